@@ -361,7 +361,7 @@ AdminVessioTab::AdminVessioTab(bool openOnReports, QWidget* parent) : QWidget(pa
   bar_->setObjectName(QStringLiteral("admin_vessio_tabs"));
   bar_->setExpanding(false);
   bar_->setDrawBase(false);
-  bar_->addTab(QStringLiteral("Models & cost"));
+  bar_->addTab(QStringLiteral("Models && cost"));  // "&&": one ampersand, not a shortcut mark
   bar_->addTab(QStringLiteral("Reports"));
   auto* barRow = new QHBoxLayout;
   barRow->setContentsMargins(16, 4, 16, 0);

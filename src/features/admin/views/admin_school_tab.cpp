@@ -348,7 +348,7 @@ void AdminSchoolTab::showTiles() {
     sf.setPixelSize(12);
     small->setFont(sf);
     v->addWidget(small);
-    t->setMinimumSize(150, 64);
+    t->setMinimumSize(v->sizeHint().expandedTo(QSize(150, 64)));
     flow->addWidget(t);
     return t;
   };
@@ -393,8 +393,13 @@ void AdminSchoolTab::rebuild() {
     card->setObjectName(QStringLiteral("admin_school_numbers"));
     auto* note = card->addLine(QStringLiteral("\"Not helping\": used 20 times or more and wrong half the time or more."));
     note->setProperty("tone", "muted");
+    auto* rows = new QWidget(card);
+    auto* rowsColumn = new QVBoxLayout(rows);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(4);
+    card->body()->addWidget(rows);
     for (const SchoolNumberRow& r : numbers_->rows) {
-      auto* row = new QWidget(card);
+      auto* row = new QWidget(rows);
       row->setObjectName(QStringLiteral("admin_school_number_row"));
       row->setProperty("notHelping", r.notHelping());
       auto* v = new QVBoxLayout(row);
@@ -423,7 +428,7 @@ void AdminSchoolTab::rebuild() {
       }
       line->addStretch(1);
       v->addLayout(line);
-      card->body()->addWidget(row);
+      rowsColumn->addWidget(row);
     }
     column_->addWidget(card);
   }

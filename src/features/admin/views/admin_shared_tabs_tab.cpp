@@ -99,15 +99,20 @@ void AdminSharedTabCard::rebuild() {
   v->setContentsMargins(16, 12, 16, 12);
   v->setSpacing(8);
   const AppLocalizations& l = l10n::stringsFor(this);
-  const ColorScheme& s = schemeInForce();
   auto* head = new QWidget(this);
   auto* h = new QHBoxLayout(head);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(12);
-  auto* icon = new QLabel(head);
+  // The tab's glyph, drawn as the custom tabs draw it.
+  auto* icon = new QLabel(customTabIcon(shared_.tab.icon), head);
   icon->setObjectName(QStringLiteral("admin_shared_icon"));
   icon->setProperty("iconName", customTabIcon(shared_.tab.icon));
-  icon->setPixmap(material::pixmap(customTabIcon(shared_.tab.icon), s.primary, 28));
+  QFont gf = icon->font();
+  gf.setPixelSize(26);
+  icon->setFont(gf);
+  icon->setProperty("tone", "primary");
+  icon->setFixedWidth(36);
+  icon->setAlignment(Qt::AlignCenter);
   h->addWidget(icon, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);

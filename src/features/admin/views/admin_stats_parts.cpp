@@ -323,8 +323,7 @@ void StatsCard::addList(const QString& title, const Rows& rows) {
     grid->addWidget(v, r, 1);
     ++r;
   }
-  grid->setColumnStretch(0, 1);
-  grid->setColumnStretch(1, 2);
+  grid->setColumnStretch(0, 1);  // the value keeps to the far edge, in either reading direction
   body_->addWidget(box);
 }
 
