@@ -15,6 +15,7 @@
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
 #include "support/custom_tab_function.h"
 #include "support/await_task.h"
+#include "support/export_readback.h"
 #include "support/run_until.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,35 @@ TEST_F(FileCheck, OneRunAtATimeAndFailuresInTheErrorColour) {
     const bool bad = l->text().startsWith("FAILED") || l->text().startsWith("BAD");
     EXPECT_EQ(l->property("tone").toString(), bad ? "error" : "muted") << l->text().toStdString();
   }
+}
+
+// What the sample's files hold, read back by other programs: its Arabic beside Latin, the
+// fraction and the last row of its 120.
+TEST_F(FileCheck, TheFilesReadBackElsewhere) {
+  if (!readback::hasTool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  AdminFileCheckTab tab;
+  standIns.dialogs->answer = standIns.path("out.pdf");
+  awaitTask(tab.run(1));  // Save · PDF · multiple pages
+  ASSERT_TRUE(tab.runs()[1].file) << tab.runs()[1].status.toStdString();
+  auto text = readback::pdfText(tab.runs()[1].file->bytes);
+  ASSERT_TRUE(text);
+  *text = text->normalized(QString::NormalizationForm_KC);  // shaped Arabic back to its letters
+  for (const char* part : {"Joints", "3787.20", "\u0641\u062d\u0635"})
+    EXPECT_TRUE(text->contains(QString::fromUtf8(part))) << part << "\n" << text->left(400).toStdString();
+  if (!readback::hasLibreOffice()) GTEST_SKIP() << "LibreOffice is not installed: the Word and Excel files are not read back";
+  awaitTask(tab.run(2));  // Save · WORD · one page
+  awaitTask(tab.run(4));  // Save · EXCEL · one page
+  ASSERT_TRUE(tab.runs()[2].file && tab.runs()[4].file);
+  const auto word = readback::convert(tab.runs()[2].file->bytes, "docx", "pdf");
+  ASSERT_TRUE(word);
+  auto wordText = readback::pdfText(*word);
+  ASSERT_TRUE(wordText);
+  *wordText = wordText->normalized(QString::NormalizationForm_KC);
+  EXPECT_TRUE(wordText->contains("3787.20"));
+  EXPECT_TRUE(wordText->contains(QString::fromUtf8("\u0623\u0639\u0644\u0649")));
+  const auto sheet = readback::convert(tab.runs()[4].file->bytes, "xlsx", "csv");
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(QString::fromUtf8(*sheet).contains("3787.2"));
 }
 
 }  // namespace
