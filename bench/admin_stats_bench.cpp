@@ -110,14 +110,16 @@ void BM_ProblemsText1000(benchmark::State& state) {
 }
 BENCHMARK(BM_ProblemsText1000)->Unit(benchmark::kMillisecond);
 
-// The tab from its load to its laid-out cards, the period's documents in the in-memory store.
-void BM_StatsTabLayout30Days(benchmark::State& state) {
+// The tab from its load to its laid-out cards, the period's documents in the in-memory
+// store: a month of `counters` counters a day (300 is a busy month of the app: about 60
+// screens and 60 features with errors; 3,000 puts 600 rows in each of those two lists).
+void statsTab(benchmark::State& state, int counters) {
   auto store = MemoryDocumentStore::install();
   const QDate today = QDateTime::currentDateTimeUtc().date();
   for (int d = 0; d < 30; ++d) {
     const QString key = today.addDays(-d).toString(Qt::ISODate);
-    store->put("ai_stats_daily/" + key, dailyDocument(d, 3000));
-    store->put("app_stats_daily/" + key, dailyDocument(d, 3000));
+    store->put("ai_stats_daily/" + key, dailyDocument(d, counters));
+    store->put("app_stats_daily/" + key, dailyDocument(d, counters));
     store->put("app_users_daily/" + key, Json{{"total", 40}, {"country", Json{{"NO", 20}, {"GB", 20}}}});
   }
   for (auto _ : state) {
@@ -130,7 +132,10 @@ void BM_StatsTabLayout30Days(benchmark::State& state) {
     QCoreApplication::processEvents();
   }
 }
-BENCHMARK(BM_StatsTabLayout30Days)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_StatsTabLayout30Days(benchmark::State& state) { statsTab(state, 300); }
+BENCHMARK(BM_StatsTabLayout30Days)->Unit(benchmark::kMillisecond)->Iterations(10);
+void BM_StatsTabLayout30Days3000Counters(benchmark::State& state) { statsTab(state, 3000); }
+BENCHMARK(BM_StatsTabLayout30Days3000Counters)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
