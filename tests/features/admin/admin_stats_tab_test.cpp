@@ -109,16 +109,26 @@ TEST_F(StatsTab, AFailedLoadShowsItsErrorAndALateAnswerIsNotShown) {
   EXPECT_TRUE(error->text().startsWith("Could not load statistics: permission-denied"));
   EXPECT_FALSE(tab.findChild<QPushButton*>("admin_stats_copy"));
 
-  // A slow load of 30 days, overtaken by a load of today: only today's stands.
+  // A slow load of 30 days, overtaken by a load of today that answers first: when the slow
+  // one answers at last, today's figures stay.
   cloud.store->failWhen = {};
   cloud.store->put("ai_stats_daily/2026-02-20", *json::parse(R"({"answers": {"total": 9}})"));
-  cloud.store->holdRunQueries = std::make_shared<OneShot>();
+  auto slow = std::make_shared<OneShot>();
+  cloud.store->holdRunQueries = slow;
   tab.findChild<QPushButton*>("admin_stats_days_30")->click();
-  tab.findChild<QPushButton*>("admin_stats_days_1")->click();
   EXPECT_TRUE(tab.findChild<QLabel*>("admin_stats_error"));  // the earlier outcome stays until one comes
-  cloud.store->holdRunQueries->complete();
+  cloud.store->holdRunQueries.reset();
+  tab.findChild<QPushButton*>("admin_stats_days_1")->click();
   ASSERT_TRUE(runUntil([&] { return tab.summary().has_value(); }, 5000));
-  for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();  // let the earlier load answer too
+  EXPECT_EQ(tab.summary()->days(), 1);
+  int before = 0;
+  cloud.store->failWhen = [&before](const QString& op, const QString&) -> std::optional<QString> {
+    if (op == "runQuery") ++before;
+    return std::nullopt;
+  };
+  slow->complete();
+  ASSERT_TRUE(runUntil([&] { return before == 1; }, 5000));  // the slow load read its users: it has answered
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(tab.summary()->days(), 1);
   EXPECT_EQ(tab.summary()->totalAnswers(), 0);
 }

@@ -62,7 +62,6 @@ QCoro::Task<void> AdminStatsTab::load(int days, quint64 generation) {
     failure = QString::fromUtf8(e.what());
   }
   if (!self || generation != self->generation_) co_return;  // closed, or a later load is the one shown
-  self->loaded_ = true;
   self->summary_ = std::move(got);
   self->error_ = self->summary_ ? QString() : failure;
   self->rebuild();

@@ -30,7 +30,6 @@ class AdminStatsTab : public QWidget {
 
   int days_ = 7;
   quint64 generation_ = 0;
-  bool loaded_ = false;  // an outcome is at hand: a summary or a failure
   std::optional<admin::StatsSummary> summary_;
   QString error_;
   QVBoxLayout* column_ = nullptr;
