@@ -97,6 +97,27 @@ TEST_F(StatsTab, FiguresWarningsAndTiles) {
   EXPECT_TRUE(values.contains("3 (75%)"));
 }
 
+// Hundreds of screens: the list is two columns of lines, row for row.
+TEST_F(StatsTab, ALongListKeepsItsRowsTogether) {
+  Json counts = Json::object();
+  for (int i = 0; i < 300; ++i) counts["screen_s" + std::to_string(i)] = 1000 - i;
+  cloud.store->put("app_stats_daily/2026-03-10", Json{{"counts", counts}});
+  AdminStatsTab tab;
+  ASSERT_TRUE(runUntil([&] { return tab.summary().has_value(); }, 5000));
+  QWidget* list = nullptr;
+  for (auto* w : tab.findChildren<QWidget*>("admin_stats_list"))
+    if (w->property("title") == "Screens opened") list = w;
+  ASSERT_TRUE(list);
+  const QStringList labels = list->findChild<QLabel*>("admin_stats_rows_labels")->text().split('\n');
+  const QStringList values = list->findChild<QLabel*>("admin_stats_rows_values")->text().split('\n');
+  ASSERT_EQ(labels.size(), 300);
+  ASSERT_EQ(values.size(), 300);
+  EXPECT_EQ(labels[0], "s0");
+  EXPECT_EQ(values[0], "1000");
+  EXPECT_EQ(labels[299], "s299");
+  EXPECT_EQ(values[299], "701");
+}
+
 TEST_F(StatsTab, AFailedLoadShowsItsErrorAndALateAnswerIsNotShown) {
   cloud.store->failWhen = [](const QString& op, const QString& path) -> std::optional<QString> {
     if (op == "runQuery" && path.startsWith("app_stats_daily")) return QStringLiteral("permission-denied");

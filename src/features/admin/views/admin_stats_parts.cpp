@@ -310,6 +310,28 @@ void StatsCard::addList(const QString& title, const Rows& rows) {
   grid->setHorizontalSpacing(16);
   grid->setVerticalSpacing(4);
   grid->addWidget(heading(title, box), 0, 0, 1, 2);
+  if (rows.size() > kManyRows) {
+    // A long list (hundreds of screens or counters) as two columns of lines: two labels
+    // lay out in a blink where a pair of labels a row would hold the tab up.
+    QStringList labels, values;
+    for (const auto& [label, value] : rows) {
+      labels << label;
+      values << value;
+    }
+    auto* l = new QLabel(labels.join(u'\n'), box);
+    l->setObjectName(QStringLiteral("admin_stats_rows_labels"));
+    l->setTextFormat(Qt::PlainText);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(l, 1, 0);
+    auto* v = new QLabel(values.join(u'\n'), box);
+    v->setObjectName(QStringLiteral("admin_stats_rows_values"));
+    v->setTextFormat(Qt::PlainText);
+    v->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
+    grid->addWidget(v, 1, 1);
+    grid->setColumnStretch(0, 1);
+    body_->addWidget(box);
+    return;
+  }
   int r = 1;
   for (const auto& [label, value] : rows) {
     auto* l = new QLabel(label, box);

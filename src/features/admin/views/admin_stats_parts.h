@@ -41,7 +41,9 @@ class StatsCard : public QFrame {
   // The calls of models or steps, or "No calls in this period." when there are none.
   void addCallTable(const std::vector<CallStats>& rows, const QStringList& columns,
                     const std::function<QStringList(const CallStats&)>& cells);
-  // A titled list of label and value rows; an empty list adds nothing.
+  // A titled list of label and value rows; an empty list adds nothing. Past kManyRows rows
+  // the list is two columns of lines.
+  static constexpr size_t kManyRows = 40;
   void addList(const QString& title, const Rows& rows);
   QVBoxLayout* body() const { return body_; }
 
