@@ -7,6 +7,7 @@
 #include "core/config/app_http.h"
 #include "features/admin/services/admin_api.h"
 #include "core/platform/document_store.h"
+#include "features/admin/problems/problem_report.h"
 #include "features/admin/stats/stats_summary.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,32 @@ TEST_F(AdminFigures, TheSchoolsDecisions) {
   QStringList expected{"school_approve", "school_edit", "school_seed", "school_setLimit"};
   if (studied["studied"].get<double>() > 0) expected << "school_studyNow";  // only a study that did something is audited
   EXPECT_EQ(actions, expected);
+}
+
+// An error record's time is the request's: one with a time of its own is refused, and a
+// record that came in some other way with a time that is not a store time is never in a
+// range, so the problems of the day still load.
+TEST_F(AdminFigures, ErrorRecordsCarryTheRequestTime) {
+  const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
+  const QString tag = CloudTestEnv::unique("boom");
+  Json record = {{"errorMessage", ("Tally failed " + tag).toStdString()}, {"feature", "Tally"}, {"userId", uid.toStdString()},
+                 {"timestamp", "2026-03-01T10:00:00Z"}};
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().addDocument("app_errors", record)), "permission-denied");
+  record["timestamp"] = DocumentStore::timestamp(QDateTime::currentDateTimeUtc());
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().addDocument("app_errors", record)), "permission-denied");
+  record["timestamp"] = DocumentStore::serverTimestamp();
+  await(app->store().addDocument("app_errors", record));
+  Json odd = record;
+  odd["timestamp"] = "yesterday";
+  await(admin->store->setDocument("app_errors/" + tag, odd, false));
+  makeStaff(uid);
+  const QDateTime today(QDate::currentDate(), QTime(0, 0));
+  const admin::ProblemReport r = await(admin::loadProblems(app->store(), today.addDays(-1), today));
+  int mine = 0;
+  for (const auto& g : r.errors())
+    if (g.message.contains("Tally failed")) mine += g.count;
+  EXPECT_GE(mine, 1);
+  EXPECT_EQ(r.skipped(), 0);
 }
 
 }  // namespace
