@@ -45,7 +45,8 @@ void seed(MemoryDocumentStore& s) {
         "screen_tally": 31, "error_tally": 2, "vz_message": 44, "vz_message_with_files": 6, "vz_cache_hit": 5, "vz_turn_model_gemini": 12,
         "vz_turn_done_gemini": 11, "vz_rating_up": 9, "vz_rating_down": 1, "vz_answers_fast": 30, "vz_answers_deep": 10,
         "vz_rounds_fast": 36, "vz_tokens_in_k_fast": 120, "vz_cache_read_k_fast": 40, "vz_tool_kill_sheet": 7, "vz_check_done": 8,
-        "vz_check_mismatch": 1, "vz_files_expected": 6, "vz_files_delivered": 5, "vz_estimate": 3, "vz_estimate_fast": 4, "vz_estimate_no_fast": 1},
+        "vz_check_mismatch": 1, "vz_files_expected": 6, "vz_files_delivered": 5, "vz_estimate": 3, "vz_estimate_fast": 4, "vz_estimate_no_fast": 1, "vz_lesson_l1": 6,
+        "vz_case_kill_sheet": 9, "vz_case_wrong_kill_sheet": 1},
       "timings": {"vz_answer": {"ms": 150000, "n": 44}, "vz_turn_gemini": {"ms": 220000, "n": 12}}, "platforms": {"windows": 150, "android": 60}})"));
     s.put("app_users_daily/" + key, j(R"({"total": 38, "kind": {"guest": 11, "account": 27}, "surface": {"app": 33, "browser": 5},
         "platform": {"windows": 25, "android": 13}, "country": {"NO": 14, "SA": 12, "GB": 8, "US": 4},
@@ -162,7 +163,7 @@ TEST(AdminTabsShots, FigureTabs) {
     tab->setView(AdminSchoolTab::View::lessons);
     runUntil([tab] { return tab->numbers().has_value() && tab->tiles().cases.has_value(); }, 5000);
     return tab;
-  });
+  }, QSize(1280, 1700));
   shots::capture("admin-shared-tabs", [&]() -> QWidget* {
     auto* tab = new AdminSharedTabsTab;
     runUntil([tab] { return tab->shared().has_value(); }, 5000);

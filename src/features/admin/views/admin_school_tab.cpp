@@ -412,6 +412,7 @@ void AdminSchoolTab::rebuild() {
       n->setMaximumHeight(QFontMetrics(n->font()).lineSpacing() * 2 + 2);
       v->addWidget(n);
       auto* line = new QHBoxLayout;
+      line->setSpacing(12);
       auto* figures = new QLabel(QStringLiteral("used %1 \u00b7 right %2 \u00b7 wrong %3").arg(plain(r.used), plain(r.right()), plain(r.wrong)),
                                  row);
       figures->setObjectName(QStringLiteral("admin_school_number_figures"));
