@@ -183,6 +183,7 @@ QCoro::Task<QString> MemoryDocumentStore::addDocument(QString collectionPath, Js
 
 QCoro::Task<std::vector<StoredDocument>> MemoryDocumentStore::runQuery(Query query) {
   _check("runQuery", query.collectionPath);
+  if (auto hold = holdRunQueries) co_await *hold;
   co_return document_query::run(query, documentsOf(query.collectionPath));
 }
 

@@ -52,6 +52,8 @@ class MemoryDocumentStore final : public DocumentStore {
   // The same for collection queries: they answer once it is completed, with the documents
   // as they are then (a slow read).
   std::shared_ptr<OneShot> holdQueries;
+  // The same for structured queries (runQuery and countQuery).
+  std::shared_ptr<OneShot> holdRunQueries;
   // The same for single-document reads.
   std::shared_ptr<OneShot> holdReads;
 

@@ -559,6 +559,43 @@ QCoro::Task<std::vector<StoredDocument>> FirestoreClient::runQuery(Query query) 
   co_return docs;
 }
 
+long long FirestoreClient::decodeCountAnswer(const QByteArray& body) {
+  const Json answer = parseBody(body);
+  if (!answer.is_array()) throw DocumentStoreError("data-loss", "the count answer is not a list");
+  for (const auto& item : answer) {
+    if (!item.is_object() || !item.contains("result")) continue;  // the read time alone
+    const Json& fields = item["result"].is_object() ? item["result"].value("aggregateFields", Json()) : Json();
+    if (!fields.is_object() || !fields.contains("n") || !fields["n"].is_object())
+      throw DocumentStoreError("data-loss", "the count answer has no count");
+    const Json& n = fields["n"];
+    // Integers travel as decimal text.
+    if (n.contains("integerValue") && n["integerValue"].is_string()) {
+      bool ok = false;
+      const long long v = QString::fromStdString(n["integerValue"].get<std::string>()).toLongLong(&ok);
+      if (ok && v >= 0) return v;
+    }
+    if (n.contains("integerValue") && n["integerValue"].is_number_integer() && n["integerValue"].get<long long>() >= 0)
+      return n["integerValue"].get<long long>();
+    throw DocumentStoreError("data-loss", "the count answer's count is not a whole number");
+  }
+  throw DocumentStoreError("data-loss", "the count answer has no result");
+}
+
+QCoro::Task<long long> FirestoreClient::countQuery(Query query) {
+  if (!isCollectionPath(query.collectionPath))
+    throw DocumentStoreError("invalid-argument", "not a collection path: " + query.collectionPath);
+  const std::uint64_t gen = generation_;
+  Json body{{"structuredAggregationQuery",
+             Json{{"structuredQuery", encodeQuery(query, config_.documentsRoot())},
+                  {"aggregations", Json::array({Json{{"alias", "n"}, {"count", Json::object()}}})}}}};
+  const QString parent = query.collectionPath.section(u'/', 0, -2);
+  const QString target = (parent.isEmpty() ? QString() : u'/' + parent) + QStringLiteral(":runAggregationQuery");
+  const HttpResponse r = co_await _call("POST", target, body, true);
+  if (gen != generation_) throw DocumentStoreError("unauthenticated", "the account changed during the read");
+  if (!r.ok()) throw errorFrom(r);
+  co_return decodeCountAnswer(r.body);
+}
+
 QCoro::Task<std::vector<std::optional<StoredDocument>>> FirestoreClient::batchGet(std::vector<QString> paths) {
   for (const auto& p : paths)
     if (!isDocumentPath(p)) throw DocumentStoreError("invalid-argument", "not a document path: " + p);

@@ -61,6 +61,8 @@ class FirestoreClient final : public DocumentStore, public AccountCache {
   QCoro::Task<std::vector<StoredDocument>> queryCollection(QString collectionPath) override;
   QCoro::Task<QString> addDocument(QString collectionPath, Json data) override;
   QCoro::Task<std::vector<StoredDocument>> runQuery(Query query) override;
+  // The server's count (runAggregationQuery); no cached answer stands in for it offline.
+  QCoro::Task<long long> countQuery(Query query) override;
   QCoro::Task<std::vector<std::optional<StoredDocument>>> batchGet(std::vector<QString> paths) override;
   QCoro::Task<void> commit(WriteBatch batch) override;
   QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(DocumentTransaction&)> body,
@@ -81,6 +83,8 @@ class FirestoreClient final : public DocumentStore, public AccountCache {
   static DocumentStoreError errorFrom(const HttpResponse& response);
   // The structured query of the REST API.
   static Json encodeQuery(const Query& query, const QString& documentsRoot);
+  // The count of a runAggregationQuery answer; a malformed one is "data-loss".
+  static long long decodeCountAnswer(const QByteArray& body);
   // Decodes a runQuery answer; a document outside `collectionPath` is refused.
   static std::vector<StoredDocument> decodeQueryAnswer(const QByteArray& body, const QString& documentsRoot,
                                                        const QString& collectionPath, QByteArray* transaction = nullptr);

@@ -171,6 +171,13 @@ class DocumentStore {
   virtual QCoro::Task<QString> addDocument(QString collectionPath, Json data) = 0;
 
   virtual QCoro::Task<std::vector<StoredDocument>> runQuery(Query query) = 0;
+  // How many documents the query selects (its limit applies). The cloud client has the
+  // server count them without sending them; this default reads them and counts.
+  // (Defined here: the runner's cloud client uses this header alone.)
+  virtual QCoro::Task<long long> countQuery(Query query) {
+    const std::vector<StoredDocument> docs = co_await runQuery(std::move(query));
+    co_return static_cast<long long>(docs.size());
+  }
   // The documents in the order asked; none for each that does not exist.
   virtual QCoro::Task<std::vector<std::optional<StoredDocument>>> batchGet(std::vector<QString> paths) = 0;
   virtual QCoro::Task<void> commit(WriteBatch batch) = 0;

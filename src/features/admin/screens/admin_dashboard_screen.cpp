@@ -15,6 +15,12 @@
 #include "features/admin/views/admin_feedback_tab.h"
 #include "features/admin/views/admin_messaging_tab.h"
 #include "features/admin/views/admin_report_session_screen.h"
+#include "features/admin/views/admin_school_tab.h"
+#include "features/admin/views/admin_shared_tabs_tab.h"
+#include "features/admin/views/admin_file_check_tab.h"
+#include "features/admin/views/admin_models_tab.h"
+#include "features/admin/views/admin_problems_tab.h"
+#include "features/admin/views/admin_stats_tab.h"
 #include "features/admin/views/admin_user_detail_screen.h"
 #include "features/admin/views/admin_users_tab.h"
 
@@ -196,6 +202,12 @@ void AdminDashboardScreen::openPage(int index) {
       made = inbox;
     }
     else if (t.tab == AdminTab::cacheSavings) made = new AdminCacheSavingsTab;
+    else if (t.tab == AdminTab::statistics) made = new AdminStatsTab;
+    else if (t.tab == AdminTab::vessio) made = new AdminVessioTab(opening_.vessioOnReports);
+    else if (t.tab == AdminTab::problems) made = new AdminProblemsTab;
+    else if (t.tab == AdminTab::school) made = new AdminSchoolTab;
+    else if (t.tab == AdminTab::sharedTabs) made = new AdminSharedTabsTab;
+    else if (t.tab == AdminTab::fileCheck) made = new AdminFileCheckTab;
     else made = emptyPage(QString::fromLatin1(t.name));
     pages_->insertWidget(index, made);
     pages_->removeWidget(current);

@@ -13,6 +13,11 @@ void AdminLivePage::failed(const DocumentStoreError& e) {
 void AdminLivePage::follow(Query query, std::function<void(const QuerySnapshot&)> take) {
   DocumentStore* store = DocumentStore::registered();
   if (!store) return;
+  // A new source replaces the one followed so far: it is let go, and the page waits for
+  // the new one's first answer (a failure's text stays until then).
+  if (listener_) store->stopListening(listener_);
+  listener_ = 0;
+  answered_ = false;
   listener_ = store->listenQuery(
       std::move(query), this,
       [this, take = std::move(take)](const QuerySnapshot& s) {

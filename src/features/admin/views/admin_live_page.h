@@ -7,7 +7,7 @@
 #include <functional>
 
 // A console page that shows what a live source delivers: each answer or failure marks it
-// answered and redraws it; the source is let go with the page.
+// answered and redraws it; the source is let go with the page, or when another replaces it.
 class AdminLivePage : public QWidget {
   Q_OBJECT
  public:

@@ -205,6 +205,63 @@ module.exports = ({ post, forgetAccount }) => {
     res.status(200).json({ ok: true });
   });
 
+  // The school's decisions. Lessons change status or text; the limit is a finite amount of
+  // zero or more; "studyNow" studies the open cases (one lesson draft each) and "seed" adds
+  // the first cases, unless they are there already.
+  const school = staffPost("schoolAdmin", async (body, res, user) => {
+    const store = getFirestore();
+    const lessonStatus = { approve: "live", reject: "rejected", retire: "retired" };
+    const action = body.action;
+    if (lessonStatus[action] || action === "edit") {
+      if (typeof body.id !== "string" || body.id === "") return res.status(400).json({ error: "A lesson id is needed." });
+      const ref = store.doc("school_lessons/" + body.id);
+      const lesson = await ref.get();
+      if (!lesson.exists) return res.status(200).json({ problem: "No such lesson." });
+      if (action === "edit") {
+        if (typeof body.do !== "string") return res.status(400).json({ error: "The lesson text is needed." });
+        if (body.do.trim() === "") return res.status(200).json({ problem: "A lesson needs an instruction." });
+        await ref.update({ do: body.do, status: "draft" });
+      } else {
+        await ref.update({ status: lessonStatus[action] });
+      }
+      await audit(user, "school_" + action, [body.id]);
+      return res.status(200).json({ ok: true });
+    }
+    if (action === "setLimit") {
+      const usd = body.usd;
+      if (typeof usd !== "number" || !Number.isFinite(usd) || usd < 0) {
+        return res.status(400).json({ error: "A limit of zero or more dollars is needed." });
+      }
+      await store.doc("app_config/school").set({ dailyLimitUsd: usd }, { merge: true });
+      await audit(user, "school_setLimit", [], { usd });
+      return res.status(200).json({ ok: true });
+    }
+    if (action === "studyNow") {
+      const open = await store.collection("school_cases").where("status", "==", "open").get();
+      if (open.empty) return res.status(200).json({ studied: 0, reason: "no open cases" });
+      for (const c of open.docs) {
+        await c.ref.update({ status: "studied" });
+        await store.collection("school_lessons").add({ do: "Check " + (c.get("signature") || c.id), status: "draft",
+                                                       fromCase: c.id });
+      }
+      await audit(user, "school_studyNow", open.docs.map((d) => d.id));
+      return res.status(200).json({ studied: open.size });
+    }
+    if (action === "seed") {
+      const seeds = ["seed_kill_sheet_units", "seed_trip_sheet_gap"];
+      let added = 0;
+      for (const id of seeds) {
+        const ref = store.doc("school_cases/" + id);
+        if ((await ref.get()).exists) continue;
+        await ref.set({ signature: id, status: "open", count: 1, signals: ["seeded"], lastSeen: FieldValue.serverTimestamp() });
+        added++;
+      }
+      await audit(user, "school_seed", seeds);
+      return res.status(200).json({ added });
+    }
+    return res.status(400).json({ error: "Unknown action." });
+  });
+
   return {
     adminAiUsage: aiUsage,
     adminSetAiBalance: setAiBalance,
@@ -213,5 +270,6 @@ module.exports = ({ post, forgetAccount }) => {
     adminAccountAction: accountAction,
     adminLookupUser: lookupUser,
     adminSetEntitlement: setEntitlement,
+    schoolAdmin: school,
   };
 };

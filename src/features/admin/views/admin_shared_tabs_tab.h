@@ -1,0 +1,39 @@
+#pragma once
+
+#include "features/custom_tabs/services/custom_tabs_service.h"
+
+#include <QFrame>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+
+// One shared tab for review: its preview, an install into the staff member's own tabs, and
+// the deletion of the shared record.
+class AdminSharedTabCard : public QFrame {
+  Q_OBJECT
+ public:
+  AdminSharedTabCard(SharedCustomTab shared, QWidget* parent = nullptr);
+  bool isInstalling() const { return installing_; }
+  QCoro::Task<void> install();
+
+ private:
+  void rebuild();
+  SharedCustomTab shared_;
+  bool installing_ = false;
+};
+
+// The tabs users shared with the staff, newest 200, live.
+class AdminSharedTabsTab : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AdminSharedTabsTab(QWidget* parent = nullptr);
+  const std::optional<std::vector<SharedCustomTab>>& shared() const { return shared_; }
+
+ private:
+  void rebuild();
+  std::optional<std::vector<SharedCustomTab>> shared_;
+  QVBoxLayout* column_ = nullptr;
+};
