@@ -10,9 +10,13 @@
 #include "core/utils/uuid.h"
 
 #include <QDebug>
+#include <cmath>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -141,11 +145,158 @@ QString ChatHistoryStore::collection() const { return QStringLiteral("users/%1/c
 
 Timers& ChatHistoryStore::timers() const { return timers_ ? *timers_ : Timers::instance(); }
 
+namespace {
+
+// The stored form is read with Qt's JSON reader: a chat's file is read whole each time it
+// is opened, and that reader is several times faster than the document type.
+QString textFormOf(const QJsonValue& v) {
+  switch (v.type()) {
+    case QJsonValue::String: return v.toString();
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: return QString();
+    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+      const double d = v.toDouble();
+      return d == std::floor(d) && std::fabs(d) < 1e15 ? QString::number(qint64(d)) : QString::number(d, 'g', 17);
+    }
+    default: return QString::fromUtf8(QJsonDocument(v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject()))
+                                          .toJson(QJsonDocument::Compact));
+  }
+}
+
+// The local offset from UTC at an hour of a day, found once per hour met: the C library
+// looks at the zone file on every local conversion, which made it most of the time of
+// opening or saving a long chat.
+int localOffset(const QDate& date, int hour) {
+  thread_local QHash<qint64, int> offsets;
+  const qint64 key = date.toJulianDay() * 24 + hour;
+  auto it = offsets.find(key);
+  if (it == offsets.end()) {
+    if (offsets.size() > 4096) offsets.clear();
+    it = offsets.insert(key, QDateTime(date, QTime(hour, 0), Qt::LocalTime).offsetFromUtc());
+  }
+  return *it;
+}
+
+// A message time as stored: local wall-clock time without an offset.
+QString stampText(const QDateTime& t) {
+  QDateTime local = t;
+  if (t.timeSpec() == Qt::UTC || t.timeSpec() == Qt::TimeZone ||
+      (t.timeSpec() == Qt::OffsetFromUTC && t.offsetFromUtc() != localOffset(t.date(), t.time().hour())))
+    local = t.toLocalTime();
+  return local.date().toString(Qt::ISODate) + QLatin1Char('T') + local.time().toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+// A stored message time: "yyyy-MM-ddTHH:mm:ss[.zzz]" in local time (as written), read
+// with the offset of its hour. Other forms go to Qt's reader.
+QDateTime parseStamp(const QString& t) {
+  auto digits = [&](int at, int n, int& out) {
+    out = 0;
+    for (int i = at; i < at + n; ++i) {
+      const char16_t c = t[i].unicode();
+      if (c < u'0' || c > u'9') return false;
+      out = out * 10 + (c - u'0');
+    }
+    return true;
+  };
+  int y, mo, d, h, mi, sec, ms = 0;
+  const bool plain = (t.size() == 19 || t.size() == 23) && t[4] == u'-' && t[7] == u'-' && t[10] == u'T' && t[13] == u':' &&
+                     t[16] == u':' && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d) && digits(11, 2, h) &&
+                     digits(14, 2, mi) && digits(17, 2, sec) && (t.size() == 19 || (t[19] == u'.' && digits(20, 3, ms)));
+  const QDate date(plain ? y : 0, plain ? mo : 0, plain ? d : 0);
+  const QTime time(plain ? h : -1, plain ? mi : 0, plain ? sec : 0, ms);
+  if (!plain || !date.isValid() || !time.isValid()) {
+    QDateTime out = QDateTime::fromString(t, Qt::ISODateWithMs);
+    return out.isValid() ? out : QDateTime::fromString(t, Qt::ISODate);
+  }
+  return QDateTime(date, time, Qt::OffsetFromUTC, localOffset(date, h));
+}
+
+std::optional<ChatMessage> decodeObject(const QJsonObject& j) {
+  // A key that holds a value of another kind than its own (null reads as absent).
+  QString wrong;
+  auto optText = [&](QLatin1StringView key) -> std::optional<QString> {
+    const QJsonValue v = j.value(key);
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    if (!v.isString()) {
+      if (wrong.isEmpty()) wrong = key;
+      return std::nullopt;
+    }
+    return v.toString();
+  };
+  ChatMessage m;
+  m.id = uuid::v4();
+  const QString r = j.value(QLatin1StringView("role")).toString();
+  m.role = r == QLatin1String("user") ? ChatRole::user : r == QLatin1String("tool") ? ChatRole::tool : ChatRole::assistant;
+  m.content = optText(QLatin1StringView("content")).value_or(QString());
+  m.toolName = optText(QLatin1StringView("toolName"));
+  m.questionAnswer = optText(QLatin1StringView("questionAnswer"));
+  m.answerMode = optText(QLatin1StringView("answerMode"));
+  m.modeNote = optText(QLatin1StringView("modeNote"));
+  if (const QJsonValue ts = j.value(QLatin1StringView("timestamp")); ts.isString()) m.timestamp = parseStamp(ts.toString());
+  if (!m.timestamp.isValid()) m.timestamp = QDateTime::currentDateTime();
+  if (const QJsonValue c = j.value(QLatin1StringView("questionChoices")); !c.isUndefined() && !c.isNull()) {
+    if (!c.isArray()) wrong = wrong.isEmpty() ? QStringLiteral("questionChoices") : wrong;
+    else
+      for (const QJsonValue& e : c.toArray()) m.questionChoices << textFormOf(e);
+  }
+  if (const QJsonValue src = j.value(QLatin1StringView("sources")); !src.isUndefined() && !src.isNull()) {
+    if (!src.isArray()) wrong = wrong.isEmpty() ? QStringLiteral("sources") : wrong;
+    else
+      for (const QJsonValue& e : src.toArray()) {
+        if (!e.isObject()) continue;
+        const QJsonObject o = e.toObject();
+        m.sources << ChatSource{textFormOf(o.value(QLatin1StringView("title"))), textFormOf(o.value(QLatin1StringView("url")))};
+      }
+  }
+  const QString conf = j.value(QLatin1StringView("confidence")).toString();
+  if (conf == QLatin1String("sourced")) m.confidence = ChatConfidence::sourced;
+  else if (conf == QLatin1String("established")) m.confidence = ChatConfidence::established;
+  else if (conf == QLatin1String("includes_estimates") || conf == QLatin1String("includesEstimates"))
+    m.confidence = ChatConfidence::includesEstimates;
+  if (!wrong.isEmpty()) {
+    qDebug().noquote() << QStringLiteral("Chat history: skipped a stored message (%1 holds a value of the wrong kind)").arg(wrong);
+    return std::nullopt;
+  }
+  return m;
+}
+
+QList<ChatMessage> decodeArray(const QJsonArray& array) {
+  QList<ChatMessage> out;
+  out.reserve(array.size());
+  for (const QJsonValue& e : array) {
+    if (!e.isObject()) continue;
+    if (auto m = decodeObject(e.toObject())) out << std::move(*m);
+  }
+  return out;
+}
+
+// An account copy, as read through the document store, in Qt's form.
+QJsonValue toQt(const Json& j) {
+  if (j.is_string()) return QString::fromStdString(j.get<std::string>());
+  if (j.is_boolean()) return j.get<bool>();
+  if (j.is_number_integer()) return qint64(j.get<long long>());
+  if (j.is_number()) return j.get<double>();
+  if (j.is_array()) {
+    QJsonArray a;
+    for (const Json& e : j) a.append(toQt(e));
+    return a;
+  }
+  if (j.is_object()) {
+    QJsonObject o;
+    for (auto it = j.begin(); it != j.end(); ++it) o.insert(QString::fromStdString(it.key()), toQt(it.value()));
+    return o;
+  }
+  return QJsonValue::Null;
+}
+
+}  // namespace
+
 Json ChatHistoryStore::encodeMessage(const ChatMessage& m) {
   Json j = Json::object();
   j["role"] = roleName(m.role).toStdString();
   j["content"] = cut(m.content, kContentLimit).toStdString();
-  j["timestamp"] = m.timestamp.toString(Qt::ISODateWithMs).toStdString();
+  j["timestamp"] = stampText(m.timestamp).toStdString();
   if (m.toolName) j["toolName"] = m.toolName->toStdString();
   if (!m.questionChoices.isEmpty()) {
     Json c = Json::array();
@@ -166,72 +317,12 @@ Json ChatHistoryStore::encodeMessage(const ChatMessage& m) {
 
 std::optional<ChatMessage> ChatHistoryStore::decodeMessage(const Json& j) {
   if (!j.is_object()) return std::nullopt;
-  // A key that holds a value of another kind than its own (null reads as absent).
-  const char* wrong = nullptr;
-  auto optText = [&](const char* key) -> std::optional<QString> {
-    const auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) {
-      if (!wrong) wrong = key;
-      return std::nullopt;
-    }
-    return text(*it);
-  };
-  ChatMessage m;
-  m.id = uuid::v4();
-  const auto role = j.find("role");
-  const QString r = role != j.end() && role->is_string() ? text(*role) : QString();
-  m.role = r == QLatin1String("user") ? ChatRole::user : r == QLatin1String("tool") ? ChatRole::tool : ChatRole::assistant;
-  m.content = optText("content").value_or(QString());
-  m.toolName = optText("toolName");
-  m.questionAnswer = optText("questionAnswer");
-  m.answerMode = optText("answerMode");
-  m.modeNote = optText("modeNote");
-  if (const auto ts = j.find("timestamp"); ts != j.end() && ts->is_string()) {
-    m.timestamp = QDateTime::fromString(text(*ts), Qt::ISODateWithMs);
-    if (!m.timestamp.isValid()) m.timestamp = QDateTime::fromString(text(*ts), Qt::ISODate);
-  }
-  if (!m.timestamp.isValid()) m.timestamp = QDateTime::currentDateTime();
-  if (const auto c = j.find("questionChoices"); c != j.end() && !c->is_null()) {
-    if (!c->is_array()) wrong = wrong ? wrong : "questionChoices";
-    else
-      for (const Json& e : *c) m.questionChoices << textForm(e);
-  }
-  if (const auto s = j.find("sources"); s != j.end() && !s->is_null()) {
-    if (!s->is_array()) wrong = wrong ? wrong : "sources";
-    else
-      for (const Json& e : *s) {
-        if (!e.is_object()) continue;
-        ChatSource src;
-        if (const auto t = e.find("title"); t != e.end()) src.title = textForm(*t);
-        if (const auto u = e.find("url"); u != e.end()) src.url = textForm(*u);
-        m.sources << src;
-      }
-  }
-  if (const auto c = j.find("confidence"); c != j.end() && c->is_string()) {
-    const QString v = text(*c);
-    if (v == QLatin1String("sourced")) m.confidence = ChatConfidence::sourced;
-    else if (v == QLatin1String("established")) m.confidence = ChatConfidence::established;
-    else if (v == QLatin1String("includes_estimates") || v == QLatin1String("includesEstimates"))
-      m.confidence = ChatConfidence::includesEstimates;
-  }
-  if (wrong) {
-    qDebug().noquote() << QStringLiteral("Chat history: skipped a stored message (%1 holds a value of the wrong kind)")
-                              .arg(QString::fromLatin1(wrong));
-    return std::nullopt;
-  }
-  return m;
+  return decodeObject(toQt(j).toObject());
 }
 
 QList<ChatMessage> ChatHistoryStore::decodeMessages(const Json& array) {
-  QList<ChatMessage> out;
-  if (!array.is_array()) return out;
-  out.reserve(static_cast<qsizetype>(array.size()));
-  for (const Json& e : array) {
-    if (!e.is_object()) continue;
-    if (auto m = decodeMessage(e)) out << std::move(*m);
-  }
-  return out;
+  if (!array.is_array()) return {};
+  return decodeArray(toQt(array).toArray());
 }
 
 QCoro::Task<void> ChatHistoryStore::save(ChatSession session, QList<ChatMessage> messages, QList<ChatSession> list) {
@@ -281,29 +372,33 @@ QCoro::Task<void> ChatHistoryStore::saveToAccount(ChatSession session, Json mess
   }
 }
 
-std::optional<Json> ChatHistoryStore::readDeviceCopy(const QString& sessionId) const {
+std::optional<QList<ChatMessage>> ChatHistoryStore::readDeviceCopy(const QString& sessionId) const {
+  auto parse = [](const QByteArray& bytes) -> std::optional<QJsonArray> {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
+    return doc.array();
+  };
   QFile file(sessionFile(sessionId));
   if (file.exists()) {
     if (file.size() > kFileLimit) {
       qDebug().noquote() << "Chat history: " + sessionId + " is too large to read (" + QString::number(file.size()) +
                                 " bytes)";
     } else if (file.open(QIODevice::ReadOnly)) {
-      const QByteArray bytes = file.readAll();
-      if (auto j = json::parse(std::string_view(bytes.constData(), size_t(bytes.size()))); j && j->is_array())
-        return j;
+      if (const auto a = parse(file.readAll())) return decodeArray(*a);
       qDebug().noquote() << "Chat history: the device copy of " + sessionId + " is damaged";
     }
   }
   // A chat kept by an earlier version, whole in the preferences.
-  if (const auto stored = Preferences::instance().getString(sessionKey(uid_, sessionId))) {
-    if (auto j = json::parse(stored->toStdString()); j && j->is_array()) return j;
-  }
+  if (const auto stored = Preferences::instance().getString(sessionKey(uid_, sessionId)))
+    if (const auto a = parse(stored->toUtf8())) return decodeArray(*a);
   return std::nullopt;
 }
 
 QCoro::Task<std::optional<QList<ChatMessage>>> ChatHistoryStore::loadMessages(QString sessionId) {
-  std::optional<Json> stored = readDeviceCopy(sessionId);
-  if (!stored && cloud_) {
+  if (auto device = readDeviceCopy(sessionId)) co_return device;
+  std::optional<Json> stored;
+  if (cloud_) {
     try {
       const std::optional<Json> doc =
           co_await withTimeLimit(cloud_->getDocument(collection() + QLatin1Char('/') + sessionId), kReadLimit,

@@ -92,7 +92,7 @@ class ChatHistoryStore {
 
  private:
   QCoro::Task<void> saveToAccount(ChatSession session, Json messages);
-  std::optional<Json> readDeviceCopy(const QString& sessionId) const;
+  std::optional<QList<ChatMessage>> readDeviceCopy(const QString& sessionId) const;
   QString collection() const;
   Timers& timers() const;
 

@@ -232,3 +232,27 @@ TEST_F(HistoryStore, SearchReadsTheAccountCopiesForEveryWord) {
   const QString late = QString(800, 'x') + "kill" + QString(196, 'y');
   EXPECT_EQ(ChatHistoryStore::excerpt(late, {"kill"}), "…" + late.mid(600, 400) + "…");
 }
+
+TEST_F(HistoryStore, TimesReadBackAsTheSameInstantAndAreWrittenAsBefore) {
+  struct Case {
+    QDateTime at;
+    const char* stored;
+  };
+  const QDateTime local(QDate(2026, 7, 1), QTime(23, 59, 58, 250));
+  for (const Case& c : {Case{local, "2026-07-01T23:59:58.250"}, Case{local.toUTC(), "2026-07-01T23:59:58.250"},
+                        Case{QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), "2026-01-02T03:04:05.000"}}) {
+    ChatMessage m = msg(ChatRole::user, "x");
+    m.timestamp = c.at;
+    const Json j = ChatHistoryStore::encodeMessage(m);
+    EXPECT_EQ(j["timestamp"], c.stored);
+    const auto back = ChatHistoryStore::decodeMessage(j);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->timestamp, c.at);
+    EXPECT_EQ(ChatHistoryStore::encodeMessage(*back)["timestamp"], c.stored);  // a second save writes the same
+  }
+  // Other forms are read as Qt reads them; an unreadable one is the time of reading.
+  EXPECT_EQ(ChatHistoryStore::decodeMessage(Json{{"timestamp", "2026-07-01T20:00:00Z"}})->timestamp,
+            QDateTime(QDate(2026, 7, 1), QTime(20, 0), Qt::UTC));
+  const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+  EXPECT_GE(ChatHistoryStore::decodeMessage(Json{{"timestamp", "2026-13-45T99:00:00"}})->timestamp, before);
+}
