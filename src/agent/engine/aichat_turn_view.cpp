@@ -1,6 +1,7 @@
 #include "agent/engine/aichat_turn_view.h"
 
 #include "core/ai/aichat_engine.h"
+#include "core/runtime/one_shot.h"
 #include "core/utils/json.h"
 
 #include <QMimeDatabase>
@@ -251,6 +252,46 @@ QCoro::Task<void> AiChatTurnView::apply(Json event) {
     throw AiChatEngineException::fromEvent(event);
   }
   if (setup_.notify) setup_.notify();
+}
+
+AiChatTurnView::~AiChatTurnView() { *alive_ = false; }
+
+bool AiChatTurnView::feed(const Json& event) {
+  if (failure_) return false;
+  fed_.push_back(event);
+  if (!draining_) {
+    draining_ = true;
+    auto run = drain();
+    (void)run;  // drain catches everything itself
+  }
+  return !failure_;
+}
+
+QCoro::Task<void> AiChatTurnView::drain() {
+  const std::shared_ptr<bool> alive = alive_;
+  while (*alive && !fed_.empty() && !failure_) {
+    Json event = std::move(fed_.front());
+    fed_.pop_front();
+    try {
+      co_await apply(std::move(event));
+    } catch (...) {
+      if (*alive) failure_ = std::current_exception();
+    }
+  }
+  if (!*alive) co_return;
+  fed_.clear();
+  draining_ = false;
+  auto waiters = std::move(waiters_);
+  for (const auto& w : waiters) w->complete();
+}
+
+QCoro::Task<void> AiChatTurnView::drained() {
+  if (draining_) {
+    auto shot = std::make_shared<OneShot>();
+    waiters_.push_back(shot);
+    co_await shot->wait();
+  }
+  if (failure_) std::rethrow_exception(failure_);
 }
 
 void AiChatTurnView::close() {

@@ -21,6 +21,10 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <vector>
 #include <functional>
 #include <optional>
 
@@ -51,14 +55,25 @@ struct AiChatTurnSetup {
   std::function<void(const QString&)> count;  // statistics
 };
 
+class OneShot;
+
 class AiChatTurnView {
  public:
   AiChatTurnView(QList<ChatMessage>& messages, AiChatTurnSetup setup);
+
+  ~AiChatTurnView();
 
   void showStep(const QString& key);
   // Throws AiChatEngineException for an "error" event.
   QCoro::Task<void> apply(Json event);
   void close();
+
+  // For the engine client's event sink, which cannot wait: the events fed are applied in
+  // the order fed, each once the one before has finished (a card's download included).
+  // False once an event failed the view: the sink then ends the stream.
+  bool feed(const Json& event);
+  // Completes when every event fed so far has been applied; throws the failure of one.
+  QCoro::Task<void> drained();
 
   const QString& runId() const { return runId_; }
   const Json& finalMessage() const { return final_.get(); }  // an empty object before "done"
@@ -78,7 +93,14 @@ class AiChatTurnView {
   QCoro::Task<std::optional<QByteArray>> fetch(const QUrl& url);
   QCoro::Task<void> finish(Json message);
 
+  QCoro::Task<void> drain();
+
   QList<ChatMessage>& messages_;
+  std::deque<Json> fed_;
+  bool draining_ = false;
+  std::exception_ptr failure_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::vector<std::shared_ptr<OneShot>> waiters_;
   AiChatTurnSetup setup_;
   QString stepId_, planId_, answerId_, questionId_, runId_;
   JsonValue final_, trace_;

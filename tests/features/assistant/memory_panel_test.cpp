@@ -16,7 +16,10 @@
 #include "fakes/memory_document_store.h"
 #include "fakes/memory_preferences.h"
 #include "fakes/screen_shots.h"
+#include "features/assistant/memory/memory_panel_install.h"
 #include "features/assistant/memory/memory_panel_screen.h"
+#include "core/cloud/firebase_ready.h"
+#include "core/routing/app_navigators.h"
 #include "support/ai_stand_in.h"
 #include "support/event_loop.h"
 
@@ -319,4 +322,28 @@ TEST(MemoryPanelShots, EmptyAndFull) {
   };
   shots::capture("memory-panel-empty", make(false), QSize(760, 1000));
   shots::capture("memory-panel-full", make(true), QSize(760, 1500));
+}
+
+TEST(MemoryPanelRoute, OpensOnTheMainNavigatorOnceTheCloudIsReady) {
+  MemoryPreferences prefs;
+  prefs.install();
+  Host host;
+  startDetached(host.nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QWidget)), "test");
+  AppNavigators::setMain(host.nav);
+  FirebaseReady::resetForTesting();
+  MemoryPanelRoutes::install();
+  auto* inner = new Navigator(host.nav->top()->widget());  // a navigator of its own, as the chat panel has
+  auto* from = new QWidget;
+  startDetached(inner->push(std::make_unique<Route>(RouteSettings{"/inner", {}}, from)), "test");
+  QCoreApplication::processEvents();
+  auto opened = loop::startVoid(MemoryPanelScreen::open(from));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(host.nav->top()->name(), "/memory_panel");
+  EXPECT_FALSE(host.nav->top()->widget()->findChild<MemoryPanelScreen*>());  // still waiting for the cloud
+  FirebaseReady::markReady();
+  EXPECT_TRUE(loop::until([&] { return host.nav->top()->widget()->findChild<MemoryPanelScreen*>() != nullptr; }, 5));
+  host.nav->pop();
+  EXPECT_TRUE(loop::until([&] { return opened->done(); }, 5));
+  AppNavigators::setMain(nullptr);
+  FirebaseReady::resetForTesting();
 }

@@ -13,6 +13,7 @@
 #include "core/platform/cloud_session.h"
 #include "core/platform/document_store.h"
 #include "core/platform/plugin_registry.h"
+#include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
 #include "core/runtime/one_shot.h"
 #include "core/theme/app_style_sheet.h"
@@ -456,7 +457,9 @@ QWidget* MemoryPanelScreen::makePage() {
 }
 
 QCoro::Task<void> MemoryPanelScreen::open(QWidget* context) {
-  Navigator* nav = Navigator::of(context);
+  // A full page over every page, also when opened from the chat panel's own navigator.
+  Navigator* nav = AppNavigators::main() ? AppNavigators::main() : Navigator::of(context);
   if (!nav) co_return;
-  co_await nav->pushNamed(QStringLiteral("/memory_panel"));
+  // Pushed as a route of its own: the main navigator's table holds the fixed routes only.
+  co_await nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/memory_panel"), {}}, makePage()));
 }

@@ -36,8 +36,8 @@ class MemoryPanelScreen : public ListScaffold {
   explicit MemoryPanelScreen(MemoryPanelSources sources, QWidget* parent = nullptr);
   ~MemoryPanelScreen() override;
 
-  // Pushes the screen on the root navigator (once the cloud client is ready) and completes
-  // when it is closed.
+  // Pushes the screen ("/memory_panel") on the app's main navigator, and completes when
+  // it is closed; the page waits for the cloud client before it builds the screen.
   static QCoro::Task<void> open(QWidget* context);
   // The screen of the signed-in user (or the guest) over the app's stores.
   static QWidget* makePage();
