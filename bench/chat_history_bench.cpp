@@ -26,12 +26,12 @@
 namespace {
 
 // A stored turn's worth of text: a question and a longer answer.
-QList<ChatMessage> chat(int messages, int seed) {
-  QList<ChatMessage> out;
+QList<SessionMessage> chat(int messages, int seed) {
+  QList<SessionMessage> out;
   out.reserve(messages);
   for (int i = 0; i < messages; ++i) {
     const bool user = i % 2 == 0;
-    ChatMessage m = ChatMessage::make(user ? ChatRole::user : ChatRole::assistant,
+    SessionMessage m = SessionMessage::make(user ? SessionRole::user : SessionRole::assistant,
                                       user ? QStringLiteral("What is the kill mud weight for chat %1, step %2?").arg(seed).arg(i)
                                            : QString(600, QLatin1Char('a')) + QString::number(i));
     if (!user) {
@@ -78,11 +78,11 @@ void BM_SaveTurnBeside49Chats(benchmark::State& state) {
   Folder f;
   QList<ChatSession> list;
   for (int s = 0; s < 49; ++s) {
-    const QList<ChatMessage> c = chat(500, s);
+    const QList<SessionMessage> c = chat(500, s);
     list = chat_sessions::listed(list, chat_sessions::entryOf(QStringLiteral("s%1").arg(s), c));
     now(f.store->save(list.first(), chat_sessions::toKeep(c), list));
   }
-  QList<ChatMessage> open = chat(500, 99);
+  QList<SessionMessage> open = chat(500, 99);
   const ChatSession entry = chat_sessions::entryOf(QStringLiteral("open"), open);
   list = chat_sessions::listed(list, entry);
   for (auto _ : state) {
@@ -96,7 +96,7 @@ BENCHMARK(BM_SaveTurnBeside49Chats)->Unit(benchmark::kMillisecond);
 
 void BM_Load2000MessageChat(benchmark::State& state) {
   Folder f;
-  const QList<ChatMessage> c = chat(2000, 1);
+  const QList<SessionMessage> c = chat(2000, 1);
   const ChatSession entry = chat_sessions::entryOf(QStringLiteral("big"), c);
   now(f.store->save(entry, c, {entry}));
   for (auto _ : state) {
@@ -122,7 +122,7 @@ void BM_TurnView10000Deltas(benchmark::State& state) {
   QList<Json> events;
   for (int i = 0; i < 10000; ++i) events << Json{{"type", "delta"}, {"seq", i}, {"text", "word "}};
   for (auto _ : state) {
-    QList<ChatMessage> messages = chat(40, 3);
+    QList<SessionMessage> messages = chat(40, 3);
     AiChatTurnSetup setup;
     setup.turnName = QStringLiteral("deeper");
     AiChatTurnView view(messages, setup);

@@ -67,12 +67,12 @@ QString AiChatTurn::mimeFor(const QString& name, const QString& type) {
   return m.isValid() && !m.isDefault() ? m.name() : QStringLiteral("application/octet-stream");
 }
 
-AiChatTurnView::AiChatTurnView(QList<ChatMessage>& messages, AiChatTurnSetup setup)
+AiChatTurnView::AiChatTurnView(QList<SessionMessage>& messages, AiChatTurnSetup setup)
     : messages_(messages), setup_(std::move(setup)) {
   if (!setup_.mayFetch) setup_.mayFetch = &AiChatEngine::allowsDownload;
 }
 
-ChatMessage* AiChatTurnView::find(const QString& id) {
+SessionMessage* AiChatTurnView::find(const QString& id) {
   if (id.isEmpty()) return nullptr;
   // The view's messages are near the end.
   for (qsizetype i = messages_.size() - 1; i >= 0; --i)
@@ -81,19 +81,19 @@ ChatMessage* AiChatTurnView::find(const QString& id) {
 }
 
 void AiChatTurnView::showStep(const QString& key) {
-  if (ChatMessage* step = find(stepId_)) {
+  if (SessionMessage* step = find(stepId_)) {
     step->content = key;
     return;
   }
-  ChatMessage m = ChatMessage::make(ChatRole::tool, key, QStringLiteral("vessio_step"));
+  SessionMessage m = SessionMessage::make(SessionRole::tool, key, QStringLiteral("vessio_step"));
   m.isStreaming = true;
   stepId_ = m.id;
   messages_ << m;
 }
 
-ChatMessage& AiChatTurnView::answer() {
-  if (ChatMessage* a = find(answerId_)) return *a;
-  ChatMessage m = ChatMessage::make(ChatRole::assistant, QString());
+SessionMessage& AiChatTurnView::answer() {
+  if (SessionMessage* a = find(answerId_)) return *a;
+  SessionMessage m = SessionMessage::make(SessionRole::assistant, QString());
   m.isStreaming = true;
   m.answerMode = setup_.turnName;
   m.modeNote = setup_.modeNote;
@@ -106,11 +106,11 @@ void AiChatTurnView::notice(const QString& raw) {
   const QString text = raw.trimmed();
   if (text.isEmpty() || AiChatTurn::isInternalNotice(text) || shownNotices_.contains(text)) return;
   shownNotices_.insert(text);
-  messages_ << ChatMessage::make(ChatRole::tool, text, QStringLiteral("aichat_notice"));
+  messages_ << SessionMessage::make(SessionRole::tool, text, QStringLiteral("aichat_notice"));
 }
 
 void AiChatTurnView::ask(const QString& question, const Json& options) {
-  ChatMessage& a = answer();
+  SessionMessage& a = answer();
   if (a.content.trimmed().isEmpty() && !question.isEmpty()) a.content = question;
   QStringList choices;
   if (options.is_array())
@@ -163,15 +163,15 @@ QCoro::Task<void> AiChatTurnView::card(Json artifact) {
   }
   if (problem || !bytes) {
     if (setup_.count) setup_.count(QStringLiteral("vz_engine_file_failed_check"));
-    messages_ << ChatMessage::make(ChatRole::tool, setup_.damaged ? setup_.damaged(shown) : shown,
+    messages_ << SessionMessage::make(SessionRole::tool, setup_.damaged ? setup_.damaged(shown) : shown,
                                    QStringLiteral("aichat_notice"));
     co_return;
   }
   const QString mime = AiChatTurn::mimeFor(shown, textOf(*file, "mime"));
   const QString stored = setup_.deliver ? setup_.deliver(shown, mime, *bytes) : shown;
-  ChatMessage c = ChatMessage::make(ChatRole::tool, stored, QStringLiteral("export_data"));
-  c.files = {ChatFileCard{stored, mime, QString::fromLatin1(bytes->toBase64())}};
-  if (ChatMessage* old = find(cards_.value(id))) {
+  SessionMessage c = SessionMessage::make(SessionRole::tool, stored, QStringLiteral("export_data"));
+  c.files = {SessionFile{stored, mime, QString::fromLatin1(bytes->toBase64())}};
+  if (SessionMessage* old = find(cards_.value(id))) {
     c.id = old->id;
     *old = c;
   } else {
@@ -186,7 +186,7 @@ QCoro::Task<void> AiChatTurnView::finish(Json message) {
   finished_ = true;
   const QString text = textOf(message, "text");
   {
-    ChatMessage& a = answer();
+    SessionMessage& a = answer();
     if (!text.trimmed().isEmpty()) a.content = text;
     const QString engineId = textOf(message, "id");
     if (!engineId.isEmpty()) a.engineMessageId = engineId;
@@ -217,10 +217,10 @@ QCoro::Task<void> AiChatTurnView::apply(Json event) {
   } else if (type == QLatin1String("plan")) {
     const QString text = textOf(event, "text").trimmed();
     if (!text.isEmpty()) {
-      if (ChatMessage* plan = find(planId_)) {
+      if (SessionMessage* plan = find(planId_)) {
         plan->content = text;
       } else {
-        ChatMessage m = ChatMessage::make(ChatRole::tool, text, QStringLiteral("aichat_plan"));
+        SessionMessage m = SessionMessage::make(SessionRole::tool, text, QStringLiteral("aichat_plan"));
         planId_ = m.id;
         messages_ << m;
       }
@@ -230,7 +230,7 @@ QCoro::Task<void> AiChatTurnView::apply(Json event) {
     const QString piece = t != event.end() && t->is_string() ? QString::fromStdString(t->get<std::string>()) : QString();
     answer().content += piece;
   } else if (type == QLatin1String("reset")) {
-    if (ChatMessage* a = find(answerId_)) a->content.clear();
+    if (SessionMessage* a = find(answerId_)) a->content.clear();
   } else if (type == QLatin1String("artifact")) {
     if (const Json* art = objectAt(event, "artifact")) co_await card(*art);
   } else if (type == QLatin1String("clarify")) {
@@ -295,13 +295,13 @@ QCoro::Task<void> AiChatTurnView::drained() {
 }
 
 void AiChatTurnView::close() {
-  messages_.removeIf([&](const ChatMessage& m) { return m.id == stepId_; });
+  messages_.removeIf([&](const SessionMessage& m) { return m.id == stepId_; });
   stepId_.clear();
-  if (ChatMessage* a = find(answerId_)) {
+  if (SessionMessage* a = find(answerId_)) {
     a->isStreaming = false;
     if (a->content.trimmed().isEmpty() && a->questionChoices.isEmpty()) {
       const QString id = answerId_;
-      messages_.removeIf([&](const ChatMessage& m) { return m.id == id; });
+      messages_.removeIf([&](const SessionMessage& m) { return m.id == id; });
       answerId_.clear();
     }
   }

@@ -9,7 +9,7 @@
 // the engine's host or a named file host, capped), never from whatever address an event
 // names: an address it refuses gives the damaged-file notice, as a failed fetch does.
 
-#include "agent/sessions/chat_message.h"
+#include "agent/sessions/session_message.h"
 #include "core/utils/json_fwd.h"
 #include "core/utils/json_value.h"
 
@@ -59,7 +59,7 @@ class OneShot;
 
 class AiChatTurnView {
  public:
-  AiChatTurnView(QList<ChatMessage>& messages, AiChatTurnSetup setup);
+  AiChatTurnView(QList<SessionMessage>& messages, AiChatTurnSetup setup);
 
   ~AiChatTurnView();
 
@@ -85,8 +85,8 @@ class AiChatTurnView {
   int filesDelivered() const { return int(cards_.size()); }
 
  private:
-  ChatMessage* find(const QString& id);
-  ChatMessage& answer();
+  SessionMessage* find(const QString& id);
+  SessionMessage& answer();
   void notice(const QString& text);
   void ask(const QString& question, const Json& options);
   QCoro::Task<void> card(Json artifact);
@@ -95,7 +95,7 @@ class AiChatTurnView {
 
   QCoro::Task<void> drain();
 
-  QList<ChatMessage>& messages_;
+  QList<SessionMessage>& messages_;
   std::deque<Json> fed_;
   bool draining_ = false;
   std::exception_ptr failure_;

@@ -114,7 +114,7 @@ void AutoResend::clear() {
 
 namespace engine_turn {
 
-QList<ChatMessage> unsynced(const QList<ChatMessage>& before, const std::optional<QString>& syncedTo) {
+QList<SessionMessage> unsynced(const QList<SessionMessage>& before, const std::optional<QString>& syncedTo) {
   qsizetype from = 0;
   if (syncedTo)
     for (qsizetype i = 0; i < before.size(); ++i)

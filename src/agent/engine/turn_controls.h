@@ -5,7 +5,7 @@
 // the model history closed after a stop, the cut of the history, the automatic resend of
 // a turn that failed for lack of a connection, and which engine failures try again.
 
-#include "agent/sessions/chat_message.h"
+#include "agent/sessions/session_message.h"
 #include "core/ai/agent_settings.h"
 #include "core/utils/json_fwd.h"
 
@@ -78,7 +78,7 @@ namespace engine_turn {
 
 // The chat messages the engine chat does not hold yet: those after the one it was last
 // synced to (all of them when that one is unknown).
-QList<ChatMessage> unsynced(const QList<ChatMessage>& before, const std::optional<QString>& syncedTo);
+QList<SessionMessage> unsynced(const QList<SessionMessage>& before, const std::optional<QString>& syncedTo);
 
 // What a failed send does on its attempt (0 or 1).
 enum class Retry { fail, dropSentFiles, newChat };

@@ -45,11 +45,11 @@ QString cut(const QString& s, int n) {
   return out;
 }
 
-QString confidenceName(ChatConfidence c) {
+QString confidenceName(SessionConfidence c) {
   switch (c) {
-    case ChatConfidence::sourced: return QStringLiteral("sourced");
-    case ChatConfidence::established: return QStringLiteral("established");
-    case ChatConfidence::includesEstimates: return QStringLiteral("includesEstimates");
+    case SessionConfidence::sourced: return QStringLiteral("sourced");
+    case SessionConfidence::established: return QStringLiteral("established");
+    case SessionConfidence::includesEstimates: return QStringLiteral("includesEstimates");
   }
   return {};
 }
@@ -80,17 +80,17 @@ QString folderNameFor(const QString& uid) {
 
 }  // namespace
 
-QString roleName(ChatRole role) {
+QString roleName(SessionRole role) {
   switch (role) {
-    case ChatRole::user: return QStringLiteral("user");
-    case ChatRole::assistant: return QStringLiteral("assistant");
-    case ChatRole::tool: return QStringLiteral("tool");
+    case SessionRole::user: return QStringLiteral("user");
+    case SessionRole::assistant: return QStringLiteral("assistant");
+    case SessionRole::tool: return QStringLiteral("tool");
   }
   return {};
 }
 
-ChatMessage ChatMessage::make(ChatRole role, QString content, std::optional<QString> toolName) {
-  ChatMessage m;
+SessionMessage SessionMessage::make(SessionRole role, QString content, std::optional<QString> toolName) {
+  SessionMessage m;
   m.id = uuid::v4();
   m.role = role;
   m.content = std::move(content);
@@ -212,7 +212,7 @@ QDateTime parseStamp(const QString& t) {
   return QDateTime(date, time, Qt::OffsetFromUTC, localOffset(date, h));
 }
 
-std::optional<ChatMessage> decodeObject(const QJsonObject& j) {
+std::optional<SessionMessage> decodeObject(const QJsonObject& j) {
   // A key that holds a value of another kind than its own (null reads as absent).
   QString wrong;
   auto optText = [&](QLatin1StringView key) -> std::optional<QString> {
@@ -224,10 +224,10 @@ std::optional<ChatMessage> decodeObject(const QJsonObject& j) {
     }
     return v.toString();
   };
-  ChatMessage m;
+  SessionMessage m;
   m.id = uuid::v4();
   const QString r = j.value(QLatin1StringView("role")).toString();
-  m.role = r == QLatin1String("user") ? ChatRole::user : r == QLatin1String("tool") ? ChatRole::tool : ChatRole::assistant;
+  m.role = r == QLatin1String("user") ? SessionRole::user : r == QLatin1String("tool") ? SessionRole::tool : SessionRole::assistant;
   m.content = optText(QLatin1StringView("content")).value_or(QString());
   m.toolName = optText(QLatin1StringView("toolName"));
   m.questionAnswer = optText(QLatin1StringView("questionAnswer"));
@@ -246,14 +246,14 @@ std::optional<ChatMessage> decodeObject(const QJsonObject& j) {
       for (const QJsonValue& e : src.toArray()) {
         if (!e.isObject()) continue;
         const QJsonObject o = e.toObject();
-        m.sources << ChatSource{textFormOf(o.value(QLatin1StringView("title"))), textFormOf(o.value(QLatin1StringView("url")))};
+        m.sources << SessionSource{textFormOf(o.value(QLatin1StringView("title"))), textFormOf(o.value(QLatin1StringView("url")))};
       }
   }
   const QString conf = j.value(QLatin1StringView("confidence")).toString();
-  if (conf == QLatin1String("sourced")) m.confidence = ChatConfidence::sourced;
-  else if (conf == QLatin1String("established")) m.confidence = ChatConfidence::established;
+  if (conf == QLatin1String("sourced")) m.confidence = SessionConfidence::sourced;
+  else if (conf == QLatin1String("established")) m.confidence = SessionConfidence::established;
   else if (conf == QLatin1String("includes_estimates") || conf == QLatin1String("includesEstimates"))
-    m.confidence = ChatConfidence::includesEstimates;
+    m.confidence = SessionConfidence::includesEstimates;
   if (!wrong.isEmpty()) {
     qDebug().noquote() << QStringLiteral("Chat history: skipped a stored message (%1 holds a value of the wrong kind)").arg(wrong);
     return std::nullopt;
@@ -261,8 +261,8 @@ std::optional<ChatMessage> decodeObject(const QJsonObject& j) {
   return m;
 }
 
-QList<ChatMessage> decodeArray(const QJsonArray& array) {
-  QList<ChatMessage> out;
+QList<SessionMessage> decodeArray(const QJsonArray& array) {
+  QList<SessionMessage> out;
   out.reserve(array.size());
   for (const QJsonValue& e : array) {
     if (!e.isObject()) continue;
@@ -292,7 +292,7 @@ QJsonValue toQt(const Json& j) {
 
 }  // namespace
 
-Json ChatHistoryStore::encodeMessage(const ChatMessage& m) {
+Json ChatHistoryStore::encodeMessage(const SessionMessage& m) {
   Json j = Json::object();
   j["role"] = roleName(m.role).toStdString();
   j["content"] = cut(m.content, kContentLimit).toStdString();
@@ -306,7 +306,7 @@ Json ChatHistoryStore::encodeMessage(const ChatMessage& m) {
   if (m.questionAnswer) j["questionAnswer"] = m.questionAnswer->toStdString();
   if (!m.sources.isEmpty()) {
     Json s = Json::array();
-    for (const ChatSource& src : m.sources) s.push_back(Json{{"title", src.title.toStdString()}, {"url", src.url.toStdString()}});
+    for (const SessionSource& src : m.sources) s.push_back(Json{{"title", src.title.toStdString()}, {"url", src.url.toStdString()}});
     j["sources"] = std::move(s);
   }
   if (m.confidence) j["confidence"] = confidenceName(*m.confidence).toStdString();
@@ -315,19 +315,19 @@ Json ChatHistoryStore::encodeMessage(const ChatMessage& m) {
   return j;
 }
 
-std::optional<ChatMessage> ChatHistoryStore::decodeMessage(const Json& j) {
+std::optional<SessionMessage> ChatHistoryStore::decodeMessage(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   return decodeObject(toQt(j).toObject());
 }
 
-QList<ChatMessage> ChatHistoryStore::decodeMessages(const Json& array) {
+QList<SessionMessage> ChatHistoryStore::decodeMessages(const Json& array) {
   if (!array.is_array()) return {};
   return decodeArray(toQt(array).toArray());
 }
 
-QCoro::Task<void> ChatHistoryStore::save(ChatSession session, QList<ChatMessage> messages, QList<ChatSession> list) {
+QCoro::Task<void> ChatHistoryStore::save(ChatSession session, QList<SessionMessage> messages, QList<ChatSession> list) {
   Json encoded = Json::array();
-  for (const ChatMessage& m : messages) encoded.push_back(encodeMessage(m));
+  for (const SessionMessage& m : messages) encoded.push_back(encodeMessage(m));
   // Device: the chat's own file, then the list.
   try {
     if (!QDir().mkpath(folder_)) throw std::runtime_error("cannot make " + folder_.toStdString());
@@ -372,7 +372,7 @@ QCoro::Task<void> ChatHistoryStore::saveToAccount(ChatSession session, Json mess
   }
 }
 
-std::optional<QList<ChatMessage>> ChatHistoryStore::readDeviceCopy(const QString& sessionId) const {
+std::optional<QList<SessionMessage>> ChatHistoryStore::readDeviceCopy(const QString& sessionId) const {
   auto parse = [](const QByteArray& bytes) -> std::optional<QJsonArray> {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
@@ -395,7 +395,7 @@ std::optional<QList<ChatMessage>> ChatHistoryStore::readDeviceCopy(const QString
   return std::nullopt;
 }
 
-QCoro::Task<std::optional<QList<ChatMessage>>> ChatHistoryStore::loadMessages(QString sessionId) {
+QCoro::Task<std::optional<QList<SessionMessage>>> ChatHistoryStore::loadMessages(QString sessionId) {
   if (auto device = readDeviceCopy(sessionId)) co_return device;
   std::optional<Json> stored;
   if (cloud_) {

@@ -16,7 +16,7 @@
 // falls back (the device list, the account copy, nothing). A stored message with a value
 // of the wrong kind is skipped with a log line; the rest of its chat still loads.
 
-#include "agent/sessions/chat_message.h"
+#include "agent/sessions/session_message.h"
 #include "core/utils/json_fwd.h"
 
 #include <qcoro/qcorotask.h>
@@ -70,20 +70,20 @@ class ChatHistoryStore {
   const QString& folder() const { return folder_; }
 
   // Completes when the device copy is written; the account copy follows unawaited.
-  QCoro::Task<void> save(ChatSession session, QList<ChatMessage> messages, QList<ChatSession> list);
+  QCoro::Task<void> save(ChatSession session, QList<SessionMessage> messages, QList<ChatSession> list);
   // None when neither copy can be read.
-  QCoro::Task<std::optional<QList<ChatMessage>>> loadMessages(QString sessionId);
+  QCoro::Task<std::optional<QList<SessionMessage>>> loadMessages(QString sessionId);
   QCoro::Task<QList<ChatSession>> loadIndex();
   // Deletes one chat; `list` is the session list without it.
   QCoro::Task<void> remove(QString sessionId, QList<ChatSession> list);
   // Hits {"chat", "date", "from", "text"} over the account copies; a failed read throws.
   QCoro::Task<QList<Json>> search(QString query);
 
-  static Json encodeMessage(const ChatMessage& m);
+  static Json encodeMessage(const SessionMessage& m);
   // None (and a log line) for a message whose known keys hold values of the wrong kind.
-  static std::optional<ChatMessage> decodeMessage(const Json& j);
+  static std::optional<SessionMessage> decodeMessage(const Json& j);
   // Decodes each object element of a stored array, skipping the others.
-  static QList<ChatMessage> decodeMessages(const Json& array);
+  static QList<SessionMessage> decodeMessages(const Json& array);
   static QString excerpt(const QString& text, const QStringList& words);
   static QStringList searchWords(const QString& query);
 
@@ -92,7 +92,7 @@ class ChatHistoryStore {
 
  private:
   QCoro::Task<void> saveToAccount(ChatSession session, Json messages);
-  std::optional<QList<ChatMessage>> readDeviceCopy(const QString& sessionId) const;
+  std::optional<QList<SessionMessage>> readDeviceCopy(const QString& sessionId) const;
   QString collection() const;
   Timers& timers() const;
 

@@ -9,20 +9,20 @@
 
 namespace chat_sessions {
 
-QList<ChatMessage> toKeep(const QList<ChatMessage>& messages) {
-  QList<ChatMessage> out;
+QList<SessionMessage> toKeep(const QList<SessionMessage>& messages) {
+  QList<SessionMessage> out;
   out.reserve(messages.size());
-  for (const ChatMessage& m : messages)
-    if (m.role != ChatRole::tool || !m.files.isEmpty()) out << m;
+  for (const SessionMessage& m : messages)
+    if (m.role != SessionRole::tool || !m.files.isEmpty()) out << m;
   return out;
 }
 
-ChatSession entryOf(const QString& id, const QList<ChatMessage>& messages) {
+ChatSession entryOf(const QString& id, const QList<SessionMessage>& messages) {
   ChatSession s;
   s.id = id;
   s.createdAt = messages.isEmpty() ? QDateTime::currentDateTime() : messages.first().timestamp;
-  for (const ChatMessage& m : messages)
-    if (m.role == ChatRole::user) {
+  for (const SessionMessage& m : messages)
+    if (m.role == SessionRole::user) {
       s.preview = m.content.left(kPreviewLength);
       if (s.preview.size() == kPreviewLength && s.preview.back().isHighSurrogate()) s.preview.chop(1);
       break;
@@ -38,10 +38,10 @@ QList<ChatSession> listed(QList<ChatSession> list, const ChatSession& entry) {
   return list;
 }
 
-Json historyFrom(const QList<ChatMessage>& messages) {
+Json historyFrom(const QList<SessionMessage>& messages) {
   Json out = Json::array();
-  for (const ChatMessage& m : messages) {
-    if (m.role == ChatRole::tool || m.content.isEmpty()) continue;
+  for (const SessionMessage& m : messages) {
+    if (m.role == SessionRole::tool || m.content.isEmpty()) continue;
     out.push_back(Json{{"role", roleName(m.role).toStdString()}, {"content", m.content.toStdString()}});
   }
   return out;
@@ -66,7 +66,7 @@ QCoro::Task<void> ChatSessionBook::loadIndex() {
   if (asked == store_) sessions_ = std::move(list);
 }
 
-QCoro::Task<void> ChatSessionBook::saveOpen(QList<ChatMessage> messages) {
+QCoro::Task<void> ChatSessionBook::saveOpen(QList<SessionMessage> messages) {
   if (messages.isEmpty() || !store_) co_return;
   const ChatSession entry = chat_sessions::entryOf(openId_, messages);
   sessions_ = chat_sessions::listed(std::move(sessions_), entry);

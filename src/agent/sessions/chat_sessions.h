@@ -5,7 +5,7 @@
 // `ChatSessionBook`, which keeps the list and the open chat's id for one account.
 
 #include "agent/sessions/chat_history_store.h"
-#include "agent/sessions/chat_message.h"
+#include "agent/sessions/session_message.h"
 #include "core/utils/json_fwd.h"
 
 #include <qcoro/qcorotask.h>
@@ -21,14 +21,14 @@ namespace chat_sessions {
 constexpr int kPreviewLength = 80;
 
 // Every message but tool lines without reply files.
-QList<ChatMessage> toKeep(const QList<ChatMessage>& messages);
+QList<SessionMessage> toKeep(const QList<SessionMessage>& messages);
 // The list entry of a chat: the first message's time, the first user message's first 80
 // characters, the number of all messages.
-ChatSession entryOf(const QString& id, const QList<ChatMessage>& messages);
+ChatSession entryOf(const QString& id, const QList<SessionMessage>& messages);
 // The entry put first, an older entry of the same id dropped, cut to 50.
 QList<ChatSession> listed(QList<ChatSession> list, const ChatSession& entry);
 // {"role", "content"} of each user or assistant message with a non-empty content.
-Json historyFrom(const QList<ChatMessage>& messages);
+Json historyFrom(const QList<SessionMessage>& messages);
 
 }  // namespace chat_sessions
 
@@ -45,7 +45,7 @@ class ChatSessionBook {
 
   QCoro::Task<void> loadIndex();
   // Saves the open chat; nothing for no messages or without a store.
-  QCoro::Task<void> saveOpen(QList<ChatMessage> messages);
+  QCoro::Task<void> saveOpen(QList<SessionMessage> messages);
   // Deletes a stored chat, its vault files and (through `onEngineChat`) its engine chat.
   // When it is the open chat, a new chat is started at once and the answer is true: the
   // caller empties the chat on screen, so that the deleted chat is not saved again.

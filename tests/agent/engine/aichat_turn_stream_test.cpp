@@ -54,7 +54,7 @@ TEST_F(EngineStream, RepeatsAndLateEventsGiveNoDuplicateTextAndCardsComeOnlyFrom
                             event(7, "artifact", Json{{"artifact", Json{{"id", "a2"}, {"name", "notes.txt"}, {"file", Json{{"url", foreign}}}}}}),
                             event(8, "done", Json{{"message", Json{{"id", "m1"}, {"text", ""}}}})}));
 
-  QList<ChatMessage> messages{ChatMessage::make(ChatRole::user, "kill mud?")};
+  QList<SessionMessage> messages{SessionMessage::make(SessionRole::user, "kill mud?")};
   AiChatTurnSetup setup;
   setup.turnName = "deeper";
   setup.decideLabel = "Just decide";
@@ -75,9 +75,9 @@ TEST_F(EngineStream, RepeatsAndLateEventsGiveNoDuplicateTextAndCardsComeOnlyFrom
   view.close();
 
   ASSERT_FALSE(view.answerId().isEmpty());
-  const ChatMessage* answer = nullptr;
+  const SessionMessage* answer = nullptr;
   QStringList cards, notices;
-  for (const ChatMessage& m : messages) {
+  for (const SessionMessage& m : messages) {
     if (m.id == view.answerId()) answer = &m;
     if (m.toolName == "export_data") cards << m.content;
     if (m.toolName == "aichat_notice") notices << m.content;
@@ -97,7 +97,7 @@ TEST_F(EngineStream, AnErrorEventEndsTheStreamAndReachesTheCaller) {
              Reply::events({event(1, "run", Json{{"runId", "r1"}}), event(2, "delta", Json{{"text", "Half"}}),
                             event(3, "error", Json{{"code", "internal"}, {"message", "boom"}, {"retryable", true}}),
                             event(4, "delta", Json{{"text", " more"}})}));
-  QList<ChatMessage> messages;
+  QList<SessionMessage> messages;
   AiChatTurnView view(messages, AiChatTurnSetup{});
   AiChatEngine::Turn turn;
   turn.chatId = "c1";
@@ -114,6 +114,6 @@ TEST_F(EngineStream, AnErrorEventEndsTheStreamAndReachesTheCaller) {
     EXPECT_EQ(e.code(), "internal");
     EXPECT_TRUE(e.retryable());
   }
-  for (const ChatMessage& m : messages)
+  for (const SessionMessage& m : messages)
     if (m.id == view.answerId()) EXPECT_EQ(m.content, "Half");
 }

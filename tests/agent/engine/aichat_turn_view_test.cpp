@@ -10,7 +10,7 @@
 namespace {
 
 struct TurnView : ::testing::Test {
-  QList<ChatMessage> messages;
+  QList<SessionMessage> messages;
   QStringList fetched, counted, delivered;
   QHash<QString, QByteArray> files;  // url -> bytes; missing: the fetch fails
   std::function<std::optional<QString>(const QString&, const QByteArray&)> problem;
@@ -20,7 +20,7 @@ struct TurnView : ::testing::Test {
 
   void SetUp() override {
     AiChatEndpoints::setFileHostsForTesting({"files.example"});
-    messages << ChatMessage::make(ChatRole::user, "make the report");
+    messages << SessionMessage::make(SessionRole::user, "make the report");
     AiChatTurnSetup s;
     s.turnName = "deeper";
     s.modeNote = "note";
@@ -44,19 +44,19 @@ struct TurnView : ::testing::Test {
   }
   void TearDown() override { AiChatEndpoints::setFileHostsForTesting({}); }
   void apply(const Json& e) { loop::run(view->apply(e)); }
-  const ChatMessage* byTool(const QString& tool) const {
-    for (const ChatMessage& m : messages)
+  const SessionMessage* byTool(const QString& tool) const {
+    for (const SessionMessage& m : messages)
       if (m.toolName == tool) return &m;
     return nullptr;
   }
-  QList<ChatMessage> withTool(const QString& tool) const {
-    QList<ChatMessage> out;
-    for (const ChatMessage& m : messages)
+  QList<SessionMessage> withTool(const QString& tool) const {
+    QList<SessionMessage> out;
+    for (const SessionMessage& m : messages)
       if (m.toolName == tool) out << m;
     return out;
   }
-  const ChatMessage& answer() const {
-    for (const ChatMessage& m : messages)
+  const SessionMessage& answer() const {
+    for (const SessionMessage& m : messages)
       if (m.id == view->answerId()) return m;
     throw std::runtime_error("no answer");
   }
@@ -172,7 +172,7 @@ TEST_F(TurnView, AnEmptyTurnLeavesNothingBehind) {
   apply(Json{{"type", "delta"}, {"text", "   "}});
   view->close();
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_EQ(messages[0].role, ChatRole::user);
+  EXPECT_EQ(messages[0].role, SessionRole::user);
 }
 
 TEST(TurnHelpers, NamesStepsAndTypes) {

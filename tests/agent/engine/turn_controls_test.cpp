@@ -128,8 +128,8 @@ TEST(EngineTurnRules, FailuresHistoryAndChoices) {
   EXPECT_FALSE(f.offersRetry);
   EXPECT_EQ(f.counter, "vz_engine_error_bad_request");
 
-  QList<ChatMessage> chat;
-  for (const char* t : {"a", "b", "c"}) chat << ChatMessage::make(ChatRole::user, t);
+  QList<SessionMessage> chat;
+  for (const char* t : {"a", "b", "c"}) chat << SessionMessage::make(SessionRole::user, t);
   EXPECT_EQ(engine_turn::unsynced(chat, std::nullopt).size(), 3);
   EXPECT_EQ(engine_turn::unsynced(chat, chat[1].id).size(), 1);
   EXPECT_EQ(engine_turn::unsynced(chat, chat[2].id).size(), 0);

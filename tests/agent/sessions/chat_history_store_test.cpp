@@ -16,8 +16,8 @@
 
 namespace {
 
-ChatMessage msg(ChatRole role, const QString& content) {
-  ChatMessage m = ChatMessage::make(role, content);
+SessionMessage msg(SessionRole role, const QString& content) {
+  SessionMessage m = SessionMessage::make(role, content);
   m.timestamp = QDateTime(QDate(2026, 3, 1), QTime(10, 0));
   return m;
 }
@@ -35,7 +35,7 @@ struct HistoryStore : ::testing::Test {
     prefs.install();
     store = std::make_unique<ChatHistoryStore>("u1", &cloud, dir.filePath("chats"));
   }
-  void save(const ChatSession& s, const QList<ChatMessage>& m, const QList<ChatSession>& list) {
+  void save(const ChatSession& s, const QList<SessionMessage>& m, const QList<ChatSession>& list) {
     loop::run(store->save(s, m, list));
     loop::until([&] { return cloud.doc("users/u1/chat_sessions/" + s.id).has_value(); }, 5);
   }
@@ -50,32 +50,32 @@ struct HistoryStore : ::testing::Test {
 }  // namespace
 
 TEST_F(HistoryStore, AChatReadsBackWithWhatIsStoredAndWithoutTheLiveFields) {
-  ChatMessage a = msg(ChatRole::assistant, "Kill mud is 11.2 ppg");
+  SessionMessage a = msg(SessionRole::assistant, "Kill mud is 11.2 ppg");
   a.toolName = "calculate_kill_sheet";
   a.questionChoices = {"Yes", "No"};
   a.questionAnswer = "Yes";
   a.sources = {{"API RP 59", "https://example.org/rp59"}};
-  a.confidence = ChatConfidence::includesEstimates;
+  a.confidence = SessionConfidence::includesEstimates;
   a.answerMode = "deeper";
   a.modeNote = "ran deeper";
   a.isStreaming = true;
   a.engineMessageId = "e1";
   a.files = {{"x.pdf", "application/pdf", "AAAA"}};
-  save(session("s1"), {msg(ChatRole::user, "kill mud?"), a}, {session("s1")});
+  save(session("s1"), {msg(SessionRole::user, "kill mud?"), a}, {session("s1")});
 
   const auto back = loop::run(store->loadMessages("s1"));
   ASSERT_TRUE(back);
   ASSERT_EQ(back->size(), 2);
-  ChatMessage b = (*back)[1];
+  SessionMessage b = (*back)[1];
   EXPECT_NE(b.id, a.id);  // read back as new messages
   EXPECT_EQ(b.timestamp, a.timestamp);
   b.id = a.id;
-  ChatMessage expected = a;
+  SessionMessage expected = a;
   expected.isStreaming = false;
   expected.engineMessageId.reset();
   expected.files.clear();
   EXPECT_EQ(b, expected);
-  EXPECT_EQ((*back)[0].role, ChatRole::user);
+  EXPECT_EQ((*back)[0].role, SessionRole::user);
 }
 
 TEST_F(HistoryStore, ContentsAreCutTo4000AndOldNamesAreRead) {
@@ -85,25 +85,25 @@ TEST_F(HistoryStore, ContentsAreCutTo4000AndOldNamesAreRead) {
     Json expected;
   };
   const std::string long5000(5000, 'a'), long4000(4000, 'b');
-  EXPECT_EQ(ChatHistoryStore::encodeMessage(msg(ChatRole::user, QString::fromStdString(long5000)))["content"],
+  EXPECT_EQ(ChatHistoryStore::encodeMessage(msg(SessionRole::user, QString::fromStdString(long5000)))["content"],
             std::string(4000, 'a'));
-  EXPECT_EQ(ChatHistoryStore::encodeMessage(msg(ChatRole::user, QString::fromStdString(long4000)))["content"], long4000);
+  EXPECT_EQ(ChatHistoryStore::encodeMessage(msg(SessionRole::user, QString::fromStdString(long4000)))["content"], long4000);
   // A cut never ends in half a surrogate pair.
   const QString emoji = QString(3999, 'x') + QString::fromUtf8("😀");
-  EXPECT_EQ(ChatHistoryStore::encodeMessage(msg(ChatRole::user, emoji))["content"], std::string(3999, 'x'));
+  EXPECT_EQ(ChatHistoryStore::encodeMessage(msg(SessionRole::user, emoji))["content"], std::string(3999, 'x'));
 
   const auto system = ChatHistoryStore::decodeMessage(Json{{"role", "system"}, {"content", "x"}});
   ASSERT_TRUE(system);
-  EXPECT_EQ(system->role, ChatRole::assistant);
+  EXPECT_EQ(system->role, SessionRole::assistant);
   const auto est = ChatHistoryStore::decodeMessage(Json{{"role", "assistant"}, {"confidence", "includes_estimates"}});
   ASSERT_TRUE(est);
-  EXPECT_EQ(est->confidence, ChatConfidence::includesEstimates);
+  EXPECT_EQ(est->confidence, SessionConfidence::includesEstimates);
   EXPECT_EQ(ChatHistoryStore::encodeMessage(*est)["confidence"], "includesEstimates");
 }
 
 TEST_F(HistoryStore, TheDeviceKeepsTheWholeChatAndTheAccountItsLast200) {
-  QList<ChatMessage> many;
-  for (int i = 1; i <= 250; ++i) many << msg(i % 2 ? ChatRole::user : ChatRole::assistant, QString("m%1").arg(i));
+  QList<SessionMessage> many;
+  for (int i = 1; i <= 250; ++i) many << msg(i % 2 ? SessionRole::user : SessionRole::assistant, QString("m%1").arg(i));
   save(session("s1", 250), many, {session("s1", 250)});
 
   const auto back = loop::run(store->loadMessages("s1"));
@@ -121,8 +121,8 @@ TEST_F(HistoryStore, EachChatIsAFileOfItsOwnAndThePreferencesHoldOnlyTheList) {
   QList<ChatSession> list;
   const QString body(3000, 'w');
   for (int s = 0; s < 50; ++s) {
-    QList<ChatMessage> chat;
-    for (int i = 0; i < 40; ++i) chat << msg(ChatRole::user, body);
+    QList<SessionMessage> chat;
+    for (int i = 0; i < 40; ++i) chat << msg(SessionRole::user, body);
     list.prepend(session(QString("s%1").arg(s), 40));
     loop::run(store->save(list.first(), chat, list));
   }
@@ -201,7 +201,7 @@ TEST_F(HistoryStore, TheListMergesTheAccountFirstAndKeeps50) {
 }
 
 TEST_F(HistoryStore, DeletingRemovesBothCopiesAndRewritesTheList) {
-  save(session("s1"), {msg(ChatRole::user, "a")}, {session("s1"), session("s2")});
+  save(session("s1"), {msg(SessionRole::user, "a")}, {session("s1"), session("s2")});
   loop::run(store->remove("s1", {session("s2")}));
   EXPECT_FALSE(QFile::exists(store->sessionFile("s1")));
   EXPECT_FALSE(cloud.doc("users/u1/chat_sessions/s1"));
@@ -241,7 +241,7 @@ TEST_F(HistoryStore, TimesReadBackAsTheSameInstantAndAreWrittenAsBefore) {
   const QDateTime local(QDate(2026, 7, 1), QTime(23, 59, 58, 250));
   for (const Case& c : {Case{local, "2026-07-01T23:59:58.250"}, Case{local.toUTC(), "2026-07-01T23:59:58.250"},
                         Case{QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), "2026-01-02T03:04:05.000"}}) {
-    ChatMessage m = msg(ChatRole::user, "x");
+    SessionMessage m = msg(SessionRole::user, "x");
     m.timestamp = c.at;
     const Json j = ChatHistoryStore::encodeMessage(m);
     EXPECT_EQ(j["timestamp"], c.stored);

@@ -15,8 +15,8 @@
 
 namespace {
 
-ChatMessage msg(ChatRole role, const QString& content, int minute = 0) {
-  ChatMessage m = ChatMessage::make(role, content);
+SessionMessage msg(SessionRole role, const QString& content, int minute = 0) {
+  SessionMessage m = SessionMessage::make(role, content);
   m.timestamp = QDateTime(QDate(2026, 3, 1), QTime(10, minute));
   return m;
 }
@@ -45,12 +45,12 @@ constexpr qint64 MiB = 1024 * 1024;
 }  // namespace
 
 TEST(SessionRules, WhatIsStoredAndHowTheChatIsListed) {
-  ChatMessage tool = msg(ChatRole::tool, "Working…");
-  ChatMessage card = msg(ChatRole::tool, "report.pdf");
+  SessionMessage tool = msg(SessionRole::tool, "Working…");
+  SessionMessage card = msg(SessionRole::tool, "report.pdf");
   card.files = {{"report.pdf", "application/pdf", "AA"}};
   const QString question = QString(120, 'q');
-  const QList<ChatMessage> chat{msg(ChatRole::assistant, "Hello", 1), msg(ChatRole::user, question, 2), tool, card,
-                                msg(ChatRole::assistant, "", 3)};
+  const QList<SessionMessage> chat{msg(SessionRole::assistant, "Hello", 1), msg(SessionRole::user, question, 2), tool, card,
+                                msg(SessionRole::assistant, "", 3)};
   const auto kept = chat_sessions::toKeep(chat);
   ASSERT_EQ(kept.size(), 4);
   EXPECT_EQ(kept[2].content, "report.pdf");
@@ -89,7 +89,7 @@ TEST(SessionBook, DeletingTheOpenChatStartsANewOneThatDoesNotBringItBack) {
   book.onEngineChat = [&](QString id) { engineChats << id; };
   shelf.fill("open", 10);
 
-  loop::run(book.saveOpen({msg(ChatRole::user, "first")}));
+  loop::run(book.saveOpen({msg(SessionRole::user, "first")}));
   ASSERT_EQ(book.sessions().size(), 1);
 
   EXPECT_TRUE(loop::run(book.deleteSession("open")));
@@ -99,7 +99,7 @@ TEST(SessionBook, DeletingTheOpenChatStartsANewOneThatDoesNotBringItBack) {
   EXPECT_TRUE(shelf.spaces[ChatFileVault::space("u1", "open")].isEmpty());
 
   // The turn that ends next saves the new chat, not the deleted one.
-  loop::run(book.saveOpen({msg(ChatRole::user, "second")}));
+  loop::run(book.saveOpen({msg(SessionRole::user, "second")}));
   ASSERT_EQ(book.sessions().size(), 1);
   EXPECT_NE(book.sessions()[0].id, "open");
   for (const ChatSession& s : store.loadLocalIndex()) EXPECT_NE(s.id, "open");
@@ -110,7 +110,7 @@ TEST(SessionBook, DeletingTheOpenChatStartsANewOneThatDoesNotBringItBack) {
   EXPECT_EQ(book.openId(), open);
 
   ChatSessionBook guest(nullptr, nullptr, "", "g");
-  loop::run(guest.saveOpen({msg(ChatRole::user, "x")}));
+  loop::run(guest.saveOpen({msg(SessionRole::user, "x")}));
   EXPECT_TRUE(guest.sessions().isEmpty());
 }
 

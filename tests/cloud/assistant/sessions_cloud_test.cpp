@@ -22,10 +22,10 @@ struct AccountCopies : ::testing::Test {
     admin = std::make_unique<EmulatorAdmin>(env);
   }
   void TearDown() override { UserMemoryService::forgetAllForTesting(); }
-  QList<ChatMessage> chat(int n) {
-    QList<ChatMessage> out;
+  QList<SessionMessage> chat(int n) {
+    QList<SessionMessage> out;
     for (int i = 1; i <= n; ++i)
-      out << ChatMessage::make(i % 2 ? ChatRole::user : ChatRole::assistant, QStringLiteral("kill sheet step %1").arg(i));
+      out << SessionMessage::make(i % 2 ? SessionRole::user : SessionRole::assistant, QStringLiteral("kill sheet step %1").arg(i));
     return out;
   }
   CloudTestEnv env;

@@ -9,7 +9,7 @@
 #include "core/l10n/date_skeleton.h"
 #include "core/l10n/localization_scope.h"
 #include "core/l10n/retranslate.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 #include "core/platform/cloud_session.h"
 #include "core/platform/document_store.h"
 #include "core/platform/plugin_registry.h"
@@ -48,11 +48,10 @@ std::optional<QString> currentUid() {
 }
 
 QString profileLabel(ProfileList list, const AppLocalizations& l) {
-  const auto& t = memoryCustomTabsTexts(l);
   switch (list) {
-    case ProfileList::regularNeeds: return t.memoryPanelLearnedNeeds();
-    case ProfileList::preferences: return t.memoryPanelLearnedPreferences();
-    case ProfileList::helpedBy: return t.memoryPanelLearnedHelped();
+    case ProfileList::regularNeeds: return memoryCustomTabsTexts(l).memoryPanelLearnedNeeds();
+    case ProfileList::preferences: return memoryCustomTabsTexts(l).memoryPanelLearnedPreferences();
+    case ProfileList::helpedBy: return memoryCustomTabsTexts(l).memoryPanelLearnedHelped();
   }
   return {};
 }
@@ -181,7 +180,7 @@ QCoro::Task<void> MemoryPanelScreen::load() {
   auto sessions = [this, account]() -> QCoro::Task<QList<Item>> {
     QList<Item> out;
     if (!account) co_return out;
-    const QString locale = l10n::stringsFor(this).localeName();
+    const QString locale = localeNameOf(l10n::stringsFor(this));
     for (const MemorySummary& s : co_await account->summaries())
       out << Item{s.createdAt.isValid() ? formatDateSkeleton(s.createdAt, QStringLiteral("yMMMd"), locale) : QString(), s.text,
                   [account, id = s.id](QString t) { return account->saveSummary(id, t); },
@@ -220,7 +219,6 @@ void MemoryPanelScreen::rebuild() {
   if (!deleteAll_) return;
   clearRows();
   const AppLocalizations& l = l10n::stringsFor(this);
-  const auto& t = memoryCustomTabsTexts(l);
   const ColorScheme& scheme = schemeInForce();
   const bool guest = !sources_.account;
   deleteAll_->setEnabled(!loading_ && !busy_ && hasAny());
@@ -251,7 +249,7 @@ void MemoryPanelScreen::rebuild() {
     return;
   }
   list->setSpacing(14);
-  auto* intro = new QLabel(t.memoryPanelIntro(), page);
+  auto* intro = new QLabel(memoryCustomTabsTexts(l).memoryPanelIntro(), page);
   intro->setObjectName(QStringLiteral("memory_panel_intro"));
   intro->setWordWrap(true);
   intro->setProperty("tone", "muted");
@@ -264,11 +262,11 @@ void MemoryPanelScreen::rebuild() {
     bool shown, showsEmpty;
   };
   const QList<Card> cards{
-      {kFacts, t.memoryPanelFacts(), QString(), !guest, true},
-      {kLearned, t.memoryPanelLearned(), QString(), !guest, true},
-      {kRules, t.memoryPanelRules(), t.memoryPanelRulesHint(), true, true},
-      {kSessions, t.memoryPanelSessions(), QString(), !guest, true},
-      {kChats, t.memoryPanelChats(), guest ? t.memoryPanelChatsUnavailable() : QString(), true, !guest},
+      {kFacts, memoryCustomTabsTexts(l).memoryPanelFacts(), QString(), !guest, true},
+      {kLearned, memoryCustomTabsTexts(l).memoryPanelLearned(), QString(), !guest, true},
+      {kRules, memoryCustomTabsTexts(l).memoryPanelRules(), memoryCustomTabsTexts(l).memoryPanelRulesHint(), true, true},
+      {kSessions, memoryCustomTabsTexts(l).memoryPanelSessions(), QString(), !guest, true},
+      {kChats, memoryCustomTabsTexts(l).memoryPanelChats(), guest ? memoryCustomTabsTexts(l).memoryPanelChatsUnavailable() : QString(), true, !guest},
   };
   for (const Card& c : cards) {
     if (!c.shown) continue;
@@ -299,7 +297,7 @@ void MemoryPanelScreen::rebuild() {
       row->setSpacing(8);
       auto* icon = new QLabel(card);
       icon->setPixmap(material::pixmap(QStringLiteral("error_outline"), scheme.error, 20, devicePixelRatioF()));
-      auto* text = new QLabel(t.memoryPanelLoadFailed(), card);
+      auto* text = new QLabel(memoryCustomTabsTexts(l).memoryPanelLoadFailed(), card);
       text->setObjectName(name + QStringLiteral("_failed"));
       text->setProperty("tone", "error");
       auto* retry = new QPushButton(assistantAnswersTexts(l).vessioRetry(), card);
@@ -344,9 +342,9 @@ void MemoryPanelScreen::rebuild() {
         }
         h->addLayout(texts, 1);
         auto* editB = iconButton(itemName + QStringLiteral("_edit"), QStringLiteral("edit"), scheme.onSurfaceVariant, tile);
-        editB->setToolTip(t.memoryPanelEdit());
+        editB->setToolTip(memoryCustomTabsTexts(l).memoryPanelEdit());
         auto* delB = iconButton(itemName + QStringLiteral("_delete"), QStringLiteral("delete"), scheme.error, tile);
-        delB->setToolTip(t.memoryPanelDelete());
+        delB->setToolTip(memoryCustomTabsTexts(l).memoryPanelDelete());
         editB->setEnabled(!busy_);
         delB->setEnabled(!busy_);
         h->addWidget(editB, 0, Qt::AlignTop);
@@ -359,7 +357,7 @@ void MemoryPanelScreen::rebuild() {
         v->addWidget(tile);
       }
     } else if (c.showsEmpty) {
-      auto* empty = new QLabel(t.memoryPanelEmpty(), card);
+      auto* empty = new QLabel(memoryCustomTabsTexts(l).memoryPanelEmpty(), card);
       empty->setObjectName(name + QStringLiteral("_empty"));
       empty->setProperty("tone", "muted");
       empty->setContentsMargins(0, 2, 0, 6);
@@ -388,12 +386,12 @@ QCoro::Task<void> MemoryPanelScreen::remove(int section, int index) {
   if (busy_ || section >= sections_.size() || index >= sections_[section].items.size()) co_return;
   QPointer self(this);
   const Item item = sections_[section].items[index];
-  const auto& t = memoryCustomTabsTexts(l10n::stringsFor(this));
+  const AppLocalizations& l = l10n::stringsFor(this);
   ConfirmQuestion q;
   q.name = QStringLiteral("memory_delete_dialog");
-  q.title = t.memoryPanelDeleteOneTitle();
-  q.body = t.memoryPanelDeleteOneBody();
-  q.confirmText = t.memoryPanelDelete();
+  q.title = memoryCustomTabsTexts(l).memoryPanelDeleteOneTitle();
+  q.body = memoryCustomTabsTexts(l).memoryPanelDeleteOneBody();
+  q.confirmText = memoryCustomTabsTexts(l).memoryPanelDelete();
   const bool yes = co_await confirmQuestion(this, q);
   if (!self || !yes) co_return;
   std::function<QCoro::Task<void>()> change = item.remove;
@@ -404,12 +402,12 @@ QCoro::Task<void> MemoryPanelScreen::remove(int section, int index) {
 QCoro::Task<void> MemoryPanelScreen::deleteAll() {
   if (busy_ || loading_ || !hasAny()) co_return;
   QPointer self(this);
-  const auto& t = memoryCustomTabsTexts(l10n::stringsFor(this));
+  const AppLocalizations& l = l10n::stringsFor(this);
   ConfirmQuestion q;
   q.name = QStringLiteral("memory_delete_all_dialog");
-  q.title = t.memoryPanelDeleteAllTitle();
-  q.body = t.memoryPanelDeleteAllBody();
-  q.confirmText = t.memoryPanelDeleteAll();
+  q.title = memoryCustomTabsTexts(l).memoryPanelDeleteAllTitle();
+  q.body = memoryCustomTabsTexts(l).memoryPanelDeleteAllBody();
+  q.confirmText = memoryCustomTabsTexts(l).memoryPanelDeleteAll();
   const bool yes = co_await confirmQuestion(this, q);
   if (!self || !yes) co_return;
   FirestoreVessioMemory* account = sources_.account.get();
@@ -419,7 +417,7 @@ QCoro::Task<void> MemoryPanelScreen::deleteAll() {
     AgentLogic::clearUserRules();
     if (chats) co_await chats->clearAll();
   };
-  const QString done = t.memoryPanelDeleted();
+  const QString done = memoryCustomTabsTexts(l).memoryPanelDeleted();
   co_await run(change, done);
 }
 

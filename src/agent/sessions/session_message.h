@@ -10,44 +10,44 @@
 #include <QStringList>
 #include <optional>
 
-enum class ChatRole { user, assistant, tool };
-enum class ChatConfidence { sourced, established, includesEstimates };
+enum class SessionRole { user, assistant, tool };
+enum class SessionConfidence { sourced, established, includesEstimates };
 
-QString roleName(ChatRole role);
+QString roleName(SessionRole role);
 
 // A source shown under an answer.
-struct ChatSource {
+struct SessionSource {
   QString title;
   QString url;
-  bool operator==(const ChatSource&) const = default;
+  bool operator==(const SessionSource&) const = default;
 };
 
 // A reply file offered for download: its name, MIME type and Base64 bytes.
-struct ChatFileCard {
+struct SessionFile {
   QString name;
   QString mimeType;
   QString base64;
-  bool operator==(const ChatFileCard&) const = default;
+  bool operator==(const SessionFile&) const = default;
 };
 
-struct ChatMessage {
+struct SessionMessage {
   QString id;  // local, new for every message made or read back
-  ChatRole role = ChatRole::assistant;
+  SessionRole role = SessionRole::assistant;
   QString content;
   QDateTime timestamp;
   std::optional<QString> toolName;
   QStringList questionChoices;
   std::optional<QString> questionAnswer;
-  QList<ChatSource> sources;
-  std::optional<ChatConfidence> confidence;
+  QList<SessionSource> sources;
+  std::optional<SessionConfidence> confidence;
   std::optional<QString> answerMode;
   std::optional<QString> modeNote;
   // Not stored:
   bool isStreaming = false;
   std::optional<QString> engineMessageId;
-  QList<ChatFileCard> files;
+  QList<SessionFile> files;
 
   // A new message with a fresh id, stamped now.
-  static ChatMessage make(ChatRole role, QString content, std::optional<QString> toolName = std::nullopt);
-  bool operator==(const ChatMessage&) const = default;
+  static SessionMessage make(SessionRole role, QString content, std::optional<QString> toolName = std::nullopt);
+  bool operator==(const SessionMessage&) const = default;
 };
