@@ -322,6 +322,17 @@ TEST(MemoryPanelShots, EmptyAndFull) {
   };
   shots::capture("memory-panel-empty", make(false), QSize(760, 1000));
   shots::capture("memory-panel-full", make(true), QSize(760, 1500));
+  // The edit dialog over a long rule.
+  shots::capture("memory-panel-edit", [&]() -> QWidget* {
+    QWidget* window = make(true)();
+    AgentLogic::clearUserRules();
+    AgentLogic::addUserRule("Give every pressure in psi and every mud weight in ppg, and show the formula with the numbers put in");
+    auto* screen = window->findChild<MemoryPanelScreen*>();
+    loop::run(screen->reload());
+    click(screen, "memory_panel_rules_item_0_edit");
+    loop::until([&] { return find(screen, "memory_edit_field") != nullptr; }, 5);
+    return window;
+  }, QSize(760, 1000));
 }
 
 TEST(MemoryPanelRoute, OpensOnTheMainNavigatorOnceTheCloudIsReady) {

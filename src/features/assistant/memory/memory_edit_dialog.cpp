@@ -16,7 +16,7 @@
 
 MemoryEditDialog::MemoryEditDialog(const QString& text, QWidget* context) {
   setObjectName(QStringLiteral("memory_edit_dialog"));
-  setMaxBodyWidth(528);
+  setMaxBodyWidth(560);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(24, 20, 24, 16);
   v->setSpacing(14);

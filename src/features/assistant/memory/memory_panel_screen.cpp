@@ -56,10 +56,12 @@ QString profileLabel(ProfileList list, const AppLocalizations& l) {
   return {};
 }
 
-// A user's text in the reading direction of the screen: without the mark, a Latin entry on
-// an Arabic screen would stand at the left edge, away from its label.
-QString inDirection(const QString& text, const QWidget* w) {
-  return w->layoutDirection() == Qt::RightToLeft && !text.isRightToLeft() ? QChar(0x200F) + text : text;
+// A user's text stands at the screen's reading edge whatever its own script: a Latin
+// entry on an Arabic screen would otherwise sit at the left edge, away from its label.
+// (Its own direction stays, so its full stop stays at its end.)
+void alignToScreen(QLabel* label, const QWidget* screen) {
+  const bool rtl = screen->layoutDirection() == Qt::RightToLeft;
+  label->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
 
 QPushButton* iconButton(const QString& name, const QString& icon, const QColor& colour, QWidget* parent) {
@@ -325,7 +327,8 @@ void MemoryPanelScreen::rebuild() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         const bool hasLabel = !item.label.isEmpty();
-        auto* head = new QLabel(inDirection(hasLabel ? item.label : item.text, this), tile);
+        auto* head = new QLabel(hasLabel ? item.label : item.text, tile);
+        alignToScreen(head, this);
         head->setObjectName(itemName + QStringLiteral("_title"));
         head->setWordWrap(true);
         head->setTextFormat(Qt::PlainText);
@@ -333,7 +336,8 @@ void MemoryPanelScreen::rebuild() {
         if (hasLabel) head->setProperty("tone", "muted");
         texts->addWidget(head);
         if (hasLabel) {
-          auto* text = new QLabel(inDirection(item.text, this), tile);
+          auto* text = new QLabel(item.text, tile);
+          alignToScreen(text, this);
           text->setObjectName(itemName + QStringLiteral("_text"));
           text->setWordWrap(true);
           text->setTextFormat(Qt::PlainText);
