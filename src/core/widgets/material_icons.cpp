@@ -72,6 +72,7 @@ const QHash<QString, char32_t>& codePoints() {
     {"delete", 0xe872},
     {"delete_forever", 0xe92b},
     {"delete_outline", 0xe92e},
+    {"delete_sweep", 0xe16c},
     {"description", 0xe873},
     {"done", 0xe876},
     {"download", 0xf090},

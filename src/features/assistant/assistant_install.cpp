@@ -1,7 +1,9 @@
 #include "features/assistant/assistant_install.h"
 
+#include "features/assistant/memory/memory_panel_install.h"
+
 namespace AssistantRoutes {
 
-void install() {}
+void install() { MemoryPanelRoutes::install(); }
 
 }  // namespace AssistantRoutes

@@ -1,0 +1,128 @@
+#include "agent/engine/local_commands.h"
+
+#include "core/export/office_tools.h"
+#include "core/utils/json.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QString normalised(const QString& text) {
+  static const QRegularExpression space(QStringLiteral("\\s+"));
+  return text.toLower().replace(space, QStringLiteral(" ")).trimmed();
+}
+
+}  // namespace
+
+std::optional<NavigationCommand> LocalCommands::navigationFor(const QString& text, int attachments) {
+  if (attachments > 0) return std::nullopt;
+  static const QRegularExpression verb(
+      QStringLiteral("\\b(go\\s+to|open|show|display|disply|navigate\\s+to|take\\s+me\\s+to|view)\\b"));
+  static const QRegularExpression tanks(QStringLiteral("\\b(mud\\s*tanks?|tank\\s*system)\\b"));
+  static const QRegularExpression sheets(
+      QStringLiteral("\\b(data\\s*sheets?|datasheets?|specs?|specifications?|tubular\\s*(?:data|specs?))\\b"));
+  const QString t = normalised(text);
+  if (!verb.match(t).hasMatch()) return std::nullopt;
+  if (tanks.match(t).hasMatch()) return NavigationCommand{QStringLiteral("mud_tanks"), QStringLiteral("I opened Mud Tanks.")};
+  if (sheets.match(t).hasMatch())
+    return NavigationCommand{QStringLiteral("datasheets"), QStringLiteral("I opened Data Sheets.")};
+  return std::nullopt;
+}
+
+bool LocalCommands::navigationSucceeded(const QString& resultText) {
+  const std::optional<Json> j = json::parse(resultText.toStdString());
+  if (!j || !j->is_object()) return false;
+  const auto s = j->find("success");
+  return s != j->end() && s->is_boolean() && s->get<bool>();
+}
+
+QString LocalCommands::datasheetReply(const QString& reply, const QString& resultText) {
+  return navigationSucceeded(resultText) ? reply : reply + QStringLiteral("\n\nOpen Data Sheets to view the result.");
+}
+
+QString LocalCommands::navigationReply(const NavigationCommand& command, const QString& resultText) {
+  if (navigationSucceeded(resultText)) return command.reply;
+  return command.reply + QStringLiteral("\n\nOpen the screen manually to continue.");
+}
+
+QCoro::Task<QString> LocalCommands::completeNavigation(NavigationCommand command,
+                                                       std::function<QCoro::Task<QString>(Json)> navigate) {
+  Json input = Json::object();
+  input["action"] = "go_to_screen";
+  input["target"] = command.target.toStdString();
+  const QString result = co_await navigate(std::move(input));
+  co_return navigationReply(command, result);
+}
+
+std::optional<QString> LocalCommands::conversionMode(const QString& request) {
+  static const QRegularExpression extract(
+      QStringLiteral("extract|only the data|just the data|clean (table|data)|استخرج|استخراج|البيانات فقط"));
+  static const QRegularExpression asIs(QStringLiteral(
+      "as it is|as is|same (layout|look|format|design)|exact(ly)? (copy|layout)|كما هي|كما هو|بنفس (الشكل|التنسيق|التصميم)"));
+  const QString lower = request.toLower();
+  if (extract.match(lower).hasMatch()) return QStringLiteral("extract");
+  if (asIs.match(lower).hasMatch()) return QStringLiteral("as_is");
+  return std::nullopt;
+}
+
+QCoro::Task<ConversionOutcome> LocalCommands::convert(QString request, QString format, QStringList fileNames,
+                                                      Convert run, std::function<bool()> stopped) {
+  ConversionOutcome out;
+  const bool arabic = isRtl(request);
+  const std::optional<QString> mode = conversionMode(request);
+  QStringList done;
+  bool unclear = false;
+  std::optional<QString> failure;
+  for (const QString& name : fileNames) {
+    Json input = Json::object();
+    input["format"] = format.toStdString();
+    input["source"] = name.toStdString();
+    if (mode) input["mode"] = mode->toStdString();
+    const std::optional<Json> result = co_await run(std::move(input));
+    if (stopped && stopped()) {
+      out.handled = out.stopped = true;
+      co_return out;
+    }
+    if (!result) {
+      failure = arabic ? QStringLiteral("لم تصلني إجابة على السؤال.") : QStringLiteral("The question was not answered.");
+      break;
+    }
+    const auto exp = result->is_object() ? result->find("__export__") : result->end();
+    if (result->is_object() && exp != result->end() && exp->is_object()) {
+      out.exports << *result;
+      if (const auto n = exp->find("name"); n != exp->end() && n->is_string())
+        done << QString::fromStdString(n->get<std::string>());
+      const auto summary = exp->find("summary");
+      if (summary != exp->end() && summary->is_object()) {
+        const auto preview = summary->find("preview");
+        if (preview != summary->end() && preview->is_string() &&
+            QString::fromStdString(preview->get<std::string>()).contains(QLatin1String("[?]")))
+          unclear = true;
+      }
+      continue;
+    }
+    failure.reset();
+    if (result->is_object())
+      if (const auto e = result->find("error"); e != result->end() && !e->is_null())
+        failure = e->is_string() ? QString::fromStdString(e->get<std::string>()) : QString::fromStdString(e->dump());
+  }
+  if (done.isEmpty() && !failure) co_return out;
+  QString reply;
+  if (!done.isEmpty()) {
+    reply = arabic ? QStringLiteral("تم ✅ الملف جاهز في المحادثة: ") + done.join(QStringLiteral("، "))
+                   : QStringLiteral("Done ✅ Your file is ready in the chat: ") + done.join(QStringLiteral(", "));
+    if (unclear)
+      reply += arabic ? QStringLiteral("\nبعض القيم لم تكن واضحة وعليها [?] — راجعها.")
+                      : QStringLiteral("\nA few values were unclear and are marked [?] — please check them.");
+  }
+  if (failure) {
+    if (!reply.isEmpty()) reply += QLatin1Char('\n');
+    reply += (arabic ? QStringLiteral("لم أتمكن من تحويل أحد الملفات: ") : QStringLiteral("One file could not be converted: ")) +
+             *failure;
+  }
+  out.handled = true;
+  out.reply = reply;
+  out.historyText = reply + QStringLiteral("\n(Converted with convert_file to ") + format +
+                    QStringLiteral("; the file is in this chat for further edits.)");
+  co_return out;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+// The memory screen's route, "/memory_panel".
+namespace MemoryPanelRoutes {
+void install();
+}
