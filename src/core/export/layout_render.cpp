@@ -65,7 +65,7 @@ QString layout::pdfSafe(const QString& text) {
 
 QString layout::layoutSheetName(const QString& title) {
   static const QRegularExpression forbidden(QStringLiteral("[\\\\/?*\\[\\]:]"));
-  QString name = QString(title).replace(forbidden, QStringLiteral(" ")).trimmed();
+  QString name = office::xmlChars(title).replace(forbidden, QStringLiteral(" ")).trimmed();
   // Excel refuses apostrophes at the ends, and keeps "History" for itself.
   while (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\''))) {
     if (name.startsWith(QLatin1Char('\''))) name.remove(0, 1);
@@ -501,7 +501,7 @@ QByteArray buildLayoutXlsx(const LayoutGrid& g) {
     lxw_format* fmt = formatOf(k);
     const lxw_row_t r = static_cast<lxw_row_t>(c.row);
     const lxw_col_t col = static_cast<lxw_col_t>(c.column);
-    const QByteArray text = c.text.toUtf8();
+    const QByteArray text = office::xmlChars(c.text).toUtf8();
     auto writeValue = [&](lxw_format* f) {
       if (c.text.isEmpty()) {
         worksheet_write_blank(ws, r, col, f);

@@ -314,6 +314,28 @@ int OfficeTable::columns() const {
   return n;
 }
 
+QString office::xmlChars(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    const char16_t u = c.unicode();
+    if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) continue;
+    if (u == 0xFFFE || u == 0xFFFF) continue;
+    if (c.isHighSurrogate()) {
+      if (i + 1 < n && text[i + 1].isLowSurrogate()) {
+        out += c;
+        out += text[++i];
+      }
+      continue;
+    }
+    if (c.isLowSurrogate()) continue;
+    out += c;
+  }
+  return out;
+}
+
 QString office::jsonText(const Json& v) {
   if (v.is_null()) return {};
   if (v.is_string()) return QString::fromStdString(v.get<std::string>()).trimmed();
@@ -526,7 +548,7 @@ QByteArray buildPptx(const OfficeDocument& document) { return office::packagePpt
 
 QString freeSheetName(const QString& wanted, QStringList& used, int cut, const QString& empty) {
   static const QRegularExpression forbidden(QStringLiteral("[\\\\/?*\\[\\]:]"));
-  QString name = QString(wanted).replace(forbidden, QStringLiteral(" ")).trimmed();
+  QString name = office::xmlChars(wanted).replace(forbidden, QStringLiteral(" ")).trimmed();
   // Excel refuses a name that starts or ends with an apostrophe.
   while (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\''))) {
     if (name.startsWith(QLatin1Char('\''))) name.remove(0, 1);
@@ -559,9 +581,9 @@ QByteArray buildXlsx(const OfficeDocument& document) {
   if (!textRows.isEmpty() || !anyTable) {
     lxw_worksheet* ws = book.sheet(freeSheetName(document.title, used));
     named = true;
-    worksheet_write_string(ws, 0, 0, document.title.toUtf8().constData(), bold);
+    worksheet_write_string(ws, 0, 0, office::xmlChars(document.title).toUtf8().constData(), bold);
     lxw_row_t r = 1;
-    for (const QString& t : textRows) worksheet_write_string(ws, r++, 0, t.toUtf8().constData(), nullptr);
+    for (const QString& t : textRows) worksheet_write_string(ws, r++, 0, office::xmlChars(t).toUtf8().constData(), nullptr);
   }
   for (const OfficeSection& s : document.sections) {
     if (!s.table || s.table->columns() < 1) continue;
@@ -570,7 +592,7 @@ QByteArray buildXlsx(const OfficeDocument& document) {
     lxw_row_t r = 0;
     if (!s.table->headers.isEmpty()) {
       for (int c = 0; c < s.table->headers.size(); ++c)
-        worksheet_write_string(ws, r, static_cast<lxw_col_t>(c), s.table->headers[c].toUtf8().constData(), bold);
+        worksheet_write_string(ws, r, static_cast<lxw_col_t>(c), office::xmlChars(s.table->headers[c]).toUtf8().constData(), bold);
       ++r;
     }
     for (const QStringList& row : s.table->rows) {
@@ -579,7 +601,7 @@ QByteArray buildXlsx(const OfficeDocument& document) {
         if (const auto v = workbookNumber(row[c]))
           worksheet_write_number(ws, r, static_cast<lxw_col_t>(c), *v, nullptr);
         else if (!row[c].isEmpty())
-          worksheet_write_string(ws, r, static_cast<lxw_col_t>(c), row[c].toUtf8().constData(), nullptr);
+          worksheet_write_string(ws, r, static_cast<lxw_col_t>(c), office::xmlChars(row[c]).toUtf8().constData(), nullptr);
       }
       ++r;
     }

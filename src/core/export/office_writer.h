@@ -50,6 +50,11 @@ namespace office {
 QString jsonText(const Json& value);
 QStringList jsonTexts(const Json& value);
 
+// The text without the characters XML cannot hold (controls but tab and line ends, U+FFFE,
+// U+FFFF, lone surrogates): for texts handed to the workbook writer, which writes them as
+// they are.
+QString xmlChars(const QString& text);
+
 // Every XML part begins with this declaration and is written on one line.
 inline constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
 

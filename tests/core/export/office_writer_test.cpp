@@ -218,4 +218,8 @@ TEST(FreeSheetName, TrimsRefusedCharactersAndApostrophes) {
   EXPECT_EQ(freeSheetName("a:b/c", used), QString("a b c"));
   EXPECT_EQ(freeSheetName("'''", used), QString("Sheet"));
   EXPECT_EQ(freeSheetName("history", used), QString("history 2"));
+  // Characters XML cannot hold would make the workbook part unreadable.
+  EXPECT_EQ(freeSheetName(QString::fromUtf16(u"Mud\u0001\uFFFE log"), used), QString("Mud log"));
+  const QByteArray book = buildXlsx(OfficeDocument::fromJson(*json::parse("{\"title\":\"T\\u0007\\ufffe\",\"sections\":[{\"paragraphs\":[\"a\\u0001b\"]}]}")));
+  EXPECT_EQ(DeliveryGate::problemWith("c.xlsx", book), std::nullopt);
 }
