@@ -3,6 +3,7 @@
 #include "core/files/office_archive.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <QHash>
@@ -37,6 +38,24 @@ XmlDoc parseStrict(const QByteArray& bytes) {
     doc = nullptr;
   }
   return XmlDoc(doc);
+}
+
+// The same strictness without building a tree, for parts only checked for being
+// well-formed: most of a package's bytes are its sheets and slides.
+bool wellFormed(const QByteArray& bytes) {
+  xmlSAXHandler sax{};
+  sax.initialized = XML_SAX2_MAGIC;
+  xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.constData(), static_cast<int>(bytes.size()));
+  if (!ctxt) return false;
+  xmlSAXHandler* old = ctxt->sax;
+  ctxt->sax = &sax;
+  ctxt->userData = nullptr;
+  xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlParseDocument(ctxt);
+  const bool ok = ctxt->wellFormed != 0 && ctxt->errNo == 0;
+  ctxt->sax = old;
+  xmlFreeParserCtxt(ctxt);
+  return ok;
 }
 
 QString prop(xmlNode* n, const char* name) {
@@ -201,6 +220,12 @@ std::optional<QString> DeliveryGate::officeProblem(const QByteArray& bytes) {
   std::vector<QString> order;
   for (const auto& [name, data] : entries) {
     if (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels"))) continue;
+    const bool read = name == QLatin1String("[Content_Types].xml") || name.endsWith(QLatin1String(".rels")) ||
+                      name == QLatin1String("xl/workbook.xml");
+    if (!read) {
+      if (!wellFormed(data)) return QStringLiteral("part %1 is not well-formed XML").arg(name);
+      continue;
+    }
     XmlDoc doc = parseStrict(data);
     if (!doc) return QStringLiteral("part %1 is not well-formed XML").arg(name);
     if (!parsed.count(name)) order.push_back(name);

@@ -97,6 +97,8 @@ QByteArray tagOf(const GumboNode* n) {
   return QByteArray(piece.data, static_cast<qsizetype>(piece.length)).toLower();
 }
 
+bool isTag(const GumboNode* n, GumboTag tag) { return isElement(n) && n->v.element.tag == tag; }
+
 std::optional<QString> attrOf(const GumboNode* n, const char* name) {
   if (!isElement(n)) return std::nullopt;
   const GumboAttribute* a = gumbo_get_attribute(&n->v.element.attributes, name);
@@ -141,24 +143,40 @@ QString gathered(const GumboNode* root) {
       continue;
     }
     if (!isElement(n)) continue;
-    const QByteArray tag = tagOf(n);
-    if (tag == "br") {
+    if (isTag(n, GUMBO_TAG_BR)) {
       out += QLatin1Char('\n');
       continue;
     }
-    if ((tag == "p" || tag == "div") && !out.isEmpty()) out += QLatin1Char('\n');
+    if ((isTag(n, GUMBO_TAG_P) || isTag(n, GUMBO_TAG_DIV)) && !out.isEmpty()) out += QLatin1Char('\n');
     const GumboVector& v = kids(n);
     for (unsigned i = v.length; i-- > 0;) stack.push_back(kid(v, i));
   }
   return out;
 }
 
-QString clean(QString text) {
-  static const QRegularExpression blanks(QStringLiteral("[ \\t\\x{00A0}]+"));
-  static const QRegularExpression around(QStringLiteral(" *\\n *"));
-  text.replace(blanks, QStringLiteral(" "));
-  text.replace(around, QStringLiteral("\n"));
-  return text.trimmed();
+// Runs of blanks, tabs and no-break spaces become one blank; a line feed takes the blanks
+// around it; the ends are trimmed.
+QString clean(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  bool blank = false;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == ' ' || u == '\t' || u == 0x00A0) {
+      blank = true;
+      continue;
+    }
+    if (u == '\n') {
+      while (out.endsWith(QLatin1Char(' '))) out.chop(1);
+      out += QLatin1Char('\n');
+      blank = false;
+      continue;
+    }
+    if (blank && !out.isEmpty() && !out.endsWith(QLatin1Char('\n'))) out += QLatin1Char(' ');
+    blank = false;
+    out += c;
+  }
+  return out.trimmed();
 }
 
 std::optional<QString> styleOf(const GumboNode* n, const QString& property) {
@@ -201,14 +219,16 @@ int spanOf(const GumboNode* n, const char* name, int max) {
   return std::clamp(v, 1, max);
 }
 
-QString noSpace(QString s) {
-  static const QRegularExpression space(QStringLiteral("\\s+"));
-  s.remove(space);
-  return s;
+QString noSpace(const QString& s) {
+  QString out;
+  out.reserve(s.size());
+  for (const QChar c : s)
+    if (!c.isSpace()) out += c;
+  return out;
 }
 
 bool boldOf(const GumboNode* cell, const QString& text) {
-  if (tagOf(cell) == "th") return true;
+  if (isTag(cell, GUMBO_TAG_TH)) return true;
   if (const auto w = styleOf(cell, QStringLiteral("font-weight"))) {
     if (w->toLower() == QLatin1String("bold")) return true;
     bool ok = false;
@@ -217,8 +237,7 @@ bool boldOf(const GumboNode* cell, const QString& text) {
   }
   QString boldText;
   eachDescendant(cell, [&](const GumboNode* n) {
-    const QByteArray tag = tagOf(n);
-    if (tag == "b" || tag == "strong") {
+    if (isTag(n, GUMBO_TAG_B) || isTag(n, GUMBO_TAG_STRONG)) {
       boldText += gathered(n);
       return false;
     }
@@ -280,8 +299,7 @@ struct Builder {
     int colIndex = 0;
     std::vector<const GumboNode*> rows;
     eachDescendant(table, [&](const GumboNode* n) {
-      const QByteArray tag = tagOf(n);
-      if (tag == "col") {
+      if (isTag(n, GUMBO_TAG_COL)) {
         const int span = spanOf(n, "span", LayoutBounds::kMaxColumns);
         bool ok = false;
         const double w = attrOf(n, "width").value_or(QString()).trimmed().toDouble(&ok);
@@ -289,7 +307,7 @@ struct Builder {
           for (int c = colIndex; c < colIndex + span && c < LayoutBounds::kMaxColumns; ++c)
             givenWidths[c] = std::clamp(w, 2.0, 80.0);
         colIndex += span;
-      } else if (tag == "tr") {
+      } else if (isTag(n, GUMBO_TAG_TR)) {
         rows.push_back(n);
       }
       return isElement(n);
@@ -302,8 +320,7 @@ struct Builder {
       const GumboVector& v = kids(tr);
       for (unsigned i = 0; i < v.length; ++i) {
         const GumboNode* td = kid(v, i);
-        const QByteArray tag = tagOf(td);
-        if (tag != "td" && tag != "th") continue;
+        if (!isTag(td, GUMBO_TAG_TD) && !isTag(td, GUMBO_TAG_TH)) continue;
         const int start = firstFree(here, next);
         int colSpan = spanOf(td, "colspan", 60);
         const int rowSpan = spanOf(td, "rowspan", 200);

@@ -239,13 +239,14 @@ QByteArray buildLayoutDocx(const LayoutGrid& g) {
   for (const GridCell& c : g.cells)
     for (int r = c.row + 1; r < c.row + c.rowSpan; ++r) continuation[{r, c.column}] = &c;
 
-  auto borders = [](bool on) {
+  auto bordersOf = [](bool on) {
     QString out = QStringLiteral("<w:tcBorders>");
     for (const char* side : {"top", "left", "bottom", "right"})
       out += on ? QStringLiteral("<w:%1 w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>").arg(QLatin1String(side))
                 : QStringLiteral("<w:%1 w:val=\"nil\"/>").arg(QLatin1String(side));
     return out + QStringLiteral("</w:tcBorders>");
   };
+  const QString bordersOn = bordersOf(true), bordersOff = bordersOf(false);
   const QString spacing = QStringLiteral("<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>");
   const QString emptyParagraph = QStringLiteral("<w:p><w:pPr>") + spacing + QStringLiteral("<w:rPr><w:sz w:val=\"18\"/></w:rPr></w:pPr></w:p>");
   auto paragraphs = [&](const GridCell& c) {
@@ -253,28 +254,32 @@ QByteArray buildLayoutDocx(const LayoutGrid& g) {
     QString jc = c.align;
     if (rtl && jc == QLatin1String("left")) jc = QStringLiteral("right");
     QString rpr;
-    if (c.bold) rpr += QStringLiteral("<w:b/>");
-    rpr += QStringLiteral("<w:color w:val=\"%1\"/>").arg(layout::textColor(c));
-    rpr += QStringLiteral("<w:sz w:val=\"%1\"/>").arg(n(std::llround(sizeOr(c, 9) * 2)));
-    if (rtl) rpr += QStringLiteral("<w:rtl/>");
-    QString out = QStringLiteral("<w:p><w:pPr>") + (rtl ? QStringLiteral("<w:bidi/>") : QString()) + spacing +
-                  QStringLiteral("<w:jc w:val=\"%1\"/></w:pPr>").arg(jc);
+    if (c.bold) rpr += QLatin1String("<w:b/>");
+    rpr += QLatin1String("<w:color w:val=\"") + layout::textColor(c) + QLatin1String("\"/><w:sz w:val=\"") +
+           n(std::llround(sizeOr(c, 9) * 2)) + QLatin1String("\"/>");
+    if (rtl) rpr += QLatin1String("<w:rtl/>");
+    QString out = QLatin1String("<w:p><w:pPr>");
+    if (rtl) out += QLatin1String("<w:bidi/>");
+    out += spacing;
+    out += QLatin1String("<w:jc w:val=\"") + jc + QLatin1String("\"/></w:pPr>");
     const QStringList lines = c.text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i)
-      out += QStringLiteral("<w:r><w:rPr>") + rpr + QStringLiteral("</w:rPr>") + (i > 0 ? QStringLiteral("<w:br/>") : QString()) +
-             QStringLiteral("<w:t xml:space=\"preserve\">") + xmlText(lines[i]) + QStringLiteral("</w:t></w:r>");
-    return out + QStringLiteral("</w:p>");
+    for (int i = 0; i < lines.size(); ++i) {
+      out += QLatin1String("<w:r><w:rPr>") + rpr + QLatin1String("</w:rPr>");
+      if (i > 0) out += QLatin1String("<w:br/>");
+      out += QLatin1String("<w:t xml:space=\"preserve\">") + xmlText(lines[i]) + QLatin1String("</w:t></w:r>");
+    }
+    return out + QLatin1String("</w:p>");
   };
   auto tc = [&](const GridCell* c, int col, int span, const QString& mark) {
     long long w = 0;
     for (int i = col; i < col + span && i < static_cast<int>(widths.size()); ++i) w += widths[static_cast<size_t>(i)];
-    QString out = QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"%1\" w:type=\"dxa\"/>").arg(n(w));
-    if (span >= 2) out += QStringLiteral("<w:gridSpan w:val=\"%1\"/>").arg(n(span));
-    if (mark == QLatin1String("restart")) out += QStringLiteral("<w:vMerge w:val=\"restart\"/>");
-    else if (mark == QLatin1String("continue")) out += QStringLiteral("<w:vMerge/>");
-    out += borders(c && c->border);
-    if (c && c->fill) out += QStringLiteral("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"%1\"/>").arg(*c->fill);
-    out += QStringLiteral("<w:vAlign w:val=\"center\"/></w:tcPr>");
+    QString out = QLatin1String("<w:tc><w:tcPr><w:tcW w:w=\"") + n(w) + QLatin1String("\" w:type=\"dxa\"/>");
+    if (span >= 2) out += QLatin1String("<w:gridSpan w:val=\"") + n(span) + QLatin1String("\"/>");
+    if (mark == QLatin1String("restart")) out += QLatin1String("<w:vMerge w:val=\"restart\"/>");
+    else if (mark == QLatin1String("continue")) out += QLatin1String("<w:vMerge/>");
+    out += c && c->border ? bordersOn : bordersOff;
+    if (c && c->fill) out += QLatin1String("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"") + *c->fill + QLatin1String("\"/>");
+    out += QLatin1String("<w:vAlign w:val=\"center\"/></w:tcPr>");
     out += c && mark != QLatin1String("continue") && !c->text.isEmpty() ? paragraphs(*c) : emptyParagraph;
     return out + QStringLiteral("</w:tc>");
   };
@@ -362,6 +367,9 @@ QByteArray buildLayoutPptx(const LayoutGrid& g) {
            (on ? QStringLiteral("<a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>") : QStringLiteral("<a:noFill/>")) +
            QStringLiteral("</a:%1>").arg(QLatin1String(side));
   };
+  const QString props = QStringLiteral("<a:tcPr marL=\"45720\" marR=\"45720\" marT=\"9144\" marB=\"9144\" anchor=\"ctr\">");
+  const QString linesOn = props + line("lnL", true) + line("lnR", true) + line("lnT", true) + line("lnB", true);
+  const QString linesOff = props + line("lnL", false) + line("lnR", false) + line("lnT", false) + line("lnB", false);
   QStringList slides;
   for (const auto& [f, l] : layout::slideRows(g)) {
     const int m = l - f + 1;
@@ -402,8 +410,7 @@ QByteArray buildLayoutPptx(const LayoutGrid& g) {
         }
         body += QStringLiteral("</a:txBody>");
         const bool border = cover && cover->border;
-        QString props = QStringLiteral("<a:tcPr marL=\"45720\" marR=\"45720\" marT=\"9144\" marB=\"9144\" anchor=\"ctr\">") +
-                        line("lnL", border) + line("lnR", border) + line("lnT", border) + line("lnB", border);
+        QString props = border ? linesOn : linesOff;
         props += cover && cover->fill ? QStringLiteral("<a:solidFill><a:srgbClr val=\"%1\"/></a:solidFill>").arg(*cover->fill)
                                       : QStringLiteral("<a:noFill/>");
         rows += QStringLiteral("<a:tc%1>").arg(attrs) + body + props + QStringLiteral("</a:tcPr></a:tc>");
