@@ -287,6 +287,9 @@ QByteArray buildLayoutDocx(const LayoutGrid& g) {
                                 "<w:tblCellMar><w:left w:w=\"57\" w:type=\"dxa\"/><w:right w:w=\"57\" w:type=\"dxa\"/>"
                                 "</w:tblCellMar></w:tblPr><w:tblGrid>")
                      .arg(n(sum));
+  // Reserved at once: growing a string of megabytes step by step costs more in fresh pages
+  // than the writing itself.
+  body.reserve(static_cast<qsizetype>(g.rowCount) * g.columnCount * 420 + static_cast<qsizetype>(g.cells.size()) * 64 + 4096);
   for (long long w : widths) body += QStringLiteral("<w:gridCol w:w=\"%1\"/>").arg(n(w));
   body += QStringLiteral("</w:tblGrid>");
   for (int r = 0; r < g.rowCount; ++r) {
@@ -376,6 +379,7 @@ QByteArray buildLayoutPptx(const LayoutGrid& g) {
     const long long rowH = std::clamp<long long>(6309360 / m, 150000, 500000);
     const long long font = std::clamp<long long>(std::llround(rowH / 12700.0 * 0.6 * 100), 600, 1400);
     QString rows;
+    rows.reserve(static_cast<qsizetype>(m) * g.columnCount * 720 + 1024);
     for (int r = f; r <= l; ++r) {
       rows += QStringLiteral("<a:tr h=\"%1\">").arg(n(rowH));
       for (int c = 0; c < g.columnCount; ++c) {

@@ -420,6 +420,7 @@ QString csvToLayoutHtml(const QString& input) {
                                                                                                      : QLatin1Char(',');
   if (bom >= 0) text.remove(bom, 1);
   QString out = QStringLiteral("<table>");
+  out.reserve(text.size() * 2 + 64);
   const qsizetype n = text.size();
   qsizetype at = 0;
   bool first = true;
