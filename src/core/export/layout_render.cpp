@@ -283,41 +283,43 @@ QByteArray buildLayoutDocx(const LayoutGrid& g) {
     out += c && mark != QLatin1String("continue") && !c->text.isEmpty() ? paragraphs(*c) : emptyParagraph;
     return out + QStringLiteral("</w:tc>");
   };
-  QString body = QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"%1\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/>"
+  // Written row by row into UTF-8: a table of thousands of rows as one wide string would
+  // cost more in fresh memory than in writing.
+  QByteArray body = QByteArray(office::kXmlDeclaration) +
+                    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+  body.reserve(static_cast<qsizetype>(g.rowCount) * g.columnCount * 220 + static_cast<qsizetype>(g.cells.size()) * 32 + 4096);
+  QString head = QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"%1\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/>"
                                 "<w:tblCellMar><w:left w:w=\"57\" w:type=\"dxa\"/><w:right w:w=\"57\" w:type=\"dxa\"/>"
                                 "</w:tblCellMar></w:tblPr><w:tblGrid>")
                      .arg(n(sum));
-  // Reserved at once: growing a string of megabytes step by step costs more in fresh pages
-  // than the writing itself.
-  body.reserve(static_cast<qsizetype>(g.rowCount) * g.columnCount * 420 + static_cast<qsizetype>(g.cells.size()) * 64 + 4096);
-  for (long long w : widths) body += QStringLiteral("<w:gridCol w:w=\"%1\"/>").arg(n(w));
-  body += QStringLiteral("</w:tblGrid>");
+  for (long long w : widths) head += QStringLiteral("<w:gridCol w:w=\"%1\"/>").arg(n(w));
+  head += QStringLiteral("</w:tblGrid>");
+  body += head.toUtf8();
+  QString row;
   for (int r = 0; r < g.rowCount; ++r) {
-    body += QStringLiteral("<w:tr><w:trPr><w:cantSplit/></w:trPr>");
+    row.clear();
+    row += QLatin1String("<w:tr><w:trPr><w:cantSplit/></w:trPr>");
     for (int c = 0; c < g.columnCount;) {
       if (const auto t = topLeft.find({r, c}); t != topLeft.end()) {
-        body += tc(t->second, c, t->second->colSpan, t->second->rowSpan >= 2 ? QStringLiteral("restart") : QString());
+        row += tc(t->second, c, t->second->colSpan, t->second->rowSpan >= 2 ? QStringLiteral("restart") : QString());
         c += t->second->colSpan;
       } else if (const auto k = continuation.find({r, c}); k != continuation.end()) {
-        body += tc(k->second, c, k->second->colSpan, QStringLiteral("continue"));
+        row += tc(k->second, c, k->second->colSpan, QStringLiteral("continue"));
         c += k->second->colSpan;
       } else {
-        body += tc(nullptr, c, 1, QString());
+        row += tc(nullptr, c, 1, QString());
         c += 1;
       }
     }
-    body += QStringLiteral("</w:tr>");
+    row += QLatin1String("</w:tr>");
+    body += row.toUtf8();
   }
-  body += QStringLiteral("</w:tbl><w:p/>");
-  body += landscape ? QStringLiteral("<w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>")
-                    : QStringLiteral("<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>");
-  body += QStringLiteral("<w:pgMar w:top=\"720\" w:right=\"720\" w:bottom=\"720\" w:left=\"720\" w:header=\"360\" "
-                         "w:footer=\"360\" w:gutter=\"0\"/></w:sectPr>");
-  const QString doc = QString::fromLatin1(office::kXmlDeclaration) +
-                      QStringLiteral("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                                     "<w:body>") +
-                      body + QStringLiteral("</w:body></w:document>");
-  return office::packageDocx(doc);
+  body += "</w:tbl><w:p/>";
+  body += landscape ? "<w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"
+                    : "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>";
+  body += "<w:pgMar w:top=\"720\" w:right=\"720\" w:bottom=\"720\" w:left=\"720\" w:header=\"360\" "
+          "w:footer=\"360\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+  return office::packageDocxUtf8(body);
 }
 
 // ---- PowerPoint

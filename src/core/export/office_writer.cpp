@@ -448,16 +448,19 @@ QString office::rels(const std::vector<std::pair<QString, QString>>& pairs) {
   return out + QStringLiteral("</Relationships>");
 }
 
-QByteArray office::packageDocx(const QString& documentXml) {
-  return zipParts(toParts({
+QByteArray office::packageDocx(const QString& documentXml) { return packageDocxUtf8(documentXml.toUtf8()); }
+
+QByteArray office::packageDocxUtf8(const QByteArray& documentXml) {
+  PackageParts parts = toParts({
       {QStringLiteral("[Content_Types].xml"),
        typesXml({override(QStringLiteral("/word/document.xml"), QStringLiteral("wordprocessingml.document.main+xml")),
                  override(QStringLiteral("/word/styles.xml"), QStringLiteral("wordprocessingml.styles+xml"))})},
       {QStringLiteral("_rels/.rels"), rels({{QStringLiteral("officeDocument"), QStringLiteral("word/document.xml")}})},
       {QStringLiteral("word/_rels/document.xml.rels"), rels({{QStringLiteral("styles"), QStringLiteral("styles.xml")}})},
-      {QStringLiteral("word/document.xml"), documentXml},
-      {QStringLiteral("word/styles.xml"), docxStylesXml()},
-  }));
+  });
+  parts.emplace_back(QStringLiteral("word/document.xml"), documentXml);
+  parts.emplace_back(QStringLiteral("word/styles.xml"), docxStylesXml().toUtf8());
+  return zipParts(parts);
 }
 
 QString office::pptxSlide(const QString& shapes) {

@@ -62,6 +62,8 @@ inline constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\
 QString docxStylesXml();
 // The five parts of a Word package around its document part, packed.
 QByteArray packageDocx(const QString& documentXml);
+// The same from the document part already in UTF-8 (large layout tables).
+QByteArray packageDocxUtf8(const QByteArray& documentXml);
 // A relationships part of (type word, target) pairs, numbered rId1 on.
 QString rels(const std::vector<std::pair<QString, QString>>& pairs);
 // One slide part around the given shape elements.
