@@ -49,6 +49,10 @@ PACKAGES=(
   # the assistant's workbook reader: a second producer of test workbooks and the
   # benchmark's peers (read-only openpyxl, xlsx2csv)
   python3-openpyxl xlsx2csv
+  # the office tools: layout HTML through gumbo, the delivery check's strict XML parser;
+  # their tests read the files back with python-docx, openpyxl, LibreOffice Impress,
+  # poppler and xmllint
+  libgumbo-dev libxml2-dev libxml2-utils python3-docx libreoffice-impress-nogui
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi

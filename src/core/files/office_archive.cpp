@@ -2,15 +2,22 @@
 
 #include <zip.h>
 
-#include <algorithm>
+#include <QHash>
 
-struct OfficeArchive::Impl {
+#include <algorithm>
+#include <vector>
+
+struct OfficePackage::Impl {
   QByteArray bytes;
   zip_t* zip = nullptr;
   qint64 total = 0;
+  QStringList names;
+  std::vector<qint64> indexes;
+  QHash<QString, qint64> exact;
+  QHash<QString, qint64> folded;
 };
 
-OfficeArchive::OfficeArchive(const QByteArray& bytes) : d_(std::make_unique<Impl>()) {
+OfficePackage::OfficePackage(const QByteArray& bytes) : d_(std::make_unique<Impl>()) {
   d_->bytes = bytes;
   zip_error_t err;
   zip_error_init(&err);
@@ -26,20 +33,35 @@ OfficeArchive::OfficeArchive(const QByteArray& bytes) : d_(std::make_unique<Impl
     zip_source_free(src);
     throw std::runtime_error("not an archive");
   }
-  if (zip_get_num_entries(d_->zip, 0) > OfficeBounds::kMaxEntries) throw OfficePastBounds();
+  const zip_int64_t count = zip_get_num_entries(d_->zip, 0);
+  if (count > OfficeBounds::kMaxEntries) throw OfficePastBounds();
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(d_->zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    if (!raw) continue;
+    const QString name = QString::fromUtf8(raw);
+    if (name.endsWith(QLatin1Char('/'))) continue;
+    d_->names.append(name);
+    d_->indexes.push_back(i);
+    // The first of two equal names is the one readers find, as in the archive's order.
+    if (!d_->exact.contains(name)) d_->exact.insert(name, i);
+    const QString fold = name.toLower();
+    if (!d_->folded.contains(fold)) d_->folded.insert(fold, i);
+  }
 }
 
-OfficeArchive::~OfficeArchive() {
+OfficePackage::~OfficePackage() {
   if (d_ && d_->zip) zip_discard(d_->zip);
 }
 
-bool OfficeArchive::has(const QString& name) const {
-  return zip_name_locate(d_->zip, name.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS) >= 0;
+const QStringList& OfficePackage::names() const { return d_->names; }
+
+bool OfficePackage::hasExact(const QString& name) const { return d_->exact.contains(name); }
+
+bool OfficePackage::has(const QString& name) const {
+  return d_->exact.contains(name) || d_->folded.contains(name.toLower());
 }
 
-QByteArray OfficeArchive::entry(const QString& name) {
-  const zip_int64_t index = zip_name_locate(d_->zip, name.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
-  if (index < 0) throw std::runtime_error("a part is missing");
+QByteArray OfficePackage::read(qint64 index) {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(d_->zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) throw std::runtime_error("unreadable part");
@@ -50,6 +72,8 @@ QByteArray OfficeArchive::entry(const QString& name) {
   QByteArray out;
   char buffer[64 * 1024];
   for (;;) {
+    // The codec checks the entry's CRC-32 when the last byte is read and fails the read
+    // when it does not match.
     const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
     if (n < 0) {
       zip_fclose(file);
@@ -71,10 +95,21 @@ QByteArray OfficeArchive::entry(const QString& name) {
   return out;
 }
 
-std::optional<QByteArray> OfficeArchive::tryEntry(const QString& name) {
+QByteArray OfficePackage::entry(const QString& name) {
+  qint64 index = d_->exact.value(name, -1);
+  if (index < 0) index = d_->folded.value(name.toLower(), -1);
+  if (index < 0) throw std::runtime_error("a part is missing");
+  return read(index);
+}
+
+std::optional<QByteArray> OfficePackage::tryEntry(const QString& name) {
   try {
     return entry(name);
   } catch (...) {
     return std::nullopt;
   }
+}
+
+void OfficePackage::verifyAll() {
+  for (const qint64 index : d_->indexes) (void)read(index);
 }

@@ -2,13 +2,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
-// Bounds of the office packages read by the app (searchable text, the assistant's audit of
-// attached files): a package past any of them is not read.
+// Bounds of the office packages read by the app (searchable text, conversions, the
+// assistant's audit and patches of attached files): a package past any of them is not read.
 struct OfficeBounds {
   static constexpr qint64 kMaxEntries = 10000;
   static constexpr qint64 kMaxEntryBytes = 16LL * 1024 * 1024;
@@ -22,26 +23,38 @@ struct OfficePastBounds : std::runtime_error {
   OfficePastBounds() : std::runtime_error("past the bounds") {}
 };
 
-// A ZIP package opened from memory. Parts are read no further than the bounds allow, so a
-// small package that unpacks to gigabytes stops at the bound instead of taking all memory.
+// A ZIP package opened from memory: its file entries in stored order, each unpacked only
+// when asked for, its checksum verified as it unpacks. Parts are read no further than the
+// bounds allow (counted while inflating, whatever the archive claims), so a small package
+// that unpacks to gigabytes stops at the bound instead of taking all memory.
 // The constructor throws std::runtime_error for bytes that are not a ZIP archive and
-// OfficePastBounds for too many entries.
-class OfficeArchive {
+// OfficePastBounds for too many entries. Not copyable; one reader per thread.
+class OfficePackage {
  public:
-  explicit OfficeArchive(const QByteArray& bytes);
-  ~OfficeArchive();
-  OfficeArchive(const OfficeArchive&) = delete;
-  OfficeArchive& operator=(const OfficeArchive&) = delete;
+  explicit OfficePackage(const QByteArray& bytes);
+  ~OfficePackage();
+  OfficePackage(const OfficePackage&) = delete;
+  OfficePackage& operator=(const OfficePackage&) = delete;
 
-  // Names are compared ignoring case, as Office does.
+  // The file entries (directories left out), in the order the archive stores them.
+  const QStringList& names() const;
+  // Whether a part of exactly this name exists.
+  bool hasExact(const QString& name) const;
+  // Names are compared ignoring case, as Office does (an exact match wins).
   bool has(const QString& name) const;
-  // The part's bytes; throws std::runtime_error for a missing or unreadable part and
-  // OfficePastBounds past a bound.
+  // The part's bytes; throws std::runtime_error for a missing or unreadable part or a
+  // failing checksum, and OfficePastBounds past a bound.
   QByteArray entry(const QString& name);
   // The same, none for a missing, unreadable or oversized part.
   std::optional<QByteArray> tryEntry(const QString& name);
+  // Unpacks every entry once, checking its checksum and the bounds; throws as entry().
+  void verifyAll();
 
  private:
   struct Impl;
   std::unique_ptr<Impl> d_;
+  QByteArray read(qint64 index);
 };
+
+// The name the package reader had before it grew entry lists and checksums.
+using OfficeArchive = OfficePackage;

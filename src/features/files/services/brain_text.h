@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/files/office_archive.h"
+#include "core/files/office_archive.h"  // OfficeBounds, which callers and tests name
 
 #include <QByteArray>
 #include <QString>
@@ -8,8 +8,9 @@
 // The searchable text of a stored file, "" when it has none: the text of Word, Excel and
 // PowerPoint files, and of text files (CSV, TXT, MD, JSON, LOG, XML, HTML), with runs of
 // blanks made one, blank lines dropped, and at most kBrainTextMax characters. Never throws;
-// a damaged file gives "". Office files are read within OfficeBounds, past which the text
-// is "". It parses whole documents: call it off the UI thread.
+// a damaged file gives "". Office files go through the layout readers, within OfficeBounds
+// (past which the text is "") and a workbook sheet within XlsxSheetBounds. It parses whole
+// documents: call it off the UI thread.
 QString brainTextOf(const QString& name, const QByteArray& bytes);
 
 inline constexpr int kBrainTextMax = 20000;

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// One placed cell of a layout grid.
+struct GridCell {
+  int row = 0;
+  int column = 0;
+  QString text;  // lines separated by "\n"
+  int rowSpan = 1;
+  int colSpan = 1;
+  bool bold = false;
+  QString align = QStringLiteral("left");  // "left", "center" or "right"
+  std::optional<QString> fill;   // RRGGBB, upper case
+  std::optional<QString> color;  // RRGGBB, upper case
+  bool border = true;
+  std::optional<double> fontSize;  // points
+  bool operator==(const GridCell&) const = default;
+};
+
+// Bounds of the layout HTML and of the grid made from it.
+struct LayoutBounds {
+  static constexpr qsizetype kMaxInputBytes = 1024 * 1024;  // UTF-8 bytes parsed
+  static constexpr int kMaxNesting = 200;                   // open elements
+  static constexpr int kMaxColumns = 256;
+  static constexpr qint64 kMaxPositions = 2000000;          // rows times columns
+};
+
+// The page model of every converted document: cells with spans, alignment, colours, bold
+// text and column widths, parsed from layout HTML (a small dialect of HTML).
+struct LayoutGrid {
+  QString title = QStringLiteral("Converted document");
+  std::vector<GridCell> cells;
+  int rowCount = 0;
+  int columnCount = 1;
+  std::vector<double> widths{4.0};
+
+  // Never fails on malformed HTML. Input past LayoutBounds is cut: the grid is what the
+  // first MiB, within the nesting bound, holds. A span is cut where it meets a later cell
+  // (a row span that runs past its table stops above the next heading or table).
+  static LayoutGrid fromHtml(const QString& html, const std::optional<QString>& title = std::nullopt);
+  // rowCount lists of columnCount texts, each cell's text at its top-left position.
+  std::vector<QStringList> toRows() const;
+};
+
+namespace layout {
+
+// (number format, value) for a plain decimal number: "0" or "0.00"-style format codes.
+// At most 15 significant digits, so the workbook keeps the value exactly.
+std::optional<std::pair<QString, double>> spreadsheetNumber(const QString& text);
+
+struct CellHtml {
+  int rowSpan = 1;
+  int colSpan = 1;
+  QString align;  // "center", "right", or empty
+  QString fill;   // RRGGBB or empty
+  QString color;  // RRGGBB or empty
+};
+// One "<td>" of layout HTML as the readers write it.
+QString cell(const QString& text, bool bold, const CellHtml& options = {});
+// One attribute: a blank, the name, "=" and the escaped value in double quotes.
+QString attr(const QString& name, const QString& value);
+
+}  // namespace layout

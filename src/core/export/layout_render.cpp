@@ -1,0 +1,572 @@
+#include "core/export/layout_render.h"
+
+#include "core/export/office_tools.h"
+#include "core/export/office_writer.h"
+#include "core/export/pdf_blocks.h"
+#include "core/export/report_excel.h"
+#include "core/export/report_pdf.h"
+
+#include <xlsxwriter.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+constexpr double kA4W = 595.2756, kA4H = 841.8898;
+
+double sizeOr(const GridCell& c, double fallback) { return c.fontSize.value_or(fallback); }
+
+std::set<int> joinedRows(const LayoutGrid& g) {
+  std::set<int> out;
+  for (const GridCell& c : g.cells)
+    for (int r = c.row; r <= c.row + c.rowSpan - 2; ++r) out.insert(r);
+  return out;
+}
+
+QString n(long long v) { return QString::number(v); }
+
+}  // namespace
+
+QString layout::textColor(const GridCell& cell) {
+  if (cell.color) return *cell.color;
+  if (!cell.fill) return QStringLiteral("000000");
+  const QString& f = *cell.fill;
+  const int r = f.mid(0, 2).toInt(nullptr, 16), g = f.mid(2, 2).toInt(nullptr, 16), b = f.mid(4, 2).toInt(nullptr, 16);
+  const double y = 0.299 * r + 0.587 * g + 0.114 * b;
+  return y < 140 ? QStringLiteral("FFFFFF") : QStringLiteral("000000");
+}
+
+QString layout::pdfSafe(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212: out += QLatin1Char('-'); break;
+      case 0x2018: case 0x2019: case 0x201A: case 0x2032: out += QLatin1Char('\''); break;
+      case 0x201C: case 0x201D: case 0x201E: case 0x2033: out += QLatin1Char('"'); break;
+      case 0x2026: out += QStringLiteral("..."); break;
+      case 0x2022: out += QLatin1Char('-'); break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+QString layout::layoutSheetName(const QString& title) {
+  static const QRegularExpression forbidden(QStringLiteral("[\\\\/?*\\[\\]:]"));
+  QString name = office::xmlChars(title).replace(forbidden, QStringLiteral(" ")).trimmed();
+  // Excel refuses apostrophes at the ends, and keeps "History" for itself.
+  while (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\''))) {
+    if (name.startsWith(QLatin1Char('\''))) name.remove(0, 1);
+    if (name.endsWith(QLatin1Char('\''))) name.chop(1);
+    name = name.trimmed();
+  }
+  if (name.isEmpty()) return QStringLiteral("Sheet1");
+  if (name.size() >= 32) name = name.left(31).trimmed();
+  while (name.endsWith(QLatin1Char('\''))) name = name.chopped(1).trimmed();
+  if (name.isEmpty()) return QStringLiteral("Sheet1");
+  if (name.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0) name += QStringLiteral(" 2");
+  return name;
+}
+
+// ---- PDF
+
+layout::PdfPlan layout::planPdf(const LayoutGrid& g) {
+  PdfPlan plan;
+  double S = 0;
+  for (double w : g.widths) S += w;
+  if (S <= 0) S = 1;
+  plan.landscape = S > 110;
+  const double pw = plan.landscape ? kA4H : kA4W, ph = plan.landscape ? kA4W : kA4H;
+  const double W = pw - 48, H = ph - 48;
+  plan.width = W;
+  plan.height = H;
+  plan.edges.assign(static_cast<size_t>(g.columnCount) + 1, 0.0);
+  for (int i = 0; i < g.columnCount; ++i)
+    plan.edges[static_cast<size_t>(i) + 1] = plan.edges[static_cast<size_t>(i)] + W / S * (i < static_cast<int>(g.widths.size()) ? g.widths[static_cast<size_t>(i)] : 0);
+  double F = std::clamp(W / S * 1.55, 5.5, 10.0);
+  auto edge = [&](int i) { return plan.edges[static_cast<size_t>(std::clamp(i, 0, g.columnCount))]; };
+  auto heights = [&](double f) {
+    std::vector<double> h(static_cast<size_t>(g.rowCount), f * 1.7);
+    for (const GridCell& c : g.cells) {
+      if (c.rowSpan != 1 || c.row >= g.rowCount) continue;
+      const double width = edge(c.column + c.colSpan) - edge(c.column);
+      const int perLine = static_cast<int>(std::clamp(std::floor((width - 4) / (f * 0.5)), 1.0, 1000.0));
+      long long lines = 0;
+      for (const QString& piece : c.text.split(QLatin1Char('\n')))
+        lines += std::clamp<long long>((piece.size() + perLine - 1) / perLine, 1, 1000);
+      const double need = static_cast<double>(lines) * f * 1.3 * (sizeOr(c, 9) / 9) + 5;
+      double& row = h[static_cast<size_t>(c.row)];
+      row = std::max(row, need);
+    }
+    return h;
+  };
+  auto total = [](const std::vector<double>& h) {
+    double t = 0;
+    for (double v : h) t += v;
+    return t;
+  };
+  std::vector<double> h = heights(F);
+  double T = total(h);
+  if (T > H && T < 1.6 * H) {
+    for (int step = 0; step < 6 && T > H && F > 5; ++step) {
+      F = std::clamp(F * H / T * 0.98, 5.0, 10.0);
+      h = heights(F);
+      T = total(h);
+    }
+  }
+  plan.fontSize = F;
+  plan.rowHeights = h;
+  const std::set<int> joined = joinedRows(g);
+  int v = 0, b = -1;
+  double a = 0;
+  for (int r = 0; r < g.rowCount; ++r) {
+    if (a + h[static_cast<size_t>(r)] > H && b >= v) {
+      plan.pages.emplace_back(v, b);
+      v = b + 1;
+      a = 0;
+      for (int i = v; i < r; ++i) a += h[static_cast<size_t>(i)];
+    }
+    if (!joined.count(r)) b = r;
+    a += h[static_cast<size_t>(r)];
+  }
+  if (v < g.rowCount) plan.pages.emplace_back(v, g.rowCount - 1);
+  return plan;
+}
+
+QByteArray buildLayoutPdf(const LayoutGrid& g) {
+  const layout::PdfPlan plan = layout::planPdf(g);
+  const PdfTheme theme = ReportPdf::pdfTheme();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setResolution(72);
+  writer.setTitle(g.title);
+  writer.setCreator(QStringLiteral("Kestrove"));
+  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), plan.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                   QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+  PdfFontSet fonts(theme.families(), &writer);
+  QPainter p;
+  if (!p.begin(&writer)) throw std::runtime_error("the PDF writer does not start");
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal unit = writer.width() / writer.pageLayout().fullRectPoints().width();
+  p.scale(unit, unit);
+  constexpr double margin = 24;
+  auto edge = [&](int i) { return plan.edges[static_cast<size_t>(std::clamp(i, 0, g.columnCount))]; };
+  // An empty grid still gives one (blank) page: a PDF needs one.
+  const auto pages = plan.pages.empty() ? std::vector<std::pair<int, int>>{{0, -1}} : plan.pages;
+  for (size_t pi = 0; pi < pages.size(); ++pi) {
+    if (pi > 0) writer.newPage();
+    const auto [f, l] = pages[pi];
+    std::vector<double> top(static_cast<size_t>(g.rowCount) + 1, 0.0);
+    double boxHeight = 0;
+    for (int r = f; r <= l; ++r) {
+      top[static_cast<size_t>(r)] = boxHeight;
+      boxHeight += plan.rowHeights[static_cast<size_t>(r)];
+    }
+    // A block taller than the page is cut at the bottom margin.
+    p.save();
+    p.setClipRect(QRectF(margin, margin, plan.width, std::min(boxHeight, plan.height)));
+    for (const GridCell& c : g.cells) {
+      if (c.row < f || c.row > l) continue;
+      const double x = margin + edge(c.column);
+      const double y = margin + top[static_cast<size_t>(c.row)];
+      const double w = edge(c.column + c.colSpan) - edge(c.column);
+      double hgt = 0;
+      for (int r = c.row; r <= std::min(c.row + c.rowSpan - 1, l); ++r) hgt += plan.rowHeights[static_cast<size_t>(r)];
+      const QRectF box(x, y, w, hgt);
+      if (c.fill) p.fillRect(box, QColor(QStringLiteral("#") + *c.fill));
+      if (c.border) {
+        p.setPen(QPen(Qt::black, 0.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(box);
+      }
+      if (c.text.isEmpty()) continue;
+      const bool rtl = isRtl(c.text);
+      HAlign align = HAlign::left;
+      if (c.align == QLatin1String("center")) align = HAlign::center;
+      else if (c.align == QLatin1String("right") || rtl) align = HAlign::right;
+      PdfTextStyle style;
+      style.size = plan.fontSize * sizeOr(c, 9) / 9;
+      style.bold = c.bold;
+      style.color = QColor(QStringLiteral("#") + layout::textColor(c));
+      PdfText text(fonts, {{layout::pdfSafe(c.text), style}}, rtl, align);
+      text.setVAlignCenter(true);
+      const QRectF inner = box.adjusted(2, 1, -2, -1);
+      p.save();
+      p.setClipRect(box, Qt::IntersectClip);
+      text.paint(p, inner);
+      p.restore();
+    }
+    p.restore();
+  }
+  if (!p.end()) throw std::runtime_error("the PDF was not finished");
+  buffer.close();
+  return bytes;
+}
+
+// ---- Word
+
+QByteArray buildLayoutDocx(const LayoutGrid& g) {
+  std::vector<double> tw;
+  double S = 0;
+  for (int i = 0; i < g.columnCount; ++i) {
+    tw.push_back((i < static_cast<int>(g.widths.size()) ? g.widths[static_cast<size_t>(i)] : 4) * 135);
+    S += tw.back();
+  }
+  const bool landscape = S > 10466;
+  const double A = landscape ? 15398 : 10466;
+  std::vector<long long> widths;
+  long long sum = 0;
+  for (double w : tw) {
+    widths.push_back(std::llround(S > A ? w * A / S : w));
+    sum += widths.back();
+  }
+  std::map<std::pair<int, int>, const GridCell*> topLeft, continuation;
+  for (const GridCell& c : g.cells) topLeft[{c.row, c.column}] = &c;
+  for (const GridCell& c : g.cells)
+    for (int r = c.row + 1; r < c.row + c.rowSpan; ++r) continuation[{r, c.column}] = &c;
+
+  auto bordersOf = [](bool on) {
+    QString out = QStringLiteral("<w:tcBorders>");
+    for (const char* side : {"top", "left", "bottom", "right"})
+      out += on ? QStringLiteral("<w:%1 w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>").arg(QLatin1String(side))
+                : QStringLiteral("<w:%1 w:val=\"nil\"/>").arg(QLatin1String(side));
+    return out + QStringLiteral("</w:tcBorders>");
+  };
+  const QString bordersOn = bordersOf(true), bordersOff = bordersOf(false);
+  const QString spacing = QStringLiteral("<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>");
+  const QString emptyParagraph = QStringLiteral("<w:p><w:pPr>") + spacing + QStringLiteral("<w:rPr><w:sz w:val=\"18\"/></w:rPr></w:pPr></w:p>");
+  auto paragraphs = [&](const GridCell& c) {
+    const bool rtl = isRtl(c.text);
+    QString jc = c.align;
+    if (rtl && jc == QLatin1String("left")) jc = QStringLiteral("right");
+    QString rpr;
+    if (c.bold) rpr += QLatin1String("<w:b/>");
+    rpr += QLatin1String("<w:color w:val=\"") + layout::textColor(c) + QLatin1String("\"/><w:sz w:val=\"") +
+           n(std::llround(sizeOr(c, 9) * 2)) + QLatin1String("\"/>");
+    if (rtl) rpr += QLatin1String("<w:rtl/>");
+    QString out = QLatin1String("<w:p><w:pPr>");
+    if (rtl) out += QLatin1String("<w:bidi/>");
+    out += spacing;
+    out += QLatin1String("<w:jc w:val=\"") + jc + QLatin1String("\"/></w:pPr>");
+    const QStringList lines = c.text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+      out += QLatin1String("<w:r><w:rPr>") + rpr + QLatin1String("</w:rPr>");
+      if (i > 0) out += QLatin1String("<w:br/>");
+      out += QLatin1String("<w:t xml:space=\"preserve\">") + xmlText(lines[i]) + QLatin1String("</w:t></w:r>");
+    }
+    return out + QLatin1String("</w:p>");
+  };
+  auto tc = [&](const GridCell* c, int col, int span, const QString& mark) {
+    long long w = 0;
+    for (int i = col; i < col + span && i < static_cast<int>(widths.size()); ++i) w += widths[static_cast<size_t>(i)];
+    QString out = QLatin1String("<w:tc><w:tcPr><w:tcW w:w=\"") + n(w) + QLatin1String("\" w:type=\"dxa\"/>");
+    if (span >= 2) out += QLatin1String("<w:gridSpan w:val=\"") + n(span) + QLatin1String("\"/>");
+    if (mark == QLatin1String("restart")) out += QLatin1String("<w:vMerge w:val=\"restart\"/>");
+    else if (mark == QLatin1String("continue")) out += QLatin1String("<w:vMerge/>");
+    out += c && c->border ? bordersOn : bordersOff;
+    if (c && c->fill) out += QLatin1String("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"") + *c->fill + QLatin1String("\"/>");
+    out += QLatin1String("<w:vAlign w:val=\"center\"/></w:tcPr>");
+    out += c && mark != QLatin1String("continue") && !c->text.isEmpty() ? paragraphs(*c) : emptyParagraph;
+    return out + QStringLiteral("</w:tc>");
+  };
+  // Written row by row into UTF-8: a table of thousands of rows as one wide string would
+  // cost more in fresh memory than in writing.
+  QByteArray body = QByteArray(office::kXmlDeclaration) +
+                    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+  body.reserve(static_cast<qsizetype>(g.rowCount) * g.columnCount * 220 + static_cast<qsizetype>(g.cells.size()) * 32 + 4096);
+  QString head = QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"%1\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/>"
+                                "<w:tblCellMar><w:left w:w=\"57\" w:type=\"dxa\"/><w:right w:w=\"57\" w:type=\"dxa\"/>"
+                                "</w:tblCellMar></w:tblPr><w:tblGrid>")
+                     .arg(n(sum));
+  for (long long w : widths) head += QStringLiteral("<w:gridCol w:w=\"%1\"/>").arg(n(w));
+  head += QStringLiteral("</w:tblGrid>");
+  body += head.toUtf8();
+  QString row;
+  for (int r = 0; r < g.rowCount; ++r) {
+    row.clear();
+    row += QLatin1String("<w:tr><w:trPr><w:cantSplit/></w:trPr>");
+    for (int c = 0; c < g.columnCount;) {
+      if (const auto t = topLeft.find({r, c}); t != topLeft.end()) {
+        row += tc(t->second, c, t->second->colSpan, t->second->rowSpan >= 2 ? QStringLiteral("restart") : QString());
+        c += t->second->colSpan;
+      } else if (const auto k = continuation.find({r, c}); k != continuation.end()) {
+        row += tc(k->second, c, k->second->colSpan, QStringLiteral("continue"));
+        c += k->second->colSpan;
+      } else {
+        row += tc(nullptr, c, 1, QString());
+        c += 1;
+      }
+    }
+    row += QLatin1String("</w:tr>");
+    body += row.toUtf8();
+  }
+  body += "</w:tbl><w:p/>";
+  body += landscape ? "<w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"
+                    : "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>";
+  body += "<w:pgMar w:top=\"720\" w:right=\"720\" w:bottom=\"720\" w:left=\"720\" w:header=\"360\" "
+          "w:footer=\"360\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+  return office::packageDocxUtf8(body);
+}
+
+// ---- PowerPoint
+
+std::vector<std::pair<int, int>> layout::slideRows(const LayoutGrid& g) {
+  const std::set<int> joined = joinedRows(g);
+  std::vector<std::pair<int, int>> out;
+  for (int first = 0; first < g.rowCount;) {
+    int k = std::min(first + 39, g.rowCount - 1);
+    while (k > first && joined.count(k)) --k;
+    if (joined.count(k))
+      while (k < g.rowCount - 1 && joined.count(k)) ++k;
+    out.emplace_back(first, k);
+    first = k + 1;
+  }
+  return out;
+}
+
+QByteArray buildLayoutPptx(const LayoutGrid& g) {
+  double S = 0;
+  for (double w : g.widths) S += w;
+  if (S <= 0) S = 1;
+  std::vector<long long> widths;
+  long long sum = 0;
+  for (int i = 0; i < g.columnCount; ++i) {
+    const double w = i < static_cast<int>(g.widths.size()) ? g.widths[static_cast<size_t>(i)] : 0;
+    widths.push_back(static_cast<long long>(std::floor(w * 11643360.0 / S)));
+    sum += widths.back();
+  }
+  std::map<std::pair<int, int>, const GridCell*> topLeft;
+  for (const GridCell& c : g.cells) topLeft[{c.row, c.column}] = &c;
+  // Covered positions, looked up per slide row: row -> start column -> cell.
+  std::map<int, std::map<int, const GridCell*>> coverByRow;
+  for (const GridCell& c : g.cells)
+    for (int r = c.row; r < c.row + c.rowSpan; ++r) coverByRow[r][c.column] = &c;
+  auto coverAt = [&](int r, int c) -> const GridCell* {
+    const auto row = coverByRow.find(r);
+    if (row == coverByRow.end()) return nullptr;
+    auto it = row->second.upper_bound(c);
+    // A later cell at the same position replaced an earlier one: the nearest start wins.
+    while (it != row->second.begin()) {
+      --it;
+      if (it->second->column + it->second->colSpan > c) return it->second;
+      if (c - it->first > 60) break;
+    }
+    return nullptr;
+  };
+  auto line = [](const char* side, bool on) {
+    return QStringLiteral("<a:%1 w=\"6350\">").arg(QLatin1String(side)) +
+           (on ? QStringLiteral("<a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>") : QStringLiteral("<a:noFill/>")) +
+           QStringLiteral("</a:%1>").arg(QLatin1String(side));
+  };
+  const QString props = QStringLiteral("<a:tcPr marL=\"45720\" marR=\"45720\" marT=\"9144\" marB=\"9144\" anchor=\"ctr\">");
+  const QString linesOn = props + line("lnL", true) + line("lnR", true) + line("lnT", true) + line("lnB", true);
+  const QString linesOff = props + line("lnL", false) + line("lnR", false) + line("lnT", false) + line("lnB", false);
+  QStringList slides;
+  for (const auto& [f, l] : layout::slideRows(g)) {
+    const int m = l - f + 1;
+    const long long rowH = std::clamp<long long>(6309360 / m, 150000, 500000);
+    const long long font = std::clamp<long long>(std::llround(rowH / 12700.0 * 0.6 * 100), 600, 1400);
+    QString rows;
+    rows.reserve(static_cast<qsizetype>(m) * g.columnCount * 720 + 1024);
+    for (int r = f; r <= l; ++r) {
+      rows += QStringLiteral("<a:tr h=\"%1\">").arg(n(rowH));
+      for (int c = 0; c < g.columnCount; ++c) {
+        const auto t = topLeft.find({r, c});
+        const GridCell* top = t == topLeft.end() ? nullptr : t->second;
+        const GridCell* cover = top ? top : coverAt(r, c);
+        QString attrs;
+        if (top) {
+          if (top->colSpan >= 2) attrs += QStringLiteral(" gridSpan=\"%1\"").arg(n(top->colSpan));
+          const int spanHere = std::min(top->row + top->rowSpan - 1, l) - r + 1;
+          if (spanHere >= 2) attrs += QStringLiteral(" rowSpan=\"%1\"").arg(n(spanHere));
+        } else if (cover) {
+          if (cover->column < c) attrs += QStringLiteral(" hMerge=\"1\"");
+          if (cover->row < r && r != f) attrs += QStringLiteral(" vMerge=\"1\"");
+        }
+        const QString text = top ? top->text : QString();
+        const bool rtl = isRtl(text);
+        QString algn = QStringLiteral("l");
+        if (top && top->align == QLatin1String("center")) algn = QStringLiteral("ctr");
+        else if ((top && top->align == QLatin1String("right")) || rtl) algn = QStringLiteral("r");
+        const long long size = std::llround((top ? sizeOr(*top, 9) : 9) / 9 * static_cast<double>(font));
+        QString body = QStringLiteral("<a:txBody><a:bodyPr/><a:lstStyle/>");
+        if (!text.isEmpty()) {
+          for (const QString& ln : text.split(QLatin1Char('\n')))
+            body += QStringLiteral("<a:p><a:pPr algn=\"%1\" rtl=\"%2\"/><a:r><a:rPr lang=\"%3\" sz=\"%4\"%5 dirty=\"0\">"
+                                   "<a:solidFill><a:srgbClr val=\"%6\"/></a:solidFill></a:rPr><a:t>")
+                        .arg(algn, rtl ? "1" : "0", rtl ? "ar-SA" : "en-US", n(size),
+                             top->bold ? QStringLiteral(" b=\"1\"") : QString(), layout::textColor(*top)) +
+                    xmlText(ln) + QStringLiteral("</a:t></a:r></a:p>");
+        } else {
+          body += QStringLiteral("<a:p><a:pPr algn=\"%1\"/><a:endParaRPr lang=\"en-US\" sz=\"%2\"/></a:p>").arg(algn, n(size));
+        }
+        body += QStringLiteral("</a:txBody>");
+        const bool border = cover && cover->border;
+        QString props = border ? linesOn : linesOff;
+        props += cover && cover->fill ? QStringLiteral("<a:solidFill><a:srgbClr val=\"%1\"/></a:solidFill>").arg(*cover->fill)
+                                      : QStringLiteral("<a:noFill/>");
+        rows += QStringLiteral("<a:tc%1>").arg(attrs) + body + props + QStringLiteral("</a:tcPr></a:tc>");
+      }
+      rows += QStringLiteral("</a:tr>");
+    }
+    QString grid;
+    for (long long w : widths) grid += QStringLiteral("<a:gridCol w=\"%1\"/>").arg(n(w));
+    const QString frame =
+        QStringLiteral("<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"%1\"/><p:cNvGraphicFramePr>"
+                       "<a:graphicFrameLocks noGrp=\"1\"/></p:cNvGraphicFramePr><p:nvPr/></p:nvGraphicFramePr><p:xfrm>"
+                       "<a:off x=\"274320\" y=\"274320\"/><a:ext cx=\"%2\" cy=\"%3\"/></p:xfrm><a:graphic><a:graphicData "
+                       "uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl><a:tblPr/><a:tblGrid>")
+            .arg(xmlText(g.title), n(sum), n(m * rowH)) +
+        grid + QStringLiteral("</a:tblGrid>") + rows + QStringLiteral("</a:tbl></a:graphicData></a:graphic></p:graphicFrame>");
+    slides << office::pptxSlide(frame);
+  }
+  return office::packagePptx(slides);
+}
+
+// ---- Excel
+
+namespace {
+
+struct FormatKey {
+  bool bold;
+  int size;
+  QString color, fill, align, numFmt;
+  bool wrap, border;
+  QString key() const {
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8").arg(bold).arg(size).arg(color, fill, align, numFmt).arg(wrap).arg(border);
+  }
+};
+
+bool looksLikeFormula(const QString& text) {
+  static const QRegularExpression re(QStringLiteral("^=[A-Za-z$(+\\-0-9]"));
+  return re.match(text).hasMatch();
+}
+
+}  // namespace
+
+QByteArray buildLayoutXlsx(const LayoutGrid& g) {
+  QTemporaryDir dir;
+  if (!dir.isValid()) throw std::runtime_error("no private folder for the workbook");
+  QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const QByteArray path = QFile::encodeName(QDir(dir.path()).filePath(QStringLiteral("layout.xlsx")));
+  const QByteArray tmp = QFile::encodeName(dir.path());
+  lxw_workbook_options opts{};
+  opts.tmpdir = const_cast<char*>(tmp.constData());
+  lxw_workbook* wb = workbook_new_opt(path.constData(), &opts);
+  if (!wb) throw std::runtime_error("the workbook could not be started");
+  const QByteArray sheetName = layout::layoutSheetName(g.title).toUtf8();
+  lxw_worksheet* ws = workbook_validate_sheet_name(wb, sheetName.constData()) == LXW_NO_ERROR
+                          ? workbook_add_worksheet(wb, sheetName.constData())
+                          : nullptr;
+  if (!ws) {
+    workbook_close(wb);
+    throw std::runtime_error("the sheet could not be added");
+  }
+  QHash<QString, lxw_format*> formats;
+  auto formatOf = [&](const FormatKey& k) {
+    const QString key = k.key();
+    if (auto* f = formats.value(key)) return f;
+    lxw_format* f = workbook_add_format(wb);
+    if (k.bold) format_set_bold(f);
+    if (k.size > 0) format_set_font_size(f, k.size);
+    // The library reads 0 as "no colour": black has a value of its own.
+    auto color = [](const QString& rgb) {
+      const lxw_color_t v = static_cast<lxw_color_t>(rgb.toUInt(nullptr, 16));
+      return v == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : v;
+    };
+    format_set_font_color(f, color(k.color));
+    if (!k.fill.isEmpty()) format_set_bg_color(f, color(k.fill));
+    format_set_align(f, k.align == QLatin1String("center")  ? LXW_ALIGN_CENTER
+                        : k.align == QLatin1String("right") ? LXW_ALIGN_RIGHT
+                                                            : LXW_ALIGN_LEFT);
+    format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    if (k.wrap) format_set_text_wrap(f);
+    if (k.border) {
+      format_set_border(f, LXW_BORDER_THIN);
+      format_set_border_color(f, LXW_COLOR_BLACK);
+    }
+    if (!k.numFmt.isEmpty()) format_set_num_format(f, k.numFmt.toUtf8().constData());
+    formats.insert(key, f);
+    return f;
+  };
+  constexpr int kMaxRows = 1048576;
+  for (const GridCell& c : g.cells) {
+    if (c.row >= kMaxRows) continue;
+    const bool merged = c.rowSpan > 1 || c.colSpan > 1;
+    const auto number = merged ? std::nullopt : layout::spreadsheetNumber(c.text);
+    FormatKey k{c.bold, c.fontSize ? static_cast<int>(std::lround(*c.fontSize)) : 0, layout::textColor(c),
+                c.fill.value_or(QString()), c.align, number ? number->first : QString(),
+                c.text.contains(QLatin1Char('\n')), c.border};
+    lxw_format* fmt = formatOf(k);
+    const lxw_row_t r = static_cast<lxw_row_t>(c.row);
+    const lxw_col_t col = static_cast<lxw_col_t>(c.column);
+    const QByteArray text = office::xmlChars(c.text).toUtf8();
+    auto writeValue = [&](lxw_format* f) {
+      if (c.text.isEmpty()) {
+        worksheet_write_blank(ws, r, col, f);
+      } else if (!merged && looksLikeFormula(c.text) && ReportExcel::safeFormula(c.text.mid(1))) {
+        // Only formulas of the app's own language on this sheet: a text such as
+        // =HYPERLINK(...) or =WEBSERVICE(...) from a page or a CSV stays text.
+        worksheet_write_formula(ws, r, col, text.constData() + 1, f);
+      } else if (number) {
+        worksheet_write_number(ws, r, col, number->second, f);
+      } else {
+        worksheet_write_string(ws, r, col, text.constData(), f);
+      }
+    };
+    if (merged) {
+      const lxw_row_t r1 = static_cast<lxw_row_t>(std::min(c.row + c.rowSpan - 1, kMaxRows - 1));
+      const lxw_col_t c1 = static_cast<lxw_col_t>(c.column + c.colSpan - 1);
+      worksheet_merge_range(ws, r, col, r1, c1, "", c.border ? fmt : nullptr);
+    }
+    writeValue(fmt);
+  }
+  for (int i = 0; i < g.columnCount && i < static_cast<int>(g.widths.size()); ++i)
+    worksheet_set_column(ws, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i), g.widths[static_cast<size_t>(i)], nullptr);
+  std::map<int, double> heights;
+  for (const GridCell& c : g.cells) {
+    if (c.rowSpan != 1 || c.row >= kMaxRows) continue;
+    const double need = (1 + c.text.count(QLatin1Char('\n'))) * 15.0 * sizeOr(c, 11) / 11;
+    double& h = heights[c.row];
+    h = std::max(h, need);
+  }
+  for (const auto& [row, h] : heights)
+    if (h > 15) worksheet_set_row(ws, static_cast<lxw_row_t>(row), std::min(h, 409.0), nullptr);
+  const lxw_error e = workbook_close(wb);
+  if (e != LXW_NO_ERROR) throw std::runtime_error(lxw_strerror(e));
+  QFile file(QString::fromLocal8Bit(path));
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the workbook was not written");
+  return file.readAll();
+}
+
+// ---- CSV
+
+QByteArray buildLayoutCsv(const LayoutGrid& g) {
+  auto cell = [](const QString& t) {
+    if (t.contains(QLatin1Char('"')) || t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('\n')) ||
+        t.contains(QLatin1Char('\r')))
+      return QStringLiteral("\"") + QString(t).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QStringLiteral("\"");
+    return t;
+  };
+  QStringList lines;
+  for (const QStringList& row : g.toRows()) {
+    QStringList fields;
+    for (const QString& t : row) fields << cell(t);
+    lines << fields.join(QLatin1Char(','));
+  }
+  return QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8();
+}

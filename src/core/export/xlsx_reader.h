@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <vector>
+
+// Bounds of one sheet as the reader gives it: a few stray cells far out (one value in the
+// last cell of the grid) would otherwise ask for billions of empty cells downstream.
+struct XlsxSheetBounds {
+  static constexpr int kMaxColumns = 256;
+  static constexpr qint64 kMaxCells = 200000;
+};
+
+// A cell's style as the workbook writes it, resolved from the styles part.
+struct XlsxStyle {
+  bool bold = false;
+  QString horizontal;              // "center", "right", "left", ... or empty
+  QString fontColor = "none";      // eight hexadecimal digits (ARGB), or "none"
+  QString fillColor = "none";      // eight hexadecimal digits (ARGB), or "none"
+  QString numberFormat = "General";  // the format code; built-in formats mapped to theirs
+};
+
+struct XlsxCell {
+  enum class Kind { Empty, Text, Real, Whole, Formula, Other };
+  Kind kind = Kind::Empty;
+  QString text;       // Text: the text; Formula: without "="; Other: the reader's text
+  double number = 0;  // Real and Whole
+  int style = -1;     // index into XlsxBook::styles, -1 without a style
+};
+
+struct XlsxSheet {
+  QString name;
+  QString part;
+  int rowCount = 0;     // the extent of the cells holding values, within the bounds
+  int columnCount = 0;
+  bool cut = false;     // cells past the bounds were left out
+  QStringList merges;   // "A1:B2"
+  std::map<int, double> widths;  // 0-based column -> width in characters
+  std::map<std::pair<int, int>, XlsxCell> cells;  // (row, column), 0-based
+  const XlsxCell* cell(int row, int column) const;
+};
+
+struct XlsxBook {
+  std::vector<XlsxSheet> sheets;  // in the workbook's order
+  std::vector<XlsxStyle> styles;  // the cell formats (cellXfs) in order
+  const XlsxStyle* styleOf(const XlsxCell& cell) const;
+};
+
+// Reads a workbook package through OfficePackage and pugixml: shared and inline strings,
+// numbers, formulas, truth values and dates, the cell formats, merges and column widths.
+// Throws std::runtime_error for bytes that are not a readable workbook (not a package, no
+// workbook part, malformed XML) and OfficePastBounds past the package bounds.
+class XlsxReader {
+ public:
+  static XlsxBook read(const QByteArray& bytes);
+  // The code of a built-in number format, "General" for an unknown one.
+  static QString builtInFormat(int id);
+  // "B3" -> (2, 1); false for a text that is no reference.
+  static bool parseRef(const QString& ref, int& row, int& column);
+};
