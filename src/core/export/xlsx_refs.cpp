@@ -210,11 +210,11 @@ void XlsxRef::swapRows() {
   std::swap(ar1, ar2);
 }
 
-std::optional<std::pair<int, std::optional<XlsxRef>>> xlsxRefAt(const QString& text, int pos) {
+std::optional<XlsxRefMatch> xlsxRefAt(const QString& text, int pos) {
   const auto m = refPattern().match(text, pos, QRegularExpression::NormalMatch,
                                     QRegularExpression::AnchorAtOffsetMatchOption);
   if (!m.hasMatch()) return std::nullopt;
-  return std::make_pair(static_cast<int>(m.capturedLength(0)), fromMatch(m));
+  return XlsxRefMatch{static_cast<int>(m.capturedLength(0)), m.hasCaptured(5), fromMatch(m)};
 }
 
 QString xlsxMapRefs(const QString& formula, const XlsxRefChange& change) {

@@ -68,9 +68,14 @@ struct XlsxRef {
 using XlsxRefChange = std::function<std::optional<QString>(const XlsxRef&)>;
 QString xlsxMapRefs(const QString& formula, const XlsxRefChange& change);
 
-// A reference matched at a position of a formula: its length and the parsed reference (none
-// when it is no valid reference). Used by the check calculator's parser.
-std::optional<std::pair<int, std::optional<XlsxRef>>> xlsxRefAt(const QString& text, int pos);
+// A reference matched at a position of a formula: its length, whether it has a column part
+// (a cell or a cell range) and the parsed reference (none when it is no valid reference).
+struct XlsxRefMatch {
+  int length = 0;
+  bool columnPart = false;
+  std::optional<XlsxRef> ref;
+};
+std::optional<XlsxRefMatch> xlsxRefAt(const QString& text, int pos);
 
 // The formula as it reads when copied dr rows down and dc columns right.
 QString xlsxTranslate(const QString& formula, int dr, int dc);
