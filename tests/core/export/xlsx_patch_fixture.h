@@ -16,6 +16,10 @@
 #include "core/export/xlsx_patch.h"
 #include "core/utils/json.h"
 
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace xfx {
 
 inline const char* kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
