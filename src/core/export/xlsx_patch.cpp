@@ -314,8 +314,9 @@ std::unique_ptr<pugi::xml_document> XlsxBook::parse(const QString& path) {
 pugi::xml_document& XlsxBook::read(const QString& path) {
   if (auto it = pendingDocs.find(path); it != pendingDocs.end()) return *it->second;
   if (auto it = committedDocs.find(path); it != committedDocs.end()) return *it->second;
-  scratch_ = parse(path);
-  return *scratch_;
+  auto& slot = scratch_[path];
+  if (!slot) slot = parse(path);
+  return *slot;
 }
 
 pugi::xml_document& XlsxBook::edit(const QString& path) {
@@ -347,6 +348,7 @@ bool XlsxBook::maybeEdit(const QString& path, const std::function<bool(pugi::xml
 }
 
 void XlsxBook::begin() {
+  scratch_.clear();
   pendingDocs.clear();
   pendingBytes.clear();
   pendingRed = committedRed;

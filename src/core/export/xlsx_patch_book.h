@@ -72,7 +72,7 @@ class XlsxBook {
   QByteArray bytes(const QString& path);
   QString text(const QString& path);
   // For reading: the pending, else the committed document, else a fresh parse held until
-  // the next read of another part.
+  // the next operation begins.
   pugi::xml_document& read(const QString& path);
   pugi::xml_document& edit(const QString& path);
   bool maybeEdit(const QString& path, const std::function<bool(pugi::xml_document&)>& change);
@@ -88,7 +88,7 @@ class XlsxBook {
   std::unique_ptr<OfficeArchive> archive_;
   QSet<QString> names_;
   std::map<QString, QByteArray> storedCache_;
-  std::unique_ptr<pugi::xml_document> scratch_;
+  std::map<QString, std::unique_ptr<pugi::xml_document>> scratch_;  // read-only parses, until begin()
 };
 
 // One worksheet part under edit, with its rows indexed by number.
