@@ -116,9 +116,15 @@ QStringList XlsxSheet::refillPatterns(int start, int offset, int until) {
     if (!pattern) continue;
     const auto [head, period] = *pattern;
     const int end = std::max(lastRow, until);
+    // Rows inserted inside a run rather than at its top: the template's formula reaches
+    // across the new rows, which makes it look like a head. The new rows, and the template,
+    // take the repeating part instead, so the run reads on unbroken from the row above.
+    pugi::xml_node above = start > 1 ? cell(col, start - 1) : pugi::xml_node();
+    const bool inside = head == 1 && offset > 0 && above && formulaOf(above).has_value();
     bool unshared = false, changed = false;
     for (int i = start; i <= end; ++i) {
-      const int at = (head == 1 && i == start) ? 0 : ((i - start - head) % period) + head;
+      const int at = inside ? head + (i - start) % period
+                            : (head == 1 && i == start) ? 0 : ((i - start - head) % period) + head;
       QString want;
       try {
         want = xlsxTranslate(run[at], i - tmplRow, 0);
