@@ -218,6 +218,9 @@ std::optional<XlsxRefMatch> xlsxRefAt(const QString& text, int pos) {
 }
 
 QString xlsxMapRefs(const QString& formula, const XlsxRefChange& change) {
+  // Excel's own limit: longer texts are not formulas it wrote, and are not scanned.
+  if (formula.size() > kXlsxMaxFormula)
+    throw XlsxRefused(QStringLiteral("a formula of more than 8192 characters cannot be moved safely here"));
   const qsizetype n = formula.size();
   QString out;
   bool changed = false;

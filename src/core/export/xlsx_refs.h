@@ -21,6 +21,7 @@ struct XlsxRefused : std::runtime_error {
 
 inline constexpr int kXlsxMaxRow = 1048576;
 inline constexpr int kXlsxMaxCol = 16384;
+inline constexpr int kXlsxMaxFormula = 8192;
 
 // 1-based column number to letters: 1 "A", 27 "AA"; 0 or less gives "".
 QString columnLetters(int n);
