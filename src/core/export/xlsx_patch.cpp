@@ -333,6 +333,24 @@ pugi::xml_document& XlsxBook::edit(const QString& path) {
   return ref;
 }
 
+std::shared_ptr<RowIndex> XlsxBook::rowIndex(const pugi::xml_document& doc) {
+  auto& slot = indexes_[&doc];
+  if (!slot) slot = std::make_shared<RowIndex>();
+  return slot;
+}
+
+pugi::xml_document& XlsxBook::editInPlace(const QString& path) {
+  if (auto it = pendingDocs.find(path); it != pendingDocs.end()) return *it->second;
+  if (auto it = committedDocs.find(path); it != committedDocs.end()) {
+    auto& ref = *it->second;
+    pendingDocs[path] = std::move(it->second);
+    committedDocs.erase(it);
+    lent_.insert(path);
+    return ref;
+  }
+  return edit(path);
+}
+
 bool XlsxBook::maybeEdit(const QString& path, const std::function<bool(pugi::xml_document&)>& change) {
   if (auto it = pendingDocs.find(path); it != pendingDocs.end()) return change(*it->second);
   std::unique_ptr<pugi::xml_document> doc;
@@ -349,12 +367,21 @@ bool XlsxBook::maybeEdit(const QString& path, const std::function<bool(pugi::xml
 
 void XlsxBook::begin() {
   scratch_.clear();
+  for (const QString& path : lent_)
+    if (auto it = pendingDocs.find(path); it != pendingDocs.end()) committedDocs[path] = std::move(it->second);
+  lent_.clear();
   pendingDocs.clear();
+  // Row indexes live as long as their documents.
+  std::set<const pugi::xml_document*> alive;
+  for (const auto& [path, doc] : committedDocs) alive.insert(doc.get());
+  for (auto it = indexes_.begin(); it != indexes_.end();)
+    it = alive.count(it->first) ? std::next(it) : indexes_.erase(it);
   pendingBytes.clear();
   pendingRed = committedRed;
 }
 
 void XlsxBook::commit() {
+  lent_.clear();
   for (auto& [path, doc] : pendingDocs) {
     committedDocs[path] = std::move(doc);
     committedBytes.erase(path);
@@ -485,11 +512,11 @@ QByteArray XlsxBook::rebuild() {
 
 // ---------------------------------------------------------------- the sheet
 
-XlsxSheet::XlsxSheet(pugi::xml_document& d) : doc(d) {
+XlsxSheet::XlsxSheet(pugi::xml_document& d, std::shared_ptr<RowIndex> index)
+    : doc(d), idx_(index ? std::move(index) : std::make_shared<RowIndex>()) {
   data = child(doc.document_element(), "sheetData");
   if (!data) throw XlsxRefused(QStringLiteral("the sheet has no cell data"));
   prefix_ = prefixOf(data);
-  reindex();
 }
 
 int XlsxSheet::rowNumber(pugi::xml_node row) {
@@ -504,44 +531,57 @@ int XlsxSheet::rowNumber(pugi::xml_node row) {
 }
 
 void XlsxSheet::reindex() {
-  exact_.clear();
-  byValue_.clear();
+  idx_->built = false;
   masters_.reset();
-  ordered_ = true;
+}
+
+RowIndex& XlsxSheet::index() const {
+  RowIndex& x = *idx_;
+  if (x.built) return x;
+  x.exact.clear();
+  x.byValue.clear();
+  x.ordered = true;
+  x.lastCol = 1;
   int last = -1;
   for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
     if (!isNamed(r, "row")) continue;
     const int n = rowNumber(r);
-    if (n < last) ordered_ = false;
+    if (n < last) x.ordered = false;
     last = std::max(last, n);
-    byValue_.emplace(n, r);
+    x.byValue.emplace_hint(x.byValue.end(), n, r);
     const char* t = r.attribute("r").value();
-    if (n > 0 && t[0] != '0') exact_.emplace(n, r);
+    if (n > 0 && t[0] != '0') x.exact.emplace_hint(x.exact.end(), n, r);
+    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling())
+      if (isNamed(c, "c")) x.lastCol = std::max(x.lastCol, colOf(c));
   }
+  x.built = true;
+  return x;
 }
 
 pugi::xml_node XlsxSheet::row(int r) const {
-  const auto it = exact_.find(r);
-  return it == exact_.end() ? pugi::xml_node() : it->second;
+  const RowIndex& x = index();
+  const auto it = x.exact.find(r);
+  return it == x.exact.end() ? pugi::xml_node() : it->second;
 }
 
 void XlsxSheet::insertRow(pugi::xml_node row, int r) {
+  RowIndex& x = index();
   pugi::xml_node before;
-  if (ordered_) {
-    const auto it = byValue_.upper_bound(r);
-    if (it != byValue_.end()) before = it->second;
+  if (x.ordered) {
+    const auto it = x.byValue.upper_bound(r);
+    if (it != x.byValue.end()) before = it->second;
   } else {
-    for (pugi::xml_node x = data.first_child(); x; x = x.next_sibling())
-      if (isNamed(x, "row") && rowNumber(x) > r) {
-        before = x;
+    for (pugi::xml_node y = data.first_child(); y; y = y.next_sibling())
+      if (isNamed(y, "row") && rowNumber(y) > r) {
+        before = y;
         break;
       }
   }
   // Moved, not copied: the caller's handle stays valid.
   if (before) data.insert_move_before(row, before);
   else data.append_move(row);
-  byValue_.emplace(r, row);
-  if (rowNumber(row) == r && !exact_.count(r)) exact_.emplace(r, row);
+  x.byValue.emplace(r, row);
+  if (rowNumber(row) == r && !x.exact.count(r)) x.exact.emplace(r, row);
 }
 
 pugi::xml_node XlsxSheet::rowOrNew(int r) {
@@ -577,6 +617,7 @@ pugi::xml_node XlsxSheet::newCell(pugi::xml_node x, int col, int r) {
   pugi::xml_node c = before ? x.insert_child_before(name("c").c_str(), before) : x.append_child(name("c").c_str());
   c.append_attribute("r") = s(columnLetters(col) + QString::number(r)).c_str();
   x.remove_attribute("spans");
+  if (idx_->built) idx_->lastCol = std::max(idx_->lastCol, col);
   return c;
 }
 
@@ -647,18 +688,23 @@ bool formulaText(const QString& text) { return text.startsWith(QLatin1Char('='))
 
 }  // namespace
 
-void XlsxSheet::write(int col, int r, const QString& value, bool asText) {
-  pugi::xml_node c = cell(col, r);
-  if (isSharedMaster(c))
+void XlsxSheet::checkWrite(int col, int r, const QString& value, bool asText) const {
+  if (isSharedMaster(cell(col, r)))
     throw XlsxRefused(columnLetters(col) + QString::number(r) +
                       QStringLiteral(" holds a formula that other cells share; write the values next to it instead"));
   const QString text = clean(value);
-  if (!c && text.isEmpty()) return;
   if (formulaText(text) && !asText) {
     if (const auto what = reachesOutside(text))
       throw XlsxRefused(columnLetters(col) + QString::number(r) + QStringLiteral(": formulas that reach outside the workbook (") +
                         *what + QStringLiteral(") are not written here; write the value instead"));
   }
+}
+
+void XlsxSheet::write(int col, int r, const QString& value, bool asText) {
+  checkWrite(col, r, value, asText);
+  pugi::xml_node c = cell(col, r);
+  const QString text = clean(value);
+  if (!c && text.isEmpty()) return;
   if (!c) c = cellOrNew(col, r);
   for (const char* k : {"f", "v", "is"})
     while (pugi::xml_node x = child(c, k)) c.remove_child(x);
@@ -708,13 +754,10 @@ std::optional<QString> XlsxSheet::formulaOf(pugi::xml_node c) {
 void XlsxSheet::fixDimension() {
   pugi::xml_node dim = child(doc.document_element(), "dimension");
   if (!dim) return;
-  int lastCol = 1, lastRow = 1;
-  for (pugi::xml_node x = data.first_child(); x; x = x.next_sibling()) {
-    if (!isNamed(x, "row")) continue;
-    lastRow = std::max(lastRow, rowNumber(x));
-    for (pugi::xml_node c = x.first_child(); c; c = c.next_sibling())
-      if (isNamed(c, "c")) lastCol = std::max(lastCol, colOf(c));
-  }
+  // From the index: the greatest row number, and the greatest column of any cell.
+  const RowIndex& x = index();
+  const int lastCol = x.lastCol;
+  const int lastRow = std::max(1, x.byValue.empty() ? 1 : x.byValue.rbegin()->first);
   QString ref = q(dim.attribute("ref").value());
   const QString corner = ref.isEmpty() ? QStringLiteral("A1") : ref.section(QLatin1Char(':'), 0, 0);
   const QString want = corner + QLatin1Char(':') + columnLetters(lastCol) + QString::number(lastRow);
@@ -843,6 +886,11 @@ const Json& valuesOf(const Json& op, const char* what) {
   return *v;
 }
 
+void checkValue(XlsxBook& book, const XlsxSheet& sheet, int col, int r, const Json* value) {
+  const QString text = jsonText(value);
+  sheet.checkWrite(col, r, text, value && value->is_string() && book.keepAsText.contains(text));
+}
+
 void writeValue(XlsxBook& book, XlsxSheet& sheet, int col, int r, const Json* value) {
   const QString text = jsonText(value);
   sheet.write(col, r, text, value && value->is_string() && book.keepAsText.contains(text));
@@ -861,7 +909,8 @@ int rowNumberOf(const Json& op, const char* what) {
 void setCell(XlsxBook& book, const QString& sheetName, const QString& path, const Json& op, QStringList& lines) {
   const QString cellText = jsonText(key(op, "cell"));
   const XlsxPos p = xlsxRef(cellText);
-  XlsxSheet sheet(book.edit(path));
+  // Every refusal comes before the one change: the sheet is changed where it lies.
+  XlsxSheet sheet(book.editInPlace(path), book.rowIndex(book.editInPlace(path)));
   const QStringList shared = book.sharedStrings();
   guardFormula(book, sheet, sheetName, p.col, p.row, key(op, "value"), shared);
   writeValue(book, sheet, p.col, p.row, key(op, "value"));
@@ -874,23 +923,26 @@ void setRow(XlsxBook& book, const QString& sheetName, const QString& path, const
   const Json& values = valuesOf(op, "set_row");
   if (static_cast<long long>(values.size()) > kXlsxMaxCol)
     throw XlsxRefused(QStringLiteral("cell must lie within A1:XFD1048576"));
-  XlsxSheet sheet(book.edit(path));
+  XlsxSheet sheet(book.editInPlace(path), book.rowIndex(book.editInPlace(path)));
   const QStringList shared = book.sharedStrings();
+  // All refusals first, then the writes: nothing needs undoing.
   for (size_t i = 0; i < values.size(); ++i) {
     guardFormula(book, sheet, sheetName, static_cast<int>(i) + 1, r, &values[i], shared);
-    writeValue(book, sheet, static_cast<int>(i) + 1, r, &values[i]);
+    checkValue(book, sheet, static_cast<int>(i) + 1, r, &values[i]);
   }
+  for (size_t i = 0; i < values.size(); ++i) writeValue(book, sheet, static_cast<int>(i) + 1, r, &values[i]);
   sheet.fixDimension();
   lines << QStringLiteral("set row ") + QString::number(r) + QStringLiteral(" in ") + sheetName;
 }
 
 void appendRow(XlsxBook& book, const QString& sheetName, const QString& path, const Json& op, QStringList& lines) {
   const Json& values = valuesOf(op, "append_row");
-  XlsxSheet sheet(book.edit(path));
+  XlsxSheet sheet(book.editInPlace(path), book.rowIndex(book.editInPlace(path)));
   const int r = sheet.lastUsedRow() + 1;
   if (r > kXlsxMaxRow) throw XlsxRefused(QStringLiteral("there is no room below the last row"));
   if (static_cast<long long>(values.size()) > kXlsxMaxCol)
     throw XlsxRefused(QStringLiteral("cell must lie within A1:XFD1048576"));
+  for (size_t i = 0; i < values.size(); ++i) checkValue(book, sheet, static_cast<int>(i) + 1, r, &values[i]);
   for (size_t i = 0; i < values.size(); ++i) writeValue(book, sheet, static_cast<int>(i) + 1, r, &values[i]);
   sheet.fixDimension();
   lines << QStringLiteral("added row ") + QString::number(r) + QStringLiteral(" to ") + sheetName;

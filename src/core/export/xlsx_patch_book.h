@@ -49,6 +49,16 @@ const Json* key(const Json& op, const char* name);
 // "<name> must be 1 or more".
 int positive(const Json* v, const char* name);
 
+// The rows of one worksheet document by number, kept in step with the changes made through
+// its views; the book keeps it across operations for documents that live on.
+struct RowIndex {
+  std::map<int, pugi::xml_node> exact;    // canonical "r" -> first row
+  std::map<int, pugi::xml_node> byValue;  // "r" read as an integer -> first row (ordered sheets)
+  bool ordered = true;
+  bool built = false;
+  int lastCol = 1;  // the greatest column of any cell (1 without cells)
+};
+
 class XlsxBook {
  public:
   explicit XlsxBook(const QByteArray& bytes);
@@ -75,11 +85,15 @@ class XlsxBook {
   // the next operation begins.
   pugi::xml_document& read(const QString& path);
   pugi::xml_document& edit(const QString& path);
+  // For an operation that refuses before it changes anything: the committed document
+  // itself, lent without a copy and handed back untouched when the operation fails.
+  pugi::xml_document& editInPlace(const QString& path);
   bool maybeEdit(const QString& path, const std::function<bool(pugi::xml_document&)>& change);
   void begin();
   void commit();
   QByteArray rebuild();
   std::optional<int> redStyle(int style);
+  std::shared_ptr<RowIndex> rowIndex(const pugi::xml_document& doc);
   QStringList sharedStrings();
 
  private:
@@ -88,13 +102,15 @@ class XlsxBook {
   std::unique_ptr<OfficeArchive> archive_;
   QSet<QString> names_;
   std::map<QString, QByteArray> storedCache_;
-  std::map<QString, std::unique_ptr<pugi::xml_document>> scratch_;  // read-only parses, until begin()
+  std::map<QString, std::unique_ptr<pugi::xml_document>> scratch_;
+  QSet<QString> lent_;
+  std::map<const pugi::xml_document*, std::shared_ptr<RowIndex>> indexes_;  // read-only parses, until begin()
 };
 
 // One worksheet part under edit, with its rows indexed by number.
 class XlsxSheet {
  public:
-  explicit XlsxSheet(pugi::xml_document& doc);
+  explicit XlsxSheet(pugi::xml_document& doc, std::shared_ptr<RowIndex> index = nullptr);
 
   pugi::xml_document& doc;
   pugi::xml_node data;  // sheetData
@@ -108,6 +124,8 @@ class XlsxSheet {
   static int rowNumber(pugi::xml_node row);  // 0 when unreadable
   // Writes one value; `asText` keeps a text beginning "=" as text.
   void write(int col, int r, const QString& value, bool asText = false);
+  // Refuses as write would, changing nothing.
+  void checkWrite(int col, int r, const QString& value, bool asText = false) const;
   static bool isNumber(const QString& text);
   static QString numberText(const QString& text);
   static bool isFormula(pugi::xml_node cell);
@@ -127,9 +145,8 @@ class XlsxSheet {
 
  private:
   pugi::xml_node newCell(pugi::xml_node row, int col, int r);
-  std::map<int, pugi::xml_node> exact_;    // canonical "r" -> first row
-  std::map<int, pugi::xml_node> byValue_;  // "r" read as an integer -> first row (ordered sheets)
-  bool ordered_ = true;
+  RowIndex& index() const;
+  std::shared_ptr<RowIndex> idx_;
   std::string prefix_;
   std::optional<std::map<std::string, pugi::xml_node>> masters_;
 };

@@ -214,7 +214,7 @@ void fillDown(XlsxBook& book, const QString& sheetName, const QString& path, con
     if (r2 > kXlsxMaxRow) throw XlsxRefused(QStringLiteral("cell must lie within A1:XFD1048576"));
   }
   if (c2 < c1 || r2 <= r1) throw XlsxRefused(QStringLiteral("the range must start at its top-left cell and go down"));
-  XlsxSheet sheet(book.edit(path));
+  XlsxSheet sheet(book.edit(path), book.rowIndex(book.edit(path)));
   const QString at = sheetName + QLatin1Char('!');
   for (int col = c1; col <= c2; ++col) {
     pugi::xml_node src = sheet.cell(col, r1);
@@ -399,7 +399,7 @@ std::shared_ptr<Tally> tallyBefore(XlsxBook& book, const QString& path) {
   pugi::xml_document& doc = book.read(path);
   pugi::xml_node data = child(doc.document_element(), "sheetData");
   if (!data) return nullptr;
-  XlsxSheet sheet(doc);
+  XlsxSheet sheet(doc, book.rowIndex(doc));
   const QStringList shared = book.sharedStrings();
   std::map<int, pugi::xml_node> rows;
   for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling())
@@ -634,7 +634,7 @@ void insertValues(XlsxBook& book, const QString& sheetName, const QString& path,
     throw XlsxBadOperation("insert_values: \"values\" must be a list");
   if (!values || values->is_null() || values->empty()) throw XlsxRefused(QStringLiteral("values are needed"));
   const int n = static_cast<int>(std::min<size_t>(values->size(), kXlsxMaxRow));
-  XlsxSheet sheet(book.edit(path));
+  XlsxSheet sheet(book.edit(path), book.rowIndex(book.edit(path)));
   const ColumnStats stats = check ? ColumnStats::of(sheet, p.col) : ColumnStats{};
   std::vector<int> cols{p.col};
   QStringList shift;

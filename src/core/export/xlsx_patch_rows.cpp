@@ -635,7 +635,7 @@ void insertRows(XlsxBook& book, const QString& sheetName, const QString& path, c
     throw XlsxRefused(QStringLiteral("columns hold ") + QString::number(valueCount) + QStringLiteral(" values but only ") +
                       QString::number(count) + QStringLiteral(" rows are inserted"));
   if (row > kXlsxMaxRow) throw XlsxRefused(QStringLiteral("there is no room below the last row"));
-  XlsxSheet sheet(book.edit(path));
+  XlsxSheet sheet(book.edit(path), book.rowIndex(book.edit(path)));
   std::vector<ColumnStats> stats;
   if (check)
     for (const auto& c : columns) stats.push_back(ColumnStats::of(sheet, c.first));
@@ -680,7 +680,7 @@ void deleteRows(XlsxBook& book, const QString& sheetName, const QString& path, c
   const Json* c = key(op, "count");
   const int count = c && !c->is_null() ? positive(c, "count") : 1;
   if (row > kXlsxMaxRow) throw XlsxRefused(QStringLiteral("row must lie within the sheet"));
-  XlsxSheet sheet(book.edit(path));
+  XlsxSheet sheet(book.edit(path), book.rowIndex(book.edit(path)));
   const RowShift move{sheetName, row, std::min(count, kXlsxMaxRow), true};
   QStringList notes;
   moveRows(book, move, notes);

@@ -4,14 +4,6 @@
 
 namespace {
 
-const QRegularExpression& refPattern() {
-  static const QRegularExpression re(QStringLiteral(
-      "(\\[[^\\]]*\\])?(?:'((?:[^']|'')+)'!|([A-Za-z_\\\\\\x{A1}-\\x{FFFF}][A-Za-z0-9_.\\x{A1}-\\x{FFFF}]*)!)?"
-      "(?:(\\$?)([A-Za-z]{1,3})(\\$?)([0-9]{1,7})(?::(\\$?)([A-Za-z]{1,3})(\\$?)([0-9]{1,7}))?"
-      "|(\\$?)([0-9]{1,7}):(\\$?)([0-9]{1,7})|(\\$?)([A-Za-z]{1,3}):(\\$?)([A-Za-z]{1,3}))"));
-  return re;
-}
-
 const QRegularExpression& threeDPattern() {
   static const QRegularExpression re(
       QStringLiteral("(?:'[^']*:[^']*'|[A-Za-z_][A-Za-z0-9_.]*:[A-Za-z_][A-Za-z0-9_.]*)!"));
@@ -42,50 +34,146 @@ int digitsValue(QStringView s) {
   return n;
 }
 
-std::optional<XlsxRef> fromMatch(const QRegularExpressionMatch& m) {
-  XlsxRef r;
-  const qsizetype start = m.capturedStart(0);
-  qsizetype len = m.capturedLength(1) > 0 ? m.capturedLength(1) : 0;
-  if (m.hasCaptured(2)) {
-    len += m.capturedLength(2) + 3;
-    r.sheet = m.captured(2).replace(QLatin1String("''"), QLatin1String("'"));
-  } else if (m.hasCaptured(3)) {
-    len += m.capturedLength(3) + 1;
-    r.sheet = m.captured(3);
-  }
-  r.prefix = m.captured(0).left(len);
-  r.external = m.capturedLength(1) > 0 || (m.hasCaptured(2) && m.captured(2).startsWith(QLatin1Char('[')));
-  (void)start;
-  if (m.hasCaptured(5)) {
-    r.ac1 = m.capturedLength(4) > 0;
-    r.c1 = lettersValue(m.capturedView(5));
-    r.ar1 = m.capturedLength(6) > 0;
-    r.r1 = digitsValue(m.capturedView(7));
-    if (m.hasCaptured(9)) {
-      r.kind = XlsxRef::Area;
-      r.ac2 = m.capturedLength(8) > 0;
-      r.c2 = lettersValue(m.capturedView(9));
-      r.ar2 = m.capturedLength(10) > 0;
-      r.r2 = digitsValue(m.capturedView(11));
-    } else {
-      r.kind = XlsxRef::Cell;
+bool isLetter(char16_t u) { return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'); }
+bool isDigit(char16_t u) { return u >= '0' && u <= '9'; }
+bool nameStart(char16_t u) { return isLetter(u) || u == '_' || u == '\\' || wide(u); }
+bool nameChar(char16_t u) { return isLetter(u) || isDigit(u) || u == '_' || u == '.' || wide(u); }
+
+// One reference at a position, read as the grammar's regular expression would (book part,
+// then a quoted, a plain or no sheet part, then a cell or area, whole rows or whole
+// columns), by hand: it runs for every place a reference may begin in every formula moved.
+struct Scanner {
+  QStringView t;
+  qsizetype n;
+
+  // "$"? then 1-3 letters; gives the position after them, or -1.
+  qsizetype letters(qsizetype i, bool* abs, int* value) const {
+    *abs = i < n && t[i] == u'$';
+    if (*abs) ++i;
+    qsizetype j = i;
+    int v = 0;
+    while (j < n && isLetter(t[j].unicode()) && j - i < 3) {
+      v = v * 26 + (QChar(t[j]).toUpper().unicode() - 'A' + 1);
+      ++j;
     }
-  } else if (m.hasCaptured(13)) {
-    r.kind = XlsxRef::Rows;
-    r.ar1 = m.capturedLength(12) > 0;
-    r.r1 = digitsValue(m.capturedView(13));
-    r.ar2 = m.capturedLength(14) > 0;
-    r.r2 = digitsValue(m.capturedView(15));
-  } else {
-    r.kind = XlsxRef::Columns;
-    r.ac1 = m.capturedLength(16) > 0;
-    r.c1 = lettersValue(m.capturedView(17));
-    r.ac2 = m.capturedLength(18) > 0;
-    r.c2 = lettersValue(m.capturedView(19));
+    if (j == i) return -1;
+    *value = v;
+    return j;
   }
-  if (!r.valid()) return std::nullopt;
-  return r;
-}
+  // "$"? then 1-7 digits.
+  qsizetype digits(qsizetype i, bool* abs, int* value) const {
+    *abs = i < n && t[i] == u'$';
+    if (*abs) ++i;
+    qsizetype j = i;
+    int v = 0;
+    while (j < n && isDigit(t[j].unicode()) && j - i < 7) {
+      v = v * 10 + (t[j].unicode() - '0');
+      ++j;
+    }
+    if (j == i) return -1;
+    *value = v;
+    return j;
+  }
+  // A cell: letters then digits (the letters must end where the digits, or their "$", begin).
+  qsizetype cell(qsizetype i, bool* ac, int* c, bool* ar, int* r) const {
+    const qsizetype j = letters(i, ac, c);
+    if (j < 0) return -1;
+    return digits(j, ar, r);
+  }
+  // The reference part at i into ref; the position after it, or -1.
+  qsizetype reference(qsizetype i, XlsxRef& ref, bool* columnPart) const {
+    qsizetype j = cell(i, &ref.ac1, &ref.c1, &ref.ar1, &ref.r1);
+    if (j >= 0) {
+      *columnPart = true;
+      ref.kind = XlsxRef::Cell;
+      if (j < n && t[j] == u':') {
+        XlsxRef second;
+        const qsizetype k = cell(j + 1, &second.ac1, &second.c1, &second.ar1, &second.r1);
+        if (k >= 0) {
+          ref.kind = XlsxRef::Area;
+          ref.ac2 = second.ac1, ref.c2 = second.c1, ref.ar2 = second.ar1, ref.r2 = second.r1;
+          return k;
+        }
+      }
+      return j;
+    }
+    ref = XlsxRef{ref.prefix, ref.sheet, ref.external};
+    j = digits(i, &ref.ar1, &ref.r1);
+    if (j >= 0 && j < n && t[j] == u':') {
+      const qsizetype k = digits(j + 1, &ref.ar2, &ref.r2);
+      if (k >= 0) {
+        *columnPart = false;
+        ref.kind = XlsxRef::Rows;
+        return k;
+      }
+    }
+    ref = XlsxRef{ref.prefix, ref.sheet, ref.external};
+    j = letters(i, &ref.ac1, &ref.c1);
+    if (j >= 0 && j < n && t[j] == u':') {
+      const qsizetype k = letters(j + 1, &ref.ac2, &ref.c2);
+      if (k >= 0) {
+        *columnPart = false;
+        ref.kind = XlsxRef::Columns;
+        return k;
+      }
+    }
+    return -1;
+  }
+
+  std::optional<XlsxRefMatch> at(qsizetype pos) const {
+    // Book part: tried with, then without.
+    qsizetype bookEnd = -1;
+    if (pos < n && t[pos] == u'[') {
+      const qsizetype close = t.indexOf(u']', pos + 1);
+      if (close >= 0) bookEnd = close + 1;
+    }
+    for (const qsizetype start : {bookEnd, pos}) {
+      if (start < 0) continue;
+      // Sheet part: quoted, then plain, then none.
+      struct Sheet {
+        qsizetype after;
+        std::optional<QString> name;
+      };
+      std::vector<Sheet> sheets;
+      if (start < n && t[start] == u'\'') {
+        QString name;
+        qsizetype j = start + 1;
+        while (j < n) {
+          if (t[j] != u'\'') {
+            name += t[j++];
+          } else if (j + 1 < n && t[j + 1] == u'\'') {
+            name += u'\'';
+            j += 2;
+          } else {
+            break;
+          }
+        }
+        if (!name.isEmpty() && j + 1 < n && t[j] == u'\'' && t[j + 1] == u'!') sheets.push_back({j + 2, name});
+      }
+      if (start < n && nameStart(t[start].unicode())) {
+        qsizetype j = start + 1;
+        while (j < n && nameChar(t[j].unicode())) ++j;
+        if (j < n && t[j] == u'!') sheets.push_back({j + 1, t.mid(start, j - start).toString()});
+      }
+      sheets.push_back({start, std::nullopt});
+      for (const Sheet& sh : sheets) {
+        XlsxRef ref;
+        ref.prefix = t.mid(pos, sh.after - pos).toString();
+        ref.sheet = sh.name;
+        ref.external = start != pos || (sh.name && sh.after > start && t[start] == u'\'' && sh.name->startsWith(u'['));
+        bool columnPart = false;
+        const qsizetype end = reference(sh.after, ref, &columnPart);
+        if (end < 0) continue;
+        XlsxRefMatch m;
+        m.length = static_cast<int>(end - pos);
+        m.columnPart = columnPart;
+        if (ref.valid()) m.ref = ref;
+        return m;
+      }
+    }
+    return std::nullopt;
+  }
+};
 
 bool rowOk(int r) { return r >= 1 && r <= kXlsxMaxRow; }
 bool colOk(int c) { return c >= 1 && c <= kXlsxMaxCol; }
@@ -188,8 +276,13 @@ bool XlsxRef::valid() const {
 
 QString XlsxRef::text() const {
   auto one = [](bool ac, int c, bool ar, int r) {
-    return (ac ? QStringLiteral("$") : QString()) + columnLetters(c) + (ar ? QStringLiteral("$") : QString()) +
-           QString::number(r);
+    QString out;
+    out.reserve(12);
+    if (ac) out += QLatin1Char('$');
+    out += columnLetters(c);
+    if (ar) out += QLatin1Char('$');
+    out += QString::number(r);
+    return out;
   };
   const QString d = QStringLiteral("$");
   switch (kind) {
@@ -211,10 +304,7 @@ void XlsxRef::swapRows() {
 }
 
 std::optional<XlsxRefMatch> xlsxRefAt(const QString& text, int pos) {
-  const auto m = refPattern().match(text, pos, QRegularExpression::NormalMatch,
-                                    QRegularExpression::AnchorAtOffsetMatchOption);
-  if (!m.hasMatch()) return std::nullopt;
-  return XlsxRefMatch{static_cast<int>(m.capturedLength(0)), m.hasCaptured(5), fromMatch(m)};
+  return Scanner{QStringView(text), text.size()}.at(pos);
 }
 
 QString xlsxMapRefs(const QString& formula, const XlsxRefChange& change) {
@@ -222,6 +312,9 @@ QString xlsxMapRefs(const QString& formula, const XlsxRefChange& change) {
   if (formula.size() > kXlsxMaxFormula)
     throw XlsxRefused(QStringLiteral("a formula of more than 8192 characters cannot be moved safely here"));
   const qsizetype n = formula.size();
+  const Scanner scanner{QStringView(formula), n};
+  // A reference across sheets needs both a ":" and a "!".
+  const bool mayBeThreeD = formula.contains(QLatin1Char(':')) && formula.contains(QLatin1Char('!'));
   QString out;
   bool changed = false;
   qsizetype copied = 0;  // formula[copied, i) is still to be copied to out
@@ -244,17 +337,18 @@ QString xlsxMapRefs(const QString& formula, const XlsxRefChange& change) {
       continue;
     }
     if (i == 0 || !identBefore(formula[i - 1].unicode())) {
-      const auto three = threeDPattern().match(formula, i, QRegularExpression::NormalMatch,
-                                               QRegularExpression::AnchorAtOffsetMatchOption);
-      if (three.hasMatch())
-        throw XlsxRefused(QStringLiteral(
-            "a formula refers to several sheets at once (like Sheet1:Sheet3!A1), which cannot be moved safely here"));
-      const auto m = refPattern().match(formula, i, QRegularExpression::NormalMatch,
-                                        QRegularExpression::AnchorAtOffsetMatchOption);
-      if (m.hasMatch()) {
-        const qsizetype end = i + m.capturedLength(0);
+      if (mayBeThreeD) {
+        const auto three = threeDPattern().match(formula, i, QRegularExpression::NormalMatch,
+                                                 QRegularExpression::AnchorAtOffsetMatchOption);
+        if (three.hasMatch())
+          throw XlsxRefused(QStringLiteral(
+              "a formula refers to several sheets at once (like Sheet1:Sheet3!A1), which cannot be moved safely here"));
+      }
+      const auto m = scanner.at(i);
+      if (m) {
+        const qsizetype end = i + m->length;
         if (end >= n || !identAfter(formula[end].unicode())) {
-          if (const auto ref = fromMatch(m)) {
+          if (const auto& ref = m->ref) {
             if (const auto text = change(*ref)) {
               if (!changed) out.reserve(n + 16);
               out += QStringView(formula).mid(copied, i - copied);
@@ -307,9 +401,8 @@ QString xlsxTranslate(const QString& formula, int dr, int dc) {
     if (!r.valid())
       throw XlsxRefused(QStringLiteral("copying \"=") + formula +
                         QStringLiteral("\" would point above row 1 or left of column A"));
-    const QString t = r.text();
-    if (t == ref.text()) return std::nullopt;
-    return t;
+    if (r.sameAddress(ref)) return std::nullopt;
+    return r.text();
   });
 }
 
@@ -334,7 +427,6 @@ QString xlsxShiftFormula(const QString& formula, const std::optional<QString>& o
   return xlsxMapRefs(formula, [&](const XlsxRef& ref) -> std::optional<QString> {
     if (ref.external || ref.kind == XlsxRef::Columns) return std::nullopt;
     if (!move.targets(ref.sheet ? ref.sheet : ownSheet)) return std::nullopt;
-    const QString before = ref.text();
     XlsxRef r = ref;
     if (r.kind == XlsxRef::Cell) {
       const auto nr = move.row(r.r1);
@@ -344,7 +436,7 @@ QString xlsxShiftFormula(const QString& formula, const std::optional<QString>& o
         r.r1 = move.first;
         return r.text();
       } else {
-        if (breaking) breaking->append(before);
+        if (breaking) breaking->append(ref.text());
         return std::nullopt;
       }
     } else {
@@ -357,7 +449,7 @@ QString xlsxShiftFormula(const QString& formula, const std::optional<QString>& o
         if (r.r2 > last) r.r2 -= move.count;
         else if (r.r2 >= move.first) r.r2 = move.first - 1;
         if (r.r2 < r.r1) {
-          if (breaking) breaking->append(before);
+          if (breaking) breaking->append(ref.text());
           return std::nullopt;
         }
       } else {
@@ -365,15 +457,14 @@ QString xlsxShiftFormula(const QString& formula, const std::optional<QString>& o
         if (r.r1 >= move.first && !widens) r.r1 += move.count;
         if (r.r1 > kXlsxMaxRow) {
           // Pushed off the bottom of the sheet: nothing is left to point at.
-          if (breaking) breaking->append(before);
+          if (breaking) breaking->append(ref.text());
           return std::nullopt;
         }
       }
       if (widens && widened) widened(r.text());
     }
-    const QString t = r.text();
-    if (t == before) return std::nullopt;
-    return t;
+    if (r.sameAddress(ref)) return std::nullopt;
+    return r.text();
   });
 }
 

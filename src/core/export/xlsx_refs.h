@@ -61,6 +61,11 @@ struct XlsxRef {
   bool valid() const;
   QString text() const;
   void swapRows();
+  // Same kind, numbers and marks (the prefix aside): the written text would be the same.
+  bool sameAddress(const XlsxRef& o) const {
+    return kind == o.kind && c1 == o.c1 && r1 == o.r1 && c2 == o.c2 && r2 == o.r2 && ac1 == o.ac1 && ar1 == o.ar1 &&
+           ac2 == o.ac2 && ar2 == o.ar2;
+  }
 };
 
 // Every reference of a formula, outside text literals, brackets and quoted runs, offered to

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <random>
+
 #include "core/export/xlsx_refs.h"
 
 namespace {
@@ -80,6 +84,41 @@ TEST(XlsxReferences, ReadingAndWritingKeepsPrefixesAndMarks) {
                 return std::nullopt;
               });
   EXPECT_EQ(refs, (QStringList{"A1", "B1", "C1", "A1"}));
+}
+
+TEST(XlsxReferences, ScannerReadsWhatTheGrammarsExpressionMatches) {
+  // The grammar as one regular expression; the scanner must match the same text at every
+  // position of random formula-like strings.
+  const QRegularExpression grammar(QStringLiteral(
+      "(\\[[^\\]]*\\])?(?:'((?:[^']|'')+)'!|([A-Za-z_\\\\\\x{A1}-\\x{FFFF}][A-Za-z0-9_.\\x{A1}-\\x{FFFF}]*)!)?"
+      "(?:(\\$?)([A-Za-z]{1,3})(\\$?)([0-9]{1,7})(?::(\\$?)([A-Za-z]{1,3})(\\$?)([0-9]{1,7}))?"
+      "|(\\$?)([0-9]{1,7}):(\\$?)([0-9]{1,7})|(\\$?)([A-Za-z]{1,3}):(\\$?)([A-Za-z]{1,3}))"));
+  ASSERT_TRUE(grammar.isValid()) << grammar.errorString().toStdString();
+  const QString alphabet = QString::fromUtf8("AbZ$19:0!'[]_.\\(é東 x");
+  std::mt19937 rng(7);
+  int matched = 0;
+  for (int k = 0; k < 20000; ++k) {
+    QString t;
+    for (int i = std::uniform_int_distribution<int>(1, 14)(rng); i > 0; --i)
+      t += alphabet[std::uniform_int_distribution<int>(0, static_cast<int>(alphabet.size()) - 1)(rng)];
+    const auto want = grammar.match(t, 0, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    const auto got = xlsxRefAt(t, 0);
+    ASSERT_EQ(want.hasMatch(), got.has_value()) << t.toStdString();
+    if (!got) continue;
+    ++matched;
+    ASSERT_EQ(want.capturedLength(0), got->length) << t.toStdString();
+    ASSERT_EQ(want.hasCaptured(5), got->columnPart) << t.toStdString();
+    if (got->ref) {
+      // The prefix as written; the address with capital letters (and no leading zeros).
+      const QString all = want.captured(0);
+      const QString prefix = got->ref->prefix;
+      ASSERT_EQ(prefix, all.left(prefix.size())) << t.toStdString();
+      static const QRegularExpression leadingZero(QStringLiteral("(?<![0-9])0[0-9]"));
+      if (!leadingZero.match(all.mid(prefix.size())).hasMatch())
+        ASSERT_EQ(got->ref->text().mid(prefix.size()), all.mid(prefix.size()).toUpper()) << t.toStdString();
+    }
+  }
+  EXPECT_GT(matched, 500);  // the random strings do reach references
 }
 
 TEST(XlsxReferences, SeveralSheetsAreRefused) {
