@@ -156,6 +156,12 @@ TEST(XlsxPatchFuzz, DamagedAndOversizedPackages) {
   ASSERT_GT(at, 0);
   for (qsizetype i = at + 30; i < at + 60 && i < zip.size(); ++i) zip[i] = static_cast<char>(zip[i] ^ 0x5A);
   EXPECT_THROW(XlsxPatch::apply(zip, ops("[{\"op\":\"set_cell\",\"cell\":\"A1\",\"value\":1}]")), std::runtime_error);
+  // Rows without numbers cannot be renumbered; values can still be written beside them.
+  const auto rows = XlsxPatch::apply(orderless().zip(), ops("[{\"op\":\"insert_rows\",\"row\":1,\"count\":1},"
+                                                            "{\"op\":\"set_cell\",\"cell\":\"B3\",\"value\":4}]"));
+  EXPECT_EQ(rows.failed, QStringList{"insert_rows: the sheet has rows without numbers"});
+  Doc placed(unzip(rows.output)["xl/worksheets/sheet1.xml"]);
+  EXPECT_EQ(placed.v("B3"), "4");
   // A sheet part that is not XML fails its operations only.
   Book broken = book({{"Tally", rowsXml("")}, {"Bad", rowsXml("")}});
   broken.part("xl/worksheets/sheet2.xml") = "<worksheet><sheetData><row>";

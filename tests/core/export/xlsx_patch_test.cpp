@@ -185,9 +185,11 @@ TEST(XlsxPatchCells, ValuesBecomeFormulasNumbersOrText) {
     ASSERT_TRUE(r.failed.isEmpty()) << c.value << r.failed.join(";").toStdString();
     Doc d(sheetOf(r));
     EXPECT_EQ(d.f("D5"), c.f) << c.value;
-    if (*c.f == 0) EXPECT_EQ(d.v("D5"), c.v) << c.value;
+    if (*c.f == 0) {
+      EXPECT_EQ(d.v("D5"), c.v) << c.value;
+    }
     EXPECT_EQ(d.inl("D5"), c.text) << c.value;
-    EXPECT_EQ(d.t("D5"), *c.text ? "inlineStr" : (*c.f ? "" : "")) << c.value;
+    EXPECT_EQ(d.t("D5"), *c.text ? "inlineStr" : "") << c.value;
     EXPECT_FALSE(sheetOf(r).contains("&#")) << c.value;
   }
 }
