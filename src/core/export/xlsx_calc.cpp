@@ -428,7 +428,7 @@ struct XlsxCalc::Impl {
         pos += static_cast<int>(m.capturedLength(0));
         return Val::num(m.captured(0).toDouble());
       }
-      if (c.isLetter() && c.unicode() < 128 || c == QLatin1Char('_')) {
+      if ((c.isLetter() && c.unicode() < 128) || c == QLatin1Char('_')) {
         const int start = pos;
         while (pos < text.size() && ((text[pos].unicode() < 128 && text[pos].isLetterOrNumber()) ||
                                      text[pos] == QLatin1Char('_') || text[pos] == QLatin1Char('.')))

@@ -627,18 +627,46 @@ pugi::xml_node XlsxSheet::cellOrNew(int col, int r) {
 }
 
 bool XlsxSheet::isNumber(const QString& text) {
-  // Plain decimals: commas only between groups of three, no hexadecimal, no "inf" or
-  // "nan", finite; a leading zero only before the point.
-  static const QRegularExpression re(
-      QStringLiteral("^[+-]?(?:(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
+  // Plain decimals: an optional sign, digits with commas only between groups of three, an
+  // optional fraction and exponent; no hexadecimal, no "inf" or "nan"; finite; a leading
+  // zero only before the point. Read by hand: it runs for every value written.
   const QString t = text.trimmed();
-  if (!re.match(t).hasMatch()) return false;
+  const qsizetype n = t.size();
+  auto digit = [&](qsizetype i) { return i < n && t[i] >= u'0' && t[i] <= u'9'; };
+  qsizetype i = 0;
+  if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+  const qsizetype intStart = i;
+  while (digit(i)) ++i;
+  const qsizetype firstGroup = i - intStart;
+  bool grouped = false;
+  while (i < n && t[i] == u',') {
+    if (firstGroup < 1 || firstGroup > 3 || !digit(i + 1) || !digit(i + 2) || !digit(i + 3) || digit(i + 4)) return false;
+    grouped = true;
+    i += 4;
+  }
+  const bool intDigits = i > intStart;
+  bool fracDigits = false;
+  if (i < n && t[i] == u'.') {
+    ++i;
+    while (digit(i)) {
+      ++i;
+      fracDigits = true;
+    }
+  }
+  if (!intDigits && !fracDigits) return false;
+  if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+    ++i;
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+    if (!digit(i)) return false;
+    while (digit(i)) ++i;
+  }
+  if (i != n) return false;
+  (void)grouped;
+  // "007" and "0123" are codes, not numbers.
+  const QStringView unsignedPart = QStringView(t).mid(intStart);
+  if (unsignedPart.size() > 1 && unsignedPart.startsWith(u'0') && !unsignedPart.startsWith(u"0.")) return false;
   QString plain = t;
   plain.remove(QLatin1Char(','));
-  QString digits = plain;
-  if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+'))) digits.remove(0, 1);
-  if (digits.size() > 1 && digits.startsWith(QLatin1Char('0')) && !digits.startsWith(QLatin1String("0.")))
-    return false;
   bool ok = false;
   const double v = plain.toDouble(&ok);
   return ok && std::isfinite(v);

@@ -431,7 +431,7 @@ bool shiftDrawing(pugi::xml_document& doc, const RowShift& move, QStringList& br
         if (er) put(er, to, e2.value_or(move.first), !e2);
       } else if (*s2 != sRow) {
         put(sr, from, *s2, false);
-        if (er) put(er, to, *eRow + (*s2 - sRow), false);
+        if (er && eRow) put(er, to, *eRow + (*s2 - sRow), false);
       }
     } else {
       QString name = QStringLiteral("a picture");
