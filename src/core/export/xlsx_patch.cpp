@@ -1071,12 +1071,16 @@ XlsxPatchResult XlsxPatch::apply(const QByteArray& package, const Json& operatio
     try {
       const QString sheet = applyOne(book, op, lines, warnings);
       const auto cells = formulaCells(book, op);
+      // An operation that opened no part (a rename to the sheet's own name) touched nothing.
+      const bool changed = !book.pendingDocs.empty() || !book.pendingBytes.empty();
       book.commit();
       result.done << lines;
       result.flags << warnings;
-      auto& set = touch(sheet);
-      for (const XlsxPos& p : cells)
-        if (std::find(set.begin(), set.end(), p) == set.end()) set.push_back(p);
+      if (changed) {
+        auto& set = touch(sheet);
+        for (const XlsxPos& p : cells)
+          if (std::find(set.begin(), set.end(), p) == set.end()) set.push_back(p);
+      }
     } catch (const XlsxRefused& e) {
       book.begin();
       result.failed << jsonText(key(op, "op")) + QStringLiteral(": ") + e.message();

@@ -233,12 +233,16 @@ TEST(XlsxRename, NamesAndEveryReferenceFollow) {
     Json o = Json::array({{{"op", "rename_sheet"}, {"sheet", "Data"}, {"new_name", c.name}}});
     const auto x = XlsxPatch::apply(b.zip(), o);
     EXPECT_EQ(x.failed.join("|"), QString::fromUtf8(c.failed)) << c.name;
-    if (*c.formula) EXPECT_EQ(Doc(unzip(x.output)["xl/worksheets/sheet1.xml"]).f("A1"), QString::fromUtf8(c.formula)) << c.name;
+    if (*c.formula) {
+      EXPECT_EQ(Doc(unzip(x.output)["xl/worksheets/sheet1.xml"]).f("A1"), QString::fromUtf8(c.formula)) << c.name;
+    }
   }
   // The same name: nothing done, no line.
   const auto same = run(b, R"({"op":"rename_sheet","sheet":"Data","new_name":"Data"})");
   EXPECT_TRUE(same.done.isEmpty());
   EXPECT_TRUE(same.failed.isEmpty());
+  EXPECT_TRUE(same.touchedSheets.isEmpty());
+  EXPECT_EQ(unzip(same.output)["xl/worksheets/sheet1.xml"], in["xl/worksheets/sheet1.xml"]);
   EXPECT_THROW(run(b, R"({"op":"rename_sheet","new_name":5})"), XlsxBadOperation);
   // Touched, then renamed: worked out once under the new name, no warning for the old formula.
   const auto later = XlsxPatch::apply(b.zip(), Json::parse(R"([{"op":"set_cell","sheet":"Quiet","cell":"B1","value":"=Z9"},
