@@ -1,0 +1,60 @@
+#pragma once
+
+// The workbook patch's check calculator: works out the formulas of one sheet from the sheet's
+// own XML (arithmetic, comparisons, "&", same-sheet cells and ranges, thirteen functions) and
+// stores the results as the cells' cached values. What it cannot work out is left alone.
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+#include "core/export/xlsx_refs.h"
+
+namespace xlsx {
+class XlsxSheet;
+}
+namespace pugi {
+class xml_node;
+}
+
+// A cell or formula that cannot be worked out.
+struct XlsxNoCalc {};
+
+// Formulas nested past the bound (cells reading cells, parentheses, calls): the sheet's
+// calculation ends, like any other error.
+struct XlsxCalcTooDeep : std::runtime_error {
+  XlsxCalcTooDeep() : std::runtime_error("formulas nest too deeply to be worked out") {}
+};
+
+struct XlsxEmpty {
+  bool operator==(const XlsxEmpty&) const { return true; }
+};
+using XlsxValue = std::variant<XlsxEmpty, double, QString, bool>;
+
+class XlsxCalc {
+ public:
+  // Cells reading cells are followed this deep on the stack; deeper chains are worked out
+  // from the bottom up on a list of their own, up to kMaxChain cells.
+  static constexpr int kStackCells = 48;
+  static constexpr int kMaxChain = 200000;
+  // Parentheses, calls and operators nested within the formulas on the stack.
+  static constexpr int kMaxNesting = 400;
+
+  XlsxCalc(xlsx::XlsxSheet& sheet, const QStringList& shared);
+  ~XlsxCalc();
+  // Works out and stores every formula it can; returns how many cells it stored.
+  int run();
+  // The value of one cell; throws XlsxNoCalc when it cannot be worked out.
+  XlsxValue valueAt(int col, int row);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> d_;
+};

@@ -1,0 +1,1112 @@
+#include "core/export/xlsx_patch.h"
+
+#include <QRegularExpression>
+
+#include <zip.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include "core/export/office_tools.h"
+#include "core/export/xlsx_calc.h"
+#include "core/export/xlsx_patch_book.h"
+#include "core/files/office_archive.h"
+#include "core/utils/json.h"
+#include "core/utils/number_text.h"
+
+namespace xlsx {
+
+const char* localName(pugi::xml_node n) {
+  const char* name = n.name();
+  const char* colon = std::strchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+
+std::string prefixOf(pugi::xml_node n) {
+  const char* name = n.name();
+  const char* colon = std::strchr(name, ':');
+  return colon ? std::string(name, colon + 1) : std::string();
+}
+
+bool isNamed(pugi::xml_node n, const char* local) {
+  return n.type() == pugi::node_element && std::strcmp(localName(n), local) == 0;
+}
+
+pugi::xml_node child(pugi::xml_node n, const char* local) {
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+    if (isNamed(c, local)) return c;
+  return {};
+}
+
+std::vector<pugi::xml_node> kids(pugi::xml_node n, const char* local) {
+  std::vector<pugi::xml_node> out;
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+    if (isNamed(c, local)) out.push_back(c);
+  return out;
+}
+
+bool hasElementChild(pugi::xml_node n) {
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) return true;
+  return false;
+}
+
+void setText(pugi::xml_node n, const std::string& text) {
+  for (pugi::xml_node c = n.first_child(); c;) {
+    pugi::xml_node next = c.next_sibling();
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) n.remove_child(c);
+    c = next;
+  }
+  n.append_child(pugi::node_pcdata).set_value(text.c_str());
+}
+
+void setText(pugi::xml_node n, const QString& text) { setText(n, clean(text).toStdString()); }
+
+std::string innerText(pugi::xml_node n) {
+  std::string out;
+  if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) return n.value();
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+    else if (c.type() == pugi::node_element) out += innerText(c);
+  }
+  return out;
+}
+
+QString clean(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    const char16_t u = c.unicode();
+    if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) continue;
+    if (u == 0xFFFE || u == 0xFFFF) continue;
+    if (c.isHighSurrogate()) {
+      if (i + 1 < n && text[i + 1].isLowSurrogate()) {
+        out += c;
+        out += text[++i];
+      }
+      continue;
+    }
+    if (c.isLowSurrogate()) continue;
+    out += c;
+  }
+  return out;
+}
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+void eachElement(pugi::xml_node root, const std::function<void(pugi::xml_node)>& f) {
+  // Iterative, so deep documents cannot exhaust the stack.
+  pugi::xml_node n = root;
+  while (n) {
+    if (n.type() == pugi::node_element) f(n);
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && n != root && !n.next_sibling()) n = n.parent();
+    if (!n || n == root) break;
+    n = n.next_sibling();
+  }
+}
+
+QString jsonText(const Json* v) {
+  if (!v || v->is_null()) return {};
+  if (v->is_string()) return QString::fromStdString(v->get<std::string>());
+  if (v->is_boolean()) return v->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+  if (v->is_number_integer()) return QString::number(v->get<long long>());
+  if (v->is_number_unsigned()) return QString::number(v->get<unsigned long long>());
+  if (v->is_number_float()) {
+    QString t = numtext::shortest(v->get<double>());
+    if (t.endsWith(QLatin1String(".0"))) t.chop(2);
+    return t;
+  }
+  return QString::fromStdString(v->dump());
+}
+
+const Json* key(const Json& op, const char* name) {
+  if (!op.is_object()) return nullptr;
+  const auto it = op.find(name);
+  return it == op.end() ? nullptr : &*it;
+}
+
+int positive(const Json* v, const char* name) {
+  const QString fail = q(name) + QStringLiteral(" must be 1 or more");
+  if (v && v->is_number()) {
+    const double d = v->get<double>();
+    if (!std::isfinite(d) || d < 1) throw XlsxRefused(fail);
+    return static_cast<int>(std::min(std::trunc(d), 2.0e9));
+  }
+  bool ok = false;
+  const long long n = jsonText(v).trimmed().toLongLong(&ok);
+  if (!ok || n < 1) throw XlsxRefused(fail);
+  return static_cast<int>(std::min<long long>(n, 2000000000LL));
+}
+
+// ---------------------------------------------------------------- the package
+
+namespace {
+
+QString readError(const QString& path, const std::exception& e) {
+  if (dynamic_cast<const OfficePastBounds*>(&e)) return path + QStringLiteral(" unpacks past the size allowed");
+  return path + QStringLiteral(" cannot be read: ") + q(e.what());
+}
+
+std::vector<std::pair<QString, QString>> sheetPathsOf(const QString& workbook, const QString& rels) {
+  static const QRegularExpression relTag(QStringLiteral("<Relationship\\b[^>]*>"));
+  static const QRegularExpression idAttr(QStringLiteral("\\bId=\"([^\"]+)\""));
+  static const QRegularExpression targetAttr(QStringLiteral("\\bTarget=\"([^\"]+)\""));
+  static const QRegularExpression sheetTag(QStringLiteral("<sheet\\b[^>]*>"));
+  static const QRegularExpression nameAttr(QStringLiteral("\\bname=\"([^\"]+)\""));
+  static const QRegularExpression ridAttr(QStringLiteral("(?<![\\w:])r:id=\"([^\"]+)\""));
+  std::map<QString, QString> targets;
+  for (auto it = relTag.globalMatch(rels); it.hasNext();) {
+    const QString tag = it.next().captured(0);
+    const auto id = idAttr.match(tag);
+    const auto target = targetAttr.match(tag);
+    if (id.hasMatch() && target.hasMatch()) targets[id.captured(1)] = target.captured(1);
+  }
+  std::vector<std::pair<QString, QString>> out;
+  for (auto it = sheetTag.globalMatch(workbook); it.hasNext();) {
+    const QString tag = it.next().captured(0);
+    const auto name = nameAttr.match(tag);
+    const auto rid = ridAttr.match(tag);
+    if (!name.hasMatch() || !rid.hasMatch()) continue;
+    const auto t = targets.find(rid.captured(1));
+    if (t == targets.end()) continue;
+    QString n = name.captured(1);
+    n.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    n.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    n.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    n.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    n.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    const QString path = t->second.startsWith(QLatin1Char('/')) ? t->second.mid(1) : QStringLiteral("xl/") + t->second;
+    bool replaced = false;
+    for (auto& p : out)
+      if (p.first == n) {
+        p.second = path;
+        replaced = true;
+      }
+    if (!replaced) out.emplace_back(n, path);
+  }
+  return out;
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+QByteArray serialise(const pugi::xml_document& doc) {
+  StringWriter w;
+  doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return QByteArray::fromStdString(w.out);
+}
+
+QString strictUtf8(const QByteArray& bytes, const QString& path) {
+  if (!QUtf8StringView(bytes).isValidUtf8()) throw std::runtime_error((path + " is not valid UTF-8").toStdString());
+  QString t = QString::fromUtf8(bytes);
+  if (t.startsWith(QChar(0xFEFF))) t.remove(0, 1);
+  return t;
+}
+
+}  // namespace
+
+XlsxBook::XlsxBook(const QByteArray& bytes) : archive_(std::make_unique<OfficeArchive>(bytes)) {
+  // The stored order and the folder entries come from the archive's directory.
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &err);
+  zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
+  zip_error_fini(&err);
+  if (!z) {
+    if (src) zip_source_free(src);
+    throw std::runtime_error("not an archive");
+  }
+  const zip_int64_t count = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    if (!name) continue;
+    Entry e;
+    e.name = QString::fromUtf8(name);
+    e.folder = e.name.endsWith(QLatin1Char('/'));
+    if (names_.contains(e.name)) continue;
+    names_.insert(e.name);
+    entries.push_back(e);
+  }
+  zip_discard(z);
+  for (const char* p : {"xl/workbook.xml", "xl/_rels/workbook.xml.rels"})
+    if (!exists(q(p))) throw std::runtime_error((q(p) + QStringLiteral(" is missing")).toStdString());
+  sheetPaths = sheetPathsOf(text(QStringLiteral("xl/workbook.xml")), text(QStringLiteral("xl/_rels/workbook.xml.rels")));
+  if (sheetPaths.empty()) throw std::runtime_error("the workbook has no sheets");
+}
+
+XlsxBook::~XlsxBook() = default;
+
+QString XlsxBook::sheetName(const Json* value) const {
+  const QString v = jsonText(value).trimmed();
+  if (v.isEmpty()) return sheetPaths.front().first;
+  for (const auto& p : sheetPaths)
+    if (p.first == v) return p.first;
+  const QString lower = v.toLower();
+  for (const auto& p : sheetPaths)
+    if (p.first.trimmed().toLower() == lower) return p.first;
+  QStringList names;
+  for (const auto& p : sheetPaths) names << p.first;
+  throw XlsxRefused(QStringLiteral("sheet \"") + v + QStringLiteral("\" not found; sheets: ") +
+                    names.join(QStringLiteral(", ")));
+}
+
+QString XlsxBook::pathOf(const QString& sheet) const {
+  for (const auto& p : sheetPaths)
+    if (p.first == sheet) return p.second;
+  return {};
+}
+
+bool XlsxBook::exists(const QString& path) const {
+  return pendingBytes.count(path) || committedBytes.count(path) || pendingDocs.count(path) ||
+         committedDocs.count(path) || names_.contains(path);
+}
+
+bool XlsxBook::parsed(const QString& path) const { return pendingDocs.count(path) || committedDocs.count(path); }
+
+QByteArray XlsxBook::stored(const QString& path) {
+  const auto it = storedCache_.find(path);
+  if (it != storedCache_.end()) return it->second;
+  if (!names_.contains(path)) throw XlsxRefused(path + QStringLiteral(" is missing"));
+  QByteArray b;
+  try {
+    b = archive_->entry(path);
+  } catch (const std::exception& e) {
+    throw XlsxRefused(readError(path, e));
+  }
+  storedCache_[path] = b;
+  return b;
+}
+
+QByteArray XlsxBook::bytes(const QString& path) {
+  if (auto it = pendingBytes.find(path); it != pendingBytes.end()) return it->second;
+  if (auto it = committedBytes.find(path); it != committedBytes.end()) return it->second;
+  return stored(path);
+}
+
+QString XlsxBook::text(const QString& path) {
+  QString t = QString::fromUtf8(bytes(path));
+  if (t.startsWith(QChar(0xFEFF))) t.remove(0, 1);
+  return t;
+}
+
+std::unique_ptr<pugi::xml_document> XlsxBook::parse(const QString& path) {
+  QByteArray b = bytes(path);
+  if (!QUtf8StringView(b).isValidUtf8()) b = QString::fromUtf8(b).toUtf8();
+  if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
+  auto doc = std::make_unique<pugi::xml_document>();
+  const auto res = doc->load_buffer(b.constData(), static_cast<size_t>(b.size()),
+                                    pugi::parse_full | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+  if (!res) throw XlsxRefused(path + QStringLiteral(" is not well-formed XML: ") + q(res.description()));
+  return doc;
+}
+
+pugi::xml_document& XlsxBook::read(const QString& path) {
+  if (auto it = pendingDocs.find(path); it != pendingDocs.end()) return *it->second;
+  if (auto it = committedDocs.find(path); it != committedDocs.end()) return *it->second;
+  auto& slot = scratch_[path];
+  if (!slot) slot = parse(path);
+  return *slot;
+}
+
+pugi::xml_document& XlsxBook::edit(const QString& path) {
+  if (auto it = pendingDocs.find(path); it != pendingDocs.end()) return *it->second;
+  std::unique_ptr<pugi::xml_document> doc;
+  if (auto it = committedDocs.find(path); it != committedDocs.end()) {
+    doc = std::make_unique<pugi::xml_document>();
+    doc->reset(*it->second);
+  } else {
+    doc = parse(path);
+  }
+  auto& ref = *doc;
+  pendingDocs[path] = std::move(doc);
+  return ref;
+}
+
+std::shared_ptr<RowIndex> XlsxBook::rowIndex(const pugi::xml_document& doc) {
+  auto& slot = indexes_[&doc];
+  if (!slot) slot = std::make_shared<RowIndex>();
+  return slot;
+}
+
+pugi::xml_document& XlsxBook::editInPlace(const QString& path) {
+  if (auto it = pendingDocs.find(path); it != pendingDocs.end()) return *it->second;
+  if (auto it = committedDocs.find(path); it != committedDocs.end()) {
+    auto& ref = *it->second;
+    pendingDocs[path] = std::move(it->second);
+    committedDocs.erase(it);
+    lent_.insert(path);
+    return ref;
+  }
+  return edit(path);
+}
+
+bool XlsxBook::maybeEdit(const QString& path, const std::function<bool(pugi::xml_document&)>& change) {
+  if (auto it = pendingDocs.find(path); it != pendingDocs.end()) return change(*it->second);
+  std::unique_ptr<pugi::xml_document> doc;
+  if (auto it = committedDocs.find(path); it != committedDocs.end()) {
+    doc = std::make_unique<pugi::xml_document>();
+    doc->reset(*it->second);
+  } else {
+    doc = parse(path);
+  }
+  const bool changed = change(*doc);
+  if (changed) pendingDocs[path] = std::move(doc);
+  return changed;
+}
+
+void XlsxBook::begin() {
+  scratch_.clear();
+  for (const QString& path : lent_)
+    if (auto it = pendingDocs.find(path); it != pendingDocs.end()) committedDocs[path] = std::move(it->second);
+  lent_.clear();
+  pendingDocs.clear();
+  // Row indexes live as long as their documents.
+  std::set<const pugi::xml_document*> alive;
+  for (const auto& [path, doc] : committedDocs) alive.insert(doc.get());
+  for (auto it = indexes_.begin(); it != indexes_.end();)
+    it = alive.count(it->first) ? std::next(it) : indexes_.erase(it);
+  pendingBytes.clear();
+  pendingRed = committedRed;
+}
+
+void XlsxBook::commit() {
+  lent_.clear();
+  for (auto& [path, doc] : pendingDocs) {
+    committedDocs[path] = std::move(doc);
+    committedBytes.erase(path);
+  }
+  for (auto& [path, b] : pendingBytes) committedBytes[path] = b;
+  committedRed = pendingRed;
+  begin();
+}
+
+QStringList XlsxBook::sharedStrings() {
+  QStringList out;
+  const QString path = QStringLiteral("xl/sharedStrings.xml");
+  if (!exists(path)) return out;
+  pugi::xml_document& doc = read(path);
+  pugi::xml_node root = doc.document_element();
+  for (pugi::xml_node si : kids(root, "si")) {
+    // Phonetic runs (rPh) are a reading aid, not part of the text.
+    std::string text;
+    eachElement(si, [&](pugi::xml_node n) {
+      if (!isNamed(n, "t")) return;
+      for (pugi::xml_node p = n.parent(); p && p != si; p = p.parent())
+        if (isNamed(p, "rPh")) return;
+      text += innerText(n);
+    });
+    out << QString::fromStdString(text);
+  }
+  return out;
+}
+
+std::optional<int> XlsxBook::redStyle(int style) {
+  if (auto it = pendingRed.find(style); it != pendingRed.end()) return it->second;
+  const QString path = QStringLiteral("xl/styles.xml");
+  if (!exists(path)) return std::nullopt;
+  pugi::xml_document& doc = edit(path);
+  pugi::xml_node root = doc.document_element();
+  pugi::xml_node fills = child(root, "fills");
+  pugi::xml_node xfs = child(root, "cellXfs");
+  if (!fills || !xfs) return std::nullopt;
+  int fill = 0;
+  if (auto it = pendingRed.find(-1); it != pendingRed.end()) {
+    fill = it->second;
+  } else {
+    const std::string p = prefixOf(fills);
+    pugi::xml_node f = fills.append_child((p + "fill").c_str());
+    pugi::xml_node pf = f.append_child((p + "patternFill").c_str());
+    pf.append_attribute("patternType") = "solid";
+    pf.append_child((p + "fgColor").c_str()).append_attribute("rgb") = "FFFFC7CE";
+    pf.append_child((p + "bgColor").c_str()).append_attribute("indexed") = "64";
+    const int n = static_cast<int>(kids(fills, "fill").size());
+    (fills.attribute("count") ? fills.attribute("count") : fills.append_attribute("count")) = n;
+    fill = n - 1;
+    pendingRed[-1] = fill;
+  }
+  const auto xf = kids(xfs, "xf");
+  if (xf.empty()) return std::nullopt;
+  const int former = static_cast<int>(xf.size());
+  pugi::xml_node copy = xfs.append_copy(xf[style >= 0 && style < former ? style : 0]);
+  (copy.attribute("fillId") ? copy.attribute("fillId") : copy.append_attribute("fillId")) = fill;
+  (copy.attribute("applyFill") ? copy.attribute("applyFill") : copy.append_attribute("applyFill")) = "1";
+  (xfs.attribute("count") ? xfs.attribute("count") : xfs.append_attribute("count")) = former + 1;
+  pendingRed[style] = former;
+  return former;
+}
+
+namespace {
+
+QString calcOnLoad(const QString& workbook) {
+  static const QRegularExpression calcPr(QStringLiteral("<(?:\\w+:)?calcPr\\b[^>]*>"));
+  static const QRegularExpression later(QStringLiteral(
+      "<(\\w+:)?(?:oleSize|customWorkbookViews|pivotCaches|smartTagPr|smartTagTypes|webPublishing|"
+      "fileRecoveryPr|webPublishObjects|extLst)\\b"));
+  static const QRegularExpression close(QStringLiteral("</(\\w+:)?workbook>"));
+  static const QRegularExpression root(QStringLiteral("<(\\w+:)?workbook\\b"));
+  const auto m = calcPr.match(workbook);
+  if (m.hasMatch()) {
+    QString tag = m.captured(0);
+    if (tag.contains(QLatin1String("fullCalcOnLoad"))) return workbook;
+    const bool selfClosing = tag.endsWith(QLatin1String("/>"));
+    tag.chop(selfClosing ? 2 : 1);
+    while (tag.endsWith(QLatin1Char(' '))) tag.chop(1);
+    tag += QStringLiteral(" fullCalcOnLoad=\"1\"") + (selfClosing ? QStringLiteral("/>") : QStringLiteral(">"));
+    QString out = workbook;
+    out.replace(m.capturedStart(0), m.capturedLength(0), tag);
+    return out;
+  }
+  // The element has its place in the schema's order: after definedNames, before the rest.
+  const QString prefix = root.match(workbook).captured(1);
+  const QString element = QLatin1Char('<') + prefix + QStringLiteral("calcPr fullCalcOnLoad=\"1\"/>");
+  const auto at = later.match(workbook);
+  const auto end = close.match(workbook);
+  qsizetype pos = -1;
+  if (at.hasMatch() && (!end.hasMatch() || at.capturedStart(0) < end.capturedStart(0))) pos = at.capturedStart(0);
+  else if (end.hasMatch()) pos = end.capturedStart(0);
+  if (pos < 0) return workbook;
+  QString out = workbook;
+  out.insert(pos, element);
+  return out;
+}
+
+QString dropCalcChain(const QString& text, const char* tag) {
+  const QRegularExpression re(QStringLiteral("<") + q(tag) + QStringLiteral("\\b[^>]*calcChain\\.xml\"[^>]*/>"));
+  QString out = text;
+  out.remove(re);
+  return out;
+}
+
+}  // namespace
+
+QByteArray XlsxBook::rebuild() {
+  PackageParts parts;
+  for (const Entry& e : entries) {
+    if (e.folder || e.name == QLatin1String("xl/calcChain.xml")) continue;
+    QByteArray content;
+    if (auto it = committedDocs.find(e.name); it != committedDocs.end()) content = serialise(*it->second);
+    else if (auto b = committedBytes.find(e.name); b != committedBytes.end()) content = b->second;
+    else if (auto c = storedCache_.find(e.name); c != storedCache_.end()) content = c->second;
+    else content = archive_->entry(e.name);  // a damaged or oversized part ends the call
+    if (e.name == QLatin1String("[Content_Types].xml"))
+      content = dropCalcChain(strictUtf8(content, e.name), "Override").toUtf8();
+    else if (e.name == QLatin1String("xl/_rels/workbook.xml.rels"))
+      content = dropCalcChain(strictUtf8(content, e.name), "Relationship").toUtf8();
+    else if (e.name == QLatin1String("xl/workbook.xml"))
+      content = calcOnLoad(strictUtf8(content, e.name)).toUtf8();
+    parts.emplace_back(e.name, content);
+  }
+  return zipParts(parts);
+}
+
+// ---------------------------------------------------------------- the sheet
+
+XlsxSheet::XlsxSheet(pugi::xml_document& d, std::shared_ptr<RowIndex> index)
+    : doc(d), idx_(index ? std::move(index) : std::make_shared<RowIndex>()) {
+  data = child(doc.document_element(), "sheetData");
+  if (!data) throw XlsxRefused(QStringLiteral("the sheet has no cell data"));
+  prefix_ = prefixOf(data);
+}
+
+int XlsxSheet::rowNumber(pugi::xml_node row) {
+  const char* r = row.attribute("r").value();
+  if (!*r) return 0;
+  long long n = 0;
+  for (const char* p = r; *p; ++p) {
+    if (*p < '0' || *p > '9' || p - r > 9) return 0;
+    n = n * 10 + (*p - '0');
+  }
+  return static_cast<int>(n);
+}
+
+void XlsxSheet::reindex() {
+  idx_->built = false;
+  masters_.reset();
+}
+
+RowIndex& XlsxSheet::index() const {
+  RowIndex& x = *idx_;
+  if (x.built) return x;
+  x.exact.clear();
+  x.byValue.clear();
+  x.ordered = true;
+  x.lastCol = 1;
+  int last = -1;
+  for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
+    if (!isNamed(r, "row")) continue;
+    const int n = rowNumber(r);
+    if (n < last) x.ordered = false;
+    last = std::max(last, n);
+    x.byValue.emplace_hint(x.byValue.end(), n, r);
+    const char* t = r.attribute("r").value();
+    if (n > 0 && t[0] != '0') x.exact.emplace_hint(x.exact.end(), n, r);
+    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling())
+      if (isNamed(c, "c")) x.lastCol = std::max(x.lastCol, colOf(c));
+  }
+  x.built = true;
+  return x;
+}
+
+pugi::xml_node XlsxSheet::row(int r) const {
+  const RowIndex& x = index();
+  const auto it = x.exact.find(r);
+  return it == x.exact.end() ? pugi::xml_node() : it->second;
+}
+
+void XlsxSheet::insertRow(pugi::xml_node row, int r) {
+  RowIndex& x = index();
+  pugi::xml_node before;
+  if (x.ordered) {
+    const auto it = x.byValue.upper_bound(r);
+    if (it != x.byValue.end()) before = it->second;
+  } else {
+    for (pugi::xml_node y = data.first_child(); y; y = y.next_sibling())
+      if (isNamed(y, "row") && rowNumber(y) > r) {
+        before = y;
+        break;
+      }
+  }
+  // Moved, not copied: the caller's handle stays valid.
+  if (before) data.insert_move_before(row, before);
+  else data.append_move(row);
+  x.byValue.emplace(r, row);
+  if (rowNumber(row) == r && !x.exact.count(r)) x.exact.emplace(r, row);
+}
+
+pugi::xml_node XlsxSheet::rowOrNew(int r) {
+  if (pugi::xml_node x = row(r)) return x;
+  pugi::xml_node x = data.append_child(name("row").c_str());
+  x.append_attribute("r") = r;
+  insertRow(x, r);
+  return x;
+}
+
+int XlsxSheet::colOf(pugi::xml_node cell) {
+  const char* r = cell.attribute("r").value();
+  int n = 0;
+  for (int i = 0; r[i] >= 'A' && r[i] <= 'Z' && i < 4; ++i) n = n * 26 + (r[i] - 'A' + 1);
+  return n;
+}
+
+pugi::xml_node XlsxSheet::cell(int col, int r) const {
+  pugi::xml_node x = row(r);
+  if (!x) return {};
+  for (pugi::xml_node c = x.first_child(); c; c = c.next_sibling())
+    if (isNamed(c, "c") && colOf(c) == col) return c;
+  return {};
+}
+
+pugi::xml_node XlsxSheet::newCell(pugi::xml_node x, int col, int r) {
+  pugi::xml_node before;
+  for (pugi::xml_node c = x.first_child(); c; c = c.next_sibling())
+    if (isNamed(c, "c") && colOf(c) > col) {
+      before = c;
+      break;
+    }
+  pugi::xml_node c = before ? x.insert_child_before(name("c").c_str(), before) : x.append_child(name("c").c_str());
+  c.append_attribute("r") = s(columnLetters(col) + QString::number(r)).c_str();
+  x.remove_attribute("spans");
+  if (idx_->built) idx_->lastCol = std::max(idx_->lastCol, col);
+  return c;
+}
+
+pugi::xml_node XlsxSheet::cellOrNew(int col, int r) {
+  if (pugi::xml_node c = cell(col, r)) return c;
+  return newCell(rowOrNew(r), col, r);
+}
+
+bool XlsxSheet::isNumber(const QString& text) {
+  // Plain decimals: an optional sign, digits with commas only between groups of three, an
+  // optional fraction and exponent; no hexadecimal, no "inf" or "nan"; finite; a leading
+  // zero only before the point. Read by hand: it runs for every value written.
+  const QString t = text.trimmed();
+  const qsizetype n = t.size();
+  auto digit = [&](qsizetype i) { return i < n && t[i] >= u'0' && t[i] <= u'9'; };
+  qsizetype i = 0;
+  if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+  const qsizetype intStart = i;
+  while (digit(i)) ++i;
+  const qsizetype firstGroup = i - intStart;
+  bool grouped = false;
+  while (i < n && t[i] == u',') {
+    if (firstGroup < 1 || firstGroup > 3 || !digit(i + 1) || !digit(i + 2) || !digit(i + 3) || digit(i + 4)) return false;
+    grouped = true;
+    i += 4;
+  }
+  const bool intDigits = i > intStart;
+  bool fracDigits = false;
+  if (i < n && t[i] == u'.') {
+    ++i;
+    while (digit(i)) {
+      ++i;
+      fracDigits = true;
+    }
+  }
+  if (!intDigits && !fracDigits) return false;
+  if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+    ++i;
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+    if (!digit(i)) return false;
+    while (digit(i)) ++i;
+  }
+  if (i != n) return false;
+  (void)grouped;
+  // "007" and "0123" are codes, not numbers.
+  const QStringView unsignedPart = QStringView(t).mid(intStart);
+  if (unsignedPart.size() > 1 && unsignedPart.startsWith(u'0') && !unsignedPart.startsWith(u"0.")) return false;
+  QString plain = t;
+  plain.remove(QLatin1Char(','));
+  bool ok = false;
+  const double v = plain.toDouble(&ok);
+  return ok && std::isfinite(v);
+}
+
+QString XlsxSheet::numberText(const QString& text) {
+  QString t = text.trimmed();
+  t.remove(QLatin1Char(','));
+  if (t.startsWith(QLatin1Char('+'))) t.remove(0, 1);
+  return t;
+}
+
+bool XlsxSheet::isFormula(pugi::xml_node cell) { return cell && child(cell, "f"); }
+
+bool XlsxSheet::isSharedMaster(pugi::xml_node cell) {
+  if (!cell) return false;
+  for (pugi::xml_node f : kids(cell, "f"))
+    if (std::strcmp(f.attribute("t").value(), "shared") == 0 && f.attribute("ref")) return true;
+  return false;
+}
+
+namespace {
+
+// Formulas that would reach outside the workbook when the file is opened.
+std::optional<QString> reachesOutside(const QString& formula) {
+  static const QRegularExpression calls(
+      QStringLiteral("(?<![A-Za-z0-9_.])(?:_xlfn\\.)?(HYPERLINK|WEBSERVICE|RTD|CALL|REGISTER\\.ID|IMAGE)\\s*\\("),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression book(QStringLiteral("\\[\\d+\\]"));
+  QString outside;  // the formula without its text literals
+  bool inText = false;
+  for (const QChar c : formula) {
+    if (c == QLatin1Char('"')) {
+      inText = !inText;
+      outside += QLatin1Char(' ');
+      continue;
+    }
+    outside += inText ? QChar(QLatin1Char(' ')) : c;
+  }
+  if (const auto m = calls.match(outside); m.hasMatch()) return m.captured(1).toUpper();
+  if (outside.contains(QLatin1Char('|'))) return QStringLiteral("a link to another program");
+  if (book.match(outside).hasMatch()) return QStringLiteral("another workbook");
+  return std::nullopt;
+}
+
+bool formulaText(const QString& text) { return text.startsWith(QLatin1Char('=')) && !text.mid(1).trimmed().isEmpty(); }
+
+}  // namespace
+
+void XlsxSheet::checkWrite(int col, int r, const QString& value, bool asText) const {
+  if (isSharedMaster(cell(col, r)))
+    throw XlsxRefused(columnLetters(col) + QString::number(r) +
+                      QStringLiteral(" holds a formula that other cells share; write the values next to it instead"));
+  const QString text = clean(value);
+  if (formulaText(text) && !asText) {
+    if (const auto what = reachesOutside(text))
+      throw XlsxRefused(columnLetters(col) + QString::number(r) + QStringLiteral(": formulas that reach outside the workbook (") +
+                        *what + QStringLiteral(") are not written here; write the value instead"));
+  }
+}
+
+void XlsxSheet::write(int col, int r, const QString& value, bool asText) {
+  checkWrite(col, r, value, asText);
+  pugi::xml_node c = cell(col, r);
+  const QString text = clean(value);
+  if (!c && text.isEmpty()) return;
+  if (!c) c = cellOrNew(col, r);
+  for (const char* k : {"f", "v", "is"})
+    while (pugi::xml_node x = child(c, k)) c.remove_child(x);
+  c.remove_attribute("t");
+  if (text.isEmpty()) return;
+  if (formulaText(text) && !asText) {
+    c.append_child(name("f").c_str()).append_child(pugi::node_pcdata).set_value(s(text.mid(1)).c_str());
+  } else if (!asText && isNumber(text)) {
+    c.append_child(name("v").c_str()).append_child(pugi::node_pcdata).set_value(s(numberText(text)).c_str());
+  } else {
+    c.append_attribute("t") = "inlineStr";
+    pugi::xml_node t = c.append_child(name("is").c_str()).append_child(name("t").c_str());
+    t.append_attribute("xml:space") = "preserve";
+    t.append_child(pugi::node_pcdata).set_value(s(text).c_str());
+  }
+}
+
+std::optional<QString> XlsxSheet::formulaOf(pugi::xml_node c) {
+  pugi::xml_node f = child(c, "f");
+  if (!f) return std::nullopt;
+  if (std::strcmp(f.attribute("t").value(), "shared") == 0 && f.attribute("si") && !f.attribute("ref")) {
+    const auto pos = xlsxCellPos(c.attribute("r").value());
+    if (!pos) return std::nullopt;
+    if (!masters_) {
+      masters_.emplace();
+      for (pugi::xml_node x = data.first_child(); x; x = x.next_sibling()) {
+        if (!isNamed(x, "row")) continue;
+        for (pugi::xml_node y = x.first_child(); y; y = y.next_sibling()) {
+          if (!isNamed(y, "c")) continue;
+          pugi::xml_node g = child(y, "f");
+          if (g && std::strcmp(g.attribute("t").value(), "shared") == 0 && g.attribute("ref"))
+            masters_->emplace(g.attribute("si").value(), y);
+        }
+      }
+    }
+    const auto it = masters_->find(f.attribute("si").value());
+    if (it == masters_->end()) return std::nullopt;
+    const auto mpos = xlsxCellPos(it->second.attribute("r").value());
+    if (!mpos) return std::nullopt;
+    return xlsxTranslate(q(innerText(child(it->second, "f")).c_str()), pos->row - mpos->row, pos->col - mpos->col);
+  }
+  const std::string t = innerText(f);
+  if (t.empty()) return std::nullopt;
+  return QString::fromStdString(t);
+}
+
+void XlsxSheet::fixDimension() {
+  pugi::xml_node dim = child(doc.document_element(), "dimension");
+  if (!dim) return;
+  // From the index: the greatest row number, and the greatest column of any cell.
+  const RowIndex& x = index();
+  const int lastCol = x.lastCol;
+  const int lastRow = std::max(1, x.byValue.empty() ? 1 : x.byValue.rbegin()->first);
+  QString ref = q(dim.attribute("ref").value());
+  const QString corner = ref.isEmpty() ? QStringLiteral("A1") : ref.section(QLatin1Char(':'), 0, 0);
+  const QString want = corner + QLatin1Char(':') + columnLetters(lastCol) + QString::number(lastRow);
+  (dim.attribute("ref") ? dim.attribute("ref") : dim.append_attribute("ref")) = s(want).c_str();
+}
+
+int XlsxSheet::lastUsedRow() const {
+  int last = 0;
+  for (pugi::xml_node x = data.first_child(); x; x = x.next_sibling()) {
+    if (!isNamed(x, "row")) continue;
+    for (pugi::xml_node c = x.first_child(); c; c = c.next_sibling())
+      if (isNamed(c, "c") && (child(c, "v") || child(c, "f") || child(c, "is"))) {
+        last = std::max(last, rowNumber(x));
+        break;
+      }
+  }
+  return last;
+}
+
+std::optional<QString> XlsxSheet::labelAt(int col, int r, const QStringList& shared) const {
+  pugi::xml_node c = cell(col, r);
+  if (!c || child(c, "f")) return std::nullopt;
+  const std::string t = c.attribute("t").value();
+  const QString v = q(innerText(child(c, "v")).c_str());
+  std::optional<QString> label;
+  if (t == "s") {
+    bool ok = false;
+    const int i = v.toInt(&ok);
+    if (ok && i >= 0 && i < shared.size()) label = shared[i];
+  } else if (t == "str") {
+    label = v;
+  } else if (t == "inlineStr") {
+    if (pugi::xml_node is = child(c, "is")) label = q(innerText(is).c_str());
+  }
+  if (!label || label->trimmed().isEmpty()) return std::nullopt;
+  return label->trimmed();
+}
+
+bool XlsxSheet::isInsideMerge(int col, int r) const {
+  bool inside = false;
+  eachElement(doc.document_element(), [&](pugi::xml_node n) {
+    if (inside || !isNamed(n, "mergeCell")) return;
+    const auto range = xlsxRangeOf(q(n.attribute("ref").value()));
+    if (!range) return;
+    if (col >= range->c1 && col <= range->c2 && r >= range->r1 && r <= range->r2 &&
+        !(col == range->c1 && r == range->r1))
+      inside = true;
+  });
+  return inside;
+}
+
+void XlsxSheet::shiftDown(int col, int firstRow, int count) {
+  struct Moved {
+    int row;
+    std::vector<pugi::xml_node> parts;
+    std::optional<std::string> type;
+  };
+  std::vector<Moved> moved;
+  pugi::xml_document hold;  // the copies, until they land
+  for (pugi::xml_node x = data.first_child(); x; x = x.next_sibling()) {
+    if (!isNamed(x, "row")) continue;
+    const int r = rowNumber(x);
+    if (r < firstRow) continue;
+    pugi::xml_node c = cell(col, r);
+    if (!c || child(c, "f")) continue;
+    Moved m{r, {}, std::nullopt};
+    for (pugi::xml_node k = c.first_child(); k; k = k.next_sibling())
+      if (isNamed(k, "v") || isNamed(k, "is")) m.parts.push_back(hold.append_copy(k));
+    if (m.parts.empty()) continue;
+    if (c.attribute("t")) m.type = c.attribute("t").value();
+    moved.push_back(std::move(m));
+  }
+  if (moved.empty()) return;
+  for (const Moved& m : moved) {
+    if (const pugi::xml_node t = cell(col, m.row + count); isFormula(t))
+      throw XlsxRefused(columnLetters(col) + QString::number(m.row + count) +
+                        QStringLiteral(" holds a formula; the values in column ") + columnLetters(col) +
+                        QStringLiteral(" cannot move down over it"));
+  }
+  if (moved.back().row + count > kXlsxMaxRow) throw XlsxRefused(QStringLiteral("there is no room below the last row"));
+  auto strip = [](pugi::xml_node c) {
+    for (const char* k : {"v", "is"})
+      while (pugi::xml_node x = child(c, k)) c.remove_child(x);
+    c.remove_attribute("t");
+  };
+  for (const Moved& m : moved) strip(cell(col, m.row));
+  for (const Moved& m : moved) {
+    pugi::xml_node t = cellOrNew(col, m.row + count);
+    strip(t);
+    if (m.type) t.append_attribute("t") = m.type->c_str();
+    for (pugi::xml_node p : m.parts) t.append_copy(p);
+  }
+}
+
+}  // namespace xlsx
+
+// ---------------------------------------------------------------- the apply loop
+
+using namespace xlsx;
+
+namespace {
+
+const char* const kOps[] = {"set_cell", "set_row", "append_row", "rename_sheet",
+                            "insert_values", "insert_rows", "delete_rows", "fill_down"};
+
+void guardFormula(XlsxBook& book, XlsxSheet& sheet, const QString& sheetName, int col, int r, const Json* value,
+                  const QStringList& shared) {
+  if (!value || !value->is_string()) return;
+  const QString text = jsonText(value);
+  if (!formulaText(text) || book.keepAsText.contains(text)) return;
+  const QString place = sheetName + QLatin1Char('!') + columnLetters(col) + QString::number(r);
+  if (sheet.isInsideMerge(col, r))
+    throw XlsxRefused(place + QStringLiteral(" is inside a merged block, so a formula there would be hidden. Check the "
+                                             "row: formulas go in the data rows."));
+  if (const auto label = sheet.labelAt(col, r, shared))
+    throw XlsxRefused(place + QStringLiteral(" holds the label \"") + *label +
+                      QStringLiteral("\", which a formula would replace. Check the row: formulas go in the data rows "
+                                     "below the header."));
+}
+
+const Json& valuesOf(const Json& op, const char* what) {
+  static const Json empty = Json::array();
+  const Json* v = key(op, "values");
+  if (!v || v->is_null()) return empty;
+  if (!v->is_array()) throw XlsxBadOperation(std::string(what) + ": \"values\" must be a list");
+  return *v;
+}
+
+void checkValue(XlsxBook& book, const XlsxSheet& sheet, int col, int r, const Json* value) {
+  const QString text = jsonText(value);
+  sheet.checkWrite(col, r, text, value && value->is_string() && book.keepAsText.contains(text));
+}
+
+void writeValue(XlsxBook& book, XlsxSheet& sheet, int col, int r, const Json* value) {
+  const QString text = jsonText(value);
+  sheet.write(col, r, text, value && value->is_string() && book.keepAsText.contains(text));
+}
+
+int rowNumberOf(const Json& op, const char* what) {
+  const Json* v = key(op, "row");
+  if (!v || v->is_null()) throw XlsxRefused(QStringLiteral("row must be 1 or more"));
+  if (!v->is_number()) throw XlsxBadOperation(std::string(what) + ": \"row\" must be a number");
+  const double d = v->get<double>();
+  if (!std::isfinite(d) || d < 1) throw XlsxRefused(QStringLiteral("row must be 1 or more"));
+  if (d > kXlsxMaxRow) throw XlsxRefused(QStringLiteral("cell must lie within A1:XFD1048576"));
+  return static_cast<int>(d);
+}
+
+void setCell(XlsxBook& book, const QString& sheetName, const QString& path, const Json& op, QStringList& lines) {
+  const QString cellText = jsonText(key(op, "cell"));
+  const XlsxPos p = xlsxRef(cellText);
+  // Every refusal comes before the one change: the sheet is changed where it lies.
+  XlsxSheet sheet(book.editInPlace(path), book.rowIndex(book.editInPlace(path)));
+  const QStringList shared = book.sharedStrings();
+  guardFormula(book, sheet, sheetName, p.col, p.row, key(op, "value"), shared);
+  writeValue(book, sheet, p.col, p.row, key(op, "value"));
+  sheet.fixDimension();
+  lines << QStringLiteral("set ") + sheetName + QLatin1Char('!') + cellText;
+}
+
+void setRow(XlsxBook& book, const QString& sheetName, const QString& path, const Json& op, QStringList& lines) {
+  const int r = rowNumberOf(op, "set_row");
+  const Json& values = valuesOf(op, "set_row");
+  if (static_cast<long long>(values.size()) > kXlsxMaxCol)
+    throw XlsxRefused(QStringLiteral("cell must lie within A1:XFD1048576"));
+  XlsxSheet sheet(book.editInPlace(path), book.rowIndex(book.editInPlace(path)));
+  const QStringList shared = book.sharedStrings();
+  // All refusals first, then the writes: nothing needs undoing.
+  for (size_t i = 0; i < values.size(); ++i) {
+    guardFormula(book, sheet, sheetName, static_cast<int>(i) + 1, r, &values[i], shared);
+    checkValue(book, sheet, static_cast<int>(i) + 1, r, &values[i]);
+  }
+  for (size_t i = 0; i < values.size(); ++i) writeValue(book, sheet, static_cast<int>(i) + 1, r, &values[i]);
+  sheet.fixDimension();
+  lines << QStringLiteral("set row ") + QString::number(r) + QStringLiteral(" in ") + sheetName;
+}
+
+void appendRow(XlsxBook& book, const QString& sheetName, const QString& path, const Json& op, QStringList& lines) {
+  const Json& values = valuesOf(op, "append_row");
+  XlsxSheet sheet(book.editInPlace(path), book.rowIndex(book.editInPlace(path)));
+  const int r = sheet.lastUsedRow() + 1;
+  if (r > kXlsxMaxRow) throw XlsxRefused(QStringLiteral("there is no room below the last row"));
+  if (static_cast<long long>(values.size()) > kXlsxMaxCol)
+    throw XlsxRefused(QStringLiteral("cell must lie within A1:XFD1048576"));
+  for (size_t i = 0; i < values.size(); ++i) checkValue(book, sheet, static_cast<int>(i) + 1, r, &values[i]);
+  for (size_t i = 0; i < values.size(); ++i) writeValue(book, sheet, static_cast<int>(i) + 1, r, &values[i]);
+  sheet.fixDimension();
+  lines << QStringLiteral("added row ") + QString::number(r) + QStringLiteral(" to ") + sheetName;
+}
+
+QString applyOne(XlsxBook& book, const Json& op, QStringList& lines, QStringList& warnings) {
+  const QString sheet = book.sheetName(key(op, "sheet"));
+  const QString path = book.pathOf(sheet);
+  const Json* checkKey = key(op, "check");
+  const bool check = checkKey && ((checkKey->is_boolean() && checkKey->get<bool>()) ||
+                                  (checkKey->is_string() && checkKey->get<std::string>() == "true"));
+  const QString name = jsonText(key(op, "op"));
+  if (name == QLatin1String("set_cell")) setCell(book, sheet, path, op, lines);
+  else if (name == QLatin1String("set_row")) setRow(book, sheet, path, op, lines);
+  else if (name == QLatin1String("append_row")) appendRow(book, sheet, path, op, lines);
+  else if (name == QLatin1String("rename_sheet")) return renameSheet(book, sheet, op, lines);
+  else if (name == QLatin1String("insert_values")) insertValues(book, sheet, path, op, lines, warnings, check);
+  else if (name == QLatin1String("insert_rows")) insertRows(book, sheet, path, op, lines, warnings, check);
+  else if (name == QLatin1String("delete_rows")) deleteRows(book, sheet, path, op, lines);
+  else if (name == QLatin1String("fill_down")) fillDown(book, sheet, path, op, lines);
+  else throw XlsxRefused(name + QStringLiteral(" cannot be done in place"));
+  return sheet;
+}
+
+std::vector<XlsxPos> formulaCells(const XlsxBook& book, const Json& op) {
+  std::vector<XlsxPos> out;
+  const QString name = jsonText(key(op, "op"));
+  auto isFormula = [&](const Json* v) {
+    if (!v || !v->is_string()) return false;
+    const QString t = jsonText(v);
+    return formulaText(t) && !book.keepAsText.contains(t);
+  };
+  if (name == QLatin1String("set_cell")) {
+    if (isFormula(key(op, "value"))) out.push_back(xlsxRef(jsonText(key(op, "cell"))));
+  } else if (name == QLatin1String("set_row")) {
+    const Json* values = key(op, "values");
+    const Json* row = key(op, "row");
+    const int r = row && row->is_number() ? static_cast<int>(row->get<double>()) : 0;
+    if (values && values->is_array())
+      for (size_t i = 0; i < values->size(); ++i)
+        if (isFormula(&(*values)[i])) out.push_back({static_cast<int>(i) + 1, r});
+  }
+  return out;
+}
+
+void formulaFlags(XlsxCalc& calc, const QString& sheet, const std::vector<XlsxPos>& cells, QStringList& flags) {
+  if (cells.empty()) return;
+  QStringList notWorked;
+  bool allZero = true;
+  for (const XlsxPos& p : cells) {
+    try {
+      const XlsxValue v = calc.valueAt(p.col, p.row);
+      const bool zero = std::holds_alternative<XlsxEmpty>(v) || (std::holds_alternative<double>(v) && std::get<double>(v) == 0);
+      if (!zero) allZero = false;
+    } catch (const XlsxNoCalc&) {
+      notWorked << columnLetters(p.col) + QString::number(p.row);
+      allZero = false;
+    }
+  }
+  if (!notWorked.isEmpty())
+    flags << sheet + QStringLiteral(": these formulas could not be worked out: ") + notWorked.mid(0, 8).join(QStringLiteral(", ")) +
+                 QStringLiteral(". Check they point at numbers, not at labels.");
+  if (allZero)
+    flags << sheet + QStringLiteral(": every formula just written comes to 0, so the numbers are not in the rows they "
+                                    "use. Check which rows and sheet hold the data.");
+}
+
+}  // namespace
+
+bool XlsxPatch::canApply(const Json& operations) {
+  if (!operations.is_array() || operations.empty()) return false;
+  for (const Json& op : operations) {
+    const Json* name = key(op, "op");
+    if (!name || !name->is_string()) return false;
+    const std::string n = name->get<std::string>();
+    if (std::none_of(std::begin(kOps), std::end(kOps), [&](const char* k) { return n == k; })) return false;
+  }
+  return true;
+}
+
+XlsxPatchResult XlsxPatch::apply(const QByteArray& package, const Json& operations, const QSet<QString>& keepAsText) {
+  XlsxBook book(package);
+  book.keepAsText = keepAsText;
+  XlsxPatchResult result;
+  std::vector<std::pair<QString, std::vector<XlsxPos>>> formulas;  // per touched sheet
+  auto touch = [&](const QString& sheet) -> std::vector<XlsxPos>& {
+    for (auto& f : formulas)
+      if (f.first == sheet) return f.second;
+    result.touchedSheets << sheet;
+    formulas.emplace_back(sheet, std::vector<XlsxPos>{});
+    return formulas.back().second;
+  };
+  if (!operations.is_array()) throw XlsxBadOperation("the operations must be a list");
+  for (const Json& op : operations) {
+    if (!op.is_object()) throw XlsxBadOperation("every operation must be an object");
+    book.begin();
+    QStringList lines, warnings;
+    try {
+      const QString sheet = applyOne(book, op, lines, warnings);
+      const auto cells = formulaCells(book, op);
+      // An operation that opened no part (a rename to the sheet's own name) touched nothing.
+      const bool changed = !book.pendingDocs.empty() || !book.pendingBytes.empty();
+      book.commit();
+      result.done << lines;
+      result.flags << warnings;
+      if (changed) {
+        auto& set = touch(sheet);
+        for (const XlsxPos& p : cells)
+          if (std::find(set.begin(), set.end(), p) == set.end()) set.push_back(p);
+      }
+    } catch (const XlsxRefused& e) {
+      book.begin();
+      result.failed << jsonText(key(op, "op")) + QStringLiteral(": ") + e.message();
+    } catch (const nlohmann::json::exception& e) {
+      throw XlsxBadOperation(e.what());
+    }
+  }
+  if (!result.touchedSheets.isEmpty()) {
+    const QStringList shared = book.sharedStrings();
+    for (const auto& [sheet, cells] : formulas) {
+      const QString path = book.pathOf(sheet);
+      if (path.isEmpty()) continue;  // renamed after it was touched
+      book.begin();
+      try {
+        XlsxSheet view(book.edit(path));
+        XlsxCalc calc(view, shared);
+        calc.run();
+        QStringList flags;
+        formulaFlags(calc, sheet, cells, flags);
+        book.commit();
+        result.flags << flags;
+      } catch (...) {
+        book.begin();
+      }
+    }
+  }
+  result.output = book.rebuild();
+  return result;
+}

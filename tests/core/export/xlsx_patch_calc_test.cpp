@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "core/export/xlsx_calc.h"
+#include "core/export/xlsx_patch_book.h"
+#include "xlsx_patch_fixture.h"
+
+namespace {
+
+struct Calc {
+  pugi::xml_document doc;
+  std::unique_ptr<xlsx::XlsxSheet> sheet;
+  std::unique_ptr<XlsxCalc> calc;
+  explicit Calc(const std::string& rows, const QStringList& shared = {}) {
+    const std::string xml = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+    doc.load_string(xml.c_str(), pugi::parse_full | pugi::parse_ws_pcdata);
+    sheet = std::make_unique<xlsx::XlsxSheet>(doc);
+    calc = std::make_unique<XlsxCalc>(*sheet, shared);
+  }
+  pugi::xml_node cell(const char* r) const {
+    return doc.select_node((std::string("//c[@r='") + r + "']").c_str()).node();
+  }
+};
+
+// A row of numbers and texts the formulas below read: A1 2, B1 3, C1 shared "12", D1 shared
+// "abc", E1 true, F1 empty text, G1 an error, H1 "x".
+const std::string kData =
+    "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><v>3</v></c><c r=\"C1\" t=\"s\"><v>0</v></c>"
+    "<c r=\"D1\" t=\"s\"><v>1</v></c><c r=\"E1\" t=\"b\"><v>1</v></c><c r=\"F1\" t=\"inlineStr\"><is><t></t></is></c>"
+    "<c r=\"G1\" t=\"e\"><v>#DIV/0!</v></c><c r=\"H1\" t=\"str\"><v>x</v></c></row>";
+
+std::string fcell(const char* r, const std::string& f) {
+  std::string esc;
+  for (char c : f) esc += c == '&' ? std::string("&amp;") : c == '<' ? std::string("&lt;") : c == '>' ? std::string("&gt;") : std::string(1, c);
+  return std::string("<c r=\"") + r + "\"><f>" + esc + "</f><v>99</v></c>";
+}
+
+TEST(XlsxCalculator, FormulasWorkedOutFromTheSheet) {
+  struct Case {
+    const char* formula;
+    const char* v;  // the stored value; "!" for cannot be worked out
+    const char* t;
+  } cases[] = {
+      {"A1+B1*2", "8", ""},
+      {"C1+1", "13", ""},
+      {"D1+1", "!", ""},
+      {"2^3^2", "64", ""},
+      {"-2^2", "4", ""},
+      {"(A1+B1)/2", "2.5", ""},
+      {"A1/0", "!", ""},
+      {"IF(A1>1,\"big\",1/0)", "big", "str"},
+      {"IF(A1<1,1/0,\"small\")", "small", "str"},
+      {"IF(FALSE,1)", "0", "b"},
+      {"A1&\"-\"&B1&E1", "2-3TRUE", "str"},
+      {"D1>99999", "1", "b"},
+      {"\"ABC\"=D1", "1", "b"},
+      {"Z9=\"\"", "1", "b"},
+      {"SUM(A1:F1)", "5", ""},
+      {"SUM(F1:A1)", "5", ""},
+      {"SUM(A1:H1)", "!", ""},
+      {"SUM(A1,\"7\",TRUE,B1)", "5", ""},
+      {"COUNT(A1:F1)", "2", ""},
+      {"AVERAGE(D1:D1)", "!", ""},
+      {"MIN(D1:D1)", "0", ""},
+      {"MAX(A1:B1,-4)", "3", ""},
+      {"ROUND(2.345,2)", "2.35", ""},
+      {"ROUND(-2.5,0)", "-3", ""},
+      {"ROUND(1234,-2)", "1200", ""},
+      {"ABS(-A1)", "2", ""},
+      {"AND(A1,E1,NOT(FALSE))", "1", "b"},
+      {"OR()", "0", "b"},
+      {"ISNUMBER(A1)", "1", "b"},
+      {"ISBLANK(F1)", "0", "b"},
+      {"ISBLANK(Z1)", "1", "b"},
+      {"G1+1", "!", ""},
+      {"Sheet2!A1", "!", ""},
+      {"[1]Data!A1", "!", ""},
+      {"VLOOKUP(1,A1:B1,2)", "!", ""},
+      {"IF(1)", "!", ""},
+      {"A1:B1", "!", ""},
+      {"1e308*10", "!", ""},
+      {"1/3", "0.3333333333333333", ""},
+      {"10^15", "1000000000000000.0", ""},
+      {"10^21", "1e+21", ""},
+      {"0.0000001", "1e-7", ""},
+      {" A1 + 1 ", "3", ""},
+      {"\"unclosed", "!", ""},
+      {"SUM(A1:A200001)", "!", ""},
+  };
+  for (const auto& c : cases) {
+    Calc k(kData + "<row r=\"2\">" + fcell("A2", c.formula) + "</row>", {"12", "abc"});
+    k.calc->run();
+    const pugi::xml_node cell = k.cell("A2");
+    if (std::string(c.v) == "!") {
+      EXPECT_STREQ(cell.child_value("v"), "99") << c.formula;  // kept as it was
+      EXPECT_THROW(k.calc->valueAt(1, 2), XlsxNoCalc) << c.formula;
+    } else {
+      EXPECT_STREQ(cell.child_value("v"), c.v) << c.formula;
+      EXPECT_STREQ(cell.attribute("t").value(), c.t) << c.formula;
+    }
+  }
+}
+
+TEST(XlsxCalculator, CyclesSharedMembersAndFailedReferences) {
+  Calc k("<row r=\"1\"><c r=\"A1\"><f>B1+1</f><v>7</v></c><c r=\"B1\"><f>A1+1</f><v>8</v></c>"
+         "<c r=\"C1\"><v>5</v></c><c r=\"D1\"><f>1/0</f><v>4</v></c><c r=\"E1\"><f>D1+1</f><v>5</v></c></row>"
+         "<row r=\"2\"><c r=\"C2\"><f t=\"shared\" ref=\"C2:C4\" si=\"0\">C1*2</f></c></row>"
+         "<row r=\"3\"><c r=\"C3\"><f t=\"shared\" si=\"0\"/></c></row>"
+         "<row r=\"4\"><c r=\"C4\"><f t=\"shared\" si=\"0\"/></c><c r=\"D4\"><f t=\"array\" ref=\"D4\">C4</f><v>1</v></c></row>");
+  EXPECT_EQ(k.calc->run(), 3);
+  EXPECT_STREQ(k.cell("A1").child_value("v"), "7");
+  EXPECT_STREQ(k.cell("B1").child_value("v"), "8");
+  EXPECT_STREQ(k.cell("E1").child_value("v"), "5");  // the failing D1 is not read as its stored 4
+  EXPECT_STREQ(k.cell("C4").child_value("v"), "40");
+  EXPECT_STREQ(k.cell("D4").child_value("v"), "1");  // array formulas are left alone
+  EXPECT_THROW(k.calc->valueAt(1, 1), XlsxNoCalc);
+}
+
+TEST(XlsxCalculator, LongChainsAreWorkedOutAndNestingIsBounded) {
+  // A running total written upwards: each row reads the one below, 20,000 deep.
+  const int n = 20000;
+  std::string rows;
+  for (int r = 1; r <= n; ++r) {
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>1</v></c>";
+    rows += r < n ? fcell(("B" + std::to_string(r)).c_str(), "B" + std::to_string(r + 1) + "+A" + std::to_string(r))
+                  : fcell(("B" + std::to_string(r)).c_str(), "A" + std::to_string(r));
+    rows += "</row>";
+  }
+  Calc k(rows);
+  EXPECT_EQ(k.calc->run(), n);
+  EXPECT_STREQ(k.cell("B1").child_value("v"), "20000");
+  // 100,000 cells in a chain work out too, with the stack never deeper than its bound.
+  std::string chain;
+  for (int r = 1; r <= 100000; ++r)
+    chain += "<row r=\"" + std::to_string(r) + "\">" +
+             fcell(("A" + std::to_string(r)).c_str(), r < 100000 ? "A" + std::to_string(r + 1) + "+1" : std::string("1")) + "</row>";
+  Calc deep(chain);
+  EXPECT_EQ(deep.calc->valueAt(1, 1), XlsxValue(100000.0));
+  // A cycle through a long chain still cannot be worked out, and ends.
+  std::string loop;
+  for (int r = 1; r <= 500; ++r)
+    loop += "<row r=\"" + std::to_string(r) + "\">" +
+            fcell(("A" + std::to_string(r)).c_str(), "A" + std::to_string(r % 500 + 1) + "+1") + "</row>";
+  Calc cyc(loop);
+  EXPECT_EQ(cyc.calc->run(), 0);
+  // Parentheses nested past the bound end the sheet's calculation.
+  Calc paren("<row r=\"1\">" + fcell("A1", std::string(5000, '(') + "1" + std::string(5000, ')')) + "</row>");
+  EXPECT_THROW(paren.calc->run(), XlsxCalcTooDeep);
+  Calc fine("<row r=\"1\">" + fcell("A1", std::string(50, '(') + "1" + std::string(50, ')')) + "</row>");
+  EXPECT_EQ(fine.calc->run(), 1);
+}
+
+}  // namespace
