@@ -1,0 +1,67 @@
+#pragma once
+
+// The service's state as the turn machinery sees it. Not for views: they read the
+// service's getters.
+
+#include "agent/audit/work_files.h"
+#include "agent/service/agent_service.h"
+#include "agent/service/turn_token.h"
+#include "core/utils/json.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <functional>
+
+struct AgentService::State {
+  // What the views read.
+  ValueNotifier<int> attachRequests{0};
+  QList<AgentMessage> messages;
+  bool isLoading = false;
+  TaskProgressState taskState = TaskProgressState::idle;
+  std::optional<QString> taskStep;
+  std::optional<QString> taskTool;
+  std::optional<Json> taskResult;
+  int inputsCollected = 0;
+  int inputsRequired = 0;
+  AgentPosition position = AgentPosition::bottomRight;
+  bool showingHistory = false;
+  bool isPanelOpen = false;
+  bool isFullScreen = false;
+  std::optional<double> panelHeight;
+  std::optional<double> panelWidth;
+  QList<QueuedMessage> queuedMessages;
+  bool stoppedByUser = false;
+  ValueNotifier<std::optional<QString>> prefill{std::nullopt};
+  bool showDashboardBanner = true;
+  bool showFloatingButton = true;
+  bool showGreetings = true;
+
+  // Modes.
+  std::optional<ThinkingMode> modeSetting;
+  ThinkingMode turnMode = ThinkingMode::fast;
+  std::optional<QString> turnModeNote;
+  bool labelAnswers = false;
+  std::optional<ThinkingMode> redoMode;
+  QString modeReason;
+  QSet<QString> suggestedReasons;
+  QString turnModel = QStringLiteral("minimax/minimax-m3.1-flash");
+
+  // Chat and account.
+  QList<Json> modelHistory;
+  QString sessionId;
+  std::optional<QString> accountId;
+  std::unique_ptr<WorkFileStore> workFiles = std::make_unique<WorkFileStore>();
+  // A waiting ask_user question: its message id and what answers it (none: closed
+  // without an answer).
+  QHash<QString, std::function<void(std::optional<QString>)>> pendingQuestions;
+  QList<std::shared_ptr<AgentToolSet>> toolSets;
+
+  // The running turn.
+  std::shared_ptr<TurnToken> turnToken = std::make_shared<TurnToken>();
+  QString turnRequest;
+  QDateTime turnStartedAt;
+  std::optional<QString> lastScreen;
+  int sessionLearnedTo = 0;
+  std::optional<QString> chatSummary;
+  int summarizedTo = 0;
+};
