@@ -192,6 +192,8 @@ void AgentService::addToolSet(std::shared_ptr<AgentToolSet> set) {
   if (set) s_->toolSets.append(std::move(set));
 }
 
+void AgentService::setDatasheetRows(std::function<QList<TubularRow>()> rows) { s_->datasheetRows = std::move(rows); }
+
 void AgentService::setLoading(bool on) { s_->isLoading = on; }
 
 // --- Account ----------------------------------------------------------------------------

@@ -18,10 +18,12 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AgentToolSet;
+struct TubularRow;
 class WorkFileStore;
 struct CloudUser;
 
@@ -116,6 +118,8 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   // The tools that live outside the service; asked in order, the first that knows a
   // name runs it.
   void addToolSet(std::shared_ptr<AgentToolSet> set);
+  // The data-sheet rows the pipe lookup searches (the library and the user's own).
+  void setDatasheetRows(std::function<QList<TubularRow>()> rows);
 
   // The account's identifier changed (none: signed out).
   void onAccountChanged(const std::optional<QString>& userId);
@@ -129,5 +133,6 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
  private:
   void applySettings();
   void setLoading(bool on);
+  void finishTurn();
   std::unique_ptr<State> s_;
 };

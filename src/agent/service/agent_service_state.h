@@ -5,7 +5,13 @@
 
 #include "agent/audit/work_files.h"
 #include "agent/service/agent_service.h"
+#include "agent/bridge/tubular_lookup.h"
+#include "agent/checks/turn_proof.h"
+#include "agent/checks/turn_trace.h"
+#include "agent/service/task_budget.h"
+#include "agent/service/turn_bounds.h"
 #include "agent/service/turn_token.h"
+#include "core/ai/turn_recovery.h"
 #include "core/utils/json.h"
 
 #include <QDateTime>
@@ -64,4 +70,33 @@ struct AgentService::State {
   int sessionLearnedTo = 0;
   std::optional<QString> chatSummary;
   int summarizedTo = 0;
+
+  // Turn machinery.
+  TaskBudget turnBudget{80000};
+  std::optional<TaskBudget> nextBudget;
+  TurnBounds bounds;
+  TurnTrace trace;
+  TurnProof proof;
+  std::optional<TurnRecovery> recovery;  // the marks of the turn's side-effecting calls
+  bool pacingRejected = false;           // never reset: the gateway refused the task budget once
+  bool pdfsReuploaded = false;
+  QHash<QString, QString> pdfFileIds;    // upload key → file id
+  QList<Json> pendingBlocks;
+  long long pendingCacheRead = 0;
+  long long pendingCacheWrite = 0;
+  int modelAttempts = 0;
+  int questionsAsked = 0;
+  bool stopNoted = false;
+  bool turnHasImages = false;
+  int pdfCharsSent = 0;
+  int filesExpected = 0;
+  QStringList toolCallKeys;
+  // Calls of this turn that change something, by signature: a repeat answers what the
+  // first call gave (or that it still runs) instead of doing it again.
+  using Marks = QHash<QString, std::optional<QString>>;
+  std::shared_ptr<Marks> sideEffects = std::make_shared<Marks>();
+  // Where this chat answered a screen tool with "check_with_user" (the tool and the number
+  // of messages then): the model's user_confirmed_values counts only after the user spoke.
+  QHash<QString, qsizetype> checkedWithUser;
+  std::function<QList<TubularRow>()> datasheetRows;
 };

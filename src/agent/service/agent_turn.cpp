@@ -1,18 +1,119 @@
 #include "agent/service/agent_service.h"
 
 #include "agent/service/agent_service_state.h"
+#include "agent/service/gateway_turn.h"
+#include "agent/service/model_router.h"
+#include "agent/service/tool_declarations.h"
+#include "core/ai/ai_errors.h"
+#include "core/ai/gemini_service.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
+#include "l10n/assistant_answers_texts.h"
 #include "l10n/assistant_chat_texts.h"
 
+#include <QDebug>
+
+namespace {
+
+bool isImage(const AttachedFile& f) {
+  static const QStringList kinds = {"image/jpeg", "image/png", "image/gif", "image/webp"};
+  return kinds.contains(f.mimeType);
+}
+
+}  // namespace
+
 QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fileAttachments) {
-  AgentMessage user(MessageRole::user, text.trimmed());
-  user.fileAttachments = std::move(fileAttachments);
+  text = text.trimmed();
+  if (text.isEmpty() && fileAttachments.isEmpty()) co_return;
+  if (s_->isLoading) {
+    s_->queuedMessages.append(QueuedMessage{std::move(fileAttachments), std::move(text)});
+    notifyChanged();
+    co_return;
+  }
+  // A new turn: its own token, limits, trace and marks.
+  const auto token = std::make_shared<TurnToken>();
+  s_->turnToken = token;
+  s_->stoppedByUser = false;
+  s_->turnRequest = text;
+  s_->turnStartedAt = QDateTime::currentDateTime();
+  s_->turnBudget = s_->nextBudget.value_or(TaskBudget::forMode(s_->turnMode));
+  s_->nextBudget.reset();
+  s_->bounds.start();
+  s_->trace = TurnTrace();
+  s_->proof = TurnProof();
+  s_->sideEffects = std::make_shared<State::Marks>();
+  s_->questionsAsked = 0;
+  s_->toolCallKeys.clear();
+  s_->pendingBlocks.clear();
+  s_->stopNoted = false;
+  s_->pdfsReuploaded = false;
+  s_->modelAttempts = 0;
+  s_->turnHasImages = false;
+
+  AgentMessage user(MessageRole::user, text);
+  user.fileAttachments = fileAttachments;
   user.historyIndex = int(s_->modelHistory.size());
+  Json blocks = Json::array();
+  for (const AttachedFile& f : fileAttachments) {
+    if (isImage(f)) {
+      s_->turnHasImages = true;
+      user.imageBase64List << f.base64;
+      blocks.push_back(Json{{"type", "image"}, {"source", Json{{"type", "base64"}, {"media_type", json::toStd(f.mimeType)}, {"data", json::toStd(f.base64)}}}});
+    } else if (f.extractedText && !f.extractedText->trimmed().isEmpty()) {
+      blocks.push_back(Json{{"type", "text"}, {"text", json::toStd(QStringLiteral("=== Attached: ") + f.name + QStringLiteral(" ===\n") + f.extractedText->left(20000))}, {"attachment", json::toStd(f.name)}});
+    }
+  }
+  if (!blocks.empty() && !text.isEmpty()) blocks.push_back(Json{{"type", "text"}, {"text", json::toStd(text)}});
   s_->messages.append(user);
-  s_->modelHistory.append(Json{{"role", "user"}, {"content", json::toStd(user.content)}});
+  s_->modelHistory.append(Json{{"role", "user"}, {"content", blocks.empty() ? Json(json::toStd(text)) : blocks}});
+  setCurrentGatewayTurn(token->turn);
+  setLoading(true);
   notifyChanged();
-  co_return;
+
+  const auto& answers = assistantAnswersTexts(AppStrings::current());
+  std::optional<QString> failure;
+  const std::optional<QString> requested = detectRequestedTool(text);
+  std::optional<int> remaining;
+  if (requested)
+    if (const auto required = KestroveToolRegistry::requiredOf(*requested)) remaining = int(required->size());
+  try {
+    GatewayTurn turn(*this, *s_);
+    auto running = turn.runToolTurn(remaining, requested);
+    co_await running;
+  } catch (const TurnStopped&) {
+  } catch (const AssistantGatewayException& e) {
+    failure = e.message();
+  } catch (const AiUsageError& e) {
+    failure = e.message();
+  } catch (const TurnFailed&) {
+    failure = answers.vessioNoConnection();
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "Vessio turn failed:" << e.what();
+    failure = answers.vessioFailed();
+  }
+  // A turn that was stopped, or ended for another account, leaves the chat as it is now.
+  if (token != s_->turnToken || token->stopped()) co_return;
+  if (failure) s_->messages.append(AgentMessage(MessageRole::assistant, *failure));
+  finishTurn();
+  notifyChanged();
+}
+
+void AgentService::finishTurn() {
+  // The answer of the turn: the last assistant message with text after the user's message.
+  for (qsizetype i = s_->messages.size() - 1; i >= 0; --i) {
+    AgentMessage& m = s_->messages[i];
+    if (m.role == MessageRole::user) break;
+    m.isStreaming = false;
+    if (m.role == MessageRole::assistant && !m.content.trimmed().isEmpty()) {
+      m.isTurnAnswer = true;
+      m.answerMode = thinkingmode::name(s_->turnMode);
+      m.trace = std::make_shared<const Json>(s_->trace.toJson());
+      break;
+    }
+  }
+  for (AgentMessage& m : s_->messages) m.isStreaming = false;
+  s_->taskStep.reset();
+  setLoading(false);
 }
 
 void AgentService::sendMessage(const QString& text) {
