@@ -70,7 +70,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   setLoading(true);
   notifyChanged();
 
-  const auto& answers = assistantAnswersTexts(AppStrings::current());
+  const AppLocalizations& answers = AppStrings::current();
   std::optional<QString> failure;
   const std::optional<QString> requested = detectRequestedTool(text);
   std::optional<int> remaining;
@@ -86,10 +86,10 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   } catch (const AiUsageError& e) {
     failure = e.message();
   } catch (const TurnFailed&) {
-    failure = answers.vessioNoConnection();
+    failure = assistantAnswersTexts(answers).vessioNoConnection();
   } catch (const std::exception& e) {
     qDebug().noquote() << "Vessio turn failed:" << e.what();
-    failure = answers.vessioFailed();
+    failure = assistantAnswersTexts(answers).vessioFailed();
   }
   // A turn that was stopped, or ended for another account, leaves the chat as it is now.
   if (token != s_->turnToken || token->stopped()) co_return;

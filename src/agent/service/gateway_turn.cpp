@@ -48,6 +48,13 @@ bool isFailedResult(const QString& text) {
   return j && j->is_object() && j->contains("error") && !(*j)["error"].is_null();
 }
 
+// A result after which nothing was changed: a repeat of the call may run again.
+bool changedNothing(const QString& text) {
+  const auto j = json::parse(text);
+  if (!j || !j->is_object()) return false;
+  return (j->contains("error") && !(*j)["error"].is_null()) || j->value("nothing_was_filled", false) == true;
+}
+
 QString familyName(TaskModel m) { return m == TaskModel::gemini ? QStringLiteral("gemini") : QStringLiteral("minimax"); }
 
 bool isTimeout(const std::exception_ptr& e) {
@@ -238,14 +245,14 @@ Json GatewayTurn::historyForModel() const {
 
 QString GatewayTurn::toolStatusLabel(const QString& name, const Json& input) {
   const AppLocalizations& l = AppStrings::current();
-  const auto& c = assistantChatTexts(l);
+  const AppLocalizations& c = l;
   if (name == QStringLiteral("manage_tally")) {
-    const auto& a = assistantAnswersTexts(l);
+    const AppLocalizations& a = l;
     const QString mode = json::textOr(input, "mode");
-    if (mode == QStringLiteral("save")) return a.vessioStepTallySaving();
-    if (mode == QStringLiteral("set")) return a.vessioStepTallySet();
-    if (json::textOr(input, "kind") == QStringLiteral("string")) return a.vessioStepString();
-    return a.vessioStepTally();
+    if (mode == QStringLiteral("save")) return assistantAnswersTexts(a).vessioStepTallySaving();
+    if (mode == QStringLiteral("set")) return assistantAnswersTexts(a).vessioStepTallySet();
+    if (json::textOr(input, "kind") == QStringLiteral("string")) return assistantAnswersTexts(a).vessioStepString();
+    return assistantAnswersTexts(a).vessioStepTally();
   }
   static const QHash<QString, QString (AssistantChatTexts::*)() const> labels = {
       {"query_database", &AssistantChatTexts::vzStepQueryDb},
@@ -277,7 +284,7 @@ QString GatewayTurn::toolStatusLabel(const QString& name, const Json& input) {
       {"navigate_and_fill", &AssistantChatTexts::vzStepKillSheet},
   };
   const auto it = labels.constFind(name);
-  return it != labels.constEnd() ? (c.*(*it))() : c.vzStepWorking();
+  return it != labels.constEnd() ? (assistantChatTexts(c).*(*it))() : assistantChatTexts(c).vzStepWorking();
 }
 
 QString GatewayTurn::doneLabel(const QString& name, const QString& label) {
@@ -302,15 +309,15 @@ void GatewayTurn::finishStep(const QString& messageId, const QString& result) {
   if (isFailedResult(result)) {
     m->content = label + QStringLiteral(" — trying another way");
   } else if (tool == QStringLiteral("manage_tally")) {
-    const auto& a = assistantAnswersTexts(AppStrings::current());
+    const AppLocalizations& a = AppStrings::current();
     const auto j = json::parse(result);
     const Json* saved = j && j->is_object() ? json::find(*j, "saved") : nullptr;
     if (saved && ((saved->is_boolean() && saved->get<bool>()) || (saved->is_array() && !saved->empty())))
-      m->content = a.vessioStepTallySaved();
+      m->content = assistantAnswersTexts(a).vessioStepTallySaved();
     else if (j && j->is_object() && json::textOr(*j, "kind") == QStringLiteral("string"))
-      m->content = a.vessioStepStringDone();
+      m->content = assistantAnswersTexts(a).vessioStepStringDone();
     else
-      m->content = a.vessioStepTallyDone();
+      m->content = assistantAnswersTexts(a).vessioStepTallyDone();
   } else {
     m->content = doneLabel(tool, label);
   }
@@ -318,12 +325,12 @@ void GatewayTurn::finishStep(const QString& messageId, const QString& result) {
 }
 
 void GatewayTurn::addStoppedNote(std::optional<StopReason> reason) {
-  const auto& a = assistantAnswersTexts(AppStrings::current());
-  QString text = a.vessioStoppedLong();
+  const AppLocalizations& a = AppStrings::current();
+  QString text = assistantAnswersTexts(a).vessioStoppedLong();
   bool offerContinue = true;
-  if (reason == StopReason::budget) text = a.vessioStoppedBudget();
-  if (reason == StopReason::failing) text = a.vessioStoppedFailing(), offerContinue = false;
-  if (reason == StopReason::repeating) text = a.vessioStoppedRepeating(), offerContinue = false;
+  if (reason == StopReason::budget) text = assistantAnswersTexts(a).vessioStoppedBudget();
+  if (reason == StopReason::failing) text = assistantAnswersTexts(a).vessioStoppedFailing(), offerContinue = false;
+  if (reason == StopReason::repeating) text = assistantAnswersTexts(a).vessioStoppedRepeating(), offerContinue = false;
   AgentMessage note(MessageRole::assistant, text);
   if (offerContinue) note.questionChoices = {fileStoreScreensTexts(AppStrings::current()).brainContinue()};
   s_.messages.append(note);
@@ -430,10 +437,10 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
         const auto silent = std::chrono::duration_cast<std::chrono::seconds>(Clock::instance().monotonic() - *lastData).count();
         AgentMessage* m = find(messageId);
         if (!m) return;
-        const auto& p = assistantPanelTexts(AppStrings::current());
+        const AppLocalizations& p = AppStrings::current();
         QString next = m->content;
-        if (silent >= 15 && stage < 2) stage = 2, next = kHeartbeatMark + p.vessioStepBackup();
-        else if (silent >= 5 && stage < 1) stage = 1, next = kHeartbeatMark + p.vessioStepWriting();
+        if (silent >= 15 && stage < 2) stage = 2, next = kHeartbeatMark + assistantPanelTexts(p).vessioStepBackup();
+        else if (silent >= 5 && stage < 1) stage = 1, next = kHeartbeatMark + assistantPanelTexts(p).vessioStepWriting();
         if (next != m->content) {
           m->content = next;
           svc_.notifyChanged();
@@ -975,7 +982,7 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
         out = errorText(QStringLiteral("The %1 step failed: %2").arg(name, QString::fromUtf8(e.what())), true);
       }
       if (mark) {
-        if (isFailedResult(out)) m->remove(sig);  // nothing was done: a new call may try again
+        if (changedNothing(out)) m->remove(sig);  // nothing was done: a new call may try again
         else m->insert(sig, out);
       }
       co_return out;

@@ -154,7 +154,8 @@ TEST(AgentServiceAccount, TheSameAccountAgainChangesNothing) {
   ServiceEnv e;
   auto s = e.make();
   s->onAccountChanged(QStringLiteral("u1"));
-  awaitTask(s->sendMessage(QStringLiteral("hello"), {}));
+  s->state().messages.append(AgentMessage(MessageRole::user, QStringLiteral("hello")));
+  s->state().modelHistory.append(Json{{"role", "user"}, {"content", "hello"}});
   const QString session = s->sessionId();
   QSignalSpy spy(s.get(), &ChangeNotifier::changed);
   s->onAccountChanged(QStringLiteral("u1"));
@@ -167,7 +168,8 @@ TEST(AgentServiceAccount, SigningOutClearsTheChatAndStartsANewSession) {
   ServiceEnv e;
   auto s = e.make();
   s->onAccountChanged(QStringLiteral("u1"));
-  awaitTask(s->sendMessage(QStringLiteral("hello"), {}));
+  s->state().messages.append(AgentMessage(MessageRole::user, QStringLiteral("hello")));
+  s->state().modelHistory.append(Json{{"role", "user"}, {"content", "hello"}});
   s->addFileToChat(QStringLiteral("tally.csv"), QStringLiteral("text/csv"), "1,2");
   s->openPanel();
   const QString session = s->sessionId();
