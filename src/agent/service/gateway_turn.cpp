@@ -17,6 +17,8 @@
 #include "core/ai/model_start_clock.h"
 #include "core/ai/pdf_input.h"
 #include "core/config/app_http.h"
+#include "core/files/out_file.h"
+#include "core/ai/ai_files_client.h"
 #include "core/config/firebase_endpoints.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/l10n/app_strings.h"
@@ -556,6 +558,11 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
       if (s_.trace.guards().size() < TurnTrace::kMaxGuards) s_.trace.guard(QStringLiteral("notes_hidden"));
       remove(replyId);
     }
+    if (!result.serverBlocks.empty()) {
+      auto delivering = deliverSandboxFiles(result);
+      co_await delivering;
+      check(token);
+    }
     ++round;
     total.input += result.inputTokens;
     total.output += result.outputTokens;
@@ -991,7 +998,7 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
       return std::make_exception_ptr(AiTimeoutError(QStringLiteral("tool deadline"), kToolDeadline));
     });
     try {
-      result = co_await limited;
+      result = absorbExport(co_await limited);
     } catch (const AiTimeoutError&) {
       result = errorText(QStringLiteral("The %1 operation timed out after 45 seconds. Check the app before retrying because the original operation may still finish.").arg(block.name), true);
     }
@@ -1139,4 +1146,70 @@ QCoro::Task<QString> GatewayTurn::saveUserFact(Json input) {
   auto saving = memory.saveFact(k, v);
   co_await saving;
   co_return dump(Json{{"success", true}, {"message", "Fact saved to persistent memory."}});
+}
+
+// --- Reply files ----------------------------------------------------------------------------
+
+QString GatewayTurn::absorbExport(const QString& resultText) {
+  std::optional<Json> parsed = json::parse(resultText);
+  if (!parsed || !parsed->is_object()) return resultText;
+  if (const Json* findings = json::list(*parsed, "data_check"))
+    for (const Json& f : *findings) s_.dataFindings << (f.is_string() ? json::toQ(f.get<std::string>()) : dump(f));
+  const Json* ex = json::object(*parsed, "__export__");
+  if (!ex) return resultText;
+  const QString name = safeFileName(json::textOr(*ex, "name"));
+  const QByteArray bytes = QByteArray::fromBase64(json::textOr(*ex, "data").toLatin1());
+  std::optional<QString> problem;
+  if (bytes.isEmpty()) problem = QStringLiteral("the file is empty");
+  else if (s_.deliveryCheck) problem = s_.deliveryCheck(name, bytes);
+  if (problem) {
+    count(QStringLiteral("vz_file_failed_check"));
+    return dump(Json{{"error", "FILE_FAILED_CHECK"}, {"file_name", json::toStd(name)}, {"problem", json::toStd(*problem)},
+                     {"next", "Nothing was delivered: the file would not open. Make it again (for an edit, fewer operations per call; or create_file with the full content)."}});
+  }
+  s_.proof.delivered();
+  if (s_.filesDelivered++ == 0 && s_.turnStartedAt.isValid())
+    AppStats::instance().time(QStringLiteral("vz_first_file"), std::chrono::milliseconds(s_.turnStartedAt.msecsTo(QDateTime::currentDateTime())));
+  count(QStringLiteral("vz_files_delivered"));
+  s_.deliveredFileNames << name;
+  AgentMessage file = AgentMessage::tool(QStringLiteral("export_data"), QStringLiteral("export"));
+  file.exportableFiles = {ExportableFile{name, json::textOr(*ex, "mime"), json::textOr(*ex, "data")}};
+  s_.messages.append(file);
+  svc_.notifyChanged();
+  Json answer{{"success", true}, {"file_name", json::toStd(name)}, {"format", ex->value("format", Json(""))}};
+  if (ex->contains("row_count")) answer["row_count"] = (*ex)["row_count"];
+  if (const Json* summary = json::object(*ex, "summary"))
+    for (auto it = summary->begin(); it != summary->end(); ++it) answer[it.key()] = it.value();
+  answer["note"] = "The file is in the chat; the user can download it.";
+  return dump(answer);
+}
+
+QCoro::Task<void> GatewayTurn::deliverSandboxFiles(const StreamResult& result) {
+  QStringList ids;
+  for (const Json& block : result.serverBlocks)
+    for (const QString& id : SandboxRoute::outputFileIds(block))
+      if (!ids.contains(id)) ids << id;
+  for (const QString& id : ids) {
+    auto downloading = AiFilesClient::instance().download(id);
+    const std::optional<AiFilesClient::File> file = co_await downloading;
+    if (!file) {
+      count(QStringLiteral("vz_sandbox_file_lost"));
+      continue;
+    }
+    // The name comes from the server: it becomes a plain, safe file name before anything
+    // (the work files, the download offered) uses it.
+    const QString name = safeFileName(file->name);
+    WorkFile work;
+    work.name = name;
+    work.mimeType = file->mimeType;
+    work.bytes = file->bytes;
+    s_.workFiles->add(std::move(work));
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const Json envelope{{"__export__", Json{{"name", json::toStd(name)}, {"mime", json::toStd(file->mimeType)},
+                                             {"format", json::toStd(dot < 0 ? QString() : name.mid(dot + 1).toLower())},
+                                             {"data", file->bytes.toBase64().toStdString()}}}};
+    const QString answer = absorbExport(dump(envelope));
+    if (answer.contains(QStringLiteral("FILE_FAILED_CHECK")))
+      s_.openFlags << name + QStringLiteral(" did not pass the file check and was not delivered; make it again (or with create_file).");
+  }
 }

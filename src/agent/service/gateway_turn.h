@@ -51,6 +51,12 @@ class GatewayTurn {
   QCoro::Task<QString> executeToolWithDeadline(ToolUseBlock block);
   QCoro::Task<QString> executeToolDirect(QString name, Json input);
 
+  // A tool result carrying a finished file ({"__export__": ...}) becomes a reply file in
+  // the chat, and the model gets a short answer without the file's bytes.
+  QString absorbExport(const QString& resultText);
+  // Files the model made in the gateway's code sandbox, under safe names.
+  QCoro::Task<void> deliverSandboxFiles(const StreamResult& result);
+
   // The history as it goes to the model: made valid (Messages form).
   Json historyForModel() const;
   static Json geminiParts(const Json& content);

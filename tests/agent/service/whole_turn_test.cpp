@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QUrlQuery>
 
 using namespace std::chrono_literals;
@@ -304,4 +305,56 @@ TEST_F(WholeTurn, ATurnThatReachesItsBoundEndsWithContinue) {
   EXPECT_EQ(last.content, assistantAnswersTexts(answers).vessioStoppedLong());
   EXPECT_EQ(last.questionChoices.size(), 1);
   EXPECT_FALSE(service.isLoading());
+}
+
+TEST_F(WholeTurn, AfterStopTheGeminiBatchRunsNoFurtherCall) {
+  // A tool that stops the turn while it runs, as the user's Stop would.
+  class StoppingTools final : public AgentToolSet {
+   public:
+    explicit StoppingTools(AgentService& s) : service(s) {}
+    bool handles(const QString& tool) const override { return tool == "read_kill_sheet_state"; }
+    QCoro::Task<QString> run(QString, Json, AgentToolCall) override {
+      ++runs;
+      service.stopGenerating();
+      co_return QStringLiteral("{\"ok\":true}");
+    }
+    AgentService& service;
+    int runs = 0;
+  };
+  auto tools = std::make_shared<StoppingTools>(service);
+  service.addToolSet(tools);
+  const Json call{{"functionCall", Json{{"name", "read_kill_sheet_state"}, {"args", Json::object()}}}};
+  const Json second{{"functionCall", Json{{"name", "read_kill_sheet_state"}, {"args", Json{{"include_geometry", false}}}}}};
+  standIn.onFunction("aiGateway", Reply::json(200, QByteArray::fromStdString(
+      Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({call, second})}}}}})}}.dump())));
+  send("read the sheet", {AttachedFile{"a1", "sheet.jpg", "image/jpeg", "/9j/4AAQ", std::nullopt}});
+  ASSERT_TRUE(drive([&] { return finished; }));
+  EXPECT_EQ(tools->runs, 1);
+  EXPECT_EQ(standIn.requests.size(), 1);
+  EXPECT_FALSE(service.isLoading());
+}
+
+TEST_F(WholeTurn, SandboxFilesArriveUnderSafeNames) {
+  standIn.serveAiFiles();
+  standIn.files["u1"]["file_7"] = QJsonObject{{"name", "con:report?*.xlsx"}, {"mimeType", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+                                                {"base64", QString::fromLatin1(QByteArray("PK\x03\x04 sheet").toBase64())}};
+  int n = 0;
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
+    if (++n > 1) return Reply::events({text("again"), end("end_turn")});
+    return Reply::events({data(Json{{"type", "content_block_start"}, {"content_block", Json{{"type", "server_tool_use"}, {"id", "s1"}, {"name", "code_execution"}}}}),
+                          data(Json{{"type", "content_block_stop"}}),
+                          data(Json{{"type", "content_block_start"},
+                                    {"content_block", Json{{"type", "code_execution_tool_result"}, {"tool_use_id", "s1"},
+                                                           {"content", Json{{"content", Json::array({Json{{"file_id", "file_7"}}})}}}}}}),
+                          text("Your workbook is ready."), end("end_turn")});
+  });
+  send("make me a workbook of the tally");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  QStringList offered;
+  for (const AgentMessage& m : service.messages())
+    for (const ExportableFile& f : m.exportableFiles) offered << f.fileName;
+  EXPECT_EQ(offered, QStringList({"con_report.xlsx"}));
+  ASSERT_EQ(service.state().workFiles->files().size(), 1);
+  EXPECT_EQ(service.state().workFiles->files()[0].name, QStringLiteral("con_report.xlsx"));
+  EXPECT_TRUE(chat().contains("vessio: Your workbook is ready.")) << chatText();
 }
