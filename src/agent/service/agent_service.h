@@ -134,5 +134,7 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   void applySettings();
   void setLoading(bool on);
   void finishTurn();
+  // A plain question answered by the knowledge service; false: the tool turn answers.
+  QCoro::Task<bool> answerKnowledgeQuestion(QString question);
   std::unique_ptr<State> s_;
 };

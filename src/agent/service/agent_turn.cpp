@@ -6,6 +6,9 @@
 #include "agent/service/tool_declarations.h"
 #include "core/ai/ai_errors.h"
 #include "core/ai/gemini_service.h"
+#include "core/ai/ai_session.h"
+#include "core/ai/assistant_answer_service.h"
+#include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
 #include "l10n/assistant_answers_texts.h"
@@ -76,10 +79,26 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   std::optional<int> remaining;
   if (requested)
     if (const auto required = KestroveToolRegistry::requiredOf(*requested)) remaining = int(required->size());
+  // The model: plain questions go to the light model, which answers through the knowledge
+  // service; anything that acts on the app or on files goes to the tool turn.
+  const bool signedIn = ai_session::signedIn();
+  Json history = Json::array();
+  for (const Json& e : s_->modelHistory) history.push_back(e);
+  QString model = ModelRouter::route(text, history, s_->taskState == TaskProgressState::collectingInputs,
+                                     !fileAttachments.isEmpty(), !s_->workFiles->files().isEmpty());
+  if (!signedIn) model = ModelRouter::claudeModel;
+  s_->turnModel = model;
   try {
-    GatewayTurn turn(*this, *s_);
-    auto running = turn.runToolTurn(remaining, requested);
-    co_await running;
+    bool answered = false;
+    if (model == ModelRouter::lightModel) {
+      auto knowing = answerKnowledgeQuestion(text);
+      answered = co_await knowing;
+    }
+    if (!answered) {
+      GatewayTurn turn(*this, *s_);
+      auto running = turn.runToolTurn(remaining, requested);
+      co_await running;
+    }
   } catch (const TurnStopped&) {
   } catch (const AssistantGatewayException& e) {
     failure = e.message();
@@ -98,6 +117,74 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   notifyChanged();
 }
 
+QCoro::Task<bool> AgentService::answerKnowledgeQuestion(QString question) {
+  const std::shared_ptr<TurnToken> token = s_->turnToken;
+  AgentMessage step = AgentMessage::tool(QStringLiteral("vessio_step"), QStringLiteral("understanding"));
+  step.isStreaming = true;
+  const QString stepId = step.id;
+  s_->messages.append(step);
+  notifyChanged();
+  auto hideStep = [this, stepId] {
+    for (qsizetype i = 0; i < s_->messages.size(); ++i)
+      if (s_->messages[i].id == stepId) {
+        s_->messages.removeAt(i);
+        notifyChanged();
+        return;
+      }
+  };
+  // The conversation so far as plain text (the request itself is sent apart).
+  QStringList lines;
+  for (qsizetype i = std::max<qsizetype>(0, s_->messages.size() - 13); i + 1 < s_->messages.size(); ++i) {
+    const AgentMessage& m = s_->messages[i];
+    if (m.role == MessageRole::tool || m.content.trimmed().isEmpty()) continue;
+    lines << (m.role == MessageRole::user ? QStringLiteral("User: ") : QStringLiteral("Assistant: ")) + m.content.left(2000);
+  }
+  QString conversation = lines.join(u'\n');
+  if (conversation.size() > 12000) conversation = conversation.right(12000);
+  std::optional<AssistantAnswer> answer;
+  try {
+    auto asking = AssistantAnswerService::instance().ask(QString(), conversation, thinkingmode::name(s_->turnMode),
+                                                         [this, stepId, token](const QString& status) {
+                                                           if (token->stopped()) return;
+                                                           for (AgentMessage& m : s_->messages)
+                                                             if (m.id == stepId && m.content != status) {
+                                                               m.content = status;
+                                                               notifyChanged();
+                                                             }
+                                                         },
+                                                         question);
+    answer = co_await asking;
+  } catch (const AssistantGatewayException& e) {
+    if (!token->stopped() && (e.status() == 401 || e.status() == 403)) {
+      hideStep();
+      throw;
+    }
+    qDebug().noquote() << "Answer pipeline unavailable:" << e.message();
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "Answer pipeline unavailable:" << e.what();
+  }
+  hideStep();
+  if (token->stopped()) throw TurnStopped();
+  const KnowledgeAnswer* knowledge = answer ? std::get_if<KnowledgeAnswer>(&*answer) : nullptr;
+  AppStats::instance().count(!answer ? QStringLiteral("vz_answer_pipeline_failed")
+                             : !knowledge ? QStringLiteral("vz_answer_to_app")
+                             : knowledge->fromMemory ? QStringLiteral("vz_answer_memory")
+                                                     : QStringLiteral("vz_answer_pipeline"));
+  if (!knowledge) co_return false;
+  AgentMessage reply(MessageRole::assistant, knowledge->answer);
+  reply.sources = knowledge->sources;
+  reply.confidence = knowledge->confidence;
+  reply.fromMemory = knowledge->fromMemory;
+  reply.memoryId = knowledge->memoryId;
+  reply.memoryKey = knowledge->memoryKey;
+  reply.answerMode = knowledge->mode;
+  reply.modeNote = knowledge->modeNote;
+  s_->messages.append(reply);
+  s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(knowledge->answer)}});
+  notifyChanged();
+  co_return true;
+}
+
 void AgentService::finishTurn() {
   // The answer of the turn: the last assistant message with text after the user's message.
   for (qsizetype i = s_->messages.size() - 1; i >= 0; --i) {
@@ -106,7 +193,7 @@ void AgentService::finishTurn() {
     m.isStreaming = false;
     if (m.role == MessageRole::assistant && !m.content.trimmed().isEmpty()) {
       m.isTurnAnswer = true;
-      m.answerMode = thinkingmode::name(s_->turnMode);
+      if (!m.answerMode) m.answerMode = thinkingmode::name(s_->turnMode);
       m.trace = std::make_shared<const Json>(s_->trace.toJson());
       break;
     }

@@ -91,9 +91,16 @@ class WholeTurn : public ::testing::Test {
       out << (m.role == MessageRole::user ? "user: " : m.role == MessageRole::tool ? "tool: " : "vessio: ") + m.content;
     return out;
   }
+  // The gateway's requests (plain questions ask the knowledge service first).
+  QList<AiStandIn::Request> gateway() const {
+    QList<AiStandIn::Request> out;
+    for (const auto& r : standIn.requests)
+      if (r.path.endsWith("aiGateway")) out << r;
+    return out;
+  }
   QList<QString> providers() const {
     QList<QString> out;
-    for (const auto& r : standIn.requests) out << r.query.value("provider");
+    for (const auto& r : gateway()) out << r.query.value("provider");
     return out;
   }
 
@@ -123,7 +130,7 @@ TEST_F(WholeTurn, BusyEveryTimeGivesFourTriesAlternatingFamiliesThenTheFailedPat
         steps << m.content;
       }
   });
-  send("what is the kill mud weight for 450 psi at 9000 ft and 10 ppg");
+  send("calculate the kill mud weight for 450 psi at 9000 ft and 10 ppg");
   ASSERT_TRUE(drive([&] { return finished; }));
   EXPECT_EQ(providers(), QList<QString>({"minimax", "gemini", "minimax", "gemini"}));
   ASSERT_EQ(at.size(), 4);
@@ -141,7 +148,7 @@ TEST_F(WholeTurn, AnExpiredSessionEndsAtOnce) {
   standIn.onFunction("aiGateway", Reply::json(401, R"({"error":{"message":"expired"}})"));
   send("hello there, what is ECD");
   ASSERT_TRUE(drive([&] { return finished; }));
-  EXPECT_EQ(standIn.requests.size(), 1);
+  EXPECT_EQ(gateway().size(), 1);
   EXPECT_EQ(chat().last(), "vessio: " + FirebaseEndpoints::gatewayErrorMessage(401, QStringLiteral("expired")));
 }
 
@@ -170,7 +177,7 @@ TEST_F(WholeTurn, APictureStartsOnTheGeminiFamily) {
   ASSERT_TRUE(drive([&] { return finished; }));
   EXPECT_EQ(providers(), QList<QString>({"gemini"}));
   EXPECT_EQ(chat().last(), "vessio: The gauge reads 450 psi.");
-  const Json body = Json::parse(standIn.requests[0].body.toStdString());
+  const Json body = Json::parse(gateway()[0].body.toStdString());
   EXPECT_EQ(body["contents"][0]["parts"][0]["inlineData"]["mimeType"], "image/png");
   EXPECT_EQ(body["tools"][0]["functionDeclarations"][0]["parameters"]["type"], "OBJECT");
 }
@@ -195,7 +202,7 @@ TEST_F(WholeTurn, AToolCallThenTheAnswer) {
                                  "vessio: 5 in 19.5 lb/ft drill pipe: ID 4.276 in."}));
   EXPECT_TRUE(service.messages().last().isTurnAnswer);
   // The request: provider, turn and pacing in the query and body as the gateway reads them.
-  const AiStandIn::Request& first = standIn.requests[0];
+  const AiStandIn::Request first = gateway()[0];
   EXPECT_EQ(first.queryKeys, QStringList({"provider", "turn", "betas"}));
   const Json body = Json::parse(first.body.toStdString());
   QStringList keys;
@@ -203,7 +210,7 @@ TEST_F(WholeTurn, AToolCallThenTheAnswer) {
   EXPECT_EQ(keys, QStringList({"model", "system", "messages", "tools", "max_tokens", "output_config", "stream"}));
   EXPECT_EQ(body["output_config"]["task_budget"]["total"], 20000);
   // The second request carries the tool's result after its call.
-  const Json second = Json::parse(standIn.requests[1].body.toStdString());
+  const Json second = Json::parse(gateway()[1].body.toStdString());
   const Json& result = second["messages"].back()["content"][0];
   EXPECT_EQ(result["type"], "tool_result");
   EXPECT_NE(result["content"].get<std::string>().find("4.276"), std::string::npos);
@@ -279,7 +286,7 @@ TEST_F(WholeTurn, StopMidStreamClosesTheRequestAtOnce) {
   while (standIn.openConnections() > 0 && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(standIn.openConnections(), 0);
   ASSERT_TRUE(drive([&] { return finished; }, 0ms, 200));
-  EXPECT_EQ(standIn.requests.size(), 1);  // no second try after a stop
+  EXPECT_EQ(gateway().size(), 1);  // no second try after a stop
   EXPECT_FALSE(service.isLoading());
   EXPECT_EQ(service.messages().last().toolName, QStringLiteral("stopped"));
 }
@@ -300,7 +307,7 @@ TEST_F(WholeTurn, ATurnThatReachesItsBoundEndsWithContinue) {
   });
   send("read the kill sheet again and again");
   ASSERT_TRUE(drive([&] { return finished; }, 20ms, 100000));
-  EXPECT_EQ(standIn.requests.size(), 60);
+  EXPECT_EQ(gateway().size(), 60);
   const AgentMessage& last = service.messages().last();
   EXPECT_EQ(last.content, assistantAnswersTexts(answers).vessioStoppedLong());
   EXPECT_EQ(last.questionChoices.size(), 1);
@@ -330,7 +337,7 @@ TEST_F(WholeTurn, AfterStopTheGeminiBatchRunsNoFurtherCall) {
   send("read the sheet", {AttachedFile{"a1", "sheet.jpg", "image/jpeg", "/9j/4AAQ", std::nullopt}});
   ASSERT_TRUE(drive([&] { return finished; }));
   EXPECT_EQ(tools->runs, 1);
-  EXPECT_EQ(standIn.requests.size(), 1);
+  EXPECT_EQ(gateway().size(), 1);
   EXPECT_FALSE(service.isLoading());
 }
 
@@ -357,4 +364,27 @@ TEST_F(WholeTurn, SandboxFilesArriveUnderSafeNames) {
   ASSERT_EQ(service.state().workFiles->files().size(), 1);
   EXPECT_EQ(service.state().workFiles->files()[0].name, QStringLiteral("con_report.xlsx"));
   EXPECT_TRUE(chat().contains("vessio: Your workbook is ready.")) << chatText();
+}
+
+TEST_F(WholeTurn, APlainQuestionIsAnsweredWithItsSources) {
+  standIn.onFunction("assistantAnswer", Reply::ndjson({R"({"step":"Searching the knowledge base"})",
+                                                       R"({"result":{"answer":"ECD is the mud weight the formation feels while circulating.","sources":[{"title":"IADC drilling manual","url":"https://example.com/iadc"},{"title":"local","url":"file:///etc/passwd"}],"confidence":"sourced","mode":"fast"}})"}));
+  send("what is ECD");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  const AgentMessage& answer = service.messages().last();
+  EXPECT_EQ(answer.content, QStringLiteral("ECD is the mud weight the formation feels while circulating."));
+  ASSERT_EQ(answer.sources.size(), 1);  // only https addresses are kept
+  EXPECT_EQ(answer.sources[0].title, QStringLiteral("IADC drilling manual"));
+  EXPECT_EQ(answer.confidence, AnswerConfidence::sourced);
+  EXPECT_TRUE(answer.isTurnAnswer);
+  EXPECT_EQ(chat().size(), 2) << chatText();  // the step line is gone
+  for (const auto& r : standIn.requests) EXPECT_FALSE(r.path.endsWith("aiGateway"));
+}
+
+TEST_F(WholeTurn, AnAppJobFromTheKnowledgeServiceGoesToTheToolTurn) {
+  standIn.onFunction("assistantAnswer", Reply::ndjson({R"({"result":{"route":"app"}})"}));
+  standIn.onFunction("aiGateway", Reply::events({text("Opening the converter."), end("end_turn")}));
+  send("what is 12 ppg in sg");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  EXPECT_EQ(chat().last(), "vessio: Opening the converter.");
 }
