@@ -29,11 +29,12 @@ namespace {
 
 constexpr qsizetype kReplyBytes = 20LL << 20;
 
-// The reply: text deltas of about 200 bytes each, sent in 64 KiB pieces.
+// The reply: short text deltas (about 30 characters, as a model streams them; the text
+// stays under the reader's 8 MiB bound), sent in 64 KiB pieces.
 QList<QByteArray> replyPieces() {
   QByteArray all;
   all.reserve(kReplyBytes + 4096);
-  const std::string words(150, 'w');
+  const std::string words = "the kill mud weight is ";
   for (int i = 0; all.size() < kReplyBytes; ++i)
     all += "data: " + QByteArray::fromStdString(Json{{"type", "content_block_delta"}, {"index", 0},
                                                      {"delta", Json{{"type", "text_delta"}, {"text", words + std::to_string(i)}}}}.dump()) + "\n\n";
@@ -98,6 +99,7 @@ void BM_StreamedReply(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * bytes);
   state.counters["text_chars"] = double(text.size());
+  if (bytes < kReplyBytes) state.SkipWithError("the reply was not read to its end");
 }
 BENCHMARK(BM_StreamedReply)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
