@@ -67,6 +67,7 @@ struct AgentService::State {
   QString turnRequest;
   QDateTime turnStartedAt;
   std::optional<QString> lastScreen;
+  std::optional<QString> turnScreen;  // the screen tool the request is a job for
   int sessionLearnedTo = 0;
   std::optional<QString> chatSummary;
   int summarizedTo = 0;

@@ -6,6 +6,9 @@
 #include "agent/service/tool_declarations.h"
 #include "core/ai/ai_errors.h"
 #include "core/ai/gemini_service.h"
+#include "core/ai/pdf_input.h"
+#include "agent/bridge/app_screens.h"
+#include "agent/audit/work_files.h"
 #include "core/ai/ai_session.h"
 #include "core/ai/assistant_answer_service.h"
 #include "core/diagnostics/app_stats.h"
@@ -17,6 +20,8 @@
 #include <QDebug>
 
 namespace {
+
+constexpr int kMaxPdfPages = 600;
 
 bool isImage(const AttachedFile& f) {
   static const QStringList kinds = {"image/jpeg", "image/png", "image/gif", "image/webp"};
@@ -56,19 +61,92 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   AgentMessage user(MessageRole::user, text);
   user.fileAttachments = fileAttachments;
   user.historyIndex = int(s_->modelHistory.size());
-  Json blocks = Json::array();
+
+  // The attachments as the model's content: pictures and PDFs as they are, other files as
+  // their text, each bounded; what cannot be sent is said in words instead.
+  qint64 pictureChars = 0;
+  QList<std::pair<QString, qint64>> pdfs;
   for (const AttachedFile& f : fileAttachments) {
+    if (isImage(f)) pictureChars += f.base64.size();
+    else if (f.mimeType == QStringLiteral("application/pdf")) pdfs.append({f.name, f.base64.size()});
+  }
+  const QSet<QString> tooLarge = PdfInput::tooLargeToSend(pdfs, pictureChars);
+  s_->pdfCharsSent = 0;
+  Json media = Json::array(), texts = Json::array();
+  QStringList unreadable;
+  auto attachedText = [](const QString& name, const QString& rest) {
+    return json::toStd(QStringLiteral("=== Attached: ") + name + rest);
+  };
+  for (const AttachedFile& f : fileAttachments) {
+    const QByteArray bytes = QByteArray::fromBase64(f.base64.toLatin1());
+    if (!tooLarge.contains(f.name) && !bytes.isEmpty()) {
+      WorkFile work;
+      work.name = f.name;
+      work.mimeType = f.mimeType;
+      work.bytes = bytes;
+      s_->workFiles->add(std::move(work));
+    }
+    const QString extracted = f.extractedText.value_or(QString()).trimmed();
     if (isImage(f)) {
       s_->turnHasImages = true;
       user.imageBase64List << f.base64;
-      blocks.push_back(Json{{"type", "image"}, {"source", Json{{"type", "base64"}, {"media_type", json::toStd(f.mimeType)}, {"data", json::toStd(f.base64)}}}});
-    } else if (f.extractedText && !f.extractedText->trimmed().isEmpty()) {
-      blocks.push_back(Json{{"type", "text"}, {"text", json::toStd(QStringLiteral("=== Attached: ") + f.name + QStringLiteral(" ===\n") + f.extractedText->left(20000))}, {"attachment", json::toStd(f.name)}});
+      media.push_back(Json{{"type", "image"}, {"source", Json{{"type", "base64"}, {"media_type", json::toStd(f.mimeType)}, {"data", json::toStd(f.base64)}}}});
+    } else if (tooLarge.contains(f.name)) {
+      texts.push_back(Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" (too large to send, so you cannot see it. Do not answer from it or guess what it says. If the user needs it, say so) ==="))}});
+    } else if (f.mimeType == QStringLiteral("application/pdf") && extracted.isEmpty()) {
+      const int pages = PdfInput::pageCount(bytes);
+      if (pages <= kMaxPdfPages) {
+        media.push_back(PdfInput::block(f.name, f.base64));
+        s_->pdfCharsSent += int(std::min<qsizetype>(f.base64.size(), INT_MAX / 2));
+        AppStats::instance().count(QStringLiteral("vz_pdf_read"));
+      } else {
+        texts.push_back(Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" (%1 pages: too long to read at once; the limit is %2. Ask the user which pages they need, or work on it in the sandbox if you have it) ===").arg(pages).arg(kMaxPdfPages))}});
+      }
+    } else if (!extracted.isEmpty()) {
+      if (extracted.size() >= 40) {
+        const QString lower = f.name.toLower();
+        const int cut = lower.endsWith(QStringLiteral(".xlsx")) || lower.endsWith(QStringLiteral(".xlsm")) ? 8000 : 20000;
+        const QString body = extracted.size() > cut ? extracted.left(cut) + QStringLiteral("\n… (cut; read the rest with read_file)") : extracted;
+        texts.push_back(Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" ===\n") + body)}, {"attachment", json::toStd(f.name)}});
+      } else {
+        unreadable << f.name;
+        texts.push_back(Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" (DRAWING — almost no extractable text: \"") + extracted + QStringLiteral("\") ==="))}});
+      }
+    } else {
+      unreadable << f.name;
+      texts.push_back(Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" (no extractable text content) ==="))}});
     }
   }
+  if (!unreadable.isEmpty())
+    texts.push_back(Json{{"type", "text"}, {"text", json::toStd(QStringLiteral("IMPORTANT: The attached file(s) ") + unreadable.join(QStringLiteral(", ")) + QStringLiteral(" could not be read as text. They are most likely diagrams or scanned pages. Reply briefly asking the user to either: (a) export the diagram as a PNG/JPG image and re-attach it, or (b) type the data manually. Do NOT call extract_document_data for these (it needs an image). Do NOT attempt to guess the contents. End your turn after asking."))}});
+  Json blocks = media;
+  for (Json& t : texts) blocks.push_back(std::move(t));
   if (!blocks.empty() && !text.isEmpty()) blocks.push_back(Json{{"type", "text"}, {"text", json::toStd(text)}});
+  // The screen the request is a job for, when it is one.
+  s_->turnScreen.reset();
+  if (fileAttachments.isEmpty() &&
+      (AppScreens::isScreenTask(text, int(s_->workFiles->files().size())) || (s_->lastScreen && AppScreens::followsScreen(text)))) {
+    QStringList earlier;
+    for (const AgentMessage& m : s_->messages)
+      if (m.role == MessageRole::user) earlier << m.content;
+    s_->turnScreen = AppScreens::screenFor(text, s_->lastScreen, earlier.mid(std::max<qsizetype>(0, earlier.size() - 6)));
+  }
+  if (s_->turnScreen) s_->lastScreen = s_->turnScreen;
+  if (!fileAttachments.isEmpty()) s_->turnBudget = TaskBudget(std::max<long long>(150000, s_->turnBudget.limit()));
   s_->messages.append(user);
   s_->modelHistory.append(Json{{"role", "user"}, {"content", blocks.empty() ? Json(json::toStd(text)) : blocks}});
+  if (!tooLarge.isEmpty()) {
+    QStringList names(tooLarge.begin(), tooLarge.end());
+    names.sort();
+    const QString note = assistantAnswersTexts(AppStrings::current()).vessioPdfsTooLarge(names.join(QStringLiteral(", ")), PdfInput::limitMegabytes());
+    AppStats::instance().count(QStringLiteral("vz_pdf_too_large"));
+    s_->messages.append(AgentMessage(MessageRole::assistant, note));
+    if (qsizetype(tooLarge.size()) == fileAttachments.size()) {
+      s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(note)}});
+      notifyChanged();
+      co_return;
+    }
+  }
   setCurrentGatewayTurn(token->turn);
   setLoading(true);
   notifyChanged();
@@ -87,10 +165,11 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   QString model = ModelRouter::route(text, history, s_->taskState == TaskProgressState::collectingInputs,
                                      !fileAttachments.isEmpty(), !s_->workFiles->files().isEmpty());
   if (!signedIn) model = ModelRouter::claudeModel;
+  qDebug().noquote() << "MODEL ROUTER -> Selected model: " + model + " for message: \"" + text + "\"";
   s_->turnModel = model;
   try {
     bool answered = false;
-    if (model == ModelRouter::lightModel) {
+    if (model == ModelRouter::lightModel && !s_->turnScreen) {
       auto knowing = answerKnowledgeQuestion(text);
       answered = co_await knowing;
     }

@@ -3,6 +3,7 @@
 #include "agent/agent_logic.h"
 #include "agent/answers/answer_basis.h"
 #include "agent/answers/data_sanity.h"
+#include "agent/bridge/app_screens.h"
 #include "agent/bridge/tubular_lookup.h"
 #include "agent/checks/progress_guard.h"
 #include "agent/conversation_memory.h"
@@ -1024,6 +1025,11 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input) {
                         {"message", json::toStd(QStringLiteral("Your %1 call arrived cut off or malformed, so nothing was done. Call it again with the complete input; for a very large edit, split it into two calls.").arg(name))}});
   }
   s_.toolCallKeys << name + u'|' + QString::number(qHash(json::toQ(input.dump())));
+  static const QStringList fileTools = {"edit_spreadsheet", "create_file", "edit_document", "convert_file"};
+  if (s_.turnScreen && fileTools.contains(name) && !AppScreens::namesFile(s_.turnRequest)) {
+    if (s_.trace.guards().size() < TurnTrace::kMaxGuards) s_.trace.guard(QStringLiteral("file_tool_refused"));
+    co_return errorText(QStringLiteral("The user asked for this on the app screen, not in a file. Do it with %1; no file is changed.").arg(*s_.turnScreen));
+  }
   if (kReviewedTools.contains(name)) {
     // The model may skip the plausibility review only for values the user has confirmed:
     // after this chat answered the tool with "check_with_user" and the user spoke since.

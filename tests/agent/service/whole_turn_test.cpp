@@ -4,6 +4,7 @@
 #include "agent/tool_set.h"
 #include "core/cloud/cloud_start.h"
 #include "core/config/firebase_endpoints.h"
+#include "core/ai/pdf_input.h"
 #include "core/l10n/app_strings.h"
 #include "fakes/data_layer_env.h"
 #include "l10n/assistant_answers_texts.h"
@@ -387,4 +388,65 @@ TEST_F(WholeTurn, AnAppJobFromTheKnowledgeServiceGoesToTheToolTurn) {
   send("what is 12 ppg in sg");
   ASSERT_TRUE(drive([&] { return finished; }));
   EXPECT_EQ(chat().last(), "vessio: Opening the converter.");
+}
+
+TEST_F(WholeTurn, AttachmentsGoAsBoundedContentAndTooLargePdfsAreNamed) {
+  // An inline PDF starts the turn on the Gemini form; here that family is busy, so the
+  // Messages form's request shows the content.
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request& r) {
+    if (r.query.value("provider") == "gemini") return Reply::json(503, "{}");
+    return Reply::events({text("Read them."), end("end_turn")});
+  });
+  const QString big = QString(5000000, u'A');  // two of these do not fit in one message
+  const QList<AttachedFile> files = {
+      AttachedFile{"p1", "first.pdf", "application/pdf", big, std::nullopt},
+      AttachedFile{"p2", "second.pdf", "application/pdf", big, std::nullopt},
+      AttachedFile{"t1", "notes.txt", "text/plain", "bm90ZXM=", QString(30000, u'n')},
+      AttachedFile{"x1", "tally.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "UEs=", QString(9000, u'x')},
+      AttachedFile{"d1", "layout.dwg", "application/octet-stream", "AAAA", QStringLiteral("A-1 B-2")},
+  };
+  send("check these", files);
+  ASSERT_TRUE(drive([&] { return finished; }));
+  const QString note = assistantAnswersTexts(answers).vessioPdfsTooLarge(QStringLiteral("second.pdf"), PdfInput::limitMegabytes());
+  EXPECT_TRUE(chat().contains("vessio: " + note)) << chatText();
+  EXPECT_EQ(providers(), QList<QString>({"gemini", "minimax"}));
+  ASSERT_EQ(gateway().size(), 2);
+  const Json content = Json::parse(gateway()[1].body.toStdString())["messages"][0]["content"];
+  QStringList kinds;
+  for (const Json& b : content) {
+    const QString t = QString::fromStdString(b.value("text", std::string()));
+    kinds << (b["type"] == "document" ? QStringLiteral("pdf ") + QString::fromStdString(b.value("title", std::string()))
+              : t.startsWith("=== Attached: second.pdf (too large") ? QStringLiteral("too large")
+              : t.startsWith("=== Attached: notes.txt ===") ? QStringLiteral("text %1").arg(t.size())
+              : t.startsWith("=== Attached: tally.xlsx ===") ? QStringLiteral("workbook %1").arg(t.size())
+              : t.startsWith("=== Attached: layout.dwg (DRAWING") ? QStringLiteral("drawing")
+              : t.startsWith("IMPORTANT: The attached file(s) layout.dwg") ? QStringLiteral("unreadable")
+              : t == "check these" ? QStringLiteral("request") : t.left(30));
+  }
+  const QString cutNote = QStringLiteral("\n… (cut; read the rest with read_file)");
+  EXPECT_EQ(kinds, QStringList({"pdf first.pdf", "too large", QStringLiteral("text %1").arg(28 + 20000 + cutNote.size()),
+                                QStringLiteral("workbook %1").arg(29 + 8000 + cutNote.size()), "drawing", "unreadable", "request"}));
+}
+
+TEST_F(WholeTurn, OnlyTooLargePdfsEndTheTurnWithoutAModel) {
+  const QString big = QString(9000000, u'A');
+  send("read this", {AttachedFile{"p1", "huge.pdf", "application/pdf", big, std::nullopt}});
+  ASSERT_TRUE(drive([&] { return finished; }));
+  EXPECT_TRUE(gateway().isEmpty());
+  EXPECT_TRUE(chat().last().contains("huge.pdf")) << chatText();
+  EXPECT_FALSE(service.isLoading());
+}
+
+TEST_F(WholeTurn, AFileToolIsRefusedForARequestOnTheAppScreen) {
+  int n = 0;
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
+    if (++n == 1) return Reply::events(toolCall("e1", "edit_spreadsheet", Json{{"operations", Json::array({Json{{"op", "set_cell"}}})}}));
+    return Reply::events({text("Done on the screen."), end("end_turn")});
+  });
+  send("build a drill pipe tally with 30 joints of 31.2 ft");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  ASSERT_TRUE(service.state().turnScreen.has_value()) << chatText();
+  const Json second = Json::parse(gateway()[1].body.toStdString());
+  const std::string result = second["messages"].back()["content"][0]["content"];
+  EXPECT_NE(result.find("not in a file"), std::string::npos) << result;
 }
