@@ -6,6 +6,7 @@
 #include "core/cloud/cloud_user_streams.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/platform/preferences.h"
+#include "core/diagnostics/detached_task.h"
 #include "core/utils/uuid.h"
 
 AgentService::AgentService(bool followAccount, QObject* parent) : AssistantEntry(parent), s_(std::make_unique<State>()) {
@@ -194,7 +195,18 @@ void AgentService::addToolSet(std::shared_ptr<AgentToolSet> set) {
 
 void AgentService::setDatasheetRows(std::function<QList<TubularRow>()> rows) { s_->datasheetRows = std::move(rows); }
 
-void AgentService::setLoading(bool on) { s_->isLoading = on; }
+void AgentService::setLoading(bool on) {
+  const bool ended = s_->isLoading && !on;
+  s_->isLoading = on;
+  // A message typed during the turn goes out once the turn is over (not after a stop: the
+  // user may want to change it first).
+  if (ended && !s_->queuedMessages.isEmpty() && !s_->stoppedByUser)
+    QMetaObject::invokeMethod(this, [self = QPointer<AgentService>(this)] {
+      if (!self || self->s_->isLoading || self->s_->queuedMessages.isEmpty()) return;
+      QueuedMessage next = self->s_->queuedMessages.takeFirst();
+      startDetached(self->sendMessage(next.text, next.files), QStringLiteral("Vessio"));
+    }, Qt::QueuedConnection);
+}
 
 // --- Account ----------------------------------------------------------------------------
 

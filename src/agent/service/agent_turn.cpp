@@ -303,11 +303,21 @@ void AgentService::stopGenerating(std::optional<QString> note) {
 }
 
 void AgentService::answerQuestion(const QString& messageId, const QString& choice) {
+  bool found = false;
   for (AgentMessage& m : s_->messages)
     if (m.id == messageId) {
       if (m.questionAnswer) return;  // answered or closed already
       m.questionAnswer = choice;
+      found = true;
     }
-  if (auto answer = s_->pendingQuestions.take(messageId)) answer(choice);
+  if (!found) return;
+  if (auto answer = s_->pendingQuestions.take(messageId)) {
+    answer(choice);
+    notifyChanged();
+    return;
+  }
   notifyChanged();
+  // A choice no turn waits for (the "Continue" of a turn that ran long) is the user's
+  // next message.
+  startDetached(sendMessage(choice, {}), QStringLiteral("Vessio"));
 }

@@ -450,3 +450,39 @@ TEST_F(WholeTurn, AFileToolIsRefusedForARequestOnTheAppScreen) {
   const std::string result = second["messages"].back()["content"][0]["content"];
   EXPECT_NE(result.find("not in a file"), std::string::npos) << result;
 }
+
+TEST_F(WholeTurn, AMessageTypedDuringATurnGoesOutWhenItEnds) {
+  int n = 0;
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
+    if (++n == 1) {
+      Reply r = Reply::events({text("First answer.")});
+      r.then(AiStandIn::Step::stall("first")).then(AiStandIn::Step::piece(end("end_turn")));
+      return r;
+    }
+    return Reply::events({text("Second answer."), end("end_turn")});
+  });
+  send("open the trip sheet");
+  ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }, 10ms));
+  bool secondDone = false;
+  auto second = [](AgentService* s, bool* flag) -> QCoro::Task<void> {
+    co_await s->sendMessage(QStringLiteral("open the mud tanks too"), {});
+    *flag = true;
+  }(&service, &secondDone);
+  ASSERT_TRUE(secondDone);  // queued at once
+  EXPECT_EQ(service.queuedMessages().size(), 1);
+  standIn.release("first");
+  ASSERT_TRUE(drive([&] { return gateway().size() == 2 && !service.isLoading() && service.queuedMessages().isEmpty(); }, 10ms));
+  EXPECT_EQ(chat(), QStringList({"user: open the trip sheet", "vessio: First answer.", "user: open the mud tanks too", "vessio: Second answer."}))
+      << chatText();
+}
+
+TEST_F(WholeTurn, ContinueAfterALongRunIsTheNextMessage) {
+  standIn.onFunction("aiGateway", Reply::events({text("Finished the rest."), end("end_turn")}));
+  AgentMessage note(MessageRole::assistant, assistantAnswersTexts(answers).vessioStoppedLong());
+  note.questionChoices = {QStringLiteral("Continue")};
+  service.state().messages.append(note);
+  service.answerQuestion(note.id, QStringLiteral("Continue"));
+  ASSERT_TRUE(drive([&] { return !service.isLoading() && chat().last() == "vessio: Finished the rest."; }));
+  EXPECT_EQ(service.messages()[0].questionAnswer, QStringLiteral("Continue"));
+  EXPECT_EQ(service.messages()[1].content, QStringLiteral("Continue"));
+}
