@@ -486,3 +486,26 @@ TEST_F(WholeTurn, ContinueAfterALongRunIsTheNextMessage) {
   EXPECT_EQ(service.messages()[0].questionAnswer, QStringLiteral("Continue"));
   EXPECT_EQ(service.messages()[1].content, QStringLiteral("Continue"));
 }
+
+TEST_F(WholeTurn, FifteenSecondsOfSilenceShowTheStillWorkingLine) {
+  // A message with a PDF gives the model longer to start, so the second heartbeat shows.
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request& r) {
+    if (r.query.value("provider") == "gemini") return Reply::json(503, "{}");
+    Reply reply = Reply::events({});
+    reply.then(AiStandIn::Step::stall("go")).then(AiStandIn::Step::piece(text("Page 2 says 450 psi."))).then(AiStandIn::Step::piece(end("end_turn")));
+    return reply;
+  });
+  QStringList seen;
+  QObject::connect(&service, &ChangeNotifier::changed, &service, [&] {
+    const AgentMessage& m = service.messages().last();
+    if (m.role == MessageRole::assistant && (seen.isEmpty() || seen.last() != m.content)) seen << m.content;
+  });
+  send("read the pdf", {AttachedFile{"p1", "report.pdf", "application/pdf", "JVBERi0xLjQK", std::nullopt}});
+  ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }, 10ms));
+  const QString backup = QStringLiteral("⏳ ") + assistantPanelTexts(AppStrings::current()).vessioStepBackup();
+  ASSERT_TRUE(drive([&] { return seen.contains(backup); }, 100ms, 200));
+  EXPECT_TRUE(seen.contains(QStringLiteral("⏳ ") + assistantPanelTexts(AppStrings::current()).vessioStepWriting()));
+  standIn.release("go");
+  ASSERT_TRUE(drive([&] { return finished; }, 10ms));
+  EXPECT_EQ(chat().last(), "vessio: Page 2 says 450 psi.");
+}
