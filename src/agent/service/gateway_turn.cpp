@@ -1010,12 +1010,11 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
 }
 
 QCoro::Task<QString> GatewayTurn::runTool(QString name, Json input, QString toolUseId) {
-  auto direct = executeToolDirect(name, std::move(input));
-  (void)toolUseId;
+  auto direct = executeToolDirect(name, std::move(input), toolUseId);
   co_return co_await direct;
 }
 
-QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input) {
+QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QString toolUseId) {
   VessioHabits::recordTool(name);
   count(QStringLiteral("vz_tool_") + name);
   if (!input.is_object()) input = Json{{"_invalid_input", true}};
@@ -1064,7 +1063,7 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input) {
   }
   for (const auto& set : s_.toolSets)
     if (set->handles(name)) {
-      AgentToolCall call{QString(), s_.turnRequest, false};
+      AgentToolCall call{toolUseId, s_.turnRequest, false};
       auto running = set->run(name, std::move(input), call);
       co_return co_await running;
     }

@@ -49,7 +49,7 @@ class GatewayTurn {
                                              std::optional<int> remainingInputs);
   // One tool call with its deadline and error wrapping; the result text.
   QCoro::Task<QString> executeToolWithDeadline(ToolUseBlock block);
-  QCoro::Task<QString> executeToolDirect(QString name, Json input);
+  QCoro::Task<QString> executeToolDirect(QString name, Json input, QString toolUseId = {});
 
   // A tool result carrying a finished file ({"__export__": ...}) becomes a reply file in
   // the chat, and the model gets a short answer without the file's bytes.
