@@ -180,7 +180,9 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
     }
   } catch (const TurnStopped&) {
   } catch (const AssistantGatewayException& e) {
-    failure = e.message();
+    failure = e.status() == 413 ? assistantAnswersTexts(answers).vessioFilesTooLarge() : e.message();
+  } catch (const AppCheckFailure&) {
+    failure = assistantAnswersTexts(answers).vessioNotVerified();
   } catch (const AiUsageError& e) {
     failure = e.message();
   } catch (const TurnFailed&) {

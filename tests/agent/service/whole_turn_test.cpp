@@ -509,3 +509,11 @@ TEST_F(WholeTurn, FifteenSecondsOfSilenceShowTheStillWorkingLine) {
   ASSERT_TRUE(drive([&] { return finished; }, 10ms));
   EXPECT_EQ(chat().last(), "vessio: Page 2 says 450 psi.");
 }
+
+TEST_F(WholeTurn, ARequestTooLargeForTheGatewayEndsWithItsOwnText) {
+  standIn.onFunction("aiGateway", Reply::json(413, R"({"error":{"message":"Payload too large"}})"));
+  send("calculate the volumes from these notes");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  EXPECT_EQ(gateway().size(), 1);
+  EXPECT_EQ(chat().last(), "vessio: " + assistantAnswersTexts(answers).vessioFilesTooLarge());
+}
