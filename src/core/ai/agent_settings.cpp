@@ -33,6 +33,18 @@ std::optional<ThinkingMode> fromName(const QString& n) {
   return std::nullopt;
 }
 
+ThinkingMode parse(const QString& text) {
+  if (text == QStringLiteral("deep")) return ThinkingMode::deeper;
+  if (text == QStringLiteral("accurate")) return ThinkingMode::accuratePlus;
+  return fromName(text).value_or(ThinkingMode::fast);
+}
+
+std::optional<QString> engineMode(ThinkingMode m) {
+  if (m == ThinkingMode::deeper) return QStringLiteral("deep");
+  if (m == ThinkingMode::accuratePlus) return QStringLiteral("accurate");
+  return std::nullopt;
+}
+
 QString label(ThinkingMode m, const AppLocalizations& l) {
   switch (m) {
     case ThinkingMode::automatic: return thinkingModesTexts(l).thinkingModeAuto();
@@ -65,30 +77,30 @@ QString icon(ThinkingMode m) {
 
 }  // namespace thinkingmode
 
-AgentService& AgentService::instance() {
-  static AgentService s;
+AgentSettings& AgentSettings::instance() {
+  static AgentSettings s;
   return s;
 }
 
-AgentService::AgentService() { reload(); }
+AgentSettings::AgentSettings() { reload(); }
 
-QString AgentService::positionName(AgentPosition p) {
+QString AgentSettings::positionName(AgentPosition p) {
   return p == AgentPosition::bottomLeft ? QStringLiteral("bottomLeft") : QStringLiteral("bottomRight");
 }
 
-void AgentService::reload() {
+void AgentSettings::reload() {
   const Preferences& prefs = Preferences::instance();
   position_ = prefs.getString(kPositionKey).value_or(QString()) == QStringLiteral("bottomLeft")
                   ? AgentPosition::bottomLeft
                   : AgentPosition::bottomRight;
   greetings_ = prefs.getBool(kGreetingsKey).value_or(true);
   floatingButton_ = prefs.getBool(kFloatingButtonKey).value_or(true);
-  thinkingMode_ = thinkingmode::fromName(prefs.getString(kThinkingModeKey).value_or(QString()))
-                      .value_or(ThinkingMode::automatic);
+  const std::optional<QString> mode = prefs.getString(kThinkingModeKey);
+  thinkingMode_ = mode ? thinkingmode::parse(*mode) : ThinkingMode::automatic;
   notifyChanged();
 }
 
-void AgentService::setPosition(AgentPosition p) {
+void AgentSettings::setPosition(AgentPosition p) {
   position_ = p;
   notifyChanged();
   Preferences& prefs = Preferences::instance();
@@ -97,19 +109,19 @@ void AgentService::setPosition(AgentPosition p) {
   prefs.remove(QStringLiteral("agent_btn_y"));
 }
 
-void AgentService::toggleGreetings(bool on) {
+void AgentSettings::toggleGreetings(bool on) {
   greetings_ = on;
   notifyChanged();
   Preferences::instance().setBool(kGreetingsKey, on);
 }
 
-void AgentService::toggleFloatingButton(bool on) {
+void AgentSettings::toggleFloatingButton(bool on) {
   floatingButton_ = on;
   notifyChanged();
   Preferences::instance().setBool(kFloatingButtonKey, on);
 }
 
-QCoro::Task<void> AgentService::setThinkingMode(ThinkingMode mode) {
+QCoro::Task<void> AgentSettings::setThinkingMode(ThinkingMode mode) {
   thinkingMode_ = mode;
   AppStats::instance().count(QStringLiteral("vz_mode_set_") + thinkingmode::name(mode));
   notifyChanged();

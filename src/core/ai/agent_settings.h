@@ -16,6 +16,12 @@ enum class ThinkingMode { automatic, fast, deeper, accuratePlus };
 namespace thinkingmode {
 QString name(ThinkingMode m);  // "auto", "fast", "deeper", "accuratePlus"
 std::optional<ThinkingMode> fromName(const QString& name);
+// A stored or recorded mode text: the member name, or the engine's "deep" and "accurate";
+// anything else (other letter case included) is fast.
+ThinkingMode parse(const QString& text);
+// The AI chat engine's text of a mode ("deep", "accurate"); none: the turn stays on the
+// gateway.
+std::optional<QString> engineMode(ThinkingMode m);
 QString label(ThinkingMode m, const AppLocalizations& l);
 QString hint(ThinkingMode m, const AppLocalizations& l);
 QString icon(ThinkingMode m);  // the Material icon's name
@@ -24,7 +30,7 @@ QString icon(ThinkingMode m);  // the Material icon's name
 // The assistant's settings that the settings menu changes: the corner of its panel, the
 // greetings and the floating button. Each change notifies and is stored; a store failure
 // does not undo it on screen.
-class AgentService : public ChangeNotifier {
+class AgentSettings : public ChangeNotifier {
   Q_OBJECT
  public:
   static inline const QString kPositionKey = QStringLiteral("agent_panel_position");
@@ -32,7 +38,7 @@ class AgentService : public ChangeNotifier {
   static inline const QString kFloatingButtonKey = QStringLiteral("agent_show_floating_button");
   static inline const QString kThinkingModeKey = QStringLiteral("agent_thinking_mode");
 
-  static AgentService& instance();
+  static AgentSettings& instance();
   // Reads the stored settings again (tests, and a change of the preference store).
   void reload();
 
@@ -51,7 +57,7 @@ class AgentService : public ChangeNotifier {
   static QString positionName(AgentPosition p);  // "bottomLeft", "bottomRight"
 
  private:
-  AgentService();
+  AgentSettings();
   AgentPosition position_ = AgentPosition::bottomRight;
   bool greetings_ = true;
   bool floatingButton_ = true;

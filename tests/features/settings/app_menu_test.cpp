@@ -37,7 +37,7 @@ class Menu : public ::testing::Test {
   void SetUp() override {
     NotificationInbox::instance().resetForTesting();
     AdminAccess::resetForTesting();
-    AgentService::instance().reload();
+    AgentSettings::instance().reload();
     window.resize(600, 1400);
     auto* v = new QVBoxLayout(&window);
     v->setContentsMargins(0, 0, 0, 0);
@@ -169,8 +169,8 @@ TEST_F(Menu, AppearanceAndAssistantSettingsApplyAtOnce) {
   auto* position = m->tabs()->widget(1)->findChild<SegmentedButton*>("menu-position");
   env.prefs.setInt("agent_btn_x", 40);
   QTest::mouseClick(position->segment(0), Qt::LeftButton);
-  EXPECT_EQ(AgentService::instance().position(), AgentPosition::bottomLeft);
-  EXPECT_EQ(env.prefs.getString(AgentService::kPositionKey), QString("bottomLeft"));
+  EXPECT_EQ(AgentSettings::instance().position(), AgentPosition::bottomLeft);
+  EXPECT_EQ(env.prefs.getString(AgentSettings::kPositionKey), QString("bottomLeft"));
   EXPECT_FALSE(env.prefs.contains("agent_btn_x"));
 
   m->tabs()->setCurrentIndex(2);
@@ -179,8 +179,8 @@ TEST_F(Menu, AppearanceAndAssistantSettingsApplyAtOnce) {
   ASSERT_TRUE(button);
   EXPECT_TRUE(button->isChecked());
   button->click();
-  EXPECT_FALSE(AgentService::instance().floatingButton());
-  EXPECT_EQ(env.prefs.getBool(AgentService::kFloatingButtonKey), false);
+  EXPECT_FALSE(AgentSettings::instance().floatingButton());
+  EXPECT_EQ(env.prefs.getBool(AgentSettings::kFloatingButtonKey), false);
   // The thinking mode: the sheet offers every mode, the pick is kept.
   auto* thinking = m->tabs()->widget(2)->findChild<QWidget*>("menu-thinking-mode");
   ASSERT_TRUE(thinking);
@@ -190,8 +190,8 @@ TEST_F(Menu, AppearanceAndAssistantSettingsApplyAtOnce) {
   QWidget* deeper = window.findChild<QWidget*>("thinking-deeper");
   ASSERT_TRUE(deeper);
   QTest::mouseClick(deeper, Qt::LeftButton);
-  ASSERT_TRUE(loop::until([] { return AgentService::instance().thinkingMode() == ThinkingMode::deeper; }));
-  EXPECT_EQ(env.prefs.getString(AgentService::kThinkingModeKey), QString("deeper"));
+  ASSERT_TRUE(loop::until([] { return AgentSettings::instance().thinkingMode() == ThinkingMode::deeper; }));
+  EXPECT_EQ(env.prefs.getString(AgentSettings::kThinkingModeKey), QString("deeper"));
   settle();
 
   auto* improve = m->tabs()->widget(2)->findChild<QAbstractButton*>("vessio-help-improve");

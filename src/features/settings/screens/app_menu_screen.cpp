@@ -259,9 +259,9 @@ SegmentedButton* positionSelector(QWidget* parent, const AppLocalizations& l) {
   s->setObjectName(QStringLiteral("menu-position"));
   s->addSegment(QStringLiteral("position-bottom-left"), settingsSharedTexts(l).bottomLeft());
   s->addSegment(QStringLiteral("position-bottom-right"), settingsSharedTexts(l).bottomRight());
-  s->setSelected(AgentService::instance().position() == AgentPosition::bottomLeft ? 0 : 1);
+  s->setSelected(AgentSettings::instance().position() == AgentPosition::bottomLeft ? 0 : 1);
   QObject::connect(s, &SegmentedButton::chosen, s, [](int i) {
-    AgentService::instance().setPosition(i == 0 ? AgentPosition::bottomLeft : AgentPosition::bottomRight);
+    AgentSettings::instance().setPosition(i == 0 ? AgentPosition::bottomLeft : AgentPosition::bottomRight);
   });
   return s;
 }
@@ -372,7 +372,7 @@ AppMenuScreen::AppMenuScreen(QWidget* parent) : QWidget(parent) {
   auto later = [this] { QTimer::singleShot(0, this, &AppMenuScreen::refreshTabs); };
   for (ChangeNotifier* n : std::initializer_list<ChangeNotifier*>{
            &LocaleController::instance(), &UnitsController::instance(), &NotificationInbox::instance(),
-           &AppOwner::notifier(), &AgentService::instance(), &AiRouter::registration(), &ProfileService::instance()})
+           &AppOwner::notifier(), &AgentSettings::instance(), &AiRouter::registration(), &ProfileService::instance()})
     connect(n, &ChangeNotifier::changed, this, later);
   if (AppThemeController* theme = AppThemeController::active()) connect(theme, &ChangeNotifier::changed, this, later);
   CloudUserStreams::userChanges(this, [later](const std::optional<CloudUser>&) { later(); });
@@ -606,7 +606,7 @@ void AppMenuScreen::buildAiTab() {
   ai_->addWidget(heading(page, assistantPanelTexts(l).assistantPosition()));
   ai_->addWidget(positionSelector(page, l), 0, Qt::AlignLeft);
   ai_->addSpacing(12);
-  AgentService& agent = AgentService::instance();
+  AgentSettings& agent = AgentSettings::instance();
   const ThinkingMode mode = agent.thinkingMode();
   ai_->addWidget(tile(page, "menu-thinking-mode", thinkingmode::icon(mode), assistantPanelTexts(l).vessioThinkingMode(),
                       thinkingmode::label(mode, l) + QStringLiteral(" · ") + thinkingmode::hint(mode, l), [this] {
@@ -614,18 +614,18 @@ void AppMenuScreen::buildAiTab() {
                         startDetached(
                             [self]() -> QCoro::Task<void> {
                               if (!self) co_return;
-                              auto sheet = showThinkingModeSheet(self, AgentService::instance().thinkingMode());
+                              auto sheet = showThinkingModeSheet(self, AgentSettings::instance().thinkingMode());
                               const std::optional<ThinkingMode> picked = co_await sheet;
-                              if (picked) co_await AgentService::instance().setThinkingMode(*picked);
+                              if (picked) co_await AgentSettings::instance().setThinkingMode(*picked);
                             },
                             QStringLiteral("Thinking mode"));
                       }));
   ai_->addWidget(switchRow(page, "vessio-greetings-switch", QStringLiteral("waving_hand"), assistantPanelTexts(l).vessioGreetings(),
                            assistantPanelTexts(l).vessioGreetingsHint(), agent.greetings(),
-                           [](bool on) { AgentService::instance().toggleGreetings(on); }));
+                           [](bool on) { AgentSettings::instance().toggleGreetings(on); }));
   ai_->addWidget(switchRow(page, "vessio-button-switch", QStringLiteral("auto_awesome"), assistantPanelTexts(l).vessioButtonSetting(),
                            assistantPanelTexts(l).vessioButtonSettingHint(), agent.floatingButton(),
-                           [](bool on) { AgentService::instance().toggleFloatingButton(on); }));
+                           [](bool on) { AgentSettings::instance().toggleFloatingButton(on); }));
   // Shown at once, stored afterwards; the stored value is read once when the tile is made.
   QWidget* autoSave = switchRow(page, "vessio-auto-save", QStringLiteral("download"), assistantPanelTexts(l).vessioAutoSaveFiles(),
                                 assistantPanelTexts(l).vessioAutoSaveFilesHint(), false,

@@ -1,0 +1,71 @@
+#pragma once
+
+// One message of the assistant's chat as the panel shows it, with its stored form.
+
+#include "core/ai/assistant_answer_service.h"
+#include "core/ai/engine_early_uploads.h"
+#include "core/utils/json_fwd.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+enum class MessageRole { user, assistant, tool };
+enum class TaskProgressState { idle, collectingInputs, executing, complete, error };
+
+QString messageRoleName(MessageRole r);  // "user", "assistant", "tool"
+QString taskProgressStateName(TaskProgressState s);
+
+// A file delivered with an answer, offered for download.
+struct ExportableFile {
+  QString fileName;
+  QString mimeType;
+  QString base64;
+  bool operator==(const ExportableFile&) const = default;
+};
+
+struct AgentMessage {
+  QString id;  // a random UUID, made with the message
+  MessageRole role = MessageRole::assistant;
+  QString content;
+  QStringList imageBase64List;
+  QList<AttachedFile> fileAttachments;
+  QList<ExportableFile> exportableFiles;
+  std::optional<QString> toolName;  // tool lines: the tool or marker ("stopped", "vessio_step", ...)
+  bool isStreaming = false;
+  QDateTime timestamp;  // local time of construction unless given
+  QStringList questionChoices;
+  std::optional<QString> questionAnswer;  // the choice tapped, or "Stopped" / "Timed out"
+  std::optional<int> historyIndex;        // user messages: the model history's length just before
+  QList<AnswerSource> sources;
+  std::optional<AnswerConfidence> confidence;
+  bool fromMemory = false;
+  std::optional<QString> memoryId;
+  std::optional<QString> memoryKey;
+  std::optional<int> rating;  // 1 and above: helpful
+  bool isTurnAnswer = false;
+  bool reported = false;
+  std::optional<QString> answerMode;     // the thinking mode's name
+  std::optional<QString> modeNote;       // "auto" when the automatic choice made it
+  std::optional<QString> suggestedMode;  // a mode-suggestion question: the mode offered
+  std::optional<QString> engineMessageId;
+  std::shared_ptr<const Json> trace;  // the turn's trace on the turn answer
+
+  AgentMessage();
+  AgentMessage(MessageRole role, QString content);
+  static AgentMessage tool(QString toolName, QString content);
+
+  // A remembered answer, or a finished non-blank turn answer of the assistant.
+  bool canRate() const;
+  bool showsModeBadge() const;
+
+  // The chat history store's form: content cut to 4000 characters, optional members only
+  // when present.
+  Json toStored() const;
+  // Lenient: an unknown role reads as assistant, a missing content as "", a bad timestamp
+  // as now.
+  static AgentMessage fromStored(const Json& j);
+};

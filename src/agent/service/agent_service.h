@@ -1,0 +1,140 @@
+#pragma once
+
+// The one long-lived object of the assistant: the chat as shown, the conversation in the
+// model's form, the chat's work files, the running turn and the settings of the panel and
+// the floating button. Views observe `changed()` and call the operations below; all of it
+// runs on the UI thread.
+
+#include "agent/bridge/chat_file_handoff.h"
+#include "agent/service/agent_message.h"
+#include "core/ai/agent_settings.h"
+#include "core/ai/assistant_entry.h"
+#include "core/runtime/change_notifier.h"
+#include "core/utils/json_fwd.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AgentToolSet;
+struct TubularRow;
+class WorkFileStore;
+struct CloudUser;
+
+// A message typed while a turn runs, sent when it ends.
+struct QueuedMessage {
+  QList<AttachedFile> files;
+  QString text;
+};
+
+class AgentService : public AssistantEntry, public ChatFileHandoff {
+  Q_OBJECT
+ public:
+  static inline const QString kPanelHeightKey = QStringLiteral("agent_panel_h");
+  static inline const QString kPanelWidthKey = QStringLiteral("agent_panel_w");
+  static inline const QString kBannerKey = QStringLiteral("agent_show_dashboard_banner");
+
+  // Reads the settings at once and follows the account (the cloud client's sign-in
+  // state). `followAccount` false: tests call onAccountChanged themselves.
+  explicit AgentService(bool followAccount = true, QObject* parent = nullptr);
+  ~AgentService() override;
+  // Becomes the app's assistant entry (the dashboard's banner) and the screens' file
+  // hand-over; undone when the service goes.
+  void install();
+
+  // --- What the views read ---------------------------------------------------------
+  const QList<AgentMessage>& messages() const;
+  bool isLoading() const;
+  TaskProgressState taskState() const;
+  const std::optional<QString>& taskStep() const;
+  const std::optional<QString>& taskTool() const;
+  const Json* taskResult() const;  // none unless a task finished
+  int inputsCollected() const;
+  int inputsRequired() const;
+  AgentPosition position() const;
+  bool showingHistory() const;
+  void setShowingHistory(bool on);
+  bool isPanelOpen() const;
+  bool isFullScreen() const;
+  std::optional<double> panelHeight() const;
+  std::optional<double> panelWidth() const;
+  const QList<QueuedMessage>& queuedMessages() const;
+  bool stoppedByUser() const;
+  bool showDashboardBanner() const override;
+  bool showFloatingButton() const;
+  bool showGreetings() const;
+  // The panel opens its file picker when this changes.
+  ValueNotifier<int>& attachRequests();
+  int requestAttach();  // increments, answers the old value
+  // Text the panel puts into its input box.
+  ValueNotifier<std::optional<QString>>& prefill();
+
+  // The mode the user chose (none: automatic), the mode as shown (automatic when none),
+  // and the chosen mode unless automatic.
+  std::optional<ThinkingMode> modeSetting() const;
+  ThinkingMode thinkingMode() const;
+  std::optional<ThinkingMode> pickedMode() const;
+  ThinkingMode turnMode() const;
+  const QString& turnModel() const;
+
+  const QList<Json>& modelHistory() const;
+  const QString& sessionId() const;
+  const std::optional<QString>& accountId() const;
+  WorkFileStore& workFiles();
+
+  // --- Panel and switches ----------------------------------------------------------
+  void openPanel() override;
+  void closePanel();
+  void togglePanel();
+  void setFullScreen(bool on);
+  void toggleFullScreen();
+  void resizePanel(std::optional<double> height, std::optional<double> width);
+  void savePanelSize();
+  void setPosition(AgentPosition p);
+  void toggleFloatingButton(bool on);
+  void toggleGreetings(bool on);
+  void toggleDashboardBanner(bool on);
+  QCoro::Task<void> setThinkingMode(ThinkingMode mode);
+
+  // --- The turn ----------------------------------------------------------------------
+  QCoro::Task<void> sendMessage(QString text, QList<AttachedFile> fileAttachments);
+  // The same without waiting (the banner's hand-over).
+  void sendMessage(const QString& text) override;
+  void prefillInput(const QString& text) override;
+  // A file handed over from a screen: it joins the chat's work files.
+  void addFileToChat(const QString& name, const QString& mimeType, const QByteArray& bytes) override;
+  // Ends the running turn at once: its requests are closed, waiting questions closed
+  // with "Stopped", and `note` (the catalogue's stop text when none) left in the chat.
+  void stopGenerating(std::optional<QString> note = std::nullopt);
+  // The user's choice (or typed text) for a question message.
+  void answerQuestion(const QString& messageId, const QString& choice);
+
+  // The tools that live outside the service; asked in order, the first that knows a
+  // name runs it.
+  void addToolSet(std::shared_ptr<AgentToolSet> set);
+  // The data-sheet rows the pipe lookup searches (the library and the user's own).
+  void setDatasheetRows(std::function<QList<TubularRow>()> rows);
+
+  // The account's identifier changed (none: signed out).
+  void onAccountChanged(const std::optional<QString>& userId);
+
+  // Tests: the preferences are read again.
+  void reloadSettings();
+
+  struct State;
+  State& state();  // the turn machinery's view of the service
+
+ private:
+  void applySettings();
+  void setLoading(bool on);
+  void finishTurn();
+  // A plain question answered by the knowledge service; false: the tool turn answers.
+  QCoro::Task<bool> answerKnowledgeQuestion(QString question);
+  std::unique_ptr<State> s_;
+};

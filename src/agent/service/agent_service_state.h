@@ -1,0 +1,110 @@
+#pragma once
+
+// The service's state as the turn machinery sees it. Not for views: they read the
+// service's getters.
+
+#include "agent/audit/work_files.h"
+#include "agent/service/agent_service.h"
+#include "agent/bridge/tubular_lookup.h"
+#include "agent/checks/turn_proof.h"
+#include "agent/checks/turn_trace.h"
+#include "agent/service/task_budget.h"
+#include "agent/service/turn_bounds.h"
+#include "agent/service/turn_token.h"
+#include "core/ai/turn_recovery.h"
+#include "core/utils/json.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <functional>
+
+struct AgentService::State {
+  // What the views read.
+  ValueNotifier<int> attachRequests{0};
+  QList<AgentMessage> messages;
+  bool isLoading = false;
+  TaskProgressState taskState = TaskProgressState::idle;
+  std::optional<QString> taskStep;
+  std::optional<QString> taskTool;
+  std::optional<Json> taskResult;
+  int inputsCollected = 0;
+  int inputsRequired = 0;
+  AgentPosition position = AgentPosition::bottomRight;
+  bool showingHistory = false;
+  bool isPanelOpen = false;
+  bool isFullScreen = false;
+  std::optional<double> panelHeight;
+  std::optional<double> panelWidth;
+  QList<QueuedMessage> queuedMessages;
+  bool stoppedByUser = false;
+  ValueNotifier<std::optional<QString>> prefill{std::nullopt};
+  bool showDashboardBanner = true;
+  bool showFloatingButton = true;
+  bool showGreetings = true;
+
+  // Modes.
+  std::optional<ThinkingMode> modeSetting;
+  ThinkingMode turnMode = ThinkingMode::fast;
+  std::optional<QString> turnModeNote;
+  bool labelAnswers = false;
+  std::optional<ThinkingMode> redoMode;
+  QString modeReason;
+  QSet<QString> suggestedReasons;
+  QString turnModel = QStringLiteral("minimax/minimax-m3.1-flash");
+
+  // Chat and account.
+  QList<Json> modelHistory;
+  QString sessionId;
+  std::optional<QString> accountId;
+  std::unique_ptr<WorkFileStore> workFiles = std::make_unique<WorkFileStore>();
+  // A waiting ask_user question: its message id and what answers it (none: closed
+  // without an answer).
+  QHash<QString, std::function<void(std::optional<QString>)>> pendingQuestions;
+  QList<std::shared_ptr<AgentToolSet>> toolSets;
+
+  // The running turn.
+  std::shared_ptr<TurnToken> turnToken = std::make_shared<TurnToken>();
+  QString turnRequest;
+  QDateTime turnStartedAt;
+  std::optional<QString> lastScreen;
+  std::optional<QString> turnScreen;  // the screen tool the request is a job for
+  int sessionLearnedTo = 0;
+  std::optional<QString> chatSummary;
+  int summarizedTo = 0;
+
+  // Turn machinery.
+  TaskBudget turnBudget{80000};
+  std::optional<TaskBudget> nextBudget;
+  TurnBounds bounds;
+  TurnTrace trace;
+  TurnProof proof;
+  std::optional<TurnRecovery> recovery;  // the marks of the turn's side-effecting calls
+  bool pacingRejected = false;           // never reset: the gateway refused the task budget once
+  bool pdfsReuploaded = false;
+  QHash<QString, QString> pdfFileIds;    // upload key → file id
+  QList<Json> pendingBlocks;
+  long long pendingCacheRead = 0;
+  long long pendingCacheWrite = 0;
+  int modelAttempts = 0;
+  int questionsAsked = 0;
+  bool stopNoted = false;
+  bool turnHasImages = false;
+  int pdfCharsSent = 0;
+  int filesExpected = 0;
+  QStringList toolCallKeys;
+  // Calls of this turn that change something, by signature: a repeat answers what the
+  // first call gave (or that it still runs) instead of doing it again.
+  using Marks = QHash<QString, std::optional<QString>>;
+  std::shared_ptr<Marks> sideEffects = std::make_shared<Marks>();
+  // Where this chat answered a screen tool with "check_with_user" (the tool and the number
+  // of messages then): the model's user_confirmed_values counts only after the user spoke.
+  QHash<QString, qsizetype> checkedWithUser;
+  std::function<QList<TubularRow>()> datasheetRows;
+  // Delivered files: the structural check a file must pass before the user sees it (none:
+  // every file passes), and what the turn delivered.
+  std::function<std::optional<QString>(const QString& name, const QByteArray& bytes)> deliveryCheck;
+  int filesDelivered = 0;
+  QStringList deliveredFileNames;
+  QStringList openFlags;
+  QStringList dataFindings;
+};

@@ -1,0 +1,325 @@
+#include "agent/service/agent_service.h"
+
+#include "agent/service/agent_service_state.h"
+#include "agent/service/gateway_turn.h"
+#include "agent/service/model_router.h"
+#include "agent/service/tool_declarations.h"
+#include "core/ai/ai_errors.h"
+#include "core/ai/gemini_service.h"
+#include "core/ai/pdf_input.h"
+#include "agent/bridge/app_screens.h"
+#include "agent/audit/work_files.h"
+#include "core/ai/ai_session.h"
+#include "core/ai/assistant_answer_service.h"
+#include "core/diagnostics/app_stats.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/assistant_chat_texts.h"
+
+#include <QDebug>
+
+namespace {
+
+constexpr int kMaxPdfPages = 600;
+
+bool isImage(const AttachedFile& f) {
+  static const QStringList kinds = {"image/jpeg", "image/png", "image/gif", "image/webp"};
+  return kinds.contains(f.mimeType);
+}
+
+}  // namespace
+
+QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fileAttachments) {
+  text = text.trimmed();
+  if (text.isEmpty() && fileAttachments.isEmpty()) co_return;
+  if (s_->isLoading) {
+    s_->queuedMessages.append(QueuedMessage{std::move(fileAttachments), std::move(text)});
+    notifyChanged();
+    co_return;
+  }
+  // A new turn: its own token, limits, trace and marks.
+  const auto token = std::make_shared<TurnToken>();
+  s_->turnToken = token;
+  s_->stoppedByUser = false;
+  s_->turnRequest = text;
+  s_->turnStartedAt = QDateTime::currentDateTime();
+  s_->turnBudget = s_->nextBudget.value_or(TaskBudget::forMode(s_->turnMode));
+  s_->nextBudget.reset();
+  s_->bounds.start();
+  s_->trace = TurnTrace();
+  s_->proof = TurnProof();
+  s_->sideEffects = std::make_shared<State::Marks>();
+  s_->questionsAsked = 0;
+  s_->toolCallKeys.clear();
+  s_->pendingBlocks.clear();
+  s_->stopNoted = false;
+  s_->pdfsReuploaded = false;
+  s_->modelAttempts = 0;
+  s_->turnHasImages = false;
+
+  AgentMessage user(MessageRole::user, text);
+  user.fileAttachments = fileAttachments;
+  user.historyIndex = int(s_->modelHistory.size());
+
+  // The attachments as the model's content: pictures and PDFs as they are, other files as
+  // their text, each bounded; what cannot be sent is said in words instead.
+  qint64 pictureChars = 0;
+  QList<std::pair<QString, qint64>> pdfs;
+  for (const AttachedFile& f : fileAttachments) {
+    if (isImage(f)) pictureChars += f.base64.size();
+    else if (f.mimeType == QStringLiteral("application/pdf")) pdfs.append({f.name, f.base64.size()});
+  }
+  const QSet<QString> tooLarge = PdfInput::tooLargeToSend(pdfs, pictureChars);
+  s_->pdfCharsSent = 0;
+  Json media = Json::array(), texts = Json::array();
+  QStringList unreadable;
+  auto attachedText = [](const QString& name, const QString& rest) {
+    return json::toStd(QStringLiteral("=== Attached: ") + name + rest);
+  };
+  for (const AttachedFile& f : fileAttachments) {
+    const QByteArray bytes = QByteArray::fromBase64(f.base64.toLatin1());
+    if (!tooLarge.contains(f.name) && !bytes.isEmpty()) {
+      WorkFile work;
+      work.name = f.name;
+      work.mimeType = f.mimeType;
+      work.bytes = bytes;
+      s_->workFiles->add(std::move(work));
+    }
+    const QString extracted = f.extractedText.value_or(QString()).trimmed();
+    if (isImage(f)) {
+      s_->turnHasImages = true;
+      user.imageBase64List << f.base64;
+      media.push_back(Json{{"type", "image"}, {"source", Json{{"type", "base64"}, {"media_type", json::toStd(f.mimeType)}, {"data", json::toStd(f.base64)}}}});
+    } else if (tooLarge.contains(f.name)) {
+      texts.push_back(Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" (too large to send, so you cannot see it. Do not answer from it or guess what it says. If the user needs it, say so) ==="))}});
+    } else if (f.mimeType == QStringLiteral("application/pdf") && extracted.isEmpty()) {
+      const int pages = PdfInput::pageCount(bytes);
+      if (pages <= kMaxPdfPages) {
+        media.push_back(PdfInput::block(f.name, f.base64));
+        s_->pdfCharsSent += int(std::min<qsizetype>(f.base64.size(), INT_MAX / 2));
+        AppStats::instance().count(QStringLiteral("vz_pdf_read"));
+      } else {
+        texts.push_back(Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" (%1 pages: too long to read at once; the limit is %2. Ask the user which pages they need, or work on it in the sandbox if you have it) ===").arg(pages).arg(kMaxPdfPages))}});
+      }
+    } else if (!extracted.isEmpty()) {
+      if (extracted.size() >= 40) {
+        const QString lower = f.name.toLower();
+        const int cut = lower.endsWith(QStringLiteral(".xlsx")) || lower.endsWith(QStringLiteral(".xlsm")) ? 8000 : 20000;
+        const QString body = extracted.size() > cut ? extracted.left(cut) + QStringLiteral("\n… (cut; read the rest with read_file)") : extracted;
+        texts.push_back(Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" ===\n") + body)}, {"attachment", json::toStd(f.name)}});
+      } else {
+        unreadable << f.name;
+        texts.push_back(Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" (DRAWING — almost no extractable text: \"") + extracted + QStringLiteral("\") ==="))}});
+      }
+    } else {
+      unreadable << f.name;
+      texts.push_back(Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" (no extractable text content) ==="))}});
+    }
+  }
+  if (!unreadable.isEmpty())
+    texts.push_back(Json{{"type", "text"}, {"text", json::toStd(QStringLiteral("IMPORTANT: The attached file(s) ") + unreadable.join(QStringLiteral(", ")) + QStringLiteral(" could not be read as text. They are most likely diagrams or scanned pages. Reply briefly asking the user to either: (a) export the diagram as a PNG/JPG image and re-attach it, or (b) type the data manually. Do NOT call extract_document_data for these (it needs an image). Do NOT attempt to guess the contents. End your turn after asking."))}});
+  Json blocks = media;
+  for (Json& t : texts) blocks.push_back(std::move(t));
+  if (!blocks.empty() && !text.isEmpty()) blocks.push_back(Json{{"type", "text"}, {"text", json::toStd(text)}});
+  // The screen the request is a job for, when it is one.
+  s_->turnScreen.reset();
+  if (fileAttachments.isEmpty() &&
+      (AppScreens::isScreenTask(text, int(s_->workFiles->files().size())) || (s_->lastScreen && AppScreens::followsScreen(text)))) {
+    QStringList earlier;
+    for (const AgentMessage& m : s_->messages)
+      if (m.role == MessageRole::user) earlier << m.content;
+    s_->turnScreen = AppScreens::screenFor(text, s_->lastScreen, earlier.mid(std::max<qsizetype>(0, earlier.size() - 6)));
+  }
+  if (s_->turnScreen) s_->lastScreen = s_->turnScreen;
+  if (!fileAttachments.isEmpty()) s_->turnBudget = TaskBudget(std::max<long long>(150000, s_->turnBudget.limit()));
+  s_->messages.append(user);
+  s_->modelHistory.append(Json{{"role", "user"}, {"content", blocks.empty() ? Json(json::toStd(text)) : blocks}});
+  if (!tooLarge.isEmpty()) {
+    QStringList names(tooLarge.begin(), tooLarge.end());
+    names.sort();
+    const QString note = assistantAnswersTexts(AppStrings::current()).vessioPdfsTooLarge(names.join(QStringLiteral(", ")), PdfInput::limitMegabytes());
+    AppStats::instance().count(QStringLiteral("vz_pdf_too_large"));
+    s_->messages.append(AgentMessage(MessageRole::assistant, note));
+    if (qsizetype(tooLarge.size()) == fileAttachments.size()) {
+      s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(note)}});
+      notifyChanged();
+      co_return;
+    }
+  }
+  setCurrentGatewayTurn(token->turn);
+  setLoading(true);
+  notifyChanged();
+
+  const AppLocalizations& answers = AppStrings::current();
+  std::optional<QString> failure;
+  const std::optional<QString> requested = detectRequestedTool(text);
+  std::optional<int> remaining;
+  if (requested)
+    if (const auto required = KestroveToolRegistry::requiredOf(*requested)) remaining = int(required->size());
+  // The model: plain questions go to the light model, which answers through the knowledge
+  // service; anything that acts on the app or on files goes to the tool turn.
+  const bool signedIn = ai_session::signedIn();
+  Json history = Json::array();
+  for (const Json& e : s_->modelHistory) history.push_back(e);
+  QString model = ModelRouter::route(text, history, s_->taskState == TaskProgressState::collectingInputs,
+                                     !fileAttachments.isEmpty(), !s_->workFiles->files().isEmpty());
+  if (!signedIn) model = ModelRouter::claudeModel;
+  qDebug().noquote() << "MODEL ROUTER -> Selected model: " + model + " for message: \"" + text + "\"";
+  s_->turnModel = model;
+  try {
+    bool answered = false;
+    if (model == ModelRouter::lightModel && !s_->turnScreen) {
+      auto knowing = answerKnowledgeQuestion(text);
+      answered = co_await knowing;
+    }
+    if (!answered) {
+      GatewayTurn turn(*this, *s_);
+      auto running = turn.runToolTurn(remaining, requested);
+      co_await running;
+    }
+  } catch (const TurnStopped&) {
+  } catch (const AssistantGatewayException& e) {
+    failure = e.status() == 413 ? assistantAnswersTexts(answers).vessioFilesTooLarge() : e.message();
+  } catch (const AppCheckFailure&) {
+    failure = assistantAnswersTexts(answers).vessioNotVerified();
+  } catch (const AiUsageError& e) {
+    failure = e.message();
+  } catch (const TurnFailed&) {
+    failure = assistantAnswersTexts(answers).vessioNoConnection();
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "Vessio turn failed:" << e.what();
+    failure = assistantAnswersTexts(answers).vessioFailed();
+  }
+  // A turn that was stopped, or ended for another account, leaves the chat as it is now.
+  if (token != s_->turnToken || token->stopped()) co_return;
+  if (failure) s_->messages.append(AgentMessage(MessageRole::assistant, *failure));
+  finishTurn();
+  notifyChanged();
+}
+
+QCoro::Task<bool> AgentService::answerKnowledgeQuestion(QString question) {
+  const std::shared_ptr<TurnToken> token = s_->turnToken;
+  AgentMessage step = AgentMessage::tool(QStringLiteral("vessio_step"), QStringLiteral("understanding"));
+  step.isStreaming = true;
+  const QString stepId = step.id;
+  s_->messages.append(step);
+  notifyChanged();
+  auto hideStep = [this, stepId] {
+    for (qsizetype i = 0; i < s_->messages.size(); ++i)
+      if (s_->messages[i].id == stepId) {
+        s_->messages.removeAt(i);
+        notifyChanged();
+        return;
+      }
+  };
+  // The conversation so far as plain text (the request itself is sent apart).
+  QStringList lines;
+  for (qsizetype i = std::max<qsizetype>(0, s_->messages.size() - 13); i + 1 < s_->messages.size(); ++i) {
+    const AgentMessage& m = s_->messages[i];
+    if (m.role == MessageRole::tool || m.content.trimmed().isEmpty()) continue;
+    lines << (m.role == MessageRole::user ? QStringLiteral("User: ") : QStringLiteral("Assistant: ")) + m.content.left(2000);
+  }
+  QString conversation = lines.join(u'\n');
+  if (conversation.size() > 12000) conversation = conversation.right(12000);
+  std::optional<AssistantAnswer> answer;
+  try {
+    auto asking = AssistantAnswerService::instance().ask(QString(), conversation, thinkingmode::name(s_->turnMode),
+                                                         [this, stepId, token](const QString& status) {
+                                                           if (token->stopped()) return;
+                                                           for (AgentMessage& m : s_->messages)
+                                                             if (m.id == stepId && m.content != status) {
+                                                               m.content = status;
+                                                               notifyChanged();
+                                                             }
+                                                         },
+                                                         question);
+    answer = co_await asking;
+  } catch (const AssistantGatewayException& e) {
+    if (!token->stopped() && (e.status() == 401 || e.status() == 403)) {
+      hideStep();
+      throw;
+    }
+    qDebug().noquote() << "Answer pipeline unavailable:" << e.message();
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "Answer pipeline unavailable:" << e.what();
+  }
+  hideStep();
+  if (token->stopped()) throw TurnStopped();
+  const KnowledgeAnswer* knowledge = answer ? std::get_if<KnowledgeAnswer>(&*answer) : nullptr;
+  AppStats::instance().count(!answer ? QStringLiteral("vz_answer_pipeline_failed")
+                             : !knowledge ? QStringLiteral("vz_answer_to_app")
+                             : knowledge->fromMemory ? QStringLiteral("vz_answer_memory")
+                                                     : QStringLiteral("vz_answer_pipeline"));
+  if (!knowledge) co_return false;
+  AgentMessage reply(MessageRole::assistant, knowledge->answer);
+  reply.sources = knowledge->sources;
+  reply.confidence = knowledge->confidence;
+  reply.fromMemory = knowledge->fromMemory;
+  reply.memoryId = knowledge->memoryId;
+  reply.memoryKey = knowledge->memoryKey;
+  reply.answerMode = knowledge->mode;
+  reply.modeNote = knowledge->modeNote;
+  s_->messages.append(reply);
+  s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(knowledge->answer)}});
+  notifyChanged();
+  co_return true;
+}
+
+void AgentService::finishTurn() {
+  // The answer of the turn: the last assistant message with text after the user's message.
+  for (qsizetype i = s_->messages.size() - 1; i >= 0; --i) {
+    AgentMessage& m = s_->messages[i];
+    if (m.role == MessageRole::user) break;
+    m.isStreaming = false;
+    if (m.role == MessageRole::assistant && !m.content.trimmed().isEmpty()) {
+      m.isTurnAnswer = true;
+      if (!m.answerMode) m.answerMode = thinkingmode::name(s_->turnMode);
+      m.trace = std::make_shared<const Json>(s_->trace.toJson());
+      break;
+    }
+  }
+  for (AgentMessage& m : s_->messages) m.isStreaming = false;
+  s_->taskStep.reset();
+  setLoading(false);
+}
+
+void AgentService::sendMessage(const QString& text) {
+  startDetached(sendMessage(text, {}), QStringLiteral("Vessio"));
+}
+
+void AgentService::stopGenerating(std::optional<QString> note) {
+  s_->stoppedByUser = true;
+  s_->turnToken->stop();
+  const QString stopped = assistantChatTexts(AppStrings::current()).assistantStopped();
+  const auto questions = std::exchange(s_->pendingQuestions, {});
+  for (auto it = questions.begin(); it != questions.end(); ++it) {
+    for (AgentMessage& m : s_->messages)
+      if (m.id == it.key() && !m.questionAnswer) m.questionAnswer = stopped;
+    it.value()(std::nullopt);
+  }
+  for (AgentMessage& m : s_->messages) m.isStreaming = false;
+  if (s_->isLoading) s_->messages.append(AgentMessage::tool(QStringLiteral("stopped"), note.value_or(stopped)));
+  setLoading(false);
+  notifyChanged();
+}
+
+void AgentService::answerQuestion(const QString& messageId, const QString& choice) {
+  bool found = false;
+  for (AgentMessage& m : s_->messages)
+    if (m.id == messageId) {
+      if (m.questionAnswer) return;  // answered or closed already
+      m.questionAnswer = choice;
+      found = true;
+    }
+  if (!found) return;
+  if (auto answer = s_->pendingQuestions.take(messageId)) {
+    answer(choice);
+    notifyChanged();
+    return;
+  }
+  notifyChanged();
+  // A choice no turn waits for (the "Continue" of a turn that ran long) is the user's
+  // next message.
+  startDetached(sendMessage(choice, {}), QStringLiteral("Vessio"));
+}

@@ -1,0 +1,1220 @@
+#include "agent/service/gateway_turn.h"
+
+#include "agent/agent_logic.h"
+#include "agent/answers/answer_basis.h"
+#include "agent/answers/data_sanity.h"
+#include "agent/bridge/app_screens.h"
+#include "agent/bridge/tubular_lookup.h"
+#include "agent/checks/progress_guard.h"
+#include "agent/conversation_memory.h"
+#include "agent/memory/vessio_habits.h"
+#include "agent/memory/vessio_switches.h"
+#include "agent/service/model_router.h"
+#include "agent/service/tool_declarations.h"
+#include "agent/tool_set.h"
+#include "agent/user_memory_service.h"
+#include "core/ai/ai_errors.h"
+#include "core/ai/ai_session.h"
+#include "core/ai/model_start_clock.h"
+#include "core/ai/pdf_input.h"
+#include "core/config/app_http.h"
+#include "core/files/out_file.h"
+#include "core/ai/ai_files_client.h"
+#include "core/config/firebase_endpoints.h"
+#include "core/diagnostics/app_stats.h"
+#include "core/l10n/app_strings.h"
+#include "core/platform/document_store.h"
+#include "core/runtime/delay.h"
+#include "core/runtime/one_shot.h"
+#include "core/runtime/time_limit.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/assistant_panel_texts.h"
+#include "l10n/file_store_screens_texts.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kSignInExpired = QStringLiteral("Your sign-in session expired. Please sign in again.");
+const QString kHeartbeatMark = QStringLiteral("⏳ ");
+
+void count(const QString& name, long long amount = 1) { AppStats::instance().count(name, amount); }
+
+QString dump(const Json& j) { return json::toQ(j.dump()); }
+
+bool isFailedResult(const QString& text) {
+  const auto j = json::parse(text);
+  return j && j->is_object() && j->contains("error") && !(*j)["error"].is_null();
+}
+
+// A result after which nothing was changed: a repeat of the call may run again.
+bool changedNothing(const QString& text) {
+  const auto j = json::parse(text);
+  if (!j || !j->is_object()) return false;
+  return (j->contains("error") && !(*j)["error"].is_null()) || j->value("nothing_was_filled", false) == true;
+}
+
+QString familyName(TaskModel m) { return m == TaskModel::gemini ? QStringLiteral("gemini") : QStringLiteral("minimax"); }
+
+bool isTimeout(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const AiTimeoutError&) {
+    return true;
+  } catch (const AppHttpError& h) {
+    return h.kind() == AppHttpError::Kind::timeout;
+  } catch (...) {
+  }
+  return false;
+}
+
+QString textOf(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const AssistantGatewayException& g) {
+    return g.message();
+  } catch (const AiUsageError& u) {
+    return u.message();
+  } catch (const AiTimeoutError& t) {
+    return t.message();
+  } catch (const std::exception& x) {
+    return QString::fromUtf8(x.what());
+  } catch (...) {
+  }
+  return QStringLiteral("unknown error");
+}
+
+}  // namespace
+
+// --- Small helpers --------------------------------------------------------------------
+
+AgentMessage* GatewayTurn::find(const QString& id) {
+  for (qsizetype i = s_.messages.size() - 1; i >= 0; --i)
+    if (s_.messages[i].id == id) return &s_.messages[i];
+  return nullptr;
+}
+
+void GatewayTurn::remove(const QString& id) {
+  for (qsizetype i = s_.messages.size() - 1; i >= 0; --i)
+    if (s_.messages[i].id == id) {
+      s_.messages.removeAt(i);
+      svc_.notifyChanged();
+      return;
+    }
+}
+
+bool GatewayTurn::overBounds() {
+  if (!s_.bounds.reached()) return false;
+  if (!s_.trace.guards().contains(QStringLiteral("turn_bound")) && s_.trace.guards().size() < TurnTrace::kMaxGuards)
+    s_.trace.guard(QStringLiteral("turn_bound"));
+  return true;
+}
+
+QCoro::Task<QString> GatewayTurn::firebaseIdToken() {
+  if (!ai_session::signedIn()) throw AiUsageError(kSignInExpired);
+  auto reading = withTimeLimit<std::optional<QString>>(
+      ai_session::idToken(), 20s,
+      [] { return std::make_exception_ptr(AiTimeoutError(QStringLiteral("The sign-in token did not come in time."), 20s)); });
+  const std::optional<QString> token = co_await reading;
+  if (!token || token->isEmpty()) throw AiUsageError(kSignInExpired);
+  co_return *token;
+}
+
+ToolSelection::Groups GatewayTurn::toolGroups(const std::optional<QString>& activeTool) const {
+  QString userText, lastUserText;
+  QStringList used;
+  bool pictures = false;
+  for (const Json& e : s_.modelHistory) {
+    const Json* content = json::find(e, "content");
+    const bool user = json::textOr(e, "role") == QStringLiteral("user");
+    if (content && content->is_string()) {
+      if (user) {
+        userText += json::toQ(content->get<std::string>()) + u'\n';
+        lastUserText = json::toQ(content->get<std::string>());
+      }
+      continue;
+    }
+    if (!content || !content->is_array()) continue;
+    if (user) {
+      const QString t = ConversationMemory::userText(e);
+      if (!t.isEmpty()) {
+        userText += t + u'\n';
+        lastUserText = t;
+      }
+    }
+    for (const Json& b : *content) {
+      const QString type = json::textOr(b, "type");
+      if (type == QStringLiteral("image")) pictures = true;
+      if (type == QStringLiteral("tool_use"))
+        if (const auto n = json::text(b, "name")) used << *n;
+    }
+  }
+  const bool hasFiles = pictures || !s_.workFiles->files().isEmpty();
+  return ToolSelection::groupsFor(activeTool, userText, hasFiles, lastUserText, used);
+}
+
+QCoro::Task<QString> GatewayTurn::buildSystemPrompt(std::optional<QString> activeTool, std::optional<int> remaining) {
+  bool picture = false;
+  std::optional<QString> latest;
+  for (auto it = s_.modelHistory.crbegin(); it != s_.modelHistory.crend(); ++it) {
+    const Json* content = json::find(*it, "content");
+    if (content && content->is_array())
+      for (const Json& b : *content)
+        if (json::textOr(b, "type") == QStringLiteral("image")) picture = true;
+    if (latest || json::textOr(*it, "role") != QStringLiteral("user") || !content) continue;
+    if (content->is_string()) latest = json::toQ(content->get<std::string>());
+    else if (content->is_array()) {
+      const QString t = ConversationMemory::userText(*it);
+      if (!t.isEmpty()) latest = t;
+    }
+  }
+  auto building = AgentLogic::buildSystemPrompt(activeTool, latest, toolGroups(activeTool), picture,
+                                                VessioSwitches::instance().leanPrompt(), remaining);
+  co_return co_await building;
+}
+
+// --- The model history as sent ----------------------------------------------------------
+
+Json GatewayTurn::historyForModel() const {
+  // Entries the gateway refuses are left out or merged: the conversation starts and ends
+  // with the user, two user entries in a row become one (tool results first), and a
+  // tool_use without its result (or a result without its call) is dropped.
+  Json in = Json::array();
+  for (const Json& e : s_.modelHistory) in.push_back(e);
+  auto blocksOf = [](const Json& content) {
+    if (content.is_array()) return content;
+    Json b = Json::array();
+    if (content.is_string() && !content.get<std::string>().empty()) b.push_back(Json{{"type", "text"}, {"text", content}});
+    return b;
+  };
+  Json out = Json::array();
+  for (const Json& e : in) {
+    const std::string role = e.value("role", std::string());
+    if (role != "user" && role != "assistant") continue;
+    const Json content = e.contains("content") ? e.at("content") : Json("");
+    if (!out.empty() && out.back().value("role", std::string()) == role) {
+      Json merged = blocksOf(out.back().at("content"));
+      Json add = blocksOf(content);
+      if (role == "user") {
+        // Tool results lead a user entry.
+        Json results = Json::array(), rest = Json::array();
+        for (Json& b : merged) (b.value("type", std::string()) == "tool_result" ? results : rest).push_back(b);
+        for (Json& b : add) (b.value("type", std::string()) == "tool_result" ? results : rest).push_back(b);
+        for (Json& b : rest) results.push_back(b);
+        merged = std::move(results);
+      } else {
+        for (Json& b : add) merged.push_back(b);
+      }
+      out.back()["content"] = std::move(merged);
+    } else {
+      out.push_back(Json{{"role", role}, {"content", content}});
+    }
+  }
+  // Calls and results must pair up between neighbours.
+  for (size_t i = 0; i < out.size(); ++i) {
+    Json& e = out[i];
+    if (!e["content"].is_array()) continue;
+    const bool assistant = e.value("role", std::string()) == "assistant";
+    QSet<QString> partner;
+    if (assistant && i + 1 < out.size() && out[i + 1]["content"].is_array())
+      for (const Json& b : out[i + 1]["content"])
+        if (b.value("type", std::string()) == "tool_result") partner << json::textOr(b, "tool_use_id");
+    if (!assistant && i > 0 && out[i - 1]["content"].is_array())
+      for (const Json& b : out[i - 1]["content"])
+        if (b.value("type", std::string()) == "tool_use") partner << json::textOr(b, "id");
+    Json kept = Json::array();
+    for (const Json& b : e["content"]) {
+      const std::string type = b.value("type", std::string());
+      if (assistant && type == "tool_use" && !partner.contains(json::textOr(b, "id"))) continue;
+      if (!assistant && type == "tool_result" && !partner.contains(json::textOr(b, "tool_use_id"))) continue;
+      kept.push_back(b);
+    }
+    e["content"] = std::move(kept);
+  }
+  Json clean = Json::array();
+  for (Json& e : out)
+    if (!(e["content"].is_array() && e["content"].empty()) && !(e["content"].is_string() && e["content"].get<std::string>().empty()))
+      clean.push_back(std::move(e));
+  while (!clean.empty() && clean.front().value("role", std::string()) == "assistant") clean.erase(clean.begin());
+  while (!clean.empty() && clean.back().value("role", std::string()) == "assistant") clean.erase(clean.end() - 1);
+  return clean;
+}
+
+// --- Step lines -------------------------------------------------------------------------
+
+QString GatewayTurn::toolStatusLabel(const QString& name, const Json& input) {
+  const AppLocalizations& l = AppStrings::current();
+  const AppLocalizations& c = l;
+  if (name == QStringLiteral("manage_tally")) {
+    const AppLocalizations& a = l;
+    const QString mode = json::textOr(input, "mode");
+    if (mode == QStringLiteral("save")) return assistantAnswersTexts(a).vessioStepTallySaving();
+    if (mode == QStringLiteral("set")) return assistantAnswersTexts(a).vessioStepTallySet();
+    if (json::textOr(input, "kind") == QStringLiteral("string")) return assistantAnswersTexts(a).vessioStepString();
+    return assistantAnswersTexts(a).vessioStepTally();
+  }
+  static const QHash<QString, QString (AssistantChatTexts::*)() const> labels = {
+      {"query_database", &AssistantChatTexts::vzStepQueryDb},
+      {"create_custom_tab", &AssistantChatTexts::vzStepCustomTab},
+      {"navigate_app", &AssistantChatTexts::vzStepNavigate},
+      {"search_files", &AssistantChatTexts::vzStepSearchFiles},
+      {"analyze_image", &AssistantChatTexts::vzStepAnalyzeImage},
+      {"get_history", &AssistantChatTexts::vzStepHistory},
+      {"perform_action", &AssistantChatTexts::vzStepFillForm},
+      {"export_data", &AssistantChatTexts::vzStepExport},
+      {"ask_user", &AssistantChatTexts::vzStepAskUser},
+      {"get_user_preference", &AssistantChatTexts::vzStepLoadPrefs},
+      {"set_user_preference", &AssistantChatTexts::vzStepSavePref},
+      {"add_user_rule", &AssistantChatTexts::vzStepSaveRule},
+      {"list_user_rules", &AssistantChatTexts::vzStepLoadRules},
+      {"remove_user_rule", &AssistantChatTexts::vzStepRemoveRule},
+      {"save_user_fact", &AssistantChatTexts::vzStepRemember},
+      {"lookup_tubular", &AssistantChatTexts::vzStepLookupPipe},
+      {"search_past_chats", &AssistantChatTexts::vzStepPastChats},
+      {"convert_file", &AssistantChatTexts::vzStepConvertFile},
+      {"create_file", &AssistantChatTexts::vzStepCreateFile},
+      {"edit_spreadsheet", &AssistantChatTexts::vzStepEditSheet},
+      {"edit_document", &AssistantChatTexts::vzStepEditDoc},
+      {"calculate_hole_volumes", &AssistantChatTexts::vzStepHoleVolumes},
+      {"calculate_mud_pump", &AssistantChatTexts::vzStepMudPump},
+      {"convert_units", &AssistantChatTexts::vzStepConvertUnits},
+      {"calculate_formula", &AssistantChatTexts::vzStepFormula},
+      {"manage_trip_sheet", &AssistantChatTexts::vzStepTripSheet},
+      {"navigate_and_fill", &AssistantChatTexts::vzStepKillSheet},
+  };
+  const auto it = labels.constFind(name);
+  return it != labels.constEnd() ? (assistantChatTexts(c).*(*it))() : assistantChatTexts(c).vzStepWorking();
+}
+
+QString GatewayTurn::doneLabel(const QString& name, const QString& label) {
+  static const QHash<QString, QString> done = {
+      {"lookup_tubular", "Looked up pipe in Data Sheets"}, {"search_past_chats", "Checked your past chats"},
+      {"query_database", "Checked your saved data"},       {"perform_action", "Filled the form on screen"},
+      {"navigate_app", "Opened the screen"},               {"convert_file", "Converted your file"},
+      {"create_file", "Created your file"},                {"edit_spreadsheet", "Edited your spreadsheet"},
+      {"edit_document", "Edited your document"},           {"export_data", "Prepared the export"},
+      {"get_user_preference", "Loaded your preferences"},  {"set_user_preference", "Saved your preference"},
+  };
+  return done.value(name, label);
+}
+
+void GatewayTurn::finishStep(const QString& messageId, const QString& result) {
+  AgentMessage* m = find(messageId);
+  if (!m) return;
+  m->isStreaming = false;
+  QString label = m->content;
+  label.remove(QStringLiteral("…")).remove(QStringLiteral("..."));
+  const QString tool = m->toolName.value_or(QString());
+  if (isFailedResult(result)) {
+    m->content = label + QStringLiteral(" — trying another way");
+  } else if (tool == QStringLiteral("manage_tally")) {
+    const AppLocalizations& a = AppStrings::current();
+    const auto j = json::parse(result);
+    const Json* saved = j && j->is_object() ? json::find(*j, "saved") : nullptr;
+    if (saved && ((saved->is_boolean() && saved->get<bool>()) || (saved->is_array() && !saved->empty())))
+      m->content = assistantAnswersTexts(a).vessioStepTallySaved();
+    else if (j && j->is_object() && json::textOr(*j, "kind") == QStringLiteral("string"))
+      m->content = assistantAnswersTexts(a).vessioStepStringDone();
+    else
+      m->content = assistantAnswersTexts(a).vessioStepTallyDone();
+  } else {
+    m->content = doneLabel(tool, label);
+  }
+  svc_.notifyChanged();
+}
+
+void GatewayTurn::addStoppedNote(std::optional<StopReason> reason) {
+  const AppLocalizations& a = AppStrings::current();
+  QString text = assistantAnswersTexts(a).vessioStoppedLong();
+  bool offerContinue = true;
+  if (reason == StopReason::budget) text = assistantAnswersTexts(a).vessioStoppedBudget();
+  if (reason == StopReason::failing) text = assistantAnswersTexts(a).vessioStoppedFailing(), offerContinue = false;
+  if (reason == StopReason::repeating) text = assistantAnswersTexts(a).vessioStoppedRepeating(), offerContinue = false;
+  AgentMessage note(MessageRole::assistant, text);
+  if (offerContinue) note.questionChoices = {fileStoreScreensTexts(AppStrings::current()).brainContinue()};
+  s_.messages.append(note);
+  s_.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(text)}});
+  s_.stopNoted = true;
+  svc_.notifyChanged();
+}
+
+// --- One streamed request ---------------------------------------------------------------
+
+QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::optional<QString> activeTool,
+                                                        std::optional<int> remaining) {
+  if (!ai_session::signedIn()) co_return StreamResult::failure(QStringLiteral("Sign in to use Vessio."));
+  auto tokenRead = firebaseIdToken();
+  const QString idToken = co_await tokenRead;  // the one failure that is thrown
+  const std::shared_ptr<TurnToken> turn = s_.turnToken;
+  std::shared_ptr<HttpClient> client = turn->newClient();
+  Timers& timers = Timers::instance();
+  auto timedOut = std::make_shared<bool>(false);
+  const TimerId overall = timers.singleShot(kRequestLimit, [timedOut, weak = std::weak_ptr<HttpClient>(client)] {
+    *timedOut = true;
+    if (auto c = weak.lock()) c->close();
+  });
+  TimerId heartbeat = 0;
+  bool repeat = false;
+  StreamResult outcome;
+  GatewayStreamReader reader;
+  int stage = 0;
+  auto lastData = std::make_shared<std::chrono::milliseconds>(Clock::instance().monotonic());
+  auto clearHeartbeat = [this, messageId] {
+    AgentMessage* m = find(messageId);
+    if (!m || !m->content.startsWith(kHeartbeatMark)) return;
+    const qsizetype cut = m->content.indexOf(QStringLiteral("\n\n"));
+    m->content = cut < 0 ? QString() : m->content.mid(cut + 2);
+  };
+  try {
+    const bool minimax = s_.turnModel == ModelRouter::claudeModel;
+    const QString provider = minimax ? QStringLiteral("minimax") : QStringLiteral("claude");
+    const ToolSelection::Groups groups = toolGroups(activeTool);
+    auto prompting = buildSystemPrompt(activeTool, remaining);
+    const QString system = co_await prompting;
+    Json messages = SandboxRoute::withoutServerBlocks(historyForModel());
+    if (!messages.empty()) {
+      // The cache breakpoint: the gateway's prompt cache serves the repeated prefix.
+      Json& last = messages.back()["content"];
+      if (last.is_string()) last = Json::array({Json{{"type", "text"}, {"text", last}}});
+      if (last.is_array() && !last.empty()) last.back()["cache_control"] = Json{{"type", "ephemeral"}};
+    }
+    Json body = Json::object();
+    body["model"] = json::toStd(s_.turnModel);
+    body["system"] = Json::array({Json{{"type", "text"}, {"text", json::toStd(system)}, {"cache_control", Json{{"type", "ephemeral"}, {"ttl", "1h"}}}}});
+    body["messages"] = messages;
+    body["tools"] = GeminiToolAdapter::claudeDeclarationsFor(groups, !s_.pacingRejected);
+    body["max_tokens"] = 32000;
+    const bool large = s_.filesExpected > 0 || s_.turnHasImages || !s_.workFiles->files().isEmpty();
+    body["output_config"] = s_.pacingRejected ? Json::object()
+                                              : Json{{"task_budget", s_.turnBudget.pacing(TaskBudget::pacingTokens(large))}};
+    body["stream"] = true;
+    qDebug().noquote() << "CHAT MEMORY -> entries: " + QString::number(s_.modelHistory.size()) + " | sent: " +
+                              QString::number(messages.size()) + " | summary: " + (s_.chatSummary ? "true" : "false");
+    AppHttpRequest request;
+    request.method = "POST";
+    request.url = FirebaseEndpoints::function(QStringLiteral("aiGateway"), {{QStringLiteral("provider"), provider},
+                                                                             {QStringLiteral("turn"), turn->turn},
+                                                                             {QStringLiteral("betas"), QStringLiteral("task-budgets-2026-03-13")}});
+    request.headers = FirebaseEndpoints::authenticatedHeaders(idToken);
+    request.body = QByteArray::fromStdString(body.dump());
+    request.client = client;
+    s_.bounds.countRequest();
+    ModelStartClock watchdog(ModelStartClock::limitFor(messages, request.body.size()), [] { count(QStringLiteral("vz_turn_no_start")); },
+                             timers);
+    auto opening = watchdog.whileSending(AppHttpStream::open(std::move(request), AppHttpStream::Limits{std::nullopt, kSilenceLimit}, timers));
+    std::unique_ptr<AppHttpStream> stream = co_await opening;
+    if (!minimax || stream->status() != 200) watchdog.stop();
+    if (stream->status() != 200) {
+      auto reading = withTimeLimit<QByteArray>(stream->readAll(), 10s, [] {
+        return std::make_exception_ptr(AiTimeoutError(QStringLiteral("The error body did not come in time."), 10s));
+      });
+      const QString text = QString::fromUtf8(co_await reading);
+      const int status = stream->status();
+      bool namesPdf = false;
+      for (const QString& id : s_.pdfFileIds) namesPdf = namesPdf || text.contains(id);
+      if (status == 400 && !s_.pacingRejected && !text.contains(QStringLiteral("SANDBOX_")) && !namesPdf) {
+        s_.pacingRejected = true;
+        count(QStringLiteral("vz_pacing_rejected"));
+        repeat = true;
+      } else if (!s_.pdfsReuploaded && !s_.pdfFileIds.isEmpty() && (namesPdf || text.contains(QStringLiteral("FILE_NOT_YOURS")))) {
+        s_.pdfsReuploaded = true;
+        s_.pdfFileIds.clear();
+        count(QStringLiteral("vz_pdf_reuploaded"));
+        repeat = true;
+      } else {
+        outcome = StreamResult::failure(FirebaseEndpoints::gatewayErrorMessage(status, FirebaseEndpoints::errorMessageFrom(text)), status);
+      }
+    } else {
+      bool clockFailed = false;
+      watchdog.onFailure([&clockFailed, raw = stream.get()] {
+        clockFailed = true;
+        raw->close();
+      });
+      *lastData = Clock::instance().monotonic();
+      heartbeat = timers.repeating(5s, [this, messageId, lastData, &reader, &stage] {
+        if (reader.outputStarted()) return;
+        const auto silent = std::chrono::duration_cast<std::chrono::seconds>(Clock::instance().monotonic() - *lastData).count();
+        AgentMessage* m = find(messageId);
+        if (!m) return;
+        const AppLocalizations& p = AppStrings::current();
+        QString next = m->content;
+        if (silent >= 15 && stage < 2) stage = 2, next = kHeartbeatMark + assistantPanelTexts(p).vessioStepBackup();
+        else if (silent >= 5 && stage < 1) stage = 1, next = kHeartbeatMark + assistantPanelTexts(p).vessioStepWriting();
+        if (next != m->content) {
+          m->content = next;
+          svc_.notifyChanged();
+        }
+      });
+      reader.onOutputStart = clearHeartbeat;
+      reader.onText = [this, messageId](const QString& piece) {
+        if (AgentMessage* m = find(messageId)) {
+          m->content += piece;
+          svc_.notifyChanged();
+        }
+      };
+      for (;;) {
+        auto reading = stream->next();
+        const QByteArray chunk = co_await reading;
+        if (chunk.isEmpty()) break;
+        *lastData = Clock::instance().monotonic();
+        if (minimax) watchdog.read(chunk);
+        if (!reader.feed(chunk)) break;
+      }
+      timers.cancel(heartbeat);
+      heartbeat = 0;
+      s_.pendingCacheRead += reader.usage().cacheRead;
+      s_.pendingCacheWrite += reader.usage().cacheCreation;
+      if (!reader.outputStarted()) clearHeartbeat();
+      if (clockFailed || watchdog.gaveUp() || (*timedOut && !reader.failure()))
+        outcome = StreamResult::failure(QStringLiteral("TIMEOUT"));
+      else
+        outcome = reader.result();
+    }
+  } catch (...) {
+    const std::exception_ptr e = std::current_exception();
+    outcome = StreamResult::failure(isTimeout(e) || *timedOut ? QStringLiteral("TIMEOUT") : textOf(e));
+    if (heartbeat) timers.cancel(heartbeat);
+    heartbeat = 0;
+    clearHeartbeat();
+  }
+  timers.cancel(overall);
+  client->close();
+  if (repeat) {
+    auto again = streamCompletion(messageId, activeTool, remaining);
+    co_return co_await again;
+  }
+  co_return outcome;
+}
+
+// --- The Messages-form loop -------------------------------------------------------------
+
+QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std::optional<int> remaining) {
+  const std::shared_ptr<TurnToken> token = s_.turnToken;
+  const auto start = Clock::instance().monotonic();
+  ProgressGuard guard;
+  Usage total;
+  int round = 0;
+  bool ended = false;  // ended normally
+  std::optional<StopReason> reason;
+  for (;;) {
+    if (round >= kMaxRounds) break;
+    check(token);
+    if (Clock::instance().monotonic() - start >= kLoopTime) break;
+    if (overBounds()) break;
+    AgentMessage reply(MessageRole::assistant, QString());
+    reply.isStreaming = true;
+    const QString replyId = reply.id;
+    s_.messages.append(reply);
+    svc_.notifyChanged();
+
+    StreamResult result;
+    try {
+      auto streaming = streamCompletion(replyId, activeTool, remaining);
+      result = co_await streaming;
+    } catch (...) {
+      if (token->stopped()) {
+        remove(replyId);
+        throw TurnStopped();
+      }
+      remove(replyId);
+      throw;
+    }
+    check(token);
+    s_.turnBudget.add(s_.turnModel, result.inputTokens, result.outputTokens, s_.pendingCacheRead, s_.pendingCacheWrite);
+    count(QStringLiteral("vz_tokens_in_k"), llround(double(result.inputTokens) / 1000.0));
+    count(QStringLiteral("vz_cache_read_k"), llround(double(s_.pendingCacheRead) / 1000.0));
+    s_.trace.rounds += 1;
+    s_.trace.tokensIn += result.inputTokens;
+    s_.trace.cacheRead += s_.pendingCacheRead;
+    s_.trace.tokensOut += result.outputTokens;
+    s_.pendingCacheRead = s_.pendingCacheWrite = 0;
+
+    QString text;
+    if (AgentMessage* m = find(replyId)) {
+      m->isStreaming = false;
+      text = m->content;
+      if (m->content.trimmed().isEmpty()) remove(replyId);
+    }
+    svc_.notifyChanged();
+    if (result.failed()) {
+      remove(replyId);
+      throw AssistantGatewayException(result.statusCode.value_or(503), *result.error);
+    }
+    if (result.stopReason == QStringLiteral("refusal") || (result.toolUses.isEmpty() && looksLikeRefusal(text))) {
+      remove(replyId);
+      throw ModelRefusedException(text);
+    }
+    Json blocks = Json::array();
+    for (const Json& b : result.serverBlocks) blocks.push_back(b);
+    if (!text.isEmpty()) blocks.push_back(Json{{"type", "text"}, {"text", json::toStd(text)}});
+    for (const ToolUseBlock& t : result.toolUses)
+      blocks.push_back(Json{{"type", "tool_use"}, {"id", json::toStd(t.id)}, {"name", json::toStd(t.name)}, {"input", t.input}});
+    s_.modelHistory.append(Json{{"role", "assistant"}, {"content", blocks.empty() ? Json("") : blocks}});
+    if (!result.toolUses.isEmpty() && !text.trimmed().isEmpty()) {
+      s_.trace.note(text);
+      if (s_.trace.guards().size() < TurnTrace::kMaxGuards) s_.trace.guard(QStringLiteral("notes_hidden"));
+      remove(replyId);
+    }
+    if (!result.serverBlocks.empty()) {
+      auto delivering = deliverSandboxFiles(result);
+      co_await delivering;
+      check(token);
+    }
+    ++round;
+    total.input += result.inputTokens;
+    total.output += result.outputTokens;
+
+    if (!result.toolUses.isEmpty()) {
+      Json results = Json::array();
+      QList<ProgressGuard::Call> calls;
+      QStringList outputs;
+      for (const ToolUseBlock& use : result.toolUses) {
+        s_.taskStep = use.name;
+        svc_.notifyChanged();
+        QString lineId;
+        if (use.name != QStringLiteral("ask_user")) {
+          AgentMessage line = AgentMessage::tool(use.name, toolStatusLabel(use.name, use.input));
+          line.isStreaming = true;
+          lineId = line.id;
+          s_.messages.append(line);
+          svc_.notifyChanged();
+        }
+        auto running = executeToolWithDeadline(use);
+        const QString out = co_await running;
+        check(token);
+        if (!lineId.isEmpty()) finishStep(lineId, out);
+        results.push_back(Json{{"type", "tool_result"}, {"tool_use_id", json::toStd(use.id)}, {"content", json::toStd(out)}});
+        outputs << out;
+      }
+      for (const ToolUseBlock& use : result.toolUses) calls.append(ProgressGuard::Call{use.name, &use.input});
+      for (const Json& b : s_.pendingBlocks) results.push_back(b);
+      s_.pendingBlocks.clear();
+      s_.modelHistory.append(Json{{"role", "user"}, {"content", results}});
+      s_.taskStep.reset();
+      svc_.notifyChanged();
+      if ((reason = guard.record(calls, outputs))) break;
+      if (round == 6 || round == 12 || round == 18) {
+        Json& entry = s_.modelHistory.last();
+        for (auto it = entry["content"].rbegin(); it != entry["content"].rend(); ++it)
+          if (it->value("type", std::string()) == "tool_result") {
+            (*it)["content"] = it->value("content", std::string()) +
+                               json::toStd(QStringLiteral("\n[Step %1: the user is waiting. Stop looking things up. Do everything that is left in one call (all operations in one edit_spreadsheet), then give your answer.]").arg(round));
+            break;
+          }
+      }
+    }
+    // A turn that has cost twice its budget stops here, whatever the model wants next.
+    if (s_.turnBudget.exceeded()) {
+      reason = StopReason::budget;
+      break;
+    }
+    const QString stop = result.stopReason;
+    if (stop == QStringLiteral("tool_use")) continue;
+    if (stop == QStringLiteral("max_tokens") || stop == QStringLiteral("pause_turn")) {
+      if (result.toolUses.isEmpty())
+        s_.modelHistory.append(Json{{"role", "user"},
+                                    {"content", "Your previous message was cut off before you finished. Continue it from where it stopped, without repeating what you already wrote."}});
+      continue;
+    }
+    ended = true;
+    break;
+  }
+  if (!ended) addStoppedNote(reason);
+  co_return total;
+}
+
+// --- The Gemini-form loop ---------------------------------------------------------------
+
+Json GatewayTurn::geminiParts(const Json& content) {
+  Json parts = Json::array();
+  if (content.is_string()) {
+    if (!QString::fromStdString(content.get<std::string>()).trimmed().isEmpty()) parts.push_back(Json{{"text", content}});
+    return parts;
+  }
+  if (!content.is_array()) return parts;
+  for (const Json& b : content) {
+    if (!b.is_object()) continue;
+    const std::string type = b.value("type", std::string());
+    if (type == "text") {
+      const std::string t = b.value("text", std::string());
+      if (!t.empty()) parts.push_back(Json{{"text", t}});
+    } else if (type == "tool_use") {
+      QString in = dump(b.value("input", Json::object()));
+      if (in.size() > 1500) in = in.left(1500) + QStringLiteral("…");
+      parts.push_back(Json{{"text", json::toStd(QStringLiteral("[Vessio used ") + json::textOr(b, "name") + QStringLiteral(" with ") + in + u']')}});
+    } else if (type == "tool_result") {
+      const Json c = b.value("content", Json(""));
+      QString out = c.is_string() ? json::toQ(c.get<std::string>()) : dump(c);
+      if (out.size() > 2000) out = out.left(2000) + QStringLiteral("…");
+      parts.push_back(Json{{"text", json::toStd(QStringLiteral("[Result: ") + out + u']')}});
+    } else if (type == "image" || type == "document") {
+      const Json* source = json::object(b, "source");
+      if (source && json::textOr(*source, "type") == QStringLiteral("base64"))
+        parts.push_back(Json{{"inlineData", Json{{"mimeType", source->value("media_type", std::string())}, {"data", source->value("data", std::string())}}}});
+    }
+  }
+  return parts;
+}
+
+Json GatewayTurn::geminiContents() const {
+  Json out = Json::array();
+  for (const Json& e : historyForModel()) {
+    const std::string role = e.value("role", std::string()) == "assistant" ? "model" : "user";
+    Json parts = geminiParts(e.value("content", Json("")));
+    if (parts.empty()) continue;
+    if (!out.empty() && out.back()["role"] == role)
+      for (Json& p : parts) out.back()["parts"].push_back(std::move(p));
+    else
+      out.push_back(Json{{"role", role}, {"parts", std::move(parts)}});
+  }
+  return out;
+}
+
+Json GatewayTurn::geminiFunctionResponse(const QString& name, const QString& id, const QString& result) {
+  const std::optional<Json> decoded = json::parse(result);
+  Json response = decoded ? (decoded->is_object() ? *decoded : Json{{"result", *decoded}}) : Json{{"result", json::toStd(result)}};
+  return Json{{"functionResponse", Json{{"name", json::toStd(name)}, {"id", json::toStd(id)}, {"response", std::move(response)}}}};
+}
+
+QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, std::optional<int> remaining) {
+  auto prompting = buildSystemPrompt(activeTool, remaining);
+  const QString system = co_await prompting;
+  Json contents = geminiContents();
+  const std::shared_ptr<TurnToken> token = s_.turnToken;
+  const auto start = Clock::instance().monotonic();
+  ProgressGuard guard;
+  Usage total;
+  int round = 0;
+  std::optional<StopReason> reason;
+  for (;;) {
+    if (round >= kMaxRounds) break;
+    check(token);
+    if (Clock::instance().monotonic() - start >= kLoopTime) break;
+    if (overBounds()) break;
+
+    // One whole reply.
+    auto tokenRead = firebaseIdToken();
+    const QString idToken = co_await tokenRead;
+    Json body = Json::object();
+    body["systemInstruction"] = Json{{"parts", Json::array({Json{{"text", json::toStd(system)}}})}};
+    body["contents"] = contents;
+    body["tools"] = Json::array({Json{{"functionDeclarations", GeminiToolAdapter::geminiDeclarations(toolGroups(s_.taskStep))}}});
+    body["generationConfig"] = Json{{"temperature", 0.1}, {"maxOutputTokens", 4096}};
+    AppHttpRequest request;
+    request.method = "POST";
+    request.url = FirebaseEndpoints::function(QStringLiteral("aiGateway"), {{QStringLiteral("provider"), QStringLiteral("gemini")},
+                                                                             {QStringLiteral("model"), ModelRouter::geminiFamily}});
+    request.headers = FirebaseEndpoints::authenticatedHeaders(idToken);
+    request.body = QByteArray::fromStdString(body.dump());
+    request.timeout = kGeminiLimit;
+    request.maxBytes = 8 << 20;
+    const std::shared_ptr<HttpClient> client = token->newClient();
+    request.client = client;
+    s_.bounds.countRequest();
+    auto sending = AppHttp::send(std::move(request));
+    const AppHttpAnswer answer = co_await sending;
+    client->close();
+    check(token);
+    if (answer.status != 200) {
+      const QString text = QString::fromUtf8(answer.body);
+      throw AssistantGatewayException(answer.status, FirebaseEndpoints::gatewayErrorMessage(answer.status, FirebaseEndpoints::errorMessageFrom(text)));
+    }
+    const std::optional<Json> reply = json::parse(std::string_view(answer.body.constData(), size_t(answer.body.size())));
+    if (!reply || !reply->is_object()) throw AiFormatError(QStringLiteral("The AI service's reply is not a JSON object."));
+    const Json* candidates = json::list(*reply, "candidates");
+    if (!candidates || candidates->empty()) throw AiUsageError(QStringLiteral("The AI service returned no response."));
+    const Json& first = (*candidates)[0];
+    Json content = first.is_object() && first.contains("content") && first["content"].is_object() ? first["content"] : Json::object();
+    QStringList pieces;
+    struct Call {
+      QString id, name;
+      Json args;
+    };
+    QList<Call> calls;
+    if (const Json* parts = json::list(content, "parts"))
+      for (const Json& p : *parts) {
+        if (!p.is_object()) continue;
+        const QString t = json::textOr(p, "text");
+        if (!t.isEmpty()) pieces << t;
+        if (const Json* f = json::object(p, "functionCall")) {
+          const QString name = json::textOr(*f, "name");
+          const Json* args = json::object(*f, "args");
+          calls.append(Call{json::text(*f, "id").value_or(name), name, args ? *args : Json::object()});
+        }
+      }
+    const QString text = stripToolEcho(pieces.join(u'\n').trimmed());
+    if (text.isEmpty() && calls.isEmpty()) throw AiUsageError(QStringLiteral("The AI service returned an empty response."));
+    long long promptTokens = 0, candidateTokens = 0;
+    if (const Json* usage = json::object(*reply, "usageMetadata")) {
+      promptTokens = std::max(0LL, json::wholeOr(*usage, "promptTokenCount", 0));
+      candidateTokens = std::max(0LL, json::wholeOr(*usage, "candidatesTokenCount", 0));
+    }
+    s_.turnBudget.add(ModelRouter::geminiFamily, promptTokens, candidateTokens);
+    s_.trace.rounds += 1;
+    s_.trace.tokensIn += promptTokens;
+    s_.trace.tokensOut += candidateTokens;
+    if (calls.isEmpty() && looksLikeRefusal(text)) throw ModelRefusedException(text);
+    contents.push_back(content);
+    if (text.isEmpty() || !calls.isEmpty()) {
+      if (!text.trimmed().isEmpty()) {
+        s_.trace.note(text);
+        if (s_.trace.guards().size() < TurnTrace::kMaxGuards) s_.trace.guard(QStringLiteral("notes_hidden"));
+      }
+    } else {
+      s_.messages.append(AgentMessage(MessageRole::assistant, text));
+      svc_.notifyChanged();
+    }
+    Json blocks = Json::array();
+    if (!text.isEmpty()) blocks.push_back(Json{{"type", "text"}, {"text", json::toStd(text)}});
+    for (const Call& c : calls)
+      blocks.push_back(Json{{"type", "tool_use"}, {"id", json::toStd(c.id)}, {"name", json::toStd(c.name)}, {"input", c.args}});
+    s_.modelHistory.append(Json{{"role", "assistant"}, {"content", blocks}});
+    total.input += promptTokens;
+    total.output += candidateTokens;
+    if (calls.isEmpty()) co_return total;
+
+    // The calls, one after another; a stop is seen before each, so nothing runs after it.
+    Json responses = Json::array();
+    Json results = Json::array();
+    QList<ProgressGuard::Call> guardCalls;
+    QStringList outputs;
+    for (const Call& c : calls) {
+      check(token);
+      QString lineId;
+      if (c.name != QStringLiteral("ask_user")) {
+        AgentMessage line = AgentMessage::tool(c.name, toolStatusLabel(c.name, c.args));
+        line.isStreaming = true;
+        lineId = line.id;
+        s_.messages.append(line);
+        svc_.notifyChanged();
+      }
+      auto running = executeToolWithDeadline(ToolUseBlock{c.id, c.name, c.args});
+      const QString out = co_await running;
+      if (!lineId.isEmpty()) finishStep(lineId, out);
+      const Json part = geminiFunctionResponse(c.name, c.id, out);
+      responses.push_back(part);
+      results.push_back(Json{{"type", "tool_result"}, {"tool_use_id", json::toStd(c.id)}, {"content", part["functionResponse"]["response"].dump()}});
+      outputs << json::toQ(part["functionResponse"]["response"].dump());
+    }
+    check(token);
+    for (const Call& c : calls) guardCalls.append(ProgressGuard::Call{c.name, &c.args});
+    const QList<Json> pending = std::exchange(s_.pendingBlocks, {});
+    Json extra = Json::array();
+    for (const Json& b : pending) extra.push_back(b);
+    Json userParts = responses;
+    for (Json& p : geminiParts(extra)) userParts.push_back(std::move(p));
+    contents.push_back(Json{{"role", "user"}, {"parts", userParts}});
+    for (const Json& b : pending) results.push_back(b);
+    s_.modelHistory.append(Json{{"role", "user"}, {"content", results}});
+    ++round;
+    if ((reason = guard.record(guardCalls, outputs))) break;
+    if (s_.turnBudget.exceeded()) {
+      reason = StopReason::budget;
+      break;
+    }
+  }
+  addStoppedNote(reason);
+  co_return total;
+}
+
+// --- The tries ----------------------------------------------------------------------------
+
+QCoro::Task<Usage> GatewayTurn::loopOf(TaskModel family, std::optional<QString> activeTool, std::optional<int> remaining) {
+  if (family == TaskModel::gemini) {
+    auto loop = geminiLoop(activeTool, remaining);
+    co_return co_await loop;
+  }
+  auto loop = agentLoop(activeTool, remaining);
+  co_return co_await loop;
+}
+
+QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::optional<QString> activeTool) {
+  const std::shared_ptr<TurnToken> token = s_.turnToken;
+  const TaskModel startFamily = s_.turnHasImages || s_.pdfCharsSent > 0 ? TaskModel::gemini : TaskModel::minimax;
+  TurnRecovery recovery(startFamily);
+  const TaskModel other = startFamily == TaskModel::gemini ? TaskModel::minimax : TaskModel::gemini;
+  const TaskModel order[4] = {startFamily, other, startFamily, other};
+  static constexpr std::chrono::milliseconds waits[4] = {0ms, 300ms, 1000ms, 3000ms};
+  std::exception_ptr last;
+  for (int i = 0; i < 4; ++i) {
+    const int n = i + 1;
+    if (waits[i] > 0ms) {
+      auto waiting = delay(waits[i]);
+      co_await waiting;
+    }
+    check(token);
+    // A turn that reached its own limit makes no further try.
+    if (i > 0 && s_.bounds.reached()) {
+      addStoppedNote(std::nullopt);
+      co_return Usage{};
+    }
+    s_.modelAttempts = n;
+    QElapsedTimer watch;
+    watch.start();
+    AgentMessage step = AgentMessage::tool(QStringLiteral("vessio_step"), n == 1 ? QStringLiteral("understanding") : QStringLiteral("backup"));
+    step.isStreaming = true;
+    const QString stepId = step.id;
+    s_.messages.append(step);
+    svc_.notifyChanged();
+    const TaskModel family = order[i];
+    s_.trace.models << familyName(family);
+    s_.turnModel = family == TaskModel::gemini ? ModelRouter::geminiFamily : ModelRouter::claudeModel;
+    count(QStringLiteral("vz_turn_model_") + familyName(family));
+    if (n > 1) count(QStringLiteral("vz_turn_retry"));
+    // The step line goes as soon as anything but an empty streaming reply follows it.
+    auto hider = std::make_shared<QMetaObject::Connection>();
+    *hider = QObject::connect(&svc_, &ChangeNotifier::changed, &svc_, [this, stepId, hider] {
+      qsizetype at = -1;
+      for (qsizetype k = 0; k < s_.messages.size(); ++k)
+        if (s_.messages[k].id == stepId) at = k;
+      if (at < 0) {
+        QObject::disconnect(*hider);
+        return;
+      }
+      const AgentMessage& lastMessage = s_.messages.last();
+      if (lastMessage.id == stepId) return;
+      if (lastMessage.role == MessageRole::assistant && lastMessage.isStreaming && lastMessage.content.isEmpty()) return;
+      QObject::disconnect(*hider);
+      s_.messages.removeAt(at);
+      svc_.notifyChanged();
+    });
+    try {
+      auto loop = loopOf(family, activeTool, remaining);
+      Usage usage = co_await loop;
+      count(QStringLiteral("vz_turn_done_") + familyName(family));
+      AppStats::instance().time(QStringLiteral("vz_turn_") + familyName(family), std::chrono::milliseconds(watch.elapsed()));
+      QObject::disconnect(*hider);
+      remove(stepId);
+      co_return usage;
+    } catch (...) {
+      last = std::current_exception();
+    }
+    QObject::disconnect(*hider);
+    bool refused = false;
+    try {
+      std::rethrow_exception(last);
+    } catch (const ModelRefusedException&) {
+      refused = true;
+    } catch (...) {
+    }
+    count((refused ? QStringLiteral("vz_turn_refused_") : QStringLiteral("vz_turn_error_")) + familyName(family));
+    remove(stepId);
+    bool stopped = token->stopped();
+    try {
+      std::rethrow_exception(last);
+    } catch (const TurnStopped&) {
+      stopped = true;
+    } catch (...) {
+    }
+    if (stopped) throw TurnStopped();
+    qDebug().noquote() << "Vessio attempt" << n << "failed:" << textOf(last);
+    if (recovery.after(last) == RecoveryStep::tellUser) {
+      if (refused) break;
+      std::rethrow_exception(last);
+    }
+  }
+  bool refused = false;
+  QString refusal;
+  try {
+    if (last) std::rethrow_exception(last);
+  } catch (const ModelRefusedException& r) {
+    refused = true;
+    refusal = r.refusal().trimmed();
+  } catch (...) {
+  }
+  count(refused ? QStringLiteral("vz_turn_all_refused") : QStringLiteral("vz_turn_failed"));
+  if (!refused) throw TurnFailed(textOf(last));
+  const QString answer = refusal.isEmpty() ? QStringLiteral("I can't help with that request. Could you rephrase it?") : refusal;
+  s_.messages.append(AgentMessage(MessageRole::assistant, answer));
+  s_.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(answer)}});
+  svc_.notifyChanged();
+  co_return Usage{};
+}
+
+// --- Tool dispatch ------------------------------------------------------------------------
+
+namespace {
+
+QString errorText(const QString& message, bool retryable = false) {
+  Json j{{"error", json::toStd(message)}};
+  if (retryable) j["retryable"] = true;
+  return dump(j);
+}
+
+bool changesSomething(const QString& name) {
+  return name != QStringLiteral("ask_user") && !ProgressGuard::readOnly(name) &&
+         name != QStringLiteral("read_file") && name != QStringLiteral("search_files") &&
+         name != QStringLiteral("get_history") && name != QStringLiteral("analyze_image");
+}
+
+const QStringList kReviewedTools = {"navigate_and_fill", "calculate_hole_volumes", "calculate_mud_pump", "manage_mud_tanks"};
+
+}  // namespace
+
+QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
+  QElapsedTimer watch;
+  watch.start();
+  QString result;
+  if (overBounds()) {
+    result = errorText(QStringLiteral("This task has run as long as one request may; nothing more was done. Give the user what is done so far."));
+  } else if (block.name == QStringLiteral("ask_user")) {
+    auto running = executeToolDirect(block.name, block.input);
+    result = co_await running;
+  } else {
+    // A call that changes something runs once per turn: a later try or round that repeats
+    // it (same tool, same input) gets the first answer, or word that it still runs.
+    const QString signature = TurnRecovery::signature(block.name, block.input);
+    const bool marked = changesSomething(block.name) && !block.input.value("_invalid_input", false);
+    const std::shared_ptr<AgentService::State::Marks> marks = s_.sideEffects;
+    if (marked && marks->contains(signature)) {
+      const std::optional<QString> first = marks->value(signature);
+      count(QStringLiteral("vz_tool_repeat_held"));
+      if (first) co_return *first;
+      co_return dump(Json{{"status", "still_running"},
+                          {"note", json::toStd(QStringLiteral("The first %1 call with this input is still running and was not started again. Wait for it, check the app, and do not call it again.").arg(block.name))}});
+    }
+    if (marked) marks->insert(signature, std::nullopt);
+    // The deadline ends the wait, not the tool: a late result still lands in the mark.
+    auto body = [](GatewayTurn* self, QString name, Json input, QString id, bool mark, QString sig,
+                   std::shared_ptr<AgentService::State::Marks> m) -> QCoro::Task<QString> {
+      QString out;
+      try {
+        auto running = self->runTool(name, input, id);
+        out = co_await running;
+      } catch (const std::exception& e) {
+        qDebug().noquote() << "Tool" << name << "threw:" << e.what();
+        out = errorText(QStringLiteral("The %1 step failed: %2").arg(name, QString::fromUtf8(e.what())), true);
+      }
+      if (mark) {
+        if (changedNothing(out)) m->remove(sig);  // nothing was done: a new call may try again
+        else m->insert(sig, out);
+      }
+      co_return out;
+    };
+    auto limited = withTimeLimit<QString>(body(this, block.name, block.input, block.id, marked, signature, marks), kToolDeadline, [] {
+      return std::make_exception_ptr(AiTimeoutError(QStringLiteral("tool deadline"), kToolDeadline));
+    });
+    try {
+      result = absorbExport(co_await limited);
+    } catch (const AiTimeoutError&) {
+      result = errorText(QStringLiteral("The %1 operation timed out after 45 seconds. Check the app before retrying because the original operation may still finish.").arg(block.name), true);
+    }
+  }
+  s_.trace.tool(block.name, block.input, result, std::chrono::milliseconds(watch.elapsed()));
+  s_.proof.add(block.name, result);
+  co_return result;
+}
+
+QCoro::Task<QString> GatewayTurn::runTool(QString name, Json input, QString toolUseId) {
+  auto direct = executeToolDirect(name, std::move(input), toolUseId);
+  co_return co_await direct;
+}
+
+QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QString toolUseId) {
+  VessioHabits::recordTool(name);
+  count(QStringLiteral("vz_tool_") + name);
+  if (!input.is_object()) input = Json{{"_invalid_input", true}};
+  if (input.value("_invalid_input", false) == true) {
+    count(QStringLiteral("vz_tool_input_cut"));
+    co_return dump(Json{{"error", "INVALID_JSON"},
+                        {"message", json::toStd(QStringLiteral("Your %1 call arrived cut off or malformed, so nothing was done. Call it again with the complete input; for a very large edit, split it into two calls.").arg(name))}});
+  }
+  s_.toolCallKeys << name + u'|' + QString::number(qHash(json::toQ(input.dump())));
+  static const QStringList fileTools = {"edit_spreadsheet", "create_file", "edit_document", "convert_file"};
+  if (s_.turnScreen && fileTools.contains(name) && !AppScreens::namesFile(s_.turnRequest)) {
+    if (s_.trace.guards().size() < TurnTrace::kMaxGuards) s_.trace.guard(QStringLiteral("file_tool_refused"));
+    co_return errorText(QStringLiteral("The user asked for this on the app screen, not in a file. Do it with %1; no file is changed.").arg(*s_.turnScreen));
+  }
+  if (kReviewedTools.contains(name)) {
+    // The model may skip the plausibility review only for values the user has confirmed:
+    // after this chat answered the tool with "check_with_user" and the user spoke since.
+    bool confirmed = false;
+    if (input.value("user_confirmed_values", false) == true) {
+      const auto at = s_.checkedWithUser.constFind(name);
+      if (at != s_.checkedWithUser.constEnd())
+        for (qsizetype i = *at; i < s_.messages.size() && !confirmed; ++i)
+          confirmed = s_.messages[i].role == MessageRole::user ||
+                      (!s_.messages[i].questionChoices.isEmpty() && s_.messages[i].questionAnswer.has_value());
+    }
+    if (!confirmed) {
+      const QStringList findings = DataSanity::reviewTool(name, input);
+      if (!findings.isEmpty()) {
+        s_.checkedWithUser.insert(name, s_.messages.size());
+        Json list = Json::array();
+        for (const QString& f : findings) list.push_back(json::toStd(f));
+        co_return dump(Json{{"status", "check_with_user"},
+                            {"nothing_was_filled", true},
+                            {"findings", list},
+                            {"you_must_now", "Tell the user each finding in plain words: the value, why it does not fit, and what you expected. Ask them to confirm or correct it with ask_user. Then call again with the corrected values, or with user_confirmed_values: true if they say the values are right."}});
+      }
+    }
+  }
+  if (name == QStringLiteral("ask_user")) {
+    auto asking = askUser(std::move(input));
+    co_return co_await asking;
+  }
+  if (name == QStringLiteral("save_user_fact")) {
+    auto saving = saveUserFact(std::move(input));
+    co_return co_await saving;
+  }
+  for (const auto& set : s_.toolSets)
+    if (set->handles(name)) {
+      AgentToolCall call{toolUseId, s_.turnRequest, false};
+      auto running = set->run(name, std::move(input), call);
+      co_return co_await running;
+    }
+  if (name == QStringLiteral("lookup_tubular") && s_.datasheetRows) co_return TubularLookup::run(input, s_.datasheetRows());
+  co_return dump(Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + name)}});
+}
+
+QCoro::Task<QString> GatewayTurn::askUser(Json input) {
+  if (!input.is_object()) co_return errorText(QStringLiteral("ask_user needs a question"));
+  const QString question = json::textOr(input, "question").trimmed();
+  if (question.isEmpty()) co_return errorText(QStringLiteral("ask_user needs a question"));
+  const QString field = json::textOr(input, "field_name");
+  const long long totalRequired = json::wholeOr(input, "total_required", 0);
+  if (s_.questionsAsked >= 1 && totalRequired <= 0) {
+    count(QStringLiteral("vz_question_limited"));
+    co_return dump(Json{{"status", "not_asked"},
+                        {"instruction", "You already asked the user one question in this task. Do not ask again: use what you have; for what is missing follow the order: a checked case, else your estimate marked as one, else deliver the rest and name what is still needed, (follow what the user's own file already does), flag doubtful values in the result, and deliver now."}});
+  }
+  ++s_.questionsAsked;
+  count(QStringLiteral("vz_task_question"));
+  svc_.openPanel();
+  s_.inputsCollected = int(std::clamp(json::wholeOr(input, "collected_count", 0), 0LL, 1000LL));
+  s_.inputsRequired = int(std::clamp(totalRequired, 0LL, 1000LL));
+  s_.taskState = TaskProgressState::collectingInputs;
+  s_.taskStep = field;
+  QStringList choices;
+  for (const QString& o : json::texts(input, "options")) {
+    if (o.trimmed().isEmpty()) continue;
+    if (choices.size() == 4) break;
+    choices << o.trimmed().left(200);
+  }
+  if (choices.isEmpty()) choices << QStringLiteral("Type my answer…");
+  AgentMessage ask(MessageRole::assistant, question.left(2000));
+  ask.questionChoices = choices;
+  const QString id = ask.id;
+  s_.messages.append(ask);
+  struct Wait {
+    std::optional<QString> answer;
+    bool closed = false;  // stopped or handed to another account
+    bool done = false;
+    OneShot shot;
+  };
+  auto wait = std::make_shared<Wait>();
+  s_.pendingQuestions.insert(id, [wait](std::optional<QString> a) {
+    if (wait->done) return;
+    wait->done = true;
+    wait->answer = std::move(a);
+    wait->closed = !wait->answer.has_value();
+    wait->shot.complete();
+  });
+  svc_.notifyChanged();
+  Timers& timers = Timers::instance();
+  const TimerId timer = timers.singleShot(kQuestionWait, [wait] {
+    if (wait->done) return;
+    wait->done = true;
+    wait->shot.complete();
+  });
+  co_await wait->shot;
+  timers.cancel(timer);
+  if (wait->closed) throw TurnStopped();
+  if (!wait->answer) {
+    s_.pendingQuestions.remove(id);
+    if (AgentMessage* m = find(id)) m->questionAnswer = QStringLiteral("Timed out");
+    svc_.notifyChanged();
+    co_return errorText(QStringLiteral("The user did not answer within five minutes."), true);
+  }
+  s_.taskState = TaskProgressState::executing;
+  co_return dump(Json{{"status", "answered"}, {"field_name", json::toStd(field)}, {"answer", json::toStd(*wait->answer)}});
+}
+
+QCoro::Task<QString> GatewayTurn::saveUserFact(Json input) {
+  const Json* key = json::find(input, "key");
+  const Json* value = json::find(input, "value");
+  if (!key || !value || !key->is_string() || !value->is_string()) co_return errorText(QStringLiteral("save_user_fact requires key and value"));
+  const QString k = json::toQ(key->get<std::string>()).trimmed();
+  const QString v = json::toQ(value->get<std::string>()).trimmed();
+  // Every saved fact goes into every later prompt: keep each one small.
+  if (k.isEmpty() || v.isEmpty()) co_return errorText(QStringLiteral("save_user_fact requires key and value"));
+  if (k.size() > kMaxFactKey || v.size() > kMaxFactValue)
+    co_return errorText(QStringLiteral("A fact's key may have at most %1 characters and its value %2. Save a shorter fact.").arg(kMaxFactKey).arg(kMaxFactValue));
+  const std::optional<QString> uid = ai_session::userId();
+  DocumentStore* store = DocumentStore::registered();
+  if (!uid || !store) co_return errorText(QStringLiteral("No authenticated user to save fact."));
+  UserMemoryService memory(*store, *uid);
+  auto saving = memory.saveFact(k, v);
+  co_await saving;
+  co_return dump(Json{{"success", true}, {"message", "Fact saved to persistent memory."}});
+}
+
+// --- Reply files ----------------------------------------------------------------------------
+
+QString GatewayTurn::absorbExport(const QString& resultText) {
+  std::optional<Json> parsed = json::parse(resultText);
+  if (!parsed || !parsed->is_object()) return resultText;
+  if (const Json* findings = json::list(*parsed, "data_check"))
+    for (const Json& f : *findings) s_.dataFindings << (f.is_string() ? json::toQ(f.get<std::string>()) : dump(f));
+  const Json* ex = json::object(*parsed, "__export__");
+  if (!ex) return resultText;
+  const QString name = safeFileName(json::textOr(*ex, "name"));
+  const QByteArray bytes = QByteArray::fromBase64(json::textOr(*ex, "data").toLatin1());
+  std::optional<QString> problem;
+  if (bytes.isEmpty()) problem = QStringLiteral("the file is empty");
+  else if (s_.deliveryCheck) problem = s_.deliveryCheck(name, bytes);
+  if (problem) {
+    count(QStringLiteral("vz_file_failed_check"));
+    return dump(Json{{"error", "FILE_FAILED_CHECK"}, {"file_name", json::toStd(name)}, {"problem", json::toStd(*problem)},
+                     {"next", "Nothing was delivered: the file would not open. Make it again (for an edit, fewer operations per call; or create_file with the full content)."}});
+  }
+  s_.proof.delivered();
+  if (s_.filesDelivered++ == 0 && s_.turnStartedAt.isValid())
+    AppStats::instance().time(QStringLiteral("vz_first_file"), std::chrono::milliseconds(s_.turnStartedAt.msecsTo(QDateTime::currentDateTime())));
+  count(QStringLiteral("vz_files_delivered"));
+  s_.deliveredFileNames << name;
+  AgentMessage file = AgentMessage::tool(QStringLiteral("export_data"), QStringLiteral("export"));
+  file.exportableFiles = {ExportableFile{name, json::textOr(*ex, "mime"), json::textOr(*ex, "data")}};
+  s_.messages.append(file);
+  svc_.notifyChanged();
+  Json answer{{"success", true}, {"file_name", json::toStd(name)}, {"format", ex->value("format", Json(""))}};
+  if (ex->contains("row_count")) answer["row_count"] = (*ex)["row_count"];
+  if (const Json* summary = json::object(*ex, "summary"))
+    for (auto it = summary->begin(); it != summary->end(); ++it) answer[it.key()] = it.value();
+  answer["note"] = "The file is in the chat; the user can download it.";
+  return dump(answer);
+}
+
+QCoro::Task<void> GatewayTurn::deliverSandboxFiles(const StreamResult& result) {
+  QStringList ids;
+  for (const Json& block : result.serverBlocks)
+    for (const QString& id : SandboxRoute::outputFileIds(block))
+      if (!ids.contains(id)) ids << id;
+  for (const QString& id : ids) {
+    auto downloading = AiFilesClient::instance().download(id);
+    const std::optional<AiFilesClient::File> file = co_await downloading;
+    if (!file) {
+      count(QStringLiteral("vz_sandbox_file_lost"));
+      continue;
+    }
+    // The name comes from the server: it becomes a plain, safe file name before anything
+    // (the work files, the download offered) uses it.
+    const QString name = safeFileName(file->name);
+    WorkFile work;
+    work.name = name;
+    work.mimeType = file->mimeType;
+    work.bytes = file->bytes;
+    s_.workFiles->add(std::move(work));
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const Json envelope{{"__export__", Json{{"name", json::toStd(name)}, {"mime", json::toStd(file->mimeType)},
+                                             {"format", json::toStd(dot < 0 ? QString() : name.mid(dot + 1).toLower())},
+                                             {"data", file->bytes.toBase64().toStdString()}}}};
+    const QString answer = absorbExport(dump(envelope));
+    if (answer.contains(QStringLiteral("FILE_FAILED_CHECK")))
+      s_.openFlags << name + QStringLiteral(" did not pass the file check and was not delivered; make it again (or with create_file).");
+  }
+}

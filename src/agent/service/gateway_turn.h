@@ -1,0 +1,90 @@
+#pragma once
+
+// The gateway tool turn of the assistant: four tries alternating the two model families,
+// each a loop of model rounds and tool calls, with the turn's limits. Works on the
+// service's state; the views see only what it puts into the chat.
+
+#include "agent/service/agent_service_state.h"
+#include "agent/checks/progress_guard.h"
+#include "agent/service/gateway_stream.h"
+#include "agent/tool_selection.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <stdexcept>
+
+// The user stopped the turn (or it was ended for another account).
+struct TurnStopped : std::runtime_error {
+  TurnStopped() : std::runtime_error("Stopped by the user") {}
+};
+// Every try failed; the last error is kept.
+struct TurnFailed : std::runtime_error {
+  explicit TurnFailed(const QString& last) : std::runtime_error(("All Vessio attempts failed: " + last).toStdString()), lastError(last) {}
+  QString lastError;
+};
+
+struct Usage {
+  long long input = 0;
+  long long output = 0;
+};
+
+class GatewayTurn {
+ public:
+  static constexpr int kMaxRounds = 30;
+  static constexpr std::chrono::seconds kLoopTime{480};
+  static constexpr std::chrono::seconds kRequestLimit{240};
+  static constexpr std::chrono::seconds kSilenceLimit{45};
+  static constexpr std::chrono::seconds kGeminiLimit{60};
+  static constexpr std::chrono::seconds kToolDeadline{45};
+  static constexpr std::chrono::seconds kQuestionWait{300};
+  static constexpr int kMaxFactKey = 60;
+  static constexpr int kMaxFactValue = 500;
+
+  GatewayTurn(AgentService& service, AgentService::State& state) : svc_(service), s_(state) {}
+
+  QCoro::Task<Usage> runToolTurn(std::optional<int> remainingInputs, std::optional<QString> activeTool);
+  QCoro::Task<Usage> agentLoop(std::optional<QString> activeTool, std::optional<int> remainingInputs);
+  QCoro::Task<Usage> geminiLoop(std::optional<QString> activeTool, std::optional<int> remainingInputs);
+  QCoro::Task<StreamResult> streamCompletion(QString messageId, std::optional<QString> activeTool,
+                                             std::optional<int> remainingInputs);
+  // One tool call with its deadline and error wrapping; the result text.
+  QCoro::Task<QString> executeToolWithDeadline(ToolUseBlock block);
+  QCoro::Task<QString> executeToolDirect(QString name, Json input, QString toolUseId = {});
+
+  // A tool result carrying a finished file ({"__export__": ...}) becomes a reply file in
+  // the chat, and the model gets a short answer without the file's bytes.
+  QString absorbExport(const QString& resultText);
+  // Files the model made in the gateway's code sandbox, under safe names.
+  QCoro::Task<void> deliverSandboxFiles(const StreamResult& result);
+
+  // The history as it goes to the model: made valid (Messages form).
+  Json historyForModel() const;
+  static Json geminiParts(const Json& content);
+  Json geminiContents() const;
+  static Json geminiFunctionResponse(const QString& name, const QString& id, const QString& result);
+  ToolSelection::Groups toolGroups(const std::optional<QString>& activeTool) const;
+
+  // Step lines.
+  static QString toolStatusLabel(const QString& name, const Json& input);
+  static QString doneLabel(const QString& name, const QString& label);
+  void finishStep(const QString& messageId, const QString& result);
+  void addStoppedNote(std::optional<StopReason> reason);
+
+ private:
+  QCoro::Task<QString> firebaseIdToken();
+  QCoro::Task<QString> runTool(QString name, Json input, QString toolUseId);
+  QCoro::Task<QString> askUser(Json input);
+  QCoro::Task<QString> saveUserFact(Json input);
+  QCoro::Task<QString> buildSystemPrompt(std::optional<QString> activeTool, std::optional<int> remainingInputs);
+  QCoro::Task<Usage> loopOf(TaskModel family, std::optional<QString> activeTool, std::optional<int> remainingInputs);
+  AgentMessage* find(const QString& id);
+  void remove(const QString& id);
+  void check(const std::shared_ptr<TurnToken>& token) const {
+    if (token->stopped()) throw TurnStopped();
+  }
+  // The turn's own limit: reached, the loop ends as a long run.
+  bool overBounds();
+
+  AgentService& svc_;
+  AgentService::State& s_;
+};

@@ -1,0 +1,107 @@
+#include "agent/service/tool_declarations.h"
+
+#include "agent/service/tool_declarations_data.h"
+#include "core/utils/json.h"
+
+namespace {
+
+// The texts are the program's own; one that does not read is a build mistake the tests catch.
+Json parsed(const char* text) { return json::parse(text).value_or(Json()); }
+
+const Json& overrides() {
+  static const Json o = parsed(tooldecl::kGeminiOverrides);
+  return o;
+}
+
+bool isEagerTool(const QString& name) {
+  return name == QStringLiteral("create_file") || name == QStringLiteral("edit_spreadsheet") ||
+         name == QStringLiteral("edit_document") || name == QStringLiteral("convert_file");
+}
+
+}  // namespace
+
+const Json& KestroveToolRegistry::tools() {
+  static const Json t = parsed(tooldecl::kRegistry);
+  return t;
+}
+
+const Json* KestroveToolRegistry::find(const QString& name) {
+  const std::string key = name.toStdString();
+  for (const Json& d : tools())
+    if (d.value("name", std::string()) == key) return &d;
+  return nullptr;
+}
+
+std::optional<QStringList> KestroveToolRegistry::requiredOf(const QString& name) {
+  const Json* d = find(name);
+  if (!d) return std::nullopt;
+  const Json* schema = json::object(*d, "input_schema");
+  if (!schema || !json::list(*schema, "required")) return std::nullopt;
+  return json::texts(*schema, "required");
+}
+
+const Json& GeminiToolAdapter::sharedDeclarations() {
+  static const Json all = [] {
+    Json out = KestroveToolRegistry::tools();
+    const Json legacy = parsed(tooldecl::kLegacy);
+    for (const Json& l : legacy) {
+      const Json& f = l.at("function");
+      const QString name = json::textOr(f, "name");
+      if (KestroveToolRegistry::find(name)) continue;
+      out.push_back(Json{{"name", f.at("name")}, {"description", f.at("description")}, {"input_schema", f.at("parameters")}});
+    }
+    return out;
+  }();
+  return all;
+}
+
+Json GeminiToolAdapter::declarationsFor(const ToolSelection::Groups& groups) {
+  Json out = Json::array();
+  for (const Json& d : sharedDeclarations())
+    if (ToolSelection::include(json::textOr(d, "name"), groups)) out.push_back(d);
+  return out;
+}
+
+Json GeminiToolAdapter::claudeDeclarationsFor(const ToolSelection::Groups& groups, bool eagerStreaming) {
+  Json out = declarationsFor(groups);
+  if (eagerStreaming)
+    for (Json& d : out)
+      if (isEagerTool(json::textOr(d, "name"))) d["eager_input_streaming"] = true;
+  return out;
+}
+
+Json GeminiToolAdapter::schema(const Json& node) {
+  Json out = Json::object();
+  if (!node.is_object()) return out;
+  if (const auto type = json::text(node, "type")) out["type"] = type->toUpper().toStdString();
+  if (const auto d = json::text(node, "description")) out["description"] = d->toStdString();
+  if (const Json* e = json::list(node, "enum")) out["enum"] = *e;
+  if (const Json* r = json::list(node, "required")) out["required"] = *r;
+  if (const Json* p = json::object(node, "properties")) {
+    Json props = Json::object();
+    for (auto it = p->begin(); it != p->end(); ++it) props[it.key()] = schema(it.value());
+    out["properties"] = std::move(props);
+  }
+  if (const Json* items = json::object(node, "items")) out["items"] = schema(*items);
+  else if (out.value("type", std::string()) == "ARRAY") out["items"] = Json{{"type", "OBJECT"}};
+  return out;
+}
+
+Json GeminiToolAdapter::geminiDeclarations(const ToolSelection::Groups& groups) {
+  Json out = Json::array();
+  for (const Json& d : declarationsFor(groups)) {
+    const std::string name = d.value("name", std::string());
+    const Json* override = json::object(overrides(), name);
+    out.push_back(Json{{"name", name},
+                       {"description", d.at("description")},
+                       {"parameters", schema(override ? *override : d.at("input_schema"))}});
+  }
+  return out;
+}
+
+QStringList GeminiToolAdapter::namesOf(const Json& declarations) {
+  QStringList out;
+  if (!declarations.is_array()) return out;
+  for (const Json& d : declarations) out << json::textOr(d, "name");
+  return out;
+}

@@ -1,0 +1,256 @@
+#include "agent/service/agent_service.h"
+#include "agent/service/agent_service_state.h"
+#include "core/diagnostics/error_reporter.h"
+#include "core/utils/json.h"
+#include "fakes/data_layer_env.h"
+#include "support/await_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace {
+
+struct ServiceEnv {
+  DataLayerEnv env;
+  std::unique_ptr<AgentService> make() { return std::make_unique<AgentService>(/*followAccount=*/false); }
+};
+
+}  // namespace
+
+TEST(AgentServiceSettings, DefaultsWithNothingStored) {
+  ServiceEnv e;
+  auto s = e.make();
+  EXPECT_FALSE(s->isPanelOpen());
+  EXPECT_EQ(s->position(), AgentPosition::bottomRight);
+  EXPECT_TRUE(s->showDashboardBanner());
+  EXPECT_TRUE(s->showFloatingButton());
+  EXPECT_TRUE(s->showGreetings());
+  EXPECT_FALSE(s->modeSetting().has_value());
+  EXPECT_EQ(s->thinkingMode(), ThinkingMode::automatic);
+  EXPECT_FALSE(s->pickedMode().has_value());
+  EXPECT_EQ(s->turnMode(), ThinkingMode::fast);
+  EXPECT_EQ(s->turnModel(), QStringLiteral("minimax/minimax-m3.1-flash"));
+  EXPECT_EQ(s->sessionId().size(), 36);
+}
+
+TEST(AgentServiceSettings, StoredValuesAreRead) {
+  ServiceEnv e;
+  e.env.prefs.setDouble(AgentService::kPanelHeightKey, 540.5);
+  e.env.prefs.setString(AgentSettings::kPositionKey, QStringLiteral("bottomLeft"));
+  e.env.prefs.setBool(AgentService::kBannerKey, false);
+  e.env.prefs.setBool(AgentSettings::kGreetingsKey, false);
+  e.env.prefs.setString(AgentSettings::kThinkingModeKey, QStringLiteral("deep"));  // the engine's spelling
+  auto s = e.make();
+  EXPECT_EQ(s->panelHeight(), 540.5);
+  EXPECT_FALSE(s->panelWidth().has_value());
+  EXPECT_EQ(s->position(), AgentPosition::bottomLeft);
+  EXPECT_FALSE(s->showDashboardBanner());
+  EXPECT_FALSE(s->showGreetings());
+  EXPECT_TRUE(s->showFloatingButton());
+  EXPECT_EQ(s->pickedMode(), ThinkingMode::deeper);
+}
+
+TEST(AgentServiceSettings, OnlyExactBottomLeftMovesThePanel) {
+  for (const char* stored : {"bottomleft", "BottomLeft", "left", ""}) {
+    ServiceEnv e;
+    e.env.prefs.setString(AgentSettings::kPositionKey, QString::fromUtf8(stored));
+    EXPECT_EQ(e.make()->position(), AgentPosition::bottomRight) << stored;
+  }
+}
+
+TEST(AgentServiceSettings, AWrongKindOfValueLeavesTheDefault) {
+  ServiceEnv e;
+  e.env.prefs.setString(AgentService::kPanelHeightKey, QStringLiteral("tall"));
+  e.env.prefs.setString(AgentService::kBannerKey, QStringLiteral("no"));
+  auto s = e.make();
+  EXPECT_FALSE(s->panelHeight().has_value());
+  EXPECT_TRUE(s->showDashboardBanner());
+}
+
+TEST(AgentServicePanel, OpenAndCloseNotifyOnlyOnChange) {
+  ServiceEnv e;
+  auto s = e.make();
+  QSignalSpy spy(s.get(), &ChangeNotifier::changed);
+  s->openPanel();
+  s->openPanel();
+  EXPECT_EQ(spy.count(), 1);
+  s->closePanel();
+  s->closePanel();
+  EXPECT_EQ(spy.count(), 2);
+  s->togglePanel();
+  s->togglePanel();
+  EXPECT_EQ(spy.count(), 4);
+  EXPECT_FALSE(s->isPanelOpen());
+  s->setFullScreen(false);
+  EXPECT_EQ(spy.count(), 4);
+  s->toggleFullScreen();
+  EXPECT_TRUE(s->isFullScreen());
+}
+
+TEST(AgentServicePanel, ErrorReportsCarryThePanelState) {
+  ServiceEnv e;
+  auto s = e.make();
+  ASSERT_TRUE(ErrorReporter::hooks().panelState);
+  EXPECT_EQ(ErrorReporter::hooks().panelState(), QStringLiteral("closed"));
+  s->openPanel();
+  EXPECT_EQ(ErrorReporter::hooks().panelState(), QStringLiteral("open"));
+}
+
+TEST(AgentServicePanel, SizesAreKeptOnlyWhenSaved) {
+  ServiceEnv e;
+  auto s = e.make();
+  s->resizePanel(480.0, std::nullopt);
+  EXPECT_FALSE(e.env.prefs.contains(AgentService::kPanelHeightKey));
+  s->resizePanel(std::nullopt, 360.0);
+  EXPECT_EQ(s->panelHeight(), 480.0);
+  s->savePanelSize();
+  EXPECT_EQ(e.env.prefs.getDouble(AgentService::kPanelHeightKey), 480.0);
+  EXPECT_EQ(e.env.prefs.getDouble(AgentService::kPanelWidthKey), 360.0);
+}
+
+TEST(AgentServicePanel, ANewCornerForgetsWhereTheButtonWasDragged) {
+  ServiceEnv e;
+  e.env.prefs.setDouble(QStringLiteral("agent_btn_x"), 12);
+  e.env.prefs.setDouble(QStringLiteral("agent_btn_y"), 30);
+  auto s = e.make();
+  s->setPosition(AgentPosition::bottomLeft);
+  EXPECT_EQ(s->position(), AgentPosition::bottomLeft);
+  EXPECT_EQ(e.env.prefs.getString(AgentSettings::kPositionKey), QStringLiteral("bottomLeft"));
+  EXPECT_FALSE(e.env.prefs.contains(QStringLiteral("agent_btn_x")));
+  EXPECT_FALSE(e.env.prefs.contains(QStringLiteral("agent_btn_y")));
+}
+
+TEST(AgentServicePanel, SwitchesAreStoredAndSharedWithTheMenu) {
+  ServiceEnv e;
+  auto s = e.make();
+  s->toggleDashboardBanner(false);
+  s->toggleGreetings(false);
+  s->toggleFloatingButton(false);
+  EXPECT_EQ(e.env.prefs.getBool(AgentService::kBannerKey), false);
+  EXPECT_EQ(e.env.prefs.getBool(AgentSettings::kGreetingsKey), false);
+  EXPECT_EQ(e.env.prefs.getBool(AgentSettings::kFloatingButtonKey), false);
+  // The settings menu changes the same switch through the core's settings object.
+  AgentSettings::instance().toggleGreetings(true);
+  EXPECT_TRUE(s->showGreetings());
+  awaitTask(s->setThinkingMode(ThinkingMode::accuratePlus));
+  EXPECT_EQ(e.env.prefs.getString(AgentSettings::kThinkingModeKey), QStringLiteral("accuratePlus"));
+  EXPECT_EQ(AgentSettings::instance().thinkingMode(), ThinkingMode::accuratePlus);
+  EXPECT_EQ(s->pickedMode(), ThinkingMode::accuratePlus);
+  awaitTask(s->setThinkingMode(ThinkingMode::automatic));
+  EXPECT_FALSE(s->pickedMode().has_value());
+  EXPECT_EQ(s->thinkingMode(), ThinkingMode::automatic);
+}
+
+TEST(AgentServicePanel, AttachRequestsCountUp) {
+  ServiceEnv e;
+  auto s = e.make();
+  EXPECT_EQ(s->requestAttach(), 0);
+  EXPECT_EQ(s->requestAttach(), 1);
+  EXPECT_EQ(s->attachRequests().value(), 2);
+}
+
+TEST(AgentServiceAccount, TheSameAccountAgainChangesNothing) {
+  ServiceEnv e;
+  auto s = e.make();
+  s->onAccountChanged(QStringLiteral("u1"));
+  s->state().messages.append(AgentMessage(MessageRole::user, QStringLiteral("hello")));
+  s->state().modelHistory.append(Json{{"role", "user"}, {"content", "hello"}});
+  const QString session = s->sessionId();
+  QSignalSpy spy(s.get(), &ChangeNotifier::changed);
+  s->onAccountChanged(QStringLiteral("u1"));
+  EXPECT_EQ(spy.count(), 0);
+  EXPECT_EQ(s->messages().size(), 1);
+  EXPECT_EQ(s->sessionId(), session);
+}
+
+TEST(AgentServiceAccount, SigningOutClearsTheChatAndStartsANewSession) {
+  ServiceEnv e;
+  auto s = e.make();
+  s->onAccountChanged(QStringLiteral("u1"));
+  s->state().messages.append(AgentMessage(MessageRole::user, QStringLiteral("hello")));
+  s->state().modelHistory.append(Json{{"role", "user"}, {"content", "hello"}});
+  s->addFileToChat(QStringLiteral("tally.csv"), QStringLiteral("text/csv"), "1,2");
+  s->openPanel();
+  const QString session = s->sessionId();
+  s->onAccountChanged(std::nullopt);
+  EXPECT_FALSE(s->accountId().has_value());
+  EXPECT_TRUE(s->messages().isEmpty());
+  EXPECT_TRUE(s->modelHistory().isEmpty());
+  EXPECT_TRUE(s->workFiles().files().isEmpty());
+  EXPECT_FALSE(s->isPanelOpen());
+  EXPECT_NE(s->sessionId(), session);
+}
+
+TEST(AgentServiceAccount, ATurnStillRunningIsEndedBeforeTheNextAccountGetsTheChat) {
+  ServiceEnv e;
+  auto s = e.make();
+  s->onAccountChanged(QStringLiteral("u1"));
+  AgentService::State& st = s->state();
+  // A turn of u1 waits on a question and holds an open request client.
+  std::shared_ptr<TurnToken> token = st.turnToken;
+  std::shared_ptr<HttpClient> client = token->newClient();
+  st.isLoading = true;
+  std::vector<std::optional<QString>> answers;
+  st.pendingQuestions.insert(QStringLiteral("q1"), [&](std::optional<QString> a) { answers.push_back(a); });
+
+  s->onAccountChanged(QStringLiteral("u2"));
+  EXPECT_TRUE(token->stopped());
+  EXPECT_TRUE(client->isClosed());
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_FALSE(answers[0].has_value());  // closed without an answer
+  EXPECT_TRUE(st.pendingQuestions.isEmpty());
+  EXPECT_FALSE(s->isLoading());
+  // The next account's turns run on a fresh token, and the chat shows no stop line.
+  EXPECT_FALSE(st.turnToken->stopped());
+  EXPECT_TRUE(s->messages().isEmpty());
+}
+
+TEST(AgentMessageRecord, RatingAndBadge) {
+  AgentMessage answer(MessageRole::assistant, QStringLiteral("KMW is 11.2 ppg"));
+  EXPECT_FALSE(answer.canRate());  // not a finished turn answer yet
+  answer.isTurnAnswer = true;
+  EXPECT_TRUE(answer.canRate());
+  AgentMessage blank(MessageRole::assistant, QStringLiteral("  \n"));
+  blank.isTurnAnswer = true;
+  EXPECT_FALSE(blank.canRate());
+  AgentMessage remembered(MessageRole::assistant, QString());
+  remembered.memoryKey = QStringLiteral("k");
+  EXPECT_TRUE(remembered.canRate());
+  AgentMessage user(MessageRole::user, QStringLiteral("hi"));
+  user.isTurnAnswer = true;
+  EXPECT_FALSE(user.canRate());
+
+  answer.answerMode = QStringLiteral("deeper");
+  EXPECT_TRUE(answer.showsModeBadge());
+  answer.modeNote = QStringLiteral("auto");
+  EXPECT_FALSE(answer.showsModeBadge());
+  EXPECT_NE(AgentMessage().id, AgentMessage().id);
+}
+
+TEST(AgentMessageRecord, StoredFormRoundTripsAndReadsLeniently) {
+  AgentMessage m(MessageRole::tool, QString(5000, u'x'));
+  m.toolName = QStringLiteral("stopped");
+  m.questionChoices = {QStringLiteral("A"), QStringLiteral("B")};
+  m.sources = {AnswerSource{QStringLiteral("API RP 59"), QStringLiteral("https://example.com/rp59")}};
+  m.confidence = AnswerConfidence::includesEstimates;
+  m.answerMode = QStringLiteral("fast");
+  const Json j = m.toStored();
+  EXPECT_EQ(j.at("content").get<std::string>().size(), 4000u);
+  EXPECT_EQ(j.at("confidence"), "includes_estimates");
+  EXPECT_FALSE(j.contains("questionAnswer"));
+  EXPECT_FALSE(j.contains("modeNote"));
+  const AgentMessage back = AgentMessage::fromStored(j);
+  EXPECT_EQ(back.role, MessageRole::tool);
+  EXPECT_EQ(back.toolName, m.toolName);
+  EXPECT_EQ(back.questionChoices, m.questionChoices);
+  EXPECT_EQ(back.sources, m.sources);
+  EXPECT_EQ(back.confidence, AnswerConfidence::includesEstimates);
+
+  const AgentMessage odd = AgentMessage::fromStored(
+      Json{{"role", "system"}, {"timestamp", "yesterday"}, {"confidence", "includesEstimates"}});
+  EXPECT_EQ(odd.role, MessageRole::assistant);
+  EXPECT_EQ(odd.content, QString());
+  EXPECT_TRUE(odd.timestamp.isValid());
+  EXPECT_EQ(odd.confidence, AnswerConfidence::includesEstimates);
+}

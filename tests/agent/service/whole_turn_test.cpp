@@ -1,0 +1,519 @@
+#include "agent/bridge/tubular_lookup.h"
+#include "agent/service/agent_service.h"
+#include "agent/service/agent_service_state.h"
+#include "agent/tool_set.h"
+#include "core/cloud/cloud_start.h"
+#include "core/config/firebase_endpoints.h"
+#include "core/ai/pdf_input.h"
+#include "core/l10n/app_strings.h"
+#include "fakes/data_layer_env.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/assistant_panel_texts.h"
+#include "support/ai_stand_in.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+using namespace std::chrono_literals;
+using Reply = AiStandIn::Reply;
+
+namespace {
+
+QByteArray data(const Json& j) { return "data: " + QByteArray::fromStdString(j.dump()) + "\n\n"; }
+QByteArray text(const std::string& t) {
+  return data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", t}}}});
+}
+QByteArray end(const char* reason) { return data(Json{{"type", "message_delta"}, {"delta", Json{{"stop_reason", reason}}}, {"usage", Json{{"output_tokens", 20}}}}); }
+QList<QByteArray> toolCall(const std::string& id, const std::string& name, const Json& input) {
+  const std::string in = input.dump();
+  return {data(Json{{"type", "message_start"}, {"message", Json{{"usage", Json{{"input_tokens", 900}}}}}}),
+          data(Json{{"type", "content_block_start"}, {"content_block", Json{{"type", "tool_use"}, {"id", id}, {"name", name}}}}),
+          data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "input_json_delta"}, {"partial_json", in.substr(0, 5)}}}}),
+          data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "input_json_delta"}, {"partial_json", in.substr(5)}}}}),
+          data(Json{{"type", "content_block_stop"}}), end("tool_use")};
+}
+QByteArray geminiText(const std::string& t) {
+  return QByteArray::fromStdString(Json{{"candidates", Json::array({Json{{"content", Json{{"role", "model"}, {"parts", Json::array({Json{{"text", t}}})}}}}})}}.dump());
+}
+
+// Tools outside the service that only answer.
+class EchoTools final : public AgentToolSet {
+ public:
+  bool handles(const QString& tool) const override { return tool == "read_kill_sheet_state"; }
+  QCoro::Task<QString> run(QString, Json input, AgentToolCall) override {
+    ++runs;
+    co_return json::toQ(Json{{"ok", true}, {"input", input}}.dump());
+  }
+  int runs = 0;
+};
+
+class WholeTurn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    standIn.install();
+    cloud = env.signIn("u1");
+    service.onAccountChanged(QStringLiteral("u1"));
+  }
+  void TearDown() override { CloudStart::resetForTesting(); }
+
+  // Runs the event loop, moving the fake clock on by `step` for every 5 ms of real time,
+  // so the loopback traffic always keeps well ahead of the timers it races with.
+  bool drive(const std::function<bool()>& done, std::chrono::milliseconds step = 50ms, int rounds = 20000) {
+    QElapsedTimer real;
+    real.start();
+    for (int i = 0; i < rounds;) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+      if (done()) return true;
+      if (real.elapsed() >= 5) {
+        env.clock.advance(step);
+        real.restart();
+        ++i;
+      }
+    }
+    return false;
+  }
+  void send(const QString& text, QList<AttachedFile> files = {}) {
+    finished = false;
+    auto run = [](AgentService* s, QString t, QList<AttachedFile> f, bool* flag) -> QCoro::Task<void> {
+      co_await s->sendMessage(t, f);
+      *flag = true;
+    };
+    running.emplace_back(run(&service, text, std::move(files), &finished));
+  }
+  std::string chatText() const { return chat().join("\n").toStdString(); }
+  QStringList chat() const {
+    QStringList out;
+    for (const AgentMessage& m : service.messages())
+      out << (m.role == MessageRole::user ? "user: " : m.role == MessageRole::tool ? "tool: " : "vessio: ") + m.content;
+    return out;
+  }
+  // The gateway's requests (plain questions ask the knowledge service first).
+  QList<AiStandIn::Request> gateway() const {
+    QList<AiStandIn::Request> out;
+    for (const auto& r : standIn.requests)
+      if (r.path.endsWith("aiGateway")) out << r;
+    return out;
+  }
+  QList<QString> providers() const {
+    QList<QString> out;
+    for (const auto& r : gateway()) out << r.query.value("provider");
+    return out;
+  }
+
+  DataLayerEnv env;
+  AiStandIn standIn;
+  DataLayerEnv::Cloud cloud;
+  AgentService service{false};
+  bool finished = false;
+  std::vector<QCoro::Task<void>> running;
+  const AppLocalizations& answers = AppStrings::current();
+};
+
+}  // namespace
+
+TEST_F(WholeTurn, BusyEveryTimeGivesFourTriesAlternatingFamiliesThenTheFailedPath) {
+  QList<std::chrono::milliseconds> at;
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
+    at << env.clock.monotonic();
+    return Reply::json(503, R"({"error":{"message":"busy"}})");
+  });
+  QStringList steps;
+  QSet<QString> stepIds;
+  QObject::connect(&service, &ChangeNotifier::changed, &service, [&] {
+    for (const AgentMessage& m : service.messages())
+      if (m.toolName == QStringLiteral("vessio_step") && !stepIds.contains(m.id)) {
+        stepIds << m.id;
+        steps << m.content;
+      }
+  });
+  send("calculate the kill mud weight for 450 psi at 9000 ft and 10 ppg");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  EXPECT_EQ(providers(), QList<QString>({"minimax", "gemini", "minimax", "gemini"}));
+  ASSERT_EQ(at.size(), 4);
+  const std::chrono::milliseconds waits[] = {300ms, 1000ms, 3000ms};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_GE(at[i + 1] - at[i], waits[i]) << i;
+    EXPECT_LT(at[i + 1] - at[i], waits[i] + 1000ms) << i;
+  }
+  EXPECT_EQ(steps, QStringList({"understanding", "backup", "backup", "backup"}));
+  EXPECT_EQ(chat().last(), "vessio: " + assistantAnswersTexts(answers).vessioNoConnection());
+  EXPECT_FALSE(service.isLoading());
+}
+
+TEST_F(WholeTurn, AnExpiredSessionEndsAtOnce) {
+  standIn.onFunction("aiGateway", Reply::json(401, R"({"error":{"message":"expired"}})"));
+  send("hello there, what is ECD");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  EXPECT_EQ(gateway().size(), 1);
+  EXPECT_EQ(chat().last(), "vessio: " + FirebaseEndpoints::gatewayErrorMessage(401, QStringLiteral("expired")));
+}
+
+TEST_F(WholeTurn, RefusalsAreRetriedAndTheThirdIsTheAnswer) {
+  for (const bool answerOnThird : {true, false}) {
+    standIn.clearRules();
+    standIn.requests.clear();
+    int n = 0;
+    standIn.onFunction("aiGateway", [&](const AiStandIn::Request& r) {
+      ++n;
+      const std::string refusal = "I'm sorry, I can't help with that. (" + std::to_string(n) + ")";
+      if (r.query.value("provider") == "gemini") return Reply::json(200, geminiText(refusal));
+      if (n == 3 && answerOnThird) return Reply::events({text("Kill mud weight is 11.0 ppg."), end("end_turn")});
+      return Reply::events({text(refusal), end("end_turn")});
+    });
+    send("kill mud weight please");
+    ASSERT_TRUE(drive([&] { return finished; }));
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(chat().last(), answerOnThird ? QString("vessio: Kill mud weight is 11.0 ppg.") : QString("vessio: I'm sorry, I can't help with that. (3)"));
+  }
+}
+
+TEST_F(WholeTurn, APictureStartsOnTheGeminiFamily) {
+  standIn.onFunction("aiGateway", Reply::json(200, geminiText("The gauge reads 450 psi.")));
+  send("what does this gauge read", {AttachedFile{"a1", "gauge.png", "image/png", "iVBORw0KGgo=", std::nullopt}});
+  ASSERT_TRUE(drive([&] { return finished; }));
+  EXPECT_EQ(providers(), QList<QString>({"gemini"}));
+  EXPECT_EQ(chat().last(), "vessio: The gauge reads 450 psi.");
+  const Json body = Json::parse(gateway()[0].body.toStdString());
+  EXPECT_EQ(body["contents"][0]["parts"][0]["inlineData"]["mimeType"], "image/png");
+  EXPECT_EQ(body["tools"][0]["functionDeclarations"][0]["parameters"]["type"], "OBJECT");
+}
+
+TEST_F(WholeTurn, AToolCallThenTheAnswer) {
+  TubularRow row;
+  row.type = "Drill Pipe";
+  row.size = "5";
+  row.grade = "G";
+  row.nominalWeight = 19.5;
+  row.pipeId = 4.276;
+  row.fluidCapacity = 0.01776;
+  service.setDatasheetRows([row] { return QList<TubularRow>{row}; });
+  int n = 0;
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
+    if (++n == 1) return Reply::events(toolCall("tu1", "lookup_tubular", Json{{"type", "drill pipe"}, {"size", "5"}, {"weight_lbft", 19.5}}));
+    return Reply::events({text("5 in 19.5 lb/ft drill pipe: ID 4.276 in."), end("end_turn")});
+  });
+  send("What is the ID of 5 in 19.5 lb/ft drill pipe?");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  EXPECT_EQ(chat(), QStringList({"user: What is the ID of 5 in 19.5 lb/ft drill pipe?", "tool: Looked up pipe in Data Sheets",
+                                 "vessio: 5 in 19.5 lb/ft drill pipe: ID 4.276 in."}));
+  EXPECT_TRUE(service.messages().last().isTurnAnswer);
+  // The request: provider, turn and pacing in the query and body as the gateway reads them.
+  const AiStandIn::Request first = gateway()[0];
+  EXPECT_EQ(first.queryKeys, QStringList({"provider", "turn", "betas"}));
+  const Json body = Json::parse(first.body.toStdString());
+  QStringList keys;
+  for (auto it = body.begin(); it != body.end(); ++it) keys << QString::fromStdString(it.key());
+  EXPECT_EQ(keys, QStringList({"model", "system", "messages", "tools", "max_tokens", "output_config", "stream"}));
+  EXPECT_EQ(body["output_config"]["task_budget"]["total"], 20000);
+  // The second request carries the tool's result after its call.
+  const Json second = Json::parse(gateway()[1].body.toStdString());
+  const Json& result = second["messages"].back()["content"][0];
+  EXPECT_EQ(result["type"], "tool_result");
+  EXPECT_NE(result["content"].get<std::string>().find("4.276"), std::string::npos);
+}
+
+TEST_F(WholeTurn, APacingRefusalIsRepeatedOnceAndNeverSentAgain) {
+  int n = 0;
+  QList<Json> bodies;
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request& r) {
+    bodies << Json::parse(r.body.toStdString());
+    if (++n == 1) return Reply::json(400, R"({"error":{"message":"task_budget is not supported"}})");
+    return Reply::events({text("ok"), end("end_turn")});
+  });
+  send("hello");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  send("hello again");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  ASSERT_EQ(bodies.size(), 3);
+  EXPECT_TRUE(bodies[0]["output_config"].contains("task_budget"));
+  EXPECT_EQ(bodies[1]["output_config"], Json::object());
+  EXPECT_EQ(bodies[2]["output_config"], Json::object());
+  for (const Json& d : bodies[2]["tools"]) EXPECT_FALSE(d.contains("eager_input_streaming"));
+}
+
+TEST_F(WholeTurn, ASandboxRefusalIsNotTakenForPacing) {
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request& r) {
+    if (r.query.value("provider") == "gemini") return Reply::json(200, geminiText("From the backup."));
+    return Reply::json(400, R"({"error":{"message":"SANDBOX_LIMIT reached"}})");
+  });
+  send("hello");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  EXPECT_EQ(providers(), QList<QString>({"minimax", "gemini"}));  // no repeat of the first request
+  EXPECT_EQ(chat().last(), "vessio: From the backup.");
+}
+
+TEST_F(WholeTurn, TheHeartbeatShowsWhileTheModelIsSilentAndTheFirstTextClearsIt) {
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
+    Reply r = Reply::events({});
+    r.then(AiStandIn::Step::stall("go"));
+    r.then(AiStandIn::Step::piece(text("Here it is."))).then(AiStandIn::Step::piece(end("end_turn")));
+    return r;
+  });
+  QStringList seen;
+  QObject::connect(&service, &ChangeNotifier::changed, &service, [&] {
+    const AgentMessage& m = service.messages().last();
+    if (m.role == MessageRole::assistant && (seen.isEmpty() || seen.last() != m.content)) seen << m.content;
+  });
+  send("hello");
+  ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }, 10ms));
+  const QString writing = QStringLiteral("⏳ ") + assistantPanelTexts(AppStrings::current()).vessioStepWriting();
+  // Five seconds of silence show the writing line, well before the model-start limit.
+  const auto from = env.clock.monotonic();
+  ASSERT_TRUE(drive([&] { return seen.contains(writing); }, 100ms, 70));
+  EXPECT_GE(env.clock.monotonic() - from, 4900ms);
+  standIn.release("go");
+  ASSERT_TRUE(drive([&] { return finished; }, 10ms));
+  EXPECT_EQ(chat().last(), "vessio: Here it is.");
+  EXPECT_EQ(seen.last(), QStringLiteral("Here it is."));
+}
+
+TEST_F(WholeTurn, StopMidStreamClosesTheRequestAtOnce) {
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
+    Reply r = Reply::events({text("The kill mud weight is ")});
+    r.then(AiStandIn::Step::stall("never"));
+    return r;
+  });
+  send("kill mud weight?");
+  ASSERT_TRUE(drive([&] { return standIn.stalled() == 1 && chat().last().contains("kill mud weight is"); }, 10ms));
+  EXPECT_EQ(standIn.openConnections(), 1);
+  service.stopGenerating();
+  // No time passes on the clock: the connection goes because the turn's clients closed.
+  QDeadlineTimer guard(5000);
+  while (standIn.openConnections() > 0 && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(standIn.openConnections(), 0);
+  ASSERT_TRUE(drive([&] { return finished; }, 0ms, 200));
+  EXPECT_EQ(gateway().size(), 1);  // no second try after a stop
+  EXPECT_FALSE(service.isLoading());
+  EXPECT_EQ(service.messages().last().toolName, QStringLiteral("stopped"));
+}
+
+TEST_F(WholeTurn, ATurnThatReachesItsBoundEndsWithContinue) {
+  auto tools = std::make_shared<EchoTools>();
+  service.addToolSet(tools);
+  // Each try works for 25 rounds, then its provider fails, so the tries add up.
+  int minimax = 0, gemini = 0;
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request& r) {
+    if (r.query.value("provider") == "gemini") {
+      if (++gemini > 25) return Reply::json(503, "{}");
+      const Json call{{"functionCall", Json{{"name", "read_kill_sheet_state"}, {"args", Json{{"n", gemini}}}}}};
+      return Reply::json(200, QByteArray::fromStdString(Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({call})}}}}})}}.dump()));
+    }
+    if (++minimax % 26 == 0) return Reply::json(503, "{}");
+    return Reply::events(toolCall("t" + std::to_string(minimax), "read_kill_sheet_state", Json{{"n", minimax}}));
+  });
+  send("read the kill sheet again and again");
+  ASSERT_TRUE(drive([&] { return finished; }, 20ms, 100000));
+  EXPECT_EQ(gateway().size(), 60);
+  const AgentMessage& last = service.messages().last();
+  EXPECT_EQ(last.content, assistantAnswersTexts(answers).vessioStoppedLong());
+  EXPECT_EQ(last.questionChoices.size(), 1);
+  EXPECT_FALSE(service.isLoading());
+}
+
+TEST_F(WholeTurn, AfterStopTheGeminiBatchRunsNoFurtherCall) {
+  // A tool that stops the turn while it runs, as the user's Stop would.
+  class StoppingTools final : public AgentToolSet {
+   public:
+    explicit StoppingTools(AgentService& s) : service(s) {}
+    bool handles(const QString& tool) const override { return tool == "read_kill_sheet_state"; }
+    QCoro::Task<QString> run(QString, Json, AgentToolCall) override {
+      ++runs;
+      service.stopGenerating();
+      co_return QStringLiteral("{\"ok\":true}");
+    }
+    AgentService& service;
+    int runs = 0;
+  };
+  auto tools = std::make_shared<StoppingTools>(service);
+  service.addToolSet(tools);
+  const Json call{{"functionCall", Json{{"name", "read_kill_sheet_state"}, {"args", Json::object()}}}};
+  const Json second{{"functionCall", Json{{"name", "read_kill_sheet_state"}, {"args", Json{{"include_geometry", false}}}}}};
+  standIn.onFunction("aiGateway", Reply::json(200, QByteArray::fromStdString(
+      Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({call, second})}}}}})}}.dump())));
+  send("read the sheet", {AttachedFile{"a1", "sheet.jpg", "image/jpeg", "/9j/4AAQ", std::nullopt}});
+  ASSERT_TRUE(drive([&] { return finished; }));
+  EXPECT_EQ(tools->runs, 1);
+  EXPECT_EQ(gateway().size(), 1);
+  EXPECT_FALSE(service.isLoading());
+}
+
+TEST_F(WholeTurn, SandboxFilesArriveUnderSafeNames) {
+  standIn.serveAiFiles();
+  standIn.files["u1"]["file_7"] = QJsonObject{{"name", "con:report?*.xlsx"}, {"mimeType", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+                                                {"base64", QString::fromLatin1(QByteArray("PK\x03\x04 sheet").toBase64())}};
+  int n = 0;
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
+    if (++n > 1) return Reply::events({text("again"), end("end_turn")});
+    return Reply::events({data(Json{{"type", "content_block_start"}, {"content_block", Json{{"type", "server_tool_use"}, {"id", "s1"}, {"name", "code_execution"}}}}),
+                          data(Json{{"type", "content_block_stop"}}),
+                          data(Json{{"type", "content_block_start"},
+                                    {"content_block", Json{{"type", "code_execution_tool_result"}, {"tool_use_id", "s1"},
+                                                           {"content", Json{{"content", Json::array({Json{{"file_id", "file_7"}}})}}}}}}),
+                          text("Your workbook is ready."), end("end_turn")});
+  });
+  send("make me a workbook of the tally");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  QStringList offered;
+  for (const AgentMessage& m : service.messages())
+    for (const ExportableFile& f : m.exportableFiles) offered << f.fileName;
+  EXPECT_EQ(offered, QStringList({"con_report.xlsx"}));
+  ASSERT_EQ(service.state().workFiles->files().size(), 1);
+  EXPECT_EQ(service.state().workFiles->files()[0].name, QStringLiteral("con_report.xlsx"));
+  EXPECT_TRUE(chat().contains("vessio: Your workbook is ready.")) << chatText();
+}
+
+TEST_F(WholeTurn, APlainQuestionIsAnsweredWithItsSources) {
+  standIn.onFunction("assistantAnswer", Reply::ndjson({R"({"step":"Searching the knowledge base"})",
+                                                       R"({"result":{"answer":"ECD is the mud weight the formation feels while circulating.","sources":[{"title":"IADC drilling manual","url":"https://example.com/iadc"},{"title":"local","url":"file:///etc/passwd"}],"confidence":"sourced","mode":"fast"}})"}));
+  send("what is ECD");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  const AgentMessage& answer = service.messages().last();
+  EXPECT_EQ(answer.content, QStringLiteral("ECD is the mud weight the formation feels while circulating."));
+  ASSERT_EQ(answer.sources.size(), 1);  // only https addresses are kept
+  EXPECT_EQ(answer.sources[0].title, QStringLiteral("IADC drilling manual"));
+  EXPECT_EQ(answer.confidence, AnswerConfidence::sourced);
+  EXPECT_TRUE(answer.isTurnAnswer);
+  EXPECT_EQ(chat().size(), 2) << chatText();  // the step line is gone
+  for (const auto& r : standIn.requests) EXPECT_FALSE(r.path.endsWith("aiGateway"));
+}
+
+TEST_F(WholeTurn, AnAppJobFromTheKnowledgeServiceGoesToTheToolTurn) {
+  standIn.onFunction("assistantAnswer", Reply::ndjson({R"({"result":{"route":"app"}})"}));
+  standIn.onFunction("aiGateway", Reply::events({text("Opening the converter."), end("end_turn")}));
+  send("what is 12 ppg in sg");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  EXPECT_EQ(chat().last(), "vessio: Opening the converter.");
+}
+
+TEST_F(WholeTurn, AttachmentsGoAsBoundedContentAndTooLargePdfsAreNamed) {
+  // An inline PDF starts the turn on the Gemini form; here that family is busy, so the
+  // Messages form's request shows the content.
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request& r) {
+    if (r.query.value("provider") == "gemini") return Reply::json(503, "{}");
+    return Reply::events({text("Read them."), end("end_turn")});
+  });
+  const QString big = QString(5000000, u'A');  // two of these do not fit in one message
+  const QList<AttachedFile> files = {
+      AttachedFile{"p1", "first.pdf", "application/pdf", big, std::nullopt},
+      AttachedFile{"p2", "second.pdf", "application/pdf", big, std::nullopt},
+      AttachedFile{"t1", "notes.txt", "text/plain", "bm90ZXM=", QString(30000, u'n')},
+      AttachedFile{"x1", "tally.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "UEs=", QString(9000, u'x')},
+      AttachedFile{"d1", "layout.dwg", "application/octet-stream", "AAAA", QStringLiteral("A-1 B-2")},
+  };
+  send("check these", files);
+  ASSERT_TRUE(drive([&] { return finished; }));
+  const QString note = assistantAnswersTexts(answers).vessioPdfsTooLarge(QStringLiteral("second.pdf"), PdfInput::limitMegabytes());
+  EXPECT_TRUE(chat().contains("vessio: " + note)) << chatText();
+  EXPECT_EQ(providers(), QList<QString>({"gemini", "minimax"}));
+  ASSERT_EQ(gateway().size(), 2);
+  const Json content = Json::parse(gateway()[1].body.toStdString())["messages"][0]["content"];
+  QStringList kinds;
+  for (const Json& b : content) {
+    const QString t = QString::fromStdString(b.value("text", std::string()));
+    kinds << (b["type"] == "document" ? QStringLiteral("pdf ") + QString::fromStdString(b.value("title", std::string()))
+              : t.startsWith("=== Attached: second.pdf (too large") ? QStringLiteral("too large")
+              : t.startsWith("=== Attached: notes.txt ===") ? QStringLiteral("text %1").arg(t.size())
+              : t.startsWith("=== Attached: tally.xlsx ===") ? QStringLiteral("workbook %1").arg(t.size())
+              : t.startsWith("=== Attached: layout.dwg (DRAWING") ? QStringLiteral("drawing")
+              : t.startsWith("IMPORTANT: The attached file(s) layout.dwg") ? QStringLiteral("unreadable")
+              : t == "check these" ? QStringLiteral("request") : t.left(30));
+  }
+  const QString cutNote = QStringLiteral("\n… (cut; read the rest with read_file)");
+  EXPECT_EQ(kinds, QStringList({"pdf first.pdf", "too large", QStringLiteral("text %1").arg(28 + 20000 + cutNote.size()),
+                                QStringLiteral("workbook %1").arg(29 + 8000 + cutNote.size()), "drawing", "unreadable", "request"}));
+}
+
+TEST_F(WholeTurn, OnlyTooLargePdfsEndTheTurnWithoutAModel) {
+  const QString big = QString(9000000, u'A');
+  send("read this", {AttachedFile{"p1", "huge.pdf", "application/pdf", big, std::nullopt}});
+  ASSERT_TRUE(drive([&] { return finished; }));
+  EXPECT_TRUE(gateway().isEmpty());
+  EXPECT_TRUE(chat().last().contains("huge.pdf")) << chatText();
+  EXPECT_FALSE(service.isLoading());
+}
+
+TEST_F(WholeTurn, AFileToolIsRefusedForARequestOnTheAppScreen) {
+  int n = 0;
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
+    if (++n == 1) return Reply::events(toolCall("e1", "edit_spreadsheet", Json{{"operations", Json::array({Json{{"op", "set_cell"}}})}}));
+    return Reply::events({text("Done on the screen."), end("end_turn")});
+  });
+  send("build a drill pipe tally with 30 joints of 31.2 ft");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  ASSERT_TRUE(service.state().turnScreen.has_value()) << chatText();
+  const Json second = Json::parse(gateway()[1].body.toStdString());
+  const std::string result = second["messages"].back()["content"][0]["content"];
+  EXPECT_NE(result.find("not in a file"), std::string::npos) << result;
+}
+
+TEST_F(WholeTurn, AMessageTypedDuringATurnGoesOutWhenItEnds) {
+  int n = 0;
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
+    if (++n == 1) {
+      Reply r = Reply::events({text("First answer.")});
+      r.then(AiStandIn::Step::stall("first")).then(AiStandIn::Step::piece(end("end_turn")));
+      return r;
+    }
+    return Reply::events({text("Second answer."), end("end_turn")});
+  });
+  send("open the trip sheet");
+  ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }, 10ms));
+  bool secondDone = false;
+  auto second = [](AgentService* s, bool* flag) -> QCoro::Task<void> {
+    co_await s->sendMessage(QStringLiteral("open the mud tanks too"), {});
+    *flag = true;
+  }(&service, &secondDone);
+  ASSERT_TRUE(secondDone);  // queued at once
+  EXPECT_EQ(service.queuedMessages().size(), 1);
+  standIn.release("first");
+  ASSERT_TRUE(drive([&] { return gateway().size() == 2 && !service.isLoading() && service.queuedMessages().isEmpty(); }, 10ms));
+  EXPECT_EQ(chat(), QStringList({"user: open the trip sheet", "vessio: First answer.", "user: open the mud tanks too", "vessio: Second answer."}))
+      << chatText();
+}
+
+TEST_F(WholeTurn, ContinueAfterALongRunIsTheNextMessage) {
+  standIn.onFunction("aiGateway", Reply::events({text("Finished the rest."), end("end_turn")}));
+  AgentMessage note(MessageRole::assistant, assistantAnswersTexts(answers).vessioStoppedLong());
+  note.questionChoices = {QStringLiteral("Continue")};
+  service.state().messages.append(note);
+  service.answerQuestion(note.id, QStringLiteral("Continue"));
+  ASSERT_TRUE(drive([&] { return !service.isLoading() && chat().last() == "vessio: Finished the rest."; }));
+  EXPECT_EQ(service.messages()[0].questionAnswer, QStringLiteral("Continue"));
+  EXPECT_EQ(service.messages()[1].content, QStringLiteral("Continue"));
+}
+
+TEST_F(WholeTurn, FifteenSecondsOfSilenceShowTheStillWorkingLine) {
+  // A message with a PDF gives the model longer to start, so the second heartbeat shows.
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request& r) {
+    if (r.query.value("provider") == "gemini") return Reply::json(503, "{}");
+    Reply reply = Reply::events({});
+    reply.then(AiStandIn::Step::stall("go")).then(AiStandIn::Step::piece(text("Page 2 says 450 psi."))).then(AiStandIn::Step::piece(end("end_turn")));
+    return reply;
+  });
+  QStringList seen;
+  QObject::connect(&service, &ChangeNotifier::changed, &service, [&] {
+    const AgentMessage& m = service.messages().last();
+    if (m.role == MessageRole::assistant && (seen.isEmpty() || seen.last() != m.content)) seen << m.content;
+  });
+  send("read the pdf", {AttachedFile{"p1", "report.pdf", "application/pdf", "JVBERi0xLjQK", std::nullopt}});
+  ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }, 10ms));
+  const QString backup = QStringLiteral("⏳ ") + assistantPanelTexts(AppStrings::current()).vessioStepBackup();
+  ASSERT_TRUE(drive([&] { return seen.contains(backup); }, 100ms, 200));
+  EXPECT_TRUE(seen.contains(QStringLiteral("⏳ ") + assistantPanelTexts(AppStrings::current()).vessioStepWriting()));
+  standIn.release("go");
+  ASSERT_TRUE(drive([&] { return finished; }, 10ms));
+  EXPECT_EQ(chat().last(), "vessio: Page 2 says 450 psi.");
+}
+
+TEST_F(WholeTurn, ARequestTooLargeForTheGatewayEndsWithItsOwnText) {
+  standIn.onFunction("aiGateway", Reply::json(413, R"({"error":{"message":"Payload too large"}})"));
+  send("calculate the volumes from these notes");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  EXPECT_EQ(gateway().size(), 1);
+  EXPECT_EQ(chat().last(), "vessio: " + assistantAnswersTexts(answers).vessioFilesTooLarge());
+}
