@@ -43,7 +43,7 @@ void AgentService::prefillInput(const QString& text) { s_->prefill.setValue(text
 
 void AgentService::addFileToChat(const QString& name, const QString& mimeType, const QByteArray& bytes) {
   WorkFile file;
-  file.name = name;
+  file.fileName = name;
   file.mimeType = mimeType;
   file.bytes = bytes;
   s_->workFiles->add(std::move(file));

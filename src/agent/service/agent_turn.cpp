@@ -81,7 +81,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
     const QByteArray bytes = QByteArray::fromBase64(f.base64.toLatin1());
     if (!tooLarge.contains(f.name) && !bytes.isEmpty()) {
       WorkFile work;
-      work.name = f.name;
+      work.fileName = f.name;
       work.mimeType = f.mimeType;
       work.bytes = bytes;
       s_->workFiles->add(std::move(work));

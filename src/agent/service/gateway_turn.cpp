@@ -1205,7 +1205,7 @@ QCoro::Task<void> GatewayTurn::deliverSandboxFiles(const StreamResult& result) {
     // (the work files, the download offered) uses it.
     const QString name = safeFileName(file->name);
     WorkFile work;
-    work.name = name;
+    work.fileName = name;
     work.mimeType = file->mimeType;
     work.bytes = file->bytes;
     s_.workFiles->add(std::move(work));

@@ -216,7 +216,7 @@ QString strictUtf8(const QByteArray& bytes, const QString& path) {
 
 }  // namespace
 
-XlsxBook::XlsxBook(const QByteArray& bytes) : archive_(std::make_unique<OfficeArchive>(bytes)) {
+XlsxBook::XlsxBook(const QByteArray& bytes) : archive_(std::make_unique<OfficePackage>(bytes)) {
   // The stored order and the folder entries come from the archive's directory.
   zip_error_t err;
   zip_error_init(&err);

@@ -19,7 +19,7 @@
 #include "core/export/xlsx_refs.h"
 #include "core/utils/json_fwd.h"
 
-class OfficeArchive;
+class OfficePackage;
 
 namespace xlsx {
 
@@ -99,7 +99,7 @@ class XlsxBook {
  private:
   QByteArray stored(const QString& path);
   std::unique_ptr<pugi::xml_document> parse(const QString& path);
-  std::unique_ptr<OfficeArchive> archive_;
+  std::unique_ptr<OfficePackage> archive_;
   QSet<QString> names_;
   std::map<QString, QByteArray> storedCache_;
   std::map<QString, std::unique_ptr<pugi::xml_document>> scratch_;

@@ -363,7 +363,7 @@ TEST_F(WholeTurn, SandboxFilesArriveUnderSafeNames) {
     for (const ExportableFile& f : m.exportableFiles) offered << f.fileName;
   EXPECT_EQ(offered, QStringList({"con_report.xlsx"}));
   ASSERT_EQ(service.state().workFiles->files().size(), 1);
-  EXPECT_EQ(service.state().workFiles->files()[0].name, QStringLiteral("con_report.xlsx"));
+  EXPECT_EQ(service.state().workFiles->files()[0].fileName, QStringLiteral("con_report.xlsx"));
   EXPECT_TRUE(chat().contains("vessio: Your workbook is ready.")) << chatText();
 }
 
