@@ -1,0 +1,41 @@
+#include "agent/tools/app_tools.h"
+
+#include "agent/tools/navigate_tool.h"
+#include "agent/tools/perform_action_tool.h"
+
+AppTools::AppTools(AppToolsHost* host) : host_(host) {
+  handlers_[QStringLiteral("navigate_app")] = [](Json input, AgentToolCall) { return NavigateAppTool::run(std::move(input)); };
+  handlers_[QStringLiteral("perform_action")] = [this](Json input, AgentToolCall call) {
+    if (host_) host_->closePanel();
+    return PerformActionTool::run(std::move(input), turnOf(call));
+  };
+}
+
+Json AppTools::turnOf(const AgentToolCall& call) const {
+  if (host_) return host_->turnOf(call);
+  return Json{{"request", json::toStd(call.request)}};
+}
+
+bool AppTools::handles(const QString& tool) const { return handlers_.count(tool) > 0; }
+
+QStringList AppTools::tools() const {
+  QStringList names;
+  for (const auto& [name, handler] : handlers_) names << name;
+  return names;
+}
+
+QCoro::Task<Json> AppTools::runJson(QString tool, Json input, AgentToolCall call) {
+  const auto it = handlers_.find(tool);
+  if (it == handlers_.end()) co_return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
+  // A model's input that is not an object reads as an empty one: each tool then answers
+  // with its own error for what is missing.
+  if (!input.is_object()) input = Json::object();
+  auto running = it->second(std::move(input), std::move(call));
+  co_return co_await running;
+}
+
+QCoro::Task<QString> AppTools::run(QString tool, Json input, AgentToolCall call) {
+  auto running = runJson(std::move(tool), std::move(input), std::move(call));
+  const Json out = co_await running;
+  co_return json::dump(out);
+}

@@ -1,0 +1,153 @@
+// The assistant's app tools on the real screens of the root view: navigation that keeps the
+// worksheets it closes, and perform_action filling the sheets through the action bus, all on
+// the fake clock.
+
+#include "agent/bridge/agent_action_bus.h"
+#include "agent/bridge/agent_nav.h"
+#include "agent/tools/app_tools.h"
+#include "agent/tools/navigate_tool.h"
+#include "agent/tools/perform_action_tool.h"
+#include "agent/tools/sheet_intent.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/routing/navigator.h"
+#include "core/routing/route_tracker.h"
+#include "core/sheets/open_sheets.h"
+#include "core/utils/json.h"
+#include "fakes/data_layer_env.h"
+#include "features/files/services/cloud_files.h"
+#include "features/files/services/local_store.h"
+#include "features/files/services/zephyl_service.h"
+#include "features/files/services/zephyl_sheet_store.h"
+#include "root/kestrove_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Screens : ::testing::Test {
+  DataLayerEnv env;
+  QTemporaryDir dir;  // the device's file store
+  ZephylService files{std::make_shared<IoLocalStore>(dir.path()), std::make_shared<UnreachableCloudFiles>()};
+  DataLayerEnv::Cloud cloud = env.signIn("u1");
+  std::unique_ptr<KestroveApp> app;
+  void SetUp() override {
+    AppOwner::set("u1");
+    ZephylService::setInstance(&files);
+    ZephylSheetStore::install();
+    OpenSheets::clearForTesting();
+    SheetIntent::forgetAll();
+    AgentActionBus::instance().consume();
+    app = std::make_unique<KestroveApp>();
+    app->resize(1280, 720);
+    app->show();
+    pump();
+  }
+  void TearDown() override {
+    app.reset();
+    pump();
+    AgentActionBus::instance().consume();
+    OpenSheets::clearForTesting();
+    ZephylService::setInstance(nullptr);
+    AppOwner::set(AppOwner::kGuest);
+  }
+  void pump(int rounds = 20) {
+    for (int i = 0; i < rounds; ++i) {
+      QCoreApplication::processEvents();
+      env.clock.advance(20ms);
+    }
+  }
+  // Runs a tool on the fake clock until it answers (bounded: a hang fails the test).
+  Json drive(QCoro::Task<Json> task) {
+    auto state = std::make_shared<std::optional<Json>>();
+    auto run = [](QCoro::Task<Json> t, std::shared_ptr<std::optional<Json>> s) -> QCoro::Task<void> { s->emplace(co_await t); };
+    auto running = run(std::move(task), state);
+    for (int i = 0; i < 5000 && !*state; ++i) {
+      QCoreApplication::processEvents();
+      env.clock.advance(20ms);
+    }
+    EXPECT_TRUE(state->has_value()) << "the tool never answered";
+    return state->value_or(Json());
+  }
+  Json savedNames(std::shared_ptr<SheetWorkspace> ws) {
+    return drive([](std::shared_ptr<SheetWorkspace> w) -> QCoro::Task<Json> {
+      Json names = Json::array();
+      for (const SavedSheetEntry& e : co_await w->listSaved()) names.push_back(json::toStd(e.name));
+      co_return names;
+    }(std::move(ws)));
+  }
+  QStringList pageNames() const {
+    QStringList names;
+    for (Route* r : app->mainNavigator()->stack())
+      if (r->isPage()) names << r->name();
+    return names;
+  }
+  QString top() const { return app->mainNavigator()->topPage()->name(); }
+};
+
+}  // namespace
+
+TEST_F(Screens, NavigateAppOpensScreensWithoutStackingCopies) {
+  AppTools tools;
+  Json out = drive(tools.runJson("navigate_app", Json{{"target", "sheet"}}, {}));
+  EXPECT_EQ(out, (Json{{"success", true}, {"navigated_to", "/kill_sheet"}, {"target", "sheet"}}));
+  EXPECT_EQ(top(), "/kill_sheet");
+  drive(tools.runJson("navigate_app", Json{{"target", "mud tanks"}}, {}));
+  drive(tools.runJson("navigate_app", Json{{"target", "kill_sheet"}}, {}));  // back down, not a second copy
+  EXPECT_EQ(pageNames().count("/kill_sheet"), 1);
+  EXPECT_EQ(top(), "/kill_sheet");
+  out = drive(tools.runJson("navigate_app", Json{{"target", "bha"}}, {}));
+  EXPECT_EQ(out["navigated_to"], "/tallies/bha");
+  EXPECT_EQ(out["success"], true);  // the deferred tallies part loaded
+  EXPECT_EQ(top(), "/tallies/bha");
+
+  out = drive(tools.runJson("navigate_app", Json{{"target", "no such place"}}, {}));
+  EXPECT_EQ(out["error"], "Unknown screen: \"no such place\"");
+  EXPECT_EQ(out["available_screens"].size(), 63u);
+
+  // Back as far as the first page, never past it.
+  for (int i = 0; i < 6; ++i) drive(tools.runJson("navigate_app", Json{{"action", "go_back"}}, {}));
+  EXPECT_EQ(app->mainNavigator()->depth() >= 1, true);
+  EXPECT_TRUE(app->mainNavigator()->topPage());
+}
+
+// The assistant opened the lite kill sheet and filled it; the trip sheet that follows saves
+// that sheet first under a dated name and takes its place instead of covering it.
+TEST_F(Screens, AFilledSheetTheAssistantOpenedIsSavedBeforeTheTripSheetReplacesIt) {
+  AppTools tools;
+  const Json turn{{"chat", "c1"}, {"request", "fill the lite kill sheet for Alpha-7"}, {"user_texts", Json{"fill the lite kill sheet"}}};
+  Json out = drive(PerformActionTool::run(
+      Json{{"action", "fill_kill_sheet"}, {"data", {{"well_name", "Alpha-7"}, {"current_mud_weight", 10.5}, {"tvd", 10000}}}}, turn));
+  ASSERT_EQ(out["success"], true) << out.dump();
+  EXPECT_EQ(out["fields_applied"], (Json{"well_name", "current_mud_weight", "tvd"}));  // "_screen" never reported
+  EXPECT_EQ(top(), "/kill_sheet/general");
+  const std::optional<OpenSheet> lite = OpenSheets::ofKind(SheetKind::liteKill);
+  ASSERT_TRUE(lite);
+  std::shared_ptr<SheetWorkspace> kill = lite->workspace;
+  ASSERT_TRUE(kill->hasData());
+  ASSERT_TRUE(kill->isDirty());
+  const QString keptAs = AgentNav::beforeName(SheetKind::liteKill, env.clock.now());
+
+  out = drive(PerformActionTool::run(Json{{"action", "fill_trip_sheet"}, {"data", {{"well_name", "Alpha-7"}, {"job_type", "pooh"}}}},
+                                     Json{{"chat", "c1"}, {"request", "now a trip sheet, pulling out"}}));
+  EXPECT_FALSE(out.contains("error")) << out.dump();
+  EXPECT_EQ(top(), "/trip_sheet");
+  EXPECT_FALSE(pageNames().contains("/kill_sheet/general")) << pageNames().join(", ").toStdString();
+  EXPECT_EQ(savedNames(kill), (Json{json::toStd(keptAs)}));
+  EXPECT_FALSE(kill->isDirty());
+  EXPECT_EQ(out["job_type"], "pooh");  // the trip sheet's own answer, merged in
+}
+
+// A page the user opened by hand is never replaced: the next screen goes on top of it.
+TEST_F(Screens, APageTheUserOpenedStaysUnderTheNextScreen) {
+  startDetached(app->mainNavigator()->pushNamed("/kill_sheet/general"), "test");
+  pump();
+  ASSERT_EQ(top(), "/kill_sheet/general");
+  drive(NavigateAppTool::run(Json{{"target", "trip sheet"}}));
+  EXPECT_EQ(top(), "/trip_sheet");
+  EXPECT_TRUE(pageNames().contains("/kill_sheet/general"));
+}
