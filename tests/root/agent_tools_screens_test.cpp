@@ -4,6 +4,7 @@
 
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/agent_nav.h"
+#include "agent/bridge/field_fill_notifier.h"
 #include "agent/tools/app_tools.h"
 #include "agent/tools/navigate_tool.h"
 #include "agent/tools/perform_action_tool.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 using namespace std::chrono_literals;
@@ -150,4 +152,76 @@ TEST_F(Screens, APageTheUserOpenedStaysUnderTheNextScreen) {
   drive(NavigateAppTool::run(Json{{"target", "trip sheet"}}));
   EXPECT_EQ(top(), "/trip_sheet");
   EXPECT_TRUE(pageNames().contains("/kill_sheet/general"));
+}
+
+// The whole fill on the advanced sheet: each field flashes and ends confirmed, the sheet
+// calculates, and the model is told what to do next.
+TEST_F(Screens, NavigateAndFillTypesTheValuesIntoTheAdvancedSheet) {
+  AppTools tools;
+  QStringList flashed;
+  QObject::connect(&FieldFillNotifier::instance(), &ChangeNotifier::changed, app.get(), [&] {
+    for (const FieldFillState& s : FieldFillNotifier::instance().states())
+      if (s.status == FieldFillStatus::filling && !flashed.contains(s.key)) flashed << s.key;
+  });
+  const Json known{{"tvd", 10000},        {"shoe_tvd", 4000}, {"mud_weight_original", 10.5}, {"lot_pressure", 1200},
+                   {"sidpp", 500},        {"sicp", 700},      {"pit_gain", 15}};
+  Json out = drive(tools.runJson("navigate_and_fill", Json{{"known_fields", known}}, {}));
+  EXPECT_EQ(out["status"], "filled_and_calculated") << out.dump();
+  EXPECT_TRUE(json::textOr(out, "next_action").startsWith("The filled sheet and its Results card are on screen."));
+  EXPECT_EQ(top(), "/kill_sheet/advanced");
+  for (const char* key : {"tvd", "shoe_tvd", "mud_weight_original", "lot_pressure", "sidpp", "sicp", "pit_gain"}) {
+    EXPECT_TRUE(flashed.contains(key)) << key;
+    EXPECT_EQ(FieldFillNotifier::instance().statusOf(key), FieldFillStatus::confirmed) << key;
+  }
+  auto* sidpp = app->mainNavigator()->topPage()->widget()->findChild<QWidget*>("advanced_field_sidpp");
+  ASSERT_TRUE(sidpp);
+  auto* sidppEdit = sidpp->findChild<QLineEdit*>();
+  ASSERT_TRUE(sidppEdit);
+  EXPECT_EQ(sidppEdit->text(), "500");
+
+  // A value the model still lacks: the screen fills what it has, and the model is told to ask.
+  out = drive(tools.runJson("navigate_and_fill",
+                            Json{{"known_fields", {{"sidpp", 520}}}, {"missing_fields", {"sicp"}}, {"sheet", "current"}}, {}));
+  EXPECT_EQ(out["status"], "waiting_for_user_input");
+  EXPECT_TRUE(json::textOr(out, "you_must_now").startsWith("Call ask_user immediately for: sicp"));
+  EXPECT_EQ(out["remaining_missing"], (Json{"sicp"}));
+  EXPECT_EQ(FieldFillNotifier::instance().statusOf("sicp"), FieldFillStatus::missing);
+}
+
+TEST_F(Screens, KillSheetAgentSavesListsAndDeletesOnlyWhatTheUserConfirms) {
+  struct Host : AppToolsHost {
+    bool answer = false;
+    QStringList asked;
+    Json turnOf(const AgentToolCall& c) override { return Json{{"request", json::toStd(c.request)}}; }
+    void closePanel() override {}
+    QCoro::Task<bool> confirmDelete(QString what) override {
+      asked << what;
+      co_return answer;
+    }
+    bool chatHasImage() override { return false; }
+    void ruleAdded(QString) override {}
+  } host;
+  AppTools tools(&host);
+  drive(tools.runJson("navigate_and_fill", Json{{"known_fields", {{"tvd", 9000}, {"sidpp", 300}}}}, {}));
+  Json out = drive(tools.runJson("manage_kill_sheet", Json{{"action", "save"}, {"name", "  "}}, {}));
+  EXPECT_EQ(out["status"], "saved") << out.dump();
+  const std::string suggested = out["name"];
+  EXPECT_FALSE(suggested.empty());  // a blank name takes the suggested one
+  out = drive(tools.runJson("manage_kill_sheet", Json{{"action", "list"}}, {}));
+  EXPECT_EQ(out["count"], 1);
+
+  const std::string upper = QString::fromStdString(suggested).toUpper().toStdString();
+  out = drive(tools.runJson("manage_kill_sheet", Json{{"action", "delete"}, {"name", upper}}, {}));
+  EXPECT_EQ(out["status"], "not_deleted");  // Cancel deletes nothing
+  EXPECT_EQ(host.asked, QStringList{QString::fromStdString("Kill sheet \"" + suggested + "\"")});
+  host.answer = true;
+  out = drive(tools.runJson("manage_kill_sheet", Json{{"action", "delete"}, {"name", upper}}, {}));
+  EXPECT_EQ(out["status"], "deleted");
+  EXPECT_EQ(out["name"], suggested);  // found ignoring case, reported as stored
+  out = drive(tools.runJson("manage_kill_sheet", Json{{"action", "list"}}, {}));
+  EXPECT_EQ(out["count"], 0);
+  EXPECT_EQ(out["message"], "No saved kill sheets found.");
+  out = drive(tools.runJson("manage_kill_sheet", Json{{"action", "delete"}, {"name", "nothing"}}, {}));
+  EXPECT_EQ(out["error"], "No saved kill sheet is called \"nothing\".");
+  EXPECT_EQ(drive(tools.runJson("manage_kill_sheet", Json{{"action", ""}}, {}))["error"], "Unknown action: ");
 }

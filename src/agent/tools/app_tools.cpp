@@ -1,5 +1,6 @@
 #include "agent/tools/app_tools.h"
 
+#include "agent/tools/kill_sheet_tools.h"
 #include "agent/tools/navigate_tool.h"
 #include "agent/tools/perform_action_tool.h"
 
@@ -8,6 +9,18 @@ AppTools::AppTools(AppToolsHost* host) : host_(host) {
   handlers_[QStringLiteral("perform_action")] = [this](Json input, AgentToolCall call) {
     if (host_) host_->closePanel();
     return PerformActionTool::run(std::move(input), turnOf(call));
+  };
+  handlers_[QStringLiteral("navigate_and_fill")] = [this](Json input, AgentToolCall call) {
+    if (host_) host_->closePanel();
+    return KillSheetFillTool::run(std::move(input), turnOf(call));
+  };
+  handlers_[QStringLiteral("manage_kill_sheet")] = [this](Json input, AgentToolCall call) -> QCoro::Task<Json> {
+    const QString action = json::textOr(input, "action");
+    if (KillSheetAgent::handles(action)) {
+      auto running = KillSheetAgent::run(action, std::move(input), turnOf(call), host_);
+      co_return co_await running;
+    }
+    co_return Json{{"error", json::toStd(QStringLiteral("Unknown action: ") + action)}};
   };
 }
 
