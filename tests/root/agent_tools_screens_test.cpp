@@ -19,11 +19,14 @@
 #include "features/files/services/local_store.h"
 #include "features/files/services/zephyl_service.h"
 #include "features/files/services/zephyl_sheet_store.h"
+#include "features/tallies/services/tally_store_adapters.h"
 #include "root/kestrove_app.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThreadPool>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -41,6 +44,7 @@ struct Screens : ::testing::Test {
     AppOwner::set("u1");
     ZephylService::setInstance(&files);
     ZephylSheetStore::install();
+    TallyStores::install();
     OpenSheets::clearForTesting();
     SheetIntent::forgetAll();
     AgentActionBus::instance().consume();
@@ -68,9 +72,13 @@ struct Screens : ::testing::Test {
     auto state = std::make_shared<std::optional<Json>>();
     auto run = [](QCoro::Task<Json> t, std::shared_ptr<std::optional<Json>> s) -> QCoro::Task<void> { s->emplace(co_await t); };
     auto running = run(std::move(task), state);
-    for (int i = 0; i < 5000 && !*state; ++i) {
-      QCoreApplication::processEvents();
-      env.clock.advance(20ms);
+    // The fake clock moves on only while the file store has no work on the thread pool, so
+    // a save is never overtaken by a time limit; the real-time guard only stops a hang.
+    QElapsedTimer guard;
+    guard.start();
+    while (!*state && guard.elapsed() < 60000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (QThreadPool::globalInstance()->activeThreadCount() == 0) env.clock.advance(20ms);
     }
     EXPECT_TRUE(state->has_value()) << "the tool never answered";
     return state->value_or(Json());
@@ -224,4 +232,50 @@ TEST_F(Screens, KillSheetAgentSavesListsAndDeletesOnlyWhatTheUserConfirms) {
   out = drive(tools.runJson("manage_kill_sheet", Json{{"action", "delete"}, {"name", "nothing"}}, {}));
   EXPECT_EQ(out["error"], "No saved kill sheet is called \"nothing\".");
   EXPECT_EQ(drive(tools.runJson("manage_kill_sheet", Json{{"action", ""}}, {}))["error"], "Unknown action: ");
+}
+
+TEST_F(Screens, ScreenTasksFillTheirScreensAndAnswerWithWhatTheyShow) {
+  AppTools tools;
+  // Hole volumes from the shortcut keys: one open hole of 9000 ft and one drill pipe.
+  Json out = drive(tools.runJson("calculate_hole_volumes",
+                                 Json{{"hole_size_in", 8.5}, {"dp_od_in", 5}, {"dp_id_in", 4.276}, {"dp_length_ft", 9000}}, {}));
+  EXPECT_EQ(out["shown_in_app"], true) << out.dump();
+  EXPECT_EQ(out["screen"], "Hole Volumes");
+  EXPECT_EQ(top(), "/volumes");
+
+  // A drill-pipe tally of 45 joints, filled by its own screen.
+  out = drive(tools.runJson("manage_tally",
+                            Json{{"kind", "dp"}, {"rows", Json::array({Json{{"count", 45}, {"length_ft", 31.2}}})}},
+                            AgentToolCall{"", "make a drill pipe tally of 45 joints of 31.2 ft", false}));
+  EXPECT_FALSE(out.contains("error")) << out.dump();
+  EXPECT_EQ(out["screen"], "BHA & Tallies");
+  EXPECT_EQ(top(), "/tallies/drill_pipe");
+
+  // 10 ppg to SG in the chat: the converter's own units, no screen.
+  const int depth = app->mainNavigator()->depth();
+  out = drive(tools.runJson("convert_units", Json{{"value", "10"}, {"from_unit", "ppg"}, {"to_unit", "SG"}, {"display", "chat_only"}}, {}));
+  EXPECT_NEAR(out["result"].get<double>(), 10 / 8.345, 0.01) << out.dump();
+  EXPECT_FALSE(out.contains("shown_in_app"));
+  EXPECT_EQ(app->mainNavigator()->depth(), depth);
+  out = drive(tools.runJson("convert_units", Json{{"value", 10}, {"from_unit", "ppg"}, {"to_unit", "furlongs"}}, {}));
+  EXPECT_TRUE(out["error"].get<std::string>().starts_with("The Unit Converter has no")) << out.dump();
+}
+
+TEST_F(Screens, ATankReadingFindsTheTankByItsNameAndRefusesANegativeVolume) {
+  drive(PerformActionTool::run(Json{{"action", "create_mud_tank_system"},
+                                    {"data", {{"system_name", "Rig 7"}, {"tanks", Json::array({Json{{"name", "Active Pit 2"}, {"capacity_per_ft", 10}}})}}}},
+                               Json::object()));
+  pump(50);
+  AppTools tools;
+  Json out = drive(tools.runJson("display_mud_tanks", Json{{"display", "chat_only"}}, {}));
+  ASSERT_EQ(out["systems"].size(), 1u) << out.dump();
+  out = drive(tools.runJson("display_mud_tanks", Json{{"action", "record_reading"}, {"tank_id", "  active PIT 2 "}, {"volume_bbl", -5}}, {}));
+  EXPECT_EQ(out["field"], "volume_bbl") << out.dump();
+  out = drive(tools.runJson("display_mud_tanks", Json{{"action", "record_reading"}, {"tank_id", "  active PIT 2 "}, {"volume_bbl", 42.5}}, {}));
+  EXPECT_EQ(out["tank"], "Active Pit 2") << out.dump();
+  EXPECT_EQ(out["current_volume_bbl"], 42.5);
+  EXPECT_EQ(out["screen"], "Mud Tanks › Rig 7");
+  EXPECT_EQ(drive(tools.runJson("display_mud_tanks", Json{{"display", "chat_only"}}, {}))["systems"][0]["tanks"][0]["current_volume_bbl"], 42.5);
+  out = drive(tools.runJson("display_mud_tanks", Json{{"action", "record_reading"}, {"tank_id", "Pit 9"}, {"volume_bbl", 1}}, {}));
+  EXPECT_EQ(out["error"], "No tank named \"Pit 9\".");
 }

@@ -1,5 +1,6 @@
 #include "agent/tools/app_tools.h"
 
+#include "agent/tools/app_task_runner.h"
 #include "agent/tools/kill_sheet_tools.h"
 #include "agent/tools/navigate_tool.h"
 #include "agent/tools/perform_action_tool.h"
@@ -29,20 +30,35 @@ Json AppTools::turnOf(const AgentToolCall& call) const {
   return Json{{"request", json::toStd(call.request)}};
 }
 
-bool AppTools::handles(const QString& tool) const { return handlers_.count(tool) > 0; }
+bool AppTools::handles(const QString& tool) const { return handlers_.count(tool) > 0 || screenTasks().contains(tool); }
+
+const QStringList& AppTools::screenTasks() {
+  static const QStringList tools{"calculate_hole_volumes", "calculate_mud_pump", "convert_units",
+                                 "calculate_formula",      "display_mud_tanks",  "manage_tally"};
+  return tools;
+}
 
 QStringList AppTools::tools() const {
-  QStringList names;
+  QStringList names = screenTasks();
   for (const auto& [name, handler] : handlers_) names << name;
   return names;
 }
 
 QCoro::Task<Json> AppTools::runJson(QString tool, Json input, AgentToolCall call) {
-  const auto it = handlers_.find(tool);
-  if (it == handlers_.end()) co_return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
   // A model's input that is not an object reads as an empty one: each tool then answers
   // with its own error for what is missing.
   if (!input.is_object()) input = Json::object();
+  if (screenTasks().contains(tool)) {
+    if (AppTaskRunner::handles(tool, input)) {
+      // The screen is filled in front of the user: the chat panel gives way to it.
+      if (host_ && !AppTaskRunner::chatOnly(input)) host_->closePanel();
+      auto running = AppTaskRunner::run(tool, std::move(input), turnOf(call));
+      co_return co_await running;
+    }
+    co_return TaskExecutorService::execute(tool, input);
+  }
+  const auto it = handlers_.find(tool);
+  if (it == handlers_.end()) co_return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
   auto running = it->second(std::move(input), std::move(call));
   co_return co_await running;
 }

@@ -40,6 +40,8 @@ class AppTools : public AgentToolSet {
   // The same, as the map before it is written for the model.
   QCoro::Task<Json> runJson(QString tool, Json input, AgentToolCall call);
   QStringList tools() const;
+  // The tools carried out on the app's screens (or, chat only, in the chat).
+  static const QStringList& screenTasks();
 
  private:
   using Handler = std::function<QCoro::Task<Json>(Json input, AgentToolCall call)>;
