@@ -13,6 +13,7 @@
 #include "core/routing/navigator.h"
 #include "core/routing/route_tracker.h"
 #include "core/sheets/open_sheets.h"
+#include "core/sheets/sheet_hub.h"
 #include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "features/files/services/cloud_files.h"
@@ -56,6 +57,12 @@ struct Screens : ::testing::Test {
   void TearDown() override {
     app.reset();
     pump();
+    drive([]() -> QCoro::Task<Json> {
+      co_await SheetHub::cloudCopies().drain();
+      co_return Json();
+    }());
+    QThreadPool::globalInstance()->waitForDone(10000);  // the device store's last writes
+    QCoreApplication::processEvents();
     AgentActionBus::instance().consume();
     OpenSheets::clearForTesting();
     ZephylService::setInstance(nullptr);
