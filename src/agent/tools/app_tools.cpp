@@ -1,6 +1,7 @@
 #include "agent/tools/app_tools.h"
 
 #include "agent/tools/app_task_runner.h"
+#include "agent/tools/general_tools.h"
 #include "agent/tools/kill_sheet_tools.h"
 #include "agent/tools/navigate_tool.h"
 #include "agent/tools/perform_action_tool.h"
@@ -15,6 +16,17 @@ AppTools::AppTools(AppToolsHost* host) : host_(host) {
     if (host_) host_->closePanel();
     return KillSheetFillTool::run(std::move(input), turnOf(call));
   };
+  auto now = [](Json value) -> QCoro::Task<Json> { co_return value; };
+  handlers_[QStringLiteral("add_user_rule")] = [this, now](Json input, AgentToolCall) { return now(RuleTools::addUserRule(input, host_)); };
+  handlers_[QStringLiteral("list_user_rules")] = [now](Json, AgentToolCall) { return now(RuleTools::listUserRules()); };
+  handlers_[QStringLiteral("remove_user_rule")] = [now](Json input, AgentToolCall) { return now(RuleTools::removeUserRule(input)); };
+  handlers_[QStringLiteral("get_user_preference")] = [now](Json input, AgentToolCall) { return now(RuleTools::getUserPreference(input)); };
+  handlers_[QStringLiteral("set_user_preference")] = [now](Json input, AgentToolCall) { return now(RuleTools::setUserPreference(input)); };
+  handlers_[QStringLiteral("search_files")] = [](Json input, AgentToolCall) { return FileSearchTool::run(std::move(input)); };
+  handlers_[QStringLiteral("analyze_image")] = [this, now](Json input, AgentToolCall) {
+    return now(HistoryTools::analyzeImage(input, host_ && host_->chatHasImage()));
+  };
+  handlers_[QStringLiteral("get_history")] = [now](Json input, AgentToolCall) { return now(HistoryTools::getHistory(input)); };
   handlers_[QStringLiteral("manage_kill_sheet")] = [this](Json input, AgentToolCall call) -> QCoro::Task<Json> {
     const QString action = json::textOr(input, "action");
     if (KillSheetAgent::handles(action)) {
