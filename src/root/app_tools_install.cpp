@@ -59,8 +59,9 @@ void installAppToolPorts(KestroveApp* app) {
     for (auto it = applied.begin(); it != applied.end(); ++it)
       if (it.value().is_number()) values.emplace_back(json::toQ(it.key()), it.value().get<double>());
     const DrillingFormula formula = *f;
-    co_return co_await AgentNav::show(QStringLiteral("/formulas/detail"), [formula, values] { return new FormulaDetailScreen(formula, values); },
-                                      true, std::chrono::milliseconds(500));
+    auto showing = AgentNav::show(QStringLiteral("/formulas/detail"), [formula, values] { return new FormulaDetailScreen(formula, values); },
+                                  true, std::chrono::milliseconds(500));
+    co_return co_await showing;
   };
   ports.showPump = [self](Json p) -> QCoro::Task<bool> {
     if (!self) co_return false;
@@ -72,8 +73,9 @@ void installAppToolPorts(KestroveApp* app) {
     changes.efficiency = json::real(p, "efficiency_pct");
     const MudPumpConfig pump = MudPumpConfig::empty(duplex ? MudPumpType::duplex : MudPumpType::triplex).copyWith(changes);
     MudPumpController* pumps = &self->mudPumps();
-    co_return co_await AgentNav::show(QStringLiteral("/mud_pumps/detail"), [pumps, pump] { return new MudPumpDetailScreen(pumps, pump, true); },
-                                      true, std::chrono::milliseconds(500));
+    auto showing = AgentNav::show(QStringLiteral("/mud_pumps/detail"), [pumps, pump] { return new MudPumpDetailScreen(pumps, pump, true); },
+                                  true, std::chrono::milliseconds(500));
+    co_return co_await showing;
   };
   ports.tankSystems = [self]() -> std::optional<Json> {
     if (!self) return std::nullopt;
@@ -100,13 +102,15 @@ void installAppToolPorts(KestroveApp* app) {
         if (t.id != tankId) continue;
         if (volume) t.currentVolume = *volume;
         if (weight) t.weight = *weight;
-        co_return co_await self->mudTanks().updateTank(systemId, t);
+        auto updating = self->mudTanks().updateTank(systemId, t);
+        co_return co_await updating;
       }
     }
     co_return false;
   };
   ports.deleteTankSystem = [self](QString systemId) -> QCoro::Task<bool> {
     if (!self) co_return false;
-    co_return co_await self->mudTanks().deleteSystem(systemId);
+    auto deleting = self->mudTanks().deleteSystem(systemId);
+    co_return co_await deleting;
   };
 }

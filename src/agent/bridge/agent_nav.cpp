@@ -105,7 +105,8 @@ QCoro::Task<void> AgentNav::keep(SheetWorkspace* workspace) {
   if (!workspace || !workspace->hasData() || !workspace->isDirty()) co_return;
   const QString name = workspace->sheetName().value_or(beforeName(workspace->kind(), Clock::instance().now()));
   try {
-    co_await workspace->save(name);
+    auto saving = workspace->save(name);
+    co_await saving;
   } catch (const std::exception& e) {
     qDebug().noquote() << "Unsaved sheet not kept before closing:" << e.what();
   } catch (...) {
@@ -117,7 +118,8 @@ QCoro::Task<bool> AgentNav::show(QString route, PageBuilder builder, bool refres
   QPointer<Navigator> nav = navigator();
   if (!nav) co_return false;
   if (!builder) {
-    const bool loaded = co_await DeferredScreens::ensureLoaded(route);
+    auto loading = DeferredScreens::ensureLoaded(route);
+    const bool loaded = co_await loading;
     if (!loaded || !nav) co_return false;
   }
   QList<Route*> pages = pagesOf(nav);
@@ -140,7 +142,8 @@ QCoro::Task<bool> AgentNav::show(QString route, PageBuilder builder, bool refres
       std::shared_ptr<SheetWorkspace> topSheet = top ? sheetOf(top) : nullptr;
       const bool replace = top && isMine(top) && topSheet && familyOf(top->name()) != familyOf(route);
       if (replace) {
-        co_await keep(topSheet.get());
+        auto keeping = keep(topSheet.get());
+        co_await keeping;
         if (!nav) co_return false;
       }
       std::unique_ptr<Route> page = builder ? builtPage(route, builder) : nav->routeFor(route);
@@ -160,7 +163,8 @@ QCoro::Task<bool> AgentNav::show(QString route, PageBuilder builder, bool refres
         std::shared_ptr<SheetWorkspace> above = sheetOf(pages[i]);
         if (!above) continue;
         if (targetDraft && above->autoSave() == targetDraft) continue;
-        co_await keep(above.get());
+        auto keeping = keep(above.get());
+        co_await keeping;
         if (!nav) co_return false;
       }
       nav->popUntil([target](Route* r) { return r == target; });

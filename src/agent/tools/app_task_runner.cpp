@@ -29,10 +29,14 @@ QCoro::Task<std::optional<SheetPrep>> prepare(SheetKind kind, const Json& input,
   if (!open || !open->workspace) co_return std::nullopt;
   std::optional<Json> sheet;
   if (const Json* s = json::find(input, "sheet"); s && !s->is_null()) sheet = *s;
-  co_return co_await SheetIntent::prepare(open->workspace, turn, sheet, allowNew, clear);
+  auto preparing = SheetIntent::prepare(open->workspace, turn, sheet, allowNew, clear);
+  co_return co_await preparing;
 }
 
-QCoro::Task<bool> openRoute(QString route) { co_return co_await AgentNav::show(route); }
+QCoro::Task<bool> openRoute(QString route) {
+  auto showing = AgentNav::show(route);
+  co_return co_await showing;
+}
 
 // A named route that takes arguments, built from the app's route table.
 QCoro::Task<bool> pushNamed(QString route, QVariant arguments) {
@@ -40,8 +44,8 @@ QCoro::Task<bool> pushNamed(QString route, QVariant arguments) {
   auto it = table.find(route);
   if (it == table.end()) co_return false;
   RoutePageBuilder build = it->second;
-  co_return co_await AgentNav::show(route, [build, route, arguments] { return build(RouteSettings{route, arguments}); }, true,
-                                    kPushSettle);
+  auto showing = AgentNav::show(route, [build, route, arguments] { return build(RouteSettings{route, arguments}); }, true, kPushSettle);
+  co_return co_await showing;
 }
 
 // The fill a tally or string screen is working on, until it answers.
@@ -52,14 +56,17 @@ std::weak_ptr<AgentAction>& tallyInFlight() {
 
 QCoro::Task<Json> holeVolumes(Json input, Json turn) {
   const Json data = AppTaskRunner::volumeSheetData(input);
-  const bool open = co_await openRoute(QStringLiteral("/volumes"));
+  auto opening = openRoute(QStringLiteral("/volumes"));
+  const bool open = co_await opening;
   if (!open) co_return Json{{"error", "Could not open the Hole Volumes screen."}};
-  const std::optional<SheetPrep> prep = co_await prepare(SheetKind::holeVolumes, input, turn);
+  auto preparing = prepare(SheetKind::holeVolumes, input, turn);
+  const std::optional<SheetPrep> prep = co_await preparing;
   if (prep && prep->error) co_return *prep->error;
   Json posted = data;
   if (prep && prep->intent && prep->intent->pick == SheetPick::continueCurrent) posted["_append"] = true;
   auto action = std::make_shared<AgentAction>(posted, QStringLiteral("fill_volume_sheet"), turn);
-  Json answer = co_await AgentActionBus::instance().request(action, AppTaskRunner::kScreenWait);
+  auto asking = AgentActionBus::instance().request(action, AppTaskRunner::kScreenWait);
+  Json answer = co_await asking;
   if (AgentActionBus::instance().pending() == action) AgentActionBus::instance().consume();
   if (json::find(answer, "error")) co_return answer;
   if (prep) answer.update(prep->note());
@@ -76,7 +83,8 @@ QCoro::Task<Json> tally(Json input, Json turn) {
                     "The tally is still being filled from the last call. Do not call manage_tally again until it is done; the "
                     "screen shows its progress."},
                    {"nothing_was_filled", true}};
-  const bool open = co_await openRoute(*route);
+  auto opening = openRoute(*route);
+  const bool open = co_await opening;
   if (!open) co_return Json{{"error", "Could not open the BHA & Tallies screen."}};
   const QString mode = json::textOr(input, "mode").trimmed().toLower();
   std::optional<SheetPrep> prep;
@@ -86,13 +94,15 @@ QCoro::Task<Json> tally(Json input, Json turn) {
                                                             {"/tallies/casing", SheetKind::casingTally},
                                                             {"/tallies/string", SheetKind::stringBuild}};
     const bool adds = mode == QLatin1String("append") || mode == QLatin1String("insert_after_joint");
-    prep = co_await prepare(kinds.at(*route), input, turn, !adds, false);
+    auto preparing = prepare(kinds.at(*route), input, turn, !adds, false);
+    prep = co_await preparing;
     if (prep && prep->error) co_return *prep->error;
   }
   const QString name = *route == QLatin1String("/tallies/string") ? QStringLiteral("fill_string") : QStringLiteral("fill_tally");
   auto action = std::make_shared<AgentAction>(input, name, turn);
   tallyInFlight() = action;
-  Json answer = co_await AgentActionBus::instance().request(action, AppTaskRunner::kTallyWait);
+  auto asking = AgentActionBus::instance().request(action, AppTaskRunner::kTallyWait);
+  Json answer = co_await asking;
   if (!action->hasResponded()) {
     if (AgentActionBus::instance().pending() == action) {
       AgentActionBus::instance().consume();
@@ -126,9 +136,11 @@ QCoro::Task<Json> convertUnits(Json input, bool onScreen) {
   Json result{{"category", (*computed)["category"]}, {"value", *value}, {"from_unit", (*computed)["from_unit"]},
               {"result", (*computed)["result"]},     {"to_unit", (*computed)["to_unit"]}};
   if (!onScreen) co_return result;
-  if (!co_await openRoute(QStringLiteral("/unit_converter"))) co_return result;
+  auto opening = openRoute(QStringLiteral("/unit_converter"));
+  if (!co_await opening) co_return result;
   auto action = std::make_shared<AgentAction>(input, QStringLiteral("fill_unit_converter"));
-  const Json answer = co_await AgentActionBus::instance().request(action, AppTaskRunner::kScreenWait);
+  auto asking = AgentActionBus::instance().request(action, AppTaskRunner::kScreenWait);
+  const Json answer = co_await asking;
   if (AgentActionBus::instance().pending() == action) AgentActionBus::instance().consume();
   if (json::find(answer, "error")) co_return result;
   co_return shown("Unit Converter", answer);
@@ -147,7 +159,8 @@ QCoro::Task<Json> formula(Json input, bool onScreen) {
                    {"hint", "Retry with a title from the Formulas screen, e.g. \"Hydrostatic Pressure (psi)\" or \"Kill Mud Density (ppg)\"."}};
   if (!onScreen || !ports.showFormula) co_return *result;
   const QString title = json::textOr(*result, "formula");
-  const bool opened = co_await ports.showFormula(title, (*result)["inputs_applied"]);
+  auto showing = ports.showFormula(title, (*result)["inputs_applied"]);
+  const bool opened = co_await showing;
   if (!opened) co_return *result;
   co_return shown(QStringLiteral("Formulas › ") + title, *result);
 }
@@ -197,12 +210,16 @@ QCoro::Task<Json> mudPump(Json input, bool onScreen) {
   if (!onScreen || !ports.showPump) co_return result;
   Json pump{{"pump_type", pumpType}, {"liner_in", liner}, {"stroke_in", stroke}, {"efficiency_pct", efficiency}};
   if (rod) pump["rod_in"] = *rod;
-  if (!co_await ports.showPump(pump)) co_return result;
+  auto showing = ports.showPump(pump);
+  if (!co_await showing) co_return result;
   result["note"] = "The pump is open but not saved; the user can tap ✓ to save it.";
   co_return shown("New Mud Pump", result);
 }
 
-QCoro::Task<bool> showSystem(QString id) { co_return co_await pushNamed(QStringLiteral("/mud_tanks/system"), id); }
+QCoro::Task<bool> showSystem(QString id) {
+  auto showing = pushNamed(QStringLiteral("/mud_tanks/system"), id);
+  co_return co_await showing;
+}
 
 QCoro::Task<Json> mudTanks(Json input, bool onScreen) {
   const AppTaskPorts& ports = AppTaskPorts::instance();
@@ -222,8 +239,8 @@ QCoro::Task<Json> mudTanks(Json input, bool onScreen) {
     }
     const Json result{{"systems", list}};
     if (!onScreen) co_return result;
-    if (systems->size() == 1) co_await showSystem(json::textOr((*systems)[0], "id"));
-    else co_await openRoute(QStringLiteral("/mud_tanks"));
+    auto showing = systems->size() == 1 ? showSystem(json::textOr((*systems)[0], "id")) : openRoute(QStringLiteral("/mud_tanks"));
+    co_await showing;
     co_return shown("Mud Tanks", result);
   }
   const Json* given = json::find(input, "tank_id");
@@ -247,14 +264,20 @@ QCoro::Task<Json> mudTanks(Json input, bool onScreen) {
   if (weight && !(*weight > 0)) co_return Json{{"error", "mud_weight_ppg must be above 0; nothing was recorded."}, {"field", "mud_weight_ppg"}};
   const QString systemId = json::textOr(*system, "id"), systemName = json::textOr(*system, "name");
   const QString tankName = json::textOr(*tank, "name");
-  if (!ports.recordTank || !co_await ports.recordTank(systemId, json::textOr(*tank, "id"), volume, weight))
+  bool recorded = false;
+  if (ports.recordTank) {
+    auto recording = ports.recordTank(systemId, json::textOr(*tank, "id"), volume, weight);
+    recorded = co_await recording;
+  }
+  if (!recorded)
     co_return Json{{"error", "The tank reading could not be saved; nothing changed."}};
   Json result{{"system", json::toStd(systemName)},
               {"tank", json::toStd(tankName)},
               {"current_volume_bbl", volume ? Json(*volume) : (*tank)["current_volume_bbl"]},
               {"mud_weight_ppg", weight ? Json(*weight) : (*tank)["mud_weight_ppg"]}};
   if (!onScreen) co_return result;
-  co_await showSystem(systemId);
+  auto showing = showSystem(systemId);
+  co_await showing;
   co_return shown(QStringLiteral("Mud Tanks › ") + systemName, result);
 }
 
@@ -321,12 +344,14 @@ Json AppTaskRunner::volumeSheetData(const Json& input) {
 
 QCoro::Task<Json> AppTaskRunner::run(QString tool, Json input, Json turn) {
   const bool onScreen = !chatOnly(input);
-  if (tool == QLatin1String("calculate_hole_volumes")) co_return co_await holeVolumes(std::move(input), std::move(turn));
-  if (tool == QLatin1String("calculate_mud_pump")) co_return co_await mudPump(std::move(input), onScreen);
-  if (tool == QLatin1String("convert_units")) co_return co_await convertUnits(std::move(input), onScreen);
-  if (tool == QLatin1String("calculate_formula")) co_return co_await formula(std::move(input), onScreen);
-  if (tool == QLatin1String("display_mud_tanks")) co_return co_await mudTanks(std::move(input), onScreen);
-  if (tool == QLatin1String("manage_tally")) co_return co_await tally(std::move(input), std::move(turn));
+  std::optional<QCoro::Task<Json>> task;
+  if (tool == QLatin1String("calculate_hole_volumes")) task.emplace(holeVolumes(std::move(input), std::move(turn)));
+  else if (tool == QLatin1String("calculate_mud_pump")) task.emplace(mudPump(std::move(input), onScreen));
+  else if (tool == QLatin1String("convert_units")) task.emplace(convertUnits(std::move(input), onScreen));
+  else if (tool == QLatin1String("calculate_formula")) task.emplace(formula(std::move(input), onScreen));
+  else if (tool == QLatin1String("display_mud_tanks")) task.emplace(mudTanks(std::move(input), onScreen));
+  else if (tool == QLatin1String("manage_tally")) task.emplace(tally(std::move(input), std::move(turn)));
+  if (task) co_return co_await *task;
   co_return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
 }
 

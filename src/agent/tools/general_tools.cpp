@@ -150,7 +150,9 @@ QCoro::Task<Json> FileSearchTool::run(Json input, QString root, Limits limits) {
   if (root.isEmpty()) root = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (root.isEmpty() || !QDir(root).exists()) co_return Json{{"error", "The documents folder was not found."}};
   try {
-    co_return co_await offThread([query, type, root, limits] { return walk(query, type, root, limits); });
+    auto walking = offThread([query, type, root, limits] { return walk(query, type, root, limits); });
+    Json found = co_await walking;
+    co_return found;
   } catch (const std::exception& e) {
     co_return Json{{"error", e.what()}};
   }

@@ -46,7 +46,8 @@ QCoro::Task<Json> NavigationBridge::navigateAndFill(Json known, QStringList miss
                     "The kill sheet is still being filled from the last call. Do not call navigate_and_fill again; wait for "
                     "it, then read_kill_sheet_state."},
                    {"nothing_was_filled", true}};
-  const bool shown = co_await AgentNav::show(kAdvancedRoute, nullptr, true, kSettle);
+  auto opening = AgentNav::show(kAdvancedRoute, nullptr, true, kSettle);
+  const bool shown = co_await opening;
   if (!shown) co_return Json{{"error", "Could not open the Advanced Kill Sheet."}};
 
   std::optional<SheetPrep> prep;

@@ -79,7 +79,10 @@ QCoro::Task<Json> NavigateAppTool::run(Json input) {
       if (nav->canPop()) {
         if (Route* top = nav->topPage())
           for (const OpenSheet& sheet : OpenSheets::all())
-            if (sheet.route == top && sheet.isActive()) co_await AgentNav::keep(sheet.workspace.get());
+            if (sheet.route == top && sheet.isActive()) {
+              auto keeping = AgentNav::keep(sheet.workspace.get());
+              co_await keeping;
+            }
         if (nav) nav->pop();
       }
       co_return Json{{"success", true}, {"action", "go_back"}};
@@ -89,10 +92,12 @@ QCoro::Task<Json> NavigateAppTool::run(Json input) {
       std::optional<QString> opened;
       bool shown = false;
       if (academyOpener()) {
-        opened = co_await academyOpener()(nav, item, LocaleController::instance().current().code);
+        auto opening = academyOpener()(nav, item, LocaleController::instance().current().code);
+        opened = co_await opening;
         shown = true;
       } else {
-        shown = co_await AgentNav::show(QStringLiteral("/academy"), nullptr, true, std::chrono::milliseconds(0));
+        auto showing = AgentNav::show(QStringLiteral("/academy"), nullptr, true, std::chrono::milliseconds(0));
+        shown = co_await showing;
       }
       Json out{{"success", shown}, {"navigated_to", "/academy"}};
       if (opened) out["opened_item"] = json::toStd(*opened);
@@ -106,7 +111,8 @@ QCoro::Task<Json> NavigateAppTool::run(Json input) {
       co_return Json{{"error", json::toStd(QStringLiteral("Unknown screen: \"%1\"").arg(target))},
                      {"available_screens", keys}};
     }
-    const bool shown = co_await AgentNav::show(*route, nullptr, true, std::chrono::milliseconds(0));
+    auto showing = AgentNav::show(*route, nullptr, true, std::chrono::milliseconds(0));
+    const bool shown = co_await showing;
     co_return Json{{"success", shown}, {"navigated_to", json::toStd(*route)}, {"target", json::toStd(target)}};
   } catch (const std::exception& e) {
     co_return Json{{"error", e.what()}};

@@ -175,7 +175,8 @@ QCoro::Task<std::optional<SavedFirst>> saveFirst(SheetWorkspace* ws, QList<Saved
   const std::optional<QString> name = ws->sheetName();
   if (name && !ws->isDirty()) co_return std::nullopt;
   if (name) {
-    co_await ws->save(*name);
+    auto saving = ws->save(*name);
+    co_await saving;
     co_return SavedFirst{*name, false};
   }
   const QString base = SheetIntent::beforeName(ws->kind(), Clock::instance().now());
@@ -183,7 +184,8 @@ QCoro::Task<std::optional<SavedFirst>> saveFirst(SheetWorkspace* ws, QList<Saved
   for (const SavedSheetEntry& e : saved) taken << e.name.toLower();
   QString candidate = base;
   for (int n = 2; taken.contains(candidate.toLower()); ++n) candidate = base + QStringLiteral(" (%1)").arg(n);
-  co_await ws->save(candidate);
+  auto saving = ws->save(candidate);
+  co_await saving;
   co_return SavedFirst{candidate, true};
 }
 
@@ -311,7 +313,8 @@ QCoro::Task<SheetPrep> SheetIntent::prepare(std::shared_ptr<SheetWorkspace> ws, 
   const int kind = int(ws->kind());
   QList<SavedSheetEntry> saved;
   try {
-    saved = co_await ws->listSaved();
+    auto listing = ws->listSaved();
+    saved = co_await listing;
   } catch (...) {
     qDebug().noquote() << "Saved sheets not listed for Vessio:" << logText(std::current_exception());
     saved.clear();
@@ -337,11 +340,13 @@ QCoro::Task<SheetPrep> SheetIntent::prepare(std::shared_ptr<SheetWorkspace> ws, 
     const QString wanted = choice.name.value_or(QString());
     const bool alreadyOpen = ws->hasData() && ws->sheetName() && ws->sheetName()->compare(wanted, Qt::CaseInsensitive) == 0;
     if (!alreadyOpen) {
-      prep.savedFirst = co_await saveFirst(ws.get(), saved);
+      auto saving = saveFirst(ws.get(), saved);
+      prep.savedFirst = co_await saving;
       bool opened = false;
       for (const SavedSheetEntry& e : saved)
         if (e.name.compare(wanted, Qt::CaseInsensitive) == 0) {
-          opened = co_await ws->open(e);
+          auto opening = ws->open(e);
+          opened = co_await opening;
           break;
         }
       if (!opened) {
@@ -358,7 +363,10 @@ QCoro::Task<SheetPrep> SheetIntent::prepare(std::shared_ptr<SheetWorkspace> ws, 
     const auto mark = state().filled.find(kind);
     const bool untouched = mark != state().filled.end() && mark->second->workspace.lock() == ws && !mark->second->edited;
     const bool droppable = same && !ws->sheetName() && untouched;
-    if (!droppable) prep.savedFirst = co_await saveFirst(ws.get(), saved);
+    if (!droppable) {
+      auto saving = saveFirst(ws.get(), saved);
+      prep.savedFirst = co_await saving;
+    }
     if (clear) ws->startNew();
   }
   if (task) state().builtIn[kind] = *task;
@@ -375,7 +383,8 @@ QCoro::Task<std::optional<SheetPrep>> SheetIntent::forAction(QString action, std
   if (!kind) co_return std::nullopt;
   const std::optional<OpenSheet> open = OpenSheets::ofKind(*kind);
   if (!open || !open->workspace) co_return std::nullopt;
-  co_return co_await prepare(open->workspace, std::move(turn), std::move(sheet));
+  auto preparing = prepare(open->workspace, std::move(turn), std::move(sheet));
+  co_return co_await preparing;
 }
 
 Json SheetIntent::actionData(const QString& action, const Json& data, const std::optional<SheetPrep>& prep) {
@@ -388,9 +397,13 @@ Json SheetIntent::actionData(const QString& action, const Json& data, const std:
 
 QCoro::Task<bool> SheetIntent::undo(std::shared_ptr<SheetWorkspace> ws, SavedFirst saved) {
   try {
-    const QList<SavedSheetEntry> entries = co_await ws->listSaved();
+    auto listing = ws->listSaved();
+    const QList<SavedSheetEntry> entries = co_await listing;
     for (const SavedSheetEntry& e : entries)
-      if (e.name == saved.name) co_return co_await ws->open(e);
+      if (e.name == saved.name) {
+        auto opening = ws->open(e);
+        co_return co_await opening;
+      }
     co_return false;
   } catch (...) {
     qDebug().noquote() << "Vessio undo failed:" << logText(std::current_exception());
