@@ -9,6 +9,7 @@
 #include "features/mud_pumps/screens/mud_pump_detail_screen.h"
 #include "features/mud_pumps/screens/mud_pump_list_screen.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
+#include "features/trip_sheet/services/trip_storage_service.h"
 #include "root/kestrove_app.h"
 
 #include <QPointer>
@@ -107,6 +108,32 @@ void installAppToolPorts(KestroveApp* app) {
       }
     }
     co_return false;
+  };
+  ports.tripRecords = []() -> QCoro::Task<std::vector<Json>> {
+    auto loading = TripStorageService::loadAllSheets();
+    const std::vector<TripDocumentP> sheets = co_await loading;
+    std::vector<Json> out;
+    for (const TripDocumentP& d : sheets) {
+      if (!d) continue;
+      QString condition;
+      if (!d->rows.empty()) condition = tripName(d->rows[0]->mode);
+      else
+        condition = d->jobType == TripJobType::casing || d->jobType == TripJobType::liner || d->jobType == TripJobType::stripping
+                        ? QStringLiteral("wet")
+                        : QStringLiteral("dry");
+      out.push_back(Json{{"id", json::toStd(d->id)},
+                         {"sheet_name", d->sheetName ? Json(json::toStd(*d->sheetName)) : Json(nullptr)},
+                         {"well_name", json::toStd(d->wellName)},
+                         {"rig_name", json::toStd(d->rigName)},
+                         {"date", json::toStd(d->date)},
+                         {"job_type", json::toStd(tripName(d->jobType))},
+                         {"operation", json::toStd(tripName(d->startDirection()))},
+                         {"condition", json::toStd(condition)},
+                         {"modified_at", json::toStd(d->modifiedAt.at.toString(Qt::ISODateWithMs))},
+                         {"components", d->components.size()},
+                         {"trip_rows", std::max<int>(0, int(d->rows.size()) - 1)}});
+    }
+    co_return out;
   };
   ports.deleteTankSystem = [self](QString systemId) -> QCoro::Task<bool> {
     if (!self) co_return false;

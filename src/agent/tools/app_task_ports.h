@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 struct AppTaskPorts {
   // The converter's conversion: {"category", "from_unit", "result", "to_unit"} (the units as
@@ -32,6 +33,10 @@ struct AppTaskPorts {
   std::function<QCoro::Task<bool>(QString systemId, QString tankId, std::optional<double> volume, std::optional<double> weight)>
       recordTank;
   std::function<QCoro::Task<bool>(QString systemId)> deleteTankSystem;
+  // The saved trip sheets as the query tool lists them, newest change first: {"id",
+  // "sheet_name", "well_name", "rig_name", "date", "job_type", "operation", "condition",
+  // "modified_at", "components", "trip_rows"}.
+  std::function<QCoro::Task<std::vector<Json>>()> tripRecords;
 
   static AppTaskPorts& instance();
 };

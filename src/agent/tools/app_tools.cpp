@@ -3,6 +3,7 @@
 #include "agent/tools/app_task_runner.h"
 #include "agent/tools/general_tools.h"
 #include "agent/tools/kill_sheet_tools.h"
+#include "agent/tools/saved_records.h"
 #include "agent/tools/navigate_tool.h"
 #include "agent/tools/perform_action_tool.h"
 
@@ -27,6 +28,8 @@ AppTools::AppTools(AppToolsHost* host) : host_(host) {
     return now(HistoryTools::analyzeImage(input, host_ && host_->chatHasImage()));
   };
   handlers_[QStringLiteral("get_history")] = [now](Json input, AgentToolCall) { return now(HistoryTools::getHistory(input)); };
+  handlers_[QStringLiteral("query_database")] = [](Json input, AgentToolCall) { return SavedRecords::query(std::move(input)); };
+  handlers_[QStringLiteral("export_data")] = [](Json input, AgentToolCall) { return SavedRecords::exportData(std::move(input)); };
   handlers_[QStringLiteral("manage_kill_sheet")] = [this](Json input, AgentToolCall call) -> QCoro::Task<Json> {
     const QString action = json::textOr(input, "action");
     if (KillSheetAgent::handles(action)) {
