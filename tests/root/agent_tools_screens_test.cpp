@@ -16,6 +16,8 @@
 #include "core/sheets/sheet_hub.h"
 #include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
+#include "core/theme/app_theme_controller.h"
+#include "fakes/screen_shots.h"
 #include "features/files/services/cloud_files.h"
 #include "features/files/services/local_store.h"
 #include "features/files/services/zephyl_service.h"
@@ -36,6 +38,7 @@ using namespace std::chrono_literals;
 namespace {
 
 struct Screens : ::testing::Test {
+  void TestBody() override {}  // the pictures run the fixture by hand
   DataLayerEnv env;
   QTemporaryDir dir;  // the device's file store
   ZephylService files{std::make_shared<IoLocalStore>(dir.path()), std::make_shared<UnreachableCloudFiles>()};
@@ -285,4 +288,41 @@ TEST_F(Screens, ATankReadingFindsTheTankByItsNameAndRefusesANegativeVolume) {
   EXPECT_EQ(drive(tools.runJson("display_mud_tanks", Json{{"display", "chat_only"}}, {}))["systems"][0]["tanks"][0]["current_volume_bbl"], 42.5);
   out = drive(tools.runJson("display_mud_tanks", Json{{"action", "record_reading"}, {"tank_id", "Pit 9"}, {"volume_bbl", 1}}, {}));
   EXPECT_EQ(out["error"], "No tank named \"Pit 9\".");
+}
+
+// Pictures of the screens while the assistant fills them: the advanced sheet midway (some
+// fields confirmed, one filling, the rest waiting), the same sheet at the end with a field
+// still missing, and the hole volumes and tally it filled. Only with KESTROVE_SHOTS set.
+TEST(ScreensShots, TheScreensWhileTheAssistantFillsThem) {
+  if (!shots::enabled()) GTEST_SKIP() << "pictures only: set KESTROVE_SHOTS to a folder";
+  for (const QString code : {QStringLiteral("en"), QStringLiteral("ar")}) {
+    for (bool dark : {false, true}) {
+      shots::useLanguage(code);
+      Screens run;
+      run.SetUp();
+      run.app->theme().setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
+      run.pump();
+      AppTools tools;
+      const Json known{{"tvd", 10000}, {"shoe_tvd", 4000}, {"mud_weight_original", 10.5}, {"lot_pressure", 1200},
+                       {"sidpp", 500}, {"pit_gain", 15}};
+      auto filling = tools.runJson("navigate_and_fill", Json{{"known_fields", known}, {"missing_fields", {"sicp"}}}, {});
+      for (int i = 0; i < 400 && FieldFillNotifier::instance().statusOf("lot_pressure") != FieldFillStatus::filling; ++i) {
+        QCoreApplication::processEvents();
+        run.env.clock.advance(10ms);
+      }
+      run.app->grab().save(shots::fileFor("vessio-fill-midway", code, dark));
+      run.drive(std::move(filling));
+      run.pump(10);
+      run.app->grab().save(shots::fileFor("vessio-fill-done", code, dark));
+      run.drive(tools.runJson("calculate_hole_volumes", Json{{"hole_size_in", 8.5}, {"dp_od_in", 5}, {"dp_id_in", 4.276}, {"dp_length_ft", 9000}}, {}));
+      run.pump(10);
+      run.app->grab().save(shots::fileFor("vessio-hole-volumes", code, dark));
+      run.drive(tools.runJson("manage_tally", Json{{"kind", "dp"}, {"rows", Json::array({Json{{"count", 45}, {"length_ft", 31.2}}})}},
+                              AgentToolCall{"", "a drill pipe tally of 45 joints", false}));
+      run.pump(10);
+      run.app->grab().save(shots::fileFor("vessio-tally", code, dark));
+      run.TearDown();
+    }
+  }
+  shots::useLanguage(QStringLiteral("en"));
 }

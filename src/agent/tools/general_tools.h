@@ -29,7 +29,7 @@ class RuleTools {
 // The walk runs on the thread pool and stops at any of these; links are never followed.
 struct FileSearchLimits {
   int depth = 8;
-  int entries = 20000;
+  int entries = 25000;
   std::chrono::milliseconds time{3000};
   int matches = 20;
 };
