@@ -9,6 +9,7 @@
 #include "features/mud_pumps/screens/mud_pump_detail_screen.h"
 #include "features/mud_pumps/screens/mud_pump_list_screen.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
+#include "features/mud_tanks/screens/mud_tank_system_screen.h"
 #include "features/trip_sheet/services/trip_storage_service.h"
 #include "root/kestrove_app.h"
 
@@ -134,6 +135,13 @@ void installAppToolPorts(KestroveApp* app) {
                          {"trip_rows", std::max<int>(0, int(d->rows.size()) - 1)}});
     }
     co_return out;
+  };
+  ports.showTankSystem = [self](QString systemId) -> QCoro::Task<bool> {
+    if (!self) co_return false;
+    const MudTankScope scope{self->mudTanks(), self->mudTypes(), self->mudTankSettings()};
+    auto showing = AgentNav::show(QStringLiteral("/mud_tanks/system"), [scope, systemId] { return new MudTankSystemScreen(scope, systemId); },
+                                  true, std::chrono::milliseconds(500));
+    co_return co_await showing;
   };
   ports.deleteTankSystem = [self](QString systemId) -> QCoro::Task<bool> {
     if (!self) co_return false;

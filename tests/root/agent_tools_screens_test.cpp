@@ -285,6 +285,7 @@ TEST_F(Screens, ATankReadingFindsTheTankByItsNameAndRefusesANegativeVolume) {
   EXPECT_EQ(out["tank"], "Active Pit 2") << out.dump();
   EXPECT_EQ(out["current_volume_bbl"], 42.5);
   EXPECT_EQ(out["screen"], "Mud Tanks › Rig 7");
+  EXPECT_EQ(top(), "/mud_tanks/system");
   EXPECT_EQ(drive(tools.runJson("display_mud_tanks", Json{{"display", "chat_only"}}, {}))["systems"][0]["tanks"][0]["current_volume_bbl"], 42.5);
   out = drive(tools.runJson("display_mud_tanks", Json{{"action", "record_reading"}, {"tank_id", "Pit 9"}, {"volume_bbl", 1}}, {}));
   EXPECT_EQ(out["error"], "No tank named \"Pit 9\".");
@@ -325,4 +326,39 @@ TEST(ScreensShots, TheScreensWhileTheAssistantFillsThem) {
     }
   }
   shots::useLanguage(QStringLiteral("en"));
+}
+
+// The model deletes a tank system only by an id it looked up, and only when the user says so.
+TEST_F(Screens, ATankSystemIsDeletedOnlyWhenTheUserConfirmsIt) {
+  struct Host : AppToolsHost {
+    bool answer = false;
+    QStringList asked;
+    Json turnOf(const AgentToolCall&) override { return Json::object(); }
+    void closePanel() override {}
+    QCoro::Task<bool> confirmDelete(QString what) override {
+      asked << what;
+      co_return answer;
+    }
+    bool chatHasImage() override { return false; }
+    void ruleAdded(QString) override {}
+  } host;
+  AppTools tools(&host);
+  Json out = drive(tools.runJson("manage_mud_tanks", Json{{"tanks", Json::array({Json{{"name", "Pit 1"}, {"capacity_per_ft", 8}}})}}, {}));
+  ASSERT_EQ(out["status"], "created") << out.dump();
+  EXPECT_EQ(out["system_name"], "New Mud Tank System");
+  ASSERT_TRUE(out["system_id"].is_string());
+  const std::string id = out["system_id"];
+  EXPECT_EQ(top(), "/mud_tanks/system") << pageNames().join(", ").toStdString();
+
+  out = drive(tools.runJson("manage_mud_tanks", Json{{"action", "delete_system"}, {"system_id", "made-up"}}, {}));
+  EXPECT_TRUE(out.contains("error"));
+  EXPECT_TRUE(host.asked.isEmpty());  // nothing to ask about
+  out = drive(tools.runJson("manage_mud_tanks", Json{{"action", "delete_system"}, {"system_id", id}}, {}));
+  EXPECT_EQ(out["status"], "not_deleted");
+  EXPECT_EQ(host.asked, QStringList{"Tank system \"New Mud Tank System\""});
+  EXPECT_EQ(drive(tools.runJson("manage_mud_tanks", Json{{"action", "list_systems"}}, {}))["systems"].size(), 1u);
+  host.answer = true;
+  out = drive(tools.runJson("manage_mud_tanks", Json{{"action", "delete_system"}, {"system_id", id}}, {}));
+  EXPECT_EQ(out["status"], "deleted") << out.dump();
+  EXPECT_EQ(drive(tools.runJson("manage_mud_tanks", Json{{"action", "list_systems"}}, {}))["systems"].size(), 0u);
 }

@@ -33,6 +33,8 @@ struct AppTaskPorts {
   std::function<QCoro::Task<bool>(QString systemId, QString tankId, std::optional<double> volume, std::optional<double> weight)>
       recordTank;
   std::function<QCoro::Task<bool>(QString systemId)> deleteTankSystem;
+  // Shows a tank system's screen; false when it could not.
+  std::function<QCoro::Task<bool>(QString systemId)> showTankSystem;
   // The saved trip sheets as the query tool lists them, newest change first: {"id",
   // "sheet_name", "well_name", "rig_name", "date", "job_type", "operation", "condition",
   // "modified_at", "components", "trip_rows"}.

@@ -4,7 +4,6 @@
 #include "agent/bridge/agent_nav.h"
 #include "agent/tools/app_task_ports.h"
 #include "agent/tools/sheet_intent.h"
-#include "core/routing/app_routes.h"
 #include "core/sheets/open_sheets.h"
 #include "core/utils/json.h"
 
@@ -35,16 +34,6 @@ QCoro::Task<std::optional<SheetPrep>> prepare(SheetKind kind, const Json& input,
 
 QCoro::Task<bool> openRoute(QString route) {
   auto showing = AgentNav::show(route);
-  co_return co_await showing;
-}
-
-// A named route that takes arguments, built from the app's route table.
-QCoro::Task<bool> pushNamed(QString route, QVariant arguments) {
-  auto table = AppRoutes::table();
-  auto it = table.find(route);
-  if (it == table.end()) co_return false;
-  RoutePageBuilder build = it->second;
-  auto showing = AgentNav::show(route, [build, route, arguments] { return build(RouteSettings{route, arguments}); }, true, kPushSettle);
   co_return co_await showing;
 }
 
@@ -217,7 +206,9 @@ QCoro::Task<Json> mudPump(Json input, bool onScreen) {
 }
 
 QCoro::Task<bool> showSystem(QString id) {
-  auto showing = pushNamed(QStringLiteral("/mud_tanks/system"), id);
+  const AppTaskPorts& ports = AppTaskPorts::instance();
+  if (!ports.showTankSystem) co_return false;
+  auto showing = ports.showTankSystem(id);
   co_return co_await showing;
 }
 

@@ -3,6 +3,7 @@
 #include "agent/tools/app_task_runner.h"
 #include "agent/tools/general_tools.h"
 #include "agent/tools/kill_sheet_tools.h"
+#include "agent/tools/mud_tank_tool.h"
 #include "agent/tools/saved_records.h"
 #include "agent/tools/navigate_tool.h"
 #include "agent/tools/perform_action_tool.h"
@@ -30,6 +31,10 @@ AppTools::AppTools(AppToolsHost* host) : host_(host) {
   handlers_[QStringLiteral("get_history")] = [now](Json input, AgentToolCall) { return now(HistoryTools::getHistory(input)); };
   handlers_[QStringLiteral("query_database")] = [](Json input, AgentToolCall) { return SavedRecords::query(std::move(input)); };
   handlers_[QStringLiteral("export_data")] = [](Json input, AgentToolCall) { return SavedRecords::exportData(std::move(input)); };
+  handlers_[QStringLiteral("manage_mud_tanks")] = [this](Json input, AgentToolCall) {
+    if (host_) host_->closePanel();
+    return MudTankTool::run(std::move(input), host_);
+  };
   handlers_[QStringLiteral("manage_kill_sheet")] = [this](Json input, AgentToolCall call) -> QCoro::Task<Json> {
     const QString action = json::textOr(input, "action");
     if (KillSheetAgent::handles(action)) {
