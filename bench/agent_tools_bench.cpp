@@ -22,10 +22,13 @@
 
 namespace {
 
-// Runs the event loop until the task ends; answers the longest stretch the loop was held up
-// meanwhile (a repeating zero timer beats whenever the loop is free).
+// Runs the event loop until the task ends; answers its result and the longest stretch the
+// loop was held up meanwhile (a repeating zero timer beats whenever the loop is free).
 template <class T>
-qint64 drive(QCoro::Task<T>& task) {
+std::pair<T, qint64> drive(QCoro::Task<T> task) {
+  auto value = std::make_shared<std::optional<T>>();
+  auto run = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> out) -> QCoro::Task<void> { out->emplace(co_await t); };
+  auto running = run(std::move(task), value);
   QElapsedTimer beat;
   beat.start();
   qint64 longest = 0, last = 0;
@@ -37,14 +40,14 @@ qint64 drive(QCoro::Task<T>& task) {
     last = now;
   });
   heart.start();
-  while (!task.isReady()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  while (!*value) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
   heart.stop();
   longest = std::max(longest, beat.nsecsElapsed() - last);
-  return longest;
+  return {std::move(**value), longest};
 }
 
 // 20,000 files in 200 folders three deep; five of them match "zzmatch".
-const QString& tree() {
+QString tree() {
   static QTemporaryDir dir;
   static bool made = false;
   if (!made) {
@@ -69,9 +72,9 @@ void BM_SearchFiles20000(benchmark::State& state) {
   for (auto _ : state) {
     FileSearchLimits limits;
     limits.entries = 25000;
-    auto task = FileSearchTool::run(Json{{"query", "zzmatch"}}, root, limits);
-    stall = std::max(stall, drive(task));
-    count = task.result()["count"].get<int>();
+    auto [out, held] = drive(FileSearchTool::run(Json{{"query", "zzmatch"}}, root, limits));
+    stall = std::max(stall, held);
+    count = out["count"].get<int>();
   }
   state.counters["matches"] = count;
   state.counters["ui_stall_ms"] = double(stall) / 1e6;
@@ -121,9 +124,8 @@ void BM_QueryDatabase5000(benchmark::State& state) {
     co_return copy;
   });
   for (auto _ : state) {
-    auto task = SavedRecords::query(Json{{"query_type", "datasheets"}, {"filters", {{"type", "casing"}}}, {"limit", 50}});
-    drive(task);
-    benchmark::DoNotOptimize(task.result());
+    auto [out, held] = drive(SavedRecords::query(Json{{"query_type", "datasheets"}, {"filters", {{"type", "casing"}}}, {"limit", 50}}));
+    benchmark::DoNotOptimize(out);
   }
   SavedRecords::setLoader(nullptr);
 }

@@ -102,24 +102,21 @@ Json FileSearchTool::walk(const QString& query, const QString& type, const QStri
     const QString folder = folders.takeFirst();
     QDirIterator entries(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     while (entries.hasNext()) {
-      entries.next();
+      const QFileInfo info = entries.nextFileInfo();
       if (++seen > limits.entries || clock.elapsed() > limits.time.count()) {
         stopped = true;
         break;
       }
-      const QFileInfo info = entries.fileInfo();
-      if (info.isSymLink()) continue;
       if (info.isDir()) {
         const int depth = QDir::cleanPath(info.absoluteFilePath()).count(QLatin1Char('/')) - rootDepth;
         if (depth < limits.depth) folders << info.absoluteFilePath();
         continue;
       }
       const QString name = info.fileName();
-      const QString lower = name.toLower();
-      if (type == QLatin1String("pdf") && !lower.endsWith(QLatin1String(".pdf"))) continue;
-      if (type == QLatin1String("report") && !lower.contains(QLatin1String("report"))) continue;
-      if (type == QLatin1String("log") && !lower.contains(QLatin1String("log"))) continue;
-      if (!query.isEmpty() && !lower.contains(query)) continue;
+      if (!query.isEmpty() && !name.contains(query, Qt::CaseInsensitive)) continue;
+      if (type == QLatin1String("pdf") && !name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) continue;
+      if (type == QLatin1String("report") && !name.contains(QLatin1String("report"), Qt::CaseInsensitive)) continue;
+      if (type == QLatin1String("log") && !name.contains(QLatin1String("log"), Qt::CaseInsensitive)) continue;
       files.push_back(Json{{"name", json::toStd(name)},
                            {"path", json::toStd(QDir::toNativeSeparators(base.relativeFilePath(info.absoluteFilePath())))},
                            {"size_kb", json::toStd(QString::number(info.size() / 1024.0, 'f', 1))},

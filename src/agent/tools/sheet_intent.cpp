@@ -22,9 +22,16 @@ namespace {
 
 const QString kBoundary = QStringLiteral("(?:(?<![\\p{L}\\p{N}])(?=[\\p{L}\\p{N}])|(?<=[\\p{L}\\p{N}])(?![\\p{L}\\p{N}]))");
 
+// Every alternative of these patterns begins and ends with a letter or digit, so a word
+// boundary in front is "no letter or digit before" and one at the end "none after": the
+// one-sided tests mean the same and let the engine skip ahead to a possible first letter.
 QRegularExpression joined(const QStringList& items) {
   QStringList parts;
-  for (QString item : items) parts << QStringLiteral("(?:") + item.replace(QStringLiteral("\\b"), kBoundary) + QLatin1Char(')');
+  for (QString item : items) {
+    if (item.startsWith(QStringLiteral("\\b("))) item = QStringLiteral("(?<![\\p{L}\\p{N}])") + item.mid(2);
+    if (item.endsWith(QStringLiteral(")\\b"))) item = item.chopped(2) + QStringLiteral("(?![\\p{L}\\p{N}])");
+    parts << QStringLiteral("(?:") + item.replace(QStringLiteral("\\b"), kBoundary) + QLatin1Char(')');
+  }
   return QRegularExpression(parts.join(QLatin1Char('|')), QRegularExpression::UseUnicodePropertiesOption);
 }
 
@@ -147,15 +154,13 @@ std::optional<QString> namedIn(const QStringList& names, const QString& lowerReq
   int bestLength = 0;
   for (const QString& n : names) {
     const QString key = n.trimmed().toLower();
-    if (key.size() < 3) continue;
+    if (key.size() < 3 || key.size() <= bestLength || !lowerRequest.contains(key)) continue;  // no pattern to build
     const QRegularExpression whole(QStringLiteral("(^|[^\\p{L}\\p{N}])") + QRegularExpression::escape(key) +
                                        QStringLiteral("($|[^\\p{L}\\p{N}])"),
                                    QRegularExpression::UseUnicodePropertiesOption);
     if (!whole.match(lowerRequest).hasMatch()) continue;
-    if (key.size() > bestLength) {
-      best = n;
-      bestLength = key.size();
-    }
+    best = n;
+    bestLength = key.size();
   }
   return best;
 }
