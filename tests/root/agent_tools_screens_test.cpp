@@ -242,6 +242,14 @@ TEST_F(Screens, KillSheetAgentSavesListsAndDeletesOnlyWhatTheUserConfirms) {
   out = drive(tools.runJson("manage_kill_sheet", Json{{"action", "delete"}, {"name", "nothing"}}, {}));
   EXPECT_EQ(out["error"], "No saved kill sheet is called \"nothing\".");
   EXPECT_EQ(drive(tools.runJson("manage_kill_sheet", Json{{"action", ""}}, {}))["error"], "Unknown action: ");
+
+  // The sheet reads itself back; with no pump running the times are 0, never infinite.
+  out = drive(tools.runJson("read_kill_sheet_state", Json{{"include_step_down", false}}, {}));
+  EXPECT_EQ(out["status"], "has_data") << out.dump();
+  EXPECT_EQ(out["inputs"]["sidpp"], "300");
+  EXPECT_EQ(out["volumes"]["drill_string_time_min"], 0.0);
+  EXPECT_EQ(out["volumes"]["annular_time_min"], 0.0);
+  EXPECT_FALSE(out.contains("step_down_per_100"));
 }
 
 TEST_F(Screens, ScreenTasksFillTheirScreensAndAnswerWithWhatTheyShow) {

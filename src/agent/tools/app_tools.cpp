@@ -35,6 +35,7 @@ AppTools::AppTools(AppToolsHost* host) : host_(host) {
     if (host_) host_->closePanel();
     return MudTankTool::run(std::move(input), host_);
   };
+  handlers_[QStringLiteral("read_kill_sheet_state")] = [](Json input, AgentToolCall) { return KillSheetState::run(std::move(input)); };
   handlers_[QStringLiteral("manage_kill_sheet")] = [this](Json input, AgentToolCall call) -> QCoro::Task<Json> {
     const QString action = json::textOr(input, "action");
     if (KillSheetAgent::handles(action)) {

@@ -120,6 +120,19 @@ QCoro::Task<Json> KillSheetFillTool::run(Json input, Json turn) {
   co_return out;
 }
 
+QCoro::Task<Json> KillSheetState::run(Json input) {
+  if (!agentNavigatorKey().navigator()) co_return Json{{"error", "No active context"}};
+  auto action = std::make_shared<AgentAction>(Json{{"include_step_down", json::boolOr(input, "include_step_down", true)}},
+                                              QStringLiteral("read_kill_sheet_state"));
+  auto asking = AgentActionBus::instance().request(action, kWait);
+  const Json answer = co_await asking;
+  if (AgentActionBus::instance().pending() == action) {
+    AgentActionBus::instance().consume();
+    co_return Json{{"error", "Kill sheet screen not available"}};
+  }
+  co_return answer;
+}
+
 bool KillSheetAgent::handles(const QString& action) {
   static const QStringList names{"save", "load", "list", "new", "delete"};
   return names.contains(action);

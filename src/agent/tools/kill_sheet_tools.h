@@ -31,6 +31,13 @@ class KillSheetFillTool {
   static QCoro::Task<Json> run(Json input, Json turn);
 };
 
+// "read_kill_sheet_state": the advanced sheet reads itself back over the action bus.
+class KillSheetState {
+ public:
+  static constexpr std::chrono::milliseconds kWait{5000};
+  static QCoro::Task<Json> run(Json input);
+};
+
 class KillSheetAgent {
  public:
   static bool handles(const QString& action);

@@ -42,7 +42,67 @@ QString orNull(const std::optional<QString>& t) { return t ? *t : QStringLiteral
 
 }  // namespace
 
+// The assistant's read-back of the sheet ("read_kill_sheet_state"): what the sheet holds and
+// works out, in the stored oilfield units. A time needs a running pump: without one it is 0.
+Json AdvancedSurfaceSheetController::agentState(bool stepDown) {
+  calculateAnnularSections();
+  const AdvancedCalculations c = calc();
+  const double flow = c.totalFlowRate();
+  auto minutes = [flow](double volume) { return flow > 0 ? volume / flow : 0.0; };
+  auto text = [](const QString& t) { return json::toStd(t); };
+  Json errors = Json::array();
+  for (const QString& e : c.validateInputs()) errors.push_back(text(e));
+  Json out{{"status", hasData() ? "has_data" : "empty"},
+           {"sheet_name", sheetName_ ? Json(text(*sheetName_)) : Json(nullptr)},
+           {"is_dirty", dirty_},
+           {"validation_errors", errors},
+           {"inputs",
+            {{"well_tvd", c.wellTotalTvd()},
+             {"well_md", c.totalWellMd()},
+             {"shoe_tvd", c.shoeTvd()},
+             {"current_mud_weight", text(s_.currentMudWeight)},
+             {"lot_pressure", text(s_.lotPressure)},
+             {"shoe_test_mw", text(s_.shoeTestMw)},
+             {"fracture_gradient", text(s_.formationFractureGradientInput)},
+             {"sidpp", text(s_.sidpp)},
+             {"sicp", text(s_.sicp)},
+             {"pit_gain", text(s_.pitGain)},
+             {"shut_in_time", text(s_.shutInTime)}}},
+           {"results",
+            {{"kill_mud_weight_ppg", c.killMudWeight()},
+             {"initial_circulating_pressure_psi", c.initialCirculatingPressure()},
+             {"final_circulating_pressure_psi", c.finalCirculatingPressure()},
+             {"max_allowable_mud_weight_ppg", c.maxAllowableMudWeight()},
+             {"maasp_psi", c.maasp()},
+             {"maasp_after_kill_psi", c.maaspAfterKill()},
+             {"fracture_pressure_psi", c.calculatedFracturePressure()},
+             {"pressure_drop_per_100_strokes", c.pressureDropPer100Strokes()}}},
+           {"volumes",
+            {{"drill_string_volume_bbl", c.totalDrillStringVolume()},
+             {"drill_string_strokes", c.totalDrillStringStrokes()},
+             {"drill_string_time_min", minutes(c.totalDrillStringVolume())},
+             {"annular_volume_bbl", c.totalAnnularVolume()},
+             {"annular_strokes", c.totalAnnularStrokes()},
+             {"annular_time_min", minutes(c.totalAnnularVolume())},
+             {"surface_to_surface_volume_bbl", c.totalDrillStringVolume() + c.totalAnnularVolume()},
+             {"surface_to_surface_strokes", c.totalDrillStringStrokes() + c.totalAnnularStrokes()},
+             {"total_system_volume_bbl", c.totalSystemVolume()}}},
+           {"pump", {{"output_bbl_per_stk", c.activePumpOutput()}, {"spm", c.effectiveSpm()}, {"flow_rate_bbl_per_min", flow}}}};
+  if (stepDown) {
+    Json per100 = Json::array(), perTenth = Json::array();
+    for (const StepRow& r : c.getStepDownSchedule100()) per100.push_back(r.toJson());
+    for (const StepRow& r : c.getStepDownScheduleTenth()) perTenth.push_back(r.toJson());
+    out["step_down_per_100"] = per100;
+    out["step_down_per_tenth"] = perTenth;
+  }
+  return out;
+}
+
 void AdvancedSurfaceSheetController::_onAgentAction() {
+  if (const AgentActionPtr read = agentaction::take({QStringLiteral("read_kill_sheet_state")}, agentaction::AgeRule::immediate)) {
+    read->respond(agentState(json::boolOr(read->data(), "include_step_down", true)));
+    return;
+  }
   const AgentActionPtr action =
       agentaction::take({QString::fromLatin1(killagent::kFillAction)}, agentaction::AgeRule::controller,
                         [](const AgentAction& a) { return !killagent::forLiteSheet(a.data()); });

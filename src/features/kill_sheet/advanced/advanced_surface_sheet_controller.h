@@ -120,6 +120,8 @@ class AdvancedSurfaceSheetController : public DraftedController {
   void forgetSavedName();
   void clearData();
   bool hasData() const;
+  // What the assistant reads back: inputs, results, volumes and times, pump, step-downs.
+  Json agentState(bool stepDown = true);
 
   // Draft hooks.
   QString screenIdentifier() const override { return QStringLiteral("advanced_surface_sheet_draft"); }
