@@ -10,6 +10,10 @@
 #include "features/mud_pumps/screens/mud_pump_list_screen.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/screens/mud_tank_system_screen.h"
+#include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/trip_sheet/screens/live_trip_sheet_screen.h"
+#include "features/trip_sheet/services/trip_agent_result.h"
+#include "features/trip_sheet/services/trip_agent_rows.h"
 #include "features/trip_sheet/services/trip_storage_service.h"
 #include "root/kestrove_app.h"
 
@@ -141,6 +145,22 @@ void installAppToolPorts(KestroveApp* app) {
     const MudTankScope scope{self->mudTanks(), self->mudTypes(), self->mudTankSettings()};
     auto showing = AgentNav::show(QStringLiteral("/mud_tanks/system"), [scope, systemId] { return new MudTankSystemScreen(scope, systemId); },
                                   true, std::chrono::milliseconds(500));
+    co_return co_await showing;
+  };
+  ports.tripTask = [self](const Json& input, const QString& request) -> std::optional<Json> {
+    if (!self) return std::nullopt;
+    TripController& trip = self->trip();
+    if (trip.trip()->rows.empty())
+      return Json{{"error", "There is no active trip sheet yet."}, {"hint", "Set one up first with perform_action fill_trip_sheet."}};
+    if (json::textOr(input, "action", QStringLiteral("display")) == QLatin1String("add_row"))
+      if (std::optional<Json> error = TripAgentRows::addRow(trip, input, request)) return error;
+    return TripAgentResult::of(*trip.trip());
+  };
+  ports.showLiveTrip = [self]() -> QCoro::Task<bool> {
+    if (!self) co_return false;
+    TripController* trip = &self->trip();
+    auto showing = AgentNav::show(QStringLiteral("/trip_sheet/live"), [trip] { return new LiveTripSheetScreen(*trip); }, false,
+                                  std::chrono::milliseconds(500));
     co_return co_await showing;
   };
   ports.deleteTankSystem = [self](QString systemId) -> QCoro::Task<bool> {

@@ -23,6 +23,7 @@
 #include "features/files/services/zephyl_service.h"
 #include "features/files/services/zephyl_sheet_store.h"
 #include "features/tallies/services/tally_store_adapters.h"
+#include "features/trip_sheet/controllers/trip_controller.h"
 #include "root/kestrove_app.h"
 
 #include <gtest/gtest.h>
@@ -369,4 +370,40 @@ TEST_F(Screens, ATankSystemIsDeletedOnlyWhenTheUserConfirmsIt) {
   out = drive(tools.runJson("manage_mud_tanks", Json{{"action", "delete_system"}, {"system_id", id}}, {}));
   EXPECT_EQ(out["status"], "deleted") << out.dump();
   EXPECT_EQ(drive(tools.runJson("manage_mud_tanks", Json{{"action", "list_systems"}}, {}))["systems"].size(), 0u);
+}
+
+// A trip-tank reading lands on the row at the bit depth given (within half a foot), else on
+// the next row without one, which takes that depth.
+TEST_F(Screens, ATripReadingLandsOnTheRowAtItsBitDepth) {
+  AppTools tools;
+  Json out = drive(PerformActionTool::run(
+      Json{{"action", "fill_trip_sheet"},
+           {"data", Json::parse(R"({"job_type":"pooh","components":[{"name":"DP","od":5,"id":4.276,"stands":150,"average_length":30,"per_row":1}],
+                                   "start_depth_ft":4500,"mode":"dry","initial_trip_tank_volume":40})")}},
+      Json{{"request", "pulling out from 4500 ft with 150 stands of 5in DP, start depth 4500 ft"}}));
+  ASSERT_FALSE(out.contains("error")) << out.dump();
+  const TripDocument& before = *app->trip().trip();
+  ASSERT_GT(before.rows.size(), 2);
+  int at4500 = -1;
+  for (int r = 0; r < before.rows.size(); ++r)
+    if (before.rows[r]->bitDepth && *before.rows[r]->bitDepth == 4500) at4500 = r;
+  ASSERT_GE(at4500, 0);
+
+  out = drive(tools.runJson("manage_trip_sheet", Json{{"action", "add_row"}, {"bit_depth_ft", 4500.3}, {"tank_volume_bbl", 41}}, {}));
+  ASSERT_FALSE(out.contains("error")) << out.dump();
+  EXPECT_EQ(out["screen"], "Live Trip Sheet");
+  EXPECT_EQ(app->trip().trip()->rows[at4500]->tripTank, 41);
+
+  out = drive(tools.runJson("manage_trip_sheet", Json{{"action", "add_row"}, {"bit_depth_ft", 4500.5}, {"tank_volume_bbl", 42}, {"display", "chat_only"}}, {}));
+  ASSERT_FALSE(out.contains("error")) << out.dump();
+  EXPECT_EQ(app->trip().trip()->rows[at4500]->tripTank, 41);  // 0.5 ft apart is not the same row
+  bool moved = false;
+  for (const TripRowP& r : app->trip().trip()->rows) moved = moved || (r->bitDepth == 4500.5 && r->tripTank == 42);
+  EXPECT_TRUE(moved);
+
+  const int rows = app->trip().trip()->rows.size();
+  out = drive(tools.runJson("manage_trip_sheet", Json{{"action", "add_row"}, {"row_number", rows}, {"tank_volume_bbl", 1}}, {}));
+  EXPECT_EQ(out["error"], json::toStd(QStringLiteral("row_number must be 0 (baseline) to %1.").arg(rows - 1)));
+  out = drive(tools.runJson("manage_trip_sheet", Json{{"action", "add_row"}, {"tank_volume_bbl", -3}}, {}));
+  EXPECT_EQ(out["field"], "tank_volume_bbl");
 }

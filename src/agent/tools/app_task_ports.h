@@ -39,6 +39,11 @@ struct AppTaskPorts {
   // "sheet_name", "well_name", "rig_name", "date", "job_type", "operation", "condition",
   // "modified_at", "components", "trip_rows"}.
   std::function<QCoro::Task<std::vector<Json>>()> tripRecords;
+  // The open trip sheet's task: none without a trip controller; else the sheet's assistant
+  // result, or an error map ("add_row" writes a reading first, "request" is the user's text).
+  std::function<std::optional<Json>(const Json& input, const QString& request)> tripTask;
+  // Shows the live trip sheet (an open one stays as it is); false when it could not.
+  std::function<QCoro::Task<bool>()> showLiveTrip;
 
   static AppTaskPorts& instance();
 };

@@ -205,6 +205,34 @@ QCoro::Task<Json> mudPump(Json input, bool onScreen) {
   co_return shown("New Mud Pump", result);
 }
 
+QCoro::Task<Json> tripSheet(Json input, bool onScreen, Json turn) {
+  const AppTaskPorts& ports = AppTaskPorts::instance();
+  if (!ports.tripTask) co_return Json{{"error", "Trip sheet is not available."}};
+  if (onScreen && json::find(input, "sheet")) {
+    auto opening = openRoute(QStringLiteral("/trip_sheet"));
+    co_await opening;
+  }
+  auto preparing = prepare(SheetKind::trip, input, turn, false);
+  const std::optional<SheetPrep> prep = co_await preparing;
+  if (prep && prep->error) co_return *prep->error;
+  std::optional<Json> result = ports.tripTask(input, json::textOr(turn, "request"));
+  if (!result) co_return Json{{"error", "Trip sheet is not available."}};
+  if (json::find(*result, "error")) {
+    if (onScreen && json::textOr(*result, "error") == QLatin1String("There is no active trip sheet yet.")) {
+      auto opening = openRoute(QStringLiteral("/trip_sheet"));
+      co_await opening;
+    }
+    co_return *result;
+  }
+  if (prep) result->update(prep->note());
+  if (!onScreen) co_return *result;
+  if (ports.showLiveTrip) {
+    auto showing = ports.showLiveTrip();
+    co_await showing;
+  }
+  co_return shown("Live Trip Sheet", *result);
+}
+
 QCoro::Task<bool> showSystem(QString id) {
   const AppTaskPorts& ports = AppTaskPorts::instance();
   if (!ports.showTankSystem) co_return false;
@@ -283,7 +311,7 @@ bool AppTaskRunner::chatOnly(const Json& input) { return json::textOr(input, "di
 
 bool AppTaskRunner::handles(const QString& tool, const Json& input) {
   static const QStringList tools{"calculate_hole_volumes", "calculate_mud_pump", "convert_units", "calculate_formula",
-                                 "display_mud_tanks", "manage_tally"};
+                                 "display_mud_tanks", "manage_tally", "manage_trip_sheet"};
   if (!tools.contains(tool)) return false;
   return !(tool == QLatin1String("calculate_hole_volumes") && chatOnly(input));
 }
@@ -342,6 +370,7 @@ QCoro::Task<Json> AppTaskRunner::run(QString tool, Json input, Json turn) {
   else if (tool == QLatin1String("calculate_formula")) task.emplace(formula(std::move(input), onScreen));
   else if (tool == QLatin1String("display_mud_tanks")) task.emplace(mudTanks(std::move(input), onScreen));
   else if (tool == QLatin1String("manage_tally")) task.emplace(tally(std::move(input), std::move(turn)));
+  else if (tool == QLatin1String("manage_trip_sheet")) task.emplace(tripSheet(std::move(input), onScreen, std::move(turn)));
   if (task) co_return co_await *task;
   co_return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
 }

@@ -54,8 +54,8 @@ Json AppTools::turnOf(const AgentToolCall& call) const {
 bool AppTools::handles(const QString& tool) const { return handlers_.count(tool) > 0 || screenTasks().contains(tool); }
 
 const QStringList& AppTools::screenTasks() {
-  static const QStringList tools{"calculate_hole_volumes", "calculate_mud_pump", "convert_units",
-                                 "calculate_formula",      "display_mud_tanks",  "manage_tally"};
+  static const QStringList tools{"calculate_hole_volumes", "calculate_mud_pump", "convert_units",    "calculate_formula",
+                                 "display_mud_tanks",      "manage_tally",       "manage_trip_sheet"};
   return tools;
 }
 
