@@ -251,6 +251,15 @@ TEST_F(Screens, KillSheetAgentSavesListsAndDeletesOnlyWhatTheUserConfirms) {
   EXPECT_EQ(out["volumes"]["drill_string_time_min"], 0.0);
   EXPECT_EQ(out["volumes"]["annular_time_min"], 0.0);
   EXPECT_FALSE(out.contains("step_down_per_100"));
+
+  out = drive(tools.runJson("manage_kill_sheet", Json{{"action", "export"}}, {}));
+  EXPECT_EQ(out["status"], "exported");
+  const QString report = json::textOr(out, "content");
+  EXPECT_TRUE(report.startsWith(QString::fromStdString("=== ADVANCED KILL SHEET ===\nName: " + suggested + "\n\n--- WELL DATA ---\nTVD: 9000.0 ft | MD: ")))
+      << report.toStdString();
+  EXPECT_TRUE(report.contains("SIDPP: 300 psi | SICP:  psi\n")) << report.toStdString();
+  out = drive(tools.runJson("manage_kill_sheet", Json{{"action", "export"}, {"format", "pdf"}}, {}));
+  EXPECT_EQ(out, (Json{{"status", "export_initiated"}, {"format", "pdf"}, {"message", "Use the in-app export button for pdf format."}}));
 }
 
 TEST_F(Screens, ScreenTasksFillTheirScreensAndAnswerWithWhatTheyShow) {

@@ -1,5 +1,6 @@
 #include "agent/tools/app_tools.h"
 
+#include "agent/bridge/agent_action_bus.h"
 #include "agent/tools/app_task_runner.h"
 #include "agent/tools/general_tools.h"
 #include "agent/tools/kill_sheet_tools.h"
@@ -41,6 +42,21 @@ AppTools::AppTools(AppToolsHost* host) : host_(host) {
     if (KillSheetAgent::handles(action)) {
       auto running = KillSheetAgent::run(action, std::move(input), turnOf(call), host_);
       co_return co_await running;
+    }
+    if (action == QLatin1String("export")) {
+      const QString format = json::textOr(input, "format", QStringLiteral("text"));
+      if (format != QLatin1String("text"))
+        co_return Json{{"status", "export_initiated"},
+                       {"format", json::toStd(format)},
+                       {"message", json::toStd(QStringLiteral("Use the in-app export button for %1 format.").arg(format))}};
+      auto action = std::make_shared<AgentAction>(Json::object(), QStringLiteral("kill_sheet_report"));
+      auto asking = AgentActionBus::instance().request(action, KillSheetState::kWait);
+      const Json answer = co_await asking;
+      if (AgentActionBus::instance().pending() == action) {
+        AgentActionBus::instance().consume();
+        co_return Json{{"error", "Kill sheet controller not available"}};
+      }
+      co_return Json{{"status", "exported"}, {"format", "text"}, {"content", answer.value("content", Json(""))}};
     }
     co_return Json{{"error", json::toStd(QStringLiteral("Unknown action: ") + action)}};
   };

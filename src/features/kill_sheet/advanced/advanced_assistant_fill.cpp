@@ -98,7 +98,69 @@ Json AdvancedSurfaceSheetController::agentState(bool stepDown) {
   return out;
 }
 
+// The sheet as plain text for the assistant's export: well data, results, volumes, the string
+// and annulus, and the step-down schedule.
+QString AdvancedSurfaceSheetController::agentReport() {
+  calculateAnnularSections();
+  const AdvancedCalculations c = calc();
+  auto depth = [](double v) {
+    QString t = QString::number(v, 'f', 17);
+    for (int p = 0; p <= 17; ++p) {
+      const QString shorter = QString::number(v, 'f', p);
+      if (shorter.toDouble() == v) {
+        t = shorter;
+        break;
+      }
+    }
+    if (!t.contains(QLatin1Char('.'))) t += QStringLiteral(".0");
+    return t;
+  };
+  auto fixed = [](double v, int decimals) { return QString::number(v, 'f', decimals); };
+  QString out = QStringLiteral("=== ADVANCED KILL SHEET ===\n");
+  if (sheetName_) out += QStringLiteral("Name: ") + *sheetName_ + QLatin1Char('\n');
+  out += QLatin1Char('\n');
+  out += QStringLiteral("--- WELL DATA ---\n");
+  out += QStringLiteral("TVD: ") + depth(c.wellTotalTvd()) + QStringLiteral(" ft | MD: ") + depth(c.totalWellMd()) + QStringLiteral(" ft\n");
+  out += QStringLiteral("Shoe TVD: ") + depth(c.shoeTvd()) + QStringLiteral(" ft\n");
+  out += QStringLiteral("Current MW: ") + s_.currentMudWeight + QStringLiteral(" ppg\n");
+  out += QStringLiteral("SIDPP: ") + s_.sidpp + QStringLiteral(" psi | SICP: ") + s_.sicp + QStringLiteral(" psi\n");
+  out += QStringLiteral("Pit Gain: ") + s_.pitGain + QStringLiteral(" bbl\n\n");
+  out += QStringLiteral("--- CALCULATED RESULTS ---\n");
+  out += QStringLiteral("Kill Mud Weight: ") + fixed(c.killMudWeight(), 2) + QStringLiteral(" ppg\n");
+  out += QStringLiteral("ICP: ") + fixed(c.initialCirculatingPressure(), 0) + QStringLiteral(" psi\n");
+  out += QStringLiteral("FCP: ") + fixed(c.finalCirculatingPressure(), 0) + QStringLiteral(" psi\n");
+  out += QStringLiteral("MAASP: ") + fixed(c.maasp(), 0) + QStringLiteral(" psi\n");
+  out += QStringLiteral("MAMW: ") + fixed(c.maxAllowableMudWeight(), 2) + QStringLiteral(" ppg\n\n");
+  out += QStringLiteral("--- VOLUMES ---\n");
+  auto volume = [&](const char* name, double bbl, double stk) {
+    out += QString::fromLatin1(name) + QStringLiteral(": ") + fixed(bbl, 2) + QStringLiteral(" bbl / ") + fixed(stk, 0) + QStringLiteral(" stk\n");
+  };
+  volume("DS Volume", c.totalDrillStringVolume(), c.totalDrillStringStrokes());
+  volume("Annular Volume", c.totalAnnularVolume(), c.totalAnnularStrokes());
+  volume("Total", c.totalDrillStringVolume() + c.totalAnnularVolume(), c.totalDrillStringStrokes() + c.totalAnnularStrokes());
+  out += QLatin1Char('\n');
+  out += QStringLiteral("--- DRILL STRING ---\n");
+  for (const AdvancedDrillStringSection& d : s_.drillStrings)
+    out += d.itemType + QStringLiteral(": OD=") + d.od + QStringLiteral("\" | Cap=") + d.fluidCap.value_or(QString()) + QStringLiteral(" bbl/ft | L=") +
+           d.length + QStringLiteral(" ft\n");
+  out += QLatin1Char('\n');
+  out += QStringLiteral("--- ANNULARS ---\n");
+  for (const AdvancedAnnularSection& a : s_.annulars)
+    out += a.itemType + QStringLiteral(": ") + a.holeSize + QStringLiteral("\" x ") + a.pipeOd + QStringLiteral("\" | Cap=") + a.capacity.value_or(QString()) +
+           QStringLiteral(" bbl/ft | L=") + a.length + QStringLiteral(" ft\n");
+  out += QLatin1Char('\n');
+  out += QStringLiteral("--- STEP-DOWN SCHEDULE (Per 100 Strokes) ---\n");
+  out += QStringLiteral("Strokes | Pressure (psi)\n");
+  for (const StepRow& r : c.getStepDownSchedule100())
+    out += fixed(r.strokes, 0).rightJustified(7, QLatin1Char(' ')) + QStringLiteral(" | ") + fixed(r.pressure, 0) + QLatin1Char('\n');
+  return out;
+}
+
 void AdvancedSurfaceSheetController::_onAgentAction() {
+  if (const AgentActionPtr report = agentaction::take({QStringLiteral("kill_sheet_report")}, agentaction::AgeRule::immediate)) {
+    report->respond(Json{{"content", json::toStd(agentReport())}});
+    return;
+  }
   if (const AgentActionPtr read = agentaction::take({QStringLiteral("read_kill_sheet_state")}, agentaction::AgeRule::immediate)) {
     read->respond(agentState(json::boolOr(read->data(), "include_step_down", true)));
     return;
