@@ -3,6 +3,7 @@
 #include "agent/memory_contexts.h"
 #include "agent/system_prompt.h"
 #include "agent/user_memory_service.h"
+#include "core/auth/app_owner.h"
 #include "core/cloud/firebase_ready.h"
 #include "core/l10n/locale_controller.h"
 #include "core/platform/document_store.h"
@@ -23,26 +24,40 @@ Contexts& contexts() {
 
 }  // namespace
 
+QString AgentLogic::rulesKey() {
+  // The guest keeps the list under the old device-wide key; a signed-in owner has a list of
+  // their own, which takes the old list over once, when it has none yet.
+  if (AppOwner::isGuest()) return kRulesKey;
+  const QString key = kRulesKey + QLatin1Char(':') + AppOwner::keyOf(AppOwner::current());
+  Preferences& prefs = Preferences::instance();
+  if (!prefs.getStringList(key)) {
+    if (const std::optional<QStringList> old = prefs.getStringList(kRulesKey); old && !old->isEmpty()) {
+      if (prefs.setStringList(key, *old)) prefs.remove(kRulesKey);
+    }
+  }
+  return key;
+}
+
 bool AgentLogic::addUserRule(const QString& rule) {
   const QString text = rule.trimmed();
   if (text.isEmpty() || text.size() > kMaxRuleLength) return false;
   QStringList rules = listUserRules();
   if (rules.contains(text) || rules.size() >= kMaxRules) return false;
   rules << text;
-  return Preferences::instance().setStringList(kRulesKey, rules);
+  return Preferences::instance().setStringList(rulesKey(), rules);
 }
 
 std::optional<QString> AgentLogic::removeUserRule(int index) {
   QStringList rules = listUserRules();
   if (index < 1 || index > rules.size()) return std::nullopt;
   const QString removed = rules.takeAt(index - 1);
-  Preferences::instance().setStringList(kRulesKey, rules);
+  Preferences::instance().setStringList(rulesKey(), rules);
   return removed;
 }
 
-QStringList AgentLogic::listUserRules() { return Preferences::instance().getStringList(kRulesKey).value_or(QStringList()); }
+QStringList AgentLogic::listUserRules() { return Preferences::instance().getStringList(rulesKey()).value_or(QStringList()); }
 
-void AgentLogic::clearUserRules() { Preferences::instance().remove(kRulesKey); }
+void AgentLogic::clearUserRules() { Preferences::instance().remove(rulesKey()); }
 
 QString AgentLogic::foldedRule(const QString& rule) { return rule.simplified(); }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The user's standing rules for the assistant ("answer in metric", "always show the
-// formula"): one device-wide list in the preferences, oldest first, read on every call so
-// that a rule saved during a turn is in the next prompt.
+// formula"): one list per data owner in the preferences, oldest first, read on every call so
+// that a rule saved during a turn is in the next prompt. One account's rules never steer
+// another's prompts.
 
 #include "agent/tool_selection.h"
 
@@ -28,6 +29,8 @@ class AgentLogic {
   static std::optional<QString> removeUserRule(int index);
   static QStringList listUserRules();
   static void clearUserRules();
+  // The preference key of the current owner's list.
+  static QString rulesKey();
 
   // A rule as one line: runs of line breaks and other white space become one blank, so a
   // rule cannot pose as a heading of the prompt.

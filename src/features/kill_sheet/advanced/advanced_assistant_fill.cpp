@@ -42,7 +42,129 @@ QString orNull(const std::optional<QString>& t) { return t ? *t : QStringLiteral
 
 }  // namespace
 
+// The assistant's read-back of the sheet ("read_kill_sheet_state"): what the sheet holds and
+// works out, in the stored oilfield units. A time needs a running pump: without one it is 0.
+Json AdvancedSurfaceSheetController::agentState(bool stepDown) {
+  calculateAnnularSections();
+  const AdvancedCalculations c = calc();
+  const double flow = c.totalFlowRate();
+  auto minutes = [flow](double volume) { return flow > 0 ? volume / flow : 0.0; };
+  auto text = [](const QString& t) { return json::toStd(t); };
+  Json errors = Json::array();
+  for (const QString& e : c.validateInputs()) errors.push_back(text(e));
+  Json out{{"status", hasData() ? "has_data" : "empty"},
+           {"sheet_name", sheetName_ ? Json(text(*sheetName_)) : Json(nullptr)},
+           {"is_dirty", dirty_},
+           {"validation_errors", errors},
+           {"inputs",
+            {{"well_tvd", c.wellTotalTvd()},
+             {"well_md", c.totalWellMd()},
+             {"shoe_tvd", c.shoeTvd()},
+             {"current_mud_weight", text(s_.currentMudWeight)},
+             {"lot_pressure", text(s_.lotPressure)},
+             {"shoe_test_mw", text(s_.shoeTestMw)},
+             {"fracture_gradient", text(s_.formationFractureGradientInput)},
+             {"sidpp", text(s_.sidpp)},
+             {"sicp", text(s_.sicp)},
+             {"pit_gain", text(s_.pitGain)},
+             {"shut_in_time", text(s_.shutInTime)}}},
+           {"results",
+            {{"kill_mud_weight_ppg", c.killMudWeight()},
+             {"initial_circulating_pressure_psi", c.initialCirculatingPressure()},
+             {"final_circulating_pressure_psi", c.finalCirculatingPressure()},
+             {"max_allowable_mud_weight_ppg", c.maxAllowableMudWeight()},
+             {"maasp_psi", c.maasp()},
+             {"maasp_after_kill_psi", c.maaspAfterKill()},
+             {"fracture_pressure_psi", c.calculatedFracturePressure()},
+             {"pressure_drop_per_100_strokes", c.pressureDropPer100Strokes()}}},
+           {"volumes",
+            {{"drill_string_volume_bbl", c.totalDrillStringVolume()},
+             {"drill_string_strokes", c.totalDrillStringStrokes()},
+             {"drill_string_time_min", minutes(c.totalDrillStringVolume())},
+             {"annular_volume_bbl", c.totalAnnularVolume()},
+             {"annular_strokes", c.totalAnnularStrokes()},
+             {"annular_time_min", minutes(c.totalAnnularVolume())},
+             {"surface_to_surface_volume_bbl", c.totalDrillStringVolume() + c.totalAnnularVolume()},
+             {"surface_to_surface_strokes", c.totalDrillStringStrokes() + c.totalAnnularStrokes()},
+             {"total_system_volume_bbl", c.totalSystemVolume()}}},
+           {"pump", {{"output_bbl_per_stk", c.activePumpOutput()}, {"spm", c.effectiveSpm()}, {"flow_rate_bbl_per_min", flow}}}};
+  if (stepDown) {
+    Json per100 = Json::array(), perTenth = Json::array();
+    for (const StepRow& r : c.getStepDownSchedule100()) per100.push_back(r.toJson());
+    for (const StepRow& r : c.getStepDownScheduleTenth()) perTenth.push_back(r.toJson());
+    out["step_down_per_100"] = per100;
+    out["step_down_per_tenth"] = perTenth;
+  }
+  return out;
+}
+
+// The sheet as plain text for the assistant's export: well data, results, volumes, the string
+// and annulus, and the step-down schedule.
+QString AdvancedSurfaceSheetController::agentReport() {
+  calculateAnnularSections();
+  const AdvancedCalculations c = calc();
+  auto depth = [](double v) {
+    QString t = QString::number(v, 'f', 17);
+    for (int p = 0; p <= 17; ++p) {
+      const QString shorter = QString::number(v, 'f', p);
+      if (shorter.toDouble() == v) {
+        t = shorter;
+        break;
+      }
+    }
+    if (!t.contains(QLatin1Char('.'))) t += QStringLiteral(".0");
+    return t;
+  };
+  auto fixed = [](double v, int decimals) { return QString::number(v, 'f', decimals); };
+  QString out = QStringLiteral("=== ADVANCED KILL SHEET ===\n");
+  if (sheetName_) out += QStringLiteral("Name: ") + *sheetName_ + QLatin1Char('\n');
+  out += QLatin1Char('\n');
+  out += QStringLiteral("--- WELL DATA ---\n");
+  out += QStringLiteral("TVD: ") + depth(c.wellTotalTvd()) + QStringLiteral(" ft | MD: ") + depth(c.totalWellMd()) + QStringLiteral(" ft\n");
+  out += QStringLiteral("Shoe TVD: ") + depth(c.shoeTvd()) + QStringLiteral(" ft\n");
+  out += QStringLiteral("Current MW: ") + s_.currentMudWeight + QStringLiteral(" ppg\n");
+  out += QStringLiteral("SIDPP: ") + s_.sidpp + QStringLiteral(" psi | SICP: ") + s_.sicp + QStringLiteral(" psi\n");
+  out += QStringLiteral("Pit Gain: ") + s_.pitGain + QStringLiteral(" bbl\n\n");
+  out += QStringLiteral("--- CALCULATED RESULTS ---\n");
+  out += QStringLiteral("Kill Mud Weight: ") + fixed(c.killMudWeight(), 2) + QStringLiteral(" ppg\n");
+  out += QStringLiteral("ICP: ") + fixed(c.initialCirculatingPressure(), 0) + QStringLiteral(" psi\n");
+  out += QStringLiteral("FCP: ") + fixed(c.finalCirculatingPressure(), 0) + QStringLiteral(" psi\n");
+  out += QStringLiteral("MAASP: ") + fixed(c.maasp(), 0) + QStringLiteral(" psi\n");
+  out += QStringLiteral("MAMW: ") + fixed(c.maxAllowableMudWeight(), 2) + QStringLiteral(" ppg\n\n");
+  out += QStringLiteral("--- VOLUMES ---\n");
+  auto volume = [&](const char* name, double bbl, double stk) {
+    out += QString::fromLatin1(name) + QStringLiteral(": ") + fixed(bbl, 2) + QStringLiteral(" bbl / ") + fixed(stk, 0) + QStringLiteral(" stk\n");
+  };
+  volume("DS Volume", c.totalDrillStringVolume(), c.totalDrillStringStrokes());
+  volume("Annular Volume", c.totalAnnularVolume(), c.totalAnnularStrokes());
+  volume("Total", c.totalDrillStringVolume() + c.totalAnnularVolume(), c.totalDrillStringStrokes() + c.totalAnnularStrokes());
+  out += QLatin1Char('\n');
+  out += QStringLiteral("--- DRILL STRING ---\n");
+  for (const AdvancedDrillStringSection& d : s_.drillStrings)
+    out += d.itemType + QStringLiteral(": OD=") + d.od + QStringLiteral("\" | Cap=") + d.fluidCap.value_or(QString()) + QStringLiteral(" bbl/ft | L=") +
+           d.length + QStringLiteral(" ft\n");
+  out += QLatin1Char('\n');
+  out += QStringLiteral("--- ANNULARS ---\n");
+  for (const AdvancedAnnularSection& a : s_.annulars)
+    out += a.itemType + QStringLiteral(": ") + a.holeSize + QStringLiteral("\" x ") + a.pipeOd + QStringLiteral("\" | Cap=") + a.capacity.value_or(QString()) +
+           QStringLiteral(" bbl/ft | L=") + a.length + QStringLiteral(" ft\n");
+  out += QLatin1Char('\n');
+  out += QStringLiteral("--- STEP-DOWN SCHEDULE (Per 100 Strokes) ---\n");
+  out += QStringLiteral("Strokes | Pressure (psi)\n");
+  for (const StepRow& r : c.getStepDownSchedule100())
+    out += fixed(r.strokes, 0).rightJustified(7, QLatin1Char(' ')) + QStringLiteral(" | ") + fixed(r.pressure, 0) + QLatin1Char('\n');
+  return out;
+}
+
 void AdvancedSurfaceSheetController::_onAgentAction() {
+  if (const AgentActionPtr report = agentaction::take({QStringLiteral("kill_sheet_report")}, agentaction::AgeRule::immediate)) {
+    report->respond(Json{{"content", json::toStd(agentReport())}});
+    return;
+  }
+  if (const AgentActionPtr read = agentaction::take({QStringLiteral("read_kill_sheet_state")}, agentaction::AgeRule::immediate)) {
+    read->respond(agentState(json::boolOr(read->data(), "include_step_down", true)));
+    return;
+  }
   const AgentActionPtr action =
       agentaction::take({QString::fromLatin1(killagent::kFillAction)}, agentaction::AgeRule::controller,
                         [](const AgentAction& a) { return !killagent::forLiteSheet(a.data()); });

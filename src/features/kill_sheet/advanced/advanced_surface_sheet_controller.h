@@ -120,6 +120,10 @@ class AdvancedSurfaceSheetController : public DraftedController {
   void forgetSavedName();
   void clearData();
   bool hasData() const;
+  // What the assistant reads back: inputs, results, volumes and times, pump, step-downs.
+  Json agentState(bool stepDown = true);
+  // The sheet as the assistant's plain-text report.
+  QString agentReport();
 
   // Draft hooks.
   QString screenIdentifier() const override { return QStringLiteral("advanced_surface_sheet_draft"); }

@@ -9,6 +9,7 @@
 #include "core/utils/number_parser.h"
 #include "features/trip_sheet/models/trip_legacy.h"
 #include "features/trip_sheet/services/trip_agent_fill.h"
+#include "features/trip_sheet/services/trip_agent_result.h"
 #include "features/trip_sheet/services/trip_prefs.h"
 
 #include <QTimer>
@@ -64,6 +65,20 @@ QCoro::Task<void> TripController::FillRun::wait() {
   if (error) std::rethrow_exception(error);
 }
 
+namespace {
+
+std::string fillFailure(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown failure";
+  }
+}
+
+}  // namespace
+
 // ---- the assistant's fill ----
 
 void TripController::_onAgentAction() {
@@ -72,20 +87,43 @@ void TripController::_onAgentAction() {
   auto run = std::make_shared<FillRun>();
   std::shared_ptr<FillRun> previous = running();
   running() = run;
-  startDetached(_runFill(QPointer<TripController>(this), action->data(), run, previous), QStringLiteral("Trip sheet"));
+  // The user's own words correct what the model sent (a start depth the user never gave).
+  Json request = action->data();
+  if (const std::optional<QString> words = json::text(action->context(), "request"))
+    request = TripAgentFill::withRequest(request, *words);
+  startDetached(_runFill(QPointer<TripController>(this), std::move(request), run, previous, action), QStringLiteral("Trip sheet"));
+}
+
+Json TripController::fillAnswer(const Json& request) const {
+  if (std::optional<Json> noRows = TripAgentResult::noRowsError(*trip_)) return *noRows;
+  Json answer = TripAgentResult::of(*trip_, lastFillErrors());
+  if (const Json* ignored = json::find(request, "_start_ignored"); ignored && !ignored->is_null())
+    answer["start_depth_note"] = "start_depth_ft " + ignored->dump() +
+                                 " was not used: the user gave no start depth, and a run in starts at 0 ft.";
+  return answer;
 }
 
 QCoro::Task<void> TripController::_runFill(QPointer<TripController> self, Json request, std::shared_ptr<FillRun> run,
-                                           std::shared_ptr<FillRun> previous) {
+                                           std::shared_ptr<FillRun> previous, AgentActionPtr action) {
   try {
     // A fill taken while another runs waits for it, so that their steps never interleave.
     if (previous) co_await previous->finished;
     if (self) {
-      auto filling = _agentFill(self, std::move(request));
+      auto filling = _agentFill(self, request);
       co_await filling;
     }
   } catch (...) {
     run->error = std::current_exception();
+  }
+  // The sender hears how the sheet stands once the fill is over (or why it could not run).
+  if (action) {
+    if (run->error) {
+      action->respond(Json{{"error", "The trip sheet fill failed: " + fillFailure(run->error)}});
+    } else if (self) {
+      action->respond(self->fillAnswer(request));
+    } else {
+      action->respond(Json{{"error", "The trip sheet screen was closed."}});
+    }
   }
   run->finished.complete();
 }

@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+class AgentAction;
+
 // The one trip sheet open in the app, shared by every trip screen. Every change stores a
 // new document; the previous one becomes an undo step (at most 100), and a batch made with
 // edit() is one step however many changes it holds. Two documents are the same undo state
@@ -169,7 +171,9 @@ class TripController : public AutoSaveMixin {
   // Takes a "fill_trip_sheet" action from the assistant's bus.
   void _onAgentAction();
   static QCoro::Task<void> _runFill(QPointer<TripController> self, Json request, std::shared_ptr<FillRun> run,
-                                    std::shared_ptr<FillRun> previous);
+                                    std::shared_ptr<FillRun> previous, std::shared_ptr<AgentAction> action);
+  // The answer to the assistant's fill: the sheet as it stands, or why it has no rows.
+  Json fillAnswer(const Json& request) const;
   static QCoro::Task<void> _agentFill(QPointer<TripController> self, Json request);
   void _changed();
   void _commitUndo();

@@ -1,0 +1,39 @@
+#pragma once
+
+// The screen tasks: tools the app carries out on its own screens in front of the user
+// (hole volumes, tallies, mud tanks, pump, unit conversion, formulas), answering with what
+// the screen shows. Chat-only calls of the calculators answer without a screen.
+
+#include "core/utils/json_fwd.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <chrono>
+#include <optional>
+
+class AppTaskRunner {
+ public:
+  // Each task answers inside the turn's 45 s deadline: settle, preparation and the screen's
+  // work together stay below it.
+  static constexpr std::chrono::seconds kScreenWait{20};
+  static constexpr std::chrono::seconds kTallyWait{38};
+
+  static bool handles(const QString& tool, const Json& input);
+  static bool chatOnly(const Json& input);
+  static QCoro::Task<Json> run(QString tool, Json input, Json turn);
+  // A finite number, or a text read as a plain decimal number; none otherwise ("nan",
+  // "inf", "1e999" and a text with a unit give none).
+  static std::optional<double> num(const Json* value);
+  // The hole-volume sheet the screen fills, from the full form or the shortcut keys.
+  static Json volumeSheetData(const Json& input);
+  // The route of a tally kind as the model names it, or none.
+  static std::optional<QString> tallyRoute(const QString& kind);
+};
+
+// The hole volumes of a plain drill-pipe and drill-collar string, in the chat. Every input
+// must be a finite number: anything else is an error map, never a guess.
+class TaskExecutorService {
+ public:
+  static Json execute(const QString& tool, const Json& input);
+};

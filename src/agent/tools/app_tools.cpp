@@ -1,0 +1,107 @@
+#include "agent/tools/app_tools.h"
+
+#include "agent/bridge/agent_action_bus.h"
+#include "agent/tools/app_task_runner.h"
+#include "agent/tools/general_tools.h"
+#include "agent/tools/kill_sheet_tools.h"
+#include "agent/tools/mud_tank_tool.h"
+#include "agent/tools/saved_records.h"
+#include "agent/tools/navigate_tool.h"
+#include "agent/tools/perform_action_tool.h"
+
+AppTools::AppTools(AppToolsHost* host) : host_(host) {
+  handlers_[QStringLiteral("navigate_app")] = [](Json input, AgentToolCall) { return NavigateAppTool::run(std::move(input)); };
+  handlers_[QStringLiteral("perform_action")] = [this](Json input, AgentToolCall call) {
+    if (host_) host_->closePanel();
+    return PerformActionTool::run(std::move(input), turnOf(call));
+  };
+  handlers_[QStringLiteral("navigate_and_fill")] = [this](Json input, AgentToolCall call) {
+    if (host_) host_->closePanel();
+    return KillSheetFillTool::run(std::move(input), turnOf(call));
+  };
+  auto now = [](Json value) -> QCoro::Task<Json> { co_return value; };
+  handlers_[QStringLiteral("add_user_rule")] = [this, now](Json input, AgentToolCall) { return now(RuleTools::addUserRule(input, host_)); };
+  handlers_[QStringLiteral("list_user_rules")] = [now](Json, AgentToolCall) { return now(RuleTools::listUserRules()); };
+  handlers_[QStringLiteral("remove_user_rule")] = [now](Json input, AgentToolCall) { return now(RuleTools::removeUserRule(input)); };
+  handlers_[QStringLiteral("get_user_preference")] = [now](Json input, AgentToolCall) { return now(RuleTools::getUserPreference(input)); };
+  handlers_[QStringLiteral("set_user_preference")] = [now](Json input, AgentToolCall) { return now(RuleTools::setUserPreference(input)); };
+  handlers_[QStringLiteral("search_files")] = [](Json input, AgentToolCall) { return FileSearchTool::run(std::move(input)); };
+  handlers_[QStringLiteral("analyze_image")] = [this, now](Json input, AgentToolCall) {
+    return now(HistoryTools::analyzeImage(input, host_ && host_->chatHasImage()));
+  };
+  handlers_[QStringLiteral("get_history")] = [now](Json input, AgentToolCall) { return now(HistoryTools::getHistory(input)); };
+  handlers_[QStringLiteral("query_database")] = [](Json input, AgentToolCall) { return SavedRecords::query(std::move(input)); };
+  handlers_[QStringLiteral("export_data")] = [](Json input, AgentToolCall) { return SavedRecords::exportData(std::move(input)); };
+  handlers_[QStringLiteral("manage_mud_tanks")] = [this](Json input, AgentToolCall) {
+    if (host_) host_->closePanel();
+    return MudTankTool::run(std::move(input), host_);
+  };
+  handlers_[QStringLiteral("read_kill_sheet_state")] = [](Json input, AgentToolCall) { return KillSheetState::run(std::move(input)); };
+  handlers_[QStringLiteral("manage_kill_sheet")] = [this](Json input, AgentToolCall call) -> QCoro::Task<Json> {
+    const QString action = json::textOr(input, "action");
+    if (KillSheetAgent::handles(action)) {
+      auto running = KillSheetAgent::run(action, std::move(input), turnOf(call), host_);
+      co_return co_await running;
+    }
+    if (action == QLatin1String("export")) {
+      const QString format = json::textOr(input, "format", QStringLiteral("text"));
+      if (format != QLatin1String("text"))
+        co_return Json{{"status", "export_initiated"},
+                       {"format", json::toStd(format)},
+                       {"message", json::toStd(QStringLiteral("Use the in-app export button for %1 format.").arg(format))}};
+      auto action = std::make_shared<AgentAction>(Json::object(), QStringLiteral("kill_sheet_report"));
+      auto asking = AgentActionBus::instance().request(action, KillSheetState::kWait);
+      const Json answer = co_await asking;
+      if (AgentActionBus::instance().pending() == action) {
+        AgentActionBus::instance().consume();
+        co_return Json{{"error", "Kill sheet controller not available"}};
+      }
+      co_return Json{{"status", "exported"}, {"format", "text"}, {"content", answer.value("content", Json(""))}};
+    }
+    co_return Json{{"error", json::toStd(QStringLiteral("Unknown action: ") + action)}};
+  };
+}
+
+Json AppTools::turnOf(const AgentToolCall& call) const {
+  if (host_) return host_->turnOf(call);
+  return Json{{"request", json::toStd(call.request)}};
+}
+
+bool AppTools::handles(const QString& tool) const { return handlers_.count(tool) > 0 || screenTasks().contains(tool); }
+
+const QStringList& AppTools::screenTasks() {
+  static const QStringList tools{"calculate_hole_volumes", "calculate_mud_pump", "convert_units",    "calculate_formula",
+                                 "display_mud_tanks",      "manage_tally",       "manage_trip_sheet"};
+  return tools;
+}
+
+QStringList AppTools::tools() const {
+  QStringList names = screenTasks();
+  for (const auto& [name, handler] : handlers_) names << name;
+  return names;
+}
+
+QCoro::Task<Json> AppTools::runJson(QString tool, Json input, AgentToolCall call) {
+  // A model's input that is not an object reads as an empty one: each tool then answers
+  // with its own error for what is missing.
+  if (!input.is_object()) input = Json::object();
+  if (screenTasks().contains(tool)) {
+    if (AppTaskRunner::handles(tool, input)) {
+      // The screen is filled in front of the user: the chat panel gives way to it.
+      if (host_ && !AppTaskRunner::chatOnly(input)) host_->closePanel();
+      auto running = AppTaskRunner::run(tool, std::move(input), turnOf(call));
+      co_return co_await running;
+    }
+    co_return TaskExecutorService::execute(tool, input);
+  }
+  const auto it = handlers_.find(tool);
+  if (it == handlers_.end()) co_return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
+  auto running = it->second(std::move(input), std::move(call));
+  co_return co_await running;
+}
+
+QCoro::Task<QString> AppTools::run(QString tool, Json input, AgentToolCall call) {
+  auto running = runJson(std::move(tool), std::move(input), std::move(call));
+  const Json out = co_await running;
+  co_return json::dump(out);
+}
