@@ -37,6 +37,18 @@ bool OfficeArchive::has(const QString& name) const {
   return zip_name_locate(d_->zip, name.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS) >= 0;
 }
 
+QStringList OfficeArchive::names() const {
+  QStringList out;
+  const zip_int64_t n = zip_get_num_entries(d_->zip, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    const char* name = zip_get_name(d_->zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    if (!name) continue;
+    const QString text = QString::fromUtf8(name);
+    if (!text.endsWith(QLatin1Char('/'))) out << text;
+  }
+  return out;
+}
+
 QByteArray OfficeArchive::entry(const QString& name) {
   const zip_int64_t index = zip_name_locate(d_->zip, name.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
   if (index < 0) throw std::runtime_error("a part is missing");

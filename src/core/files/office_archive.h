@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -35,6 +36,8 @@ class OfficeArchive {
 
   // Names are compared ignoring case, as Office does.
   bool has(const QString& name) const;
+  // The names of the entries that are files (not folders), in the archive's order.
+  QStringList names() const;
   // The part's bytes; throws std::runtime_error for a missing or unreadable part and
   // OfficePastBounds past a bound.
   QByteArray entry(const QString& name);
