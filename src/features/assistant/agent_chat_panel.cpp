@@ -1,0 +1,774 @@
+#include "features/assistant/agent_chat_panel.h"
+
+#include "core/l10n/localization_scope.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/color_scheme.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/file_icons.h"
+#include "core/widgets/file_progress_tile.h"
+#include "core/widgets/material_icons.h"
+#include "features/assistant/attached_file.h"
+#include "features/assistant/markdown_reply.h"
+#include "features/assistant/message_list.h"
+#include "l10n/academy_texts.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/assistant_panel_texts.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/shared_views_texts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString hex(const QColor& c) { return c.name(QColor::HexArgb); }
+const ColorScheme& scheme() { return schemeInForce(); }
+
+QToolButton* iconButton(const QString& icon, const QString& tip, const QString& name, const QColor& color, QWidget* parent,
+                        int size = 22) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setIcon(material::icon(icon, color, size));
+  b->setIconSize(QSize(size, size));
+  b->setToolTip(tip);
+  b->setAccessibleName(tip);
+  b->setAutoRaise(true);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+// The file dialog's three groups, English labels as the platform shows them.
+QString dialogFilters() {
+  return QStringLiteral("Images (*.jpg *.jpeg *.png *.gif *.webp *.bmp *.tiff *.ico *.svg);;"
+                        "Documents (*.pdf *.txt *.md *.csv *.log *.json *.xml *.docx *.doc *.xlsx *.xls *.pptx *.ppt *.rtf "
+                        "*.odt *.ods *.odp);;All files (*)");
+}
+
+// A 56-pixel thumbnail of a picture waiting to be sent, with its remove cross.
+class PhotoThumb : public QWidget {
+ public:
+  PhotoThumb(const QString& name, std::optional<QPixmap> picture, bool reading, std::function<void()> onRemove,
+             QWidget* parent)
+      : QWidget(parent), picture_(std::move(picture)), reading_(reading) {
+    setObjectName(QStringLiteral("photoThumb"));
+    setFixedSize(56, 56);
+    setAccessibleName(reading ? name + QStringLiteral(", ") + fileStoreTexts(l10n::stringsFor(this)).fileAdding() : name);
+    if (onRemove) {
+      auto* x = new QToolButton(this);
+      x->setObjectName(QStringLiteral("photoThumb.remove"));
+      x->setIcon(material::icon(QStringLiteral("close"), scheme().surface, 12));
+      x->setGeometry(width() - 20, 2, 18, 18);
+      x->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:9px;border:none}")
+                           .arg(hex(ColorScheme::or_(scheme().onSurfaceVariant, scheme().onSurface))));
+      connect(x, &QToolButton::clicked, this, std::move(onRemove));
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 10, 10);
+    p.setClipPath(clip);
+    if (picture_)
+      p.drawPixmap(rect(), *picture_);
+    else
+      p.fillRect(rect(), ColorScheme::or_(scheme().surfaceContainerHighest, scheme().surface));
+    if (reading_) {
+      p.fillRect(rect(), withOpacity(scheme().surface, 78));
+      p.setPen(QPen(scheme().primary, 3));
+      p.drawArc(QRectF(11, 11, 34, 34), 90 * 16, -270 * 16);
+    }
+  }
+
+ private:
+  std::optional<QPixmap> picture_;
+  bool reading_;
+};
+
+}  // namespace
+
+AgentChatPanel::AgentChatPanel(AgentPanelPort* service, PanelCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), service_(service), callbacks_(std::move(callbacks)) {
+  setObjectName(QStringLiteral("agentChatPanel"));
+  setAcceptDrops(true);
+  setAttribute(Qt::WA_StyledBackground, true);
+  MarkdownReply::preload();  // the first reply renders as Markdown
+  picker_ = [](QWidget* context, std::function<void(QStringList)> chosen) {
+    auto* dialog = new QFileDialog(context);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilter(dialogFilters());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [chosen](const QStringList& f) { chosen(f); });
+    dialog->open();
+  };
+  intake_.setOnAdded([this] { draftChanged(); });
+  connect(&intake_, &AttachmentIntake::changed, this, [this] { rebuildStrip(); });
+
+  root_ = new QVBoxLayout(this);
+  // The overlay decides the panel's height (down to a strip with the drag handle).
+  root_->setSizeConstraint(QLayout::SetNoConstraint);
+  root_->setContentsMargins(0, 0, 0, 0);
+  root_->setSpacing(0);
+  header_ = buildHeader();
+  root_->addWidget(header_);
+  handle_ = new QWidget(this);
+  handle_->setObjectName(QStringLiteral("chatDragHandle"));
+  handle_->setFixedHeight(18);
+  handle_->installEventFilter(this);
+  handle_->setCursor(Qt::SizeVerCursor);
+  root_->addWidget(handle_);
+  auto* divider = new QFrame(this);
+  divider->setObjectName(QStringLiteral("chatDivider"));
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background:%1").arg(hex(withOpacity(scheme().outline, 20))));
+  root_->addWidget(divider);
+
+  area_ = new QStackedWidget(this);
+  area_->setMinimumHeight(0);
+  area_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+  MessageListActions actions;
+  actions.edit = [this](const ChatMessage& m) { editMessage(m); };
+  actions.undo = [this](const ChatMessage& m) { service_->undoFrom(m); };
+  actions.nextStep = [this](const QString& step) {
+    if (isAttachStep(step)) {
+      pickFiles();
+      return;
+    }
+    input_->setPlainText(step);
+    send();
+  };
+  actions.copy = [this](const QString& text) {
+    QApplication::clipboard()->setText(text);
+    notify(assistantPanelTexts(l10n::stringsFor(this)).chatCopied());
+  };
+  list_ = new ChatMessageList(service_, actions, area_);
+  empty_ = buildEmptyState();
+  history_ = buildHistory();
+  area_->addWidget(list_);
+  area_->addWidget(empty_);
+  area_->addWidget(history_);
+  root_->addWidget(area_, 1);
+  composer_ = buildComposer();
+  root_->addWidget(composer_);
+
+  dropOverlay_ = new QWidget(this);
+  dropOverlay_->setObjectName(QStringLiteral("chatDropOverlay"));
+  dropOverlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  {
+    const ColorScheme& s = scheme();
+    const AppLocalizations& l = l10n::stringsFor(this);
+    dropOverlay_->setStyleSheet(QStringLiteral("#chatDropOverlay{background:%1;border:2px solid %2;border-radius:24px}")
+                                    .arg(hex(withOpacity(s.primary, 10)), hex(s.primary)));
+    auto* v = new QVBoxLayout(dropOverlay_);
+    v->addStretch();
+    auto* icon = new QLabel(dropOverlay_);
+    icon->setPixmap(material::pixmap(QStringLiteral("upload"), s.primary, 56));
+    icon->setAlignment(Qt::AlignCenter);
+    auto* title = new QLabel(assistantChatTexts(l).uiDropFiles(), dropOverlay_);
+    title->setObjectName(QStringLiteral("chatDropOverlay.title"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("color:%1;font-size:17pt;font-weight:600").arg(hex(s.primary)));
+    auto* kinds = new QLabel(sharedViewsTexts(l).uiFileKinds(), dropOverlay_);
+    kinds->setAlignment(Qt::AlignCenter);
+    kinds->setStyleSheet(QStringLiteral("color:%1").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+    v->addWidget(icon);
+    v->addWidget(title);
+    v->addWidget(kinds);
+    v->addStretch();
+  }
+  dropOverlay_->hide();
+
+  connect(service_, &AgentPanelPort::changed, this, [this] { onServiceChanged(); });
+  connect(service_, &AgentPanelPort::attachRequested, this, [this] { pickFiles(); });
+  connect(service_, &AgentPanelPort::prefillChanged, this, [this] { takePrefill(); });
+  lastCount_ = service_->messages().size();
+  takePrefill();
+  rebuild();
+}
+
+AgentChatPanel::~AgentChatPanel() {
+  if (!intake_.pending().isEmpty()) service_->draftDiscarded();
+}
+
+void AgentChatPanel::setNotice(Notice notice) {
+  notice_ = notice;
+  intake_.setNotice(std::move(notice));
+}
+
+void AgentChatPanel::notify(const QString& text) {
+  if (notice_)
+    notice_(text);
+  else
+    AppFeedback::showInfo(this, text);
+}
+
+QWidget* AgentChatPanel::buildHeader() {
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto* h = new QWidget(this);
+  h->setObjectName(QStringLiteral("chatHeader"));
+  h->installEventFilter(this);
+  auto* row = new QHBoxLayout(h);
+  row->setContentsMargins(14, 10, 8, 8);
+  row->setSpacing(4);
+  auto* avatar = new QLabel(h);
+  avatar->setPixmap(material::pixmap(QStringLiteral("auto_awesome"), s.primary, 24));
+  row->addWidget(avatar);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(0);
+  auto* title = new QLabel(QStringLiteral("Vessio"), h);
+  title->setObjectName(QStringLiteral("chatHeader.title"));
+  title->setStyleSheet(QStringLiteral("font-size:15pt;font-weight:700;color:%1").arg(hex(s.onSurface)));
+  auto* tagline = new QLabel(assistantPanelTexts(l).assistantTagline(), h);
+  tagline->setObjectName(QStringLiteral("chatHeader.tagline"));
+  tagline->setStyleSheet(QStringLiteral("color:%1").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+  texts->addWidget(title);
+  texts->addWidget(tagline);
+  row->addLayout(texts, 1);
+  const QColor ink = ColorScheme::or_(s.onSurfaceVariant, s.onSurface);
+  historyButton_ = iconButton(QStringLiteral("history"), assistantPanelTexts(l).vessioChatHistory(), QStringLiteral("chatHeader.history"), ink, h);
+  auto* newChat = iconButton(QStringLiteral("edit_note"), assistantPanelTexts(l).vessioNewChat(), QStringLiteral("chatHeader.newChat"), ink, h);
+  fullButton_ = iconButton(QStringLiteral("open_in_full"), academyTexts(l).acadFullScreen(), QStringLiteral("chatHeader.fullScreen"), ink, h);
+  auto* close = iconButton(QStringLiteral("expand_more"), assistantPanelTexts(l).vessioMinimize(), QStringLiteral("chatHeader.close"), ink, h);
+  row->addWidget(historyButton_);
+  row->addWidget(newChat);
+  row->addWidget(fullButton_);
+  row->addWidget(close);
+  connect(historyButton_, &QToolButton::clicked, this, [this] { service_->setShowingHistory(!service_->showingHistory()); });
+  connect(newChat, &QToolButton::clicked, this, [this] { service_->startNewChat(); });
+  connect(fullButton_, &QToolButton::clicked, this, [this] {
+    if (callbacks_.onToggleFullScreen) callbacks_.onToggleFullScreen();
+  });
+  connect(close, &QToolButton::clicked, this, [this] {
+    if (callbacks_.onClose) callbacks_.onClose();
+  });
+  return h;
+}
+
+QWidget* AgentChatPanel::buildEmptyState() {
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto* w = new QWidget(this);
+  w->setObjectName(QStringLiteral("chatEmpty"));
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(24, 16, 24, 16);
+  v->addStretch();
+  auto* icon = new QLabel(w);
+  icon->setPixmap(material::pixmap(QStringLiteral("auto_awesome"), s.primary, 40));
+  icon->setAlignment(Qt::AlignCenter);
+  v->addWidget(icon);
+  auto* title = new QLabel(assistantChatTexts(l).uiHowHelp(), w);
+  title->setObjectName(QStringLiteral("chatEmpty.title"));
+  title->setAlignment(Qt::AlignCenter);
+  title->setWordWrap(true);
+  title->setStyleSheet(QStringLiteral("font-size:17pt;font-weight:700;color:%1").arg(hex(s.onSurface)));
+  v->addWidget(title);
+  auto* hint = new QLabel(assistantChatTexts(l).uiAskAnything(), w);
+  hint->setAlignment(Qt::AlignCenter);
+  hint->setWordWrap(true);
+  hint->setStyleSheet(QStringLiteral("color:%1;padding-bottom:12px").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+  v->addWidget(hint);
+  struct Tip {
+    QString icon, text, prompt;
+    bool pick;
+  };
+  const QList<Tip> tips = {
+      {QStringLiteral("water_drop"), assistantPanelTexts(l).tipKillSheet(), assistantChatTexts(l).tipKillSheetPrompt(), false},
+      {QStringLiteral("straighten"), assistantChatTexts(l).tipHoleVolumes(), assistantChatTexts(l).tipHoleVolumesPrompt(), false},
+      {QStringLiteral("photo_camera"), assistantChatTexts(l).tipPhoto(), assistantPanelTexts(l).tipPhotoPrompt(), true},
+      {QStringLiteral("swap_horiz"), assistantChatTexts(l).tipUnits(), assistantChatTexts(l).tipUnitsPrompt(), false},
+  };
+  for (const Tip& t : tips) {
+    auto* b = new QPushButton(material::icon(t.icon, s.primary, 20), t.text, w);
+    b->setObjectName(QStringLiteral("chatSuggestion"));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;color:%1;background:%2;border:1px solid %3;border-radius:14px;"
+                                    "padding:10px 12px}QPushButton:hover{border-color:%4}")
+                         .arg(hex(s.onSurface), hex(ColorScheme::or_(s.surfaceContainerLow, s.surface)), hex(s.outlineVariant),
+                              hex(s.primary)));
+    const QString prompt = t.prompt;
+    const bool pick = t.pick;
+    connect(b, &QPushButton::clicked, this, [this, prompt, pick] { suggestion(prompt, pick); });
+    v->addWidget(b);
+  }
+  v->addStretch();
+  return w;
+}
+
+QWidget* AgentChatPanel::buildHistory() {
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto* w = new QWidget(this);
+  w->setObjectName(QStringLiteral("chatHistory"));
+  auto* v = new QVBoxLayout(w);
+  v->addStretch();
+  auto* icon = new QLabel(w);
+  icon->setPixmap(material::pixmap(QStringLiteral("history"), ColorScheme::or_(s.onSurfaceVariant, s.onSurface), 40));
+  icon->setAlignment(Qt::AlignCenter);
+  v->addWidget(icon);
+  auto* title = new QLabel(assistantChatTexts(l).uiNoChatHistory(), w);
+  title->setAlignment(Qt::AlignCenter);
+  title->setStyleSheet(QStringLiteral("font-weight:600;color:%1").arg(hex(s.onSurface)));
+  v->addWidget(title);
+  auto* sub = new QLabel(assistantChatTexts(l).uiChatsAppearHere(), w);
+  sub->setAlignment(Qt::AlignCenter);
+  sub->setStyleSheet(QStringLiteral("color:%1").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+  v->addWidget(sub);
+  auto* back = new QPushButton(assistantPanelTexts(l).vessioBackToChat(), w);
+  back->setObjectName(QStringLiteral("chatHistory.back"));
+  connect(back, &QPushButton::clicked, this, [this] { service_->setShowingHistory(false); });
+  v->addWidget(back, 0, Qt::AlignCenter);
+  v->addStretch();
+  return w;
+}
+
+QWidget* AgentChatPanel::buildComposer() {
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto* c = new QWidget(this);
+  c->setObjectName(QStringLiteral("chatComposer"));
+  auto* v = new QVBoxLayout(c);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+
+  attachBand_ = new QWidget(c);
+  attachBand_->setObjectName(QStringLiteral("chatAttachBand"));
+  {
+    auto* row = new QHBoxLayout(attachBand_);
+    row->setContentsMargins(12, 8, 12, 4);
+    row->setSpacing(8);
+    auto option = [&](const QString& icon, const QString& text, const QString& name) {
+      auto* b = new QPushButton(material::icon(icon, s.primary, 18), text, attachBand_);
+      b->setObjectName(name);
+      b->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border-radius:12px;padding:8px 10px}")
+                           .arg(hex(s.onSurface), hex(ColorScheme::or_(s.surfaceContainerHigh, s.surface))));
+      row->addWidget(b);
+      return b;
+    };
+    auto* browse = option(QStringLiteral("folder_open"), assistantChatTexts(l).vessioAttachBrowse(), QStringLiteral("chatAttachBand.browse"));
+    option(QStringLiteral("photo_camera"), assistantChatTexts(l).vessioAttachCamera(), QStringLiteral("chatAttachBand.camera"));
+    option(QStringLiteral("cloud_queue"), assistantChatTexts(l).vessioAttachFromBrain(), QStringLiteral("chatAttachBand.store"));
+    row->addStretch();
+    auto* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("chatAttachBand.close"), s.onSurface, attachBand_, 18);
+    row->addWidget(close);
+    connect(browse, &QPushButton::clicked, this, [this] {
+      attachOpen_ = false;
+      rebuild();
+      pickFiles();
+    });
+    connect(close, &QToolButton::clicked, this, [this] {
+      attachOpen_ = false;
+      rebuild();
+    });
+  }
+  v->addWidget(attachBand_);
+
+  editingBanner_ = new QWidget(c);
+  editingBanner_->setObjectName(QStringLiteral("chatEditing"));
+  {
+    auto* row = new QHBoxLayout(editingBanner_);
+    row->setContentsMargins(14, 6, 8, 0);
+    auto* icon = new QLabel(editingBanner_);
+    icon->setPixmap(material::pixmap(QStringLiteral("edit"), s.primary, 16));
+    auto* text = new QLabel(assistantChatTexts(l).assistantEditing(), editingBanner_);
+    text->setStyleSheet(QStringLiteral("color:%1;font-weight:600").arg(hex(s.primary)));
+    auto* cancel = iconButton(QStringLiteral("close"), QStringLiteral("Cancel"), QStringLiteral("chatEditing.cancel"), s.onSurface, editingBanner_, 16);
+    row->addWidget(icon);
+    row->addWidget(text, 1);
+    row->addWidget(cancel);
+    connect(cancel, &QToolButton::clicked, this, [this] {
+      editing_.reset();
+      input_->clear();
+      rebuild();
+    });
+  }
+  v->addWidget(editingBanner_);
+
+  queued_ = new QWidget(c);
+  queued_->setObjectName(QStringLiteral("chatQueued"));
+  new QVBoxLayout(queued_);
+  queued_->layout()->setContentsMargins(12, 6, 12, 0);
+  v->addWidget(queued_);
+
+  strip_ = new QWidget(c);
+  strip_->setObjectName(QStringLiteral("pendingFilesStrip"));
+  new QHBoxLayout(strip_);
+  strip_->layout()->setContentsMargins(12, 8, 12, 4);
+  strip_->layout()->setSpacing(8);
+  v->addWidget(strip_);
+
+  auto* bar = new QFrame(c);
+  bar->setObjectName(QStringLiteral("chatInputBar"));
+  bar->setStyleSheet(QStringLiteral("#chatInputBar{background:%1;border:1px solid %2;border-radius:22px}")
+                         .arg(hex(ColorScheme::or_(s.surfaceContainerHigh, s.surface)), hex(s.outlineVariant)));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(6, 4, 6, 4);
+  row->setSpacing(4);
+  attach_ = iconButton(QStringLiteral("add"), assistantPanelTexts(l).vessioAttachFile(), QStringLiteral("chatAttach"), s.primary, bar, 24);
+  input_ = new QPlainTextEdit(bar);
+  input_->setObjectName(QStringLiteral("chatInput"));
+  input_->setFrameShape(QFrame::NoFrame);
+  input_->setTabChangesFocus(true);
+  input_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;color:%1;font-size:11pt}").arg(hex(s.onSurface)));
+  input_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  input_->installEventFilter(this);
+  send_ = iconButton(QStringLiteral("arrow_upward"), QStringLiteral("Send"), QStringLiteral("chatSend"), s.onPrimary, bar, 20);
+  send_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px}QToolButton:disabled{background:%2}")
+                           .arg(hex(s.primary), hex(withOpacity(s.onSurface, 12))));
+  stop_ = iconButton(QStringLiteral("crop_square"), assistantChatTexts(l).assistantStop(), QStringLiteral("chatStop"), s.onPrimary, bar, 20);
+  stop_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px}").arg(hex(s.error)));
+  row->addWidget(attach_, 0, Qt::AlignBottom);
+  row->addWidget(input_, 1);
+  row->addWidget(stop_, 0, Qt::AlignBottom);
+  row->addWidget(send_, 0, Qt::AlignBottom);
+  auto* barBox = new QWidget(c);
+  auto* barLayout = new QHBoxLayout(barBox);
+  barLayout->setContentsMargins(10, 6, 10, 10);
+  barLayout->addWidget(bar);
+  v->addWidget(barBox);
+
+  connect(attach_, &QToolButton::clicked, this, [this] {
+    attachOpen_ = !attachOpen_;
+    rebuild();
+  });
+  connect(send_, &QToolButton::clicked, this, [this] { send(); });
+  connect(stop_, &QToolButton::clicked, this,
+          [this] { service_->stopGenerating(assistantChatTexts(l10n::stringsFor(this)).assistantStopped()); });
+  connect(input_, &QPlainTextEdit::textChanged, this, [this] {
+    const bool has = !input_->toPlainText().trimmed().isEmpty();
+    if (has != hasText_) {
+      hasText_ = has;
+      rebuild();
+    }
+    adjustInputHeight();
+    draftChanged();
+  });
+  return c;
+}
+
+void AgentChatPanel::adjustInputHeight() {
+  const AgentPanelLayout l = layoutNow();
+  const int lines = std::max(1, input_->document()->blockCount());
+  const int line = input_->fontMetrics().lineSpacing();
+  const int wanted = std::clamp(lines * line + 14, 36, int(l.inputMaxHeight));
+  input_->setFixedHeight(std::max(36, wanted));
+}
+
+void AgentChatPanel::draftChanged() {
+  if (intake_.pending().isEmpty()) return;
+  service_->draftChanged(input_->toPlainText(), intake_.pending());
+}
+
+void AgentChatPanel::takePrefill() {
+  const std::optional<QString> text = service_->prefill();
+  if (!text || text->isEmpty()) return;
+  service_->setPrefill(std::nullopt);
+  input_->setPlainText(*text);
+  QTextCursor c = input_->textCursor();
+  c.movePosition(QTextCursor::End);
+  input_->setTextCursor(c);
+}
+
+void AgentChatPanel::onServiceChanged() {
+  const qsizetype count = service_->messages().size();
+  const bool grew = count != lastCount_;
+  lastCount_ = count;
+  rebuild();
+  if (grew) list_->scrollToBottom();
+}
+
+void AgentChatPanel::send() {
+  const QString text = input_->toPlainText().trimmed();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  if (intake_.loading()) {
+    notify(assistantChatTexts(l).assistantWaitForFiles());
+    return;
+  }
+  if (text.isEmpty() && intake_.pending().isEmpty()) return;
+  const std::optional<ChatMessage> edited = editing_;
+  const QList<AttachedFile> files = intake_.takePending();
+  hasText_ = false;
+  editing_.reset();
+  input_->clear();
+  if (service_->isLoading() && !edited) {
+    service_->queueMessage(text, files);
+    rebuild();
+    return;
+  }
+  if (edited)
+    service_->resendEdited(*edited, text, files);
+  else
+    service_->sendMessage(text, files);
+  rebuild();
+  list_->scrollToBottom();
+}
+
+void AgentChatPanel::editMessage(const ChatMessage& message) {
+  editing_ = message;
+  input_->setPlainText(message.content);
+  QTextCursor c = input_->textCursor();
+  c.movePosition(QTextCursor::End);
+  input_->setTextCursor(c);
+  input_->setFocus();
+  rebuild();
+}
+
+void AgentChatPanel::suggestion(const QString& text, bool pickFile) {
+  if (pickFile) {
+    attachOpen_ = !attachOpen_;
+    rebuild();
+    return;
+  }
+  input_->setPlainText(text);
+  send();
+}
+
+void AgentChatPanel::pickFiles() {
+  QPointer<AgentChatPanel> self(this);
+  picker_(this, [self](QStringList paths) {
+    if (self) self->addPaths(paths);
+  });
+}
+
+void AgentChatPanel::addPaths(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  service_->wakeEngine();
+  QList<PickedFile> files;
+  for (const QString& p : paths) files << PickedFile{p, {}, {}};
+  // Ends by itself; the intake guards itself against the panel going away.
+  [](AttachmentIntake* intake, QList<PickedFile> f) -> QCoro::Task<void> {
+    auto adding = intake->addFiles(std::move(f));
+    co_await adding;
+  }(&intake_, files);
+}
+
+void AgentChatPanel::rebuild() {
+  const AgentPanelLayout l = layoutNow();
+  const bool history = service_->showingHistory();
+  header_->setVisible(l.showHeader);
+  handle_->setVisible(!l.showHeader);
+  if (history)
+    area_->setCurrentWidget(history_);
+  else if (!service_->messages().isEmpty())
+    area_->setCurrentWidget(list_);
+  else
+    area_->setCurrentWidget(empty_);
+  list_->refresh();
+  composer_->setVisible(!history);
+  attachBand_->setVisible(attachOpen_);
+  editingBanner_->setVisible(editing_.has_value());
+  const bool busy = service_->isLoading();
+  stop_->setVisible(busy && !hasText_ && intake_.pending().isEmpty());
+  send_->setVisible(!stop_->isVisible());
+  send_->setEnabled(hasText_ || !intake_.pending().isEmpty());
+  const AppLocalizations& tl = l10n::stringsFor(this);
+  input_->setPlaceholderText(l.narrow ? assistantPanelTexts(tl).vessioInputHint() : assistantPanelTexts(tl).vessioInputHintLong());
+  fullButton_->setVisible(!l.narrow);
+  historyButton_->setIcon(material::icon(history ? QStringLiteral("chat") : QStringLiteral("history"),
+                                         ColorScheme::or_(scheme().onSurfaceVariant, scheme().onSurface), 22));
+  rebuildQueue();
+  rebuildStrip();
+  adjustInputHeight();
+}
+
+void AgentChatPanel::rebuildQueue() {
+  QLayout* lay = queued_->layout();
+  QLayoutItem* item;
+  while ((item = lay->takeAt(0))) {
+    delete item->widget();
+    delete item;
+  }
+  const QList<QueuedMessage> queue = service_->queue();
+  queued_->setVisible(!queue.isEmpty());
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  for (int i = 0; i < queue.size(); ++i) {
+    QStringList names;
+    for (const AttachedFile& f : queue[i].files) names << f.name;
+    const QString label = queue[i].text.isEmpty() ? names.join(QStringLiteral(", ")) : queue[i].text;
+    auto* row = new QFrame(queued_);
+    row->setObjectName(QStringLiteral("chatQueued.row"));
+    row->setStyleSheet(QStringLiteral("#chatQueued\\.row{background:%1;border-radius:12px}").arg(hex(withOpacity(s.primary, 8))));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(10, 4, 4, 4);
+    auto* texts = new QVBoxLayout;
+    auto* t = new QLabel(label, row);
+    t->setObjectName(QStringLiteral("chatQueued.text"));
+    t->setTextFormat(Qt::PlainText);
+    t->setStyleSheet(QStringLiteral("color:%1").arg(hex(s.onSurface)));
+    auto* sub = new QLabel(service_->isLoading() ? assistantChatTexts(l).assistantQueuedNext()
+                                                 : assistantChatTexts(l).assistantQueuedWaiting(),
+                           row);
+    sub->setStyleSheet(QStringLiteral("color:%1;font-size:9pt").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+    texts->addWidget(t);
+    texts->addWidget(sub);
+    h->addLayout(texts, 1);
+    auto* now = new QPushButton(assistantChatTexts(l).assistantSendNow(), row);
+    now->setObjectName(QStringLiteral("chatQueued.sendNow"));
+    auto* remove = iconButton(QStringLiteral("close"), QStringLiteral("Remove"), QStringLiteral("chatQueued.remove"), s.onSurface, row, 16);
+    h->addWidget(now);
+    h->addWidget(remove);
+    connect(now, &QPushButton::clicked, this, [this] { service_->sendQueuedNow(); });
+    connect(remove, &QToolButton::clicked, this, [this, i] { service_->removeQueued(i); });
+    lay->addWidget(row);
+  }
+}
+
+void AgentChatPanel::rebuildStrip() {
+  QLayout* lay = strip_->layout();
+  QLayoutItem* item;
+  while ((item = lay->takeAt(0))) {
+    delete item->widget();
+    delete item;
+  }
+  const QList<AttachedFile>& pending = intake_.pending();
+  const QStringList& loading = intake_.loadingNames();
+  strip_->setVisible(!pending.isEmpty() || !loading.isEmpty());
+  if (!strip_->isVisible()) {
+    if (send_) send_->setEnabled(hasText_);
+    return;
+  }
+  const ColorScheme& s = scheme();
+  for (qsizetype i = 0; i < pending.size(); ++i) {
+    const AttachedFile f = pending[i];
+    auto remove = [this, f] {
+      intake_.removePending(f.id);
+      service_->draftFileRemoved(f);
+      draftChanged();
+    };
+    const std::optional<FileProgress> progress = service_->fileProgressOf(f);
+    if (attachedIsImage(f)) {
+      if (auto pm = ChatPictures::thumbnail(f.base64, 56)) {
+        lay->addWidget(new PhotoThumb(f.name, pm, false, remove, strip_));
+        continue;
+      }
+    }
+    FileProgressTile::Spec spec;
+    spec.name = f.name;
+    const FileIconChoice icon = fileIconFor(f.mimeType, s);
+    spec.icon = fileGlyphIcon(icon.glyph, icon.color, 26);
+    spec.progress = progress;
+    const qint64 bytes = attachmentBytes(f);
+    if (bytes >= 1) spec.detail = QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    spec.width = 176;
+    spec.onRemove = remove;
+    auto* tile = new FileProgressTile(spec, strip_);
+    tile->setObjectName(QStringLiteral("pendingFile"));
+    lay->addWidget(tile);
+  }
+  for (const QString& name : loading) {
+    const QString mime = mimeOfFileName(name);
+    if (mime.startsWith(QLatin1String("image/"))) {
+      lay->addWidget(new PhotoThumb(name, std::nullopt, true, {}, strip_));
+      continue;
+    }
+    FileProgressTile::Spec spec;
+    spec.name = name;
+    const FileIconChoice icon = fileIconFor(mime, s);
+    spec.icon = fileGlyphIcon(icon.glyph, icon.color, 26);
+    spec.progress = FileProgress::reading();
+    spec.width = 176;
+    auto* tile = new FileProgressTile(spec, strip_);
+    tile->setObjectName(QStringLiteral("loadingFile"));
+    lay->addWidget(tile);
+  }
+  static_cast<QHBoxLayout*>(lay)->addStretch();
+  if (send_) send_->setEnabled(hasText_ || !pending.isEmpty());
+}
+
+void AgentChatPanel::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  dropOverlay_->setGeometry(rect());
+  rebuild();
+}
+
+void AgentChatPanel::dragEnterEvent(QDragEnterEvent* e) {
+  if (!e->mimeData()->hasUrls()) return;
+  e->acceptProposedAction();
+  dragging_ = true;
+  dropOverlay_->setGeometry(rect());
+  dropOverlay_->show();
+  dropOverlay_->raise();
+}
+
+void AgentChatPanel::dragLeaveEvent(QDragLeaveEvent*) {
+  dragging_ = false;
+  dropOverlay_->hide();
+}
+
+void AgentChatPanel::dropEvent(QDropEvent* e) {
+  dragging_ = false;
+  dropOverlay_->hide();
+  QStringList paths;
+  for (const QUrl& u : e->mimeData()->urls())
+    if (u.isLocalFile()) paths << u.toLocalFile();
+  e->acceptProposedAction();
+  addPaths(paths);
+}
+
+bool AgentChatPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == input_ && event->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ShiftModifier)) {
+      send();
+      return true;
+    }
+  }
+  if (watched == header_ || watched == handle_) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      dragFrom_ = static_cast<QMouseEvent*>(event)->globalPosition();
+      headerDrag_ = true;
+    } else if (event->type() == QEvent::MouseMove && headerDrag_) {
+      const QPointF now = static_cast<QMouseEvent*>(event)->globalPosition();
+      if (callbacks_.onDragHeight) callbacks_.onDragHeight(now.y() - dragFrom_.y());
+      dragFrom_ = now;
+    } else if (event->type() == QEvent::MouseButtonRelease && headerDrag_) {
+      headerDrag_ = false;
+      if (callbacks_.onDragEnd) callbacks_.onDragEnd();
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+      if (callbacks_.onToggleFullScreen) callbacks_.onToggleFullScreen();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void AgentChatPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const ColorScheme& s = scheme();
+  QPainterPath path;
+  const QRectF r = QRectF(rect());
+  path.moveTo(r.left(), r.bottom());
+  path.lineTo(r.left(), r.top() + 24);
+  path.quadTo(r.left(), r.top(), r.left() + 24, r.top());
+  path.lineTo(r.right() - 24, r.top());
+  path.quadTo(r.right(), r.top(), r.right(), r.top() + 24);
+  path.lineTo(r.right(), r.bottom());
+  path.closeSubpath();
+  p.fillPath(path, s.surface);
+  p.setPen(QPen(withOpacity(s.outline, 25), 1));
+  p.drawPath(path);
+  if (!handle_->isHidden()) {
+    const QRectF grip(width() / 2.0 - 18, 7, 36, 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(s.onSurface, 30));
+    p.drawRoundedRect(grip, 2, 2);
+  }
+}

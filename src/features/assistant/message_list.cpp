@@ -1,0 +1,616 @@
+#include "features/assistant/message_list.h"
+
+#include "agent/answers/answer_basis.h"
+#include "core/l10n/localization_scope.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/color_scheme.h"
+#include "core/widgets/file_icons.h"
+#include "core/widgets/material_icons.h"
+#include "features/assistant/attached_file.h"
+#include "features/assistant/markdown_reply.h"
+#include "features/assistant/reply_markup.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/assistant_panel_texts.h"
+
+#include <QCache>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+int gDecodes = 0;
+
+QCache<QString, QPixmap>& pictureCache() {
+  static QCache<QString, QPixmap> cache(64 * 1024 * 1024);  // cost: bytes of the scaled pictures
+  return cache;
+}
+
+QString hex(const QColor& c) { return c.name(QColor::HexArgb); }
+
+const ColorScheme& scheme() { return schemeInForce(); }
+
+QColor amber(bool dark) { return dark ? QColor(0xFB, 0xBF, 0x24) : QColor(0xD9, 0x77, 0x06); }
+
+QString spansHtml(const ParsedReply& r, bool dark) {
+  const ColorScheme& s = scheme();
+  const QString hlFg = dark ? QStringLiteral("#FFF6C7") : QStringLiteral("#1F1A00");
+  const QString hlBg = dark ? QStringLiteral("#5A4B00") : QStringLiteral("#FFF176");
+  const QColor warnFg = ColorScheme::or_(s.onErrorContainer, s.onError), warnBg = ColorScheme::or_(s.errorContainer, s.error);
+  QString html;
+  for (const ReplySpan& span : r.spans) {
+    QString t = span.text.toHtmlEscaped();
+    t.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    switch (span.kind) {
+      case ReplySpanKind::plain: html += t; break;
+      case ReplySpanKind::highlight:
+        html += QStringLiteral("<span style=\"font-weight:600;color:%1;background-color:%2\">%3</span>").arg(hlFg, hlBg, t);
+        break;
+      case ReplySpanKind::warning:
+        html += QStringLiteral("<span style=\"font-weight:700;color:%1;background-color:%2\">%3</span>")
+                    .arg(warnFg.name(), warnBg.name(), t);
+        break;
+    }
+  }
+  return html;
+}
+
+QPushButton* chip(const QString& text, const QString& name, const QString& iconName, const QColor& fg, const QColor& bg,
+                  const QColor& border, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setCursor(Qt::PointingHandCursor);
+  if (!iconName.isEmpty()) b->setIcon(material::icon(iconName, fg, 14));
+  b->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:10px;"
+                                  "padding:6px 12px;font-weight:600;text-align:left}")
+                       .arg(hex(fg), hex(bg), hex(border)));
+  return b;
+}
+
+// A row of widgets that wraps to the next line when it runs out of width.
+class FlowBox : public QWidget {
+ public:
+  explicit FlowBox(int gap, QWidget* parent = nullptr) : QWidget(parent), gap_(gap) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  }
+  void add(QWidget* w) {
+    w->setParent(this);
+    items_ << w;
+    updateGeometry();
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return place(width, false); }
+  QSize sizeHint() const override {
+    int w = 0;
+    for (QWidget* i : items_) w += i->sizeHint().width() + gap_;
+    return {std::max(0, w - gap_), place(std::max(w, 1), false)};
+  }
+  QSize minimumSizeHint() const override { return {0, 0}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(width(), true); }
+
+ private:
+  int place(int width, bool apply) const {
+    int x = 0, y = 0, line = 0;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    for (QWidget* i : items_) {
+      QSize s = i->sizeHint();
+      s.setWidth(std::min(s.width(), std::max(width, 1)));
+      if (x > 0 && x + s.width() > width) {
+        x = 0;
+        y += line + gap_;
+        line = 0;
+      }
+      if (apply) i->setGeometry(rtl ? width - x - s.width() : x, y, s.width(), s.height());
+      x += s.width() + gap_;
+      line = std::max(line, s.height());
+    }
+    return items_.isEmpty() ? 0 : y + line;
+  }
+  int gap_;
+  QList<QWidget*> items_;
+};
+
+// The answer chips of a question message, or the one chip of its recorded answer.
+class QuestionChoices : public QWidget {
+ public:
+  QuestionChoices(const ChatMessage& m, bool onUserBubble, AgentPanelPort* service, QWidget* parent)
+      : QWidget(parent), id_(m.id), service_(service) {
+    setObjectName(QStringLiteral("questionChoices"));
+    const ColorScheme& s = scheme();
+    const AppLocalizations& l = l10n::stringsFor(this);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 10, 0, 0);
+    v->setSpacing(8);
+    const QColor tint = withOpacity(s.primary, 10);
+    if (m.questionAnswer) {
+      auto* done = chip(*m.questionAnswer, QStringLiteral("questionAnswered"), QStringLiteral("check_circle"),
+                        onUserBubble ? s.onPrimary : s.onSurface, tint, s.primary, this);
+      done->setIcon(material::icon(QStringLiteral("check_circle"), s.primary, 14));
+      done->setEnabled(false);
+      v->addWidget(done, 0, Qt::AlignLeading);
+      return;
+    }
+    auto* chips = new FlowBox(6, this);
+    for (const QString& c : m.questionChoices) {
+      auto* b = chip(c, QStringLiteral("questionChoice"), QStringLiteral("chevron_right"), s.primary, tint, s.primary, chips);
+      connect(b, &QPushButton::clicked, this, [this, c] {
+        if (c == QStringLiteral("Type my answer…"))
+          openField();
+        else
+          service_->answerQuestion(id_, c);
+      });
+      chips->add(b);
+    }
+    other_ = chip(assistantChatTexts(l).uiOtherEllipsis(), QStringLiteral("questionOther"), QStringLiteral("edit"),
+                  ColorScheme::or_(s.onSurfaceVariant, s.onSurface), Qt::transparent, s.outlineVariant, chips);
+    connect(other_, &QPushButton::clicked, this, [this] { openField(); });
+    chips->add(other_);
+    v->addWidget(chips);
+
+    box_ = new QFrame(this);
+    box_->setObjectName(QStringLiteral("questionField"));
+    box_->setStyleSheet(QStringLiteral("#questionField{border:1px solid %1;border-radius:10px}").arg(hex(s.primary)));
+    auto* row = new QHBoxLayout(box_);
+    row->setContentsMargins(10, 2, 4, 2);
+    field_ = new QLineEdit(box_);
+    field_->setObjectName(QStringLiteral("questionInput"));
+    field_->setPlaceholderText(assistantChatTexts(l).uiTypeAnswer());
+    field_->setFrame(false);
+    auto* cancel = new QToolButton(box_);
+    cancel->setObjectName(QStringLiteral("questionCancel"));
+    cancel->setToolTip(QStringLiteral("Cancel"));
+    cancel->setIcon(material::icon(QStringLiteral("close"), s.onSurface, 18));
+    auto* send = new QToolButton(box_);
+    send->setObjectName(QStringLiteral("questionSend"));
+    send->setToolTip(QStringLiteral("Send"));
+    send->setIcon(material::icon(QStringLiteral("send"), s.primary, 18));
+    row->addWidget(field_, 1);
+    row->addWidget(cancel);
+    row->addWidget(send);
+    box_->hide();
+    v->addWidget(box_);
+    connect(field_, &QLineEdit::returnPressed, this, [this] { submit(); });
+    connect(send, &QToolButton::clicked, this, [this] { submit(); });
+    connect(cancel, &QToolButton::clicked, this, [this] {
+      field_->clear();
+      box_->hide();
+      other_->show();
+    });
+  }
+
+ private:
+  void openField() {
+    box_->show();
+    other_->hide();
+    QTimer::singleShot(0, field_, [f = QPointer<QLineEdit>(field_)] {
+      if (f) f->setFocus();
+    });
+  }
+  void submit() {
+    const QString t = field_->text().trimmed();
+    if (!t.isEmpty()) service_->answerQuestion(id_, t);
+  }
+  QString id_;
+  AgentPanelPort* service_;
+  QPushButton* other_ = nullptr;
+  QFrame* box_ = nullptr;
+  QLineEdit* field_ = nullptr;
+};
+
+// The avatar beside the assistant's bubbles: a gradient circle with a sparkle.
+class Avatar : public QWidget {
+ public:
+  explicit Avatar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("assistantAvatar"));
+    setFixedSize(28, 28);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme& s = scheme();
+    QLinearGradient g(0, 0, 28, 28);
+    g.setColorAt(0, s.primary);
+    g.setColorAt(1, ColorScheme::or_(s.secondary, s.primary));
+    p.setBrush(g);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(rect());
+    material::paint(p, QStringLiteral("auto_awesome"), QRectF(7, 7, 14, 14), s.onPrimary);
+  }
+};
+
+}  // namespace
+
+std::optional<QPixmap> ChatPictures::thumbnail(const QString& base64, int side) {
+  const QString key = QString::number(side) + QLatin1Char(':') + base64;
+  if (QPixmap* hit = pictureCache().object(key)) return *hit;
+  ++gDecodes;
+  QPixmap pm;
+  const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded || !pm.loadFromData(*decoded)) return std::nullopt;  // not kept: tried again next time
+  pm = pm.scaled(side * 2, side * 2, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  const QRect crop((pm.width() - side * 2) / 2, (pm.height() - side * 2) / 2, side * 2, side * 2);
+  pm = pm.copy(crop);
+  pm.setDevicePixelRatio(2.0);
+  pictureCache().insert(key, new QPixmap(pm), int(pm.width() * pm.height() * 4));
+  return pm;
+}
+int ChatPictures::decodeCount() { return gDecodes; }
+void ChatPictures::clear() {
+  pictureCache().clear();
+  gDecodes = 0;
+}
+
+// One row: a bubble with its pieces, a tool pill or a download card.
+class MessageRow : public QWidget {
+ public:
+  MessageRow(AgentPanelPort* service, const MessageListActions& actions, QWidget* parent)
+      : QWidget(parent), service_(service), actions_(actions) {
+    setObjectName(QStringLiteral("messageRow"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 3, 0, 3);
+    v->setSpacing(0);
+  }
+
+  // The parts of a message that change the row's build (its text is updated in place).
+  static QString shapeOf(const ChatMessage& m, const QString& question, bool showTime, bool wide) {
+    return QStringList{m.id, QString::number(int(m.role)), m.isStreaming ? "s" : "-", QString::number(m.fileAttachments.size()),
+                       QString::number(m.imageBase64List.size()), QString::number(m.exportableFiles.size()),
+                       m.toolName.value_or(QString()), m.questionChoices.join(QChar(1)), m.questionAnswer.value_or("\x02"),
+                       QString::number(m.rating.value_or(0)), m.reported ? "r" : "-", showTime ? "t" : "-", wide ? "w" : "-",
+                       m.isStreaming ? QString() : question, m.isStreaming ? QString() : m.content,
+                       m.role == ChatRole::assistant && MarkdownReply::looksLikeMarkdown(m.content) ? "md" : "pl"}
+        .join(QChar(0));
+  }
+
+  // Shows the message; answers whether the row had to be built again.
+  bool show(const ChatMessage& m, const QString& question, bool showTime, bool wide) {
+    const QString shape = shapeOf(m, question, showTime, wide);
+    if (shape == shape_) {
+      if (m.content != content_) updateText(m);
+      return false;
+    }
+    shape_ = shape;
+    build(m, question, showTime, wide);
+    return true;
+  }
+  const QString& messageId() const { return id_; }
+
+ private:
+  void clear() {
+    // Nested rows hold their widgets in sub-layouts: the widgets go as children of the row.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    QLayoutItem* item;
+    while ((item = layout()->takeAt(0))) delete item;
+    markdown_ = nullptr;
+    text_ = nullptr;
+  }
+
+  void updateText(const ChatMessage& m) {
+    content_ = m.content;
+    if (markdown_) {
+      markdown_->setReply(m.content, m.isStreaming);
+    } else if (text_) {
+      const bool user = m.role == ChatRole::user;
+      ParsedReply r = user ? ParsedReply{{ReplySpan{m.content, ReplySpanKind::plain}}, {}} : parseReply(m.content, m.isStreaming);
+      text_->setText(spansHtml(r, scheme().dark) + (m.isStreaming ? QStringLiteral(" ▍") : QString()));
+    }
+  }
+
+  void build(const ChatMessage& m, const QString& question, bool showTime, bool wide) {
+    clear();
+    id_ = m.id;
+    content_ = m.content;
+    const ColorScheme& s = scheme();
+    const AppLocalizations& l = l10n::stringsFor(this);
+    auto* v = static_cast<QVBoxLayout*>(layout());
+    if (m.role == ChatRole::tool) {
+      buildTool(m, v, s);
+      return;
+    }
+    const bool user = m.role == ChatRole::user;
+    if (showTime) {
+      auto* time = new QLabel(m.timestamp.toString(QStringLiteral("HH:mm")), this);
+      time->setObjectName(QStringLiteral("messageTime"));
+      time->setAlignment(Qt::AlignCenter);
+      QFont f = time->font();
+      f.setPointSizeF(10);
+      time->setFont(f);
+      time->setStyleSheet(QStringLiteral("color:%1;padding:4px 0").arg(hex(withOpacity(s.onSurface, 40))));
+      v->addWidget(time);
+    }
+    auto* line = new QHBoxLayout;
+    line->setSpacing(6);
+    line->setContentsMargins(0, 0, 0, 0);
+    if (!user && wide) line->addWidget(new Avatar(this), 0, Qt::AlignBottom);
+    if (user) line->addStretch(15);
+
+    const AnswerSeverity::Level severity =
+        (!user && !m.isStreaming) ? AnswerSeverity::of(m.content, question) : AnswerSeverity::normal;
+    auto* bubble = new QFrame(this);
+    bubble->setObjectName(user ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
+    const QColor fill = user ? s.primary : ColorScheme::or_(s.surfaceContainerHighest, s.surface);
+    const QColor ink = user ? s.onPrimary : s.onSurface;
+    const QString border = severity == AnswerSeverity::critical ? QStringLiteral("2px solid %1").arg(hex(s.error))
+                           : severity == AnswerSeverity::caution ? QStringLiteral("2px solid %1").arg(hex(amber(s.dark)))
+                                                                 : QStringLiteral("none");
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // The top corner on the speaker's side is the sharp one.
+    const bool sharpLeft = user == rtl;
+    bubble->setStyleSheet(QStringLiteral("#%1{background:%2;border:%3;border-radius:18px;%4:4px}")
+                              .arg(bubble->objectName(), hex(fill), border,
+                                   sharpLeft ? QStringLiteral("border-top-left-radius") : QStringLiteral("border-top-right-radius")));
+    bubble->setProperty("severity", int(severity));
+    auto* c = new QVBoxLayout(bubble);
+    c->setContentsMargins(14, 10, 14, 10);
+    c->setSpacing(0);
+
+    if (severity != AnswerSeverity::normal) {
+      auto* sev = new QLabel(severity == AnswerSeverity::critical ? assistantPanelTexts(l).vessioSeverityCritical()
+                                                                  : assistantPanelTexts(l).vessioSeverityCaution(),
+                             bubble);
+      sev->setObjectName(QStringLiteral("bubbleSeverity"));
+      sev->setWordWrap(true);
+      const QColor sc = severity == AnswerSeverity::critical ? s.error : amber(s.dark);
+      sev->setStyleSheet(QStringLiteral("color:%1;font-weight:600;padding-bottom:8px").arg(hex(sc)));
+      c->addWidget(sev);
+    }
+
+    QStringList pictures = m.imageBase64List;
+    QList<AttachedFile> chips;
+    for (const AttachedFile& f : m.fileAttachments) {
+      if (attachedIsImage(f))
+        pictures << f.base64;
+      else
+        chips << f;
+    }
+    if (!pictures.isEmpty()) {
+      auto* box = new FlowBox(6, bubble);
+      for (const QString& b64 : pictures) {
+        auto* thumb = new QLabel(box);
+        thumb->setObjectName(QStringLiteral("bubbleThumb"));
+        thumb->setFixedSize(80, 80);
+        thumb->setAlignment(Qt::AlignCenter);
+        if (const auto pm = ChatPictures::thumbnail(b64, 80))
+          thumb->setPixmap(*pm);
+        else
+          thumb->setPixmap(material::pixmap(QStringLiteral("image"), ink, 40));
+        box->add(thumb);
+      }
+      c->addWidget(box);
+      c->addSpacing(8);
+    }
+    if (!chips.isEmpty()) {
+      auto* box = new FlowBox(6, bubble);
+      for (const AttachedFile& f : chips) {
+        const FileIconChoice icon = fileIconFor(f.mimeType, s);
+        auto* chipLabel = new QPushButton(fileGlyphIcon(icon.glyph, icon.color, 16), attachedShortName(f), box);
+        chipLabel->setObjectName(QStringLiteral("fileChip"));
+        chipLabel->setToolTip(f.name);
+        chipLabel->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border-radius:8px;padding:4px 8px}")
+                                     .arg(hex(ink), hex(withOpacity(user ? s.onPrimary : s.onSurface, 12))));
+        box->add(chipLabel);
+      }
+      c->addWidget(box);
+      c->addSpacing(8);
+    }
+
+    vellum::VellumTextStyle style;
+    style.size = 14.5;
+    style.lineHeight = 1.45;
+    style.color = ink;
+    if (!user && MarkdownReply::looksLikeMarkdown(m.content)) {
+      markdown_ = new MarkdownReply(m.content, m.isStreaming, style, bubble);
+      c->addWidget(markdown_);
+    } else if (!m.content.isEmpty() || m.isStreaming) {
+      text_ = new QLabel(bubble);
+      text_->setObjectName(QStringLiteral("bubbleText"));
+      text_->setTextFormat(Qt::RichText);
+      text_->setWordWrap(true);
+      text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      text_->setFont(style.font());
+      text_->setStyleSheet(QStringLiteral("color:%1").arg(hex(ink)));
+      c->addWidget(text_);
+      updateText(m);
+    }
+
+    const ParsedReply parsed = user ? ParsedReply{} : parseReply(m.content, m.isStreaming);
+    if (!user && !m.isStreaming && !m.content.trimmed().isEmpty()) {
+      auto* row = new QHBoxLayout;
+      row->addStretch();
+      auto* copy = new QToolButton(bubble);
+      copy->setObjectName(QStringLiteral("bubbleCopy"));
+      copy->setIcon(material::icon(QStringLiteral("content_copy"), ink, 16));
+      copy->setAutoRaise(true);
+      const QString plain = plainReplyText(m.content);
+      connect(copy, &QToolButton::clicked, this, [this, plain] {
+        if (actions_.copy) actions_.copy(plain);
+      });
+      row->addWidget(copy);
+      c->addLayout(row);
+    }
+    if (!user && !m.isStreaming && !parsed.nextSteps.isEmpty()) {
+      auto* title = new QLabel(assistantChatTexts(l).vessioNextSteps(), bubble);
+      title->setObjectName(QStringLiteral("nextStepsTitle"));
+      title->setStyleSheet(QStringLiteral("color:%1;font-weight:600;padding-top:6px").arg(hex(withOpacity(ink, 70))));
+      c->addWidget(title);
+      auto* box = new FlowBox(6, bubble);
+      for (const QString& step : parsed.nextSteps) {
+        auto* b = chip(step, QStringLiteral("nextStep"), QStringLiteral("arrow_forward"), s.primary,
+                       withOpacity(s.primary, 8), withOpacity(s.primary, 40), box);
+        connect(b, &QPushButton::clicked, this, [this, step] {
+          if (actions_.nextStep) actions_.nextStep(step);
+        });
+        box->add(b);
+      }
+      c->addWidget(box);
+    }
+    if (!m.questionChoices.isEmpty()) c->addWidget(new QuestionChoices(m, user, service_, bubble));
+    if (user) {
+      auto* row = new QHBoxLayout;
+      row->setContentsMargins(0, 6, 0, 0);
+      row->setSpacing(12);
+      row->addStretch();
+      auto small = [&](const QString& text, const QString& name, const QString& icon) {
+        auto* b = new QPushButton(material::icon(icon, withOpacity(ink, 70), 12), text, bubble);
+        b->setObjectName(name);
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-size:10pt;padding:2px 4px;border:none}").arg(hex(withOpacity(ink, 70))));
+        row->addWidget(b);
+        return b;
+      };
+      ChatMessage copyOf = m;
+      connect(small(assistantChatTexts(l).assistantEdit(), QStringLiteral("bubbleEdit"), QStringLiteral("edit")),
+              &QPushButton::clicked, this, [this, copyOf] {
+                if (actions_.edit) actions_.edit(copyOf);
+              });
+      connect(small(assistantAnswersTexts(l).assistantUndo(), QStringLiteral("bubbleUndo"), QStringLiteral("rotate_left")),
+              &QPushButton::clicked, this, [this, copyOf] {
+                if (actions_.undo) actions_.undo(copyOf);
+              });
+      c->addLayout(row);
+    }
+    line->addWidget(bubble, 85);
+    if (!user) line->setStretch(line->count() - 1, 1);
+    v->addLayout(line);
+  }
+
+  void buildTool(const ChatMessage& m, QVBoxLayout* v, const ColorScheme& s) {
+    if (!m.exportableFiles.isEmpty()) {
+      auto* card = new QFrame(this);
+      card->setObjectName(QStringLiteral("downloadCard"));
+      card->setStyleSheet(QStringLiteral("#downloadCard{background:%1;border:1px solid %2;border-radius:12px}")
+                              .arg(hex(ColorScheme::or_(s.surfaceContainerHigh, s.surface)), hex(s.outlineVariant)));
+      auto* cv = new QVBoxLayout(card);
+      cv->setContentsMargins(12, 8, 12, 8);
+      for (const ChatFile& f : m.exportableFiles) {
+        const FileIconChoice icon = fileIconFor(f.mimeType, s);
+        auto* row = new QPushButton(fileGlyphIcon(icon.glyph, icon.color, 22), f.name, card);
+        row->setObjectName(QStringLiteral("downloadFile"));
+        row->setFlat(true);
+        row->setStyleSheet(QStringLiteral("QPushButton{text-align:left;color:%1;padding:4px}").arg(hex(s.onSurface)));
+        cv->addWidget(row);
+      }
+      v->addWidget(card);
+      return;
+    }
+    auto* pill = new QLabel(this);
+    pill->setObjectName(QStringLiteral("toolPill"));
+    pill->setTextFormat(Qt::PlainText);
+    pill->setText((m.isStreaming ? QStringLiteral("⋯  ") : QStringLiteral("✓  ")) + m.content);
+    pill->setStyleSheet(QStringLiteral("#toolPill{color:%1;background:%2;border-radius:12px;padding:4px 10px}")
+                            .arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface)),
+                                 hex(ColorScheme::or_(s.surfaceContainer, s.surface))));
+    auto* h = new QHBoxLayout;
+    h->addWidget(pill);
+    h->addStretch();
+    v->addLayout(h);
+  }
+
+  AgentPanelPort* service_;
+  MessageListActions actions_;
+  QString shape_, id_, content_;
+  MarkdownReply* markdown_ = nullptr;
+  QLabel* text_ = nullptr;
+};
+
+ChatMessageList::ChatMessageList(AgentPanelPort* service, MessageListActions actions, QWidget* parent)
+    : QScrollArea(parent), service_(service), actions_(std::move(actions)) {
+  setObjectName(QStringLiteral("agentMessageList"));
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  content_ = new QWidget;
+  content_->setObjectName(QStringLiteral("agentMessageListContent"));
+  rows_ = new QVBoxLayout(content_);
+  rows_->setSpacing(0);
+  rows_->addStretch();
+  setWidget(content_);
+  viewport()->setAutoFillBackground(false);
+  content_->setAutoFillBackground(false);
+  refresh();
+}
+
+int ChatMessageList::sideMargin(int width) { return std::max(8, (width - 880) / 2); }
+
+bool ChatMessageList::showsTime(const std::optional<QDateTime>& previous, const QDateTime& current) {
+  if (!previous) return true;
+  return previous->secsTo(current) / 60 > 1;
+}
+
+int ChatMessageList::rowCount() const { return int(rowList_.size()); }
+
+void ChatMessageList::applyMargins() {
+  const int m = sideMargin(viewport()->width());
+  rows_->setContentsMargins(m, 8, m, 8);
+}
+
+void ChatMessageList::resizeEvent(QResizeEvent* e) {
+  QScrollArea::resizeEvent(e);
+  applyMargins();
+  const bool wide = wideList(e->size().width());
+  if (wide != wide_) {
+    wide_ = wide;
+    refresh();
+  }
+}
+
+void ChatMessageList::refresh() {
+  applyMargins();
+  wide_ = wideList(viewport()->width() > 100 ? viewport()->width() : width());
+  const QList<ChatMessage> messages = service_->messages();
+  // Rows are matched by position and message id; from the first mismatch on they are made again.
+  std::optional<QDateTime> previous;
+  QString question;
+  for (qsizetype i = 0; i < messages.size(); ++i) {
+    const ChatMessage& m = messages[i];
+    const bool time = m.role != ChatRole::tool && showsTime(previous, m.timestamp);
+    previous = m.timestamp;
+    MessageRow* row = i < rowList_.size() ? rowList_[i].data() : nullptr;
+    if (row && row->messageId() != m.id) {
+      while (rowList_.size() > i) delete rowList_.takeLast().data();
+      row = nullptr;
+    }
+    if (!row) {
+      row = new MessageRow(service_, actions_, content_);
+      rows_->insertWidget(int(i), row);
+      rowList_ << row;
+    }
+    if (row->show(m, question, time, wide_)) ++rowBuilds_;
+    if (m.role == ChatRole::user) question = m.content;
+  }
+  while (rowList_.size() > messages.size()) delete rowList_.takeLast().data();
+
+  const bool typing = service_->isLoading() && !messages.isEmpty() && messages.last().role == ChatRole::user;
+  if (typing && !typing_) {
+    typing_ = new QLabel(QStringLiteral("●  ●  ●"), content_);
+    typing_->setObjectName(QStringLiteral("typingIndicator"));
+    const ColorScheme& s = scheme();
+    typing_->setStyleSheet(QStringLiteral("#typingIndicator{color:%1;background:%2;border-radius:18px;"
+                                          "border-top-left-radius:4px;padding:10px 16px;margin-left:34px}")
+                               .arg(hex(withOpacity(s.onSurface, 50)), hex(ColorScheme::or_(s.surfaceContainerHighest, s.surface))));
+    rows_->insertWidget(rows_->count() - 1, typing_, 0, Qt::AlignLeading);
+  } else if (!typing && typing_) {
+    delete typing_;
+    typing_ = nullptr;
+  } else if (typing_) {
+    rows_->removeWidget(typing_);
+    rows_->insertWidget(rows_->count() - 1, typing_, 0, Qt::AlignLeading);
+  }
+}
+
+void ChatMessageList::scrollToBottom() {
+  QTimer::singleShot(0, this, [this] { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); });
+}

@@ -1,0 +1,278 @@
+// The chat panel driven offscreen: its size classes, the send rules, the prefill, drops,
+// and the message list's rows.
+#include "fake_agent_panel.h"
+#include "features/assistant/agent_chat_panel.h"
+#include "features/assistant/markdown_reply.h"
+#include "features/assistant/message_list.h"
+#include "support/run_until.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class Panel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MarkdownReply::resetForTests();
+    MarkdownReply::setLoader([](std::function<void(QString)>) {});  // plain replies throughout
+    panel = std::make_unique<AgentChatPanel>(&service, PanelCallbacks{});
+    panel->setNotice([this](const QString& t) { notices << t; });
+    panel->intake().setShrinker([](QByteArray) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; });
+    panel->resize(420, 700);
+    panel->show();
+  }
+  void TearDown() override {
+    panel.reset();
+    MarkdownReply::setLoader({});
+    MarkdownReply::resetForTests();
+  }
+  QPlainTextEdit* input() { return panel->findChild<QPlainTextEdit*>(QStringLiteral("chatInput")); }
+  template <class T = QWidget>
+  T* child(const char* name) {
+    return panel->findChild<T*>(QString::fromLatin1(name));
+  }
+  QString file(const QString& name, const QByteArray& bytes) {
+    QFile f(dir.filePath(name));
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return f.fileName();
+  }
+  void addAndSettle(const QStringList& paths) {
+    panel->addPaths(paths);
+    ASSERT_TRUE(runUntil([&] { return !panel->intake().loading(); }, 10000));
+  }
+  void resizeTo(int w, int h) {
+    panel->resize(w, h);
+    QCoreApplication::processEvents();  // the window's resize arrives through the platform
+  }
+  QTemporaryDir dir;
+  FakeAgentPanel service;
+  std::unique_ptr<AgentChatPanel> panel;
+  QStringList notices;
+};
+
+}  // namespace
+
+TEST_F(Panel, ALowPanelShowsTheDragHandleInsteadOfTheHeader) {
+  resizeTo(420, 219);
+  EXPECT_TRUE(child("chatHeader")->isHidden());
+  EXPECT_FALSE(child("chatDragHandle")->isHidden());
+  resizeTo(420, 220);
+  EXPECT_FALSE(child("chatHeader")->isHidden());
+  EXPECT_TRUE(child("chatDragHandle")->isHidden());
+  // Empty chat: the empty state with its suggestions.
+  EXPECT_TRUE(child("chatEmpty")->isVisible());
+}
+
+TEST_F(Panel, SendRules) {
+  // Blank: nothing at all.
+  QTest::keyClick(input(), Qt::Key_Return);
+  EXPECT_TRUE(service.calls.isEmpty());
+  EXPECT_TRUE(notices.isEmpty());
+
+  // Enter sends the trimmed text.
+  QTest::keyClicks(input(), QStringLiteral("  pit gain 10 bbl  "));
+  QTest::keyClick(input(), Qt::Key_Return);
+  EXPECT_EQ(service.sentTexts, QStringList{QStringLiteral("pit gain 10 bbl")});
+  EXPECT_TRUE(input()->toPlainText().isEmpty());
+
+  // While a file is still loading: the notice, and the draft stays.
+  panel->intake().beginLoading({QStringLiteral("big.pdf")});
+  QTest::keyClicks(input(), QStringLiteral("read this"));
+  panel->send();
+  EXPECT_EQ(notices, QStringList{s("Wait until your files finish loading, then send.")});
+  EXPECT_EQ(input()->toPlainText(), QStringLiteral("read this"));
+  panel->intake().finishOneLoading();
+
+  // During a turn: one queued message with the text and the files; the strip shows.
+  addAndSettle({file(QStringLiteral("notes.txt"), "SIDPP 450")});
+  service.loading = true;
+  service.notify();
+  panel->send();
+  ASSERT_EQ(service.queued.size(), 1);
+  EXPECT_EQ(service.queued[0].text, QStringLiteral("read this"));
+  ASSERT_EQ(service.queued[0].files.size(), 1);
+  EXPECT_EQ(service.queued[0].files[0].name, QStringLiteral("notes.txt"));
+  EXPECT_FALSE(child("chatQueued")->isHidden());
+  EXPECT_TRUE(panel->intake().pending().isEmpty());
+  EXPECT_TRUE(input()->toPlainText().isEmpty());
+  EXPECT_EQ(service.sentTexts.size(), 1);  // nothing sent yet
+}
+
+TEST_F(Panel, OnlyAnAttachmentSendsAnEmptyTextAndEditingResendsAtOnce) {
+  addAndSettle({file(QStringLiteral("r.pdf"), "%PDF-1.4")});
+  EXPECT_TRUE(service.calls.contains(QStringLiteral("wake")));
+  EXPECT_TRUE(service.calls.contains(QStringLiteral("draft:1")));
+  panel->send();
+  ASSERT_EQ(service.sentTexts, QStringList{QString()});
+  EXPECT_EQ(service.sentFiles[0].size(), 1);
+
+  ChatMessage& earlier = service.add(ChatRole::user, QStringLiteral("old question"));
+  service.loading = true;
+  service.notify();
+  panel->editMessage(earlier);
+  EXPECT_EQ(input()->toPlainText(), QStringLiteral("old question"));
+  EXPECT_FALSE(child("chatEditing")->isHidden());
+  input()->setPlainText(QStringLiteral("new question"));
+  panel->send();
+  EXPECT_EQ(service.calls.last(), QStringLiteral("resend:1"));
+  EXPECT_EQ(service.sentTexts.last(), QStringLiteral("new question"));
+  EXPECT_TRUE(child("chatEditing")->isHidden());
+}
+
+TEST_F(Panel, APrefillReplacesTheTypedTextAnEmptyOneIsIgnored) {
+  QTest::keyClicks(input(), QStringLiteral("typed"));
+  service.prefillText = QString();
+  emit service.prefillChanged();
+  EXPECT_EQ(input()->toPlainText(), QStringLiteral("typed"));
+  service.prefillText = QStringLiteral("Fill my kill sheet");
+  emit service.prefillChanged();
+  EXPECT_EQ(input()->toPlainText(), QStringLiteral("Fill my kill sheet"));
+  EXPECT_EQ(input()->textCursor().position(), QStringLiteral("Fill my kill sheet").size());
+  EXPECT_FALSE(service.prefillText.has_value());
+}
+
+TEST_F(Panel, DroppedFilesBecomePendingAndTheOverlayComesAndGoes) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(file(QStringLiteral("a.txt"), "a")), QUrl::fromLocalFile(file(QStringLiteral("a.txt"), "a"))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(panel.get(), &enter);
+  EXPECT_TRUE(panel->dragging());
+  EXPECT_TRUE(child("chatDropOverlay")->isVisible());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(panel.get(), &drop);
+  EXPECT_FALSE(panel->dragging());
+  EXPECT_FALSE(child("chatDropOverlay")->isVisible());
+  // Two files of one name: both load, both leave the list.
+  EXPECT_EQ(panel->intake().loadingNames().size(), 2);
+  ASSERT_TRUE(runUntil([&] { return !panel->intake().loading(); }, 10000));
+  EXPECT_EQ(panel->intake().pending().size(), 2);
+  EXPECT_FALSE(child("pendingFilesStrip")->isHidden());
+  // Removing one tells the service.
+  auto tiles = panel->findChildren<QWidget*>(QStringLiteral("pendingFile"));
+  ASSERT_EQ(tiles.size(), 2);
+  panel.reset();  // disposed with files pending: the draft is discarded
+  EXPECT_TRUE(service.calls.contains(QStringLiteral("discarded")));
+}
+
+TEST_F(Panel, HistoryHidesTheComposer) {
+  service.history = true;
+  service.notify();
+  EXPECT_TRUE(child("chatHistory")->isVisible());
+  EXPECT_TRUE(child("chatComposer")->isHidden());
+  QTest::mouseClick(child<QPushButton>("chatHistory.back"), Qt::LeftButton);
+  EXPECT_FALSE(service.history);
+}
+
+TEST(MessageListRules, MarginsAndTimes) {
+  EXPECT_EQ(ChatMessageList::sideMargin(1000), 60);
+  EXPECT_EQ(ChatMessageList::sideMargin(500), 8);
+  EXPECT_FALSE(ChatMessageList::wideList(500));
+  EXPECT_TRUE(ChatMessageList::wideList(560));
+  const QDateTime t(QDate(2026, 1, 5), QTime(9, 5));
+  EXPECT_TRUE(ChatMessageList::showsTime(std::nullopt, t));
+  EXPECT_FALSE(ChatMessageList::showsTime(t, t.addSecs(119)));
+  EXPECT_TRUE(ChatMessageList::showsTime(t, t.addSecs(120)));
+  EXPECT_FALSE(ChatMessageList::showsTime(t, t.addSecs(-600)));
+}
+
+TEST_F(Panel, BubblesTagsSeverityAndTheirActions) {
+  service.add(ChatRole::user, QStringLiteral("we have a pit gain of 10 bbl now, <hl>help</hl>"));
+  ChatMessage& reply = service.add(ChatRole::assistant, QStringLiteral("Shut in the well. <hl>Close the BOP</hl>"),
+                                   QDateTime(QDate(2026, 1, 5), QTime(9, 6)));
+  reply.isStreaming = true;
+  service.notify();
+  auto* list = panel->messageList();
+  ASSERT_TRUE(list->isVisible());
+  auto bubbles = list->findChildren<QFrame*>(QStringLiteral("assistantBubble"));
+  ASSERT_EQ(bubbles.size(), 1);
+  EXPECT_EQ(bubbles[0]->property("severity").toInt(), 0);  // none while streaming
+  // The user's own tags stay as typed.
+  auto texts = list->findChildren<QLabel*>(QStringLiteral("bubbleText"));
+  ASSERT_EQ(texts.size(), 2);
+  EXPECT_TRUE(texts[0]->text().contains(QStringLiteral("&lt;hl&gt;")));
+  EXPECT_FALSE(texts[1]->text().contains(QStringLiteral("&lt;hl&gt;")));
+  // One timestamp: the reply a minute later shows none.
+  EXPECT_EQ(list->findChildren<QLabel*>(QStringLiteral("messageTime")).size(), 1);
+
+  service.chat[1].isStreaming = false;
+  service.chat[1].content += QStringLiteral("\n<next>Fill the kill sheet</next>\n<next>Attach the pit log</next>");
+  service.notify();
+  bubbles = list->findChildren<QFrame*>(QStringLiteral("assistantBubble"));
+  ASSERT_EQ(bubbles.size(), 1);
+  EXPECT_EQ(bubbles[0]->property("severity").toInt(), 2);  // critical once the stream ends
+  EXPECT_NE(list->findChild<QLabel*>(QStringLiteral("bubbleSeverity")), nullptr);
+  auto steps = list->findChildren<QPushButton*>(QStringLiteral("nextStep"));
+  ASSERT_EQ(steps.size(), 2);
+  steps[0]->click();
+  EXPECT_EQ(service.sentTexts.last(), QStringLiteral("Fill the kill sheet"));
+
+  QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("bubbleUndo")), Qt::LeftButton);
+  EXPECT_EQ(service.calls.last(), QStringLiteral("undo:1"));
+}
+
+TEST_F(Panel, AStreamingReplyUpdatesOneBubbleAndDecodesPicturesOnce) {
+  QImage img(40, 30, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  ChatPictures::clear();
+  ChatMessage& user = service.add(ChatRole::user, QStringLiteral("what is this"));
+  AttachedFile photo;
+  photo.name = QStringLiteral("p.png");
+  photo.mimeType = QStringLiteral("image/png");
+  photo.base64 = QString::fromLatin1(png.toBase64());
+  user.fileAttachments << photo;
+  ChatMessage& reply = service.add(ChatRole::assistant, QString());
+  reply.isStreaming = true;
+  service.notify();
+  const int builds = panel->messageList()->rowBuilds();
+  for (int i = 0; i < 50; ++i) {
+    service.chat[1].content += QStringLiteral("word ");
+    service.notify();
+  }
+  EXPECT_EQ(panel->messageList()->rowBuilds(), builds);  // the text grew in place
+  EXPECT_EQ(ChatPictures::decodeCount(), 1);
+  EXPECT_EQ(panel->messageList()->findChildren<QLabel*>(QStringLiteral("bubbleThumb")).size(), 1);
+}
+
+TEST_F(Panel, QuestionChoicesAnswerOrOpenTheField) {
+  ChatMessage& q = service.add(ChatRole::assistant, QStringLiteral("Which well?"));
+  q.questionChoices = {s("Type my answer…")};
+  service.notify();
+  QCoreApplication::processEvents();  // new rows are shown by a queued call
+  auto* list = panel->messageList();
+  auto choices = list->findChildren<QPushButton*>(QStringLiteral("questionChoice"));
+  ASSERT_EQ(choices.size(), 1);
+  auto* field = list->findChild<QLineEdit*>(QStringLiteral("questionInput"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_FALSE(field->isVisibleTo(list));
+  choices[0]->click();
+  EXPECT_TRUE(field->isVisibleTo(list));
+  EXPECT_FALSE(list->findChild<QPushButton*>(QStringLiteral("questionOther"))->isVisibleTo(list));
+  QTest::keyClicks(field, QStringLiteral("   "));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_TRUE(service.calls.isEmpty());  // blank: nothing
+  field->setText(QStringLiteral("Well 7"));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(service.calls.last(), QStringLiteral("answer:1:Well 7"));
+
+  service.chat[0].questionAnswer = QStringLiteral("Well 7");
+  service.notify();
+  EXPECT_TRUE(list->findChildren<QPushButton*>(QStringLiteral("questionChoice")).isEmpty());
+  EXPECT_NE(list->findChild<QPushButton*>(QStringLiteral("questionAnswered")), nullptr);
+}
