@@ -8,6 +8,7 @@
 #include "core/widgets/file_progress_tile.h"
 #include "core/widgets/material_icons.h"
 #include "features/assistant/attached_file.h"
+#include "features/files/services/folder_paths.h"
 #include "features/assistant/markdown_reply.h"
 #include "features/assistant/message_list.h"
 #include "l10n/academy_texts.h"
@@ -141,8 +142,9 @@ AgentChatPanel::AgentChatPanel(AgentPanelPort* service, PanelCallbacks callbacks
   root_->addWidget(divider);
 
   area_ = new QStackedWidget(this);
-  area_->setMinimumHeight(0);
-  area_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+  // The conversation gives way first when the panel is low: the composer keeps its rows.
+  area_->setMinimumHeight(1);
+  area_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
   MessageListActions actions;
   actions.edit = [this](const ChatMessage& m) { editMessage(m); };
   actions.undo = [this](const ChatMessage& m) { service_->undoFrom(m); };
@@ -175,7 +177,8 @@ AgentChatPanel::AgentChatPanel(AgentPanelPort* service, PanelCallbacks callbacks
     const ColorScheme& s = scheme();
     const AppLocalizations& l = l10n::stringsFor(this);
     dropOverlay_->setStyleSheet(QStringLiteral("#chatDropOverlay{background:%1;border:2px solid %2;border-radius:24px}")
-                                    .arg(hex(withOpacity(s.primary, 10)), hex(s.primary)));
+                                    // Nearly opaque: the chat under it must not read through the title.
+                                    .arg(hex(withOpacity(composite(withOpacity(s.primary, 10), s.surface), 94)), hex(s.primary)));
     auto* v = new QVBoxLayout(dropOverlay_);
     v->addStretch();
     auto* icon = new QLabel(dropOverlay_);
@@ -296,13 +299,28 @@ QWidget* AgentChatPanel::buildEmptyState() {
       {QStringLiteral("swap_horiz"), assistantChatTexts(l).tipUnits(), assistantChatTexts(l).tipUnitsPrompt(), false},
   };
   for (const Tip& t : tips) {
-    auto* b = new QPushButton(material::icon(t.icon, s.primary, 20), t.text, w);
+    // A flat button whose text wraps (a push button cuts a long line).
+    auto* b = new QPushButton(w);
     b->setObjectName(QStringLiteral("chatSuggestion"));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;color:%1;background:%2;border:1px solid %3;border-radius:14px;"
-                                    "padding:10px 12px}QPushButton:hover{border-color:%4}")
-                         .arg(hex(s.onSurface), hex(ColorScheme::or_(s.surfaceContainerLow, s.surface)), hex(s.outlineVariant),
-                              hex(s.primary)));
+    b->setStyleSheet(QStringLiteral("#chatSuggestion{background:%1;border:1px solid %2;border-radius:14px}"
+                                    "#chatSuggestion:hover{border-color:%3}")
+                         .arg(hex(ColorScheme::or_(s.surfaceContainerLow, s.surface)), hex(s.outlineVariant), hex(s.primary)));
+    auto* row = new QHBoxLayout(b);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    auto* icon = new QLabel(b);
+    icon->setPixmap(material::pixmap(t.icon, s.primary, 20));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* text = new QLabel(t.text, b);
+    text->setObjectName(QStringLiteral("chatSuggestion.text"));
+    text->setWordWrap(true);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    text->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(hex(s.onSurface)));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    b->setMinimumHeight(44);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     const QString prompt = t.prompt;
     const bool pick = t.pick;
     connect(b, &QPushButton::clicked, this, [this, prompt, pick] { suggestion(prompt, pick); });
@@ -427,7 +445,7 @@ QWidget* AgentChatPanel::buildComposer() {
   input_->setFrameShape(QFrame::NoFrame);
   input_->setTabChangesFocus(true);
   input_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;color:%1;font-size:11pt}").arg(hex(s.onSurface)));
-  input_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  input_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   input_->installEventFilter(this);
   send_ = iconButton(QStringLiteral("arrow_upward"), QStringLiteral("Send"), QStringLiteral("chatSend"), s.onPrimary, bar, 20);
   send_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px}QToolButton:disabled{background:%2}")
@@ -465,10 +483,12 @@ QWidget* AgentChatPanel::buildComposer() {
 
 void AgentChatPanel::adjustInputHeight() {
   const AgentPanelLayout l = layoutNow();
-  const int lines = std::max(1, input_->document()->blockCount());
-  const int line = input_->fontMetrics().lineSpacing();
-  const int wanted = std::clamp(lines * line + 14, 36, int(l.inputMaxHeight));
-  input_->setFixedHeight(std::max(36, wanted));
+  // The document's laid-out height (wrapped lines count), within 36 … the layout's maximum;
+  // past it the field scrolls.
+  const int text = int(input_->document()->size().height() * input_->fontMetrics().lineSpacing()) + 12;
+  const int wanted = std::clamp(text, 36, std::max(36, int(l.inputMaxHeight)));
+  input_->setFixedHeight(wanted);
+  input_->setVerticalScrollBarPolicy(text > wanted ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void AgentChatPanel::draftChanged() {
@@ -575,11 +595,15 @@ void AgentChatPanel::rebuild() {
   attachBand_->setVisible(attachOpen_);
   editingBanner_->setVisible(editing_.has_value());
   const bool busy = service_->isLoading();
-  stop_->setVisible(busy && !hasText_ && intake_.pending().isEmpty());
-  send_->setVisible(!stop_->isVisible());
+  const bool stopShown = busy && !hasText_ && intake_.pending().isEmpty();
+  stop_->setVisible(stopShown);
+  send_->setVisible(!stopShown);
   send_->setEnabled(hasText_ || !intake_.pending().isEmpty());
   const AppLocalizations& tl = l10n::stringsFor(this);
-  input_->setPlaceholderText(l.narrow ? assistantPanelTexts(tl).vessioInputHint() : assistantPanelTexts(tl).vessioInputHintLong());
+  // The long hint only where it fits whole (a cut hint reads as a broken one).
+  const QString longHint = assistantPanelTexts(tl).vessioInputHintLong();
+  const bool fits = input_->fontMetrics().horizontalAdvance(longHint) + 24 < input_->width();
+  input_->setPlaceholderText(l.narrow || !fits ? assistantPanelTexts(tl).vessioInputHint() : longHint);
   fullButton_->setVisible(!l.narrow);
   historyButton_->setIcon(material::icon(history ? QStringLiteral("chat") : QStringLiteral("history"),
                                          ColorScheme::or_(scheme().onSurfaceVariant, scheme().onSurface), 22));
@@ -640,8 +664,9 @@ void AgentChatPanel::rebuildStrip() {
   }
   const QList<AttachedFile>& pending = intake_.pending();
   const QStringList& loading = intake_.loadingNames();
-  strip_->setVisible(!pending.isEmpty() || !loading.isEmpty());
-  if (!strip_->isVisible()) {
+  const bool any = !pending.isEmpty() || !loading.isEmpty();
+  strip_->setVisible(any);
+  if (!any) {
     if (send_) send_->setEnabled(hasText_);
     return;
   }
@@ -666,7 +691,7 @@ void AgentChatPanel::rebuildStrip() {
     spec.icon = fileGlyphIcon(icon.glyph, icon.color, 26);
     spec.progress = progress;
     const qint64 bytes = attachmentBytes(f);
-    if (bytes >= 1) spec.detail = QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    if (bytes >= 1) spec.detail = formatBytes(bytes);
     spec.width = 176;
     spec.onRemove = remove;
     auto* tile = new FileProgressTile(spec, strip_);

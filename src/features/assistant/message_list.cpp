@@ -142,7 +142,7 @@ class QuestionChoices : public QWidget {
     }
     auto* chips = new FlowBox(6, this);
     for (const QString& c : m.questionChoices) {
-      auto* b = chip(c, QStringLiteral("questionChoice"), QStringLiteral("chevron_right"), s.primary, tint, s.primary, chips);
+      auto* b = chip(c, QStringLiteral("questionChoice"), layoutDirection() == Qt::RightToLeft ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"), s.primary, tint, s.primary, chips);
       connect(b, &QPushButton::clicked, this, [this, c] {
         if (c == QStringLiteral("Type my answer…"))
           openField();
@@ -447,7 +447,9 @@ class MessageRow : public QWidget {
       c->addWidget(title);
       auto* box = new FlowBox(6, bubble);
       for (const QString& step : parsed.nextSteps) {
-        auto* b = chip(step, QStringLiteral("nextStep"), QStringLiteral("arrow_forward"), s.primary,
+        auto* b = chip(step, QStringLiteral("nextStep"),
+                       layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_back") : QStringLiteral("arrow_forward"),
+                       s.primary,
                        withOpacity(s.primary, 8), withOpacity(s.primary, 40), box);
         connect(b, &QPushButton::clicked, this, [this, step] {
           if (actions_.nextStep) actions_.nextStep(step);
