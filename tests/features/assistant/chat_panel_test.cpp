@@ -151,12 +151,15 @@ TEST_F(Panel, DroppedFilesBecomePendingAndTheOverlayComesAndGoes) {
   QApplication::sendEvent(panel.get(), &enter);
   EXPECT_TRUE(panel->dragging());
   EXPECT_TRUE(child("chatDropOverlay")->isVisible());
+  qsizetype mostLoading = 0;
+  QObject::connect(&panel->intake(), &AttachmentIntake::changed,
+                   [&] { mostLoading = std::max(mostLoading, panel->intake().loadingNames().size()); });
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(panel.get(), &drop);
   EXPECT_FALSE(panel->dragging());
   EXPECT_FALSE(child("chatDropOverlay")->isVisible());
-  // Two files of one name: both load, both leave the list.
-  EXPECT_EQ(panel->intake().loadingNames().size(), 2);
+  // Two files of one name: both show as loading at once, both leave the list.
+  EXPECT_EQ(mostLoading, 2);
   ASSERT_TRUE(runUntil([&] { return !panel->intake().loading(); }, 10000));
   EXPECT_EQ(panel->intake().pending().size(), 2);
   EXPECT_FALSE(child("pendingFilesStrip")->isHidden());
