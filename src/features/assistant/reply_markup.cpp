@@ -94,23 +94,37 @@ ParsedReply parseReply(const QString& raw, bool streaming) {
     text.truncate(end);
   }
 
+  // Style tags found by hand: "<" then "hl>", "warn>", "/hl>" or "/warn>" in any case. A
+  // reply is read again at every streamed piece, so this scan stays a plain pass.
   ReplySpanKind current = ReplySpanKind::plain;
   qsizetype position = 0;
   auto push = [&](qsizetype from, qsizetype to) {
     if (to > from) out.spans << ReplySpan{text.mid(from, to - from), current};
   };
-  auto it = styleTag().globalMatch(text);
-  while (it.hasNext()) {
-    const QRegularExpressionMatch m = it.next();
-    push(position, m.capturedStart());
-    position = m.capturedEnd();
-    const ReplySpanKind kind =
-        m.captured(1).compare(QLatin1String("hl"), Qt::CaseInsensitive) == 0 ? ReplySpanKind::highlight : ReplySpanKind::warning;
-    const bool closing = text.at(m.capturedStart() + 1) == QLatin1Char('/');
+  const qsizetype n = text.size();
+  for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0 && at < n; at = text.indexOf(QLatin1Char('<'), at + 1)) {
+    qsizetype k = at + 1;
+    const bool closing = k < n && text.at(k) == QLatin1Char('/');
+    if (closing) ++k;
+    const QStringView rest = QStringView(text).mid(k, 5);
+    ReplySpanKind kind;
+    qsizetype length;
+    if (rest.startsWith(QLatin1String("hl>"), Qt::CaseInsensitive)) {
+      kind = ReplySpanKind::highlight;
+      length = 3;
+    } else if (rest.startsWith(QLatin1String("warn>"), Qt::CaseInsensitive)) {
+      kind = ReplySpanKind::warning;
+      length = 5;
+    } else {
+      continue;
+    }
+    push(position, at);
+    position = k + length;
     if (!closing)
       current = kind;
     else if (current == kind)
       current = ReplySpanKind::plain;
+    at = position - 1;
   }
   push(position, text.size());
   return out;
