@@ -5,9 +5,7 @@
 #include "core/theme/color_scheme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/material_icons.h"
-#include "l10n/assistant_answers_texts.h"
 #include "l10n/assistant_chat_texts.h"
-#include "l10n/assistant_panel_texts.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
