@@ -53,7 +53,7 @@ void BM_ListRefreshWhileStreaming(benchmark::State& state) {
     for (qsizetype i = 400; i < full.size(); i += 400) full[i] = QLatin1Char('\n');
   int at = 0;
   const int before = list.rowBuilds();
-  double refreshMs = 0, layoutMs = 0;
+  double refreshMs = 0, layoutMs = 0, paintMs = 0;
   QElapsedTimer t;
   for (auto _ : state) {
     at = at + 40 > full.size() ? 40 : at + 40;
@@ -62,12 +62,16 @@ void BM_ListRefreshWhileStreaming(benchmark::State& state) {
     list.refresh();
     refreshMs += t.nsecsElapsed() / 1e6;
     t.start();
-    QCoreApplication::processEvents();  // the layout pass the rebuild asks for
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // the layout pass the rebuild asks for
     layoutMs += t.nsecsElapsed() / 1e6;
+    t.start();
+    QCoreApplication::processEvents();  // painting the rows on screen
+    paintMs += t.nsecsElapsed() / 1e6;
   }
   state.counters["rows_rebuilt"] = list.rowBuilds() - before;
   state.counters["refresh_ms"] = refreshMs / double(state.iterations());
   state.counters["layout_ms"] = layoutMs / double(state.iterations());
+  state.counters["paint_ms"] = paintMs / double(state.iterations());
   MarkdownReply::setLoader({});
 }
 BENCHMARK(BM_ListRefreshWhileStreaming)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
