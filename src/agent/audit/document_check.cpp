@@ -1,6 +1,6 @@
 #include "agent/audit/document_check.h"
 
-#include "core/ai/gemini_service.h"
+#include "core/config/app_http.h"
 #include "core/runtime/time_limit.h"
 #include "core/utils/json.h"
 
@@ -41,13 +41,16 @@ QCoro::Task<bool> readOnce(WorkFile file, DocumentCheck::PageReader reader, Work
   const QString key = QStringLiteral("data:") + file.name;
   std::optional<Json> reading = store->reading(key);
   if (!reading) {
+    const auto client = HttpClient::make();
     try {
       // Past the limit the wait ends and the late answer is dropped: only what arrives in
       // time is written to the cache and the note below.
-      auto limited = withTimeLimit(reader(QString::fromLatin1(file.bytes.toBase64()), mime), DocumentCheck::kReadLimit,
+      auto limited = withTimeLimit(reader(QString::fromLatin1(file.bytes.toBase64()), mime, client), DocumentCheck::kReadLimit,
                                    [] { return std::make_exception_ptr(ReadTimedOut()); });  // named: GCC 12 and co_await temporaries
       reading = co_await limited;
     } catch (...) {
+      // A reading given up on must not keep its connection (and the gateway's quota) busy.
+      client->close();
       co_return false;
     }
   }

@@ -6,6 +6,7 @@
 
 #include "agent/audit/work_files.h"
 
+#include "core/ai/gemini_service.h"
 #include "core/utils/json_fwd.h"
 
 #include <qcoro/qcorotask.h>
@@ -25,7 +26,7 @@ class DocumentCheck {
     QStringList found;
     bool operator==(const Result&) const = default;
   };
-  using PageReader = std::function<QCoro::Task<Json>(QString base64, QString mimeType)>;
+  using PageReader = PageReaders::Reader;
   using Ask = std::function<QCoro::Task<QString>(QString prompt)>;
 
   static constexpr std::chrono::milliseconds kReadLimit{45000};
@@ -34,8 +35,9 @@ class DocumentCheck {
   static constexpr int kReadersAtOnce = 3;
 
   // `store` must outlive the returned task. A reading past kReadLimit is dropped and
-  // writes nothing; its request runs on to the reader's own limit, so a reader must not
-  // be a coroutine that uses what it captured.
+  // writes nothing, and the client handed to its reader is closed, which ends its request
+  // at once. A reader that ignores the client runs on to its own limit, so a reader must
+  // not be a coroutine that uses what it captured.
   static QCoro::Task<Result> run(QList<WorkFile> files, PageReader reader, QString reply, WorkFileStore* store);
   // The tables of a text written with vertical bars.
   static QList<QList<QStringList>> tablesIn(const QString& text);

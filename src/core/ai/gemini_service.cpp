@@ -309,8 +309,12 @@ void setCurrentGatewayTurn(std::optional<QString> turn) {
 
 const PageReaders& PageReaders::live() {
   static const PageReaders readers{
-      [](QString base64, QString mime) { return GeminiService::instance().pageLayoutFromImage(base64, mime); },
-      [](QString base64, QString mime) { return GeminiService::instance().pageDataFromImage(base64, mime); },
+      [](QString base64, QString mime, std::shared_ptr<HttpClient> client) {
+        return GeminiService::instance().pageLayoutFromImage(base64, mime, std::move(client));
+      },
+      [](QString base64, QString mime, std::shared_ptr<HttpClient> client) {
+        return GeminiService::instance().pageDataFromImage(base64, mime, std::move(client));
+      },
   };
   return readers;
 }
@@ -352,7 +356,8 @@ GeminiTextReply GeminiService::textReply(const Json& reply) {
   return {text};
 }
 
-QCoro::Task<Json> GeminiService::postGateway(QString model, Json body, std::chrono::milliseconds timeout) {
+QCoro::Task<Json> GeminiService::postGateway(QString model, Json body, std::chrono::milliseconds timeout,
+                                             std::shared_ptr<HttpClient> client) {
   if (!ai_session::signedIn()) throw AiUsageError(kSignIn);
   auto reading = ai_session::idToken();
   const std::optional<QString> token = co_await reading;
@@ -370,6 +375,7 @@ QCoro::Task<Json> GeminiService::postGateway(QString model, Json body, std::chro
   request.body = QByteArray::fromStdString(body.dump());
   request.timeout = timeout;
   request.maxBytes = kMaxReplyBytes;
+  request.client = std::move(client);
   auto call = AppHttp::send(std::move(request), timers());
   const AppHttpAnswer answer = co_await call;
   if (answer.status != 200) {
@@ -441,7 +447,8 @@ QCoro::Task<void> GeminiService::ask(QString question, std::function<void(const 
   if (onItem) onItem(reply.text);
 }
 
-QCoro::Task<Json> GeminiService::extract(QString base64, QString mimeType, QString instruction, int maxOutputTokens) {
+QCoro::Task<Json> GeminiService::extract(QString base64, QString mimeType, QString instruction, int maxOutputTokens,
+                                         std::shared_ptr<HttpClient> client) {
   if (!ai_session::signedIn()) throw AiUsageError(kSignIn);
   const auto timeout = maxOutputTokens <= 4096 ? kShortVisionTimeout : kLongVisionTimeout;
   Json parts = Json::array();
@@ -454,7 +461,7 @@ QCoro::Task<Json> GeminiService::extract(QString base64, QString mimeType, QStri
   Json body = Json::object();
   body["contents"] = Json::array({Json{{"role", "user"}, {"parts", parts}}});
   body["generationConfig"] = config;
-  auto post = postGateway(kVisionModel, std::move(body), timeout);
+  auto post = postGateway(kVisionModel, std::move(body), timeout, std::move(client));
   const Json reply = co_await post;
   const QString text = textReply(reply).text;
   const std::string utf8 = text.toStdString();
@@ -468,17 +475,18 @@ QCoro::Task<Json> GeminiService::extract(QString base64, QString mimeType, QStri
   co_return fallback;
 }
 
-QCoro::Task<Json> GeminiService::extractFromImage(QString base64, QString documentKind, QString mimeType) {
-  auto call = extract(std::move(base64), std::move(mimeType), extractionInstruction(documentKind), 4096);  // named: GCC 12 mishandles temporaries in co_await
+QCoro::Task<Json> GeminiService::extractFromImage(QString base64, QString documentKind, QString mimeType,
+                                                  std::shared_ptr<HttpClient> client) {
+  auto call = extract(std::move(base64), std::move(mimeType), extractionInstruction(documentKind), 4096, std::move(client));  // named: GCC 12 mishandles temporaries in co_await
   co_return co_await call;
 }
 
-QCoro::Task<Json> GeminiService::pageDataFromImage(QString base64, QString mimeType) {
-  auto call = extract(std::move(base64), std::move(mimeType), pageDataInstruction(), 16384);  // named: GCC 12 mishandles temporaries in co_await
+QCoro::Task<Json> GeminiService::pageDataFromImage(QString base64, QString mimeType, std::shared_ptr<HttpClient> client) {
+  auto call = extract(std::move(base64), std::move(mimeType), pageDataInstruction(), 16384, std::move(client));  // named: GCC 12 mishandles temporaries in co_await
   co_return co_await call;
 }
 
-QCoro::Task<Json> GeminiService::pageLayoutFromImage(QString base64, QString mimeType) {
-  auto call = extract(std::move(base64), std::move(mimeType), pageLayoutInstruction(), 16384);  // named: GCC 12 mishandles temporaries in co_await
+QCoro::Task<Json> GeminiService::pageLayoutFromImage(QString base64, QString mimeType, std::shared_ptr<HttpClient> client) {
+  auto call = extract(std::move(base64), std::move(mimeType), pageLayoutInstruction(), 16384, std::move(client));  // named: GCC 12 mishandles temporaries in co_await
   co_return co_await call;
 }

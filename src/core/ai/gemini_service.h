@@ -8,7 +8,10 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class HttpClient;
 
 // The identifier of the assistant's current turn (a UUID text), sent as the gateway's
 // "turn" query parameter; none until the first turn. The assistant sets it when a turn
@@ -23,9 +26,11 @@ struct GeminiTextReply {
 };
 
 // The pair of page readers the assistant's document tools use: each takes a page as
-// Base64 and its MIME type and answers a JSON object.
+// Base64 and its MIME type and answers a JSON object. Closing `client` (when given) ends the
+// reading's request at once: a caller that stops waiting closes it, so no reading runs on
+// unwatched to the gateway's own limit.
 struct PageReaders {
-  using Reader = std::function<QCoro::Task<Json>(QString base64, QString mimeType)>;
+  using Reader = std::function<QCoro::Task<Json>(QString base64, QString mimeType, std::shared_ptr<HttpClient> client)>;
   Reader layout;  // {"handwritten", "title", "html"}
   Reader data;    // {"handwritten", "title", "sections": [...]}
   // The readers through GeminiService::instance(), made once.
@@ -58,9 +63,11 @@ class GeminiService {
   // The answer as a stream: exactly one item, the text of answerAssistantQuestion, then
   // the end; a failure ends it with that failure (thrown by the task).
   QCoro::Task<void> ask(QString question, std::function<void(const QString&)> onItem);
-  QCoro::Task<Json> extractFromImage(QString base64, QString documentKind, QString mimeType);
-  QCoro::Task<Json> pageDataFromImage(QString base64, QString mimeType);
-  QCoro::Task<Json> pageLayoutFromImage(QString base64, QString mimeType);
+  // Closing `client` (when given) ends the reading's request at once.
+  QCoro::Task<Json> extractFromImage(QString base64, QString documentKind, QString mimeType,
+                                     std::shared_ptr<HttpClient> client = {});
+  QCoro::Task<Json> pageDataFromImage(QString base64, QString mimeType, std::shared_ptr<HttpClient> client = {});
+  QCoro::Task<Json> pageLayoutFromImage(QString base64, QString mimeType, std::shared_ptr<HttpClient> client = {});
 
   // The instruction sent for a document kind (the kill-sheet text for any unknown kind).
   static QString extractionInstruction(const QString& documentKind);
@@ -76,9 +83,11 @@ class GeminiService {
  private:
   GeminiService() = default;
   Timers& timers() const { return timers_ ? *timers_ : Timers::instance(); }
-  QCoro::Task<Json> postGateway(QString model, Json body, std::chrono::milliseconds timeout);
+  QCoro::Task<Json> postGateway(QString model, Json body, std::chrono::milliseconds timeout,
+                                std::shared_ptr<HttpClient> client = {});
   QCoro::Task<GeminiTextReply> generate(QString prompt, QString systemText, int maxOutputTokens,
                                         std::optional<QString> mimeType);
-  QCoro::Task<Json> extract(QString base64, QString mimeType, QString instruction, int maxOutputTokens);
+  QCoro::Task<Json> extract(QString base64, QString mimeType, QString instruction, int maxOutputTokens,
+                            std::shared_ptr<HttpClient> client);
   Timers* timers_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "agent/audit/document_check.h"
 
 #include "core/ai/gemini_service.h"
+#include "core/config/app_http.h"
 #include "core/cloud/cloud_start.h"
 #include "core/runtime/delay.h"
 #include "core/utils/json.h"
@@ -139,27 +140,35 @@ TEST_F(DocumentCheckLive, ReadingWithoutSectionsMeansTheCheckDidNotRun) {
   EXPECT_FALSE(store.reading("data:p.png"));
 }
 
-TEST_F(DocumentCheckLive, ALateReadingWritesNothing) {
+TEST_F(DocumentCheckLive, ALateReadingWritesNothingAndItsRequestIsClosed) {
   standIn.onFunction("aiGateway", [](const AiStandIn::Request&) {
     Reply r = Reply::json(200, modelReply(tallyReading().dump()));
     r.steps.prepend(Step::stall("page"));
     return r;
   });
   store.add(photo("p.png"));
-  static bool arrived = false;
-  arrived = false;
-  DocumentCheck::PageReader reader = [](QString base64, QString mime) -> QCoro::Task<Json> {
-    auto read = PageReaders::live().data(base64, mime);
-    Json reading = co_await read;
-    arrived = true;
-    co_return reading;
+  static bool ended = false;
+  ended = false;
+  DocumentCheck::PageReader reader = [](QString base64, QString mime, std::shared_ptr<HttpClient> client) -> QCoro::Task<Json> {
+    auto read = PageReaders::live().data(base64, mime, std::move(client));
+    try {
+      Json reading = co_await read;
+      ended = true;
+      co_return reading;
+    } catch (...) {
+      ended = true;
+      throw;
+    }
   };
   auto running = loop::start(DocumentCheck::run({photo("p.png")}, reader, "Answer.", &store));
   ASSERT_TRUE(loop::until([&] { return standIn.stalled() == 1; }));
   env.clock.advance(45s);
   EXPECT_EQ(running->get(), DocumentCheck::Result{});
+  // The request ends with the wait, long before the gateway's own 110 s: the stand-in sees
+  // its connection go without anything being released.
+  ASSERT_TRUE(loop::until([] { return ended; }, 5));
+  ASSERT_TRUE(loop::until([&] { return standIn.openConnections() == 0; }, 5));
   standIn.release("page");
-  ASSERT_TRUE(loop::until([] { return arrived; }, 5));
   EXPECT_FALSE(store.noteOf("p.png"));
   EXPECT_FALSE(store.reading("data:p.png"));
 }
@@ -169,7 +178,7 @@ TEST(DocumentCheck, ReadsAFewPagesAtATime) {
   clock.install();
   static int now = 0, most = 0, calls = 0;
   now = most = calls = 0;
-  DocumentCheck::PageReader reader = [](QString, QString mime) -> QCoro::Task<Json> {
+  DocumentCheck::PageReader reader = [](QString, QString mime, std::shared_ptr<HttpClient>) -> QCoro::Task<Json> {
     ++calls;
     most = std::max(most, ++now);
     co_await delay(1s);

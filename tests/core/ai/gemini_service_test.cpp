@@ -78,7 +78,7 @@ TEST_F(GeminiServiceTest, SignedOutEveryCallFailsAndNothingIsSent) {
   EXPECT_EQ(failure([&] { runVoid(gemini().ask("q", {})); }), signIn);
   EXPECT_EQ(failure([&] { loop::run(gemini().extractFromImage("AA==", "kill_sheet", "image/png")); }), signIn);
   EXPECT_EQ(failure([&] { loop::run(gemini().pageDataFromImage("AA==", "image/png")); }), signIn);
-  EXPECT_EQ(failure([&] { loop::run(PageReaders::live().layout("AA==", "image/png")); }), signIn);
+  EXPECT_EQ(failure([&] { loop::run(PageReaders::live().layout("AA==", "image/png", nullptr)); }), signIn);
   EXPECT_TRUE(standIn.requests.isEmpty());
 }
 
