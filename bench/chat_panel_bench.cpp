@@ -1,7 +1,9 @@
 // The chat panel while a reply streams, the reply reader, and a large workbook attached.
 //
 // - One refresh of the message list with 200 messages while the last reply (growing to
-//   20,000 characters) streams: the unchanged rows are kept, the reply grows in place.
+//   20,000 characters) streams, scrolled to its end: only the rows on screen are built, the
+//   reply grows in place. rebuild_ms is the refresh with Qt's layout of the rows it asked
+//   for; paint_ms the painting that follows; built_rows the rows that exist as widgets.
 // - parseReply of a 50 KB reply with highlights, warnings and next steps.
 // - The text of a large workbook read off the UI thread: the longest gap of a 5 ms UI timer
 //   while it is read (counter ui_gap_ms), beside `unzip -p` of the same parts (unzip_ms).
@@ -45,6 +47,7 @@ void BM_ListRefreshWhileStreaming(benchmark::State& state) {
   ChatMessageList list(&service, {});
   list.resize(520, 800);
   list.show();
+  list.scrollToBottom();
   QCoreApplication::processEvents();
   // Arg 1: paragraphs of about 400 characters, as replies are written; arg 0: one paragraph;
   // arg 2: a reply of 2,000 characters (how the cost follows the reply's length).
@@ -71,6 +74,8 @@ void BM_ListRefreshWhileStreaming(benchmark::State& state) {
   state.counters["rows_rebuilt"] = list.rowBuilds() - before;
   state.counters["refresh_ms"] = refreshMs / double(state.iterations());
   state.counters["layout_ms"] = layoutMs / double(state.iterations());
+  state.counters["rebuild_ms"] = (refreshMs + layoutMs) / double(state.iterations());
+  state.counters["built_rows"] = list.builtRows();
   state.counters["paint_ms"] = paintMs / double(state.iterations());
   MarkdownReply::setLoader({});
 }

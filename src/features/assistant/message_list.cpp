@@ -14,6 +14,8 @@
 #include "l10n/assistant_panel_texts.h"
 
 #include <QCache>
+#include <QScopedValueRollback>
+#include <QSet>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -275,7 +279,7 @@ class MessageRow : public QWidget {
   }
 
   // Shows the message; answers whether the row had to be built again.
-  bool show(const ChatMessage& m, const QString& question, bool showTime, bool wide) {
+  bool present(const ChatMessage& m, const QString& question, bool showTime, bool wide) {
     const QString shape = shapeOf(m, question, showTime, wide);
     if (shape == shape_) {
       if (m.content != content_) updateText(m);
@@ -283,7 +287,16 @@ class MessageRow : public QWidget {
     }
     shape_ = shape;
     build(m, question, showTime, wide);
+    // Widgets made inside a row on screen stay hidden until shown; the row is measured at
+    // once, so they are shown now (those hidden on purpose stay hidden).
+    for (QWidget* w : findChildren<QWidget*>())
+      if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
     return true;
+  }
+  // The height the row takes at `width`.
+  int heightAt(int width) const {
+    const int h = hasHeightForWidth() ? heightForWidth(width) : -1;
+    return h > 0 ? h : sizeHint().height();
   }
   const QString& messageId() const { return id_; }
 
@@ -528,20 +541,48 @@ class MessageRow : public QWidget {
   QLabel* text_ = nullptr;
 };
 
+namespace {
+
+// The list's content: the rows are placed by the list, not by a layout; a row whose size
+// changes on its own (a reply's renderer loaded, a picture decoded) asks for a new placing.
+class ListCanvas : public QWidget {
+ public:
+  explicit ListCanvas(std::function<void()> onLayoutRequest) : onLayoutRequest_(std::move(onLayoutRequest)) {}
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest && onLayoutRequest_) onLayoutRequest_();
+    return QWidget::event(e);
+  }
+
+ private:
+  std::function<void()> onLayoutRequest_;
+};
+
+constexpr int kTopGap = 8;
+constexpr int kBottomGap = 8;
+constexpr int kOverscan = 160;  // rows this far beyond the screen are kept built
+
+}  // namespace
+
 ChatMessageList::ChatMessageList(AgentPanelPort* service, MessageListActions actions, QWidget* parent)
     : QScrollArea(parent), service_(service), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("agentMessageList"));
   setFrameShape(QFrame::NoFrame);
-  setWidgetResizable(true);
+  setWidgetResizable(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  content_ = new QWidget;
+  content_ = new ListCanvas([this] {
+    if (!inLayout_) relayout();
+  });
   content_->setObjectName(QStringLiteral("agentMessageListContent"));
-  rows_ = new QVBoxLayout(content_);
-  rows_->setSpacing(0);
-  rows_->addStretch();
   setWidget(content_);
   viewport()->setAutoFillBackground(false);
   content_->setAutoFillBackground(false);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (inLayout_) return;
+    stick_ = value >= verticalScrollBar()->maximum();
+    relayout();
+  });
   refresh();
 }
 
@@ -552,48 +593,48 @@ bool ChatMessageList::showsTime(const std::optional<QDateTime>& previous, const 
   return previous->secsTo(current) / 60 > 1;
 }
 
-int ChatMessageList::rowCount() const { return int(rowList_.size()); }
-
-void ChatMessageList::applyMargins() {
-  const int m = sideMargin(viewport()->width());
-  rows_->setContentsMargins(m, 8, m, 8);
+QRect ChatMessageList::rowRect(int index) const {
+  if (index < 0 || index >= tops_.size()) return {};
+  const int margin = sideMargin(viewport()->width());
+  const int bottom = index + 1 < tops_.size() ? tops_[index + 1] : content_->height() - kBottomGap;
+  return QRect(margin, tops_[index], std::max(1, viewport()->width() - 2 * margin), bottom - tops_[index]);
 }
 
 void ChatMessageList::resizeEvent(QResizeEvent* e) {
   QScrollArea::resizeEvent(e);
-  applyMargins();
-  const bool wide = wideList(e->size().width());
-  if (wide != wide_) {
-    wide_ = wide;
-    refresh();
-  }
+  wide_ = wideList(e->size().width());
+  refresh();
+}
+
+void ChatMessageList::showEvent(QShowEvent* e) {
+  QScrollArea::showEvent(e);
+  relayout();  // rows measured while hidden are measured again
 }
 
 void ChatMessageList::refresh() {
-  applyMargins();
   wide_ = wideList(viewport()->width() > 100 ? viewport()->width() : width());
   const QList<ChatMessage> messages = service_->messages();
-  // Rows are matched by position and message id; from the first mismatch on they are made again.
+  entries_.clear();
+  entries_.reserve(messages.size());
   std::optional<QDateTime> previous;
   QString question;
-  for (qsizetype i = 0; i < messages.size(); ++i) {
-    const ChatMessage& m = messages[i];
-    const bool time = m.role != ChatRole::tool && showsTime(previous, m.timestamp);
+  for (const ChatMessage& m : messages) {
+    Entry e;
+    e.message = m;
+    e.question = question;
+    e.time = m.role != ChatRole::tool && showsTime(previous, m.timestamp);
+    e.signature = qHash(MessageRow::shapeOf(m, question, e.time, wide_)) ^ (qHash(m.content) * 31u);
     previous = m.timestamp;
-    MessageRow* row = i < rowList_.size() ? rowList_[i].data() : nullptr;
-    if (row && row->messageId() != m.id) {
-      while (rowList_.size() > i) delete rowList_.takeLast().data();
-      row = nullptr;
-    }
-    if (!row) {
-      row = new MessageRow(service_, actions_, content_);
-      rows_->insertWidget(int(i), row);
-      rowList_ << row;
-    }
-    if (row->show(m, question, time, wide_)) ++rowBuilds_;
     if (m.role == ChatRole::user) question = m.content;
+    entries_ << std::move(e);
   }
-  while (rowList_.size() > messages.size()) delete rowList_.takeLast().data();
+  // Rows of messages that are gone (an undo, a new chat) go now.
+  QSet<QString> ids;
+  for (const Entry& e : entries_) ids.insert(e.message.id);
+  for (const QString& id : live_.keys())
+    if (!ids.contains(id)) dropRow(id);
+  for (auto it = heights_.begin(); it != heights_.end();)
+    it = ids.contains(it.key()) ? std::next(it) : heights_.erase(it);
 
   const bool typing = service_->isLoading() && !messages.isEmpty() && messages.last().role == ChatRole::user;
   if (typing && !typing_) {
@@ -603,16 +644,136 @@ void ChatMessageList::refresh() {
     typing_->setStyleSheet(QStringLiteral("#typingIndicator{color:%1;background:%2;border-radius:18px;"
                                           "border-top-left-radius:4px;padding:10px 16px;margin-left:34px}")
                                .arg(hex(withOpacity(s.onSurface, 50)), hex(ColorScheme::or_(s.surfaceContainerHighest, s.surface))));
-    rows_->insertWidget(rows_->count() - 1, typing_, 0, Qt::AlignLeading);
+    typing_->show();
   } else if (!typing && typing_) {
     delete typing_;
     typing_ = nullptr;
-  } else if (typing_) {
-    rows_->removeWidget(typing_);
-    rows_->insertWidget(rows_->count() - 1, typing_, 0, Qt::AlignLeading);
+  }
+  relayout();
+}
+
+void ChatMessageList::dropRow(const QString& id) {
+  MessageRow* row = live_.take(id);
+  if (!row) return;
+  // A row may go while one of its own buttons is being handled: it leaves the list now and
+  // is deleted once that is over.
+  row->hide();
+  row->setParent(nullptr);
+  row->deleteLater();
+}
+
+int ChatMessageList::estimate(const Entry& e, int inner) const {
+  const ChatMessage& m = e.message;
+  if (m.role == ChatRole::tool) return m.exportableFiles.isEmpty() ? 34 : 22 + 36 * int(m.exportableFiles.size());
+  const int bubble = std::max(60, int(inner * (m.role == ChatRole::user ? 0.85 : 1.0)) - (wide_ ? 34 : 0) - 28);
+  const int perLine = std::max(8, int(bubble / 7.5));
+  int lines = 0;
+  for (QStringView para : QStringView(m.content).split(QLatin1Char('\n'))) lines += std::max<qsizetype>(1, (para.size() + perLine - 1) / perLine);
+  int h = 26 + lines * 21 + (e.time ? 26 : 0) + 30;
+  if (!m.imageBase64List.isEmpty()) h += 88;
+  if (!m.fileAttachments.isEmpty()) h += 36;
+  if (!m.questionChoices.isEmpty()) h += 50;
+  return h;
+}
+
+int ChatMessageList::heightOf(const Entry& e, int inner) const {
+  const auto it = heights_.constFind(e.message.id);
+  if (it != heights_.cend() && it->width == inner && it->signature == e.signature) return it->height;
+  return estimate(e, inner);
+}
+
+void ChatMessageList::relayout() {
+  if (inLayout_) return;
+  QScopedValueRollback<bool> guard(inLayout_, true);
+  QScrollBar* bar = verticalScrollBar();
+  const int vw = viewport()->width(), vh = viewport()->height();
+  const int margin = sideMargin(vw);
+  const int inner = std::max(1, vw - 2 * margin);
+  const qsizetype n = entries_.size();
+
+  // Where the reader is: the first row on screen and how far into it, kept in place while
+  // the rows above it are measured.
+  int anchor = -1, anchorDelta = 0;
+  if (!stick_ && !tops_.isEmpty()) {
+    const int at = bar->value();
+    for (qsizetype i = 0; i < std::min(n, tops_.size()); ++i) {
+      const int bottom = i + 1 < tops_.size() ? tops_[i + 1] : at + 1;
+      if (bottom > at) {
+        anchor = int(i);
+        anchorDelta = at - tops_[i];
+        break;
+      }
+    }
+  }
+
+  QSet<QString> wanted;
+  int total = 0, value = 0;
+  // Measuring the rows on screen can change where the screen falls (an estimate was too
+  // short or too tall), so the placing is done again until it holds.
+  for (int pass = 0; pass < 4; ++pass) {
+    tops_.resize(n);
+    int y = kTopGap;
+    for (qsizetype i = 0; i < n; ++i) {
+      tops_[i] = y;
+      y += heightOf(entries_[i], inner);
+    }
+    const int typingH = typing_ ? typing_->sizeHint().height() + 6 : 0;
+    total = y + typingH + kBottomGap;
+    const int maxValue = std::max(0, total - vh);
+    value = stick_ ? maxValue : anchor >= 0 && anchor < n ? tops_[anchor] + anchorDelta : bar->value();
+    value = std::clamp(value, 0, maxValue);
+
+    bool moved = false;
+    wanted.clear();
+    for (qsizetype i = 0; i < n; ++i) {
+      const int top = tops_[i], bottom = i + 1 < n ? tops_[i + 1] : y;
+      if (bottom < value - kOverscan || top > value + vh + kOverscan) continue;
+      const Entry& e = entries_[i];
+      wanted.insert(e.message.id);
+      MessageRow*& row = live_[e.message.id];
+      if (!row) {
+        row = new MessageRow(service_, actions_, content_);
+        row->setGeometry(margin, top, inner, bottom - top);
+        row->show();
+      }
+      if (row->present(e.message, e.question, e.time, wide_)) ++rowBuilds_;
+      const int h = row->heightAt(inner);
+      Height& known = heights_[e.message.id];
+      if (known.height != h || known.width != inner || known.signature != e.signature) {
+        if (h != bottom - top) moved = true;
+        known = {e.signature, inner, h};
+      }
+    }
+    if (!moved) break;
+  }
+  for (const QString& id : live_.keys())
+    if (!wanted.contains(id)) dropRow(id);
+
+  content_->resize(vw, std::max(total, vh));
+  bar->setRange(0, std::max(0, total - vh));
+  bar->setPageStep(vh);
+  bar->setValue(value);
+  for (qsizetype i = 0; i < n; ++i) {
+    if (MessageRow* row = live_.value(entries_[i].message.id)) {
+      const int bottom = i + 1 < n ? tops_[i + 1] : total - kBottomGap - (typing_ ? typing_->sizeHint().height() + 6 : 0);
+      row->setGeometry(margin, tops_[i], inner, bottom - tops_[i]);
+    }
+  }
+  if (typing_) {
+    const QSize s = typing_->sizeHint();
+    const int top = n > 0 ? total - kBottomGap - s.height() - 6 + 3 : kTopGap;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int w = std::min(s.width(), inner);
+    typing_->setGeometry(rtl ? vw - margin - w : margin, top, w, s.height());
   }
 }
 
 void ChatMessageList::scrollToBottom() {
-  QTimer::singleShot(0, this, [this] { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); });
+  stick_ = true;
+  relayout();
+  // Callers often scroll right after a change whose rows are shown by the event loop.
+  QTimer::singleShot(0, this, [this] {
+    stick_ = true;
+    relayout();
+  });
 }

@@ -1,20 +1,19 @@
 #pragma once
 
 // The conversation: one row per message (bubbles for the user and the assistant, pills for
-// tool steps), rebuilt from the service on every change. Rows whose message did not change
-// are kept, and a growing reply updates its text in place, so a streaming reply costs one
-// bubble per notification, not the whole list.
+// tool steps). Only the rows on screen exist as widgets: the others are known by their
+// measured height (or an estimate until they are first shown), so a long chat costs what
+// the screen shows. Rows whose message did not change are kept, and a growing reply
+// updates its text in place, so a streaming reply costs one bubble per notification.
 
 #include "features/assistant/agent_panel_port.h"
 
 #include <QHash>
 #include <QPixmap>
-#include <QPointer>
 #include <QScrollArea>
 #include <functional>
 #include <optional>
 
-class QVBoxLayout;
 class MessageRow;
 
 // Pictures of the chat decoded once: a streaming reply rebuilds its bubble many times a
@@ -45,22 +44,48 @@ class ChatMessageList : public QScrollArea {
   static bool wideList(int width) { return width >= 560; }
   // Whether `current` shows its time after `previous` (2 whole minutes or more).
   static bool showsTime(const std::optional<QDateTime>& previous, const QDateTime& current);
-  int rowCount() const;
+  // Messages in the list, on screen or not.
+  int rowCount() const { return int(entries_.size()); }
+  // Rows that exist as widgets (those on screen and a little around them).
+  int builtRows() const { return int(live_.size()); }
+  // Shows the end of the chat and keeps it in view while the last reply grows, until the
+  // reader scrolls up.
   void scrollToBottom();
   // Row builds since the list was made (the rows that had to be made again).
   int rowBuilds() const { return rowBuilds_; }
+  // The place of message `index` in the list's content (measured or estimated).
+  QRect rowRect(int index) const;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
-  void applyMargins();
+  struct Entry {
+    ChatMessage message;
+    QString question;  // the user's message it answers
+    bool time = false;
+    size_t signature = 0;  // what the row's height depends on, but the width
+  };
+  struct Height {
+    size_t signature = 0;
+    int width = 0;
+    int height = 0;
+  };
+  void relayout();
+  int estimate(const Entry& e, int inner) const;
+  int heightOf(const Entry& e, int inner) const;
+  void dropRow(const QString& id);
   AgentPanelPort* service_;
   MessageListActions actions_;
   QWidget* content_ = nullptr;
-  QVBoxLayout* rows_ = nullptr;
-  QList<QPointer<MessageRow>> rowList_;
+  QList<Entry> entries_;
+  QList<int> tops_;
+  QHash<QString, MessageRow*> live_;
+  QHash<QString, Height> heights_;
   QWidget* typing_ = nullptr;
   int rowBuilds_ = 0;
   bool wide_ = true;
+  bool stick_ = true;
+  bool inLayout_ = false;
 };

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -278,4 +279,131 @@ TEST_F(Panel, QuestionChoicesAnswerOrOpenTheField) {
   service.notify();
   EXPECT_TRUE(list->findChildren<QPushButton*>(QStringLiteral("questionChoice")).isEmpty());
   EXPECT_NE(list->findChild<QPushButton*>(QStringLiteral("questionAnswered")), nullptr);
+}
+
+namespace {
+
+// A long chat in a bare list: only the rows near the screen exist, and the rows that do are
+// placed where the reader sees them whole.
+class LongChat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MarkdownReply::resetForTests();
+    MarkdownReply::setLoader([](std::function<void(QString)>) {});
+    for (int i = 0; i < 100; ++i) {
+      service.add(ChatRole::user, QStringLiteral("Question %1 about the trip tank").arg(i));
+      // Replies of very different lengths, so the first guesses of their heights are wrong.
+      service.add(ChatRole::assistant, QStringLiteral("Pump at slow circulating rate. ").repeated(1 + (i * 7) % 23));
+    }
+    list = std::make_unique<ChatMessageList>(&service, MessageListActions{});
+    list->resize(420, 600);
+    list->show();
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    list.reset();
+    MarkdownReply::setLoader({});
+    MarkdownReply::resetForTests();
+  }
+  // The rows built, in the order of the chat, with their place in the viewport.
+  QList<QRect> shownRows() const {
+    QList<QRect> out;
+    for (int i = 0; i < list->rowCount(); ++i) {
+      const QRect r = list->rowRect(i).translated(0, -list->verticalScrollBar()->value());
+      if (r.bottom() >= 0 && r.top() < list->viewport()->height()) out << r;
+    }
+    return out;
+  }
+  void scrollTo(int value) {
+    list->verticalScrollBar()->setValue(value);
+    QCoreApplication::processEvents();
+  }
+  // Every built row sits at the place the list gives it and is as tall as it needs to be.
+  void expectRowsTrue() {
+    for (QWidget* row : list->widget()->findChildren<QWidget*>(QStringLiteral("messageRow"), Qt::FindDirectChildrenOnly)) {
+      EXPECT_GE(row->height(), row->heightForWidth(row->width())) << "a row is cut";
+    }
+  }
+  FakeAgentPanel service;
+  std::unique_ptr<ChatMessageList> list;
+};
+
+}  // namespace
+
+TEST_F(LongChat, OnlyTheRowsNearTheScreenAreBuilt) {
+  EXPECT_EQ(list->rowCount(), 200);
+  EXPECT_GT(list->builtRows(), 0);
+  EXPECT_LT(list->builtRows(), 30);
+  EXPECT_EQ(list->widget()->findChildren<QWidget*>(QStringLiteral("messageRow"), Qt::FindDirectChildrenOnly).size(),
+            list->builtRows());
+
+  // Scrolled to the top the first question is built and the last reply is not.
+  scrollTo(0);
+  EXPECT_LT(list->builtRows(), 30);
+  auto texts = list->findChildren<QLabel*>(QStringLiteral("bubbleText"));
+  const auto has = [&](const QString& t) {
+    return std::any_of(texts.begin(), texts.end(), [&](QLabel* l) { return l->text().contains(t); });
+  };
+  EXPECT_TRUE(has(QStringLiteral("Question 0 ")));
+  EXPECT_FALSE(has(QStringLiteral("Question 99")));
+  expectRowsTrue();
+
+  // A message added while the reader is up in the chat does not pull the screen down.
+  const int at = list->verticalScrollBar()->value();
+  service.add(ChatRole::user, QStringLiteral("Question 100"));
+  service.notify();
+  list->refresh();
+  EXPECT_EQ(list->verticalScrollBar()->value(), at);
+}
+
+TEST_F(LongChat, TheLastRowIsWholeAfterScrollingToTheEnd) {
+  for (int value : {0, 2000, 5000}) {
+    scrollTo(value);
+    list->scrollToBottom();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = list->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QList<QRect> rows = shownRows();
+    ASSERT_FALSE(rows.isEmpty());
+    // The last row's bottom is inside the viewport, above the list's bottom gap.
+    const QRect last = list->rowRect(list->rowCount() - 1).translated(0, -bar->value());
+    EXPECT_LE(last.bottom(), list->viewport()->height() - 1) << "from " << value;
+    EXPECT_GT(last.bottom(), list->viewport()->height() - 20) << "from " << value;
+    expectRowsTrue();
+  }
+
+  // While the last reply grows, the end stays in view and the row grows in place.
+  ChatMessage& live = service.add(ChatRole::assistant, QString());
+  live.isStreaming = true;
+  list->refresh();
+  list->scrollToBottom();
+  QCoreApplication::processEvents();
+  const int builds = list->rowBuilds();
+  for (int i = 0; i < 30; ++i) {
+    service.chat.last().content += QStringLiteral("Close the annular and record the pressures. ");
+    list->refresh();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_EQ(bar->value(), bar->maximum()) << "step " << i;
+    const QRect last = list->rowRect(list->rowCount() - 1).translated(0, -bar->value());
+    ASSERT_LE(last.bottom(), list->viewport()->height() - 1) << "step " << i;
+  }
+  EXPECT_EQ(list->rowBuilds(), builds);
+  expectRowsTrue();
+}
+
+TEST_F(LongChat, WideningTheListMeasuresTheRowsAgain) {
+  list->scrollToBottom();
+  QCoreApplication::processEvents();
+  list->resize(900, 600);
+  QCoreApplication::processEvents();
+  QScrollBar* bar = list->verticalScrollBar();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  expectRowsTrue();
+  // Undoing back to the first question leaves one row.
+  service.chat.resize(1);
+  list->refresh();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->builtRows(), 1);
+  EXPECT_EQ(list->widget()->findChildren<QWidget*>(QStringLiteral("messageRow"), Qt::FindDirectChildrenOnly).size(), 1);
 }
