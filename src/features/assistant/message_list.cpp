@@ -14,6 +14,7 @@
 #include "l10n/assistant_panel_texts.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QHBoxLayout>
@@ -44,13 +45,13 @@ const ColorScheme& scheme() { return schemeInForce(); }
 
 QColor amber(bool dark) { return dark ? QColor(0xFB, 0xBF, 0x24) : QColor(0xD9, 0x77, 0x06); }
 
-QString spansHtml(const ParsedReply& r, bool dark) {
+QString spansHtml(const QList<ReplySpan>& spans, bool dark) {
   const ColorScheme& s = scheme();
   const QString hlFg = dark ? QStringLiteral("#FFF6C7") : QStringLiteral("#1F1A00");
   const QString hlBg = dark ? QStringLiteral("#5A4B00") : QStringLiteral("#FFF176");
   const QColor warnFg = ColorScheme::or_(s.onErrorContainer, s.onError), warnBg = ColorScheme::or_(s.errorContainer, s.error);
   QString html;
-  for (const ReplySpan& span : r.spans) {
+  for (const ReplySpan& span : spans) {
     QString t = span.text.toHtmlEscaped();
     t.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     switch (span.kind) {
@@ -65,6 +66,34 @@ QString spansHtml(const ParsedReply& r, bool dark) {
     }
   }
   return html;
+}
+
+// The spans of a streaming reply cut into pieces, each shown by a label of its own, so that
+// a growing reply lays out only its last piece again: at each line break, and at a
+// sentence's end once a piece passes 1,000 characters. A finished reply is one piece, so
+// it reads and selects as one text.
+QList<QList<ReplySpan>> streamingPieces(const QList<ReplySpan>& spans) {
+  QList<QList<ReplySpan>> pieces(1);
+  qsizetype length = 0;
+  for (const ReplySpan& span : spans) {
+    const QString& t = span.text;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+      const bool lineBreak = t[i] == QLatin1Char('\n');
+      const bool sentenceEnd = !lineBreak && length + (i - start) >= 1000 && t[i] == QLatin1Char(' ') && i > 0 &&
+                               (t[i - 1] == QLatin1Char('.') || t[i - 1] == QLatin1Char('!') || t[i - 1] == QLatin1Char('?'));
+      if (!lineBreak && !sentenceEnd) continue;
+      if (i > start) pieces.last() << ReplySpan{t.mid(start, i - start), span.kind};
+      pieces.append(QList<ReplySpan>{});
+      length = 0;
+      start = i + 1;
+    }
+    if (start < t.size()) {
+      pieces.last() << ReplySpan{t.mid(start), span.kind};
+      length += t.size() - start;
+    }
+  }
+  return pieces;
 }
 
 QPushButton* chip(const QString& text, const QString& name, const QString& iconName, const QColor& fg, const QColor& bg,
@@ -307,17 +336,42 @@ class MessageRow : public QWidget {
     QLayoutItem* item;
     while ((item = layout()->takeAt(0))) delete item;
     markdown_ = nullptr;
-    text_ = nullptr;
+    textBox_ = nullptr;
+    pieces_.clear();
   }
 
   void updateText(const ChatMessage& m) {
     content_ = m.content;
     if (markdown_) {
       markdown_->setReply(m.content, m.isStreaming);
-    } else if (text_) {
+    } else if (textBox_) {
       const bool user = m.role == ChatRole::user;
       ParsedReply r = user ? ParsedReply{{ReplySpan{m.content, ReplySpanKind::plain}}, {}} : parseReply(m.content, m.isStreaming);
-      text_->setText(spansHtml(r, scheme().dark) + (m.isStreaming ? QStringLiteral(" ▍") : QString()));
+      const bool dark = scheme().dark;
+      QStringList html;
+      if (m.isStreaming) {
+        for (const QList<ReplySpan>& piece : streamingPieces(r.spans))
+          html << (piece.isEmpty() ? QStringLiteral("&nbsp;") : spansHtml(piece, dark));
+        html.last() += QStringLiteral(" ▍");
+      } else {
+        html << spansHtml(r.spans, dark);
+      }
+      while (pieces_.size() > html.size()) delete pieces_.takeLast();
+      for (qsizetype i = 0; i < html.size(); ++i) {
+        if (i == pieces_.size()) {
+          auto* label = new QLabel(textBox_);
+          label->setObjectName(QStringLiteral("bubbleText"));
+          label->setTextFormat(Qt::RichText);
+          label->setWordWrap(true);
+          label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+          label->setFont(textFont_);
+          label->setStyleSheet(textStyle_);
+          static_cast<QVBoxLayout*>(textBox_->layout())->addWidget(label);
+          label->show();
+          pieces_ << label;
+        }
+        if (pieces_[i]->text() != html[i]) pieces_[i]->setText(html[i]);
+      }
     }
   }
 
@@ -427,14 +481,14 @@ class MessageRow : public QWidget {
       markdown_ = new MarkdownReply(m.content, m.isStreaming, style, bubble);
       c->addWidget(markdown_);
     } else if (!m.content.isEmpty() || m.isStreaming) {
-      text_ = new QLabel(bubble);
-      text_->setObjectName(QStringLiteral("bubbleText"));
-      text_->setTextFormat(Qt::RichText);
-      text_->setWordWrap(true);
-      text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      text_->setFont(style.font());
-      text_->setStyleSheet(QStringLiteral("color:%1").arg(hex(ink)));
-      c->addWidget(text_);
+      textBox_ = new QWidget(bubble);
+      textBox_->setObjectName(QStringLiteral("bubbleTextBox"));
+      auto* pieces = new QVBoxLayout(textBox_);
+      pieces->setContentsMargins(0, 0, 0, 0);
+      pieces->setSpacing(0);
+      textFont_ = style.font();
+      textStyle_ = QStringLiteral("color:%1").arg(hex(ink));
+      c->addWidget(textBox_);
       updateText(m);
     }
 
@@ -538,7 +592,10 @@ class MessageRow : public QWidget {
   MessageListActions actions_;
   QString shape_, id_, content_;
   MarkdownReply* markdown_ = nullptr;
-  QLabel* text_ = nullptr;
+  QWidget* textBox_ = nullptr;
+  QList<QLabel*> pieces_;
+  QFont textFont_;
+  QString textStyle_;
 };
 
 namespace {
@@ -572,7 +629,9 @@ ChatMessageList::ChatMessageList(AgentPanelPort* service, MessageListActions act
   setWidgetResizable(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   content_ = new ListCanvas([this] {
-    if (!inLayout_) relayout();
+    if (inLayout_) return;
+    measureLive_ = true;  // a row changed its size on its own
+    relayout();
   });
   content_->setObjectName(QStringLiteral("agentMessageListContent"));
   setWidget(content_);
@@ -608,6 +667,7 @@ void ChatMessageList::resizeEvent(QResizeEvent* e) {
 
 void ChatMessageList::showEvent(QShowEvent* e) {
   QScrollArea::showEvent(e);
+  measureLive_ = true;
   relayout();  // rows measured while hidden are measured again
 }
 
@@ -622,8 +682,8 @@ void ChatMessageList::refresh() {
     Entry e;
     e.message = m;
     e.question = question;
-    e.time = m.role != ChatRole::tool && showsTime(previous, m.timestamp);
-    e.signature = qHash(MessageRow::shapeOf(m, question, e.time, wide_)) ^ (qHash(m.content) * 31u);
+    e.time = m.role != ChatRole::tool && timeShown(m, previous);
+    e.signature = signatureOf(m, question, e.time);
     previous = m.timestamp;
     if (m.role == ChatRole::user) question = m.content;
     entries_ << std::move(e);
@@ -635,6 +695,10 @@ void ChatMessageList::refresh() {
     if (!ids.contains(id)) dropRow(id);
   for (auto it = heights_.begin(); it != heights_.end();)
     it = ids.contains(it.key()) ? std::next(it) : heights_.erase(it);
+  for (auto it = signatures_.begin(); it != signatures_.end();)
+    it = ids.contains(it.key()) ? std::next(it) : signatures_.erase(it);
+  for (auto it = times_.begin(); it != times_.end();)
+    it = ids.contains(it.key()) ? std::next(it) : times_.erase(it);
 
   const bool typing = service_->isLoading() && !messages.isEmpty() && messages.last().role == ChatRole::user;
   if (typing && !typing_) {
@@ -650,6 +714,33 @@ void ChatMessageList::refresh() {
     typing_ = nullptr;
   }
   relayout();
+}
+
+bool ChatMessageList::timeShown(const ChatMessage& m, const std::optional<QDateTime>& previous) {
+  // Reading a local time's distance converts both through the time zone, which costs more
+  // than the rest of a refresh together: the answer is kept while both times stay.
+  TimeShown& known = times_[m.id];
+  if (known.set && known.current == m.timestamp && known.previous.has_value() == previous.has_value() &&
+      (!previous || *known.previous == *previous))
+    return known.shown;
+  known = {true, previous, m.timestamp, showsTime(previous, m.timestamp)};
+  return known.shown;
+}
+
+size_t ChatMessageList::signatureOf(const ChatMessage& m, const QString& question, bool time) {
+  // The short fields are hashed each time; the texts are known unchanged when they share
+  // the buffer they had (the service hands out copies of the same strings), so a long chat
+  // is not read through on every change of its last reply.
+  const size_t small = qHashMulti(0, int(m.role), m.isStreaming, m.fileAttachments.size(), m.imageBase64List.size(),
+                                  m.exportableFiles.size(), m.toolName.value_or(QString()), m.questionChoices,
+                                  m.questionAnswer.value_or(QStringLiteral("\x02")), m.rating.value_or(0), m.reported, time, wide_);
+  Signature& known = signatures_[m.id];
+  if (known.small == small && known.content == m.content.constData() && known.contentSize == m.content.size() &&
+      known.question == question.constData() && known.questionSize == question.size() && known.value != 0)
+    return known.value;
+  known = {small, m.content.constData(), m.content.size(), question.constData(), question.size(),
+           qHash(MessageRow::shapeOf(m, question, time, wide_)) ^ (qHash(m.content) * 31u) | 1u};
+  return known.value;
 }
 
 void ChatMessageList::dropRow(const QString& id) {
@@ -708,6 +799,8 @@ void ChatMessageList::relayout() {
 
   QSet<QString> wanted;
   int total = 0, value = 0;
+  bool measureAll = measureLive_;
+  measureLive_ = false;
   // Measuring the rows on screen can change where the screen falls (an estimate was too
   // short or too tall), so the placing is done again until it holds.
   for (int pass = 0; pass < 4; ++pass) {
@@ -725,24 +818,38 @@ void ChatMessageList::relayout() {
 
     bool moved = false;
     wanted.clear();
+    QList<qsizetype> toMeasure;
     for (qsizetype i = 0; i < n; ++i) {
       const int top = tops_[i], bottom = i + 1 < n ? tops_[i + 1] : y;
       if (bottom < value - kOverscan || top > value + vh + kOverscan) continue;
       const Entry& e = entries_[i];
       wanted.insert(e.message.id);
       MessageRow*& row = live_[e.message.id];
-      if (!row) {
+      const bool fresh = !row;
+      if (fresh) {
         row = new MessageRow(service_, actions_, content_);
         row->setGeometry(margin, top, inner, bottom - top);
         row->show();
       }
       if (row->present(e.message, e.question, e.time, wide_)) ++rowBuilds_;
-      const int h = row->heightAt(inner);
-      Height& known = heights_[e.message.id];
-      if (known.height != h || known.width != inner || known.signature != e.signature) {
-        if (h != bottom - top) moved = true;
-        known = {e.signature, inner, h};
-      }
+      // A row already built and measured for this message and width keeps its height,
+      // unless the row itself asked for a new layout since.
+      const auto known = heights_.constFind(e.message.id);
+      if (fresh || measureAll || known == heights_.cend() || known->signature != e.signature || known->width != inner)
+        toMeasure << i;
+    }
+    measureAll = false;
+    if (!toMeasure.isEmpty()) {
+      // The rows' own layouts settle first (a grown text, new pieces), so that each row is
+      // measured as Qt will lay it out.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    for (qsizetype i : toMeasure) {
+      const Entry& e = entries_[i];
+      const int was = (i + 1 < n ? tops_[i + 1] : y) - tops_[i];
+      const int h = live_.value(e.message.id)->heightAt(inner);
+      heights_[e.message.id] = {e.signature, inner, h};
+      if (h != was) moved = true;
     }
     if (!moved) break;
   }

@@ -72,6 +72,22 @@ class ChatMessageList : public QScrollArea {
     int width = 0;
     int height = 0;
   };
+  struct Signature {
+    size_t small = 0;
+    const QChar* content = nullptr;
+    qsizetype contentSize = 0;
+    const QChar* question = nullptr;
+    qsizetype questionSize = 0;
+    size_t value = 0;
+  };
+  struct TimeShown {
+    bool set = false;
+    std::optional<QDateTime> previous;
+    QDateTime current;
+    bool shown = false;
+  };
+  bool timeShown(const ChatMessage& m, const std::optional<QDateTime>& previous);
+  size_t signatureOf(const ChatMessage& m, const QString& question, bool time);
   void relayout();
   int estimate(const Entry& e, int inner) const;
   int heightOf(const Entry& e, int inner) const;
@@ -83,9 +99,12 @@ class ChatMessageList : public QScrollArea {
   QList<int> tops_;
   QHash<QString, MessageRow*> live_;
   QHash<QString, Height> heights_;
+  QHash<QString, Signature> signatures_;
+  QHash<QString, TimeShown> times_;
   QWidget* typing_ = nullptr;
   int rowBuilds_ = 0;
   bool wide_ = true;
   bool stick_ = true;
   bool inLayout_ = false;
+  bool measureLive_ = false;
 };

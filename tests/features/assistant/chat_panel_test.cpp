@@ -407,3 +407,37 @@ TEST_F(LongChat, WideningTheListMeasuresTheRowsAgain) {
   EXPECT_EQ(list->builtRows(), 1);
   EXPECT_EQ(list->widget()->findChildren<QWidget*>(QStringLiteral("messageRow"), Qt::FindDirectChildrenOnly).size(), 1);
 }
+
+TEST_F(Panel, AStreamingReplyGrowsPieceByPieceAndReadsAsOneTextOnceDone) {
+  service.add(ChatRole::user, QStringLiteral("steps?"));
+  ChatMessage& reply = service.add(ChatRole::assistant, QStringLiteral("Line up the choke.\nOpen the HCR.\n\n<hl>Shut"));
+  reply.isStreaming = true;
+  service.notify();
+  auto* list = panel->messageList();
+  const auto replyPieces = [&] {
+    QStringList out;
+    for (QLabel* l : list->findChildren<QLabel*>(QStringLiteral("bubbleText")))
+      if (l->parentWidget()->parentWidget()->objectName() == QStringLiteral("assistantBubble")) out << l->text();
+    return out;
+  };
+  QStringList pieces = replyPieces();
+  ASSERT_EQ(pieces.size(), 4);  // one per line, the blank line kept
+  EXPECT_TRUE(pieces[0].contains(QStringLiteral("Line up the choke.")));
+  EXPECT_TRUE(pieces[1].contains(QStringLiteral("Open the HCR.")));
+  EXPECT_TRUE(pieces[3].endsWith(QStringLiteral(" ▍")));  // the cursor at the end only
+  EXPECT_FALSE(pieces[0].contains(QStringLiteral("▍")));
+
+  service.chat[1].content += QStringLiteral(" in</hl> the well.");
+  service.chat[1].isStreaming = false;
+  service.notify();
+  pieces = replyPieces();
+  ASSERT_EQ(pieces.size(), 1);
+  EXPECT_TRUE(pieces[0].contains(QStringLiteral("Open the HCR.<br><br>")));
+  EXPECT_FALSE(pieces[0].contains(QStringLiteral("▍")));
+
+  // A time moved later shows a time above the reply.
+  EXPECT_EQ(list->findChildren<QLabel*>(QStringLiteral("messageTime")).size(), 1);
+  service.chat[1].timestamp = service.chat[0].timestamp.addSecs(600);
+  service.notify();
+  EXPECT_EQ(list->findChildren<QLabel*>(QStringLiteral("messageTime")).size(), 2);
+}
