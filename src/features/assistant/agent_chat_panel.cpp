@@ -11,7 +11,10 @@
 #include "features/files/services/folder_paths.h"
 #include "features/assistant/markdown_reply.h"
 #include "features/assistant/message_list.h"
+#include "core/runtime/clock.h"
+#include "features/assistant/chat_text.h"
 #include "l10n/academy_texts.h"
+#include "l10n/common_labels_texts.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/assistant_panel_texts.h"
 #include "l10n/file_store_texts.h"
@@ -32,12 +35,70 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 QString hex(const QColor& c) { return c.name(QColor::HexArgb); }
+
+// A flat button holding its own layout: its size is its layout's.
+class LayoutButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+  QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint(); }
+};
+
+// A text of at most two lines at its own width, the rest cut with an ellipsis; text()
+// stays the whole text.
+class TwoLineLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void setText(const QString& text) {
+    full_ = text;
+    fit();
+  }
+  QString text() const { return full_; }
+  bool hasHeightForWidth() const override { return false; }
+  QSize sizeHint() const override { return {120, fontMetrics().lineSpacing() * lines_ + 2}; }
+  QSize minimumSizeHint() const override { return {40, fontMetrics().lineSpacing() * lines_ + 2}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    fit();
+  }
+
+ private:
+  void fit() {
+    const int width = std::max(40, contentsRect().width());
+    QTextLayout layout(full_, font());
+    layout.beginLayout();
+    QList<QTextLine> lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      lines << line;
+    }
+    layout.endLayout();
+    // The break is written out, so the label shows exactly the lines measured here.
+    QString shown = full_;
+    if (lines.size() >= 2) {
+      const QString first = full_.left(lines[1].textStart()).trimmed();
+      const QString rest = full_.mid(lines[1].textStart());
+      shown = first + QLatin1Char('\n') + (lines.size() > 2 ? fontMetrics().elidedText(rest, Qt::ElideRight, width) : rest);
+    }
+    const int count = std::clamp(int(lines.size()), 1, 2);
+    QLabel::setText(shown);
+    if (count != lines_) {
+      lines_ = count;
+      updateGeometry();
+    }
+  }
+  QString full_;
+  int lines_ = 1;
+};
 const ColorScheme& scheme() { return schemeInForce(); }
 
 QToolButton* iconButton(const QString& icon, const QString& tip, const QString& name, const QColor& color, QWidget* parent,
@@ -335,26 +396,139 @@ QWidget* AgentChatPanel::buildHistory() {
   const AppLocalizations& l = l10n::stringsFor(this);
   auto* w = new QWidget(this);
   w->setObjectName(QStringLiteral("chatHistory"));
-  auto* v = new QVBoxLayout(w);
+  auto* outer = new QVBoxLayout(w);
+  outer->setContentsMargins(0, 0, 0, 0);
+
+  historyEmpty_ = new QWidget(w);
+  historyEmpty_->setObjectName(QStringLiteral("chatHistory.empty"));
+  auto* v = new QVBoxLayout(historyEmpty_);
   v->addStretch();
-  auto* icon = new QLabel(w);
-  icon->setPixmap(material::pixmap(QStringLiteral("history"), ColorScheme::or_(s.onSurfaceVariant, s.onSurface), 40));
+  auto* icon = new QLabel(historyEmpty_);
+  icon->setPixmap(material::pixmap(QStringLiteral("history"), withOpacity(ColorScheme::or_(s.onSurfaceVariant, s.onSurface), 45), 64));
   icon->setAlignment(Qt::AlignCenter);
   v->addWidget(icon);
-  auto* title = new QLabel(assistantChatTexts(l).uiNoChatHistory(), w);
+  auto* title = new QLabel(assistantChatTexts(l).uiNoChatHistory(), historyEmpty_);
   title->setAlignment(Qt::AlignCenter);
+  title->setWordWrap(true);
   title->setStyleSheet(QStringLiteral("font-weight:600;color:%1").arg(hex(s.onSurface)));
   v->addWidget(title);
-  auto* sub = new QLabel(assistantChatTexts(l).uiChatsAppearHere(), w);
+  auto* sub = new QLabel(assistantChatTexts(l).uiChatsAppearHere(), historyEmpty_);
   sub->setAlignment(Qt::AlignCenter);
+  sub->setWordWrap(true);
   sub->setStyleSheet(QStringLiteral("color:%1").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
   v->addWidget(sub);
-  auto* back = new QPushButton(assistantPanelTexts(l).vessioBackToChat(), w);
+  auto* back = new QPushButton(assistantPanelTexts(l).vessioBackToChat(), historyEmpty_);
   back->setObjectName(QStringLiteral("chatHistory.back"));
   connect(back, &QPushButton::clicked, this, [this] { service_->setShowingHistory(false); });
   v->addWidget(back, 0, Qt::AlignCenter);
   v->addStretch();
+  outer->addWidget(historyEmpty_);
+
+  historyList_ = new QScrollArea(w);
+  historyList_->setObjectName(QStringLiteral("chatHistory.list"));
+  historyList_->setFrameShape(QFrame::NoFrame);
+  historyList_->setWidgetResizable(true);
+  historyList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  historyList_->viewport()->setAutoFillBackground(false);
+  outer->addWidget(historyList_);
+  historyList_->hide();
   return w;
+}
+
+void AgentChatPanel::rebuildHistory() {
+  const QList<ChatSession> sessions = service_->sessions();
+  // A reply streaming behind the history notifies many times a second: the tiles are made
+  // again only when the sessions change or the history is opened anew.
+  QStringList shape;
+  for (const ChatSession& c : sessions)
+    shape << c.id + QChar(1) + c.preview + QChar(1) + QString::number(c.messageCount) + QChar(1) + c.createdAt.toString(Qt::ISODate);
+  const QString joined = shape.join(QChar(0));
+  if (historyList_->widget() && joined == historyShape_ && history_->isVisible()) return;
+  historyShape_ = joined;
+  historyEmpty_->setVisible(sessions.isEmpty());
+  historyList_->setVisible(!sessions.isEmpty());
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const QColor muted = ColorScheme::or_(s.onSurfaceVariant, s.onSurface);
+  auto* tiles = new QWidget;
+  tiles->setObjectName(QStringLiteral("chatHistory.tiles"));
+  tiles->setAutoFillBackground(false);
+  auto* v = new QVBoxLayout(tiles);
+  v->setContentsMargins(12, 8, 12, 8);
+  v->setSpacing(4);
+  const QDateTime now = Clock::instance().now();
+  for (const ChatSession& session : sessions) {
+    // A flat button holding its own layout, so that the whole tile takes the tap and the
+    // delete button inside it takes its own.
+    auto* tile = new LayoutButton(tiles);
+    tile->setObjectName(QStringLiteral("historyTile"));
+    tile->setProperty("sessionId", session.id);
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setStyleSheet(QStringLiteral("#historyTile{background:%1;border:none;border-radius:12px;text-align:left}"
+                                       "#historyTile:hover{background:%2}")
+                            .arg(hex(ColorScheme::or_(s.surfaceContainerLow, s.surface)),
+                                 hex(ColorScheme::or_(s.surfaceContainerHigh, s.surface))));
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(10, 10, 6, 10);
+    row->setSpacing(10);
+    auto* badge = new QLabel(tile);
+    badge->setFixedSize(36, 36);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(material::pixmap(QStringLiteral("chat_bubble_outline"), s.primary, 18));
+    badge->setStyleSheet(QStringLiteral("background:%1;border-radius:10px").arg(hex(withOpacity(s.primary, 12))));
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(badge, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* preview = new TwoLineLabel(tile);
+    preview->setObjectName(QStringLiteral("historyTile.preview"));
+    preview->setTextFormat(Qt::PlainText);
+    preview->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    preview->setStyleSheet(QStringLiteral("color:%1;font-size:13pt;font-weight:600;background:transparent").arg(hex(s.onSurface)));
+    const QString shown = session.preview.trimmed().isEmpty() ? QStringLiteral("Untitled chat") : session.preview.simplified();
+    preview->setText(shown);
+    preview->setToolTip(shown);
+    texts->addWidget(preview);
+    auto* meta = new QHBoxLayout;
+    meta->setSpacing(4);
+    auto* age = new QLabel(historyAge(session.createdAt, now), tile);
+    age->setObjectName(QStringLiteral("historyTile.age"));
+    age->setAttribute(Qt::WA_TransparentForMouseEvents);
+    age->setStyleSheet(QStringLiteral("color:%1;font-size:10pt;background:transparent").arg(hex(muted)));
+    auto* countIcon = new QLabel(tile);
+    countIcon->setPixmap(material::pixmap(QStringLiteral("chat"), muted, 12));
+    countIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* count = new QLabel(QString::number(session.messageCount), tile);
+    count->setObjectName(QStringLiteral("historyTile.count"));
+    count->setAttribute(Qt::WA_TransparentForMouseEvents);
+    count->setStyleSheet(QStringLiteral("color:%1;font-size:10pt;background:transparent").arg(hex(muted)));
+    meta->addWidget(age);
+    meta->addSpacing(6);
+    meta->addWidget(countIcon);
+    meta->addWidget(count);
+    meta->addStretch();
+    texts->addLayout(meta);
+    row->addLayout(texts, 1);
+    auto* del = new QToolButton(tile);
+    del->setObjectName(QStringLiteral("historyTile.delete"));
+    del->setAutoRaise(true);
+    del->setToolTip(commonLabelsTexts(l).commonDelete());
+    del->setIcon(material::icon(QStringLiteral("delete_outline"), muted, 20));
+    del->setCursor(Qt::PointingHandCursor);
+    row->addWidget(del, 0, Qt::AlignVCenter);
+    const QString id = session.id;
+    connect(tile, &QPushButton::clicked, this, [this, id] { service_->loadSession(id); });
+    // No confirmation and no undo: the row goes at once.
+    connect(del, &QToolButton::clicked, this, [this, id] { service_->deleteSession(id); });
+    tile->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    v->addWidget(tile);
+  }
+  v->addStretch();
+  // The old tiles go once this change is handled: a delete button may be the caller.
+  QWidget* old = historyList_->takeWidget();
+  historyList_->setWidget(tiles);
+  if (old) old->deleteLater();
 }
 
 QWidget* AgentChatPanel::buildComposer() {
@@ -584,8 +758,10 @@ void AgentChatPanel::rebuild() {
   const bool history = service_->showingHistory();
   header_->setVisible(l.showHeader);
   handle_->setVisible(!l.showHeader);
-  if (history)
+  if (history) {
+    rebuildHistory();
     area_->setCurrentWidget(history_);
+  }
   else if (!service_->messages().isEmpty())
     area_->setCurrentWidget(list_);
   else

@@ -16,6 +16,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -73,6 +74,7 @@ class AgentChatPanel : public QWidget {
   QWidget* buildEmptyState();
   QWidget* buildComposer();
   QWidget* buildHistory();
+  void rebuildHistory();
 
   AgentPanelPort* service_;
   PanelCallbacks callbacks_;
@@ -86,6 +88,9 @@ class AgentChatPanel : public QWidget {
   ChatMessageList* list_ = nullptr;
   QWidget* empty_ = nullptr;
   QWidget* history_ = nullptr;
+  QWidget* historyEmpty_ = nullptr;
+  QScrollArea* historyList_ = nullptr;
+  QString historyShape_;
   QWidget* attachBand_ = nullptr;
   QWidget* editingBanner_ = nullptr;
   QWidget* queued_ = nullptr;

@@ -41,6 +41,14 @@ struct ChatMessage {
   bool reported = false;
 };
 
+// A stored chat as the history lists it.
+struct ChatSession {
+  QString id;
+  QDateTime createdAt;
+  QString preview;
+  int messageCount = 0;
+};
+
 struct QueuedMessage {
   QList<AttachedFile> files;
   QString text;
@@ -90,6 +98,12 @@ class AgentPanelPort : public QObject {
   virtual void draftFileRemoved(const AttachedFile& file) = 0;
   virtual void draftDiscarded() = 0;
   virtual std::optional<FileProgress> fileProgressOf(const AttachedFile& file) const = 0;
+
+  // The stored chats, the most recently saved first.
+  virtual QList<ChatSession> sessions() const = 0;
+  // Saves the current chat, loads the chosen one and hides the history.
+  virtual void loadSession(const QString& id) = 0;
+  virtual void deleteSession(const QString& id) = 0;
 
  signals:
   // Any field above changed.

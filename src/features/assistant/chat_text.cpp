@@ -87,3 +87,13 @@ AgentPanelLayout AgentPanelLayout::of(QSizeF size) {
   l.inputMaxHeight = std::clamp(0.22 * size.height(), 36.0, 120.0);
   return l;
 }
+
+QString historyAge(const QDateTime& created, const QDateTime& now) {
+  const qint64 secs = created.secsTo(now);
+  if (secs < 60) return QStringLiteral("Just now");
+  if (secs < 3600) return QStringLiteral("%1m ago").arg(secs / 60);
+  if (secs < 86400) return QStringLiteral("%1h ago").arg(secs / 3600);
+  if (secs < 7 * 86400) return QStringLiteral("%1d ago").arg(secs / 86400);
+  const QDate d = created.toLocalTime().date();
+  return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
+}

@@ -12,6 +12,9 @@
 // Every message but the tool ones, as "You:" or "Vessio:", its text and its "[file]" lines,
 // a blank line between messages; messages with neither text nor files leave no trace.
 QString chatTranscript(const QList<ChatMessage>& messages, const QString& userLabel);
+// How old a stored chat is, in whole units: "Just now" under a minute (and for a time
+// ahead of now), "5m ago", "3h ago", "2d ago", then the date as 3/11/2025.
+QString historyAge(const QDateTime& created, const QDateTime& now);
 // Bytes of a pending file, from its Base64 length (padding counted), else the length of its
 // extracted text.
 qint64 attachmentBytes(const AttachedFile& file);

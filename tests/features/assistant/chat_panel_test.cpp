@@ -5,6 +5,7 @@
 #include "features/assistant/markdown_reply.h"
 #include "features/assistant/message_list.h"
 #include "support/run_until.h"
+#include "core/runtime/fake_clock.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -16,6 +17,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -440,4 +442,44 @@ TEST_F(Panel, AStreamingReplyGrowsPieceByPieceAndReadsAsOneTextOnceDone) {
   service.chat[1].timestamp = service.chat[0].timestamp.addSecs(600);
   service.notify();
   EXPECT_EQ(list->findChildren<QLabel*>(QStringLiteral("messageTime")).size(), 2);
+}
+
+TEST_F(Panel, TheHistoryListsTheStoredChatsAndLoadsOrDeletesThem) {
+  FakeClock clock(QDateTime(QDate(2026, 1, 5), QTime(12, 0), Qt::UTC));
+  Clock::setInstance(&clock);
+  service.history = true;
+  service.notify();
+  EXPECT_TRUE(child("chatHistory.empty")->isVisible());  // none yet
+  EXPECT_FALSE(child("chatHistory.list")->isVisible());
+
+  const QDateTime now = clock.now();
+  service.stored = {{QStringLiteral("a"), now.addSecs(-90 * 60), QStringLiteral("Kill sheet for well 7"), 6},
+                    {QStringLiteral("b"), now.addDays(-8), QString(), 2}};
+  service.notify();
+  QCoreApplication::processEvents();  // the new tiles are laid out before they are clicked
+  ASSERT_TRUE(child("chatHistory.list")->isVisible());
+  auto tiles = panel->findChildren<QPushButton*>(QStringLiteral("historyTile"));
+  ASSERT_EQ(tiles.size(), 2);
+  const auto text = [](QWidget* tile, const char* name) {
+    QLabel* l = tile->findChild<QLabel*>(QString::fromLatin1(name));
+    return l->toolTip().isEmpty() ? l->text() : l->toolTip();  // a long preview is cut to two lines, its tooltip whole
+  };
+  EXPECT_EQ(text(tiles[0], "historyTile.preview"), QStringLiteral("Kill sheet for well 7"));
+  EXPECT_EQ(text(tiles[0], "historyTile.age"), QStringLiteral("1h ago"));
+  EXPECT_EQ(text(tiles[0], "historyTile.count"), QStringLiteral("6"));
+  EXPECT_EQ(text(tiles[1], "historyTile.preview"), QStringLiteral("Untitled chat"));
+  EXPECT_EQ(text(tiles[1], "historyTile.age"), QStringLiteral("28/12/2025"));
+
+  // The delete button removes the row at once, without asking, and loads nothing.
+  QTest::mouseClick(tiles[1]->findChild<QToolButton*>(QStringLiteral("historyTile.delete")), Qt::LeftButton);
+  EXPECT_EQ(service.calls.last(), QStringLiteral("deleteSession:b"));
+  QCoreApplication::processEvents();
+  tiles = panel->findChildren<QPushButton*>(QStringLiteral("historyTile"));
+  ASSERT_EQ(tiles.size(), 1);
+
+  // A tap on a tile loads it and the conversation comes back.
+  tiles[0]->click();
+  EXPECT_EQ(service.calls.last(), QStringLiteral("load:a"));
+  EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("chatHistory"))->isVisible());
+  Clock::setInstance(nullptr);
 }

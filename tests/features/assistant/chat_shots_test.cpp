@@ -87,7 +87,18 @@ TEST_F(ChatShots, EmptyStateAndHistory) {
   shots::capture(QStringLiteral("chat-history"), [&] {
     return framed(&service, [](FakeAgentPanel& s, AgentChatPanel&) { s.history = true; }, size);
   }, size);
+  shots::capture(QStringLiteral("chat-history-list"), [&] {
+    return framed(&service, [](FakeAgentPanel& s, AgentChatPanel&) {
+      s.history = true;
+      const QDateTime now = QDateTime::currentDateTimeUtc();
+      s.stored = {{QStringLiteral("a"), now.addSecs(-20), QStringLiteral("Kill sheet for well 7 after a pit gain of 10 bbl"), 6},
+                  {QStringLiteral("b"), now.addSecs(-90 * 60), QStringLiteral("Convert 9 5/8 in casing capacity to m³/m and check the annular volume against the trip sheet we filled this morning"), 14},
+                  {QStringLiteral("c"), now.addDays(-2), QStringLiteral("Tally of the 5 in drill pipe"), 3},
+                  {QStringLiteral("d"), now.addDays(-12), QString(), 1}};
+    }, size);
+  }, size);
   service.history = false;
+  service.stored.clear();
 }
 
 TEST_F(ChatShots, StreamingAndFinishedReplies) {

@@ -1,6 +1,7 @@
 // The chat's small texts: transcript, file sizes, attach steps, result numbers, size classes.
 #include "features/assistant/chat_text.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,4 +79,18 @@ TEST(PanelLayout, SizeClasses) {
   EXPECT_DOUBLE_EQ(AgentPanelLayout::of({400, 100}).inputMaxHeight, 36);
   EXPECT_DOUBLE_EQ(AgentPanelLayout::of({400, 400}).inputMaxHeight, 88);
   EXPECT_DOUBLE_EQ(AgentPanelLayout::of({400, 1000}).inputMaxHeight, 120);
+}
+
+TEST(HistoryAge, WholeUnitsThenTheDate) {
+  const QDateTime now(QDate(2025, 11, 20), QTime(12, 0), Qt::UTC);
+  const struct {
+    qint64 secondsAgo;
+    const char* shown;
+  } cases[] = {
+      {59, "Just now"},   {-300, "Just now"},      {60, "1m ago"},  {3599, "59m ago"}, {90 * 60, "1h ago"},
+      {86399, "23h ago"}, {86400, "1d ago"},       {7 * 86400 - 1, "6d ago"},
+      {17 * 86400, "3/11/2025"},  // no leading zeros
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(historyAge(now.addSecs(-c.secondsAgo), now), s(c.shown)) << c.secondsAgo;
 }

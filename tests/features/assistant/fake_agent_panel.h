@@ -19,6 +19,7 @@ class FakeAgentPanel : public AgentPanelPort {
   QStringList calls;
   QList<QList<AttachedFile>> sentFiles;
   QStringList sentTexts;
+  QList<ChatSession> stored;
 
   void notify() { emit changed(); }
   ChatMessage& add(ChatRole role, const QString& text, QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(9, 5))) {
@@ -89,4 +90,15 @@ class FakeAgentPanel : public AgentPanelPort {
   void draftFileRemoved(const AttachedFile& f) override { calls << QStringLiteral("removed:") + f.name; }
   void draftDiscarded() override { calls << "discarded"; }
   std::optional<FileProgress> fileProgressOf(const AttachedFile&) const override { return std::nullopt; }
+  QList<ChatSession> sessions() const override { return stored; }
+  void loadSession(const QString& id) override {
+    calls << QStringLiteral("load:%1").arg(id);
+    history = false;
+    emit changed();
+  }
+  void deleteSession(const QString& id) override {
+    calls << QStringLiteral("deleteSession:%1").arg(id);
+    stored.removeIf([&](const ChatSession& s) { return s.id == id; });
+    emit changed();
+  }
 };
