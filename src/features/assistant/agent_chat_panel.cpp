@@ -15,6 +15,8 @@
 #include "features/assistant/chat_text.h"
 #include "l10n/academy_texts.h"
 #include "l10n/common_labels_texts.h"
+#include "l10n/memory_custom_tabs_texts.h"
+#include "core/widgets/switch_toggle.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/assistant_panel_texts.h"
 #include "l10n/file_store_texts.h"
@@ -22,7 +24,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDragEnterEvent>
+#include <QMenu>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -311,10 +315,42 @@ QWidget* AgentChatPanel::buildHeader() {
   auto* newChat = iconButton(QStringLiteral("edit_note"), assistantPanelTexts(l).vessioNewChat(), QStringLiteral("chatHeader.newChat"), ink, h);
   fullButton_ = iconButton(QStringLiteral("open_in_full"), academyTexts(l).acadFullScreen(), QStringLiteral("chatHeader.fullScreen"), ink, h);
   auto* close = iconButton(QStringLiteral("expand_more"), assistantPanelTexts(l).vessioMinimize(), QStringLiteral("chatHeader.close"), ink, h);
+  menuButton_ = iconButton(QStringLiteral("more_vert"), QStringLiteral("More"), QStringLiteral("chatHeader.menu"), ink, h);
+  auto* menu = new QMenu(menuButton_);
+  menu->setObjectName(QStringLiteral("chatMenu"));
+  menu->setMinimumWidth(200);
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    // Built each time it opens: the entries follow the panel's width and the chat.
+    menu->clear();
+    const AppLocalizations& tl = l10n::stringsFor(this);
+    const ColorScheme& cs = scheme();
+    const QColor mc = ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);
+    const bool full = service_->fullScreen();
+    for (const QString& key : menuKeys(layoutNow().narrow, !service_->messages().isEmpty())) {
+      QString icon, label;
+      if (key == QLatin1String("new_chat")) icon = QStringLiteral("add_comment"), label = assistantPanelTexts(tl).vessioNewChat();
+      else if (key == QLatin1String("full_screen"))
+        icon = full ? QStringLiteral("close_fullscreen") : QStringLiteral("open_in_full"),
+        label = full ? assistantPanelTexts(tl).vessioExitFullScreen() : academyTexts(tl).acadFullScreen();
+      else if (key == QLatin1String("copy_chat")) icon = QStringLiteral("copy_all"), label = assistantPanelTexts(tl).chatCopyAll();
+      else if (key == QLatin1String("share_chat")) icon = QStringLiteral("share"), label = assistantPanelTexts(tl).chatShareAll();
+      else if (key == QLatin1String("files")) icon = QStringLiteral("folder_open"), label = sharedViewsTexts(tl).uiFilesInChat();
+      else if (key == QLatin1String("memory")) icon = QStringLiteral("psychology"), label = memoryCustomTabsTexts(tl).memoryPanelTitle();
+      else icon = QStringLiteral("settings"), label = sharedViewsTexts(tl).uiAssistantSettings();
+      QAction* a = menu->addAction(material::icon(icon, mc, 20), label);
+      a->setObjectName(QStringLiteral("chatMenu.") + key);
+      connect(a, &QAction::triggered, this, [this, key] { menuChosen(key); });
+    }
+  });
+  menuButton_->setMenu(menu);
+  menuButton_->setPopupMode(QToolButton::InstantPopup);
+  menuButton_->setStyleSheet(menuButton_->styleSheet() + QStringLiteral("QToolButton::menu-indicator{image:none;width:0}"));
   row->addWidget(historyButton_);
   row->addWidget(newChat);
   row->addWidget(fullButton_);
+  row->addWidget(menuButton_);
   row->addWidget(close);
+  newChat_ = newChat;
   connect(historyButton_, &QToolButton::clicked, this, [this] { service_->setShowingHistory(!service_->showingHistory()); });
   connect(newChat, &QToolButton::clicked, this, [this] { service_->startNewChat(); });
   connect(fullButton_, &QToolButton::clicked, this, [this] {
@@ -389,6 +425,144 @@ QWidget* AgentChatPanel::buildEmptyState() {
   }
   v->addStretch();
   return w;
+}
+
+QStringList AgentChatPanel::menuKeys(bool narrow, bool hasMessages) {
+  QStringList keys;
+  if (narrow) keys << QStringLiteral("new_chat") << QStringLiteral("full_screen");
+  if (hasMessages) keys << QStringLiteral("copy_chat") << QStringLiteral("share_chat");
+  keys << QStringLiteral("files") << QStringLiteral("memory") << QStringLiteral("settings");
+  return keys;
+}
+
+void AgentChatPanel::menuChosen(const QString& key) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  if (key == QLatin1String("new_chat")) {
+    service_->startNewChat();
+  } else if (key == QLatin1String("full_screen")) {
+    if (callbacks_.onToggleFullScreen) callbacks_.onToggleFullScreen();
+  } else if (key == QLatin1String("files")) {
+    if (callbacks_.onShowChatFiles) callbacks_.onShowChatFiles();
+  } else if (key == QLatin1String("memory")) {
+    if (callbacks_.onOpenMemory) callbacks_.onOpenMemory();
+  } else if (key == QLatin1String("copy_chat") || key == QLatin1String("share_chat")) {
+    const QString text = chatTranscript(service_->messages(), assistantPanelTexts(l).chatYou());
+    if (key == QLatin1String("share_chat") && callbacks_.onShareText) {
+      callbacks_.onShareText(text, QStringLiteral("Vessio"));
+    } else {
+      QApplication::clipboard()->setText(text);
+      notify(assistantPanelTexts(l).chatCopied());
+    }
+  } else {
+    showSettings();
+  }
+}
+
+QWidget* AgentChatPanel::showSettings() {
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto* dialog = new QDialog(this);
+  dialog->setObjectName(QStringLiteral("agentSettings"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(sharedViewsTexts(l).uiAssistantSettings());
+  dialog->setMinimumWidth(360);
+  auto* v = new QVBoxLayout(dialog);
+  v->setContentsMargins(20, 16, 20, 12);
+  v->setSpacing(6);
+  auto* title = new QLabel(sharedViewsTexts(l).uiAssistantSettings(), dialog);
+  title->setStyleSheet(QStringLiteral("font-size:15pt;font-weight:700;color:%1").arg(hex(s.onSurface)));
+  v->addWidget(title);
+  const QColor muted = ColorScheme::or_(s.onSurfaceVariant, s.onSurface);
+  auto addSwitch = [&](const QString& name, const QString& text, const QString& sub, std::function<void(bool)> changed) {
+    auto* row = new QWidget(dialog);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 6, 0, 6);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* t = new QLabel(text, row);
+    t->setWordWrap(true);
+    t->setStyleSheet(QStringLiteral("color:%1;font-weight:600").arg(hex(s.onSurface)));
+    auto* st = new QLabel(sub, row);
+    st->setWordWrap(true);
+    st->setStyleSheet(QStringLiteral("color:%1;font-size:10pt").arg(hex(muted)));
+    texts->addWidget(t);
+    texts->addWidget(st);
+    h->addLayout(texts, 1);
+    auto* sw = new SwitchToggle(row);
+    sw->setObjectName(name);
+    sw->setCheckable(true);
+    h->addWidget(sw, 0, Qt::AlignVCenter);
+    connect(sw, &QAbstractButton::toggled, dialog, [changed](bool on) { changed(on); });
+    v->addWidget(row);
+    return sw;
+  };
+  auto* banner = addSwitch(QStringLiteral("agentSettings.banner"), sharedViewsTexts(l).uiDashboardBanner(),
+                           sharedViewsTexts(l).uiDashboardBannerSub(), [this](bool on) { service_->toggleDashboardBanner(on); });
+  auto* button = addSwitch(QStringLiteral("agentSettings.button"), assistantPanelTexts(l).vessioButtonSetting(),
+                           assistantPanelTexts(l).vessioButtonSettingHint(), [this](bool on) { service_->toggleFloatingButton(on); });
+  auto* greetings = addSwitch(QStringLiteral("agentSettings.greetings"), assistantPanelTexts(l).vessioGreetings(),
+                              assistantPanelTexts(l).vessioGreetingsHint(), [this](bool on) { service_->toggleGreetings(on); });
+
+  auto* mode = new QPushButton(dialog);
+  mode->setObjectName(QStringLiteral("agentSettings.mode"));
+  mode->setFlat(true);
+  mode->setCursor(Qt::PointingHandCursor);
+  auto* mh = new QHBoxLayout(mode);
+  mh->setContentsMargins(0, 8, 0, 8);
+  auto* modeIcon = new QLabel(mode);
+  modeIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* mt = new QVBoxLayout;
+  mt->setSpacing(2);
+  auto* modeTitle = new QLabel(assistantPanelTexts(l).vessioThinkingMode(), mode);
+  modeTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+  modeTitle->setStyleSheet(QStringLiteral("color:%1;font-weight:600").arg(hex(s.onSurface)));
+  auto* modeLabel = new QLabel(mode);
+  modeLabel->setObjectName(QStringLiteral("agentSettings.modeLabel"));
+  modeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  modeLabel->setStyleSheet(QStringLiteral("color:%1;font-size:10pt").arg(hex(muted)));
+  mt->addWidget(modeTitle);
+  mt->addWidget(modeLabel);
+  mh->addWidget(modeIcon);
+  mh->addSpacing(8);
+  mh->addLayout(mt, 1);
+  mode->setMinimumHeight(56);
+  v->addWidget(mode);
+  connect(mode, &QPushButton::clicked, dialog, [this, dialog] {
+    QPointer<QDialog> d = dialog;
+    QPointer<AgentChatPanel> self = this;
+    auto pick = [](QPointer<AgentChatPanel> self, QPointer<QDialog> d, ModePicker picker, ThinkingMode current) -> QCoro::Task<void> {
+      auto asking = picker ? picker(d, current) : showThinkingModeSheet(d, current);
+      const std::optional<ThinkingMode> chosen = co_await asking;
+      if (self && chosen) self->service_->setThinkingMode(*chosen);  // dismissed: nothing changes
+    };
+    auto task = pick(self, d, modePicker_, service_->thinkingMode());
+    Q_UNUSED(task);
+  });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  auto* close = new QPushButton(commonLabelsTexts(l).commonClose(), dialog);
+  close->setObjectName(QStringLiteral("agentSettings.close"));
+  close->setFlat(true);
+  connect(close, &QPushButton::clicked, dialog, &QDialog::close);
+  buttons->addWidget(close);
+  v->addLayout(buttons);
+
+  // The dialog follows the service, so a switch shows its new state at once.
+  auto follow = [this, banner, button, greetings, modeIcon, modeLabel] {
+    const QSignalBlocker b1(banner), b2(button), b3(greetings);
+    banner->setChecked(service_->showDashboardBanner());
+    button->setChecked(service_->showFloatingButton());
+    greetings->setChecked(service_->showGreetings());
+    const ThinkingMode m = service_->thinkingMode();
+    const AppLocalizations& tl = l10n::stringsFor(this);
+    modeIcon->setPixmap(material::pixmap(thinkingmode::icon(m), scheme().primary, 22));
+    modeLabel->setText(thinkingmode::label(m, tl));
+  };
+  follow();
+  connect(service_, &AgentPanelPort::changed, dialog, follow);
+  dialog->open();
+  return dialog;
 }
 
 QWidget* AgentChatPanel::buildHistory() {
@@ -781,6 +955,7 @@ void AgentChatPanel::rebuild() {
   const bool fits = input_->fontMetrics().horizontalAdvance(longHint) + 24 < input_->width();
   input_->setPlaceholderText(l.narrow || !fits ? assistantPanelTexts(tl).vessioInputHint() : longHint);
   fullButton_->setVisible(!l.narrow);
+  newChat_->setVisible(!l.narrow);
   historyButton_->setIcon(material::icon(history ? QStringLiteral("chat") : QStringLiteral("history"),
                                          ColorScheme::or_(scheme().onSurfaceVariant, scheme().onSurface), 22));
   rebuildQueue();

@@ -27,6 +27,10 @@ struct PanelCallbacks {
   std::function<void(double dy)> onDragHeight;
   std::function<void()> onDragEnd;
   std::function<void()> onToggleFullScreen;
+  // Menu entries whose screens live elsewhere; the share falls back to the clipboard.
+  std::function<void(const QString& text, const QString& subject)> onShareText;
+  std::function<void()> onShowChatFiles;
+  std::function<void()> onOpenMemory;
 };
 
 class AgentChatPanel : public QWidget {
@@ -34,6 +38,18 @@ class AgentChatPanel : public QWidget {
  public:
   AgentChatPanel(AgentPanelPort* service, PanelCallbacks callbacks, QWidget* parent = nullptr);
   ~AgentChatPanel() override;
+
+  // The header menu's entries, in order, for a panel that is `narrow` and a chat that has
+  // messages or not.
+  static QStringList menuKeys(bool narrow, bool hasMessages);
+  // Runs a menu entry by its key ("new_chat", "full_screen", "copy_chat", "share_chat",
+  // "files", "memory"; any other opens the settings).
+  void menuChosen(const QString& key);
+  // The settings dialog; it follows the service while it is open.
+  QWidget* showSettings();
+  // The thinking-mode sheet; tests pass their own.
+  using ModePicker = std::function<QCoro::Task<std::optional<ThinkingMode>>(QWidget* context, ThinkingMode current)>;
+  void setModePicker(ModePicker picker) { modePicker_ = std::move(picker); }
 
   // The file dialog: answers the chosen paths (none when cancelled). Tests pass their own.
   using FilePicker = std::function<void(QWidget* context, std::function<void(QStringList)> chosen)>;
@@ -91,6 +107,9 @@ class AgentChatPanel : public QWidget {
   QWidget* historyEmpty_ = nullptr;
   QScrollArea* historyList_ = nullptr;
   QString historyShape_;
+  ModePicker modePicker_;
+  QToolButton* menuButton_ = nullptr;
+  QToolButton* newChat_ = nullptr;
   QWidget* attachBand_ = nullptr;
   QWidget* editingBanner_ = nullptr;
   QWidget* queued_ = nullptr;

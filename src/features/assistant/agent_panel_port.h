@@ -4,6 +4,7 @@
 // the conversation they show and the operations they call. The service satisfies it; the
 // views never hold a conversation of their own.
 
+#include "core/ai/agent_settings.h"
 #include "core/ai/engine_early_uploads.h"
 #include "core/files/file_progress.h"
 
@@ -104,6 +105,13 @@ class AgentPanelPort : public QObject {
   // Saves the current chat, loads the chosen one and hides the history.
   virtual void loadSession(const QString& id) = 0;
   virtual void deleteSession(const QString& id) = 0;
+
+  // The switches of the assistant's settings; each change is stored by the service.
+  virtual bool showDashboardBanner() const = 0;
+  virtual void toggleDashboardBanner(bool on) = 0;
+  virtual void toggleGreetings(bool on) = 0;
+  virtual ThinkingMode thinkingMode() const = 0;
+  virtual void setThinkingMode(ThinkingMode mode) = 0;
 
  signals:
   // Any field above changed.

@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
+#include <QMenu>
+#include "core/l10n/localization_scope.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -482,4 +485,67 @@ TEST_F(Panel, TheHistoryListsTheStoredChatsAndLoadsOrDeletesThem) {
   EXPECT_EQ(service.calls.last(), QStringLiteral("load:a"));
   EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("chatHistory"))->isVisible());
   Clock::setInstance(nullptr);
+}
+
+TEST(HeaderMenu, EntriesFollowTheWidthAndTheChat) {
+  using L = QStringList;
+  EXPECT_EQ(AgentChatPanel::menuKeys(false, false), (L{"files", "memory", "settings"}));
+  EXPECT_EQ(AgentChatPanel::menuKeys(false, true), (L{"copy_chat", "share_chat", "files", "memory", "settings"}));
+  EXPECT_EQ(AgentChatPanel::menuKeys(true, true),
+            (L{"new_chat", "full_screen", "copy_chat", "share_chat", "files", "memory", "settings"}));
+}
+
+TEST_F(Panel, TheMenuCopiesOrSharesTheTranscriptAndANarrowHeaderMovesItsButtonsThere) {
+  service.add(ChatRole::user, QStringLiteral("Hi"));
+  service.add(ChatRole::assistant, QStringLiteral("Done."));
+  service.notify();
+  panel->menuChosen(QStringLiteral("copy_chat"));
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("You:\nHi\n\nVessio:\nDone."));
+  EXPECT_FALSE(notices.isEmpty());
+  QString shared, subject;
+  PanelCallbacks callbacks;
+  callbacks.onShareText = [&](const QString& t, const QString& s) { shared = t, subject = s; };
+  AgentChatPanel sharing(&service, callbacks);
+  sharing.menuChosen(QStringLiteral("share_chat"));
+  EXPECT_EQ(shared, QStringLiteral("You:\nHi\n\nVessio:\nDone."));
+  EXPECT_EQ(subject, QStringLiteral("Vessio"));
+
+  resizeTo(400, 700);
+  EXPECT_FALSE(child("chatHeader.newChat")->isVisible());
+  EXPECT_FALSE(child("chatHeader.fullScreen")->isVisible());
+  auto* menu = panel->findChild<QMenu*>(QStringLiteral("chatMenu"));
+  ASSERT_NE(menu, nullptr);
+  QMetaObject::invokeMethod(menu, "aboutToShow");
+  QStringList names;
+  for (QAction* a : menu->actions()) names << a->objectName();
+  EXPECT_EQ(names.mid(0, 2), (QStringList{"chatMenu.new_chat", "chatMenu.full_screen"}));
+  menu->actions()[0]->trigger();
+  EXPECT_EQ(service.calls.last(), QStringLiteral("new"));
+}
+
+TEST_F(Panel, SettingsSwitchesFollowTheServiceAndTheModeSheetSetsOnlyAPickedMode) {
+  std::optional<ThinkingMode> answer = ThinkingMode::deeper;
+  panel->setModePicker([&](QWidget*, ThinkingMode) -> QCoro::Task<std::optional<ThinkingMode>> { co_return answer; });
+  QWidget* dialog = panel->showSettings();
+  auto* greetings = dialog->findChild<QAbstractButton*>(QStringLiteral("agentSettings.greetings"));
+  ASSERT_NE(greetings, nullptr);
+  EXPECT_TRUE(greetings->isChecked());
+  greetings->click();
+  EXPECT_EQ(service.calls.last(), QStringLiteral("greetings:0"));
+  EXPECT_FALSE(greetings->isChecked());
+  service.banner = false;  // changed elsewhere: the dialog shows it
+  service.notify();
+  EXPECT_FALSE(dialog->findChild<QAbstractButton*>(QStringLiteral("agentSettings.banner"))->isChecked());
+
+  auto* mode = dialog->findChild<QPushButton*>(QStringLiteral("agentSettings.mode"));
+  mode->click();
+  ASSERT_TRUE(runUntil([&] { return service.mode == ThinkingMode::deeper; }, 2000));
+  EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("agentSettings.modeLabel"))->text(),
+            thinkingmode::label(ThinkingMode::deeper, l10n::stringsFor(dialog)));
+  const int calls = int(service.calls.size());
+  answer.reset();  // dismissed
+  mode->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(service.calls.size(), calls);
+  dialog->findChild<QPushButton*>(QStringLiteral("agentSettings.close"))->click();
 }

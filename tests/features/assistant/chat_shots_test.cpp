@@ -99,6 +99,15 @@ TEST_F(ChatShots, EmptyStateAndHistory) {
   }, size);
   service.history = false;
   service.stored.clear();
+  // The settings dialog on its own (the panel that opens it stays out of the picture).
+  shots::capture(QStringLiteral("chat-settings"), [&]() -> QWidget* {
+    auto* panel = new AgentChatPanel(&service, PanelCallbacks{});
+    QWidget* dialog = panel->showSettings();
+    dialog->setParent(nullptr, Qt::Widget);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    QObject::connect(dialog, &QObject::destroyed, panel, [panel] { panel->deleteLater(); });
+    return dialog;
+  }, QSize(400, 430));
 }
 
 TEST_F(ChatShots, StreamingAndFinishedReplies) {

@@ -20,6 +20,8 @@ class FakeAgentPanel : public AgentPanelPort {
   QList<QList<AttachedFile>> sentFiles;
   QStringList sentTexts;
   QList<ChatSession> stored;
+  bool banner = true;
+  ThinkingMode mode = ThinkingMode::automatic;
 
   void notify() { emit changed(); }
   ChatMessage& add(ChatRole role, const QString& text, QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(9, 5))) {
@@ -99,6 +101,23 @@ class FakeAgentPanel : public AgentPanelPort {
   void deleteSession(const QString& id) override {
     calls << QStringLiteral("deleteSession:%1").arg(id);
     stored.removeIf([&](const ChatSession& s) { return s.id == id; });
+    emit changed();
+  }
+  bool showDashboardBanner() const override { return banner; }
+  void toggleDashboardBanner(bool on) override {
+    banner = on;
+    calls << QStringLiteral("banner:%1").arg(on);
+    emit changed();
+  }
+  void toggleGreetings(bool on) override {
+    greetings = on;
+    calls << QStringLiteral("greetings:%1").arg(on);
+    emit changed();
+  }
+  ThinkingMode thinkingMode() const override { return mode; }
+  void setThinkingMode(ThinkingMode m) override {
+    mode = m;
+    calls << QStringLiteral("mode:%1").arg(thinkingmode::name(m));
     emit changed();
   }
 };
