@@ -17,6 +17,8 @@
 #include "l10n/common_labels_texts.h"
 #include "l10n/memory_custom_tabs_texts.h"
 #include "core/widgets/switch_toggle.h"
+#include "core/files/file_delivery.h"
+#include "core/files/out_file.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/assistant_panel_texts.h"
 #include "l10n/file_store_texts.h"
@@ -27,6 +29,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QMenu>
+#include <QWheelEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -442,7 +445,10 @@ void AgentChatPanel::menuChosen(const QString& key) {
   } else if (key == QLatin1String("full_screen")) {
     if (callbacks_.onToggleFullScreen) callbacks_.onToggleFullScreen();
   } else if (key == QLatin1String("files")) {
-    if (callbacks_.onShowChatFiles) callbacks_.onShowChatFiles();
+    if (callbacks_.onShowChatFiles)
+      callbacks_.onShowChatFiles();
+    else
+      showChatFiles();
   } else if (key == QLatin1String("memory")) {
     if (callbacks_.onOpenMemory) callbacks_.onOpenMemory();
   } else if (key == QLatin1String("copy_chat") || key == QLatin1String("share_chat")) {
@@ -456,6 +462,145 @@ void AgentChatPanel::menuChosen(const QString& key) {
   } else {
     showSettings();
   }
+}
+
+namespace {
+
+QCoro::Task<void> saveChatFile(QPointer<QWidget> context, OutFile file) {
+  auto saving = FileDelivery::instance().save(std::move(file));
+  const DeliveryResult result = co_await saving;
+  if (context) showDeliveryOutcome(context, result);  // the view that asked has gone: nothing
+}
+
+// The picture on a dark ground, fitted, zoomed by the wheel up to six times.
+class PictureView : public QWidget {
+ public:
+  PictureView(QPixmap picture, QWidget* parent) : QWidget(parent), picture_(std::move(picture)) {
+    setObjectName(QStringLiteral("chatFileViewer.picture"));
+  }
+  double zoom() const { return zoom_; }
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override {
+    zoom_ = std::clamp(zoom_ * (e->angleDelta().y() > 0 ? 1.25 : 0.8), 1.0, 6.0);
+    update();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QSizeF s = picture_.deviceIndependentSize();
+    s.scale(size() * 0.92, Qt::KeepAspectRatio);
+    s *= zoom_;
+    const QRectF r((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
+    p.drawPixmap(r, picture_, picture_.rect());
+  }
+
+ private:
+  QPixmap picture_;
+  double zoom_ = 1.0;
+};
+
+}  // namespace
+
+QWidget* AgentChatPanel::showChatFiles() {
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  QList<ChatWorkFile> files = service_->chatFiles();
+  std::reverse(files.begin(), files.end());  // the file added last first
+  auto* sheet = new QDialog(this);
+  sheet->setObjectName(QStringLiteral("chatFiles"));
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->setWindowTitle(sharedViewsTexts(l).uiFilesInChat());
+  sheet->setMinimumWidth(360);
+  auto* v = new QVBoxLayout(sheet);
+  v->setContentsMargins(16, 10, 16, 16);
+  v->setSpacing(4);
+  auto* grab = new QFrame(sheet);
+  grab->setFixedSize(36, 4);
+  grab->setStyleSheet(QStringLiteral("background:%1;border-radius:2px").arg(hex(withOpacity(s.onSurface, 30))));
+  v->addWidget(grab, 0, Qt::AlignHCenter);
+  auto* title = new QLabel(sharedViewsTexts(l).uiFilesInChat(), sheet);
+  title->setStyleSheet(QStringLiteral("font-size:14pt;font-weight:700;color:%1;padding:8px 0").arg(hex(s.onSurface)));
+  v->addWidget(title);
+  const QColor muted = ColorScheme::or_(s.onSurfaceVariant, s.onSurface);
+  if (files.isEmpty()) {
+    auto* none = new QLabel(QStringLiteral("No files in this chat yet. Attach one with the paper clip, or ask Vessio to make an "
+                                           "Excel, Word, PowerPoint or PDF file."),
+                            sheet);
+    none->setObjectName(QStringLiteral("chatFiles.none"));
+    none->setWordWrap(true);
+    none->setStyleSheet(QStringLiteral("color:%1;padding:8px 0 16px 0").arg(hex(muted)));
+    v->addWidget(none);
+  }
+  for (const ChatWorkFile& f : files) {
+    auto* row = new LayoutButton(sheet);
+    row->setObjectName(QStringLiteral("chatFiles.row"));
+    row->setCursor(Qt::PointingHandCursor);
+    row->setStyleSheet(QStringLiteral("#chatFiles\\.row{border:none;border-radius:10px;background:transparent}"
+                                      "#chatFiles\\.row:hover{background:%1}")
+                           .arg(hex(ColorScheme::or_(s.surfaceContainerHigh, s.surface))));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(8, 8, 8, 8);
+    h->setSpacing(12);
+    const FileIconChoice icon = fileIconFor(f.mimeType, s);
+    auto* glyph = new QLabel(row);
+    glyph->setPixmap(fileGlyphIcon(icon.glyph, muted, 24).pixmap(24, 24));
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addWidget(glyph);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* name = new QLabel(row);
+    name->setObjectName(QStringLiteral("chatFiles.name"));
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    name->setStyleSheet(QStringLiteral("color:%1;font-weight:600").arg(hex(s.onSurface)));
+    name->setText(name->fontMetrics().elidedText(f.name, Qt::ElideRight, 250));
+    name->setToolTip(f.name);
+    auto* size = new QLabel(chatFileSize(f.bytes.size()), row);
+    size->setObjectName(QStringLiteral("chatFiles.size"));
+    size->setAttribute(Qt::WA_TransparentForMouseEvents);
+    size->setStyleSheet(QStringLiteral("color:%1;font-size:10pt").arg(hex(muted)));
+    texts->addWidget(name);
+    texts->addWidget(size);
+    h->addLayout(texts, 1);
+    auto* down = new QLabel(row);
+    down->setPixmap(material::pixmap(QStringLiteral("download"), muted, 20));
+    down->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addWidget(down);
+    connect(row, &QPushButton::clicked, sheet, [this, sheet, f] { openChatFile(sheet, f); });  // the sheet stays open
+    v->addWidget(row);
+  }
+  v->addStretch();
+  sheet->open();
+  return sheet;
+}
+
+QWidget* AgentChatPanel::openChatFile(QWidget* context, const ChatWorkFile& file) {
+  const OutFile out{file.bytes, safeFileName(file.name), file.mimeType};
+  QPixmap picture;
+  if (file.mimeType.startsWith(QLatin1String("image/")) && picture.loadFromData(file.bytes)) {
+    const ColorScheme& s = scheme();
+    auto* viewer = new QDialog(context);
+    viewer->setObjectName(QStringLiteral("chatFileViewer"));
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->setStyleSheet(QStringLiteral("#chatFileViewer{background:%1}").arg(hex(s.onSurface)));
+    auto* v = new QVBoxLayout(viewer);
+    v->setContentsMargins(8, 8, 8, 8);
+    auto* top = new QHBoxLayout;
+    auto* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("chatFileViewer.close"), Qt::white, viewer, 24);
+    auto* download = iconButton(QStringLiteral("download"), QStringLiteral("Download"), QStringLiteral("chatFileViewer.download"), Qt::white, viewer, 24);
+    top->addWidget(close);
+    top->addStretch();
+    top->addWidget(download);
+    v->addLayout(top);
+    v->addWidget(new PictureView(picture, viewer), 1);
+    connect(close, &QToolButton::clicked, viewer, &QDialog::close);
+    connect(download, &QToolButton::clicked, viewer, [viewer, out] { saveChatFile(viewer, out); });
+    viewer->resize(window()->size());
+    viewer->open();
+    return viewer;
+  }
+  saveChatFile(context, out);
+  return nullptr;
 }
 
 QWidget* AgentChatPanel::showSettings() {

@@ -45,6 +45,11 @@ class AgentChatPanel : public QWidget {
   // Runs a menu entry by its key ("new_chat", "full_screen", "copy_chat", "share_chat",
   // "files", "memory"; any other opens the settings).
   void menuChosen(const QString& key);
+  // The sheet of the chat's files, the one added last first; a tap opens a picture in a
+  // viewer and saves any other file.
+  QWidget* showChatFiles();
+  // A picture opens in the viewer (answered); any other file goes to the save dialog.
+  QWidget* openChatFile(QWidget* context, const ChatWorkFile& file);
   // The settings dialog; it follows the service while it is open.
   QWidget* showSettings();
   // The thinking-mode sheet; tests pass their own.

@@ -18,6 +18,13 @@
 enum class ChatRole { user, assistant, tool };
 enum class PanelCorner { bottomLeft, bottomRight };
 
+// A file of the current chat as its files sheet lists it: an attachment or a made file.
+struct ChatWorkFile {
+  QString name;
+  QString mimeType;
+  QByteArray bytes;
+};
+
 struct ChatFile {
   QString name;
   QString mimeType;
@@ -112,6 +119,8 @@ class AgentPanelPort : public QObject {
   virtual void toggleGreetings(bool on) = 0;
   virtual ThinkingMode thinkingMode() const = 0;
   virtual void setThinkingMode(ThinkingMode mode) = 0;
+  // The chat's files in the order they were added.
+  virtual QList<ChatWorkFile> chatFiles() const = 0;
 
  signals:
   // Any field above changed.

@@ -97,3 +97,5 @@ QString historyAge(const QDateTime& created, const QDateTime& now) {
   const QDate d = created.toLocalTime().date();
   return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
 }
+
+QString chatFileSize(qint64 bytes) { return QStringLiteral("%1 KB").arg((std::max<qint64>(0, bytes) + 1023) / 1024); }

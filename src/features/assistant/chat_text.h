@@ -15,6 +15,8 @@ QString chatTranscript(const QList<ChatMessage>& messages, const QString& userLa
 // How old a stored chat is, in whole units: "Just now" under a minute (and for a time
 // ahead of now), "5m ago", "3h ago", "2d ago", then the date as 3/11/2025.
 QString historyAge(const QDateTime& created, const QDateTime& now);
+// A chat file's size: kibibytes rounded up, "0 KB" for an empty file.
+QString chatFileSize(qint64 bytes);
 // Bytes of a pending file, from its Base64 length (padding counted), else the length of its
 // extracted text.
 qint64 attachmentBytes(const AttachedFile& file);

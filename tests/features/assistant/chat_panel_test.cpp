@@ -6,6 +6,8 @@
 #include "features/assistant/message_list.h"
 #include "support/run_until.h"
 #include "core/runtime/fake_clock.h"
+#include "fakes/delivery_stand_ins.h"
+#include "core/auth/app_owner.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -548,4 +550,53 @@ TEST_F(Panel, SettingsSwitchesFollowTheServiceAndTheModeSheetSetsOnlyAPickedMode
   QCoreApplication::processEvents();
   EXPECT_EQ(service.calls.size(), calls);
   dialog->findChild<QPushButton*>(QStringLiteral("agentSettings.close"))->click();
+}
+
+TEST(ChatFileSizes, KibibytesRoundedUp) {
+  for (auto [bytes, shown] : {std::pair<qint64, const char*>{0, "0 KB"}, {1, "1 KB"}, {1024, "1 KB"}, {2049, "3 KB"}})
+    EXPECT_EQ(chatFileSize(bytes), QString::fromLatin1(shown)) << bytes;
+}
+
+TEST_F(Panel, TheChatFilesSheetListsTheLastFirstSavesADocumentAndShowsAPicture) {
+  QWidget* sheet = panel->showChatFiles();
+  EXPECT_NE(sheet->findChild<QLabel*>(QStringLiteral("chatFiles.none")), nullptr);
+  sheet->close();
+  QCoreApplication::processEvents();
+
+  QImage img(8, 8, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  service.files = {{QStringLiteral("well:7/report.pdf"), QStringLiteral("application/pdf"), QByteArray(2049, 'x')},
+                   {QStringLiteral("pit.png"), QStringLiteral("image/png"), png}};
+  const QString owner = AppOwner::current();
+  AppOwner::set(QStringLiteral("u1"));  // a guest may take no file out
+  DeliveryStandIns stand;
+  stand.dialogs->answer = stand.path(QStringLiteral("saved.pdf"));
+  sheet = panel->showChatFiles();
+  const auto rows = sheet->findChildren<QPushButton*>(QStringLiteral("chatFiles.row"));
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0]->findChild<QLabel*>(QStringLiteral("chatFiles.name"))->toolTip(), QStringLiteral("pit.png"));
+  EXPECT_EQ(rows[1]->findChild<QLabel*>(QStringLiteral("chatFiles.size"))->text(), QStringLiteral("3 KB"));
+
+  // The document goes to the save dialog under a safe name; the sheet stays.
+  rows[1]->click();
+  ASSERT_TRUE(runUntil([&] { return QFile::exists(stand.path(QStringLiteral("saved.pdf"))); }, 5000));
+  EXPECT_FALSE(stand.dialogs->lastSuggested.contains(QLatin1Char('/')));
+  EXPECT_TRUE(sheet->isVisible());
+
+  // The picture opens in the viewer; nothing is saved until its download button.
+  const int opened = stand.dialogs->opened;
+  QWidget* viewer = panel->openChatFile(sheet, service.files[1]);
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(stand.dialogs->opened, opened);
+  stand.dialogs->answer.reset();  // the save dialog closed: nothing happens
+  viewer->findChild<QToolButton*>(QStringLiteral("chatFileViewer.download"))->click();
+  ASSERT_TRUE(runUntil([&] { return stand.dialogs->opened == opened + 1; }, 5000));
+  viewer->findChild<QToolButton*>(QStringLiteral("chatFileViewer.close"))->click();
+  sheet->close();
+  QCoreApplication::processEvents();
+  AppOwner::set(owner);
 }

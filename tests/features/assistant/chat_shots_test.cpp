@@ -108,6 +108,20 @@ TEST_F(ChatShots, EmptyStateAndHistory) {
     QObject::connect(dialog, &QObject::destroyed, panel, [panel] { panel->deleteLater(); });
     return dialog;
   }, QSize(400, 430));
+  service.files = {{QStringLiteral("kill_sheet_well_7.pdf"), QStringLiteral("application/pdf"), QByteArray(48 * 1024, 'x')},
+                   {QStringLiteral("pit_log.xlsx"), QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"), QByteArray(2049, 'x')},
+                   {QStringLiteral("a very long name of a trip sheet photographed on the rig floor.jpg"), QStringLiteral("image/jpeg"), QByteArray(900 * 1024, 'x')}};
+  for (bool none : {false, true}) {
+    shots::capture(none ? QStringLiteral("chat-files-none") : QStringLiteral("chat-files"), [&]() -> QWidget* {
+      if (none) service.files.clear();
+      auto* panel = new AgentChatPanel(&service, PanelCallbacks{});
+      QWidget* sheet = panel->showChatFiles();
+      sheet->setParent(nullptr, Qt::Widget);
+      sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+      QObject::connect(sheet, &QObject::destroyed, panel, [panel] { panel->deleteLater(); });
+      return sheet;
+    }, QSize(400, none ? 200 : 330));
+  }
 }
 
 TEST_F(ChatShots, StreamingAndFinishedReplies) {

@@ -21,6 +21,7 @@ class FakeAgentPanel : public AgentPanelPort {
   QStringList sentTexts;
   QList<ChatSession> stored;
   bool banner = true;
+  QList<ChatWorkFile> files;
   ThinkingMode mode = ThinkingMode::automatic;
 
   void notify() { emit changed(); }
@@ -120,4 +121,5 @@ class FakeAgentPanel : public AgentPanelPort {
     calls << QStringLiteral("mode:%1").arg(thinkingmode::name(m));
     emit changed();
   }
+  QList<ChatWorkFile> chatFiles() const override { return files; }
 };
