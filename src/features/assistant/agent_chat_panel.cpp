@@ -216,6 +216,9 @@ AgentChatPanel::AgentChatPanel(AgentPanelPort* service, PanelCallbacks callbacks
   MessageListActions actions;
   actions.edit = [this](const ChatMessage& m) { editMessage(m); };
   actions.undo = [this](const ChatMessage& m) { service_->undoFrom(m); };
+  actions.notice = [self = QPointer<AgentChatPanel>(this)](const QString& text) {
+    if (self) self->notify(text);
+  };
   actions.nextStep = [this](const QString& step) {
     if (isAttachStep(step)) {
       pickFiles();
@@ -331,11 +334,11 @@ QWidget* AgentChatPanel::buildHeader() {
     const bool full = service_->fullScreen();
     for (const QString& key : menuKeys(layoutNow().narrow, !service_->messages().isEmpty())) {
       QString icon, label;
-      if (key == QLatin1String("new_chat")) icon = QStringLiteral("add_comment"), label = assistantPanelTexts(tl).vessioNewChat();
+      if (key == QLatin1String("new_chat")) icon = QStringLiteral("edit_note"), label = assistantPanelTexts(tl).vessioNewChat();
       else if (key == QLatin1String("full_screen"))
         icon = full ? QStringLiteral("close_fullscreen") : QStringLiteral("open_in_full"),
         label = full ? assistantPanelTexts(tl).vessioExitFullScreen() : academyTexts(tl).acadFullScreen();
-      else if (key == QLatin1String("copy_chat")) icon = QStringLiteral("copy_all"), label = assistantPanelTexts(tl).chatCopyAll();
+      else if (key == QLatin1String("copy_chat")) icon = QStringLiteral("content_copy"), label = assistantPanelTexts(tl).chatCopyAll();
       else if (key == QLatin1String("share_chat")) icon = QStringLiteral("share"), label = assistantPanelTexts(tl).chatShareAll();
       else if (key == QLatin1String("files")) icon = QStringLiteral("folder_open"), label = sharedViewsTexts(tl).uiFilesInChat();
       else if (key == QLatin1String("memory")) icon = QStringLiteral("psychology"), label = memoryCustomTabsTexts(tl).memoryPanelTitle();

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 enum class ChatRole { user, assistant, tool };
 enum class PanelCorner { bottomLeft, bottomRight };
@@ -119,6 +120,9 @@ class AgentPanelPort : public QObject {
   virtual void toggleGreetings(bool on) = 0;
   virtual ThinkingMode thinkingMode() const = 0;
   virtual void setThinkingMode(ThinkingMode mode) = 0;
+  // Keeps a file made for a reply in the file store; false when that failed (the service
+  // has reported why).
+  virtual QCoro::Task<bool> keepInZephyl(ChatFile file) = 0;
   // The chat's files in the order they were added.
   virtual QList<ChatWorkFile> chatFiles() const = 0;
 

@@ -9,7 +9,10 @@
 #include "features/assistant/attached_file.h"
 #include "features/assistant/markdown_reply.h"
 #include "features/assistant/reply_markup.h"
+#include "core/files/file_delivery.h"
+#include "core/files/out_file.h"
 #include "l10n/assistant_answers_texts.h"
+#include "l10n/common_labels_texts.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/assistant_panel_texts.h"
 
@@ -566,11 +569,49 @@ class MessageRow : public QWidget {
       cv->setContentsMargins(12, 8, 12, 8);
       for (const ChatFile& f : m.exportableFiles) {
         const FileIconChoice icon = fileIconFor(f.mimeType, s);
-        auto* row = new QPushButton(fileGlyphIcon(icon.glyph, icon.color, 22), f.name, card);
+        auto* tile = new QWidget(card);
+        tile->setObjectName(QStringLiteral("downloadTile"));
+        auto* h = new QHBoxLayout(tile);
+        h->setContentsMargins(0, 2, 0, 2);
+        h->setSpacing(8);
+        auto* row = new QPushButton(fileGlyphIcon(icon.glyph, icon.color, 22), f.name, tile);
         row->setObjectName(QStringLiteral("downloadFile"));
         row->setFlat(true);
-        row->setStyleSheet(QStringLiteral("QPushButton{text-align:left;color:%1;padding:4px}").arg(hex(s.onSurface)));
-        cv->addWidget(row);
+        row->setToolTip(f.name);
+        row->setMinimumWidth(40);
+        row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        row->setStyleSheet(QStringLiteral("QPushButton{text-align:left;color:%1;padding:4px;font-weight:600}").arg(hex(s.onSurface)));
+        auto* keep = new QToolButton(tile);
+        keep->setObjectName(QStringLiteral("downloadKeep"));
+        keep->setAutoRaise(true);
+        keep->setIcon(material::icon(QStringLiteral("create_new_folder"), s.primary, 20));
+        keep->setToolTip(assistantPanelTexts(l10n::stringsFor(this)).vessioKeepFile());
+        auto* save = new QPushButton(material::icon(QStringLiteral("download"), s.onPrimary, 16),
+                                     commonLabelsTexts(l10n::stringsFor(this)).commonSave(), tile);
+        save->setObjectName(QStringLiteral("downloadSave"));
+        save->setCursor(Qt::PointingHandCursor);
+        save->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:none;border-radius:16px;padding:8px 14px;font-weight:600}")
+                                .arg(hex(s.onPrimary), hex(s.primary)));
+        h->addWidget(row, 1);
+        h->addWidget(keep);
+        h->addWidget(save);
+        cv->addWidget(tile);
+        connect(row, &QPushButton::clicked, this, [this, f] { saveChatFileAs(this, f); });
+        connect(save, &QPushButton::clicked, this, [this, f] { saveChatFileAs(this, f); });
+        connect(keep, &QToolButton::clicked, this, [this, f] {
+          // The note and its texts are taken now: the row may leave the screen (or the
+          // list) before the file store answers, and the note is still told.
+          const AppLocalizations& l = l10n::stringsFor(this);
+          auto keeping = [](AgentPanelPort* service, ChatFile file, std::function<void(const QString&)> notice, QString kept,
+                            QString failed) -> QCoro::Task<void> {
+            auto asking = service->keepInZephyl(file);
+            const bool ok = co_await asking;
+            if (notice) notice(ok ? kept : failed);
+          };
+          auto task = keeping(service_, f, actions_.notice, assistantPanelTexts(l).vessioFileKept(f.name),
+                              assistantAnswersTexts(l).vessioFailed());
+          Q_UNUSED(task);
+        });
       }
       v->addWidget(card);
       return;
@@ -621,6 +662,22 @@ constexpr int kBottomGap = 8;
 constexpr int kOverscan = 160;  // rows this far beyond the screen are kept built
 
 }  // namespace
+
+void saveChatFileAs(QWidget* context, const ChatFile& file) {
+  auto run = [](QPointer<QWidget> context, ChatFile file) -> QCoro::Task<void> {
+    const auto bytes = QByteArray::fromBase64Encoding(file.base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes) {
+      const auto err = std::make_exception_ptr(std::runtime_error("The file's data is not Base64."));
+      if (context) showDeliveryOutcome(context, DeliveryFailed{DeliveryProblem::unknown, err, {}});
+      co_return;
+    }
+    auto saving = FileDelivery::instance().save(OutFile{*bytes, safeFileName(file.name), file.mimeType});
+    const DeliveryResult result = co_await saving;
+    if (context) showDeliveryOutcome(context, result);
+  };
+  auto task = run(context, file);
+  Q_UNUSED(task);
+}
 
 ChatMessageList::ChatMessageList(AgentPanelPort* service, MessageListActions actions, QWidget* parent)
     : QScrollArea(parent), service_(service), actions_(std::move(actions)) {

@@ -31,7 +31,12 @@ struct MessageListActions {
   std::function<void(const ChatMessage&)> undo;
   std::function<void(const QString& step)> nextStep;  // a tapped next step
   std::function<void(const QString& text)> copy;
+  std::function<void(const QString& text)> notice;  // a short note under the panel
 };
+
+// Saves a file of the chat where the user picks and tells the outcome above `context`
+// (nothing once the context has gone); data that is not Base64 is told as a failed export.
+void saveChatFileAs(QWidget* context, const ChatFile& file);
 
 class ChatMessageList : public QScrollArea {
   Q_OBJECT

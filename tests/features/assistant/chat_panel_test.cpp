@@ -8,6 +8,9 @@
 #include "core/runtime/fake_clock.h"
 #include "fakes/delivery_stand_ins.h"
 #include "core/auth/app_owner.h"
+#include "core/files/out_file.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/assistant_panel_texts.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -598,5 +601,44 @@ TEST_F(Panel, TheChatFilesSheetListsTheLastFirstSavesADocumentAndShowsAPicture) 
   viewer->findChild<QToolButton*>(QStringLiteral("chatFileViewer.close"))->click();
   sheet->close();
   QCoreApplication::processEvents();
+  AppOwner::set(owner);
+}
+
+TEST_F(Panel, ADownloadTileKeepsInTheFileStoreOrSavesWhereTheUserPicks) {
+  ChatMessage& made = service.add(ChatRole::tool, QStringLiteral("Prepared the export"));
+  made.exportableFiles = {{QStringLiteral("kill/sheet.pdf"), QStringLiteral("application/pdf"), QString::fromLatin1(QByteArray("%PDF-1.4").toBase64())},
+                          {QStringLiteral("broken.pdf"), QStringLiteral("application/pdf"), QStringLiteral("not base64 !!")}};
+  service.notify();
+  QCoreApplication::processEvents();
+  auto* list = panel->messageList();
+  const auto keeps = list->findChildren<QToolButton*>(QStringLiteral("downloadKeep"));
+  const auto saves = list->findChildren<QPushButton*>(QStringLiteral("downloadSave"));
+  ASSERT_EQ(keeps.size(), 2);
+  ASSERT_EQ(saves.size(), 2);
+
+  keeps[0]->click();
+  ASSERT_TRUE(runUntil([&] { return !notices.isEmpty(); }, 2000));
+  EXPECT_EQ(service.calls.last(), QStringLiteral("keep:kill/sheet.pdf"));
+  EXPECT_EQ(notices.last(), assistantPanelTexts(l10n::stringsFor(panel.get())).vessioFileKept(QStringLiteral("kill/sheet.pdf")));
+  service.keeps = false;
+  keeps[0]->click();
+  ASSERT_TRUE(runUntil([&] { return notices.size() == 2; }, 2000));
+  EXPECT_EQ(notices.last(), assistantAnswersTexts(l10n::stringsFor(panel.get())).vessioFailed());
+
+  const QString owner = AppOwner::current();
+  AppOwner::set(QStringLiteral("u1"));
+  DeliveryStandIns stand;
+  stand.dialogs->answer = stand.path(QStringLiteral("out.pdf"));
+  saves[0]->click();
+  ASSERT_TRUE(runUntil([&] { return QFile::exists(stand.path(QStringLiteral("out.pdf"))); }, 5000));
+  EXPECT_EQ(stand.dialogs->lastSuggested, safeFileName(QStringLiteral("kill/sheet.pdf")));
+  QFile saved(stand.path(QStringLiteral("out.pdf")));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), QByteArray("%PDF-1.4"));
+  // Data that is not Base64 never reaches the save dialog.
+  const int opened = stand.dialogs->opened;
+  saves[1]->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(stand.dialogs->opened, opened);
   AppOwner::set(owner);
 }

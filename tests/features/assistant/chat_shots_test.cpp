@@ -137,6 +137,17 @@ TEST_F(ChatShots, StreamingAndFinishedReplies) {
       q.questionChoices = {t("Pump 1", "المضخة 1"), t("Pump 2", "المضخة 2")};
     }, size);
   }, size);
+  shots::capture(QStringLiteral("chat-download"), [&] {
+    return framed(&service, [](FakeAgentPanel& s, AgentChatPanel&) {
+      s.chat.clear();
+      s.add(ChatRole::user, t("Make the kill sheet as PDF and the tally as Excel", "اصنع ورقة القتل PDF والجدول Excel"));
+      ChatMessage& made = s.add(ChatRole::tool, t("Prepared the export", "تم تجهيز التصدير"));
+      made.exportableFiles = {{QStringLiteral("Kill sheet well 7.pdf"), QStringLiteral("application/pdf"), QString()},
+                              {QStringLiteral("Tally 5 in DP with a long file name for the rig.xlsx"),
+                               QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"), QString()}};
+      s.add(ChatRole::assistant, t("Both files are ready.", "الملفان جاهزان."));
+    }, size);
+  }, size);
   service.loading = false;
 }
 

@@ -22,6 +22,7 @@ class FakeAgentPanel : public AgentPanelPort {
   QList<ChatSession> stored;
   bool banner = true;
   QList<ChatWorkFile> files;
+  bool keeps = true;  // what keepInZephyl answers
   ThinkingMode mode = ThinkingMode::automatic;
 
   void notify() { emit changed(); }
@@ -122,4 +123,9 @@ class FakeAgentPanel : public AgentPanelPort {
     emit changed();
   }
   QList<ChatWorkFile> chatFiles() const override { return files; }
+  QCoro::Task<bool> keepInZephyl(ChatFile file) override {
+    calls << QStringLiteral("keep:%1").arg(file.name);
+    const bool answer = keeps;
+    co_return answer;
+  }
 };
