@@ -17,6 +17,8 @@
 #include "l10n/common_labels_texts.h"
 #include "l10n/memory_custom_tabs_texts.h"
 #include "core/widgets/switch_toggle.h"
+#include "features/files/services/zephyl_service.h"
+#include "features/files/widgets/brain_file_picker.h"
 #include "core/files/file_delivery.h"
 #include "core/files/out_file.h"
 #include "l10n/assistant_chat_texts.h"
@@ -877,8 +879,18 @@ QWidget* AgentChatPanel::buildComposer() {
       return b;
     };
     auto* browse = option(QStringLiteral("folder_open"), assistantChatTexts(l).vessioAttachBrowse(), QStringLiteral("chatAttachBand.browse"));
-    option(QStringLiteral("photo_camera"), assistantChatTexts(l).vessioAttachCamera(), QStringLiteral("chatAttachBand.camera"));
-    option(QStringLiteral("cloud_queue"), assistantChatTexts(l).vessioAttachFromBrain(), QStringLiteral("chatAttachBand.store"));
+    auto* camera = option(QStringLiteral("photo_camera"), assistantChatTexts(l).vessioAttachCamera(), QStringLiteral("chatAttachBand.camera"));
+    auto* store = option(QStringLiteral("cloud_queue"), assistantChatTexts(l).vessioAttachFromBrain(), QStringLiteral("chatAttachBand.store"));
+    connect(camera, &QPushButton::clicked, this, [this] {
+      attachOpen_ = false;
+      rebuild();
+      takePhoto();
+    });
+    connect(store, &QPushButton::clicked, this, [this] {
+      attachOpen_ = false;
+      rebuild();
+      pickFromStore();
+    });
     row->addStretch();
     auto* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("chatAttachBand.close"), s.onSurface, attachBand_, 18);
     row->addWidget(close);
@@ -1073,6 +1085,59 @@ void AgentChatPanel::addPaths(const QStringList& paths) {
     auto adding = intake->addFiles(std::move(f));
     co_await adding;
   }(&intake_, files);
+}
+
+void AgentChatPanel::takePhoto() {
+  service_->wakeEngine();
+  auto run = [](QPointer<AgentChatPanel> self, CameraPicker picker) -> QCoro::Task<void> {
+    std::optional<PickedFile> photo;
+    bool failed = false;
+    try {
+      if (!picker) throw std::runtime_error("This computer has no camera the app can open.");
+      auto taking = picker(self);
+      photo = co_await taking;
+    } catch (...) {
+      failed = true;
+    }
+    if (!self) co_return;
+    if (failed) {
+      self->notify(fileStoreTexts(l10n::stringsFor(self)).brainCameraFailed());
+      co_return;
+    }
+    if (!photo) co_return;  // closed: nothing
+    auto adding = self->intake_.addFiles({*photo});
+    co_await adding;
+  };
+  auto task = run(this, camera_);
+  Q_UNUSED(task);
+}
+
+void AgentChatPanel::pickFromStore() {
+  service_->wakeEngine();
+  auto run = [](QPointer<AgentChatPanel> self, StorePicker picker) -> QCoro::Task<void> {
+    auto failed = [self](const QString& name) {
+      if (self) self->notify(assistantChatTexts(l10n::stringsFor(self)).assistantFileFailed(name));
+    };
+    QList<PickedFile> files;
+    if (picker) {
+      auto picking = picker(self, failed);
+      files = co_await picking;
+    } else {
+      auto choosing = showBrainFilePicker(self);
+      const QList<BrainFile> chosen = co_await choosing;
+      auto reading = readBrainFiles(ZephylService::instance(), chosen, [] {}, failed,
+                                    [&files](const QString& name, const QByteArray& bytes) -> QCoro::Task<void> {
+                                      files << PickedFile{QString(), name, bytes};
+                                      co_return;
+                                    });
+      co_await reading;
+    }
+    if (!self || files.isEmpty()) co_return;
+    auto adding = self->intake_.addFiles(files);
+    co_await adding;
+  };
+  auto task = run(this, store_);
+  Q_UNUSED(task);
 }
 
 void AgentChatPanel::rebuild() {

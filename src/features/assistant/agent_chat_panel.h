@@ -56,6 +56,17 @@ class AgentChatPanel : public QWidget {
   using ModePicker = std::function<QCoro::Task<std::optional<ThinkingMode>>(QWidget* context, ThinkingMode current)>;
   void setModePicker(ModePicker picker) { modePicker_ = std::move(picker); }
 
+  // The camera: a photo's name and bytes, none when the user closed it; it throws where
+  // there is no camera (the desktop's default on this platform). Tests pass their own.
+  using CameraPicker = std::function<QCoro::Task<std::optional<PickedFile>>(QWidget* context)>;
+  void setCameraPicker(CameraPicker picker) { camera_ = std::move(picker); }
+  // The file store: the chosen files with their bytes (none when dismissed); a file that
+  // could not be read is told by its name through `failed`. Tests pass their own.
+  using StorePicker = std::function<QCoro::Task<QList<PickedFile>>(QWidget* context, std::function<void(const QString&)> failed)>;
+  void setStorePicker(StorePicker picker) { store_ = std::move(picker); }
+  void takePhoto();
+  void pickFromStore();
+
   // The file dialog: answers the chosen paths (none when cancelled). Tests pass their own.
   using FilePicker = std::function<void(QWidget* context, std::function<void(QStringList)> chosen)>;
   void setFilePicker(FilePicker picker) { picker_ = std::move(picker); }
@@ -113,6 +124,8 @@ class AgentChatPanel : public QWidget {
   QScrollArea* historyList_ = nullptr;
   QString historyShape_;
   ModePicker modePicker_;
+  CameraPicker camera_;
+  StorePicker store_;
   QToolButton* menuButton_ = nullptr;
   QToolButton* newChat_ = nullptr;
   QWidget* attachBand_ = nullptr;

@@ -11,6 +11,7 @@
 #include "core/files/out_file.h"
 #include "l10n/assistant_answers_texts.h"
 #include "l10n/assistant_panel_texts.h"
+#include "l10n/file_store_texts.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -641,4 +642,32 @@ TEST_F(Panel, ADownloadTileKeepsInTheFileStoreOrSavesWhereTheUserPicks) {
   QCoreApplication::processEvents();
   EXPECT_EQ(stand.dialogs->opened, opened);
   AppOwner::set(owner);
+}
+
+TEST_F(Panel, TheCameraSaysWhenThereIsNoneAndAPhotoOrStoreFilesBecomePending) {
+  // The desktop's default: no camera here, told as such; nothing becomes pending.
+  panel->takePhoto();
+  ASSERT_TRUE(runUntil([&] { return !notices.isEmpty(); }, 2000));
+  EXPECT_EQ(notices.last(), fileStoreTexts(l10n::stringsFor(panel.get())).brainCameraFailed());
+  EXPECT_TRUE(panel->intake().pending().isEmpty());
+
+  std::optional<PickedFile> photo;  // closed: nothing, no note
+  panel->setCameraPicker([&](QWidget*) -> QCoro::Task<std::optional<PickedFile>> { co_return photo; });
+  notices.clear();
+  panel->takePhoto();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(notices.isEmpty());
+  photo = PickedFile{QString(), QStringLiteral("notes.txt"), QByteArray("SIDPP 450")};
+  panel->takePhoto();
+  ASSERT_TRUE(runUntil([&] { return panel->intake().pending().size() == 1 && !panel->intake().loading(); }, 5000));
+  EXPECT_EQ(panel->intake().pending()[0].name, QStringLiteral("notes.txt"));
+
+  panel->setStorePicker([](QWidget*, std::function<void(const QString&)> failed) -> QCoro::Task<QList<PickedFile>> {
+    failed(QStringLiteral("gone.pdf"));
+    co_return QList<PickedFile>{{QString(), QStringLiteral("tally.csv"), QByteArray("1,9.5\n")}};
+  });
+  panel->pickFromStore();
+  ASSERT_TRUE(runUntil([&] { return panel->intake().pending().size() == 2 && !panel->intake().loading(); }, 5000));
+  EXPECT_EQ(panel->intake().pending()[1].name, QStringLiteral("tally.csv"));
+  EXPECT_TRUE(notices.last().contains(QStringLiteral("gone.pdf")));
 }
