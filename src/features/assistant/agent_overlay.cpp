@@ -1,5 +1,6 @@
 #include "features/assistant/agent_overlay.h"
 
+#include "core/ai/assistant_entry.h"
 #include "core/routing/app_navigators.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
@@ -62,6 +63,10 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
           service_->togglePanel();
         else if (hooks_.askGuestToSignUp)
           hooks_.askGuestToSignUp();
+        else {
+          auto asking = askGuestToSignUpForVessio(std::nullopt, this);  // ends when the sheet closes
+          Q_UNUSED(asking);
+        }
       },
       ButtonPlaceStore{}, this);
   slide_ = new QVariantAnimation(this);
@@ -89,6 +94,15 @@ bool KestroveAgentOverlay::closeOnBack() {
 
 void KestroveAgentOverlay::refresh() {
   const bool signedIn = hooks_.signedIn && hooks_.signedIn();
+  // A guest who signed in gets back the request kept when the button asked for sign-up.
+  const bool justSignedIn = wasSignedIn_.has_value() && !*wasSignedIn_ && signedIn;
+  wasSignedIn_ = signedIn;
+  if (justSignedIn) {
+    if (hooks_.resumeAfterSignIn)
+      hooks_.resumeAfterSignIn();
+    else
+      resumeVessio();
+  }
   const bool authOpen = hooks_.authScreenOpen && hooks_.authScreenOpen();
   button_->setVisible(signedIn || !authOpen);
   button_->setPanelOpen(signedIn && service_->panelOpen());

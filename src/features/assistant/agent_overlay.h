@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class AgentChatPanel;
 class FloatingAgentButton;
@@ -17,7 +18,8 @@ class QVariantAnimation;
 
 struct OverlayHooks {
   std::function<bool()> signedIn;            // a cloud user is signed in
-  std::function<void()> askGuestToSignUp;    // the guest's button
+  std::function<void()> askGuestToSignUp;    // the guest's button (unset: the app's sign-up sheet for the assistant)
+  std::function<void()> resumeAfterSignIn;   // a guest signed in (unset: the app's kept request resumes)
   std::function<void()> onOpened;            // the memory preload
   std::function<void()> onClosed;            // prompt caches dropped, chat summary, promotion
   std::function<bool()> authScreenOpen;      // the login or sign-up screen is on top
@@ -51,6 +53,7 @@ class KestroveAgentOverlay : public QWidget {
   void place();
   AgentPanelPort* service_;
   QWidget* child_;
+  std::optional<bool> wasSignedIn_;
   OverlayHooks hooks_;
   QWidget* scrim_ = nullptr;
   QWidget* area_ = nullptr;

@@ -32,6 +32,7 @@ class Overlay : public ::testing::Test {
     OverlayHooks hooks;
     hooks.signedIn = [this] { return signedIn_; };
     hooks.askGuestToSignUp = [this] { ++guestAsks; };
+    hooks.resumeAfterSignIn = [this] { ++resumes; };
     hooks.onOpened = [this] { events << "opened"; };
     hooks.onClosed = [this] { events << "closed"; };
     overlay = std::make_unique<KestroveAgentOverlay>(&service, new QWidget, hooks);
@@ -44,6 +45,7 @@ class Overlay : public ::testing::Test {
   std::unique_ptr<KestroveAgentOverlay> overlay;
   bool signedIn_ = false;
   int guestAsks = 0;
+  int resumes = 0;
   QStringList events;
 };
 
@@ -64,6 +66,20 @@ TEST_F(Overlay, AGuestGetsTheButtonAndTheSignUpNeverThePanel) {
   QCoreApplication::sendEvent(button, &release);
   EXPECT_EQ(guestAsks, 1);
   EXPECT_FALSE(service.calls.contains(QStringLiteral("toggle")));
+
+  // Signing in resumes the kept request once; later changes do not resume it again.
+  EXPECT_EQ(resumes, 0);
+  signedIn_ = true;
+  overlay->refresh();
+  EXPECT_EQ(resumes, 1);
+  service.notify();
+  EXPECT_EQ(resumes, 1);
+}
+
+TEST_F(Overlay, AUserSignedInFromTheStartResumesNothing) {
+  make(true);
+  service.notify();
+  EXPECT_EQ(resumes, 0);
 }
 
 TEST_F(Overlay, OpeningClosingAndTheBackAction) {
