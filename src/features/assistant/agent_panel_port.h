@@ -102,6 +102,8 @@ class AgentPanelPort : public QObject {
   virtual void removeQueued(int index) = 0;
   virtual void stopGenerating(const QString& note) = 0;
   virtual void undoFrom(const ChatMessage& message) = 0;
+  // Runs the turn again for the user message before `reply` (nothing when there is none).
+  virtual void regenerate(const ChatMessage& reply) = 0;
   virtual void answerQuestion(const QString& messageId, const QString& answer) = 0;
   virtual void draftChanged(const QString& text, const QList<AttachedFile>& files) = 0;
   virtual void draftFileRemoved(const AttachedFile& file) = 0;

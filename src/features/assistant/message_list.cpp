@@ -508,6 +508,17 @@ class MessageRow : public QWidget {
         if (actions_.copy) actions_.copy(plain);
       });
       row->addWidget(copy);
+      // A question's reply is answered through its choices, not asked again.
+      if (m.questionChoices.isEmpty()) {
+        auto* again = new QToolButton(bubble);
+        again->setObjectName(QStringLiteral("bubbleRegenerate"));
+        again->setIcon(material::icon(QStringLiteral("refresh"), withOpacity(ink, 65), 16));
+        again->setToolTip(assistantPanelTexts(l).vessioRegenerate());
+        again->setAutoRaise(true);
+        const ChatMessage reply = m;
+        connect(again, &QToolButton::clicked, this, [this, reply] { service_->regenerate(reply); });
+        row->addWidget(again);
+      }
       c->addLayout(row);
     }
     if (!user && !m.isStreaming && !parsed.nextSteps.isEmpty()) {

@@ -236,6 +236,15 @@ TEST_F(Panel, BubblesTagsSeverityAndTheirActions) {
 
   QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("bubbleUndo")), Qt::LeftButton);
   EXPECT_EQ(service.calls.last(), QStringLiteral("undo:1"));
+
+  // A finished reply can be asked again; a question's reply cannot.
+  auto* again = list->findChild<QToolButton*>(QStringLiteral("bubbleRegenerate"));
+  ASSERT_NE(again, nullptr);
+  again->click();
+  EXPECT_EQ(service.calls.last(), QStringLiteral("regenerate:2"));
+  service.chat[1].questionChoices = {QStringLiteral("Pump 1")};
+  service.notify();
+  EXPECT_EQ(list->findChild<QToolButton*>(QStringLiteral("bubbleRegenerate")), nullptr);
 }
 
 TEST_F(Panel, AStreamingReplyUpdatesOneBubbleAndDecodesPicturesOnce) {

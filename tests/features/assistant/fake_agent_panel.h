@@ -128,4 +128,5 @@ class FakeAgentPanel : public AgentPanelPort {
     const bool answer = keeps;
     co_return answer;
   }
+  void regenerate(const ChatMessage& reply) override { calls << QStringLiteral("regenerate:%1").arg(reply.id); }
 };
