@@ -51,7 +51,7 @@ FloatingAgentButton::FloatingAgentButton(AgentPanelPort* service, std::function<
 }
 
 FloatingAgentButton::~FloatingAgentButton() {
-  for (TimerId t : {doneTimer_, hintTimer_, greetTimer_, dismissTimer_, nudgeTimer_, snapTimer_})
+  for (TimerId t : {doneTimer_, hintTimer_, greetTimer_, dismissTimer_, nudgeTimer_, snapTimer_, longPressTimer_})
     if (t) Timers::instance().cancel(t);
 }
 
@@ -364,6 +364,17 @@ void FloatingAgentButton::mousePressEvent(QMouseEvent* e) {
   pressAt_ = e->position();
   pressed_ = true;
   moved_ = false;
+  longPressed_ = false;
+  if (longPressTimer_) Timers::instance().cancel(longPressTimer_);
+  longPressTimer_ = 0;
+  // Held half a second without moving, the button hides (its tab brings it back).
+  if (service_->showFloatingButton() && buttonRect().contains(e->position()))
+    longPressTimer_ = Timers::instance().singleShot(milliseconds(500), [this] {
+      longPressTimer_ = 0;
+      if (!pressed_ || moved_) return;
+      longPressed_ = true;
+      hideButton();
+    });
 }
 
 void FloatingAgentButton::mouseMoveEvent(QMouseEvent* e) {
@@ -372,6 +383,8 @@ void FloatingAgentButton::mouseMoveEvent(QMouseEvent* e) {
   if (!moved_ && d.manhattanLength() < 6) return;
   if (!moved_) {
     moved_ = true;
+    if (longPressTimer_) Timers::instance().cancel(longPressTimer_);
+    longPressTimer_ = 0;
     beginDrag();
   }
   dragBy(d);
@@ -381,6 +394,12 @@ void FloatingAgentButton::mouseMoveEvent(QMouseEvent* e) {
 void FloatingAgentButton::mouseReleaseEvent(QMouseEvent* e) {
   if (!pressed_) return;
   pressed_ = false;
+  if (longPressTimer_) Timers::instance().cancel(longPressTimer_);
+  longPressTimer_ = 0;
+  if (longPressed_) {  // the press hid the button: its release is no tap
+    longPressed_ = false;
+    return;
+  }
   if (moved_) {
     endDrag();
     return;

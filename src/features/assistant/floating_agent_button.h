@@ -95,6 +95,8 @@ class FloatingAgentButton : public QWidget {
   QPointF dragStart_, pressAt_;
   bool lastBusy_ = false, done_ = false, hint_ = false;
   TimerId doneTimer_ = 0, hintTimer_ = 0, greetTimer_ = 0, dismissTimer_ = 0, nudgeTimer_ = 0, snapTimer_ = 0;
+  TimerId longPressTimer_ = 0;
+  bool longPressed_ = false;
   std::optional<double> snapTarget_;
   QList<Greeting> queue_;
   std::optional<Greeting> greeting_;

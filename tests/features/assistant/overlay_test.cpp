@@ -156,3 +156,33 @@ TEST_F(Overlay, TheButtonRestsByTheCornerAndHidesOnTheTarget) {
   b->showAgain();
   EXPECT_TRUE(service.button);
 }
+
+TEST_F(Overlay, AHeldButtonHidesAndItsReleaseIsNoTap) {
+  make(true);
+  FloatingAgentButton* b = overlay->button();
+  const QPointF centre = b->position() + QPointF(29, 29);
+  auto press = [&] {
+    QMouseEvent e(QEvent::MouseButtonPress, centre, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &e);
+  };
+  auto release = [&] {
+    QMouseEvent e(QEvent::MouseButtonRelease, centre, centre, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &e);
+  };
+  // A short press is a tap.
+  press();
+  clock.advance(499ms);
+  release();
+  EXPECT_EQ(service.calls.last(), QStringLiteral("toggle"));
+  clock.advance(1000ms);  // the cancelled hold does nothing later
+  EXPECT_TRUE(service.button);
+
+  // Held: hidden with the hint, and the release opens nothing.
+  service.calls.clear();
+  press();
+  clock.advance(500ms);
+  EXPECT_FALSE(service.button);
+  EXPECT_TRUE(b->hintShown());
+  release();
+  EXPECT_FALSE(service.calls.contains(QStringLiteral("toggle")));
+}
