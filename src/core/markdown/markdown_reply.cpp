@@ -9,6 +9,7 @@
 #include "core/theme/color_scheme.h"
 #include "core/widgets/dialogs.h"
 #include "l10n/markdown_view_texts.h"
+#include "l10n/reply_table_texts.h"
 #include "l10n/settings_shared_texts.h"
 #include "tesk_latex_view/math_widget.h"
 #include "vellum_view/renderer.h"
@@ -88,6 +89,11 @@ QWidget* replyTable(const std::vector<vellum::CustomTableRow>& rows, const vellu
   Q_UNUSED(config);  // the configuration is not read
   size_t columns = 0;
   for (const auto& r : rows) columns = std::max(columns, r.fields.size());
+  // A model can write a table of thousands of columns or rows; past the caps the grid keeps
+  // its first ones and a note below says so, instead of building a view of every cell.
+  const bool cut = columns > kReplyTableMaxColumns || rows.size() > kReplyTableMaxRows;
+  columns = std::min(columns, kReplyTableMaxColumns);
+  const size_t rowCount = std::min(rows.size(), kReplyTableMaxRows);
   if (columns == 0) {
     auto* empty = new QWidget;
     empty->setObjectName(QStringLiteral("replyTableEmpty"));
@@ -105,7 +111,7 @@ QWidget* replyTable(const std::vector<vellum::CustomTableRow>& rows, const vellu
   layout->setHorizontalSpacing(1);
   layout->setVerticalSpacing(1);
   layout->setSizeConstraint(QLayout::SetFixedSize);  // columns take their widest content
-  for (size_t r = 0; r < rows.size(); ++r) {
+  for (size_t r = 0; r < rowCount; ++r) {
     for (size_t c = 0; c < columns; ++c) {
       const vellum::CustomTableField field = c < rows[r].fields.size() ? rows[r].fields[c] : vellum::CustomTableField{};
       auto* cell = new QLabel(replyCellText(field.text));
@@ -139,7 +145,24 @@ QWidget* replyTable(const std::vector<vellum::CustomTableRow>& rows, const vellu
   grid->adjustSize();
   scroll->setFixedHeight(grid->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
   scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  return scroll;
+  if (!cut) return scroll;
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("replyTableBox"));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+  v->addWidget(scroll);
+  const AppLocalizations& l = l10n::stringsFor(nullptr);
+  auto* note = new QLabel(replyTableTexts(l).replyTableCut(QLocale().toString(qulonglong(kReplyTableMaxColumns)),
+                                                          QLocale().toString(qulonglong(kReplyTableMaxRows))));
+  note->setObjectName(QStringLiteral("replyTableCut"));
+  note->setWordWrap(true);
+  note->setTextFormat(Qt::PlainText);
+  QPalette pal = note->palette();
+  pal.setColor(QPalette::WindowText, ColorScheme::or_(s.onSurfaceVariant, s.onSurface));
+  note->setPalette(pal);
+  v->addWidget(note);
+  return box;
 }
 
 namespace {

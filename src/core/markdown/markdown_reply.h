@@ -20,9 +20,14 @@ namespace markdown {
 std::shared_ptr<const vellum::VellumLook> markdownLook(const ColorScheme& scheme, const AppLocalizations& strings,
                                                        double textScale = 1.0);
 
+// A reply's table shows at most this many columns and rows, then a note.
+inline constexpr size_t kReplyTableMaxColumns = 40;
+inline constexpr size_t kReplyTableMaxRows = 500;
+
 // Every table of a reply: all rows in a grid as wide as its widest cells, scrolling sideways
 // when wider than the reply. Cell texts lose "**" and backticks and are trimmed; header rows
-// sit on the primary container colour in bold. No columns: an empty box of 0 by 0.
+// sit on the primary container colour in bold. No columns: an empty box of 0 by 0. Past the
+// caps, the first columns and rows and a note ("replyTableCut") under them.
 QWidget* replyTable(const std::vector<vellum::CustomTableRow>& rows, const vellum::VellumTextStyle& base,
                     const vellum::VellumConfig& config);
 // The plain text a cell shows.

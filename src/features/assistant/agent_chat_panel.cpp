@@ -1,0 +1,1363 @@
+#include "features/assistant/agent_chat_panel.h"
+
+#include "core/l10n/localization_scope.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/color_scheme.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/file_icons.h"
+#include "core/widgets/file_progress_tile.h"
+#include "core/widgets/material_icons.h"
+#include "features/assistant/attached_file.h"
+#include "features/files/services/folder_paths.h"
+#include "features/assistant/markdown_reply.h"
+#include "features/assistant/message_list.h"
+#include "core/runtime/clock.h"
+#include "features/assistant/chat_text.h"
+#include "l10n/academy_texts.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/memory_custom_tabs_texts.h"
+#include "core/widgets/switch_toggle.h"
+#include "features/files/services/zephyl_service.h"
+#include "features/files/widgets/brain_file_picker.h"
+#include "core/files/file_delivery.h"
+#include "core/files/out_file.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/assistant_panel_texts.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/shared_views_texts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QMenu>
+#include <QWheelEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString hex(const QColor& c) { return c.name(QColor::HexArgb); }
+
+// A flat button holding its own layout: its size is its layout's.
+class LayoutButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+  QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint(); }
+};
+
+// A text of at most two lines at its own width, the rest cut with an ellipsis; text()
+// stays the whole text.
+class TwoLineLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void setText(const QString& text) {
+    full_ = text;
+    fit();
+  }
+  QString text() const { return full_; }
+  bool hasHeightForWidth() const override { return false; }
+  QSize sizeHint() const override { return {120, fontMetrics().lineSpacing() * lines_ + 2}; }
+  QSize minimumSizeHint() const override { return {40, fontMetrics().lineSpacing() * lines_ + 2}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    fit();
+  }
+
+ private:
+  void fit() {
+    const int width = std::max(40, contentsRect().width());
+    QTextLayout layout(full_, font());
+    layout.beginLayout();
+    QList<QTextLine> lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      lines << line;
+    }
+    layout.endLayout();
+    // The break is written out, so the label shows exactly the lines measured here.
+    QString shown = full_;
+    if (lines.size() >= 2) {
+      const QString first = full_.left(lines[1].textStart()).trimmed();
+      const QString rest = full_.mid(lines[1].textStart());
+      shown = first + QLatin1Char('\n') + (lines.size() > 2 ? fontMetrics().elidedText(rest, Qt::ElideRight, width) : rest);
+    }
+    const int count = std::clamp(int(lines.size()), 1, 2);
+    QLabel::setText(shown);
+    if (count != lines_) {
+      lines_ = count;
+      updateGeometry();
+    }
+  }
+  QString full_;
+  int lines_ = 1;
+};
+const ColorScheme& scheme() { return schemeInForce(); }
+
+QToolButton* iconButton(const QString& icon, const QString& tip, const QString& name, const QColor& color, QWidget* parent,
+                        int size = 22) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setIcon(material::icon(icon, color, size));
+  b->setIconSize(QSize(size, size));
+  b->setToolTip(tip);
+  b->setAccessibleName(tip);
+  b->setAutoRaise(true);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+// The file dialog's three groups, English labels as the platform shows them.
+QString dialogFilters() {
+  return QStringLiteral("Images (*.jpg *.jpeg *.png *.gif *.webp *.bmp *.tiff *.ico *.svg);;"
+                        "Documents (*.pdf *.txt *.md *.csv *.log *.json *.xml *.docx *.doc *.xlsx *.xls *.pptx *.ppt *.rtf "
+                        "*.odt *.ods *.odp);;All files (*)");
+}
+
+// A 56-pixel thumbnail of a picture waiting to be sent, with its remove cross.
+class PhotoThumb : public QWidget {
+ public:
+  PhotoThumb(const QString& name, std::optional<QPixmap> picture, bool reading, std::function<void()> onRemove,
+             QWidget* parent)
+      : QWidget(parent), picture_(std::move(picture)), reading_(reading) {
+    setObjectName(QStringLiteral("photoThumb"));
+    setFixedSize(56, 56);
+    setAccessibleName(reading ? name + QStringLiteral(", ") + fileStoreTexts(l10n::stringsFor(this)).fileAdding() : name);
+    if (onRemove) {
+      auto* x = new QToolButton(this);
+      x->setObjectName(QStringLiteral("photoThumb.remove"));
+      x->setIcon(material::icon(QStringLiteral("close"), scheme().surface, 12));
+      x->setGeometry(width() - 20, 2, 18, 18);
+      x->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:9px;border:none}")
+                           .arg(hex(ColorScheme::or_(scheme().onSurfaceVariant, scheme().onSurface))));
+      connect(x, &QToolButton::clicked, this, std::move(onRemove));
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 10, 10);
+    p.setClipPath(clip);
+    if (picture_)
+      p.drawPixmap(rect(), *picture_);
+    else
+      p.fillRect(rect(), ColorScheme::or_(scheme().surfaceContainerHighest, scheme().surface));
+    if (reading_) {
+      p.fillRect(rect(), withOpacity(scheme().surface, 78));
+      p.setPen(QPen(scheme().primary, 3));
+      p.drawArc(QRectF(11, 11, 34, 34), 90 * 16, -270 * 16);
+    }
+  }
+
+ private:
+  std::optional<QPixmap> picture_;
+  bool reading_;
+};
+
+}  // namespace
+
+AgentChatPanel::AgentChatPanel(AgentPanelPort* service, PanelCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), service_(service), callbacks_(std::move(callbacks)) {
+  setObjectName(QStringLiteral("agentChatPanel"));
+  setAcceptDrops(true);
+  setAttribute(Qt::WA_StyledBackground, true);
+  MarkdownReply::preload();  // the first reply renders as Markdown
+  picker_ = [](QWidget* context, std::function<void(QStringList)> chosen) {
+    auto* dialog = new QFileDialog(context);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilter(dialogFilters());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [chosen](const QStringList& f) { chosen(f); });
+    dialog->open();
+  };
+  intake_.setOnAdded([this] { draftChanged(); });
+  connect(&intake_, &AttachmentIntake::changed, this, [this] { rebuildStrip(); });
+
+  root_ = new QVBoxLayout(this);
+  // The overlay decides the panel's height (down to a strip with the drag handle).
+  root_->setSizeConstraint(QLayout::SetNoConstraint);
+  root_->setContentsMargins(0, 0, 0, 0);
+  root_->setSpacing(0);
+  header_ = buildHeader();
+  root_->addWidget(header_);
+  handle_ = new QWidget(this);
+  handle_->setObjectName(QStringLiteral("chatDragHandle"));
+  handle_->setFixedHeight(18);
+  handle_->installEventFilter(this);
+  handle_->setCursor(Qt::SizeVerCursor);
+  root_->addWidget(handle_);
+  auto* divider = new QFrame(this);
+  divider->setObjectName(QStringLiteral("chatDivider"));
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background:%1").arg(hex(withOpacity(scheme().outline, 20))));
+  root_->addWidget(divider);
+
+  area_ = new QStackedWidget(this);
+  // The conversation gives way first when the panel is low: the composer keeps its rows.
+  area_->setMinimumHeight(1);
+  area_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  MessageListActions actions;
+  actions.edit = [this](const ChatMessage& m) { editMessage(m); };
+  actions.undo = [this](const ChatMessage& m) { service_->undoFrom(m); };
+  actions.notice = [self = QPointer<AgentChatPanel>(this)](const QString& text) {
+    if (self) self->notify(text);
+  };
+  actions.nextStep = [this](const QString& step) {
+    if (isAttachStep(step)) {
+      pickFiles();
+      return;
+    }
+    input_->setPlainText(step);
+    send();
+  };
+  actions.copy = [this](const QString& text) {
+    QApplication::clipboard()->setText(text);
+    notify(assistantPanelTexts(l10n::stringsFor(this)).chatCopied());
+  };
+  list_ = new ChatMessageList(service_, actions, area_);
+  empty_ = buildEmptyState();
+  history_ = buildHistory();
+  area_->addWidget(list_);
+  area_->addWidget(empty_);
+  area_->addWidget(history_);
+  root_->addWidget(area_, 1);
+  composer_ = buildComposer();
+  root_->addWidget(composer_);
+
+  dropOverlay_ = new QWidget(this);
+  dropOverlay_->setObjectName(QStringLiteral("chatDropOverlay"));
+  dropOverlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  {
+    const ColorScheme& s = scheme();
+    const AppLocalizations& l = l10n::stringsFor(this);
+    dropOverlay_->setStyleSheet(QStringLiteral("#chatDropOverlay{background:%1;border:2px solid %2;border-radius:24px}")
+                                    // Nearly opaque: the chat under it must not read through the title.
+                                    .arg(hex(withOpacity(composite(withOpacity(s.primary, 10), s.surface), 94)), hex(s.primary)));
+    auto* v = new QVBoxLayout(dropOverlay_);
+    v->addStretch();
+    auto* icon = new QLabel(dropOverlay_);
+    icon->setPixmap(material::pixmap(QStringLiteral("upload"), s.primary, 56));
+    icon->setAlignment(Qt::AlignCenter);
+    auto* title = new QLabel(assistantChatTexts(l).uiDropFiles(), dropOverlay_);
+    title->setObjectName(QStringLiteral("chatDropOverlay.title"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("color:%1;font-size:17pt;font-weight:600").arg(hex(s.primary)));
+    auto* kinds = new QLabel(sharedViewsTexts(l).uiFileKinds(), dropOverlay_);
+    kinds->setAlignment(Qt::AlignCenter);
+    kinds->setStyleSheet(QStringLiteral("color:%1").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+    v->addWidget(icon);
+    v->addWidget(title);
+    v->addWidget(kinds);
+    v->addStretch();
+  }
+  dropOverlay_->hide();
+
+  connect(service_, &AgentPanelPort::changed, this, [this] { onServiceChanged(); });
+  connect(service_, &AgentPanelPort::attachRequested, this, [this] { pickFiles(); });
+  connect(service_, &AgentPanelPort::prefillChanged, this, [this] { takePrefill(); });
+  lastCount_ = service_->messages().size();
+  takePrefill();
+  rebuild();
+}
+
+AgentChatPanel::~AgentChatPanel() {
+  if (!intake_.pending().isEmpty()) service_->draftDiscarded();
+}
+
+void AgentChatPanel::setNotice(Notice notice) {
+  notice_ = notice;
+  intake_.setNotice(std::move(notice));
+}
+
+void AgentChatPanel::notify(const QString& text) {
+  if (notice_)
+    notice_(text);
+  else
+    AppFeedback::showInfo(this, text);
+}
+
+QWidget* AgentChatPanel::buildHeader() {
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto* h = new QWidget(this);
+  h->setObjectName(QStringLiteral("chatHeader"));
+  h->installEventFilter(this);
+  auto* row = new QHBoxLayout(h);
+  row->setContentsMargins(14, 10, 8, 8);
+  row->setSpacing(4);
+  auto* avatar = new QLabel(h);
+  avatar->setPixmap(material::pixmap(QStringLiteral("auto_awesome"), s.primary, 24));
+  row->addWidget(avatar);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(0);
+  auto* title = new QLabel(QStringLiteral("Vessio"), h);
+  title->setObjectName(QStringLiteral("chatHeader.title"));
+  title->setStyleSheet(QStringLiteral("font-size:15pt;font-weight:700;color:%1").arg(hex(s.onSurface)));
+  auto* tagline = new QLabel(assistantPanelTexts(l).assistantTagline(), h);
+  tagline->setObjectName(QStringLiteral("chatHeader.tagline"));
+  tagline->setStyleSheet(QStringLiteral("color:%1").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+  texts->addWidget(title);
+  texts->addWidget(tagline);
+  row->addLayout(texts, 1);
+  const QColor ink = ColorScheme::or_(s.onSurfaceVariant, s.onSurface);
+  historyButton_ = iconButton(QStringLiteral("history"), assistantPanelTexts(l).vessioChatHistory(), QStringLiteral("chatHeader.history"), ink, h);
+  auto* newChat = iconButton(QStringLiteral("edit_note"), assistantPanelTexts(l).vessioNewChat(), QStringLiteral("chatHeader.newChat"), ink, h);
+  fullButton_ = iconButton(QStringLiteral("open_in_full"), academyTexts(l).acadFullScreen(), QStringLiteral("chatHeader.fullScreen"), ink, h);
+  auto* close = iconButton(QStringLiteral("expand_more"), assistantPanelTexts(l).vessioMinimize(), QStringLiteral("chatHeader.close"), ink, h);
+  menuButton_ = iconButton(QStringLiteral("more_vert"), QStringLiteral("More"), QStringLiteral("chatHeader.menu"), ink, h);
+  auto* menu = new QMenu(menuButton_);
+  menu->setObjectName(QStringLiteral("chatMenu"));
+  menu->setMinimumWidth(200);
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    // Built each time it opens: the entries follow the panel's width and the chat.
+    menu->clear();
+    const AppLocalizations& tl = l10n::stringsFor(this);
+    const ColorScheme& cs = scheme();
+    const QColor mc = ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);
+    const bool full = service_->fullScreen();
+    for (const QString& key : menuKeys(layoutNow().narrow, !service_->messages().isEmpty())) {
+      QString icon, label;
+      if (key == QLatin1String("new_chat")) icon = QStringLiteral("edit_note"), label = assistantPanelTexts(tl).vessioNewChat();
+      else if (key == QLatin1String("full_screen"))
+        icon = full ? QStringLiteral("close_fullscreen") : QStringLiteral("open_in_full"),
+        label = full ? assistantPanelTexts(tl).vessioExitFullScreen() : academyTexts(tl).acadFullScreen();
+      else if (key == QLatin1String("copy_chat")) icon = QStringLiteral("content_copy"), label = assistantPanelTexts(tl).chatCopyAll();
+      else if (key == QLatin1String("share_chat")) icon = QStringLiteral("share"), label = assistantPanelTexts(tl).chatShareAll();
+      else if (key == QLatin1String("files")) icon = QStringLiteral("folder_open"), label = sharedViewsTexts(tl).uiFilesInChat();
+      else if (key == QLatin1String("memory")) icon = QStringLiteral("psychology"), label = memoryCustomTabsTexts(tl).memoryPanelTitle();
+      else icon = QStringLiteral("settings"), label = sharedViewsTexts(tl).uiAssistantSettings();
+      QAction* a = menu->addAction(material::icon(icon, mc, 20), label);
+      a->setObjectName(QStringLiteral("chatMenu.") + key);
+      connect(a, &QAction::triggered, this, [this, key] { menuChosen(key); });
+    }
+  });
+  menuButton_->setMenu(menu);
+  menuButton_->setPopupMode(QToolButton::InstantPopup);
+  menuButton_->setStyleSheet(menuButton_->styleSheet() + QStringLiteral("QToolButton::menu-indicator{image:none;width:0}"));
+  row->addWidget(historyButton_);
+  row->addWidget(newChat);
+  row->addWidget(fullButton_);
+  row->addWidget(menuButton_);
+  row->addWidget(close);
+  newChat_ = newChat;
+  connect(historyButton_, &QToolButton::clicked, this, [this] { service_->setShowingHistory(!service_->showingHistory()); });
+  connect(newChat, &QToolButton::clicked, this, [this] { service_->startNewChat(); });
+  connect(fullButton_, &QToolButton::clicked, this, [this] {
+    if (callbacks_.onToggleFullScreen) callbacks_.onToggleFullScreen();
+  });
+  connect(close, &QToolButton::clicked, this, [this] {
+    if (callbacks_.onClose) callbacks_.onClose();
+  });
+  return h;
+}
+
+QWidget* AgentChatPanel::buildEmptyState() {
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto* w = new QWidget(this);
+  w->setObjectName(QStringLiteral("chatEmpty"));
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(24, 16, 24, 16);
+  v->addStretch();
+  auto* icon = new QLabel(w);
+  icon->setPixmap(material::pixmap(QStringLiteral("auto_awesome"), s.primary, 40));
+  icon->setAlignment(Qt::AlignCenter);
+  v->addWidget(icon);
+  auto* title = new QLabel(assistantChatTexts(l).uiHowHelp(), w);
+  title->setObjectName(QStringLiteral("chatEmpty.title"));
+  title->setAlignment(Qt::AlignCenter);
+  title->setWordWrap(true);
+  title->setStyleSheet(QStringLiteral("font-size:17pt;font-weight:700;color:%1").arg(hex(s.onSurface)));
+  v->addWidget(title);
+  auto* hint = new QLabel(assistantChatTexts(l).uiAskAnything(), w);
+  hint->setAlignment(Qt::AlignCenter);
+  hint->setWordWrap(true);
+  hint->setStyleSheet(QStringLiteral("color:%1;padding-bottom:12px").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+  v->addWidget(hint);
+  struct Tip {
+    QString icon, text, prompt;
+    bool pick;
+  };
+  const QList<Tip> tips = {
+      {QStringLiteral("water_drop"), assistantPanelTexts(l).tipKillSheet(), assistantChatTexts(l).tipKillSheetPrompt(), false},
+      {QStringLiteral("straighten"), assistantChatTexts(l).tipHoleVolumes(), assistantChatTexts(l).tipHoleVolumesPrompt(), false},
+      {QStringLiteral("photo_camera"), assistantChatTexts(l).tipPhoto(), assistantPanelTexts(l).tipPhotoPrompt(), true},
+      {QStringLiteral("swap_horiz"), assistantChatTexts(l).tipUnits(), assistantChatTexts(l).tipUnitsPrompt(), false},
+  };
+  for (const Tip& t : tips) {
+    // A flat button whose text wraps (a push button cuts a long line).
+    auto* b = new QPushButton(w);
+    b->setObjectName(QStringLiteral("chatSuggestion"));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("#chatSuggestion{background:%1;border:1px solid %2;border-radius:14px}"
+                                    "#chatSuggestion:hover{border-color:%3}")
+                         .arg(hex(ColorScheme::or_(s.surfaceContainerLow, s.surface)), hex(s.outlineVariant), hex(s.primary)));
+    auto* row = new QHBoxLayout(b);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    auto* icon = new QLabel(b);
+    icon->setPixmap(material::pixmap(t.icon, s.primary, 20));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* text = new QLabel(t.text, b);
+    text->setObjectName(QStringLiteral("chatSuggestion.text"));
+    text->setWordWrap(true);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    text->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(hex(s.onSurface)));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    b->setMinimumHeight(44);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    const QString prompt = t.prompt;
+    const bool pick = t.pick;
+    connect(b, &QPushButton::clicked, this, [this, prompt, pick] { suggestion(prompt, pick); });
+    v->addWidget(b);
+  }
+  v->addStretch();
+  return w;
+}
+
+QStringList AgentChatPanel::menuKeys(bool narrow, bool hasMessages) {
+  QStringList keys;
+  if (narrow) keys << QStringLiteral("new_chat") << QStringLiteral("full_screen");
+  if (hasMessages) keys << QStringLiteral("copy_chat") << QStringLiteral("share_chat");
+  keys << QStringLiteral("files") << QStringLiteral("memory") << QStringLiteral("settings");
+  return keys;
+}
+
+void AgentChatPanel::menuChosen(const QString& key) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  if (key == QLatin1String("new_chat")) {
+    service_->startNewChat();
+  } else if (key == QLatin1String("full_screen")) {
+    if (callbacks_.onToggleFullScreen) callbacks_.onToggleFullScreen();
+  } else if (key == QLatin1String("files")) {
+    if (callbacks_.onShowChatFiles)
+      callbacks_.onShowChatFiles();
+    else
+      showChatFiles();
+  } else if (key == QLatin1String("memory")) {
+    if (callbacks_.onOpenMemory) callbacks_.onOpenMemory();
+  } else if (key == QLatin1String("copy_chat") || key == QLatin1String("share_chat")) {
+    const QString text = chatTranscript(service_->messages(), assistantPanelTexts(l).chatYou());
+    if (key == QLatin1String("share_chat") && callbacks_.onShareText) {
+      callbacks_.onShareText(text, QStringLiteral("Vessio"));
+    } else {
+      QApplication::clipboard()->setText(text);
+      notify(assistantPanelTexts(l).chatCopied());
+    }
+  } else {
+    showSettings();
+  }
+}
+
+namespace {
+
+QCoro::Task<void> saveChatFile(QPointer<QWidget> context, OutFile file) {
+  auto saving = FileDelivery::instance().save(std::move(file));
+  const DeliveryResult result = co_await saving;
+  if (context) showDeliveryOutcome(context, result);  // the view that asked has gone: nothing
+}
+
+// The picture on a dark ground, fitted, zoomed by the wheel up to six times.
+class PictureView : public QWidget {
+ public:
+  PictureView(QPixmap picture, QWidget* parent) : QWidget(parent), picture_(std::move(picture)) {
+    setObjectName(QStringLiteral("chatFileViewer.picture"));
+  }
+  double zoom() const { return zoom_; }
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override {
+    zoom_ = std::clamp(zoom_ * (e->angleDelta().y() > 0 ? 1.25 : 0.8), 1.0, 6.0);
+    update();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QSizeF s = picture_.deviceIndependentSize();
+    s.scale(size() * 0.92, Qt::KeepAspectRatio);
+    s *= zoom_;
+    const QRectF r((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
+    p.drawPixmap(r, picture_, picture_.rect());
+  }
+
+ private:
+  QPixmap picture_;
+  double zoom_ = 1.0;
+};
+
+}  // namespace
+
+QWidget* AgentChatPanel::showChatFiles() {
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  QList<ChatWorkFile> files = service_->chatFiles();
+  std::reverse(files.begin(), files.end());  // the file added last first
+  auto* sheet = new QDialog(this);
+  sheet->setObjectName(QStringLiteral("chatFiles"));
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->setWindowTitle(sharedViewsTexts(l).uiFilesInChat());
+  sheet->setMinimumWidth(360);
+  auto* v = new QVBoxLayout(sheet);
+  v->setContentsMargins(16, 10, 16, 16);
+  v->setSpacing(4);
+  auto* grab = new QFrame(sheet);
+  grab->setFixedSize(36, 4);
+  grab->setStyleSheet(QStringLiteral("background:%1;border-radius:2px").arg(hex(withOpacity(s.onSurface, 30))));
+  v->addWidget(grab, 0, Qt::AlignHCenter);
+  auto* title = new QLabel(sharedViewsTexts(l).uiFilesInChat(), sheet);
+  title->setStyleSheet(QStringLiteral("font-size:14pt;font-weight:700;color:%1;padding:8px 0").arg(hex(s.onSurface)));
+  v->addWidget(title);
+  const QColor muted = ColorScheme::or_(s.onSurfaceVariant, s.onSurface);
+  if (files.isEmpty()) {
+    auto* none = new QLabel(QStringLiteral("No files in this chat yet. Attach one with the paper clip, or ask Vessio to make an "
+                                           "Excel, Word, PowerPoint or PDF file."),
+                            sheet);
+    none->setObjectName(QStringLiteral("chatFiles.none"));
+    none->setWordWrap(true);
+    none->setStyleSheet(QStringLiteral("color:%1;padding:8px 0 16px 0").arg(hex(muted)));
+    v->addWidget(none);
+  }
+  for (const ChatWorkFile& f : files) {
+    auto* row = new LayoutButton(sheet);
+    row->setObjectName(QStringLiteral("chatFiles.row"));
+    row->setCursor(Qt::PointingHandCursor);
+    row->setStyleSheet(QStringLiteral("#chatFiles\\.row{border:none;border-radius:10px;background:transparent}"
+                                      "#chatFiles\\.row:hover{background:%1}")
+                           .arg(hex(ColorScheme::or_(s.surfaceContainerHigh, s.surface))));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(8, 8, 8, 8);
+    h->setSpacing(12);
+    const FileIconChoice icon = fileIconFor(f.mimeType, s);
+    auto* glyph = new QLabel(row);
+    glyph->setPixmap(fileGlyphIcon(icon.glyph, muted, 24).pixmap(24, 24));
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addWidget(glyph);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* name = new QLabel(row);
+    name->setObjectName(QStringLiteral("chatFiles.name"));
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    name->setStyleSheet(QStringLiteral("color:%1;font-weight:600").arg(hex(s.onSurface)));
+    name->setText(name->fontMetrics().elidedText(f.name, Qt::ElideRight, 250));
+    name->setToolTip(f.name);
+    auto* size = new QLabel(chatFileSize(f.bytes.size()), row);
+    size->setObjectName(QStringLiteral("chatFiles.size"));
+    size->setAttribute(Qt::WA_TransparentForMouseEvents);
+    size->setStyleSheet(QStringLiteral("color:%1;font-size:10pt").arg(hex(muted)));
+    texts->addWidget(name);
+    texts->addWidget(size);
+    h->addLayout(texts, 1);
+    auto* down = new QLabel(row);
+    down->setPixmap(material::pixmap(QStringLiteral("download"), muted, 20));
+    down->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addWidget(down);
+    connect(row, &QPushButton::clicked, sheet, [this, sheet, f] { openChatFile(sheet, f); });  // the sheet stays open
+    v->addWidget(row);
+  }
+  v->addStretch();
+  sheet->open();
+  return sheet;
+}
+
+QWidget* AgentChatPanel::openChatFile(QWidget* context, const ChatWorkFile& file) {
+  const OutFile out{file.bytes, safeFileName(file.name), file.mimeType};
+  QPixmap picture;
+  if (file.mimeType.startsWith(QLatin1String("image/")) && picture.loadFromData(file.bytes)) {
+    const ColorScheme& s = scheme();
+    auto* viewer = new QDialog(context);
+    viewer->setObjectName(QStringLiteral("chatFileViewer"));
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->setStyleSheet(QStringLiteral("#chatFileViewer{background:%1}").arg(hex(s.onSurface)));
+    auto* v = new QVBoxLayout(viewer);
+    v->setContentsMargins(8, 8, 8, 8);
+    auto* top = new QHBoxLayout;
+    auto* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("chatFileViewer.close"), Qt::white, viewer, 24);
+    auto* download = iconButton(QStringLiteral("download"), QStringLiteral("Download"), QStringLiteral("chatFileViewer.download"), Qt::white, viewer, 24);
+    top->addWidget(close);
+    top->addStretch();
+    top->addWidget(download);
+    v->addLayout(top);
+    v->addWidget(new PictureView(picture, viewer), 1);
+    connect(close, &QToolButton::clicked, viewer, &QDialog::close);
+    connect(download, &QToolButton::clicked, viewer, [viewer, out] { saveChatFile(viewer, out); });
+    viewer->resize(window()->size());
+    viewer->open();
+    return viewer;
+  }
+  saveChatFile(context, out);
+  return nullptr;
+}
+
+QWidget* AgentChatPanel::showSettings() {
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto* dialog = new QDialog(this);
+  dialog->setObjectName(QStringLiteral("agentSettings"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(sharedViewsTexts(l).uiAssistantSettings());
+  dialog->setMinimumWidth(360);
+  auto* v = new QVBoxLayout(dialog);
+  v->setContentsMargins(20, 16, 20, 12);
+  v->setSpacing(6);
+  auto* title = new QLabel(sharedViewsTexts(l).uiAssistantSettings(), dialog);
+  title->setStyleSheet(QStringLiteral("font-size:15pt;font-weight:700;color:%1").arg(hex(s.onSurface)));
+  v->addWidget(title);
+  const QColor muted = ColorScheme::or_(s.onSurfaceVariant, s.onSurface);
+  auto addSwitch = [&](const QString& name, const QString& text, const QString& sub, std::function<void(bool)> changed) {
+    auto* row = new QWidget(dialog);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 6, 0, 6);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* t = new QLabel(text, row);
+    t->setWordWrap(true);
+    t->setStyleSheet(QStringLiteral("color:%1;font-weight:600").arg(hex(s.onSurface)));
+    auto* st = new QLabel(sub, row);
+    st->setWordWrap(true);
+    st->setStyleSheet(QStringLiteral("color:%1;font-size:10pt").arg(hex(muted)));
+    texts->addWidget(t);
+    texts->addWidget(st);
+    h->addLayout(texts, 1);
+    auto* sw = new SwitchToggle(row);
+    sw->setObjectName(name);
+    sw->setCheckable(true);
+    h->addWidget(sw, 0, Qt::AlignVCenter);
+    connect(sw, &QAbstractButton::toggled, dialog, [changed](bool on) { changed(on); });
+    v->addWidget(row);
+    return sw;
+  };
+  auto* banner = addSwitch(QStringLiteral("agentSettings.banner"), sharedViewsTexts(l).uiDashboardBanner(),
+                           sharedViewsTexts(l).uiDashboardBannerSub(), [this](bool on) { service_->toggleDashboardBanner(on); });
+  auto* button = addSwitch(QStringLiteral("agentSettings.button"), assistantPanelTexts(l).vessioButtonSetting(),
+                           assistantPanelTexts(l).vessioButtonSettingHint(), [this](bool on) { service_->toggleFloatingButton(on); });
+  auto* greetings = addSwitch(QStringLiteral("agentSettings.greetings"), assistantPanelTexts(l).vessioGreetings(),
+                              assistantPanelTexts(l).vessioGreetingsHint(), [this](bool on) { service_->toggleGreetings(on); });
+
+  auto* mode = new QPushButton(dialog);
+  mode->setObjectName(QStringLiteral("agentSettings.mode"));
+  mode->setFlat(true);
+  mode->setCursor(Qt::PointingHandCursor);
+  auto* mh = new QHBoxLayout(mode);
+  mh->setContentsMargins(0, 8, 0, 8);
+  auto* modeIcon = new QLabel(mode);
+  modeIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* mt = new QVBoxLayout;
+  mt->setSpacing(2);
+  auto* modeTitle = new QLabel(assistantPanelTexts(l).vessioThinkingMode(), mode);
+  modeTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+  modeTitle->setStyleSheet(QStringLiteral("color:%1;font-weight:600").arg(hex(s.onSurface)));
+  auto* modeLabel = new QLabel(mode);
+  modeLabel->setObjectName(QStringLiteral("agentSettings.modeLabel"));
+  modeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  modeLabel->setStyleSheet(QStringLiteral("color:%1;font-size:10pt").arg(hex(muted)));
+  mt->addWidget(modeTitle);
+  mt->addWidget(modeLabel);
+  mh->addWidget(modeIcon);
+  mh->addSpacing(8);
+  mh->addLayout(mt, 1);
+  mode->setMinimumHeight(56);
+  v->addWidget(mode);
+  connect(mode, &QPushButton::clicked, dialog, [this, dialog] {
+    QPointer<QDialog> d = dialog;
+    QPointer<AgentChatPanel> self = this;
+    auto pick = [](QPointer<AgentChatPanel> self, QPointer<QDialog> d, ModePicker picker, ThinkingMode current) -> QCoro::Task<void> {
+      auto asking = picker ? picker(d, current) : showThinkingModeSheet(d, current);
+      const std::optional<ThinkingMode> chosen = co_await asking;
+      if (self && chosen) self->service_->setThinkingMode(*chosen);  // dismissed: nothing changes
+    };
+    auto task = pick(self, d, modePicker_, service_->thinkingMode());
+    Q_UNUSED(task);
+  });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  auto* close = new QPushButton(commonLabelsTexts(l).commonClose(), dialog);
+  close->setObjectName(QStringLiteral("agentSettings.close"));
+  close->setFlat(true);
+  connect(close, &QPushButton::clicked, dialog, &QDialog::close);
+  buttons->addWidget(close);
+  v->addLayout(buttons);
+
+  // The dialog follows the service, so a switch shows its new state at once.
+  auto follow = [this, banner, button, greetings, modeIcon, modeLabel] {
+    const QSignalBlocker b1(banner), b2(button), b3(greetings);
+    banner->setChecked(service_->showDashboardBanner());
+    button->setChecked(service_->showFloatingButton());
+    greetings->setChecked(service_->showGreetings());
+    const ThinkingMode m = service_->thinkingMode();
+    const AppLocalizations& tl = l10n::stringsFor(this);
+    modeIcon->setPixmap(material::pixmap(thinkingmode::icon(m), scheme().primary, 22));
+    modeLabel->setText(thinkingmode::label(m, tl));
+  };
+  follow();
+  connect(service_, &AgentPanelPort::changed, dialog, follow);
+  dialog->open();
+  return dialog;
+}
+
+QWidget* AgentChatPanel::buildHistory() {
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto* w = new QWidget(this);
+  w->setObjectName(QStringLiteral("chatHistory"));
+  auto* outer = new QVBoxLayout(w);
+  outer->setContentsMargins(0, 0, 0, 0);
+
+  historyEmpty_ = new QWidget(w);
+  historyEmpty_->setObjectName(QStringLiteral("chatHistory.empty"));
+  auto* v = new QVBoxLayout(historyEmpty_);
+  v->addStretch();
+  auto* icon = new QLabel(historyEmpty_);
+  icon->setPixmap(material::pixmap(QStringLiteral("history"), withOpacity(ColorScheme::or_(s.onSurfaceVariant, s.onSurface), 45), 64));
+  icon->setAlignment(Qt::AlignCenter);
+  v->addWidget(icon);
+  auto* title = new QLabel(assistantChatTexts(l).uiNoChatHistory(), historyEmpty_);
+  title->setAlignment(Qt::AlignCenter);
+  title->setWordWrap(true);
+  title->setStyleSheet(QStringLiteral("font-weight:600;color:%1").arg(hex(s.onSurface)));
+  v->addWidget(title);
+  auto* sub = new QLabel(assistantChatTexts(l).uiChatsAppearHere(), historyEmpty_);
+  sub->setAlignment(Qt::AlignCenter);
+  sub->setWordWrap(true);
+  sub->setStyleSheet(QStringLiteral("color:%1").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+  v->addWidget(sub);
+  auto* back = new QPushButton(assistantPanelTexts(l).vessioBackToChat(), historyEmpty_);
+  back->setObjectName(QStringLiteral("chatHistory.back"));
+  connect(back, &QPushButton::clicked, this, [this] { service_->setShowingHistory(false); });
+  v->addWidget(back, 0, Qt::AlignCenter);
+  v->addStretch();
+  outer->addWidget(historyEmpty_);
+
+  historyList_ = new QScrollArea(w);
+  historyList_->setObjectName(QStringLiteral("chatHistory.list"));
+  historyList_->setFrameShape(QFrame::NoFrame);
+  historyList_->setWidgetResizable(true);
+  historyList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  historyList_->viewport()->setAutoFillBackground(false);
+  outer->addWidget(historyList_);
+  historyList_->hide();
+  return w;
+}
+
+void AgentChatPanel::rebuildHistory() {
+  const QList<ChatSession> sessions = service_->sessions();
+  // A reply streaming behind the history notifies many times a second: the tiles are made
+  // again only when the sessions change or the history is opened anew.
+  QStringList shape;
+  for (const ChatSession& c : sessions)
+    shape << c.id + QChar(1) + c.preview + QChar(1) + QString::number(c.messageCount) + QChar(1) + c.createdAt.toString(Qt::ISODate);
+  const QString joined = shape.join(QChar(0));
+  if (historyList_->widget() && joined == historyShape_ && history_->isVisible()) return;
+  historyShape_ = joined;
+  historyEmpty_->setVisible(sessions.isEmpty());
+  historyList_->setVisible(!sessions.isEmpty());
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const QColor muted = ColorScheme::or_(s.onSurfaceVariant, s.onSurface);
+  auto* tiles = new QWidget;
+  tiles->setObjectName(QStringLiteral("chatHistory.tiles"));
+  tiles->setAutoFillBackground(false);
+  auto* v = new QVBoxLayout(tiles);
+  v->setContentsMargins(12, 8, 12, 8);
+  v->setSpacing(4);
+  const QDateTime now = Clock::instance().now();
+  for (const ChatSession& session : sessions) {
+    // A flat button holding its own layout, so that the whole tile takes the tap and the
+    // delete button inside it takes its own.
+    auto* tile = new LayoutButton(tiles);
+    tile->setObjectName(QStringLiteral("historyTile"));
+    tile->setProperty("sessionId", session.id);
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setStyleSheet(QStringLiteral("#historyTile{background:%1;border:none;border-radius:12px;text-align:left}"
+                                       "#historyTile:hover{background:%2}")
+                            .arg(hex(ColorScheme::or_(s.surfaceContainerLow, s.surface)),
+                                 hex(ColorScheme::or_(s.surfaceContainerHigh, s.surface))));
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(10, 10, 6, 10);
+    row->setSpacing(10);
+    auto* badge = new QLabel(tile);
+    badge->setFixedSize(36, 36);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(material::pixmap(QStringLiteral("chat_bubble_outline"), s.primary, 18));
+    badge->setStyleSheet(QStringLiteral("background:%1;border-radius:10px").arg(hex(withOpacity(s.primary, 12))));
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(badge, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* preview = new TwoLineLabel(tile);
+    preview->setObjectName(QStringLiteral("historyTile.preview"));
+    preview->setTextFormat(Qt::PlainText);
+    preview->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    preview->setStyleSheet(QStringLiteral("color:%1;font-size:13pt;font-weight:600;background:transparent").arg(hex(s.onSurface)));
+    const QString shown = session.preview.trimmed().isEmpty() ? QStringLiteral("Untitled chat") : session.preview.simplified();
+    preview->setText(shown);
+    preview->setToolTip(shown);
+    texts->addWidget(preview);
+    auto* meta = new QHBoxLayout;
+    meta->setSpacing(4);
+    auto* age = new QLabel(historyAge(session.createdAt, now), tile);
+    age->setObjectName(QStringLiteral("historyTile.age"));
+    age->setAttribute(Qt::WA_TransparentForMouseEvents);
+    age->setStyleSheet(QStringLiteral("color:%1;font-size:10pt;background:transparent").arg(hex(muted)));
+    auto* countIcon = new QLabel(tile);
+    countIcon->setPixmap(material::pixmap(QStringLiteral("chat"), muted, 12));
+    countIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* count = new QLabel(QString::number(session.messageCount), tile);
+    count->setObjectName(QStringLiteral("historyTile.count"));
+    count->setAttribute(Qt::WA_TransparentForMouseEvents);
+    count->setStyleSheet(QStringLiteral("color:%1;font-size:10pt;background:transparent").arg(hex(muted)));
+    meta->addWidget(age);
+    meta->addSpacing(6);
+    meta->addWidget(countIcon);
+    meta->addWidget(count);
+    meta->addStretch();
+    texts->addLayout(meta);
+    row->addLayout(texts, 1);
+    auto* del = new QToolButton(tile);
+    del->setObjectName(QStringLiteral("historyTile.delete"));
+    del->setAutoRaise(true);
+    del->setToolTip(commonLabelsTexts(l).commonDelete());
+    del->setIcon(material::icon(QStringLiteral("delete_outline"), muted, 20));
+    del->setCursor(Qt::PointingHandCursor);
+    row->addWidget(del, 0, Qt::AlignVCenter);
+    const QString id = session.id;
+    connect(tile, &QPushButton::clicked, this, [this, id] { service_->loadSession(id); });
+    // No confirmation and no undo: the row goes at once.
+    connect(del, &QToolButton::clicked, this, [this, id] { service_->deleteSession(id); });
+    tile->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    v->addWidget(tile);
+  }
+  v->addStretch();
+  // The old tiles go once this change is handled: a delete button may be the caller.
+  QWidget* old = historyList_->takeWidget();
+  historyList_->setWidget(tiles);
+  if (old) old->deleteLater();
+}
+
+QWidget* AgentChatPanel::buildComposer() {
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto* c = new QWidget(this);
+  c->setObjectName(QStringLiteral("chatComposer"));
+  auto* v = new QVBoxLayout(c);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+
+  attachBand_ = new QWidget(c);
+  attachBand_->setObjectName(QStringLiteral("chatAttachBand"));
+  {
+    auto* row = new QHBoxLayout(attachBand_);
+    row->setContentsMargins(12, 8, 12, 4);
+    row->setSpacing(8);
+    auto option = [&](const QString& icon, const QString& text, const QString& name) {
+      auto* b = new QPushButton(material::icon(icon, s.primary, 18), text, attachBand_);
+      b->setObjectName(name);
+      b->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border-radius:12px;padding:8px 10px}")
+                           .arg(hex(s.onSurface), hex(ColorScheme::or_(s.surfaceContainerHigh, s.surface))));
+      row->addWidget(b);
+      return b;
+    };
+    auto* browse = option(QStringLiteral("folder_open"), assistantChatTexts(l).vessioAttachBrowse(), QStringLiteral("chatAttachBand.browse"));
+    auto* camera = option(QStringLiteral("photo_camera"), assistantChatTexts(l).vessioAttachCamera(), QStringLiteral("chatAttachBand.camera"));
+    auto* store = option(QStringLiteral("cloud_queue"), assistantChatTexts(l).vessioAttachFromBrain(), QStringLiteral("chatAttachBand.store"));
+    connect(camera, &QPushButton::clicked, this, [this] {
+      attachOpen_ = false;
+      rebuild();
+      takePhoto();
+    });
+    connect(store, &QPushButton::clicked, this, [this] {
+      attachOpen_ = false;
+      rebuild();
+      pickFromStore();
+    });
+    row->addStretch();
+    auto* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("chatAttachBand.close"), s.onSurface, attachBand_, 18);
+    row->addWidget(close);
+    connect(browse, &QPushButton::clicked, this, [this] {
+      attachOpen_ = false;
+      rebuild();
+      pickFiles();
+    });
+    connect(close, &QToolButton::clicked, this, [this] {
+      attachOpen_ = false;
+      rebuild();
+    });
+  }
+  v->addWidget(attachBand_);
+
+  editingBanner_ = new QWidget(c);
+  editingBanner_->setObjectName(QStringLiteral("chatEditing"));
+  {
+    auto* row = new QHBoxLayout(editingBanner_);
+    row->setContentsMargins(14, 6, 8, 0);
+    auto* icon = new QLabel(editingBanner_);
+    icon->setPixmap(material::pixmap(QStringLiteral("edit"), s.primary, 16));
+    auto* text = new QLabel(assistantChatTexts(l).assistantEditing(), editingBanner_);
+    text->setStyleSheet(QStringLiteral("color:%1;font-weight:600").arg(hex(s.primary)));
+    auto* cancel = iconButton(QStringLiteral("close"), QStringLiteral("Cancel"), QStringLiteral("chatEditing.cancel"), s.onSurface, editingBanner_, 16);
+    row->addWidget(icon);
+    row->addWidget(text, 1);
+    row->addWidget(cancel);
+    connect(cancel, &QToolButton::clicked, this, [this] {
+      editing_.reset();
+      input_->clear();
+      rebuild();
+    });
+  }
+  v->addWidget(editingBanner_);
+
+  queued_ = new QWidget(c);
+  queued_->setObjectName(QStringLiteral("chatQueued"));
+  new QVBoxLayout(queued_);
+  queued_->layout()->setContentsMargins(12, 6, 12, 0);
+  v->addWidget(queued_);
+
+  strip_ = new QWidget(c);
+  strip_->setObjectName(QStringLiteral("pendingFilesStrip"));
+  new QHBoxLayout(strip_);
+  strip_->layout()->setContentsMargins(12, 8, 12, 4);
+  strip_->layout()->setSpacing(8);
+  v->addWidget(strip_);
+
+  auto* bar = new QFrame(c);
+  bar->setObjectName(QStringLiteral("chatInputBar"));
+  bar->setStyleSheet(QStringLiteral("#chatInputBar{background:%1;border:1px solid %2;border-radius:22px}")
+                         .arg(hex(ColorScheme::or_(s.surfaceContainerHigh, s.surface)), hex(s.outlineVariant)));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(6, 4, 6, 4);
+  row->setSpacing(4);
+  attach_ = iconButton(QStringLiteral("add"), assistantPanelTexts(l).vessioAttachFile(), QStringLiteral("chatAttach"), s.primary, bar, 24);
+  input_ = new QPlainTextEdit(bar);
+  input_->setObjectName(QStringLiteral("chatInput"));
+  input_->setFrameShape(QFrame::NoFrame);
+  input_->setTabChangesFocus(true);
+  input_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;color:%1;font-size:11pt}").arg(hex(s.onSurface)));
+  input_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  input_->installEventFilter(this);
+  send_ = iconButton(QStringLiteral("arrow_upward"), QStringLiteral("Send"), QStringLiteral("chatSend"), s.onPrimary, bar, 20);
+  send_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px}QToolButton:disabled{background:%2}")
+                           .arg(hex(s.primary), hex(withOpacity(s.onSurface, 12))));
+  stop_ = iconButton(QStringLiteral("crop_square"), assistantChatTexts(l).assistantStop(), QStringLiteral("chatStop"), s.onPrimary, bar, 20);
+  stop_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px}").arg(hex(s.error)));
+  row->addWidget(attach_, 0, Qt::AlignBottom);
+  row->addWidget(input_, 1);
+  row->addWidget(stop_, 0, Qt::AlignBottom);
+  row->addWidget(send_, 0, Qt::AlignBottom);
+  auto* barBox = new QWidget(c);
+  auto* barLayout = new QHBoxLayout(barBox);
+  barLayout->setContentsMargins(10, 6, 10, 10);
+  barLayout->addWidget(bar);
+  v->addWidget(barBox);
+
+  connect(attach_, &QToolButton::clicked, this, [this] {
+    attachOpen_ = !attachOpen_;
+    rebuild();
+  });
+  connect(send_, &QToolButton::clicked, this, [this] { send(); });
+  connect(stop_, &QToolButton::clicked, this,
+          [this] { service_->stopGenerating(assistantChatTexts(l10n::stringsFor(this)).assistantStopped()); });
+  connect(input_, &QPlainTextEdit::textChanged, this, [this] {
+    const bool has = !input_->toPlainText().trimmed().isEmpty();
+    if (has != hasText_) {
+      hasText_ = has;
+      rebuild();
+    }
+    adjustInputHeight();
+    draftChanged();
+  });
+  return c;
+}
+
+void AgentChatPanel::adjustInputHeight() {
+  const AgentPanelLayout l = layoutNow();
+  // The document's laid-out height (wrapped lines count), within 36 … the layout's maximum;
+  // past it the field scrolls.
+  const int text = int(input_->document()->size().height() * input_->fontMetrics().lineSpacing()) + 12;
+  const int wanted = std::clamp(text, 36, std::max(36, int(l.inputMaxHeight)));
+  input_->setFixedHeight(wanted);
+  input_->setVerticalScrollBarPolicy(text > wanted ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void AgentChatPanel::draftChanged() {
+  if (intake_.pending().isEmpty()) return;
+  service_->draftChanged(input_->toPlainText(), intake_.pending());
+}
+
+void AgentChatPanel::takePrefill() {
+  const std::optional<QString> text = service_->prefill();
+  if (!text || text->isEmpty()) return;
+  service_->setPrefill(std::nullopt);
+  input_->setPlainText(*text);
+  QTextCursor c = input_->textCursor();
+  c.movePosition(QTextCursor::End);
+  input_->setTextCursor(c);
+}
+
+void AgentChatPanel::onServiceChanged() {
+  const qsizetype count = service_->messages().size();
+  const bool grew = count != lastCount_;
+  lastCount_ = count;
+  rebuild();
+  if (grew) list_->scrollToBottom();
+}
+
+void AgentChatPanel::send() {
+  const QString text = input_->toPlainText().trimmed();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  if (intake_.loading()) {
+    notify(assistantChatTexts(l).assistantWaitForFiles());
+    return;
+  }
+  if (text.isEmpty() && intake_.pending().isEmpty()) return;
+  const std::optional<ChatMessage> edited = editing_;
+  const QList<AttachedFile> files = intake_.takePending();
+  hasText_ = false;
+  editing_.reset();
+  input_->clear();
+  if (service_->isLoading() && !edited) {
+    service_->queueMessage(text, files);
+    rebuild();
+    return;
+  }
+  if (edited)
+    service_->resendEdited(*edited, text, files);
+  else
+    service_->sendMessage(text, files);
+  rebuild();
+  list_->scrollToBottom();
+}
+
+void AgentChatPanel::editMessage(const ChatMessage& message) {
+  editing_ = message;
+  input_->setPlainText(message.content);
+  QTextCursor c = input_->textCursor();
+  c.movePosition(QTextCursor::End);
+  input_->setTextCursor(c);
+  input_->setFocus();
+  rebuild();
+}
+
+void AgentChatPanel::suggestion(const QString& text, bool pickFile) {
+  if (pickFile) {
+    attachOpen_ = !attachOpen_;
+    rebuild();
+    return;
+  }
+  input_->setPlainText(text);
+  send();
+}
+
+void AgentChatPanel::pickFiles() {
+  QPointer<AgentChatPanel> self(this);
+  picker_(this, [self](QStringList paths) {
+    if (self) self->addPaths(paths);
+  });
+}
+
+void AgentChatPanel::addPaths(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  service_->wakeEngine();
+  QList<PickedFile> files;
+  for (const QString& p : paths) files << PickedFile{p, {}, {}};
+  // Ends by itself; the intake guards itself against the panel going away.
+  [](AttachmentIntake* intake, QList<PickedFile> f) -> QCoro::Task<void> {
+    auto adding = intake->addFiles(std::move(f));
+    co_await adding;
+  }(&intake_, files);
+}
+
+void AgentChatPanel::takePhoto() {
+  service_->wakeEngine();
+  auto run = [](QPointer<AgentChatPanel> self, CameraPicker picker) -> QCoro::Task<void> {
+    std::optional<PickedFile> photo;
+    bool failed = false;
+    try {
+      if (!picker) throw std::runtime_error("This computer has no camera the app can open.");
+      auto taking = picker(self);
+      photo = co_await taking;
+    } catch (...) {
+      failed = true;
+    }
+    if (!self) co_return;
+    if (failed) {
+      self->notify(fileStoreTexts(l10n::stringsFor(self)).brainCameraFailed());
+      co_return;
+    }
+    if (!photo) co_return;  // closed: nothing
+    auto adding = self->intake_.addFiles({*photo});
+    co_await adding;
+  };
+  auto task = run(this, camera_);
+  Q_UNUSED(task);
+}
+
+void AgentChatPanel::pickFromStore() {
+  service_->wakeEngine();
+  auto run = [](QPointer<AgentChatPanel> self, StorePicker picker) -> QCoro::Task<void> {
+    auto failed = [self](const QString& name) {
+      if (self) self->notify(assistantChatTexts(l10n::stringsFor(self)).assistantFileFailed(name));
+    };
+    QList<PickedFile> files;
+    if (picker) {
+      auto picking = picker(self, failed);
+      files = co_await picking;
+    } else {
+      auto choosing = showBrainFilePicker(self);
+      const QList<BrainFile> chosen = co_await choosing;
+      auto reading = readBrainFiles(ZephylService::instance(), chosen, [] {}, failed,
+                                    [&files](const QString& name, const QByteArray& bytes) -> QCoro::Task<void> {
+                                      files << PickedFile{QString(), name, bytes};
+                                      co_return;
+                                    });
+      co_await reading;
+    }
+    if (!self || files.isEmpty()) co_return;
+    auto adding = self->intake_.addFiles(files);
+    co_await adding;
+  };
+  auto task = run(this, store_);
+  Q_UNUSED(task);
+}
+
+void AgentChatPanel::rebuild() {
+  const AgentPanelLayout l = layoutNow();
+  const bool history = service_->showingHistory();
+  header_->setVisible(l.showHeader);
+  handle_->setVisible(!l.showHeader);
+  if (history) {
+    rebuildHistory();
+    area_->setCurrentWidget(history_);
+  }
+  else if (!service_->messages().isEmpty())
+    area_->setCurrentWidget(list_);
+  else
+    area_->setCurrentWidget(empty_);
+  list_->refresh();
+  composer_->setVisible(!history);
+  attachBand_->setVisible(attachOpen_);
+  editingBanner_->setVisible(editing_.has_value());
+  const bool busy = service_->isLoading();
+  const bool stopShown = busy && !hasText_ && intake_.pending().isEmpty();
+  stop_->setVisible(stopShown);
+  send_->setVisible(!stopShown);
+  send_->setEnabled(hasText_ || !intake_.pending().isEmpty());
+  const AppLocalizations& tl = l10n::stringsFor(this);
+  // The long hint only where it fits whole (a cut hint reads as a broken one).
+  const QString longHint = assistantPanelTexts(tl).vessioInputHintLong();
+  const bool fits = input_->fontMetrics().horizontalAdvance(longHint) + 24 < input_->width();
+  input_->setPlaceholderText(l.narrow || !fits ? assistantPanelTexts(tl).vessioInputHint() : longHint);
+  fullButton_->setVisible(!l.narrow);
+  newChat_->setVisible(!l.narrow);
+  historyButton_->setIcon(material::icon(history ? QStringLiteral("chat") : QStringLiteral("history"),
+                                         ColorScheme::or_(scheme().onSurfaceVariant, scheme().onSurface), 22));
+  rebuildQueue();
+  rebuildStrip();
+  adjustInputHeight();
+}
+
+void AgentChatPanel::rebuildQueue() {
+  QLayout* lay = queued_->layout();
+  QLayoutItem* item;
+  while ((item = lay->takeAt(0))) {
+    delete item->widget();
+    delete item;
+  }
+  const QList<QueuedMessage> queue = service_->queue();
+  queued_->setVisible(!queue.isEmpty());
+  const ColorScheme& s = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  for (int i = 0; i < queue.size(); ++i) {
+    QStringList names;
+    for (const AttachedFile& f : queue[i].files) names << f.name;
+    const QString label = queue[i].text.isEmpty() ? names.join(QStringLiteral(", ")) : queue[i].text;
+    auto* row = new QFrame(queued_);
+    row->setObjectName(QStringLiteral("chatQueued.row"));
+    row->setStyleSheet(QStringLiteral("#chatQueued\\.row{background:%1;border-radius:12px}").arg(hex(withOpacity(s.primary, 8))));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(10, 4, 4, 4);
+    auto* texts = new QVBoxLayout;
+    auto* t = new QLabel(label, row);
+    t->setObjectName(QStringLiteral("chatQueued.text"));
+    t->setTextFormat(Qt::PlainText);
+    t->setStyleSheet(QStringLiteral("color:%1").arg(hex(s.onSurface)));
+    auto* sub = new QLabel(service_->isLoading() ? assistantChatTexts(l).assistantQueuedNext()
+                                                 : assistantChatTexts(l).assistantQueuedWaiting(),
+                           row);
+    sub->setStyleSheet(QStringLiteral("color:%1;font-size:9pt").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+    texts->addWidget(t);
+    texts->addWidget(sub);
+    h->addLayout(texts, 1);
+    auto* now = new QPushButton(assistantChatTexts(l).assistantSendNow(), row);
+    now->setObjectName(QStringLiteral("chatQueued.sendNow"));
+    auto* remove = iconButton(QStringLiteral("close"), QStringLiteral("Remove"), QStringLiteral("chatQueued.remove"), s.onSurface, row, 16);
+    h->addWidget(now);
+    h->addWidget(remove);
+    connect(now, &QPushButton::clicked, this, [this] { service_->sendQueuedNow(); });
+    connect(remove, &QToolButton::clicked, this, [this, i] { service_->removeQueued(i); });
+    lay->addWidget(row);
+  }
+}
+
+void AgentChatPanel::rebuildStrip() {
+  QLayout* lay = strip_->layout();
+  QLayoutItem* item;
+  while ((item = lay->takeAt(0))) {
+    delete item->widget();
+    delete item;
+  }
+  const QList<AttachedFile>& pending = intake_.pending();
+  const QStringList& loading = intake_.loadingNames();
+  const bool any = !pending.isEmpty() || !loading.isEmpty();
+  strip_->setVisible(any);
+  if (!any) {
+    if (send_) send_->setEnabled(hasText_);
+    return;
+  }
+  const ColorScheme& s = scheme();
+  for (qsizetype i = 0; i < pending.size(); ++i) {
+    const AttachedFile f = pending[i];
+    auto remove = [this, f] {
+      intake_.removePending(f.id);
+      service_->draftFileRemoved(f);
+      draftChanged();
+    };
+    const std::optional<FileProgress> progress = service_->fileProgressOf(f);
+    if (attachedIsImage(f)) {
+      if (auto pm = ChatPictures::thumbnail(f.base64, 56)) {
+        lay->addWidget(new PhotoThumb(f.name, pm, false, remove, strip_));
+        continue;
+      }
+    }
+    FileProgressTile::Spec spec;
+    spec.name = f.name;
+    const FileIconChoice icon = fileIconFor(f.mimeType, s);
+    spec.icon = fileGlyphIcon(icon.glyph, icon.color, 26);
+    spec.progress = progress;
+    const qint64 bytes = attachmentBytes(f);
+    if (bytes >= 1) spec.detail = formatBytes(bytes);
+    spec.width = 176;
+    spec.onRemove = remove;
+    auto* tile = new FileProgressTile(spec, strip_);
+    tile->setObjectName(QStringLiteral("pendingFile"));
+    lay->addWidget(tile);
+  }
+  for (const QString& name : loading) {
+    const QString mime = mimeOfFileName(name);
+    if (mime.startsWith(QLatin1String("image/"))) {
+      lay->addWidget(new PhotoThumb(name, std::nullopt, true, {}, strip_));
+      continue;
+    }
+    FileProgressTile::Spec spec;
+    spec.name = name;
+    const FileIconChoice icon = fileIconFor(mime, s);
+    spec.icon = fileGlyphIcon(icon.glyph, icon.color, 26);
+    spec.progress = FileProgress::reading();
+    spec.width = 176;
+    auto* tile = new FileProgressTile(spec, strip_);
+    tile->setObjectName(QStringLiteral("loadingFile"));
+    lay->addWidget(tile);
+  }
+  static_cast<QHBoxLayout*>(lay)->addStretch();
+  if (send_) send_->setEnabled(hasText_ || !pending.isEmpty());
+}
+
+void AgentChatPanel::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  dropOverlay_->setGeometry(rect());
+  rebuild();
+}
+
+void AgentChatPanel::dragEnterEvent(QDragEnterEvent* e) {
+  if (!e->mimeData()->hasUrls()) return;
+  e->acceptProposedAction();
+  dragging_ = true;
+  dropOverlay_->setGeometry(rect());
+  dropOverlay_->show();
+  dropOverlay_->raise();
+}
+
+void AgentChatPanel::dragLeaveEvent(QDragLeaveEvent*) {
+  dragging_ = false;
+  dropOverlay_->hide();
+}
+
+void AgentChatPanel::dropEvent(QDropEvent* e) {
+  dragging_ = false;
+  dropOverlay_->hide();
+  QStringList paths;
+  for (const QUrl& u : e->mimeData()->urls())
+    if (u.isLocalFile()) paths << u.toLocalFile();
+  e->acceptProposedAction();
+  addPaths(paths);
+}
+
+bool AgentChatPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == input_ && event->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ShiftModifier)) {
+      send();
+      return true;
+    }
+  }
+  if (watched == header_ || watched == handle_) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      dragFrom_ = static_cast<QMouseEvent*>(event)->globalPosition();
+      headerDrag_ = true;
+    } else if (event->type() == QEvent::MouseMove && headerDrag_) {
+      const QPointF now = static_cast<QMouseEvent*>(event)->globalPosition();
+      if (callbacks_.onDragHeight) callbacks_.onDragHeight(now.y() - dragFrom_.y());
+      dragFrom_ = now;
+    } else if (event->type() == QEvent::MouseButtonRelease && headerDrag_) {
+      headerDrag_ = false;
+      if (callbacks_.onDragEnd) callbacks_.onDragEnd();
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+      if (callbacks_.onToggleFullScreen) callbacks_.onToggleFullScreen();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void AgentChatPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const ColorScheme& s = scheme();
+  QPainterPath path;
+  const QRectF r = QRectF(rect());
+  path.moveTo(r.left(), r.bottom());
+  path.lineTo(r.left(), r.top() + 24);
+  path.quadTo(r.left(), r.top(), r.left() + 24, r.top());
+  path.lineTo(r.right() - 24, r.top());
+  path.quadTo(r.right(), r.top(), r.right(), r.top() + 24);
+  path.lineTo(r.right(), r.bottom());
+  path.closeSubpath();
+  p.fillPath(path, s.surface);
+  p.setPen(QPen(withOpacity(s.outline, 25), 1));
+  p.drawPath(path);
+  if (!handle_->isHidden()) {
+    const QRectF grip(width() / 2.0 - 18, 7, 36, 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(s.onSurface, 30));
+    p.drawRoundedRect(grip, 2, 2);
+  }
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+// What the chat panel, the overlay and the floating button need of the assistant service:
+// the conversation they show and the operations they call. The service satisfies it; the
+// views never hold a conversation of their own.
+
+#include "core/ai/agent_settings.h"
+#include "core/ai/engine_early_uploads.h"
+#include "core/files/file_progress.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+enum class ChatRole { user, assistant, tool };
+enum class PanelCorner { bottomLeft, bottomRight };
+
+// A file of the current chat as its files sheet lists it: an attachment or a made file.
+struct ChatWorkFile {
+  QString name;
+  QString mimeType;
+  QByteArray bytes;
+};
+
+struct ChatFile {
+  QString name;
+  QString mimeType;
+  QString base64;  // the file's bytes
+};
+
+// One message of the chat as the panel shows it.
+struct ChatMessage {
+  QString id;
+  ChatRole role = ChatRole::user;
+  QString content;
+  QDateTime timestamp;
+  bool isStreaming = false;
+  QList<AttachedFile> fileAttachments;
+  QStringList imageBase64List;
+  QList<ChatFile> exportableFiles;
+  std::optional<QString> toolName;
+  QStringList questionChoices;
+  std::optional<QString> questionAnswer;
+  bool isFinal = false;
+  std::optional<int> rating;
+  bool reported = false;
+};
+
+// A stored chat as the history lists it.
+struct ChatSession {
+  QString id;
+  QDateTime createdAt;
+  QString preview;
+  int messageCount = 0;
+};
+
+struct QueuedMessage {
+  QList<AttachedFile> files;
+  QString text;
+};
+
+class AgentPanelPort : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+
+  virtual QList<ChatMessage> messages() const = 0;
+  virtual bool isLoading() const = 0;
+  virtual bool stoppedByUser() const = 0;
+  virtual bool showingHistory() const = 0;
+  virtual void setShowingHistory(bool on) = 0;
+  virtual bool panelOpen() const = 0;
+  virtual bool fullScreen() const = 0;
+  virtual PanelCorner corner() const = 0;
+  virtual std::optional<double> panelHeight() const = 0;
+  virtual std::optional<double> panelWidth() const = 0;
+  virtual bool showFloatingButton() const = 0;
+  virtual bool showGreetings() const = 0;
+  virtual QList<QueuedMessage> queue() const = 0;
+  // The text other parts of the app leave for the input; the panel takes it.
+  virtual std::optional<QString> prefill() const = 0;
+  virtual void setPrefill(std::optional<QString> text) = 0;
+
+  virtual void openPanel() = 0;
+  virtual void closePanel() = 0;
+  virtual void togglePanel() = 0;
+  virtual void setFullScreen(bool on) = 0;
+  virtual void resizePanel(std::optional<double> height, std::optional<double> width) = 0;
+  virtual void savePanelSize() = 0;
+  virtual void toggleFloatingButton(bool show) = 0;
+  virtual void startNewChat() = 0;
+  virtual void wakeEngine() = 0;
+
+  virtual void sendMessage(const QString& text, const QList<AttachedFile>& files) = 0;
+  virtual void resendEdited(const ChatMessage& message, const QString& text, const QList<AttachedFile>& extra) = 0;
+  virtual void queueMessage(const QString& text, const QList<AttachedFile>& files) = 0;
+  virtual void sendQueuedNow() = 0;
+  virtual void removeQueued(int index) = 0;
+  virtual void stopGenerating(const QString& note) = 0;
+  virtual void undoFrom(const ChatMessage& message) = 0;
+  // Runs the turn again for the user message before `reply` (nothing when there is none).
+  virtual void regenerate(const ChatMessage& reply) = 0;
+  virtual void answerQuestion(const QString& messageId, const QString& answer) = 0;
+  virtual void draftChanged(const QString& text, const QList<AttachedFile>& files) = 0;
+  virtual void draftFileRemoved(const AttachedFile& file) = 0;
+  virtual void draftDiscarded() = 0;
+  virtual std::optional<FileProgress> fileProgressOf(const AttachedFile& file) const = 0;
+
+  // The stored chats, the most recently saved first.
+  virtual QList<ChatSession> sessions() const = 0;
+  // Saves the current chat, loads the chosen one and hides the history.
+  virtual void loadSession(const QString& id) = 0;
+  virtual void deleteSession(const QString& id) = 0;
+
+  // The switches of the assistant's settings; each change is stored by the service.
+  virtual bool showDashboardBanner() const = 0;
+  virtual void toggleDashboardBanner(bool on) = 0;
+  virtual void toggleGreetings(bool on) = 0;
+  virtual ThinkingMode thinkingMode() const = 0;
+  virtual void setThinkingMode(ThinkingMode mode) = 0;
+  // Keeps a file made for a reply in the file store; false when that failed (the service
+  // has reported why).
+  virtual QCoro::Task<bool> keepInZephyl(ChatFile file) = 0;
+  // The chat's files in the order they were added.
+  virtual QList<ChatWorkFile> chatFiles() const = 0;
+
+ signals:
+  // Any field above changed.
+  void changed();
+  // The service asks the panel to open the file dialog.
+  void attachRequested();
+  void prefillChanged();
+};

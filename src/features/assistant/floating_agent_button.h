@@ -1,0 +1,107 @@
+#pragma once
+
+// The round assistant button above every page: dragged, it settles at the edge of the
+// panel's side and keeps its height; it shows a ring while a turn runs and a green tick for
+// 4 s after one finished; dropped on the hide target (or long-pressed) it leaves a small
+// tab at the edge that brings it back. Beside it stand the status pill and the greetings.
+
+#include "core/runtime/clock.h"
+#include "features/assistant/agent_panel_port.h"
+#include "features/assistant/overlay_geometry.h"
+#include "features/assistant/vessio_greeter.h"
+
+#include <QPointF>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QToolButton;
+
+// Whether views jump to their end states instead of animating. Qt gives no such flag on
+// every platform: KESTROVE_REDUCE_MOTION=1 (or a test) turns it on.
+namespace ReducedMotion {
+bool enabled();
+void setForTests(std::optional<bool> on);
+}  // namespace ReducedMotion
+
+struct ButtonPlaceStore {
+  std::optional<double> x, y;  // the saved place, as read at start
+  std::function<void(QPointF)> save;
+};
+
+// What the greetings read of the app, injectable for tests.
+struct GreetingSource {
+  std::function<std::optional<QString>()> currentUid;
+  std::function<std::optional<QString>()> greetingName;
+  std::function<QStringList()> habits;
+  std::function<std::optional<QString>()> topRoute;
+};
+
+class FloatingAgentButton : public QWidget {
+  Q_OBJECT
+ public:
+  // A layer over the whole overlay; only the button, its slot and the tab take input.
+  FloatingAgentButton(AgentPanelPort* service, std::function<void()> onTap, ButtonPlaceStore store,
+                      QWidget* parent = nullptr);
+  ~FloatingAgentButton() override;
+
+  void setPanelOpen(bool open);
+  void setGreetingSource(GreetingSource source) { source_ = std::move(source); }
+  QPointF position() const { return position_; }
+  bool done() const { return done_; }
+  bool hintShown() const { return hint_; }
+  bool overTarget() const { return overTarget_; }
+  std::optional<Greeting> currentGreeting() const { return greeting_; }
+  ButtonMetrics metrics() const;
+
+  // Drags in overlay coordinates (the gesture handlers call these).
+  void beginDrag();
+  void dragBy(QPointF delta);
+  void endDrag();
+  void hideButton();
+  void showAgain();
+  void showNudge();
+  // The snap's end state (tests and reduced motion).
+  void finishSnap();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  bool event(QEvent* e) override;
+
+ private:
+  void onService();
+  void applyCornerRule();
+  void snapTo(double x);
+  void scheduleGreeting();
+  void showNextGreeting();
+  void hideGreetings();
+  void layoutSlot();
+  QRectF buttonRect() const { return QRectF(position_, QSizeF(kButtonSize, kButtonSize)); }
+  QRectF tabRect() const;
+
+  AgentPanelPort* service_;
+  std::function<void()> onTap_;
+  ButtonPlaceStore store_;
+  GreetingSource source_;
+  QPointF position_;
+  bool positioned_ = false;
+  bool panelOpen_ = false;
+  bool dragging_ = false, overTarget_ = false, pressed_ = false, moved_ = false;
+  QPointF dragStart_, pressAt_;
+  bool lastBusy_ = false, done_ = false, hint_ = false;
+  TimerId doneTimer_ = 0, hintTimer_ = 0, greetTimer_ = 0, dismissTimer_ = 0, nudgeTimer_ = 0, snapTimer_ = 0;
+  TimerId longPressTimer_ = 0;
+  bool longPressed_ = false;
+  std::optional<double> snapTarget_;
+  QList<Greeting> queue_;
+  std::optional<Greeting> greeting_;
+  bool greetingIsNudge_ = false;
+  int nudges_ = 0;
+  QWidget* slot_ = nullptr;
+  QLabel* slotText_ = nullptr;
+};

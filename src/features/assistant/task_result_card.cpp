@@ -1,0 +1,237 @@
+#include "features/assistant/task_result_card.h"
+
+#include "core/l10n/localization_scope.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/color_scheme.h"
+#include "core/widgets/material_icons.h"
+#include "features/assistant/chat_text.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/assistant_panel_texts.h"
+#include "l10n/grid_tools_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/shared_views_texts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+QString hex(const QColor& c) { return c.name(QColor::HexArgb); }
+
+bool isShownValue(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::QString: return true;
+    default: return false;
+  }
+}
+
+QString valueText(const QVariant& v) {
+  if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) return resultNumber(v.toDouble());
+  return v.toString();
+}
+
+// An input's plain text: reals in the shortest form that reads back, whole ones with ".0".
+QString inputText(const QVariant& v) {
+  if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+    const double d = v.toDouble();
+    QString t = QString::number(d, 'g', QLocale::FloatingPointShortest);
+    if (std::isfinite(d) && !t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e'))) t += QStringLiteral(".0");
+    return t;
+  }
+  return v.toString();
+}
+
+QWidget* row(const QString& label, const QString& value, bool small, QWidget* parent) {
+  const ColorScheme& s = schemeInForce();
+  auto* w = new QWidget(parent);
+  w->setObjectName(QStringLiteral("taskResultRow"));
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 6);
+  h->setSpacing(8);
+  auto* l = new QLabel(label, w);
+  l->setObjectName(QStringLiteral("taskResultRow.label"));
+  l->setWordWrap(true);
+  auto* v = new QLabel(value, w);
+  v->setObjectName(QStringLiteral("taskResultRow.value"));
+  v->setWordWrap(true);
+  // Key texts are English even in a right-to-left chat: the sides follow the chat, not the
+  // text's own direction.
+  const bool rtl = parent ? parent->layoutDirection() == Qt::RightToLeft : false;
+  l->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+  v->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop);
+  const QString color = small ? hex(s.outline) : hex(s.onSurface);
+  l->setStyleSheet(QStringLiteral("color:%1;%2").arg(color, small ? QStringLiteral("font-size:9pt") : QString()));
+  v->setStyleSheet(QStringLiteral("color:%1;font-weight:500;%2").arg(color, small ? QStringLiteral("font-size:9pt") : QString()));
+  h->addWidget(l, 1, Qt::AlignTop);
+  h->addWidget(v, 0, Qt::AlignTop);
+  return w;
+}
+
+}  // namespace
+
+std::pair<int, int> TaskProgressIndicator::counts(int collected, int required) {
+  const int c = std::max(collected, 0);
+  return {c, std::max(required, c + 1)};
+}
+
+QString TaskProgressIndicator::label(const QString& field, const QWidget* context) {
+  const AppLocalizations& l = l10n::stringsFor(context);
+  const QString name = field.isEmpty() ? QString() : assistantAnswersTexts(l).vessioFieldName(field.toLower());
+  return name.isEmpty() ? assistantPanelTexts(l).vessioTaskLabel() : name;
+}
+
+TaskProgressIndicator::TaskProgressIndicator(const QString& field, int collected, int required, TaskProgressState state,
+                                             QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("taskProgress"));
+  const ColorScheme& s = schemeInForce();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const auto [c, total] = counts(collected, required);
+  auto* box = new QFrame(this);
+  box->setObjectName(QStringLiteral("taskProgressBox"));
+  box->setStyleSheet(QStringLiteral("#taskProgressBox{background:%1;border:1px solid %2;border-radius:10px}")
+                         .arg(hex(ColorScheme::or_(s.surfaceContainerHighest, s.surface)), hex(s.outlineVariant)));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(4, 8, 4, 8);
+  outer->addWidget(box);
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(12, 12, 12, 12);
+  v->setSpacing(8);
+  auto* top = new QHBoxLayout;
+  auto* icon = new QLabel(box);
+  icon->setPixmap(material::pixmap(QStringLiteral("engineering"), s.primary, 16));
+  auto* name = new QLabel(label(field, this), box);
+  name->setObjectName(QStringLiteral("taskProgress.label"));
+  name->setStyleSheet(QStringLiteral("color:%1;font-weight:600").arg(hex(s.primary)));
+  auto* count = new QLabel(assistantPanelTexts(l).vessioInputsProgress(c, total), box);
+  count->setObjectName(QStringLiteral("taskProgress.count"));
+  count->setStyleSheet(QStringLiteral("color:%1;font-size:9pt").arg(hex(s.outline)));
+  top->addWidget(icon);
+  top->addWidget(name, 1);
+  top->addWidget(count);
+  v->addLayout(top);
+  auto* bar = new QProgressBar(box);
+  bar->setObjectName(QStringLiteral("taskProgress.bar"));
+  bar->setRange(0, total);
+  bar->setValue(c);
+  bar->setTextVisible(false);
+  bar->setFixedHeight(4);
+  v->addWidget(bar);
+  if (state == TaskProgressState::executing) {
+    auto* calc = new QLabel(assistantAnswersTexts(l).vessioKsCalculating(), box);
+    calc->setObjectName(QStringLiteral("taskProgress.calculating"));
+    v->addWidget(calc);
+  }
+}
+
+QString TaskResultCard::title(const QString& tool) {
+  static const QList<std::pair<const char*, const char*>> titles = {
+      {"calculate_kill_sheet", "🛢 Kill Sheet"},       {"manage_trip_sheet", "📋 Trip Sheet"},
+      {"calculate_hole_volumes", "📐 Hole Volumes"},   {"calculate_mud_pump", "\u2699\uFE0F Mud Pump"},
+      {"display_mud_tanks", "🪣 Mud Tanks"},           {"convert_units", "🔄 Unit Conversion"},
+      {"calculate_formula", "🧮 Formula Result"},
+  };
+  for (const auto& [name, text] : titles)
+    if (tool == QLatin1String(name)) return QString::fromUtf8(text);
+  return tool;
+}
+
+QList<std::pair<QString, QString>> TaskResultCard::rows(const QVariantMap& result) {
+  static const QStringList apart = {QStringLiteral("inputs_used"), QStringLiteral("formulas"), QStringLiteral("answer_rule"),
+                                    QStringLiteral("table"), QStringLiteral("shown_in_app")};
+  QList<std::pair<QString, QString>> out;
+  for (auto it = result.begin(); it != result.end(); ++it) {
+    if (apart.contains(it.key()) || !isShownValue(it.value())) continue;
+    out << std::pair{resultKeyText(it.key()), valueText(it.value())};
+  }
+  return out;
+}
+
+TaskResultCard::TaskResultCard(const QString& toolName, const QVariantMap& result, std::function<void()> onSave,
+                               std::function<void()> onExport, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("taskResultCard"));
+  const ColorScheme& s = schemeInForce();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(4, 8, 4, 8);
+  auto* card = new QFrame(this);
+  card->setObjectName(QStringLiteral("taskResultFrame"));
+  card->setStyleSheet(QStringLiteral("#taskResultFrame{border:1px solid %1;border-radius:12px;background:%2}")
+                          .arg(hex(s.outlineVariant), hex(s.surface)));
+  outer->addWidget(card);
+  auto* v = new QVBoxLayout(card);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  auto* head = new QFrame(card);
+  head->setObjectName(QStringLiteral("taskResultHeader"));
+  head->setStyleSheet(QStringLiteral("#taskResultHeader{background:%1;border-top-left-radius:12px;border-top-right-radius:12px}")
+                          .arg(hex(ColorScheme::or_(s.primaryContainer, s.primary))));
+  auto* hh = new QHBoxLayout(head);
+  hh->setContentsMargins(16, 10, 16, 10);
+  auto* title = new QLabel(TaskResultCard::title(toolName), head);
+  title->setObjectName(QStringLiteral("taskResultCard.title"));
+  title->setStyleSheet(QStringLiteral("font-weight:600;font-size:12pt;color:%1").arg(hex(ColorScheme::or_(s.onPrimaryContainer, s.onPrimary))));
+  auto* brand = new QLabel(QStringLiteral("Kestrove"), head);
+  brand->setStyleSheet(QStringLiteral("color:%1;font-size:9pt").arg(hex(s.outline)));
+  hh->addWidget(title, 1);
+  hh->addWidget(brand);
+  v->addWidget(head);
+  auto* body = new QWidget(card);
+  auto* b = new QVBoxLayout(body);
+  b->setContentsMargins(16, 16, 16, 16);
+  b->setSpacing(0);
+  auto* outputs = new QLabel(gridToolsTexts(l).calcOutputs(), body);
+  outputs->setStyleSheet(QStringLiteral("font-weight:600;color:%1;padding-bottom:8px").arg(hex(s.onSurface)));
+  b->addWidget(outputs);
+  for (const auto& [label, value] : rows(result)) b->addWidget(row(label, value, false, body));
+  const QVariantMap formulas = result.value(QStringLiteral("formulas")).toMap();
+  if (!formulas.isEmpty()) {
+    b->addSpacing(12);
+    auto* h = new QLabel(assistantChatTexts(l).uiFormulasUsed(), body);
+    h->setObjectName(QStringLiteral("taskResultCard.formulas"));
+    h->setStyleSheet(QStringLiteral("font-weight:600;color:%1;padding-bottom:6px").arg(hex(s.onSurface)));
+    b->addWidget(h);
+    for (const QVariant& f : formulas) {
+      auto* t = new QLabel(f.toString(), body);
+      t->setStyleSheet(QStringLiteral("font-family:monospace;font-size:9pt;color:%1;padding-bottom:4px").arg(hex(s.onSurface)));
+      t->setWordWrap(true);
+      b->addWidget(t);
+    }
+  }
+  const QVariantMap inputs = result.value(QStringLiteral("inputs_used")).toMap();
+  if (!inputs.isEmpty()) {
+    b->addSpacing(12);
+    auto* h = new QLabel(sharedViewsTexts(l).uiInputsUsed(), body);
+    h->setStyleSheet(QStringLiteral("color:%1;font-size:9pt;padding-bottom:4px").arg(hex(s.outline)));
+    b->addWidget(h);
+    for (auto it = inputs.begin(); it != inputs.end(); ++it) b->addWidget(row(resultKeyText(it.key()), inputText(it.value()), true, body));
+  }
+  v->addWidget(body);
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(16, 0, 16, 16);
+  buttons->setSpacing(8);
+  auto* save = new QPushButton(material::icon(QStringLiteral("save"), s.primary, 16), reportExportTexts(l).exportBrandingSave(), card);
+  save->setObjectName(QStringLiteral("taskResultCard.save"));
+  auto* exp = new QPushButton(material::icon(QStringLiteral("share"), s.primary, 16), reportExportTexts(l).exportAction(), card);
+  exp->setObjectName(QStringLiteral("taskResultCard.export"));
+  save->setEnabled(bool(onSave));
+  exp->setEnabled(bool(onExport));
+  if (onSave) connect(save, &QPushButton::clicked, this, std::move(onSave));
+  if (onExport) connect(exp, &QPushButton::clicked, this, std::move(onExport));
+  buttons->addWidget(save);
+  buttons->addWidget(exp);
+  buttons->addStretch();
+  v->addLayout(buttons);
+}

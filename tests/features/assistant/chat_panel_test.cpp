@@ -1,0 +1,682 @@
+// The chat panel driven offscreen: its size classes, the send rules, the prefill, drops,
+// and the message list's rows.
+#include "fake_agent_panel.h"
+#include "features/assistant/agent_chat_panel.h"
+#include "features/assistant/markdown_reply.h"
+#include "features/assistant/message_list.h"
+#include "support/run_until.h"
+#include "core/runtime/fake_clock.h"
+#include "fakes/delivery_stand_ins.h"
+#include "core/auth/app_owner.h"
+#include "core/files/out_file.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/assistant_panel_texts.h"
+#include "l10n/file_store_texts.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QMenu>
+#include "core/l10n/localization_scope.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class Panel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MarkdownReply::resetForTests();
+    MarkdownReply::setLoader([](std::function<void(QString)>) {});  // plain replies throughout
+    panel = std::make_unique<AgentChatPanel>(&service, PanelCallbacks{});
+    panel->setNotice([this](const QString& t) { notices << t; });
+    panel->intake().setShrinker([](QByteArray) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; });
+    panel->resize(420, 700);
+    panel->show();
+  }
+  void TearDown() override {
+    panel.reset();
+    MarkdownReply::setLoader({});
+    MarkdownReply::resetForTests();
+  }
+  QPlainTextEdit* input() { return panel->findChild<QPlainTextEdit*>(QStringLiteral("chatInput")); }
+  template <class T = QWidget>
+  T* child(const char* name) {
+    return panel->findChild<T*>(QString::fromLatin1(name));
+  }
+  QString file(const QString& name, const QByteArray& bytes) {
+    QFile f(dir.filePath(name));
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return f.fileName();
+  }
+  void addAndSettle(const QStringList& paths) {
+    panel->addPaths(paths);
+    ASSERT_TRUE(runUntil([&] { return !panel->intake().loading(); }, 10000));
+  }
+  void resizeTo(int w, int h) {
+    panel->resize(w, h);
+    QCoreApplication::processEvents();  // the window's resize arrives through the platform
+  }
+  QTemporaryDir dir;
+  FakeAgentPanel service;
+  std::unique_ptr<AgentChatPanel> panel;
+  QStringList notices;
+};
+
+}  // namespace
+
+TEST_F(Panel, ALowPanelShowsTheDragHandleInsteadOfTheHeader) {
+  resizeTo(420, 219);
+  EXPECT_TRUE(child("chatHeader")->isHidden());
+  EXPECT_FALSE(child("chatDragHandle")->isHidden());
+  resizeTo(420, 220);
+  EXPECT_FALSE(child("chatHeader")->isHidden());
+  EXPECT_TRUE(child("chatDragHandle")->isHidden());
+  // Empty chat: the empty state with its suggestions.
+  EXPECT_TRUE(child("chatEmpty")->isVisible());
+}
+
+TEST_F(Panel, SendRules) {
+  // Blank: nothing at all.
+  QTest::keyClick(input(), Qt::Key_Return);
+  EXPECT_TRUE(service.calls.isEmpty());
+  EXPECT_TRUE(notices.isEmpty());
+
+  // Enter sends the trimmed text.
+  QTest::keyClicks(input(), QStringLiteral("  pit gain 10 bbl  "));
+  QTest::keyClick(input(), Qt::Key_Return);
+  EXPECT_EQ(service.sentTexts, QStringList{QStringLiteral("pit gain 10 bbl")});
+  EXPECT_TRUE(input()->toPlainText().isEmpty());
+
+  // While a file is still loading: the notice, and the draft stays.
+  panel->intake().beginLoading({QStringLiteral("big.pdf")});
+  QTest::keyClicks(input(), QStringLiteral("read this"));
+  panel->send();
+  EXPECT_EQ(notices, QStringList{s("Wait until your files finish loading, then send.")});
+  EXPECT_EQ(input()->toPlainText(), QStringLiteral("read this"));
+  panel->intake().finishOneLoading();
+
+  // During a turn: one queued message with the text and the files; the strip shows.
+  addAndSettle({file(QStringLiteral("notes.txt"), "SIDPP 450")});
+  service.loading = true;
+  service.notify();
+  panel->send();
+  ASSERT_EQ(service.queued.size(), 1);
+  EXPECT_EQ(service.queued[0].text, QStringLiteral("read this"));
+  ASSERT_EQ(service.queued[0].files.size(), 1);
+  EXPECT_EQ(service.queued[0].files[0].name, QStringLiteral("notes.txt"));
+  EXPECT_FALSE(child("chatQueued")->isHidden());
+  EXPECT_TRUE(panel->intake().pending().isEmpty());
+  EXPECT_TRUE(input()->toPlainText().isEmpty());
+  EXPECT_EQ(service.sentTexts.size(), 1);  // nothing sent yet
+}
+
+TEST_F(Panel, OnlyAnAttachmentSendsAnEmptyTextAndEditingResendsAtOnce) {
+  addAndSettle({file(QStringLiteral("r.pdf"), "%PDF-1.4")});
+  EXPECT_TRUE(service.calls.contains(QStringLiteral("wake")));
+  EXPECT_TRUE(service.calls.contains(QStringLiteral("draft:1")));
+  panel->send();
+  ASSERT_EQ(service.sentTexts, QStringList{QString()});
+  EXPECT_EQ(service.sentFiles[0].size(), 1);
+
+  ChatMessage& earlier = service.add(ChatRole::user, QStringLiteral("old question"));
+  service.loading = true;
+  service.notify();
+  panel->editMessage(earlier);
+  EXPECT_EQ(input()->toPlainText(), QStringLiteral("old question"));
+  EXPECT_FALSE(child("chatEditing")->isHidden());
+  input()->setPlainText(QStringLiteral("new question"));
+  panel->send();
+  EXPECT_EQ(service.calls.last(), QStringLiteral("resend:1"));
+  EXPECT_EQ(service.sentTexts.last(), QStringLiteral("new question"));
+  EXPECT_TRUE(child("chatEditing")->isHidden());
+}
+
+TEST_F(Panel, APrefillReplacesTheTypedTextAnEmptyOneIsIgnored) {
+  QTest::keyClicks(input(), QStringLiteral("typed"));
+  service.prefillText = QString();
+  emit service.prefillChanged();
+  EXPECT_EQ(input()->toPlainText(), QStringLiteral("typed"));
+  service.prefillText = QStringLiteral("Fill my kill sheet");
+  emit service.prefillChanged();
+  EXPECT_EQ(input()->toPlainText(), QStringLiteral("Fill my kill sheet"));
+  EXPECT_EQ(input()->textCursor().position(), QStringLiteral("Fill my kill sheet").size());
+  EXPECT_FALSE(service.prefillText.has_value());
+}
+
+TEST_F(Panel, DroppedFilesBecomePendingAndTheOverlayComesAndGoes) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(file(QStringLiteral("a.txt"), "a")), QUrl::fromLocalFile(file(QStringLiteral("a.txt"), "a"))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(panel.get(), &enter);
+  EXPECT_TRUE(panel->dragging());
+  EXPECT_TRUE(child("chatDropOverlay")->isVisible());
+  qsizetype mostLoading = 0;
+  QObject::connect(&panel->intake(), &AttachmentIntake::changed,
+                   [&] { mostLoading = std::max(mostLoading, panel->intake().loadingNames().size()); });
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(panel.get(), &drop);
+  EXPECT_FALSE(panel->dragging());
+  EXPECT_FALSE(child("chatDropOverlay")->isVisible());
+  // Two files of one name: both show as loading at once, both leave the list.
+  EXPECT_EQ(mostLoading, 2);
+  ASSERT_TRUE(runUntil([&] { return !panel->intake().loading(); }, 10000));
+  EXPECT_EQ(panel->intake().pending().size(), 2);
+  EXPECT_FALSE(child("pendingFilesStrip")->isHidden());
+  // Removing one tells the service.
+  auto tiles = panel->findChildren<QWidget*>(QStringLiteral("pendingFile"));
+  ASSERT_EQ(tiles.size(), 2);
+  panel.reset();  // disposed with files pending: the draft is discarded
+  EXPECT_TRUE(service.calls.contains(QStringLiteral("discarded")));
+}
+
+TEST_F(Panel, HistoryHidesTheComposer) {
+  service.history = true;
+  service.notify();
+  EXPECT_TRUE(child("chatHistory")->isVisible());
+  EXPECT_TRUE(child("chatComposer")->isHidden());
+  QTest::mouseClick(child<QPushButton>("chatHistory.back"), Qt::LeftButton);
+  EXPECT_FALSE(service.history);
+}
+
+TEST(MessageListRules, MarginsAndTimes) {
+  EXPECT_EQ(ChatMessageList::sideMargin(1000), 60);
+  EXPECT_EQ(ChatMessageList::sideMargin(500), 8);
+  EXPECT_FALSE(ChatMessageList::wideList(500));
+  EXPECT_TRUE(ChatMessageList::wideList(560));
+  const QDateTime t(QDate(2026, 1, 5), QTime(9, 5));
+  EXPECT_TRUE(ChatMessageList::showsTime(std::nullopt, t));
+  EXPECT_FALSE(ChatMessageList::showsTime(t, t.addSecs(119)));
+  EXPECT_TRUE(ChatMessageList::showsTime(t, t.addSecs(120)));
+  EXPECT_FALSE(ChatMessageList::showsTime(t, t.addSecs(-600)));
+}
+
+TEST_F(Panel, BubblesTagsSeverityAndTheirActions) {
+  service.add(ChatRole::user, QStringLiteral("we have a pit gain of 10 bbl now, <hl>help</hl>"));
+  ChatMessage& reply = service.add(ChatRole::assistant, QStringLiteral("Shut in the well. <hl>Close the BOP</hl>"),
+                                   QDateTime(QDate(2026, 1, 5), QTime(9, 6)));
+  reply.isStreaming = true;
+  service.notify();
+  auto* list = panel->messageList();
+  ASSERT_TRUE(list->isVisible());
+  auto bubbles = list->findChildren<QFrame*>(QStringLiteral("assistantBubble"));
+  ASSERT_EQ(bubbles.size(), 1);
+  EXPECT_EQ(bubbles[0]->property("severity").toInt(), 0);  // none while streaming
+  // The user's own tags stay as typed.
+  auto texts = list->findChildren<QLabel*>(QStringLiteral("bubbleText"));
+  ASSERT_EQ(texts.size(), 2);
+  EXPECT_TRUE(texts[0]->text().contains(QStringLiteral("&lt;hl&gt;")));
+  EXPECT_FALSE(texts[1]->text().contains(QStringLiteral("&lt;hl&gt;")));
+  // One timestamp: the reply a minute later shows none.
+  EXPECT_EQ(list->findChildren<QLabel*>(QStringLiteral("messageTime")).size(), 1);
+
+  service.chat[1].isStreaming = false;
+  service.chat[1].content += QStringLiteral("\n<next>Fill the kill sheet</next>\n<next>Attach the pit log</next>");
+  service.notify();
+  bubbles = list->findChildren<QFrame*>(QStringLiteral("assistantBubble"));
+  ASSERT_EQ(bubbles.size(), 1);
+  EXPECT_EQ(bubbles[0]->property("severity").toInt(), 2);  // critical once the stream ends
+  EXPECT_NE(list->findChild<QLabel*>(QStringLiteral("bubbleSeverity")), nullptr);
+  auto steps = list->findChildren<QPushButton*>(QStringLiteral("nextStep"));
+  ASSERT_EQ(steps.size(), 2);
+  steps[0]->click();
+  EXPECT_EQ(service.sentTexts.last(), QStringLiteral("Fill the kill sheet"));
+
+  QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("bubbleUndo")), Qt::LeftButton);
+  EXPECT_EQ(service.calls.last(), QStringLiteral("undo:1"));
+
+  // A finished reply can be asked again; a question's reply cannot.
+  auto* again = list->findChild<QToolButton*>(QStringLiteral("bubbleRegenerate"));
+  ASSERT_NE(again, nullptr);
+  again->click();
+  EXPECT_EQ(service.calls.last(), QStringLiteral("regenerate:2"));
+  service.chat[1].questionChoices = {QStringLiteral("Pump 1")};
+  service.notify();
+  EXPECT_EQ(list->findChild<QToolButton*>(QStringLiteral("bubbleRegenerate")), nullptr);
+}
+
+TEST_F(Panel, AStreamingReplyUpdatesOneBubbleAndDecodesPicturesOnce) {
+  QImage img(40, 30, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  ChatPictures::clear();
+  ChatMessage& user = service.add(ChatRole::user, QStringLiteral("what is this"));
+  AttachedFile photo;
+  photo.name = QStringLiteral("p.png");
+  photo.mimeType = QStringLiteral("image/png");
+  photo.base64 = QString::fromLatin1(png.toBase64());
+  user.fileAttachments << photo;
+  ChatMessage& reply = service.add(ChatRole::assistant, QString());
+  reply.isStreaming = true;
+  service.notify();
+  const int builds = panel->messageList()->rowBuilds();
+  for (int i = 0; i < 50; ++i) {
+    service.chat[1].content += QStringLiteral("word ");
+    service.notify();
+  }
+  EXPECT_EQ(panel->messageList()->rowBuilds(), builds);  // the text grew in place
+  EXPECT_EQ(ChatPictures::decodeCount(), 1);
+  EXPECT_EQ(panel->messageList()->findChildren<QLabel*>(QStringLiteral("bubbleThumb")).size(), 1);
+}
+
+TEST_F(Panel, QuestionChoicesAnswerOrOpenTheField) {
+  ChatMessage& q = service.add(ChatRole::assistant, QStringLiteral("Which well?"));
+  q.questionChoices = {s("Type my answer…")};
+  service.notify();
+  QCoreApplication::processEvents();  // new rows are shown by a queued call
+  auto* list = panel->messageList();
+  auto choices = list->findChildren<QPushButton*>(QStringLiteral("questionChoice"));
+  ASSERT_EQ(choices.size(), 1);
+  auto* field = list->findChild<QLineEdit*>(QStringLiteral("questionInput"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_FALSE(field->isVisibleTo(list));
+  choices[0]->click();
+  EXPECT_TRUE(field->isVisibleTo(list));
+  EXPECT_FALSE(list->findChild<QPushButton*>(QStringLiteral("questionOther"))->isVisibleTo(list));
+  QTest::keyClicks(field, QStringLiteral("   "));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_TRUE(service.calls.isEmpty());  // blank: nothing
+  field->setText(QStringLiteral("Well 7"));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(service.calls.last(), QStringLiteral("answer:1:Well 7"));
+
+  service.chat[0].questionAnswer = QStringLiteral("Well 7");
+  service.notify();
+  EXPECT_TRUE(list->findChildren<QPushButton*>(QStringLiteral("questionChoice")).isEmpty());
+  EXPECT_NE(list->findChild<QPushButton*>(QStringLiteral("questionAnswered")), nullptr);
+}
+
+namespace {
+
+// A long chat in a bare list: only the rows near the screen exist, and the rows that do are
+// placed where the reader sees them whole.
+class LongChat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MarkdownReply::resetForTests();
+    MarkdownReply::setLoader([](std::function<void(QString)>) {});
+    for (int i = 0; i < 100; ++i) {
+      service.add(ChatRole::user, QStringLiteral("Question %1 about the trip tank").arg(i));
+      // Replies of very different lengths, so the first guesses of their heights are wrong.
+      service.add(ChatRole::assistant, QStringLiteral("Pump at slow circulating rate. ").repeated(1 + (i * 7) % 23));
+    }
+    list = std::make_unique<ChatMessageList>(&service, MessageListActions{});
+    list->resize(420, 600);
+    list->show();
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    list.reset();
+    MarkdownReply::setLoader({});
+    MarkdownReply::resetForTests();
+  }
+  // The rows built, in the order of the chat, with their place in the viewport.
+  QList<QRect> shownRows() const {
+    QList<QRect> out;
+    for (int i = 0; i < list->rowCount(); ++i) {
+      const QRect r = list->rowRect(i).translated(0, -list->verticalScrollBar()->value());
+      if (r.bottom() >= 0 && r.top() < list->viewport()->height()) out << r;
+    }
+    return out;
+  }
+  void scrollTo(int value) {
+    list->verticalScrollBar()->setValue(value);
+    QCoreApplication::processEvents();
+  }
+  // Every built row sits at the place the list gives it and is as tall as it needs to be.
+  void expectRowsTrue() {
+    for (QWidget* row : list->widget()->findChildren<QWidget*>(QStringLiteral("messageRow"), Qt::FindDirectChildrenOnly)) {
+      EXPECT_GE(row->height(), row->heightForWidth(row->width())) << "a row is cut";
+    }
+  }
+  FakeAgentPanel service;
+  std::unique_ptr<ChatMessageList> list;
+};
+
+}  // namespace
+
+TEST_F(LongChat, OnlyTheRowsNearTheScreenAreBuilt) {
+  EXPECT_EQ(list->rowCount(), 200);
+  EXPECT_GT(list->builtRows(), 0);
+  EXPECT_LT(list->builtRows(), 30);
+  EXPECT_EQ(list->widget()->findChildren<QWidget*>(QStringLiteral("messageRow"), Qt::FindDirectChildrenOnly).size(),
+            list->builtRows());
+
+  // Scrolled to the top the first question is built and the last reply is not.
+  scrollTo(0);
+  EXPECT_LT(list->builtRows(), 30);
+  auto texts = list->findChildren<QLabel*>(QStringLiteral("bubbleText"));
+  const auto has = [&](const QString& t) {
+    return std::any_of(texts.begin(), texts.end(), [&](QLabel* l) { return l->text().contains(t); });
+  };
+  EXPECT_TRUE(has(QStringLiteral("Question 0 ")));
+  EXPECT_FALSE(has(QStringLiteral("Question 99")));
+  expectRowsTrue();
+
+  // A message added while the reader is up in the chat does not pull the screen down.
+  const int at = list->verticalScrollBar()->value();
+  service.add(ChatRole::user, QStringLiteral("Question 100"));
+  service.notify();
+  list->refresh();
+  EXPECT_EQ(list->verticalScrollBar()->value(), at);
+}
+
+TEST_F(LongChat, TheLastRowIsWholeAfterScrollingToTheEnd) {
+  for (int value : {0, 2000, 5000}) {
+    scrollTo(value);
+    list->scrollToBottom();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = list->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QList<QRect> rows = shownRows();
+    ASSERT_FALSE(rows.isEmpty());
+    // The last row's bottom is inside the viewport, above the list's bottom gap.
+    const QRect last = list->rowRect(list->rowCount() - 1).translated(0, -bar->value());
+    EXPECT_LE(last.bottom(), list->viewport()->height() - 1) << "from " << value;
+    EXPECT_GT(last.bottom(), list->viewport()->height() - 20) << "from " << value;
+    expectRowsTrue();
+  }
+
+  // While the last reply grows, the end stays in view and the row grows in place.
+  ChatMessage& live = service.add(ChatRole::assistant, QString());
+  live.isStreaming = true;
+  list->refresh();
+  list->scrollToBottom();
+  QCoreApplication::processEvents();
+  const int builds = list->rowBuilds();
+  for (int i = 0; i < 30; ++i) {
+    service.chat.last().content += QStringLiteral("Close the annular and record the pressures. ");
+    list->refresh();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_EQ(bar->value(), bar->maximum()) << "step " << i;
+    const QRect last = list->rowRect(list->rowCount() - 1).translated(0, -bar->value());
+    ASSERT_LE(last.bottom(), list->viewport()->height() - 1) << "step " << i;
+  }
+  EXPECT_EQ(list->rowBuilds(), builds);
+  expectRowsTrue();
+}
+
+TEST_F(LongChat, WideningTheListMeasuresTheRowsAgain) {
+  list->scrollToBottom();
+  QCoreApplication::processEvents();
+  list->resize(900, 600);
+  QCoreApplication::processEvents();
+  QScrollBar* bar = list->verticalScrollBar();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  expectRowsTrue();
+  // Undoing back to the first question leaves one row.
+  service.chat.resize(1);
+  list->refresh();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->builtRows(), 1);
+  EXPECT_EQ(list->widget()->findChildren<QWidget*>(QStringLiteral("messageRow"), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+TEST_F(Panel, AStreamingReplyGrowsPieceByPieceAndReadsAsOneTextOnceDone) {
+  service.add(ChatRole::user, QStringLiteral("steps?"));
+  ChatMessage& reply = service.add(ChatRole::assistant, QStringLiteral("Line up the choke.\nOpen the HCR.\n\n<hl>Shut"));
+  reply.isStreaming = true;
+  service.notify();
+  auto* list = panel->messageList();
+  const auto replyPieces = [&] {
+    QStringList out;
+    for (QLabel* l : list->findChildren<QLabel*>(QStringLiteral("bubbleText")))
+      if (l->parentWidget()->parentWidget()->objectName() == QStringLiteral("assistantBubble")) out << l->text();
+    return out;
+  };
+  QStringList pieces = replyPieces();
+  ASSERT_EQ(pieces.size(), 4);  // one per line, the blank line kept
+  EXPECT_TRUE(pieces[0].contains(QStringLiteral("Line up the choke.")));
+  EXPECT_TRUE(pieces[1].contains(QStringLiteral("Open the HCR.")));
+  EXPECT_TRUE(pieces[3].endsWith(QStringLiteral(" ▍")));  // the cursor at the end only
+  EXPECT_FALSE(pieces[0].contains(QStringLiteral("▍")));
+
+  service.chat[1].content += QStringLiteral(" in</hl> the well.");
+  service.chat[1].isStreaming = false;
+  service.notify();
+  pieces = replyPieces();
+  ASSERT_EQ(pieces.size(), 1);
+  EXPECT_TRUE(pieces[0].contains(QStringLiteral("Open the HCR.<br><br>")));
+  EXPECT_FALSE(pieces[0].contains(QStringLiteral("▍")));
+
+  // A time moved later shows a time above the reply.
+  EXPECT_EQ(list->findChildren<QLabel*>(QStringLiteral("messageTime")).size(), 1);
+  service.chat[1].timestamp = service.chat[0].timestamp.addSecs(600);
+  service.notify();
+  EXPECT_EQ(list->findChildren<QLabel*>(QStringLiteral("messageTime")).size(), 2);
+}
+
+TEST_F(Panel, TheHistoryListsTheStoredChatsAndLoadsOrDeletesThem) {
+  FakeClock clock(QDateTime(QDate(2026, 1, 5), QTime(12, 0), Qt::UTC));
+  Clock::setInstance(&clock);
+  service.history = true;
+  service.notify();
+  EXPECT_TRUE(child("chatHistory.empty")->isVisible());  // none yet
+  EXPECT_FALSE(child("chatHistory.list")->isVisible());
+
+  const QDateTime now = clock.now();
+  service.stored = {{QStringLiteral("a"), now.addSecs(-90 * 60), QStringLiteral("Kill sheet for well 7"), 6},
+                    {QStringLiteral("b"), now.addDays(-8), QString(), 2}};
+  service.notify();
+  QCoreApplication::processEvents();  // the new tiles are laid out before they are clicked
+  ASSERT_TRUE(child("chatHistory.list")->isVisible());
+  auto tiles = panel->findChildren<QPushButton*>(QStringLiteral("historyTile"));
+  ASSERT_EQ(tiles.size(), 2);
+  const auto text = [](QWidget* tile, const char* name) {
+    QLabel* l = tile->findChild<QLabel*>(QString::fromLatin1(name));
+    return l->toolTip().isEmpty() ? l->text() : l->toolTip();  // a long preview is cut to two lines, its tooltip whole
+  };
+  EXPECT_EQ(text(tiles[0], "historyTile.preview"), QStringLiteral("Kill sheet for well 7"));
+  EXPECT_EQ(text(tiles[0], "historyTile.age"), QStringLiteral("1h ago"));
+  EXPECT_EQ(text(tiles[0], "historyTile.count"), QStringLiteral("6"));
+  EXPECT_EQ(text(tiles[1], "historyTile.preview"), QStringLiteral("Untitled chat"));
+  EXPECT_EQ(text(tiles[1], "historyTile.age"), QStringLiteral("28/12/2025"));
+
+  // The delete button removes the row at once, without asking, and loads nothing.
+  QTest::mouseClick(tiles[1]->findChild<QToolButton*>(QStringLiteral("historyTile.delete")), Qt::LeftButton);
+  EXPECT_EQ(service.calls.last(), QStringLiteral("deleteSession:b"));
+  QCoreApplication::processEvents();
+  tiles = panel->findChildren<QPushButton*>(QStringLiteral("historyTile"));
+  ASSERT_EQ(tiles.size(), 1);
+
+  // A tap on a tile loads it and the conversation comes back.
+  tiles[0]->click();
+  EXPECT_EQ(service.calls.last(), QStringLiteral("load:a"));
+  EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("chatHistory"))->isVisible());
+  Clock::setInstance(nullptr);
+}
+
+TEST(HeaderMenu, EntriesFollowTheWidthAndTheChat) {
+  using L = QStringList;
+  EXPECT_EQ(AgentChatPanel::menuKeys(false, false), (L{"files", "memory", "settings"}));
+  EXPECT_EQ(AgentChatPanel::menuKeys(false, true), (L{"copy_chat", "share_chat", "files", "memory", "settings"}));
+  EXPECT_EQ(AgentChatPanel::menuKeys(true, true),
+            (L{"new_chat", "full_screen", "copy_chat", "share_chat", "files", "memory", "settings"}));
+}
+
+TEST_F(Panel, TheMenuCopiesOrSharesTheTranscriptAndANarrowHeaderMovesItsButtonsThere) {
+  service.add(ChatRole::user, QStringLiteral("Hi"));
+  service.add(ChatRole::assistant, QStringLiteral("Done."));
+  service.notify();
+  panel->menuChosen(QStringLiteral("copy_chat"));
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("You:\nHi\n\nVessio:\nDone."));
+  EXPECT_FALSE(notices.isEmpty());
+  QString shared, subject;
+  PanelCallbacks callbacks;
+  callbacks.onShareText = [&](const QString& t, const QString& s) { shared = t, subject = s; };
+  AgentChatPanel sharing(&service, callbacks);
+  sharing.menuChosen(QStringLiteral("share_chat"));
+  EXPECT_EQ(shared, QStringLiteral("You:\nHi\n\nVessio:\nDone."));
+  EXPECT_EQ(subject, QStringLiteral("Vessio"));
+
+  resizeTo(400, 700);
+  EXPECT_FALSE(child("chatHeader.newChat")->isVisible());
+  EXPECT_FALSE(child("chatHeader.fullScreen")->isVisible());
+  auto* menu = panel->findChild<QMenu*>(QStringLiteral("chatMenu"));
+  ASSERT_NE(menu, nullptr);
+  QMetaObject::invokeMethod(menu, "aboutToShow");
+  QStringList names;
+  for (QAction* a : menu->actions()) names << a->objectName();
+  EXPECT_EQ(names.mid(0, 2), (QStringList{"chatMenu.new_chat", "chatMenu.full_screen"}));
+  menu->actions()[0]->trigger();
+  EXPECT_EQ(service.calls.last(), QStringLiteral("new"));
+}
+
+TEST_F(Panel, SettingsSwitchesFollowTheServiceAndTheModeSheetSetsOnlyAPickedMode) {
+  std::optional<ThinkingMode> answer = ThinkingMode::deeper;
+  panel->setModePicker([&](QWidget*, ThinkingMode) -> QCoro::Task<std::optional<ThinkingMode>> { co_return answer; });
+  QWidget* dialog = panel->showSettings();
+  auto* greetings = dialog->findChild<QAbstractButton*>(QStringLiteral("agentSettings.greetings"));
+  ASSERT_NE(greetings, nullptr);
+  EXPECT_TRUE(greetings->isChecked());
+  greetings->click();
+  EXPECT_EQ(service.calls.last(), QStringLiteral("greetings:0"));
+  EXPECT_FALSE(greetings->isChecked());
+  service.banner = false;  // changed elsewhere: the dialog shows it
+  service.notify();
+  EXPECT_FALSE(dialog->findChild<QAbstractButton*>(QStringLiteral("agentSettings.banner"))->isChecked());
+
+  auto* mode = dialog->findChild<QPushButton*>(QStringLiteral("agentSettings.mode"));
+  mode->click();
+  ASSERT_TRUE(runUntil([&] { return service.mode == ThinkingMode::deeper; }, 2000));
+  EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("agentSettings.modeLabel"))->text(),
+            thinkingmode::label(ThinkingMode::deeper, l10n::stringsFor(dialog)));
+  const int calls = int(service.calls.size());
+  answer.reset();  // dismissed
+  mode->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(service.calls.size(), calls);
+  dialog->findChild<QPushButton*>(QStringLiteral("agentSettings.close"))->click();
+}
+
+TEST(ChatFileSizes, KibibytesRoundedUp) {
+  for (auto [bytes, shown] : {std::pair<qint64, const char*>{0, "0 KB"}, {1, "1 KB"}, {1024, "1 KB"}, {2049, "3 KB"}})
+    EXPECT_EQ(chatFileSize(bytes), QString::fromLatin1(shown)) << bytes;
+}
+
+TEST_F(Panel, TheChatFilesSheetListsTheLastFirstSavesADocumentAndShowsAPicture) {
+  QWidget* sheet = panel->showChatFiles();
+  EXPECT_NE(sheet->findChild<QLabel*>(QStringLiteral("chatFiles.none")), nullptr);
+  sheet->close();
+  QCoreApplication::processEvents();
+
+  QImage img(8, 8, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  service.files = {{QStringLiteral("well:7/report.pdf"), QStringLiteral("application/pdf"), QByteArray(2049, 'x')},
+                   {QStringLiteral("pit.png"), QStringLiteral("image/png"), png}};
+  const QString owner = AppOwner::current();
+  AppOwner::set(QStringLiteral("u1"));  // a guest may take no file out
+  DeliveryStandIns stand;
+  stand.dialogs->answer = stand.path(QStringLiteral("saved.pdf"));
+  sheet = panel->showChatFiles();
+  const auto rows = sheet->findChildren<QPushButton*>(QStringLiteral("chatFiles.row"));
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0]->findChild<QLabel*>(QStringLiteral("chatFiles.name"))->toolTip(), QStringLiteral("pit.png"));
+  EXPECT_EQ(rows[1]->findChild<QLabel*>(QStringLiteral("chatFiles.size"))->text(), QStringLiteral("3 KB"));
+
+  // The document goes to the save dialog under a safe name; the sheet stays.
+  rows[1]->click();
+  ASSERT_TRUE(runUntil([&] { return QFile::exists(stand.path(QStringLiteral("saved.pdf"))); }, 5000));
+  EXPECT_FALSE(stand.dialogs->lastSuggested.contains(QLatin1Char('/')));
+  EXPECT_TRUE(sheet->isVisible());
+
+  // The picture opens in the viewer; nothing is saved until its download button.
+  const int opened = stand.dialogs->opened;
+  QWidget* viewer = panel->openChatFile(sheet, service.files[1]);
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(stand.dialogs->opened, opened);
+  stand.dialogs->answer.reset();  // the save dialog closed: nothing happens
+  viewer->findChild<QToolButton*>(QStringLiteral("chatFileViewer.download"))->click();
+  ASSERT_TRUE(runUntil([&] { return stand.dialogs->opened == opened + 1; }, 5000));
+  viewer->findChild<QToolButton*>(QStringLiteral("chatFileViewer.close"))->click();
+  sheet->close();
+  QCoreApplication::processEvents();
+  AppOwner::set(owner);
+}
+
+TEST_F(Panel, ADownloadTileKeepsInTheFileStoreOrSavesWhereTheUserPicks) {
+  ChatMessage& made = service.add(ChatRole::tool, QStringLiteral("Prepared the export"));
+  made.exportableFiles = {{QStringLiteral("kill/sheet.pdf"), QStringLiteral("application/pdf"), QString::fromLatin1(QByteArray("%PDF-1.4").toBase64())},
+                          {QStringLiteral("broken.pdf"), QStringLiteral("application/pdf"), QStringLiteral("not base64 !!")}};
+  service.notify();
+  QCoreApplication::processEvents();
+  auto* list = panel->messageList();
+  const auto keeps = list->findChildren<QToolButton*>(QStringLiteral("downloadKeep"));
+  const auto saves = list->findChildren<QPushButton*>(QStringLiteral("downloadSave"));
+  ASSERT_EQ(keeps.size(), 2);
+  ASSERT_EQ(saves.size(), 2);
+
+  keeps[0]->click();
+  ASSERT_TRUE(runUntil([&] { return !notices.isEmpty(); }, 2000));
+  EXPECT_EQ(service.calls.last(), QStringLiteral("keep:kill/sheet.pdf"));
+  EXPECT_EQ(notices.last(), assistantPanelTexts(l10n::stringsFor(panel.get())).vessioFileKept(QStringLiteral("kill/sheet.pdf")));
+  service.keeps = false;
+  keeps[0]->click();
+  ASSERT_TRUE(runUntil([&] { return notices.size() == 2; }, 2000));
+  EXPECT_EQ(notices.last(), assistantAnswersTexts(l10n::stringsFor(panel.get())).vessioFailed());
+
+  const QString owner = AppOwner::current();
+  AppOwner::set(QStringLiteral("u1"));
+  DeliveryStandIns stand;
+  stand.dialogs->answer = stand.path(QStringLiteral("out.pdf"));
+  saves[0]->click();
+  ASSERT_TRUE(runUntil([&] { return QFile::exists(stand.path(QStringLiteral("out.pdf"))); }, 5000));
+  EXPECT_EQ(stand.dialogs->lastSuggested, safeFileName(QStringLiteral("kill/sheet.pdf")));
+  QFile saved(stand.path(QStringLiteral("out.pdf")));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), QByteArray("%PDF-1.4"));
+  // Data that is not Base64 never reaches the save dialog.
+  const int opened = stand.dialogs->opened;
+  saves[1]->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(stand.dialogs->opened, opened);
+  AppOwner::set(owner);
+}
+
+TEST_F(Panel, TheCameraSaysWhenThereIsNoneAndAPhotoOrStoreFilesBecomePending) {
+  // The desktop's default: no camera here, told as such; nothing becomes pending.
+  panel->takePhoto();
+  ASSERT_TRUE(runUntil([&] { return !notices.isEmpty(); }, 2000));
+  EXPECT_EQ(notices.last(), fileStoreTexts(l10n::stringsFor(panel.get())).brainCameraFailed());
+  EXPECT_TRUE(panel->intake().pending().isEmpty());
+
+  std::optional<PickedFile> photo;  // closed: nothing, no note
+  panel->setCameraPicker([&](QWidget*) -> QCoro::Task<std::optional<PickedFile>> { co_return photo; });
+  notices.clear();
+  panel->takePhoto();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(notices.isEmpty());
+  photo = PickedFile{QString(), QStringLiteral("notes.txt"), QByteArray("SIDPP 450")};
+  panel->takePhoto();
+  ASSERT_TRUE(runUntil([&] { return panel->intake().pending().size() == 1 && !panel->intake().loading(); }, 5000));
+  EXPECT_EQ(panel->intake().pending()[0].name, QStringLiteral("notes.txt"));
+
+  panel->setStorePicker([](QWidget*, std::function<void(const QString&)> failed) -> QCoro::Task<QList<PickedFile>> {
+    failed(QStringLiteral("gone.pdf"));
+    co_return QList<PickedFile>{{QString(), QStringLiteral("tally.csv"), QByteArray("1,9.5\n")}};
+  });
+  panel->pickFromStore();
+  ASSERT_TRUE(runUntil([&] { return panel->intake().pending().size() == 2 && !panel->intake().loading(); }, 5000));
+  EXPECT_EQ(panel->intake().pending()[1].name, QStringLiteral("tally.csv"));
+  EXPECT_TRUE(notices.last().contains(QStringLiteral("gone.pdf")));
+}

@@ -1,0 +1,188 @@
+// The overlay and the floating button driven offscreen on the fake clock.
+#include "core/routing/app_navigators.h"
+#include "core/runtime/fake_clock.h"
+#include "fake_agent_panel.h"
+#include "features/assistant/agent_chat_panel.h"
+#include "features/assistant/agent_overlay.h"
+#include "features/assistant/floating_agent_button.h"
+#include "features/assistant/markdown_reply.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class Overlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock.install();
+    ReducedMotion::setForTests(true);
+    MarkdownReply::setLoader([](std::function<void(QString)>) {});
+  }
+  void TearDown() override {
+    overlay.reset();
+    ReducedMotion::setForTests(std::nullopt);
+    MarkdownReply::setLoader({});
+    MarkdownReply::resetForTests();
+  }
+  void make(bool signedIn, QSize size = QSize(1200, 900)) {
+    signedIn_ = signedIn;
+    OverlayHooks hooks;
+    hooks.signedIn = [this] { return signedIn_; };
+    hooks.askGuestToSignUp = [this] { ++guestAsks; };
+    hooks.resumeAfterSignIn = [this] { ++resumes; };
+    hooks.onOpened = [this] { events << "opened"; };
+    hooks.onClosed = [this] { events << "closed"; };
+    overlay = std::make_unique<KestroveAgentOverlay>(&service, new QWidget, hooks);
+    overlay->resize(size);
+    overlay->show();
+    QCoreApplication::processEvents();
+  }
+  FakeClock clock;
+  FakeAgentPanel service;
+  std::unique_ptr<KestroveAgentOverlay> overlay;
+  bool signedIn_ = false;
+  int guestAsks = 0;
+  int resumes = 0;
+  QStringList events;
+};
+
+}  // namespace
+
+TEST_F(Overlay, AGuestGetsTheButtonAndTheSignUpNeverThePanel) {
+  make(false);
+  overlay->button()->findChild<QWidget*>();
+  service.open = true;  // even if something opened it
+  service.notify();
+  EXPECT_FALSE(overlay->panelArea()->isVisible());
+  // The button's tap asks for sign-up.
+  auto* button = overlay->button();
+  const QPointF centre = button->position() + QPointF(29, 29);
+  QMouseEvent press(QEvent::MouseButtonPress, centre, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, centre, centre, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(button, &press);
+  QCoreApplication::sendEvent(button, &release);
+  EXPECT_EQ(guestAsks, 1);
+  EXPECT_FALSE(service.calls.contains(QStringLiteral("toggle")));
+
+  // Signing in resumes the kept request once; later changes do not resume it again.
+  EXPECT_EQ(resumes, 0);
+  signedIn_ = true;
+  overlay->refresh();
+  EXPECT_EQ(resumes, 1);
+  service.notify();
+  EXPECT_EQ(resumes, 1);
+}
+
+TEST_F(Overlay, AUserSignedInFromTheStartResumesNothing) {
+  make(true);
+  service.notify();
+  EXPECT_EQ(resumes, 0);
+}
+
+TEST_F(Overlay, OpeningClosingAndTheBackAction) {
+  make(true);
+  EXPECT_TRUE(events.isEmpty());  // closed at the first build: no closing work
+  EXPECT_FALSE(AppBackHandler::handleBack());  // closed: the back action goes on to the pages
+  service.openPanel();
+  EXPECT_EQ(events, QStringList{QStringLiteral("opened")});
+  EXPECT_DOUBLE_EQ(overlay->openFraction(), 1.0);  // reduced motion: no slide
+  EXPECT_TRUE(overlay->panelArea()->isVisible());
+  EXPECT_EQ(overlay->panelArea()->geometry(), QRect(1200 - 24 - 400, 900 - 675, 400, 675));
+  EXPECT_TRUE(AppBackHandler::handleBack());
+  EXPECT_FALSE(service.open);
+  EXPECT_EQ(events.last(), QStringLiteral("closed"));
+  EXPECT_DOUBLE_EQ(overlay->openFraction(), 0.0);
+  // The panel stays built while closed: its draft survives.
+  EXPECT_NE(overlay->panel(), nullptr);
+}
+
+TEST_F(Overlay, DragsResizeThenGoFullScreenAndBack) {
+  make(true, QSize(600, 700));
+  service.openPanel();
+  EXPECT_EQ(overlay->panelArea()->geometry(), QRect(0, 8, 600, 692));  // narrow: the full width
+  overlay->dragHeight(-(692 + 24 - 692));
+  EXPECT_TRUE(service.full);
+  overlay->dragHeight(12);
+  EXPECT_TRUE(service.full);
+  overlay->dragHeight(13);
+  EXPECT_FALSE(service.full);
+  EXPECT_EQ(service.height, 652.0);
+}
+
+TEST_F(Overlay, TheDoneTickLastsFourSecondsButNotAfterAStop) {
+  make(true);
+  FloatingAgentButton* b = overlay->button();
+  service.loading = true;
+  service.notify();
+  EXPECT_FALSE(b->done());
+  service.loading = false;
+  service.notify();
+  EXPECT_TRUE(b->done());
+  clock.advance(3999ms);
+  EXPECT_TRUE(b->done());
+  clock.advance(1ms);
+  EXPECT_FALSE(b->done());
+
+  service.loading = true;
+  service.notify();
+  service.loading = false;
+  service.stopped = true;
+  service.notify();
+  EXPECT_FALSE(b->done());
+}
+
+TEST_F(Overlay, TheButtonRestsByTheCornerAndHidesOnTheTarget) {
+  make(true);
+  FloatingAgentButton* b = overlay->button();
+  EXPECT_EQ(b->position(), QPointF(1200 - 82, 900 - 82));  // no saved place: bottom right
+  service.panelCorner = PanelCorner::bottomLeft;
+  service.notify();
+  EXPECT_EQ(b->position().x(), 24);  // settled on the corner's side
+
+  const QPointF start = b->position();
+  b->beginDrag();
+  const QPointF target = hideTargetCentre(b->metrics()) - QPointF(29, 29);
+  b->dragBy(target - start);
+  EXPECT_TRUE(b->overTarget());
+  b->endDrag();
+  EXPECT_FALSE(service.button);
+  EXPECT_TRUE(b->hintShown());
+  EXPECT_EQ(b->position(), start);  // back at the edge and height where the drag began
+  clock.advance(4000ms);
+  EXPECT_FALSE(b->hintShown());
+  b->showAgain();
+  EXPECT_TRUE(service.button);
+}
+
+TEST_F(Overlay, AHeldButtonHidesAndItsReleaseIsNoTap) {
+  make(true);
+  FloatingAgentButton* b = overlay->button();
+  const QPointF centre = b->position() + QPointF(29, 29);
+  auto press = [&] {
+    QMouseEvent e(QEvent::MouseButtonPress, centre, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &e);
+  };
+  auto release = [&] {
+    QMouseEvent e(QEvent::MouseButtonRelease, centre, centre, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &e);
+  };
+  // A short press is a tap.
+  press();
+  clock.advance(499ms);
+  release();
+  EXPECT_EQ(service.calls.last(), QStringLiteral("toggle"));
+  clock.advance(1000ms);  // the cancelled hold does nothing later
+  EXPECT_TRUE(service.button);
+
+  // Held: hidden with the hint, and the release opens nothing.
+  service.calls.clear();
+  press();
+  clock.advance(500ms);
+  EXPECT_FALSE(service.button);
+  EXPECT_TRUE(b->hintShown());
+  release();
+  EXPECT_FALSE(service.calls.contains(QStringLiteral("toggle")));
+}

@@ -1,0 +1,73 @@
+// The task progress and the result card.
+#include "features/assistant/task_result_card.h"
+#include "fakes/screen_shots.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+}  // namespace
+
+TEST(TaskProgress, TheBarIsNeverFullAndFieldsFindTheirLabels) {
+  using P = std::pair<int, int>;
+  EXPECT_EQ(TaskProgressIndicator::counts(0, 3), P(0, 3));
+  EXPECT_EQ(TaskProgressIndicator::counts(3, 3), P(3, 4));
+  EXPECT_EQ(TaskProgressIndicator::counts(2, 0), P(2, 3));
+  EXPECT_EQ(TaskProgressIndicator::counts(-4, 3), P(0, 3));
+  EXPECT_EQ(TaskProgressIndicator::label(QStringLiteral("SIDPP")), s("SIDPP (psi)"));
+  EXPECT_EQ(TaskProgressIndicator::label(QStringLiteral("count")), s("Number of joints"));
+  EXPECT_EQ(TaskProgressIndicator::label(QStringLiteral("no_such_field")), s("Task"));
+  EXPECT_EQ(TaskProgressIndicator::label(QString()), s("Task"));
+
+  TaskProgressIndicator three(QStringLiteral("sidpp"), 3, 3, TaskProgressState::collectingInputs);
+  EXPECT_EQ(three.findChild<QLabel*>(QStringLiteral("taskProgress.count"))->text(), s("3 / 4 inputs"));
+  EXPECT_EQ(three.findChild<QLabel*>(QStringLiteral("taskProgress.calculating")), nullptr);
+  TaskProgressIndicator running(QString(), 1, 2, TaskProgressState::executing);
+  EXPECT_NE(running.findChild<QLabel*>(QStringLiteral("taskProgress.calculating")), nullptr);
+}
+
+TEST(TaskCard, RowsTitlesAndButtons) {
+  QVariantMap result;
+  result[QStringLiteral("kill_mud_weight")] = 11.2;
+  result[QStringLiteral("icp")] = 980;
+  result[QStringLiteral("note")] = QStringLiteral("check pump");
+  result[QStringLiteral("table")] = QVariantList{1, 2};
+  result[QStringLiteral("formulas")] = QVariantMap{};
+  result[QStringLiteral("ok")] = true;
+  using R = std::pair<QString, QString>;
+  EXPECT_EQ(TaskResultCard::rows(result),
+            (QList<R>{{s("Icp"), s("980")}, {s("Kill Mud Weight"), s("11.20")}, {s("Note"), s("check pump")}}));
+  EXPECT_EQ(TaskResultCard::title(QStringLiteral("calculate_kill_sheet")), s("🛢 Kill Sheet"));
+  EXPECT_EQ(TaskResultCard::title(QStringLiteral("calculate_mud_pump")), s("⚙️ Mud Pump"));
+  EXPECT_EQ(TaskResultCard::title(QStringLiteral("manage_tally")), s("manage_tally"));
+
+  int saves = 0;
+  result[QStringLiteral("inputs_used")] = QVariantMap{{QStringLiteral("tvd"), 10000.0}};
+  TaskResultCard card(QStringLiteral("calculate_kill_sheet"), result, [&] { ++saves; }, {});
+  EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("taskResultCard.formulas")), nullptr);  // an empty map: no section
+  card.findChild<QPushButton*>(QStringLiteral("taskResultCard.save"))->click();
+  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(card.findChild<QPushButton*>(QStringLiteral("taskResultCard.export"))->isEnabled());
+  QStringList values;
+  for (QLabel* l : card.findChildren<QLabel*>(QStringLiteral("taskResultRow.value"))) values << l->text();
+  EXPECT_TRUE(values.contains(s("10000.0")));  // an input as it reads back
+}
+
+TEST(TaskCardShots, KillSheetResult) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS names no folder";
+  shots::capture(QStringLiteral("task-card"), [] {
+    auto* w = new QWidget;
+    w->setAutoFillBackground(true);
+    QVariantMap r{{QStringLiteral("kill_mud_weight_ppg"), 11.38}, {QStringLiteral("icp_psi"), 1450},
+                  {QStringLiteral("fcp_psi"), 1020.5}, {QStringLiteral("strokes_to_bit"), 1834},
+                  {QStringLiteral("formulas"), QVariantMap{{QStringLiteral("kmw"), QStringLiteral("KMW = OMW + SIDPP / (0.052 × TVD)")}}},
+                  {QStringLiteral("inputs_used"), QVariantMap{{QStringLiteral("tvd"), 9800.0}, {QStringLiteral("sidpp"), 450}}}};
+    auto* card = new TaskResultCard(QStringLiteral("calculate_kill_sheet"), r, [] {}, [] {}, w);
+    auto* progress = new TaskProgressIndicator(QStringLiteral("sicp"), 2, 5, TaskProgressState::executing, w);
+    card->setGeometry(8, 8, 424, card->sizeHint().height());
+    progress->setGeometry(8, card->height() + 16, 424, progress->sizeHint().height());
+    return w;
+  }, QSize(440, 620));
+}
