@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 
+#include "core/export/delivery_gate.h"
 #include "core/export/xlsx_patch_book.h"
 #include "core/utils/json.h"
 
@@ -15,22 +16,9 @@ namespace xlsx {
 
 namespace {
 
-// The package path of a relationship's target, from the folder of the part that holds it.
-QString resolveTarget(const QString& folder, const QString& target) {
-  QString t = target.section(QLatin1Char('#'), 0, 0);
-  t = QString::fromUtf8(QByteArray::fromPercentEncoding(t.toUtf8()));
-  const QString joined = t.startsWith(QLatin1Char('/')) ? t.mid(1) : folder + t;
-  QStringList kept;
-  for (const QString& seg : joined.split(QLatin1Char('/'))) {
-    if (seg.isEmpty() || seg == QLatin1String(".")) continue;
-    if (seg == QLatin1String("..")) {
-      if (!kept.isEmpty()) kept.removeLast();
-      continue;
-    }
-    kept << seg;
-  }
-  return kept.join(QLatin1Char('/'));
-}
+// The package path of a relationship's target, from the folder of the part that holds it:
+// the delivery check's own reading, so a patch follows exactly the links the check follows.
+QString resolveTarget(const QString& folder, const QString& target) { return DeliveryGate::resolveLenient(folder, target); }
 
 QString place(const QString& sheet, int col, int row) {
   return sheet + QLatin1Char('!') + columnLetters(col) + QString::number(row);

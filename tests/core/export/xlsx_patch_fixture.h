@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/export/delivery_gate.h"
 #include "core/export/office_tools.h"
 #include "core/export/xlsx_patch.h"
 #include "core/utils/json.h"
@@ -170,6 +171,12 @@ class LocalPackageCheck : public PackageCheck {
 
   QStringList problems(const QByteArray& package) const override {
     QStringList out;
+    // The check every delivered file passes, then the finer reading of the links below.
+    try {
+      if (const auto gate = DeliveryGate::problemWith(QStringLiteral("book.xlsx"), package)) out << "gate: " + *gate;
+    } catch (const std::exception& e) {
+      out << QString("gate: ") + e.what();
+    }
     const auto parts = unzip(package);
     Doc types(parts.count("[Content_Types].xml") ? parts.at("[Content_Types].xml") : QByteArray());
     QSet<QString> defaults, overrides;

@@ -128,7 +128,7 @@ void answerEdit(QWidget* root, std::optional<QString> answer) {
   }
 }
 
-struct Panel : ::testing::Test {
+struct MemoryPanelView : ::testing::Test {
   MemoryPreferences prefs;
   MemoryDocumentStore store;
   Host host;
@@ -147,7 +147,7 @@ struct Panel : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Panel, AGuestSeesTheIntroTheRulesAndTheChatsHintOnly) {
+TEST_F(MemoryPanelView, AGuestSeesTheIntroTheRulesAndTheChatsHintOnly) {
   MemoryPanelSources guest;
   guest.signedIn = [] { return false; };
   MemoryPanelScreen* s = open(host, std::move(guest));
@@ -166,7 +166,7 @@ TEST_F(Panel, AGuestSeesTheIntroTheRulesAndTheChatsHintOnly) {
   EXPECT_FALSE(find<QAbstractButton>(s, "memory_panel_delete_all")->isEnabled());
 }
 
-TEST_F(Panel, ItemsListInOrderAndAnUnchangedEditDoesNothing) {
+TEST_F(MemoryPanelView, ItemsListInOrderAndAnUnchangedEditDoesNothing) {
   fillAccount(store);
   MemoryPanelScreen* s = open(host, signedIn());
   EXPECT_EQ(text(s, "memory_panel_facts_item_0_title"), "api");
@@ -188,7 +188,7 @@ TEST_F(Panel, ItemsListInOrderAndAnUnchangedEditDoesNothing) {
   EXPECT_TRUE(host.messages.isEmpty());
 }
 
-TEST_F(Panel, AnEditSavesReloadsAndTheNextTurnReadsMemoryAfresh) {
+TEST_F(MemoryPanelView, AnEditSavesReloadsAndTheNextTurnReadsMemoryAfresh) {
   fillAccount(store);
   MemoryPanelScreen* s = open(host, signedIn());
   loop::run(AgentLogic::preloadMemoryAndSummaries("u1"));
@@ -214,7 +214,7 @@ TEST_F(Panel, AnEditSavesReloadsAndTheNextTurnReadsMemoryAfresh) {
   EXPECT_EQ(host.messages.last(), "Deleted");
 }
 
-TEST_F(Panel, AMovedProfileEntryFailsAndShowsTheFailure) {
+TEST_F(MemoryPanelView, AMovedProfileEntryFailsAndShowsTheFailure) {
   fillAccount(store);
   MemoryPanelScreen* s = open(host, signedIn());
   store.put("users/u1/agent_memory/profile", Json{{"regularNeeds", Json::array({"trip sheets", "casing runs", "kill sheets"})}});
@@ -227,7 +227,7 @@ TEST_F(Panel, AMovedProfileEntryFailsAndShowsTheFailure) {
   EXPECT_EQ(text(s, "memory_panel_learned_item_0_text"), "trip sheets");
 }
 
-TEST_F(Panel, ASectionThatFailsShowsRetryAndTheOthersShow) {
+TEST_F(MemoryPanelView, ASectionThatFailsShowsRetryAndTheOthersShow) {
   fillAccount(store);
   store.failWhen = [](const QString& op, const QString& path) {
     return op == "runQuery" && path.contains("session_summaries") ? std::optional<QString>("unavailable") : std::nullopt;
@@ -242,7 +242,7 @@ TEST_F(Panel, ASectionThatFailsShowsRetryAndTheOthersShow) {
   EXPECT_TRUE(find(s, "memory_panel_sessions_item_0"));
 }
 
-TEST_F(Panel, WhileAChangeRunsNothingElseCanStart) {
+TEST_F(MemoryPanelView, WhileAChangeRunsNothingElseCanStart) {
   fillAccount(store);
   MemoryPanelScreen* s = open(host, signedIn());
   store.holdWrites = std::make_shared<OneShot>();
@@ -258,7 +258,7 @@ TEST_F(Panel, WhileAChangeRunsNothingElseCanStart) {
   EXPECT_TRUE(find(s, "memory_panel_facts_item_1")->isEnabled());
 }
 
-TEST_F(Panel, DeleteAllEmptiesTheAccountTheRulesAndTheEngineChats) {
+TEST_F(MemoryPanelView, DeleteAllEmptiesTheAccountTheRulesAndTheEngineChats) {
   fillAccount(store);
   EngineSide engine;
   engine.chats = Json::array({Json{{"id", "c1"}, {"title", "Kick at 9,800 ft"}}});
