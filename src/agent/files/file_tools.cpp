@@ -4,6 +4,7 @@
 #include "agent/audit/xlsx_cells.h"
 #include "core/export/docx_outline.h"
 #include "core/export/docx_patch.h"
+#include "core/export/xlsx_reader.h"
 #include "core/files/office_archive.h"
 #include "core/utils/json.h"
 
@@ -241,11 +242,47 @@ std::optional<WorkFile> pdfToAttach(const Json& input, const WorkFileStore& stor
   return file;
 }
 
+namespace {
+// A cell of the full workbook reader as read_file shows it.
+QString readerCellText(const XlsxCell& c) {
+  switch (c.kind) {
+    case XlsxCell::Kind::Empty: return QString();
+    case XlsxCell::Kind::Real:
+    case XlsxCell::Kind::Whole: return QString::number(c.number, 'g', 15);
+    case XlsxCell::Kind::Formula: return QStringLiteral("=") + c.text;
+    case XlsxCell::Kind::Text:
+    case XlsxCell::Kind::Other: return c.text;
+  }
+  return c.text;
+}
+
+QList<SheetText> decodeWithReader(const QByteArray& bytes, qint64 textFrom, qint64 textTo) {
+  const XlsxBook book = XlsxReader::read(bytes);
+  QList<SheetText> out;
+  for (const XlsxSheet& sheet : book.sheets) {
+    SheetText t;
+    t.name = sheet.name;
+    const int rows = std::min<qint64>(sheet.rowCount, kXlsxMaxRows);
+    t.rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+      QStringList texts;
+      if (r + 1 >= textFrom && r + 1 <= textTo)
+        for (int c = 0; c < sheet.columnCount; ++c) texts << (sheet.cell(r, c) ? readerCellText(*sheet.cell(r, c)) : QString());
+      t.rows.append(texts);
+    }
+    t.columnCount = sheet.columnCount;
+    t.rowCount = rows;
+    out.append(std::move(t));
+  }
+  return out;
+}
+}  // namespace
+
 QList<SheetText> decodeWorkbook(const QByteArray& bytes, qint64 textFrom, qint64 textTo) {
   const auto cells = readXlsxCells(bytes, kXlsxMaxRows);
-  // SEAM: workbooks the cell reader declines are to be decoded here by the full XLSX
-  // reader of the office tools once it is part of the build; until then they are refused.
-  if (!cells) throw std::runtime_error("the workbook could not be decoded");
+  // Workbooks the quick cell reader declines go through the full workbook reader, which
+  // throws with its reason when it cannot read them either.
+  if (!cells) return decodeWithReader(bytes, textFrom, textTo);
   QList<SheetText> out;
   for (const SheetCells& sheet : *cells) {
     SheetText t;

@@ -1,5 +1,6 @@
 #include "agent/files/file_tools.h"
 
+#include "core/files/office_archive.h"
 #include "core/utils/json.h"
 #include "file_packages.h"
 #include "support/await_task.h"
@@ -215,4 +216,32 @@ TEST(FileToolSet, DispatchesTheFileTools) {
   EXPECT_EQ(awaitTask(tools.run("read_file", Json{{"file_name", "a.txt"}}, {})), R"({"file_name":"a.txt","text":"hello"})");
   EXPECT_EQ(awaitTask(tools.run("check_data", Json{{"rows", Json::array()}}, {})),
             R"({"data_check":[],"note":"Nothing wrong found in these rows."})");
+}
+
+// A workbook the quick cell reader declines (its sheet written with a namespace prefix, as
+// some writers do) is read by the full workbook reader instead of being refused.
+TEST(ReadFile, AWorkbookWithPrefixedSheetPartsIsStillRead) {
+  PackageParts parts;
+  const QByteArray plain = workbook({{"Pipe", {{"No", "Length"}, {"1", "9.5"}}}});
+  OfficePackage package(plain);
+  for (const QString& name : package.names()) {
+    QByteArray bytes = package.entry(name);
+    if (name.startsWith("xl/worksheets/")) {
+      QString xml = QString::fromUtf8(bytes);
+      xml.replace("xmlns=\"", "xmlns:x=\"").replace("<worksheet", "<x:worksheet").replace("</worksheet", "</x:worksheet");
+      for (const char* tag : {"sheetData", "row", "c", "v", "is", "t"})
+        xml.replace(QString("<%1>").arg(tag), QString("<x:%1>").arg(tag))
+            .replace(QString("<%1 ").arg(tag), QString("<x:%1 ").arg(tag))
+            .replace(QString("</%1>").arg(tag), QString("</x:%1>").arg(tag));
+      bytes = xml.toUtf8();
+    }
+    parts.emplace_back(name, bytes);
+  }
+  WorkFileStore store;
+  store.add(WorkFile{"Prefixed.xlsx", "", zipParts(parts)});
+  const Json out = read(store, Json{{"file_name", "Prefixed.xlsx"}});
+  ASSERT_FALSE(out.contains("error")) << out.dump();
+  const std::string outline = out["outline"].get<std::string>();
+  EXPECT_NE(outline.find("\"Pipe\": 2 rows × 2 columns"), std::string::npos) << outline;
+  EXPECT_NE(outline.find("2: 1 | 9.5"), std::string::npos) << outline;
 }
