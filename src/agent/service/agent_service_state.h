@@ -100,8 +100,8 @@ struct AgentService::State {
   // of messages then): the model's user_confirmed_values counts only after the user spoke.
   QHash<QString, qsizetype> checkedWithUser;
   std::function<QList<TubularRow>()> datasheetRows;
-  // Delivered files: the structural check a file must pass before the user sees it (none:
-  // every file passes), and what the turn delivered.
+  // Delivered files: the structural check a file must pass before the user sees it (the
+  // delivery gate's when none is set), and what the turn delivered.
   std::function<std::optional<QString>(const QString& name, const QByteArray& bytes)> deliveryCheck;
   int filesDelivered = 0;
   QStringList deliveredFileNames;

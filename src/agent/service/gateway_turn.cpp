@@ -13,6 +13,7 @@
 #include "agent/service/tool_declarations.h"
 #include "agent/tool_set.h"
 #include "agent/user_memory_service.h"
+#include "core/export/delivery_gate.h"
 #include "core/ai/ai_errors.h"
 #include "core/ai/ai_session.h"
 #include "core/ai/model_start_clock.h"
@@ -1167,6 +1168,15 @@ QString GatewayTurn::absorbExport(const QString& resultText) {
   std::optional<QString> problem;
   if (bytes.isEmpty()) problem = QStringLiteral("the file is empty");
   else if (s_.deliveryCheck) problem = s_.deliveryCheck(name, bytes);
+  else {
+    // The check every delivered file passes: a package or PDF that would not open is
+    // never offered to the user.
+    try {
+      problem = DeliveryGate::problemWith(name, bytes);
+    } catch (const std::exception& e) {
+      problem = QString::fromUtf8(e.what());
+    }
+  }
   if (problem) {
     count(QStringLiteral("vz_file_failed_check"));
     return dump(Json{{"error", "FILE_FAILED_CHECK"}, {"file_name", json::toStd(name)}, {"problem", json::toStd(*problem)},

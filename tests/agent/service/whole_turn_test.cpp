@@ -4,6 +4,7 @@
 #include "agent/tool_set.h"
 #include "core/cloud/cloud_start.h"
 #include "core/config/firebase_endpoints.h"
+#include "core/export/office_writer.h"
 #include "core/ai/pdf_input.h"
 #include "core/l10n/app_strings.h"
 #include "fakes/data_layer_env.h"
@@ -342,9 +343,12 @@ TEST_F(WholeTurn, AfterStopTheGeminiBatchRunsNoFurtherCall) {
   EXPECT_FALSE(service.isLoading());
 }
 
-TEST_F(WholeTurn, SandboxFilesArriveUnderSafeNames) {
+TEST_F(WholeTurn, SandboxFilesArriveUnderSafeNamesAndADamagedOneIsNotOffered) {
   standIn.serveAiFiles();
   standIn.files["u1"]["file_7"] = QJsonObject{{"name", "con:report?*.xlsx"}, {"mimeType", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+                                                {"base64", QString::fromLatin1(buildXlsx(OfficeDocument{}).toBase64())}};
+  // A workbook that would not open is never offered.
+  standIn.files["u1"]["file_8"] = QJsonObject{{"name", "broken.xlsx"}, {"mimeType", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
                                                 {"base64", QString::fromLatin1(QByteArray("PK\x03\x04 sheet").toBase64())}};
   int n = 0;
   standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
@@ -353,7 +357,7 @@ TEST_F(WholeTurn, SandboxFilesArriveUnderSafeNames) {
                           data(Json{{"type", "content_block_stop"}}),
                           data(Json{{"type", "content_block_start"},
                                     {"content_block", Json{{"type", "code_execution_tool_result"}, {"tool_use_id", "s1"},
-                                                           {"content", Json{{"content", Json::array({Json{{"file_id", "file_7"}}})}}}}}}),
+                                                           {"content", Json{{"content", Json::array({Json{{"file_id", "file_7"}}, Json{{"file_id", "file_8"}}})}}}}}}),
                           text("Your workbook is ready."), end("end_turn")});
   });
   send("make me a workbook of the tally");
@@ -362,7 +366,8 @@ TEST_F(WholeTurn, SandboxFilesArriveUnderSafeNames) {
   for (const AgentMessage& m : service.messages())
     for (const ExportableFile& f : m.exportableFiles) offered << f.fileName;
   EXPECT_EQ(offered, QStringList({"con_report.xlsx"}));
-  ASSERT_EQ(service.state().workFiles->files().size(), 1);
+  // Both stay readable as the chat's work files; only the one that opens is offered.
+  ASSERT_EQ(service.state().workFiles->files().size(), 2);
   EXPECT_EQ(service.state().workFiles->files()[0].fileName, QStringLiteral("con_report.xlsx"));
   EXPECT_TRUE(chat().contains("vessio: Your workbook is ready.")) << chatText();
 }
