@@ -79,7 +79,7 @@ public:
     // the lines before the last one are kept.
     void setContent(const QString &code, const CodeHighlightCache::View &view, bool extendsShown = false) {
         qsizetype keepLines = 0;
-        const bool grew = !m_lines.empty() && (extendsShown || code.startsWith(m_code));
+        const bool grew = !m_lines.empty() && (extendsShown || startsWithText(code, m_code));
         if (grew) keepLines = qsizetype(m_lines.size()) - 1;
         if (keepLines == 0) {
             m_lines.clear();

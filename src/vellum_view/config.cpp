@@ -107,9 +107,23 @@ QString MarkdownSourceNormalizer::normalize(const QString &text) {
     if (!m_last.isEmpty() && text.size() >= m_last.size() && QStringView(text).startsWith(QStringView(m_last))) from = m_clean;
     // A pair cut at the end of the last text may be completed by this one.
     if (from > 0 && QChar::isHighSurrogate(text.at(from - 1).unicode())) --from;
+    const bool extends = from > 0;
     m_clean = cleanPrefix(text, from);
     m_last = text;
-    return normalized(text, m_clean);
+    if (m_clean < text.size()) {
+        m_copy.clear();
+        return normalized(text, m_clean);
+    }
+    // No carriage return and no unpaired surrogate: only the outer white space goes, and the
+    // result is a slice of the growing copy.
+    if (!extends || m_copy.size() > text.size()) m_copy.clear();
+    m_copy.append(QStringView(text).mid(m_copy.size()));
+    const QStringView v = m_copy.view();
+    qsizetype a = 0, b = v.size();
+    while (a < b && isTrimmed(v[a].unicode())) ++a;
+    while (b > a && isTrimmed(v[b - 1].unicode())) --b;
+    if (b <= a) return normalized(text, m_clean);
+    return m_copy.slice(a, b - a);
 }
 
 } // namespace vellum

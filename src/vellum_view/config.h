@@ -2,6 +2,7 @@
 // The settings that travel down the renderer, the records handed to a table builder, and
 // the seams the app fills: the table builder, the link callback and the formula view.
 #include "vellum_view/view_style.h"
+#include "vellum/plusparse/append_buffer.h"
 
 #include <QString>
 #include <Qt>
@@ -80,7 +81,10 @@ QString wellFormed(const QString &text, qsizetype clean = 0);
 std::pair<bool, QString> normalizeMarkdownSource(const QString &text);
 
 // The same for a text that grows: a text that extends the last one is checked for carriage
-// returns and surrogates only past what was checked before.
+// returns and surrogates only past what was checked before. While the text holds neither,
+// its normalised forms are cut from one growing copy, so each new one copies only what was
+// appended and all of them start at the same place in memory (a later reader can tell that
+// one extends another without comparing them).
 class MarkdownSourceNormalizer {
 public:
     QString normalize(const QString &text);
@@ -88,6 +92,7 @@ public:
 private:
     QString m_last;
     qsizetype m_clean = 0; // a prefix of m_last without carriage returns or unpaired surrogates
+    AppendBuffer m_copy; // a prefix of m_last, when that holds neither
 };
 
 } // namespace vellum

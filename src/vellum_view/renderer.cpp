@@ -413,7 +413,7 @@ RunPtr codeBlockSpan(const QString &language, const QString &code, bool closed, 
     }));
     run->refresh = [=](QWidget *w) {
         auto *f = qobject_cast<CodeField *>(w);
-        if (!f || f->language() != lang || !code.startsWith(f->code())) return false;
+        if (!f || f->language() != lang || !startsWithText(code, f->code())) return false;
         f->setCode(code, highlight, open, true);
         return true;
     };

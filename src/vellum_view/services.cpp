@@ -154,7 +154,7 @@ CodeHighlightCache::View CodeHighlightCache::view(const QString &language, const
             return {m_entries.front().runs, code.size()};
         }
         // The most recent entry of this language that the code extends.
-        if (open && !prefix && code.size() > it->code.size() && code.startsWith(it->code)) {
+        if (open && !prefix && code.size() > it->code.size() && startsWithText(code, it->code)) {
             prefix = &*it;
             break;
         }

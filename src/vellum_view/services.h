@@ -13,6 +13,14 @@
 
 namespace vellum {
 
+// Whether `text` starts with `prefix`. Strings that start at the same place in memory share
+// one buffer, which no string ever changes under another, so the shorter is then the start of
+// the longer without comparing them.
+inline bool startsWithText(const QString &text, const QString &prefix) {
+    if (prefix.size() > text.size()) return false;
+    return prefix.isEmpty() || text.constData() == prefix.constData() || QStringView(text).startsWith(QStringView(prefix));
+}
+
 // Single-shot timers on the UI thread. A test advances its own by hand.
 class VellumTimers {
 public:

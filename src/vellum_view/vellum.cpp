@@ -166,12 +166,15 @@ void IncrementalMdView::setText(const QString &text, bool streaming) {
     if (text == m_text && streaming == m_streaming && m_prepared) return;
     const QString old = m_text;
     const bool oldStreaming = m_streaming;
-    if (text != old && text.startsWith(old) && !old.isEmpty()) noteArrival();
+    // The one comparison of the whole text: the caches below are told how much of it they saw.
+    const bool extends = startsWithText(text, old);
+    if (text.size() > old.size() && extends && !old.isEmpty()) noteArrival();
     if (text != old || streaming != oldStreaming) cancelHold();
+    m_sameUpTo = extends && m_preparedText.size() == old.size() && m_preparedText.constData() == old.constData() ? old.size() : 0;
     m_text = text;
     m_streaming = streaming;
     m_prepared = false;
-    applyRevealRules(old, oldStreaming);
+    applyRevealRules(old, oldStreaming, extends);
     rebuild();
 }
 
@@ -272,9 +275,11 @@ std::shared_ptr<const Runs> IncrementalMdView::spansFor(const QString &segment, 
 
 void IncrementalMdView::prepare() {
     if (m_prepared) return;
-    m_allSegments = m_segmentCache->update(m_text, MarkdownHtml::defaults());
+    const qsizetype same = std::exchange(m_sameUpTo, 0);
+    m_allSegments = m_segmentCache->update(m_text, MarkdownHtml::defaults(), same);
     m_segments = visibleSegments(m_allSegments);
-    updateDefinitions(m_collector->update(m_text, MarkdownHtml::defaults()));
+    updateDefinitions(m_collector->update(m_text, MarkdownHtml::defaults(), same));
+    m_preparedText = m_text;
     QSet<TextKey> current;
     for (const QString &segment : m_segments) current.insert(segment);
     for (auto it = m_documents.begin(); it != m_documents.end();) it = current.contains(it.key()) ? std::next(it) : m_documents.erase(it);
@@ -457,13 +462,13 @@ void IncrementalMdView::cancelHold() {
     m_holdReleased = false;
 }
 
-void IncrementalMdView::applyRevealRules(const QString &old, bool oldStreaming) {
+void IncrementalMdView::applyRevealRules(const QString &old, bool oldStreaming, bool extends) {
     if (!m_reveal) {
         stopTicking();
         m_engine.snapToEnd(m_total);
         return;
     }
-    if (m_text.size() < old.size() || !m_text.startsWith(old)) {
+    if (!extends) {
         qsizetype p = 0;
         const qsizetype most = std::min(old.size(), m_text.size());
         while (p < most && old.at(p) == m_text.at(p)) ++p;

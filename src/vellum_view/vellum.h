@@ -121,7 +121,7 @@ private:
     QStringList visibleSegments(const QStringList &segments);
     void armHoldRelease();
     void cancelHold();
-    void applyRevealRules(const QString &old, bool oldStreaming);
+    void applyRevealRules(const QString &old, bool oldStreaming, bool extends);
     void startTicking();
     void stopTicking();
     void scheduleTick();
@@ -132,6 +132,9 @@ private:
 
     VellumConfig m_config;
     QString m_text;
+    // The text the caches last saw, and how much of it the text now starts with (0: unknown).
+    QString m_preparedText;
+    qsizetype m_sameUpTo = 0;
     bool m_streaming = false;
     bool m_prepared = false;
     QStringList m_segments;

@@ -1,7 +1,7 @@
 #pragma once
 // A text that only grows, stored so that strings cut from it share its memory and stay valid
 // while it grows: new text goes into free space past the end, and a full buffer moves to one
-// twice as large (the strings cut before keep the old one alive). Internal to vellum/plusparse.
+// twice as large (the strings cut before keep the old one alive).
 #include <QString>
 #include <QStringView>
 

@@ -120,10 +120,12 @@ SinkTail tailOf(const DefinitionSink &s, const block::TopLevel::SinkMark &m)
 }
 } // namespace
 
-MarkdownDefinitions DefinitionCollector::update(const QString &text, const MarkdownHtml &html)
+MarkdownDefinitions DefinitionCollector::update(const QString &text, const MarkdownHtml &html, qsizetype sameUpTo)
 {
     State &s = *m;
-    const bool grows = s.valid && s.html == &html && s.text.isPrefixOf(text);
+    // While valid, the stored text is the last text as it was given.
+    const bool grows = s.valid && s.html == &html &&
+                       ((sameUpTo >= s.text.size() && text.size() >= s.text.size()) || s.text.isPrefixOf(text));
     // What was kept holds no carriage return, so only the new part needs looking at.
     if (QStringView(text).mid(grows ? s.text.size() : 0).contains(QLatin1Char('\r'))) {
         s.valid = false;

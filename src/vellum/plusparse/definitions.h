@@ -77,7 +77,9 @@ public:
     DefinitionCollector(const DefinitionCollector &) = delete;
     DefinitionCollector &operator=(const DefinitionCollector &) = delete;
 
-    MarkdownDefinitions update(const QString &text, const MarkdownHtml &html);
+    // `sameUpTo`: the caller knows that `text` starts with that many characters of the text
+    // of the last update.
+    MarkdownDefinitions update(const QString &text, const MarkdownHtml &html, qsizetype sameUpTo = 0);
 
 private:
     struct State;

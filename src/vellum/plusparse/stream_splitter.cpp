@@ -297,13 +297,15 @@ struct MarkdownSegmentCache::Resume {
 MarkdownSegmentCache::MarkdownSegmentCache() = default;
 MarkdownSegmentCache::~MarkdownSegmentCache() = default;
 
-QStringList MarkdownSegmentCache::update(const QString &text, const MarkdownHtml &html)
+QStringList MarkdownSegmentCache::update(const QString &text, const MarkdownHtml &html, qsizetype sameUpTo)
 {
     const bool sameTable = m_html == &html;
-    if (sameTable && text.size() == m_text.size() && m_resume && m_text.isPrefixOf(text)) return m_segments;
+    // While m_resume is kept the stored text is the last text as it was given.
+    const bool prefix = m_resume && ((sameUpTo >= m_text.size() && text.size() >= m_text.size()) || m_text.isPrefixOf(text));
+    if (sameTable && text.size() == m_text.size() && prefix) return m_segments;
     // The stored text holds no carriage return (else nothing is kept), so only the new part
     // needs looking at.
-    const bool grows = sameTable && m_resume && !m_segments.isEmpty() && m_text.isPrefixOf(text) &&
+    const bool grows = sameTable && !m_segments.isEmpty() && prefix &&
                        !QStringView(text).mid(m_text.size()).contains(QLatin1Char('\r'));
     std::vector<std::pair<qsizetype, qsizetype>> stretches;
     if (grows) {
@@ -359,7 +361,10 @@ std::optional<FenceOpen> OpenFenceScan::update(const QString &text)
 {
     FenceTracker t;
     qsizetype from = 0;
-    if (!m_text.isEmpty() && text.size() >= m_text.size() && QStringView(text).startsWith(QStringView(m_text))) {
+    // A segment that grew in the segment cache's buffer starts where it started before, and no
+    // string changes a buffer another shares: the same start means the same first characters.
+    if (!m_text.isEmpty() && text.size() >= m_text.size() &&
+        (text.constData() == m_text.constData() || QStringView(text).startsWith(QStringView(m_text)))) {
         t.open = m_open;
         t.openDepth = m_depth;
         from = m_lineStart;

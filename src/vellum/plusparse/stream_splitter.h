@@ -61,7 +61,9 @@ public:
     MarkdownSegmentCache(const MarkdownSegmentCache &) = delete;
     MarkdownSegmentCache &operator=(const MarkdownSegmentCache &) = delete;
 
-    QStringList update(const QString &text, const MarkdownHtml &html);
+    // `sameUpTo`: the caller knows that `text` starts with that many characters of the text
+    // of the last update (so they need not be compared again).
+    QStringList update(const QString &text, const MarkdownHtml &html, qsizetype sameUpTo = 0);
     const QStringList &segments() const { return m_segments; }
 
 private:
