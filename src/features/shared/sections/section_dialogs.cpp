@@ -28,10 +28,6 @@
 
 namespace {
 
-QString factorText(std::optional<double> v) {
-  if (!v || !std::isfinite(*v)) return QString();
-  return numtext::shortest(*v);
-}
 
 QLabel* heading(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
@@ -99,6 +95,11 @@ QString InputDialogs::diameterText(const QString& stored) {
   return stored;
 }
 
+QString InputDialogs::factorText(std::optional<double> v) {
+  if (!v || !std::isfinite(*v)) return QString();
+  return numtext::shortest(*v);
+}
+
 std::optional<double> InputDialogs::optionalFactor(const QString& stored) {
   const double v = parseOilfieldNum(stored);
   if (v > 0 && std::isfinite(v)) return v;
@@ -145,9 +146,9 @@ WellSectionDialog::WellSectionDialog(QList<TubularData> tubulars, QString type, 
   if (fresh && type_ != QLatin1String("Casing")) start = previousMd_.value_or(QString());
   start_ = unit(UnitKind::length, start);
   md_ = unit(UnitKind::length, fresh ? QString() : e.md);
-  cap_ = unit(UnitKind::capacity, factorText(e.customCapacity));
-  disp_ = unit(UnitKind::capacity, factorText(e.customDisplacement));
-  wt_ = unit(UnitKind::pipeWeight, factorText(e.adjustedWeight));
+  cap_ = unit(UnitKind::capacity, InputDialogs::factorText(e.customCapacity));
+  disp_ = unit(UnitKind::capacity, InputDialogs::factorText(e.customDisplacement));
+  wt_ = unit(UnitKind::pipeWeight, InputDialogs::factorText(e.adjustedWeight));
   remarks_ = new TextEditingController(fresh ? QString() : e.remark, this);
   setTitle((fresh ? QStringLiteral("Define ") : QStringLiteral("Edit ")) + type_);
   auto* cancel = addAction(QString(), QStringLiteral("cancel"), false);
@@ -241,9 +242,9 @@ StringComponentDialog::StringComponentDialog(QList<TubularData> tubulars, QStrin
   length_ = unit(UnitKind::length, fresh ? fixed2(suggestedLength) : e.length);
   from_ = unit(UnitKind::length, fresh ? (currentTotalLength ? fixed2(currentTotalLength) : QStringLiteral("0")) : QString());
   to_ = unit(UnitKind::length, QString());
-  cap_ = unit(UnitKind::capacity, factorText(e.customCapacity));
-  disp_ = unit(UnitKind::capacity, factorText(e.customDisplacement));
-  wt_ = unit(UnitKind::pipeWeight, factorText(e.adjustedWeight));
+  cap_ = unit(UnitKind::capacity, InputDialogs::factorText(e.customCapacity));
+  disp_ = unit(UnitKind::capacity, InputDialogs::factorText(e.customDisplacement));
+  wt_ = unit(UnitKind::pipeWeight, InputDialogs::factorText(e.adjustedWeight));
   remarks_ = new TextEditingController(fresh ? QString() : e.remark, this);
   // Registered after the fields have their first texts, so opening changes nothing.
   connect(from_, &UnitTextController::textChanged, this, [this] { updateLength(); });
