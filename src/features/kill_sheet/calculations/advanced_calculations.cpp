@@ -330,12 +330,14 @@ double AdvancedCalculations::totalDrillStringVolume() const {
   return fin(sum);
 }
 
-double AdvancedCalculations::totalAnnularVolume() const {
+// A worked-out row counts its own volume; a typed one its length × capacity.
+double AdvancedCalculations::annularVolume(bool openHoleOnly) const {
   if (gaps().annulus) return 0.0;
   const AdvancedNumbers& n = this->n();
   double sum = 0;
   for (int i = 0; i < s_.annulars.size(); ++i) {
     const auto& r = s_.annulars[i];
+    if (openHoleOnly && !r.isOpenHoleRow()) continue;
     if (r.isGenerated && r.sectionVolume > 0) {
       sum += r.sectionVolume;
     } else {
@@ -346,22 +348,8 @@ double AdvancedCalculations::totalAnnularVolume() const {
   return fin(sum);
 }
 
-double AdvancedCalculations::totalBitToShoeVolume() const {
-  if (gaps().annulus) return 0.0;
-  const AdvancedNumbers& n = this->n();
-  double sum = 0;
-  for (int i = 0; i < s_.annulars.size(); ++i) {
-    const auto& r = s_.annulars[i];
-    if (!r.isOpenHoleRow()) continue;
-    if (r.isGenerated && r.sectionVolume > 0) {
-      sum += r.sectionVolume;
-    } else {
-      const auto &len = n.annulars[i].length.value(), &cap = n.annulars[i].capacity.value();
-      if (len && cap) sum += *len * *cap;
-    }
-  }
-  return fin(sum);
-}
+double AdvancedCalculations::totalAnnularVolume() const { return annularVolume(false); }
+double AdvancedCalculations::totalBitToShoeVolume() const { return annularVolume(true); }
 
 double AdvancedCalculations::totalAnnularStringWeight() const {
   if (gaps().annulus) return 0.0;

@@ -149,6 +149,15 @@ KillSheetDialogFrame::KillSheetDialogFrame() : SheetDialogFrame(400) {
   connect(confirm_, &QPushButton::clicked, this, [this] { confirm(); });
 }
 
+void KillSheetDialogFrame::followLanguage(std::function<void(const AppLocalizations&)> also) {
+  l10n::retranslate(this, [this, also = std::move(also)](const AppLocalizations& l) {
+    if (also) also(l);
+    cancel_->setText(settingsSharedTexts(l).cancel());
+    confirm_->setText(accountHelpTexts(l).confirm());
+    rebuild();
+  });
+}
+
 int KillSheetDialogFrame::heightForWidth(int width) const {
   // The two rules and the spacing around them.
   return SheetDialogFrame::heightForWidth(width) + 2 * (1 + layout()->spacing());
@@ -223,11 +232,7 @@ SurfaceStringComponentDialog::SurfaceStringComponentDialog(QList<TubularData> tu
   wt_ = new TextEditingController(InputDialogs::factorText(e.adjustedWeight), this);
   remarks_ = new TextEditingController(fresh ? QString() : e.remark, this);
   setTitle(fresh ? QStringLiteral("Define ") + type_ : QStringLiteral("Edit Component"));
-  l10n::retranslate(this, [this](const AppLocalizations& l) {
-    cancel_->setText(settingsSharedTexts(l).cancel());
-    confirm_->setText(accountHelpTexts(l).confirm());
-    rebuild();
-  });
+  followLanguage();
 }
 
 void SurfaceStringComponentDialog::rebuild() {
@@ -315,11 +320,7 @@ SurfaceWellSectionDialog::SurfaceWellSectionDialog(QList<TubularData> tubulars, 
   wt_ = new TextEditingController(TubularSpec::number(e.adjustedWeight), this);
   remarks_ = new TextEditingController(fresh ? QString() : e.remark, this);
   setTitle((fresh ? QStringLiteral("Define ") : QStringLiteral("Edit ")) + type_);
-  l10n::retranslate(this, [this](const AppLocalizations& l) {
-    cancel_->setText(settingsSharedTexts(l).cancel());
-    confirm_->setText(accountHelpTexts(l).confirm());
-    rebuild();
-  });
+  followLanguage();
 }
 
 void SurfaceWellSectionDialog::rebuild() {
@@ -415,11 +416,8 @@ SurfaceMudPumpDialog::SurfaceMudPumpDialog(std::optional<KillSheetMudPumpModel> 
     readings_ = existing_->readings();
     selected_ = existing_->selectedScrIndex;
   }
-  l10n::retranslate(this, [this](const AppLocalizations& l) {
+  followLanguage([this](const AppLocalizations& l) {
     setTitle(existing_ ? killSheetsTexts(l).ksEditMudPump() : killSheetsTexts(l).ksAddMudPump());
-    cancel_->setText(settingsSharedTexts(l).cancel());
-    confirm_->setText(accountHelpTexts(l).confirm());
-    rebuild();
   });
 }
 
