@@ -1,6 +1,5 @@
 #include "features/shared/sections/section_dialogs.h"
 
-#include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
@@ -11,12 +10,10 @@
 #include "features/datasheets/models/tubular_spec.h"
 #include "features/datasheets/widgets/tubular_picker.h"
 #include "features/shared/sections/pump_dialogs.h"
-#include "l10n/account_help_texts.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/kill_sheet_sections_texts.h"
 #include "l10n/kill_sheets_texts.h"
 #include "l10n/kill_trip_setup_texts.h"
-#include "l10n/settings_shared_texts.h"
 #include "l10n/shared_views_texts.h"
 #include "core/l10n/localization_scope.h"
 
@@ -151,15 +148,7 @@ WellSectionDialog::WellSectionDialog(QList<TubularData> tubulars, QString type, 
   wt_ = unit(UnitKind::pipeWeight, InputDialogs::factorText(e.adjustedWeight));
   remarks_ = new TextEditingController(fresh ? QString() : e.remark, this);
   setTitle((fresh ? QStringLiteral("Define ") : QStringLiteral("Edit ")) + type_);
-  auto* cancel = addAction(QString(), QStringLiteral("cancel"), false);
-  auto* ok = addAction(QString(), QStringLiteral("confirm"), true);
-  connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
-  connect(ok, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(record())); });
-  l10n::retranslate(this, [this, cancel, ok](const AppLocalizations& l) {
-    cancel->setText(settingsSharedTexts(l).cancel());
-    ok->setText(accountHelpTexts(l).confirm());
-    rebuild();
-  });
+  addCancelConfirm([this] { finish(QVariant::fromValue(record())); }, [this](const AppLocalizations&) { rebuild(); });
 }
 
 void WellSectionDialog::rebuild() {
@@ -250,15 +239,7 @@ StringComponentDialog::StringComponentDialog(QList<TubularData> tubulars, QStrin
   connect(from_, &UnitTextController::textChanged, this, [this] { updateLength(); });
   connect(to_, &UnitTextController::textChanged, this, [this] { updateLength(); });
   setTitle(fresh ? QStringLiteral("Define ") + type_ : QStringLiteral("Edit Component"));
-  auto* cancel = addAction(QString(), QStringLiteral("cancel"), false);
-  auto* ok = addAction(QString(), QStringLiteral("confirm"), true);
-  connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
-  connect(ok, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(record())); });
-  l10n::retranslate(this, [this, cancel, ok](const AppLocalizations& l) {
-    cancel->setText(settingsSharedTexts(l).cancel());
-    ok->setText(accountHelpTexts(l).confirm());
-    rebuild();
-  });
+  addCancelConfirm([this] { finish(QVariant::fromValue(record())); }, [this](const AppLocalizations&) { rebuild(); });
 }
 
 void StringComponentDialog::updateLength() {
@@ -340,25 +321,21 @@ ExtraVolumeDialog::ExtraVolumeDialog(const ExtraVolumeModel& v) : SheetDialogFra
   volume_ = new UnitTextController(UnitKind::volume, v.volume, this);
   remarks_ = new TextEditingController(v.remarks, this);
   setTitle(QStringLiteral("Edit Extra Volume"));
-  auto* cancel = addAction(QString(), QStringLiteral("cancel"), false);
-  auto* ok = addAction(QString(), QStringLiteral("confirm"), true);
-  connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
-  connect(ok, &QPushButton::clicked, this, [this] {
-    if (name_->text().isEmpty()) return;
-    ExtraVolumeModel r;
-    r.name = name_->text().trimmed();
-    r.volume = volume_->stored().trimmed();
-    r.remarks = remarks_->text().trimmed();
-    finish(QVariant::fromValue(r));
-  });
-  l10n::retranslate(this, [this, cancel, ok](const AppLocalizations& l) {
-    cancel->setText(settingsSharedTexts(l).cancel());
-    ok->setText(accountHelpTexts(l).confirm());
-    clearBody();
-    QWidget* c = content();
-    body()->addWidget(InputDialogs::_field(c, name_, QStringLiteral("Name / Description"), QStringLiteral("name"), killSheetsTexts(l).ksNameHint(), false));
-    body()->addWidget(InputDialogs::_field(c, volume_, QStringLiteral("Volume (bbl)"), QStringLiteral("volume"), QStringLiteral("e.g., 20.0")));
-    body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), assistantChatTexts(l).uiOptionalNotes(), false));
-    relayout();
-  });
+  addCancelConfirm(
+      [this] {
+        if (name_->text().isEmpty()) return;
+        ExtraVolumeModel r;
+        r.name = name_->text().trimmed();
+        r.volume = volume_->stored().trimmed();
+        r.remarks = remarks_->text().trimmed();
+        finish(QVariant::fromValue(r));
+      },
+      [this](const AppLocalizations& l) {
+        clearBody();
+        QWidget* c = content();
+        body()->addWidget(InputDialogs::_field(c, name_, QStringLiteral("Name / Description"), QStringLiteral("name"), killSheetsTexts(l).ksNameHint(), false));
+        body()->addWidget(InputDialogs::_field(c, volume_, QStringLiteral("Volume (bbl)"), QStringLiteral("volume"), QStringLiteral("e.g., 20.0")));
+        body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), assistantChatTexts(l).uiOptionalNotes(), false));
+        relayout();
+      });
 }
