@@ -725,16 +725,14 @@ void LiteSurfaceSheetScreen::markFields() {
     }
   }
   // The sheet's own figures: a text typed that is no value of its kind.
-  auto typed = [&](const char* name, const QString& text, UnitKind kind) {
-    killinputs::markTyped(marks, l, QString::fromLatin1(name), text, kind);
-  };
-  typed("lite_field_sidpp", s.sidpp, UnitKind::pressure);
-  typed("lite_field_sicp", s.sicp, UnitKind::pressure);
-  typed("lite_field_lotPressure", s.lotPressure, UnitKind::pressure);
-  typed("lite_field_shoeTestMw", s.shoeTestMw, UnitKind::mudWeight);
-  typed("lite_field_fracGradient", s.formationFractureGradientInput, UnitKind::gradient);
-  typed("lite_field_pitGain", s.pitGain, UnitKind::volume);
-  killinputs::markMudWeight(marks, l, QStringLiteral("lite_field_currentMudWeight"), s.currentMudWeight);
+  killinputs::markFigures(marks, l, QStringLiteral("lite_field_"),
+                          {{"sidpp", s.sidpp, UnitKind::pressure},
+                           {"sicp", s.sicp, UnitKind::pressure},
+                           {"lotPressure", s.lotPressure, UnitKind::pressure},
+                           {"shoeTestMw", s.shoeTestMw, UnitKind::mudWeight},
+                           {"fracGradient", s.formationFractureGradientInput, UnitKind::gradient},
+                           {"pitGain", s.pitGain, UnitKind::volume}},
+                          "currentMudWeight", s.currentMudWeight);
   inputmarks::apply(page_, marks);
 }
 
