@@ -154,6 +154,25 @@ TEST(TripLegacyConvert, WrongKindsFailTheRead) {
   for (const char* text : bad) EXPECT_THROW(TripLegacy::convert(parse(text)), TripReadError) << text;
 }
 
+// The two readers share their wrong-kind rules; each failure still names its own sheet,
+// the record and the key, so a crew can tell an old file from a current one.
+TEST(TripLegacyConvert, AWrongKindNamesTheSheetTheRecordAndTheKey) {
+  auto message = [](auto read) -> std::string {
+    try {
+      read();
+    } catch (const TripReadError& e) {
+      return e.what();
+    }
+    return "no error";
+  };
+  const std::string old = message([] { TripLegacy::convert(parse(R"({"tripRows":[{"tripTankVolume":"30"}]})")); });
+  EXPECT_EQ(old.rfind("The first-version trip sheet's ", 0), 0u) << old;
+  EXPECT_NE(old.find("\"tripTankVolume\" is not a number."), std::string::npos) << old;
+  const std::string now = message([] { TripDocument::fromJson(parse(R"({"wellName":5})")); });
+  EXPECT_EQ(now.rfind("The trip sheet's ", 0), 0u) << now;
+  EXPECT_NE(now.find("\"wellName\" is not a text."), std::string::npos) << now;
+}
+
 TEST(TripLegacyConvert, HugeCountsStayNumbers) {
   const auto d = TripLegacy::read(parse(R"({"components":[{"name":"DP","averageLength":31,"jointsPerStand":1e15,
       "sequence":[{"type":"joint","count":1e12}]}],"tripRows":[{"tripTankVolume":1}]})"));

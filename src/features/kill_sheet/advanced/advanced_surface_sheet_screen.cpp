@@ -623,16 +623,14 @@ void AdvancedSurfaceSheetScreen::markFields() {
     }
   }
   // The sheet's own figures: a text typed that is no value of its kind.
-  auto typed = [&](const char* key, const QString& t, UnitKind kind) {
-    killinputs::markTyped(marks, l, QStringLiteral("advanced_field_") + QString::fromLatin1(key), t, kind);
-  };
-  typed("sidpp", s.sidpp, UnitKind::pressure);
-  typed("sicp", s.sicp, UnitKind::pressure);
-  typed("pit_gain", s.pitGain, UnitKind::volume);
-  typed("lot_pressure", s.lotPressure, UnitKind::pressure);
-  typed("shoe_test_mw", s.shoeTestMw, UnitKind::mudWeight);
-  typed("formation_fracture_gradient", s.formationFractureGradientInput, UnitKind::gradient);
-  killinputs::markMudWeight(marks, l, QStringLiteral("advanced_field_mud_weight_original"), s.currentMudWeight);
+  killinputs::markFigures(marks, l, QStringLiteral("advanced_field_"),
+                          {{"sidpp", s.sidpp, UnitKind::pressure},
+                           {"sicp", s.sicp, UnitKind::pressure},
+                           {"pit_gain", s.pitGain, UnitKind::volume},
+                           {"lot_pressure", s.lotPressure, UnitKind::pressure},
+                           {"shoe_test_mw", s.shoeTestMw, UnitKind::mudWeight},
+                           {"formation_fracture_gradient", s.formationFractureGradientInput, UnitKind::gradient}},
+                          "mud_weight_original", s.currentMudWeight);
   inputmarks::apply(scroll_->widget(), marks);
   // The pump cards share one name: the output box of each is marked by its position.
   if (auto* section = scroll_->widget()->findChild<QWidget*>(QStringLiteral("pump_section"))) {

@@ -1,6 +1,7 @@
 #include "features/kill_sheet/calculations/advanced_calculations.h"
 
 #include "features/kill_sheet/calculations/advanced_annulus.h"
+#include "features/kill_sheet/calculations/formation_strength.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 
 #include <algorithm>
@@ -296,32 +297,19 @@ double AdvancedCalculations::maxAllowableMudWeight() const {
 }
 
 double AdvancedCalculations::calculatedFracturePressure() const {
-  const double m = maxAllowableMudWeight(), shoe = shoeTvd();
-  if (!(m > 0) || !(shoe > 0)) return 0.0;
-  return fin(u_.gradient() * shoe * m);
+  return killmath::fracturePressure(u_, maxAllowableMudWeight(), shoeTvd());
 }
 
 double AdvancedCalculations::maasp() const {
-  const double m = maxAllowableMudWeight(), shoe = shoeTvd();
-  const auto mw = killmath::mudWeight(n().mudWeight.value(), u_);
-  if (!(m > 0) || !mw || !(shoe > 0)) return 0.0;
-  return fin(u_.floorPressure((m - *mw) * u_.gradient() * shoe));
+  return killmath::maasp(u_, maxAllowableMudWeight(), killmath::mudWeight(n().mudWeight.value(), u_), shoeTvd());
 }
 
 double AdvancedCalculations::maaspAfterKill() const {
-  const double m = maxAllowableMudWeight(), shoe = shoeTvd(), kmw = killMudWeight();
-  if (!(m > 0) || !(kmw > 0) || !(shoe > 0)) return 0.0;
-  return fin(u_.floorPressure((m - kmw) * u_.gradient() * shoe));
+  const double kmw = killMudWeight();
+  return killmath::maasp(u_, maxAllowableMudWeight(), kmw > 0 ? std::optional(kmw) : std::nullopt, shoeTvd());
 }
 
-std::optional<QString> AdvancedCalculations::formationStrengthGap() const {
-  const AdvancedNumbers& n = this->n();
-  if (const auto& fg = n.fractureGradient.value(); fg && *fg > 0) return std::nullopt;
-  const bool lot = n.lotPressure.value().has_value(), smw = n.shoeTestMw.value().has_value();
-  if (lot && !smw) return QStringLiteral("shoe_test_mw");
-  if (smw && !lot) return QStringLiteral("lot_pressure");
-  return std::nullopt;
-}
+std::optional<QString> AdvancedCalculations::formationStrengthGap() const { return killmath::formationStrengthGap(n()); }
 
 double AdvancedCalculations::totalDrillStringLength() const {
   if (gaps().stringLength) return 0.0;
@@ -342,12 +330,14 @@ double AdvancedCalculations::totalDrillStringVolume() const {
   return fin(sum);
 }
 
-double AdvancedCalculations::totalAnnularVolume() const {
+// A worked-out row counts its own volume; a typed one its length × capacity.
+double AdvancedCalculations::annularVolume(bool openHoleOnly) const {
   if (gaps().annulus) return 0.0;
   const AdvancedNumbers& n = this->n();
   double sum = 0;
   for (int i = 0; i < s_.annulars.size(); ++i) {
     const auto& r = s_.annulars[i];
+    if (openHoleOnly && !r.isOpenHoleRow()) continue;
     if (r.isGenerated && r.sectionVolume > 0) {
       sum += r.sectionVolume;
     } else {
@@ -358,22 +348,8 @@ double AdvancedCalculations::totalAnnularVolume() const {
   return fin(sum);
 }
 
-double AdvancedCalculations::totalBitToShoeVolume() const {
-  if (gaps().annulus) return 0.0;
-  const AdvancedNumbers& n = this->n();
-  double sum = 0;
-  for (int i = 0; i < s_.annulars.size(); ++i) {
-    const auto& r = s_.annulars[i];
-    if (!r.isOpenHoleRow()) continue;
-    if (r.isGenerated && r.sectionVolume > 0) {
-      sum += r.sectionVolume;
-    } else {
-      const auto &len = n.annulars[i].length.value(), &cap = n.annulars[i].capacity.value();
-      if (len && cap) sum += *len * *cap;
-    }
-  }
-  return fin(sum);
-}
+double AdvancedCalculations::totalAnnularVolume() const { return annularVolume(false); }
+double AdvancedCalculations::totalBitToShoeVolume() const { return annularVolume(true); }
 
 double AdvancedCalculations::totalAnnularStringWeight() const {
   if (gaps().annulus) return 0.0;
@@ -500,13 +476,7 @@ StepSchedule AdvancedCalculations::getStepDownSchedule100() const {
 }
 
 StepSchedule AdvancedCalculations::getStepDownScheduleTenth() const {
-  const double icp = initialCirculatingPressure();
-  const double n = totalDrillStringStrokes();
-  if (!(n > 0)) return {{0, icp}};
-  const double fcp = finalCirculatingPressure();
-  StepSchedule rows;
-  for (int i = 0; i <= 10; ++i) rows.append({fin(n / 10.0 * i), fin(icp - (icp - fcp) / 10.0 * i)});
-  return rows;
+  return killmath::tenthSchedule(initialCirculatingPressure(), finalCirculatingPressure(), totalDrillStringStrokes());
 }
 
 QStringList AdvancedCalculations::validateInputs() const {

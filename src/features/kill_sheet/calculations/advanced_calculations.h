@@ -153,6 +153,8 @@ class AdvancedCalculations {
   QList<int> validSelection() const;
   double strokesFor(double volume) const;
   double timeFor(double volume) const;
+  // The annular volume, of every row or of the open-hole rows alone.
+  double annularVolume(bool openHoleOnly) const;
   // The numbers, brought up to the state's texts.
   const AdvancedNumbers& n() const;
   const AdvancedNumbers::Pump* activePumpNumbers() const;

@@ -99,6 +99,12 @@ void markTyped(QHash<QString, QString>& marks, const AppLocalizations& l, const 
   if (!r.usable()) marks.insert(name, problemText(l, r.problem));
 }
 
+void markFigures(QHash<QString, QString>& marks, const AppLocalizations& l, const QString& prefix,
+                 std::initializer_list<TypedFigure> figures, const char* mudWeightKey, const QString& mudWeight) {
+  for (const TypedFigure& f : figures) markTyped(marks, l, prefix + QString::fromLatin1(f.key), f.text, f.kind);
+  markMudWeight(marks, l, prefix + QString::fromLatin1(mudWeightKey), mudWeight);
+}
+
 void markMudWeight(QHash<QString, QString>& marks, const AppLocalizations& l, const QString& name, const QString& text) {
   if (quantity::isBlank(text) || killmath::mudWeight(text, KillUnits::instance())) return;
   const auto r = quantity::positive(text, UnitKind::mudWeight);

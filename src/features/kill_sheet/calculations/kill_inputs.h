@@ -3,6 +3,7 @@
 #include "core/utils/quantity_input.h"
 
 #include <QHash>
+#include <initializer_list>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -96,5 +97,16 @@ QString problemText(const AppLocalizations& l, quantity::Problem problem);
 void markTyped(QHash<QString, QString>& marks, const AppLocalizations& l, const QString& name, const QString& text,
                UnitKind kind);
 void markMudWeight(QHash<QString, QString>& marks, const AppLocalizations& l, const QString& name, const QString& text);
+// A figure a sheet takes as typed: its field's name after the sheet's prefix, its text and
+// its kind.
+struct TypedFigure {
+  const char* key;
+  const QString& text;
+  UnitKind kind;
+};
+// The marks of a sheet's own figures (markTyped), and of its current mud weight
+// (markMudWeight), each under `prefix` and its key.
+void markFigures(QHash<QString, QString>& marks, const AppLocalizations& l, const QString& prefix,
+                 std::initializer_list<TypedFigure> figures, const char* mudWeightKey, const QString& mudWeight);
 
 }  // namespace killinputs

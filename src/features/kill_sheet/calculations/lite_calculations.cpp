@@ -1,5 +1,6 @@
 #include "features/kill_sheet/calculations/lite_calculations.h"
 
+#include "features/kill_sheet/calculations/formation_strength.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "core/units/oilfield_number.h"
 
@@ -315,22 +316,16 @@ double LiteCalculations::maxAllowableMudWeight() const {
 }
 
 double LiteCalculations::calculatedFracturePressure() const {
-  const double m = maxAllowableMudWeight(), shoe = shoeTvd();
-  if (!(m > 0) || !(shoe > 0)) return 0.0;
-  return fin(u_.gradient() * shoe * m);
+  return killmath::fracturePressure(u_, maxAllowableMudWeight(), shoeTvd());
 }
 
 double LiteCalculations::maasp() const {
-  const double m = maxAllowableMudWeight(), shoe = shoeTvd();
-  const auto mw = killmath::mudWeight(n().mudWeight.value(), u_);
-  if (!(m > 0) || !mw || !(shoe > 0)) return 0.0;
-  return fin(u_.floorPressure((m - *mw) * u_.gradient() * shoe));
+  return killmath::maasp(u_, maxAllowableMudWeight(), killmath::mudWeight(n().mudWeight.value(), u_), shoeTvd());
 }
 
 double LiteCalculations::maaspAfterKill() const {
-  const double m = maxAllowableMudWeight(), shoe = shoeTvd(), kmw = killMudWeight();
-  if (!(m > 0) || !(kmw > 0) || !(shoe > 0)) return 0.0;
-  return fin(u_.floorPressure((m - kmw) * u_.gradient() * shoe));
+  const double kmw = killMudWeight();
+  return killmath::maasp(u_, maxAllowableMudWeight(), kmw > 0 ? std::optional(kmw) : std::nullopt, shoeTvd());
 }
 
 StepSchedule LiteCalculations::getStepDownSchedule100() const {
@@ -345,12 +340,7 @@ StepSchedule LiteCalculations::getStepDownSchedule100() const {
 }
 
 StepSchedule LiteCalculations::getStepDownScheduleTenth() const {
-  const double icp = initialCirculatingPressure(), n = totalDrillStringStrokes();
-  if (!(n > 0)) return {{0, icp}};
-  const double fcp = finalCirculatingPressure();
-  StepSchedule rows;
-  for (int i = 0; i <= 10; ++i) rows.append({fin(n / 10.0 * i), fin(icp - (icp - fcp) / 10.0 * i)});
-  return rows;
+  return killmath::tenthSchedule(initialCirculatingPressure(), finalCirculatingPressure(), totalDrillStringStrokes());
 }
 
 QStringList LiteCalculations::validateInputs() const {
@@ -371,11 +361,4 @@ QStringList LiteCalculations::missingInputs() const {
   return out;
 }
 
-std::optional<QString> LiteCalculations::formationStrengthGap() const {
-  const LiteNumbers& n = this->n();
-  if (const auto& fg = n.fractureGradient.value(); fg && *fg > 0) return std::nullopt;
-  const bool lot = n.lotPressure.value().has_value(), smw = n.shoeTestMw.value().has_value();
-  if (lot && !smw) return QStringLiteral("shoe_test_mw");
-  if (smw && !lot) return QStringLiteral("lot_pressure");
-  return std::nullopt;
-}
+std::optional<QString> LiteCalculations::formationStrengthGap() const { return killmath::formationStrengthGap(n()); }

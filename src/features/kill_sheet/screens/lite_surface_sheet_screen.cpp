@@ -725,16 +725,14 @@ void LiteSurfaceSheetScreen::markFields() {
     }
   }
   // The sheet's own figures: a text typed that is no value of its kind.
-  auto typed = [&](const char* name, const QString& text, UnitKind kind) {
-    killinputs::markTyped(marks, l, QString::fromLatin1(name), text, kind);
-  };
-  typed("lite_field_sidpp", s.sidpp, UnitKind::pressure);
-  typed("lite_field_sicp", s.sicp, UnitKind::pressure);
-  typed("lite_field_lotPressure", s.lotPressure, UnitKind::pressure);
-  typed("lite_field_shoeTestMw", s.shoeTestMw, UnitKind::mudWeight);
-  typed("lite_field_fracGradient", s.formationFractureGradientInput, UnitKind::gradient);
-  typed("lite_field_pitGain", s.pitGain, UnitKind::volume);
-  killinputs::markMudWeight(marks, l, QStringLiteral("lite_field_currentMudWeight"), s.currentMudWeight);
+  killinputs::markFigures(marks, l, QStringLiteral("lite_field_"),
+                          {{"sidpp", s.sidpp, UnitKind::pressure},
+                           {"sicp", s.sicp, UnitKind::pressure},
+                           {"lotPressure", s.lotPressure, UnitKind::pressure},
+                           {"shoeTestMw", s.shoeTestMw, UnitKind::mudWeight},
+                           {"fracGradient", s.formationFractureGradientInput, UnitKind::gradient},
+                           {"pitGain", s.pitGain, UnitKind::volume}},
+                          "currentMudWeight", s.currentMudWeight);
   inputmarks::apply(page_, marks);
 }
 
@@ -807,51 +805,43 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
 
 // The page and its column, made anew, or emptied but for what is kept.
 void LiteSurfaceSheetScreen::buildFrame(PageBuild& b) {
-  KeptCards& kept = b.kept;
-  QWidget*& page = b.page;
-  QWidget*& column = b.column;
-  QVBoxLayout*& v = b.v;
-  page = page_;
-  column = kept.column;
-  if (column) {
+  b.page = page_;
+  b.column = b.kept.column;
+  if (b.column) {
     // A refill of the page in place: the kept cards and the frames around them stay, and
     // so do the results (updated below); everything else is made anew below.
-    v = static_cast<QVBoxLayout*>(column->layout());
-    QSet<const QWidget*> keep{header_.data(), kept.well.data(), kept.pumps.data(), kept.strings.data(),
-                              kept.annulus.data()};
-    kept.eachCard([&keep](QFrame* card) { keep.insert(card); });
+    b.v = static_cast<QVBoxLayout*>(b.column->layout());
+    QSet<const QWidget*> keep{header_.data(), b.kept.well.data(), b.kept.pumps.data(), b.kept.strings.data(),
+                              b.kept.annulus.data()};
+    b.kept.eachCard([&keep](QFrame* card) { keep.insert(card); });
     if (resultsShown_)
-      for (const QWidget* w : {static_cast<QWidget*>(kept.results.data()), static_cast<QWidget*>(kept.stepDown.data()),
-                               kept.breakdown.data(), static_cast<QWidget*>(kept.schematic.data())})
+      for (const QWidget* w : {static_cast<QWidget*>(b.kept.results.data()), static_cast<QWidget*>(b.kept.stepDown.data()),
+                               b.kept.breakdown.data(), static_cast<QWidget*>(b.kept.schematic.data())})
         if (w) keep.insert(w);
-    for (QFrame* frame : {kept.annulus.data(), kept.strings.data(), kept.pumps.data(), kept.well.data()})
+    for (QFrame* frame : {b.kept.annulus.data(), b.kept.strings.data(), b.kept.pumps.data(), b.kept.well.data()})
       if (frame) stripBeyond(frame, 2, keep);
-    stripBeyond(column, 0, keep);
+    stripBeyond(b.column, 0, keep);
   } else {
-    page = new QWidget;
-    page->setObjectName(QStringLiteral("lite_page"));
-    auto* outer = new QHBoxLayout(page);
+    b.page = new QWidget;
+    b.page->setObjectName(QStringLiteral("lite_page"));
+    auto* outer = new QHBoxLayout(b.page);
     outer->setContentsMargins(12, 12, 12, 28);
-    column = new QWidget(page);
-    column->setMaximumWidth(980);
+    b.column = new QWidget(b.page);
+    b.column->setMaximumWidth(980);
     outer->addStretch();
-    outer->addWidget(column, 100);
+    outer->addWidget(b.column, 100);
     outer->addStretch();
-    v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
-    kept.column = column;
+    b.v = new QVBoxLayout(b.column);
+    b.v->setContentsMargins(0, 0, 0, 0);
+    b.v->setSpacing(12);
+    b.kept.column = b.column;
   }
 }
 
 void LiteSurfaceSheetScreen::buildNotes(PageBuild& b) {
-  const AppLocalizations& l = b.l;
-  LiteKillSheetController& c = b.c;
-  QWidget* column = b.column;
-  QVBoxLayout* v = b.v;
   // 1. The mandatory-fields note.
   {
-    auto* note = new QFrame(column);
+    auto* note = new QFrame(b.column);
     note->setObjectName(QStringLiteral("lite_mandatory_note"));
     note->setAttribute(Qt::WA_StyledBackground);
     note->setStyleSheet(QStringLiteral("QFrame#lite_mandatory_note { border-radius: 8px; }"));
@@ -862,35 +852,27 @@ void LiteSurfaceSheetScreen::buildNotes(PageBuild& b) {
     auto* ic = new QLabel(note);
     ic->setPixmap(killIcon(KillIcon::info, accent(AppAccent::blue), 20).pixmap(20, 20));
     h->addWidget(ic);
-    h->addWidget(label(killTripSetupTexts(l).ksMandatoryNote(), note, QStringLiteral("font-weight: 700; color: %1;").arg(cs().onSurface.name())), 1);
-    v->addWidget(note);
+    h->addWidget(label(killTripSetupTexts(b.l).ksMandatoryNote(), note, QStringLiteral("font-weight: 700; color: %1;").arg(cs().onSurface.name())), 1);
+    b.v->addWidget(note);
   }
   // 2. The units in which the open sheet was made, when they differ from the user's.
-  if (c.units()) {
-    auto* units = new UnitsMadeInLine(*c.units(), column);
+  if (b.c.units()) {
+    auto* units = new UnitsMadeInLine(*b.c.units(), b.column);
     units->setObjectName(QStringLiteral("lite_units_line"));
-    v->addWidget(units);
+    b.v->addWidget(units);
   }
 }
 
 void LiteSurfaceSheetScreen::buildWellData(PageBuild& b) {
-  const AppLocalizations& l = b.l;
-  LiteKillSheetController& c = b.c;
-  LiteSheetState& s = b.s;
   QPointer<LiteSurfaceSheetScreen> self(this);
-  KeptCards& kept = b.kept;
-  QWidget* column = b.column;
-  QVBoxLayout* v = b.v;
   // 3. Well data, holding everything else.
-  QFrame*& well = b.well;
-  well = PageBuild::held(kept.well, [&] {
-    return sectionCard(column, KillIcon::clipboard, killSheetsTexts(l).ksWellData(), QStringLiteral("lite_well_data"));
+  b.well = PageBuild::held(b.kept.well, [&] {
+    return sectionCard(b.column, KillIcon::clipboard, killSheetsTexts(b.l).ksWellData(), QStringLiteral("lite_well_data"));
   });
-  QVBoxLayout*& w = b.w;
-  w = body(well);
-  v->addWidget(well);
+  b.w = body(b.well);
+  b.v->addWidget(b.well);
   {
-    const auto h = c.generalInfo();
+    const auto h = b.c.generalInfo();
     GeneralInfo info;
     info.country = h.country;
     info.wellName = h.wellName;
@@ -899,30 +881,23 @@ void LiteSurfaceSheetScreen::buildWellData(PageBuild& b) {
     info.date = h.date;
     if (header_) {
       header_->setInfo(info);
-      if (header_->parentWidget() != well) header_->setParent(well);
-      w->addWidget(header_);
+      if (header_->parentWidget() != b.well) header_->setParent(b.well);
+      b.w->addWidget(header_);
       header_->show();
     }
   }
-  w->addSpacing(4);
-  w->addWidget(heading(killSheetsTexts(l).ksMudData(), well));
-  w->addWidget(field(well, QStringLiteral("lite_field_currentMudWeight"), killSheetsTexts(l).ksCurrentMw(), UnitKind::mudWeight,
-                     s.currentMudWeight, [self](const QString& t) {
+  b.w->addSpacing(4);
+  b.w->addWidget(heading(killSheetsTexts(b.l).ksMudData(), b.well));
+  b.w->addWidget(field(b.well, QStringLiteral("lite_field_currentMudWeight"), killSheetsTexts(b.l).ksCurrentMw(), UnitKind::mudWeight,
+                     b.s.currentMudWeight, [self](const QString& t) {
                        if (self && self->c_) self->c_->values().currentMudWeight = t;
                      }));
 }
 
 void LiteSurfaceSheetScreen::buildFormationStrength(PageBuild& b) {
-  const AppLocalizations& l = b.l;
-  LiteSheetState& s = b.s;
-  const LiteCalculations& calc = b.calc;
-  const KillGaps& gaps = b.gaps;
-  const Page& p = b.p;
   QPointer<LiteSurfaceSheetScreen> self(this);
-  QFrame* well = b.well;
-  QVBoxLayout* w = b.w;
   // Formation strength.
-  QFrame* fs = sectionCard(well, KillIcon::landscape, killSheetsTexts(l).ksFormationStrength(), QStringLiteral("lite_formation"));
+  QFrame* fs = sectionCard(b.well, KillIcon::landscape, killSheetsTexts(b.l).ksFormationStrength(), QStringLiteral("lite_formation"));
   QVBoxLayout* f = body(fs);
   auto write = [self](QString LiteSheetState::*member) {
     return [self, member](const QString& t) {
@@ -931,47 +906,42 @@ void LiteSurfaceSheetScreen::buildFormationStrength(PageBuild& b) {
       self->c_->calculateAnnularSections();
     };
   };
-  f->addWidget(field(fs, QStringLiteral("lite_field_lotPressure"), killSheetsTexts(l).ksSurfaceLot(), UnitKind::pressure, s.lotPressure,
+  f->addWidget(field(fs, QStringLiteral("lite_field_lotPressure"), killSheetsTexts(b.l).ksSurfaceLot(), UnitKind::pressure, b.s.lotPressure,
                      write(&LiteSheetState::lotPressure)));
-  f->addWidget(field(fs, QStringLiteral("lite_field_shoeTestMw"), killSheetsTexts(l).ksShoeTestMw(), UnitKind::mudWeight, s.shoeTestMw,
+  f->addWidget(field(fs, QStringLiteral("lite_field_shoeTestMw"), killSheetsTexts(b.l).ksShoeTestMw(), UnitKind::mudWeight, b.s.shoeTestMw,
                      write(&LiteSheetState::shoeTestMw)));
-  auto* orLine = label(killSheetsTexts(l).ksOr(), fs, QStringLiteral("color: %1;").arg(muted().name()));
+  auto* orLine = label(killSheetsTexts(b.l).ksOr(), fs, QStringLiteral("color: %1;").arg(muted().name()));
   orLine->setAlignment(Qt::AlignCenter);
   f->addWidget(orLine);
-  f->addWidget(field(fs, QStringLiteral("lite_field_fracGradient"), killSheetsTexts(l).ksFracGradient(), UnitKind::gradient,
-                     s.formationFractureGradientInput, write(&LiteSheetState::formationFractureGradientInput)));
+  f->addWidget(field(fs, QStringLiteral("lite_field_fracGradient"), killSheetsTexts(b.l).ksFracGradient(), UnitKind::gradient,
+                     b.s.formationFractureGradientInput, write(&LiteSheetState::formationFractureGradientInput)));
   f->addWidget(divider(fs));
-  const auto gap = calc.formationStrengthGap();
-  const bool shoeKnown = !gaps.shoe || calc.maxAllowableMudWeight() > 0;
-  f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_maxMw"), killSheetsTexts(l).ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
-                                         calc.maxAllowableMudWeight(), false, shoeKnown, gap, !shoeKnown}));
-  f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_maasp"), killSheetsTexts(l).ksMaasp(), QStringLiteral("psi"), 0,
-                                         calc.maasp(), false, false, gap, gaps.shoe}));
-  if (!s.lotPressure.isEmpty() && !s.shoeTestMw.isEmpty())
-    f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_fracPressure"), killSheetsTexts(l).ksCalcFracPressure(),
-                                           QStringLiteral("psi"), 0, calc.calculatedFracturePressure(), false, false, gap,
-                                           gaps.shoe}));
-  w->addWidget(fs);
+  const auto gap = b.calc.formationStrengthGap();
+  const bool shoeKnown = !b.gaps.shoe || b.calc.maxAllowableMudWeight() > 0;
+  f->addWidget(valueRow(b.p, fs, ValueSpec{QStringLiteral("lite_fs_maxMw"), killSheetsTexts(b.l).ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
+                                         b.calc.maxAllowableMudWeight(), false, shoeKnown, gap, !shoeKnown}));
+  f->addWidget(valueRow(b.p, fs, ValueSpec{QStringLiteral("lite_fs_maasp"), killSheetsTexts(b.l).ksMaasp(), QStringLiteral("psi"), 0,
+                                         b.calc.maasp(), false, false, gap, b.gaps.shoe}));
+  if (!b.s.lotPressure.isEmpty() && !b.s.shoeTestMw.isEmpty())
+    f->addWidget(valueRow(b.p, fs, ValueSpec{QStringLiteral("lite_fs_fracPressure"), killSheetsTexts(b.l).ksCalcFracPressure(),
+                                           QStringLiteral("psi"), 0, b.calc.calculatedFracturePressure(), false, false, gap,
+                                           b.gaps.shoe}));
+  b.w->addWidget(fs);
 }
 
 void LiteSurfaceSheetScreen::buildCasings(PageBuild& b) {
-  const AppLocalizations& l = b.l;
-  LiteSheetState& s = b.s;
   QPointer<LiteSurfaceSheetScreen> self(this);
-  KeptCards& kept = b.kept;
-  QFrame* well = b.well;
-  QVBoxLayout* w = b.w;
   const auto recompute = b.recompute();
   // 4. Casings.
-  b.header(killTripSetupTexts(l).ksCasingShoe(), QStringLiteral("lite_add_casing"), AppAccent::blue,
+  b.header(killTripSetupTexts(b.l).ksCasingShoe(), QStringLiteral("lite_add_casing"), AppAccent::blue,
          [self] { if (self) startDetached(self->showAddCasingDialog(), QStringLiteral("Kill sheets")); });
-  if (s.casings.isEmpty()) w->addWidget(emptyLine(killTripSetupTexts(l).ksNoCasings(), QStringLiteral("lite_no_casings"), well));
-  for (int i = 0; i < s.casings.size(); ++i) {
-    if (reuse(kept.casings, i, s.casings.size(), well, w)) continue;
-    const LiteCasingSection& item = s.casings[i];
+  if (b.s.casings.isEmpty()) b.w->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoCasings(), QStringLiteral("lite_no_casings"), b.well));
+  for (int i = 0; i < b.s.casings.size(); ++i) {
+    if (reuse(b.kept.casings, i, b.s.casings.size(), b.well, b.w)) continue;
+    const LiteCasingSection& item = b.s.casings[i];
     const QColor tint = accent(AppAccent::blue);
-    QFrame* card = itemCard(well, QStringLiteral("lite_casing_%1").arg(i), tint,
-                            cardTitle(numbered(item.itemType, s.casings.size(), i), tint),
+    QFrame* card = itemCard(b.well, QStringLiteral("lite_casing_%1").arg(i), tint,
+                            cardTitle(numbered(item.itemType, b.s.casings.size(), i), tint),
                             [self, i] { if (self && self->c_) self->c_->removeCasing(i); });
     QVBoxLayout* f = fields(card);
     const QString base = QStringLiteral("lite_casing_%1_").arg(i);
@@ -998,41 +968,36 @@ void LiteSurfaceSheetScreen::buildCasings(PageBuild& b) {
         if (pairOf->id) pairOf->id->setStoredValue(rec.id.value_or(QString()));
       }
     };
-    auto* size = field(card, base + "shoeSize", killSheetsTexts(l).ksShoeSizeIn(), UnitKind::size, item.shoeSize,
+    auto* size = field(card, base + "shoeSize", killSheetsTexts(b.l).ksShoeSizeIn(), UnitKind::size, item.shoeSize,
                        set(&LiteCasingSection::shoeSize), true, true);
-    pairOf->id = field(card, base + "id", killTripSetupTexts(l).ksIdOpt(), UnitKind::size, item.id.value_or(QString()),
+    pairOf->id = field(card, base + "id", killTripSetupTexts(b.l).ksIdOpt(), UnitKind::size, item.id.value_or(QString()),
                        [typed](const QString& t) { typed(true, t); }, false, true);
-    pairOf->cap = field(card, base + "fluidCap", killTripSetupTexts(l).ksFluidCapOpt(), UnitKind::capacity, item.fluidCap.value_or(QString()),
+    pairOf->cap = field(card, base + "fluidCap", killTripSetupTexts(b.l).ksFluidCapOpt(), UnitKind::capacity, item.fluidCap.value_or(QString()),
                         [typed](const QString& t) { typed(false, t); }, false);
     f->addLayout(pair(size, pairOf->id));
     f->addWidget(pairOf->cap);
-    f->addLayout(pair(field(card, base + "shoeTvd", killSheetsTexts(l).ksShoeTvdFt(), UnitKind::length, item.shoeTvd,
+    f->addLayout(pair(field(card, base + "shoeTvd", killSheetsTexts(b.l).ksShoeTvdFt(), UnitKind::length, item.shoeTvd,
                             set(&LiteCasingSection::shoeTvd)),
-                      field(card, base + "shoeMd", killSheetsTexts(l).ksShoeMdFt(), UnitKind::length, item.shoeMd,
+                      field(card, base + "shoeMd", killSheetsTexts(b.l).ksShoeMdFt(), UnitKind::length, item.shoeMd,
                             set(&LiteCasingSection::shoeMd))));
-    w->addWidget(card);
-    remember(kept.casings, i, item, s.casings.size(), false, card);
+    b.w->addWidget(card);
+    remember(b.kept.casings, i, item, b.s.casings.size(), false, card);
   }
 }
 
 void LiteSurfaceSheetScreen::buildHoles(PageBuild& b) {
-  const AppLocalizations& l = b.l;
-  LiteSheetState& s = b.s;
   QPointer<LiteSurfaceSheetScreen> self(this);
-  KeptCards& kept = b.kept;
-  QFrame* well = b.well;
-  QVBoxLayout* w = b.w;
   const auto recompute = b.recompute();
   // 5. Holes.
-  b.header(killTripSetupTexts(l).ksHoleSection(), QStringLiteral("lite_add_hole"), AppAccent::brown,
+  b.header(killTripSetupTexts(b.l).ksHoleSection(), QStringLiteral("lite_add_hole"), AppAccent::brown,
          [self] { if (self) startDetached(self->showAddHoleDialog(), QStringLiteral("Kill sheets")); });
-  if (s.holes.isEmpty()) w->addWidget(emptyLine(killTripSetupTexts(l).ksNoHoleSections(), QStringLiteral("lite_no_holes"), well));
-  for (int i = 0; i < s.holes.size(); ++i) {
-    if (reuse(kept.holes, i, s.holes.size(), well, w)) continue;
-    const LiteHoleSection& item = s.holes[i];
+  if (b.s.holes.isEmpty()) b.w->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoHoleSections(), QStringLiteral("lite_no_holes"), b.well));
+  for (int i = 0; i < b.s.holes.size(); ++i) {
+    if (reuse(b.kept.holes, i, b.s.holes.size(), b.well, b.w)) continue;
+    const LiteHoleSection& item = b.s.holes[i];
     const QColor tint = AppColorScheme::onAccentContainer(cs(), AppAccent::amber);
-    QFrame* card = itemCard(well, QStringLiteral("lite_hole_%1").arg(i), tint,
-                            cardTitle(numbered(item.itemType, s.holes.size(), i), tint),
+    QFrame* card = itemCard(b.well, QStringLiteral("lite_hole_%1").arg(i), tint,
+                            cardTitle(numbered(item.itemType, b.s.holes.size(), i), tint),
                             [self, i] { if (self && self->c_) self->c_->removeHole(i); });
     QVBoxLayout* f = fields(card);
     const QString base = QStringLiteral("lite_hole_%1_").arg(i);
@@ -1043,40 +1008,35 @@ void LiteSurfaceSheetScreen::buildHoles(PageBuild& b) {
         recompute();
       };
     };
-    f->addWidget(field(card, base + "holeSize", killSheetsTexts(l).ksHoleSizeIn(), UnitKind::size, item.holeSize,
+    f->addWidget(field(card, base + "holeSize", killSheetsTexts(b.l).ksHoleSizeIn(), UnitKind::size, item.holeSize,
                        set(&LiteHoleSection::holeSize), true, true));
-    f->addLayout(pair(field(card, base + "wellTvd", killSheetsTexts(l).ksWellTvdFt(), UnitKind::length, item.wellTvd,
+    f->addLayout(pair(field(card, base + "wellTvd", killSheetsTexts(b.l).ksWellTvdFt(), UnitKind::length, item.wellTvd,
                             set(&LiteHoleSection::wellTvd)),
-                      field(card, base + "wellMd", killSheetsTexts(l).ksWellMdFt(), UnitKind::length, item.wellMd,
+                      field(card, base + "wellMd", killSheetsTexts(b.l).ksWellMdFt(), UnitKind::length, item.wellMd,
                             set(&LiteHoleSection::wellMd))));
-    w->addWidget(card);
-    remember(kept.holes, i, item, s.holes.size(), false, card);
+    b.w->addWidget(card);
+    remember(b.kept.holes, i, item, b.s.holes.size(), false, card);
   }
 }
 
 void LiteSurfaceSheetScreen::buildPumps(PageBuild& b) {
-  const AppLocalizations& l = b.l;
-  LiteSheetState& s = b.s;
   QPointer<LiteSurfaceSheetScreen> self(this);
-  KeptCards& kept = b.kept;
-  QFrame* well = b.well;
-  QVBoxLayout* w = b.w;
   // 6. Mud pumps.
-  QFrame* pumps = PageBuild::held(kept.pumps, [&] {
-    return sectionCard(well, KillIcon::speedometer, killSheetsTexts(l).ksMudPumpData(), QStringLiteral("lite_pumps"));
+  QFrame* pumps = PageBuild::held(b.kept.pumps, [&] {
+    return sectionCard(b.well, KillIcon::speedometer, killSheetsTexts(b.l).ksMudPumpData(), QStringLiteral("lite_pumps"));
   });
   QVBoxLayout* f = body(pumps);
-  auto* add = button(killTripSetupTexts(l).ksAdd(), KillIcon::plus, QStringLiteral("lite_add_pump"), pumps);
+  auto* add = button(killTripSetupTexts(b.l).ksAdd(), KillIcon::plus, QStringLiteral("lite_add_pump"), pumps);
   QObject::connect(add, &QPushButton::clicked, pumps, [self] { if (self && self->c_) self->c_->addMudPump(); });
   f->addWidget(add, 0, Qt::AlignLeading);
-  if (s.mudPumps.isEmpty()) f->addWidget(emptyLine(killSheetsTexts(l).ksNoMudPumpsAdded(), QStringLiteral("lite_no_pumps"), pumps));
-  for (int i = 0; i < s.mudPumps.size(); ++i) {
-    if (reuse(kept.pumpCards, i, s.mudPumps.size(), pumps, f)) continue;
-    const LiteMudPump& item = s.mudPumps[i];
+  if (b.s.mudPumps.isEmpty()) f->addWidget(emptyLine(killSheetsTexts(b.l).ksNoMudPumpsAdded(), QStringLiteral("lite_no_pumps"), pumps));
+  for (int i = 0; i < b.s.mudPumps.size(); ++i) {
+    if (reuse(b.kept.pumpCards, i, b.s.mudPumps.size(), pumps, f)) continue;
+    const LiteMudPump& item = b.s.mudPumps[i];
     const QColor tint = accent(AppAccent::teal);
     auto* titleBox = new QCheckBox(QStringLiteral("Mud Pump #%1").arg(i + 1));
     titleBox->setObjectName(QStringLiteral("active"));
-    titleBox->setChecked(i == s.activeMudPumpIndex);
+    titleBox->setChecked(i == b.s.activeMudPumpIndex);
     titleBox->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(tint.name()));
     QObject::connect(titleBox, &QCheckBox::clicked, titleBox, [self, i, titleBox](bool on) {
       if (!self || !self->c_) return;
@@ -1097,49 +1057,41 @@ void LiteSurfaceSheetScreen::buildPumps(PageBuild& b) {
         if (self && self->c_ && inRange(self->c_->values().mudPumps, i)) self->c_->values().mudPumps[i].*member = t;
       };
     };
-    g->addWidget(field(card, base + "output", killSheetsTexts(l).ksPumpOutput(), UnitKind::pumpOutput, item.output,
+    g->addWidget(field(card, base + "output", killSheetsTexts(b.l).ksPumpOutput(), UnitKind::pumpOutput, item.output,
                        set(&LiteMudPump::output)));
-    g->addLayout(pair(field(card, base + "scrStrokes", killSheetsTexts(l).ksScrRateSpm(), std::nullopt, item.scrStrokes,
+    g->addLayout(pair(field(card, base + "scrStrokes", killSheetsTexts(b.l).ksScrRateSpm(), std::nullopt, item.scrStrokes,
                             set(&LiteMudPump::scrStrokes)),
-                      field(card, base + "scrPressure", killSheetsTexts(l).ksScrPressurePsi(), UnitKind::pressure, item.scrPressure,
+                      field(card, base + "scrPressure", killSheetsTexts(b.l).ksScrPressurePsi(), UnitKind::pressure, item.scrPressure,
                             set(&LiteMudPump::scrPressure))));
     f->addWidget(card);
-    remember(kept.pumpCards, i, item, s.mudPumps.size(), i == s.activeMudPumpIndex, card);
+    remember(b.kept.pumpCards, i, item, b.s.mudPumps.size(), i == b.s.activeMudPumpIndex, card);
   }
-  w->addWidget(pumps);
+  b.w->addWidget(pumps);
 }
 
 void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
-  const AppLocalizations& l = b.l;
-  LiteSheetState& s = b.s;
-  const LiteCalculations& calc = b.calc;
-  const KillGaps& gaps = b.gaps;
-  const Page& p = b.p;
   QPointer<LiteSurfaceSheetScreen> self(this);
-  KeptCards& kept = b.kept;
-  QFrame* well = b.well;
-  QVBoxLayout* w = b.w;
   const auto recompute = b.recompute();
   // 7. Drill string.
-  const QString dsTitle = killSheetEntryTexts(l).kseStringCapacities(UnitText::api(QStringLiteral("ft"), 2, calc.typedStringLength()));
+  const QString dsTitle = killSheetEntryTexts(b.l).kseStringCapacities(UnitText::api(QStringLiteral("ft"), 2, b.calc.typedStringLength()));
   QFrame* ds = PageBuild::held(
-      kept.strings, [&] { return sectionCard(well, KillIcon::compress, dsTitle, QStringLiteral("lite_drill_string")); },
+      b.kept.strings, [&] { return sectionCard(b.well, KillIcon::compress, dsTitle, QStringLiteral("lite_drill_string")); },
       dsTitle);
   QVBoxLayout* f = body(ds);
   // Each new item goes on top of the string (the list runs from the surface down), so
   // the string is entered from the bit up.
-  f->addWidget(noteBox(sharedViewsTexts(l).uiHintStringBottomUp(), ds));
-  auto* add = button(killTripSetupTexts(l).ksAddStringSection(), KillIcon::plus, QStringLiteral("lite_add_string"), ds);
+  f->addWidget(noteBox(sharedViewsTexts(b.l).uiHintStringBottomUp(), ds));
+  auto* add = button(killTripSetupTexts(b.l).ksAddStringSection(), KillIcon::plus, QStringLiteral("lite_add_string"), ds);
   QObject::connect(add, &QPushButton::clicked, ds,
                    [self] { if (self) startDetached(self->showAddDrillStringDialog(), QStringLiteral("Kill sheets")); });
   f->addWidget(add);
-  if (s.drillStrings.isEmpty()) f->addWidget(emptyLine(killTripSetupTexts(l).ksNoDrillStrings(), QStringLiteral("lite_no_strings"), ds));
-  for (int i = 0; i < s.drillStrings.size(); ++i) {
-    if (reuse(kept.stringCards, i, s.drillStrings.size(), ds, f)) continue;
-    const LiteDrillStringSection& item = s.drillStrings[i];
+  if (b.s.drillStrings.isEmpty()) f->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoDrillStrings(), QStringLiteral("lite_no_strings"), ds));
+  for (int i = 0; i < b.s.drillStrings.size(); ++i) {
+    if (reuse(b.kept.stringCards, i, b.s.drillStrings.size(), ds, f)) continue;
+    const LiteDrillStringSection& item = b.s.drillStrings[i];
     const QColor tint = accent(AppAccent::blueGrey);
     QFrame* card = itemCard(ds, QStringLiteral("lite_string_%1").arg(i), tint,
-                            cardTitle(numbered(item.itemType, s.drillStrings.size(), i), cs().primary, 16),
+                            cardTitle(numbered(item.itemType, b.s.drillStrings.size(), i), cs().primary, 16),
                             [self, i] { if (self && self->c_) self->c_->removeDrillString(i); });
     QVBoxLayout* g = fields(card);
     const QString base = QStringLiteral("lite_string_%1_").arg(i);
@@ -1150,42 +1102,42 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
         recompute();
       };
     };
-    g->addWidget(field(card, base + "od", killSheetsTexts(l).ksOdIn(), UnitKind::size, item.od, set(&LiteDrillStringSection::od),
+    g->addWidget(field(card, base + "od", killSheetsTexts(b.l).ksOdIn(), UnitKind::size, item.od, set(&LiteDrillStringSection::od),
                        true, true));
-    g->addWidget(field(card, base + "length", killSheetsTexts(l).ksLengthFt(), UnitKind::length, item.length,
+    g->addWidget(field(card, base + "length", killSheetsTexts(b.l).ksLengthFt(), UnitKind::length, item.length,
                        set(&LiteDrillStringSection::length)));
     // The input mode switch.
     auto* modes = new QHBoxLayout;
     modes->addStretch();
     const bool byId = item.inputMode == QLatin1String("ID");
     for (const auto& [value, text, icon, name] :
-         {std::tuple{QStringLiteral("ID"), killTripSetupTexts(l).ksInputId(), KillIcon::radio, QStringLiteral("mode_id")},
-          std::tuple{QStringLiteral("Capacity"), killTripSetupTexts(l).ksInputCap(), KillIcon::drop, QStringLiteral("mode_cap")}}) {
-      auto* b = new QToolButton(card);
-      b->setObjectName(name);
-      b->setText(text);
-      b->setCheckable(true);
-      b->setChecked((value == QLatin1String("ID")) == byId);
-      b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-      const QColor on = b->isChecked() ? cs().onSecondaryContainer : cs().onSurface;
-      b->setIcon(killIcon(icon, on, 16));
-      b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; padding: 4px 12px; background: %2;"
+         {std::tuple{QStringLiteral("ID"), killTripSetupTexts(b.l).ksInputId(), KillIcon::radio, QStringLiteral("mode_id")},
+          std::tuple{QStringLiteral("Capacity"), killTripSetupTexts(b.l).ksInputCap(), KillIcon::drop, QStringLiteral("mode_cap")}}) {
+      auto* mode = new QToolButton(card);
+      mode->setObjectName(name);
+      mode->setText(text);
+      mode->setCheckable(true);
+      mode->setChecked((value == QLatin1String("ID")) == byId);
+      mode->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      const QColor on = mode->isChecked() ? cs().onSecondaryContainer : cs().onSurface;
+      mode->setIcon(killIcon(icon, on, 16));
+      mode->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; padding: 4px 12px; background: %2;"
                                       " color: %3; border-radius: 14px; }")
                            .arg(css(ColorScheme::or_(cs().outline, cs().onSurface)),
-                                css(b->isChecked() ? cs().secondaryContainer : QColor(Qt::transparent)), css(on)));
-      QObject::connect(b, &QToolButton::clicked, card, [self, i, value, recompute] {
+                                css(mode->isChecked() ? cs().secondaryContainer : QColor(Qt::transparent)), css(on)));
+      QObject::connect(mode, &QToolButton::clicked, card, [self, i, value, recompute] {
         if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
         auto& rec = self->c_->values().drillStrings[i];
         if (rec.inputMode == value) return;
         rec.inputMode = value;
         QTimer::singleShot(0, self, recompute);
       });
-      modes->addWidget(b);
+      modes->addWidget(mode);
     }
     modes->addStretch();
     g->addLayout(modes);
     if (byId) {
-      g->addWidget(field(card, base + "id", killTripSetupTexts(l).ksIdIn(), UnitKind::size, item.id.value_or(QString()),
+      g->addWidget(field(card, base + "id", killTripSetupTexts(b.l).ksIdIn(), UnitKind::size, item.id.value_or(QString()),
                          [self, i, recompute](const QString& t) {
                            if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
                            self->c_->values().drillStrings[i].typeId(t);
@@ -1193,46 +1145,38 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
                          },
                          true, true));
     } else {
-      g->addWidget(field(card, base + "fluidCap", killTripSetupTexts(l).ksFluidCap(), UnitKind::capacity, item.fluidCap.value_or(QString()),
+      g->addWidget(field(card, base + "fluidCap", killTripSetupTexts(b.l).ksFluidCap(), UnitKind::capacity, item.fluidCap.value_or(QString()),
                          [self, i](const QString& t) {
                            if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
                            self->c_->values().drillStrings[i].typeCapacity(t);
                            self->c_->notifyEdited();
                          }));
     }
-    const double vol = calc.stringFigures(i).volume;
+    const double vol = b.calc.stringFigures(i).volume;
     if (QLabel* line = volumeLine(QStringLiteral("Section Vol: "), vol, card)) g->addWidget(line);
     f->addWidget(card);
-    remember(kept.stringCards, i, item, s.drillStrings.size(), false, card);
+    remember(b.kept.stringCards, i, item, b.s.drillStrings.size(), false, card);
   }
-  if (!s.drillStrings.isEmpty())
-    f->addWidget(totalsBox(p, ds, QStringLiteral("lite_totals_string"), killSheetsTexts(l).ksDrillStringTotals(),
-                           computedOr(calc.totalDrillStringVolume(), !gaps.string),
-                           computedOr(calc.totalDrillStringStrokes(), !gaps.string && !gaps.strokes),
-                           computedOr(calc.totalDrillStringTime(), !gaps.string && !gaps.times)));
-  w->addWidget(ds);
+  if (!b.s.drillStrings.isEmpty())
+    f->addWidget(totalsBox(b.p, ds, QStringLiteral("lite_totals_string"), killSheetsTexts(b.l).ksDrillStringTotals(),
+                           computedOr(b.calc.totalDrillStringVolume(), !b.gaps.string),
+                           computedOr(b.calc.totalDrillStringStrokes(), !b.gaps.string && !b.gaps.strokes),
+                           computedOr(b.calc.totalDrillStringTime(), !b.gaps.string && !b.gaps.times)));
+  b.w->addWidget(ds);
 }
 
 void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
-  const AppLocalizations& l = b.l;
-  LiteSheetState& s = b.s;
-  const LiteCalculations& calc = b.calc;
-  const KillGaps& gaps = b.gaps;
-  const Page& p = b.p;
   QPointer<LiteSurfaceSheetScreen> self(this);
-  KeptCards& kept = b.kept;
-  QFrame* well = b.well;
-  QVBoxLayout* w = b.w;
   const auto recompute = b.recompute();
   // 8. Annulus.
-  const QString anTitle = killSheetEntryTexts(l).kseAnnularCapacities(UnitText::api(QStringLiteral("ft"), 2, calc.typedAnnularLength()));
+  const QString anTitle = killSheetEntryTexts(b.l).kseAnnularCapacities(UnitText::api(QStringLiteral("ft"), 2, b.calc.typedAnnularLength()));
   QFrame* an = PageBuild::held(
-      kept.annulus, [&] { return sectionCard(well, KillIcon::layers, anTitle, QStringLiteral("lite_annulus")); }, anTitle);
+      b.kept.annulus, [&] { return sectionCard(b.well, KillIcon::layers, anTitle, QStringLiteral("lite_annulus")); }, anTitle);
   QVBoxLayout* f = body(an);
-  auto* manual = button(killTripSetupTexts(l).ksManualAdd(), KillIcon::plus, QStringLiteral("lite_add_annular"), an);
+  auto* manual = button(killTripSetupTexts(b.l).ksManualAdd(), KillIcon::plus, QStringLiteral("lite_add_annular"), an);
   QObject::connect(manual, &QPushButton::clicked, an,
                    [self] { if (self) startDetached(self->showAddAnnularDialog(), QStringLiteral("Kill sheets")); });
-  auto* autoCalc = button(killTripSetupTexts(l).ksAutoCalc(), KillIcon::wand, QStringLiteral("lite_auto_calc"), an, AppAccent::teal);
+  auto* autoCalc = button(killTripSetupTexts(b.l).ksAutoCalc(), KillIcon::wand, QStringLiteral("lite_auto_calc"), an, AppAccent::teal);
   QObject::connect(autoCalc, &QPushButton::clicked, an, [self] {
     if (!self || !self->c_) return;
     QTimer::singleShot(0, self, [self] {
@@ -1246,15 +1190,15 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
     });
   });
   f->addLayout(pair(manual, autoCalc));
-  if (s.annulars.isEmpty()) f->addWidget(emptyLine(killTripSetupTexts(l).ksNoAnnularClick(), QStringLiteral("lite_no_annulars"), an));
-  for (int i = 0; i < s.annulars.size(); ++i) {
-    if (reuse(kept.annulars, i, s.annulars.size(), an, f)) continue;
-    const LiteAnnularSection& item = s.annulars[i];
+  if (b.s.annulars.isEmpty()) f->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoAnnularClick(), QStringLiteral("lite_no_annulars"), an));
+  for (int i = 0; i < b.s.annulars.size(); ++i) {
+    if (reuse(b.kept.annulars, i, b.s.annulars.size(), an, f)) continue;
+    const LiteAnnularSection& item = b.s.annulars[i];
     const QColor tint = accent(AppAccent::blueGrey);
     const std::optional<QColor> fill =
         item.isGenerated ? std::optional<QColor>(withOpacity(accent(AppAccent::blue), 10)) : std::nullopt;
     QFrame* card = itemCard(an, QStringLiteral("lite_annular_%1").arg(i), tint,
-                            cardTitle(numbered(item.itemType, s.annulars.size(), i), cs().primary, 16),
+                            cardTitle(numbered(item.itemType, b.s.annulars.size(), i), cs().primary, 16),
                             [self, i] { if (self && self->c_) self->c_->removeAnnular(i); }, fill);
     card->setProperty("suggested", item.isGenerated);
     QVBoxLayout* g = fields(card);
@@ -1267,12 +1211,12 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
         recompute();
       };
     };
-    g->addLayout(pair(field(card, base + "holeSize", killSheetsTexts(l).ksHoleSizeIn(), UnitKind::size, item.holeSize,
+    g->addLayout(pair(field(card, base + "holeSize", killSheetsTexts(b.l).ksHoleSizeIn(), UnitKind::size, item.holeSize,
                             set(&LiteAnnularSection::holeSize), true, true, true, fill, suggested),
-                      field(card, base + "pipeOd", killSheetsTexts(l).ksPipeOdIn(), UnitKind::size, item.pipeOd,
+                      field(card, base + "pipeOd", killSheetsTexts(b.l).ksPipeOdIn(), UnitKind::size, item.pipeOd,
                             set(&LiteAnnularSection::pipeOd), true, true, true, fill, suggested)));
     auto* capColumn = new QVBoxLayout;
-    capColumn->addWidget(field(card, base + "capacity", killTripSetupTexts(l).ksAnnularCap(), UnitKind::capacity,
+    capColumn->addWidget(field(card, base + "capacity", killTripSetupTexts(b.l).ksAnnularCap(), UnitKind::capacity,
                                item.capacity.value_or(QString()),
                                [self, i](const QString& t) {
                                  if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
@@ -1280,66 +1224,58 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
                                  self->c_->notifyEdited();
                                },
                                true, false, true, fill));
-    const double vol = calc.annularFigures(i).volume;
+    const double vol = b.calc.annularFigures(i).volume;
     if (QLabel* line = volumeLine(QStringLiteral("Vol: "), vol, card)) capColumn->addWidget(line);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(field(card, base + "length", killSheetsTexts(l).ksLengthFt(), UnitKind::length, item.length,
+    row->addWidget(field(card, base + "length", killSheetsTexts(b.l).ksLengthFt(), UnitKind::length, item.length,
                          set(&LiteAnnularSection::length), true, false, true, fill, suggested),
                    1, Qt::AlignTop);
     row->addLayout(capColumn, 1);
     g->addLayout(row);
     f->addWidget(card);
-    remember(kept.annulars, i, item, s.annulars.size(), false, card);
+    remember(b.kept.annulars, i, item, b.s.annulars.size(), false, card);
   }
-  if (!s.annulars.isEmpty())
-    f->addWidget(totalsBox(p, an, QStringLiteral("lite_totals_annulus"), killSheetsTexts(l).ksAnnularTotals(),
-                           computedOr(calc.totalAnnularVolume(), !gaps.annulus),
-                           computedOr(calc.totalAnnularStrokes(), !gaps.annulus && !gaps.strokes),
-                           computedOr(calc.totalAnnularTime(), !gaps.annulus && !gaps.times)));
-  w->addWidget(an);
+  if (!b.s.annulars.isEmpty())
+    f->addWidget(totalsBox(b.p, an, QStringLiteral("lite_totals_annulus"), killSheetsTexts(b.l).ksAnnularTotals(),
+                           computedOr(b.calc.totalAnnularVolume(), !b.gaps.annulus),
+                           computedOr(b.calc.totalAnnularStrokes(), !b.gaps.annulus && !b.gaps.strokes),
+                           computedOr(b.calc.totalAnnularTime(), !b.gaps.annulus && !b.gaps.times)));
+  b.w->addWidget(an);
 }
 
 void LiteSurfaceSheetScreen::buildShutIn(PageBuild& b) {
-  const AppLocalizations& l = b.l;
-  LiteSheetState& s = b.s;
   QPointer<LiteSurfaceSheetScreen> self(this);
-  QFrame* well = b.well;
-  QVBoxLayout* w = b.w;
   // 9. Shut-in data.
-  QFrame* si = sectionCard(well, KillIcon::clock, killSheetsTexts(l).ksShutInData(), QStringLiteral("lite_shut_in"));
+  QFrame* si = sectionCard(b.well, KillIcon::clock, killSheetsTexts(b.l).ksShutInData(), QStringLiteral("lite_shut_in"));
   QVBoxLayout* f = body(si);
   auto write = [self](QString LiteSheetState::*member) {
     return [self, member](const QString& t) {
       if (self && self->c_) self->c_->values().*member = t;
     };
   };
-  f->addLayout(pair(field(si, QStringLiteral("lite_field_sidpp"), killSheetsTexts(l).ksSidpp(), UnitKind::pressure, s.sidpp,
+  f->addLayout(pair(field(si, QStringLiteral("lite_field_sidpp"), killSheetsTexts(b.l).ksSidpp(), UnitKind::pressure, b.s.sidpp,
                           write(&LiteSheetState::sidpp)),
-                    field(si, QStringLiteral("lite_field_sicp"), killSheetsTexts(l).ksSicp(), UnitKind::pressure, s.sicp,
+                    field(si, QStringLiteral("lite_field_sicp"), killSheetsTexts(b.l).ksSicp(), UnitKind::pressure, b.s.sicp,
                           write(&LiteSheetState::sicp))));
-  f->addLayout(pair(field(si, QStringLiteral("lite_field_pitGain"), killSheetsTexts(l).ksPitGain(), UnitKind::volume, s.pitGain,
+  f->addLayout(pair(field(si, QStringLiteral("lite_field_pitGain"), killSheetsTexts(b.l).ksPitGain(), UnitKind::volume, b.s.pitGain,
                           write(&LiteSheetState::pitGain), false),
-                    field(si, QStringLiteral("lite_field_shutInTime"), killSheetsTexts(l).ksTimeHhmm(), std::nullopt, s.shutInTime,
+                    field(si, QStringLiteral("lite_field_shutInTime"), killSheetsTexts(b.l).ksTimeHhmm(), std::nullopt, b.s.shutInTime,
                           write(&LiteSheetState::shutInTime), false, false, false)));
-  w->addWidget(si);
+  b.w->addWidget(si);
 }
 
 void LiteSurfaceSheetScreen::buildCalculate(PageBuild& b) {
-  const AppLocalizations& l = b.l;
-  const LiteCalculations& calc = b.calc;
   QPointer<LiteSurfaceSheetScreen> self(this);
-  QWidget* column = b.column;
-  QVBoxLayout* v = b.v;
   // Calculate and the results.
-  auto* calculateButton = button(killSheetsTexts(l).ksCalculate(), KillIcon::calculator, QStringLiteral("lite_calculate"), column);
+  auto* calculateButton = button(killSheetsTexts(b.l).ksCalculate(), KillIcon::calculator, QStringLiteral("lite_calculate"), b.column);
   calculateButton->setMinimumHeight(44);
-  QObject::connect(calculateButton, &QPushButton::clicked, column, [self] {
+  QObject::connect(calculateButton, &QPushButton::clicked, b.column, [self] {
     if (self) QTimer::singleShot(0, self, [self] { if (self) self->calculate(); });
   });
-  v->addWidget(calculateButton);
-  if (resultsShown_) buildResults(v, column, calc);
-  v->addStretch();
+  b.v->addWidget(calculateButton);
+  if (resultsShown_) buildResults(b.v, b.column, b.calc);
+  b.v->addStretch();
 }
 
 void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const LiteCalculations& calc) {

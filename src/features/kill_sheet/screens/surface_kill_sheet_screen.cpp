@@ -617,16 +617,14 @@ void SurfaceKillSheetScreen::markFields() {
     }
   }
   // The sheet's own figures: a text typed that is no value of its kind.
-  auto typed = [&](const char* key, const QString& t, UnitKind kind) {
-    killinputs::markTyped(marks, l, QStringLiteral("surface_field_") + QString::fromLatin1(key), t, kind);
-  };
-  typed("sidpp", d.sidpp, UnitKind::pressure);
-  typed("sicp", d.sicp, UnitKind::pressure);
-  typed("pit_gain", d.pitGain, UnitKind::volume);
-  typed("lot_pressure", d.lotPressure, UnitKind::pressure);
-  typed("lot_mud_weight", d.lotMudWeight, UnitKind::mudWeight);
-  typed("fracture_gradient", d.fractureGradient, UnitKind::gradient);
-  killinputs::markMudWeight(marks, l, QStringLiteral("surface_field_current_mud_weight"), d.currentMudWeight);
+  killinputs::markFigures(marks, l, QStringLiteral("surface_field_"),
+                          {{"sidpp", d.sidpp, UnitKind::pressure},
+                           {"sicp", d.sicp, UnitKind::pressure},
+                           {"pit_gain", d.pitGain, UnitKind::volume},
+                           {"lot_pressure", d.lotPressure, UnitKind::pressure},
+                           {"lot_mud_weight", d.lotMudWeight, UnitKind::mudWeight},
+                           {"fracture_gradient", d.fractureGradient, UnitKind::gradient}},
+                          "current_mud_weight", d.currentMudWeight);
   inputmarks::apply(this, marks);
 }
 

@@ -7,7 +7,6 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
-#include "core/units/oilfield_number.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
@@ -18,6 +17,7 @@
 #include "features/datasheets/models/tubular_spec.h"
 #include "features/datasheets/widgets/tubular_picker.h"
 #include "features/shared/sections/pump_dialogs.h"
+#include "features/shared/sections/section_dialogs.h"
 #include "l10n/account_help_texts.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/inventory_pickers_texts.h"
@@ -79,12 +79,6 @@ QHBoxLayout* pair(QWidget* a, QWidget* b) {
   return row;
 }
 
-// An override as the dialog shows it again: the shortest form, or nothing.
-QString shortestOrEmpty(std::optional<double> v) {
-  if (!v || !std::isfinite(*v)) return QString();
-  return numtext::shortest(*v);
-}
-
 // Runs `step` after the event in progress: a view must not delete itself (through a rebuild)
 // inside its own signal.
 template <typename Fn>
@@ -96,17 +90,9 @@ void later(QObject* owner, Fn step) {
 
 // ---------------------------------------------------------------------------------------------
 
-QString KillSheetInputDialogs::diameterText(const QString& stored) {
-  const double v = parseOilfieldNum(stored);
-  if (v > 0 && std::isfinite(v)) return numtext::shortest(v);
-  return stored;
-}
-
-std::optional<double> KillSheetInputDialogs::optionalFactor(const QString& text) {
-  const double v = parseOilfieldNum(text);
-  if (v > 0 && std::isfinite(v)) return v;
-  return std::nullopt;
-}
+// The same record-field rules as the hole-volume sheet's dialogs.
+QString KillSheetInputDialogs::diameterText(const QString& stored) { return InputDialogs::diameterText(stored); }
+std::optional<double> KillSheetInputDialogs::optionalFactor(const QString& text) { return InputDialogs::optionalFactor(text); }
 
 std::optional<QString> KillSheetInputDialogs::calculateOutput(const QString& linerIn, const QString& strokeIn,
                                                               const QString& efficiency) {
@@ -161,6 +147,15 @@ KillSheetDialogFrame::KillSheetDialogFrame() : SheetDialogFrame(400) {
   confirm_ = addAction(QString(), QStringLiteral("confirm"), true);
   connect(cancel_, &QPushButton::clicked, this, &DialogBody::dismiss);
   connect(confirm_, &QPushButton::clicked, this, [this] { confirm(); });
+}
+
+void KillSheetDialogFrame::followLanguage(std::function<void(const AppLocalizations&)> also) {
+  l10n::retranslate(this, [this, also = std::move(also)](const AppLocalizations& l) {
+    if (also) also(l);
+    cancel_->setText(settingsSharedTexts(l).cancel());
+    confirm_->setText(accountHelpTexts(l).confirm());
+    rebuild();
+  });
 }
 
 int KillSheetDialogFrame::heightForWidth(int width) const {
@@ -232,16 +227,12 @@ SurfaceStringComponentDialog::SurfaceStringComponentDialog(QList<TubularData> tu
   od_ = unit(UnitKind::size, fresh ? QString() : e.od);
   id_ = unit(UnitKind::size, fresh ? QString() : e.id);
   length_ = unit(UnitKind::length, length);
-  cap_ = unit(UnitKind::capacity, shortestOrEmpty(e.customCapacity));
-  disp_ = unit(UnitKind::capacity, shortestOrEmpty(e.customDisplacement));
-  wt_ = new TextEditingController(shortestOrEmpty(e.adjustedWeight), this);
+  cap_ = unit(UnitKind::capacity, InputDialogs::factorText(e.customCapacity));
+  disp_ = unit(UnitKind::capacity, InputDialogs::factorText(e.customDisplacement));
+  wt_ = new TextEditingController(InputDialogs::factorText(e.adjustedWeight), this);
   remarks_ = new TextEditingController(fresh ? QString() : e.remark, this);
   setTitle(fresh ? QStringLiteral("Define ") + type_ : QStringLiteral("Edit Component"));
-  l10n::retranslate(this, [this](const AppLocalizations& l) {
-    cancel_->setText(settingsSharedTexts(l).cancel());
-    confirm_->setText(accountHelpTexts(l).confirm());
-    rebuild();
-  });
+  followLanguage();
 }
 
 void SurfaceStringComponentDialog::rebuild() {
@@ -329,11 +320,7 @@ SurfaceWellSectionDialog::SurfaceWellSectionDialog(QList<TubularData> tubulars, 
   wt_ = new TextEditingController(TubularSpec::number(e.adjustedWeight), this);
   remarks_ = new TextEditingController(fresh ? QString() : e.remark, this);
   setTitle((fresh ? QStringLiteral("Define ") : QStringLiteral("Edit ")) + type_);
-  l10n::retranslate(this, [this](const AppLocalizations& l) {
-    cancel_->setText(settingsSharedTexts(l).cancel());
-    confirm_->setText(accountHelpTexts(l).confirm());
-    rebuild();
-  });
+  followLanguage();
 }
 
 void SurfaceWellSectionDialog::rebuild() {
@@ -429,11 +416,8 @@ SurfaceMudPumpDialog::SurfaceMudPumpDialog(std::optional<KillSheetMudPumpModel> 
     readings_ = existing_->readings();
     selected_ = existing_->selectedScrIndex;
   }
-  l10n::retranslate(this, [this](const AppLocalizations& l) {
+  followLanguage([this](const AppLocalizations& l) {
     setTitle(existing_ ? killSheetsTexts(l).ksEditMudPump() : killSheetsTexts(l).ksAddMudPump());
-    cancel_->setText(settingsSharedTexts(l).cancel());
-    confirm_->setText(accountHelpTexts(l).confirm());
-    rebuild();
   });
 }
 

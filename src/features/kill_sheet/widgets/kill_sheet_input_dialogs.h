@@ -11,6 +11,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class AppLocalizations;
 class DatasheetController;
 class QCheckBox;
 class TextEditingController;
@@ -68,6 +69,10 @@ class KillSheetDialogFrame : public SheetDialogFrame {
                  std::function<void(const TubularSpec&)> onPick);
   void addInfoBox();
   void addHighAccuracyHeader();
+  // Names the buttons and builds the body in the language in force, and again at each
+  // change of language; `also` first sets what else the dialog names (its title).
+  void followLanguage(std::function<void(const AppLocalizations&)> also = {});
+  virtual void rebuild() = 0;
   virtual void confirm() = 0;
   QPushButton* cancel_;
   QPushButton* confirm_;
@@ -86,7 +91,7 @@ class SurfaceStringComponentDialog : public KillSheetDialogFrame {
   KillSheetStringComponentModel record() const;
 
  private:
-  void rebuild();
+  void rebuild() override;
   void confirm() override;
   QList<TubularData> tubulars_;
   QString type_;
@@ -110,7 +115,7 @@ class SurfaceWellSectionDialog : public KillSheetDialogFrame {
   KillSheetWellSectionModel record() const;
 
  private:
-  void rebuild();
+  void rebuild() override;
   void confirm() override;
   QList<TubularData> tubulars_;
   QString type_;
@@ -138,7 +143,7 @@ class SurfaceMudPumpDialog : public KillSheetDialogFrame {
   const std::optional<int>& selectedScrIndex() const { return selected_; }
 
  private:
-  void rebuild();
+  void rebuild() override;
   void confirm() override;
   void calculate();
   bool addPending();

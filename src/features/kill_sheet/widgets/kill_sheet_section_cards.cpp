@@ -13,6 +13,7 @@
 #include "core/widgets/elided_button.h"
 #include "core/widgets/flow_layout.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
+#include "features/shared/sections/section_cards.h"
 #include "features/shared/sections/sheet_card_parts.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "l10n/assistant_chat_texts.h"
@@ -31,11 +32,7 @@
 
 namespace killcards {
 
-QString odText(const QString& od) {
-  const double v = parseOilfieldNum(od, UnitKind::size);
-  if (v > 0 && std::isfinite(v)) return numtext::fixed(v, 3);
-  return od.isEmpty() ? QStringLiteral("-") : od;
-}
+QString odText(const QString& od) { return sectioncards::odText(od); }
 
 QString cardTitle(const PipeFields& p) {
   // The size and its inch mark read as one run after the name: in a right-to-left line the

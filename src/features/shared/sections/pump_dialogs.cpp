@@ -16,7 +16,6 @@
 #include "core/widgets/elided_button.h"
 #include "core/widgets/number_field.h"
 #include "features/mud_pumps/models/mud_pump_config.h"
-#include "l10n/account_help_texts.h"
 #include "l10n/common_labels_texts.h"
 #include "l10n/kill_sheet_inputs_texts.h"
 #include "l10n/kill_sheet_screens_texts.h"
@@ -261,15 +260,9 @@ MudPumpDialog::MudPumpDialog(std::optional<QString> defaultName, std::optional<A
   save->setFixedSize(34, 34);
   titleRow()->addWidget(save);
   connect(save, &QToolButton::clicked, this, [this] { startDetached(saveFavorite(), QStringLiteral("Pump favourites")); });
-  auto* cancel = addAction(QString(), QStringLiteral("cancel"), false);
-  auto* ok = addAction(QString(), QStringLiteral("confirm"), true);
-  connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
-  connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
-  l10n::retranslate(this, [this, save, cancel, ok](const AppLocalizations& l) {
+  addCancelConfirm([this] { confirm(); }, [this, save](const AppLocalizations& l) {
     setTitle(existing_ ? killSheetsTexts(l).ksEditMudPump() : killSheetsTexts(l).ksAddMudPump());
     save->setToolTip(killSheetsTexts(l).ksSaveFavorites());
-    cancel->setText(settingsSharedTexts(l).cancel());
-    ok->setText(accountHelpTexts(l).confirm());
     rebuild();
   });
 }

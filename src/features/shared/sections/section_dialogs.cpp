@@ -1,6 +1,5 @@
 #include "features/shared/sections/section_dialogs.h"
 
-#include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
@@ -11,12 +10,10 @@
 #include "features/datasheets/models/tubular_spec.h"
 #include "features/datasheets/widgets/tubular_picker.h"
 #include "features/shared/sections/pump_dialogs.h"
-#include "l10n/account_help_texts.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/kill_sheet_sections_texts.h"
 #include "l10n/kill_sheets_texts.h"
 #include "l10n/kill_trip_setup_texts.h"
-#include "l10n/settings_shared_texts.h"
 #include "l10n/shared_views_texts.h"
 #include "core/l10n/localization_scope.h"
 
@@ -28,10 +25,6 @@
 
 namespace {
 
-QString factorText(std::optional<double> v) {
-  if (!v || !std::isfinite(*v)) return QString();
-  return numtext::shortest(*v);
-}
 
 QLabel* heading(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
@@ -99,6 +92,11 @@ QString InputDialogs::diameterText(const QString& stored) {
   return stored;
 }
 
+QString InputDialogs::factorText(std::optional<double> v) {
+  if (!v || !std::isfinite(*v)) return QString();
+  return numtext::shortest(*v);
+}
+
 std::optional<double> InputDialogs::optionalFactor(const QString& stored) {
   const double v = parseOilfieldNum(stored);
   if (v > 0 && std::isfinite(v)) return v;
@@ -145,20 +143,12 @@ WellSectionDialog::WellSectionDialog(QList<TubularData> tubulars, QString type, 
   if (fresh && type_ != QLatin1String("Casing")) start = previousMd_.value_or(QString());
   start_ = unit(UnitKind::length, start);
   md_ = unit(UnitKind::length, fresh ? QString() : e.md);
-  cap_ = unit(UnitKind::capacity, factorText(e.customCapacity));
-  disp_ = unit(UnitKind::capacity, factorText(e.customDisplacement));
-  wt_ = unit(UnitKind::pipeWeight, factorText(e.adjustedWeight));
+  cap_ = unit(UnitKind::capacity, InputDialogs::factorText(e.customCapacity));
+  disp_ = unit(UnitKind::capacity, InputDialogs::factorText(e.customDisplacement));
+  wt_ = unit(UnitKind::pipeWeight, InputDialogs::factorText(e.adjustedWeight));
   remarks_ = new TextEditingController(fresh ? QString() : e.remark, this);
   setTitle((fresh ? QStringLiteral("Define ") : QStringLiteral("Edit ")) + type_);
-  auto* cancel = addAction(QString(), QStringLiteral("cancel"), false);
-  auto* ok = addAction(QString(), QStringLiteral("confirm"), true);
-  connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
-  connect(ok, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(record())); });
-  l10n::retranslate(this, [this, cancel, ok](const AppLocalizations& l) {
-    cancel->setText(settingsSharedTexts(l).cancel());
-    ok->setText(accountHelpTexts(l).confirm());
-    rebuild();
-  });
+  addCancelConfirm([this] { finish(QVariant::fromValue(record())); }, [this](const AppLocalizations&) { rebuild(); });
 }
 
 void WellSectionDialog::rebuild() {
@@ -241,23 +231,15 @@ StringComponentDialog::StringComponentDialog(QList<TubularData> tubulars, QStrin
   length_ = unit(UnitKind::length, fresh ? fixed2(suggestedLength) : e.length);
   from_ = unit(UnitKind::length, fresh ? (currentTotalLength ? fixed2(currentTotalLength) : QStringLiteral("0")) : QString());
   to_ = unit(UnitKind::length, QString());
-  cap_ = unit(UnitKind::capacity, factorText(e.customCapacity));
-  disp_ = unit(UnitKind::capacity, factorText(e.customDisplacement));
-  wt_ = unit(UnitKind::pipeWeight, factorText(e.adjustedWeight));
+  cap_ = unit(UnitKind::capacity, InputDialogs::factorText(e.customCapacity));
+  disp_ = unit(UnitKind::capacity, InputDialogs::factorText(e.customDisplacement));
+  wt_ = unit(UnitKind::pipeWeight, InputDialogs::factorText(e.adjustedWeight));
   remarks_ = new TextEditingController(fresh ? QString() : e.remark, this);
   // Registered after the fields have their first texts, so opening changes nothing.
   connect(from_, &UnitTextController::textChanged, this, [this] { updateLength(); });
   connect(to_, &UnitTextController::textChanged, this, [this] { updateLength(); });
   setTitle(fresh ? QStringLiteral("Define ") + type_ : QStringLiteral("Edit Component"));
-  auto* cancel = addAction(QString(), QStringLiteral("cancel"), false);
-  auto* ok = addAction(QString(), QStringLiteral("confirm"), true);
-  connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
-  connect(ok, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(record())); });
-  l10n::retranslate(this, [this, cancel, ok](const AppLocalizations& l) {
-    cancel->setText(settingsSharedTexts(l).cancel());
-    ok->setText(accountHelpTexts(l).confirm());
-    rebuild();
-  });
+  addCancelConfirm([this] { finish(QVariant::fromValue(record())); }, [this](const AppLocalizations&) { rebuild(); });
 }
 
 void StringComponentDialog::updateLength() {
@@ -339,25 +321,21 @@ ExtraVolumeDialog::ExtraVolumeDialog(const ExtraVolumeModel& v) : SheetDialogFra
   volume_ = new UnitTextController(UnitKind::volume, v.volume, this);
   remarks_ = new TextEditingController(v.remarks, this);
   setTitle(QStringLiteral("Edit Extra Volume"));
-  auto* cancel = addAction(QString(), QStringLiteral("cancel"), false);
-  auto* ok = addAction(QString(), QStringLiteral("confirm"), true);
-  connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
-  connect(ok, &QPushButton::clicked, this, [this] {
-    if (name_->text().isEmpty()) return;
-    ExtraVolumeModel r;
-    r.name = name_->text().trimmed();
-    r.volume = volume_->stored().trimmed();
-    r.remarks = remarks_->text().trimmed();
-    finish(QVariant::fromValue(r));
-  });
-  l10n::retranslate(this, [this, cancel, ok](const AppLocalizations& l) {
-    cancel->setText(settingsSharedTexts(l).cancel());
-    ok->setText(accountHelpTexts(l).confirm());
-    clearBody();
-    QWidget* c = content();
-    body()->addWidget(InputDialogs::_field(c, name_, QStringLiteral("Name / Description"), QStringLiteral("name"), killSheetsTexts(l).ksNameHint(), false));
-    body()->addWidget(InputDialogs::_field(c, volume_, QStringLiteral("Volume (bbl)"), QStringLiteral("volume"), QStringLiteral("e.g., 20.0")));
-    body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), assistantChatTexts(l).uiOptionalNotes(), false));
-    relayout();
-  });
+  addCancelConfirm(
+      [this] {
+        if (name_->text().isEmpty()) return;
+        ExtraVolumeModel r;
+        r.name = name_->text().trimmed();
+        r.volume = volume_->stored().trimmed();
+        r.remarks = remarks_->text().trimmed();
+        finish(QVariant::fromValue(r));
+      },
+      [this](const AppLocalizations& l) {
+        clearBody();
+        QWidget* c = content();
+        body()->addWidget(InputDialogs::_field(c, name_, QStringLiteral("Name / Description"), QStringLiteral("name"), killSheetsTexts(l).ksNameHint(), false));
+        body()->addWidget(InputDialogs::_field(c, volume_, QStringLiteral("Volume (bbl)"), QStringLiteral("volume"), QStringLiteral("e.g., 20.0")));
+        body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), assistantChatTexts(l).uiOptionalNotes(), false));
+        relayout();
+      });
 }

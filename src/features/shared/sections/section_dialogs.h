@@ -42,6 +42,8 @@ class InputDialogs {
   static QString diameterText(const QString& stored);
   // An optional factor: the read number when above 0, else none.
   static std::optional<double> optionalFactor(const QString& stored);
+  // An override as a dialog shows it again: its shortest text, or nothing.
+  static QString factorText(std::optional<double> v);
 };
 
 // Well section: entries "field_od", "field_id" (casings and liners), "field_tvd",

@@ -1,10 +1,13 @@
 #include "features/shared/sections/sheet_card_parts.h"
 
+#include "core/l10n/retranslate.h"
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/clear_layout.h"
 #include "features/shared/icons/icon_set.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/settings_shared_texts.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -235,6 +238,19 @@ int SheetDialogFrame::heightForWidth(int width) const {
 }
 
 void SheetDialogFrame::setTitle(const QString& text) { title_->setText(text); }
+
+void SheetDialogFrame::addCancelConfirm(std::function<void()> onConfirm,
+                                        std::function<void(const AppLocalizations&)> onLanguage) {
+  auto* cancel = addAction(QString(), QStringLiteral("cancel"), false);
+  auto* ok = addAction(QString(), QStringLiteral("confirm"), true);
+  connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+  connect(ok, &QPushButton::clicked, this, std::move(onConfirm));
+  l10n::retranslate(this, [cancel, ok, onLanguage = std::move(onLanguage)](const AppLocalizations& l) {
+    cancel->setText(settingsSharedTexts(l).cancel());
+    ok->setText(accountHelpTexts(l).confirm());
+    onLanguage(l);
+  });
+}
 
 QPushButton* SheetDialogFrame::addAction(const QString& text, const QString& objectName, bool primary) {
   auto* b = new QPushButton(text, this);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 
+class AppLocalizations;
 class QAbstractButton;
 class QHBoxLayout;
 class QPushButton;
@@ -107,6 +108,10 @@ class SheetDialogFrame : public DialogBody {
   QWidget* content() const { return content_; }
   // A button at the end of the actions row; the primary one is filled.
   QPushButton* addAction(const QString& text, const QString& objectName, bool primary);
+  // Cancel (closes with nothing) and Confirm (runs `onConfirm`), named in the language in
+  // force and again at each change of language; `onLanguage` runs after them each time
+  // (the dialog's title and body, built again).
+  void addCancelConfirm(std::function<void()> onConfirm, std::function<void(const AppLocalizations&)> onLanguage);
   // Asks the host to place the dialog again after its content changed height.
   void relayout();
   // Empties the body (for a rebuild of the content in place).

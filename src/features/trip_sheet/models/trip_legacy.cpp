@@ -3,6 +3,7 @@
 #include "core/runtime/clock.h"
 #include "core/utils/json.h"
 #include "features/trip_sheet/calc/trip_sync.h"
+#include "features/trip_sheet/models/trip_json_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,58 +11,36 @@
 
 namespace {
 
-[[noreturn]] void wrongKind(const char* record, const char* key, const char* want) {
-  throw TripReadError(std::string("The first-version trip sheet's ") + record + " \"" + key + "\" is not " + want +
-                      ".");
-}
-
-QString text(const Json& j, const char* record, const char* key, const QString& fallback = {}) {
-  QString out;
-  if (!docread::text(j, key, out, fallback)) wrongKind(record, key, "a text");
-  return out;
-}
-
-std::optional<QString> optText(const Json& j, const char* record, const char* key) {
-  std::optional<QString> out;
-  if (!docread::optText(j, key, out)) wrongKind(record, key, "a text");
-  return out;
-}
-
-std::optional<double> number(const Json& j, const char* record, const char* key) {
-  std::optional<double> out;
-  if (!docread::optReal(j, key, out)) wrongKind(record, key, "a number");
-  return out;
-}
-
+constexpr TripJsonReader rd{"first-version trip sheet"};
 // Counts are whole numbers; a fraction is cut toward zero and the value clamped into the
 // integer range before the cast.
 int count(const Json& j, const char* record, const char* key, int fallback) {
   std::optional<int> out;
-  if (!docread::optIndex(j, key, out)) wrongKind(record, key, "a number");
+  if (!docread::optIndex(j, key, out)) rd.wrongKind(record, key, "a number");
   return out.value_or(fallback);
 }
 
 bool flag(const Json& j, const char* record, const char* key, bool fallback) {
   bool out = fallback;
-  if (!docread::flag(j, key, out, fallback)) wrongKind(record, key, "true or false");
+  if (!docread::flag(j, key, out, fallback)) rd.wrongKind(record, key, "true or false");
   return out;
 }
 
 const Json* list(const Json& j, const char* record, const char* key) {
   const Json* v = json::find(j, key);
   if (!v || v->is_null()) return nullptr;
-  if (!v->is_array()) wrongKind(record, key, "a list");
+  if (!v->is_array()) rd.wrongKind(record, key, "a list");
   for (const auto& item : *v)
-    if (!item.is_object()) wrongKind(record, key, "a list of records");
+    if (!item.is_object()) rd.wrongKind(record, key, "a list of records");
   return v;
 }
 
 IsoStamp stamp(const Json& j, const char* key) {
   const Json* v = json::find(j, key);
   if (!v || v->is_null()) return IsoStamp::now();
-  if (!v->is_string()) wrongKind("field", key, "a date-time text");
+  if (!v->is_string()) rd.wrongKind("field", key, "a date-time text");
   const IsoStamp s = IsoStamp::parse(json::toQ(v->get<std::string>()));
-  if (!s.isValid()) wrongKind("field", key, "a date-time text");
+  if (!s.isValid()) rd.wrongKind("field", key, "a date-time text");
   return s;
 }
 
@@ -98,17 +77,17 @@ OldComponent readComponent(const Json& j) {
   const char* r = "component";
   OldComponent out;
   TripComponent c;
-  c.id = optText(j, r, "id").value_or(QString());
-  c.name = text(j, r, "name");
-  const QString type = optText(j, r, "componentType").value_or(QString());
-  optText(j, r, "componentSize");
+  c.id = rd.optText(j, r, "id").value_or(QString());
+  c.name = rd.text(j, r, "name");
+  const QString type = rd.optText(j, r, "componentType").value_or(QString());
+  rd.optText(j, r, "componentSize");
   flag(j, r, "isImported", false);
   c.kind = TripComponentKindDefaults::guess(type + QLatin1Char(' ') + c.name);
-  c.od = number(j, r, "od").value_or(0);
-  c.innerDiameter = number(j, r, "idInner").value_or(0);
-  c.steelDisplacement = number(j, r, "displacementDry").value_or(0);
-  c.closedEndDisplacement = number(j, r, "displacementWet").value_or(0);
-  out.averageLength = number(j, r, "averageLength").value_or(31.5);
+  c.od = rd.real(j, r, "od").value_or(0);
+  c.innerDiameter = rd.real(j, r, "idInner").value_or(0);
+  c.steelDisplacement = rd.real(j, r, "displacementDry").value_or(0);
+  c.closedEndDisplacement = rd.real(j, r, "displacementWet").value_or(0);
+  out.averageLength = rd.real(j, r, "averageLength").value_or(31.5);
   out.jointsPerStand = count(j, r, "jointsPerStand", 3);
   if (const Json* seq = list(j, r, "sequence"))
     for (const auto& item : *seq) {
@@ -139,16 +118,16 @@ struct OldRow {
 OldRow readRow(const Json& j) {
   const char* r = "row";
   OldRow out;
-  for (const char* key : {"rowLabel", "size", "type"}) text(j, r, key);
-  text(j, r, "unit", QStringLiteral("stands"));
+  for (const char* key : {"rowLabel", "size", "type"}) rd.text(j, r, key);
+  rd.text(j, r, "unit", QStringLiteral("stands"));
   count(j, r, "count", 1);
   count(j, r, "colorIndex", 0);
   for (const char* key : {"theoreticalVolume", "theoreticalTotal", "measuredVolume", "measuredTotal", "intervalDiff",
                           "cumulativeDiff"})
-    number(j, r, key);
-  out.tripTank = number(j, r, "tripTankVolume");
-  out.newZero = number(j, r, "newZeroVolume");
-  out.remarks = text(j, r, "remarks");
+    rd.real(j, r, key);
+  out.tripTank = rd.real(j, r, "tripTankVolume");
+  out.newZero = rd.real(j, r, "newZeroVolume");
+  out.remarks = rd.text(j, r, "remarks");
   return out;
 }
 
@@ -156,11 +135,11 @@ QString oldTankId() { return QStringLiteral("tank_") + QString::number(Clock::in
 
 TripTank readTank(const Json& j) {
   const char* r = "tank";
-  const QString id = text(j, r, "id", oldTankId());
-  const QString name = text(j, r, "name", QStringLiteral("Trip Tank"));
-  const double cap = number(j, r, "capacity").value_or(50);
-  const double empty = number(j, r, "emptyLimit").value_or(2);
-  const double full = number(j, r, "fullLimit").value_or(48);
+  const QString id = rd.text(j, r, "id", oldTankId());
+  const QString name = rd.text(j, r, "name", QStringLiteral("Trip Tank"));
+  const double cap = rd.real(j, r, "capacity").value_or(50);
+  const double empty = rd.real(j, r, "emptyLimit").value_or(2);
+  const double full = rd.real(j, r, "fullLimit").value_or(48);
   return TripTank::stored(cap, empty, full, id, name);
 }
 
@@ -198,12 +177,12 @@ TripDocumentP TripLegacy::convert(const Json& j) {
   if (!j.is_object()) throw TripReadError("A trip sheet record must be a map.");
   const char* r = "field";
   TripDocument d;
-  d.id = optText(j, r, "id").value_or(QString());
-  d.wellName = text(j, r, "wellName");
-  d.rigName = text(j, r, "rigName");
-  d.country = text(j, r, "country");
-  d.date = text(j, r, "date");
-  d.comments = text(j, r, "remarks");
+  d.id = rd.optText(j, r, "id").value_or(QString());
+  d.wellName = rd.text(j, r, "wellName");
+  d.rigName = rd.text(j, r, "rigName");
+  d.country = rd.text(j, r, "country");
+  d.date = rd.text(j, r, "date");
+  d.comments = rd.text(j, r, "remarks");
   const auto op = enumOr(j, "operation", {"rih", "pooh"}, TripOperation::pooh);
   const bool wet = enumOr(j, "condition", {"dry", "wet"}, 1) == 1;
   const auto method =
@@ -218,15 +197,15 @@ TripDocumentP TripLegacy::convert(const Json& j) {
   std::vector<OldRow> oldRows;
   if (const Json* l = list(j, r, "tripRows"))
     for (const auto& item : *l) oldRows.push_back(readRow(item));
-  const auto initial = number(j, r, "initialTripTankVolume");
+  const auto initial = rd.real(j, r, "initialTripTankVolume");
   std::vector<TripTank> tanks;
   if (const Json* l = list(j, r, "tripTanks")) {
     for (const auto& item : *l) tanks.push_back(readTank(item));
   } else {
     tanks.push_back(TripTank::stored(50, 2, 48, oldTankId(), QStringLiteral("Active Tank")));
   }
-  d.activeTripTankId = optText(j, r, "activeTripTankId");
-  d.sheetName = optText(j, r, "sheetName");
+  d.activeTripTankId = rd.optText(j, r, "activeTripTankId");
+  d.sheetName = rd.optText(j, r, "sheetName");
   d.isSaved = flag(j, r, "isSaved", true);
   d.createdAt = stamp(j, "createdAt");
   d.modifiedAt = stamp(j, "modifiedAt");

@@ -1,5 +1,7 @@
 #include "features/trip_sheet/models/trip_models.h"
 
+#include "features/trip_sheet/models/trip_json_reader.h"
+
 #include "core/runtime/clock.h"
 #include "core/utils/json.h"
 #include "core/utils/uuid.h"
@@ -41,36 +43,7 @@ const Names<TripProblem, 3>& namesOf(TripProblem*) { return kProblemNames; }
 
 // ---- strict readers: a missing key or null gives the default, another kind fails ----
 
-[[noreturn]] void wrongKind(const char* record, const char* key, const char* want) {
-  throw TripReadError(std::string("The trip sheet's ") + record + " \"" + key + "\" is not " + want + ".");
-}
-
-QString text(const Json& j, const char* record, const char* key, const QString& fallback = {}) {
-  QString out;
-  if (!docread::text(j, key, out, fallback)) wrongKind(record, key, "a text");
-  return out;
-}
-
-std::optional<QString> optText(const Json& j, const char* record, const char* key) {
-  std::optional<QString> out;
-  if (!docread::optText(j, key, out)) wrongKind(record, key, "a text");
-  return out;
-}
-
-// A number; one that is not finite counts as missing.
-std::optional<double> real(const Json& j, const char* record, const char* key) {
-  std::optional<double> out;
-  if (!docread::optReal(j, key, out)) wrongKind(record, key, "a number");
-  return out;
-}
-
-// Any number, cut toward zero and clamped into the integer range before the cast.
-std::optional<int> whole(const Json& j, const char* record, const char* key) {
-  std::optional<int> out;
-  if (!docread::optIndex(j, key, out)) wrongKind(record, key, "a number");
-  return out;
-}
-
+constexpr TripJsonReader rd{"trip sheet"};
 template <class E>
 E enumOr(const Json& j, const char* key, E fallback) {
   const Json* v = json::find(j, key);
@@ -95,12 +68,12 @@ bool isTrue(const Json& j, const char* key) {
 const Json* list(const Json& j, const char* record, const char* key) {
   const Json* v = json::find(j, key);
   if (!v || v->is_null()) return nullptr;
-  if (!v->is_array()) wrongKind(record, key, "a list");
+  if (!v->is_array()) rd.wrongKind(record, key, "a list");
   return v;
 }
 
 void needMap(const Json& item, const char* record, const char* key) {
-  if (!item.is_object()) wrongKind(record, key, "a list of records");
+  if (!item.is_object()) rd.wrongKind(record, key, "a list of records");
 }
 
 std::optional<IsoStamp> stamp(const Json& j, const char* key) {
@@ -260,11 +233,11 @@ Json TripTank::toJson() const {
 }
 
 TripTank TripTank::fromJson(const Json& j) {
-  const auto id = optText(j, "tank", "id");
-  const QString name = text(j, "tank", "name", QStringLiteral("Trip Tank"));
-  const auto cap = real(j, "tank", "capacity");
-  const auto empty = real(j, "tank", "emptyLimit");
-  const auto full = real(j, "tank", "fullLimit");
+  const auto id = rd.optText(j, "tank", "id");
+  const QString name = rd.text(j, "tank", "name", QStringLiteral("Trip Tank"));
+  const auto cap = rd.real(j, "tank", "capacity");
+  const auto empty = rd.real(j, "tank", "emptyLimit");
+  const auto full = rd.real(j, "tank", "fullLimit");
   return stored(cap, empty, full, id, name);
 }
 
@@ -282,8 +255,8 @@ TripColumn TripColumn::fromJson(const Json& j) {
   TripColumn c;
   const Json* id = json::find(j, "id");
   c.id = id && !id->is_null() ? textForm(*id) : QString();
-  c.title = text(j, "column", "title");
-  c.formula = text(j, "column", "formula");
+  c.title = rd.text(j, "column", "title");
+  c.formula = rd.text(j, "column", "formula");
   return c;
 }
 
@@ -415,24 +388,24 @@ Json TripComponent::toJson() const {
 TripComponentP TripComponent::fromJson(const Json& j) {
   const char* r = "component";
   TripComponent c;
-  c.id = optText(j, r, "id").value_or(QString());
-  c.name = text(j, r, "name");
+  c.id = rd.optText(j, r, "id").value_or(QString());
+  c.name = rd.text(j, r, "name");
   c.kind = enumOr(j, "kind", TripComponentKind::other);
-  c.od = real(j, r, "od").value_or(0);
-  c.innerDiameter = real(j, r, "id_in").value_or(0);
-  c.weight = real(j, r, "weight");
-  c.steelDisplacement = real(j, r, "steel").value_or(0);
-  const auto closed = real(j, r, "closed_end");
+  c.od = rd.real(j, r, "od").value_or(0);
+  c.innerDiameter = rd.real(j, r, "id_in").value_or(0);
+  c.weight = rd.real(j, r, "weight");
+  c.steelDisplacement = rd.real(j, r, "steel").value_or(0);
+  const auto closed = rd.real(j, r, "closed_end");
   c.closedEndDisplacement = closed ? *closed : closedEndFrom(c.steelDisplacement, c.innerDiameter);
-  c.length = real(j, r, "length").value_or(0);
+  c.length = rd.real(j, r, "length").value_or(0);
   const TripUnit kindUnit = TripComponentKindDefaults::unit(c.kind);
   c.unit = enumOr(j, "unit", kindUnit);
-  c.unitLength = real(j, r, "unit_length").value_or(0);
-  c.rowUnits = whole(j, r, "row_units").value_or(TripComponentKindDefaults::rowUnits(c.kind));
+  c.unitLength = rd.real(j, r, "unit_length").value_or(0);
+  c.rowUnits = rd.whole(j, r, "row_units").value_or(TripComponentKindDefaults::rowUnits(c.kind));
   if (const Json* l = list(j, r, "unit_lengths")) {
     c.unitLengths.reserve(l->size());
     for (const auto& v : *l) {
-      if (!v.is_number()) wrongKind(r, "unit_lengths", "a list of numbers");
+      if (!v.is_number()) rd.wrongKind(r, "unit_lengths", "a list of numbers");
       const double d = v.get<double>();
       c.unitLengths.push_back(std::isfinite(d) ? d : 0);
     }
@@ -443,7 +416,7 @@ TripComponentP TripComponent::fromJson(const Json& j) {
       c.unitKinds.push_back(v.is_string() ? tripByName<TripUnit>(json::toQ(v.get<std::string>())).value_or(kindUnit)
                                           : kindUnit);
   }
-  c.source = text(j, r, "source");
+  c.source = rd.text(j, r, "source");
   c.steelKnown = !isTrue(j, "steel_unknown");
   c.closedEndKnown = c.steelKnown && !isTrue(j, "closed_end_unknown");
   return make(std::move(c));
@@ -487,18 +460,18 @@ Json TripRow::toJson() const {
 TripRowP TripRow::fromJson(const Json& j) {
   const char* r = "row";
   TripRow row;
-  row.id = optText(j, r, "id").value_or(QString());
+  row.id = rd.optText(j, r, "id").value_or(QString());
   row.time = stamp(j, "time");
   row.direction = enumOr(j, "dir", TripDirection::pooh);
-  row.componentId = optText(j, r, "comp");
+  row.componentId = rd.optText(j, r, "comp");
   row.mode = enumOr(j, "mode", TripMode::dry);
-  row.bitDepth = real(j, r, "depth");
-  row.units = whole(j, r, "units");
+  row.bitDepth = rd.real(j, r, "depth");
+  row.units = rd.whole(j, r, "units");
   row.unit = optEnum(j, "unit", TripUnit::stand);
-  row.tripTank = real(j, r, "tt");
-  row.refill = real(j, r, "refill").value_or(0);
-  row.flowCheck = text(j, r, "flow");
-  row.remarks = text(j, r, "remarks");
+  row.tripTank = rd.real(j, r, "tt");
+  row.refill = rd.real(j, r, "refill").value_or(0);
+  row.flowCheck = rd.text(j, r, "flow");
+  row.remarks = rd.text(j, r, "remarks");
   row.custom = TripTextMap::fromJson(json::find(j, "custom"));
   row.overrides = TripTextMap::fromJson(json::find(j, "over"));
   return make(std::move(row));
@@ -665,32 +638,32 @@ TripDocumentP TripDocument::fromJson(const Json& j) {
   const char* r = "field";
   if (!j.is_object()) throw TripReadError("A trip sheet record must be a map.");
   TripDocument d;
-  d.id = optText(j, r, "id").value_or(QString());
-  d.sheetName = optText(j, r, "sheetName");
+  d.id = rd.optText(j, r, "id").value_or(QString());
+  d.sheetName = rd.optText(j, r, "sheetName");
   bool saved = true;
-  if (!docread::flag(j, "isSaved", saved, true)) wrongKind(r, "isSaved", "true or false");
+  if (!docread::flag(j, "isSaved", saved, true)) rd.wrongKind(r, "isSaved", "true or false");
   d.isSaved = saved;
   d.createdAt = stamp(j, "createdAt").value_or(IsoStamp());
   d.modifiedAt = stamp(j, "modifiedAt").value_or(IsoStamp());
-  d.wellName = text(j, r, "wellName");
-  d.rigName = text(j, r, "rigName");
-  d.country = text(j, r, "country");
-  d.date = text(j, r, "date");
-  d.comments = text(j, r, "comments");
+  d.wellName = rd.text(j, r, "wellName");
+  d.rigName = rd.text(j, r, "rigName");
+  d.country = rd.text(j, r, "country");
+  d.date = rd.text(j, r, "date");
+  d.comments = rd.text(j, r, "comments");
   d.jobType = enumOr(j, "jobType", TripJobType::pooh);
-  d.reason = text(j, r, "reason");
-  d.holeSize = text(j, r, "holeSize");
-  d.lastCasing = text(j, r, "lastCasing");
-  d.shoeDepth = real(j, r, "shoeDepth");
-  d.mudType = text(j, r, "mudType");
-  d.mudWeight = real(j, r, "mudWeight");
-  d.startDepth = real(j, r, "startDepth");
-  d.endDepth = real(j, r, "endDepth");
-  d.slug = text(j, r, "slug");
-  d.tolerance = real(j, r, "tolerance").value_or(kDefaultTolerance);
-  d.driller = text(j, r, "driller");
-  d.toolpusher = text(j, r, "toolpusher");
-  d.openHoleUnits = whole(j, r, "openHoleUnits");
+  d.reason = rd.text(j, r, "reason");
+  d.holeSize = rd.text(j, r, "holeSize");
+  d.lastCasing = rd.text(j, r, "lastCasing");
+  d.shoeDepth = rd.real(j, r, "shoeDepth");
+  d.mudType = rd.text(j, r, "mudType");
+  d.mudWeight = rd.real(j, r, "mudWeight");
+  d.startDepth = rd.real(j, r, "startDepth");
+  d.endDepth = rd.real(j, r, "endDepth");
+  d.slug = rd.text(j, r, "slug");
+  d.tolerance = rd.real(j, r, "tolerance").value_or(kDefaultTolerance);
+  d.driller = rd.text(j, r, "driller");
+  d.toolpusher = rd.text(j, r, "toolpusher");
+  d.openHoleUnits = rd.whole(j, r, "openHoleUnits");
   d.firstDirection = optEnum(j, "firstDirection", TripDirection::pooh);
   d.firstMode = optEnum(j, "firstMode", TripMode::dry);
   if (const Json* l = list(j, r, "components")) {
@@ -719,8 +692,8 @@ TripDocumentP TripDocument::fromJson(const Json& j) {
     }
     d.tripTanks = FixedList<TripTank>(std::move(ts));
   }
-  d.activeTripTankId = optText(j, r, "activeTripTankId");
-  d.recalculatedFrom = optText(j, r, "recalculatedFrom");
+  d.activeTripTankId = rd.optText(j, r, "activeTripTankId");
+  d.recalculatedFrom = rd.optText(j, r, "recalculatedFrom");
   const Json* layout = json::find(j, "layout");
   const SheetLayout read = SheetLayout::fromJson(layout ? *layout : Json(nullptr));
   d.layout = read.isDefault() ? tripDefaultLayout() : std::make_shared<const SheetLayout>(read);

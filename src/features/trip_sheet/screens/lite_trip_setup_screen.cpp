@@ -1,4 +1,5 @@
 #include "features/trip_sheet/screens/lite_trip_setup_screen.h"
+#include "features/trip_sheet/screens/trip_page.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/sheets/sheet_app_bar.h"
@@ -237,27 +238,8 @@ LiteTripSetupScreen::~LiteTripSetupScreen() {
 }
 
 void LiteTripSetupScreen::build() {
-  auto* page = new QWidget;
-  auto* pageBox = new QVBoxLayout(page);
-  pageBox->setContentsMargins(0, 0, 0, 0);
-  pageBox->setSpacing(0);
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("trip.lite.scroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  SheetAppBar::Options options;
-  options.help = new ScreenHelpButton(ScreenHelpTopic::tripSheet);
-  options.scroll = scroll;
-  bar_ = new SheetAppBar(QString(), workspace_, options);
-  pageBox->addWidget(bar_);
-  pageBox->addWidget(scroll, 1);
-
-  auto* body = new QWidget;
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(16, 12, 16, 24);
-  col->setSpacing(12);
-  scroll->setWidget(body);
+  const auto [page, pageBox, bar, body, col] = tripPage(QStringLiteral("trip.lite.scroll"), workspace_, 12);
+  bar_ = bar;
 
   info_ = new GeneralInfoWidget(controller_.generalInfo(), [this](const GeneralInfo& g) { controller_.setGeneralInfo(g); });
   col->addWidget(info_);

@@ -1,4 +1,5 @@
 #include "features/trip_sheet/screens/trip_dashboard_screen.h"
+#include "features/trip_sheet/screens/trip_page.h"
 
 #include "agent/bridge/agent_fill_notifier.h"
 #include "core/diagnostics/detached_task.h"
@@ -92,28 +93,8 @@ TripDashboardScreen::~TripDashboardScreen() = default;
 void TripDashboardScreen::run(QCoro::Task<void> task) { startDetached(std::move(task), QStringLiteral("Trip sheet")); }
 
 void TripDashboardScreen::build() {
-  auto* page = new QWidget;
-  auto* pageBox = new QVBoxLayout(page);
-  pageBox->setContentsMargins(0, 0, 0, 0);
-  pageBox->setSpacing(0);
-
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("trip.dash.scroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  SheetAppBar::Options options;
-  options.help = new ScreenHelpButton(ScreenHelpTopic::tripSheet);
-  options.scroll = scroll;
-  bar_ = new SheetAppBar(QString(), workspace_, options);
-  pageBox->addWidget(bar_);
-  pageBox->addWidget(scroll, 1);
-
-  auto* body = new QWidget;
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(16, 12, 16, 24);
-  col->setSpacing(10);
-  scroll->setWidget(body);
+  const auto [page, pageBox, bar, body, col] = tripPage(QStringLiteral("trip.dash.scroll"), workspace_, 10);
+  bar_ = bar;
 
   // The card carries its own "General Information" title; the section header stays out of
   // sight so the title is not shown twice.

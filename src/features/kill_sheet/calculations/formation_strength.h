@@ -1,0 +1,48 @@
+#pragma once
+
+#include "features/kill_sheet/calculations/kill_math.h"
+#include "features/kill_sheet/calculations/step_row.h"
+
+#include <QString>
+#include <optional>
+
+// The figures the lite and advanced sheets work out the same way from the shoe, the
+// formation strength and the circulating pressures. Each sheet finds its own shoe, mud
+// weight and maximum allowable mud weight (they read the well differently); what follows
+// from those is here once.
+namespace killmath {
+
+// The fracture pressure at the shoe for a maximum allowable mud weight.
+inline double fracturePressure(const KillUnits& u, double maxMw, double shoe) {
+  if (!(maxMw > 0) || !(shoe > 0)) return 0.0;
+  return fin(u.gradient() * shoe * maxMw);
+}
+
+// The surface pressure the shoe allows with the hole full of `weight` (the current mud
+// weight, or the kill mud weight after the kill); 0 when a figure is missing.
+inline double maasp(const KillUnits& u, double maxMw, const std::optional<double>& weight, double shoe) {
+  if (!(maxMw > 0) || !weight || !(shoe > 0)) return 0.0;
+  return fin(u.floorPressure((maxMw - *weight) * u.gradient() * shoe));
+}
+
+// Which half of a leak-off test is missing when only the other is typed ("shoe_test_mw"
+// or "lot_pressure"); none when a fracture gradient stands in for the test.
+template <class Numbers>
+std::optional<QString> formationStrengthGap(const Numbers& n) {
+  if (const auto& fg = n.fractureGradient.value(); fg && *fg > 0) return std::nullopt;
+  const bool lot = n.lotPressure.value().has_value(), smw = n.shoeTestMw.value().has_value();
+  if (lot && !smw) return QStringLiteral("shoe_test_mw");
+  if (smw && !lot) return QStringLiteral("lot_pressure");
+  return std::nullopt;
+}
+
+// The schedule in ten equal steps from ICP at 0 strokes to FCP at the strokes to bit; ICP
+// alone while the strokes are not known.
+inline StepSchedule tenthSchedule(double icp, double fcp, double strokes) {
+  if (!(strokes > 0)) return {{0, icp}};
+  StepSchedule rows;
+  for (int i = 0; i <= 10; ++i) rows.append({fin(strokes / 10.0 * i), fin(icp - (icp - fcp) / 10.0 * i)});
+  return rows;
+}
+
+}  // namespace killmath
