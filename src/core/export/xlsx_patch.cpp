@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/export/office_tools.h"
+#include "core/export/office_writer.h"
 #include "core/export/xlsx_calc.h"
 #include "core/export/xlsx_patch_book.h"
 #include "core/files/office_archive.h"
@@ -74,27 +75,7 @@ std::string innerText(pugi::xml_node n) {
   return out;
 }
 
-QString clean(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text[i];
-    const char16_t u = c.unicode();
-    if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) continue;
-    if (u == 0xFFFE || u == 0xFFFF) continue;
-    if (c.isHighSurrogate()) {
-      if (i + 1 < n && text[i + 1].isLowSurrogate()) {
-        out += c;
-        out += text[++i];
-      }
-      continue;
-    }
-    if (c.isLowSurrogate()) continue;
-    out += c;
-  }
-  return out;
-}
+QString clean(const QString& text) { return office::xmlChars(text); }
 
 QString q(const char* s) { return QString::fromUtf8(s); }
 std::string s(const QString& t) { return t.toStdString(); }
