@@ -3,6 +3,7 @@
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/agent_nav.h"
 #include "agent/tools/app_task_ports.h"
+#include "agent/tools/screen_fill.h"
 #include "agent/tools/sheet_intent.h"
 #include "core/sheets/open_sheets.h"
 #include "core/utils/json.h"
@@ -90,19 +91,10 @@ QCoro::Task<Json> tally(Json input, Json turn) {
   const QString name = *route == QLatin1String("/tallies/string") ? QStringLiteral("fill_string") : QStringLiteral("fill_tally");
   auto action = std::make_shared<AgentAction>(input, name, turn);
   tallyInFlight() = action;
-  auto asking = AgentActionBus::instance().request(action, AppTaskRunner::kTallyWait);
+  auto asking = screenfill::post(
+      action, AppTaskRunner::kTallyWait,
+      "The tally is still filling on the screen. Do not call manage_tally again; the user sees it finish.");
   Json answer = co_await asking;
-  if (!action->hasResponded()) {
-    if (AgentActionBus::instance().pending() == action) {
-      AgentActionBus::instance().consume();
-      answer["nothing_was_filled"] = true;
-      answer["retryable"] = true;
-    } else {
-      answer = Json{{"status", "still_filling"},
-                    {"error",
-                     "The tally is still filling on the screen. Do not call manage_tally again; the user sees it finish."}};
-    }
-  }
   if (prep) answer.update(prep->note());
   if (!json::find(answer, "error") && !json::find(answer, "status")) co_return shown("BHA & Tallies", answer);
   co_return answer;

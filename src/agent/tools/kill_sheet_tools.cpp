@@ -5,6 +5,7 @@
 #include "agent/bridge/app_screens.h"
 #include "agent/bridge/field_fill_notifier.h"
 #include "agent/tools/app_tools.h"
+#include "agent/tools/screen_fill.h"
 #include "agent/tools/sheet_intent.h"
 #include "core/sheets/open_sheets.h"
 #include "core/sheets/sheet_workspace.h"
@@ -72,21 +73,11 @@ QCoro::Task<Json> NavigationBridge::navigateAndFill(Json known, QStringList miss
 
   auto action = std::make_shared<AgentAction>(data, kLiveFill, context);
   fillInFlight() = action;
-  auto waiting = AgentActionBus::instance().request(action, kFillWait);
+  auto waiting = screenfill::post(action, kFillWait,
+                                  "The kill sheet is still filling on the screen. Do not call navigate_and_fill again; call "
+                                  "read_kill_sheet_state in a moment to see the result.");
   Json answer = co_await waiting;
-  if (!action->hasResponded()) {
-    if (AgentActionBus::instance().pending() == action) {
-      // Nobody took it: withdraw it so that no screen starts it after the model was told.
-      AgentActionBus::instance().consume();
-      answer["nothing_was_filled"] = true;
-      answer["retryable"] = true;
-    } else {
-      answer = Json{{"status", "still_filling"},
-                    {"error",
-                     "The kill sheet is still filling on the screen. Do not call navigate_and_fill again; call "
-                     "read_kill_sheet_state in a moment to see the result."}};
-    }
-  } else if (ws && !json::find(answer, "error")) {
+  if (action->hasResponded() && ws && !json::find(answer, "error")) {
     SheetIntent::markFilled(ws);
   }
   if (prep) answer.update(prep->note());
