@@ -4,10 +4,10 @@
 #include "agent/answers/claims_guard.h"
 #include "agent/answers/figure_guard.h"
 #include "agent/checks/value_sources.h"
+#include "support/processor_time.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 
 namespace {
 
@@ -126,10 +126,11 @@ TEST(ArithmeticCheck, NonFiniteAndLongRunsAreSafe) {
   EXPECT_TRUE(ArithmeticCheck::of(QString(400, u'9') + QStringLiteral(" × 10 = 1")).isEmpty());
   // 200 KB of "1+1+…" without "=" is read once, not again from each number.
   const QString run = QStringLiteral("1+").repeated(100000) + QStringLiteral("1");
-  QElapsedTimer t;
-  t.start();
-  EXPECT_TRUE(ArithmeticCheck::of(run).isEmpty());
-  EXPECT_TRUE(ArithmeticCheck::of(run + QStringLiteral(" = 100001")).isEmpty());
-  EXPECT_EQ(ArithmeticCheck::of(run + QStringLiteral(" = 5")).size(), 1);
-  EXPECT_LT(t.elapsed(), 1000);
+  // Processor time, so that a loaded machine does not fail a linear reading.
+  const qint64 ms = testsupport::cpuMs([&] {
+    EXPECT_TRUE(ArithmeticCheck::of(run).isEmpty());
+    EXPECT_TRUE(ArithmeticCheck::of(run + QStringLiteral(" = 100001")).isEmpty());
+    EXPECT_EQ(ArithmeticCheck::of(run + QStringLiteral(" = 5")).size(), 1);
+  });
+  EXPECT_LT(ms, 1000);
 }
