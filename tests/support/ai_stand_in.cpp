@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <sys/socket.h>
+
 namespace {
 
 const char* reason(int status) {
@@ -429,6 +431,13 @@ void AiStandIn::play(const std::shared_ptr<Connection>& c) {
         c->stalledOn = step.gate;
         return;
       case Step::Kind::reset: {
+        // A reset, not a close: with no linger the kernel answers RST, so the client sees the
+        // connection fail. A plain close sends FIN, which an HTTP client may read as the end
+        // of a body that never said its length.
+        if (c->socket && c->socket->socketDescriptor() >= 0) {
+          const linger none{1, 0};
+          ::setsockopt(int(c->socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &none, sizeof none);
+        }
         auto keep = c;
         drop(keep);
         return;

@@ -116,8 +116,13 @@ TEST_F(AiStandInTest, StreamsComeInPiecesUnderEveryFraming) {
 }
 
 TEST_F(AiStandInTest, DropsSilenceAndClosedClientsEndAStreamWithTheirOwnFailure) {
-  // A reset, and a body cut short of its length, are drops.
-  standIn.on("POST", "/reset", Reply::events({"data: 1\n\n"}).then(Step::reset()));
+  // A reset, and a body cut short of its length, are drops. Both bodies say their length:
+  // Qt's HTTP/1 client may take a connection lost while it reads a chunked body as that
+  // body's end (it depends on which of the data and the loss it handles first), so a cut
+  // chunked stream is caught only by the protocol reader above this layer.
+  Reply reset;
+  reset.steps = {Step::piece("data: 1\n\n"), Step::reset(), Step::piece("data: 2\n\n")};
+  standIn.on("POST", "/reset", reset);
   Reply shortBody;
   shortBody.steps = {Step::piece("abc"), Step::close(), Step::piece("def")};  // says 6 bytes, sends 3
   standIn.on("POST", "/short", shortBody);
