@@ -2,6 +2,8 @@
 
 #include "agent/audit/data_audit.h"
 #include "agent/audit/xlsx_cells.h"
+#include "agent/files/file_tools_detail.h"
+#include "agent/files/sheet_book.h"
 #include "core/export/docx_outline.h"
 #include "core/export/docx_patch.h"
 #include "core/export/xlsx_reader.h"
@@ -19,7 +21,8 @@
 
 namespace {
 
-QString errorJson(const QString& message) { return json::dump(Json{{"error", message.toStdString()}}); }
+using file_tools_detail::errorJson;
+using file_tools_detail::textArg;
 
 std::string s(const QString& q) { return q.toStdString(); }
 
@@ -28,14 +31,6 @@ std::string s(const QString& q) { return q.toStdString(); }
 QString valueText(const AuditCell& cell) {
   if (const auto* t = std::get_if<QString>(&cell)) return *t;
   return DataAudit::cellText(cell);
-}
-
-// The text an argument gives: a text as it is, none or null as "", anything else as JSON.
-QString textArg(const Json& input, const char* key) {
-  const Json* v = json::find(input, key);
-  if (!v || v->is_null()) return QString();
-  if (v->is_string()) return QString::fromStdString(v->get<std::string>());
-  return json::dump(*v);
 }
 
 // A whole-number argument: a fraction is dropped and the value is held within a range no
@@ -242,8 +237,6 @@ std::optional<WorkFile> pdfToAttach(const Json& input, const WorkFileStore& stor
   return file;
 }
 
-namespace {
-// A cell of the full workbook reader as read_file shows it.
 QString readerCellText(const XlsxCell& c) {
   switch (c.kind) {
     case XlsxCell::Kind::Empty: return QString();
@@ -256,6 +249,7 @@ QString readerCellText(const XlsxCell& c) {
   return c.text;
 }
 
+namespace {
 QList<SheetText> decodeWithReader(const QByteArray& bytes, qint64 textFrom, qint64 textTo) {
   const XlsxBook book = XlsxReader::read(bytes);
   QList<SheetText> out;
