@@ -432,12 +432,37 @@ QString editDocument(const Json& input, WorkFileStore& store) {
 }  // namespace FileTools
 
 bool FileToolSet::handles(const QString& tool) const {
-  return tool == QLatin1String("read_file") || tool == QLatin1String("check_data") || tool == QLatin1String("edit_document");
+  static const QSet<QString> tools = {"read_file",   "check_data",       "edit_document",
+                                      "create_file", "edit_spreadsheet", "convert_file"};
+  return tools.contains(tool);
 }
 
 QCoro::Task<QString> FileToolSet::run(QString tool, Json input, AgentToolCall) {
   if (tool == QLatin1String("read_file")) co_return FileTools::readFile(input, store_);
   if (tool == QLatin1String("check_data")) co_return FileTools::checkData(input, store_);
   if (tool == QLatin1String("edit_document")) co_return FileTools::editDocument(input, store_);
-  co_return errorJson(QStringLiteral("Unknown tool: ") + tool);
+  if (tool == QLatin1String("convert_file")) {
+    auto converting = FileTools::convertFile(input, store_, readers_);  // named: GCC 12 and co_await temporaries
+    co_return co_await converting;
+  }
+  if (tool != QLatin1String("create_file") && tool != QLatin1String("edit_spreadsheet"))
+    co_return errorJson(QStringLiteral("Unknown tool: ") + tool);
+  Readings::Resolved resolved;
+  try {
+    resolved = Readings::resolve(input, store_);
+  } catch (const ReadingError& e) {
+    co_return json::dump(Json{{"error", "BAD_REFERENCE"}, {"problem", e.what()}});
+  }
+  QString answer;
+  if (tool == QLatin1String("create_file")) {
+    auto creating = FileTools::createFile(*resolved.input, store_);
+    answer = co_await creating;
+  } else {
+    answer = FileTools::editSpreadsheet(*resolved.input, store_, resolved.putIn);
+  }
+  if (resolved.notes.isEmpty()) co_return answer;
+  auto out = json::parse(answer.toStdString());
+  if (!out || !out->is_object()) co_return answer;
+  (*out)["values_used"] = findings(resolved.notes);
+  co_return json::dump(*out);
 }

@@ -99,13 +99,17 @@ QByteArray documentBytes(const OfficeDocument& document, const QString& format);
 
 }  // namespace FileTools
 
-// The file tools as the turn's dispatch meets them.
+// The file tools as the turn's dispatch meets them. For create_file and edit_spreadsheet the
+// reading references are replaced by their values first: a bad one answers
+// {"error": "BAD_REFERENCE", "problem"} and calls nothing, the resolved lists are named under
+// "values_used", and values read from pages stay text in the workbook.
 class FileToolSet : public AgentToolSet {
  public:
-  explicit FileToolSet(WorkFileStore& store) : store_(store) {}
+  explicit FileToolSet(WorkFileStore& store, PageReaders readers = {}) : store_(store), readers_(std::move(readers)) {}
   bool handles(const QString& tool) const override;
   QCoro::Task<QString> run(QString tool, Json input, AgentToolCall call) override;
 
  private:
   WorkFileStore& store_;
+  PageReaders readers_;
 };

@@ -308,3 +308,29 @@ TEST(EditSpreadsheet, ASheetTooLargeToCarryIsNotRebuilt) {
   EXPECT_EQ(out["error"].get<std::string>().rfind("Not done: the sheet \"Log\" is too large to rebuild", 0), 0u);
   EXPECT_EQ(store.size(), 1);
 }
+
+TEST(FileToolSet, ResolvesReadingReferencesForTheWorkbookTools) {
+  WorkFileStore store;
+  store.add(WorkFile{"Tally.xlsx", kXlsxMime, tally()});
+  store.add(WorkFile{"p1.jpg", "image/jpeg", "JPG"});
+  store.setNote("p1.jpg", R"x({"headers": ["No", "Length"], "rows": [["1", "=HYPERLINK(\"http://x\",\"a\")"], ["2", "3126"]]})x");
+  FileToolSet tools(store);
+  for (const char* tool : {"read_file", "check_data", "edit_document", "create_file", "edit_spreadsheet", "convert_file"})
+    EXPECT_TRUE(tools.handles(tool)) << tool;
+  EXPECT_FALSE(tools.handles("export_data"));
+  const auto bad = awaitTask(tools.run("edit_spreadsheet",
+                                       Json::parse(R"x({"operations": [{"op": "append_row", "sheet": "Tally", "values_from": "p9.jpg#t1:Length"}]})x"),
+                                       {}));
+  EXPECT_EQ(json::parse(bad)->at("error"), "BAD_REFERENCE");
+  EXPECT_EQ(store.size(), 2);
+  const auto done = json::parse(awaitTask(tools.run(
+      "edit_spreadsheet",
+      Json::parse(R"x({"operations": [{"op": "insert_values", "sheet": "Tally", "cell": "C2", "values_from": "p1.jpg#t1:Length", "implied_decimals": 2}]})x"),
+      {})));
+  ASSERT_TRUE(done && done->contains("__export__")) << done->dump();
+  EXPECT_EQ(done->at("values_used"), Json::array({"p1.jpg#t1:Length → 2 values"}));
+  const XlsxBook book = storedBook(store, "Tally (v2).xlsx");
+  EXPECT_EQ(cellOf(book, "Tally", "C2")->kind, XlsxCell::Kind::Text);
+  // A number read from the page stays a number.
+  EXPECT_EQ(cellOf(book, "Tally", "C3")->number, 31.26);
+}
