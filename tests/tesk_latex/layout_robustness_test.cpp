@@ -186,6 +186,14 @@ TEST(ArrayRobustness, HostileArraysEndInBoundedTime)
         {"only ranged intertext rows", QStringLiteral("\\begin{align}\\cline{1-2}\\intertext{a}\\\\\\cmidrule{2-3}\\intertext{b}\\end{align}")},
         {"a p{1600em} cell of 100,000 words", QStringLiteral("\\begin{array}{p{1600em}}") + words + QStringLiteral("\\end{array}")},
         {"dot leaders in 3,000 cells", QStringLiteral("\\begin{array}{l}") + repeated(QStringLiteral("\\dotfill\\\\"), 3000) + QStringLiteral("\\rule{1000em}{1pt}\\end{array}")},
+        {"tikz-cd arrows outside the grid or to their own cell",
+         QStringLiteral("\\begin{tikzcd}A\\arrow[l,\"f\"]\\arrow[u]\\arrow[rrrr]\\arrow[to=0-0]\\arrow[to=99999999999999999999-3]\\arrow[from=-5-2]&B\\end{tikzcd}")},
+        {"tikz-cd rows 1638 em apart",
+         QStringLiteral("\\begin{tikzcd}[row sep=1638em]A\\arrow[d,dashed,\"f\" description]\\arrow[dr,dotted,bend left,\"g\" description]"
+                        "\\arrow[d,Rightarrow,shift left=1638em,\"h\" description]&B\\arrow[dl,crossing over]\\\\C&D\\end{tikzcd}")},
+        {"10,000 bent crossing tikz-cd arrows",
+         QStringLiteral("\\begin{tikzcd}A") + repeated(QStringLiteral("\\arrow[dr,bend left=20,crossing over,\"f\" description]"), 5000) + QStringLiteral("&B\\\\C") +
+             repeated(QStringLiteral("\\arrow[ur,bend right=20,crossing over,\"g\"]"), 5000) + QStringLiteral("&D\\end{tikzcd}")},
     };
     for (const auto &s : shapes) {
         std::optional<test::Laid> l;

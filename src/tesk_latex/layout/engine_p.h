@@ -118,6 +118,9 @@ public:
     Box cd(const ArrayNode &node, const LayoutContext &ctx);
     Box cdArrow(const CdArrowNode &node, const LayoutContext &ctx, double length);
 
+    // Commutative diagrams of the tikz-cd kind (diagrams.cpp).
+    Box diagram(const DiagramNode &node, const LayoutContext &ctx);
+
     // Proof trees (proof_trees.cpp) and the dash pattern along a polyline they share with
     // diagrams (dashes and samples charged to the item budget; a pattern that cannot advance
     // is drawn solid).
@@ -258,8 +261,6 @@ public:
     Box array(const ArrayNode &node, const LayoutContext &ctx);
     Box arrayBox(const ArrayNode &node, const LayoutContext &ctx, bool hang);
 
-    // Constructions that are not laid out yet: the empty box, so the engine stays whole.
-    Box notBuiltYet(const MathNode *node, const LayoutContext &ctx);
 
     const MathFont &font() const { return font_; }
     const Stretcher &stretcher() const { return stretcher_; }
