@@ -179,6 +179,7 @@ TEST(ArrayRobustness, HostileArraysEndInBoundedTime)
     const struct {
         const char *name;
         QString tex;
+        bool roomy = false; // parsed without the view's limits, so that all of it reaches the layout
     } shapes[] = {
         {"100,000 cells", QStringLiteral("\\begin{matrix}") + repeated(repeated(QStringLiteral("x&"), 99) + QStringLiteral("x\\\\"), 1000) + QStringLiteral("\\end{matrix}")},
         {"huge spans", QStringLiteral("\\begin{array}{cc}\\multicolumn{2147483647}{c}{x}&\\multirow{-2147483648}{*}{y}\\\\a&\\multirow{2147483647}{*}{b}\\end{array}")},
@@ -193,14 +194,18 @@ TEST(ArrayRobustness, HostileArraysEndInBoundedTime)
                         "\\arrow[d,Rightarrow,shift left=1638em,\"h\" description]&B\\arrow[dl,crossing over]\\\\C&D\\end{tikzcd}")},
         {"10,000 bent crossing tikz-cd arrows",
          QStringLiteral("\\begin{tikzcd}A") + repeated(QStringLiteral("\\arrow[dr,bend left=20,crossing over,\"f\" description]"), 5000) + QStringLiteral("&B\\\\C") +
-             repeated(QStringLiteral("\\arrow[ur,bend right=20,crossing over,\"g\"]"), 5000) + QStringLiteral("&D\\end{tikzcd}")},
+             repeated(QStringLiteral("\\arrow[ur,bend right=20,crossing over,\"g\"]"), 5000) + QStringLiteral("&D\\end{tikzcd}"),
+         true},
     };
     for (const auto &s : shapes) {
         std::optional<test::Laid> l;
         // Generous for unoptimised builds; the benchmark shows the real figures.
-        const qint64 ms = testsupport::cpuMs([&] { l.emplace(layOut(s.tex)); });
+        ParseOptions parse = ParseOptions::mathView();
+        if (s.roomy) parse.maxNodes = parse.maxTokens = parse.maxExpand = 10'000'000;
+        const qint64 ms = testsupport::cpuMs([&] { l.emplace(layOut(s.tex, true, {}, parse)); });
         EXPECT_LT(ms, factor * 3000) << s.name << ": " << ms << " ms";
         ASSERT_TRUE(l) << s.name;
+        if (s.roomy) ASSERT_TRUE(l->result->diagnostics().empty()) << s.name;
         expectSound(*l, QString::fromLatin1(s.name));
     }
 }
