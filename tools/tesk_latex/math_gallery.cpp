@@ -53,6 +53,14 @@ const QStringList drawings = {
     QStringLiteral("\\llceil x \\rrceil + \\llfloor y \\rrfloor \\quad a \\ovee b \\owedge c \\quad \\octagon \\APLstar \\hexstar \\quad \u2714 \u2705 \u274C \u2757 \u2794 \u2641"),
 };
 
+// tikz-cd diagrams: bends, crossings, labels, shifts, tips, dashes and double lines.
+const QStringList diagrams = {
+    QStringLiteral("\\begin{tikzcd} A \\arrow[r, \"f\"] \\arrow[d, \"g\"'] \\arrow[dr, \"h\" description] & B \\arrow[d, \"k\"] \\\\ C \\arrow[r, \"m\"'] & D \\end{tikzcd}"),
+    QStringLiteral("\\begin{tikzcd} X \\arrow[r, bend left, \"\\alpha\"] \\arrow[r, bend right, \"\\beta\"'] \\arrow[r, phantom, \"\\Downarrow\"] & Y \\arrow[r, shift left, \"u\"] \\arrow[r, shift right, \"v\"'] & Z \\end{tikzcd}"),
+    QStringLiteral("\\begin{tikzcd} A \\arrow[dr] & B \\arrow[dl, crossing over] \\\\ C & D \\end{tikzcd} \\quad \\begin{tikzcd}[column sep=large] P \\arrow[r, hook] & Q \\arrow[r, ->>] & R \\arrow[r, dashed] & S \\arrow[r, dotted] & T \\arrow[r, Rightarrow] & U \\arrow[r, mapsto] & V \\arrow[r, tail] & W \\end{tikzcd}"),
+    QStringLiteral("\\begin{tikzcd} \\text{Kick} \\arrow[r, \"\\text{shut in}\"] \\arrow[dr, red, bend right, \"\\text{lost}\"'] & \\text{SIDPP} \\arrow[d, Leftrightarrow] \\arrow[r, harpoon] & \\text{KMW} \\\\ & \\text{ICP} \\arrow[ur, leftarrow, \"\\text{FCP}\"'] & \\end{tikzcd}"),
+};
+
 QWidget *page(const QStringList &formulas, bool dark, bool rtl, const QString &title)
 {
     auto *w = new QWidget;
@@ -119,6 +127,8 @@ int main(int argc, char **argv)
     save(page(drawings, false, false, QStringLiteral("Drawings")), out + QStringLiteral("/drawings-light.png"));
     save(page(drawings, true, false, QStringLiteral("Drawings")), out + QStringLiteral("/drawings-dark.png"));
     save(page(drawings, false, true, QStringLiteral("\u0623\u0645\u062b\u0644\u0629")), out + QStringLiteral("/drawings-rtl.png"));
+    save(page(diagrams, false, false, QStringLiteral("Diagrams")), out + QStringLiteral("/diagrams-light.png"));
+    save(page(diagrams, true, false, QStringLiteral("Diagrams")), out + QStringLiteral("/diagrams-dark.png"));
     save(page(corpus, false, false, QStringLiteral("Reply corpus")), out + QStringLiteral("/corpus-light.png"));
     save(page(corpus, true, false, QStringLiteral("Reply corpus")), out + QStringLiteral("/corpus-dark.png"));
     save(page(corpus, false, true, QStringLiteral("\u0623\u0645\u062b\u0644\u0629")), out + QStringLiteral("/corpus-rtl.png"));
