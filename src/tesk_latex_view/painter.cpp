@@ -95,7 +95,10 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const QTransform base = painter.transform();
+    // Glyphs of a batch overlap (an assembly's pieces at their joins): the nonzero rule fills
+    // an overlap once, where the default even-odd rule would cut it out as a light seam.
     QPainterPath batch;
+    batch.setFillRule(Qt::WindingFill);
     bool batchOpen = false;
     const MathFont *batchFont = nullptr;
     QRgb batchColor = 0;

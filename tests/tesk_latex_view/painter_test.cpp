@@ -212,6 +212,29 @@ TEST(Painter, AssemblyPiecesAreOneOutlineEvenWithGlyphText)
     EXPECT_EQ(p->lastBatchCount(), 2);
 }
 
+TEST(Painter, AssemblyOverlapsAreFilledNotCancelled)
+{
+    // The pieces of a long arrow overlap where they join: the outline is filled by the
+    // nonzero rule from the first batch on, so the shaft is solid along its whole length
+    // (even-odd filling would leave a light seam at every join).
+    auto s = test::show(QStringLiteral("\\xrightarrow{abcdefgh}"));
+    auto p = outlinePainter();
+    const double size = 60;
+    QImage im = canvas(300, 160);
+    {
+        QPainter g(&im);
+        p->paint(g, QPointF(10, 120), s.layout->items(), Qt::black, 1, 0, size);
+    }
+    const int mid = int(10 + 1.7 * size);
+    int row = 0, best = -1;
+    for (int y = 0; y < im.height(); ++y)
+        if (const int a = im.pixelColor(mid, y).alpha(); a > best) best = a, row = y;
+    ASSERT_GT(best, 200);
+    int weakest = 255;
+    for (int x = int(10 + 0.6 * size); x < int(10 + 3.2 * size); ++x) weakest = std::min(weakest, im.pixelColor(x, row).alpha());
+    EXPECT_GT(weakest, 200) << "a seam in the shaft";
+}
+
 TEST(Painter, ImageItemDrawsOnlyAFaintOutline)
 {
     auto p = outlinePainter();
