@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <set>
+#include <unordered_map>
 
 namespace tesk::latex {
 class MathFont;
@@ -111,6 +112,15 @@ public:
     NodePtr withFills(const NodePtr &node, double w);
     Box fillBox(const SpaceNode &node, const LayoutContext &ctx);
     NodePtr dotLeaders(const SpaceNode &fill, double w);
+    // Leaders realised at a width: the space node standing for them, the dot, the number of
+    // dots, the gap a beside each dot and the margin outside the outer ones (em).
+    struct Leaders {
+        NodePtr node;
+        NodePtr dot;
+        std::int64_t count = 0;
+        double gap = 0, margin = 0, width = 0;
+    };
+    Box leadersBox(const Leaders &leaders, const LayoutContext &ctx);
     static NodePtr braceFill(const SpaceNode &fill, double w);
 
     // The amscd diagram and its arrows (cd.cpp): an arrow about the length long (horizontal)
@@ -295,6 +305,7 @@ private:
     std::set<const ArrayNode *> topLevelArrays_;
     int islandCounter_ = 0;
     std::optional<int> subequationNumber_;
+    std::unordered_map<const MathNode *, Leaders> leaders_;
     int letterCounter_ = 0;
 };
 
