@@ -259,3 +259,64 @@ TEST(Synthetic, HalfCirclesParallelsAndMergeFollowTheStyle)
     ASSERT_EQ(p->commands->size(), 6u);
     EXPECT_NEAR((*p->commands)[3].x - (*p->commands)[0].x, 4.83 * u, 1e-9);
 }
+
+TEST(Synthetic, SignsWavesAndFilledFiguresTakeTheirMeasures)
+{
+    // Latin Modern Math: axis 0.25, rule 0.04; text style, so u = 1/18.
+    const double a = 0.25, t = 0.04, u = 1.0 / 18, k = 1.2 * t, rho = 0.3 / (2 * M_PI);
+    const double steep = std::cos(3 * M_PI / 8) * 0.9, rise = std::sin(3 * M_PI / 8) * 0.45;
+    const struct {
+        const char *tex;
+        double width, height, depth;
+        bool fill;
+    } cases[] = {
+        {"\u27CA", 0.5, 0.75, 0.25, false},
+        {"\u244A", 0.78, 0.75, 0.25, false},
+        {"\u2721", 0.88, a + 0.38, 0.38 - a, false},
+        {"\\photon", 1.2, a + 0.12, 0.12 - a, false},          // a wave on the axis
+        {"\\gluon", 1.2, a + 4.4 * rho, 0.12 - a, false},      // four loops above it
+        {"\\nnearrow", steep + 0.2, a + rise, rise - a, false}, // a shaft of 0.9 at 67.5 degrees
+        {"\\Yleft", 0.76, a + 0.32, 0.32 - a, false},
+        {"\\VHF", 14 * u, NAN, NAN, false},
+        {"\\moo", 14 * u, 2 * a + k / 2, k / 2, false},
+        {"\\leftrightarroweq", 14 * u, NAN, NAN, false},
+        {"\\nplus", 12 * u, 0.5552 + k / 2, k / 2, false},   // the small bag stands on the baseline
+        {"\\subsetpluseq", 14 * u, NAN, NAN, false},
+        {"\\curlywedgeuparrow", 12 * u, 0.694 + k / 2, 0.194 + k / 2, false},
+        {"\u24C8", 1.04, NAN, NAN, false},
+        {"\\ataribox", 11.0 / 15 * 0.694, 0.694, 0, true},
+        {"\\bell", 1.7 * a + u, 1.9 * a, 0, true},
+        {"\U0001D15D", 0.62, 0.34, 0, true},
+    };
+    for (const auto &c : cases) {
+        const auto l = layOut(QString::fromUtf8(c.tex), false);
+        EXPECT_NEAR(l.box().width, c.width, 1e-9) << c.tex;
+        if (!std::isnan(c.height)) EXPECT_NEAR(l.box().height, c.height, 1e-9) << c.tex;
+        if (!std::isnan(c.depth)) EXPECT_NEAR(l.box().depth, c.depth, 1e-9) << c.tex;
+        bool found = false;
+        for (const ItemPtr &i : l.layout->items())
+            if (const auto *p = itemAs<PathItem>(i); p && !p->source) {
+                found = true;
+                EXPECT_EQ(p->fill, c.fill) << c.tex;
+            }
+        EXPECT_TRUE(found) << c.tex;
+    }
+
+    // Flipping keeps the vertical extent; the big bag intersection grows in display style;
+    // every shape follows the style's size.
+    const auto upright = layOut(QStringLiteral("\\curlywedgeuparrow"), false), flipped = layOut(QStringLiteral("\\curlyveedownarrow"), false);
+    EXPECT_NEAR(flipped.box().height, upright.box().height, 1e-9);
+    EXPECT_NEAR(flipped.box().depth, upright.box().depth, 1e-9);
+    const auto bigText = layOut(QStringLiteral("\\bignplus"), false), bigDisplay = layOut(QStringLiteral("\\bignplus"), true);
+    EXPECT_GT(bigDisplay.box().width, bigText.box().width);
+    EXPECT_GT(bigDisplay.box().height + bigDisplay.box().depth, bigText.box().height + bigText.box().depth);
+    EXPECT_NEAR(layOut(QStringLiteral("\\scriptstyle\\VHF"), false).box().width, 0.7 * 14 * u, 1e-9);
+
+    // The whole note's hole runs the other way round from its outline.
+    const auto note = layOut(QString::fromUtf8("\U0001D15D"), false);
+    const PathItem *p = onlyPath(note);
+    ASSERT_NE(p, nullptr);
+    size_t moves = 0;
+    for (const PathCommand &c : *p->commands) moves += c.verb == PathVerb::moveTo;
+    EXPECT_EQ(moves, 2u);
+}

@@ -139,6 +139,8 @@ public:
 
     // Drawn symbols no math font has (synthetic.cpp): the drawing of a code point, or none.
     std::optional<Box> synthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx);
+    // The bag, wave, arrow, junction and sign shapes and the filled figures (synthetic_shapes.cpp).
+    std::optional<Box> moreSynthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx);
     static std::vector<PathCommand> up(std::vector<PathCommand> commands);
     static std::vector<PathCommand> mirrored(std::vector<PathCommand> commands, double width);
     // Commands given with y upwards, stroked (1.2 × the fraction rule unless told), in a box
