@@ -119,13 +119,15 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
         glyphText_.flush(painter);
         if (!batchOpen) return;
         const QColor c = QColor::fromRgba(batchColor);
-        painter.fillPath(batch, c);
+        // Overlapping pieces (an assembly's joins) are filled and stroked as their united
+        // outline: antialiased, each overlap would be covered twice along the thin edges of a
+        // shaft and show as a dark dot at every join.
+        const QPainterPath shape = batchParts > 1 ? batch.simplified() : batch;
+        painter.fillPath(shape, c);
         if (weight > 0) {
             QPen pen(c, weight * s);
             pen.setJoinStyle(Qt::RoundJoin);
-            // Overlapping pieces (an assembly's joins) are stroked as their united outline:
-            // stroking each piece would draw its edges inside the overlaps as dark dots.
-            painter.strokePath(batchParts > 1 ? batch.simplified() : batch, pen);
+            painter.strokePath(shape, pen);
         }
         batchParts = 0;
         ++batches_;
