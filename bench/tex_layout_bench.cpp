@@ -158,6 +158,37 @@ void BM_LineBreaks(benchmark::State &state)
 }
 BENCHMARK(BM_LineBreaks)->Unit(benchmark::kMillisecond);
 
+// A tikz-cd diagram of 30 bent, crossing, labelled arrows over a 4 × 4 grid (≤ 5 ms).
+void BM_TikzCd(benchmark::State &state)
+{
+    QString tex = QStringLiteral("\\begin{tikzcd}");
+    int arrows = 0;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            if (j > 0) tex += QLatin1Char('&');
+            tex += QStringLiteral("X_{%1%2}").arg(i).arg(j);
+            // Two arrows from each cell, in the first two directions that stay in the grid.
+            QStringList dirs;
+            if (i < 3 && j < 3) dirs << QStringLiteral("dr");
+            if (i > 0 && j < 3) dirs << QStringLiteral("ur");
+            if (j < 3) dirs << QStringLiteral("r");
+            if (i < 3) dirs << QStringLiteral("d");
+            if (i < 3 && j > 0) dirs << QStringLiteral("dl");
+            for (int k = 0; k < 2 && k < dirs.size() && arrows < 30; ++k) {
+                tex += QStringLiteral("\\arrow[%1, bend left=%2, crossing over, \"f_{%3}\"%4]").arg(dirs[k]).arg(10 + 5 * k).arg(arrows).arg(k ? QStringLiteral("'") : QString());
+                ++arrows;
+            }
+        }
+        tex += QStringLiteral("\\\\");
+    }
+    tex += QStringLiteral("\\end{tikzcd}");
+    const auto r = parsed({tex});
+    auto shaper = std::make_shared<CachingShaper>();
+    for (auto _ : state) benchmark::DoNotOptimize(prepareFormula(r.front(), display(), shaper)->layoutAt());
+    state.SetLabel(std::to_string(arrows) + " arrows");
+}
+BENCHMARK(BM_TikzCd)->Unit(benchmark::kMillisecond);
+
 // The hostile arrays, one figure each (≤ 100 ms), parsed once and laid out per iteration.
 QString hostileArray(int which)
 {
@@ -168,28 +199,39 @@ QString hostileArray(int which)
     case 2: return QStringLiteral("\\begin{array}{cc}\\cline{0-1000000000}\\cmidrule{1000000000-0}a&b\\end{array}");
     case 3: return QStringLiteral("\\begin{align}\\cline{1-2}\\intertext{a}\\\\\\cmidrule{2-3}\\intertext{b}\\end{align}");
     case 4: return QStringLiteral("\\begin{array}{p{1600em}}") + repeated(QStringLiteral("word "), 100000) + QStringLiteral("\\end{array}");
-    default: {
+    case 6:
+        return QStringLiteral("\\begin{tikzcd}A\\arrow[l,\"f\"]\\arrow[u]\\arrow[rrrr]\\arrow[to=0-0]\\arrow[to=99999999999999999999-3]\\arrow[from=-5-2]&B\\end{tikzcd}");
+    case 7:
+        return QStringLiteral("\\begin{tikzcd}[row sep=1638em]A\\arrow[d,dashed,\"f\" description]\\arrow[dr,dotted,bend left,\"g\" description]"
+                              "\\arrow[d,Rightarrow,shift left=1638em,\"h\" description]&B\\arrow[dl,crossing over]\\\\C&D\\end{tikzcd}");
+    case 8:
+        return QStringLiteral("\\begin{tikzcd}A") + repeated(QStringLiteral("\\arrow[dr,bend left=20,crossing over,\"f\" description]"), 5000) + QStringLiteral("&B\\\\C") +
+               repeated(QStringLiteral("\\arrow[ur,bend right=20,crossing over,\"g\"]"), 5000) + QStringLiteral("&D\\end{tikzcd}");
+    case 5: {
         QString tex = QStringLiteral("\\begin{array}{l}");
         for (int i = 0; i < 3000; ++i) tex += QStringLiteral("\\dotfill\\\\");
         return tex + QStringLiteral("\\rule{1000em}{0.1em}\\end{array}");
     }
     }
+    return {};
 }
 
 void BM_HostileArray(benchmark::State &state)
 {
     static const char *const names[] = {"100,000 cells", "huge spans", "rules at columns 0 and 10^9", "only ranged intertext rows", "p{1600em} cell of 100,000 words",
-                                        "dot leaders in 3,000 cells"};
+                                        "dot leaders in 3,000 cells", "tikz-cd arrows outside the grid or to their own cell",
+                                        "tikz-cd rows 1638 em apart", "10,000 bent crossing tikz-cd arrows"};
     state.SetLabel(names[state.range(0)]);
     // With room for every cell: under the view's node limit the 100,000 cells would stop in
     // the parser and the layout would only show the source.
     ParseOptions o = ParseOptions::mathView();
     o.maxNodes = 10'000'000;
     o.maxTokens = 10'000'000;
+    o.maxExpand = 10'000'000;
     const auto r = std::make_shared<const ParseResult>(parseLatex(hostileArray(int(state.range(0))), o));
     auto shaper = std::make_shared<CachingShaper>();
     for (auto _ : state) benchmark::DoNotOptimize(prepareFormula(r, display(), shaper)->layoutAt());
 }
-BENCHMARK(BM_HostileArray)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileArray)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,7 +2,9 @@
 // first 300 rows of a 20,000-row tally, the context note of 100 noted files, a lookup among
 // 1,000 files, and the Word patch replacing a word in all 2,000 paragraphs of a report plus
 // one table cell, and its outline. The peer: python-docx (Debian's python3) opening the same
-// report, replacing in every run and saving it (BM_PythonDocxPeer, the time of one run).
+// report, replacing in every run and saving it (BM_PythonDocxPeer, the time of one run). And
+// convert_file turning a 2,000-row CSV into a workbook end to end (layout, workbook writer,
+// data audit, export result), beside openpyxl reading the same CSV and saving a workbook.
 
 #include "agent/audit/data_audit.h"
 #include "agent/audit/work_files.h"
@@ -197,5 +199,70 @@ void BM_PythonDocxPeer(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PythonDocxPeer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A 2,000-row tally as CSV: joint, length, running total, grade, serial, remarks.
+QByteArray tallyCsv() {
+  QByteArray csv = "Jt No.,Length,Total,Grade,Serial,Remarks\n";
+  double total = 0;
+  for (int r = 1; r <= 2000; ++r) {
+    const double len = 29.5 + std::fmod(r * 0.37, 2.0);
+    total += len;
+    csv += QByteArray::number(r) + ',' + QByteArray::number(len, 'f', 2) + ',' + QByteArray::number(total, 'f', 2) + ',' +
+           (r % 3 ? "S-135" : "G-105") + ",SN-" + QByteArray::number(100000 + r) + ',' + (r % 7 ? "ok" : "check thread") + '\n';
+  }
+  return csv;
+}
+
+void BM_ConvertCsv2000RowsToXlsx(benchmark::State& state) {
+  const QByteArray csv = tallyCsv();
+  const Json input = {{"source", "tally.csv"}, {"format", "xlsx"}};
+  for (auto _ : state) {
+    WorkFileStore store;
+    store.add(WorkFile{"tally.csv", "text/csv", csv});
+    QString answer;
+    // No page is read, so the conversion finishes before the task returns.
+    auto run = [&]() -> QCoro::Task<void> { answer = co_await FileTools::convertFile(input, store, {}); };
+    auto task = run();
+    if (!answer.contains(QStringLiteral("\"__export__\""))) {
+      state.SkipWithError("the conversion did not deliver a workbook");
+      break;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_ConvertCsv2000RowsToXlsx)->Unit(benchmark::kMillisecond);
+
+// openpyxl (Debian's python3) reading the same CSV and saving it as a workbook, numbers as
+// numbers: its own time, without the interpreter's start.
+void BM_OpenpyxlCsvToXlsxPeer(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("tally.csv"), out = dir.filePath("tally.xlsx");
+  QFile f(in);
+  f.open(QIODevice::WriteOnly);
+  f.write(tallyCsv());
+  f.close();
+  const QString script = QStringLiteral(
+      "import csv,openpyxl,sys,time\n"
+      "t=time.perf_counter()\n"
+      "wb=openpyxl.Workbook()\n"
+      "ws=wb.active\n"
+      "def v(x):\n"
+      "  try: return float(x)\n"
+      "  except ValueError: return x\n"
+      "for row in csv.reader(open(sys.argv[1], encoding='utf-8')): ws.append([v(c) for c in row])\n"
+      "wb.save(sys.argv[2])\n"
+      "print(time.perf_counter()-t)\n");
+  for (auto _ : state) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {"-c", script, in, out});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+      fprintf(stderr, "%s\n", p.readAllStandardError().constData());
+      state.SkipWithError("python3-openpyxl did not run");
+      break;
+    }
+    state.SetIterationTime(QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble());
+  }
+}
+BENCHMARK(BM_OpenpyxlCsvToXlsxPeer)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -95,7 +95,10 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const QTransform base = painter.transform();
+    // Glyphs of a batch overlap (an assembly's pieces at their joins): the nonzero rule fills
+    // an overlap once, where the default even-odd rule would cut it out as a light seam.
     QPainterPath batch;
+    batch.setFillRule(Qt::WindingFill);
     bool batchOpen = false;
     const MathFont *batchFont = nullptr;
     QRgb batchColor = 0;
@@ -116,13 +119,15 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
         glyphText_.flush(painter);
         if (!batchOpen) return;
         const QColor c = QColor::fromRgba(batchColor);
-        painter.fillPath(batch, c);
+        // Overlapping pieces (an assembly's joins) are filled and stroked as their united
+        // outline: antialiased, each overlap would be covered twice along the thin edges of a
+        // shaft and show as a dark dot at every join.
+        const QPainterPath shape = batchParts > 1 ? batch.simplified() : batch;
+        painter.fillPath(shape, c);
         if (weight > 0) {
             QPen pen(c, weight * s);
             pen.setJoinStyle(Qt::RoundJoin);
-            // Overlapping pieces (an assembly's joins) are stroked as their united outline:
-            // stroking each piece would draw its edges inside the overlaps as dark dots.
-            painter.strokePath(batchParts > 1 ? batch.simplified() : batch, pen);
+            painter.strokePath(shape, pen);
         }
         batchParts = 0;
         ++batches_;

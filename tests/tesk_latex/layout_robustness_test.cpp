@@ -179,6 +179,7 @@ TEST(ArrayRobustness, HostileArraysEndInBoundedTime)
     const struct {
         const char *name;
         QString tex;
+        bool roomy = false; // parsed without the view's limits, so that all of it reaches the layout
     } shapes[] = {
         {"100,000 cells", QStringLiteral("\\begin{matrix}") + repeated(repeated(QStringLiteral("x&"), 99) + QStringLiteral("x\\\\"), 1000) + QStringLiteral("\\end{matrix}")},
         {"huge spans", QStringLiteral("\\begin{array}{cc}\\multicolumn{2147483647}{c}{x}&\\multirow{-2147483648}{*}{y}\\\\a&\\multirow{2147483647}{*}{b}\\end{array}")},
@@ -186,13 +187,25 @@ TEST(ArrayRobustness, HostileArraysEndInBoundedTime)
         {"only ranged intertext rows", QStringLiteral("\\begin{align}\\cline{1-2}\\intertext{a}\\\\\\cmidrule{2-3}\\intertext{b}\\end{align}")},
         {"a p{1600em} cell of 100,000 words", QStringLiteral("\\begin{array}{p{1600em}}") + words + QStringLiteral("\\end{array}")},
         {"dot leaders in 3,000 cells", QStringLiteral("\\begin{array}{l}") + repeated(QStringLiteral("\\dotfill\\\\"), 3000) + QStringLiteral("\\rule{1000em}{1pt}\\end{array}")},
+        {"tikz-cd arrows outside the grid or to their own cell",
+         QStringLiteral("\\begin{tikzcd}A\\arrow[l,\"f\"]\\arrow[u]\\arrow[rrrr]\\arrow[to=0-0]\\arrow[to=99999999999999999999-3]\\arrow[from=-5-2]&B\\end{tikzcd}")},
+        {"tikz-cd rows 1638 em apart",
+         QStringLiteral("\\begin{tikzcd}[row sep=1638em]A\\arrow[d,dashed,\"f\" description]\\arrow[dr,dotted,bend left,\"g\" description]"
+                        "\\arrow[d,Rightarrow,shift left=1638em,\"h\" description]&B\\arrow[dl,crossing over]\\\\C&D\\end{tikzcd}")},
+        {"10,000 bent crossing tikz-cd arrows",
+         QStringLiteral("\\begin{tikzcd}A") + repeated(QStringLiteral("\\arrow[dr,bend left=20,crossing over,\"f\" description]"), 5000) + QStringLiteral("&B\\\\C") +
+             repeated(QStringLiteral("\\arrow[ur,bend right=20,crossing over,\"g\"]"), 5000) + QStringLiteral("&D\\end{tikzcd}"),
+         true},
     };
     for (const auto &s : shapes) {
         std::optional<test::Laid> l;
         // Generous for unoptimised builds; the benchmark shows the real figures.
-        const qint64 ms = testsupport::cpuMs([&] { l.emplace(layOut(s.tex)); });
+        ParseOptions parse = ParseOptions::mathView();
+        if (s.roomy) parse.maxNodes = parse.maxTokens = parse.maxExpand = 10'000'000;
+        const qint64 ms = testsupport::cpuMs([&] { l.emplace(layOut(s.tex, true, {}, parse)); });
         EXPECT_LT(ms, factor * 3000) << s.name << ": " << ms << " ms";
         ASSERT_TRUE(l) << s.name;
+        if (s.roomy) ASSERT_TRUE(l->result->diagnostics().empty()) << s.name;
         expectSound(*l, QString::fromLatin1(s.name));
     }
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 using namespace tesk::latex;
 using tesk::latex::test::layOut;
 
@@ -99,6 +102,95 @@ TEST(Synthetic, DingbatsAreFilledOutlinesOfTheirSize)
     EXPECT_EQ(layout_detail::drawnSymbol(0x2B04), nullptr);
 }
 
+namespace {
+
+// A drawing's contours as point lists (y as drawn, downward).
+std::vector<std::vector<std::pair<double, double>>> contours(const layout_detail::DrawnSymbol &d)
+{
+    std::vector<std::vector<std::pair<double, double>>> out;
+    for (const PathCommand &c : d.commands) {
+        if (c.verb == PathVerb::moveTo) out.emplace_back();
+        if (c.verb != PathVerb::closePath) out.back().emplace_back(c.x, c.y);
+    }
+    return out;
+}
+double signedArea(const std::vector<std::pair<double, double>> &k)
+{
+    double a = 0;
+    for (size_t i = 0; i < k.size(); ++i) a += k[i].first * k[(i + 1) % k.size()].second - k[(i + 1) % k.size()].first * k[i].second;
+    return a / 2;
+}
+
+} // namespace
+
+TEST(Synthetic, BlockArrowsAreTurnedAndCentred)
+{
+    const struct {
+        char32_t u;
+        double width, height, depth, tolerance;
+    } cases[] = {
+        {0x2B62, 1.0, 0.37, 0, 1e-9},    // rightwards: 0.88 of arrow and 0.06 each side
+        {0x2B61, 0.36, 0.65, 0.15, 1e-9}, // upwards
+        {0x2B80, 1.0, 0.54, 0.04, 1e-9},  // two arrows 0.34 apart about y 0.25
+        {0x2B81, 0.7, 0.65, 0.15, 1e-9},
+        {0x2B67, 0.735, NAN, NAN, 2e-3},  // a diagonal of half-length 0.42
+        {0x2B0E, 0.79, 0.49, 0, 1e-9},    // bent: 0.55 along, 0.45 down
+        {0x2B88, 0.92, 0.65, 0.15, 1e-9}, // a disc of radius 0.4
+    };
+    for (const auto &c : cases) {
+        const auto l = layOut(QString::fromUcs4(&c.u, 1), false);
+        EXPECT_NEAR(l.box().width, c.width, c.tolerance) << std::hex << unsigned(c.u);
+        if (!std::isnan(c.height)) EXPECT_NEAR(l.box().height, c.height, c.tolerance) << std::hex << unsigned(c.u);
+        if (!std::isnan(c.depth)) EXPECT_NEAR(l.box().depth, c.depth, c.tolerance) << std::hex << unsigned(c.u);
+        const PathItem *p = onlyPath(l);
+        ASSERT_NE(p, nullptr) << std::hex << unsigned(c.u);
+        EXPECT_TRUE(p->fill);
+    }
+
+    // Every code point of the block's ranges is drawn, finite and inside its box; the code
+    // points beside the ranges are not.
+    const std::pair<char32_t, char32_t> ranges[] = {{0x2B00, 0x2B03}, {0x2B08, 0x2B0B}, {0x2B0E, 0x2B11}, {0x2B4D, 0x2B4F}, {0x2B5A, 0x2B73},
+                                                    {0x2B76, 0x2B94}, {0x2B98, 0x2BB8}, {0x2BEC, 0x2BEF}};
+    int drawn = 0;
+    for (const auto &[first, last] : ranges)
+        for (char32_t u = first; u <= last; ++u) {
+            const auto *d = layout_detail::drawnSymbol(u);
+            ASSERT_NE(d, nullptr) << std::hex << unsigned(u);
+            ++drawn;
+            for (const PathCommand &c : d->commands) {
+                if (c.verb == PathVerb::closePath) continue;
+                EXPECT_TRUE(c.x > 0.059 && c.x < d->width - 0.059 && -c.y <= d->height + 1e-9 && c.y <= d->depth + 1e-9) << std::hex << unsigned(u);
+            }
+        }
+    EXPECT_EQ(drawn, 109);
+    for (const char32_t u : {0x2B04, 0x2B12, 0x2B74, 0x2B96, 0x2BB9}) EXPECT_EQ(layout_detail::drawnSymbol(u), nullptr) << std::hex << unsigned(u);
+
+    // A quarter turn is exact: the upwards arrow's shaft edges are vertical.
+    std::set<double> shaftX;
+    for (const auto &k : contours(*layout_detail::drawnSymbol(0x2B61)))
+        for (const auto &[x, y] : k)
+            if (std::abs(x - 0.18) > 0.02 && std::abs(x - 0.18) < 0.04) shaftX.insert(x);
+    EXPECT_EQ(shaftX.size(), 2u);
+
+    // The dashed arrow: its head, then dashes of 0.18 with gaps of 0.07.
+    const auto dashes = contours(*layout_detail::drawnSymbol(0x2B6C));
+    ASSERT_EQ(dashes.size(), 4u);
+    auto span = [](const std::vector<std::pair<double, double>> &k) {
+        auto [lo, hi] = std::minmax_element(k.begin(), k.end());
+        return std::pair{lo->first, hi->first};
+    };
+    for (size_t i = 1; i < 4; ++i) EXPECT_NEAR(span(dashes[i]).second - span(dashes[i]).first, 0.18, 1e-9);
+    for (size_t i = 1; i < 3; ++i) EXPECT_NEAR(span(dashes[i + 1]).first - span(dashes[i]).second, 0.07, 1e-9);
+
+    // White arrows are outlines with a hole, circled arrows discs with an arrow-shaped hole:
+    // the inner contour runs the other way round.
+    for (const char32_t u : {0x2B00, 0x2BB8, 0x2B88}) {
+        const auto k = contours(*layout_detail::drawnSymbol(u));
+        ASSERT_GE(k.size(), 2u) << std::hex << unsigned(u);
+        EXPECT_LT(signedArea(k[0]) * signedArea(k[1]), 0) << std::hex << unsigned(u);
+    }
+}
+
 TEST(Synthetic, AxisShapesAndTheEarthSign)
 {
     const double a = 0.25, t = 0.04; // Latin Modern Math's axis height and rule thickness
@@ -166,4 +258,65 @@ TEST(Synthetic, HalfCirclesParallelsAndMergeFollowTheStyle)
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->commands->size(), 6u);
     EXPECT_NEAR((*p->commands)[3].x - (*p->commands)[0].x, 4.83 * u, 1e-9);
+}
+
+TEST(Synthetic, SignsWavesAndFilledFiguresTakeTheirMeasures)
+{
+    // Latin Modern Math: axis 0.25, rule 0.04; text style, so u = 1/18.
+    const double a = 0.25, t = 0.04, u = 1.0 / 18, k = 1.2 * t, rho = 0.3 / (2 * M_PI);
+    const double steep = std::cos(3 * M_PI / 8) * 0.9, rise = std::sin(3 * M_PI / 8) * 0.45;
+    const struct {
+        const char *tex;
+        double width, height, depth;
+        bool fill;
+    } cases[] = {
+        {"\u27CA", 0.5, 0.75, 0.25, false},
+        {"\u244A", 0.78, 0.75, 0.25, false},
+        {"\u2721", 0.88, a + 0.38, 0.38 - a, false},
+        {"\\photon", 1.2, a + 0.12, 0.12 - a, false},          // a wave on the axis
+        {"\\gluon", 1.2, a + 4.4 * rho, 0.12 - a, false},      // four loops above it
+        {"\\nnearrow", steep + 0.2, a + rise, rise - a, false}, // a shaft of 0.9 at 67.5 degrees
+        {"\\Yleft", 0.76, a + 0.32, 0.32 - a, false},
+        {"\\VHF", 14 * u, NAN, NAN, false},
+        {"\\moo", 14 * u, 2 * a + k / 2, k / 2, false},
+        {"\\leftrightarroweq", 14 * u, NAN, NAN, false},
+        {"\\nplus", 12 * u, 0.5552 + k / 2, k / 2, false},   // the small bag stands on the baseline
+        {"\\subsetpluseq", 14 * u, NAN, NAN, false},
+        {"\\curlywedgeuparrow", 12 * u, 0.694 + k / 2, 0.194 + k / 2, false},
+        {"\u24C8", 1.04, NAN, NAN, false},
+        {"\\ataribox", 11.0 / 15 * 0.694, 0.694, 0, true},
+        {"\\bell", 1.7 * a + u, 1.9 * a, 0, true},
+        {"\U0001D15D", 0.62, 0.34, 0, true},
+    };
+    for (const auto &c : cases) {
+        const auto l = layOut(QString::fromUtf8(c.tex), false);
+        EXPECT_NEAR(l.box().width, c.width, 1e-9) << c.tex;
+        if (!std::isnan(c.height)) EXPECT_NEAR(l.box().height, c.height, 1e-9) << c.tex;
+        if (!std::isnan(c.depth)) EXPECT_NEAR(l.box().depth, c.depth, 1e-9) << c.tex;
+        bool found = false;
+        for (const ItemPtr &i : l.layout->items())
+            if (const auto *p = itemAs<PathItem>(i); p && !p->source) {
+                found = true;
+                EXPECT_EQ(p->fill, c.fill) << c.tex;
+            }
+        EXPECT_TRUE(found) << c.tex;
+    }
+
+    // Flipping keeps the vertical extent; the big bag intersection grows in display style;
+    // every shape follows the style's size.
+    const auto upright = layOut(QStringLiteral("\\curlywedgeuparrow"), false), flipped = layOut(QStringLiteral("\\curlyveedownarrow"), false);
+    EXPECT_NEAR(flipped.box().height, upright.box().height, 1e-9);
+    EXPECT_NEAR(flipped.box().depth, upright.box().depth, 1e-9);
+    const auto bigText = layOut(QStringLiteral("\\bignplus"), false), bigDisplay = layOut(QStringLiteral("\\bignplus"), true);
+    EXPECT_GT(bigDisplay.box().width, bigText.box().width);
+    EXPECT_GT(bigDisplay.box().height + bigDisplay.box().depth, bigText.box().height + bigText.box().depth);
+    EXPECT_NEAR(layOut(QStringLiteral("\\scriptstyle\\VHF"), false).box().width, 0.7 * 14 * u, 1e-9);
+
+    // The whole note's hole runs the other way round from its outline.
+    const auto note = layOut(QString::fromUtf8("\U0001D15D"), false);
+    const PathItem *p = onlyPath(note);
+    ASSERT_NE(p, nullptr);
+    size_t moves = 0;
+    for (const PathCommand &c : *p->commands) moves += c.verb == PathVerb::moveTo;
+    EXPECT_EQ(moves, 2u);
 }

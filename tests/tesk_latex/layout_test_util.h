@@ -34,10 +34,10 @@ struct Laid {
     const Box &box() const { return layout->box; }
 };
 
-inline Laid layOut(const QString &tex, bool display = true, LayoutOptions options = {})
+inline Laid layOut(const QString &tex, bool display = true, LayoutOptions options = {}, const ParseOptions &parse = ParseOptions::mathView())
 {
     Laid l;
-    l.result = std::make_shared<const ParseResult>(parseLatex(tex, ParseOptions::mathView()));
+    l.result = std::make_shared<const ParseResult>(parseLatex(tex, parse));
     options.displayMode = display;
     l.shaper = std::make_shared<FixedShaper>();
     l.prepared = prepareFormula(l.result, options, l.shaper);

@@ -212,6 +212,33 @@ TEST(Painter, AssemblyPiecesAreOneOutlineEvenWithGlyphText)
     EXPECT_EQ(p->lastBatchCount(), 2);
 }
 
+TEST(Painter, AssemblyJoinsLeaveNoSeamsOrDots)
+{
+    // The pieces of a long arrow overlap where they join. Filled even-odd, each overlap is cut
+    // out (a light seam); filled as separate overlapping outlines, the antialiased edges of a
+    // thin shaft are covered twice there (a dark dot). United, the shaft is even throughout.
+    auto s = test::show(QStringLiteral("\\xrightarrow{abcdefgh}"));
+    for (const double size : {60.0, 20.0}) {
+        auto p = outlinePainter();
+        QImage im = canvas(int(4 * size), int(3 * size));
+        {
+            QPainter g(&im);
+            p->paint(g, QPointF(10, 2 * size), s.layout->items(), Qt::black, 1, 0, size);
+        }
+        const int mid = int(10 + 1.7 * size);
+        int row = 0, best = -1;
+        for (int y = 0; y < im.height(); ++y)
+            if (const int a = im.pixelColor(mid, y).alpha(); a > best) best = a, row = y;
+        ASSERT_GT(best, 100) << size;
+        int weakest = 255, strongest = 0;
+        for (int x = int(10 + 0.6 * size); x < int(10 + 3.2 * size); ++x) {
+            weakest = std::min(weakest, im.pixelColor(x, row).alpha());
+            strongest = std::max(strongest, im.pixelColor(x, row).alpha());
+        }
+        EXPECT_LE(strongest - weakest, 12) << "seams or dots along the shaft at " << size << " px";
+    }
+}
+
 TEST(Painter, ImageItemDrawsOnlyAFaintOutline)
 {
     auto p = outlinePainter();

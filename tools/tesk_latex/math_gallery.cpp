@@ -50,7 +50,19 @@ const QStringList drawings = {
     QStringLiteral("\\begin{prooftree} \\AxiomC{A} \\dashedLine \\UnaryInfC{B} \\AxiomC{C} \\dottedLine \\UnaryInfC{D} \\BinaryInfC{E} \\end{prooftree}"),
     QStringLiteral("\\begin{CD} A @>f>> B \\\\ @VgVV @AAhA \\\\ C @<<k< D \\end{CD}"),
     QStringLiteral("\\parbox[t]{12em}{Hold the casing pressure constant while the pump comes up to the kill rate.} \\quad \\braceld\\bracerd \\lhook"),
+    QStringLiteral("\u2B00\u2B01\u2B02\u2B03\u2B08\u2B09\u2B0A\u2B0B\u2B0E\u2B0F\u2B10\u2B11\u2B4D\u2B4E\u2B4F\u2B5A\u2B5B\u2B5C\u2B5D\u2B5E\u2B5F\u2B60\u2B61\u2B62\u2B63\u2B64\u2B65\u2B66\u2B67\u2B68\u2B69\u2B6A\u2B6B\u2B6C\u2B6D\u2B6E\u2B6F\u2B70\u2B71\u2B72\u2B73"),
+    QStringLiteral("\u2B76\u2B77\u2B78\u2B79\u2B7A\u2B7B\u2B7C\u2B7D\u2B7E\u2B7F\u2B80\u2B81\u2B82\u2B83\u2B84\u2B85\u2B86\u2B87\u2B88\u2B89\u2B8A\u2B8B\u2B8C\u2B8D\u2B8E\u2B8F\u2B90\u2B91\u2B92\u2B93\u2B94\u2B98\u2B99\u2B9A\u2B9B\u2B9C\u2B9D\u2B9E\u2B9F\u2BA0"),
+    QStringLiteral("\u2BA1\u2BA2\u2BA3\u2BA4\u2BA5\u2BA6\u2BA7\u2BA8\u2BA9\u2BAA\u2BAB\u2BAC\u2BAD\u2BAE\u2BAF\u2BB0\u2BB1\u2BB2\u2BB3\u2BB4\u2BB5\u2BB6\u2BB7\u2BB8\u2BEC\u2BED\u2BEE\u2BEF"),
+    QStringLiteral("\\photon \\gluon \\quad \\nnearrow \\ssearrow \\quad \\Yleft \\Ydown \\quad \\VHF \\moo \\leftrightarroweq \\quad a \\nplus b \\subsetpluseq \\niplus c \\curlywedgeuparrow \\curlyveedownarrow \\quad \\bignplus \\quad \u27CA \u244A \u2721 \u24C8 \\ataribox \\bell \U0001D15D"),
     QStringLiteral("\\llceil x \\rrceil + \\llfloor y \\rrfloor \\quad a \\ovee b \\owedge c \\quad \\octagon \\APLstar \\hexstar \\quad \u2714 \u2705 \u274C \u2757 \u2794 \u2641"),
+};
+
+// tikz-cd diagrams: bends, crossings, labels, shifts, tips, dashes and double lines.
+const QStringList diagrams = {
+    QStringLiteral("\\begin{tikzcd} A \\arrow[r, \"f\"] \\arrow[d, \"g\"'] \\arrow[dr, \"h\" description] & B \\arrow[d, \"k\"] \\\\ C \\arrow[r, \"m\"'] & D \\end{tikzcd}"),
+    QStringLiteral("\\begin{tikzcd} X \\arrow[r, bend left, \"\\alpha\"] \\arrow[r, bend right, \"\\beta\"'] \\arrow[r, phantom, \"\\Downarrow\"] & Y \\arrow[r, shift left, \"u\"] \\arrow[r, shift right, \"v\"'] & Z \\end{tikzcd}"),
+    QStringLiteral("\\begin{tikzcd} A \\arrow[dr] & B \\arrow[dl, crossing over] \\\\ C & D \\end{tikzcd} \\quad \\begin{tikzcd}[column sep=large] P \\arrow[r, hook] & Q \\arrow[r, ->>] & R \\arrow[r, dashed] & S \\arrow[r, dotted] & T \\arrow[r, Rightarrow] & U \\arrow[r, mapsto] & V \\arrow[r, tail] & W \\end{tikzcd}"),
+    QStringLiteral("\\begin{tikzcd} \\text{Kick} \\arrow[r, \"\\text{shut in}\"] \\arrow[dr, red, bend right, \"\\text{lost}\"'] & \\text{SIDPP} \\arrow[d, Leftrightarrow] \\arrow[r, harpoon] & \\text{KMW} \\\\ & \\text{ICP} \\arrow[ur, leftarrow, \"\\text{FCP}\"'] & \\end{tikzcd}"),
 };
 
 QWidget *page(const QStringList &formulas, bool dark, bool rtl, const QString &title)
@@ -119,6 +131,8 @@ int main(int argc, char **argv)
     save(page(drawings, false, false, QStringLiteral("Drawings")), out + QStringLiteral("/drawings-light.png"));
     save(page(drawings, true, false, QStringLiteral("Drawings")), out + QStringLiteral("/drawings-dark.png"));
     save(page(drawings, false, true, QStringLiteral("\u0623\u0645\u062b\u0644\u0629")), out + QStringLiteral("/drawings-rtl.png"));
+    save(page(diagrams, false, false, QStringLiteral("Diagrams")), out + QStringLiteral("/diagrams-light.png"));
+    save(page(diagrams, true, false, QStringLiteral("Diagrams")), out + QStringLiteral("/diagrams-dark.png"));
     save(page(corpus, false, false, QStringLiteral("Reply corpus")), out + QStringLiteral("/corpus-light.png"));
     save(page(corpus, true, false, QStringLiteral("Reply corpus")), out + QStringLiteral("/corpus-dark.png"));
     save(page(corpus, false, true, QStringLiteral("\u0623\u0645\u062b\u0644\u0629")), out + QStringLiteral("/corpus-rtl.png"));

@@ -2,6 +2,8 @@
 
 #include "agent/audit/data_audit.h"
 #include "agent/audit/xlsx_cells.h"
+#include "agent/files/file_tools_detail.h"
+#include "agent/files/sheet_book.h"
 #include "core/export/docx_outline.h"
 #include "core/export/docx_patch.h"
 #include "core/export/xlsx_reader.h"
@@ -19,7 +21,8 @@
 
 namespace {
 
-QString errorJson(const QString& message) { return json::dump(Json{{"error", message.toStdString()}}); }
+using file_tools_detail::errorJson;
+using file_tools_detail::textArg;
 
 std::string s(const QString& q) { return q.toStdString(); }
 
@@ -28,14 +31,6 @@ std::string s(const QString& q) { return q.toStdString(); }
 QString valueText(const AuditCell& cell) {
   if (const auto* t = std::get_if<QString>(&cell)) return *t;
   return DataAudit::cellText(cell);
-}
-
-// The text an argument gives: a text as it is, none or null as "", anything else as JSON.
-QString textArg(const Json& input, const char* key) {
-  const Json* v = json::find(input, key);
-  if (!v || v->is_null()) return QString();
-  if (v->is_string()) return QString::fromStdString(v->get<std::string>());
-  return json::dump(*v);
 }
 
 // A whole-number argument: a fraction is dropped and the value is held within a range no
@@ -242,8 +237,6 @@ std::optional<WorkFile> pdfToAttach(const Json& input, const WorkFileStore& stor
   return file;
 }
 
-namespace {
-// A cell of the full workbook reader as read_file shows it.
 QString readerCellText(const XlsxCell& c) {
   switch (c.kind) {
     case XlsxCell::Kind::Empty: return QString();
@@ -256,6 +249,7 @@ QString readerCellText(const XlsxCell& c) {
   return c.text;
 }
 
+namespace {
 QList<SheetText> decodeWithReader(const QByteArray& bytes, qint64 textFrom, qint64 textTo) {
   const XlsxBook book = XlsxReader::read(bytes);
   QList<SheetText> out;
@@ -438,12 +432,37 @@ QString editDocument(const Json& input, WorkFileStore& store) {
 }  // namespace FileTools
 
 bool FileToolSet::handles(const QString& tool) const {
-  return tool == QLatin1String("read_file") || tool == QLatin1String("check_data") || tool == QLatin1String("edit_document");
+  static const QSet<QString> tools = {"read_file",   "check_data",       "edit_document",
+                                      "create_file", "edit_spreadsheet", "convert_file"};
+  return tools.contains(tool);
 }
 
 QCoro::Task<QString> FileToolSet::run(QString tool, Json input, AgentToolCall) {
   if (tool == QLatin1String("read_file")) co_return FileTools::readFile(input, store_);
   if (tool == QLatin1String("check_data")) co_return FileTools::checkData(input, store_);
   if (tool == QLatin1String("edit_document")) co_return FileTools::editDocument(input, store_);
-  co_return errorJson(QStringLiteral("Unknown tool: ") + tool);
+  if (tool == QLatin1String("convert_file")) {
+    auto converting = FileTools::convertFile(input, store_, readers_);  // named: GCC 12 and co_await temporaries
+    co_return co_await converting;
+  }
+  if (tool != QLatin1String("create_file") && tool != QLatin1String("edit_spreadsheet"))
+    co_return errorJson(QStringLiteral("Unknown tool: ") + tool);
+  Readings::Resolved resolved;
+  try {
+    resolved = Readings::resolve(input, store_);
+  } catch (const ReadingError& e) {
+    co_return json::dump(Json{{"error", "BAD_REFERENCE"}, {"problem", e.what()}});
+  }
+  QString answer;
+  if (tool == QLatin1String("create_file")) {
+    auto creating = FileTools::createFile(*resolved.input, store_);
+    answer = co_await creating;
+  } else {
+    answer = FileTools::editSpreadsheet(*resolved.input, store_, resolved.putIn);
+  }
+  if (resolved.notes.isEmpty()) co_return answer;
+  auto out = json::parse(answer.toStdString());
+  if (!out || !out->is_object()) co_return answer;
+  (*out)["values_used"] = findings(resolved.notes);
+  co_return json::dump(*out);
 }

@@ -6,7 +6,10 @@
 // an "error" in the answer, never an exception.
 
 #include "agent/audit/work_files.h"
+#include "agent/files/readings.h"
 #include "agent/tool_set.h"
+
+#include "core/ai/gemini_service.h"
 
 #include "core/utils/json_fwd.h"
 
@@ -15,7 +18,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
+
+struct OfficeDocument;
 
 // One sheet as a spreadsheet decoder gives it: each cell's value as text.
 struct SheetText {
@@ -60,18 +66,50 @@ QString editDocument(const Json& input, WorkFileStore& store);
 // workbook's name); workbooks create_file made never count.
 std::optional<QString> _rebuiltWorkbook(const WorkFileStore& store, const QString& key);
 
+// convert_file: a file of the chat (a photo or scan, a PDF, a workbook, a Word document, a
+// presentation, CSV or text) in another office format, by its layout or by its data. Pages
+// go to `readers` unless the store holds their readings. `store` must outlive the task.
+QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders readers);
+// How long one page reading may take before the conversion answers without it.
+inline constexpr std::chrono::milliseconds kPageReadLimit{40000};
+// The layout HTML of a page reading: its "html", else what its reply text holds from the
+// first table, heading or paragraph on; empty when it has neither.
+QString layoutHtmlOf(const Json& reading);
+bool _isPageImage(const WorkFile& file);
+// The name without a final extension of 2 to 5 letters or digits.
+QString _baseName(const QString& name);
+
 // The export result of a stored file: {"data_check"?, "__export__": {...}}.
 QString exportResult(const WorkFile& file, const Json& summary);
 
+// edit_spreadsheet: the operations made to a copy of a workbook of the chat, in place by the
+// workbook patch when it can make them all, else rebuilt and checked; stored as the next
+// version (or the named copy) and delivered. `putIn` says which values came from page
+// readings: they stay text.
+QString editSpreadsheet(const Json& input, WorkFileStore& store, const QList<Readings::PutIn>& putIn = {});
+
+// create_file: a new XLSX, DOCX, PPTX, PDF or CSV file of the document description in
+// `input`, stored under a free name and delivered. An xlsx that would stand in for a workbook
+// the user brought is refused. `store` must outlive the task.
+QCoro::Task<QString> createFile(Json input, WorkFileStore& store);
+// The "format" argument in lower case, "xlsx" when absent.
+QString formatArg(const Json& input);
+// The document written in an office format (xlsx, docx, pptx, pdf or csv).
+QByteArray documentBytes(const OfficeDocument& document, const QString& format);
+
 }  // namespace FileTools
 
-// The file tools as the turn's dispatch meets them.
+// The file tools as the turn's dispatch meets them. For create_file and edit_spreadsheet the
+// reading references are replaced by their values first: a bad one answers
+// {"error": "BAD_REFERENCE", "problem"} and calls nothing, the resolved lists are named under
+// "values_used", and values read from pages stay text in the workbook.
 class FileToolSet : public AgentToolSet {
  public:
-  explicit FileToolSet(WorkFileStore& store) : store_(store) {}
+  explicit FileToolSet(WorkFileStore& store, PageReaders readers = {}) : store_(store), readers_(std::move(readers)) {}
   bool handles(const QString& tool) const override;
   QCoro::Task<QString> run(QString tool, Json input, AgentToolCall call) override;
 
  private:
   WorkFileStore& store_;
+  PageReaders readers_;
 };

@@ -266,6 +266,8 @@ XlsxBook XlsxReader::read(const QByteArray& bytes) {
         if (f && !formula.isEmpty()) {
           cell.kind = XlsxCell::Kind::Formula;
           cell.text = formula;
+          cell.cached = value;
+          cell.cachedIsText = type == QLatin1String("str") || type == QLatin1String("e");
         } else if (type == QLatin1String("s")) {
           bool okIndex = false;
           const int at = value.toInt(&okIndex);
@@ -303,6 +305,7 @@ XlsxBook XlsxReader::read(const QByteArray& bytes) {
           } else if (date) {
             cell.kind = XlsxCell::Kind::Other;
             cell.text = serialText(d);
+            cell.cached = value;
           } else {
             cell.kind = whole.match(value).hasMatch() ? XlsxCell::Kind::Whole : XlsxCell::Kind::Real;
             cell.number = d;

@@ -29,6 +29,10 @@ struct XlsxCell {
   QString text;       // Text: the text; Formula: without "="; Other: the reader's text
   double number = 0;  // Real and Whole
   int style = -1;     // index into XlsxBook::styles, -1 without a style
+  // Formula: the result the file stored with it, as written, and whether it is a text;
+  // a date (Other): its serial number as written.
+  QString cached;
+  bool cachedIsText = false;
 };
 
 struct XlsxSheet {

@@ -251,8 +251,6 @@ Box Engine::formed(const RowNode &content, const LayoutContext &ctx, const MathN
     return Box::hbox(parts);
 }
 
-Box Engine::notBuiltYet(const MathNode *, const LayoutContext &) { return Box::empty(); }
-
 Piece Engine::atomFor(const MathNode *node, const LayoutContext &ctx)
 {
     Piece p;
@@ -262,8 +260,7 @@ Piece Engine::atomFor(const MathNode *node, const LayoutContext &ctx)
     switch (node->type) {
     case NodeType::Array: p.box = array(*static_cast<const ArrayNode *>(node), ctx); break;
     case NodeType::ProofTree: p.box = proofTree(*static_cast<const ProofTreeNode *>(node), ctx); break;
-    // Diagrams and amscd arrows are not laid out yet.
-    case NodeType::Diagram: p.box = notBuiltYet(node, ctx); break;
+    case NodeType::Diagram: p.box = diagram(static_cast<const DiagramNode &>(*node), ctx); break;
     case NodeType::CdArrow:
         p.box = cdArrow(*static_cast<const CdArrowNode *>(node), ctx, 2.5 * ctx.scale());
         p.type = AtomType::Rel;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <set>
+#include <unordered_map>
 
 namespace tesk::latex {
 class MathFont;
@@ -111,12 +112,24 @@ public:
     NodePtr withFills(const NodePtr &node, double w);
     Box fillBox(const SpaceNode &node, const LayoutContext &ctx);
     NodePtr dotLeaders(const SpaceNode &fill, double w);
+    // Leaders realised at a width: the space node standing for them, the dot, the number of
+    // dots, the gap a beside each dot and the margin outside the outer ones (em).
+    struct Leaders {
+        NodePtr node;
+        NodePtr dot;
+        std::int64_t count = 0;
+        double gap = 0, margin = 0, width = 0;
+    };
+    Box leadersBox(const Leaders &leaders, const LayoutContext &ctx);
     static NodePtr braceFill(const SpaceNode &fill, double w);
 
     // The amscd diagram and its arrows (cd.cpp): an arrow about the length long (horizontal)
     // or tall (vertical), with its labels.
     Box cd(const ArrayNode &node, const LayoutContext &ctx);
     Box cdArrow(const CdArrowNode &node, const LayoutContext &ctx, double length);
+
+    // Commutative diagrams of the tikz-cd kind (diagrams.cpp).
+    Box diagram(const DiagramNode &node, const LayoutContext &ctx);
 
     // Proof trees (proof_trees.cpp) and the dash pattern along a polyline they share with
     // diagrams (dashes and samples charged to the item budget; a pattern that cannot advance
@@ -126,6 +139,8 @@ public:
 
     // Drawn symbols no math font has (synthetic.cpp): the drawing of a code point, or none.
     std::optional<Box> synthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx);
+    // The bag, wave, arrow, junction and sign shapes and the filled figures (synthetic_shapes.cpp).
+    std::optional<Box> moreSynthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx);
     static std::vector<PathCommand> up(std::vector<PathCommand> commands);
     static std::vector<PathCommand> mirrored(std::vector<PathCommand> commands, double width);
     // Commands given with y upwards, stroked (1.2 × the fraction rule unless told), in a box
@@ -258,8 +273,6 @@ public:
     Box array(const ArrayNode &node, const LayoutContext &ctx);
     Box arrayBox(const ArrayNode &node, const LayoutContext &ctx, bool hang);
 
-    // Constructions that are not laid out yet: the empty box, so the engine stays whole.
-    Box notBuiltYet(const MathNode *node, const LayoutContext &ctx);
 
     const MathFont &font() const { return font_; }
     const Stretcher &stretcher() const { return stretcher_; }
@@ -294,6 +307,7 @@ private:
     std::set<const ArrayNode *> topLevelArrays_;
     int islandCounter_ = 0;
     std::optional<int> subequationNumber_;
+    std::unordered_map<const MathNode *, Leaders> leaders_;
     int letterCounter_ = 0;
 };
 

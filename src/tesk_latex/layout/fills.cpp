@@ -57,21 +57,31 @@ NodePtr Engine::dotLeaders(const SpaceNode &fill, double w)
     std::int64_t k = 0;
     if (u > 0 && w > 0 && std::isfinite(w / u)) k = std::int64_t(std::min(10000.0, std::floor(w / u)));
     // Thousands of leaders in thousands of cells are paid for from the item budget before
-    // they exist: a dot is charged for its nodes made now and the boxes and glyph they become.
-    constexpr std::int64_t perDot = 6;
-    if (k > 0 && !spend(perDot * k)) k = 0;
-    const double s = (w - double(k) * u) / 2;
+    // they exist, one item a dot.
+    if (k > 0 && !spend(k)) k = 0;
+    // The leaders stand in the row as one space of the width; laying that space out draws
+    // the dots (see `leadersBox`), so a leader costs one dot's layout however many it holds.
+    auto node = std::make_shared<SpaceNode>(fill.span, Dimension(w, LengthUnit::em), SpaceKind::fixed);
+    leaders_[node.get()] = {node, std::make_shared<SymbolNode>(fill.span, QStringLiteral("."), AtomType::Ord), k, a, (w - double(k) * u) / 2, w};
+    return node;
+}
+
+Box Engine::leadersBox(const Leaders &l, const LayoutContext &ctx)
+{
+    auto em = [&](double v) { return ctx.length(Dimension(v, LengthUnit::em)); };
+    if (l.count == 0) return Box::space(em(l.width));
     // The gaps beside neighbouring dots meet: one space of 2a between dots, a beyond the
     // first and the last, and the margins outside.
-    NodeList nodes;
-    nodes.reserve(size_t(2 * k + 2));
-    nodes.push_back(fixedSpace(fill.span, k > 0 ? s + a : s));
-    for (std::int64_t i = 0; i < k; ++i) {
-        nodes.push_back(std::make_shared<SymbolNode>(fill.span, QStringLiteral("."), AtomType::Ord));
-        nodes.push_back(fixedSpace(fill.span, i + 1 < k ? 2 * a : a + s));
-    }
-    if (k == 0) nodes.push_back(fixedSpace(fill.span, s));
-    return std::make_shared<RowNode>(fill.span, std::move(nodes), false);
+    const Box dot = nodeBox(l.dot, ctx);
+    const double first = em(l.margin + l.gap), step = dot.width + em(2 * l.gap);
+    const double width = 2 * em(l.margin + l.gap) + double(l.count) * dot.width + double(l.count - 1) * em(2 * l.gap);
+    const ItemListPtr one = dot.items.flatPtr();
+    const std::int64_t count = l.count;
+    BoxItems items = BoxItems::generated(size_t(count) * one->size(), [one, count, first, step](ItemList &out, double dx, double dy) {
+        for (std::int64_t i = 0; i < count; ++i)
+            for (const ItemPtr &it : *one) out.push_back(it->translate(dx + first + double(i) * step, dy));
+    });
+    return Box(width, dot.height, dot.depth, std::move(items));
 }
 
 NodePtr Engine::braceFill(const SpaceNode &fill, double w)

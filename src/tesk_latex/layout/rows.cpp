@@ -403,6 +403,7 @@ AtomType Engine::typeOf(const MathNode *node) const
 
 Box Engine::space(const SpaceNode &node, const LayoutContext &ctx)
 {
+    if (const auto it = leaders_.find(&node); it != leaders_.end()) return leadersBox(it->second, ctx);
     if (node.cmd == QLatin1String("\\vspace")) return Box::empty();
     if (node.cmd && (*node.cmd == QLatin1String("\\dotfill") || *node.cmd == QLatin1String("\\hrulefill") || *node.cmd == QLatin1String("\\upbracefill") ||
                      *node.cmd == QLatin1String("\\downbracefill") || *node.cmd == QLatin1String("\\hdotsfor")))

@@ -203,7 +203,9 @@ std::optional<Box> Engine::synthetic(char32_t u, const SymbolNode &node, const L
     case 0xF002C: return bracePiece(ctx, node, true, true);
     case 0xF002D: return hook(ctx, node, true);
     case 0xF002E: return hook(ctx, node, false);
-    default: return dingbat(u, ctx, node);
+    default:
+        if (auto more = moreSynthetic(u, node, ctx)) return more;
+        return dingbat(u, ctx, node);
     }
 }
 

@@ -1,10 +1,13 @@
 #include "agent/files/file_tools.h"
 #include "agent/files/readings.h"
 
+#include "core/config/app_http.h"
+#include "core/export/delivery_gate.h"
 #include "core/export/docx_outline.h"
 #include "core/export/docx_patch.h"
 #include "core/utils/json.h"
 #include "file_packages.h"
+#include "support/await_task.h"
 
 #include <QRandomGenerator>
 
@@ -197,4 +200,92 @@ TEST(FileToolsRandom, LargeAndDeepNotesStayBounded) {
   EXPECT_TRUE(Readings::tablesOf("p1.jpg", deep).isEmpty());
   store.setNote("p1.jpg", deep);
   EXPECT_TRUE(FileTools::compareStore(store, {"p1.jpg"}, {}).isEmpty());
+}
+
+namespace {
+
+QCoro::Task<Json> noisyReading(Json reading) { co_return reading; }
+
+}  // namespace
+
+TEST(FileToolsRandom, TheMakingToolsAnswerAnyInputWithoutHarm) {
+  Noise noise(20261229);
+  const QByteArray book = workbook({{"Tally", {{"No", "Length"}, {"1", "9.45"}, {"2", "=B2*2|18.9"}}}, {"Summary", {{"x"}}}});
+  const char* const formats[] = {"xlsx", "DOCX", "pptx", "pdf", "csv", "odt"};
+  const char* const ops[] = {"set_cell", "set_row", "append_row", "rename_sheet", "insert_values", "insert_rows",
+                             "delete_rows", "fill_down", "insert_row", "delete_row", "insert_column", "delete_column",
+                             "add_sheet", "delete_sheet"};
+  int made = 0;
+  for (int round = 0; round < 300; ++round) {
+    WorkFileStore store;
+    store.add(WorkFile{"Tally.xlsx", "", noise.damaged(book)});
+    store.add(WorkFile{"joints.csv", "text/csv", noise.damaged("No,Length\n1,9.45\n")});
+    store.add(WorkFile{"p1.jpg", "image/jpeg", "JPG"});
+    store.add(WorkFile{"Report.docx", "", noise.damaged(sampleDocx())});
+    const Json reading = noise.value();
+    PageReaders readers;
+    readers.layout = [reading](QString, QString, std::shared_ptr<HttpClient>) { return noisyReading(reading); };
+    readers.data = readers.layout;
+
+    auto check = [&](const QString& answer, const Snapshot& before, const Json& input) {
+      const auto out = json::parse(answer);
+      ASSERT_TRUE(out && out->is_object()) << input.dump();
+      if (out->contains("error")) {
+        EXPECT_EQ(snapshot(store), before) << input.dump();
+        return;
+      }
+      ASSERT_TRUE(out->contains("__export__")) << input.dump();
+      ++made;
+      const WorkFile last = store.files().last();
+      // A copy is the source's own bytes, damaged or not; the delivery check stops it later.
+      if ((*out)["__export__"]["summary"].contains("unchanged")) return;
+      const auto problem = DeliveryGate::problemWith(last.fileName, last.bytes);
+      EXPECT_FALSE(problem) << problem.value_or("").toStdString() << " " << last.fileName.toStdString() << input.dump();
+    };
+
+    Json create = noise.below(3) ? Json::object() : noise.value();
+    if (create.is_object()) {
+      create["format"] = noise.below(4) ? Json(formats[noise.below(6)]) : noise.value();
+      if (noise.below(2)) create["file_name"] = noise.value();
+      if (noise.below(2)) create["title"] = noise.below(2) ? Json(noise.text()) : noise.value();
+      Json sections = Json::array();
+      for (int i = noise.below(3); i >= 0; --i) sections.push_back(noise.below(3) ? Json{{"heading", noise.value()},
+                                                                                        {"paragraphs", noise.value()},
+                                                                                        {"table", noise.value()}}
+                                                                                  : noise.value());
+      create["sections"] = noise.below(6) ? sections : noise.value();
+    }
+    Snapshot before = snapshot(store);
+    check(awaitTask(FileTools::createFile(create, store)), before, create);
+
+    Json edit = Json::object();
+    edit["file_name"] = noise.below(3) ? Json("Tally") : noise.value();
+    Json list = Json::array();
+    for (int i = noise.below(4); i >= 0; --i) {
+      Json op = noise.value();
+      if (!op.is_object()) op = Json::object();
+      if (noise.below(5)) op["op"] = ops[noise.below(static_cast<int>(std::size(ops)))];
+      if (noise.below(2)) op["sheet"] = noise.below(3) ? Json("Tally") : noise.value();
+      if (noise.below(2)) op["cell"] = noise.below(2) ? Json("B" + std::to_string(noise.below(5))) : noise.value();
+      if (noise.below(2)) op["value"] = noise.value();
+      if (noise.below(2)) op["values"] = noise.value();
+      if (noise.below(2)) op["column"] = noise.below(2) ? Json("c") : noise.value();
+      list.push_back(op);
+    }
+    edit["operations"] = noise.below(8) ? list : noise.value();
+    if (noise.below(3) == 0) edit["output_name"] = noise.value();
+    before = snapshot(store);
+    check(FileTools::editSpreadsheet(edit, store, {Readings::PutIn{noise.below(3), std::nullopt}}), before, edit);
+
+    Json convert = noise.below(4) ? Json::object() : noise.value();
+    if (convert.is_object()) {
+      const char* const sources[] = {"Tally", "joints", "p1", "Report"};
+      convert["source"] = noise.below(4) ? Json(sources[noise.below(4)]) : noise.value();
+      convert["format"] = noise.below(4) ? Json(formats[noise.below(6)]) : noise.value();
+      if (noise.below(2)) convert["mode"] = noise.below(2) ? Json(noise.below(2) ? "as_is" : "extract") : noise.value();
+    }
+    before = snapshot(store);
+    check(awaitTask(FileTools::convertFile(convert, store, readers)), before, convert);
+  }
+  EXPECT_GT(made, 100);
 }

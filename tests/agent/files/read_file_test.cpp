@@ -212,7 +212,7 @@ TEST(FileToolSet, DispatchesTheFileTools) {
   EXPECT_TRUE(tools.handles("read_file"));
   EXPECT_TRUE(tools.handles("check_data"));
   EXPECT_TRUE(tools.handles("edit_document"));
-  EXPECT_FALSE(tools.handles("create_file"));
+  EXPECT_TRUE(tools.handles("create_file"));
   EXPECT_EQ(awaitTask(tools.run("read_file", Json{{"file_name", "a.txt"}}, {})), R"({"file_name":"a.txt","text":"hello"})");
   EXPECT_EQ(awaitTask(tools.run("check_data", Json{{"rows", Json::array()}}, {})),
             R"({"data_check":[],"note":"Nothing wrong found in these rows."})");

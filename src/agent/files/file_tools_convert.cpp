@@ -1,0 +1,237 @@
+// convert_file: a file of the chat in another office format. The layout route keeps the look
+// (layout HTML, a grid of cells with spans, a layout renderer); the document route keeps the
+// data (a document of tables for the office writers). Photos and PDF pages are read by the
+// page readers, whose readings the store keeps for later conversions.
+
+#include "agent/files/file_tools.h"
+#include "agent/files/file_tools_detail.h"
+
+#include "core/config/app_http.h"
+#include "core/export/layout_grid.h"
+#include "core/export/layout_render.h"
+#include "core/export/layout_sources.h"
+#include "core/export/office_writer.h"
+#include "core/runtime/time_limit.h"
+
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+using file_tools_detail::errorJson;
+using file_tools_detail::textArg;
+
+namespace {
+
+std::string s(const QString& q) { return q.toStdString(); }
+
+const QSet<QString> kSources = {"jpg", "jpeg", "png", "webp", "gif", "heic", "heif", "pdf",
+                                "xlsx", "docx", "pptx", "csv", "txt"};
+const QSet<QString> kPhotos = {"jpg", "jpeg", "png", "webp", "gif", "heic", "heif"};
+
+struct ReadTimedOut : std::runtime_error {
+  ReadTimedOut() : std::runtime_error("the page reading timed out") {}
+};
+
+// A reading worth keeping: one later conversions can use. A reply that was no JSON and held
+// nothing usable is not kept, so that the next conversion asks again.
+bool usable(const Json& reading, bool layout) {
+  if (!reading.is_object()) return false;
+  if (layout) return !FileTools::layoutHtmlOf(reading).isEmpty();
+  return json::list(reading, "sections") != nullptr;
+}
+
+// The cached reading under `key`, else the reader's (kept when usable).
+QCoro::Task<Json> readingOf(WorkFile file, QString key, bool layout, PageReaders::Reader reader, WorkFileStore* store) {
+  if (auto cached = store->reading(key)) co_return *cached;
+  if (!reader) throw std::runtime_error("no page reader is available");
+  const QString mime = file.extension() == QLatin1String("pdf") ? QStringLiteral("application/pdf")
+                       : file.mimeType.startsWith(QStringLiteral("image/")) ? file.mimeType
+                                                                             : QStringLiteral("image/jpeg");
+  const auto client = HttpClient::make();
+  Json reading;
+  try {
+    auto limited = withTimeLimit(reader(QString::fromLatin1(file.bytes.toBase64()), mime, client), FileTools::kPageReadLimit,
+                                 [] { return std::make_exception_ptr(ReadTimedOut()); });
+    reading = co_await limited;
+  } catch (...) {
+    // A reading given up on must not keep its connection busy.
+    client->close();
+    throw;
+  }
+  if (usable(reading, layout)) store->setReading(key, reading);
+  co_return reading;
+}
+
+bool handwritten(const Json& reading) {
+  const Json* h = json::find(reading, "handwritten");
+  return h && h->is_boolean() && h->get<bool>();
+}
+
+QString layoutHtmlFor(const WorkFile& file) {
+  const QString ext = file.extension();
+  if (ext == QLatin1String("xlsx")) return xlsxToLayoutHtml(file.bytes);
+  if (ext == QLatin1String("docx")) return docxToLayoutHtml(file.bytes);
+  if (ext == QLatin1String("pptx")) return pptxToLayoutHtml(file.bytes);
+  return csvToLayoutHtml(QString::fromUtf8(file.bytes));
+}
+
+QByteArray layoutBytes(const LayoutGrid& grid, const QString& format) {
+  if (format == QLatin1String("xlsx")) return buildLayoutXlsx(grid);
+  if (format == QLatin1String("docx")) return buildLayoutDocx(grid);
+  if (format == QLatin1String("pptx")) return buildLayoutPptx(grid);
+  if (format == QLatin1String("pdf")) return buildLayoutPdf(grid);
+  return buildLayoutCsv(grid);
+}
+
+}  // namespace
+
+namespace FileTools {
+
+QString _baseName(const QString& name) {
+  static const QRegularExpression extension(QStringLiteral("\\.[A-Za-z0-9]{2,5}$"));
+  return QString(name).remove(extension);
+}
+
+bool _isPageImage(const WorkFile& file) {
+  return file.mimeType.startsWith(QStringLiteral("image/")) || kPhotos.contains(file.extension());
+}
+
+QString layoutHtmlOf(const Json& reading) {
+  if (const Json* html = json::find(reading, "html"); html && html->is_string()) {
+    const QString text = QString::fromStdString(html->get<std::string>());
+    if (!text.trimmed().isEmpty()) return text;
+  }
+  QStringList raw;
+  if (const Json* list = json::list(reading, "raw_text"))
+    for (const Json& r : *list)
+      if (r.is_string()) raw << QString::fromStdString(r.get<std::string>());
+  const QString joined = raw.join(u'\n');
+  static const QRegularExpression opening(QStringLiteral("<(table|h[1-6]|p)\\b"), QRegularExpression::CaseInsensitiveOption);
+  const auto m = opening.match(joined);
+  if (!m.hasMatch()) return QString();
+  QString html = joined.mid(m.capturedStart());
+  if (html.contains(QStringLiteral("\\\"")) || html.contains(QStringLiteral("\\n"))) {
+    html.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+    html.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    html.replace(QStringLiteral("\\/"), QStringLiteral("/"));
+  }
+  return html;
+}
+
+QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders readers) {
+  const QString format = formatArg(input);
+  if (!officeMimeType(format)) co_return errorJson(QStringLiteral("Unsupported format \"") + format + QStringLiteral("\"."));
+  QString mode = textArg(input, "mode");
+  if (mode != QLatin1String("as_is") && mode != QLatin1String("extract")) mode.clear();
+  const bool extract = mode == QLatin1String("extract");
+  const auto found = store.find(textArg(input, "source"), kSources);
+  if (!found)
+    co_return errorJson(store.isEmpty() ? QStringLiteral("No file in this chat to convert. Ask the user to attach it.")
+                                        : QStringLiteral("No convertible file matches. Files in this chat:\n") +
+                                              store.describe());
+  const WorkFile source = *found;
+  const QString wished = textArg(input, "file_name");
+  const bool page = _isPageImage(source) || source.extension() == QLatin1String("pdf");
+
+  if (!extract && !_isPageImage(source) && source.extension() == format) {
+    const WorkFile stored =
+        store.add(WorkFile{_safeFileName(wished.isEmpty() ? source.fileName : wished, format), *officeMimeType(format), source.bytes});
+    Json summary = Json::object();
+    summary["file_name"] = s(stored.fileName);
+    summary["from"] = s(source.fileName);
+    summary["mode"] = "as_is";
+    summary["unchanged"] = true;
+    summary["note"] = s(QStringLiteral("Already a .") + format +
+                        QStringLiteral(" file: returned exactly as it is. To change it, use the edit tool for that format."));
+    co_return exportResult(stored, summary);
+  }
+
+  std::optional<LayoutGrid> grid;
+  std::optional<OfficeDocument> document;
+  bool written = false;
+  try {
+    if (!page) {
+      LayoutGrid g = LayoutGrid::fromHtml(layoutHtmlFor(source), _baseName(source.fileName));
+      if (!extract) {
+        grid = std::move(g);
+      } else {
+        std::vector<QStringList> kept;
+        for (QStringList& row : g.toRows())
+          if (std::any_of(row.begin(), row.end(), [](const QString& c) { return !c.trimmed().isEmpty(); }))
+            kept.push_back(std::move(row));
+        OfficeDocument d;
+        d.title = g.title;
+        if (!kept.empty()) {
+          OfficeTable t;
+          t.headers = kept.front();
+          t.rows.assign(kept.begin() + 1, kept.end());
+          OfficeSection section;
+          section.table = std::move(t);
+          d.sections.push_back(std::move(section));
+        }
+        document = std::move(d);
+      }
+    } else {
+      const QString dataKey = QStringLiteral("data:") + source.fileName;
+      if (extract) {
+        auto reading_ = readingOf(source, dataKey, false, readers.data, &store);
+        const Json reading = co_await reading_;
+        written = handwritten(reading);
+        document = OfficeDocument::fromJson(reading);
+      } else {
+        auto layout_ = readingOf(source, QStringLiteral("layout:") + source.fileName, true, readers.layout, &store);
+        const Json layout = co_await layout_;
+        written = handwritten(layout);
+        if (written && mode.isEmpty()) {
+          // Handwriting reads better as data than as a drawn page.
+          auto reading_ = readingOf(source, dataKey, false, readers.data, &store);
+          const Json reading = co_await reading_;
+          document = OfficeDocument::fromJson(reading);
+        } else {
+          const Json* title = json::find(layout, "title");
+          grid = LayoutGrid::fromHtml(layoutHtmlOf(layout), title && title->is_string()
+                                                                ? std::optional(QString::fromStdString(title->get<std::string>()))
+                                                                : std::nullopt);
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    co_return errorJson(source.fileName + QStringLiteral(" could not be read for conversion: ") + QString::fromUtf8(e.what()));
+  }
+
+  QString title = grid ? grid->title : document->title;
+  if (title.trimmed().isEmpty()) title = _baseName(source.fileName);
+  if ((grid && grid->cells.empty()) || (document && document->sections.empty()))
+    co_return errorJson(QStringLiteral("Nothing readable was found in ") + source.fileName +
+                        QStringLiteral(". Ask the user for a clearer photo or the original file."));
+  const QByteArray bytes = grid ? layoutBytes(*grid, format) : documentBytes(*document, format);
+  const WorkFile stored = store.add(WorkFile{_safeFileName(wished.isEmpty() ? title : wished, format), *officeMimeType(format), bytes});
+
+  Json summary = Json::object();
+  summary["file_name"] = s(stored.fileName);
+  summary["from"] = s(source.fileName);
+  summary["mode"] = grid ? "as_is" : "extract";
+  summary["handwritten"] = written;
+  if (grid) {
+    int merged = 0;
+    for (const GridCell& c : grid->cells) merged += c.rowSpan > 1 || c.colSpan > 1;
+    summary["rows"] = grid->rowCount;
+    summary["columns"] = grid->columnCount;
+    summary["merged_cells"] = merged;
+    QStringList lines;
+    const std::vector<QStringList> rows = grid->toRows();
+    for (size_t i = 0; i < rows.size() && i < 20; ++i) {
+      QStringList cells;
+      for (const QString& c : rows[i])
+        if (!c.isEmpty()) cells << c;
+      if (!cells.isEmpty()) lines << cells.join(QStringLiteral(" | "));
+    }
+    summary["preview"] = s(lines.join(u'\n'));
+  } else {
+    summary["preview"] = s(QString::number(document->sections.size()) + QStringLiteral(" table(s)"));
+  }
+  summary["note"] = "Converted. Tell the user briefly; any [?] marks a value that could not be read and should be checked.";
+  co_return exportResult(stored, summary);
+}
+
+}  // namespace FileTools

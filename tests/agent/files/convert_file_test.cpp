@@ -1,0 +1,207 @@
+#include "agent/files/file_tools.h"
+
+#include "core/config/app_http.h"
+#include "core/export/delivery_gate.h"
+#include "core/export/xlsx_reader.h"
+#include "core/utils/json.h"
+#include "file_packages.h"
+#include "peer_readers.h"
+#include "support/await_task.h"
+#include "support/export_readback.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace file_packages;
+
+namespace {
+
+const char* const kXlsxMime = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+QCoro::Task<Json> fixedReading(Json reading, std::shared_ptr<int> calls) {
+  ++*calls;
+  co_return reading;
+}
+
+QCoro::Task<Json> failingReading(std::shared_ptr<int> calls) {
+  ++*calls;
+  throw std::runtime_error("nobody is signed in");
+  co_return Json();
+}
+
+// Page readers that answer fixed readings and count their calls.
+struct Readers {
+  std::shared_ptr<int> layoutCalls = std::make_shared<int>(0);
+  std::shared_ptr<int> dataCalls = std::make_shared<int>(0);
+  PageReaders make(const Json& layout, const Json& data, bool fail = false) const {
+    PageReaders r;
+    r.layout = [layout, calls = layoutCalls, fail](QString, QString, std::shared_ptr<HttpClient>) {
+      return fail ? failingReading(calls) : fixedReading(layout, calls);
+    };
+    r.data = [data, calls = dataCalls](QString, QString, std::shared_ptr<HttpClient>) { return fixedReading(data, calls); };
+    return r;
+  }
+};
+
+Json convert(WorkFileStore& store, const Json& input, const PageReaders& readers = {}) {
+  const auto out = json::parse(awaitTask(FileTools::convertFile(input, store, readers)));
+  EXPECT_TRUE(out);
+  return out.value_or(Json());
+}
+
+QByteArray delivered(const Json& result) {
+  return QByteArray::fromBase64(QByteArray::fromStdString(result["__export__"]["data"].get<std::string>()));
+}
+
+const Json kFormLayout = Json::parse(R"x({"handwritten": false, "title": "Mud check",
+  "html": "<table><tr><td colspan=\"2\"><b>Mud check</b></td></tr><tr><td>Weight</td><td>10.2</td></tr><tr><td>Vis</td><td>45</td></tr></table>"})x");
+const Json kFormData = Json::parse(R"x({"handwritten": true, "title": "Mud check",
+  "sections": [{"heading": "Mud", "table": {"headers": ["Item", "Value"], "rows": [["Weight", "10.2"], ["Vis", "45"]]}}]})x");
+
+}  // namespace
+
+TEST(ConvertFile, ASourceInItsOwnFormatIsCopiedUnlessTheDataIsAskedFor) {
+  WorkFileStore store;
+  const QByteArray book = workbook({{"Tally", {{"No", "Length"}, {"1", "9.45"}, {"", ""}, {"2", "9.5"}}}});
+  store.add(WorkFile{"Tally.xlsx", kXlsxMime, book});
+  store.add(WorkFile{"scan.pdf", "application/pdf", "%PDF-1.4 stand-in"});
+  const Json copy = convert(store, {{"source", "Tally"}});
+  EXPECT_EQ(json::dump(copy["__export__"]["summary"]),
+            R"x({"file_name":"Tally (2).xlsx","from":"Tally.xlsx","mode":"as_is","unchanged":true,"note":"Already a .xlsx file: returned exactly as it is. To change it, use the edit tool for that format."})x");
+  EXPECT_EQ(delivered(copy), book);
+
+  const Json extract = convert(store, {{"source", "Tally.xlsx"}, {"mode", "extract"}, {"file_name", "Tally data"}});
+  const Json& summary = extract["__export__"]["summary"];
+  EXPECT_EQ(json::dump(summary),
+            R"x({"file_name":"Tally data.xlsx","from":"Tally.xlsx","mode":"extract","handwritten":false,"preview":"1 table(s)","note":"Converted. Tell the user briefly; any [?] marks a value that could not be read and should be checked."})x");
+  // The blank row is left out; the first row became the headers.
+  const XlsxBook rebuilt = XlsxReader::read(delivered(extract));
+  ASSERT_FALSE(rebuilt.sheets.empty());
+  EXPECT_EQ(rebuilt.sheets.back().rowCount, 3);
+
+  Readers counted;
+  const Json pdf = convert(store, {{"source", "scan.pdf"}, {"format", "PDF"}}, counted.make(kFormLayout, kFormData));
+  EXPECT_EQ(pdf["__export__"]["summary"]["unchanged"], true);
+  EXPECT_EQ(*counted.layoutCalls + *counted.dataCalls, 0);
+  const Json pdfData = convert(store, {{"source", "scan.pdf"}, {"format", "pdf"}, {"mode", "extract"}}, counted.make(kFormLayout, kFormData));
+  EXPECT_EQ(pdfData["__export__"]["summary"]["mode"], "extract");
+  EXPECT_EQ(*counted.dataCalls, 1);
+  EXPECT_EQ(DeliveryGate::problemWith("a.pdf", delivered(pdfData)), std::nullopt);
+}
+
+TEST(ConvertFile, PhotosGoThroughTheReadersOnceAndHandwritingThroughTheData) {
+  Readers counted;
+  Json written = kFormLayout;
+  written["handwritten"] = true;
+  const PageReaders readers = counted.make(written, kFormData);
+  WorkFileStore store;
+  store.add(WorkFile{"form.jpg", "image/jpeg", "JPG"});
+  struct Case {
+    Json mode;
+    const char* reported;
+    int layoutCalls, dataCalls;  // after the call
+  };
+  const Case cases[] = {
+      {nullptr, "extract", 1, 1},  // handwritten, no mode: the data reading
+      {"as_is", "as_is", 1, 1},    // the layout kept, read from the cache
+      {"sideways", "extract", 1, 1},  // any other mode is no mode
+      {"extract", "extract", 1, 1},
+  };
+  for (const Case& c : cases) {
+    Json input = {{"source", "form.jpg"}, {"format", "docx"}};
+    if (!c.mode.is_null()) input["mode"] = c.mode;
+    const Json out = convert(store, input, readers);
+    ASSERT_TRUE(out.contains("__export__")) << out.dump();
+    const Json& summary = out["__export__"]["summary"];
+    EXPECT_EQ(summary["mode"], c.reported) << c.mode.dump();
+    EXPECT_EQ(summary["handwritten"], true);
+    EXPECT_EQ(*counted.layoutCalls, c.layoutCalls) << c.mode.dump();
+    EXPECT_EQ(*counted.dataCalls, c.dataCalls) << c.mode.dump();
+    EXPECT_EQ(DeliveryGate::problemWith("a.docx", delivered(out)), std::nullopt);
+  }
+  EXPECT_TRUE(store.reading("layout:form.jpg").has_value());
+  EXPECT_TRUE(store.reading("data:form.jpg").has_value());
+
+  // A printed page keeps its layout: rows, columns and merged cells are counted.
+  WorkFileStore printed;
+  printed.add(WorkFile{"page.png", "", "PNG"});
+  const Json out = convert(printed, {{"format", "xlsx"}}, Readers().make(kFormLayout, kFormData));
+  EXPECT_EQ(json::dump(out["__export__"]["summary"]),
+            R"x({"file_name":"Mud check.xlsx","from":"page.png","mode":"as_is","handwritten":false,"rows":3,"columns":2,"merged_cells":1,"preview":"Mud check\nWeight | 10.2\nVis | 45","note":"Converted. Tell the user briefly; any [?] marks a value that could not be read and should be checked."})x");
+}
+
+TEST(ConvertFile, ReplyTextsThatWereNoJson) {
+  WorkFileStore store;
+  store.add(WorkFile{"p1.jpg", "image/jpeg", "JPG"});
+  Readers counted;
+  const Json prose = {{"raw_text", {"Here is the page:\n{\"html\": \"<table><tr><td>Depth<\\/td><td>2450<\\/td><\\/tr>\\n<\\/table>\"}"}},
+                      {"extracted_fields", Json::object()}};
+  const Json raw = {{"raw_text", {"I could not read it"}}, {"confidence", "low"}};
+  const Json out = convert(store, {{"format", "csv"}}, counted.make(prose, raw));
+  ASSERT_TRUE(out.contains("__export__")) << out.dump();
+  EXPECT_EQ(out["__export__"]["summary"]["preview"], "Depth | 2450");
+  EXPECT_EQ(delivered(out), "\xEF\xBB\xBF" "Depth,2450");
+
+  // A data reading with no sections finds nothing, and is not kept: the next try asks again.
+  const std::string nothing = "Nothing readable was found in p1.jpg. Ask the user for a clearer photo or the original file.";
+  EXPECT_EQ(convert(store, {{"source", "p1"}, {"mode", "extract"}}, counted.make(prose, raw))["error"], nothing);
+  EXPECT_EQ(convert(store, {{"source", "p1"}, {"mode", "extract"}}, counted.make(prose, raw))["error"], nothing);
+  EXPECT_EQ(*counted.dataCalls, 2);
+  EXPECT_EQ(store.size(), 2);  // the photo and the CSV
+
+  EXPECT_EQ(FileTools::layoutHtmlOf(Json{{"html", "  "}, {"raw_text", {"<P>kept</P>"}}}), "<P>kept</P>");
+  EXPECT_EQ(FileTools::layoutHtmlOf(Json{{"raw_text", {"no tags at all", "<tablet>"}}}), "");
+  EXPECT_EQ(FileTools::layoutHtmlOf(Json{{"raw_text", {"text <h2>A\\/B</h2>"}}}), "<h2>A\\/B</h2>");
+}
+
+TEST(ConvertFile, Refusals) {
+  WorkFileStore empty;
+  EXPECT_EQ(convert(empty, {})["error"], "No file in this chat to convert. Ask the user to attach it.");
+  WorkFileStore store;
+  store.add(WorkFile{"bundle.zip", "application/zip", "PK"});
+  EXPECT_EQ(convert(store, {})["error"], "No convertible file matches. Files in this chat:\n- bundle.zip (1 KB)");
+  EXPECT_EQ(convert(store, {{"format", "Odt"}})["error"], R"x(Unsupported format "odt".)x");
+  store.add(WorkFile{"p1.jpg", "image/jpeg", "JPG"});
+  store.add(WorkFile{"bad.docx", "", "not a package"});
+  Readers counted;
+  EXPECT_EQ(convert(store, {{"source", "p1"}}, counted.make(kFormLayout, kFormData, true))["error"],
+            "p1.jpg could not be read for conversion: nobody is signed in");
+  EXPECT_EQ(convert(store, {{"source", "p1"}})["error"], "p1.jpg could not be read for conversion: no page reader is available");
+  EXPECT_EQ(convert(store, {{"source", "bad.docx"}, {"format", "pdf"}})["error"].get<std::string>().rfind(
+                "bad.docx could not be read for conversion: ", 0),
+            0u);
+  EXPECT_EQ(convert(store, {{"source", "p1"}}, counted.make(Json{{"html", "<p></p>"}}, kFormData))["error"],
+            "Nothing readable was found in p1.jpg. Ask the user for a clearer photo or the original file.");
+  EXPECT_EQ(store.size(), 3);
+}
+
+TEST(ConvertFile, CsvBecomesEveryOfficeFormatByItsLayout) {
+  QString csv = "Jt,Length,Grade\n";
+  for (int i = 1; i <= 30; ++i) csv += QString("%1,%2,S-135\n").arg(i).arg(9 + i / 100.0);
+  WorkFileStore store;
+  store.add(WorkFile{"joints.csv", "text/csv", csv.toUtf8()});
+  // (CSV to CSV is a copy.)
+  for (const char* format : {"xlsx", "docx", "pptx", "pdf"}) {
+    const Json out = convert(store, {{"source", "joints.csv"}, {"format", format}});
+    ASSERT_TRUE(out.contains("__export__")) << format << out.dump();
+    const Json& summary = out["__export__"]["summary"];
+    EXPECT_EQ(summary["file_name"], std::string("joints.") + format);
+    EXPECT_EQ(summary["rows"], 31);
+    const QStringList preview = QString::fromStdString(summary["preview"].get<std::string>()).split('\n');
+    EXPECT_EQ(preview.size(), 20);
+    EXPECT_EQ(preview[1], "1 | 9.01 | S-135");
+    EXPECT_EQ(DeliveryGate::problemWith(QString("x.") + format, delivered(out)), std::nullopt) << format;
+  }
+  PEER_REQUIRE(peer::hasModule("docx"), "Debian's python3 lacks python-docx");
+  const auto cells = peer::python(
+      "import sys, docx\n"
+      "t = docx.Document(sys.argv[1]).tables[0]\n"
+      "print(len(t.rows), '|'.join(c.text for c in t.rows[30].cells))\n",
+      store.find("joints.docx")->bytes, "docx");
+  ASSERT_TRUE(cells);
+  EXPECT_EQ(cells->trimmed(), "31 30|9.3|S-135");
+  PEER_REQUIRE(readback::hasTool("pdftotext"), "pdftotext is not installed");
+  EXPECT_TRUE(readback::pdfText(store.find("joints.pdf")->bytes).value_or("").contains("9.3"));
+}
