@@ -78,10 +78,10 @@ QCoro::Task<Json> myFiles(Json input, WorkFileStore* work) {
     // The recorded size is checked before anything is read, the bytes again after: a record
     // can be wrong, and the chat must never hold more than an attachment may.
     if (f.size > MyFilesTool::kMaxOpenBytes || !f.bytes) co_return tooLarge();
+    if (!work) co_return Json{{"error", "There is no chat to open the file into."}};
     auto reading = f.bytes();
     const QByteArray bytes = co_await reading;
     if (bytes.size() > MyFilesTool::kMaxOpenBytes) co_return tooLarge();
-    if (!work) co_return Json{{"error", "There is no chat to open the file into."}};
     work->add(WorkFile{f.name, f.mimeType, bytes}, true);
     co_return Json{{"opened", json::toStd(f.name)}, {"next", "Use read_file or edit_spreadsheet on it."}};
   }
