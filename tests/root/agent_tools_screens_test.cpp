@@ -461,7 +461,11 @@ TEST_F(Screens, TheTripStringIsPickedFromWhatBhaAndTalliesHold) {
                                      Json{{"request", "pull out of hole with the drill pipe tally"}}));
   ASSERT_FALSE(out.contains("error")) << out.dump();
   const TripDocument& trip = *app->trip().trip();
-  ASSERT_FALSE(trip.components.empty());
+  ASSERT_EQ(trip.components.size(), 1u);
+  // The tally's own joints became the string: 45 measured joints of 31.2 ft.
+  EXPECT_NEAR(trip.components[0]->length, 45 * 31.2, 0.01);
+  ASSERT_EQ(trip.components[0]->unitLengths.size(), 15u);  // tripped by the stand of three
+  EXPECT_NEAR(trip.components[0]->unitLengths[0], 3 * 31.2, 0.01);
   EXPECT_GT(trip.rows.size(), 1u);
 }
 
