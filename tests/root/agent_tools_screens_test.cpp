@@ -24,6 +24,7 @@
 #include "features/files/services/zephyl_service.h"
 #include "features/files/services/zephyl_sheet_store.h"
 #include "features/tallies/services/tally_store_adapters.h"
+#include "features/tallies/string_builder/string_build_controller.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "root/kestrove_app.h"
 
@@ -467,6 +468,36 @@ TEST_F(Screens, TheTripStringIsPickedFromWhatBhaAndTalliesHold) {
   ASSERT_EQ(trip.components[0]->unitLengths.size(), 15u);  // tripped by the stand of three
   EXPECT_NEAR(trip.components[0]->unitLengths[0], 3 * 31.2, 0.01);
   EXPECT_GT(trip.rows.size(), 1u);
+}
+
+// "current" takes the string open in the builder, under its own name, and fills the sheet with it.
+TEST_F(Screens, TheCurrentStringIsTheOneOpenInTheBuilder) {
+  TallySheet dp;
+  dp.kind = TallyKind::drillPipe;
+  dp.standSize = 3;
+  for (int i = 0; i < 9; ++i) {
+    StringItem j = StringItem::make(ItemType::joint);
+    j.length = 31;
+    dp.items.append(j);
+  }
+  PipeSpec spec;
+  spec.label = "5in DP";
+  spec.od = 5;
+  spec.id = 4.276;
+  dp.spec = spec;
+  StringBuild run;
+  run.segments.append(BuildSegment::make(dp));
+  AutoSaved<StringBuildController> builder(false);
+  builder.load(run, QStringLiteral("Run 7"));
+  StringBuildController::setOpen(&builder);
+  const Json out = drive(PerformActionTool::run(Json{{"action", "fill_trip_sheet"}, {"data", {{"job_type", "pooh"}, {"string", "current"}}}},
+                                                Json{{"request", "trip out with the current string"}}));
+  StringBuildController::clearOpen(&builder);
+  ASSERT_FALSE(out.contains("error")) << out.dump();
+  const TripDocument& trip = *app->trip().trip();
+  ASSERT_EQ(trip.components.size(), 1u);
+  EXPECT_NEAR(trip.components[0]->length, 9 * 31, 0.01);
+  EXPECT_EQ(trip.components[0]->unitLengths.size(), 3u);
 }
 
 TEST_F(Screens, AnAcademyItemOpensAboveTheAcademyHome) {
