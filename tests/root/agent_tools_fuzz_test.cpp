@@ -73,11 +73,12 @@ Json randomInput(std::mt19937& rng) {
                                "name", "query_type", "filters", "limit", "data_type", "format", "title", "query", "file_type",
                                "focus", "type", "rule", "index", "key", "value", "kind", "mode", "display", "tank_id",
                                "volume_bbl", "formula_name", "inputs", "calculation_type", "liner_diameter_in", "from_unit",
-                               "to_unit", "hole_size_in", "dp_length_ft", "well_sections", "string_components"};
+                               "to_unit", "hole_size_in", "dp_length_ft", "well_sections", "string_components", "blocks",
+                               "icon", "document_type", "file_name", "where"};
   if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) return randomValue(rng);  // not even a map
   Json in = Json::object();
   const int n = std::uniform_int_distribution<int>(0, 8)(rng);
-  for (int i = 0; i < n; ++i) in[keys[std::uniform_int_distribution<int>(0, 37)(rng)]] = randomValue(rng);
+  for (int i = 0; i < n; ++i) in[keys[std::uniform_int_distribution<int>(0, int(std::size(keys)) - 1)(rng)]] = randomValue(rng);
   return in;
 }
 

@@ -3,6 +3,7 @@
 // the fake clock.
 
 #include "agent/bridge/agent_action_bus.h"
+#include "agent/bridge/agent_fill_notifier.h"
 #include "agent/bridge/agent_nav.h"
 #include "agent/bridge/field_fill_notifier.h"
 #include "agent/tools/app_tools.h"
@@ -23,6 +24,7 @@
 #include "features/files/services/zephyl_service.h"
 #include "features/files/services/zephyl_sheet_store.h"
 #include "features/tallies/services/tally_store_adapters.h"
+#include "features/tallies/string_builder/string_build_controller.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "root/kestrove_app.h"
 
@@ -314,6 +316,12 @@ TEST_F(Screens, ATankReadingFindsTheTankByItsNameAndRefusesANegativeVolume) {
 // still missing, and the hole volumes and tally it filled. Only with KESTROVE_SHOTS set.
 TEST(ScreensShots, TheScreensWhileTheAssistantFillsThem) {
   if (!shots::enabled()) GTEST_SKIP() << "pictures only: set KESTROVE_SHOTS to a folder";
+  // The fades run on real time: each picture waits for them with the fake clock held still.
+  const auto settle = [] {
+    QElapsedTimer fade;
+    fade.start();
+    while (fade.elapsed() < 320) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
   for (const QString code : {QStringLiteral("en"), QStringLiteral("ar")}) {
     for (bool dark : {false, true}) {
       shots::useLanguage(code);
@@ -329,9 +337,11 @@ TEST(ScreensShots, TheScreensWhileTheAssistantFillsThem) {
         QCoreApplication::processEvents();
         run.env.clock.advance(10ms);
       }
+      settle();
       run.app->grab().save(shots::fileFor("vessio-fill-midway", code, dark));
       run.drive(std::move(filling));
       run.pump(10);
+      settle();
       run.app->grab().save(shots::fileFor("vessio-fill-done", code, dark));
       run.drive(tools.runJson("calculate_hole_volumes", Json{{"hole_size_in", 8.5}, {"dp_od_in", 5}, {"dp_id_in", 4.276}, {"dp_length_ft", 9000}}, {}));
       run.pump(10);
@@ -340,6 +350,16 @@ TEST(ScreensShots, TheScreensWhileTheAssistantFillsThem) {
                               AgentToolCall{"", "a drill pipe tally of 45 joints", false}));
       run.pump(10);
       run.app->grab().save(shots::fileFor("vessio-tally", code, dark));
+      // The trip sheet's header lit while the fill writes the well's name.
+      auto trip = PerformActionTool::run(Json{{"action", "fill_trip_sheet"}, {"data", {{"well_name", "Alpha-7"}, {"rig_name", "Rig 12"}, {"job_type", "pooh"}}}},
+                                         Json{{"request", "a trip sheet for Alpha-7 on Rig 12, pulling out"}});
+      for (int i = 0; i < 2000 && AgentFillNotifier::instance().value() != QStringLiteral("general_info.rig_name"); ++i) {
+        QCoreApplication::processEvents();
+        run.env.clock.advance(10ms);
+      }
+      settle();
+      run.app->grab().save(shots::fileFor("vessio-trip-header", code, dark));
+      run.drive(std::move(trip));
       run.TearDown();
     }
   }
@@ -415,4 +435,114 @@ TEST_F(Screens, ATripReadingLandsOnTheRowAtItsBitDepth) {
   EXPECT_EQ(out["error"], json::toStd(QStringLiteral("row_number must be 0 (baseline) to %1.").arg(rows - 1)));
   out = drive(tools.runJson("manage_trip_sheet", Json{{"action", "add_row"}, {"tank_volume_bbl", -3}}, {}));
   EXPECT_EQ(out["field"], "tank_volume_bbl");
+}
+
+// The trip fill's string out of BHA & Tallies: "current" needs the builder open, an unknown
+// name lists what is saved, and a saved tally named by its kind fills the sheet's string.
+TEST_F(Screens, TheTripStringIsPickedFromWhatBhaAndTalliesHold) {
+  AppTools tools;
+  const QString before = top();
+  Json out = drive(PerformActionTool::run(Json{{"action", "fill_trip_sheet"}, {"data", {{"job_type", "pooh"}, {"string", " Current "}}}},
+                                          Json{{"request", "trip out with the current string"}}));
+  EXPECT_EQ(out, (Json{{"error", "No combined string is open in BHA & Tallies, so there is no \"current\" string. Open one, or name "
+                                 "a saved string."},
+                       {"field", "string"}}));
+  EXPECT_EQ(top(), before);  // nothing opened
+
+  out = drive(PerformActionTool::run(Json{{"action", "fill_trip_sheet"}, {"data", {{"job_type", "pooh"}, {"string", "Rig 7 BHA"}}}},
+                                     Json{{"request", "pull out of hole with what rig 7 ran"}}));
+  EXPECT_EQ(out["error"], "No saved string or tally named \"Rig 7 BHA\" in BHA & Tallies. Nothing was filled.") << out.dump();
+  EXPECT_EQ(out["saved"], Json::array());
+  EXPECT_TRUE(app->trip().trip()->rows.empty()) << "the trip sheet was filled although no string was picked";
+
+  out = drive(tools.runJson("manage_tally", Json{{"kind", "dp"}, {"rows", Json::array({Json{{"count", 45}, {"length_ft", 31.2}}})}},
+                            AgentToolCall{"", "make a drill pipe tally of 45 joints of 31.2 ft", false}));
+  ASSERT_FALSE(out.contains("error")) << out.dump();
+  out = drive(PerformActionTool::run(Json{{"action", "fill_trip_sheet"}, {"data", {{"job_type", "pooh"}, {"tally", "pipe"}}}},
+                                     Json{{"request", "pull out of hole with the drill pipe tally"}}));
+  ASSERT_FALSE(out.contains("error")) << out.dump();
+  const TripDocument& trip = *app->trip().trip();
+  ASSERT_EQ(trip.components.size(), 1u);
+  // The tally's own joints became the string: 45 measured joints of 31.2 ft.
+  EXPECT_NEAR(trip.components[0]->length, 45 * 31.2, 0.01);
+  ASSERT_EQ(trip.components[0]->unitLengths.size(), 15u);  // tripped by the stand of three
+  EXPECT_NEAR(trip.components[0]->unitLengths[0], 3 * 31.2, 0.01);
+  EXPECT_GT(trip.rows.size(), 1u);
+}
+
+// "current" takes the string open in the builder, under its own name, and fills the sheet with it.
+TEST_F(Screens, TheCurrentStringIsTheOneOpenInTheBuilder) {
+  TallySheet dp;
+  dp.kind = TallyKind::drillPipe;
+  dp.standSize = 3;
+  for (int i = 0; i < 9; ++i) {
+    StringItem j = StringItem::make(ItemType::joint);
+    j.length = 31;
+    dp.items.append(j);
+  }
+  PipeSpec spec;
+  spec.label = "5in DP";
+  spec.od = 5;
+  spec.id = 4.276;
+  dp.spec = spec;
+  StringBuild run;
+  run.segments.append(BuildSegment::make(dp));
+  AutoSaved<StringBuildController> builder(false);
+  builder.load(run, QStringLiteral("Run 7"));
+  StringBuildController::setOpen(&builder);
+  const Json out = drive(PerformActionTool::run(Json{{"action", "fill_trip_sheet"}, {"data", {{"job_type", "pooh"}, {"string", "current"}}}},
+                                                Json{{"request", "trip out with the current string"}}));
+  StringBuildController::clearOpen(&builder);
+  ASSERT_FALSE(out.contains("error")) << out.dump();
+  const TripDocument& trip = *app->trip().trip();
+  ASSERT_EQ(trip.components.size(), 1u);
+  EXPECT_NEAR(trip.components[0]->length, 9 * 31, 0.01);
+  EXPECT_EQ(trip.components[0]->unitLengths.size(), 3u);
+}
+
+TEST_F(Screens, AnAcademyItemOpensAboveTheAcademyHome) {
+  Json out = drive(NavigateAppTool::run(Json{{"target", "academy:top drive"}}));
+  EXPECT_EQ(out["success"], true) << out.dump();
+  EXPECT_EQ(out["navigated_to"], "/academy");
+  EXPECT_FALSE(json::textOr(out, "opened_item").isEmpty()) << out.dump();
+  pump();
+  EXPECT_TRUE(pageNames().contains("/academy")) << pageNames().join(", ").toStdString();
+
+  out = drive(NavigateAppTool::run(Json{{"target", "academy: zzqx"}}));
+  EXPECT_EQ(out["success"], true);
+  EXPECT_FALSE(out.contains("opened_item"));
+  EXPECT_EQ(out["note"], "No item fits \"zzqx\": the academy home is open.");
+}
+
+TEST_F(Screens, TheKillSheetStateCarriesTheWellGeometryUnlessAskedNot) {
+  AppTools tools;
+  Json out = drive(tools.runJson("navigate_and_fill",
+                                 Json{{"known_fields", {{"casing_od", 9.625}, {"shoe_md", 6000}, {"casing_id", "8.681"}, {"hole_size", 8.5},
+                                                        {"md", 10000}, {"tvd", 9800}, {"dp_od", 5}, {"dp_length", 9400}, {"dp_id", 4.276},
+                                                        {"shoe_tvd", 5900}, {"sidpp", 500}, {"sicp", 700}}}},
+                                 {}));
+  ASSERT_EQ(out["status"], "filled_and_calculated") << out.dump();
+  out = drive(tools.runJson("read_kill_sheet_state", Json::object(), {}));
+  ASSERT_TRUE(out.contains("geometry")) << out.dump().substr(0, 400);
+  const Json& g = out["geometry"];
+  for (const char* list : {"casings", "holes", "drill_strings", "annulars"}) EXPECT_TRUE(g[list].is_array()) << list;
+  ASSERT_FALSE(g["holes"].empty()) << g.dump();
+  ASSERT_FALSE(g["casings"].empty()) << g.dump();
+  EXPECT_EQ(g["casings"][0]["od"], "9.625") << g.dump();
+  EXPECT_EQ(g["casings"][0]["shoe_md"], "6000.0") << g.dump();  // the texts as the sheet holds them
+  EXPECT_EQ(g["holes"][0]["size"], "8.5") << g.dump();
+  ASSERT_FALSE(g["drill_strings"].empty()) << g.dump();
+  EXPECT_EQ(g["drill_strings"][0]["od"], "5.0") << g.dump();
+  // The annulus regenerated from the well and the string: inside the casing, then open hole.
+  ASSERT_EQ(g["annulars"].size(), 2u) << g.dump();
+  EXPECT_EQ(g["annulars"][0]["length"], "6000.00");
+  EXPECT_EQ(g["annulars"][1]["length"], "3400.00");
+  for (const Json& a : g["annulars"]) {
+    EXPECT_TRUE(a.contains("section") && a.contains("hole_size") && a.contains("pipe_od") && a.contains("capacity_bbl_ft")) << a.dump();
+  }
+  EXPECT_TRUE(out.contains("step_down_per_100"));
+  out = drive(tools.runJson("read_kill_sheet_state", Json{{"include_geometry", false}, {"include_step_down", false}}, {}));
+  EXPECT_FALSE(out.contains("geometry"));
+  EXPECT_FALSE(out.contains("step_down_per_100"));
+  EXPECT_TRUE(out.contains("results"));
 }

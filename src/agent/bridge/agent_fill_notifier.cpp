@@ -4,6 +4,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QBoxLayout>
+#include <QEasingCurve>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -27,12 +29,26 @@ AgentHighlight::AgentHighlight(QString fieldKey, QWidget* child, double radius, 
   box->setContentsMargins(2, 2, 2, 2);
   box->addWidget(child);
   anim_->setDuration(kAnimationMs);
+  anim_->setEasingCurve(QEasingCurve::OutCubic);
   connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     strength_ = v.toDouble();
     update();
   });
   connect(&AgentFillNotifier::instance(), &ChangeNotifier::changed, this, &AgentHighlight::follow);
   follow();
+}
+
+void AgentHighlight::wrapChildren(QWidget* container, const QStringList& keys, double radius) {
+  for (const QString& key : keys) {
+    QWidget* input = container->findChild<QWidget*>(key);
+    QWidget* holder = input ? input->parentWidget() : nullptr;
+    auto* box = holder ? qobject_cast<QBoxLayout*>(holder->layout()) : nullptr;
+    const int at = box ? box->indexOf(input) : -1;
+    if (at < 0) continue;
+    // Taking the input into the highlight removes it from the box; the highlight takes its place.
+    auto* lit = new AgentHighlight(key, input, radius, holder);
+    box->insertWidget(at, lit);
+  }
 }
 
 void AgentHighlight::follow() {
@@ -51,9 +67,9 @@ void AgentHighlight::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QColor tint = cs.primary;
-  tint.setAlphaF(0.12 * strength_);
+  tint.setAlphaF(0.18 * strength_);
   QColor edge = cs.primary;
-  edge.setAlphaF(strength_);
+  edge.setAlphaF(0.55 * strength_);
   const QRectF r = QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7);
   p.setPen(QPen(edge, 1.4));
   p.setBrush(tint);

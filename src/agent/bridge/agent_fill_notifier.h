@@ -8,6 +8,7 @@
 #include "core/runtime/clock.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <chrono>
 #include <optional>
@@ -31,7 +32,10 @@ class AgentHighlight : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kAnimationMs = 220;
-  AgentHighlight(QString fieldKey, QWidget* child, double radius = 8, QWidget* parent = nullptr);
+  AgentHighlight(QString fieldKey, QWidget* child, double radius = 10, QWidget* parent = nullptr);
+  // Wraps each child of `container` whose object name is one of `keys` in a highlight of that
+  // key, in the child's own place in its box layout (a child outside one stays as it is).
+  static void wrapChildren(QWidget* container, const QStringList& keys, double radius = 10);
   const QString& fieldKey() const { return key_; }
   QWidget* child() const { return child_; }
   // Whether the notifier names this field now.

@@ -46,7 +46,10 @@ QCoro::Task<void> FieldFillNotifier::flashField(QString key, QString value) {
   set(key, FieldFillStatus::confirmed, value, false);
 }
 
-void FieldFillNotifier::markMissing(const QString& key) { set(key, FieldFillStatus::missing, std::nullopt, true); }
+void FieldFillNotifier::markMissing(const QString& field) {
+  // The model names the field in its own words; a canonical key reads back as itself.
+  set(normalizeFieldKey(field), FieldFillStatus::missing, std::nullopt, true);
+}
 
 QString FieldFillNotifier::normalizeFieldKey(const QString& text) {
   QString k = text.toLower().trimmed();

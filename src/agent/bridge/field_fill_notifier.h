@@ -35,7 +35,8 @@ class FieldFillNotifier : public ChangeNotifier {
   void initFields(const Json& fields);
   // The entries of `key` fill with `value`, and are confirmed 160 ms later (on the app's timers).
   QCoro::Task<void> flashField(QString key, QString value);
-  void markMissing(const QString& key);
+  // The entry of the field the name means (normalizeFieldKey) is missing.
+  void markMissing(const QString& field);
   // A field name as the assistant writes it ("Shut-in drill pipe pressure") to the key of
   // the field it means ("sidpp"); a name it does not know, normalised.
   static QString normalizeFieldKey(const QString& text);

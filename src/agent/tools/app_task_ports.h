@@ -45,5 +45,12 @@ struct AppTaskPorts {
   // Shows the live trip sheet (an open one stays as it is); false when it could not.
   std::function<QCoro::Task<bool>()> showLiveTrip;
 
+  // The trip fill's string from BHA & Tallies, when the data names one ("string", else
+  // "tally", as text): "current" takes the string builder open now; any other name the saved
+  // string or tally it picks out of the user's words. Answers the data with "string" set to
+  // the source's name and "_string_components" added, or the error map that is the tool's
+  // whole result; none when the data names no string.
+  std::function<QCoro::Task<std::optional<Json>>(Json data, QString request)> tripString;
+
   static AppTaskPorts& instance();
 };

@@ -2,6 +2,8 @@
 
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/tools/app_task_runner.h"
+#include "agent/tools/file_store_tools.h"
+#include "agent/tools/store_ports.h"
 #include "agent/tools/general_tools.h"
 #include "agent/tools/kill_sheet_tools.h"
 #include "agent/tools/mud_tank_tool.h"
@@ -35,6 +37,23 @@ AppTools::AppTools(AppToolsHost* host) : host_(host) {
   handlers_[QStringLiteral("manage_mud_tanks")] = [this](Json input, AgentToolCall) {
     if (host_) host_->closePanel();
     return MudTankTool::run(std::move(input), host_);
+  };
+  handlers_[QStringLiteral("my_files")] = [this](Json input, AgentToolCall) {
+    return MyFilesTool::run(std::move(input), host_ ? host_->workFiles() : nullptr);
+  };
+  handlers_[QStringLiteral("extract_document_data")] = [this](Json input, AgentToolCall) {
+    return DocumentDataTool::run(std::move(input), host_ ? host_->workFiles() : nullptr,
+                                 host_ ? host_->latestImage() : std::nullopt);
+  };
+  handlers_[QStringLiteral("create_custom_tab")] = [this](Json input, AgentToolCall) -> QCoro::Task<Json> {
+    const auto& create = AppStorePorts::instance().createCustomTab;
+    if (!create) co_return Json{{"error", "Custom tabs are not available."}};
+    auto creating = create(std::move(input));
+    const Json out = co_await creating;
+    // The new tab is on screen: the panel gives way to it. A refusal leaves the panel open
+    // so the user reads the model's answer about it.
+    if (host_ && !out.contains("error")) host_->closePanel();
+    co_return out;
   };
   handlers_[QStringLiteral("read_kill_sheet_state")] = [](Json input, AgentToolCall) { return KillSheetState::run(std::move(input)); };
   handlers_[QStringLiteral("manage_kill_sheet")] = [this](Json input, AgentToolCall call) -> QCoro::Task<Json> {

@@ -5,6 +5,7 @@
 // running chat comes through AppToolsHost, which the assistant service implements.
 
 #include "agent/tool_set.h"
+#include "agent/tools/file_store_tools.h"
 #include "core/utils/json.h"
 
 #include <QString>
@@ -28,6 +29,12 @@ class AppToolsHost {
   virtual bool chatHasImage() = 0;
   // Shows the user a rule the model just stored, with where to remove it.
   virtual void ruleAdded(QString rule) = 0;
+  // The chat's work files, where my_files opens stored files and whose photos
+  // extract_document_data reads; none without a chat.
+  virtual WorkFileStore* workFiles() { return nullptr; }
+  // The newest picture attached to a message of the chat, for extract_document_data when no
+  // work file is a photo; none without one.
+  virtual std::optional<ChatImage> latestImage() { return std::nullopt; }
 };
 
 class AppTools : public AgentToolSet {

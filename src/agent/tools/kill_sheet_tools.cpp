@@ -113,7 +113,8 @@ QCoro::Task<Json> KillSheetFillTool::run(Json input, Json turn) {
 
 QCoro::Task<Json> KillSheetState::run(Json input) {
   if (!agentNavigatorKey().navigator()) co_return Json{{"error", "No active context"}};
-  auto action = std::make_shared<AgentAction>(Json{{"include_step_down", json::boolOr(input, "include_step_down", true)}},
+  auto action = std::make_shared<AgentAction>(Json{{"include_step_down", json::boolOr(input, "include_step_down", true)},
+                                                   {"include_geometry", json::boolOr(input, "include_geometry", true)}},
                                               QStringLiteral("read_kill_sheet_state"));
   auto asking = AgentActionBus::instance().request(action, kWait);
   const Json answer = co_await asking;

@@ -1,6 +1,7 @@
 #include "agent/tools/perform_action_tool.h"
 
 #include "agent/bridge/agent_action_bus.h"
+#include "agent/tools/app_task_ports.h"
 #include "agent/tools/navigate_tool.h"
 #include "agent/tools/sheet_intent.h"
 #include "core/runtime/clock.h"
@@ -62,6 +63,19 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
                        {"nothing_was_filled", true}};
     }
 
+    // The string the trip fill runs: "current" is checked before anything moves; a saved
+    // name is picked once the sheet is prepared, as the fill will see it.
+    const QString request = json::textOr(turn, "request");
+    const auto& tripString = AppTaskPorts::instance().tripString;
+    const bool currentString =
+        action == kTrip && json::textOr(data, "string").trimmed().toLower() == QLatin1String("current");
+    std::optional<Json> stringData;
+    if (currentString && tripString) {
+      auto picking = tripString(data, request);
+      stringData = co_await picking;
+      if (stringData && json::find(*stringData, "error")) co_return *stringData;
+    }
+
     auto opening = NavigateAppTool::run(Json{{"action", "go_to_screen"}, {"target", json::toStd(*screen)}});
     co_await opening;
     auto settling = delay(kSettle);
@@ -70,7 +84,12 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
     auto preparing = SheetIntent::forAction(action, sheet, turn);
     const std::optional<SheetPrep> prep = co_await preparing;
     if (prep && prep->error) co_return *prep->error;
-    const Json posted = SheetIntent::actionData(action, data, prep);
+    if (action == kTrip && !currentString && tripString) {
+      auto picking = tripString(data, request);
+      stringData = co_await picking;
+      if (stringData && json::find(*stringData, "error")) co_return *stringData;
+    }
+    const Json posted = SheetIntent::actionData(action, stringData ? *stringData : data, prep);
 
     auto pending = std::make_shared<AgentAction>(posted, action, turn);
     if (action == kTrip) tripInFlight() = pending;

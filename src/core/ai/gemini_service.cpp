@@ -447,6 +447,11 @@ QCoro::Task<void> GeminiService::ask(QString question, std::function<void(const 
   if (onItem) onItem(reply.text);
 }
 
+QCoro::Task<Json> GeminiService::extractWith(QString base64, QString mimeType, QString instruction, int maxOutputTokens) {
+  auto reading = extract(std::move(base64), std::move(mimeType), std::move(instruction), maxOutputTokens, nullptr);
+  co_return co_await reading;
+}
+
 QCoro::Task<Json> GeminiService::extract(QString base64, QString mimeType, QString instruction, int maxOutputTokens,
                                          std::shared_ptr<HttpClient> client) {
   if (!ai_session::signedIn()) throw AiUsageError(kSignIn);

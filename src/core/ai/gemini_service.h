@@ -66,6 +66,8 @@ class GeminiService {
   // Closing `client` (when given) ends the reading's request at once.
   QCoro::Task<Json> extractFromImage(QString base64, QString documentKind, QString mimeType,
                                      std::shared_ptr<HttpClient> client = {});
+  // A picture read with the caller's own instruction (the time-out follows the output size).
+  QCoro::Task<Json> extractWith(QString base64, QString mimeType, QString instruction, int maxOutputTokens);
   QCoro::Task<Json> pageDataFromImage(QString base64, QString mimeType, std::shared_ptr<HttpClient> client = {});
   QCoro::Task<Json> pageLayoutFromImage(QString base64, QString mimeType, std::shared_ptr<HttpClient> client = {});
 

@@ -44,7 +44,7 @@ QString orNull(const std::optional<QString>& t) { return t ? *t : QStringLiteral
 
 // The assistant's read-back of the sheet ("read_kill_sheet_state"): what the sheet holds and
 // works out, in the stored oilfield units. A time needs a running pump: without one it is 0.
-Json AdvancedSurfaceSheetController::agentState(bool stepDown) {
+Json AdvancedSurfaceSheetController::agentState(bool stepDown, bool geometry) {
   calculateAnnularSections();
   const AdvancedCalculations c = calc();
   const double flow = c.totalFlowRate();
@@ -94,6 +94,23 @@ Json AdvancedSurfaceSheetController::agentState(bool stepDown) {
     for (const StepRow& r : c.getStepDownScheduleTenth()) perTenth.push_back(r.toJson());
     out["step_down_per_100"] = per100;
     out["step_down_per_tenth"] = perTenth;
+  }
+  if (geometry) {
+    // The sections as the crew typed them: the model reads the same texts the screen shows.
+    auto opt = [](const std::optional<QString>& t) { return t ? Json(json::toStd(*t)) : Json(nullptr); };
+    Json casings = Json::array(), holes = Json::array(), strings = Json::array(), annulars = Json::array();
+    for (const AdvancedCasingSection& c : s_.casings)
+      casings.push_back(Json{{"type", text(c.itemType)}, {"od", text(c.shoeSize)}, {"id", opt(c.id)},
+                             {"shoe_md", text(c.shoeMd)}, {"shoe_tvd", text(c.shoeTvd)}});
+    for (const AdvancedHoleSection& h : s_.holes)
+      holes.push_back(Json{{"type", text(h.itemType)}, {"size", text(h.holeSize)}, {"md", text(h.wellMd)}, {"tvd", text(h.wellTvd)}});
+    for (const AdvancedDrillStringSection& d : s_.drillStrings)
+      strings.push_back(Json{{"type", text(d.itemType)}, {"od", text(d.od)}, {"id", opt(d.id)}, {"length", text(d.length)},
+                             {"capacity_bbl_ft", opt(d.fluidCap)}});
+    for (const AdvancedAnnularSection& a : s_.annulars)
+      annulars.push_back(Json{{"section", text(a.itemType)}, {"hole_size", text(a.holeSize)}, {"pipe_od", text(a.pipeOd)},
+                              {"length", text(a.length)}, {"capacity_bbl_ft", opt(a.capacity)}});
+    out["geometry"] = Json{{"casings", casings}, {"holes", holes}, {"drill_strings", strings}, {"annulars", annulars}};
   }
   return out;
 }
@@ -162,7 +179,7 @@ void AdvancedSurfaceSheetController::_onAgentAction() {
     return;
   }
   if (const AgentActionPtr read = agentaction::take({QStringLiteral("read_kill_sheet_state")}, agentaction::AgeRule::immediate)) {
-    read->respond(agentState(json::boolOr(read->data(), "include_step_down", true)));
+    read->respond(agentState(json::boolOr(read->data(), "include_step_down", true), json::boolOr(read->data(), "include_geometry", true)));
     return;
   }
   const AgentActionPtr action =

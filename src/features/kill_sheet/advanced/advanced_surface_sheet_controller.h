@@ -121,7 +121,7 @@ class AdvancedSurfaceSheetController : public DraftedController {
   void clearData();
   bool hasData() const;
   // What the assistant reads back: inputs, results, volumes and times, pump, step-downs.
-  Json agentState(bool stepDown = true);
+  Json agentState(bool stepDown = true, bool geometry = true);
   // The sheet as the assistant's plain-text report.
   QString agentReport();
 

@@ -1,6 +1,7 @@
 #include "features/trip_sheet/screens/lite_trip_setup_screen.h"
 #include "features/trip_sheet/screens/trip_page.h"
 
+#include "agent/bridge/agent_fill_notifier.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/sheets/sheet_app_bar.h"
 #include "core/sheets/sheet_leave_guard.h"
@@ -242,6 +243,9 @@ void LiteTripSetupScreen::build() {
   bar_ = bar;
 
   info_ = new GeneralInfoWidget(controller_.generalInfo(), [this](const GeneralInfo& g) { controller_.setGeneralInfo(g); });
+  // The assistant's fill lights each header field as it writes it.
+  AgentHighlight::wrapChildren(info_, {GeneralInfo::kCountryKey, GeneralInfo::kWellNameKey, GeneralInfo::kRigNameKey,
+                                       GeneralInfo::kDateKey, GeneralInfo::kRemarksKey});
   col->addWidget(info_);
 
   auto* ops = new QFrame;

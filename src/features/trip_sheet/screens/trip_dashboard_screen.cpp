@@ -101,6 +101,9 @@ void TripDashboardScreen::build() {
   infoTitle_ = sectionHeader(body);
   infoTitle_->hide();
   info_ = new GeneralInfoWidget(controller_.generalInfo(), [this](const GeneralInfo& g) { controller_.setGeneralInfo(g); });
+  // The assistant's fill lights each header field as it writes it.
+  AgentHighlight::wrapChildren(info_, {GeneralInfo::kCountryKey, GeneralInfo::kWellNameKey, GeneralInfo::kRigNameKey,
+                                       GeneralInfo::kDateKey, GeneralInfo::kRemarksKey});
   col->addWidget(info_);
   col->addWidget(tripui::divider());
 
