@@ -226,7 +226,8 @@ void AgentService::onAccountChanged(const std::optional<QString>& userId) {
   VessioHabits::useAccount(userId);
   s_->messages.clear();
   s_->modelHistory.clear();
-  s_->workFiles = std::make_unique<WorkFileStore>();
+  // The same store, emptied: tool sets hold it, and its keep hook stays installed.
+  s_->workFiles->clear();
   s_->chatSummary.reset();
   s_->summarizedTo = 0;
   s_->sessionId = uuid::v4();

@@ -23,6 +23,7 @@
 #include <optional>
 
 class AgentToolSet;
+class ChatFileVault;
 struct TubularRow;
 class WorkFileStore;
 struct CloudUser;
@@ -123,6 +124,16 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
 
   // The account's identifier changed (none: signed out).
   void onAccountChanged(const std::optional<QString>& userId);
+
+  // --- Files kept beyond the chat --------------------------------------------------
+  // The device copy of each chat's work files; every file the chat's store keeps (and
+  // each read-out note) goes there for the signed-in owner. None: memory only.
+  void setChatFileVault(std::shared_ptr<ChatFileVault> vault);
+  // What keeps a reply file in the user's file store (the files feature's store).
+  void setFileStoreKeeper(std::function<QCoro::Task<bool>(ExportableFile file)> keeper);
+  // The reply file's download tile, and every delivered file when the user's "keep
+  // Vessio's files" setting is on: false when it could not be kept.
+  QCoro::Task<bool> keepInZephyl(ExportableFile file);
 
   // Tests: the preferences are read again.
   void reloadSettings();

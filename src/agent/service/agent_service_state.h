@@ -7,10 +7,13 @@
 #include "agent/service/agent_service.h"
 #include "agent/bridge/tubular_lookup.h"
 #include "agent/checks/turn_proof.h"
+#include "agent/checks/request_check.h"
 #include "agent/checks/turn_trace.h"
+#include "agent/checks/value_sources.h"
 #include "agent/service/task_budget.h"
 #include "agent/service/turn_bounds.h"
 #include "agent/service/turn_token.h"
+#include "agent/sessions/chat_file_vault.h"
 #include "core/ai/turn_recovery.h"
 #include "core/utils/json.h"
 
@@ -107,4 +110,35 @@ struct AgentService::State {
   QStringList deliveredFileNames;
   QStringList openFlags;
   QStringList dataFindings;
+
+  // What the follow-up passes look at; each flag lets its gap fire once per turn.
+  QStringList addedFileNames;       // the files this message added to the chat
+  QStringList requestDifferences;   // where the screen's result differs from the request
+  ValueSources valueSources;        // every text the turn's values may come from
+  bool turnHasPages = false;        // a picture, or a PDF small enough to send
+  bool screenNudged = false;
+  bool deliveryNudged = false;
+  bool documentChecked = false;     // the model ran a page check itself
+  bool documentCheckDone = false;
+  bool claimsChecked = false;
+  bool figuresChecked = false;
+  // A new turn starts with every gap open again.
+  void beginFollowUps(const QString& request) {
+    addedFileNames.clear();
+    requestDifferences.clear();
+    valueSources = ValueSources();
+    valueSources.addUser(request);
+    for (const AgentMessage& m : messages)
+      if (m.role == MessageRole::user) valueSources.addUser(m.content);
+    filesExpected = expectedFiles(request);
+    filesDelivered = 0;
+    deliveredFileNames.clear();
+    dataFindings.clear();
+    turnHasPages = screenNudged = deliveryNudged = documentChecked = documentCheckDone = claimsChecked = figuresChecked = false;
+  }
+
+  // The device copy of each chat's files; none: the files live in memory only.
+  std::shared_ptr<ChatFileVault> fileVault;
+  // Keeps a reply file in the user's file store (the files feature installs it).
+  std::function<QCoro::Task<bool>(ExportableFile file)> fileStoreKeeper;
 };

@@ -1,6 +1,7 @@
 #include "agent/service/agent_service.h"
 
 #include "agent/service/agent_service_state.h"
+#include "agent/checks/request_check.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/service/model_router.h"
 #include "agent/service/tool_declarations.h"
@@ -57,6 +58,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   s_->pdfsReuploaded = false;
   s_->modelAttempts = 0;
   s_->turnHasImages = false;
+  s_->beginFollowUps(text);
 
   AgentMessage user(MessageRole::user, text);
   user.fileAttachments = fileAttachments;
@@ -85,10 +87,12 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
       work.mimeType = f.mimeType;
       work.bytes = bytes;
       s_->workFiles->add(std::move(work));
+      s_->addedFileNames << f.name;
     }
     const QString extracted = f.extractedText.value_or(QString()).trimmed();
     if (isImage(f)) {
       s_->turnHasImages = true;
+      s_->turnHasPages = true;
       user.imageBase64List << f.base64;
       media.push_back(Json{{"type", "image"}, {"source", Json{{"type", "base64"}, {"media_type", json::toStd(f.mimeType)}, {"data", json::toStd(f.base64)}}}});
     } else if (tooLarge.contains(f.name)) {
@@ -97,6 +101,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
       const int pages = PdfInput::pageCount(bytes);
       if (pages <= kMaxPdfPages) {
         media.push_back(PdfInput::block(f.name, f.base64));
+        s_->turnHasPages = true;
         s_->pdfCharsSent += int(std::min<qsizetype>(f.base64.size(), INT_MAX / 2));
         AppStats::instance().count(QStringLiteral("vz_pdf_read"));
       } else {

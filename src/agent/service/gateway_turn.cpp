@@ -890,6 +890,8 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
       AppStats::instance().time(QStringLiteral("vz_turn_") + familyName(family), std::chrono::milliseconds(watch.elapsed()));
       QObject::disconnect(*hider);
       remove(stepId);
+      auto passes = followUpPasses(family, activeTool, remaining, usage);
+      co_await passes;
       co_return usage;
     } catch (...) {
       last = std::current_exception();
@@ -1007,6 +1009,7 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
   }
   s_.trace.tool(block.name, block.input, result, std::chrono::milliseconds(watch.elapsed()));
   s_.proof.add(block.name, result);
+  s_.valueSources.addTool(result);
   co_return result;
 }
 
@@ -1062,9 +1065,14 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
     auto saving = saveUserFact(std::move(input));
     co_return co_await saving;
   }
+  if (name == QStringLiteral("check_data") || name == QStringLiteral("extract_document_data")) s_.documentChecked = true;
   for (const auto& set : s_.toolSets)
     if (set->handles(name)) {
       AgentToolCall call{toolUseId, s_.turnRequest, false};
+      if (name == QStringLiteral("create_file") || name == QStringLiteral("edit_spreadsheet")) {
+        auto running = fileToolByReference(*set, name, std::move(input), call);
+        co_return co_await running;
+      }
       auto running = set->run(name, std::move(input), call);
       co_return co_await running;
     }
@@ -1191,6 +1199,7 @@ QString GatewayTurn::absorbExport(const QString& resultText) {
   file.exportableFiles = {ExportableFile{name, json::textOr(*ex, "mime"), json::textOr(*ex, "data")}};
   s_.messages.append(file);
   svc_.notifyChanged();
+  autoKeep(file.exportableFiles.first());
   Json answer{{"success", true}, {"file_name", json::toStd(name)}, {"format", ex->value("format", Json(""))}};
   if (ex->contains("row_count")) answer["row_count"] = (*ex)["row_count"];
   if (const Json* summary = json::object(*ex, "summary"))
