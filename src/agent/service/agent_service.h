@@ -135,6 +135,11 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   // Vessio's files" setting is on: false when it could not be kept.
   QCoro::Task<bool> keepInZephyl(ExportableFile file);
 
+  // Forgets the own case learned last (the user undid the assistant's work by hand).
+  void dropOwnCase();
+  // What fell short in the answer the user rejected, for the turn after it.
+  const std::optional<QString>& dissatisfactionNote() const;
+
   // Tests: the preferences are read again.
   void reloadSettings();
 

@@ -13,6 +13,8 @@
 #include "agent/service/task_budget.h"
 #include "agent/service/turn_bounds.h"
 #include "agent/service/turn_token.h"
+#include "agent/tasks/own_cases.h"
+#include "agent/tasks/task_case.h"
 #include "agent/sessions/chat_file_vault.h"
 #include "core/ai/turn_recovery.h"
 #include "core/utils/json.h"
@@ -122,6 +124,15 @@ struct AgentService::State {
   bool documentCheckDone = false;
   bool claimsChecked = false;
   bool figuresChecked = false;
+  // Cases: the user's own (their book's copy), the cause and case of this request, and the
+  // note of an answer the user rejected, kept for the turn after it.
+  OwnCaseMemory ownCases;
+  CaseCause turnCause;
+  std::optional<TaskCase> turnCase;
+  bool caseWrongCounted = false;
+  std::optional<QString> dissatisfactionNote;
+  int dissatisfactionTurns = 0;
+
   // A new turn starts with every gap open again.
   void beginFollowUps(const QString& request) {
     addedFileNames.clear();

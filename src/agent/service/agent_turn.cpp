@@ -4,6 +4,7 @@
 #include "agent/checks/request_check.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/service/model_router.h"
+#include "agent/service/turn_cases.h"
 #include "agent/service/tool_declarations.h"
 #include "core/ai/ai_errors.h"
 #include "core/ai/gemini_service.h"
@@ -39,6 +40,8 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
     notifyChanged();
     co_return;
   }
+  // A short "no" judges the turn before this one.
+  turn_cases::noticeDissatisfied(*s_, text);
   // A new turn: its own token, limits, trace and marks.
   const auto token = std::make_shared<TurnToken>();
   s_->turnToken = token;
@@ -137,6 +140,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
     s_->turnScreen = AppScreens::screenFor(text, s_->lastScreen, earlier.mid(std::max<qsizetype>(0, earlier.size() - 6)));
   }
   if (s_->turnScreen) s_->lastScreen = s_->turnScreen;
+  turn_cases::pick(*s_, int(fileAttachments.size()));
   if (!fileAttachments.isEmpty()) s_->turnBudget = TaskBudget(std::max<long long>(150000, s_->turnBudget.limit()));
   s_->messages.append(user);
   s_->modelHistory.append(Json{{"role", "user"}, {"content", blocks.empty() ? Json(json::toStd(text)) : blocks}});
@@ -199,6 +203,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   // A turn that was stopped, or ended for another account, leaves the chat as it is now.
   if (token != s_->turnToken || token->stopped()) co_return;
   if (failure) s_->messages.append(AgentMessage(MessageRole::assistant, *failure));
+  else turn_cases::learnOwnCase(*s_);
   finishTurn();
   notifyChanged();
 }
@@ -328,3 +333,7 @@ void AgentService::answerQuestion(const QString& messageId, const QString& choic
   // next message.
   startDetached(sendMessage(choice, {}), QStringLiteral("Vessio"));
 }
+
+void AgentService::dropOwnCase() { turn_cases::dropOwnCase(*s_); }
+
+const std::optional<QString>& AgentService::dissatisfactionNote() const { return s_->dissatisfactionNote; }

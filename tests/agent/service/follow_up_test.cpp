@@ -175,3 +175,19 @@ TEST_F(FollowUps, APhotoAnsweredWithoutAnyCheckIsSentBackOnceWhenTheAppCannotRea
   EXPECT_TRUE(noted);
   EXPECT_EQ(chat().last(), "vessio: The gauge reads 450 psi.");
 }
+
+TEST_F(FollowUps, AShortNoAfterAnAnswerNotesWhatFellShortForOneTurnOnly) {
+  script({{text("The kill mud weight is 11.2 ppg."), end("end_turn")}});
+  // "No" as the first message of a chat: nothing to judge.
+  send("no");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  EXPECT_FALSE(service.dissatisfactionNote());
+  send("calculate the kill mud weight for 450 psi at 9000 ft and 10 ppg");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  send("no, that's wrong");
+  EXPECT_TRUE(service.dissatisfactionNote());  // set as the rejecting message's turn starts
+  ASSERT_TRUE(drive([&] { return finished; }));
+  send("try again with 500 psi");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  EXPECT_FALSE(service.dissatisfactionNote());
+}
