@@ -150,6 +150,8 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   void applySettings();
   void setLoading(bool on);
   void finishTurn();
+  // A direct formula answer or one from the Q&A cache; true: the turn ended with it.
+  QCoro::Task<bool> answerBeforeTheModel(QString text, bool attached);
   // A plain question answered by the knowledge service; false: the tool turn answers.
   QCoro::Task<bool> answerKnowledgeQuestion(QString question);
   std::unique_ptr<State> s_;

@@ -133,10 +133,19 @@ struct AgentService::State {
   std::optional<QString> dissatisfactionNote;
   int dissatisfactionTurns = 0;
 
+  // The table a screen tool placed in this turn's answer, and the previous turn's.
+  std::optional<QString> turnTable;
+  std::optional<QString> lastTurnTable;
+  // The Q&A cache: loaded once per service; the question it answered last, and when.
+  bool cacheLoaded = false;
+  std::optional<std::pair<QString, QDateTime>> cachedQuestion;
+
   // A new turn starts with every gap open again.
   void beginFollowUps(const QString& request) {
     addedFileNames.clear();
     requestDifferences.clear();
+    if (turnTable) lastTurnTable = turnTable;
+    turnTable.reset();
     valueSources = ValueSources();
     valueSources.addUser(request);
     for (const AgentMessage& m : messages)

@@ -159,6 +159,10 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   setCurrentGatewayTurn(token->turn);
   setLoading(true);
   notifyChanged();
+  {
+    auto early = answerBeforeTheModel(text, !fileAttachments.isEmpty());
+    if (co_await early) co_return;
+  }
 
   const AppLocalizations& answers = AppStrings::current();
   std::optional<QString> failure;

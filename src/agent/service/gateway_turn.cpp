@@ -1010,7 +1010,8 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
   s_.trace.tool(block.name, block.input, result, std::chrono::milliseconds(watch.elapsed()));
   s_.proof.add(block.name, result);
   s_.valueSources.addTool(result);
-  co_return result;
+  noteToolResult(block.name, result);
+  co_return withLessonHint(block.name, result);
 }
 
 QCoro::Task<QString> GatewayTurn::runTool(QString name, Json input, QString toolUseId) {

@@ -90,6 +90,16 @@ class GatewayTurn {
   void autoKeep(const ExportableFile& file);
   QCoro::Task<QString> fileToolByReference(AgentToolSet& set, QString name, Json input, AgentToolCall call);
 
+  // --- Short routes and tool results ------------------------------------------------
+  // A question one built-in formula or conversion answers: the tool runs and its table is
+  // the answer. False: the turn goes on (what the tool did stays done).
+  QCoro::Task<bool> answerDirectly(QString question);
+  // An error result with a staff lesson for this tool and error gets the lesson's hint.
+  QString withLessonHint(const QString& tool, const QString& resultText);
+  // What a tool's result tells the turn: the table it placed, where it differs from the
+  // request.
+  void noteToolResult(const QString& tool, const QString& resultText);
+
   // Step lines.
   static QString toolStatusLabel(const QString& name, const Json& input);
   static QString doneLabel(const QString& name, const QString& label);
