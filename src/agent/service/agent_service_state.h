@@ -140,6 +140,11 @@ struct AgentService::State {
   bool cacheLoaded = false;
   std::optional<std::pair<QString, QDateTime>> cachedQuestion;
 
+  // The last sign-in token the cloud client gave, and when it expires: a refresh that
+  // fails (a time-out, no network) goes on with it while it has more than a minute left.
+  std::optional<QString> heldToken;
+  std::optional<QDateTime> heldTokenExpiry;
+
   // A new turn starts with every gap open again.
   void beginFollowUps(const QString& request) {
     addedFileNames.clear();

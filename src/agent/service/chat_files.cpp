@@ -6,6 +6,7 @@
 #include "agent/service/agent_service_state.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/tasks/task_sheet.h"
+#include "core/ai/ai_files_client.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_reporter.h"
@@ -123,4 +124,20 @@ QCoro::Task<QString> GatewayTurn::fileToolByReference(AgentToolSet& set, QString
     (*parsed)["flags_note"] = json::toStd(kFlagsNote);
   }
   co_return dump(*parsed);
+}
+
+QCoro::Task<std::optional<QString>> GatewayTurn::pdfFileId(QString name, QString base64) {
+  const QString key = name + u'|' + QString::number(base64.size());
+  if (const auto known = s_.pdfFileIds.constFind(key); known != s_.pdfFileIds.constEnd()) co_return *known;
+  auto uploading = AiFilesClient::instance().upload(name, base64);
+  const std::optional<QString> id = co_await uploading;
+  if (id) {
+    s_.pdfFileIds.insert(key, *id);
+    AppStats::instance().count(QStringLiteral("vz_pdf_uploaded"));
+  }
+  co_return id;
+}
+
+PdfInput::Uploader GatewayTurn::pdfUploader() {
+  return [this](QString title, QString base64) { return pdfFileId(std::move(title), std::move(base64)); };
 }

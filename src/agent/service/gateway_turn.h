@@ -8,6 +8,7 @@
 #include "agent/checks/progress_guard.h"
 #include "agent/service/gateway_stream.h"
 #include "agent/checks/request_check.h"
+#include "core/ai/pdf_input.h"
 #include "agent/tool_selection.h"
 #include "agent/tool_set.h"
 
@@ -99,6 +100,10 @@ class GatewayTurn {
   // What a tool's result tells the turn: the table it placed, where it differs from the
   // request.
   void noteToolResult(const QString& tool, const QString& resultText);
+
+  // A PDF's uploaded file id, uploaded once per chat (by name and size); none: it stays inline.
+  QCoro::Task<std::optional<QString>> pdfFileId(QString name, QString base64);
+  PdfInput::Uploader pdfUploader();
 
   // Step lines.
   static QString toolStatusLabel(const QString& name, const Json& input);

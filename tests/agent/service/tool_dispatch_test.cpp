@@ -2,6 +2,7 @@
 #include "agent/service/gateway_turn.h"
 #include "agent/tool_set.h"
 #include "agent/memory/lessons_store.h"
+#include "agent/service/agent_service_state.h"
 #include "core/platform/preferences.h"
 #include "core/runtime/one_shot.h"
 #include "fakes/data_layer_env.h"
@@ -214,4 +215,32 @@ TEST(ToolDispatch, AStaffLessonAddsItsHintToTheErrorItIsFor) {
   const QString plain = awaitTask(d.turn.executeToolWithDeadline(ToolUseBlock{"id", "manage_kill_sheet_lite", Json{{"plain", true}}}));
   EXPECT_EQ(plain, "no error here, and \"hint\" stays out");
   LessonsStore::instance().resetForTesting();
+}
+
+TEST(ModelHistory, ALongChatGoesAsARecentWindowAndTheFilesNoteRidesOnTheLastRequest) {
+  DispatchEnv d;
+  auto& h = d.service.state().modelHistory;
+  for (int i = 0; i < 150; ++i) {
+    h << Json{{"role", "user"}, {"content", "question " + std::to_string(i) + " " + std::string(3000, 'q')}};
+    h << Json{{"role", "assistant"}, {"content", "answer " + std::to_string(i) + " " + std::string(3000, 'a')}};
+  }
+  h << Json{{"role", "user"}, {"content", "the newest question"}};
+  WorkFile f;
+  f.fileName = "tally.csv";
+  f.mimeType = "text/csv";
+  f.bytes = "1,31.2\n";
+  d.service.workFiles().add(f);
+
+  const Json sent = d.turn.historyForModel();
+  std::size_t whole = 0;
+  for (const Json& e : h) whole += e.dump().size();
+  EXPECT_LT(sent.dump().size(), whole / 2);  // ~900 KB of chat is not sent whole
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front()["role"], "user");
+  const Json& last = sent.back();
+  EXPECT_EQ(last["role"], "user");
+  EXPECT_NE(last.dump().find("the newest question"), std::string::npos);
+  EXPECT_NE(last.dump().find("tally.csv"), std::string::npos);
+  // The stored history itself is untouched.
+  EXPECT_EQ(h.size(), 301);
 }

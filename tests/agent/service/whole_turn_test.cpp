@@ -307,8 +307,11 @@ TEST_F(WholeTurn, AttachmentsGoAsBoundedContentAndTooLargePdfsAreNamed) {
   ASSERT_GE(gateway().size(), 2);
   const Json content = Json::parse(gateway()[1].body.toStdString())["messages"][0]["content"];
   QStringList kinds;
+  // The chat's files note travels last with the newest user message.
+  ASSERT_TRUE(content.back().value("text", std::string()).starts_with("[Files in this chat")) << content.back().dump().substr(0, 200);
   for (const Json& b : content) {
     const QString t = QString::fromStdString(b.value("text", std::string()));
+    if (&b == &content.back()) continue;
     kinds << (b["type"] == "document" ? QStringLiteral("pdf ") + QString::fromStdString(b.value("title", std::string()))
               : t.startsWith("=== Attached: second.pdf (too large") ? QStringLiteral("too large")
               : t.startsWith("=== Attached: notes.txt ===") ? QStringLiteral("text %1").arg(t.size())
