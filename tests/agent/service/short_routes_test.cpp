@@ -3,6 +3,7 @@
 #include "turn_fixture.h"
 
 #include "agent/memory/qa_cache.h"
+#include "l10n/assistant_answers_texts.h"
 
 namespace {
 

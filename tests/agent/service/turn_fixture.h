@@ -13,9 +13,8 @@
 #include "core/ai/pdf_input.h"
 #include "core/l10n/app_strings.h"
 #include "fakes/data_layer_env.h"
-#include "l10n/assistant_answers_texts.h"
-#include "l10n/assistant_panel_texts.h"
 #include "support/ai_stand_in.h"
+#include "l10n/app_localizations_fwd.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 #include "turn_fixture.h"
 
 #include "agent/bridge/tubular_lookup.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/assistant_panel_texts.h"
 
 TEST_F(WholeTurn, BusyEveryTimeGivesFourTriesAlternatingFamiliesThenTheFailedPath) {
   QList<std::chrono::milliseconds> at;
