@@ -70,12 +70,20 @@ TEST_F(ChatFiles, TheChatsFilesAndNotesAreKeptForTheirOwnerOnly) {
     return !space.isEmpty() && space.first().first.text.contains("31.2");
   }));
 
+  // Another account gets the same store, emptied (tool sets hold it), still kept for its owner.
+  WorkFileStore* store = &service.workFiles();
+  service.onAccountChanged(QStringLiteral("u2"));
+  EXPECT_EQ(&service.workFiles(), store);
+  EXPECT_TRUE(service.workFiles().files().isEmpty());
+  service.workFiles().add(f);
+  ASSERT_TRUE(drive([&] { return !keptNames("u2").isEmpty(); }));
+
   // Signed out: the files live in memory only; a failing device store keeps the chat working.
   service.onAccountChanged(std::nullopt);
   EXPECT_TRUE(service.workFiles().files().isEmpty());
   service.workFiles().add(f);
   drive([] { return false; }, 50ms, 20);
-  EXPECT_EQ(shelf.spaces.size(), 1u);
+  EXPECT_EQ(shelf.spaces.size(), 2u);
   service.onAccountChanged(QStringLiteral("u1"));
   shelf.failing = true;
   service.workFiles().add(f);
