@@ -13,13 +13,22 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QList>
 #include <QString>
+#include <memory>
+
+namespace Readings {
+struct PutIn;
+}
 
 // What the dispatch tells a tool about the call it is answering.
 struct AgentToolCall {
   QString toolUseId;     // the model's id of this tool use; empty for engine app tasks
   QString request;       // the user's request text of the turn
   bool fromEngine = false;  // asked by the AI chat engine's app task, not the gateway model
+  // create_file and edit_spreadsheet: where the dispatch put values read from pages in
+  // place of the model's references. Such values are data, never formulas. None: none.
+  std::shared_ptr<const QList<Readings::PutIn>> putIn = nullptr;
 };
 
 class AgentToolSet {

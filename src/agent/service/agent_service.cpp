@@ -3,6 +3,7 @@
 #include "agent/memory/vessio_habits.h"
 #include "agent/service/agent_service_state.h"
 #include "agent/tool_set.h"
+#include "core/ai/ai_files_client.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/platform/preferences.h"
@@ -226,7 +227,16 @@ void AgentService::onAccountChanged(const std::optional<QString>& userId) {
   VessioHabits::useAccount(userId);
   s_->messages.clear();
   s_->modelHistory.clear();
-  s_->workFiles = std::make_unique<WorkFileStore>();
+  // PDFs uploaded for this chat are the old account's: forget them and let the files
+  // service delete them.
+  if (!s_->pdfFileIds.isEmpty()) {
+    s_->pdfFileIds.clear();
+    startDetached(AiFilesClient::instance().cleanup(), QStringLiteral("Vessio files"));
+  }
+  s_->heldToken.reset();
+  s_->heldTokenExpiry.reset();
+  // The same store, emptied: tool sets hold it, and its keep hook stays installed.
+  s_->workFiles->clear();
   s_->chatSummary.reset();
   s_->summarizedTo = 0;
   s_->sessionId = uuid::v4();

@@ -23,6 +23,7 @@
 #include <optional>
 
 class AgentToolSet;
+class ChatFileVault;
 struct TubularRow;
 class WorkFileStore;
 struct CloudUser;
@@ -124,6 +125,21 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   // The account's identifier changed (none: signed out).
   void onAccountChanged(const std::optional<QString>& userId);
 
+  // --- Files kept beyond the chat --------------------------------------------------
+  // The device copy of each chat's work files; every file the chat's store keeps (and
+  // each read-out note) goes there for the signed-in owner. None: memory only.
+  void setChatFileVault(std::shared_ptr<ChatFileVault> vault);
+  // What keeps a reply file in the user's file store (the files feature's store).
+  void setFileStoreKeeper(std::function<QCoro::Task<bool>(ExportableFile file)> keeper);
+  // The reply file's download tile, and every delivered file when the user's "keep
+  // Vessio's files" setting is on: false when it could not be kept.
+  QCoro::Task<bool> keepInZephyl(ExportableFile file);
+
+  // Forgets the own case learned last (the user undid the assistant's work by hand).
+  void dropOwnCase();
+  // What fell short in the answer the user rejected, for the turn after it.
+  const std::optional<QString>& dissatisfactionNote() const;
+
   // Tests: the preferences are read again.
   void reloadSettings();
 
@@ -134,6 +150,8 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   void applySettings();
   void setLoading(bool on);
   void finishTurn();
+  // A direct formula answer or one from the Q&A cache; true: the turn ended with it.
+  QCoro::Task<bool> answerBeforeTheModel(QString text, bool attached);
   // A plain question answered by the knowledge service; false: the tool turn answers.
   QCoro::Task<bool> answerKnowledgeQuestion(QString question);
   std::unique_ptr<State> s_;

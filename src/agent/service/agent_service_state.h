@@ -7,10 +7,15 @@
 #include "agent/service/agent_service.h"
 #include "agent/bridge/tubular_lookup.h"
 #include "agent/checks/turn_proof.h"
+#include "agent/checks/request_check.h"
 #include "agent/checks/turn_trace.h"
+#include "agent/checks/value_sources.h"
 #include "agent/service/task_budget.h"
 #include "agent/service/turn_bounds.h"
 #include "agent/service/turn_token.h"
+#include "agent/tasks/own_cases.h"
+#include "agent/tasks/task_case.h"
+#include "agent/sessions/chat_file_vault.h"
 #include "core/ai/turn_recovery.h"
 #include "core/utils/json.h"
 
@@ -107,4 +112,58 @@ struct AgentService::State {
   QStringList deliveredFileNames;
   QStringList openFlags;
   QStringList dataFindings;
+
+  // What the follow-up passes look at; each flag lets its gap fire once per turn.
+  QStringList addedFileNames;       // the files this message added to the chat
+  QStringList requestDifferences;   // where the screen's result differs from the request
+  ValueSources valueSources;        // every text the turn's values may come from
+  bool turnHasPages = false;        // a picture, or a PDF small enough to send
+  bool screenNudged = false;
+  bool deliveryNudged = false;
+  bool documentChecked = false;     // the model ran a page check itself
+  bool documentCheckDone = false;
+  bool claimsChecked = false;
+  bool figuresChecked = false;
+  // Cases: the user's own (their book's copy), the cause and case of this request, and the
+  // note of an answer the user rejected, kept for the turn after it.
+  OwnCaseMemory ownCases;
+  CaseCause turnCause;
+  std::optional<TaskCase> turnCase;
+  bool caseWrongCounted = false;
+  std::optional<QString> dissatisfactionNote;
+  int dissatisfactionTurns = 0;
+
+  // The table a screen tool placed in this turn's answer, and the previous turn's.
+  std::optional<QString> turnTable;
+  std::optional<QString> lastTurnTable;
+  // The Q&A cache: loaded once per service; the question it answered last, and when.
+  bool cacheLoaded = false;
+  std::optional<std::pair<QString, QDateTime>> cachedQuestion;
+
+  // The last sign-in token the cloud client gave, and when it expires: a refresh that
+  // fails (a time-out, no network) goes on with it while it has more than a minute left.
+  std::optional<QString> heldToken;
+  std::optional<QDateTime> heldTokenExpiry;
+
+  // A new turn starts with every gap open again.
+  void beginFollowUps(const QString& request) {
+    addedFileNames.clear();
+    requestDifferences.clear();
+    if (turnTable) lastTurnTable = turnTable;
+    turnTable.reset();
+    valueSources = ValueSources();
+    valueSources.addUser(request);
+    for (const AgentMessage& m : messages)
+      if (m.role == MessageRole::user) valueSources.addUser(m.content);
+    filesExpected = expectedFiles(request);
+    filesDelivered = 0;
+    deliveredFileNames.clear();
+    dataFindings.clear();
+    turnHasPages = screenNudged = deliveryNudged = documentChecked = documentCheckDone = claimsChecked = figuresChecked = false;
+  }
+
+  // The device copy of each chat's files; none: the files live in memory only.
+  std::shared_ptr<ChatFileVault> fileVault;
+  // Keeps a reply file in the user's file store (the files feature installs it).
+  std::function<QCoro::Task<bool>(ExportableFile file)> fileStoreKeeper;
 };

@@ -1,8 +1,10 @@
 #include "agent/service/agent_service.h"
 
 #include "agent/service/agent_service_state.h"
+#include "agent/checks/request_check.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/service/model_router.h"
+#include "agent/service/turn_cases.h"
 #include "agent/service/tool_declarations.h"
 #include "core/ai/ai_errors.h"
 #include "core/ai/gemini_service.h"
@@ -38,6 +40,8 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
     notifyChanged();
     co_return;
   }
+  // A short "no" judges the turn before this one.
+  turn_cases::noticeDissatisfied(*s_, text);
   // A new turn: its own token, limits, trace and marks.
   const auto token = std::make_shared<TurnToken>();
   s_->turnToken = token;
@@ -57,6 +61,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   s_->pdfsReuploaded = false;
   s_->modelAttempts = 0;
   s_->turnHasImages = false;
+  s_->beginFollowUps(text);
 
   AgentMessage user(MessageRole::user, text);
   user.fileAttachments = fileAttachments;
@@ -85,10 +90,12 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
       work.mimeType = f.mimeType;
       work.bytes = bytes;
       s_->workFiles->add(std::move(work));
+      s_->addedFileNames << f.name;
     }
     const QString extracted = f.extractedText.value_or(QString()).trimmed();
     if (isImage(f)) {
       s_->turnHasImages = true;
+      s_->turnHasPages = true;
       user.imageBase64List << f.base64;
       media.push_back(Json{{"type", "image"}, {"source", Json{{"type", "base64"}, {"media_type", json::toStd(f.mimeType)}, {"data", json::toStd(f.base64)}}}});
     } else if (tooLarge.contains(f.name)) {
@@ -97,6 +104,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
       const int pages = PdfInput::pageCount(bytes);
       if (pages <= kMaxPdfPages) {
         media.push_back(PdfInput::block(f.name, f.base64));
+        s_->turnHasPages = true;
         s_->pdfCharsSent += int(std::min<qsizetype>(f.base64.size(), INT_MAX / 2));
         AppStats::instance().count(QStringLiteral("vz_pdf_read"));
       } else {
@@ -132,6 +140,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
     s_->turnScreen = AppScreens::screenFor(text, s_->lastScreen, earlier.mid(std::max<qsizetype>(0, earlier.size() - 6)));
   }
   if (s_->turnScreen) s_->lastScreen = s_->turnScreen;
+  turn_cases::pick(*s_, int(fileAttachments.size()));
   if (!fileAttachments.isEmpty()) s_->turnBudget = TaskBudget(std::max<long long>(150000, s_->turnBudget.limit()));
   s_->messages.append(user);
   s_->modelHistory.append(Json{{"role", "user"}, {"content", blocks.empty() ? Json(json::toStd(text)) : blocks}});
@@ -150,6 +159,10 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   setCurrentGatewayTurn(token->turn);
   setLoading(true);
   notifyChanged();
+  {
+    auto early = answerBeforeTheModel(text, !fileAttachments.isEmpty());
+    if (co_await early) co_return;
+  }
 
   const AppLocalizations& answers = AppStrings::current();
   std::optional<QString> failure;
@@ -194,6 +207,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   // A turn that was stopped, or ended for another account, leaves the chat as it is now.
   if (token != s_->turnToken || token->stopped()) co_return;
   if (failure) s_->messages.append(AgentMessage(MessageRole::assistant, *failure));
+  else turn_cases::learnOwnCase(*s_);
   finishTurn();
   notifyChanged();
 }
@@ -323,3 +337,7 @@ void AgentService::answerQuestion(const QString& messageId, const QString& choic
   // next message.
   startDetached(sendMessage(choice, {}), QStringLiteral("Vessio"));
 }
+
+void AgentService::dropOwnCase() { turn_cases::dropOwnCase(*s_); }
+
+const std::optional<QString>& AgentService::dissatisfactionNote() const { return s_->dissatisfactionNote; }

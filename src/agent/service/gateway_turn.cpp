@@ -25,6 +25,7 @@
 #include "core/diagnostics/app_stats.h"
 #include "core/l10n/app_strings.h"
 #include "core/platform/document_store.h"
+#include "core/runtime/clock.h"
 #include "core/runtime/delay.h"
 #include "core/runtime/one_shot.h"
 #include "core/runtime/time_limit.h"
@@ -35,6 +36,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QTimeZone>
 
 using namespace std::chrono_literals;
 
@@ -46,6 +48,16 @@ const QString kHeartbeatMark = QStringLiteral("⏳ ");
 void count(const QString& name, long long amount = 1) { AppStats::instance().count(name, amount); }
 
 QString dump(const Json& j) { return json::toQ(j.dump()); }
+
+// When a sign-in token expires: its "exp" claim, in seconds since the epoch.
+std::optional<QDateTime> tokenExpiry(const QString& token) {
+  const QStringList parts = token.split(u'.');
+  if (parts.size() != 3) return std::nullopt;
+  const QByteArray payload = QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding);
+  const std::optional<Json> claims = json::parse(payload.toStdString());
+  if (!claims || !claims->is_object() || !(*claims)["exp"].is_number()) return std::nullopt;
+  return QDateTime::fromSecsSinceEpoch((*claims)["exp"].get<qint64>(), Qt::UTC);
+}
 
 bool isFailedResult(const QString& text) {
   const auto j = json::parse(text);
@@ -117,11 +129,21 @@ bool GatewayTurn::overBounds() {
 
 QCoro::Task<QString> GatewayTurn::firebaseIdToken() {
   if (!ai_session::signedIn()) throw AiUsageError(kSignInExpired);
-  auto reading = withTimeLimit<std::optional<QString>>(
-      ai_session::idToken(), 20s,
-      [] { return std::make_exception_ptr(AiTimeoutError(QStringLiteral("The sign-in token did not come in time."), 20s)); });
-  const std::optional<QString> token = co_await reading;
+  std::optional<QString> token;
+  try {
+    auto reading = withTimeLimit<std::optional<QString>>(
+        ai_session::idToken(), 20s,
+        [] { return std::make_exception_ptr(AiTimeoutError(QStringLiteral("The sign-in token did not come in time."), 20s)); });
+    token = co_await reading;
+  } catch (const std::exception& e) {
+    const std::optional<QString> held = stillValidToken(s_.heldToken, s_.heldTokenExpiry, Clock::instance().now());
+    if (!held) throw;
+    qDebug().noquote() << QStringLiteral("Sign-in token refresh failed (") + QString::fromUtf8(e.what()) + QStringLiteral("); using the held one.");
+    co_return *held;
+  }
   if (!token || token->isEmpty()) throw AiUsageError(kSignInExpired);
+  s_.heldToken = token;
+  s_.heldTokenExpiry = tokenExpiry(*token);
   co_return *token;
 }
 
@@ -184,8 +206,12 @@ Json GatewayTurn::historyForModel() const {
   // Entries the gateway refuses are left out or merged: the conversation starts and ends
   // with the user, two user entries in a row become one (tool results first), and a
   // tool_use without its result (or a result without its call) is dropped.
-  Json in = Json::array();
-  for (const Json& e : s_.modelHistory) in.push_back(e);
+  Json whole = Json::array();
+  for (const Json& e : s_.modelHistory) whole.push_back(e);
+  // Spent inputs and stale results shortened, a long chat sent as a recent window with
+  // the earlier part as context, and older pictures left out once every photo was read.
+  const bool allRead = s_.workFiles->photosAllRead();
+  const Json in = ConversationMemory::withoutOldImages(ConversationMemory::build(whole, !allRead, s_.chatSummary), allRead);
   auto blocksOf = [](const Json& content) {
     if (content.is_array()) return content;
     Json b = Json::array();
@@ -242,7 +268,9 @@ Json GatewayTurn::historyForModel() const {
       clean.push_back(std::move(e));
   while (!clean.empty() && clean.front().value("role", std::string()) == "assistant") clean.erase(clean.begin());
   while (!clean.empty() && clean.back().value("role", std::string()) == "assistant") clean.erase(clean.end() - 1);
-  return clean;
+  // The chat's files and their notes travel with the newest user message.
+  if (const std::optional<QString> note = s_.workFiles->contextNote(); note && !clean.empty()) clean = ConversationMemory::withNote(clean, *note);
+  return PdfInput::withinLimit(clean);
 }
 
 // --- Step lines -------------------------------------------------------------------------
@@ -382,6 +410,11 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
       Json& last = messages.back()["content"];
       if (last.is_string()) last = Json::array({Json{{"type", "text"}, {"text", last}}});
       if (last.is_array() && !last.empty()) last.back()["cache_control"] = Json{{"type", "ephemeral"}};
+    }
+    {
+      // Large PDFs go as uploaded files (the Messages form of minimax reads them inline).
+      auto uploading = PdfInput::forModel(std::move(messages), pdfUploader(), minimax);
+      messages = co_await uploading;
     }
     Json body = Json::object();
     body["model"] = json::toStd(s_.turnModel);
@@ -890,6 +923,8 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
       AppStats::instance().time(QStringLiteral("vz_turn_") + familyName(family), std::chrono::milliseconds(watch.elapsed()));
       QObject::disconnect(*hider);
       remove(stepId);
+      auto passes = followUpPasses(family, activeTool, remaining, usage);
+      co_await passes;
       co_return usage;
     } catch (...) {
       last = std::current_exception();
@@ -1007,7 +1042,9 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
   }
   s_.trace.tool(block.name, block.input, result, std::chrono::milliseconds(watch.elapsed()));
   s_.proof.add(block.name, result);
-  co_return result;
+  s_.valueSources.addTool(result);
+  noteToolResult(block.name, result);
+  co_return withLessonHint(block.name, result);
 }
 
 QCoro::Task<QString> GatewayTurn::runTool(QString name, Json input, QString toolUseId) {
@@ -1062,9 +1099,14 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
     auto saving = saveUserFact(std::move(input));
     co_return co_await saving;
   }
+  if (name == QStringLiteral("check_data") || name == QStringLiteral("extract_document_data")) s_.documentChecked = true;
   for (const auto& set : s_.toolSets)
     if (set->handles(name)) {
       AgentToolCall call{toolUseId, s_.turnRequest, false};
+      if (name == QStringLiteral("create_file") || name == QStringLiteral("edit_spreadsheet")) {
+        auto running = fileToolByReference(*set, name, std::move(input), call);
+        co_return co_await running;
+      }
       auto running = set->run(name, std::move(input), call);
       co_return co_await running;
     }
@@ -1191,6 +1233,7 @@ QString GatewayTurn::absorbExport(const QString& resultText) {
   file.exportableFiles = {ExportableFile{name, json::textOr(*ex, "mime"), json::textOr(*ex, "data")}};
   s_.messages.append(file);
   svc_.notifyChanged();
+  autoKeep(file.exportableFiles.first());
   Json answer{{"success", true}, {"file_name", json::toStd(name)}, {"format", ex->value("format", Json(""))}};
   if (ex->contains("row_count")) answer["row_count"] = (*ex)["row_count"];
   if (const Json* summary = json::object(*ex, "summary"))

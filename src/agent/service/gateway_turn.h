@@ -7,7 +7,10 @@
 #include "agent/service/agent_service_state.h"
 #include "agent/checks/progress_guard.h"
 #include "agent/service/gateway_stream.h"
+#include "agent/checks/request_check.h"
+#include "core/ai/pdf_input.h"
 #include "agent/tool_selection.h"
+#include "agent/tool_set.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -63,6 +66,44 @@ class GatewayTurn {
   Json geminiContents() const;
   static Json geminiFunctionResponse(const QString& name, const QString& id, const QString& result);
   ToolSelection::Groups toolGroups(const std::optional<QString>& activeTool) const;
+
+  // --- Follow-up passes -------------------------------------------------------------
+  static constexpr int kFollowUpPasses = 2;
+  // What the turn still lacks at this moment, in a fixed order; each kind once per turn.
+  QCoro::Task<QList<FollowUpGap>> turnGaps();
+  // Up to two more rounds of the same loop, each sent the note of the gaps found.
+  QCoro::Task<void> followUpPasses(TaskModel family, std::optional<QString> activeTool, std::optional<int> remainingInputs,
+                                   Usage& usage);
+  bool open() const;
+  bool needsScreenNudge() const;
+  bool needsDeliveryNudge() const;
+  bool needsDocumentCheck() const;
+  // True when the attached pages were checked in the app (or need no check).
+  QCoro::Task<bool> checkPagesInCode();
+  // The assistant's texts since the user's last message, oldest first.
+  QString turnReply() const;
+  // The turn's answer: the last assistant text since the user's last message.
+  QString turnAnswer() const;
+
+  // create_file and edit_spreadsheet with their reading references replaced by values;
+  // a reference that points at nothing answers BAD_REFERENCE and runs nothing.
+  // A delivered file goes to the user's file store too when their setting says so.
+  void autoKeep(const ExportableFile& file);
+  QCoro::Task<QString> fileToolByReference(AgentToolSet& set, QString name, Json input, AgentToolCall call);
+
+  // --- Short routes and tool results ------------------------------------------------
+  // A question one built-in formula or conversion answers: the tool runs and its table is
+  // the answer. False: the turn goes on (what the tool did stays done).
+  QCoro::Task<bool> answerDirectly(QString question);
+  // An error result with a staff lesson for this tool and error gets the lesson's hint.
+  QString withLessonHint(const QString& tool, const QString& resultText);
+  // What a tool's result tells the turn: the table it placed, where it differs from the
+  // request.
+  void noteToolResult(const QString& tool, const QString& resultText);
+
+  // A PDF's uploaded file id, uploaded once per chat (by name and size); none: it stays inline.
+  QCoro::Task<std::optional<QString>> pdfFileId(QString name, QString base64);
+  PdfInput::Uploader pdfUploader();
 
   // Step lines.
   static QString toolStatusLabel(const QString& name, const Json& input);

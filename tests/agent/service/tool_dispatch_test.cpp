@@ -1,6 +1,9 @@
 #include "agent/service/agent_service.h"
 #include "agent/service/gateway_turn.h"
 #include "agent/tool_set.h"
+#include "agent/memory/lessons_store.h"
+#include "agent/service/agent_service_state.h"
+#include "core/platform/preferences.h"
 #include "core/runtime/one_shot.h"
 #include "fakes/data_layer_env.h"
 #include "support/await_task.h"
@@ -183,4 +186,61 @@ TEST(GeminiForm, PartsAndResponses) {
   EXPECT_EQ(parts[2]["inlineData"]["mimeType"], "image/png");
   EXPECT_EQ(GatewayTurn::geminiFunctionResponse("t", "i", "[1,2]")["functionResponse"]["response"], Json({{"result", {1, 2}}}));
   EXPECT_EQ(GatewayTurn::geminiFunctionResponse("t", "i", "plain")["functionResponse"]["response"], Json({{"result", "plain"}}));
+}
+
+TEST(ToolDispatch, AStaffLessonAddsItsHintToTheErrorItIsFor) {
+  DispatchEnv d;
+  struct Failing final : AgentToolSet {
+    bool handles(const QString& t) const override { return t == "manage_kill_sheet_lite"; }
+    QCoro::Task<QString> run(QString, Json input, AgentToolCall) override {
+      if (input.contains("plain")) co_return QStringLiteral("no error here, and \"hint\" stays out");
+      co_return json::toQ(Json{{"error", "TVD is missing"}, {"field", input.value("field", "tvd")}}.dump());
+    }
+  };
+  d.service.addToolSet(std::make_shared<Failing>());
+  Json copy{{"at", "2026-01-01T00:00:00.000Z"},
+            {"lessons", Json::array({Json{{"id", "tvd"}, {"do", "Read TVD from the well record first."}, {"kind", "tool_hint"}, {"scope", "all"},
+                                          {"when", Json{{"tool", "manage_kill_sheet_lite"}, {"errorCode", "tvd"}}}}})}};
+  Preferences::instance().setValue("school_lessons_v1", copy);
+  LessonsStore::instance().resetForTesting();
+  awaitTask(LessonsStore::instance().refresh());
+  ASSERT_EQ(LessonsStore::instance().lessons().size(), 1);
+
+  const Json hinted = d.call("manage_kill_sheet_lite", Json::object());
+  EXPECT_EQ(hinted["hint"], "Read TVD from the well record first.");
+  EXPECT_EQ(hinted["error"], "TVD is missing");
+  EXPECT_TRUE(d.service.state().trace.guards().contains("lesson_hint"));
+  // Another field, or a result without the error key, comes back as it was.
+  EXPECT_FALSE(d.call("manage_kill_sheet_lite", Json{{"field", "md"}}).contains("hint"));
+  const QString plain = awaitTask(d.turn.executeToolWithDeadline(ToolUseBlock{"id", "manage_kill_sheet_lite", Json{{"plain", true}}}));
+  EXPECT_EQ(plain, "no error here, and \"hint\" stays out");
+  LessonsStore::instance().resetForTesting();
+}
+
+TEST(ModelHistory, ALongChatGoesAsARecentWindowAndTheFilesNoteRidesOnTheLastRequest) {
+  DispatchEnv d;
+  auto& h = d.service.state().modelHistory;
+  for (int i = 0; i < 150; ++i) {
+    h << Json{{"role", "user"}, {"content", "question " + std::to_string(i) + " " + std::string(3000, 'q')}};
+    h << Json{{"role", "assistant"}, {"content", "answer " + std::to_string(i) + " " + std::string(3000, 'a')}};
+  }
+  h << Json{{"role", "user"}, {"content", "the newest question"}};
+  WorkFile f;
+  f.fileName = "tally.csv";
+  f.mimeType = "text/csv";
+  f.bytes = "1,31.2\n";
+  d.service.workFiles().add(f);
+
+  const Json sent = d.turn.historyForModel();
+  std::size_t whole = 0;
+  for (const Json& e : h) whole += e.dump().size();
+  EXPECT_LT(sent.dump().size(), whole / 2);  // ~900 KB of chat is not sent whole
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front()["role"], "user");
+  const Json& last = sent.back();
+  EXPECT_EQ(last["role"], "user");
+  EXPECT_NE(last.dump().find("the newest question"), std::string::npos);
+  EXPECT_NE(last.dump().find("tally.csv"), std::string::npos);
+  // The stored history itself is untouched.
+  EXPECT_EQ(h.size(), 301);
 }

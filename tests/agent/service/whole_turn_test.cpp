@@ -1,121 +1,8 @@
+#include "turn_fixture.h"
+
 #include "agent/bridge/tubular_lookup.h"
-#include "agent/service/agent_service.h"
-#include "agent/service/agent_service_state.h"
-#include "agent/tool_set.h"
-#include "core/cloud/cloud_start.h"
-#include "core/config/firebase_endpoints.h"
-#include "core/export/office_writer.h"
-#include "core/ai/pdf_input.h"
-#include "core/l10n/app_strings.h"
-#include "fakes/data_layer_env.h"
 #include "l10n/assistant_answers_texts.h"
 #include "l10n/assistant_panel_texts.h"
-#include "support/ai_stand_in.h"
-
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QJsonObject>
-#include <QUrlQuery>
-
-using namespace std::chrono_literals;
-using Reply = AiStandIn::Reply;
-
-namespace {
-
-QByteArray data(const Json& j) { return "data: " + QByteArray::fromStdString(j.dump()) + "\n\n"; }
-QByteArray text(const std::string& t) {
-  return data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", t}}}});
-}
-QByteArray end(const char* reason) { return data(Json{{"type", "message_delta"}, {"delta", Json{{"stop_reason", reason}}}, {"usage", Json{{"output_tokens", 20}}}}); }
-QList<QByteArray> toolCall(const std::string& id, const std::string& name, const Json& input) {
-  const std::string in = input.dump();
-  return {data(Json{{"type", "message_start"}, {"message", Json{{"usage", Json{{"input_tokens", 900}}}}}}),
-          data(Json{{"type", "content_block_start"}, {"content_block", Json{{"type", "tool_use"}, {"id", id}, {"name", name}}}}),
-          data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "input_json_delta"}, {"partial_json", in.substr(0, 5)}}}}),
-          data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "input_json_delta"}, {"partial_json", in.substr(5)}}}}),
-          data(Json{{"type", "content_block_stop"}}), end("tool_use")};
-}
-QByteArray geminiText(const std::string& t) {
-  return QByteArray::fromStdString(Json{{"candidates", Json::array({Json{{"content", Json{{"role", "model"}, {"parts", Json::array({Json{{"text", t}}})}}}}})}}.dump());
-}
-
-// Tools outside the service that only answer.
-class EchoTools final : public AgentToolSet {
- public:
-  bool handles(const QString& tool) const override { return tool == "read_kill_sheet_state"; }
-  QCoro::Task<QString> run(QString, Json input, AgentToolCall) override {
-    ++runs;
-    co_return json::toQ(Json{{"ok", true}, {"input", input}}.dump());
-  }
-  int runs = 0;
-};
-
-class WholeTurn : public ::testing::Test {
- protected:
-  void SetUp() override {
-    standIn.install();
-    cloud = env.signIn("u1");
-    service.onAccountChanged(QStringLiteral("u1"));
-  }
-  void TearDown() override { CloudStart::resetForTesting(); }
-
-  // Runs the event loop, moving the fake clock on by `step` for every 5 ms of real time,
-  // so the loopback traffic always keeps well ahead of the timers it races with.
-  bool drive(const std::function<bool()>& done, std::chrono::milliseconds step = 50ms, int rounds = 20000) {
-    QElapsedTimer real;
-    real.start();
-    for (int i = 0; i < rounds;) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-      if (done()) return true;
-      if (real.elapsed() >= 5) {
-        env.clock.advance(step);
-        real.restart();
-        ++i;
-      }
-    }
-    return false;
-  }
-  void send(const QString& text, QList<AttachedFile> files = {}) {
-    finished = false;
-    auto run = [](AgentService* s, QString t, QList<AttachedFile> f, bool* flag) -> QCoro::Task<void> {
-      co_await s->sendMessage(t, f);
-      *flag = true;
-    };
-    running.emplace_back(run(&service, text, std::move(files), &finished));
-  }
-  std::string chatText() const { return chat().join("\n").toStdString(); }
-  QStringList chat() const {
-    QStringList out;
-    for (const AgentMessage& m : service.messages())
-      out << (m.role == MessageRole::user ? "user: " : m.role == MessageRole::tool ? "tool: " : "vessio: ") + m.content;
-    return out;
-  }
-  // The gateway's requests (plain questions ask the knowledge service first).
-  QList<AiStandIn::Request> gateway() const {
-    QList<AiStandIn::Request> out;
-    for (const auto& r : standIn.requests)
-      if (r.path.endsWith("aiGateway")) out << r;
-    return out;
-  }
-  QList<QString> providers() const {
-    QList<QString> out;
-    for (const auto& r : gateway()) out << r.query.value("provider");
-    return out;
-  }
-
-  DataLayerEnv env;
-  AiStandIn standIn;
-  DataLayerEnv::Cloud cloud;
-  AgentService service{false};
-  bool finished = false;
-  std::vector<QCoro::Task<void>> running;
-  const AppLocalizations& answers = AppStrings::current();
-};
-
-}  // namespace
 
 TEST_F(WholeTurn, BusyEveryTimeGivesFourTriesAlternatingFamiliesThenTheFailedPath) {
   QList<std::chrono::milliseconds> at;
@@ -177,8 +64,11 @@ TEST_F(WholeTurn, APictureStartsOnTheGeminiFamily) {
   standIn.onFunction("aiGateway", Reply::json(200, geminiText("The gauge reads 450 psi.")));
   send("what does this gauge read", {AttachedFile{"a1", "gauge.png", "image/png", "iVBORw0KGgo=", std::nullopt}});
   ASSERT_TRUE(drive([&] { return finished; }));
-  EXPECT_EQ(providers(), QList<QString>({"gemini"}));
+  // The turn's own request, then the page check the answer gets (the picture is read in the
+  // app; a reading that fails sends the model back once to check it itself).
+  EXPECT_EQ(providers().mid(0, 1), QList<QString>({"gemini"}));
   EXPECT_EQ(chat().last(), "vessio: The gauge reads 450 psi.");
+  EXPECT_TRUE(service.state().documentCheckDone);
   const Json body = Json::parse(gateway()[0].body.toStdString());
   EXPECT_EQ(body["contents"][0]["parts"][0]["inlineData"]["mimeType"], "image/png");
   EXPECT_EQ(body["tools"][0]["functionDeclarations"][0]["parameters"]["type"], "OBJECT");
@@ -414,12 +304,16 @@ TEST_F(WholeTurn, AttachmentsGoAsBoundedContentAndTooLargePdfsAreNamed) {
   ASSERT_TRUE(drive([&] { return finished; }));
   const QString note = assistantAnswersTexts(answers).vessioPdfsTooLarge(QStringLiteral("second.pdf"), PdfInput::limitMegabytes());
   EXPECT_TRUE(chat().contains("vessio: " + note)) << chatText();
-  EXPECT_EQ(providers(), QList<QString>({"gemini", "minimax"}));
-  ASSERT_EQ(gateway().size(), 2);
+  // The two tries of the turn; the page check of the PDF follows them.
+  EXPECT_EQ(providers().mid(0, 2), QList<QString>({"gemini", "minimax"}));
+  ASSERT_GE(gateway().size(), 2);
   const Json content = Json::parse(gateway()[1].body.toStdString())["messages"][0]["content"];
   QStringList kinds;
+  // The chat's files note travels last with the newest user message.
+  ASSERT_TRUE(content.back().value("text", std::string()).starts_with("[Files in this chat")) << content.back().dump().substr(0, 200);
   for (const Json& b : content) {
     const QString t = QString::fromStdString(b.value("text", std::string()));
+    if (&b == &content.back()) continue;
     kinds << (b["type"] == "document" ? QStringLiteral("pdf ") + QString::fromStdString(b.value("title", std::string()))
               : t.startsWith("=== Attached: second.pdf (too large") ? QStringLiteral("too large")
               : t.startsWith("=== Attached: notes.txt ===") ? QStringLiteral("text %1").arg(t.size())
@@ -466,18 +360,18 @@ TEST_F(WholeTurn, AMessageTypedDuringATurnGoesOutWhenItEnds) {
     }
     return Reply::events({text("Second answer."), end("end_turn")});
   });
-  send("open the trip sheet");
+  send("open the shift handover notes");
   ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }, 10ms));
   bool secondDone = false;
   auto second = [](AgentService* s, bool* flag) -> QCoro::Task<void> {
-    co_await s->sendMessage(QStringLiteral("open the mud tanks too"), {});
+    co_await s->sendMessage(QStringLiteral("open the crew list too"), {});
     *flag = true;
   }(&service, &secondDone);
   ASSERT_TRUE(secondDone);  // queued at once
   EXPECT_EQ(service.queuedMessages().size(), 1);
   standIn.release("first");
   ASSERT_TRUE(drive([&] { return gateway().size() == 2 && !service.isLoading() && service.queuedMessages().isEmpty(); }, 10ms));
-  EXPECT_EQ(chat(), QStringList({"user: open the trip sheet", "vessio: First answer.", "user: open the mud tanks too", "vessio: Second answer."}))
+  EXPECT_EQ(chat(), QStringList({"user: open the shift handover notes", "vessio: First answer.", "user: open the crew list too", "vessio: Second answer."}))
       << chatText();
 }
 

@@ -1,0 +1,212 @@
+// After the model has answered a tool turn, the turn is held against what the user asked:
+// the screen work, the files, the attached pages, the claims and the figures. Each gap
+// becomes a short note that sends the model round once more.
+
+#include "agent/answers/claims_guard.h"
+#include "agent/answers/figure_guard.h"
+#include "agent/audit/data_audit.h"
+#include "agent/audit/document_check.h"
+#include "agent/bridge/app_screens.h"
+#include "agent/memory/vessio_switches.h"
+#include "agent/service/gateway_turn.h"
+#include "core/ai/gemini_service.h"
+#include "core/diagnostics/app_stats.h"
+#include "core/l10n/app_language.h"
+#include "core/l10n/locale_controller.h"
+#include "core/utils/json.h"
+
+#include <QDebug>
+
+namespace {
+
+void count(const QString& name) { AppStats::instance().count(name); }
+
+const QString kDocumentNote = QStringLiteral(
+    "Before you finish: call check_data with the rows of each table in the attached photo or PDF, as written. If it has no "
+    "table, call it once with rows: []. Then say only what it found, under \"Please check:\", and nothing if it found "
+    "nothing. Do not repeat your answer.");
+
+bool isPage(const WorkFile& f) {
+  const QString lower = f.fileName.toLower();
+  const QString ext = lower.contains(u'.') ? lower.section(u'.', -1) : QString();
+  if (f.mimeType.startsWith(QStringLiteral("image/"))) return true;
+  static const QStringList pictures = {"jpg", "jpeg", "png", "webp", "heic"};
+  return pictures.contains(ext) || ext == QStringLiteral("pdf");
+}
+
+}  // namespace
+
+bool GatewayTurn::open() const {
+  return !s_.stopNoted && !s_.turnBudget.exceeded() && s_.pendingQuestions.isEmpty();
+}
+
+bool GatewayTurn::needsScreenNudge() const {
+  if (!s_.turnScreen || s_.screenNudged || !open()) return false;
+  for (const QString& key : s_.toolCallKeys)
+    if (AppScreens::tools().contains(key.section(u'|', 0, 0))) return false;
+  return true;
+}
+
+bool GatewayTurn::needsDeliveryNudge() const {
+  return s_.filesDelivered < s_.filesExpected && !s_.deliveryNudged && open();
+}
+
+bool GatewayTurn::needsDocumentCheck() const {
+  return s_.turnHasPages && !s_.documentChecked && !s_.documentCheckDone && open();
+}
+
+QString GatewayTurn::turnReply() const {
+  QStringList texts;
+  for (qsizetype i = s_.messages.size() - 1; i >= 0; --i) {
+    const AgentMessage& m = s_.messages[i];
+    if (m.role == MessageRole::user) break;
+    if (m.role == MessageRole::assistant && !m.content.isEmpty()) texts.prepend(m.content);
+  }
+  return texts.join(QStringLiteral("\n\n"));
+}
+
+QString GatewayTurn::turnAnswer() const {
+  for (qsizetype i = s_.messages.size() - 1; i >= 0; --i) {
+    const AgentMessage& m = s_.messages[i];
+    if (m.role == MessageRole::user) break;
+    if (m.role == MessageRole::assistant && !m.content.trimmed().isEmpty()) return m.content;
+  }
+  return {};
+}
+
+QCoro::Task<bool> GatewayTurn::checkPagesInCode() {
+  for (const QString& name : s_.deliveredFileNames)
+    if (DocumentCheck::fileIsChecked(name)) co_return true;  // the delivered file's own check covers the pages
+  const std::shared_ptr<TurnToken> token = s_.turnToken;
+  AgentMessage step = AgentMessage::tool(QStringLiteral("vessio_step"), QStringLiteral("checking_files"));
+  step.isStreaming = true;
+  const QString stepId = step.id;
+  s_.messages.append(step);
+  svc_.notifyChanged();
+  bool result = false;
+  try {
+    const QString reply = turnReply();
+    QList<WorkFile> files;
+    for (const WorkFile& f : s_.workFiles->files())
+      if (s_.addedFileNames.contains(f.fileName, Qt::CaseInsensitive) && isPage(f)) files << f;
+    auto checking = DocumentCheck::run(files, PageReaders::live().data, reply, s_.workFiles.get());
+    const DocumentCheck::Result checked = co_await checking;
+    if (token->stopped()) {
+      remove(stepId);
+      throw TurnStopped();
+    }
+    if (checked.checked) {
+      count(QStringLiteral("vz_document_check_code"));
+      QStringList missing = DataAudit::missedFindings(reply, checked.found);
+      const AppLanguage& language = LocaleController::instance().current();
+      if (const auto into = DocumentCheck::languageFor(reply, language.code, language.englishName); into && !missing.isEmpty()) {
+        auto translating = DocumentCheck::translated(missing, *into, DocumentCheck::liveAsk());
+        missing = co_await translating;
+      }
+      s_.dataFindings << missing;
+      result = true;
+    }
+  } catch (const TurnStopped&) {
+    throw;
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "Data check in the app failed: " + QString::fromUtf8(e.what());
+  }
+  remove(stepId);
+  if (token->stopped()) throw TurnStopped();
+  co_return result;
+}
+
+QCoro::Task<QList<FollowUpGap>> GatewayTurn::turnGaps() {
+  QList<FollowUpGap> gaps;
+  if (needsScreenNudge()) {
+    s_.screenNudged = true;
+    s_.trace.guard(QStringLiteral("screen_nudge"));
+    s_.trace.followUp(QStringLiteral("screen"));
+    count(QStringLiteral("vz_screen_missed"));
+    gaps << FollowUpGap{screenNudge(*s_.turnScreen)};
+  }
+  if (needsDeliveryNudge()) {
+    s_.deliveryNudged = true;
+    s_.trace.guard(QStringLiteral("delivery_nudge"));
+    s_.trace.followUp(QStringLiteral("delivery"));
+    count(QStringLiteral("vz_delivery_nudge"));
+    gaps << FollowUpGap{deliveryNudge(s_.filesExpected, s_.filesDelivered)};
+  }
+  if (needsDocumentCheck()) {
+    s_.documentCheckDone = true;
+    auto checking = checkPagesInCode();
+    if (!co_await checking) {
+      s_.trace.guard(QStringLiteral("document_check_nudge"));
+      s_.trace.followUp(QStringLiteral("document"));
+      count(QStringLiteral("vz_document_check_nudge"));
+      gaps << FollowUpGap{kDocumentNote};
+    }
+  }
+  if (s_.stopNoted || !s_.pendingQuestions.isEmpty()) co_return gaps;
+  const QString answer = turnAnswer();
+  const QList<ClaimFinding> unproven = ClaimsGuard::unproven(answer, s_.proof);
+  if ((!unproven.isEmpty() || !s_.requestDifferences.isEmpty()) && !s_.claimsChecked && !s_.turnBudget.exceeded()) {
+    s_.claimsChecked = true;
+    QStringList note;
+    if (!unproven.isEmpty()) {
+      QList<Claim> kinds;
+      Json names = Json::array();
+      for (const ClaimFinding& f : unproven)
+        if (!kinds.contains(f.claim)) {
+          kinds << f.claim;
+          names.push_back(json::toStd(claimName(f.claim)));
+        }
+      count(QStringLiteral("vz_claim_unproven"));
+      s_.trace.guard(QStringLiteral("claims_follow_up"));
+      s_.trace.set(QStringLiteral("claims"), names);
+      note << ClaimsGuard::followUp(kinds);
+    }
+    if (!s_.requestDifferences.isEmpty()) {
+      Json differs = Json::array();
+      for (const QString& d : s_.requestDifferences) differs.push_back(json::toStd(d));
+      count(QStringLiteral("vz_differs_from_request"));
+      s_.trace.guard(QStringLiteral("differs_follow_up"));
+      s_.trace.set(QStringLiteral("differs"), differs);
+      note << RequestCheck::followUp(s_.requestDifferences);
+    }
+    s_.trace.followUp(QStringLiteral("checks"));
+    gaps << FollowUpGap{note.join(u'\n')};
+  }
+  if (VessioSwitches::instance().valueParents() == ValueParentsMode::on && !s_.figuresChecked && !s_.turnBudget.exceeded()) {
+    const QStringList figures = FigureGuard::unproven(answer, s_.valueSources);
+    if (!figures.isEmpty()) {
+      s_.figuresChecked = true;
+      s_.trace.guard(QStringLiteral("figures_follow_up"));
+      s_.trace.followUp(QStringLiteral("figures"));
+      gaps << FollowUpGap{FigureGuard::followUp(figures)};
+    }
+  }
+  co_return gaps;
+}
+
+QCoro::Task<void> GatewayTurn::followUpPasses(TaskModel family, std::optional<QString> activeTool, std::optional<int> remaining,
+                                              Usage& usage) {
+  const std::shared_ptr<TurnToken> token = s_.turnToken;
+  for (int pass = 0; pass < kFollowUpPasses; ++pass) {
+    check(token);
+    // The pass shares the turn's own limit: a turn that ran long asks nothing more.
+    if (s_.bounds.reached()) co_return;
+    auto finding = turnGaps();
+    const std::optional<QString> note = FollowUpGaps::noteOf(co_await finding);
+    if (!note) co_return;
+    s_.modelHistory.append(Json{{"role", "user"}, {"content", json::toStd(*note)}});
+    try {
+      auto loop = loopOf(family, activeTool, remaining);
+      const Usage more = co_await loop;
+      usage.input += more.input;
+      usage.output += more.output;
+    } catch (const TurnStopped&) {
+      throw;
+    } catch (const std::exception& e) {
+      // The answer stands; a pass that failed only leaves its gap open.
+      if (token->stopped()) throw TurnStopped();
+      qDebug().noquote() << "Follow-up pass failed:" << e.what();
+      co_return;
+    }
+  }
+}

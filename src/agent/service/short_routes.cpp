@@ -1,0 +1,131 @@
+// Answers that need no model: a built-in formula or conversion computed in the app, and a
+// vetted answer from the Q&A cache. Also what the turn reads from each tool result: the
+// screen's table, the differences from the request and a staff lesson's hint on an error.
+
+#include "agent/answers/direct_formula.h"
+#include "agent/memory/lessons_store.h"
+#include "agent/memory/qa_cache.h"
+#include "agent/memory/vessio_switches.h"
+#include "agent/service/gateway_turn.h"
+#include "agent/service/turn_cases.h"
+#include "core/diagnostics/app_stats.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
+#include "core/runtime/clock.h"
+#include "core/utils/json.h"
+#include "l10n/assistant_answers_texts.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+
+namespace {
+
+void count(const QString& name) { AppStats::instance().count(name); }
+
+}  // namespace
+
+void GatewayTurn::noteToolResult(const QString& tool, const QString& resultText) {
+  if (tool == QStringLiteral("manage_tally")) return;
+  const std::optional<Json> parsed = json::parse(resultText.toStdString());
+  if (!parsed || !parsed->is_object() || parsed->contains("error")) return;
+  if (const std::optional<QString> table = json::text(*parsed, "table"); table && !table->trimmed().isEmpty()) s_.turnTable = table;
+  if (const Json* differs = json::list(*parsed, "differs_from_request"))
+    for (const Json& d : *differs) s_.requestDifferences << (d.is_string() ? json::toQ(d.get<std::string>()) : json::toQ(d.dump()));
+}
+
+QString GatewayTurn::withLessonHint(const QString& tool, const QString& resultText) {
+  if (!resultText.contains(QStringLiteral("\"error\""))) return resultText;
+  std::optional<Json> parsed = json::parse(resultText.toStdString());
+  if (!parsed || !parsed->is_object() || !parsed->contains("error") || (*parsed)["error"].is_null()) return resultText;
+  auto asText = [](const Json& v) { return v.is_string() ? json::toQ(v.get<std::string>()) : json::toQ(v.dump()); };
+  const QString key = parsed->contains("field") ? asText((*parsed)["field"]) : parsed->contains("code") ? asText((*parsed)["code"]) : QString();
+  const std::optional<Lesson> lesson = LessonsStore::instance().hintFor(tool, key);
+  if (!lesson) return resultText;
+  count(QStringLiteral("vz_lesson_hint"));
+  s_.trace.guard(QStringLiteral("lesson_hint"));
+  (*parsed)["hint"] = json::toStd(lesson->instruction);
+  return json::toQ(parsed->dump());
+}
+
+QCoro::Task<bool> GatewayTurn::answerDirectly(QString question) {
+  const std::optional<std::pair<QString, Json>> call = DirectFormula::match(question);
+  if (!call) co_return false;
+  const auto& [tool, input] = *call;
+  QElapsedTimer watch;
+  watch.start();
+  s_.turnTable.reset();
+  auto running = executeToolDirect(tool, input);
+  const QString result = co_await running;
+  noteToolResult(tool, result);
+  const std::optional<Json> parsed = json::parse(result.toStdString());
+  if (!parsed || !parsed->is_object() || parsed->contains("error") || parsed->value("nothing_was_filled", false) == true ||
+      !parsed->contains("result") || !s_.turnTable)
+    co_return false;
+  s_.trace.tool(tool, input, result, std::chrono::milliseconds(watch.elapsed()));
+  s_.proof.add(tool, result);
+  s_.valueSources.addTool(result);
+  count(QStringLiteral("vz_direct_formula"));
+  const QString text = DirectFormula::answer(assistantAnswersTexts(AppStrings::current()).vessioIsThisWhatYouWanted(), *s_.turnTable);
+  s_.messages.append(AgentMessage(MessageRole::assistant, text));
+  s_.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(text)}});
+  co_return true;
+}
+
+QCoro::Task<bool> AgentService::answerBeforeTheModel(QString text, bool attached) {
+  const std::shared_ptr<TurnToken> token = s_->turnToken;
+  // The end of a turn answered here: it is no turn answer of a model, so nothing marks it.
+  auto close = [this] {
+    for (AgentMessage& m : s_->messages) m.isStreaming = false;
+    s_->taskStep.reset();
+    setLoading(false);
+    notifyChanged();
+  };
+  if (!attached && VessioSwitches::instance().directFormula()) {
+    GatewayTurn turn(*this, *s_);
+    bool answered = false;
+    try {
+      auto direct = turn.answerDirectly(text);
+      answered = co_await direct;
+    } catch (const std::exception& e) {
+      qDebug().noquote() << "Direct answer failed:" << e.what();
+    }
+    if (token->stopped() || token != s_->turnToken) co_return true;
+    if (answered) {
+      close();
+      co_return true;
+    }
+  }
+  if (!s_->cacheLoaded) {
+    s_->cacheLoaded = true;
+    if (QACache::loadedCount() < 0) {
+      QACache cache;
+      auto loading = cache.preload();
+      co_await loading;
+    }
+  }
+  if (token->stopped() || token != s_->turnToken) co_return true;
+  const QDateTime now = Clock::instance().now();
+  if (s_->cachedQuestion && s_->cachedQuestion->second.msecsTo(now) < 60000) {
+    AssistantReport report;
+    report.problem = TurnProblem::askedAgain;
+    report.question = s_->cachedQuestion->first;
+    report.model = QStringLiteral("qa_cache");
+    report.answer = text;
+    report.title = QStringLiteral("Asked again after a cached answer");
+    report.signalNames = {QStringLiteral("asked_again")};
+    report.transcript = turn_cases::transcriptOf(s_->messages);
+    startDetached(AssistantReports::send(std::move(report)), QStringLiteral("Vessio reports"));
+  }
+  const std::optional<CacheResult> hit = QACache::mayAnswer(text, attached) ? QACache::lookup(text) : std::nullopt;
+  if (!hit) {
+    s_->cachedQuestion.reset();
+    co_return false;
+  }
+  s_->cachedQuestion = std::pair{text, now};
+  count(QStringLiteral("vz_cache_hit"));
+  count(hit->autoPromoted ? QStringLiteral("vz_cache_hit_promoted") : QStringLiteral("vz_cache_saving"));
+  s_->messages.append(AgentMessage(MessageRole::assistant, hit->answer));
+  s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(hit->answer)}});
+  close();
+  co_return true;
+}

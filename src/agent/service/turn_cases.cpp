@@ -1,0 +1,128 @@
+#include "agent/service/turn_cases.h"
+
+#include "agent/bridge/app_screens.h"
+#include "agent/bridge/school_signals.h"
+#include "agent/checks/request_check.h"
+#include "agent/tasks/task_sheet.h"
+#include "core/diagnostics/app_stats.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/utils/json.h"
+
+namespace {
+
+void count(const QString& name) { AppStats::instance().count(name); }
+
+}  // namespace
+
+namespace turn_cases {
+
+void pick(AgentService::State& s, int attachments) {
+  QStringList users;
+  for (const AgentMessage& m : s.messages)
+    if (m.role == MessageRole::user) users << m.content;
+  const QString request = s.turnRequest;
+  s.turnCause = CaseCause::of(attachments, false, RequestCheck::jointCounts(users), s.filesExpected, request, false, s.turnScreen,
+                              TaskSheet::expectedCount(request).value_or(0));
+  QList<TaskCase> cases = s.ownCases.cases();
+  cases += BuiltInCases::all();
+  s.turnCase = CaseBook::pick(s.turnCause, cases);
+  if (s.turnCase) {
+    count(QStringLiteral("vz_case_used"));
+    count(QStringLiteral("vz_case_") + s.turnCase->id);
+  }
+  s.caseWrongCounted = false;
+}
+
+void countCaseWrong(AgentService::State& s) {
+  if (!s.turnCase || s.caseWrongCounted) return;
+  s.caseWrongCounted = true;
+  count(QStringLiteral("vz_case_wrong"));
+  count(QStringLiteral("vz_case_wrong_") + s.turnCase->id);
+}
+
+void learnOwnCase(AgentService::State& s) {
+  OwnCaseBook::Met met;
+  if (const std::optional<Json> map = s.trace[QStringLiteral("met")]; map && map->is_object())
+    for (auto it = map->begin(); it != map->end(); ++it) met.append({QString::fromStdString(it.key()), it.value() == true});
+  // The screen tool the turn used, and the shape of its last call.
+  std::optional<QString> screenTool;
+  std::optional<QString> shape;
+  for (const Json& entry : s.trace.tools()) {
+    const QString tool = json::textOr(entry, "tool");
+    if (!AppScreens::tools().contains(tool)) continue;
+    screenTool = tool;
+    shape = json::text(entry, "in");
+  }
+  if (screenTool && shape && OwnCaseBook::learnable(s.trace.followUps(), s.trace.guards(), met)) {
+    s.ownCases.learn(OwnCaseBook::caseOf(s.turnCause, met, *shape, *screenTool));
+    return;
+  }
+  // A later "no" must not drop an older case this turn did not learn.
+  s.ownCases.clearLast();
+}
+
+void dropOwnCase(AgentService::State& s) { s.ownCases.dropLast(); }
+
+QString questionFor(const QList<AgentMessage>& messages, const QString& messageId) {
+  qsizetype from = messages.size();
+  for (qsizetype i = 0; i < messages.size(); ++i)
+    if (messages[i].id == messageId) from = i;
+  for (qsizetype i = from - 1; i >= 0; --i)
+    if (messages[i].role == MessageRole::user) return messages[i].content;
+  return {};
+}
+
+QList<TranscriptEntry> transcriptOf(const QList<AgentMessage>& messages) {
+  QList<TranscriptEntry> out;
+  for (const AgentMessage& m : messages)
+    out << TranscriptEntry{m.timestamp, m.role == MessageRole::user ? QStringLiteral("user") : m.role == MessageRole::tool ? QStringLiteral("step") : QStringLiteral("vessio"),
+                           m.content};
+  return out;
+}
+
+void noticeDissatisfied(AgentService::State& s, const QString& text) {
+  // The note of a rejected answer serves the one turn after it.
+  if (s.dissatisfactionTurns < 1) s.dissatisfactionNote.reset();
+  else --s.dissatisfactionTurns;
+  if (!SchoolSignals::isNo(text)) return;
+  countCaseWrong(s);
+  dropOwnCase(s);
+  const AgentMessage* answer = nullptr;
+  for (qsizetype i = s.messages.size() - 1; i >= 0 && !answer; --i)
+    if (s.messages[i].role == MessageRole::assistant && s.messages[i].isTurnAnswer) answer = &s.messages[i];
+  if (!answer) return;
+  const Json trace = answer->trace && answer->trace->is_object() ? *answer->trace : Json::object();
+  const bool estimate = json::textOr(trace, "basis") == QStringLiteral("estimate");
+  if (estimate) {
+    count(QStringLiteral("vz_estimate_no"));
+    count(QStringLiteral("vz_estimate_no_") + thinkingmode::name(s.turnMode));
+  }
+  s.dissatisfactionNote = SchoolSignals::shortfallOf(trace);
+  s.dissatisfactionTurns = 0;
+  count(QStringLiteral("vz_dissatisfied"));
+
+  QStringList earlierSignals;
+  if (const Json* earlier = json::list(trace, "signals"))
+    for (const Json& e : *earlier) earlierSignals << (e.is_string() ? json::toQ(e.get<std::string>()) : json::toQ(e.dump()));
+  Json reported = trace;
+  Json all = Json::array();
+  for (const QString& sig : earlierSignals) all.push_back(json::toStd(sig));
+  all.push_back("dissatisfied");
+  if (estimate) all.push_back("estimate_wrong");
+  reported["signals"] = all;
+  earlierSignals << QStringLiteral("dissatisfied");
+
+  AssistantReport report;
+  report.answer = answer->content;
+  report.model = s.turnModel;
+  report.problem = TurnProblem::noticed;
+  report.question = questionFor(s.messages, answer->id);
+  const QString said = text.size() > 60 ? text.left(60) + QStringLiteral("…") : text;
+  report.title = QStringLiteral("Noticed: dissatisfied (\"") + said + QStringLiteral("\")");
+  report.transcript = transcriptOf(s.messages);
+  report.trace = JsonValue(reported);
+  report.signalNames = earlierSignals;
+  startDetached(AssistantReports::send(std::move(report)), QStringLiteral("Vessio reports"));
+}
+
+}  // namespace turn_cases

@@ -1,0 +1,28 @@
+#pragma once
+
+// Case learning around a turn: the case picked for a request, the user's own cases learned
+// from turns that met everything they set out to do, and the user's short "no" that drops
+// the last learned case, notes what fell short for the next turn and reports it.
+
+#include "agent/service/agent_service_state.h"
+#include "agent/sessions/assistant_reports.h"
+
+#include <QList>
+
+namespace turn_cases {
+
+// The request's cause and the best case for it (own cases first).
+void pick(AgentService::State& s, int attachments);
+// At most once per turn, and only with a picked case.
+void countCaseWrong(AgentService::State& s);
+// At the turn end.
+void learnOwnCase(AgentService::State& s);
+void dropOwnCase(AgentService::State& s);
+// Called with the new message before its turn is set up: judges the turn before it.
+void noticeDissatisfied(AgentService::State& s, const QString& text);
+// The nearest user message before `messageId` (from the end when it is not in the chat).
+QString questionFor(const QList<AgentMessage>& messages, const QString& messageId);
+// The chat as a report's transcript.
+QList<TranscriptEntry> transcriptOf(const QList<AgentMessage>& messages);
+
+}  // namespace turn_cases
