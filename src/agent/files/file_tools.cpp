@@ -437,7 +437,7 @@ bool FileToolSet::handles(const QString& tool) const {
   return tools.contains(tool);
 }
 
-QCoro::Task<QString> FileToolSet::run(QString tool, Json input, AgentToolCall) {
+QCoro::Task<QString> FileToolSet::run(QString tool, Json input, AgentToolCall call) {
   if (tool == QLatin1String("read_file")) co_return FileTools::readFile(input, store_);
   if (tool == QLatin1String("check_data")) co_return FileTools::checkData(input, store_);
   if (tool == QLatin1String("edit_document")) co_return FileTools::editDocument(input, store_);
@@ -458,7 +458,11 @@ QCoro::Task<QString> FileToolSet::run(QString tool, Json input, AgentToolCall) {
     auto creating = FileTools::createFile(*resolved.input, store_);
     answer = co_await creating;
   } else {
-    answer = FileTools::editSpreadsheet(*resolved.input, store_, resolved.putIn);
+    // The turn may have resolved the references already and says where it put page values;
+    // either way those values stay text.
+    QList<Readings::PutIn> putIn = resolved.putIn;
+    if (call.putIn) putIn += *call.putIn;
+    answer = FileTools::editSpreadsheet(*resolved.input, store_, putIn);
   }
   if (resolved.notes.isEmpty()) co_return answer;
   auto out = json::parse(answer.toStdString());

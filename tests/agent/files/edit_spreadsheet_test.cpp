@@ -333,4 +333,15 @@ TEST(FileToolSet, ResolvesReadingReferencesForTheWorkbookTools) {
   EXPECT_EQ(cellOf(book, "Tally", "C2")->kind, XlsxCell::Kind::Text);
   // A number read from the page stays a number.
   EXPECT_EQ(cellOf(book, "Tally", "C3")->number, 31.26);
+
+  // The turn resolves references before it dispatches and hands on where it put the values:
+  // the set then finds none of its own, and the page's formula-like text still lands as text.
+  const Json asked = Json::parse(
+      R"x({"operations": [{"op": "insert_values", "sheet": "Tally", "file": "Tally.xlsx", "cell": "C2", "values_from": "p1.jpg#t1:Length", "implied_decimals": 2}]})x");
+  const Readings::Resolved resolved = Readings::resolve(asked, store);
+  AgentToolCall call;
+  call.putIn = std::make_shared<const QList<Readings::PutIn>>(resolved.putIn);
+  const auto again = json::parse(awaitTask(tools.run("edit_spreadsheet", *resolved.input, call)));
+  ASSERT_TRUE(again && again->contains("__export__")) << again->dump();
+  EXPECT_EQ(cellOf(storedBook(store, "Tally (v3).xlsx"), "Tally", "C2")->kind, XlsxCell::Kind::Text);
 }
