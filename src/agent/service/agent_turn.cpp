@@ -38,6 +38,10 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
     notifyChanged();
     co_return;
   }
+  // The mode of this message (before the turn's limits, which follow the mode), and a new
+  // message ends any pending resend.
+  pickTurnMode(text, fileAttachments);
+  clearPendingTurn();
   // A new turn: its own token, limits, trace and marks.
   const auto token = std::make_shared<TurnToken>();
   s_->turnToken = token;
@@ -167,8 +171,12 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   if (!signedIn) model = ModelRouter::claudeModel;
   qDebug().noquote() << "MODEL ROUTER -> Selected model: " + model + " for message: \"" + text + "\"";
   s_->turnModel = model;
+  bool resendLater = false;
   try {
     bool answered = false;
+    // The engine modes, local commands and plain conversions answer here and end the turn.
+    auto routing = takeModeRoute(text, fileAttachments, token);
+    if (co_await routing) co_return;
     if (model == ModelRouter::lightModel && !s_->turnScreen) {
       auto knowing = answerKnowledgeQuestion(text);
       answered = co_await knowing;
@@ -187,12 +195,15 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
     failure = e.message();
   } catch (const TurnFailed&) {
     failure = assistantAnswersTexts(answers).vessioNoConnection();
+    resendLater = true;
   } catch (const std::exception& e) {
     qDebug().noquote() << "Vessio turn failed:" << e.what();
     failure = assistantAnswersTexts(answers).vessioFailed();
   }
   // A turn that was stopped, or ended for another account, leaves the chat as it is now.
   if (token != s_->turnToken || token->stopped()) co_return;
+  // Without a connection the turn waits and is sent again by itself.
+  if (resendLater && queueAutoResend()) failure.reset();
   if (failure) s_->messages.append(AgentMessage(MessageRole::assistant, *failure));
   finishTurn();
   notifyChanged();
@@ -288,38 +299,4 @@ void AgentService::sendMessage(const QString& text) {
   startDetached(sendMessage(text, {}), QStringLiteral("Vessio"));
 }
 
-void AgentService::stopGenerating(std::optional<QString> note) {
-  s_->stoppedByUser = true;
-  s_->turnToken->stop();
-  const QString stopped = assistantChatTexts(AppStrings::current()).assistantStopped();
-  const auto questions = std::exchange(s_->pendingQuestions, {});
-  for (auto it = questions.begin(); it != questions.end(); ++it) {
-    for (AgentMessage& m : s_->messages)
-      if (m.id == it.key() && !m.questionAnswer) m.questionAnswer = stopped;
-    it.value()(std::nullopt);
-  }
-  for (AgentMessage& m : s_->messages) m.isStreaming = false;
-  if (s_->isLoading) s_->messages.append(AgentMessage::tool(QStringLiteral("stopped"), note.value_or(stopped)));
-  setLoading(false);
-  notifyChanged();
-}
-
-void AgentService::answerQuestion(const QString& messageId, const QString& choice) {
-  bool found = false;
-  for (AgentMessage& m : s_->messages)
-    if (m.id == messageId) {
-      if (m.questionAnswer) return;  // answered or closed already
-      m.questionAnswer = choice;
-      found = true;
-    }
-  if (!found) return;
-  if (auto answer = s_->pendingQuestions.take(messageId)) {
-    answer(choice);
-    notifyChanged();
-    return;
-  }
-  notifyChanged();
-  // A choice no turn waits for (the "Continue" of a turn that ran long) is the user's
-  // next message.
-  startDetached(sendMessage(choice, {}), QStringLiteral("Vessio"));
-}
+// Stopping, question answers, the queue and the pending turn: agent_service_control.cpp.
