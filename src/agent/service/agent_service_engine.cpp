@@ -135,11 +135,13 @@ void AgentService::suggestBetterMode(const QString& request, int attachments) {
   s_->suggestedReasons.insert(reason);
   count(QStringLiteral("vz_mode_suggest_") + thinkingmode::name(advice->mode));
   const AppLocalizations& l = AppStrings::current();
-  const auto& texts = assistantPanelTexts(l);
-  AgentMessage m(MessageRole::assistant, advice->reason == ModeAdviceReason::fileJob        ? texts.vessioSuggestFileJob()
-                                         : advice->reason == ModeAdviceReason::wellControl ? texts.vessioSuggestWellControl()
-                                                                                           : texts.vessioSuggestSimple());
-  m.questionChoices = {texts.vessioSuggestSwitchTo() + u' ' + thinkingmode::label(advice->mode, l), texts.vessioSuggestKeep()};
+  AgentMessage m(MessageRole::assistant, advice->reason == ModeAdviceReason::fileJob
+                                             ? assistantPanelTexts(l).vessioSuggestFileJob()
+                                         : advice->reason == ModeAdviceReason::wellControl
+                                             ? assistantPanelTexts(l).vessioSuggestWellControl()
+                                             : assistantPanelTexts(l).vessioSuggestSimple());
+  m.questionChoices = {assistantPanelTexts(l).vessioSuggestSwitchTo() + u' ' + thinkingmode::label(advice->mode, l),
+                       assistantPanelTexts(l).vessioSuggestKeep()};
   m.suggestedMode = thinkingmode::name(advice->mode);
   s_->messages.append(m);
   notifyChanged();
@@ -484,10 +486,11 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
 
 void AgentService::showEngineError(const std::optional<QString>& code, bool retryable) {
   const engine_turn::Failure f = engine_turn::failureOf(code, retryable);
-  const auto& texts = assistantAnswersTexts(AppStrings::current());
-  AgentMessage m(MessageRole::assistant, f.noConnection ? texts.vessioNoConnection() : texts.vessioFailed());
+  const AppLocalizations& l = AppStrings::current();
+  AgentMessage m(MessageRole::assistant,
+                 f.noConnection ? assistantAnswersTexts(l).vessioNoConnection() : assistantAnswersTexts(l).vessioFailed());
   if (f.offersRetry) {
-    m.questionChoices = {texts.vessioRetry()};
+    m.questionChoices = {assistantAnswersTexts(l).vessioRetry()};
     engineState().retryMessageIds.insert(m.id);
   }
   count(f.counter);
@@ -497,8 +500,10 @@ void AgentService::showEngineError(const std::optional<QString>& code, bool retr
 bool AgentService::handleEngineChoice(const QString& messageId, const QString& choice) {
   EngineState& e = engineState();
   if (e.engineQuestionIds.remove(messageId)) {
-    const auto& texts = assistantAnswersTexts(AppStrings::current());
-    startDetached(sendMessage(engine_turn::choiceMessage(choice, texts.vessioJustDecide(), texts.vessioJustDecideMessage()), {}),
+    const AppLocalizations& l = AppStrings::current();
+    startDetached(sendMessage(engine_turn::choiceMessage(choice, assistantAnswersTexts(l).vessioJustDecide(),
+                                                         assistantAnswersTexts(l).vessioJustDecideMessage()),
+                              {}),
                   QStringLiteral("Vessio"));
     return true;
   }

@@ -15,7 +15,6 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
 #include "l10n/assistant_answers_texts.h"
-#include "l10n/assistant_chat_texts.h"
 
 #include <QDebug>
 
