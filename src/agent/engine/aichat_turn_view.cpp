@@ -170,7 +170,7 @@ QCoro::Task<void> AiChatTurnView::card(Json artifact) {
   const QString mime = AiChatTurn::mimeFor(shown, textOf(*file, "mime"));
   const QString stored = setup_.deliver ? setup_.deliver(shown, mime, *bytes) : shown;
   SessionMessage c = SessionMessage::make(SessionRole::tool, stored, QStringLiteral("export_data"));
-  c.files = {SessionFile{stored, mime, QString::fromLatin1(bytes->toBase64())}};
+  c.exportableFiles = {SessionFile{stored, mime, QString::fromLatin1(bytes->toBase64())}};
   if (SessionMessage* old = find(cards_.value(id))) {
     c.id = old->id;
     *old = c;

@@ -2,6 +2,7 @@
 
 #include "agent/bridge/app_screens.h"
 #include "agent/checks/request_check.h"
+#include "agent/service/model_router.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -62,25 +63,6 @@ int countMatches(const char* pattern, const QString& text, RE::PatternOptions op
   return n;
 }
 
-// The model router's two predicates over a short follow-up.
-bool asksForChange(const QString& text) {
-  static const QStringList words{"change", "edit", "update", "modify", "fix", "correct", "add ", "remove", "delete",
-                                 "replace", "rename", "set ", "increase", "decrease", "instead", "also", "again",
-                                 "redo", "make it", "use ", "غير", "غيّر", "عدل", "عدّل", "أضف", "اضف", "احذف",
-                                 "بدل", "صحح", "زود", "قلل", "كمان", "أيضا", "ايضا"};
-  const QString padded = QLatin1Char(' ') + text + QLatin1Char(' ');
-  for (const QString& w : words)
-    if (padded.contains(w)) return true;
-  return false;
-}
-
-bool isContextDependent(const QString& text) {
-  static const QStringList words{"yes",  "no",      "ok",       "okay",     "continue", "next",     "retry",
-                                 "do it", "save it", "use that", "that one", "the first", "the second"};
-  const QString t = text.trimmed();
-  return has("^\\d+(\\.\\d+)?\\s*[a-z/%]*$", t) || has("^\\w[\\w\\s]*:\\s*[\\d.]+", t) || words.contains(t);
-}
-
 bool isFileJob(const QString& text, int attachments, int keptFiles) {
   if (attachments >= 2) return true;
   if (attachments == 1) {
@@ -131,7 +113,10 @@ AutoPick AutoRouter::pick(int attachments, int keptFiles, std::optional<Thinking
   if (has(kCurrentFacts, text, RE::CaseInsensitiveOption)) return {ThinkingMode::deeper, AutoReason::currentFacts};
   if (!lastMode || *lastMode == ThinkingMode::fast || attachments > 0 || text.size() > 80)
     return {ThinkingMode::fast, AutoReason::simple};
-  if (has(kFollowUp, text) || isContextDependent(text) || asksForChange(text)) return {*lastMode, AutoReason::followUp};
+  // A short follow-up of a careful answer stays in its mode: the model router's own tests
+  // of a reply that leans on what came before, or that asks to change it.
+  if (has(kFollowUp, text) || ModelRouter::isContextDependent(text) || ModelRouter::asksForChange(text))
+    return {*lastMode, AutoReason::followUp};
   return {ThinkingMode::fast, AutoReason::simple};
 }
 

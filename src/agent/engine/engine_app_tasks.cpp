@@ -104,8 +104,9 @@ QCoro::Task<void> EngineAppTasks::drain(std::shared_ptr<EngineAppTasks::State> s
         for (const Json& n : *ns) noSource << (n.is_string() ? QString::fromStdString(n.get<std::string>()) : QString::fromStdString(n.dump()));
       try {
         Timers& timers = s->timers ? *s->timers : Timers::instance();
-        const QString reply = co_await withTimeLimit(s->run(call->first, call->second, fromFile, noSource), s->limit,
-                                                     [] { return std::make_exception_ptr(ToolTimedOut()); }, timers);
+        const std::function<std::exception_ptr()> late = [] { return std::make_exception_ptr(ToolTimedOut()); };
+        auto running = withTimeLimit(s->run(call->first, call->second, fromFile, noSource), s->limit, late, timers);
+        const QString reply = co_await running;
         results = EngineAppTasks::resultsOf(reply);
       } catch (const ToolTimedOut&) {
         results["error"] = "The screen did not finish this in time.";
@@ -115,7 +116,8 @@ QCoro::Task<void> EngineAppTasks::drain(std::shared_ptr<EngineAppTasks::State> s
       }
     }
     try {
-      if (!co_await s->post(job.runId, taskId, std::move(results)))
+      auto posting = s->post(job.runId, taskId, std::move(results));
+      if (!co_await posting)
         qDebug().noquote() << "Engine app task " + taskId + ": the result was not taken";
     } catch (...) {
       qDebug().noquote() << "Engine app task " + taskId + ": the result was not sent (" + currentErrorText() + ")";

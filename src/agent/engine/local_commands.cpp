@@ -1,32 +1,18 @@
 #include "agent/engine/local_commands.h"
 
+#include "agent/tools/navigate_tool.h"
 #include "core/export/office_tools.h"
 #include "core/utils/json.h"
 
 #include <QRegularExpression>
 
-namespace {
-
-QString normalised(const QString& text) {
-  static const QRegularExpression space(QStringLiteral("\\s+"));
-  return text.toLower().replace(space, QStringLiteral(" ")).trimmed();
-}
-
-}  // namespace
 
 std::optional<NavigationCommand> LocalCommands::navigationFor(const QString& text, int attachments) {
+  // The words are the navigation tool's own, so a bare request and the model's call agree.
   if (attachments > 0) return std::nullopt;
-  static const QRegularExpression verb(
-      QStringLiteral("\\b(go\\s+to|open|show|display|disply|navigate\\s+to|take\\s+me\\s+to|view)\\b"));
-  static const QRegularExpression tanks(QStringLiteral("\\b(mud\\s*tanks?|tank\\s*system)\\b"));
-  static const QRegularExpression sheets(
-      QStringLiteral("\\b(data\\s*sheets?|datasheets?|specs?|specifications?|tubular\\s*(?:data|specs?))\\b"));
-  const QString t = normalised(text);
-  if (!verb.match(t).hasMatch()) return std::nullopt;
-  if (tanks.match(t).hasMatch()) return NavigationCommand{QStringLiteral("mud_tanks"), QStringLiteral("I opened Mud Tanks.")};
-  if (sheets.match(t).hasMatch())
-    return NavigationCommand{QStringLiteral("datasheets"), QStringLiteral("I opened Data Sheets.")};
-  return std::nullopt;
+  const std::optional<LocalNavigationCommand> command = LocalNavigation::resolve(text);
+  if (!command) return std::nullopt;
+  return NavigationCommand{command->screenId, command->reply};
 }
 
 bool LocalCommands::navigationSucceeded(const QString& resultText) {

@@ -1,21 +1,11 @@
 #include "agent/service/agent_message.h"
 
+#include "agent/sessions/chat_history_store.h"
 #include "core/utils/iso_stamp.h"
 #include "core/utils/json.h"
 #include "core/utils/uuid.h"
 
 namespace {
-
-constexpr int kStoredContent = 4000;
-
-QString confidenceStored(AnswerConfidence c) {
-  switch (c) {
-    case AnswerConfidence::sourced: return QStringLiteral("sourced");
-    case AnswerConfidence::established: return QStringLiteral("established");
-    case AnswerConfidence::includesEstimates: return QStringLiteral("includes_estimates");
-  }
-  return {};
-}
 
 std::optional<AnswerConfidence> confidenceRead(const QString& t) {
   if (t == QStringLiteral("sourced")) return AnswerConfidence::sourced;
@@ -60,6 +50,31 @@ AgentMessage AgentMessage::tool(QString name, QString text) {
   return m;
 }
 
+AgentMessage AgentMessage::make(MessageRole r, QString text, std::optional<QString> name) {
+  AgentMessage m(r, std::move(text));
+  m.toolName = std::move(name);
+  return m;
+}
+
+bool AgentMessage::operator==(const AgentMessage& o) const {
+  auto sameFiles = [](const QList<AttachedFile>& a, const QList<AttachedFile>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+      if (a[i].id != b[i].id || a[i].name != b[i].name || a[i].mimeType != b[i].mimeType || a[i].base64 != b[i].base64 ||
+          a[i].extractedText != b[i].extractedText)
+        return false;
+    return true;
+  };
+  const bool sameTrace = trace == o.trace || (trace && o.trace && *trace == *o.trace);
+  return id == o.id && role == o.role && content == o.content && imageBase64List == o.imageBase64List &&
+         sameFiles(fileAttachments, o.fileAttachments) && exportableFiles == o.exportableFiles && toolName == o.toolName &&
+         isStreaming == o.isStreaming && timestamp == o.timestamp && questionChoices == o.questionChoices &&
+         questionAnswer == o.questionAnswer && historyIndex == o.historyIndex && sources == o.sources &&
+         confidence == o.confidence && fromMemory == o.fromMemory && memoryId == o.memoryId && memoryKey == o.memoryKey &&
+         rating == o.rating && isTurnAnswer == o.isTurnAnswer && reported == o.reported && answerMode == o.answerMode &&
+         modeNote == o.modeNote && suggestedMode == o.suggestedMode && engineMessageId == o.engineMessageId && sameTrace;
+}
+
 bool AgentMessage::canRate() const {
   if (memoryId || memoryKey) return true;
   return role == MessageRole::assistant && isTurnAnswer && !content.trimmed().isEmpty();
@@ -67,30 +82,10 @@ bool AgentMessage::canRate() const {
 
 bool AgentMessage::showsModeBadge() const { return answerMode.has_value() && modeNote != QStringLiteral("auto"); }
 
-Json AgentMessage::toStored() const {
-  Json j = Json::object();
-  j["role"] = json::toStd(messageRoleName(role));
-  j["content"] = json::toStd(content.left(kStoredContent));
-  j["timestamp"] = json::toStd(IsoStamp{timestamp, 0}.toIso());
-  if (toolName) j["toolName"] = json::toStd(*toolName);
-  if (!questionChoices.isEmpty()) {
-    Json c = Json::array();
-    for (const QString& q : questionChoices) c.push_back(json::toStd(q));
-    j["questionChoices"] = std::move(c);
-  }
-  if (questionAnswer) j["questionAnswer"] = json::toStd(*questionAnswer);
-  if (!sources.isEmpty()) {
-    Json s = Json::array();
-    for (const AnswerSource& src : sources) s.push_back(Json{{"title", json::toStd(src.title)}, {"url", json::toStd(src.url)}});
-    j["sources"] = std::move(s);
-  }
-  if (confidence) j["confidence"] = json::toStd(confidenceStored(*confidence));
-  if (answerMode) j["answerMode"] = json::toStd(*answerMode);
-  if (modeNote) j["modeNote"] = json::toStd(*modeNote);
-  return j;
-}
+Json AgentMessage::toStored() const { return ChatHistoryStore::encodeMessage(*this); }
 
 AgentMessage AgentMessage::fromStored(const Json& j) {
+  if (auto read = ChatHistoryStore::decodeMessage(j)) return std::move(*read);
   AgentMessage m;
   const QString role = json::textOr(j, "role");
   m.role = role == QStringLiteral("user") ? MessageRole::user

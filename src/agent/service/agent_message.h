@@ -57,15 +57,20 @@ struct AgentMessage {
   AgentMessage();
   AgentMessage(MessageRole role, QString content);
   static AgentMessage tool(QString toolName, QString content);
+  // A new message with a fresh id, stamped now.
+  static AgentMessage make(MessageRole role, QString content, std::optional<QString> toolName = std::nullopt);
+  // Every member alike (attachments by their fields, the trace by its value).
+  bool operator==(const AgentMessage& other) const;
 
   // A remembered answer, or a finished non-blank turn answer of the assistant.
   bool canRate() const;
   bool showsModeBadge() const;
 
-  // The chat history store's form: content cut to 4000 characters, optional members only
-  // when present.
+  // The chat history store's form (ChatHistoryStore::encodeMessage): content cut to 4000
+  // characters, optional members only when present.
   Json toStored() const;
-  // Lenient: an unknown role reads as assistant, a missing content as "", a bad timestamp
-  // as now.
+  // The store's reader; a message it skips (a member of the wrong kind) is still read
+  // leniently here: an unknown role reads as assistant, a missing content as "", a bad
+  // timestamp as now.
   static AgentMessage fromStored(const Json& j);
 };

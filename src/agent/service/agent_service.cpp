@@ -203,9 +203,7 @@ void AgentService::setLoading(bool on) {
   // user may want to change it first).
   if (ended && !s_->queuedMessages.isEmpty() && !s_->stoppedByUser)
     QMetaObject::invokeMethod(this, [self = QPointer<AgentService>(this)] {
-      if (!self || self->s_->isLoading || self->s_->queuedMessages.isEmpty()) return;
-      QueuedMessage next = self->s_->queuedMessages.takeFirst();
-      startDetached(self->sendMessage(next.text, next.files), QStringLiteral("Vessio"));
+      if (self) startDetached(self->sendQueuedNow(), QStringLiteral("Vessio"));  // all of them, as one
     }, Qt::QueuedConnection);
 }
 
@@ -222,6 +220,7 @@ void AgentService::onAccountChanged(const std::optional<QString>& userId) {
   s_->turnToken = std::make_shared<TurnToken>();
   setLoading(false);
   s_->queuedMessages.clear();
+  clearPendingTurn();
 
   s_->accountId = userId;
   VessioHabits::useAccount(userId);

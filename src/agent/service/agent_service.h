@@ -24,6 +24,10 @@
 
 class AgentToolSet;
 class ChatFileVault;
+class Connectivity;
+class TurnToken;
+struct ChatSession;
+class ChatSessionBook;
 struct TubularRow;
 class WorkFileStore;
 struct CloudUser;
@@ -145,6 +149,68 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
 
   struct State;
   State& state();  // the turn machinery's view of the service
+
+  // ==== Engine modes, local commands, turn controls and chat sessions ====================
+  // (agent_service_engine.cpp, agent_service_control.cpp, agent_service_sessions.cpp)
+
+  // A message typed during a turn; sent when the turn ends (several queued go as one).
+  void queueMessage(QString text, QList<AttachedFile> files);
+  QCoro::Task<void> sendQueuedNow();
+  void removeQueued(int index);
+  // Cuts the chat back so that the message and everything after it are gone (not while a
+  // turn runs); `undoFrom` stops a running turn first.
+  void truncateAt(const QString& messageId);
+  void undoFrom(const QString& messageId);
+  // Sends a user message again with a new text (its files, then `extraFiles`).
+  QCoro::Task<void> resendEdited(QString messageId, QString text, QList<AttachedFile> extraFiles = {});
+  // Asks again for an answer, in the answer's own mode.
+  QCoro::Task<void> regenerate(QString answerId);
+  // A turn that failed for lack of a connection waits to be sent again by itself.
+  bool turnPending() const;
+  int resendAttempts() const;
+  // A screen's signal that the user undid what the assistant built.
+  void onUndoneByHand(const QString& reason);
+  // The engine is asked to wake (the panel opened, files were added).
+  void wakeEngine();
+  // The device's connection state the automatic resend listens to (none: no listening).
+  void setConnectivity(Connectivity* connectivity);
+
+  // Chat sessions of the signed-in account (none for a guest).
+  const QList<ChatSession>& sessions() const;
+  QCoro::Task<void> loadSessions();
+  QCoro::Task<void> saveConversationHistory();
+  QCoro::Task<void> openSession(QString id);
+  QCoro::Task<void> deleteSession(QString id);
+  void startNewChat();
+  // Ratings and reports of answers.
+  QCoro::Task<void> rateMessage(QString messageId, int rating);
+  QCoro::Task<void> reportMessage(QString messageId, QString note);
+
+ private:
+  struct EngineState;
+  std::shared_ptr<EngineState> e_;  // made on first use (agent_service_engine.cpp)
+  EngineState& engineState();
+  // The turn's mode, before anything of the turn is set up.
+  void pickTurnMode(const QString& text, const QList<AttachedFile>& files);
+  // The routes that answer without the gateway tool turn: the engine in its modes, local
+  // commands, direct conversions. True when the turn was answered (and ended) there.
+  QCoro::Task<bool> takeModeRoute(QString text, QList<AttachedFile> files, std::shared_ptr<TurnToken> token);
+  QCoro::Task<void> runEngineTurn(AgentMessage message, QList<AttachedFile> attachments, std::shared_ptr<TurnToken> token);
+  QCoro::Task<void> runEngineAppTask(Json event);
+  void showEngineError(const std::optional<QString>& code, bool retryable);
+  bool handleEngineChoice(const QString& messageId, const QString& choice);
+  void handleRecoveryChoice(const QString& choice);
+  void suggestBetterMode(const QString& request, int attachments);
+  void applyModeSuggestion(const QString& messageId, const QString& choice);
+  QCoro::Task<void> finishLocalCommand(QString reply);
+  // The pending turn: false when the attempts ran out (the no-connection text is shown).
+  bool queueAutoResend();
+  QCoro::Task<void> resumePendingTurn();
+  void clearPendingTurn();
+  void deleteEngineChat(const QString& accountId, const QString& sessionId);
+  // The signed-in account's sessions; none for a guest.
+  ChatSessionBook* sessionBook();
+  // ==== end of the engine block ==========================================================
 
  private:
   void applySettings();

@@ -17,7 +17,6 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
 #include "l10n/assistant_answers_texts.h"
-#include "l10n/assistant_chat_texts.h"
 
 #include <QDebug>
 
@@ -42,6 +41,10 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   }
   // A short "no" judges the turn before this one.
   turn_cases::noticeDissatisfied(*s_, text);
+  // The mode of this message (before the turn's limits, which follow the mode), and a new
+  // message ends any pending resend.
+  pickTurnMode(text, fileAttachments);
+  clearPendingTurn();
   // A new turn: its own token, limits, trace and marks.
   const auto token = std::make_shared<TurnToken>();
   s_->turnToken = token;
@@ -180,8 +183,12 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   if (!signedIn) model = ModelRouter::claudeModel;
   qDebug().noquote() << "MODEL ROUTER -> Selected model: " + model + " for message: \"" + text + "\"";
   s_->turnModel = model;
+  bool resendLater = false;
   try {
     bool answered = false;
+    // The engine modes, local commands and plain conversions answer here and end the turn.
+    auto routing = takeModeRoute(text, fileAttachments, token);
+    if (co_await routing) co_return;
     if (model == ModelRouter::lightModel && !s_->turnScreen) {
       auto knowing = answerKnowledgeQuestion(text);
       answered = co_await knowing;
@@ -200,12 +207,15 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
     failure = e.message();
   } catch (const TurnFailed&) {
     failure = assistantAnswersTexts(answers).vessioNoConnection();
+    resendLater = true;
   } catch (const std::exception& e) {
     qDebug().noquote() << "Vessio turn failed:" << e.what();
     failure = assistantAnswersTexts(answers).vessioFailed();
   }
   // A turn that was stopped, or ended for another account, leaves the chat as it is now.
   if (token != s_->turnToken || token->stopped()) co_return;
+  // Without a connection the turn waits and is sent again by itself.
+  if (resendLater && queueAutoResend()) failure.reset();
   if (failure) s_->messages.append(AgentMessage(MessageRole::assistant, *failure));
   else turn_cases::learnOwnCase(*s_);
   finishTurn();
@@ -302,41 +312,7 @@ void AgentService::sendMessage(const QString& text) {
   startDetached(sendMessage(text, {}), QStringLiteral("Vessio"));
 }
 
-void AgentService::stopGenerating(std::optional<QString> note) {
-  s_->stoppedByUser = true;
-  s_->turnToken->stop();
-  const QString stopped = assistantChatTexts(AppStrings::current()).assistantStopped();
-  const auto questions = std::exchange(s_->pendingQuestions, {});
-  for (auto it = questions.begin(); it != questions.end(); ++it) {
-    for (AgentMessage& m : s_->messages)
-      if (m.id == it.key() && !m.questionAnswer) m.questionAnswer = stopped;
-    it.value()(std::nullopt);
-  }
-  for (AgentMessage& m : s_->messages) m.isStreaming = false;
-  if (s_->isLoading) s_->messages.append(AgentMessage::tool(QStringLiteral("stopped"), note.value_or(stopped)));
-  setLoading(false);
-  notifyChanged();
-}
-
-void AgentService::answerQuestion(const QString& messageId, const QString& choice) {
-  bool found = false;
-  for (AgentMessage& m : s_->messages)
-    if (m.id == messageId) {
-      if (m.questionAnswer) return;  // answered or closed already
-      m.questionAnswer = choice;
-      found = true;
-    }
-  if (!found) return;
-  if (auto answer = s_->pendingQuestions.take(messageId)) {
-    answer(choice);
-    notifyChanged();
-    return;
-  }
-  notifyChanged();
-  // A choice no turn waits for (the "Continue" of a turn that ran long) is the user's
-  // next message.
-  startDetached(sendMessage(choice, {}), QStringLiteral("Vessio"));
-}
+// Stopping, question answers, the queue and the pending turn: agent_service_control.cpp.
 
 void AgentService::dropOwnCase() { turn_cases::dropOwnCase(*s_); }
 

@@ -80,25 +80,6 @@ QString folderNameFor(const QString& uid) {
 
 }  // namespace
 
-QString roleName(SessionRole role) {
-  switch (role) {
-    case SessionRole::user: return QStringLiteral("user");
-    case SessionRole::assistant: return QStringLiteral("assistant");
-    case SessionRole::tool: return QStringLiteral("tool");
-  }
-  return {};
-}
-
-SessionMessage SessionMessage::make(SessionRole role, QString content, std::optional<QString> toolName) {
-  SessionMessage m;
-  m.id = uuid::v4();
-  m.role = role;
-  m.content = std::move(content);
-  m.timestamp = QDateTime::currentDateTime();
-  m.toolName = std::move(toolName);
-  return m;
-}
-
 Json ChatSession::toJson() const {
   Json j = Json::object();
   j["id"] = id.toStdString();
@@ -224,8 +205,7 @@ std::optional<SessionMessage> decodeObject(const QJsonObject& j) {
     }
     return v.toString();
   };
-  SessionMessage m;
-  m.id = uuid::v4();
+  SessionMessage m;  // a fresh id of its own
   const QString r = j.value(QLatin1StringView("role")).toString();
   m.role = r == QLatin1String("user") ? SessionRole::user : r == QLatin1String("tool") ? SessionRole::tool : SessionRole::assistant;
   m.content = optText(QLatin1StringView("content")).value_or(QString());

@@ -13,7 +13,7 @@ QList<SessionMessage> toKeep(const QList<SessionMessage>& messages) {
   QList<SessionMessage> out;
   out.reserve(messages.size());
   for (const SessionMessage& m : messages)
-    if (m.role != SessionRole::tool || !m.files.isEmpty()) out << m;
+    if (m.role != SessionRole::tool || !m.exportableFiles.isEmpty()) out << m;
   return out;
 }
 

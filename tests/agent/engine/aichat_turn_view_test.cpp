@@ -115,9 +115,9 @@ TEST_F(TurnView, OneCardPerFileReplacedInPlaceByALaterVersion) {
   const auto cards = withTool("export_data");
   ASSERT_EQ(cards.size(), 1);
   EXPECT_EQ(cards[0].content, "report (v2).pdf");
-  ASSERT_EQ(cards[0].files.size(), 1);
-  EXPECT_EQ(QByteArray::fromBase64(cards[0].files[0].base64.toLatin1()), "%PDF v2");
-  EXPECT_EQ(cards[0].files[0].mimeType, "application/pdf");
+  ASSERT_EQ(cards[0].exportableFiles.size(), 1);
+  EXPECT_EQ(QByteArray::fromBase64(cards[0].exportableFiles[0].base64.toLatin1()), "%PDF v2");
+  EXPECT_EQ(cards[0].exportableFiles[0].mimeType, "application/pdf");
   EXPECT_EQ(view->filesDelivered(), 1);
   EXPECT_EQ(fetched.size(), 2);
   // The card stayed where the first version stood, before the answer.

@@ -237,7 +237,9 @@ TEST(AgentMessageRecord, StoredFormRoundTripsAndReadsLeniently) {
   m.answerMode = QStringLiteral("fast");
   const Json j = m.toStored();
   EXPECT_EQ(j.at("content").get<std::string>().size(), 4000u);
-  EXPECT_EQ(j.at("confidence"), "includes_estimates");
+  // One stored form with the chat history store: the files it writes say "includesEstimates";
+  // the older "includes_estimates" still reads (below, and in the store's own tests).
+  EXPECT_EQ(j.at("confidence"), "includesEstimates");
   EXPECT_FALSE(j.contains("questionAnswer"));
   EXPECT_FALSE(j.contains("modeNote"));
   const AgentMessage back = AgentMessage::fromStored(j);
@@ -248,7 +250,7 @@ TEST(AgentMessageRecord, StoredFormRoundTripsAndReadsLeniently) {
   EXPECT_EQ(back.confidence, AnswerConfidence::includesEstimates);
 
   const AgentMessage odd = AgentMessage::fromStored(
-      Json{{"role", "system"}, {"timestamp", "yesterday"}, {"confidence", "includesEstimates"}});
+      Json{{"role", "system"}, {"timestamp", "yesterday"}, {"confidence", "includes_estimates"}});
   EXPECT_EQ(odd.role, MessageRole::assistant);
   EXPECT_EQ(odd.content, QString());
   EXPECT_TRUE(odd.timestamp.isValid());

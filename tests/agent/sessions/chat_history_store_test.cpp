@@ -60,7 +60,7 @@ TEST_F(HistoryStore, AChatReadsBackWithWhatIsStoredAndWithoutTheLiveFields) {
   a.modeNote = "ran deeper";
   a.isStreaming = true;
   a.engineMessageId = "e1";
-  a.files = {{"x.pdf", "application/pdf", "AAAA"}};
+  a.exportableFiles = {{"x.pdf", "application/pdf", "AAAA"}};
   save(session("s1"), {msg(SessionRole::user, "kill mud?"), a}, {session("s1")});
 
   const auto back = loop::run(store->loadMessages("s1"));
@@ -73,7 +73,7 @@ TEST_F(HistoryStore, AChatReadsBackWithWhatIsStoredAndWithoutTheLiveFields) {
   SessionMessage expected = a;
   expected.isStreaming = false;
   expected.engineMessageId.reset();
-  expected.files.clear();
+  expected.exportableFiles.clear();
   EXPECT_EQ(b, expected);
   EXPECT_EQ((*back)[0].role, SessionRole::user);
 }

@@ -47,7 +47,7 @@ constexpr qint64 MiB = 1024 * 1024;
 TEST(SessionRules, WhatIsStoredAndHowTheChatIsListed) {
   SessionMessage tool = msg(SessionRole::tool, "Working…");
   SessionMessage card = msg(SessionRole::tool, "report.pdf");
-  card.files = {{"report.pdf", "application/pdf", "AA"}};
+  card.exportableFiles = {{"report.pdf", "application/pdf", "AA"}};
   const QString question = QString(120, 'q');
   const QList<SessionMessage> chat{msg(SessionRole::assistant, "Hello", 1), msg(SessionRole::user, question, 2), tool, card,
                                 msg(SessionRole::assistant, "", 3)};

@@ -1,0 +1,578 @@
+// The assistant's careful modes on the AI chat engine, the mode choice of each message,
+// and the requests answered without a model (opening a screen, a plain file conversion).
+
+#include "agent/service/agent_service.h"
+
+#include "agent/answers/direct_conversion.h"
+#include "agent/engine/aichat_turn_view.h"
+#include "agent/engine/auto_router.h"
+#include "agent/engine/engine_screens.h"
+#include "agent/engine/local_commands.h"
+#include "agent/checks/facts_ledger.h"
+#include "agent/files/readings.h"
+#include "agent/memory/vessio_habits.h"
+#include "agent/service/agent_service_engine_state.h"
+#include "agent/service/agent_service_state.h"
+#include "agent/service/gateway_turn.h"
+#include "agent/service/tool_declarations.h"
+#include "agent/tool_set.h"
+#include "core/ai/aichat_link.h"
+#include "core/diagnostics/app_stats.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporter.h"
+#include "core/export/delivery_gate.h"
+#include "core/l10n/app_strings.h"
+#include "core/runtime/time_limit.h"
+#include "core/utils/json.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/assistant_panel_texts.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+
+namespace {
+
+void count(const QString& name, long long amount = 1) { AppStats::instance().count(name, amount); }
+
+bool isWorkbook(const AttachedFile& f) {
+  const QString lower = f.name.toLower();
+  return lower.endsWith(QStringLiteral(".xlsx")) || lower.endsWith(QStringLiteral(".xlsm")) ||
+         lower.endsWith(QStringLiteral(".xls")) || f.mimeType.contains(QStringLiteral("spreadsheet"));
+}
+
+// The engine's link of a chat is kept per account; without one, under this name.
+QString linkOwner(const std::optional<QString>& account) { return account.value_or(QStringLiteral("signed-out")); }
+
+}  // namespace
+
+AgentService::EngineState& AgentService::engineState() {
+  if (!e_) e_ = std::make_shared<EngineState>();
+  EngineState& e = *e_;
+  if (!e.engine) e.engine = std::make_unique<AiChatEngine>();
+  if (!e.earlyUploads) {
+    AiChatEngine* engine = e.engine.get();
+    const QPointer<AgentService> self(this);
+    e.earlyUploads = std::make_unique<EngineEarlyUploads>(
+        [engine](EngineUpload up, std::shared_ptr<HttpClient> client, std::function<void(qint64, qint64)> progress) {
+          return engine->uploadFile(std::move(up.bytes), std::move(client), std::move(up.mimeType), std::move(up.name),
+                                    std::move(progress));
+        },
+        [engine] { return engine->newClient(); },
+        // Whether the open chat's engine copy already holds a file of that key.
+        [self](QString key) -> QCoro::Task<std::optional<QString>> {
+          if (!self) co_return std::nullopt;
+          const QString owner = linkOwner(self->s_->accountId), chat = self->s_->sessionId;
+          auto loading = AiChatLink::load(owner, chat);
+          const std::optional<AiChatLink> link = co_await loading;
+          if (!link || !link->files.contains(key)) co_return std::nullopt;
+          co_return link->files.value(key);
+        },
+        [engine](QString id) -> QCoro::Task<void> {
+          auto deleting = engine->deleteFile(std::move(id));
+          co_await deleting;
+        },
+        [](const QString& name, int amount) { count(name, amount); });
+  }
+  return e;
+}
+
+void AgentService::setConnectivity(Connectivity* connectivity) {
+  EngineState& e = engineState();
+  e.connectivity = connectivity;
+  e.resend.reset();  // made again, listening to this one, at the next failure
+}
+
+void AgentService::wakeEngine() { startDetached(engineState().engine->wake(), QStringLiteral("Vessio engine")); }
+
+// --- The mode of a message --------------------------------------------------------------
+
+void AgentService::pickTurnMode(const QString& text, const QList<AttachedFile>& files) {
+  EngineState& e = engineState();
+  const std::optional<ThinkingMode> redo = std::exchange(s_->redoMode, std::nullopt);
+  s_->turnModeNote.reset();
+  s_->labelAnswers = false;
+  const bool automatic = thinkingMode() == ThinkingMode::automatic;
+  const int kept = int(s_->workFiles->files().size());
+  if (redo) {
+    s_->turnMode = *redo;
+    s_->modeReason = QStringLiteral("redo");
+    s_->labelAnswers = true;
+    if (automatic) s_->turnModeNote = QStringLiteral("auto");
+  } else if (automatic) {
+    std::optional<ThinkingMode> last;
+    for (qsizetype i = s_->messages.size() - 1; i >= 0 && !last; --i)
+      if (s_->messages[i].role == MessageRole::assistant && s_->messages[i].answerMode)
+        last = thinkingmode::parse(*s_->messages[i].answerMode);
+    const bool local = files.isEmpty() && LocalCommands::navigationFor(text, 0).has_value();
+    const AutoPick pick = AutoRouter::pick(int(files.size()), kept, last, text, s_->lastScreen.has_value(), local);
+    s_->turnMode = pick.mode;
+    s_->modeReason = autoReasonName(pick.reason);
+    s_->turnModeNote = QStringLiteral("auto");
+    s_->labelAnswers = true;
+    count(QStringLiteral("vz_auto_pick_") + thinkingmode::name(pick.mode));
+    count(QStringLiteral("vz_auto_reason_") + s_->modeReason);
+  } else {
+    const bool workbook = std::any_of(files.begin(), files.end(), isWorkbook);
+    s_->modeReason = QStringLiteral("chosen");
+    s_->turnMode = AutoRouter::chosenMode(int(files.size()), thinkingMode(), workbook, kept, text, s_->lastScreen.has_value());
+  }
+  // The careful modes run on the engine; a build without the engine's address answers
+  // them on the gateway as fast turns.
+  if (thinkingmode::engineMode(s_->turnMode) && AiChatEndpoints::baseUrl().isEmpty()) s_->turnMode = ThinkingMode::fast;
+  // Files drafted for the engine wait there only while the turn goes to it.
+  if (!thinkingmode::engineMode(s_->turnMode))
+    for (const AttachedFile& f : files) e.earlyUploads->remove(f);
+}
+
+void AgentService::suggestBetterMode(const QString& request, int attachments) {
+  const std::optional<ModeSuggestion> advice =
+      ModeAdvisor::suggest(attachments, thinkingMode(), int(s_->workFiles->files().size()), request);
+  if (!advice) return;
+  const QString reason = advice->reason == ModeAdviceReason::fileJob        ? QStringLiteral("fileJob")
+                         : advice->reason == ModeAdviceReason::wellControl ? QStringLiteral("wellControl")
+                                                                           : QStringLiteral("simpleQuestion");
+  if (s_->suggestedReasons.contains(reason)) return;
+  s_->suggestedReasons.insert(reason);
+  count(QStringLiteral("vz_mode_suggest_") + thinkingmode::name(advice->mode));
+  const AppLocalizations& l = AppStrings::current();
+  AgentMessage m(MessageRole::assistant, advice->reason == ModeAdviceReason::fileJob
+                                             ? assistantPanelTexts(l).vessioSuggestFileJob()
+                                         : advice->reason == ModeAdviceReason::wellControl
+                                             ? assistantPanelTexts(l).vessioSuggestWellControl()
+                                             : assistantPanelTexts(l).vessioSuggestSimple());
+  m.questionChoices = {assistantPanelTexts(l).vessioSuggestSwitchTo() + u' ' + thinkingmode::label(advice->mode, l),
+                       assistantPanelTexts(l).vessioSuggestKeep()};
+  m.suggestedMode = thinkingmode::name(advice->mode);
+  s_->messages.append(m);
+  notifyChanged();
+}
+
+void AgentService::applyModeSuggestion(const QString& messageId, const QString& choice) {
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < s_->messages.size(); ++i)
+    if (s_->messages[i].id == messageId) at = i;
+  if (at < 0 || s_->messages[at].questionChoices.isEmpty() || choice != s_->messages[at].questionChoices.first()) return;
+  const ThinkingMode mode = thinkingmode::parse(s_->messages[at].suggestedMode.value_or(QString()));
+  count(QStringLiteral("vz_mode_suggest_taken_") + thinkingmode::name(mode));
+  std::optional<AgentMessage> user;
+  for (qsizetype i = at - 1; i >= 0 && !user; --i)
+    if (s_->messages[i].role == MessageRole::user) user = s_->messages[i];
+  if (s_->isLoading) stopGenerating();
+  startDetached(setThinkingMode(mode), QStringLiteral("Vessio"));
+  if (user) startDetached(sendMessage(user->content, user->fileAttachments), QStringLiteral("Vessio"));
+}
+
+// --- Routes without the gateway tool turn -------------------------------------------------
+
+QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> files, std::shared_ptr<TurnToken> token) {
+  if (thinkingmode::engineMode(s_->turnMode)) {
+    const AgentMessage user = s_->messages.isEmpty() ? AgentMessage(MessageRole::user, text) : s_->messages.last();
+    auto running = runEngineTurn(user, files, token);
+    co_await running;
+    co_return true;
+  }
+  suggestBetterMode(text, int(files.size()));
+  if (files.isEmpty()) {
+    // Opening a screen is done by the app's own navigation tool; a service without one
+    // (no screens to open) leaves the request to the model.
+    const bool navigates = std::any_of(s_->toolSets.begin(), s_->toolSets.end(),
+                                       [](const auto& set) { return set->handles(QStringLiteral("navigate_app")); });
+    const std::optional<NavigationCommand> command = navigates ? LocalCommands::navigationFor(text, 0) : std::nullopt;
+    if (command) {
+      count(QStringLiteral("vz_local_command"));
+      GatewayTurn turn(*this, *s_);
+      const std::function<QCoro::Task<QString>(Json)> navigate = [&turn](Json input) {
+        return turn.executeToolDirect(QStringLiteral("navigate_app"), std::move(input));
+      };
+      auto navigating = LocalCommands::completeNavigation(*command, navigate);
+      const QString reply = co_await navigating;
+      auto finishing = finishLocalCommand(reply);
+      co_await finishing;
+      co_return true;
+    }
+    co_return false;
+  }
+  const std::optional<QString> format = DirectConversion::formatFor(text);
+  if (!format) co_return false;
+  QStringList names;
+  for (const AttachedFile& f : files)
+    if (!QByteArray::fromBase64(f.base64.toLatin1()).isEmpty()) names << f.name;
+  if (names.isEmpty()) co_return false;
+  VessioHabits::recordTool(QStringLiteral("convert_file"));
+  AgentMessage step = AgentMessage::tool(QStringLiteral("convert_file"),
+                                         GatewayTurn::toolStatusLabel(QStringLiteral("convert_file"), Json::object()));
+  step.isStreaming = true;
+  const QString stepId = step.id;
+  s_->messages.append(step);
+  s_->taskStep = QStringLiteral("convert_file");
+  notifyChanged();
+  auto hideStep = [this, stepId] {
+    s_->messages.removeIf([&](const AgentMessage& m) { return m.id == stepId; });
+    s_->taskStep.reset();
+    notifyChanged();
+  };
+  GatewayTurn turn(*this, *s_);
+  ConversionOutcome outcome;
+  const std::function<bool()> stoppedCheck = [token] { return token->stopped(); };
+  try {
+    const LocalCommands::Convert run = [&turn](Json input) -> QCoro::Task<std::optional<Json>> {
+      auto converting = turn.executeToolDirect(QStringLiteral("convert_file"), std::move(input));
+      const QString result = co_await converting;
+      const std::optional<Json> j = json::parse(result.toStdString());
+      co_return j ? *j : Json{{"error", json::toStd(result)}};
+    };
+    auto converting = LocalCommands::convert(text, *format, names, run, stoppedCheck);
+    outcome = co_await converting;
+  } catch (...) {
+    hideStep();
+    throw;
+  }
+  hideStep();
+  if (outcome.stopped || token->stopped()) co_return true;
+  if (!outcome.handled) co_return false;
+  for (const Json& exported : outcome.exports) turn.absorbExport(json::toQ(exported.dump()));
+  count(QStringLiteral("vz_direct_conversion"));
+  s_->messages.append(AgentMessage(MessageRole::assistant, outcome.reply));
+  s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(outcome.historyText)}});
+  s_->taskState = TaskProgressState::idle;
+  setLoading(false);
+  notifyChanged();
+  startDetached(saveConversationHistory(), QStringLiteral("Vessio"));
+  co_return true;
+}
+
+QCoro::Task<void> AgentService::finishLocalCommand(QString reply) {
+  s_->messages.append(AgentMessage(MessageRole::assistant, reply));
+  s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(reply)}});
+  setLoading(false);
+  notifyChanged();
+  try {
+    const std::function<std::exception_ptr()> late = [] {
+      return std::make_exception_ptr(std::runtime_error("the chat was not saved in time"));
+    };
+    auto saving = withTimeLimit(saveConversationHistory(), std::chrono::seconds(5), late);
+    co_await saving;
+  } catch (...) {
+  }
+}
+
+// --- The engine turn ----------------------------------------------------------------------
+
+QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<AttachedFile> attachments,
+                                              std::shared_ptr<TurnToken> token) {
+  EngineState& e = engineState();
+  const std::shared_ptr<EngineState> keep = e_;  // the state outlives a service reset mid-turn
+  AiChatEngine& engine = *e.engine;
+  const ThinkingMode mode = s_->turnMode;
+  const QString engineMode = thinkingmode::engineMode(mode).value_or(QStringLiteral("deep"));
+  s_->turnModel = QStringLiteral("AI chat engine: ") + thinkingmode::name(mode);
+  const std::optional<QString> regenerateId = std::exchange(e.regenerateMessageId, std::nullopt);
+  count(QStringLiteral("vz_engine_") + engineMode);
+  const AppLocalizations& l = AppStrings::current();
+
+  // App tasks of this run, one at a time, each answered.
+  e.appTasks = std::make_unique<EngineAppTasks>(
+      [this](QString tool, Json input, bool fromFile, QStringList) -> QCoro::Task<QString> {
+        // A screen tool outside the service hears that the engine asked; the rest goes
+        // through the dispatch like the model's own calls.
+        const auto sets = s_->toolSets;
+        for (const auto& set : sets)
+          if (set->handles(tool)) {
+            const AgentToolCall call{QString(), s_->turnRequest, true};
+            auto running = set->run(tool, std::move(input), call);
+            co_return co_await running;
+          }
+        GatewayTurn turn(*this, *s_);
+        Q_UNUSED(fromFile);
+        auto running = turn.executeToolDirect(tool, std::move(input));
+        co_return co_await running;
+      },
+      [&engine](QString runId, QString taskId, Json results) { return engine.appResult(runId, taskId, results); });
+  e.appTasks->onScreen = [](const QString& screen) { count(QStringLiteral("vz_engine_screen_") + screen); };
+
+  AiChatTurnSetup setup;
+  setup.turnName = thinkingmode::name(mode);
+  setup.modeNote = s_->turnModeNote;
+  setup.damaged = [&l](const QString& name) { return assistantAnswersTexts(l).vessioFileDamaged(name); };
+  setup.download = [&engine](QUrl url) { return engine.download(std::move(url)); };
+  setup.problemWith = [this](const QString& name, const QByteArray& bytes) -> std::optional<QString> {
+    if (s_->deliveryCheck) return s_->deliveryCheck(name, bytes);
+    return DeliveryGate::problemWith(name, bytes);
+  };
+  setup.decideLabel = assistantAnswersTexts(l).vessioJustDecide();
+  setup.deliver = [this](const QString& name, const QString& mime, const QByteArray& bytes) {
+    WorkFile file;
+    file.fileName = name;
+    file.mimeType = mime;
+    file.bytes = bytes;
+    s_->workFiles->add(std::move(file));
+    return name;
+  };
+  setup.notify = [this] { notifyChanged(); };
+  setup.appTask = [this](const Json& event) {
+    EngineState& st = engineState();
+    if (st.engineRunId && st.appTasks) st.appTasks->take(*st.engineRunId, event);
+  };
+  setup.count = [](const QString& name) { count(name); };
+  AiChatTurnView view(s_->messages, setup);
+  view.showStep(QStringLiteral("understanding"));
+  notifyChanged();
+
+  // The message's files as the engine takes them.
+  QList<AttachedFile> uploads;
+  for (const AttachedFile& f : attachments) {
+    const std::optional<EngineUpload> up = engineUploadOf(f);
+    if (!up) continue;
+    uploads << f;
+    WorkFile file;
+    file.fileName = up->name;
+    file.mimeType = up->mimeType;
+    file.bytes = up->bytes;
+    s_->workFiles->add(std::move(file));
+  }
+
+  const QString owner = linkOwner(s_->accountId), chat = s_->sessionId;
+  auto loadingLink = AiChatLink::load(owner, chat);
+  std::optional<AiChatLink> link = co_await loadingLink;
+  std::optional<std::exception_ptr> failure;
+  bool stopped = false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (token->stopped()) {
+      stopped = true;
+      break;
+    }
+    QStringList sentIds;
+    try {
+      if (!link) {
+        auto making = engine.createChat(engineMode);
+        QString made = co_await making;
+        link = AiChatLink();
+        link->chatId = std::move(made);
+      }
+      // What the engine's copy of the chat misses: the messages before this one since it
+      // was last synced.
+      QList<AgentMessage> before;
+      for (const AgentMessage& m : s_->messages) {
+        if (m.id == message.id) break;
+        before << m;
+      }
+      QList<AiChatTurn::Said> said;
+      for (const AgentMessage& m : engine_turn::unsynced(before, link->syncedTo))
+        if (m.role != MessageRole::tool) said << AiChatTurn::Said{m.role == MessageRole::user, m.content};
+      const Json history = AiChatTurn::history(said);
+      auto files = std::make_shared<QMap<QString, QString>>(link->files);
+      if (!uploads.isEmpty()) {
+        QElapsedTimer waited;
+        waited.start();
+        auto handing = e.earlyUploads->idsFor(uploads, files);
+        sentIds = co_await handing;
+        AppStats::instance().count(QStringLiteral("vz_engine_upload_wait_ms"), waited.elapsed());
+      }
+      link->files = *files;
+      auto saving = AiChatLink::save(*link, owner, chat);
+      co_await saving;
+      e.earlyUploads->handedOver();
+      if (token->stopped()) {
+        stopped = true;
+        break;
+      }
+      AiChatEngine::Turn turn;
+      turn.automatic = thinkingMode() == ThinkingMode::automatic;
+      turn.chatId = link->chatId;
+      turn.newClient = [token] { return token->newClient(); };
+      turn.mode = engineMode;
+      turn.screens = EngineScreens::forEngine(KestroveToolRegistry::tools());
+      if (regenerateId) {
+        turn.regenerateId = regenerateId;
+      } else {
+        turn.fileIds = sentIds;
+        turn.history = history;
+        turn.parentId = link->parentId;
+        turn.text = message.content;
+        if (!history.empty()) {
+          // What the user already gave and the tables read from photos, so the engine does
+          // not ask for them again.
+          QStringList userTexts;
+          for (const AgentMessage& m : before)
+            if (m.role == MessageRole::user) userTexts << m.content;
+          turn.sheet = AiChatTurn::handOffSheet(Readings::all(*s_->workFiles), FactsLedger::fromUserTexts(userTexts).note());
+        }
+      }
+      // A named sink: a lambda holding the token made inside the awaited expression would
+      // be destroyed twice by this compiler.
+      const AiChatEngine::EventSink sink = [&view, token, this](const Json& event) {
+        if (token->stopped()) return false;
+        const bool fed = view.feed(event);
+        // The run's id is needed for app tasks as soon as the run begins.
+        if (!view.runId().isEmpty()) engineState().engineRunId = view.runId();
+        return fed;
+      };
+      auto sending = engine.send(std::move(turn), sink);
+      co_await sending;
+      auto draining = view.drained();
+      co_await draining;
+      if (!view.runId().isEmpty()) e.engineRunId = view.runId();
+      failure.reset();
+      break;
+    } catch (const AiChatEngineException& err) {
+      failure = std::current_exception();
+      if (token->stopped()) {
+        stopped = true;
+        break;
+      }
+      const engine_turn::Retry retry =
+          engine_turn::afterFailure(err.code(), attempt, !view.runId().isEmpty(), link && link->parentId.has_value());
+      if (retry == engine_turn::Retry::dropSentFiles && link) {
+        for (auto it = link->files.begin(); it != link->files.end();)
+          it = sentIds.contains(it.value()) ? link->files.erase(it) : std::next(it);
+        continue;
+      }
+      if (retry == engine_turn::Retry::newChat) {
+        AiChatLink::forget(owner, chat);
+        link.reset();
+        continue;
+      }
+      break;
+    } catch (...) {
+      failure = std::current_exception();
+      if (token->stopped()) stopped = true;
+      break;
+    }
+  }
+  if (e.appTasks) {
+    auto settling = e.appTasks->settled();
+    co_await settling;
+  }
+  if (stopped || token->stopped()) co_return;
+
+  if (failure) {
+    view.close();
+    std::optional<QString> code;
+    bool retryable = false;
+    try {
+      std::rethrow_exception(*failure);
+    } catch (const AiChatEngineException& err) {
+      code = err.code();
+      retryable = err.retryable();
+    } catch (const std::exception& err) {
+      ErrorReporter::report(QString::fromUtf8(err.what()), std::nullopt, QStringLiteral("Vessio engine"));
+    } catch (...) {
+    }
+    showEngineError(code, retryable);
+    s_->modelHistory.append(Json{{"role", "assistant"}, {"content", "(No answer.)"}});
+  } else {
+    if (view.finished() && link) {
+      if (const auto id = json::text(view.finalMessage(), "id")) link->parentId = *id;
+      if (!s_->messages.isEmpty()) link->syncedTo = s_->messages.last().id;
+      auto saving = AiChatLink::save(*link, owner, chat);
+      co_await saving;
+    }
+    if (!view.questionMessageId().isEmpty()) e.engineQuestionIds.insert(view.questionMessageId());
+    s_->filesDelivered += view.filesDelivered();
+    if (view.filesDelivered() > 0) count(QStringLiteral("vz_files_delivered"), view.filesDelivered());
+    QString answer;
+    for (const AgentMessage& m : s_->messages)
+      if (m.id == view.answerId()) answer = m.content.trimmed();
+    if (!answer.isEmpty()) s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(answer)}});
+    view.close();
+  }
+  if (token == s_->turnToken && !token->stopped()) {
+    e.engineRunId.reset();
+    finishTurn();
+    notifyChanged();
+    startDetached(saveConversationHistory(), QStringLiteral("Vessio"));
+  }
+}
+
+void AgentService::showEngineError(const std::optional<QString>& code, bool retryable) {
+  const engine_turn::Failure f = engine_turn::failureOf(code, retryable);
+  const AppLocalizations& l = AppStrings::current();
+  AgentMessage m(MessageRole::assistant,
+                 f.noConnection ? assistantAnswersTexts(l).vessioNoConnection() : assistantAnswersTexts(l).vessioFailed());
+  if (f.offersRetry) {
+    m.questionChoices = {assistantAnswersTexts(l).vessioRetry()};
+    engineState().retryMessageIds.insert(m.id);
+  }
+  count(f.counter);
+  s_->messages.append(m);
+}
+
+bool AgentService::handleEngineChoice(const QString& messageId, const QString& choice) {
+  EngineState& e = engineState();
+  if (e.engineQuestionIds.remove(messageId)) {
+    const AppLocalizations& l = AppStrings::current();
+    startDetached(sendMessage(engine_turn::choiceMessage(choice, assistantAnswersTexts(l).vessioJustDecide(),
+                                                         assistantAnswersTexts(l).vessioJustDecideMessage()),
+                              {}),
+                  QStringLiteral("Vessio"));
+    return true;
+  }
+  if (e.retryMessageIds.remove(messageId)) {
+    for (qsizetype i = s_->messages.size() - 1; i >= 0; --i)
+      if (s_->messages[i].role == MessageRole::user) {
+        const AgentMessage user = s_->messages[i];
+        startDetached(sendMessage(user.content, user.fileAttachments), QStringLiteral("Vessio"));
+        break;
+      }
+    return true;
+  }
+  return false;
+}
+
+void AgentService::handleRecoveryChoice(const QString& choice) {
+  const engine_turn::Recovery r = engine_turn::recoveryOf(choice);
+  if (r == engine_turn::Recovery::cancel) {
+    if (s_->isLoading) {
+      s_->isLoading = false;
+      s_->taskState = TaskProgressState::idle;
+      s_->taskStep.reset();
+      notifyChanged();
+    }
+    return;
+  }
+  // "Continue" and any other choice are sent as the user tapped them, so the chat shows
+  // what they chose; the others act on the latest request.
+  if (r == engine_turn::Recovery::continueTask || r == engine_turn::Recovery::other) {
+    startDetached(sendMessage(choice, {}), QStringLiteral("Vessio"));
+    return;
+  }
+  std::optional<AgentMessage> user;
+  for (qsizetype i = s_->messages.size() - 1; i >= 0 && !user; --i)
+    if (s_->messages[i].role == MessageRole::user) user = s_->messages[i];
+  if (!user) return;
+  switch (r) {
+    case engine_turn::Recovery::retry:
+      startDetached(sendMessage(user->content, user->fileAttachments), QStringLiteral("Vessio"));
+      return;
+    case engine_turn::Recovery::tellAssistant:
+      s_->messages.append(AgentMessage(MessageRole::assistant, engine_turn::recoveryMessage(r)));
+      notifyChanged();
+      return;
+    case engine_turn::Recovery::simpler:
+      startDetached(sendMessage(engine_turn::recoveryMessage(r), {}), QStringLiteral("Vessio"));
+      return;
+    default:
+      return;
+  }
+}
+
+void AgentService::deleteEngineChat(const QString& accountId, const QString& sessionId) {
+  const std::shared_ptr<EngineState> keep = (engineState(), e_);
+  const QPointer<AgentService> self(this);
+  auto run = [](QPointer<AgentService> self, std::shared_ptr<EngineState> e, QString account, QString session) -> QCoro::Task<void> {
+    try {
+      auto loading = AiChatLink::load(account, session);
+      const std::optional<AiChatLink> link = co_await loading;
+      if (!link) co_return;
+      AiChatLink::markToDelete(account, link->chatId);
+      auto removing = AiChatLink::remove(account, session);
+      co_await removing;
+      e->earlyUploads->chatDeleted(link->files.values());
+      if (!self || self->s_->accountId != account) co_return;
+      auto deleting = e->engine->deleteChat(link->chatId);
+      if (co_await deleting) AiChatLink::markToDelete(account, link->chatId, true);
+    } catch (...) {
+    }
+  };
+  startDetached(run(self, keep, accountId, sessionId), QStringLiteral("Vessio engine"));
+}

@@ -1,0 +1,578 @@
+// Whole turns of the careful modes on the scripted engine, the requests answered without a
+// model, and what the user does around a turn (queue, stop, resend, undo by hand).
+
+#include "agent/service/agent_service.h"
+#include "agent/service/agent_service_state.h"
+#include "agent/tool_set.h"
+#include "core/ai/aichat_engine.h"
+#include "core/ai/aichat_link.h"
+#include "core/cloud/cloud_start.h"
+#include "core/l10n/app_strings.h"
+#include "core/platform/connectivity.h"
+#include "core/utils/json.h"
+#include "fakes/data_layer_env.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/assistant_panel_texts.h"
+#include "support/ai_stand_in.h"
+#include "support/event_loop.h"
+#include "agent/sessions/chat_history_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+using namespace std::chrono_literals;
+using Reply = AiStandIn::Reply;
+
+namespace {
+
+QByteArray event(int seq, const char* type, Json more = Json::object()) {
+  more["seq"] = seq;
+  more["type"] = type;
+  return "data: " + QByteArray::fromStdString(more.dump()) + "\n\n";
+}
+QByteArray data(const Json& j) { return "data: " + QByteArray::fromStdString(j.dump()) + "\n\n"; }
+QByteArray text(const std::string& t) {
+  return data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", t}}}});
+}
+QByteArray end(const char* reason) {
+  return data(Json{{"type", "message_delta"}, {"delta", Json{{"stop_reason", reason}}}, {"usage", Json{{"output_tokens", 20}}}});
+}
+QList<QByteArray> toolCall(const std::string& id, const std::string& name, const Json& input) {
+  return {data(Json{{"type", "message_start"}, {"message", Json{{"usage", Json{{"input_tokens", 900}}}}}}),
+          data(Json{{"type", "content_block_start"}, {"content_block", Json{{"type", "tool_use"}, {"id", id}, {"name", name}}}}),
+          data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "input_json_delta"}, {"partial_json", input.dump()}}}}),
+          data(Json{{"type", "content_block_stop"}}), end("tool_use")};
+}
+Json body(const AiStandIn::Request& r) { return json::parse(r.body.toStdString()).value_or(Json::object()); }
+
+class HandConnectivity final : public Connectivity {
+ public:
+  bool isOnline() const override { return online; }
+  void set(bool on) {
+    online = on;
+    notifyListeners(on);
+  }
+  bool online = false;
+};
+
+// App tools the tests watch: each call's name and input, answered by `reply`.
+class WatchedTools final : public AgentToolSet {
+ public:
+  explicit WatchedTools(QStringList names) : names_(std::move(names)) {}
+  bool handles(const QString& tool) const override { return names_.contains(tool); }
+  QCoro::Task<QString> run(QString tool, Json input, AgentToolCall call) override {
+    calls << std::make_pair(tool, input);
+    fromEngine << call.fromEngine;
+    co_return reply ? reply(tool, input) : QStringLiteral("{\"success\":true}");
+  }
+  QList<std::pair<QString, Json>> calls;
+  QList<bool> fromEngine;
+  std::function<QString(const QString&, const Json&)> reply;
+
+ private:
+  QStringList names_;
+};
+
+class EngineTurn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    standIn.install();
+    standIn.serveChatLinks();
+    standIn.serveAiFiles();
+    ASSERT_TRUE(AiChatEndpoints::setBaseUrlForTesting(standIn.origin() + "/engine"));
+    cloud = env.signIn("u1");
+    service.onAccountChanged(QStringLiteral("u1"));
+    service.state().modeSetting = ThinkingMode::deeper;
+    standIn.on("POST", "/engine/v1/chats", [this](const AiStandIn::Request&) {
+      ++chatsMade;
+      return Reply::json(200, QByteArray("{\"chat\":{\"id\":\"c") + QByteArray::number(chatsMade) + "\"}}");
+    });
+    standIn.on("POST", "/engine/v1/files", [this](const AiStandIn::Request&) {
+      ++uploads;
+      return Reply::json(200, QByteArray("{\"file\":{\"id\":\"f") + QByteArray::number(uploads) + "\"}}");
+    });
+  }
+  void TearDown() override {
+    AiChatEndpoints::setBaseUrlForTesting({});
+    CloudStart::resetForTesting();
+  }
+
+  bool drive(const std::function<bool()>& done, std::chrono::milliseconds step = 50ms, int rounds = 20000) {
+    QElapsedTimer real;
+    real.start();
+    for (int i = 0; i < rounds;) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+      if (done()) return true;
+      if (real.elapsed() >= 5) {
+        env.clock.advance(step);
+        real.restart();
+        ++i;
+      }
+    }
+    return false;
+  }
+  void send(const QString& t, QList<AttachedFile> files = {}) {
+    finished = false;
+    auto run = [](AgentService* s, QString t, QList<AttachedFile> f, bool* flag) -> QCoro::Task<void> {
+      co_await s->sendMessage(t, f);
+      *flag = true;
+    };
+    running.emplace_back(run(&service, t, std::move(files), &finished));
+  }
+  void sendAndWait(const QString& t, QList<AttachedFile> files = {}) {
+    send(t, std::move(files));
+    const bool done = drive([&] { return finished && !service.isLoading(); });
+    if (!done) {
+      QStringList paths;
+      for (const auto& r : standIn.requests) paths << QString::fromLatin1(r.method) + u' ' + r.path;
+      ADD_FAILURE() << "requests: " << paths.join(", ").toStdString() << "\nchat: " << chat().join(" | ").toStdString();
+    }
+    ASSERT_TRUE(done);
+  }
+  // The engine's replies to messages of a chat, in order; the last repeats.
+  void answerMessages(const QString& chat, QList<AiStandIn::Reply> replies) {
+    standIn.on("POST", "/engine/v1/chats/" + chat + "/*", [this, replies](const AiStandIn::Request& r) {
+      sent << r;
+      const int n = int(sent.size()) - 1;
+      return replies[std::min<qsizetype>(n, replies.size() - 1)];
+    });
+  }
+  static Reply answered(const std::string& answer, const std::string& id) {
+    return Reply::events({event(1, "run", Json{{"runId", "r1"}}), event(2, "delta", Json{{"text", answer}}),
+                          event(3, "done", Json{{"message", Json{{"id", id}, {"text", answer}}}})});
+  }
+  static Reply failing(const char* code, bool retryable = false) {
+    return Reply::json(400, QByteArray::fromStdString(Json{{"error", Json{{"code", code}, {"message", "no"}, {"retryable", retryable}}}}.dump()));
+  }
+  QStringList chat() const {
+    QStringList out;
+    for (const AgentMessage& m : service.messages())
+      out << (m.role == MessageRole::user ? "user: " : m.role == MessageRole::tool ? "tool: " : "vessio: ") + m.content;
+    return out;
+  }
+  QList<AiStandIn::Request> gateway() const {
+    QList<AiStandIn::Request> out;
+    for (const auto& r : standIn.requests)
+      if (r.path.endsWith("aiGateway")) out << r;
+    return out;
+  }
+
+  DataLayerEnv env;
+  AiStandIn standIn;
+  DataLayerEnv::Cloud cloud;
+  HandConnectivity connectivity;  // outlives the service, which listens to it
+  AgentService service{false};
+  bool finished = false;
+  std::vector<QCoro::Task<void>> running;
+  QList<AiStandIn::Request> sent;
+  int chatsMade = 0;
+  int uploads = 0;
+  const AppLocalizations& l = AppStrings::current();
+};
+
+}  // namespace
+
+TEST_F(EngineTurn, TheFirstEngineMessageCarriesTheEarlierChatOnceAndTheNextOnlyItsText) {
+  // Two messages from gateway turns before the mode changed.
+  AgentMessage earlier(MessageRole::user, "MW = 10.5 ppg");
+  earlier.historyIndex = 0;
+  service.state().messages << earlier << AgentMessage(MessageRole::assistant, "Noted the mud weight.");
+  answerMessages("c1", {answered("Kill mud is 11.2 ppg.", "m1"), answered("Yes, at 9000 ft.", "m2")});
+
+  sendAndWait("what kill mud do I need for 450 psi at 9000 ft?");
+  ASSERT_EQ(sent.size(), 1);
+  const Json first = body(sent[0]);
+  EXPECT_EQ(chatsMade, 1);
+  EXPECT_EQ(first["mode"], "deep");
+  EXPECT_EQ(first["text"], "what kill mud do I need for 450 psi at 9000 ft?");
+  ASSERT_EQ(first["history"].size(), 2u);
+  EXPECT_EQ(first["history"][0]["text"], "MW = 10.5 ppg");
+  EXPECT_EQ(first["history"][1]["role"], "assistant");
+  ASSERT_TRUE(first.contains("sheet"));
+  EXPECT_NE(first["sheet"].get<std::string>().find("10.5"), std::string::npos);
+  EXPECT_TRUE(first["parentId"].is_null());
+  EXPECT_EQ(chat().last(), "vessio: Kill mud is 11.2 ppg.");
+  EXPECT_EQ(service.messages().last().answerMode, "deeper");
+  EXPECT_EQ(service.turnModel(), "AI chat engine: deeper");
+
+  sendAndWait("at what depth?");
+  ASSERT_EQ(sent.size(), 2);
+  const Json next = body(sent[1]);
+  EXPECT_EQ(chatsMade, 1);  // the same engine chat
+  EXPECT_TRUE(next["history"].empty());
+  EXPECT_FALSE(next.contains("sheet"));
+  EXPECT_EQ(next["parentId"], "m1");
+  EXPECT_EQ(chat().last(), "vessio: Yes, at 9000 ft.");
+  // The model history holds both turns for a later gateway turn.
+  const QList<Json>& history = service.modelHistory();
+  ASSERT_GE(history.size(), 4);
+  EXPECT_EQ(history.last()["content"], "Yes, at 9000 ft.");
+}
+
+TEST_F(EngineTurn, ARegenerateSendsOnlyTheAnswersEngineIdAndAFastAnswerHasNone) {
+  answerMessages("c1", {answered("First try.", "m1"), answered("Second try.", "m2")});
+  sendAndWait("design a casing program for this well");
+  QString answerId;
+  for (const AgentMessage& m : service.messages())
+    if (m.role == MessageRole::assistant && m.engineMessageId == QStringLiteral("m1")) answerId = m.id;
+  ASSERT_FALSE(answerId.isEmpty());
+
+  finished = false;
+  running.emplace_back([](AgentService* s, QString id, bool* flag) -> QCoro::Task<void> {
+    co_await s->regenerate(id);
+    *flag = true;
+  }(&service, answerId, &finished));
+  ASSERT_TRUE(drive([&] { return finished && !service.isLoading(); }));
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_TRUE(sent[1].path.endsWith("/regenerate"));
+  const Json again = body(sent[1]);
+  EXPECT_EQ(again["assistantMessageId"], "m1");
+  for (const char* key : {"text", "parentId", "fileIds", "history", "sheet"}) EXPECT_FALSE(again.contains(key)) << key;
+  EXPECT_EQ(chat().last(), "vessio: Second try.");
+  // The chat was cut back to the question: one question, one answer.
+  EXPECT_EQ(chat(), QStringList({"user: design a casing program for this well", "vessio: Second try."}));
+}
+
+TEST_F(EngineTurn, AGoneFileIsDroppedAndTriedOnceThenTheTurnFails) {
+  // The file is uploaded once, then the engine says it is gone every time.
+  answerMessages("c1", {failing("file_gone")});
+  const AttachedFile file{"a1", "tally.csv", "text/csv", QString::fromLatin1(QByteArray("joint,length\n1,31.2\n").toBase64()), std::nullopt};
+  sendAndWait("check this tally", {file});
+  ASSERT_EQ(sent.size(), 2);  // one retry
+  const Json firstIds = body(sent[0])["fileIds"];
+  ASSERT_EQ(firstIds.size(), 1u);
+  EXPECT_EQ(body(sent[1])["fileIds"].size(), 1u);
+  EXPECT_NE(body(sent[1])["fileIds"][0], firstIds[0]);  // uploaded again after the drop
+  EXPECT_EQ(chat().last(), "vessio: " + assistantAnswersTexts(l).vessioFailed());
+  EXPECT_TRUE(service.messages().last().questionChoices.isEmpty());  // not retryable
+  EXPECT_EQ(service.modelHistory().last()["content"], "(No answer.)");
+  EXPECT_FALSE(service.isLoading());
+}
+
+TEST_F(EngineTurn, ABadRequestStartsANewChatOnlyWhenTheLinkHasAParent) {
+  answerMessages("c1", {answered("One.", "m1"), failing("bad_request")});
+  answerMessages("c2", {answered("Two.", "m2")});
+  sendAndWait("design a casing program for this well");
+  sendAndWait("and the cement program?");
+  EXPECT_EQ(chatsMade, 2);
+  EXPECT_EQ(chat().last(), "vessio: Two.");
+
+  // Without a parent the same failure ends the turn at once.
+  service.startNewChat();
+  int c3 = 0;
+  standIn.on("POST", "/engine/v1/chats/c3/*", [&](const AiStandIn::Request&) {
+    ++c3;
+    return failing("bad_request");
+  });
+  sendAndWait("design a casing program for this well");
+  EXPECT_EQ(c3, 1);
+  EXPECT_EQ(chatsMade, 3);
+  EXPECT_EQ(chat().last(), "vessio: " + assistantAnswersTexts(l).vessioFailed());
+}
+
+TEST_F(EngineTurn, AConnectionFailureOffersRetryWhichSendsTheRequestAgain) {
+  answerMessages("c1", {failing("connection", true), answered("Here.", "m1")});
+  sendAndWait("design a casing program for this well");
+  const AgentMessage failed = service.messages().last();
+  EXPECT_EQ(failed.content, assistantAnswersTexts(l).vessioNoConnection());
+  ASSERT_EQ(failed.questionChoices, QStringList{assistantAnswersTexts(l).vessioRetry()});
+  service.answerQuestion(failed.id, failed.questionChoices[0]);
+  ASSERT_TRUE(drive([&] { return sent.size() == 2 && !service.isLoading(); }));
+  EXPECT_EQ(body(sent[1])["text"], "design a casing program for this well");
+  EXPECT_EQ(chat().last(), "vessio: Here.");
+}
+
+TEST_F(EngineTurn, AnUnknownScreenIsAnsweredWithoutAToolAndAKnownOneRunsItsTool) {
+  auto tools = std::make_shared<WatchedTools>(QStringList{"calculate_hole_volumes"});
+  service.addToolSet(tools);
+  QList<Json> results;
+  standIn.on("POST", "/engine/v1/runs/r1/app-result", [&](const AiStandIn::Request& r) {
+    results << body(r);
+    return Reply::json(200, R"({"ok":true})");
+  });
+  answerMessages("c1", {Reply::events({event(1, "run", Json{{"runId", "r1"}}),
+                                       event(2, "app_task", Json{{"taskId", "t1"}, {"screen", "x"}, {"values", Json::object()}}),
+                                       event(3, "app_task", Json{{"taskId", "t2"}, {"screen", "hole_volumes"}, {"values", Json{{"hole_size", 8.5}}}}),
+                                       event(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Filled."}}}})})});
+  sendAndWait("design a casing program for this well");
+  ASSERT_EQ(results.size(), 2);
+  EXPECT_EQ(results[0]["taskId"], "t1");
+  EXPECT_NE(results[0].dump().find("This app has no screen called x."), std::string::npos);
+  ASSERT_EQ(tools->calls.size(), 1);
+  EXPECT_EQ(tools->calls[0].first, "calculate_hole_volumes");
+  EXPECT_EQ(tools->fromEngine, QList<bool>{true});
+  EXPECT_EQ(chat().last(), "vessio: Filled.");
+}
+
+TEST_F(EngineTurn, JustDecideAnswersTheEnginesQuestionWithItsOwnMessage) {
+  answerMessages("c1", {Reply::events({event(1, "run", Json{{"runId", "r1"}}),
+                                       event(2, "clarify", Json{{"question", "Which hole size?"}, {"options", Json::array({" ", "8.5 in", " 12.25 in "})}}),
+                                       event(3, "done", Json{{"message", Json{{"id", "m1"}}}})}),
+                        answered("Going with 8.5 in.", "m2")});
+  sendAndWait("design the casing for this well");
+  const AgentMessage question = service.messages().last();
+  EXPECT_EQ(question.content, "Which hole size?");
+  ASSERT_EQ(question.questionChoices, QStringList({"8.5 in", " 12.25 in ", assistantAnswersTexts(l).vessioJustDecide()}));
+  service.answerQuestion(question.id, assistantAnswersTexts(l).vessioJustDecide());
+  ASSERT_TRUE(drive([&] { return sent.size() == 2 && !service.isLoading(); }));
+  EXPECT_EQ(body(sent[1])["text"], assistantAnswersTexts(l).vessioJustDecideMessage().toStdString());
+  EXPECT_EQ(body(sent[1])["text"], "Please just decide and continue.");
+  EXPECT_EQ(chat().last(), "vessio: Going with 8.5 in.");
+}
+
+TEST_F(EngineTurn, OpeningTheMudTanksNeedsNoModelUnlessAFileCameWithIt) {
+  service.state().modeSetting.reset();  // automatic
+  auto tools = std::make_shared<WatchedTools>(QStringList{"navigate_app"});
+  service.addToolSet(tools);
+  standIn.onFunction("aiGateway", Reply::events({text("Looked at the file."), end("end_turn")}));
+  sendAndWait("open the mud tanks");
+  ASSERT_EQ(tools->calls.size(), 1);
+  EXPECT_EQ(tools->calls[0].second, (Json{{"action", "go_to_screen"}, {"target", "mud_tanks"}}));
+  EXPECT_EQ(chat().last(), "vessio: I opened Mud Tanks.");
+  EXPECT_TRUE(gateway().isEmpty());
+  EXPECT_EQ(sent.size(), 0);
+  EXPECT_EQ(service.modelHistory().last()["content"], "I opened Mud Tanks.");
+
+  // A screen that did not open leaves the hint.
+  tools->reply = [](const QString&, const Json&) { return QStringLiteral("{\"success\":false}"); };
+  sendAndWait("show the data sheets");
+  EXPECT_EQ(chat().last(), "vessio: I opened Data Sheets.\n\nOpen the screen manually to continue.");
+
+  service.state().modeSetting = ThinkingMode::fast;
+  const AttachedFile photo{"a1", "tanks.txt", "text/plain", QString::fromLatin1(QByteArray("tank 1: 120 bbl, tank 2: 80 bbl").toBase64()), std::nullopt};
+  sendAndWait("open the mud tanks", {photo});
+  EXPECT_EQ(tools->calls.size(), 2);  // no third navigation
+  EXPECT_EQ(gateway().size(), 1);
+}
+
+TEST_F(EngineTurn, ConvertingTwoFilesOfWhichOneFailsGivesBothLines) {
+  service.state().modeSetting = ThinkingMode::fast;
+  auto tools = std::make_shared<WatchedTools>(QStringList{"convert_file"});
+  tools->reply = [](const QString&, const Json& input) {
+    if (input["source"] == "a.csv")
+      return QStringLiteral(R"({"__export__":{"name":"a.xlsx","mimeType":"text/plain","base64":"eA==","summary":{"preview":"1 | [?]"}}})");
+    return QStringLiteral(R"({"error":"b.csv has no table"})");
+  };
+  service.addToolSet(tools);
+  auto file = [](const char* name) {
+    return AttachedFile{name, name, "text/csv", QString::fromLatin1(QByteArray("x,y\n1,2\n").toBase64()), std::nullopt};
+  };
+  sendAndWait("convert these to excel", {file("a.csv"), file("b.csv")});
+  ASSERT_EQ(tools->calls.size(), 2);
+  EXPECT_EQ(tools->calls[0].second["format"], "xlsx");
+  EXPECT_EQ(chat().last(),
+            "vessio: Done ✅ Your file is ready in the chat: a.xlsx\nA few values were unclear and are marked [?] — please "
+            "check them.\nOne file could not be converted: b.csv has no table");
+  EXPECT_TRUE(gateway().isEmpty());
+  const std::string kept = service.modelHistory().last()["content"];
+  EXPECT_NE(kept.find("(Converted with convert_file to xlsx;"), std::string::npos);
+  for (const AgentMessage& m : service.messages()) EXPECT_NE(m.toolName, QStringLiteral("convert_file"));  // the step line went
+}
+
+TEST_F(EngineTurn, MessagesQueuedDuringATurnGoAsOneAndAStopKeepsThemWaiting) {
+  service.state().modeSetting = ThinkingMode::fast;
+  int calls = 0;
+  bool stallForever = false;
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
+    ++calls;
+    if (stallForever) {
+      Reply r = Reply::events({text("Working")});
+      r.then(AiStandIn::Step::stall("never"));
+      return r;
+    }
+    Reply r = Reply::events({text(calls == 1 ? "First." : "Second.")});
+    if (calls == 1) r.then(AiStandIn::Step::stall("first"));
+    r.then(AiStandIn::Step::piece(end("end_turn")));
+    return r;
+  });
+  send("read the kill sheet");
+  ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }, 10ms));
+  const AttachedFile note{"n1", "note.txt", "text/plain", QString::fromLatin1(QByteArray("SIDPP 500 psi, SICP 700 psi").toBase64()), std::nullopt};
+  service.queueMessage("then the trip sheet", {});
+  service.queueMessage("", {note});
+  service.queueMessage("and the tally", {});
+  standIn.release("first");
+  ASSERT_TRUE(drive([&] { return calls == 2 && !service.isLoading() && service.queuedMessages().isEmpty(); }, 10ms));
+  QList<AgentMessage> userMessages;
+  for (const AgentMessage& m : service.messages())
+    if (m.role == MessageRole::user) userMessages << m;
+  ASSERT_EQ(userMessages.size(), 2);
+  EXPECT_EQ(userMessages[1].content, "then the trip sheet\n\nand the tally");
+  ASSERT_EQ(userMessages[1].fileAttachments.size(), 1);
+  EXPECT_EQ(userMessages[1].fileAttachments[0].name, "note.txt");
+
+  // After a stop the queue waits for the user.
+  stallForever = true;
+  send("read the kill sheet again");
+  ASSERT_TRUE(drive([&] { return standIn.stalled() >= 1; }, 10ms));
+  service.queueMessage("later", {});
+  service.stopGenerating();
+  ASSERT_TRUE(drive([&] { return finished; }, 10ms, 500));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(service.queuedMessages().size(), 1);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(service.messages().last().toolName, QStringLiteral("stopped"));
+  EXPECT_EQ(service.modelHistory().last()["role"], "assistant");
+}
+
+TEST_F(EngineTurn, AStopWhileAQuestionWaitsClosesItAndEndsTheTool) {
+  service.state().modeSetting = ThinkingMode::fast;
+  standIn.onFunction("aiGateway", Reply::events(toolCall("q1", "ask_user", Json{{"question", "Which well?"}, {"options", Json::array({"A-1", "B-2"})}})));
+  send("fill the kill sheet for my well");
+  ASSERT_TRUE(drive([&] {
+    for (const AgentMessage& m : service.messages())
+      if (m.questionChoices == QStringList({"A-1", "B-2"})) return true;
+    return false;
+  }, 10ms));
+  service.stopGenerating();
+  ASSERT_TRUE(drive([&] { return finished; }, 10ms, 2000));
+  QString answer;
+  for (const AgentMessage& m : service.messages())
+    if (m.content == "Which well?") answer = m.questionAnswer.value_or(QString());
+  EXPECT_EQ(answer, assistantChatTexts(l).assistantStopped());
+  EXPECT_FALSE(service.isLoading());
+  // Every tool use is answered and the assistant speaks last.
+  const QList<Json>& history = service.modelHistory();
+  ASSERT_FALSE(history.isEmpty());
+  EXPECT_EQ(history.last()["role"], "assistant");
+  for (const AgentMessage& m : service.messages()) EXPECT_FALSE(m.isStreaming) << m.content.toStdString();
+}
+
+TEST_F(EngineTurn, ATurnWithoutAConnectionIsSentAgainOnTheScheduleAndItsToolsDoNotRunTwice) {
+  service.state().modeSetting = ThinkingMode::fast;
+  service.setConnectivity(&connectivity);
+  auto tools = std::make_shared<WatchedTools>(QStringList{"save_tank_plan"});
+  service.addToolSet(tools);
+  // The first request asks for the tool; then the gateway cannot be reached until `online`.
+  bool online = false;
+  int requests = 0;
+  std::optional<std::chrono::milliseconds> resumedAt;
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
+    ++requests;
+    if (requests == 1) return Reply::events(toolCall("t1", "save_tank_plan", Json{{"tanks", 3}}));
+    if (!online) return Reply::json(503, R"({"error":{"message":"unreachable"}})");
+    if (!resumedAt) {
+      resumedAt = env.clock.monotonic();
+      return Reply::events(toolCall("t2", "save_tank_plan", Json{{"tanks", 3}}));
+    }
+    return Reply::events({text("Saved the tank plan."), end("end_turn")});
+  });
+  send("save a plan of 3 tanks");
+  ASSERT_TRUE(drive([&] { return service.turnPending() && !service.isLoading(); }));
+  EXPECT_EQ(tools->calls.size(), 1);
+  EXPECT_EQ(chat().last(), "tool: " + assistantAnswersTexts(l).vessioReconnecting());
+  const auto failedAt = env.clock.monotonic();
+  online = true;
+  ASSERT_TRUE(drive([&] { return !service.turnPending() && !service.isLoading() && chat().last().startsWith("vessio: "); }));
+  ASSERT_TRUE(resumedAt);
+  EXPECT_GE(*resumedAt - failedAt, 9500ms);
+  EXPECT_LT(*resumedAt - failedAt, 11000ms);
+  EXPECT_EQ(chat().last(), "vessio: Saved the tank plan.");
+  EXPECT_EQ(tools->calls.size(), 1);  // the resend found the plan saved already
+  for (const QString& line : chat()) EXPECT_NE(line, "tool: " + assistantAnswersTexts(l).vessioReconnecting());
+}
+
+TEST_F(EngineTurn, ResendsWaitTenTwentyFortySixtySixtyThenTheChatSaysNoConnection) {
+  service.state().modeSetting = ThinkingMode::fast;
+  service.setConnectivity(&connectivity);
+  QList<std::chrono::milliseconds> failures, starts;
+  bool waiting = false;
+  standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
+    if (waiting) {
+      starts << env.clock.monotonic();
+      waiting = false;
+    }
+    return Reply::json(503, R"({"error":{"message":"unreachable"}})");
+  });
+  int seen = 0;
+  QObject::connect(&service, &ChangeNotifier::changed, &service, [&] {
+    if (service.resendAttempts() > seen) {
+      seen = service.resendAttempts();
+      failures << env.clock.monotonic();
+      waiting = true;
+    }
+  });
+  send("read the kill sheet");
+  const QString gaveUp = "vessio: " + assistantAnswersTexts(l).vessioNoConnection();
+  ASSERT_TRUE(drive([&] { return !service.turnPending() && !service.isLoading() && chat().last() == gaveUp; }, 200ms, 40000));
+  ASSERT_EQ(failures.size(), 5);
+  ASSERT_EQ(starts.size(), 5);
+  const std::chrono::milliseconds delays[] = {10s, 20s, 40s, 60s, 60s};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_GE(starts[i] - failures[i], delays[i] - 300ms) << i;
+    EXPECT_LT(starts[i] - failures[i], delays[i] + 2000ms) << i;  // the turn's own set-up comes first
+  }
+  for (const QString& line : chat()) EXPECT_NE(line, "tool: " + assistantAnswersTexts(l).vessioReconnecting());
+}
+
+TEST_F(EngineTurn, AnUndoByHandCountsOnlyWithinThreeMinutesOfTheAnswer) {
+  auto reports = [&] { return loop::run(cloud.store->queryCollection("assistant_reports")); };
+  struct Case {
+    int secondsAgo;
+    bool counts;
+  };
+  for (const Case c : {Case{181, false}, Case{170, true}}) {
+    service.startNewChat();
+    AgentMessage answer(MessageRole::assistant, "Built the tank system.");
+    answer.isTurnAnswer = true;
+    answer.timestamp = QDateTime::currentDateTime().addSecs(-c.secondsAgo);
+    service.state().messages << AgentMessage(MessageRole::user, "build the tanks") << answer;
+    service.onUndoneByHand("tank deleted");
+    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(service.dissatisfactionNote().has_value(), c.counts) << c.secondsAgo;
+  }
+  const auto sent = reports();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].data["question"], "build the tanks");
+  EXPECT_NE(sent[0].data.dump().find("undone_by_hand"), std::string::npos);
+  EXPECT_EQ(service.dissatisfactionNote(), "the user undid what you built (tank deleted)");
+}
+
+TEST_F(EngineTurn, DeletingTheOpenChatStartsANewOneAndItIsNotListedAgain) {
+  answerMessages("c1", {answered("One.", "m1")});
+  sendAndWait("design a casing program for this well");
+  const QString first = service.sessionId();
+  loop::run(service.saveConversationHistory());
+  ASSERT_FALSE(service.sessions().isEmpty());
+  EXPECT_EQ(service.sessions().first().id, first);
+  running.emplace_back(service.deleteSession(first));
+  EXPECT_NE(service.sessionId(), first);
+  EXPECT_TRUE(service.messages().isEmpty());
+  ASSERT_TRUE(drive([&] { return standIn.links["u1"].isEmpty(); }, 50ms, 400));
+  loop::run(service.saveConversationHistory());
+  loop::run(service.loadSessions());
+  for (const ChatSession& s : service.sessions()) EXPECT_NE(s.id, first);
+}
+
+TEST_F(EngineTurn, ASuggestedModeIsOfferedOncePerChatAndTakingItResendsInThatMode) {
+  service.state().modeSetting = ThinkingMode::fast;
+  standIn.onFunction("aiGateway", Reply::events({text("Shut in the well first."), end("end_turn")}));
+  answerMessages("c1", {answered("Careful answer.", "m1")});
+  sendAndWait("we took a kick, what now?");
+  const QString switchTo = assistantPanelTexts(l).vessioSuggestSwitchTo() + ' ' + thinkingmode::label(ThinkingMode::accuratePlus, l);
+  const AgentMessage* offer = nullptr;
+  for (const AgentMessage& m : service.messages())
+    if (m.suggestedMode) offer = &m;
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(offer->suggestedMode, "accuratePlus");
+  EXPECT_EQ(offer->questionChoices, QStringList({switchTo, assistantPanelTexts(l).vessioSuggestKeep()}));
+  EXPECT_EQ(chat().last(), "vessio: Shut in the well first.");
+  const QString offerId = offer->id;
+
+  // The same reason is not offered twice in one chat.
+  sendAndWait("the kick is still coming, what now?");
+  int offers = 0;
+  for (const AgentMessage& m : service.messages()) offers += m.suggestedMode.has_value();
+  EXPECT_EQ(offers, 1);
+
+  service.answerQuestion(offerId, switchTo);
+  ASSERT_TRUE(drive([&] { return sent.size() == 1 && !service.isLoading(); }));
+  EXPECT_EQ(service.thinkingMode(), ThinkingMode::accuratePlus);
+  EXPECT_EQ(body(sent[0])["mode"], "accurate");
+  EXPECT_EQ(body(sent[0])["text"], "we took a kick, what now?");
+  EXPECT_EQ(chat().last(), "vessio: Careful answer.");
+  loop::run(service.setThinkingMode(ThinkingMode::automatic));  // the setting is the app's, kept past this test
+}
