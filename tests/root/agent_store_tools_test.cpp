@@ -84,9 +84,15 @@ struct StoreTools : ::testing::Test {
     auto running = body(tools->runJson(tool, std::move(input), {}), state);
     QElapsedTimer guard;
     guard.start();
+    qint64 movedAt = 0;
     while (!*state && guard.elapsed() < 30000) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      if (QThreadPool::globalInstance()->activeThreadCount() == 0) env.clock.advance(20ms);
+      // The fake clock moves at most 20 ms for every 5 ms of real time, so a loaded machine's
+      // slow loopback answer is not overtaken by the tools' own time limits.
+      if (QThreadPool::globalInstance()->activeThreadCount() == 0 && guard.elapsed() - movedAt >= 5) {
+        movedAt = guard.elapsed();
+        env.clock.advance(20ms);
+      }
     }
     EXPECT_TRUE(state->has_value()) << "the tool never answered";
     return state->value_or(Json());

@@ -61,11 +61,28 @@ QString codeOf(std::exception_ptr error) {
 
 }  // namespace
 
-AuthService::AuthService()
-    : AuthService(PluginRegistry::instance().get<CloudSession>(), PluginRegistry::instance().get<CloudAuth>()) {}
+AuthService::AuthService() : AuthService(Registered{}) {}
 
 AuthService::AuthService(CloudSession* session, CloudAuth* auth, Timers& timers)
     : session_(session), auth_(auth), timers_(timers) {}
+
+AuthService::AuthService(Registered)
+    : AuthService(PluginRegistry::instance().get<CloudSession>(), PluginRegistry::instance().get<CloudAuth>()) {
+  registered_ = true;
+}
+
+// With the registered clients, each use checks that the client this service started with is
+// still the registered one: a send that outlives it (the app closing, a test's client torn
+// down) finds none and stops, rather than using a freed client or going on with another.
+CloudSession* AuthService::cloudSession() const {
+  if (!registered_) return session_;
+  return PluginRegistry::instance().get<CloudSession>() == session_ ? session_ : nullptr;
+}
+
+CloudAuth* AuthService::cloudAuth() const {
+  if (!registered_) return auth_;
+  return PluginRegistry::instance().get<CloudAuth>() == auth_ ? auth_ : nullptr;
+}
 
 template <typename T>
 QCoro::Task<T> AuthService::timed(QCoro::Task<T> task) {
@@ -91,7 +108,7 @@ QString AuthService::continueUrl() {
 // ---- account ----
 
 QCoro::Task<CloudUser> AuthService::signUpWithEmail(QString email, QString password) {
-  CloudAuth& auth = needAuth(auth_);
+  CloudAuth& auth = needAuth(cloudAuth());
   std::exception_ptr first;
   try {
     auto create = timed(auth.signUp(email, password));
@@ -115,13 +132,13 @@ QCoro::Task<CloudUser> AuthService::signUpWithEmail(QString email, QString passw
 }
 
 QCoro::Task<CloudUser> AuthService::signInWithEmail(QString email, QString password) {
-  auto signIn = timed(needAuth(auth_).signInWithPassword(email, password));
+  auto signIn = timed(needAuth(cloudAuth()).signInWithPassword(email, password));
   CloudUser user = co_await signIn;
   co_return user;
 }
 
 QCoro::Task<std::optional<CloudUser>> AuthService::signInWithGoogle() {
-  CloudAuth& auth = needAuth(auth_);
+  CloudAuth& auth = needAuth(cloudAuth());
   auto flow = GoogleDesktopSignIn::run(timers_);
   const std::optional<GoogleDesktopTokens> tokens = co_await flow;
   if (!tokens) co_return std::nullopt;
@@ -135,7 +152,7 @@ QCoro::Task<void> AuthService::signOut() {
   co_await FirebaseReady::future();
   // There is no platform Google sign-in to sign out of on the desktop: the browser flow
   // keeps nothing.
-  co_await needAuth(auth_).signOut();
+  co_await needAuth(cloudAuth()).signOut();
 }
 
 // ---- confirmation and e-mails ----
@@ -202,7 +219,7 @@ std::optional<QDateTime> AuthService::lastConfirmationEmailSentAt(const QString&
 }
 
 QCoro::Task<void> AuthService::sendVerificationEmail(QString lang) {
-  CloudSession& session = needSession(session_);
+  CloudSession& session = needSession(cloudSession());
   const std::optional<CloudUser> user = session.currentUser();
   if (!user) co_return;
   auto read = timed(session.idToken(false));
@@ -210,7 +227,7 @@ QCoro::Task<void> AuthService::sendVerificationEmail(QString lang) {
   auto ask = sendAccountEmail(QStringLiteral("verify"), lang, std::nullopt, token.token);
   const bool sent = co_await ask;
   if (!sent) {
-    CloudAuth& auth = needAuth(auth_);
+    CloudAuth& auth = needAuth(cloudAuth());
     auth.setLanguageCode(lang);
     ContinueOperation op = [this, &auth](std::optional<ActionCodeSettings> s) -> QCoro::Task<void> {
       auto send = timed(auth.sendEmailVerification(std::move(s)));
@@ -224,16 +241,16 @@ QCoro::Task<void> AuthService::sendVerificationEmail(QString lang) {
 
 QCoro::Task<void> AuthService::sendConfirmationLink(QString email, QString lang) {
   bool sent = false;
-  if (session_) {
-    if (const std::optional<CloudUser> user = session_->currentUser()) {
-      auto read = timed(session_->idToken(false));
+  if (cloudSession()) {
+    if (const std::optional<CloudUser> user = cloudSession()->currentUser()) {
+      auto read = timed(cloudSession()->idToken(false));
       const IdTokenResult token = co_await read;
       auto ask = sendAccountEmail(QStringLiteral("signIn"), lang, std::nullopt, token.token);
       sent = co_await ask;
     }
   }
   if (!sent) {
-    CloudAuth& auth = needAuth(auth_);
+    CloudAuth& auth = needAuth(cloudAuth());
     auth.setLanguageCode(lang);
     ActionCodeSettings settings;
     settings.continueUrl = continueUrl();
@@ -249,7 +266,7 @@ QCoro::Task<void> AuthService::sendPasswordResetEmail(QString email, QString lan
   auto ask = sendAccountEmail(QStringLiteral("reset"), lang, email, std::nullopt);
   const bool sent = co_await ask;
   if (sent) co_return;
-  CloudAuth& auth = needAuth(auth_);
+  CloudAuth& auth = needAuth(cloudAuth());
   auth.setLanguageCode(lang);
   ContinueOperation op = [this, &auth, email](std::optional<ActionCodeSettings> s) -> QCoro::Task<void> {
     auto send = timed(auth.sendPasswordReset(email, std::move(s)));
@@ -265,10 +282,10 @@ QCoro::Task<void> AuthService::sendPasswordResetEmail(QString email, QString lan
 }
 
 QCoro::Task<bool> AuthService::refreshEmailConfirmation() {
-  if (!session_ || !session_->currentUser()) co_return false;
-  auto reload = timed(session_->reload());
+  if (!cloudSession() || !cloudSession()->currentUser()) co_return false;
+  auto reload = timed(cloudSession()->reload());
   co_await reload;
-  const std::optional<CloudUser> user = session_->currentUser();
+  const std::optional<CloudUser> user = needSession(cloudSession()).currentUser();
   if (!user) co_return false;
   if (usesApple(*user)) {
     auto confirm = confirmEmailOwnership();
@@ -276,7 +293,7 @@ QCoro::Task<bool> AuthService::refreshEmailConfirmation() {
     co_return confirmed;
   }
   if (usesPassword(*user) && user->emailVerified) {
-    auto fresh = timed(session_->idToken(true));
+    auto fresh = timed(needSession(cloudSession()).idToken(true));
     const IdTokenResult token = co_await fresh;
     if (hasConfirmedEmail(token)) co_return true;
     auto confirm = confirmEmailOwnership();
@@ -287,8 +304,8 @@ QCoro::Task<bool> AuthService::refreshEmailConfirmation() {
 }
 
 QCoro::Task<bool> AuthService::confirmEmailOwnership() {
-  if (!session_ || !session_->currentUser()) co_return false;
-  auto read = timed(session_->idToken(false));
+  if (!cloudSession() || !cloudSession()->currentUser()) co_return false;
+  auto read = timed(cloudSession()->idToken(false));
   const IdTokenResult token = co_await read;
   if (token.token.isEmpty()) co_return false;
   auto call = AppHttp::postFunction(QStringLiteral("confirmEmailOwnership"),
@@ -302,7 +319,7 @@ QCoro::Task<bool> AuthService::confirmEmailOwnership() {
   const auto body = json::parse(std::string_view(answer.body.constData(), answer.body.size()));
   if (!body || !body->is_object() || !claimIsTrue(*body, "confirmed")) co_return false;
   // The new claim reaches the ID-token stream with a fresh token.
-  auto fresh = timed(session_->idToken(true));
+  auto fresh = timed(needSession(cloudSession()).idToken(true));
   co_await fresh;
   co_return true;
 }

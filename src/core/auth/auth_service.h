@@ -68,10 +68,15 @@ class AuthService {
   static QString continueUrl();
 
  private:
+  struct Registered {};
+  explicit AuthService(Registered);
   static void _rememberSent(const std::optional<QString>& email);
+  CloudSession* cloudSession() const;
+  CloudAuth* cloudAuth() const;
   CloudSession* session_;
   CloudAuth* auth_;
   Timers& timers_;
+  bool registered_ = false;
 };
 
 // The message key's text for a sign-in failure (any other failure: authSomethingWrong).
