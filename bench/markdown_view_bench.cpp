@@ -6,6 +6,7 @@
 //   - one repaint of the laid-out 100 KB reply into an image.
 // Run a Release build: QT_QPA_PLATFORM=offscreen ./build-release/bench/markdown_view_bench
 // (MD_VIEW_BENCH_PARTS=13 runs only parts 1 and 3, for a profile of one of them).
+#include "vellum_view/bidi_text.h"
 #include "vellum_view/services.h"
 #include "vellum_view/vellum.h"
 
@@ -153,32 +154,51 @@ int main(int argc, char **argv) {
                     streamed, whole, streamed / whole, shared->highlights.highlightCount());
     }
 
-    // 4. One repaint of the laid-out reply.
+    // 4. One repaint of the laid-out reply: the whole height into one image, and one window's
+    // height of it (what a reader waits for, here from its middle), each beside the peer
+    // drawing the same text (its own Markdown reader, laid out at the same width) into an
+    // image of the same size.
     if (parts.contains(QLatin1Char('4'))) {
         std::unique_ptr<Vellum> v;
         buildOnce(reply, width, &v);
-        QImage image(v->size(), QImage::Format_ARGB32_Premultiplied);
-        std::vector<double> paint;
-        for (int i = 0; i < rounds; ++i) {
-            image.fill(Qt::white);
-            QElapsedTimer t;
-            t.start();
-            v->render(&image);
-            paint.push_back(ms(t.nsecsElapsed()));
-        }
-        std::printf("one repaint of the laid-out 100 KB reply (%dx%d): %.2f ms\n", v->width(), v->height(), median(paint));
-        // What a reader waits for: one window's height of the reply, here from its middle.
-        const QRect window(0, v->height() / 2, v->width(), 900);
+        QTextDocument doc;
+        doc.setMarkdown(reply);
+        doc.setTextWidth(width);
+        (void)doc.size();
+        const int windowHeight = 900;
+        const QRect window(0, v->height() / 2, v->width(), windowHeight);
+        const QRect peerWindow(0, int(doc.size().height()) / 2, width, windowHeight);
+        auto timed = [&](QImage &image, auto paint) {
+            std::vector<double> out;
+            for (int i = 0; i < rounds; ++i) {
+                image.fill(Qt::white);
+                QElapsedTimer t;
+                t.start();
+                paint();
+                out.push_back(ms(t.nsecsElapsed()));
+            }
+            return median(out);
+        };
+        // The window first, as a reader scrolling sees it; then the whole height.
         QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
-        std::vector<double> frames;
-        for (int i = 0; i < rounds; ++i) {
-            frame.fill(Qt::white);
-            QElapsedTimer t;
-            t.start();
-            v->render(&frame, QPoint(), QRegion(window));
-            frames.push_back(ms(t.nsecsElapsed()));
-        }
-        std::printf("one repaint of a 720x900 window of it: %.2f ms\n", median(frames));
+        const double inWindow = timed(frame, [&] { v->render(&frame, QPoint(), QRegion(window)); });
+        const double peerInWindow = timed(frame, [&] {
+            QPainter p(&frame);
+            p.translate(0, -peerWindow.top());
+            doc.drawContents(&p, peerWindow);
+        });
+        const int windowPictures = BidiText::picturesRecorded();
+        QImage image(v->size(), QImage::Format_ARGB32_Premultiplied);
+        const double whole = timed(image, [&] { v->render(&image); });
+        QImage peerImage(v->size(), QImage::Format_ARGB32_Premultiplied);
+        const double peerWhole = timed(peerImage, [&] {
+            QPainter p(&peerImage);
+            doc.drawContents(&p, QRectF(0, 0, width, v->height()));
+        });
+        std::printf("one repaint of the laid-out 100 KB reply (%dx%d): view %.2f ms, peer %.2f ms, ratio %.2f\n", v->width(),
+                    v->height(), whole, peerWhole, whole / peerWhole);
+        std::printf("one repaint of a %dx%d window of it: view %.2f ms, peer %.2f ms, ratio %.2f (paragraph pictures recorded %d)\n",
+                    width, windowHeight, inWindow, peerInWindow, inWindow / peerInWindow, windowPictures);
     }
     return 0;
 }

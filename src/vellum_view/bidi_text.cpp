@@ -2,6 +2,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -250,6 +253,7 @@ BidiText::BidiText(const RunPtr &root, Qt::LayoutDirection direction, double sca
 }
 
 BidiText::~BidiText() {
+    dropPicture();
     // The children and the document go before the handler the layout calls.
     for (auto &c : m_children) delete c.data();
     delete m_doc;
@@ -340,6 +344,7 @@ qreal BidiText::narrowestWidth() const {
 }
 
 void BidiText::relayout() {
+    ++m_stamp;
     m_laidWidth = -1;
     m_heights.clear();
     layoutAt(width());
@@ -374,6 +379,7 @@ bool BidiText::event(QEvent *e) {
             if (f != at.charFormat()) at.setCharFormat(f);
         }
         m_doc->markContentsDirty(0, m_doc->characterCount());
+        ++m_stamp;
         m_laidWidth = -1;
         m_heights.clear();
         m_natural = m_narrowest = -1;
@@ -491,17 +497,75 @@ QList<BidiText::CodeBox> BidiText::codeBoxes(int codeIndex) const {
 
 QString BidiText::plainText() const { return m_doc->toPlainText(); }
 
-void BidiText::paintEvent(QPaintEvent *) {
-    if (m_laidWidth != std::max(1, width()) || !m_layoutMade) {
-        layoutAt(width());
-        placeChildren();
+// The recorded pictures of all paragraphs, held within one budget of bytes. A picture is
+// recorded when a paragraph is painted a second time with nothing it draws from changed (a
+// paragraph still arriving is painted once per chunk and never recorded); it is dropped when
+// that changes, or for room, the least recently shown first. Pictures shown within the last
+// half second are not dropped for room: painting more than the budget holds at once (a whole
+// long reply into one image) records what fits and paints the rest directly, rather than
+// recording every paragraph again at every paint.
+struct PicturePool {
+    std::list<BidiText *> order; // most recently shown first
+    qint64 bytes = 0;
+    qint64 budget = qint64(64) << 20;
+    int recorded = 0;
+    QElapsedTimer clock;
+    static PicturePool &get() {
+        static PicturePool pool;
+        if (!pool.clock.isValid()) pool.clock.start();
+        return pool;
     }
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    static qint64 sizeOf(const QPixmap &p) { return qint64(p.width()) * p.height() * 4; }
+    void touch(BidiText *t) {
+        order.splice(order.begin(), order, t->m_pooledAt);
+        t->m_shownAt = clock.elapsed();
+    }
+    void drop(BidiText *t) {
+        bytes -= sizeOf(t->m_picture);
+        order.erase(t->m_pooledAt);
+        t->m_picture = QPixmap();
+    }
+    // Makes room for `need` bytes; false when only recently shown pictures stand in the way.
+    bool makeRoom(qint64 need) {
+        if (need > budget / 8) return false;
+        const qint64 now = clock.elapsed();
+        while (bytes + need > budget) {
+            BidiText *last = order.back();
+            if (now - last->m_shownAt < 500) return false;
+            drop(last);
+        }
+        return true;
+    }
+};
+
+int BidiText::picturesRecorded() { return PicturePool::get().recorded; }
+
+void BidiText::setPictureBudget(qint64 bytes) {
+    PicturePool &pool = PicturePool::get();
+    pool.budget = std::max<qint64>(0, bytes);
+    while (pool.bytes > pool.budget && !pool.order.empty()) pool.drop(pool.order.back());
+}
+
+void BidiText::dropPicture() {
+    if (!m_picture.isNull()) PicturePool::get().drop(this);
+}
+
+// The inline-code backgrounds: their outlines are read from the layout, kept until it changes.
+struct BidiText::Decoration {
+    QPainterPath path;
+    QRectF bounds;
+    QColor fill;
+    std::optional<QPen> pen;
+};
+
+const std::vector<BidiText::Decoration> &BidiText::decorations() {
+    const PictureKey key{m_stamp, m_laidWidth, size(), 0, 0};
+    if (m_decorations && m_decorationsKey == key) return *m_decorations;
+    auto out = std::make_unique<std::vector<Decoration>>();
+    const bool rtl = m_direction == Qt::RightToLeft;
     for (int i = 0; i < int(m_codes.size()); ++i) {
         const InlineCodeStyle cs = m_codes[size_t(i)].run->codeStyle.value_or(InlineCodeStyle{});
         const qreal radius = cs.radius.value_or(4);
-        const bool rtl = m_direction == Qt::RightToLeft;
         for (const CodeBox &cb : codeBoxes(i)) {
             const bool leftCap = rtl ? cb.endCap : cb.startCap, rightCap = rtl ? cb.startCap : cb.endCap;
             const QRectF r = cb.rect.adjusted(0.5, 0.5, -0.5, -0.5);
@@ -517,14 +581,82 @@ void BidiText::paintEvent(QPaintEvent *) {
             path.lineTo(r.left(), r.top() + rl);
             if (rl > 0) path.quadTo(r.topLeft(), QPointF(r.left() + rl, r.top()));
             path.closeSubpath();
-            p.fillPath(path, cs.backgroundColor.value_or(QColor(0, 0, 0, 25)));
-            if (cs.borderColor && cs.borderWidth.value_or(0) > 0) p.strokePath(path, QPen(*cs.borderColor, *cs.borderWidth));
+            Decoration d{path, cb.rect, cs.backgroundColor.value_or(QColor(0, 0, 0, 25)), std::nullopt};
+            if (cs.borderColor && cs.borderWidth.value_or(0) > 0) {
+                d.pen = QPen(*cs.borderColor, *cs.borderWidth);
+                d.bounds.adjust(-*cs.borderWidth, -*cs.borderWidth, *cs.borderWidth, *cs.borderWidth);
+            }
+            out->push_back(std::move(d));
         }
     }
+    m_decorations = std::move(out);
+    m_decorationsKey = key;
+    return *m_decorations;
+}
+
+void BidiText::paintContent(QPainter &p, const QRect &exposed) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(exposed).adjusted(-1, -1, 1, 1);
+    for (const Decoration &d : decorations()) {
+        if (!d.bounds.intersects(area)) continue;
+        p.fillPath(d.path, d.fill);
+        if (d.pen) p.strokePath(d.path, *d.pen);
+    }
     QAbstractTextDocumentLayout::PaintContext ctx;
-    if (m_root && m_root->style && m_root->style->color) ctx.palette.setColor(QPalette::Text, *m_root->style->color);
-    else ctx.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
+    ctx.palette.setColor(QPalette::Text, m_root && m_root->style && m_root->style->color ? *m_root->style->color
+                                                                                         : palette().color(QPalette::WindowText));
+    ctx.clip = area; // lines outside the exposed part are not drawn
     m_doc->documentLayout()->draw(&p, ctx);
+}
+
+void BidiText::paintEvent(QPaintEvent *e) {
+    if (m_laidWidth != std::max(1, width()) || !m_layoutMade) {
+        layoutAt(width());
+        placeChildren();
+    }
+    QPainter p(this);
+    const QRect exposed = e->rect() & rect();
+    m_replayed = false;
+    // A picture is replayed only onto pixels: a raster device, painted unscaled at its own
+    // pixel ratio and on whole pixels (printing and scaled painting draw the text itself).
+    const QPaintDevice *target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const qreal dpr = target ? target->devicePixelRatioF() : 1.0;
+    const QTransform t = p.deviceTransform();
+    const bool pixels = target && p.paintEngine()->type() == QPaintEngine::Raster && t.type() <= QTransform::TxScale &&
+                        qFuzzyCompare(t.m11(), dpr) && qFuzzyCompare(t.m22(), dpr) && t.dx() == std::round(t.dx()) &&
+                        t.dy() == std::round(t.dy());
+    const QColor ink = m_root && m_root->style && m_root->style->color ? *m_root->style->color : palette().color(QPalette::WindowText);
+    const PictureKey key{m_stamp, m_laidWidth, size(), dpr, ink.rgba()};
+    PicturePool &pool = PicturePool::get();
+    if (!m_picture.isNull() && !(pixels && m_pictureKey == key)) {
+        if (m_pictureKey != key) dropPicture();
+    }
+    if (pixels && m_picture.isNull() && m_seenKey == key && !size().isEmpty()) {
+        const QSize device = (QSizeF(size()) * dpr).toSize();
+        if (pool.makeRoom(qint64(device.width()) * device.height() * 4)) {
+            QPixmap picture(device);
+            picture.setDevicePixelRatio(dpr);
+            picture.fill(Qt::transparent);
+            {
+                QPainter q(&picture);
+                paintContent(q, rect());
+            }
+            m_picture = std::move(picture);
+            m_pictureKey = key;
+            pool.order.push_front(this);
+            m_pooledAt = pool.order.begin();
+            pool.bytes += PicturePool::sizeOf(m_picture);
+            ++pool.recorded;
+        }
+    }
+    if (pixels && !m_picture.isNull() && m_pictureKey == key) {
+        pool.touch(this);
+        p.drawPixmap(QRectF(exposed), m_picture, QRectF(QPointF(exposed.topLeft()) * dpr, QSizeF(exposed.size()) * dpr));
+        m_replayed = true;
+        return;
+    }
+    m_seenKey = key;
+    paintContent(p, exposed);
 }
 
 void BidiText::setHover(const Run *run) {
@@ -551,6 +683,7 @@ void BidiText::setHover(const Run *run) {
     if (m_hover) apply(m_hover, false);
     m_hover = run;
     if (m_hover) apply(m_hover, true);
+    ++m_stamp;
     setCursor(run && run->onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();
 }

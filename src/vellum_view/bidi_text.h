@@ -6,9 +6,11 @@
 #include "vellum_view/runs.h"
 
 #include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QTextCharFormat>
 #include <QWidget>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -58,6 +60,12 @@ public:
     qreal narrowestWidth() const;
     // Lays the text out at the widget's width now (tests call it after a resize).
     void relayout();
+    // Whether the last paint replayed the recorded picture of the paragraph, and how many
+    // pictures were recorded (for tests and the benchmark).
+    bool repaintedFromPicture() const { return m_replayed; }
+    static int picturesRecorded();
+    // The bytes all paragraphs' pictures may hold together; the least recently shown go first.
+    static void setPictureBudget(qint64 bytes);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -78,6 +86,10 @@ private:
     void placeChildren();
     void setHover(const Run *run);
     QSizeF objectSize(int index) const;
+    void paintContent(QPainter &p, const QRect &exposed);
+    struct Decoration;
+    const std::vector<Decoration> &decorations();
+    void dropPicture();
 
     QTextDocument *m_doc = nullptr;
     std::unique_ptr<QObject> m_handler;
@@ -95,6 +107,25 @@ private:
     mutable qreal m_natural = -1, m_narrowest = -1;
     bool m_placing = false;
     mutable bool m_layoutMade = false;
+    // What a paint draws from, beyond the runs fixed at construction: changes of formats or
+    // of object sizes bump the stamp. Pictures and code boxes are kept for one (stamp, width).
+    quint64 m_stamp = 0;
+    struct PictureKey {
+        quint64 stamp = 0;
+        qreal width = -1;
+        QSize size;
+        qreal dpr = 0;
+        QRgb ink = 0;
+        bool operator==(const PictureKey &) const = default;
+    };
+    std::unique_ptr<std::vector<Decoration>> m_decorations;
+    PictureKey m_decorationsKey;
+    PictureKey m_pictureKey, m_seenKey; // the picture's inputs; the last direct paint's
+    QPixmap m_picture;
+    std::list<BidiText *>::iterator m_pooledAt; // in the pool of pictures while m_picture is set
+    qint64 m_shownAt = 0;
+    bool m_replayed = false;
+    friend struct PicturePool;
 };
 
 } // namespace vellum

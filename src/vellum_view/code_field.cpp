@@ -278,11 +278,20 @@ CodeField::CodeField(const QString &language, const QString &code, bool highligh
 void CodeField::setCode(const QString &code, bool highlight, bool open, bool extendsShown) {
     m_code = code;
     m_open = open;
+    m_highlight = highlight;
     m_view = m_services->highlights.view(highlight ? m_language : QString(), code, m_dark, open);
     m_allRuns.reset();
     m_lines->setContent(code, m_view, extendsShown);
     updateGeometry();
     place();
+}
+
+void CodeField::settle() {
+    if (!m_open || (m_view.exact && m_view.plainFrom >= m_code.size())) return;
+    // Asked as a closed block: the cache gives (or makes) the one-pass colouring of this code.
+    m_view = m_services->highlights.view(m_highlight ? m_language : QString(), m_code, m_dark, false);
+    m_allRuns.reset();
+    m_lines->setContent(m_code, m_view, true);
 }
 
 const CodeRuns &CodeField::runs() const {

@@ -36,6 +36,10 @@ public:
     // lines it already laid out stay, and only the new ones are added.
     // `extendsShown`: the caller checked that `code` starts with the code shown.
     void setCode(const QString &code, bool highlight, bool open, bool extendsShown = false);
+    // The text stopped arriving (it is final, or no chunk came for a while): an open block
+    // whose tail showed plain, or whose colours were resumed part way, is coloured in one
+    // pass, as a build of the same text at once colours it.
+    void settle();
     // Copies the code unless a copy is under way or its confirmation is showing.
     void copyCode();
 
@@ -59,7 +63,7 @@ private:
     QAbstractButton *m_copy = nullptr;
     QScrollArea *m_scroll = nullptr;
     CodeLines *m_lines = nullptr;
-    bool m_copied = false, m_copying = false, m_open = false;
+    bool m_copied = false, m_copying = false, m_open = false, m_highlight = true;
     int m_timer = -1;
 };
 

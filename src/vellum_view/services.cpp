@@ -151,7 +151,7 @@ CodeHighlightCache::View CodeHighlightCache::view(const QString &language, const
         if (it->key != key || it->dark != dark) continue;
         if (it->code == code && (open || it->exact)) {
             m_entries.splice(m_entries.begin(), m_entries, it);
-            return {m_entries.front().runs, code.size()};
+            return {m_entries.front().runs, code.size(), m_entries.front().exact};
         }
         // The most recent entry of this language that the code extends.
         if (open && !prefix && code.size() > it->code.size() && startsWithText(code, it->code)) {
@@ -163,7 +163,7 @@ CodeHighlightCache::View CodeHighlightCache::view(const QString &language, const
         const qsizetype done = prefix->code.size();
         // Not yet worth colouring again: the coloured prefix and the tail plain. Nothing is
         // stored, so the prefix stays the entry the next chunk finds.
-        if ((code.size() - done) * 2 < done) return {prefix->runs, done};
+        if ((code.size() - done) * 2 < done) return {prefix->runs, done, false};
     }
     Entry entry{key, dark, code, nullptr};
     Coloured tail;
@@ -193,7 +193,7 @@ CodeHighlightCache::View CodeHighlightCache::view(const QString &language, const
     }
     m_entries.push_front(std::move(entry));
     while (int(m_entries.size()) > kEntries) m_entries.pop_back();
-    return {m_entries.front().runs, code.size()};
+    return {m_entries.front().runs, code.size(), m_entries.front().exact};
 }
 
 std::shared_ptr<const CodeRuns> CodeHighlightCache::runs(const QString &language, const QString &code, bool dark, bool open) {

@@ -51,6 +51,9 @@ public:
     struct View {
         std::shared_ptr<const CodeRuns> runs;
         qsizetype plainFrom = 0;
+        // Coloured in one pass over the whole code (false: the tail is plain, or colouring
+        // resumed part way through while the block streamed).
+        bool exact = true;
     };
     View view(const QString &language, const QString &code, bool dark, bool open);
     // The same as one list of runs covering the whole code.

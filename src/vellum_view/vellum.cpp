@@ -2,6 +2,7 @@
 
 #include "vellum_view/bidi_text.h"
 #include "vellum_view/blocks.h"
+#include "vellum_view/code_field.h"
 #include "vellum_view/renderer.h"
 #include "vellum/plusparse/block_parser.h"
 #include "vellum/plusparse/definitions.h"
@@ -176,6 +177,11 @@ void IncrementalMdView::setText(const QString &text, bool streaming) {
     m_prepared = false;
     applyRevealRules(old, oldStreaming, extends);
     rebuild();
+    if (!streaming) settleBlocks();
+}
+
+void IncrementalMdView::settleBlocks() {
+    for (CodeField *f : m_column->findChildren<CodeField *>()) f->settle();
 }
 
 void IncrementalMdView::setSwitches(bool reveal, bool dollarMath) {
@@ -564,6 +570,7 @@ void IncrementalMdView::noteArrival() {
         if (!self) return;
         self->m_arrivalTimer = -1;
         self->m_arriving = false;
+        self->settleBlocks(); // the reply paused: what shows is coloured as a finished one
         self->applySemantics();
     });
 }

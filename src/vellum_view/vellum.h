@@ -118,6 +118,8 @@ private:
     std::shared_ptr<const Runs> spansFor(const QString &segment, int index);
     QWidget *paragraph(const Runs &runs);
     void noteArrival();
+    // Code blocks left open by text that stopped arriving are coloured in full.
+    void settleBlocks();
     QStringList visibleSegments(const QStringList &segments);
     void armHoldRelease();
     void cancelHold();

@@ -160,3 +160,40 @@ TEST(ChunkedStream, ABlockLeftOpenShowsAllItsCode) {
         EXPECT_EQ(s.semanticsLabel(), f.semanticsLabel());
     }
 }
+
+TEST(ChunkedStream, ABlockLeftOpenIsColouredInFullOnceTheTextStops) {
+    // While it streams, an open block's tail may show plain; once the text stops arriving
+    // (told final, or no chunk within the arrival window) it must look as a build of the same
+    // text at once: the same runs, with the same formats.
+    const QString text = QStringLiteral("Tail:\n\n```python\n") + longPython(80);
+    enum class End { finalText, pause };
+    for (End end : {End::finalText, End::pause}) {
+        for (int chunk : {1, 7, 64}) {
+            const QString where = QStringLiteral("%1, chunk %2").arg(end == End::pause ? "pause" : "final").arg(chunk);
+            std::shared_ptr<FakeVellumTimers> timers;
+            Vellum streamed(Qt::LeftToRight, QString(), {}, {}, true, nullptr, vt::fakeServices(&timers));
+            vt::layOut(&streamed, 520);
+            for (qsizetype at = chunk; at < text.size(); at += chunk) streamed.setText(text.left(at), true);
+            if (end == End::finalText) {
+                streamed.setText(text, false);
+            } else {
+                streamed.setText(text, true);
+                timers->advance(250);
+            }
+            vt::layOut(&streamed, 520);
+            Vellum fresh(Qt::LeftToRight, text, {}, {}, false, nullptr, vt::fakeServices());
+            vt::layOut(&fresh, 520);
+            expectSameView(streamed.streamingView()->viewAt(1), fresh.streamingView()->viewAt(1), where);
+            if (end == End::pause) {
+                // The reply goes on after the pause and closes: still the fresh build's view.
+                const QString more = text + longPython(90).mid(longPython(80).size()) + QStringLiteral("```\n\nDone.");
+                for (qsizetype at = text.size() + chunk; at < more.size(); at += chunk) streamed.setText(more.left(at), true);
+                streamed.setText(more, false);
+                vt::layOut(&streamed, 520);
+                Vellum again(Qt::LeftToRight, more, {}, {}, false, nullptr, vt::fakeServices());
+                vt::layOut(&again, 520);
+                expectSameView(streamed.streamingView()->viewAt(1), again.streamingView()->viewAt(1), where + QStringLiteral(" then closed"));
+            }
+        }
+    }
+}
