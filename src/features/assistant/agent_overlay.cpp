@@ -68,7 +68,7 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
           Q_UNUSED(asking);
         }
       },
-      ButtonPlaceStore{}, this);
+      hooks_.buttonPlace ? hooks_.buttonPlace() : ButtonPlaceStore{}, this);
   slide_ = new QVariantAnimation(this);
   slide_->setDuration(360);
   slide_->setStartValue(0.0);

@@ -5,6 +5,7 @@
 // The panel stays built while it is slid away, so its draft survives closing.
 
 #include "features/assistant/agent_panel_port.h"
+#include "features/assistant/floating_agent_button.h"
 #include "features/assistant/overlay_geometry.h"
 
 #include <QPointer>
@@ -23,6 +24,7 @@ struct OverlayHooks {
   std::function<void()> onOpened;            // the memory preload
   std::function<void()> onClosed;            // prompt caches dropped, chat summary, promotion
   std::function<bool()> authScreenOpen;      // the login or sign-up screen is on top
+  std::function<ButtonPlaceStore()> buttonPlace;  // where the button's place is kept (unset: nowhere)
 };
 
 class KestroveAgentOverlay : public QWidget {
