@@ -12,7 +12,9 @@
 #include "features/assistant/agent_overlay.h"
 #include "features/assistant/floating_agent_button.h"
 #include "features/assistant/markdown_reply.h"
+#include "root/agent_app_host.h"
 #include "root/kestrove_app.h"
+#include "agent/tool_set.h"
 #include "support/ai_stand_in.h"
 
 #include <gtest/gtest.h>
@@ -188,4 +190,29 @@ TEST_F(Join, Pictures) {
     cloud = env.signIn("u1");
   }
   shots::useLanguage(QStringLiteral("en"));
+}
+
+// The service gives each account a store of its own: the file tools must read the one of
+// the chat open at the call, not the store that was there when the app started.
+TEST(JoinFileTools, ReadTheStoreOfTheAccountSignedInAtTheCall) {
+  DataLayerEnv env;
+  AgentService service{false};
+  service.onAccountChanged(QStringLiteral("u1"));
+  std::shared_ptr<AgentToolSet> tools = currentChatFileTools(service);
+  service.addFileToChat(QStringLiteral("u1_tally.csv"), QStringLiteral("text/csv"), "joint,length\n1,31.2\n");
+  service.onAccountChanged(QStringLiteral("u2"));  // the first store is gone
+  service.addFileToChat(QStringLiteral("u2_pits.csv"), QStringLiteral("text/csv"), "pit,bbl\n1,40\n");
+  ASSERT_TRUE(tools->handles(QStringLiteral("read_file")));
+  std::optional<QString> out;
+  auto run = [](std::shared_ptr<AgentToolSet> t, std::optional<QString>* o) -> QCoro::Task<void> {
+    auto reading = t->run(QStringLiteral("read_file"), Json{{"file_name", "u2_pits.csv"}}, {});
+    *o = co_await reading;
+  };
+  auto running = run(tools, &out);
+  QElapsedTimer guard;
+  guard.start();
+  while (!out && guard.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_TRUE(out->contains(QStringLiteral("40"))) << out->left(300).toStdString();
+  EXPECT_FALSE(out->contains(QStringLiteral("31.2")));
 }
