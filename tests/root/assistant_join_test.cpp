@@ -103,7 +103,13 @@ struct Join : ::testing::Test {
     auto* input = overlay()->panel()->findChild<QPlainTextEdit*>(QStringLiteral("chatInput"));
     ASSERT_TRUE(input);
     input->setFocus();
-    QTest::keyClicks(input, request);
+    // Typed key by key where the test keyboard has the keys (Latin text), else pasted.
+    bool latin = true;
+    for (QChar c : request) latin = latin && c.unicode() < 128;
+    if (latin)
+      QTest::keyClicks(input, request);
+    else
+      input->insertPlainText(request);
     QTest::keyClick(input, Qt::Key_Return);
   }
 
@@ -166,6 +172,7 @@ TEST_F(Join, SigningOutTakesThePanelAwayAndTheNextAccountStartsEmpty) {
 TEST_F(Join, Pictures) {
   if (!shots::enabled()) GTEST_SKIP() << "pictures only: set KESTROVE_SHOTS to a folder";
   standIn.release("rest");
+  cloud.session->user->emailVerified = true;  // the dashboard behind the panel
   for (const QString code : {QStringLiteral("en"), QStringLiteral("ar")}) {
     shots::useLanguage(code);
     start(false);
@@ -188,6 +195,8 @@ TEST_F(Join, Pictures) {
     app.reset();
     CloudStart::resetForTesting();
     cloud = env.signIn("u1");
+    cloud.session->user->emailVerified = true;
+    standIn.install();
   }
   shots::useLanguage(QStringLiteral("en"));
 }

@@ -8,6 +8,7 @@
 #include "features/assistant/floating_agent_button.h"
 #include "features/assistant/overlay_geometry.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -49,9 +50,11 @@ class KestroveAgentOverlay : public QWidget {
  protected:
   void resizeEvent(QResizeEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void syncPanelState(bool open);
+  void makePanel();
   void place();
   AgentPanelPort* service_;
   QWidget* child_;
@@ -67,4 +70,6 @@ class KestroveAgentOverlay : public QWidget {
   bool lastOpen_ = false;
   double handleFrom_ = 0;
   bool handleDrag_ = false;
+  QColor builtFor_;  // the theme's surface the panel was built in
+  bool restyling_ = false;
 };

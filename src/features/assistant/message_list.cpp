@@ -692,7 +692,13 @@ class MessageRow : public QWidget {
     thumb(-1, QStringLiteral("thumb_down_off_alt"), QStringLiteral("thumb_down"), assistantChatTexts(l).answerNotHelpful(), QStringLiteral("answerThumbDown"));
     auto* flag = new QToolButton(row);
     flag->setObjectName(QStringLiteral("answerReport"));
-    flag->setIcon(material::icon(reported ? QStringLiteral("flag") : QStringLiteral("outlined_flag"), reported ? s.error : muted, 18));
+    {
+      // Spent once reported: drawn in the error colour even though it takes no more taps.
+      const QPixmap pm = material::pixmap(reported ? QStringLiteral("flag") : QStringLiteral("outlined_flag"), reported ? s.error : muted, 18);
+      QIcon icon(pm);
+      icon.addPixmap(pm, QIcon::Disabled);
+      flag->setIcon(icon);
+    }
     flag->setIconSize(QSize(18, 18));
     flag->setToolTip(assistantPanelTexts(l).answerReport());
     flag->setAutoRaise(true);

@@ -2,6 +2,8 @@
 #include "core/routing/app_navigators.h"
 #include "core/runtime/fake_clock.h"
 #include "fakes/memory_preferences.h"
+#include "fakes/theme_switch.h"
+#include <QPlainTextEdit>
 #include "core/ai/agent_settings.h"
 
 #include <cmath>
@@ -238,4 +240,27 @@ TEST_F(Overlay, TheButtonsPlaceIsKeptInThePreferencesAsAPair) {
   const ButtonPlaceStore forgotten = ButtonPlaceStore::preferences();
   EXPECT_FALSE(forgotten.x || forgotten.y);
   AgentSettings::instance().setPosition(AgentPosition::bottomRight);
+}
+
+TEST_F(Overlay, ANewThemeBuildsThePanelAgainAndKeepsTheDraft) {
+  ThemeSwitch theme;  // light
+  make(true);
+  QPointer<AgentChatPanel> light = overlay->panel();
+  auto* input = light->findChild<QPlainTextEdit*>(QStringLiteral("chatInput"));
+  ASSERT_TRUE(input);
+  input->setPlainText(QStringLiteral("Pit gain 10 bbl"));
+  ThemeSwitch::apply(true);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(light.isNull());  // the light one is gone
+  auto* again = overlay->panel()->findChild<QPlainTextEdit*>(QStringLiteral("chatInput"));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->toPlainText(), QStringLiteral("Pit gain 10 bbl"));
+  EXPECT_FALSE(service.prefillText.has_value());  // taken by the new panel
+  // The same theme again builds nothing.
+  QPointer<AgentChatPanel> dark = overlay->panel();
+  ThemeSwitch::apply(true);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(dark.isNull());
 }
