@@ -140,7 +140,9 @@ TEST_F(Join, ASignedInUserAsksFromTheButtonAndSeesTheReplyStream) {
 
   standIn.release("rest");
   ASSERT_TRUE(drive([&] { return !app->agent().isLoading() && shownText().contains(QStringLiteral("round up to 11.0 ppg.")); }));
-  const QString request = QString::fromUtf8(standIn.requests.last().body);
+  QString request;
+  for (const AiStandIn::Request& r : standIn.requests)
+    if (r.path.endsWith(QStringLiteral("aiGateway"))) request = QString::fromUtf8(r.body);
   EXPECT_TRUE(request.contains(QStringLiteral("450 psi at 9000 ft"))) << request.left(300).toStdString();
 
   // Back closes the panel; the button stays.

@@ -342,7 +342,7 @@ QWidget* AgentChatPanel::buildHeader() {
   row->addWidget(avatar);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
-  auto* title = new QLabel(QStringLiteral("Vessio"), h);
+  auto* title = new QLabel(assistantChatTexts(l).sectionAiAssistant(), h);  // the assistant's name, the same in every language
   title->setObjectName(QStringLiteral("chatHeader.title"));
   title->setStyleSheet(QStringLiteral("font-size:15pt;font-weight:700;color:%1").arg(hex(s.onSurface)));
   auto* tagline = new QLabel(assistantPanelTexts(l).assistantTagline(), h);
