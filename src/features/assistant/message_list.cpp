@@ -78,8 +78,10 @@ QString spansHtml(const QList<ReplySpan>& spans, bool dark) {
 
 // The spans of a streaming reply cut into pieces, each shown by a label of its own, so that
 // a growing reply lays out only its last piece again: at each line break, and at a
-// sentence's end once a piece passes 1,000 characters. A finished reply is one piece, so
-// it reads and selects as one text.
+// sentence's end once a piece passes kStreamPiece characters (a reply written as one long
+// paragraph then costs what one written in paragraphs does). A finished reply is one
+// piece, so it reads and selects as one text.
+constexpr qsizetype kStreamPiece = 400;
 QList<QList<ReplySpan>> streamingPieces(const QList<ReplySpan>& spans) {
   QList<QList<ReplySpan>> pieces(1);
   qsizetype length = 0;
@@ -88,7 +90,7 @@ QList<QList<ReplySpan>> streamingPieces(const QList<ReplySpan>& spans) {
     qsizetype start = 0;
     for (qsizetype i = 0; i < t.size(); ++i) {
       const bool lineBreak = t[i] == QLatin1Char('\n');
-      const bool sentenceEnd = !lineBreak && length + (i - start) >= 1000 && t[i] == QLatin1Char(' ') && i > 0 &&
+      const bool sentenceEnd = !lineBreak && length + (i - start) >= kStreamPiece && t[i] == QLatin1Char(' ') && i > 0 &&
                                (t[i - 1] == QLatin1Char('.') || t[i - 1] == QLatin1Char('!') || t[i - 1] == QLatin1Char('?'));
       if (!lineBreak && !sentenceEnd) continue;
       if (i > start) pieces.last() << ReplySpan{t.mid(start, i - start), span.kind};
@@ -294,6 +296,53 @@ void ChatPictures::clear() {
 }
 
 // One row: a bubble with its pieces, a tool pill or a download card.
+// The finished pieces of a streaming reply: they no longer change, so their height is
+// measured once per width and the layout pass a growing reply asks for costs the last
+// piece only, not the whole reply laid out again.
+class FrozenPieces : public QWidget {
+ public:
+  explicit FrozenPieces(QWidget* parent) : QWidget(parent) {
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+  }
+  void add(QLabel* label) {
+    label->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(label);
+    label->show();
+    show();
+    labels_ << label;
+    html_ << label->text();
+    heights_.clear();
+    updateGeometry();
+  }
+  const QStringList& html() const { return html_; }
+  void clear() {
+    qDeleteAll(labels_);
+    labels_.clear();
+    html_.clear();
+    heights_.clear();
+    hide();
+    updateGeometry();
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    auto it = heights_.constFind(w);
+    if (it != heights_.cend()) return *it;
+    int h = 0;
+    for (QLabel* l : labels_) h += l->heightForWidth(w);
+    heights_.insert(w, h);
+    return h;
+  }
+  QSize sizeHint() const override { return QSize(width() > 0 ? width() : 200, heightForWidth(width() > 0 ? width() : 200)); }
+  QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+ private:
+  QList<QLabel*> labels_;
+  QStringList html_;
+  mutable QHash<int, int> heights_;
+};
+
 class MessageRow : public QWidget {
  public:
   MessageRow(AgentPanelPort* service, const MessageListActions& actions, QWidget* parent)
@@ -353,6 +402,7 @@ class MessageRow : public QWidget {
     while ((item = layout()->takeAt(0))) delete item;
     markdown_ = nullptr;
     textBox_ = nullptr;
+    frozen_ = nullptr;
     pieces_.clear();
   }
 
@@ -372,23 +422,43 @@ class MessageRow : public QWidget {
       } else {
         html << spansHtml(r.spans, dark);
       }
-      while (pieces_.size() > html.size()) delete pieces_.takeLast();
-      for (qsizetype i = 0; i < html.size(); ++i) {
-        if (i == pieces_.size()) {
-          auto* label = new QLabel(textBox_);
-          label->setObjectName(QStringLiteral("bubbleText"));
-          label->setTextFormat(Qt::RichText);
-          label->setWordWrap(true);
-          label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-          label->setFont(textFont_);
-          label->setStyleSheet(textStyle_);
-          static_cast<QVBoxLayout*>(textBox_->layout())->addWidget(label);
-          label->show();
-          pieces_ << label;
+      // Pieces before the last are final while the reply streams: they join the frozen run.
+      const qsizetype done = m.isStreaming ? html.size() - 1 : 0;
+      if (done < frozen_->html().size() || html.mid(0, frozen_->html().size()) != frozen_->html()) {
+        // The text was replaced, not grown: start again.
+        frozen_->clear();
+        qDeleteAll(pieces_);
+        pieces_.clear();
+      }
+      const qsizetype have = frozen_->html().size();
+      if (done > have) {
+        for (qsizetype i = have; i < done; ++i) {
+          QLabel* label = pieces_.isEmpty() ? newPiece() : pieces_.takeFirst();
+          if (label->text() != html[i]) label->setText(html[i]);
+          frozen_->add(label);
         }
-        if (pieces_[i]->text() != html[i]) pieces_[i]->setText(html[i]);
+      }
+      const qsizetype first = frozen_->html().size();
+      const qsizetype live = html.size() - first;
+      while (pieces_.size() > live) delete pieces_.takeLast();
+      for (qsizetype i = 0; i < live; ++i) {
+        if (i == pieces_.size()) pieces_ << newPiece();
+        if (pieces_[i]->text() != html[first + i]) pieces_[i]->setText(html[first + i]);
       }
     }
+  }
+
+  QLabel* newPiece() {
+    auto* label = new QLabel(textBox_);
+    label->setObjectName(QStringLiteral("bubbleText"));
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setFont(textFont_);
+    label->setStyleSheet(textStyle_);
+    static_cast<QVBoxLayout*>(textBox_->layout())->addWidget(label);
+    label->show();
+    return label;
   }
 
   void build(const ChatMessage& m, const QString& question, bool showTime, bool wide) {
@@ -497,6 +567,10 @@ class MessageRow : public QWidget {
       markdown_ = new MarkdownReply(m.content, m.isStreaming, style, bubble);
       c->addWidget(markdown_);
     } else if (!m.content.isEmpty() || m.isStreaming) {
+      // The finished pieces of a streaming reply stand above the ones still changing.
+      frozen_ = new FrozenPieces(bubble);
+      frozen_->hide();
+      c->addWidget(frozen_);
       textBox_ = new QWidget(bubble);
       textBox_->setObjectName(QStringLiteral("bubbleTextBox"));
       auto* pieces = new QVBoxLayout(textBox_);
@@ -835,7 +909,8 @@ class MessageRow : public QWidget {
   QString shape_, id_, content_;
   MarkdownReply* markdown_ = nullptr;
   QWidget* textBox_ = nullptr;
-  QList<QLabel*> pieces_;
+  FrozenPieces* frozen_ = nullptr;
+  QList<QLabel*> pieces_;  // the pieces still changing (the finished ones are in frozen_)
   QFont textFont_;
   QString textStyle_;
 };

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 
 namespace {
@@ -210,4 +211,28 @@ TEST_F(Pieces, ShareHandsOverThePlainReplyAnchoredOnItsButton) {
   DialogHost::click(share);
   EXPECT_EQ(shared, QStringList{QStringLiteral("Use 11.0 ppg.\n\n• Save it")});
   EXPECT_EQ(anchors, QList<QWidget*>{share});
+}
+
+TEST_F(Pieces, AStreamingReplyShowsAllItsTextAsItGrowsAndWhenItIsReplaced) {
+  QString full;
+  for (int i = 0; full.size() < 3000; ++i) full += QStringLiteral("Sentence %1 about the trip tank. ").arg(i);
+  ChatMessage& m = service.add(ChatRole::assistant, QString());
+  m.isStreaming = true;
+  auto shown = [&] {
+    QStringList texts;
+    for (QLabel* l : list->findChildren<QLabel*>(QStringLiteral("bubbleText"))) texts << QTextDocumentFragment::fromHtml(l->text()).toPlainText();
+    return texts.join(QLatin1Char(' ')).remove(QStringLiteral(" ▍")).remove(QChar(0x258D)).simplified();
+  };
+  for (qsizetype at = 0; at < full.size(); at += 137) {
+    service.chat.last().content = full.left(at + 137);
+    show();
+    ASSERT_EQ(shown(), full.left(at + 137).simplified()) << at;
+  }
+  // The reply written again from its start (a retry): only the new text shows.
+  service.chat.last().content = QStringLiteral("Kill mud weight is 11.0 ppg.");
+  show();
+  EXPECT_EQ(shown(), QStringLiteral("Kill mud weight is 11.0 ppg."));
+  service.chat.last().isStreaming = false;
+  show();
+  EXPECT_EQ(shown(), QStringLiteral("Kill mud weight is 11.0 ppg."));
 }
