@@ -16,6 +16,7 @@
 #include "core/cloud/cloud_start.h"
 #include "core/config/app_http.h"
 #include "core/runtime/clock.h"
+#include "core/utils/json.h"
 #include "fakes/memory_preferences.h"
 #include "support/ai_stand_in.h"
 

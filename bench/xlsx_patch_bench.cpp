@@ -13,6 +13,7 @@
 #include "core/export/xlsx_patch.h"
 #include "core/export/xlsx_patch_book.h"
 #include "core/export/xlsx_patch_fixture.h"
+#include "core/utils/json.h"
 
 namespace {
 

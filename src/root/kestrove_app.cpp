@@ -1,10 +1,13 @@
 #include "root/kestrove_app.h"
 
+#include "root/agent_app_host.h"
 #include "root/agent_lookups_install.h"
 #include "root/app_tools_install.h"
 
 #include "agent/bridge/app_screens.h"
 #include "agent/memory/vessio_habits.h"
+#include "agent/service/agent_service.h"
+#include "agent/bridge/tubular_lookup.h"
 #include "core/ai/gateway_ai_router.h"
 
 #include "core/widgets/wheel_guard.h"
@@ -27,6 +30,12 @@
 #include "features/academy/academy_install.h"
 #include "features/admin/admin_install.h"
 #include "features/assistant/assistant_install.h"
+#include "features/assistant/agent_overlay.h"
+#include "features/assistant/link/agent_panel_link.h"
+#include "features/datasheets/models/tubular_data.h"
+#include "core/auth/guest_data.h"
+#include "core/platform/cloud_session.h"
+#include "core/platform/plugin_registry.h"
 #include "features/academy/model3d/academy_3d_panel.h"
 #include "features/auth/auth_install.h"
 #include "features/auth/screens/auth_gate.h"
@@ -118,10 +127,11 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
   installAppToolPorts(this);          // and the calculators and tank systems of its screen tasks
   main_->addObserver(&habitsObserver());
 
-  // The overlay navigator's base page holds the main navigator inside the academy's 3-D
-  // layer (it shows the pages unchanged while no native renderer draws above them); the
-  // assistant's overlay sits between them when it is built.
-  startDetached(overlay_->push(std::make_unique<Route>(RouteSettings{"/", {}}, new AcademyGlLayer(main_))),
+  // The overlay navigator's base page holds the assistant's overlay, and under it the main
+  // navigator inside the academy's 3-D layer (it shows the pages unchanged while no native
+  // renderer draws above them): the panel and its button stay above every page and the 3-D
+  // view, dialogs on the overlay navigator above the panel.
+  startDetached(overlay_->push(std::make_unique<Route>(RouteSettings{"/", {}}, buildAssistant(new AcademyGlLayer(main_)))),
                 QStringLiteral("Navigation"));
   startDetached(main_->pushNamed("/"), QStringLiteral("Navigation"));
 
@@ -144,10 +154,56 @@ KestroveApp::~KestroveApp() {
   delete overlay_;
   overlay_ = nullptr;
   main_ = nullptr;
+  // The service goes before the tools' host it was given; the panel's view of it first.
+  delete agentLink_;
+  delete agent_;
+  agentLink_ = nullptr;
+  agent_ = nullptr;
   if (AppFeedback::messenger() == messenger_) {
     AppFeedback::setMessenger(nullptr);
     AppFeedback::setSchemeSource(nullptr);
   }
+}
+
+QWidget* KestroveApp::buildAssistant(QWidget* page) {
+  agent_ = new AgentService(true, this);
+  // The service hears sign-in changes from now on; a view made once the cloud client is
+  // ready would otherwise start signed out beside a signed-in user.
+  if (FirebaseReady::isReady())
+    if (auto* session = PluginRegistry::instance().get<CloudSession>())
+      if (const std::optional<CloudUser> user = session->currentUser()) agent_->onAccountChanged(user->uid);
+  agent_->install();  // the dashboard's banner and the screens' file hand-over
+  agent_->addToolSet(currentChatFileTools(*agent_));
+  agentHost_ = std::make_unique<AgentAppHost>(*agent_, this);
+  agent_->addToolSet(std::make_shared<AppTools>(agentHost_.get()));
+  QPointer<KestroveApp> self(this);
+  agent_->setDatasheetRows([self] {
+    QList<TubularRow> rows;
+    if (!self) return rows;
+    for (const TubularData& t : self->dataSheets().allTubulars()) {
+      TubularRow r;
+      r.type = t.type;
+      r.size = t.size;
+      r.grade = t.grade.value_or(QString());
+      r.connection = t.connName.value_or(QString());
+      r.thread = t.thread.value_or(QString());
+      r.nominalWeight = t.nominalWeight;
+      r.pipeId = t.pipeID;
+      r.toolJointOd = t.toolJointOD;
+      r.fluidCapacity = t.fluidCapacity;
+      r.fluidDisplacement = t.fluidDisplacement;
+      r.builtIn = !t.isCustom;
+      rows << r;
+    }
+    return rows;
+  });
+  agentLink_ = new AgentPanelLink(*agent_, this);
+  OverlayHooks hooks;
+  hooks.signedIn = [link = QPointer<AgentPanelLink>(agentLink_)] { return link && link->signedIn(); };
+  hooks.authScreenOpen = [] { return GuestMode::authScreenOpen; };
+  hooks.buttonPlace = [] { return ButtonPlaceStore::preferences(); };
+  agentOverlay_ = new KestroveAgentOverlay(agentLink_, page, hooks);
+  return agentOverlay_;
 }
 
 void KestroveApp::registerControllerScreens() {

@@ -24,6 +24,10 @@ class MudPumpController;
 // language and direction, the overlay navigator laid over every page, and inside
 // it the main navigator with the route table, its observers and the first route.
 class GatewayAiRouter;
+class AgentService;
+class AgentPanelLink;
+class AgentAppHost;
+class KestroveAgentOverlay;
 
 class KestroveApp : public QWidget {
   Q_OBJECT
@@ -49,6 +53,9 @@ class KestroveApp : public QWidget {
   MudTankSettingsProvider& mudTankSettings();
   // The signed-in cloud user, following the sign-in stream; none before readiness.
   const std::optional<CloudUser>& signedInUser() const { return user_; }
+  // The assistant: its service, the panel's view of it and the overlay above every page.
+  AgentService& agent() { return *agent_; }
+  KestroveAgentOverlay* agentOverlay() const { return agentOverlay_; }
   // The root view that holds `w`, or nullptr.
   static KestroveApp* of(const QWidget* w);
 
@@ -61,6 +68,8 @@ class KestroveApp : public QWidget {
  private:
   void applyTheme();
   void registerControllerScreens();
+  // Makes the assistant's service with its tools, and the overlay that holds `page`.
+  QWidget* buildAssistant(QWidget* page);
 
   AppThemeController* theme_ = nullptr;
   Navigator* overlay_ = nullptr;
@@ -78,4 +87,8 @@ class KestroveApp : public QWidget {
   MudTypeProvider* mudTypes_ = nullptr;
   MudTankSettingsProvider* mudTankSettings_ = nullptr;
   std::optional<CloudUser> user_;
+  AgentService* agent_ = nullptr;
+  AgentPanelLink* agentLink_ = nullptr;
+  std::unique_ptr<AgentAppHost> agentHost_;
+  KestroveAgentOverlay* agentOverlay_ = nullptr;
 };

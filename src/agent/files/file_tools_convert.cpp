@@ -5,6 +5,7 @@
 
 #include "agent/files/file_tools.h"
 #include "agent/files/file_tools_detail.h"
+#include "core/utils/json.h"
 
 #include "core/config/app_http.h"
 #include "core/export/layout_grid.h"

@@ -4,6 +4,7 @@
 #include "agent/files/file_tools.h"
 #include "agent/files/file_tools_detail.h"
 #include "agent/files/made_files.h"
+#include "core/utils/json.h"
 
 #include "core/export/office_writer.h"
 

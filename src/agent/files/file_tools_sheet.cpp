@@ -5,6 +5,7 @@
 #include "agent/files/file_tools.h"
 #include "agent/files/file_tools_detail.h"
 #include "agent/files/sheet_book.h"
+#include "core/utils/json.h"
 
 #include "core/export/delivery_gate.h"
 #include "core/export/office_writer.h"

@@ -8,6 +8,7 @@
 #include "core/diagnostics/error_reporter.h"
 #include "core/platform/preferences.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/utils/json.h"
 #include "core/utils/uuid.h"
 
 AgentService::AgentService(bool followAccount, QObject* parent) : AssistantEntry(parent), s_(std::make_unique<State>()) {

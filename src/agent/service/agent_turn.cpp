@@ -1,4 +1,5 @@
 #include "agent/service/agent_service.h"
+#include "core/utils/json.h"
 
 #include "agent/service/agent_service_state.h"
 #include "agent/checks/request_check.h"

@@ -1,6 +1,7 @@
 #include "agent/service/gateway_stream.h"
 
 #include "core/ai/stream_json.h"
+#include "core/utils/json.h"
 
 #include <QDebug>
 

@@ -29,6 +29,7 @@
 #include "core/runtime/delay.h"
 #include "core/runtime/one_shot.h"
 #include "core/runtime/time_limit.h"
+#include "core/utils/json.h"
 #include "l10n/assistant_answers_texts.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/assistant_panel_texts.h"

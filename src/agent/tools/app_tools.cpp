@@ -10,6 +10,7 @@
 #include "agent/tools/saved_records.h"
 #include "agent/tools/navigate_tool.h"
 #include "agent/tools/perform_action_tool.h"
+#include "core/utils/json.h"
 
 AppTools::AppTools(AppToolsHost* host) : host_(host) {
   handlers_[QStringLiteral("navigate_app")] = [](Json input, AgentToolCall) { return NavigateAppTool::run(std::move(input)); };

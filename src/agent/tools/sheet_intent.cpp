@@ -9,6 +9,7 @@
 #include "core/runtime/clock.h"
 #include "core/sheets/open_sheets.h"
 #include "core/sheets/sheet_workspace.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "l10n/assistant_answers_texts.h"
 

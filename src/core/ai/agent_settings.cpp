@@ -70,7 +70,7 @@ QString icon(ThinkingMode m) {
     case ThinkingMode::automatic: return QStringLiteral("auto_awesome");
     case ThinkingMode::fast: return QStringLiteral("bolt");
     case ThinkingMode::deeper: return QStringLiteral("psychology");
-    case ThinkingMode::accuratePlus: return QStringLiteral("military_tech");
+    case ThinkingMode::accuratePlus: return QStringLiteral("workspace_premium");
   }
   return {};
 }

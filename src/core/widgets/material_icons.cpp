@@ -214,6 +214,10 @@ const QHash<QString, char32_t>& codePoints() {
     {"sync", 0xe627},
     {"table_chart", 0xe265},
     {"terrain", 0xe564},
+    {"thumb_down", 0xe8db},
+    {"thumb_down_off_alt", 0xe9f2},
+    {"thumb_up", 0xe8dc},
+    {"thumb_up_off_alt", 0xe9f3},
     {"translate", 0xe8e2},
     {"trending_down", 0xe8e3},
     {"tune", 0xe429},
@@ -237,6 +241,7 @@ const QHash<QString, char32_t>& codePoints() {
     {"waves", 0xe176},
     {"waving_hand", 0xe766},
     {"wifi_off", 0xe648},
+    {"workspace_premium", 0xe7af},
     {"zoom_in", 0xe8ff},
     {"zoom_out", 0xe900},
   };

@@ -4,6 +4,9 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/app_feedback.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/platform/plugin_registry.h"
+#include "core/share/share_kestrove.h"
 #include "core/widgets/file_icons.h"
 #include "core/widgets/file_progress_tile.h"
 #include "core/widgets/material_icons.h"
@@ -51,6 +54,23 @@
 namespace {
 
 QString hex(const QColor& c) { return c.name(QColor::HexArgb); }
+
+// A reply through the system's share sheet, anchored on the tapped button; where the system
+// has none (this desktop), or it fails, the text goes to the clipboard with "Copied".
+QCoro::Task<void> shareReply(QPointer<QWidget> anchor, QString text, std::function<void(QString)> copy) {
+  if (TextShare* sheet = PluginRegistry::instance().get<TextShare>()) {
+    std::optional<QRectF> at;
+    if (anchor) at = QRectF(anchor->mapToGlobal(QPoint(0, 0)), QSizeF(anchor->size()));
+    try {
+      auto sharing = sheet->shareText(text, QStringLiteral("Vessio"), at);
+      co_await sharing;
+      co_return;
+    } catch (const std::exception&) {
+      // No sheet after all: the clipboard takes it.
+    }
+  }
+  copy(text);
+}
 
 // A flat button holding its own layout: its size is its layout's.
 class LayoutButton : public QPushButton {
@@ -233,6 +253,19 @@ AgentChatPanel::AgentChatPanel(AgentPanelPort* service, PanelCallbacks callbacks
     QApplication::clipboard()->setText(text);
     notify(assistantPanelTexts(l10n::stringsFor(this)).chatCopied());
   };
+  actions.share = [this](const QString& text, QWidget* anchor) {
+    if (callbacks_.onShareText) {
+      callbacks_.onShareText(text, QStringLiteral("Vessio"));
+      return;
+    }
+    startDetached(shareReply(anchor, text,
+                             [self = QPointer<AgentChatPanel>(this)](const QString& t) {
+                               if (!self) return;
+                               QApplication::clipboard()->setText(t);
+                               self->notify(assistantPanelTexts(l10n::stringsFor(self)).chatCopied());
+                             }),
+                  QStringLiteral("Vessio"));
+  };
   list_ = new ChatMessageList(service_, actions, area_);
   empty_ = buildEmptyState();
   history_ = buildHistory();
@@ -309,7 +342,7 @@ QWidget* AgentChatPanel::buildHeader() {
   row->addWidget(avatar);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
-  auto* title = new QLabel(QStringLiteral("Vessio"), h);
+  auto* title = new QLabel(assistantChatTexts(l).sectionAiAssistant(), h);  // the assistant's name, the same in every language
   title->setObjectName(QStringLiteral("chatHeader.title"));
   title->setStyleSheet(QStringLiteral("font-size:15pt;font-weight:700;color:%1").arg(hex(s.onSurface)));
   auto* tagline = new QLabel(assistantPanelTexts(l).assistantTagline(), h);
@@ -760,11 +793,11 @@ QWidget* AgentChatPanel::buildHistory() {
 }
 
 void AgentChatPanel::rebuildHistory() {
-  const QList<ChatSession> sessions = service_->sessions();
+  const QList<StoredChat> sessions = service_->sessions();
   // A reply streaming behind the history notifies many times a second: the tiles are made
   // again only when the sessions change or the history is opened anew.
   QStringList shape;
-  for (const ChatSession& c : sessions)
+  for (const StoredChat& c : sessions)
     shape << c.id + QChar(1) + c.preview + QChar(1) + QString::number(c.messageCount) + QChar(1) + c.createdAt.toString(Qt::ISODate);
   const QString joined = shape.join(QChar(0));
   if (historyList_->widget() && joined == historyShape_ && history_->isVisible()) return;
@@ -781,7 +814,7 @@ void AgentChatPanel::rebuildHistory() {
   v->setContentsMargins(12, 8, 12, 8);
   v->setSpacing(4);
   const QDateTime now = Clock::instance().now();
-  for (const ChatSession& session : sessions) {
+  for (const StoredChat& session : sessions) {
     // A flat button holding its own layout, so that the whole tile takes the tap and the
     // delete button inside it takes its own.
     auto* tile = new LayoutButton(tiles);
@@ -1183,7 +1216,7 @@ void AgentChatPanel::rebuildQueue() {
     delete item->widget();
     delete item;
   }
-  const QList<QueuedMessage> queue = service_->queue();
+  const QList<QueuedDraft> queue = service_->queue();
   queued_->setVisible(!queue.isEmpty());
   const ColorScheme& s = scheme();
   const AppLocalizations& l = l10n::stringsFor(this);

@@ -8,6 +8,8 @@
 #include "features/assistant/floating_agent_button.h"
 
 #include <QEasingCurve>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -46,12 +48,7 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
   scrim_ = new Scrim([this] { return fraction_; }, [this] { service_->closePanel(); }, this);
   area_ = new QWidget(this);
   area_->setObjectName(QStringLiteral("agentPanelArea"));
-  PanelCallbacks callbacks;
-  callbacks.onClose = [this] { service_->closePanel(); };
-  callbacks.onDragHeight = [this](double dy) { dragHeight(dy); };
-  callbacks.onDragEnd = [this] { service_->savePanelSize(); };
-  callbacks.onToggleFullScreen = [this] { service_->setFullScreen(!service_->fullScreen()); };
-  panel_ = new AgentChatPanel(service_, callbacks, area_);
+  makePanel();
   sideHandle_ = new QWidget(area_);
   sideHandle_->setObjectName(QStringLiteral("agentPanelSideHandle"));
   sideHandle_->setCursor(Qt::SizeHorCursor);
@@ -68,7 +65,7 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
           Q_UNUSED(asking);
         }
       },
-      ButtonPlaceStore{}, this);
+      hooks_.buttonPlace ? hooks_.buttonPlace() : ButtonPlaceStore{}, this);
   slide_ = new QVariantAnimation(this);
   slide_->setDuration(360);
   slide_->setStartValue(0.0);
@@ -83,6 +80,38 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
 }
 
 KestroveAgentOverlay::~KestroveAgentOverlay() { AppBackHandler::clearOverlayHook(this); }
+
+void KestroveAgentOverlay::makePanel() {
+  PanelCallbacks callbacks;
+  callbacks.onClose = [this] { service_->closePanel(); };
+  callbacks.onDragHeight = [this](double dy) { dragHeight(dy); };
+  callbacks.onDragEnd = [this] { service_->savePanelSize(); };
+  callbacks.onToggleFullScreen = [this] { service_->setFullScreen(!service_->fullScreen()); };
+  panel_ = new AgentChatPanel(service_, callbacks, area_);
+  builtFor_ = schemeInForce().surface;
+}
+
+void KestroveAgentOverlay::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::PaletteChange && e->type() != QEvent::StyleChange) return;
+  if (restyling_ || schemeInForce().surface == builtFor_) return;
+  // The panel's pieces take their colours when they are built: a new theme builds them
+  // again, once the theme has been applied, keeping the text being typed.
+  restyling_ = true;
+  QMetaObject::invokeMethod(this, [self = QPointer<KestroveAgentOverlay>(this)] {
+    if (!self) return;
+    self->restyling_ = false;
+    if (schemeInForce().surface == self->builtFor_) return;
+    QString draft;
+    if (auto* input = self->panel_->findChild<QPlainTextEdit*>(QStringLiteral("chatInput"))) draft = input->toPlainText();
+    delete self->panel_;
+    if (!draft.isEmpty() && !self->service_->prefill()) self->service_->setPrefill(draft);
+    self->makePanel();
+    self->panel_->show();
+    self->sideHandle_->raise();
+    self->place();
+  }, Qt::QueuedConnection);
+}
 
 PanelMetrics KestroveAgentOverlay::metrics() const { return PanelMetrics{double(width()), double(height()), 0, 0}; }
 

@@ -5,8 +5,10 @@
 // The panel stays built while it is slid away, so its draft survives closing.
 
 #include "features/assistant/agent_panel_port.h"
+#include "features/assistant/floating_agent_button.h"
 #include "features/assistant/overlay_geometry.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -23,6 +25,7 @@ struct OverlayHooks {
   std::function<void()> onOpened;            // the memory preload
   std::function<void()> onClosed;            // prompt caches dropped, chat summary, promotion
   std::function<bool()> authScreenOpen;      // the login or sign-up screen is on top
+  std::function<ButtonPlaceStore()> buttonPlace;  // where the button's place is kept (unset: nowhere)
 };
 
 class KestroveAgentOverlay : public QWidget {
@@ -47,9 +50,11 @@ class KestroveAgentOverlay : public QWidget {
  protected:
   void resizeEvent(QResizeEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void syncPanelState(bool open);
+  void makePanel();
   void place();
   AgentPanelPort* service_;
   QWidget* child_;
@@ -65,4 +70,6 @@ class KestroveAgentOverlay : public QWidget {
   bool lastOpen_ = false;
   double handleFrom_ = 0;
   bool handleDrag_ = false;
+  QColor builtFor_;  // the theme's surface the panel was built in
+  bool restyling_ = false;
 };

@@ -5,6 +5,7 @@
 // views never hold a conversation of their own.
 
 #include "core/ai/agent_settings.h"
+#include "core/ai/assistant_answer_service.h"
 #include "core/ai/engine_early_uploads.h"
 #include "core/files/file_progress.h"
 
@@ -32,6 +33,12 @@ struct ChatFile {
   QString base64;  // the file's bytes
 };
 
+// A reference a reply was built on.
+struct ChatSource {
+  QString title;
+  QString url;
+};
+
 // One message of the chat as the panel shows it.
 struct ChatMessage {
   QString id;
@@ -46,19 +53,29 @@ struct ChatMessage {
   QStringList questionChoices;
   std::optional<QString> questionAnswer;
   bool isFinal = false;
-  std::optional<int> rating;
+  std::optional<int> rating;  // +1 helpful, -1 not helpful
   bool reported = false;
+  // What the reply was built on: its sources, how well it is backed, and whether it came
+  // from the shared store of remembered answers.
+  QList<ChatSource> sources;
+  std::optional<AnswerConfidence> confidence;
+  bool fromMemory = false;
+  bool canRate = false;  // a remembered answer, or the non-blank final answer of a turn
+  // The thinking mode that answered ("fast", "deep"...) and why it was chosen ("auto":
+  // picked by itself, and then not shown).
+  std::optional<QString> answerMode;
+  std::optional<QString> modeNote;
 };
 
 // A stored chat as the history lists it.
-struct ChatSession {
+struct StoredChat {
   QString id;
   QDateTime createdAt;
   QString preview;
   int messageCount = 0;
 };
 
-struct QueuedMessage {
+struct QueuedDraft {
   QList<AttachedFile> files;
   QString text;
 };
@@ -80,7 +97,7 @@ class AgentPanelPort : public QObject {
   virtual std::optional<double> panelWidth() const = 0;
   virtual bool showFloatingButton() const = 0;
   virtual bool showGreetings() const = 0;
-  virtual QList<QueuedMessage> queue() const = 0;
+  virtual QList<QueuedDraft> queue() const = 0;
   // The text other parts of the app leave for the input; the panel takes it.
   virtual std::optional<QString> prefill() const = 0;
   virtual void setPrefill(std::optional<QString> text) = 0;
@@ -105,13 +122,17 @@ class AgentPanelPort : public QObject {
   // Runs the turn again for the user message before `reply` (nothing when there is none).
   virtual void regenerate(const ChatMessage& reply) = 0;
   virtual void answerQuestion(const QString& messageId, const QString& answer) = 0;
+  // +1 or -1 for a reply; the same value again changes nothing.
+  virtual void rateMessage(const QString& messageId, int value) = 0;
+  // Marks the reply reported and sends the reason (in the user's language) and the comment.
+  virtual void reportMessage(const QString& messageId, const QString& comment, const QString& reason) = 0;
   virtual void draftChanged(const QString& text, const QList<AttachedFile>& files) = 0;
   virtual void draftFileRemoved(const AttachedFile& file) = 0;
   virtual void draftDiscarded() = 0;
   virtual std::optional<FileProgress> fileProgressOf(const AttachedFile& file) const = 0;
 
   // The stored chats, the most recently saved first.
-  virtual QList<ChatSession> sessions() const = 0;
+  virtual QList<StoredChat> sessions() const = 0;
   // Saves the current chat, loads the chosen one and hides the history.
   virtual void loadSession(const QString& id) = 0;
   virtual void deleteSession(const QString& id) = 0;

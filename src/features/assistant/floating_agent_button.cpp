@@ -5,6 +5,7 @@
 #include "core/theme/color_scheme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/material_icons.h"
+#include "core/platform/preferences.h"
 #include "l10n/assistant_chat_texts.h"
 
 #include <QGuiApplication>
@@ -13,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSet>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 std::optional<bool> gReduced;
@@ -29,6 +32,24 @@ bool ReducedMotion::enabled() {
   return qEnvironmentVariableIntValue("KESTROVE_REDUCE_MOTION") == 1;
 }
 void ReducedMotion::setForTests(std::optional<bool> on) { gReduced = on; }
+
+namespace {
+constexpr double kSnapMs = 380;
+}  // namespace
+
+ButtonPlaceStore ButtonPlaceStore::preferences() {
+  static const QString kX = QStringLiteral("agent_btn_x"), kY = QStringLiteral("agent_btn_y");
+  const Preferences& prefs = Preferences::instance();
+  ButtonPlaceStore store;
+  store.x = prefs.getDouble(kX);
+  store.y = prefs.getDouble(kY);
+  store.save = [](QPointF at) {
+    Preferences& p = Preferences::instance();
+    p.setDouble(kX, at.x());
+    p.setDouble(kY, at.y());
+  };
+  return store;
+}
 
 FloatingAgentButton::FloatingAgentButton(AgentPanelPort* service, std::function<void()> onTap, ButtonPlaceStore store,
                                          QWidget* parent)
@@ -51,7 +72,7 @@ FloatingAgentButton::FloatingAgentButton(AgentPanelPort* service, std::function<
 }
 
 FloatingAgentButton::~FloatingAgentButton() {
-  for (TimerId t : {doneTimer_, hintTimer_, greetTimer_, dismissTimer_, nudgeTimer_, snapTimer_, longPressTimer_})
+  for (TimerId t : {doneTimer_, hintTimer_, greetTimer_, dismissTimer_, nudgeTimer_, snapTimer_, snapFrameTimer_, longPressTimer_})
     if (t) Timers::instance().cancel(t);
 }
 
@@ -112,10 +133,21 @@ void FloatingAgentButton::snapTo(double x) {
     finishSnap();
     return;
   }
-  // One frame later the button stands at its edge; the glide itself is drawn by the frames
-  // in between, the end state is what the rules rely on.
-  if (snapTimer_) Timers::instance().cancel(snapTimer_);
-  snapTimer_ = Timers::instance().singleShot(milliseconds(380), [this] {
+  // A glide of 380 ms that slows into the edge, drawn frame by frame on the app's clock; its
+  // height stays where the drag left it.
+  snapFrom_ = position_.x();
+  snapStart_ = Clock::instance().monotonic();
+  for (TimerId t : {snapTimer_, snapFrameTimer_})
+    if (t) Timers::instance().cancel(t);
+  snapFrameTimer_ = Timers::instance().repeating(milliseconds(16), [this] {
+    if (!snapTarget_) return;
+    const double t = std::clamp(double((Clock::instance().monotonic() - snapStart_).count()) / kSnapMs, 0.0, 1.0);
+    const double eased = 1.0 - std::pow(1.0 - t, 3);  // ease out, cubic
+    position_.setX(snapFrom_ + (*snapTarget_ - snapFrom_) * eased);
+    layoutSlot();
+    update();
+  });
+  snapTimer_ = Timers::instance().singleShot(milliseconds(int(kSnapMs)), [this] {
     snapTimer_ = 0;
     finishSnap();
   });
@@ -123,8 +155,9 @@ void FloatingAgentButton::snapTo(double x) {
 
 void FloatingAgentButton::finishSnap() {
   if (!snapTarget_) return;
-  if (snapTimer_) Timers::instance().cancel(snapTimer_);
-  snapTimer_ = 0;
+  for (TimerId t : {snapTimer_, snapFrameTimer_})
+    if (t) Timers::instance().cancel(t);
+  snapTimer_ = snapFrameTimer_ = 0;
   position_.setX(*snapTarget_);
   snapTarget_.reset();
   if (store_.save) store_.save(position_);
@@ -347,7 +380,8 @@ void FloatingAgentButton::paintEvent(QPaintEvent*) {
   p.drawEllipse(b.adjusted(-2, 0, 2, 4));
   p.setBrush(fill);
   p.drawEllipse(b);
-  const QString icon = done_ ? QStringLiteral("check") : QStringLiteral("auto_awesome");
+  // The mode the user fixed, drawn as everywhere else a mode shows (the sparkle for automatic).
+  const QString icon = done_ ? QStringLiteral("check") : thinkingmode::icon(service_->thinkingMode());
   material::paint(p, icon, QRectF(b.center().x() - 13, b.center().y() - 13, 26, 26), done_ ? s.surface : s.onPrimary);
   if (service_->isLoading()) {
     p.setBrush(Qt::NoBrush);

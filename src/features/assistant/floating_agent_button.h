@@ -28,6 +28,9 @@ void setForTests(std::optional<bool> on);
 struct ButtonPlaceStore {
   std::optional<double> x, y;  // the saved place, as read at start
   std::function<void(QPointF)> save;
+  // The app's: "agent_btn_x" and "agent_btn_y" in the preferences (a place is used only when
+  // both are there; a change of the panel's corner removes them).
+  static ButtonPlaceStore preferences();
 };
 
 // What the greetings read of the app, injectable for tests.
@@ -98,6 +101,9 @@ class FloatingAgentButton : public QWidget {
   TimerId longPressTimer_ = 0;
   bool longPressed_ = false;
   std::optional<double> snapTarget_;
+  double snapFrom_ = 0;
+  TimerId snapFrameTimer_ = 0;
+  std::chrono::milliseconds snapStart_{0};
   QList<Greeting> queue_;
   std::optional<Greeting> greeting_;
   bool greetingIsNudge_ = false;

@@ -6,7 +6,11 @@
 #include "core/theme/color_scheme.h"
 #include "core/widgets/file_icons.h"
 #include "core/widgets/material_icons.h"
+#include "features/assistant/answer_report.h"
 #include "features/assistant/attached_file.h"
+#include "core/ai/agent_settings.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/markdown/markdown_reply.h"
 #include "features/assistant/markdown_reply.h"
 #include "features/assistant/reply_markup.h"
 #include "core/files/file_delivery.h"
@@ -15,6 +19,7 @@
 #include "l10n/common_labels_texts.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/assistant_panel_texts.h"
+#include "l10n/assistant_link_texts.h"
 
 #include <QCache>
 #include <QCoreApplication>
@@ -73,8 +78,10 @@ QString spansHtml(const QList<ReplySpan>& spans, bool dark) {
 
 // The spans of a streaming reply cut into pieces, each shown by a label of its own, so that
 // a growing reply lays out only its last piece again: at each line break, and at a
-// sentence's end once a piece passes 1,000 characters. A finished reply is one piece, so
-// it reads and selects as one text.
+// sentence's end once a piece passes kStreamPiece characters (a reply written as one long
+// paragraph then costs what one written in paragraphs does). A finished reply is one
+// piece, so it reads and selects as one text.
+constexpr qsizetype kStreamPiece = 400;
 QList<QList<ReplySpan>> streamingPieces(const QList<ReplySpan>& spans) {
   QList<QList<ReplySpan>> pieces(1);
   qsizetype length = 0;
@@ -83,7 +90,7 @@ QList<QList<ReplySpan>> streamingPieces(const QList<ReplySpan>& spans) {
     qsizetype start = 0;
     for (qsizetype i = 0; i < t.size(); ++i) {
       const bool lineBreak = t[i] == QLatin1Char('\n');
-      const bool sentenceEnd = !lineBreak && length + (i - start) >= 1000 && t[i] == QLatin1Char(' ') && i > 0 &&
+      const bool sentenceEnd = !lineBreak && length + (i - start) >= kStreamPiece && t[i] == QLatin1Char(' ') && i > 0 &&
                                (t[i - 1] == QLatin1Char('.') || t[i - 1] == QLatin1Char('!') || t[i - 1] == QLatin1Char('?'));
       if (!lineBreak && !sentenceEnd) continue;
       if (i > start) pieces.last() << ReplySpan{t.mid(start, i - start), span.kind};
@@ -289,6 +296,53 @@ void ChatPictures::clear() {
 }
 
 // One row: a bubble with its pieces, a tool pill or a download card.
+// The finished pieces of a streaming reply: they no longer change, so their height is
+// measured once per width and the layout pass a growing reply asks for costs the last
+// piece only, not the whole reply laid out again.
+class FrozenPieces : public QWidget {
+ public:
+  explicit FrozenPieces(QWidget* parent) : QWidget(parent) {
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+  }
+  void add(QLabel* label) {
+    label->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(label);
+    label->show();
+    show();
+    labels_ << label;
+    html_ << label->text();
+    heights_.clear();
+    updateGeometry();
+  }
+  const QStringList& html() const { return html_; }
+  void clear() {
+    qDeleteAll(labels_);
+    labels_.clear();
+    html_.clear();
+    heights_.clear();
+    hide();
+    updateGeometry();
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    auto it = heights_.constFind(w);
+    if (it != heights_.cend()) return *it;
+    int h = 0;
+    for (QLabel* l : labels_) h += l->heightForWidth(w);
+    heights_.insert(w, h);
+    return h;
+  }
+  QSize sizeHint() const override { return QSize(width() > 0 ? width() : 200, heightForWidth(width() > 0 ? width() : 200)); }
+  QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+ private:
+  QList<QLabel*> labels_;
+  QStringList html_;
+  mutable QHash<int, int> heights_;
+};
+
 class MessageRow : public QWidget {
  public:
   MessageRow(AgentPanelPort* service, const MessageListActions& actions, QWidget* parent)
@@ -300,11 +354,19 @@ class MessageRow : public QWidget {
   }
 
   // The parts of a message that change the row's build (its text is updated in place).
+  // The pieces under a reply that depend on more than its text: sources, basis, mode.
+  static QString basisShape(const ChatMessage& m) {
+    QStringList parts{m.canRate ? "c" : "-", m.fromMemory ? "m" : "-", QString::number(m.confidence ? int(*m.confidence) : -1),
+                      m.answerMode.value_or(QStringLiteral("\x02")), m.modeNote.value_or(QStringLiteral("\x02"))};
+    for (const ChatSource& src : m.sources) parts << src.title << src.url;
+    return parts.join(QChar(3));
+  }
   static QString shapeOf(const ChatMessage& m, const QString& question, bool showTime, bool wide) {
     return QStringList{m.id, QString::number(int(m.role)), m.isStreaming ? "s" : "-", QString::number(m.fileAttachments.size()),
                        QString::number(m.imageBase64List.size()), QString::number(m.exportableFiles.size()),
                        m.toolName.value_or(QString()), m.questionChoices.join(QChar(1)), m.questionAnswer.value_or("\x02"),
                        QString::number(m.rating.value_or(0)), m.reported ? "r" : "-", showTime ? "t" : "-", wide ? "w" : "-",
+                       basisShape(m),
                        m.isStreaming ? QString() : question, m.isStreaming ? QString() : m.content,
                        m.role == ChatRole::assistant && MarkdownReply::looksLikeMarkdown(m.content) ? "md" : "pl"}
         .join(QChar(0));
@@ -340,6 +402,7 @@ class MessageRow : public QWidget {
     while ((item = layout()->takeAt(0))) delete item;
     markdown_ = nullptr;
     textBox_ = nullptr;
+    frozen_ = nullptr;
     pieces_.clear();
   }
 
@@ -359,23 +422,43 @@ class MessageRow : public QWidget {
       } else {
         html << spansHtml(r.spans, dark);
       }
-      while (pieces_.size() > html.size()) delete pieces_.takeLast();
-      for (qsizetype i = 0; i < html.size(); ++i) {
-        if (i == pieces_.size()) {
-          auto* label = new QLabel(textBox_);
-          label->setObjectName(QStringLiteral("bubbleText"));
-          label->setTextFormat(Qt::RichText);
-          label->setWordWrap(true);
-          label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-          label->setFont(textFont_);
-          label->setStyleSheet(textStyle_);
-          static_cast<QVBoxLayout*>(textBox_->layout())->addWidget(label);
-          label->show();
-          pieces_ << label;
+      // Pieces before the last are final while the reply streams: they join the frozen run.
+      const qsizetype done = m.isStreaming ? html.size() - 1 : 0;
+      if (done < frozen_->html().size() || html.mid(0, frozen_->html().size()) != frozen_->html()) {
+        // The text was replaced, not grown: start again.
+        frozen_->clear();
+        qDeleteAll(pieces_);
+        pieces_.clear();
+      }
+      const qsizetype have = frozen_->html().size();
+      if (done > have) {
+        for (qsizetype i = have; i < done; ++i) {
+          QLabel* label = pieces_.isEmpty() ? newPiece() : pieces_.takeFirst();
+          if (label->text() != html[i]) label->setText(html[i]);
+          frozen_->add(label);
         }
-        if (pieces_[i]->text() != html[i]) pieces_[i]->setText(html[i]);
+      }
+      const qsizetype first = frozen_->html().size();
+      const qsizetype live = html.size() - first;
+      while (pieces_.size() > live) delete pieces_.takeLast();
+      for (qsizetype i = 0; i < live; ++i) {
+        if (i == pieces_.size()) pieces_ << newPiece();
+        if (pieces_[i]->text() != html[first + i]) pieces_[i]->setText(html[first + i]);
       }
     }
+  }
+
+  QLabel* newPiece() {
+    auto* label = new QLabel(textBox_);
+    label->setObjectName(QStringLiteral("bubbleText"));
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setFont(textFont_);
+    label->setStyleSheet(textStyle_);
+    static_cast<QVBoxLayout*>(textBox_->layout())->addWidget(label);
+    label->show();
+    return label;
   }
 
   void build(const ChatMessage& m, const QString& question, bool showTime, bool wide) {
@@ -484,6 +567,10 @@ class MessageRow : public QWidget {
       markdown_ = new MarkdownReply(m.content, m.isStreaming, style, bubble);
       c->addWidget(markdown_);
     } else if (!m.content.isEmpty() || m.isStreaming) {
+      // The finished pieces of a streaming reply stand above the ones still changing.
+      frozen_ = new FrozenPieces(bubble);
+      frozen_->hide();
+      c->addWidget(frozen_);
       textBox_ = new QWidget(bubble);
       textBox_->setObjectName(QStringLiteral("bubbleTextBox"));
       auto* pieces = new QVBoxLayout(textBox_);
@@ -498,29 +585,42 @@ class MessageRow : public QWidget {
     const ParsedReply parsed = user ? ParsedReply{} : parseReply(m.content, m.isStreaming);
     if (!user && !m.isStreaming && !m.content.trimmed().isEmpty()) {
       auto* row = new QHBoxLayout;
+      row->setSpacing(0);
       row->addStretch();
-      auto* copy = new QToolButton(bubble);
-      copy->setObjectName(QStringLiteral("bubbleCopy"));
-      copy->setIcon(material::icon(QStringLiteral("content_copy"), ink, 16));
-      copy->setAutoRaise(true);
+      const QColor tool = withOpacity(ink, 65);
+      auto iconButton = [&](const QString& name, const QString& icon, const QString& tip) {
+        auto* b = new QToolButton(bubble);
+        b->setObjectName(name);
+        b->setIcon(material::icon(icon, tool, 16));
+        b->setToolTip(tip);
+        b->setAutoRaise(true);
+        b->setCursor(Qt::PointingHandCursor);
+        row->addWidget(b);
+        return b;
+      };
       const QString plain = plainReplyText(m.content);
-      connect(copy, &QToolButton::clicked, this, [this, plain] {
-        if (actions_.copy) actions_.copy(plain);
+      connect(iconButton(QStringLiteral("bubbleCopy"), QStringLiteral("content_copy"), assistantLinkTexts(l).assistantLinkCopy()),
+              &QToolButton::clicked, this, [this, plain] {
+                if (actions_.copy) actions_.copy(plain);
+              });
+      QToolButton* share = iconButton(QStringLiteral("bubbleShare"), QStringLiteral("share"), assistantLinkTexts(l).assistantLinkShare());
+      connect(share, &QToolButton::clicked, this, [this, plain, share] {
+        if (actions_.share)
+          actions_.share(plain, share);
+        else if (actions_.copy)
+          actions_.copy(plain);
       });
-      row->addWidget(copy);
       // A question's reply is answered through its choices, not asked again.
       if (m.questionChoices.isEmpty()) {
-        auto* again = new QToolButton(bubble);
-        again->setObjectName(QStringLiteral("bubbleRegenerate"));
-        again->setIcon(material::icon(QStringLiteral("refresh"), withOpacity(ink, 65), 16));
-        again->setToolTip(assistantPanelTexts(l).vessioRegenerate());
-        again->setAutoRaise(true);
         const ChatMessage reply = m;
-        connect(again, &QToolButton::clicked, this, [this, reply] { service_->regenerate(reply); });
-        row->addWidget(again);
+        connect(iconButton(QStringLiteral("bubbleRegenerate"), QStringLiteral("refresh"), assistantPanelTexts(l).vessioRegenerate()),
+                &QToolButton::clicked, this, [this, reply] { service_->regenerate(reply); });
       }
       c->addLayout(row);
     }
+    if (!user && !m.isStreaming && (!m.sources.isEmpty() || m.confidence || m.fromMemory || m.canRate))
+      addBasis(m, c, bubble, s, l);
+    if (!user && !m.isStreaming && m.answerMode && m.modeNote != QStringLiteral("auto")) addModeBadge(m, c, bubble, s, l);
     if (!user && !m.isStreaming && !parsed.nextSteps.isEmpty()) {
       auto* title = new QLabel(assistantChatTexts(l).vessioNextSteps(), bubble);
       title->setObjectName(QStringLiteral("nextStepsTitle"));
@@ -568,6 +668,170 @@ class MessageRow : public QWidget {
     line->addWidget(bubble, 85);
     if (!user) line->setStretch(line->count() - 1, 1);
     v->addLayout(line);
+  }
+
+  // What the reply rests on (remembered, estimated, sourced or the usual references), its
+  // numbered sources and, for a reply that can be rated, the rating row.
+  void addBasis(const ChatMessage& m, QVBoxLayout* c, QWidget* bubble, const ColorScheme& s, const AppLocalizations& l) {
+    const QColor muted = ColorScheme::or_(s.onSurfaceVariant, withOpacity(s.onSurface, 70));
+    auto* box = new QWidget(bubble);
+    box->setObjectName(QStringLiteral("answerBasis"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 8, 0, 0);
+    v->setSpacing(2);
+    auto line = [&](const QString& name, const QString& icon, const QString& text, const QColor& colour) {
+      auto* h = new QHBoxLayout;
+      h->setSpacing(4);
+      auto* i = new QLabel(box);
+      i->setPixmap(material::pixmap(icon, colour, 14));
+      i->setAlignment(Qt::AlignTop);
+      auto* t = new QLabel(text, box);
+      t->setObjectName(name);
+      t->setWordWrap(true);
+      t->setStyleSheet(QStringLiteral("color:%1;font-size:9pt").arg(hex(colour)));
+      h->addWidget(i, 0, Qt::AlignTop);
+      h->addWidget(t, 1);
+      v->addLayout(h);
+    };
+    if (m.fromMemory) line(QStringLiteral("answerFromMemory"), QStringLiteral("bolt"), assistantChatTexts(l).answerFromMemory(), ColorScheme::or_(s.tertiary, s.secondary));
+    if (m.confidence == AnswerConfidence::includesEstimates)
+      line(QStringLiteral("answerConfidence"), QStringLiteral("info_outline"), assistantChatTexts(l).answerIncludesEstimates(), s.error);
+    else if (m.confidence == AnswerConfidence::sourced)
+      line(QStringLiteral("answerConfidence"), QStringLiteral("verified"), assistantChatTexts(l).answerSourced(), s.primary);
+    else if (m.confidence || !m.sources.isEmpty() || m.fromMemory)
+      line(QStringLiteral("answerConfidence"), QStringLiteral("menu_book"), assistantChatTexts(l).answerEstablished(), muted);
+    if (!m.sources.isEmpty()) {
+      auto* heading = new QLabel(assistantChatTexts(l).answerSources(), box);
+      heading->setObjectName(QStringLiteral("answerSourcesTitle"));
+      heading->setStyleSheet(QStringLiteral("color:%1;font-size:9pt;font-weight:600;padding-top:4px").arg(hex(muted)));
+      v->addWidget(heading);
+      for (int i = 0; i < m.sources.size(); ++i) {
+        const ChatSource src = m.sources[i];
+        auto* b = new QPushButton(box);
+        b->setObjectName(QStringLiteral("answerSource"));
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setToolTip(src.url);
+        auto* label = new QLabel(QStringLiteral("[%1] %2").arg(i + 1).arg(src.title.toHtmlEscaped()), b);
+        label->setWordWrap(true);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setStyleSheet(QStringLiteral("color:%1;font-size:9pt;text-decoration:underline").arg(hex(s.primary)));
+        // At most two lines.
+        label->setMaximumHeight(2 * label->fontMetrics().lineSpacing() + 2);
+        auto* bl = new QHBoxLayout(b);
+        bl->setContentsMargins(0, 2, 0, 2);
+        bl->addWidget(label);
+        b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;text-align:left}"));
+        connect(b, &QPushButton::clicked, this, [this, src] {
+          if (actions_.openSource)
+            actions_.openSource(src.url, src.title);
+          else
+            markdown::replyLinkTap(this)(src.url, src.title);
+        });
+        v->addWidget(b);
+      }
+    }
+    if (m.canRate) v->addWidget(ratingRow(m, box, s, l, muted));
+    c->addWidget(box);
+  }
+
+  QWidget* ratingRow(const ChatMessage& m, QWidget* parent, const ColorScheme& s, const AppLocalizations& l, const QColor& muted) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("answerRating"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 2, 0, 0);
+    h->setSpacing(0);
+    const QString id = m.id;
+    const bool reported = m.reported;
+    auto thumb = [&](int value, const QString& outlined, const QString& filled, const QString& tip, const QString& name) {
+      auto* b = new QToolButton(row);
+      b->setObjectName(name);
+      const bool on = m.rating == value;
+      b->setIcon(material::icon(on ? filled : outlined, on ? s.primary : muted, 18));
+      b->setIconSize(QSize(18, 18));
+      b->setToolTip(tip);
+      b->setAutoRaise(true);
+      b->setCheckable(false);
+      b->setProperty("chosen", on);
+      b->setCursor(Qt::PointingHandCursor);
+      connect(b, &QToolButton::clicked, this, [this, id, value, reported] {
+        QPointer<MessageRow> self(this);
+        service_->rateMessage(id, value);
+        // Not helpful asks what went wrong, once, while the row is still there.
+        if (value < 0 && !reported && self) openReport(id);
+      });
+      h->addWidget(b);
+    };
+    thumb(1, QStringLiteral("thumb_up_off_alt"), QStringLiteral("thumb_up"), assistantChatTexts(l).answerHelpful(), QStringLiteral("answerThumbUp"));
+    thumb(-1, QStringLiteral("thumb_down_off_alt"), QStringLiteral("thumb_down"), assistantChatTexts(l).answerNotHelpful(), QStringLiteral("answerThumbDown"));
+    auto* flag = new QToolButton(row);
+    flag->setObjectName(QStringLiteral("answerReport"));
+    {
+      // Spent once reported: drawn in the error colour even though it takes no more taps.
+      const QPixmap pm = material::pixmap(reported ? QStringLiteral("flag") : QStringLiteral("outlined_flag"), reported ? s.error : muted, 18);
+      QIcon icon(pm);
+      icon.addPixmap(pm, QIcon::Disabled);
+      flag->setIcon(icon);
+    }
+    flag->setIconSize(QSize(18, 18));
+    flag->setToolTip(assistantPanelTexts(l).answerReport());
+    flag->setAutoRaise(true);
+    flag->setEnabled(!reported);
+    flag->setCursor(Qt::PointingHandCursor);
+    connect(flag, &QToolButton::clicked, this, [this, id] { openReport(id); });
+    h->addWidget(flag);
+    const QString note = reported ? assistantPanelTexts(l).answerReported() : m.rating ? assistantChatTexts(l).answerRatedThanks() : QString();
+    auto* thanks = new QLabel(note, row);
+    thanks->setObjectName(QStringLiteral("answerRatingNote"));
+    thanks->setWordWrap(true);
+    thanks->setStyleSheet(QStringLiteral("color:%1;font-size:9pt;padding:0 4px").arg(hex(muted)));
+    h->addWidget(thanks, 1);
+    return row;
+  }
+
+  void openReport(const QString& id) {
+    if (actions_.report) {
+      actions_.report(id);
+      return;
+    }
+    startDetached(showAnswerReportSheet(QPointer<QWidget>(this), QPointer<AgentPanelPort>(service_), id), QStringLiteral("Vessio"));
+  }
+
+  // The thinking mode that answered, and why when the reason is worth telling.
+  void addModeBadge(const ChatMessage& m, QVBoxLayout* c, QWidget* bubble, const ColorScheme& s, const AppLocalizations& l) {
+    const QColor muted = ColorScheme::or_(s.onSurfaceVariant, withOpacity(s.onSurface, 70));
+    const ThinkingMode mode = thinkingmode::parse(*m.answerMode);
+    auto* box = new QWidget(bubble);
+    box->setObjectName(QStringLiteral("answerModeBadge"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 6, 0, 0);
+    v->setSpacing(2);
+    auto* h = new QHBoxLayout;
+    h->setSpacing(4);
+    auto* icon = new QLabel(box);
+    icon->setObjectName(QStringLiteral("answerModeBadge.icon"));
+    icon->setProperty("icon", thinkingmode::icon(mode));
+    icon->setPixmap(material::pixmap(thinkingmode::icon(mode), muted, 13));
+    auto* label = new QLabel(thinkingmode::label(mode, l), box);
+    label->setObjectName(QStringLiteral("answerModeBadge.label"));
+    label->setStyleSheet(QStringLiteral("color:%1;font-size:8.5pt").arg(hex(muted)));
+    h->addWidget(icon);
+    h->addWidget(label);
+    h->addStretch();
+    v->addLayout(h);
+    const QString key = m.modeNote.value_or(QString());
+    const QString note = key == QLatin1String("accurate_off")        ? assistantPanelTexts(l).vessioAccurateOff()
+                         : key == QLatin1String("accurate_fallback") ? assistantPanelTexts(l).vessioAccurateFallback()
+                         : key == QLatin1String("well_control")      ? assistantPanelTexts(l).vessioWellControlNote()
+                                                                     : QString();
+    if (!note.isEmpty()) {
+      auto* n = new QLabel(note, box);
+      n->setObjectName(QStringLiteral("answerModeBadge.note"));
+      n->setWordWrap(true);
+      n->setStyleSheet(QStringLiteral("color:%1;font-size:8.5pt;font-style:italic").arg(hex(muted)));
+      v->addWidget(n);
+    }
+    c->addWidget(box);
   }
 
   void buildTool(const ChatMessage& m, QVBoxLayout* v, const ColorScheme& s) {
@@ -645,7 +909,8 @@ class MessageRow : public QWidget {
   QString shape_, id_, content_;
   MarkdownReply* markdown_ = nullptr;
   QWidget* textBox_ = nullptr;
-  QList<QLabel*> pieces_;
+  FrozenPieces* frozen_ = nullptr;
+  QList<QLabel*> pieces_;  // the pieces still changing (the finished ones are in frozen_)
   QFont textFont_;
   QString textStyle_;
 };
@@ -801,7 +1066,8 @@ size_t ChatMessageList::signatureOf(const ChatMessage& m, const QString& questio
   // is not read through on every change of its last reply.
   const size_t small = qHashMulti(0, int(m.role), m.isStreaming, m.fileAttachments.size(), m.imageBase64List.size(),
                                   m.exportableFiles.size(), m.toolName.value_or(QString()), m.questionChoices,
-                                  m.questionAnswer.value_or(QStringLiteral("\x02")), m.rating.value_or(0), m.reported, time, wide_);
+                                  m.questionAnswer.value_or(QStringLiteral("\x02")), m.rating.value_or(0), m.reported, time, wide_,
+                                  MessageRow::basisShape(m));
   Signature& known = signatures_[m.id];
   if (known.small == small && known.content == m.content.constData() && known.contentSize == m.content.size() &&
       known.question == question.constData() && known.questionSize == question.size() && known.value != 0)

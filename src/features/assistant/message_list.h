@@ -32,6 +32,12 @@ struct MessageListActions {
   std::function<void(const QString& step)> nextStep;  // a tapped next step
   std::function<void(const QString& text)> copy;
   std::function<void(const QString& text)> notice;  // a short note under the panel
+  // The system's share sheet for a text, anchored on the tapped button (unset: copy).
+  std::function<void(const QString& text, QWidget* anchor)> share;
+  // A tapped source (unset: the reply's link rule, a confirm showing the address first).
+  std::function<void(const QString& url, const QString& title)> openSource;
+  // The report sheet for a reply (unset: the sheet over the list).
+  std::function<void(const QString& messageId)> report;
 };
 
 // Saves a file of the chat where the user picks and tells the outcome above `context`

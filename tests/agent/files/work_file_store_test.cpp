@@ -1,4 +1,5 @@
 #include "agent/audit/work_files.h"
+#include "core/utils/json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The chat's files beyond the turn: the device copy per chat and owner, and reply files kept
 // in the user's file store (by hand, or for every delivered file when the user's setting is on).
 
+#include "core/utils/json.h"
 #include "turn_fixture.h"
 
 #include "agent/sessions/chat_file_vault.h"

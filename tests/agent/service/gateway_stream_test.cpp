@@ -1,5 +1,6 @@
 #include "agent/service/gateway_stream.h"
 #include "agent/service/task_budget.h"
+#include "core/utils/json.h"
 
 #include <gtest/gtest.h>
 

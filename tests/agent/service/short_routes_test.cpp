@@ -1,5 +1,6 @@
 // Answers before the model: a built-in formula computed in the app, and the Q&A cache.
 
+#include "core/utils/json.h"
 #include "turn_fixture.h"
 
 #include "agent/memory/qa_cache.h"

@@ -5,6 +5,7 @@
 #include "agent/service/agent_service_state.h"
 #include "core/platform/preferences.h"
 #include "core/runtime/one_shot.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "support/await_task.h"
 

@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "turn_fixture.h"
 
 #include "agent/bridge/tubular_lookup.h"

@@ -6,6 +6,7 @@
 #include "agent/tools/sheet_intent.h"
 #include "core/routing/navigator.h"
 #include "core/sheets/open_sheets.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "map_sheet.h"
 #include "support/run_until.h"

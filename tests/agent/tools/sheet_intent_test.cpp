@@ -3,6 +3,7 @@
 #include "agent/tools/sheet_intent.h"
 #include "core/auth/app_owner.h"
 #include "core/sheets/sheet_workspace.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "map_sheet.h"
 #include "support/run_until.h"

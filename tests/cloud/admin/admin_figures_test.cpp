@@ -5,6 +5,7 @@
 #include "cloud/accounts/accounts_env.h"
 #include "cloud/admin/admin_fixtures.h"
 #include "core/config/app_http.h"
+#include "core/utils/json.h"
 #include "features/admin/services/admin_api.h"
 #include "core/platform/document_store.h"
 #include "features/admin/problems/problem_report.h"

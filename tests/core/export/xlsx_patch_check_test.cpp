@@ -16,6 +16,7 @@
 
 #include <xlsxwriter.h>
 
+#include "core/utils/json.h"
 #include "xlsx_patch_fixture.h"
 
 using namespace xfx;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/export/xlsx_patch_book.h"
+#include "core/utils/json.h"
 #include "xlsx_patch_fixture.h"
 
 using namespace xfx;

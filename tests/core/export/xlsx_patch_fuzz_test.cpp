@@ -7,6 +7,7 @@
 
 #include "core/export/xlsx_refs.h"
 #include "core/files/office_archive.h"
+#include "core/utils/json.h"
 #include "xlsx_patch_fixture.h"
 
 using namespace xfx;

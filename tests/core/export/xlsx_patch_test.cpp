@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/utils/json.h"
 #include "xlsx_patch_fixture.h"
 
 using namespace xfx;

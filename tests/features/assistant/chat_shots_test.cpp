@@ -166,7 +166,7 @@ TEST_F(ChatShots, AttachBandPendingStripQueueAndDrop) {
     return framed(&service, [&](FakeAgentPanel& s, AgentChatPanel& panel) {
       conversation(s, false);
       s.loading = true;
-      s.queued = {QueuedMessage{{}, t("Also convert 11.4 ppg to SG", "وحوّل 11.4 ppg إلى SG")}};
+      s.queued = {QueuedDraft{{}, t("Also convert 11.4 ppg to SG", "وحوّل 11.4 ppg إلى SG")}};
       AttachedFile photo;
       photo.id = QStringLiteral("p");
       photo.name = QStringLiteral("pit_photo.png");
@@ -264,4 +264,33 @@ TEST_F(ChatShots, ButtonStatesAndAGreeting) {
   }, size);
   service.open = false;
   ReducedMotion::setForTests(std::nullopt);
+}
+
+TEST_F(ChatShots, AReplyWithItsSourcesRatingAndMode) {
+  const QSize size(440, 760);
+  for (const char* state : {"rated", "reported"}) {
+    shots::capture(QStringLiteral("chat-reply-extras-") + QString::fromLatin1(state), [&] {
+      return framed(&service, [state](FakeAgentPanel& s, AgentChatPanel&) {
+        s.chat.clear();
+        const QDateTime at(QDate(2026, 1, 5), QTime(9, 5));
+        s.add(ChatRole::user, t("What is the max pit gain before we shut in?", "ما أقصى زيادة في الحوض قبل أن نغلق البئر؟"), at);
+        ChatMessage& r = s.add(ChatRole::assistant,
+                               t("Shut in on any confirmed pit gain; many rigs set a <hl>5 bbl</hl> alarm.\n<next>Fill the kill sheet</next>",
+                                 "أغلق البئر عند أي زيادة مؤكدة في الحوض؛ كثير من الحفارات تضبط إنذاراً عند <hl>5 bbl</hl>.\n<next>املأ ورقة القتل</next>"),
+                               at.addSecs(30));
+        r.isFinal = true;
+        r.canRate = true;
+        r.confidence = AnswerConfidence::sourced;
+        r.sources = {ChatSource{QStringLiteral("IADC Drilling Manual, well control chapter"), QStringLiteral("https://example.org/iadc")},
+                     ChatSource{QStringLiteral("API RP 59: Recommended Practice for Well Control Operations, second edition"), QStringLiteral("http://example.org/rp59")}};
+        r.answerMode = QStringLiteral("deep");
+        r.modeNote = QStringLiteral("well_control");
+        if (QLatin1String(state) == QLatin1String("rated")) r.rating = 1;
+        else {
+          r.rating = -1;
+          r.reported = true;
+        }
+      }, size);
+    }, size);
+  }
 }

@@ -14,12 +14,12 @@ class FakeAgentPanel : public AgentPanelPort {
   PanelCorner panelCorner = PanelCorner::bottomRight;
   std::optional<double> height, width;
   bool button = true, greetings = true;
-  QList<QueuedMessage> queued;
+  QList<QueuedDraft> queued;
   std::optional<QString> prefillText;
   QStringList calls;
   QList<QList<AttachedFile>> sentFiles;
   QStringList sentTexts;
-  QList<ChatSession> stored;
+  QList<StoredChat> stored;
   bool banner = true;
   QList<ChatWorkFile> files;
   bool keeps = true;  // what keepInZephyl answers
@@ -52,7 +52,7 @@ class FakeAgentPanel : public AgentPanelPort {
   std::optional<double> panelWidth() const override { return width; }
   bool showFloatingButton() const override { return button; }
   bool showGreetings() const override { return greetings; }
-  QList<QueuedMessage> queue() const override { return queued; }
+  QList<QueuedDraft> queue() const override { return queued; }
   std::optional<QString> prefill() const override { return prefillText; }
   void setPrefill(std::optional<QString> t) override { prefillText = t; }
 
@@ -82,7 +82,7 @@ class FakeAgentPanel : public AgentPanelPort {
   }
   void queueMessage(const QString& text, const QList<AttachedFile>& files) override {
     calls << "queue";
-    queued << QueuedMessage{files, text};
+    queued << QueuedDraft{files, text};
     emit changed();
   }
   void sendQueuedNow() override { calls << "sendNow"; }
@@ -90,11 +90,24 @@ class FakeAgentPanel : public AgentPanelPort {
   void stopGenerating(const QString& note) override { calls << QStringLiteral("stop:") + note; }
   void undoFrom(const ChatMessage& m) override { calls << QStringLiteral("undo:") + m.id; }
   void answerQuestion(const QString& id, const QString& answer) override { calls << QStringLiteral("answer:%1:%2").arg(id, answer); }
+  // Keeps the rating and the flag on the message, as the service does, and records the call.
+  void rateMessage(const QString& id, int value) override {
+    calls << QStringLiteral("rate:%1:%2").arg(id).arg(value);
+    for (ChatMessage& m : chat)
+      if (m.id == id) m.rating = value;
+    emit changed();
+  }
+  void reportMessage(const QString& id, const QString& comment, const QString& reason) override {
+    calls << QStringLiteral("report:%1:%2:%3").arg(id, reason, comment);
+    for (ChatMessage& m : chat)
+      if (m.id == id) m.reported = true;
+    emit changed();
+  }
   void draftChanged(const QString&, const QList<AttachedFile>& files) override { calls << QStringLiteral("draft:%1").arg(files.size()); }
   void draftFileRemoved(const AttachedFile& f) override { calls << QStringLiteral("removed:") + f.name; }
   void draftDiscarded() override { calls << "discarded"; }
   std::optional<FileProgress> fileProgressOf(const AttachedFile&) const override { return std::nullopt; }
-  QList<ChatSession> sessions() const override { return stored; }
+  QList<StoredChat> sessions() const override { return stored; }
   void loadSession(const QString& id) override {
     calls << QStringLiteral("load:%1").arg(id);
     history = false;
@@ -102,7 +115,7 @@ class FakeAgentPanel : public AgentPanelPort {
   }
   void deleteSession(const QString& id) override {
     calls << QStringLiteral("deleteSession:%1").arg(id);
-    stored.removeIf([&](const ChatSession& s) { return s.id == id; });
+    stored.removeIf([&](const StoredChat& s) { return s.id == id; });
     emit changed();
   }
   bool showDashboardBanner() const override { return banner; }

@@ -1,6 +1,12 @@
 // The overlay and the floating button driven offscreen on the fake clock.
 #include "core/routing/app_navigators.h"
 #include "core/runtime/fake_clock.h"
+#include "fakes/memory_preferences.h"
+#include "fakes/theme_switch.h"
+#include <QPlainTextEdit>
+#include "core/ai/agent_settings.h"
+
+#include <cmath>
 #include "fake_agent_panel.h"
 #include "features/assistant/agent_chat_panel.h"
 #include "features/assistant/agent_overlay.h"
@@ -185,4 +191,76 @@ TEST_F(Overlay, AHeldButtonHidesAndItsReleaseIsNoTap) {
   EXPECT_TRUE(b->hintShown());
   release();
   EXPECT_FALSE(service.calls.contains(QStringLiteral("toggle")));
+}
+
+TEST_F(Overlay, TheSnapGlidesToTheEdgeEasingOutAndSavesOnceAtTheEnd) {
+  ReducedMotion::setForTests(false);
+  QList<QPointF> saved;
+  OverlayHooks hooks;
+  hooks.signedIn = [] { return true; };
+  hooks.buttonPlace = [&] {
+    ButtonPlaceStore store;
+    store.save = [&](QPointF at) { saved << at; };
+    return store;
+  };
+  overlay = std::make_unique<KestroveAgentOverlay>(&service, new QWidget, hooks);
+  overlay->resize(1200, 900);
+  overlay->show();
+  QCoreApplication::processEvents();
+  FloatingAgentButton* b = overlay->button();
+  const QPointF rest = b->position();
+  b->beginDrag();
+  b->dragBy(QPointF(-400, -300));  // let go right of the middle: back to the right edge
+  const QPointF let = b->position();
+  b->endDrag();
+  EXPECT_EQ(b->position(), let);  // the glide starts where the finger left it
+  clock.advance(96ms);            // a quarter of the way in time
+  const double quarter = (b->position().x() - let.x()) / (rest.x() - let.x());
+  EXPECT_NEAR(quarter, 1 - std::pow(0.75, 3), 0.05);  // ahead of a straight line: it slows into the edge
+  EXPECT_EQ(b->position().y(), let.y());
+  EXPECT_TRUE(saved.isEmpty());
+  clock.advance(284ms);
+  EXPECT_EQ(b->position(), QPointF(rest.x(), let.y()));
+  EXPECT_EQ(saved, QList<QPointF>{QPointF(rest.x(), let.y())});
+  clock.advance(1000ms);
+  EXPECT_EQ(saved.size(), 1);
+}
+
+TEST_F(Overlay, TheButtonsPlaceIsKeptInThePreferencesAsAPair) {
+  MemoryPreferences prefs;
+  prefs.install();
+  ButtonPlaceStore none = ButtonPlaceStore::preferences();
+  EXPECT_FALSE(none.x || none.y);
+  none.save(QPointF(24, 300));
+  const ButtonPlaceStore back = ButtonPlaceStore::preferences();
+  EXPECT_EQ(back.x, 24.0);
+  EXPECT_EQ(back.y, 300.0);
+  // A new corner forgets the place; the next start rests by the corner.
+  AgentSettings::instance().setPosition(AgentPosition::bottomLeft);
+  const ButtonPlaceStore forgotten = ButtonPlaceStore::preferences();
+  EXPECT_FALSE(forgotten.x || forgotten.y);
+  AgentSettings::instance().setPosition(AgentPosition::bottomRight);
+}
+
+TEST_F(Overlay, ANewThemeBuildsThePanelAgainAndKeepsTheDraft) {
+  ThemeSwitch theme;  // light
+  make(true);
+  QPointer<AgentChatPanel> light = overlay->panel();
+  auto* input = light->findChild<QPlainTextEdit*>(QStringLiteral("chatInput"));
+  ASSERT_TRUE(input);
+  input->setPlainText(QStringLiteral("Pit gain 10 bbl"));
+  ThemeSwitch::apply(true);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(light.isNull());  // the light one is gone
+  auto* again = overlay->panel()->findChild<QPlainTextEdit*>(QStringLiteral("chatInput"));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->toPlainText(), QStringLiteral("Pit gain 10 bbl"));
+  EXPECT_FALSE(service.prefillText.has_value());  // taken by the new panel
+  // The same theme again builds nothing.
+  QPointer<AgentChatPanel> dark = overlay->panel();
+  ThemeSwitch::apply(true);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(dark.isNull());
 }

@@ -1,0 +1,187 @@
+#include "features/assistant/link/agent_panel_link.h"
+
+#include "agent/audit/work_files.h"
+#include "agent/service/agent_service.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/widgets/app_feedback.h"
+#include "l10n/assistant_link_texts.h"
+#include "core/l10n/app_strings.h"
+
+#include <QDebug>
+
+namespace {
+
+ChatRole roleOf(MessageRole r) {
+  switch (r) {
+    case MessageRole::user: return ChatRole::user;
+    case MessageRole::tool: return ChatRole::tool;
+    case MessageRole::assistant: break;
+  }
+  return ChatRole::assistant;
+}
+
+ChatMessage toPanel(const AgentMessage& m) {
+  ChatMessage c;
+  c.id = m.id;
+  c.role = roleOf(m.role);
+  c.content = m.content;
+  c.timestamp = m.timestamp;
+  c.isStreaming = m.isStreaming;
+  c.fileAttachments = m.fileAttachments;
+  c.imageBase64List = m.imageBase64List;
+  for (const ExportableFile& f : m.exportableFiles) c.exportableFiles << ChatFile{f.fileName, f.mimeType, f.base64};
+  c.toolName = m.toolName;
+  c.questionChoices = m.questionChoices;
+  c.questionAnswer = m.questionAnswer;
+  c.isFinal = m.isTurnAnswer;
+  c.rating = m.rating;
+  c.reported = m.reported;
+  for (const AnswerSource& src : m.sources) c.sources << ChatSource{src.title, src.url};
+  c.confidence = m.confidence;
+  c.fromMemory = m.fromMemory;
+  c.canRate = m.canRate();
+  c.answerMode = m.answerMode;
+  c.modeNote = m.modeNote;
+  return c;
+}
+
+const char* nameOf(AgentPanelLink::Missing m) {
+  switch (m) {
+    case AgentPanelLink::Missing::undo: return "undo";
+    case AgentPanelLink::Missing::regenerate: return "regenerate";
+    case AgentPanelLink::Missing::resend: return "resend";
+    case AgentPanelLink::Missing::sendQueuedNow: return "send queued now";
+    case AgentPanelLink::Missing::removeQueued: return "remove queued";
+    case AgentPanelLink::Missing::newChat: return "new chat";
+    case AgentPanelLink::Missing::sessions: return "stored chats";
+    case AgentPanelLink::Missing::keepFile: return "keep in file store";
+    case AgentPanelLink::Missing::rate: return "rating";
+    case AgentPanelLink::Missing::report: return "report";
+  }
+  return "?";
+}
+
+}  // namespace
+
+AgentPanelLink::AgentPanelLink(AgentService& service, QObject* parent) : AgentPanelPort(parent), service_(service) {
+  connect(&service_, &ChangeNotifier::changed, this, [this] {
+    chat_.reset();
+    emit changed();
+  });
+  connect(&service_.prefill(), &ChangeNotifier::changed, this, &AgentPanelPort::prefillChanged);
+  connect(&service_.attachRequests(), &ChangeNotifier::changed, this, &AgentPanelPort::attachRequested);
+}
+
+void AgentPanelLink::missing(Missing what) {
+  qInfo().noquote() << "Vessio: not available yet:" << nameOf(what);
+  if (notice_) {
+    notice_(what);
+    return;
+  }
+  AppFeedback::showInfo(nullptr, assistantLinkTexts(AppStrings::current()).assistantLinkUnavailable());
+}
+
+bool AgentPanelLink::signedIn() const { return service_.accountId().has_value(); }
+
+QList<ChatMessage> AgentPanelLink::messages() const {
+  if (!chat_) {
+    QList<ChatMessage> out;
+    out.reserve(service_.messages().size());
+    for (const AgentMessage& m : service_.messages()) out << toPanel(m);
+    chat_ = std::move(out);
+  }
+  return *chat_;
+}
+
+bool AgentPanelLink::isLoading() const { return service_.isLoading(); }
+bool AgentPanelLink::stoppedByUser() const { return service_.stoppedByUser(); }
+bool AgentPanelLink::showingHistory() const { return service_.showingHistory(); }
+void AgentPanelLink::setShowingHistory(bool on) { service_.setShowingHistory(on); }
+bool AgentPanelLink::panelOpen() const { return service_.isPanelOpen(); }
+bool AgentPanelLink::fullScreen() const { return service_.isFullScreen(); }
+PanelCorner AgentPanelLink::corner() const {
+  return service_.position() == AgentPosition::bottomLeft ? PanelCorner::bottomLeft : PanelCorner::bottomRight;
+}
+std::optional<double> AgentPanelLink::panelHeight() const { return service_.panelHeight(); }
+std::optional<double> AgentPanelLink::panelWidth() const { return service_.panelWidth(); }
+bool AgentPanelLink::showFloatingButton() const { return service_.showFloatingButton(); }
+bool AgentPanelLink::showGreetings() const { return service_.showGreetings(); }
+
+QList<QueuedDraft> AgentPanelLink::queue() const {
+  QList<QueuedDraft> out;
+  for (const QueuedMessage& q : service_.queuedMessages()) out << QueuedDraft{q.files, q.text};
+  return out;
+}
+
+std::optional<QString> AgentPanelLink::prefill() const { return service_.prefill().value(); }
+void AgentPanelLink::setPrefill(std::optional<QString> text) { service_.prefill().setValue(std::move(text)); }
+
+void AgentPanelLink::openPanel() { service_.openPanel(); }
+void AgentPanelLink::closePanel() { service_.closePanel(); }
+void AgentPanelLink::togglePanel() { service_.togglePanel(); }
+void AgentPanelLink::setFullScreen(bool on) { service_.setFullScreen(on); }
+void AgentPanelLink::resizePanel(std::optional<double> height, std::optional<double> width) {
+  service_.resizePanel(height, width);
+}
+void AgentPanelLink::savePanelSize() { service_.savePanelSize(); }
+void AgentPanelLink::toggleFloatingButton(bool show) { service_.toggleFloatingButton(show); }
+void AgentPanelLink::startNewChat() { missing(Missing::newChat); }
+// The engine keeps no warm connection to wake yet.
+void AgentPanelLink::wakeEngine() {}
+
+void AgentPanelLink::sendMessage(const QString& text, const QList<AttachedFile>& files) {
+  // The service queues a message sent while a turn runs.
+  auto sending = service_.sendMessage(text, files);
+  startDetached(std::move(sending), QStringLiteral("Vessio"));
+}
+
+void AgentPanelLink::resendEdited(const ChatMessage&, const QString&, const QList<AttachedFile>&) {
+  missing(Missing::resend);
+}
+
+void AgentPanelLink::queueMessage(const QString& text, const QList<AttachedFile>& files) { sendMessage(text, files); }
+void AgentPanelLink::sendQueuedNow() { missing(Missing::sendQueuedNow); }
+void AgentPanelLink::removeQueued(int) { missing(Missing::removeQueued); }
+
+void AgentPanelLink::stopGenerating(const QString& note) {
+  service_.stopGenerating(note.isEmpty() ? std::nullopt : std::optional<QString>(note));
+}
+
+void AgentPanelLink::undoFrom(const ChatMessage&) { missing(Missing::undo); }
+void AgentPanelLink::regenerate(const ChatMessage&) { missing(Missing::regenerate); }
+void AgentPanelLink::answerQuestion(const QString& messageId, const QString& answer) {
+  service_.answerQuestion(messageId, answer);
+}
+
+void AgentPanelLink::rateMessage(const QString&, int) { missing(Missing::rate); }
+void AgentPanelLink::reportMessage(const QString&, const QString&, const QString&) { missing(Missing::report); }
+
+// The draft's files upload early only for the engine's turn, which is not joined here yet.
+void AgentPanelLink::draftChanged(const QString&, const QList<AttachedFile>&) {}
+void AgentPanelLink::draftFileRemoved(const AttachedFile&) {}
+void AgentPanelLink::draftDiscarded() {}
+std::optional<FileProgress> AgentPanelLink::fileProgressOf(const AttachedFile&) const { return std::nullopt; }
+
+QList<StoredChat> AgentPanelLink::sessions() const { return {}; }
+void AgentPanelLink::loadSession(const QString&) { missing(Missing::sessions); }
+void AgentPanelLink::deleteSession(const QString&) { missing(Missing::sessions); }
+
+bool AgentPanelLink::showDashboardBanner() const { return service_.showDashboardBanner(); }
+void AgentPanelLink::toggleDashboardBanner(bool on) { service_.toggleDashboardBanner(on); }
+void AgentPanelLink::toggleGreetings(bool on) { service_.toggleGreetings(on); }
+ThinkingMode AgentPanelLink::thinkingMode() const { return service_.thinkingMode(); }
+void AgentPanelLink::setThinkingMode(ThinkingMode mode) {
+  auto storing = service_.setThinkingMode(mode);
+  startDetached(std::move(storing), QStringLiteral("Vessio"));
+}
+
+QCoro::Task<bool> AgentPanelLink::keepInZephyl(ChatFile) {
+  missing(Missing::keepFile);
+  co_return false;
+}
+
+QList<ChatWorkFile> AgentPanelLink::chatFiles() const {
+  QList<ChatWorkFile> out;
+  for (const WorkFile& f : service_.workFiles().files()) out << ChatWorkFile{f.fileName, f.mimeType, f.bytes};
+  return out;
+}

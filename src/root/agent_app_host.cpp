@@ -1,0 +1,76 @@
+#include "root/agent_app_host.h"
+
+#include "agent/audit/work_files.h"
+#include "agent/files/file_tools.h"
+#include "agent/service/agent_service.h"
+#include "agent/tools/sheet_intent.h"
+#include "core/l10n/app_strings.h"
+#include "core/utils/json.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/confirm_dialog.h"
+#include "features/assistant/attached_file.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/assistant_link_texts.h"
+#include "l10n/common_labels_texts.h"
+
+AgentAppHost::AgentAppHost(AgentService& service, QWidget* context) : service_(service), context_(context) {}
+
+Json AgentAppHost::turnOf(const AgentToolCall& call) {
+  QList<TaskMessage> task;
+  Json texts = Json::array();
+  for (const AgentMessage& m : service_.messages()) {
+    if (m.role == MessageRole::tool) continue;
+    task << TaskMessage{!m.questionChoices.isEmpty(), m.content, m.role == MessageRole::user};
+    if (m.role == MessageRole::user) texts.push_back(json::toStd(m.content));
+  }
+  Json turn{{"chat", json::toStd(service_.sessionId())}, {"request", json::toStd(call.request)}, {"user_texts", texts}};
+  if (const int from = SheetIntent::taskStart(task); from > 0) turn["task_from"] = from;
+  return turn;
+}
+
+void AgentAppHost::closePanel() { service_.closePanel(); }
+
+QCoro::Task<bool> AgentAppHost::confirmDelete(QString what) {
+  const AppLocalizations& l = AppStrings::current();
+  ConfirmQuestion q;
+  q.name = QStringLiteral("vessioDeleteConfirm_dialog");
+  q.title = assistantChatTexts(l).myFilesDeleteConfirm(what);
+  q.confirmText = commonLabelsTexts(l).commonDelete();
+  auto asking = confirmQuestion(context_, q);
+  co_return co_await asking;
+}
+
+bool AgentAppHost::chatHasImage() {
+  for (const AgentMessage& m : service_.messages()) {
+    if (!m.imageBase64List.isEmpty()) return true;
+    for (const AttachedFile& f : m.fileAttachments)
+      if (attachedIsImage(f)) return true;
+  }
+  return false;
+}
+
+void AgentAppHost::ruleAdded(QString rule) {
+  AppFeedback::showInfo(context_, assistantLinkTexts(AppStrings::current()).assistantLinkRuleAdded(rule));
+}
+
+namespace {
+
+class CurrentChatFileTools final : public AgentToolSet {
+ public:
+  explicit CurrentChatFileTools(AgentService& service) : service_(service) {}
+  bool handles(const QString& tool) const override { return FileToolSet(service_.workFiles()).handles(tool); }
+  QCoro::Task<QString> run(QString tool, Json input, AgentToolCall call) override {
+    FileToolSet tools(service_.workFiles());
+    auto running = tools.run(std::move(tool), std::move(input), std::move(call));
+    co_return co_await running;
+  }
+
+ private:
+  AgentService& service_;
+};
+
+}  // namespace
+
+std::shared_ptr<AgentToolSet> currentChatFileTools(AgentService& service) {
+  return std::make_shared<CurrentChatFileTools>(service);
+}

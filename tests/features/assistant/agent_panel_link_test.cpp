@@ -1,0 +1,159 @@
+// The chat panel's view of the real assistant service: the chat and the settings read in
+// the panel's terms, the operations passed on, and a notice for what the service lacks.
+
+#include "agent/service/agent_service.h"
+#include "agent/service/agent_service_state.h"
+#include "fakes/data_layer_env.h"
+#include "features/assistant/link/agent_panel_link.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+namespace {
+
+using Missing = AgentPanelLink::Missing;
+
+struct Link : ::testing::Test {
+  void SetUp() override {
+    service.onAccountChanged(QStringLiteral("u1"));
+    link.setNotice([this](Missing m) { notices << m; });
+  }
+  DataLayerEnv env;
+  AgentService service{false};
+  AgentPanelLink link{service};
+  QList<Missing> notices;
+};
+
+}  // namespace
+
+TEST_F(Link, TheChatIsReadInThePanelsTermsAndFollowsEveryChange) {
+  QSignalSpy changed(&link, &AgentPanelPort::changed);
+  AgentMessage asked(MessageRole::user, QStringLiteral("tally please"));
+  AgentMessage step = AgentMessage::tool(QStringLiteral("vessio_step"), QStringLiteral("Reading tally.xlsx"));
+  AgentMessage answer(MessageRole::assistant, QStringLiteral("Here is the tally."));
+  answer.isTurnAnswer = true;
+  answer.rating = 1;
+  answer.exportableFiles << ExportableFile{QStringLiteral("tally.xlsx"), QStringLiteral("application/zip"), QStringLiteral("UEs=")};
+  answer.questionChoices = {QStringLiteral("Yes"), QStringLiteral("No")};
+  answer.sources << AnswerSource{QStringLiteral("API RP 59"), QStringLiteral("https://example.org/rp59")};
+  answer.confidence = AnswerConfidence::sourced;
+  answer.answerMode = QStringLiteral("deep");
+  answer.modeNote = QStringLiteral("well_control");
+  service.state().messages = {asked, step, answer};
+  service.notifyChanged();
+  EXPECT_EQ(changed.count(), 1);
+
+  const QList<ChatMessage> chat = link.messages();
+  ASSERT_EQ(chat.size(), 3);
+  EXPECT_EQ(chat[0].role, ChatRole::user);
+  EXPECT_EQ(chat[1].role, ChatRole::tool);
+  EXPECT_EQ(chat[1].toolName, QStringLiteral("vessio_step"));
+  EXPECT_EQ(chat[2].role, ChatRole::assistant);
+  EXPECT_EQ(chat[2].id, answer.id);
+  EXPECT_TRUE(chat[2].isFinal);
+  EXPECT_EQ(chat[2].rating, 1);
+  EXPECT_EQ(chat[2].questionChoices, answer.questionChoices);
+  ASSERT_EQ(chat[2].exportableFiles.size(), 1);
+  EXPECT_EQ(chat[2].exportableFiles[0].name, QStringLiteral("tally.xlsx"));
+  EXPECT_EQ(chat[2].exportableFiles[0].base64, QStringLiteral("UEs="));
+  ASSERT_EQ(chat[2].sources.size(), 1);
+  EXPECT_EQ(chat[2].sources[0].url, QStringLiteral("https://example.org/rp59"));
+  EXPECT_EQ(chat[2].confidence, AnswerConfidence::sourced);
+  EXPECT_TRUE(chat[2].canRate);   // the turn's non-blank answer
+  EXPECT_FALSE(chat[0].canRate);  // the user's own message
+  EXPECT_EQ(chat[2].answerMode, QStringLiteral("deep"));
+  EXPECT_EQ(chat[2].modeNote, QStringLiteral("well_control"));
+
+  // A streaming reply grows in place: the panel reads the new text after the change.
+  service.state().messages.last().content = QStringLiteral("Here is the tally, 42 joints.");
+  service.notifyChanged();
+  EXPECT_EQ(link.messages().last().content, QStringLiteral("Here is the tally, 42 joints."));
+}
+
+TEST_F(Link, SettingsAndPanelStateAreTheServices) {
+  service.setPosition(AgentPosition::bottomLeft);
+  EXPECT_EQ(link.corner(), PanelCorner::bottomLeft);
+  service.setPosition(AgentPosition::bottomRight);
+  EXPECT_EQ(link.corner(), PanelCorner::bottomRight);
+
+  link.openPanel();
+  EXPECT_TRUE(service.isPanelOpen());
+  link.setFullScreen(true);
+  EXPECT_TRUE(link.fullScreen());
+  link.resizePanel(500.0, std::nullopt);
+  EXPECT_EQ(link.panelHeight(), 500.0);
+  EXPECT_EQ(link.panelWidth(), service.panelWidth());
+  link.togglePanel();
+  EXPECT_FALSE(link.panelOpen());
+
+  link.toggleDashboardBanner(false);
+  EXPECT_FALSE(service.showDashboardBanner());
+  link.setThinkingMode(ThinkingMode::deeper);
+  EXPECT_EQ(link.thinkingMode(), ThinkingMode::deeper);
+
+  // Text other screens leave for the input, and the service's request for the file dialog.
+  QSignalSpy prefilled(&link, &AgentPanelPort::prefillChanged);
+  QSignalSpy attach(&link, &AgentPanelPort::attachRequested);
+  service.prefillInput(QStringLiteral("Check this tally"));
+  EXPECT_EQ(link.prefill(), QStringLiteral("Check this tally"));
+  EXPECT_EQ(prefilled.count(), 1);
+  link.setPrefill(std::nullopt);
+  EXPECT_FALSE(service.prefill().value().has_value());
+  service.requestAttach();
+  EXPECT_EQ(attach.count(), 1);
+
+  // A screen's file joins the chat's files.
+  service.addFileToChat(QStringLiteral("pits.csv"), QStringLiteral("text/csv"), "pit,bbl\n1,40\n");
+  ASSERT_EQ(link.chatFiles().size(), 1);
+  EXPECT_EQ(link.chatFiles()[0].name, QStringLiteral("pits.csv"));
+  EXPECT_EQ(link.chatFiles()[0].bytes, QByteArray("pit,bbl\n1,40\n"));
+}
+
+TEST_F(Link, AMessageTypedDuringATurnWaitsInTheQueue) {
+  service.state().isLoading = true;
+  link.queueMessage(QStringLiteral("  also the trip sheet "), {});
+  QCoreApplication::processEvents();
+  ASSERT_EQ(link.queue().size(), 1);
+  EXPECT_EQ(link.queue()[0].text, QStringLiteral("also the trip sheet"));
+  EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(Link, WhatTheServiceCannotDoYetSaysSoAndChangesNothing) {
+  service.state().messages = {AgentMessage(MessageRole::user, QStringLiteral("hi")), AgentMessage(MessageRole::assistant, QStringLiteral("Hello."))};
+  service.state().queuedMessages = {QueuedMessage{{}, QStringLiteral("later")}};
+  service.notifyChanged();
+  const ChatMessage reply = link.messages().last();
+  const struct {
+    const char* what;
+    std::function<void()> call;
+    Missing expected;
+  } cases[] = {
+      {"undo", [&] { link.undoFrom(link.messages().first()); }, Missing::undo},
+      {"regenerate", [&] { link.regenerate(reply); }, Missing::regenerate},
+      {"resend", [&] { link.resendEdited(link.messages().first(), QStringLiteral("hello"), {}); }, Missing::resend},
+      {"send now", [&] { link.sendQueuedNow(); }, Missing::sendQueuedNow},
+      {"remove queued", [&] { link.removeQueued(0); }, Missing::removeQueued},
+      {"new chat", [&] { link.startNewChat(); }, Missing::newChat},
+      {"load", [&] { link.loadSession(QStringLiteral("s1")); }, Missing::sessions},
+      {"delete", [&] { link.deleteSession(QStringLiteral("s1")); }, Missing::sessions},
+      {"rate", [&] { link.rateMessage(reply.id, 1); }, Missing::rate},
+      {"report", [&] { link.reportMessage(reply.id, QString(), QStringLiteral("Too short")); }, Missing::report},
+  };
+  for (const auto& c : cases) {
+    notices.clear();
+    c.call();
+    EXPECT_EQ(notices, QList<Missing>{c.expected}) << c.what;
+    EXPECT_EQ(service.messages().size(), 2) << c.what;
+    EXPECT_EQ(service.queuedMessages().size(), 1) << c.what;
+  }
+  notices.clear();
+  auto keeping = link.keepInZephyl(ChatFile{QStringLiteral("a.pdf"), QStringLiteral("application/pdf"), QString()});
+  bool kept = true;
+  auto wait = [](QCoro::Task<bool> t, bool* out) -> QCoro::Task<void> { *out = co_await t; };
+  auto waiting = wait(std::move(keeping), &kept);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(kept);  // the download card keeps its Keep button
+  EXPECT_EQ(notices, QList<Missing>{Missing::keepFile});
+}

@@ -1,0 +1,238 @@
+// The pieces under a finished reply: its basis and sources, the rating row and the report
+// sheet, the mode badge, and share.
+
+#include "fake_agent_panel.h"
+#include "fakes/dialog_host.h"
+#include "features/assistant/answer_report.h"
+#include "features/assistant/markdown_reply.h"
+#include "features/assistant/message_list.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/assistant_panel_texts.h"
+#include "core/l10n/app_strings.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocumentFragment>
+#include <QToolButton>
+
+namespace {
+
+const AppLocalizations& l() { return AppStrings::current(); }
+
+struct Pieces : ::testing::Test {
+  void SetUp() override {
+    MarkdownReply::setLoader([](std::function<void(QString)>) {});
+    MessageListActions actions;
+    actions.report = [this](const QString& id) { reports << id; };
+    actions.openSource = [this](const QString& url, const QString&) { opened << url; };
+    actions.share = [this](const QString& text, QWidget* anchor) {
+      shared << text;
+      anchors << anchor;
+    };
+    list = new ChatMessageList(&service, actions, host.page());
+    list->resize(700, 1100);
+    list->show();
+  }
+  void TearDown() override {
+    MarkdownReply::setLoader({});
+    MarkdownReply::resetForTests();
+  }
+  ChatMessage& reply(const QString& text = QStringLiteral("Kill mud weight is 11.0 ppg.")) {
+    service.add(ChatRole::user, QStringLiteral("kill mud weight for 450 psi at 9000 ft, 10 ppg?"));
+    ChatMessage& m = service.add(ChatRole::assistant, text);
+    m.isFinal = true;
+    m.canRate = true;
+    return m;
+  }
+  void show() {
+    service.notify();
+    list->refresh();
+    QCoreApplication::processEvents();
+  }
+  template <class T = QWidget>
+  T* child(const char* name) const {
+    return list->findChild<T*>(QString::fromLatin1(name));
+  }
+  QString text(const char* name) const {
+    auto* label = child<QLabel>(name);
+    return label ? label->text() : QString();
+  }
+
+  DialogHost host;
+  FakeAgentPanel service;
+  ChatMessageList* list = nullptr;
+  QStringList reports, opened, shared;
+  QList<QWidget*> anchors;
+};
+
+}  // namespace
+
+TEST_F(Pieces, TheBasisLineFollowsTheConfidenceAndSourcesAreNumbered) {
+  const struct {
+    const char* what;
+    std::optional<AnswerConfidence> confidence;
+    bool sources;
+    QString line;
+  } cases[] = {
+      {"sources, no confidence", std::nullopt, true, assistantChatTexts(l()).answerEstablished()},
+      {"sourced", AnswerConfidence::sourced, true, assistantChatTexts(l()).answerSourced()},
+      {"estimates, no sources", AnswerConfidence::includesEstimates, false, assistantChatTexts(l()).answerIncludesEstimates()},
+      {"established", AnswerConfidence::established, false, assistantChatTexts(l()).answerEstablished()},
+  };
+  for (const auto& c : cases) {
+    service.chat.clear();
+    ChatMessage& m = reply();
+    m.confidence = c.confidence;
+    if (c.sources)
+      m.sources = {ChatSource{QStringLiteral("IADC well control"), QStringLiteral("https://example.org/iadc")},
+                   ChatSource{QStringLiteral("API RP 59"), QStringLiteral("http://example.org/rp59")}};
+    show();
+    EXPECT_EQ(text("answerConfidence"), c.line) << c.what;
+    EXPECT_EQ(child("answerSourcesTitle") != nullptr, c.sources) << c.what;
+  }
+  // The last case with sources: taps reach the link rule with the source's address.
+  service.chat.clear();
+  ChatMessage& m = reply();
+  m.sources = {ChatSource{QStringLiteral("IADC well control"), QStringLiteral("https://example.org/iadc")},
+               ChatSource{QStringLiteral("API RP 59"), QStringLiteral("http://example.org/rp59")}};
+  show();
+  const auto links = list->findChildren<QPushButton*>(QStringLiteral("answerSource"));
+  ASSERT_EQ(links.size(), 2);
+  EXPECT_EQ(links[1]->findChild<QLabel*>()->text(), QStringLiteral("[2] API RP 59"));
+  DialogHost::click(links[1]);
+  EXPECT_EQ(opened, QStringList{QStringLiteral("http://example.org/rp59")});
+
+  // Neither sources nor a basis nor a rating: no block at all.
+  service.chat.clear();
+  reply().canRate = false;
+  show();
+  EXPECT_EQ(child("answerBasis"), nullptr);
+}
+
+TEST_F(Pieces, ThumbsRateAndNotHelpfulAsksWhatWentWrongOnce) {
+  const QString id = reply().id;
+  show();
+  DialogHost::click(child("answerThumbUp"));
+  show();
+  EXPECT_EQ(service.calls, QStringList{QStringLiteral("rate:%1:1").arg(id)});
+  EXPECT_TRUE(child("answerThumbUp")->property("chosen").toBool());
+  EXPECT_EQ(text("answerRatingNote"), assistantChatTexts(l()).answerRatedThanks());
+  EXPECT_TRUE(reports.isEmpty());
+
+  DialogHost::click(child("answerThumbDown"));
+  show();
+  EXPECT_EQ(service.calls.last(), QStringLiteral("rate:%1:-1").arg(id));
+  EXPECT_TRUE(child("answerThumbDown")->property("chosen").toBool());
+  EXPECT_FALSE(child("answerThumbUp")->property("chosen").toBool());
+  EXPECT_EQ(reports, QStringList{id});
+
+  // Once reported: the flag is spent and thumbs down rates without asking again.
+  service.chat.last().reported = true;
+  show();
+  EXPECT_FALSE(child("answerReport")->isEnabled());
+  EXPECT_EQ(text("answerRatingNote"), assistantPanelTexts(l()).answerReported());
+  DialogHost::click(child("answerThumbUp"));
+  show();
+  DialogHost::click(child("answerThumbDown"));
+  EXPECT_EQ(reports, QStringList{id});
+}
+
+TEST_F(Pieces, TheReportSheetNeedsOneReasonAndSendsTheComment) {
+  const QString id = reply().id;
+  const QStringList reasons = AnswerReportSheet::reasons(l());
+  ASSERT_EQ(reasons.size(), 5);
+  for (const QString comment : {QStringLiteral("  mud weight rounded down  "), QString()}) {
+    service.calls.clear();
+    startDetached(showAnswerReportSheet(host.page(), &service, id), QStringLiteral("test"));
+    QCoreApplication::processEvents();
+    auto* sheet = host.find<AnswerReportSheet>("answerReportSheet");
+    ASSERT_TRUE(sheet);
+    auto* send = sheet->findChild<QPushButton*>(QStringLiteral("answerReportSend"));
+    EXPECT_FALSE(send->isEnabled());
+    auto chips = sheet->findChildren<QPushButton*>(QStringLiteral("answerReason"));
+    ASSERT_EQ(chips.size(), 5);
+    DialogHost::click(chips[0]);
+    DialogHost::click(chips[2]);  // the second choice replaces the first
+    EXPECT_FALSE(chips[0]->isChecked());
+    EXPECT_TRUE(chips[2]->isChecked());
+    EXPECT_TRUE(send->isEnabled());
+    sheet->findChild<QPlainTextEdit*>(QStringLiteral("answerReportComment"))->setPlainText(comment);
+    DialogHost::click(send);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.calls, QStringList{QStringLiteral("report:%1:%2:%3").arg(id, reasons[2], comment.trimmed())});
+  }
+  // Dismissed: nothing is sent.
+  service.calls.clear();
+  startDetached(showAnswerReportSheet(host.page(), &service, id), QStringLiteral("test"));
+  QCoreApplication::processEvents();
+  auto* sheet = host.find<AnswerReportSheet>("answerReportSheet");
+  ASSERT_TRUE(sheet);
+  DialogHost::click(sheet->findChildren<QPushButton*>(QStringLiteral("answerReason"))[1]);
+  sheet->dismiss();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(service.calls.isEmpty());
+}
+
+TEST_F(Pieces, TheModeBadgeShowsTheModeThatAnsweredAndWhy) {
+  const struct {
+    const char* mode;
+    const char* note;
+    bool badge;
+    QString icon;
+    QString shownNote;
+  } cases[] = {
+      {"deep", "accurate_fallback", true, thinkingmode::icon(ThinkingMode::deeper), assistantPanelTexts(l()).vessioAccurateFallback()},
+      {"accuratePlus", "well_control", true, QStringLiteral("workspace_premium"), assistantPanelTexts(l()).vessioWellControlNote()},
+      {"fast", "", true, QStringLiteral("bolt"), QString()},
+      {"deep", "auto", false, QString(), QString()},
+  };
+  for (const auto& c : cases) {
+    service.chat.clear();
+    ChatMessage& m = reply();
+    m.answerMode = QString::fromLatin1(c.mode);
+    if (*c.note) m.modeNote = QString::fromLatin1(c.note);
+    show();
+    EXPECT_EQ(child("answerModeBadge") != nullptr, c.badge) << c.mode << " " << c.note;
+    if (!c.badge) continue;
+    EXPECT_EQ(child("answerModeBadge.icon")->property("icon").toString(), c.icon) << c.mode;
+    EXPECT_EQ(text("answerModeBadge.label"), thinkingmode::label(thinkingmode::parse(m.answerMode.value()), l())) << c.mode;
+    EXPECT_EQ(text("answerModeBadge.note"), c.shownNote) << c.mode;
+  }
+}
+
+TEST_F(Pieces, ShareHandsOverThePlainReplyAnchoredOnItsButton) {
+  reply(QStringLiteral("Use <hl>11.0 ppg</hl>.\n<next>Save it</next>"));
+  show();
+  auto* share = child<QToolButton>("bubbleShare");
+  ASSERT_TRUE(share);
+  DialogHost::click(share);
+  EXPECT_EQ(shared, QStringList{QStringLiteral("Use 11.0 ppg.\n\n• Save it")});
+  EXPECT_EQ(anchors, QList<QWidget*>{share});
+}
+
+TEST_F(Pieces, AStreamingReplyShowsAllItsTextAsItGrowsAndWhenItIsReplaced) {
+  QString full;
+  for (int i = 0; full.size() < 3000; ++i) full += QStringLiteral("Sentence %1 about the trip tank. ").arg(i);
+  ChatMessage& m = service.add(ChatRole::assistant, QString());
+  m.isStreaming = true;
+  auto shown = [&] {
+    QStringList texts;
+    for (QLabel* l : list->findChildren<QLabel*>(QStringLiteral("bubbleText"))) texts << QTextDocumentFragment::fromHtml(l->text()).toPlainText();
+    return texts.join(QLatin1Char(' ')).remove(QStringLiteral(" ▍")).remove(QChar(0x258D)).simplified();
+  };
+  for (qsizetype at = 0; at < full.size(); at += 137) {
+    service.chat.last().content = full.left(at + 137);
+    show();
+    ASSERT_EQ(shown(), full.left(at + 137).simplified()) << at;
+  }
+  // The reply written again from its start (a retry): only the new text shows.
+  service.chat.last().content = QStringLiteral("Kill mud weight is 11.0 ppg.");
+  show();
+  EXPECT_EQ(shown(), QStringLiteral("Kill mud weight is 11.0 ppg."));
+  service.chat.last().isStreaming = false;
+  show();
+  EXPECT_EQ(shown(), QStringLiteral("Kill mud weight is 11.0 ppg."));
+}

@@ -1,0 +1,229 @@
+// The assistant in the running app: a signed-in user opens the panel from the floating
+// button, types a request and watches the reply stream in from the scripted AI stand-in.
+
+#include "agent/service/agent_service.h"
+#include "core/cloud/cloud_start.h"
+#include "core/cloud/cloud_user_streams.h"
+#include "core/theme/app_theme_controller.h"
+#include "core/utils/json.h"
+#include "fakes/data_layer_env.h"
+#include "fakes/screen_shots.h"
+#include "features/assistant/agent_chat_panel.h"
+#include "features/assistant/agent_overlay.h"
+#include "features/assistant/floating_agent_button.h"
+#include "features/assistant/markdown_reply.h"
+#include "root/agent_app_host.h"
+#include "root/kestrove_app.h"
+#include "agent/tool_set.h"
+#include "support/ai_stand_in.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using Reply = AiStandIn::Reply;
+
+namespace {
+
+QByteArray data(const Json& j) { return "data: " + QByteArray::fromStdString(j.dump()) + "\n\n"; }
+QByteArray text(const std::string& t) {
+  return data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", t}}}});
+}
+QByteArray end() {
+  return data(Json{{"type", "message_delta"}, {"delta", Json{{"stop_reason", "end_turn"}}}, {"usage", Json{{"output_tokens", 20}}}});
+}
+
+struct Join : ::testing::Test {
+  void SetUp() override {
+    ReducedMotion::setForTests(true);
+    standIn.install();
+    // The first piece, then the rest once the test has seen it on screen.
+    standIn.onFunction("aiGateway", [](const AiStandIn::Request&) {
+      Reply r = Reply::events({text("Kill mud weight: 10 + 450 / (0.052 × 9000) ")});
+      r.then(AiStandIn::Step::stall("rest"));
+      r.then(AiStandIn::Step::piece(text("= 10.96, round up to 11.0 ppg."))).then(AiStandIn::Step::piece(end()));
+      return r;
+    });
+  }
+  void TearDown() override {
+    app.reset();
+    QCoreApplication::processEvents();
+    CloudStart::resetForTesting();
+    ReducedMotion::setForTests(std::nullopt);
+  }
+  void start(bool plainReplies = true) {
+    if (plainReplies) MarkdownReply::setLoader([](std::function<void(QString)>) {});  // the bubble's own labels
+    app = std::make_unique<KestroveApp>();
+    app->resize(1280, 800);
+    app->show();
+    ASSERT_TRUE(drive([&] { return app->agent().accountId().has_value(); }));
+  }
+  // The event loop with the fake clock moving on beside it (bounded).
+  bool drive(const std::function<bool()>& done, std::chrono::milliseconds step = 10ms, int rounds = 3000) {
+    QElapsedTimer real;
+    real.start();
+    for (int i = 0; i < rounds;) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+      if (done()) return true;
+      if (real.elapsed() >= 5) {
+        env.clock.advance(step);
+        real.restart();
+        ++i;
+      }
+    }
+    return done();
+  }
+  KestroveAgentOverlay* overlay() const { return app->agentOverlay(); }
+  // What the cloud client tells the app when the user changes.
+  void signInAs(std::optional<CloudUser> user) {
+    cloud.session->user = user;
+    emit CloudUserEvents::events().authStateChanged(user);
+  }
+  void tapButton() {
+    FloatingAgentButton* button = overlay()->button();
+    const QPointF centre = button->position() + QPointF(29, 29);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, centre, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &press);
+    QCoreApplication::sendEvent(button, &release);
+  }
+  QString shownText() const {
+    QStringList texts;
+    for (QLabel* l : overlay()->panel()->findChildren<QLabel*>(QStringLiteral("bubbleText")))
+      if (l->isVisible()) texts << l->text();
+    return texts.join(QLatin1Char('\n'));
+  }
+  void ask(const QString& request) {
+    auto* input = overlay()->panel()->findChild<QPlainTextEdit*>(QStringLiteral("chatInput"));
+    ASSERT_TRUE(input);
+    input->setFocus();
+    // Typed key by key where the test keyboard has the keys (Latin text), else pasted.
+    bool latin = true;
+    for (QChar c : request) latin = latin && c.unicode() < 128;
+    if (latin)
+      QTest::keyClicks(input, request);
+    else
+      input->insertPlainText(request);
+    QTest::keyClick(input, Qt::Key_Return);
+  }
+
+  DataLayerEnv env;
+  AiStandIn standIn;
+  DataLayerEnv::Cloud cloud = env.signIn("u1");
+  std::unique_ptr<KestroveApp> app;
+};
+
+}  // namespace
+
+TEST_F(Join, ASignedInUserAsksFromTheButtonAndSeesTheReplyStream) {
+  start();
+  ASSERT_TRUE(overlay());
+  EXPECT_TRUE(overlay()->button()->isVisible());
+  EXPECT_FALSE(overlay()->panelArea()->isVisible());
+
+  tapButton();
+  ASSERT_TRUE(drive([&] { return overlay()->panelArea()->isVisible(); }));
+  EXPECT_TRUE(app->agent().isPanelOpen());
+
+  ask(QStringLiteral("calculate the kill mud weight for 450 psi at 9000 ft and 10 ppg"));
+  ASSERT_TRUE(drive([&] { return shownText().contains(QStringLiteral("calculate the kill mud weight")); }));
+  // The first piece shows while the model is still writing.
+  ASSERT_TRUE(drive([&] { return standIn.stalled() == 1 && shownText().contains(QStringLiteral("Kill mud weight: 10 + 450")); }));
+  EXPECT_TRUE(app->agent().isLoading());
+  EXPECT_FALSE(shownText().contains(QStringLiteral("11.0 ppg")));
+
+  standIn.release("rest");
+  ASSERT_TRUE(drive([&] { return !app->agent().isLoading() && shownText().contains(QStringLiteral("round up to 11.0 ppg.")); }));
+  QString request;
+  for (const AiStandIn::Request& r : standIn.requests)
+    if (r.path.endsWith(QStringLiteral("aiGateway"))) request = QString::fromUtf8(r.body);
+  EXPECT_TRUE(request.contains(QStringLiteral("450 psi at 9000 ft"))) << request.left(300).toStdString();
+
+  // Back closes the panel; the button stays.
+  QTest::keyClick(app.get(), Qt::Key_Escape);
+  ASSERT_TRUE(drive([&] { return !overlay()->panelArea()->isVisible(); }));
+  EXPECT_FALSE(app->agent().isPanelOpen());
+  EXPECT_TRUE(overlay()->button()->isVisible());
+}
+
+TEST_F(Join, SigningOutTakesThePanelAwayAndTheNextAccountStartsEmpty) {
+  start();
+  tapButton();
+  ask(QStringLiteral("calculate the kill mud weight for 450 psi at 9000 ft and 10 ppg"));
+  ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }));
+  signInAs(std::nullopt);
+  ASSERT_TRUE(drive([&] { return !app->agent().accountId().has_value(); }));
+  EXPECT_FALSE(overlay()->panelArea()->isVisible());
+  EXPECT_FALSE(app->agent().isLoading());
+  signInAs(CloudUser{QStringLiteral("u2"), QStringLiteral("u2@example.com")});
+  ASSERT_TRUE(drive([&] { return app->agent().accountId() == QStringLiteral("u2"); }));
+  EXPECT_TRUE(app->agent().messages().isEmpty());
+  tapButton();
+  ASSERT_TRUE(drive([&] { return overlay()->panelArea()->isVisible(); }));
+  EXPECT_TRUE(shownText().isEmpty());
+}
+
+// Pictures for a person: the app with the button, then with the panel open on a finished
+// reply, in English and Arabic, light and dark.
+TEST_F(Join, Pictures) {
+  if (!shots::enabled()) GTEST_SKIP() << "pictures only: set KESTROVE_SHOTS to a folder";
+  standIn.release("rest");
+  cloud.session->user->emailVerified = true;  // the dashboard behind the panel
+  for (const QString code : {QStringLiteral("en"), QStringLiteral("ar")}) {
+    shots::useLanguage(code);
+    start(false);
+    for (bool dark : {false, true}) {
+      app->theme().setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
+      drive([] { return false; }, 10ms, 20);
+      app->grab().save(shots::fileFor(QStringLiteral("join-button"), code, dark));
+    }
+    app->theme().setThemeMode(ThemeMode::light);
+    tapButton();
+    ask(code == QLatin1String("ar") ? QStringLiteral("احسب وزن طين القتل لـ 450 psi عند 9000 ft و 10 ppg")
+                                    : QStringLiteral("calculate the kill mud weight for 450 psi at 9000 ft and 10 ppg"));
+    drive([&] { return !app->agent().isLoading() && app->agent().messages().size() >= 2; });
+    for (bool dark : {false, true}) {
+      app->theme().setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
+      drive([] { return false; }, 10ms, 40);
+      app->grab().save(shots::fileFor(QStringLiteral("join-panel"), code, dark));
+    }
+    app->theme().setThemeMode(ThemeMode::light);
+    app.reset();
+    CloudStart::resetForTesting();
+    cloud = env.signIn("u1");
+    cloud.session->user->emailVerified = true;
+    standIn.install();
+  }
+  shots::useLanguage(QStringLiteral("en"));
+}
+
+// The service gives each account a store of its own: the file tools must read the one of
+// the chat open at the call, not the store that was there when the app started.
+TEST(JoinFileTools, ReadTheStoreOfTheAccountSignedInAtTheCall) {
+  DataLayerEnv env;
+  AgentService service{false};
+  service.onAccountChanged(QStringLiteral("u1"));
+  std::shared_ptr<AgentToolSet> tools = currentChatFileTools(service);
+  service.addFileToChat(QStringLiteral("u1_tally.csv"), QStringLiteral("text/csv"), "joint,length\n1,31.2\n");
+  service.onAccountChanged(QStringLiteral("u2"));  // the first store is gone
+  service.addFileToChat(QStringLiteral("u2_pits.csv"), QStringLiteral("text/csv"), "pit,bbl\n1,40\n");
+  ASSERT_TRUE(tools->handles(QStringLiteral("read_file")));
+  std::optional<QString> out;
+  auto run = [](std::shared_ptr<AgentToolSet> t, std::optional<QString>* o) -> QCoro::Task<void> {
+    auto reading = t->run(QStringLiteral("read_file"), Json{{"file_name", "u2_pits.csv"}}, {});
+    *o = co_await reading;
+  };
+  auto running = run(tools, &out);
+  QElapsedTimer guard;
+  guard.start();
+  while (!out && guard.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_TRUE(out->contains(QStringLiteral("40"))) << out->left(300).toStdString();
+  EXPECT_FALSE(out->contains(QStringLiteral("31.2")));
+}
