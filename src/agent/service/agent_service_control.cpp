@@ -29,6 +29,9 @@ void count(const QString& name) { AppStats::instance().count(name); }
 // --- Queue --------------------------------------------------------------------------------
 
 void AgentService::queueMessage(QString text, QList<AttachedFile> files) {
+  // Kept as a sent message would be: trimmed, and nothing for an empty draft.
+  text = text.trimmed();
+  if (text.isEmpty() && files.isEmpty()) return;
   s_->queuedMessages.append(QueuedMessage{std::move(files), std::move(text)});
   notifyChanged();
 }

@@ -1,5 +1,5 @@
 // The chat panel's view of the real assistant service: the chat and the settings read in
-// the panel's terms, the operations passed on, and a notice for what the service lacks.
+// the panel's terms and the operations passed on.
 
 #include "agent/service/agent_service.h"
 #include "agent/service/agent_service_state.h"
@@ -13,17 +13,11 @@
 
 namespace {
 
-using Missing = AgentPanelLink::Missing;
-
 struct Link : ::testing::Test {
-  void SetUp() override {
-    service.onAccountChanged(QStringLiteral("u1"));
-    link.setNotice([this](Missing m) { notices << m; });
-  }
+  void SetUp() override { service.onAccountChanged(QStringLiteral("u1")); }
   DataLayerEnv env;
   AgentService service{false};
   AgentPanelLink link{service};
-  QList<Missing> notices;
 };
 
 }  // namespace
@@ -117,43 +111,33 @@ TEST_F(Link, AMessageTypedDuringATurnWaitsInTheQueue) {
   QCoreApplication::processEvents();
   ASSERT_EQ(link.queue().size(), 1);
   EXPECT_EQ(link.queue()[0].text, QStringLiteral("also the trip sheet"));
-  EXPECT_TRUE(notices.isEmpty());
 }
 
-TEST_F(Link, WhatTheServiceCannotDoYetSaysSoAndChangesNothing) {
-  service.state().messages = {AgentMessage(MessageRole::user, QStringLiteral("hi")), AgentMessage(MessageRole::assistant, QStringLiteral("Hello."))};
-  service.state().queuedMessages = {QueuedMessage{{}, QStringLiteral("later")}};
+TEST_F(Link, TheChatOperationsReachTheService) {
+  AgentMessage asked(MessageRole::user, QStringLiteral("hi"));
+  AgentMessage answer(MessageRole::assistant, QStringLiteral("Hello."));
+  answer.isTurnAnswer = true;
+  service.state().messages = {asked, answer};
+  service.state().queuedMessages = {QueuedMessage{{}, QStringLiteral("later")}, QueuedMessage{{}, QStringLiteral("and this")}};
   service.notifyChanged();
-  const ChatMessage reply = link.messages().last();
-  const struct {
-    const char* what;
-    std::function<void()> call;
-    Missing expected;
-  } cases[] = {
-      {"undo", [&] { link.undoFrom(link.messages().first()); }, Missing::undo},
-      {"regenerate", [&] { link.regenerate(reply); }, Missing::regenerate},
-      {"resend", [&] { link.resendEdited(link.messages().first(), QStringLiteral("hello"), {}); }, Missing::resend},
-      {"send now", [&] { link.sendQueuedNow(); }, Missing::sendQueuedNow},
-      {"remove queued", [&] { link.removeQueued(0); }, Missing::removeQueued},
-      {"new chat", [&] { link.startNewChat(); }, Missing::newChat},
-      {"load", [&] { link.loadSession(QStringLiteral("s1")); }, Missing::sessions},
-      {"delete", [&] { link.deleteSession(QStringLiteral("s1")); }, Missing::sessions},
-      {"rate", [&] { link.rateMessage(reply.id, 1); }, Missing::rate},
-      {"report", [&] { link.reportMessage(reply.id, QString(), QStringLiteral("Too short")); }, Missing::report},
-  };
-  for (const auto& c : cases) {
-    notices.clear();
-    c.call();
-    EXPECT_EQ(notices, QList<Missing>{c.expected}) << c.what;
-    EXPECT_EQ(service.messages().size(), 2) << c.what;
-    EXPECT_EQ(service.queuedMessages().size(), 1) << c.what;
-  }
-  notices.clear();
-  auto keeping = link.keepInZephyl(ChatFile{QStringLiteral("a.pdf"), QStringLiteral("application/pdf"), QString()});
-  bool kept = true;
-  auto wait = [](QCoro::Task<bool> t, bool* out) -> QCoro::Task<void> { *out = co_await t; };
-  auto waiting = wait(std::move(keeping), &kept);
+
+  link.removeQueued(0);
+  ASSERT_EQ(link.queue().size(), 1);
+  EXPECT_EQ(link.queue()[0].text, QStringLiteral("and this"));
+
+  link.rateMessage(answer.id, 1);
   QCoreApplication::processEvents();
-  EXPECT_FALSE(kept);  // the download card keeps its Keep button
-  EXPECT_EQ(notices, QList<Missing>{Missing::keepFile});
+  EXPECT_EQ(link.messages().last().rating, 1);
+
+  // Undo from the answer keeps the question; undo from the question empties the chat.
+  link.undoFrom(link.messages().last());
+  ASSERT_EQ(link.messages().size(), 1);
+  EXPECT_EQ(link.messages()[0].content, QStringLiteral("hi"));
+  link.undoFrom(link.messages().first());
+  EXPECT_TRUE(link.messages().isEmpty());
+
+  service.state().messages = {asked};
+  service.notifyChanged();
+  link.startNewChat();
+  EXPECT_TRUE(link.messages().isEmpty());
 }

@@ -2,12 +2,10 @@
 
 #include "agent/audit/work_files.h"
 #include "agent/service/agent_service.h"
+#include "agent/sessions/chat_history_store.h"
 #include "core/diagnostics/detached_task.h"
-#include "core/widgets/app_feedback.h"
-#include "l10n/assistant_link_texts.h"
 #include "core/l10n/app_strings.h"
 
-#include <QDebug>
 
 namespace {
 
@@ -45,22 +43,6 @@ ChatMessage toPanel(const AgentMessage& m) {
   return c;
 }
 
-const char* nameOf(AgentPanelLink::Missing m) {
-  switch (m) {
-    case AgentPanelLink::Missing::undo: return "undo";
-    case AgentPanelLink::Missing::regenerate: return "regenerate";
-    case AgentPanelLink::Missing::resend: return "resend";
-    case AgentPanelLink::Missing::sendQueuedNow: return "send queued now";
-    case AgentPanelLink::Missing::removeQueued: return "remove queued";
-    case AgentPanelLink::Missing::newChat: return "new chat";
-    case AgentPanelLink::Missing::sessions: return "stored chats";
-    case AgentPanelLink::Missing::keepFile: return "keep in file store";
-    case AgentPanelLink::Missing::rate: return "rating";
-    case AgentPanelLink::Missing::report: return "report";
-  }
-  return "?";
-}
-
 }  // namespace
 
 AgentPanelLink::AgentPanelLink(AgentService& service, QObject* parent) : AgentPanelPort(parent), service_(service) {
@@ -70,15 +52,6 @@ AgentPanelLink::AgentPanelLink(AgentService& service, QObject* parent) : AgentPa
   });
   connect(&service_.prefill(), &ChangeNotifier::changed, this, &AgentPanelPort::prefillChanged);
   connect(&service_.attachRequests(), &ChangeNotifier::changed, this, &AgentPanelPort::attachRequested);
-}
-
-void AgentPanelLink::missing(Missing what) {
-  qInfo().noquote() << "Vessio: not available yet:" << nameOf(what);
-  if (notice_) {
-    notice_(what);
-    return;
-  }
-  AppFeedback::showInfo(nullptr, assistantLinkTexts(AppStrings::current()).assistantLinkUnavailable());
 }
 
 bool AgentPanelLink::signedIn() const { return service_.accountId().has_value(); }
@@ -125,9 +98,8 @@ void AgentPanelLink::resizePanel(std::optional<double> height, std::optional<dou
 }
 void AgentPanelLink::savePanelSize() { service_.savePanelSize(); }
 void AgentPanelLink::toggleFloatingButton(bool show) { service_.toggleFloatingButton(show); }
-void AgentPanelLink::startNewChat() { missing(Missing::newChat); }
-// The engine keeps no warm connection to wake yet.
-void AgentPanelLink::wakeEngine() {}
+void AgentPanelLink::startNewChat() { service_.startNewChat(); }
+void AgentPanelLink::wakeEngine() { service_.wakeEngine(); }
 
 void AgentPanelLink::sendMessage(const QString& text, const QList<AttachedFile>& files) {
   // The service queues a message sent while a turn runs.
@@ -135,26 +107,43 @@ void AgentPanelLink::sendMessage(const QString& text, const QList<AttachedFile>&
   startDetached(std::move(sending), QStringLiteral("Vessio"));
 }
 
-void AgentPanelLink::resendEdited(const ChatMessage&, const QString&, const QList<AttachedFile>&) {
-  missing(Missing::resend);
+void AgentPanelLink::resendEdited(const ChatMessage& message, const QString& text, const QList<AttachedFile>& extraFiles) {
+  auto sending = service_.resendEdited(message.id, text, extraFiles);
+  startDetached(std::move(sending), QStringLiteral("Vessio"));
 }
 
-void AgentPanelLink::queueMessage(const QString& text, const QList<AttachedFile>& files) { sendMessage(text, files); }
-void AgentPanelLink::sendQueuedNow() { missing(Missing::sendQueuedNow); }
-void AgentPanelLink::removeQueued(int) { missing(Missing::removeQueued); }
+void AgentPanelLink::queueMessage(const QString& text, const QList<AttachedFile>& files) {
+  service_.queueMessage(text, files);
+}
+void AgentPanelLink::sendQueuedNow() {
+  auto sending = service_.sendQueuedNow();
+  startDetached(std::move(sending), QStringLiteral("Vessio"));
+}
+void AgentPanelLink::removeQueued(int index) { service_.removeQueued(index); }
 
 void AgentPanelLink::stopGenerating(const QString& note) {
   service_.stopGenerating(note.isEmpty() ? std::nullopt : std::optional<QString>(note));
 }
 
-void AgentPanelLink::undoFrom(const ChatMessage&) { missing(Missing::undo); }
-void AgentPanelLink::regenerate(const ChatMessage&) { missing(Missing::regenerate); }
+void AgentPanelLink::undoFrom(const ChatMessage& message) { service_.undoFrom(message.id); }
+void AgentPanelLink::regenerate(const ChatMessage& answer) {
+  auto again = service_.regenerate(answer.id);
+  startDetached(std::move(again), QStringLiteral("Vessio"));
+}
 void AgentPanelLink::answerQuestion(const QString& messageId, const QString& answer) {
   service_.answerQuestion(messageId, answer);
 }
 
-void AgentPanelLink::rateMessage(const QString&, int) { missing(Missing::rate); }
-void AgentPanelLink::reportMessage(const QString&, const QString&, const QString&) { missing(Missing::report); }
+void AgentPanelLink::rateMessage(const QString& messageId, int value) {
+  auto rating = service_.rateMessage(messageId, value);
+  startDetached(std::move(rating), QStringLiteral("Vessio"));
+}
+void AgentPanelLink::reportMessage(const QString& messageId, const QString& comment, const QString& reason) {
+  // The report carries one note: the reason picked, then what the user wrote.
+  const QString note = reason.isEmpty() ? comment : comment.isEmpty() ? reason : reason + QStringLiteral(": ") + comment;
+  auto reporting = service_.reportMessage(messageId, note);
+  startDetached(std::move(reporting), QStringLiteral("Vessio"));
+}
 
 // The draft's files upload early only for the engine's turn, which is not joined here yet.
 void AgentPanelLink::draftChanged(const QString&, const QList<AttachedFile>&) {}
@@ -162,9 +151,19 @@ void AgentPanelLink::draftFileRemoved(const AttachedFile&) {}
 void AgentPanelLink::draftDiscarded() {}
 std::optional<FileProgress> AgentPanelLink::fileProgressOf(const AttachedFile&) const { return std::nullopt; }
 
-QList<StoredChat> AgentPanelLink::sessions() const { return {}; }
-void AgentPanelLink::loadSession(const QString&) { missing(Missing::sessions); }
-void AgentPanelLink::deleteSession(const QString&) { missing(Missing::sessions); }
+QList<StoredChat> AgentPanelLink::sessions() const {
+  QList<StoredChat> out;
+  for (const ChatSession& c : service_.sessions()) out << StoredChat{c.id, c.createdAt, c.preview, c.messageCount};
+  return out;
+}
+void AgentPanelLink::loadSession(const QString& id) {
+  auto opening = service_.openSession(id);
+  startDetached(std::move(opening), QStringLiteral("Vessio"));
+}
+void AgentPanelLink::deleteSession(const QString& id) {
+  auto deleting = service_.deleteSession(id);
+  startDetached(std::move(deleting), QStringLiteral("Vessio"));
+}
 
 bool AgentPanelLink::showDashboardBanner() const { return service_.showDashboardBanner(); }
 void AgentPanelLink::toggleDashboardBanner(bool on) { service_.toggleDashboardBanner(on); }
@@ -175,9 +174,9 @@ void AgentPanelLink::setThinkingMode(ThinkingMode mode) {
   startDetached(std::move(storing), QStringLiteral("Vessio"));
 }
 
-QCoro::Task<bool> AgentPanelLink::keepInZephyl(ChatFile) {
-  missing(Missing::keepFile);
-  co_return false;
+QCoro::Task<bool> AgentPanelLink::keepInZephyl(ChatFile file) {
+  auto keeping = service_.keepInZephyl(ExportableFile{file.name, file.mimeType, file.base64});
+  co_return co_await keeping;
 }
 
 QList<ChatWorkFile> AgentPanelLink::chatFiles() const {

@@ -1,25 +1,17 @@
 #pragma once
 
 // The chat panel's view of the real assistant service: it reads the service's chat and
-// settings in the panel's terms and passes the panel's operations on. What the service
-// cannot do yet is answered with a short notice instead of a silent tap.
+// settings in the panel's terms and passes the panel's operations on.
 
 #include "features/assistant/agent_panel_port.h"
 
-#include <functional>
 
 class AgentService;
 
 class AgentPanelLink : public AgentPanelPort {
   Q_OBJECT
  public:
-  // The operations the service does not offer yet, by the name the notice is logged under.
-  enum class Missing { undo, regenerate, resend, sendQueuedNow, removeQueued, newChat, sessions, keepFile, rate, report };
-
   explicit AgentPanelLink(AgentService& service, QObject* parent = nullptr);
-
-  // How the user is told an operation is not there (a snack bar unless set).
-  void setNotice(std::function<void(Missing)> notice) { notice_ = std::move(notice); }
 
   QList<ChatMessage> messages() const override;
   bool isLoading() const override;
@@ -79,9 +71,7 @@ class AgentPanelLink : public AgentPanelPort {
   bool signedIn() const;
 
  private:
-  void missing(Missing what);
   AgentService& service_;
-  std::function<void(Missing)> notice_;
   // The chat in the panel's terms, made again after each change of the service.
   mutable std::optional<QList<ChatMessage>> chat_;
 };
