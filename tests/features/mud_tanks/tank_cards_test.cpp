@@ -12,7 +12,9 @@
 #include "features/mud_tanks/widgets/tank_visualizer.h"
 #include "core/theme/app_theme.h"
 #include "l10n/grid_tools_texts.h"
+#include "layered_card_painting.h"
 #include "tank_test_env.h"
+#include "core/theme/app_palettes.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -22,6 +24,7 @@
 #include <QTest>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -296,6 +299,101 @@ TEST(BoardCard, PaintsOddTanksAtAnySize) {
       for (BoardInteractionMode m : {BoardInteractionMode::edit, BoardInteractionMode::operations})
         MudTankBoardCard::paint(p, r, t, m, true, look);
   }
+  UnitsController::setInstance(nullptr);
+}
+
+// The card painted at `scale` and a fraction of a pixel off the grid, as the board paints
+// it into its kept images, over graph-paper grey.
+template <typename Paint>
+QImage cardImage(QSize size, double scale, Paint paint) {
+  QImage img(int(std::ceil(size.width() * scale)) + 6, int(std::ceil(size.height() * scale)) + 6,
+             QImage::Format_ARGB32_Premultiplied);
+  img.fill(QColor(0xFFE8EEF3));
+  QPainter p(&img);
+  p.translate(2.3, 2.6);
+  p.scale(scale, scale);
+  paint(p, QRectF(QPointF(0, 0), QSizeF(size)));
+  return img;
+}
+
+int channelDiff(QRgb a, QRgb b) {
+  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                   std::abs(qAlpha(a) - qAlpha(b))});
+}
+
+// How `got` departs from `want`, by the kind of pixel (unlike: more than `tolerance` apart
+// in some channel).
+struct Departures {
+  int flat = 0;    // in a flat run of `want` (no neighbour of another colour): a colour wrong
+  int inside = 0;  // at edges inside the card, off its outline and off the rows where two bands meet
+  QPoint first;    // the first flat one
+};
+Departures departures(const QImage& want, const QImage& got, const QRect& card, int tolerance) {
+  Departures d;
+  std::vector<int> unlike(std::size_t(want.width()) * std::size_t(want.height()), 0);
+  for (int y = 0; y < want.height(); ++y)
+    for (int x = 0; x < want.width(); ++x) {
+      const QRgb w = want.pixel(x, y);
+      if (channelDiff(w, got.pixel(x, y)) <= tolerance) continue;
+      bool edge = false;
+      for (int dy = -1; dy <= 1 && !edge; ++dy)
+        for (int dx = -1; dx <= 1 && !edge; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= want.width() || ny >= want.height()) continue;
+          edge = channelDiff(w, want.pixel(nx, ny)) > tolerance;
+        }
+      if (!edge && d.flat++ == 0) d.first = QPoint(x, y);
+      unlike[std::size_t(y) * std::size_t(want.width()) + std::size_t(x)] = 1;
+    }
+  const QRect off = card.adjusted(5, 5, -5, -5);  // the outline with its shading, at any border
+  for (int y = off.top(); y <= off.bottom(); ++y) {
+    int row = 0;
+    for (int x = off.left(); x <= off.right(); ++x) row += unlike[std::size_t(y) * std::size_t(want.width()) + std::size_t(x)];
+    if (row * 2 < off.width()) d.inside += row;  // a row where bands meet differs all across
+  }
+  return d;
+}
+
+TEST(BoardCard, QuickPaintingLooksAsLayerByLayer) {
+  MemoryPreferences prefs;
+  prefs.install();
+  UnitsController units;
+  UnitsController::setInstance(&units);
+  MudTank pit = drawnLevels()[0].tank;
+  pit.showAgitator = true;
+  pit.agitatorName = "Agitator 1";
+  MudTank full = pit;
+  full.name = "Trip tank with a long name";
+  full.currentVolume = 227;
+  for (const bool dark : {false, true})
+    for (const bool active : {true, false})
+      for (const bool selected : {false, true})
+        for (const bool rtl : {false, true})
+          for (const double scale : {1.0, 0.55})
+            for (const QSize size : {QSize(160, 240), QSize(120, 160), QSize(90, 100)})
+              for (const MudTank& base : {pit, full}) {
+                MudTank t = base;
+                t.isActive = active;
+                const ColorScheme& cs = dark ? AppPalettes::brand().dark : AppPalettes::brand().light;
+                const MudTankBoardCard::Look look{cs, QColor(0xFF8D6E63), QFont(), rtl};
+                const auto mode = selected ? BoardInteractionMode::edit : BoardInteractionMode::operations;
+                const QImage want = cardImage(size, scale, [&](QPainter& p, const QRectF& r) {
+                  paintCardLayerByLayer(p, r, t, mode, selected, look);
+                });
+                const QImage got = cardImage(size, scale, [&](QPainter& p, const QRectF& r) {
+                  MudTankBoardCard::paint(p, r, t, mode, selected, look);
+                });
+                const QRect card(2, 2, int(std::ceil(size.width() * scale)) + 2, int(std::ceil(size.height() * scale)) + 2);
+                const Departures d = departures(want, got, card, 3);
+                const std::string what = std::string(dark ? "dark" : "light") + (active ? " active" : " inactive") +
+                                         (selected ? " selected" : "") + (rtl ? " rtl" : "") + " scale " +
+                                         std::to_string(scale) + " " + std::to_string(size.width()) + "x" +
+                                         std::to_string(size.height()) + " " + t.name.toStdString();
+                EXPECT_EQ(d.flat, 0) << what << ", first at " << d.first.x() << "," << d.first.y();
+                // Off the outline and the band edges, only a stray pixel of a text's or an
+                // icon's shading may differ: a text a pixel off differs in hundreds.
+                EXPECT_LE(d.inside, 12) << what;
+              }
   UnitsController::setInstance(nullptr);
 }
 

@@ -13,8 +13,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -37,19 +41,110 @@ double footerHeight(const MudTank& t) {
   return h;
 }
 
-void centredText(QPainter& p, const QRectF& r, const QString& text, const QFont& f, const QColor& c) {
-  // Zoomed far out, type under 2.5 screen pixels is a smudge nobody can read: it is left
-  // out, which keeps a board of many tanks quick to draw.
+// Type under 2.5 screen pixels is a smudge nobody can read: zoomed far out it is left
+// out, which keeps a board of many tanks quick to draw.
+bool readable(const QPainter& p, const QFont& f) {
   const QTransform& t = p.worldTransform();
-  const double onScreen = f.pixelSize() * std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
-  if (onScreen < 2.5) return;
-  p.setFont(f);
-  p.setPen(c);
-  // The card's texts are English figures ("38 bbl"): a right-to-left page must not turn
-  // them into "bbl 38".
-  p.setLayoutDirection(Qt::LeftToRight);
-  const QFontMetricsF fm(f);
-  p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, std::max(0.0, r.width())));
+  return f.pixelSize() * std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21())) >= 2.5;
+}
+
+// One line of text shaped once, centred in `r` as drawText's centring places it, and drawn
+// as often as asked (the volume's halo draws it five times).
+class CentredLine {
+ public:
+  CentredLine(const QString& text, const QFont& f, const QRectF& r) : at_(r.topLeft()) {
+    // The card's texts are English figures ("38 bbl"): a right-to-left page must not turn
+    // them into "bbl 38".
+    QTextOption o;
+    o.setTextDirection(Qt::LeftToRight);
+    o.setWrapMode(QTextOption::ManualWrap);
+    lay(text, f, o);
+    const double width = std::max(0.0, r.width());
+    if (line_.naturalTextWidth() > width) {
+      layout_.clearLayout();
+      lay(QFontMetricsF(f).elidedText(text, Qt::ElideRight, width), f, o);
+    }
+    at_ += QPointF((r.width() - line_.naturalTextWidth()) / 2, (r.height() - height_) / 2);
+  }
+  void draw(QPainter& p, const QColor& c, const QPointF& shift = {}) {
+    p.setPen(c);
+    layout_.draw(&p, at_ + shift);
+  }
+
+ private:
+  void lay(const QString& text, const QFont& f, const QTextOption& o) {
+    layout_.setText(text);
+    layout_.setFont(f);
+    layout_.setTextOption(o);
+    layout_.beginLayout();
+    line_ = layout_.createLine();
+    line_.setLineWidth(std::numeric_limits<int>::max() / 256);
+    line_.setPosition(QPointF(0, 0));
+    layout_.endLayout();
+    // The height drawText centres: the line's own, without its leading and not rounded up.
+    height_ = line_.ascent() + line_.descent();
+  }
+  QTextLayout layout_;
+  QTextLine line_;
+  QPointF at_;
+  double height_ = 0;
+};
+
+void centredText(QPainter& p, const QRectF& r, const QString& text, const QFont& f, const QColor& c) {
+  if (!readable(p, f)) return;
+  CentredLine(text, f, r).draw(p, c);
+}
+
+// `top` laid over `under` (both may be see-through).
+QColor over(const QColor& top, const QColor& under) {
+  const double ta = top.alphaF(), ua = under.alphaF() * (1 - ta), a = ta + ua;
+  if (!(a > 0)) return QColor(0, 0, 0, 0);
+  QColor c;
+  c.setRgbF(float((top.redF() * ta + under.redF() * ua) / a), float((top.greenF() * ta + under.greenF() * ua) / a),
+            float((top.blueF() * ta + under.blueF() * ua) / a), float(a));
+  return c;
+}
+
+// A run of rows of the card in one colour, the width of the card.
+struct Band {
+  double top, bottom;
+  QColor colour;
+};
+
+// Fills the rounded box `box` with full-width bands. The rows clear of the rounded
+// corners are filled as plain rectangles on whole pixels (opaque, they are written
+// straight into the image); only the few rows of the corners go through the rounded
+// outline. Clipping every fill with the rounded outline instead makes each fill a blend
+// of one span a row, which costs many times more.
+void fillBands(QPainter& p, const QRectF& box, double radius, const std::vector<Band>& bands) {
+  radius = std::clamp(radius, 0.0, std::min(box.width(), box.height()) / 2);
+  const double midTop = box.top() + radius, midBottom = box.bottom() - radius;
+  const bool aa = p.testRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  for (const Band& b : bands) {
+    const double t = std::max(b.top, midTop), u = std::min(b.bottom, midBottom);
+    if (u > t && b.colour.alpha() > 0) p.fillRect(QRectF(box.left(), t, box.width(), u - t), b.colour);
+  }
+  if (radius > 0) {
+    // A short rounded box whose corners are those of `box`, for each end.
+    const double hh = std::min(box.height(), 2 * radius + 2);
+    QPainterPath head, foot;
+    head.addRoundedRect(QRectF(box.left(), box.top(), box.width(), hh), radius, radius);
+    foot.addRoundedRect(QRectF(box.left(), box.bottom() - hh, box.width(), hh), radius, radius);
+    for (const Band& b : bands) {
+      if (b.colour.alpha() == 0) continue;
+      for (const auto& [from, to, path] : {std::tuple{box.top(), midTop, &head}, std::tuple{midBottom, box.bottom(), &foot}}) {
+        const double t = std::max(b.top, from), u = std::min(b.bottom, to);
+        if (!(u > t)) continue;
+        p.save();
+        p.setClipRect(QRectF(box.left(), t, box.width(), u - t), Qt::IntersectClip);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.fillPath(*path, b.colour);
+        p.restore();
+      }
+    }
+  }
+  p.setRenderHint(QPainter::Antialiasing, aa);
 }
 
 }  // namespace
@@ -146,34 +241,59 @@ void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tan
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(rect, kRadius, kRadius);
-  // A light drop shadow under the card.
-  p.fillPath(shape.translated(0, 1.5), QColor(0, 0, 0, cs.dark ? 60 : 22));
-  p.fillPath(shape, orSurface(cs.surfaceContainerLowest, cs));
-
+  // A light drop shadow under the card: the opaque card hides all of it but the strip
+  // below and the bottom corners, so only those rows are drawn.
   p.save();
-  QPainterPath clip;
-  clip.addRoundedRect(inner, std::max(0.0, kRadius - b), std::max(0.0, kRadius - b));
-  p.setClipPath(clip, Qt::IntersectClip);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setClipRect(QRectF(rect.left() - 1, rect.bottom() - kRadius, rect.width() + 2, kRadius + 3), Qt::IntersectClip);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.fillPath(shape.translated(0, 1.5), QColor(0, 0, 0, cs.dark ? 60 : 22));
+  p.restore();
+  const QColor lowest = orSurface(cs.surfaceContainerLowest, cs);
+  fillBands(p, rect, kRadius, {{rect.top(), rect.bottom(), lowest}});
+
   // The mud stands in the tank area (the header and the footer are its labels, not part
   // of the tank, so they hide none of it) at the level of the tank's volume; then the veil
-  // of an inactive tank.
+  // of an inactive tank, the header band and the see-through footer band. They all span
+  // the card's width, so the card is a stack of rows, each of one colour mixed here: on
+  // the card's opaque surface every row is opaque.
   const QRectF area = tankArea(rect, tank, selected);
   const double fillH = fig.fill > 0 ? tankdrawing::levelShare(tank, fig.fill) * area.height() : 0;
-  if (fillH > 0) {
-    QColor mud = look.mud;
-    mud.setAlphaF(0.38);
-    p.fillRect(QRectF(area.left(), area.bottom() - fillH, w, fillH), mud);
+  const double mudTop = fillH > 0 ? area.bottom() - fillH : inner.bottom();
+  const double headerBottom = parts.header ? inner.top() + kHeaderHeight : inner.top();
+  const double footerTop = parts.footer ? inner.bottom() - footerHeight(tank) : inner.bottom();
+  QColor mud = look.mud;
+  mud.setAlphaF(0.38);
+  QColor veil = onVariant;
+  veil.setAlphaF(0.45);
+  QColor footerColour = surface;
+  footerColour.setAlphaF(0.85);
+  const QColor headerColour = orSurface(cs.surfaceContainerLow, cs);
+  const QColor base = lowest.alpha() == 255 ? lowest : QColor(0, 0, 0, 0);
+  auto colourAt = [&](double y) {
+    QColor c = base;
+    if (y >= mudTop && y < area.bottom()) c = over(mud, c);
+    if (!tank.isActive) c = over(veil, c);
+    if (y < headerBottom) c = over(headerColour, c);
+    if (y >= footerTop) c = over(footerColour, c);
+    return c;
+  };
+  std::vector<double> edges{inner.top(), inner.bottom()};
+  for (double y : {mudTop, area.bottom(), headerBottom, footerTop})
+    if (y > inner.top() && y < inner.bottom()) edges.push_back(y);
+  std::sort(edges.begin(), edges.end());
+  std::vector<Band> bands;
+  for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+    if (!(edges[i + 1] > edges[i])) continue;
+    const QColor c = colourAt((edges[i] + edges[i + 1]) / 2);
+    if (!bands.empty() && bands.back().colour == c) bands.back().bottom = edges[i + 1];
+    else bands.push_back({edges[i], edges[i + 1], c});
   }
-  if (!tank.isActive) {
-    QColor veil = onVariant;
-    veil.setAlphaF(0.45);
-    p.fillRect(inner, veil);
-  }
+  fillBands(p, inner, std::max(0.0, kRadius - b), bands);
 
   double top = inner.top(), bottom = inner.bottom();
   if (parts.header) {
     const QRectF band(inner.left(), top, w, kHeaderHeight);
-    p.fillRect(band, orSurface(cs.surfaceContainerLow, cs));
     p.fillRect(QRectF(inner.left(), band.bottom() - 1, w, 1), outlineVariant);
     const QRectF start(look.rtl ? inner.right() - kIconBoxW : inner.left(), top, kIconBoxW, kHeaderHeight);
     const QRectF end(look.rtl ? inner.left() : inner.right() - kIconBoxW, top, kIconBoxW, kHeaderHeight);
@@ -194,9 +314,6 @@ void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tan
   if (parts.footer) {
     const double fh = footerHeight(tank);
     const QRectF band(inner.left(), bottom - fh, w, fh);
-    QColor s = surface;
-    s.setAlphaF(0.85);
-    p.fillRect(band, s);
     p.fillRect(QRectF(inner.left(), band.top(), w, 1), outlineVariant);
     double y = band.top() + 3;
     const double perInch = fig.perFoot / 12;
@@ -263,9 +380,11 @@ void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tan
     const QRectF r(body.left(), volAt, body.width(), volH);
     QColor halo = surface;
     halo.setAlphaF(0.7);
-    for (const QPointF d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
-      centredText(p, r.translated(d), volText, volFont, halo);
-    centredText(p, r, volText, volFont, onSurface);
+    if (readable(p, volFont)) {
+      CentredLine line(volText, volFont, r);
+      for (const QPointF d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)}) line.draw(p, halo, d);
+      line.draw(p, onSurface);
+    }
   }
 
   if (tank.showAgitator && w >= 18 && h >= 42) {
@@ -277,7 +396,6 @@ void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tan
     paintTankIcon(p, TankIcon::drop, QRectF(x, inner.top() + 4, 12, 12),
                   AppColorScheme::onAccentContainer(cs, AppAccent::green));
   }
-  p.restore();
 
   // The border marks the selection.
   if (selected) p.setPen(QPen(QColor(0xFF1565C0), 2));
