@@ -6,6 +6,7 @@
 #include "agent/files/made_files.h"
 #include "core/utils/json.h"
 
+#include "core/export/delivery_gate.h"
 #include "core/export/office_writer.h"
 
 #include <stdexcept>
@@ -50,6 +51,11 @@ QCoro::Task<QString> createFile(Json input, WorkFileStore& store) {
   }
   const QByteArray bytes = documentBytes(document, format);
   const QString name = _safeFileName(fileName.isEmpty() ? document.title : fileName, format);
+  // A table of hundreds of thousands of rows makes a package past the bounds every reader
+  // keeps to: it would be stored and announced, then stopped at delivery.
+  if (const auto problem = DeliveryGate::problemWith(name, bytes))
+    co_return errorJson(QStringLiteral("Not done: the file would not open (") + *problem +
+                        QStringLiteral("). Make it smaller, or split the table over several files."));
   const WorkFile stored = store.add(WorkFile{name, *officeMimeType(format), bytes});
   store.markMade(stored.fileName);
   int tables = 0;

@@ -22,7 +22,8 @@ struct Registry {
 };
 
 Registry& registry() {
-  static Registry r;
+  // Never destroyed, so the catalogues it lends stay reachable until the process ends.
+  static Registry& r = *new Registry;
   return r;
 }
 

@@ -11,6 +11,10 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <functional>
+#include <set>
+
 #include <gtest/gtest.h>
 
 using namespace file_packages;
@@ -288,4 +292,251 @@ TEST(FileToolsRandom, TheMakingToolsAnswerAnyInputWithoutHarm) {
     check(awaitTask(FileTools::convertFile(convert, store, readers)), before, convert);
   }
   EXPECT_GT(made, 100);
+}
+
+namespace {
+
+// Each tool's sound input, which every hostile case below spoils in its own way.
+Json soundInput(const std::string& tool) {
+  const Json row = Json::array({"1", "9.45"});
+  if (tool == "read_file") return {{"file_name", "Report.docx"}};
+  if (tool == "check_data") return {{"rows", Json::array({Json::array({"No", "Length"}), row})}};
+  if (tool == "edit_document")
+    return {{"file_name", "Report"},
+            {"operations", Json::array({Json{{"op", "replace_text"}, {"find", "10.2"}, {"replace", "11"}}})}};
+  if (tool == "create_file")
+    return {{"format", "xlsx"},
+            {"title", "Joint summary"},
+            {"sections", Json::array({Json{{"heading", "Joints"},
+                                           {"table", Json{{"headers", Json::array({"No", "Length"})},
+                                                          {"rows", Json::array({row})}}}}})}};
+  if (tool == "edit_spreadsheet")
+    return {{"file_name", "Tally"},
+            {"operations", Json::array({Json{{"op", "set_cell"}, {"sheet", "Tally"}, {"cell", "B2"}, {"value", "9.5"}}})}};
+  return {{"source", "Tally"}, {"format", "csv"}};
+}
+
+// Every value under one of `keys`, at any depth, replaced by `by`.
+void replaceKeys(Json& j, const std::set<std::string>& keys, const Json& by) {
+  if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (keys.count(it.key())) it.value() = by;
+      else replaceKeys(it.value(), keys, by);
+  } else if (j.is_array()) {
+    for (auto& e : j) replaceKeys(e, keys, by);
+  }
+}
+
+// Lists turned into maps keyed "0", "1"…; with `inner`, only lists that sit in a list.
+Json listsToMaps(const Json& j, bool inner, bool inList = false) {
+  if (j.is_object()) {
+    Json out = Json::object();
+    for (auto it = j.begin(); it != j.end(); ++it) out[it.key()] = listsToMaps(it.value(), inner);
+    return out;
+  }
+  if (!j.is_array()) return j;
+  Json out = (!inner || inList) ? Json::object() : Json::array();
+  for (size_t i = 0; i < j.size(); ++i) {
+    Json e = listsToMaps(j[i], inner, true);
+    if (out.is_object()) out[inner ? (i % 2 ? "Length" : "No") + std::to_string(i) : std::to_string(i)] = e;
+    else out.push_back(e);
+  }
+  return out;
+}
+
+// Lists and maps nested `depth` deep around one text.
+Json deep(int depth) {
+  Json j = "a";
+  for (int i = 0; i < depth; ++i) j = (i % 2) ? Json{{"op", j}} : Json::array({j});
+  return j;
+}
+
+QString deepNote(int depth) { return QString(depth, '[') + "\"a\"" + QString(depth, ']'); }
+
+// A note of one reading with `rows` rows of joints.
+QString tallyNote(int rows) {
+  Json list = Json::array();
+  for (int i = 0; i < rows; ++i) list.push_back(Json::array({std::to_string(i + 1), "31.26", "R3"}));
+  return QString::fromStdString(Json{{"headers", Json::array({"No", "Length", "Grade"})}, {"rows", list}}.dump());
+}
+
+// The package with its end record claiming 65,535 entries from a directory past the end.
+QByteArray lyingDirectory(QByteArray zip) {
+  const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+  if (end < 0) return zip;
+  for (int i : {8, 9, 10, 11}) zip[end + i] = '\xff';
+  for (int i : {16, 17, 18}) zip[end + i] = '\xf0';
+  zip[end + 19] = '\x7f';
+  return zip;
+}
+
+// The package with every directory entry claiming 4 GB unpacked and its name climbing out.
+QByteArray boastfulEntries(QByteArray zip) {
+  for (qsizetype at = zip.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0; at = zip.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
+    if (at + 46 > zip.size()) break;
+    for (int i = 24; i < 28; ++i) zip[at + i] = '\xff';
+    if (zip[at + 46] != '.') zip[at + 46] = '/';
+  }
+  return zip;
+}
+
+PackageParts manyEntries(int n) {
+  PackageParts parts;
+  for (int i = 0; i < n; ++i) parts.emplace_back(QStringLiteral("joints/joint-%1.txt").arg(i, 5, 10, QChar('0')), "x");
+  return parts;
+}
+
+// A Word document and a workbook each with one part of 16 MiB.
+QByteArray bigDocument() {
+  QString body;
+  const QString p = para("Mud weight 10.2 ppg, pit gain nil, flow check good over fifteen minutes. ");
+  while (body.size() < 16 * 1024 * 1024) body += p;
+  return docx(body);
+}
+
+QByteArray bigWorkbook() {
+  QList<QStringList> rows{{"No", "Length", "Remark"}};
+  const QString remark(400, u'x');
+  for (int i = 1; rows.size() < 40000; ++i) rows.append({QString::number(i), "9.45", remark});
+  return workbook({{"Tally", rows}});
+}
+
+struct Hostile {
+  const char* kind;
+  std::function<void(WorkFileStore&)> store;
+  std::function<void(Json&)> input;
+};
+
+bool cleanName(const QString& name) {
+  if (name.isEmpty() || name == "." || name == ".." || name.contains(u'/') || name.contains(u'\\')) return false;
+  return std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+}  // namespace
+
+// Inputs of the kinds a model or an upload can bring, through the dispatch, for every tool:
+// an answer for the model of bounded size, a refusal that leaves the store as it was, and
+// anything stored under a plain name that passes the delivery check.
+TEST(FileToolsRandom, EveryToolMeetsHostileInputs) {
+  const auto noStore = [](WorkFileStore&) {};
+  const auto asIs = [](Json&) {};
+  const auto names = [](const char* file, const char* output) {
+    return [file, output](Json& in) {
+      in.contains("source") ? in["source"] = file : in["file_name"] = file;
+      in["output_name"] = output;
+      in["title"] = output;
+    };
+  };
+  const Hostile cases[] = {
+      {"numbers as names", noStore,
+       [](Json& in) {
+         replaceKeys(in, {"file_name", "source", "sheet", "cell", "format", "title", "heading", "find", "op"}, 42);
+         in["output_name"] = 1e300;
+       }},
+      {"maps for lists", noStore, [](Json& in) { in = listsToMaps(in, false); }},
+      {"rows of maps", noStore, [](Json& in) { in = listsToMaps(in, true); }},
+      {"a 6 MB note", [](WorkFileStore& s) { s.setNote("p1.jpg", tallyNote(270000)); },
+       [](Json& in) {
+         if (in.contains("operations")) in["operations"][0]["values_from"] = "p1.jpg#t1:Length";
+         if (in.contains("sections")) in["sections"][0]["table_from"] = "p1.jpg#t1";
+         if (in.contains("source") || (in.contains("file_name") && !in.contains("operations")))
+           in[in.contains("source") ? "source" : "file_name"] = "p1.jpg";
+       }},
+      {"nesting 512 deep", [](WorkFileStore& s) { s.setNote("p1.jpg", deepNote(512)); },
+       [](Json& in) {
+         for (const char* key : {"operations", "sections", "rows", "file_name", "source"})
+           if (in.contains(key)) in[key] = deep(512);
+       }},
+      {"10,000 files",
+       [](WorkFileStore& s) {
+         for (int i = 0; i < 10000; ++i) s.add(WorkFile{QStringLiteral("joint-%1.txt").arg(i), "text/plain", "x"});
+       },
+       asIs},
+      {"a zip of 10,000 entries", [](WorkFileStore& s) { s.add(WorkFile{"bundle.zip", "", zipParts(manyEntries(10000))}, true); },
+       [](Json& in) { in.contains("source") ? in["source"] = "bundle.zip" : in["file_name"] = "bundle.zip"; }},
+      {"names with /", noStore, names("x/Tally.xlsx", "rig/../../Report.xlsx")},
+      {"names with ..", noStore, names("..", "..")},
+      {"names with control characters", noStore, names("Tal\x01ly", "Re\x1bport\t\n\x7f.docx")},
+      {"damaged zips",
+       [](WorkFileStore& s) {
+         const auto files = s.files();
+         for (const WorkFile& f : files) {
+           if (f.fileName == "Report.docx") s.add(WorkFile{f.fileName, "", lyingDirectory(f.bytes)}, true);
+           if (f.fileName == "Tally.xlsx") s.add(WorkFile{f.fileName, "", boastfulEntries(f.bytes)}, true);
+           if (f.fileName == "bundle.zip") s.add(WorkFile{f.fileName, "", f.bytes.left(f.bytes.size() / 2)}, true);
+         }
+       },
+       asIs},
+      {"a 16 MiB part",
+       [](WorkFileStore& s) {
+         s.add(WorkFile{"Report.docx", "", bigDocument()}, true);
+         s.add(WorkFile{"Tally.xlsx", "", bigWorkbook()}, true);
+       },
+       asIs},
+  };
+  const QByteArray book = workbook({{"Tally", {{"No", "Length"}, {"1", "9.45"}, {"2", "=B2*2|18.9"}}}, {"Summary", {{"x"}}}});
+  // The sample document as a whole package, so that what edit_document stores can pass the
+  // delivery check.
+  PackageParts reportParts = unzipParts(sampleDocx());
+  reportParts.emplace_back("[Content_Types].xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+                           "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+                           "Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                           "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                           "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
+  reportParts.emplace_back("_rels/.rels",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+                           "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                           "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+  const QByteArray report = zipParts(reportParts);
+  PageReaders readers;
+  readers.layout = [](QString, QString, std::shared_ptr<HttpClient>) {
+    return noisyReading(Json{{"html", "<table><tr><td>1</td><td>9.45</td></tr></table>"}});
+  };
+  readers.data = readers.layout;
+  for (const char* tool : {"read_file", "check_data", "edit_document", "create_file", "edit_spreadsheet", "convert_file"}) {
+    for (const Hostile& c : cases) {
+      SCOPED_TRACE(std::string(tool) + ", " + c.kind);
+      WorkFileStore store;
+      store.add(WorkFile{"Report.docx", "", report});
+      store.add(WorkFile{"Tally.xlsx", "", book});
+      store.add(WorkFile{"p1.jpg", "image/jpeg", "JPG"});
+      store.setNote("p1.jpg", tallyNote(3));
+      store.add(WorkFile{"bundle.zip", "", zipParts({{"a/b.txt", "x"}})});
+      c.store(store);
+      Json input = soundInput(tool);
+      c.input(input);
+      const Snapshot before = snapshot(store);
+      const QStringList notesBefore = [&] {
+        QStringList n;
+        for (const auto& f : store.files()) n << store.noteOf(f.fileName).value_or("");
+        return n;
+      }();
+
+      FileToolSet tools(store, readers);
+      const QString answer = awaitTask(tools.run(tool, input, {}));
+      const auto out = json::parse(answer.toStdString());
+      ASSERT_TRUE(out && out->is_object()) << answer.left(300).toStdString();
+      // What the model reads is bounded; the delivered file's own bytes are not its to read.
+      Json forModel = *out;
+      if (forModel.contains("__export__")) forModel["__export__"].erase("data");
+      EXPECT_LE(forModel.dump().size(), 4u * FileTools::kTextMax) << forModel.dump().substr(0, 300);
+      if (out->contains("error") || store.size() == before.names.size()) {
+        EXPECT_EQ(snapshot(store), before) << answer.left(300).toStdString();
+        QStringList notesAfter;
+        for (const auto& f : store.files()) notesAfter << store.noteOf(f.fileName).value_or("");
+        EXPECT_EQ(notesAfter, notesBefore);
+        continue;
+      }
+      const QList<WorkFile> files = store.files();
+      EXPECT_EQ(snapshot(store).bytes.mid(0, before.bytes.size()), before.bytes);
+      for (qsizetype i = before.names.size(); i < files.size(); ++i) {
+        EXPECT_TRUE(cleanName(files[i].fileName)) << files[i].fileName.toStdString();
+        if ((*out)["__export__"]["summary"].contains("unchanged")) continue;
+        const auto problem = DeliveryGate::problemWith(files[i].fileName, files[i].bytes);
+        EXPECT_FALSE(problem) << problem.value_or("").toStdString() << " " << files[i].fileName.toStdString();
+      }
+    }
+  }
 }
