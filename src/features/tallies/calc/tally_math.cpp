@@ -232,7 +232,7 @@ TallyCalc assemble(TallyEngine& engine, const TallySheet& sheet, const TallyCarr
         else
           texts.set(key, row.custom.valueOr(c.id, QString()));
       }
-      out.customTexts.insert(row.key, std::move(texts));
+      out.customTexts.emplace(row.key, std::move(texts));
     }
   }
 
