@@ -246,6 +246,13 @@ void SheetGridSource::_applyPainter() {
 }
 
 void SheetGridSource::keepChosenRows() {
+  // The shown rows are gathered only when something is chosen: most edits come with nothing
+  // chosen, and a long sheet would otherwise hash every row on each of them.
+  if (_chosenRows.isEmpty() && _sel.cells.isEmpty() && !_sel.editing) {
+    _sel.active.reset();
+    if (_sel.emptyColumn && !rowKeys().isEmpty()) _sel.emptyColumn.reset();
+    return;
+  }
   QSet<QString> known;
   for (const QString& r : rowKeys()) known.insert(r);
   for (const QString& r : gridRows()) known.insert(r);

@@ -52,6 +52,37 @@ TEST(TallyChecks, MissingLengthsSizesAndSerials) {
   EXPECT_EQ(found[1].idIn(s.items), "missingLength:" + s.items[5].key + ":");
 }
 
+TEST(TallyChecks, SerialsMatchInLowerCaseWhateverTheirScript) {
+  struct Case {
+    const char16_t* a;
+    const char16_t* b;
+    bool repeated;
+  };
+  const Case cases[] = {
+      {u"DP10", u"dp10", true},
+      {u"DP10", u"DP1", false},
+      {u"DP10", u"DP10 ", true},
+      {u"DP-7", u"dp_7", false},
+      {u"\u212A7", u"k7", true},         // the Kelvin sign lowers to an ASCII k
+      {u"\u00C4B1", u"\u00E4b1", true},  // Ä and ä
+      {u"\u00C4B1", u"AB1", false},
+      {u"\u0416-4", u"\u0436-4", true},  // Cyrillic Zhe, both cases
+  };
+  for (const Case& c : cases) {
+    StringItem a = joint(30), b = joint(30);
+    a.serial = QString::fromUtf16(c.a);
+    b.serial = QString::fromUtf16(c.b);
+    const QList<TallyCheck> found = TallyChecks::repeatedSerials({a, joint(30), b});
+    SCOPED_TRACE((a.serial + " / " + b.serial).toStdString());
+    ASSERT_EQ(found.size(), c.repeated ? 1 : 0);
+    if (c.repeated) {
+      EXPECT_EQ(found[0].row, 0);
+      EXPECT_EQ(found[0].otherRow, 2);
+      EXPECT_EQ(found[0].text, b.serial.trimmed());
+    }
+  }
+}
+
 TEST(TallyChecks, OdOutliers) {
   auto withOd = [](ItemType t, double od) {
     StringItem r = row(t, 30);

@@ -492,6 +492,24 @@ TEST(TallyRecompute, EqualsTheFullCalculationOverRandomEdits) {
   EXPECT_GT(kept, calculations / 4);
 }
 
+// The editor's way: the result is only read in place, so each calculation takes the last
+// one's parts over unshared (rows, custom texts and cells are reused, not copied).
+TEST(TallyRecompute, UpdatedInPlaceEqualsTheFullCalculation) {
+  for (unsigned seed = 61; seed <= 100; ++seed) {
+    recompute::Edits edits(seed);
+    TallySheet s = edits.start();
+    TallyRecompute again;
+    for (int step = 0; step < 40; ++step) {
+      if (step) edits.apply(s);
+      const TallyCalc& fast = again.update(s);
+      recompute::expectSameCalc(fast, TallyMath::compute(s), "seed " + std::to_string(seed) + " step " + std::to_string(step));
+      EXPECT_EQ(&fast, &again.last());
+      EXPECT_EQ(again.numbers(), TallyEngine::numbersOf(s.items));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 TEST(TallyRecompute, KeepsTheRowsAboveAnEditOnlyWhenNothingReadsDownwards) {
   TallySheet s = sheet(TallyKind::drillPipe);
   s.customColumns.append(CustomColumn{"m", "Length m", "={length@+0}*0.3048", "m"});

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 const char* const kKinds[] = {"missingLength", "lengthOutOfRange", "repeatedSerial", "idNotBelowOd", "odOutlier",
@@ -35,25 +36,62 @@ QString TallyChecks::threadKey(const QString& thread) {
   return out;
 }
 
+namespace {
+// Serials are matched in lower case. Most are plain ASCII ("DP1042"): those are hashed and
+// compared folded in place, so that a check over thousands of rows makes no lower-case copy
+// of each. Any other serial is lowered as before, and goes with the ASCII ones when its
+// lower case is ASCII.
+bool isAscii(const QString& s) {
+  return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+struct AsciiFoldHash {
+  size_t operator()(const QString& s) const {
+    size_t h = 1469598103934665603ull;
+    for (QChar c : s) h = (h ^ asciiLower(c.unicode())) * 1099511628211ull;
+    return h;
+  }
+};
+struct AsciiFoldEqual {
+  bool operator()(const QString& a, const QString& b) const {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+      if (asciiLower(a[i].unicode()) != asciiLower(b[i].unicode())) return false;
+    return true;
+  }
+};
+}  // namespace
+
 QList<TallyCheck> TallyChecks::repeatedSerials(const QList<StringItem>& rows) {
   QList<TallyCheck> out;
-  QHash<QString, int> first;
-  QHash<QString, bool> reported;
+  struct Seen {
+    int first;
+    bool reported;
+  };
+  std::unordered_map<QString, Seen, AsciiFoldHash, AsciiFoldEqual> ascii;
+  QHash<QString, Seen> other;
+  ascii.reserve(static_cast<size_t>(rows.size()));
   for (int i = 0; i < rows.size(); ++i) {
     if (rows[i].type == ItemType::free) continue;
     const QString serial = rows[i].serial.trimmed();
     if (!std::any_of(serial.begin(), serial.end(), [](QChar c) { return c.isDigit(); })) continue;
-    const QString key = serial.toLower();
-    auto it = first.constFind(key);
-    if (it == first.constEnd()) {
-      first.insert(key, i);
-      continue;
+    Seen* seen = nullptr;
+    if (isAscii(serial)) {
+      seen = &ascii.try_emplace(serial, Seen{i, false}).first->second;
+    } else {
+      const QString key = serial.toLower();
+      if (isAscii(key)) seen = &ascii.try_emplace(key, Seen{i, false}).first->second;
+      else {
+        auto it = other.find(key);
+        if (it == other.end()) it = other.insert(key, Seen{i, false});
+        seen = &it.value();
+      }
     }
-    if (reported.value(key)) continue;
-    reported.insert(key, true);
+    if (seen->first == i || seen->reported) continue;
+    seen->reported = true;
     TallyCheck c;
     c.kind = CheckKind::repeatedSerial;
-    c.row = it.value();
+    c.row = seen->first;
     c.otherRow = i;
     c.text = serial;
     out.append(c);

@@ -129,12 +129,34 @@ TallyCalc assemble(TallyEngine& engine, const TallySheet& sheet, const TallyCarr
   out.targetDepth = sheet.header.targetDepth;
 
   // Rows with their formula results written into the fields; those kept are as they were.
+  // While no row differs from the sheet, the result shares the sheet's rows. Otherwise the
+  // kept result's own list is taken over: its rows above `from` are already what they must
+  // be (a row without formulas is its sheet row, which is unchanged above `from`), so only
+  // the rows from there down are written, and the list is not copied as a whole.
+  // The custom texts of the rows from `from` down are worked out again below: the kept ones
+  // of rows no longer there go now, while the kept rows' keys are still at hand. A row
+  // that keeps its place has its texts written over.
+  if (from > 0 && !sheet.customColumns.isEmpty())
+    for (int i = from; i < prev->sheet.items.size(); ++i) {
+      const QString& key = prev->sheet.items[i].key;
+      if (i >= n || sheet.items[i].key != key) prev->customTexts.remove(key);
+    }
+
   out.sheet = sheet;
-  for (int i = 0; i < from; ++i)
-    if (!prev->sheet.items[i].formulas.isEmpty()) out.sheet.items[i] = prev->sheet.items[i];
-  for (int i = from; i < n; ++i) {
-    const StringItem& r = engine.resolved(i);
-    if (&r != &engine.sheet().items[i]) out.sheet.items[i] = r;
+  bool differs = false;
+  for (int i = 0; i < from && !differs; ++i) differs = !prev->sheet.items[i].formulas.isEmpty();
+  for (int i = from; i < n && !differs; ++i) differs = &engine.resolved(i) != &engine.sheet().items[i];
+  if (differs && from > 0 && prev->sheet.items.size() >= from) {
+    out.sheet.items = std::move(prev->sheet.items);
+    out.sheet.items.resize(n);
+    for (int i = from; i < n; ++i) out.sheet.items[i] = engine.resolved(i);
+  } else if (differs) {
+    for (int i = 0; i < from; ++i)
+      if (!prev->sheet.items[i].formulas.isEmpty()) out.sheet.items[i] = prev->sheet.items[i];
+    for (int i = from; i < n; ++i) {
+      const StringItem& r = engine.resolved(i);
+      if (&r != &engine.sheet().items[i]) out.sheet.items[i] = r;
+    }
   }
 
   QList<std::optional<double>> effective;
@@ -199,10 +221,7 @@ TallyCalc assemble(TallyEngine& engine, const TallySheet& sheet, const TallyCarr
   }
 
   if (!sheet.customColumns.isEmpty()) {
-    if (from > 0) {
-      out.customTexts = std::move(prev->customTexts);
-      for (int i = from; i < prev->sheet.items.size(); ++i) out.customTexts.remove(prev->sheet.items[i].key);
-    }
+    if (from > 0) out.customTexts = std::move(prev->customTexts);
     for (int i = from; i < n; ++i) {
       const StringItem& row = sheet.items[i];
       OrderedMap<QString, QString> texts;
@@ -213,7 +232,7 @@ TallyCalc assemble(TallyEngine& engine, const TallySheet& sheet, const TallyCarr
         else
           texts.set(key, row.custom.valueOr(c.id, QString()));
       }
-      out.customTexts.insert(row.key, texts);
+      out.customTexts.emplace(row.key, std::move(texts));
     }
   }
 
@@ -277,6 +296,11 @@ void TallyRecompute::reset() {
 
 TallyCalc TallyRecompute::compute(const TallySheet& input, const TallyCarry& carry,
                                   const std::optional<QStringList>& columns) {
+  return update(input, carry, columns);
+}
+
+const TallyCalc& TallyRecompute::update(const TallySheet& input, const TallyCarry& carry,
+                                        const std::optional<QStringList>& columns) {
   const TallySheet sheet = input.normalized();
   int from = 0;
   if (_engine && _engine->resumable() && _carry == carry && _columns == columns && sameFrame(_engine->sheet(), sheet)) {
@@ -297,7 +321,7 @@ TallyCalc TallyRecompute::compute(const TallySheet& input, const TallyCarry& car
   _engine = std::move(engine);
   _carry = carry;
   _columns = columns;
-  _calc = out;
+  _calc = std::move(out);
   _from = from;
-  return out;
+  return _calc;
 }

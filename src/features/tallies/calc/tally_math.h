@@ -105,6 +105,15 @@ class TallyRecompute {
 
   TallyCalc compute(const TallySheet& sheet, const TallyCarry& carry = {},
                     const std::optional<QStringList>& columns = std::nullopt);
+  // The same calculation, kept here only: the result stays valid until the next update,
+  // compute or reset, and is neither copied out nor shared with a copy that the next
+  // calculation would have to detach from.
+  const TallyCalc& update(const TallySheet& sheet, const TallyCarry& carry = {},
+                          const std::optional<QStringList>& columns = std::nullopt);
+  const TallyCalc& last() const { return _calc; }
+  // The shown number of each row of the last calculation's sheet (TallyEngine::numbersOf),
+  // as its engine worked them out.
+  QStringList numbers() const { return _engine ? _engine->numbers() : QStringList(); }
   // The first row the last calculation worked out; 0 when it was a full one.
   int keptRows() const { return _from; }
   // Forgets the last calculation: the next one is a full one.

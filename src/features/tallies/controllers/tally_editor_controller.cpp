@@ -152,10 +152,9 @@ void TallyEditorController::_refreshColumns() {
 void TallyEditorController::_recompute(bool notify) {
   _format = TallyFormat(settings());
   _refreshColumns();
-  // The last result is let go first: the recompute then takes its parts over unshared.
-  _calc = TallyCalc();
-  _calc = _recalc.compute(_sheet, _carry, _layoutColumns);
-  _numbers = TallyEngine::numbersOf(_sheet.items);
+  // The result is kept once, in the recompute, which takes its parts over unshared.
+  const TallyCalc& calc = _recalc.update(_sheet, _carry, _layoutColumns);
+  _numbers = _recalc.numbers();  // the engine's, of the same rows
 
   _indexOf.clear();
   _indexOf.reserve(_sheet.items.size());
@@ -181,7 +180,7 @@ void TallyEditorController::_recompute(bool notify) {
   // The chosen rows and cells keep only shown rows (and the new-row and totals lines).
   keepChosenRows();
   _panels->keepShownSelection();
-  _checks = TallyChecks::of(_calc.sheet, _calc, settings());
+  _checks = TallyChecks::of(calc.sheet, calc, settings());
   if (notify) _notify();
 }
 

@@ -70,7 +70,7 @@ class TallyEditorController : public SheetGridSource {
   const TallySheet& sheet() const { return _sheet; }
   const std::optional<QString>& savedName() const { return _savedName; }
   bool dirty() const { return _dirty; }
-  const TallyCalc& calc() const { return _calc; }
+  const TallyCalc& calc() const { return _recalc.last(); }
   const QList<TallyCheck>& checks() const { return _checks; }
   const QStringList& numbers() const { return _numbers; }
   // Indices of the shown rows, in sheet order.
@@ -199,7 +199,6 @@ class TallyEditorController : public SheetGridSource {
   bool _dirty = false;
   TallyHistory _history;
   TallyRecompute _recalc;  // works out only the rows from an edit down when it can
-  TallyCalc _calc;
   QList<TallyCheck> _checks;
   QStringList _numbers;
   TallyList _list = TallyList::tally;

@@ -12,9 +12,10 @@ TallySheet TallySnapshot::sheet() const {
 }
 
 SharedRows shareRows(const QList<StringItem>& items, const SharedRows& before) {
+  // The rows by key are gathered only once a row is found away from its place: an edit of
+  // a few rows in a long tally then hashes none.
   QHash<QString, const std::shared_ptr<const StringItem>*> byKey;
-  byKey.reserve(static_cast<qsizetype>(before.size()));
-  for (const auto& p : before) byKey.insert(p->key, &p);
+  bool indexed = false;
   SharedRows out;
   out.reserve(static_cast<size_t>(items.size()));
   for (qsizetype i = 0; i < items.size(); ++i) {
@@ -25,9 +26,16 @@ SharedRows shareRows(const QList<StringItem>& items, const SharedRows& before) {
         out.push_back(before[static_cast<size_t>(i)]);
         continue;
       }
-    } else if (const auto it = byKey.constFind(row.key); it != byKey.constEnd() && sameRow(**it.value(), row)) {
-      out.push_back(*it.value());
-      continue;
+    } else {
+      if (!indexed) {
+        byKey.reserve(static_cast<qsizetype>(before.size()));
+        for (const auto& p : before) byKey.insert(p->key, &p);
+        indexed = true;
+      }
+      if (const auto it = byKey.constFind(row.key); it != byKey.constEnd() && sameRow(**it.value(), row)) {
+        out.push_back(*it.value());
+        continue;
+      }
     }
     out.push_back(std::make_shared<const StringItem>(row));
   }

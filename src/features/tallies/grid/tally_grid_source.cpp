@@ -147,7 +147,7 @@ bool TallyEditorController::typesInPlace(const QString& column) const { return C
 
 bool TallyEditorController::isOverridden(const QString& row, const QString& column) const {
   if (row == kTotal) return _list == TallyList::tally && _sheet.totals.contains(column);
-  return _calc.overridden.contains(row + QLatin1Char('|') + column);
+  return calc().overridden.contains(row + QLatin1Char('|') + column);
 }
 
 std::optional<QString> TallyEditorController::titleOf(const QString& column) const {
