@@ -4,6 +4,7 @@
 #include "agent/files/file_tools.h"
 #include "agent/service/agent_service.h"
 #include "agent/tools/sheet_intent.h"
+#include "core/ai/gemini_service.h"
 #include "core/l10n/app_strings.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
@@ -60,7 +61,8 @@ class CurrentChatFileTools final : public AgentToolSet {
   explicit CurrentChatFileTools(AgentService& service) : service_(service) {}
   bool handles(const QString& tool) const override { return FileToolSet(service_.workFiles()).handles(tool); }
   QCoro::Task<QString> run(QString tool, Json input, AgentToolCall call) override {
-    FileToolSet tools(service_.workFiles());
+    // The live page readers: converting a photo or a scanned page reads it through the AI.
+    FileToolSet tools(service_.workFiles(), PageReaders::live());
     auto running = tools.run(std::move(tool), std::move(input), std::move(call));
     co_return co_await running;
   }

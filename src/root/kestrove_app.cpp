@@ -36,6 +36,8 @@
 #include "core/auth/guest_data.h"
 #include "core/platform/cloud_session.h"
 #include "core/platform/plugin_registry.h"
+#include "core/platform/connectivity.h"
+#include "features/files/services/zephyl_service.h"
 #include "features/academy/model3d/academy_3d_panel.h"
 #include "features/auth/auth_install.h"
 #include "features/auth/screens/auth_gate.h"
@@ -173,6 +175,14 @@ QWidget* KestroveApp::buildAssistant(QWidget* page) {
     if (auto* session = PluginRegistry::instance().get<CloudSession>())
       if (const std::optional<CloudUser> user = session->currentUser()) agent_->onAccountChanged(user->uid);
   agent_->install();  // the dashboard's banner and the screens' file hand-over
+  // A failed turn waits for the connection and goes again; a reply file is kept in the
+  // user's file store when asked.
+  agent_->setConnectivity(PluginRegistry::instance().get<Connectivity>());
+  agent_->setFileStoreKeeper([](ExportableFile file) -> QCoro::Task<bool> {
+    auto adding = ZephylService::instance().add(file.fileName, QByteArray::fromBase64(file.base64.toLatin1()), file.mimeType);
+    co_await adding;
+    co_return true;
+  });
   agent_->addToolSet(currentChatFileTools(*agent_));
   agentHost_ = std::make_unique<AgentAppHost>(*agent_, this);
   agent_->addToolSet(std::make_shared<AppTools>(agentHost_.get()));
