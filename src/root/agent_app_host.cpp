@@ -3,6 +3,7 @@
 #include "agent/audit/work_files.h"
 #include "agent/files/file_tools.h"
 #include "agent/service/agent_service.h"
+#include "agent/tools/file_store_tools.h"
 #include "agent/tools/sheet_intent.h"
 #include "core/ai/gemini_service.h"
 #include "core/l10n/app_strings.h"
@@ -48,6 +49,19 @@ bool AgentAppHost::chatHasImage() {
       if (attachedIsImage(f)) return true;
   }
   return false;
+}
+
+WorkFileStore* AgentAppHost::workFiles() { return &service_.workFiles(); }
+
+std::optional<ChatImage> AgentAppHost::latestImage() {
+  const QList<AgentMessage>& messages = service_.messages();
+  for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+    const AgentMessage& m = messages[i];
+    for (qsizetype k = m.fileAttachments.size() - 1; k >= 0; --k)
+      if (attachedIsImage(m.fileAttachments[k])) return ChatImage{m.fileAttachments[k].base64, m.fileAttachments[k].mimeType};
+    if (!m.imageBase64List.isEmpty()) return ChatImage{m.imageBase64List.last(), QStringLiteral("image/jpeg")};
+  }
+  return std::nullopt;
 }
 
 void AgentAppHost::ruleAdded(QString rule) {

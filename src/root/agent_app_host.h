@@ -21,6 +21,8 @@ class AgentAppHost : public AppToolsHost {
   QCoro::Task<bool> confirmDelete(QString what) override;
   bool chatHasImage() override;
   void ruleAdded(QString rule) override;
+  WorkFileStore* workFiles() override;
+  std::optional<ChatImage> latestImage() override;
 
  private:
   AgentService& service_;

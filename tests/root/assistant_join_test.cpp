@@ -2,6 +2,7 @@
 // button, types a request and watches the reply stream in from the scripted AI stand-in.
 
 #include "agent/service/agent_service.h"
+#include "agent/service/agent_service_state.h"
 #include "core/cloud/cloud_start.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/theme/app_theme_controller.h"
@@ -226,4 +227,27 @@ TEST(JoinFileTools, ReadTheStoreOfTheAccountSignedInAtTheCall) {
   ASSERT_TRUE(out.has_value());
   EXPECT_TRUE(out->contains(QStringLiteral("40"))) << out->left(300).toStdString();
   EXPECT_FALSE(out->contains(QStringLiteral("31.2")));
+}
+
+// The app tools reach the chat through the host: the work files of the chat open now, and
+// the newest picture a message carries.
+TEST(JoinHost, GivesTheChatsFilesAndItsNewestPicture) {
+  DataLayerEnv env;
+  AgentService service{false};
+  service.onAccountChanged(QStringLiteral("u1"));
+  AgentAppHost host(service, nullptr);
+  EXPECT_FALSE(host.latestImage());
+  AgentMessage older(MessageRole::user, QStringLiteral("first page"));
+  older.fileAttachments << AttachedFile{QStringLiteral("a1"), QStringLiteral("p1.png"), QStringLiteral("image/png"), QStringLiteral("UDE="), {}};
+  AgentMessage newer(MessageRole::user, QStringLiteral("second page"));
+  newer.fileAttachments << AttachedFile{QStringLiteral("a2"), QStringLiteral("p2.jpg"), QStringLiteral("image/jpeg"), QStringLiteral("UDI="), {}};
+  newer.fileAttachments << AttachedFile{QStringLiteral("a3"), QStringLiteral("notes.csv"), QStringLiteral("text/csv"), QStringLiteral("YQ=="), {}};
+  service.state().messages = {older, newer, AgentMessage(MessageRole::assistant, QStringLiteral("Read."))};
+  const auto image = host.latestImage();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->base64, QStringLiteral("UDI="));
+  EXPECT_EQ(image->mimeType, QStringLiteral("image/jpeg"));
+  service.addFileToChat(QStringLiteral("pits.csv"), QStringLiteral("text/csv"), "pit,bbl\n");
+  ASSERT_TRUE(host.workFiles());
+  EXPECT_EQ(host.workFiles(), &service.workFiles());
 }
