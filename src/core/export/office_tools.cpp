@@ -16,8 +16,13 @@ bool isRtl(const QString& text) {
 QString xmlText(const QString& text) {
   QString out;
   out.reserve(text.size() + 16);
-  const int n = text.size();
-  for (int i = 0; i < n; ++i) {
+  appendXmlText(out, text);
+  return out;
+}
+
+void appendXmlText(QString& out, QStringView text) {
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
     const QChar c = text[i];
     const char16_t u = c.unicode();
     if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) continue;
@@ -38,7 +43,6 @@ QString xmlText(const QString& text) {
       default: out += c;
     }
   }
-  return out;
 }
 
 void appendXmlText(QByteArray& out, QStringView text) {

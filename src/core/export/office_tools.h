@@ -13,7 +13,8 @@ bool isRtl(const QString& text);
 // and U+FFFE/U+FFFF dropped (they cannot be written as UTF-8), then "&", "<", ">" and
 // the double quote escaped. The apostrophe stays.
 QString xmlText(const QString& text);
-// The same text appended to `out` as UTF-8, for parts written straight into bytes.
+// The same text appended to `out`; and appended as UTF-8, for parts written straight into bytes.
+void appendXmlText(QString& out, QStringView text);
 void appendXmlText(QByteArray& out, QStringView text);
 
 // The named parts of an OPC package (DOCX, XLSX), in archive order.
