@@ -181,7 +181,8 @@ TEST(DeliveryGate, WorkbookSheetsAndOwnedParts) {
                 "b.xlsx", book("<sheet name=\"Data\" r:id=\"rId1\"/>",
                                rel1 + "<Relationship Id=\"rId4\" Type=\"t\" Target=\"./worksheets/sheet1.xml\"/>")),
             QString("two items in xl/_rels/workbook.xml.rels use the same part (xl/worksheets/sheet1.xml)"));
-  EXPECT_THROW(DeliveryGate::problemWith("b.xlsx", book("<sheet name=\"Data\" r:id=\"rId1\"/>",
-                                                        rel1 + "<Relationship Id=\"rId5\" Type=\"t\" Target=\"a%2.xml\"/>")),
-               DeliveryGate::BadTarget);
+  // A target whose escape does not decode is answered, not thrown: the caller offers nothing.
+  EXPECT_EQ(DeliveryGate::problemWith("b.xlsx", book("<sheet name=\"Data\" r:id=\"rId1\"/>",
+                                                     rel1 + "<Relationship Id=\"rId5\" Type=\"t\" Target=\"a%2.xml\"/>")),
+            QString("a link in xl/_rels/workbook.xml.rels has a target that is not well-formed (a%2.xml)"));
 }
