@@ -273,7 +273,14 @@ std::optional<QString> DeliveryGate::officeProblem(const QByteArray& bytes) {
         problem = QStringLiteral("a link in %1 has no target").arg(name);
         return;
       }
-      const QString path = resolve(folder, target);
+      QString path;
+      try {
+        path = resolve(folder, target);
+      } catch (const BadTarget&) {
+        // A reader cannot follow it either: an answer like every other problem.
+        problem = QStringLiteral("a link in %1 has a target that is not well-formed (%2)").arg(name, target);
+        return;
+      }
       if (!files.contains(path)) {
         problem = QStringLiteral("a link in %1 points at a missing part (%2)").arg(name, path);
         return;

@@ -17,8 +17,8 @@ class DeliveryGate {
     using std::invalid_argument::invalid_argument;
   };
 
-  // Only the name's extension is used. Throws BadTarget (from resolve) for a relationship
-  // target with a malformed escape: such a file is not offered either.
+  // Only the name's extension is used. Never throws: a relationship target with a malformed
+  // escape is a problem like the others ("...is not well-formed...").
   static std::optional<QString> problemWith(const QString& fileName, const QByteArray& bytes);
   static std::optional<QString> pdfProblem(const QByteArray& bytes);
   static std::optional<QString> officeProblem(const QByteArray& bytes);

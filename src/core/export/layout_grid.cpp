@@ -11,12 +11,13 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 namespace {
 
 // ---- input bounds
 
-bool isVoid(const QByteArray& tag) {
+bool isVoid(std::string_view tag) {
   static const char* const kVoid[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link",
                                       "meta", "param", "source", "track", "wbr", "keygen"};
   for (const char* v : kVoid)
@@ -24,7 +25,7 @@ bool isVoid(const QByteArray& tag) {
   return false;
 }
 // Elements whose end tag HTML implies: a run of them does not nest.
-bool impliesEnd(const QByteArray& tag) {
+bool impliesEnd(std::string_view tag) {
   static const char* const kImplied[] = {"p", "li", "td", "th", "tr", "dt", "dd", "option", "thead", "tbody",
                                          "tfoot", "colgroup", "caption", "optgroup", "rb", "rt", "rp"};
   for (const char* v : kImplied)
@@ -44,22 +45,29 @@ QByteArray boundedInput(const QString& html) {
   }
   int depth = 0;
   const qsizetype n = bytes.size();
+  const char* d = bytes.constData();
   for (qsizetype i = 0; i < n; ++i) {
-    if (bytes[i] != '<') continue;
-    if (i + 3 < n && bytes[i + 1] == '!' && bytes[i + 2] == '-' && bytes[i + 3] == '-') {
+    if (d[i] != '<') continue;
+    if (i + 3 < n && d[i + 1] == '!' && d[i + 2] == '-' && d[i + 3] == '-') {
       const qsizetype end = bytes.indexOf("-->", i + 4);
       if (end < 0) break;
       i = end + 2;
       continue;
     }
-    const bool closing = i + 1 < n && bytes[i + 1] == '/';
+    const bool closing = i + 1 < n && d[i + 1] == '/';
     qsizetype j = i + (closing ? 2 : 1);
     const qsizetype start = j;
-    while (j < n && (std::isalnum(static_cast<unsigned char>(bytes[j])) || bytes[j] == '-')) ++j;
+    while (j < n && (std::isalnum(static_cast<unsigned char>(d[j])) || d[j] == '-')) ++j;
     if (j == start) continue;
-    const QByteArray tag = bytes.mid(start, j - start).toLower();
+    // The tag in lower case; a name longer than every listed one is none of them.
+    char lower[16];
+    std::string_view tag;
+    if (j - start < static_cast<qsizetype>(sizeof lower)) {
+      for (qsizetype k = start; k < j; ++k) lower[k - start] = static_cast<char>(std::tolower(static_cast<unsigned char>(d[k])));
+      tag = std::string_view(lower, static_cast<size_t>(j - start));
+    }
     const qsizetype close = bytes.indexOf('>', j);
-    const bool selfClosing = close > 0 && bytes[close - 1] == '/';
+    const bool selfClosing = close > 0 && d[close - 1] == '/';
     if (closing) {
       if (!isVoid(tag) && !impliesEnd(tag) && depth > 0) --depth;
     } else if (!isVoid(tag) && !impliesEnd(tag) && !selfClosing) {
@@ -235,6 +243,11 @@ bool boldOf(const GumboNode* cell, const QString& text) {
     const int v = w->toInt(&ok);
     if (ok && v > 599) return true;
   }
+  // Bold text needs an element inside the cell.
+  const GumboVector& inside = kids(cell);
+  bool anyElement = false;
+  for (unsigned i = 0; i < inside.length && !anyElement; ++i) anyElement = isElement(kid(inside, i));
+  if (!anyElement) return false;
   QString boldText;
   eachDescendant(cell, [&](const GumboNode* n) {
     if (isTag(n, GUMBO_TAG_B) || isTag(n, GUMBO_TAG_STRONG)) {
@@ -247,38 +260,38 @@ bool boldOf(const GumboNode* cell, const QString& text) {
   return !boldText.isEmpty() && boldText == noSpace(text);
 }
 
-// Occupied columns of one row, as intervals [start, end) by start.
-using RowIntervals = std::map<int, int>;
+// Occupied columns of one row, as intervals [start, end) sorted by start, apart and not
+// touching (touching ones are merged).
+using RowIntervals = std::vector<std::pair<int, int>>;
+
+// The first interval that ends after `column`.
+RowIntervals::const_iterator endingAfter(const RowIntervals& row, int column) {
+  return std::upper_bound(row.begin(), row.end(), column, [](int c, const std::pair<int, int>& i) { return c < i.second; });
+}
 
 int firstFree(const RowIntervals& row, int column) {
-  for (;;) {
-    auto it = row.upper_bound(column);
-    if (it == row.begin()) return column;
-    --it;
-    if (it->second > column) column = it->second;
-    else return column;
-  }
+  const auto it = endingAfter(row, column);
+  return it != row.end() && it->first <= column ? it->second : column;
 }
 
 void occupy(RowIntervals& row, int start, int end) {
-  // Intervals may touch or overlap: merge them.
-  auto it = row.upper_bound(start);
-  if (it != row.begin()) {
-    auto prev = std::prev(it);
-    if (prev->second >= start) {
-      start = prev->first;
-      end = std::max(end, prev->second);
-      it = row.erase(prev);
-    }
+  // The intervals that overlap or touch [start, end) are merged into it.
+  auto first = std::lower_bound(row.begin(), row.end(), start, [](const std::pair<int, int>& i, int s) { return i.second < s; });
+  auto last = first;
+  while (last != row.end() && last->first <= end) {
+    start = std::min(start, last->first);
+    end = std::max(end, last->second);
+    ++last;
   }
-  while (it != row.end() && it->first <= end) {
-    end = std::max(end, it->second);
-    it = row.erase(it);
+  if (first == last) {
+    row.insert(first, {start, end});
+  } else {
+    *first = {start, end};
+    row.erase(first + 1, last);
   }
-  row[start] = end;
 }
 
-int rowEnd(const RowIntervals& row) { return row.empty() ? 0 : std::prev(row.end())->second; }
+int rowEnd(const RowIntervals& row) { return row.empty() ? 0 : row.back().second; }
 
 struct Heading {
   int row;
@@ -339,7 +352,7 @@ struct Builder {
         cell.fill = hexColor(attrOf(td, "bgcolor"));
         if (!attrOf(td, "bgcolor")) cell.fill = hexColor(styleOf(td, QStringLiteral("background(?:-color)?")));
         cell.color = hexColor(styleOf(td, QStringLiteral("color")));
-        cells.push_back(cell);
+        cells.push_back(std::move(cell));
         for (int r = rowCounter; r < rowCounter + rowSpan; ++r) occupy(occupied[r], start, start + colSpan);
         next = start + colSpan;
         lastEnd = next;
@@ -457,7 +470,7 @@ LayoutGrid LayoutGrid::fromHtml(const QString& html, const std::optional<QString
     const GumboNode* titleNode = nullptr;
     eachDescendant(root, [&](const GumboNode* n) {
       if (titleNode) return false;
-      if (tagOf(n) == "title") titleNode = n;
+      if (isTag(n, GUMBO_TAG_TITLE)) titleNode = n;
       return isElement(n);
     });
     if (titleNode) chosen = gathered(titleNode).trimmed();
@@ -476,7 +489,12 @@ LayoutGrid LayoutGrid::fromHtml(const QString& html, const std::optional<QString
     }
   auto need = [](const GridCell& c) {
     qsizetype longest = 0;
-    for (const QString& line : c.text.split(QLatin1Char('\n'))) longest = std::max(longest, line.size());
+    for (qsizetype from = 0;;) {
+      const qsizetype at = c.text.indexOf(QLatin1Char('\n'), from);
+      longest = std::max(longest, (at < 0 ? c.text.size() : at) - from);
+      if (at < 0) break;
+      from = at + 1;
+    }
     return static_cast<double>(longest) * c.fontSize.value_or(11) / 11 * (c.bold ? 1.1 : 1.0) + 2;
   };
   for (const GridCell& c : grid.cells)
@@ -533,14 +551,33 @@ QString layout::attr(const QString& name, const QString& value) {
 }
 
 QString layout::cell(const QString& text, bool bold, const CellHtml& o) {
-  QString out = QStringLiteral("<td");
+  QString out;
+  appendCell(out, text, bold, o);
+  return out;
+}
+
+void layout::appendCell(QString& out, QStringView text, bool bold, const CellHtml& o) {
+  out += QLatin1String("<td");
   if (o.colSpan >= 2) out += attr(QStringLiteral("colspan"), QString::number(o.colSpan));
   if (o.rowSpan >= 2) out += attr(QStringLiteral("rowspan"), QString::number(o.rowSpan));
   if (!o.align.isEmpty() && o.align != QLatin1String("left")) out += attr(QStringLiteral("align"), o.align);
   if (!o.fill.isEmpty()) out += attr(QStringLiteral("bgcolor"), QStringLiteral("#") + o.fill);
   if (!o.color.isEmpty()) out += attr(QStringLiteral("style"), QStringLiteral("color:#") + o.color);
   out += QLatin1Char('>');
-  QString content = xmlText(text).replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-  if (bold && !content.isEmpty()) content = QStringLiteral("<b>") + content + QStringLiteral("</b>");
-  return out + content + QStringLiteral("</td>");
+  if (bold) out += QLatin1String("<b>");
+  const qsizetype content = out.size();
+  // Line feeds become line breaks; the rest is escaped as element text.
+  for (qsizetype from = 0;;) {
+    const qsizetype at = text.indexOf(QLatin1Char('\n'), from);
+    appendXmlText(out, text.sliced(from, (at < 0 ? text.size() : at) - from));
+    if (at < 0) break;
+    out += QLatin1String("<br>");
+    from = at + 1;
+  }
+  if (bold) {
+    // An empty content is not wrapped in bold.
+    if (out.size() == content) out.chop(3);
+    else out += QLatin1String("</b>");
+  }
+  out += QLatin1String("</td>");
 }

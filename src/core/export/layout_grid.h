@@ -63,6 +63,8 @@ struct CellHtml {
 };
 // One "<td>" of layout HTML as the readers write it.
 QString cell(const QString& text, bool bold, const CellHtml& options = {});
+// The same "<td>" appended to `out` (readers of large tables write thousands of them).
+void appendCell(QString& out, QStringView text, bool bold, const CellHtml& options = {});
 // One attribute: a blank, the name, "=" and the escaped value in double quotes.
 QString attr(const QString& name, const QString& value);
 

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
@@ -35,6 +36,22 @@ std::set<int> joinedRows(const LayoutGrid& g) {
 }
 
 QString n(long long v) { return QString::number(v); }
+
+// Appends a whole number in decimal.
+void putNumber(QByteArray& out, long long v) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  out.append(digits, end - digits);
+}
+// Appends a text that goes into the markup unescaped (colours, alignments) as UTF-8.
+void putRaw(QByteArray& out, QStringView text) {
+  for (const QChar c : text)
+    if (c.unicode() >= 0x80) {
+      out += text.toUtf8();
+      return;
+    }
+  for (const QChar c : text) out += static_cast<char>(c.unicode());
+}
 
 }  // namespace
 
@@ -240,79 +257,108 @@ QByteArray buildLayoutDocx(const LayoutGrid& g) {
     for (int r = c.row + 1; r < c.row + c.rowSpan; ++r) continuation[{r, c.column}] = &c;
 
   auto bordersOf = [](bool on) {
-    QString out = QStringLiteral("<w:tcBorders>");
-    for (const char* side : {"top", "left", "bottom", "right"})
-      out += on ? QStringLiteral("<w:%1 w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>").arg(QLatin1String(side))
-                : QStringLiteral("<w:%1 w:val=\"nil\"/>").arg(QLatin1String(side));
-    return out + QStringLiteral("</w:tcBorders>");
-  };
-  const QString bordersOn = bordersOf(true), bordersOff = bordersOf(false);
-  const QString spacing = QStringLiteral("<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>");
-  const QString emptyParagraph = QStringLiteral("<w:p><w:pPr>") + spacing + QStringLiteral("<w:rPr><w:sz w:val=\"18\"/></w:rPr></w:pPr></w:p>");
-  auto paragraphs = [&](const GridCell& c) {
-    const bool rtl = isRtl(c.text);
-    QString jc = c.align;
-    if (rtl && jc == QLatin1String("left")) jc = QStringLiteral("right");
-    QString rpr;
-    if (c.bold) rpr += QLatin1String("<w:b/>");
-    rpr += QLatin1String("<w:color w:val=\"") + layout::textColor(c) + QLatin1String("\"/><w:sz w:val=\"") +
-           n(std::llround(sizeOr(c, 9) * 2)) + QLatin1String("\"/>");
-    if (rtl) rpr += QLatin1String("<w:rtl/>");
-    QString out = QLatin1String("<w:p><w:pPr>");
-    if (rtl) out += QLatin1String("<w:bidi/>");
-    out += spacing;
-    out += QLatin1String("<w:jc w:val=\"") + jc + QLatin1String("\"/></w:pPr>");
-    const QStringList lines = c.text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-      out += QLatin1String("<w:r><w:rPr>") + rpr + QLatin1String("</w:rPr>");
-      if (i > 0) out += QLatin1String("<w:br/>");
-      out += QLatin1String("<w:t xml:space=\"preserve\">") + xmlText(lines[i]) + QLatin1String("</w:t></w:r>");
+    QByteArray out = "<w:tcBorders>";
+    for (const char* side : {"top", "left", "bottom", "right"}) {
+      out += "<w:";
+      out += side;
+      out += on ? " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>" : " w:val=\"nil\"/>";
     }
-    return out + QLatin1String("</w:p>");
+    return out + "</w:tcBorders>";
   };
-  auto tc = [&](const GridCell* c, int col, int span, const QString& mark) {
-    long long w = 0;
-    for (int i = col; i < col + span && i < static_cast<int>(widths.size()); ++i) w += widths[static_cast<size_t>(i)];
-    QString out = QLatin1String("<w:tc><w:tcPr><w:tcW w:w=\"") + n(w) + QLatin1String("\" w:type=\"dxa\"/>");
-    if (span >= 2) out += QLatin1String("<w:gridSpan w:val=\"") + n(span) + QLatin1String("\"/>");
-    if (mark == QLatin1String("restart")) out += QLatin1String("<w:vMerge w:val=\"restart\"/>");
-    else if (mark == QLatin1String("continue")) out += QLatin1String("<w:vMerge/>");
-    out += c && c->border ? bordersOn : bordersOff;
-    if (c && c->fill) out += QLatin1String("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"") + *c->fill + QLatin1String("\"/>");
-    out += QLatin1String("<w:vAlign w:val=\"center\"/></w:tcPr>");
-    out += c && mark != QLatin1String("continue") && !c->text.isEmpty() ? paragraphs(*c) : emptyParagraph;
-    return out + QStringLiteral("</w:tc>");
-  };
-  // Written row by row into UTF-8: a table of thousands of rows as one wide string would
-  // cost more in fresh memory than in writing.
+  const QByteArray bordersOn = bordersOf(true), bordersOff = bordersOf(false);
+  static constexpr char kSpacing[] = "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>";
+  const QByteArray emptyParagraph = QByteArray("<w:p><w:pPr>") + kSpacing + "<w:rPr><w:sz w:val=\"18\"/></w:rPr></w:pPr></w:p>";
+  // The table is written straight into the UTF-8 part: a table of thousands of cells is
+  // mostly repeated markup, and every text of it taken through a QString would be copied twice.
   QByteArray body = QByteArray(office::kXmlDeclaration) +
                     "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
-  body.reserve(static_cast<qsizetype>(g.rowCount) * g.columnCount * 220 + static_cast<qsizetype>(g.cells.size()) * 32 + 4096);
-  QString head = QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"%1\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/>"
-                                "<w:tblCellMar><w:left w:w=\"57\" w:type=\"dxa\"/><w:right w:w=\"57\" w:type=\"dxa\"/>"
-                                "</w:tblCellMar></w:tblPr><w:tblGrid>")
-                     .arg(n(sum));
-  for (long long w : widths) head += QStringLiteral("<w:gridCol w:w=\"%1\"/>").arg(n(w));
-  head += QStringLiteral("</w:tblGrid>");
-  body += head.toUtf8();
-  QString row;
+  qsizetype textSize = 0;
+  for (const GridCell& c : g.cells) textSize += c.text.size();
+  body.reserve(static_cast<qsizetype>(g.rowCount) * (g.columnCount * 600 + 64) + textSize * 3 + 4096);
+  QByteArray rpr;
+  auto paragraphs = [&](const GridCell& c) {
+    const bool rtl = isRtl(c.text);
+    const QString& jc = rtl && c.align == QLatin1String("left") ? QStringLiteral("right") : c.align;
+    rpr.clear();
+    if (c.bold) rpr += "<w:b/>";
+    rpr += "<w:color w:val=\"";
+    putRaw(rpr, layout::textColor(c));
+    rpr += "\"/><w:sz w:val=\"";
+    putNumber(rpr, std::llround(sizeOr(c, 9) * 2));
+    rpr += "\"/>";
+    if (rtl) rpr += "<w:rtl/>";
+    body += "<w:p><w:pPr>";
+    if (rtl) body += "<w:bidi/>";
+    body += kSpacing;
+    body += "<w:jc w:val=\"";
+    putRaw(body, jc);
+    body += "\"/></w:pPr>";
+    const QStringView text(c.text);
+    qsizetype from = 0;
+    for (bool first = true;; first = false) {
+      const qsizetype at = text.indexOf(QLatin1Char('\n'), from);
+      body += "<w:r><w:rPr>";
+      body += rpr;
+      body += "</w:rPr>";
+      if (!first) body += "<w:br/>";
+      body += "<w:t xml:space=\"preserve\">";
+      appendXmlText(body, text.sliced(from, (at < 0 ? text.size() : at) - from));
+      body += "</w:t></w:r>";
+      if (at < 0) break;
+      from = at + 1;
+    }
+    body += "</w:p>";
+  };
+  enum class Mark { none, restart, cont };
+  auto tc = [&](const GridCell* c, int col, int span, Mark mark) {
+    long long w = 0;
+    for (int i = col; i < col + span && i < static_cast<int>(widths.size()); ++i) w += widths[static_cast<size_t>(i)];
+    body += "<w:tc><w:tcPr><w:tcW w:w=\"";
+    putNumber(body, w);
+    body += "\" w:type=\"dxa\"/>";
+    if (span >= 2) {
+      body += "<w:gridSpan w:val=\"";
+      putNumber(body, span);
+      body += "\"/>";
+    }
+    if (mark == Mark::restart) body += "<w:vMerge w:val=\"restart\"/>";
+    else if (mark == Mark::cont) body += "<w:vMerge/>";
+    body += c && c->border ? bordersOn : bordersOff;
+    if (c && c->fill) {
+      body += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"";
+      putRaw(body, *c->fill);
+      body += "\"/>";
+    }
+    body += "<w:vAlign w:val=\"center\"/></w:tcPr>";
+    if (c && mark != Mark::cont && !c->text.isEmpty()) paragraphs(*c);
+    else body += emptyParagraph;
+    body += "</w:tc>";
+  };
+  body += "<w:tbl><w:tblPr><w:tblW w:w=\"";
+  putNumber(body, sum);
+  body += "\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:left w:w=\"57\" w:type=\"dxa\"/>"
+          "<w:right w:w=\"57\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid>";
+  for (long long w : widths) {
+    body += "<w:gridCol w:w=\"";
+    putNumber(body, w);
+    body += "\"/>";
+  }
+  body += "</w:tblGrid>";
   for (int r = 0; r < g.rowCount; ++r) {
-    row.clear();
-    row += QLatin1String("<w:tr><w:trPr><w:cantSplit/></w:trPr>");
+    body += "<w:tr><w:trPr><w:cantSplit/></w:trPr>";
     for (int c = 0; c < g.columnCount;) {
       if (const auto t = topLeft.find({r, c}); t != topLeft.end()) {
-        row += tc(t->second, c, t->second->colSpan, t->second->rowSpan >= 2 ? QStringLiteral("restart") : QString());
+        tc(t->second, c, t->second->colSpan, t->second->rowSpan >= 2 ? Mark::restart : Mark::none);
         c += t->second->colSpan;
       } else if (const auto k = continuation.find({r, c}); k != continuation.end()) {
-        row += tc(k->second, c, k->second->colSpan, QStringLiteral("continue"));
+        tc(k->second, c, k->second->colSpan, Mark::cont);
         c += k->second->colSpan;
       } else {
-        row += tc(nullptr, c, 1, QString());
+        tc(nullptr, c, 1, Mark::none);
         c += 1;
       }
     }
-    row += QLatin1String("</w:tr>");
-    body += row.toUtf8();
+    body += "</w:tr>";
   }
   body += "</w:tbl><w:p/>";
   body += landscape ? "<w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"
@@ -368,73 +414,113 @@ QByteArray buildLayoutPptx(const LayoutGrid& g) {
     return nullptr;
   };
   auto line = [](const char* side, bool on) {
-    return QStringLiteral("<a:%1 w=\"6350\">").arg(QLatin1String(side)) +
-           (on ? QStringLiteral("<a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>") : QStringLiteral("<a:noFill/>")) +
-           QStringLiteral("</a:%1>").arg(QLatin1String(side));
+    return QByteArray("<a:") + side + " w=\"6350\">" +
+           (on ? "<a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>" : "<a:noFill/>") + "</a:" + side + ">";
   };
-  const QString props = QStringLiteral("<a:tcPr marL=\"45720\" marR=\"45720\" marT=\"9144\" marB=\"9144\" anchor=\"ctr\">");
-  const QString linesOn = props + line("lnL", true) + line("lnR", true) + line("lnT", true) + line("lnB", true);
-  const QString linesOff = props + line("lnL", false) + line("lnR", false) + line("lnT", false) + line("lnB", false);
-  QStringList slides;
+  const QByteArray props = "<a:tcPr marL=\"45720\" marR=\"45720\" marT=\"9144\" marB=\"9144\" anchor=\"ctr\">";
+  const QByteArray linesOn = props + line("lnL", true) + line("lnR", true) + line("lnT", true) + line("lnB", true);
+  const QByteArray linesOff = props + line("lnL", false) + line("lnR", false) + line("lnT", false) + line("lnB", false);
+  QByteArray grid;
+  for (long long w : widths) {
+    grid += "<a:gridCol w=\"";
+    putNumber(grid, w);
+    grid += "\"/>";
+  }
+  QByteArray title;
+  appendXmlText(title, g.title);
+  std::vector<QByteArray> slides;
+  // Each slide's table is written straight into its UTF-8 part (see the Word writer).
+  QByteArray frame;
   for (const auto& [f, l] : layout::slideRows(g)) {
     const int m = l - f + 1;
     const long long rowH = std::clamp<long long>(6309360 / m, 150000, 500000);
     const long long font = std::clamp<long long>(std::llround(rowH / 12700.0 * 0.6 * 100), 600, 1400);
-    QString rows;
-    rows.reserve(static_cast<qsizetype>(m) * g.columnCount * 720 + 1024);
+    frame.clear();
+    frame.reserve(static_cast<qsizetype>(m) * (g.columnCount * 760 + 32) + grid.size() + 1024);
+    frame += "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"";
+    frame += title;
+    frame += "\"/><p:cNvGraphicFramePr><a:graphicFrameLocks noGrp=\"1\"/></p:cNvGraphicFramePr><p:nvPr/>"
+             "</p:nvGraphicFramePr><p:xfrm><a:off x=\"274320\" y=\"274320\"/><a:ext cx=\"";
+    putNumber(frame, sum);
+    frame += "\" cy=\"";
+    putNumber(frame, m * rowH);
+    frame += "\"/></p:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">"
+             "<a:tbl><a:tblPr/><a:tblGrid>";
+    frame += grid;
+    frame += "</a:tblGrid>";
     for (int r = f; r <= l; ++r) {
-      rows += QStringLiteral("<a:tr h=\"%1\">").arg(n(rowH));
+      frame += "<a:tr h=\"";
+      putNumber(frame, rowH);
+      frame += "\">";
       for (int c = 0; c < g.columnCount; ++c) {
         const auto t = topLeft.find({r, c});
         const GridCell* top = t == topLeft.end() ? nullptr : t->second;
         const GridCell* cover = top ? top : coverAt(r, c);
-        QString attrs;
+        frame += "<a:tc";
         if (top) {
-          if (top->colSpan >= 2) attrs += QStringLiteral(" gridSpan=\"%1\"").arg(n(top->colSpan));
+          if (top->colSpan >= 2) {
+            frame += " gridSpan=\"";
+            putNumber(frame, top->colSpan);
+            frame += "\"";
+          }
           const int spanHere = std::min(top->row + top->rowSpan - 1, l) - r + 1;
-          if (spanHere >= 2) attrs += QStringLiteral(" rowSpan=\"%1\"").arg(n(spanHere));
+          if (spanHere >= 2) {
+            frame += " rowSpan=\"";
+            putNumber(frame, spanHere);
+            frame += "\"";
+          }
         } else if (cover) {
-          if (cover->column < c) attrs += QStringLiteral(" hMerge=\"1\"");
-          if (cover->row < r && r != f) attrs += QStringLiteral(" vMerge=\"1\"");
+          if (cover->column < c) frame += " hMerge=\"1\"";
+          if (cover->row < r && r != f) frame += " vMerge=\"1\"";
         }
-        const QString text = top ? top->text : QString();
-        const bool rtl = isRtl(text);
-        QString algn = QStringLiteral("l");
-        if (top && top->align == QLatin1String("center")) algn = QStringLiteral("ctr");
-        else if ((top && top->align == QLatin1String("right")) || rtl) algn = QStringLiteral("r");
+        frame += "><a:txBody><a:bodyPr/><a:lstStyle/>";
+        const QStringView text = top ? QStringView(top->text) : QStringView();
+        const bool rtl = top && isRtl(top->text);
+        const char* algn = "l";
+        if (top && top->align == QLatin1String("center")) algn = "ctr";
+        else if ((top && top->align == QLatin1String("right")) || rtl) algn = "r";
         const long long size = std::llround((top ? sizeOr(*top, 9) : 9) / 9 * static_cast<double>(font));
-        QString body = QStringLiteral("<a:txBody><a:bodyPr/><a:lstStyle/>");
         if (!text.isEmpty()) {
-          for (const QString& ln : text.split(QLatin1Char('\n')))
-            body += QStringLiteral("<a:p><a:pPr algn=\"%1\" rtl=\"%2\"/><a:r><a:rPr lang=\"%3\" sz=\"%4\"%5 dirty=\"0\">"
-                                   "<a:solidFill><a:srgbClr val=\"%6\"/></a:solidFill></a:rPr><a:t>")
-                        .arg(algn, rtl ? "1" : "0", rtl ? "ar-SA" : "en-US", n(size),
-                             top->bold ? QStringLiteral(" b=\"1\"") : QString(), layout::textColor(*top)) +
-                    xmlText(ln) + QStringLiteral("</a:t></a:r></a:p>");
+          qsizetype from = 0;
+          for (;;) {
+            const qsizetype at = text.indexOf(QLatin1Char('\n'), from);
+            frame += "<a:p><a:pPr algn=\"";
+            frame += algn;
+            frame += rtl ? "\" rtl=\"1\"/><a:r><a:rPr lang=\"ar-SA\" sz=\"" : "\" rtl=\"0\"/><a:r><a:rPr lang=\"en-US\" sz=\"";
+            putNumber(frame, size);
+            frame += top->bold ? "\" b=\"1\" dirty=\"0\"><a:solidFill><a:srgbClr val=\""
+                               : "\" dirty=\"0\"><a:solidFill><a:srgbClr val=\"";
+            putRaw(frame, layout::textColor(*top));
+            frame += "\"/></a:solidFill></a:rPr><a:t>";
+            appendXmlText(frame, text.sliced(from, (at < 0 ? text.size() : at) - from));
+            frame += "</a:t></a:r></a:p>";
+            if (at < 0) break;
+            from = at + 1;
+          }
         } else {
-          body += QStringLiteral("<a:p><a:pPr algn=\"%1\"/><a:endParaRPr lang=\"en-US\" sz=\"%2\"/></a:p>").arg(algn, n(size));
+          frame += "<a:p><a:pPr algn=\"";
+          frame += algn;
+          frame += "\"/><a:endParaRPr lang=\"en-US\" sz=\"";
+          putNumber(frame, size);
+          frame += "\"/></a:p>";
         }
-        body += QStringLiteral("</a:txBody>");
-        const bool border = cover && cover->border;
-        QString props = border ? linesOn : linesOff;
-        props += cover && cover->fill ? QStringLiteral("<a:solidFill><a:srgbClr val=\"%1\"/></a:solidFill>").arg(*cover->fill)
-                                      : QStringLiteral("<a:noFill/>");
-        rows += QStringLiteral("<a:tc%1>").arg(attrs) + body + props + QStringLiteral("</a:tcPr></a:tc>");
+        frame += "</a:txBody>";
+        frame += cover && cover->border ? linesOn : linesOff;
+        if (cover && cover->fill) {
+          frame += "<a:solidFill><a:srgbClr val=\"";
+          putRaw(frame, *cover->fill);
+          frame += "\"/></a:solidFill>";
+        } else {
+          frame += "<a:noFill/>";
+        }
+        frame += "</a:tcPr></a:tc>";
       }
-      rows += QStringLiteral("</a:tr>");
+      frame += "</a:tr>";
     }
-    QString grid;
-    for (long long w : widths) grid += QStringLiteral("<a:gridCol w=\"%1\"/>").arg(n(w));
-    const QString frame =
-        QStringLiteral("<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"%1\"/><p:cNvGraphicFramePr>"
-                       "<a:graphicFrameLocks noGrp=\"1\"/></p:cNvGraphicFramePr><p:nvPr/></p:nvGraphicFramePr><p:xfrm>"
-                       "<a:off x=\"274320\" y=\"274320\"/><a:ext cx=\"%2\" cy=\"%3\"/></p:xfrm><a:graphic><a:graphicData "
-                       "uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl><a:tblPr/><a:tblGrid>")
-            .arg(xmlText(g.title), n(sum), n(m * rowH)) +
-        grid + QStringLiteral("</a:tblGrid>") + rows + QStringLiteral("</a:tbl></a:graphicData></a:graphic></p:graphicFrame>");
-    slides << office::pptxSlide(frame);
+    frame += "</a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
+    slides.push_back(office::pptxSlideUtf8(frame));
   }
-  return office::packagePptx(slides);
+  return office::packagePptxUtf8(slides);
 }
 
 // ---- Excel

@@ -403,7 +403,7 @@ QString xlsxToLayoutHtml(const QByteArray& bytes) {
           o.color = layout::excelColor(style->fontColor);
           if (o.color == QLatin1String("000000")) o.color.clear();
         }
-        out += layout::cell(text, style && style->bold, o);
+        layout::appendCell(out, text, style && style->bold, o);
       }
       out += QStringLiteral("</tr>");
     }
@@ -424,16 +424,16 @@ QString csvToLayoutHtml(const QString& input) {
   const qsizetype n = text.size();
   qsizetype at = 0;
   bool first = true;
+  QString field;
   while (at < n) {
     qsizetype end = at;
     while (end < n && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r')) ++end;
     const QStringView line = QStringView(text).sliced(at, end - at);
-    out += QStringLiteral("<tr>");
-    QString field;
+    out += QLatin1String("<tr>");
     bool quoted = false;
     auto flush = [&] {
-      out += layout::cell(field, first);
-      field.clear();
+      layout::appendCell(out, field, first);
+      field.resize(0);  // keeps its room for the next field
     };
     for (qsizetype i = 0; i < line.size(); ++i) {
       const QChar c = line[i];
@@ -452,7 +452,7 @@ QString csvToLayoutHtml(const QString& input) {
       }
     }
     flush();
-    out += QStringLiteral("</tr>");
+    out += QLatin1String("</tr>");
     first = false;
     if (end + 1 < n && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n')) at = end + 2;
     else at = end + 1;

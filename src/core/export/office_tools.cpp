@@ -16,8 +16,13 @@ bool isRtl(const QString& text) {
 QString xmlText(const QString& text) {
   QString out;
   out.reserve(text.size() + 16);
-  const int n = text.size();
-  for (int i = 0; i < n; ++i) {
+  appendXmlText(out, text);
+  return out;
+}
+
+void appendXmlText(QString& out, QStringView text) {
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
     const QChar c = text[i];
     const char16_t u = c.unicode();
     if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) continue;
@@ -38,7 +43,40 @@ QString xmlText(const QString& text) {
       default: out += c;
     }
   }
-  return out;
+}
+
+void appendXmlText(QByteArray& out, QStringView text) {
+  const qsizetype n = text.size();
+  const char16_t* s = text.utf16();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = s[i];
+    if (u < 0x80) {
+      if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) continue;
+      switch (u) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += static_cast<char>(u);
+      }
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (QChar::isHighSurrogate(u)) {
+      if (i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+        const char32_t cp = QChar::surrogateToUcs4(u, s[++i]);
+        const char bytes[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+                               static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+        out.append(bytes, 4);
+      }
+    } else if (QChar::isLowSurrogate(u) || u == 0xFFFE || u == 0xFFFF) {
+      continue;
+    } else {
+      const char bytes[3] = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                             static_cast<char>(0x80 | (u & 0x3F))};
+      out.append(bytes, 3);
+    }
+  }
 }
 
 namespace {
@@ -68,13 +106,18 @@ QByteArray zipParts(const PackageParts& parts) {
     zip_source_free(mem);
     throw zipError(&err);
   }
+  // A large package is long runs of repeated markup (a table of thousands of cells): the
+  // faster level deflates it in half the time for a file about a third larger.
+  constexpr qsizetype kLargePackage = 1024 * 1024;
+  qsizetype total = 0;
+  for (const auto& part : parts) total += part.second.size();
+  const zip_uint32_t level = total >= kLargePackage ? 3 : 6;
   for (const auto& [name, bytes] : parts) {
-    // The archive copies nothing until it is closed, so each buffer is handed over as a copy.
-    void* data = bytes.isEmpty() ? nullptr : malloc(static_cast<size_t>(bytes.size()));
-    if (data) memcpy(data, bytes.constData(), static_cast<size_t>(bytes.size()));
-    zip_source_t* src = zip_source_buffer(z.get(), data, static_cast<zip_uint64_t>(bytes.size()), 1);
+    // The archive reads the buffers only while it is closed, below, and the parts outlive
+    // that: they are lent, not copied.
+    zip_source_t* src = zip_source_buffer(z.get(), bytes.isEmpty() ? nullptr : bytes.constData(),
+                                          static_cast<zip_uint64_t>(bytes.size()), 0);
     if (!src) {
-      free(data);
       zip_source_free(mem);
       throw std::runtime_error(zip_strerror(z.get()));
     }
@@ -86,7 +129,7 @@ QByteArray zipParts(const PackageParts& parts) {
       zip_source_free(mem);
       throw std::runtime_error(e);
     }
-    zip_set_file_compression(z.get(), static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6);
+    zip_set_file_compression(z.get(), static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, level);
   }
   if (zip_close(z.get()) < 0) {
     const std::string e = zip_strerror(z.get());

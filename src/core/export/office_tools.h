@@ -13,11 +13,14 @@ bool isRtl(const QString& text);
 // and U+FFFE/U+FFFF dropped (they cannot be written as UTF-8), then "&", "<", ">" and
 // the double quote escaped. The apostrophe stays.
 QString xmlText(const QString& text);
+// The same text appended to `out`; and appended as UTF-8, for parts written straight into bytes.
+void appendXmlText(QString& out, QStringView text);
+void appendXmlText(QByteArray& out, QStringView text);
 
 // The named parts of an OPC package (DOCX, XLSX), in archive order.
 using PackageParts = std::vector<std::pair<QString, QByteArray>>;
 
-// Zips the parts in their order (deflated). Throws std::runtime_error when the
+// Zips the parts in their order (deflated; a package of a MiB or more at a faster level). Throws std::runtime_error when the
 // archive cannot be made.
 QByteArray zipParts(const PackageParts& parts);
 // Reads every file entry in archive order, verifying checksums. Throws

@@ -468,7 +468,23 @@ QString office::pptxSlide(const QString& shapes) {
          QStringLiteral("</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>");
 }
 
+QByteArray office::pptxSlideUtf8(const QByteArray& shapes) {
+  static const QByteArray head = (decl() + QStringLiteral("<p:sld%1><p:cSld><p:spTree>").arg(pptNs()) + groupHeader()).toUtf8();
+  static const QByteArray tail = "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>";
+  QByteArray out;
+  out.reserve(head.size() + shapes.size() + tail.size());
+  return out.append(head).append(shapes).append(tail);
+}
+
 QByteArray office::packagePptx(const QStringList& slides) {
+  std::vector<QByteArray> parts;
+  parts.reserve(static_cast<size_t>(slides.size()));
+  for (const QString& s : slides) parts.push_back(s.toUtf8());
+  return packagePptxUtf8(parts);
+}
+
+QByteArray office::packagePptxUtf8(const std::vector<QByteArray>& slides) {
+  const int slideCount = static_cast<int>(slides.size());
   QStringList overrides{
       override(QStringLiteral("/ppt/presentation.xml"), QStringLiteral("presentationml.presentation.main+xml")),
       override(QStringLiteral("/ppt/slideMasters/slideMaster1.xml"), QStringLiteral("presentationml.slideMaster+xml")),
@@ -477,7 +493,7 @@ QByteArray office::packagePptx(const QStringList& slides) {
   QString ids;
   std::vector<std::pair<QString, QString>> presRels{{QStringLiteral("slideMaster"), QStringLiteral("slideMasters/slideMaster1.xml")},
                                                     {QStringLiteral("theme"), QStringLiteral("theme/theme1.xml")}};
-  for (int i = 0; i < slides.size(); ++i) {
+  for (int i = 0; i < slideCount; ++i) {
     overrides << override(QStringLiteral("/ppt/slides/slide%1.xml").arg(i + 1), QStringLiteral("presentationml.slide+xml"));
     ids += QStringLiteral("<p:sldId id=\"%1\" r:id=\"rId%2\"/>").arg(n(256 + i), n(i + 3));
     presRels.emplace_back(QStringLiteral("slide"), QStringLiteral("slides/slide%1.xml").arg(i + 1));
@@ -535,12 +551,13 @@ QByteArray office::packagePptx(const QStringList& slides) {
        rels({{QStringLiteral("slideMaster"), QStringLiteral("../slideMasters/slideMaster1.xml")}})},
       {QStringLiteral("ppt/theme/theme1.xml"), theme},
   };
-  for (int i = 0; i < slides.size(); ++i) {
-    parts.emplace_back(QStringLiteral("ppt/slides/slide%1.xml").arg(i + 1), slides[i]);
-    parts.emplace_back(QStringLiteral("ppt/slides/_rels/slide%1.xml.rels").arg(i + 1),
-                       rels({{QStringLiteral("slideLayout"), QStringLiteral("../slideLayouts/slideLayout1.xml")}}));
+  PackageParts packed = toParts(parts);
+  const QByteArray slideRels = rels({{QStringLiteral("slideLayout"), QStringLiteral("../slideLayouts/slideLayout1.xml")}}).toUtf8();
+  for (int i = 0; i < slideCount; ++i) {
+    packed.emplace_back(QStringLiteral("ppt/slides/slide%1.xml").arg(i + 1), slides[static_cast<size_t>(i)]);
+    packed.emplace_back(QStringLiteral("ppt/slides/_rels/slide%1.xml.rels").arg(i + 1), slideRels);
   }
-  return zipParts(toParts(parts));
+  return zipParts(packed);
 }
 
 // ---- writers

@@ -70,6 +70,9 @@ QString rels(const std::vector<std::pair<QString, QString>>& pairs);
 QString pptxSlide(const QString& shapes);
 // A 16:9 presentation of the given slide parts, slide 1 first.
 QByteArray packagePptx(const QStringList& slides);
+// The same two from markup already in UTF-8 (large layout tables).
+QByteArray pptxSlideUtf8(const QByteArray& shapes);
+QByteArray packagePptxUtf8(const std::vector<QByteArray>& slides);
 
 }  // namespace office
 

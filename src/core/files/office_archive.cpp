@@ -8,6 +8,11 @@
 #include <vector>
 
 struct OfficePackage::Impl {
+  // The archive is let go here, not in the package's destructor: a constructor that throws
+  // (a package past the bounds) never runs that one.
+  ~Impl() {
+    if (zip) zip_discard(zip);
+  }
   QByteArray bytes;
   zip_t* zip = nullptr;
   qint64 total = 0;
@@ -49,9 +54,7 @@ OfficePackage::OfficePackage(const QByteArray& bytes) : d_(std::make_unique<Impl
   }
 }
 
-OfficePackage::~OfficePackage() {
-  if (d_ && d_->zip) zip_discard(d_->zip);
-}
+OfficePackage::~OfficePackage() = default;
 
 const QStringList& OfficePackage::names() const { return d_->names; }
 

@@ -91,10 +91,7 @@ TEST(OfficeFuzz, DamagedPackagesAndTextAreRefusedOrRead) {
     } catch (const std::exception&) {
       continue;  // refused: the callers report the file as unreadable
     }
-    try {
-      (void)DeliveryGate::problemWith("f." + kind, bytes);
-    } catch (const DeliveryGate::BadTarget&) {
-    }
+    EXPECT_NO_THROW((void)DeliveryGate::problemWith("f." + kind, bytes)) << "round " << round;
     checkOutputs(LayoutGrid::fromHtml(html), round, false);
   }
   for (int round = 0; round < 100; ++round) {

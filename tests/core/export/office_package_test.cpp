@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <QElapsedTimer>
 
 using officefx::zip;
@@ -61,6 +63,22 @@ TEST(OfficePackage, RefusesBadBytesChecksumsAndBombs) {
   std::vector<std::pair<QString, QByteArray>> many;
   for (int i = 0; i <= OfficeBounds::kMaxEntries; ++i) many.emplace_back(QString("p/%1").arg(i), QByteArray());
   EXPECT_THROW(OfficePackage{zip(many)}, OfficePastBounds);
+}
+
+// A package refused in its constructor (past the entry bound) must let its archive go: the
+// file store reads hostile files again and again. Measured as the heap in use across many
+// refusals (the sanitizer build's own leak check covers its allocator instead).
+TEST(OfficePackage, ARefusedPackageKeepsNoMemory) {
+  std::vector<std::pair<QString, QByteArray>> many;
+  for (int i = 0; i <= OfficeBounds::kMaxEntries; ++i) many.emplace_back(QString("p/%1").arg(i), QByteArray());
+  const QByteArray bytes = zip(many);
+  auto refuse = [&] { EXPECT_THROW(OfficePackage{bytes}, OfficePastBounds); };
+  refuse();  // lazily made tables of the libraries come before the measure
+  const size_t before = mallinfo2().uordblks;
+  for (int round = 0; round < 10; ++round) refuse();
+  const size_t after = mallinfo2().uordblks;
+  // Each refusal used to keep its table of 10,001 entries, over a MiB.
+  EXPECT_LT(after, before + 1024 * 1024) << "grew by " << (after - before) << " bytes";
 }
 
 TEST(DeliveryGate, ResolvesRelationshipTargets) {
@@ -181,7 +199,8 @@ TEST(DeliveryGate, WorkbookSheetsAndOwnedParts) {
                 "b.xlsx", book("<sheet name=\"Data\" r:id=\"rId1\"/>",
                                rel1 + "<Relationship Id=\"rId4\" Type=\"t\" Target=\"./worksheets/sheet1.xml\"/>")),
             QString("two items in xl/_rels/workbook.xml.rels use the same part (xl/worksheets/sheet1.xml)"));
-  EXPECT_THROW(DeliveryGate::problemWith("b.xlsx", book("<sheet name=\"Data\" r:id=\"rId1\"/>",
-                                                        rel1 + "<Relationship Id=\"rId5\" Type=\"t\" Target=\"a%2.xml\"/>")),
-               DeliveryGate::BadTarget);
+  // A target whose escape does not decode is answered, not thrown: the caller offers nothing.
+  EXPECT_EQ(DeliveryGate::problemWith("b.xlsx", book("<sheet name=\"Data\" r:id=\"rId1\"/>",
+                                                     rel1 + "<Relationship Id=\"rId5\" Type=\"t\" Target=\"a%2.xml\"/>")),
+            QString("a link in xl/_rels/workbook.xml.rels has a target that is not well-formed (a%2.xml)"));
 }

@@ -64,6 +64,23 @@ TEST(OfficeHelpers, EscapingAndScriptTest) {
   EXPECT_FALSE(isRtl("Kill sheet"));
 }
 
+// The byte writer of large parts must encode exactly what the text escaper gives, at every
+// width of UTF-8 and at every character the escaper drops.
+TEST(OfficeHelpers, ByteEscapingMatchesTheTextEscaper) {
+  const QString cases[] = {
+      QString(),
+      QStringLiteral("plain ASCII & <tags> \"quoted\" 'kept'"),
+      QString::fromUtf16(u"a\u0001b\fc\uFFFEd\te\nf\r\uFFFF"),
+      QString::fromUtf16(u"\u00E9\u07FF\u0800 \u0645\u0631 \u20AC\uFB1D\uFEFF"),
+      QString::fromUtf16(u"\U0001F600 pair, lone high \xD800x, lone low \xDC00y, high at the end \xD83D"),
+  };
+  for (const QString& text : cases) {
+    QByteArray out("prefix:");
+    appendXmlText(out, text);
+    EXPECT_EQ(out, "prefix:" + xmlText(text).toUtf8()) << text.toStdString();
+  }
+}
+
 TEST(OfficeHelpers, EmptyPresentationHasTheFixedParts) {
   const QByteArray pptx = office::packagePptx({});
   const QStringList expected{"[Content_Types].xml", "_rels/.rels", "ppt/presentation.xml", "ppt/_rels/presentation.xml.rels",
