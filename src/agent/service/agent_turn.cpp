@@ -206,9 +206,15 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
     failure = assistantAnswersTexts(answers).vessioNotVerified();
   } catch (const AiUsageError& e) {
     failure = e.message();
-  } catch (const TurnFailed&) {
-    failure = assistantAnswersTexts(answers).vessioNoConnection();
-    resendLater = true;
+  } catch (const TurnFailed& e) {
+    // Only a failure that may pass by itself waits for the connection and goes again; one
+    // that will not (the service refusing this build, say) is shown as it is.
+    if (e.mayPassByItself) {
+      failure = assistantAnswersTexts(answers).vessioNoConnection();
+      resendLater = true;
+    } else {
+      failure = e.lastError;
+    }
   } catch (const std::exception& e) {
     qDebug().noquote() << "Vessio turn failed:" << e.what();
     failure = assistantAnswersTexts(answers).vessioFailed();

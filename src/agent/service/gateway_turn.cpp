@@ -964,7 +964,7 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
   } catch (...) {
   }
   count(refused ? QStringLiteral("vz_turn_all_refused") : QStringLiteral("vz_turn_failed"));
-  if (!refused) throw TurnFailed(textOf(last));
+  if (!refused) throw TurnFailed(textOf(last), TurnRecovery::mayPassByItself(last));
   const QString answer = refusal.isEmpty() ? QStringLiteral("I can't help with that request. Could you rephrase it?") : refusal;
   s_.messages.append(AgentMessage(MessageRole::assistant, answer));
   s_.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(answer)}});

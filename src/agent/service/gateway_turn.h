@@ -22,8 +22,12 @@ struct TurnStopped : std::runtime_error {
 };
 // Every try failed; the last error is kept.
 struct TurnFailed : std::runtime_error {
-  explicit TurnFailed(const QString& last) : std::runtime_error(("All Vessio attempts failed: " + last).toStdString()), lastError(last) {}
+  explicit TurnFailed(const QString& last, bool mayPass = true)
+      : std::runtime_error(("All Vessio attempts failed: " + last).toStdString()), lastError(last), mayPassByItself(mayPass) {}
   QString lastError;
+  // The last failure may pass by itself (no connection, a time-out, a busy or failing
+  // server): the turn may be sent again later. Otherwise the user is told what failed.
+  bool mayPassByItself = true;
 };
 
 struct Usage {

@@ -475,6 +475,19 @@ TEST_F(EngineTurn, ATurnWithoutAConnectionIsSentAgainOnTheScheduleAndItsToolsDoN
   for (const QString& line : chat()) EXPECT_NE(line, "tool: " + assistantAnswersTexts(l).vessioReconnecting());
 }
 
+// A failure that will not pass by itself (the AI service not there for this build) is told
+// as the server says it, and the turn does not wait to be sent again.
+TEST_F(EngineTurn, AFailureThatWillNotPassIsToldAndNotResent) {
+  service.state().modeSetting = ThinkingMode::fast;
+  service.setConnectivity(&connectivity);
+  standIn.onFunction("aiGateway", Reply::json(404, R"({"error":{"message":"not found"}})"));
+  send("why does the shoe limit matter during a kick?");
+  ASSERT_TRUE(drive([&] { return !service.isLoading() && chat().last().startsWith("vessio: "); }));
+  EXPECT_FALSE(service.turnPending());
+  EXPECT_EQ(service.resendAttempts(), 0);
+  EXPECT_EQ(chat().last(), "vessio: " + FirebaseEndpoints::gatewayErrorMessage(404, QStringLiteral("not found")));
+}
+
 TEST_F(EngineTurn, ResendsWaitTenTwentyFortySixtySixtyThenTheChatSaysNoConnection) {
   service.state().modeSetting = ThinkingMode::fast;
   service.setConnectivity(&connectivity);
