@@ -141,3 +141,30 @@ TEST_F(Link, TheChatOperationsReachTheService) {
   link.startNewChat();
   EXPECT_TRUE(link.messages().isEmpty());
 }
+
+// The history list shows the chats kept before: read when the list opens, for the account
+// signed in now (a new start of the app begins with none read).
+TEST_F(Link, TheHistoryListReadsTheStoredChatsWhenItOpens) {
+  AgentMessage asked(MessageRole::user, QStringLiteral("open the mud tanks"));
+  AgentMessage answer(MessageRole::assistant, QStringLiteral("I opened Mud Tanks."));
+  answer.isTurnAnswer = true;
+  service.state().messages = {asked, answer};
+  bool saved = false;
+  auto save = [](AgentService& s, bool* done) -> QCoro::Task<void> {
+    auto saving = s.saveConversationHistory();
+    co_await saving;
+    *done = true;
+  };
+  auto saving = save(service, &saved);
+  for (int i = 0; i < 200 && !saved; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(saved);
+
+  AgentService later{false};
+  later.onAccountChanged(QStringLiteral("u1"));
+  AgentPanelLink laterLink{later};
+  EXPECT_TRUE(laterLink.sessions().isEmpty());
+  laterLink.setShowingHistory(true);
+  for (int i = 0; i < 200 && laterLink.sessions().isEmpty(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_EQ(laterLink.sessions().size(), 1);
+  EXPECT_EQ(laterLink.sessions()[0].preview, QStringLiteral("open the mud tanks"));
+}

@@ -69,7 +69,11 @@ QList<ChatMessage> AgentPanelLink::messages() const {
 bool AgentPanelLink::isLoading() const { return service_.isLoading(); }
 bool AgentPanelLink::stoppedByUser() const { return service_.stoppedByUser(); }
 bool AgentPanelLink::showingHistory() const { return service_.showingHistory(); }
-void AgentPanelLink::setShowingHistory(bool on) { service_.setShowingHistory(on); }
+void AgentPanelLink::setShowingHistory(bool on) {
+  // The list of stored chats is read when it is shown: the chats of the account signed in now.
+  if (on) startDetached(service_.loadSessions(), QStringLiteral("Vessio"));
+  service_.setShowingHistory(on);
+}
 bool AgentPanelLink::panelOpen() const { return service_.isPanelOpen(); }
 bool AgentPanelLink::fullScreen() const { return service_.isFullScreen(); }
 PanelCorner AgentPanelLink::corner() const {
