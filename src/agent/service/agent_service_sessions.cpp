@@ -5,12 +5,35 @@
 
 #include "agent/service/agent_service_engine_state.h"
 #include "agent/service/agent_service_state.h"
+#include "agent/service/turn_cases.h"
 #include "agent/sessions/assistant_reports.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/document_store.h"
 #include "core/utils/json.h"
 #include "core/utils/uuid.h"
+
+namespace {
+
+// The user's own report on the answer at `at`: the answer, the question before it, its trace
+// and the chat so far.
+AssistantReport userReportOn(const QList<AgentMessage>& messages, qsizetype at, const QString& model) {
+  const AgentMessage& answer = messages[at];
+  AssistantReport report;
+  report.problem = TurnProblem::userReport;
+  report.answer = answer.content;
+  report.model = model;
+  for (qsizetype i = at - 1; i >= 0; --i)
+    if (messages[i].role == MessageRole::user) {
+      report.question = messages[i].content;
+      break;
+    }
+  report.trace = answer.trace ? JsonValue(*answer.trace) : JsonValue(Json::object());
+  report.transcript = turn_cases::transcriptOf(messages);
+  return report;
+}
+
+}  // namespace
 
 ChatSessionBook* AgentService::sessionBook() {
   EngineState& e = engineState();
@@ -116,21 +139,6 @@ QCoro::Task<void> AgentService::deleteSession(QString id) {
 
 // --- Ratings and reports ----------------------------------------------------------------------
 
-namespace {
-
-QList<TranscriptEntry> transcriptOf(const QList<AgentMessage>& messages) {
-  QList<TranscriptEntry> out;
-  for (const AgentMessage& m : messages)
-    out << TranscriptEntry{m.timestamp,
-                           m.role == MessageRole::user        ? QStringLiteral("user")
-                           : m.role == MessageRole::assistant ? QStringLiteral("vessio")
-                                                              : QStringLiteral("step"),
-                           m.content};
-  return out;
-}
-
-}  // namespace
-
 QCoro::Task<void> AgentService::rateMessage(QString messageId, int rating) {
   qsizetype at = -1;
   for (qsizetype i = 0; i < s_->messages.size() && at < 0; ++i)
@@ -141,18 +149,8 @@ QCoro::Task<void> AgentService::rateMessage(QString messageId, int rating) {
   notifyChanged();
   AppStats::instance().count(rating >= 1 ? QStringLiteral("vz_rated_helpful") : QStringLiteral("vz_rated_unhelpful"));
   if (answer.engineMessageId) startDetached(engineState().engine->rate(*answer.engineMessageId, rating), QStringLiteral("Vessio engine"));
-  AssistantReport report;
-  report.problem = TurnProblem::userReport;
-  report.answer = answer.content;
-  report.model = s_->turnModel;
+  AssistantReport report = userReportOn(s_->messages, at, s_->turnModel);
   report.rating = rating;
-  for (qsizetype i = at - 1; i >= 0; --i)
-    if (s_->messages[i].role == MessageRole::user) {
-      report.question = s_->messages[i].content;
-      break;
-    }
-  report.trace = answer.trace ? JsonValue(*answer.trace) : JsonValue(Json::object());
-  report.transcript = transcriptOf(s_->messages);
   auto sending = AssistantReports::send(std::move(report));
   co_await sending;
 }
@@ -165,18 +163,8 @@ QCoro::Task<void> AgentService::reportMessage(QString messageId, QString note) {
   s_->messages[at].reported = true;
   const AgentMessage answer = s_->messages[at];
   notifyChanged();
-  AssistantReport report;
-  report.problem = TurnProblem::userReport;
-  report.answer = answer.content;
-  report.model = s_->turnModel;
+  AssistantReport report = userReportOn(s_->messages, at, s_->turnModel);
   report.comment = note.trimmed();
-  for (qsizetype i = at - 1; i >= 0; --i)
-    if (s_->messages[i].role == MessageRole::user) {
-      report.question = s_->messages[i].content;
-      break;
-    }
-  report.trace = answer.trace ? JsonValue(*answer.trace) : JsonValue(Json::object());
-  report.transcript = transcriptOf(s_->messages);
   auto sending = AssistantReports::send(std::move(report));
   co_await sending;
 }
