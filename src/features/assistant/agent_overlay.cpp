@@ -28,7 +28,9 @@ class Scrim : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const QEasingCurve out(QEasingCurve::OutQuad);
-    QColor c = schemeInForce().onSurface;
+    // The scheme's scrim, not its on-surface colour: under the dark theme that one is light
+    // and would lighten the page instead of dimming it.
+    QColor c = schemeInForce().scrim;
     c.setAlphaF(float(0.35 * out.valueForProgress(fraction_())));
     p.fillRect(rect(), c);
   }
