@@ -1,16 +1,21 @@
 #include "root/agent_app_host.h"
 
+#include "agent/agent_logic.h"
 #include "agent/audit/work_files.h"
 #include "agent/files/file_tools.h"
 #include "agent/service/agent_service.h"
 #include "agent/tools/file_store_tools.h"
 #include "agent/tools/sheet_intent.h"
 #include "core/ai/gemini_service.h"
+#include "core/auth/guest_data.h"
+#include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
+#include "core/runtime/clock.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/confirm_dialog.h"
 #include "features/assistant/attached_file.h"
+#include "features/assistant/link/agent_panel_link.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/assistant_link_texts.h"
 #include "l10n/common_labels_texts.h"
@@ -38,8 +43,17 @@ QCoro::Task<bool> AgentAppHost::confirmDelete(QString what) {
   q.name = QStringLiteral("vessioDeleteConfirm_dialog");
   q.title = assistantChatTexts(l).myFilesDeleteConfirm(what);
   q.confirmText = commonLabelsTexts(l).commonDelete();
-  auto asking = confirmQuestion(context_, q);
-  co_return co_await asking;
+  // A question nobody answers must not hold the turn: after the limit it goes away and
+  // counts as Cancel.
+  QPointer<DialogBody> body = new ConfirmDialog(std::move(q), {}, context_);
+  Timers& timers = Timers::instance();
+  const TimerId limit = timers.singleShot(AppTools::kConfirmWait, [body] {
+    if (body) body->dismiss();
+  });
+  auto asking = presentDialog(context_, body);
+  const QVariant answer = co_await asking;
+  timers.cancel(limit);
+  co_return answer.isValid() && answer.toBool();
 }
 
 bool AgentAppHost::chatHasImage() {
@@ -89,4 +103,19 @@ class CurrentChatFileTools final : public AgentToolSet {
 
 std::shared_ptr<AgentToolSet> currentChatFileTools(AgentService& service) {
   return std::make_shared<CurrentChatFileTools>(service);
+}
+
+OverlayHooks assistantOverlayHooks(AgentService& service, AgentPanelLink* link) {
+  OverlayHooks hooks;
+  hooks.signedIn = [link = QPointer<AgentPanelLink>(link)] { return link && link->signedIn(); };
+  hooks.authScreenOpen = [] { return GuestMode::authScreenOpen; };
+  hooks.authScreenChanged = &GuestMode::authScreenChanges();
+  hooks.buttonPlace = [] { return ButtonPlaceStore::preferences(); };
+  hooks.onOpened = [&service] {
+    service.wakeEngine();
+    if (const std::optional<QString>& uid = service.accountId())
+      startDetached(AgentLogic::preloadMemoryAndSummaries(*uid), QStringLiteral("Vessio memory"));
+  };
+  hooks.onClosed = [] { AgentLogic::clearMemoryContexts(); };
+  return hooks;
 }

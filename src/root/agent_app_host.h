@@ -4,11 +4,13 @@
 // the file tools over the chat's current work files.
 
 #include "agent/tools/app_tools.h"
+#include "features/assistant/agent_overlay.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 
+class AgentPanelLink;
 class AgentService;
 
 class AgentAppHost : public AppToolsHost {
@@ -32,3 +34,10 @@ class AgentAppHost : public AppToolsHost {
 // The file tools read and write the store of the chat open at the time of the call: the
 // service gives each account, and each new chat, a store of its own.
 std::shared_ptr<AgentToolSet> currentChatFileTools(AgentService& service);
+
+// The overlay's hooks in the running app: who is signed in, the login and sign-up screens
+// the guest's button stands aside for, where the button's place is kept, and the work of
+// opening the panel (the engine is woken so it is up by the first message; the remembered
+// facts and recent chat summaries load for the prompt) and of closing it (those are dropped,
+// so the next opening reads them fresh).
+OverlayHooks assistantOverlayHooks(AgentService& service, AgentPanelLink* link);

@@ -208,11 +208,7 @@ QWidget* KestroveApp::buildAssistant(QWidget* page) {
     return rows;
   });
   agentLink_ = new AgentPanelLink(*agent_, this);
-  OverlayHooks hooks;
-  hooks.signedIn = [link = QPointer<AgentPanelLink>(agentLink_)] { return link && link->signedIn(); };
-  hooks.authScreenOpen = [] { return GuestMode::authScreenOpen; };
-  hooks.buttonPlace = [] { return ButtonPlaceStore::preferences(); };
-  agentOverlay_ = new KestroveAgentOverlay(agentLink_, page, hooks);
+  agentOverlay_ = new KestroveAgentOverlay(agentLink_, page, assistantOverlayHooks(*agent_, agentLink_));
   return agentOverlay_;
 }
 

@@ -8,18 +8,27 @@
 #include "core/theme/app_theme_controller.h"
 #include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
+#include "fakes/dialog_host.h"
 #include "fakes/screen_shots.h"
 #include "features/assistant/agent_chat_panel.h"
 #include "features/assistant/agent_overlay.h"
 #include "features/assistant/floating_agent_button.h"
 #include "features/assistant/markdown_reply.h"
+#include "features/home/screens/dashboard_screen.h"
 #include "root/agent_app_host.h"
 #include "root/kestrove_app.h"
 #include "agent/tool_set.h"
 #include "support/ai_stand_in.h"
+#include "support/event_loop.h"
+#include "agent/agent_logic.h"
+#include "core/ai/aichat_engine.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/routing/navigator.h"
+#include "agent/tools/app_tools.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -170,15 +179,60 @@ TEST_F(Join, SigningOutTakesThePanelAwayAndTheNextAccountStartsEmpty) {
   EXPECT_TRUE(shownText().isEmpty());
 }
 
+// Opening the panel wakes the engine, so it is up by the first message, and loads the
+// user's remembered facts for the prompt; closing drops them, so the next opening reads them
+// fresh.
+TEST_F(Join, OpeningWakesTheEngineAndLoadsTheMemoryClosingDropsIt) {
+  ASSERT_TRUE(AiChatEndpoints::setBaseUrlForTesting(standIn.origin() + QStringLiteral("/engine")));
+  start();
+  AgentLogic::clearMemoryContexts();
+  const auto wakes = [&] {
+    int n = 0;
+    for (const AiStandIn::Request& r : standIn.requests)
+      if (r.path == QStringLiteral("/engine/health") && r.query.value(QStringLiteral("wake")) == QStringLiteral("1")) ++n;
+    return n;
+  };
+  EXPECT_EQ(wakes(), 0);
+  tapButton();
+  ASSERT_TRUE(drive([&] { return wakes() == 1; }));
+  ASSERT_TRUE(drive([&] { return AgentLogic::memoryContext().has_value(); }));
+  QTest::keyClick(app.get(), Qt::Key_Escape);
+  ASSERT_TRUE(drive([&] { return !app->agent().isPanelOpen(); }));
+  EXPECT_FALSE(AgentLogic::memoryContext().has_value());
+  tapButton();
+  ASSERT_TRUE(drive([&] { return wakes() == 2 && AgentLogic::memoryContext().has_value(); }));
+  AiChatEndpoints::setBaseUrlForTesting({});
+}
+
+// A guest's button stands aside while the login or sign-up screen is up, and comes back
+// when the guest leaves it.
+TEST_F(Join, AGuestsButtonStandsAsideForTheLoginScreen) {
+  start();
+  signInAs(std::nullopt);
+  ASSERT_TRUE(drive([&] { return !app->agent().accountId().has_value(); }));
+  ASSERT_TRUE(drive([&] { return overlay()->button()->isVisible(); }));
+  startDetached(app->mainNavigator()->pushNamed(QStringLiteral("/login")), QStringLiteral("test"));
+  ASSERT_TRUE(drive([&] { return !overlay()->button()->isVisible(); }));
+  app->mainNavigator()->maybePop();
+  ASSERT_TRUE(drive([&] { return overlay()->button()->isVisible(); }));
+}
+
 // Pictures for a person: the app with the button, then with the panel open on a finished
 // reply, in English and Arabic, light and dark.
 TEST_F(Join, Pictures) {
   if (!shots::enabled()) GTEST_SKIP() << "pictures only: set KESTROVE_SHOTS to a folder";
   standIn.release("rest");
-  cloud.session->user->emailVerified = true;  // the dashboard behind the panel
+  // A confirmed address, so that the dashboard stands behind the panel rather than the
+  // page asking the user to confirm it.
+  const auto confirmed = [this] {
+    cloud.session->user->emailVerified = true;
+    cloud.session->claims = Json{{"email_verified", true}};
+  };
+  confirmed();
   for (const QString code : {QStringLiteral("en"), QStringLiteral("ar")}) {
     shots::useLanguage(code);
     start(false);
+    ASSERT_TRUE(drive([&] { return app->findChild<DashboardScreen*>() != nullptr; }));
     for (bool dark : {false, true}) {
       app->theme().setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
       drive([] { return false; }, 10ms, 20);
@@ -198,7 +252,7 @@ TEST_F(Join, Pictures) {
     app.reset();
     CloudStart::resetForTesting();
     cloud = env.signIn("u1");
-    cloud.session->user->emailVerified = true;
+    confirmed();
     standIn.install();
   }
   shots::useLanguage(QStringLiteral("en"));
@@ -250,4 +304,33 @@ TEST(JoinHost, GivesTheChatsFilesAndItsNewestPicture) {
   service.addFileToChat(QStringLiteral("pits.csv"), QStringLiteral("text/csv"), "pit,bbl\n");
   ASSERT_TRUE(host.workFiles());
   EXPECT_EQ(host.workFiles(), &service.workFiles());
+}
+
+// The model's delete question waits for the user at most the app tools' limit: unanswered it
+// goes away and counts as Cancel, so the turn is not held for ever; a tap on Delete before
+// then answers yes.
+TEST(JoinHost, TheDeleteQuestionAnswersNoOnceItsLimitPasses) {
+  DataLayerEnv env;
+  AgentService service{false};
+  DialogHost page;
+  AgentAppHost host(service, page.page());
+  const auto dialog = [&] { return page.find<QWidget>("vessioDeleteConfirm_dialog"); };
+
+  auto unanswered = loop::start(host.confirmDelete(QStringLiteral("Kill sheet \"Well 7\"")));
+  ASSERT_TRUE(loop::until([&] { return dialog() && dialog()->isVisible(); }, 5));
+  env.clock.advance(AppTools::kConfirmWait - 1s);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(unanswered->done());
+  EXPECT_TRUE(dialog() && dialog()->isVisible());
+  env.clock.advance(1s);
+  EXPECT_FALSE(unanswered->get(5));
+  ASSERT_TRUE(loop::until([&] { return !dialog() || !dialog()->isVisible(); }, 5));
+
+  auto answered = loop::start(host.confirmDelete(QStringLiteral("Tank system \"Active\"")));
+  ASSERT_TRUE(loop::until([&] { return dialog() && dialog()->isVisible(); }, 5));
+  auto* yes = page.find<QAbstractButton>("vessioDeleteConfirm_confirm");
+  ASSERT_TRUE(yes);
+  DialogHost::click(yes);
+  EXPECT_TRUE(answered->get(5));
+  EXPECT_EQ(env.clock.pendingTimers(), 0);  // the limit was called off
 }

@@ -10,6 +10,7 @@
 #include "core/database/app_screen_state.h"
 #include "core/database/auto_save_mixin.h"
 #include "core/database/screen_state_repository.h"
+#include "core/runtime/change_notifier.h"
 #include "core/runtime/one_shot.h"
 #include "core/platform/preferences.h"
 
@@ -215,6 +216,11 @@ GuestMode::Confirm& _confirm() {
   return c;
 }
 }  // namespace
+
+ChangeNotifier& GuestMode::authScreenChanges() {
+  static ChangeNotifier notifier;
+  return notifier;
+}
 
 void GuestMode::setConfirm(Confirm confirm) { _confirm() = std::move(confirm); }
 

@@ -55,6 +55,7 @@ class GuestWork {
   static QCoro::Task<ClaimResult> claim(QString uid, bool keep, Upload upload);
 };
 
+class ChangeNotifier;
 class QWidget;
 
 class GuestMode {
@@ -70,4 +71,7 @@ class GuestMode {
   static void setConfirm(Confirm confirm);
   static QCoro::Task<bool> confirmDialog(QWidget* parent);
   static inline bool authScreenOpen = false;
+  // Tells whoever shows something only beside the login and sign-up screens (the
+  // assistant's button) that `authScreenOpen` changed.
+  static ChangeNotifier& authScreenChanges();
 };

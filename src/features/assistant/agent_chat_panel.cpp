@@ -991,6 +991,14 @@ QWidget* AgentChatPanel::buildComposer() {
   send_ = iconButton(QStringLiteral("arrow_upward"), QStringLiteral("Send"), QStringLiteral("chatSend"), s.onPrimary, bar, 20);
   send_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px}QToolButton:disabled{background:%2}")
                            .arg(hex(s.primary), hex(withOpacity(s.onSurface, 12))));
+  {
+    // With nothing to send the arrow is drawn as disabled content, not as a greyed copy of
+    // the on-primary arrow, which all but vanishes on the faint disc (under the dark theme
+    // completely).
+    QIcon icon = send_->icon();
+    icon.addPixmap(material::pixmap(QStringLiteral("arrow_upward"), withOpacity(s.onSurface, 38), 20), QIcon::Disabled);
+    send_->setIcon(icon);
+  }
   stop_ = iconButton(QStringLiteral("crop_square"), assistantChatTexts(l).assistantStop(), QStringLiteral("chatStop"), s.onPrimary, bar, 20);
   stop_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px}").arg(hex(s.error)));
   row->addWidget(attach_, 0, Qt::AlignBottom);

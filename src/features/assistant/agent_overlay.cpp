@@ -2,6 +2,7 @@
 
 #include "core/ai/assistant_entry.h"
 #include "core/routing/app_navigators.h"
+#include "core/runtime/change_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "features/assistant/agent_chat_panel.h"
@@ -28,7 +29,9 @@ class Scrim : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const QEasingCurve out(QEasingCurve::OutQuad);
-    QColor c = schemeInForce().onSurface;
+    // The scheme's scrim, not its on-surface colour: under the dark theme that one is light
+    // and would lighten the page instead of dimming it.
+    QColor c = schemeInForce().scrim;
     c.setAlphaF(float(0.35 * out.valueForProgress(fraction_())));
     p.fillRect(rect(), c);
   }
@@ -75,6 +78,8 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
     place();
   });
   connect(service_, &AgentPanelPort::changed, this, [this] { refresh(); });
+  // A guest's button stands aside while the login or sign-up screen is up.
+  if (hooks_.authScreenChanged) connect(hooks_.authScreenChanged, &ChangeNotifier::changed, this, [this] { refresh(); });
   AppBackHandler::setOverlayHook(this, [self = QPointer<KestroveAgentOverlay>(this)] { return self && self->closeOnBack(); });
   refresh();
 }

@@ -15,6 +15,7 @@
 #include <optional>
 
 class AgentChatPanel;
+class ChangeNotifier;
 class FloatingAgentButton;
 class QVariantAnimation;
 
@@ -25,6 +26,7 @@ struct OverlayHooks {
   std::function<void()> onOpened;            // the memory preload
   std::function<void()> onClosed;            // prompt caches dropped, chat summary, promotion
   std::function<bool()> authScreenOpen;      // the login or sign-up screen is on top
+  ChangeNotifier* authScreenChanged = nullptr;  // announces a change of authScreenOpen
   std::function<ButtonPlaceStore()> buttonPlace;  // where the button's place is kept (unset: nowhere)
 };
 

@@ -13,6 +13,7 @@
 #include "core/markdown/markdown_reply.h"
 #include "features/assistant/markdown_reply.h"
 #include "features/assistant/reply_markup.h"
+#include "features/assistant/text_direction.h"
 #include "core/files/file_delivery.h"
 #include "core/files/out_file.h"
 #include "l10n/assistant_answers_texts.h"
@@ -715,6 +716,11 @@ class MessageRow : public QWidget {
         auto* label = new QLabel(QStringLiteral("[%1] %2").arg(i + 1).arg(src.title.toHtmlEscaped()), b);
         label->setWordWrap(true);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Each title reads in its own direction (an English title stays "[1] API RP 59" on an
+        // Arabic page), while the list keeps to the page's side.
+        const bool pageRtl = box->isRightToLeft();
+        label->setLayoutDirection(directionOf(src.title, pageRtl ? Qt::RightToLeft : Qt::LeftToRight));
+        label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (pageRtl ? Qt::AlignRight : Qt::AlignLeft));
         label->setStyleSheet(QStringLiteral("color:%1;font-size:9pt;text-decoration:underline").arg(hex(s.primary)));
         // At most two lines.
         label->setMaximumHeight(2 * label->fontMetrics().lineSpacing() + 2);

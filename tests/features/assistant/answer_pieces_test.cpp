@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -235,4 +236,49 @@ TEST_F(Pieces, AStreamingReplyShowsAllItsTextAsItGrowsAndWhenItIsReplaced) {
   service.chat.last().isStreaming = false;
   show();
   EXPECT_EQ(shown(), QStringLiteral("Kill mud weight is 11.0 ppg."));
+}
+
+// On an Arabic page the source list keeps to the right, the page's side, whichever script a
+// title is in; each title still reads in its own direction, so an English one keeps its
+// number at its start. On an English page the list keeps to the left.
+TEST_F(Pieces, SourceTitlesKeepToThePagesSideAndReadInTheirOwnDirection) {
+  const struct {
+    Qt::LayoutDirection page;
+    QString title;
+    Qt::LayoutDirection reads;
+  } cases[] = {
+      {Qt::RightToLeft, QStringLiteral("API RP 59"), Qt::LeftToRight},
+      {Qt::RightToLeft, QStringLiteral("دليل التحكم في الآبار"), Qt::RightToLeft},
+      {Qt::LeftToRight, QStringLiteral("API RP 59"), Qt::LeftToRight},
+      {Qt::LeftToRight, QStringLiteral("دليل التحكم في الآبار"), Qt::RightToLeft},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title.toStdString() + (c.page == Qt::RightToLeft ? " on an Arabic page" : " on an English page"));
+    list->setLayoutDirection(c.page);
+    service.chat.clear();
+    reply().sources = {ChatSource{c.title, QStringLiteral("https://example.org/s")}};
+    show();
+    auto* source = child<QPushButton>("answerSource");
+    ASSERT_TRUE(source);
+    auto* label = source->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->layoutDirection(), c.reads);
+    // Where the ink falls: the title is far shorter than its line.
+    QImage shot(label->size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    label->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    int left = shot.width(), right = -1;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if (qAlpha(shot.pixel(x, y)) > 64) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    ASSERT_GE(right, 0) << "nothing drawn";
+    ASSERT_GT(shot.width(), 3 * (right - left));
+    if (c.page == Qt::RightToLeft)
+      EXPECT_GT(right, shot.width() - 8) << left << ".." << right << " of " << shot.width();
+    else
+      EXPECT_LT(left, 8) << left << ".." << right << " of " << shot.width();
+  }
 }

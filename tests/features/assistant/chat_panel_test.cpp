@@ -7,6 +7,7 @@
 #include "support/run_until.h"
 #include "core/runtime/fake_clock.h"
 #include "fakes/delivery_stand_ins.h"
+#include "fakes/theme_switch.h"
 #include "core/auth/app_owner.h"
 #include "core/files/out_file.h"
 #include "l10n/assistant_answers_texts.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include "core/l10n/localization_scope.h"
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -679,4 +681,37 @@ TEST_F(Panel, TheCameraSaysWhenThereIsNoneAndAPhotoOrStoreFilesBecomePending) {
   ASSERT_TRUE(runUntil([&] { return panel->intake().pending().size() == 2 && !panel->intake().loading(); }, 5000));
   EXPECT_EQ(panel->intake().pending()[1].name, QStringLiteral("tally.csv"));
   EXPECT_TRUE(notices.last().contains(QStringLiteral("gone.pdf")));
+}
+
+// The send button with nothing to send still shows its arrow, faint but legible, on the
+// panel in both themes (under the dark theme it used to vanish into its disc).
+TEST(PanelColours, TheIdleSendArrowStandsOutInBothThemes) {
+  ThemeSwitch theme;
+  MarkdownReply::setLoader([](std::function<void(QString)>) {});
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeSwitch::apply(dark);
+    FakeAgentPanel service;
+    AgentChatPanel panel(&service, PanelCallbacks{});
+    panel.resize(420, 700);
+    panel.show();
+    QCoreApplication::processEvents();
+    auto* send = panel.findChild<QToolButton*>(QStringLiteral("chatSend"));
+    ASSERT_TRUE(send);
+    ASSERT_FALSE(send->isEnabled());
+    // The button over the panel as the user sees it: the darkest and lightest it shows.
+    const QImage shot = panel.grab(QRect(send->mapTo(&panel, QPoint(0, 0)), send->size())).toImage();
+    float low = 1, high = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const float v = shot.pixelColor(x, y).lightnessF();
+        low = std::min(low, v);
+        high = std::max(high, v);
+      }
+    // The ink differs from the disc and page around it.
+    const float page = schemeInForce().surface.lightnessF();
+    EXPECT_GT(std::max(std::abs(high - page), std::abs(low - page)), 0.25f) << low << ".." << high << " page " << page;
+  }
+  MarkdownReply::setLoader({});
+  MarkdownReply::resetForTests();
 }

@@ -14,6 +14,7 @@
 #include "features/assistant/markdown_reply.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -263,4 +264,27 @@ TEST_F(Overlay, ANewThemeBuildsThePanelAgainAndKeepsTheDraft) {
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   EXPECT_FALSE(dark.isNull());
+}
+
+// The scrim behind an open panel dims the page in both themes; under the dark theme a light
+// scrim would brighten the page instead.
+TEST_F(Overlay, TheScrimDimsThePageInBothThemes) {
+  ThemeSwitch theme;
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeSwitch::apply(dark);
+    make(true);
+    service.openPanel();
+    auto* scrim = overlay->findChild<QWidget*>(QStringLiteral("agentScrim"));
+    ASSERT_TRUE(scrim);
+    ASSERT_TRUE(scrim->isVisible());
+    const QColor page = schemeInForce().surface;
+    QImage shot(scrim->size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(page);
+    scrim->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor seen = shot.pixelColor(20, 20);  // beside the panel, which stands on the right
+    EXPECT_LT(seen.lightnessF(), 0.8 * page.lightnessF()) << seen.name().toStdString() << " over " << page.name().toStdString();
+    service.closePanel();
+    overlay.reset();
+  }
 }

@@ -17,6 +17,7 @@
 #include "core/widgets/brand_views.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/cloud/firebase_ready.h"
+#include "core/runtime/change_notifier.h"
 #include "core/startup/startup_trace.h"
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
@@ -389,6 +390,8 @@ void AuthScreenObserver::look(Route* top) {
     const auto state = weak.lock();
     if (!state) return;
     state->pending = false;
-    if (GuestMode::authScreenOpen != state->target) GuestMode::authScreenOpen = state->target;
+    if (GuestMode::authScreenOpen == state->target) return;
+    GuestMode::authScreenOpen = state->target;
+    GuestMode::authScreenChanges().notifyChanged();
   });
 }
