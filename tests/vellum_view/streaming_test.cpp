@@ -2,6 +2,7 @@
 // segments, block segments shown directly, and the label while chunks arrive.
 #include "view_test_util.h"
 
+#include "vellum_view/blocks.h"
 #include "vellum_view/code_field.h"
 #include "vellum/plusparse/ast.h"
 
@@ -166,4 +167,18 @@ TEST(StreamingView, AGrowingCodeBlockKeepsItsViewAndItsLines) {
     // Another language in the same place is a new view.
     view.setText(QStringLiteral("Script:\n\n```bash\necho 1\n```"), false);
     EXPECT_NE(view.viewAt(1), field);
+}
+
+TEST(StreamingView, AReplyBuiltBeforeItIsSizedIsLaidOutOnlyAtItsWidth) {
+    // Built first and sized after (as its owner does): no paragraph may be laid out at the
+    // default size of a new widget on the way, only at the width it gets.
+    const QString text = QStringLiteral("A paragraph long enough to wrap at any narrow width it might be given.\n\n"
+                                        "> A quote, whose content sits inside the bar's inset.\n\n"
+                                        "- an item\n  > and a quote in it\n");
+    InsetBox::resetSmallestContentWidth();
+    Vellum v(Qt::LeftToRight, text, {}, {}, false, nullptr, vt::fakeServices());
+    EXPECT_EQ(InsetBox::smallestContentWidthAsked(), std::numeric_limits<int>::max()) << "laid out before it was sized";
+    v.resize(720, v.heightForWidth(720));
+    vt::layOut(&v, 720);
+    EXPECT_GT(InsetBox::smallestContentWidthAsked(), 600);
 }
