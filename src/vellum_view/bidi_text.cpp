@@ -208,15 +208,17 @@ BidiText::BidiText(const RunPtr &root, Qt::LayoutDirection direction, double sca
     m_doc->setDefaultTextOption(opt);
     auto *handler = new BidiObjectHandler(this);
     m_handler.reset(handler);
-    // The document's layout is made at the first question about sizes, at the width asked
-    // for then: text put in before it exists is not laid out at a guessed width first.
+    // The inline views' sizes must be known to the very first layout: a line laid out without
+    // them keeps no room for them, and they are then placed over the words beside them. So
+    // the layout and its handler are made now, with a page of no size, on which the document
+    // lays nothing out; the text goes in, and the one layout runs at the first question about
+    // sizes, at the width asked for then, not at a guessed width first.
+    m_doc->setPageSize(QSizeF(0, 0));
+    m_doc->documentLayout()->registerHandler(kObjectType, handler);
 
-    // Paragraphs of one reply mostly get the same width: the empty document takes the width
-    // the last paragraph got, so the one layout at the end of the edit is usually the last.
-    if (lastLaidWidth() > 0) {
-        m_doc->setTextWidth(lastLaidWidth());
-        m_laidWidth = lastLaidWidth();
-    }
+    // Paragraphs of one reply mostly get the same width: until asked, a paragraph takes the
+    // width the last one got.
+    if (lastLaidWidth() > 0) m_laidWidth = lastLaidWidth();
     QTextCursor cursor(m_doc);
     // One edit for the whole paragraph: the layout runs once at its end, not after every run
     // (each insert would shape the block again).
@@ -293,7 +295,8 @@ void BidiText::layoutAt(qreal width) const {
 void BidiText::ensureLayout() const {
     if (m_layoutMade) return;
     m_layoutMade = true;
-    m_doc->documentLayout()->registerHandler(kObjectType, m_handler.get());
+    // Still on the page of no size (no width was asked for): the width it takes until asked.
+    if (m_doc->pageSize().isNull()) m_doc->setTextWidth(m_laidWidth > 0 ? m_laidWidth : -1);
     (void)m_doc->documentLayout()->documentSize();
 }
 

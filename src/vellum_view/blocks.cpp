@@ -74,6 +74,7 @@ QSize Column::sizeHint() const {
 }
 
 void Column::place() {
+    if (m_waitForSize && !testAttribute(Qt::WA_Resized)) return;
     double y = 0;
     for (const auto &c : m_children) {
         if (!c) continue;

@@ -19,6 +19,10 @@ public:
     void setChildren(const std::vector<QWidget *> &children);
     const std::vector<QPointer<QWidget>> &children() const { return m_children; }
     void setSpacing(double spacing);
+    // Children are placed only once the column was given a size: a place at the default size
+    // of a new widget would lay them out at a width they never get (a whole reply built
+    // before its owner sizes it).
+    void placeOnceSized() { m_waitForSize = true; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -32,6 +36,7 @@ private:
     void place();
     std::vector<QPointer<QWidget>> m_children;
     double m_spacing;
+    bool m_waitForSize = false;
 };
 
 // One content view inside insets given at the start and end edges (they follow the text

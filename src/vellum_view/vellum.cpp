@@ -151,6 +151,7 @@ IncrementalMdView::IncrementalMdView(VellumConfig config, QWidget *parent)
     setSizePolicy(sp);
     m_column = new Column(blockGap(renderConfig()), this);
     m_column->setObjectName(QStringLiteral("vellumSegments"));
+    m_column->placeOnceSized();
 }
 
 IncrementalMdView::~IncrementalMdView() {
@@ -376,7 +377,7 @@ void IncrementalMdView::rebuild() {
         if (c->property("vellumPartial").toBool()) m_partials.push_back(c);
     for (auto &old : m_retired) dropView(old);
     m_retired.clear();
-    m_column->setGeometry(rect());
+    placeColumn();
     if (!m_animating) stopTicking();
     else if (m_engine.stillRevealing(m_total)) startTicking();
     applySemantics();
@@ -591,14 +592,22 @@ void IncrementalMdView::applySemantics() {
 
 int IncrementalMdView::heightForWidth(int width) const { return m_column->heightForWidth(width); }
 QSize IncrementalMdView::sizeHint() const {
-    const int w = width() > 0 ? width() : 640;
+    // Before it is sized its width is a new widget's default, no width it will get.
+    const int w = testAttribute(Qt::WA_Resized) && width() > 0 ? width() : 640;
     return {w, heightForWidth(w)};
 }
-void IncrementalMdView::resizeEvent(QResizeEvent *) { m_column->setGeometry(rect()); }
+void IncrementalMdView::placeColumn() {
+    // Not sized yet (just built, before its owner gives it a width): its paragraphs would be
+    // laid out at the default size of a new widget and again at the real width. Heights
+    // asked for before then lay them out at the width asked for.
+    if (!testAttribute(Qt::WA_Resized)) return;
+    m_column->setGeometry(rect());
+}
+void IncrementalMdView::resizeEvent(QResizeEvent *) { placeColumn(); }
 bool IncrementalMdView::event(QEvent *e) {
     if (e->type() == QEvent::LayoutRequest) {
         updateGeometry();
-        m_column->setGeometry(rect());
+        placeColumn();
     }
     return QWidget::event(e);
 }

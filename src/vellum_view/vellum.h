@@ -130,6 +130,7 @@ private:
     void onTick(int64_t elapsedMs);
     QWidget *partialView(int index, int64_t shown);
     void applySemantics();
+    void placeColumn();
     VellumConfig renderConfig() const;
 
     VellumConfig m_config;

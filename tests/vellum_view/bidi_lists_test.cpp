@@ -175,3 +175,34 @@ TEST(BidiText, AnInlineViewWithABaselineSitsOnTheTextBaseline) {
     const QTextLine ql = q->document()->firstBlock().layout()->lineAt(0);
     EXPECT_NEAR(plain->geometry().bottom() + 1, q->document()->firstBlock().layout()->position().y() + ql.y() + ql.ascent(), 1.0);
 }
+
+TEST(BidiText, AnInlineViewTakesItsWidthInTheLineWhateverWidthCameFirst) {
+    // Paragraphs take the width the last one got before their first layout; one laid out at
+    // exactly that width must still make room for its inline views, and put them in it.
+    for (Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(dir == Qt::RightToLeft ? "right to left" : "left to right");
+        const VellumConfig c = config(dir);
+        const QString before = dir == Qt::RightToLeft ? QStringLiteral("المعادلة ") : QStringLiteral("The formula ");
+        const QString after = dir == Qt::RightToLeft ? QStringLiteral(" تعطي الضغط") : QStringLiteral(" gives the pressure");
+        for (int width : {300, 688}) {
+            auto first = paragraph({textRun(QStringLiteral("x"))}, c, width); // the width the next one starts at
+            // Asked its height, then sized and shown, at that one width (as a reply's column does).
+            auto p = std::make_unique<BidiText>(textRun(QString(), c.style, {textRun(before), box(120, QStringLiteral("f")), textRun(after)}),
+                                                dir, 1.0);
+            p->resize(width, p->heightForWidth(width));
+            p->show();
+            QApplication::processEvents();
+            QWidget *f = p->findChild<QWidget *>(QStringLiteral("f"));
+            ASSERT_NE(f, nullptr);
+            const int at = int(before.size());
+            const QList<QRectF> slot = p->rangeRects(at, at + 1);
+            ASSERT_EQ(slot.size(), 1);
+            EXPECT_NEAR(slot.front().width(), 120, 1.0) << "the line made no room for the view";
+            EXPECT_NEAR(f->geometry().left(), slot.front().left(), 1.0);
+            EXPECT_GE(f->geometry().left(), 0);
+            EXPECT_LE(f->geometry().right(), width);
+            // The word before keeps its place beside the view, not under it.
+            for (const QRectF &r : p->rangeRects(0, at - 1)) EXPECT_FALSE(r.intersects(QRectF(f->geometry()))) << r.left() << " " << r.right();
+        }
+    }
+}

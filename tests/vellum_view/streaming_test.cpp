@@ -2,9 +2,12 @@
 // segments, block segments shown directly, and the label while chunks arrive.
 #include "view_test_util.h"
 
+#include "vellum_view/bidi_text.h"
+#include "vellum_view/blocks.h"
 #include "vellum_view/code_field.h"
 #include "vellum/plusparse/ast.h"
 
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace vellum;
@@ -166,4 +169,44 @@ TEST(StreamingView, AGrowingCodeBlockKeepsItsViewAndItsLines) {
     // Another language in the same place is a new view.
     view.setText(QStringLiteral("Script:\n\n```bash\necho 1\n```"), false);
     EXPECT_NE(view.viewAt(1), field);
+}
+
+TEST(StreamingView, AReplyBuiltBeforeItIsSizedIsLaidOutOnlyAtItsWidth) {
+    // Built first and sized after (as its owner does): no paragraph may be laid out at the
+    // default size of a new widget on the way, only at the width it gets.
+    const QString text = QStringLiteral("A paragraph long enough to wrap at any narrow width it might be given.\n\n"
+                                        "> A quote, whose content sits inside the bar's inset.\n\n"
+                                        "- an item\n  > and a quote in it\n");
+    InsetBox::resetSmallestContentWidth();
+    Vellum v(Qt::LeftToRight, text, {}, {}, false, nullptr, vt::fakeServices());
+    EXPECT_EQ(InsetBox::smallestContentWidthAsked(), std::numeric_limits<int>::max()) << "laid out before it was sized";
+    v.resize(720, v.heightForWidth(720));
+    vt::layOut(&v, 720);
+    EXPECT_GT(InsetBox::smallestContentWidthAsked(), 600);
+}
+
+TEST(StreamingView, AnInlineFormulaOfAReplyBuiltBeforeItIsSizedSitsBesideItsWords) {
+    // The paragraph's one layout must make room for the formula: in either direction it
+    // stays inside the paragraph and off the words around it.
+    struct Case { Qt::LayoutDirection dir; const char *text; };
+    for (const Case &k : {Case{Qt::LeftToRight, "Earlier text.\n\nThe formula \\(P = 0.052 \\times h\\) gives the pressure."},
+                          Case{Qt::RightToLeft, "نص سابق.\n\nالمعادلة \\(P = 0.052 \\times h\\) تعطي الضغط."}}) {
+        SCOPED_TRACE(k.text);
+        Vellum v(k.dir, QString::fromUtf8(k.text), {}, {}, false, nullptr, vt::fakeServices());
+        v.resize(720, v.heightForWidth(720));
+        v.show();
+        QApplication::processEvents();
+        auto *formula = v.findChild<QWidget *>(QStringLiteral("vellumInlineFormula"));
+        ASSERT_NE(formula, nullptr);
+        auto *p = qobject_cast<BidiText *>(formula->parentWidget());
+        ASSERT_NE(p, nullptr);
+        const QRect box = formula->geometry();
+        EXPECT_GE(box.left(), 0);
+        EXPECT_LE(box.right(), p->width());
+        const QString text = p->document()->toPlainText();
+        const int at = int(text.indexOf(QChar::ObjectReplacementCharacter));
+        ASSERT_GT(at, 1);
+        for (const QRectF &r : p->rangeRects(0, at - 1)) EXPECT_FALSE(r.intersects(QRectF(box)));
+        for (const QRectF &r : p->rangeRects(at + 2, int(text.size()))) EXPECT_FALSE(r.intersects(QRectF(box)));
+    }
 }
