@@ -19,19 +19,29 @@ namespace tesk::latex::layout_detail {
 
 using Refit = std::function<Box(double)>;
 
+// What a piece keeps of the context it was made in: the style and size that set the space
+// before it. A row of text holds a piece per word, so this stays small.
+struct PieceContext {
+    MathStyle style = MathStyle::text;
+    double scaled = 1;
+    PieceContext() = default;
+    PieceContext(const LayoutContext &c) : style(c.style), scaled(c.scale()) {} // NOLINT: every piece is made in a context
+    double scale() const { return scaled; }
+};
+
 // One piece of a row: an atom of TeX's math list, glue, or a break mark.
 struct Piece {
     enum Kind { atom, glue, mark } kind = atom;
     Box box;
     AtomType type = AtomType::Ord;
-    LayoutContext context;
+    PieceContext context;
     bool symbol = false;
     std::optional<QString> text;
     int delimiter = 0;
     Refit refit;
     std::optional<int> rtlRun;
     std::optional<int> penalty; // glue and marks
-    std::optional<Box> breakBox; // marks
+    std::shared_ptr<const Box> breakBox; // marks
 };
 using Pieces = std::vector<Piece>;
 
@@ -97,6 +107,7 @@ public:
     void rowPieces(const NodeList &nodes, const LayoutContext &ctx, Pieces &out);
     void pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out);
     Box assemble(Pieces pieces, const LayoutContext &ctx);
+    // Uses the pieces up: their boxes move into the chunks.
     std::vector<Chunk> chunks(Pieces &pieces, LineBreaking breaking);
     static void binToOrd(Pieces &pieces);
     AtomType typeOf(const MathNode *node) const;

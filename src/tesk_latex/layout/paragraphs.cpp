@@ -95,6 +95,10 @@ void Engine::textWords(const TextGroupNode &group, const LayoutContext &ctx, Pie
         std::vector<int> cuts{0};
         for (const LineBreakOpportunity &o : lineBreaks(text)) cuts.push_back(o.position);
         cuts.push_back(int(text.size()));
+        // A word and a glue for each cut; grown geometrically so that many short text
+        // nodes in one group still cost their length.
+        const size_t wanted = out.size() + 2 * cuts.size();
+        if (out.capacity() < wanted) out.reserve(std::max(wanted, 2 * out.capacity()));
         const SourceSpan span = tn->span;
         const QStringView src = span.end <= source.size() && span.start <= span.end ? QStringView(source).mid(span.start, span.end - span.start) : QStringView();
         const auto map = alignText(text, src);
@@ -123,7 +127,7 @@ void Engine::textWords(const TextGroupNode &group, const LayoutContext &ctx, Pie
                         Piece br;
                         br.kind = Piece::mark;
                         br.penalty = 300;
-                        br.breakBox = shapeText(QStringLiteral("-"), font, tctx, fi);
+                        br.breakBox = std::make_shared<const Box>(shapeText(QStringLiteral("-"), font, tctx, fi));
                         out.push_back(std::move(br));
                     }
                     Piece p;

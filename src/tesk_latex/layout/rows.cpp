@@ -268,19 +268,21 @@ std::vector<Chunk> Engine::chunks(Pieces &pieces, LineBreaking breaking)
 {
     binToOrd(pieces);
     std::vector<Chunk> out;
+    out.reserve(pieces.size());
     const Piece *previous = nullptr;
     bool breakableText = false;
-    for (const Piece &p : pieces) {
+    // The pieces are used up: their boxes and refits move into the chunks.
+    for (Piece &p : pieces) {
         switch (p.kind) {
         case Piece::mark:
             if (out.empty()) break;
-            if (p.breakBox) out.back().breakBox = p.breakBox;
+            if (p.breakBox) out.back().breakBox = *p.breakBox;
             if (p.penalty && *p.penalty < 10000) out.back().penalty = out.back().penalty ? std::min(*out.back().penalty, *p.penalty) : *p.penalty;
             else if (p.penalty) out.back().noBreak = true;
             break;
         case Piece::glue: {
             Chunk c;
-            c.box = p.box;
+            c.box = std::move(p.box);
             c.discardable = c.stretchable = p.penalty.has_value();
             c.penalty = p.penalty;
             c.rtlRun = p.rtlRun;
@@ -299,11 +301,11 @@ std::vector<Chunk> Engine::chunks(Pieces &pieces, LineBreaking breaking)
                 }
             }
             Chunk c;
-            c.box = p.symbol && p.box.italic > 0 ? Box::hbox({p.box, Box::space(p.box.italic)}) : p.box;
+            c.box = p.symbol && p.box.italic > 0 ? Box::hbox({p.box, Box::space(p.box.italic)}) : std::move(p.box);
             c.type = p.type;
-            c.refit = p.refit;
+            c.refit = std::move(p.refit);
             c.rtlRun = p.rtlRun;
-            c.text = p.text;
+            c.text = std::move(p.text);
             c.delimiter = p.delimiter;
             out.push_back(std::move(c));
             previous = &p;
@@ -359,14 +361,14 @@ Box Engine::assemble(Pieces pieces, const LayoutContext &ctx)
     if (ctx.textMode) {
         std::vector<Box> boxes;
         boxes.reserve(pieces.size());
-        for (const Piece &p : pieces) boxes.push_back(p.box);
+        for (Piece &p : pieces) boxes.push_back(std::move(p.box));
         return Box::hbox(boxes);
     }
-    const std::vector<Chunk> cs = chunks(pieces, LineBreaking::none);
+    std::vector<Chunk> cs = chunks(pieces, LineBreaking::none);
     if (cs.empty()) return Box::empty();
     std::vector<Box> boxes;
     boxes.reserve(cs.size());
-    for (const Chunk &c : cs) boxes.push_back(c.box);
+    for (Chunk &c : cs) boxes.push_back(std::move(c.box));
     return Box::hbox(boxes);
 }
 
