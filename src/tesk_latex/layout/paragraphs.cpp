@@ -104,13 +104,14 @@ void Engine::textWords(const TextGroupNode &group, const LayoutContext &ctx, Pie
         const auto map = alignText(text, src);
         const ItemInfo whole = info(tn);
         auto partInfo = [&](int a, int b) { return map ? whole.withSpan({span.start + (*map)[std::size_t(a)], span.start + (*map)[std::size_t(b)]}) : whole; };
+        std::vector<int> fragments; // of the word at hand, kept for its capacity
         for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
             const int c = cuts[k], c2 = cuts[k + 1];
             int wordEnd = c2;
             while (wordEnd > c && isWhite(text[wordEnd - 1])) --wordEnd;
             const QString word = text.mid(c, wordEnd - c);
             if (!word.isEmpty()) {
-                std::vector<int> fragments{0};
+                fragments.assign(1, 0);
                 if (hyphenate_ && !run) {
                     int a = 0;
                     while (a < word.size() && !isAsciiLetter(word[a])) ++a;
@@ -127,7 +128,7 @@ void Engine::textWords(const TextGroupNode &group, const LayoutContext &ctx, Pie
                         Piece br;
                         br.kind = Piece::mark;
                         br.penalty = 300;
-                        br.breakBox = std::make_shared<const Box>(shapeText(QStringLiteral("-"), font, tctx, fi));
+                        br.breakBox = shapeText(QStringLiteral("-"), font, tctx, fi);
                         out.push_back(std::move(br));
                     }
                     Piece p;
@@ -173,7 +174,10 @@ Box Engine::paragraph(const NodePtr &node, const LayoutContext &ctx, QChar vpos,
         if (align == QLatin1Char('j')) hyphenate_ = true;
         rowPieces(nodes, ctx, ps);
     }
-    const std::vector<Box> lines = breakLines(chunks(ps, LineBreaking::display), ctx, width, align == QLatin1Char('j'));
+    std::vector<Chunk> cs = chunks(ps, LineBreaking::display);
+    Pieces().swap(ps); // used up: let a long paragraph's pieces go before its lines are made
+    const std::vector<Box> lines = breakLines(cs, ctx, width, align == QLatin1Char('j'));
+    std::vector<Chunk>().swap(cs);
     if (lines.empty()) return Box(width, 0, 0, BoxItems());
     // Baselines from the first line down.
     std::vector<double> y(lines.size(), 0);
