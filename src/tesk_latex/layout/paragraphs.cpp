@@ -92,8 +92,11 @@ void Engine::textWords(const TextGroupNode &group, const LayoutContext &ctx, Pie
         const QString &text = tn->text;
         std::optional<int> run;
         if (isRtlText(text)) run = ++rtlRunCounter_;
-        std::vector<int> cuts{0};
-        for (const LineBreakOpportunity &o : lineBreaks(text)) cuts.push_back(o.position);
+        const std::vector<LineBreakOpportunity> opportunities = lineBreaks(text);
+        std::vector<int> cuts;
+        cuts.reserve(opportunities.size() + 2);
+        cuts.push_back(0);
+        for (const LineBreakOpportunity &o : opportunities) cuts.push_back(o.position);
         cuts.push_back(int(text.size()));
         // A word and a glue for each cut; grown geometrically so that many short text
         // nodes in one group still cost their length.
