@@ -207,6 +207,7 @@ QString hostileArray(int which)
     case 8:
         return QStringLiteral("\\begin{tikzcd}A") + repeated(QStringLiteral("\\arrow[dr,bend left=20,crossing over,\"f\" description]"), 5000) + QStringLiteral("&B\\\\C") +
                repeated(QStringLiteral("\\arrow[ur,bend right=20,crossing over,\"g\"]"), 5000) + QStringLiteral("&D\\end{tikzcd}");
+    case 9: return QStringLiteral("\\begin{array}{p{2em}}") + repeated(QStringLiteral("word "), 100000) + QStringLiteral("\\end{array}");
     case 5: {
         QString tex = QStringLiteral("\\begin{array}{l}");
         for (int i = 0; i < 3000; ++i) tex += QStringLiteral("\\dotfill\\\\");
@@ -220,7 +221,8 @@ void BM_HostileArray(benchmark::State &state)
 {
     static const char *const names[] = {"100,000 cells", "huge spans", "rules at columns 0 and 10^9", "only ranged intertext rows", "p{1600em} cell of 100,000 words",
                                         "dot leaders in 3,000 cells", "tikz-cd arrows outside the grid or to their own cell",
-                                        "tikz-cd rows 1638 em apart", "10,000 bent crossing tikz-cd arrows"};
+                                        "tikz-cd rows 1638 em apart", "10,000 bent crossing tikz-cd arrows",
+                                        "p{2em} cell of 100,000 words (a line each)"};
     state.SetLabel(names[state.range(0)]);
     // With room for every cell: under the view's node limit the 100,000 cells would stop in
     // the parser and the layout would only show the source.
@@ -232,6 +234,6 @@ void BM_HostileArray(benchmark::State &state)
     auto shaper = std::make_shared<CachingShaper>();
     for (auto _ : state) benchmark::DoNotOptimize(prepareFormula(r, display(), shaper)->layoutAt());
 }
-BENCHMARK(BM_HostileArray)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileArray)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -189,8 +189,11 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     std::size_t n = std::size_t(letters.size());
     std::vector<std::vector<Cell>> grid;
     grid.reserve(node.rows.size());
+    std::size_t cellCount = 0;
     for (const ArrayRow &arow : node.rows) {
         std::vector<Cell> cells;
+        cells.reserve(arow.cells.size());
+        cellCount += arow.cells.size();
         if (arow.cells.size() == 1 && interTextGroup(arow.cells.front())) {
             Cell c;
             c.box = nodeBox(arow.cells.front(), ctx2);
@@ -407,7 +410,10 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     const double totalHeight = y;
 
     // Items.
+    // One part a cell and a few for each row and rule, reserved at once: growing a list of
+    // 100,000 parts step by step costs more than the cells themselves.
     std::vector<BoxItems::Part> parts;
+    parts.reserve(cellCount + rows * (1 + spacerBoxes.size()) + 16);
     auto addItem = [&](ItemPtr item) {
         if (spend(1)) parts.push_back({BoxItems(ItemList{std::move(item)}), 0, 0});
     };

@@ -105,7 +105,8 @@ std::vector<Box> Engine::breakLines(const std::vector<Chunk> &chunks, const Layo
         }
     }
     std::vector<int> chosen;
-    for (int k = m; k > 0 && k != -1; k = from[k]) chosen.insert(chosen.begin(), k);
+    for (int k = m; k > 0 && k != -1; k = from[k]) chosen.push_back(k);
+    std::reverse(chosen.begin(), chosen.end()); // gathered from the end: one line per break, not a shift per line
     if (chosen.empty() || from[chosen.front()] != 0) chosen = {m}; // nothing reachable: one line
 
     std::vector<Box> lines;

@@ -58,13 +58,7 @@ ItemInfo Engine::info(const MathNode *node) const
     i.span = node->span;
     // Nodes the engine made itself are not in the tree: their id is absent. The lookup is by
     // identity only, so a node that no longer exists is never read.
-    i.deferredId = std::make_shared<const DeferredId>([result = result_, node]() -> std::optional<QString> {
-        try {
-            return result->idOf(node);
-        } catch (const std::invalid_argument &) {
-            return std::nullopt;
-        }
-    });
+    i.deferredId = std::make_shared<const DeferredId>(result_, node);
     return i;
 }
 

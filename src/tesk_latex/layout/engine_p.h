@@ -8,6 +8,8 @@
 #include "tesk_latex/layout/stretchy.h"
 
 #include <functional>
+#include <memory>
+#include <type_traits>
 #include <set>
 #include <unordered_map>
 
@@ -17,21 +19,61 @@ class MathFont;
 
 namespace tesk::latex::layout_detail {
 
-using Refit = std::function<Box(double)>;
+// The rows of a long paragraph hold a piece and a chunk for every word and every space, so
+// their rarely set members are shared handles, two pointers wide, not values.
+
+// A box laid out again at a narrower width, where the row has one (fractions).
+class Refit {
+public:
+    Refit() = default;
+    template <class F>
+        requires(!std::is_same_v<std::decay_t<F>, Refit>)
+    Refit(F f) : f_(std::make_shared<const std::function<Box(double)>>(std::move(f))) // NOLINT: set from a lambda
+    {
+    }
+    explicit operator bool() const { return bool(f_); }
+    Box operator()(double width) const { return (*f_)(width); }
+
+private:
+    std::shared_ptr<const std::function<Box(double)>> f_;
+};
+
+// A box that is mostly absent: the break box of a mark (a hyphen).
+class SharedBox {
+public:
+    SharedBox() = default;
+    SharedBox(Box b) : p_(std::make_shared<const Box>(std::move(b))) {} // NOLINT: set from a box
+    explicit operator bool() const { return bool(p_); }
+    const Box &operator*() const { return *p_; }
+    const Box *operator->() const { return p_.get(); }
+
+private:
+    std::shared_ptr<const Box> p_;
+};
+
+// What a piece keeps of the context it was made in: the style and size that set the space
+// before it. A row of text holds a piece per word, so this stays small.
+struct PieceContext {
+    MathStyle style = MathStyle::text;
+    double scaled = 1;
+    PieceContext() = default;
+    PieceContext(const LayoutContext &c) : style(c.style), scaled(c.scale()) {} // NOLINT: every piece is made in a context
+    double scale() const { return scaled; }
+};
 
 // One piece of a row: an atom of TeX's math list, glue, or a break mark.
 struct Piece {
     enum Kind { atom, glue, mark } kind = atom;
     Box box;
     AtomType type = AtomType::Ord;
-    LayoutContext context;
+    PieceContext context;
     bool symbol = false;
     std::optional<QString> text;
     int delimiter = 0;
     Refit refit;
     std::optional<int> rtlRun;
     std::optional<int> penalty; // glue and marks
-    std::optional<Box> breakBox; // marks
+    SharedBox breakBox; // marks
 };
 using Pieces = std::vector<Piece>;
 
@@ -42,7 +84,7 @@ struct Chunk {
     std::optional<int> penalty;
     bool noBreak = false;
     bool stretchable = false;
-    std::optional<Box> breakBox;
+    SharedBox breakBox;
     Refit refit;
     std::optional<int> rtlRun;
     std::optional<QString> text;
@@ -97,6 +139,7 @@ public:
     void rowPieces(const NodeList &nodes, const LayoutContext &ctx, Pieces &out);
     void pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out);
     Box assemble(Pieces pieces, const LayoutContext &ctx);
+    // Uses the pieces up: their boxes move into the chunks.
     std::vector<Chunk> chunks(Pieces &pieces, LineBreaking breaking);
     static void binToOrd(Pieces &pieces);
     AtomType typeOf(const MathNode *node) const;

@@ -1,6 +1,9 @@
 #include "tesk_latex/layout/items.h"
 
+#include "tesk_latex/ast/result.h"
 #include "tesk_latex/font/math_font.h"
+
+#include <stdexcept>
 
 namespace tesk::latex {
 
@@ -9,6 +12,13 @@ const std::optional<QString> &DeferredId::value() const
     if (compute_) {
         value_ = compute_();
         compute_ = nullptr;
+    } else if (result_) {
+        try {
+            value_ = result_->idOf(node_);
+        } catch (const std::invalid_argument &) {
+            value_.reset();
+        }
+        result_.reset();
     }
     return value_;
 }

@@ -19,15 +19,22 @@
 namespace tesk::latex {
 
 class MathFont;
+class MathNode;
+class ParseResult;
 
 // A node id computed on first request, then kept; every copy of one ItemInfo shares it.
 class DeferredId {
 public:
     explicit DeferredId(std::function<std::optional<QString>()> compute) : compute_(std::move(compute)) {}
+    // The id of a node of a parse, kept alive with it; no id for a node not in its tree. One
+    // allocation less than a function: every item of a layout has one.
+    DeferredId(std::shared_ptr<const ParseResult> result, const MathNode *node) : result_(std::move(result)), node_(node) {}
     const std::optional<QString> &value() const;
 
 private:
     mutable std::function<std::optional<QString>()> compute_;
+    mutable std::shared_ptr<const ParseResult> result_;
+    const MathNode *node_ = nullptr;
     mutable std::optional<QString> value_;
 };
 

@@ -92,21 +92,29 @@ void Engine::textWords(const TextGroupNode &group, const LayoutContext &ctx, Pie
         const QString &text = tn->text;
         std::optional<int> run;
         if (isRtlText(text)) run = ++rtlRunCounter_;
-        std::vector<int> cuts{0};
-        for (const LineBreakOpportunity &o : lineBreaks(text)) cuts.push_back(o.position);
+        const std::vector<LineBreakOpportunity> opportunities = lineBreaks(text);
+        std::vector<int> cuts;
+        cuts.reserve(opportunities.size() + 2);
+        cuts.push_back(0);
+        for (const LineBreakOpportunity &o : opportunities) cuts.push_back(o.position);
         cuts.push_back(int(text.size()));
+        // A word and a glue for each cut; grown geometrically so that many short text
+        // nodes in one group still cost their length.
+        const size_t wanted = out.size() + 2 * cuts.size();
+        if (out.capacity() < wanted) out.reserve(std::max(wanted, 2 * out.capacity()));
         const SourceSpan span = tn->span;
         const QStringView src = span.end <= source.size() && span.start <= span.end ? QStringView(source).mid(span.start, span.end - span.start) : QStringView();
         const auto map = alignText(text, src);
         const ItemInfo whole = info(tn);
         auto partInfo = [&](int a, int b) { return map ? whole.withSpan({span.start + (*map)[std::size_t(a)], span.start + (*map)[std::size_t(b)]}) : whole; };
+        std::vector<int> fragments; // of the word at hand, kept for its capacity
         for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
             const int c = cuts[k], c2 = cuts[k + 1];
             int wordEnd = c2;
             while (wordEnd > c && isWhite(text[wordEnd - 1])) --wordEnd;
             const QString word = text.mid(c, wordEnd - c);
             if (!word.isEmpty()) {
-                std::vector<int> fragments{0};
+                fragments.assign(1, 0);
                 if (hyphenate_ && !run) {
                     int a = 0;
                     while (a < word.size() && !isAsciiLetter(word[a])) ++a;
@@ -169,7 +177,10 @@ Box Engine::paragraph(const NodePtr &node, const LayoutContext &ctx, QChar vpos,
         if (align == QLatin1Char('j')) hyphenate_ = true;
         rowPieces(nodes, ctx, ps);
     }
-    const std::vector<Box> lines = breakLines(chunks(ps, LineBreaking::display), ctx, width, align == QLatin1Char('j'));
+    std::vector<Chunk> cs = chunks(ps, LineBreaking::display);
+    Pieces().swap(ps); // used up: let a long paragraph's pieces go before its lines are made
+    const std::vector<Box> lines = breakLines(cs, ctx, width, align == QLatin1Char('j'));
+    std::vector<Chunk>().swap(cs);
     if (lines.empty()) return Box(width, 0, 0, BoxItems());
     // Baselines from the first line down.
     std::vector<double> y(lines.size(), 0);

@@ -233,23 +233,29 @@ void Engine::pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out)
 
 void Engine::binToOrd(Pieces &pieces)
 {
-    std::vector<Piece *> atoms;
-    for (Piece &p : pieces)
-        if (p.kind == Piece::atom) atoms.push_back(&p);
-    for (size_t i = 0; i < atoms.size(); ++i) {
-        if (atoms[i]->type != AtomType::Bin) continue;
-        if (i == 0) {
-            atoms[i]->type = AtomType::Ord;
-            continue;
+    // Over the atoms only, each against the atom before it (glue and marks between them are
+    // skipped); two passes in order, without a list of the atoms (every cell has a row).
+    Piece *before = nullptr;
+    for (Piece &p : pieces) {
+        if (p.kind != Piece::atom) continue;
+        if (p.type == AtomType::Bin) {
+            if (!before) {
+                p.type = AtomType::Ord;
+            } else {
+                const AtomType b = before->type;
+                if (b == AtomType::Bin || b == AtomType::Op || b == AtomType::Rel || b == AtomType::Open || b == AtomType::Punct) p.type = AtomType::Ord;
+            }
         }
-        const AtomType b = atoms[i - 1]->type;
-        if (b == AtomType::Bin || b == AtomType::Op || b == AtomType::Rel || b == AtomType::Open || b == AtomType::Punct) atoms[i]->type = AtomType::Ord;
+        before = &p;
     }
-    for (size_t i = 1; i < atoms.size(); ++i) {
-        const AtomType t = atoms[i]->type;
-        if ((t == AtomType::Rel || t == AtomType::Close || t == AtomType::Punct) && atoms[i - 1]->type == AtomType::Bin) atoms[i - 1]->type = AtomType::Ord;
+    before = nullptr;
+    for (Piece &p : pieces) {
+        if (p.kind != Piece::atom) continue;
+        const AtomType t = p.type;
+        if (before && (t == AtomType::Rel || t == AtomType::Close || t == AtomType::Punct) && before->type == AtomType::Bin) before->type = AtomType::Ord;
+        before = &p;
     }
-    if (!atoms.empty() && atoms.back()->type == AtomType::Bin) atoms.back()->type = AtomType::Ord;
+    if (before && before->type == AtomType::Bin) before->type = AtomType::Ord;
 }
 
 static int binPenalty(const std::optional<QString> &text)
@@ -268,19 +274,21 @@ std::vector<Chunk> Engine::chunks(Pieces &pieces, LineBreaking breaking)
 {
     binToOrd(pieces);
     std::vector<Chunk> out;
+    out.reserve(pieces.size());
     const Piece *previous = nullptr;
     bool breakableText = false;
-    for (const Piece &p : pieces) {
+    // The pieces are used up: their boxes and refits move into the chunks.
+    for (Piece &p : pieces) {
         switch (p.kind) {
         case Piece::mark:
             if (out.empty()) break;
-            if (p.breakBox) out.back().breakBox = p.breakBox;
+            if (p.breakBox) out.back().breakBox = std::move(p.breakBox);
             if (p.penalty && *p.penalty < 10000) out.back().penalty = out.back().penalty ? std::min(*out.back().penalty, *p.penalty) : *p.penalty;
             else if (p.penalty) out.back().noBreak = true;
             break;
         case Piece::glue: {
             Chunk c;
-            c.box = p.box;
+            c.box = std::move(p.box);
             c.discardable = c.stretchable = p.penalty.has_value();
             c.penalty = p.penalty;
             c.rtlRun = p.rtlRun;
@@ -299,11 +307,11 @@ std::vector<Chunk> Engine::chunks(Pieces &pieces, LineBreaking breaking)
                 }
             }
             Chunk c;
-            c.box = p.symbol && p.box.italic > 0 ? Box::hbox({p.box, Box::space(p.box.italic)}) : p.box;
+            c.box = p.symbol && p.box.italic > 0 ? Box::hbox({p.box, Box::space(p.box.italic)}) : std::move(p.box);
             c.type = p.type;
-            c.refit = p.refit;
+            c.refit = std::move(p.refit);
             c.rtlRun = p.rtlRun;
-            c.text = p.text;
+            c.text = std::move(p.text);
             c.delimiter = p.delimiter;
             out.push_back(std::move(c));
             previous = &p;
@@ -359,14 +367,23 @@ Box Engine::assemble(Pieces pieces, const LayoutContext &ctx)
     if (ctx.textMode) {
         std::vector<Box> boxes;
         boxes.reserve(pieces.size());
-        for (const Piece &p : pieces) boxes.push_back(p.box);
+        for (Piece &p : pieces) boxes.push_back(std::move(p.box));
         return Box::hbox(boxes);
     }
-    const std::vector<Chunk> cs = chunks(pieces, LineBreaking::none);
+    if (pieces.size() == 1) { // the chunk a lone piece makes, without the list (every cell of an array)
+        Piece &p = pieces.front();
+        switch (p.kind) {
+        case Piece::mark: return Box::empty();
+        case Piece::glue: return std::move(p.box);
+        case Piece::atom: return p.symbol && p.box.italic > 0 ? Box::hbox({p.box, Box::space(p.box.italic)}) : std::move(p.box);
+        }
+    }
+    std::vector<Chunk> cs = chunks(pieces, LineBreaking::none);
     if (cs.empty()) return Box::empty();
+    if (cs.size() == 1) return std::move(cs.front().box); // as a row of one box
     std::vector<Box> boxes;
     boxes.reserve(cs.size());
-    for (const Chunk &c : cs) boxes.push_back(c.box);
+    for (Chunk &c : cs) boxes.push_back(std::move(c.box));
     return Box::hbox(boxes);
 }
 

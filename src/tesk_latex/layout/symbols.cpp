@@ -100,6 +100,12 @@ AtomType Engine::symbolAtom(const SymbolNode &node) const
 
 Box Engine::symbol(const SymbolNode &node, const LayoutContext &ctx)
 {
+    if (node.text.size() == 1) { // one code unit is one code point: no list for the common symbol
+        const char32_t u = node.text.at(0).unicode();
+        if (isInvisible(u)) return Box::empty();
+        if (auto b = glyphOf(node, u, ctx)) return std::move(*b);
+        return unsupported(node, ctx);
+    }
     const std::vector<char32_t> all = codePoints(node.text);
     if (all.empty()) return Box::empty();
     if (all.size() == 1) {
