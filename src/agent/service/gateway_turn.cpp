@@ -11,6 +11,8 @@
 #include "agent/memory/vessio_switches.h"
 #include "agent/service/model_router.h"
 #include "agent/service/tool_declarations.h"
+#include "agent/tools/screen_door.h"
+#include "agent/tools/sheet_intent.h"
 #include "agent/tool_set.h"
 #include "agent/user_memory_service.h"
 #include "core/export/delivery_gate.h"
@@ -1049,8 +1051,54 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
 }
 
 QCoro::Task<QString> GatewayTurn::runTool(QString name, Json input, QString toolUseId) {
-  auto direct = executeToolDirect(name, std::move(input), toolUseId);
-  co_return co_await direct;
+  auto running = executeTool(name, std::move(input), false, {}, toolUseId);
+  co_return co_await running;
+}
+
+Json GatewayTurn::toolTurn() const {
+  Json texts = Json::array();
+  QList<TaskMessage> records;
+  for (const AgentMessage& m : s_.messages) {
+    if (m.role == MessageRole::user) texts.push_back(json::toStd(m.content));
+    if (m.role == MessageRole::user || m.role == MessageRole::assistant)
+      records.append(TaskMessage{!m.questionChoices.isEmpty(), m.content, m.role == MessageRole::user});
+  }
+  Json turn = Json::object();
+  turn["chat"] = json::toStd(s_.sessionId);
+  turn["request"] = json::toStd(s_.turnRequest);
+  turn["user_texts"] = texts;
+  turn["task_from"] = SheetIntent::taskStart(records);
+  return turn;
+}
+
+QCoro::Task<QString> GatewayTurn::executeTool(QString name, Json input, bool fromEngine, QStringList noSource, QString toolUseId) {
+  if (!ScreenDoor::handles(name) || VessioSwitches::instance().valueParents() == ValueParentsMode::off) {
+    auto direct = executeToolDirect(name, std::move(input), toolUseId);
+    co_return co_await direct;
+  }
+  // A cut input is answered by the dispatch as such, not checked value by value.
+  if (!input.is_object() || input.value("_invalid_input", false) == true) {
+    auto direct = executeToolDirect(name, std::move(input), toolUseId);
+    co_return co_await direct;
+  }
+  QList<TubularRow> own, app;
+  if (s_.datasheetRows)
+    for (TubularRow& row : s_.datasheetRows()) (row.builtIn ? app : own).append(std::move(row));
+  const ValueCases cases(std::move(own), std::move(app));
+  DoorContext context;
+  for (const AgentMessage& m : s_.messages)
+    if (m.role == MessageRole::user) context.userTexts << m.content;
+  context.sources = &s_.valueSources;
+  context.cases = &cases;
+  context.fromEngine = fromEngine;
+  context.engineUnsourced = noSource;
+  context.offered = &s_.offeredCases;
+  ScreenDoor::Runner run = [this, toolUseId](QString tool, Json in) { return executeToolDirect(std::move(tool), std::move(in), toolUseId); };
+  auto checked = ScreenDoor::run(name, std::move(input), context, toolTurn(), std::move(run));
+  const QString result = co_await checked;
+  if (const std::optional<Json> parsed = json::parse(result.toStdString()); parsed && parsed->is_object())
+    s_.valueLines = ValueLines::gather(s_.valueLines, *parsed);
+  co_return result;
 }
 
 QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QString toolUseId) {

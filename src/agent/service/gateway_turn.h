@@ -52,7 +52,15 @@ class GatewayTurn {
                                              std::optional<int> remainingInputs);
   // One tool call with its deadline and error wrapping; the result text.
   QCoro::Task<QString> executeToolWithDeadline(ToolUseBlock block);
+  // A screen tool goes through the provenance check of its values first (unless the remote
+  // switch turned the check off): values without a source are dropped and named as still
+  // needed, or the call is refused with what the model must do. Other tools go straight to
+  // the dispatch. `noSource`: the fields the AI chat engine reports as having no source.
+  QCoro::Task<QString> executeTool(QString name, Json input, bool fromEngine = false, QStringList noSource = {},
+                                   QString toolUseId = {});
   QCoro::Task<QString> executeToolDirect(QString name, Json input, QString toolUseId = {});
+  // The turn map the screen tools read: "chat", "request", "user_texts", "task_from".
+  Json toolTurn() const;
 
   // A tool result carrying a finished file ({"__export__": ...}) becomes a reply file in
   // the chat, and the model gets a short answer without the file's bytes.
