@@ -135,6 +135,7 @@ struct AgentService::State {
   CaseCause turnCause;
   std::optional<TaskCase> turnCase;
   bool caseWrongCounted = false;
+  bool skipNextReport = false;  // this turn's failure was reported; its end sends no report
   std::optional<QString> dissatisfactionNote;
   int dissatisfactionTurns = 0;
 

@@ -13,6 +13,8 @@
 #include "agent/service/tool_declarations.h"
 #include "agent/tools/screen_door.h"
 #include "agent/tools/sheet_intent.h"
+#include "agent/files/readings.h"
+#include "core/units/units_controller.h"
 #include "agent/tool_set.h"
 #include "agent/user_memory_service.h"
 #include "core/export/delivery_gate.h"
@@ -271,9 +273,35 @@ Json GatewayTurn::historyForModel() const {
       clean.push_back(std::move(e));
   while (!clean.empty() && clean.front().value("role", std::string()) == "assistant") clean.erase(clean.begin());
   while (!clean.empty() && clean.back().value("role", std::string()) == "assistant") clean.erase(clean.end() - 1);
-  // The chat's files and their notes travel with the newest user message.
-  if (const std::optional<QString> note = s_.workFiles->contextNote(); note && !clean.empty()) clean = ConversationMemory::withNote(clean, *note);
+  // The chat's files and their notes, and the task sheet, travel with the newest user message.
+  QStringList notes;
+  if (const std::optional<QString> note = s_.workFiles->contextNote()) notes << *note;
+  if (const std::optional<QString> note = taskSheet().note()) notes << *note;
+  if (!notes.isEmpty() && !clean.empty()) clean = ConversationMemory::withNote(clean, notes.join(QStringLiteral("\n\n")));
   return PdfInput::withinLimit(clean);
+}
+
+TaskSheet GatewayTurn::taskSheet() const {
+  TaskSheet sheet;
+  sheet.request = s_.turnRequest;
+  QStringList userTexts;
+  for (const AgentMessage& m : s_.messages)
+    if (m.role == MessageRole::user) userTexts << m.content;
+  sheet.facts = FactsLedger::fromUserTexts(userTexts);
+  for (const WorkFile& f : s_.workFiles->files()) sheet.filesGiven << f.fileName;
+  sheet.setReadings(Readings::all(*s_.workFiles));
+  sheet.filesAskedFor = s_.filesExpected;
+  sheet.filesDelivered = s_.deliveredFileNames;
+  sheet.openFlags = s_.openFlags;
+  sheet.shortfall = s_.dissatisfactionNote.value_or(QString());
+  if (s_.turnCase) sheet.caseNote = s_.turnCase->note();
+  if (s_.turnTable) {
+    sheet.screenNow = *s_.turnTable;
+    sheet.screenChanged = s_.lastTurnTable && s_.lastTurnTable->trimmed() != s_.turnTable->trimmed();
+  }
+  sheet.screenLine = SheetIntent::screenLine().value_or(QString());
+  sheet.setUnits(UnitsController::instance());
+  return sheet;
 }
 
 // --- Step lines -------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "core/ai/pdf_input.h"
 #include "agent/tool_selection.h"
 #include "agent/tool_set.h"
+#include "agent/tasks/task_sheet.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -68,8 +69,11 @@ class GatewayTurn {
   // Files the model made in the gateway's code sandbox, under safe names.
   QCoro::Task<void> deliverSandboxFiles(const StreamResult& result);
 
-  // The history as it goes to the model: made valid (Messages form).
+  // The history as it goes to the model: made valid (Messages form), the newest user
+  // message carrying the notes of the chat's files and the turn's task sheet.
   Json historyForModel() const;
+  // What the app keeps for the model this turn, built afresh from the turn's state.
+  TaskSheet taskSheet() const;
   static Json geminiParts(const Json& content);
   Json geminiContents() const;
   static Json geminiFunctionResponse(const QString& name, const QString& id, const QString& result);
