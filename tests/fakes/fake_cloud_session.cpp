@@ -1,6 +1,9 @@
 #include "fakes/fake_cloud_session.h"
 
 #include "core/platform/plugin_registry.h"
+#include "core/runtime/clock.h"
+
+#include <stdexcept>
 
 void FakeCloudSession::_maybeFail(const char* op) {
   if (failWith) throw CloudAuthError(*failWith, QString::fromLatin1(op) + " failed");
@@ -22,6 +25,7 @@ void FakeCloudSession::signInAs(std::optional<CloudUser> u) {
 
 QCoro::Task<IdTokenResult> FakeCloudSession::idToken(bool forceRefresh) {
   if (!user) throw CloudAuthError("no-current-user", "nobody is signed in");
+  if (readFailure) throw std::runtime_error(readFailure->toStdString());
   if (forceRefresh) {
     ++refreshes;
     if (onRefresh) onRefresh();
@@ -32,6 +36,15 @@ QCoro::Task<IdTokenResult> FakeCloudSession::idToken(bool forceRefresh) {
   r.claims = claims;
   r.signInProvider = signInProvider;
   r.expirationTime = QDateTime::currentDateTimeUtc().addSecs(3600);
+  if (expiringTokens) {
+    const QDateTime expires = Clock::instance().now().addSecs(tokenLifetime.count());
+    const QByteArray claimsPart = QByteArray(R"({"user_id":")") + user->uid.toUtf8() + R"(","exp":)" +
+                                  QByteArray::number(expires.toSecsSinceEpoch()) + '}';
+    r.token = QStringLiteral("eyJhbGciOiJSUzI1NiJ9.%1.sig-%2")
+                  .arg(QString::fromLatin1(claimsPart.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)))
+                  .arg(tokens_);
+    r.expirationTime = expires.toUTC();
+  }
   if (forceRefresh) _emit(true);
   co_return r;
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +46,12 @@ class FakeCloudSession final : public CloudSession, public CloudAuth {
   int refreshes = 0;                  // forced token refreshes
   std::function<void()> onRefresh;    // e.g. grants a permission
   std::optional<QString> failWith;    // the next auth calls fail with this code
+  // Token reads as the assistant's sign-in fallback meets them: `expiringTokens` shapes each
+  // token as a signed one whose "exp" claim lies `tokenLifetime` past the clock's now, and
+  // `readFailure` makes every token read fail with that text, as a lost connection does.
+  bool expiringTokens = false;
+  std::chrono::seconds tokenLifetime{3600};
+  std::optional<QString> readFailure;
   QString languageCode;
   QStringList sentEmails;             // "verify a@x", "signIn a@x", "reset a@x"
   std::optional<ActionCodeSettings> lastSettings;

@@ -3,6 +3,7 @@
 // The service's state as the turn machinery sees it. Not for views: they read the
 // service's getters.
 
+#include "agent/answers/value_cases.h"
 #include "agent/audit/work_files.h"
 #include "agent/service/agent_service.h"
 #include "agent/bridge/tubular_lookup.h"
@@ -105,6 +106,10 @@ struct AgentService::State {
   // of messages then): the model's user_confirmed_values counts only after the user spoke.
   QHash<QString, qsizetype> checkedWithUser;
   std::function<QList<TubularRow>()> datasheetRows;
+  // What the provenance check told the turn: the values screen tools assumed, estimated or
+  // still need, and the data-sheet cases it offered the model, by field.
+  Json valueLines = Json::object();
+  QHash<QString, QList<ValueCase>> offeredCases;
   // Delivered files: the structural check a file must pass before the user sees it (the
   // delivery gate's when none is set), and what the turn delivered.
   std::function<std::optional<QString>(const QString& name, const QByteArray& bytes)> deliveryCheck;
@@ -130,6 +135,7 @@ struct AgentService::State {
   CaseCause turnCause;
   std::optional<TaskCase> turnCase;
   bool caseWrongCounted = false;
+  bool skipNextReport = false;  // this turn's failure was reported; its end sends no report
   std::optional<QString> dissatisfactionNote;
   int dissatisfactionTurns = 0;
 
@@ -153,6 +159,8 @@ struct AgentService::State {
     turnTable.reset();
     valueSources = ValueSources();
     valueSources.addUser(request);
+    valueLines = Json::object();
+    offeredCases.clear();
     for (const AgentMessage& m : messages)
       if (m.role == MessageRole::user) valueSources.addUser(m.content);
     filesExpected = expectedFiles(request);

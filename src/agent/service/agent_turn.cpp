@@ -52,6 +52,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   s_->stoppedByUser = false;
   s_->turnRequest = text;
   s_->turnStartedAt = QDateTime::currentDateTime();
+  s_->skipNextReport = false;
   s_->turnBudget = s_->nextBudget.value_or(TaskBudget::forMode(s_->turnMode));
   s_->nextBudget.reset();
   s_->bounds.start();
@@ -215,6 +216,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
     } else {
       failure = e.lastError;
     }
+    if (token == s_->turnToken && !token->stopped()) turn_cases::reportTurn(*s_, user.id, e.lastError, true);
   } catch (const std::exception& e) {
     qDebug().noquote() << "Vessio turn failed:" << e.what();
     failure = assistantAnswersTexts(answers).vessioFailed();
@@ -299,6 +301,9 @@ QCoro::Task<bool> AgentService::answerKnowledgeQuestion(QString question) {
 
 void AgentService::finishTurn() {
   // The answer of the turn: the last assistant message with text after the user's message.
+  QString userId;
+  for (qsizetype i = s_->messages.size() - 1; i >= 0 && userId.isEmpty(); --i)
+    if (s_->messages[i].role == MessageRole::user) userId = s_->messages[i].id;
   for (qsizetype i = s_->messages.size() - 1; i >= 0; --i) {
     AgentMessage& m = s_->messages[i];
     if (m.role == MessageRole::user) break;
@@ -313,6 +318,7 @@ void AgentService::finishTurn() {
   for (AgentMessage& m : s_->messages) m.isStreaming = false;
   s_->taskStep.reset();
   setLoading(false);
+  if (!userId.isEmpty()) turn_cases::reportTurn(*s_, userId);
 }
 
 void AgentService::sendMessage(const QString& text) {

@@ -11,6 +11,10 @@
 #include "agent/memory/vessio_switches.h"
 #include "agent/service/model_router.h"
 #include "agent/service/tool_declarations.h"
+#include "agent/tools/screen_door.h"
+#include "agent/tools/sheet_intent.h"
+#include "agent/files/readings.h"
+#include "core/units/units_controller.h"
 #include "agent/tool_set.h"
 #include "agent/user_memory_service.h"
 #include "core/export/delivery_gate.h"
@@ -269,9 +273,35 @@ Json GatewayTurn::historyForModel() const {
       clean.push_back(std::move(e));
   while (!clean.empty() && clean.front().value("role", std::string()) == "assistant") clean.erase(clean.begin());
   while (!clean.empty() && clean.back().value("role", std::string()) == "assistant") clean.erase(clean.end() - 1);
-  // The chat's files and their notes travel with the newest user message.
-  if (const std::optional<QString> note = s_.workFiles->contextNote(); note && !clean.empty()) clean = ConversationMemory::withNote(clean, *note);
+  // The chat's files and their notes, and the task sheet, travel with the newest user message.
+  QStringList notes;
+  if (const std::optional<QString> note = s_.workFiles->contextNote()) notes << *note;
+  if (const std::optional<QString> note = taskSheet().note()) notes << *note;
+  if (!notes.isEmpty() && !clean.empty()) clean = ConversationMemory::withNote(clean, notes.join(QStringLiteral("\n\n")));
   return PdfInput::withinLimit(clean);
+}
+
+TaskSheet GatewayTurn::taskSheet() const {
+  TaskSheet sheet;
+  sheet.request = s_.turnRequest;
+  QStringList userTexts;
+  for (const AgentMessage& m : s_.messages)
+    if (m.role == MessageRole::user) userTexts << m.content;
+  sheet.facts = FactsLedger::fromUserTexts(userTexts);
+  for (const WorkFile& f : s_.workFiles->files()) sheet.filesGiven << f.fileName;
+  sheet.setReadings(Readings::all(*s_.workFiles));
+  sheet.filesAskedFor = s_.filesExpected;
+  sheet.filesDelivered = s_.deliveredFileNames;
+  sheet.openFlags = s_.openFlags;
+  sheet.shortfall = s_.dissatisfactionNote.value_or(QString());
+  if (s_.turnCase) sheet.caseNote = s_.turnCase->note();
+  if (s_.turnTable) {
+    sheet.screenNow = *s_.turnTable;
+    sheet.screenChanged = s_.lastTurnTable && s_.lastTurnTable->trimmed() != s_.turnTable->trimmed();
+  }
+  sheet.screenLine = SheetIntent::screenLine().value_or(QString());
+  sheet.setUnits(UnitsController::instance());
+  return sheet;
 }
 
 // --- Step lines -------------------------------------------------------------------------
@@ -1049,8 +1079,54 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
 }
 
 QCoro::Task<QString> GatewayTurn::runTool(QString name, Json input, QString toolUseId) {
-  auto direct = executeToolDirect(name, std::move(input), toolUseId);
-  co_return co_await direct;
+  auto running = executeTool(name, std::move(input), false, {}, toolUseId);
+  co_return co_await running;
+}
+
+Json GatewayTurn::toolTurn() const {
+  Json texts = Json::array();
+  QList<TaskMessage> records;
+  for (const AgentMessage& m : s_.messages) {
+    if (m.role == MessageRole::user) texts.push_back(json::toStd(m.content));
+    if (m.role == MessageRole::user || m.role == MessageRole::assistant)
+      records.append(TaskMessage{!m.questionChoices.isEmpty(), m.content, m.role == MessageRole::user});
+  }
+  Json turn = Json::object();
+  turn["chat"] = json::toStd(s_.sessionId);
+  turn["request"] = json::toStd(s_.turnRequest);
+  turn["user_texts"] = texts;
+  turn["task_from"] = SheetIntent::taskStart(records);
+  return turn;
+}
+
+QCoro::Task<QString> GatewayTurn::executeTool(QString name, Json input, bool fromEngine, QStringList noSource, QString toolUseId) {
+  if (!ScreenDoor::handles(name) || VessioSwitches::instance().valueParents() == ValueParentsMode::off) {
+    auto direct = executeToolDirect(name, std::move(input), toolUseId);
+    co_return co_await direct;
+  }
+  // A cut input is answered by the dispatch as such, not checked value by value.
+  if (!input.is_object() || input.value("_invalid_input", false) == true) {
+    auto direct = executeToolDirect(name, std::move(input), toolUseId);
+    co_return co_await direct;
+  }
+  QList<TubularRow> own, app;
+  if (s_.datasheetRows)
+    for (TubularRow& row : s_.datasheetRows()) (row.builtIn ? app : own).append(std::move(row));
+  const ValueCases cases(std::move(own), std::move(app));
+  DoorContext context;
+  for (const AgentMessage& m : s_.messages)
+    if (m.role == MessageRole::user) context.userTexts << m.content;
+  context.sources = &s_.valueSources;
+  context.cases = &cases;
+  context.fromEngine = fromEngine;
+  context.engineUnsourced = noSource;
+  context.offered = &s_.offeredCases;
+  ScreenDoor::Runner run = [this, toolUseId](QString tool, Json in) { return executeToolDirect(std::move(tool), std::move(in), toolUseId); };
+  auto checked = ScreenDoor::run(name, std::move(input), context, toolTurn(), std::move(run));
+  const QString result = co_await checked;
+  if (const std::optional<Json> parsed = json::parse(result.toStdString()); parsed && parsed->is_object())
+    s_.valueLines = ValueLines::gather(s_.valueLines, *parsed);
+  co_return result;
 }
 
 QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QString toolUseId) {

@@ -11,6 +11,7 @@
 #include "core/ai/pdf_input.h"
 #include "agent/tool_selection.h"
 #include "agent/tool_set.h"
+#include "agent/tasks/task_sheet.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -56,7 +57,15 @@ class GatewayTurn {
                                              std::optional<int> remainingInputs);
   // One tool call with its deadline and error wrapping; the result text.
   QCoro::Task<QString> executeToolWithDeadline(ToolUseBlock block);
+  // A screen tool goes through the provenance check of its values first (unless the remote
+  // switch turned the check off): values without a source are dropped and named as still
+  // needed, or the call is refused with what the model must do. Other tools go straight to
+  // the dispatch. `noSource`: the fields the AI chat engine reports as having no source.
+  QCoro::Task<QString> executeTool(QString name, Json input, bool fromEngine = false, QStringList noSource = {},
+                                   QString toolUseId = {});
   QCoro::Task<QString> executeToolDirect(QString name, Json input, QString toolUseId = {});
+  // The turn map the screen tools read: "chat", "request", "user_texts", "task_from".
+  Json toolTurn() const;
 
   // A tool result carrying a finished file ({"__export__": ...}) becomes a reply file in
   // the chat, and the model gets a short answer without the file's bytes.
@@ -64,8 +73,11 @@ class GatewayTurn {
   // Files the model made in the gateway's code sandbox, under safe names.
   QCoro::Task<void> deliverSandboxFiles(const StreamResult& result);
 
-  // The history as it goes to the model: made valid (Messages form).
+  // The history as it goes to the model: made valid (Messages form), the newest user
+  // message carrying the notes of the chat's files and the turn's task sheet.
   Json historyForModel() const;
+  // What the app keeps for the model this turn, built afresh from the turn's state.
+  TaskSheet taskSheet() const;
   static Json geminiParts(const Json& content);
   Json geminiContents() const;
   static Json geminiFunctionResponse(const QString& name, const QString& id, const QString& result);

@@ -3,10 +3,13 @@
 #include "agent/bridge/app_screens.h"
 #include "agent/bridge/school_signals.h"
 #include "agent/checks/request_check.h"
+#include "agent/service/turn_quality.h"
 #include "agent/tasks/task_sheet.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/utils/json.h"
+
+#include <QDebug>
 
 namespace {
 
@@ -78,6 +81,61 @@ QList<TranscriptEntry> transcriptOf(const QList<AgentMessage>& messages) {
     out << TranscriptEntry{m.timestamp, m.role == MessageRole::user ? QStringLiteral("user") : m.role == MessageRole::tool ? QStringLiteral("step") : QStringLiteral("vessio"),
                            m.content};
   return out;
+}
+
+void reportTurn(AgentService::State& s, const QString& messageId, const std::optional<QString>& error, bool failed) {
+  if (!failed && s.skipNextReport) {
+    s.skipNextReport = false;
+    return;
+  }
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < s.messages.size(); ++i)
+    if (s.messages[i].id == messageId) at = i;
+  if (at < 0) return;
+  const AgentMessage& message = s.messages[at];
+  const AgentMessage* answer = nullptr;
+  if (!failed)
+    for (qsizetype i = s.messages.size() - 1; i > at && !answer; --i)
+      if (s.messages[i].role == MessageRole::assistant && s.messages[i].isTurnAnswer) answer = &s.messages[i];
+  const QDateTime now = QDateTime::currentDateTime();
+  const auto duration = std::chrono::milliseconds(std::max<qint64>(0, s.turnStartedAt.isValid() ? s.turnStartedAt.msecsTo(now) : 0));
+  std::optional<std::pair<TurnProblem, QString>> problem;
+  if (failed) {
+    problem = std::pair{TurnProblem::failed, QStringLiteral("Failed: no model could answer")};
+  } else {
+    TurnStats stats;
+    stats.question = message.content;
+    stats.answer = answer ? answer->content : QString();
+    stats.duration = duration;
+    stats.steps = s.toolCallKeys;
+    stats.attempts = s.modelAttempts;
+    for (const AgentMessage& m : s.messages)
+      if (m.role == MessageRole::user && m.id != messageId && m.timestamp.msecsTo(now) < 180000) stats.earlier << m.content;
+    problem = TurnQuality::assess(stats);
+  }
+  Json trace = s.trace.toJson();
+  const QStringList found = SchoolSignals::ofTrace(trace, s.filesDelivered, s.filesExpected);
+  if (!found.isEmpty()) {
+    Json list = Json::array();
+    for (const QString& sig : found) list.push_back(json::toStd(sig));
+    trace["found"] = list;
+  }
+  if (!problem && found.isEmpty()) return;
+  if (failed) s.skipNextReport = true;
+  if (error) qDebug().noquote() << "Vessio turn reported as failed:" << *error;
+  AssistantReport report;
+  report.answer = answer ? answer->content : QString();
+  report.model = s.turnModel;
+  report.problem = problem ? problem->first : TurnProblem::noticed;
+  report.question = message.content;
+  report.title = problem ? problem->second : QStringLiteral("Noticed: ") + found.join(QStringLiteral(", "));
+  report.signalNames = found;
+  report.transcript = transcriptOf(s.messages);
+  report.toolSteps = int(s.toolCallKeys.size());
+  report.durationMs = duration.count();
+  report.attempts = s.modelAttempts;
+  report.trace = JsonValue(trace);
+  startDetached(AssistantReports::send(std::move(report)), QStringLiteral("Vessio reports"));
 }
 
 void noticeDissatisfied(AgentService::State& s, const QString& text) {

@@ -22,6 +22,11 @@ void dropOwnCase(AgentService::State& s);
 void noticeDissatisfied(AgentService::State& s, const QString& text);
 // The nearest user message before `messageId` (from the end when it is not in the chat).
 QString questionFor(const QList<AgentMessage>& messages, const QString& messageId);
+// The automatic report of a finished turn, sent without waiting when the turn's numbers show
+// a problem or its trace holds learning signals. `failed`: no model could answer (`error`
+// says why); the end record of that turn then sends nothing more.
+void reportTurn(AgentService::State& s, const QString& messageId, const std::optional<QString>& error = std::nullopt,
+                bool failed = false);
 // The chat as a report's transcript.
 QList<TranscriptEntry> transcriptOf(const QList<AgentMessage>& messages);
 

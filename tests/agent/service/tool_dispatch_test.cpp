@@ -121,6 +121,8 @@ TEST(ToolDispatch, ConfirmedValuesSkipTheReviewOnlyAfterTheUserAnswered) {
                                    "pump_efficiency_pct": 0.95})");
   Json confirmed = odd;
   confirmed["user_confirmed_values"] = true;
+  // The user typed these values themselves, so the value check passes them on to the review.
+  d.service.state().valueSources.addUser("mud weight 65, tank 120 bbl, 10 by 8 by 6, efficiency 0.95");
   // The model cannot skip the review by itself.
   EXPECT_EQ(d.call("calculate_mud_pump", confirmed)["status"], "check_with_user");
   EXPECT_EQ(d.call("calculate_mud_pump", confirmed)["status"], "check_with_user");
