@@ -321,11 +321,14 @@ private:
     void flush()
     {
         if (m_pending.isEmpty()) return;
-        m_out += QStringLiteral("\\mathrm{") + m_pending + QLatin1Char('}');
-        m_pending.clear();
+        m_out += u"\\mathrm{";
+        m_out += m_pending;
+        m_out += u'}';
+        // resize keeps the buffer for the next element symbols; clear would free it.
+        m_pending.resize(0);
         m_sup = false;
     }
-    void put(const QString &t, bool base = true)
+    void put(QStringView t, bool base = true)
     {
         flush();
         m_out += t;
@@ -336,7 +339,9 @@ private:
     {
         if (m_base) {
             flush();
-            m_out += QStringLiteral("^{") + sign + QLatin1Char('}');
+            m_out += u"^{";
+            m_out += sign;
+            m_out += u'}';
             m_sup = true;
         } else {
             put(sign, false);
@@ -437,18 +442,29 @@ private:
         case Kind::space: ++m_pos; return;
         case Kind::math:
             ++m_pos;
-            put(m_c.view(k.lo, k.hi - k.lo).toString());
+            put(m_c.view(k.lo, k.hi - k.lo));
             return;
         case Kind::brace: {
             ++m_pos;
             if (k.hi <= k.lo) put(QStringLiteral("{}"));
             else if (m_c.hasBlank(k.lo, k.hi)) put(QStringLiteral("\\text{") + m_c.view(k.lo, k.hi - k.lo).toString() + QLatin1Char('}'));
-            else put(QLatin1Char('{') + nested(k.lo, k.hi) + QLatin1Char('}'));
+            else braced(nested(k.lo, k.hi));
             return;
         }
         case Kind::command: ++m_pos; command(k); return;
         case Kind::character: character(); return;
         }
+    }
+
+    // A converted level in braces.
+    void braced(const QString &inside)
+    {
+        flush();
+        m_out += u'{';
+        m_out += inside;
+        m_out += u'}';
+        m_base = true;
+        m_sup = false;
     }
 
     QString nested(int lo, int hi)
@@ -477,7 +493,7 @@ private:
             put(QStringLiteral("\\frac{") + num + QStringLiteral("}{") + den + QLatin1Char('}'));
             return;
         }
-        put(t.toString());
+        put(t);
     }
 
     void character()
@@ -519,7 +535,9 @@ private:
             for (; isChar(m_pos) && at(m_pos).len == 1 && isDigit(first(m_pos)); ++m_pos) digits += first(m_pos);
             if (m_base) {
                 flush();
-                m_out += (m_sup ? QStringLiteral("{}_{") : QStringLiteral("_{")) + digits + QLatin1Char('}');
+                m_out += m_sup ? u"{}_{" : u"_{";
+                m_out += digits;
+                m_out += u'}';
                 m_sup = false;
             } else {
                 put(digits, false);
@@ -564,7 +582,7 @@ private:
         case u'%': return put(QStringLiteral("\\%"), false);
         default: break;
         }
-        put(text(m_pos - 1).toString(), false);
+        put(text(m_pos - 1), false);
     }
 
     // "(" followed by characters that make a state of matter up to the next ")".
@@ -600,8 +618,12 @@ private:
             Depth::Level level(m_c.depth());
             inside = Formula(m_c, m_lv, open + 1, insideEnd).convert();
         }
-        const QString closeText = close < 0 ? QString() : paren ? QStringLiteral(")") : QStringLiteral("\\rbrack ");
-        put((paren ? QStringLiteral("(") : QStringLiteral("\\lbrack ")) + inside + closeText);
+        flush();
+        m_out += paren ? u"(" : u"\\lbrack ";
+        m_out += inside;
+        if (close >= 0) m_out += paren ? u")" : u"\\rbrack ";
+        m_base = true;
+        m_sup = false;
     }
 
     void script(bool up)
@@ -645,8 +667,10 @@ private:
             t.replace(inlineMath, QStringLiteral("\\1"));
         }
         flush();
-        if (!m_base) m_out += QStringLiteral("{}");
-        m_out += (up ? QStringLiteral("^{") : QStringLiteral("_{")) + t + QLatin1Char('}');
+        if (!m_base) m_out += u"{}";
+        m_out += up ? u"^{" : u"_{";
+        m_out += t;
+        m_out += u'}';
         m_base = true;
         m_sup = up;
     }
@@ -669,8 +693,14 @@ private:
         const std::optional<QString> above = label();
         const std::optional<QString> below = above ? label() : std::nullopt;
         QString t = command;
-        if (below) t += QLatin1Char('[') + *below + QLatin1Char(']');
-        t += QLatin1Char('{') + above.value_or(QString()) + QLatin1Char('}');
+        if (below) {
+            t += u'[';
+            t += *below;
+            t += u']';
+        }
+        t += u'{';
+        if (above) t += *above;
+        t += u'}';
         put(t, false);
     }
 
@@ -740,6 +770,7 @@ QString cee(const QString &s, Depth &depth)
     Chem chem(s, depth);
     QString out;
     const int n = int(s.size());
+    out.reserve(qsizetype(n) * 4);
     int level = 0, start = 0, nextClose = -1;
     bool math = false;
     for (int i = 0; i < n;) {
@@ -767,7 +798,10 @@ QString cee(const QString &s, Depth &depth)
                 }
             }
             if (len > 0) {
-                out += QLatin1Char('{') + chem.convert(start, i) + QLatin1Char('}') + s.mid(i, len);
+                out += u'{';
+                out += chem.convert(start, i);
+                out += u'}';
+                out += QStringView(s).mid(i, len);
                 i += len;
                 start = i;
                 continue;
@@ -775,7 +809,9 @@ QString cee(const QString &s, Depth &depth)
         }
         ++i;
     }
-    out += QLatin1Char('{') + chem.convert(start, n) + QLatin1Char('}');
+    out += u'{';
+    out += chem.convert(start, n);
+    out += u'}';
     return out;
 }
 
