@@ -161,11 +161,25 @@ public:
     // non-empty results joined with blanks.
     QString convert(int lo, int hi)
     {
-        Level lv = level(lo, hi);
-        return words(lv, 0, int(lv.ch.size()));
+        QString out;
+        convertInto(lo, hi, out);
+        return out;
     }
-    QString words(Level &lv, int b, int e);
-    QString word(Level &lv, int b, int e);
+    // The same, appended to `out`: the words of a whole argument are written into one
+    // buffer instead of a string of their own each.
+    void convertInto(int lo, int hi, QString &out)
+    {
+        Level lv = level(lo, hi);
+        wordsInto(lv, 0, int(lv.ch.size()), out);
+    }
+    QString words(Level &lv, int b, int e)
+    {
+        QString out;
+        wordsInto(lv, b, e, out);
+        return out;
+    }
+    void wordsInto(Level &lv, int b, int e, QString &out);
+    void word(Level &lv, int b, int e, QString &out);
     bool hasBlank(int lo, int hi) const { return m_blanks[size_t(hi)] > m_blanks[size_t(lo)]; }
 
 private:
@@ -295,14 +309,14 @@ Level Chem::level(int lo, int hi)
 
 class Formula {
 public:
-    Formula(Chem &c, Level &lv, int b, int e) : m_c(c), m_lv(lv), m_pos(b), m_end(e) {}
+    // The TeX is appended to `out`.
+    Formula(Chem &c, Level &lv, int b, int e, QString &out) : m_c(c), m_lv(lv), m_pos(b), m_end(e), m_out(out) {}
 
-    QString convert()
+    void convert()
     {
         coefficient();
         while (m_pos < m_end) step();
         flush();
-        return m_out;
     }
 
 private:
@@ -448,23 +462,22 @@ private:
             ++m_pos;
             if (k.hi <= k.lo) put(QStringLiteral("{}"));
             else if (m_c.hasBlank(k.lo, k.hi)) put(QStringLiteral("\\text{") + m_c.view(k.lo, k.hi - k.lo).toString() + QLatin1Char('}'));
-            else braced(nested(k.lo, k.hi));
+            else {
+                flush();
+                m_out += u'{';
+                {
+                    Depth::Level level(m_c.depth());
+                    m_c.convertInto(k.lo, k.hi, m_out);
+                }
+                m_out += u'}';
+                m_base = true;
+                m_sup = false;
+            }
             return;
         }
         case Kind::command: ++m_pos; command(k); return;
         case Kind::character: character(); return;
         }
-    }
-
-    // A converted level in braces.
-    void braced(const QString &inside)
-    {
-        flush();
-        m_out += u'{';
-        m_out += inside;
-        m_out += u'}';
-        m_base = true;
-        m_sup = false;
     }
 
     QString nested(int lo, int hi)
@@ -519,8 +532,10 @@ private:
         }
         const QChar c = at(m_pos).len == 1 ? first(m_pos) : QChar();
         if (isUpper(c)) {
-            m_pending += c;
-            for (++m_pos; isChar(m_pos) && at(m_pos).len == 1 && isLower(first(m_pos)); ++m_pos) m_pending += first(m_pos);
+            // One-character chunks lie side by side in the text: the symbol is taken whole.
+            const int from = at(m_pos).start;
+            for (++m_pos; isChar(m_pos) && at(m_pos).len == 1 && isLower(first(m_pos)); ++m_pos) {}
+            m_pending += m_c.view(from, at(m_pos - 1).start + 1 - from);
             m_base = true;
             return;
         }
@@ -531,8 +546,9 @@ private:
             return;
         }
         if (isDigit(c)) {
-            QString digits;
-            for (; isChar(m_pos) && at(m_pos).len == 1 && isDigit(first(m_pos)); ++m_pos) digits += first(m_pos);
+            const int from = at(m_pos).start;
+            for (; isChar(m_pos) && at(m_pos).len == 1 && isDigit(first(m_pos)); ++m_pos) {}
+            const QStringView digits = m_c.view(from, at(m_pos - 1).start + 1 - from);
             if (m_base) {
                 flush();
                 m_out += m_sup ? u"{}_{" : u"_{";
@@ -613,14 +629,11 @@ private:
             if (chars && isState(s)) return put(QStringLiteral("(\\mathrm{") + s + QStringLiteral("})"), false);
         }
         flush();
-        QString inside;
+        m_out += paren ? u"(" : u"\\lbrack ";
         {
             Depth::Level level(m_c.depth());
-            inside = Formula(m_c, m_lv, open + 1, insideEnd).convert();
+            Formula(m_c, m_lv, open + 1, insideEnd, m_out).convert();
         }
-        flush();
-        m_out += paren ? u"(" : u"\\lbrack ";
-        m_out += inside;
         if (close >= 0) m_out += paren ? u")" : u"\\rbrack ";
         m_base = true;
         m_sup = false;
@@ -707,11 +720,12 @@ private:
     Chem &m_c;
     Level &m_lv;
     int m_pos, m_end;
-    QString m_out, m_pending;
+    QString &m_out;
+    QString m_pending;
     bool m_base = false, m_sup = false;
 };
 
-QString Chem::word(Level &lv, int b, int e)
+void Chem::word(Level &lv, int b, int e, QString &out)
 {
     const std::vector<Chunk> &ch = lv.ch;
     bool chars = true;
@@ -720,32 +734,47 @@ QString Chem::word(Level &lv, int b, int e)
         QString w;
         for (int k = b; k < e; ++k) w += text(ch[size_t(k)]);
         for (const char *same : {"+", "-", "=", "&"})
-            if (w == QLatin1String(same)) return w;
-        if (w == QLatin1String("v") || w == QLatin1String("(v)")) return QStringLiteral("\\downarrow");
-        if (w == QLatin1String("^") || w == QLatin1String("(^)")) return QStringLiteral("\\uparrow");
-        if (w == QLatin1String("...")) return QStringLiteral("\\ldots");
+            if (w == QLatin1String(same)) {
+                out += w;
+                return;
+            }
+        if (w == QLatin1String("v") || w == QLatin1String("(v)")) {
+            out += u"\\downarrow";
+            return;
+        }
+        if (w == QLatin1String("^") || w == QLatin1String("(^)")) {
+            out += u"\\uparrow";
+            return;
+        }
+        if (w == QLatin1String("...")) {
+            out += u"\\ldots";
+            return;
+        }
     }
     if (ch[size_t(b)].kind == Kind::command && text(ch[size_t(b)]) == u"\\\\") {
         QString w;
         for (int k = b; k < e; ++k) w += text(ch[size_t(k)]);
         static const QRegularExpression rowBreak(QStringLiteral("^\\\\\\\\(?:\\[[^\\]]*\\])?$"));
-        if (rowBreak.match(w).hasMatch()) return w;
+        if (rowBreak.match(w).hasMatch()) {
+            out += w;
+            return;
+        }
     }
-    return Formula(*this, lv, b, e).convert();
+    Formula(*this, lv, b, e, out).convert();
 }
 
-QString Chem::words(Level &lv, int b, int e)
+void Chem::wordsInto(Level &lv, int b, int e, QString &out)
 {
-    QString out;
     int depth = 0, start = -1;
     bool any = false;
     auto finish = [&](int end) {
-        const QString w = word(lv, start, end);
-        if (!w.isEmpty()) {
-            if (any) out += QLatin1Char(' ');
-            out += w;
-            any = true;
-        }
+        // The blank goes in first and comes out again when the word writes nothing.
+        const qsizetype mark = out.size();
+        if (any) out += u' ';
+        const qsizetype body = out.size();
+        word(lv, start, end, out);
+        if (out.size() == body) out.truncate(mark);
+        else any = true;
         start = -1;
     };
     const quint8 *cls = lv.cls.data();
@@ -760,7 +789,6 @@ QString Chem::words(Level &lv, int b, int e)
         else if (c == Level::close && depth > 0) --depth;
     }
     if (start >= 0) finish(e);
-    return out;
 }
 
 // ---------------------------------------------------------------- whole arguments
@@ -799,7 +827,7 @@ QString cee(const QString &s, Depth &depth)
             }
             if (len > 0) {
                 out += u'{';
-                out += chem.convert(start, i);
+                chem.convertInto(start, i, out);
                 out += u'}';
                 out += QStringView(s).mid(i, len);
                 i += len;
@@ -810,7 +838,7 @@ QString cee(const QString &s, Depth &depth)
         ++i;
     }
     out += u'{';
-    out += chem.convert(start, n);
+    chem.convertInto(start, n, out);
     out += u'}';
     return out;
 }
