@@ -33,8 +33,18 @@ NodePtr mathFont(LatexParser &p, const Token &t)
                                                     {QStringLiteral("\\bold"), QStringLiteral("mathbf")},
                                                     {QStringLiteral("\\frak"), QStringLiteral("mathfrak")},
                                                     {QStringLiteral("\\bm"), QStringLiteral("boldsymbol")}};
-    const auto alias = aliases.constFind(t.text);
-    const QString font = alias != aliases.cend() ? *alias : t.text.mid(1);
+    // The names in common use answer a shared string, so that a formula of many \\mathrm
+    // groups does not copy the name for each.
+    static const QHash<QString, QString> common = [] {
+        QHash<QString, QString> m;
+        for (const char *a : {"mathrm", "mathit", "mathbf", "mathsf", "mathtt", "mathcal", "mathbb", "mathfrak", "boldsymbol"})
+            m.insert(QLatin1Char('\\') + QString::fromLatin1(a), QString::fromLatin1(a));
+        return m;
+    }();
+    QString font;
+    if (const auto alias = aliases.constFind(t.text); alias != aliases.cend()) font = *alias;
+    else if (const auto name = common.constFind(t.text); name != common.cend()) font = *name;
+    else font = t.text.mid(1);
     NodePtr body = p.mathArgument(t);
     const bool bold = font == QLatin1String("boldsymbol");
     if (bold)
