@@ -16,6 +16,8 @@
 #include "tesk_latex/lexer/lexer.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <optional>
 
 namespace tesk::latex::pkg {
@@ -223,6 +225,8 @@ Level Chem::level(int lo, int hi)
 {
     Level lv;
     std::vector<Chunk> &out = lv.ch;
+    // Room for the common case, bounded: nested levels are alive at the same time.
+    out.reserve(size_t(std::min(hi - lo, 1024)));
     int i = lo;
     while (i < hi) {
         const QChar c = m_s[i];
@@ -285,23 +289,41 @@ Level Chem::level(int lo, int hi)
     lv.chars.assign(size_t(n) + 1, 0);
     lv.cls.assign(size_t(n), Level::other);
     std::vector<int> parens, brackets;
-    auto is = [&](int k, char16_t ch) { return out[size_t(k)].kind == Kind::character && out[size_t(k)].len == 1 && m_s[out[size_t(k)].start] == QChar(ch); };
+    // The character of a one-character chunk, or 0.
+    auto plain = [&](int k) -> char16_t {
+        const Chunk &c = out[size_t(k)];
+        return c.kind == Kind::character && c.len == 1 ? m_s[c.start].unicode() : 0;
+    };
     for (int k = 0; k < n; ++k) {
-        lv.chars[size_t(k) + 1] = lv.chars[size_t(k)] + (out[size_t(k)].kind == Kind::character ? 1 : 0);
-        if (out[size_t(k)].kind == Kind::space) lv.cls[size_t(k)] = Level::blank;
-        else if (is(k, u'[')) lv.cls[size_t(k)] = Level::open;
-        else if (is(k, u']')) lv.cls[size_t(k)] = Level::close;
-        if (is(k, u'(')) parens.push_back(k);
-        else if (is(k, u')') && !parens.empty()) {
-            lv.paren[size_t(parens.back())] = k;
-            parens.pop_back();
-        } else if (is(k, u'[')) brackets.push_back(k);
-        else if (is(k, u']') && !brackets.empty()) {
-            lv.bracket[size_t(brackets.back())] = k;
-            brackets.pop_back();
+        const Kind kind = out[size_t(k)].kind;
+        lv.chars[size_t(k) + 1] = lv.chars[size_t(k)] + (kind == Kind::character ? 1 : 0);
+        if (kind == Kind::space) {
+            lv.cls[size_t(k)] = Level::blank;
+            continue;
+        }
+        switch (plain(k)) {
+        case u'[':
+            lv.cls[size_t(k)] = Level::open;
+            brackets.push_back(k);
+            break;
+        case u']':
+            lv.cls[size_t(k)] = Level::close;
+            if (!brackets.empty()) {
+                lv.bracket[size_t(brackets.back())] = k;
+                brackets.pop_back();
+            }
+            break;
+        case u'(': parens.push_back(k); break;
+        case u')':
+            if (!parens.empty()) {
+                lv.paren[size_t(parens.back())] = k;
+                parens.pop_back();
+            }
+            break;
+        default: break;
         }
     }
-    for (int k = n - 1; k >= 0; --k) lv.nextClose[size_t(k)] = is(k, u')') ? k : lv.nextClose[size_t(k) + 1];
+    for (int k = n - 1; k >= 0; --k) lv.nextClose[size_t(k)] = plain(k) == u')' ? k : lv.nextClose[size_t(k) + 1];
     return lv;
 }
 
