@@ -924,7 +924,9 @@ TokenList lexOut(MacroExpander &x, const Token &t, int end, const QString &text)
     const SourceSpan span(t.span.start, std::max(t.span.end, end));
     const qint64 room = qint64(x.limits().maxTokens) - x.producedCount();
     TokenList out;
-    out.reserve(size_t(text.size() / 3));
+    // The conversions write about one token per two characters; never more room than
+    // the budget leaves.
+    out.reserve(size_t(std::clamp<qint64>(qint64(text.size()) * 3 / 5 + 16, 0, std::max<qint64>(room, 0) + 1)));
     Lexer lx(text);
     for (Token tok = lx.next(); !tok.isEof(); tok = lx.next()) {
         if (qint64(out.size()) >= room) x.chargeTokens(qint64(x.limits().maxTokens) + 1, t);
