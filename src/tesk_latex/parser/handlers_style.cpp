@@ -29,22 +29,19 @@ NodePtr textcolor(LatexParser &p, const Token &t)
 
 NodePtr mathFont(LatexParser &p, const Token &t)
 {
-    static const QHash<QString, QString> aliases = {{QStringLiteral("\\Bbb"), QStringLiteral("mathbb")},
-                                                    {QStringLiteral("\\bold"), QStringLiteral("mathbf")},
-                                                    {QStringLiteral("\\frak"), QStringLiteral("mathfrak")},
-                                                    {QStringLiteral("\\bm"), QStringLiteral("boldsymbol")}};
-    // The names in common use answer a shared string, so that a formula of many \\mathrm
-    // groups does not copy the name for each.
-    static const QHash<QString, QString> common = [] {
-        QHash<QString, QString> m;
+    // The aliases, and the names in common use answering a shared string, so that a
+    // formula of many \mathrm groups does not copy the name for each.
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> m = {{QStringLiteral("\\Bbb"), QStringLiteral("mathbb")},
+                                     {QStringLiteral("\\bold"), QStringLiteral("mathbf")},
+                                     {QStringLiteral("\\frak"), QStringLiteral("mathfrak")},
+                                     {QStringLiteral("\\bm"), QStringLiteral("boldsymbol")}};
         for (const char *a : {"mathrm", "mathit", "mathbf", "mathsf", "mathtt", "mathcal", "mathbb", "mathfrak", "boldsymbol"})
             m.insert(QLatin1Char('\\') + QString::fromLatin1(a), QString::fromLatin1(a));
         return m;
     }();
-    QString font;
-    if (const auto alias = aliases.constFind(t.text); alias != aliases.cend()) font = *alias;
-    else if (const auto name = common.constFind(t.text); name != common.cend()) font = *name;
-    else font = t.text.mid(1);
+    const auto known = names.constFind(t.text);
+    const QString font = known != names.cend() ? *known : t.text.mid(1);
     NodePtr body = p.mathArgument(t);
     const bool bold = font == QLatin1String("boldsymbol");
     if (bold)
