@@ -155,6 +155,9 @@ void BM_CeToTex(benchmark::State &state)
 {
     const QString input = reaction(int(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(pkg::ceeToTex(input));
+    const QString out = pkg::ceeToTex(input);
+    state.counters["out_KB"] = double(out.size()) / 1024;
+    state.counters["out_tokens"] = double(tokenize(out).size());
     state.SetBytesProcessed(state.iterations() * input.size());
     state.SetComplexityN(state.range(0));
 }

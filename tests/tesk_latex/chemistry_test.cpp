@@ -56,6 +56,20 @@ TEST(Chemistry, FormulasAndEquations)
     }
 }
 
+TEST(Chemistry, WordsThatWriteNothingLeaveNoBlank)
+{
+    // An empty math chunk is a word with no TeX: the blanks around it join the words
+    // on either side once, and none is left at either end.
+    const Case cases[] = {
+        {"A $$ B", "\\mathrm{A} \\mathrm{B}"},
+        {"$$ A", "\\mathrm{A}"},
+        {"A $$", "\\mathrm{A}"},
+        {"$$ $$", ""},
+        {"A $$ $$ B ->[$$] C", "\\mathrm{A} \\mathrm{B} \\xrightarrow{} \\mathrm{C}"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(pkg::ceToTex(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+}
+
 TEST(Chemistry, TabsAndRowBreaksPassThrough)
 {
     EXPECT_EQ(once(QStringLiteral("\\ce{A & B \\\\ C}"), appOptions()), tex(QStringLiteral("{\\mathrm{A}}&{\\mathrm{B}}\\\\{\\mathrm{C}}")));

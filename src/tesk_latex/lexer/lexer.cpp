@@ -129,8 +129,8 @@ void Lexer::skipSpaceAndComments()
 
 Token Lexer::next()
 {
-    skipComments();
     const int n = int(m_text.size());
+    if (m_pos < n && m_text[m_pos] == QLatin1Char('%')) skipComments();
     if (m_pos >= n) return Token(TokenKind::eof, QString(), {n, n});
     const int s = m_pos;
     const char16_t c = m_text[s].unicode();
@@ -192,6 +192,12 @@ Token Lexer::next()
         QString text = withBackslash(QStringView(m_text).mid(m_pos, e - m_pos));
         m_pos = e;
         return Token(TokenKind::controlSymbol, std::move(text), {s, m_pos});
+    }
+    // Plain ASCII not followed by a combining mark is a cluster of its own: most tokens
+    // are, and they need no look at the cluster rules.
+    if (c < 0x80 && (s + 1 >= n || m_text[s + 1].unicode() < 0x300)) {
+        m_pos = s + 1;
+        return Token(TokenKind::character, asciiText(c), {s, s + 1});
     }
     const int e = graphemeEnd(m_text, s);
     m_pos = e;

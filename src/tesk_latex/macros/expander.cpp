@@ -319,7 +319,18 @@ MacroArgument MacroExpander::readBalanced(const Token &)
     TokenList got;
     int depth = 1;
     for (;;) {
-        Token t = popRaw();
+        Token t;
+        if (!m_floor && m_stack.empty()) {
+            // Nothing pushed back: the group is read straight from the source, without
+            // passing every token through the stack.
+            t = m_lexer.next();
+            if (t.isEof()) {
+                m_end = t;
+                m_atEnd = true;
+            }
+        } else {
+            t = popRaw();
+        }
         if (t.isEof()) return {std::move(got), t.span.end, true};
         if (isOpenBrace(t)) ++depth;
         else if (isCloseBrace(t) && --depth == 0) return {std::move(got), t.span.end, false};

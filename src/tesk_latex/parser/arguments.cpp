@@ -96,13 +96,14 @@ NodePtr LatexParser::group()
         } close{table};
         Stops st;
         st.untilBrace = true;
-        const RowResult r = parseRow(st, true);
+        // The group's own row takes the nodes: no inner row is built and copied.
+        RowResult r = parseRow(st, true, true);
         if (r.end.isEof()) {
             incomplete(QStringLiteral("}"), r.end.span);
-            return std::make_shared<RowNode>(SourceSpan(open.span.start, sourceLength()), r.row->nodes, true, true);
+            return std::make_shared<RowNode>(SourceSpan(open.span.start, sourceLength()), std::move(r.nodes), true, true);
         }
         const Token closer = pop();
-        return std::make_shared<RowNode>(SourceSpan(open.span.start, std::max(open.span.end, closer.span.end)), r.row->nodes, true, false);
+        return std::make_shared<RowNode>(SourceSpan(open.span.start, std::max(open.span.end, closer.span.end)), std::move(r.nodes), true, false);
     });
 }
 

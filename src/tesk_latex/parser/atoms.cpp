@@ -157,8 +157,8 @@ NodePtr LatexParser::character(const Token &t)
     }
     static const QString minus(QChar(0x2212)), asterisk(QChar(0x2217));
     QString text = t.text;
-    if (text == QLatin1String("-")) text = minus;
-    else if (text == QLatin1String("*")) text = asterisk;
+    if (t.isChar(u'-')) text = minus;
+    else if (t.isChar(u'*')) text = asterisk;
     const AtomType atom = atomForCharacter(t.text);
     if (atom == AtomType::Op) {
         auto sym = std::make_shared<SymbolNode>(t.span, text, AtomType::Op);

@@ -29,12 +29,19 @@ NodePtr textcolor(LatexParser &p, const Token &t)
 
 NodePtr mathFont(LatexParser &p, const Token &t)
 {
-    static const QHash<QString, QString> aliases = {{QStringLiteral("\\Bbb"), QStringLiteral("mathbb")},
-                                                    {QStringLiteral("\\bold"), QStringLiteral("mathbf")},
-                                                    {QStringLiteral("\\frak"), QStringLiteral("mathfrak")},
-                                                    {QStringLiteral("\\bm"), QStringLiteral("boldsymbol")}};
-    const auto alias = aliases.constFind(t.text);
-    const QString font = alias != aliases.cend() ? *alias : t.text.mid(1);
+    // The aliases, and the names in common use answering a shared string, so that a
+    // formula of many \mathrm groups does not copy the name for each.
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> m = {{QStringLiteral("\\Bbb"), QStringLiteral("mathbb")},
+                                     {QStringLiteral("\\bold"), QStringLiteral("mathbf")},
+                                     {QStringLiteral("\\frak"), QStringLiteral("mathfrak")},
+                                     {QStringLiteral("\\bm"), QStringLiteral("boldsymbol")}};
+        for (const char *a : {"mathrm", "mathit", "mathbf", "mathsf", "mathtt", "mathcal", "mathbb", "mathfrak", "boldsymbol"})
+            m.insert(QLatin1Char('\\') + QString::fromLatin1(a), QString::fromLatin1(a));
+        return m;
+    }();
+    const auto known = names.constFind(t.text);
+    const QString font = known != names.cend() ? *known : t.text.mid(1);
     NodePtr body = p.mathArgument(t);
     const bool bold = font == QLatin1String("boldsymbol");
     if (bold)

@@ -262,7 +262,7 @@ LatexParser::Numbering LatexParser::takeNumbering()
 
 // ---------------------------------------------------------------- rows
 
-RowResult LatexParser::parseRow(const Stops &s, bool braced)
+RowResult LatexParser::parseRow(const Stops &s, bool braced, bool nodesOnly)
 {
     const Stops saved = stops;
     struct Restore {
@@ -272,6 +272,7 @@ RowResult LatexParser::parseRow(const Stops &s, bool braced)
     } restore{*this, saved};
     stops = s;
     RowResult out;
+    out.nodesOnly = nodesOnly;
     parseRowInner(out, s, braced);
     return out;
 }
@@ -316,12 +317,17 @@ void LatexParser::parseRowInner(RowResult &out, const Stops &s, bool braced)
     NodeList nodes;
     TextBuffer buffer;
     std::optional<Infix> infix;
+    // Most rows hold a few nodes: room for four at the first, instead of growing 1, 2, 4.
+    auto add = [&nodes](NodePtr n) {
+        if (nodes.capacity() == 0) nodes.reserve(4);
+        nodes.push_back(std::move(n));
+    };
     auto flush = [&] {
-        if (auto t = buffer.take()) nodes.push_back(std::move(t));
+        if (auto t = buffer.take()) add(std::move(t));
     };
     auto item = [&] {
         NodePtr n = mode == Mode::math ? parseAtom() : parseBase();
-        if (n) nodes.push_back(std::move(n));
+        if (n) add(std::move(n));
     };
     Token end;
     for (;;) {
@@ -342,7 +348,7 @@ void LatexParser::parseRowInner(RowResult &out, const Stops &s, bool braced)
         if (m.handled) {
             if (m.node && chargeNode(t)) {
                 flush();
-                nodes.push_back(m.node);
+                add(m.node);
             }
             continue;
         }
@@ -387,7 +393,7 @@ void LatexParser::parseRowInner(RowResult &out, const Stops &s, bool braced)
                     return std::make_shared<FontNode>(span, info.font, row);
                 };
             }
-            nodes.push_back(nested(sw, [&]() -> NodePtr { return wrap(parseRow(s).row); }));
+            add(nested(sw, [&]() -> NodePtr { return wrap(parseRow(s).row); }));
             end = peek();
             break;
         }
@@ -409,7 +415,8 @@ void LatexParser::parseRowInner(RowResult &out, const Stops &s, bool braced)
         auto den = std::make_shared<RowNode>(denSpan, std::move(b));
         items.push_back(infixFraction(infix->token, infix->bar, infix->left, infix->right, num, den, span));
     }
-    out.row = std::make_shared<RowNode>(span, std::move(items), braced, false);
+    if (out.nodesOnly) out.nodes = std::move(items);
+    else out.row = std::make_shared<RowNode>(span, std::move(items), braced, false);
     out.end = end;
 }
 

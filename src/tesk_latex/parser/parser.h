@@ -68,6 +68,10 @@ struct Infix {
 struct RowResult {
     RowPtr row;
     Token end; // the token that ended the row, not consumed
+    // Asked for by a caller that puts the nodes in a row of its own: the nodes are left
+    // here and no row is built.
+    bool nodesOnly = false;
+    NodeList nodes;
 };
 
 class LatexParser {
@@ -120,7 +124,7 @@ public:
     Numbering takeNumbering();
 
     // ---- rows
-    RowResult parseRow(const Stops &stops, bool braced = false);
+    RowResult parseRow(const Stops &stops, bool braced = false, bool nodesOnly = false);
     bool stopsRow(const Token &t, const Stops &stops) const;
     NodeList mergeText(NodeList nodes) const;
     static SourceSpan cover(const NodeList &nodes, int fallback);

@@ -3,6 +3,8 @@
 #include "tesk_latex/lexer/lexer.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <limits>
 
 namespace tesk::latex::pkg {
@@ -240,20 +242,31 @@ int lexCacheSize() { return int(lexCache().map.size()); }
 
 QString text(const TokenList &tokens)
 {
-    QString s;
+    // Written straight into a buffer of the largest length it can take (every text and
+    // a blank behind each), then cut to what was written: appending a character at a
+    // time costs a growth check each.
     qsizetype n = 0;
     for (const Token &t : tokens) n += t.text.size() + 1;
-    s.reserve(n);
+    if (n == 0) {
+        QString none;
+        none.reserve(0); // empty, not null, as callers have always had it
+        return none;
+    }
+    QString s(n, Qt::Uninitialized);
+    QChar *const begin = s.data();
+    QChar *out = begin;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token &t = tokens[i];
-        if (t.text.size() == 1) s += t.text.front(); // most tokens are one character
-        else s += t.text;
+        const qsizetype len = t.text.size();
+        if (len == 1) *out++ = t.text.front(); // most tokens are one character
+        else if (len > 0) out = std::copy_n(t.text.constData(), len, out);
         if (t.kind == TokenKind::controlWord && i + 1 < tokens.size()) {
             const Token &n = tokens[i + 1];
             // "@" belongs to control words as well, so it needs the blank as much as a letter.
-            if (n.kind == TokenKind::character && !n.text.isEmpty() && (isAsciiLetter(n.text[0]) || n.text[0] == QLatin1Char('@'))) s += QLatin1Char(' ');
+            if (n.kind == TokenKind::character && !n.text.isEmpty() && (isAsciiLetter(n.text[0]) || n.text[0] == QLatin1Char('@'))) *out++ = QLatin1Char(' ');
         }
     }
+    s.truncate(out - begin);
     return s;
 }
 

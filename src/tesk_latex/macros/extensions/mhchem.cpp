@@ -16,6 +16,8 @@
 #include "tesk_latex/lexer/lexer.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <optional>
 
 namespace tesk::latex::pkg {
@@ -161,11 +163,25 @@ public:
     // non-empty results joined with blanks.
     QString convert(int lo, int hi)
     {
-        Level lv = level(lo, hi);
-        return words(lv, 0, int(lv.ch.size()));
+        QString out;
+        convertInto(lo, hi, out);
+        return out;
     }
-    QString words(Level &lv, int b, int e);
-    QString word(Level &lv, int b, int e);
+    // The same, appended to `out`: the words of a whole argument are written into one
+    // buffer instead of a string of their own each.
+    void convertInto(int lo, int hi, QString &out)
+    {
+        Level lv = level(lo, hi);
+        wordsInto(lv, 0, int(lv.ch.size()), out);
+    }
+    QString words(Level &lv, int b, int e)
+    {
+        QString out;
+        wordsInto(lv, b, e, out);
+        return out;
+    }
+    void wordsInto(Level &lv, int b, int e, QString &out);
+    void word(Level &lv, int b, int e, QString &out);
     bool hasBlank(int lo, int hi) const { return m_blanks[size_t(hi)] > m_blanks[size_t(lo)]; }
 
 private:
@@ -209,6 +225,8 @@ Level Chem::level(int lo, int hi)
 {
     Level lv;
     std::vector<Chunk> &out = lv.ch;
+    // Room for the common case, bounded: nested levels are alive at the same time.
+    out.reserve(size_t(std::min(hi - lo, 1024)));
     int i = lo;
     while (i < hi) {
         const QChar c = m_s[i];
@@ -271,23 +289,41 @@ Level Chem::level(int lo, int hi)
     lv.chars.assign(size_t(n) + 1, 0);
     lv.cls.assign(size_t(n), Level::other);
     std::vector<int> parens, brackets;
-    auto is = [&](int k, char16_t ch) { return out[size_t(k)].kind == Kind::character && out[size_t(k)].len == 1 && m_s[out[size_t(k)].start] == QChar(ch); };
+    // The character of a one-character chunk, or 0.
+    auto plain = [&](int k) -> char16_t {
+        const Chunk &c = out[size_t(k)];
+        return c.kind == Kind::character && c.len == 1 ? m_s[c.start].unicode() : 0;
+    };
     for (int k = 0; k < n; ++k) {
-        lv.chars[size_t(k) + 1] = lv.chars[size_t(k)] + (out[size_t(k)].kind == Kind::character ? 1 : 0);
-        if (out[size_t(k)].kind == Kind::space) lv.cls[size_t(k)] = Level::blank;
-        else if (is(k, u'[')) lv.cls[size_t(k)] = Level::open;
-        else if (is(k, u']')) lv.cls[size_t(k)] = Level::close;
-        if (is(k, u'(')) parens.push_back(k);
-        else if (is(k, u')') && !parens.empty()) {
-            lv.paren[size_t(parens.back())] = k;
-            parens.pop_back();
-        } else if (is(k, u'[')) brackets.push_back(k);
-        else if (is(k, u']') && !brackets.empty()) {
-            lv.bracket[size_t(brackets.back())] = k;
-            brackets.pop_back();
+        const Kind kind = out[size_t(k)].kind;
+        lv.chars[size_t(k) + 1] = lv.chars[size_t(k)] + (kind == Kind::character ? 1 : 0);
+        if (kind == Kind::space) {
+            lv.cls[size_t(k)] = Level::blank;
+            continue;
+        }
+        switch (plain(k)) {
+        case u'[':
+            lv.cls[size_t(k)] = Level::open;
+            brackets.push_back(k);
+            break;
+        case u']':
+            lv.cls[size_t(k)] = Level::close;
+            if (!brackets.empty()) {
+                lv.bracket[size_t(brackets.back())] = k;
+                brackets.pop_back();
+            }
+            break;
+        case u'(': parens.push_back(k); break;
+        case u')':
+            if (!parens.empty()) {
+                lv.paren[size_t(parens.back())] = k;
+                parens.pop_back();
+            }
+            break;
+        default: break;
         }
     }
-    for (int k = n - 1; k >= 0; --k) lv.nextClose[size_t(k)] = is(k, u')') ? k : lv.nextClose[size_t(k) + 1];
+    for (int k = n - 1; k >= 0; --k) lv.nextClose[size_t(k)] = plain(k) == u')' ? k : lv.nextClose[size_t(k) + 1];
     return lv;
 }
 
@@ -295,14 +331,14 @@ Level Chem::level(int lo, int hi)
 
 class Formula {
 public:
-    Formula(Chem &c, Level &lv, int b, int e) : m_c(c), m_lv(lv), m_pos(b), m_end(e) {}
+    // The TeX is appended to `out`.
+    Formula(Chem &c, Level &lv, int b, int e, QString &out) : m_c(c), m_lv(lv), m_pos(b), m_end(e), m_out(out) {}
 
-    QString convert()
+    void convert()
     {
         coefficient();
         while (m_pos < m_end) step();
         flush();
-        return m_out;
     }
 
 private:
@@ -321,11 +357,14 @@ private:
     void flush()
     {
         if (m_pending.isEmpty()) return;
-        m_out += QStringLiteral("\\mathrm{") + m_pending + QLatin1Char('}');
-        m_pending.clear();
+        m_out += u"\\mathrm{";
+        m_out += m_pending;
+        m_out += u'}';
+        // resize keeps the buffer for the next element symbols; clear would free it.
+        m_pending.resize(0);
         m_sup = false;
     }
-    void put(const QString &t, bool base = true)
+    void put(QStringView t, bool base = true)
     {
         flush();
         m_out += t;
@@ -336,7 +375,9 @@ private:
     {
         if (m_base) {
             flush();
-            m_out += QStringLiteral("^{") + sign + QLatin1Char('}');
+            m_out += u"^{";
+            m_out += sign;
+            m_out += u'}';
             m_sup = true;
         } else {
             put(sign, false);
@@ -437,13 +478,23 @@ private:
         case Kind::space: ++m_pos; return;
         case Kind::math:
             ++m_pos;
-            put(m_c.view(k.lo, k.hi - k.lo).toString());
+            put(m_c.view(k.lo, k.hi - k.lo));
             return;
         case Kind::brace: {
             ++m_pos;
             if (k.hi <= k.lo) put(QStringLiteral("{}"));
             else if (m_c.hasBlank(k.lo, k.hi)) put(QStringLiteral("\\text{") + m_c.view(k.lo, k.hi - k.lo).toString() + QLatin1Char('}'));
-            else put(QLatin1Char('{') + nested(k.lo, k.hi) + QLatin1Char('}'));
+            else {
+                flush();
+                m_out += u'{';
+                {
+                    Depth::Level level(m_c.depth());
+                    m_c.convertInto(k.lo, k.hi, m_out);
+                }
+                m_out += u'}';
+                m_base = true;
+                m_sup = false;
+            }
             return;
         }
         case Kind::command: ++m_pos; command(k); return;
@@ -477,7 +528,7 @@ private:
             put(QStringLiteral("\\frac{") + num + QStringLiteral("}{") + den + QLatin1Char('}'));
             return;
         }
-        put(t.toString());
+        put(t);
     }
 
     void character()
@@ -503,8 +554,10 @@ private:
         }
         const QChar c = at(m_pos).len == 1 ? first(m_pos) : QChar();
         if (isUpper(c)) {
-            m_pending += c;
-            for (++m_pos; isChar(m_pos) && at(m_pos).len == 1 && isLower(first(m_pos)); ++m_pos) m_pending += first(m_pos);
+            // One-character chunks lie side by side in the text: the symbol is taken whole.
+            const int from = at(m_pos).start;
+            for (++m_pos; isChar(m_pos) && at(m_pos).len == 1 && isLower(first(m_pos)); ++m_pos) {}
+            m_pending += m_c.view(from, at(m_pos - 1).start + 1 - from);
             m_base = true;
             return;
         }
@@ -515,11 +568,14 @@ private:
             return;
         }
         if (isDigit(c)) {
-            QString digits;
-            for (; isChar(m_pos) && at(m_pos).len == 1 && isDigit(first(m_pos)); ++m_pos) digits += first(m_pos);
+            const int from = at(m_pos).start;
+            for (; isChar(m_pos) && at(m_pos).len == 1 && isDigit(first(m_pos)); ++m_pos) {}
+            const QStringView digits = m_c.view(from, at(m_pos - 1).start + 1 - from);
             if (m_base) {
                 flush();
-                m_out += (m_sup ? QStringLiteral("{}_{") : QStringLiteral("_{")) + digits + QLatin1Char('}');
+                m_out += m_sup ? u"{}_{" : u"_{";
+                m_out += digits;
+                m_out += u'}';
                 m_sup = false;
             } else {
                 put(digits, false);
@@ -564,7 +620,7 @@ private:
         case u'%': return put(QStringLiteral("\\%"), false);
         default: break;
         }
-        put(text(m_pos - 1).toString(), false);
+        put(text(m_pos - 1), false);
     }
 
     // "(" followed by characters that make a state of matter up to the next ")".
@@ -595,13 +651,14 @@ private:
             if (chars && isState(s)) return put(QStringLiteral("(\\mathrm{") + s + QStringLiteral("})"), false);
         }
         flush();
-        QString inside;
+        m_out += paren ? u"(" : u"\\lbrack ";
         {
             Depth::Level level(m_c.depth());
-            inside = Formula(m_c, m_lv, open + 1, insideEnd).convert();
+            Formula(m_c, m_lv, open + 1, insideEnd, m_out).convert();
         }
-        const QString closeText = close < 0 ? QString() : paren ? QStringLiteral(")") : QStringLiteral("\\rbrack ");
-        put((paren ? QStringLiteral("(") : QStringLiteral("\\lbrack ")) + inside + closeText);
+        if (close >= 0) m_out += paren ? u")" : u"\\rbrack ";
+        m_base = true;
+        m_sup = false;
     }
 
     void script(bool up)
@@ -645,8 +702,10 @@ private:
             t.replace(inlineMath, QStringLiteral("\\1"));
         }
         flush();
-        if (!m_base) m_out += QStringLiteral("{}");
-        m_out += (up ? QStringLiteral("^{") : QStringLiteral("_{")) + t + QLatin1Char('}');
+        if (!m_base) m_out += u"{}";
+        m_out += up ? u"^{" : u"_{";
+        m_out += t;
+        m_out += u'}';
         m_base = true;
         m_sup = up;
     }
@@ -669,19 +728,26 @@ private:
         const std::optional<QString> above = label();
         const std::optional<QString> below = above ? label() : std::nullopt;
         QString t = command;
-        if (below) t += QLatin1Char('[') + *below + QLatin1Char(']');
-        t += QLatin1Char('{') + above.value_or(QString()) + QLatin1Char('}');
+        if (below) {
+            t += u'[';
+            t += *below;
+            t += u']';
+        }
+        t += u'{';
+        if (above) t += *above;
+        t += u'}';
         put(t, false);
     }
 
     Chem &m_c;
     Level &m_lv;
     int m_pos, m_end;
-    QString m_out, m_pending;
+    QString &m_out;
+    QString m_pending;
     bool m_base = false, m_sup = false;
 };
 
-QString Chem::word(Level &lv, int b, int e)
+void Chem::word(Level &lv, int b, int e, QString &out)
 {
     const std::vector<Chunk> &ch = lv.ch;
     bool chars = true;
@@ -690,32 +756,47 @@ QString Chem::word(Level &lv, int b, int e)
         QString w;
         for (int k = b; k < e; ++k) w += text(ch[size_t(k)]);
         for (const char *same : {"+", "-", "=", "&"})
-            if (w == QLatin1String(same)) return w;
-        if (w == QLatin1String("v") || w == QLatin1String("(v)")) return QStringLiteral("\\downarrow");
-        if (w == QLatin1String("^") || w == QLatin1String("(^)")) return QStringLiteral("\\uparrow");
-        if (w == QLatin1String("...")) return QStringLiteral("\\ldots");
+            if (w == QLatin1String(same)) {
+                out += w;
+                return;
+            }
+        if (w == QLatin1String("v") || w == QLatin1String("(v)")) {
+            out += u"\\downarrow";
+            return;
+        }
+        if (w == QLatin1String("^") || w == QLatin1String("(^)")) {
+            out += u"\\uparrow";
+            return;
+        }
+        if (w == QLatin1String("...")) {
+            out += u"\\ldots";
+            return;
+        }
     }
     if (ch[size_t(b)].kind == Kind::command && text(ch[size_t(b)]) == u"\\\\") {
         QString w;
         for (int k = b; k < e; ++k) w += text(ch[size_t(k)]);
         static const QRegularExpression rowBreak(QStringLiteral("^\\\\\\\\(?:\\[[^\\]]*\\])?$"));
-        if (rowBreak.match(w).hasMatch()) return w;
+        if (rowBreak.match(w).hasMatch()) {
+            out += w;
+            return;
+        }
     }
-    return Formula(*this, lv, b, e).convert();
+    Formula(*this, lv, b, e, out).convert();
 }
 
-QString Chem::words(Level &lv, int b, int e)
+void Chem::wordsInto(Level &lv, int b, int e, QString &out)
 {
-    QString out;
     int depth = 0, start = -1;
     bool any = false;
     auto finish = [&](int end) {
-        const QString w = word(lv, start, end);
-        if (!w.isEmpty()) {
-            if (any) out += QLatin1Char(' ');
-            out += w;
-            any = true;
-        }
+        // The blank goes in first and comes out again when the word writes nothing.
+        const qsizetype mark = out.size();
+        if (any) out += u' ';
+        const qsizetype body = out.size();
+        word(lv, start, end, out);
+        if (out.size() == body) out.truncate(mark);
+        else any = true;
         start = -1;
     };
     const quint8 *cls = lv.cls.data();
@@ -730,7 +811,6 @@ QString Chem::words(Level &lv, int b, int e)
         else if (c == Level::close && depth > 0) --depth;
     }
     if (start >= 0) finish(e);
-    return out;
 }
 
 // ---------------------------------------------------------------- whole arguments
@@ -740,6 +820,7 @@ QString cee(const QString &s, Depth &depth)
     Chem chem(s, depth);
     QString out;
     const int n = int(s.size());
+    out.reserve(qsizetype(n) * 4);
     int level = 0, start = 0, nextClose = -1;
     bool math = false;
     for (int i = 0; i < n;) {
@@ -767,7 +848,10 @@ QString cee(const QString &s, Depth &depth)
                 }
             }
             if (len > 0) {
-                out += QLatin1Char('{') + chem.convert(start, i) + QLatin1Char('}') + s.mid(i, len);
+                out += u'{';
+                chem.convertInto(start, i, out);
+                out += u'}';
+                out += QStringView(s).mid(i, len);
                 i += len;
                 start = i;
                 continue;
@@ -775,7 +859,9 @@ QString cee(const QString &s, Depth &depth)
         }
         ++i;
     }
-    out += QLatin1Char('{') + chem.convert(start, n) + QLatin1Char('}');
+    out += u'{';
+    chem.convertInto(start, n, out);
+    out += u'}';
     return out;
 }
 
@@ -838,7 +924,9 @@ TokenList lexOut(MacroExpander &x, const Token &t, int end, const QString &text)
     const SourceSpan span(t.span.start, std::max(t.span.end, end));
     const qint64 room = qint64(x.limits().maxTokens) - x.producedCount();
     TokenList out;
-    out.reserve(size_t(text.size() / 3));
+    // The conversions write about one token per two characters; never more room than
+    // the budget leaves.
+    out.reserve(size_t(std::clamp<qint64>(qint64(text.size()) * 3 / 5 + 16, 0, std::max<qint64>(room, 0) + 1)));
     Lexer lx(text);
     for (Token tok = lx.next(); !tok.isEof(); tok = lx.next()) {
         if (qint64(out.size()) >= room) x.chargeTokens(qint64(x.limits().maxTokens) + 1, t);
