@@ -208,6 +208,12 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   QCoro::Task<void> resumePendingTurn();
   void clearPendingTurn();
   void deleteEngineChat(const QString& accountId, const QString& sessionId);
+  // The engine chats an earlier deletion could not reach, deleted while the account stays.
+  QCoro::Task<void> deleteEngineChatsLeft(QString accountId);
+  // A new account: its session list is read and its left-over engine chats deleted.
+  void onSessionsAccount();
+  // A stored chat's files from the device, while the chat stays open.
+  QCoro::Task<void> restoreFiles(QString owner, QString id);
   // The signed-in account's sessions; none for a guest.
   ChatSessionBook* sessionBook();
   // ==== end of the engine block ==========================================================

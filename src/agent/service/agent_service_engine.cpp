@@ -300,13 +300,21 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
     return DeliveryGate::problemWith(name, bytes);
   };
   setup.decideLabel = assistantAnswersTexts(l).vessioJustDecide();
+  // A delivered file takes the place of its namesake (a newer version of the same file),
+  // is kept in the chat's vault through the store's hook, and goes to the user's file
+  // store when their setting says so.
   setup.deliver = [this](const QString& name, const QString& mime, const QByteArray& bytes) {
     WorkFile file;
     file.fileName = name;
     file.mimeType = mime;
     file.bytes = bytes;
-    s_->workFiles->add(std::move(file));
-    return name;
+    const WorkFile kept = s_->workFiles->add(std::move(file), true);
+    ExportableFile out;
+    out.fileName = kept.fileName;
+    out.mimeType = kept.mimeType;
+    out.base64 = QString::fromLatin1(kept.bytes.toBase64());
+    GatewayTurn(*this, *s_).autoKeep(out);
+    return kept.fileName;
   };
   setup.notify = [this] { notifyChanged(); };
   setup.appTask = [this](const Json& event) {
@@ -328,7 +336,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
     file.fileName = up->name;
     file.mimeType = up->mimeType;
     file.bytes = up->bytes;
-    s_->workFiles->add(std::move(file));
+    s_->workFiles->add(std::move(file), true);
   }
 
   const QString owner = linkOwner(s_->accountId), chat = s_->sessionId;

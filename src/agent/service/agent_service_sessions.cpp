@@ -6,11 +6,29 @@
 #include "agent/service/agent_service_engine_state.h"
 #include "agent/service/agent_service_state.h"
 #include "agent/sessions/assistant_reports.h"
+#include "agent/sessions/chat_file_vault.h"
+#include "core/ai/aichat_link.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/document_store.h"
 #include "core/utils/json.h"
+#include "core/utils/error_text.h"
 #include "core/utils/uuid.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace {
+
+// An empty store for another chat that keeps the vault hook: the hook is installed once,
+// and a store made without it would keep nothing of the next chat on the device.
+void freshWorkFiles(std::unique_ptr<WorkFileStore>& files) {
+  auto hook = files->keepHook;
+  files = std::make_unique<WorkFileStore>();
+  files->keepHook = std::move(hook);
+}
+
+}  // namespace
 
 ChatSessionBook* AgentService::sessionBook() {
   EngineState& e = engineState();
@@ -22,7 +40,7 @@ ChatSessionBook* AgentService::sessionBook() {
   }
   if (!e.book || e.bookOwner != *s_->accountId) {
     e.history = std::make_unique<ChatHistoryStore>(*s_->accountId, DocumentStore::registered());
-    e.book = std::make_unique<ChatSessionBook>(e.history.get(), nullptr, *s_->accountId, s_->sessionId);
+    e.book = std::make_unique<ChatSessionBook>(e.history.get(), s_->fileVault.get(), *s_->accountId, s_->sessionId);
     e.bookOwner = *s_->accountId;
   }
   e.book->open(s_->sessionId);
@@ -37,10 +55,12 @@ const QList<ChatSession>& AgentService::sessions() const {
 QCoro::Task<void> AgentService::loadSessions() {
   ChatSessionBook* book = sessionBook();
   if (!book) co_return;
+  // Started at every sign-in without waiting: the service may be gone when the list comes.
   const std::shared_ptr<EngineState> keep = e_;
+  const QPointer<AgentService> self(this);
   auto loading = book->loadIndex();
   co_await loading;
-  notifyChanged();
+  if (self) notifyChanged();
 }
 
 QCoro::Task<void> AgentService::saveConversationHistory() {
@@ -66,23 +86,57 @@ QCoro::Task<void> AgentService::openSession(QString id) {
   for (const Json& entry : chat_sessions::historyFrom(*stored)) s_->modelHistory.append(entry);
   s_->sessionId = id;
   book->open(id);
-  s_->workFiles = std::make_unique<WorkFileStore>();
+  freshWorkFiles(s_->workFiles);
   s_->chatSummary.reset();
   s_->summarizedTo = 0;
   s_->sessionLearnedTo = 0;
   s_->suggestedReasons.clear();
   s_->showingHistory = false;
   notifyChanged();
+  auto restoring = restoreFiles(owner, id);
+  co_await restoring;
+}
+
+QCoro::Task<void> AgentService::restoreFiles(QString owner, QString id) {
+  const std::shared_ptr<ChatFileVault> vault = s_->fileVault;
+  if (!vault) co_return;
+  const std::shared_ptr<EngineState> keep = e_;
+  QList<std::pair<VaultFile, QString>> stored;
+  try {
+    auto loading = vault->load(owner, id);
+    stored = co_await loading;
+  } catch (...) {
+    qDebug().noquote() << "Chat files not restored: " + currentErrorText();
+    co_return;
+  }
+  // The user may have moved to another chat or account while the files were read.
+  if (s_->sessionId != id || s_->accountId != owner) co_return;
+  for (const auto& [file, note] : stored)
+    s_->workFiles->restore(WorkFile{file.name, file.mimeType, file.bytes},
+                           note.isEmpty() ? std::nullopt : std::optional<QString>(note));
+  if (!stored.isEmpty()) notifyChanged();
 }
 
 void AgentService::startNewChat() {
   if (s_->isLoading) stopGenerating();
   startDetached(saveConversationHistory(), QStringLiteral("Vessio"));
   ChatSessionBook* book = sessionBook();
+  // The device keeps the files of this chat and the newest listed ones up to its budget.
+  if (book && s_->fileVault) {
+    auto prune = [](std::shared_ptr<ChatFileVault> vault, QString owner, QStringList order) -> QCoro::Task<void> {
+      try {
+        auto pruning = vault->prune(owner, order);
+        co_await pruning;
+      } catch (...) {
+        qDebug().noquote() << "Chat files not pruned: " + currentErrorText();
+      }
+    };
+    startDetached(prune(s_->fileVault, *s_->accountId, book->keepOrder()), QStringLiteral("Vessio chat files"));
+  }
   s_->sessionId = book ? book->startNew() : uuid::v4();
   s_->messages.clear();
   s_->modelHistory.clear();
-  s_->workFiles = std::make_unique<WorkFileStore>();
+  freshWorkFiles(s_->workFiles);
   s_->chatSummary.reset();
   s_->summarizedTo = 0;
   s_->sessionLearnedTo = 0;
@@ -105,13 +159,32 @@ QCoro::Task<void> AgentService::deleteSession(QString id) {
     s_->sessionId = book->openId();
     s_->messages.clear();
     s_->modelHistory.clear();
-    s_->workFiles = std::make_unique<WorkFileStore>();
+    freshWorkFiles(s_->workFiles);
     s_->suggestedReasons.clear();
     notifyChanged();
   }
   deleteEngineChat(owner, id);
   co_await deleting;
   notifyChanged();
+}
+
+void AgentService::onSessionsAccount() {
+  if (!s_->accountId) return;
+  startDetached(loadSessions(), QStringLiteral("Vessio"));
+  startDetached(deleteEngineChatsLeft(*s_->accountId), QStringLiteral("Vessio engine"));
+}
+
+QCoro::Task<void> AgentService::deleteEngineChatsLeft(QString accountId) {
+  const QStringList marked = AiChatLink::toDelete(accountId);
+  if (marked.isEmpty()) co_return;
+  const std::shared_ptr<EngineState> keep = (engineState(), e_);
+  const QPointer<AgentService> self(this);
+  for (const QString& chatId : marked) {
+    if (!self || self->s_->accountId != accountId) co_return;
+    auto deleting = keep->engine->deleteChat(chatId);
+    const bool gone = co_await deleting;
+    if (gone) AiChatLink::markToDelete(accountId, chatId, true);
+  }
 }
 
 // --- Ratings and reports ----------------------------------------------------------------------
