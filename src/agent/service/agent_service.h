@@ -212,6 +212,9 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   QCoro::Task<void> deleteEngineChatsLeft(QString accountId);
   // A new account: its session list is read and its left-over engine chats deleted.
   void onSessionsAccount();
+  // The automatic report of a turn no attempt could answer (`appCheck`: the install was
+  // not verified, with its code and detail); the turn's end record then sends none.
+  void reportFailedTurn(const QString& question, const std::optional<std::pair<QString, QString>>& appCheck = std::nullopt);
   // A stored chat's files from the device, while the chat stays open.
   QCoro::Task<void> restoreFiles(QString owner, QString id);
   // The signed-in account's sessions; none for a guest.

@@ -204,6 +204,27 @@ QList<TranscriptEntry> transcriptOf(const QList<AgentMessage>& messages) {
 
 }  // namespace
 
+void AgentService::reportFailedTurn(const QString& question, const std::optional<std::pair<QString, QString>>& appCheck) {
+  AssistantReport report;
+  report.problem = TurnProblem::failed;
+  report.question = question;
+  if (appCheck) {
+    report.title = QStringLiteral("Failed: this install could not be verified (App Check: ") + appCheck->first +
+                   (appCheck->second.isEmpty() ? QString() : QStringLiteral(": ") + appCheck->second) + u')';
+    report.model = QStringLiteral("none (request not sent)");
+  } else {
+    report.title = QStringLiteral("Failed: no model could answer");
+    report.model = s_->turnModel;
+  }
+  report.toolSteps = int(s_->toolCallKeys.size());
+  report.attempts = s_->modelAttempts;
+  if (s_->turnStartedAt.isValid()) report.durationMs = s_->turnStartedAt.msecsTo(QDateTime::currentDateTime());
+  report.trace = JsonValue(s_->trace.toJson());
+  report.transcript = transcriptOf(s_->messages);
+  s_->skipNextReport = true;
+  startDetached(AssistantReports::send(std::move(report)), QStringLiteral("Vessio report"));
+}
+
 QCoro::Task<void> AgentService::rateMessage(QString messageId, int rating) {
   qsizetype at = -1;
   for (qsizetype i = 0; i < s_->messages.size() && at < 0; ++i)

@@ -130,6 +130,8 @@ struct AgentService::State {
   CaseCause turnCause;
   std::optional<TaskCase> turnCase;
   bool caseWrongCounted = false;
+  // The turn was reported as failed already: its end record sends no report of its own.
+  bool skipNextReport = false;
   std::optional<QString> dissatisfactionNote;
   int dissatisfactionTurns = 0;
 
