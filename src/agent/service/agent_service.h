@@ -182,6 +182,11 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   QCoro::Task<void> openSession(QString id);
   QCoro::Task<void> deleteSession(QString id);
   void startNewChat();
+  // The last screen task's result as text for sharing; none without a task result.
+  std::optional<QString> exportTaskResult() const;
+  // Keeps the last screen task's result in the user's well records, and its known inputs
+  // as the user's facts; false when there is nothing to keep, no user, or it failed.
+  QCoro::Task<bool> saveTaskResult();
   // Ratings and reports of answers.
   QCoro::Task<void> rateMessage(QString messageId, int rating);
   QCoro::Task<void> reportMessage(QString messageId, QString note);

@@ -7,6 +7,7 @@
 #include "agent/service/agent_service_state.h"
 #include "agent/sessions/assistant_reports.h"
 #include "agent/sessions/chat_file_vault.h"
+#include "agent/user_memory_service.h"
 #include "core/ai/aichat_link.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
@@ -273,4 +274,48 @@ QCoro::Task<void> AgentService::reportMessage(QString messageId, QString note) {
   report.transcript = transcriptOf(s_->messages);
   auto sending = AssistantReports::send(std::move(report));
   co_await sending;
+}
+
+// --- Task results ---------------------------------------------------------------------------
+
+std::optional<QString> AgentService::exportTaskResult() const {
+  if (!s_->taskTool || !s_->taskResult) return std::nullopt;
+  return task_results::exportText(*s_->taskTool, *s_->taskResult, QDateTime::currentDateTime());
+}
+
+QCoro::Task<bool> AgentService::saveTaskResult() {
+  if (!s_->taskTool || !s_->taskResult) {
+    qDebug().noquote() << "SAVE FAILED: result or toolName is null";
+    co_return false;
+  }
+  DocumentStore* store = DocumentStore::registered();
+  if (!s_->accountId || !store) {
+    qDebug().noquote() << "SAVE FAILED: no authenticated user";
+    co_return false;
+  }
+  const QString uid = *s_->accountId, tool = *s_->taskTool;
+  const Json result = *s_->taskResult;
+  try {
+    const QString path = QStringLiteral("users/%1/well_records/%2/entries/%3")
+                             .arg(uid, tool, QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+    auto writing = store->setDocument(path, Json{{"tool", json::toStd(tool)}, {"result", result}, {"createdAt", DocumentStore::serverTimestamp()}}, false);
+    co_await writing;
+    // The well's own figures are remembered for the next sheet, one after the other.
+    if (const Json* inputs = result.is_object() && result.contains("inputs_used") && result["inputs_used"].is_object() ? &result["inputs_used"] : nullptr) {
+      UserMemoryService memory(*store, uid);
+      for (const QString& key : task_results::factKeys()) {
+        const std::string k = json::toStd(key);
+        if (!inputs->contains(k)) continue;
+        const Json& v = (*inputs)[k];
+        const QString text = v.is_string() ? json::toQ(v.get<std::string>()) : json::toQ(v.dump());
+        auto saving = memory.saveFact(key, text);
+        co_await saving;
+      }
+    }
+  } catch (...) {
+    qDebug().noquote() << "SAVE FAILED with exception: " + currentErrorText();
+    co_return false;
+  }
+  qDebug().noquote() << "SAVE SUCCESS: well_records/" + tool + " written";
+  co_return true;
 }

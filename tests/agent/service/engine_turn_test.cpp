@@ -615,3 +615,31 @@ TEST_F(EngineTurn, ATurnNoModelCouldAnswerSendsOneFailedReport) {
   EXPECT_EQ(r["title"], "Failed: no model could answer");
   EXPECT_EQ(r["question"], "design a casing program for this well");
 }
+
+TEST_F(EngineTurn, ATaskResultIsSharedAsTextAndSavedToTheWellRecordsWithItsInputsAsFacts) {
+  EXPECT_FALSE(service.exportTaskResult());
+  EXPECT_FALSE(loop::run(service.saveTaskResult()));  // nothing to keep yet
+  service.state().taskTool = QStringLiteral("calculate_kill_sheet");
+  service.state().taskResult = Json::parse(R"({"kill_mud_weight": 11.2,
+      "inputs_used": {"tvd": 10000, "mud_weight_original": "10.5", "pit_gain": 12}})");
+  const std::optional<QString> text = service.exportTaskResult();
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->startsWith(QStringLiteral("═══ Kill Sheet ═══\n"))) << text->toStdString();
+  EXPECT_TRUE(text->contains(QStringLiteral("  Kill Mud Weight: 11.20\n"))) << text->toStdString();
+
+  ASSERT_TRUE(loop::run(service.saveTaskResult()));
+  const auto entries = cloud.store->documentsOf("users/u1/well_records/calculate_kill_sheet/entries");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].data["tool"], "calculate_kill_sheet");
+  EXPECT_EQ(entries[0].data["result"]["kill_mud_weight"], 11.2);
+  // Only the well's known figures become facts, as text.
+  const Json facts = loop::run(cloud.store->getDocument("users/u1/agent_memory/facts")).value_or(Json::object());
+  EXPECT_EQ(facts.value("tvd", Json()), "10000");
+  EXPECT_EQ(facts.value("mud_weight_original", Json()), "10.5");
+  EXPECT_FALSE(facts.contains("pit_gain"));
+
+  service.onAccountChanged(std::nullopt);
+  service.state().taskTool = QStringLiteral("calculate_kill_sheet");
+  service.state().taskResult = Json::object({{"a", 1}});
+  EXPECT_FALSE(loop::run(service.saveTaskResult()));  // a guest keeps no records
+}
