@@ -32,6 +32,7 @@
 #include "features/assistant/assistant_install.h"
 #include "features/assistant/agent_overlay.h"
 #include "features/assistant/link/agent_panel_link.h"
+#include "features/assistant/memory/chat_file_shelf.h"
 #include "features/datasheets/models/tubular_data.h"
 #include "core/auth/guest_data.h"
 #include "core/platform/cloud_session.h"
@@ -183,6 +184,9 @@ QWidget* KestroveApp::buildAssistant(QWidget* page) {
     co_await adding;
     co_return true;
   });
+  // Each chat's work files are kept on this device for the signed-in user, so a stored
+  // chat opens with its files again.
+  agent_->setChatFileVault(makeDeviceChatFileVault());
   agent_->addToolSet(currentChatFileTools(*agent_));
   agentHost_ = std::make_unique<AgentAppHost>(*agent_, this);
   agent_->addToolSet(std::make_shared<AppTools>(agentHost_.get()));

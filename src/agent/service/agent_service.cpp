@@ -249,4 +249,5 @@ void AgentService::onAccountChanged(const std::optional<QString>& userId) {
   s_->isPanelOpen = false;
   s_->suggestedReasons.clear();
   notifyChanged();
+  onSessionsAccount();
 }

@@ -182,6 +182,11 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   QCoro::Task<void> openSession(QString id);
   QCoro::Task<void> deleteSession(QString id);
   void startNewChat();
+  // The last screen task's result as text for sharing; none without a task result.
+  std::optional<QString> exportTaskResult() const;
+  // Keeps the last screen task's result in the user's well records, and its known inputs
+  // as the user's facts; false when there is nothing to keep, no user, or it failed.
+  QCoro::Task<bool> saveTaskResult();
   // Ratings and reports of answers.
   QCoro::Task<void> rateMessage(QString messageId, int rating);
   QCoro::Task<void> reportMessage(QString messageId, QString note);
@@ -208,6 +213,15 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   QCoro::Task<void> resumePendingTurn();
   void clearPendingTurn();
   void deleteEngineChat(const QString& accountId, const QString& sessionId);
+  // The engine chats an earlier deletion could not reach, deleted while the account stays.
+  QCoro::Task<void> deleteEngineChatsLeft(QString accountId);
+  // A new account: its session list is read and its left-over engine chats deleted.
+  void onSessionsAccount();
+  // The automatic report of a turn no attempt could answer (`appCheck`: the install was
+  // not verified, with its code and detail); the turn's end record then sends none.
+  void reportFailedTurn(const QString& question, const std::optional<std::pair<QString, QString>>& appCheck = std::nullopt);
+  // A stored chat's files from the device, while the chat stays open.
+  QCoro::Task<void> restoreFiles(QString owner, QString id);
   // The signed-in account's sessions; none for a guest.
   ChatSessionBook* sessionBook();
   // ==== end of the engine block ==========================================================

@@ -275,17 +275,27 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
       [this](QString tool, Json input, bool fromFile, QStringList) -> QCoro::Task<QString> {
         // A screen tool outside the service hears that the engine asked; the rest goes
         // through the dispatch like the model's own calls.
+        // What the screen reports proves the answer's claims and sources its figures,
+        // as the model's own tool results do.
         const auto sets = s_->toolSets;
+        QString result;
+        bool ran = false;
         for (const auto& set : sets)
-          if (set->handles(tool)) {
+          if (!ran && set->handles(tool)) {
             const AgentToolCall call{QString(), s_->turnRequest, true};
             auto running = set->run(tool, std::move(input), call);
-            co_return co_await running;
+            result = co_await running;
+            ran = true;
           }
-        GatewayTurn turn(*this, *s_);
-        Q_UNUSED(fromFile);
-        auto running = turn.executeToolDirect(tool, std::move(input));
-        co_return co_await running;
+        if (!ran) {
+          GatewayTurn turn(*this, *s_);
+          Q_UNUSED(fromFile);
+          auto running = turn.executeToolDirect(tool, std::move(input));
+          result = co_await running;
+        }
+        s_->proof.add(tool, result);
+        s_->valueSources.addTool(result);
+        co_return result;
       },
       [&engine](QString runId, QString taskId, Json results) { return engine.appResult(runId, taskId, results); });
   e.appTasks->onScreen = [](const QString& screen) { count(QStringLiteral("vz_engine_screen_") + screen); };
@@ -300,13 +310,21 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
     return DeliveryGate::problemWith(name, bytes);
   };
   setup.decideLabel = assistantAnswersTexts(l).vessioJustDecide();
+  // A delivered file takes the place of its namesake (a newer version of the same file),
+  // is kept in the chat's vault through the store's hook, and goes to the user's file
+  // store when their setting says so.
   setup.deliver = [this](const QString& name, const QString& mime, const QByteArray& bytes) {
     WorkFile file;
     file.fileName = name;
     file.mimeType = mime;
     file.bytes = bytes;
-    s_->workFiles->add(std::move(file));
-    return name;
+    const WorkFile kept = s_->workFiles->add(std::move(file), true);
+    ExportableFile out;
+    out.fileName = kept.fileName;
+    out.mimeType = kept.mimeType;
+    out.base64 = QString::fromLatin1(kept.bytes.toBase64());
+    GatewayTurn(*this, *s_).autoKeep(out);
+    return kept.fileName;
   };
   setup.notify = [this] { notifyChanged(); };
   setup.appTask = [this](const Json& event) {
@@ -328,7 +346,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
     file.fileName = up->name;
     file.mimeType = up->mimeType;
     file.bytes = up->bytes;
-    s_->workFiles->add(std::move(file));
+    s_->workFiles->add(std::move(file), true);
   }
 
   const QString owner = linkOwner(s_->accountId), chat = s_->sessionId;
@@ -468,7 +486,11 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
       co_await saving;
     }
     if (!view.questionMessageId().isEmpty()) e.engineQuestionIds.insert(view.questionMessageId());
+    // The turn's record keeps the engine's own account of the run, and a file that reached
+    // the user proves the answer's "sent you the file".
+    if (view.trace().is_object() && !view.trace().empty()) s_->trace.set(QStringLiteral("engine"), engineTraceOf(view.trace()));
     s_->filesDelivered += view.filesDelivered();
+    for (int i = 0; i < view.filesDelivered(); ++i) s_->proof.delivered();
     if (view.filesDelivered() > 0) count(QStringLiteral("vz_files_delivered"), view.filesDelivered());
     QString answer;
     for (const AgentMessage& m : s_->messages)

@@ -7,11 +7,18 @@
 #include "agent/service/agent_service_state.h"
 #include "agent/service/turn_cases.h"
 #include "agent/sessions/assistant_reports.h"
+#include "agent/sessions/chat_file_vault.h"
+#include "agent/user_memory_service.h"
+#include "core/ai/aichat_link.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/document_store.h"
 #include "core/utils/json.h"
+#include "core/utils/error_text.h"
 #include "core/utils/uuid.h"
+
+#include <QDebug>
+#include <QPointer>
 
 namespace {
 
@@ -33,6 +40,14 @@ AssistantReport userReportOn(const QList<AgentMessage>& messages, qsizetype at, 
   return report;
 }
 
+// An empty store for another chat that keeps the vault hook: the hook is installed once,
+// and a store made without it would keep nothing of the next chat on the device.
+void freshWorkFiles(std::unique_ptr<WorkFileStore>& files) {
+  auto hook = files->keepHook;
+  files = std::make_unique<WorkFileStore>();
+  files->keepHook = std::move(hook);
+}
+
 }  // namespace
 
 ChatSessionBook* AgentService::sessionBook() {
@@ -45,7 +60,7 @@ ChatSessionBook* AgentService::sessionBook() {
   }
   if (!e.book || e.bookOwner != *s_->accountId) {
     e.history = std::make_unique<ChatHistoryStore>(*s_->accountId, DocumentStore::registered());
-    e.book = std::make_unique<ChatSessionBook>(e.history.get(), nullptr, *s_->accountId, s_->sessionId);
+    e.book = std::make_unique<ChatSessionBook>(e.history.get(), s_->fileVault.get(), *s_->accountId, s_->sessionId);
     e.bookOwner = *s_->accountId;
   }
   e.book->open(s_->sessionId);
@@ -60,10 +75,12 @@ const QList<ChatSession>& AgentService::sessions() const {
 QCoro::Task<void> AgentService::loadSessions() {
   ChatSessionBook* book = sessionBook();
   if (!book) co_return;
+  // Started at every sign-in without waiting: the service may be gone when the list comes.
   const std::shared_ptr<EngineState> keep = e_;
+  const QPointer<AgentService> self(this);
   auto loading = book->loadIndex();
   co_await loading;
-  notifyChanged();
+  if (self) notifyChanged();
 }
 
 QCoro::Task<void> AgentService::saveConversationHistory() {
@@ -89,23 +106,57 @@ QCoro::Task<void> AgentService::openSession(QString id) {
   for (const Json& entry : chat_sessions::historyFrom(*stored)) s_->modelHistory.append(entry);
   s_->sessionId = id;
   book->open(id);
-  s_->workFiles = std::make_unique<WorkFileStore>();
+  freshWorkFiles(s_->workFiles);
   s_->chatSummary.reset();
   s_->summarizedTo = 0;
   s_->sessionLearnedTo = 0;
   s_->suggestedReasons.clear();
   s_->showingHistory = false;
   notifyChanged();
+  auto restoring = restoreFiles(owner, id);
+  co_await restoring;
+}
+
+QCoro::Task<void> AgentService::restoreFiles(QString owner, QString id) {
+  const std::shared_ptr<ChatFileVault> vault = s_->fileVault;
+  if (!vault) co_return;
+  const std::shared_ptr<EngineState> keep = e_;
+  QList<std::pair<VaultFile, QString>> stored;
+  try {
+    auto loading = vault->load(owner, id);
+    stored = co_await loading;
+  } catch (...) {
+    qDebug().noquote() << "Chat files not restored: " + currentErrorText();
+    co_return;
+  }
+  // The user may have moved to another chat or account while the files were read.
+  if (s_->sessionId != id || s_->accountId != owner) co_return;
+  for (const auto& [file, note] : stored)
+    s_->workFiles->restore(WorkFile{file.name, file.mimeType, file.bytes},
+                           note.isEmpty() ? std::nullopt : std::optional<QString>(note));
+  if (!stored.isEmpty()) notifyChanged();
 }
 
 void AgentService::startNewChat() {
   if (s_->isLoading) stopGenerating();
   startDetached(saveConversationHistory(), QStringLiteral("Vessio"));
   ChatSessionBook* book = sessionBook();
+  // The device keeps the files of this chat and the newest listed ones up to its budget.
+  if (book && s_->fileVault) {
+    auto prune = [](std::shared_ptr<ChatFileVault> vault, QString owner, QStringList order) -> QCoro::Task<void> {
+      try {
+        auto pruning = vault->prune(owner, order);
+        co_await pruning;
+      } catch (...) {
+        qDebug().noquote() << "Chat files not pruned: " + currentErrorText();
+      }
+    };
+    startDetached(prune(s_->fileVault, *s_->accountId, book->keepOrder()), QStringLiteral("Vessio chat files"));
+  }
   s_->sessionId = book ? book->startNew() : uuid::v4();
   s_->messages.clear();
   s_->modelHistory.clear();
-  s_->workFiles = std::make_unique<WorkFileStore>();
+  freshWorkFiles(s_->workFiles);
   s_->chatSummary.reset();
   s_->summarizedTo = 0;
   s_->sessionLearnedTo = 0;
@@ -128,7 +179,7 @@ QCoro::Task<void> AgentService::deleteSession(QString id) {
     s_->sessionId = book->openId();
     s_->messages.clear();
     s_->modelHistory.clear();
-    s_->workFiles = std::make_unique<WorkFileStore>();
+    freshWorkFiles(s_->workFiles);
     s_->suggestedReasons.clear();
     notifyChanged();
   }
@@ -137,7 +188,47 @@ QCoro::Task<void> AgentService::deleteSession(QString id) {
   notifyChanged();
 }
 
+void AgentService::onSessionsAccount() {
+  if (!s_->accountId) return;
+  startDetached(loadSessions(), QStringLiteral("Vessio"));
+  startDetached(deleteEngineChatsLeft(*s_->accountId), QStringLiteral("Vessio engine"));
+}
+
+QCoro::Task<void> AgentService::deleteEngineChatsLeft(QString accountId) {
+  const QStringList marked = AiChatLink::toDelete(accountId);
+  if (marked.isEmpty()) co_return;
+  const std::shared_ptr<EngineState> keep = (engineState(), e_);
+  const QPointer<AgentService> self(this);
+  for (const QString& chatId : marked) {
+    if (!self || self->s_->accountId != accountId) co_return;
+    auto deleting = keep->engine->deleteChat(chatId);
+    const bool gone = co_await deleting;
+    if (gone) AiChatLink::markToDelete(accountId, chatId, true);
+  }
+}
+
 // --- Ratings and reports ----------------------------------------------------------------------
+
+void AgentService::reportFailedTurn(const QString& question, const std::optional<std::pair<QString, QString>>& appCheck) {
+  AssistantReport report;
+  report.problem = TurnProblem::failed;
+  report.question = question;
+  if (appCheck) {
+    report.title = QStringLiteral("Failed: this install could not be verified (App Check: ") + appCheck->first +
+                   (appCheck->second.isEmpty() ? QString() : QStringLiteral(": ") + appCheck->second) + u')';
+    report.model = QStringLiteral("none (request not sent)");
+  } else {
+    report.title = QStringLiteral("Failed: no model could answer");
+    report.model = s_->turnModel;
+  }
+  report.toolSteps = int(s_->toolCallKeys.size());
+  report.attempts = s_->modelAttempts;
+  if (s_->turnStartedAt.isValid()) report.durationMs = s_->turnStartedAt.msecsTo(QDateTime::currentDateTime());
+  report.trace = JsonValue(s_->trace.toJson());
+  report.transcript = turn_cases::transcriptOf(s_->messages);
+  s_->skipNextReport = true;
+  startDetached(AssistantReports::send(std::move(report)), QStringLiteral("Vessio report"));
+}
 
 QCoro::Task<void> AgentService::rateMessage(QString messageId, int rating) {
   qsizetype at = -1;
@@ -167,4 +258,48 @@ QCoro::Task<void> AgentService::reportMessage(QString messageId, QString note) {
   report.comment = note.trimmed();
   auto sending = AssistantReports::send(std::move(report));
   co_await sending;
+}
+
+// --- Task results ---------------------------------------------------------------------------
+
+std::optional<QString> AgentService::exportTaskResult() const {
+  if (!s_->taskTool || !s_->taskResult) return std::nullopt;
+  return task_results::exportText(*s_->taskTool, *s_->taskResult, QDateTime::currentDateTime());
+}
+
+QCoro::Task<bool> AgentService::saveTaskResult() {
+  if (!s_->taskTool || !s_->taskResult) {
+    qDebug().noquote() << "SAVE FAILED: result or toolName is null";
+    co_return false;
+  }
+  DocumentStore* store = DocumentStore::registered();
+  if (!s_->accountId || !store) {
+    qDebug().noquote() << "SAVE FAILED: no authenticated user";
+    co_return false;
+  }
+  const QString uid = *s_->accountId, tool = *s_->taskTool;
+  const Json result = *s_->taskResult;
+  try {
+    const QString path = QStringLiteral("users/%1/well_records/%2/entries/%3")
+                             .arg(uid, tool, QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+    auto writing = store->setDocument(path, Json{{"tool", json::toStd(tool)}, {"result", result}, {"createdAt", DocumentStore::serverTimestamp()}}, false);
+    co_await writing;
+    // The well's own figures are remembered for the next sheet, one after the other.
+    if (const Json* inputs = result.is_object() && result.contains("inputs_used") && result["inputs_used"].is_object() ? &result["inputs_used"] : nullptr) {
+      UserMemoryService memory(*store, uid);
+      for (const QString& key : task_results::factKeys()) {
+        const std::string k = json::toStd(key);
+        if (!inputs->contains(k)) continue;
+        const Json& v = (*inputs)[k];
+        const QString text = v.is_string() ? json::toQ(v.get<std::string>()) : json::toQ(v.dump());
+        auto saving = memory.saveFact(key, text);
+        co_await saving;
+      }
+    }
+  } catch (...) {
+    qDebug().noquote() << "SAVE FAILED with exception: " + currentErrorText();
+    co_return false;
+  }
+  qDebug().noquote() << "SAVE SUCCESS: well_records/" + tool + " written";
+  co_return true;
 }

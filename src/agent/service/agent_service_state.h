@@ -135,7 +135,8 @@ struct AgentService::State {
   CaseCause turnCause;
   std::optional<TaskCase> turnCase;
   bool caseWrongCounted = false;
-  bool skipNextReport = false;  // this turn's failure was reported; its end sends no report
+  // The turn was reported as failed already: its end record sends no report of its own.
+  bool skipNextReport = false;
   std::optional<QString> dissatisfactionNote;
   int dissatisfactionTurns = 0;
 

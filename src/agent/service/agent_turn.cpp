@@ -186,6 +186,10 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   qDebug().noquote() << "MODEL ROUTER -> Selected model: " + model + " for message: \"" + text + "\"";
   s_->turnModel = model;
   bool resendLater = false;
+  // No model could be reached (any failure but the gateway's own answer): reported as a
+  // failed turn, also when it is sent again by itself later.
+  bool noAnswer = false;
+  std::optional<std::pair<QString, QString>> appCheck;
   try {
     bool answered = false;
     // The engine modes, local commands and plain conversions answer here and end the turn.
@@ -203,10 +207,13 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   } catch (const TurnStopped&) {
   } catch (const AssistantGatewayException& e) {
     failure = e.status() == 413 ? assistantAnswersTexts(answers).vessioFilesTooLarge() : e.message();
-  } catch (const AppCheckFailure&) {
+  } catch (const AppCheckFailure& e) {
     failure = assistantAnswersTexts(answers).vessioNotVerified();
+    noAnswer = true;
+    appCheck = std::make_pair(e.code(), e.detail());
   } catch (const AiUsageError& e) {
     failure = e.message();
+    noAnswer = true;
   } catch (const TurnFailed& e) {
     // Only a failure that may pass by itself waits for the connection and goes again; one
     // that will not (the service refusing this build, say) is shown as it is.
@@ -216,13 +223,15 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
     } else {
       failure = e.lastError;
     }
-    if (token == s_->turnToken && !token->stopped()) turn_cases::reportTurn(*s_, user.id, e.lastError, true);
+    noAnswer = true;
   } catch (const std::exception& e) {
     qDebug().noquote() << "Vessio turn failed:" << e.what();
     failure = assistantAnswersTexts(answers).vessioFailed();
+    noAnswer = true;
   }
   // A turn that was stopped, or ended for another account, leaves the chat as it is now.
   if (token != s_->turnToken || token->stopped()) co_return;
+  if (noAnswer) reportFailedTurn(text, appCheck);
   // Without a connection the turn waits and is sent again by itself.
   if (resendLater && queueAutoResend()) failure.reset();
   if (failure) s_->messages.append(AgentMessage(MessageRole::assistant, *failure));

@@ -589,3 +589,69 @@ TEST_F(EngineTurn, ASuggestedModeIsOfferedOncePerChatAndTakingItResendsInThatMod
   EXPECT_EQ(chat().last(), "vessio: Careful answer.");
   loop::run(service.setThinkingMode(ThinkingMode::automatic));  // the setting is the app's, kept past this test
 }
+
+TEST_F(EngineTurn, TheTurnRecordKeepsTheEnginesAccountAndADeliveredFileProvesTheExport) {
+  const std::string url = (standIn.origin() + "/engine/files/r1").toStdString();
+  standIn.on("GET", "/engine/files/r1", Reply::json(200, "joint,length\n1,31.2\n"), {}, false);
+  const Json run{{"job", "tally check"}, {"steps", Json::array({"read", "sum"})}, {"made", Json::array({"a", "b"})},
+                 {"failed", Json::array({"pdf"})}};
+  answerMessages("c1", {Reply::events({event(1, "run", Json{{"runId", "r1"}}), event(2, "delta", Json{{"text", "Done."}}),
+                                       event(3, "artifact", Json{{"artifact", Json{{"id", "a1"}, {"name", "tally.csv"}, {"file", Json{{"url", url}}}}}}),
+                                       event(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Done."}}}, {"trace", run}})})});
+  EXPECT_FALSE(service.state().proof.proves(Claim::exported));
+  sendAndWait("design a casing program for this well");
+  EXPECT_TRUE(service.state().proof.proves(Claim::exported));
+  EXPECT_EQ(service.state().filesDelivered, 1);
+  const AgentMessage* answer = nullptr;
+  for (const AgentMessage& m : service.messages())
+    if (m.isTurnAnswer) answer = &m;
+  ASSERT_TRUE(answer && answer->trace && answer->trace->contains("engine")) << chat().join(" | ").toStdString();
+  const Json engine = answer->trace->at("engine");
+  EXPECT_EQ(engine["job"], "tally check");
+  EXPECT_EQ(engine["made"], 2);
+  EXPECT_EQ(engine["not_done"], true);
+}
+
+TEST_F(EngineTurn, ATurnNoModelCouldAnswerSendsOneFailedReport) {
+  service.state().modeSetting = ThinkingMode::fast;
+  standIn.onFunction("aiGateway", Reply::json(500, R"({"error":{"message":"down"}})"));
+  sendAndWait("design a casing program for this well");
+  // The end record adds none of its own to a failed turn's: one report in all.
+  ASSERT_TRUE(drive([&] { return !cloud.store->documentsOf("assistant_reports").empty(); }, 50ms, 400));
+  drive([&] { return cloud.store->documentsOf("assistant_reports").size() > 1; }, 50ms, 40);
+  const auto reports = cloud.store->documentsOf("assistant_reports");
+  ASSERT_EQ(reports.size(), 1u);
+  const Json& r = reports[0].data;
+  EXPECT_EQ(r["problem"], "failed");
+  EXPECT_EQ(r["kind"], "auto");
+  EXPECT_EQ(r["title"], "Failed: no model could answer");
+  EXPECT_EQ(r["question"], "design a casing program for this well");
+}
+
+TEST_F(EngineTurn, ATaskResultIsSharedAsTextAndSavedToTheWellRecordsWithItsInputsAsFacts) {
+  EXPECT_FALSE(service.exportTaskResult());
+  EXPECT_FALSE(loop::run(service.saveTaskResult()));  // nothing to keep yet
+  service.state().taskTool = QStringLiteral("calculate_kill_sheet");
+  service.state().taskResult = Json::parse(R"({"kill_mud_weight": 11.2,
+      "inputs_used": {"tvd": 10000, "mud_weight_original": "10.5", "pit_gain": 12}})");
+  const std::optional<QString> text = service.exportTaskResult();
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->startsWith(QStringLiteral("═══ Kill Sheet ═══\n"))) << text->toStdString();
+  EXPECT_TRUE(text->contains(QStringLiteral("  Kill Mud Weight: 11.20\n"))) << text->toStdString();
+
+  ASSERT_TRUE(loop::run(service.saveTaskResult()));
+  const auto entries = cloud.store->documentsOf("users/u1/well_records/calculate_kill_sheet/entries");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].data["tool"], "calculate_kill_sheet");
+  EXPECT_EQ(entries[0].data["result"]["kill_mud_weight"], 11.2);
+  // Only the well's known figures become facts, as text.
+  const Json facts = loop::run(cloud.store->getDocument("users/u1/agent_memory/facts")).value_or(Json::object());
+  EXPECT_EQ(facts.value("tvd", Json()), "10000");
+  EXPECT_EQ(facts.value("mud_weight_original", Json()), "10.5");
+  EXPECT_FALSE(facts.contains("pit_gain"));
+
+  service.onAccountChanged(std::nullopt);
+  service.state().taskTool = QStringLiteral("calculate_kill_sheet");
+  service.state().taskResult = Json::object({{"a", 1}});
+  EXPECT_FALSE(loop::run(service.saveTaskResult()));  // a guest keeps no records
+}

@@ -142,8 +142,8 @@ TEST_F(Link, TheChatOperationsReachTheService) {
   EXPECT_TRUE(link.messages().isEmpty());
 }
 
-// The history list shows the chats kept before: read when the list opens, for the account
-// signed in now (a new start of the app begins with none read).
+// The history list shows the chats kept before, for the account signed in now, also after a
+// new start of the app.
 TEST_F(Link, TheHistoryListReadsTheStoredChatsWhenItOpens) {
   AgentMessage asked(MessageRole::user, QStringLiteral("open the mud tanks"));
   AgentMessage answer(MessageRole::assistant, QStringLiteral("I opened Mud Tanks."));
@@ -162,7 +162,6 @@ TEST_F(Link, TheHistoryListReadsTheStoredChatsWhenItOpens) {
   AgentService later{false};
   later.onAccountChanged(QStringLiteral("u1"));
   AgentPanelLink laterLink{later};
-  EXPECT_TRUE(laterLink.sessions().isEmpty());
   laterLink.setShowingHistory(true);
   for (int i = 0; i < 200 && laterLink.sessions().isEmpty(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   ASSERT_EQ(laterLink.sessions().size(), 1);

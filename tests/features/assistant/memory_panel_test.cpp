@@ -16,6 +16,7 @@
 #include "fakes/memory_document_store.h"
 #include "fakes/memory_preferences.h"
 #include "fakes/screen_shots.h"
+#include "features/assistant/memory/pull_to_refresh.h"
 #include "features/assistant/memory/memory_panel_install.h"
 #include "features/assistant/memory/memory_panel_screen.h"
 #include "core/cloud/firebase_ready.h"
@@ -29,6 +30,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QWheelEvent>
 #include <QTest>
 
 using Reply = AiStandIn::Reply;
@@ -164,6 +167,58 @@ TEST_F(MemoryPanelView, AGuestSeesTheIntroTheRulesAndTheChatsHintOnly) {
   loop::run(s->reload());
   EXPECT_EQ(text(s, "memory_panel_rules_empty"), "Nothing here yet");
   EXPECT_FALSE(find<QAbstractButton>(s, "memory_panel_delete_all")->isEnabled());
+}
+
+TEST_F(MemoryPanelView, PullingTheListDownPastTheThresholdReloadsWithoutTheSpinner) {
+  fillAccount(store);
+  MemoryPanelScreen* s = open(host, signedIn());
+  auto* area = s->findChild<QScrollArea*>();
+  auto* pull = area->findChild<PullToRefresh*>();
+  ASSERT_TRUE(area && pull);
+  QWidget* viewport = area->viewport();
+  int facts = 2;
+  Json stored{{"Rig", "Atlas 7"}, {"api", "RP 59"}, {"_meta", Json::object()}};
+  auto addFact = [&] {  // sorted after the others
+    stored["well" + std::to_string(++facts)] = "x";
+    store.put("users/u1/agent_memory/facts", stored);
+  };
+  auto shown = [&] { return s->findChild<QWidget*>(QString("memory_panel_facts_item_%1_title").arg(facts - 1)) != nullptr; };
+  auto drag = [&](int by) {
+    const QPoint from(viewport->width() / 2, 20);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, by)), viewport->mapToGlobal(QPointF(from + QPoint(0, by))),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, by));
+  };
+  auto wheelUp = [&](int notches) {
+    for (int i = 0; i < notches; ++i) {
+      QWheelEvent w(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(viewport, &w);
+    }
+  };
+
+  addFact();
+  drag(PullToRefresh::kThreshold - 10);  // too short: nothing
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(pull->isRefreshing());
+  EXPECT_FALSE(shown());
+
+  struct Way {
+    const char* name;
+    std::function<void()> act;
+  } ways[] = {{"drag", [&] { drag(PullToRefresh::kThreshold + 10); }},
+              {"wheel", [&] { wheelUp(2); }},
+              {"refresh key", [&] { QTest::keyClick(area->viewport(), Qt::Key_F5); }}};
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    if (w.name != std::string("drag")) addFact();
+    w.act();
+    EXPECT_TRUE(loop::until([&] { return !pull->isRefreshing() && shown(); }, 10));
+    EXPECT_FALSE(s->findChild<QWidget*>("memory_panel_loading"));  // the list stayed, no spinner
+    EXPECT_FALSE(area->findChild<QWidget*>("pull_to_refresh")->isVisible());
+    EXPECT_EQ(pull->pull(), 0);
+  }
 }
 
 TEST_F(MemoryPanelView, ItemsListInOrderAndAnUnchangedEditDoesNothing) {
@@ -333,6 +388,18 @@ TEST(MemoryPanelShots, EmptyAndFull) {
     loop::until([&] { return find(screen, "memory_edit_field") != nullptr; }, 5);
     return window;
   }, QSize(760, 1000));
+  // Half way through a pull: the bar over the list's top edge fills.
+  shots::capture("memory-panel-pulling", [&]() -> QWidget* {
+    QWidget* window = make(true)();
+    auto* area = window->findChild<MemoryPanelScreen*>()->findChild<QScrollArea*>();
+    QWidget* viewport = area->viewport();
+    const QPoint from(viewport->width() / 2, 40);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    const QPointF to(from + QPoint(0, PullToRefresh::kThreshold / 2));
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &move);
+    return window;
+  }, QSize(760, 700));
 }
 
 TEST(MemoryPanelRoute, OpensOnTheMainNavigatorOnceTheCloudIsReady) {

@@ -41,3 +41,14 @@ QCoro::Task<void> IoChatFileShelf::update(QString space, VaultRecord record) {
 }
 
 QCoro::Task<void> IoChatFileShelf::remove(QString space, QString id) { co_await store_.remove(space, id); }
+
+std::shared_ptr<ChatFileVault> makeDeviceChatFileVault(QString base) {
+  struct Held {
+    explicit Held(QString base) : store(createLocalStore(std::move(base))), shelf(*store), vault(shelf) {}
+    std::unique_ptr<IoLocalStore> store;
+    IoChatFileShelf shelf;
+    ChatFileVault vault;
+  };
+  auto held = std::make_shared<Held>(std::move(base));
+  return std::shared_ptr<ChatFileVault>(held, &held->vault);
+}

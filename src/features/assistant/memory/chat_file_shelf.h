@@ -4,6 +4,8 @@
 
 #include "agent/sessions/chat_file_vault.h"
 
+#include <memory>
+
 class IoLocalStore;
 
 class IoChatFileShelf final : public ChatFileShelf {
@@ -18,3 +20,7 @@ class IoChatFileShelf final : public ChatFileShelf {
  private:
   IoLocalStore& store_;
 };
+
+// A vault on a device file store of its own under `base` (the user's support folder
+// when empty); the vault keeps its store and shelf alive.
+std::shared_ptr<ChatFileVault> makeDeviceChatFileVault(QString base = QString());

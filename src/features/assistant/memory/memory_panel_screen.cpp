@@ -24,6 +24,7 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/tap_frame.h"
 #include "features/assistant/memory/memory_edit_dialog.h"
+#include "features/assistant/memory/pull_to_refresh.h"
 #include "l10n/assistant_answers_texts.h"
 #include "l10n/memory_custom_tabs_texts.h"
 
@@ -33,6 +34,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -97,6 +99,13 @@ MemoryPanelScreen::MemoryPanelScreen(MemoryPanelSources sources, QWidget* parent
     deleteAll_->setText(memoryCustomTabsTexts(l).memoryPanelDeleteAll());
     rebuild();
   });
+  // Pulling the list down reloads every section without the opening spinner.
+  if (auto* area = findChild<QScrollArea*>()) {
+    QPointer self(this);
+    new PullToRefresh(area, [self]() -> QCoro::Task<void> {
+      if (self) co_await self->load();
+    });
+  }
   startDetached(load(), QStringLiteral("Memory panel"));
 }
 
