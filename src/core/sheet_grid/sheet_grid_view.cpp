@@ -356,7 +356,7 @@ SheetGrid::SheetGrid(SheetGridSource& source, SheetGridController& controller, S
       return;
     }
     _looksDirty = true;
-    _rebuild();
+    _rebuild(true);
   });
   connect(&_ctl->highlight(), &ChangeNotifier::changed, viewport(), [this] { viewport()->update(); });
   _rebuild();
@@ -423,8 +423,16 @@ double SheetGrid::_totalsY() const { return _newRowY() + (_s.showsNewRow() ? _rh
 double SheetGrid::_bodyHeight() const { return _totalsY() + (_hasTotals() ? kTotals : 0) + kSpacer; }
 
 
-void SheetGrid::_rebuild() {
+void SheetGrid::_rebuild(bool rowsOnly) {
   const AppLocalizations& l10n = l10n::stringsFor(this);
+  // What the painted frame was laid out from: when none of it moves, only the rows the
+  // source names need painting again.
+  const QList<SheetColumn> colsWere = _cols;
+  const std::vector<double> xWere = _x;
+  const double rhWere = _rh, headWere = _head;
+  const bool newColumnWere = _newColumn, newRowWere = _s.showsNewRow(), totalsWere = _hasTotals();
+  const auto mergesWere = _merges;
+  bool rowsSame = true;
   _cols = _s.columnsFor(l10n);
   _x.clear();
   _colAt.clear();
@@ -440,6 +448,7 @@ void SheetGrid::_rebuild() {
   QStringList rows = _s.rowKeys();
   if (_s.topFirst()) std::reverse(rows.begin(), rows.end());
   if (rows != _rows || _rowAt.size() != rows.size()) {
+    rowsSame = false;
     _rows = rows;
     _rowAt.clear();
     _rowAt.reserve(_rows.size());
@@ -463,8 +472,40 @@ void SheetGrid::_rebuild() {
   if (_embedded) updateGeometry();
   _syncEditors();
   _placeChildren();
-  viewport()->update();
+  // A rule on repeated values gives a cell a look that other rows' values decide.
+  const bool countsRows = std::any_of(l.conditions.begin(), l.conditions.end(),
+                                      [](const CondRule& r) { return r.op == CondOp::duplicate; });
+  if (rowsOnly && rowsSame && !countsRows && _cols == colsWere && _x == xWere && _rh == rhWere && _head == headWere &&
+      _newColumn == newColumnWere && _s.showsNewRow() == newRowWere && _hasTotals() == totalsWere &&
+      _merges == mergesWere)
+    _updateChangedRows();
+  else
+    viewport()->update();
   _schedulePendingReveal();
+}
+
+void SheetGrid::_updateChangedRows() {
+  const double vs = verticalScrollBar()->value();
+  const double viewH = _viewH();
+  QRectF dirty;
+  auto line = [&](double y, double h) {
+    const double top = std::max(_head, _head + y - vs), bottom = std::min(viewH, _head + y - vs + h);
+    if (bottom > top) dirty = dirty.united(QRectF(0, top, _viewW(), bottom - top));
+  };
+  if (!_rows.isEmpty()) {
+    const int first = std::max(0, static_cast<int>(vs / _rh));
+    const int last = std::min(static_cast<int>(_rows.size()) - 1, static_cast<int>((vs + viewH - _head) / _rh));
+    for (int r = first; r <= last; ++r)
+      if (_s.rowMayDiffer(_rows[r])) line(r * _rh, _rh);
+  }
+  if (_s.showsNewRow()) line(_newRowY(), _rh);
+  if (_hasTotals()) line(_totalsY(), kTotals);
+  QRect box = _selectionBox().united(_selBox);
+  if (!dirty.isEmpty()) {
+    const QRectF px(dirty.left() * _zoom, dirty.top() * _zoom, dirty.width() * _zoom, dirty.height() * _zoom);
+    box = box.united(px.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(viewport()->rect()));
+  }
+  if (!box.isEmpty()) viewport()->update(box);
 }
 
 void SheetGrid::_schedulePendingReveal() {
