@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -487,10 +488,14 @@ void SheetGrid::_rebuild(bool rowsOnly) {
 void SheetGrid::_updateChangedRows() {
   const double vs = verticalScrollBar()->value();
   const double viewH = _viewH();
-  QRectF dirty;
+  // Each line its own rectangle: a changed row far from the totals line leaves the rows
+  // between them unpainted.
+  QRegion dirty;
   auto line = [&](double y, double h) {
     const double top = std::max(_head, _head + y - vs), bottom = std::min(viewH, _head + y - vs + h);
-    if (bottom > top) dirty = dirty.united(QRectF(0, top, _viewW(), bottom - top));
+    if (bottom <= top) return;
+    const QRectF px(0, top * _zoom, viewport()->width(), (bottom - top) * _zoom);
+    dirty += px.toAlignedRect().adjusted(0, -1, 0, 1).intersected(viewport()->rect());
   };
   if (!_rows.isEmpty()) {
     const int first = std::max(0, static_cast<int>(vs / _rh));
@@ -500,12 +505,8 @@ void SheetGrid::_updateChangedRows() {
   }
   if (_s.showsNewRow()) line(_newRowY(), _rh);
   if (_hasTotals()) line(_totalsY(), kTotals);
-  QRect box = _selectionBox().united(_selBox);
-  if (!dirty.isEmpty()) {
-    const QRectF px(dirty.left() * _zoom, dirty.top() * _zoom, dirty.width() * _zoom, dirty.height() * _zoom);
-    box = box.united(px.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(viewport()->rect()));
-  }
-  if (!box.isEmpty()) viewport()->update(box);
+  dirty += _selectionBox().united(_selBox);
+  if (!dirty.isEmpty()) viewport()->update(dirty);
 }
 
 void SheetGrid::_schedulePendingReveal() {
@@ -876,7 +877,14 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
     const double top = std::max(_head, dirty.top()) - _head, bottom = std::min(vh, dirty.bottom()) - _head;
     const int first = std::max(0, static_cast<int>((vs + top) / _rh));
     const int last = std::min(static_cast<int>(_rows.size()) - 1, static_cast<int>((vs + std::max(top, bottom)) / _rh));
-    for (int r = first; r <= last; ++r) _paintLine(p, cs, r, _rows[r], _head + r * _rh - vs, _rh, c0, c1);
+    const QRegion& asked = event->region();
+    for (int r = first; r <= last; ++r) {
+      const double y = _head + r * _rh - vs;
+      // Rows between the parts of a region asked for stay as they are.
+      if (asked.rectCount() > 1 && !asked.intersects(QRectF(0, y * _zoom, viewport()->width(), _rh * _zoom).toAlignedRect()))
+        continue;
+      _paintLine(p, cs, r, _rows[r], y, _rh, c0, c1);
+    }
   } else {
     const QRectF block = _toView(0, _head - vs, std::max(_viewW(), totalWidth()), _emptyH());
     if (_decor.paintEmpty) {
