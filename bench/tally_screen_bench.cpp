@@ -7,6 +7,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/preferences.h"
 #include "core/routing/navigator.h"
+#include "core/sheet_grid/sheet_grid_view.h"
 #include "core/units/units_controller.h"
 #include "core/widgets/dialogs.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -175,11 +177,26 @@ BENCHMARK(BM_RowFormOnRow2999)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A length changed in the middle of a 3,000-joint tally with a formula column, on the open
 // editor: the commit, the whole tally computed again, and the screen's next frame painted.
-// The frame budget is 16 ms for all three.
-void BM_CommitComputeRedrawFormulas3000(benchmark::State& state) {
+// The frame budget is 16 ms for all three. The edited rows lie below the first screen of
+// rows; in the second form they are scrolled into view.
+void commitComputeRedraw(benchmark::State& state, bool editedRowShown) {
   setup();
   Host host(withFormulas(3000));
   TallyEditorController& c = host.screen->controller();
+  if (editedRowShown) {
+    // The edited rows in view: they and every shown row below them are painted again.
+    auto* grid = host.screen->findChild<SheetGrid*>(QStringLiteral("tallyTable"));
+    if (!grid) {
+      state.SkipWithError("no tally grid");
+      return;
+    }
+    grid->verticalScrollBar()->setValue(static_cast<int>(1495 * grid->rowHeight()));
+    QApplication::processEvents();
+    if (grid->shownRows().indexOf(c.sheet().items[1500].key) < 0 || grid->cellRect(c.sheet().items[1500].key, "length").isEmpty()) {
+      state.SkipWithError("the edited row is not in view");
+      return;
+    }
+  }
   int paints = 0;
   struct PaintCounter : QObject {
     int* n;
@@ -208,7 +225,10 @@ void BM_CommitComputeRedrawFormulas3000(benchmark::State& state) {
   const double metres = c.calc().customTexts.value(last.key).valueOr(QStringLiteral("c:m"), QString()).toDouble();
   if (!last.length || std::abs(metres - *last.length * 0.3048) > 0.01) state.SkipWithError("the formula column was not computed");
 }
+void BM_CommitComputeRedrawFormulas3000(benchmark::State& state) { commitComputeRedraw(state, false); }
 BENCHMARK(BM_CommitComputeRedrawFormulas3000)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_CommitComputeRedrawFormulas3000InView(benchmark::State& state) { commitComputeRedraw(state, true); }
+BENCHMARK(BM_CommitComputeRedrawFormulas3000InView)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

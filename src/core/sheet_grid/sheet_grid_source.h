@@ -187,6 +187,15 @@ class SheetGridSource : public ChangeNotifier {
     Q_UNUSED(keep);
   }
   virtual void clearFilter() {}
+  // After a change of the data: whether the shown row's cells or looks may differ from
+  // what they were. Only a source sure that nothing but some rows' cells changed (columns,
+  // layout, settings and selection as they were) answers no for the others; the grid then
+  // paints again only the rows that may differ and its new-row and totals lines. The
+  // default answers yes, and the grid paints all of itself.
+  virtual bool rowMayDiffer(const QString& row) const {
+    Q_UNUSED(row);
+    return true;
+  }
   virtual bool canUndo() const { return false; }
   virtual bool canRedo() const { return false; }
   virtual void undo() {}

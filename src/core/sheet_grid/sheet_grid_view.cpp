@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -356,7 +357,7 @@ SheetGrid::SheetGrid(SheetGridSource& source, SheetGridController& controller, S
       return;
     }
     _looksDirty = true;
-    _rebuild();
+    _rebuild(true);
   });
   connect(&_ctl->highlight(), &ChangeNotifier::changed, viewport(), [this] { viewport()->update(); });
   _rebuild();
@@ -423,8 +424,16 @@ double SheetGrid::_totalsY() const { return _newRowY() + (_s.showsNewRow() ? _rh
 double SheetGrid::_bodyHeight() const { return _totalsY() + (_hasTotals() ? kTotals : 0) + kSpacer; }
 
 
-void SheetGrid::_rebuild() {
+void SheetGrid::_rebuild(bool rowsOnly) {
   const AppLocalizations& l10n = l10n::stringsFor(this);
+  // What the painted frame was laid out from: when none of it moves, only the rows the
+  // source names need painting again.
+  const QList<SheetColumn> colsWere = _cols;
+  const std::vector<double> xWere = _x;
+  const double rhWere = _rh, headWere = _head;
+  const bool newColumnWere = _newColumn, newRowWere = _s.showsNewRow(), totalsWere = _hasTotals();
+  const auto mergesWere = _merges;
+  bool rowsSame = true;
   _cols = _s.columnsFor(l10n);
   _x.clear();
   _colAt.clear();
@@ -440,6 +449,7 @@ void SheetGrid::_rebuild() {
   QStringList rows = _s.rowKeys();
   if (_s.topFirst()) std::reverse(rows.begin(), rows.end());
   if (rows != _rows || _rowAt.size() != rows.size()) {
+    rowsSame = false;
     _rows = rows;
     _rowAt.clear();
     _rowAt.reserve(_rows.size());
@@ -463,8 +473,40 @@ void SheetGrid::_rebuild() {
   if (_embedded) updateGeometry();
   _syncEditors();
   _placeChildren();
-  viewport()->update();
+  // A rule on repeated values gives a cell a look that other rows' values decide.
+  const bool countsRows = std::any_of(l.conditions.begin(), l.conditions.end(),
+                                      [](const CondRule& r) { return r.op == CondOp::duplicate; });
+  if (rowsOnly && rowsSame && !countsRows && _cols == colsWere && _x == xWere && _rh == rhWere && _head == headWere &&
+      _newColumn == newColumnWere && _s.showsNewRow() == newRowWere && _hasTotals() == totalsWere &&
+      _merges == mergesWere)
+    _updateChangedRows();
+  else
+    viewport()->update();
   _schedulePendingReveal();
+}
+
+void SheetGrid::_updateChangedRows() {
+  const double vs = verticalScrollBar()->value();
+  const double viewH = _viewH();
+  // Each line its own rectangle: a changed row far from the totals line leaves the rows
+  // between them unpainted.
+  QRegion dirty;
+  auto line = [&](double y, double h) {
+    const double top = std::max(_head, _head + y - vs), bottom = std::min(viewH, _head + y - vs + h);
+    if (bottom <= top) return;
+    const QRectF px(0, top * _zoom, viewport()->width(), (bottom - top) * _zoom);
+    dirty += px.toAlignedRect().adjusted(0, -1, 0, 1).intersected(viewport()->rect());
+  };
+  if (!_rows.isEmpty()) {
+    const int first = std::max(0, static_cast<int>(vs / _rh));
+    const int last = std::min(static_cast<int>(_rows.size()) - 1, static_cast<int>((vs + viewH - _head) / _rh));
+    for (int r = first; r <= last; ++r)
+      if (_s.rowMayDiffer(_rows[r])) line(r * _rh, _rh);
+  }
+  if (_s.showsNewRow()) line(_newRowY(), _rh);
+  if (_hasTotals()) line(_totalsY(), kTotals);
+  dirty += _selectionBox().united(_selBox);
+  if (!dirty.isEmpty()) viewport()->update(dirty);
 }
 
 void SheetGrid::_schedulePendingReveal() {
@@ -835,7 +877,14 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
     const double top = std::max(_head, dirty.top()) - _head, bottom = std::min(vh, dirty.bottom()) - _head;
     const int first = std::max(0, static_cast<int>((vs + top) / _rh));
     const int last = std::min(static_cast<int>(_rows.size()) - 1, static_cast<int>((vs + std::max(top, bottom)) / _rh));
-    for (int r = first; r <= last; ++r) _paintLine(p, cs, r, _rows[r], _head + r * _rh - vs, _rh, c0, c1);
+    const QRegion& asked = event->region();
+    for (int r = first; r <= last; ++r) {
+      const double y = _head + r * _rh - vs;
+      // Rows between the parts of a region asked for stay as they are.
+      if (asked.rectCount() > 1 && !asked.intersects(QRectF(0, y * _zoom, viewport()->width(), _rh * _zoom).toAlignedRect()))
+        continue;
+      _paintLine(p, cs, r, _rows[r], y, _rh, c0, c1);
+    }
   } else {
     const QRectF block = _toView(0, _head - vs, std::max(_viewW(), totalWidth()), _emptyH());
     if (_decor.paintEmpty) {

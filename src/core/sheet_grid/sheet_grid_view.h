@@ -204,7 +204,11 @@ class SheetGrid : public QAbstractScrollArea {
     QString column;   // column id ("number", "#newcol" included)
     double lx = 0, ly = 0;
   };
-  void _rebuild();
+  // `rowsOnly`: after a change of the data, when the source can tell which rows it touched.
+  void _rebuild(bool rowsOnly = false);
+  // Asks for the paint of the shown rows the source says may differ, the new-row and totals
+  // lines and the selection.
+  void _updateChangedRows();
   void _schedulePendingReveal();
   QRect _selectionBox() const;
   void _updateScrollBars();

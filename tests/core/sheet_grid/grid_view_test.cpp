@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -515,3 +516,81 @@ TEST(GridListModeTest, EnterMovesTheEditDown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A source that tells which rows its last change touched.
+class ScopedSource : public MemoryGridSource {
+ public:
+  using MemoryGridSource::MemoryGridSource;
+  bool rowMayDiffer(const QString& row) const override { return !tells || differ.contains(row); }
+  bool tells = true;
+  QSet<QString> differ;
+};
+
+// The region of each paint of a widget.
+struct PaintSpy : QObject {
+  QRegion painted;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+};
+
+}  // namespace
+
+// A change the source scopes to some rows repaints those rows and the totals line; a change
+// that moves anything else, or a source that cannot tell, repaints the whole grid.
+TEST(GridRepaintTest, AScopedChangePaintsOnlyItsRowsAndTheTotals) {
+  const auto typeInRow3 = [](ScopedSource& s) {
+    s.set("r3", "a", "7");
+    s.notifyChanged();
+  };
+  const auto duplicateRule = [](ScopedSource& s) {
+    SheetLayout l;
+    CondRule dup;
+    dup.column = "a";
+    dup.op = CondOp::duplicate;
+    dup.style.bold = true;
+    l.conditions.push_back(dup);
+    s.setLayout(l);
+  };
+  struct Case {
+    const char* what;
+    bool tells;
+    QSet<QString> differ;
+    std::function<void(ScopedSource&)> before;  // before the grid shows
+    std::function<void(ScopedSource&)> change;
+    bool whole;
+  };
+  const std::vector<Case> cases = {
+      {"one row", true, {"r3"}, nullptr, typeInRow3, false},
+      {"no row", true, {}, nullptr, typeInRow3, false},
+      {"a source that cannot tell", false, {}, nullptr, typeInRow3, true},
+      {"a column width", true, {"r3"}, nullptr, [](ScopedSource& s) { s.setColumnWidth("b", 300); }, true},
+      {"a rule on repeated values", true, {"r3"}, duplicateRule, typeInRow3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedSource src({"a", "b"}, rowsOf(6));
+    src.spreadsheet = false;
+    if (c.before) c.before(src);
+    SheetGridDecor decor;
+    decor.totalOf = [](const AppLocalizations&, const QString& col) { return col == "a" ? QStringLiteral("9") : QString(); };
+    GridScreen g(src, decor);
+    PaintSpy spy;
+    g.grid->viewport()->installEventFilter(&spy);
+    src.tells = c.tells;
+    src.differ = c.differ;
+    c.change(src);
+    GridScreen::settle();
+    if (c.whole) {
+      EXPECT_TRUE(spy.painted.contains(g.grid->viewport()->rect()));
+      continue;
+    }
+    EXPECT_TRUE(spy.painted.contains(g.grid->cellRect("#total", "a")));
+    EXPECT_FALSE(spy.painted.intersects(g.grid->cellRect("r1", "a")));
+    EXPECT_FALSE(spy.painted.intersects(g.grid->cellRect("r5", "b")));
+    EXPECT_EQ(spy.painted.intersects(g.grid->cellRect("r3", "b")), c.differ.contains("r3"));
+  }
+}

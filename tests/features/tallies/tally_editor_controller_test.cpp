@@ -378,3 +378,69 @@ TEST_F(Controller, SideLists) {
 }
 
 }  // namespace
+
+namespace {
+// The rows (by place) the grid would paint again after the last change.
+QList<int> differing(const TallyEditorController& c) {
+  QList<int> out;
+  for (int i = 0; i < c.sheet().items.size(); ++i)
+    if (c.rowMayDiffer(c.sheet().items[i].key)) out << i;
+  return out;
+}
+}  // namespace
+
+// After a row edit only that row, the rows below it (their running totals) and the rows a
+// check marks or stops marking may look different; any other edit may change every row.
+TEST_F(Controller, ARowEditNamesTheRowsItMayChange) {
+  struct Case {
+    const char* what;
+    std::function<void(TallyEditorController&)> edit;
+    QList<int> differ;
+  };
+  const auto row = [](TallyEditorController& c, int i, const std::function<void(StringItem&)>& change) {
+    StringItem r = c.sheet().items[i];
+    change(r);
+    c.rowEdits().updateItem(r);
+  };
+  const std::vector<Case> cases = {
+      {"a length", [&](TallyEditorController& c) { row(c, 4, [](StringItem& r) { r.length = 41; }); }, {4, 5, 6, 7}},
+      {"a serial repeating one above",
+       [&](TallyEditorController& c) { row(c, 5, [](StringItem& r) { r.serial = "DP2"; }); }, {1, 5, 6, 7}},
+      {"the same row again", [&](TallyEditorController& c) { row(c, 3, [](StringItem&) {}); }, {}},
+      {"a status through the whole sheet",
+       [](TallyEditorController& c) { c.rowEdits().setStatus({c.sheet().items[6].key}, ItemStatus::rejected); },
+       {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"an undo", [&](TallyEditorController& c) { row(c, 6, [](StringItem& r) { r.length = 20; }), c.undo(); },
+       {0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TallyEditorController c(TallyKind::drillPipe, false, pipeTally(8));
+    k.edit(c);
+    EXPECT_EQ(differing(c), k.differ);
+  }
+  // Once the repeated serial is mended, the row above loses its mark: it is painted again.
+  TallyEditorController c(TallyKind::drillPipe, false, pipeTally(8));
+  row(c, 5, [](StringItem& r) { r.serial = "DP2"; });
+  row(c, 5, [](StringItem& r) { r.serial = "DP6"; });
+  EXPECT_EQ(differing(c), (QList<int>{1, 5, 6, 7}));
+}
+
+// A row edited in place still moves between the lists and in and out of a filter.
+TEST_F(Controller, ARowEditedInPlaceKeepsTheShownRowsRight) {
+  TallyEditorController c(TallyKind::drillPipe, false, pipeTally(6));
+  StringItem r = c.sheet().items[2];
+  r.status = ItemStatus::spare;
+  c.rowEdits().updateItem(r);
+  EXPECT_FALSE(c.rowKeys().contains(r.key));
+  EXPECT_EQ(c.indexOf(r.key), 2);
+  EXPECT_EQ(c.visible(), (QList<int>{0, 1, 3, 4, 5}));
+
+  c.setFilter("length", ">30", [&c](int i) { return c.sheet().items[i].length.value_or(0) > 30; });
+  EXPECT_EQ(c.visible(), (QList<int>{1, 3, 4, 5}));
+  StringItem s = c.sheet().items[4];
+  s.length = 29;
+  c.rowEdits().updateItem(s);
+  EXPECT_EQ(c.visible(), (QList<int>{1, 3, 5}));
+  EXPECT_FALSE(c.rowKeys().contains(s.key));
+}

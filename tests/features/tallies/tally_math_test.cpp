@@ -510,6 +510,34 @@ TEST(TallyRecompute, UpdatedInPlaceEqualsTheFullCalculation) {
   }
 }
 
+// Edits that keep every key in its place but change what the numbering and the joint count
+// read: the row numbers, joints and stands follow them, as a full calculation has them.
+TEST(TallyRecompute, KeysInPlaceWithOtherNumbersAgreeWithTheFullCalculation) {
+  struct Case {
+    const char* what;
+    std::function<void(StringItem&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"a typed number", [](StringItem& r) { r.number = "40"; }},
+      {"a free row", [](StringItem& r) { r.type = ItemType::free; }},
+      {"a pup", [](StringItem& r) { r.type = ItemType::pup; }},
+      {"a spare", [](StringItem& r) { r.status = ItemStatus::spare; }},
+      {"a rejected joint", [](StringItem& r) { r.status = ItemStatus::rejected; }},
+      {"a length only", [](StringItem& r) { r.length = 31.5; }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TallySheet s = sheet(TallyKind::drillPipe);
+    for (int i = 0; i < 9; ++i) s.items.append(joint(30 + i / 10.0));
+    TallyRecompute again;
+    again.update(s);
+    k.change(s.items[4]);
+    const TallyCalc& fast = again.update(s);
+    recompute::expectSameCalc(fast, TallyMath::compute(s), k.what);
+    EXPECT_EQ(again.numbers(), TallyEngine::numbersOf(s.items));
+  }
+}
+
 TEST(TallyRecompute, KeepsTheRowsAboveAnEditOnlyWhenNothingReadsDownwards) {
   TallySheet s = sheet(TallyKind::drillPipe);
   s.customColumns.append(CustomColumn{"m", "Length m", "={length@+0}*0.3048", "m"});

@@ -80,7 +80,8 @@ int TallyEngine::addCol(const QString& key) {
 }
 
 TallyEngine::TallyEngine(const TallySheet& sheet, const std::optional<QStringList>& columns, double lengthBelow,
-                         double totalCarry, double airCarry, double metalCarry, double fullCarry)
+                         double totalCarry, double airCarry, double metalCarry, double fullCarry,
+                         const TallyEngine* before)
     : _sheet(sheet), _lengthBelow(lengthBelow), _totalCarry(totalCarry), _airCarry(airCarry) {
   _count = static_cast<int>(_sheet.items.size());
   _columns = columns ? *columns : defaultColumns(_sheet);
@@ -120,34 +121,36 @@ TallyEngine::TallyEngine(const TallySheet& sheet, const std::optional<QStringLis
   _idBuoyed = colIdOf(QStringLiteral("buoyedWeightTotal"));
 
   const auto n = static_cast<size_t>(_count);
-  for (TallyList list : {TallyList::tally, TallyList::spares, TallyList::laidDown})
-    for (int i = 0; i < _count; ++i)
-      if (_sheet.items[i].list() == list) _rowOrder.push_back(i);
-  _rowPos.assign(n + 1, _count);
-  for (int p = 0; p < _count; ++p) _rowPos[static_cast<size_t>(_rowOrder[static_cast<size_t>(p)])] = p;
-  _rowIndex.reserve(_count + 1);
-  for (int i = 0; i < _count; ++i) {
-    auto it = _rowIndex.find(_sheet.items[i].key);
-    if (it != _rowIndex.end()) {
-      _sharedKeys = true;  // a reference by key finds the last of them
-      it.value() = i;
-    } else {
-      _rowIndex.insert(_sheet.items[i].key, i);
-    }
-  }
-  _rowIndex.insert(kTotalKey, _count);
-
-  _numbers = numbersOf(_sheet.items);
   _standSize = std::max(1, _sheet.standSize);
-  _jointNumbers.assign(n, std::nullopt);
-  _stands.assign(n, std::nullopt);
-  int joint = 0;
-  for (int i = 0; i < _count; ++i) {
-    const StringItem& r = _sheet.items[i];
-    if (r.status == ItemStatus::inString && isJoint(r.type)) {
-      ++joint;
-      _jointNumbers[static_cast<size_t>(i)] = joint;
-      _stands[static_cast<size_t>(i)] = (joint - 1) / _standSize + 1;
+  if (!before || !takeRowsOf(*before)) {
+    for (TallyList list : {TallyList::tally, TallyList::spares, TallyList::laidDown})
+      for (int i = 0; i < _count; ++i)
+        if (_sheet.items[i].list() == list) _rowOrder.push_back(i);
+    _rowPos.assign(n + 1, _count);
+    for (int p = 0; p < _count; ++p) _rowPos[static_cast<size_t>(_rowOrder[static_cast<size_t>(p)])] = p;
+    _rowIndex.reserve(_count + 1);
+    for (int i = 0; i < _count; ++i) {
+      auto it = _rowIndex.find(_sheet.items[i].key);
+      if (it != _rowIndex.end()) {
+        _sharedKeys = true;  // a reference by key finds the last of them
+        it.value() = i;
+      } else {
+        _rowIndex.insert(_sheet.items[i].key, i);
+      }
+    }
+    _rowIndex.insert(kTotalKey, _count);
+
+    _numbers = numbersOf(_sheet.items);
+    _jointNumbers.assign(n, std::nullopt);
+    _stands.assign(n, std::nullopt);
+    int joint = 0;
+    for (int i = 0; i < _count; ++i) {
+      const StringItem& r = _sheet.items[i];
+      if (r.status == ItemStatus::inString && isJoint(r.type)) {
+        ++joint;
+        _jointNumbers[static_cast<size_t>(i)] = joint;
+        _stands[static_cast<size_t>(i)] = (joint - 1) / _standSize + 1;
+      }
     }
   }
   if (_sheet.header.mudWeight && *_sheet.header.mudWeight > 0) _bf = buoyancyFactor(*_sheet.header.mudWeight);
@@ -163,6 +166,25 @@ TallyEngine::TallyEngine(const TallySheet& sheet, const std::optional<QStringLis
   _metalTotal = metalCarry;
   _fullTotal = fullCarry;
   _airTotal = airCarry;
+}
+
+bool TallyEngine::takeRowsOf(const TallyEngine& before) {
+  if (before._count != _count || before._standSize != _standSize) return false;
+  const QList<StringItem>& was = before._sheet.items;
+  if (was.constData() != _sheet.items.constData())
+    for (int i = 0; i < _count; ++i) {
+      const StringItem &a = was[i], &b = _sheet.items[i];
+      // What the order, the numbers and the joint count read of a row.
+      if (a.key != b.key || a.type != b.type || a.status != b.status || a.number != b.number) return false;
+    }
+  _rowOrder = before._rowOrder;
+  _rowPos = before._rowPos;
+  _rowIndex = before._rowIndex;  // shared, not hashed again
+  _sharedKeys = before._sharedKeys;
+  _numbers = before._numbers;
+  _jointNumbers = before._jointNumbers;
+  _stands = before._stands;
+  return true;
 }
 
 TallyEngine::ColMemo& TallyEngine::memoOf(int col) {

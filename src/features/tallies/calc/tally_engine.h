@@ -43,7 +43,7 @@ class TallyEngine {
  public:
   TallyEngine(const TallySheet& sheet, const std::optional<QStringList>& columns = std::nullopt,
               double lengthBelow = 0, double totalCarry = 0, double airCarry = 0, double metalCarry = 0,
-              double fullCarry = 0);
+              double fullCarry = 0, const TallyEngine* before = nullptr);
 
   int count() const { return _count; }
   int standSize() const { return _standSize; }
@@ -208,6 +208,9 @@ class TallyEngine {
   template <typename Map>
   Map byRow(const Map& map, const std::vector<std::pair<int, int>>& at, int from, std::vector<int>* rows) const;
   bool inString(int i) const { return _sheet.items[i].inString(); }
+  // Takes over the row order, key index, numbers and joint and stand numbers of an engine
+  // over rows of the same keys, types, lists and typed numbers; false when they differ.
+  bool takeRowsOf(const TallyEngine& before);
   QString cellKey(int index, int col) const { return keyOf(index) + QLatin1Char('|') + _cols[static_cast<size_t>(col)].key; }
   bool hasFormula(int index, int col) const;
   bool hasTyped(int index, int col) const;

@@ -86,9 +86,10 @@ long long TallyMath::nextNumber(const QList<StringItem>& rows, TallyList list) {
 
 namespace {
 
-TallyEngine* newEngine(const TallySheet& sheet, const TallyCarry& carry, const std::optional<QStringList>& columns) {
+TallyEngine* newEngine(const TallySheet& sheet, const TallyCarry& carry, const std::optional<QStringList>& columns,
+                       const TallyEngine* before = nullptr) {
   return new TallyEngine(sheet, columns, sheet.header.lengthBelow.value_or(0), TallyCalc::totalCarryOf(sheet.kind, carry),
-                         carry.airWeight, carry.metalDisp, carry.fullDisp);
+                         carry.airWeight, carry.metalDisp, carry.fullDisp, before);
 }
 
 // What a calculation keeps of the one before: its result, and the row of each of its
@@ -310,7 +311,8 @@ const TallyCalc& TallyRecompute::update(const TallySheet& input, const TallyCarr
     else
       while (from < common && sameRow(was[from], sheet.items[from])) ++from;
   }
-  std::unique_ptr<TallyEngine> engine(newEngine(sheet, carry, columns));
+  // An edit that keeps the rows' keys, order and lists leaves the row index as it was.
+  std::unique_ptr<TallyEngine> engine(newEngine(sheet, carry, columns, _engine.get()));
   if (from > 0 && !engine->sharesKeys()) engine->resumeFrom(*_engine, from);
   else from = 0;
   std::vector<int> cellRows, noteRows;

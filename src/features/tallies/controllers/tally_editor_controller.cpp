@@ -10,6 +10,9 @@
 #include "features/tallies/exports/tally_report.h"
 #include "features/tallies/services/tally_settings_store.h"
 
+#include <tuple>
+#include <utility>
+
 
 TallyEditorController::TallyEditorController(TallyKind kind, bool embedded, std::optional<TallySheet> initial,
                                              QObject* parent)
@@ -46,9 +49,21 @@ TallyDetailEdits TallyEditorController::detailEdits() { return TallyDetailEdits(
 TallyPanels& TallyEditorController::panels() { return *_panels; }
 const TallyPanels& TallyEditorController::panels() const { return *_panels; }
 
+namespace {
+// The first place where two row lists hold another row.
+int firstOther(const SharedRows& a, const SharedRows& b) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (i < n && a[i] == b[i]) ++i;
+  return static_cast<int>(i);
+}
+}  // namespace
+
 void TallyEditorController::_setSheet(TallySheet sheet) {
   _sheet = std::move(sheet);
-  _rows = shareRows(_sheet.items, _rows);
+  SharedRows rows = shareRows(_sheet.items, _rows);
+  _firstNewRow = firstOther(rows, _rows);
+  _rows = std::move(rows);
 }
 
 TallySnapshot TallyEditorController::_snapshot() const {
@@ -61,6 +76,7 @@ TallySnapshot TallyEditorController::_snapshot() const {
 
 void TallyEditorController::_restore(const TallySnapshot& s) {
   _sheet = s.sheet();
+  _firstNewRow = firstOther(s.rows, _rows);
   _rows = s.rows;
 }
 
@@ -94,6 +110,25 @@ void TallyEditorController::commit(TallySheet next) {
   _history.push(_snapshot());
   _setSheet(next.normalized());
   _dirty = true;
+  _recompute(true);
+  if (_hooks.committed) _hooks.committed(_sheet);
+}
+
+void TallyEditorController::commitRow(int index, StringItem row) {
+  if (index < 0 || index >= _sheet.items.size()) return;
+  _history.push(_snapshot());
+  row.type = TallySheet::rowType(_sheet.kind, row.type, row.name);
+  const StringItem& was = _sheet.items[index];
+  _sameRows = row.key == was.key && row.list() == was.list();
+  _sheet.items[index] = std::move(row);
+  if (sameRow(*_rows[static_cast<size_t>(index)], _sheet.items[index])) {
+    _firstNewRow = static_cast<int>(_rows.size());
+  } else {
+    _rows[static_cast<size_t>(index)] = std::make_shared<const StringItem>(_sheet.items[index]);
+    _firstNewRow = index;
+  }
+  _dirty = true;
+  _rowsOnly = true;
   _recompute(true);
   if (_hooks.committed) _hooks.committed(_sheet);
 }
@@ -149,13 +184,7 @@ void TallyEditorController::_refreshColumns() {
   _layoutColumns = TallyReport::screenColumns(_sheet, settings());
 }
 
-void TallyEditorController::_recompute(bool notify) {
-  _format = TallyFormat(settings());
-  _refreshColumns();
-  // The result is kept once, in the recompute, which takes its parts over unshared.
-  const TallyCalc& calc = _recalc.update(_sheet, _carry, _layoutColumns);
-  _numbers = _recalc.numbers();  // the engine's, of the same rows
-
+void TallyEditorController::_indexRows() {
   _indexOf.clear();
   _indexOf.reserve(_sheet.items.size());
   _visible.clear();
@@ -176,12 +205,63 @@ void TallyEditorController::_recompute(bool notify) {
   // rows change lists, are filtered out or hidden.
   _formulaRows = tally + spares + laidDown;
   _formulaRows << QStringLiteral("#total");
+}
 
+void TallyEditorController::_recompute(bool notify) {
+  const bool rowsOnly = std::exchange(_rowsOnly, false);
+  // A filter may hide or show the edited row.
+  const bool sameRows = std::exchange(_sameRows, false) && !_filter;
+  const QStringList numbersWere = _numbers;
+  const QList<TallyCheck> checksWere = _checks;
+  const QList<TallyColumn> columnsWere = _shownColumns;
+  const QStringList layoutWere = _layoutColumns;
+  _format = TallyFormat(settings());
+  _refreshColumns();
+  // The result is kept once, in the recompute, which takes its parts over unshared.
+  const TallyCalc& calc = _recalc.update(_sheet, _carry, _layoutColumns);
+  _numbers = _recalc.numbers();  // the engine's, of the same rows
+
+  if (!sameRows) _indexRows();
   // The chosen rows and cells keep only shown rows (and the new-row and totals lines).
+  const auto chosenWere = std::make_tuple(selected().size(), chosenCount(), activeCell(), editing());
   keepChosenRows();
   _panels->keepShownSelection();
+  const bool sameChoice = chosenWere == std::make_tuple(selected().size(), chosenCount(), activeCell(), editing());
   _checks = TallyChecks::of(calc.sheet, calc, settings());
+  _scopeChange(rowsOnly && sameChoice && _shownColumns == columnsWere && _layoutColumns == layoutWere, numbersWere,
+               checksWere);
   if (notify) _notify();
+}
+
+void TallyEditorController::_scopeChange(bool rowsOnly, const QStringList& numbersWere,
+                                         const QList<TallyCheck>& checksWere) {
+  _changedRows.clear();
+  if (!rowsOnly) {
+    _changedFrom.reset();
+    return;
+  }
+  // Rows above both the first changed row and the first recomputed one keep their cells,
+  // results and tints; their numbers and the rows the checks mark may still move.
+  int from = std::min(_firstNewRow, _recalc.keptRows());
+  const int common = static_cast<int>(std::min(numbersWere.size(), _numbers.size()));
+  for (int i = 0; i < std::min(from, common); ++i)
+    if (numbersWere[i] != _numbers[i]) {
+      from = i;
+      break;
+    }
+  _changedFrom = from;
+  if (checksWere == _checks) return;
+  for (const QList<TallyCheck>* list : {&checksWere, static_cast<const QList<TallyCheck>*>(&_checks)})
+    for (const TallyCheck& k : *list) {
+      if (k.row) _changedRows.insert(*k.row);
+      if (k.otherRow) _changedRows.insert(*k.otherRow);
+    }
+}
+
+bool TallyEditorController::rowMayDiffer(const QString& row) const {
+  if (!_changedFrom) return true;
+  const int i = indexOf(row);
+  return i < 0 || i >= *_changedFrom || _changedRows.contains(i);
 }
 
 // ---------------------------------------------------------------- view state

@@ -109,6 +109,8 @@ class TallyEditorController : public SheetGridSource {
 
   // Replaces the sheet as one undo step (every edit ends here).
   void commit(TallySheet next);
+  // Replaces the row at `index` as one undo step, the rest of the sheet as it is.
+  void commitRow(int index, StringItem row);
 
   // ---- the string builder's part controllers ----
   void setHooks(Hooks hooks) { _hooks = std::move(hooks); }
@@ -152,6 +154,7 @@ class TallyEditorController : public SheetGridSource {
   bool canType(const QString& column) const override;
   bool typesInPlace(const QString& column) const override;
   bool isOverridden(const QString& row, const QString& column) const override;
+  bool rowMayDiffer(const QString& row) const override;
   std::optional<QString> titleOf(const QString& column) const override;
   void setTitle(const QString& column, const QString& text) override;
   void setColumnWidth(const QString& column, double width, bool commit = false) override;
@@ -183,6 +186,10 @@ class TallyEditorController : public SheetGridSource {
   friend class TallyPanels;
   void _recompute(bool notify = true);
   void _setSheet(TallySheet sheet);
+  // The row index, the shown rows and the formula rows of the sheet.
+  void _indexRows();
+  // Works out which rows the last recomputation may have changed, for rowMayDiffer.
+  void _scopeChange(bool rowsOnly, const QStringList& numbersWere, const QList<TallyCheck>& checksWere);
   TallySnapshot _snapshot() const;
   void _restore(const TallySnapshot& s);
   void _notify();
@@ -195,6 +202,18 @@ class TallyEditorController : public SheetGridSource {
   bool _embedded;
   TallySheet _sheet;
   SharedRows _rows;  // the sheet's rows as the history shares them
+  // The first row that differs from the rows before the last change of the sheet.
+  int _firstNewRow = 0;
+  // Set by an edit of rows alone (the layout, columns and settings as they were) until
+  // the recomputation after it.
+  bool _rowsOnly = false;
+  // Set by an edit that kept every row's key, place and list: the row index and the shown
+  // rows stand as they are.
+  bool _sameRows = false;
+  // What the last recomputation may have changed: every row (none), or the rows from the
+  // first index on and those listed.
+  std::optional<int> _changedFrom;
+  QSet<int> _changedRows;
   std::optional<QString> _savedName;
   bool _dirty = false;
   TallyHistory _history;

@@ -107,9 +107,7 @@ long long TallyRowEdits::nextNumber() const { return TallyMath::nextNumber(_c.sh
 void TallyRowEdits::updateItem(const StringItem& row) {
   const int i = _c.indexOf(row.key);
   if (i < 0) return;
-  TallySheet next = _c.sheet();
-  next.items[i] = row;
-  _c.commit(std::move(next));
+  _c.commitRow(i, row);
 }
 
 int TallyRowEdits::removeItems(const QSet<QString>& keys) {

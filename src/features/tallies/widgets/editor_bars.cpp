@@ -113,8 +113,21 @@ QString DetailsBar::detailsText() const {
 void DetailsBar::refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = scheme();
-  setStyleSheet(QStringLiteral("QFrame#detailsBar{background:%1;}").arg(css(ColorScheme::or_(cs.surfaceContainerLow, cs.surface))));
-  _icon->setPixmap(glyphPixmap(TallyKindLabels::icon(_c.kind()), TallyKindLabels::color(_c.kind(), cs), 22, this));
+  // Every edit of the tally refreshes the bar: the style sheet and the icons are set again
+  // only when their colours, the kind or the pixel ratio changed.
+  const QColor back = ColorScheme::or_(cs.surfaceContainerLow, cs.surface), kindColor = TallyKindLabels::color(_c.kind(), cs);
+  const QString look = QStringLiteral("%1|%2|%3|%4|%5")
+                           .arg(back.rgba())
+                           .arg(kindColor.rgba())
+                           .arg(muted(cs).rgba())
+                           .arg(static_cast<int>(_c.kind()))
+                           .arg(devicePixelRatioF());
+  const bool redraw = look != _drawnLook;
+  _drawnLook = look;
+  if (redraw) {
+    setStyleSheet(QStringLiteral("QFrame#detailsBar{background:%1;}").arg(css(back)));
+    _icon->setPixmap(glyphPixmap(TallyKindLabels::icon(_c.kind()), kindColor, 22, this));
+  }
   const QString text = detailsText();
   // Each part keeps its own reading direction (a Latin well name in an Arabic view).
   QString isolated = text;
@@ -126,7 +139,7 @@ void DetailsBar::refresh() {
   const QString shown = text.isEmpty() ? tallyDetailsTexts(l).tlyDetailsHint() : isolated;
   styleLabel(_text, 14, text.isEmpty() ? 400 : 700, text.isEmpty() ? cs.primary : cs.onSurface);
   _text->setFullText(shown);
-  _edit->setPixmap(glyphPixmap(TallyGlyph::edit, muted(cs), 18, this));
+  if (redraw) _edit->setPixmap(glyphPixmap(TallyGlyph::edit, muted(cs), 18, this));
   _mud->setValue(_c.sheet().header.mudWeight);
   _tol->refresh();
   if (_makeUp) _makeUp->refresh();

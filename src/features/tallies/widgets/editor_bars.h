@@ -51,6 +51,7 @@ class DetailsBar : public QFrame {
   QLabel* _icon = nullptr;
   class TallyElidedLabel* _text = nullptr;
   QLabel* _edit = nullptr;
+  QString _drawnLook;  // what the style sheet and the icons were last drawn for
   MudChip* _mud = nullptr;
   TolChip* _tol = nullptr;
   MakeUpChip* _makeUp = nullptr;
