@@ -124,25 +124,25 @@ LiteSheetState liteSheet() {
   s.sidpp = "3000";
   s.sicp = "700";
   for (int i = 0; i < 2; ++i) {
-    GeneralCasingSection c;
+    LiteCasingSection c;
     c.shoeSize = i ? "9.625" : "13.375";
     c.typeId(i ? "8.681" : "12.415");
     c.shoeMd = c.shoeTvd = num(6000.0 * (i + 1));
     s.casings.append(c);
-    GeneralHoleSection h;
+    LiteHoleSection h;
     h.holeSize = i ? "8.5" : "12.25";
     h.wellMd = h.wellTvd = num(i ? 30000 : 15000);
     s.holes.append(h);
   }
   for (int i = 0; i < 30; ++i) {
-    GeneralDrillStringSection d;
+    LiteDrillStringSection d;
     d.od = "5";
     d.typeId("4.276");
     d.length = "1000";
     s.drillStrings.append(d);
   }
   const double stringVolume = 30000 * 4.276 * 4.276 / 1029.4;
-  for (int i = 0; i < 6; ++i) s.mudPumps.append(GeneralMudPump{num(stringVolume / 199950.0), "30", "450"});
+  for (int i = 0; i < 6; ++i) s.mudPumps.append(LiteMudPump{num(stringVolume / 199950.0), "30", "450"});
   s.annulars = liteannulus::generate(s);
   return s;
 }

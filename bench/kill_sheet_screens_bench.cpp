@@ -28,21 +28,21 @@ QString depth(double ft, bool huge) { return huge ? QStringLiteral("1e12") : QSt
 
 void BM_LitePainter(benchmark::State& state) {
   const bool huge = state.range(0) != 0;
-  QList<GeneralCasingSection> casings;
-  QList<GeneralHoleSection> holes;
-  QList<GeneralDrillStringSection> strings;
+  QList<LiteCasingSection> casings;
+  QList<LiteHoleSection> holes;
+  QList<LiteDrillStringSection> strings;
   for (int i = 0; i < 10; ++i) {
-    GeneralCasingSection c;
+    LiteCasingSection c;
     c.itemType = i % 2 ? QStringLiteral("Liner") : QStringLiteral("Casing");
     c.shoeSize = QString::number(20 - i);
     c.shoeMd = depth(1000 * (i + 1), huge);
     c.typeId(QString::number(19 - i));
     casings.append(c);
-    GeneralHoleSection h;
+    LiteHoleSection h;
     h.holeSize = QStringLiteral("8 1/2");
     h.wellMd = depth(11000 + 500 * i, huge);
     holes.append(h);
-    GeneralDrillStringSection s;
+    LiteDrillStringSection s;
     s.itemType = i < 6 ? QStringLiteral("Drill Pipe") : i < 8 ? QStringLiteral("HWDP") : QStringLiteral("Drill Collar");
     s.od = QStringLiteral("5");
     s.typeId(QStringLiteral("4.276"));
@@ -173,7 +173,7 @@ void BM_LiteNotifyingEdit(benchmark::State& state) {
     c.values().annulars[0].length = QStringLiteral("500");
     c.values().annulars[0].capacity = QStringLiteral("0.0459");
     c.addMudPump();
-    c.values().mudPumps[0] = GeneralMudPump{QStringLiteral("0.1"), QStringLiteral("30"), QStringLiteral("450")};
+    c.values().mudPumps[0] = LiteMudPump{QStringLiteral("0.1"), QStringLiteral("30"), QStringLiteral("450")};
   }
   LiteSurfaceSheetScreen screen(&c);
   screen.resize(900, 1400);

@@ -18,6 +18,11 @@ QString ChatFileVault::fileId(const QString& name) {
 }
 
 QCoro::Task<void> ChatFileVault::save(QString owner, QString chat, VaultFile file, std::optional<QString> note) {
+  auto queued = saves_.enqueue([this, owner, chat, file, note] { return saveNow(owner, chat, file, note); });
+  co_await queued;
+}
+
+QCoro::Task<void> ChatFileVault::saveNow(QString owner, QString chat, VaultFile file, std::optional<QString> note) {
   const QString ns = space(owner, chat);
   const QString id = fileId(file.name);
   const QList<VaultRecord> records = co_await shelf_.list(ns);

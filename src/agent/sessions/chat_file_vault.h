@@ -9,6 +9,7 @@
 // from the user, the engine and the sandbox, and one holding "/" or ".." must not reach
 // the device store as a path (which accepts digits only anyway).
 
+#include "core/runtime/serial_queue.h"
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
@@ -68,5 +69,9 @@ class ChatFileVault {
   QCoro::Task<void> deleteChat(QString owner, QString chat);
 
  private:
+  QCoro::Task<void> saveNow(QString owner, QString chat, VaultFile file, std::optional<QString> note);
   ChatFileShelf& shelf_;
+  // Saves run one after another: a save reads the stored record before it writes, so two at
+  // once (a file, then its note) could write the older over the newer.
+  SerialQueue saves_;
 };

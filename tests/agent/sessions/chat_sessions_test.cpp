@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
 #include <map>
 
 namespace {
@@ -38,6 +40,37 @@ struct CountingShelf final : ChatFileShelf {
     co_return;
   }
   void fill(const QString& chat, qint64 bytes) { spaces[ChatFileVault::space("u1", chat)] = {VaultRecord{"1", "f", "x", bytes, {}, {}}}; }
+};
+
+// A shelf whose first listing answers late with what it held when asked, as a slow disk
+// does while another save goes on.
+struct SlowFirstListShelf final : ChatFileShelf {
+  std::map<QString, VaultRecord> byId;
+  int lists = 0;
+  QCoro::Task<QList<VaultRecord>> list(QString) override {
+    QList<VaultRecord> now;
+    for (const auto& [id, r] : byId) now << r;
+    if (++lists == 1) {
+      QTimer late;
+      late.setSingleShot(true);
+      late.start(50);
+      co_await late;
+    }
+    co_return now;
+  }
+  QCoro::Task<std::optional<QByteArray>> read(QString, QString) override { co_return QByteArray("x"); }
+  QCoro::Task<void> save(QString, VaultRecord r, QByteArray) override {
+    byId[r.id] = r;
+    co_return;
+  }
+  QCoro::Task<void> update(QString, VaultRecord r) override {
+    byId[r.id] = r;
+    co_return;
+  }
+  QCoro::Task<void> remove(QString, QString id) override {
+    byId.erase(id);
+    co_return;
+  }
 };
 
 constexpr qint64 MiB = 1024 * 1024;
@@ -147,4 +180,17 @@ TEST(VaultIds, AreDigitsAndTheSameForOneNameInAnyCase) {
   }
   EXPECT_EQ(ChatFileVault::fileId("Report.PDF"), ChatFileVault::fileId("report.pdf"));
   EXPECT_NE(ChatFileVault::fileId("report.pdf"), ChatFileVault::fileId("report2.pdf"));
+}
+
+// A file and then its note, saved at once (the work files keep both as they arrive): the note
+// must not be written over by the file's own save, which read the record before it.
+TEST(ChatVault, AFileAndItsNoteSavedAtOnceKeepTheNote) {
+  SlowFirstListShelf shelf;
+  ChatFileVault vault(shelf);
+  auto file = loop::startVoid(vault.save("u1", "c1", VaultFile{"Tally.csv", "text/csv", "joint\n1\n"}));
+  auto note = loop::startVoid(vault.save("u1", "c1", VaultFile{"Tally.csv", "text/csv", "joint\n1\n"}, QStringLiteral("{\"rows\":1}")));
+  file->get();
+  note->get();
+  ASSERT_EQ(shelf.byId.size(), 1u);
+  EXPECT_EQ(shelf.byId.begin()->second.text, QStringLiteral("{\"rows\":1}"));
 }
