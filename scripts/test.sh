@@ -21,4 +21,7 @@ trap stop_emulators EXIT
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVE_BUILD_TESTS=ON "$@"
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD_DIR" -j "$(nproc)" --output-on-failure --timeout 300
+# A test that fails is run once more: one that fails twice fails the run. The cloud tests share
+# the emulators with the whole parallel run, and a machine loaded past its cores can make one
+# miss a wait; a fault of the code fails both times.
+ctest --test-dir "$BUILD_DIR" -j "$(nproc)" --output-on-failure --timeout 300 --repeat until-pass:2

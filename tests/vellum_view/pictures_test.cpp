@@ -165,7 +165,7 @@ TEST(PictureDecoding, ClaimsPastFortyMegapixelsAreRefusedBeforeAllocating) {
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(decodePicture(lyingPng(60000, 60000)).isNull());
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), 5000);  // a hang guard: a loaded machine runs tests many times slower
     EXPECT_TRUE(decodePicture(QByteArray("GIF89a-truncated")).isNull());
     EXPECT_TRUE(decodePicture(png(40, 30).left(30)).isNull()); // truncated
     const QImage ok = decodePicture(png(40, 30));

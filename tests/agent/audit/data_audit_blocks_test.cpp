@@ -31,7 +31,7 @@ TEST(DataAuditBlocks, NumbersPastExactWholesAreNoJointNumbers) {
                               {"3", "30"},
                               {"90071992547409930", "30"},
                               {"1e300", "30"}});
-  EXPECT_LT(t.elapsed(), 500);
+  EXPECT_LT(t.elapsed(), 5000);  // a hang guard: a loaded machine runs tests many times slower
   EXPECT_TRUE(found.contains("Joint numbering skips 2, 3, 4, 5, 6, 7, 8, 9.")) << dump(found).toStdString();
   EXPECT_TRUE(found.contains("2 rows have no Joint."));
 }

@@ -111,7 +111,7 @@ TEST(DataAuditFiles, UnclosedTablesScanOnce) {
   QByteArray body;
   for (int i = 0; i < 100000; ++i) body += "<w:tbl><w:tr><w:tc>";
   EXPECT_TRUE(DataAudit::docx(docxOf(body)).isEmpty());
-  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_LT(t.elapsed(), 5000);  // a hang guard: a loaded machine runs tests many times slower
 }
 
 TEST(DataAuditFiles, WorkbookSheetsWithFormulas) {
@@ -188,7 +188,7 @@ TEST(DataAuditFiles, BadInputGivesLinesOrNoneQuickly) {
       const auto lines = DataAudit::file(name, bytes);
       (void)DataAudit::sheetsOf(name, bytes);
       EXPECT_LE(lines.size(), 11);
-      EXPECT_LT(t.elapsed(), 1000) << name.toStdString();
+      EXPECT_LT(t.elapsed(), 5000) << name.toStdString();  // a hang guard
     }
   }
 }

@@ -494,19 +494,24 @@ TEST_F(EngineTurn, ResendsWaitTenTwentyFortySixtySixtyThenTheChatSaysNoConnectio
   QList<std::chrono::milliseconds> failures, starts;
   bool waiting = false;
   standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
-    if (waiting) {
-      starts << env.clock.monotonic();
-      waiting = false;
-    }
     return Reply::json(503, R"({"error":{"message":"unreachable"}})");
   });
+  // A resend starts when the turn is loading again; what it then does over the loopback
+  // takes real time, which the driven clock would count as waiting on a loaded machine.
   int seen = 0;
+  bool wasLoading = false;
   QObject::connect(&service, &ChangeNotifier::changed, &service, [&] {
     if (service.resendAttempts() > seen) {
       seen = service.resendAttempts();
       failures << env.clock.monotonic();
       waiting = true;
     }
+    const bool loading = service.isLoading();
+    if (waiting && loading && !wasLoading) {
+      starts << env.clock.monotonic();
+      waiting = false;
+    }
+    wasLoading = loading;
   });
   send("read the kill sheet");
   const QString gaveUp = "vessio: " + assistantAnswersTexts(l).vessioNoConnection();
@@ -516,7 +521,7 @@ TEST_F(EngineTurn, ResendsWaitTenTwentyFortySixtySixtyThenTheChatSaysNoConnectio
   const std::chrono::milliseconds delays[] = {10s, 20s, 40s, 60s, 60s};
   for (int i = 0; i < 5; ++i) {
     EXPECT_GE(starts[i] - failures[i], delays[i] - 300ms) << i;
-    EXPECT_LT(starts[i] - failures[i], delays[i] + 2000ms) << i;  // the turn's own set-up comes first
+    EXPECT_LT(starts[i] - failures[i], delays[i] + 2000ms) << i;
   }
   for (const QString& line : chat()) EXPECT_NE(line, "tool: " + assistantAnswersTexts(l).vessioReconnecting());
 }

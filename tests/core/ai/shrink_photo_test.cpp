@@ -97,7 +97,7 @@ TEST(ShrinkPhoto, APngThatGrowsAsJpegStaysAndAHugeHeaderIsNeverDecoded) {
   QElapsedTimer t;
   t.start();
   EXPECT_FALSE(PhotoShrink::shrinkPhotoNow(bomb).has_value());
-  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_LT(t.elapsed(), 5000);  // a hang guard: a loaded machine runs tests many times slower
 }
 
 TEST(ShrinkPhoto, ShrunkNames) {

@@ -287,6 +287,9 @@ TEST(LocalStoreCrash, AfterAKillTheIndexListsEveryCompletedSave) {
   for (int round = 0; round < 12; ++round) {
     std::unique_ptr<QProcess> child(startChild("storeSaver", {dir.path(), QString::number(round)}));
     ASSERT_TRUE(child->waitForStarted(10000));
+    // The kill comes a while after the child's first completed save, not after its start: a
+    // loaded machine can take longer than that while to start a process at all.
+    ASSERT_TRUE(child->waitForReadyRead(20000)) << "round " << round;
     QElapsedTimer alive;
     alive.start();
     const int after = std::uniform_int_distribution<int>(30, 300)(random);
