@@ -8,25 +8,47 @@
 #include <QRawFont>
 #include <QPainter>
 
+#include <functional>
 #include <list>
 #include <unordered_map>
+#include <vector>
 
 namespace tesk::latex::view {
 
 class EngineFont;
+
+// The painter calls of one paint of a formula, worked out once (glyph runs with their
+// positions, united outlines, snapped rules) and replayed as they are: the same calls in the
+// same order, so a replay paints what the first paint did.
+class PaintSteps {
+public:
+    // A step is given the painter and its transform when the paint began.
+    using Step = std::function<void(QPainter &, const QTransform &base)>;
+    void add(Step step) { steps_.push_back(std::move(step)); }
+    void run(QPainter &painter, const QTransform &base) const
+    {
+        for (const Step &s : steps_) s(painter, base);
+    }
+    size_t size() const { return steps_.size(); }
+    int batches = 0; // fills of outline batches among the steps
+
+private:
+    std::vector<Step> steps_;
+};
 
 class GlyphText {
 public:
     static constexpr int capacity = 2048;
     // True when drawn; false when the caller must draw the outline (copy not ready or
     // failed, a glyph the copy cannot reach, a size of zero or beyond).
-    bool draw(QPainter &painter, const MathFont &font, int glyph, const Affine &toCanvas, QColor color);
+    // The steps that draw it are added to out.
+    bool draw(PaintSteps &out, const MathFont &font, int glyph, const Affine &toCanvas, QColor color);
     // As draw, with the engine font given (tests).
-    bool draw(QPainter &painter, const MathFont &font, const EngineFont &engine, int glyph, const Affine &toCanvas, QColor color);
+    bool draw(PaintSteps &out, const MathFont &font, const EngineFont &engine, int glyph, const Affine &toCanvas, QColor color);
     int size() const { return int(entries_.size()); }
     // Glyphs drawn at plain translations wait to be drawn together, one glyph run per font and
     // colour: the painter flushes before it draws anything else, and at the end.
-    void flush(QPainter &painter);
+    void flush(PaintSteps &out);
 
 private:
     struct Key {

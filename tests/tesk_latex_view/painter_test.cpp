@@ -272,5 +272,93 @@ TEST(Painter, ArrowAssembliesAreOneOutlineEvenWithGlyphText)
     EXPECT_EQ(p->lastBatchCount(), 1);
 }
 
+
+// A list's paint is kept and replayed: the replay must draw what a painter that never saw the
+// list draws, for every input of the paint, and a list whose items changed in place (same
+// address, same length) must be drawn anew.
+TEST(Painter, KeptPaintsMatchAFreshPaint)
+{
+    EngineFont &engine = EngineFont::of(MathFont::latinModern());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.finished(); }, 10000));
+    // Glyphs as text and as an assembly, a rule, a text run, a dashed line.
+    auto s = test::show(QStringLiteral("\\sum_{i=1}^n \\frac{\\text{KMW}}{\\sqrt{x}} \\left(\\rule{1pt}{40pt}\\right) \\hdashline"));
+    const ItemList &items = s.layout->items();
+    auto fresh = [&](const ItemList &list, QPointF at, QColor c, double ratio, double weight, double size, bool text) {
+        MathPainter p(MathCache::shaperFor(MathTextFonts::defaults()));
+        p.setGlyphTextEnabled(text);
+        QImage im = canvas(400, 200);
+        QPainter g(&im);
+        p.paint(g, at, list, c, ratio, weight, size);
+        return std::pair(im, p.lastBatchCount());
+    };
+    MathPainter kept(MathCache::shaperFor(MathTextFonts::defaults()));
+    auto again = [&](const ItemList &list, QPointF at, QColor c, double ratio, double weight, double size, bool text) {
+        kept.setGlyphTextEnabled(text);
+        QImage im = canvas(400, 200);
+        QPainter g(&im);
+        kept.paint(g, at, list, c, ratio, weight, size);
+        return std::pair(im, kept.lastBatchCount());
+    };
+    struct Case {
+        const char *what;
+        QPointF at;
+        QColor color;
+        double ratio, weight, size;
+        bool text;
+    };
+    const Case cases[] = {
+        {"first paint", {10, 100}, Qt::black, 1, 0, 20, true},
+        {"replayed", {10, 100}, Qt::black, 1, 0, 20, true},
+        {"moved by a fraction of a pixel", {10.3, 100.6}, Qt::black, 1, 0, 20, true},
+        {"another colour", {10, 100}, Qt::red, 1, 0, 20, true},
+        {"another size", {10, 100}, Qt::black, 1, 0, 26, true},
+        {"another pixel ratio", {10, 100}, Qt::black, 2, 0, 20, true},
+        {"emboldened", {10, 100}, Qt::black, 1, 0.025, 20, true},
+        {"from outlines", {10, 100}, Qt::black, 1, 0, 20, false},
+        {"back to text", {10, 100}, Qt::black, 1, 0, 20, true},
+    };
+    for (const Case &c : cases) {
+        const auto want = fresh(items, c.at, c.color, c.ratio, c.weight, c.size, c.text);
+        const auto got = again(items, c.at, c.color, c.ratio, c.weight, c.size, c.text);
+        EXPECT_EQ(got.first, want.first) << c.what;
+        EXPECT_EQ(got.second, want.second) << c.what;
+    }
+
+    // The same vector given other items: its buffer (address and length) stays, its items do not.
+    const MathFont &lm = MathFont::latinModern();
+    ItemList reused{std::make_shared<const GlyphItem>(&lm, lm.glyph(U'x'), 0, 0, 1, ItemInfo{})};
+    const auto *buffer = reused.data();
+    const auto x = again(reused, {10, 100}, Qt::black, 1, 0, 20, true);
+    reused[0] = std::make_shared<const GlyphItem>(&lm, lm.glyph(U'y'), 0, 0, 1, ItemInfo{});
+    ASSERT_EQ(reused.data(), buffer);
+    EXPECT_EQ(again(reused, {10, 100}, Qt::black, 1, 0, 20, true).first, fresh(reused, {10, 100}, Qt::black, 1, 0, 20, true).first);
+    EXPECT_NE(again(reused, {10, 100}, Qt::black, 1, 0, 20, true).first, x.first);
+}
+
+
+// Lone glyphs from outlines are each filled through their own placement and the painter's
+// transform: drawn together they must land where each lands drawn alone, on a moved painter too.
+TEST(Painter, OutlineGlyphsLandWhereEachLandsAlone)
+{
+    const MathFont &lm = MathFont::latinModern();
+    const ItemList items{std::make_shared<const GlyphItem>(&lm, lm.glyph(U'x'), 0, 0, 1, ItemInfo{}),
+                         std::make_shared<const GlyphItem>(&lm, lm.glyph(U'y'), 1.5, 0, 1, ItemInfo{}),
+                         std::make_shared<const GlyphItem>(&lm, lm.glyph(U'z'), 3, 0.5, 1, ItemInfo{})};
+    for (const QPointF moved : {QPointF(0, 0), QPointF(7, -5)}) {
+        QImage together = canvas(200, 80), alone = canvas(200, 80);
+        {
+            QPainter g(&together);
+            g.translate(moved);
+            outlinePainter()->paint(g, QPointF(10, 50), items, Qt::black, 1, 0, 30);
+        }
+        {
+            QPainter g(&alone);
+            g.translate(moved);
+            for (const ItemPtr &i : items) outlinePainter()->paint(g, QPointF(10, 50), {i}, Qt::black, 1, 0, 30);
+        }
+        EXPECT_EQ(together, alone) << moved.x();
+    }
+}
+
 } // namespace
 } // namespace tesk::latex::view
