@@ -45,7 +45,7 @@ Page &page()
         Page pg;
         LayoutOptions o;
         o.displayMode = true;
-        double y = 10, x = 10;
+        double y = 10, x = 4;
         for (const QString &tex : test::formulaCorpus(50, 4242)) {
             auto r = std::make_unique<RenderMath>();
             auto result = MathCache::parse(tex, ParseOptions::mathView());
@@ -55,9 +55,11 @@ Page &page()
             r->setPainter(MathCache::painterFor(MathTextFonts::defaults()));
             r->performLayout(QSizeF(940, 1e6));
             for (const auto &i : r->mathLayout()->items()) pg.glyphs += i->kind == ItemKind::glyph ? 1 : i->kind == ItemKind::text ? int(static_cast<const TextItem &>(*i).text.size()) : 0;
+            // Three columns, so that every formula lies on the page (the widest is about 640 px):
+            // with two, the last few fell beyond its right edge and cost nothing to draw.
             if (y + r->size().height() > 1070) {
                 y = 10;
-                x += 960;
+                x += 638;
             }
             pg.at.emplace_back(x, y);
             y += r->size().height() + 4;
@@ -184,6 +186,11 @@ int main(int argc, char **argv)
     EngineFont &e = EngineFont::of(MathFont::latinModern());
     QTest::qWaitFor([&] { return e.finished(); }, 10000);
     std::printf("Latin Modern Math copy ready: %s; page glyphs: %d\n", e.ready() ? "yes" : "no", page().glyphs);
+    for (size_t i = 0; i < page().renders.size(); ++i) {
+        const QRectF box(page().at[i], page().renders[i]->size());
+        if (!QRectF(0, 0, 1920, 1080).contains(box))
+            std::printf("formula %zu lies beyond the page: %.0f,%.0f %.0f x %.0f\n", i, box.x(), box.y(), box.width(), box.height());
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     page().renders.clear(); // the recorded pictures go before the application
