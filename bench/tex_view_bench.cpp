@@ -70,6 +70,18 @@ Page &page()
     return p;
 }
 
+// Pixels not left white: the ink the page's glyphs blend, which (more than their count) sets
+// the cost of drawing them.
+int inked(const QImage &im)
+{
+    int n = 0;
+    for (int y = 0; y < im.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(im.constScanLine(y));
+        for (int x = 0; x < im.width(); ++x) n += row[x] != 0xFFFFFFFFu;
+    }
+    return n;
+}
+
 void paintItems(benchmark::State &state, bool glyphText)
 {
     Page &pg = page();
@@ -83,6 +95,7 @@ void paintItems(benchmark::State &state, bool glyphText)
             painter->paint(p, pg.at[i] + pg.renders[i]->origin(), pg.renders[i]->mathLayout()->items(), Qt::black, 1, 0, fontSize);
     }
     state.counters["glyphs"] = pg.glyphs;
+    state.counters["inked"] = inked(im);
 }
 
 void BM_PageFromOutlines(benchmark::State &state) { paintItems(state, false); }
@@ -130,6 +143,7 @@ void BM_PlainLatinModernLowerBound(benchmark::State &state)
             y = y > 1040 ? 0 : y + 22;
         }
     }
+    state.counters["inked"] = inked(im);
 }
 BENCHMARK(BM_PlainLatinModernLowerBound)->Unit(benchmark::kMillisecond);
 
