@@ -5,6 +5,7 @@
 #include "tesk_latex_view/licenses.h"
 #include "tesk_latex_view/pixel_grid.h"
 
+#include <cmath>
 #include <unordered_map>
 
 namespace tesk::latex::view {
@@ -107,6 +108,13 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
             records_.erase(it->second);
             recordIndex_.erase(it);
         }
+    }
+    // A paint at a place or size that is not a number cannot be named again: drawn, not kept.
+    PaintSteps once;
+    const bool keepable = std::isfinite(offset.x()) && std::isfinite(offset.y()) && std::isfinite(ratio) && std::isfinite(weight) && std::isfinite(s);
+    if (!steps && !keepable) {
+        once = record(offset, items, color, ratio, weight, s);
+        steps = &once;
     }
     if (!steps) {
         while (records_.size() >= size_t(recordCapacity)) {

@@ -47,6 +47,8 @@ public:
     void setGlyphTextEnabled(bool on) { glyphTextOn_ = on; }
     // Counts fills of outline batches in the last paint (tests read it).
     int lastBatchCount() const { return batches_; }
+    // Item lists whose paint is kept (tests read it).
+    int keptPaints() const { return int(records_.size()); }
 
 private:
     struct RunKey {

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace tesk::latex::view {
@@ -360,5 +362,28 @@ TEST(Painter, OutlineGlyphsLandWhereEachLandsAlone)
     }
 }
 
+
+// Kept paints are bounded: the least recently used go first; a list painted again is found,
+// not kept twice; and a paint at a place that is not a number (which could never be found
+// again) is drawn without being kept.
+TEST(Painter, KeptPaintsAreBounded)
+{
+    const MathFont &lm = MathFont::latinModern();
+    auto p = outlinePainter();
+    QImage im = canvas(60, 60);
+    QPainter g(&im);
+    std::vector<ItemList> lists;
+    for (int i = 0; i < MathPainter::recordCapacity + 44; ++i)
+        lists.push_back({std::make_shared<const GlyphItem>(&lm, lm.glyph(U'x'), 0, 0, 1, ItemInfo{})});
+    for (int i = 0; i < 3; ++i) p->paint(g, QPointF(10, 40), lists[i], Qt::black, 1, 0, 20);
+    p->paint(g, QPointF(10, 40), lists[0], Qt::black, 1, 0, 20);
+    EXPECT_EQ(p->keptPaints(), 3);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const QPointF at : {QPointF(nan, 40), QPointF(10, nan)}) p->paint(g, at, lists[0], Qt::black, 1, 0, 20);
+    p->paint(g, QPointF(10, 40), lists[1], Qt::black, 1, nan, 20);
+    EXPECT_EQ(p->keptPaints(), 3);
+    for (const ItemList &l : lists) p->paint(g, QPointF(10, 40), l, Qt::black, 1, 0, 20);
+    EXPECT_EQ(p->keptPaints(), MathPainter::recordCapacity);
+}
 } // namespace
 } // namespace tesk::latex::view
