@@ -64,7 +64,7 @@ void GlyphText::flush(PaintSteps &out)
     run.setRawFont(pendingFont_);
     run.setGlyphIndexes(pendingGlyphs_);
     run.setPositions(pendingPositions_);
-    out.add([run, pen = QColor::fromRgba(pendingColor_)](QPainter &painter, const QTransform &) {
+    out.add([run, pen = solidPen(QColor::fromRgba(pendingColor_))](QPainter &painter, const QTransform &) {
         painter.setPen(pen);
         painter.drawGlyphRun(QPointF(0, 0), run);
     });
@@ -117,8 +117,8 @@ bool GlyphText::draw(PaintSteps &out, const MathFont &font, const EngineFont &en
         return true;
     }
     flush(out);
-    out.add([color, run = e.run, at = QTransform(t.a, t.b, t.c, t.d, t.e, t.f)](QPainter &painter, const QTransform &) {
-        painter.setPen(color);
+    out.add([pen = solidPen(color), run = e.run, at = QTransform(t.a, t.b, t.c, t.d, t.e, t.f)](QPainter &painter, const QTransform &) {
+        painter.setPen(pen);
         painter.save();
         painter.setTransform(at, true);
         painter.drawGlyphRun(QPointF(0, 0), run);

@@ -4,6 +4,7 @@
 #include "tesk_latex/layout/items.h"
 
 #include <QColor>
+#include <QPen>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QPainter>
@@ -16,6 +17,10 @@
 namespace tesk::latex::view {
 
 class EngineFont;
+
+// The pen QPainter::setPen(QColor) makes, made once when a paint is recorded: given a pen, the
+// painter compares and shares it instead of making a new one at every replayed step.
+inline QPen solidPen(QColor c) { return QPen(c.isValid() ? c : QColor(Qt::black)); }
 
 // The painter calls of one paint of a formula, worked out once (glyph runs with their
 // positions, united outlines, snapped rules) and replayed as they are: the same calls in the
