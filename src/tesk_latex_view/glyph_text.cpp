@@ -11,6 +11,16 @@
 
 namespace tesk::latex::view {
 
+QPen SolidPens::operator()(QColor c)
+{
+    if (!c.isValid()) c = Qt::black;
+    for (const auto &[colour, pen] : pens_)
+        if (colour == c) return pen;
+    if (pens_.size() >= 64) pens_.clear();
+    pens_.emplace_back(c, QPen(c));
+    return pens_.back().second;
+}
+
 size_t GlyphText::KeyHash::operator()(const Key &k) const
 {
     return qHashMulti(0, quintptr(k.font), k.glyph, k.px);
@@ -64,7 +74,7 @@ void GlyphText::flush(PaintSteps &out)
     run.setRawFont(pendingFont_);
     run.setGlyphIndexes(pendingGlyphs_);
     run.setPositions(pendingPositions_);
-    out.add([run, pen = solidPen(QColor::fromRgba(pendingColor_))](QPainter &painter, const QTransform &) {
+    out.add([run, pen = pens_(QColor::fromRgba(pendingColor_))](QPainter &painter, const QTransform &) {
         painter.setPen(pen);
         painter.drawGlyphRun(QPointF(0, 0), run);
     });
@@ -117,7 +127,7 @@ bool GlyphText::draw(PaintSteps &out, const MathFont &font, const EngineFont &en
         return true;
     }
     flush(out);
-    out.add([pen = solidPen(color), run = e.run, at = QTransform(t.a, t.b, t.c, t.d, t.e, t.f)](QPainter &painter, const QTransform &) {
+    out.add([pen = pens_(color), run = e.run, at = QTransform(t.a, t.b, t.c, t.d, t.e, t.f)](QPainter &painter, const QTransform &) {
         painter.setPen(pen);
         painter.save();
         painter.setTransform(at, true);

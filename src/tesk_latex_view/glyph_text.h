@@ -18,9 +18,15 @@ namespace tesk::latex::view {
 
 class EngineFont;
 
-// The pen QPainter::setPen(QColor) makes, made once when a paint is recorded: given a pen, the
-// painter compares and shares it instead of making a new one at every replayed step.
-inline QPen solidPen(QColor c) { return QPen(c.isValid() ? c : QColor(Qt::black)); }
+// The pen QPainter::setPen(QColor) makes, made once per colour and shared by the recorded
+// steps: a painter given the pen it holds sees the same pen at once, and makes none.
+class SolidPens {
+public:
+    QPen operator()(QColor c);
+
+private:
+    std::vector<std::pair<QColor, QPen>> pens_; // the few colours of formulas
+};
 
 // The painter calls of one paint of a formula, worked out once (glyph runs with their
 // positions, united outlines, snapped rules) and replayed as they are: the same calls in the
@@ -54,6 +60,7 @@ public:
     // Glyphs drawn at plain translations wait to be drawn together, one glyph run per font and
     // colour: the painter flushes before it draws anything else, and at the end.
     void flush(PaintSteps &out);
+    SolidPens &pens() { return pens_; }
 
 private:
     struct Key {
@@ -77,6 +84,7 @@ private:
     const Entry &entry(const EngineFont &engine, const Key &key);
 
     std::list<Entry> entries_; // oldest first
+    SolidPens pens_;
     QRawFont pendingFont_;
     const MathFont *pendingFace_ = nullptr; // with pendingPx_, names pendingFont_
     double pendingPx_ = 0;

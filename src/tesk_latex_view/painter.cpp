@@ -289,14 +289,14 @@ PaintSteps MathPainter::record(QPointF offset, const ItemList &items, QColor col
             // Most runs are drawn where they stand: only a mirrored or slanted one needs the
             // painter's state saved around its transform.
             if (!t->mirrored && !t->font.slanted) {
-                out.add([para = std::move(para), at, pen = solidPen(c)](QPainter &painter, const QTransform &) {
+                out.add([para = std::move(para), at, pen = glyphText_.pens()(c)](QPainter &painter, const QTransform &) {
                     painter.setPen(pen);
                     para->draw(painter, at);
                 });
                 continue;
             }
             const std::optional<double> axis = t->mirrored ? std::optional((t->x + t->width / 2) * s + offset.x()) : std::nullopt;
-            out.add([para = std::move(para), at, pen = solidPen(c), axis, x, y, slanted = t->font.slanted](QPainter &painter, const QTransform &) {
+            out.add([para = std::move(para), at, pen = glyphText_.pens()(c), axis, x, y, slanted = t->font.slanted](QPainter &painter, const QTransform &) {
                 painter.save();
                 if (axis) {
                     painter.translate(*axis, 0);
