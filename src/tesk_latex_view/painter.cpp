@@ -111,7 +111,7 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
     }
     // A paint at a place or size that is not a number cannot be named again: drawn, not kept.
     PaintSteps once;
-    const bool keepable = std::isfinite(offset.x()) && std::isfinite(offset.y()) && std::isfinite(ratio) && std::isfinite(weight) && std::isfinite(s);
+    const bool keepable = keep_ && std::isfinite(offset.x()) && std::isfinite(offset.y()) && std::isfinite(ratio) && std::isfinite(weight) && std::isfinite(s);
     if (!steps && !keepable) {
         once = record(offset, items, color, ratio, weight, s);
         steps = &once;

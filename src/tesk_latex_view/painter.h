@@ -47,6 +47,9 @@ public:
     void setGlyphTextEnabled(bool on) { glyphTextOn_ = on; }
     // Counts fills of outline batches in the last paint (tests read it).
     int lastBatchCount() const { return batches_; }
+    // Off: paints are drawn and not kept (for a caller that keeps a picture of them itself).
+    void setKeepPaints(bool on) { keep_ = on; }
+    bool keepPaints() const { return keep_; }
     // Item lists whose paint is kept (tests read it).
     int keptPaints() const { return int(records_.size()); }
 
@@ -91,6 +94,7 @@ private:
     std::list<Record> records_; // oldest first
     std::unordered_map<RecordKey, std::list<Record>::iterator, RecordKeyHash> recordIndex_;
     bool glyphTextOn_ = true;
+    bool keep_ = true;
     int batches_ = 0;
 };
 

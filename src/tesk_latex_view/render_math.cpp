@@ -292,8 +292,12 @@ void RenderMath::paintInk(QPainter &painter, QPointF p, double weight)
         picture_.setDevicePixelRatio(r);
         picture_.fill(Qt::transparent);
         {
+            // The picture is what is replayed: the painter need not keep the steps as well.
             QPainter rec(&picture_);
+            const bool keep = painter_->keepPaints();
+            painter_->setKeepPaints(false);
             painter_->paint(rec, QPointF(-left, -top), *layout_->box.items, color_, ratio_, weight, fontSize_);
+            painter_->setKeepPaints(keep);
         }
         pictureAt_ = QPointF(left, top);
         pictureKey_ = std::move(key);

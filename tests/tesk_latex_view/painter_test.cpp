@@ -385,5 +385,24 @@ TEST(Painter, KeptPaintsAreBounded)
     for (const ItemList &l : lists) p->paint(g, QPointF(10, 40), l, Qt::black, 1, 0, 20);
     EXPECT_EQ(p->keptPaints(), MathPainter::recordCapacity);
 }
+
+// A render object replays its own picture, so the painter keeps nothing of what it records
+// there; a paint outside a picture (an equation number) is still kept, and the painter's
+// setting is left as it was.
+TEST(Painter, PicturesAreNotKeptTwice)
+{
+    auto s = test::show(QStringLiteral("\\begin{equation}\\frac{a}{b}\\end{equation}"));
+    auto p = std::make_shared<MathPainter>(MathCache::shaperFor(MathTextFonts::defaults()));
+    s.render->setPainter(p);
+    ASSERT_FALSE(s.layout->numbers.empty());
+    QImage im = canvas(300, 100);
+    for (int i = 0; i < 2; ++i) {
+        QPainter g(&im);
+        s.render->paint(g, QPointF(0, 0));
+    }
+    EXPECT_EQ(p->keptPaints(), 1) << "the number only";
+    EXPECT_TRUE(p->keepPaints());
+}
+
 } // namespace
 } // namespace tesk::latex::view
