@@ -402,6 +402,25 @@ TEST(Painter, PicturesAreNotKeptTwice)
     }
     EXPECT_EQ(p->keptPaints(), 1) << "the number only";
     EXPECT_TRUE(p->keepPaints());
+
+    // Class colours recolour items at every paint, so those lists are drawn and not kept.
+    ItemInfo warn;
+    warn.classes = {QStringLiteral("warn")};
+    auto styled = std::make_shared<MathLayout>();
+    styled->box = Box(4, 1, 0, ItemList{std::make_shared<const RectItem>(0, -1, 2, 1, ItemInfo{}), std::make_shared<const RectItem>(2, -1, 2, 1, warn)});
+    RenderMath render;
+    render.setMathLayout(styled);
+    render.setFontSize(10);
+    render.setPainter(p);
+    render.performLayout(QSizeF(100, 100));
+    render.setClassStyles({{QStringLiteral("warn"), MathClassStyle{QColor(Qt::red), std::nullopt, true, 1}}});
+    for (int i = 0; i < 2; ++i) {
+        QPainter g(&im);
+        render.paint(g, QPointF(0, 0));
+    }
+    EXPECT_EQ(p->keptPaints(), 1);
+    EXPECT_EQ(im.pixelColor(25, 5), QColor(Qt::red));
+    EXPECT_TRUE(p->keepPaints());
 }
 
 } // namespace
