@@ -76,7 +76,7 @@ private:
         QColor color;
         double ratio, weight, size;
         bool glyphText;
-        int generation; // font copies registered since: glyphs drawn as outlines turn to text
+        int generation; // bumped as a font copy is registered: glyphs drawn as outlines turn to text
         bool operator==(const RecordKey &o) const = default;
     };
     struct RecordKeyHash {
