@@ -45,7 +45,7 @@ Page &page()
         Page pg;
         LayoutOptions o;
         o.displayMode = true;
-        double y = 10, x = 10;
+        double y = 10, x = 4;
         for (const QString &tex : test::formulaCorpus(50, 4242)) {
             auto r = std::make_unique<RenderMath>();
             auto result = MathCache::parse(tex, ParseOptions::mathView());
@@ -55,9 +55,11 @@ Page &page()
             r->setPainter(MathCache::painterFor(MathTextFonts::defaults()));
             r->performLayout(QSizeF(940, 1e6));
             for (const auto &i : r->mathLayout()->items()) pg.glyphs += i->kind == ItemKind::glyph ? 1 : i->kind == ItemKind::text ? int(static_cast<const TextItem &>(*i).text.size()) : 0;
+            // Three columns, so that every formula lies on the page (the widest is about 640 px):
+            // with two, the last few fell beyond its right edge and cost nothing to draw.
             if (y + r->size().height() > 1070) {
                 y = 10;
-                x += 960;
+                x += 638;
             }
             pg.at.emplace_back(x, y);
             y += r->size().height() + 4;
@@ -66,6 +68,18 @@ Page &page()
         return pg;
     }();
     return p;
+}
+
+// Pixels not left white: the ink the page's glyphs blend, which (more than their count) sets
+// the cost of drawing them.
+int inked(const QImage &im)
+{
+    int n = 0;
+    for (int y = 0; y < im.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(im.constScanLine(y));
+        for (int x = 0; x < im.width(); ++x) n += row[x] != 0xFFFFFFFFu;
+    }
+    return n;
 }
 
 void paintItems(benchmark::State &state, bool glyphText)
@@ -81,6 +95,7 @@ void paintItems(benchmark::State &state, bool glyphText)
             painter->paint(p, pg.at[i] + pg.renders[i]->origin(), pg.renders[i]->mathLayout()->items(), Qt::black, 1, 0, fontSize);
     }
     state.counters["glyphs"] = pg.glyphs;
+    state.counters["inked"] = inked(im);
 }
 
 void BM_PageFromOutlines(benchmark::State &state) { paintItems(state, false); }
@@ -128,6 +143,7 @@ void BM_PlainLatinModernLowerBound(benchmark::State &state)
             y = y > 1040 ? 0 : y + 22;
         }
     }
+    state.counters["inked"] = inked(im);
 }
 BENCHMARK(BM_PlainLatinModernLowerBound)->Unit(benchmark::kMillisecond);
 
@@ -184,6 +200,11 @@ int main(int argc, char **argv)
     EngineFont &e = EngineFont::of(MathFont::latinModern());
     QTest::qWaitFor([&] { return e.finished(); }, 10000);
     std::printf("Latin Modern Math copy ready: %s; page glyphs: %d\n", e.ready() ? "yes" : "no", page().glyphs);
+    for (size_t i = 0; i < page().renders.size(); ++i) {
+        const QRectF box(page().at[i], page().renders[i]->size());
+        if (!QRectF(0, 0, 1920, 1080).contains(box))
+            std::printf("formula %zu lies beyond the page: %.0f,%.0f %.0f x %.0f\n", i, box.x(), box.y(), box.width(), box.height());
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     page().renders.clear(); // the recorded pictures go before the application

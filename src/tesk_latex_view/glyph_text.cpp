@@ -11,6 +11,16 @@
 
 namespace tesk::latex::view {
 
+QPen SolidPens::operator()(QColor c)
+{
+    if (!c.isValid()) c = Qt::black;
+    for (const auto &[colour, pen] : pens_)
+        if (colour == c) return pen;
+    if (pens_.size() >= 64) pens_.clear();
+    pens_.emplace_back(c, QPen(c));
+    return pens_.back().second;
+}
+
 size_t GlyphText::KeyHash::operator()(const Key &k) const
 {
     return qHashMulti(0, quintptr(k.font), k.glyph, k.px);
@@ -57,25 +67,28 @@ const GlyphText::Entry &GlyphText::entry(const EngineFont &engine, const Key &ke
     return *last;
 }
 
-void GlyphText::flush(QPainter &painter)
+void GlyphText::flush(PaintSteps &out)
 {
     if (pendingGlyphs_.isEmpty()) return;
     QGlyphRun run;
     run.setRawFont(pendingFont_);
     run.setGlyphIndexes(pendingGlyphs_);
     run.setPositions(pendingPositions_);
-    painter.setPen(QColor::fromRgba(pendingColor_));
-    painter.drawGlyphRun(QPointF(0, 0), run);
-    pendingGlyphs_.clear();
-    pendingPositions_.clear();
+    out.add([run, pen = pens_(QColor::fromRgba(pendingColor_))](QPainter &painter, const QTransform &) {
+        painter.setPen(pen);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+    });
+    // The run keeps the lists it was given: the next batch starts lists of its own.
+    pendingGlyphs_ = {};
+    pendingPositions_ = {};
 }
 
-bool GlyphText::draw(QPainter &painter, const MathFont &font, int glyph, const Affine &toCanvas, QColor color)
+bool GlyphText::draw(PaintSteps &out, const MathFont &font, int glyph, const Affine &toCanvas, QColor color)
 {
-    return draw(painter, font, EngineFont::of(font), glyph, toCanvas, color);
+    return draw(out, font, EngineFont::of(font), glyph, toCanvas, color);
 }
 
-bool GlyphText::draw(QPainter &painter, const MathFont &font, const EngineFont &engine, int glyph, const Affine &m, QColor color)
+bool GlyphText::draw(PaintSteps &out, const MathFont &font, const EngineFont &engine, int glyph, const Affine &m, QColor color)
 {
     if (!engine.ready()) return false;
     if (glyph < 1 || glyph >= engine.glyphCount() || fontCopyBase + char32_t(glyph) > 0x10FFFD) return false;
@@ -94,7 +107,7 @@ bool GlyphText::draw(QPainter &painter, const MathFont &font, const EngineFont &
         // names the pending run's font without comparing raw fonts glyph by glyph.
         const bool sameRun = !pendingGlyphs_.isEmpty() && pendingColor_ == color.rgba() && pendingFace_ == &font && pendingPx_ == built;
         if (!sameRun) {
-            flush(painter);
+            flush(out);
             pendingFont_ = e.run.rawFont();
             pendingFace_ = &font;
             pendingPx_ = built;
@@ -113,12 +126,14 @@ bool GlyphText::draw(QPainter &painter, const MathFont &font, const EngineFont &
         }
         return true;
     }
-    flush(painter);
-    painter.setPen(color);
-    painter.save();
-    painter.setTransform(QTransform(t.a, t.b, t.c, t.d, t.e, t.f), true);
-    painter.drawGlyphRun(QPointF(0, 0), e.run);
-    painter.restore();
+    flush(out);
+    out.add([pen = pens_(color), run = e.run, at = QTransform(t.a, t.b, t.c, t.d, t.e, t.f)](QPainter &painter, const QTransform &) {
+        painter.setPen(pen);
+        painter.save();
+        painter.setTransform(at, true);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        painter.restore();
+    });
     return true;
 }
 

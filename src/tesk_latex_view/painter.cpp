@@ -5,6 +5,7 @@
 #include "tesk_latex_view/licenses.h"
 #include "tesk_latex_view/pixel_grid.h"
 
+#include <cmath>
 #include <unordered_map>
 
 namespace tesk::latex::view {
@@ -88,13 +89,55 @@ std::shared_ptr<const RunParagraph> MathPainter::run(const TextItem &t, double p
     return p;
 }
 
+size_t MathPainter::RecordKeyHash::operator()(const RecordKey &k) const
+{
+    return qHashMulti(0, quintptr(k.items), k.count, k.x, k.y, k.color.rgba64().operator quint64(), k.ratio, k.weight, k.size, k.glyphText, k.generation);
+}
+
 void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items, QColor color, double ratio, double weight, double s)
 {
-    batches_ = 0;
+    const RecordKey key{items.data(), items.size(), offset.x(), offset.y(), color, ratio, weight, s, glyphTextOn_, fontGeneration()};
+    const PaintSteps *steps = nullptr;
+    if (auto it = recordIndex_.find(key); it != recordIndex_.end()) {
+        // The held items are alive, so no new item can have the address of one of them: the
+        // same pointers in the same order are the same list.
+        if (it->second->items == items) {
+            records_.splice(records_.end(), records_, it->second);
+            steps = &it->second->steps;
+        } else {
+            records_.erase(it->second);
+            recordIndex_.erase(it);
+        }
+    }
+    // A paint at a place or size that is not a number cannot be named again: drawn, not kept.
+    PaintSteps once;
+    const bool keepable = keep_ && std::isfinite(offset.x()) && std::isfinite(offset.y()) && std::isfinite(ratio) && std::isfinite(weight) && std::isfinite(s);
+    if (!steps && !keepable) {
+        once = record(offset, items, color, ratio, weight, s);
+        steps = &once;
+    }
+    if (!steps) {
+        while (records_.size() >= size_t(recordCapacity)) {
+            recordIndex_.erase(records_.front().key);
+            records_.pop_front();
+        }
+        records_.push_back({key, items, record(offset, items, color, ratio, weight, s)});
+        recordIndex_.emplace(key, std::prev(records_.end()));
+        steps = &records_.back().steps;
+    }
+    batches_ = steps->batches;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    // A copy: the painter's own transform changes as the steps run.
     const QTransform base = painter.transform();
+    steps->run(painter, base);
+    painter.restore();
+}
+
+PaintSteps MathPainter::record(QPointF offset, const ItemList &items, QColor color, double ratio, double weight, double s)
+{
+    PaintSteps out;
     // Glyphs of a batch overlap (an assembly's pieces at their joins): the nonzero rule fills
     // an overlap once, where the default even-odd rule would cut it out as a light seam.
     QPainterPath batch;
@@ -116,21 +159,25 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
     };
 
     auto flush = [&] {
-        glyphText_.flush(painter);
+        glyphText_.flush(out);
         if (!batchOpen) return;
         const QColor c = QColor::fromRgba(batchColor);
         // Overlapping pieces (an assembly's joins) are filled and stroked as their united
         // outline: antialiased, each overlap would be covered twice along the thin edges of a
         // shaft and show as a dark dot at every join.
         const QPainterPath shape = batchParts > 1 ? batch.simplified() : batch;
-        painter.fillPath(shape, c);
         if (weight > 0) {
             QPen pen(c, weight * s);
             pen.setJoinStyle(Qt::RoundJoin);
-            painter.strokePath(shape, pen);
+            out.add([shape, c, pen](QPainter &painter, const QTransform &) {
+                painter.fillPath(shape, c);
+                painter.strokePath(shape, pen);
+            });
+        } else {
+            out.add([shape, c](QPainter &painter, const QTransform &) { painter.fillPath(shape, c); });
         }
         batchParts = 0;
-        ++batches_;
+        ++out.batches;
         batch = QPainterPath();
         batch.setFillRule(Qt::WindingFill);
         batchOpen = false;
@@ -156,18 +203,21 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
                         part = true;
                 }
             }
-            if (weight == 0 && !part && glyphTextOn_ && glyphText_.draw(painter, *g->font, engineOf(*g->font), g->glyph, place, c)) continue;
+            if (weight == 0 && !part && glyphTextOn_ && glyphText_.draw(out, *g->font, engineOf(*g->font), g->glyph, place, c)) continue;
             if (weight == 0 && !part) {
                 // A lone glyph needs no seamless join: its cached outline is filled through the
                 // placement, without copying the path into a batch.
                 flush();
-                painter.setTransform(QTransform(place.a, place.b, place.c, place.d, place.e, place.f) * base);
-                painter.fillPath(glyphPath(*g->font, g->glyph), c);
-                painter.setTransform(base);
-                ++batches_;
+                out.add([at = QTransform(place.a, place.b, place.c, place.d, place.e, place.f), path = glyphPath(*g->font, g->glyph), c](
+                            QPainter &painter, const QTransform &base) {
+                    painter.setTransform(at * base);
+                    painter.fillPath(path, c);
+                    painter.setTransform(base);
+                });
+                ++out.batches;
                 continue;
             }
-            glyphText_.flush(painter);
+            glyphText_.flush(out);
             if (!batchOpen || batchFont != g->font || batchColor != c.rgba() || batchFlip != g->flip) {
                 flush();
                 batchOpen = true;
@@ -184,7 +234,7 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
         if (const auto *r = itemAs<RectItem>(item)) {
             const auto h = snapThinStroke(r->x * s + offset.x(), r->width * s, ratio);
             const auto v = snapThinStroke(r->y * s + offset.y(), r->height * s, ratio);
-            painter.fillRect(QRectF(h.start, v.start, h.size, v.size), c);
+            out.add([rect = QRectF(h.start, v.start, h.size, v.size), c](QPainter &painter, const QTransform &) { painter.fillRect(rect, c); });
         } else if (const auto *l = itemAs<LineItem>(item)) {
             QPointF p1(l->x1 * s + offset.x(), l->y1 * s + offset.y()), p2(l->x2 * s + offset.x(), l->y2 * s + offset.y());
             const double t = l->thickness * s;
@@ -202,63 +252,80 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
             }
             QPen pen(c, width);
             pen.setCapStyle(Qt::FlatCap);
-            painter.setPen(pen);
+            std::vector<QLineF> lines;
             if (!l->dashed) {
-                painter.drawLine(p1, p2);
+                lines.emplace_back(p1, p2);
             } else {
                 const QPointF d = p2 - p1;
                 const double len = std::hypot(d.x(), d.y());
                 if (len > 0 && t > 0) {
                     const QPointF u = d / len;
-                    for (double a = 0; a < len; a += 8 * t) painter.drawLine(p1 + u * a, p1 + u * std::min(a + 4 * t, len));
+                    for (double a = 0; a < len; a += 8 * t) lines.emplace_back(p1 + u * a, p1 + u * std::min(a + 4 * t, len));
                 }
             }
+            out.add([pen, lines = std::move(lines)](QPainter &painter, const QTransform &) {
+                painter.setPen(pen);
+                for (const QLineF &line : lines) painter.drawLine(line);
+            });
         } else if (const auto *p = itemAs<PathItem>(item)) {
             if (p->source && p->source->font && glyphTextOn_) {
                 const Affine m = Affine{s, 0, 0, s, offset.x(), offset.y()}.times(p->source->transform);
-                if (glyphText_.draw(painter, *p->source->font, engineOf(*p->source->font), p->source->glyph, m, c)) continue;
+                if (glyphText_.draw(out, *p->source->font, engineOf(*p->source->font), p->source->glyph, m, c)) continue;
             }
-            const QPainterPath path = toPainterPath(*p->commands, s, offset);
-            if (p->fill) painter.fillPath(path, c);
+            std::optional<QPen> stroke;
             if (p->strokeWidth) {
-                QPen pen(c, *p->strokeWidth * s);
-                pen.setJoinStyle(Qt::RoundJoin);
-                painter.strokePath(path, pen);
+                stroke.emplace(c, *p->strokeWidth * s);
+                stroke->setJoinStyle(Qt::RoundJoin);
             }
+            out.add([path = toPainterPath(*p->commands, s, offset), fill = p->fill, c, stroke](QPainter &painter, const QTransform &) {
+                if (fill) painter.fillPath(path, c);
+                if (stroke) painter.strokePath(path, *stroke);
+            });
         } else if (const auto *t = itemAs<TextItem>(item)) {
             const double x = t->x * s + offset.x(), y = t->y * s + offset.y();
+            double shift = 0;
+            auto para = run(*t, t->size * s, &shift);
+            const QPointF at(x + shift, y - para->ascent);
             // Most runs are drawn where they stand: only a mirrored or slanted one needs the
             // painter's state saved around its transform.
-            const bool transformed = t->mirrored || t->font.slanted;
-            if (transformed) painter.save();
-            if (t->mirrored) {
-                const double axis = (t->x + t->width / 2) * s + offset.x();
-                painter.translate(axis, 0);
-                painter.scale(-1, 1);
-                painter.translate(-axis, 0);
+            if (!t->mirrored && !t->font.slanted) {
+                out.add([para = std::move(para), at, pen = glyphText_.pens()(c)](QPainter &painter, const QTransform &) {
+                    painter.setPen(pen);
+                    para->draw(painter, at);
+                });
+                continue;
             }
-            if (t->font.slanted) {
-                painter.translate(x, y);
-                painter.shear(-1.0 / 6, 0);
-                painter.translate(-x, -y);
-            }
-            double shift = 0;
-            const auto para = run(*t, t->size * s, &shift);
-            painter.setPen(c);
-            para->draw(painter, QPointF(x + shift, y - para->ascent));
-            if (transformed) painter.restore();
+            const std::optional<double> axis = t->mirrored ? std::optional((t->x + t->width / 2) * s + offset.x()) : std::nullopt;
+            out.add([para = std::move(para), at, pen = glyphText_.pens()(c), axis, x, y, slanted = t->font.slanted](QPainter &painter, const QTransform &) {
+                painter.save();
+                if (axis) {
+                    painter.translate(*axis, 0);
+                    painter.scale(-1, 1);
+                    painter.translate(-*axis, 0);
+                }
+                if (slanted) {
+                    painter.translate(x, y);
+                    painter.shear(-1.0 / 6, 0);
+                    painter.translate(-x, -y);
+                }
+                painter.setPen(pen);
+                para->draw(painter, at);
+                painter.restore();
+            });
         } else if (const auto *im = itemAs<ImageItem>(item)) {
             // An image is never fetched or read: its box shows as a faint outline only.
             QColor faint = c;
             faint.setAlphaF(0.3f);
-            QPen pen(faint, 0);
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(im->x * s + offset.x(), im->y * s + offset.y(), im->width * s, im->height * s));
+            out.add([pen = QPen(faint, 0), rect = QRectF(im->x * s + offset.x(), im->y * s + offset.y(), im->width * s, im->height * s)](
+                        QPainter &painter, const QTransform &) {
+                painter.setPen(pen);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(rect);
+            });
         }
     }
     flush();
-    painter.restore();
+    return out;
 }
 
 } // namespace tesk::latex::view

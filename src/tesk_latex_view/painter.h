@@ -2,7 +2,9 @@
 // Draws the display items of a laid-out formula with QPainter: glyphs as text from their
 // font copy when it is ready, else (and for assembly pieces and emboldened glyphs) as
 // outlines batched per font, colour and mirroring into one filled path; rules and lines
-// snapped to device pixels when thin; text runs as the shaper's glyph runs.
+// snapped to device pixels when thin; text runs as the shaper's glyph runs. What a list
+// draws is worked out on its first paint and kept: painted again at the same place, size and
+// colour, the kept steps are replayed without reading the items.
 #include "tesk_latex/layout/box.h"
 #include "tesk_latex_view/glyph_text.h"
 #include "tesk_latex_view/paragraph_shaper.h"
@@ -12,7 +14,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <list>
 #include <memory>
+#include <unordered_map>
 
 namespace tesk::latex::view {
 
@@ -20,6 +24,9 @@ class MathPainter {
 public:
     explicit MathPainter(std::shared_ptr<ParagraphTextShaper> shaper);
     virtual ~MathPainter() = default;
+
+    // Kept paints of item lists, least recently used out first.
+    static constexpr int recordCapacity = 256;
 
     // Items in em with the formula's origin at offset; ratio 0 snaps nothing; weight is an
     // extra outline stroke in em; size is logical pixels per em.
@@ -40,6 +47,11 @@ public:
     void setGlyphTextEnabled(bool on) { glyphTextOn_ = on; }
     // Counts fills of outline batches in the last paint (tests read it).
     int lastBatchCount() const { return batches_; }
+    // Off: paints are drawn and not kept (for a caller that keeps a picture of them itself).
+    void setKeepPaints(bool on) { keep_ = on; }
+    bool keepPaints() const { return keep_; }
+    // Item lists whose paint is kept (tests read it).
+    int keptPaints() const { return int(records_.size()); }
 
 private:
     struct RunKey {
@@ -52,11 +64,37 @@ private:
     friend size_t qHash(const RunKey &k, size_t seed);
     // The run's paragraph, and how far right it starts (past spaces it does not draw).
     std::shared_ptr<const RunParagraph> run(const TextItem &t, double px, double *shift);
+    // The steps that paint the items.
+    PaintSteps record(QPointF offset, const ItemList &items, QColor color, double ratio, double weight, double size);
+
+    // A kept paint is named by its list's address and length and every input of the paint;
+    // the list itself is held beside it and compared, since an address may be reused.
+    struct RecordKey {
+        const ItemPtr *items;
+        size_t count;
+        double x, y;
+        QColor color;
+        double ratio, weight, size;
+        bool glyphText;
+        int generation; // bumped as a font copy is registered: glyphs drawn as outlines turn to text
+        bool operator==(const RecordKey &o) const = default;
+    };
+    struct RecordKeyHash {
+        size_t operator()(const RecordKey &k) const;
+    };
+    struct Record {
+        RecordKey key;
+        ItemList items; // held: no item of it can be freed and its address reused while kept
+        PaintSteps steps;
+    };
 
     std::shared_ptr<ParagraphTextShaper> shaper_;
     GlyphText glyphText_;
     QHash<RunKey, std::shared_ptr<const RunParagraph>> runs_;
+    std::list<Record> records_; // oldest first
+    std::unordered_map<RecordKey, std::list<Record>::iterator, RecordKeyHash> recordIndex_;
     bool glyphTextOn_ = true;
+    bool keep_ = true;
     int batches_ = 0;
 };
 

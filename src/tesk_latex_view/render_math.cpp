@@ -275,6 +275,21 @@ EmRect inkOf(const ItemList &items)
 
 } // namespace
 
+namespace {
+// The painter draws without keeping what it drew while one of these lives.
+class NotKept {
+public:
+    explicit NotKept(MathPainter &p) : painter_(p), was_(p.keepPaints()) { p.setKeepPaints(false); }
+    ~NotKept() { painter_.setKeepPaints(was_); }
+    NotKept(const NotKept &) = delete;
+    NotKept &operator=(const NotKept &) = delete;
+
+private:
+    MathPainter &painter_;
+    bool was_;
+};
+} // namespace
+
 void RenderMath::paintInk(QPainter &painter, QPointF p, double weight)
 {
     PictureKey key{layout_->box.items, fontSize_, color_.rgba(), weight, ratio_, painter_, MathPainter::fontGeneration()};
@@ -292,7 +307,9 @@ void RenderMath::paintInk(QPainter &painter, QPointF p, double weight)
         picture_.setDevicePixelRatio(r);
         picture_.fill(Qt::transparent);
         {
+            // The picture is what is replayed: the painter need not keep the steps as well.
             QPainter rec(&picture_);
+            const NotKept once(*painter_);
             painter_->paint(rec, QPointF(-left, -top), *layout_->box.items, color_, ratio_, weight, fontSize_);
         }
         pictureAt_ = QPointF(left, top);
@@ -333,9 +350,14 @@ void RenderMath::paint(QPainter &painter, QPointF offset)
         if (!boldItems.empty()) items = std::move(rest);
     }
     const double e = bold_ ? 0.025 : 0;
-    if (!styled) paintInk(painter, p, e);
-    else painter_->paint(painter, p, items, color_, ratio_, e, fontSize_);
-    if (!boldItems.empty()) painter_->paint(painter, p, boldItems, color_, ratio_, 0.03 + e, fontSize_);
+    if (!styled) {
+        paintInk(painter, p, e);
+    } else {
+        // Recoloured items are made anew at every paint: their lists could never be found again.
+        const NotKept fresh(*painter_);
+        painter_->paint(painter, p, items, color_, ratio_, e, fontSize_);
+        if (!boldItems.empty()) painter_->paint(painter, p, boldItems, color_, ratio_, 0.03 + e, fontSize_);
+    }
 
     if (focusSpan_) {
         if (auto r = partRect(*focusSpan_)) {

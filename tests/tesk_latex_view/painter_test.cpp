@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace tesk::latex::view {
@@ -270,6 +272,155 @@ TEST(Painter, ArrowAssembliesAreOneOutlineEvenWithGlyphText)
     QPainter g(&im);
     p->paint(g, QPointF(10, 60), s.layout->items(), Qt::black, 1, 0, 20);
     EXPECT_EQ(p->lastBatchCount(), 1);
+}
+
+
+// A list's paint is kept and replayed: the replay must draw what a painter that never saw the
+// list draws, for every input of the paint, and a list whose items changed in place (same
+// address, same length) must be drawn anew.
+TEST(Painter, KeptPaintsMatchAFreshPaint)
+{
+    EngineFont &engine = EngineFont::of(MathFont::latinModern());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.finished(); }, 10000));
+    // Glyphs as text and as an assembly, a rule, a text run, a dashed line.
+    auto s = test::show(QStringLiteral("\\sum_{i=1}^n \\frac{\\text{KMW}}{\\sqrt{x}} \\left(\\rule{1pt}{40pt}\\right) \\hdashline"));
+    const ItemList &items = s.layout->items();
+    auto fresh = [&](const ItemList &list, QPointF at, QColor c, double ratio, double weight, double size, bool text) {
+        MathPainter p(MathCache::shaperFor(MathTextFonts::defaults()));
+        p.setGlyphTextEnabled(text);
+        QImage im = canvas(400, 200);
+        QPainter g(&im);
+        p.paint(g, at, list, c, ratio, weight, size);
+        return std::pair(im, p.lastBatchCount());
+    };
+    MathPainter kept(MathCache::shaperFor(MathTextFonts::defaults()));
+    auto again = [&](const ItemList &list, QPointF at, QColor c, double ratio, double weight, double size, bool text) {
+        kept.setGlyphTextEnabled(text);
+        QImage im = canvas(400, 200);
+        QPainter g(&im);
+        kept.paint(g, at, list, c, ratio, weight, size);
+        return std::pair(im, kept.lastBatchCount());
+    };
+    struct Case {
+        const char *what;
+        QPointF at;
+        QColor color;
+        double ratio, weight, size;
+        bool text;
+    };
+    const Case cases[] = {
+        {"first paint", {10, 100}, Qt::black, 1, 0, 20, true},
+        {"replayed", {10, 100}, Qt::black, 1, 0, 20, true},
+        {"moved by a fraction of a pixel", {10.3, 100.6}, Qt::black, 1, 0, 20, true},
+        {"another colour", {10, 100}, Qt::red, 1, 0, 20, true},
+        {"another size", {10, 100}, Qt::black, 1, 0, 26, true},
+        {"another pixel ratio", {10, 100}, Qt::black, 2, 0, 20, true},
+        {"emboldened", {10, 100}, Qt::black, 1, 0.025, 20, true},
+        {"from outlines", {10, 100}, Qt::black, 1, 0, 20, false},
+        {"back to text", {10, 100}, Qt::black, 1, 0, 20, true},
+    };
+    for (const Case &c : cases) {
+        const auto want = fresh(items, c.at, c.color, c.ratio, c.weight, c.size, c.text);
+        const auto got = again(items, c.at, c.color, c.ratio, c.weight, c.size, c.text);
+        EXPECT_EQ(got.first, want.first) << c.what;
+        EXPECT_EQ(got.second, want.second) << c.what;
+    }
+
+    // The same vector given other items: its buffer (address and length) stays, its items do not.
+    const MathFont &lm = MathFont::latinModern();
+    ItemList reused{std::make_shared<const GlyphItem>(&lm, lm.glyph(U'x'), 0, 0, 1, ItemInfo{})};
+    const auto *buffer = reused.data();
+    const auto x = again(reused, {10, 100}, Qt::black, 1, 0, 20, true);
+    reused[0] = std::make_shared<const GlyphItem>(&lm, lm.glyph(U'y'), 0, 0, 1, ItemInfo{});
+    ASSERT_EQ(reused.data(), buffer);
+    EXPECT_EQ(again(reused, {10, 100}, Qt::black, 1, 0, 20, true).first, fresh(reused, {10, 100}, Qt::black, 1, 0, 20, true).first);
+    EXPECT_NE(again(reused, {10, 100}, Qt::black, 1, 0, 20, true).first, x.first);
+}
+
+
+// Lone glyphs from outlines are each filled through their own placement and the painter's
+// transform: drawn together they must land where each lands drawn alone, on a moved painter too.
+TEST(Painter, OutlineGlyphsLandWhereEachLandsAlone)
+{
+    const MathFont &lm = MathFont::latinModern();
+    const ItemList items{std::make_shared<const GlyphItem>(&lm, lm.glyph(U'x'), 0, 0, 1, ItemInfo{}),
+                         std::make_shared<const GlyphItem>(&lm, lm.glyph(U'y'), 1.5, 0, 1, ItemInfo{}),
+                         std::make_shared<const GlyphItem>(&lm, lm.glyph(U'z'), 3, 0.5, 1, ItemInfo{})};
+    for (const QPointF moved : {QPointF(0, 0), QPointF(7, -5)}) {
+        QImage together = canvas(200, 80), alone = canvas(200, 80);
+        {
+            QPainter g(&together);
+            g.translate(moved);
+            outlinePainter()->paint(g, QPointF(10, 50), items, Qt::black, 1, 0, 30);
+        }
+        {
+            QPainter g(&alone);
+            g.translate(moved);
+            for (const ItemPtr &i : items) outlinePainter()->paint(g, QPointF(10, 50), {i}, Qt::black, 1, 0, 30);
+        }
+        EXPECT_EQ(together, alone) << moved.x();
+    }
+}
+
+
+// Kept paints are bounded: the least recently used go first; a list painted again is found,
+// not kept twice; and a paint at a place that is not a number (which could never be found
+// again) is drawn without being kept.
+TEST(Painter, KeptPaintsAreBounded)
+{
+    const MathFont &lm = MathFont::latinModern();
+    auto p = outlinePainter();
+    QImage im = canvas(60, 60);
+    QPainter g(&im);
+    std::vector<ItemList> lists;
+    for (int i = 0; i < MathPainter::recordCapacity + 44; ++i)
+        lists.push_back({std::make_shared<const GlyphItem>(&lm, lm.glyph(U'x'), 0, 0, 1, ItemInfo{})});
+    for (int i = 0; i < 3; ++i) p->paint(g, QPointF(10, 40), lists[i], Qt::black, 1, 0, 20);
+    p->paint(g, QPointF(10, 40), lists[0], Qt::black, 1, 0, 20);
+    EXPECT_EQ(p->keptPaints(), 3);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const QPointF at : {QPointF(nan, 40), QPointF(10, nan)}) p->paint(g, at, lists[0], Qt::black, 1, 0, 20);
+    p->paint(g, QPointF(10, 40), lists[1], Qt::black, 1, nan, 20);
+    EXPECT_EQ(p->keptPaints(), 3);
+    for (const ItemList &l : lists) p->paint(g, QPointF(10, 40), l, Qt::black, 1, 0, 20);
+    EXPECT_EQ(p->keptPaints(), MathPainter::recordCapacity);
+}
+
+// A render object replays its own picture, so the painter keeps nothing of what it records
+// there; a paint outside a picture (an equation number) is still kept, and the painter's
+// setting is left as it was.
+TEST(Painter, PicturesAreNotKeptTwice)
+{
+    auto s = test::show(QStringLiteral("\\begin{equation}\\frac{a}{b}\\end{equation}"));
+    auto p = std::make_shared<MathPainter>(MathCache::shaperFor(MathTextFonts::defaults()));
+    s.render->setPainter(p);
+    ASSERT_FALSE(s.layout->numbers.empty());
+    QImage im = canvas(300, 100);
+    for (int i = 0; i < 2; ++i) {
+        QPainter g(&im);
+        s.render->paint(g, QPointF(0, 0));
+    }
+    EXPECT_EQ(p->keptPaints(), 1) << "the number only";
+    EXPECT_TRUE(p->keepPaints());
+
+    // Class colours recolour items at every paint, so those lists are drawn and not kept.
+    ItemInfo warn;
+    warn.classes = {QStringLiteral("warn")};
+    auto styled = std::make_shared<MathLayout>();
+    styled->box = Box(4, 1, 0, ItemList{std::make_shared<const RectItem>(0, -1, 2, 1, ItemInfo{}), std::make_shared<const RectItem>(2, -1, 2, 1, warn)});
+    RenderMath render;
+    render.setMathLayout(styled);
+    render.setFontSize(10);
+    render.setPainter(p);
+    render.performLayout(QSizeF(100, 100));
+    render.setClassStyles({{QStringLiteral("warn"), MathClassStyle{QColor(Qt::red), std::nullopt, true, 1}}});
+    for (int i = 0; i < 2; ++i) {
+        QPainter g(&im);
+        render.paint(g, QPointF(0, 0));
+    }
+    EXPECT_EQ(p->keptPaints(), 1);
+    EXPECT_EQ(im.pixelColor(25, 5), QColor(Qt::red));
+    EXPECT_TRUE(p->keepPaints());
 }
 
 } // namespace
