@@ -3,6 +3,8 @@
 
 #include "agent/service/agent_service.h"
 #include "agent/service/agent_service_state.h"
+#include "agent/bridge/agent_action_bus.h"
+#include "agent/bridge/tubular_lookup.h"
 #include "agent/tool_set.h"
 #include "core/ai/aichat_engine.h"
 #include "core/ai/aichat_link.h"
@@ -307,6 +309,37 @@ TEST_F(EngineTurn, AnUnknownScreenIsAnsweredWithoutAToolAndAKnownOneRunsItsTool)
   EXPECT_EQ(chat().last(), "vessio: Filled.");
 }
 
+// The engine's screen values pass the same check as the model's: a value the user never gave
+// is left off the screen and named as still needed, a liner size other than the one typed
+// refuses the call, and the tool runs only with what has a source.
+TEST_F(EngineTurn, TheEnginesScreenValuesAreCheckedLikeTheModels) {
+  auto tools = std::make_shared<WatchedTools>(QStringList{"navigate_and_fill", "calculate_mud_pump"});
+  service.addToolSet(tools);
+  QList<Json> results;
+  standIn.on("POST", "/engine/v1/runs/r1/app-result", [&](const AiStandIn::Request& r) {
+    results << body(r);
+    return Reply::json(200, R"({"ok":true})");
+  });
+  answerMessages(
+      "c1", {Reply::events({event(1, "run", Json{{"runId", "r1"}}),
+                            event(2, "app_task", Json{{"taskId", "t1"},
+                                                      {"screen", "mud_pump"},
+                                                      {"values", Json{{"pump_type", "Duplex"}, {"liner_diameter_in", 6.5}, {"stroke_length_in", 12}}}}),
+                            event(3, "app_task", Json{{"taskId", "t2"}, {"screen", "kill_sheet"}, {"values", Json{{"tvd", 10000}, {"sidpp", 480}}}}),
+                            event(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Filled what I could."}}}})})});
+  sendAndWait("design a casing program for this well: duplex pump, liner 6 in, stroke 12 in, TVD 10000 ft");
+  ASSERT_EQ(results.size(), 2);
+  const Json pump = results[0]["results"], sheet = results[1]["results"];
+  EXPECT_EQ(pump["error"], "differs_from_what_the_user_typed") << pump.dump();
+  ASSERT_EQ(tools->calls.size(), 1) << "the refused pump call ran no tool";
+  EXPECT_EQ(tools->calls[0].first, "navigate_and_fill");
+  EXPECT_FALSE(tools->calls[0].second["known_fields"].contains("sidpp")) << tools->calls[0].second.dump();
+  EXPECT_EQ(tools->calls[0].second["known_fields"]["tvd"], 10000);
+  EXPECT_EQ(sheet["still_needed"], Json::array({"sidpp"})) << sheet.dump();
+  EXPECT_EQ(tools->fromEngine, QList<bool>{true});
+  EXPECT_EQ(chat().last(), "vessio: Filled what I could.");
+}
+
 TEST_F(EngineTurn, JustDecideAnswersTheEnginesQuestionWithItsOwnMessage) {
   answerMessages("c1", {Reply::events({event(1, "run", Json{{"runId", "r1"}}),
                                        event(2, "clarify", Json{{"question", "Which hole size?"}, {"options", Json::array({" ", "8.5 in", " 12.25 in "})}}),
@@ -346,6 +379,57 @@ TEST_F(EngineTurn, OpeningTheMudTanksNeedsNoModelUnlessAFileCameWithIt) {
   sendAndWait("open the mud tanks", {photo});
   EXPECT_EQ(tools->calls.size(), 2);  // no third navigation
   EXPECT_EQ(gateway().size(), 1);
+}
+
+TEST_F(EngineTurn, AFlangeLookUpOpensTheDataSheetsOnItWithoutAModel) {
+  service.state().modeSetting.reset();  // automatic: the look-up counts as a local command
+  auto tools = std::make_shared<WatchedTools>(QStringList{"navigate_app"});
+  service.addToolSet(tools);
+  auto flange = [](double psi, long long studs) {
+    TubularRow r;
+    r.type = QStringLiteral("Flange");
+    r.size = QStringLiteral("13-5/8\"");
+    r.workingPressure = psi;
+    r.studQty = studs;
+    r.gasketType = QStringLiteral("BX");
+    r.gasketNumber = QStringLiteral("160");
+    r.muTorque = 1800;
+    return r;
+  };
+  TubularRow pipe;
+  pipe.type = QStringLiteral("Drill Pipe");
+  pipe.size = QStringLiteral("13 5/8");  // not a flange, though of the size asked
+  int reads = 0;
+  service.setDatasheetRows([&] {
+    ++reads;
+    return QList<TubularRow>{pipe, flange(5000, 16), flange(10000, 20)};
+  });
+  standIn.onFunction("aiGateway", Reply::events({text("A flange joins two pieces."), end("end_turn")}));
+  AgentActionBus::instance().consume();
+
+  sendAndWait("show 13 5/8 10k flange");
+  ASSERT_EQ(tools->calls.size(), 1);
+  EXPECT_EQ(tools->calls[0].second, (Json{{"action", "go_to_screen"}, {"target", "datasheets"}}));
+  const AgentActionPtr search = AgentActionBus::instance().pending();
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->action(), "search_datasheets");
+  EXPECT_EQ(search->data(), (Json{{"query", "13 5/8 10k"}, {"type", "Flange"}}));
+  EXPECT_EQ(chat().last(),
+            "vessio: I opened the 13 5/8 in, 10,000 psi flange in Data Sheets.\n\n20 studs • gasket BX-160 • make-up torque 1,800 ft-lb");
+  EXPECT_TRUE(gateway().isEmpty());
+  EXPECT_EQ(sent.size(), 0);
+  EXPECT_EQ(service.modelHistory().last()["content"], service.messages().last().content.toStdString());
+
+  // The data sheets that did not open leave their own hint; a request that is no look-up
+  // never reads the rows.
+  tools->reply = [](const QString&, const Json&) { return QStringLiteral("{\"success\":false}"); };
+  sendAndWait("open flange data sheets");
+  EXPECT_EQ(chat().last(), "vessio: I opened the flange data sheets.\n\nOpen Data Sheets to view the result.");
+  EXPECT_EQ(AgentActionBus::instance().pending()->data(), (Json{{"query", ""}, {"type", "Flange"}}));
+  EXPECT_EQ(reads, 2);
+  sendAndWait("open the mud tanks");
+  EXPECT_EQ(reads, 2);
+  AgentActionBus::instance().consume();
 }
 
 TEST_F(EngineTurn, ConvertingTwoFilesOfWhichOneFailsGivesBothLines) {
