@@ -5,9 +5,11 @@
 #include "agent/service/agent_service_state.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/tubular_lookup.h"
+#include "agent/memory/qa_cache.h"
 #include "agent/tool_set.h"
 #include "core/ai/aichat_engine.h"
 #include "core/ai/aichat_link.h"
+#include "core/auth/admin_access.h"
 #include "core/cloud/cloud_start.h"
 #include "core/l10n/app_strings.h"
 #include "core/platform/connectivity.h"
@@ -738,4 +740,109 @@ TEST_F(EngineTurn, ATaskResultIsSharedAsTextAndSavedToTheWellRecordsWithItsInput
   service.state().taskTool = QStringLiteral("calculate_kill_sheet");
   service.state().taskResult = Json::object({{"a", 1}});
   EXPECT_FALSE(loop::run(service.saveTaskResult()));  // a guest keeps no records
+}
+
+// A save that fails says what failed and where it stood: the record itself, or a fact after
+// the record was written.
+TEST_F(EngineTurn, AFailedSaveOfATaskResultSaysWhereItStood) {
+  service.state().taskTool = QStringLiteral("calculate_kill_sheet");
+  service.state().taskResult = Json::parse(R"({"kill_mud_weight": 11.2, "inputs_used": {"tvd": 10000, "dp_length": 9000}})");
+  const std::string record = "users/u1/well_records/calculate_kill_sheet/entries/";
+  const struct {
+    const char* failing;  // the path the store refuses
+    std::string stack;    // how the stack line begins
+  } cases[] = {
+      {"well_records", "Stack: AgentService::saveTaskResult > writing " + record},
+      {"agent_memory", "Stack: AgentService::saveTaskResult > written " + record},
+  };
+  for (const auto& c : cases) {
+    cloud.store->failWhen = [&](const QString&, const QString& path) -> std::optional<QString> {
+      if (path.contains(QLatin1String(c.failing))) return QStringLiteral("permission-denied");
+      return std::nullopt;
+    };
+    LogCapture log;
+    EXPECT_FALSE(loop::run(service.saveTaskResult())) << c.failing;
+    qsizetype failed = -1;
+    for (qsizetype i = 0; i < log.lines().size(); ++i)
+      if (log.lines()[i].startsWith(QLatin1String("SAVE FAILED with exception: "))) failed = i;
+    ASSERT_GE(failed, 0) << log.lines().join('\n').toStdString();
+    ASSERT_LT(failed + 1, log.lines().size());
+    const QString stack = log.lines()[failed + 1];
+    EXPECT_TRUE(stack.startsWith(QString::fromStdString(c.stack))) << stack.toStdString();
+    // The first fact is where a refused memory write stops.
+    EXPECT_EQ(stack.endsWith(QLatin1String(" > saving the fact tvd")), std::string(c.failing) == "agent_memory") << stack.toStdString();
+  }
+  cloud.store->failWhen = nullptr;
+}
+
+// When the panel closes the chat's new part goes to the answer service for learning: more
+// than three new history entries, each line named by its side and cut, never the same part
+// twice.
+TEST_F(EngineTurn, ClosingThePanelSendsTheChatsNewPartToLearnFromOnce) {
+  QList<Json> ends;
+  standIn.onFunction("assistantSessionEnd", [&](const AiStandIn::Request& r) {
+    ends << body(r);
+    return Reply::json(200, "{}");
+  });
+  auto history = [&](std::initializer_list<Json> entries) {
+    for (const Json& e : entries) service.state().modelHistory << e;
+  };
+  history({Json{{"role", "user"}, {"content", "  MW 10.5 ppg  "}},
+           Json{{"role", "assistant"}, {"content", Json::array({Json{{"type", "text"}, {"text", "Noted."}},
+                                                                 Json{{"type", "tool_use"}, {"id", "t"}, {"name", "x"}},
+                                                                 Json{{"type", "text"}, {"text", " Kill mud next? "}}})}},
+           Json{{"role", "user"}, {"content", Json::array({Json{{"type", "tool_result"}, {"content", "{}"}}})}}});
+  loop::run(service.summarizeSessionBackground());
+  EXPECT_TRUE(ends.isEmpty()) << "three new entries are not enough";
+
+  history({Json{{"role", "user"}, {"content", std::string(2000, 'a')}}});
+  loop::run(service.summarizeSessionBackground());
+  ASSERT_EQ(ends.size(), 1);
+  EXPECT_EQ(ends[0]["messageCount"], 4);
+  EXPECT_EQ(ends[0]["conversation"], "USER: MW 10.5 ppg\nASSISTANT: Noted.\nKill mud next?\nUSER: " + std::string(1500, 'a'));
+
+  loop::run(service.summarizeSessionBackground());
+  history({Json{{"role", "user"}, {"content", "one"}}, Json{{"role", "assistant"}, {"content", "two"}},
+           Json{{"role", "user"}, {"content", "three"}}});
+  loop::run(service.summarizeSessionBackground());
+  EXPECT_EQ(ends.size(), 1) << "nothing new enough since the last one";
+
+  // Marked before the call: a call that fails is not sent again at the next close.
+  standIn.onFunction("assistantSessionEnd", [&](const AiStandIn::Request& r) {
+    ends << body(r);
+    return Reply::json(500, R"({"error":"down"})");
+  });
+  history({Json{{"role", "assistant"}, {"content", "four"}}});
+  loop::run(service.summarizeSessionBackground());
+  ASSERT_EQ(ends.size(), 2);
+  EXPECT_EQ(ends[1]["conversation"], "USER: one\nASSISTANT: two\nUSER: three\nASSISTANT: four");
+  loop::run(service.summarizeSessionBackground());
+  EXPECT_EQ(ends.size(), 2);
+
+  // A guest's chat is not learned from.
+  service.onAccountChanged(std::nullopt);
+  cloud.session->user.reset();
+  history({Json{{"role", "user"}, {"content", "a"}}, Json{{"role", "user"}, {"content", "b"}},
+           Json{{"role", "user"}, {"content", "c"}}, Json{{"role", "user"}, {"content", "d"}}});
+  loop::run(service.summarizeSessionBackground());
+  EXPECT_EQ(ends.size(), 2);
+}
+
+// For staff only, the panel's closing promotes often-asked questions and loads the answer
+// cache again; anybody else touches neither.
+TEST_F(EngineTurn, ClosingThePanelPromotesTheAnswerCacheForStaffOnly) {
+  QACache::resetForTesting();
+  cloud.store->put("qa_cache/kick", Json{{"active", true}, {"question", "what is a kick?"}, {"keywords", Json::array({"kick"})},
+                                         {"answer", "An influx of formation fluid."}});
+  AdminAccess::isAdmin().setValue(false);
+  loop::run(service.runPromotionBackground());
+  EXPECT_EQ(QACache::loadedCount(), -1);
+  EXPECT_FALSE(loop::run(cloud.store->getDocument("promotion_meta/lastRun")).has_value());
+
+  AdminAccess::isAdmin().setValue(true);
+  loop::run(service.runPromotionBackground());
+  EXPECT_EQ(QACache::loadedCount(), 1);
+  EXPECT_TRUE(loop::run(cloud.store->getDocument("promotion_meta/lastRun")).has_value());
+  AdminAccess::resetForTesting();
+  QACache::resetForTesting();
 }
