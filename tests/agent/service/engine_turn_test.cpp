@@ -630,6 +630,23 @@ TEST_F(EngineTurn, AnUndoByHandCountsOnlyWithinThreeMinutesOfTheAnswer) {
   EXPECT_EQ(service.dissatisfactionNote(), "the user undid what you built (tank deleted)");
 }
 
+// A chat opened again keeps its messages' ids, so the engine, which already holds them, is
+// not sent the chat once more.
+TEST_F(EngineTurn, AChatOpenedAgainIsNotSentToTheEngineAgain) {
+  answerMessages("c1", {answered("One.", "m1"), answered("Two.", "m2")});
+  sendAndWait("design a casing program for this well");
+  const QString first = service.sessionId();
+  loop::run(service.saveConversationHistory());
+  service.startNewChat();
+  loop::run(service.openSession(first));
+  ASSERT_EQ(chat(), QStringList({"user: design a casing program for this well", "vessio: One."}));
+  sendAndWait("and for the next well");
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_TRUE(body(sent[1])["history"].empty()) << body(sent[1]).dump();
+  EXPECT_EQ(body(sent[1])["parentId"], "m1");
+  EXPECT_EQ(chatsMade, 1);
+}
+
 TEST_F(EngineTurn, DeletingTheOpenChatStartsANewOneAndItIsNotListedAgain) {
   answerMessages("c1", {answered("One.", "m1")});
   sendAndWait("design a casing program for this well");
