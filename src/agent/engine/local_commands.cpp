@@ -67,7 +67,7 @@ std::optional<DatasheetAssistantCommand> LocalCommands::datasheetFor(const QStri
   QList<Json> stored;
   if (rows)
     for (const TubularRow& r : rows())
-    if (r.type == QLatin1String("Flange")) stored << flangeRowOf(r);
+      if (r.type == QLatin1String("Flange")) stored << flangeRowOf(r);
   return FlangeCommand::resolve(text, stored);
 }
 

@@ -178,8 +178,8 @@ QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> 
     // (no screens to open) leaves the request to the model.
     const bool navigates = std::any_of(s_->toolSets.begin(), s_->toolSets.end(),
                                        [](const auto& set) { return set->handles(QStringLiteral("navigate_app")); });
-    // A flange look-up first: "open the flange data sheets" is one, not a bare navigation.
-    // The rows of the data sheets as they stand (the user's own and the catalogue's).
+    // A flange look-up first ("open the flange data sheets" is one, not a bare navigation),
+    // answered from the data sheets' rows as they stand.
     const std::optional<DatasheetAssistantCommand> sheet =
         navigates ? LocalCommands::datasheetFor(text, 0, s_->datasheetRows) : std::nullopt;
     if (sheet) {
