@@ -116,6 +116,12 @@ OverlayHooks assistantOverlayHooks(AgentService& service, AgentPanelLink* link) 
     if (const std::optional<QString>& uid = service.accountId())
       startDetached(AgentLogic::preloadMemoryAndSummaries(*uid), QStringLiteral("Vessio memory"));
   };
-  hooks.onClosed = [] { AgentLogic::clearMemoryContexts(); };
+  // The prompt's memory and summaries load again at the next opening; the chat's new part is
+  // learned from, and for staff the answer cache is promoted, in the background.
+  hooks.onClosed = [&service] {
+    AgentLogic::clearMemoryContexts();
+    startDetached(service.summarizeSessionBackground(), QStringLiteral("Vessio learning"));
+    startDetached(service.runPromotionBackground(), QStringLiteral("Vessio cache"));
+  };
   return hooks;
 }

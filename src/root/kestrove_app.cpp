@@ -34,6 +34,7 @@
 #include "features/assistant/link/agent_panel_link.h"
 #include "features/assistant/memory/chat_file_shelf.h"
 #include "features/datasheets/models/tubular_data.h"
+#include "features/datasheets/models/assistant_row.h"
 #include "core/auth/guest_data.h"
 #include "core/platform/cloud_session.h"
 #include "core/platform/plugin_registry.h"
@@ -194,21 +195,7 @@ QWidget* KestroveApp::buildAssistant(QWidget* page) {
   agent_->setDatasheetRows([self] {
     QList<TubularRow> rows;
     if (!self) return rows;
-    for (const TubularData& t : self->dataSheets().allTubulars()) {
-      TubularRow r;
-      r.type = t.type;
-      r.size = t.size;
-      r.grade = t.grade.value_or(QString());
-      r.connection = t.connName.value_or(QString());
-      r.thread = t.thread.value_or(QString());
-      r.nominalWeight = t.nominalWeight;
-      r.pipeId = t.pipeID;
-      r.toolJointOd = t.toolJointOD;
-      r.fluidCapacity = t.fluidCapacity;
-      r.fluidDisplacement = t.fluidDisplacement;
-      r.builtIn = !t.isCustom;
-      rows << r;
-    }
+    for (const TubularData& t : self->dataSheets().allTubulars()) rows << assistantRowOf(t);
     return rows;
   });
   agentLink_ = new AgentPanelLink(*agent_, this);

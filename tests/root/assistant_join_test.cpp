@@ -204,6 +204,23 @@ TEST_F(Join, OpeningWakesTheEngineAndLoadsTheMemoryClosingDropsIt) {
   AiChatEndpoints::setBaseUrlForTesting({});
 }
 
+// Closing the panel hands the chat's new part to the answer service to learn from.
+TEST_F(Join, ClosingThePanelSendsTheChatToLearnFrom) {
+  int ends = 0;
+  standIn.onFunction("assistantSessionEnd", [&](const AiStandIn::Request&) {
+    ++ends;
+    return Reply::json(200, "{}");
+  });
+  start();
+  tapButton();
+  ASSERT_TRUE(drive([&] { return app->agent().isPanelOpen(); }));
+  for (const char* t : {"MW 10.5 ppg", "Noted.", "TVD 9000 ft", "Noted too."})
+    app->agent().state().modelHistory << Json{{"role", "user"}, {"content", t}};
+  QTest::keyClick(app.get(), Qt::Key_Escape);
+  ASSERT_TRUE(drive([&] { return ends == 1; }));
+  EXPECT_FALSE(app->agent().isPanelOpen());
+}
+
 // A guest's button stands aside while the login or sign-up screen is up, and comes back
 // when the guest leaves it.
 TEST_F(Join, AGuestsButtonStandsAsideForTheLoginScreen) {

@@ -7,11 +7,15 @@
 #include <QStringView>
 #include <optional>
 
-// What the tubular lookup reads of a data-sheet row (the data sheets convert their rows
-// into this form; the lookup needs nothing else of them).
+// What the assistant reads of a data-sheet row: the tubular lookup's fields and a flange's
+// rating and make-up (the data sheets convert their rows into this form).
 struct TubularRow {
   QString type, size, grade, connection, thread;
   std::optional<double> nominalWeight, pipeId, toolJointOd, fluidCapacity, fluidDisplacement;
+  // Flange rows: the rating and make-up the data sheets hold for them.
+  std::optional<double> workingPressure, muTorque;
+  std::optional<long long> studQty;
+  QString studDiameter, studLength, gasketType, gasketNumber;
   bool builtIn = true;
   // The size in inches when the caller read it once already (else read from `size`).
   std::optional<double> sizeInches;

@@ -1,5 +1,7 @@
 #include "agent/engine/local_commands.h"
 
+#include "agent/bridge/agent_action_bus.h"
+#include "agent/bridge/tubular_lookup.h"
 #include "agent/tools/navigate_tool.h"
 #include "core/export/office_tools.h"
 #include "core/utils/json.h"
@@ -38,6 +40,48 @@ QCoro::Task<QString> LocalCommands::completeNavigation(NavigationCommand command
   input["target"] = command.target.toStdString();
   const QString result = co_await navigate(std::move(input));
   co_return navigationReply(command, result);
+}
+
+namespace {
+
+// A row in the stored form the flange command reads.
+Json flangeRowOf(const TubularRow& r) {
+  Json row = Json::object();
+  row["type"] = r.type.toStdString();
+  row["size"] = r.size.toStdString();
+  if (!r.grade.isEmpty()) row["grade"] = r.grade.toStdString();
+  if (r.workingPressure) row["workingPressure"] = *r.workingPressure;
+  if (r.muTorque) row["muTorque"] = *r.muTorque;
+  if (r.studQty) row["studQty"] = *r.studQty;
+  for (const auto& [key, text] : {std::pair{"studDiameter", &r.studDiameter}, std::pair{"studLength", &r.studLength},
+                                  std::pair{"gasketType", &r.gasketType}, std::pair{"gasketNumber", &r.gasketNumber}})
+    if (!text->isEmpty()) row[key] = text->toStdString();
+  return row;
+}
+
+}  // namespace
+
+std::optional<DatasheetAssistantCommand> LocalCommands::datasheetFor(const QString& text, int attachments,
+                                                                     const std::function<QList<TubularRow>()>& rows) {
+  if (attachments > 0 || !FlangeCommand::resolve(text, {})) return std::nullopt;
+  QList<Json> stored;
+  if (rows)
+    for (const TubularRow& r : rows())
+      if (r.type == QLatin1String("Flange")) stored << flangeRowOf(r);
+  return FlangeCommand::resolve(text, stored);
+}
+
+QCoro::Task<QString> LocalCommands::completeDatasheet(DatasheetAssistantCommand command,
+                                                      std::function<QCoro::Task<QString>(Json)> navigate) {
+  Json search = Json::object();
+  search["query"] = command.query.toStdString();
+  search["type"] = command.type.toStdString();
+  AgentActionBus::instance().post(std::make_shared<AgentAction>(std::move(search), QStringLiteral("search_datasheets")));
+  Json input = Json::object();
+  input["action"] = "go_to_screen";
+  input["target"] = "datasheets";
+  const QString result = co_await navigate(std::move(input));
+  co_return datasheetReply(command.reply, result);
 }
 
 std::optional<QString> LocalCommands::conversionMode(const QString& request) {

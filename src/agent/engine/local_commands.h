@@ -4,14 +4,18 @@
 // file conversions ("convert this to Excel"). The service hands over its own pieces (the
 // navigation tool, the conversion tool, its stop flag) and shows what comes back.
 
+#include "agent/tools/flange_command.h"
 #include "core/utils/json_fwd.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+
+struct TubularRow;
 
 struct NavigationCommand {
   QString target;  // "mud_tanks" or "datasheets"
@@ -41,6 +45,16 @@ class LocalCommands {
   // Runs `navigate` ({"action": "go_to_screen", "target"}) and answers the reply.
   static QCoro::Task<QString> completeNavigation(NavigationCommand command,
                                                   std::function<QCoro::Task<QString>(Json)> navigate);
+
+  // A flange look-up in a message without attachments, answered from the data sheets' rows
+  // (the flange rows among them), or none. The rows are read only for a look-up.
+  static std::optional<DatasheetAssistantCommand> datasheetFor(const QString& text, int attachments,
+                                                               const std::function<QList<TubularRow>()>& rows);
+  // Leaves the search for the data sheets on the action bus (a live data-sheet controller takes
+  // it at once, one made later when it starts), runs `navigate` to the data sheets and answers
+  // the reply.
+  static QCoro::Task<QString> completeDatasheet(DatasheetAssistantCommand command,
+                                                std::function<QCoro::Task<QString>(Json)> navigate);
 
   // "extract", "as_is" or none, from the request's words.
   static std::optional<QString> conversionMode(const QString& request);

@@ -28,7 +28,7 @@ struct ExportableFile {
 };
 
 struct AgentMessage {
-  QString id;  // a random UUID, made with the message
+  QString id;  // a random UUID, made with the message and kept with its stored copy
   MessageRole role = MessageRole::assistant;
   QString content;
   QStringList imageBase64List;
@@ -56,6 +56,10 @@ struct AgentMessage {
 
   AgentMessage();
   AgentMessage(MessageRole role, QString content);
+  // A message about to be read from its stored copy: no id and no time until they are read
+  // (a fresh id takes the system's randomness, the time a clock and zone look-up).
+  struct Unstamped {};
+  explicit AgentMessage(Unstamped) {}
   static AgentMessage tool(QString toolName, QString content);
   // A new message with a fresh id, stamped now.
   static AgentMessage make(MessageRole role, QString content, std::optional<QString> toolName = std::nullopt);
@@ -67,7 +71,7 @@ struct AgentMessage {
   bool showsModeBadge() const;
 
   // The chat history store's form (ChatHistoryStore::encodeMessage): content cut to 4000
-  // characters, optional members only when present.
+  // characters, optional members only when present, the id last.
   Json toStored() const;
   // The store's reader; a message it skips (a member of the wrong kind) is still read
   // leniently here: an unknown role reads as assistant, a missing content as "", a bad

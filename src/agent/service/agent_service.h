@@ -190,6 +190,11 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   // Ratings and reports of answers.
   QCoro::Task<void> rateMessage(QString messageId, int rating);
   QCoro::Task<void> reportMessage(QString messageId, QString note);
+  // When the chat panel closes, started without waiting: the chat's new part goes to the
+  // answer service for learning (more than three new history entries), and for staff the
+  // often-asked questions are promoted into the answer cache, which is loaded again.
+  QCoro::Task<void> summarizeSessionBackground();
+  QCoro::Task<void> runPromotionBackground();
 
  private:
   struct EngineState;

@@ -103,7 +103,8 @@ void AgentService::pickTurnMode(const QString& text, const QList<AttachedFile>& 
     for (qsizetype i = s_->messages.size() - 1; i >= 0 && !last; --i)
       if (s_->messages[i].role == MessageRole::assistant && s_->messages[i].answerMode)
         last = thinkingmode::parse(*s_->messages[i].answerMode);
-    const bool local = files.isEmpty() && LocalCommands::navigationFor(text, 0).has_value();
+    const bool local = files.isEmpty() && (LocalCommands::navigationFor(text, 0).has_value() ||
+                                           FlangeCommand::resolve(text, {}).has_value());
     const AutoPick pick = AutoRouter::pick(int(files.size()), kept, last, text, s_->lastScreen.has_value(), local);
     s_->turnMode = pick.mode;
     s_->modeReason = autoReasonName(pick.reason);
@@ -177,6 +178,22 @@ QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> 
     // (no screens to open) leaves the request to the model.
     const bool navigates = std::any_of(s_->toolSets.begin(), s_->toolSets.end(),
                                        [](const auto& set) { return set->handles(QStringLiteral("navigate_app")); });
+    // A flange look-up first ("open the flange data sheets" is one, not a bare navigation),
+    // answered from the data sheets' rows as they stand.
+    const std::optional<DatasheetAssistantCommand> sheet =
+        navigates ? LocalCommands::datasheetFor(text, 0, s_->datasheetRows) : std::nullopt;
+    if (sheet) {
+      count(QStringLiteral("vz_local_command"));
+      GatewayTurn turn(*this, *s_);
+      const std::function<QCoro::Task<QString>(Json)> navigate = [&turn](Json input) {
+        return turn.executeToolDirect(QStringLiteral("navigate_app"), std::move(input));
+      };
+      auto opening = LocalCommands::completeDatasheet(*sheet, navigate);
+      const QString reply = co_await opening;
+      auto finishing = finishLocalCommand(reply);
+      co_await finishing;
+      co_return true;
+    }
     const std::optional<NavigationCommand> command = navigates ? LocalCommands::navigationFor(text, 0) : std::nullopt;
     if (command) {
       count(QStringLiteral("vz_local_command"));
@@ -272,27 +289,16 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
 
   // App tasks of this run, one at a time, each answered.
   e.appTasks = std::make_unique<EngineAppTasks>(
-      [this](QString tool, Json input, bool fromFile, QStringList) -> QCoro::Task<QString> {
-        // A screen tool outside the service hears that the engine asked; the rest goes
-        // through the dispatch like the model's own calls.
-        // What the screen reports proves the answer's claims and sources its figures,
+      [this](QString tool, Json input, bool fromFile, QStringList noSource) -> QCoro::Task<QString> {
+        // The engine's values go through the same check as the model's screen calls: a
+        // value nobody gave is left out and named as still needed, one that differs from
+        // what the user typed refuses the call. Values the engine read from a file pass in
+        // rows. What the screen reports proves the answer's claims and sources its figures,
         // as the model's own tool results do.
-        const auto sets = s_->toolSets;
-        QString result;
-        bool ran = false;
-        for (const auto& set : sets)
-          if (!ran && set->handles(tool)) {
-            const AgentToolCall call{QString(), s_->turnRequest, true};
-            auto running = set->run(tool, std::move(input), call);
-            result = co_await running;
-            ran = true;
-          }
-        if (!ran) {
-          GatewayTurn turn(*this, *s_);
-          Q_UNUSED(fromFile);
-          auto running = turn.executeToolDirect(tool, std::move(input));
-          result = co_await running;
-        }
+        GatewayTurn turn(*this, *s_);
+        turn.engineTasks = true;
+        auto running = turn.executeTool(tool, std::move(input), fromFile, std::move(noSource));
+        const QString result = co_await running;
         s_->proof.add(tool, result);
         s_->valueSources.addTool(result);
         co_return result;

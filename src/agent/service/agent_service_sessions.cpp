@@ -6,10 +6,14 @@
 #include "agent/service/agent_service_engine_state.h"
 #include "agent/service/agent_service_state.h"
 #include "agent/service/turn_cases.h"
+#include "agent/memory/qa_cache.h"
 #include "agent/sessions/assistant_reports.h"
 #include "agent/sessions/chat_file_vault.h"
 #include "agent/user_memory_service.h"
 #include "core/ai/aichat_link.h"
+#include "core/ai/ai_session.h"
+#include "core/ai/assistant_answer_service.h"
+#include "core/auth/admin_access.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/document_store.h"
@@ -279,11 +283,15 @@ QCoro::Task<bool> AgentService::saveTaskResult() {
   }
   const QString uid = *s_->accountId, tool = *s_->taskTool;
   const Json result = *s_->taskResult;
+  // Where the save stood when it failed: the record, then each fact after it.
+  QStringList stack{QStringLiteral("AgentService::saveTaskResult")};
   try {
     const QString path = QStringLiteral("users/%1/well_records/%2/entries/%3")
                              .arg(uid, tool, QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+    stack << QStringLiteral("writing ") + path;
     auto writing = store->setDocument(path, Json{{"tool", json::toStd(tool)}, {"result", result}, {"createdAt", DocumentStore::serverTimestamp()}}, false);
     co_await writing;
+    stack.last() = QStringLiteral("written ") + path;
     // The well's own figures are remembered for the next sheet, one after the other.
     if (const Json* inputs = result.is_object() && result.contains("inputs_used") && result["inputs_used"].is_object() ? &result["inputs_used"] : nullptr) {
       UserMemoryService memory(*store, uid);
@@ -292,14 +300,72 @@ QCoro::Task<bool> AgentService::saveTaskResult() {
         if (!inputs->contains(k)) continue;
         const Json& v = (*inputs)[k];
         const QString text = v.is_string() ? json::toQ(v.get<std::string>()) : json::toQ(v.dump());
+        if (stack.size() > 2) stack.removeLast();
+        stack << QStringLiteral("saving the fact ") + key;
         auto saving = memory.saveFact(key, text);
         co_await saving;
       }
     }
   } catch (...) {
     qDebug().noquote() << "SAVE FAILED with exception: " + currentErrorText();
+    qDebug().noquote() << "Stack: " + stack.join(QStringLiteral(" > "));
     co_return false;
   }
   qDebug().noquote() << "SAVE SUCCESS: well_records/" + tool + " written";
   co_return true;
+}
+
+// --- When the panel closes ------------------------------------------------------------------
+
+namespace {
+
+// A history entry's words: a text as it is, the text blocks of a list; trimmed.
+QString plainTextContent(const Json& content) {
+  if (content.is_string()) return json::toQ(content.get<std::string>()).trimmed();
+  if (!content.is_array()) return {};
+  QStringList parts;
+  for (const Json& block : content) {
+    if (!block.is_object() || json::textOr(block, "type") != QLatin1String("text")) continue;
+    const QString t = json::textOr(block, "text").trimmed();
+    if (!t.isEmpty()) parts << t;
+  }
+  return parts.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+QCoro::Task<void> AgentService::summarizeSessionBackground() {
+  if (!ai_session::signedIn()) co_return;
+  const int total = int(s_->modelHistory.size());
+  if (total - s_->sessionLearnedTo <= 3) co_return;
+  QStringList lines;
+  for (int i = std::max(0, s_->sessionLearnedTo); i < total; ++i) {
+    const Json& entry = s_->modelHistory[i];
+    const auto content = entry.is_object() ? entry.find("content") : entry.end();
+    const QString text = content != entry.end() ? plainTextContent(*content).left(1500) : QString();
+    if (text.isEmpty()) continue;
+    lines << (json::textOr(entry, "role") == QLatin1String("assistant") ? QStringLiteral("ASSISTANT: ") : QStringLiteral("USER: ")) + text;
+  }
+  // Marked before the call, so the same part is never sent twice, even when the call fails.
+  s_->sessionLearnedTo = total;
+  try {
+    auto ending = AssistantAnswerService::instance().endSession(lines.join(QLatin1Char('\n')), total);
+    co_await ending;
+  } catch (...) {
+    qDebug().noquote() << "Session learning skipped: " + currentErrorText();
+  }
+}
+
+QCoro::Task<void> AgentService::runPromotionBackground() {
+  if (!AdminAccess::isAdmin().value() || !ai_session::signedIn()) co_return;
+  try {
+    QACache cache;
+    CachePromoter promoter(cache);
+    auto promoting = promoter.runPromotion();
+    co_await promoting;
+    auto loading = cache.preload();
+    co_await loading;
+  } catch (...) {
+    qDebug().noquote() << "Background promotion failed: " + currentErrorText();
+  }
 }

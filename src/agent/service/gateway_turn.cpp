@@ -1179,7 +1179,7 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
   if (name == QStringLiteral("check_data") || name == QStringLiteral("extract_document_data")) s_.documentChecked = true;
   for (const auto& set : s_.toolSets)
     if (set->handles(name)) {
-      AgentToolCall call{toolUseId, s_.turnRequest, false};
+      AgentToolCall call{toolUseId, s_.turnRequest, engineTasks};
       if (name == QStringLiteral("create_file") || name == QStringLiteral("edit_spreadsheet")) {
         auto running = fileToolByReference(*set, name, std::move(input), call);
         co_return co_await running;

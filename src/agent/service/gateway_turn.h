@@ -64,6 +64,8 @@ class GatewayTurn {
   QCoro::Task<QString> executeTool(QString name, Json input, bool fromEngine = false, QStringList noSource = {},
                                    QString toolUseId = {});
   QCoro::Task<QString> executeToolDirect(QString name, Json input, QString toolUseId = {});
+  // The calls of this turn object are the AI chat engine's app tasks: the tool sets hear so.
+  bool engineTasks = false;
   // The turn map the screen tools read: "chat", "request", "user_texts", "task_from".
   Json toolTurn() const;
 

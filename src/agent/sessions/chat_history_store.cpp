@@ -193,6 +193,9 @@ QDateTime parseStamp(const QString& t) {
   return QDateTime(date, time, Qt::OffsetFromUTC, localOffset(date, h));
 }
 
+// A stored id longer than any the app makes is not one of its ids.
+constexpr qsizetype kMaxIdLength = 64;
+
 std::optional<SessionMessage> decodeObject(const QJsonObject& j) {
   // A key that holds a value of another kind than its own (null reads as absent).
   QString wrong;
@@ -205,7 +208,7 @@ std::optional<SessionMessage> decodeObject(const QJsonObject& j) {
     }
     return v.toString();
   };
-  SessionMessage m;  // a fresh id of its own
+  SessionMessage m{SessionMessage::Unstamped{}};
   const QString r = j.value(QLatin1StringView("role")).toString();
   m.role = r == QLatin1String("user") ? SessionRole::user : r == QLatin1String("tool") ? SessionRole::tool : SessionRole::assistant;
   m.content = optText(QLatin1StringView("content")).value_or(QString());
@@ -238,6 +241,13 @@ std::optional<SessionMessage> decodeObject(const QJsonObject& j) {
     qDebug().noquote() << QStringLiteral("Chat history: skipped a stored message (%1 holds a value of the wrong kind)").arg(wrong);
     return std::nullopt;
   }
+  // The message keeps its id across saves, so what the engine's copy of the chat was synced
+  // to is still found after the chat is opened again. Chats saved before ids were kept, and
+  // an id that does not read, get a new one.
+  if (const QJsonValue id = j.value(QLatin1StringView("id")); id.isString() && !id.toString().isEmpty() && id.toString().size() <= kMaxIdLength)
+    m.id = id.toString();
+  else
+    m.id = uuid::v4();
   return m;
 }
 
@@ -292,6 +302,7 @@ Json ChatHistoryStore::encodeMessage(const SessionMessage& m) {
   if (m.confidence) j["confidence"] = confidenceName(*m.confidence).toStdString();
   if (m.answerMode) j["answerMode"] = m.answerMode->toStdString();
   if (m.modeNote) j["modeNote"] = m.modeNote->toStdString();
+  if (!m.id.isEmpty()) j["id"] = m.id.toStdString();
   return j;
 }
 

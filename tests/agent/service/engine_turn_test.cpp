@@ -3,9 +3,13 @@
 
 #include "agent/service/agent_service.h"
 #include "agent/service/agent_service_state.h"
+#include "agent/bridge/agent_action_bus.h"
+#include "agent/bridge/tubular_lookup.h"
+#include "agent/memory/qa_cache.h"
 #include "agent/tool_set.h"
 #include "core/ai/aichat_engine.h"
 #include "core/ai/aichat_link.h"
+#include "core/auth/admin_access.h"
 #include "core/cloud/cloud_start.h"
 #include "core/l10n/app_strings.h"
 #include "core/platform/connectivity.h"
@@ -307,6 +311,37 @@ TEST_F(EngineTurn, AnUnknownScreenIsAnsweredWithoutAToolAndAKnownOneRunsItsTool)
   EXPECT_EQ(chat().last(), "vessio: Filled.");
 }
 
+// The engine's screen values pass the same check as the model's: a value the user never gave
+// is left off the screen and named as still needed, a liner size other than the one typed
+// refuses the call, and the tool runs only with what has a source.
+TEST_F(EngineTurn, TheEnginesScreenValuesAreCheckedLikeTheModels) {
+  auto tools = std::make_shared<WatchedTools>(QStringList{"navigate_and_fill", "calculate_mud_pump"});
+  service.addToolSet(tools);
+  QList<Json> results;
+  standIn.on("POST", "/engine/v1/runs/r1/app-result", [&](const AiStandIn::Request& r) {
+    results << body(r);
+    return Reply::json(200, R"({"ok":true})");
+  });
+  answerMessages(
+      "c1", {Reply::events({event(1, "run", Json{{"runId", "r1"}}),
+                            event(2, "app_task", Json{{"taskId", "t1"},
+                                                      {"screen", "mud_pump"},
+                                                      {"values", Json{{"pump_type", "Duplex"}, {"liner_diameter_in", 6.5}, {"stroke_length_in", 12}}}}),
+                            event(3, "app_task", Json{{"taskId", "t2"}, {"screen", "kill_sheet"}, {"values", Json{{"tvd", 10000}, {"sidpp", 480}}}}),
+                            event(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Filled what I could."}}}})})});
+  sendAndWait("design a casing program for this well: duplex pump, liner 6 in, stroke 12 in, TVD 10000 ft");
+  ASSERT_EQ(results.size(), 2);
+  const Json pump = results[0]["results"], sheet = results[1]["results"];
+  EXPECT_EQ(pump["error"], "differs_from_what_the_user_typed") << pump.dump();
+  ASSERT_EQ(tools->calls.size(), 1) << "the refused pump call ran no tool";
+  EXPECT_EQ(tools->calls[0].first, "navigate_and_fill");
+  EXPECT_FALSE(tools->calls[0].second["known_fields"].contains("sidpp")) << tools->calls[0].second.dump();
+  EXPECT_EQ(tools->calls[0].second["known_fields"]["tvd"], 10000);
+  EXPECT_EQ(sheet["still_needed"], Json::array({"sidpp"})) << sheet.dump();
+  EXPECT_EQ(tools->fromEngine, QList<bool>{true});
+  EXPECT_EQ(chat().last(), "vessio: Filled what I could.");
+}
+
 TEST_F(EngineTurn, JustDecideAnswersTheEnginesQuestionWithItsOwnMessage) {
   answerMessages("c1", {Reply::events({event(1, "run", Json{{"runId", "r1"}}),
                                        event(2, "clarify", Json{{"question", "Which hole size?"}, {"options", Json::array({" ", "8.5 in", " 12.25 in "})}}),
@@ -346,6 +381,57 @@ TEST_F(EngineTurn, OpeningTheMudTanksNeedsNoModelUnlessAFileCameWithIt) {
   sendAndWait("open the mud tanks", {photo});
   EXPECT_EQ(tools->calls.size(), 2);  // no third navigation
   EXPECT_EQ(gateway().size(), 1);
+}
+
+TEST_F(EngineTurn, AFlangeLookUpOpensTheDataSheetsOnItWithoutAModel) {
+  service.state().modeSetting.reset();  // automatic: the look-up counts as a local command
+  auto tools = std::make_shared<WatchedTools>(QStringList{"navigate_app"});
+  service.addToolSet(tools);
+  auto flange = [](double psi, long long studs) {
+    TubularRow r;
+    r.type = QStringLiteral("Flange");
+    r.size = QStringLiteral("13-5/8\"");
+    r.workingPressure = psi;
+    r.studQty = studs;
+    r.gasketType = QStringLiteral("BX");
+    r.gasketNumber = QStringLiteral("160");
+    r.muTorque = 1800;
+    return r;
+  };
+  TubularRow pipe;
+  pipe.type = QStringLiteral("Drill Pipe");
+  pipe.size = QStringLiteral("13 5/8");  // not a flange, though of the size asked
+  int reads = 0;
+  service.setDatasheetRows([&] {
+    ++reads;
+    return QList<TubularRow>{pipe, flange(5000, 16), flange(10000, 20)};
+  });
+  standIn.onFunction("aiGateway", Reply::events({text("A flange joins two pieces."), end("end_turn")}));
+  AgentActionBus::instance().consume();
+
+  sendAndWait("show 13 5/8 10k flange");
+  ASSERT_EQ(tools->calls.size(), 1);
+  EXPECT_EQ(tools->calls[0].second, (Json{{"action", "go_to_screen"}, {"target", "datasheets"}}));
+  const AgentActionPtr search = AgentActionBus::instance().pending();
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->action(), "search_datasheets");
+  EXPECT_EQ(search->data(), (Json{{"query", "13 5/8 10k"}, {"type", "Flange"}}));
+  EXPECT_EQ(chat().last(),
+            "vessio: I opened the 13 5/8 in, 10,000 psi flange in Data Sheets.\n\n20 studs • gasket BX-160 • make-up torque 1,800 ft-lb");
+  EXPECT_TRUE(gateway().isEmpty());
+  EXPECT_EQ(sent.size(), 0);
+  EXPECT_EQ(service.modelHistory().last()["content"], service.messages().last().content.toStdString());
+
+  // The data sheets that did not open leave their own hint; a request that is no look-up
+  // never reads the rows.
+  tools->reply = [](const QString&, const Json&) { return QStringLiteral("{\"success\":false}"); };
+  sendAndWait("open flange data sheets");
+  EXPECT_EQ(chat().last(), "vessio: I opened the flange data sheets.\n\nOpen Data Sheets to view the result.");
+  EXPECT_EQ(AgentActionBus::instance().pending()->data(), (Json{{"query", ""}, {"type", "Flange"}}));
+  EXPECT_EQ(reads, 2);
+  sendAndWait("open the mud tanks");
+  EXPECT_EQ(reads, 2);
+  AgentActionBus::instance().consume();
 }
 
 TEST_F(EngineTurn, ConvertingTwoFilesOfWhichOneFailsGivesBothLines) {
@@ -549,6 +635,23 @@ TEST_F(EngineTurn, AnUndoByHandCountsOnlyWithinThreeMinutesOfTheAnswer) {
   EXPECT_EQ(service.dissatisfactionNote(), "the user undid what you built (tank deleted)");
 }
 
+// A chat opened again keeps its messages' ids, so the engine, which already holds them, is
+// not sent the chat once more.
+TEST_F(EngineTurn, AChatOpenedAgainIsNotSentToTheEngineAgain) {
+  answerMessages("c1", {answered("One.", "m1"), answered("Two.", "m2")});
+  sendAndWait("design a casing program for this well");
+  const QString first = service.sessionId();
+  loop::run(service.saveConversationHistory());
+  service.startNewChat();
+  loop::run(service.openSession(first));
+  ASSERT_EQ(chat(), QStringList({"user: design a casing program for this well", "vessio: One."}));
+  sendAndWait("and for the next well");
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_TRUE(body(sent[1])["history"].empty()) << body(sent[1]).dump();
+  EXPECT_EQ(body(sent[1])["parentId"], "m1");
+  EXPECT_EQ(chatsMade, 1);
+}
+
 TEST_F(EngineTurn, DeletingTheOpenChatStartsANewOneAndItIsNotListedAgain) {
   answerMessages("c1", {answered("One.", "m1")});
   sendAndWait("design a casing program for this well");
@@ -659,4 +762,109 @@ TEST_F(EngineTurn, ATaskResultIsSharedAsTextAndSavedToTheWellRecordsWithItsInput
   service.state().taskTool = QStringLiteral("calculate_kill_sheet");
   service.state().taskResult = Json::object({{"a", 1}});
   EXPECT_FALSE(loop::run(service.saveTaskResult()));  // a guest keeps no records
+}
+
+// A save that fails says what failed and where it stood: the record itself, or a fact after
+// the record was written.
+TEST_F(EngineTurn, AFailedSaveOfATaskResultSaysWhereItStood) {
+  service.state().taskTool = QStringLiteral("calculate_kill_sheet");
+  service.state().taskResult = Json::parse(R"({"kill_mud_weight": 11.2, "inputs_used": {"tvd": 10000, "dp_length": 9000}})");
+  const std::string record = "users/u1/well_records/calculate_kill_sheet/entries/";
+  const struct {
+    const char* failing;  // the path the store refuses
+    std::string stack;    // how the stack line begins
+  } cases[] = {
+      {"well_records", "Stack: AgentService::saveTaskResult > writing " + record},
+      {"agent_memory", "Stack: AgentService::saveTaskResult > written " + record},
+  };
+  for (const auto& c : cases) {
+    cloud.store->failWhen = [&](const QString&, const QString& path) -> std::optional<QString> {
+      if (path.contains(QLatin1String(c.failing))) return QStringLiteral("permission-denied");
+      return std::nullopt;
+    };
+    LogCapture log;
+    EXPECT_FALSE(loop::run(service.saveTaskResult())) << c.failing;
+    qsizetype failed = -1;
+    for (qsizetype i = 0; i < log.lines().size(); ++i)
+      if (log.lines()[i].startsWith(QLatin1String("SAVE FAILED with exception: "))) failed = i;
+    ASSERT_GE(failed, 0) << log.lines().join('\n').toStdString();
+    ASSERT_LT(failed + 1, log.lines().size());
+    const QString stack = log.lines()[failed + 1];
+    EXPECT_TRUE(stack.startsWith(QString::fromStdString(c.stack))) << stack.toStdString();
+    // The first fact is where a refused memory write stops.
+    EXPECT_EQ(stack.endsWith(QLatin1String(" > saving the fact tvd")), std::string(c.failing) == "agent_memory") << stack.toStdString();
+  }
+  cloud.store->failWhen = nullptr;
+}
+
+// When the panel closes the chat's new part goes to the answer service for learning: more
+// than three new history entries, each line named by its side and cut, never the same part
+// twice.
+TEST_F(EngineTurn, ClosingThePanelSendsTheChatsNewPartToLearnFromOnce) {
+  QList<Json> ends;
+  standIn.onFunction("assistantSessionEnd", [&](const AiStandIn::Request& r) {
+    ends << body(r);
+    return Reply::json(200, "{}");
+  });
+  auto history = [&](std::initializer_list<Json> entries) {
+    for (const Json& e : entries) service.state().modelHistory << e;
+  };
+  history({Json{{"role", "user"}, {"content", "  MW 10.5 ppg  "}},
+           Json{{"role", "assistant"}, {"content", Json::array({Json{{"type", "text"}, {"text", "Noted."}},
+                                                                 Json{{"type", "tool_use"}, {"id", "t"}, {"name", "x"}},
+                                                                 Json{{"type", "text"}, {"text", " Kill mud next? "}}})}},
+           Json{{"role", "user"}, {"content", Json::array({Json{{"type", "tool_result"}, {"content", "{}"}}})}}});
+  loop::run(service.summarizeSessionBackground());
+  EXPECT_TRUE(ends.isEmpty()) << "three new entries are not enough";
+
+  history({Json{{"role", "user"}, {"content", std::string(2000, 'a')}}});
+  loop::run(service.summarizeSessionBackground());
+  ASSERT_EQ(ends.size(), 1);
+  EXPECT_EQ(ends[0]["messageCount"], 4);
+  EXPECT_EQ(ends[0]["conversation"], "USER: MW 10.5 ppg\nASSISTANT: Noted.\nKill mud next?\nUSER: " + std::string(1500, 'a'));
+
+  loop::run(service.summarizeSessionBackground());
+  history({Json{{"role", "user"}, {"content", "one"}}, Json{{"role", "assistant"}, {"content", "two"}},
+           Json{{"role", "user"}, {"content", "three"}}});
+  loop::run(service.summarizeSessionBackground());
+  EXPECT_EQ(ends.size(), 1) << "nothing new enough since the last one";
+
+  // Marked before the call: a call that fails is not sent again at the next close.
+  standIn.onFunction("assistantSessionEnd", [&](const AiStandIn::Request& r) {
+    ends << body(r);
+    return Reply::json(500, R"({"error":"down"})");
+  });
+  history({Json{{"role", "assistant"}, {"content", "four"}}});
+  loop::run(service.summarizeSessionBackground());
+  ASSERT_EQ(ends.size(), 2);
+  EXPECT_EQ(ends[1]["conversation"], "USER: one\nASSISTANT: two\nUSER: three\nASSISTANT: four");
+  loop::run(service.summarizeSessionBackground());
+  EXPECT_EQ(ends.size(), 2);
+
+  // A guest's chat is not learned from.
+  service.onAccountChanged(std::nullopt);
+  cloud.session->user.reset();
+  history({Json{{"role", "user"}, {"content", "a"}}, Json{{"role", "user"}, {"content", "b"}},
+           Json{{"role", "user"}, {"content", "c"}}, Json{{"role", "user"}, {"content", "d"}}});
+  loop::run(service.summarizeSessionBackground());
+  EXPECT_EQ(ends.size(), 2);
+}
+
+// For staff only, the panel's closing promotes often-asked questions and loads the answer
+// cache again; anybody else touches neither.
+TEST_F(EngineTurn, ClosingThePanelPromotesTheAnswerCacheForStaffOnly) {
+  QACache::resetForTesting();
+  cloud.store->put("qa_cache/kick", Json{{"active", true}, {"question", "what is a kick?"}, {"keywords", Json::array({"kick"})},
+                                         {"answer", "An influx of formation fluid."}});
+  AdminAccess::isAdmin().setValue(false);
+  loop::run(service.runPromotionBackground());
+  EXPECT_EQ(QACache::loadedCount(), -1);
+  EXPECT_FALSE(loop::run(cloud.store->getDocument("promotion_meta/lastRun")).has_value());
+
+  AdminAccess::isAdmin().setValue(true);
+  loop::run(service.runPromotionBackground());
+  EXPECT_EQ(QACache::loadedCount(), 1);
+  EXPECT_TRUE(loop::run(cloud.store->getDocument("promotion_meta/lastRun")).has_value());
+  AdminAccess::resetForTesting();
+  QACache::resetForTesting();
 }

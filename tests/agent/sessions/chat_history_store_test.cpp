@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -67,15 +68,47 @@ TEST_F(HistoryStore, AChatReadsBackWithWhatIsStoredAndWithoutTheLiveFields) {
   ASSERT_TRUE(back);
   ASSERT_EQ(back->size(), 2);
   SessionMessage b = (*back)[1];
-  EXPECT_NE(b.id, a.id);  // read back as new messages
+  EXPECT_EQ(b.id, a.id);  // the same message again, not a new one
   EXPECT_EQ(b.timestamp, a.timestamp);
-  b.id = a.id;
   SessionMessage expected = a;
   expected.isStreaming = false;
   expected.engineMessageId.reset();
   expected.exportableFiles.clear();
   EXPECT_EQ(b, expected);
   EXPECT_EQ((*back)[0].role, SessionRole::user);
+}
+
+// Chats saved before messages kept their ids still open: each such message, and one whose id
+// does not read, gets a new id of its own; a stored id and time are read as they are.
+TEST_F(HistoryStore, StoredIdsAreKeptAndChatsWithoutThemStillOpen) {
+  const struct {
+    Json stored;
+    bool keepsId;
+  } cases[] = {
+      {Json{{"role", "user"}, {"content", "a"}, {"timestamp", "2026-01-02T03:04:05.000"}, {"id", "m-1"}}, true},
+      {Json{{"role", "user"}, {"content", "b"}, {"timestamp", "2026-01-02T03:04:05.000"}}, false},
+      {Json{{"role", "user"}, {"content", "c"}, {"timestamp", "2026-01-02T03:04:05.000"}, {"id", 7}}, false},
+      {Json{{"role", "user"}, {"content", "d"}, {"timestamp", "2026-01-02T03:04:05.000"}, {"id", ""}}, false},
+      {Json{{"role", "user"}, {"content", "e"}, {"timestamp", "2026-01-02T03:04:05.000"}, {"id", std::string(65, 'x')}}, false},
+  };
+  Json array = Json::array();
+  for (const auto& c : cases) array.push_back(c.stored);
+  const QList<SessionMessage> read = ChatHistoryStore::decodeMessages(array);
+  ASSERT_EQ(read.size(), 5);
+  QSet<QString> ids;
+  for (qsizetype i = 0; i < read.size(); ++i) {
+    const auto& c = cases[i];
+    EXPECT_FALSE(read[i].id.isEmpty()) << i;
+    if (c.keepsId) EXPECT_EQ(read[i].id.toStdString(), c.stored["id"].get<std::string>());
+    ids << read[i].id;
+    EXPECT_EQ(read[i].timestamp, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))) << i;
+  }
+  EXPECT_EQ(ids.size(), 5) << "every message has an id of its own";
+  // The id is written after the other keys; the next save keeps it.
+  const Json again = ChatHistoryStore::encodeMessage(read[1]);
+  EXPECT_EQ(again.items().begin().key(), "role");
+  EXPECT_EQ(std::prev(again.end()).key(), "id");
+  EXPECT_EQ(ChatHistoryStore::decodeMessage(again)->id, read[1].id);
 }
 
 TEST_F(HistoryStore, ContentsAreCutTo4000AndOldNamesAreRead) {

@@ -1,5 +1,6 @@
 #include "core/utils/json.h"
 #include "features/datasheets/data/initial_data.h"
+#include "features/datasheets/models/assistant_row.h"
 #include "features/datasheets/models/tubular_data.h"
 
 #include <gtest/gtest.h>
@@ -238,4 +239,34 @@ TEST(BuiltInRows, FiguresFollowTheirRules) {
   EXPECT_EQ(flange.studQty, 24);
   EXPECT_EQ(flange.studDiameter, "2 1/2\"");
   EXPECT_EQ(flange.workingPressure, 15000);
+}
+
+// The assistant's flange look-up answers from these fields alone: a built-in flange keeps its
+// rating, studs, gasket and torque, and a row the user added is told apart from the catalogue.
+TEST(AssistantRowTest, AFlangeRowKeepsWhatTheLookUpSays) {
+  const TubularData* flange = nullptr;
+  for (const TubularData& t : initialTubulars())
+    if (t.type == "Flange" && t.size == "2 1/16\"" && t.workingPressure == 5000) flange = &t;
+  ASSERT_NE(flange, nullptr);
+  const TubularRow r = assistantRowOf(*flange);
+  EXPECT_EQ(r.type, "Flange");
+  EXPECT_EQ(r.size, "2 1/16\"");
+  EXPECT_EQ(r.workingPressure, 5000);
+  EXPECT_EQ(r.studQty, 8);
+  EXPECT_EQ(r.studDiameter, "7/8\"");
+  EXPECT_EQ(r.studLength, "5 1/2\"");
+  EXPECT_EQ(r.gasketType, "R / RX");
+  EXPECT_EQ(r.gasketNumber, "24");
+  EXPECT_EQ(r.muTorque, 320);
+  EXPECT_EQ(r.grade, "API 6B");
+  EXPECT_TRUE(r.builtIn);
+
+  TubularData own;
+  own.type = QStringLiteral("Flange");
+  own.size = QStringLiteral("11\"");
+  own.isCustom = true;
+  const TubularRow mine = assistantRowOf(own);
+  EXPECT_FALSE(mine.builtIn);
+  EXPECT_FALSE(mine.workingPressure.has_value());
+  EXPECT_TRUE(mine.gasketNumber.isEmpty());
 }
