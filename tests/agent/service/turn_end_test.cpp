@@ -6,7 +6,10 @@
 
 #include "agent/bridge/agent_lookups.h"
 #include "agent/conversation_memory.h"
+#include "agent/memory/lessons_store.h"
 #include "agent/memory/vessio_switches.h"
+#include "core/platform/preferences.h"
+#include "support/await_task.h"
 #include "agent/service/task_budget.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/l10n/locale_controller.h"
@@ -329,4 +332,47 @@ TEST_F(AnswerFinishing, AChatSummaryIsKeptForItsChatAndDroppedAfterASwitch) {
       EXPECT_FALSE(s.summaryRunning);
     }
   }
+}
+
+// What the request asks for shapes the turn: its cause carries the save and combine wishes
+// and the number of tallies (a joint count is no number of tallies), and the task sheet the
+// model reads says what done looks like and which staff lessons fit.
+TEST_F(AnswerFinishing, TheRequestsTaskListShapesItsCauseAndTheTaskSheet) {
+  const std::string at = env.clock.now().toUTC().toString(Qt::ISODateWithMs).toStdString();
+  Json copy{{"at", at},
+            {"lessons", Json::array({Json{{"id", "Tally_Kinds"}, {"do", "Give each pipe kind its own rows."}, {"why", "the crew reads a tally by kind"},
+                                          {"kind", "prompt"}, {"scope", "all"}, {"when", Json{{"tool", "manage_tally"}}}}})}};
+  Preferences::instance().setValue("school_lessons_v1", copy);
+  LessonsStore::instance().resetForTesting();
+  awaitTask(LessonsStore::instance().refresh());
+  ASSERT_EQ(LessonsStore::instance().lessons().size(), 1);
+  standIn.clearRules();
+  standIn.onFunction("aiGateway", Reply::events({text("Done."), end("end_turn")}));
+
+  struct Case {
+    const char* request;
+    const char* mode;
+    QStringList wants;
+  };
+  const Case cases[] = {
+      {"make a tally of 30 joints of 5 in drill pipe and save it", "new", {"saved"}},
+      {"make a tally of 90 casing joints and 30 drill pipe joints combined into one string", "set", {"saved", "combined"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    standIn.requests.clear();
+    send(QString::fromUtf8(c.request));
+    ASSERT_TRUE(drive([&] { return finished; }));
+    const AgentService::State& s = service.state();
+    ASSERT_EQ(s.turnScreen, std::optional<QString>("manage_tally")) << chatText();
+    EXPECT_EQ(s.turnCause.mode(), std::optional<QString>(c.mode));
+    EXPECT_EQ(s.turnCause.wants(), c.wants);
+    ASSERT_FALSE(gateway().isEmpty());
+    const std::string body = gateway()[0].body.toStdString();
+    EXPECT_NE(body.find(("Done looks like: " + s.turnTaskList.brief()).toStdString()), std::string::npos);
+    EXPECT_NE(body.find("Give each pipe kind its own rows. — because the crew reads a tally by kind"), std::string::npos);
+    EXPECT_EQ(*s.trace["lessons"], Json::array({"Tally_Kinds"}));
+  }
+  EXPECT_EQ(counted("vz_lesson_tally_kinds"), 2);
+  LessonsStore::instance().resetForTesting();
 }
