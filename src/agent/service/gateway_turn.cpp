@@ -37,7 +37,6 @@
 #include "l10n/assistant_answers_texts.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/assistant_panel_texts.h"
-#include "l10n/file_store_screens_texts.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

@@ -7,6 +7,7 @@
 #include "agent/bridge/agent_lookups.h"
 #include "agent/conversation_memory.h"
 #include "agent/memory/lessons_store.h"
+#include "agent/memory/qa_cache.h"
 #include "agent/memory/vessio_switches.h"
 #include "core/platform/preferences.h"
 #include "support/await_task.h"
@@ -375,4 +376,18 @@ TEST_F(AnswerFinishing, TheRequestsTaskListShapesItsCauseAndTheTaskSheet) {
   }
   EXPECT_EQ(counted("vz_lesson_tally_kinds"), 2);
   LessonsStore::instance().resetForTesting();
+}
+
+// An answer from the Q&A cache is checked like a model's (a figure it gives unsourced is
+// marked), but no end record makes it a turn answer.
+TEST_F(AnswerFinishing, ACachedAnswerIsCheckedButNotMarked) {
+  QACache::setEntriesForTesting({Json{{"answer", "A typical ECD margin is 0.3 ppg."}, {"keywords", {"ecd", "margin"}}, {"active", true}}});
+  send("what ECD margin is typical");
+  ASSERT_TRUE(drive([&] { return finished; }));
+  QACache::resetForTesting();
+  ASSERT_TRUE(gateway().isEmpty());
+  EXPECT_EQ(last().content, "A typical ECD margin is 0.3 ppg.\n\n_" + assistantAnswersTexts(answers).vessioGeneralKnowledge() + "_");
+  EXPECT_EQ(basisOf(service.state().trace), "general");
+  EXPECT_FALSE(last().isTurnAnswer);
+  EXPECT_FALSE(service.isLoading());
 }
