@@ -391,3 +391,19 @@ TEST_F(AnswerFinishing, ACachedAnswerIsCheckedButNotMarked) {
   EXPECT_FALSE(last().isTurnAnswer);
   EXPECT_FALSE(service.isLoading());
 }
+
+// A turn whose mode the app chose by itself labels its answer with that mode and says it
+// was automatic; a mode the user picked leaves no such note.
+TEST_F(AnswerFinishing, AnAutomaticallyChosenModeLabelsTheAnswer) {
+  standIn.clearRules();
+  standIn.onFunction("aiGateway", Reply::events({text("Use the kill sheet."), end("end_turn")}));
+  for (const bool automatic : {true, false}) {
+    SCOPED_TRACE(automatic);
+    service.state().modeSetting = automatic ? std::nullopt : std::optional(ThinkingMode::fast);
+    send("which sheet do I use for the kill");
+    ASSERT_TRUE(drive([&] { return finished; }));
+    ASSERT_EQ(last().content, "Use the kill sheet.") << chatText();
+    EXPECT_EQ(last().answerMode, std::optional<QString>("fast"));
+    EXPECT_EQ(last().modeNote, automatic ? std::optional<QString>("auto") : std::nullopt);
+  }
+}
