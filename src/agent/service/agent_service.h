@@ -150,6 +150,19 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   struct State;
   State& state();  // the turn machinery's view of the service
 
+  // --- The end of a turn (turn_end.cpp) ----------------------------------------------
+  // Checks and corrects the turn's answer once its route put it in the chat: next steps
+  // the screen offers itself dropped, the basis, the estimate check, the answer gate, the
+  // task items met, the data findings the answer left out. `kind`: "tool", "engine",
+  // "server", "direct" or "stored".
+  void finishAnswer(const QString& kind);
+  static constexpr int kFindingsShown = 16;
+  // Brings the running summary of the older part of the chat up to date without waiting
+  // (after a tool turn, and when the chat panel closes); a reply that comes after the user
+  // switched chats is dropped.
+  void refreshChatSummary();
+  static constexpr int kSummaryTokens = 700;
+
   // ==== Engine modes, local commands, turn controls and chat sessions ====================
   // (agent_service_engine.cpp, agent_service_control.cpp, agent_service_sessions.cpp)
 
@@ -239,5 +252,19 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   QCoro::Task<bool> answerBeforeTheModel(QString text, bool attached);
   // A plain question answered by the knowledge service; false: the tool turn answers.
   QCoro::Task<bool> answerKnowledgeQuestion(QString question);
+  // The turn's answer: after the last user message, the latest assistant message with text
+  // and without question choices.
+  AgentMessage* turnAnswer();
+  // The knowledge answer with warning lines under the figures it got wrong.
+  QString withNumberCheck(const QString& question, const QString& answer);
+  void addMissedFindings();
+  // The end-of-turn record of the user message that started the turn: the answer marked,
+  // the counters, the case learned, the trace kept on the answer and the turn's report.
+  void markTurnEnd(const QString& messageId);
+  void countUnsourced(const AgentMessage* answer);
+  // A turn redone in a chosen mode: its answer shows that mode.
+  void labelTurnAnswers(qsizetype fromIndex);
+  QCoro::Task<void> runTurn(QString text, QList<AttachedFile> fileAttachments);
+  QCoro::Task<void> updateChatSummary();
   std::unique_ptr<State> s_;
 };

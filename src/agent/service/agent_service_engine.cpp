@@ -502,6 +502,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
     for (const AgentMessage& m : s_->messages)
       if (m.id == view.answerId()) answer = m.content.trimmed();
     if (!answer.isEmpty()) s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(answer)}});
+    if (token == s_->turnToken && !token->stopped()) finishAnswer(QStringLiteral("engine"));
     view.close();
   }
   if (token == s_->turnToken && !token->stopped()) {

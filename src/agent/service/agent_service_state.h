@@ -16,6 +16,8 @@
 #include "agent/service/turn_token.h"
 #include "agent/tasks/own_cases.h"
 #include "agent/tasks/task_case.h"
+#include "agent/tasks/task_list.h"
+#include "agent/memory/lessons_store.h"
 #include "agent/sessions/chat_file_vault.h"
 #include "core/ai/turn_recovery.h"
 #include "core/utils/json.h"
@@ -77,6 +79,7 @@ struct AgentService::State {
   int sessionLearnedTo = 0;
   std::optional<QString> chatSummary;
   int summarizedTo = 0;
+  bool summaryRunning = false;
 
   // Turn machinery.
   TaskBudget turnBudget{80000};
@@ -134,6 +137,15 @@ struct AgentService::State {
   OwnCaseMemory ownCases;
   CaseCause turnCause;
   std::optional<TaskCase> turnCase;
+  // What the request asks for; its items are judged met or not when the answer is done.
+  TaskList turnTaskList;
+  bool turnHadAttachments = false;
+  // The basis the knowledge service gave with its answer.
+  std::optional<QString> serverBasis;
+  // What the task sheet shows the model this turn besides the request: the staff lessons
+  // that fit it and what the user's own files say about it.
+  QList<Lesson> turnLessons;
+  QString ownThings;
   bool caseWrongCounted = false;
   // The turn was reported as failed already: its end record sends no report of its own.
   bool skipNextReport = false;

@@ -7,6 +7,8 @@
 #include "agent/service/model_router.h"
 #include "agent/service/turn_cases.h"
 #include "agent/service/tool_declarations.h"
+#include "agent/answers/own_things.h"
+#include "agent/memory/lessons_store.h"
 #include "core/ai/ai_errors.h"
 #include "core/ai/gemini_service.h"
 #include "core/ai/pdf_input.h"
@@ -17,6 +19,7 @@
 #include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
+#include "core/runtime/clock.h"
 #include "l10n/assistant_answers_texts.h"
 
 #include <QDebug>
@@ -33,6 +36,14 @@ bool isImage(const AttachedFile& f) {
 }  // namespace
 
 QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fileAttachments) {
+  const bool queued = s_->isLoading;
+  const qsizetype before = s_->messages.size();
+  auto turn = runTurn(std::move(text), std::move(fileAttachments));
+  co_await turn;
+  if (!queued) labelTurnAnswers(before);
+}
+
+QCoro::Task<void> AgentService::runTurn(QString text, QList<AttachedFile> fileAttachments) {
   text = text.trimmed();
   if (text.isEmpty() && fileAttachments.isEmpty()) co_return;
   if (s_->isLoading) {
@@ -51,7 +62,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   s_->turnToken = token;
   s_->stoppedByUser = false;
   s_->turnRequest = text;
-  s_->turnStartedAt = QDateTime::currentDateTime();
+  s_->turnStartedAt = Clock::instance().now();
   s_->skipNextReport = false;
   s_->turnBudget = s_->nextBudget.value_or(TaskBudget::forMode(s_->turnMode));
   s_->nextBudget.reset();
@@ -145,6 +156,15 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
     s_->turnScreen = AppScreens::screenFor(text, s_->lastScreen, earlier.mid(std::max<qsizetype>(0, earlier.size() - 6)));
   }
   if (s_->turnScreen) s_->lastScreen = s_->turnScreen;
+  {
+    QStringList userTexts;
+    for (const AgentMessage& m : s_->messages)
+      if (m.role == MessageRole::user) userTexts << m.content;
+    userTexts << text;
+    s_->turnTaskList = TaskList::of(s_->filesExpected, text, s_->turnScreen, userTexts);
+  }
+  s_->turnHadAttachments = !fileAttachments.isEmpty();
+  s_->serverBasis.reset();
   turn_cases::pick(*s_, int(fileAttachments.size()));
   if (!fileAttachments.isEmpty()) s_->turnBudget = TaskBudget(std::max<long long>(150000, s_->turnBudget.limit()));
   s_->messages.append(user);
@@ -161,9 +181,37 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
       co_return;
     }
   }
+  // The staff lessons that fit this request, and what the turn is to deliver, on record.
+  {
+    GatewayTurn lookup(*this, *s_);
+    const QStringList offered = GeminiToolAdapter::namesOf(GeminiToolAdapter::declarationsFor(lookup.toolGroups(std::nullopt)));
+    s_->turnLessons = LessonsStore::instance().forTurn(s_->turnScreen, text, offered);
+    QStringList lessonIds;
+    for (const Lesson& l : s_->turnLessons) {
+      AppStats::instance().count(QStringLiteral("vz_lesson_used"));
+      AppStats::instance().count(QStringLiteral("vz_lesson_") + l.id.toLower());
+      lessonIds << l.id;
+    }
+    auto textOrNone = [](const QString& t) { return t.isEmpty() ? std::nullopt : std::optional<Json>(json::toStd(t)); };
+    s_->trace.set(QStringLiteral("screen"), s_->turnScreen ? std::optional<Json>(json::toStd(*s_->turnScreen)) : std::nullopt);
+    s_->trace.set(QStringLiteral("task"), textOrNone(s_->turnTaskList.brief()));
+    Json ids = Json::array();
+    for (const QString& id : lessonIds) ids.push_back(json::toStd(id));
+    s_->trace.set(QStringLiteral("lessons"), lessonIds.isEmpty() ? std::nullopt : std::optional<Json>(ids));
+    s_->trace.set(QStringLiteral("files_expected"), s_->filesExpected > 0 ? std::optional<Json>(s_->filesExpected) : std::nullopt);
+  }
   setCurrentGatewayTurn(token->turn);
   setLoading(true);
   notifyChanged();
+  // A request about the user's own material: their files are searched first (fast mode;
+  // the deeper modes search for themselves).
+  s_->ownThings.clear();
+  if (s_->turnMode == ThinkingMode::fast) {
+    auto gathering = OwnThings::gather(text, !ai_session::signedIn() || !s_->accountId, OwnThings::storeSearch(Timers::instance()));
+    s_->ownThings = co_await gathering;
+    if (token != s_->turnToken || token->stopped()) co_return;
+    if (!s_->ownThings.isEmpty()) AppStats::instance().count(QStringLiteral("vz_own_files_used"));
+  }
   {
     auto early = answerBeforeTheModel(text, !fileAttachments.isEmpty());
     if (co_await early) co_return;
@@ -189,6 +237,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   // No model could be reached (any failure but the gateway's own answer): reported as a
   // failed turn, also when it is sent again by itself later.
   bool noAnswer = false;
+  bool toolTurn = false;
   std::optional<std::pair<QString, QString>> appCheck;
   try {
     bool answered = false;
@@ -200,6 +249,7 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
       answered = co_await knowing;
     }
     if (!answered) {
+      toolTurn = true;
       GatewayTurn turn(*this, *s_);
       auto running = turn.runToolTurn(remaining, requested);
       co_await running;
@@ -235,9 +285,9 @@ QCoro::Task<void> AgentService::sendMessage(QString text, QList<AttachedFile> fi
   // Without a connection the turn waits and is sent again by itself.
   if (resendLater && queueAutoResend()) failure.reset();
   if (failure) s_->messages.append(AgentMessage(MessageRole::assistant, *failure));
-  else turn_cases::learnOwnCase(*s_);
   finishTurn();
   notifyChanged();
+  if (toolTurn) refreshChatSummary();
 }
 
 QCoro::Task<bool> AgentService::answerKnowledgeQuestion(QString question) {
@@ -294,7 +344,8 @@ QCoro::Task<bool> AgentService::answerKnowledgeQuestion(QString question) {
                              : knowledge->fromMemory ? QStringLiteral("vz_answer_memory")
                                                      : QStringLiteral("vz_answer_pipeline"));
   if (!knowledge) co_return false;
-  AgentMessage reply(MessageRole::assistant, knowledge->answer);
+  const QString checked = withNumberCheck(question, knowledge->answer);
+  AgentMessage reply(MessageRole::assistant, checked);
   reply.sources = knowledge->sources;
   reply.confidence = knowledge->confidence;
   reply.fromMemory = knowledge->fromMemory;
@@ -303,31 +354,21 @@ QCoro::Task<bool> AgentService::answerKnowledgeQuestion(QString question) {
   reply.answerMode = knowledge->mode;
   reply.modeNote = knowledge->modeNote;
   s_->messages.append(reply);
-  s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(knowledge->answer)}});
+  s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(checked)}});
+  s_->serverBasis = knowledge->basis;
   notifyChanged();
+  finishAnswer(QStringLiteral("server"));
   co_return true;
 }
 
 void AgentService::finishTurn() {
-  // The answer of the turn: the last assistant message with text after the user's message.
   QString userId;
   for (qsizetype i = s_->messages.size() - 1; i >= 0 && userId.isEmpty(); --i)
     if (s_->messages[i].role == MessageRole::user) userId = s_->messages[i].id;
-  for (qsizetype i = s_->messages.size() - 1; i >= 0; --i) {
-    AgentMessage& m = s_->messages[i];
-    if (m.role == MessageRole::user) break;
-    m.isStreaming = false;
-    if (m.role == MessageRole::assistant && !m.content.trimmed().isEmpty()) {
-      m.isTurnAnswer = true;
-      if (!m.answerMode) m.answerMode = thinkingmode::name(s_->turnMode);
-      m.trace = std::make_shared<const Json>(s_->trace.toJson());
-      break;
-    }
-  }
   for (AgentMessage& m : s_->messages) m.isStreaming = false;
   s_->taskStep.reset();
+  if (!userId.isEmpty()) markTurnEnd(userId);
   setLoading(false);
-  if (!userId.isEmpty()) turn_cases::reportTurn(*s_, userId);
 }
 
 void AgentService::sendMessage(const QString& text) {

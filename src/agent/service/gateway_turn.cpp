@@ -37,7 +37,6 @@
 #include "l10n/assistant_answers_texts.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/assistant_panel_texts.h"
-#include "l10n/file_store_screens_texts.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -295,6 +294,10 @@ TaskSheet GatewayTurn::taskSheet() const {
   sheet.openFlags = s_.openFlags;
   sheet.shortfall = s_.dissatisfactionNote.value_or(QString());
   if (s_.turnCase) sheet.caseNote = s_.turnCase->note();
+  sheet.doneLooksLike = s_.turnTaskList.brief();
+  for (const Lesson& l : s_.turnLessons)
+    sheet.lessonLines << (l.why.isEmpty() ? l.instruction : l.instruction + QStringLiteral(" — because ") + l.why);
+  sheet.ownThings = s_.ownThings;
   if (s_.turnTable) {
     sheet.screenNow = *s_.turnTable;
     sheet.screenChanged = s_.lastTurnTable && s_.lastTurnTable->trimmed() != s_.turnTable->trimmed();
@@ -395,10 +398,15 @@ void GatewayTurn::addStoppedNote(std::optional<StopReason> reason) {
   if (reason == StopReason::failing) text = assistantAnswersTexts(a).vessioStoppedFailing(), offerContinue = false;
   if (reason == StopReason::repeating) text = assistantAnswersTexts(a).vessioStoppedRepeating(), offerContinue = false;
   AgentMessage note(MessageRole::assistant, text);
-  if (offerContinue) note.questionChoices = {fileStoreScreensTexts(AppStrings::current()).brainContinue()};
+  // The choice stays the English word in every language: that is what the recovery of a
+  // stopped task recognises.
+  if (offerContinue) note.questionChoices = {QStringLiteral("Continue")};
   s_.messages.append(note);
   s_.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(text)}});
   s_.stopNoted = true;
+  s_.trace.guard(QStringLiteral("stopped_") + (reason ? stopReasonName(*reason) : QStringLiteral("long")));
+  // A task stopped at its cost goes on, after "Continue", with room for twice as much.
+  if (reason == StopReason::budget) s_.nextBudget = TaskBudget(2 * s_.turnBudget.limit());
   svc_.notifyChanged();
 }
 
@@ -956,6 +964,7 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
       remove(stepId);
       auto passes = followUpPasses(family, activeTool, remaining, usage);
       co_await passes;
+      svc_.finishAnswer(QStringLiteral("tool"));
       co_return usage;
     } catch (...) {
       last = std::current_exception();

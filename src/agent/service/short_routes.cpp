@@ -73,7 +73,8 @@ QCoro::Task<bool> GatewayTurn::answerDirectly(QString question) {
 
 QCoro::Task<bool> AgentService::answerBeforeTheModel(QString text, bool attached) {
   const std::shared_ptr<TurnToken> token = s_->turnToken;
-  // The end of a turn answered here: it is no turn answer of a model, so nothing marks it.
+  // The end of a turn answered here: its answer is checked like any other, but it is no
+  // turn answer of a model, so no end record marks it.
   auto close = [this] {
     for (AgentMessage& m : s_->messages) m.isStreaming = false;
     s_->taskStep.reset();
@@ -91,6 +92,7 @@ QCoro::Task<bool> AgentService::answerBeforeTheModel(QString text, bool attached
     }
     if (token->stopped() || token != s_->turnToken) co_return true;
     if (answered) {
+      finishAnswer(QStringLiteral("direct"));
       close();
       co_return true;
     }
@@ -126,6 +128,7 @@ QCoro::Task<bool> AgentService::answerBeforeTheModel(QString text, bool attached
   count(hit->autoPromoted ? QStringLiteral("vz_cache_hit_promoted") : QStringLiteral("vz_cache_saving"));
   s_->messages.append(AgentMessage(MessageRole::assistant, hit->answer));
   s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(hit->answer)}});
+  finishAnswer(QStringLiteral("stored"));
   close();
   co_return true;
 }

@@ -7,6 +7,7 @@
 #include "agent/tasks/task_sheet.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/runtime/clock.h"
 #include "core/utils/json.h"
 
 #include <QDebug>
@@ -19,13 +20,18 @@ void count(const QString& name) { AppStats::instance().count(name); }
 
 namespace turn_cases {
 
+std::optional<QString> screenToolUsed(const AgentService::State& s) {
+  for (qsizetype i = s.toolCallKeys.size() - 1; i >= 0; --i) {
+    const QString tool = s.toolCallKeys[i].section(u'|', 0, 0);
+    if (AppScreens::tools().contains(tool)) return tool;
+  }
+  return std::nullopt;
+}
+
 void pick(AgentService::State& s, int attachments) {
-  QStringList users;
-  for (const AgentMessage& m : s.messages)
-    if (m.role == MessageRole::user) users << m.content;
-  const QString request = s.turnRequest;
-  s.turnCause = CaseCause::of(attachments, false, RequestCheck::jointCounts(users), s.filesExpected, request, false, s.turnScreen,
-                              TaskSheet::expectedCount(request).value_or(0));
+  const TaskList& task = s.turnTaskList;
+  s.turnCause = CaseCause::of(attachments, task.combined(), task.jointCounts(), s.filesExpected, s.turnRequest, task.save(),
+                              s.turnScreen, task.count());
   QList<TaskCase> cases = s.ownCases.cases();
   cases += BuiltInCases::all();
   s.turnCase = CaseBook::pick(s.turnCause, cases);
@@ -48,14 +54,11 @@ void learnOwnCase(AgentService::State& s) {
   if (const std::optional<Json> map = s.trace[QStringLiteral("met")]; map && map->is_object())
     for (auto it = map->begin(); it != map->end(); ++it) met.append({QString::fromStdString(it.key()), it.value() == true});
   // The screen tool the turn used, and the shape of its last call.
-  std::optional<QString> screenTool;
+  const std::optional<QString> screenTool = screenToolUsed(s);
   std::optional<QString> shape;
-  for (const Json& entry : s.trace.tools()) {
-    const QString tool = json::textOr(entry, "tool");
-    if (!AppScreens::tools().contains(tool)) continue;
-    screenTool = tool;
-    shape = json::text(entry, "in");
-  }
+  if (screenTool)
+    for (const Json& entry : s.trace.tools())
+      if (json::textOr(entry, "tool") == *screenTool) shape = json::text(entry, "in");
   if (screenTool && shape && OwnCaseBook::learnable(s.trace.followUps(), s.trace.guards(), met)) {
     s.ownCases.learn(OwnCaseBook::caseOf(s.turnCause, met, *shape, *screenTool));
     return;
@@ -97,8 +100,11 @@ void reportTurn(AgentService::State& s, const QString& messageId, const std::opt
   if (!failed)
     for (qsizetype i = s.messages.size() - 1; i > at && !answer; --i)
       if (s.messages[i].role == MessageRole::assistant && s.messages[i].isTurnAnswer) answer = &s.messages[i];
+  // The chat's messages carry the wall time they were made; the turn's length is the one
+  // its end record measured on the app's clock.
   const QDateTime now = QDateTime::currentDateTime();
-  const auto duration = std::chrono::milliseconds(std::max<qint64>(0, s.turnStartedAt.isValid() ? s.turnStartedAt.msecsTo(now) : 0));
+  const std::chrono::milliseconds duration =
+      s.trace.duration.value_or(std::chrono::milliseconds(std::max<qint64>(0, s.turnStartedAt.isValid() ? s.turnStartedAt.msecsTo(Clock::instance().now()) : 0)));
   std::optional<std::pair<TurnProblem, QString>> problem;
   if (failed) {
     problem = std::pair{TurnProblem::failed, QStringLiteral("Failed: no model could answer")};

@@ -11,6 +11,8 @@
 
 namespace turn_cases {
 
+// The screen tool this turn used last (by its tool calls), none when none.
+std::optional<QString> screenToolUsed(const AgentService::State& s);
 // The request's cause and the best case for it (own cases first).
 void pick(AgentService::State& s, int attachments);
 // At most once per turn, and only with a picked case.

@@ -198,7 +198,8 @@ TEST_F(EngineTurn, TheFirstEngineMessageCarriesTheEarlierChatOnceAndTheNextOnlyI
   ASSERT_TRUE(first.contains("sheet"));
   EXPECT_NE(first["sheet"].get<std::string>().find("10.5"), std::string::npos);
   EXPECT_TRUE(first["parentId"].is_null());
-  EXPECT_EQ(chat().last(), "vessio: Kill mud is 11.2 ppg.");
+  // A figure nothing in the turn backs is marked as general knowledge.
+  EXPECT_EQ(chat().last(), "vessio: Kill mud is 11.2 ppg." "\n\n_" + assistantAnswersTexts(l).vessioGeneralKnowledge() + "_");
   EXPECT_EQ(service.messages().last().answerMode, "deeper");
   EXPECT_EQ(service.turnModel(), "AI chat engine: deeper");
 
@@ -209,7 +210,7 @@ TEST_F(EngineTurn, TheFirstEngineMessageCarriesTheEarlierChatOnceAndTheNextOnlyI
   EXPECT_TRUE(next["history"].empty());
   EXPECT_FALSE(next.contains("sheet"));
   EXPECT_EQ(next["parentId"], "m1");
-  EXPECT_EQ(chat().last(), "vessio: Yes, at 9000 ft.");
+  EXPECT_EQ(chat().last(), "vessio: Yes, at 9000 ft." "\n\n_" + assistantAnswersTexts(l).vessioGeneralKnowledge() + "_");
   // The model history holds both turns for a later gateway turn.
   const QList<Json>& history = service.modelHistory();
   ASSERT_GE(history.size(), 4);
@@ -355,7 +356,7 @@ TEST_F(EngineTurn, JustDecideAnswersTheEnginesQuestionWithItsOwnMessage) {
   ASSERT_TRUE(drive([&] { return sent.size() == 2 && !service.isLoading(); }));
   EXPECT_EQ(body(sent[1])["text"], assistantAnswersTexts(l).vessioJustDecideMessage().toStdString());
   EXPECT_EQ(body(sent[1])["text"], "Please just decide and continue.");
-  EXPECT_EQ(chat().last(), "vessio: Going with 8.5 in.");
+  EXPECT_EQ(chat().last(), "vessio: Going with 8.5 in." "\n\n_" + assistantAnswersTexts(l).vessioGeneralKnowledge() + "_");
 }
 
 TEST_F(EngineTurn, OpeningTheMudTanksNeedsNoModelUnlessAFileCameWithIt) {

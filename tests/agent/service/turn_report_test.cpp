@@ -42,7 +42,7 @@ TEST_F(TurnEnd, AProblemTurnIsReportedOnceAndAGoodOneNotAtAll) {
   const Case cases[] = {
       {"a short plain answer to a short question", "kill mud weight?", false, nullptr, nullptr},
       {"a long request answered in a few characters", "please work out the kill mud weight for this well right now", false,
-       "tooShort", "Too short: 8 characters for a 12-word request"},
+       "tooShort", "Too short: 19 characters for a 12-word request"},
       {"no model could answer: the failure alone is reported", "what is the slow circulating rate pressure for pump one", true,
        "failed", "Failed: no model could answer"},
   };
@@ -50,7 +50,8 @@ TEST_F(TurnEnd, AProblemTurnIsReportedOnceAndAGoodOneNotAtAll) {
     standIn.clearRules();
     standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
       if (c.busy) return Reply::json(503, "{}");
-      return Reply::events({text("9.8 ppg."), end("end_turn")});
+      // No figure: a general answer with one is marked and noticed.
+      return Reply::events({text("Use the kill sheet."), end("end_turn")});
     });
     const size_t before = reports().size();
     send(QString::fromUtf8(c.request));

@@ -5,6 +5,7 @@
 #include "agent/service/model_router.h"
 #include "fakes/fake_cloud_session.h"
 #include "turn_fixture.h"
+#include "l10n/assistant_answers_texts.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST_F(WholeTurn, AFailedTokenRefreshGoesOnWithTheHeldTokenOnlyWhileItHasMoreTha
     if (c.held) {
       ASSERT_GE(gateway().size(), 2) << c.what;
       EXPECT_EQ(bearerOf(gateway()[1]), first) << c.what;
-      EXPECT_EQ(chat().last(), "vessio: Kill mud weight is 10.4 ppg.") << c.what;
+      EXPECT_EQ(chat().last(), "vessio: Kill mud weight is 10.4 ppg." "\n\n_" + assistantAnswersTexts(answers).vessioGeneralKnowledge() + "_") << c.what;
     } else {
       // A token about to expire is never sent: no request goes out and the turn ends.
       EXPECT_EQ(gateway().size(), 1) << c.what;

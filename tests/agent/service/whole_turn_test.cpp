@@ -57,7 +57,7 @@ TEST_F(WholeTurn, RefusalsAreRetriedAndTheThirdIsTheAnswer) {
     send("kill mud weight please");
     ASSERT_TRUE(drive([&] { return finished; }));
     EXPECT_EQ(n, 3);
-    EXPECT_EQ(chat().last(), answerOnThird ? QString("vessio: Kill mud weight is 11.0 ppg.") : QString("vessio: I'm sorry, I can't help with that. (3)"));
+    EXPECT_EQ(chat().last(), answerOnThird ? "vessio: Kill mud weight is 11.0 ppg." "\n\n_" + assistantAnswersTexts(answers).vessioGeneralKnowledge() + "_" : QString("vessio: I'm sorry, I can't help with that. (3)"));
   }
 }
 

@@ -1,0 +1,268 @@
+// The common ending of the assistant's answering routes: the last answer of a turn is
+// checked and corrected before the user relies on it, the turn's facts go into its trace,
+// and the turn is closed with its learning and reporting records.
+
+#include "agent/service/agent_service.h"
+#include "agent/service/agent_service_state.h"
+
+#include "agent/answers/answer_basis.h"
+#include "agent/answers/answer_gate.h"
+#include "agent/answers/answer_number_check.h"
+#include "agent/answers/figure_guard.h"
+#include "agent/audit/data_audit.h"
+#include "agent/bridge/app_screens.h"
+#include "agent/bridge/school_signals.h"
+#include "agent/conversation_memory.h"
+#include "agent/memory/vessio_switches.h"
+#include "agent/service/turn_cases.h"
+#include "core/ai/ai_session.h"
+#include "core/ai/gemini_service.h"
+#include "core/diagnostics/app_stats.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
+#include "core/runtime/clock.h"
+#include "core/utils/json.h"
+#include "l10n/assistant_answers_texts.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace {
+
+void count(const QString& name, long long amount = 1) { AppStats::instance().count(name, amount); }
+
+QString trimmedEnd(const QString& text) {
+  qsizetype n = text.size();
+  while (n > 0 && text[n - 1].isSpace()) --n;
+  return text.left(n);
+}
+
+}  // namespace
+
+AgentMessage* AgentService::turnAnswer() {
+  for (qsizetype i = s_->messages.size() - 1; i >= 0; --i) {
+    AgentMessage& m = s_->messages[i];
+    if (m.role == MessageRole::user) break;
+    if (m.role == MessageRole::assistant && !m.content.trimmed().isEmpty() && m.questionChoices.isEmpty()) return &m;
+  }
+  return nullptr;
+}
+
+QString AgentService::withNumberCheck(const QString& question, const QString& answer) {
+  try {
+    const NumberCheckResult checked = checkAnswerNumbers(answer, question);
+    if (checked.checked <= 0) return answer;
+    count(QStringLiteral("vz_check_done"), checked.checked);
+    count(QStringLiteral("vz_check_mismatch"), checked.mismatches.size());
+    if (checked.mismatches.isEmpty()) return answer;
+    return answer + QStringLiteral("\n\n") + EstimateCheck::notes(checked.mismatches, AppStrings::current()).join(u'\n');
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "Number check skipped: " + QString::fromUtf8(e.what());
+  }
+  return answer;
+}
+
+void AgentService::finishAnswer(const QString& kind) {
+  State& s = *s_;
+  const AppLocalizations& strings = AppStrings::current();
+  const std::optional<QString> screenTool = turn_cases::screenToolUsed(s);
+
+  // Next steps the screen itself already offers are taken out of the reply.
+  if (screenTool)
+    for (qsizetype i = s.messages.size() - 1; i >= 0; --i) {
+      AgentMessage& m = s.messages[i];
+      if (m.role == MessageRole::user) break;
+      if (m.role != MessageRole::assistant) continue;
+      const QString dropped = AppScreens::dropUnavailableNext(m.content, *screenTool);
+      if (dropped != m.content) {
+        m.content = dropped;
+        s.trace.guard(QStringLiteral("next_dropped"));
+        notifyChanged();
+      }
+      break;
+    }
+
+  // A stop note or a waiting question is never rewritten, and partial work is not judged.
+  const bool clean = !s.stopNoted && s.pendingQuestions.isEmpty();
+  AgentMessage* answer = turnAnswer();
+  const QString mode = thinkingmode::name(s.turnMode);
+
+  std::optional<QString> basis;
+  if (answer) {
+    if (kind == QStringLiteral("server") && s.serverBasis) {
+      basis = s.serverBasis;
+    } else {
+      QSet<QString> tools;
+      for (const Json& entry : s.trace.tools()) tools << json::textOr(entry, "tool");
+      for (const QString& key : s.toolCallKeys) tools << key.section(u'|', 0, 0);
+      basis = AnswerBasis::of(answer->content, s.turnHadAttachments, !answer->sources.isEmpty(), tools);
+    }
+  }
+
+  if (answer && clean && basis == QStringLiteral("estimate")) {
+    count(QStringLiteral("vz_estimate"));
+    count(QStringLiteral("vz_estimate_") + mode);
+    const auto [checked, wrong] = EstimateCheck::of(kind == QStringLiteral("server"), answer->content, s.turnRequest, strings);
+    if (wrong) {
+      count(QStringLiteral("vz_estimate_wrong"));
+      count(QStringLiteral("vz_estimate_wrong_") + mode);
+      s.trace.guard(QStringLiteral("estimate_wrong"));
+      if (checked != answer->content) {
+        answer->content = checked;
+        notifyChanged();
+      }
+      basis = QStringLiteral("general");
+    }
+  }
+  if (basis) s.trace.set(QStringLiteral("basis"), Json(json::toStd(*basis)));
+
+  if (answer && clean) {
+    QStringList figures;
+    if (VessioSwitches::instance().valueParents() == ValueParentsMode::on) figures = FigureGuard::unproven(answer->content, s.valueSources);
+    const QStringList lines = ValueLines::of(s.valueLines, strings);
+    const auto [guards, text] = AnswerGate::finish(answer->content, basis.value_or(QStringLiteral("general")), s.requestDifferences,
+                                                   kind == QStringLiteral("engine"), figures, lines, s.proof, strings, s.turnTable);
+    for (const QString& g : guards) {
+      s.trace.guard(g);
+      if (g == QStringLiteral("figure_no_source")) count(QStringLiteral("vz_figure_no_source"));
+      if (g == QStringLiteral("arithmetic_slip")) count(QStringLiteral("vz_arithmetic_slip"));
+    }
+    if (ValueLines::assumedNotNamed(s.valueLines, text, strings)) s.trace.guard(QStringLiteral("assumed_not_named"));
+    if (text != answer->content) {
+      answer->content = text;
+      notifyChanged();
+    }
+  }
+
+  if (clean && !s.turnTaskList.isEmpty()) {
+    Json met = Json::object();
+    for (const auto& [item, done] : s.turnTaskList.met(s.requestDifferences, s.filesDelivered, s.proof, screenTool))
+      met[json::toStd(item)] = done;
+    s.trace.set(QStringLiteral("met"), met);
+  }
+
+  addMissedFindings();
+}
+
+void AgentService::addMissedFindings() {
+  State& s = *s_;
+  if (s.dataFindings.isEmpty() || !s.pendingQuestions.isEmpty()) return;
+  for (qsizetype i = s.messages.size() - 1; i >= 0; --i) {
+    AgentMessage& m = s.messages[i];
+    if (m.role != MessageRole::assistant) continue;
+    const QStringList missing = DataAudit::missedFindings(m.content, s.dataFindings);
+    if (missing.isEmpty()) return;
+    count(QStringLiteral("vz_findings_added"));
+    QStringList lines;
+    for (const QString& f : missing.mid(0, kFindingsShown)) lines << QStringLiteral("- ") + f;
+    m.content = trimmedEnd(m.content) + QStringLiteral("\n\n") + assistantAnswersTexts(AppStrings::current()).vessioDataCheckHeading() +
+                u'\n' + lines.join(u'\n');
+    notifyChanged();
+    return;
+  }
+}
+
+void AgentService::markTurnEnd(const QString& messageId) {
+  State& s = *s_;
+  s.lastScreen = turn_cases::screenToolUsed(s);
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < s.messages.size() && at < 0; ++i)
+    if (s.messages[i].id == messageId) at = i;
+  if (at < 0) return;  // the chat was cut back meanwhile
+  // The answer is rateable; a question with choices counts when nothing else was said.
+  AgentMessage* answer = nullptr;
+  for (qsizetype i = s.messages.size() - 1; i > at && !answer; --i)
+    if (s.messages[i].role == MessageRole::assistant && !s.messages[i].content.trimmed().isEmpty()) answer = &s.messages[i];
+  if (answer) {
+    answer->isTurnAnswer = true;
+    if (!answer->answerMode) answer->answerMode = thinkingmode::name(s.turnMode);
+  }
+  if (s.turnTable) s.lastTurnTable = s.turnTable;
+  const QDateTime now = Clock::instance().now();
+  s.trace.duration = std::chrono::milliseconds(s.turnStartedAt.isValid() ? std::max<qint64>(0, s.turnStartedAt.msecsTo(now)) : 0);
+  for (const auto& [name, amount] : s.trace.statCounts(thinkingmode::name(s.turnMode))) count(name, amount);
+  if (s.turnCase && !SchoolSignals::ofTrace(s.trace.toJson(), s.filesDelivered, s.filesExpected).isEmpty()) turn_cases::countCaseWrong(s);
+  countUnsourced(answer);
+  turn_cases::learnOwnCase(s);
+  if (answer) answer->trace = std::make_shared<const Json>(s.trace.toJson());
+  if (s.skipNextReport) {
+    s.skipNextReport = false;
+    return;
+  }
+  turn_cases::reportTurn(s, messageId);
+}
+
+void AgentService::countUnsourced(const AgentMessage* answer) {
+  State& s = *s_;
+  if (!answer || VessioSwitches::instance().valueParents() == ValueParentsMode::off) return;
+  // What the user sent the model counts as their file's text: a value read from it is sourced.
+  for (const Json& entry : s.modelHistory) {
+    if (json::textOr(entry, "role") != QStringLiteral("user")) continue;
+    const Json* content = json::find(entry, "content");
+    if (!content) continue;
+    if (content->is_string()) {
+      s.valueSources.add(ValueParent::file, json::toQ(content->get<std::string>()));
+      continue;
+    }
+    if (!content->is_array()) continue;
+    for (const Json& block : *content) {
+      if (const std::optional<QString> t = json::text(block, "text")) s.valueSources.add(ValueParent::file, *t);
+      else if (const std::optional<QString> c = json::text(block, "content")) s.valueSources.add(ValueParent::file, *c);
+    }
+  }
+  const qsizetype unsourced = s.valueSources.unsourcedFigures(answer->content).size();
+  if (unsourced <= 0) return;
+  count(QStringLiteral("vz_value_unsourced"), unsourced);
+  s.trace.set(QStringLiteral("unsourced"), Json(qint64(unsourced)));
+}
+
+void AgentService::labelTurnAnswers(qsizetype fromIndex) {
+  State& s = *s_;
+  if (!s.labelAnswers) return;
+  for (qsizetype i = s.messages.size() - 1; i >= std::max<qsizetype>(0, fromIndex); --i) {
+    AgentMessage& m = s.messages[i];
+    if (m.role != MessageRole::assistant || !m.questionChoices.isEmpty() || m.content.trimmed().isEmpty()) continue;
+    m.answerMode = thinkingmode::name(s.turnMode);
+    m.modeNote = s.turnModeNote;
+    notifyChanged();
+    startDetached(saveConversationHistory(), QStringLiteral("Vessio"));
+    return;
+  }
+}
+
+void AgentService::refreshChatSummary() { startDetached(updateChatSummary(), QStringLiteral("Vessio summary")); }
+
+QCoro::Task<void> AgentService::updateChatSummary() {
+  if (s_->summaryRunning || !ai_session::signedIn()) co_return;
+  Json history = Json::array();
+  for (const Json& e : s_->modelHistory) history.push_back(e);
+  const int start = ConversationMemory::windowStart(history);
+  if (s_->summarizedTo >= start) co_return;
+  // Only when some earlier message no longer reaches the model word for word.
+  if (ConversationMemory::earlierUserMessages(history, start).second < 1) co_return;
+  s_->summaryRunning = true;
+  const QString session = s_->sessionId;
+  const int from = s_->summarizedTo;
+  const QString prompt =
+      QStringLiteral("Update the summary with the new part of the chat. Keep, word for word, every value, number, unit, name, date and "
+                     "requirement the user gave, every decision, what was done (screens, files) and what is still open. Drop small "
+                     "talk. Under 350 words.\n\nCurrent summary:\n") +
+      s_->chatSummary.value_or(QStringLiteral("(none)")) + QStringLiteral("\n\nNew part:\n") +
+      ConversationMemory::transcript(history, from, start);
+  const QPointer<AgentService> self(this);
+  try {
+    auto asking = GeminiService::instance().generateText(
+        kSummaryTokens, prompt,
+        QStringLiteral("You keep the running memory of one Kestrove Vessio chat so the assistant can continue the task without asking again."));
+    const GeminiTextReply reply = co_await asking;
+    if (!self) co_return;
+    // A reply for a chat the user has left, or for a history cut back meanwhile, is dropped.
+    if (s_->sessionId == session && s_->summarizedTo == from) {
+      s_->chatSummary = reply.text;
+      s_->summarizedTo = start;
+    }
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "Chat summary not updated: " + QString::fromUtf8(e.what());
+  }
+  if (self) s_->summaryRunning = false;
+}
