@@ -559,17 +559,20 @@ void AgentService::handleRecoveryChoice(const QString& choice) {
     }
     return;
   }
-  // "Continue" and any other choice are sent as the user tapped them, so the chat shows
-  // what they chose; the others act on the latest request.
-  if (r == engine_turn::Recovery::continueTask || r == engine_turn::Recovery::other) {
-    startDetached(sendMessage(choice, {}), QStringLiteral("Vessio"));
-    return;
-  }
+  // Every other choice acts on the latest request: without one there is nothing to act on.
   std::optional<AgentMessage> user;
   for (qsizetype i = s_->messages.size() - 1; i >= 0 && !user; --i)
     if (s_->messages[i].role == MessageRole::user) user = s_->messages[i];
   if (!user) return;
   switch (r) {
+    case engine_turn::Recovery::other:
+      // A choice the recovery does not know is the user's next message as they tapped it.
+      startDetached(sendMessage(choice, {}), QStringLiteral("Vessio"));
+      return;
+    case engine_turn::Recovery::continueTask:
+      // "Continue" is the same English word in every language; the model is told in full.
+      startDetached(sendMessage(engine_turn::recoveryMessage(r), {}), QStringLiteral("Vessio"));
+      return;
     case engine_turn::Recovery::retry:
       startDetached(sendMessage(user->content, user->fileAttachments), QStringLiteral("Vessio"));
       return;

@@ -5,6 +5,7 @@
 
 #include "agent/service/agent_service_engine_state.h"
 #include "agent/service/agent_service_state.h"
+#include "core/runtime/clock.h"
 #include "agent/service/turn_cases.h"
 #include "agent/memory/qa_cache.h"
 #include "agent/sessions/assistant_reports.h"
@@ -227,7 +228,7 @@ void AgentService::reportFailedTurn(const QString& question, const std::optional
   }
   report.toolSteps = int(s_->toolCallKeys.size());
   report.attempts = s_->modelAttempts;
-  if (s_->turnStartedAt.isValid()) report.durationMs = s_->turnStartedAt.msecsTo(QDateTime::currentDateTime());
+  if (s_->turnStartedAt.isValid()) report.durationMs = s_->turnStartedAt.msecsTo(Clock::instance().now());
   report.trace = JsonValue(s_->trace.toJson());
   report.transcript = turn_cases::transcriptOf(s_->messages);
   s_->skipNextReport = true;

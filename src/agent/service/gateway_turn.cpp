@@ -1312,7 +1312,7 @@ QString GatewayTurn::absorbExport(const QString& resultText) {
   }
   s_.proof.delivered();
   if (s_.filesDelivered++ == 0 && s_.turnStartedAt.isValid())
-    AppStats::instance().time(QStringLiteral("vz_first_file"), std::chrono::milliseconds(s_.turnStartedAt.msecsTo(QDateTime::currentDateTime())));
+    AppStats::instance().time(QStringLiteral("vz_first_file"), std::chrono::milliseconds(s_.turnStartedAt.msecsTo(Clock::instance().now())));
   count(QStringLiteral("vz_files_delivered"));
   s_.deliveredFileNames << name;
   AgentMessage file = AgentMessage::tool(QStringLiteral("export_data"), QStringLiteral("export"));

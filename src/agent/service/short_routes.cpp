@@ -110,9 +110,11 @@ QCoro::Task<bool> AgentService::answerBeforeTheModel(QString text, bool attached
   if (s_->cachedQuestion && s_->cachedQuestion->second.msecsTo(now) < 60000) {
     AssistantReport report;
     report.problem = TurnProblem::askedAgain;
-    report.question = s_->cachedQuestion->first;
+    // The record's answer holds the cached question and its question the new request, the
+    // order the reports' readers take this kind in; the model field names the source.
+    report.answer = s_->cachedQuestion->first;
     report.model = QStringLiteral("qa_cache");
-    report.answer = text;
+    report.question = text;
     report.title = QStringLiteral("Asked again after a cached answer");
     report.signalNames = {QStringLiteral("asked_again")};
     report.transcript = turn_cases::transcriptOf(s_->messages);

@@ -309,7 +309,8 @@ TEST_F(EngineTurn, AnUnknownScreenIsAnsweredWithoutAToolAndAKnownOneRunsItsTool)
   ASSERT_EQ(tools->calls.size(), 1);
   EXPECT_EQ(tools->calls[0].first, "calculate_hole_volumes");
   EXPECT_EQ(tools->fromEngine, QList<bool>{true});
-  EXPECT_EQ(chat().last(), "vessio: Filled.");
+  // The engine's answer comes first; the answer checks may add what is still needed after it.
+  EXPECT_TRUE(chat().last().startsWith("vessio: Filled.\n") || chat().last() == "vessio: Filled.") << chat().last().toStdString();
 }
 
 // The engine's screen values pass the same check as the model's: a value the user never gave
@@ -340,7 +341,8 @@ TEST_F(EngineTurn, TheEnginesScreenValuesAreCheckedLikeTheModels) {
   EXPECT_EQ(tools->calls[0].second["known_fields"]["tvd"], 10000);
   EXPECT_EQ(sheet["still_needed"], Json::array({"sidpp"})) << sheet.dump();
   EXPECT_EQ(tools->fromEngine, QList<bool>{true});
-  EXPECT_EQ(chat().last(), "vessio: Filled what I could.");
+  // The engine's answer comes first; the answer checks may add what is still needed after it.
+  EXPECT_TRUE(chat().last().startsWith("vessio: Filled what I could.\n") || chat().last() == "vessio: Filled what I could.") << chat().last().toStdString();
 }
 
 TEST_F(EngineTurn, JustDecideAnswersTheEnginesQuestionWithItsOwnMessage) {

@@ -195,7 +195,7 @@ TEST_F(AnswerFinishing, ABudgetStopDoublesTheNextTurnsBudget) {
     const qsizetype before = service.messages().size();
     service.answerQuestion(note.id, "Continue");
     ASSERT_TRUE(drive([&] { return service.messages().size() > before + 1 && !service.isLoading(); }));
-    EXPECT_EQ(service.messages()[before].content, "Continue");
+    EXPECT_EQ(service.messages()[before].content, "Continue the task from where you stopped.");
     EXPECT_EQ(service.state().turnBudget.limit(), 200);
   }
   LocaleController::instance().select(AppLanguage::find(QStringLiteral("en")));

@@ -380,11 +380,12 @@ TEST_F(WholeTurn, ContinueAfterALongRunIsTheNextMessage) {
   standIn.onFunction("aiGateway", Reply::events({text("Finished the rest."), end("end_turn")}));
   AgentMessage note(MessageRole::assistant, assistantAnswersTexts(answers).vessioStoppedLong());
   note.questionChoices = {QStringLiteral("Continue")};
+  service.state().messages.append(AgentMessage(MessageRole::user, QStringLiteral("build the tank system")));
   service.state().messages.append(note);
   service.answerQuestion(note.id, QStringLiteral("Continue"));
   ASSERT_TRUE(drive([&] { return !service.isLoading() && chat().last() == "vessio: Finished the rest."; }));
-  EXPECT_EQ(service.messages()[0].questionAnswer, QStringLiteral("Continue"));
-  EXPECT_EQ(service.messages()[1].content, QStringLiteral("Continue"));
+  EXPECT_EQ(service.messages()[1].questionAnswer, QStringLiteral("Continue"));
+  EXPECT_EQ(service.messages()[2].content, QStringLiteral("Continue the task from where you stopped."));
 }
 
 TEST_F(WholeTurn, FifteenSecondsOfSilenceShowTheStillWorkingLine) {
