@@ -271,9 +271,10 @@ void preload() {
   if (started) return;
   started = true;
   QThreadPool::globalInstance()->start([] {
-    // The font list first: registering the icon font and every later match read it.
-    (void)QFontDatabase::families();
+    // The icon font first (the first screen's icons wait for it), then the font list every
+    // text of that screen waits for.
     (void)family();
+    (void)QFontDatabase::families();
   });
 }
 
