@@ -48,6 +48,9 @@ std::optional<Run> startOnce(const QString& program, const QProcessEnvironment& 
   p.setProcessEnvironment(env);
   p.setProgram(program);
   p.setStandardOutputFile(QProcess::nullDevice());
+  // The line comes on stderr: waiting on the default channel (stdout, thrown away) would only
+  // wake at each wait's timeout and round every figure up to the next 50 ms.
+  p.setReadChannel(QProcess::StandardError);
   static const QRegularExpression trace(QStringLiteral("\\[Kestrove start\\] (.*) (\\d+) ms$"));
   QElapsedTimer clock;
   clock.start();
