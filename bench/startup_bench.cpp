@@ -6,10 +6,11 @@
 // window] drawn" from the peer); then the program is stopped. The figures are the medians
 // of the rounds; the target is Kestrove at most 1.5 times the bare window.
 //
-//   build-bench/bench/startup_bench [rounds] [kestrove] [bare window]
+//   build-bench/bench/startup_bench [rounds] [kestrove] [bare window] [another kestrove]
 //
-// 9 rounds unless given; the programs are the ones built beside it unless given (an older
-// build's kestrove, to compare).
+// 9 rounds unless given; the programs are the ones built beside it unless given. Another
+// kestrove (an older build's, copied aside with its data folder) runs in the same rounds,
+// after the first one, so both are timed under the same load: a before and after.
 //
 // Both run on the platform QT_QPA_PLATFORM names (offscreen unless set; run it under
 // xvfb-run with QT_QPA_PLATFORM=xcb for a real X server), in a home folder of their own,
@@ -47,6 +48,9 @@ std::optional<Run> startOnce(const QString& program, const QProcessEnvironment& 
   p.setProcessEnvironment(env);
   p.setProgram(program);
   p.setStandardOutputFile(QProcess::nullDevice());
+  // The line comes on stderr: waiting on the default channel (stdout, thrown away) would only
+  // wake at each wait's timeout and round every figure up to the next 50 ms.
+  p.setReadChannel(QProcess::StandardError);
   static const QRegularExpression trace(QStringLiteral("\\[Kestrove start\\] (.*) (\\d+) ms$"));
   QElapsedTimer clock;
   clock.start();
@@ -107,7 +111,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "a program did not draw its window\n");
     return 1;
   }
-  std::vector<double> app_, bare_, trace_;
+  const QString other = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+  if (!other.isEmpty() && !startOnce(other, env, appLine)) {
+    std::fprintf(stderr, "the other kestrove did not draw its window\n");
+    return 1;
+  }
+  std::vector<double> app_, bare_, trace_, other_, otherTrace_;
   std::vector<Run> appRuns;
   for (int i = 0; i < rounds; ++i) {
     const auto b = startOnce(bare, env, bareLine);
@@ -120,6 +129,15 @@ int main(int argc, char** argv) {
     app_.push_back(a->wallMs);
     trace_.push_back(a->traceMs);
     appRuns.push_back(*a);
+    if (!other.isEmpty()) {
+      const auto o = startOnce(other, env, appLine);
+      if (!o) {
+        std::fprintf(stderr, "round %d: the other kestrove did not draw its window\n", i + 1);
+        return 1;
+      }
+      other_.push_back(o->wallMs);
+      otherTrace_.push_back(o->traceMs);
+    }
   }
   const double appMedian = median(app_), bareMedian = median(bare_);
   std::printf("bare Qt window drawn        median %7.1f ms  (min %.1f, max %.1f)\n", bareMedian,
@@ -128,6 +146,12 @@ int main(int argc, char** argv) {
               *std::min_element(app_.begin(), app_.end()), *std::max_element(app_.begin(), app_.end()));
   std::printf("  of which after the runner's main (its trace)  median %.0f ms\n", median(trace_));
   std::printf("ratio %.2f (target at most 1.50); load average %s\n", appMedian / bareMedian, qPrintable(loadAverage()));
+  if (!other_.empty()) {
+    const double otherMedian = median(other_);
+    std::printf("the other kestrove drawn    median %7.1f ms  (min %.1f, max %.1f), its trace median %.0f ms, ratio %.2f\n",
+                otherMedian, *std::min_element(other_.begin(), other_.end()),
+                *std::max_element(other_.begin(), other_.end()), median(otherTrace_), otherMedian / bareMedian);
+  }
   // The trace of the round nearest the median.
   const auto nearest = std::min_element(appRuns.begin(), appRuns.end(), [&](const Run& x, const Run& y) {
     return std::abs(x.wallMs - appMedian) < std::abs(y.wallMs - appMedian);

@@ -4,6 +4,8 @@
 #include "window_placement.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QThreadPool>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -12,9 +14,16 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   application.setApplicationName("Kestrove");
   application.setOrganizationName("Kestrove");
+  // Work started beside the start ends before the application goes, whichever way main returns.
+  struct WorkersDone {
+    ~WorkersDone() { QThreadPool::globalInstance()->waitForDone(); }
+  } workersDone;
 
   SingleInstance instance;
   if (instance.acquire() == SingleInstance::Result::AlreadyRunning) return 0;
+  // The system's font list is read beside the rest of the start (tens of ms of font
+  // configuration): the first screen's text would otherwise wait for it on this thread.
+  QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
 
   EngineProject project = EngineProject::forProgramDir(QCoreApplication::applicationDirPath());
   project.startedNs = startedNs;

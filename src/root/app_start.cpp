@@ -21,6 +21,9 @@
 #include "core/routing/route_tracker.h"
 #include "core/runtime/delay.h"
 #include "core/startup/bootstrap.h"
+#include "core/startup/first_frame.h"
+#include "core/platform/connectivity.h"
+#include "core/widgets/material_icons.h"
 #include "core/cloud/cloud_start.h"
 #include "core/cloud/firebase_ready.h"
 #include "root/kestrove_app.h"
@@ -52,6 +55,8 @@ struct NextTurn {
 
 QWidget* AppStart::main() {
   StartupTrace::mark(StartupTrace::kEntryMark);
+  // The icon font is read and registered beside the start, not in the first screen's build.
+  material::preload();
   QCoreApplication::setApplicationVersion(appversion::version());
   AppStrings::warmUp(QLocale::system());
   installCatalogueTexts();
@@ -65,7 +70,14 @@ QWidget* AppStart::main() {
   ZephylSheetStore::install();
   // Saved tallies and their attached files too.
   TallyStores::install();
-  return new KestroveBootstrap(&AppStart::startKestrove, [] { return new KestroveApp; });
+  auto* root = new KestroveBootstrap(&AppStart::startKestrove, [] { return new KestroveApp; });
+  FirstFrame::watch(root);
+  // The system's network state is known a moment after the first frame.
+  FirstFrame::after(nullptr, [] {
+    if (auto* c = PluginRegistry::instance().get<Connectivity>()) c->startWatching();
+    StartupTrace::mark("network watched");
+  });
+  return root;
 }
 
 void AppStart::installReporting() {

@@ -100,6 +100,9 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
   registerControllerScreens();
   theme_ = new AppThemeController(nullptr, this);
   installCatalogueTexts();
+  // The look first: the pages below are built in it, so none is styled twice before the
+  // first frame.
+  applyTheme();
 
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +149,6 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
   connect(theme_, &ChangeNotifier::changed, this, &KestroveApp::applyTheme);
   // Catalogue, Qt's own texts and the reading direction follow the chosen language.
   new l10n::LanguageBinding(this);
-  applyTheme();
 }
 
 KestroveApp::~KestroveApp() {

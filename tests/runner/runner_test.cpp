@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QNetworkInformation>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSignalSpy>
@@ -105,8 +106,12 @@ TEST(HostWindow, LoadsTheAppRegistersPluginsInOrderAndShowsAfterFirstFrame) {
   QSignalSpy shown(&window, &HostWindow::firstShown);
   ASSERT_TRUE(window.openWindow("Kestrove", 10, 10, 1280, 720)) << window.error().toStdString();
   EXPECT_FALSE(window.isVisible());  // hidden until the first frame
+  // The system's network state is not read before the first frame, but a moment after it.
+  EXPECT_EQ(QNetworkInformation::instance(), nullptr);
   ASSERT_TRUE(shown.wait(5000));
   EXPECT_TRUE(window.isVisible());
+  if (!QNetworkInformation::availableBackends().isEmpty())
+    EXPECT_TRUE(QTest::qWaitFor([] { return QNetworkInformation::instance() != nullptr; }, 5000));
   EXPECT_EQ(window.windowTitle(), QString("Kestrove"));
   ASSERT_NE(window.centralWidget(), nullptr);
   EXPECT_EQ(window.centralWidget()->objectName(), QString("appRoot"));

@@ -4,11 +4,15 @@
 
 #include <QNetworkInformation>
 
-ConnectivityMonitor::ConnectivityMonitor() {
+ConnectivityMonitor::ConnectivityMonitor() = default;
+
+void ConnectivityMonitor::startWatching() {
+  if (watching_) return;
+  watching_ = true;
   if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
     if (auto* info = QNetworkInformation::instance()) {
       const auto r = info->reachability();
-      if (r != QNetworkInformation::Reachability::Unknown) online_ = r != QNetworkInformation::Reachability::Disconnected;
+      if (r != QNetworkInformation::Reachability::Unknown) setOnline(r != QNetworkInformation::Reachability::Disconnected);
       QObject::connect(info, &QNetworkInformation::reachabilityChanged, &context_,
                        [this](QNetworkInformation::Reachability r) {
                          if (r == QNetworkInformation::Reachability::Unknown) return;

@@ -15,6 +15,9 @@ class Connectivity {
 
   virtual ~Connectivity() = default;
   virtual bool isOnline() const = 0;
+  // Begins watching the system's network state (the app asks right after its first frame;
+  // until then the state is what the cloud client's calls say). Again does nothing.
+  virtual void startWatching() {}
 
   // Adds a listener of changes, called on the UI thread in the order added; the id ends it
   // through removeListener (an unknown id does nothing).

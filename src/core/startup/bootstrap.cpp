@@ -124,6 +124,7 @@ void KestroveBootstrap::rebuild() {
       }
       app_ = appBuilder_ ? appBuilder_() : new QWidget;
       layout()->addWidget(app_);
+      StartupTrace::mark("app view built");
     }
     return;
   }

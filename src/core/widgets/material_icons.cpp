@@ -2,8 +2,10 @@
 
 #include <QDebug>
 #include <QFontDatabase>
+#include <QThreadPool>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace {
 
@@ -264,6 +266,18 @@ namespace material {
 
 bool available() { return !family().isEmpty(); }
 
+void preload() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  QThreadPool::globalInstance()->start([] {
+    // The icon font first (the first screen's icons wait for it), then the font list every
+    // text of that screen waits for.
+    (void)family();
+    (void)QFontDatabase::families();
+  });
+}
+
 QFont font(int pixelSize) {
   QFont f(family());
   f.setPixelSize(pixelSize);
@@ -281,7 +295,20 @@ QString glyph(const QString& name) {
   return QString::fromUcs4(&cp, 1);
 }
 
+static QPixmap render(const QString& name, const QColor& color, int size, qreal dpr);
+
 QPixmap pixmap(const QString& name, const QColor& color, int size, qreal dpr) {
+  // Drawing a glyph sets up the font at its size: the same icon is drawn once and kept
+  // (screens ask for the same few icons many times, eleven dashboard tiles among them).
+  const QString key = QStringLiteral("material:%1:%2:%3:%4").arg(name).arg(color.rgba(), 0, 16).arg(size).arg(dpr);
+  QPixmap kept;
+  if (QPixmapCache::find(key, &kept)) return kept;
+  QPixmap pm = render(name, color, size, dpr);
+  QPixmapCache::insert(key, pm);
+  return pm;
+}
+
+static QPixmap render(const QString& name, const QColor& color, int size, qreal dpr) {
   QPixmap pm(QSize(size, size) * dpr);
   pm.setDevicePixelRatio(dpr);
   pm.fill(Qt::transparent);

@@ -16,6 +16,9 @@ namespace material {
 
 // The font at a pixel size; loaded from the app's resources on first use.
 QFont font(int pixelSize);
+// Starts loading the font (and the system's font list) on a worker thread, so the first
+// screen's icons find it ready; a use before it is done waits for it.
+void preload();
 // The glyph's text, or "" for an unknown name.
 QString glyph(const QString& name);
 QPixmap pixmap(const QString& name, const QColor& color, int size, qreal dpr = 2.0);

@@ -3,6 +3,7 @@
 #include "core/ai/assistant_entry.h"
 #include "core/routing/app_navigators.h"
 #include "core/runtime/change_notifier.h"
+#include "core/startup/first_frame.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "features/assistant/agent_chat_panel.h"
@@ -51,7 +52,6 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
   scrim_ = new Scrim([this] { return fraction_; }, [this] { service_->closePanel(); }, this);
   area_ = new QWidget(this);
   area_->setObjectName(QStringLiteral("agentPanelArea"));
-  makePanel();
   sideHandle_ = new QWidget(area_);
   sideHandle_->setObjectName(QStringLiteral("agentPanelSideHandle"));
   sideHandle_->setCursor(Qt::SizeHorCursor);
@@ -82,6 +82,8 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
   if (hooks_.authScreenChanged) connect(hooks_.authScreenChanged, &ChangeNotifier::changed, this, [this] { refresh(); });
   AppBackHandler::setOverlayHook(this, [self = QPointer<KestroveAgentOverlay>(this)] { return self && self->closeOnBack(); });
   refresh();
+  // The panel is hidden on the first frame: it is built once that frame is drawn.
+  FirstFrame::after(this, [this] { ensurePanel(); });
 }
 
 KestroveAgentOverlay::~KestroveAgentOverlay() { AppBackHandler::clearOverlayHook(this); }
@@ -96,10 +98,23 @@ void KestroveAgentOverlay::makePanel() {
   builtFor_ = schemeInForce().surface;
 }
 
+void KestroveAgentOverlay::ensurePanel() {
+  if (panel_) return;
+  makePanel();
+  panel_->setGeometry(area_->rect());
+  panel_->show();
+  sideHandle_->raise();
+}
+
+AgentChatPanel* KestroveAgentOverlay::panel() {
+  ensurePanel();
+  return panel_;
+}
+
 void KestroveAgentOverlay::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() != QEvent::PaletteChange && e->type() != QEvent::StyleChange) return;
-  if (restyling_ || schemeInForce().surface == builtFor_) return;
+  if (!panel_ || restyling_ || schemeInForce().surface == builtFor_) return;
   // The panel's pieces take their colours when they are built: a new theme builds them
   // again, once the theme has been applied, keeping the text being typed.
   restyling_ = true;
@@ -147,6 +162,7 @@ void KestroveAgentOverlay::refresh() {
 void KestroveAgentOverlay::syncPanelState(bool open) {
   if (open == lastOpen_) return;
   lastOpen_ = open;
+  if (open) ensurePanel();
   if (open && hooks_.onOpened) hooks_.onOpened();
   if (!open && hooks_.onClosed) hooks_.onClosed();
   slide_->stop();
@@ -176,7 +192,7 @@ void KestroveAgentOverlay::place() {
   area_->setGeometry(r.toAlignedRect());
   area_->setVisible(signedIn && fraction_ > 0);
   area_->setAttribute(Qt::WA_TransparentForMouseEvents, !service_->panelOpen());
-  panel_->setGeometry(area_->rect());
+  if (panel_) panel_->setGeometry(area_->rect());
   sideHandle_->setVisible(p.sideHandle);
   const bool right = service_->corner() == PanelCorner::bottomRight;
   sideHandle_->setGeometry(right ? 0 : area_->width() - 10, 24, 10, std::max(0, area_->height() - 24));

@@ -2,7 +2,8 @@
 
 // The assistant above every page: for a signed-in user a scrim, the sliding, resizable chat
 // panel and the floating button; for a guest the button alone, whose tap asks for sign-up.
-// The panel stays built while it is slid away, so its draft survives closing.
+// The panel is built right after the first frame (or when first needed) and stays built
+// while it is slid away, so its draft survives closing.
 
 #include "features/assistant/agent_panel_port.h"
 #include "features/assistant/floating_agent_button.h"
@@ -40,7 +41,8 @@ class KestroveAgentOverlay : public QWidget {
   bool closeOnBack();
   // The open fraction of the slide (0 closed, 1 open).
   double openFraction() const { return fraction_; }
-  AgentChatPanel* panel() const { return panel_; }
+  // The chat panel, built now if it was not yet.
+  AgentChatPanel* panel();
   FloatingAgentButton* button() const { return button_; }
   QWidget* panelArea() const { return area_; }
   PanelMetrics metrics() const;
@@ -57,6 +59,7 @@ class KestroveAgentOverlay : public QWidget {
  private:
   void syncPanelState(bool open);
   void makePanel();
+  void ensurePanel();
   void place();
   AgentPanelPort* service_;
   QWidget* child_;

@@ -1,6 +1,7 @@
 // The overlay and the floating button driven offscreen on the fake clock.
 #include "core/routing/app_navigators.h"
 #include "core/runtime/fake_clock.h"
+#include "core/startup/first_frame.h"
 #include "fakes/memory_preferences.h"
 #include "fakes/theme_switch.h"
 #include <QPlainTextEdit>
@@ -287,4 +288,43 @@ TEST_F(Overlay, TheScrimDimsThePageInBothThemes) {
     service.closePanel();
     overlay.reset();
   }
+}
+
+// The panel is hidden on the first frame, so it is built after that frame, or at once when it
+// is opened before it; a theme change before then builds nothing twice.
+TEST_F(Overlay, ThePanelIsBuiltAfterTheFirstFrameOrWhenFirstOpened) {
+  ThemeSwitch theme;  // light
+  FirstFrame::resetForTest();
+  make(true);
+  EXPECT_EQ(overlay->findChild<AgentChatPanel*>(), nullptr);
+  ThemeSwitch::apply(true);  // before the panel exists
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(overlay->findChild<AgentChatPanel*>(), nullptr);
+  FirstFrame::markDrawn();
+  QCoreApplication::processEvents();
+  QPointer<AgentChatPanel> built = overlay->findChild<AgentChatPanel*>();
+  ASSERT_FALSE(built.isNull());
+  EXPECT_EQ(built->parentWidget(), overlay->panelArea());
+  service.openPanel();
+  EXPECT_TRUE(built->isVisible());
+  EXPECT_EQ(built->geometry(), overlay->panelArea()->rect());
+  ThemeSwitch::apply(true);  // the theme it was built in: kept
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(built.isNull());
+
+  // Opened before any frame: built there and then, filling the open area.
+  FirstFrame::resetForTest();
+  service.open = false;
+  events.clear();
+  make(true);
+  EXPECT_EQ(overlay->findChild<AgentChatPanel*>(), nullptr);
+  service.openPanel();
+  auto* now = overlay->findChild<AgentChatPanel*>();
+  ASSERT_NE(now, nullptr);
+  EXPECT_TRUE(now->isVisible());
+  EXPECT_EQ(now->geometry(), overlay->panelArea()->rect());
+  EXPECT_EQ(events, QStringList{QStringLiteral("opened")});
+  FirstFrame::resetForTest();
 }

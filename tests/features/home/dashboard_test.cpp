@@ -83,6 +83,31 @@ class ShellTest : public ::testing::Test {
   MemoryPreferences prefs;
 };
 
+// A tile keeps the last layouts of its title; each change of size, title or font measures
+// it again, in whatever order the changes come.
+TEST(FeatureCardTitle, FollowsEachChangeOfSizeTitleAndFont) {
+  FeatureCard card(QStringLiteral("Kill Sheet"), QStringLiteral("\u26A0"), 0, QStringLiteral("/kill_sheet"), [] {});
+  const QString longWord = QStringLiteral("Bohrlochvolumenberechnungsblatt");
+  struct Step { QSize size; QString title; int fontPx; bool fits; int bestPx; };
+  const Step steps[] = {
+      {{160, 160}, QStringLiteral("Kill Sheet"), 13, true, 15},
+      {{160, 160}, longWord, 13, false, 11},          // a new title, same size: cut
+      {{420, 420}, longWord, 13, true, 15},           // a wider tile holds it again
+      {{60, 60}, longWord, 13, false, 11},
+      {{160, 160}, QStringLiteral("Kill Sheet"), 13, true, 15},  // back to a layout met before
+      {{160, 160}, QStringLiteral("Kill Sheet"), 40, true, 15},  // a new widget font
+  };
+  for (const Step& s : steps) {
+    card.resize(s.size);
+    card.setTitle(s.title);
+    QFont f = card.font();
+    f.setPixelSize(s.fontPx);
+    card.setFont(f);
+    EXPECT_EQ(card.titleFits(), s.fits) << s.size.width() << " " << s.title.toStdString();
+    EXPECT_EQ(card.bestTitleFit().first, s.bestPx) << s.size.width() << " " << s.title.toStdString();
+  }
+}
+
 TEST_F(ShellTest, GuestLandsOnDashboardWithElevenTilesInOrder) {
   StartupTrace::resetForTest();
   KestroveApp app;

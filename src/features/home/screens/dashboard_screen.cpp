@@ -119,6 +119,18 @@ void FeatureCard::setTitleLimit(int px, bool smallIcon) {
 }
 
 FeatureCard::TitleLayout FeatureCard::titleLayout(int maxPx, bool smallIconOnly) const {
+  const QFont base = font();
+  for (const auto& m : measured_)
+    if (m && m->size == size() && m->maxPx == maxPx && m->smallIconOnly == smallIconOnly && m->title == title_ &&
+        m->font == base)
+      return m->layout;
+  const TitleLayout out = measureTitle(maxPx, smallIconOnly);
+  measured_[1] = std::move(measured_[0]);
+  measured_[0] = Measured{size(), title_, base, maxPx, smallIconOnly, out};
+  return out;
+}
+
+FeatureCard::TitleLayout FeatureCard::measureTitle(int maxPx, bool smallIconOnly) const {
   TitleLayout out;
   const double side = std::min(width(), height());
   const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;

@@ -62,6 +62,7 @@ class FeatureCard : public QWidget {
   };
   TitleLayout titleLayout() const { return titleLayout(maxTitlePx_, smallIcon_); }
   TitleLayout titleLayout(int maxPx, bool smallIconOnly) const;
+  TitleLayout measureTitle(int maxPx, bool smallIconOnly) const;
 
   void showHelp();
   void placeInfo();
@@ -73,6 +74,17 @@ class FeatureCard : public QWidget {
   bool longPressed_ = false;
   int maxTitlePx_ = 15;
   bool smallIcon_ = false;
+  // The last two layouts asked for (the grid's fit and the paint's), each measured again only
+  // when the tile's size, title, font or limit changes.
+  struct Measured {
+    QSize size;
+    QString title;
+    QFont font;
+    int maxPx = 0;
+    bool smallIconOnly = false;
+    TitleLayout layout;
+  };
+  mutable std::optional<Measured> measured_[2];
   int styleIndex_;
   std::function<void()> onTap_;
 };
