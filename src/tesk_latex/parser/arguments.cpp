@@ -52,11 +52,11 @@ NodePtr LatexParser::mathArgument(const Token &command)
     const SourceSpan at(t.span.start, t.span.start);
     if (t.isEof()) {
         incomplete(QStringLiteral("an argument for ") + command.text, at);
-        return std::make_shared<IncompleteNode>(at);
+        return makeNode<IncompleteNode>(at);
     }
     if (stopsArgument(t)) {
         error(QStringLiteral("missingArgument"), QStringLiteral("Expected an argument for ") + command.text, t.span);
-        return std::make_shared<ErrorNode>(at, QStringLiteral("missingArgument"), QString());
+        return makeNode<ErrorNode>(at, QStringLiteral("missingArgument"), QString());
     }
     if (isOpenBrace(t)) return group();
     if (mode == Mode::text) {
@@ -64,13 +64,13 @@ NodePtr LatexParser::mathArgument(const Token &command)
         if (textModeStep(t, buffer)) {
             if (auto text = buffer.take()) {
                 const QString finished = unprotect(ligatures ? applyLigatures(text->text) : text->text);
-                return std::make_shared<TextNode>(text->span, finished);
+                return makeNode<TextNode>(text->span, finished);
             }
-            return std::make_shared<RowNode>(t.span, NodeList{});
+            return makeNode<RowNode>(t.span, NodeList{});
         }
     }
     if (NodePtr n = parseBase()) return n;
-    return std::make_shared<RowNode>(at, NodeList{});
+    return makeNode<RowNode>(at, NodeList{});
 }
 
 NodePtr LatexParser::argumentIn(Mode m, const Token &command)
@@ -100,10 +100,10 @@ NodePtr LatexParser::group()
         RowResult r = parseRow(st, true, true);
         if (r.end.isEof()) {
             incomplete(QStringLiteral("}"), r.end.span);
-            return std::make_shared<RowNode>(SourceSpan(open.span.start, sourceLength()), std::move(r.nodes), true, true);
+            return makeNode<RowNode>(SourceSpan(open.span.start, sourceLength()), std::move(r.nodes), true, true);
         }
         const Token closer = pop();
-        return std::make_shared<RowNode>(SourceSpan(open.span.start, std::max(open.span.end, closer.span.end)), std::move(r.nodes), true, false);
+        return makeNode<RowNode>(SourceSpan(open.span.start, std::max(open.span.end, closer.span.end)), std::move(r.nodes), true, false);
     });
 }
 
@@ -119,10 +119,10 @@ RowPtr LatexParser::optionalArgument()
         const RowResult r = parseRow(st);
         if (r.end.isEof()) {
             incomplete(QStringLiteral("]"), r.end.span);
-            return std::make_shared<RowNode>(SourceSpan(open.span.start, sourceLength()), r.row->nodes, false, true);
+            return makeNode<RowNode>(SourceSpan(open.span.start, sourceLength()), r.row->nodes, false, true);
         }
         const Token closer = pop();
-        return std::make_shared<RowNode>(SourceSpan(open.span.start, std::max(open.span.end, closer.span.end)), r.row->nodes);
+        return makeNode<RowNode>(SourceSpan(open.span.start, std::max(open.span.end, closer.span.end)), r.row->nodes);
     }));
 }
 

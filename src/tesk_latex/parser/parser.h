@@ -11,6 +11,7 @@
 #include "tesk_latex/ast/result.h"
 #include "tesk_latex/macros/expander.h"
 #include "tesk_latex/macros/registers.h"
+#include "tesk_latex/parser/node_arena.h"
 #include "tesk_latex/symbols/symbols.h"
 
 #include <memory>
@@ -306,7 +307,7 @@ template <class F> NodePtr LatexParser::nested(const Token &t, F &&body)
     } catch (const LimitExceeded &limit) {
         if (!aborted) abort(limit);
         pendingLimit.reset();
-        return std::make_shared<ErrorNode>(limit.span, limit.code, QString());
+        return makeNode<ErrorNode>(limit.span, limit.code, QString());
     }
 }
 
