@@ -76,8 +76,10 @@ public:
     // against maxTokens, like the tokens of an expansion; throws past the limit.
     void chargeTokens(qint64 n, const Token &t) { charge(n, t); }
 
-    // Expanded reading.
+    // Expanded reading. peekExpanded answers the next token where it lies: valid until the
+    // next read, push or expansion.
     Token peek();
+    const Token &peekExpanded();
     Token pop();
     void skipSpaces();
     bool expandOnce();
@@ -116,8 +118,6 @@ public:
 private:
     // The next raw token where it lies (the stack's top, or the end token below).
     const Token &peekRef();
-    // The next token after expansion, where it lies.
-    const Token &peekExpanded();
     void expandOnceImpl();
     void charge(qint64 n, const Token &t);
     void expandTokenMacro(const TokenMacro &m, const Token &t);

@@ -48,7 +48,10 @@ bool LatexParser::stopsArgument(const Token &t)
 NodePtr LatexParser::mathArgument(const Token &command)
 {
     skipSpaces();
-    const Token t = peek();
+    const Token &next = peek();
+    // A group, the usual argument, is read without a copy of its brace.
+    if (isOpenBrace(next)) return group();
+    const Token t = next;
     const SourceSpan at(t.span.start, t.span.start);
     if (t.isEof()) {
         incomplete(QStringLiteral("an argument for ") + command.text, at);
@@ -110,9 +113,8 @@ NodePtr LatexParser::group()
 RowPtr LatexParser::optionalArgument()
 {
     skipSpaces();
-    const Token open = peek();
-    if (!isChar(open, u'[')) return nullptr;
-    pop();
+    if (!isChar(peek(), u'[')) return nullptr;
+    const Token open = pop();
     return asRow(nested(open, [&]() -> NodePtr {
         Stops st;
         st.untilBracket = true;

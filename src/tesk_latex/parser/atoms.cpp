@@ -110,14 +110,22 @@ QString fromCodePoints(const std::vector<char32_t> &cps, size_t n)
 
 NodePtr LatexParser::parseBase()
 {
-    const Token t = peek();
+    const Token &next = peek();
     try {
-        countAtom(t);
+        countAtom(next);
     } catch (const LimitExceeded &limit) {
         abort(limit);
         return nullptr;
     }
-    if (t.kind == TokenKind::character && t.noexpand) return character(t);
+    // Characters and groups take the token as it is read; the rest look at a copy.
+    if (next.kind == TokenKind::character) {
+        if (next.noexpand || !next.isChar(u'{')) {
+            if (next.noexpand || !(next.isChar(u'$') && mode == Mode::text)) return character(pop());
+        } else {
+            return group();
+        }
+    }
+    const Token t = next;
     if (t.kind == TokenKind::verb) {
         pop();
         return verb(t);
@@ -127,17 +135,13 @@ NodePtr LatexParser::parseBase()
         pop();
         return nullptr;
     }
-    if (t.isChar(u'{')) return group();
-    if (t.isChar(u'$') && mode == Mode::text) {
-        pop();
-        return mathIsland(t);
-    }
-    return character(t);
+    // What is left is "$" in text mode.
+    pop();
+    return mathIsland(t);
 }
 
 NodePtr LatexParser::character(const Token &t)
 {
-    pop();
     if (t.noexpand) return makeNode<SymbolNode>(t.span, t.text, atomForCharacter(t.text));
     if (t.isChar(u'#')) return errorNode(QStringLiteral("parameterOutsideMacro"), QStringLiteral("# is only allowed inside a macro definition; use \\# for the sign"), t);
     if (t.isChar(u'^') || t.isChar(u'_')) {
@@ -199,7 +203,7 @@ NodePtr LatexParser::scriptArg(const Token &script)
 {
     const bool sup = script.isChar(u'^');
     skipSpaces();
-    const Token n = peek();
+    const Token &n = peek();
     if (n.isEof()) {
         incomplete(sup ? QStringLiteral("a superscript") : QStringLiteral("a subscript"), {script.span.end, script.span.end});
         return makeNode<IncompleteNode>(SourceSpan(script.span.end, script.span.end));
@@ -232,11 +236,19 @@ NodePtr LatexParser::parseAtom()
         return true;
     };
     for (;;) {
-        const Token t = peek();
-        if (t.isSpace()) {
+        const Token &next = peek();
+        if (next.isSpace()) {
             pop();
             continue;
         }
+        // Most atoms end at a token that adds nothing to them: it is left where it lies.
+        bool more = false;
+        if (next.kind == TokenKind::controlWord)
+            more = next.text == QLatin1String("\\limits") || next.text == QLatin1String("\\nolimits") || next.text == QLatin1String("\\displaylimits");
+        else if (next.kind == TokenKind::character && !next.noexpand)
+            more = next.isChar(u'^') || next.isChar(u'_') || next.isChar(u'\'') || mayBeUnicodeScript(next.text);
+        if (!more) break;
+        const Token t = next;
         if (t.kind == TokenKind::controlWord
             && (t.text == QLatin1String("\\limits") || t.text == QLatin1String("\\nolimits") || t.text == QLatin1String("\\displaylimits"))) {
             pop();

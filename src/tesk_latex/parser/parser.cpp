@@ -43,6 +43,20 @@ const QSet<QString> &fillCommands()
     return s;
 }
 
+// A character token the row takes as an atom whatever its stops: not "}", "&", "]" or "$"
+// (which may end the row or be misplaced), nor a space.
+bool plainMathCharacter(const Token &t)
+{
+    if (t.kind != TokenKind::character || t.noexpand || t.text.size() != 1) return false;
+    switch (t.text[0].unicode()) {
+    case u'}':
+    case u'&':
+    case u']':
+    case u'$': return false;
+    default: return true;
+    }
+}
+
 bool isInfix(const QString &name)
 {
     static const QSet<QString> s(infixCommands().cbegin(), infixCommands().cend());
@@ -89,6 +103,7 @@ LatexParser::LatexParser(const QString &input, const ParseOptions &opt)
     QStringList names = opt.macros.keys();
     names.sort();
     for (const QString &n : names) table.set(n, TokenMacro::parse(opt.macros.value(n)));
+    m_eof = eofToken();
     doubledAt = looksDoubled(m_source->text(), *this);
     Lexer lexer(m_source->text(), true, doubledAt.has_value());
     m_x = std::make_unique<MacroExpander>(
@@ -138,14 +153,14 @@ Token LatexParser::eofToken() const
     return Token(TokenKind::eof, QString(), {n, n});
 }
 
-Token LatexParser::peek()
+const Token &LatexParser::peek()
 {
-    if (aborted) return eofToken();
+    if (aborted) return m_eof;
     try {
-        return m_x->peek();
+        return m_x->peekExpanded();
     } catch (const LimitExceeded &limit) {
         abort(limit);
-        return eofToken();
+        return m_eof;
     }
 }
 
@@ -333,9 +348,17 @@ void LatexParser::parseRowInner(RowResult &out, const Stops &s, bool braced)
     };
     Token end;
     for (;;) {
-        const Token t = peek();
-        const bool control = t.isControl();
-        const bool ordinary = control && !rowCommands().contains(t.text);
+        const Token &next = peek();
+        const bool control = next.isControl();
+        const bool ordinary = control && !rowCommands().contains(next.text);
+        // The common math tokens, an ordinary command or a character that neither ends the
+        // row nor is misplaced, go straight to the atom without a copy of the token.
+        if (mode != Mode::text && (ordinary || (plainMathCharacter(next) && s.stopChar.isEmpty()))) {
+            flush();
+            item();
+            continue;
+        }
+        const Token t = next;
         if (!ordinary && stopsRow(t, s)) {
             end = t;
             break;

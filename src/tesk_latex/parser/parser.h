@@ -83,8 +83,9 @@ public:
 
     ParseResult parse();
 
-    // ---- token access (every read goes through the expander; after an abort, the end)
-    Token peek();
+    // ---- token access (every read goes through the expander; after an abort, the end).
+    // peek answers the next token where it lies: valid until the next read or push.
+    const Token &peek();
     Token pop();
     void skipSpaces();
     Token peekRaw();
@@ -133,6 +134,7 @@ public:
     // ---- atoms
     NodePtr parseAtom();
     NodePtr parseBase();
+    // The atom of a character token already read.
     NodePtr character(const Token &t);
     NodePtr combiningAccent(const Token &t);
     NodePtr symbolNode(const Token &t, const SymbolInfo &info);
@@ -202,6 +204,7 @@ public:
 
 private:
     QString m_input;
+    Token m_eof; // what every read answers after an abort
     mutable QHash<QString, std::optional<QString>> m_suggestions;
     mutable QStringList m_suggestionNames;
     void parseRowInner(RowResult &out, const Stops &stops, bool braced);
