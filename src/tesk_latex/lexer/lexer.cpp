@@ -74,6 +74,8 @@ inline bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A'
 
 } // namespace
 
+const QString &asciiTokenText(char16_t c) { return asciiText(c); }
+
 Lexer::Lexer(const QString &text, bool blankLinesAsPar, bool undoubleBackslashes)
     : m_text(text), m_blankLinesAsPar(blankLinesAsPar), m_undouble(undoubleBackslashes) {}
 
