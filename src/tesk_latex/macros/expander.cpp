@@ -53,6 +53,7 @@ Token MacroExpander::popRaw()
         m_atEnd = true;
         return t;
     }
+    m_ready = false;
     Token out = std::move(m_stack.back());
     m_stack.pop_back();
     return out;
@@ -60,12 +61,22 @@ Token MacroExpander::popRaw()
 
 void MacroExpander::skipRawSpaces()
 {
-    while (peekRef().isSpace()) m_stack.pop_back();
+    while (peekRef().isSpace()) {
+        m_ready = false;
+        m_stack.pop_back();
+    }
 }
 
 void MacroExpander::pushAll(const TokenList &tokens)
 {
+    m_ready = false;
     m_stack.insert(m_stack.end(), tokens.rbegin(), tokens.rend());
+}
+
+void MacroExpander::pushAll(TokenList &&tokens)
+{
+    m_ready = false;
+    m_stack.insert(m_stack.end(), std::make_move_iterator(tokens.rbegin()), std::make_move_iterator(tokens.rend()));
 }
 
 bool MacroExpander::isExpandable(const Token &t) const
@@ -77,9 +88,15 @@ bool MacroExpander::isExpandable(const Token &t) const
 
 const Token &MacroExpander::peekExpanded()
 {
+    // The parser looks at the same token several times before it takes it.
+    if (m_ready && m_readyGeneration == m_table.generation()) return m_stack.back();
     for (;;) {
         const Token &t = peekRef();
-        if (!isExpandable(t)) return t;
+        if (!isExpandable(t)) {
+            m_ready = &t != &m_end;
+            m_readyGeneration = m_table.generation();
+            return t;
+        }
         expandOnceImpl();
     }
 }
@@ -93,6 +110,7 @@ Token MacroExpander::pop()
         m_atEnd = true;
         return t;
     }
+    m_ready = false;
     Token out = std::move(m_stack.back());
     m_stack.pop_back();
     return out;
@@ -100,7 +118,10 @@ Token MacroExpander::pop()
 
 void MacroExpander::skipSpaces()
 {
-    while (peekExpanded().isSpace()) m_stack.pop_back();
+    while (peekExpanded().isSpace()) {
+        m_ready = false;
+        m_stack.pop_back();
+    }
 }
 
 bool MacroExpander::expandOnce()
@@ -139,7 +160,7 @@ void MacroExpander::expandOnceImpl()
             out = static_cast<const FunctionMacro &>(*def).call(*this, t);
         }
         charge(qint64(out.size()), t);
-        pushAll(out);
+        pushAll(std::move(out));
         break;
     }
     case MacroKind::token:
@@ -400,16 +421,19 @@ TokenList MacroExpander::expandTokens(const TokenList &tokens)
             // A failure may leave tokens of the list above the floor: drop them.
             if (x.m_floor && x.m_stack.size() > *x.m_floor) x.m_stack.resize(*x.m_floor);
             x.m_floor = floor;
+            x.m_ready = false;
             x.m_atEnd = end;
         }
     } restore{*this, savedFloor, savedEnd};
     m_floor = m_stack.size();
+    m_ready = false;
     pushAll(tokens);
     TokenList out;
     while (m_stack.size() > *m_floor) {
         if (isExpandable(m_stack.back())) {
             expandOnceImpl();
         } else {
+            m_ready = false;
             out.push_back(std::move(m_stack.back()));
             m_stack.pop_back();
         }

@@ -70,8 +70,13 @@ public:
     std::optional<MacroArgument> readOptionalArgument();
     std::optional<Token> readMacroName();
     // Pushes one token back (read next) / a list so that its first token is read next.
-    void push(Token t) { m_stack.push_back(std::move(t)); }
+    void push(Token t)
+    {
+        m_ready = false;
+        m_stack.push_back(std::move(t));
+    }
     void pushAll(const TokenList &tokens);
+    void pushAll(TokenList &&tokens);
     // Counts n tokens that a reader produced outside a macro (repeated or inserted code)
     // against maxTokens, like the tokens of an expansion; throws past the limit.
     void chargeTokens(qint64 n, const Token &t) { charge(n, t); }
@@ -80,6 +85,15 @@ public:
     // next read, push or expansion.
     Token peek();
     const Token &peekExpanded();
+    // The raw token k places behind the next one (0: the next) when it lies pushed back,
+    // else null: a look ahead that reads nothing from the lexer and expands nothing.
+    const Token *peekPushed(size_t k) const
+    {
+        const size_t floor = m_floor.value_or(0);
+        return m_stack.size() > floor + k ? &m_stack[m_stack.size() - 1 - k] : nullptr;
+    }
+    // Levels of re-entry open now (see Nesting).
+    int nestingLevel() const { return m_nesting; }
     Token pop();
     void skipSpaces();
     bool expandOnce();
@@ -135,6 +149,10 @@ private:
     TokenList m_stack; // the next token is the last
     Token m_end;       // the end token last answered
     std::optional<size_t> m_floor;
+    // The top of the stack was found not expandable while the table had this generation;
+    // cleared by every change of the stack.
+    bool m_ready = false;
+    quint64 m_readyGeneration = 0;
     int m_expansions = 0;
     qint64 m_produced = 0;
     int m_nesting = 0;

@@ -88,8 +88,49 @@ NodePtr LatexParser::argumentIn(Mode m, const Token &command)
     return mathArgument(command);
 }
 
+namespace {
+
+bool plainLetterOrDigit(const Token &t)
+{
+    if (t.kind != TokenKind::character || t.noexpand || t.text.size() != 1) return false;
+    const char16_t c = t.text[0].unicode();
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+} // namespace
+
+NodePtr LatexParser::plainGroup()
+{
+    // Generated TeX (chemistry above all) is full of such groups: they skip the row parser,
+    // its group of definitions and its stops, which change nothing for them. Only where
+    // no limit can be met on the way, so every count comes out as group() leaves it.
+    if (aborted || mode != Mode::math) return nullptr;
+    const Token *open = m_x->peekPushed(0);
+    if (!open || !isOpenBrace(*open)) return nullptr;
+    constexpr size_t kLongest = 32;
+    size_t close = 1;
+    for (;; ++close) {
+        const Token *t = m_x->peekPushed(close);
+        if (!t || close > kLongest + 1) return nullptr;
+        if (isCloseBrace(*t)) break;
+        if (!plainLetterOrDigit(*t)) return nullptr;
+    }
+    const int count = int(close) - 1;
+    if (atomCount + count > options.maxNodes || m_x->nestingLevel() + 1 > m_x->limits().maxNesting) return nullptr;
+    const Token first = m_x->popRaw();
+    NodeList nodes;
+    if (count > 0) nodes.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        ++atomCount;
+        nodes.push_back(character(m_x->popRaw()));
+    }
+    const Token closer = m_x->popRaw();
+    return makeNode<RowNode>(SourceSpan(first.span.start, std::max(first.span.end, closer.span.end)), std::move(nodes), true, false);
+}
+
 NodePtr LatexParser::group()
 {
+    if (NodePtr plain = plainGroup()) return plain;
     const Token open = pop();
     return nested(open, [&]() -> NodePtr {
         table.beginGroup();

@@ -147,6 +147,9 @@ public:
     NodePtr argumentIn(Mode m, const Token &command);
     RowPtr optionalArgument();
     NodePtr group();
+    // A group of plain letters and digits lying pushed back ("{Fe}", "{2}") read at once,
+    // as group() would read it; null (nothing read) for any other.
+    NodePtr plainGroup();
     static bool stopsArgument(const Token &t);
     QString rawStringArg(bool optional = false);
     TokenList rawGroupTokens(bool optional = false);

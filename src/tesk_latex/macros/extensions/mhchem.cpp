@@ -74,9 +74,12 @@ private:
 // its text and its tokens, lexed once per process.
 struct Frag {
     explicit Frag(const char16_t *s) : Frag(QString::fromUtf16(s)) {}
-    explicit Frag(QString s) : text(std::move(s)), tokens(tokenize(text)) {}
+    explicit Frag(QString s);
     const QString text;
     const TokenList tokens;
+    // How the piece meets what stands before and after it (see Out).
+    quint8 end = 0;
+    bool endUnsure = false;
 };
 #define CHEM_TEX(s)                                                                                                                                  \
     ([]() -> const Frag & {                                                                                                                           \
@@ -134,7 +137,14 @@ public:
             m_text += f.text;
             return;
         }
-        feed(f.text, f.tokens);
+        const size_t from = enter(f.text[0].unicode());
+        for (size_t i = from; i < f.tokens.size(); ++i) {
+            const Token &t = f.tokens[i];
+            if (m_count < m_room) m_tokens.emplace_back(t.kind, t.text, m_span);
+            ++m_count;
+        }
+        m_state = f.end;
+        if (f.endUnsure) m_unsure = true;
     }
     void put(QStringView s)
     {
@@ -210,36 +220,50 @@ private:
         if (m_count < m_room) m_tokens.emplace_back(kind, text, m_span);
         ++m_count;
     }
-    void feed(QStringView s, const TokenList &toks)
+    // The seam before a piece that starts with `first`: how many of its tokens to skip
+    // (a blank the lexer would join to what came before).
+    size_t enter(char16_t first)
     {
-        const char16_t first = s[0].unicode();
         if (m_state == nonAscii || (first >= 0x300 && m_count > 0)) m_unsure = true;
-        size_t from = 0;
         if (first == u' ' || first == u'\t' || first == u'\r' || first == u'\n') {
             // White space after a control word or a blank joins what came before.
-            if (m_state == word || m_state == wordOpen || m_state == space) from = 1;
-            else if (m_state == controlSpace) m_unsure = true;
+            if (m_state == word || m_state == wordOpen || m_state == space) return 1;
+            if (m_state == controlSpace) m_unsure = true;
         } else if (m_state == wordOpen && isLetterCode(first)) {
             m_unsure = true;
         }
-        for (size_t i = from; i < toks.size(); ++i) {
-            if (m_count < m_room) {
-                m_tokens.push_back(toks[i]);
-                m_tokens.back().span = m_span;
-            }
+        return 0;
+    }
+    void feed(QStringView s, const TokenList &toks)
+    {
+        for (size_t i = enter(s[0].unicode()); i < toks.size(); ++i) {
+            if (m_count < m_room) m_tokens.emplace_back(toks[i].kind, toks[i].text, m_span);
             ++m_count;
         }
-        if (toks.empty()) return;
-        const Token &last = toks.back();
-        if (s.back().unicode() >= 0x80) m_state = nonAscii;
-        else if (last.kind == TokenKind::controlWord) {
-            if (last.text.size() == 1) m_unsure = true; // a backslash at the very end
-            m_state = last.span.end == s.size() ? wordOpen : word;
-        } else if (last.kind == TokenKind::space) m_state = space;
-        else if (last.kind == TokenKind::controlSymbol && last.text == QLatin1String("\\ ")) m_state = controlSpace;
-        else if (last.kind == TokenKind::verb) m_unsure = true;
-        else m_state = plain;
+        bool unsure = false;
+        const quint8 end = endOf(s, toks, unsure);
+        if (!toks.empty()) m_state = end;
+        if (unsure) m_unsure = true;
     }
+
+public:
+    // The seam a piece leaves behind it, and whether the writer must give up there.
+    static quint8 endOf(QStringView s, const TokenList &toks, bool &unsure)
+    {
+        if (toks.empty()) return plain;
+        const Token &last = toks.back();
+        if (s.back().unicode() >= 0x80) return nonAscii;
+        if (last.kind == TokenKind::controlWord) {
+            if (last.text.size() == 1) unsure = true; // a backslash at the very end
+            return last.span.end == s.size() ? wordOpen : word;
+        }
+        if (last.kind == TokenKind::space) return space;
+        if (last.kind == TokenKind::controlSymbol && last.text == QLatin1String("\\ ")) return controlSpace;
+        if (last.kind == TokenKind::verb) unsure = true;
+        return plain;
+    }
+
+private:
 
     bool m_tokensMode = false;
     QString m_text;
@@ -252,6 +276,11 @@ private:
     quint8 m_state = plain;
     bool m_unsure = false;
 };
+
+Frag::Frag(QString s) : text(std::move(s)), tokens(tokenize(text))
+{
+    end = Out::endOf(text, tokens, endUnsure);
+}
 
 // ---------------------------------------------------------------- chunks
 
