@@ -359,6 +359,82 @@ MacroArgument MacroExpander::readBalanced(const Token &)
     }
 }
 
+namespace {
+
+bool startsLikeLetter(const Token &t)
+{
+    if (t.kind != TokenKind::character || t.text.isEmpty()) return false;
+    const QChar c = t.text[0];
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('@');
+}
+
+// Appends a token's text at `out`, with the blank that keeps a letter from running on
+// into the control word before it.
+QChar *appendText(QChar *out, const Token &t, bool afterWord)
+{
+    if (afterWord && startsLikeLetter(t)) *out++ = QLatin1Char(' ');
+    const qsizetype len = t.text.size();
+    if (len == 1) *out++ = t.text.front();
+    else if (len > 0) out = std::copy_n(t.text.constData(), len, out);
+    return out;
+}
+
+} // namespace
+
+QString MacroExpander::readArgumentText(int &end, bool &missing)
+{
+    skipRawSpaces();
+    // With nothing pushed back behind its brace the group comes straight from the source,
+    // and its text is at most 2.5 times as long as the source it comes from (a blank
+    // stands where the source had white space or a comment; two line feeds read "\\par").
+    const bool direct = !m_floor && isOpenBrace(peekRaw()) && m_stack.size() == 1;
+    if (!direct) {
+        const MacroArgument a = readArgument();
+        end = a.end;
+        missing = a.missing;
+        qsizetype n = 0;
+        for (const Token &t : a.tokens) n += t.text.size() + 1;
+        QString s(n, Qt::Uninitialized);
+        QChar *const begin = s.data();
+        QChar *out = begin;
+        bool word = false;
+        for (const Token &t : a.tokens) {
+            out = appendText(out, t, word);
+            word = t.kind == TokenKind::controlWord;
+        }
+        s.truncate(out - begin);
+        if (s.isEmpty()) s.reserve(0); // empty, not null
+        return s;
+    }
+    popRaw();
+    QString s(qsizetype(m_lexer.text().size() - m_lexer.position()) * 5 / 2 + 2, Qt::Uninitialized);
+    QChar *const begin = s.data();
+    QChar *out = begin;
+    int depth = 1;
+    bool word = false;
+    for (;;) {
+        Token t = m_lexer.next();
+        if (t.isEof()) {
+            m_end = t;
+            m_atEnd = true;
+            end = t.span.end;
+            missing = true;
+            break;
+        }
+        if (isOpenBrace(t)) ++depth;
+        else if (isCloseBrace(t) && --depth == 0) {
+            end = t.span.end;
+            missing = false;
+            break;
+        }
+        out = appendText(out, t, word);
+        word = t.kind == TokenKind::controlWord;
+    }
+    s.truncate(out - begin);
+    if (s.isEmpty()) s.reserve(0);
+    return s;
+}
+
 MacroArgument MacroExpander::readArgument()
 {
     skipRawSpaces();

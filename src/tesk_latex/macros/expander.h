@@ -67,6 +67,10 @@ public:
     Token popRaw();
     void skipRawSpaces();
     MacroArgument readArgument();
+    // The text of the argument readArgument would read (its tokens' texts joined as
+    // pkg::text joins them: a blank between a control word and a letter after it), with
+    // its end and whether it is missing; the tokens themselves are not kept.
+    QString readArgumentText(int &end, bool &missing);
     std::optional<MacroArgument> readOptionalArgument();
     std::optional<Token> readMacroName();
     // Pushes one token back (read next) / a list so that its first token is read next.

@@ -1216,14 +1216,15 @@ MacroPtr converter(int n, ChemHandler handler, bool options, bool group, bool di
         QStringList texts;
         bool cut = false;
         for (int i = 0; i < n && !cut; ++i) {
-            const MacroArgument a = x.readArgument();
-            QString s = text(a.tokens);
-            if (a.missing) {
+            int argEnd = 0;
+            bool missing = false;
+            QString s = x.readArgumentText(argEnd, missing);
+            if (missing) {
                 s.remove(partial);
                 cut = true;
             }
             texts << s;
-            end = std::max(end, a.end);
+            end = std::max(end, argEnd);
         }
         while (int(texts.size()) < n) texts << QString();
         Depth depth(&x, {t.span.start, std::max(t.span.end, end)}, x.limits().maxNesting);
