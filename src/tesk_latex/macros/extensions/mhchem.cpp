@@ -16,6 +16,7 @@
 #include "tesk_latex/lexer/lexer.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <optional>
@@ -585,10 +586,9 @@ private:
     {
         if (m_pending.isEmpty()) return;
         m_out.put(CHEM_TEX(u"\\mathrm{"));
-        m_out.put(m_pending);
+        m_out.put(QStringView(m_pending.constData(), m_pending.size()));
         m_out.put(CHEM_TEX(u"}"));
-        // resize keeps the buffer for the next element symbols; clear would free it.
-        m_pending.resize(0);
+        m_pending.clear();
         m_sup = false;
     }
     template <class T> void put(T &&t, bool base = true)
@@ -634,25 +634,27 @@ private:
     std::optional<std::pair<QString, QString>> letterFraction() const
     {
         int k = m_pos;
-        auto part = [&](QString &out) {
+        // Parts are runs of one-character chunks, so views of the text.
+        auto part = [&](QStringView &out) {
+            const int from = k;
             if (isDigit(plainAt(k))) {
-                for (; isDigit(plainAt(k)); ++k) out += first(k);
-                return true;
+                for (; isDigit(plainAt(k)); ++k) {}
+            } else if (isLower(plainAt(k))) {
+                ++k;
+            } else {
+                return false;
             }
-            if (isLower(plainAt(k))) {
-                out += first(k++);
-                return true;
-            }
-            return false;
+            out = m_c.view(at(from).start, k - from);
+            return true;
         };
-        QString a, b;
+        QStringView a, b;
         if (!part(a) || plainAt(k) != QLatin1Char('/')) return std::nullopt;
         ++k;
         if (!part(b)) return std::nullopt;
         const QChar after = plainAt(k);
         if (isLower(after) || isDigit(after)) return std::nullopt;
         if (!(a.size() == 1 && isLower(a[0])) && !(b.size() == 1 && isLower(b[0]))) return std::nullopt;
-        return std::make_pair(a, b);
+        return std::make_pair(a.toString(), b.toString());
     }
 
     void coefficient()
@@ -682,17 +684,18 @@ private:
             }
         }
         if (!took) {
-            QString n;
+            // One-character chunks lie side by side in the text: the number is a view of it.
             int k = m_pos;
             for (; isChar(k) && at(k).len == 1; ++k) {
                 const QChar c = first(k);
                 const bool digitNext = isChar(k + 1) && at(k + 1).len == 1 && isDigit(first(k + 1));
-                if (isDigit(c) || (c == QLatin1Char('.') && digitNext) || (c == QLatin1Char('/') && !n.isEmpty() && digitNext)) n += c;
-                else break;
+                if (!(isDigit(c) || (c == QLatin1Char('.') && digitNext) || (c == QLatin1Char('/') && k > m_pos && digitNext))) break;
             }
-            if (n.isEmpty()) return;
+            if (k == m_pos) return;
+            const QStringView n = m_c.view(at(m_pos).start, k - m_pos);
             const int slash = int(n.indexOf(QLatin1Char('/'), 1));
-            put(QStringView(slash > 0 ? QStringLiteral("\\frac{") + n.left(slash) + QStringLiteral("}{") + n.mid(slash + 1) + QLatin1Char('}') : n), false);
+            if (slash > 0) put(QStringView(QStringLiteral("\\frac{") + n.left(slash).toString() + QStringLiteral("}{") + n.mid(slash + 1).toString() + QLatin1Char('}')), false);
+            else put(n, false);
             m_pos = k;
         }
         if (m_pos < m_end) m_out.put(CHEM_TEX(u"\\,"));
@@ -792,12 +795,13 @@ private:
             // One-character chunks lie side by side in the text: the symbol is taken whole.
             const int from = at(m_pos).start;
             for (++m_pos; isChar(m_pos) && at(m_pos).len == 1 && isLower(first(m_pos)); ++m_pos) {}
-            m_pending += m_c.view(from, at(m_pos - 1).start + 1 - from);
+            const QStringView symbol = m_c.view(from, at(m_pos - 1).start + 1 - from);
+            m_pending.append(symbol.data(), symbol.size());
             m_base = true;
             return;
         }
         if (isLower(c)) {
-            m_pending += c;
+            m_pending.append(c);
             ++m_pos;
             m_base = true;
             return;
@@ -980,7 +984,8 @@ private:
     Level &m_lv;
     int m_pos, m_end;
     Out &m_out;
-    QString m_pending;
+    // Element symbols waiting for their \mathrm: short, so held without a heap buffer.
+    QVarLengthArray<QChar, 32> m_pending;
     bool m_base = false, m_sup = false;
 };
 
@@ -990,8 +995,12 @@ void Chem::word(Level &lv, int b, int e, Out &out)
     bool chars = true;
     for (int k = b; k < e && chars && k - b <= 3; ++k) chars = ch[size_t(k)].kind == Kind::character;
     if (chars && e - b <= 3) {
-        QString w;
-        for (int k = b; k < e; ++k) w += text(ch[size_t(k)]);
+        // At most three characters (a character chunk is one or two code units).
+        QChar buffer[6];
+        int used = 0;
+        for (int k = b; k < e; ++k)
+            for (QChar c : text(ch[size_t(k)])) buffer[used++] = c;
+        const QStringView w(buffer, used);
         for (const char *same : {"+", "-", "=", "&"})
             if (w == QLatin1String(same)) {
                 out.put(QStringView(w));
