@@ -194,8 +194,16 @@ NodePtr LatexParser::command(const Token &t)
             pop();
             return registerRule(t, ref);
         }
-    const auto &commands = commandTable();
-    if (auto it = commands.constFind(name); it != commands.cend()) {
+    const CommandSpec *it = nullptr;
+    if (const CommandSpec *const *known = commandEntries.find(name)) {
+        it = *known;
+    } else {
+        const auto &commands = commandTable();
+        const auto found = commands.constFind(name);
+        it = found != commands.cend() ? &*found : nullptr;
+        commandEntries.put(name, it);
+    }
+    if (it) {
         if (mode == Mode::text && !it->inText) nonstrict(QStringLiteral("mathCommandInText"), name + QStringLiteral(" is a math command used in text mode"), t.span);
         pop();
         const CommandHandler handler = it->handler;
@@ -204,14 +212,15 @@ NodePtr LatexParser::command(const Token &t)
     const auto &ms = mathSymbols();
     const auto &ts = textSymbols();
     const auto math = ms.constFind(name);
+    // A math symbol in math mode, the common case, needs no other look-up.
+    if (mode == Mode::math && math != ms.cend()) {
+        pop();
+        return symbolNode(t, *math);
+    }
     const auto text = ts.constFind(name);
     const auto &ops = namedOperators();
     const auto op = ops.constFind(name);
     if (mode == Mode::math) {
-        if (math != ms.cend()) {
-            pop();
-            return symbolNode(t, *math);
-        }
         if (op != ops.cend()) {
             pop();
             return namedOperator(t, name.mid(1), *op);

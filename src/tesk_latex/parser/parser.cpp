@@ -350,7 +350,16 @@ void LatexParser::parseRowInner(RowResult &out, const Stops &s, bool braced)
     for (;;) {
         const Token &next = peek();
         const bool control = next.isControl();
-        const bool ordinary = control && !rowCommands().contains(next.text);
+        bool ordinary = false;
+        if (control) {
+            if (const bool *known = rowCommandNames.find(next.text)) {
+                ordinary = !*known;
+            } else {
+                const bool row = rowCommands().contains(next.text);
+                rowCommandNames.put(next.text, row);
+                ordinary = !row;
+            }
+        }
         // The common math tokens, an ordinary command or a character that neither ends the
         // row nor is misplaced, go straight to the atom without a copy of the token.
         if (mode != Mode::text && (ordinary || (plainMathCharacter(next) && s.stopChar.isEmpty()))) {

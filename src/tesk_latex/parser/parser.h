@@ -14,6 +14,7 @@
 #include "tesk_latex/parser/node_arena.h"
 #include "tesk_latex/symbols/symbols.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,37 @@ public:
 private:
     QString m_text;
     std::optional<SourceSpan> m_span;
+};
+
+// Answers about command names kept by the identity of their text: token texts are mostly
+// shared strings, so the same data is the same name, and the hash of the name is spared.
+// Only strings on the heap are kept (the entry's own reference keeps their data from being
+// freed and reused); static and raw strings always miss.
+template <class V> class NameCache {
+public:
+    const V *find(const QString &name) const
+    {
+        const Entry &e = m_entries[slot(name)];
+        if (e.used && e.key.constData() == name.constData() && e.key.size() == name.size()) return &e.value;
+        return nullptr;
+    }
+    void put(const QString &name, V value)
+    {
+        if (!const_cast<QString &>(name).data_ptr().d_ptr()) return;
+        Entry &e = m_entries[slot(name)];
+        e.key = name;
+        e.value = value;
+        e.used = true;
+    }
+
+private:
+    static size_t slot(const QString &n) { return (quintptr(n.constData()) >> 4) & 15; }
+    struct Entry {
+        QString key;
+        V value{};
+        bool used = false;
+    };
+    std::array<Entry, 16> m_entries;
 };
 
 class LatexParser;
@@ -204,6 +236,8 @@ public:
     bool implicitAligned = false;
     int listDepth = 0;               // list environments open around the current point
     DiagramState *diagram = nullptr; // the tikz-cd grid being read, for its arrow commands
+    NameCache<bool> rowCommandNames;                 // names that end or act on a row
+    NameCache<const CommandSpec *> commandEntries;   // the command table's entry, or null
 
 private:
     QString m_input;
