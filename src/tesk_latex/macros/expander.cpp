@@ -86,10 +86,8 @@ bool MacroExpander::isExpandable(const Token &t) const
     return m_table.defines(t.text);
 }
 
-const Token &MacroExpander::peekExpanded()
+const Token &MacroExpander::peekExpandedSlow()
 {
-    // The parser looks at the same token several times before it takes it.
-    if (m_ready && m_readyGeneration == m_table.generation()) return m_stack.back();
     for (;;) {
         const Token &t = peekRef();
         if (!isExpandable(t)) {

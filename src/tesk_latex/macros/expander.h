@@ -88,7 +88,12 @@ public:
     // Expanded reading. peekExpanded answers the next token where it lies: valid until the
     // next read, push or expansion.
     Token peek();
-    const Token &peekExpanded();
+    const Token &peekExpanded()
+    {
+        // The parser looks at the same token several times before it takes it.
+        if (m_ready && m_readyGeneration == m_table.generation()) return m_stack.back();
+        return peekExpandedSlow();
+    }
     // The raw token k places behind the next one (0: the next) when it lies pushed back,
     // else null: a look ahead that reads nothing from the lexer and expands nothing.
     const Token *peekPushed(size_t k) const
@@ -136,6 +141,7 @@ public:
 private:
     // The next raw token where it lies (the stack's top, or the end token below).
     const Token &peekRef();
+    const Token &peekExpandedSlow();
     void expandOnceImpl();
     void charge(qint64 n, const Token &t);
     void expandTokenMacro(const TokenMacro &m, const Token &t);

@@ -153,17 +153,6 @@ Token LatexParser::eofToken() const
     return Token(TokenKind::eof, QString(), {n, n});
 }
 
-const Token &LatexParser::peek()
-{
-    if (aborted) return m_eof;
-    try {
-        return m_x->peekExpanded();
-    } catch (const LimitExceeded &limit) {
-        abort(limit);
-        return m_eof;
-    }
-}
-
 Token LatexParser::pop()
 {
     if (aborted) return eofToken();

@@ -117,7 +117,16 @@ public:
 
     // ---- token access (every read goes through the expander; after an abort, the end).
     // peek answers the next token where it lies: valid until the next read or push.
-    const Token &peek();
+    const Token &peek()
+    {
+        if (aborted) return m_eof;
+        try {
+            return m_x->peekExpanded();
+        } catch (const LimitExceeded &limit) {
+            abort(limit);
+            return m_eof;
+        }
+    }
     Token pop();
     void skipSpaces();
     Token peekRaw();
