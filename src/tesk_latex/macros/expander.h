@@ -101,6 +101,14 @@ public:
         const size_t floor = m_floor.value_or(0);
         return m_stack.size() > floor + k ? &m_stack[m_stack.size() - 1 - k] : nullptr;
     }
+    // Takes the next raw token, which peekPushed(0) showed lying pushed back.
+    Token takePushed()
+    {
+        m_ready = false;
+        Token out = std::move(m_stack.back());
+        m_stack.pop_back();
+        return out;
+    }
     // Levels of re-entry open now (see Nesting).
     int nestingLevel() const { return m_nesting; }
     Token pop();

@@ -117,14 +117,17 @@ NodePtr LatexParser::plainGroup()
     }
     const int count = int(close) - 1;
     if (atomCount + count > options.maxNodes || m_x->nestingLevel() + 1 > m_x->limits().maxNesting) return nullptr;
-    const Token first = m_x->popRaw();
+    const Token first = m_x->takePushed();
     NodeList nodes;
     if (count > 0) nodes.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         ++atomCount;
-        nodes.push_back(character(m_x->popRaw()));
+        const Token t = m_x->takePushed();
+        // A letter or digit is an ordinary symbol of its own text (character() says so too).
+        const AtomType atom = atomForCharacter(t.text);
+        nodes.push_back(atom == AtomType::Op ? character(t) : makeNode<SymbolNode>(t.span, t.text, atom));
     }
-    const Token closer = m_x->popRaw();
+    const Token closer = m_x->takePushed();
     return makeNode<RowNode>(SourceSpan(first.span.start, std::max(first.span.end, closer.span.end)), std::move(nodes), true, false);
 }
 
