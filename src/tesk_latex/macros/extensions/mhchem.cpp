@@ -159,7 +159,8 @@ public:
         if (simple(s)) {
             if (m_state == wordOpen && isLetterCode(s[0].unicode())) m_unsure = true;
             if (m_state == nonAscii) m_unsure = true;
-            for (QChar c : s) push(TokenKind::character, asciiTokenText(c.unicode()));
+            const QString *texts = asciiTokenTexts();
+            for (QChar c : s) push(TokenKind::character, texts[c.unicode()]);
             m_state = plain;
             return;
         }
