@@ -1,6 +1,7 @@
 // The chemistry commands: \ce and its relatives, \pu, and their bounds on deep nesting.
 #include "package_test_util.h"
 
+#include "tesk_latex/macros/extensions/args.h"
 #include "tesk_latex/macros/extensions/mhchem.h"
 #include "tesk_latex/parse.h"
 
@@ -161,4 +162,45 @@ TEST(Chemistry, NestingEndsInTheNestingLimit)
     // Braces nested 100 deep are still a formula.
     const ParseResult ok = parseLatex(QStringLiteral("\\ce{") + QString(100, QLatin1Char('{')) + QStringLiteral("H2") + QString(100, QLatin1Char('}')) + QLatin1Char('}'));
     EXPECT_FALSE(ok.hasErrors());
+}
+
+TEST(Chemistry, CommandTokensAreTheTokensOfItsText)
+{
+    // \ce hands its result over as tokens; they must be exactly what lexing the converted
+    // text gives (kind, text, and the command's span on each), also where two written
+    // pieces meet: a control word before letters or blanks, a blank after a blank, a
+    // character cluster, a comment sign or \verb that the lexer reads across pieces.
+    const char *const inputs[] = {
+        "2[Fe(CN)6]^3- + H2O2 ->[OH-][\\Delta] 2Fe^2+ + O2 ^ + CaCO3(s) v + H2O",
+        "A v B ^ C (v) (^) ... D",
+        "$\\alpha$x $\\beta$ $x $ B",
+        "A\\alpha B \\alpha@ \\beta{}C",
+        "x\\ y \\, z",
+        "H2O ->[{heat, light}] \\frac{1}{2}H2 A\\bond{~}B",
+        "Fe^{III} NO^. X' 1/2O2 n/2H2O (n-1)H2O",
+        "e\xcc\x81 \xc3\xa9 H2O\xe2\x86\x92 \xf0\x9f\x98\x80 \xd8\x80x",
+        "A \\verb|x y| B",
+        "A & B \\\\ C \\\\[2pt] D",
+        "{A&B}$x&y$ {} A $$ B",
+        "[Cu(NH3)4]^2+ ^{227}_{90}Th A2^{+}3",
+        "A->[$\\alpha$][\\beta] B <=>>[k] C",
+    };
+    for (const char *raw : inputs) {
+        const QString in = QString::fromUtf8(raw);
+        const QString source = QStringLiteral("\\ce{") + in + QLatin1Char('}');
+        Engine e(source);
+        e.table.setExtensionLayer(extensionMacros(appOptions()));
+        e.x.expandOnce();
+        TokenList got;
+        for (Token t = e.x.popRaw(); !t.isEof(); t = e.x.popRaw()) got.push_back(t);
+        // The argument as the command reads it: the text of its tokens.
+        TokenList argument = tokenize(in);
+        const TokenList expected = tokenize(pkg::ceeToTex(pkg::text(argument)));
+        ASSERT_EQ(got.size(), expected.size()) << raw << "\n" << qPrintable(show(got)) << "\n" << qPrintable(show(expected));
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].kind, expected[i].kind) << raw << " token " << i;
+            EXPECT_EQ(got[i].text, expected[i].text) << raw << " token " << i;
+            EXPECT_EQ(got[i].span, SourceSpan(0, int(source.size()))) << raw << " token " << i;
+        }
+    }
 }

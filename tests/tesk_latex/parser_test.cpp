@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <thread>
+#include <vector>
 
 using namespace tesk::latex;
 
@@ -1160,4 +1162,28 @@ TEST(Parser, MacroEngineWithTheParsersNamesAndGroups)
          R"d((row (row braced) (error code="undefinedControlSequence" raw="\\a") (sym text="x" atom="ord")))d",
          R"d(error undefinedControlSequence at [11, 13): Undefined control sequence: \a (did you mean \(?))d"},
     });
+}
+
+TEST(Parser, NodesOutliveTheirParseOnAnyThread)
+{
+    // A subtree kept after its result is gone still holds its nodes.
+    NodePtr kept;
+    QString keptDump;
+    {
+        const ParseResult r = parseLatex(QStringLiteral("\\frac{a_1}{b^2} + \\sqrt{x}").repeated(200));
+        kept = r.root()->children().at(1);
+        keptDump = kept->toString();
+    }
+    EXPECT_EQ(kept->toString(), keptDump);
+    kept.reset();
+
+    // Trees parsed on one thread and let go on another while parses go on there.
+    std::vector<ParseResult> made;
+    for (int i = 0; i < 4; ++i) made.push_back(parseLatex(QStringLiteral("\\mathrm{H}_{%1}x^{y}").arg(i).repeated(300)));
+    const QString expected = parseLatex(QStringLiteral("\\mathrm{H}_{0}x^{y}").repeated(300)).root()->toString();
+    std::thread other([moved = std::move(made)]() mutable { moved.clear(); });
+    QString last;
+    for (int i = 0; i < 20; ++i) last = parseLatex(QStringLiteral("\\mathrm{H}_{0}x^{y}").repeated(300)).root()->toString();
+    other.join();
+    EXPECT_EQ(last, expected);
 }

@@ -53,7 +53,11 @@ inline bool isWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' |
 // The text of a one-character ASCII token: a string over static storage, so that the most
 // common tokens (digits, letters, braces, operators) cost no allocation and copies of them
 // no reference counting.
-const QString &asciiText(char16_t c)
+const QString *asciiTexts();
+
+const QString &asciiText(char16_t c) { return asciiTexts()[c]; }
+
+const QString *asciiTexts()
 {
     struct Chars {
         char16_t c[128][2] = {};
@@ -68,11 +72,14 @@ const QString &asciiText(char16_t c)
         for (int i = 0; i < 128; ++i) t[size_t(i)] = QString::fromRawData(reinterpret_cast<const QChar *>(chars.c[i]), 1);
         return t;
     }();
-    return texts[c];
+    return texts.data();
 }
 inline bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'@'; }
 
 } // namespace
+
+const QString &asciiTokenText(char16_t c) { return asciiText(c); }
+const QString *asciiTokenTexts() { return asciiTexts(); }
 
 Lexer::Lexer(const QString &text, bool blankLinesAsPar, bool undoubleBackslashes)
     : m_text(text), m_blankLinesAsPar(blankLinesAsPar), m_undouble(undoubleBackslashes) {}

@@ -48,4 +48,10 @@ private:
 // Every token of a text lexed with both options off.
 TokenList tokenize(const QString &text);
 
+// The text a one-character ASCII token carries (c below 128): shared static storage, the
+// same string the lexer gives such tokens.
+const QString &asciiTokenText(char16_t c);
+// The same texts for all of ASCII at once, indexed by the character.
+const QString *asciiTokenTexts();
+
 } // namespace tesk::latex

@@ -53,6 +53,7 @@ Token MacroExpander::popRaw()
         m_atEnd = true;
         return t;
     }
+    m_ready = false;
     Token out = std::move(m_stack.back());
     m_stack.pop_back();
     return out;
@@ -60,12 +61,22 @@ Token MacroExpander::popRaw()
 
 void MacroExpander::skipRawSpaces()
 {
-    while (peekRef().isSpace()) m_stack.pop_back();
+    while (peekRef().isSpace()) {
+        m_ready = false;
+        m_stack.pop_back();
+    }
 }
 
 void MacroExpander::pushAll(const TokenList &tokens)
 {
+    m_ready = false;
     m_stack.insert(m_stack.end(), tokens.rbegin(), tokens.rend());
+}
+
+void MacroExpander::pushAll(TokenList &&tokens)
+{
+    m_ready = false;
+    m_stack.insert(m_stack.end(), std::make_move_iterator(tokens.rbegin()), std::make_move_iterator(tokens.rend()));
 }
 
 bool MacroExpander::isExpandable(const Token &t) const
@@ -75,11 +86,15 @@ bool MacroExpander::isExpandable(const Token &t) const
     return m_table.defines(t.text);
 }
 
-const Token &MacroExpander::peekExpanded()
+const Token &MacroExpander::peekExpandedSlow()
 {
     for (;;) {
         const Token &t = peekRef();
-        if (!isExpandable(t)) return t;
+        if (!isExpandable(t)) {
+            m_ready = &t != &m_end;
+            m_readyGeneration = m_table.generation();
+            return t;
+        }
         expandOnceImpl();
     }
 }
@@ -93,6 +108,7 @@ Token MacroExpander::pop()
         m_atEnd = true;
         return t;
     }
+    m_ready = false;
     Token out = std::move(m_stack.back());
     m_stack.pop_back();
     return out;
@@ -100,7 +116,10 @@ Token MacroExpander::pop()
 
 void MacroExpander::skipSpaces()
 {
-    while (peekExpanded().isSpace()) m_stack.pop_back();
+    while (peekExpanded().isSpace()) {
+        m_ready = false;
+        m_stack.pop_back();
+    }
 }
 
 bool MacroExpander::expandOnce()
@@ -139,7 +158,7 @@ void MacroExpander::expandOnceImpl()
             out = static_cast<const FunctionMacro &>(*def).call(*this, t);
         }
         charge(qint64(out.size()), t);
-        pushAll(out);
+        pushAll(std::move(out));
         break;
     }
     case MacroKind::token:
@@ -338,6 +357,82 @@ MacroArgument MacroExpander::readBalanced(const Token &)
     }
 }
 
+namespace {
+
+bool startsLikeLetter(const Token &t)
+{
+    if (t.kind != TokenKind::character || t.text.isEmpty()) return false;
+    const QChar c = t.text[0];
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('@');
+}
+
+// Appends a token's text at `out`, with the blank that keeps a letter from running on
+// into the control word before it.
+QChar *appendText(QChar *out, const Token &t, bool afterWord)
+{
+    if (afterWord && startsLikeLetter(t)) *out++ = QLatin1Char(' ');
+    const qsizetype len = t.text.size();
+    if (len == 1) *out++ = t.text.front();
+    else if (len > 0) out = std::copy_n(t.text.constData(), len, out);
+    return out;
+}
+
+} // namespace
+
+QString MacroExpander::readArgumentText(int &end, bool &missing)
+{
+    skipRawSpaces();
+    // With nothing pushed back behind its brace the group comes straight from the source,
+    // and its text is at most 2.5 times as long as the source it comes from (a blank
+    // stands where the source had white space or a comment; two line feeds read "\\par").
+    const bool direct = !m_floor && isOpenBrace(peekRaw()) && m_stack.size() == 1;
+    if (!direct) {
+        const MacroArgument a = readArgument();
+        end = a.end;
+        missing = a.missing;
+        qsizetype n = 0;
+        for (const Token &t : a.tokens) n += t.text.size() + 1;
+        QString s(n, Qt::Uninitialized);
+        QChar *const begin = s.data();
+        QChar *out = begin;
+        bool word = false;
+        for (const Token &t : a.tokens) {
+            out = appendText(out, t, word);
+            word = t.kind == TokenKind::controlWord;
+        }
+        s.truncate(out - begin);
+        if (s.isEmpty()) s.reserve(0); // empty, not null
+        return s;
+    }
+    popRaw();
+    QString s(qsizetype(m_lexer.text().size() - m_lexer.position()) * 5 / 2 + 2, Qt::Uninitialized);
+    QChar *const begin = s.data();
+    QChar *out = begin;
+    int depth = 1;
+    bool word = false;
+    for (;;) {
+        Token t = m_lexer.next();
+        if (t.isEof()) {
+            m_end = t;
+            m_atEnd = true;
+            end = t.span.end;
+            missing = true;
+            break;
+        }
+        if (isOpenBrace(t)) ++depth;
+        else if (isCloseBrace(t) && --depth == 0) {
+            end = t.span.end;
+            missing = false;
+            break;
+        }
+        out = appendText(out, t, word);
+        word = t.kind == TokenKind::controlWord;
+    }
+    s.truncate(out - begin);
+    if (s.isEmpty()) s.reserve(0);
+    return s;
+}
+
 MacroArgument MacroExpander::readArgument()
 {
     skipRawSpaces();
@@ -400,16 +495,19 @@ TokenList MacroExpander::expandTokens(const TokenList &tokens)
             // A failure may leave tokens of the list above the floor: drop them.
             if (x.m_floor && x.m_stack.size() > *x.m_floor) x.m_stack.resize(*x.m_floor);
             x.m_floor = floor;
+            x.m_ready = false;
             x.m_atEnd = end;
         }
     } restore{*this, savedFloor, savedEnd};
     m_floor = m_stack.size();
+    m_ready = false;
     pushAll(tokens);
     TokenList out;
     while (m_stack.size() > *m_floor) {
         if (isExpandable(m_stack.back())) {
             expandOnceImpl();
         } else {
+            m_ready = false;
             out.push_back(std::move(m_stack.back()));
             m_stack.pop_back();
         }

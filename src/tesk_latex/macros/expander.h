@@ -67,17 +67,50 @@ public:
     Token popRaw();
     void skipRawSpaces();
     MacroArgument readArgument();
+    // The text of the argument readArgument would read (its tokens' texts joined as
+    // pkg::text joins them: a blank between a control word and a letter after it), with
+    // its end and whether it is missing; the tokens themselves are not kept.
+    QString readArgumentText(int &end, bool &missing);
     std::optional<MacroArgument> readOptionalArgument();
     std::optional<Token> readMacroName();
     // Pushes one token back (read next) / a list so that its first token is read next.
-    void push(Token t) { m_stack.push_back(std::move(t)); }
+    void push(Token t)
+    {
+        m_ready = false;
+        m_stack.push_back(std::move(t));
+    }
     void pushAll(const TokenList &tokens);
+    void pushAll(TokenList &&tokens);
     // Counts n tokens that a reader produced outside a macro (repeated or inserted code)
     // against maxTokens, like the tokens of an expansion; throws past the limit.
     void chargeTokens(qint64 n, const Token &t) { charge(n, t); }
 
-    // Expanded reading.
+    // Expanded reading. peekExpanded answers the next token where it lies: valid until the
+    // next read, push or expansion.
     Token peek();
+    const Token &peekExpanded()
+    {
+        // The parser looks at the same token several times before it takes it.
+        if (m_ready && m_readyGeneration == m_table.generation()) return m_stack.back();
+        return peekExpandedSlow();
+    }
+    // The raw token k places behind the next one (0: the next) when it lies pushed back,
+    // else null: a look ahead that reads nothing from the lexer and expands nothing.
+    const Token *peekPushed(size_t k) const
+    {
+        const size_t floor = m_floor.value_or(0);
+        return m_stack.size() > floor + k ? &m_stack[m_stack.size() - 1 - k] : nullptr;
+    }
+    // Takes the next raw token, which peekPushed(0) showed lying pushed back.
+    Token takePushed()
+    {
+        m_ready = false;
+        Token out = std::move(m_stack.back());
+        m_stack.pop_back();
+        return out;
+    }
+    // Levels of re-entry open now (see Nesting).
+    int nestingLevel() const { return m_nesting; }
     Token pop();
     void skipSpaces();
     bool expandOnce();
@@ -116,8 +149,7 @@ public:
 private:
     // The next raw token where it lies (the stack's top, or the end token below).
     const Token &peekRef();
-    // The next token after expansion, where it lies.
-    const Token &peekExpanded();
+    const Token &peekExpandedSlow();
     void expandOnceImpl();
     void charge(qint64 n, const Token &t);
     void expandTokenMacro(const TokenMacro &m, const Token &t);
@@ -135,6 +167,10 @@ private:
     TokenList m_stack; // the next token is the last
     Token m_end;       // the end token last answered
     std::optional<size_t> m_floor;
+    // The top of the stack was found not expandable while the table had this generation;
+    // cleared by every change of the stack.
+    bool m_ready = false;
+    quint64 m_readyGeneration = 0;
     int m_expansions = 0;
     qint64 m_produced = 0;
     int m_nesting = 0;

@@ -74,12 +74,14 @@ MacroTable::MacroTable(MacroMapPtr base) : m_base(std::move(base)) {}
 
 void MacroTable::setExtensionLayer(MacroMapPtr layer)
 {
+    ++m_generation;
     m_extension = std::move(layer);
     forget();
 }
 
 void MacroTable::setFallbackLayer(MacroMapPtr layer)
 {
+    ++m_generation;
     m_fallback = std::move(layer);
     forget();
 }
@@ -130,7 +132,8 @@ MacroPtr MacroTable::inherited(const QString &name) const
 
 const MacroPtr &MacroTable::current(const QString &name) const
 {
-    if (m_lastValid && name == m_lastName) return m_lastResult;
+    // Token texts are mostly shared strings: the same data is the same name.
+    if (m_lastValid && (name.constData() == m_lastName.constData() ? name.size() == m_lastName.size() : name == m_lastName)) return m_lastResult;
     MacroPtr r;
     if (!m_user.isEmpty()) {
         if (auto it = m_user.constFind(name); it != m_user.cend()) r = *it;
@@ -174,6 +177,7 @@ void MacroTable::set(const QString &name, MacroPtr def, bool global)
         }
     }
     setUser(name, std::move(def));
+    ++m_generation;
     m_lastValid = false;
     m_lastResult.reset();
 }
@@ -228,6 +232,7 @@ void MacroTable::endGroup()
             setUser(s.key, std::move(s.macro));
         }
     }
+    ++m_generation;
     m_lastValid = false;
     m_lastResult.reset();
 }

@@ -122,6 +122,8 @@ public:
     void beginGroup();
     void endGroup();
     int groupDepth() const { return int(m_groups.size()); }
+    // Changes with every change of what a name means (a definition, a group's end, a layer).
+    quint64 generation() const { return m_generation; }
 
     // Per-name state saved and restored by groups like definitions. Families in use: "v" +
     // register, "b" + name, "eqUser", "env:" + name, "cl:" + counter, "coltype:" + letter.
@@ -171,6 +173,7 @@ private:
     mutable QString m_lastName; // an own copy: never compared by identity
     mutable MacroPtr m_lastResult;
     mutable bool m_lastValid = false;
+    quint64 m_generation = 0;
 };
 
 } // namespace tesk::latex

@@ -48,15 +48,18 @@ bool LatexParser::stopsArgument(const Token &t)
 NodePtr LatexParser::mathArgument(const Token &command)
 {
     skipSpaces();
-    const Token t = peek();
+    const Token &next = peek();
+    // A group, the usual argument, is read without a copy of its brace.
+    if (isOpenBrace(next)) return group();
+    const Token t = next;
     const SourceSpan at(t.span.start, t.span.start);
     if (t.isEof()) {
         incomplete(QStringLiteral("an argument for ") + command.text, at);
-        return std::make_shared<IncompleteNode>(at);
+        return makeNode<IncompleteNode>(at);
     }
     if (stopsArgument(t)) {
         error(QStringLiteral("missingArgument"), QStringLiteral("Expected an argument for ") + command.text, t.span);
-        return std::make_shared<ErrorNode>(at, QStringLiteral("missingArgument"), QString());
+        return makeNode<ErrorNode>(at, QStringLiteral("missingArgument"), QString());
     }
     if (isOpenBrace(t)) return group();
     if (mode == Mode::text) {
@@ -64,13 +67,13 @@ NodePtr LatexParser::mathArgument(const Token &command)
         if (textModeStep(t, buffer)) {
             if (auto text = buffer.take()) {
                 const QString finished = unprotect(ligatures ? applyLigatures(text->text) : text->text);
-                return std::make_shared<TextNode>(text->span, finished);
+                return makeNode<TextNode>(text->span, finished);
             }
-            return std::make_shared<RowNode>(t.span, NodeList{});
+            return makeNode<RowNode>(t.span, NodeList{});
         }
     }
     if (NodePtr n = parseBase()) return n;
-    return std::make_shared<RowNode>(at, NodeList{});
+    return makeNode<RowNode>(at, NodeList{});
 }
 
 NodePtr LatexParser::argumentIn(Mode m, const Token &command)
@@ -85,8 +88,52 @@ NodePtr LatexParser::argumentIn(Mode m, const Token &command)
     return mathArgument(command);
 }
 
+namespace {
+
+bool plainLetterOrDigit(const Token &t)
+{
+    if (t.kind != TokenKind::character || t.noexpand || t.text.size() != 1) return false;
+    const char16_t c = t.text[0].unicode();
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+} // namespace
+
+NodePtr LatexParser::plainGroup()
+{
+    // Generated TeX (chemistry above all) is full of such groups: they skip the row parser,
+    // its group of definitions and its stops, which change nothing for them. Only where
+    // no limit can be met on the way, so every count comes out as group() leaves it.
+    if (aborted || mode != Mode::math) return nullptr;
+    const Token *open = m_x->peekPushed(0);
+    if (!open || !isOpenBrace(*open)) return nullptr;
+    constexpr size_t kLongest = 32;
+    size_t close = 1;
+    for (;; ++close) {
+        const Token *t = m_x->peekPushed(close);
+        if (!t || close > kLongest + 1) return nullptr;
+        if (isCloseBrace(*t)) break;
+        if (!plainLetterOrDigit(*t)) return nullptr;
+    }
+    const int count = int(close) - 1;
+    if (atomCount + count > options.maxNodes || m_x->nestingLevel() + 1 > m_x->limits().maxNesting) return nullptr;
+    const Token first = m_x->takePushed();
+    NodeList nodes;
+    if (count > 0) nodes.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        ++atomCount;
+        const Token t = m_x->takePushed();
+        // A letter or digit is an ordinary symbol of its own text (character() says so too).
+        const AtomType atom = atomForCharacter(t.text);
+        nodes.push_back(atom == AtomType::Op ? character(t) : makeNode<SymbolNode>(t.span, t.text, atom));
+    }
+    const Token closer = m_x->takePushed();
+    return makeNode<RowNode>(SourceSpan(first.span.start, std::max(first.span.end, closer.span.end)), std::move(nodes), true, false);
+}
+
 NodePtr LatexParser::group()
 {
+    if (NodePtr plain = plainGroup()) return plain;
     const Token open = pop();
     return nested(open, [&]() -> NodePtr {
         table.beginGroup();
@@ -100,29 +147,28 @@ NodePtr LatexParser::group()
         RowResult r = parseRow(st, true, true);
         if (r.end.isEof()) {
             incomplete(QStringLiteral("}"), r.end.span);
-            return std::make_shared<RowNode>(SourceSpan(open.span.start, sourceLength()), std::move(r.nodes), true, true);
+            return makeNode<RowNode>(SourceSpan(open.span.start, sourceLength()), std::move(r.nodes), true, true);
         }
         const Token closer = pop();
-        return std::make_shared<RowNode>(SourceSpan(open.span.start, std::max(open.span.end, closer.span.end)), std::move(r.nodes), true, false);
+        return makeNode<RowNode>(SourceSpan(open.span.start, std::max(open.span.end, closer.span.end)), std::move(r.nodes), true, false);
     });
 }
 
 RowPtr LatexParser::optionalArgument()
 {
     skipSpaces();
-    const Token open = peek();
-    if (!isChar(open, u'[')) return nullptr;
-    pop();
+    if (!isChar(peek(), u'[')) return nullptr;
+    const Token open = pop();
     return asRow(nested(open, [&]() -> NodePtr {
         Stops st;
         st.untilBracket = true;
         const RowResult r = parseRow(st);
         if (r.end.isEof()) {
             incomplete(QStringLiteral("]"), r.end.span);
-            return std::make_shared<RowNode>(SourceSpan(open.span.start, sourceLength()), r.row->nodes, false, true);
+            return makeNode<RowNode>(SourceSpan(open.span.start, sourceLength()), r.row->nodes, false, true);
         }
         const Token closer = pop();
-        return std::make_shared<RowNode>(SourceSpan(open.span.start, std::max(open.span.end, closer.span.end)), r.row->nodes);
+        return makeNode<RowNode>(SourceSpan(open.span.start, std::max(open.span.end, closer.span.end)), r.row->nodes);
     }));
 }
 

@@ -186,8 +186,8 @@ void limitSpans(LatexParser &p, std::vector<ArrayRow> &rows, int aligns)
             const auto *dots = nodeAs<SpaceNode>(m->body);
             const QString command = dots && dots->cmd && *dots->cmd == QLatin1String("\\hdotsfor") ? QStringLiteral("\\hdotsfor") : QStringLiteral("\\multicolumn");
             p.error(QStringLiteral("multicolumnTooWide"), QStringLiteral("%1 spans %2 columns; the array has %3 left").arg(command).arg(m->count).arg(left), m->span);
-            NodePtr clipped = std::make_shared<MultiColumnNode>(m->span, int(left), m->cols, m->body);
-            if (const auto *row = nodeAs<RowNode>(cell)) cell = std::make_shared<RowNode>(row->span, NodeList{clipped}, row->braced, row->incomplete);
+            NodePtr clipped = makeNode<MultiColumnNode>(m->span, int(left), m->cols, m->body);
+            if (const auto *row = nodeAs<RowNode>(cell)) cell = makeNode<RowNode>(row->span, NodeList{clipped}, row->braced, row->incomplete);
             else cell = clipped;
             pos += left;
         }
@@ -411,21 +411,21 @@ NodePtr ArrayReader::cell(int k)
         inner = row->nodes.front();
     } else if (const auto *m = row->nodes.size() == 1 ? nodeAs<MultiColumnNode>(row->nodes.front()) : nullptr) {
         RowPtr body = trimText(asRow(m->body));
-        inner = std::make_shared<MultiColumnNode>(m->span, m->count, m->cols, std::make_shared<TextGroupNode>(body->span, body));
+        inner = makeNode<MultiColumnNode>(m->span, m->count, m->cols, makeNode<TextGroupNode>(body->span, body));
     } else {
-        inner = std::make_shared<TextGroupNode>(row->span, row);
+        inner = makeNode<TextGroupNode>(row->span, row);
     }
-    return std::make_shared<RowNode>(r.row->span, NodeList{inner});
+    return makeNode<RowNode>(r.row->span, NodeList{inner});
 }
 
 void ArrayReader::intertextRow(std::vector<HLine> rules)
 {
     const Token t = p.pop();
     NodePtr body = p.textArgument(t);
-    if (p.mode == Mode::math) body = std::make_shared<TextGroupNode>(through(t, body), asRow(body), t.text);
+    if (p.mode == Mode::math) body = makeNode<TextGroupNode>(through(t, body), asRow(body), t.text);
     const SourceSpan span = t.span.cover(body->span);
     ArrayRow row;
-    row.cells.push_back(std::make_shared<RowNode>(span, NodeList{body}));
+    row.cells.push_back(makeNode<RowNode>(span, NodeList{body}));
     row.rules = std::move(rules);
     m_rows.push_back(std::move(row));
 }
@@ -539,7 +539,7 @@ std::shared_ptr<const ArrayNode> ArrayReader::read()
     const auto colsep = p.lengthSet(tabcol ? QStringLiteral("\\tabcolsep") : QStringLiteral("\\arraycolsep"));
     const auto jot = p.lengthSet(QStringLiteral("\\jot"));
     const QString env = spec && spec->recordedName ? *spec->recordedName : m_call.name;
-    return std::make_shared<ArrayNode>(spanFrom(m_open, end), env, m_call.kind, std::move(m_rows), m_cols, std::move(trailing),
+    return makeNode<ArrayNode>(spanFrom(m_open, end), env, m_call.kind, std::move(m_rows), m_cols, std::move(trailing),
                                        spec ? spec->left : std::nullopt, spec ? spec->right : std::nullopt, m_call.style, stretch, incomplete,
                                        std::nullopt, m_position, colsep, jot);
 }
@@ -588,7 +588,7 @@ NodePtr plainArrayAs(LatexParser &p, const Token &t, const QString &command)
     if (!isOpenBrace(open)) {
         if (open.isEof()) {
             p.incomplete(QStringLiteral("the argument of ") + command, {open.span.start, open.span.start});
-            return std::make_shared<IncompleteNode>(SourceSpan(open.span.start, open.span.start));
+            return makeNode<IncompleteNode>(SourceSpan(open.span.start, open.span.start));
         }
         return p.errorNode(QStringLiteral("missingArgument"), command + QStringLiteral(" needs {\u2026}"), t);
     }
@@ -600,7 +600,7 @@ NodePtr plainArrayAs(LatexParser &p, const Token &t, const QString &command)
     call.spec = &spec;
     call.untilBrace = true;
     if (command == QLatin1String("\\oalign")) {
-        auto spacer = std::make_shared<SpacerColumn>(std::make_shared<RowNode>(SourceSpan(t.span.end, t.span.end), NodeList{}));
+        auto spacer = std::make_shared<SpacerColumn>(makeNode<RowNode>(SourceSpan(t.span.end, t.span.end), NodeList{}));
         call.columnsGiven = ColumnSpecs{spacer, plainColumn(QLatin1Char('l')), spacer};
         call.position = QStringLiteral("t");
     }
@@ -612,12 +612,12 @@ NodePtr plainArrayAs(LatexParser &p, const Token &t, const QString &command)
         if (r.cells.size() <= 2) continue;
         const NodePtr third = r.cells[2];
         const SourceSpan s = third->span;
-        auto content = std::make_shared<RowNode>(s, NodeList{asRow(third)}, true);
-        r.tag = std::make_shared<TagNode>(s, content, true, left);
+        auto content = makeNode<RowNode>(s, NodeList{asRow(third)}, true);
+        r.tag = makeNode<TagNode>(s, content, true, left);
         r.cells.resize(2);
         r.numbered = false;
     }
-    return std::make_shared<ArrayNode>(array->span, array->env, array->arrayKind, std::move(rows), array->columnsGiven, array->trailingRules, array->left,
+    return makeNode<ArrayNode>(array->span, array->env, array->arrayKind, std::move(rows), array->columnsGiven, array->trailingRules, array->left,
                                        array->right, array->style, array->stretch, array->incomplete, array->container, array->pos, array->colsep, array->jot);
 }
 
@@ -630,7 +630,7 @@ NodePtr substack(LatexParser &p, const Token &t)
     if (!isOpenBrace(open)) {
         if (open.isEof()) {
             p.incomplete(QStringLiteral("the argument of ") + t.text, {open.span.start, open.span.start});
-            return std::make_shared<IncompleteNode>(SourceSpan(open.span.start, open.span.start));
+            return makeNode<IncompleteNode>(SourceSpan(open.span.start, open.span.start));
         }
         return p.errorNode(QStringLiteral("missingArgument"), t.text + QStringLiteral(" needs {\u2026}"), t);
     }
@@ -651,7 +651,7 @@ NodePtr multicolumn(LatexParser &p, const Token &t)
     NodePtr body = p.mathArgument(t);
     const auto count = saturatedInt(countText);
     if (!cut && (!count || *count < 1)) p.error(QStringLiteral("invalidMulticolumn"), QStringLiteral("\\multicolumn needs a column count"), t.span);
-    return std::make_shared<MultiColumnNode>(through(t, body), count && *count >= 1 ? *count : 1, cols, body);
+    return makeNode<MultiColumnNode>(through(t, body), count && *count >= 1 ? *count : 1, cols, body);
 }
 
 NodePtr ooalign(LatexParser &p, const Token &t)
@@ -672,7 +672,7 @@ NodePtr ooalign(LatexParser &p, const Token &t)
     }
     NodePtr result = layers.front();
     for (size_t i = 1; i < layers.size(); ++i)
-        result = std::make_shared<EncloseNode>(array->span, result, std::nullopt, std::nullopt, std::vector<QString>{QStringLiteral("overprint")}, std::nullopt,
+        result = makeNode<EncloseNode>(array->span, result, std::nullopt, std::nullopt, std::vector<QString>{QStringLiteral("overprint")}, std::nullopt,
                                                std::nullopt, layers[i], QStringLiteral("\\ooalign"));
     return result;
 }

@@ -110,14 +110,22 @@ QString fromCodePoints(const std::vector<char32_t> &cps, size_t n)
 
 NodePtr LatexParser::parseBase()
 {
-    const Token t = peek();
+    const Token &next = peek();
     try {
-        countAtom(t);
+        countAtom(next);
     } catch (const LimitExceeded &limit) {
         abort(limit);
         return nullptr;
     }
-    if (t.kind == TokenKind::character && t.noexpand) return character(t);
+    // Characters and groups take the token as it is read; the rest look at a copy.
+    if (next.kind == TokenKind::character) {
+        if (next.noexpand || !next.isChar(u'{')) {
+            if (next.noexpand || !(next.isChar(u'$') && mode == Mode::text)) return character(pop());
+        } else {
+            return group();
+        }
+    }
+    const Token t = next;
     if (t.kind == TokenKind::verb) {
         pop();
         return verb(t);
@@ -127,18 +135,14 @@ NodePtr LatexParser::parseBase()
         pop();
         return nullptr;
     }
-    if (t.isChar(u'{')) return group();
-    if (t.isChar(u'$') && mode == Mode::text) {
-        pop();
-        return mathIsland(t);
-    }
-    return character(t);
+    // What is left is "$" in text mode.
+    pop();
+    return mathIsland(t);
 }
 
 NodePtr LatexParser::character(const Token &t)
 {
-    pop();
-    if (t.noexpand) return std::make_shared<SymbolNode>(t.span, t.text, atomForCharacter(t.text));
+    if (t.noexpand) return makeNode<SymbolNode>(t.span, t.text, atomForCharacter(t.text));
     if (t.isChar(u'#')) return errorNode(QStringLiteral("parameterOutsideMacro"), QStringLiteral("# is only allowed inside a macro definition; use \\# for the sign"), t);
     if (t.isChar(u'^') || t.isChar(u'_')) {
         pushBack(t);
@@ -161,10 +165,10 @@ NodePtr LatexParser::character(const Token &t)
     else if (t.isChar(u'*')) text = asterisk;
     const AtomType atom = atomForCharacter(t.text);
     if (atom == AtomType::Op) {
-        auto sym = std::make_shared<SymbolNode>(t.span, text, AtomType::Op);
-        return std::make_shared<OpNode>(t.span, sym, true, limitsByDefaultChars().contains(text));
+        auto sym = makeNode<SymbolNode>(t.span, text, AtomType::Op);
+        return makeNode<OpNode>(t.span, sym, true, limitsByDefaultChars().contains(text));
     }
-    return std::make_shared<SymbolNode>(t.span, text, atom);
+    return makeNode<SymbolNode>(t.span, text, atom);
 }
 
 NodePtr LatexParser::combiningAccent(const Token &t)
@@ -175,34 +179,34 @@ NodePtr LatexParser::combiningAccent(const Token &t)
     while (keep > 1 && marks.contains(cps[keep - 1])) --keep;
     if (keep == cps.size()) return nullptr;
     const QString base = fromCodePoints(cps, keep);
-    NodePtr node = std::make_shared<SymbolNode>(t.span, base, atomForCharacter(base));
-    for (size_t i = keep; i < cps.size(); ++i) node = std::make_shared<AccentNode>(t.span, node, marks.value(cps[i]));
+    NodePtr node = makeNode<SymbolNode>(t.span, base, atomForCharacter(base));
+    for (size_t i = keep; i < cps.size(); ++i) node = makeNode<AccentNode>(t.span, node, marks.value(cps[i]));
     return node;
 }
 
 NodePtr LatexParser::symbolNode(const Token &t, const SymbolInfo &info)
 {
-    auto sym = std::make_shared<SymbolNode>(t.span, info.text, info.atom, t.text, info.variant);
+    auto sym = makeNode<SymbolNode>(t.span, info.text, info.atom, t.text, info.variant);
     if (info.atom != AtomType::Op) return sym;
-    return std::make_shared<OpNode>(t.span, sym, true, bigOperatorsWithLimits().contains(t.text), LimitsMode::automatic, t.text);
+    return makeNode<OpNode>(t.span, sym, true, bigOperatorsWithLimits().contains(t.text), LimitsMode::automatic, t.text);
 }
 
 NodePtr LatexParser::namedOperator(const Token &t, const QString &name, bool limits)
 {
     NodeList letters;
-    for (QChar c : name) letters.push_back(std::make_shared<SymbolNode>(t.span, QString(c), AtomType::Ord));
-    auto body = std::make_shared<RowNode>(t.span, std::move(letters));
-    return std::make_shared<OpNode>(t.span, body, false, limits, LimitsMode::automatic, t.text);
+    for (QChar c : name) letters.push_back(makeNode<SymbolNode>(t.span, QString(c), AtomType::Ord));
+    auto body = makeNode<RowNode>(t.span, std::move(letters));
+    return makeNode<OpNode>(t.span, body, false, limits, LimitsMode::automatic, t.text);
 }
 
 NodePtr LatexParser::scriptArg(const Token &script)
 {
     const bool sup = script.isChar(u'^');
     skipSpaces();
-    const Token n = peek();
+    const Token &n = peek();
     if (n.isEof()) {
         incomplete(sup ? QStringLiteral("a superscript") : QStringLiteral("a subscript"), {script.span.end, script.span.end});
-        return std::make_shared<IncompleteNode>(SourceSpan(script.span.end, script.span.end));
+        return makeNode<IncompleteNode>(SourceSpan(script.span.end, script.span.end));
     }
     if (stopsArgument(n))
         return errorNode(QStringLiteral("missingScript"), QStringLiteral("Expected a %1 after %2").arg(sup ? QStringLiteral("superscript") : QStringLiteral("subscript"), script.text), script);
@@ -225,18 +229,26 @@ NodePtr LatexParser::parseAtom()
         }
         ++wraps;
         const SourceSpan span(start, end);
-        auto scripts = std::make_shared<ScriptsNode>(span, base, sub, sup);
-        base = std::make_shared<RowNode>(span, NodeList{scripts}, true);
+        auto scripts = makeNode<ScriptsNode>(span, base, sub, sup);
+        base = makeNode<RowNode>(span, NodeList{scripts}, true);
         sub.reset();
         sup.reset();
         return true;
     };
     for (;;) {
-        const Token t = peek();
-        if (t.isSpace()) {
+        const Token &next = peek();
+        if (next.isSpace()) {
             pop();
             continue;
         }
+        // Most atoms end at a token that adds nothing to them: it is left where it lies.
+        bool more = false;
+        if (next.kind == TokenKind::controlWord)
+            more = next.text == QLatin1String("\\limits") || next.text == QLatin1String("\\nolimits") || next.text == QLatin1String("\\displaylimits");
+        else if (next.kind == TokenKind::character && !next.noexpand)
+            more = next.isChar(u'^') || next.isChar(u'_') || next.isChar(u'\'') || mayBeUnicodeScript(next.text);
+        if (!more) break;
+        const Token t = next;
         if (t.kind == TokenKind::controlWord
             && (t.text == QLatin1String("\\limits") || t.text == QLatin1String("\\nolimits") || t.text == QLatin1String("\\displaylimits"))) {
             pop();
@@ -270,7 +282,7 @@ NodePtr LatexParser::parseAtom()
             int to = t.span.end;
             for (Token q = peek(); isScriptChar(q, u'\'') && chargeNode(q); q = peek()) {
                 pop();
-                primes.push_back(std::make_shared<SymbolNode>(q.span, QStringLiteral("\u2032"), AtomType::Ord, QStringLiteral("'")));
+                primes.push_back(makeNode<SymbolNode>(q.span, QStringLiteral("\u2032"), AtomType::Ord, QStringLiteral("'")));
                 to = q.span.end;
             }
             if (const Token c = peek(); isScriptChar(c, u'^')) {
@@ -279,7 +291,7 @@ NodePtr LatexParser::parseAtom()
                 to = std::max({to, c.span.end, arg->span.end});
                 primes.push_back(std::move(arg));
             }
-            auto row = std::make_shared<RowNode>(SourceSpan(from, to), std::move(primes));
+            auto row = makeNode<RowNode>(SourceSpan(from, to), std::move(primes));
             if (sup) {
                 nonstrict(QStringLiteral("primeAfterSuperscript"), QStringLiteral("A prime after a superscript: read as {\u2026}'"), t.span);
                 if (!close(t)) break;
@@ -298,10 +310,10 @@ NodePtr LatexParser::parseAtom()
                 for (Token q = peek(); q.kind == TokenKind::character && !q.noexpand && table.contains(q.text) && chargeNode(q); q = peek()) {
                     pop();
                     const QString stands = table.value(q.text);
-                    run.push_back(std::make_shared<SymbolNode>(q.span, stands, atomForCharacter(stands)));
+                    run.push_back(makeNode<SymbolNode>(q.span, stands, atomForCharacter(stands)));
                     to = q.span.end;
                 }
-                auto row = std::make_shared<RowNode>(SourceSpan(from, to), std::move(run));
+                auto row = makeNode<RowNode>(SourceSpan(from, to), std::move(run));
                 NodePtr &target = isSup ? sup : sub;
                 target = target ? NodePtr(joinRows(target, row)) : NodePtr(row);
                 end = std::max(end, to);
@@ -311,7 +323,7 @@ NodePtr LatexParser::parseAtom()
         break;
     }
     if (!sub && !sup) return base;
-    return std::make_shared<ScriptsNode>(SourceSpan(start, end), base, sub, sup);
+    return makeNode<ScriptsNode>(SourceSpan(start, end), base, sub, sup);
 }
 
 } // namespace tesk::latex

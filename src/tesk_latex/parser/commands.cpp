@@ -90,15 +90,15 @@ NodePtr hdotsfor(LatexParser &p, const Token &t)
     if (!cut && (!count || *count < 1)) p.error(QStringLiteral("invalidMulticolumn"), QStringLiteral("\\hdotsfor needs a column count"), t.span);
     const int n = count && *count >= 1 ? *count : 1;
     const SourceSpan span(t.span.start, std::max(t.span.end, p.peekRaw().span.start));
-    auto dots = std::make_shared<SpaceNode>(span, Dimension(f, LengthUnit::em), SpaceKind::fixed, QStringLiteral("\\hdotsfor"));
-    return std::make_shared<MultiColumnNode>(span, n, ColumnSpecs{std::make_shared<AlignColumn>(QStringLiteral("c"))}, dots);
+    auto dots = makeNode<SpaceNode>(span, Dimension(f, LengthUnit::em), SpaceKind::fixed, QStringLiteral("\\hdotsfor"));
+    return makeNode<MultiColumnNode>(span, n, ColumnSpecs{std::make_shared<AlignColumn>(QStringLiteral("c"))}, dots);
 }
 
 NodePtr cellcolor(LatexParser &p, const Token &t)
 {
     const auto colour = p.colorArg(t);
-    if (!colour) return std::make_shared<ErrorNode>(t.span, QStringLiteral("invalidColor"), t.text);
-    return std::make_shared<CellColorNode>(t.span, *colour, t.text == QLatin1String("\\rowcolor"));
+    if (!colour) return makeNode<ErrorNode>(t.span, QStringLiteral("invalidColor"), t.text);
+    return makeNode<CellColorNode>(t.span, *colour, t.text == QLatin1String("\\rowcolor"));
 }
 
 NodePtr overprint(LatexParser &p, const Token &t)
@@ -109,8 +109,8 @@ NodePtr overprint(LatexParser &p, const Token &t)
     if (t.text == QLatin1String("\\APLnot")) text = QStringLiteral("\u223C"), atom = AtomType::Rel;
     else if (t.text == QLatin1String("\\APLcirc")) text = QStringLiteral("\u2218"), atom = AtomType::Bin;
     else text = QStringLiteral("|");
-    auto symbol = std::make_shared<SymbolNode>(t.span, text, atom);
-    return std::make_shared<EncloseNode>(through(t, body), body, std::nullopt, std::nullopt, std::vector<QString>{QStringLiteral("overprint")}, std::nullopt,
+    auto symbol = makeNode<SymbolNode>(t.span, text, atom);
+    return makeNode<EncloseNode>(through(t, body), body, std::nullopt, std::nullopt, std::vector<QString>{QStringLiteral("overprint")}, std::nullopt,
                                          std::nullopt, symbol, t.text);
 }
 
@@ -157,12 +157,12 @@ NodePtr accentCommand(LatexParser &p, const Token &t, const AccentInfo &info)
     if (p.mode == Mode::text && info.textMode) {
         NodePtr arg = p.textArgument(t);
         if (NodePtr composed = composeTextAccent(t, arg)) return composed;
-        return std::make_shared<AccentNode>(through(t, arg), arg, info.accent, false, info.under, t.text);
+        return makeNode<AccentNode>(through(t, arg), arg, info.accent, false, info.under, t.text);
     }
     if (p.mode == Mode::text) p.nonstrict(QStringLiteral("mathAccentInText"), t.text + QStringLiteral(" is a math accent used in text mode"), t.span);
     else if (!info.mathMode) p.nonstrict(QStringLiteral("textAccentInMath"), t.text + QStringLiteral(" is a text accent used in math mode"), t.span);
     NodePtr arg = p.mathArgument(t);
-    return std::make_shared<AccentNode>(through(t, arg), arg, info.accent, info.stretchy, info.under, t.text);
+    return makeNode<AccentNode>(through(t, arg), arg, info.accent, info.stretchy, info.under, t.text);
 }
 
 NodePtr braceCommand(LatexParser &p, const Token &t, const BraceInfo &info)
@@ -172,7 +172,7 @@ NodePtr braceCommand(LatexParser &p, const Token &t, const BraceInfo &info)
         p.rawStringArg(true);
     }
     NodePtr body = p.mathArgument(t);
-    return std::make_shared<BraceNode>(through(t, body), body, info.brace, info.over);
+    return makeNode<BraceNode>(through(t, body), body, info.brace, info.over);
 }
 
 NodePtr extensibleArrow(LatexParser &p, const Token &t)
@@ -182,7 +182,7 @@ NodePtr extensibleArrow(LatexParser &p, const Token &t)
     const SourceSpan span = through(t, above);
     if (below && below->nodes.empty()) below.reset();
     if (isEmptyRow(above)) above.reset();
-    return std::make_shared<ExtArrowNode>(span, t.text, above, below);
+    return makeNode<ExtArrowNode>(span, t.text, above, below);
 }
 
 NodePtr LatexParser::command(const Token &t)
@@ -194,8 +194,16 @@ NodePtr LatexParser::command(const Token &t)
             pop();
             return registerRule(t, ref);
         }
-    const auto &commands = commandTable();
-    if (auto it = commands.constFind(name); it != commands.cend()) {
+    const CommandSpec *it = nullptr;
+    if (const CommandSpec *const *known = commandEntries.find(name)) {
+        it = *known;
+    } else {
+        const auto &commands = commandTable();
+        const auto found = commands.constFind(name);
+        it = found != commands.cend() ? &*found : nullptr;
+        commandEntries.put(name, it);
+    }
+    if (it) {
         if (mode == Mode::text && !it->inText) nonstrict(QStringLiteral("mathCommandInText"), name + QStringLiteral(" is a math command used in text mode"), t.span);
         pop();
         const CommandHandler handler = it->handler;
@@ -204,14 +212,15 @@ NodePtr LatexParser::command(const Token &t)
     const auto &ms = mathSymbols();
     const auto &ts = textSymbols();
     const auto math = ms.constFind(name);
+    // A math symbol in math mode, the common case, needs no other look-up.
+    if (mode == Mode::math && math != ms.cend()) {
+        pop();
+        return symbolNode(t, *math);
+    }
     const auto text = ts.constFind(name);
     const auto &ops = namedOperators();
     const auto op = ops.constFind(name);
     if (mode == Mode::math) {
-        if (math != ms.cend()) {
-            pop();
-            return symbolNode(t, *math);
-        }
         if (op != ops.cend()) {
             pop();
             return namedOperator(t, name.mid(1), *op);
@@ -219,17 +228,17 @@ NodePtr LatexParser::command(const Token &t)
         if (text != ts.cend()) {
             pop();
             nonstrict(QStringLiteral("textSymbolInMath"), name + QStringLiteral(" is a text symbol used in math mode"), t.span);
-            return std::make_shared<SymbolNode>(t.span, *text, AtomType::Ord, name);
+            return makeNode<SymbolNode>(t.span, *text, AtomType::Ord, name);
         }
     } else {
         if (text != ts.cend()) {
             pop();
-            return std::make_shared<TextNode>(t.span, protect(*text));
+            return makeNode<TextNode>(t.span, protect(*text));
         }
         if (math != ms.cend()) {
             pop();
             nonstrict(QStringLiteral("mathSymbolInText"), name + QStringLiteral(" is a math symbol used in text mode"), t.span);
-            return std::make_shared<TextNode>(t.span, math->text);
+            return makeNode<TextNode>(t.span, math->text);
         }
         if (op != ops.cend()) {
             // A known operator, not an undefined command: reported like a math command.
@@ -259,7 +268,7 @@ NodePtr LatexParser::command(const Token &t)
         return registerRule(t, *r);
     }
     pop();
-    if (isPartialAtEnd(t)) return std::make_shared<IncompleteNode>(t.span, name);
+    if (isPartialAtEnd(t)) return makeNode<IncompleteNode>(t.span, name);
     const auto suggested = suggestion(name);
     QString message = QStringLiteral("Undefined control sequence: ") + name;
     if (suggested) message += QStringLiteral(" (did you mean %1?)").arg(*suggested);
@@ -274,8 +283,8 @@ NodePtr LatexParser::registerRule(const Token &t, const RegisterRef &ref)
         if (v < 0 || v > 0x10FFFF) return nullptr;
         const char32_t cp = char32_t(v);
         const QString s = QString::fromUcs4(&cp, 1);
-        if (mode == Mode::text) return std::make_shared<TextNode>(t.span, s);
-        return std::make_shared<SymbolNode>(t.span, s, atomForCharacter(s));
+        if (mode == Mode::text) return makeNode<TextNode>(t.span, s);
+        return makeNode<SymbolNode>(t.span, s, atomForCharacter(s));
     }
     case RegisterKind::mathchardef:
         pushBackAll(mathCharTokens(ref.defaultValue ? asInt(*ref.defaultValue) : 0, t.span));

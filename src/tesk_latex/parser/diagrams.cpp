@@ -217,7 +217,7 @@ NodePtr labelMath(LatexParser &p, const Token &command, const LabelSource &s)
     all.push_back(charToken(QStringLiteral("}"), s.close));
     p.pushBackAll(all);
     NodePtr n = p.mathArgument(command);
-    if (const auto *r = nodeAs<RowNode>(n); r && r->braced) return std::make_shared<RowNode>(r->span, r->nodes);
+    if (const auto *r = nodeAs<RowNode>(n); r && r->braced) return makeNode<RowNode>(r->span, r->nodes);
     return n;
 }
 
@@ -527,7 +527,7 @@ NodePtr tikzcdNode(LatexParser &p, const Token &begin)
     std::vector<DiagramArrow> arrows;
     arrows.reserve(state.arrows.size());
     for (const PendingArrow &a : state.arrows) arrows.push_back(resolve(p, a, arrowDefaults, labelDefaults));
-    return std::make_shared<DiagramNode>(spanFrom(begin, end), std::move(rows), std::move(arrows), std::vector<QString>(options.begin(), options.end()), rowSep,
+    return makeNode<DiagramNode>(spanFrom(begin, end), std::move(rows), std::move(arrows), std::vector<QString>(options.begin(), options.end()), rowSep,
                                          columnSep, rowOrigins, columnOrigins, incomplete);
 }
 
@@ -536,7 +536,7 @@ NodePtr cdArrow(LatexParser &p, const Token &at)
     const Token c = p.popRaw();
     if (c.isEof()) {
         p.incomplete(QStringLiteral("a CD arrow"), at.span);
-        return std::make_shared<CdArrowNode>(at.span, QStringLiteral("none"));
+        return makeNode<CdArrowNode>(at.span, QStringLiteral("none"));
     }
     const SourceSpan head = at.span.cover(c.span);
     QString dir = QStringLiteral("none");
@@ -553,7 +553,7 @@ NodePtr cdArrow(LatexParser &p, const Token &at)
     } else {
         p.error(QStringLiteral("invalidCdArrow"), QStringLiteral("Invalid CD arrow '@%1'").arg(c.text), head);
     }
-    if (!labelled) return std::make_shared<CdArrowNode>(head, dir);
+    if (!labelled) return makeNode<CdArrowNode>(head, dir);
     int end = head.end;
     // A label runs to the arrow's own character; the cell's own ends stop it too, so an
     // unclosed label does not swallow the rest of the diagram.
@@ -577,7 +577,7 @@ NodePtr cdArrow(LatexParser &p, const Token &at)
     };
     NodePtr a = label();
     NodePtr b = label();
-    return std::make_shared<CdArrowNode>(SourceSpan(at.span.start, std::max(end, head.end)), dir, a, b);
+    return makeNode<CdArrowNode>(SourceSpan(at.span.start, std::max(end, head.end)), dir, a, b);
 }
 
 } // namespace tesk::latex

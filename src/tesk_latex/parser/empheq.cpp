@@ -75,7 +75,7 @@ NodePtr material(LatexParser &p, const Token &begin, const QString &text)
     all.push_back(charToken(QStringLiteral("}"), at));
     p.pushBackAll(all);
     NodePtr n = p.mathArgument(begin);
-    if (const auto *r = nodeAs<RowNode>(n); r && r->braced) return std::make_shared<RowNode>(r->span, r->nodes);
+    if (const auto *r = nodeAs<RowNode>(n); r && r->braced) return makeNode<RowNode>(r->span, r->nodes);
     return n;
 }
 
@@ -94,12 +94,12 @@ NodePtr framed(LatexParser &p, const NodePtr &node, const QString &box, SourceSp
     else if (color) bg = at(0);
     std::vector<QString> notation;
     if (drawn) notation.push_back(box.contains(QLatin1String("\\ovalbox")) ? QStringLiteral("roundedbox") : QStringLiteral("box"));
-    return std::make_shared<EncloseNode>(span, node, std::nullopt, std::nullopt, std::move(notation), bg, border);
+    return makeNode<EncloseNode>(span, node, std::nullopt, std::nullopt, std::move(notation), bg, border);
 }
 
 std::shared_ptr<const ArrayNode> withEnv(const ArrayNode &a, const QString &env, std::optional<QString> left, std::optional<QString> right)
 {
-    return std::make_shared<ArrayNode>(a.span, env, a.arrayKind, a.rows, a.columnsGiven, a.trailingRules, std::move(left), std::move(right), a.style, a.stretch,
+    return makeNode<ArrayNode>(a.span, env, a.arrayKind, a.rows, a.columnsGiven, a.trailingRules, std::move(left), std::move(right), a.style, a.stretch,
                                        a.incomplete, a.container, a.pos, a.colsep, a.jot);
 }
 
@@ -148,8 +148,8 @@ NodePtr empheqNode(LatexParser &p, const Token &begin)
     } else {
         body = framed(p, withEnv(*array, env, std::nullopt, std::nullopt), inner, span);
         if (leftDelim || rightDelim)
-            body = std::make_shared<LeftRightNode>(span, leftDelim.value_or(QStringLiteral(".")), rightDelim.value_or(QStringLiteral(".")),
-                                                   std::make_shared<RowNode>(span, NodeList{body}));
+            body = makeNode<LeftRightNode>(span, leftDelim.value_or(QStringLiteral(".")), rightDelim.value_or(QStringLiteral(".")),
+                                                   makeNode<RowNode>(span, NodeList{body}));
     }
     NodePtr before = material(p, begin, left.material);
     NodePtr after = material(p, begin, right.material);
@@ -159,7 +159,7 @@ NodePtr empheqNode(LatexParser &p, const Token &begin)
         if (before) nodes.push_back(before);
         nodes.push_back(body);
         if (after) nodes.push_back(after);
-        result = std::make_shared<RowNode>(span, std::move(nodes));
+        result = makeNode<RowNode>(span, std::move(nodes));
     }
     QString outer = options.value(QStringLiteral("box"));
     if (outer.isEmpty()) outer = options.value(QStringLiteral("outerbox"));

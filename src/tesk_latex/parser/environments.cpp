@@ -57,7 +57,7 @@ NodePtr wrapper(LatexParser &p, const Token &t, const QString &name, const EnvSp
         inner = static_cast<const ArrayNode *>(k.get());
     }
     if (!inner) return outer;
-    return std::make_shared<ArrayNode>(outer->span, inner->env, inner->arrayKind, inner->rows, inner->columnsGiven, inner->trailingRules, inner->left, inner->right,
+    return makeNode<ArrayNode>(outer->span, inner->env, inner->arrayKind, inner->rows, inner->columnsGiven, inner->trailingRules, inner->left, inner->right,
                                        inner->style, inner->stretch, inner->incomplete || outer->incomplete, name, inner->pos, inner->colsep, inner->jot);
 }
 
@@ -69,7 +69,7 @@ NodePtr numberedCases(LatexParser &p, const Token &t, const QString &name, const
     if (const auto *r = nodeAs<RowNode>(lhs)) nodes = r->nodes;
     else nodes.push_back(lhs);
     nodes.push_back(array);
-    return std::make_shared<RowNode>(SourceSpan(t.span.start, std::max(t.span.end, array->span.end)), std::move(nodes));
+    return makeNode<RowNode>(SourceSpan(t.span.start, std::max(t.span.end, array->span.end)), std::move(nodes));
 }
 
 NodePtr mathEnvironment(LatexParser &p, const Token &t)
@@ -93,7 +93,7 @@ NodePtr mathEnvironment(LatexParser &p, const Token &t)
     } else {
         end = closeEnvironment(p, QStringLiteral("math")).end;
     }
-    return std::make_shared<RowNode>(spanFrom(t, end), r.row->nodes);
+    return makeNode<RowNode>(spanFrom(t, end), r.row->nodes);
 }
 
 NodePtr minipage(LatexParser &p, const Token &t, const EnvSpec &spec)
@@ -102,7 +102,7 @@ NodePtr minipage(LatexParser &p, const Token &t, const EnvSpec &spec)
     p.rawStringArg(true);
     p.rawStringArg(true);
     const Dimension width = p.sizeArg(t).value_or(Dimension(10, LengthUnit::em));
-    auto spacer = std::make_shared<SpacerColumn>(std::make_shared<RowNode>(SourceSpan(t.span.end, t.span.end), NodeList{}));
+    auto spacer = std::make_shared<SpacerColumn>(makeNode<RowNode>(SourceSpan(t.span.end, t.span.end), NodeList{}));
     ArrayCall call = callFor(QStringLiteral("minipage"), spec);
     call.kind = ArrayKind::array;
     call.position = pos;
@@ -120,7 +120,7 @@ NodePtr beginCommand(LatexParser &p, const Token &t)
     const EnvSpec *spec = environmentSpec(name);
     if (!spec) {
         // Still being typed: the rest of the name may come.
-        if (cut) return std::make_shared<IncompleteNode>(spanFrom(t, p.sourceLength()), QStringLiteral("\\begin{") + name);
+        if (cut) return makeNode<IncompleteNode>(spanFrom(t, p.sourceLength()), QStringLiteral("\\begin{") + name);
         p.error(QStringLiteral("unknownEnvironment"), QStringLiteral("Unknown environment '%1'").arg(name),
                 spanFrom(t, std::min(p.peekRaw().span.start, p.sourceLength())));
         ArrayCall call;
@@ -212,8 +212,8 @@ std::shared_ptr<const TagNode> nextEquationTag(LatexParser &p, int offset)
     QString text = QString::number(value);
     QString shown;
     if (p.guarded([&] { shown = tokenText(p.m_x->expandTokens({Token(TokenKind::controlWord, QStringLiteral("\\theequation"), at)})).trimmed(); })) text = shown;
-    auto row = std::make_shared<RowNode>(at, NodeList{std::make_shared<TextNode>(at, text)});
-    return std::make_shared<TagNode>(at, row);
+    auto row = makeNode<RowNode>(at, NodeList{makeNode<TextNode>(at, text)});
+    return makeNode<TagNode>(at, row);
 }
 
 RowPtr alignedRoot(LatexParser &p)
@@ -227,7 +227,7 @@ RowPtr alignedRoot(LatexParser &p)
         call.untilEnd = true;
         return arrayNode(p, begin, call);
     });
-    return std::make_shared<RowNode>(SourceSpan(0, n), NodeList{node});
+    return makeNode<RowNode>(SourceSpan(0, n), NodeList{node});
 }
 
 NodePtr listNode(LatexParser &p, const Token &begin, const QString &name, const EnvSpec &spec)
@@ -272,14 +272,14 @@ NodePtr listNode(LatexParser &p, const Token &begin, const QString &name, const 
         const int bodyStart = body->span.start;
         if (!label) {
             const SourceSpan at(bodyStart, bodyStart);
-            label = std::make_shared<RowNode>(at, NodeList{std::make_shared<TextNode>(at, listLabel(kind, n, depth))});
+            label = makeNode<RowNode>(at, NodeList{makeNode<TextNode>(at, listLabel(kind, n, depth))});
         }
         std::vector<RowPtr> blocks;
         NodeList run;
         auto flush = [&] {
             if (run.empty()) return;
             const SourceSpan span(run.front()->span.start, std::max(run.front()->span.end, run.back()->span.end));
-            RowPtr row = trimText(std::make_shared<RowNode>(span, run));
+            RowPtr row = trimText(makeNode<RowNode>(span, run));
             if (!row->nodes.empty() || blocks.empty()) blocks.push_back(row);
             run.clear();
         };
@@ -290,23 +290,23 @@ NodePtr listNode(LatexParser &p, const Token &begin, const QString &name, const 
             }
             flush();
             if (blocks.size() == 1 && blocks.front()->nodes.empty()) blocks.clear();
-            blocks.push_back(std::make_shared<RowNode>(k->span, NodeList{k}));
+            blocks.push_back(makeNode<RowNode>(k->span, NodeList{k}));
         }
         flush();
-        if (blocks.empty()) blocks.push_back(std::make_shared<RowNode>(SourceSpan(bodyStart, bodyStart), NodeList{}));
+        if (blocks.empty()) blocks.push_back(makeNode<RowNode>(SourceSpan(bodyStart, bodyStart), NodeList{}));
         for (size_t b = 0; b < blocks.size(); ++b) {
             const RowPtr &block = blocks[b];
             ArrayRow row;
             if (b == 0) {
-                NodePtr group = std::make_shared<TextGroupNode>(label->span, label);
+                NodePtr group = makeNode<TextGroupNode>(label->span, label);
                 if (kind == ListKind::description)
-                    group = std::make_shared<FontNode>(label->span, QStringLiteral("textbf"), std::make_shared<RowNode>(label->span, NodeList{group}));
-                row.cells.push_back(std::make_shared<RowNode>(label->span, NodeList{group}));
+                    group = makeNode<FontNode>(label->span, QStringLiteral("textbf"), makeNode<RowNode>(label->span, NodeList{group}));
+                row.cells.push_back(makeNode<RowNode>(label->span, NodeList{group}));
             } else {
                 const SourceSpan at(block->span.start, block->span.start);
-                row.cells.push_back(std::make_shared<RowNode>(at, NodeList{}));
+                row.cells.push_back(makeNode<RowNode>(at, NodeList{}));
             }
-            row.cells.push_back(std::make_shared<RowNode>(block->span, NodeList{std::make_shared<TextGroupNode>(block->span, block)}));
+            row.cells.push_back(makeNode<RowNode>(block->span, NodeList{makeNode<TextGroupNode>(block->span, block)}));
             rows.push_back(std::move(row));
         }
     }
@@ -320,7 +320,7 @@ NodePtr listNode(LatexParser &p, const Token &begin, const QString &name, const 
         end = c.end;
         incomplete = c.incomplete;
     }
-    return std::make_shared<ArrayNode>(spanFrom(begin, end), name, ArrayKind::array, std::move(rows), spec.columns, std::vector<HLine>{}, std::nullopt,
+    return makeNode<ArrayNode>(spanFrom(begin, end), name, ArrayKind::array, std::move(rows), spec.columns, std::vector<HLine>{}, std::nullopt,
                                        std::nullopt, std::nullopt, std::nullopt, incomplete);
 }
 

@@ -42,10 +42,10 @@ NodePtr hboxTo(LatexParser &p, const Token &t)
     if (!size) return nullptr;
     NodePtr body = p.textBody(t, t.text);
     if (size->second) return body;
-    NodePtr group = body->type == NodeType::TextGroup ? body : NodePtr(std::make_shared<TextGroupNode>(body->span, asRow(body)));
+    NodePtr group = body->type == NodeType::TextGroup ? body : NodePtr(makeNode<TextGroupNode>(body->span, asRow(body)));
     ArrayRow row;
-    row.cells.push_back(std::make_shared<RowNode>(body->span, NodeList{group}));
-    return std::make_shared<ArrayNode>(through(t, body), QStringLiteral("\\hbox"), ArrayKind::multline, std::vector<ArrayRow>{row},
+    row.cells.push_back(makeNode<RowNode>(body->span, NodeList{group}));
+    return makeNode<ArrayNode>(through(t, body), QStringLiteral("\\hbox"), ArrayKind::multline, std::vector<ArrayRow>{row},
                                        ColumnSpecs{std::make_shared<AlignColumn>(QStringLiteral("l"), size->first)}, std::vector<HLine>{}, std::nullopt,
                                        std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, QStringLiteral("t"));
 }
@@ -68,9 +68,9 @@ NodePtr textCommand(LatexParser &p, const Token &t)
     static const QSet<QString> fonts = {QStringLiteral("\\textrm"), QStringLiteral("\\textsf"), QStringLiteral("\\texttt"), QStringLiteral("\\textnormal"),
                                         QStringLiteral("\\textbf"), QStringLiteral("\\textmd"), QStringLiteral("\\textit"), QStringLiteral("\\textsl"),
                                         QStringLiteral("\\textup"), QStringLiteral("\\textsc"), QStringLiteral("\\emph")};
-    if (fonts.contains(t.text)) return std::make_shared<FontNode>(through(t, body), t.text.mid(1), asRow(body));
+    if (fonts.contains(t.text)) return makeNode<FontNode>(through(t, body), t.text.mid(1), asRow(body));
     if (t.text == QLatin1String("\\hbox") && p.mode == Mode::text && p.boxDepth >= 1 && body->type == NodeType::Row)
-        return std::make_shared<TextGroupNode>(body->span, asRow(body), QStringLiteral("\\hbox"));
+        return makeNode<TextGroupNode>(body->span, asRow(body), QStringLiteral("\\hbox"));
     return body;
 }
 
@@ -92,7 +92,7 @@ NodePtr vbox(LatexParser &p, const Token &t)
     if (!isOpenBrace(open)) {
         if (open.isEof()) {
             p.incomplete(QStringLiteral("{"), {open.span.start, open.span.start});
-            return std::make_shared<IncompleteNode>(SourceSpan(open.span.start, open.span.start));
+            return makeNode<IncompleteNode>(SourceSpan(open.span.start, open.span.start));
         }
         return p.errorNode(QStringLiteral("missingArgument"), t.text + QStringLiteral(" needs {\u2026}"), t);
     }
@@ -145,14 +145,14 @@ NodePtr vbox(LatexParser &p, const Token &t)
         const SourceSpan span = LatexParser::cover(line, t.span.end);
         NodePtr cell;
         if (line.size() == 1 && line.front()->type == NodeType::TextGroup) cell = line.front();
-        else cell = std::make_shared<TextGroupNode>(span, trimText(std::make_shared<RowNode>(span, line)));
+        else cell = makeNode<TextGroupNode>(span, trimText(makeNode<RowNode>(span, line)));
         ArrayRow row;
-        row.cells.push_back(std::make_shared<RowNode>(span, NodeList{cell}));
+        row.cells.push_back(makeNode<RowNode>(span, NodeList{cell}));
         rows.push_back(std::move(row));
     }
-    auto spacer = std::make_shared<SpacerColumn>(std::make_shared<RowNode>(SourceSpan(t.span.end, t.span.end), NodeList{}));
+    auto spacer = std::make_shared<SpacerColumn>(makeNode<RowNode>(SourceSpan(t.span.end, t.span.end), NodeList{}));
     ColumnSpecs cols{spacer, std::make_shared<AlignColumn>(QStringLiteral("l")), spacer};
-    return std::make_shared<ArrayNode>(SourceSpan(t.span.start, std::max(end, t.span.end)), t.text, ArrayKind::array, std::move(rows), cols,
+    return makeNode<ArrayNode>(SourceSpan(t.span.start, std::max(end, t.span.end)), t.text, ArrayKind::array, std::move(rows), cols,
                                        std::vector<HLine>{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, cut, std::nullopt,
                                        t.text == QLatin1String("\\vtop") ? QStringLiteral("t") : QStringLiteral("b"));
 }
@@ -176,9 +176,9 @@ NodePtr displayIsland(LatexParser &p, const Token &t)
         end = p.pop().span.end;
     }
     const SourceSpan span(t.span.start, std::max(end, t.span.end));
-    auto style = std::make_shared<StyleNode>(span, MathStyle::display, std::make_shared<RowNode>(span, r.row->nodes));
+    auto style = makeNode<StyleNode>(span, MathStyle::display, makeNode<RowNode>(span, r.row->nodes));
     if (outer == Mode::math) return style;
-    return std::make_shared<RowNode>(span, NodeList{style});
+    return makeNode<RowNode>(span, NodeList{style});
 }
 
 NodePtr moveBox(LatexParser &p, const Token &t)
@@ -186,9 +186,9 @@ NodePtr moveBox(LatexParser &p, const Token &t)
     Dimension size = p.sizeArg(t).value_or(Dimension(0, LengthUnit::pt));
     NodePtr body = p.mathArgument(t);
     if (t.text == QLatin1String("\\moveleft")) size = -size;
-    auto before = std::make_shared<SpaceNode>(t.span, size, SpaceKind::fixed, QStringLiteral("\\hspace"));
-    auto after = std::make_shared<SpaceNode>(t.span, -size, SpaceKind::fixed, QStringLiteral("\\hspace"));
-    return std::make_shared<RowNode>(through(t, body), NodeList{before, body, after});
+    auto before = makeNode<SpaceNode>(t.span, size, SpaceKind::fixed, QStringLiteral("\\hspace"));
+    auto after = makeNode<SpaceNode>(t.span, -size, SpaceKind::fixed, QStringLiteral("\\hspace"));
+    return makeNode<RowNode>(through(t, body), NodeList{before, body, after});
 }
 
 NodePtr raiseBox(LatexParser &p, const Token &t)
@@ -196,7 +196,7 @@ NodePtr raiseBox(LatexParser &p, const Token &t)
     Dimension size = p.sizeArg(t).value_or(Dimension(0, LengthUnit::pt));
     NodePtr body = p.mathArgument(t);
     if (t.text == QLatin1String("\\lower")) size = -size;
-    return std::make_shared<RaiseNode>(through(t, body), body, size);
+    return makeNode<RaiseNode>(through(t, body), body, size);
 }
 
 NodePtr raisebox(LatexParser &p, const Token &t)
@@ -211,18 +211,18 @@ NodePtr raisebox(LatexParser &p, const Token &t)
     const auto depthD = height ? p.sizeArg(t, true) : std::nullopt;
     NodePtr body = p.textBody(t);
     const SourceSpan span = through(t, body);
-    auto raised = std::make_shared<RaiseNode>(span, body, shift, hf, df, wf);
+    auto raised = makeNode<RaiseNode>(span, body, shift, hf, df, wf);
     if (!height) return raised;
-    NodeList nodes{std::make_shared<SmashNode>(span, raised, true, depthD.has_value()),
-                   std::make_shared<RuleNode>(t.span, Dimension(0, LengthUnit::pt), *height)};
-    if (depthD) nodes.push_back(std::make_shared<RuleNode>(t.span, Dimension(0, LengthUnit::pt), *depthD, -*depthD));
-    return std::make_shared<RowNode>(span, std::move(nodes));
+    NodeList nodes{makeNode<SmashNode>(span, raised, true, depthD.has_value()),
+                   makeNode<RuleNode>(t.span, Dimension(0, LengthUnit::pt), *height)};
+    if (depthD) nodes.push_back(makeNode<RuleNode>(t.span, Dimension(0, LengthUnit::pt), *depthD, -*depthD));
+    return makeNode<RowNode>(span, std::move(nodes));
 }
 
 NodePtr vcenter(LatexParser &p, const Token &t)
 {
     NodePtr body = p.mathArgument(t);
-    return std::make_shared<VCenterNode>(through(t, body), body);
+    return makeNode<VCenterNode>(through(t, body), body);
 }
 
 NodePtr smash(LatexParser &p, const Token &t)
@@ -230,13 +230,13 @@ NodePtr smash(LatexParser &p, const Token &t)
     const QString option = p.rawStringArg(true).trimmed();
     NodePtr body = p.mathArgument(t);
     const bool both = option.isEmpty();
-    return std::make_shared<SmashNode>(through(t, body), body, both || option.contains(QLatin1Char('t')), both || option.contains(QLatin1Char('b')));
+    return makeNode<SmashNode>(through(t, body), body, both || option.contains(QLatin1Char('t')), both || option.contains(QLatin1Char('b')));
 }
 
 NodePtr phantom(LatexParser &p, const Token &t)
 {
     NodePtr body = p.mathArgument(t);
-    return std::make_shared<PhantomNode>(through(t, body), body, t.text != QLatin1String("\\vphantom"), t.text != QLatin1String("\\hphantom"));
+    return makeNode<PhantomNode>(through(t, body), body, t.text != QLatin1String("\\vphantom"), t.text != QLatin1String("\\hphantom"));
 }
 
 NodePtr lap(LatexParser &p, const Token &t)
@@ -245,13 +245,13 @@ NodePtr lap(LatexParser &p, const Token &t)
     NodePtr body = math ? p.argumentIn(Mode::math, t) : p.textBody(t);
     const QChar side = t.text.at(math ? 5 : 1);
     const QString name = side == QLatin1Char('l') ? QStringLiteral("left") : side == QLatin1Char('r') ? QStringLiteral("right") : QStringLiteral("center");
-    return std::make_shared<LapNode>(through(t, body), body, name);
+    return makeNode<LapNode>(through(t, body), body, name);
 }
 
 NodePtr reflect(LatexParser &p, const Token &t)
 {
     NodePtr body = t.text == QLatin1String("\\mathreflectbox") ? p.argumentIn(Mode::math, t) : p.textBody(t);
-    return std::make_shared<ReflectNode>(through(t, body), t.text, body);
+    return makeNode<ReflectNode>(through(t, body), t.text, body);
 }
 
 NodePtr mathchoice(LatexParser &p, const Token &t)
@@ -260,7 +260,7 @@ NodePtr mathchoice(LatexParser &p, const Token &t)
     NodePtr tx = p.mathArgument(t);
     NodePtr s = p.mathArgument(t);
     NodePtr ss = p.mathArgument(t);
-    return std::make_shared<MathChoiceNode>(through(t, ss), d, tx, s, ss);
+    return makeNode<MathChoiceNode>(through(t, ss), d, tx, s, ss);
 }
 
 NodePtr cramped(LatexParser &p, const Token &t)
@@ -273,7 +273,7 @@ NodePtr cramped(LatexParser &p, const Token &t)
     NodePtr body = p.mathArgument(t);
     const auto it = styles.constFind(option);
     const bool chosen = it != styles.cend();
-    return std::make_shared<StyleNode>(through(t, body), chosen ? *it : MathStyle::text, asRow(body), true, !chosen);
+    return makeNode<StyleNode>(through(t, body), chosen ? *it : MathStyle::text, asRow(body), true, !chosen);
 }
 
 NodePtr multirow(LatexParser &p, const Token &t)
@@ -290,7 +290,7 @@ NodePtr multirow(LatexParser &p, const Token &t)
     if (!moveText.isEmpty()) shift = p.dimensionOf(moveText, t);
     std::optional<QString> position;
     if (pos == QLatin1String("t") || pos == QLatin1String("b")) position = pos;
-    return std::make_shared<MultiRowNode>(through(t, body), count, body, position, width, shift);
+    return makeNode<MultiRowNode>(through(t, body), count, body, position, width, shift);
 }
 
 } // namespace

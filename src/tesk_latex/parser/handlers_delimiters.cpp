@@ -52,7 +52,7 @@ NodePtr left(LatexParser &p, const Token &t)
         stop = r.end;
         if (stop.kind == TokenKind::controlWord && stop.text == QLatin1String("\\middle")) {
             const Token m = p.pop();
-            body.push_back(std::make_shared<MiddleNode>(m.span, readDelimiter(p, m)));
+            body.push_back(makeNode<MiddleNode>(m.span, readDelimiter(p, m)));
             continue;
         }
         break;
@@ -74,7 +74,7 @@ NodePtr left(LatexParser &p, const Token &t)
         end = stop.span.start;
     }
     const SourceSpan span(t.span.start, std::max(end, t.span.end));
-    return std::make_shared<LeftRightNode>(span, open, closeDelim, std::make_shared<RowNode>(span, std::move(body)), incomplete);
+    return makeNode<LeftRightNode>(span, open, closeDelim, makeNode<RowNode>(span, std::move(body)), incomplete);
 }
 
 NodePtr bigDelimiter(LatexParser &p, const Token &t)
@@ -86,7 +86,7 @@ NodePtr bigDelimiter(LatexParser &p, const Token &t)
     else if (name.endsWith(QLatin1Char('m'))) atom = AtomType::Rel;
     if (atom != AtomType::Ord) name.chop(1);
     const int size = name == QLatin1String("big") ? 1 : name == QLatin1String("Big") ? 2 : name == QLatin1String("bigg") ? 3 : 4;
-    return std::make_shared<DelimSizeNode>(t.span, readDelimiter(p, t), size, atom);
+    return makeNode<DelimSizeNode>(t.span, readDelimiter(p, t), size, atom);
 }
 
 NodePtr overset(LatexParser &p, const Token &t)
@@ -94,9 +94,9 @@ NodePtr overset(LatexParser &p, const Token &t)
     NodePtr first = p.mathArgument(t);
     NodePtr base = p.mathArgument(t);
     const SourceSpan span = through(t, base);
-    if (t.text == QLatin1String("\\underset")) return std::make_shared<OverUnderNode>(span, base, nullptr, first);
-    if (t.text == QLatin1String("\\stackrel")) return std::make_shared<OverUnderNode>(span, base, first, nullptr, AtomType::Rel);
-    return std::make_shared<OverUnderNode>(span, base, first, nullptr);
+    if (t.text == QLatin1String("\\underset")) return makeNode<OverUnderNode>(span, base, nullptr, first);
+    if (t.text == QLatin1String("\\stackrel")) return makeNode<OverUnderNode>(span, base, first, nullptr, AtomType::Rel);
+    return makeNode<OverUnderNode>(span, base, first, nullptr);
 }
 
 std::pair<NodePtr, NodePtr> scriptsOf(const NodePtr &n)
@@ -115,7 +115,7 @@ NodePtr sideset(LatexParser &p, const Token &t)
     const auto [presub, presup] = scriptsOf(pre);
     const auto [sub, sup] = scriptsOf(post);
     if (const auto *o = nodeAs<OpNode>(op)) op = o->withLimits(LimitsMode::limits, o->span);
-    return std::make_shared<ScriptsNode>(through(t, op), op, sub, sup, presub, presup);
+    return makeNode<ScriptsNode>(through(t, op), op, sub, sup, presub, presup);
 }
 
 NodePtr prescript(LatexParser &p, const Token &t)
@@ -125,7 +125,7 @@ NodePtr prescript(LatexParser &p, const Token &t)
     NodePtr base = p.mathArgument(t);
     if (isEmptyRow(presup)) presup.reset();
     if (isEmptyRow(presub)) presub.reset();
-    return std::make_shared<ScriptsNode>(through(t, base), base, nullptr, nullptr, presub, presup);
+    return makeNode<ScriptsNode>(through(t, base), base, nullptr, nullptr, presub, presup);
 }
 
 } // namespace

@@ -15,7 +15,7 @@ NodePtr frac(LatexParser &p, const Token &t)
     std::optional<MathStyle> style;
     if (t.text == QLatin1String("\\dfrac")) style = MathStyle::display;
     else if (t.text == QLatin1String("\\tfrac")) style = MathStyle::text;
-    return std::make_shared<FracNode>(through(t, den), num, den, true, std::nullopt, std::nullopt, std::nullopt, style);
+    return makeNode<FracNode>(through(t, den), num, den, true, std::nullopt, std::nullopt, std::nullopt, style);
 }
 
 NodePtr binom(LatexParser &p, const Token &t)
@@ -25,7 +25,7 @@ NodePtr binom(LatexParser &p, const Token &t)
     std::optional<MathStyle> style;
     if (t.text == QLatin1String("\\dbinom")) style = MathStyle::display;
     else if (t.text == QLatin1String("\\tbinom")) style = MathStyle::text;
-    return std::make_shared<FracNode>(through(t, den), num, den, false, std::nullopt, QStringLiteral("("), QStringLiteral(")"), style);
+    return makeNode<FracNode>(through(t, den), num, den, false, std::nullopt, QStringLiteral("("), QStringLiteral(")"), style);
 }
 
 NodePtr cfrac(LatexParser &p, const Token &t)
@@ -36,7 +36,7 @@ NodePtr cfrac(LatexParser &p, const Token &t)
     const bool side = option == QLatin1String("l") || option == QLatin1String("r");
     if (!option.isEmpty() && !side && option != QLatin1String("c"))
         p.error(QStringLiteral("invalidAlign"), QStringLiteral("\\cfrac alignment must be l, c or r"), t.span);
-    return std::make_shared<FracNode>(through(t, den), num, den, true, std::nullopt, std::nullopt, std::nullopt, MathStyle::display, true,
+    return makeNode<FracNode>(through(t, den), num, den, true, std::nullopt, std::nullopt, std::nullopt, MathStyle::display, true,
                                       side ? std::optional<QString>(option) : std::nullopt);
 }
 
@@ -64,14 +64,14 @@ NodePtr genfrac(LatexParser &p, const Token &t)
         if (!bar && !thicknessCut) p.error(QStringLiteral("invalidSize"), QStringLiteral("Invalid bar thickness '%1'").arg(thickness), t.span);
     }
     const bool hasBar = !(bar && bar->value == 0);
-    return std::make_shared<FracNode>(through(t, den), num, den, hasBar, bar, left, right, style);
+    return makeNode<FracNode>(through(t, den), num, den, hasBar, bar, left, right, style);
 }
 
 NodePtr sqrtCommand(LatexParser &p, const Token &t)
 {
     RowPtr index = p.optionalArgument();
     NodePtr body = p.mathArgument(t);
-    return std::make_shared<SqrtNode>(through(t, body), body, index);
+    return makeNode<SqrtNode>(through(t, body), body, index);
 }
 
 NodePtr rootCommand(LatexParser &p, const Token &t)
@@ -90,13 +90,13 @@ NodePtr rootCommand(LatexParser &p, const Token &t)
     p.pushBackAll(pushed);
     NodePtr index = p.mathArgument(t);
     NodePtr body = p.mathArgument(t);
-    return std::make_shared<SqrtNode>(through(t, body), body, index);
+    return makeNode<SqrtNode>(through(t, body), body, index);
 }
 
 NodePtr rootNudge(LatexParser &p, const Token &t)
 {
     const double n = p.factor(p.rawStringArg().trimmed(), t).value_or(0);
-    return std::make_shared<SpaceNode>(t.span, Dimension(n, LengthUnit::mu), SpaceKind::fixed, t.text);
+    return makeNode<SpaceNode>(t.span, Dimension(n, LengthUnit::mu), SpaceKind::fixed, t.text);
 }
 
 NodePtr operatorname(LatexParser &p, const Token &t)
@@ -110,7 +110,7 @@ NodePtr operatorname(LatexParser &p, const Token &t)
         }
     }
     NodePtr body = p.mathArgument(t);
-    return std::make_shared<OpNode>(through(t, body), body, false, limits, LimitsMode::automatic, t.text);
+    return makeNode<OpNode>(through(t, body), body, false, limits, LimitsMode::automatic, t.text);
 }
 
 NodePtr soleChild(const NodePtr &n)
@@ -129,7 +129,7 @@ NodePtr mathop(LatexParser &p, const Token &t)
         content = op->body;
         symbol = op->symbol;
     }
-    return std::make_shared<OpNode>(through(t, arg), content, symbol, true, LimitsMode::automatic, QStringLiteral("\\mathop"));
+    return makeNode<OpNode>(through(t, arg), content, symbol, true, LimitsMode::automatic, QStringLiteral("\\mathop"));
 }
 
 NodePtr mathClass(LatexParser &p, const Token &t)
@@ -139,7 +139,7 @@ NodePtr mathClass(LatexParser &p, const Token &t)
                                                    {QStringLiteral("\\mathclose"), AtomType::Close}, {QStringLiteral("\\mathpunct"), AtomType::Punct},
                                                    {QStringLiteral("\\mathinner"), AtomType::Inner}};
     NodePtr body = p.mathArgument(t);
-    return std::make_shared<ClassNode>(through(t, body), atoms.value(t.text), body);
+    return makeNode<ClassNode>(through(t, body), atoms.value(t.text), body);
 }
 
 NodePtr misplacedLimits(LatexParser &p, const Token &t)
@@ -152,14 +152,14 @@ NodePtr smashed(const NodePtr &n, const QString &sides)
     if (const auto *op = nodeAs<OpNode>(n)) return op->withSmashedLimits(sides);
     if (const auto *s = nodeAs<ScriptsNode>(n)) {
         if (const auto *op = nodeAs<OpNode>(s->base))
-            return std::make_shared<ScriptsNode>(s->span, op->withSmashedLimits(sides), s->sub, s->sup, s->presub, s->presup);
+            return makeNode<ScriptsNode>(s->span, op->withSmashedLimits(sides), s->sub, s->sup, s->presub, s->presup);
         return n;
     }
     if (const auto *r = nodeAs<RowNode>(n)) {
         NodeList kids;
         kids.reserve(r->nodes.size());
         for (const NodePtr &k : r->nodes) kids.push_back(smashed(k, sides));
-        return std::make_shared<RowNode>(r->span, std::move(kids), r->braced);
+        return makeNode<RowNode>(r->span, std::move(kids), r->braced);
     }
     return n;
 }
@@ -169,7 +169,7 @@ NodePtr smashoperator(LatexParser &p, const Token &t)
     QString sides = p.rawStringArg(true).trimmed();
     if (sides.isEmpty()) sides = QStringLiteral("lr");
     NodePtr result = smashed(p.mathArgument(t), sides);
-    if (const auto *r = nodeAs<RowNode>(result)) return std::make_shared<RowNode>(r->span, r->nodes);
+    if (const auto *r = nodeAs<RowNode>(result)) return makeNode<RowNode>(r->span, r->nodes);
     return result;
 }
 
@@ -200,7 +200,7 @@ bool startsWithAsciiLetter(const QString &s)
 
 NodePtr notCommand(LatexParser &p, const Token &t)
 {
-    auto alone = [&] { return std::make_shared<SymbolNode>(t.span, QStringLiteral("\u0338"), AtomType::Rel, QStringLiteral("\\not")); };
+    auto alone = [&] { return makeNode<SymbolNode>(t.span, QStringLiteral("\u0338"), AtomType::Rel, QStringLiteral("\\not")); };
     p.skipSpaces();
     const Token n = p.peek();
     if (n.isEof()) {
@@ -214,9 +214,9 @@ NodePtr notCommand(LatexParser &p, const Token &t)
         const QString cmd = s->cmd ? QStringLiteral("\\not") + *s->cmd
             : startsWithAsciiLetter(s->text) ? QStringLiteral("\\not ") + s->text
                                               : QStringLiteral("\\not") + s->text;
-        return std::make_shared<SymbolNode>(through(t, arg), text, s->atom, cmd);
+        return makeNode<SymbolNode>(through(t, arg), text, s->atom, cmd);
     }
-    return std::make_shared<RowNode>(through(t, arg), NodeList{alone(), arg});
+    return makeNode<RowNode>(through(t, arg), NodeList{alone(), arg});
 }
 
 NodePtr skew(LatexParser &p, const Token &t)
@@ -227,13 +227,13 @@ NodePtr skew(LatexParser &p, const Token &t)
     const auto &table = accents();
     const auto it = table.constFind(accent);
     if (it == table.cend()) return body;
-    return std::make_shared<AccentNode>(through(t, body), body, it->accent, it->stretchy, it->under, accent, amount);
+    return makeNode<AccentNode>(through(t, body), body, it->accent, it->stretchy, it->under, accent, amount);
 }
 
 NodePtr lineCommand(LatexParser &p, const Token &t)
 {
     NodePtr body = p.mathArgument(t);
-    return std::make_shared<LineNode>(through(t, body), body, t.text == QLatin1String("\\overline"));
+    return makeNode<LineNode>(through(t, body), body, t.text == QLatin1String("\\overline"));
 }
 
 } // namespace

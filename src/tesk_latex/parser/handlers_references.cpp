@@ -53,8 +53,8 @@ NodePtr href(LatexParser &p, const Token &t)
 NodePtr url(LatexParser &p, const Token &t)
 {
     const QString address = urlArg(p);
-    NodePtr shown = std::make_shared<FontNode>(t.span, QStringLiteral("texttt"), std::make_shared<RowNode>(t.span, NodeList{std::make_shared<TextNode>(t.span, address)}));
-    if (p.mode == Mode::math) shown = std::make_shared<TextGroupNode>(t.span, std::make_shared<RowNode>(t.span, NodeList{shown}));
+    NodePtr shown = makeNode<FontNode>(t.span, QStringLiteral("texttt"), makeNode<RowNode>(t.span, NodeList{makeNode<TextNode>(t.span, address)}));
+    if (p.mode == Mode::math) shown = makeNode<TextGroupNode>(t.span, makeNode<RowNode>(t.span, NodeList{shown}));
     trusted(p, t);
     return shown;
 }
@@ -75,12 +75,12 @@ NodePtr includegraphics(LatexParser &p, const Token &t)
     const SourceSpan span(t.span.start, std::max(t.span.end, std::min(p.peekRaw().span.start, p.sourceLength())));
     QString raw = p.sourceSlice(span);
     while (!raw.isEmpty() && raw.back().isSpace()) raw.chop(1);
-    return std::make_shared<ErrorNode>(span, QStringLiteral("untrusted"), raw);
+    return makeNode<ErrorNode>(span, QStringLiteral("untrusted"), raw);
 }
 
 NodePtr ref(LatexParser &p, const Token &t)
 {
-    return std::make_shared<RefNode>(t.span, p.rawStringArg().trimmed(), t.text == QLatin1String("\\eqref"));
+    return makeNode<RefNode>(t.span, p.rawStringArg().trimmed(), t.text == QLatin1String("\\eqref"));
 }
 
 NodePtr label(LatexParser &p, const Token &t)
@@ -105,7 +105,7 @@ NodePtr tag(LatexParser &p, const Token &t)
         starred = true;
     }
     NodePtr content = p.textArgument(t);
-    setTag(p, std::make_shared<TagNode>(through(t, content), asRow(content), starred, false));
+    setTag(p, makeNode<TagNode>(through(t, content), asRow(content), starred, false));
     return nullptr;
 }
 
@@ -134,7 +134,7 @@ NodePtr eqno(LatexParser &p, const Token &t)
     pushed.push_back(charToken(QStringLiteral("}"), closing));
     p.pushBackAll(pushed);
     NodePtr content = p.textArgument(t);
-    setTag(p, std::make_shared<TagNode>(SourceSpan(t.span.start, std::max(closing.end, t.span.end)), asRow(content), true, t.text == QLatin1String("\\leqno")));
+    setTag(p, makeNode<TagNode>(SourceSpan(t.span.start, std::max(closing.end, t.span.end)), asRow(content), true, t.text == QLatin1String("\\leqno")));
     return nullptr;
 }
 
@@ -177,10 +177,10 @@ NodePtr begingroup(LatexParser &p, const Token &t)
     }
     if (r.end.isEof()) {
         p.incomplete(QStringLiteral("\\endgroup"), r.end.span);
-        return std::make_shared<RowNode>(SourceSpan(t.span.start, p.sourceLength()), r.row->nodes, false, true);
+        return makeNode<RowNode>(SourceSpan(t.span.start, p.sourceLength()), r.row->nodes, false, true);
     }
     const Token e = p.pop();
-    return std::make_shared<RowNode>(SourceSpan(t.span.start, std::max(t.span.end, e.span.end)), r.row->nodes);
+    return makeNode<RowNode>(SourceSpan(t.span.start, std::max(t.span.end, e.span.end)), r.row->nodes);
 }
 
 } // namespace

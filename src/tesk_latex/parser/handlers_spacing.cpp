@@ -12,7 +12,7 @@ namespace {
 
 bool isChar(const Token &t, char16_t c) { return t.kind == TokenKind::character && !t.noexpand && t.isChar(c); }
 
-NodePtr space(const Token &t, Dimension width, const QString &cmd) { return std::make_shared<SpaceNode>(t.span, width, SpaceKind::fixed, cmd); }
+NodePtr space(const Token &t, Dimension width, const QString &cmd) { return makeNode<SpaceNode>(t.span, width, SpaceKind::fixed, cmd); }
 
 // A stretch-only glue becomes that many fills (1 to 10), else null.
 NodePtr fills(const Token &t, const TexGlue &g)
@@ -24,7 +24,7 @@ NodePtr fills(const Token &t, const TexGlue &g)
     // Each fill its own node: a node stands at one place of the tree (ids name places).
     NodeList fills;
     for (int i = 0; i < count; ++i) fills.push_back(space(t, Dimension(1, LengthUnit::em), cmd));
-    return std::make_shared<RowNode>(t.span, std::move(fills));
+    return makeNode<RowNode>(t.span, std::move(fills));
 }
 
 void optionalStar(LatexParser &p)
@@ -76,9 +76,9 @@ NodePtr zeroFill(LatexParser &, const Token &t) { return space(t, Dimension(0, L
 
 NodePtr interwordSpace(LatexParser &, const Token &t)
 {
-    if (t.text == QLatin1String("\\nobreakspace")) return std::make_shared<SpaceNode>(t.span, std::nullopt, SpaceKind::nonBreaking, t.text);
-    if (t.text == QLatin1String("\\ ") || t.text == QLatin1String("\\space")) return std::make_shared<SpaceNode>(t.span, std::nullopt, SpaceKind::interword, t.text);
-    return std::make_shared<SpaceNode>(t.span, std::nullopt, SpaceKind::interword, QStringLiteral("\\ "));
+    if (t.text == QLatin1String("\\nobreakspace")) return makeNode<SpaceNode>(t.span, std::nullopt, SpaceKind::nonBreaking, t.text);
+    if (t.text == QLatin1String("\\ ") || t.text == QLatin1String("\\space")) return makeNode<SpaceNode>(t.span, std::nullopt, SpaceKind::interword, t.text);
+    return makeNode<SpaceNode>(t.span, std::nullopt, SpaceKind::interword, QStringLiteral("\\ "));
 }
 
 NodePtr fixedSpace(LatexParser &p, const Token &t)
@@ -106,7 +106,7 @@ NodePtr rule(LatexParser &p, const Token &t)
     const auto raise = p.sizeArg(t, true);
     const auto width = p.sizeArg(t);
     const auto height = p.sizeArg(t);
-    return std::make_shared<RuleNode>(t.span, width.value_or(Dimension(0, LengthUnit::pt)), height.value_or(Dimension(0, LengthUnit::pt)), raise);
+    return makeNode<RuleNode>(t.span, width.value_or(Dimension(0, LengthUnit::pt)), height.value_or(Dimension(0, LengthUnit::pt)), raise);
 }
 
 NodePtr texRule(LatexParser &p, const Token &t)
@@ -130,12 +130,12 @@ NodePtr texRule(LatexParser &p, const Token &t)
     const Dimension h = height.value_or(vertical ? Dimension(0.75, LengthUnit::em) : Dimension(0.4, LengthUnit::pt));
     const Dimension d = depthD.value_or(vertical ? Dimension(0.25, LengthUnit::em) : Dimension(0, LengthUnit::pt));
     const Dimension total = (TexLength::fromDimension(h) + TexLength::fromDimension(d)).toDimension();
-    return std::make_shared<RuleNode>(t.span, w, total, -d);
+    return makeNode<RuleNode>(t.span, w, total, -d);
 }
 
 NodePtr vline(LatexParser &, const Token &t)
 {
-    return std::make_shared<RuleNode>(t.span, Dimension(0.4, LengthUnit::pt), Dimension(1.2, LengthUnit::em), Dimension(-0.36, LengthUnit::em));
+    return makeNode<RuleNode>(t.span, Dimension(0.4, LengthUnit::pt), Dimension(1.2, LengthUnit::em), Dimension(-0.36, LengthUnit::em));
 }
 
 NodePtr linebreak(LatexParser &p, const Token &t)
@@ -143,7 +143,7 @@ NodePtr linebreak(LatexParser &p, const Token &t)
     const auto level = saturatedInt(p.rawStringArg(true).trimmed());
     static const int penalties[] = {0, 51, 151, 301, 10000};
     const int v = penalties[std::clamp(level.value_or(4), 0, 4)];
-    return std::make_shared<BreakNode>(t.span, t.text == QLatin1String("\\linebreak") ? -v : v, t.text);
+    return makeNode<BreakNode>(t.span, t.text == QLatin1String("\\linebreak") ? -v : v, t.text);
 }
 
 NodePtr penalty(LatexParser &p, const Token &t)
@@ -162,17 +162,17 @@ NodePtr penalty(LatexParser &p, const Token &t)
         // Cut off while it streams: only while what came so far may still become a number.
         if (p.peek().isEof() && (digits.isEmpty() || digits == QLatin1String("-"))) {
             p.incomplete(QStringLiteral("a number after \\penalty"), {t.span.end, t.span.end});
-            return std::make_shared<IncompleteNode>(t.span);
+            return makeNode<IncompleteNode>(t.span);
         }
         return p.errorNode(QStringLiteral("invalidPenalty"), QStringLiteral("\\penalty needs a number"), t);
     }
-    return std::make_shared<BreakNode>(t.span, *n, QStringLiteral("\\penalty"));
+    return makeNode<BreakNode>(t.span, *n, QStringLiteral("\\penalty"));
 }
 
 NodePtr fixedBreak(LatexParser &, const Token &t)
 {
     const int penalty = t.text == QLatin1String("\\nobreak") ? 10000 : t.text == QLatin1String("\\allowbreak") ? 0 : 700;
-    return std::make_shared<BreakNode>(t.span, penalty, t.text);
+    return makeNode<BreakNode>(t.span, penalty, t.text);
 }
 
 NodePtr noNode(LatexParser &, const Token &) { return nullptr; }

@@ -16,7 +16,7 @@ using Notation = std::vector<QString>;
 NodePtr enclose(const Token &t, const NodePtr &body, Notation notation, std::optional<Dimension> pad = std::nullopt, std::optional<Dimension> rule = std::nullopt,
                 std::optional<LatexColor> bg = std::nullopt, std::optional<LatexColor> border = std::nullopt, NodePtr to = nullptr)
 {
-    return std::make_shared<EncloseNode>(through(t, body), body, pad, rule, std::move(notation), bg, border, std::move(to), t.text);
+    return makeNode<EncloseNode>(through(t, body), body, pad, rule, std::move(notation), bg, border, std::move(to), t.text);
 }
 
 NodePtr textcolor(LatexParser &p, const Token &t)
@@ -24,7 +24,7 @@ NodePtr textcolor(LatexParser &p, const Token &t)
     const auto colour = p.colorArg(t);
     NodePtr body = p.mathArgument(t);
     if (!colour) return body;
-    return std::make_shared<ColorNode>(through(t, body), *colour, asRow(body));
+    return makeNode<ColorNode>(through(t, body), *colour, asRow(body));
 }
 
 NodePtr mathFont(LatexParser &p, const Token &t)
@@ -49,8 +49,8 @@ NodePtr mathFont(LatexParser &p, const Token &t)
     RowPtr row;
     if (body->type == NodeType::Row) row = std::static_pointer_cast<const RowNode>(body);
     // A bare symbol under boldsymbol stays ungrouped: an unbraced row holds it.
-    else row = std::make_shared<RowNode>(body->span, NodeList{body}, !(bold && body->type == NodeType::Symbol));
-    return std::make_shared<FontNode>(through(t, body), font, row);
+    else row = makeNode<RowNode>(body->span, NodeList{body}, !(bold && body->type == NodeType::Symbol));
+    return makeNode<FontNode>(through(t, body), font, row);
 }
 
 NodePtr colorbox(LatexParser &p, const Token &t)
@@ -78,8 +78,8 @@ NodePtr fbox(LatexParser &p, const Token &t)
 NodePtr boxed(LatexParser &p, const Token &t)
 {
     NodePtr body = p.mathArgument(t);
-    auto style = std::make_shared<StyleNode>(body->span, MathStyle::display, asRow(body));
-    return std::make_shared<EncloseNode>(through(t, body), style, p.lengthSet(QStringLiteral("\\fboxsep")), p.lengthSet(QStringLiteral("\\fboxrule")),
+    auto style = makeNode<StyleNode>(body->span, MathStyle::display, asRow(body));
+    return makeNode<EncloseNode>(through(t, body), style, p.lengthSet(QStringLiteral("\\fboxsep")), p.lengthSet(QStringLiteral("\\fboxrule")),
                                          Notation{QStringLiteral("box")}, std::nullopt, std::nullopt, nullptr, t.text);
 }
 
@@ -133,7 +133,7 @@ NodePtr cancelto(LatexParser &p, const Token &t)
 {
     NodePtr value = p.mathArgument(t);
     NodePtr body = p.mathArgument(t);
-    return std::make_shared<EncloseNode>(through(t, body), body, std::nullopt, std::nullopt, Notation{QStringLiteral("updiagonalarrow")}, std::nullopt,
+    return makeNode<EncloseNode>(through(t, body), body, std::nullopt, std::nullopt, Notation{QStringLiteral("updiagonalarrow")}, std::nullopt,
                                          std::nullopt, value, t.text);
 }
 
@@ -155,11 +155,11 @@ NodePtr centerOver(LatexParser &p, const Token &t)
     NodePtr base = p.mathArgument(t);
     NodePtr overlay = p.mathArgument(t);
     const SourceSpan span = through(t, overlay);
-    auto node = std::make_shared<EncloseNode>(span, base, std::nullopt, std::nullopt, Notation{QStringLiteral("overprint")}, std::nullopt, std::nullopt,
+    auto node = makeNode<EncloseNode>(span, base, std::nullopt, std::nullopt, Notation{QStringLiteral("overprint")}, std::nullopt, std::nullopt,
                                               overlay, t.text);
     NodePtr look = base;
     if (const auto *r = nodeAs<RowNode>(base); r && r->nodes.size() == 1) look = r->nodes.front();
-    if (const auto *s = nodeAs<SymbolNode>(look); s && s->atom != AtomType::Ord) return std::make_shared<ClassNode>(span, s->atom, node);
+    if (const auto *s = nodeAs<SymbolNode>(look); s && s->atom != AtomType::Ord) return makeNode<ClassNode>(span, s->atom, node);
     return node;
 }
 

@@ -43,6 +43,20 @@ const QSet<QString> &fillCommands()
     return s;
 }
 
+// A character token the row takes as an atom whatever its stops: not "}", "&", "]" or "$"
+// (which may end the row or be misplaced), nor a space.
+bool plainMathCharacter(const Token &t)
+{
+    if (t.kind != TokenKind::character || t.noexpand || t.text.size() != 1) return false;
+    switch (t.text[0].unicode()) {
+    case u'}':
+    case u'&':
+    case u']':
+    case u'$': return false;
+    default: return true;
+    }
+}
+
 bool isInfix(const QString &name)
 {
     static const QSet<QString> s(infixCommands().cbegin(), infixCommands().cend());
@@ -89,6 +103,7 @@ LatexParser::LatexParser(const QString &input, const ParseOptions &opt)
     QStringList names = opt.macros.keys();
     names.sort();
     for (const QString &n : names) table.set(n, TokenMacro::parse(opt.macros.value(n)));
+    m_eof = eofToken();
     doubledAt = looksDoubled(m_source->text(), *this);
     Lexer lexer(m_source->text(), true, doubledAt.has_value());
     m_x = std::make_unique<MacroExpander>(
@@ -98,6 +113,8 @@ LatexParser::LatexParser(const QString &input, const ParseOptions &opt)
 
 ParseResult LatexParser::parse()
 {
+    // The nodes of this parse come from one arena; the tree keeps it alive after the parse.
+    const NodeArena::Scope arena;
     table.beginGroup();
     struct Close {
         MacroTable &t;
@@ -111,7 +128,7 @@ ParseResult LatexParser::parse()
         // Every read of the expander is guarded; this only keeps the promise that a limit
         // never leaves the parse.
         if (!aborted) abort(limit);
-        root = std::make_shared<RowNode>(SourceSpan(0, sourceLength()), NodeList{});
+        root = makeNode<RowNode>(SourceSpan(0, sourceLength()), NodeList{});
     }
     if (restartAligned) {
         // Nothing of this parse survives: the second one reads the formula as the body of
@@ -122,8 +139,8 @@ ParseResult LatexParser::parse()
     }
     if (pendingLimit) {
         NodeList nodes = root->nodes;
-        nodes.push_back(std::make_shared<ErrorNode>(pendingLimit->span, pendingLimit->code, QString()));
-        root = std::make_shared<RowNode>(root->span, std::move(nodes));
+        nodes.push_back(makeNode<ErrorNode>(pendingLimit->span, pendingLimit->code, QString()));
+        root = makeNode<RowNode>(root->span, std::move(nodes));
     }
     return ParseResult(m_source, std::move(root), std::move(diagnostics), pendingTag, tagForm);
 }
@@ -134,17 +151,6 @@ Token LatexParser::eofToken() const
 {
     const int n = sourceLength();
     return Token(TokenKind::eof, QString(), {n, n});
-}
-
-Token LatexParser::peek()
-{
-    if (aborted) return eofToken();
-    try {
-        return m_x->peek();
-    } catch (const LimitExceeded &limit) {
-        abort(limit);
-        return eofToken();
-    }
 }
 
 Token LatexParser::pop()
@@ -211,7 +217,7 @@ void LatexParser::warning(const QString &code, const QString &message, SourceSpa
 NodePtr LatexParser::errorNode(const QString &code, const QString &message, const Token &t)
 {
     error(code, message, t.span);
-    return std::make_shared<ErrorNode>(t.span, code, t.text);
+    return makeNode<ErrorNode>(t.span, code, t.text);
 }
 
 void LatexParser::nonstrict(const QString &code, const QString &message, SourceSpan span)
@@ -331,9 +337,26 @@ void LatexParser::parseRowInner(RowResult &out, const Stops &s, bool braced)
     };
     Token end;
     for (;;) {
-        const Token t = peek();
-        const bool control = t.isControl();
-        const bool ordinary = control && !rowCommands().contains(t.text);
+        const Token &next = peek();
+        const bool control = next.isControl();
+        bool ordinary = false;
+        if (control) {
+            if (const bool *known = rowCommandNames.find(next.text)) {
+                ordinary = !*known;
+            } else {
+                const bool row = rowCommands().contains(next.text);
+                rowCommandNames.put(next.text, row);
+                ordinary = !row;
+            }
+        }
+        // The common math tokens, an ordinary command or a character that neither ends the
+        // row nor is misplaced, go straight to the atom without a copy of the token.
+        if (mode != Mode::text && (ordinary || (plainMathCharacter(next) && s.stopChar.isEmpty()))) {
+            flush();
+            item();
+            continue;
+        }
+        const Token t = next;
         if (!ordinary && stopsRow(t, s)) {
             end = t;
             break;
@@ -372,7 +395,7 @@ void LatexParser::parseRowInner(RowResult &out, const Stops &s, bool braced)
                 const auto colour = colorArg(sw);
                 wrap = [colour, sw](const RowPtr &row) -> NodePtr {
                     if (!colour) return row;
-                    return std::make_shared<ColorNode>(sw.span.cover(row->span), *colour, row);
+                    return makeNode<ColorNode>(sw.span.cover(row->span), *colour, row);
                 };
             } else {
                 const SwitchInfo info = switchTable().value(sw.text);
@@ -381,16 +404,16 @@ void LatexParser::parseRowInner(RowResult &out, const Stops &s, bool braced)
                 wrap = [info, sw, at](const RowPtr &row) -> NodePtr {
                     const SourceSpan span = sw.span.cover(row->span);
                     switch (info.kind) {
-                    case SwitchInfo::styleSwitch: return std::make_shared<StyleNode>(span, info.style, row);
-                    case SwitchInfo::sizeSwitch: return std::make_shared<SizeNode>(span, info.size, row);
+                    case SwitchInfo::styleSwitch: return makeNode<StyleNode>(span, info.style, row);
+                    case SwitchInfo::sizeSwitch: return makeNode<SizeNode>(span, info.size, row);
                     case SwitchInfo::fontSwitch: break;
                     }
                     if (at == Mode::text && !info.textFont.isEmpty()) {
-                        if (info.textFont == QLatin1String("textrm")) return std::make_shared<FontNode>(span, QStringLiteral("textnormal"), row);
-                        auto inner = std::make_shared<FontNode>(span, info.textFont, row);
-                        return std::make_shared<FontNode>(span, QStringLiteral("textnormal"), std::make_shared<RowNode>(span, NodeList{inner}));
+                        if (info.textFont == QLatin1String("textrm")) return makeNode<FontNode>(span, QStringLiteral("textnormal"), row);
+                        auto inner = makeNode<FontNode>(span, info.textFont, row);
+                        return makeNode<FontNode>(span, QStringLiteral("textnormal"), makeNode<RowNode>(span, NodeList{inner}));
                     }
-                    return std::make_shared<FontNode>(span, info.font, row);
+                    return makeNode<FontNode>(span, info.font, row);
                 };
             }
             add(nested(sw, [&]() -> NodePtr { return wrap(parseRow(s).row); }));
@@ -411,12 +434,12 @@ void LatexParser::parseRowInner(RowResult &out, const Stops &s, bool braced)
         NodeList a = mergeText(NodeList(nodes.begin(), cut));
         NodeList b = mergeText(NodeList(cut, nodes.end()));
         const SourceSpan numSpan = cover(a, start), denSpan = cover(b, infix->token.span.end);
-        auto num = std::make_shared<RowNode>(numSpan, std::move(a));
-        auto den = std::make_shared<RowNode>(denSpan, std::move(b));
+        auto num = makeNode<RowNode>(numSpan, std::move(a));
+        auto den = makeNode<RowNode>(denSpan, std::move(b));
         items.push_back(infixFraction(infix->token, infix->bar, infix->left, infix->right, num, den, span));
     }
     if (out.nodesOnly) out.nodes = std::move(items);
-    else out.row = std::make_shared<RowNode>(span, std::move(items), braced, false);
+    else out.row = makeNode<RowNode>(span, std::move(items), braced, false);
     out.end = end;
 }
 
@@ -463,7 +486,7 @@ NodePtr infixFraction(const Token &command, const std::optional<Dimension> &bar,
         hasBar = !bar || bar->value != 0;
         if (n == QLatin1String("\\abovewithdelims")) l = left, r = right;
     }
-    return std::make_shared<FracNode>(span, std::move(num), std::move(den), hasBar, thickness, l, r);
+    return makeNode<FracNode>(span, std::move(num), std::move(den), hasBar, thickness, l, r);
 }
 
 const QStringList &infixCommands()
@@ -502,13 +525,13 @@ LatexParser::Misplaced LatexParser::misplaced(const Token &t, const Stops &s)
                                                  QStringLiteral("\\middle"), QStringLiteral("\\endgroup"), QStringLiteral("\\)")};
     if (partialClosers.contains(n) && isPartialAtEnd(t)) {
         pop();
-        return {true, std::make_shared<IncompleteNode>(t.span, t.text)};
+        return {true, makeNode<IncompleteNode>(t.span, t.text)};
     }
     if (n == QLatin1String("\\par")) {
         pop();
-        if (mode == Mode::text) return {true, boxDepth > 0 ? std::make_shared<LineBreakNode>(t.span) : nullptr};
+        if (mode == Mode::text) return {true, boxDepth > 0 ? makeNode<LineBreakNode>(t.span) : nullptr};
         nonstrict(QStringLiteral("paragraphInMath"), QStringLiteral("An empty line (\\par) ends a paragraph, not allowed in math"), t.span);
-        if (depth == 0 && !s.any()) return {true, std::make_shared<LineBreakNode>(t.span)};
+        if (depth == 0 && !s.any()) return {true, makeNode<LineBreakNode>(t.span)};
         return {true, nullptr};
     }
     if (n == QLatin1String("\\]")) {
@@ -520,7 +543,7 @@ LatexParser::Misplaced LatexParser::misplaced(const Token &t, const Stops &s)
         std::optional<Dimension> gap;
         if (n == QLatin1String("\\\\")) gap = optionalGap();
         if (mode == Mode::text) skipRawSpaces();
-        return {true, std::make_shared<LineBreakNode>(t.span, gap)};
+        return {true, makeNode<LineBreakNode>(t.span, gap)};
     }
     if (n == QLatin1String("\\cr") || n == QLatin1String("\\tabularnewline")) {
         pop();
@@ -530,7 +553,7 @@ LatexParser::Misplaced LatexParser::misplaced(const Token &t, const Stops &s)
         pop();
         const QString name = rawStringArg();
         // The name cut off by the end of a streamed formula: the rest may still come.
-        if (argumentCut) return {true, std::make_shared<IncompleteNode>(spanFrom(t, sourceLength()), QStringLiteral("\\end{") + name)};
+        if (argumentCut) return {true, makeNode<IncompleteNode>(spanFrom(t, sourceLength()), QStringLiteral("\\end{") + name)};
         return {true, errorNode(QStringLiteral("unexpectedEnd"), QStringLiteral("\\end{%1} without a matching \\begin").arg(name), t)};
     }
     if (n == QLatin1String("\\right") || n == QLatin1String("\\middle")) {
@@ -568,12 +591,12 @@ NodePtr LatexParser::dollarInMath(const Token &t)
                 if (const Token r = peekRaw(); r.kind == TokenKind::character && !r.noexpand && r.isChar(u'$')) endAt = popRaw().span.end;
             const SourceSpan span = spanFrom(t, endAt);
             nonstrict(QStringLiteral("mathShiftInMath"), (twice ? QStringLiteral("$$") : QStringLiteral("$")) + QStringLiteral(" inside math does nothing here"), t.span);
-            auto row = std::make_shared<RowNode>(span, inner.row->nodes);
-            if (twice) return std::make_shared<StyleNode>(span, MathStyle::display, row);
+            auto row = makeNode<RowNode>(span, inner.row->nodes);
+            if (twice) return makeNode<StyleNode>(span, MathStyle::display, row);
             return row;
         }
         error(QStringLiteral("misplacedDollar"), QStringLiteral("$ cannot appear inside math; use \\$ for a dollar sign"), t.span);
-        return std::make_shared<RowNode>(spanFrom(t, inner.row->span.end), inner.row->nodes);
+        return makeNode<RowNode>(spanFrom(t, inner.row->span.end), inner.row->nodes);
     });
 }
 
@@ -588,7 +611,7 @@ NodeList LatexParser::mergeText(NodeList nodes) const
     auto finish = [&] {
         if (!open) return;
         QString t = ligatures ? applyLigatures(std::move(text)) : std::move(text);
-        out.push_back(std::make_shared<TextNode>(span, unprotect(std::move(t))));
+        out.push_back(makeNode<TextNode>(span, unprotect(std::move(t))));
         text.clear();
         open = false;
     };
@@ -630,7 +653,7 @@ void TextBuffer::add(const QString &text, SourceSpan span)
 std::shared_ptr<const TextNode> TextBuffer::take()
 {
     if (!m_span) return nullptr;
-    auto n = std::make_shared<TextNode>(*m_span, std::move(m_text));
+    auto n = makeNode<TextNode>(*m_span, std::move(m_text));
     m_text.clear();
     m_span.reset();
     return n;
@@ -638,9 +661,9 @@ std::shared_ptr<const TextNode> TextBuffer::take()
 
 RowPtr asRow(const NodePtr &n)
 {
-    if (!n) return std::make_shared<RowNode>(SourceSpan(), NodeList{});
+    if (!n) return makeNode<RowNode>(SourceSpan(), NodeList{});
     if (n->type == NodeType::Row) return std::static_pointer_cast<const RowNode>(n);
-    return std::make_shared<RowNode>(n->span, NodeList{n});
+    return makeNode<RowNode>(n->span, NodeList{n});
 }
 
 SourceSpan through(const Token &t, const NodePtr &n) { return n ? t.span.cover(n->span) : t.span; }
@@ -655,7 +678,7 @@ RowPtr joinRows(const NodePtr &first, const NodePtr &second)
     };
     add(first);
     add(second);
-    return std::make_shared<RowNode>(first->span.cover(second->span), std::move(nodes));
+    return makeNode<RowNode>(first->span.cover(second->span), std::move(nodes));
 }
 
 QString applyLigatures(QString t)
@@ -699,14 +722,14 @@ RowPtr trimText(const RowPtr &row)
         if (const auto *t = nodeAs<TextNode>(nodes.front())) {
             int cut = 0;
             while (cut < t->text.size() && t->text[cut].isSpace()) ++cut;
-            if (cut) nodes.front() = std::make_shared<TextNode>(SourceSpan(std::min(t->span.start + cut, t->span.end), t->span.end), t->text.mid(cut));
+            if (cut) nodes.front() = makeNode<TextNode>(SourceSpan(std::min(t->span.start + cut, t->span.end), t->span.end), t->text.mid(cut));
         }
     if (!nodes.empty())
         if (const auto *t = nodeAs<TextNode>(nodes.back())) {
             int keep = int(t->text.size());
             while (keep > 0 && t->text[keep - 1].isSpace()) --keep;
             const int cut = int(t->text.size()) - keep;
-            if (cut) nodes.back() = std::make_shared<TextNode>(SourceSpan(t->span.start, std::max(t->span.end - cut, t->span.start)), t->text.left(keep));
+            if (cut) nodes.back() = makeNode<TextNode>(SourceSpan(t->span.start, std::max(t->span.end - cut, t->span.start)), t->text.left(keep));
         }
     nodes.erase(std::remove_if(nodes.begin(), nodes.end(), [](const NodePtr &n) {
                     const auto *t = nodeAs<TextNode>(n);
@@ -714,10 +737,10 @@ RowPtr trimText(const RowPtr &row)
                 }),
                 nodes.end());
     if (nodes.size() == 1) {
-        if (const auto *f = nodeAs<FontNode>(nodes.front())) nodes.front() = std::make_shared<FontNode>(f->span, f->font, trimText(f->body));
-        else if (const auto *c = nodeAs<ColorNode>(nodes.front())) nodes.front() = std::make_shared<ColorNode>(c->span, c->color, trimText(c->body));
+        if (const auto *f = nodeAs<FontNode>(nodes.front())) nodes.front() = makeNode<FontNode>(f->span, f->font, trimText(f->body));
+        else if (const auto *c = nodeAs<ColorNode>(nodes.front())) nodes.front() = makeNode<ColorNode>(c->span, c->color, trimText(c->body));
     }
-    return std::make_shared<RowNode>(row->span, std::move(nodes), row->braced, row->incomplete);
+    return makeNode<RowNode>(row->span, std::move(nodes), row->braced, row->incomplete);
 }
 
 std::optional<int> saturatedInt(const QString &text)

@@ -11,8 +11,10 @@
 #include "tesk_latex/ast/result.h"
 #include "tesk_latex/macros/expander.h"
 #include "tesk_latex/macros/registers.h"
+#include "tesk_latex/parser/node_arena.h"
 #include "tesk_latex/symbols/symbols.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -49,6 +51,37 @@ private:
     std::optional<SourceSpan> m_span;
 };
 
+// Answers about command names kept by the identity of their text: token texts are mostly
+// shared strings, so the same data is the same name, and the hash of the name is spared.
+// Only strings on the heap are kept (the entry's own reference keeps their data from being
+// freed and reused); static and raw strings always miss.
+template <class V> class NameCache {
+public:
+    const V *find(const QString &name) const
+    {
+        const Entry &e = m_entries[slot(name)];
+        if (e.used && e.key.constData() == name.constData() && e.key.size() == name.size()) return &e.value;
+        return nullptr;
+    }
+    void put(const QString &name, V value)
+    {
+        if (!const_cast<QString &>(name).data_ptr().d_ptr()) return;
+        Entry &e = m_entries[slot(name)];
+        e.key = name;
+        e.value = value;
+        e.used = true;
+    }
+
+private:
+    static size_t slot(const QString &n) { return (quintptr(n.constData()) >> 4) & 15; }
+    struct Entry {
+        QString key;
+        V value{};
+        bool used = false;
+    };
+    std::array<Entry, 16> m_entries;
+};
+
 class LatexParser;
 struct DiagramState;
 using CommandHandler = NodePtr (*)(LatexParser &, const Token &);
@@ -82,8 +115,18 @@ public:
 
     ParseResult parse();
 
-    // ---- token access (every read goes through the expander; after an abort, the end)
-    Token peek();
+    // ---- token access (every read goes through the expander; after an abort, the end).
+    // peek answers the next token where it lies: valid until the next read or push.
+    const Token &peek()
+    {
+        if (aborted) return m_eof;
+        try {
+            return m_x->peekExpanded();
+        } catch (const LimitExceeded &limit) {
+            abort(limit);
+            return m_eof;
+        }
+    }
     Token pop();
     void skipSpaces();
     Token peekRaw();
@@ -132,6 +175,7 @@ public:
     // ---- atoms
     NodePtr parseAtom();
     NodePtr parseBase();
+    // The atom of a character token already read.
     NodePtr character(const Token &t);
     NodePtr combiningAccent(const Token &t);
     NodePtr symbolNode(const Token &t, const SymbolInfo &info);
@@ -144,6 +188,9 @@ public:
     NodePtr argumentIn(Mode m, const Token &command);
     RowPtr optionalArgument();
     NodePtr group();
+    // A group of plain letters and digits lying pushed back ("{Fe}", "{2}") read at once,
+    // as group() would read it; null (nothing read) for any other.
+    NodePtr plainGroup();
     static bool stopsArgument(const Token &t);
     QString rawStringArg(bool optional = false);
     TokenList rawGroupTokens(bool optional = false);
@@ -198,9 +245,12 @@ public:
     bool implicitAligned = false;
     int listDepth = 0;               // list environments open around the current point
     DiagramState *diagram = nullptr; // the tikz-cd grid being read, for its arrow commands
+    NameCache<bool> rowCommandNames;                 // names that end or act on a row
+    NameCache<const CommandSpec *> commandEntries;   // the command table's entry, or null
 
 private:
     QString m_input;
+    Token m_eof; // what every read answers after an abort
     mutable QHash<QString, std::optional<QString>> m_suggestions;
     mutable QStringList m_suggestionNames;
     void parseRowInner(RowResult &out, const Stops &stops, bool braced);
@@ -306,7 +356,7 @@ template <class F> NodePtr LatexParser::nested(const Token &t, F &&body)
     } catch (const LimitExceeded &limit) {
         if (!aborted) abort(limit);
         pendingLimit.reset();
-        return std::make_shared<ErrorNode>(limit.span, limit.code, QString());
+        return makeNode<ErrorNode>(limit.span, limit.code, QString());
     }
 }
 

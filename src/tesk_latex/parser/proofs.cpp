@@ -52,7 +52,7 @@ bool beginsInference(const QString &text)
 std::shared_ptr<const TextGroupNode> textLabel(LatexParser &p, const Token &t)
 {
     const RowPtr row = asRow(p.textArgument(t));
-    return std::make_shared<TextGroupNode>(row->span, row);
+    return makeNode<TextGroupNode>(row->span, row);
 }
 
 // The formula of a plain inference command: between dollar signs, cut at \fCenter.
@@ -121,19 +121,19 @@ NodePtr proofNode(LatexParser &p, const Token &begin)
         incomplete = c.incomplete;
     }
     const SourceSpan afterBegin(begin.span.end, begin.span.end);
-    if (!title) title = std::make_shared<RowNode>(afterBegin, NodeList{std::make_shared<TextNode>(afterBegin, QStringLiteral("Proof"))});
+    if (!title) title = makeNode<RowNode>(afterBegin, NodeList{makeNode<TextNode>(afterBegin, QStringLiteral("Proof"))});
     const SourceSpan bodySpan = body.row->span;
     NodeList content;
-    content.push_back(std::make_shared<FontNode>(title->span, QStringLiteral("textit"),
-                                                 std::make_shared<RowNode>(title->span, NodeList{std::make_shared<TextGroupNode>(title->span, title)})));
-    content.push_back(std::make_shared<TextNode>(afterBegin, QStringLiteral(". ")));
+    content.push_back(makeNode<FontNode>(title->span, QStringLiteral("textit"),
+                                                 makeNode<RowNode>(title->span, NodeList{makeNode<TextGroupNode>(title->span, title)})));
+    content.push_back(makeNode<TextNode>(afterBegin, QStringLiteral(". ")));
     const RowPtr trimmed = trimText(body.row);
     content.insert(content.end(), trimmed->nodes.begin(), trimmed->nodes.end());
-    if (!incomplete) content.push_back(std::make_shared<TextNode>(SourceSpan(bodySpan.end, bodySpan.end), QStringLiteral("\u2003\u25A1")));
-    auto contentRow = std::make_shared<RowNode>(bodySpan, std::move(content));
+    if (!incomplete) content.push_back(makeNode<TextNode>(SourceSpan(bodySpan.end, bodySpan.end), QStringLiteral("\u2003\u25A1")));
+    auto contentRow = makeNode<RowNode>(bodySpan, std::move(content));
     ArrayRow row;
-    row.cells.push_back(std::make_shared<RowNode>(bodySpan, NodeList{std::make_shared<TextGroupNode>(bodySpan, contentRow)}));
-    return std::make_shared<ArrayNode>(spanFrom(begin, end), QStringLiteral("proof"), ArrayKind::gathered, std::vector<ArrayRow>{row},
+    row.cells.push_back(makeNode<RowNode>(bodySpan, NodeList{makeNode<TextGroupNode>(bodySpan, contentRow)}));
+    return makeNode<ArrayNode>(spanFrom(begin, end), QStringLiteral("proof"), ArrayKind::gathered, std::vector<ArrayRow>{row},
                                        ColumnSpecs{std::make_shared<AlignColumn>(QStringLiteral("l"))}, std::vector<HLine>{}, std::nullopt, std::nullopt,
                                        std::nullopt, std::nullopt, incomplete);
 }
@@ -289,7 +289,7 @@ NodePtr proofTreeNode(LatexParser &p, const Token &begin)
         const Token next = p.peek();
         if (next.kind == t.kind && next.text == t.text && next.span == t.span && !next.isEof()) p.pop();
     }
-    return std::make_shared<ProofTreeNode>(spanFrom(begin, end), std::move(stack), rootAtTop, incomplete);
+    return makeNode<ProofTreeNode>(spanFrom(begin, end), std::move(stack), rootAtTop, incomplete);
 }
 
 } // namespace tesk::latex

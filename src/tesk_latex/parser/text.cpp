@@ -114,10 +114,10 @@ NodePtr LatexParser::mathIsland(const Token &opener)
         }
         if (r.end.isEof()) {
             incomplete(st.closer, r.end.span);
-            return std::make_shared<RowNode>(SourceSpan(opener.span.start, sourceLength()), r.row->nodes, false, true);
+            return makeNode<RowNode>(SourceSpan(opener.span.start, sourceLength()), r.row->nodes, false, true);
         }
         const Token closer = pop();
-        return std::make_shared<RowNode>(SourceSpan(opener.span.start, std::max(opener.span.end, closer.span.end)), r.row->nodes);
+        return makeNode<RowNode>(SourceSpan(opener.span.start, std::max(opener.span.end, closer.span.end)), r.row->nodes);
     });
 }
 
@@ -126,17 +126,17 @@ NodePtr LatexParser::verb(const Token &t)
     if (t.unterminated) incomplete(QStringLiteral("the closing delimiter of \\verb"), {t.span.end, t.span.end});
     const bool starred = t.text.startsWith(QLatin1String("\\verb*"));
     const QString rest = t.text.mid(starred ? 6 : 5);
-    if (rest.isEmpty()) return std::make_shared<VerbNode>(t.span, QString(), starred);
+    if (rest.isEmpty()) return makeNode<VerbNode>(t.span, QString(), starred);
     const int d = Lexer::graphemeEnd(rest, 0);
     const int len = int(rest.size()) - d - (t.unterminated ? 0 : d);
-    return std::make_shared<VerbNode>(t.span, len > 0 ? rest.mid(d, len) : QString(), starred);
+    return makeNode<VerbNode>(t.span, len > 0 ? rest.mid(d, len) : QString(), starred);
 }
 
 NodePtr LatexParser::textBody(const Token &command, std::optional<QString> recorded)
 {
     NodePtr arg = textArgument(command);
     if (mode == Mode::text) return arg;
-    return std::make_shared<TextGroupNode>(arg->span, asRow(arg), std::move(recorded));
+    return makeNode<TextGroupNode>(arg->span, asRow(arg), std::move(recorded));
 }
 
 NodePtr composeTextAccent(const Token &command, const NodePtr &argument)
@@ -154,10 +154,10 @@ NodePtr composeTextAccent(const Token &command, const NodePtr &argument)
         return nullptr;
     }
     const SourceSpan span = command.span.cover(argument->span);
-    if (text.isEmpty()) return std::make_shared<TextNode>(span, accents().value(command.text).accent);
+    if (text.isEmpty()) return makeNode<TextNode>(span, accents().value(command.text).accent);
     const int first = Lexer::graphemeEnd(text, 0);
     const QString composed = toNfc(text.left(first) + *mark).text;
-    return std::make_shared<TextNode>(span, composed + text.mid(first));
+    return makeNode<TextNode>(span, composed + text.mid(first));
 }
 
 } // namespace tesk::latex

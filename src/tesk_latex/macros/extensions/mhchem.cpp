@@ -16,6 +16,7 @@
 #include "tesk_latex/lexer/lexer.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <optional>
@@ -67,6 +68,221 @@ private:
     int m_max;
     int m_count = 0;
 };
+
+// ---------------------------------------------------------------- output
+
+// A piece of TeX the conversion writes as it stands ("\mathrm{", "^{", "\xrightarrow"):
+// its text and its tokens, lexed once per process.
+struct Frag {
+    explicit Frag(const char16_t *s) : Frag(QString::fromUtf16(s)) {}
+    explicit Frag(QString s);
+    const QString text;
+    const TokenList tokens;
+    // How the piece meets what stands before and after it (see Out).
+    quint8 end = 0;
+    bool endUnsure = false;
+};
+#define CHEM_TEX(s)                                                                                                                                  \
+    ([]() -> const Frag & {                                                                                                                           \
+        static const Frag f(s);                                                                                                                      \
+        return f;                                                                                                                                    \
+    }())
+
+// Where the conversion writes: a text (the text functions, and the way back for input the
+// token writer is unsure of), or the tokens of that text with the command's span, made
+// piece by piece as the lexer would make them from the whole text. Where lexing the whole
+// could join two pieces differently (a control word running on into letters, a comment, a
+// character cluster across the seam) the writer gives up, and the command converts again
+// into text and lexes that.
+class Out {
+public:
+    Out() = default; // text
+    Out(SourceSpan span, qint64 room) : m_tokensMode(true), m_span(span), m_room(room) {}
+    Out(Out &&) = default;
+    Out &operator=(Out &&) = default;
+
+    // An empty writer of the same kind for a nested conversion.
+    Out sub() const { return m_tokensMode ? Out(m_span, m_room) : Out(); }
+    bool unsure() const { return m_unsure; }
+    QString &text() { return m_text; }
+    TokenList &tokens() { return m_tokens; }
+    qint64 count() const { return m_count; }
+    // The characters written, as the text would have them.
+    qsizetype size() const { return m_written; }
+
+    struct Mark {
+        qsizetype written;
+        qint64 count;
+        quint8 state;
+    };
+    Mark mark() const { return {m_written, m_count, m_state}; }
+    void truncate(const Mark &m)
+    {
+        m_written = m.written;
+        if (m_written == 0) m_first = 0;
+        m_state = m.state;
+        if (!m_tokensMode) {
+            m_text.truncate(m.written);
+            return;
+        }
+        m_count = m.count;
+        if (qint64(m_tokens.size()) > m_count) m_tokens.resize(size_t(m_count));
+    }
+
+    void put(const Frag &f)
+    {
+        if (f.text.isEmpty()) return;
+        if (m_written == 0) m_first = f.text[0].unicode();
+        m_written += f.text.size();
+        if (!m_tokensMode) {
+            m_text += f.text;
+            return;
+        }
+        const size_t from = enter(f.text[0].unicode());
+        for (size_t i = from; i < f.tokens.size(); ++i) {
+            const Token &t = f.tokens[i];
+            if (m_count < m_room) m_tokens.emplace_back(t.kind, t.text, m_span);
+            ++m_count;
+        }
+        m_state = f.end;
+        if (f.endUnsure) m_unsure = true;
+    }
+    void put(QStringView s)
+    {
+        if (s.isEmpty()) return;
+        if (m_written == 0) m_first = s[0].unicode();
+        m_written += s.size();
+        if (!m_tokensMode) {
+            m_text += s;
+            return;
+        }
+        if (simple(s)) {
+            if (m_state == wordOpen && isLetterCode(s[0].unicode())) m_unsure = true;
+            if (m_state == nonAscii) m_unsure = true;
+            const QString *texts = asciiTokenTexts();
+            for (QChar c : s) push(TokenKind::character, texts[c.unicode()]);
+            m_state = plain;
+            return;
+        }
+        if (s.contains(QLatin1Char('%')) || s.contains(QLatin1String("\\verb"))) {
+            m_unsure = true;
+            return;
+        }
+        feed(s, lexedPiece(s));
+    }
+    void put(QChar c) { put(QStringView(&c, 1)); }
+    // A nested conversion's output, written where it stands.
+    void put(Out &&o)
+    {
+        if (o.m_written == 0) return;
+        if (m_written == 0) m_first = o.m_first;
+        m_written += o.m_written;
+        if (!m_tokensMode) {
+            m_text += o.m_text;
+            return;
+        }
+        // Nested output always follows an opening brace or bracket here: any other seam
+        // is left to the lexer.
+        if (o.m_unsure || m_state != plain || o.m_first >= 0x300) m_unsure = true;
+        for (Token &t : o.m_tokens) {
+            if (m_count < m_room) m_tokens.push_back(std::move(t));
+            ++m_count;
+        }
+        m_count += o.m_count - qint64(o.m_tokens.size());
+        m_state = o.m_state;
+    }
+
+private:
+    enum State : quint8 { plain, word, wordOpen, space, controlSpace, nonAscii };
+
+    static bool isLetterCode(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'@'; }
+    // Characters that are one token each whatever stands around them (ASCII, no blank,
+    // backslash or comment sign).
+    static bool simple(QStringView s)
+    {
+        for (QChar c : s) {
+            const char16_t u = c.unicode();
+            if (u <= 0x20 || u >= 0x7F || u == u'\\' || u == u'%') return false;
+        }
+        return true;
+    }
+    // The tokens of a short piece built from the formula ("\\Delta", "(\\mathrm{aq})"),
+    // kept per thread: a reaction repeats them.
+    static TokenList lexedPiece(QStringView s)
+    {
+        if (s.size() > 64) return tokenize(s.toString());
+        thread_local QHash<QString, TokenList> cache;
+        const QString key = s.toString();
+        if (auto it = cache.constFind(key); it != cache.cend()) return *it;
+        if (cache.size() >= 512) cache.clear();
+        return *cache.insert(key, tokenize(key));
+    }
+    void push(TokenKind kind, const QString &text)
+    {
+        if (m_count < m_room) m_tokens.emplace_back(kind, text, m_span);
+        ++m_count;
+    }
+    // The seam before a piece that starts with `first`: how many of its tokens to skip
+    // (a blank the lexer would join to what came before).
+    size_t enter(char16_t first)
+    {
+        if (m_state == nonAscii || (first >= 0x300 && m_count > 0)) m_unsure = true;
+        if (first == u' ' || first == u'\t' || first == u'\r' || first == u'\n') {
+            // White space after a control word or a blank joins what came before.
+            if (m_state == word || m_state == wordOpen || m_state == space) return 1;
+            if (m_state == controlSpace) m_unsure = true;
+        } else if (m_state == wordOpen && isLetterCode(first)) {
+            m_unsure = true;
+        }
+        return 0;
+    }
+    void feed(QStringView s, const TokenList &toks)
+    {
+        for (size_t i = enter(s[0].unicode()); i < toks.size(); ++i) {
+            if (m_count < m_room) m_tokens.emplace_back(toks[i].kind, toks[i].text, m_span);
+            ++m_count;
+        }
+        bool unsure = false;
+        const quint8 end = endOf(s, toks, unsure);
+        if (!toks.empty()) m_state = end;
+        if (unsure) m_unsure = true;
+    }
+
+public:
+    // The seam a piece leaves behind it, and whether the writer must give up there.
+    static quint8 endOf(QStringView s, const TokenList &toks, bool &unsure)
+    {
+        if (toks.empty()) return plain;
+        const Token &last = toks.back();
+        if (s.back().unicode() >= 0x80) return nonAscii;
+        if (last.kind == TokenKind::controlWord) {
+            if (last.text.size() == 1) unsure = true; // a backslash at the very end
+            return last.span.end == s.size() ? wordOpen : word;
+        }
+        if (last.kind == TokenKind::space) return space;
+        if (last.kind == TokenKind::controlSymbol && last.text == QLatin1String("\\ ")) return controlSpace;
+        if (last.kind == TokenKind::verb) unsure = true;
+        return plain;
+    }
+
+private:
+
+    bool m_tokensMode = false;
+    QString m_text;
+    TokenList m_tokens;
+    SourceSpan m_span;
+    qint64 m_room = 0;
+    qint64 m_count = 0;
+    qsizetype m_written = 0;
+    char16_t m_first = 0; // the first character written
+    quint8 m_state = plain;
+    bool m_unsure = false;
+};
+
+Frag::Frag(QString s) : text(std::move(s)), tokens(tokenize(text))
+{
+    end = Out::endOf(text, tokens, endUnsure);
+}
 
 // ---------------------------------------------------------------- chunks
 
@@ -124,6 +340,16 @@ struct Arrow {
 const Arrow kArrows[] = {{u"<=>>", "\\xrightequilibrium"}, {u"<<=>", "\\xleftequilibrium"}, {u"<-->", "\\xrightleftarrows"}, {u"<=>", "\\xrightleftharpoons"},
                          {u"<->", "\\xleftrightarrow"},    {u"->", "\\xrightarrow"},        {u"<-", "\\xleftarrow"}};
 
+const Frag &arrowCommand(const Arrow &a)
+{
+    static const std::vector<Frag> commands = [] {
+        std::vector<Frag> v;
+        for (const Arrow &k : kArrows) v.emplace_back(QString::fromLatin1(k.command));
+        return v;
+    }();
+    return commands[size_t(&a - kArrows)];
+}
+
 bool isState(QStringView s)
 {
     for (const char *st : {"s", "l", "g", "aq", "sln", "cr", "am", "lc"})
@@ -133,7 +359,8 @@ bool isState(QStringView s)
 
 class Chem {
 public:
-    Chem(const QString &s, Depth &depth) : m_s(s), m_depth(depth)
+    // `kind` is an empty writer of the kind the nested conversions write into.
+    Chem(const QString &s, Depth &depth, const Out &kind = Out()) : m_s(s), m_depth(depth), m_kind(kind.sub())
     {
         const int n = int(s.size());
         m_match.assign(size_t(n), -2);
@@ -158,30 +385,31 @@ public:
     QStringView text(const Chunk &c) const { return c.kind == Kind::space ? QStringView(u" ") : view(c.start, c.len); }
     const QString &source() const { return m_s; }
     Depth &depth() { return m_depth; }
+    Out fresh() const { return m_kind.sub(); }
 
     // The TeX of the text between two offsets: chunks, words, each word converted, the
     // non-empty results joined with blanks.
-    QString convert(int lo, int hi)
+    Out convert(int lo, int hi)
     {
-        QString out;
+        Out out = fresh();
         convertInto(lo, hi, out);
         return out;
     }
     // The same, appended to `out`: the words of a whole argument are written into one
     // buffer instead of a string of their own each.
-    void convertInto(int lo, int hi, QString &out)
+    void convertInto(int lo, int hi, Out &out)
     {
         Level lv = level(lo, hi);
         wordsInto(lv, 0, int(lv.ch.size()), out);
     }
-    QString words(Level &lv, int b, int e)
+    Out words(Level &lv, int b, int e)
     {
-        QString out;
+        Out out = fresh();
         wordsInto(lv, b, e, out);
         return out;
     }
-    void wordsInto(Level &lv, int b, int e, QString &out);
-    void word(Level &lv, int b, int e, QString &out);
+    void wordsInto(Level &lv, int b, int e, Out &out);
+    void word(Level &lv, int b, int e, Out &out);
     bool hasBlank(int lo, int hi) const { return m_blanks[size_t(hi)] > m_blanks[size_t(lo)]; }
 
 private:
@@ -217,6 +445,7 @@ private:
 
     const QString &m_s;
     Depth &m_depth;
+    Out m_kind;
     std::vector<int> m_match;  // the "}" of each "{" (-1 none, -2 escaped)
     std::vector<int> m_blanks; // blanks before each offset
 };
@@ -332,7 +561,7 @@ Level Chem::level(int lo, int hi)
 class Formula {
 public:
     // The TeX is appended to `out`.
-    Formula(Chem &c, Level &lv, int b, int e, QString &out) : m_c(c), m_lv(lv), m_pos(b), m_end(e), m_out(out) {}
+    Formula(Chem &c, Level &lv, int b, int e, Out &out) : m_c(c), m_lv(lv), m_pos(b), m_end(e), m_out(out) {}
 
     void convert()
     {
@@ -357,27 +586,26 @@ private:
     void flush()
     {
         if (m_pending.isEmpty()) return;
-        m_out += u"\\mathrm{";
-        m_out += m_pending;
-        m_out += u'}';
-        // resize keeps the buffer for the next element symbols; clear would free it.
-        m_pending.resize(0);
+        m_out.put(CHEM_TEX(u"\\mathrm{"));
+        m_out.put(QStringView(m_pending.constData(), m_pending.size()));
+        m_out.put(CHEM_TEX(u"}"));
+        m_pending.clear();
         m_sup = false;
     }
-    void put(QStringView t, bool base = true)
+    template <class T> void put(T &&t, bool base = true)
     {
         flush();
-        m_out += t;
+        m_out.put(std::forward<T>(t));
         m_base = base;
         m_sup = false;
     }
-    void charge(const QString &sign)
+    void charge(const Frag &sign)
     {
         if (m_base) {
             flush();
-            m_out += u"^{";
-            m_out += sign;
-            m_out += u'}';
+            m_out.put(CHEM_TEX(u"^{"));
+            m_out.put(sign);
+            m_out.put(CHEM_TEX(u"}"));
             m_sup = true;
         } else {
             put(sign, false);
@@ -407,25 +635,27 @@ private:
     std::optional<std::pair<QString, QString>> letterFraction() const
     {
         int k = m_pos;
-        auto part = [&](QString &out) {
+        // Parts are runs of one-character chunks, so views of the text.
+        auto part = [&](QStringView &out) {
+            const int from = k;
             if (isDigit(plainAt(k))) {
-                for (; isDigit(plainAt(k)); ++k) out += first(k);
-                return true;
+                for (; isDigit(plainAt(k)); ++k) {}
+            } else if (isLower(plainAt(k))) {
+                ++k;
+            } else {
+                return false;
             }
-            if (isLower(plainAt(k))) {
-                out += first(k++);
-                return true;
-            }
-            return false;
+            out = m_c.view(at(from).start, k - from);
+            return true;
         };
-        QString a, b;
+        QStringView a, b;
         if (!part(a) || plainAt(k) != QLatin1Char('/')) return std::nullopt;
         ++k;
         if (!part(b)) return std::nullopt;
         const QChar after = plainAt(k);
         if (isLower(after) || isDigit(after)) return std::nullopt;
         if (!(a.size() == 1 && isLower(a[0])) && !(b.size() == 1 && isLower(b[0]))) return std::nullopt;
-        return std::make_pair(a, b);
+        return std::make_pair(a.toString(), b.toString());
     }
 
     void coefficient()
@@ -441,7 +671,7 @@ private:
                     else if (isLower(c)) t += QStringLiteral("\\mathrm{") + c + QLatin1Char('}');
                     else t += c;
                 }
-                put(t + QLatin1Char(')'), false);
+                put(QStringView(t + QLatin1Char(')')), false);
                 m_pos += int(inside->size()) + 2;
                 took = true;
             }
@@ -449,26 +679,27 @@ private:
         if (!took) {
             if (const auto f = letterFraction()) {
                 auto part = [](const QString &s) { return s.size() == 1 && isLower(s[0]) ? QStringLiteral("\\mathrm{") + s + QLatin1Char('}') : s; };
-                put(QStringLiteral("\\frac{") + part(f->first) + QStringLiteral("}{") + part(f->second) + QLatin1Char('}'), false);
+                put(QStringView(QStringLiteral("\\frac{") + part(f->first) + QStringLiteral("}{") + part(f->second) + QLatin1Char('}')), false);
                 m_pos += int(f->first.size() + f->second.size()) + 1;
                 took = true;
             }
         }
         if (!took) {
-            QString n;
+            // One-character chunks lie side by side in the text: the number is a view of it.
             int k = m_pos;
             for (; isChar(k) && at(k).len == 1; ++k) {
                 const QChar c = first(k);
                 const bool digitNext = isChar(k + 1) && at(k + 1).len == 1 && isDigit(first(k + 1));
-                if (isDigit(c) || (c == QLatin1Char('.') && digitNext) || (c == QLatin1Char('/') && !n.isEmpty() && digitNext)) n += c;
-                else break;
+                if (!(isDigit(c) || (c == QLatin1Char('.') && digitNext) || (c == QLatin1Char('/') && k > m_pos && digitNext))) break;
             }
-            if (n.isEmpty()) return;
+            if (k == m_pos) return;
+            const QStringView n = m_c.view(at(m_pos).start, k - m_pos);
             const int slash = int(n.indexOf(QLatin1Char('/'), 1));
-            put(slash > 0 ? QStringLiteral("\\frac{") + n.left(slash) + QStringLiteral("}{") + n.mid(slash + 1) + QLatin1Char('}') : n, false);
+            if (slash > 0) put(QStringView(QStringLiteral("\\frac{") + n.left(slash).toString() + QStringLiteral("}{") + n.mid(slash + 1).toString() + QLatin1Char('}')), false);
+            else put(n, false);
             m_pos = k;
         }
-        if (m_pos < m_end) m_out += QStringLiteral("\\,");
+        if (m_pos < m_end) m_out.put(CHEM_TEX(u"\\,"));
     }
 
     void step()
@@ -482,16 +713,16 @@ private:
             return;
         case Kind::brace: {
             ++m_pos;
-            if (k.hi <= k.lo) put(QStringLiteral("{}"));
-            else if (m_c.hasBlank(k.lo, k.hi)) put(QStringLiteral("\\text{") + m_c.view(k.lo, k.hi - k.lo).toString() + QLatin1Char('}'));
+            if (k.hi <= k.lo) put(CHEM_TEX(u"{}"));
+            else if (m_c.hasBlank(k.lo, k.hi)) put(QStringView(QStringLiteral("\\text{") + m_c.view(k.lo, k.hi - k.lo).toString() + QLatin1Char('}')));
             else {
                 flush();
-                m_out += u'{';
+                m_out.put(CHEM_TEX(u"{"));
                 {
                     Depth::Level level(m_c.depth());
                     m_c.convertInto(k.lo, k.hi, m_out);
                 }
-                m_out += u'}';
+                m_out.put(CHEM_TEX(u"}"));
                 m_base = true;
                 m_sup = false;
             }
@@ -502,7 +733,7 @@ private:
         }
     }
 
-    QString nested(int lo, int hi)
+    Out nested(int lo, int hi)
     {
         flush();
         Depth::Level level(m_c.depth());
@@ -520,12 +751,20 @@ private:
                 if (!k.open && arg.endsWith(QLatin1Char('}'))) arg.chop(1);
                 key = arg.trimmed().toString();
             }
-            put(bonds().value(key, bonds().value(QStringLiteral("-"))), false);
+            put(QStringView(bonds().value(key, bonds().value(QStringLiteral("-")))), false);
             return;
         }
         if (t.startsWith(u"\\frac{") && k.groups == 2 && !k.open) {
-            const QString num = nested(k.lo, k.hi), den = nested(k.lo2, k.hi2);
-            put(QStringLiteral("\\frac{") + num + QStringLiteral("}{") + den + QLatin1Char('}'));
+            Out num = nested(k.lo, k.hi);
+            Out den = nested(k.lo2, k.hi2);
+            flush();
+            m_out.put(CHEM_TEX(u"\\frac{"));
+            m_out.put(std::move(num));
+            m_out.put(CHEM_TEX(u"}{"));
+            m_out.put(std::move(den));
+            m_out.put(CHEM_TEX(u"}"));
+            m_base = true;
+            m_sup = false;
             return;
         }
         put(t);
@@ -548,7 +787,7 @@ private:
             }
             if (ok) {
                 m_pos = k;
-                arrow(QString::fromLatin1(a.command));
+                arrow(arrowCommand(a));
                 return;
             }
         }
@@ -557,12 +796,13 @@ private:
             // One-character chunks lie side by side in the text: the symbol is taken whole.
             const int from = at(m_pos).start;
             for (++m_pos; isChar(m_pos) && at(m_pos).len == 1 && isLower(first(m_pos)); ++m_pos) {}
-            m_pending += m_c.view(from, at(m_pos - 1).start + 1 - from);
+            const QStringView symbol = m_c.view(from, at(m_pos - 1).start + 1 - from);
+            m_pending.append(symbol.data(), symbol.size());
             m_base = true;
             return;
         }
         if (isLower(c)) {
-            m_pending += c;
+            m_pending.append(c);
             ++m_pos;
             m_base = true;
             return;
@@ -573,9 +813,9 @@ private:
             const QStringView digits = m_c.view(from, at(m_pos - 1).start + 1 - from);
             if (m_base) {
                 flush();
-                m_out += m_sup ? u"{}_{" : u"_{";
-                m_out += digits;
-                m_out += u'}';
+                m_out.put(m_sup ? CHEM_TEX(u"{}_{") : CHEM_TEX(u"_{"));
+                m_out.put(digits);
+                m_out.put(CHEM_TEX(u"}"));
                 m_sup = false;
             } else {
                 put(digits, false);
@@ -586,7 +826,7 @@ private:
         if (c == QLatin1Char('^') || c == QLatin1Char('_')) return script(c == QLatin1Char('^'));
         if (c == QLatin1Char('+')) {
             ++m_pos;
-            return charge(QStringLiteral("+"));
+            return charge(CHEM_TEX(u"+"));
         }
         if (c == QLatin1Char('-')) {
             const int n = ++m_pos;
@@ -596,28 +836,28 @@ private:
                 if (k.kind == Kind::command || k.kind == Kind::math || (isChar(n) && k.len == 1 && isUpper(first(n)))) bond = true;
                 else if (isChar(n, u'(') || isChar(n, u'[')) bond = !stateAhead(n);
             }
-            if (bond && m_base) return put(QStringLiteral("{-}"), false);
-            return charge(QStringLiteral("-"));
+            if (bond && m_base) return put(CHEM_TEX(u"{-}"), false);
+            return charge(CHEM_TEX(u"-"));
         }
         ++m_pos;
         switch (c.unicode()) {
-        case u'=': return put(QStringLiteral("{=}"), false);
-        case u'#': return put(QStringLiteral("{\\equiv}"), false);
-        case u'~': return put(QStringLiteral("{\\sim}"), false);
+        case u'=': return put(CHEM_TEX(u"{=}"), false);
+        case u'#': return put(CHEM_TEX(u"{\\equiv}"), false);
+        case u'~': return put(CHEM_TEX(u"{\\sim}"), false);
         case u'*':
         case u'\u00B7':
-        case u'.': return put(QStringLiteral("\\cdot "), false);
+        case u'.': return put(CHEM_TEX(u"\\cdot "), false);
         case u'\'':
             if (m_base) {
                 QStringList primes{QStringLiteral("\\prime")};
                 for (; isChar(m_pos, u'\''); ++m_pos) primes << QStringLiteral("\\prime");
                 flush();
-                m_out += QStringLiteral("^{") + primes.join(QLatin1Char(' ')) + QLatin1Char('}');
+                m_out.put(QStringView(QStringLiteral("^{") + primes.join(QLatin1Char(' ')) + QLatin1Char('}')));
                 m_sup = true;
                 return;
             }
             break;
-        case u'%': return put(QStringLiteral("\\%"), false);
+        case u'%': return put(CHEM_TEX(u"\\%"), false);
         default: break;
         }
         put(text(m_pos - 1), false);
@@ -648,15 +888,15 @@ private:
                 chars = chars && at(j).kind == Kind::character;
                 s += text(j);
             }
-            if (chars && isState(s)) return put(QStringLiteral("(\\mathrm{") + s + QStringLiteral("})"), false);
+            if (chars && isState(s)) return put(QStringView(QStringLiteral("(\\mathrm{") + s + QStringLiteral("})")), false);
         }
         flush();
-        m_out += paren ? u"(" : u"\\lbrack ";
+        m_out.put(paren ? CHEM_TEX(u"(") : CHEM_TEX(u"\\lbrack "));
         {
             Depth::Level level(m_c.depth());
             Formula(m_c, m_lv, open + 1, insideEnd, m_out).convert();
         }
-        if (close >= 0) m_out += paren ? u")" : u"\\rbrack ";
+        if (close >= 0) m_out.put(paren ? CHEM_TEX(u")") : CHEM_TEX(u"\\rbrack "));
         m_base = true;
         m_sup = false;
     }
@@ -702,16 +942,16 @@ private:
             t.replace(inlineMath, QStringLiteral("\\1"));
         }
         flush();
-        if (!m_base) m_out += u"{}";
-        m_out += up ? u"^{" : u"_{";
-        m_out += t;
-        m_out += u'}';
+        if (!m_base) m_out.put(CHEM_TEX(u"{}"));
+        m_out.put(up ? CHEM_TEX(u"^{") : CHEM_TEX(u"_{"));
+        m_out.put(QStringView(t));
+        m_out.put(CHEM_TEX(u"}"));
         m_base = true;
         m_sup = up;
     }
 
     // The label of an arrow from "[" to its "]" (or to the end of the word), converted.
-    std::optional<QString> label()
+    std::optional<Out> label()
     {
         if (!isChar(m_pos, u'[')) return std::nullopt;
         const int open = m_pos;
@@ -722,54 +962,61 @@ private:
         return m_c.words(m_lv, open + 1, e);
     }
 
-    void arrow(const QString &command)
+    void arrow(const Frag &command)
     {
         flush();
-        const std::optional<QString> above = label();
-        const std::optional<QString> below = above ? label() : std::nullopt;
-        QString t = command;
+        std::optional<Out> above = label();
+        std::optional<Out> below = above ? label() : std::nullopt;
+        flush();
+        m_out.put(command);
         if (below) {
-            t += u'[';
-            t += *below;
-            t += u']';
+            m_out.put(CHEM_TEX(u"["));
+            m_out.put(std::move(*below));
+            m_out.put(CHEM_TEX(u"]"));
         }
-        t += u'{';
-        if (above) t += *above;
-        t += u'}';
-        put(t, false);
+        m_out.put(CHEM_TEX(u"{"));
+        if (above) m_out.put(std::move(*above));
+        m_out.put(CHEM_TEX(u"}"));
+        m_base = false;
+        m_sup = false;
     }
 
     Chem &m_c;
     Level &m_lv;
     int m_pos, m_end;
-    QString &m_out;
-    QString m_pending;
+    Out &m_out;
+    // Element symbols waiting for their \mathrm: short, so held without a heap buffer.
+    QVarLengthArray<QChar, 32> m_pending;
     bool m_base = false, m_sup = false;
 };
 
-void Chem::word(Level &lv, int b, int e, QString &out)
+void Chem::word(Level &lv, int b, int e, Out &out)
 {
     const std::vector<Chunk> &ch = lv.ch;
     bool chars = true;
     for (int k = b; k < e && chars && k - b <= 3; ++k) chars = ch[size_t(k)].kind == Kind::character;
     if (chars && e - b <= 3) {
-        QString w;
-        for (int k = b; k < e; ++k) w += text(ch[size_t(k)]);
+        // At most three characters (a character chunk is one or two code units).
+        QChar buffer[6];
+        int used = 0;
+        for (int k = b; k < e; ++k)
+            for (QChar c : text(ch[size_t(k)])) buffer[used++] = c;
+        const QStringView w(buffer, used);
         for (const char *same : {"+", "-", "=", "&"})
             if (w == QLatin1String(same)) {
-                out += w;
+                out.put(QStringView(w));
                 return;
             }
         if (w == QLatin1String("v") || w == QLatin1String("(v)")) {
-            out += u"\\downarrow";
+            out.put(CHEM_TEX(u"\\downarrow"));
             return;
         }
         if (w == QLatin1String("^") || w == QLatin1String("(^)")) {
-            out += u"\\uparrow";
+            out.put(CHEM_TEX(u"\\uparrow"));
             return;
         }
         if (w == QLatin1String("...")) {
-            out += u"\\ldots";
+            out.put(CHEM_TEX(u"\\ldots"));
             return;
         }
     }
@@ -778,21 +1025,21 @@ void Chem::word(Level &lv, int b, int e, QString &out)
         for (int k = b; k < e; ++k) w += text(ch[size_t(k)]);
         static const QRegularExpression rowBreak(QStringLiteral("^\\\\\\\\(?:\\[[^\\]]*\\])?$"));
         if (rowBreak.match(w).hasMatch()) {
-            out += w;
+            out.put(QStringView(w));
             return;
         }
     }
     Formula(*this, lv, b, e, out).convert();
 }
 
-void Chem::wordsInto(Level &lv, int b, int e, QString &out)
+void Chem::wordsInto(Level &lv, int b, int e, Out &out)
 {
     int depth = 0, start = -1;
     bool any = false;
     auto finish = [&](int end) {
         // The blank goes in first and comes out again when the word writes nothing.
-        const qsizetype mark = out.size();
-        if (any) out += u' ';
+        const Out::Mark mark = out.mark();
+        if (any) out.put(CHEM_TEX(u" "));
         const qsizetype body = out.size();
         word(lv, start, end, out);
         if (out.size() == body) out.truncate(mark);
@@ -815,12 +1062,11 @@ void Chem::wordsInto(Level &lv, int b, int e, QString &out)
 
 // ---------------------------------------------------------------- whole arguments
 
-QString cee(const QString &s, Depth &depth)
+// Writes into `out`, of the kind the nested levels write as well.
+void cee(const QString &s, Depth &depth, Out &out)
 {
-    Chem chem(s, depth);
-    QString out;
+    Chem chem(s, depth, out);
     const int n = int(s.size());
-    out.reserve(qsizetype(n) * 4);
     int level = 0, start = 0, nextClose = -1;
     bool math = false;
     for (int i = 0; i < n;) {
@@ -848,10 +1094,10 @@ QString cee(const QString &s, Depth &depth)
                 }
             }
             if (len > 0) {
-                out += u'{';
+                out.put(CHEM_TEX(u"{"));
                 chem.convertInto(start, i, out);
-                out += u'}';
-                out += QStringView(s).mid(i, len);
+                out.put(CHEM_TEX(u"}"));
+                out.put(QStringView(s).mid(i, len));
                 i += len;
                 start = i;
                 continue;
@@ -859,10 +1105,17 @@ QString cee(const QString &s, Depth &depth)
         }
         ++i;
     }
-    out += u'{';
+    out.put(CHEM_TEX(u"{"));
     chem.convertInto(start, n, out);
-    out += u'}';
-    return out;
+    out.put(CHEM_TEX(u"}"));
+}
+
+QString cee(const QString &s, Depth &depth)
+{
+    Out out;
+    out.text().reserve(qsizetype(s.size()) * 4);
+    cee(s, depth, out);
+    return std::move(out.text());
 }
 
 QString cesplit(const QString &pairs, const QString &formula, Depth &depth)
@@ -906,11 +1159,11 @@ QString cesplit(const QString &pairs, const QString &formula, Depth &depth)
             ++i;
             continue;
         }
-        out += QLatin1Char('{') + chem.convert(start, i) + QLatin1Char('}') + hit->replacement;
+        out += QLatin1Char('{') + chem.convert(start, i).text() + QLatin1Char('}') + hit->replacement;
         i += int(hit->pattern.size());
         start = i;
     }
-    out += QLatin1Char('{') + chem.convert(start, n) + QLatin1Char('}');
+    out += QLatin1Char('{') + chem.convert(start, n).text() + QLatin1Char('}');
     return out;
 }
 
@@ -938,7 +1191,27 @@ TokenList lexOut(MacroExpander &x, const Token &t, int end, const QString &text)
 
 using ChemHandler = std::function<QString(Depth &, const QStringList &)>;
 
-MacroPtr converter(int n, ChemHandler handler, bool options, bool group)
+// \ce written straight as tokens: the tokens lexing its text would give, or none when the
+// writer was unsure of them. Past the token budget it ends in the token limit, as lexing
+// the text would.
+std::optional<TokenList> ceeTokens(MacroExpander &x, const Token &t, int end, const QString &text, Depth &depth, bool cut)
+{
+    const SourceSpan span(t.span.start, std::max(t.span.end, end));
+    const qint64 room = qint64(x.limits().maxTokens) - x.producedCount();
+    Out out(span, std::max<qint64>(room, 0));
+    out.tokens().reserve(size_t(std::clamp<qint64>(qint64(text.size()) * 2 + 16, 0, std::max<qint64>(room, 0) + 1)));
+    cee(text, depth, out);
+    if (out.unsure()) return std::nullopt;
+    // The text ends in the "}" of its last piece; a cut-off argument leaves it open.
+    const qint64 total = out.count() - (cut ? 1 : 0);
+    if (total > room) x.chargeTokens(qint64(x.limits().maxTokens) + 1, t);
+    TokenList &tokens = out.tokens();
+    if (tokens.empty() || !tokens.back().isChar(u'}') || tokens.back().kind != TokenKind::character) return std::nullopt;
+    if (cut) tokens.pop_back();
+    return std::move(tokens);
+}
+
+MacroPtr converter(int n, ChemHandler handler, bool options, bool group, bool direct = false)
 {
     return std::make_shared<FunctionMacro>([=](MacroExpander &x, const Token &t) -> TokenList {
         int end = t.span.end;
@@ -953,17 +1226,20 @@ MacroPtr converter(int n, ChemHandler handler, bool options, bool group)
         QStringList texts;
         bool cut = false;
         for (int i = 0; i < n && !cut; ++i) {
-            const MacroArgument a = x.readArgument();
-            QString s = text(a.tokens);
-            if (a.missing) {
+            int argEnd = 0;
+            bool missing = false;
+            QString s = x.readArgumentText(argEnd, missing);
+            if (missing) {
                 s.remove(partial);
                 cut = true;
             }
             texts << s;
-            end = std::max(end, a.end);
+            end = std::max(end, argEnd);
         }
         while (int(texts.size()) < n) texts << QString();
         Depth depth(&x, {t.span.start, std::max(t.span.end, end)}, x.limits().maxNesting);
+        if (direct)
+            if (std::optional<TokenList> tokens = ceeTokens(x, t, end, texts[0], depth, cut)) return std::move(*tokens);
         QString r = handler(depth, texts);
         if (!group && r.endsWith(QLatin1Char('}'))) {
             if (cut) r.chop(1);
@@ -982,9 +1258,9 @@ OrderedMacros build()
         m.entries.insert(QString::fromLatin1(name), std::move(def));
     };
     const ChemHandler ce = [](Depth &d, const QStringList &a) { return cee(a[0], d); };
-    add("\\ce", converter(1, ce, false, false));
-    add("\\cee", converter(1, ce, false, false));
-    add("\\cf", converter(1, ce, true, false));
+    add("\\ce", converter(1, ce, false, false, true));
+    add("\\cee", converter(1, ce, false, false, true));
+    add("\\cf", converter(1, ce, true, false, true));
     add("\\cesplit", converter(2, [](Depth &d, const QStringList &a) { return cesplit(a[0], a[1], d); }, false, false));
     add("\\pu", converter(1, [](Depth &, const QStringList &a) { return puToTex(a[0]); }, false, true));
     add("\\mhchemoptions", xparse(QStringLiteral("m"), [](const Args &) { return Parts(); }));
@@ -1082,7 +1358,7 @@ QString ceToTex(const QString &text, int maxDepth)
 {
     Depth depth(nullptr, {}, maxDepth);
     Chem chem(text, depth);
-    return chem.convert(0, int(text.size()));
+    return std::move(chem.convert(0, int(text.size())).text());
 }
 
 QString ceeToTex(const QString &text, int maxDepth)
