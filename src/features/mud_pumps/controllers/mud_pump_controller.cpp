@@ -35,31 +35,7 @@ std::optional<QString> textForm(const Json& data, const char* key) {
 // A plain decimal number (sign, digits, point, exponent) that is finite; none otherwise, so
 // that "1e400" never becomes an infinity in a record.
 std::optional<double> decimal(const std::optional<QString>& text) {
-  if (!text) return std::nullopt;
-  const QString t = text->trimmed();
-  qsizetype i = 0, mantissa = 0;
-  const qsizetype n = t.size();
-  auto digits = [&] {
-    qsizetype k = 0;
-    while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i, ++k;
-    return k;
-  };
-  if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
-  mantissa = digits();
-  if (i < n && t[i] == u'.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return std::nullopt;
-  if (i < n && (t[i] == u'e' || t[i] == u'E')) {
-    ++i;
-    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
-    if (digits() == 0) return std::nullopt;
-  }
-  if (i != n) return std::nullopt;
-  const double v = decimalValue(t.toStdString());
-  if (!std::isfinite(v)) return std::nullopt;
-  return v;
+  return text ? decimalLiteral(*text) : std::nullopt;
 }
 
 }  // namespace
