@@ -7,8 +7,8 @@
 #include "core/sheets/brain_mirror.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/cloud/firebase_ready.h"
-#include "core/utils/decimal_value.h"
 #include "core/utils/error_text.h"
+#include "core/utils/decimal_value.h"
 #include "core/utils/json.h"
 #include "core/utils/number_text.h"
 
@@ -109,6 +109,14 @@ void MudPumpController::remember(std::function<void(QList<MudPumpConfig>&)> chan
   if (loading_) duringLoad_.push_back(std::move(change));
 }
 
+QCoro::Task<void> MudPumpController::_store(MudPumpConfig pump) {
+  QPointer<MudPumpController> self(this);
+  const Json doc = pump.toJson();
+  FirestoreService store;
+  co_await store.setDocument(kCollection, pump.id, doc);
+  if (self) mirror_->put(pump.id, pump.name, doc);
+}
+
 QCoro::Task<void> MudPumpController::addPump(MudPumpConfig pump) {
   pumps_.append(pump);
   remember([pump](QList<MudPumpConfig>& list) {
@@ -120,11 +128,7 @@ QCoro::Task<void> MudPumpController::addPump(MudPumpConfig pump) {
     list.append(pump);
   });
   notifyChanged();
-  QPointer<MudPumpController> self(this);
-  const Json doc = pump.toJson();
-  FirestoreService store;
-  co_await store.setDocument(kCollection, pump.id, doc);
-  if (self) mirror_->put(pump.id, pump.name, doc);
+  co_await _store(std::move(pump));
 }
 
 QCoro::Task<void> MudPumpController::updatePump(MudPumpConfig pump) {
@@ -139,11 +143,7 @@ QCoro::Task<void> MudPumpController::updatePump(MudPumpConfig pump) {
   if (!replaceFirst(pumps_)) co_return;
   remember([replaceFirst](QList<MudPumpConfig>& list) { replaceFirst(list); });
   notifyChanged();
-  QPointer<MudPumpController> self(this);
-  const Json doc = pump.toJson();
-  FirestoreService store;
-  co_await store.setDocument(kCollection, pump.id, doc);
-  if (self) mirror_->put(pump.id, pump.name, doc);
+  co_await _store(std::move(pump));
 }
 
 QCoro::Task<void> MudPumpController::deletePump(QString id) {
