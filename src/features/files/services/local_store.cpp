@@ -4,6 +4,7 @@
 #include "core/runtime/serial_queue.h"
 #include "core/sheets/sheet_hub.h"
 #include "core/sheets/sheet_kind.h"
+#include "core/utils/digit_text.h"
 #include "core/utils/json.h"
 #include "features/files/services/brain_text.h"
 
@@ -204,18 +205,6 @@ class SpaceLock {
 };
 
 std::string encodeRecord(const LocalFile& f) { return f.toJson().dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-QString bump(const QString& id) {
-  QString out = id;
-  for (int i = out.size() - 1; i >= 0; --i) {
-    if (out[i] != QLatin1Char('9')) {
-      out[i] = QChar(out[i].unicode() + 1);
-      return out;
-    }
-    out[i] = QLatin1Char('0');
-  }
-  return QLatin1Char('1') + out;
-}
 
 // The records of an index text. Elements without a usable id, and repeats of an id, are
 // left out with a debug line; any other wrong member makes `damaged` say why.
@@ -533,7 +522,7 @@ QCoro::Task<LocalFile> IoLocalStore::add(QString space, LocalFile record, QByteA
     ensureIndex(sp);
     QSet<QString> taken;
     for (const LocalFile& f : sp.index.records) taken.insert(f.id);
-    while (taken.contains(record.id) || exists(sp.dir + QLatin1Char('/') + record.id)) record.id = bump(record.id);
+    while (taken.contains(record.id) || exists(sp.dir + QLatin1Char('/') + record.id)) record.id = digitsPlusOne(record.id);
     replaceFile(sp.dir + QLatin1Char('/') + record.id, bytes.constData(), bytes.size(), false);
     if (!record.folded && !record.text.isEmpty()) record.fold();
     QList<LocalFile> records{record};
