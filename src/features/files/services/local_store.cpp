@@ -206,6 +206,22 @@ class SpaceLock {
 
 std::string encodeRecord(const LocalFile& f) { return f.toJson().dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// A JSON list in `*doc`; false with `damaged` saying why when the text is no JSON, or
+// (`notList`) no list.
+bool parseList(const QByteArray& text, Json* doc, QString* damaged, const char* notList) {
+  try {
+    *doc = Json::parse(text.constBegin(), text.constEnd());
+  } catch (const std::exception& e) {
+    *damaged = QString::fromUtf8(e.what());
+    return false;
+  }
+  if (!doc->is_array()) {
+    *damaged = QString::fromLatin1(notList);
+    return false;
+  }
+  return true;
+}
+
 // The records of an index text. Elements without a usable id, and repeats of an id, are
 // left out with a debug line; any other wrong member makes `damaged` say why.
 QList<LocalFile> recordsOf(const QByteArray& text, QString* damaged) {
@@ -215,16 +231,7 @@ QList<LocalFile> recordsOf(const QByteArray& text, QString* damaged) {
     return out;
   }
   Json doc;
-  try {
-    doc = Json::parse(text.constBegin(), text.constEnd());
-  } catch (const std::exception& e) {
-    *damaged = QString::fromUtf8(e.what());
-    return out;
-  }
-  if (!doc.is_array()) {
-    *damaged = QStringLiteral("not a list of records");
-    return out;
-  }
+  if (!parseList(text, &doc, damaged, "not a list of records")) return out;
   QSet<QString> ids;
   for (const Json& element : doc) {
     const Json* id = json::find(element, "id");
@@ -374,16 +381,7 @@ void ensureIndex(Space& s) {
 QStringList listItemsOf(const QByteArray& text, QString* damaged) {
   QStringList out;
   Json doc;
-  try {
-    doc = Json::parse(text.constBegin(), text.constEnd());
-  } catch (const std::exception& e) {
-    *damaged = QString::fromUtf8(e.what());
-    return out;
-  }
-  if (!doc.is_array()) {
-    *damaged = QStringLiteral("not a list of texts");
-    return out;
-  }
+  if (!parseList(text, &doc, damaged, "not a list of texts")) return out;
   for (const Json& v : doc) {
     if (v.is_string()) out.append(QString::fromStdString(v.get_ref<const std::string&>()));
     else *damaged = QStringLiteral("an item is not a text");
