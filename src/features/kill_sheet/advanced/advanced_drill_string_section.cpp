@@ -14,7 +14,6 @@
 #include "features/shared/sections/section_dialogs.h"
 #include "features/shared/sections/section_cards.h"
 #include "l10n/kill_sheets_texts.h"
-#include "l10n/shared_views_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QPushButton>
