@@ -1338,24 +1338,34 @@ MdNodes parseBlocks(const QStringList &lines, const MarkdownDefinitions &definit
     return p.blocks(v);
 }
 
-MdDocument parseDocument(const QString &input, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+namespace {
+
+// The document of `text` split into `lines`, which the parse takes over: rewritten lines need
+// no copy of the list, and the list is gone before the tree's own list of blocks is made.
+MdDocument documentOf(const QString &text, Lines &lines, const MarkdownDefinitions &definitions,
+                      const MarkdownHtml &html)
 {
-    if (input.isEmpty()) return {};
-    const QString text = normalizedText(input);
-    Lines lines;
-    documentLineViews(text, lines);
     LineStore store;
     block::Parser p(text, store, html, definitions, nullptr);
     block::BlockList out;
     {
-        // The lines are the parse's own, so rewritten lines need no copy of the list, and the
-        // list is gone before the tree's own list of blocks is made.
         block::Ctx c(&lines, nullptr);
         block::LoopState st;
         p.run(c, st, out, nullptr);
     }
     Lines().swap(lines);
     return MdDocument{MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()))};
+}
+
+} // namespace
+
+MdDocument parseDocument(const QString &input, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+{
+    if (input.isEmpty()) return {};
+    const QString text = normalizedText(input);
+    Lines lines;
+    documentLineViews(text, lines);
+    return documentOf(text, lines, definitions, html);
 }
 
 MdDocument parseMarkdown(const QString &input, const MarkdownHtml &html)
@@ -1374,16 +1384,7 @@ MdDocument parseMarkdown(const QString &input, const MarkdownHtml &html)
     const MarkdownDefinitions definitions = MarkdownDefinitions::fromSink(sink);
     sink = DefinitionSink();
     if (lines.size() >= 2 && lines.back().isEmpty()) lines.pop_back();
-    LineStore store;
-    block::Parser p(text, store, html, definitions, nullptr);
-    block::BlockList out;
-    {
-        block::Ctx c(&lines, nullptr);
-        block::LoopState st;
-        p.run(c, st, out, nullptr);
-    }
-    Lines().swap(lines);
-    return MdDocument{MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()))};
+    return documentOf(text, lines, definitions, html);
 }
 
 MdDocument parseMarkdownUtf8(QByteArrayView utf8, const MarkdownHtml &html)
