@@ -247,17 +247,7 @@ RulePtr token(const QString& pattern, const QString& scope, CaptureMap captures)
 
 RulePtr region(RegionSpec s) {
   auto r = std::make_shared<RegionRule>();
-  r->begin = std::move(s.begin);
-  r->end = std::move(s.end);
-  r->scope = std::move(s.scope);
-  r->beginScope = std::move(s.beginScope);
-  r->endScope = std::move(s.endScope);
-  r->beginCaptures = std::move(s.beginCaptures);
-  r->endCaptures = std::move(s.endCaptures);
-  r->rules = std::move(s.rules);
-  r->embed = std::move(s.embed);
-  r->embedGroup = s.embedGroup;
-  r->endRefsBegin = s.endRefsBegin;
+  static_cast<RegionFields&>(*r) = std::move(s);
   return r;
 }
 
@@ -300,24 +290,13 @@ RulePtr blockComment(const QString& begin, const QString& end, bool nested, cons
 
 RulePtr quoted(StringSpec s) {
   auto r = std::make_shared<QuotedString>();
-  r->quote = s.quote;
-  r->prefix = s.prefix;
-  r->escape = s.escape;
-  r->doubled = s.doubled;
-  r->multiline = s.multiline;
-  r->noTrailingQuote = s.noTrailingQuote;
-  r->rules = std::move(s.rules);
-  r->scope = s.scope;
+  static_cast<StringFields&>(*r) = std::move(s);
   return r;
 }
 
 RulePtr numbers(NumberSpec s) {
   auto r = std::make_shared<Numbers>();
-  r->hex = s.hex;
-  r->binary = s.binary;
-  r->octal = s.octal;
-  r->separator = s.separator;
-  r->suffix = s.suffix;
+  static_cast<NumberFields&>(*r) = std::move(s);
   return r;
 }
 

@@ -38,8 +38,8 @@ struct TokenRule : Rule {
 };
 using TokenRulePtr = std::shared_ptr<const TokenRule>;
 
-// A begin pattern opens a nested state that lasts until its end pattern matches.
-struct RegionRule : Rule {
+// What a region is made of; the grammar tables write it with named fields (build::region).
+struct RegionFields {
   QString begin;
   QString end;
   QString scope;
@@ -51,6 +51,10 @@ struct RegionRule : Rule {
   GrammarPtr embed;
   std::optional<int> embedGroup;
   bool endRefsBegin = false;
+};
+
+// A begin pattern opens a nested state that lasts until its end pattern matches.
+struct RegionRule : Rule, RegionFields {
   RuleKind kind() const override { return RuleKind::Region; }
 };
 using RegionRulePtr = std::shared_ptr<const RegionRule>;
@@ -139,7 +143,9 @@ struct BlockComment : BlockRule {
   Rules expand() const override;
 };
 
-struct QuotedString : BlockRule {
+// What a quoted string is made of; the grammar tables write it with named fields
+// (build::quoted).
+struct StringFields {
   QString quote;
   std::optional<QString> prefix;
   std::optional<QString> escape;
@@ -148,15 +154,22 @@ struct QuotedString : BlockRule {
   bool noTrailingQuote = false;
   Rules rules;
   QString scope = QStringLiteral("string");
+};
+
+struct QuotedString : BlockRule, StringFields {
   Rules expand() const override;
 };
 
-struct Numbers : BlockRule {
+// Which number forms a language has (build::numbers).
+struct NumberFields {
   bool hex = false;
   bool binary = false;
   bool octal = false;
   std::optional<QString> separator;
   QString suffix;
+};
+
+struct Numbers : BlockRule, NumberFields {
   Rules expand() const override;
 };
 
@@ -213,19 +226,7 @@ QString escapeClass(const QString& text);
 // ---- concise builders for grammar tables ----
 namespace build {
 
-struct RegionSpec {
-  QString begin;
-  QString end;
-  QString scope;
-  QString beginScope;
-  QString endScope;
-  CaptureMap beginCaptures;
-  CaptureMap endCaptures;
-  Rules rules;
-  GrammarPtr embed;
-  std::optional<int> embedGroup;
-  bool endRefsBegin = false;
-};
+using RegionSpec = RegionFields;
 
 RulePtr token(const QString& pattern, const QString& scope = {}, CaptureMap captures = {});
 TokenRulePtr tokenRule(const QString& pattern, const QString& scope = {}, CaptureMap captures = {});
@@ -237,24 +238,9 @@ RulePtr keywords(const QString& word, std::vector<std::pair<QString, QStringList
 RulePtr lineComment(const QString& prefix, const QString& scope = QStringLiteral("comment"), bool spaceBefore = false);
 RulePtr blockComment(const QString& begin, const QString& end, bool nested = false,
                      const QString& scope = QStringLiteral("comment"), Rules rules = {});
-struct StringSpec {
-  QString quote;
-  std::optional<QString> prefix;
-  std::optional<QString> escape;
-  bool doubled = false;
-  bool multiline = false;
-  bool noTrailingQuote = false;
-  Rules rules;
-  QString scope = QStringLiteral("string");
-};
+using StringSpec = StringFields;
 RulePtr quoted(StringSpec spec);
-struct NumberSpec {
-  bool hex = false;
-  bool binary = false;
-  bool octal = false;
-  std::optional<QString> separator;
-  QString suffix;
-};
+using NumberSpec = NumberFields;
 RulePtr numbers(NumberSpec spec);
 RulePtr operators(const QString& characters);
 RulePtr preprocessor(const QString& mark = QStringLiteral("#"));

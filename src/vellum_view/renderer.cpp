@@ -684,6 +684,23 @@ RunPtr listItemSpan(ViewMaker content, Runs inner, bool ordered, const QString &
     return revealableRun(inner, blockRun(view));
 }
 
+namespace {
+
+// A table, with the note under it that says the table was cut when `note` is not empty.
+QWidget *withCutNote(QWidget *view, const QString &note, const VellumConfig &c) {
+    if (note.isEmpty()) return view;
+    auto *col = new Column(4);
+    VellumTextStyle ns = c.style;
+    ns.italic = true;
+    ns.color = c.palette().onSurfaceVariant;
+    auto *chip = new TextChip(note, ns, c.textDirection);
+    chip->setObjectName(QStringLiteral("vellumTableCut"));
+    col->setChildren({view, chip});
+    return col;
+}
+
+} // namespace
+
 RunPtr selfDrawnTableSpan(std::vector<TableCellSpec> cells, int rowCount, int columnCount, std::vector<bool> headerRows,
                           bool cut, const VellumConfig &c) {
     const VellumConfig cc = c;
@@ -706,15 +723,7 @@ RunPtr selfDrawnTableSpan(std::vector<TableCellSpec> cells, int rowCount, int co
             slotList.push_back({cell, spec.row, spec.column, spec.rowSpan, spec.columnSpan, spec.header});
         }
         QWidget *view = new TableViewport(new HtmlTableLayout(settings, std::move(slotList)));
-        if (note.isEmpty()) return view;
-        auto *col = new Column(4);
-        VellumTextStyle ns = cc.style;
-        ns.italic = true;
-        ns.color = cc.palette().onSurfaceVariant;
-        auto *chip = new TextChip(note, ns, cc.textDirection);
-        chip->setObjectName(QStringLiteral("vellumTableCut"));
-        col->setChildren({view, chip});
-        return col;
+        return withCutNote(view, note, cc);
     });
 }
 
@@ -724,15 +733,7 @@ RunPtr builtTableSpan(const std::vector<CustomTableRow> &rows, bool cut, const V
     return blockRun([=](double) -> QWidget * {
         QWidget *view = cc.tableBuilder ? cc.tableBuilder(rows, cc.style, cc) : nullptr;
         if (!view) view = plainTableView(rows, cc.style, cc);
-        if (note.isEmpty()) return view;
-        auto *col = new Column(4);
-        VellumTextStyle ns = cc.style;
-        ns.italic = true;
-        ns.color = cc.palette().onSurfaceVariant;
-        auto *chip = new TextChip(note, ns, cc.textDirection);
-        chip->setObjectName(QStringLiteral("vellumTableCut"));
-        col->setChildren({view, chip});
-        return col;
+        return withCutNote(view, note, cc);
     });
 }
 

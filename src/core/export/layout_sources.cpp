@@ -3,6 +3,7 @@
 #include "core/export/layout_grid.h"
 #include "core/export/office_tools.h"
 #include "core/export/xlsx_reader.h"
+#include "core/export/xml_names.h"
 #include "core/files/office_archive.h"
 
 #include <QRegularExpression>
@@ -30,18 +31,9 @@ QString block(const char* element, const QString& text, const QString& align, bo
 
 // ---- XML helpers (names matched by their local part)
 
-const char* local(const char* name) {
-  const char* colon = std::strrchr(name, ':');
-  return colon ? colon + 1 : name;
-}
-bool is(const pugi::xml_node& n, const char* name) {
-  return n.type() == pugi::node_element && std::strcmp(local(n.name()), name) == 0;
-}
-pugi::xml_node child(const pugi::xml_node& n, const char* name) {
-  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-    if (is(c, name)) return c;
-  return {};
-}
+using xmlnames::child;
+using xmlnames::is;
+using xmlnames::local;
 std::optional<QString> attr(const pugi::xml_node& n, const char* name) {
   for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
     if (std::strcmp(local(a.name()), name) == 0) return QString::fromUtf8(a.value());

@@ -21,28 +21,15 @@ QString xmlText(const QString& text) {
 }
 
 void appendXmlText(QString& out, QStringView text) {
-  const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text[i];
-    const char16_t u = c.unicode();
-    if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) continue;
-    if (u == 0xFFFE || u == 0xFFFF) continue;
-    if (c.isHighSurrogate()) {
-      if (i + 1 < n && text[i + 1].isLowSurrogate()) {
-        out += c;
-        out += text[++i];
-      }
-      continue;
-    }
-    if (c.isLowSurrogate()) continue;
-    switch (u) {
+  forEachXmlChar(text, [&out](QChar c) {
+    switch (c.unicode()) {
       case '&': out += QLatin1String("&amp;"); break;
       case '<': out += QLatin1String("&lt;"); break;
       case '>': out += QLatin1String("&gt;"); break;
       case '"': out += QLatin1String("&quot;"); break;
       default: out += c;
     }
-  }
+  });
 }
 
 void appendXmlText(QByteArray& out, QStringView text) {

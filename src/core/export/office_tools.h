@@ -17,6 +17,29 @@ QString xmlText(const QString& text);
 void appendXmlText(QString& out, QStringView text);
 void appendXmlText(QByteArray& out, QStringView text);
 
+// Hands `keep` each character of `text` that XML 1.0 can carry, in order: the forbidden
+// controls (all below U+0020 but tab, line feed and carriage return), U+FFFE, U+FFFF and
+// lone surrogates are left out; a surrogate pair comes as its two halves.
+template <class Keep>
+void forEachXmlChar(QStringView text, Keep&& keep) {
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    const char16_t u = c.unicode();
+    if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) continue;
+    if (u == 0xFFFE || u == 0xFFFF) continue;
+    if (c.isHighSurrogate()) {
+      if (i + 1 < n && text[i + 1].isLowSurrogate()) {
+        keep(c);
+        keep(text[++i]);
+      }
+      continue;
+    }
+    if (c.isLowSurrogate()) continue;
+    keep(c);
+  }
+}
+
 // The named parts of an OPC package (DOCX, XLSX), in archive order.
 using PackageParts = std::vector<std::pair<QString, QByteArray>>;
 

@@ -317,22 +317,7 @@ int OfficeTable::columns() const {
 QString office::xmlChars(const QString& text) {
   QString out;
   out.reserve(text.size());
-  const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text[i];
-    const char16_t u = c.unicode();
-    if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) continue;
-    if (u == 0xFFFE || u == 0xFFFF) continue;
-    if (c.isHighSurrogate()) {
-      if (i + 1 < n && text[i + 1].isLowSurrogate()) {
-        out += c;
-        out += text[++i];
-      }
-      continue;
-    }
-    if (c.isLowSurrogate()) continue;
-    out += c;
-  }
+  forEachXmlChar(text, [&out](QChar c) { out += c; });
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "core/export/xlsx_reader.h"
 
 #include "core/export/delivery_gate.h"
+#include "core/export/xml_names.h"
 #include "core/files/office_archive.h"
 
 #include <QDate>
@@ -23,18 +24,9 @@ pugi::xml_document parse(const QByteArray& bytes) {
   return doc;
 }
 
-const char* local(const char* name) {
-  const char* colon = std::strrchr(name, ':');
-  return colon ? colon + 1 : name;
-}
-bool is(const pugi::xml_node& n, const char* name) {
-  return n.type() == pugi::node_element && std::strcmp(local(n.name()), name) == 0;
-}
-pugi::xml_node child(const pugi::xml_node& n, const char* name) {
-  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-    if (is(c, name)) return c;
-  return {};
-}
+using xmlnames::child;
+using xmlnames::is;
+using xmlnames::local;
 QString attr(const pugi::xml_node& n, const char* name) {
   for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
     if (std::strcmp(local(a.name()), name) == 0) return QString::fromUtf8(a.value());

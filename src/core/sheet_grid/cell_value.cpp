@@ -11,30 +11,6 @@ namespace {
 
 const char* const kTypedErrors[] = {"#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
 
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
-// An optional sign, digits with an optional point ('.5', '5.'), an optional exponent.
-bool isDecimalText(const QString& s) {
-  int i = 0;
-  const int n = s.size();
-  if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) ++i;
-  int digits = 0;
-  while (i < n && isAsciiDigit(s[i])) ++i, ++digits;
-  if (i < n && s[i] == QLatin1Char('.')) {
-    ++i;
-    while (i < n && isAsciiDigit(s[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
-    ++i;
-    if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) ++i;
-    int exp = 0;
-    while (i < n && isAsciiDigit(s[i])) ++i, ++exp;
-    if (exp == 0) return false;
-  }
-  return i == n;
-}
-
 QString trimZeros(QString s) {
   if (!s.contains(QLatin1Char('.'))) return s;
   while (s.endsWith(QLatin1Char('0'))) s.chop(1);
@@ -99,7 +75,7 @@ std::optional<double> CellValue::parseNumber(const QString& text) {
     s = s.trimmed();
     factor = 0.01;
   }
-  if (!isDecimalText(s)) return std::nullopt;
+  if (!isDecimalLiteral(s)) return std::nullopt;
   // Below the range of a double the text reads as the nearest double (0 or a subnormal);
   // beyond it, the text is no number.
   const double v = decimalValue(s.toStdString());

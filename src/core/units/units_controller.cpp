@@ -9,6 +9,19 @@
 namespace {
 UnitsController* g_instance = nullptr;
 std::unique_ptr<UnitsController> g_owned;
+
+// The choice as the stored settings and a sheet's stamp both begin: the system, then the
+// units changed from it (when any), in the order they were changed.
+Json systemAndKinds(const UnitSystem& system, const UnitsController::KindsMap& kinds) {
+  Json j = Json::object();
+  j["system"] = system.id.toStdString();
+  if (!kinds.empty()) {
+    Json k = Json::object();
+    for (const auto& [kind, id] : kinds) k[unitkind::name(kind).toStdString()] = id.toStdString();
+    j["kinds"] = k;
+  }
+  return j;
+}
 }  // namespace
 
 UnitsController::UnitsController(QObject* parent) : ChangeNotifier(parent), system_(&UnitSystem::api()) { load(); }
@@ -46,13 +59,7 @@ bool UnitsController::isApi() const {
 
 std::optional<Json> UnitsController::sheetStamp() const {
   if (isApi()) return std::nullopt;
-  Json j = Json::object();
-  j["system"] = system_->id.toStdString();
-  if (!kinds_.empty()) {
-    Json k = Json::object();
-    for (const auto& [kind, id] : kinds_) k[unitkind::name(kind).toStdString()] = id.toStdString();
-    j["kinds"] = k;
-  }
+  Json j = systemAndKinds(*system_, kinds_);
   if (tenPointTwo_) j["tenPointTwo"] = true;
   return j;
 }
@@ -121,13 +128,7 @@ bool UnitsController::restore(const Json& snapshot) {
 }
 
 Json UnitsController::toJson() const {
-  Json j = Json::object();
-  j["system"] = system_->id.toStdString();
-  if (!kinds_.empty()) {
-    Json k = Json::object();
-    for (const auto& [kind, id] : kinds_) k[unitkind::name(kind).toStdString()] = id.toStdString();
-    j["kinds"] = k;
-  }
+  Json j = systemAndKinds(*system_, kinds_);
   if (country_) j["country"] = country_->toStdString();
   j["asked"] = asked_;
   if (tenPointTwo_) j["tenPointTwo"] = true;

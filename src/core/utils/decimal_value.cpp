@@ -1,6 +1,9 @@
 #include "core/utils/decimal_value.h"
 
+#include <QString>
+
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
@@ -45,4 +48,48 @@ double decimalValue(std::string_view s) {
     return std::numeric_limits<double>::quiet_NaN();
   }
   return negative ? -value : value;
+}
+
+namespace {
+qsizetype digitRun(const QString& s, qsizetype i) {
+  qsizetype n = 0;
+  while (i + n < s.size() && s[i + n].unicode() >= '0' && s[i + n].unicode() <= '9') ++n;
+  return n;
+}
+}  // namespace
+
+bool isDecimalLiteral(const QString& s) {
+  qsizetype i = 0;
+  const qsizetype n = s.size();
+  if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
+  const qsizetype intDigits = digitRun(s, i);
+  i += intDigits;
+  if (intDigits > 0) {
+    if (i < n && s[i] == u'.') {
+      ++i;
+      i += digitRun(s, i);
+    }
+  } else {
+    if (i >= n || s[i] != u'.') return false;
+    ++i;
+    const qsizetype frac = digitRun(s, i);
+    if (frac == 0) return false;
+    i += frac;
+  }
+  if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+    ++i;
+    if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
+    const qsizetype e = digitRun(s, i);
+    if (e == 0) return false;
+    i += e;
+  }
+  return i == n;
+}
+
+std::optional<double> decimalLiteral(const QString& text) {
+  const QString t = text.trimmed();
+  if (!isDecimalLiteral(t)) return std::nullopt;
+  const double v = decimalValue(t.toStdString());
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
 }

@@ -83,32 +83,29 @@ class ExpressionParser {
   }
   void leave() { --nesting_; }
 
-  // expression := term (("+" | "-") term)*
-  bool expression() {
-    if (!term()) return false;
+  // One left-associative level: operand ((first | second) operand)*.
+  bool leftChain(bool (ExpressionParser::*operand)(), char16_t first, Expression::Op firstOp, char16_t second,
+                 Expression::Op secondOp) {
+    if (!(this->*operand)()) return false;
     for (;;) {
       skipSpaces();
       if (at_ >= text_.size()) return true;
       const QChar c = text_[at_];
-      if (c != u'+' && c != u'-') return true;
+      if (c != first && c != second) return true;
       ++at_;
-      if (!term()) return false;
-      put(c == u'+' ? Expression::Op::add : Expression::Op::subtract);
+      if (!(this->*operand)()) return false;
+      put(c == first ? firstOp : secondOp);
     }
+  }
+
+  // expression := term (("+" | "-") term)*
+  bool expression() {
+    return leftChain(&ExpressionParser::term, u'+', Expression::Op::add, u'-', Expression::Op::subtract);
   }
 
   // term := unary (("*" | "/") unary)*
   bool term() {
-    if (!unary()) return false;
-    for (;;) {
-      skipSpaces();
-      if (at_ >= text_.size()) return true;
-      const QChar c = text_[at_];
-      if (c != u'*' && c != u'/') return true;
-      ++at_;
-      if (!unary()) return false;
-      put(c == u'*' ? Expression::Op::multiply : Expression::Op::divide);
-    }
+    return leftChain(&ExpressionParser::unary, u'*', Expression::Op::multiply, u'/', Expression::Op::divide);
   }
 
   // unary := ("-" | "+") unary | power

@@ -29,35 +29,6 @@ qsizetype digitRun(const QString& s, qsizetype i) {
 // Grammar-checked decimal text (ASCII only by then) -> double.
 double toDouble(const QString& text) { return decimalValue(text.toStdString()); }
 
-// ^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$
-bool isDecimal(const QString& s) {
-  qsizetype i = 0;
-  const qsizetype n = s.size();
-  if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
-  const qsizetype intDigits = digitRun(s, i);
-  i += intDigits;
-  if (intDigits > 0) {
-    if (i < n && s[i] == u'.') {
-      ++i;
-      i += digitRun(s, i);
-    }
-  } else {
-    if (i >= n || s[i] != u'.') return false;
-    ++i;
-    const qsizetype frac = digitRun(s, i);
-    if (frac == 0) return false;
-    i += frac;
-  }
-  if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-    ++i;
-    if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
-    const qsizetype e = digitRun(s, i);
-    if (e == 0) return false;
-    i += e;
-  }
-  return i == n;
-}
-
 // ^-?\d{1,3}(,\d{3})+(\.\d+)?$ — except that a whole part of zero carries no
 // thousands: "0,125" is a decimal comma (0.125), never 125.
 bool isThousands(const QString& s) {
@@ -189,7 +160,7 @@ std::optional<double> readFraction(const QString& s, bool* matched) {
 
 std::optional<double> plain(const QString& s) {
   if (s.isEmpty()) return std::nullopt;
-  if (isDecimal(s)) return toDouble(s);
+  if (isDecimalLiteral(s)) return toDouble(s);
   bool matched = false;
   return readFraction(s, &matched);
 }

@@ -4,6 +4,7 @@
 
 #include "core/widgets/back_button.h"
 #include "core/widgets/clear_layout.h"
+#include "core/widgets/page_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,11 +19,7 @@ ListScaffold::ListScaffold(const QString& name, QWidget* parent, int maxWidth) :
   top_->setSpacing(0);
 
   bar_ = new QWidget(this);
-  bar_->setObjectName(QStringLiteral("appBar"));
-  bar_->setAttribute(Qt::WA_StyledBackground);
-  bar_->setFixedHeight(56);
-  auto* row = new QHBoxLayout(bar_);
-  row->setContentsMargins(8, 0, 8, 0);
+  auto* row = appBarRow(bar_);
   back_ = new BackButton(this, bar_);
   back_->setObjectName(name + QStringLiteral("_back"));
   title_ = new QLabel(bar_);

@@ -5,12 +5,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+QHBoxLayout* appBarRow(QWidget* bar, const QMargins& margins) {
+  bar->setObjectName(QStringLiteral("appBar"));
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setFixedHeight(56);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(margins);
+  return row;
+}
+
 PageBar::PageBar(QWidget* page, bool showBack) : QWidget(page) {
-  setObjectName(QStringLiteral("appBar"));
-  setAttribute(Qt::WA_StyledBackground);
-  setFixedHeight(56);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 0, 8, 0);
+  QHBoxLayout* row = appBarRow(this);
   row->setSpacing(4);
   back_ = new BackButton(page, this);
   back_->setVisible(showBack);

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
 class BackButton;
 class QHBoxLayout;
 class QLabel;
+
+// Gives `bar` the app bar's look (the theme's bar colour, 56 px high) and its row of
+// parts, laid out within `margins`. For bars that build their own parts; PageBar is one.
+QHBoxLayout* appBarRow(QWidget* bar, const QMargins& margins = QMargins(8, 0, 8, 0));
 
 // The app bar of a page: the core's back button at the start (it pops the page's
 // navigator), the centred title and the actions at the end, on the theme's bar colour.

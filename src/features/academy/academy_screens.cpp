@@ -294,10 +294,9 @@ void push(QWidget* context, QWidget* page, const QString& route) {
   startDetached(nav->push(std::make_unique<Route>(RouteSettings{route, {}}, page)), QStringLiteral("Academy"));
 }
 
-QLabel* text(const QString& s, QWidget* parent, const char* tone, int px, int weight) {
-  auto* l = new QLabel(s, parent);
-  l->setWordWrap(true);
-  l->setTextFormat(Qt::PlainText);
+namespace {
+// A label's tone (a style sheet's "tone" property), pixel size and weight, each when given.
+QLabel* styled(QLabel* l, const char* tone, int px, int weight) {
   if (tone) l->setProperty("tone", QString::fromLatin1(tone));
   QFont f = l->font();
   if (px > 0) f.setPixelSize(px);
@@ -305,15 +304,17 @@ QLabel* text(const QString& s, QWidget* parent, const char* tone, int px, int we
   l->setFont(f);
   return l;
 }
+}  // namespace
+
+QLabel* text(const QString& s, QWidget* parent, const char* tone, int px, int weight) {
+  auto* l = new QLabel(s, parent);
+  l->setWordWrap(true);
+  l->setTextFormat(Qt::PlainText);
+  return styled(l, tone, px, weight);
+}
 
 QLabel* elided(const QString& s, int lines, QWidget* parent, const char* tone, int px, int weight) {
-  auto* l = new ElidedLabel(s, lines, parent);
-  if (tone) l->setProperty("tone", QString::fromLatin1(tone));
-  QFont f = l->font();
-  if (px > 0) f.setPixelSize(px);
-  if (weight > 0) f.setWeight(QFont::Weight(weight));
-  l->setFont(f);
-  return l;
+  return styled(new ElidedLabel(s, lines, parent), tone, px, weight);
 }
 
 QWidget* itemRow(const AcademyCatalogP& catalog, const AcademyItem& item, QWidget* parent) {

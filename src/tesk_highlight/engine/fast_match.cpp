@@ -660,20 +660,28 @@ struct Parser {
     return v;
   }
 
+  // The set a class escape ("\d", "\S", ...) stands for, or false for any other letter.
+  static bool classEscape(int c, CharSet* set) {
+    switch (c) {
+      case 'd': *set = CharSet::digits(); return true;
+      case 's': *set = CharSet::space(); return true;
+      case 'w': *set = CharSet::word(); return true;
+      case 'D': *set = CharSet::digits(); set->invert(); return true;
+      case 'S': *set = CharSet::space(); set->invert(); return true;
+      case 'W': *set = CharSet::word(); set->invert(); return true;
+      default: return false;
+    }
+  }
+
   int escape(int* ch, CharSet* set, Piece* piece) {
     const int c = take();
+    if (classEscape(c, set)) return 1;
     switch (c) {
       case 'b': case 'B': {
         auto* w = make<WordBoundary>();
         w->negated = c == 'B';
         return assertion(w, piece);
       }
-      case 'd': *set = CharSet::digits(); return 1;
-      case 's': *set = CharSet::space(); return 1;
-      case 'w': *set = CharSet::word(); return 1;
-      case 'D': *set = CharSet::digits(); set->invert(); return 1;
-      case 'S': *set = CharSet::space(); set->invert(); return 1;
-      case 'W': *set = CharSet::word(); set->invert(); return 1;
       case 'k': case 'p': case 'P': throw Unsupported{};
       default:
         if (c >= '1' && c <= '9') throw Unsupported{};
@@ -692,13 +700,8 @@ struct Parser {
     }
     const int e = take();
     if ((e >= '1' && e <= '9') || e == 'P' || e == 'k' || e == 'p') throw Unsupported{};
+    if (classEscape(e, set)) return 1;
     switch (e) {
-      case 'd': *set = CharSet::digits(); return 1;
-      case 's': *set = CharSet::space(); return 1;
-      case 'w': *set = CharSet::word(); return 1;
-      case 'D': *set = CharSet::digits(); set->invert(); return 1;
-      case 'S': *set = CharSet::space(); set->invert(); return 1;
-      case 'W': *set = CharSet::word(); set->invert(); return 1;
       case 'b': *ch = 8; return 0;
       default: *ch = escapedCode(e); return 0;
     }

@@ -110,6 +110,22 @@ struct Parser {
     if (error.isEmpty()) error = m;
     return false;
   }
+  // The body of a group or look-around whose opening has been read, up to and past its
+  // ")", as `n`'s one child; `n` keeps the captures from `capLo` to those opened inside.
+  // The new node, or -1 when the body does not parse or is not closed.
+  int groupOf(Node n, int capLo, int depth) {
+    n.capLo = capLo;
+    const int body = disjunction(depth + 1);
+    if (body < 0) return -1;
+    if (peek() != ')') {
+      fail(QStringLiteral("Unterminated group"));
+      return -1;
+    }
+    ++pos;
+    n.capHi = groupNo + 1;
+    n.kids = {body};
+    return add(n);
+  }
 
   void prescan() {
     bool inClass = false;
@@ -248,17 +264,8 @@ struct Parser {
       n.behind = behind;
       n.neg = behind ? peek(3) == '!' : peek(2) == '!';
       pos += behind ? 4 : 3;
-      n.capLo = groupNo + 1;
-      int body = disjunction(depth + 1);
-      if (body < 0) return -1;
-      if (peek() != ')') {
-        fail(QStringLiteral("Unterminated group"));
-        return -1;
-      }
-      ++pos;
-      n.capHi = groupNo + 1;
-      n.kids = {body};
-      atom = add(n);
+      atom = groupOf(n, groupNo + 1, depth);
+      if (atom < 0) return -1;
       quantifiable = !behind;  // quantified look-aheads are web-compatible syntax
     } else {
       atom = this->atom(depth);
@@ -491,17 +498,7 @@ struct Parser {
     } else {
       n.value = ++groupNo;
     }
-    n.capLo = n.value > 0 ? n.value : groupNo + 1;
-    int body = disjunction(depth + 1);
-    if (body < 0) return -1;
-    if (peek() != ')') {
-      fail(QStringLiteral("Unterminated group"));
-      return -1;
-    }
-    ++pos;
-    n.capHi = groupNo + 1;
-    n.kids = {body};
-    return add(n);
+    return groupOf(n, n.value > 0 ? n.value : groupNo + 1, depth);
   }
 
   // One class atom: a code unit (returned) or a set (in *set, returns -2). -1 on error.

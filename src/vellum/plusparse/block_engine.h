@@ -196,6 +196,9 @@ private:
         std::optional<FenceOpen> fence; // fence: the open fence (not indented) and its next line
         int next = 0;
     };
+    // Settles the checkpoint before and starts one of `kind` at line `keep`; false once the
+    // first checkpoint is known, as none is kept after it.
+    bool startCheckpoint(Checkpoint::Kind kind, const LoopState &st, int keep, const BlockList &out);
     SinkMark sinkMark() const;
     void rollBack(const SinkMark &m);
     bool unstable() const;

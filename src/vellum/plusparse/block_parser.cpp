@@ -1223,56 +1223,42 @@ void TopLevel::settle()
     }
 }
 
+bool TopLevel::startCheckpoint(Checkpoint::Kind kind, const LoopState &st, int keep, const BlockList &out)
+{
+    if (m_haveFirst) return false;
+    settle();
+    if (m_haveFirst) return false;
+    Checkpoint c;
+    c.kind = kind;
+    c.st = st;
+    c.out = out.size();
+    c.sink = sinkMark();
+    c.keep = keep;
+    c.offset = m_lines[size_t(keep)].data() - m_base;
+    m_cur = std::move(c);
+    m_reads = LineReads();
+    return true;
+}
+
 void TopLevel::unitStart(int i, const LoopState &st, const BlockList &out)
 {
-    if (m_haveFirst) return;
-    settle();
-    if (m_haveFirst) return;
-    m_cur = Checkpoint();
-    m_cur.st = st;
-    m_cur.out = out.size();
-    m_cur.sink = sinkMark();
-    m_cur.keep = i;
-    m_cur.offset = m_lines[size_t(i)].data() - m_base;
-    m_reads = LineReads();
+    startCheckpoint(Checkpoint::Kind::unit, st, i, out);
 }
 
 void TopLevel::itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const BlockList &out)
 {
-    if (m_haveFirst) return;
-    settle();
-    if (m_haveFirst) return;
-    Checkpoint c;
-    c.kind = Checkpoint::Kind::item;
-    c.st = m_cur.st;
-    c.out = out.size();
-    c.sink = sinkMark();
-    c.keep = markerLine;
-    c.offset = m_lines[size_t(markerLine)].data() - m_base;
-    c.first = first;
-    c.items = items;
-    c.marker = marker;
-    c.markerLine = markerLine;
-    m_cur = std::move(c);
-    m_reads = LineReads();
+    if (!startCheckpoint(Checkpoint::Kind::item, m_cur.st, markerLine, out)) return;
+    m_cur.first = first;
+    m_cur.items = items;
+    m_cur.marker = marker;
+    m_cur.markerLine = markerLine;
 }
 
 void TopLevel::fenceTail(const FenceOpen &fence, int next, const BlockList &out)
 {
-    if (m_haveFirst) return;
-    settle();
-    if (m_haveFirst) return;
-    Checkpoint c;
-    c.kind = Checkpoint::Kind::fence;
-    c.st = m_cur.st;
-    c.out = out.size();
-    c.sink = sinkMark();
-    c.keep = next;
-    c.offset = m_lines[size_t(next)].data() - m_base;
-    c.fence = fence;
-    c.next = next;
-    m_cur = std::move(c);
-    m_reads = LineReads();
+    if (!startCheckpoint(Checkpoint::Kind::fence, m_cur.st, next, out)) return;
+    m_cur.fence = fence;
+    m_cur.next = next;
 }
 
 void TopLevel::split(QStringView text, qsizetype from)
@@ -1352,24 +1338,34 @@ MdNodes parseBlocks(const QStringList &lines, const MarkdownDefinitions &definit
     return p.blocks(v);
 }
 
-MdDocument parseDocument(const QString &input, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+namespace {
+
+// The document of `text` split into `lines`, which the parse takes over: rewritten lines need
+// no copy of the list, and the list is gone before the tree's own list of blocks is made.
+MdDocument documentOf(const QString &text, Lines &lines, const MarkdownDefinitions &definitions,
+                      const MarkdownHtml &html)
 {
-    if (input.isEmpty()) return {};
-    const QString text = normalizedText(input);
-    Lines lines;
-    documentLineViews(text, lines);
     LineStore store;
     block::Parser p(text, store, html, definitions, nullptr);
     block::BlockList out;
     {
-        // The lines are the parse's own, so rewritten lines need no copy of the list, and the
-        // list is gone before the tree's own list of blocks is made.
         block::Ctx c(&lines, nullptr);
         block::LoopState st;
         p.run(c, st, out, nullptr);
     }
     Lines().swap(lines);
     return MdDocument{MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()))};
+}
+
+} // namespace
+
+MdDocument parseDocument(const QString &input, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+{
+    if (input.isEmpty()) return {};
+    const QString text = normalizedText(input);
+    Lines lines;
+    documentLineViews(text, lines);
+    return documentOf(text, lines, definitions, html);
 }
 
 MdDocument parseMarkdown(const QString &input, const MarkdownHtml &html)
@@ -1388,16 +1384,7 @@ MdDocument parseMarkdown(const QString &input, const MarkdownHtml &html)
     const MarkdownDefinitions definitions = MarkdownDefinitions::fromSink(sink);
     sink = DefinitionSink();
     if (lines.size() >= 2 && lines.back().isEmpty()) lines.pop_back();
-    LineStore store;
-    block::Parser p(text, store, html, definitions, nullptr);
-    block::BlockList out;
-    {
-        block::Ctx c(&lines, nullptr);
-        block::LoopState st;
-        p.run(c, st, out, nullptr);
-    }
-    Lines().swap(lines);
-    return MdDocument{MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()))};
+    return documentOf(text, lines, definitions, html);
 }
 
 MdDocument parseMarkdownUtf8(QByteArrayView utf8, const MarkdownHtml &html)

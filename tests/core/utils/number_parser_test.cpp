@@ -1,5 +1,7 @@
 #include "core/utils/number_parser.h"
 
+#include "core/utils/decimal_value.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -137,6 +139,21 @@ TEST(NumberParser, NormalizeDigitsTouchesOnlyDigitsAndSeparators) {
   EXPECT_EQ(NumberParser::normalizeDigits(QStringLiteral("\u0660\u0669\u06F0\u06F9\u066B\u066C x\u00BD")),
             QStringLiteral("0909., x\u00BD"));
   EXPECT_EQ(NumberParser::normalizeDigits(QString()), QString());
+}
+
+// Record values take only plain decimal literals: what a crew may type (a comma, a
+// fraction, a unit) is none here, and so is a literal beyond the range of a double.
+TEST(DecimalLiteral, TakesOnlyFiniteLiterals) {
+  const struct {
+    const char* text;
+    std::optional<double> expected;
+  } cases[] = {
+      {"12.5", 12.5}, {" -3 ", -3.0}, {"+.5", 0.5}, {"5.", 5.0}, {"1.5e3", 1500.0}, {"2E-2", 0.02},
+      {"", std::nullopt}, {".", std::nullopt}, {"-", std::nullopt}, {"1e", std::nullopt}, {"1e+", std::nullopt},
+      {"1,5", std::nullopt}, {"1 1/2", std::nullopt}, {"5 in", std::nullopt}, {"1e400", std::nullopt},
+      {"-1e400", std::nullopt}, {"0x10", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decimalLiteral(QString::fromLatin1(c.text)), c.expected) << c.text;
 }
 
 // Whatever arrives from a paste or a file, the reader answers and never throws.

@@ -63,19 +63,7 @@ class BalanceDialog : public DialogBody {
     field->setMinimumHeight(38);
     row->addWidget(field, 1);
     v->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("admin_balance_cancel"));
-    cancel->setProperty("flat", true);
-    auto* save = new QPushButton(QStringLiteral("Save"), this);
-    save->setObjectName(QStringLiteral("admin_balance_save"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    v->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, [this] { dismiss(); });
-    connect(save, &QPushButton::clicked, this, [this, field] { finish(QVariant::fromValue(field->text())); });
-    field->setFocus();
+    admin::addCancelSave(v, this, QStringLiteral("admin_balance"), field);
   }
 };
 

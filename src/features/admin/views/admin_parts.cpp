@@ -1,6 +1,10 @@
 #include "features/admin/views/admin_parts.h"
 
+#include "core/widgets/dialogs.h"
+
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -31,6 +35,23 @@ void centred(QVBoxLayout* column, QWidget* w) {
   column->addStretch(1);
   column->addWidget(w, 0, Qt::AlignHCenter);
   column->addStretch(2);
+}
+
+void addCancelSave(QVBoxLayout* column, DialogBody* dialog, const QString& name, QLineEdit* field) {
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+  cancel->setObjectName(name + QStringLiteral("_cancel"));
+  cancel->setProperty("flat", true);
+  auto* save = new QPushButton(QStringLiteral("Save"), dialog);
+  save->setObjectName(name + QStringLiteral("_save"));
+  buttons->addWidget(cancel);
+  buttons->addWidget(save);
+  column->addLayout(buttons);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->dismiss(); });
+  QObject::connect(save, &QPushButton::clicked, dialog,
+                   [dialog, field] { dialog->finish(QVariant::fromValue(field->text())); });
+  field->setFocus();
 }
 
 }  // namespace admin

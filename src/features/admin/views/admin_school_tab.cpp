@@ -84,19 +84,7 @@ class LimitDialog : public DialogBody {
     help->setProperty("tone", "muted");
     help->setWordWrap(true);
     v->addWidget(help);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("admin_school_limit_cancel"));
-    cancel->setProperty("flat", true);
-    auto* save = new QPushButton(QStringLiteral("Save"), this);
-    save->setObjectName(QStringLiteral("admin_school_limit_save"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    v->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, [this] { dismiss(); });
-    connect(save, &QPushButton::clicked, this, [this, field] { finish(QVariant::fromValue(field->text())); });
-    field->setFocus();
+    admin::addCancelSave(v, this, QStringLiteral("admin_school_limit"), field);
   }
 };
 

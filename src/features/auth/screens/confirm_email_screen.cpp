@@ -11,6 +11,7 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/text_label.h"
 #include "features/auth/widgets/auth_frame.h"
 #include "l10n/sign_in_texts.h"
 #include "core/l10n/localization_scope.h"
@@ -31,16 +32,7 @@ bool signsOut(const QString& code) {
          code == QStringLiteral("user-token-expired");
 }
 
-QLabel* wrapped(QWidget* parent, const char* name, int px) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  QFont f = l->font();
-  f.setPixelSize(px);
-  l->setFont(f);
-  return l;
-}
+QLabel* wrapped(QWidget* parent, const char* name, int px) { return wrappedLabel(parent, QString(), px, -1, name); }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/text_label.h"
 #include "features/auth/screens/confirm_email_screen.h"
 #include "features/auth/widgets/auth_frame.h"
 #include "l10n/account_help_texts.h"
@@ -55,13 +56,7 @@ QPushButton* textButton(QWidget* parent, const char* name) {
 }
 
 QLabel* mutedLabel(QWidget* parent, const char* name, int px) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  QFont f = l->font();
-  f.setPixelSize(px);
-  l->setFont(f);
+  QLabel* l = wrappedLabel(parent, QString(), px, -1, name);
   setStyleProperty(l, "tone", "muted");
   return l;
 }

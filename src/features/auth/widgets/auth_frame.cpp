@@ -9,6 +9,7 @@
 #include "core/theme/color_scheme.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/text_label.h"
 #include "l10n/app_localizations_fwd.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
@@ -30,15 +31,7 @@ namespace {
 QColor muted(const ColorScheme& cs) { return ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface); }
 
 QLabel* plain(QWidget* parent, const char* name, int px, int weight = QFont::Normal) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  QFont f = l->font();
-  f.setPixelSize(px);
-  f.setWeight(QFont::Weight(weight));
-  l->setFont(f);
-  return l;
+  return wrappedLabel(parent, QString(), px, weight, name);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
+#include "core/widgets/text_label.h"
 #include "l10n/common_labels_texts.h"
 #include "l10n/grid_tools_texts.h"
 #include "l10n/screen_texts_texts.h"
@@ -48,15 +49,7 @@ QColor muted() { return ColorScheme::or_(scheme().onSurfaceVariant, scheme().onS
 const QString kNoUnits = QStringLiteral("Units not available on the converter screen.");
 
 QLabel* text(QWidget* parent, const QString& value, int px, int weight = QFont::Normal, const char* name = nullptr) {
-  auto* l = new QLabel(value, parent);
-  if (name) l->setObjectName(QString::fromLatin1(name));
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  QFont f = l->font();
-  f.setPixelSize(px);
-  f.setWeight(QFont::Weight(weight));
-  l->setFont(f);
-  return l;
+  return wrappedLabel(parent, value, px, weight, name);
 }
 
 QLabel* icon(QWidget* parent, const QString& name, const QColor& color, int size) {

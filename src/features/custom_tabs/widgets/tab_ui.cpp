@@ -1,6 +1,7 @@
 #include "features/custom_tabs/widgets/tab_ui.h"
 
 #include "core/widgets/back_button.h"
+#include "core/widgets/page_bar.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,11 +13,7 @@ namespace tabui {
 
 QWidget* appBar(QWidget* screen, QLabel** title, const QList<QWidget*>& actions, bool back) {
   auto* bar = new QWidget(screen);
-  bar->setObjectName("appBar");
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setFixedHeight(56);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 0, 8, 0);
+  auto* row = appBarRow(bar);
   row->setSpacing(4);
   if (back) {
     row->addWidget(new BackButton(screen, bar));

@@ -12,32 +12,7 @@
 
 namespace tubular {
 
-std::optional<double> literal(const QString& text) {
-  const QString t = text.trimmed();
-  const qsizetype n = t.size();
-  qsizetype i = 0;
-  auto digits = [&] {
-    qsizetype k = 0;
-    while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i, ++k;
-    return k;
-  };
-  if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
-  qsizetype mantissa = digits();
-  if (i < n && t[i] == u'.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return std::nullopt;
-  if (i < n && (t[i] == u'e' || t[i] == u'E')) {
-    ++i;
-    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
-    if (digits() == 0) return std::nullopt;
-  }
-  if (i != n) return std::nullopt;
-  const double v = decimalValue(t.toStdString());
-  if (!std::isfinite(v)) return std::nullopt;
-  return v;
-}
+std::optional<double> literal(const QString& text) { return decimalLiteral(text); }
 
 std::optional<double> sizeNumber(const QString& size) {
   QString bare = size;

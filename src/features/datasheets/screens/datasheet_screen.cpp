@@ -8,6 +8,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/page_bar.h"
 #include "core/widgets/unit_rows.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/datasheets/widgets/add_edit_tubular_dialog.h"
@@ -160,11 +161,7 @@ void DatasheetScreen::build() {
   v->setSpacing(0);
 
   auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("appBar"));
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setFixedHeight(56);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 0, 8, 0);
+  auto* row = appBarRow(bar);
   auto* back = new BackButton(this, bar);
   back->setObjectName(QStringLiteral("datasheet_back"));
   title_ = new QLabel(bar);

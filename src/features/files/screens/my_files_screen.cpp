@@ -19,6 +19,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/page_bar.h"
 #include "core/widgets/unit_rows.h"
 #include "features/files/screens/my_files_dialogs.h"
 #include "features/files/screens/my_files_names.h"
@@ -118,11 +119,7 @@ MyFilesScreen::MyFilesScreen(QWidget* parent) : QWidget(parent), store_(ZephylSe
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   bar_ = new QWidget(this);
-  bar_->setObjectName(QStringLiteral("appBar"));
-  bar_->setAttribute(Qt::WA_StyledBackground);
-  bar_->setFixedHeight(56);
-  barRow_ = new QHBoxLayout(bar_);
-  barRow_->setContentsMargins(8, 0, 8, 0);
+  barRow_ = appBarRow(bar_);
   outer->addWidget(bar_);
   busyBar_ = new QProgressBar(this);
   busyBar_->setObjectName(QStringLiteral("myFilesBusy"));

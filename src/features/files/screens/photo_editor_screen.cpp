@@ -6,6 +6,7 @@
 #include "core/sheets/sheet_views.h"
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/page_bar.h"
 #include "features/files/widgets/store_views.h"
 #include "l10n/account_help_texts.h"
 #include "l10n/file_store_texts.h"
@@ -109,11 +110,7 @@ PhotoEditorScreen::PhotoEditorScreen(QList<QByteArray> photos, AddMore addMore, 
   outer->setSpacing(0);
 
   auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("appBar"));
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setFixedHeight(56);
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(8, 0, 12, 0);
+  auto* barRow = appBarRow(bar, QMargins(8, 0, 12, 0));
   auto* closeButton = new storeviews::IconButton(StoreIcon::close, gridViewTexts(l).gridClose(), bar);
   closeButton->setObjectName(QStringLiteral("photoClose"));
   closeButton->setGlyphColor(Qt::white);

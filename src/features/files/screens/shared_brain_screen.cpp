@@ -14,6 +14,7 @@
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/file_icons.h"
+#include "core/widgets/page_bar.h"
 #include "features/files/services/folder_paths.h"
 #include "features/files/services/zephyl_service.h"
 #include "features/files/widgets/store_views.h"
@@ -83,11 +84,7 @@ SharedBrainScreen::SharedBrainScreen(QString token, QWidget* parent) : QWidget(p
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("appBar"));
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setFixedHeight(56);
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(8, 0, 12, 0);
+  auto* barRow = appBarRow(bar, QMargins(8, 0, 12, 0));
   auto* back = new BackButton(this, bar);
   back->setObjectName(QStringLiteral("sharedBrainBack"));
   title_ = new QLabel(bar);

@@ -4,6 +4,7 @@
 #include "core/runtime/serial_queue.h"
 #include "core/sheets/sheet_hub.h"
 #include "core/sheets/sheet_kind.h"
+#include "core/utils/digit_text.h"
 #include "core/utils/json.h"
 #include "features/files/services/brain_text.h"
 
@@ -205,16 +206,20 @@ class SpaceLock {
 
 std::string encodeRecord(const LocalFile& f) { return f.toJson().dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-QString bump(const QString& id) {
-  QString out = id;
-  for (int i = out.size() - 1; i >= 0; --i) {
-    if (out[i] != QLatin1Char('9')) {
-      out[i] = QChar(out[i].unicode() + 1);
-      return out;
-    }
-    out[i] = QLatin1Char('0');
+// A JSON list in `*doc`; false with `damaged` saying why when the text is no JSON, or
+// (`notList`) no list.
+bool parseList(const QByteArray& text, Json* doc, QString* damaged, const char* notList) {
+  try {
+    *doc = Json::parse(text.constBegin(), text.constEnd());
+  } catch (const std::exception& e) {
+    *damaged = QString::fromUtf8(e.what());
+    return false;
   }
-  return QLatin1Char('1') + out;
+  if (!doc->is_array()) {
+    *damaged = QString::fromLatin1(notList);
+    return false;
+  }
+  return true;
 }
 
 // The records of an index text. Elements without a usable id, and repeats of an id, are
@@ -226,16 +231,7 @@ QList<LocalFile> recordsOf(const QByteArray& text, QString* damaged) {
     return out;
   }
   Json doc;
-  try {
-    doc = Json::parse(text.constBegin(), text.constEnd());
-  } catch (const std::exception& e) {
-    *damaged = QString::fromUtf8(e.what());
-    return out;
-  }
-  if (!doc.is_array()) {
-    *damaged = QStringLiteral("not a list of records");
-    return out;
-  }
+  if (!parseList(text, &doc, damaged, "not a list of records")) return out;
   QSet<QString> ids;
   for (const Json& element : doc) {
     const Json* id = json::find(element, "id");
@@ -385,16 +381,7 @@ void ensureIndex(Space& s) {
 QStringList listItemsOf(const QByteArray& text, QString* damaged) {
   QStringList out;
   Json doc;
-  try {
-    doc = Json::parse(text.constBegin(), text.constEnd());
-  } catch (const std::exception& e) {
-    *damaged = QString::fromUtf8(e.what());
-    return out;
-  }
-  if (!doc.is_array()) {
-    *damaged = QStringLiteral("not a list of texts");
-    return out;
-  }
+  if (!parseList(text, &doc, damaged, "not a list of texts")) return out;
   for (const Json& v : doc) {
     if (v.is_string()) out.append(QString::fromStdString(v.get_ref<const std::string&>()));
     else *damaged = QStringLiteral("an item is not a text");
@@ -533,7 +520,7 @@ QCoro::Task<LocalFile> IoLocalStore::add(QString space, LocalFile record, QByteA
     ensureIndex(sp);
     QSet<QString> taken;
     for (const LocalFile& f : sp.index.records) taken.insert(f.id);
-    while (taken.contains(record.id) || exists(sp.dir + QLatin1Char('/') + record.id)) record.id = bump(record.id);
+    while (taken.contains(record.id) || exists(sp.dir + QLatin1Char('/') + record.id)) record.id = digitsPlusOne(record.id);
     replaceFile(sp.dir + QLatin1Char('/') + record.id, bytes.constData(), bytes.size(), false);
     if (!record.folded && !record.text.isEmpty()) record.fold();
     QList<LocalFile> records{record};

@@ -14,6 +14,7 @@
 #include "core/utils/number_text.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/number_field.h"
+#include "core/widgets/page_bar.h"
 #include "features/formulas/models/formula_texts.h"
 #include "features/formulas/models/formula_units.h"
 #include "features/shared/help/screen_help.h"
@@ -41,11 +42,7 @@ namespace {
 // centred title and the actions.
 QWidget* appBar(QWidget* screen, const QString& title, QWidget* action) {
   auto* bar = new QWidget(screen);
-  bar->setObjectName("appBar");
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setFixedHeight(56);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 0, 8, 0);
+  auto* row = appBarRow(bar);
   row->addWidget(new BackButton(screen, bar));
   auto* label = new QLabel(title, bar);
   label->setAlignment(Qt::AlignCenter);

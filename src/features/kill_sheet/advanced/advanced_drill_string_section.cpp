@@ -14,7 +14,6 @@
 #include "features/shared/sections/section_dialogs.h"
 #include "features/shared/sections/section_cards.h"
 #include "l10n/kill_sheets_texts.h"
-#include "l10n/shared_views_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QPushButton>
@@ -26,17 +25,7 @@
 namespace advstring {
 
 namespace {
-std::optional<double> numberOf(const std::optional<QString>& text, UnitKind kind) {
-  if (!text || text->trimmed().isEmpty()) return std::nullopt;
-  return killmath::read(*text, kind);
-}
-// "12.0" from the dialog is the ID "12" the item already has.
-bool sameNumber(const QString& typed, const std::optional<QString>& stored) {
-  if (!stored) return false;
-  if (typed == *stored) return true;
-  const auto a = killmath::read(typed, UnitKind::size), b = killmath::read(*stored, UnitKind::size);
-  return a && b && *a == *b;
-}
+using advparts::numberOf;
 }  // namespace
 
 StringComponentModel dsToVolModel(const AdvancedDrillStringSection& d) {
@@ -58,7 +47,7 @@ void applyVolToDs(const StringComponentModel& m, AdvancedDrillStringSection& d) 
   d.length = m.length;
   d.remarks = m.remark;
   // The same ID again keeps the capacity that was set by hand.
-  if (!m.id.isEmpty() && !sameNumber(m.id, d.id)) d.typeId(m.id);
+  if (!m.id.isEmpty() && !advparts::sameSize(m.id, d.id)) d.typeId(m.id);
   if (m.customCapacity) d.setCustomCapacity(*m.customCapacity);
   if (m.customDisplacement) d.displacement = numtext::shortest(*m.customDisplacement);
   if (m.adjustedWeight) d.adjustedWeight = numtext::fixed(*m.adjustedWeight, 2);
@@ -122,14 +111,7 @@ void AdvancedDrillStringSectionWidget::rebuild(bool force) {
 QCoro::Task<void> AdvancedDrillStringSectionWidget::addComponent() {
   QPointer<AdvancedDrillStringSectionWidget> self(this);
   if (!controller_) co_return;
-  const AppLocalizations& l = l10n::stringsFor(this);
-  SectionTypeSheet::Options o;
-  o.title = killSheetsTexts(l).ksSelectComponentType();
-  o.types = {QStringLiteral("Drill Collar"), QStringLiteral("Heavy Weight DP"), QStringLiteral("Drill Pipe"),
-             QStringLiteral("Tubing"), QStringLiteral("Others")};
-  o.hint = sharedViewsTexts(l).uiHintStringBottomUp();
-  o.hintIcon = AppIcon::arrowUp;
-  const auto type = co_await SectionTypeSheet::show(this, o);
+  const auto type = co_await InputDialogs::askComponentType(this);
   if (!self || !type || !isVisible() || !controller_) co_return;
   const double total = controller_->calc().totalDrillStringLength();
   std::optional<double> suggested;

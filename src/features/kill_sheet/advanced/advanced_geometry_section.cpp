@@ -30,19 +30,9 @@ namespace advgeometry {
 
 namespace {
 double depthOf(const QString& text) { return killmath::readOr0(text, UnitKind::length); }
-std::optional<double> numberOf(const std::optional<QString>& text, UnitKind kind) {
-  if (!text || text->trimmed().isEmpty()) return std::nullopt;
-  return killmath::read(*text, kind);
-}
+using advparts::numberOf;
 bool isCasingType(const QString& type) {
   return type == QLatin1String("Casing") || type == QLatin1String("Casing Liner");
-}
-// "12.0" from the dialog is the ID "12" the item already has.
-bool sameNumber(const QString& typed, const std::optional<QString>& stored) {
-  if (!stored) return false;
-  if (typed == *stored) return true;
-  const auto a = killmath::read(typed, UnitKind::size), b = killmath::read(*stored, UnitKind::size);
-  return a && b && *a == *b;
 }
 }  // namespace
 
@@ -97,7 +87,7 @@ void applyVolToCasing(const WellSectionModel& m, AdvancedCasingSection& c) {
   c.topMd = m.startPointMd;
   c.remarks = m.remark;
   // The same ID again keeps the capacity that was set by hand.
-  if (!m.id.isEmpty() && !sameNumber(m.id, c.id)) c.typeId(m.id);
+  if (!m.id.isEmpty() && !advparts::sameSize(m.id, c.id)) c.typeId(m.id);
   if (m.customCapacity) c.setCustomCapacity(*m.customCapacity);
   if (m.customDisplacement) c.displacement = numtext::shortest(*m.customDisplacement);
 }
@@ -185,13 +175,7 @@ void AdvancedGeometrySection::rebuild(bool force) {
 QCoro::Task<void> AdvancedGeometrySection::addSection() {
   QPointer<AdvancedGeometrySection> self(this);
   if (!controller_) co_return;
-  const AppLocalizations& l = l10n::stringsFor(this);
-  SectionTypeSheet::Options o;
-  o.title = killSheetsTexts(l).ksSelectSectionType();
-  o.types = {QStringLiteral("Casing"), QStringLiteral("Casing Liner"), QStringLiteral("Open Hole")};
-  o.hint = sharedViewsTexts(l).uiHintWellTopDown();
-  o.hintIcon = AppIcon::arrowDown;
-  const auto type = co_await SectionTypeSheet::show(this, o);
+  const auto type = co_await InputDialogs::askSectionType(this);
   if (!self || !type || !isVisible()) co_return;
   if (!co_await advparts::waitForCatalogue(self.data(), catalogue_)) co_return;
   if (!controller_) co_return;

@@ -51,23 +51,9 @@ void AdvancedPumpSection::rebuild(bool force) {
     column_->addWidget(none);
   }
   QPointer<AdvancedSurfaceSheetController> c = controller_;
-  for (int p = 0; p < s.mudPumps.size(); ++p) {
-    AdvancedKillSheetMudPumpCard::Actions a;
-    a.edit = [this, p] { startDetached(editPump(p), QStringLiteral("Pumps")); };
-    a.remove = [this, c, p] {
-      QMetaObject::invokeMethod(this, [c, p] { if (c) c->removeMudPump(p); }, Qt::QueuedConnection);
-    };
-    a.addReading = [this, p] { startDetached(addReading(p), QStringLiteral("Pumps")); };
-    a.editReading = [this, p](int i) { startDetached(editReading(p, i), QStringLiteral("Pumps")); };
-    a.selectReading = [c, p](int i) { if (c) c->selectScrReading(p, i); };
-    a.deleteReading = [c, p](int i) { if (c) c->removeScrReading(p, i); };
-    auto* sw = pumpparts::selectionSwitch(p, s.selectedPumpIndices.contains(p), this,
-                                         [this, c, p] {
-                                           QMetaObject::invokeMethod(this, [c, p] { if (c) c->togglePumpSelection(p); },
-                                                                     Qt::QueuedConnection);
-                                         });
-    column_->addWidget(new AdvancedKillSheetMudPumpCard(p, s.mudPumps[p], a, sw, this));
-  }
+  for (int p = 0; p < s.mudPumps.size(); ++p)
+    column_->addWidget(
+        pumpparts::pumpCard(this, c, p, s.mudPumps[p], s.selectedPumpIndices.contains(p), QStringLiteral("Pumps")));
   auto* rule = new QFrame(this);
   rule->setFrameShape(QFrame::HLine);
   rule->setLineWidth(2);

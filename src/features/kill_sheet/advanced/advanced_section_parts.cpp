@@ -10,6 +10,7 @@
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/elided_button.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
+#include "features/kill_sheet/calculations/kill_math.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -101,6 +102,18 @@ QCoro::Task<bool> waitForCatalogue(QPointer<QWidget> self, QPointer<DatasheetCon
     if (!self) co_return false;
   }
   co_return self && self->isVisible();
+}
+
+std::optional<double> numberOf(const std::optional<QString>& text, UnitKind kind) {
+  if (!text || text->trimmed().isEmpty()) return std::nullopt;
+  return killmath::read(*text, kind);
+}
+
+bool sameSize(const QString& typed, const std::optional<QString>& stored) {
+  if (!stored) return false;
+  if (typed == *stored) return true;
+  const auto a = killmath::read(typed, UnitKind::size), b = killmath::read(*stored, UnitKind::size);
+  return a && b && *a == *b;
 }
 
 }  // namespace advparts

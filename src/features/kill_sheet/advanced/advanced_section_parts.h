@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/units/unit_table.h"
 #include "features/shared/sections/sheet_card_parts.h"
 
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class ChangeNotifier;
@@ -37,5 +39,10 @@ void follow(QFrame* section, ChangeNotifier* sheet, std::function<void(bool)> re
 // While the catalogue loads: wait 100 ms, at most 30 times. False when `self` went away
 // or is no longer on screen meanwhile.
 QCoro::Task<bool> waitForCatalogue(QPointer<QWidget> self, QPointer<DatasheetController> catalogue);
+
+// A stored optional figure as a number in `kind`; none when absent, blank or unreadable.
+std::optional<double> numberOf(const std::optional<QString>& text, UnitKind kind);
+// Whether a size typed in a dialog is the stored one: "12.0" is the ID "12" the item has.
+bool sameSize(const QString& typed, const std::optional<QString>& stored);
 
 }  // namespace advparts

@@ -27,6 +27,7 @@
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/advanced/advanced_pump_section.h"
 #include "features/kill_sheet/advanced/advanced_results_card.h"
+#include "features/kill_sheet/widgets/kill_panel.h"
 #include "features/shared/sections/sheet_card_parts.h"
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
@@ -74,12 +75,7 @@ QLabel* text(const QString& t, QWidget* parent, const QString& style = {}) {
 }
 
 QFrame* sectionCard(QWidget* parent, const QString& name, KillIcon icon, const QString& title) {
-  auto* f = new QFrame(parent);
-  f->setObjectName(name);
-  f->setAttribute(Qt::WA_StyledBackground);
-  f->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 12px; }").arg(name));
-  f->setProperty("surface", "low");
-  setStyleColour(f, "rim", ColorScheme::or_(cs().outlineVariant, cs().outline), 100);
+  QFrame* f = killPanel(parent, name);
   auto* v = new QVBoxLayout(f);
   v->setContentsMargins(14, 12, 14, 14);
   v->setSpacing(8);

@@ -135,6 +135,38 @@ void nameInvalid(SheetReport& r, const AppLocalizations& s, const QList<KillInpu
   for (const KillInputIssue& i : issues) r.checks.push_back(killSheetReportsTexts(s).exInvalidEntry(killinputs::text(s, i)));
 }
 
+// What the checks read of a sheet's string and annulus: the lengths as typed, and the
+// length of the annulus in open hole.
+struct TypedLengths {
+  double string = 0;
+  double annulus = 0;
+  std::optional<double> openHole;
+};
+template <class Sheet>
+TypedLengths typedLengths(const Sheet& sheet) {
+  QStringList stringLengths, annulusLengths;
+  QList<std::pair<QString, QString>> annulusTypes;
+  for (const auto& d : sheet.drillStrings) stringLengths << d.length;
+  for (const auto& a : sheet.annulars) {
+    annulusLengths << a.length;
+    annulusTypes.append({a.itemType, a.length});
+  }
+  return {sum(stringLengths), sum(annulusLengths), openHoleLength(annulusTypes)};
+}
+
+// The volumes, strokes and times of the circulation's intervals.
+ReportSection intervalTable(const AppLocalizations& s, const std::vector<ReportRow>& rows) {
+  return ReportSection::unitTable(intervalHeaders(s), rows, reportsTexts(s).exVolumesStrokesTime(), std::nullopt,
+                                  ReportZone::pumping);
+}
+
+// The step-down schedule that ends every kill sheet's report, as a table and as its chart.
+void addSchedule(SheetReport& r, const AppLocalizations& s, const StepSchedule& schedule, double fcp, double icp,
+                 double roundTrip, double toBit) {
+  r.sections.push_back(scheduleTable(s, schedule));
+  r.chart = scheduleChart(s, schedule, fcp, icp, roundTrip, toBit);
+}
+
 // A report that is already built, handed out as the frame's awaited operation.
 QCoro::Task<SheetReport> ready(SheetReport report) {
   SheetReport out = std::move(report);
@@ -172,17 +204,11 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
   if (!(c.wellTotalTvd() > 0)) needed.append({killSheetReportsTexts(s).exWellTvd(), sheet.wellTvdInput});
   if (!(c.shoeTvd() > 0)) needed.append({reportExportTexts(s).exShoeTvd(), sheet.shoeTvdInput});
   const QStringList missing = KillSheetChecks::blanks(needed);
-  QStringList stringLengths, annulusLengths;
-  QList<std::pair<QString, QString>> annulusTypes;
-  for (const auto& d : sheet.drillStrings) stringLengths << d.length;
-  for (const auto& a : sheet.annulars) {
-    annulusLengths << a.length;
-    annulusTypes.append({a.itemType, a.length});
-  }
+  const TypedLengths typed = typedLengths(sheet);
   for (const QString& check :
        KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp, c.maaspAfterKill(),
-                           num(sheet.shoeMdInput), num(sheet.sidpp), sum(stringLengths), toBit,
-                           num(sheet.wellMdInput), sum(annulusLengths), openHoleLength(annulusTypes)))
+                           num(sheet.shoeMdInput), num(sheet.sidpp), typed.string, toBit,
+                           num(sheet.wellMdInput), typed.annulus, typed.openHole))
     r.checks.push_back(check);
   nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
@@ -231,10 +257,8 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
       interval(reportsTexts(s).exBitToSurface(), annVol, annStrokes, upMinutes),
       interval(reportsTexts(s).exSurfaceToSurface(), dsVol + annVol, toBit + annStrokes, c.totalSurfaceToSurfaceTime()),
       interval(reportExportTexts(s).exTotalSystem(), c.totalSystemVolume(), c.totalSystemStrokes(), c.totalSystemTime())};
-  r.sections.push_back(
-      ReportSection::unitTable(intervalHeaders(s), volumes, reportsTexts(s).exVolumesStrokesTime(), std::nullopt, ReportZone::pumping));
-  r.sections.push_back(scheduleTable(s, schedule));
-  r.chart = scheduleChart(s, schedule, fcp, icp, toBit + annStrokes, toBit);
+  r.sections.push_back(intervalTable(s, volumes));
+  addSchedule(r, s, schedule, fcp, icp, toBit + annStrokes, toBit);
   return r;
 }
 
@@ -282,16 +306,10 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
   const QStringList missing = KillSheetChecks::blanks({{QStringLiteral("SIDPP"), sheet.sidpp},
                                                         {QStringLiteral("SICP"), sheet.sicp},
                                                         {reportsTexts(s).exCurrentMw(), sheet.currentMudWeight}});
-  QStringList stringLengths, annulusLengths;
-  QList<std::pair<QString, QString>> annulusTypes;
-  for (const auto& d : sheet.drillStrings) stringLengths << d.length;
-  for (const auto& a : sheet.annulars) {
-    annulusLengths << a.length;
-    annulusTypes.append({a.itemType, a.length});
-  }
+  const TypedLengths typed = typedLengths(sheet);
   for (const QString& check : KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp,
-                                                  c.maaspAfterKill(), shoeMd, num(sheet.sidpp), sum(stringLengths),
-                                                  toBit, holeMd, sum(annulusLengths), openHoleLength(annulusTypes)))
+                                                  c.maaspAfterKill(), shoeMd, num(sheet.sidpp), typed.string,
+                                                  toBit, holeMd, typed.annulus, typed.openHole))
     r.checks.push_back(check);
   nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
@@ -333,10 +351,8 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
       interval(reportsTexts(s).exBitToShoe(), c.totalBitToShoeVolume(), c.totalBitToShoeStrokes(), c.totalBitToShoeTime()),
       interval(reportsTexts(s).exBitToSurface(), annVol, annStrokes, annTime),
       interval(reportsTexts(s).exSurfaceToSurface(), dsVol + annVol, toBit + annStrokes, dsTime + annTime)};
-  r.sections.push_back(
-      ReportSection::unitTable(intervalHeaders(s), volumes, reportsTexts(s).exVolumesStrokesTime(), std::nullopt, ReportZone::pumping));
-  r.sections.push_back(scheduleTable(s, schedule));
-  r.chart = scheduleChart(s, schedule, fcp, icp, toBit + annStrokes, toBit);
+  r.sections.push_back(intervalTable(s, volumes));
+  addSchedule(r, s, schedule, fcp, icp, toBit + annStrokes, toBit);
   return r;
 }
 
@@ -430,8 +446,7 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
   r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exSection(), reportExportTexts(s).exDetails(), reportsTexts(s).exCapacity() + kBblFt,
                                                  reportsTexts(s).exVolume() + kBbl, killSheetReportsTexts(s).exStrokes(), reportsTexts(s).exTime() + QStringLiteral(" (min)")},
                                                 breakdown, reportExportTexts(s).exVolumeBreakdown(), std::nullopt, ReportZone::pumping));
-  r.sections.push_back(scheduleTable(s, schedule));
-  r.chart = scheduleChart(s, schedule, fcp, icp, roundTrip, toBit);
+  addSchedule(r, s, schedule, fcp, icp, roundTrip, toBit);
   return r;
 }
 

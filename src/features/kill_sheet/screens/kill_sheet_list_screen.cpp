@@ -9,6 +9,7 @@
 #include "core/theme/theme_follow.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/clear_layout.h"
+#include "core/widgets/page_bar.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/kill_sheets_texts.h"
@@ -28,11 +29,7 @@ KillSheetListScreen::KillSheetListScreen(QWidget* parent) : QWidget(parent) {
   v->setSpacing(0);
 
   auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("appBar"));
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setFixedHeight(56);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(4, 0, 8, 0);
+  auto* row = appBarRow(bar, QMargins(4, 0, 8, 0));
   auto* back = new QToolButton(bar);
   back->setObjectName(QStringLiteral("kill_sheet_list_back"));
   back->setIconSize(QSize(22, 22));

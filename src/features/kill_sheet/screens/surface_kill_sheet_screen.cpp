@@ -25,6 +25,7 @@
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "features/kill_sheet/screens/surface_schematic_section.h"
+#include "features/kill_sheet/widgets/kill_panel.h"
 #include "features/shared/sections/fraction_field.h"
 #include "features/shared/sections/input_marks.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
@@ -71,12 +72,7 @@ QLabel* text(const QString& t, QWidget* parent, const QString& style = {}) {
 // A raised card; with a header colour, its header strip is filled with it.
 QFrame* card(QWidget* parent, const QString& name, const QString& title, KillIcon icon,
              std::optional<QColor> header = std::nullopt) {
-  auto* f = new QFrame(parent);
-  f->setObjectName(name);
-  f->setAttribute(Qt::WA_StyledBackground);
-  f->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 12px; }").arg(name));
-  f->setProperty("surface", "low");
-  setStyleColour(f, "rim", ColorScheme::or_(cs().outlineVariant, cs().outline), 100);
+  QFrame* f = killPanel(parent, name);
   auto* v = new QVBoxLayout(f);
   v->setContentsMargins(0, 0, 0, 12);
   v->setSpacing(8);

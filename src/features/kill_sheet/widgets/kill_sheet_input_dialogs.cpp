@@ -202,10 +202,25 @@ void KillSheetDialogFrame::addInfoBox() {
   body()->addWidget(box);
 }
 
-void KillSheetDialogFrame::addHighAccuracyHeader() {
+void KillSheetDialogFrame::addPickerAndInfo(const QList<TubularData>& rows, const QString& type,
+                                            const QPointer<DatasheetController>& catalogue,
+                                            std::function<void(const TubularSpec&)> apply) {
+  addPicker(rows, type, catalogue, [this, apply](const TubularSpec& s) {
+    apply(s);
+    later(this, [this] { rebuild(); });
+  });
+  addInfoBox();
+}
+
+void KillSheetDialogFrame::addFactorFields(QObject* cap, QObject* disp, QObject* wt) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  QWidget* c = content();
   body()->addSpacing(6);
-  body()->addWidget(heading(killSheetsTexts(l10n::stringsFor(this)).ksHighAccuracy(), blueAccent(), QStringLiteral("high_accuracy"),
-                            content()));
+  body()->addWidget(heading(killSheetsTexts(l).ksHighAccuracy(), blueAccent(), QStringLiteral("high_accuracy"), c));
+  body()->addWidget(field(c, cap, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), sharedViewsTexts(l).uiOverridesCap()));
+  body()->addWidget(field(c, disp, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), sharedViewsTexts(l).uiOverridesDisp()));
+  body()->addWidget(field(c, wt, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), killTripSetupTexts(l).ksOptional()));
+  body()->addSpacing(6);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -237,13 +252,8 @@ SurfaceStringComponentDialog::SurfaceStringComponentDialog(QList<TubularData> tu
 
 void SurfaceStringComponentDialog::rebuild() {
   clearBody();
-  const AppLocalizations& l = l10n::stringsFor(this);
   QWidget* c = content();
-  addPicker(tubulars_, type_, catalogue_, [this](const TubularSpec& s) {
-    applyPick(s);
-    later(this, [this] { rebuild(); });
-  });
-  addInfoBox();
+  addPickerAndInfo(tubulars_, type_, catalogue_, [this](const TubularSpec& s) { applyPick(s); });
   QWidget* name = field(c, name_, QStringLiteral("Component Name"), QStringLiteral("name"), QString(), false);
   // Kept (holding the type) when hidden: a new pipe of a named type carries that name.
   name->setVisible(existing_ || type_ == QLatin1String("Others"));
@@ -251,11 +261,7 @@ void SurfaceStringComponentDialog::rebuild() {
   body()->addWidget(field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 5")));
   body()->addWidget(field(c, id_, QStringLiteral("ID (in)"), QStringLiteral("id"), QStringLiteral("e.g., 4.276")));
   body()->addWidget(field(c, length_, QStringLiteral("Length (ft)"), QStringLiteral("length"), QStringLiteral("e.g., 9500")));
-  addHighAccuracyHeader();
-  body()->addWidget(field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), sharedViewsTexts(l).uiOverridesCap()));
-  body()->addWidget(field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), sharedViewsTexts(l).uiOverridesDisp()));
-  body()->addWidget(field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), killTripSetupTexts(l).ksOptional()));
-  body()->addSpacing(6);
+  addFactorFields(cap_, disp_, wt_);
   body()->addWidget(field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), QStringLiteral("e.g., G-105"), false));
   body()->addStretch(1);
   relayout();
@@ -327,11 +333,7 @@ void SurfaceWellSectionDialog::rebuild() {
   clearBody();
   const AppLocalizations& l = l10n::stringsFor(this);
   QWidget* c = content();
-  addPicker(tubulars_, type_, catalogue_, [this](const TubularSpec& s) {
-    applyPick(s);
-    later(this, [this] { rebuild(); });
-  });
-  addInfoBox();
+  addPickerAndInfo(tubulars_, type_, catalogue_, [this](const TubularSpec& s) { applyPick(s); });
   body()->addWidget(field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 13 3/8")));
   if (casing_) {
     body()->addWidget(field(c, id_, QStringLiteral("ID (in)"), QStringLiteral("id"), QStringLiteral("e.g., 12.415")));
@@ -354,11 +356,7 @@ void SurfaceWellSectionDialog::rebuild() {
   }
   body()->addWidget(field(c, tvd_, QStringLiteral("TVD (ft)"), QStringLiteral("tvd"), QStringLiteral("e.g., 3500")));
   body()->addWidget(field(c, md_, QStringLiteral("MD (ft)"), QStringLiteral("md"), QStringLiteral("e.g., 3600")));
-  addHighAccuracyHeader();
-  body()->addWidget(field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), sharedViewsTexts(l).uiOverridesCap()));
-  body()->addWidget(field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), sharedViewsTexts(l).uiOverridesDisp()));
-  body()->addWidget(field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), killTripSetupTexts(l).ksOptional()));
-  body()->addSpacing(6);
+  addFactorFields(cap_, disp_, wt_);
   body()->addWidget(field(c, remarks_, reportsTexts(l).exRemarks(), QStringLiteral("remarks"), killTripSetupTexts(l).ksOptional(), false));
   body()->addStretch(1);
   relayout();

@@ -68,7 +68,12 @@ class KillSheetDialogFrame : public SheetDialogFrame {
   void addPicker(const QList<TubularData>& rows, const QString& type, const QPointer<DatasheetController>& catalogue,
                  std::function<void(const TubularSpec&)> onPick);
   void addInfoBox();
-  void addHighAccuracyHeader();
+  // The picker and the note on the factors; a pick fills the entries through `apply`, then
+  // the dialog builds itself again after the pick's own event.
+  void addPickerAndInfo(const QList<TubularData>& rows, const QString& type,
+                        const QPointer<DatasheetController>& catalogue, std::function<void(const TubularSpec&)> apply);
+  // The high-accuracy heading and the three overrides: capacity, displacement, weight.
+  void addFactorFields(QObject* cap, QObject* disp, QObject* wt);
   // Names the buttons and builds the body in the language in force, and again at each
   // change of language; `also` first sets what else the dialog names (its title).
   void followLanguage(std::function<void(const AppLocalizations&)> also = {});

@@ -9,6 +9,7 @@
 #include "core/widgets/flow_layout.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
+#include "features/kill_sheet/widgets/kill_panel.h"
 #include "features/shared/sections/sheet_card_parts.h"
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/widgets/kill_sheet_detailed_breakdown.h"
@@ -40,16 +41,6 @@ const ColorScheme& cs() { return schemeInForce(); }
 QColor muted() { return ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface); }
 QColor deep(AppAccent a) { return swatch(a, 800); }
 double orZero(double x) { return std::isfinite(x) ? x : 0.0; }
-
-QFrame* panelCard(QWidget* parent, const QString& name) {
-  auto* f = new QFrame(parent);
-  f->setObjectName(name);
-  f->setAttribute(Qt::WA_StyledBackground);
-  f->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 12px; }").arg(name));
-  f->setProperty("surface", "low");
-  setStyleColour(f, "rim", ColorScheme::or_(cs().outlineVariant, cs().outline), 100);
-  return f;
-}
 
 // Opens the detailed breakdown with the rows of the moment of the tap.
 QWidget* breakdownButton(KillSheetController* c, const QString& label, QWidget* parent) {
@@ -221,7 +212,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   const bool both = !g.string && !g.annulus;
 
   // Tiles.
-  auto* tiles = panelCard(this, QStringLiteral("result_tiles"));
+  auto* tiles = killPanel(this, QStringLiteral("result_tiles"));
   auto* flow = new FlowLayout(tiles, 16);
   flow->setContentsMargins(16, 16, 16, 16);
   const auto strokes = [&](long long n, bool known = true) {
@@ -362,7 +353,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   const QString tap = QLatin1Char(' ') + killSheetScreensTexts(l).ksTapToEnlarge();
 
   // Graph.
-  auto* graphCard = panelCard(this, QStringLiteral("graph_card"));
+  auto* graphCard = killPanel(this, QStringLiteral("graph_card"));
   auto* gv = new QVBoxLayout(graphCard);
   gv->setContentsMargins(12, 12, 12, 12);
   gv->setSpacing(16);
@@ -379,7 +370,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   v->addSpacing(16);
 
   // Short table: the first five rows, then "..." when there are more.
-  auto* tableCard = panelCard(this, QStringLiteral("table_card"));
+  auto* tableCard = killPanel(this, QStringLiteral("table_card"));
   auto* tvl = new QVBoxLayout(tableCard);
   tvl->setContentsMargins(12, 12, 12, 12);
   auto* tt = new QLabel(QStringLiteral("<b>%1</b> <span style='font-size:10px; color:%2'>%3</span>")

@@ -134,33 +134,28 @@ StepDownChartData StepDownSource::chartData() const {
   return d;
 }
 
-StepDownSource liteStepDownSource(LiteKillSheetController* c) {
+namespace {
+// The lite and the advanced sheet offer the same figures under the same names.
+template <class Controller>
+StepDownSource sourceOf(Controller* c, bool compactTips) {
   StepDownSource s;
   s.owner = c;
-  QPointer<LiteKillSheetController> p(c);
+  QPointer<Controller> p(c);
   s.per100 = [p] { return p ? p->calc().getStepDownSchedule100() : StepSchedule{}; };
   s.tenth = [p] { return p ? p->calc().getStepDownScheduleTenth() : StepSchedule{}; };
   s.stringStrokes = [p] { return p ? p->calc().totalDrillStringStrokes() : 0.0; };
   s.icp = [p] { return p ? p->calc().initialCirculatingPressure() : 0.0; };
   s.option = [p] { return p ? p->stepDownGraphOption() : 0; };
   s.setOption = [p](int o) { if (p) p->setStepDownGraphOption(o); };
-  s.compactTips = true;
+  s.compactTips = compactTips;
   return s;
 }
+}  // namespace
 
-StepDownSource advancedStepDownSource(AdvancedSurfaceSheetController* c) {
-  StepDownSource s;
-  s.owner = c;
-  QPointer<AdvancedSurfaceSheetController> p(c);
-  s.per100 = [p] { return p ? p->calc().getStepDownSchedule100() : StepSchedule{}; };
-  s.tenth = [p] { return p ? p->calc().getStepDownScheduleTenth() : StepSchedule{}; };
-  s.stringStrokes = [p] { return p ? p->calc().totalDrillStringStrokes() : 0.0; };
-  s.icp = [p] { return p ? p->calc().initialCirculatingPressure() : 0.0; };
-  s.option = [p] { return p ? p->stepDownGraphOption() : 0; };
-  s.setOption = [p](int o) { if (p) p->setStepDownGraphOption(o); };
-  s.compactTips = false;  // the sheet's chart opens the full-screen one, which has the tips
-  return s;
-}
+StepDownSource liteStepDownSource(LiteKillSheetController* c) { return sourceOf(c, true); }
+
+// The sheet's chart opens the full-screen one, which has the tips.
+StepDownSource advancedStepDownSource(AdvancedSurfaceSheetController* c) { return sourceOf(c, false); }
 
 // ---- the section
 

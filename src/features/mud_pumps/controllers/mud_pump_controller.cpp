@@ -7,8 +7,8 @@
 #include "core/sheets/brain_mirror.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/cloud/firebase_ready.h"
-#include "core/utils/decimal_value.h"
 #include "core/utils/error_text.h"
+#include "core/utils/decimal_value.h"
 #include "core/utils/json.h"
 #include "core/utils/number_text.h"
 
@@ -35,31 +35,7 @@ std::optional<QString> textForm(const Json& data, const char* key) {
 // A plain decimal number (sign, digits, point, exponent) that is finite; none otherwise, so
 // that "1e400" never becomes an infinity in a record.
 std::optional<double> decimal(const std::optional<QString>& text) {
-  if (!text) return std::nullopt;
-  const QString t = text->trimmed();
-  qsizetype i = 0, mantissa = 0;
-  const qsizetype n = t.size();
-  auto digits = [&] {
-    qsizetype k = 0;
-    while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i, ++k;
-    return k;
-  };
-  if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
-  mantissa = digits();
-  if (i < n && t[i] == u'.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return std::nullopt;
-  if (i < n && (t[i] == u'e' || t[i] == u'E')) {
-    ++i;
-    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
-    if (digits() == 0) return std::nullopt;
-  }
-  if (i != n) return std::nullopt;
-  const double v = decimalValue(t.toStdString());
-  if (!std::isfinite(v)) return std::nullopt;
-  return v;
+  return text ? decimalLiteral(*text) : std::nullopt;
 }
 
 }  // namespace
@@ -133,6 +109,14 @@ void MudPumpController::remember(std::function<void(QList<MudPumpConfig>&)> chan
   if (loading_) duringLoad_.push_back(std::move(change));
 }
 
+QCoro::Task<void> MudPumpController::_store(MudPumpConfig pump) {
+  QPointer<MudPumpController> self(this);
+  const Json doc = pump.toJson();
+  FirestoreService store;
+  co_await store.setDocument(kCollection, pump.id, doc);
+  if (self) mirror_->put(pump.id, pump.name, doc);
+}
+
 QCoro::Task<void> MudPumpController::addPump(MudPumpConfig pump) {
   pumps_.append(pump);
   remember([pump](QList<MudPumpConfig>& list) {
@@ -144,11 +128,7 @@ QCoro::Task<void> MudPumpController::addPump(MudPumpConfig pump) {
     list.append(pump);
   });
   notifyChanged();
-  QPointer<MudPumpController> self(this);
-  const Json doc = pump.toJson();
-  FirestoreService store;
-  co_await store.setDocument(kCollection, pump.id, doc);
-  if (self) mirror_->put(pump.id, pump.name, doc);
+  co_await _store(std::move(pump));
 }
 
 QCoro::Task<void> MudPumpController::updatePump(MudPumpConfig pump) {
@@ -163,11 +143,7 @@ QCoro::Task<void> MudPumpController::updatePump(MudPumpConfig pump) {
   if (!replaceFirst(pumps_)) co_return;
   remember([replaceFirst](QList<MudPumpConfig>& list) { replaceFirst(list); });
   notifyChanged();
-  QPointer<MudPumpController> self(this);
-  const Json doc = pump.toJson();
-  FirestoreService store;
-  co_await store.setDocument(kCollection, pump.id, doc);
-  if (self) mirror_->put(pump.id, pump.name, doc);
+  co_await _store(std::move(pump));
 }
 
 QCoro::Task<void> MudPumpController::deletePump(QString id) {

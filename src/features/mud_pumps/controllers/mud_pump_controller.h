@@ -43,6 +43,8 @@ class MudPumpController : public ChangeNotifier {
   void onAgentAction();
   // A change made while a load runs is made again on the list the load brings.
   void remember(std::function<void(QList<MudPumpConfig>&)> change);
+  // Writes the pump to the cloud and, while the controller lives, to the account's files.
+  QCoro::Task<void> _store(MudPumpConfig pump);
 
   QList<MudPumpConfig> pumps_;
   bool loading_ = true;

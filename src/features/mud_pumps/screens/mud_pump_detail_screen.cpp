@@ -12,6 +12,7 @@
 #include "core/utils/number_text.h"
 #include "core/widgets/field_marks.h"
 #include "core/widgets/general_info_widget.h"
+#include "core/widgets/page_bar.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/mud_pumps/widgets/fractional_bar.h"
 #include "features/mud_pumps/widgets/mud_pump_card.h"
@@ -114,11 +115,7 @@ void MudPumpDetailScreen::build() {
   v->setSpacing(0);
 
   auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("appBar"));
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setFixedHeight(56);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 0, 8, 0);
+  auto* row = appBarRow(bar);
   auto* back = new BackButton(this, bar);
   back->setObjectName(QStringLiteral("mud_pump_back"));
   title_ = new QLabel(bar);

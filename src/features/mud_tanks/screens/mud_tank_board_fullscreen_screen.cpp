@@ -8,15 +8,14 @@
 #include "core/widgets/elided_button.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/controllers/mud_tank_operations_runner.h"
+#include "features/mud_tanks/screens/tank_actions.h"
 #include "features/mud_tanks/screens/tank_screen_parts.h"
-#include "features/mud_tanks/widgets/active_tanks_dialog.h"
 #include "features/mud_tanks/widgets/mud_properties_quick_edit.h"
 #include "features/mud_tanks/widgets/mud_tank_board_view.h"
 #include "features/mud_tanks/widgets/mud_tank_edit_dialog.h"
 #include "features/mud_tanks/widgets/tank_combine_dialog.h"
 #include "features/mud_tanks/widgets/tank_formats.h"
 #include "features/mud_tanks/widgets/tank_operation_dialog.h"
-#include "features/mud_tanks/widgets/tank_type_selector.h"
 #include "features/mud_tanks/widgets/tank_visualizer.h"
 
 #include <QGraphicsOpacityEffect>
@@ -538,33 +537,9 @@ QCoro::Task<void> MudTankBoardFullscreenScreen::leave() {
   _close();
 }
 
-QCoro::Task<void> MudTankBoardFullscreenScreen::_addTank() {
-  QPointer<MudTankBoardFullscreenScreen> self(this);
-  const std::optional<TankShape> shape = co_await TankTypeSelector::show(this);
-  if (!self || !shape) co_return;
-  const std::optional<MudTank> tank = co_await MudTankEditDialog::show(this, scope_, *shape);
-  if (!self || !tank) co_return;
-  co_await scope_.tanks.addTankToSystem(systemId_, *tank);
-}
+QCoro::Task<void> MudTankBoardFullscreenScreen::_addTank() { return tankactions::addTank(this, scope_, systemId_); }
 
-QCoro::Task<void> MudTankBoardFullscreenScreen::_manageActiveTanks() {
-  QPointer<MudTankBoardFullscreenScreen> self(this);
-  const MudTankSystem* s = scope_.tanks.systemById(systemId_);
-  if (!s) co_return;
-  const QList<MudTank> tanks = s->tanks;
-  QPointer<MudTankController> c = controllerRef_;
-  const std::optional<QStringList> chosen = co_await ActiveTanksDialog::show(this, tanks);
-  if (!self || !c || !chosen) co_return;
-  const QString sid = systemId_;
-  for (const MudTank& t : tanks) {
-    const bool active = chosen->contains(t.id);
-    if (active == t.isActive) continue;
-    MudTank changed = c->tankById(sid, t.id).value_or(t);
-    changed.isActive = active;
-    co_await c->updateTank(sid, changed);
-    if (!c) co_return;
-  }
-}
+QCoro::Task<void> MudTankBoardFullscreenScreen::_manageActiveTanks() { return tankactions::chooseActiveTanks(this, scope_, systemId_); }
 
 QCoro::Task<void> MudTankBoardFullscreenScreen::_editTank(MudTank tank) {
   QPointer<MudTankBoardFullscreenScreen> self(this);

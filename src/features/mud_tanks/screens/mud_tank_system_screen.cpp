@@ -13,7 +13,6 @@
 #include "features/mud_tanks/screens/mud_tank_board_fullscreen_screen.h"
 #include "features/mud_tanks/screens/tank_actions.h"
 #include "features/mud_tanks/screens/tank_screen_parts.h"
-#include "features/mud_tanks/widgets/active_tanks_dialog.h"
 #include "features/mud_tanks/widgets/mud_tank_board_view.h"
 #include "features/mud_tanks/widgets/mud_tank_edit_dialog.h"
 #include "features/mud_tanks/widgets/mud_tank_history_dialog.h"
@@ -21,7 +20,6 @@
 #include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
 #include "features/mud_tanks/widgets/mud_tank_totals_panel.h"
 #include "features/mud_tanks/widgets/tank_combine_dialog.h"
-#include "features/mud_tanks/widgets/tank_type_selector.h"
 #include "features/mud_tanks/widgets/tank_visualizer.h"
 
 #include <QHBoxLayout>
@@ -557,34 +555,9 @@ void MudTankSystemScreen::_showLayoutHelp() {
 
 void MudTankSystemScreen::_openFullScreen() { MudTankBoardFullscreenScreen::open(this, scope_, systemId_); }
 
-QCoro::Task<void> MudTankSystemScreen::_addTank() {
-  QPointer<MudTankSystemScreen> self(this);
-  const std::optional<TankShape> shape = co_await TankTypeSelector::show(this);
-  if (!self || !shape) co_return;
-  const std::optional<MudTank> tank = co_await MudTankEditDialog::show(this, scope_, *shape);
-  if (!self || !tank) co_return;
-  co_await scope_.tanks.addTankToSystem(systemId_, *tank);
-}
+QCoro::Task<void> MudTankSystemScreen::_addTank() { return tankactions::addTank(this, scope_, systemId_); }
 
-QCoro::Task<void> MudTankSystemScreen::_manageActiveTanks() {
-  QPointer<MudTankSystemScreen> self(this);
-  const MudTankSystem* s = scope_.tanks.systemById(systemId_);
-  if (!s) co_return;
-  const QList<MudTank> tanks = s->tanks;
-  QPointer<MudTankController> c(&scope_.tanks);
-  const std::optional<QStringList> chosen = co_await ActiveTanksDialog::show(this, tanks);
-  if (!c || !chosen) co_return;
-  const QString sid = systemId_;
-  for (const MudTank& t : tanks) {
-    const bool active = chosen->contains(t.id);
-    if (active == t.isActive) continue;
-    // The tank as it stands now: an earlier update may have levelled its group.
-    MudTank changed = c->tankById(sid, t.id).value_or(t);
-    changed.isActive = active;
-    co_await c->updateTank(sid, changed);
-    if (!c) co_return;
-  }
-}
+QCoro::Task<void> MudTankSystemScreen::_manageActiveTanks() { return tankactions::chooseActiveTanks(this, scope_, systemId_); }
 
 QCoro::Task<void> MudTankSystemScreen::_editSystemName() {
   QPointer<MudTankSystemScreen> self(this);

@@ -10,9 +10,11 @@
 #include "features/mud_tanks/controllers/mud_tank_operations_runner.h"
 #include "features/mud_tanks/screens/tank_screen_parts.h"
 #include "features/mud_tanks/widgets/mud_properties_quick_edit.h"
+#include "features/mud_tanks/widgets/active_tanks_dialog.h"
 #include "features/mud_tanks/widgets/mud_tank_edit_dialog.h"
 #include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
 #include "features/mud_tanks/widgets/tank_operation_dialog.h"
+#include "features/mud_tanks/widgets/tank_type_selector.h"
 #include "features/mud_tanks/widgets/tank_visualizer.h"
 
 #include <QHBoxLayout>
@@ -61,6 +63,33 @@ void viewFullTank(QWidget* context, MudTankScope scope, QString systemId, MudTan
 QCoro::Task<void> showOperations(QWidget* context, MudTankScope scope, QString systemId, MudTank tank,
                                  QList<MudTank> tanks) {
   co_await MudTankOperationsRunner::run(context, tanks, scope.tanks, systemId, tank, scope.settings);
+}
+
+QCoro::Task<void> addTank(QWidget* context, MudTankScope scope, QString systemId) {
+  QPointer<QWidget> self(context);
+  const std::optional<TankShape> shape = co_await TankTypeSelector::show(context);
+  if (!self || !shape) co_return;
+  const std::optional<MudTank> tank = co_await MudTankEditDialog::show(context, scope, *shape);
+  if (!self || !tank) co_return;
+  co_await scope.tanks.addTankToSystem(systemId, *tank);
+}
+
+QCoro::Task<void> chooseActiveTanks(QWidget* context, MudTankScope scope, QString systemId) {
+  const MudTankSystem* s = scope.tanks.systemById(systemId);
+  if (!s) co_return;
+  const QList<MudTank> tanks = s->tanks;
+  QPointer<MudTankController> c(&scope.tanks);
+  const std::optional<QStringList> chosen = co_await ActiveTanksDialog::show(context, tanks);
+  if (!c || !chosen) co_return;
+  for (const MudTank& t : tanks) {
+    const bool active = chosen->contains(t.id);
+    if (active == t.isActive) continue;
+    // The tank as it stands now: an earlier update may have levelled its group.
+    MudTank changed = c->tankById(systemId, t.id).value_or(t);
+    changed.isActive = active;
+    co_await c->updateTank(systemId, changed);
+    if (!c) co_return;
+  }
 }
 
 QCoro::Task<void> editTank(QWidget* context, MudTankScope scope, QString systemId, MudTank tank) {

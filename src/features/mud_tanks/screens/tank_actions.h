@@ -26,6 +26,12 @@ QCoro::Task<void> showOperations(QWidget* context, MudTankScope scope, QString s
 QCoro::Task<void> editTank(QWidget* context, MudTankScope scope, QString systemId, MudTank tank);
 QCoro::Task<void> confirmDeleteTank(QWidget* context, MudTankScope scope, QString systemId, MudTank tank);
 
+// Adds a tank to the system: the crew picks its shape, then fills in the tank.
+QCoro::Task<void> addTank(QWidget* context, MudTankScope scope, QString systemId);
+// The crew ticks which of the system's tanks are active; each tank whose state changed is
+// updated as it stands at that moment.
+QCoro::Task<void> chooseActiveTanks(QWidget* context, MudTankScope scope, QString systemId);
+
 }  // namespace tankactions
 
 // One tank in full: its expanded card, a quick editor of its mud weight and viscosity, and

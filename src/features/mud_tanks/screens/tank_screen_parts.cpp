@@ -2,6 +2,7 @@
 
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/page_bar.h"
 #include "features/mud_tanks/widgets/tank_formats.h"
 
 #include <QEvent>
@@ -13,11 +14,7 @@
 #include <QVBoxLayout>
 
 TankAppBar::TankAppBar(QWidget* parent, bool centredTitle) : QWidget(parent), centred_(centredTitle) {
-  setObjectName(QStringLiteral("appBar"));
-  setAttribute(Qt::WA_StyledBackground);
-  setFixedHeight(kHeight);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(4, 0, 8, 0);
+  auto* row = appBarRow(this, QMargins(4, 0, 8, 0));
   row->setSpacing(2);
   back_ = new QToolButton(this);
   back_->setObjectName(QStringLiteral("tank_back"));

@@ -101,6 +101,21 @@ QLabel* TankDialogFrame::hintLabel(const QString& text, QWidget* parent) {
   return l;
 }
 
+QWidget* TankDialogFrame::labelled(QWidget* parent, const QString& label, QWidget* field, QLabel** labelOut) {
+  auto* box = new QWidget(parent);
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+  auto* l = new QLabel(label, box);
+  l->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
+  l->setBuddy(field);
+  v->addWidget(l);
+  field->setParent(box);
+  v->addWidget(field);
+  if (labelOut) *labelOut = l;
+  return box;
+}
+
 QString TankDialogFrame::boxStyle(const char* objectName, const QColor& fill, const QColor& border) {
   QString s = QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px;").arg(QLatin1String(objectName),
                                                                                      fill.name(QColor::HexArgb));

@@ -26,6 +26,9 @@ class TankDialogFrame : public DialogBody {
   static QLabel* titleLabel(const QString& text, QWidget* parent);
   static QLabel* headingLabel(const QString& text, QWidget* parent);
   static QLabel* hintLabel(const QString& text, QWidget* parent);
+  // `field` under its label (the label's buddy), in a box of `parent`; `labelOut` gets the
+  // label for a dialog that renames it later.
+  static QWidget* labelled(QWidget* parent, const QString& label, QWidget* field, QLabel** labelOut = nullptr);
   // A rounded box in `fill` with `ink` text.
   static QString boxStyle(const char* objectName, const QColor& fill, const QColor& border = QColor());
 

@@ -53,20 +53,6 @@ std::optional<double> read(const QString& text) {
   return v;
 }
 
-QWidget* labelled(QWidget* parent, const QString& label, QWidget* field, QLabel** labelOut = nullptr) {
-  auto* box = new QWidget(parent);
-  auto* v = new QVBoxLayout(box);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(4);
-  auto* l = new QLabel(label, box);
-  l->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
-  l->setBuddy(field);
-  v->addWidget(l);
-  field->setParent(box);
-  v->addWidget(field);
-  if (labelOut) *labelOut = l;
-  return box;
-}
 
 }  // namespace
 

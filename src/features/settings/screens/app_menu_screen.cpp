@@ -33,6 +33,7 @@
 #include "core/widgets/segmented_button.h"
 #include "core/widgets/switch_toggle.h"
 #include "core/widgets/tap_frame.h"
+#include "core/widgets/text_label.h"
 #include "features/files/services/brain_settings.h"
 #include "features/home/widgets/admin_only.h"
 #include "features/profile/services/profile_service.h"
@@ -78,14 +79,7 @@ QColor muted() { return ColorScheme::or_(scheme().onSurfaceVariant, scheme().onS
 // `tone` names the text's colour in the application style sheet (none: the palette's).
 QLabel* text(QWidget* parent, const QString& value, qreal px, int weight = QFont::Normal, const char* name = nullptr,
              const char* tone = nullptr) {
-  auto* l = new QLabel(value, parent);
-  if (name) l->setObjectName(QString::fromLatin1(name));
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  QFont f = l->font();
-  f.setPixelSize(qRound(px));
-  f.setWeight(QFont::Weight(weight));
-  l->setFont(f);
+  QLabel* l = wrappedLabel(parent, value, px, weight, name);
   if (tone) {
     l->setStyleSheet(QStringLiteral("background: transparent;"));
     setStyleProperty(l, "tone", tone);

@@ -12,6 +12,7 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
 #include "core/widgets/tap_frame.h"
+#include "core/widgets/text_label.h"
 #include "l10n/account_help_texts.h"
 #include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
@@ -32,14 +33,7 @@ QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
 // A label in one of the style sheet's tones ("onSurface", "muted").
 QLabel* label(QWidget* parent, const QString& text, qreal px, int weight, const char* tone, const char* name) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  QFont f = l->font();
-  f.setPixelSize(qRound(px));
-  f.setWeight(QFont::Weight(weight));
-  l->setFont(f);
+  QLabel* l = wrappedLabel(parent, text, px, weight, name);
   l->setProperty("tone", tone);
   l->setStyleSheet(QStringLiteral("background: transparent;"));
   return l;

@@ -13,6 +13,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/tap_frame.h"
+#include "core/widgets/text_label.h"
 #include "l10n/account_help_texts.h"
 #include "l10n/cloud_client_texts.h"
 #include "l10n/common_labels_texts.h"
@@ -47,14 +48,7 @@ QColor muted() { return ColorScheme::or_(scheme().onSurfaceVariant, scheme().onS
 
 QLabel* text(QWidget* parent, const QString& value, qreal px, int weight = QFont::Normal, const char* name = nullptr,
              QColor color = QColor()) {
-  auto* l = new QLabel(value, parent);
-  if (name) l->setObjectName(QString::fromLatin1(name));
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  QFont f = l->font();
-  f.setPixelSize(qRound(px));
-  f.setWeight(QFont::Weight(weight));
-  l->setFont(f);
+  QLabel* l = wrappedLabel(parent, value, px, weight, name);
   if (color.isValid()) l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
   return l;
 }

@@ -21,6 +21,19 @@ namespace {
 
 QColor A() { return QColor(0xF0, 0x64, 0x22); }
 
+// The closed outline through the points, in order.
+QPainterPath pathOf(std::initializer_list<QPointF> pts) {
+  QPainterPath path;
+  bool first = true;
+  for (QPointF q : pts) {
+    if (first) path.moveTo(q);
+    else path.lineTo(q);
+    first = false;
+  }
+  path.closeSubpath();
+  return path;
+}
+
 // The drawing toolkit every drawing shares.
 class Pen {
  public:
@@ -60,14 +73,7 @@ class Pen {
     p_.drawEllipse(c, r, r);
   }
   void polygon(std::initializer_list<QPointF> pts, const QColor& fill, std::optional<QColor> outline = {}, double w = 1) {
-    QPainterPath path;
-    bool first = true;
-    for (QPointF q : pts) {
-      if (first) path.moveTo(q);
-      else path.lineTo(q);
-      first = false;
-    }
-    path.closeSubpath();
+    const QPainterPath path = pathOf(pts);
     if (fill.isValid() && fill.alpha() > 0) p_.fillPath(path, fill);
     if (outline) strokePath(path, *outline, w);
   }
@@ -184,18 +190,6 @@ class Pen {
   QPainter& p_;
   const HelpDrawing::Ink& ink_;
 };
-
-QPainterPath pathOf(std::initializer_list<QPointF> pts) {
-  QPainterPath path;
-  bool first = true;
-  for (QPointF q : pts) {
-    if (first) path.moveTo(q);
-    else path.lineTo(q);
-    first = false;
-  }
-  path.closeSubpath();
-  return path;
-}
 
 // ---- the eleven drawings
 

@@ -19,17 +19,8 @@ namespace fmt = schematic_format;
 
 namespace {
 
-QPen pen(const QColor& c, double width) {
-  QPen p(c, width);
-  p.setCapStyle(Qt::FlatCap);
-  return p;
-}
-
-QColor alpha(const QColor& c, double a) {
-  QColor out = c;
-  out.setAlphaF(static_cast<float>(std::clamp(a, 0.0, 1.0)));
-  return out;
-}
+QPen pen(const QColor& c, double width) { return flatPen(c, width); }
+QColor alpha(const QColor& c, double a) { return schematicAlpha(c, a); }
 
 const QColor kAccent = argb(0xFFF06422);
 

@@ -43,11 +43,7 @@ constexpr std::pair<quint32, quint32> kStrata[] = {
     {0xFFD6C6B8, 0xFFB9A291}, {0xFFE2E2DE, 0xFFC9C9C3},
 };
 
-QPen thin(const QColor& c, double width) {
-  QPen pen(c, width);
-  pen.setCapStyle(Qt::FlatCap);
-  return pen;
-}
+QPen thin(const QColor& c, double width) { return flatPen(c, width); }
 
 void lithoPattern(QPainter& p, const QRectF& r, Litho litho) {
   p.save();

@@ -13,17 +13,8 @@ namespace schematic_layers {
 
 namespace {
 
-QPen pen(const QColor& c, double width) {
-  QPen p(c, width);
-  p.setCapStyle(Qt::FlatCap);
-  return p;
-}
-
-QColor alpha(const QColor& c, double a) {
-  QColor out = c;
-  out.setAlphaF(static_cast<float>(a));
-  return out;
-}
+QPen pen(const QColor& c, double width) { return flatPen(c, width); }
+QColor alpha(const QColor& c, double a) { return schematicAlpha(c, a); }
 
 QColor lightness(const QColor& c, double delta) {
   float h = 0, s = 0, l = 0, a = 0;

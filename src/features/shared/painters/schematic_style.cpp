@@ -5,13 +5,21 @@
 
 #include <algorithm>
 
-namespace {
-
-QColor alpha(const QColor& c, double a) {
+QColor schematicAlpha(const QColor& c, double a) {
   QColor out = c;
-  out.setAlphaF(static_cast<float>(a));
+  out.setAlphaF(static_cast<float>(std::clamp(a, 0.0, 1.0)));
   return out;
 }
+
+QPen flatPen(const QColor& c, double width) {
+  QPen p(c, width);
+  p.setCapStyle(Qt::FlatCap);
+  return p;
+}
+
+namespace {
+
+QColor alpha(const QColor& c, double a) { return schematicAlpha(c, a); }
 
 std::array<QColor, 10> kindColours(std::array<quint32, 10> v) {
   std::array<QColor, 10> out;

@@ -3,9 +3,15 @@
 #include "features/shared/schematic/well_geometry.h"
 
 #include <QColor>
+#include <QPen>
 #include <QSizeF>
 #include <array>
 #include <optional>
+
+// `c` at opacity `a`, kept within 0 and 1.
+QColor schematicAlpha(const QColor& c, double a);
+// A pen with flat ends: the schematic's lines stop where their figures do.
+QPen flatPen(const QColor& c, double width);
 
 // The drawing modes. The view offers them in the order engineering, stepped, simplified,
 // geological, plottedChart.

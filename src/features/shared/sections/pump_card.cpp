@@ -46,15 +46,6 @@ QFrame* pumpInfoBox(const QString& name, QLabel** labelOut, const QString& value
   return box;
 }
 
-QToolButton* rowButton(CardIcon icon, const QColor& color, const QString& name, QWidget* parent) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  setCardIcon(b, icon, color, 18);
-  b->setFixedSize(30, 30);
-  b->setAutoRaise(true);
-  return b;
-}
-
 }  // namespace
 
 QString AdvancedKillSheetMudPumpCard::title(int position, const AdvancedMudPump& pump) {
@@ -109,7 +100,7 @@ AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const A
   auto* scrHeading = new QLabel(this);
   scrHeading->setStyleSheet(QStringLiteral("font-weight: 700;"));
   headRow->addWidget(scrHeading, 1);
-  auto* add = rowButton(CardIcon::add, teal, QStringLiteral("pump_add_scr_reading"), this);
+  auto* add = cardIconButton(CardIcon::add, teal, QStringLiteral("pump_add_scr_reading"), this);
   connect(add, &QToolButton::clicked, this, [f = a.addReading] {
     if (f) f();
   });
@@ -154,8 +145,8 @@ AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const A
       radio->setObjectName(QStringLiteral("scr_select_%1").arg(i));
       radio->setAutoExclusive(false);
       radio->setChecked(active);
-      auto* edit = rowButton(CardIcon::edit, teal, QStringLiteral("scr_edit_%1").arg(i), actions);
-      auto* del = rowButton(CardIcon::close, errorColor(), QStringLiteral("scr_delete_%1").arg(i), actions);
+      auto* edit = cardIconButton(CardIcon::edit, teal, QStringLiteral("scr_edit_%1").arg(i), actions);
+      auto* del = cardIconButton(CardIcon::close, errorColor(), QStringLiteral("scr_delete_%1").arg(i), actions);
       ar->addWidget(radio);
       ar->addWidget(edit);
       ar->addWidget(del);

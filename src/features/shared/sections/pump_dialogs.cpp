@@ -111,15 +111,6 @@ QFrame* readingsTable(const QList<AdvancedScrReading>& readings, const AppLocali
   return table;
 }
 
-QToolButton* smallIconButton(CardIcon icon, const QColor& color, const QString& name, QWidget* parent) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  setCardIcon(b, icon, color, 18);
-  b->setFixedSize(30, 30);
-  b->setAutoRaise(true);
-  return b;
-}
-
 }  // namespace
 
 QWidget* AdvancedInputDialogs::_field(QWidget* parent, QObject* controller, const QString& label, const QString& name,
@@ -350,7 +341,7 @@ void MudPumpDialog::rebuild() {
     body()->addWidget(readingsTable(
         readings_, l, c,
         [this, err](int i, QWidget* parent) -> QWidget* {
-          auto* del = smallIconButton(CardIcon::close, err, QStringLiteral("pump_scr_delete_%1").arg(i), parent);
+          auto* del = cardIconButton(CardIcon::close, err, QStringLiteral("pump_scr_delete_%1").arg(i), parent);
           connect(del, &QToolButton::clicked, this, [this, i] {
             if (i >= readings_.size()) return;
             readings_.removeAt(i);
@@ -609,7 +600,7 @@ void SavedPumpsDialog::rebuild() {
     }
     rl->addLayout(texts, 1);
     if (favorite) {
-      auto* del = smallIconButton(CardIcon::close, err, QStringLiteral("saved_pump_delete_%1").arg(i), row);
+      auto* del = cardIconButton(CardIcon::close, err, QStringLiteral("saved_pump_delete_%1").arg(i), row);
       // The favourite is deleted by its stored identifier, not by the title shown: a
       // nameless favourite is titled "Unknown", and a name may differ from the identifier.
       const QString id = text("id").value_or(title);

@@ -7,6 +7,7 @@
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
 #include "core/widgets/number_field.h"
+#include "core/widgets/section_type_sheet.h"
 #include "features/datasheets/models/tubular_spec.h"
 #include "features/datasheets/widgets/tubular_picker.h"
 #include "features/shared/sections/pump_dialogs.h"
@@ -68,6 +69,26 @@ void addPicker(QVBoxLayout* body, QWidget* parent, const QList<TubularData>& row
   body->addWidget(rule);
 }
 
+// The catalogue picker (when it has rows) and the note on the factors. A pick fills the
+// entries through `apply` and builds the dialog again after the pick's own event.
+void addPickerAndInfo(QVBoxLayout* body, QWidget* parent, const QList<TubularData>& rows, const QString& type,
+                      QObject* dialog, std::function<void(const TubularSpec&)> apply, std::function<void()> rebuild) {
+  addPicker(body, parent, rows, type, [dialog, apply, rebuild](const TubularSpec& s) {
+    apply(s);
+    QMetaObject::invokeMethod(dialog, rebuild, Qt::QueuedConnection);
+  });
+  body->addWidget(infoBox(parent));
+}
+
+// The high-accuracy heading and the three overrides: capacity, displacement, weight.
+void addFactorFields(QVBoxLayout* body, QWidget* parent, const AppLocalizations& l, QObject* cap, QObject* disp,
+                     QObject* wt) {
+  body->addWidget(heading(killSheetsTexts(l).ksHighAccuracy(), parent));
+  body->addWidget(InputDialogs::_field(parent, cap, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), sharedViewsTexts(l).uiOverridesCap()));
+  body->addWidget(InputDialogs::_field(parent, disp, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), sharedViewsTexts(l).uiOverridesDisp()));
+  body->addWidget(InputDialogs::_field(parent, wt, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), killTripSetupTexts(l).ksOptional()));
+}
+
 QHBoxLayout* pair(QWidget* a, QWidget* b) {
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
@@ -122,6 +143,27 @@ QCoro::Task<std::optional<ExtraVolumeModel>> InputDialogs::showExtraVolumeDialog
   co_return co_await showDialog<ExtraVolumeDialog>(context, volume);
 }
 
+QCoro::Task<std::optional<QString>> InputDialogs::askSectionType(QWidget* context) {
+  const AppLocalizations& l = l10n::stringsFor(context);
+  SectionTypeSheet::Options o;
+  o.title = killSheetsTexts(l).ksSelectSectionType();
+  o.types = {QStringLiteral("Casing"), QStringLiteral("Casing Liner"), QStringLiteral("Open Hole")};
+  o.hint = sharedViewsTexts(l).uiHintWellTopDown();
+  o.hintIcon = AppIcon::arrowDown;
+  co_return co_await SectionTypeSheet::show(context, o);
+}
+
+QCoro::Task<std::optional<QString>> InputDialogs::askComponentType(QWidget* context) {
+  const AppLocalizations& l = l10n::stringsFor(context);
+  SectionTypeSheet::Options o;
+  o.title = killSheetsTexts(l).ksSelectComponentType();
+  o.types = {QStringLiteral("Drill Collar"), QStringLiteral("Heavy Weight DP"), QStringLiteral("Drill Pipe"),
+             QStringLiteral("Tubing"), QStringLiteral("Others")};
+  o.hint = sharedViewsTexts(l).uiHintStringBottomUp();
+  o.hintIcon = AppIcon::arrowUp;
+  co_return co_await SectionTypeSheet::show(context, o);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 WellSectionDialog::WellSectionDialog(QList<TubularData> tubulars, QString type, std::optional<WellSectionModel> existing,
@@ -155,11 +197,8 @@ void WellSectionDialog::rebuild() {
   clearBody();
   const AppLocalizations& l = l10n::stringsFor(this);
   QWidget* c = content();
-  addPicker(body(), c, tubulars_, type_, [this](const TubularSpec& s) {
-    applyPick(s);
-    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
-  });
-  body()->addWidget(infoBox(c));
+  addPickerAndInfo(body(), c, tubulars_, type_, this, [this](const TubularSpec& s) { applyPick(s); },
+                   [this] { rebuild(); });
   if (casing_) {
     body()->addLayout(pair(InputDialogs::_field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 13 3/8")),
                            InputDialogs::_field(c, id_, QStringLiteral("ID (in)"), QStringLiteral("id"), QStringLiteral("e.g., 12.415"))));
@@ -172,10 +211,7 @@ void WellSectionDialog::rebuild() {
   body()->addLayout(pair(InputDialogs::_field(c, start_, QStringLiteral("Top of ") + type_ + QStringLiteral(" (ft)"),
                                               QStringLiteral("start"), startHint),
                          InputDialogs::_field(c, md_, QStringLiteral("MD (ft)"), QStringLiteral("md"), QStringLiteral("e.g., 3600"))));
-  body()->addWidget(heading(killSheetsTexts(l).ksHighAccuracy(), c));
-  body()->addWidget(InputDialogs::_field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), sharedViewsTexts(l).uiOverridesCap()));
-  body()->addWidget(InputDialogs::_field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), sharedViewsTexts(l).uiOverridesDisp()));
-  body()->addWidget(InputDialogs::_field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), killTripSetupTexts(l).ksOptional()));
+  addFactorFields(body(), c, l, cap_, disp_, wt_);
   body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), killTripSetupTexts(l).ksOptional(), false));
   body()->addStretch(1);
   relayout();
@@ -255,11 +291,8 @@ void StringComponentDialog::rebuild() {
   clearBody();
   const AppLocalizations& l = l10n::stringsFor(this);
   QWidget* c = content();
-  addPicker(body(), c, tubulars_, type_, [this](const TubularSpec& s) {
-    applyPick(s);
-    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
-  });
-  body()->addWidget(infoBox(c));
+  addPickerAndInfo(body(), c, tubulars_, type_, this, [this](const TubularSpec& s) { applyPick(s); },
+                   [this] { rebuild(); });
   body()->addWidget(InputDialogs::_field(c, name_, QStringLiteral("Component Name"), QStringLiteral("name"), QString(), false));
   body()->addLayout(pair(InputDialogs::_field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 5")),
                          InputDialogs::_field(c, id_, QStringLiteral("ID (in)"), QStringLiteral("id"), QStringLiteral("e.g., 4.276"))));
@@ -281,10 +314,7 @@ void StringComponentDialog::rebuild() {
   hc->addLayout(pair(InputDialogs::_field(helper, from_, QStringLiteral("From (ft)"), QStringLiteral("from"), assistantChatTexts(l).uiStartDepth()),
                      InputDialogs::_field(helper, to_, QStringLiteral("To (ft)"), QStringLiteral("to"), assistantChatTexts(l).uiEndDepth())));
   body()->addWidget(helper);
-  body()->addWidget(heading(killSheetsTexts(l).ksHighAccuracy(), c));
-  body()->addWidget(InputDialogs::_field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), sharedViewsTexts(l).uiOverridesCap()));
-  body()->addWidget(InputDialogs::_field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), sharedViewsTexts(l).uiOverridesDisp()));
-  body()->addWidget(InputDialogs::_field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), killTripSetupTexts(l).ksOptional()));
+  addFactorFields(body(), c, l, cap_, disp_, wt_);
   body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), QStringLiteral("e.g., G-105"), false));
   body()->addStretch(1);
   relayout();

@@ -31,6 +31,10 @@ class InputDialogs {
       std::optional<StringComponentModel> existing = std::nullopt, std::optional<double> suggestedLength = std::nullopt,
       std::optional<double> currentTotalLength = std::nullopt);
   static QCoro::Task<std::optional<ExtraVolumeModel>> showExtraVolumeDialog(QWidget* context, ExtraVolumeModel volume);
+  // The kind of the next well section (a casing, a liner or open hole), listed top down, and
+  // of the next string component, listed from the bit up; nothing when the crew backs out.
+  static QCoro::Task<std::optional<QString>> askSectionType(QWidget* context);
+  static QCoro::Task<std::optional<QString>> askComponentType(QWidget* context);
 
   // The one kind of field of these dialogs: named "field_" + `name`.
   static QWidget* _field(QWidget* parent, QObject* controller, const QString& label, const QString& name,

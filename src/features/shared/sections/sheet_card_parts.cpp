@@ -53,6 +53,15 @@ void setCardPixmap(QLabel* label, CardIcon icon, const QColor& color, int size) 
   icons::setPixmap(label, kNames[std::size_t(icon)], color, size);
 }
 
+QToolButton* cardIconButton(CardIcon icon, const QColor& color, const QString& name, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  setCardIcon(b, icon, color, 18);
+  b->setFixedSize(30, 30);
+  b->setAutoRaise(true);
+  return b;
+}
+
 CutLabel::CutLabel(const QString& text, QWidget* parent) : QLabel(parent) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   setFullText(text);

@@ -26,6 +26,8 @@ QIcon cardIcon(CardIcon icon, const QColor& color, int size = 24);
 // changes while it is shown (see icons::setIcon).
 void setCardIcon(QAbstractButton* button, CardIcon icon, const QColor& color, int size);
 void setCardPixmap(QLabel* label, CardIcon icon, const QColor& color, int size);
+// The small flat button of a table row or a card's corner: 30 px, its icon 18 px.
+QToolButton* cardIconButton(CardIcon icon, const QColor& color, const QString& name, QWidget* parent);
 
 // A one-line label cut with an ellipsis when it is too narrow; the whole text is its tooltip then.
 class CutLabel : public QLabel {

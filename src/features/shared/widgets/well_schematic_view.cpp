@@ -5,6 +5,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/units_controller.h"
+#include "core/widgets/page_bar.h"
 #include "features/shared/widgets/schematic_icons.h"
 #include "l10n/report_export_texts.h"
 #include "l10n/shared_views_texts.h"
@@ -594,11 +595,7 @@ WellSchematicPage::WellSchematicPage(SchematicWell well, QWidget* parent) : QWid
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(0);
   auto* bar = new QWidget;
-  bar->setObjectName("appBar");
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setFixedHeight(56);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 0, 16, 0);
+  auto* row = appBarRow(bar, QMargins(8, 0, 16, 0));
   back_ = new BackButton(this, bar);
   back_->setObjectName("schematic.back");
   title_ = new QLabel;

@@ -2,23 +2,15 @@
 
 #include "features/tallies/controllers/tally_editor_controller.h"
 
-void TallyPanels::showFiles(std::optional<bool> open) {
-  _filesOpen = open.value_or(!_filesOpen);
-  if (_filesOpen) {
-    _savedOpen = false;
-    _side.reset();
-    _sideSelected.clear();
-  } else {
-    _sideFull = false;
-  }
-  _sideQuery.clear();
-  _c._notify();
-}
+void TallyPanels::showFiles(std::optional<bool> open) { _showPanel(_filesOpen, _savedOpen, open); }
 
-void TallyPanels::showSaved(std::optional<bool> open) {
-  _savedOpen = open.value_or(!_savedOpen);
-  if (_savedOpen) {
-    _filesOpen = false;
+void TallyPanels::showSaved(std::optional<bool> open) { _showPanel(_savedOpen, _filesOpen, open); }
+
+void TallyPanels::_showPanel(bool& panel, bool& other, std::optional<bool> open) {
+  // The files and the saved tallies share the side: opening one closes the other and the list.
+  panel = open.value_or(!panel);
+  if (panel) {
+    other = false;
     _side.reset();
     _sideSelected.clear();
   } else {

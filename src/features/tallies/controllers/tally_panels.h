@@ -40,6 +40,8 @@ class TallyPanels {
   void keepShownSelection();
 
  private:
+  // Opens, closes or (without `open`) toggles `panel`.
+  void _showPanel(bool& panel, bool& other, std::optional<bool> open);
   TallyEditorController& _c;
   std::optional<TallyList> _side;
   bool _filesOpen = false;

@@ -1,5 +1,6 @@
 #include "features/tallies/controllers/tally_row_edits.h"
 
+#include "core/utils/digit_text.h"
 #include "features/tallies/calc/tally_engine.h"
 #include "features/tallies/calc/tally_math.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
@@ -7,25 +8,6 @@
 
 #include <QRegularExpression>
 #include <algorithm>
-
-namespace {
-
-// The decimal digits plus one, padded to the length they had: "0099" gives "0100",
-// "9" gives "10". Works on the text, so any number of digits is fine.
-QString digitsPlusOne(const QString& digits) {
-  QString out = digits;
-  for (qsizetype i = out.size() - 1; i >= 0; --i) {
-    if (out[i] == QLatin1Char('9')) {
-      out[i] = QLatin1Char('0');
-      continue;
-    }
-    out[i] = QChar(out[i].unicode() + 1);
-    return out;
-  }
-  return QLatin1Char('1') + out;
-}
-
-}  // namespace
 
 ItemStatus TallyRowEdits::statusOf(TallyList list) {
   switch (list) {

@@ -95,21 +95,6 @@ bool appFormula(const QString& stored) {
   }
 }
 
-// The fixed light scheme the report's drawing is coloured with, whatever the app's theme.
-ColorScheme reportScheme() {
-  ColorScheme cs;
-  cs.dark = false;
-  cs.primary = QColor(0xFF123D66);
-  cs.secondary = QColor(0xFFF06422);
-  cs.tertiary = QColor(0xFF2B718C);
-  cs.outline = QColor(0xFF718396);
-  cs.onPrimary = QColor(Qt::white);
-  cs.surface = QColor(0xFFF4F9FD);
-  cs.onSurface = QColor(0xFF15202A);
-  cs.error = QColor(0xFFB3261E);
-  return cs;
-}
-
 }  // namespace
 
 std::optional<QString> TallyReport::excelFormula(const QString& formula, int rowIndex,
@@ -498,7 +483,21 @@ QCoro::Task<SheetReport> TallyReport::sheet(TallySheet tally, TallySettings sett
   if (tally.kind != TallyKind::bha) co_return report;
   const TallyCalc calc = TallyMath::compute(tally);
   const QList<DiagramPart> parts =
-      diagramPartsOfSheet(calc.sheet, calc, AppStrings::current(), TallyFormat(settings), reportScheme());
+      diagramPartsOfSheet(calc.sheet, calc, AppStrings::current(), TallyFormat(settings), drawingScheme());
   if (const auto png = renderStringDiagramPng(parts)) co_return report.withSchematic(png);
   co_return report;
+}
+
+ColorScheme TallyReport::drawingScheme() {
+  ColorScheme cs;
+  cs.dark = false;
+  cs.primary = QColor(0xFF123D66);
+  cs.secondary = QColor(0xFFF06422);
+  cs.tertiary = QColor(0xFF2B718C);
+  cs.outline = QColor(0xFF718396);
+  cs.onPrimary = QColor(Qt::white);
+  cs.surface = QColor(0xFFF4F9FD);
+  cs.onSurface = QColor(0xFF15202A);
+  cs.error = QColor(0xFFB3261E);
+  return cs;
 }

@@ -7,6 +7,7 @@
 // drawing of the string. Also the column choice and order that the editor shows.
 
 #include "core/export/report_model.h"
+#include "core/theme/color_scheme.h"
 #include "features/tallies/calc/tally_math.h"
 #include "features/tallies/models/tally_format.h"
 #include "features/tallies/models/tally_settings.h"
@@ -48,6 +49,8 @@ class TallyReport {
   // "number" followed by orderOf the shown built-ins: the keys as the editor shows them.
   static QStringList screenColumns(const TallySheet& tally, const TallySettings& settings);
   static QString columnLetter(int index);
+  // The fixed light scheme the reports' drawings are coloured with, whatever the app's theme.
+  static ColorScheme drawingScheme();
   // The columns each kind offers, in their offered order.
   static const QList<TallyColumn>& offeredColumns(TallyKind kind);
 

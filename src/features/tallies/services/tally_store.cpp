@@ -1,5 +1,6 @@
 #include "features/tallies/services/tally_store.h"
 
+#include "core/sheets/sheet_hub.h"
 #include "core/utils/json.h"
 
 #include <stdexcept>
@@ -57,19 +58,8 @@ TallyFileStore* g_files = nullptr;
 
 }  // namespace
 
-QString TallySheetHub::fileNameOf(const QString& name) {
-  QString out = name.trimmed();
-  for (QChar& c : out)
-    switch (c.unicode()) {
-      case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|':
-      case u'#': case u'[': case u']':
-        c = QLatin1Char('-');
-        break;
-      default:
-        break;
-    }
-  return out + QStringLiteral(".json");
-}
+// Named as every saved sheet's file is.
+QString TallySheetHub::fileNameOf(const QString& name) { return SheetHub::fileNameOf(name); }
 
 std::unique_ptr<TallySheetHub> TallySheetHub::of(TallyKind kind) {
   if (factory()) return factory()(kind);

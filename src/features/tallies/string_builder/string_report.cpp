@@ -24,21 +24,6 @@ ReportField field(const QString& label, const QString& value, const QString& uni
   return ReportField{label, value, unit, key};
 }
 
-// The drawing is coloured the same light way as in a tally's report, whatever the theme.
-ColorScheme reportScheme() {
-  ColorScheme cs;
-  cs.dark = false;
-  cs.primary = QColor(0xFF123D66);
-  cs.secondary = QColor(0xFFF06422);
-  cs.tertiary = QColor(0xFF2B718C);
-  cs.outline = QColor(0xFF718396);
-  cs.onPrimary = QColor(Qt::white);
-  cs.surface = QColor(0xFFF4F9FD);
-  cs.onSurface = QColor(0xFF15202A);
-  cs.error = QColor(0xFFB3261E);
-  return cs;
-}
-
 QString partName(const BuildSegment& s) {
   const QString title = s.sheet.header.title.trimmed();
   if (!title.isEmpty()) return title;
@@ -139,7 +124,7 @@ SheetReport StringReport::_report(const StringBuild& build, const TallySettings&
 QCoro::Task<SheetReport> StringReport::build(StringBuild build, TallySettings settings) {
   SheetReport report = _report(build, settings);
   const BuildCalc calc = StringBuildCalc::compute(build);
-  const QList<DiagramPart> parts = diagramPartsOfBuild(calc, AppStrings::current(), TallyFormat(settings), reportScheme());
+  const QList<DiagramPart> parts = diagramPartsOfBuild(calc, AppStrings::current(), TallyFormat(settings), TallyReport::drawingScheme());
   if (const auto png = renderStringDiagramPng(parts)) co_return report.withSchematic(png);
   co_return report;
 }

@@ -251,14 +251,7 @@ class ColumnEditor : public DialogBody {
     if (!_cp) return;
     const AppLocalizations& l = textsOf(this);
     const ColorScheme& cs = schemeInForce();
-    if (_content) {
-      _content->hide();
-      _content->deleteLater();
-    }
-    _content = new QWidget(this);
-    _layout->addWidget(_content);
-    auto* v = new QVBoxLayout(_content);
-    v->setContentsMargins(0, 0, 0, 0);
+    auto* v = tallyui::freshContent(this, _layout, _content);
     QList<QWidget*> acts;
     if (_editing) {
       auto* del = tallyui::iconButton(_content, QStringLiteral("column-remove"), TallyGlyph::trash, cs.error, tallyRowsTexts(l).tlyCustomRemove());

@@ -108,15 +108,8 @@ void DetailsSheet::_build() {
   const ColorScheme& cs = schemeInForce();
   const TallyFormat format = _cp->format();
   const TallyKind kind = _cp->kind();
-  if (_content) {
-    _content->hide();
-    _content->deleteLater();
-  }
   _fields.clear();
-  _content = new QWidget(this);
-  _layout->addWidget(_content);
-  auto* v = new QVBoxLayout(_content);
-  v->setContentsMargins(0, 0, 0, 0);
+  auto* v = tallyui::freshContent(this, _layout, _content);
   auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlyDetails(), {}, {}, [this] { return save(); }, _content);
   header->onClose = [this] { startDetached(requestClose(), QStringLiteral("Details")); };
   header->onSaved = [this] { dismiss(); };

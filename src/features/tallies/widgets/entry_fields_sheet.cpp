@@ -4,6 +4,7 @@
 #include "features/tallies/models/entry_fields.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
 #include "l10n/tally_details_texts.h"
 #include "l10n/tally_editor_texts.h"
@@ -45,15 +46,8 @@ class EntryFieldsSheet : public DialogBody {
 
  private:
   void _build() {
-    if (_content) {
-      _content->hide();
-      _content->deleteLater();
-    }
     const AppLocalizations& l = l10n::stringsFor(this);
-    _content = new QWidget(this);
-    _layout->addWidget(_content);
-    auto* v = new QVBoxLayout(_content);
-    v->setContentsMargins(0, 0, 0, 0);
+    auto* v = tallyui::freshContent(this, _layout, _content);
     auto* reset = tallyprompt::flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("fields-reset"), _content);
     connect(reset, &QPushButton::clicked, this, [this] {
       TallySettings s = TallySettingsStore::instance().settings();

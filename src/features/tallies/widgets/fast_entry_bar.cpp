@@ -95,6 +95,15 @@ FastEntryBar::FastEntryBar(TallyEditorController& c, std::function<void()> onAdd
   l10n::retranslate(this, [this](const AppLocalizations&) { _refresh(); });
 }
 
+void FastEntryBar::_readyForNext() {
+  _length->clear();
+  _serial->setText(_c.rowEdits().nextSerial());
+  _error = false;
+  _errorMessage.clear();
+  _refresh();
+  _length->setFocus();
+}
+
 void FastEntryBar::_refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const TallyFormat& f = _c.format();
@@ -158,12 +167,7 @@ void FastEntryBar::_takeColumn(const QString& text, const QString& before) {
     joints << _c.rowEdits().newJoint(ft, serial);
   }
   _c.rowEdits().addItems(joints);
-  _length->clear();
-  _serial->setText(_c.rowEdits().nextSerial());
-  _error = false;
-  _errorMessage.clear();
-  _refresh();
-  _length->setFocus();
+  _readyForNext();
   AppFeedback::showSuccess(this, talliesHomeTexts(l).tlyRowsAdded(static_cast<int>(joints.size())));
   if (_onAdded) _onAdded();
 }
@@ -179,12 +183,7 @@ bool FastEntryBar::add() {
     return false;
   }
   _c.rowEdits().addItem(_c.rowEdits().newJoint(ft, _serial->text().trimmed()));
-  _length->clear();
-  _serial->setText(_c.rowEdits().nextSerial());
-  _error = false;
-  _errorMessage.clear();
-  _refresh();
-  _length->setFocus();
+  _readyForNext();
   if (_onAdded) _onAdded();
   return true;
 }

@@ -27,6 +27,8 @@ class FastEntryBar : public QWidget {
 
  private:
   void _refresh();
+  // After rows went in: the entries clear for the next joint, with its serial proposed.
+  void _readyForNext();
   // The length box now holds several lines (a pasted column): all of them are added, or the
   // box goes back to `before` and says which line is not a length.
   void _takeColumn(const QString& text, const QString& before);

@@ -373,15 +373,8 @@ void ItemForm::_build() {
   QString focused;
   for (auto it = _fields.cbegin(); it != _fields.cend(); ++it)
     if (it.value()->entry()->hasFocus()) focused = it.key();
-  if (_content) {
-    _content->hide();
-    _content->deleteLater();
-  }
   _fields.clear();
-  _content = new QWidget(this);
-  _layout->addWidget(_content);
-  auto* v = new QVBoxLayout(_content);
-  v->setContentsMargins(0, 0, 0, 0);
+  auto* v = tallyui::freshContent(this, _layout, _content);
   v->setSpacing(0);
 
   QList<QWidget*> headerActions;

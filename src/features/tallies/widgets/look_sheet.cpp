@@ -65,14 +65,7 @@ class LookSheet : public DialogBody {
     const AppLocalizations& l = textsOf(this);
     const ColorScheme& cs = schemeInForce();
     const TallyLayout layout = tallyLayoutOf(*_c);
-    if (_content) {
-      _content->hide();
-      _content->deleteLater();
-    }
-    _content = new QWidget(this);
-    _layout->addWidget(_content);
-    auto* v = new QVBoxLayout(_content);
-    v->setContentsMargins(0, 0, 0, 0);
+    auto* v = tallyui::freshContent(this, _layout, _content);
     auto* reset = flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("look-reset"), _content);
     reset->setEnabled(!layout.isDefault() || !layout.rowColors.isEmpty());
     connect(reset, &QPushButton::clicked, this, [this] {

@@ -88,14 +88,7 @@ class SettingsSheet : public DialogBody {
     const ColorScheme& cs = schemeInForce();
     const TallySettings& s = TallySettingsStore::instance().settings();
     const TallyFormat format(s);
-    if (_content) {
-      _content->hide();
-      _content->deleteLater();
-    }
-    _content = new QWidget(this);
-    _layout->addWidget(_content);
-    auto* v = new QVBoxLayout(_content);
-    v->setContentsMargins(0, 0, 0, 0);
+    auto* v = tallyui::freshContent(this, _layout, _content);
     auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlySettings(), {}, {}, {}, _content);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);

@@ -4,6 +4,7 @@
 
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/digit_text.h"
 #include "core/widgets/app_feedback.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/widgets/tally_labels.h"
@@ -39,20 +40,6 @@ std::optional<long long> wholeNumber(const QString& text) {
   const auto n = TallyFormat::parseNumber(t);
   if (!n || !std::isfinite(*n) || std::floor(*n) != *n || std::fabs(*n) > 1e15) return std::nullopt;
   return static_cast<long long>(*n);
-}
-
-// The decimal digits plus one, on the text itself so that any number of digits works.
-QString digitsPlusOne(const QString& digits) {
-  QString out = digits;
-  for (qsizetype i = out.size() - 1; i >= 0; --i) {
-    if (out[i] == QLatin1Char('9')) {
-      out[i] = QLatin1Char('0');
-      continue;
-    }
-    out[i] = QChar(out[i].unicode() + 1);
-    return out;
-  }
-  return QStringLiteral("1") + out;
 }
 
 class FieldsDialog : public DialogBody {

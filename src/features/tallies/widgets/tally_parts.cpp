@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace tallyui {
 
@@ -34,6 +35,18 @@ void styleLabel(QLabel* l, int pixelSize, int weight, const QColor& color) {
                             .arg(pixelSize)
                             .arg(weight);
   if (sheet != l->styleSheet()) l->setStyleSheet(sheet);
+}
+
+QVBoxLayout* freshContent(QWidget* owner, QVBoxLayout* layout, QWidget*& content) {
+  if (content) {
+    content->hide();
+    content->deleteLater();
+  }
+  content = new QWidget(owner);
+  layout->addWidget(content);
+  auto* v = new QVBoxLayout(content);
+  v->setContentsMargins(0, 0, 0, 0);
+  return v;
 }
 
 QLabel* label(QWidget* parent, const QString& objectName, int pixelSize, int weight, const QColor& color) {

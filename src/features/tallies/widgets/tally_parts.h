@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <functional>
 
+class QVBoxLayout;
+
 namespace tallyui {
 
 const ColorScheme& scheme();
@@ -23,6 +25,11 @@ QColor withAlpha(QColor c, double alpha);
 QLabel* label(QWidget* parent, const QString& objectName, int pixelSize = 13, int weight = 400,
               const QColor& color = QColor());
 void styleLabel(QLabel* l, int pixelSize, int weight, const QColor& color);
+
+// A sheet built anew: `content` gives way to a fresh, empty widget at the end of `layout`,
+// and the answer is the fresh widget's column. The old content is hidden at once and
+// deleted later, since one of its buttons may be what asked for the rebuild.
+QVBoxLayout* freshContent(QWidget* owner, QVBoxLayout* layout, QWidget*& content);
 
 // A flat round icon button.
 QToolButton* iconButton(QWidget* parent, const QString& objectName, TallyGlyph glyph, const QColor& color,

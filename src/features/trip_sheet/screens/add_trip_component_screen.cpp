@@ -8,6 +8,7 @@
 #include "core/utils/number_text.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
+#include "core/widgets/page_bar.h"
 #include "features/datasheets/models/tubular_spec.h"
 #include "features/datasheets/widgets/tubular_picker.h"
 #include "features/trip_sheet/calc/trip_calc.h"
@@ -182,11 +183,7 @@ void AddTripComponentScreen::build() {
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
   auto* bar = new QWidget;
-  bar->setObjectName(QStringLiteral("appBar"));
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setFixedHeight(56);
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(8, 0, 8, 0);
+  auto* barRow = appBarRow(bar);
   auto* back = new BackButton(this, bar);
   back->setObjectName(QStringLiteral("trip.comp.back"));
   barRow->addWidget(back);

@@ -4,6 +4,7 @@
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/hub_button.h"
+#include "core/widgets/page_bar.h"
 #include "features/shared/help/screen_help.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/screens/lite_trip_setup_screen.h"
@@ -46,11 +47,7 @@ void TripModeSelectionScreen::rebuild() {
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
   auto* bar = new QWidget;
-  bar->setObjectName(QStringLiteral("appBar"));
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setFixedHeight(56);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 0, 8, 0);
+  auto* row = appBarRow(bar);
   auto* back = new BackButton(this, bar);
   back->setObjectName(QStringLiteral("trip.mode.back"));
   row->addWidget(back);

@@ -914,13 +914,7 @@ QCoro::Task<bool> AdvancedVolumeScreen::waitForCatalogue() {
 
 QCoro::Task<void> AdvancedVolumeScreen::addWellSection() {
   QPointer self(this);
-  const AppLocalizations& l = l10n::stringsFor(this);
-  SectionTypeSheet::Options o;
-  o.title = killSheetsTexts(l).ksSelectSectionType();
-  o.types = {QStringLiteral("Casing"), QStringLiteral("Casing Liner"), QStringLiteral("Open Hole")};
-  o.hint = sharedViewsTexts(l).uiHintWellTopDown();
-  o.hintIcon = AppIcon::arrowDown;
-  const auto type = co_await SectionTypeSheet::show(this, o);
+  const auto type = co_await InputDialogs::askSectionType(this);
   if (!self || !type) co_return;
   std::optional<QString> previous;
   if (!controller_->wellSections().isEmpty()) previous = controller_->wellSections().last().md;
@@ -933,14 +927,7 @@ QCoro::Task<void> AdvancedVolumeScreen::addWellSection() {
 
 QCoro::Task<void> AdvancedVolumeScreen::addStringComponent() {
   QPointer self(this);
-  const AppLocalizations& l = l10n::stringsFor(this);
-  SectionTypeSheet::Options o;
-  o.title = killSheetsTexts(l).ksSelectComponentType();
-  o.types = {QStringLiteral("Drill Collar"), QStringLiteral("Heavy Weight DP"), QStringLiteral("Drill Pipe"),
-             QStringLiteral("Tubing"), QStringLiteral("Others")};
-  o.hint = sharedViewsTexts(l).uiHintStringBottomUp();
-  o.hintIcon = AppIcon::arrowUp;
-  const auto type = co_await SectionTypeSheet::show(this, o);
+  const auto type = co_await InputDialogs::askComponentType(this);
   if (!self || !type) co_return;
   std::optional<double> suggested;
   if (*type == QLatin1String("Drill Pipe")) {

@@ -93,21 +93,9 @@ void VolumePumpSection::rebuild() {
     return;
   }
   QPointer<VolumeController> c = controller_;
-  for (int p = 0; p < pumps.size(); ++p) {
-    AdvancedKillSheetMudPumpCard::Actions a;
-    a.edit = [this, p] { startDetached(editPump(p), QStringLiteral("Hole volumes")); };
-    a.remove = [this, c, p] {
-      QMetaObject::invokeMethod(this, [c, p] { if (c) c->removeMudPump(p); }, Qt::QueuedConnection);
-    };
-    a.addReading = [this, p] { startDetached(addReading(p), QStringLiteral("Hole volumes")); };
-    a.editReading = [this, p](int i) { startDetached(editReading(p, i), QStringLiteral("Hole volumes")); };
-    a.selectReading = [c, p](int i) { if (c) c->selectScrReading(p, i); };
-    a.deleteReading = [c, p](int i) { if (c) c->removeScrReading(p, i); };
-    auto* sw = pumpparts::selectionSwitch(p, active.contains(p), this, [this, c, p] {
-      QMetaObject::invokeMethod(this, [c, p] { if (c) c->togglePumpSelection(p); }, Qt::QueuedConnection);
-    });
-    column_->addWidget(new AdvancedKillSheetMudPumpCard(p, toAdvanced(pumps[p]), a, sw, this));
-  }
+  for (int p = 0; p < pumps.size(); ++p)
+    column_->addWidget(
+        pumpparts::pumpCard(this, c, p, toAdvanced(pumps[p]), active.contains(p), QStringLiteral("Hole volumes")));
   pinLabelSides(this);
 }
 
