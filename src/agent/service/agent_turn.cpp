@@ -9,6 +9,7 @@
 #include "agent/service/tool_declarations.h"
 #include "agent/answers/own_things.h"
 #include "agent/memory/lessons_store.h"
+#include "agent/memory/vessio_switches.h"
 #include "core/ai/ai_errors.h"
 #include "core/ai/gemini_service.h"
 #include "core/ai/pdf_input.h"
@@ -181,6 +182,10 @@ QCoro::Task<void> AgentService::runTurn(QString text, QList<AttachedFile> fileAt
       co_return;
     }
   }
+  // The remote switches and the staff lessons are read again in the background (at most every
+  // six hours); this turn goes on with the copies as they stand.
+  startDetached(VessioSwitches::instance().refresh(), QStringLiteral("Vessio switches"));
+  startDetached(LessonsStore::instance().refresh(), QStringLiteral("Vessio lessons"));
   // The staff lessons that fit this request, and what the turn is to deliver, on record.
   {
     GatewayTurn lookup(*this, *s_);

@@ -407,3 +407,16 @@ TEST_F(AnswerFinishing, AnAutomaticallyChosenModeLabelsTheAnswer) {
     EXPECT_EQ(last().modeNote, automatic ? std::optional<QString>("auto") : std::nullopt);
   }
 }
+
+// Each turn reads the remote switches and the staff lessons again in the background, so a
+// switch set in the cloud reaches the app without a release; the turn does not wait for it.
+TEST_F(AnswerFinishing, ATurnReadsTheRemoteSwitchesAndLessonsAgain) {
+  VessioSwitches::instance().resetForTesting();
+  LessonsStore::instance().resetForTesting();
+  standIn.onFunction("aiGateway", Reply::events({text("Done."), end("end_turn")}));
+  send("open the mud tanks and read them");
+  ASSERT_TRUE(drive([&] {
+    return finished && VessioSwitches::instance().fetchedAt() && LessonsStore::instance().fetchedAt() &&
+           !VessioSwitches::instance().busy() && !LessonsStore::instance().busy();
+  }));
+}
