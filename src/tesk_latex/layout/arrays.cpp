@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <span>
 
 namespace tesk::latex::layout_detail {
 
@@ -187,26 +188,27 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
 
     // Cells.
     std::size_t n = std::size_t(letters.size());
-    std::vector<std::vector<Cell>> grid;
-    grid.reserve(node.rows.size());
+    // All cells in one list, reserved at once, and each row a view of its stretch: a list per
+    // row would grow and free a block for every row of a large array.
     std::size_t cellCount = 0;
+    for (const ArrayRow &arow : node.rows) cellCount += arow.cells.size();
+    std::vector<Cell> cellStore;
+    cellStore.reserve(cellCount);
+    std::vector<std::size_t> rowStart;
+    rowStart.reserve(node.rows.size() + 1);
     for (const ArrayRow &arow : node.rows) {
-        std::vector<Cell> cells;
-        cells.reserve(arow.cells.size());
-        cellCount += arow.cells.size();
+        rowStart.push_back(cellStore.size());
         if (arow.cells.size() == 1 && interTextGroup(arow.cells.front())) {
-            Cell c;
+            Cell &c = cellStore.emplace_back();
             c.box = nodeBox(arow.cells.front(), ctx2);
             c.span = 0;
             c.letter = QStringLiteral("l");
             c.full = true;
-            cells.push_back(std::move(c));
-            grid.push_back(std::move(cells));
             continue;
         }
         std::int64_t col = 0;
         for (NodePtr cellNode : arow.cells) {
-            Cell c;
+            Cell &c = cellStore.emplace_back();
             if (const auto *r = nodeAs<RowNode>(cellNode); r && r->nodes.size() == 1 && nodeAs<MultiColumnNode>(r->nodes.front())) cellNode = r->nodes.front();
             bool ownLetter = false;
             if (const auto *mc = nodeAs<MultiColumnNode>(cellNode)) {
@@ -252,11 +254,13 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
             }
             if (!ownLetter) c.letter = defaultAlign(node, j, letters);
             col += c.span;
-            cells.push_back(std::move(c));
         }
         n = std::max(n, std::size_t(col));
-        grid.push_back(std::move(cells));
     }
+    rowStart.push_back(cellStore.size());
+    std::vector<std::span<Cell>> grid;
+    grid.reserve(node.rows.size());
+    for (std::size_t r = 0; r + 1 < rowStart.size(); ++r) grid.emplace_back(cellStore.data() + rowStart[r], rowStart[r + 1] - rowStart[r]);
     while (std::size_t(letters.size()) < n) letters << defaultAlign(node, std::size_t(letters.size()), {});
 
     // Column widths, gaps and pads.
@@ -425,16 +429,17 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 break;
             }
         std::size_t k = 0;
-        for (const Cell &c : grid[r]) {
+        for (Cell &c : grid[r]) {
             if (c.full) {
-                parts.push_back({c.box.items, 0, B[r]});
+                parts.push_back({std::move(c.box.items), 0, B[r]});
                 continue;
             }
             if (k >= n) break;
             const std::size_t e = std::min(k + std::size_t(c.span), n) - 1;
             const double S = C[e] + W[e] - C[k];
-            QString letter = c.letter;
-            if (kind == ArrayKind::multline) letter = r == 0 ? QStringLiteral("l") : r + 1 == rows ? QStringLiteral("r") : QStringLiteral("c");
+            // The one-letter alignment as a character (0 for anything longer or empty).
+            char16_t letter = c.letter.size() == 1 ? c.letter.front().unicode() : 0;
+            if (kind == ArrayKind::multline) letter = r == 0 ? u'l' : r + 1 == rows ? u'r' : u'c';
             if (c.background) rect(C[k] - Lp[k], B[r] - H[r], Lp[k] + S + Rp[e], H[r] + D[r], c.background);
             if (c.multirow) {
                 const std::int64_t count = c.multirow->count;
@@ -448,13 +453,13 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 else by = (B[std::size_t(first)] - H[std::size_t(first)] + B[std::size_t(lastRow)] + D[std::size_t(lastRow)]) / 2 + (mb.height - mb.depth) / 2;
                 if (c.multirow->move) by -= ctx2.length(*c.multirow->move);
                 const double w = mb.width;
-                const double bx = C[k] + (letter == QLatin1String("r") ? S - w : letter == QLatin1String("c") ? (S - w) / 2 : 0);
+                const double bx = C[k] + (letter == u'r' ? S - w : letter == u'c' ? (S - w) / 2 : 0);
                 parts.push_back({mb.items, bx, by});
             } else {
                 const double w = c.box.width;
-                const bool flush = letter == QLatin1String("l") || letter == QLatin1String("p") || letter == QLatin1String("m") || letter == QLatin1String("b");
-                const double off = flush ? 0 : letter == QLatin1String("r") ? S - w : (S - w) / 2;
-                parts.push_back({c.box.items, C[k] + off, B[r]});
+                const bool flush = letter == u'l' || letter == u'p' || letter == u'm' || letter == u'b';
+                const double off = flush ? 0 : letter == u'r' ? S - w : (S - w) / 2;
+                parts.push_back({std::move(c.box.items), C[k] + off, B[r]});
             }
             k += std::size_t(c.span);
         }

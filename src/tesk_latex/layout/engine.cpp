@@ -171,26 +171,26 @@ Box Engine::nodeBox(const MathNode *node, const LayoutContext &ctx)
         return row(r->nodes, ctx);
     }
     DepthGuard guard(*this);
-    Pieces ps;
-    pieces(node, ctx, ps);
-    return assemble(std::move(ps), ctx);
+    ScratchPieces ps(*this);
+    pieces(node, ctx, ps.list);
+    return assembleFrom(ps.list, ctx);
 }
 
 Box Engine::nodeBox(const NodePtr &node, const LayoutContext &ctx)
 {
     if (!node || node->type == NodeType::Row) return nodeBox(node.get(), ctx);
     DepthGuard guard(*this);
-    Pieces ps;
-    rowPieces(NodeList{node}, ctx, ps);
-    return assemble(std::move(ps), ctx);
+    ScratchPieces ps(*this);
+    rowPieces(NodeList{node}, ctx, ps.list);
+    return assembleFrom(ps.list, ctx);
 }
 
 Box Engine::row(const NodeList &nodes, const LayoutContext &ctx)
 {
     DepthGuard guard(*this);
-    Pieces ps;
-    rowPieces(nodes, ctx, ps);
-    return assemble(std::move(ps), ctx);
+    ScratchPieces ps(*this);
+    rowPieces(nodes, ctx, ps.list);
+    return assembleFrom(ps.list, ctx);
 }
 
 Box Engine::tagBox(const TagNode &tag, const LayoutContext &ctx)

@@ -138,7 +138,9 @@ public:
     // Rows (rows.cpp).
     void rowPieces(const NodeList &nodes, const LayoutContext &ctx, Pieces &out);
     void pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out);
-    Box assemble(Pieces pieces, const LayoutContext &ctx);
+    Box assemble(Pieces pieces, const LayoutContext &ctx) { return assembleFrom(pieces, ctx); }
+    // Uses the pieces up, leaving the list for reuse.
+    Box assembleFrom(Pieces &pieces, const LayoutContext &ctx);
     // Uses the pieces up: their boxes move into the chunks.
     std::vector<Chunk> chunks(Pieces &pieces, LineBreaking breaking);
     static void binToOrd(Pieces &pieces);
@@ -218,6 +220,11 @@ public:
     // "m" centres the block on the axis, anything else puts the first baseline there; `align`
     // "c", "r", "j" (justified and hyphenated) or flush left. The box is the width wide.
     Box paragraph(const NodePtr &node, const LayoutContext &ctx, QChar vpos, QChar align, double width);
+    // The lines of a paragraph made only of text groups of plain text, broken as the general
+    // line breaker would, without a piece and a chunk per word: each word keeps its size and
+    // text, and its item is made once, where its line is finally placed. False (and nothing
+    // made) for any other content.
+    bool textLines(const NodeList &nodes, const LayoutContext &ctx, double width, bool justify, std::vector<Box> &lines);
 
     // Numbers, words of shaped scripts and typed radicals in math rows (words.cpp).
     static int wordScript(const MathNode *node);
@@ -327,6 +334,26 @@ private:
         explicit DepthGuard(Engine &en) : e(en) { ++e.depth_; }
         ~DepthGuard() { --e.depth_; }
     };
+    // The pieces list of one row, taken from the engine's spares and given back cleared: the
+    // many one-atom rows of a large array reuse a few blocks instead of one each.
+    struct ScratchPieces {
+        Engine &e;
+        Pieces list;
+        explicit ScratchPieces(Engine &en) : e(en)
+        {
+            if (!e.sparePieces_.empty()) {
+                list = std::move(e.sparePieces_.back());
+                e.sparePieces_.pop_back();
+            }
+        }
+        ~ScratchPieces()
+        {
+            list.clear();
+            if (list.capacity() > 0 && list.capacity() <= 256) e.sparePieces_.push_back(std::move(list));
+        }
+        ScratchPieces(const ScratchPieces &) = delete;
+        ScratchPieces &operator=(const ScratchPieces &) = delete;
+    };
     Box rowWithNumbers(const NodeList &nodes, const LayoutContext &ctx);
     void topLevelArrays(const NodeList &nodes, std::set<const ArrayNode *> &out) const;
     double vspaceIn(const NodeList &nodes);
@@ -352,6 +379,7 @@ private:
     std::optional<int> subequationNumber_;
     std::unordered_map<const MathNode *, Leaders> leaders_;
     int letterCounter_ = 0;
+    std::vector<Pieces> sparePieces_;
 };
 
 } // namespace tesk::latex::layout_detail
