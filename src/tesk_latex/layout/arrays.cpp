@@ -15,21 +15,35 @@ namespace {
 
 using Styles = std::vector<LineStyle>;
 
-struct Cell {
-    Box box;
-    int span = 1; // 0 for a full-width \intertext row
-    QString letter;
-    std::optional<LatexColor> background, rowBackground;
+// What few cells have, apart, so that the cells of a large array stay small: every pass
+// over them (widths, spans, rows, items, rules) reads them all.
+struct CellExtra {
     std::optional<std::pair<Styles, Styles>> rules; // a \multicolumn's own edge rules
-    bool full = false;
-    const MultiRowNode *multirow = nullptr;
     Box multirowBox;
     // A cell holding fill commands keeps its content: laid out with the fills at width 0
     // first, and again once its column's width is known.
     NodePtr source;
-    int fills = 0;
-    bool alignedRelation = false;
 };
+
+struct Cell {
+    Box box;
+    int span = 1; // 0 for a full-width \intertext row
+    int fills = 0;
+    std::optional<LatexColor> background, rowBackground;
+    char16_t letter = 0; // the alignment letter; 0 when it is not one letter
+    bool full = false;
+    bool alignedRelation = false;
+    const MultiRowNode *multirow = nullptr;
+    std::unique_ptr<CellExtra> extra;
+    CellExtra &more()
+    {
+        if (!extra) extra = std::make_unique<CellExtra>();
+        return *extra;
+    }
+    const std::optional<std::pair<Styles, Styles>> *rules() const { return extra && extra->rules ? &extra->rules : nullptr; }
+};
+
+char16_t letterOf(const QString &letter) { return letter.size() == 1 ? letter.front().unicode() : 0; }
 
 const TextGroupNode *interTextGroup(const NodePtr &cell)
 {
@@ -196,13 +210,17 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     cellStore.reserve(cellCount);
     std::vector<std::size_t> rowStart;
     rowStart.reserve(node.rows.size() + 1);
+    // Each row's vertical space, found while its cells are at hand.
+    std::vector<double> rowSpace;
+    rowSpace.reserve(node.rows.size());
     for (const ArrayRow &arow : node.rows) {
         rowStart.push_back(cellStore.size());
+        rowSpace.push_back(vspaceIn(arow.cells));
         if (arow.cells.size() == 1 && interTextGroup(arow.cells.front())) {
             Cell &c = cellStore.emplace_back();
             c.box = nodeBox(arow.cells.front(), ctx2);
             c.span = 0;
-            c.letter = QStringLiteral("l");
+            c.letter = u'l';
             c.full = true;
             continue;
         }
@@ -213,9 +231,9 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
             bool ownLetter = false;
             if (const auto *mc = nodeAs<MultiColumnNode>(cellNode)) {
                 c.span = mc->count < 1 ? 1 : int(std::min<std::int64_t>(mc->count, std::max<std::int64_t>(1, maxCols - col)));
-                c.rules = edgeRules(mc->cols);
+                c.more().rules = edgeRules(mc->cols);
                 if (const AlignColumn *a = firstAlign(mc->cols)) {
-                    c.letter = a->letter;
+                    c.letter = letterOf(a->letter);
                     ownLetter = true;
                 }
                 cellNode = mc->body;
@@ -226,9 +244,9 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 if (m->width && m->body) {
                     NodePtr body = m->body;
                     if (const auto *br = nodeAs<RowNode>(body)) body = std::make_shared<TextGroupNode>(br->span, std::static_pointer_cast<const RowNode>(body));
-                    c.multirowBox = paragraph(body, ctx2, QLatin1Char('l'), QLatin1Char('l'), ctx2.length(*m->width));
+                    c.more().multirowBox = paragraph(body, ctx2, QLatin1Char('l'), QLatin1Char('l'), ctx2.length(*m->width));
                 } else {
-                    c.multirowBox = nodeBox(m->body, ctx2);
+                    c.more().multirowBox = nodeBox(m->body, ctx2);
                 }
             }
             if (const auto *r = nodeAs<RowNode>(cellNode))
@@ -237,7 +255,7 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
             const std::size_t j = std::size_t(col);
             const auto pw = c.span == 1 ? parWidth.find(j) : parWidth.end();
             if (c.multirow) {
-                c.box = Box(c.multirowBox.width, 0, 0, BoxItems());
+                c.box = Box(c.more().multirowBox.width, 0, 0, BoxItems());
             } else if (pw != parWidth.end()) {
                 const QString v = j < std::size_t(letters.size()) ? letters[qsizetype(j)] : QStringLiteral("p");
                 const auto la = lineAlign.find(j);
@@ -247,12 +265,12 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 c.alignedRelation = kind == ArrayKind::aligned && !node.env.startsWith(QLatin1String("eqnarray")) && j % 2 == 1;
                 c.fills = countFills(cellNode.get());
                 if (c.fills > 0) {
-                    c.source = cellNode;
+                    c.more().source = cellNode;
                     cellNode = withFills(cellNode, 0);
                 }
                 c.box = cellBox(cellNode, c.alignedRelation);
             }
-            if (!ownLetter) c.letter = defaultAlign(node, j, letters);
+            if (!ownLetter) c.letter = letterOf(defaultAlign(node, j, letters));
             col += c.span;
         }
         n = std::max(n, std::size_t(col));
@@ -348,7 +366,7 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 }
                 const double spare = avail - c.box.width;
                 const double em = ctx2.scale();
-                if (spare > 1e-9 && em > 0) c.box = cellBox(withFills(c.source, spare / c.fills / em), c.alignedRelation);
+                if (spare > 1e-9 && em > 0) c.box = cellBox(withFills(c.extra->source, spare / c.fills / em), c.alignedRelation);
             }
             col += std::size_t(c.span);
         }
@@ -382,7 +400,7 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         }
         const ArrayRow &ar = node.rows[r];
         if (ar.gap) D[r] += ctx2.length(*ar.gap);
-        D[r] += vspaceIn(ar.cells) * M;
+        D[r] += rowSpace[r] * M;
         if (r + 1 < rows) D[r] += jot;
         if (kind == ArrayKind::substack) {
             H[r] = std::max(H[r], 0.5 * M);
@@ -438,7 +456,7 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
             const std::size_t e = std::min(k + std::size_t(c.span), n) - 1;
             const double S = C[e] + W[e] - C[k];
             // The one-letter alignment as a character (0 for anything longer or empty).
-            char16_t letter = c.letter.size() == 1 ? c.letter.front().unicode() : 0;
+            char16_t letter = c.letter;
             if (kind == ArrayKind::multline) letter = r == 0 ? u'l' : r + 1 == rows ? u'r' : u'c';
             if (c.background) rect(C[k] - Lp[k], B[r] - H[r], Lp[k] + S + Rp[e], H[r] + D[r], c.background);
             if (c.multirow) {
@@ -446,7 +464,7 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 std::int64_t first = std::int64_t(r), lastRow = std::int64_t(r);
                 if (count > 0) lastRow = std::min<std::int64_t>(std::int64_t(r) + count - 1, std::int64_t(rows) - 1);
                 else if (count < 0) first = std::max<std::int64_t>(0, std::int64_t(r) + count + 1);
-                const Box &mb = c.multirowBox;
+                const Box &mb = c.extra->multirowBox;
                 double by;
                 if (c.multirow->pos == QLatin1String("t")) by = B[std::size_t(first)];
                 else if (c.multirow->pos == QLatin1String("b")) by = B[std::size_t(lastRow)];
@@ -476,9 +494,9 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
             if (c.full) break;
             const std::size_t end = a + std::size_t(c.span);
             for (std::size_t b = a + 1; b < end; ++b) rowRules[r][b] = {};
-            if (c.rules) {
-                if (a == 0) rowRules[r][0] = c.rules->first;
-                rowRules[r][end] = c.rules->second;
+            if (const auto *rules = c.rules()) {
+                if (a == 0) rowRules[r][0] = (*rules)->first;
+                rowRules[r][end] = (*rules)->second;
             }
             a = end;
         }
