@@ -435,9 +435,49 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     // One part a cell and a few for each row and rule, reserved at once: growing a list of
     // 100,000 parts step by step costs more than the cells themselves.
     std::vector<BoxItems::Part> parts;
-    parts.reserve(cellCount + rows * (1 + spacerBoxes.size()) + 16);
+    parts.reserve(rows * (2 + spacerBoxes.size()) + 16);
+    // Consecutive cells of one item each (most cells of a large matrix) go in as one part that
+    // places each item where its own part would have: no part, list and list entry per cell.
+    struct PlacedItem {
+        ItemPtr item;
+        double x, y;
+    };
+    std::shared_ptr<std::vector<PlacedItem>> run;
+    // The parts that are runs, and the runs: the baseline moves their items, not the part.
+    std::vector<std::size_t> runParts;
+    std::vector<std::shared_ptr<std::vector<PlacedItem>>> runs;
+    auto closeRun = [&] {
+        if (!run) return;
+        std::shared_ptr<std::vector<PlacedItem>> items = std::move(run);
+        run.reset();
+        runParts.push_back(parts.size());
+        runs.push_back(items);
+        parts.push_back({BoxItems::generated(items->size(),
+                                             [items](ItemList &out, double dx, double dy) {
+                                                 for (const PlacedItem &p : *items) {
+                                                     const double x = dx + p.x, y = dy + p.y;
+                                                     out.push_back(x == 0 && y == 0 ? p.item : p.item->translate(x, y));
+                                                 }
+                                             }),
+                         0, 0});
+    };
+    const bool runsOfCells = cellCount > 32; // a small array is parts as it has always been
+    auto addPart = [&](BoxItems items, double x, double y) {
+        if (const ItemPtr *one = runsOfCells ? items.single() : nullptr) {
+            if (!run) {
+                run = std::make_shared<std::vector<PlacedItem>>();
+                run->reserve(cellCount);
+            }
+            run->push_back({*one, x, y});
+            return;
+        }
+        closeRun();
+        parts.push_back({std::move(items), x, y});
+    };
     auto addItem = [&](ItemPtr item) {
-        if (spend(1)) parts.push_back({BoxItems(ItemList{std::move(item)}), 0, 0});
+        if (!spend(1)) return;
+        closeRun();
+        parts.push_back({BoxItems(ItemList{std::move(item)}), 0, 0});
     };
     auto rect = [&](double rx, double ry, double w, double h, const std::optional<LatexColor> &color) { addItem(std::make_shared<const RectItem>(rx, ry, w, h, ai, color)); };
     for (std::size_t r = 0; r < rows; ++r) {
@@ -449,7 +489,7 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         std::size_t k = 0;
         for (Cell &c : grid[r]) {
             if (c.full) {
-                parts.push_back({std::move(c.box.items), 0, B[r]});
+                addPart(std::move(c.box.items), 0, B[r]);
                 continue;
             }
             if (k >= n) break;
@@ -472,17 +512,17 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 if (c.multirow->move) by -= ctx2.length(*c.multirow->move);
                 const double w = mb.width;
                 const double bx = C[k] + (letter == u'r' ? S - w : letter == u'c' ? (S - w) / 2 : 0);
-                parts.push_back({mb.items, bx, by});
+                addPart(mb.items, bx, by);
             } else {
                 const double w = c.box.width;
                 const bool flush = letter == u'l' || letter == u'p' || letter == u'm' || letter == u'b';
                 const double off = flush ? 0 : letter == u'r' ? S - w : (S - w) / 2;
-                parts.push_back({std::move(c.box.items), C[k] + off, B[r]});
+                addPart(std::move(c.box.items), C[k] + off, B[r]);
             }
             k += std::size_t(c.span);
         }
         for (const auto &[b, box] : spacerBoxes)
-            if (b <= n) parts.push_back({box.items, X[b], B[r]});
+            if (b <= n) addPart(box.items, X[b], B[r]);
     }
 
     // Vertical rules: the spec's boundaries, then each row's own, each once.
@@ -564,8 +604,8 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         const Box lp = delimiter(QStringLiteral("("), ctx, ai, bottom - top);
         const Box rp = delimiter(QStringLiteral(")"), ctx, ai, bottom - top);
         const double ly = *mid + (lp.height - lp.depth) / 2, ry = *mid + (rp.height - rp.depth) / 2;
-        parts.push_back({lp.items, C[1] - Lp[1] - 0.65 * M, ly});
-        parts.push_back({rp.items, C[n - 1] + W[n - 1], ry});
+        addPart(lp.items, C[1] - Lp[1] - 0.65 * M, ly);
+        addPart(rp.items, C[n - 1] + W[n - 1], ry);
         parenTop = ly - lp.height;
         parenBottom = ly + lp.depth;
     }
@@ -577,13 +617,22 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     else if (rows > 0 && node.pos == QLatin1String("b")) baseline = B[rows - 1];
     else if (mid) baseline = *mid + a;
     else baseline = totalHeight / 2 + a;
-    for (BoxItems::Part &p : parts) p.dy -= baseline;
+    closeRun();
+    for (const auto &r : runs)
+        for (PlacedItem &p : *r) p.y -= baseline;
+    for (std::size_t i = 0, r = 0; i < parts.size(); ++i) {
+        if (r < runParts.size() && runParts[r] == i) {
+            ++r;
+            continue;
+        }
+        parts[i].dy -= baseline;
+    }
     double height = baseline, depth = totalHeight - baseline;
     if (parenTop) {
         height = std::max(baseline, baseline - *parenTop);
         depth = std::max(totalHeight - baseline, *parenBottom - baseline);
     }
-    Box box(totalWidth, height, depth, BoxItems::join(parts));
+    Box box(totalWidth, height, depth, BoxItems::join(std::move(parts)));
 
     // Equation numbers of a top-level array.
     if (topLevelArrays_.count(&node)) {

@@ -58,7 +58,12 @@ ItemInfo Engine::info(const MathNode *node) const
     i.span = node->span;
     // Nodes the engine made itself are not in the tree: their id is absent. The lookup is by
     // identity only, so a node that no longer exists is never read.
-    i.deferredId = std::make_shared<const DeferredId>(result_, node);
+    if (!ids_ || ids_->size() == ids_->capacity()) {
+        ids_ = std::make_shared<std::vector<DeferredId>>();
+        ids_->reserve(kIdsPerBlock);
+    }
+    ids_->emplace_back(result_, node);
+    i.deferredId = std::shared_ptr<const DeferredId>(ids_, &ids_->back());
     return i;
 }
 

@@ -380,6 +380,10 @@ private:
     std::unordered_map<const MathNode *, Leaders> leaders_;
     int letterCounter_ = 0;
     std::vector<Pieces> sparePieces_;
+    // Node ids are made in blocks, each id shared from its block: an item per glyph with an
+    // id of its own would otherwise be two small blocks to make and free per glyph.
+    static constexpr std::size_t kIdsPerBlock = 256;
+    mutable std::shared_ptr<std::vector<DeferredId>> ids_;
 };
 
 } // namespace tesk::latex::layout_detail
