@@ -438,18 +438,26 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     parts.reserve(rows * (2 + spacerBoxes.size()) + 16);
     // Consecutive cells of one item each (most cells of a large matrix) go in as one part that
     // places each item where its own part would have: no part, list and list entry per cell.
+    // Short stretches stay plain parts.
     struct PlacedItem {
         ItemPtr item;
         double x, y;
     };
-    std::shared_ptr<std::vector<PlacedItem>> run;
+    constexpr std::size_t kShortestRun = 16;
+    std::vector<BoxItems::Part> pending; // one-item parts not yet placed
     // The parts that are runs, and the runs: the baseline moves their items, not the part.
     std::vector<std::size_t> runParts;
     std::vector<std::shared_ptr<std::vector<PlacedItem>>> runs;
     auto closeRun = [&] {
-        if (!run) return;
-        std::shared_ptr<std::vector<PlacedItem>> items = std::move(run);
-        run.reset();
+        if (pending.size() < kShortestRun) {
+            for (BoxItems::Part &p : pending) parts.push_back(std::move(p));
+            pending.clear();
+            return;
+        }
+        auto items = std::make_shared<std::vector<PlacedItem>>();
+        items->reserve(pending.size());
+        for (const BoxItems::Part &p : pending) items->push_back({*p.items.single(), p.dx, p.dy});
+        pending.clear();
         runParts.push_back(parts.size());
         runs.push_back(items);
         parts.push_back({BoxItems::generated(items->size(),
@@ -463,12 +471,8 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     };
     const bool runsOfCells = cellCount > 32; // a small array is parts as it has always been
     auto addPart = [&](BoxItems items, double x, double y) {
-        if (const ItemPtr *one = runsOfCells ? items.single() : nullptr) {
-            if (!run) {
-                run = std::make_shared<std::vector<PlacedItem>>();
-                run->reserve(cellCount);
-            }
-            run->push_back({*one, x, y});
+        if (runsOfCells && items.single()) {
+            pending.push_back({std::move(items), x, y});
             return;
         }
         closeRun();
