@@ -470,6 +470,7 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                          0, 0});
     };
     const bool runsOfCells = cellCount > 32; // a small array is parts as it has always been
+    if (runsOfCells) pending.reserve(cellCount);
     auto addPart = [&](BoxItems items, double x, double y) {
         if (runsOfCells && items.single()) {
             pending.push_back({std::move(items), x, y});
