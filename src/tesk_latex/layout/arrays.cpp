@@ -210,9 +210,16 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     cellStore.reserve(cellCount);
     std::vector<std::size_t> rowStart;
     rowStart.reserve(node.rows.size() + 1);
-    // Each row's vertical space, found while its cells are at hand.
-    std::vector<double> rowSpace;
+    // Each row's vertical space, and the sizes the passes below need, found while the row's
+    // cells are at hand (in the order those passes take them): a large array is read once
+    // more instead of three times. Cells with fills change their boxes later; with any, the
+    // passes measure the cells themselves.
+    std::vector<double> rowSpace, rowHeight, rowDepth, cellWidth;
     rowSpace.reserve(node.rows.size());
+    rowHeight.reserve(node.rows.size());
+    rowDepth.reserve(node.rows.size());
+    bool anyFills = false, anySpans = false;
+    const double minHeight = kind != ArrayKind::substack ? 0.84 * stretch * M : 0, minDepth = kind != ArrayKind::substack ? 0.36 * stretch * M : 0;
     for (const ArrayRow &arow : node.rows) {
         rowStart.push_back(cellStore.size());
         rowSpace.push_back(vspaceIn(arow.cells));
@@ -222,8 +229,11 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
             c.span = 0;
             c.letter = u'l';
             c.full = true;
+            rowHeight.push_back(std::max(minHeight, c.box.height));
+            rowDepth.push_back(std::max(minDepth, c.box.depth));
             continue;
         }
+        double rh = minHeight, rd = minDepth;
         std::int64_t col = 0;
         for (NodePtr cellNode : arow.cells) {
             Cell &c = cellStore.emplace_back();
@@ -271,8 +281,18 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 c.box = cellBox(cellNode, c.alignedRelation);
             }
             if (!ownLetter) c.letter = letterOf(defaultAlign(node, j, letters));
+            anyFills = anyFills || c.fills > 0;
+            anySpans = anySpans || c.span > 1;
+            if (c.span == 1) {
+                if (cellWidth.size() <= j) cellWidth.resize(j + 1, 0);
+                cellWidth[j] = std::max(cellWidth[j], c.box.width);
+            }
+            rh = std::max(rh, c.box.height);
+            rd = std::max(rd, c.box.depth);
             col += c.span;
         }
+        rowHeight.push_back(rh);
+        rowDepth.push_back(rd);
         n = std::max(n, std::size_t(col));
     }
     rowStart.push_back(cellStore.size());
@@ -283,13 +303,7 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
 
     // Column widths, gaps and pads.
     std::vector<double> W(n, 0), Lp(n, 0), Rp(n, 0), X(n + 1, 0), C(n, 0);
-    for (const auto &cells : grid) {
-        std::size_t col = 0;
-        for (const Cell &c : cells) {
-            if (c.span == 1 && col < n) W[col] = std::max(W[col], c.box.width);
-            col += std::size_t(c.span);
-        }
-    }
+    for (std::size_t j = 0; j < n && j < cellWidth.size(); ++j) W[j] = cellWidth[j];
     const double G = node.colsep ? ctx2.length(*node.colsep) : node.env == QLatin1String("smallmatrix") ? 5.0 / 18 * M : 0.5 * M;
     const std::size_t last = n ? n - 1 : 0;
     for (std::size_t j = 0; j < n; ++j) {
@@ -339,6 +353,7 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     if (kind == ArrayKind::multline && n == 1)
         if (const AlignColumn *a = firstAlign(node.columnsGiven); a && a->width) W[0] = std::max(W[0], ctx2.length(*a->width));
     for (const auto &cells : grid) {
+        if (!anySpans) break; // no cell spans columns
         std::size_t col = 0;
         for (const Cell &c : cells) {
             if (c.span > 1 && col < n) {
@@ -380,9 +395,8 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     }
     X[n] = x;
     double totalWidth = x + boundaryWidth(n);
-    for (const auto &cells : grid)
-        for (const Cell &c : cells)
-            if (c.full) totalWidth = std::max(totalWidth, c.box.width);
+    for (const auto &cells : grid) // a full row is its one cell
+        if (cells.size() == 1 && cells.front().full) totalWidth = std::max(totalWidth, cells.front().box.width);
 
     // Rows.
     const std::size_t rows = grid.size();
@@ -390,13 +404,16 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     const double jot = jotKind ? (node.jot ? ctx2.length(*node.jot) : 0.3 * M) : 0;
     std::vector<double> H(rows, 0), D(rows, 0), B(rows, 0);
     for (std::size_t r = 0; r < rows; ++r) {
-        if (kind != ArrayKind::substack) {
-            H[r] = 0.84 * stretch * M;
-            D[r] = 0.36 * stretch * M;
-        }
-        for (const Cell &c : grid[r]) {
-            H[r] = std::max(H[r], c.box.height);
-            D[r] = std::max(D[r], c.box.depth);
+        if (!anyFills) {
+            H[r] = rowHeight[r];
+            D[r] = rowDepth[r];
+        } else {
+            H[r] = minHeight;
+            D[r] = minDepth;
+            for (const Cell &c : grid[r]) {
+                H[r] = std::max(H[r], c.box.height);
+                D[r] = std::max(D[r], c.box.depth);
+            }
         }
         const ArrayRow &ar = node.rows[r];
         if (ar.gap) D[r] += ctx2.length(*ar.gap);
