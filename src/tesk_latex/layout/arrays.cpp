@@ -34,6 +34,9 @@ struct Cell {
     bool full = false;
     bool alignedRelation = false;
     const MultiRowNode *multirow = nullptr;
+    // The item of a large array's cell of one item, its list let go at once (so the lists of
+    // 100,000 cells are not all freed together at the end).
+    ItemPtr one;
     std::unique_ptr<CellExtra> extra;
     CellExtra &more()
     {
@@ -279,6 +282,10 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                     cellNode = withFills(cellNode, 0);
                 }
                 c.box = cellBox(cellNode, c.alignedRelation);
+                if (const ItemPtr *item = cellCount > 32 && c.fills == 0 ? c.box.items.single() : nullptr) {
+                    c.one = *item;
+                    c.box.items = BoxItems();
+                }
             }
             if (!ownLetter) c.letter = letterOf(defaultAlign(node, j, letters));
             anyFills = anyFills || c.fills > 0;
@@ -461,20 +468,21 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         double x, y;
     };
     constexpr std::size_t kShortestRun = 16;
-    std::vector<BoxItems::Part> pending; // one-item parts not yet placed
+    const bool runsOfCells = cellCount > 32; // a small array is parts as it has always been
+    std::vector<PlacedItem> pending;         // one-item parts not yet placed
+    if (runsOfCells) pending.reserve(cellCount);
     // The parts that are runs, and the runs: the baseline moves their items, not the part.
     std::vector<std::size_t> runParts;
     std::vector<std::shared_ptr<std::vector<PlacedItem>>> runs;
     auto closeRun = [&] {
         if (pending.size() < kShortestRun) {
-            for (BoxItems::Part &p : pending) parts.push_back(std::move(p));
+            for (PlacedItem &p : pending) parts.push_back({BoxItems(ItemList{std::move(p.item)}), p.x, p.y});
             pending.clear();
             return;
         }
-        auto items = std::make_shared<std::vector<PlacedItem>>();
-        items->reserve(pending.size());
-        for (const BoxItems::Part &p : pending) items->push_back({*p.items.single(), p.dx, p.dy});
-        pending.clear();
+        auto items = std::make_shared<std::vector<PlacedItem>>(std::move(pending));
+        pending = {};
+        if (items->capacity() > 2 * items->size()) items->shrink_to_fit(); // the first run had room for every cell
         runParts.push_back(parts.size());
         runs.push_back(items);
         parts.push_back({BoxItems::generated(items->size(),
@@ -486,11 +494,9 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                                              }),
                          0, 0});
     };
-    const bool runsOfCells = cellCount > 32; // a small array is parts as it has always been
-    if (runsOfCells) pending.reserve(cellCount);
     auto addPart = [&](BoxItems items, double x, double y) {
-        if (runsOfCells && items.single()) {
-            pending.push_back({std::move(items), x, y});
+        if (const ItemPtr *item = runsOfCells ? items.single() : nullptr) {
+            pending.push_back({*item, x, y});
             return;
         }
         closeRun();
@@ -539,7 +545,8 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 const double w = c.box.width;
                 const bool flush = letter == u'l' || letter == u'p' || letter == u'm' || letter == u'b';
                 const double off = flush ? 0 : letter == u'r' ? S - w : (S - w) / 2;
-                addPart(std::move(c.box.items), C[k] + off, B[r]);
+                if (c.one) pending.push_back({std::move(c.one), C[k] + off, B[r]});
+                else addPart(std::move(c.box.items), C[k] + off, B[r]);
             }
             k += std::size_t(c.span);
         }
