@@ -236,6 +236,7 @@ TEST(Paragraphs, PlainTextLinesMatchTheGeneralBreaker)
         {"right to left words between others", QString::fromUtf8("\\text{left مرحبا بالعالم right again}"), QLatin1Char('r'), 5},
         {"a word wider than the column", QStringLiteral("\\text{x extraordinarily y}"), QLatin1Char('j'), 2},
         {"two groups", QStringLiteral("\\text{one two}\\text{three four five}"), QLatin1Char('l'), 5},
+        {"a word a line, centred", QStringLiteral("\\text{%1}").arg(QStringLiteral("ab cde ").repeated(300).trimmed()), QLatin1Char('c'), 2},
         {"past the optimal search, justified", QStringLiteral("\\text{%1}").arg(QStringLiteral("ab cde ").repeated(5000).trimmed()), QLatin1Char('j'), 9.7},
     };
     for (const auto &c : cases) {

@@ -117,6 +117,9 @@ struct DrawnSymbol {
 // The drawing of a dingbat the engine draws itself, or null (shared for the process).
 const DrawnSymbol *drawnSymbol(char32_t u);
 
+// The words of a paragraph of plain text, where its lines placed them (paragraphs.cpp).
+struct TextLines;
+
 class Engine {
 public:
     Engine(std::shared_ptr<const ParseResult> result, LayoutOptions options, const MathFont &font, std::shared_ptr<TextShaper> shaper);
@@ -224,7 +227,12 @@ public:
     // line breaker would, without a piece and a chunk per word: each word keeps its size and
     // text, and its item is made once, where its line is finally placed. False (and nothing
     // made) for any other content.
-    bool textLines(const NodeList &nodes, const LayoutContext &ctx, double width, bool justify, std::vector<Box> &lines);
+    bool textLines(const NodeList &nodes, const LayoutContext &ctx, double width, bool justify, std::vector<Box> &lines,
+                   std::shared_ptr<const TextLines> &words);
+    // Such a paragraph whole, or none for other content; a long one is one list of items.
+    std::optional<Box> textParagraph(const NodeList &nodes, const LayoutContext &ctx, QChar vpos, QChar align, double width);
+    // Lines stacked 1.2 em apart (further when tall) and aligned in the width, as `paragraph` places them.
+    static std::vector<Box::Placed> placedLines(const std::vector<Box> &lines, const LayoutContext &ctx, QChar vpos, QChar align, double width);
 
     // Numbers, words of shaped scripts and typed radicals in math rows (words.cpp).
     static int wordScript(const MathNode *node);

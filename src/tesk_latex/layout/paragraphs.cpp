@@ -160,8 +160,6 @@ void Engine::textWords(const TextGroupNode &group, const LayoutContext &ctx, Pie
     }
 }
 
-namespace {
-
 // A word, a piece of a hyphenated word or a space of a paragraph of plain text, as the break
 // planner sees it; its item is made when its line is placed.
 struct TextChunk {
@@ -190,15 +188,117 @@ struct TextLines {
         bool hyphen; // the chunk's break box, not the chunk
     };
     std::vector<Placed> placed;
+    // Each line's stretch of `placed` and its item count; none for a line that is a box of
+    // its own (empty, or only a hyphen).
+    struct Line {
+        int from = -1, to = -1;
+        std::size_t count = 0;
+    };
+    std::vector<Line> lines;
     TextFont font;
     double size = 1;
     std::optional<bool> rtl;
     std::optional<LatexColor> color;
 };
 
-} // namespace
+// The items of one line at its own origin, made where the line is finally placed.
+static BoxItems lineItems(const std::shared_ptr<const TextLines> &store, const TextLines::Line &line)
+{
+    return BoxItems::generated(line.count, [store, from = line.from, to = line.to](ItemList &out, double dx, double dy) {
+        for (int i = from; i < to; ++i) {
+            const TextLines::Placed &p = store->placed[std::size_t(i)];
+            const TextChunk &c = store->chunks[std::size_t(p.chunk)];
+            if (p.hyphen) {
+                for (const ItemPtr &item : *c.breakBox->items) out.push_back(item->translate(p.x + dx, dy));
+                continue;
+            }
+            const ItemInfo &whole = store->wholes[std::size_t(c.whole)];
+            out.push_back(std::make_shared<const TextItem>(c.text, store->font, p.x + dx, dy, store->size, c.box.width, c.span ? whole.withSpan(*c.span) : whole,
+                                                           store->rtl, store->color));
+        }
+    });
+}
 
-bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W, bool justify, std::vector<Box> &lines)
+std::vector<Box::Placed> Engine::placedLines(const std::vector<Box> &lines, const LayoutContext &ctx, QChar vpos, QChar align, double width)
+{
+    // Baselines from the first line down.
+    std::vector<double> y(lines.size(), 0);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        y[i] = y[i - 1] + std::max(1.2 * ctx.scale(), lines[i - 1].depth + lines[i].height + 0.1);
+    double shift = 0; // added to every baseline
+    if (vpos == QLatin1Char('b')) {
+        shift = -y.back();
+    } else if (vpos == QLatin1Char('m')) {
+        const double top = y.front() - lines.front().height, bottom = y.back() + lines.back().depth;
+        shift = -ctx.c(QStringLiteral("axisHeight")) - (top + bottom) / 2;
+    }
+    std::vector<Box::Placed> placed;
+    placed.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double room = width - lines[i].width;
+        const double dx = align == QLatin1Char('c') ? room / 2 : align == QLatin1Char('r') ? room : 0;
+        placed.push_back({lines[i], y[i] + shift, dx});
+    }
+    return placed;
+}
+
+std::optional<Box> Engine::textParagraph(const NodeList &nodes, const LayoutContext &ctx, QChar vpos, QChar align, double width)
+{
+    std::vector<Box> lines;
+    std::shared_ptr<const TextLines> store;
+    if (!textLines(nodes, ctx, width, align == QLatin1Char('j'), lines, store)) return std::nullopt;
+    if (lines.empty()) return Box(width, 0, 0, BoxItems());
+    std::vector<Box::Placed> placed = placedLines(lines, ctx, vpos, align, width);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) count += store->lines[i].from >= 0 ? store->lines[i].count : lines[i].items.count();
+    // A small paragraph: its lines' items, stacked as any lines are (a few items are copied
+    // into place at once).
+    if (count <= 32) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (store->lines[i].from >= 0) placed[i].box.items = lineItems(store, store->lines[i]);
+        return Box::vbox(placed, width);
+    }
+    // A long one: one list for all its lines, each item made at its place, the positions
+    // summed as the stacked lines would sum them; the size as the stack's.
+    double h = 0, d = 0;
+    for (const Box::Placed &r : placed) {
+        h = std::max(h, r.box.height - r.dy);
+        d = std::max(d, r.box.depth + r.dy);
+    }
+    struct At {
+        double dx, dy;
+        BoxItems own; // a line that is a box of its own
+    };
+    auto at = std::make_shared<std::vector<At>>();
+    at->reserve(placed.size());
+    for (std::size_t i = 0; i < placed.size(); ++i) at->push_back({placed[i].dx, placed[i].dy, store->lines[i].from >= 0 ? BoxItems() : placed[i].box.items});
+    BoxItems items = BoxItems::generated(count, [store, at](ItemList &out, double dx, double dy) {
+        for (std::size_t l = 0; l < at->size(); ++l) {
+            const At &a = (*at)[l];
+            const double lx = dx + a.dx, ly = dy + a.dy;
+            const TextLines::Line &line = store->lines[l];
+            if (line.from < 0) {
+                for (const ItemPtr &item : *a.own) out.push_back(lx == 0 && ly == 0 ? item : item->translate(lx, ly));
+                continue;
+            }
+            for (int i = line.from; i < line.to; ++i) {
+                const TextLines::Placed &p = store->placed[std::size_t(i)];
+                const TextChunk &c = store->chunks[std::size_t(p.chunk)];
+                if (p.hyphen) {
+                    for (const ItemPtr &item : *c.breakBox->items) out.push_back(item->translate(p.x + lx, ly));
+                    continue;
+                }
+                const ItemInfo &whole = store->wholes[std::size_t(c.whole)];
+                out.push_back(std::make_shared<const TextItem>(c.text, store->font, p.x + lx, ly, store->size, c.box.width, c.span ? whole.withSpan(*c.span) : whole,
+                                                               store->rtl, store->color));
+            }
+        }
+    });
+    return Box(width, h, d, std::move(items));
+}
+
+bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W, bool justify, std::vector<Box> &lines,
+                       std::shared_ptr<const TextLines> &finished)
 {
     if (ctx.textMode) return false;
     for (const NodePtr &n : nodes) {
@@ -299,9 +399,11 @@ bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W
     else if (options_.textDirection == TextRunDirection::ltr) store->rtl = false;
 
     lines.clear();
+    finished = store;
     const int n = int(cs.size());
     if (n == 0) {
         lines.push_back(Box::empty());
+        store->lines.emplace_back();
         return true;
     }
     // As breakLines assembles its lines: ends trimmed, right-to-left runs reversed, the break's
@@ -360,6 +462,7 @@ bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W
         prev = k;
         if (widths.empty()) {
             lines.push_back(Box::empty());
+            store->lines.emplace_back();
             continue;
         }
         // The placements and the line's size, as Box::hbox sums them.
@@ -379,26 +482,21 @@ bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W
             x += widths[q];
         }
         const int to = int(store->placed.size());
-        BoxItems items = BoxItems::generated(count, [store, from, to](ItemList &out, double dx, double dy) {
-            for (int i = from; i < to; ++i) {
-                const TextLines::Placed &p = store->placed[std::size_t(i)];
-                const TextChunk &c = store->chunks[std::size_t(p.chunk)];
-                if (p.hyphen) {
-                    for (const ItemPtr &item : *c.breakBox->items) out.push_back(item->translate(p.x + dx, dy));
-                    continue;
-                }
-                const ItemInfo &whole = store->wholes[std::size_t(c.whole)];
-                out.push_back(std::make_shared<const TextItem>(c.text, store->font, p.x + dx, dy, store->size, c.box.width, c.span ? whole.withSpan(*c.span) : whole,
-                                                               store->rtl, store->color));
-            }
-        });
+        // The line's items are made by the paragraph, once it knows where the line goes.
         if (widths.size() == 1) { // a line of one box is that box
             const bool isHyphen = order.empty();
-            if (isHyphen) lines.push_back(*end.breakBox);
-            else lines.push_back(Box(widths[0], cs[std::size_t(order[0])].box.height, cs[std::size_t(order[0])].box.depth, std::move(items)));
+            if (isHyphen) {
+                lines.push_back(*end.breakBox);
+                store->placed.resize(std::size_t(from));
+                store->lines.emplace_back();
+            } else {
+                lines.push_back(Box(widths[0], cs[std::size_t(order[0])].box.height, cs[std::size_t(order[0])].box.depth, BoxItems()));
+                store->lines.push_back({from, to, count});
+            }
             continue;
         }
-        lines.push_back(Box(x, lh, ld, std::move(items)));
+        lines.push_back(Box(x, lh, ld, BoxItems()));
+        store->lines.push_back({from, to, count});
     }
     return true;
 }
@@ -409,7 +507,7 @@ Box Engine::paragraph(const NodePtr &node, const LayoutContext &ctx, QChar vpos,
     if (const auto *r = nodeAs<RowNode>(node)) nodes = r->nodes;
     else if (node) nodes = {node};
     std::vector<Box> lines;
-    bool direct = false;
+    std::optional<Box> direct;
     Pieces ps;
     {
         struct Restore {
@@ -421,34 +519,15 @@ Box Engine::paragraph(const NodePtr &node, const LayoutContext &ctx, QChar vpos,
         breaking_ = true;
         depth_ = 0;
         if (align == QLatin1Char('j')) hyphenate_ = true;
-        direct = textLines(nodes, ctx, width, align == QLatin1Char('j'), lines);
+        direct = textParagraph(nodes, ctx, vpos, align, width);
         if (!direct) rowPieces(nodes, ctx, ps);
     }
-    if (!direct) {
-        std::vector<Chunk> cs = chunks(ps, LineBreaking::display);
-        Pieces().swap(ps); // used up: let a long paragraph's pieces go before its lines are made
-        lines = breakLines(cs, ctx, width, align == QLatin1Char('j'));
-    }
+    if (direct) return std::move(*direct);
+    std::vector<Chunk> cs = chunks(ps, LineBreaking::display);
+    Pieces().swap(ps); // used up: let a long paragraph's pieces go before its lines are made
+    lines = breakLines(cs, ctx, width, align == QLatin1Char('j'));
     if (lines.empty()) return Box(width, 0, 0, BoxItems());
-    // Baselines from the first line down.
-    std::vector<double> y(lines.size(), 0);
-    for (std::size_t i = 1; i < lines.size(); ++i)
-        y[i] = y[i - 1] + std::max(1.2 * ctx.scale(), lines[i - 1].depth + lines[i].height + 0.1);
-    double shift = 0; // added to every baseline
-    if (vpos == QLatin1Char('b')) {
-        shift = -y.back();
-    } else if (vpos == QLatin1Char('m')) {
-        const double top = y.front() - lines.front().height, bottom = y.back() + lines.back().depth;
-        shift = -ctx.c(QStringLiteral("axisHeight")) - (top + bottom) / 2;
-    }
-    std::vector<Box::Placed> placed;
-    placed.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const double room = width - lines[i].width;
-        const double dx = align == QLatin1Char('c') ? room / 2 : align == QLatin1Char('r') ? room : 0;
-        placed.push_back({lines[i], y[i] + shift, dx});
-    }
-    return Box::vbox(placed, width);
+    return Box::vbox(placedLines(lines, ctx, vpos, align, width), width);
 }
 
 } // namespace tesk::latex::layout_detail
