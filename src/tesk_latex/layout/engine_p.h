@@ -225,8 +225,8 @@ public:
     Box paragraph(const NodePtr &node, const LayoutContext &ctx, QChar vpos, QChar align, double width);
     // The lines of a paragraph made only of text groups of plain text, broken as the general
     // line breaker would, without a piece and a chunk per word: each word keeps its size and
-    // text, and its item is made once, where its line is finally placed. False (and nothing
-    // made) for any other content.
+    // text in `words`, and the lines come without items, which the paragraph makes once it
+    // knows where each line lands. False (and nothing made) for any other content.
     bool textLines(const NodeList &nodes, const LayoutContext &ctx, double width, bool justify, std::vector<Box> &lines,
                    std::shared_ptr<const TextLines> &words);
     // Such a paragraph whole, or none for other content; a long one is one list of items.
@@ -388,8 +388,8 @@ private:
     std::unordered_map<const MathNode *, Leaders> leaders_;
     int letterCounter_ = 0;
     std::vector<Pieces> sparePieces_;
-    // Node ids are made in blocks, each id shared from its block: an item per glyph with an
-    // id of its own would otherwise be two small blocks to make and free per glyph.
+    // Node ids are made in blocks, each id shared from its block: an id of its own for every
+    // glyph would be a small block to make and free per glyph.
     static constexpr std::size_t kIdsPerBlock = 256;
     mutable std::shared_ptr<std::vector<DeferredId>> ids_;
 };
