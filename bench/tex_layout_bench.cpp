@@ -217,6 +217,13 @@ QString hostileArray(int which)
     return {};
 }
 
+// One whole layout, the layout let go again included; a function of its own so that an
+// instruction profiler can count it alone (valgrind --tool=callgrind --toggle-collect=*layOutHostile*).
+[[gnu::noinline]] void layOutHostile(const std::shared_ptr<const ParseResult> &r, const std::shared_ptr<CachingShaper> &shaper)
+{
+    benchmark::DoNotOptimize(prepareFormula(r, display(), shaper)->layoutAt());
+}
+
 void BM_HostileArray(benchmark::State &state)
 {
     static const char *const names[] = {"100,000 cells", "huge spans", "rules at columns 0 and 10^9", "only ranged intertext rows", "p{1600em} cell of 100,000 words",
@@ -232,7 +239,7 @@ void BM_HostileArray(benchmark::State &state)
     o.maxExpand = 10'000'000;
     const auto r = std::make_shared<const ParseResult>(parseLatex(hostileArray(int(state.range(0))), o));
     auto shaper = std::make_shared<CachingShaper>();
-    for (auto _ : state) benchmark::DoNotOptimize(prepareFormula(r, display(), shaper)->layoutAt());
+    for (auto _ : state) layOutHostile(r, shaper);
 }
 BENCHMARK(BM_HostileArray)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 

@@ -190,3 +190,46 @@ TEST(Arrays, ListsAndInterText)
     const auto first = layOut(QStringLiteral("\\begin{align}\\intertext{so}%1\\end{align}").arg(cell(1)));
     EXPECT_NEAR(first.box().height + first.box().depth, 0.84 + 0.66 + 1 + 0.84 + 0.36, eps) << "no space above a first \\intertext";
 }
+
+// A large array places runs of one-item cells together; each item must land where it would
+// in a small array of the same rows: same order, same x, same spacing down the rows.
+TEST(Arrays, LargeArraysPlaceEachCellAsSmallOnesDo)
+{
+    auto rows = [](int count) {
+        QString tex = QStringLiteral("\\begin{array}{cccccc}\\hline ");
+        for (int r = 0; r < count; ++r) {
+            for (int c = 0; c < 6; ++c) {
+                if (c > 0) tex += QLatin1Char('&');
+                if (r == 1 && c == 2) tex += cell(0.3) + QStringLiteral("\\rule{0.2em}{0.4em}"); // two items
+                else if (r == 3 && c == 4) continue;                                            // none
+                else if (r == 2 && c == 1) tex += QStringLiteral("\\cellcolor{red}") + cell(0.5); // a background first
+                else tex += cell(0.5 + 0.1 * c);
+            }
+            tex += QStringLiteral("\\\\");
+        }
+        return tex + QStringLiteral("\\hline\\end{array}");
+    };
+    const auto small = layOut(rows(5)); // 30 cells
+    const auto large = layOut(rows(7)); // 42 cells
+    const ItemList &a = small.layout->items();
+    const ItemList &b = large.layout->items();
+    ASSERT_GT(b.size(), a.size());
+    const auto *firstA = itemAs<RectItem>(a.front());
+    const auto *firstB = itemAs<RectItem>(b.front());
+    ASSERT_TRUE(firstA && firstB);
+    // The first five rows' items; the two rules above and below come last.
+    for (std::size_t i = 0; i + 2 < a.size(); ++i) {
+        const auto *x = itemAs<RectItem>(a[i]);
+        const auto *y = itemAs<RectItem>(b[i]);
+        ASSERT_TRUE(x && y) << i;
+        EXPECT_EQ(x->width, y->width) << i;
+        EXPECT_EQ(x->height, y->height) << i;
+        EXPECT_EQ(x->color, y->color) << i;
+        EXPECT_EQ(x->x, y->x) << i;
+        EXPECT_NEAR(x->y - firstA->y, y->y - firstB->y, eps) << i;
+    }
+    // Centred on the axis like any array: the top row above the baseline, the last below.
+    EXPECT_LT(firstB->y, 0);
+    EXPECT_GT(itemAs<RectItem>(b[b.size() - 3])->y, 0);
+    EXPECT_EQ(itemAs<RectItem>(b.back())->width, itemAs<RectItem>(a.back())->width);
+}

@@ -84,3 +84,12 @@ TEST(Hyphenation, HundredKilobyteWordsEndInBoundedTime)
     EXPECT_LE(points.back(), int(word.size()) - 3);
     EXPECT_TRUE(std::is_sorted(points.begin(), points.end()));
 }
+
+TEST(Hyphenation, LettersThatLowerToAsciiCountAsTheirLowerForms)
+{
+    // The Kelvin sign lowers to k: a word written with it hyphenates as the plain word.
+    const QList<int> plain = hyphenationPoints(u"kilometers");
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_EQ(hyphenationPoints(u"\u212Ailometers"), plain);
+    EXPECT_EQ(hyphenationPoints(u"KILOMETERS"), plain);
+}

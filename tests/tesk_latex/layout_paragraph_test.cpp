@@ -217,3 +217,56 @@ TEST(Paragraphs, ParboxBreaksItsTextAtItsWidth)
     EXPECT_NEAR(firstAndLast(top).first, 0, 1e-9);
     EXPECT_NEAR(firstAndLast(bottom).second, 0, 1e-9);
 }
+
+// A paragraph of plain text is broken without a piece per word; with anything else in it the
+// general breaker runs. An empty group at the end sends the same text down the general path
+// without moving a word (the text ends in a word: a space before the group would stay), so
+// both must give the same items, exactly.
+TEST(Paragraphs, PlainTextLinesMatchTheGeneralBreaker)
+{
+    const struct {
+        const char *name;
+        QString tex;
+        QChar align;
+        double width;
+    } cases[] = {
+        {"three short lines", QStringLiteral("\\text{one two three}"), QLatin1Char('l'), 4},
+        {"justified and hyphenated", QStringLiteral("\\text{hyphenation of justified paragraphs in columns}"), QLatin1Char('j'), 6.3},
+        {"centred, runs of spaces", QStringLiteral("\\text{ a   bb  ccc dddd}"), QLatin1Char('c'), 3},
+        {"right to left words between others", QString::fromUtf8("\\text{left مرحبا بالعالم right again}"), QLatin1Char('r'), 5},
+        {"a word wider than the column", QStringLiteral("\\text{x extraordinarily y}"), QLatin1Char('j'), 2},
+        {"two groups", QStringLiteral("\\text{one two}\\text{three four five}"), QLatin1Char('l'), 5},
+        {"a word a line, centred", QStringLiteral("\\text{%1}").arg(QStringLiteral("ab cde ").repeated(300).trimmed()), QLatin1Char('c'), 2},
+        {"past the optimal search, justified", QStringLiteral("\\text{%1}").arg(QStringLiteral("ab cde ").repeated(5000).trimmed()), QLatin1Char('j'), 9.7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Formula s(c.tex);
+        const NodeList &roots = s.result->root()->nodes;
+        const auto direct = std::make_shared<const RowNode>(s.first()->span, roots);
+        NodeList withEmpty = roots;
+        withEmpty.push_back(std::make_shared<const RowNode>(s.first()->span, NodeList{}, true));
+        const auto general = std::make_shared<const RowNode>(s.first()->span, withEmpty);
+        const Box a = s.engine->paragraph(direct, s.ctx(), QLatin1Char('t'), c.align, c.width);
+        const Box b = s.engine->paragraph(general, s.ctx(), QLatin1Char('t'), c.align, c.width);
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.height, b.height);
+        EXPECT_EQ(a.depth, b.depth);
+        ASSERT_EQ(a.items->size(), b.items->size());
+        ASSERT_FALSE(a.items->empty());
+        for (std::size_t i = 0; i < a.items->size(); ++i) {
+            const auto *x = itemAs<TextItem>((*a.items)[i]);
+            const auto *y = itemAs<TextItem>((*b.items)[i]);
+            ASSERT_TRUE(x && y) << i;
+            EXPECT_EQ(x->text, y->text) << i;
+            EXPECT_EQ(x->x, y->x) << i << " " << x->text.toStdString();
+            EXPECT_EQ(x->y, y->y) << i;
+            EXPECT_EQ(x->width, y->width) << i;
+            EXPECT_EQ(x->size, y->size) << i;
+            EXPECT_TRUE(x->font == y->font) << i;
+            EXPECT_EQ(x->rtl, y->rtl) << i;
+            EXPECT_EQ(x->info.span, y->info.span) << i;
+            EXPECT_EQ(x->info.nodeId(), y->info.nodeId()) << i;
+        }
+    }
+}

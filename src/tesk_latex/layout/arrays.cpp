@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <span>
 
 namespace tesk::latex::layout_detail {
 
@@ -14,21 +15,38 @@ namespace {
 
 using Styles = std::vector<LineStyle>;
 
-struct Cell {
-    Box box;
-    int span = 1; // 0 for a full-width \intertext row
-    QString letter;
-    std::optional<LatexColor> background, rowBackground;
+// What few cells have, apart, so that the cells of a large array stay small: every pass
+// over them (widths, spans, rows, items, rules) reads them all.
+struct CellExtra {
     std::optional<std::pair<Styles, Styles>> rules; // a \multicolumn's own edge rules
-    bool full = false;
-    const MultiRowNode *multirow = nullptr;
     Box multirowBox;
     // A cell holding fill commands keeps its content: laid out with the fills at width 0
     // first, and again once its column's width is known.
     NodePtr source;
-    int fills = 0;
-    bool alignedRelation = false;
 };
+
+struct Cell {
+    Box box;
+    int span = 1; // 0 for a full-width \intertext row
+    int fills = 0;
+    std::optional<LatexColor> background, rowBackground;
+    char16_t letter = 0; // the alignment letter; 0 when it is not one letter
+    bool full = false;
+    bool alignedRelation = false;
+    const MultiRowNode *multirow = nullptr;
+    // The item of a large array's cell of one item, its list let go at once (so the lists of
+    // 100,000 cells are not all freed together at the end).
+    ItemPtr one;
+    std::unique_ptr<CellExtra> extra;
+    CellExtra &more()
+    {
+        if (!extra) extra = std::make_unique<CellExtra>();
+        return *extra;
+    }
+    const std::optional<std::pair<Styles, Styles>> *rules() const { return extra && extra->rules ? &extra->rules : nullptr; }
+};
+
+char16_t letterOf(const QString &letter) { return letter.size() == 1 ? letter.front().unicode() : 0; }
 
 const TextGroupNode *interTextGroup(const NodePtr &cell)
 {
@@ -187,33 +205,48 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
 
     // Cells.
     std::size_t n = std::size_t(letters.size());
-    std::vector<std::vector<Cell>> grid;
-    grid.reserve(node.rows.size());
+    // All cells in one list, reserved at once, and each row a view of its stretch: a list per
+    // row would grow and free a block for every row of a large array.
     std::size_t cellCount = 0;
+    for (const ArrayRow &arow : node.rows) cellCount += arow.cells.size();
+    std::vector<Cell> cellStore;
+    cellStore.reserve(cellCount);
+    std::vector<std::size_t> rowStart;
+    rowStart.reserve(node.rows.size() + 1);
+    // Each row's vertical space, and the sizes the passes below need, found while the row's
+    // cells are at hand (in the order those passes take them): a large array is read once
+    // more instead of three times. Cells with fills change their boxes later; with any, the
+    // passes measure the cells themselves.
+    std::vector<double> rowSpace, rowHeight, rowDepth, cellWidth;
+    rowSpace.reserve(node.rows.size());
+    rowHeight.reserve(node.rows.size());
+    rowDepth.reserve(node.rows.size());
+    bool anyFills = false, anySpans = false;
+    const double minHeight = kind != ArrayKind::substack ? 0.84 * stretch * M : 0, minDepth = kind != ArrayKind::substack ? 0.36 * stretch * M : 0;
     for (const ArrayRow &arow : node.rows) {
-        std::vector<Cell> cells;
-        cells.reserve(arow.cells.size());
-        cellCount += arow.cells.size();
+        rowStart.push_back(cellStore.size());
+        rowSpace.push_back(vspaceIn(arow.cells));
         if (arow.cells.size() == 1 && interTextGroup(arow.cells.front())) {
-            Cell c;
+            Cell &c = cellStore.emplace_back();
             c.box = nodeBox(arow.cells.front(), ctx2);
             c.span = 0;
-            c.letter = QStringLiteral("l");
+            c.letter = u'l';
             c.full = true;
-            cells.push_back(std::move(c));
-            grid.push_back(std::move(cells));
+            rowHeight.push_back(std::max(minHeight, c.box.height));
+            rowDepth.push_back(std::max(minDepth, c.box.depth));
             continue;
         }
+        double rh = minHeight, rd = minDepth;
         std::int64_t col = 0;
         for (NodePtr cellNode : arow.cells) {
-            Cell c;
+            Cell &c = cellStore.emplace_back();
             if (const auto *r = nodeAs<RowNode>(cellNode); r && r->nodes.size() == 1 && nodeAs<MultiColumnNode>(r->nodes.front())) cellNode = r->nodes.front();
             bool ownLetter = false;
             if (const auto *mc = nodeAs<MultiColumnNode>(cellNode)) {
                 c.span = mc->count < 1 ? 1 : int(std::min<std::int64_t>(mc->count, std::max<std::int64_t>(1, maxCols - col)));
-                c.rules = edgeRules(mc->cols);
+                c.more().rules = edgeRules(mc->cols);
                 if (const AlignColumn *a = firstAlign(mc->cols)) {
-                    c.letter = a->letter;
+                    c.letter = letterOf(a->letter);
                     ownLetter = true;
                 }
                 cellNode = mc->body;
@@ -224,9 +257,9 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 if (m->width && m->body) {
                     NodePtr body = m->body;
                     if (const auto *br = nodeAs<RowNode>(body)) body = std::make_shared<TextGroupNode>(br->span, std::static_pointer_cast<const RowNode>(body));
-                    c.multirowBox = paragraph(body, ctx2, QLatin1Char('l'), QLatin1Char('l'), ctx2.length(*m->width));
+                    c.more().multirowBox = paragraph(body, ctx2, QLatin1Char('l'), QLatin1Char('l'), ctx2.length(*m->width));
                 } else {
-                    c.multirowBox = nodeBox(m->body, ctx2);
+                    c.more().multirowBox = nodeBox(m->body, ctx2);
                 }
             }
             if (const auto *r = nodeAs<RowNode>(cellNode))
@@ -235,7 +268,7 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
             const std::size_t j = std::size_t(col);
             const auto pw = c.span == 1 ? parWidth.find(j) : parWidth.end();
             if (c.multirow) {
-                c.box = Box(c.multirowBox.width, 0, 0, BoxItems());
+                c.box = Box(c.more().multirowBox.width, 0, 0, BoxItems());
             } else if (pw != parWidth.end()) {
                 const QString v = j < std::size_t(letters.size()) ? letters[qsizetype(j)] : QStringLiteral("p");
                 const auto la = lineAlign.find(j);
@@ -245,29 +278,39 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 c.alignedRelation = kind == ArrayKind::aligned && !node.env.startsWith(QLatin1String("eqnarray")) && j % 2 == 1;
                 c.fills = countFills(cellNode.get());
                 if (c.fills > 0) {
-                    c.source = cellNode;
+                    c.more().source = cellNode;
                     cellNode = withFills(cellNode, 0);
                 }
                 c.box = cellBox(cellNode, c.alignedRelation);
+                if (const ItemPtr *item = cellCount > 32 && c.fills == 0 ? c.box.items.single() : nullptr) {
+                    c.one = *item;
+                    c.box.items = BoxItems();
+                }
             }
-            if (!ownLetter) c.letter = defaultAlign(node, j, letters);
+            if (!ownLetter) c.letter = letterOf(defaultAlign(node, j, letters));
+            anyFills = anyFills || c.fills > 0;
+            anySpans = anySpans || c.span > 1;
+            if (c.span == 1) {
+                if (cellWidth.size() <= j) cellWidth.resize(j + 1, 0);
+                cellWidth[j] = std::max(cellWidth[j], c.box.width);
+            }
+            rh = std::max(rh, c.box.height);
+            rd = std::max(rd, c.box.depth);
             col += c.span;
-            cells.push_back(std::move(c));
         }
+        rowHeight.push_back(rh);
+        rowDepth.push_back(rd);
         n = std::max(n, std::size_t(col));
-        grid.push_back(std::move(cells));
     }
+    rowStart.push_back(cellStore.size());
+    std::vector<std::span<Cell>> grid;
+    grid.reserve(node.rows.size());
+    for (std::size_t r = 0; r + 1 < rowStart.size(); ++r) grid.emplace_back(cellStore.data() + rowStart[r], rowStart[r + 1] - rowStart[r]);
     while (std::size_t(letters.size()) < n) letters << defaultAlign(node, std::size_t(letters.size()), {});
 
     // Column widths, gaps and pads.
     std::vector<double> W(n, 0), Lp(n, 0), Rp(n, 0), X(n + 1, 0), C(n, 0);
-    for (const auto &cells : grid) {
-        std::size_t col = 0;
-        for (const Cell &c : cells) {
-            if (c.span == 1 && col < n) W[col] = std::max(W[col], c.box.width);
-            col += std::size_t(c.span);
-        }
-    }
+    for (std::size_t j = 0; j < n && j < cellWidth.size(); ++j) W[j] = cellWidth[j];
     const double G = node.colsep ? ctx2.length(*node.colsep) : node.env == QLatin1String("smallmatrix") ? 5.0 / 18 * M : 0.5 * M;
     const std::size_t last = n ? n - 1 : 0;
     for (std::size_t j = 0; j < n; ++j) {
@@ -317,6 +360,7 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     if (kind == ArrayKind::multline && n == 1)
         if (const AlignColumn *a = firstAlign(node.columnsGiven); a && a->width) W[0] = std::max(W[0], ctx2.length(*a->width));
     for (const auto &cells : grid) {
+        if (!anySpans) break; // no cell spans columns
         std::size_t col = 0;
         for (const Cell &c : cells) {
             if (c.span > 1 && col < n) {
@@ -344,7 +388,7 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 }
                 const double spare = avail - c.box.width;
                 const double em = ctx2.scale();
-                if (spare > 1e-9 && em > 0) c.box = cellBox(withFills(c.source, spare / c.fills / em), c.alignedRelation);
+                if (spare > 1e-9 && em > 0) c.box = cellBox(withFills(c.extra->source, spare / c.fills / em), c.alignedRelation);
             }
             col += std::size_t(c.span);
         }
@@ -358,9 +402,8 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     }
     X[n] = x;
     double totalWidth = x + boundaryWidth(n);
-    for (const auto &cells : grid)
-        for (const Cell &c : cells)
-            if (c.full) totalWidth = std::max(totalWidth, c.box.width);
+    for (const auto &cells : grid) // a full row is its one cell
+        if (cells.size() == 1 && cells.front().full) totalWidth = std::max(totalWidth, cells.front().box.width);
 
     // Rows.
     const std::size_t rows = grid.size();
@@ -368,17 +411,20 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     const double jot = jotKind ? (node.jot ? ctx2.length(*node.jot) : 0.3 * M) : 0;
     std::vector<double> H(rows, 0), D(rows, 0), B(rows, 0);
     for (std::size_t r = 0; r < rows; ++r) {
-        if (kind != ArrayKind::substack) {
-            H[r] = 0.84 * stretch * M;
-            D[r] = 0.36 * stretch * M;
-        }
-        for (const Cell &c : grid[r]) {
-            H[r] = std::max(H[r], c.box.height);
-            D[r] = std::max(D[r], c.box.depth);
+        if (!anyFills) {
+            H[r] = rowHeight[r];
+            D[r] = rowDepth[r];
+        } else {
+            H[r] = minHeight;
+            D[r] = minDepth;
+            for (const Cell &c : grid[r]) {
+                H[r] = std::max(H[r], c.box.height);
+                D[r] = std::max(D[r], c.box.depth);
+            }
         }
         const ArrayRow &ar = node.rows[r];
         if (ar.gap) D[r] += ctx2.length(*ar.gap);
-        D[r] += vspaceIn(ar.cells) * M;
+        D[r] += rowSpace[r] * M;
         if (r + 1 < rows) D[r] += jot;
         if (kind == ArrayKind::substack) {
             H[r] = std::max(H[r], 0.5 * M);
@@ -413,9 +459,53 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     // One part a cell and a few for each row and rule, reserved at once: growing a list of
     // 100,000 parts step by step costs more than the cells themselves.
     std::vector<BoxItems::Part> parts;
-    parts.reserve(cellCount + rows * (1 + spacerBoxes.size()) + 16);
+    parts.reserve(rows * (2 + spacerBoxes.size()) + 16);
+    // Consecutive cells of one item each (most cells of a large matrix) go in as one part that
+    // places each item where its own part would have: no part, list and list entry per cell.
+    // Short stretches stay plain parts.
+    struct PlacedItem {
+        ItemPtr item;
+        double x, y;
+    };
+    constexpr std::size_t kShortestRun = 16;
+    const bool runsOfCells = cellCount > 32; // a small array is parts as it has always been
+    std::vector<PlacedItem> pending;         // one-item parts not yet placed
+    if (runsOfCells) pending.reserve(cellCount);
+    // The parts that are runs, and the runs: the baseline moves their items, not the part.
+    std::vector<std::size_t> runParts;
+    std::vector<std::shared_ptr<std::vector<PlacedItem>>> runs;
+    auto closeRun = [&] {
+        if (pending.size() < kShortestRun) {
+            for (PlacedItem &p : pending) parts.push_back({BoxItems(ItemList{std::move(p.item)}), p.x, p.y});
+            pending.clear();
+            return;
+        }
+        auto items = std::make_shared<std::vector<PlacedItem>>(std::move(pending));
+        pending = {};
+        if (items->capacity() > 2 * items->size()) items->shrink_to_fit(); // the first run had room for every cell
+        runParts.push_back(parts.size());
+        runs.push_back(items);
+        parts.push_back({BoxItems::generated(items->size(),
+                                             [items](ItemList &out, double dx, double dy) {
+                                                 for (const PlacedItem &p : *items) {
+                                                     const double x = dx + p.x, y = dy + p.y;
+                                                     out.push_back(x == 0 && y == 0 ? p.item : p.item->translate(x, y));
+                                                 }
+                                             }),
+                         0, 0});
+    };
+    auto addPart = [&](BoxItems items, double x, double y) {
+        if (const ItemPtr *item = runsOfCells ? items.single() : nullptr) {
+            pending.push_back({*item, x, y});
+            return;
+        }
+        closeRun();
+        parts.push_back({std::move(items), x, y});
+    };
     auto addItem = [&](ItemPtr item) {
-        if (spend(1)) parts.push_back({BoxItems(ItemList{std::move(item)}), 0, 0});
+        if (!spend(1)) return;
+        closeRun();
+        parts.push_back({BoxItems(ItemList{std::move(item)}), 0, 0});
     };
     auto rect = [&](double rx, double ry, double w, double h, const std::optional<LatexColor> &color) { addItem(std::make_shared<const RectItem>(rx, ry, w, h, ai, color)); };
     for (std::size_t r = 0; r < rows; ++r) {
@@ -425,41 +515,43 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 break;
             }
         std::size_t k = 0;
-        for (const Cell &c : grid[r]) {
+        for (Cell &c : grid[r]) {
             if (c.full) {
-                parts.push_back({c.box.items, 0, B[r]});
+                addPart(std::move(c.box.items), 0, B[r]);
                 continue;
             }
             if (k >= n) break;
             const std::size_t e = std::min(k + std::size_t(c.span), n) - 1;
             const double S = C[e] + W[e] - C[k];
-            QString letter = c.letter;
-            if (kind == ArrayKind::multline) letter = r == 0 ? QStringLiteral("l") : r + 1 == rows ? QStringLiteral("r") : QStringLiteral("c");
+            // The one-letter alignment as a character (0 for anything longer or empty).
+            char16_t letter = c.letter;
+            if (kind == ArrayKind::multline) letter = r == 0 ? u'l' : r + 1 == rows ? u'r' : u'c';
             if (c.background) rect(C[k] - Lp[k], B[r] - H[r], Lp[k] + S + Rp[e], H[r] + D[r], c.background);
             if (c.multirow) {
                 const std::int64_t count = c.multirow->count;
                 std::int64_t first = std::int64_t(r), lastRow = std::int64_t(r);
                 if (count > 0) lastRow = std::min<std::int64_t>(std::int64_t(r) + count - 1, std::int64_t(rows) - 1);
                 else if (count < 0) first = std::max<std::int64_t>(0, std::int64_t(r) + count + 1);
-                const Box &mb = c.multirowBox;
+                const Box &mb = c.extra->multirowBox;
                 double by;
                 if (c.multirow->pos == QLatin1String("t")) by = B[std::size_t(first)];
                 else if (c.multirow->pos == QLatin1String("b")) by = B[std::size_t(lastRow)];
                 else by = (B[std::size_t(first)] - H[std::size_t(first)] + B[std::size_t(lastRow)] + D[std::size_t(lastRow)]) / 2 + (mb.height - mb.depth) / 2;
                 if (c.multirow->move) by -= ctx2.length(*c.multirow->move);
                 const double w = mb.width;
-                const double bx = C[k] + (letter == QLatin1String("r") ? S - w : letter == QLatin1String("c") ? (S - w) / 2 : 0);
-                parts.push_back({mb.items, bx, by});
+                const double bx = C[k] + (letter == u'r' ? S - w : letter == u'c' ? (S - w) / 2 : 0);
+                addPart(mb.items, bx, by);
             } else {
                 const double w = c.box.width;
-                const bool flush = letter == QLatin1String("l") || letter == QLatin1String("p") || letter == QLatin1String("m") || letter == QLatin1String("b");
-                const double off = flush ? 0 : letter == QLatin1String("r") ? S - w : (S - w) / 2;
-                parts.push_back({c.box.items, C[k] + off, B[r]});
+                const bool flush = letter == u'l' || letter == u'p' || letter == u'm' || letter == u'b';
+                const double off = flush ? 0 : letter == u'r' ? S - w : (S - w) / 2;
+                if (c.one) pending.push_back({std::move(c.one), C[k] + off, B[r]});
+                else addPart(std::move(c.box.items), C[k] + off, B[r]);
             }
             k += std::size_t(c.span);
         }
         for (const auto &[b, box] : spacerBoxes)
-            if (b <= n) parts.push_back({box.items, X[b], B[r]});
+            if (b <= n) addPart(box.items, X[b], B[r]);
     }
 
     // Vertical rules: the spec's boundaries, then each row's own, each once.
@@ -471,9 +563,9 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
             if (c.full) break;
             const std::size_t end = a + std::size_t(c.span);
             for (std::size_t b = a + 1; b < end; ++b) rowRules[r][b] = {};
-            if (c.rules) {
-                if (a == 0) rowRules[r][0] = c.rules->first;
-                rowRules[r][end] = c.rules->second;
+            if (const auto *rules = c.rules()) {
+                if (a == 0) rowRules[r][0] = (*rules)->first;
+                rowRules[r][end] = (*rules)->second;
             }
             a = end;
         }
@@ -541,8 +633,8 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         const Box lp = delimiter(QStringLiteral("("), ctx, ai, bottom - top);
         const Box rp = delimiter(QStringLiteral(")"), ctx, ai, bottom - top);
         const double ly = *mid + (lp.height - lp.depth) / 2, ry = *mid + (rp.height - rp.depth) / 2;
-        parts.push_back({lp.items, C[1] - Lp[1] - 0.65 * M, ly});
-        parts.push_back({rp.items, C[n - 1] + W[n - 1], ry});
+        addPart(lp.items, C[1] - Lp[1] - 0.65 * M, ly);
+        addPart(rp.items, C[n - 1] + W[n - 1], ry);
         parenTop = ly - lp.height;
         parenBottom = ly + lp.depth;
     }
@@ -554,13 +646,22 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     else if (rows > 0 && node.pos == QLatin1String("b")) baseline = B[rows - 1];
     else if (mid) baseline = *mid + a;
     else baseline = totalHeight / 2 + a;
-    for (BoxItems::Part &p : parts) p.dy -= baseline;
+    closeRun();
+    for (const auto &r : runs)
+        for (PlacedItem &p : *r) p.y -= baseline;
+    for (std::size_t i = 0, r = 0; i < parts.size(); ++i) {
+        if (r < runParts.size() && runParts[r] == i) {
+            ++r;
+            continue;
+        }
+        parts[i].dy -= baseline;
+    }
     double height = baseline, depth = totalHeight - baseline;
     if (parenTop) {
         height = std::max(baseline, baseline - *parenTop);
         depth = std::max(totalHeight - baseline, *parenBottom - baseline);
     }
-    Box box(totalWidth, height, depth, BoxItems::join(parts));
+    Box box(totalWidth, height, depth, BoxItems::join(std::move(parts)));
 
     // Equation numbers of a top-level array.
     if (topLevelArrays_.count(&node)) {

@@ -82,6 +82,24 @@ BoxItems BoxItems::join(const std::vector<Part> &parts)
     return BoxItems(std::shared_ptr<const ItemTree>(std::move(t)), count);
 }
 
+BoxItems BoxItems::join(std::vector<Part> &&parts)
+{
+    size_t count = 0, kept = 0;
+    for (const Part &p : parts)
+        if (const size_t n = p.items.count()) {
+            count += n;
+            ++kept;
+        }
+    // Small boxes and lone parts as the copying join makes them; otherwise the parts with
+    // items, in order, taken over.
+    if (count <= kCopyUpTo || kept < 2) return join(static_cast<const std::vector<Part> &>(parts));
+    if (kept != parts.size()) std::erase_if(parts, [](const Part &p) { return p.items.empty(); });
+    auto t = std::make_shared<ItemTree>();
+    t->parts = std::move(parts);
+    t->count = count;
+    return BoxItems(std::shared_ptr<const ItemTree>(std::move(t)), count);
+}
+
 BoxItems BoxItems::at(double dx, double dy) const
 {
     if ((dx == 0 && dy == 0) || empty()) return *this;

@@ -29,6 +29,8 @@ public:
     BoxItems(ItemListPtr list); // NOLINT: a flat list is a box's items as they stand
     explicit BoxItems(ItemList list);
     static BoxItems join(const std::vector<Part> &parts);
+    // The same, taking the parts over when they are kept as they are (a large array's cells).
+    static BoxItems join(std::vector<Part> &&parts);
     // `count` items made only when the list is composed, each at its final place: make(out,
     // dx, dy) appends them moved by (dx, dy). For long runs of glyphs (tall assemblies) that
     // would otherwise be made once and then copied into their place.
@@ -40,6 +42,8 @@ public:
     const ItemList &list() const { return flat_ ? *flat_ : tree_ ? composed() : none(); }
     // The number of items, without composing them.
     size_t count() const { return count_; }
+    // The item of a plain list of one item, or null.
+    const ItemPtr *single() const { return flat_ && flat_->size() == 1 ? &flat_->front() : nullptr; }
     bool empty() const { return count_ == 0; }
     // The same items moved, composed lazily.
     BoxItems at(double dx, double dy) const;

@@ -58,7 +58,12 @@ ItemInfo Engine::info(const MathNode *node) const
     i.span = node->span;
     // Nodes the engine made itself are not in the tree: their id is absent. The lookup is by
     // identity only, so a node that no longer exists is never read.
-    i.deferredId = std::make_shared<const DeferredId>(result_, node);
+    if (!ids_ || ids_->size() == ids_->capacity()) {
+        ids_ = std::make_shared<std::vector<DeferredId>>();
+        ids_->reserve(kIdsPerBlock);
+    }
+    ids_->emplace_back(result_, node);
+    i.deferredId = std::shared_ptr<const DeferredId>(ids_, &ids_->back());
     return i;
 }
 
@@ -171,26 +176,26 @@ Box Engine::nodeBox(const MathNode *node, const LayoutContext &ctx)
         return row(r->nodes, ctx);
     }
     DepthGuard guard(*this);
-    Pieces ps;
-    pieces(node, ctx, ps);
-    return assemble(std::move(ps), ctx);
+    ScratchPieces ps(*this);
+    pieces(node, ctx, ps.list);
+    return assembleFrom(ps.list, ctx);
 }
 
 Box Engine::nodeBox(const NodePtr &node, const LayoutContext &ctx)
 {
     if (!node || node->type == NodeType::Row) return nodeBox(node.get(), ctx);
     DepthGuard guard(*this);
-    Pieces ps;
-    rowPieces(NodeList{node}, ctx, ps);
-    return assemble(std::move(ps), ctx);
+    ScratchPieces ps(*this);
+    rowPieces(NodeList{node}, ctx, ps.list);
+    return assembleFrom(ps.list, ctx);
 }
 
 Box Engine::row(const NodeList &nodes, const LayoutContext &ctx)
 {
     DepthGuard guard(*this);
-    Pieces ps;
-    rowPieces(nodes, ctx, ps);
-    return assemble(std::move(ps), ctx);
+    ScratchPieces ps(*this);
+    rowPieces(nodes, ctx, ps.list);
+    return assembleFrom(ps.list, ctx);
 }
 
 Box Engine::tagBox(const TagNode &tag, const LayoutContext &ctx)

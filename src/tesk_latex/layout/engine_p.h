@@ -117,6 +117,9 @@ struct DrawnSymbol {
 // The drawing of a dingbat the engine draws itself, or null (shared for the process).
 const DrawnSymbol *drawnSymbol(char32_t u);
 
+// The words of a paragraph of plain text, where its lines placed them (paragraphs.cpp).
+struct TextLines;
+
 class Engine {
 public:
     Engine(std::shared_ptr<const ParseResult> result, LayoutOptions options, const MathFont &font, std::shared_ptr<TextShaper> shaper);
@@ -138,7 +141,9 @@ public:
     // Rows (rows.cpp).
     void rowPieces(const NodeList &nodes, const LayoutContext &ctx, Pieces &out);
     void pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out);
-    Box assemble(Pieces pieces, const LayoutContext &ctx);
+    Box assemble(Pieces pieces, const LayoutContext &ctx) { return assembleFrom(pieces, ctx); }
+    // Uses the pieces up, leaving the list for reuse.
+    Box assembleFrom(Pieces &pieces, const LayoutContext &ctx);
     // Uses the pieces up: their boxes move into the chunks.
     std::vector<Chunk> chunks(Pieces &pieces, LineBreaking breaking);
     static void binToOrd(Pieces &pieces);
@@ -218,6 +223,16 @@ public:
     // "m" centres the block on the axis, anything else puts the first baseline there; `align`
     // "c", "r", "j" (justified and hyphenated) or flush left. The box is the width wide.
     Box paragraph(const NodePtr &node, const LayoutContext &ctx, QChar vpos, QChar align, double width);
+    // The lines of a paragraph made only of text groups of plain text, broken as the general
+    // line breaker would, without a piece and a chunk per word: each word keeps its size and
+    // text in `words`, and the lines come without items, which the paragraph makes once it
+    // knows where each line lands. False (and nothing made) for any other content.
+    bool textLines(const NodeList &nodes, const LayoutContext &ctx, double width, bool justify, std::vector<Box> &lines,
+                   std::shared_ptr<const TextLines> &words);
+    // Such a paragraph whole, or none for other content; a long one is one list of items.
+    std::optional<Box> textParagraph(const NodeList &nodes, const LayoutContext &ctx, QChar vpos, QChar align, double width);
+    // Lines stacked 1.2 em apart (further when tall) and aligned in the width, as `paragraph` places them.
+    static std::vector<Box::Placed> placedLines(const std::vector<Box> &lines, const LayoutContext &ctx, QChar vpos, QChar align, double width);
 
     // Numbers, words of shaped scripts and typed radicals in math rows (words.cpp).
     static int wordScript(const MathNode *node);
@@ -327,6 +342,26 @@ private:
         explicit DepthGuard(Engine &en) : e(en) { ++e.depth_; }
         ~DepthGuard() { --e.depth_; }
     };
+    // The pieces list of one row, taken from the engine's spares and given back cleared: the
+    // many one-atom rows of a large array reuse a few blocks instead of one each.
+    struct ScratchPieces {
+        Engine &e;
+        Pieces list;
+        explicit ScratchPieces(Engine &en) : e(en)
+        {
+            if (!e.sparePieces_.empty()) {
+                list = std::move(e.sparePieces_.back());
+                e.sparePieces_.pop_back();
+            }
+        }
+        ~ScratchPieces()
+        {
+            list.clear();
+            if (list.capacity() > 0 && list.capacity() <= 256) e.sparePieces_.push_back(std::move(list));
+        }
+        ScratchPieces(const ScratchPieces &) = delete;
+        ScratchPieces &operator=(const ScratchPieces &) = delete;
+    };
     Box rowWithNumbers(const NodeList &nodes, const LayoutContext &ctx);
     void topLevelArrays(const NodeList &nodes, std::set<const ArrayNode *> &out) const;
     double vspaceIn(const NodeList &nodes);
@@ -352,6 +387,11 @@ private:
     std::optional<int> subequationNumber_;
     std::unordered_map<const MathNode *, Leaders> leaders_;
     int letterCounter_ = 0;
+    std::vector<Pieces> sparePieces_;
+    // Node ids are made in blocks, each id shared from its block: an id of its own for every
+    // glyph would be a small block to make and free per glyph.
+    static constexpr std::size_t kIdsPerBlock = 256;
+    mutable std::shared_ptr<std::vector<DeferredId>> ids_;
 };
 
 } // namespace tesk::latex::layout_detail

@@ -107,6 +107,20 @@ QList<int> hyphensOf(QStringView written)
 
 QList<int> hyphenationPoints(QStringView word)
 {
+    // ASCII lowers letter by letter to the same length, so a short ASCII word, or one with
+    // anything but letters, is settled before any string is made; other text goes through
+    // the full lower-casing (a Kelvin sign lowers to k, a dotted I to two code units).
+    bool ascii = true;
+    bool lettersOnly = true;
+    for (const QChar c : word) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z'))) lettersOnly = false;
+    }
+    if (ascii && (word.size() <= 4 || !lettersOnly)) return {};
     const QString lower = word.toString().toLower();
     const qsizetype length = lower.size();
     if (length <= 4) return {};

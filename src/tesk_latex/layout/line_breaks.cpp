@@ -1,6 +1,7 @@
 #include "tesk_latex/layout/line_breaks.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace tesk::latex {
@@ -22,10 +23,21 @@ constexpr Range kRanges[] = {
 #include "tesk_latex/layout/line_break_table.inc"
 };
 
-Lb classOf(char32_t c)
+Lb searchedClass(char32_t c)
 {
     const auto it = std::upper_bound(std::begin(kRanges), std::end(kRanges), c, [](char32_t v, const Range &r) { return v < r.start; });
-    return Lb(it == std::begin(kRanges) ? XX : std::prev(it)->cls);
+    return it == std::begin(kRanges) ? XX : Lb(std::prev(it)->cls);
+}
+
+// Latin-1 from a table made once: most text is, and the range search costs a dozen steps.
+Lb classOf(char32_t c)
+{
+    static const auto latin1 = [] {
+        std::array<Lb, 256> t{};
+        for (char32_t u = 0; u < 256; ++u) t[u] = searchedClass(u);
+        return t;
+    }();
+    return c < 256 ? latin1[c] : searchedClass(c);
 }
 
 // Rule LB1: ambiguous, surrogate, unknown and complex-context classes count as letters;
@@ -133,6 +145,12 @@ std::vector<LineBreakOpportunity> lineBreaks(QStringView text)
             lastNonSpace = before;
         }
         if ((rawClasses[j] == CM || rawClasses[j] == ZWJ) && !isHardOrSpace(before)) continue;
+        const Lb after = resolved[j];
+        // The common pairs settled before the rules are walked, with the rules' own verdicts:
+        // inside a word (two letters, the first not a joiner) and before a space (nothing
+        // before it is a hard break).
+        if (after == SP && !in(before, {BK, CR, LF, NL})) continue;
+        if ((before == AL || before == HL) && (after == AL || after == HL) && rawClasses[j - 1] != ZWJ) continue;
         const Verdict v = pair(resolved, rawClasses, j, before, resolved[j], haveNonSpace ? &lastNonSpace : nullptr, riRun);
         if (v != Verdict::noBreak) out.push_back({index[j], v == Verdict::mandatory});
     }

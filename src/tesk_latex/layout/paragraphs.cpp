@@ -1,6 +1,7 @@
 // Text groups cut into words at their line-break opportunities (hyphenated in justified
 // paragraphs), each word tied to the exact source characters that wrote it, and paragraphs
 // broken into lines of a width.
+#include "tesk_latex/layout/break_plan.h"
 #include "tesk_latex/layout/engine_p.h"
 #include "tesk_latex/layout/hyphenation.h"
 #include "tesk_latex/layout/line_breaks.h"
@@ -159,29 +160,67 @@ void Engine::textWords(const TextGroupNode &group, const LayoutContext &ctx, Pie
     }
 }
 
-Box Engine::paragraph(const NodePtr &node, const LayoutContext &ctx, QChar vpos, QChar align, double width)
+// A word, a piece of a hyphenated word or a space of a paragraph of plain text, as the break
+// planner sees it; its item is made when its line is placed.
+struct TextChunk {
+    struct {
+        double width = 0, height = 0, depth = 0;
+    } box;
+    std::optional<int> penalty;
+    bool discardable = false; // a space: also stretched when justifying
+    bool refit = false;       // never
+    bool item = false;        // a word whose item the budget paid for
+    SharedBox breakBox;       // the hyphen of a break after this piece
+    std::optional<int> rtlRun;
+    QString text;
+    int whole = 0;                  // the info of its text node
+    std::optional<SourceSpan> span; // its own stretch of the source, when known
+};
+
+// The words of one paragraph and where each line placed them (in item order), shared by the
+// lines' item makers.
+struct TextLines {
+    std::vector<TextChunk> chunks;
+    std::vector<ItemInfo> wholes;
+    struct Placed {
+        int chunk;
+        double x;
+        bool hyphen; // the chunk's break box, not the chunk
+    };
+    std::vector<Placed> placed;
+    // Each line's stretch of `placed` and its item count; none for a line that is a box of
+    // its own (empty, or only a hyphen).
+    struct Line {
+        int from = -1, to = -1;
+        std::size_t count = 0;
+    };
+    std::vector<Line> lines;
+    TextFont font;
+    double size = 1;
+    std::optional<bool> rtl;
+    std::optional<LatexColor> color;
+};
+
+// The items of one line at its own origin, made where the line is finally placed.
+static BoxItems lineItems(const std::shared_ptr<const TextLines> &store, const TextLines::Line &line)
 {
-    NodeList nodes;
-    if (const auto *r = nodeAs<RowNode>(node)) nodes = r->nodes;
-    else if (node) nodes = {node};
-    Pieces ps;
-    {
-        struct Restore {
-            Engine &e;
-            bool breaking, hyphenate;
-            int depth;
-            ~Restore() { e.breaking_ = breaking, e.hyphenate_ = hyphenate, e.depth_ = depth; }
-        } restore{*this, breaking_, hyphenate_, depth_};
-        breaking_ = true;
-        depth_ = 0;
-        if (align == QLatin1Char('j')) hyphenate_ = true;
-        rowPieces(nodes, ctx, ps);
-    }
-    std::vector<Chunk> cs = chunks(ps, LineBreaking::display);
-    Pieces().swap(ps); // used up: let a long paragraph's pieces go before its lines are made
-    const std::vector<Box> lines = breakLines(cs, ctx, width, align == QLatin1Char('j'));
-    std::vector<Chunk>().swap(cs);
-    if (lines.empty()) return Box(width, 0, 0, BoxItems());
+    return BoxItems::generated(line.count, [store, from = line.from, to = line.to](ItemList &out, double dx, double dy) {
+        for (int i = from; i < to; ++i) {
+            const TextLines::Placed &p = store->placed[std::size_t(i)];
+            const TextChunk &c = store->chunks[std::size_t(p.chunk)];
+            if (p.hyphen) {
+                for (const ItemPtr &item : *c.breakBox->items) out.push_back(item->translate(p.x + dx, dy));
+                continue;
+            }
+            const ItemInfo &whole = store->wholes[std::size_t(c.whole)];
+            out.push_back(std::make_shared<const TextItem>(c.text, store->font, p.x + dx, dy, store->size, c.box.width, c.span ? whole.withSpan(*c.span) : whole,
+                                                           store->rtl, store->color));
+        }
+    });
+}
+
+std::vector<Box::Placed> Engine::placedLines(const std::vector<Box> &lines, const LayoutContext &ctx, QChar vpos, QChar align, double width)
+{
     // Baselines from the first line down.
     std::vector<double> y(lines.size(), 0);
     for (std::size_t i = 1; i < lines.size(); ++i)
@@ -200,7 +239,295 @@ Box Engine::paragraph(const NodePtr &node, const LayoutContext &ctx, QChar vpos,
         const double dx = align == QLatin1Char('c') ? room / 2 : align == QLatin1Char('r') ? room : 0;
         placed.push_back({lines[i], y[i] + shift, dx});
     }
-    return Box::vbox(placed, width);
+    return placed;
+}
+
+std::optional<Box> Engine::textParagraph(const NodeList &nodes, const LayoutContext &ctx, QChar vpos, QChar align, double width)
+{
+    std::vector<Box> lines;
+    std::shared_ptr<const TextLines> store;
+    if (!textLines(nodes, ctx, width, align == QLatin1Char('j'), lines, store)) return std::nullopt;
+    if (lines.empty()) return Box(width, 0, 0, BoxItems());
+    std::vector<Box::Placed> placed = placedLines(lines, ctx, vpos, align, width);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) count += store->lines[i].from >= 0 ? store->lines[i].count : lines[i].items.count();
+    // A small paragraph: its lines' items, stacked as any lines are (a few items are copied
+    // into place at once).
+    if (count <= 32) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (store->lines[i].from >= 0) placed[i].box.items = lineItems(store, store->lines[i]);
+        return Box::vbox(placed, width);
+    }
+    // A long one: one list for all its lines, each item made at its place, the positions
+    // summed as the stacked lines would sum them; the size as the stack's.
+    double h = 0, d = 0;
+    for (const Box::Placed &r : placed) {
+        h = std::max(h, r.box.height - r.dy);
+        d = std::max(d, r.box.depth + r.dy);
+    }
+    struct At {
+        double dx, dy;
+        BoxItems own; // a line that is a box of its own
+    };
+    auto at = std::make_shared<std::vector<At>>();
+    at->reserve(placed.size());
+    for (std::size_t i = 0; i < placed.size(); ++i) at->push_back({placed[i].dx, placed[i].dy, store->lines[i].from >= 0 ? BoxItems() : placed[i].box.items});
+    BoxItems items = BoxItems::generated(count, [store, at](ItemList &out, double dx, double dy) {
+        for (std::size_t l = 0; l < at->size(); ++l) {
+            const At &a = (*at)[l];
+            const double lx = dx + a.dx, ly = dy + a.dy;
+            const TextLines::Line &line = store->lines[l];
+            if (line.from < 0) {
+                for (const ItemPtr &item : *a.own) out.push_back(lx == 0 && ly == 0 ? item : item->translate(lx, ly));
+                continue;
+            }
+            for (int i = line.from; i < line.to; ++i) {
+                const TextLines::Placed &p = store->placed[std::size_t(i)];
+                const TextChunk &c = store->chunks[std::size_t(p.chunk)];
+                if (p.hyphen) {
+                    for (const ItemPtr &item : *c.breakBox->items) out.push_back(item->translate(p.x + lx, ly));
+                    continue;
+                }
+                const ItemInfo &whole = store->wholes[std::size_t(c.whole)];
+                out.push_back(std::make_shared<const TextItem>(c.text, store->font, p.x + lx, ly, store->size, c.box.width, c.span ? whole.withSpan(*c.span) : whole,
+                                                               store->rtl, store->color));
+            }
+        }
+    });
+    return Box(width, h, d, std::move(items));
+}
+
+bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W, bool justify, std::vector<Box> &lines,
+                       std::shared_ptr<const TextLines> &finished)
+{
+    if (ctx.textMode) return false;
+    for (const NodePtr &n : nodes) {
+        const auto *g = nodeAs<TextGroupNode>(n);
+        if (!g) return false;
+        if (g->body)
+            for (const NodePtr &child : g->body->nodes)
+                if (child && !nodeAs<TextNode>(child)) return false;
+    }
+    auto store = std::make_shared<TextLines>();
+    std::vector<TextChunk> &cs = store->chunks;
+    const QString &source = result_->source().text();
+    // The words as the general path cuts them (see textWords), each with the chunk it makes.
+    for (const NodePtr &n : nodes) {
+        const auto &group = static_cast<const TextGroupNode &>(*n);
+        if (!group.body) continue;
+        const LayoutContext tctx = ctx.textModeHere();
+        const TextFont &font = tctx.textFont;
+        store->font = font;
+        store->size = tctx.scale();
+        store->color = tctx.color;
+        const double spaceWidth = shaper_ ? shaper_->shape(QStringLiteral(" "), font).width : 0;
+        const double s = tctx.scale();
+        for (const NodePtr &child : group.body->nodes) {
+            if (!child) continue;
+            const auto *tn = static_cast<const TextNode *>(child.get());
+            const QString &text = tn->text;
+            std::optional<int> run;
+            if (isRtlText(text)) run = ++rtlRunCounter_;
+            const std::vector<LineBreakOpportunity> opportunities = lineBreaks(text);
+            std::vector<int> cuts;
+            cuts.reserve(opportunities.size() + 2);
+            cuts.push_back(0);
+            for (const LineBreakOpportunity &o : opportunities) cuts.push_back(o.position);
+            cuts.push_back(int(text.size()));
+            const size_t wanted = cs.size() + 2 * cuts.size();
+            if (cs.capacity() < wanted) cs.reserve(std::max(wanted, 2 * cs.capacity()));
+            const SourceSpan span = tn->span;
+            const QStringView src = span.end <= source.size() && span.start <= span.end ? QStringView(source).mid(span.start, span.end - span.start) : QStringView();
+            const auto map = alignText(text, src);
+            const int whole = int(store->wholes.size());
+            store->wholes.push_back(info(tn));
+            auto partSpan = [&](int a, int b) -> std::optional<SourceSpan> {
+                if (!map) return std::nullopt;
+                return SourceSpan{span.start + (*map)[std::size_t(a)], span.start + (*map)[std::size_t(b)]};
+            };
+            std::vector<int> fragments;
+            for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+                const int c = cuts[k], c2 = cuts[k + 1];
+                int wordEnd = c2;
+                while (wordEnd > c && isWhite(text[wordEnd - 1])) --wordEnd;
+                const QString word = text.mid(c, wordEnd - c);
+                if (!word.isEmpty()) {
+                    fragments.assign(1, 0);
+                    if (hyphenate_ && !run) {
+                        int a = 0;
+                        while (a < word.size() && !isAsciiLetter(word[a])) ++a;
+                        int b = a;
+                        while (b < word.size() && isAsciiLetter(word[b])) ++b;
+                        if (b > a)
+                            for (int point : hyphenationPoints(QStringView(word).mid(a, b - a))) fragments.push_back(a + point);
+                    }
+                    fragments.push_back(int(word.size()));
+                    for (std::size_t f = 0; f + 1 < fragments.size(); ++f) {
+                        const int fa = fragments[f], fb = fragments[f + 1];
+                        const std::optional<SourceSpan> fs = partSpan(c + fa, c + fb);
+                        if (f > 0) // the hyphen of a break here belongs to the piece before
+                            cs.back().breakBox = shapeText(QStringLiteral("-"), font, tctx, fs ? store->wholes[std::size_t(whole)].withSpan(*fs) : store->wholes[std::size_t(whole)]),
+                            cs.back().penalty = 300;
+                        TextChunk &w = cs.emplace_back();
+                        w.text = word.mid(fa, fb - fa);
+                        const ShapedText m = shaper_ ? shaper_->shape(w.text, font) : ShapedText{};
+                        w.box.width = m.width * s;
+                        w.box.height = m.ascent * s;
+                        w.box.depth = m.descent * s;
+                        w.item = spend(1);
+                        w.rtlRun = run;
+                        w.whole = whole;
+                        w.span = fs;
+                    }
+                }
+                if (wordEnd < c2) {
+                    TextChunk &g = cs.emplace_back();
+                    g.penalty = 100;
+                    g.discardable = true;
+                    g.rtlRun = run;
+                    g.box.width = Box::space(spaceWidth * s * (c2 - wordEnd)).width;
+                } else if (k + 2 < cuts.size()) {
+                    TextChunk &g = cs.emplace_back();
+                    g.penalty = 50;
+                    g.discardable = true;
+                    g.rtlRun = run;
+                }
+            }
+        }
+    }
+    if (options_.textDirection == TextRunDirection::rtl) store->rtl = true;
+    else if (options_.textDirection == TextRunDirection::ltr) store->rtl = false;
+
+    lines.clear();
+    finished = store;
+    const int n = int(cs.size());
+    if (n == 0) {
+        lines.push_back(Box::empty());
+        store->lines.emplace_back();
+        return true;
+    }
+    // As breakLines assembles its lines: ends trimmed, right-to-left runs reversed, the break's
+    // hyphen last, spaces stretched when justifying, the same sums in the same order.
+    const BreakPlan plan = planBreaks(cs, W);
+    const std::vector<int> &bp = plan.points;
+    const int m = int(bp.size()) - 1;
+    auto first = [&](int a, int b) {
+        while (a <= b && cs[a].discardable) ++a;
+        return a;
+    };
+    auto last = [&](int a, int b) {
+        while (b >= a && cs[b].discardable) --b;
+        return b;
+    };
+    auto width = [&](int a, int b) {
+        const int f = first(a, b), l = last(a, b);
+        return f > l ? 0.0 : plan.prefix[l + 1] - plan.prefix[f];
+    };
+    std::vector<int> order;
+    std::vector<double> widths;
+    lines.reserve(plan.chosen.size());
+    int prev = 0;
+    for (int k : plan.chosen) {
+        const int a = first(bp[prev] + 1, bp[k]), b = last(bp[prev] + 1, bp[k]);
+        const double w = width(bp[prev] + 1, bp[k]);
+        order.clear();
+        for (int x = a; x <= b;) {
+            if (cs[x].rtlRun) {
+                int y = x;
+                while (y + 1 <= b && cs[y + 1].rtlRun == cs[x].rtlRun) ++y;
+                for (int z = y; z >= x; --z) order.push_back(z);
+                x = y + 1;
+            } else {
+                order.push_back(x++);
+            }
+        }
+        widths.clear();
+        for (int x : order) widths.push_back(cs[x].box.width);
+        const bool isLast = k == m;
+        const TextChunk &end = cs[bp[k]];
+        const bool hyphen = !isLast && end.breakBox;
+        double breakWidth = 0;
+        if (hyphen) {
+            widths.push_back(end.breakBox->width);
+            breakWidth = end.breakBox->width;
+        }
+        if (justify && !isLast && !(end.penalty && *end.penalty <= -10000)) {
+            std::vector<size_t> stretch;
+            for (size_t q = 1; q + 1 < order.size(); ++q)
+                if (cs[order[q]].discardable) stretch.push_back(q);
+            const double h = W - w - breakWidth;
+            if (!stretch.empty() && h > 0)
+                for (size_t q : stretch) widths[q] = Box::space(widths[q] + h / double(stretch.size())).width;
+        }
+        prev = k;
+        if (widths.empty()) {
+            lines.push_back(Box::empty());
+            store->lines.emplace_back();
+            continue;
+        }
+        // The placements and the line's size, as Box::hbox sums them.
+        const int from = int(store->placed.size());
+        double x = 0, lh = 0, ld = 0;
+        std::size_t count = 0;
+        for (size_t q = 0; q < widths.size(); ++q) {
+            const bool isHyphen = q == order.size();
+            const int ci = isHyphen ? bp[k] : order[q];
+            const TextChunk &c = cs[std::size_t(ci)];
+            const double bh = isHyphen ? c.breakBox->height : c.box.height, bd = isHyphen ? c.breakBox->depth : c.box.depth;
+            const std::size_t items = isHyphen ? c.breakBox->items.count() : c.item ? 1 : 0;
+            if (items > 0) store->placed.push_back({ci, x, isHyphen});
+            count += items;
+            lh = std::max(lh, bh);
+            ld = std::max(ld, bd);
+            x += widths[q];
+        }
+        const int to = int(store->placed.size());
+        // The line's items are made by the paragraph, once it knows where the line goes.
+        if (widths.size() == 1) { // a line of one box is that box
+            const bool isHyphen = order.empty();
+            if (isHyphen) {
+                lines.push_back(*end.breakBox);
+                store->placed.resize(std::size_t(from));
+                store->lines.emplace_back();
+            } else {
+                lines.push_back(Box(widths[0], cs[std::size_t(order[0])].box.height, cs[std::size_t(order[0])].box.depth, BoxItems()));
+                store->lines.push_back({from, to, count});
+            }
+            continue;
+        }
+        lines.push_back(Box(x, lh, ld, BoxItems()));
+        store->lines.push_back({from, to, count});
+    }
+    return true;
+}
+
+Box Engine::paragraph(const NodePtr &node, const LayoutContext &ctx, QChar vpos, QChar align, double width)
+{
+    NodeList nodes;
+    if (const auto *r = nodeAs<RowNode>(node)) nodes = r->nodes;
+    else if (node) nodes = {node};
+    std::vector<Box> lines;
+    std::optional<Box> direct;
+    Pieces ps;
+    {
+        struct Restore {
+            Engine &e;
+            bool breaking, hyphenate;
+            int depth;
+            ~Restore() { e.breaking_ = breaking, e.hyphenate_ = hyphenate, e.depth_ = depth; }
+        } restore{*this, breaking_, hyphenate_, depth_};
+        breaking_ = true;
+        depth_ = 0;
+        if (align == QLatin1Char('j')) hyphenate_ = true;
+        direct = textParagraph(nodes, ctx, vpos, align, width);
+        if (!direct) rowPieces(nodes, ctx, ps);
+    }
+    if (direct) return std::move(*direct);
+    std::vector<Chunk> cs = chunks(ps, LineBreaking::display);
+    Pieces().swap(ps); // used up: let a long paragraph's pieces go before its lines are made
+    lines = breakLines(cs, ctx, width, align == QLatin1Char('j'));
+    if (lines.empty()) return Box(width, 0, 0, BoxItems());
+    return Box::vbox(placedLines(lines, ctx, vpos, align, width), width);
 }
 
 } // namespace tesk::latex::layout_detail

@@ -219,7 +219,7 @@ void Engine::pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out)
                 }
             if (invisible) return;
         }
-        if (s->text == QString(QChar(0x3000))) {
+        if (s->text.size() == 1 && s->text.front().unicode() == 0x3000) { // an ideographic space
             Piece p;
             p.kind = Piece::glue;
             p.context = ctx;
@@ -362,7 +362,7 @@ std::vector<Chunk> Engine::chunks(Pieces &pieces, LineBreaking breaking)
     return out;
 }
 
-Box Engine::assemble(Pieces pieces, const LayoutContext &ctx)
+Box Engine::assembleFrom(Pieces &pieces, const LayoutContext &ctx)
 {
     if (ctx.textMode) {
         std::vector<Box> boxes;

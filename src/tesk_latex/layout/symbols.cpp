@@ -7,6 +7,7 @@
 #include "tesk_latex/symbols/symbols.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tesk::latex::layout_detail {
 
@@ -52,7 +53,16 @@ bool hasDirection(char32_t u, AtomType t)
         0x22B5, 0x221A, 0x2202, 0x00AC, 0x2211, 0x222B, 0x222C, 0x222D, 0x222E, 0x222F, 0x2230, 0x22C9, 0x22CA, 0x22CB, 0x22CC, 0x226E, 0x226F,
         0x2270, 0x2271, 0x2284, 0x2285, 0x2288, 0x2289, 0x27E8, 0x27E9, 0x230A, 0x230B, 0x2308, 0x2309, 0x27E6, 0x27E7, 0x2201,
     };
-    return std::find(std::begin(paired), std::end(paired), u) != std::end(paired);
+    // Below U+2200 the table holds only the ASCII brackets and the not sign; the rest sorted
+    // once: every symbol of a formula asks (an array of 100,000 cells asks 100,000 times).
+    if (u < 0x2200) return u == '<' || u == '>' || u == '(' || u == ')' || u == '[' || u == ']' || u == '{' || u == '}' || u == 0xAC;
+    static const auto sorted = [] {
+        std::array<char32_t, std::size(paired)> a{};
+        std::copy(std::begin(paired), std::end(paired), a.begin());
+        std::sort(a.begin(), a.end());
+        return a;
+    }();
+    return std::binary_search(sorted.begin(), sorted.end(), u);
 }
 
 std::optional<char32_t> wideForm(char32_t u)
