@@ -11,6 +11,22 @@ namespace tesk::latex::layout_detail {
 namespace {
 
 bool isAsciiLetter(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); }
+
+// Where a word may be cut: its start, each hyphenation point of its first run of ASCII letters
+// (when it may be hyphenated), its end. `fragments` is the caller's, kept for its capacity.
+void wordFragments(const QString &word, bool hyphenate, std::vector<int> &fragments)
+{
+    fragments.assign(1, 0);
+    if (hyphenate) {
+        int a = 0;
+        while (a < word.size() && !isAsciiLetter(word[a])) ++a;
+        int b = a;
+        while (b < word.size() && isAsciiLetter(word[b])) ++b;
+        if (b > a)
+            for (int point : hyphenationPoints(QStringView(word).mid(a, b - a))) fragments.push_back(a + point);
+    }
+    fragments.push_back(int(word.size()));
+}
 bool isWordChar(QChar c) { return isAsciiLetter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_'); }
 bool isWhite(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
 
@@ -115,16 +131,7 @@ void Engine::textWords(const TextGroupNode &group, const LayoutContext &ctx, Pie
             while (wordEnd > c && isWhite(text[wordEnd - 1])) --wordEnd;
             const QString word = text.mid(c, wordEnd - c);
             if (!word.isEmpty()) {
-                fragments.assign(1, 0);
-                if (hyphenate_ && !run) {
-                    int a = 0;
-                    while (a < word.size() && !isAsciiLetter(word[a])) ++a;
-                    int b = a;
-                    while (b < word.size() && isAsciiLetter(word[b])) ++b;
-                    if (b > a)
-                        for (int point : hyphenationPoints(QStringView(word).mid(a, b - a))) fragments.push_back(a + point);
-                }
-                fragments.push_back(int(word.size()));
+                wordFragments(word, hyphenate_ && !run, fragments);
                 for (std::size_t f = 0; f + 1 < fragments.size(); ++f) {
                     const int fa = fragments[f], fb = fragments[f + 1];
                     const ItemInfo fi = partInfo(c + fa, c + fb);
@@ -352,16 +359,7 @@ bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W
                 while (wordEnd > c && isWhite(text[wordEnd - 1])) --wordEnd;
                 const QString word = text.mid(c, wordEnd - c);
                 if (!word.isEmpty()) {
-                    fragments.assign(1, 0);
-                    if (hyphenate_ && !run) {
-                        int a = 0;
-                        while (a < word.size() && !isAsciiLetter(word[a])) ++a;
-                        int b = a;
-                        while (b < word.size() && isAsciiLetter(word[b])) ++b;
-                        if (b > a)
-                            for (int point : hyphenationPoints(QStringView(word).mid(a, b - a))) fragments.push_back(a + point);
-                    }
-                    fragments.push_back(int(word.size()));
+                    wordFragments(word, hyphenate_ && !run, fragments);
                     for (std::size_t f = 0; f + 1 < fragments.size(); ++f) {
                         const int fa = fragments[f], fb = fragments[f + 1];
                         const std::optional<SourceSpan> fs = partSpan(c + fa, c + fb);
