@@ -59,10 +59,7 @@ QByteArray buildPdf(const OfficeDocument& document) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QPdfWriter writer(&buffer);
-  writer.setResolution(72);
-  writer.setTitle(document.title);
-  writer.setCreator(QStringLiteral("Kestrove"));
-  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+  ReportPdf::prepareWriter(writer, document.title, false);
   PdfFontSet fonts(theme.families(), &writer);
 
   // One text element: its direction follows the script it holds.

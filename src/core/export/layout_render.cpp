@@ -169,11 +169,7 @@ QByteArray buildLayoutPdf(const LayoutGrid& g) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QPdfWriter writer(&buffer);
-  writer.setResolution(72);
-  writer.setTitle(g.title);
-  writer.setCreator(QStringLiteral("Kestrove"));
-  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), plan.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                   QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+  ReportPdf::prepareWriter(writer, g.title, plan.landscape);
   PdfFontSet fonts(theme.families(), &writer);
   QPainter p;
   if (!p.begin(&writer)) throw std::runtime_error("the PDF writer does not start");

@@ -222,6 +222,14 @@ QString textOf(const SheetReport& r) {
   return out;
 }
 
+void ReportPdf::prepareWriter(QPdfWriter& writer, const QString& title, bool landscape) {
+  writer.setResolution(72);
+  writer.setTitle(title);
+  writer.setCreator(QStringLiteral("Kestrove"));
+  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                   QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+}
+
 PdfTheme ReportPdf::pdfTheme(const QString& sample) { return PdfFonts::theme(ExportWords::code(), sample); }
 
 namespace {
@@ -986,12 +994,8 @@ QByteArray ReportPdf::build(const SheetReport& report, const ReportBranding& bra
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QPdfWriter writer(&buffer);
-  writer.setResolution(72);
-  writer.setTitle(report.sheetName);
-  writer.setCreator(QStringLiteral("Kestrove"));
   const bool landscape = layout == ReportLayout::onePage;
-  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                   QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+  prepareWriter(writer, report.sheetName, landscape);
   PdfFontSet fonts(theme.families(), &writer);
   const Build b{PdfPalette::of(colors), 4000, rtl, fonts, l, mono};
 

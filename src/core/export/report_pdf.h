@@ -9,6 +9,8 @@
 #include "core/export/pdf_fonts.h"
 #include "core/export/report_model.h"
 
+class QPdfWriter;
+
 // The twelve colours of a PDF report, one set per colour mode.
 struct PdfPalette {
   QColor navy, headerFill, headerText, accent, resultTint, stripe, rule, muted, warnTint, warnEdge, okTint, okEdge;
@@ -23,6 +25,8 @@ class ReportPdf {
                           ReportLayout layout);
   // Passing a picture for the schematic block, drawn by another part of the app.
   static PdfTheme pdfTheme(const QString& sample = {});
+  // An A4 writer at 72 dpi with no margins (pages draw their own), titled and made by Kestrove.
+  static void prepareWriter(QPdfWriter& writer, const QString& title, bool landscape);
   static QString stamp(const QDateTime& time);
 };
 
