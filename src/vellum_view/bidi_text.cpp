@@ -277,6 +277,12 @@ QSizeF BidiText::objectSize(int index) const {
     return {qreal(std::max(0, s.width())), qreal(std::max(0, s.height()))};
 }
 
+namespace {
+int g_layouts = 0;
+}
+
+int BidiText::layoutsMade() { return g_layouts; }
+
 qreal &BidiText::lastLaidWidth() {
     static qreal w = -1;
     return w;
@@ -288,6 +294,7 @@ void BidiText::layoutAt(qreal width) const {
     if (width != m_laidWidth) {
         m_laidWidth = width;
         m_doc->setTextWidth(width);
+        ++g_layouts;
     }
     ensureLayout();
 }
@@ -296,7 +303,10 @@ void BidiText::ensureLayout() const {
     if (m_layoutMade) return;
     m_layoutMade = true;
     // Still on the page of no size (no width was asked for): the width it takes until asked.
-    if (m_doc->pageSize().isNull()) m_doc->setTextWidth(m_laidWidth > 0 ? m_laidWidth : -1);
+    if (m_doc->pageSize().isNull()) {
+        m_doc->setTextWidth(m_laidWidth > 0 ? m_laidWidth : -1);
+        ++g_layouts;
+    }
     (void)m_doc->documentLayout()->documentSize();
 }
 
@@ -329,6 +339,7 @@ QSize BidiText::minimumSizeHint() const { return {1, 1}; }
 qreal BidiText::naturalWidth() const {
     if (m_natural < 0) {
         m_doc->setTextWidth(-1);
+        ++g_layouts;
         ensureLayout();
         m_natural = m_doc->idealWidth();
         m_laidWidth = -1;
@@ -339,6 +350,7 @@ qreal BidiText::naturalWidth() const {
 qreal BidiText::narrowestWidth() const {
     if (m_narrowest < 0) {
         m_doc->setTextWidth(1);
+        ++g_layouts;
         ensureLayout();
         m_narrowest = m_doc->idealWidth();
         m_laidWidth = -1;

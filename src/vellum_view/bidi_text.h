@@ -64,6 +64,9 @@ public:
     // pictures were recorded (for tests and the benchmark).
     bool repaintedFromPicture() const { return m_replayed; }
     static int picturesRecorded();
+    // How many times paragraphs laid their text out, at a width or unbounded (for tests and
+    // the benchmark: a paragraph built and sized once is laid out once).
+    static int layoutsMade();
     // The bytes all paragraphs' pictures may hold together; the least recently shown go first.
     static void setPictureBudget(qint64 bytes);
 

@@ -21,7 +21,8 @@ public:
     void setSpacing(double spacing);
     // Children are placed only once the column was given a size: a place at the default size
     // of a new widget would lay them out at a width they never get (a whole reply built
-    // before its owner sizes it).
+    // before its owner sizes it, or a list or heading column built before the paragraph or
+    // column around it places it). Every column waits so; this stays for callers that say so.
     void placeOnceSized() { m_waitForSize = true; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -36,7 +37,7 @@ private:
     void place();
     std::vector<QPointer<QWidget>> m_children;
     double m_spacing;
-    bool m_waitForSize = false;
+    bool m_waitForSize = true;
 };
 
 // One content view inside insets given at the start and end edges (they follow the text

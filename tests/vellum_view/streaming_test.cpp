@@ -210,3 +210,30 @@ TEST(StreamingView, AnInlineFormulaOfAReplyBuiltBeforeItIsSizedSitsBesideItsWord
         for (const QRectF &r : p->rangeRects(at + 2, int(text.size()))) EXPECT_FALSE(r.intersects(QRectF(box)));
     }
 }
+
+TEST(StreamingView, BlocksOfSeveralViewsLayTheirParagraphsOutOnceAtTheWidthTheyGet) {
+    // A list of several items, a top heading over its rule and an alert are columns of views
+    // made inside a segment: built before the reply is sized, none may lay its paragraphs out
+    // at a new widget's default size first. Sized once, each paragraph is laid out once.
+    const QString texts[] = {
+        QStringLiteral("- a first item long enough to wrap at a narrow width\n- a second item\n- a third item\n"),
+        QStringLiteral("1. one\n2. two\n   - two and a half\n   - two and three quarters\n3. three\n"),
+        QStringLiteral("# A heading over its rule\n"),
+        QStringLiteral("> [!WARNING]\n> Check the pit volumes.\n>\n> - and the flow line\n> - and the trip tank\n"),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        InsetBox::resetSmallestContentWidth();
+        const int before = BidiText::layoutsMade();
+        Vellum v(Qt::LeftToRight, text, {}, {}, false, nullptr, vt::fakeServices());
+        EXPECT_EQ(BidiText::layoutsMade(), before) << "laid out before it was sized";
+        EXPECT_EQ(InsetBox::smallestContentWidthAsked(), std::numeric_limits<int>::max()) << "laid out before it was sized";
+        v.resize(720, v.heightForWidth(720)); // as its owner sizes it, before showing it
+        v.show();
+        QApplication::processEvents();
+        const auto paragraphs = v.findChildren<BidiText *>();
+        ASSERT_FALSE(paragraphs.isEmpty());
+        EXPECT_EQ(BidiText::layoutsMade() - before, paragraphs.size());
+        for (const BidiText *p : paragraphs) EXPECT_GT(p->width(), 600) << p->plainText().toStdString();
+    }
+}
