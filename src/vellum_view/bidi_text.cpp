@@ -25,7 +25,7 @@ constexpr int kObjectType = QTextFormat::UserObject + 42;
 constexpr int kIndexProperty = QTextFormat::UserProperty + 42;
 constexpr int kDepthLimit = 200;
 
-QTextCharFormat formatOf(const VellumTextStyle &s, double scale) {
+QTextCharFormat makeFormat(const VellumTextStyle &s, double scale) {
     QTextCharFormat f;
     VellumTextStyle scaled = s;
     scaled.size = std::clamp(s.size.value_or(14.0) * scale, 0.5, 4096.0);
@@ -38,6 +38,30 @@ QTextCharFormat formatOf(const VellumTextStyle &s, double scale) {
     if (s.strike.value_or(false)) f.setFontStrikeOut(true);
     if (s.background) f.setBackground(*s.background);
     return f;
+}
+// The formats of the styles paragraphs use, by (style, scale): the paragraphs of a reply
+// share a handful of styles, and filling a format with its font's properties is a fair part
+// of making a paragraph. A style's font starts from the application font, so the formats go
+// when that changes; they also go, all at once, past a bound.
+struct FormatKey {
+    VellumTextStyle style;
+    double scale;
+    bool operator==(const FormatKey &) const = default;
+};
+size_t qHash(const FormatKey &k, size_t seed = 0) { return qHashMulti(seed, k.style, k.scale); }
+
+QTextCharFormat formatOf(const VellumTextStyle &s, double scale) {
+    using Key = FormatKey;
+    static QHash<Key, QTextCharFormat> formats;
+    static QFont base;
+    if (const QFont now; !(now == base) || formats.size() >= 512) {
+        formats.clear();
+        base = now;
+    }
+    const Key key{s, scale};
+    auto it = formats.constFind(key);
+    if (it == formats.cend()) it = formats.insert(key, makeFormat(s, scale));
+    return it.value();
 }
 // Qt's text layout puts an inline object either wholly above the baseline or, aligned to
 // the middle, with (height - x-height of its format font) / 2 below it. A view that says where

@@ -9,6 +9,7 @@
 #include "vellum/plusparse/html_tags.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <gtest/gtest.h>
@@ -205,4 +206,34 @@ TEST(BidiText, AnInlineViewTakesItsWidthInTheLineWhateverWidthCameFirst) {
             for (const QRectF &r : p->rangeRects(0, at - 1)) EXPECT_FALSE(r.intersects(QRectF(f->geometry()))) << r.left() << " " << r.right();
         }
     }
+}
+
+TEST(BidiText, EachRunKeepsItsOwnStyleAndTheApplicationFontOfItsTime) {
+    // Paragraphs share the formats of the styles they use: styles that differ in one field
+    // keep apart, and a style whose family is unset follows the application font as it is
+    // when the paragraph is made.
+    VellumTextStyle red, blue, big = {};
+    red.color = QColor(200, 0, 0);
+    blue.color = QColor(0, 0, 200);
+    big.size = 20;
+    auto formatAt = [](const BidiText &p, int position) {
+        QTextCursor at(p.document());
+        at.setPosition(position + 1);
+        return at.charFormat();
+    };
+    const Runs runs{textRun(QStringLiteral("ab"), red), textRun(QStringLiteral("cd"), blue), textRun(QStringLiteral("ef"), big)};
+    auto p = paragraph(runs, config(), 400);
+    EXPECT_EQ(formatAt(*p, 0).foreground().color(), *red.color);
+    EXPECT_EQ(formatAt(*p, 2).foreground().color(), *blue.color);
+    EXPECT_GT(formatAt(*p, 4).font().pointSizeF(), formatAt(*p, 2).font().pointSizeF());
+
+    const QFont saved = QApplication::font();
+    QFont other = saved;
+    other.setFamilies({QStringLiteral("Noto Sans Arabic")});
+    QApplication::setFont(other);
+    auto q = paragraph(runs, config(), 400);
+    QApplication::setFont(saved);
+    EXPECT_EQ(formatAt(*q, 0).font().families(), other.families());
+    EXPECT_NE(formatAt(*q, 0).font().families(), formatAt(*p, 0).font().families());
+    EXPECT_EQ(formatAt(*q, 0).foreground().color(), *red.color);
 }
