@@ -184,9 +184,14 @@ TextChip::TextChip(const QString &text, const VellumTextStyle &style, Qt::Layout
 
 QSize TextChip::sizeHint() const {
     if (fixedSide > 0) return {int(std::ceil(fixedSide)), int(std::ceil(fixedSide))};
-    const QFontMetricsF fm(m_font);
-    const double w = std::min(maxWidth, fm.horizontalAdvance(m_text.left(4096)));
-    return {int(std::ceil(w + 2 * padH)), int(std::ceil(fm.height() + 2 * padV))};
+    // The text and its font never change: measured once (a paragraph asks for the size of
+    // its inline views at every layout, and the box around a display formula asks too).
+    if (!m_textSize) {
+        const QFontMetricsF fm(m_font);
+        m_textSize = QSizeF(fm.horizontalAdvance(m_text.left(4096)), fm.height());
+    }
+    const double w = std::min(maxWidth, m_textSize->width());
+    return {int(std::ceil(w + 2 * padH)), int(std::ceil(m_textSize->height() + 2 * padV))};
 }
 
 void TextChip::paintEvent(QPaintEvent *) {

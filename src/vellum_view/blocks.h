@@ -113,6 +113,7 @@ private:
     QString m_text;
     QFont m_font;
     QColor m_color;
+    mutable std::optional<QSizeF> m_textSize; // the text's advance and the font's height, once measured
 };
 
 // The marker column of list items: widths of markers measured once per (text, font) in a

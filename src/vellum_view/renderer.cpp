@@ -10,6 +10,7 @@
 #include "vellum/plusparse/html_tags.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -23,6 +24,28 @@ namespace {
 constexpr int kRenderDepth = 64;
 
 double baseSize(const VellumConfig &c) { return c.style.size.value_or(14.0); }
+
+// The font of list markers and the height of its line, by style: every item of a list
+// measures the same, and a font kept keeps the face Qt found for it. A style's font starts
+// from the application font, so the fonts go when that changes (and all at once past a bound).
+struct MarkerFont {
+    QFont font;
+    double lineHeight = 0;
+};
+MarkerFont markerFont(const VellumTextStyle &style) {
+    static QHash<VellumTextStyle, MarkerFont> fonts;
+    static QFont base;
+    if (const QFont now; !(now == base) || fonts.size() >= 64) {
+        fonts.clear();
+        base = now;
+    }
+    auto it = fonts.constFind(style);
+    if (it == fonts.cend()) {
+        const QFont font = style.font();
+        it = fonts.insert(style, MarkerFont{font, QFontMetricsF(font).height()});
+    }
+    return it.value();
+}
 
 RunPtr paragraphBreak(const VellumConfig &c) {
     VellumTextStyle s;
@@ -656,8 +679,9 @@ RunPtr listItemSpan(ViewMaker content, Runs inner, bool ordered, const QString &
     const QColor markColor = c.style.color.value_or(c.palette().onSurface);
     const VellumTextStyle markStyle = c.style;
     ViewMaker view = [=](double host) -> QWidget * {
-        const QFont font = markStyle.font();
-        const double lineH = QFontMetricsF(font).height();
+        const MarkerFont marker = markerFont(markStyle);
+        const QFont font = marker.font;
+        const double lineH = marker.lineHeight;
         const double column = ordered ? std::max(size * 1.4, markerWidth(label, font)) + size * 0.4 : size * 1.4;
         auto *box = new InsetBox(content(host), column, 0, 0, 0, dir);
         box->setObjectName(ordered ? QStringLiteral("vellumOrderedItem") : QStringLiteral("vellumBulletItem"));
