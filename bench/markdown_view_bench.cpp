@@ -94,9 +94,16 @@ int main(int argc, char **argv) {
         view.push_back(buildOnce(reply, width));
         peer.push_back(peerOnce(reply, width));
     }
-    if (parts.contains(QLatin1Char('1')))
-    std::printf("finished 100 KB reply at %d: view %.1f ms, peer %.1f ms, ratio %.2f\n", width, median(view), median(peer),
-                median(view) / median(peer));
+    if (parts.contains(QLatin1Char('1'))) {
+        // Outside the timed rounds: how often its paragraphs were laid out (once each, and a
+        // table cell once more for its natural width).
+        std::unique_ptr<Vellum> v;
+        const int layoutsBefore = BidiText::layoutsMade();
+        buildOnce(reply, width, &v);
+        std::printf("finished 100 KB reply at %d: view %.1f ms, peer %.1f ms, ratio %.2f (paragraph layouts %d for %d paragraphs)\n",
+                    width, median(view), median(peer), median(view) / median(peer), BidiText::layoutsMade() - layoutsBefore,
+                    int(v->findChildren<BidiText *>().size()));
+    }
 
     // 2. One line appended at a time to a 100 KB reply.
     if (parts.contains(QLatin1Char('2'))) {
