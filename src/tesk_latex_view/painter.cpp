@@ -205,11 +205,13 @@ PaintSteps MathPainter::record(QPointF offset, const ItemList &items, QColor col
             }
             if (weight == 0 && !part && glyphTextOn_ && glyphText_.draw(out, *g->font, engineOf(*g->font), g->glyph, place, c)) continue;
             if (weight == 0 && !part) {
-                // A lone glyph needs no seamless join: its cached outline is filled through the
+                // A lone glyph needs no seamless join: it is blended from the image of its
+                // outline, or (too large for one) its cached outline is filled through the
                 // placement, without copying the path into a batch.
                 flush();
-                out.add([at = QTransform(place.a, place.b, place.c, place.d, place.e, place.f), path = glyphPath(*g->font, g->glyph), c](
-                            QPainter &painter, const QTransform &base) {
+                out.add([at = QTransform(place.a, place.b, place.c, place.d, place.e, place.f), path = glyphPath(*g->font, g->glyph), c, masks = masks_,
+                         font = g->font, glyph = g->glyph](QPainter &painter, const QTransform &base) {
+                    if (masks->draw(painter, font, glyph, path, at, c)) return;
                     painter.setTransform(at * base);
                     painter.fillPath(path, c);
                     painter.setTransform(base);

@@ -1,11 +1,13 @@
 #pragma once
 // Draws the display items of a laid-out formula with QPainter: glyphs as text from their
 // font copy when it is ready, else (and for assembly pieces and emboldened glyphs) as
-// outlines batched per font, colour and mirroring into one filled path; rules and lines
+// outlines batched per font, colour and mirroring into one filled path (a lone small glyph
+// blended from an image of its outline); rules and lines
 // snapped to device pixels when thin; text runs as the shaper's glyph runs. What a list
 // draws is worked out on its first paint and kept: painted again at the same place, size and
 // colour, the kept steps are replayed without reading the items.
 #include "tesk_latex/layout/box.h"
+#include "tesk_latex_view/glyph_masks.h"
 #include "tesk_latex_view/glyph_text.h"
 #include "tesk_latex_view/paragraph_shaper.h"
 
@@ -43,6 +45,9 @@ public:
 
     const std::shared_ptr<ParagraphTextShaper> &shaper() const { return shaper_; }
     GlyphText &glyphText() { return glyphText_; }
+    // Lone outline glyphs of up to GlyphMasks::maxExtent device pixels are blended from kept
+    // images; off (GlyphMasks::setEnabled), every outline is filled as a path.
+    GlyphMasks &glyphMasks() { return *masks_; }
     // Off: every glyph from its outline (what the painter does until a copy is ready).
     void setGlyphTextEnabled(bool on) { glyphTextOn_ = on; }
     // Counts fills of outline batches in the last paint (tests read it).
@@ -90,6 +95,7 @@ private:
 
     std::shared_ptr<ParagraphTextShaper> shaper_;
     GlyphText glyphText_;
+    std::shared_ptr<GlyphMasks> masks_ = std::make_shared<GlyphMasks>(); // shared with the kept steps
     QHash<RunKey, std::shared_ptr<const RunParagraph>> runs_;
     std::list<Record> records_; // oldest first
     std::unordered_map<RecordKey, std::list<Record>::iterator, RecordKeyHash> recordIndex_;

@@ -508,29 +508,22 @@ std::vector<int> RenderMath::unitLines()
 {
     const auto &u = units();
     std::vector<int> lines(u.size(), 0);
-    struct Group {
-        const MathNode *key;
-        EmRect r;
-        std::vector<size_t> members;
-    };
-    std::vector<Group> groups;
-    for (size_t i = 0; i < u.size(); ++i) {
-        const MathNode *key = u[i].path.empty() ? u[i].node.get() : u[i].path.front().get();
-        if (!groups.empty() && groups.back().key == key) {
-            groups.back().r = groups.back().r.united(u[i].bounds);
-            groups.back().members.push_back(i);
-        } else {
-            groups.push_back({key, u[i].bounds, {i}});
-        }
-    }
+    // Runs of units under one top-level node; a run that starts back to the left, below the
+    // run before it, starts a new line.
+    auto keyOf = [&](size_t i) { return u[i].path.empty() ? u[i].node.get() : u[i].path.front(); };
     int line = 0;
-    for (size_t g = 0; g < groups.size(); ++g) {
-        if (g > 0) {
-            const EmRect &G = groups[g].r, &P = groups[g - 1].r;
-            const bool back = rtl() ? G.right > P.right + 0.01 : G.left < P.left - 0.01;
-            if (back && G.top >= P.bottom - 0.01) ++line;
+    EmRect previous;
+    for (size_t i = 0; i < u.size();) {
+        EmRect r = u[i].bounds;
+        size_t end = i + 1;
+        for (; end < u.size() && keyOf(end) == keyOf(i); ++end) r = r.united(u[end].bounds);
+        if (i > 0) {
+            const bool back = rtl() ? r.right > previous.right + 0.01 : r.left < previous.left - 0.01;
+            if (back && r.top >= previous.bottom - 0.01) ++line;
         }
-        for (size_t i : groups[g].members) lines[i] = line;
+        std::fill(lines.begin() + long(i), lines.begin() + long(end), line);
+        previous = r;
+        i = end;
     }
     return lines;
 }
@@ -540,23 +533,28 @@ std::vector<QRectF> RenderMath::selectionRects(int lo, int hi)
     if (lo >= hi) return {};
     const auto &u = units();
     const SourceSpan S = selectedSpan(u, lo, hi);
-    std::vector<QRectF> covered;
+    // The items the selected span covers, by the height of their centres.
+    std::vector<std::pair<double, QRectF>> covered;
     for (const auto &item : layout_->items()) {
         const SourceSpan s = item->info.span;
         if (s.start == s.end || s.start < S.start || s.end > S.end) continue;
-        covered.push_back(toLocal(itemBounds(*item)));
+        const QRectF r = toLocal(itemBounds(*item));
+        covered.emplace_back(r.center().y(), r);
     }
-    std::map<const MathNode *, QRectF> top;
-    for (const auto &t : topUnits()) top.emplace(t.node.get(), toLocal(t.bounds));
+    std::sort(covered.begin(), covered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::pair<const MathNode *, QRectF>> top;
+    for (const auto &t : topUnits()) top.emplace_back(t.node.get(), toLocal(t.bounds));
+    std::sort(top.begin(), top.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     const std::vector<int> lines = unitLines();
     std::vector<QRectF> out;
+    // Lines only grow along the units, so each line is one run of them.
+    size_t i = size_t(std::lower_bound(lines.begin(), lines.end(), lines[lo]) - lines.begin());
     for (int j = lines[lo]; j <= lines[hi - 1]; ++j) {
         std::optional<QRectF> band, selected;
-        for (size_t i = 0; i < u.size(); ++i) {
-            if (lines[i] != j) continue;
-            const MathNode *key = u[i].path.empty() ? u[i].node.get() : u[i].path.front().get();
-            auto t = top.find(key);
-            const QRectF r = t != top.end() ? t->second : toLocal(u[i].bounds);
+        for (; i < u.size() && lines[i] == j; ++i) {
+            const MathNode *key = u[i].path.empty() ? u[i].node.get() : u[i].path.front();
+            auto t = std::lower_bound(top.begin(), top.end(), key, [](const auto &e, const MathNode *k) { return e.first < k; });
+            const QRectF r = t != top.end() && t->first == key ? t->second : toLocal(u[i].bounds);
             band = band ? band->united(r) : r;
             if (int(i) >= lo && int(i) < hi) {
                 const QRectF own = toLocal(u[i].bounds);
@@ -564,10 +562,8 @@ std::vector<QRectF> RenderMath::selectionRects(int lo, int hi)
             }
         }
         if (!selected || !band) continue;
-        for (const QRectF &c : covered) {
-            const double cy = c.center().y();
-            if (band->top() <= cy && cy <= band->bottom()) selected = selected->united(c);
-        }
+        auto c = std::lower_bound(covered.begin(), covered.end(), band->top(), [](const auto &e, double y) { return e.first < y; });
+        for (; c != covered.end() && c->first <= band->bottom(); ++c) selected = selected->united(c->second);
         out.push_back(QRectF(QPointF(selected->left(), band->top()), QPointF(selected->right(), band->bottom())));
     }
     return out;

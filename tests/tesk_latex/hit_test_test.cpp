@@ -72,6 +72,40 @@ TEST(HitTest, DeepUnitsAndTheSpanBetweenThem)
     for (size_t i = 1; i < units.size(); ++i) EXPECT_LE(units[i - 1].node->span.start, units[i].node->span.start);
 }
 
+// Units two and three levels down: the span between two atoms is their cover inside one
+// part, the construction where they lie in different parts, and the top-level cover where
+// they lie under different top-level nodes.
+TEST(HitTest, SpansBetweenNestedAtoms)
+{
+    struct Case {
+        const char *tex, *from, *to, *span;
+    };
+    const Case cases[] = {
+        {"\\sqrt{\\frac{a+b}{c}}+y", "a", "b", "a+b"},
+        {"\\sqrt{\\frac{a+b}{c}}+y", "b", "c", "\\frac{a+b}{c}"},
+        {"\\sqrt{\\frac{a+b}{c}}+y", "a", "y", "\\sqrt{\\frac{a+b}{c}}+y"},
+        {"x^{a+b}_{c}", "a", "b", "a+b"},
+        {"x^{a+b}_{c}", "b", "c", "x^{a+b}_{c}"},
+        {"\\left(\\frac{p}{q^{m+n}}\\right)", "m", "n", "m+n"},
+        {"\\left(\\frac{p}{q^{m+n}}\\right)", "p", "n", "\\frac{p}{q^{m+n}}"},
+    };
+    for (const Case &c : cases) {
+        const auto l = layOut(QString::fromUtf8(c.tex));
+        const auto units = deepSelectionUnits(*l.result, *l.layout);
+        QStringList texts;
+        for (const auto &u : units) {
+            texts << slice(l, u.node->span);
+            // A way down ends at the unit's own node, one slot per step.
+            ASSERT_FALSE(u.path.empty());
+            EXPECT_EQ(u.path.back(), u.node.get());
+            EXPECT_EQ(u.via.size(), u.path.size() - 1);
+        }
+        const int from = int(texts.indexOf(QString::fromUtf8(c.from))), to = int(texts.indexOf(QString::fromUtf8(c.to)));
+        ASSERT_TRUE(from >= 0 && to > from) << c.tex << ": " << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(slice(l, selectedSpan(units, from, to + 1)), QString::fromUtf8(c.span)) << c.tex << " " << c.from << ".." << c.to;
+    }
+}
+
 TEST(HitTest, SweepMatchesThePlainScanOverTheCorpus)
 {
     for (const QString &tex : test::formulaCorpus(120)) {

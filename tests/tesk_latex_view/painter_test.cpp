@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QTest>
 
 #include <limits>
@@ -222,6 +223,9 @@ TEST(Painter, AssemblyJoinsLeaveNoSeamsOrDots)
     auto s = test::show(QStringLiteral("\\xrightarrow{abcdefgh}"));
     for (const double size : {60.0, 20.0}) {
         auto p = outlinePainter();
+        // The row is found by the darkest pixel of a column that also crosses the letters
+        // above: filled exactly, they stay lighter there than the shaft at 20 px.
+        p->glyphMasks().setEnabled(false);
         QImage im = canvas(int(4 * size), int(3 * size));
         {
             QPainter g(&im);
@@ -362,6 +366,108 @@ TEST(Painter, OutlineGlyphsLandWhereEachLandsAlone)
     }
 }
 
+
+// Small outline glyphs are blended from images of their outlines at a quarter-pixel phase:
+// against exact fills they may differ only where an edge passes (the phase moves an edge by
+// at most an eighth of a pixel); turned, sheared or too large for an image, they are filled
+// exactly.
+TEST(Painter, GlyphImagesMatchTheirOutlines)
+{
+    const MathFont &lm = MathFont::latinModern();
+    auto glyph = [&](char32_t c, double x, double size = 1, bool flip = false) {
+        return std::make_shared<const GlyphItem>(&lm, lm.glyph(c), x, 0, size, ItemInfo{}, flip, flip);
+    };
+    const ItemList word{glyph(U'x', 0), glyph(U'f', 0.7), glyph(U'\u2211', 1.4), glyph(U'(', 2.6, 1, true), glyph(U'g', 3.2)};
+    struct Case {
+        const char *what;
+        ItemList items;
+        QPointF at;
+        double ratio, size;
+        QColor color;
+        QTransform turn;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"whole pixels", word, {10, 60}, 1, 20, Qt::black, {}, false},
+        {"fractions of a pixel", word, {10.37, 60.61}, 1, 20, Qt::black, {}, false},
+        {"ratio 1.5", word, {10.2, 60.45}, 1.5, 20, Qt::black, {}, false},
+        {"ratio 2, coloured", word, {10.1, 60.3}, 2, 13, QColor(20, 120, 200), {}, false},
+        {"turned", word, {10, 60}, 1, 20, Qt::black, QTransform().rotate(7), true},
+        {"sheared", word, {10, 60}, 1, 20, Qt::black, QTransform().shear(0.2, 0), true},
+        {"beyond the image size", {glyph(U'\u2211', 0, 2)}, {10.3, 150.4}, 1, 80, Qt::black, {}, true},
+    };
+    for (const Case &c : cases) {
+        auto draw = [&](bool masks) {
+            auto p = outlinePainter();
+            p->glyphMasks().setEnabled(masks);
+            QImage im = canvas(200, 200, c.ratio);
+            QPainter g(&im);
+            g.setTransform(c.turn);
+            p->paint(g, c.at, c.items, c.color, c.ratio, 0, c.size);
+            return std::pair(im, p->glyphMasks().size());
+        };
+        const auto [masked, kept] = draw(true);
+        const QImage exact = draw(false).first;
+        if (c.exact) {
+            EXPECT_EQ(masked, exact) << c.what;
+            continue;
+        }
+        EXPECT_EQ(kept, int(c.items.size())) << c.what;
+        int inked = 0, interiorDiffs = 0;
+        for (int y = 1; y < exact.height() - 1; ++y)
+            for (int x = 1; x < exact.width() - 1; ++x) {
+                int lo = 255, hi = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int v = exact.pixelColor(x + dx, y + dy).alpha();
+                        lo = std::min(lo, v);
+                        hi = std::max(hi, v);
+                    }
+                inked += exact.pixelColor(x, y).alpha() > 128;
+                const bool edge = lo < 250 && hi > 5;
+                const QColor a = masked.pixelColor(x, y), b = exact.pixelColor(x, y);
+                if (!edge && (std::abs(a.alpha() - b.alpha()) > 64 || (b.alpha() == 255 && a.rgb() != b.rgb()))) ++interiorDiffs;
+            }
+        EXPECT_GT(inked, 40) << c.what;
+        EXPECT_EQ(interiorDiffs, 0) << c.what;
+    }
+    // A recorded picture (as a printer or a PDF) keeps the outlines: no image is made for it.
+    auto p = outlinePainter();
+    QPicture picture;
+    {
+        QPainter g(&picture);
+        p->paint(g, QPointF(10.3, 60), word, Qt::black, 1, 0, 20);
+    }
+    EXPECT_EQ(p->glyphMasks().size(), 0);
+    EXPECT_FALSE(picture.boundingRect().isEmpty());
+}
+
+// Images are kept least recently used out, within their byte budget; the same glyph at the
+// same phase is found again, at another phase it is another image.
+TEST(Painter, GlyphImagesAreBounded)
+{
+    const MathFont &lm = MathFont::latinModern();
+    auto p = outlinePainter();
+    QImage im = canvas(200, 200);
+    QPainter g(&im);
+    const ItemList x{std::make_shared<const GlyphItem>(&lm, lm.glyph(U'x'), 0, 0, 1, ItemInfo{})};
+    p->paint(g, QPointF(10, 50), x, Qt::black, 1, 0, 20);
+    p->paint(g, QPointF(30, 50), x, Qt::black, 1, 0, 20);
+    EXPECT_EQ(p->glyphMasks().size(), 1);
+    p->paint(g, QPointF(30.5, 50), x, Qt::black, 1, 0, 20);
+    p->paint(g, QPointF(30, 50), x, Qt::red, 1, 0, 20);
+    EXPECT_EQ(p->glyphMasks().size(), 3);
+    // Big glyphs (about 100 px, 40 KB each) at many sizes and phases run through the budget.
+    const ItemList big{std::make_shared<const GlyphItem>(&lm, lm.glyph(U'M'), 0, 0, 1, ItemInfo{})};
+    int made = 3;
+    for (int size = 90; size <= 130; ++size)
+        for (int phase = 0; phase < 16; ++phase, ++made) {
+            p->paint(g, QPointF(5 + (phase % 4) / 4.0, 150 + (phase / 4) / 4.0), big, Qt::black, 1, 0, size);
+            ASSERT_LE(p->glyphMasks().bytes(), GlyphMasks::byteBudget) << size;
+        }
+    EXPECT_LT(p->glyphMasks().size(), made);
+    EXPECT_GT(p->glyphMasks().bytes(), GlyphMasks::byteBudget / 2);
+}
 
 // Kept paints are bounded: the least recently used go first; a list painted again is found,
 // not kept twice; and a paint at a place that is not a number (which could never be found

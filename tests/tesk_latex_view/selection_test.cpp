@@ -101,6 +101,52 @@ TEST(Selection, NumeratorToDenominatorIsOneLine)
     EXPECT_EQ(r.selectedContent(), QStringLiteral("\\frac{a+b}{c+d}"));
 }
 
+// A formula broken over lines: one rectangle per line the selection touches, top to bottom,
+// each holding its own line's selected units and every item of the selected span whose
+// centre lies in its band.
+TEST(Selection, OneRectanglePerLine)
+{
+    auto s = test::show(QStringLiteral("a+b \\\\ c+\\frac{d}{e}+g \\\\ f+h"));
+    RenderMath &r = *s.render;
+    const QString src = s.result->source().text();
+    auto unit = [&](QLatin1String text) {
+        for (int i = 0; i < int(r.units().size()); ++i)
+            if (src.mid(r.units()[i].node->span.start, r.units()[i].node->span.length()) == text) return i;
+        return -1;
+    };
+    struct Case {
+        const char *from, *to;
+        size_t lines;
+    };
+    const Case cases[] = {{"b", "d", 2}, {"a", "h", 3}, {"e", "g", 1}, {"c", "f", 2}};
+    for (const Case &c : cases) {
+        const int lo = unit(QLatin1String(c.from)), hi = unit(QLatin1String(c.to)) + 1;
+        ASSERT_TRUE(lo >= 0 && hi > lo) << c.from;
+        r.dispatchSelectionEvent({K::clear});
+        for (int i = 0; i <= lo; ++i) r.dispatchSelectionEvent(SelectionEvent::extend(true, false));
+        r.dispatchSelectionEvent(SelectionEvent::extend(false, false));
+        while (*r.selectionEnd() < hi) r.dispatchSelectionEvent(SelectionEvent::extend(true, true));
+        ASSERT_EQ(*r.selectionStart(), lo);
+        ASSERT_EQ(*r.selectionEnd(), hi);
+        const auto rects = r.value().rects;
+        ASSERT_EQ(rects.size(), c.lines) << c.from << ".." << c.to;
+        for (size_t k = 1; k < rects.size(); ++k) EXPECT_LE(rects[k - 1].bottom(), rects[k].top() + 0.01) << c.from;
+        auto holds = [&](const QRectF &q) {
+            for (const QRectF &rect : rects)
+                if (rect.adjusted(-0.01, -0.01, 0.01, 0.01).contains(q)) return true;
+            return false;
+        };
+        for (int i = lo; i < hi; ++i) EXPECT_TRUE(holds(r.toLocal(r.units()[i].bounds))) << c.from << ".." << c.to << " unit " << i;
+        const SourceSpan span = selectedSpan(r.units(), lo, hi);
+        for (const auto &item : s.layout->items()) {
+            const SourceSpan is = item->info.span;
+            if (is.start == is.end || is.start < span.start || is.end > span.end) continue;
+            const QRectF b = r.toLocal(itemBounds(*item));
+            EXPECT_TRUE(holds(QRectF(b.center(), QSizeF(0.001, 0.001)))) << c.from << ".." << c.to << " " << src.mid(is.start, is.length()).toStdString();
+        }
+    }
+}
+
 TEST(Selection, EventsInAnyOrderNeverBreak)
 {
     auto s = test::show(QStringLiteral("\\sqrt{x^2+1} - \\frac{1}{\\left(a+b\\right)}"));

@@ -74,60 +74,74 @@ bool holds(SourceSpan node, SourceSpan item)
 }
 
 // Gives each item to one node: the first (or the last) node of the list whose span holds
-// the item's span. Nodes are swept sorted by start with a running maximum of their ends, so
-// the search for each item stops as soon as no earlier node can reach its end.
-std::vector<int> assignItems(const std::vector<SourceSpan> &nodes, const ItemList &items, bool last)
+// the item's span, and calls f(item index, node index) for each item that has one. Nodes are
+// swept sorted by start with a running maximum of their ends, so the search for each item
+// stops as soon as no earlier node can reach its end. Items come mostly in source order, so
+// each search starts where the last one ended before it falls back to bisection.
+template <typename F>
+void assignItems(const std::vector<SourceSpan> &nodes, const ItemList &items, bool last, const F &f)
 {
     std::vector<int> order(nodes.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return nodes[a].start < nodes[b].start; });
-    std::vector<int> starts(order.size()), maxEnd(order.size());
+    // Units come in source order (the deep ones are sorted before they get here).
+    auto byStart = [&](int a, int b) { return nodes[a].start < nodes[b].start; };
+    if (!std::is_sorted(order.begin(), order.end(), byStart)) std::stable_sort(order.begin(), order.end(), byStart);
+    const size_t n = order.size();
+    std::vector<int> starts(n), maxEnd(n);
     int running = std::numeric_limits<int>::min();
-    for (size_t i = 0; i < order.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         starts[i] = nodes[order[i]].start;
         running = std::max(running, nodes[order[i]].end);
         maxEnd[i] = running;
     }
-    std::vector<int> owner(items.size(), -1);
+    size_t hint = 0; // the last search's answer
+    // The first sorted node that starts after x.
+    auto after = [&](int x) {
+        if (hint == 0 || starts[hint - 1] <= x) {
+            size_t i = hint;
+            for (int step = 0; step < 8 && i < n && starts[i] <= x; ++step) ++i;
+            if (i == n || starts[i] > x) return hint = i;
+        }
+        return hint = size_t(std::upper_bound(starts.begin(), starts.end(), x) - starts.begin());
+    };
     for (size_t k = 0; k < items.size(); ++k) {
         const SourceSpan s = items[k]->info.span;
-        long j = long(std::upper_bound(starts.begin(), starts.end(), s.start) - starts.begin()) - 1;
         int best = -1;
-        for (; j >= 0 && maxEnd[j] >= s.end; --j) {
-            const int n = order[j];
-            if (!holds(nodes[n], s)) continue;
+        for (long j = long(after(s.start)) - 1; j >= 0 && maxEnd[j] >= s.end; --j) {
+            const int node = order[j];
+            if (!holds(nodes[node], s)) continue;
             if (last) {
                 // The sweep runs backwards over the sorted order: the first hit is the last node.
-                best = n;
+                best = node;
                 break;
             }
-            if (best < 0 || n < best) best = n;
+            if (best < 0 || node < best) best = node;
         }
-        owner[k] = best;
+        if (best >= 0) f(k, best);
     }
-    return owner;
 }
 
-void flattenRow(const NodePtr &node, NodeList &out)
+template <typename F>
+void flattenRow(const NodePtr &node, const F &f)
 {
     if (const auto *row = nodeAs<RowNode>(node); row && !row->braced) {
-        for (const auto &child : row->nodes) flattenRow(child, out);
+        for (const auto &child : row->nodes) flattenRow(child, f);
         return;
     }
-    if (node) out.push_back(node);
+    if (node) f(node);
 }
 
-NodeList topLevel(const ParseResult &result)
+// Calls f with each top-level node, in order.
+template <typename F>
+void forTopLevel(const ParseResult &result, const F &f)
 {
-    NodeList out;
     const RowPtr &root = result.root();
-    if (!root) return out;
+    if (!root) return;
     if (root->braced) {
-        out.push_back(root);
-        return out;
+        f(root);
+        return;
     }
-    for (const auto &child : root->nodes) flattenRow(child, out);
-    return out;
+    for (const auto &child : root->nodes) flattenRow(child, f);
 }
 
 std::vector<SelectionUnit> withBounds(std::vector<SelectionUnit> units, const MathLayout &layout, bool last)
@@ -136,26 +150,30 @@ std::vector<SelectionUnit> withBounds(std::vector<SelectionUnit> units, const Ma
     spans.reserve(units.size());
     for (const auto &u : units) spans.push_back(u.node->span);
     const ItemList &items = layout.items();
-    const std::vector<int> owner = assignItems(spans, items, last);
     std::vector<char> seen(units.size(), 0);
-    for (size_t k = 0; k < items.size(); ++k) {
-        const int n = owner[k];
-        if (n < 0) continue;
+    // Each item is read once: its bounds are taken while it is at hand.
+    assignItems(spans, items, last, [&](size_t k, int n) {
         const EmRect r = itemBounds(*items[k]);
         units[n].bounds = seen[n] ? units[n].bounds.united(r) : r;
         seen[n] = 1;
-    }
-    std::vector<SelectionUnit> kept;
-    kept.reserve(units.size());
+    });
+    // Units without items are dropped in place.
+    size_t kept = 0;
     for (size_t i = 0; i < units.size(); ++i)
-        if (seen[i]) kept.push_back(std::move(units[i]));
-    return kept;
+        if (seen[i]) {
+            if (kept != i) units[kept] = std::move(units[i]);
+            ++kept;
+        }
+    units.erase(units.begin() + long(kept), units.end());
+    return units;
 }
 
 struct Descent {
-    NodeList path;
+    // The way down to the node being entered, and the slot of each step after the first.
+    std::vector<const MathNode *> path;
     std::vector<int> via;
     std::vector<SelectionUnit> *out;
+    std::shared_ptr<UnitPathStore> store;
 
     // A construction's part (numerator, base, body...) is entered whether or not its row
     // came from braces; inside a row, a braced group is one atom.
@@ -176,7 +194,7 @@ struct Descent {
             return;
         }
         const bool below = !path.empty();
-        path.push_back(node);
+        path.push_back(node.get());
         if (below) via.push_back(slot);
         bool inner = true;
         if (const auto *lr = nodeAs<LeftRightNode>(node)) {
@@ -194,7 +212,15 @@ struct Descent {
         } else {
             inner = false;
         }
-        if (!inner) out->push_back({node, {}, path, via});
+        if (!inner) {
+            const size_t at = store->nodes.size();
+            store->nodes.insert(store->nodes.end(), path.begin(), path.end());
+            store->childSlots.push_back(0);
+            store->childSlots.insert(store->childSlots.end(), via.begin(), via.end());
+            SelectionUnit u{node, {}, {store, at, path.size()}, {}};
+            if (!via.empty()) u.via = {store, at + 1, via.size()};
+            out->push_back(std::move(u));
+        }
         path.pop_back();
         if (below) via.pop_back();
     }
@@ -205,19 +231,21 @@ struct Descent {
 std::vector<SelectionUnit> selectionUnits(const ParseResult &result, const MathLayout &layout)
 {
     std::vector<SelectionUnit> units;
-    for (const auto &n : topLevel(result)) units.push_back({n, {}, {}, {}});
+    forTopLevel(result, [&](const NodePtr &n) { units.push_back({n, {}, {}, {}}); });
     return withBounds(std::move(units), layout, false);
 }
 
 std::vector<SelectionUnit> deepSelectionUnits(const ParseResult &result, const MathLayout &layout)
 {
     std::vector<SelectionUnit> units;
-    Descent d{{}, {}, &units};
-    for (const auto &n : topLevel(result)) {
+    units.reserve(layout.items().size());
+    Descent d{{}, {}, &units, std::make_shared<UnitPathStore>()};
+    d.store->root = result.root();
+    forTopLevel(result, [&](const NodePtr &n) {
         d.path.clear();
         d.via.clear();
         d.enter(n, 0);
-    }
+    });
     auto byStart = [](const SelectionUnit &a, const SelectionUnit &b) { return a.node->span.start < b.node->span.start; };
     // The descent meets atoms mostly in source order already; only then is sorting skipped.
     if (!std::is_sorted(units.begin(), units.end(), byStart)) {
@@ -291,7 +319,7 @@ void partsOf(const NodePtr &node, std::vector<MathPart> &out)
 std::vector<MathPart> mathParts(const ParseResult &result)
 {
     std::vector<MathPart> out;
-    for (const auto &n : topLevel(result)) partsOf(n, out);
+    forTopLevel(result, [&](const NodePtr &n) { partsOf(n, out); });
     return out;
 }
 

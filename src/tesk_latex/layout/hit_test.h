@@ -7,6 +7,7 @@
 #include "tesk_latex/ast/result.h"
 #include "tesk_latex/layout/engine.h"
 
+#include <memory>
 #include <vector>
 
 namespace tesk::latex {
@@ -20,14 +21,43 @@ struct EmRect {
 
 EmRect itemBounds(const DisplayItem &item);
 
+// The ways down of one list of units, kept together: a formula of tens of thousands of
+// atoms makes a few growing arrays, not two small vectors per atom.
+struct UnitPathStore {
+    // The root owns every node of the formula: holding it keeps the nodes below alive.
+    RowPtr root;
+    std::vector<const MathNode *> nodes;
+    // childSlots[i]: the child slot of nodes[i - 1] through which nodes[i] was reached.
+    std::vector<int> childSlots;
+};
+
+// A run of a shared store, read like the vector it replaces.
+template <typename T, std::vector<T> UnitPathStore::*Field>
+class UnitPathSlice {
+public:
+    UnitPathSlice() = default;
+    UnitPathSlice(std::shared_ptr<const UnitPathStore> store, size_t at, size_t size) : store_(std::move(store)), at_(at), size_(size) {}
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    const T *begin() const { return size_ ? ((*store_).*Field).data() + at_ : nullptr; }
+    const T *end() const { return begin() + size_; }
+    const T &operator[](size_t i) const { return begin()[i]; }
+    const T &front() const { return begin()[0]; }
+    const T &back() const { return begin()[size_ - 1]; }
+
+private:
+    std::shared_ptr<const UnitPathStore> store_;
+    size_t at_ = 0, size_ = 0;
+};
+
 struct SelectionUnit {
     NodePtr node;
     EmRect bounds;
     // From the top-level node down to the atom itself; empty for top-level units.
-    NodeList path;
+    UnitPathSlice<const MathNode *, &UnitPathStore::nodes> path;
     // For each path entry after the first: which child slot of the entry before it the
     // descent went through (numerator 0, denominator 1, ...).
-    std::vector<int> via;
+    UnitPathSlice<int, &UnitPathStore::childSlots> via;
 };
 
 std::vector<SelectionUnit> selectionUnits(const ParseResult &result, const MathLayout &layout);
