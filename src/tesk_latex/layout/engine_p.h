@@ -245,6 +245,13 @@ public:
     // Symbols (symbols.cpp).
     Box symbol(const SymbolNode &node, const LayoutContext &ctx);
     std::optional<Box> glyphOf(const SymbolNode &node, char32_t u, const LayoutContext &ctx);
+    static bool isDots(char32_t u);
+    // The glyph of the engine's font that draws a code point (styled first, then plain) at the
+    // context's script level, or 0.
+    int ownGlyph(char32_t u, char32_t styled, const LayoutContext &ctx) const;
+    // The same for a symbol of one code unit that `symbol` draws as that one glyph; 0 for any
+    // other symbol.
+    int ownGlyph(const SymbolNode &node, const LayoutContext &ctx) const;
     Box composite(const SymbolNode &node, const std::vector<char32_t> &cps, const LayoutContext &ctx);
     Box dots(const SymbolNode &node, char32_t u, const LayoutContext &ctx);
     Box unsupported(const SymbolNode &node, const LayoutContext &ctx);
@@ -384,6 +391,8 @@ private:
     int rtlRunCounter_ = 0;
     std::set<const ArrayNode *> topLevelArrays_;
     int islandCounter_ = 0;
+    // The island every item info made now belongs to (the digits of a number).
+    std::optional<int> island_;
     std::optional<int> subequationNumber_;
     std::unordered_map<const MathNode *, Leaders> leaders_;
     int letterCounter_ = 0;

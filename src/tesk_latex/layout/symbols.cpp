@@ -156,24 +156,40 @@ Box Engine::composite(const SymbolNode &node, const std::vector<char32_t> &cps, 
     return Box::hbox(boxes);
 }
 
-std::optional<Box> Engine::glyphOf(const SymbolNode &node, char32_t u, const LayoutContext &ctx)
+bool Engine::isDots(char32_t u) { return u == 0x2026 || u == 0x22EE || u == 0x22EF || u == 0x22F1; }
+
+int Engine::ownGlyph(char32_t u, char32_t styled, const LayoutContext &ctx) const
 {
-    if (u == 0x2026 || u == 0x22EE || u == 0x22EF || u == 0x22F1) return dots(node, u, ctx);
-    const MathVariant v = ctx.mathFont ? variantFor(*ctx.mathFont, u) : defaultVariant(u);
-    const char32_t styled = styledCodePoint(u, v);
-    const double s = ctx.scale();
-    const bool mirrorable = hasDirection(u, node.atom);
     int g = font_.glyph(styled);
     if (!g) g = font_.glyph(u);
     if (g) {
         if (ctx.style == MathStyle::script) g = font_.scriptVariant(g, 1);
         else if (ctx.style == MathStyle::scriptScript) g = font_.scriptVariant(g, 2);
-        return stretcher_.glyphBox(g, info(&node), s, mirrorable).colored(ctx.color);
     }
+    return g;
+}
+
+int Engine::ownGlyph(const SymbolNode &node, const LayoutContext &ctx) const
+{
+    if (node.text.size() != 1) return 0;
+    const char32_t u = node.text.at(0).unicode();
+    if (isInvisible(u) || isDots(u) || QChar::isSurrogate(u)) return 0;
+    const MathVariant v = ctx.mathFont ? variantFor(*ctx.mathFont, u) : defaultVariant(u);
+    return ownGlyph(u, styledCodePoint(u, v), ctx);
+}
+
+std::optional<Box> Engine::glyphOf(const SymbolNode &node, char32_t u, const LayoutContext &ctx)
+{
+    if (isDots(u)) return dots(node, u, ctx);
+    const MathVariant v = ctx.mathFont ? variantFor(*ctx.mathFont, u) : defaultVariant(u);
+    const char32_t styled = styledCodePoint(u, v);
+    const double s = ctx.scale();
+    const bool mirrorable = hasDirection(u, node.atom);
+    if (const int g = ownGlyph(u, styled, ctx)) return stretcher_.glyphBox(g, info(&node), s, mirrorable).colored(ctx.color);
     if (auto drawn = synthetic(u, node, ctx)) return drawn;
     const MathFont &second = MathFont::stixTwo();
     if (&font_ == &second || isComplexScript(u)) return substitute(u, node, ctx);
-    g = second.glyph(styled);
+    int g = second.glyph(styled);
     if (!g) g = second.glyph(u);
     if (!g) return substitute(u, node, ctx);
     return Stretcher(second, &budget_).glyphBox(g, info(&node), s, mirrorable).colored(ctx.color);
