@@ -298,6 +298,13 @@ public:
              const std::optional<Box> &denominator = std::nullopt);
     Box sqrt(const SqrtNode &node, const LayoutContext &ctx);
     Piece scripts(const ScriptsNode &node, const LayoutContext &ctx, const std::optional<Box> &baseBox = std::nullopt);
+    // The MATH constants that place scripts, unscaled.
+    struct ScriptConstants {
+        double superscriptBaselineDropMax = 0, subscriptBaselineDropMin = 0, superscriptShiftUp = 0, superscriptShiftUpCramped = 0,
+               superscriptBottomMin = 0, subscriptShiftDown = 0, subscriptTopMax = 0, subSuperscriptGapMin = 0,
+               superscriptBottomMaxWithSubscript = 0, spaceAfterScript = 0;
+    };
+    const ScriptConstants &scriptConstants(const MathFont *font);
     double mathKern(const SymbolNode &node, MathKernCorner corner, const LayoutContext &ctx, double height) const;
     static bool isPrime(const MathNode *node);
     Box op(const OpNode &node, const LayoutContext &ctx);
@@ -391,6 +398,8 @@ private:
     int rtlRunCounter_ = 0;
     std::set<const ArrayNode *> topLevelArrays_;
     int islandCounter_ = 0;
+    const MathFont *scriptConstantsFont_ = nullptr;
+    ScriptConstants scriptConstants_;
     // The island every item info made now belongs to (the digits of a number).
     std::optional<int> island_;
     std::optional<int> subequationNumber_;
