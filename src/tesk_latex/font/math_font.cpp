@@ -164,10 +164,17 @@ int MathFont::scriptVariant(int glyph, int level) const
         sstyRead_ = true;
     }
     if (!ssty_) return glyph;
+    // Both script levels of every glyph asked for, kept (each glyph of a script asks).
+    const bool cached = glyph >= 0 && (level == 1 || level == 2) && glyph < font_->glyphCount();
+    if (cached) {
+        if (sstyCache_.empty()) sstyCache_.resize(2 * size_t(font_->glyphCount()), -1);
+        if (const int v = sstyCache_[2 * size_t(glyph) + size_t(level - 1)]; v >= 0) return v;
+    }
     const auto &ssty = *ssty_;
     const auto it = ssty.find(glyph);
-    if (it == ssty.end() || it->second.empty() || level < 1) return glyph;
-    return it->second[size_t(std::clamp(level - 1, 0, int(it->second.size()) - 1))];
+    const int v = it == ssty.end() || it->second.empty() || level < 1 ? glyph : it->second[size_t(std::clamp(level - 1, 0, int(it->second.size()) - 1))];
+    if (cached) sstyCache_[2 * size_t(glyph) + size_t(level - 1)] = v;
+    return v;
 }
 
 const MathFont &MathFont::instance(const AxisValues &userCoordinates) const

@@ -99,6 +99,7 @@ private:
     double scriptScale_ = 0.7, scriptScriptScale_ = 0.5;
     mutable const std::unordered_map<int, std::vector<int>> *ssty_ = nullptr;
     mutable bool sstyRead_ = false;
+    mutable std::vector<int> sstyCache_; // two levels a glyph, -1 until asked
     mutable std::map<const OpenTypeFont *, std::unique_ptr<MathFont>> instanceCache_;
     mutable std::vector<std::optional<GlyphMetrics>> metrics_;
     mutable std::unordered_map<int, GlyphMetrics> otherMetrics_;
