@@ -192,7 +192,7 @@ void BM_TikzCd(benchmark::State &state)
     tex += QStringLiteral("\\end{tikzcd}");
     const auto r = parsed({tex});
     auto shaper = std::make_shared<CachingShaper>();
-    for (auto _ : state) benchmark::DoNotOptimize(prepareFormula(r.front(), display(), shaper)->layoutAt());
+    for (auto _ : state) layOutOnce(r.front(), shaper);
     state.SetLabel(std::to_string(arrows) + " arrows");
 }
 BENCHMARK(BM_TikzCd)->Unit(benchmark::kMillisecond);
