@@ -245,7 +245,7 @@ public:
     // Symbols (symbols.cpp).
     Box symbol(const SymbolNode &node, const LayoutContext &ctx);
     std::optional<Box> glyphOf(const SymbolNode &node, char32_t u, const LayoutContext &ctx);
-    static bool isDots(char32_t u);
+    static bool isDots(char32_t u) { return u == 0x2026 || u == 0x22EE || u == 0x22EF || u == 0x22F1; }
     // The glyph of the engine's font that draws a code point (styled first, then plain) at the
     // context's script level, or 0.
     int ownGlyph(char32_t u, char32_t styled, const LayoutContext &ctx) const;

@@ -156,8 +156,6 @@ Box Engine::composite(const SymbolNode &node, const std::vector<char32_t> &cps, 
     return Box::hbox(boxes);
 }
 
-bool Engine::isDots(char32_t u) { return u == 0x2026 || u == 0x22EE || u == 0x22EF || u == 0x22F1; }
-
 int Engine::ownGlyph(char32_t u, char32_t styled, const LayoutContext &ctx) const
 {
     int g = font_.glyph(styled);
@@ -185,11 +183,18 @@ std::optional<Box> Engine::glyphOf(const SymbolNode &node, char32_t u, const Lay
     const char32_t styled = styledCodePoint(u, v);
     const double s = ctx.scale();
     const bool mirrorable = hasDirection(u, node.atom);
-    if (const int g = ownGlyph(u, styled, ctx)) return stretcher_.glyphBox(g, info(&node), s, mirrorable).colored(ctx.color);
+    // As ownGlyph, written out: every symbol of a formula comes this way.
+    int g = font_.glyph(styled);
+    if (!g) g = font_.glyph(u);
+    if (g) {
+        if (ctx.style == MathStyle::script) g = font_.scriptVariant(g, 1);
+        else if (ctx.style == MathStyle::scriptScript) g = font_.scriptVariant(g, 2);
+        return stretcher_.glyphBox(g, info(&node), s, mirrorable).colored(ctx.color);
+    }
     if (auto drawn = synthetic(u, node, ctx)) return drawn;
     const MathFont &second = MathFont::stixTwo();
     if (&font_ == &second || isComplexScript(u)) return substitute(u, node, ctx);
-    int g = second.glyph(styled);
+    g = second.glyph(styled);
     if (!g) g = second.glyph(u);
     if (!g) return substitute(u, node, ctx);
     return Stretcher(second, &budget_).glyphBox(g, info(&node), s, mirrorable).colored(ctx.color);
