@@ -29,6 +29,7 @@ std::vector<char32_t> codePoints(const QString &text)
 
 bool isInvisible(char32_t u)
 {
+    if (u < 0xAD) return false; // ASCII and most of Latin-1: every symbol of a formula asks
     return u == 0xAD || u == 0x34F || u == 0x61C || (u >= 0x180B && u <= 0x180F) || (u >= 0x200B && u <= 0x200F) ||
            (u >= 0x2028 && u <= 0x202E) || (u >= 0x2060 && u <= 0x206F) || (u >= 0xFE00 && u <= 0xFE0F) || u == 0xFEFF ||
            (u >= 0xE0000 && u <= 0xE0FFF);
