@@ -92,12 +92,20 @@ void BM_RowLength(benchmark::State &state)
 }
 BENCHMARK(BM_RowLength)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
+// One whole layout, the layout let go again included; a function of its own so that an
+// instruction profiler can count it alone (valgrind --tool=callgrind --toggle-collect=*layOutOnce*,
+// with BM_FirstUse run first so that the fonts are decoded outside it).
+[[gnu::noinline]] void layOutOnce(const std::shared_ptr<const ParseResult> &r, const std::shared_ptr<CachingShaper> &shaper)
+{
+    benchmark::DoNotOptimize(prepareFormula(r, display(), shaper)->layoutAt());
+}
+
 // One formula laid out per iteration, parsed once.
 void layOutEach(benchmark::State &state, const QString &tex)
 {
     const auto r = parsed({tex});
     auto shaper = std::make_shared<CachingShaper>();
-    for (auto _ : state) benchmark::DoNotOptimize(prepareFormula(r.front(), display(), shaper)->layoutAt());
+    for (auto _ : state) layOutOnce(r.front(), shaper);
 }
 
 // A 200 × 10 pmatrix (≤ 10 ms).
@@ -184,7 +192,7 @@ void BM_TikzCd(benchmark::State &state)
     tex += QStringLiteral("\\end{tikzcd}");
     const auto r = parsed({tex});
     auto shaper = std::make_shared<CachingShaper>();
-    for (auto _ : state) benchmark::DoNotOptimize(prepareFormula(r.front(), display(), shaper)->layoutAt());
+    for (auto _ : state) layOutOnce(r.front(), shaper);
     state.SetLabel(std::to_string(arrows) + " arrows");
 }
 BENCHMARK(BM_TikzCd)->Unit(benchmark::kMillisecond);
@@ -217,13 +225,6 @@ QString hostileArray(int which)
     return {};
 }
 
-// One whole layout, the layout let go again included; a function of its own so that an
-// instruction profiler can count it alone (valgrind --tool=callgrind --toggle-collect=*layOutHostile*).
-[[gnu::noinline]] void layOutHostile(const std::shared_ptr<const ParseResult> &r, const std::shared_ptr<CachingShaper> &shaper)
-{
-    benchmark::DoNotOptimize(prepareFormula(r, display(), shaper)->layoutAt());
-}
-
 void BM_HostileArray(benchmark::State &state)
 {
     static const char *const names[] = {"100,000 cells", "huge spans", "rules at columns 0 and 10^9", "only ranged intertext rows", "p{1600em} cell of 100,000 words",
@@ -239,7 +240,7 @@ void BM_HostileArray(benchmark::State &state)
     o.maxExpand = 10'000'000;
     const auto r = std::make_shared<const ParseResult>(parseLatex(hostileArray(int(state.range(0))), o));
     auto shaper = std::make_shared<CachingShaper>();
-    for (auto _ : state) layOutHostile(r, shaper);
+    for (auto _ : state) layOutOnce(r, shaper);
 }
 BENCHMARK(BM_HostileArray)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 

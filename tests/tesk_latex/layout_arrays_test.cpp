@@ -233,3 +233,72 @@ TEST(Arrays, LargeArraysPlaceEachCellAsSmallOnesDo)
     EXPECT_GT(itemAs<RectItem>(b[b.size() - 3])->y, 0);
     EXPECT_EQ(itemAs<RectItem>(b.back())->width, itemAs<RectItem>(a.back())->width);
 }
+
+// Every item of a layout written out exactly (17 significant digits), with the box: two layouts that
+// print the same are the same to the last bit.
+static QString exactDump(const test::Laid &l)
+{
+    QString out;
+    auto num = [&](double v) { out += QLatin1Char(' ') + QString::number(v, 'g', 17); };
+    num(l.box().width);
+    num(l.box().height);
+    num(l.box().depth);
+    out += QLatin1Char('\n');
+    for (const ItemPtr &i : l.layout->items()) {
+        out += QString::number(int(i->kind));
+        if (const auto *g = itemAs<GlyphItem>(i)) {
+            out += QStringLiteral(" g%1 %2%3").arg(g->glyph).arg(int(g->mirrorable)).arg(int(g->flip));
+            for (double v : {g->x, g->y, g->size}) num(v);
+        } else if (const auto *r = itemAs<RectItem>(i)) {
+            for (double v : {r->x, r->y, r->width, r->height}) num(v);
+        } else if (const auto *t = itemAs<TextItem>(i)) {
+            out += QLatin1Char(' ') + t->text;
+            for (double v : {t->x, t->y, t->size, t->width}) num(v);
+        } else if (const auto *p = itemAs<PathItem>(i)) {
+            for (const PathCommand &c : *p->commands)
+                for (double v : {c.x, c.y, c.x1, c.y1, c.x2, c.y2}) num(v);
+        } else if (const auto *n = itemAs<LineItem>(i)) {
+            for (double v : {n->x1, n->y1, n->x2, n->y2, n->thickness}) num(v);
+        }
+        out += QStringLiteral(" c%1 s%2-%3 i%4 n%5 k%6\n")
+                   .arg(i->color ? QString::number(i->color->argb, 16) : QString())
+                   .arg(i->info.span.start)
+                   .arg(i->info.span.end)
+                   .arg(i->info.island.value_or(-1))
+                   .arg(i->info.nodeId().value_or(QString()))
+                   .arg(i->info.classes.join(QLatin1Char(',')));
+    }
+    return out;
+}
+
+// Cells of numbers and scripts (digits placed as one list, sub- and superscripts) lay out
+// to the bit as they did before the faster paths: the digests were taken from that build.
+TEST(Arrays, NumbersAndScriptsInCellsLayOutExactlyAsBefore)
+{
+    QString big = QStringLiteral("\\begin{pmatrix}");
+    for (int r = 0; r < 40; ++r) {
+        for (int c = 0; c < 10; ++c) big += (c ? QStringLiteral("&a_{%1}").arg(r * 10 + c) : QStringLiteral("x^%1").arg(r % 10));
+        big += QStringLiteral("\\\\");
+    }
+    big += QStringLiteral("\\end{pmatrix}");
+    const struct {
+        QString tex;
+        quint64 digest;
+    } cases[] = {
+        {QStringLiteral("\\begin{pmatrix}x^2 & a_{12}\\\\ 3.14 & -7\\end{pmatrix}"), 0x14017b1410a44d3dull},
+        {QStringLiteral("\\begin{array}{rl}100 & \\color{red}{42}\\\\ a_{1,5} & x^{10}_{2}\\end{array}"), 0xcefce4e689a00029ull},
+        {QStringLiteral("\\begin{bmatrix}\\scriptstyle 123 & \\mathbf{45} & \\mathrm{6}7 & \\mathbb{89}\\end{bmatrix}"), 0x509b8f491c6f410full},
+        {QStringLiteral("\\begin{smallmatrix}1&23\\\\456&7890\\end{smallmatrix}"), 0xecd60d48b7782091ull},
+        {QStringLiteral("\\begin{cases}1 & x<0\\\\ 2^{10} & \\text{else } 3\\end{cases}"), 0xd5b72a93e540180ull},
+        {QString::fromUtf8("\\begin{matrix}3\u066B14 & 0.5 & 1{,}5\\end{matrix} + 12345 + x_{2020}^{99}"), 0x84fad51d62adf26cull},
+        {big, 0x292d9d7623f03f0bull},
+    };
+    for (const auto &c : cases) {
+        const auto l = layOut(c.tex);
+        ASSERT_FALSE(l.layout->cut) << c.tex.toStdString();
+        const QByteArray dump = exactDump(l).toUtf8();
+        quint64 h = 0xcbf29ce484222325ull; // FNV-1a
+        for (const char ch : dump) h = (h ^ quint8(ch)) * 0x100000001b3ull;
+        EXPECT_EQ(h, c.digest) << std::hex << "0x" << h << " " << c.tex.toStdString() << "\n" << dump.left(1500).toStdString();
+    }
+}

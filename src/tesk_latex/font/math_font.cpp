@@ -28,11 +28,27 @@ std::unique_ptr<MathFont> embedded(const char *name, const char *shown)
 MathFont::MathFont(std::unique_ptr<OpenTypeFont> font)
     : ownFont_(std::move(font)), font_(ownFont_.get()), table_(&requireMath(*font_)), em_(font_->unitsPerEm())
 {
+    readConstants();
 }
 
 MathFont::MathFont(const OpenTypeFont *font, const MathTable *table, const MathFont *base)
     : base_(base), font_(font), table_(table), em_(font->unitsPerEm())
 {
+    readConstants();
+}
+
+void MathFont::readConstants()
+{
+    const QHash<QString, int> &values = table_->constants().values();
+    constants_.reserve(values.size());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString &name = it.key();
+        const int v = it.value();
+        const bool percent = name.endsWith(QLatin1String("Percent")) || name.endsWith(QLatin1String("PercentScaleDown"));
+        constants_.insert(name, percent ? v / 100.0 : em(v));
+    }
+    if (const auto it = constants_.constFind(QStringLiteral("scriptPercentScaleDown")); it != constants_.cend()) scriptScale_ = *it;
+    if (const auto it = constants_.constFind(QStringLiteral("scriptScriptPercentScaleDown")); it != constants_.cend()) scriptScriptScale_ = *it;
 }
 
 MathFont::~MathFont() = default;
@@ -65,9 +81,8 @@ const MathFont &MathFont::stixTwo()
 
 double MathFont::constant(const QString &name) const
 {
-    const int v = table_->constants()[name];
-    if (name.endsWith(QLatin1String("Percent")) || name.endsWith(QLatin1String("PercentScaleDown"))) return v / 100.0;
-    return em(v);
+    if (const auto it = constants_.constFind(name); it != constants_.cend()) return *it;
+    return table_->constants()[name]; // throws for a name that is not a constant
 }
 
 GlyphMetrics MathFont::measure(int glyph) const
@@ -144,12 +159,22 @@ double MathFont::kernAt(int glyph, MathKernCorner corner, double height) const
 
 int MathFont::scriptVariant(int glyph, int level) const
 {
-    const GsubTable *gsub = font_->gsub();
-    if (!gsub) return glyph;
-    const auto &ssty = gsub->feature(QStringLiteral("ssty"));
+    if (!sstyRead_) {
+        if (const GsubTable *gsub = font_->gsub()) ssty_ = &gsub->feature(QStringLiteral("ssty"));
+        sstyRead_ = true;
+    }
+    if (!ssty_) return glyph;
+    // Both script levels of every glyph asked for, kept (each glyph of a script asks).
+    const bool cached = glyph >= 0 && (level == 1 || level == 2) && glyph < font_->glyphCount();
+    if (cached) {
+        if (sstyCache_.empty()) sstyCache_.resize(2 * size_t(font_->glyphCount()), -1);
+        if (const int v = sstyCache_[2 * size_t(glyph) + size_t(level - 1)]; v >= 0) return v;
+    }
+    const auto &ssty = *ssty_;
     const auto it = ssty.find(glyph);
-    if (it == ssty.end() || it->second.empty() || level < 1) return glyph;
-    return it->second[size_t(std::clamp(level - 1, 0, int(it->second.size()) - 1))];
+    const int v = it == ssty.end() || it->second.empty() || level < 1 ? glyph : it->second[size_t(std::clamp(level - 1, 0, int(it->second.size()) - 1))];
+    if (cached) sstyCache_[2 * size_t(glyph) + size_t(level - 1)] = v;
+    return v;
 }
 
 const MathFont &MathFont::instance(const AxisValues &userCoordinates) const

@@ -63,6 +63,10 @@ public:
     // A MATH constant in em, or as a fraction for the percentages; std::invalid_argument
     // for a name that is not one of the 56.
     double constant(const QString &name) const;
+    // The two script sizes as fractions (scriptPercentScaleDown, scriptScriptPercentScaleDown):
+    // every glyph of a script asks for its scale.
+    double scriptScale() const { return scriptScale_; }
+    double scriptScriptScale() const { return scriptScriptScale_; }
     const GlyphMetrics &metrics(int glyph) const;
     const GlyphPath &outline(int glyph) const { return font_->outline(glyph); }
     AxisValues variations() const { return font_->variations(); }
@@ -80,6 +84,7 @@ public:
 private:
     MathFont(const OpenTypeFont *font, const MathTable *table, const MathFont *base);
     GlyphMetrics measure(int glyph) const;
+    void readConstants();
     StretchInfo stretch(const GlyphConstruction &c) const;
 
     const MathFont *base_ = nullptr;
@@ -88,6 +93,13 @@ private:
     const OpenTypeFont *font_;
     const MathTable *table_;
     double em_;
+    // The constants in em or as fractions, converted once: layout asks for them by name
+    // for every script, fraction and radical it builds.
+    QHash<QString, double> constants_;
+    double scriptScale_ = 0.7, scriptScriptScale_ = 0.5;
+    mutable const std::unordered_map<int, std::vector<int>> *ssty_ = nullptr;
+    mutable bool sstyRead_ = false;
+    mutable std::vector<int> sstyCache_; // two levels a glyph, -1 until asked
     mutable std::map<const OpenTypeFont *, std::unique_ptr<MathFont>> instanceCache_;
     mutable std::vector<std::optional<GlyphMetrics>> metrics_;
     mutable std::unordered_map<int, GlyphMetrics> otherMetrics_;

@@ -219,6 +219,8 @@ void OpenTypeFont::readCmap() const
             }
         }
     }
+    for (const auto &[code, glyph] : map.glyphs)
+        if (code < map.latin1.size()) map.latin1[code] = glyph;
     cmap_ = std::move(map);
 }
 
@@ -226,6 +228,7 @@ int OpenTypeFont::glyphForCodePoint(char32_t codePoint) const
 {
     const OpenTypeFont &r = root();
     r.readCmap();
+    if (codePoint < r.cmap_->latin1.size()) return r.cmap_->latin1[codePoint];
     const auto it = r.cmap_->glyphs.find(codePoint);
     return it == r.cmap_->glyphs.end() ? 0 : it->second;
 }

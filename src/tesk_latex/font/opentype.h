@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -116,6 +117,7 @@ private:
     struct Cmap {
         std::unordered_map<char32_t, int> glyphs;
         std::vector<char32_t> order;
+        std::array<int, 256> latin1{}; // the glyphs of U+0000 to U+00FF, read without the map
     };
     mutable std::optional<Cmap> cmap_;
     mutable std::optional<std::unique_ptr<FontVariationAxes>> axes_;

@@ -85,8 +85,8 @@ double LayoutContext::styleScale() const
     switch (style) {
     case MathStyle::display:
     case MathStyle::text: return 1;
-    case MathStyle::script: return font ? font->constant(QStringLiteral("scriptPercentScaleDown")) : 0.7;
-    case MathStyle::scriptScript: return font ? font->constant(QStringLiteral("scriptScriptPercentScaleDown")) : 0.5;
+    case MathStyle::script: return font ? font->scriptScale() : 0.7;
+    case MathStyle::scriptScript: return font ? font->scriptScriptScale() : 0.5;
     }
     return 1;
 }

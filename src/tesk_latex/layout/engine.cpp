@@ -56,6 +56,7 @@ ItemInfo Engine::info(const MathNode *node) const
     ItemInfo i;
     if (!node) return i;
     i.span = node->span;
+    i.island = island_;
     // Nodes the engine made itself are not in the tree: their id is absent. The lookup is by
     // identity only, so a node that no longer exists is never read.
     if (!ids_ || ids_->size() == ids_->capacity()) {

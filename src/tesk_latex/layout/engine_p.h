@@ -245,6 +245,13 @@ public:
     // Symbols (symbols.cpp).
     Box symbol(const SymbolNode &node, const LayoutContext &ctx);
     std::optional<Box> glyphOf(const SymbolNode &node, char32_t u, const LayoutContext &ctx);
+    static bool isDots(char32_t u) { return u == 0x2026 || u == 0x22EE || u == 0x22EF || u == 0x22F1; }
+    // The glyph of the engine's font that draws a code point (styled first, then plain) at the
+    // context's script level, or 0.
+    int ownGlyph(char32_t u, char32_t styled, const LayoutContext &ctx) const;
+    // The same for a symbol of one code unit that `symbol` draws as that one glyph; 0 for any
+    // other symbol.
+    int ownGlyph(const SymbolNode &node, const LayoutContext &ctx) const;
     Box composite(const SymbolNode &node, const std::vector<char32_t> &cps, const LayoutContext &ctx);
     Box dots(const SymbolNode &node, char32_t u, const LayoutContext &ctx);
     Box unsupported(const SymbolNode &node, const LayoutContext &ctx);
@@ -291,6 +298,13 @@ public:
              const std::optional<Box> &denominator = std::nullopt);
     Box sqrt(const SqrtNode &node, const LayoutContext &ctx);
     Piece scripts(const ScriptsNode &node, const LayoutContext &ctx, const std::optional<Box> &baseBox = std::nullopt);
+    // The MATH constants that place scripts, unscaled.
+    struct ScriptConstants {
+        double superscriptBaselineDropMax = 0, subscriptBaselineDropMin = 0, superscriptShiftUp = 0, superscriptShiftUpCramped = 0,
+               superscriptBottomMin = 0, subscriptShiftDown = 0, subscriptTopMax = 0, subSuperscriptGapMin = 0,
+               superscriptBottomMaxWithSubscript = 0, spaceAfterScript = 0;
+    };
+    const ScriptConstants &scriptConstants(const MathFont *font);
     double mathKern(const SymbolNode &node, MathKernCorner corner, const LayoutContext &ctx, double height) const;
     static bool isPrime(const MathNode *node);
     Box op(const OpNode &node, const LayoutContext &ctx);
@@ -384,6 +398,10 @@ private:
     int rtlRunCounter_ = 0;
     std::set<const ArrayNode *> topLevelArrays_;
     int islandCounter_ = 0;
+    const MathFont *scriptConstantsFont_ = nullptr;
+    ScriptConstants scriptConstants_;
+    // The island every item info made now belongs to (the digits of a number).
+    std::optional<int> island_;
     std::optional<int> subequationNumber_;
     std::unordered_map<const MathNode *, Leaders> leaders_;
     int letterCounter_ = 0;

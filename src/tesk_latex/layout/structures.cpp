@@ -140,15 +140,43 @@ bool Engine::isPrime(const MathNode *node)
 
 double Engine::mathKern(const SymbolNode &node, MathKernCorner corner, const LayoutContext &ctx, double height) const
 {
-    const auto cps = codePoints(node.text);
-    if (cps.empty()) return 0;
-    const char32_t u = cps.front();
+    char32_t u = 0;
+    if (node.text.size() == 1) { // the common one-unit symbol, without its list of code points
+        u = node.text.at(0).unicode();
+    } else {
+        const auto cps = codePoints(node.text);
+        if (cps.empty()) return 0;
+        u = cps.front();
+    }
     const MathVariant v = ctx.mathFont ? variantFor(*ctx.mathFont, u) : defaultVariant(u);
     const int g = font_.glyph(styledCodePoint(u, v));
     if (!g) return 0;
     const double s = ctx.scale();
     if (!(s > 0)) return 0;
     return font_.kernAt(g, corner, height / s) * s;
+}
+
+const Engine::ScriptConstants &Engine::scriptConstants(const MathFont *font)
+{
+    if (!font) {
+        static const ScriptConstants none{};
+        return none;
+    }
+    if (scriptConstantsFont_ != font) {
+        const MathFont &f = *font;
+        scriptConstants_ = {f.constant(QStringLiteral("superscriptBaselineDropMax")),
+                            f.constant(QStringLiteral("subscriptBaselineDropMin")),
+                            f.constant(QStringLiteral("superscriptShiftUp")),
+                            f.constant(QStringLiteral("superscriptShiftUpCramped")),
+                            f.constant(QStringLiteral("superscriptBottomMin")),
+                            f.constant(QStringLiteral("subscriptShiftDown")),
+                            f.constant(QStringLiteral("subscriptTopMax")),
+                            f.constant(QStringLiteral("subSuperscriptGapMin")),
+                            f.constant(QStringLiteral("superscriptBottomMaxWithSubscript")),
+                            f.constant(QStringLiteral("spaceAfterScript"))};
+        scriptConstantsFont_ = font;
+    }
+    return scriptConstants_;
 }
 
 Piece Engine::scripts(const ScriptsNode &node, const LayoutContext &ctx, const std::optional<Box> &baseBox)
@@ -198,34 +226,39 @@ Piece Engine::scripts(const ScriptsNode &node, const LayoutContext &ctx, const s
     if (node.sub) sub = nodeBox(node.sub, subCtx);
     if (node.presub) presub = nodeBox(node.presub, subCtx);
 
+    // The font's script constants, looked up by name once per font rather than per script.
+    const ScriptConstants &k = scriptConstants(ctx.font);
+    const double scale = ctx.font ? ctx.scale() : 0;
+    auto c = [&](double constant) { return ctx.font ? constant * scale : 0; };
     double u = 0, v = 0;
     if (!(symBase && ownSup)) {
-        u = std::max(0.0, Bx.height - ctx.c(QStringLiteral("superscriptBaselineDropMax")));
-        v = std::max(0.0, Bx.depth + ctx.c(QStringLiteral("subscriptBaselineDropMin")));
+        u = std::max(0.0, Bx.height - c(k.superscriptBaselineDropMax));
+        v = std::max(0.0, Bx.depth + c(k.subscriptBaselineDropMin));
     }
     const bool anySup = sup || presup, anySub = sub || presub;
     const double ds = std::max(sup ? sup->depth : 0.0, presup ? presup->depth : 0.0);
     const double hs = std::max(sub ? sub->height : 0.0, presub ? presub->height : 0.0);
     if (anySup) {
-        u = std::max(u, ctx.c(ctx.cramped ? QStringLiteral("superscriptShiftUpCramped") : QStringLiteral("superscriptShiftUp")));
-        u = std::max(u, ds + ctx.c(QStringLiteral("superscriptBottomMin")));
+        u = std::max(u, c(ctx.cramped ? k.superscriptShiftUpCramped : k.superscriptShiftUp));
+        u = std::max(u, ds + c(k.superscriptBottomMin));
     }
     if (anySub) {
-        v = std::max(v, ctx.c(QStringLiteral("subscriptShiftDown")));
-        if (!anySup) v = std::max(v, hs - ctx.c(QStringLiteral("subscriptTopMax")));
+        v = std::max(v, c(k.subscriptShiftDown));
+        if (!anySup) v = std::max(v, hs - c(k.subscriptTopMax));
     }
     if (anySup && anySub) {
         const double gap = (u - ds) - (hs - v);
-        const double gmin = ctx.c(QStringLiteral("subSuperscriptGapMin"));
+        const double gmin = c(k.subSuperscriptGapMin);
         if (gap < gmin) v += gmin - gap;
-        const double s = ctx.c(QStringLiteral("superscriptBottomMaxWithSubscript")) - (u - ds);
+        const double s = c(k.superscriptBottomMaxWithSubscript) - (u - ds);
         if (s > 0) {
             u += s;
             v -= s;
         }
     }
-    const double sa = ctx.c(QStringLiteral("spaceAfterScript"));
+    const double sa = c(k.spaceAfterScript);
     std::vector<Box::Placed> placed;
+    placed.reserve(4);
     double x = 0;
     if (presup || presub) {
         const double P = std::max(presup ? presup->width : 0.0, presub ? presub->width : 0.0);
@@ -233,20 +266,21 @@ Piece Engine::scripts(const ScriptsNode &node, const LayoutContext &ctx, const s
         if (presub) placed.push_back({*presub, v, P - presub->width});
         x = P + sa;
     }
-    placed.push_back({Bx, 0, x});
+    const double baseX = x;
     x += Bx.width;
+    placed.push_back({std::move(Bx), 0, baseX});
     double W = x;
     if (sup) {
         const double kt = symBase ? mathKern(*symBase, MathKernCorner::topRight, ctx, u) : 0;
         const double shift = G && !(opBase && opBase->symbol) && ownSup ? delta : 0;
-        placed.push_back({*sup, -u, x + shift + kt});
         W = std::max(W, x + shift + kt + sup->width);
+        placed.push_back({std::move(*sup), -u, x + shift + kt});
     }
     if (sub) {
         const double kb = symBase ? mathKern(*symBase, MathKernCorner::bottomRight, ctx, -v) : 0;
         const double pull = opBase && opBase->symbol ? delta : 0;
-        placed.push_back({*sub, v, x - pull + kb});
         W = std::max(W, x - pull + kb + sub->width);
+        placed.push_back({std::move(*sub), v, x - pull + kb});
     }
     if (sup || sub) W += sa;
     atom.box = Box::vbox(placed, W);

@@ -29,6 +29,7 @@ std::vector<char32_t> codePoints(const QString &text)
 
 bool isInvisible(char32_t u)
 {
+    if (u < 0xAD) return false; // ASCII and most of Latin-1: every symbol of a formula asks
     return u == 0xAD || u == 0x34F || u == 0x61C || (u >= 0x180B && u <= 0x180F) || (u >= 0x200B && u <= 0x200F) ||
            (u >= 0x2028 && u <= 0x202E) || (u >= 0x2060 && u <= 0x206F) || (u >= 0xFE00 && u <= 0xFE0F) || u == 0xFEFF ||
            (u >= 0xE0000 && u <= 0xE0FFF);
@@ -156,13 +157,34 @@ Box Engine::composite(const SymbolNode &node, const std::vector<char32_t> &cps, 
     return Box::hbox(boxes);
 }
 
+int Engine::ownGlyph(char32_t u, char32_t styled, const LayoutContext &ctx) const
+{
+    int g = font_.glyph(styled);
+    if (!g) g = font_.glyph(u);
+    if (g) {
+        if (ctx.style == MathStyle::script) g = font_.scriptVariant(g, 1);
+        else if (ctx.style == MathStyle::scriptScript) g = font_.scriptVariant(g, 2);
+    }
+    return g;
+}
+
+int Engine::ownGlyph(const SymbolNode &node, const LayoutContext &ctx) const
+{
+    if (node.text.size() != 1) return 0;
+    const char32_t u = node.text.at(0).unicode();
+    if (isInvisible(u) || isDots(u) || QChar::isSurrogate(u)) return 0;
+    const MathVariant v = ctx.mathFont ? variantFor(*ctx.mathFont, u) : defaultVariant(u);
+    return ownGlyph(u, styledCodePoint(u, v), ctx);
+}
+
 std::optional<Box> Engine::glyphOf(const SymbolNode &node, char32_t u, const LayoutContext &ctx)
 {
-    if (u == 0x2026 || u == 0x22EE || u == 0x22EF || u == 0x22F1) return dots(node, u, ctx);
+    if (isDots(u)) return dots(node, u, ctx);
     const MathVariant v = ctx.mathFont ? variantFor(*ctx.mathFont, u) : defaultVariant(u);
     const char32_t styled = styledCodePoint(u, v);
     const double s = ctx.scale();
     const bool mirrorable = hasDirection(u, node.atom);
+    // As ownGlyph, written out: every symbol of a formula comes this way.
     int g = font_.glyph(styled);
     if (!g) g = font_.glyph(u);
     if (g) {

@@ -2,6 +2,12 @@
 // of scripts that need shaping (one text run), and a typed radical sign with its operand.
 #include "tesk_latex/layout/engine_p.h"
 
+#include "tesk_latex/font/math_font.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace tesk::latex::layout_detail {
 
 int scriptOf(char32_t u)
@@ -104,10 +110,47 @@ size_t Engine::numberEnd(const NodeList &nodes, size_t start)
 Box Engine::number(const NodeList &nodes, size_t first, size_t end, const LayoutContext &ctx)
 {
     const int island = nextIsland();
+    // The digits' items are made in the number's island: marking them afterwards would copy
+    // every item and its list once more.
+    struct Restore {
+        std::optional<int> &island, outer;
+        ~Restore() { island = outer; }
+    } restore{island_, std::exchange(island_, island)};
+    if (end - first > 1) {
+        // Digits of the engine's font (nearly every number): each glyph made where it stands
+        // in one list, as the boxes of `symbol` side by side would place them, without a box
+        // and list per digit and a moved copy of each glyph.
+        constexpr size_t kMostDigits = 64;
+        std::array<int, kMostDigits> glyphs{};
+        bool own = end - first <= kMostDigits;
+        for (size_t k = first; own && k < end; ++k) own = (glyphs[k - first] = ownGlyph(*static_cast<const SymbolNode *>(nodes[k].get()), ctx)) != 0;
+        if (own) {
+            const double s = ctx.scale();
+            ItemList items;
+            items.reserve(end - first);
+            double x = 0, h = 0, d = 0, italic = 0;
+            for (size_t k = first; k < end; ++k) {
+                const auto &node = *static_cast<const SymbolNode *>(nodes[k].get());
+                const int g = glyphs[k - first];
+                const GlyphMetrics &m = font_.metrics(g);
+                if (spend(1))
+                    items.push_back(std::make_shared<const GlyphItem>(&font_, g, x, 0, s, info(&node), hasDirection(node.text.at(0).unicode(), node.atom),
+                                                                      false, ctx.color));
+                h = std::max(h, m.height * s);
+                d = std::max(d, m.depth * s);
+                italic = m.italicCorrection * s;
+                x += m.advance * s;
+            }
+            return Box(x, h, d, std::move(items), italic, 0);
+        }
+    }
     std::vector<Box> boxes;
     boxes.reserve(end - first);
     for (size_t k = first; k < end; ++k) boxes.push_back(symbol(*static_cast<const SymbolNode *>(nodes[k].get()), ctx));
-    return Box::hbox(boxes).island(island);
+    Box b = Box::hbox(boxes);
+    for (const ItemPtr &i : *b.items)
+        if (i->info.island != island) return b.island(island); // an item made without the engine's info
+    return b;
 }
 
 NodePtr Engine::typedRadical(const SymbolNode &radical, const NodePtr &next)
