@@ -27,11 +27,7 @@ std::optional<double> AdvancedNumbers::Component::capacityPerFt() const {
 }
 
 void AdvancedNumbers::follow(const AdvancedSheetState& s) {
-  mudWeight.follow(s.currentMudWeight);
-  sidpp.follow(s.sidpp);
-  lotPressure.follow(s.lotPressure);
-  shoeTestMw.follow(s.shoeTestMw);
-  fractureGradient.follow(s.formationFractureGradientInput);
+  followWell(s);
   wellTvd.follow(s.wellTvdInput);
   wellMd.follow(s.wellMdInput);
   shoeTvd.follow(s.shoeTvdInput);
@@ -63,11 +59,7 @@ void AdvancedNumbers::follow(const AdvancedSheetState& s) {
     n.displacement.follow(d.displacement);
     n.adjustedWeight.follow(d.adjustedWeight);
   }
-  annulars.resize(s.annulars.size());
-  for (int i = 0; i < s.annulars.size(); ++i) {
-    annulars[i].length.follow(s.annulars[i].length);
-    annulars[i].capacity.follow(s.annulars[i].capacity);
-  }
+  killnumbers::followIntervals(annulars, s.annulars);
   pumps.resize(s.mudPumps.size());
   for (int i = 0; i < s.mudPumps.size(); ++i) {
     const auto& p = s.mudPumps[i];

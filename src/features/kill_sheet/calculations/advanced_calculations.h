@@ -3,6 +3,7 @@
 #include "features/kill_sheet/calculations/kill_inputs.h"
 #include "features/kill_sheet/calculations/kill_units.h"
 #include "features/kill_sheet/calculations/sheet_figures.h"
+#include "features/kill_sheet/calculations/sheet_numbers.h"
 #include "features/kill_sheet/calculations/step_row.h"
 #include "features/kill_sheet/calculations/typed_entry.h"
 #include "features/kill_sheet/models/advanced_sheet_state.h"
@@ -16,7 +17,7 @@
 // follow() brings them up to a state's texts, reading only the texts that changed. A
 // record's hand-typed capacity is its capacity text unless it is the one derived from the
 // ID; a pump's rate and SCR pressure are those of its selected reading, else its own.
-struct AdvancedNumbers {
+struct AdvancedNumbers : killnumbers::WellEntries {
   struct Casing {
     TypedEntry shoeTvd{UnitKind::length}, shoeMd{UnitKind::length}, id{UnitKind::size}, handCapacity{UnitKind::capacity};
   };
@@ -29,15 +30,9 @@ struct AdvancedNumbers {
     // The hand-typed capacity, else ID² / 1029.4 when the ID reads above 0, else none.
     std::optional<double> capacityPerFt() const;
   };
-  struct Interval {
-    TypedEntry length{UnitKind::length}, capacity{UnitKind::capacity};
-  };
-  struct Pump {
-    TypedEntry output{UnitKind::pumpOutput}, rate{UnitKind::length, TypedEntry::As::rate}, scrPressure{UnitKind::pressure};
-  };
-  TypedEntry mudWeight{UnitKind::mudWeight}, sidpp{UnitKind::pressure}, lotPressure{UnitKind::pressure},
-      shoeTestMw{UnitKind::mudWeight}, fractureGradient{UnitKind::gradient}, wellTvd{UnitKind::length},
-      wellMd{UnitKind::length}, shoeTvd{UnitKind::length}, shoeMd{UnitKind::length};
+  using Interval = killnumbers::Interval;
+  using Pump = killnumbers::Pump;
+  TypedEntry wellTvd{UnitKind::length}, wellMd{UnitKind::length}, shoeTvd{UnitKind::length}, shoeMd{UnitKind::length};
   QList<Casing> casings;
   QList<Hole> holes;
   QList<Component> strings;
@@ -118,9 +113,7 @@ class AdvancedCalculations : public KillSheetFigures<AdvancedCalculations, Advan
 
  private:
   friend KillSheetFigures;
-  struct Scan {
-    QList<KillInputIssue> issues;
-    KillGaps gaps;
+  struct Scan : KillSheetFigures::Scan {
     std::optional<double> shoeTvd, wellTvd, wellMd;  // the depths in force, when usable
   };
   // The invalid entries in page order (the sheet's depths, then the casings, holes, string

@@ -10,12 +10,8 @@ using killmath::fin;
 using killmath::nearest;
 
 void LiteNumbers::follow(const LiteSheetState& s) {
-  mudWeight.follow(s.currentMudWeight);
-  sidpp.follow(s.sidpp);
+  followWell(s);
   sicp.follow(s.sicp);
-  lotPressure.follow(s.lotPressure);
-  shoeTestMw.follow(s.shoeTestMw);
-  fractureGradient.follow(s.formationFractureGradientInput);
   casings.resize(s.casings.size());
   for (int i = 0; i < s.casings.size(); ++i) {
     const auto& c = s.casings[i];
@@ -38,11 +34,7 @@ void LiteNumbers::follow(const LiteSheetState& s) {
     strings[i].id.follow(d.id);
     strings[i].od.follow(d.od);
   }
-  annulars.resize(s.annulars.size());
-  for (int i = 0; i < s.annulars.size(); ++i) {
-    annulars[i].length.follow(s.annulars[i].length);
-    annulars[i].capacity.follow(s.annulars[i].capacity);
-  }
+  killnumbers::followIntervals(annulars, s.annulars);
   pumps.resize(s.mudPumps.size());
   for (int i = 0; i < s.mudPumps.size(); ++i) {
     pumps[i].output.follow(s.mudPumps[i].output);

@@ -3,6 +3,7 @@
 #include "features/kill_sheet/calculations/kill_inputs.h"
 #include "features/kill_sheet/calculations/kill_units.h"
 #include "features/kill_sheet/calculations/sheet_figures.h"
+#include "features/kill_sheet/calculations/sheet_numbers.h"
 #include "features/kill_sheet/calculations/step_row.h"
 #include "features/kill_sheet/calculations/typed_entry.h"
 #include "features/kill_sheet/models/lite_records.h"
@@ -14,7 +15,7 @@
 
 // The lite sheet's typed entries as numbers, rows by their place in their lists. follow()
 // brings them up to a state's texts, reading only the texts that changed.
-struct LiteNumbers {
+struct LiteNumbers : killnumbers::WellEntries {
   struct Casing {
     TypedEntry shoeTvd{UnitKind::length}, shoeMd{UnitKind::length}, size{UnitKind::size};
   };
@@ -24,14 +25,9 @@ struct LiteNumbers {
   struct StringItem {
     TypedEntry length{UnitKind::length}, capacity{UnitKind::capacity}, id{UnitKind::size}, od{UnitKind::size};
   };
-  struct Interval {
-    TypedEntry length{UnitKind::length}, capacity{UnitKind::capacity};
-  };
-  struct Pump {
-    TypedEntry output{UnitKind::pumpOutput}, rate{UnitKind::length, TypedEntry::As::rate}, scrPressure{UnitKind::pressure};
-  };
-  TypedEntry mudWeight{UnitKind::mudWeight}, sidpp{UnitKind::pressure}, sicp{UnitKind::pressure},
-      lotPressure{UnitKind::pressure}, shoeTestMw{UnitKind::mudWeight}, fractureGradient{UnitKind::gradient};
+  using Interval = killnumbers::Interval;
+  using Pump = killnumbers::Pump;
+  TypedEntry sicp{UnitKind::pressure};
   QList<Casing> casings;
   QList<Hole> holes;
   QList<StringItem> strings;
@@ -100,10 +96,6 @@ class LiteCalculations : public KillSheetFigures<LiteCalculations, LiteNumbers, 
 
  private:
   friend KillSheetFigures;
-  struct Scan {
-    QList<KillInputIssue> issues;
-    KillGaps gaps;
-  };
   // The invalid entries in page order (casings, holes, string items, annular intervals,
   // the active pump) and the figures they leave not computed.
   Scan scan() const;

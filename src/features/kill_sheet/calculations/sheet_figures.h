@@ -50,6 +50,12 @@ class KillSheetFigures {
   KillGaps gaps() const;
 
  protected:
+  // What the engine's scan of its entries finds: the entries that are no usable value, in
+  // page order, and the figures they leave not computed.
+  struct Scan {
+    QList<KillInputIssue> issues;
+    KillGaps gaps;
+  };
   // The numbers, brought up to the state's texts.
   const Numbers& n() const {
     n_->follow(s_);
