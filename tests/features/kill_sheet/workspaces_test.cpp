@@ -196,6 +196,49 @@ TEST_F(Workspaces, SuggestedNamesAndTheListing) {
   EXPECT_EQ(names(mixed), (QStringList{"new", "old", "none", "none 2"}));
 }
 
+// The classic sheet's controller lives as long as its screen, so a workspace may outlive
+// its controller: it then answers as for an empty sheet, and its notifier still works.
+TEST_F(Workspaces, AWorkspaceThatOutlivesItsControllerAnswersAsAnEmptySheet) {
+  const QString today = Clock::instance().now().toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+  auto expectEmpty = [&](SheetWorkspace& w, const char* kind) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(w.sheetName(), std::nullopt);
+    EXPECT_FALSE(w.isDirty());
+    EXPECT_FALSE(w.hasData());
+    EXPECT_EQ(w.autoSave(), nullptr);
+    EXPECT_EQ(w.suggestedName(), "Kill sheet " + today);
+    int heard = 0;
+    QObject::connect(&w.listenable(), &ChangeNotifier::changed, [&] { ++heard; });
+    w.listenable().notifyChanged();
+    EXPECT_EQ(heard, 1);
+  };
+
+  auto adv = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+  killsheets::fillAdvanced(*adv);
+  auto aw = std::make_shared<AdvancedKillSheetWorkspace>(*adv);
+  settle(aw->save("A"));
+  adv->setWellName("changed");
+  ASSERT_TRUE(aw->isDirty());
+  adv.reset();
+  expectEmpty(*aw, "advanced");
+
+  auto lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
+  killsheets::fillLite(*lite);
+  auto lw = std::make_shared<LiteKillSheetWorkspace>(*lite);
+  settle(lw->save("L"));
+  ASSERT_EQ(lw->sheetName(), "L");
+  lite.reset();
+  expectEmpty(*lw, "lite");
+
+  auto classic = std::make_unique<AutoSaved<KillSheetController>>();
+  classic->load(killsheets::classic());
+  auto sw = std::make_shared<SurfaceKillSheetWorkspace>(*classic, nullptr);
+  settle(sw->save("C"));
+  ASSERT_TRUE(sw->hasData());
+  classic.reset();
+  expectEmpty(*sw, "classic");
+}
+
 TEST_F(Workspaces, OldCloudSheetsAreImportedOncePerUserAndKind) {
   auto& store = *env->cloud.store;
   store.put("users/u1/kill_sheets/adv-1", Json{{"selectedPumpIndices", Json::array()}, {"wellName", "Old A"}});

@@ -24,23 +24,6 @@
 
 namespace advstring {
 
-namespace {
-using advparts::numberOf;
-}  // namespace
-
-StringComponentModel dsToVolModel(const AdvancedDrillStringSection& d) {
-  StringComponentModel m;
-  m.type = d.itemType;
-  m.od = d.od;
-  m.id = d.id.value_or(QString());
-  m.length = d.length;
-  m.remark = d.remarks;
-  m.customCapacity = d.customCapacity();
-  m.customDisplacement = numberOf(d.displacement, UnitKind::capacity);
-  m.adjustedWeight = numberOf(d.adjustedWeight, UnitKind::pipeWeight);
-  return m;
-}
-
 void applyVolToDs(const StringComponentModel& m, AdvancedDrillStringSection& d) {
   d.itemType = m.type;
   d.od = m.od;

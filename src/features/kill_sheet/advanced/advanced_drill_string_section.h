@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/kill_sheet/models/advanced_section_models.h"
 #include "features/kill_sheet/models/advanced_sheet_state.h"
 #include "features/shared/models/well_records.h"
 
@@ -15,7 +16,7 @@ class QVBoxLayout;
 // The advanced sheet's string items as the hole-volume component records and back.
 namespace advstring {
 
-StringComponentModel dsToVolModel(const AdvancedDrillStringSection& d);
+inline StringComponentModel dsToVolModel(const AdvancedDrillStringSection& d) { return advmodels::componentModelOf(d); }
 // A dialog's record back into the item; what the record leaves empty stays as it was.
 void applyVolToDs(const StringComponentModel& m, AdvancedDrillStringSection& d);
 // The deepest open hole or casing shoe (MD, ft); the sheet's own depth inputs take no part.

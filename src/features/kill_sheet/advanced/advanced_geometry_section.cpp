@@ -30,35 +30,10 @@ namespace advgeometry {
 
 namespace {
 double depthOf(const QString& text) { return killmath::readOr0(text, UnitKind::length); }
-using advparts::numberOf;
 bool isCasingType(const QString& type) {
   return type == QLatin1String("Casing") || type == QLatin1String("Casing Liner");
 }
 }  // namespace
-
-WellSectionModel casingToVolModel(const AdvancedCasingSection& c) {
-  WellSectionModel m;
-  m.type = c.itemType;
-  m.od = c.shoeSize;
-  m.id = c.id.value_or(QString());
-  m.tvd = c.shoeTvd;
-  m.md = c.shoeMd;
-  m.startPointMd = c.topMd;
-  m.remark = c.remarks;
-  m.customCapacity = c.customCapacity();
-  m.customDisplacement = numberOf(c.displacement, UnitKind::capacity);
-  return m;
-}
-
-WellSectionModel holeToVolModel(const AdvancedHoleSection& h) {
-  WellSectionModel m;
-  m.type = h.itemType;
-  m.od = h.holeSize;
-  m.tvd = h.wellTvd;
-  m.md = h.wellMd;
-  m.remark = h.remarks;
-  return m;
-}
 
 QList<WellItem> allItems(const QList<AdvancedCasingSection>& casings, const QList<AdvancedHoleSection>& holes) {
   QList<WellItem> items;

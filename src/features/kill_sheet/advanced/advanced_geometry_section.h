@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/kill_sheet/models/advanced_records.h"
+#include "features/kill_sheet/models/advanced_section_models.h"
 #include "features/shared/models/well_records.h"
 
 #include <QFrame>
@@ -26,8 +27,8 @@ struct WellItem {
   WellSectionModel model;
 };
 
-WellSectionModel casingToVolModel(const AdvancedCasingSection& c);
-WellSectionModel holeToVolModel(const AdvancedHoleSection& h);
+inline WellSectionModel casingToVolModel(const AdvancedCasingSection& c) { return advmodels::sectionModelOf(c); }
+inline WellSectionModel holeToVolModel(const AdvancedHoleSection& h) { return advmodels::sectionModelOf(h); }
 // Casings then holes, sorted by MD (equal depths keep that order); each starts at the
 // deepest point above it, a casing or liner whose own top lies above that point at its top.
 QList<WellItem> allItems(const QList<AdvancedCasingSection>& casings, const QList<AdvancedHoleSection>& holes);

@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/units/units_controller.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/shared/sections/new_pump_flow.h"
 #include "features/shared/sections/pump_dialogs.h"
 #include "features/shared/sections/pump_card.h"
 #include "features/shared/sections/pump_section_parts.h"
@@ -64,15 +65,10 @@ void AdvancedPumpSection::rebuild(bool force) {
 
 QCoro::Task<void> AdvancedPumpSection::addPump() {
   QPointer self(this);
-  const std::optional<bool> imported = co_await choosePumpSource(this);
-  if (!self || !imported || !controller_) co_return;
-  const QString defaultName = QStringLiteral("MP %1").arg(controller_->state().mudPumps.size() + 1);
-  std::optional<AdvancedMudPump> templatePump;
-  if (*imported) {
-    templatePump = co_await AdvancedInputDialogs::showSavedPumpsDialog(this);
-    if (!self || !templatePump) co_return;
-  }
-  const auto pump = co_await AdvancedInputDialogs::showMudPumpDialog(this, defaultName, std::nullopt, templatePump);
+  const auto pump = co_await pumpparts::askNewPump(this, [this]() -> std::optional<QString> {
+    if (!controller_) return std::nullopt;
+    return QStringLiteral("MP %1").arg(controller_->state().mudPumps.size() + 1);
+  });
   if (!self || !pump || !controller_) co_return;
   controller_->addMudPump(*pump);
 }

@@ -104,11 +104,6 @@ QCoro::Task<bool> waitForCatalogue(QPointer<QWidget> self, QPointer<DatasheetCon
   co_return self && self->isVisible();
 }
 
-std::optional<double> numberOf(const std::optional<QString>& text, UnitKind kind) {
-  if (!text || text->trimmed().isEmpty()) return std::nullopt;
-  return killmath::read(*text, kind);
-}
-
 bool sameSize(const QString& typed, const std::optional<QString>& stored) {
   if (!stored) return false;
   if (typed == *stored) return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/units/unit_table.h"
+#include "features/kill_sheet/models/advanced_section_models.h"
 #include "features/shared/sections/sheet_card_parts.h"
 
 #include <QPointer>
@@ -40,8 +41,7 @@ void follow(QFrame* section, ChangeNotifier* sheet, std::function<void(bool)> re
 // or is no longer on screen meanwhile.
 QCoro::Task<bool> waitForCatalogue(QPointer<QWidget> self, QPointer<DatasheetController> catalogue);
 
-// A stored optional figure as a number in `kind`; none when absent, blank or unreadable.
-std::optional<double> numberOf(const std::optional<QString>& text, UnitKind kind);
+using advmodels::numberOf;
 // Whether a size typed in a dialog is the stored one: "12.0" is the ID "12" the item has.
 bool sameSize(const QString& typed, const std::optional<QString>& stored);
 

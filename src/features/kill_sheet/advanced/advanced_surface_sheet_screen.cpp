@@ -22,6 +22,7 @@
 #include "core/widgets/general_info_widget.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/unit_rows.h"
+#include "features/kill_sheet/calculations/issue_marks.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/advanced/advanced_live_fill.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
@@ -595,29 +596,24 @@ void AdvancedSurfaceSheetScreen::markFields() {
   const AdvancedSheetState& s = c_->state();
   QHash<QString, QString> marks;
   QHash<int, QString> pumpOutput;
-  auto add = [&](const QString& name, const KillInputIssue& i) {
-    marks.insert(name, i.standIn ? killinputs::text(l, i) : killinputs::problemText(l, i.problem));
-  };
-  for (const KillInputIssue& i : calc.invalidInputs()) {
+  const auto rowField = [&](const KillInputIssue& i) -> QString {
     const QString n = QString::number(i.index);
     switch (i.field) {
-      case Field::shoeTvd: add(QStringLiteral("advanced_field_shoe_tvd"), i); break;
-      case Field::shoeMd: add(QStringLiteral("advanced_field_shoe_md"), i); break;
-      case Field::wellTvd: add(QStringLiteral("advanced_field_tvd"), i); break;
-      case Field::wellMd: add(QStringLiteral("advanced_field_md"), i); break;
-      case Field::casingShoeTvd: add(QStringLiteral("c_%1/box_tvd").arg(n), i); break;
-      case Field::casingShoeMd: add(QStringLiteral("c_%1/box_md").arg(n), i); break;
-      case Field::casingDiameter: add(QStringLiteral("c_%1/box_id").arg(n), i); break;
-      case Field::holeSize: add(QStringLiteral("h_%1/box_od").arg(n), i); break;
-      case Field::holeTvd: add(QStringLiteral("h_%1/box_tvd").arg(n), i); break;
-      case Field::holeMd: add(QStringLiteral("h_%1/box_md").arg(n), i); break;
-      case Field::componentLength: add(QStringLiteral("ks_str_%1/box_length").arg(n), i); break;
-      case Field::componentId: add(QStringLiteral("ks_str_%1/box_id").arg(n), i); break;
-      case Field::componentOd: add(QStringLiteral("ks_str_%1/box_od").arg(n), i); break;
-      case Field::pumpOutput: pumpOutput.insert(i.index, killinputs::problemText(l, i.problem)); break;
-      default: break;
+      case Field::casingShoeTvd: return QStringLiteral("c_%1/box_tvd").arg(n);
+      case Field::casingShoeMd: return QStringLiteral("c_%1/box_md").arg(n);
+      case Field::casingDiameter: return QStringLiteral("c_%1/box_id").arg(n);
+      case Field::holeSize: return QStringLiteral("h_%1/box_od").arg(n);
+      case Field::holeTvd: return QStringLiteral("h_%1/box_tvd").arg(n);
+      case Field::holeMd: return QStringLiteral("h_%1/box_md").arg(n);
+      case Field::componentLength: return QStringLiteral("ks_str_%1/box_length").arg(n);
+      case Field::componentId: return QStringLiteral("ks_str_%1/box_id").arg(n);
+      case Field::componentOd: return QStringLiteral("ks_str_%1/box_od").arg(n);
+      // The pump cards share one name: their output boxes are marked by position below.
+      case Field::pumpOutput: pumpOutput.insert(i.index, killinputs::problemText(l, i.problem)); return {};
+      default: return {};
     }
-  }
+  };
+  killinputs::markIssues(marks, l, calc.invalidInputs(), QStringLiteral("advanced_field_"), rowField);
   // The sheet's own figures: a text typed that is no value of its kind.
   killinputs::markFigures(marks, l, QStringLiteral("advanced_field_"),
                           {{"sidpp", s.sidpp, UnitKind::pressure},

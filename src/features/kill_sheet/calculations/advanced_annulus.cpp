@@ -1,6 +1,7 @@
 #include "features/kill_sheet/calculations/advanced_annulus.h"
 
 #include "features/kill_sheet/calculations/kill_math.h"
+#include "features/kill_sheet/models/advanced_section_models.h"
 
 #include <QHash>
 #include <algorithm>
@@ -10,47 +11,29 @@
 namespace advancedannulus {
 
 namespace {
-std::optional<double> blankOrNum(const std::optional<QString>& t, UnitKind kind) {
-  if (!t || t->trimmed().isEmpty()) return std::nullopt;
-  return killmath::read(*t, kind);
-}
 QString key(const AdvancedAnnularSection& r) { return r.itemType + QLatin1Char('|') + r.holeSize + QLatin1Char('|') + r.pipeOd; }
 }  // namespace
 
+// The conduits and components the annulus is made of are the sections' records, named by
+// their kind instead of their remarks (the names label the annular rows).
 WellSectionModel conduitOf(const AdvancedCasingSection& c) {
-  WellSectionModel w;
-  w.type = c.itemType;
-  w.od = c.shoeSize;
-  w.id = c.id.value_or(QString());
-  w.tvd = c.shoeTvd;
-  w.md = c.shoeMd;
-  w.startPointMd = c.topMd;
+  WellSectionModel w = advmodels::sectionModelOf(c);
   w.remark = QStringLiteral("Casing");
-  w.customCapacity = c.customCapacity();
-  w.customDisplacement = blankOrNum(c.displacement, UnitKind::capacity);
   return w;
 }
 
 WellSectionModel conduitOf(const AdvancedHoleSection& h) {
-  WellSectionModel w;
-  w.type = h.itemType;
-  w.od = h.holeSize;
-  w.tvd = h.wellTvd;
-  w.md = h.wellMd;
+  WellSectionModel w = advmodels::sectionModelOf(h);
   w.remark = QStringLiteral("Open Hole");
-  w.customCapacity = blankOrNum(h.fluidCap, UnitKind::capacity);
+  w.customCapacity = advmodels::numberOf(h.fluidCap, UnitKind::capacity);
   return w;
 }
 
+// A component without an adjusted weight weighs nothing.
 StringComponentModel componentOf(const AdvancedDrillStringSection& d) {
-  StringComponentModel c;
-  c.type = d.itemType;
-  c.od = d.od;
-  c.id = d.id.value_or(QString());
-  c.length = d.length;
-  c.customCapacity = d.customCapacity();
-  c.customDisplacement = blankOrNum(d.displacement, UnitKind::capacity);
-  c.adjustedWeight = blankOrNum(d.adjustedWeight, UnitKind::pipeWeight).value_or(0.0);
+  StringComponentModel c = advmodels::componentModelOf(d);
+  c.remark.clear();
+  c.adjustedWeight = c.adjustedWeight.value_or(0.0);
   return c;
 }
 

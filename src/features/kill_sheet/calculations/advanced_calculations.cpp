@@ -1,7 +1,6 @@
 #include "features/kill_sheet/calculations/advanced_calculations.h"
 
 #include "features/kill_sheet/calculations/advanced_annulus.h"
-#include "features/kill_sheet/calculations/formation_strength.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 
 #include <algorithm>
@@ -28,11 +27,7 @@ std::optional<double> AdvancedNumbers::Component::capacityPerFt() const {
 }
 
 void AdvancedNumbers::follow(const AdvancedSheetState& s) {
-  mudWeight.follow(s.currentMudWeight);
-  sidpp.follow(s.sidpp);
-  lotPressure.follow(s.lotPressure);
-  shoeTestMw.follow(s.shoeTestMw);
-  fractureGradient.follow(s.formationFractureGradientInput);
+  followWell(s);
   wellTvd.follow(s.wellTvdInput);
   wellMd.follow(s.wellMdInput);
   shoeTvd.follow(s.shoeTvdInput);
@@ -64,11 +59,7 @@ void AdvancedNumbers::follow(const AdvancedSheetState& s) {
     n.displacement.follow(d.displacement);
     n.adjustedWeight.follow(d.adjustedWeight);
   }
-  annulars.resize(s.annulars.size());
-  for (int i = 0; i < s.annulars.size(); ++i) {
-    annulars[i].length.follow(s.annulars[i].length);
-    annulars[i].capacity.follow(s.annulars[i].capacity);
-  }
+  killnumbers::followIntervals(annulars, s.annulars);
   pumps.resize(s.mudPumps.size());
   for (int i = 0; i < s.mudPumps.size(); ++i) {
     const auto& p = s.mudPumps[i];
@@ -79,11 +70,6 @@ void AdvancedNumbers::follow(const AdvancedSheetState& s) {
   }
   extraVolumes.resize(s.extraVolumes.size(), TypedEntry(UnitKind::volume));
   for (int i = 0; i < s.extraVolumes.size(); ++i) extraVolumes[i].follow(s.extraVolumes[i].volume);
-}
-
-const AdvancedNumbers& AdvancedCalculations::n() const {
-  n_->follow(s_);
-  return *n_;
 }
 
 // Every entry is checked here: what is wrong with it, what it leaves not computed, and
@@ -189,9 +175,6 @@ AdvancedCalculations::Scan AdvancedCalculations::scan() const {
   return out;
 }
 
-QList<KillInputIssue> AdvancedCalculations::invalidInputs() const { return scan().issues; }
-KillGaps AdvancedCalculations::gaps() const { return scan().gaps; }
-
 double AdvancedCalculations::shoeTvd() const { return scan().shoeTvd.value_or(0.0); }
 
 double AdvancedCalculations::wellTotalTvd() const { return scan().wellTvd.value_or(0.0); }
@@ -225,11 +208,6 @@ const AdvancedMudPump* AdvancedCalculations::activePump() const {
     if (smallest >= 0 && smallest < s_.mudPumps.size()) return &s_.mudPumps[smallest];
   }
   return &s_.mudPumps.first();
-}
-
-const AdvancedNumbers::Pump* AdvancedCalculations::activePumpNumbers() const {
-  const AdvancedMudPump* p = activePump();
-  return p ? &n().pumps[static_cast<int>(p - s_.mudPumps.constData())] : nullptr;
 }
 
 double AdvancedCalculations::activePumpOutput() const {
@@ -295,21 +273,6 @@ double AdvancedCalculations::maxAllowableMudWeight() const {
   if (lot && smw) return fin(u_.floorMudWeight(*lot / (g * shoe) + *smw));
   return 0.0;
 }
-
-double AdvancedCalculations::calculatedFracturePressure() const {
-  return killmath::fracturePressure(u_, maxAllowableMudWeight(), shoeTvd());
-}
-
-double AdvancedCalculations::maasp() const {
-  return killmath::maasp(u_, maxAllowableMudWeight(), killmath::mudWeight(n().mudWeight.value(), u_), shoeTvd());
-}
-
-double AdvancedCalculations::maaspAfterKill() const {
-  const double kmw = killMudWeight();
-  return killmath::maasp(u_, maxAllowableMudWeight(), kmw > 0 ? std::optional(kmw) : std::nullopt, shoeTvd());
-}
-
-std::optional<QString> AdvancedCalculations::formationStrengthGap() const { return killmath::formationStrengthGap(n()); }
 
 double AdvancedCalculations::totalDrillStringLength() const {
   if (gaps().stringLength) return 0.0;
@@ -413,12 +376,6 @@ double AdvancedCalculations::totalEmptyHoleVolume() const {
   return fin(sum);
 }
 
-double AdvancedCalculations::totalSurfaceToSurfaceVolume() const {
-  const KillGaps g = gaps();
-  if (g.string || g.annulus) return 0.0;
-  return fin(totalDrillStringVolume() + totalAnnularVolume());
-}
-
 double AdvancedCalculations::totalSystemVolume() const {
   const KillGaps g = gaps();
   if (g.string || g.annulus) return 0.0;
@@ -439,24 +396,11 @@ double AdvancedCalculations::timeFor(double volume) const {
   return q > 0 ? fin(volume / q) : 0.0;
 }
 
-double AdvancedCalculations::totalDrillStringStrokes() const { return strokesFor(totalDrillStringVolume()); }
-double AdvancedCalculations::totalAnnularStrokes() const { return strokesFor(totalAnnularVolume()); }
-double AdvancedCalculations::totalBitToShoeStrokes() const { return strokesFor(totalBitToShoeVolume()); }
 double AdvancedCalculations::totalSystemStrokes() const { return strokesFor(totalSystemVolume()); }
-double AdvancedCalculations::totalSurfaceToSurfaceStrokes() const {
-  const KillGaps g = gaps();
-  if (g.string || g.annulus) return 0.0;
-  return fin(totalDrillStringStrokes() + totalAnnularStrokes());
-}
 double AdvancedCalculations::totalDrillStringTime() const { return timeFor(totalDrillStringVolume()); }
 double AdvancedCalculations::totalAnnularTime() const { return timeFor(totalAnnularVolume()); }
 double AdvancedCalculations::totalBitToShoeTime() const { return timeFor(totalBitToShoeVolume()); }
 double AdvancedCalculations::totalSystemTime() const { return timeFor(totalSystemVolume()); }
-double AdvancedCalculations::totalSurfaceToSurfaceTime() const {
-  const KillGaps g = gaps();
-  if (g.string || g.annulus) return 0.0;
-  return fin(totalDrillStringTime() + totalAnnularTime());
-}
 
 // Every row lies on the straight line from ICP at 0 strokes to FCP at the strokes to bit,
 // rounded to the whole psi: a drop per 100 strokes cut to whole psi and stepped row after
@@ -473,14 +417,6 @@ StepSchedule AdvancedCalculations::getStepDownSchedule100() const {
   for (double s = 100; s < last; s += 100) rows.append({s, nearest(icp - s * slope)});
   rows.append({n, fcp});
   return rows;
-}
-
-StepSchedule AdvancedCalculations::getStepDownScheduleTenth() const {
-  return killmath::tenthSchedule(initialCirculatingPressure(), finalCirculatingPressure(), totalDrillStringStrokes());
-}
-
-QStringList AdvancedCalculations::validateInputs() const {
-  return missingInputs() + killinputs::english(invalidInputs());
 }
 
 QStringList AdvancedCalculations::missingInputs() const {

@@ -2,6 +2,8 @@
 
 #include "features/kill_sheet/calculations/kill_inputs.h"
 #include "features/kill_sheet/calculations/kill_units.h"
+#include "features/kill_sheet/calculations/sheet_figures.h"
+#include "features/kill_sheet/calculations/sheet_numbers.h"
 #include "features/kill_sheet/calculations/step_row.h"
 #include "features/kill_sheet/calculations/typed_entry.h"
 #include "features/kill_sheet/models/advanced_sheet_state.h"
@@ -15,7 +17,7 @@
 // follow() brings them up to a state's texts, reading only the texts that changed. A
 // record's hand-typed capacity is its capacity text unless it is the one derived from the
 // ID; a pump's rate and SCR pressure are those of its selected reading, else its own.
-struct AdvancedNumbers {
+struct AdvancedNumbers : killnumbers::WellEntries {
   struct Casing {
     TypedEntry shoeTvd{UnitKind::length}, shoeMd{UnitKind::length}, id{UnitKind::size}, handCapacity{UnitKind::capacity};
   };
@@ -28,15 +30,9 @@ struct AdvancedNumbers {
     // The hand-typed capacity, else ID² / 1029.4 when the ID reads above 0, else none.
     std::optional<double> capacityPerFt() const;
   };
-  struct Interval {
-    TypedEntry length{UnitKind::length}, capacity{UnitKind::capacity};
-  };
-  struct Pump {
-    TypedEntry output{UnitKind::pumpOutput}, rate{UnitKind::length, TypedEntry::As::rate}, scrPressure{UnitKind::pressure};
-  };
-  TypedEntry mudWeight{UnitKind::mudWeight}, sidpp{UnitKind::pressure}, lotPressure{UnitKind::pressure},
-      shoeTestMw{UnitKind::mudWeight}, fractureGradient{UnitKind::gradient}, wellTvd{UnitKind::length},
-      wellMd{UnitKind::length}, shoeTvd{UnitKind::length}, shoeMd{UnitKind::length};
+  using Interval = killnumbers::Interval;
+  using Pump = killnumbers::Pump;
+  TypedEntry wellTvd{UnitKind::length}, wellMd{UnitKind::length}, shoeTvd{UnitKind::length}, shoeMd{UnitKind::length};
   QList<Casing> casings;
   QList<Hole> holes;
   QList<Component> strings;
@@ -48,23 +44,13 @@ struct AdvancedNumbers {
 };
 
 // Well-control figures of the advanced sheet, worked out on every call from the sheet's
-// entries as numbers. Every result is finite; one that cannot be computed is 0 and its
-// missing input is listed by validateInputs. An entry that is no usable value
-// (invalidInputs) enters no figure: the figures that depend on it are not computed (gaps),
-// the others are. The sheet's controller holds the numbers and hands them to every engine
-// it makes, so a text is read once per change; an engine made over a bare state keeps its
-// own. Either way each figure follows the texts as they are when it is asked for.
-class AdvancedCalculations {
+// entries as numbers (the figures both sheets work out alike are KillSheetFigures'). Every
+// result is finite; one that cannot be computed is 0 and its missing input is listed by
+// validateInputs. An entry that is no usable value (invalidInputs) enters no figure: the
+// figures that depend on it are not computed (gaps), the others are.
+class AdvancedCalculations : public KillSheetFigures<AdvancedCalculations, AdvancedNumbers, AdvancedSheetState> {
  public:
-  explicit AdvancedCalculations(const AdvancedSheetState& s, const KillUnits& units = KillUnits::instance())
-      : AdvancedCalculations(s, std::make_shared<AdvancedNumbers>(), units) {}
-  AdvancedCalculations(const AdvancedSheetState& s, std::shared_ptr<AdvancedNumbers> numbers,
-                       const KillUnits& units = KillUnits::instance())
-      : s_(s), u_(units), n_(std::move(numbers)) {}
-  // The figures read the state in place: a temporary state would dangle.
-  AdvancedCalculations(AdvancedSheetState&&, const KillUnits& = KillUnits::instance()) = delete;
-  AdvancedCalculations(AdvancedSheetState&&, std::shared_ptr<AdvancedNumbers>,
-                       const KillUnits& = KillUnits::instance()) = delete;
+  using KillSheetFigures::KillSheetFigures;
 
   double wellTotalTvd() const;
   double totalWellMd() const;
@@ -83,17 +69,11 @@ class AdvancedCalculations {
 
   double totalDrillStringLength() const;
   double totalDrillStringVolume() const;
-  double totalDrillStringStrokes() const;
   double totalDrillStringTime() const;
   double totalAnnularVolume() const;
-  double totalAnnularStrokes() const;
   double totalAnnularTime() const;
   double totalBitToShoeVolume() const;
-  double totalBitToShoeStrokes() const;
   double totalBitToShoeTime() const;
-  double totalSurfaceToSurfaceVolume() const;
-  double totalSurfaceToSurfaceStrokes() const;
-  double totalSurfaceToSurfaceTime() const;
   double totalSystemVolume() const;
   double totalSystemStrokes() const;
   double totalSystemTime() const;
@@ -124,42 +104,24 @@ class AdvancedCalculations {
   static Counts countsAt(double volume, const AdvancedMudPump* pump);
 
   double maxAllowableMudWeight() const;
-  double calculatedFracturePressure() const;
-  double maasp() const;
-  double maaspAfterKill() const;
   double pressureDropPer100Strokes() const;
   double pressureDropPerStep() const;
 
   StepSchedule getStepDownSchedule100() const;
-  StepSchedule getStepDownScheduleTenth() const;
-  // The labels of the missing inputs, then the English lines of the invalid entries.
-  QStringList validateInputs() const;
   // The labels of the missing inputs alone.
   QStringList missingInputs() const;
-  std::optional<QString> formationStrengthGap() const;
-
-  // Entries that are no usable value, in page order: the sheet's depths, then the casings,
-  // holes, string components and pumps in use.
-  QList<KillInputIssue> invalidInputs() const;
-  KillGaps gaps() const;
 
  private:
-  struct Scan {
-    QList<KillInputIssue> issues;
-    KillGaps gaps;
+  friend KillSheetFigures;
+  struct Scan : KillSheetFigures::Scan {
     std::optional<double> shoeTvd, wellTvd, wellMd;  // the depths in force, when usable
   };
+  // The invalid entries in page order (the sheet's depths, then the casings, holes, string
+  // components and pumps in use), the figures they leave not computed and the depths.
   Scan scan() const;
   QList<int> validSelection() const;
   double strokesFor(double volume) const;
   double timeFor(double volume) const;
   // The annular volume, of every row or of the open-hole rows alone.
   double annularVolume(bool openHoleOnly) const;
-  // The numbers, brought up to the state's texts.
-  const AdvancedNumbers& n() const;
-  const AdvancedNumbers::Pump* activePumpNumbers() const;
-
-  const AdvancedSheetState& s_;
-  const KillUnits& u_;
-  std::shared_ptr<AdvancedNumbers> n_;
 };

@@ -1,6 +1,5 @@
 #include "features/kill_sheet/calculations/lite_calculations.h"
 
-#include "features/kill_sheet/calculations/formation_strength.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "core/units/oilfield_number.h"
 
@@ -11,12 +10,8 @@ using killmath::fin;
 using killmath::nearest;
 
 void LiteNumbers::follow(const LiteSheetState& s) {
-  mudWeight.follow(s.currentMudWeight);
-  sidpp.follow(s.sidpp);
+  followWell(s);
   sicp.follow(s.sicp);
-  lotPressure.follow(s.lotPressure);
-  shoeTestMw.follow(s.shoeTestMw);
-  fractureGradient.follow(s.formationFractureGradientInput);
   casings.resize(s.casings.size());
   for (int i = 0; i < s.casings.size(); ++i) {
     const auto& c = s.casings[i];
@@ -39,22 +34,13 @@ void LiteNumbers::follow(const LiteSheetState& s) {
     strings[i].id.follow(d.id);
     strings[i].od.follow(d.od);
   }
-  annulars.resize(s.annulars.size());
-  for (int i = 0; i < s.annulars.size(); ++i) {
-    annulars[i].length.follow(s.annulars[i].length);
-    annulars[i].capacity.follow(s.annulars[i].capacity);
-  }
+  killnumbers::followIntervals(annulars, s.annulars);
   pumps.resize(s.mudPumps.size());
   for (int i = 0; i < s.mudPumps.size(); ++i) {
     pumps[i].output.follow(s.mudPumps[i].output);
     pumps[i].rate.follow(s.mudPumps[i].scrStrokes);
     pumps[i].scrPressure.follow(s.mudPumps[i].scrPressure);
   }
-}
-
-const LiteNumbers& LiteCalculations::n() const {
-  n_->follow(s_);
-  return *n_;
 }
 
 // Every record is checked here. The shoe is the deepest casing shoe and the kill mud
@@ -109,18 +95,10 @@ LiteCalculations::Scan LiteCalculations::scan() const {
   return out;
 }
 
-QList<KillInputIssue> LiteCalculations::invalidInputs() const { return scan().issues; }
-KillGaps LiteCalculations::gaps() const { return scan().gaps; }
-
 const LiteMudPump* LiteCalculations::activePump() const {
   if (s_.mudPumps.isEmpty()) return nullptr;
   const int i = s_.activeMudPumpIndex;
   return i >= 0 && i < s_.mudPumps.size() ? &s_.mudPumps[i] : &s_.mudPumps.first();
-}
-
-const LiteNumbers::Pump* LiteCalculations::activePumpNumbers() const {
-  const LiteMudPump* p = activePump();
-  return p ? &n().pumps[static_cast<int>(p - s_.mudPumps.constData())] : nullptr;
 }
 
 double LiteCalculations::totalDrillStringVolume() const {
@@ -158,12 +136,6 @@ double LiteCalculations::totalBitToShoeVolume() const {
   return fin(sum);
 }
 
-double LiteCalculations::totalSurfaceToSurfaceVolume() const {
-  const KillGaps g = gaps();
-  if (g.string || g.annulus) return 0.0;
-  return fin(totalDrillStringVolume() + totalAnnularVolume());
-}
-
 double LiteCalculations::strokesFor(double volume) const {
   if (gaps().strokes) return 0.0;
   const auto* p = activePumpNumbers();
@@ -180,22 +152,9 @@ double LiteCalculations::timeFor(double strokes) const {
   return fin(strokes / *spm);
 }
 
-double LiteCalculations::totalDrillStringStrokes() const { return strokesFor(totalDrillStringVolume()); }
-double LiteCalculations::totalAnnularStrokes() const { return strokesFor(totalAnnularVolume()); }
-double LiteCalculations::totalBitToShoeStrokes() const { return strokesFor(totalBitToShoeVolume()); }
-double LiteCalculations::totalSurfaceToSurfaceStrokes() const {
-  const KillGaps g = gaps();
-  if (g.string || g.annulus) return 0.0;
-  return fin(totalDrillStringStrokes() + totalAnnularStrokes());
-}
 double LiteCalculations::totalDrillStringTime() const { return timeFor(totalDrillStringStrokes()); }
 double LiteCalculations::totalAnnularTime() const { return timeFor(totalAnnularStrokes()); }
 double LiteCalculations::totalBitToShoeTime() const { return timeFor(totalBitToShoeStrokes()); }
-double LiteCalculations::totalSurfaceToSurfaceTime() const {
-  const KillGaps g = gaps();
-  if (g.string || g.annulus) return 0.0;
-  return fin(totalDrillStringTime() + totalAnnularTime());
-}
 
 double LiteCalculations::wellTvd() const {
   if (gaps().kill) return 0.0;
@@ -315,19 +274,6 @@ double LiteCalculations::maxAllowableMudWeight() const {
   return fin(u_.floorMudWeight(*lot / (g * shoe) + *smw));
 }
 
-double LiteCalculations::calculatedFracturePressure() const {
-  return killmath::fracturePressure(u_, maxAllowableMudWeight(), shoeTvd());
-}
-
-double LiteCalculations::maasp() const {
-  return killmath::maasp(u_, maxAllowableMudWeight(), killmath::mudWeight(n().mudWeight.value(), u_), shoeTvd());
-}
-
-double LiteCalculations::maaspAfterKill() const {
-  const double kmw = killMudWeight();
-  return killmath::maasp(u_, maxAllowableMudWeight(), kmw > 0 ? std::optional(kmw) : std::nullopt, shoeTvd());
-}
-
 StepSchedule LiteCalculations::getStepDownSchedule100() const {
   const double icp = initialCirculatingPressure();
   StepSchedule rows{{0, icp}};
@@ -337,14 +283,6 @@ StepSchedule LiteCalculations::getStepDownSchedule100() const {
   for (double s = 100; s < last; s += 100) rows.append({s, fin(icp - s / 100.0 * drop)});
   rows.append({n, finalCirculatingPressure()});
   return rows;
-}
-
-StepSchedule LiteCalculations::getStepDownScheduleTenth() const {
-  return killmath::tenthSchedule(initialCirculatingPressure(), finalCirculatingPressure(), totalDrillStringStrokes());
-}
-
-QStringList LiteCalculations::validateInputs() const {
-  return missingInputs() + killinputs::english(invalidInputs());
 }
 
 QStringList LiteCalculations::missingInputs() const {
@@ -361,4 +299,3 @@ QStringList LiteCalculations::missingInputs() const {
   return out;
 }
 
-std::optional<QString> LiteCalculations::formationStrengthGap() const { return killmath::formationStrengthGap(n()); }

@@ -2,6 +2,8 @@
 
 #include "features/kill_sheet/calculations/kill_inputs.h"
 #include "features/kill_sheet/calculations/kill_units.h"
+#include "features/kill_sheet/calculations/sheet_figures.h"
+#include "features/kill_sheet/calculations/sheet_numbers.h"
 #include "features/kill_sheet/calculations/step_row.h"
 #include "features/kill_sheet/calculations/typed_entry.h"
 #include "features/kill_sheet/models/lite_records.h"
@@ -13,7 +15,7 @@
 
 // The lite sheet's typed entries as numbers, rows by their place in their lists. follow()
 // brings them up to a state's texts, reading only the texts that changed.
-struct LiteNumbers {
+struct LiteNumbers : killnumbers::WellEntries {
   struct Casing {
     TypedEntry shoeTvd{UnitKind::length}, shoeMd{UnitKind::length}, size{UnitKind::size};
   };
@@ -23,14 +25,9 @@ struct LiteNumbers {
   struct StringItem {
     TypedEntry length{UnitKind::length}, capacity{UnitKind::capacity}, id{UnitKind::size}, od{UnitKind::size};
   };
-  struct Interval {
-    TypedEntry length{UnitKind::length}, capacity{UnitKind::capacity};
-  };
-  struct Pump {
-    TypedEntry output{UnitKind::pumpOutput}, rate{UnitKind::length, TypedEntry::As::rate}, scrPressure{UnitKind::pressure};
-  };
-  TypedEntry mudWeight{UnitKind::mudWeight}, sidpp{UnitKind::pressure}, sicp{UnitKind::pressure},
-      lotPressure{UnitKind::pressure}, shoeTestMw{UnitKind::mudWeight}, fractureGradient{UnitKind::gradient};
+  using Interval = killnumbers::Interval;
+  using Pump = killnumbers::Pump;
+  TypedEntry sicp{UnitKind::pressure};
   QList<Casing> casings;
   QList<Hole> holes;
   QList<StringItem> strings;
@@ -41,34 +38,19 @@ struct LiteNumbers {
 };
 
 // Figures of the lite kill sheet, worked out on every call from the sheet's entries as
-// numbers. The sheet's controller holds the numbers and hands them to every engine it makes,
-// so a text is read once per change; an engine made over a bare state keeps its own. Either
-// way each figure follows the texts as they are when it is asked for.
-class LiteCalculations {
+// numbers (the figures both sheets work out alike are KillSheetFigures').
+class LiteCalculations : public KillSheetFigures<LiteCalculations, LiteNumbers, LiteSheetState> {
  public:
-  explicit LiteCalculations(const LiteSheetState& s, const KillUnits& units = KillUnits::instance())
-      : LiteCalculations(s, std::make_shared<LiteNumbers>(), units) {}
-  LiteCalculations(const LiteSheetState& s, std::shared_ptr<LiteNumbers> numbers,
-                   const KillUnits& units = KillUnits::instance())
-      : s_(s), u_(units), n_(std::move(numbers)) {}
-  // The figures read the state in place: a temporary state would dangle.
-  LiteCalculations(LiteSheetState&&, const KillUnits& = KillUnits::instance()) = delete;
-  LiteCalculations(LiteSheetState&&, std::shared_ptr<LiteNumbers>, const KillUnits& = KillUnits::instance()) = delete;
+  using KillSheetFigures::KillSheetFigures;
 
   const LiteMudPump* activePump() const;
 
   double totalDrillStringVolume() const;
   double totalAnnularVolume() const;
   double totalBitToShoeVolume() const;
-  double totalSurfaceToSurfaceVolume() const;
-  double totalDrillStringStrokes() const;
-  double totalAnnularStrokes() const;
-  double totalBitToShoeStrokes() const;
-  double totalSurfaceToSurfaceStrokes() const;
   double totalDrillStringTime() const;
   double totalAnnularTime() const;
   double totalBitToShoeTime() const;
-  double totalSurfaceToSurfaceTime() const;
 
   // The TVD of the deepest hole, whatever the order in which the holes were entered.
   double wellTvd() const;
@@ -107,36 +89,16 @@ class LiteCalculations {
   // The deepest casing shoe, whatever the order in which the casings were entered.
   double shoeTvd() const;
   double maxAllowableMudWeight() const;
-  double calculatedFracturePressure() const;
-  double maasp() const;
-  double maaspAfterKill() const;
 
   StepSchedule getStepDownSchedule100() const;
-  StepSchedule getStepDownScheduleTenth() const;
-  // The labels of the missing inputs, then the English lines of the invalid entries.
-  QStringList validateInputs() const;
   // The labels of the missing inputs alone.
   QStringList missingInputs() const;
-  std::optional<QString> formationStrengthGap() const;
-
-  // Entries that are no usable value, in page order: casings, holes, string items,
-  // annular intervals, the active pump. Each enters no figure; gaps says which figures
-  // they leave not computed.
-  QList<KillInputIssue> invalidInputs() const;
-  KillGaps gaps() const;
 
  private:
-  struct Scan {
-    QList<KillInputIssue> issues;
-    KillGaps gaps;
-  };
+  friend KillSheetFigures;
+  // The invalid entries in page order (casings, holes, string items, annular intervals,
+  // the active pump) and the figures they leave not computed.
   Scan scan() const;
   double strokesFor(double volume) const;
   double timeFor(double strokes) const;
-  // The numbers, brought up to the state's texts.
-  const LiteNumbers& n() const;
-  const LiteNumbers::Pump* activePumpNumbers() const;
-  const LiteSheetState& s_;
-  const KillUnits& u_;
-  std::shared_ptr<LiteNumbers> n_;
 };

@@ -19,6 +19,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/elided_button.h"
+#include "features/kill_sheet/calculations/issue_marks.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/calculations/kill_units.h"
 #include "features/kill_sheet/controllers/agent_values.h"
@@ -587,31 +588,24 @@ void SurfaceKillSheetScreen::markFields() {
   const SurfaceCalculations calc = c_->calc();
   const KillSheetData& d = c_->state();
   QHash<QString, QString> marks;
-  auto add = [&](const QString& name, const KillInputIssue& i) {
-    marks.insert(name, i.standIn ? killinputs::text(l, i) : killinputs::problemText(l, i.problem));
-  };
-  for (const KillInputIssue& i : calc.invalidInputs()) {
+  const auto rowField = [&](const KillInputIssue& i) -> QString {
     const QString n = QString::number(i.index);
     switch (i.field) {
-      case Field::shoeTvd: add(QStringLiteral("surface_field_shoe_tvd"), i); break;
-      case Field::shoeMd: add(QStringLiteral("surface_field_shoe_md"), i); break;
-      case Field::wellTvd: add(QStringLiteral("surface_field_tvd"), i); break;
-      case Field::wellMd: add(QStringLiteral("surface_field_md"), i); break;
-      case Field::sectionTvd: add(QStringLiteral("surface_section_%1/box_tvd").arg(n), i); break;
-      case Field::sectionMd: add(QStringLiteral("surface_section_%1/box_md").arg(n), i); break;
+      case Field::sectionTvd: return QStringLiteral("surface_section_%1/box_tvd").arg(n);
+      case Field::sectionMd: return QStringLiteral("surface_section_%1/box_md").arg(n);
       case Field::sectionDiameter: {
         const bool casing = i.index < d.wellSections.size() && d.wellSections[i.index].type == QLatin1String("Casing");
-        add(QStringLiteral("surface_section_%1/%2").arg(n, casing ? QStringLiteral("box_id") : QStringLiteral("box_od")), i);
-        break;
+        return QStringLiteral("surface_section_%1/%2").arg(n, casing ? QStringLiteral("box_id") : QStringLiteral("box_od"));
       }
-      case Field::componentLength: add(QStringLiteral("surface_component_%1/box_length").arg(n), i); break;
-      case Field::componentId: add(QStringLiteral("surface_component_%1/box_id").arg(n), i); break;
-      case Field::componentOd: add(QStringLiteral("surface_component_%1/box_od").arg(n), i); break;
-      case Field::pumpOutput: add(QStringLiteral("surface_pump_%1/output").arg(n), i); break;
-      case Field::pumpRate: add(QStringLiteral("surface_pump_%1/speed").arg(n), i); break;
-      default: break;
+      case Field::componentLength: return QStringLiteral("surface_component_%1/box_length").arg(n);
+      case Field::componentId: return QStringLiteral("surface_component_%1/box_id").arg(n);
+      case Field::componentOd: return QStringLiteral("surface_component_%1/box_od").arg(n);
+      case Field::pumpOutput: return QStringLiteral("surface_pump_%1/output").arg(n);
+      case Field::pumpRate: return QStringLiteral("surface_pump_%1/speed").arg(n);
+      default: return {};
     }
-  }
+  };
+  killinputs::markIssues(marks, l, calc.invalidInputs(), QStringLiteral("surface_field_"), rowField);
   // The sheet's own figures: a text typed that is no value of its kind.
   killinputs::markFigures(marks, l, QStringLiteral("surface_field_"),
                           {{"sidpp", d.sidpp, UnitKind::pressure},

@@ -75,20 +75,9 @@ QCoro::Task<SheetHub::LegacyPairs> KillSheetWorkspace::legacySheets(QString kind
 // ---- advanced
 
 AdvancedKillSheetWorkspace::AdvancedKillSheetWorkspace(AdvancedSurfaceSheetController& controller)
-    : KillSheetWorkspace(SheetKind::advancedKill, QStringLiteral("advanced")), controller_(&controller) {}
-
-std::optional<QString> AdvancedKillSheetWorkspace::sheetName() const {
-  return controller_ ? controller_->sheetName() : std::nullopt;
-}
-QString AdvancedKillSheetWorkspace::suggestedName() const {
-  return suggested(controller_ ? controller_->state().wellName : QString());
-}
-bool AdvancedKillSheetWorkspace::isDirty() const { return controller_ && controller_->isDirty(); }
-bool AdvancedKillSheetWorkspace::hasData() const { return controller_ && controller_->hasData(); }
-ChangeNotifier& AdvancedKillSheetWorkspace::listenable() {
-  return controller_ ? static_cast<ChangeNotifier&>(*controller_) : orphan_;
-}
-AutoSaveMixin* AdvancedKillSheetWorkspace::autoSave() { return controller_.data(); }
+    : KillSheetWorkspaceOf(controller,
+                           {&AdvancedSurfaceSheetController::sheetName, &AdvancedSurfaceSheetController::isDirty},
+                           SheetKind::advancedKill, QStringLiteral("advanced")) {}
 
 QCoro::Task<bool> AdvancedKillSheetWorkspace::open(SavedSheetEntry entry) {
   const SheetHub hub = this->hub();
@@ -135,20 +124,12 @@ bool AdvancedKillSheetWorkspace::forgetSavedName() {
 // ---- lite
 
 LiteKillSheetWorkspace::LiteKillSheetWorkspace(LiteKillSheetController& controller)
-    : KillSheetWorkspace(SheetKind::liteKill, QStringLiteral("lite")), controller_(&controller) {
+    : KillSheetWorkspaceOf(controller, {&LiteKillSheetController::savedName, &LiteKillSheetController::isDirty},
+                           SheetKind::liteKill, QStringLiteral("lite")) {
   QObject::connect(&controller, &ChangeNotifier::changed, &merged_, &ChangeNotifier::notifyChanged);
   if (!controller.lastSavedJson()) controller.setSaved(controller.savedName(), json::dump(controller.toJson()));
 }
 
-std::optional<QString> LiteKillSheetWorkspace::sheetName() const {
-  return controller_ ? controller_->savedName() : std::nullopt;
-}
-QString LiteKillSheetWorkspace::suggestedName() const {
-  return suggested(controller_ ? controller_->state().wellName : QString());
-}
-bool LiteKillSheetWorkspace::isDirty() const { return controller_ && controller_->isDirty(); }
-bool LiteKillSheetWorkspace::hasData() const { return controller_ && controller_->hasData(); }
-AutoSaveMixin* LiteKillSheetWorkspace::autoSave() { return controller_.data(); }
 
 void LiteKillSheetWorkspace::_settle(const std::optional<QString>& name) {
   if (!controller_) return;
@@ -202,22 +183,9 @@ QCoro::Task<SheetReport> LiteKillSheetWorkspace::buildReport() {
 // ---- classic surface
 
 SurfaceKillSheetWorkspace::SurfaceKillSheetWorkspace(KillSheetController& controller, std::function<void()> resync)
-    : KillSheetWorkspace(SheetKind::surfaceKill, QStringLiteral("surface")),
-      controller_(&controller),
+    : KillSheetWorkspaceOf(controller, {&KillSheetController::sheetName, &KillSheetController::hasUnsavedChanges},
+                           SheetKind::surfaceKill, QStringLiteral("surface")),
       resync_(std::move(resync)) {}
-
-std::optional<QString> SurfaceKillSheetWorkspace::sheetName() const {
-  return controller_ ? controller_->sheetName() : std::nullopt;
-}
-QString SurfaceKillSheetWorkspace::suggestedName() const {
-  return suggested(controller_ ? controller_->state().wellName : QString());
-}
-bool SurfaceKillSheetWorkspace::isDirty() const { return controller_ && controller_->hasUnsavedChanges(); }
-bool SurfaceKillSheetWorkspace::hasData() const { return controller_ && controller_->hasData(); }
-ChangeNotifier& SurfaceKillSheetWorkspace::listenable() {
-  return controller_ ? static_cast<ChangeNotifier&>(*controller_) : orphan_;
-}
-AutoSaveMixin* SurfaceKillSheetWorkspace::autoSave() { return controller_.data(); }
 
 void SurfaceKillSheetWorkspace::_resync() const {
   if (controller_ && resync_) resync_();

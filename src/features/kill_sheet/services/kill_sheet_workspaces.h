@@ -4,6 +4,7 @@
 #include "core/sheets/sheet_hub.h"
 #include "core/sheets/hub_sheet_workspace.h"
 #include "features/kill_sheet/services/kill_sheet_storage_service.h"
+#include "features/shared/sheets/controller_workspace.h"
 
 #include <QPointer>
 #include <functional>
@@ -35,20 +36,24 @@ class KillSheetWorkspace : public HubSheetWorkspace {
 
  protected:
   KillSheetWorkspace(SheetKind kind, QString legacyKind);
-  // Stands in for the controller's notifier once the controller has gone.
-  ChangeNotifier orphan_;
 };
 
-class AdvancedKillSheetWorkspace final : public KillSheetWorkspace {
+// A kind's workspace over its controller; the suggested name is the well's.
+template <class Controller>
+class KillSheetWorkspaceOf : public ControllerWorkspace<KillSheetWorkspace, Controller> {
+ public:
+  QString suggestedName() const override {
+    return KillSheetWorkspace::suggested(this->controller_ ? this->controller_->state().wellName : QString());
+  }
+
+ protected:
+  using ControllerWorkspace<KillSheetWorkspace, Controller>::ControllerWorkspace;
+};
+
+class AdvancedKillSheetWorkspace final : public KillSheetWorkspaceOf<AdvancedSurfaceSheetController> {
  public:
   explicit AdvancedKillSheetWorkspace(AdvancedSurfaceSheetController& controller);
 
-  std::optional<QString> sheetName() const override;
-  QString suggestedName() const override;
-  bool isDirty() const override;
-  bool hasData() const override;
-  ChangeNotifier& listenable() override;
-  AutoSaveMixin* autoSave() override;
   QCoro::Task<bool> open(SavedSheetEntry entry) override;
   QCoro::Task<void> save(QString name) override;
   void startNew() override;
@@ -58,23 +63,17 @@ class AdvancedKillSheetWorkspace final : public KillSheetWorkspace {
   bool forgetSavedName() override;
 
  private:
-  QPointer<AdvancedSurfaceSheetController> controller_;
   KillSheetStorageService storage_;
 };
 
-class LiteKillSheetWorkspace final : public KillSheetWorkspace {
+// The sheet is dirty while its JSON text differs from the last saved one.
+class LiteKillSheetWorkspace final : public KillSheetWorkspaceOf<LiteKillSheetController> {
  public:
   // Whatever the controller holds when its first workspace is made counts as saved.
   explicit LiteKillSheetWorkspace(LiteKillSheetController& controller);
 
-  std::optional<QString> sheetName() const override;
-  QString suggestedName() const override;
-  // The sheet's JSON text differs from the last saved one.
-  bool isDirty() const override;
-  bool hasData() const override;
   // The controller's changes and the workspace's own.
   ChangeNotifier& listenable() override { return merged_; }
-  AutoSaveMixin* autoSave() override;
   QCoro::Task<bool> open(SavedSheetEntry entry) override;
   QCoro::Task<void> save(QString name) override;
   void startNew() override;
@@ -86,22 +85,15 @@ class LiteKillSheetWorkspace final : public KillSheetWorkspace {
   // workspace's own listeners hear of it (no draft is written for it).
   void _settle(const std::optional<QString>& name);
 
-  QPointer<LiteKillSheetController> controller_;
   KillSheetStorageService storage_;
   ChangeNotifier merged_;
 };
 
-class SurfaceKillSheetWorkspace final : public KillSheetWorkspace {
+class SurfaceKillSheetWorkspace final : public KillSheetWorkspaceOf<KillSheetController> {
  public:
   // `resync` copies the controller's values back into the screen's fields.
   SurfaceKillSheetWorkspace(KillSheetController& controller, std::function<void()> resync);
 
-  std::optional<QString> sheetName() const override;
-  QString suggestedName() const override;
-  bool isDirty() const override;
-  bool hasData() const override;
-  ChangeNotifier& listenable() override;
-  AutoSaveMixin* autoSave() override;
   QCoro::Task<bool> open(SavedSheetEntry entry) override;
   QCoro::Task<void> save(QString name) override;
   void startNew() override;
@@ -110,7 +102,6 @@ class SurfaceKillSheetWorkspace final : public KillSheetWorkspace {
 
  private:
   void _resync() const;
-  QPointer<KillSheetController> controller_;
   KillSheetStorageService storage_;
   std::function<void()> resync_;
 };

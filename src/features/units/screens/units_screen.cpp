@@ -58,6 +58,15 @@ QLabel* header(QWidget* parent, const QString& value) {
   return l;
 }
 
+// A titled group of the page: its column, `spacing` apart, under its header.
+QVBoxLayout* titledColumn(QWidget* box, const QString& title, int spacing) {
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(spacing);
+  v->addWidget(header(box, title));
+  return v;
+}
+
 // Unit symbols read left to right, but the line stands at the reading start.
 void ltr(QLabel* label, const QWidget* screen) {
   const bool rtl = (screen ? screen->layoutDirection() : QGuiApplication::layoutDirection()) == Qt::RightToLeft;
@@ -205,10 +214,7 @@ QWidget* UnitsScreen::systemCard() {
   const AppLocalizations& l = l10n::stringsFor(this);
   UnitsController& units = UnitsController::instance();
   auto* box = new QWidget;
-  auto* v = new QVBoxLayout(box);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(8);
-  v->addWidget(header(box, unitsTexts(l).unitsQuickSets()));
+  auto* v = titledColumn(box, unitsTexts(l).unitsQuickSets(), 8);
   const QString lang = language(this);
   for (const QuickSet& set : CountryUnits::quickSets()) {
     auto* tile = new TapFrame(box);
@@ -272,10 +278,7 @@ QWidget* UnitsScreen::countryCard() {
   const AppLocalizations& l = l10n::stringsFor(this);
   UnitsController& units = UnitsController::instance();
   auto* box = new QWidget;
-  auto* v = new QVBoxLayout(box);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(0);
-  v->addWidget(header(box, unitsTexts(l).unitsCountry()));
+  auto* v = titledColumn(box, unitsTexts(l).unitsCountry(), 0);
   QLabel* hint = text(box, unitsTexts(l).unitsCountryHint(), 13, false, "units-country-hint");
   hint->setProperty("tone", "muted");
   v->addWidget(hint);

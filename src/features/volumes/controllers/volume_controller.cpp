@@ -4,16 +4,12 @@
 #include "core/runtime/clock.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "core/utils/json.h"
+#include "core/utils/list_edits.h"
 
 #include <QDebug>
 #include <stdexcept>
 
 namespace {
-
-template <typename T>
-bool inRange(int i, const QList<T>& list) {
-  return i >= 0 && i < list.size();
-}
 
 QString today() { return Clock::instance().now().toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy")); }
 
@@ -71,93 +67,54 @@ void VolumeController::setGeneralInfo(const GeneralInfo& info) {
 // ---- lists
 
 void VolumeController::addWellSection(const WellSectionModel& s) {
-  auto l = wellSections_;
-  l.append(s);
-  wellSections_ = l;
+  wellSections_.append(s);
   markDirty();
 }
 void VolumeController::updateWellSection(int i, const WellSectionModel& s) {
-  if (!inRange(i, wellSections_)) return;
-  auto l = wellSections_;
-  l[i] = s;
-  wellSections_ = l;
-  markDirty();
+  if (listedit::replace(wellSections_, i, s)) markDirty();
 }
 void VolumeController::removeWellSection(int i) {
-  if (!inRange(i, wellSections_)) return;
-  auto l = wellSections_;
-  l.removeAt(i);
-  wellSections_ = l;
-  markDirty();
+  if (listedit::remove(wellSections_, i)) markDirty();
 }
 void VolumeController::addStringComponent(const StringComponentModel& c) {
-  auto l = stringComponents_;
-  l.append(c);
-  stringComponents_ = l;
+  stringComponents_.append(c);
   markDirty();
 }
 void VolumeController::updateStringComponent(int i, const StringComponentModel& c) {
-  if (!inRange(i, stringComponents_)) return;
-  auto l = stringComponents_;
-  l[i] = c;
-  stringComponents_ = l;
-  markDirty();
+  if (listedit::replace(stringComponents_, i, c)) markDirty();
 }
 void VolumeController::removeStringComponent(int i) {
-  if (!inRange(i, stringComponents_)) return;
-  auto l = stringComponents_;
-  l.removeAt(i);
-  stringComponents_ = l;
-  markDirty();
+  if (listedit::remove(stringComponents_, i)) markDirty();
 }
 void VolumeController::addExtraVolume(const ExtraVolumeModel& v) {
-  auto l = extraVolumes_;
-  l.append(v);
-  extraVolumes_ = l;
+  extraVolumes_.append(v);
   markDirty();
 }
 void VolumeController::updateExtraVolume(int i, const ExtraVolumeModel& v) {
-  if (!inRange(i, extraVolumes_)) return;
-  auto l = extraVolumes_;
-  l[i] = v;
-  extraVolumes_ = l;
-  markDirty();
+  if (listedit::replace(extraVolumes_, i, v)) markDirty();
 }
 void VolumeController::removeExtraVolume(int i) {
-  if (!inRange(i, extraVolumes_)) return;
-  auto l = extraVolumes_;
-  l.removeAt(i);
-  extraVolumes_ = l;
-  markDirty();
+  if (listedit::remove(extraVolumes_, i)) markDirty();
 }
 
 void VolumeController::addMudPump(const MudPumpModel& p) {
   const bool first = mudPumps_.isEmpty();
-  auto l = mudPumps_;
-  l.append(p);
-  mudPumps_ = l;
+  mudPumps_.append(p);
   if (first) selectedPumps_.insert(0);
   markDirty();
 }
 void VolumeController::updateMudPump(int i, const MudPumpModel& p) {
-  if (!inRange(i, mudPumps_)) return;
-  auto l = mudPumps_;
-  l[i] = p;
-  mudPumps_ = l;
-  markDirty();
+  if (listedit::replace(mudPumps_, i, p)) markDirty();
 }
 void VolumeController::removeMudPump(int i) {
-  if (!inRange(i, mudPumps_)) return;
-  auto l = mudPumps_;
-  l.removeAt(i);
-  mudPumps_ = l;
+  if (!listedit::remove(mudPumps_, i)) return;
   selectedPumps_.clear();
   if (!mudPumps_.isEmpty()) selectedPumps_.insert(0);
   markDirty();
 }
 
 void VolumeController::addScrReading(int pump, const ScrReading& r) {
-  if (!inRange(pump, mudPumps_)) return;
+  if (!listedit::valid(mudPumps_, pump)) return;
   MudPumpModel p = mudPumps_[pump];
   QList<ScrReading> readings = p.readings();
   const bool firstOfNone = readings.isEmpty() && !p.selectedScrIndex;
@@ -167,7 +124,7 @@ void VolumeController::addScrReading(int pump, const ScrReading& r) {
   updateMudPump(pump, p);
 }
 void VolumeController::updateScrReading(int pump, int reading, const ScrReading& r) {
-  if (!inRange(pump, mudPumps_) || !inRange(reading, mudPumps_[pump].readings())) return;
+  if (!listedit::valid(mudPumps_, pump) || !listedit::valid(mudPumps_[pump].readings(), reading)) return;
   MudPumpModel p = mudPumps_[pump];
   QList<ScrReading> readings = p.readings();
   readings[reading] = r;
@@ -175,7 +132,7 @@ void VolumeController::updateScrReading(int pump, int reading, const ScrReading&
   updateMudPump(pump, p);
 }
 void VolumeController::removeScrReading(int pump, int reading) {
-  if (!inRange(pump, mudPumps_) || !inRange(reading, mudPumps_[pump].readings())) return;
+  if (!listedit::valid(mudPumps_, pump) || !listedit::valid(mudPumps_[pump].readings(), reading)) return;
   MudPumpModel p = mudPumps_[pump];
   QList<ScrReading> readings = p.readings();
   readings.removeAt(reading);
@@ -187,14 +144,14 @@ void VolumeController::removeScrReading(int pump, int reading) {
   updateMudPump(pump, p);
 }
 void VolumeController::selectScrReading(int pump, int reading) {
-  if (!inRange(pump, mudPumps_) || !inRange(reading, mudPumps_[pump].readings())) return;
+  if (!listedit::valid(mudPumps_, pump) || !listedit::valid(mudPumps_[pump].readings(), reading)) return;
   MudPumpModel p = mudPumps_[pump];
   p.selectedScrIndex = reading;
   updateMudPump(pump, p);
 }
 
 void VolumeController::togglePumpSelection(int i) {
-  if (!inRange(i, mudPumps_)) return;
+  if (!listedit::valid(mudPumps_, i)) return;
   if (selectedPumps_.contains(i)) selectedPumps_.remove(i);
   else selectedPumps_.insert(i);
   if (results_) {

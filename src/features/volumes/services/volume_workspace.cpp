@@ -55,21 +55,13 @@ QCoro::Task<SheetHub::LegacyPairs> oldCloudSheets() {
 }  // namespace
 
 VolumeWorkspace::VolumeWorkspace(VolumeController& controller)
-    : HubSheetWorkspace(SheetKind::holeVolumes, Listing{&VolumeWorkspace::entryOf, &oldCloudSheets,
-                                                        QStringLiteral("Old hole-volume sheets")}),
-      controller_(&controller) {}
-
-std::optional<QString> VolumeWorkspace::sheetName() const { return controller_ ? controller_->sheetName() : std::nullopt; }
+    : ControllerWorkspace(controller, {&VolumeController::sheetName, &VolumeController::isDirty}, SheetKind::holeVolumes,
+                          Listing{&VolumeWorkspace::entryOf, &oldCloudSheets, QStringLiteral("Old hole-volume sheets")}) {}
 
 QString VolumeWorkspace::suggestedName() const {
   const QString well = controller_ ? controller_->wellName().trimmed() : QString();
   return well.isEmpty() ? datedSheetName(QStringLiteral("Hole volumes")) : well;
 }
-
-bool VolumeWorkspace::isDirty() const { return controller_ && controller_->isDirty(); }
-bool VolumeWorkspace::hasData() const { return controller_ && controller_->hasData(); }
-ChangeNotifier& VolumeWorkspace::listenable() { return controller_ ? static_cast<ChangeNotifier&>(*controller_) : orphan_; }
-AutoSaveMixin* VolumeWorkspace::autoSave() { return controller_.data(); }
 
 QList<SheetFact> VolumeWorkspace::facts(const VolumeSheetData& s) {
   QList<SheetFact> out;

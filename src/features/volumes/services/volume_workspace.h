@@ -3,6 +3,7 @@
 #include "core/runtime/change_notifier.h"
 #include "core/sheets/sheet_hub.h"
 #include "core/sheets/hub_sheet_workspace.h"
+#include "features/shared/sheets/controller_workspace.h"
 #include "features/volumes/models/volume_models.h"
 
 #include <QPointer>
@@ -26,16 +27,11 @@ class SheetStorageService {
 // snapshot through a SheetHub of the kind, open loads a saved sheet, new clears the
 // controller, restore applies the draft. Listing first copies the user's old cloud sheets
 // once. Holds no sheet data.
-class VolumeWorkspace final : public HubSheetWorkspace {
+class VolumeWorkspace final : public ControllerWorkspace<HubSheetWorkspace, VolumeController> {
  public:
   explicit VolumeWorkspace(VolumeController& controller);
 
-  std::optional<QString> sheetName() const override;
   QString suggestedName() const override;
-  bool isDirty() const override;
-  bool hasData() const override;
-  ChangeNotifier& listenable() override;
-  AutoSaveMixin* autoSave() override;
   QCoro::Task<bool> open(SavedSheetEntry entry) override;
   QCoro::Task<void> save(QString name) override;
   void startNew() override;
@@ -48,7 +44,4 @@ class VolumeWorkspace final : public HubSheetWorkspace {
   // left out with a log line.
   static std::optional<SavedSheetEntry> entryOf(const SheetRecord& record);
 
- private:
-  QPointer<VolumeController> controller_;
-  ChangeNotifier orphan_;
 };

@@ -1,0 +1,88 @@
+#include "features/kill_sheet/calculations/sheet_figures.h"
+
+#include "features/kill_sheet/calculations/advanced_calculations.h"
+#include "features/kill_sheet/calculations/formation_strength.h"
+#include "features/kill_sheet/calculations/kill_math.h"
+#include "features/kill_sheet/calculations/lite_calculations.h"
+
+using killmath::fin;
+
+template <class E, class N, class S>
+double KillSheetFigures<E, N, S>::totalDrillStringStrokes() const {
+  return engine().strokesFor(engine().totalDrillStringVolume());
+}
+template <class E, class N, class S>
+double KillSheetFigures<E, N, S>::totalAnnularStrokes() const {
+  return engine().strokesFor(engine().totalAnnularVolume());
+}
+template <class E, class N, class S>
+double KillSheetFigures<E, N, S>::totalBitToShoeStrokes() const {
+  return engine().strokesFor(engine().totalBitToShoeVolume());
+}
+
+// Down the string and up the annulus: not computed while either is not.
+template <class E, class N, class S>
+double KillSheetFigures<E, N, S>::roundTrip(double (E::*down)() const, double (E::*up)() const) const {
+  const KillGaps g = gaps();
+  if (g.string || g.annulus) return 0.0;
+  return fin((engine().*down)() + (engine().*up)());
+}
+template <class E, class N, class S>
+double KillSheetFigures<E, N, S>::totalSurfaceToSurfaceVolume() const {
+  return roundTrip(&E::totalDrillStringVolume, &E::totalAnnularVolume);
+}
+template <class E, class N, class S>
+double KillSheetFigures<E, N, S>::totalSurfaceToSurfaceStrokes() const {
+  return roundTrip(&E::totalDrillStringStrokes, &E::totalAnnularStrokes);
+}
+template <class E, class N, class S>
+double KillSheetFigures<E, N, S>::totalSurfaceToSurfaceTime() const {
+  return roundTrip(&E::totalDrillStringTime, &E::totalAnnularTime);
+}
+
+template <class E, class N, class S>
+double KillSheetFigures<E, N, S>::calculatedFracturePressure() const {
+  return killmath::fracturePressure(u_, engine().maxAllowableMudWeight(), engine().shoeTvd());
+}
+template <class E, class N, class S>
+double KillSheetFigures<E, N, S>::maasp() const {
+  return killmath::maasp(u_, engine().maxAllowableMudWeight(), killmath::mudWeight(n().mudWeight.value(), u_),
+                         engine().shoeTvd());
+}
+template <class E, class N, class S>
+double KillSheetFigures<E, N, S>::maaspAfterKill() const {
+  const double kmw = engine().killMudWeight();
+  return killmath::maasp(u_, engine().maxAllowableMudWeight(), kmw > 0 ? std::optional(kmw) : std::nullopt,
+                         engine().shoeTvd());
+}
+
+template <class E, class N, class S>
+StepSchedule KillSheetFigures<E, N, S>::getStepDownScheduleTenth() const {
+  return killmath::tenthSchedule(engine().initialCirculatingPressure(), engine().finalCirculatingPressure(),
+                                 totalDrillStringStrokes());
+}
+template <class E, class N, class S>
+QStringList KillSheetFigures<E, N, S>::validateInputs() const {
+  return engine().missingInputs() + killinputs::english(invalidInputs());
+}
+template <class E, class N, class S>
+std::optional<QString> KillSheetFigures<E, N, S>::formationStrengthGap() const {
+  return killmath::formationStrengthGap(n());
+}
+template <class E, class N, class S>
+QList<KillInputIssue> KillSheetFigures<E, N, S>::invalidInputs() const {
+  return engine().scan().issues;
+}
+template <class E, class N, class S>
+KillGaps KillSheetFigures<E, N, S>::gaps() const {
+  return engine().scan().gaps;
+}
+
+template <class E, class N, class S>
+const typename N::Pump* KillSheetFigures<E, N, S>::activePumpNumbers() const {
+  const auto* p = engine().activePump();
+  return p ? &n().pumps[static_cast<int>(p - s_.mudPumps.constData())] : nullptr;
+}
+
+template class KillSheetFigures<LiteCalculations, LiteNumbers, LiteSheetState>;
+template class KillSheetFigures<AdvancedCalculations, AdvancedNumbers, AdvancedSheetState>;
