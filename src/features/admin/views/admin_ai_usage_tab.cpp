@@ -8,6 +8,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "features/admin/services/admin_api.h"
@@ -45,11 +46,7 @@ class BalanceDialog : public DialogBody {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
     v->setSpacing(12);
-    auto* t = new QLabel(title, this);
-    QFont f = t->font();
-    f.setPixelSize(18);
-    f.setWeight(QFont::DemiBold);
-    t->setFont(f);
+    auto* t = headingLabel(this, title, 18, QFont::DemiBold);
     v->addWidget(t);
     auto* body = new QLabel(QStringLiteral("Enter the balance shown in the provider console now. Spend is counted from this "
                                            "moment and the $10 alert is re-armed."), this);
@@ -201,12 +198,8 @@ void AdminAiUsageTab::rebuild() {
       day += p.spentDayUsd();
       month += p.spentMonthUsd();
     }
-    auto* title = new QLabel(QStringLiteral("Today %1 · this month %2").arg(formatUsd(day), formatUsd(month)), col);
-    title->setObjectName(QStringLiteral("admin_ai_totals"));
-    QFont f = title->font();
-    f.setPixelSize(18);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
+    auto* title = headingLabel(col, QStringLiteral("Today %1 · this month %2").arg(formatUsd(day), formatUsd(month)),
+                               18, QFont::DemiBold, "admin_ai_totals");
     list_->addWidget(title);
     auto* note = new QLabel(QStringLiteral("A report is emailed every day at 06:00 UTC. An urgent alert goes out when any "
                                            "provider has $10 or less left."), col);
@@ -240,12 +233,9 @@ void AdminAiUsageTab::rebuild() {
       }
       v->addLayout(head);
       const auto left = p.remainingUsd();
-      auto* big = new QLabel(left ? QStringLiteral("Left: ") + formatUsd(*left) : QStringLiteral("Left: unknown"), card);
-      big->setObjectName(QStringLiteral("admin_ai_left"));
-      QFont h = big->font();
-      h.setPixelSize(24);
-      h.setBold(true);
-      big->setFont(h);
+      auto* big =
+          headingLabel(card, left ? QStringLiteral("Left: ") + formatUsd(*left) : QStringLiteral("Left: unknown"), 24,
+                       QFont::Bold, "admin_ai_left");
       v->addWidget(big);
       auto* source = new QLabel(p.sourceLine(), card);
       source->setProperty("tone", "muted");

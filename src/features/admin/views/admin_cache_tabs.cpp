@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/clear_layout.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "features/admin/views/admin_parts.h"
@@ -57,12 +58,7 @@ QWidget* metricCard(const QString& label, const QString& value, const QString& i
   l->setProperty("tone", "muted");
   head->addWidget(l, 1);
   v->addLayout(head);
-  auto* n = new QLabel(value, card);
-  n->setObjectName(QStringLiteral("admin_metric_value"));
-  QFont f = n->font();
-  f.setPixelSize(28);
-  f.setBold(true);
-  n->setFont(f);
+  auto* n = headingLabel(card, value, 28, QFont::Bold, "admin_metric_value");
   v->addWidget(n);
   return card;
 }

@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
+#include "core/widgets/heading_label.h"
 #include "features/admin/views/admin_parts.h"
 #include "features/admin/views/admin_stats_parts.h"
 
@@ -161,11 +162,7 @@ QString AdminFileCheckTab::reportText() const {
 void AdminFileCheckTab::rebuild() {
   clearLayout(column_);
   QWidget* col = column_->parentWidget();
-  auto* title = new QLabel(QStringLiteral("File check"), col);
-  QFont f = title->font();
-  f.setPixelSize(20);
-  f.setWeight(QFont::DemiBold);
-  title->setFont(f);
+  auto* title = headingLabel(col, QStringLiteral("File check"), 20, QFont::DemiBold);
   column_->addWidget(title);
   auto* note = new QLabel(QStringLiteral("Runs each kind of export on this device. Open each file it gives you, mark it, then copy "
                                          "the report.\n") +

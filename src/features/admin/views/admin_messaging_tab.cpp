@@ -7,6 +7,7 @@
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/theme/app_theme.h"
 #include "features/admin/services/admin_api.h"
@@ -42,11 +43,7 @@ QFrame* card(QWidget* parent, const char* name, const QString& title) {
   auto* v = new QVBoxLayout(f);
   v->setContentsMargins(18, 16, 18, 16);
   v->setSpacing(10);
-  auto* t = new QLabel(title, f);
-  QFont font = t->font();
-  font.setPixelSize(17);
-  font.setWeight(QFont::DemiBold);
-  t->setFont(font);
+  auto* t = headingLabel(f, title, 17, QFont::DemiBold);
   v->addWidget(t);
   return f;
 }

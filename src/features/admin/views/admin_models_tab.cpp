@@ -9,6 +9,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/tap_frame.h"
@@ -37,12 +38,7 @@ const QString kDot = QStringLiteral(" \u00b7 ");
 QString usd3(double v) { return QStringLiteral("$") + QString::number(v, 'f', 3); }
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
-  auto* t = new QLabel(text, parent);
-  t->setObjectName(QStringLiteral("admin_models_section"));
-  QFont f = t->font();
-  f.setPixelSize(16);
-  f.setWeight(QFont::DemiBold);
-  t->setFont(f);
+  auto* t = headingLabel(parent, text, 16, QFont::DemiBold, "admin_models_section");
   return t;
 }
 

@@ -11,6 +11,7 @@
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "features/admin/views/admin_parts.h"
@@ -62,12 +63,7 @@ QWidget* heading(const QString& icon, const QString& title, QWidget* parent) {
   auto* i = new QLabel(w);
   i->setPixmap(material::pixmap(icon, schemeInForce().onSurfaceVariant, 18));
   h->addWidget(i);
-  auto* t = new QLabel(title, w);
-  t->setObjectName(QStringLiteral("admin_problems_heading_title"));
-  QFont f = t->font();
-  f.setPixelSize(15);
-  f.setWeight(QFont::DemiBold);
-  t->setFont(f);
+  auto* t = headingLabel(w, title, 15, QFont::DemiBold, "admin_problems_heading_title");
   h->addWidget(t, 1);
   return w;
 }

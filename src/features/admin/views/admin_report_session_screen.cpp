@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/clear_layout.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/page_bar.h"
 #include "core/widgets/progress_ring.h"
 
@@ -152,12 +153,8 @@ void AdminReportSessionScreen::rebuild() {
   }
   const Json& r = *report_;
   const ColorScheme& s = schemeInForce();
-  auto* title = new QLabel(json::text(r, "title").value_or(QStringLiteral("Report")), col);
-  title->setObjectName(QStringLiteral("admin_report_title"));
-  QFont tf = title->font();
-  tf.setPixelSize(17);
-  tf.setBold(true);
-  title->setFont(tf);
+  auto* title = headingLabel(col, json::text(r, "title").value_or(QStringLiteral("Report")), 17, QFont::Bold,
+                             "admin_report_title");
   body_->addWidget(title);
   auto* facts = new QLabel(reportFactsLine(r), col);
   facts->setObjectName(QStringLiteral("admin_report_facts"));

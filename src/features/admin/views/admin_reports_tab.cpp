@@ -9,6 +9,7 @@
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "features/admin/problems/report_text.h"
@@ -65,11 +66,7 @@ QWidget* fieldView(const QString& label, const QString& value, QWidget* parent) 
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(2);
-  auto* l = new QLabel(label, w);
-  QFont f = l->font();
-  f.setPixelSize(12);
-  f.setWeight(QFont::Medium);
-  l->setFont(f);
+  auto* l = headingLabel(w, label, 12, QFont::Medium);
   l->setProperty("tone", "muted");
   v->addWidget(l);
   auto* val = new QLabel(value.isEmpty() ? QStringLiteral("\u2014") : value, w);

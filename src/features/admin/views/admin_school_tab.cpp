@@ -12,6 +12,7 @@
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/segmented_button.h"
@@ -323,12 +324,7 @@ void AdminSchoolTab::showTiles() {
     auto* v = new QVBoxLayout(t);
     v->setContentsMargins(14, 10, 14, 10);
     v->setSpacing(2);
-    auto* big = new QLabel(value, t);
-    big->setObjectName(QStringLiteral("admin_school_tile_value"));
-    QFont f = big->font();
-    f.setPixelSize(22);
-    f.setBold(true);
-    big->setFont(f);
+    auto* big = headingLabel(t, value, 22, QFont::Bold, "admin_school_tile_value");
     v->addWidget(big);
     auto* small = new QLabel(label, t);
     small->setProperty("tone", "muted");

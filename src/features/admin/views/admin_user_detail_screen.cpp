@@ -10,6 +10,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
 #include "core/widgets/progress_ring.h"
@@ -73,11 +74,7 @@ QLabel* selectable(const QString& text, QWidget* parent) {
 }
 
 QLabel* heading(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setPixelSize(16);
-  f.setWeight(QFont::DemiBold);
-  l->setFont(f);
+  auto* l = headingLabel(parent, text, 16, QFont::DemiBold);
   l->setContentsMargins(0, 12, 0, 0);
   return l;
 }

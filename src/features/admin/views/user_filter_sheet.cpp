@@ -4,6 +4,7 @@
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/heading_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,11 +42,7 @@ class UserFilterSheet : public DialogBody {
     v->setContentsMargins(20, 16, 20, 16);
     v->setSpacing(10);
     auto* head = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Filter users"), this);
-    QFont f = title->font();
-    f.setPixelSize(18);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
+    auto* title = headingLabel(this, QStringLiteral("Filter users"), 18, QFont::DemiBold);
     head->addWidget(title, 1);
     clearAll_ = new QPushButton(QStringLiteral("Clear all"), this);
     clearAll_->setObjectName(QStringLiteral("admin_filter_sheet_clear_all"));

@@ -11,6 +11,7 @@
 #include "core/theme/color_scheme.h"
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_label.h"
@@ -386,12 +387,7 @@ ResetPasswordDialog::ResetPasswordDialog(QString initialEmail, QWidget* parent) 
   auto* icon = new QLabel(this);
   icon->setPixmap(material::pixmap(QStringLiteral("lock_reset"), cs.primary, 32));
   v->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* title = new QLabel(signInTexts(l).resetDialogTitle(), this);
-  title->setObjectName(QStringLiteral("reset-title"));
-  QFont tf = title->font();
-  tf.setPixelSize(20);
-  tf.setBold(true);
-  title->setFont(tf);
+  auto* title = headingLabel(this, signInTexts(l).resetDialogTitle(), 20, QFont::Bold, "reset-title");
   title->setAlignment(Qt::AlignCenter);
   title->setWordWrap(true);
   v->addWidget(title);
