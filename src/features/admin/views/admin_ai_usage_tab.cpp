@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/heading_label.h"
@@ -207,17 +208,12 @@ void AdminAiUsageTab::rebuild() {
     note->setProperty("tone", "muted");
     list_->addWidget(note);
     for (const auto& p : *providers_) {
-      auto* card = new QFrame(col);
-      card->setObjectName(QStringLiteral("admin_ai_provider"));
+      auto [card, v] = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_ai_provider"), {16, 14, 16, 12}, 6);
       card->setProperty("low", p.isLow());
-      card->setProperty("card", true);
       if (p.isLow()) {
         card->setAttribute(Qt::WA_StyledBackground);
         setStyleProperty(card, "surface", "errorContainer");
       }
-      auto* v = new QVBoxLayout(card);
-      v->setContentsMargins(16, 14, 16, 12);
-      v->setSpacing(6);
       auto* head = new QHBoxLayout;
       auto* name = new QLabel(p.label(), card);
       name->setObjectName(QStringLiteral("admin_ai_label"));

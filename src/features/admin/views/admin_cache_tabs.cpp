@@ -4,6 +4,7 @@
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
@@ -96,14 +97,9 @@ void AdminFlaggedQaTab::rebuild() {
   if (entries_.empty()) return centred(list_, note(QStringLiteral("No flagged Q&A entries."), col, "muted", "admin_flagged_empty"));
   const ColorScheme& s = schemeInForce();
   for (const StoredDocument& d : entries_) {
-    auto* card = new QFrame(col);
-    card->setObjectName(QStringLiteral("admin_flagged_card"));
+    auto [card, v] = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_flagged_card"), {16, 14, 16, 12}, 10);
     card->setProperty("entryId", d.id);
-    card->setProperty("card", true);
     setStyleProperty(card, "edge", "outline");
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(16, 14, 16, 12);
-    v->setSpacing(10);
     auto* head = new QHBoxLayout;
     auto* flag = new QLabel(card);
     flag->setPixmap(material::pixmap(QStringLiteral("flag"), s.error, 20));
@@ -165,12 +161,7 @@ void AdminCacheSavingsTab::rebuild() {
   if (!error_.isEmpty()) return centred(page_, note(QStringLiteral("Error loading data: ") + error_, col, "error", "admin_savings_error"));
   if (!summary_) return centred(page_, note(QStringLiteral("No savings data available yet."), col, "muted", "admin_savings_empty"));
   const ColorScheme& s = schemeInForce();
-  auto* hero = new QFrame(col);
-  hero->setObjectName(QStringLiteral("admin_savings_total"));
-  hero->setProperty("card", true);
-  auto* hv = new QVBoxLayout(hero);
-  hv->setContentsMargins(24, 24, 24, 24);
-  hv->setSpacing(8);
+  auto [hero, hv] = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_savings_total"), {24, 24, 24, 24}, 8);
   auto* icon = new QLabel(hero);
   icon->setPixmap(material::pixmap(QStringLiteral("savings"), s.primary, 64));
   icon->setAlignment(Qt::AlignCenter);

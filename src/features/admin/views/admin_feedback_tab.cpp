@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/flow_layout.h"
@@ -139,15 +140,11 @@ void AdminFeedbackTab::rebuild() {
 QWidget* AdminFeedbackTab::cardFor(const StoredDocument& doc) {
   const FeedbackView v = feedbackViewOf(doc.data);
   const ColorScheme& s = schemeInForce();
-  auto* card = new QFrame(list_->parentWidget());
-  card->setObjectName(QStringLiteral("admin_feedback_card"));
+  auto [card, cv] =
+      cardFrame<QVBoxLayout>(list_->parentWidget(), QStringLiteral("admin_feedback_card"), {16, 14, 16, 12}, 10);
   card->setProperty("documentId", doc.id);
-  card->setProperty("card", true);
   // A new message stands out by its primary-coloured edge.
   setStyleProperty(card, "edge", v.isNew ? "primary" : "outline");
-  auto* cv = new QVBoxLayout(card);
-  cv->setContentsMargins(16, 14, 16, 12);
-  cv->setSpacing(10);
 
   auto* head = new QHBoxLayout;
   // A round avatar with the sender's first letter.

@@ -7,6 +7,7 @@
 #include "core/runtime/clock.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/heading_label.h"
 #include "features/admin/views/admin_parts.h"
@@ -182,12 +183,7 @@ void AdminFileCheckTab::rebuild() {
   column_->addWidget(copy, 0, Qt::AlignLeading);
   for (int i = 0; i < int(runs_.size()); ++i) {
     const Run& r = runs_[size_t(i)];
-    auto* card = new QFrame(col);
-    card->setObjectName(QStringLiteral("admin_file_check_run"));
-    card->setProperty("card", true);
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(16, 10, 16, 10);
-    v->setSpacing(6);
+    auto [card, v] = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_file_check_run"), {16, 10, 16, 10}, 6);
     auto* head = new QHBoxLayout;
     auto* label = new QLabel(r.label(), card);
     QFont b = label->font();

@@ -6,6 +6,7 @@
 #include "core/platform/document_store.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
@@ -37,12 +38,7 @@ QString numberText(const Json* v, const QString& fallback) {
 }
 
 QFrame* card(QWidget* parent, const char* name, const QString& title) {
-  auto* f = new QFrame(parent);
-  f->setObjectName(QString::fromLatin1(name));
-  f->setProperty("card", true);
-  auto* v = new QVBoxLayout(f);
-  v->setContentsMargins(18, 16, 18, 16);
-  v->setSpacing(10);
+  auto [f, v] = cardFrame<QVBoxLayout>(parent, QString::fromLatin1(name), {18, 16, 18, 16}, 10);
   auto* t = headingLabel(f, title, 17, QFont::DemiBold);
   v->addWidget(t);
   return f;

@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/heading_label.h"
@@ -52,12 +53,7 @@ QLabel* nothingYet(QWidget* parent) {
 // A card with an icon, a title and subtitle lines.
 QFrame* itemCard(const QString& icon, const QColor& colour, const QString& title, const QStringList& lines, QWidget* parent,
                  const char* name) {
-  auto* card = new QFrame(parent);
-  card->setObjectName(QString::fromLatin1(name));
-  card->setProperty("card", true);
-  auto* h = new QHBoxLayout(card);
-  h->setContentsMargins(14, 10, 14, 10);
-  h->setSpacing(12);
+  auto [card, h] = cardFrame<QHBoxLayout>(parent, QString::fromLatin1(name), {14, 10, 14, 10}, 12);
   auto* i = new QLabel(card);
   i->setPixmap(material::pixmap(icon, colour, 22));
   h->addWidget(i, 0, Qt::AlignTop);

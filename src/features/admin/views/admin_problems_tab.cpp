@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/flow_layout.h"
@@ -126,12 +127,7 @@ QFrame* reportCard(const Json& r, QWidget* parent) {
 }
 
 QFrame* messageCard(const Json& m, QWidget* parent) {
-  auto* card = new QFrame(parent);
-  card->setObjectName(QStringLiteral("admin_problem_message"));
-  card->setProperty("card", true);
-  auto* h = new QHBoxLayout(card);
-  h->setContentsMargins(16, 10, 16, 10);
-  h->setSpacing(12);
+  auto [card, h] = cardFrame<QHBoxLayout>(parent, QStringLiteral("admin_problem_message"), {16, 10, 16, 10}, 12);
   auto* icon = new QLabel(card);
   icon->setPixmap(material::pixmap(QStringLiteral("mail_outline"), schemeInForce().primary, 22));
   h->addWidget(icon, 0, Qt::AlignTop);

@@ -9,6 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
@@ -481,12 +482,7 @@ void AdminSchoolTab::rebuild() {
     for (const StoredDocument& d : results_) {
       const Json& l = d.data;
       const QString status = json::textOr(l, "status");
-      auto* card = new QFrame(col);
-      card->setObjectName(QStringLiteral("admin_school_lesson"));
-      card->setProperty("card", true);
-      auto* v = new QVBoxLayout(card);
-      v->setContentsMargins(16, 12, 16, 10);
-      v->setSpacing(6);
+      auto [card, v] = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_school_lesson"), {16, 12, 16, 10}, 6);
       auto* meta = new QLabel(status + kDot + json::textOr(l, "scope", QStringLiteral("all")) + kDot +
                                   json::textOr(l, "kind", QStringLiteral("prompt")) + QStringLiteral(" \u00b7 used ") +
                                   plain(json::realOr(l, "used", 0)) + QStringLiteral(", went wrong ") + plain(json::realOr(l, "wrong", 0)),

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
@@ -98,12 +99,7 @@ QString bucketLabel(QString name) {
 
 QFrame* expandCard(QWidget* leading, const QString& title, const QString& subtitle, QWidget* details, QWidget* parent,
                    const QString& objectName) {
-  auto* card = new QFrame(parent);
-  card->setObjectName(objectName);
-  card->setProperty("card", true);
-  auto* v = new QVBoxLayout(card);
-  v->setContentsMargins(12, 8, 12, 8);
-  v->setSpacing(6);
+  auto [card, v] = cardFrame<QVBoxLayout>(parent, objectName, {12, 8, 12, 8}, 6);
   auto* head = new QPushButton(card);
   head->setObjectName(objectName + QStringLiteral("_head"));
   head->setProperty("flat", true);

@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/heading_label.h"
@@ -182,12 +183,7 @@ void AdminUserDetailScreen::rebuild() {
     return;
   }
   const AdminUserRecord& r = *record_;
-  auto* card = new QFrame(column);
-  card->setObjectName(QStringLiteral("admin_user_card"));
-  card->setProperty("card", true);
-  auto* cv = new QVBoxLayout(card);
-  cv->setContentsMargins(16, 14, 16, 14);
-  cv->setSpacing(6);
+  auto [card, cv] = cardFrame<QVBoxLayout>(column, QStringLiteral("admin_user_card"), {16, 14, 16, 14}, 6);
   auto* first = new QHBoxLayout;
   auto* email = selectable(r.email(), card);
   email->setObjectName(QStringLiteral("admin_user_email"));
