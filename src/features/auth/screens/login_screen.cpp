@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 void snack(QWidget* context, const QString& text) {
@@ -78,6 +80,23 @@ QWidget* fill(QWidget* screen, AuthScaffold* frame) {
   v->setContentsMargins(0, 0, 0, 0);
   v->addWidget(frame);
   return frame;
+}
+
+// Google's own page does the asking; a sign-in opens the gate, a failure is logged under
+// `what` and said on the screen. `setBusy` is called only while the screen is there.
+QCoro::Task<void> signInWithGoogle(QWidget* screen, std::function<void(bool)> setBusy, const char* what) {
+  AuthService auth;  // in this frame: it outlives the screen when the screen goes meanwhile
+  QPointer<QWidget> self(screen);
+  setBusy(true);
+  try {
+    auto call = auth.signInWithGoogle();
+    const std::optional<CloudUser> user = co_await call;
+    if (self && user) openGate(screen);
+  } catch (...) {
+    qDebug().noquote() << QString::fromLatin1(what) + QStringLiteral(" failed: ") + currentErrorText();
+    if (self) snack(screen, googleSignInErrorMessage(std::current_exception()));
+  }
+  if (self) setBusy(false);
 }
 
 // Runs a screen operation nobody awaits; its failure is reported, never thrown into Qt.
@@ -206,19 +225,9 @@ QCoro::Task<void> LoginScreen::login() {
 }
 
 QCoro::Task<void> LoginScreen::loginWithGoogle() {
-  AuthService auth;  // in this frame: it outlives the screen when the screen goes meanwhile
   if (busy_) co_return;
-  QPointer<LoginScreen> self(this);
-  setBusy(true);
-  try {
-    auto call = auth.signInWithGoogle();
-    const std::optional<CloudUser> user = co_await call;
-    if (self && user) openGate(this);
-  } catch (...) {
-    qDebug().noquote() << QStringLiteral("Google sign-in failed: ") + currentErrorText();
-    if (self) snack(this, googleSignInErrorMessage(std::current_exception()));
-  }
-  if (self) setBusy(false);
+  co_await signInWithGoogle(
+      this, [this](bool busy) { setBusy(busy); }, "Google sign-in");
 }
 
 void LoginScreen::continueAsGuest() {
@@ -360,18 +369,8 @@ QCoro::Task<void> SignupScreen::signup() {
 }
 
 QCoro::Task<void> SignupScreen::signupWithGoogle() {
-  AuthService auth;  // in this frame: it outlives the screen when the screen goes meanwhile
-  QPointer<SignupScreen> self(this);
-  setBusy(true);
-  try {
-    auto call = auth.signInWithGoogle();
-    const std::optional<CloudUser> user = co_await call;
-    if (self && user) openGate(this);
-  } catch (...) {
-    qDebug().noquote() << QStringLiteral("Google sign-up failed: ") + currentErrorText();
-    if (self) snack(this, googleSignInErrorMessage(std::current_exception()));
-  }
-  if (self) setBusy(false);
+  co_await signInWithGoogle(
+      this, [this](bool busy) { setBusy(busy); }, "Google sign-up");
 }
 
 // ---- ResetPasswordDialog ----
