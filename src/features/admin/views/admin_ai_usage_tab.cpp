@@ -116,9 +116,7 @@ std::optional<double> readBalance(const QString& text) {
 
 AdminAiUsageTab::AdminAiUsageTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("admin_ai_usage_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  list_ = admin::scrollColumn(outer, this, 820, 16, 12);
+  list_ = admin::tabColumn(this, 820, 16, 12);
   rebuild();
   startDetached(load(), QStringLiteral("Admin"));
 }

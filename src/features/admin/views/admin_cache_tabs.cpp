@@ -19,13 +19,6 @@
 
 namespace {
 
-// The tab's scrolling column.
-QVBoxLayout* column(QWidget* owner, int width) {
-  auto* outer = new QVBoxLayout(owner);
-  outer->setContentsMargins(0, 0, 0, 0);
-  return admin::scrollColumn(outer, owner, width, 16, 12);
-}
-
 using admin::centred;
 
 QLabel* note(const QString& text, QWidget* parent, const char* tone, const char* name) {
@@ -68,7 +61,7 @@ QWidget* metricCard(const QString& label, const QString& value, const QString& i
 
 AdminFlaggedQaTab::AdminFlaggedQaTab(QWidget* parent) : AdminLivePage(parent) {
   setObjectName(QStringLiteral("admin_flagged_qa_tab"));
-  list_ = column(this, 820);
+  list_ = admin::tabColumn(this, 820, 16, 12);
   Query q;
   q.collectionPath = QStringLiteral("qa_cache");
   q.where(QStringLiteral("flaggedForReview"), QueryFilter::Op::equal, Json(true));
@@ -149,7 +142,7 @@ QString savingsDollars(const Json& summary) {
 
 AdminCacheSavingsTab::AdminCacheSavingsTab(QWidget* parent) : AdminLivePage(parent) {
   setObjectName(QStringLiteral("admin_cache_savings_tab"));
-  page_ = column(this, 760);
+  page_ = admin::tabColumn(this, 760, 16, 12);
   follow(QStringLiteral("savings_summary/total"), [this](const DocumentSnapshot& s) { summary_ = s.data; });
   rebuild();
 }

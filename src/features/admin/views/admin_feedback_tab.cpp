@@ -95,9 +95,7 @@ QUrl feedbackReplyAddress(const QString& email, bool contact) {
 
 AdminFeedbackTab::AdminFeedbackTab(QWidget* parent) : AdminLivePage(parent) {
   setObjectName(QStringLiteral("admin_feedback_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  list_ = admin::scrollColumn(outer, this, 820, 16, 12);
+  list_ = admin::tabColumn(this, 820, 16, 12);
   Query q;
   q.collectionPath = QStringLiteral("suggestions");
   q.order(QStringLiteral("createdAt"), /*descending=*/true);
@@ -209,13 +207,8 @@ QWidget* AdminFeedbackTab::cardFor(const StoredDocument& doc) {
   cv->addWidget(text);
 
   if (!v.details.empty()) {
-    auto* toggle = new QToolButton(card);
-    toggle->setObjectName(QStringLiteral("admin_feedback_details_toggle"));
-    toggle->setText(QStringLiteral("Sender details"));
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setCheckable(true);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setAutoRaise(true);
+    auto* toggle =
+        admin::detailsToggle(QStringLiteral("Sender details"), QStringLiteral("admin_feedback_details_toggle"), card);
     auto* details = new QWidget(card);
     details->setObjectName(QStringLiteral("admin_feedback_details"));
     auto* dv = new QVBoxLayout(details);
@@ -238,11 +231,7 @@ QWidget* AdminFeedbackTab::cardFor(const StoredDocument& doc) {
       r->addWidget(val, 1, Qt::AlignTop);
       dv->addLayout(r);
     }
-    details->hide();
-    connect(toggle, &QToolButton::toggled, details, [toggle, details](bool open) {
-      details->setVisible(open);
-      toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    });
+    admin::reveal(toggle, details);
     cv->addWidget(toggle, 0, Qt::AlignLeading);
     cv->addWidget(details);
   }

@@ -90,9 +90,7 @@ AdminFileCheckTab::AdminFileCheckTab(QWidget* parent) : QWidget(parent) {
   } catch (const std::exception&) {
     version_.clear();
   }
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  column_ = admin::scrollColumn(outer, this, 760, 16, 10);
+  column_ = admin::tabColumn(this, 760, 16, 10);
   rebuild();
 }
 

@@ -93,9 +93,7 @@ std::optional<QString> releaseRefusal(const QString& latest, const QString& mini
 
 AdminMessagingTab::AdminMessagingTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("admin_messaging_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* v = admin::scrollColumn(outer, this, 760, 16, 16);
+  auto* v = admin::tabColumn(this, 760, 16, 16);
   QWidget* column = v->parentWidget();
 
   // Send a notification.

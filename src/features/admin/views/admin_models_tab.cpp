@@ -15,6 +15,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/tap_frame.h"
 #include "features/admin/views/admin_parts.h"
+#include "features/admin/views/store_load.h"
 #include "features/admin/views/admin_reports_tab.h"
 #include "features/admin/views/admin_stats_parts.h"
 
@@ -198,9 +199,7 @@ class TaskTile : public QFrame {
 
 AdminModelsTab::AdminModelsTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("admin_models_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  column_ = scrollColumn(outer, this, 900, 16, 10);
+  column_ = tabColumn(this, 900, 16, 10);
   rebuild();
 }
 
@@ -222,19 +221,12 @@ void AdminModelsTab::setDays(int days) {
 
 QCoro::Task<void> AdminModelsTab::load(int days, quint64 generation) {
   QPointer<AdminModelsTab> self(this);
-  std::optional<ModelsLoad> got;
-  QString failure;
-  try {
-    DocumentStore* store = DocumentStore::registered();
-    if (!store) throw DocumentStoreError(QStringLiteral("unavailable"), QStringLiteral("the cloud store is not there"));
-    auto loading = loadModels(*store, days, Clock::instance().now());
-    got = co_await loading;
-  } catch (const std::exception& e) {
-    failure = QString::fromUtf8(e.what());
-  }
+  auto loading = loadFromStore<ModelsLoad>(
+      [days](DocumentStore& store) { return loadModels(store, days, Clock::instance().now()); });
+  StoreLoad<ModelsLoad> got = co_await loading;
   if (!self || generation != self->generation_) co_return;
-  self->loaded_ = std::move(got);
-  self->error_ = self->loaded_ ? QString() : failure;
+  self->loaded_ = std::move(got.value);
+  self->error_ = std::move(got.failure);
   self->rebuild();
 }
 
@@ -263,11 +255,8 @@ void AdminModelsTab::rebuild() {
     connect(chip, &QPushButton::clicked, this, [this, d] { setDays(d); });
     row->addWidget(chip);
   }
-  auto* refresh = new QPushButton(material::icon(QStringLiteral("refresh"), s.onSurfaceVariant, 20), QString(), bar);
-  refresh->setObjectName(QStringLiteral("admin_models_refresh"));
-  refresh->setToolTip(QStringLiteral("Refresh"));
-  refresh->setProperty("flat", true);
-  refresh->setFixedSize(36, 36);
+  auto* refresh = admin::iconButton(QStringLiteral("refresh"), s.onSurfaceVariant, QStringLiteral("Refresh"), 36,
+                                    QStringLiteral("admin_models_refresh"), bar);
   connect(refresh, &QPushButton::clicked, this, [this] { setDays(days_); });
   row->addWidget(refresh);
   if (loaded_) {

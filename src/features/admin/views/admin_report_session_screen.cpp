@@ -172,22 +172,13 @@ void AdminReportSessionScreen::rebuild() {
   }
   body_->addWidget(selectable(QStringLiteral("User id: ") + json::textOr(r, "userId"), col, "admin_report_user"));
   if (const Json* trace = json::object(r, "trace"); trace && !trace->empty()) {
-    auto* toggle = new QToolButton(col);
-    toggle->setObjectName(QStringLiteral("admin_report_trace_toggle"));
-    toggle->setText(QStringLiteral("Trace — Tools, input shapes, results, models and guards"));
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setCheckable(true);
-    toggle->setAutoRaise(true);
+    auto* toggle = admin::detailsToggle(QStringLiteral("Trace — Tools, input shapes, results, models and guards"),
+                                        QStringLiteral("admin_report_trace_toggle"), col);
     auto* lines = selectable(TurnTrace::describe(*trace).join(QLatin1Char('\n')), col, "admin_report_trace");
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     lines->setFont(mono);
-    lines->hide();
-    connect(toggle, &QToolButton::toggled, lines, [toggle, lines](bool open) {
-      lines->setVisible(open);
-      toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    });
+    admin::reveal(toggle, lines);
     body_->addWidget(toggle, 0, Qt::AlignLeading);
     body_->addWidget(lines);
   }

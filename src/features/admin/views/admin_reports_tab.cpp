@@ -84,9 +84,7 @@ QWidget* makeReportsPage() { return new AdminReportsTab; }
 
 AdminReportsTab::AdminReportsTab(QWidget* parent) : AdminLivePage(parent) {
   setObjectName(QStringLiteral("admin_reports_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  column_ = scrollColumn(outer, this, 900, 12, 10);
+  column_ = tabColumn(this, 900, 12, 10);
   setRange(std::nullopt);
 }
 
@@ -238,11 +236,8 @@ void AdminReportsTab::rebuild() {
     bar->setProperty("surface", "high");
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(6, 4, 10, 4);
-    auto* clear = new QPushButton(material::icon(QStringLiteral("close"), s.onSurfaceVariant, 20), QString(), bar);
-    clear->setObjectName(QStringLiteral("admin_reports_clear"));
-    clear->setToolTip(QStringLiteral("Clear selection"));
-    clear->setProperty("flat", true);
-    clear->setFixedSize(36, 36);
+    auto* clear = admin::iconButton(QStringLiteral("close"), s.onSurfaceVariant, QStringLiteral("Clear selection"), 36,
+                                    QStringLiteral("admin_reports_clear"), bar);
     connect(clear, &QPushButton::clicked, this, [this] {
       selectedIds_.clear();
       rebuild();

@@ -141,9 +141,7 @@ class EditLessonDialog : public DialogBody {
 
 AdminSchoolTab::AdminSchoolTab(QWidget* parent) : AdminLivePage(parent) {
   setObjectName(QStringLiteral("admin_school_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  column_ = scrollColumn(outer, this, 900, 16, 12);
+  column_ = tabColumn(this, 900, 16, 12);
   startDetached(loadNumbers(), QStringLiteral("Admin"));
   setView(View::inbox);
 }

@@ -177,9 +177,7 @@ void AdminSharedTabCard::rebuild() {
 
 AdminSharedTabsTab::AdminSharedTabsTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("admin_shared_tabs_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  column_ = admin::scrollColumn(outer, this, 820, 16, 10);
+  column_ = admin::tabColumn(this, 820, 16, 10);
   CustomTabsService::instance().watchShared(this, [this](const std::vector<SharedCustomTab>& shared) {
     shared_ = shared;
     rebuild();

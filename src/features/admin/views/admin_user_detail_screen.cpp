@@ -55,15 +55,7 @@ QCoro::Task<AppHttpAnswer> call(QString name, Json body) {
 }
 
 QToolButton* copyButton(const QString& tip, QWidget* parent, const char* name) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setIcon(material::icon(QStringLiteral("content_copy"), schemeInForce().onSurfaceVariant, 18));
-  b->setIconSize(QSize(18, 18));
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setProperty("iconButton", true);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
+  return admin::toolButton(QStringLiteral("content_copy"), 18, tip, parent, name);
 }
 
 QLabel* selectable(const QString& text, QWidget* parent) {
