@@ -13,6 +13,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/screen_task.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_label.h"
 #include "features/auth/screens/confirm_email_screen.h"
@@ -99,18 +100,6 @@ QCoro::Task<void> signInWithGoogle(QWidget* screen, std::function<void(bool)> se
   if (self) setBusy(false);
 }
 
-// Runs a screen operation nobody awaits; its failure is reported, never thrown into Qt.
-template <class Screen, class Op>
-void run(Screen* screen, Op op, const char* what) {
-  QPointer<Screen> self(screen);
-  startDetached(
-      [self, op]() -> QCoro::Task<void> {
-        if (!self) co_return;
-        co_await (self.data()->*op)();
-      },
-      QString::fromLatin1(what));
-}
-
 }  // namespace
 
 // ---- LoginScreen ----
@@ -132,24 +121,28 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     retranslate();
   });
   connect(email_, &AuthTextField::submitted, password_->edit(), qOverload<>(&QWidget::setFocus));
-  connect(password_, &AuthTextField::submitted, this, [this] { run(this, &LoginScreen::login, "Log in"); });
+  connect(password_, &AuthTextField::submitted, this,
+          [this] { startScreenTask(this, &LoginScreen::login, QStringLiteral("Log in")); });
   c->addWidget(email_);
   c->addWidget(password_);
 
   forgot_ = textButton(card, "login-forgot");
-  connect(forgot_, &QPushButton::clicked, this, [this] { run(this, &LoginScreen::resetPassword, "Password reset"); });
+  connect(forgot_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &LoginScreen::resetPassword, QStringLiteral("Password reset")); });
   auto* forgotRow = new QHBoxLayout;
   forgotRow->addStretch(1);
   forgotRow->addWidget(forgot_);
   c->addLayout(forgotRow);
 
   logIn_ = new AuthPrimaryButton(QStringLiteral("login-submit"), card);
-  connect(logIn_, &QPushButton::clicked, this, [this] { run(this, &LoginScreen::login, "Log in"); });
+  connect(logIn_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &LoginScreen::login, QStringLiteral("Log in")); });
   c->addWidget(logIn_);
   divider_ = new AuthDivider(card);
   c->addWidget(divider_);
   google_ = new GoogleAuthButton(QStringLiteral("login-google"), card);
-  connect(google_, &QPushButton::clicked, this, [this] { run(this, &LoginScreen::loginWithGoogle, "Google sign-in"); });
+  connect(google_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &LoginScreen::loginWithGoogle, QStringLiteral("Google sign-in")); });
   c->addWidget(google_);
 
   auto* newRow = new QHBoxLayout;
@@ -268,7 +261,8 @@ SignupScreen::SignupScreen(QWidget* parent) : QWidget(parent) {
   QVBoxLayout* c = frame_->content();
 
   google_ = new GoogleAuthButton(QStringLiteral("signup-google"), card);
-  connect(google_, &QPushButton::clicked, this, [this] { run(this, &SignupScreen::signupWithGoogle, "Google sign-up"); });
+  connect(google_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &SignupScreen::signupWithGoogle, QStringLiteral("Google sign-up")); });
   c->addWidget(google_);
   divider_ = new AuthDivider(card);
   c->addWidget(divider_);
@@ -279,13 +273,14 @@ SignupScreen::SignupScreen(QWidget* parent) : QWidget(parent) {
   connect(email_, &AuthTextField::submitted, password_->edit(), qOverload<>(&QWidget::setFocus));
   connect(password_, &AuthTextField::submitted, confirm_->edit(), qOverload<>(&QWidget::setFocus));
   connect(confirm_, &AuthTextField::submitted, this, [this] {
-    if (!busy_) run(this, &SignupScreen::signup, "Sign up");
+    if (!busy_) startScreenTask(this, &SignupScreen::signup, QStringLiteral("Sign up"));
   });
   c->addWidget(email_);
   c->addWidget(password_);
   c->addWidget(confirm_);
   create_ = new AuthPrimaryButton(QStringLiteral("signup-submit"), card);
-  connect(create_, &QPushButton::clicked, this, [this] { run(this, &SignupScreen::signup, "Sign up"); });
+  connect(create_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &SignupScreen::signup, QStringLiteral("Sign up")); });
   c->addWidget(create_);
   note_ = mutedLabel(card, "signup-note", 13);
   note_->setAlignment(Qt::AlignCenter);

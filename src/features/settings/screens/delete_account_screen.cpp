@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/screen_task.h"
 #include "core/widgets/snack_bar.h"
 #include "l10n/account_deletion_texts.h"
 #include "core/l10n/localization_scope.h"
@@ -162,16 +163,8 @@ DeleteAccountScreen::DeleteAccountScreen(QWidget* parent) : QWidget(parent) {
   deleteRow->addWidget(ring_);
   deleteRow->addStretch();
   delete_->setMinimumHeight(52);
-  connect(delete_, &QPushButton::clicked, this, [this] {
-    QPointer<DeleteAccountScreen> self(this);
-    startDetached(
-        [self]() -> QCoro::Task<void> {
-          if (!self) co_return;
-          auto run = self->deleteAccount();
-          co_await run;
-        },
-        QStringLiteral("Account deletion"));
-  });
+  connect(delete_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &DeleteAccountScreen::deleteAccount, QStringLiteral("Account deletion")); });
   cancel_ = new QPushButton(column);
   cancel_->setObjectName(QStringLiteral("deleteAccountCancel"));
   cancel_->setProperty("outlined", true);

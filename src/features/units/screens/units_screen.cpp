@@ -14,6 +14,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
+#include "core/widgets/screen_task.h"
 #include "core/widgets/switch_toggle.h"
 #include "core/widgets/tap_frame.h"
 #include "features/units/country_units.h"
@@ -287,16 +288,8 @@ QWidget* UnitsScreen::countryCard() {
   pick->setIcon(material::icon(QStringLiteral("public"), cs.primary, 20));
   pick->setMinimumHeight(44);
   pick->setStyleSheet(QStringLiteral("text-align: left;"));
-  connect(pick, &QPushButton::clicked, this, [this] {
-    QPointer<UnitsScreen> self(this);
-    startDetached(
-        [self]() -> QCoro::Task<void> {
-          if (!self) co_return;
-          auto picking = self->pickCountry();
-          co_await picking;
-        },
-        QStringLiteral("Units"));
-  });
+  connect(pick, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &UnitsScreen::pickCountry, QStringLiteral("Units")); });
   v->addWidget(pick);
   if (const std::optional<RegionUnits> region = UnitRegions::forCountry(country)) {
     QString sure;
