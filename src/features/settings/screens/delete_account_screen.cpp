@@ -10,6 +10,7 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/screen_task.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/text_label.h"
 #include "l10n/account_deletion_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
@@ -35,15 +36,7 @@ QPixmap warningGlyph(const QColor& color, int size, qreal dpr) { return material
 QPixmap removeGlyph(const QColor& color, int size, qreal dpr) { return material::pixmap("remove_circle", color, size, dpr); }
 
 QLabel* wrapped(QWidget* parent, const char* name, int px, bool bold = false) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->setWordWrap(true);
-  l->setTextFormat(Qt::PlainText);
-  QFont f = l->font();
-  f.setPixelSize(px);
-  f.setBold(bold);
-  l->setFont(f);
-  return l;
+  return wrappedLabel(parent, QString(), px, bold ? QFont::Bold : QFont::Normal, name);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/widgets/screen_task.h"
 #include "core/widgets/switch_toggle.h"
 #include "core/widgets/tap_frame.h"
+#include "core/widgets/text_label.h"
 #include "features/units/country_units.h"
 #include "features/units/units_question.h"
 #include "l10n/assistant_answers_texts.h"
@@ -42,15 +43,7 @@ QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 QString language(const QWidget* w) { return localeNameOf(l10n::stringsFor(w)).left(2); }
 
 QLabel* text(QWidget* parent, const QString& value, int px, bool bold = false, const char* name = nullptr) {
-  auto* l = new QLabel(value, parent);
-  if (name) l->setObjectName(QString::fromLatin1(name));
-  l->setWordWrap(true);
-  l->setTextFormat(Qt::PlainText);
-  QFont f = l->font();
-  f.setPixelSize(px);
-  f.setBold(bold);
-  l->setFont(f);
-  return l;
+  return wrappedLabel(parent, value, px, bold ? QFont::Bold : QFont::Normal, name);
 }
 
 QLabel* header(QWidget* parent, const QString& value) {
