@@ -1,6 +1,6 @@
 #include "core/widgets/brand_views.h"
+#include "core/widgets/drop_shadow.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -27,11 +27,7 @@ const char* kLogoSvg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 
 KestroveLogo::KestroveLogo(int size, QWidget* parent) : QWidget(parent) {
   setFixedSize(size, size);
   setAccessibleName(QStringLiteral("Kestrove drilling rig logo"));
-  auto* shadow = new QGraphicsDropShadowEffect(this);
-  shadow->setColor(QColor::fromRgba(0x40000000));
-  shadow->setOffset(0, 10);
-  shadow->setBlurRadius(24);
-  setGraphicsEffect(shadow);
+  addDropShadow(this, 24, 10, QColor::fromRgba(0x40000000));
 }
 
 void KestroveLogo::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #include "core/widgets/date_range_picker.h"
 
 #include "core/widgets/dialogs.h"
+#include "core/widgets/heading_label.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -24,11 +25,7 @@ class DateRangeDialog : public DialogBody {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
     v->setSpacing(14);
-    auto* title = new QLabel(tr("Pick dates"), this);
-    QFont f = title->font();
-    f.setPixelSize(18);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
+    auto* title = headingLabel(this, tr("Pick dates"), 18, QFont::DemiBold);
     v->addWidget(title);
     auto* form = new QFormLayout;
     auto edit = [&](const char* name, QDate value) {

@@ -6,6 +6,7 @@
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/clear_layout.h"
+#include "core/widgets/drop_shadow.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "features/academy/model3d/model3d.h"
@@ -15,7 +16,6 @@
 #include "l10n/tally_strings_texts.h"
 
 #include <QDebug>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -277,11 +277,7 @@ QToolButton* Academy3DPanel::smallButton(const QString& icon, const QString& lab
                                   " font-size: 12.5px; font-weight: 700; }")
                        .arg(styleColor(bg), styleColor(fg)));
   if (!flat) {
-    auto* shadow = new QGraphicsDropShadowEffect(b);
-    shadow->setBlurRadius(6);
-    shadow->setOffset(0, 1);
-    shadow->setColor(QColor(0, 0, 0, 0x33));
-    b->setGraphicsEffect(shadow);
+    addDropShadow(b, 6, 1, QColor(0, 0, 0, 0x33));
   }
   return b;
 }
@@ -299,11 +295,7 @@ QWidget* Academy3DPanel::partCard(bool floating) {
   const QColor job = floating ? cs.onSurfaceVariant : cs.onSecondaryContainer;
   card->setStyleSheet(QStringLiteral("QFrame#academy_part_card { background: %1; border-radius: 14px; }").arg(styleColor(bg)));
   if (floating) {
-    auto* shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 0x33));
-    card->setGraphicsEffect(shadow);
+    addDropShadow(card, 10, 2, QColor(0, 0, 0, 0x33));
   }
   auto* h = new QHBoxLayout(card);
   h->setContentsMargins(0, 0, 8, 0);
@@ -409,11 +401,7 @@ void Academy3DPanel::rebuildOverlay() {
       w->setAttribute(Qt::WA_StyledBackground);
       w->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }")
                            .arg(w->objectName(), styleColor(withOpacity(cs.surface, 90))));
-      auto* shadow = new QGraphicsDropShadowEffect(w);
-      shadow->setBlurRadius(8);
-      shadow->setOffset(0, 2);
-      shadow->setColor(QColor(0, 0, 0, 0x26));
-      w->setGraphicsEffect(shadow);
+      addDropShadow(w, 8, 2, QColor(0, 0, 0, 0x26));
     };
     if (QWidget* card = partCard(true)) {
       card->setMaximumWidth(560);

@@ -6,8 +6,10 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "features/admin/services/admin_api.h"
@@ -45,11 +47,7 @@ class BalanceDialog : public DialogBody {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
     v->setSpacing(12);
-    auto* t = new QLabel(title, this);
-    QFont f = t->font();
-    f.setPixelSize(18);
-    f.setWeight(QFont::DemiBold);
-    t->setFont(f);
+    auto* t = headingLabel(this, title, 18, QFont::DemiBold);
     v->addWidget(t);
     auto* body = new QLabel(QStringLiteral("Enter the balance shown in the provider console now. Spend is counted from this "
                                            "moment and the $10 alert is re-armed."), this);
@@ -118,9 +116,7 @@ std::optional<double> readBalance(const QString& text) {
 
 AdminAiUsageTab::AdminAiUsageTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("admin_ai_usage_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  list_ = admin::scrollColumn(outer, this, 820, 16, 12);
+  list_ = admin::tabColumn(this, 820, 16, 12);
   rebuild();
   startDetached(load(), QStringLiteral("Admin"));
 }
@@ -201,12 +197,8 @@ void AdminAiUsageTab::rebuild() {
       day += p.spentDayUsd();
       month += p.spentMonthUsd();
     }
-    auto* title = new QLabel(QStringLiteral("Today %1 · this month %2").arg(formatUsd(day), formatUsd(month)), col);
-    title->setObjectName(QStringLiteral("admin_ai_totals"));
-    QFont f = title->font();
-    f.setPixelSize(18);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
+    auto* title = headingLabel(col, QStringLiteral("Today %1 · this month %2").arg(formatUsd(day), formatUsd(month)),
+                               18, QFont::DemiBold, "admin_ai_totals");
     list_->addWidget(title);
     auto* note = new QLabel(QStringLiteral("A report is emailed every day at 06:00 UTC. An urgent alert goes out when any "
                                            "provider has $10 or less left."), col);
@@ -214,17 +206,12 @@ void AdminAiUsageTab::rebuild() {
     note->setProperty("tone", "muted");
     list_->addWidget(note);
     for (const auto& p : *providers_) {
-      auto* card = new QFrame(col);
-      card->setObjectName(QStringLiteral("admin_ai_provider"));
+      auto [card, v] = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_ai_provider"), {16, 14, 16, 12}, 6);
       card->setProperty("low", p.isLow());
-      card->setProperty("card", true);
       if (p.isLow()) {
         card->setAttribute(Qt::WA_StyledBackground);
         setStyleProperty(card, "surface", "errorContainer");
       }
-      auto* v = new QVBoxLayout(card);
-      v->setContentsMargins(16, 14, 16, 12);
-      v->setSpacing(6);
       auto* head = new QHBoxLayout;
       auto* name = new QLabel(p.label(), card);
       name->setObjectName(QStringLiteral("admin_ai_label"));
@@ -240,12 +227,9 @@ void AdminAiUsageTab::rebuild() {
       }
       v->addLayout(head);
       const auto left = p.remainingUsd();
-      auto* big = new QLabel(left ? QStringLiteral("Left: ") + formatUsd(*left) : QStringLiteral("Left: unknown"), card);
-      big->setObjectName(QStringLiteral("admin_ai_left"));
-      QFont h = big->font();
-      h.setPixelSize(24);
-      h.setBold(true);
-      big->setFont(h);
+      auto* big =
+          headingLabel(card, left ? QStringLiteral("Left: ") + formatUsd(*left) : QStringLiteral("Left: unknown"), 24,
+                       QFont::Bold, "admin_ai_left");
       v->addWidget(big);
       auto* source = new QLabel(p.sourceLine(), card);
       source->setProperty("tone", "muted");

@@ -4,7 +4,9 @@
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "features/admin/views/admin_parts.h"
@@ -16,13 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The tab's scrolling column.
-QVBoxLayout* column(QWidget* owner, int width) {
-  auto* outer = new QVBoxLayout(owner);
-  outer->setContentsMargins(0, 0, 0, 0);
-  return admin::scrollColumn(outer, owner, width, 16, 12);
-}
 
 using admin::centred;
 
@@ -57,12 +52,7 @@ QWidget* metricCard(const QString& label, const QString& value, const QString& i
   l->setProperty("tone", "muted");
   head->addWidget(l, 1);
   v->addLayout(head);
-  auto* n = new QLabel(value, card);
-  n->setObjectName(QStringLiteral("admin_metric_value"));
-  QFont f = n->font();
-  f.setPixelSize(28);
-  f.setBold(true);
-  n->setFont(f);
+  auto* n = headingLabel(card, value, 28, QFont::Bold, "admin_metric_value");
   v->addWidget(n);
   return card;
 }
@@ -71,7 +61,7 @@ QWidget* metricCard(const QString& label, const QString& value, const QString& i
 
 AdminFlaggedQaTab::AdminFlaggedQaTab(QWidget* parent) : AdminLivePage(parent) {
   setObjectName(QStringLiteral("admin_flagged_qa_tab"));
-  list_ = column(this, 820);
+  list_ = admin::tabColumn(this, 820, 16, 12);
   Query q;
   q.collectionPath = QStringLiteral("qa_cache");
   q.where(QStringLiteral("flaggedForReview"), QueryFilter::Op::equal, Json(true));
@@ -100,14 +90,9 @@ void AdminFlaggedQaTab::rebuild() {
   if (entries_.empty()) return centred(list_, note(QStringLiteral("No flagged Q&A entries."), col, "muted", "admin_flagged_empty"));
   const ColorScheme& s = schemeInForce();
   for (const StoredDocument& d : entries_) {
-    auto* card = new QFrame(col);
-    card->setObjectName(QStringLiteral("admin_flagged_card"));
+    auto [card, v] = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_flagged_card"), {16, 14, 16, 12}, 10);
     card->setProperty("entryId", d.id);
-    card->setProperty("card", true);
     setStyleProperty(card, "edge", "outline");
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(16, 14, 16, 12);
-    v->setSpacing(10);
     auto* head = new QHBoxLayout;
     auto* flag = new QLabel(card);
     flag->setPixmap(material::pixmap(QStringLiteral("flag"), s.error, 20));
@@ -157,7 +142,7 @@ QString savingsDollars(const Json& summary) {
 
 AdminCacheSavingsTab::AdminCacheSavingsTab(QWidget* parent) : AdminLivePage(parent) {
   setObjectName(QStringLiteral("admin_cache_savings_tab"));
-  page_ = column(this, 760);
+  page_ = admin::tabColumn(this, 760, 16, 12);
   follow(QStringLiteral("savings_summary/total"), [this](const DocumentSnapshot& s) { summary_ = s.data; });
   rebuild();
 }
@@ -169,12 +154,7 @@ void AdminCacheSavingsTab::rebuild() {
   if (!error_.isEmpty()) return centred(page_, note(QStringLiteral("Error loading data: ") + error_, col, "error", "admin_savings_error"));
   if (!summary_) return centred(page_, note(QStringLiteral("No savings data available yet."), col, "muted", "admin_savings_empty"));
   const ColorScheme& s = schemeInForce();
-  auto* hero = new QFrame(col);
-  hero->setObjectName(QStringLiteral("admin_savings_total"));
-  hero->setProperty("card", true);
-  auto* hv = new QVBoxLayout(hero);
-  hv->setContentsMargins(24, 24, 24, 24);
-  hv->setSpacing(8);
+  auto [hero, hv] = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_savings_total"), {24, 24, 24, 24}, 8);
   auto* icon = new QLabel(hero);
   icon->setPixmap(material::pixmap(QStringLiteral("savings"), s.primary, 64));
   icon->setAlignment(Qt::AlignCenter);

@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/flow_layout.h"
@@ -94,9 +95,7 @@ QUrl feedbackReplyAddress(const QString& email, bool contact) {
 
 AdminFeedbackTab::AdminFeedbackTab(QWidget* parent) : AdminLivePage(parent) {
   setObjectName(QStringLiteral("admin_feedback_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  list_ = admin::scrollColumn(outer, this, 820, 16, 12);
+  list_ = admin::tabColumn(this, 820, 16, 12);
   Query q;
   q.collectionPath = QStringLiteral("suggestions");
   q.order(QStringLiteral("createdAt"), /*descending=*/true);
@@ -139,15 +138,11 @@ void AdminFeedbackTab::rebuild() {
 QWidget* AdminFeedbackTab::cardFor(const StoredDocument& doc) {
   const FeedbackView v = feedbackViewOf(doc.data);
   const ColorScheme& s = schemeInForce();
-  auto* card = new QFrame(list_->parentWidget());
-  card->setObjectName(QStringLiteral("admin_feedback_card"));
+  auto [card, cv] =
+      cardFrame<QVBoxLayout>(list_->parentWidget(), QStringLiteral("admin_feedback_card"), {16, 14, 16, 12}, 10);
   card->setProperty("documentId", doc.id);
-  card->setProperty("card", true);
   // A new message stands out by its primary-coloured edge.
   setStyleProperty(card, "edge", v.isNew ? "primary" : "outline");
-  auto* cv = new QVBoxLayout(card);
-  cv->setContentsMargins(16, 14, 16, 12);
-  cv->setSpacing(10);
 
   auto* head = new QHBoxLayout;
   // A round avatar with the sender's first letter.
@@ -212,13 +207,8 @@ QWidget* AdminFeedbackTab::cardFor(const StoredDocument& doc) {
   cv->addWidget(text);
 
   if (!v.details.empty()) {
-    auto* toggle = new QToolButton(card);
-    toggle->setObjectName(QStringLiteral("admin_feedback_details_toggle"));
-    toggle->setText(QStringLiteral("Sender details"));
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setCheckable(true);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setAutoRaise(true);
+    auto* toggle =
+        admin::detailsToggle(QStringLiteral("Sender details"), QStringLiteral("admin_feedback_details_toggle"), card);
     auto* details = new QWidget(card);
     details->setObjectName(QStringLiteral("admin_feedback_details"));
     auto* dv = new QVBoxLayout(details);
@@ -241,11 +231,7 @@ QWidget* AdminFeedbackTab::cardFor(const StoredDocument& doc) {
       r->addWidget(val, 1, Qt::AlignTop);
       dv->addLayout(r);
     }
-    details->hide();
-    connect(toggle, &QToolButton::toggled, details, [toggle, details](bool open) {
-      details->setVisible(open);
-      toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    });
+    admin::reveal(toggle, details);
     cv->addWidget(toggle, 0, Qt::AlignLeading);
     cv->addWidget(details);
   }

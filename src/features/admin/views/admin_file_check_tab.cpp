@@ -7,7 +7,9 @@
 #include "core/runtime/clock.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
+#include "core/widgets/heading_label.h"
 #include "features/admin/views/admin_parts.h"
 #include "features/admin/views/admin_stats_parts.h"
 
@@ -88,9 +90,7 @@ AdminFileCheckTab::AdminFileCheckTab(QWidget* parent) : QWidget(parent) {
   } catch (const std::exception&) {
     version_.clear();
   }
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  column_ = admin::scrollColumn(outer, this, 760, 16, 10);
+  column_ = admin::tabColumn(this, 760, 16, 10);
   rebuild();
 }
 
@@ -161,11 +161,7 @@ QString AdminFileCheckTab::reportText() const {
 void AdminFileCheckTab::rebuild() {
   clearLayout(column_);
   QWidget* col = column_->parentWidget();
-  auto* title = new QLabel(QStringLiteral("File check"), col);
-  QFont f = title->font();
-  f.setPixelSize(20);
-  f.setWeight(QFont::DemiBold);
-  title->setFont(f);
+  auto* title = headingLabel(col, QStringLiteral("File check"), 20, QFont::DemiBold);
   column_->addWidget(title);
   auto* note = new QLabel(QStringLiteral("Runs each kind of export on this device. Open each file it gives you, mark it, then copy "
                                          "the report.\n") +
@@ -185,12 +181,7 @@ void AdminFileCheckTab::rebuild() {
   column_->addWidget(copy, 0, Qt::AlignLeading);
   for (int i = 0; i < int(runs_.size()); ++i) {
     const Run& r = runs_[size_t(i)];
-    auto* card = new QFrame(col);
-    card->setObjectName(QStringLiteral("admin_file_check_run"));
-    card->setProperty("card", true);
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(16, 10, 16, 10);
-    v->setSpacing(6);
+    auto [card, v] = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_file_check_run"), {16, 10, 16, 10}, 6);
     auto* head = new QHBoxLayout;
     auto* label = new QLabel(r.label(), card);
     QFont b = label->font();

@@ -10,6 +10,16 @@ void AdminLivePage::failed(const DocumentStoreError& e) {
   rebuild();
 }
 
+template <class Snapshot>
+std::function<void(const Snapshot&)> AdminLivePage::answers(std::function<void(const Snapshot&)> take) {
+  return [this, take = std::move(take)](const Snapshot& s) {
+    answered_ = true;
+    error_.clear();
+    take(s);
+    rebuild();
+  };
+}
+
 void AdminLivePage::follow(Query query, std::function<void(const QuerySnapshot&)> take) {
   DocumentStore* store = DocumentStore::registered();
   if (!store) return;
@@ -18,27 +28,13 @@ void AdminLivePage::follow(Query query, std::function<void(const QuerySnapshot&)
   if (listener_) store->stopListening(listener_);
   listener_ = 0;
   answered_ = false;
-  listener_ = store->listenQuery(
-      std::move(query), this,
-      [this, take = std::move(take)](const QuerySnapshot& s) {
-        answered_ = true;
-        error_.clear();
-        take(s);
-        rebuild();
-      },
-      [this](const DocumentStoreError& e) { failed(e); });
+  listener_ = store->listenQuery(std::move(query), this, answers(std::move(take)),
+                                 [this](const DocumentStoreError& e) { failed(e); });
 }
 
 void AdminLivePage::follow(const QString& path, std::function<void(const DocumentSnapshot&)> take) {
   DocumentStore* store = DocumentStore::registered();
   if (!store) return;
-  listener_ = store->listenDocument(
-      path, this,
-      [this, take = std::move(take)](const DocumentSnapshot& s) {
-        answered_ = true;
-        error_.clear();
-        take(s);
-        rebuild();
-      },
-      [this](const DocumentStoreError& e) { failed(e); });
+  listener_ =
+      store->listenDocument(path, this, answers(std::move(take)), [this](const DocumentStoreError& e) { failed(e); });
 }

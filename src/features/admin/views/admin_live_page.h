@@ -24,5 +24,8 @@ class AdminLivePage : public QWidget {
 
  private:
   void failed(const DocumentStoreError& e);
+  // The handler of each answer: the page is answered, `take` reads the answer, the page redraws.
+  template <class Snapshot>
+  std::function<void(const Snapshot&)> answers(std::function<void(const Snapshot&)> take);
   ListenerId listener_ = 0;
 };

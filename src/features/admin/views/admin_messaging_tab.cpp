@@ -6,7 +6,9 @@
 #include "core/platform/document_store.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/theme/app_theme.h"
 #include "features/admin/services/admin_api.h"
@@ -36,17 +38,8 @@ QString numberText(const Json* v, const QString& fallback) {
 }
 
 QFrame* card(QWidget* parent, const char* name, const QString& title) {
-  auto* f = new QFrame(parent);
-  f->setObjectName(QString::fromLatin1(name));
-  f->setProperty("card", true);
-  auto* v = new QVBoxLayout(f);
-  v->setContentsMargins(18, 16, 18, 16);
-  v->setSpacing(10);
-  auto* t = new QLabel(title, f);
-  QFont font = t->font();
-  font.setPixelSize(17);
-  font.setWeight(QFont::DemiBold);
-  t->setFont(font);
+  auto [f, v] = cardFrame<QVBoxLayout>(parent, QString::fromLatin1(name), {18, 16, 18, 16}, 10);
+  auto* t = headingLabel(f, title, 17, QFont::DemiBold);
   v->addWidget(t);
   return f;
 }
@@ -100,9 +93,7 @@ std::optional<QString> releaseRefusal(const QString& latest, const QString& mini
 
 AdminMessagingTab::AdminMessagingTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("admin_messaging_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* v = admin::scrollColumn(outer, this, 760, 16, 16);
+  auto* v = admin::tabColumn(this, 760, 16, 16);
   QWidget* column = v->parentWidget();
 
   // Send a notification.

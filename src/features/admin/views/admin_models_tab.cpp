@@ -7,12 +7,15 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/tap_frame.h"
 #include "features/admin/views/admin_parts.h"
+#include "features/admin/views/store_load.h"
 #include "features/admin/views/admin_reports_tab.h"
 #include "features/admin/views/admin_stats_parts.h"
 
@@ -37,12 +40,7 @@ const QString kDot = QStringLiteral(" \u00b7 ");
 QString usd3(double v) { return QStringLiteral("$") + QString::number(v, 'f', 3); }
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
-  auto* t = new QLabel(text, parent);
-  t->setObjectName(QStringLiteral("admin_models_section"));
-  QFont f = t->font();
-  f.setPixelSize(16);
-  f.setWeight(QFont::DemiBold);
-  t->setFont(f);
+  auto* t = headingLabel(parent, text, 16, QFont::DemiBold, "admin_models_section");
   return t;
 }
 
@@ -56,12 +54,7 @@ QLabel* nothingYet(QWidget* parent) {
 // A card with an icon, a title and subtitle lines.
 QFrame* itemCard(const QString& icon, const QColor& colour, const QString& title, const QStringList& lines, QWidget* parent,
                  const char* name) {
-  auto* card = new QFrame(parent);
-  card->setObjectName(QString::fromLatin1(name));
-  card->setProperty("card", true);
-  auto* h = new QHBoxLayout(card);
-  h->setContentsMargins(14, 10, 14, 10);
-  h->setSpacing(12);
+  auto [card, h] = cardFrame<QHBoxLayout>(parent, QString::fromLatin1(name), {14, 10, 14, 10}, 12);
   auto* i = new QLabel(card);
   i->setPixmap(material::pixmap(icon, colour, 22));
   h->addWidget(i, 0, Qt::AlignTop);
@@ -206,9 +199,7 @@ class TaskTile : public QFrame {
 
 AdminModelsTab::AdminModelsTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("admin_models_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  column_ = scrollColumn(outer, this, 900, 16, 10);
+  column_ = tabColumn(this, 900, 16, 10);
   rebuild();
 }
 
@@ -230,19 +221,12 @@ void AdminModelsTab::setDays(int days) {
 
 QCoro::Task<void> AdminModelsTab::load(int days, quint64 generation) {
   QPointer<AdminModelsTab> self(this);
-  std::optional<ModelsLoad> got;
-  QString failure;
-  try {
-    DocumentStore* store = DocumentStore::registered();
-    if (!store) throw DocumentStoreError(QStringLiteral("unavailable"), QStringLiteral("the cloud store is not there"));
-    auto loading = loadModels(*store, days, Clock::instance().now());
-    got = co_await loading;
-  } catch (const std::exception& e) {
-    failure = QString::fromUtf8(e.what());
-  }
+  auto loading = loadFromStore<ModelsLoad>(
+      [days](DocumentStore& store) { return loadModels(store, days, Clock::instance().now()); });
+  StoreLoad<ModelsLoad> got = co_await loading;
   if (!self || generation != self->generation_) co_return;
-  self->loaded_ = std::move(got);
-  self->error_ = self->loaded_ ? QString() : failure;
+  self->loaded_ = std::move(got.value);
+  self->error_ = std::move(got.failure);
   self->rebuild();
 }
 
@@ -271,11 +255,8 @@ void AdminModelsTab::rebuild() {
     connect(chip, &QPushButton::clicked, this, [this, d] { setDays(d); });
     row->addWidget(chip);
   }
-  auto* refresh = new QPushButton(material::icon(QStringLiteral("refresh"), s.onSurfaceVariant, 20), QString(), bar);
-  refresh->setObjectName(QStringLiteral("admin_models_refresh"));
-  refresh->setToolTip(QStringLiteral("Refresh"));
-  refresh->setProperty("flat", true);
-  refresh->setFixedSize(36, 36);
+  auto* refresh = admin::iconButton(QStringLiteral("refresh"), s.onSurfaceVariant, QStringLiteral("Refresh"), 36,
+                                    QStringLiteral("admin_models_refresh"), bar);
   connect(refresh, &QPushButton::clicked, this, [this] { setDays(days_); });
   row->addWidget(refresh);
   if (loaded_) {

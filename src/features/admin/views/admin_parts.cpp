@@ -1,11 +1,14 @@
 #include "features/admin/views/admin_parts.h"
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -29,6 +32,53 @@ QVBoxLayout* scrollColumn(QVBoxLayout* into, QWidget* owner, int width, int top,
   scroll->setWidget(inner);
   into->addWidget(scroll, 1);
   return v;
+}
+
+QVBoxLayout* tabColumn(QWidget* tab, int width, int top, int spacing) {
+  auto* outer = new QVBoxLayout(tab);
+  outer->setContentsMargins(0, 0, 0, 0);
+  return scrollColumn(outer, tab, width, top, spacing);
+}
+
+QPushButton* iconButton(const QString& icon, const QColor& colour, const QString& tip, int side, const QString& name,
+                        QWidget* parent) {
+  auto* b = new QPushButton(material::icon(icon, colour, 20), QString(), parent);
+  b->setObjectName(name);
+  b->setToolTip(tip);
+  b->setProperty("flat", true);
+  b->setFixedSize(side, side);
+  return b;
+}
+
+QToolButton* toolButton(const QString& icon, int px, const QString& tip, QWidget* parent, const char* name) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setIcon(material::icon(icon, schemeInForce().onSurfaceVariant, px));
+  b->setIconSize(QSize(px, px));
+  b->setToolTip(tip);
+  b->setAccessibleName(tip);
+  b->setProperty("iconButton", true);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+QToolButton* detailsToggle(const QString& text, const QString& name, QWidget* parent) {
+  auto* toggle = new QToolButton(parent);
+  toggle->setObjectName(name);
+  toggle->setText(text);
+  toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  toggle->setCheckable(true);
+  toggle->setArrowType(Qt::RightArrow);
+  toggle->setAutoRaise(true);
+  return toggle;
+}
+
+void reveal(QToolButton* toggle, QWidget* details) {
+  details->hide();
+  QObject::connect(toggle, &QToolButton::toggled, details, [toggle, details](bool open) {
+    details->setVisible(open);
+    toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+  });
 }
 
 void centred(QVBoxLayout* column, QWidget* w) {

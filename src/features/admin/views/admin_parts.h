@@ -1,6 +1,9 @@
 #pragma once
 
 class DialogBody;
+class QColor;
+class QPushButton;
+class QToolButton;
 class QLineEdit;
 class QString;
 class QVBoxLayout;
@@ -11,6 +14,19 @@ namespace admin {
 // A scrolling page with a centred column at most `width` wide, added to `into`; the
 // column's layout. The console's tabs and pages all stand this way.
 QVBoxLayout* scrollColumn(QVBoxLayout* into, QWidget* owner, int width, int top, int spacing);
+// A tab that is nothing but such a column: the scrolling page fills `tab` to its edges.
+QVBoxLayout* tabColumn(QWidget* tab, int width, int top, int spacing);
+// A flat square button `side` pixels wide showing the Material icon `icon` (20 px, in
+// `colour`), its tooltip `tip`.
+QPushButton* iconButton(const QString& icon, const QColor& colour, const QString& tip, int side, const QString& name,
+                        QWidget* parent);
+// A tool button of the Material icon `icon` in `px` pixels, styled as an icon button; its
+// tooltip `tip` is also its accessible name.
+QToolButton* toolButton(const QString& icon, int px, const QString& tip, QWidget* parent, const char* name);
+// A flat toggle with an arrow beside `text`, for details shown on demand (see reveal).
+QToolButton* detailsToggle(const QString& text, const QString& name, QWidget* parent);
+// Hides `details` and shows it while `toggle` is down, the arrow pointing down meanwhile.
+void reveal(QToolButton* toggle, QWidget* details);
 // `w` in the middle of the column, a little above its centre.
 void centred(QVBoxLayout* column, QWidget* w);
 // Cancel and Save at the end of a one-entry dialog's column ("<name>_cancel",

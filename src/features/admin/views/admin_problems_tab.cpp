@@ -8,12 +8,15 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "features/admin/views/admin_parts.h"
+#include "features/admin/views/store_load.h"
 #include "features/admin/views/admin_stats_parts.h"
 
 #include <QApplication>
@@ -62,12 +65,7 @@ QWidget* heading(const QString& icon, const QString& title, QWidget* parent) {
   auto* i = new QLabel(w);
   i->setPixmap(material::pixmap(icon, schemeInForce().onSurfaceVariant, 18));
   h->addWidget(i);
-  auto* t = new QLabel(title, w);
-  t->setObjectName(QStringLiteral("admin_problems_heading_title"));
-  QFont f = t->font();
-  f.setPixelSize(15);
-  f.setWeight(QFont::DemiBold);
-  t->setFont(f);
+  auto* t = headingLabel(w, title, 15, QFont::DemiBold, "admin_problems_heading_title");
   h->addWidget(t, 1);
   return w;
 }
@@ -130,12 +128,7 @@ QFrame* reportCard(const Json& r, QWidget* parent) {
 }
 
 QFrame* messageCard(const Json& m, QWidget* parent) {
-  auto* card = new QFrame(parent);
-  card->setObjectName(QStringLiteral("admin_problem_message"));
-  card->setProperty("card", true);
-  auto* h = new QHBoxLayout(card);
-  h->setContentsMargins(16, 10, 16, 10);
-  h->setSpacing(12);
+  auto [card, h] = cardFrame<QHBoxLayout>(parent, QStringLiteral("admin_problem_message"), {16, 10, 16, 10}, 12);
   auto* icon = new QLabel(card);
   icon->setPixmap(material::pixmap(QStringLiteral("mail_outline"), schemeInForce().primary, 22));
   h->addWidget(icon, 0, Qt::AlignTop);
@@ -165,9 +158,7 @@ QDate AdminProblemsTab::today() const { return Clock::instance().now().toLocalTi
 
 AdminProblemsTab::AdminProblemsTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("admin_problems_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  column_ = scrollColumn(outer, this, 900, 16, 10);
+  column_ = tabColumn(this, 900, 16, 10);
   setRange(lastDays(7, today()));
 }
 
@@ -192,19 +183,13 @@ QCoro::Task<void> AdminProblemsTab::pickRange() {
 
 QCoro::Task<void> AdminProblemsTab::load(Range range, quint64 generation) {
   QPointer<AdminProblemsTab> self(this);
-  std::optional<ProblemReport> got;
-  QString failure;
-  try {
-    DocumentStore* store = DocumentStore::registered();
-    if (!store) throw DocumentStoreError(QStringLiteral("unavailable"), QStringLiteral("the cloud store is not there"));
-    auto loading = loadProblems(*store, QDateTime(range.first, QTime(0, 0)), QDateTime(range.second, QTime(0, 0)));
-    got = co_await loading;
-  } catch (const std::exception& e) {
-    failure = QString::fromUtf8(e.what());
-  }
+  auto loading = loadFromStore<ProblemReport>([range](DocumentStore& store) {
+    return loadProblems(store, QDateTime(range.first, QTime(0, 0)), QDateTime(range.second, QTime(0, 0)));
+  });
+  StoreLoad<ProblemReport> got = co_await loading;
   if (!self || generation != self->generation_) co_return;
-  self->report_ = std::move(got);
-  self->error_ = self->report_ ? QString() : failure;
+  self->report_ = std::move(got.value);
+  self->error_ = std::move(got.failure);
   self->rebuild();
 }
 
@@ -255,11 +240,8 @@ void AdminProblemsTab::rebuild() {
     connect(chip, &QPushButton::clicked, this, [this, n = n] { setRange(lastDays(n, today())); });
     row->addWidget(chip);
   }
-  auto* again = new QPushButton(material::icon(QStringLiteral("refresh"), s.onSurfaceVariant, 20), QString(), bar);
-  again->setObjectName(QStringLiteral("admin_problems_reload"));
-  again->setToolTip(QStringLiteral("Reload"));
-  again->setProperty("flat", true);
-  again->setFixedSize(36, 36);
+  auto* again = admin::iconButton(QStringLiteral("refresh"), s.onSurfaceVariant, QStringLiteral("Reload"), 36,
+                                  QStringLiteral("admin_problems_reload"), bar);
   connect(again, &QPushButton::clicked, this, [this] { reload(); });
   row->addWidget(again);
   column_->addWidget(bar);
@@ -287,18 +269,12 @@ void AdminProblemsTab::rebuild() {
   st->setObjectName(QStringLiteral("admin_problems_summary_text"));
   st->setWordWrap(true);
   sh->addWidget(st, 1);
-  auto* copyAll = new QPushButton(material::icon(QStringLiteral("content_copy"), s.primary, 20), QString(), summary);
-  copyAll->setObjectName(QStringLiteral("admin_problems_copy"));
-  copyAll->setToolTip(QStringLiteral("Copy all"));
-  copyAll->setProperty("flat", true);
-  copyAll->setFixedSize(40, 40);
+  auto* copyAll = admin::iconButton(QStringLiteral("content_copy"), s.primary, QStringLiteral("Copy all"), 40,
+                                    QStringLiteral("admin_problems_copy"), summary);
   connect(copyAll, &QPushButton::clicked, this, [this] { copy(); });
   sh->addWidget(copyAll);
-  auto* shareAll = new QPushButton(material::icon(QStringLiteral("share"), s.primary, 20), QString(), summary);
-  shareAll->setObjectName(QStringLiteral("admin_problems_share"));
-  shareAll->setToolTip(QStringLiteral("Share all"));
-  shareAll->setProperty("flat", true);
-  shareAll->setFixedSize(40, 40);
+  auto* shareAll = admin::iconButton(QStringLiteral("share"), s.primary, QStringLiteral("Share all"), 40,
+                                     QStringLiteral("admin_problems_share"), summary);
   connect(shareAll, &QPushButton::clicked, this, [this] { startDetached(share(), QStringLiteral("Admin")); });
   sh->addWidget(shareAll);
   column_->addWidget(summary);

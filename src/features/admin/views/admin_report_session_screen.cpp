@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/clear_layout.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/page_bar.h"
 #include "core/widgets/progress_ring.h"
 
@@ -152,12 +153,8 @@ void AdminReportSessionScreen::rebuild() {
   }
   const Json& r = *report_;
   const ColorScheme& s = schemeInForce();
-  auto* title = new QLabel(json::text(r, "title").value_or(QStringLiteral("Report")), col);
-  title->setObjectName(QStringLiteral("admin_report_title"));
-  QFont tf = title->font();
-  tf.setPixelSize(17);
-  tf.setBold(true);
-  title->setFont(tf);
+  auto* title = headingLabel(col, json::text(r, "title").value_or(QStringLiteral("Report")), 17, QFont::Bold,
+                             "admin_report_title");
   body_->addWidget(title);
   auto* facts = new QLabel(reportFactsLine(r), col);
   facts->setObjectName(QStringLiteral("admin_report_facts"));
@@ -175,22 +172,13 @@ void AdminReportSessionScreen::rebuild() {
   }
   body_->addWidget(selectable(QStringLiteral("User id: ") + json::textOr(r, "userId"), col, "admin_report_user"));
   if (const Json* trace = json::object(r, "trace"); trace && !trace->empty()) {
-    auto* toggle = new QToolButton(col);
-    toggle->setObjectName(QStringLiteral("admin_report_trace_toggle"));
-    toggle->setText(QStringLiteral("Trace — Tools, input shapes, results, models and guards"));
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setCheckable(true);
-    toggle->setAutoRaise(true);
+    auto* toggle = admin::detailsToggle(QStringLiteral("Trace — Tools, input shapes, results, models and guards"),
+                                        QStringLiteral("admin_report_trace_toggle"), col);
     auto* lines = selectable(TurnTrace::describe(*trace).join(QLatin1Char('\n')), col, "admin_report_trace");
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     lines->setFont(mono);
-    lines->hide();
-    connect(toggle, &QToolButton::toggled, lines, [toggle, lines](bool open) {
-      lines->setVisible(open);
-      toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    });
+    admin::reveal(toggle, lines);
     body_->addWidget(toggle, 0, Qt::AlignLeading);
     body_->addWidget(lines);
   }

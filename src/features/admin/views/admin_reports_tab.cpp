@@ -9,6 +9,7 @@
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "features/admin/problems/report_text.h"
@@ -65,11 +66,7 @@ QWidget* fieldView(const QString& label, const QString& value, QWidget* parent) 
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(2);
-  auto* l = new QLabel(label, w);
-  QFont f = l->font();
-  f.setPixelSize(12);
-  f.setWeight(QFont::Medium);
-  l->setFont(f);
+  auto* l = headingLabel(w, label, 12, QFont::Medium);
   l->setProperty("tone", "muted");
   v->addWidget(l);
   auto* val = new QLabel(value.isEmpty() ? QStringLiteral("\u2014") : value, w);
@@ -87,9 +84,7 @@ QWidget* makeReportsPage() { return new AdminReportsTab; }
 
 AdminReportsTab::AdminReportsTab(QWidget* parent) : AdminLivePage(parent) {
   setObjectName(QStringLiteral("admin_reports_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  column_ = scrollColumn(outer, this, 900, 12, 10);
+  column_ = tabColumn(this, 900, 12, 10);
   setRange(std::nullopt);
 }
 
@@ -241,11 +236,8 @@ void AdminReportsTab::rebuild() {
     bar->setProperty("surface", "high");
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(6, 4, 10, 4);
-    auto* clear = new QPushButton(material::icon(QStringLiteral("close"), s.onSurfaceVariant, 20), QString(), bar);
-    clear->setObjectName(QStringLiteral("admin_reports_clear"));
-    clear->setToolTip(QStringLiteral("Clear selection"));
-    clear->setProperty("flat", true);
-    clear->setFixedSize(36, 36);
+    auto* clear = admin::iconButton(QStringLiteral("close"), s.onSurfaceVariant, QStringLiteral("Clear selection"), 36,
+                                    QStringLiteral("admin_reports_clear"), bar);
     connect(clear, &QPushButton::clicked, this, [this] {
       selectedIds_.clear();
       rebuild();

@@ -9,9 +9,11 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/segmented_button.h"
@@ -139,9 +141,7 @@ class EditLessonDialog : public DialogBody {
 
 AdminSchoolTab::AdminSchoolTab(QWidget* parent) : AdminLivePage(parent) {
   setObjectName(QStringLiteral("admin_school_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  column_ = scrollColumn(outer, this, 900, 16, 12);
+  column_ = tabColumn(this, 900, 16, 12);
   startDetached(loadNumbers(), QStringLiteral("Admin"));
   setView(View::inbox);
 }
@@ -323,12 +323,7 @@ void AdminSchoolTab::showTiles() {
     auto* v = new QVBoxLayout(t);
     v->setContentsMargins(14, 10, 14, 10);
     v->setSpacing(2);
-    auto* big = new QLabel(value, t);
-    big->setObjectName(QStringLiteral("admin_school_tile_value"));
-    QFont f = big->font();
-    f.setPixelSize(22);
-    f.setBold(true);
-    big->setFont(f);
+    auto* big = headingLabel(t, value, 22, QFont::Bold, "admin_school_tile_value");
     v->addWidget(big);
     auto* small = new QLabel(label, t);
     small->setProperty("tone", "muted");
@@ -485,12 +480,7 @@ void AdminSchoolTab::rebuild() {
     for (const StoredDocument& d : results_) {
       const Json& l = d.data;
       const QString status = json::textOr(l, "status");
-      auto* card = new QFrame(col);
-      card->setObjectName(QStringLiteral("admin_school_lesson"));
-      card->setProperty("card", true);
-      auto* v = new QVBoxLayout(card);
-      v->setContentsMargins(16, 12, 16, 10);
-      v->setSpacing(6);
+      auto [card, v] = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_school_lesson"), {16, 12, 16, 10}, 6);
       auto* meta = new QLabel(status + kDot + json::textOr(l, "scope", QStringLiteral("all")) + kDot +
                                   json::textOr(l, "kind", QStringLiteral("prompt")) + QStringLiteral(" \u00b7 used ") +
                                   plain(json::realOr(l, "used", 0)) + QStringLiteral(", went wrong ") + plain(json::realOr(l, "wrong", 0)),

@@ -7,6 +7,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "features/admin/views/admin_parts.h"
@@ -48,12 +49,7 @@ class PreviewSheet : public DialogBody {
     auto* v = new QVBoxLayout(inner);
     v->setContentsMargins(20, 12, 20, 20);
     v->setSpacing(12);
-    auto* name = new QLabel(tab.name, inner);
-    name->setObjectName(QStringLiteral("admin_shared_preview_name"));
-    QFont f = name->font();
-    f.setPixelSize(22);
-    f.setBold(true);
-    name->setFont(f);
+    auto* name = headingLabel(inner, tab.name, 22, QFont::Bold, "admin_shared_preview_name");
     name->setWordWrap(true);
     v->addWidget(name);
     for (const TabBlock& b : tab.blocks) v->addWidget(new TabBlockView(b, inner));
@@ -116,12 +112,7 @@ void AdminSharedTabCard::rebuild() {
   h->addWidget(icon, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* name = new QLabel(shared_.tab.name, head);
-  name->setObjectName(QStringLiteral("admin_shared_name"));
-  QFont f = name->font();
-  f.setPixelSize(16);
-  f.setWeight(QFont::DemiBold);
-  name->setFont(f);
+  auto* name = headingLabel(head, shared_.tab.name, 16, QFont::DemiBold, "admin_shared_name");
   name->setWordWrap(true);
   texts->addWidget(name);
   QString by = assistantChatTexts(l).customTabsSharedBy(shared_.ownerName.isEmpty() ? shared_.ownerEmail : shared_.ownerName);
@@ -186,9 +177,7 @@ void AdminSharedTabCard::rebuild() {
 
 AdminSharedTabsTab::AdminSharedTabsTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("admin_shared_tabs_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  column_ = admin::scrollColumn(outer, this, 820, 16, 10);
+  column_ = admin::tabColumn(this, 820, 16, 10);
   CustomTabsService::instance().watchShared(this, [this](const std::vector<SharedCustomTab>& shared) {
     shared_ = shared;
     rebuild();

@@ -2,7 +2,9 @@
 
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 
 #include <QGridLayout>
@@ -97,12 +99,7 @@ QString bucketLabel(QString name) {
 
 QFrame* expandCard(QWidget* leading, const QString& title, const QString& subtitle, QWidget* details, QWidget* parent,
                    const QString& objectName) {
-  auto* card = new QFrame(parent);
-  card->setObjectName(objectName);
-  card->setProperty("card", true);
-  auto* v = new QVBoxLayout(card);
-  v->setContentsMargins(12, 8, 12, 8);
-  v->setSpacing(6);
+  auto [card, v] = cardFrame<QVBoxLayout>(parent, objectName, {12, 8, 12, 8}, 6);
   auto* head = new QPushButton(card);
   head->setObjectName(objectName + QStringLiteral("_head"));
   head->setProperty("flat", true);
@@ -175,12 +172,7 @@ StatsCard::StatsCard(const QString& icon, const QString& title, QWidget* parent,
   auto* i = new QLabel(this);
   i->setPixmap(material::pixmap(icon, warning ? ColorScheme::or_(s.onErrorContainer, s.error) : s.primary, 20));
   head->addWidget(i);
-  auto* t = new QLabel(title, this);
-  t->setObjectName(QStringLiteral("admin_stats_card_title"));
-  QFont f = t->font();
-  f.setPixelSize(16);
-  f.setWeight(QFont::DemiBold);
-  t->setFont(f);
+  auto* t = headingLabel(this, title, 16, QFont::DemiBold, "admin_stats_card_title");
   if (warning) t->setProperty("tone", "onErrorContainer");
   head->addWidget(t, 1);
   body_->addLayout(head);
@@ -212,12 +204,7 @@ void StatsCard::addTiles(const Rows& tiles) {
     auto* v = new QVBoxLayout(tile);
     v->setContentsMargins(12, 8, 12, 8);
     v->setSpacing(2);
-    auto* big = new QLabel(value, tile);
-    big->setObjectName(QStringLiteral("admin_stats_tile_value"));
-    QFont f = big->font();
-    f.setPixelSize(18);
-    f.setBold(true);
-    big->setFont(f);
+    auto* big = headingLabel(tile, value, 18, QFont::Bold, "admin_stats_tile_value");
     v->addWidget(big);
     auto* small = new QLabel(label, tile);
     small->setObjectName(QStringLiteral("admin_stats_tile_label"));

@@ -11,6 +11,7 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "features/admin/views/admin_parts.h"
+#include "features/admin/views/store_load.h"
 #include "features/admin/views/admin_stats_parts.h"
 
 #include <QApplication>
@@ -36,9 +37,7 @@ QString share(double n, double total) {
 
 AdminStatsTab::AdminStatsTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("admin_stats_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  column_ = scrollColumn(outer, this, 900, 16, 12);
+  column_ = tabColumn(this, 900, 16, 12);
   setDays(days_);
 }
 
@@ -51,19 +50,12 @@ void AdminStatsTab::setDays(int days) {
 
 QCoro::Task<void> AdminStatsTab::load(int days, quint64 generation) {
   QPointer<AdminStatsTab> self(this);
-  std::optional<StatsSummary> got;
-  QString failure;
-  try {
-    DocumentStore* store = DocumentStore::registered();
-    if (!store) throw DocumentStoreError(QStringLiteral("unavailable"), QStringLiteral("the cloud store is not there"));
-    auto loading = loadStats(*store, days, Clock::instance().now());
-    got = co_await loading;
-  } catch (const std::exception& e) {
-    failure = QString::fromUtf8(e.what());
-  }
+  auto loading = loadFromStore<StatsSummary>(
+      [days](DocumentStore& store) { return loadStats(store, days, Clock::instance().now()); });
+  StoreLoad<StatsSummary> got = co_await loading;
   if (!self || generation != self->generation_) co_return;  // closed, or a later load is the one shown
-  self->summary_ = std::move(got);
-  self->error_ = self->summary_ ? QString() : failure;
+  self->summary_ = std::move(got.value);
+  self->error_ = std::move(got.failure);
   self->rebuild();
 }
 
@@ -84,11 +76,8 @@ void AdminStatsTab::rebuild() {
     row->addWidget(chip);
   }
   const ColorScheme& s = schemeInForce();
-  auto* refresh = new QPushButton(material::icon(QStringLiteral("refresh"), s.onSurfaceVariant, 20), QString(), bar);
-  refresh->setObjectName(QStringLiteral("admin_stats_refresh"));
-  refresh->setToolTip(QStringLiteral("Refresh"));
-  refresh->setProperty("flat", true);
-  refresh->setFixedSize(36, 36);
+  auto* refresh = admin::iconButton(QStringLiteral("refresh"), s.onSurfaceVariant, QStringLiteral("Refresh"), 36,
+                                    QStringLiteral("admin_stats_refresh"), bar);
   connect(refresh, &QPushButton::clicked, this, [this] { setDays(days_); });
   row->addWidget(refresh);
   if (summary_) {

@@ -8,8 +8,10 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/card_frame.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
 #include "core/widgets/progress_ring.h"
@@ -53,15 +55,7 @@ QCoro::Task<AppHttpAnswer> call(QString name, Json body) {
 }
 
 QToolButton* copyButton(const QString& tip, QWidget* parent, const char* name) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setIcon(material::icon(QStringLiteral("content_copy"), schemeInForce().onSurfaceVariant, 18));
-  b->setIconSize(QSize(18, 18));
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setProperty("iconButton", true);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
+  return admin::toolButton(QStringLiteral("content_copy"), 18, tip, parent, name);
 }
 
 QLabel* selectable(const QString& text, QWidget* parent) {
@@ -73,11 +67,7 @@ QLabel* selectable(const QString& text, QWidget* parent) {
 }
 
 QLabel* heading(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setPixelSize(16);
-  f.setWeight(QFont::DemiBold);
-  l->setFont(f);
+  auto* l = headingLabel(parent, text, 16, QFont::DemiBold);
   l->setContentsMargins(0, 12, 0, 0);
   return l;
 }
@@ -185,12 +175,7 @@ void AdminUserDetailScreen::rebuild() {
     return;
   }
   const AdminUserRecord& r = *record_;
-  auto* card = new QFrame(column);
-  card->setObjectName(QStringLiteral("admin_user_card"));
-  card->setProperty("card", true);
-  auto* cv = new QVBoxLayout(card);
-  cv->setContentsMargins(16, 14, 16, 14);
-  cv->setSpacing(6);
+  auto [card, cv] = cardFrame<QVBoxLayout>(column, QStringLiteral("admin_user_card"), {16, 14, 16, 14}, 6);
   auto* first = new QHBoxLayout;
   auto* email = selectable(r.email(), card);
   email->setObjectName(QStringLiteral("admin_user_email"));

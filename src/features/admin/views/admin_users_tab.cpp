@@ -12,6 +12,7 @@
 #include "features/admin/users/admin_user_summary_data.h"
 #include "features/admin/users/user_text.h"
 #include "features/admin/views/admin_confirm.h"
+#include "features/admin/views/admin_parts.h"
 #include "features/admin/views/user_filter_sheet.h"
 
 #include <QAbstractListModel>
@@ -185,18 +186,6 @@ QPushButton* chip(const QString& text, const QString& icon, QWidget* parent, con
   return b;
 }
 
-QToolButton* toolButton(const QString& icon, const QString& tip, QWidget* parent, const char* name) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setIcon(material::icon(icon, schemeInForce().onSurfaceVariant, 22));
-  b->setIconSize(QSize(22, 22));
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setProperty("iconButton", true);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
-}
-
 }  // namespace
 
 AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(parent), api_(api) {
@@ -215,7 +204,8 @@ AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(par
   search_->addAction(material::icon(QStringLiteral("search"), schemeInForce().onSurfaceVariant, 20), QLineEdit::LeadingPosition);
   search_->setMinimumHeight(38);
   tools->addWidget(search_, 1);
-  filterButton_ = toolButton(QStringLiteral("filter_list"), QStringLiteral("Filter users"), this, "admin_users_filters");
+  filterButton_ =
+      admin::toolButton(QStringLiteral("filter_list"), 22, QStringLiteral("Filter users"), this, "admin_users_filters");
   filterButton_->setText(QStringLiteral("Filters"));
   filterButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   filterButton_->setProperty("iconButton", QVariant());
@@ -229,7 +219,7 @@ AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(par
   filterBadge_->hide();
   filterButton_->installEventFilter(this);
   tools->addWidget(filterButton_);
-  sortButton_ = toolButton(QStringLiteral("sort"), QStringLiteral("Sort users"), this, "admin_users_sort");
+  sortButton_ = admin::toolButton(QStringLiteral("sort"), 22, QStringLiteral("Sort users"), this, "admin_users_sort");
   auto* menu = new QMenu(sortButton_);
   menu->setObjectName(QStringLiteral("admin_users_sort_menu"));
   for (UserSort s : {UserSort::lastSeen, UserSort::newest, UserSort::oldest, UserSort::email}) {
@@ -244,7 +234,7 @@ AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(par
   sortButton_->setMenu(menu);
   sortButton_->setPopupMode(QToolButton::InstantPopup);
   tools->addWidget(sortButton_);
-  reload_ = toolButton(QStringLiteral("refresh"), QStringLiteral("Reload"), this, "admin_users_reload");
+  reload_ = admin::toolButton(QStringLiteral("refresh"), 22, QStringLiteral("Reload"), this, "admin_users_reload");
   tools->addWidget(reload_);
   v->addLayout(tools);
 

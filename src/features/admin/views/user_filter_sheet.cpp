@@ -4,6 +4,7 @@
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/heading_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,11 +42,7 @@ class UserFilterSheet : public DialogBody {
     v->setContentsMargins(20, 16, 20, 16);
     v->setSpacing(10);
     auto* head = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Filter users"), this);
-    QFont f = title->font();
-    f.setPixelSize(18);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
+    auto* title = headingLabel(this, QStringLiteral("Filter users"), 18, QFont::DemiBold);
     head->addWidget(title, 1);
     clearAll_ = new QPushButton(QStringLiteral("Clear all"), this);
     clearAll_->setObjectName(QStringLiteral("admin_filter_sheet_clear_all"));
@@ -109,35 +106,35 @@ class UserFilterSheet : public DialogBody {
       if (QWidget* w = item->widget()) w->deleteLater();
       delete item;
     }
-    QWidget* seen = group(QStringLiteral("Last seen"));
-    for (LastSeenFilter m : {LastSeenFilter::any, LastSeenFilter::day, LastSeenFilter::week, LastSeenFilter::month,
-                             LastSeenFilter::quarter, LastSeenFilter::away30, LastSeenFilter::away90, LastSeenFilter::never,
-                             LastSeenFilter::dates}) {
-      const bool on = working_.lastSeen() == m;
-      const QString text = m == LastSeenFilter::dates && on && working_.lastSeenDates()
-                               ? UserFilters::datesLabel(working_.lastSeenDates())
-                               : labelOf(m);
-      auto* b = chip(seen, text, on, QStringLiteral("admin_filter_seen_%1").arg(int(m)));
-      connect(b, &QPushButton::clicked, this, [this, m] {
-        if (m == LastSeenFilter::dates) startDetached(pickDates(true), QStringLiteral("Admin"));
-        else change(working_.copyWith({.lastSeen = m}));
-      });
-      seen->layout()->addWidget(b);
-    }
-    QWidget* joined = group(QStringLiteral("Joined"));
-    for (JoinedFilter m : {JoinedFilter::any, JoinedFilter::day, JoinedFilter::week, JoinedFilter::month,
-                           JoinedFilter::quarter, JoinedFilter::dates}) {
-      const bool on = working_.joined() == m;
-      const QString text = m == JoinedFilter::dates && on && working_.joinedDates()
-                               ? UserFilters::datesLabel(working_.joinedDates())
-                               : labelOf(m);
-      auto* b = chip(joined, text, on, QStringLiteral("admin_filter_joined_%1").arg(int(m)));
-      connect(b, &QPushButton::clicked, this, [this, m] {
-        if (m == JoinedFilter::dates) startDetached(pickDates(false), QStringLiteral("Admin"));
-        else change(working_.copyWith({.joined = m}));
-      });
-      joined->layout()->addWidget(b);
-    }
+    // A group of one choice; its "dates" choice asks for the range and, chosen, shows it.
+    auto single = [this](const QString& title, auto members, auto current, const std::optional<UserDateRange>& dates,
+                         auto set, bool lastSeen, const char* prefix) {
+      QWidget* row = group(title);
+      for (auto m : members) {
+        using Choice = decltype(m);
+        const bool on = current == m;
+        const QString text = m == Choice::dates && on && dates ? UserFilters::datesLabel(dates) : labelOf(m);
+        auto* b = chip(row, text, on, QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(int(m)));
+        connect(b, &QPushButton::clicked, this, [this, m, set, lastSeen] {
+          if (m == Choice::dates) startDetached(pickDates(lastSeen), QStringLiteral("Admin"));
+          else change(set(m));
+        });
+        row->layout()->addWidget(b);
+      }
+    };
+    single(
+        QStringLiteral("Last seen"),
+        std::vector{LastSeenFilter::any, LastSeenFilter::day, LastSeenFilter::week, LastSeenFilter::month,
+                    LastSeenFilter::quarter, LastSeenFilter::away30, LastSeenFilter::away90, LastSeenFilter::never,
+                    LastSeenFilter::dates},
+        working_.lastSeen(), working_.lastSeenDates(),
+        [this](LastSeenFilter m) { return working_.copyWith({.lastSeen = m}); }, true, "admin_filter_seen_");
+    single(
+        QStringLiteral("Joined"),
+        std::vector{JoinedFilter::any, JoinedFilter::day, JoinedFilter::week, JoinedFilter::month,
+                    JoinedFilter::quarter, JoinedFilter::dates},
+        working_.joined(), working_.joinedDates(), [this](JoinedFilter m) { return working_.copyWith({.joined = m}); },
+        false, "admin_filter_joined_");
     auto multi = [this](const QString& title, auto members, auto current, auto set, const char* prefix) {
       QWidget* row = group(title);
       for (auto m : members) {

@@ -25,6 +25,7 @@
 #include "core/utils/error_text.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/text_label.h"
 #include "features/auth/screens/confirm_email_screen.h"
 #include "features/auth/widgets/auth_frame.h"
 #include "features/home/screens/dashboard_screen.h"
@@ -48,15 +49,8 @@ bool signsOut(const QString& code) {
 }
 
 QLabel* centred(QWidget* parent, const char* name, int px, bool bold = false) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
+  QLabel* l = wrappedLabel(parent, QString(), px, bold ? QFont::Bold : QFont::Normal, name);
   l->setAlignment(Qt::AlignCenter);
-  QFont f = l->font();
-  f.setPixelSize(px);
-  f.setBold(bold);
-  l->setFont(f);
   return l;
 }
 

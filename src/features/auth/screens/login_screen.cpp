@@ -11,7 +11,9 @@
 #include "core/theme/color_scheme.h"
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/screen_task.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_label.h"
 #include "features/auth/screens/confirm_email_screen.h"
@@ -31,6 +33,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -79,16 +83,21 @@ QWidget* fill(QWidget* screen, AuthScaffold* frame) {
   return frame;
 }
 
-// Runs a screen operation nobody awaits; its failure is reported, never thrown into Qt.
-template <class Screen, class Op>
-void run(Screen* screen, Op op, const char* what) {
-  QPointer<Screen> self(screen);
-  startDetached(
-      [self, op]() -> QCoro::Task<void> {
-        if (!self) co_return;
-        co_await (self.data()->*op)();
-      },
-      QString::fromLatin1(what));
+// Google's own page does the asking; a sign-in opens the gate, a failure is logged under
+// `what` and said on the screen. `setBusy` is called only while the screen is there.
+QCoro::Task<void> signInWithGoogle(QWidget* screen, std::function<void(bool)> setBusy, const char* what) {
+  AuthService auth;  // in this frame: it outlives the screen when the screen goes meanwhile
+  QPointer<QWidget> self(screen);
+  setBusy(true);
+  try {
+    auto call = auth.signInWithGoogle();
+    const std::optional<CloudUser> user = co_await call;
+    if (self && user) openGate(screen);
+  } catch (...) {
+    qDebug().noquote() << QString::fromLatin1(what) + QStringLiteral(" failed: ") + currentErrorText();
+    if (self) snack(screen, googleSignInErrorMessage(std::current_exception()));
+  }
+  if (self) setBusy(false);
 }
 
 }  // namespace
@@ -112,24 +121,28 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     retranslate();
   });
   connect(email_, &AuthTextField::submitted, password_->edit(), qOverload<>(&QWidget::setFocus));
-  connect(password_, &AuthTextField::submitted, this, [this] { run(this, &LoginScreen::login, "Log in"); });
+  connect(password_, &AuthTextField::submitted, this,
+          [this] { startScreenTask(this, &LoginScreen::login, QStringLiteral("Log in")); });
   c->addWidget(email_);
   c->addWidget(password_);
 
   forgot_ = textButton(card, "login-forgot");
-  connect(forgot_, &QPushButton::clicked, this, [this] { run(this, &LoginScreen::resetPassword, "Password reset"); });
+  connect(forgot_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &LoginScreen::resetPassword, QStringLiteral("Password reset")); });
   auto* forgotRow = new QHBoxLayout;
   forgotRow->addStretch(1);
   forgotRow->addWidget(forgot_);
   c->addLayout(forgotRow);
 
   logIn_ = new AuthPrimaryButton(QStringLiteral("login-submit"), card);
-  connect(logIn_, &QPushButton::clicked, this, [this] { run(this, &LoginScreen::login, "Log in"); });
+  connect(logIn_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &LoginScreen::login, QStringLiteral("Log in")); });
   c->addWidget(logIn_);
   divider_ = new AuthDivider(card);
   c->addWidget(divider_);
   google_ = new GoogleAuthButton(QStringLiteral("login-google"), card);
-  connect(google_, &QPushButton::clicked, this, [this] { run(this, &LoginScreen::loginWithGoogle, "Google sign-in"); });
+  connect(google_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &LoginScreen::loginWithGoogle, QStringLiteral("Google sign-in")); });
   c->addWidget(google_);
 
   auto* newRow = new QHBoxLayout;
@@ -205,19 +218,9 @@ QCoro::Task<void> LoginScreen::login() {
 }
 
 QCoro::Task<void> LoginScreen::loginWithGoogle() {
-  AuthService auth;  // in this frame: it outlives the screen when the screen goes meanwhile
   if (busy_) co_return;
-  QPointer<LoginScreen> self(this);
-  setBusy(true);
-  try {
-    auto call = auth.signInWithGoogle();
-    const std::optional<CloudUser> user = co_await call;
-    if (self && user) openGate(this);
-  } catch (...) {
-    qDebug().noquote() << QStringLiteral("Google sign-in failed: ") + currentErrorText();
-    if (self) snack(this, googleSignInErrorMessage(std::current_exception()));
-  }
-  if (self) setBusy(false);
+  co_await signInWithGoogle(
+      this, [this](bool busy) { setBusy(busy); }, "Google sign-in");
 }
 
 void LoginScreen::continueAsGuest() {
@@ -258,7 +261,8 @@ SignupScreen::SignupScreen(QWidget* parent) : QWidget(parent) {
   QVBoxLayout* c = frame_->content();
 
   google_ = new GoogleAuthButton(QStringLiteral("signup-google"), card);
-  connect(google_, &QPushButton::clicked, this, [this] { run(this, &SignupScreen::signupWithGoogle, "Google sign-up"); });
+  connect(google_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &SignupScreen::signupWithGoogle, QStringLiteral("Google sign-up")); });
   c->addWidget(google_);
   divider_ = new AuthDivider(card);
   c->addWidget(divider_);
@@ -269,13 +273,14 @@ SignupScreen::SignupScreen(QWidget* parent) : QWidget(parent) {
   connect(email_, &AuthTextField::submitted, password_->edit(), qOverload<>(&QWidget::setFocus));
   connect(password_, &AuthTextField::submitted, confirm_->edit(), qOverload<>(&QWidget::setFocus));
   connect(confirm_, &AuthTextField::submitted, this, [this] {
-    if (!busy_) run(this, &SignupScreen::signup, "Sign up");
+    if (!busy_) startScreenTask(this, &SignupScreen::signup, QStringLiteral("Sign up"));
   });
   c->addWidget(email_);
   c->addWidget(password_);
   c->addWidget(confirm_);
   create_ = new AuthPrimaryButton(QStringLiteral("signup-submit"), card);
-  connect(create_, &QPushButton::clicked, this, [this] { run(this, &SignupScreen::signup, "Sign up"); });
+  connect(create_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &SignupScreen::signup, QStringLiteral("Sign up")); });
   c->addWidget(create_);
   note_ = mutedLabel(card, "signup-note", 13);
   note_->setAlignment(Qt::AlignCenter);
@@ -359,18 +364,8 @@ QCoro::Task<void> SignupScreen::signup() {
 }
 
 QCoro::Task<void> SignupScreen::signupWithGoogle() {
-  AuthService auth;  // in this frame: it outlives the screen when the screen goes meanwhile
-  QPointer<SignupScreen> self(this);
-  setBusy(true);
-  try {
-    auto call = auth.signInWithGoogle();
-    const std::optional<CloudUser> user = co_await call;
-    if (self && user) openGate(this);
-  } catch (...) {
-    qDebug().noquote() << QStringLiteral("Google sign-up failed: ") + currentErrorText();
-    if (self) snack(this, googleSignInErrorMessage(std::current_exception()));
-  }
-  if (self) setBusy(false);
+  co_await signInWithGoogle(
+      this, [this](bool busy) { setBusy(busy); }, "Google sign-up");
 }
 
 // ---- ResetPasswordDialog ----
@@ -386,12 +381,7 @@ ResetPasswordDialog::ResetPasswordDialog(QString initialEmail, QWidget* parent) 
   auto* icon = new QLabel(this);
   icon->setPixmap(material::pixmap(QStringLiteral("lock_reset"), cs.primary, 32));
   v->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* title = new QLabel(signInTexts(l).resetDialogTitle(), this);
-  title->setObjectName(QStringLiteral("reset-title"));
-  QFont tf = title->font();
-  tf.setPixelSize(20);
-  tf.setBold(true);
-  title->setFont(tf);
+  auto* title = headingLabel(this, signInTexts(l).resetDialogTitle(), 20, QFont::Bold, "reset-title");
   title->setAlignment(Qt::AlignCenter);
   title->setWordWrap(true);
   v->addWidget(title);

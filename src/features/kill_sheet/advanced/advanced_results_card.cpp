@@ -6,6 +6,7 @@
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/size_text.h"
+#include "core/widgets/drop_shadow.h"
 #include "core/widgets/material_icons.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/shared/sections/sheet_card_parts.h"
@@ -200,11 +201,7 @@ void AdvancedResultsCard::addTotals(const QString& name, const QString& title, d
   b->setStyleSheet(highlight ? sheetBoxStyle(name, withOpacity(g, 12), withOpacity(g, 60), 10)
                              : sheetBoxStyle(name, QColor(), line(), 10));
   if (!highlight) {
-    auto* shadow = new QGraphicsDropShadowEffect(b);
-    shadow->setBlurRadius(8);
-    shadow->setOffset(0, 1);
-    shadow->setColor(QColor(0, 0, 0, 28));
-    b->setGraphicsEffect(shadow);
+    addDropShadow(b, 8, 1, QColor(0, 0, 0, 28));
   }
   auto* col = new QVBoxLayout(b);
   col->setContentsMargins(12, 8, 12, 10);

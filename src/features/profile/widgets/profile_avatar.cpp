@@ -6,6 +6,7 @@
 #include "core/theme/color_scheme.h"
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/open_dialog.h"
 #include "core/widgets/progress_ring.h"
@@ -108,11 +109,7 @@ EditProfileSheet::EditProfileSheet(QWidget* parent) : DialogBody(parent) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(24, 8, 24, 24);
   v->setSpacing(14);
-  auto* title = new QLabel(settingsSharedTexts(l).profileEdit(), this);
-  QFont tf = title->font();
-  tf.setPixelSize(20);
-  tf.setBold(true);
-  title->setFont(tf);
+  auto* title = headingLabel(this, settingsSharedTexts(l).profileEdit(), 20, QFont::Bold);
   title->setAlignment(Qt::AlignCenter);
   v->addWidget(title);
   avatar_ = new QLabel(this);

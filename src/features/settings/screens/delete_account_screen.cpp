@@ -8,7 +8,9 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/screen_task.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/text_label.h"
 #include "l10n/account_deletion_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
@@ -34,15 +36,7 @@ QPixmap warningGlyph(const QColor& color, int size, qreal dpr) { return material
 QPixmap removeGlyph(const QColor& color, int size, qreal dpr) { return material::pixmap("remove_circle", color, size, dpr); }
 
 QLabel* wrapped(QWidget* parent, const char* name, int px, bool bold = false) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->setWordWrap(true);
-  l->setTextFormat(Qt::PlainText);
-  QFont f = l->font();
-  f.setPixelSize(px);
-  f.setBold(bold);
-  l->setFont(f);
-  return l;
+  return wrappedLabel(parent, QString(), px, bold ? QFont::Bold : QFont::Normal, name);
 }
 
 }  // namespace
@@ -162,16 +156,8 @@ DeleteAccountScreen::DeleteAccountScreen(QWidget* parent) : QWidget(parent) {
   deleteRow->addWidget(ring_);
   deleteRow->addStretch();
   delete_->setMinimumHeight(52);
-  connect(delete_, &QPushButton::clicked, this, [this] {
-    QPointer<DeleteAccountScreen> self(this);
-    startDetached(
-        [self]() -> QCoro::Task<void> {
-          if (!self) co_return;
-          auto run = self->deleteAccount();
-          co_await run;
-        },
-        QStringLiteral("Account deletion"));
-  });
+  connect(delete_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &DeleteAccountScreen::deleteAccount, QStringLiteral("Account deletion")); });
   cancel_ = new QPushButton(column);
   cancel_->setObjectName(QStringLiteral("deleteAccountCancel"));
   cancel_->setProperty("outlined", true);

@@ -13,6 +13,7 @@
 #include "core/theme/color_scheme.h"
 #include "core/utils/error_text.h"
 #include "core/utils/json.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/segmented_button.h"
@@ -106,12 +107,10 @@ FeedbackDialog::FeedbackDialog(FeedbackCategory category, std::optional<QString>
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 20, 0, 16);
   v->setSpacing(0);
-  auto* title = new QLabel(category == FeedbackCategory::contact ? settingsSharedTexts(l).contactUs() : accountHelpTexts(l).shareIdeas(), this);
-  title->setObjectName(QStringLiteral("feedbackTitle"));
-  QFont tf = title->font();
-  tf.setPixelSize(20);
-  tf.setBold(true);
-  title->setFont(tf);
+  auto* title = headingLabel(
+      this,
+      category == FeedbackCategory::contact ? settingsSharedTexts(l).contactUs() : accountHelpTexts(l).shareIdeas(), 20,
+      QFont::Bold, "feedbackTitle");
   title->setContentsMargins(24, 0, 24, 12);
   v->addWidget(title);
   auto* line = new QFrame(this);

@@ -14,8 +14,10 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
+#include "core/widgets/screen_task.h"
 #include "core/widgets/switch_toggle.h"
 #include "core/widgets/tap_frame.h"
+#include "core/widgets/text_label.h"
 #include "features/units/country_units.h"
 #include "features/units/units_question.h"
 #include "l10n/assistant_answers_texts.h"
@@ -41,15 +43,7 @@ QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 QString language(const QWidget* w) { return localeNameOf(l10n::stringsFor(w)).left(2); }
 
 QLabel* text(QWidget* parent, const QString& value, int px, bool bold = false, const char* name = nullptr) {
-  auto* l = new QLabel(value, parent);
-  if (name) l->setObjectName(QString::fromLatin1(name));
-  l->setWordWrap(true);
-  l->setTextFormat(Qt::PlainText);
-  QFont f = l->font();
-  f.setPixelSize(px);
-  f.setBold(bold);
-  l->setFont(f);
-  return l;
+  return wrappedLabel(parent, value, px, bold ? QFont::Bold : QFont::Normal, name);
 }
 
 QLabel* header(QWidget* parent, const QString& value) {
@@ -290,16 +284,8 @@ QWidget* UnitsScreen::countryCard() {
   pick->setIcon(material::icon(QStringLiteral("public"), cs.primary, 20));
   pick->setMinimumHeight(44);
   pick->setStyleSheet(QStringLiteral("text-align: left;"));
-  connect(pick, &QPushButton::clicked, this, [this] {
-    QPointer<UnitsScreen> self(this);
-    startDetached(
-        [self]() -> QCoro::Task<void> {
-          if (!self) co_return;
-          auto picking = self->pickCountry();
-          co_await picking;
-        },
-        QStringLiteral("Units"));
-  });
+  connect(pick, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &UnitsScreen::pickCountry, QStringLiteral("Units")); });
   v->addWidget(pick);
   if (const std::optional<RegionUnits> region = UnitRegions::forCountry(country)) {
     QString sure;
