@@ -89,11 +89,9 @@ class PickRows : public DialogBody {
       for (QCheckBox* b : boxes) b->setChecked(on);
       _sync();
     });
-    auto* row = buttonRow(v);
-    auto* cancel = flat(settingsSharedTexts(l).cancel(), QStringLiteral("cancel"), this);
-    go = filled(tallyStringsTexts(l).tlyImportCount(static_cast<int>(picked.size())), QStringLiteral("import-go"), this);
-    row->addWidget(cancel);
-    row->addWidget(go);
+    const auto [cancel, goButton] =
+        answerRow(v, this, tallyStringsTexts(l).tlyImportCount(static_cast<int>(picked.size())), QStringLiteral("import-go"));
+    go = goButton;
     connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
     connect(go, &QPushButton::clicked, this, [this] {
       QVariantList out{atTop};

@@ -58,11 +58,7 @@ class FieldsDialog : public DialogBody {
     return f;
   }
   void buttons(const QString& verb) {
-    auto* row = buttonRow(column);
-    auto* cancel = flat(settingsSharedTexts(textsOf(this)).cancel(), QStringLiteral("cancel"), this);
-    auto* ok = filled(verb, QStringLiteral("confirm"), this);
-    row->addWidget(cancel);
-    row->addWidget(ok);
+    const auto [cancel, ok] = answerRow(column, this, verb, QStringLiteral("confirm"));
     connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
     connect(ok, &QPushButton::clicked, this, [this] { finish(true); });
   }
