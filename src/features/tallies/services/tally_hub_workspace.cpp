@@ -13,14 +13,9 @@
 #include <stdexcept>
 
 SavedSheetEntry savedSheetEntryOf(const SavedTallyEntry& e) {
-  SavedSheetEntry out;
-  out.identifier = e.identifier;
-  out.name = e.name;
-  out.modified = e.modified;
-  out.well = e.well;
-  out.rig = e.rig;
-  for (const TallyFact& f : e.facts) out.facts.append(SheetFact{f.label, f.icon, f.value, f.emphasised});
-  return out;
+  QList<SheetFact> facts;
+  for (const TallyFact& f : e.facts) facts.append(SheetFact{f.label, f.icon, f.value, f.emphasised});
+  return {.identifier = e.identifier, .name = e.name, .modified = e.modified, .well = e.well, .rig = e.rig, .facts = facts};
 }
 
 template <class Controller>
