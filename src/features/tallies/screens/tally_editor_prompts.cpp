@@ -28,7 +28,6 @@
 #include "features/tallies/widgets/tally_prompt_parts.h"
 #include "features/tallies/widgets/tool_type_picker.h"
 #include "l10n/grid_view_texts.h"
-#include "l10n/settings_shared_texts.h"
 #include "l10n/tallies_home_texts.h"
 #include "l10n/tally_checks_texts.h"
 #include "l10n/tally_details_texts.h"

@@ -17,7 +17,6 @@
 #include "features/tallies/widgets/tally_prompt_parts.h"
 #include "l10n/grid_view_texts.h"
 #include "l10n/inventory_pickers_texts.h"
-#include "l10n/settings_shared_texts.h"
 #include "l10n/tallies_home_texts.h"
 #include "l10n/tally_editor_texts.h"
 #include "l10n/tally_editor_views_texts.h"

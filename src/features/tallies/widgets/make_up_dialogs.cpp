@@ -13,7 +13,6 @@
 #include "features/tallies/widgets/tally_prompt_parts.h"
 #include "l10n/grid_view_texts.h"
 #include "l10n/make_up_joins_texts.h"
-#include "l10n/settings_shared_texts.h"
 #include "l10n/tally_details_texts.h"
 #include "l10n/tally_rows_texts.h"
 #include "l10n/tally_strings_texts.h"
