@@ -10,6 +10,7 @@
 #include "features/tallies/widgets/item_row_texts.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_search_field.h"
 #include "l10n/academy_texts.h"
 #include "l10n/grid_view_texts.h"
 #include "l10n/tallies_home_texts.h"
@@ -87,10 +88,7 @@ SavedTalliesPanel::SavedTalliesPanel(TallyEditorController& c, TallyLibrary libr
   auto* searchRow = new QWidget(this);
   auto* sr = new QHBoxLayout(searchRow);
   sr->setContentsMargins(12, 0, 12, 0);
-  _search = new QLineEdit(searchRow);
-  _search->setObjectName(QStringLiteral("saved-search"));
-  _search->setClearButtonEnabled(true);
-  _search->addAction(tallyIcon(TallyGlyph::search, muted(cs), 18), QLineEdit::LeadingPosition);
+  _search = tallySearchField(searchRow, QStringLiteral("saved-search"), muted(cs), 18);
   connect(_search, &QLineEdit::textChanged, this, &SavedTalliesPanel::setQuery);
   sr->addWidget(_search);
   col->addWidget(searchRow);

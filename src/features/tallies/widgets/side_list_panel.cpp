@@ -8,6 +8,7 @@
 #include "features/tallies/widgets/item_row_texts.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_search_field.h"
 #include "l10n/academy_texts.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/grid_view_texts.h"
@@ -50,10 +51,7 @@ SideListPanel::SideListPanel(TallyEditorController& c, Actions actions, bool dra
   auto* searchRow = new QWidget(this);
   auto* sr = new QHBoxLayout(searchRow);
   sr->setContentsMargins(12, 4, 12, 6);
-  _search = new QLineEdit(searchRow);
-  _search->setObjectName(QStringLiteral("side-search"));
-  _search->setClearButtonEnabled(true);
-  _search->addAction(tallyIcon(TallyGlyph::search, muted(scheme()), 18), QLineEdit::LeadingPosition);
+  _search = tallySearchField(searchRow, QStringLiteral("side-search"), muted(scheme()), 18);
   sr->addWidget(_search);
   col->addWidget(searchRow);
   connect(_search, &QLineEdit::textEdited, this, [this](const QString& t) { _c.panels().setSideQuery(t); });
