@@ -8,6 +8,7 @@
 #include "features/tallies/inventory/inventory.h"
 #include "features/tallies/inventory/inventory_labels.h"
 #include "l10n/app_localizations_fwd.h"
+#include "json_mutation.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -25,17 +26,7 @@ const char* kInventory = R"J({"version":2,"title":"Rig 7","location":"Yard",
   "log":[{"at":"2026-03-01T10:00:00.000","comment":"first","changes":[{"action":"moved","subject":"a","joints":4,
      "from":"Good","to":"Repair"},{"action":"categoryRemoved","from":"Old"},{"action":"total","before":3,"to":"#all"}]}]})J";
 
-std::vector<Json*> valuesOf(Json& root) {
-  std::vector<Json*> out, pending{&root};
-  while (!pending.empty()) {
-    Json* j = pending.back();
-    pending.pop_back();
-    out.push_back(j);
-    if (j->is_structured())
-      for (auto& child : *j) pending.push_back(&child);
-  }
-  return out;
-}
+using jsonmutation::valuesOf;
 
 Json replacement(QRandomGenerator& rng) {
   switch (rng.bounded(15)) {
@@ -62,21 +53,9 @@ Json replacement(QRandomGenerator& rng) {
 }
 
 void mutate(Json& doc, QRandomGenerator& rng) {
-  std::vector<Json*> values = valuesOf(doc);
-  Json* target = values[rng.bounded(static_cast<quint32>(values.size()))];
-  if (target->is_object() && !target->empty() && rng.bounded(3) == 0) {
-    auto it = target->begin();
-    std::advance(it, rng.bounded(static_cast<quint32>(target->size())));
-    target->erase(it);
-    return;
-  }
-  if (target->is_object() && rng.bounded(3) == 0) {
-    static const char* keys[] = {"fields", "categories", "items", "log", "changes", "quantities", "notes", "totalAll",
-                                 "onLocation", "joints", "before", "categoryId", "key", "type", "action", "at"};
-    (*target)[keys[rng.bounded(16)]] = replacement(rng);
-    return;
-  }
-  *target = replacement(rng);
+  static const char* const keys[] = {"fields", "categories", "items", "log", "changes", "quantities", "notes", "totalAll",
+                                     "onLocation", "joints", "before", "categoryId", "key", "type", "action", "at"};
+  jsonmutation::mutate(doc, rng, keys, replacement);
 }
 
 TEST(InventoryFuzz, MutatedInventoriesReadOrFailCleanly) {

@@ -9,6 +9,7 @@
 #include "features/tallies/models/tally_json.h"
 #include "features/tallies/models/tally_settings.h"
 #include "tally_fixtures.h"
+#include "json_mutation.h"
 
 #include <QRandomGenerator>
 #include <cmath>
@@ -62,18 +63,7 @@ Json stringBuildJson() {
   return b;
 }
 
-// Every value of a document, walked without recursion.
-std::vector<Json*> valuesOf(Json& root) {
-  std::vector<Json*> out, pending{&root};
-  while (!pending.empty()) {
-    Json* j = pending.back();
-    pending.pop_back();
-    out.push_back(j);
-    if (j->is_structured())
-      for (auto& child : *j) pending.push_back(&child);
-  }
-  return out;
-}
+using jsonmutation::valuesOf;
 
 Json deepArray(int depth) {
   Json j = Json::array();
@@ -107,21 +97,9 @@ Json replacement(QRandomGenerator& rng) {
 }
 
 void mutate(Json& doc, QRandomGenerator& rng) {
-  std::vector<Json*> values = valuesOf(doc);
-  Json* target = values[rng.bounded(static_cast<quint32>(values.size()))];
-  if (target->is_object() && !target->empty() && rng.bounded(3) == 0) {
-    auto it = target->begin();
-    std::advance(it, rng.bounded(static_cast<quint32>(target->size())));
-    target->erase(it);
-    return;
-  }
-  if (target->is_object() && rng.bounded(3) == 0) {
-    static const char* keys[] = {"items", "header", "kind", "spec", "standSize", "layout", "totals", "segments", "sheet",
-                                 "length", "formulas", "columns", "decimals", "rowColors", "customTools", "key"};
-    (*target)[keys[rng.bounded(16)]] = replacement(rng);
-    return;
-  }
-  *target = replacement(rng);
+  static const char* const keys[] = {"items", "header", "kind", "spec", "standSize", "layout", "totals", "segments", "sheet",
+                                     "length", "formulas", "columns", "decimals", "rowColors", "customTools", "key"};
+  jsonmutation::mutate(doc, rng, keys, replacement);
 }
 
 bool finiteEverywhere(const TallyCalc& c, QString& where) {

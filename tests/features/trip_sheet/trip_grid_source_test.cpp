@@ -3,6 +3,11 @@
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/grid/trip_grid_source.h"
 #include "features/trip_sheet/services/trip_prefs.h"
+#include "features/trip_sheet/widgets/column_formula_check.h"
+#include "features/trip_sheet/widgets/trip_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
 #include "trip_test_env.h"
 
 using namespace triptest;
@@ -78,6 +83,45 @@ TEST_F(TripGridSourceTest, FormulasInTheSheetsOwnColumnsAreWorkedOutOnce) {
   EXPECT_TRUE(source.formulaOf(key(3), col)->startsWith("="));
   EXPECT_EQ(source.editText(key(3), col), "=E3*2");
   EXPECT_EQ(source.shownText(key(3), col), QString::number(2 * *row(3).bitDepth));
+}
+
+// The new-column dialogs' check of a typed formula: what it stores, and when it keeps the
+// dialog open with the error under the field.
+TEST_F(TripGridSourceTest, ANewColumnsFormulaIsCheckedBeforeTheDialogCloses) {
+  struct Case {
+    const char* typed;
+    bool accepted;
+    bool storesOne;  // the stored form of =E3*2
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", true, false, ""},
+      {"   ", true, false, ""},
+      {"=E3*2", true, true, ""},
+      {"E3*2", true, true, ""},  // the "=" is put in front
+      {"=ZZ3*2", false, false, "#REF!"},
+      {"=E3*(", false, false, "#ERR!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TripDialog dialog(QStringLiteral("col"), QStringLiteral("New column"));
+    dialog.addLine(QStringLiteral("Title"), QStringLiteral("Gain"), QStringLiteral("col.title"));
+    dialog.addLine(QStringLiteral("Formula"), QString::fromUtf8(c.typed), QStringLiteral("col.formula"));
+    auto stored = std::make_shared<QString>(QStringLiteral("left over"));
+    const auto check = columnFormulaCheck(&source, stored, QStringLiteral("col.formula"));
+    EXPECT_EQ(check(dialog, 1), c.accepted);
+    auto* error = dialog.findChild<QLabel*>(QStringLiteral("col.formula.error"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), QString::fromUtf8(c.error));
+    if (c.storesOne) {
+      // Stored as a formula of every row, as a typed cell formula is.
+      EXPECT_EQ(*stored, source.formulaText().store(QStringLiteral("=E3*2"), true));
+    } else if (c.accepted) {
+      EXPECT_TRUE(stored->isEmpty());
+    } else {
+      EXPECT_EQ(*stored, "left over");  // a refused formula leaves the stored one alone
+    }
+  }
 }
 
 TEST_F(TripGridSourceTest, TypedTextByColumn) {

@@ -1,4 +1,5 @@
 #include "features/files/screens/my_files_screen.h"
+#include "features/files/widgets/scroll_column.h"
 
 #include "agent/bridge/chat_file_handoff.h"
 #include "core/diagnostics/detached_task.h"
@@ -145,15 +146,11 @@ MyFilesScreen::MyFilesScreen(QWidget* parent) : QWidget(parent), store_(ZephylSe
   v->addWidget(head_);
   strip_ = new BrainUploadList(uploads_, column);
   v->addWidget(strip_);
-  scroll_ = new QScrollArea(column);
+  const ScrollColumn rows = scrollColumn(column, {8, 0, 8, 24}, 0);
+  scroll_ = rows.area;
   scroll_->setObjectName(QStringLiteral("myFilesRows"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  rows_ = new QWidget(scroll_);
-  rowsLayout_ = new QVBoxLayout(rows_);
-  rowsLayout_->setContentsMargins(8, 0, 8, 24);
-  rowsLayout_->setSpacing(0);
-  scroll_->setWidget(rows_);
+  rows_ = rows.content;
+  rowsLayout_ = rows.column;
   v->addWidget(scroll_, 1);
 
   // A reopened screen shows its user's last listing at once.

@@ -1,4 +1,5 @@
 #include "features/files/screens/shared_brain_screen.h"
+#include "features/files/widgets/scroll_column.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/files/file_delivery.h"
@@ -98,15 +99,10 @@ SharedBrainScreen::SharedBrainScreen(QString token, QWidget* parent) : QWidget(p
   busyBar_->setFixedHeight(3);
   busyBar_->hide();
   outer->addWidget(busyBar_);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  body_ = new QWidget(scroll);
-  bodyLayout_ = new QVBoxLayout(body_);
-  bodyLayout_->setContentsMargins(16, 16, 16, 16);
-  bodyLayout_->setSpacing(10);
-  scroll->setWidget(body_);
-  outer->addWidget(scroll, 1);
+  const ScrollColumn body = scrollColumn(this, {16, 16, 16, 16}, 10);
+  body_ = body.content;
+  bodyLayout_ = body.column;
+  outer->addWidget(body.area, 1);
   signedIn_ = FirebaseReady::currentUser().has_value();
   rebuild();
   if (signedIn_) startDetached(load(), QStringLiteral("Zephyl"));

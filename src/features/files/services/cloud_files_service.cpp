@@ -22,6 +22,18 @@ void log(const QString& line) { qDebug().noquote() << line; }
 
 [[noreturn]] void signIn() { throw std::logic_error(CloudFilesService::kSignIn.toStdString()); }
 
+// The session's user; without a session or a user, the sign-in error.
+CloudUser signedInUser(CloudSession* s) {
+  if (!s) signIn();
+  std::optional<CloudUser> user;
+  try {
+    user = s->currentUser();
+  } catch (...) {
+  }
+  if (!user) signIn();
+  return *user;
+}
+
 // A member the server must give and did not, or gave in another type.
 [[noreturn]] void badAnswer(const char* function, const char* member) {
   log(QStringLiteral("Zephyl cloud: %1 answered without a usable \"%2\"").arg(QLatin1String(function), QLatin1String(member)));
@@ -114,26 +126,14 @@ FileStorage& CloudFilesService::storage() const {
 }
 
 QString CloudFilesService::uid() const {
-  CloudSession* s = session();
-  if (!s) signIn();
-  std::optional<CloudUser> user;
-  try {
-    user = s->currentUser();
-  } catch (...) {
-  }
-  if (!user || user->uid.isEmpty()) signIn();
-  return user->uid;
+  const CloudUser user = signedInUser(session());
+  if (user.uid.isEmpty()) signIn();
+  return user.uid;
 }
 
 QCoro::Task<Json> CloudFilesService::post(QString function, Json body) {
   CloudSession* s = session();
-  if (!s) signIn();
-  std::optional<CloudUser> user;
-  try {
-    user = s->currentUser();
-  } catch (...) {
-  }
-  if (!user) signIn();
+  signedInUser(s);
   QString token;
   try {
     auto asking = s->idToken(false);

@@ -1,4 +1,5 @@
 #include "features/files/widgets/brain_file_picker.h"
+#include "features/files/widgets/scroll_column.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/sheets/sheet_views.h"
@@ -64,16 +65,11 @@ BrainFilePicker::BrainFilePicker(ZephylService& store, QWidget* parent) : Dialog
   fieldRow->setContentsMargins(20, 4, 20, 4);
   fieldRow->addWidget(field_);
   v->addLayout(fieldRow);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  body_ = new QWidget(scroll);
-  bodyLayout_ = new QVBoxLayout(body_);
-  bodyLayout_->setContentsMargins(8, 0, 8, 0);
-  bodyLayout_->setSpacing(0);
-  scroll->setWidget(body_);
-  scroll->setMinimumHeight(360);
-  v->addWidget(scroll, 1);
+  const ScrollColumn body = scrollColumn(this, {8, 0, 8, 0}, 0);
+  body_ = body.content;
+  bodyLayout_ = body.column;
+  body.area->setMinimumHeight(360);
+  v->addWidget(body.area, 1);
   attach_ = sheetviews::filledButton(QString(), this);
   attach_->setObjectName(QStringLiteral("brainPickerAttach"));
   attach_->setIcon(storeIcon(StoreIcon::upload, Qt::white, 18));

@@ -1,4 +1,5 @@
 #include "features/files/widgets/brain_filter_sheet.h"
+#include "features/files/widgets/scroll_column.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/runtime/clock.h"
@@ -109,16 +110,11 @@ BrainFilterSheet::BrainFilterSheet(BrainFilter start, QList<BrainFile> files, QS
   head->addWidget(clear_);
   v->addLayout(head);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  groups_ = new QWidget(scroll);
-  groupsLayout_ = new QVBoxLayout(groups_);
-  groupsLayout_->setContentsMargins(20, 4, 20, 12);
-  groupsLayout_->setSpacing(6);
-  scroll->setWidget(groups_);
-  scroll->setMinimumHeight(320);
-  v->addWidget(scroll, 1);
+  const ScrollColumn groups = scrollColumn(this, {20, 4, 20, 12}, 6);
+  groups_ = groups.content;
+  groupsLayout_ = groups.column;
+  groups.area->setMinimumHeight(320);
+  v->addWidget(groups.area, 1);
 
   auto* foot = new QWidget(this);
   foot->setObjectName(QStringLiteral("brainFilterFoot"));

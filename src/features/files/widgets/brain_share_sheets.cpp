@@ -1,4 +1,5 @@
 #include "features/files/widgets/brain_share_sheets.h"
+#include "features/files/widgets/scroll_column.h"
 
 #include "core/config/app_settings.h"
 #include "core/diagnostics/detached_task.h"
@@ -207,15 +208,11 @@ MyShareLinksSheet::MyShareLinksSheet(QWidget* parent) : DialogBody(parent) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 12);
   v->addWidget(storeviews::dragHandle(this));
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  inner_ = new QWidget(scroll);
-  list_ = new QVBoxLayout(inner_);
-  list_->setContentsMargins(12, 0, 12, 0);
-  scroll->setWidget(inner_);
-  scroll->setMinimumHeight(300);
-  v->addWidget(scroll, 1);
+  const ScrollColumn list = scrollColumn(this, {12, 0, 12, 0});
+  inner_ = list.content;
+  list_ = list.column;
+  list.area->setMinimumHeight(300);
+  v->addWidget(list.area, 1);
   QPointer<MyShareLinksSheet> self(this);
   watch_ = ZephylService::instance().cloud().watchMyShares(
       this, [self](const std::vector<Json>& shares) {

@@ -1,4 +1,5 @@
 #include "features/files/widgets/brain_upload_list.h"
+#include "features/files/widgets/scroll_column.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/clear_layout.h"
@@ -17,15 +18,11 @@ BrainUploadList::BrainUploadList(BrainUploads* uploads, QWidget* parent) : QWidg
   setObjectName(QStringLiteral("brainUploadList"));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(16, 4, 16, 8);
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
+  const ScrollColumn list = scrollColumn(this, {}, 6);
+  scroll_ = list.area;
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  inner_ = new QWidget(scroll_);
-  list_ = new QVBoxLayout(inner_);
-  list_->setContentsMargins(0, 0, 0, 0);
-  list_->setSpacing(6);
-  scroll_->setWidget(inner_);
+  inner_ = list.content;
+  list_ = list.column;
   v->addWidget(scroll_);
   if (uploads_) connect(uploads_, &ChangeNotifier::changed, this, &BrainUploadList::rebuild);
   rebuild();

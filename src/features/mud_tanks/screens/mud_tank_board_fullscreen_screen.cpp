@@ -1,4 +1,5 @@
 #include "features/mud_tanks/screens/mud_tank_board_fullscreen_screen.h"
+#include "features/mud_tanks/widgets/tank_tap.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
@@ -35,20 +36,11 @@ namespace {
 const QString kTask = QStringLiteral("Mud tanks");
 
 // A tappable band (the tools bar's top strip).
-class TapStrip : public QWidget {
+class TapStrip : public TankTap<> {
  public:
-  TapStrip(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
+  TapStrip(std::function<void()> onTap, QWidget* parent) : TankTap(std::move(onTap), parent) {
     setAttribute(Qt::WA_StyledBackground);
   }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
 };
 
 // A tank in full, in a dialog: its name with a close icon over the expanded card.

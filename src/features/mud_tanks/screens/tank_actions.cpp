@@ -1,4 +1,5 @@
 #include "features/mud_tanks/screens/tank_actions.h"
+#include "features/mud_tanks/widgets/tank_tap.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
@@ -118,13 +119,12 @@ QCoro::Task<void> confirmDeleteTank(QWidget* context, MudTankScope scope, QStrin
 
 namespace {
 // A large icon in a tinted circle over its label, all tappable.
-class BigAction : public QWidget {
+class BigAction : public TankTap<> {
  public:
   BigAction(const QString& label, TankIcon icon, const QColor& color, const QString& name, std::function<void()> onTap,
             QWidget* parent)
-      : QWidget(parent), onTap_(std::move(onTap)) {
+      : TankTap(std::move(onTap), parent) {
     setObjectName(name);
-    setCursor(Qt::PointingHandCursor);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 4);
     v->setSpacing(6);
@@ -142,14 +142,6 @@ class BigAction : public QWidget {
     v->addWidget(circle, 0, Qt::AlignHCenter);
     v->addWidget(text);
   }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
 };
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "features/mud_tanks/widgets/tank_type_selector.h"
+#include "features/mud_tanks/widgets/tank_tap.h"
 
 #include "core/l10n/app_strings.h"
 #include "l10n/mud_tank_dialogs_texts.h"
@@ -35,12 +36,11 @@ QColor withAlpha(QColor c, double a) {
 }
 
 // One card: tinted box, icon, title and hint; a click answers its shape.
-class TypeCard : public QFrame {
+class TypeCard : public TankTap<QFrame> {
  public:
   TypeCard(const ShapeCard& card, const ColorScheme& cs, std::function<void()> onTap, QWidget* parent)
-      : QFrame(parent), onTap_(std::move(onTap)) {
+      : TankTap(std::move(onTap), parent) {
     setObjectName(QString::fromLatin1(card.name));
-    setCursor(Qt::PointingHandCursor);
     const QColor accent = AppColorScheme::accent(cs, card.accent);
     setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1.5px solid %3; border-radius: 16px; }")
                       .arg(objectName(), withAlpha(accent, 0.08).name(QColor::HexArgb),
@@ -65,14 +65,6 @@ class TypeCard : public QFrame {
     v->addWidget(title);
     v->addWidget(hint);
   }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
 };
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "features/tallies/services/tally_templates.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_search_field.h"
 #include "l10n/account_help_texts.h"
 #include "l10n/assistant_answers_texts.h"
 #include "l10n/file_store_screens_texts.h"
@@ -251,10 +252,7 @@ void TalliesHomeScreen::_build() {
   _newButton = add;
   col->addWidget(add);
 
-  _search = new QLineEdit(content);
-  _search->setObjectName(QStringLiteral("talliesSearch"));
-  _search->setClearButtonEnabled(true);
-  _search->addAction(tallyIcon(TallyGlyph::search, muted(cs), 18), QLineEdit::LeadingPosition);
+  _search = tallySearchField(content, QStringLiteral("talliesSearch"), muted(cs), 18);
   _search->setMinimumHeight(40);
   _search->setText(_query);
   _search->hide();

@@ -21,6 +21,7 @@
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_search_field.h"
 #include "l10n/common_labels_texts.h"
 #include "l10n/grid_view_texts.h"
 #include "l10n/inventory_names_texts.h"
@@ -228,11 +229,7 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   add->setStyleSheet(QStringLiteral("QPushButton{border-radius:18px;padding:4px 14px;}"));  // the app's filled button
   connect(add, &QPushButton::clicked, this,
           [self] { if (self) startDetached(showInventoryItemSheet(self, self->_controller), QStringLiteral("Inventory")); });
-  _search = new QLineEdit(ready);
-  _search->setObjectName(QStringLiteral("search"));
-  _search->setPlaceholderText(pipeInventoryTexts(l).invSearch());
-  _search->setClearButtonEnabled(true);
-  _search->addAction(tallyIcon(TallyGlyph::search, muted(cs)), QLineEdit::LeadingPosition);
+  _search = tallySearchField(ready, QStringLiteral("search"), muted(cs), 24, pipeInventoryTexts(l).invSearch());
   _search->setMinimumHeight(36);
   _search->setStyleSheet(QStringLiteral("QLineEdit { border-radius:18px; padding:0 10px; }"));
   setStyleColour(_search, "rim", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);

@@ -28,7 +28,6 @@
 #include "features/tallies/widgets/tally_prompt_parts.h"
 #include "features/tallies/widgets/tool_type_picker.h"
 #include "l10n/grid_view_texts.h"
-#include "l10n/settings_shared_texts.h"
 #include "l10n/tallies_home_texts.h"
 #include "l10n/tally_checks_texts.h"
 #include "l10n/tally_details_texts.h"
@@ -82,11 +81,7 @@ class WhereDialog : public DialogBody {
     field = new TallyTextField(talliesHomeTexts(l).tlyMoveAfterJoint(), {}, {}, {.numeric = true}, this);
     field->entry()->setObjectName(QStringLiteral("where-joint"));
     v->addWidget(field);
-    auto* row = buttonRow(v);
-    auto* cancel = flat(settingsSharedTexts(l).cancel(), QStringLiteral("cancel"), this);
-    auto* done = filled(gridViewTexts(l).gridDone(), QStringLiteral("done"), this);
-    row->addWidget(cancel);
-    row->addWidget(done);
+    const auto [cancel, done] = answerRow(v, this, gridViewTexts(l).gridDone(), QStringLiteral("done"));
     auto after = [this] { finish(QVariantList{int(WhereAnswer::after), field->text()}); };
     connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
     connect(done, &QPushButton::clicked, this, after);
@@ -104,11 +99,7 @@ class ConfirmDialog : public DialogBody {
     auto* v = new QVBoxLayout(this);
     v->addWidget(title(heading, this));
     v->addWidget(hint(body, this));
-    auto* row = buttonRow(v);
-    auto* cancel = flat(settingsSharedTexts(textsOf(this)).cancel(), QStringLiteral("cancel"), this);
-    auto* ok = filled(verb, QStringLiteral("confirm"), this, danger);
-    row->addWidget(cancel);
-    row->addWidget(ok);
+    const auto [cancel, ok] = answerRow(v, this, verb, QStringLiteral("confirm"), danger);
     connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
     connect(ok, &QPushButton::clicked, this, [this] { finish(true); });
   }

@@ -4,33 +4,21 @@
 // open, new, export, the leave guard and the draft, over the string build controller and
 // the saved strings.
 
-#include "core/sheets/sheet_workspace.h"
-
-#include <QPointer>
+#include "features/tallies/services/tally_hub_workspace.h"
 
 class StringBuildController;
 
-class StringBuildWorkspace final : public SheetWorkspace {
+class StringBuildWorkspace final : public TallyHubWorkspace<StringBuildController> {
  public:
   explicit StringBuildWorkspace(StringBuildController& controller);
 
-  SheetKind kind() const override;
   std::optional<QString> sheetName() const override;
-  QString suggestedName() const override;
-  bool isDirty() const override;
-  bool hasData() const override;
-  ChangeNotifier& listenable() override;
   AutoSaveMixin* autoSave() override;
-  QCoro::Task<QList<SavedSheetEntry>> listSaved() override;
-  QCoro::Task<bool> open(SavedSheetEntry entry) override;
-  QCoro::Task<void> save(QString name) override;
-  QCoro::Task<void> deleteSaved(SavedSheetEntry entry) override;
-  void startNew() override;
-  QCoro::Task<bool> restoreDraft() override;
   QCoro::Task<SheetReport> buildReport() override;
-  QCoro::Task<void> keepFile(QString fileName, QByteArray bytes, QString mimeType) override;
 
  private:
-  StringBuildController& _c() const;
-  QPointer<StringBuildController> _controller;
+  const TallyHeader& header(const StringBuildController& c) const override;
+  Json sheetJson(const StringBuildController& c) const override;
+  // A file that does not read throws; the controller keeps its build.
+  bool loadSaved(StringBuildController& c, const Json& data, const QString& name) override;
 };

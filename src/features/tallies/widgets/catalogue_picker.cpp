@@ -7,6 +7,7 @@
 #include "features/datasheets/data/initial_data.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_search_field.h"
 #include "l10n/tallies_home_texts.h"
 #include "l10n/tally_details_texts.h"
 #include "core/l10n/localization_scope.h"
@@ -68,11 +69,8 @@ class CataloguePickerSheet : public DialogBody {
     v->addWidget(header);
     auto* inner = new QVBoxLayout();
     inner->setContentsMargins(16, 8, 16, 8);
-    _search = new QLineEdit(this);
-    _search->setObjectName(QStringLiteral("catalogue-search"));
-    _search->setPlaceholderText(tallyDetailsTexts(l).tlySpecSearch());
-    _search->setClearButtonEnabled(true);
-    _search->addAction(tallyIcon(TallyGlyph::search, cs.onSurfaceVariant), QLineEdit::LeadingPosition);
+    _search = tallySearchField(this, QStringLiteral("catalogue-search"), cs.onSurfaceVariant, 24,
+                               tallyDetailsTexts(l).tlySpecSearch());
     _search->setStyleSheet(QStringLiteral("QLineEdit{border-radius:18px;padding:6px 10px;}"));
     connect(_search, &QLineEdit::textChanged, this, [this] { refresh(); });
     inner->addWidget(_search);

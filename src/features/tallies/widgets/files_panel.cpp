@@ -17,7 +17,6 @@
 #include "features/tallies/widgets/tally_prompt_parts.h"
 #include "l10n/grid_view_texts.h"
 #include "l10n/inventory_pickers_texts.h"
-#include "l10n/settings_shared_texts.h"
 #include "l10n/tallies_home_texts.h"
 #include "l10n/tally_editor_texts.h"
 #include "l10n/tally_editor_views_texts.h"
@@ -54,11 +53,7 @@ class CommentDialog : public DialogBody {
     auto* field = new TallyTextField(inventoryPickersTexts(l).invComment(), f.comment, {}, {.autofocus = true}, this);
     field->entry()->setObjectName(QStringLiteral("fileComment-field"));
     v->addWidget(field);
-    auto* row = buttonRow(v);
-    auto* cancel = flat(settingsSharedTexts(l).cancel(), QStringLiteral("cancel"), this);
-    auto* save = filled(gridViewTexts(l).gridSave(), QStringLiteral("save"), this);
-    row->addWidget(cancel);
-    row->addWidget(save);
+    const auto [cancel, save] = answerRow(v, this, gridViewTexts(l).gridSave(), QStringLiteral("save"));
     connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
     connect(save, &QPushButton::clicked, this, [this, field] { finish(field->text().trimmed()); });
   }

@@ -10,7 +10,6 @@
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
-#include "l10n/settings_shared_texts.h"
 #include "l10n/tallies_home_texts.h"
 #include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
@@ -89,11 +88,9 @@ class PickRows : public DialogBody {
       for (QCheckBox* b : boxes) b->setChecked(on);
       _sync();
     });
-    auto* row = buttonRow(v);
-    auto* cancel = flat(settingsSharedTexts(l).cancel(), QStringLiteral("cancel"), this);
-    go = filled(tallyStringsTexts(l).tlyImportCount(static_cast<int>(picked.size())), QStringLiteral("import-go"), this);
-    row->addWidget(cancel);
-    row->addWidget(go);
+    const auto [cancel, goButton] =
+        answerRow(v, this, tallyStringsTexts(l).tlyImportCount(static_cast<int>(picked.size())), QStringLiteral("import-go"));
+    go = goButton;
     connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
     connect(go, &QPushButton::clicked, this, [this] {
       QVariantList out{atTop};

@@ -13,7 +13,6 @@
 #include "features/tallies/widgets/tally_prompt_parts.h"
 #include "l10n/grid_view_texts.h"
 #include "l10n/make_up_joins_texts.h"
-#include "l10n/settings_shared_texts.h"
 #include "l10n/tally_details_texts.h"
 #include "l10n/tally_rows_texts.h"
 #include "l10n/tally_strings_texts.h"
@@ -52,11 +51,7 @@ class TextDialog : public DialogBody {
     field = new TallyTextField(label, value, {}, {.numeric = true, .autofocus = true}, this);
     field->entry()->setObjectName(name + QStringLiteral("-field"));
     v->addWidget(field);
-    auto* row = buttonRow(v);
-    auto* cancel = flat(settingsSharedTexts(l).cancel(), QStringLiteral("cancel"), this);
-    auto* done = filled(gridViewTexts(l).gridDone(), QStringLiteral("done"), this);
-    row->addWidget(cancel);
-    row->addWidget(done);
+    const auto [cancel, done] = answerRow(v, this, gridViewTexts(l).gridDone(), QStringLiteral("done"));
     connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
     connect(done, &QPushButton::clicked, this, [this] { finish(field->text()); });
     field->onSubmit = [this](const QString& t) { finish(t); };
@@ -143,11 +138,7 @@ class TopsDialog : public DialogBody {
     v->addWidget(hint(tallyDetailsTexts(l).tlyTolHelp(), this));
     _list = tallyprompt::scrollBody(v, this);
     _list->setContentsMargins(0, 8, 0, 0);
-    auto* row = buttonRow(v);
-    auto* cancel = flat(settingsSharedTexts(l).cancel(), QStringLiteral("cancel"), this);
-    auto* save = filled(gridViewTexts(l).gridSave(), QStringLiteral("tol-save"), this);
-    row->addWidget(cancel);
-    row->addWidget(save);
+    const auto [cancel, save] = answerRow(v, this, gridViewTexts(l).gridSave(), QStringLiteral("tol-save"));
     connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
     connect(save, &QPushButton::clicked, this, [this] {
       if (const auto n = notes()) {

@@ -10,6 +10,7 @@
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
+#include "features/tallies/widgets/tally_search_field.h"
 #include "l10n/tallies_home_texts.h"
 #include "l10n/tally_checks_texts.h"
 #include "l10n/tally_strings_texts.h"
@@ -47,11 +48,8 @@ class SavedPicker : public DialogBody {
     auto* header = new TallySheetHeader(heading, {}, {}, {}, this);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
-    _search = new QLineEdit(this);
-    _search->setObjectName(QStringLiteral("saved-search"));
-    _search->setPlaceholderText(talliesHomeTexts(l).tlySearchHint());
-    _search->setClearButtonEnabled(true);
-    _search->addAction(tallyIcon(TallyGlyph::search, cs.onSurfaceVariant), QLineEdit::LeadingPosition);
+    _search = tallySearchField(this, QStringLiteral("saved-search"), cs.onSurfaceVariant, 24,
+                               talliesHomeTexts(l).tlySearchHint());
     _search->setStyleSheet(QStringLiteral("QLineEdit{border-radius:18px;padding:6px 10px;margin:8px 16px 0 16px;}"));
     connect(_search, &QLineEdit::textChanged, this, [this] { _build(); });
     v->addWidget(_search);

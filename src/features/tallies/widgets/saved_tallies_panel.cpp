@@ -7,8 +7,10 @@
 #include "features/tallies/calc/tally_engine.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/models/tally_json.h"
+#include "features/tallies/widgets/item_row_texts.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_search_field.h"
 #include "l10n/academy_texts.h"
 #include "l10n/grid_view_texts.h"
 #include "l10n/tallies_home_texts.h"
@@ -86,10 +88,7 @@ SavedTalliesPanel::SavedTalliesPanel(TallyEditorController& c, TallyLibrary libr
   auto* searchRow = new QWidget(this);
   auto* sr = new QHBoxLayout(searchRow);
   sr->setContentsMargins(12, 0, 12, 0);
-  _search = new QLineEdit(searchRow);
-  _search->setObjectName(QStringLiteral("saved-search"));
-  _search->setClearButtonEnabled(true);
-  _search->addAction(tallyIcon(TallyGlyph::search, muted(cs), 18), QLineEdit::LeadingPosition);
+  _search = tallySearchField(searchRow, QStringLiteral("saved-search"), muted(cs), 18);
   connect(_search, &QLineEdit::textChanged, this, &SavedTalliesPanel::setQuery);
   sr->addWidget(_search);
   col->addWidget(searchRow);
@@ -386,21 +385,8 @@ QWidget* SavedTalliesPanel::_row(const Entry& e, int index, const QList<StringIt
                                   devicePixelRatioF()));
     row->addWidget(status);
   }
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(0);
-  auto* first = label(line, QStringLiteral("savedRow-line"), 13, 500);
-  first->setText(QFontMetrics(first->font()).elidedText(
-      itemName(l, r) + QStringLiteral(" \u00B7 ") + _c.format().lengthWithUnit(r.length), Qt::ElideRight, 240));
-  texts->addWidget(first);
-  QStringList second;
-  for (const QString& t : {r.serial, r.remarks})
-    if (!t.isEmpty()) second << t;
-  if (!second.isEmpty()) {
-    auto* sub = label(line, QStringLiteral("savedRow-sub"), 12, 400, muted(cs));
-    sub->setText(QFontMetrics(sub->font()).elidedText(second.join(QStringLiteral(" \u00B7 ")), Qt::ElideRight, 240));
-    texts->addWidget(sub);
-  }
-  row->addLayout(texts, 1);
+  const QString first = itemName(l, r) + QStringLiteral(" \u00B7 ") + _c.format().lengthWithUnit(r.length);
+  row->addLayout(itemRowTexts(line, QStringLiteral("savedRow"), first, r, 240, cs), 1);
   if (_beside) row->addWidget(_handle(chosen ? chosenList : QList<StringItem>{r}, talliesHomeTexts(l).tlySavedDragChosen(), line));
   return line;
 }

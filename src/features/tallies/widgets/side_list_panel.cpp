@@ -5,8 +5,10 @@
 #include "core/l10n/retranslate.h"
 #include "core/widgets/clear_layout.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/widgets/item_row_texts.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_search_field.h"
 #include "l10n/academy_texts.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/grid_view_texts.h"
@@ -49,10 +51,7 @@ SideListPanel::SideListPanel(TallyEditorController& c, Actions actions, bool dra
   auto* searchRow = new QWidget(this);
   auto* sr = new QHBoxLayout(searchRow);
   sr->setContentsMargins(12, 4, 12, 6);
-  _search = new QLineEdit(searchRow);
-  _search->setObjectName(QStringLiteral("side-search"));
-  _search->setClearButtonEnabled(true);
-  _search->addAction(tallyIcon(TallyGlyph::search, muted(scheme()), 18), QLineEdit::LeadingPosition);
+  _search = tallySearchField(searchRow, QStringLiteral("side-search"), muted(scheme()), 18);
   sr->addWidget(_search);
   col->addWidget(searchRow);
   connect(_search, &QLineEdit::textEdited, this, [this](const QString& t) { _c.panels().setSideQuery(t); });
@@ -240,21 +239,8 @@ QWidget* SideListPanel::_row(int index, QWidget* parent) {
   number->setFixedWidth(40);
   number->setText(_c.numbers().value(index));
   row->addWidget(number);
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(0);
-  auto* first = label(line, QStringLiteral("sideRow-line"), 13, 500);
-  const QString firstText = itemName(l, r) + QStringLiteral(" \u00B7 ") + _c.format().lengthWithUnit(r.length);
-  first->setText(QFontMetrics(first->font()).elidedText(firstText, Qt::ElideRight, 260));
-  texts->addWidget(first);
-  QStringList second;
-  for (const QString& t : {r.serial, r.remarks})
-    if (!t.isEmpty()) second << t;
-  if (!second.isEmpty()) {
-    auto* sub = label(line, QStringLiteral("sideRow-sub"), 12, 400, muted(cs));
-    sub->setText(QFontMetrics(sub->font()).elidedText(second.join(QStringLiteral(" \u00B7 ")), Qt::ElideRight, 260));
-    texts->addWidget(sub);
-  }
-  row->addLayout(texts, 1);
+  const QString first = itemName(l, r) + QStringLiteral(" \u00B7 ") + _c.format().lengthWithUnit(r.length);
+  row->addLayout(itemRowTexts(line, QStringLiteral("sideRow"), first, r, 260, cs), 1);
   auto* menuButton = iconButton(line, QStringLiteral("sideRow-menu"), TallyGlyph::more, muted(cs), tallyEditorViewsTexts(l).tlyShowMenu());
   auto* menu = new QMenu(menuButton);
   QAction* edit = menu->addAction(assistantChatTexts(l).assistantEdit());

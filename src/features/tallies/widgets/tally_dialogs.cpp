@@ -10,7 +10,6 @@
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
 #include "l10n/grid_view_texts.h"
-#include "l10n/settings_shared_texts.h"
 #include "l10n/tallies_home_texts.h"
 #include "l10n/tally_editor_texts.h"
 #include "l10n/tally_rows_texts.h"
@@ -58,11 +57,7 @@ class FieldsDialog : public DialogBody {
     return f;
   }
   void buttons(const QString& verb) {
-    auto* row = buttonRow(column);
-    auto* cancel = flat(settingsSharedTexts(textsOf(this)).cancel(), QStringLiteral("cancel"), this);
-    auto* ok = filled(verb, QStringLiteral("confirm"), this);
-    row->addWidget(cancel);
-    row->addWidget(ok);
+    const auto [cancel, ok] = answerRow(column, this, verb, QStringLiteral("confirm"));
     connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
     connect(ok, &QPushButton::clicked, this, [this] { finish(true); });
   }

@@ -2,8 +2,10 @@
 
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
+#include "core/l10n/localization_scope.h"
 #include "core/widgets/flow_layout.h"
 #include "features/tallies/widgets/tally_icons.h"
+#include "l10n/settings_shared_texts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -71,6 +73,15 @@ QHBoxLayout* buttonRow(QVBoxLayout* column) {
   column->addSpacing(8);
   column->addLayout(row);
   return row;
+}
+
+AnswerRow answerRow(QVBoxLayout* column, QWidget* owner, const QString& answer, const QString& name, bool danger) {
+  auto* row = buttonRow(column);
+  auto* cancel = flat(settingsSharedTexts(l10n::stringsFor(owner)).cancel(), QStringLiteral("cancel"), owner);
+  auto* ok = filled(answer, name, owner, danger);
+  row->addWidget(cancel);
+  row->addWidget(ok);
+  return {cancel, ok};
 }
 
 QVBoxLayout* scrollBody(QVBoxLayout* column, QWidget* owner, QScrollArea** area) {

@@ -24,6 +24,13 @@ QPushButton* filled(const QString& text, const QString& name, QWidget* parent, b
 void segment(QPushButton* b);
 // A row of buttons pushed to the end, 8 px under what is above.
 QHBoxLayout* buttonRow(QVBoxLayout* column);
+// The foot of a dialog that asks for one answer: a buttonRow holding "Cancel" (flat, named
+// "cancel") and the answer's filled button. The caller wires both.
+struct AnswerRow {
+  QPushButton* cancel;
+  QPushButton* answer;
+};
+AnswerRow answerRow(QVBoxLayout* column, QWidget* owner, const QString& answer, const QString& name, bool danger = false);
 // A scroll area filling the rest of the column; its content's layout is returned.
 QVBoxLayout* scrollBody(QVBoxLayout* column, QWidget* owner, QScrollArea** area = nullptr);
 // The ten colour choices of a column or row rule: none, then nine light fills.

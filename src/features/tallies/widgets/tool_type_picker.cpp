@@ -11,6 +11,7 @@
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
+#include "features/tallies/widgets/tally_search_field.h"
 #include "l10n/grid_view_texts.h"
 #include "l10n/settings_shared_texts.h"
 #include "l10n/tallies_home_texts.h"
@@ -113,11 +114,8 @@ class ToolTypePicker : public DialogBody {
     v->addWidget(header);
     auto* top = new QHBoxLayout();
     top->setContentsMargins(16, 8, 16, 0);
-    _search = new QLineEdit(this);
-    _search->setObjectName(QStringLiteral("tool-search"));
-    _search->setPlaceholderText(tallyStringsTexts(l).tlyToolSearch());
-    _search->setClearButtonEnabled(true);
-    _search->addAction(tallyIcon(TallyGlyph::search, cs.onSurfaceVariant), QLineEdit::LeadingPosition);
+    _search = tallySearchField(this, QStringLiteral("tool-search"), cs.onSurfaceVariant, 24,
+                               tallyStringsTexts(l).tlyToolSearch());
     connect(_search, &QLineEdit::textChanged, this, [this] { _build(); });
     top->addWidget(_search, 1);
     auto* add = flat(tallyRowsTexts(l).tlyToolAdd(), QStringLiteral("tool-add"), this);

@@ -13,6 +13,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/grid/trip_grid_source.h"
+#include "features/trip_sheet/widgets/column_formula_check.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
 #include "features/trip_sheet/widgets/trip_words.h"
 #include "l10n/assistant_answers_texts.h"
@@ -240,21 +241,7 @@ void TripGridView::addColumn() {
         dlg->addButton(assistantChatTexts(s).vessioDone(), 1, TripDialog::Look::filled, QStringLiteral("trip.col.ok"));
         TripGridSource* src = &self->source_;
         auto stored = std::make_shared<QString>();
-        dlg->accepts = [src, stored](TripDialog& d, int) {
-          QString f = d.texts().value(1).trimmed();
-          if (f.isEmpty()) {
-            stored->clear();
-            return true;
-          }
-          if (!f.startsWith(QLatin1Char('='))) f.prepend(QLatin1Char('='));
-          try {
-            *stored = src->formulaText().store(f, true);
-            return true;
-          } catch (const FormulaError& e) {
-            d.setError(QStringLiteral("trip.col.formula"), e.code());
-            return false;
-          }
-        };
+        dlg->accepts = columnFormulaCheck(src, stored, QStringLiteral("trip.col.formula"));
         auto asking = TripDialog::ask(self, dlg);
         const auto answer = co_await asking;
         if (!self || !answer || answer->choice != 1) co_return;

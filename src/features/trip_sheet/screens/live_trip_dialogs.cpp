@@ -9,6 +9,7 @@
 #include "features/trip_sheet/calc/trip_calc.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/grid/trip_grid_source.h"
+#include "features/trip_sheet/widgets/column_formula_check.h"
 #include "features/trip_sheet/models/trip_pieces.h"
 #include "features/trip_sheet/screens/live_trip_sheet_screen.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
@@ -427,21 +428,7 @@ QCoro::Task<void> LiveTripSheetScreen::addColumnDialog() {
   // not convert keeps the dialog open with its error code under the field.
   TripGridSource* source = source_;
   auto storedFormula = std::make_shared<QString>();
-  dlg->accepts = [source, storedFormula](TripDialog& d, int) {
-    QString f = d.texts().value(1).trimmed();
-    if (f.isEmpty()) {
-      storedFormula->clear();
-      return true;
-    }
-    if (!f.startsWith(QLatin1Char('='))) f.prepend(QLatin1Char('='));
-    try {
-      *storedFormula = source->formulaText().store(f, true);
-      return true;
-    } catch (const FormulaError& e) {
-      d.setError(QStringLiteral("trip.colFormula"), e.code());
-      return false;
-    }
-  };
+  dlg->accepts = columnFormulaCheck(source, storedFormula, QStringLiteral("trip.colFormula"));
   auto asking = TripDialog::ask(this, dlg);
   const auto answer = co_await asking;
   if (!answer || answer->choice != 1 || !self) co_return;
