@@ -541,10 +541,10 @@ QCoro::Task<bool> AiChatEngine::remove(QUrl url) {
   }
 }
 
-QCoro::Task<bool> AiChatEngine::deleteFile(QString fileId) {
+QCoro::Task<bool> AiChatEngine::removeRecord(QString collection, QString id) {
   QUrl url;
   try {
-    url = address({QStringLiteral("v1"), QStringLiteral("files"), fileId});
+    url = address({QStringLiteral("v1"), collection, id});
   } catch (...) {
     co_return false;
   }
@@ -552,16 +552,9 @@ QCoro::Task<bool> AiChatEngine::deleteFile(QString fileId) {
   co_return co_await call;
 }
 
-QCoro::Task<bool> AiChatEngine::deleteChat(QString chatId) {
-  QUrl url;
-  try {
-    url = address({QStringLiteral("v1"), QStringLiteral("chats"), chatId});
-  } catch (...) {
-    co_return false;
-  }
-  auto call = remove(url);
-  co_return co_await call;
-}
+QCoro::Task<bool> AiChatEngine::deleteFile(QString fileId) { return removeRecord(QStringLiteral("files"), std::move(fileId)); }
+
+QCoro::Task<bool> AiChatEngine::deleteChat(QString chatId) { return removeRecord(QStringLiteral("chats"), std::move(chatId)); }
 
 QCoro::Task<QList<Json>> AiChatEngine::listChats() {
   auto call = json("GET", address({QStringLiteral("v1"), QStringLiteral("chats")}), std::nullopt, std::chrono::seconds(60));
