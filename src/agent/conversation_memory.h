@@ -6,14 +6,12 @@
 // All functions are pure; a history is a JSON array of chat-model message maps. Lengths
 // are UTF-16 units, and a cut never leaves half of a surrogate pair.
 
-#include <nlohmann/json_fwd.hpp>
+#include "core/utils/json_fwd.h"
 
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <utility>
-
-using Json = nlohmann::ordered_json;
 
 class ConversationMemory {
  public:

@@ -3,12 +3,10 @@
 // The two personal sections of the system prompt made of what the cloud remembers of a
 // signed-in user: the saved facts and the summaries of the recent sessions.
 
-#include <nlohmann/json_fwd.hpp>
+#include "core/utils/json_fwd.h"
 
 #include <QString>
 #include <QStringList>
-
-using Json = nlohmann::ordered_json;
 
 class MemoryContexts {
  public:

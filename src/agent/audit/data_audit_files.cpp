@@ -7,6 +7,7 @@
 #include "agent/audit/xlsx_cells.h"
 
 #include "core/files/office_archive.h"
+#include "core/utils/xml_entities.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -41,16 +42,6 @@ QList<QStringView> linesOf(QStringView text, int limit) {
   }
   if (out.size() < limit && start < text.size()) out.append(text.mid(start));
   return out;
-}
-
-QString undoEntities(QString s) {
-  if (!s.contains(u'&')) return s;
-  s.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-  s.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-  s.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-  s.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
-  s.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-  return s;
 }
 
 // The spans between an opening and its next closing text, scanning forward once: an
@@ -91,7 +82,7 @@ QString docxText(QStringView cell) {
     if (cell.mid(lt).startsWith(u"</w:t>")) out += cell.mid(gt + 1, lt - gt - 1);
     from = lt;
   }
-  return undoEntities(out);
+  return xmlEntitiesRead(out);
 }
 
 // ---- the general reader: pugixml over the shared archive, element names with any prefix

@@ -64,6 +64,25 @@ void WorkFileStore::reindex() {
   for (qsizetype i = 0; i < entries_.size(); ++i) byKey_.insert(entries_[i].key, i);
 }
 
+const WorkFileStore::Entry& WorkFileStore::put(WorkFile file) {
+  Entry entry;
+  entry.key = file.fileName.toLower();
+  const VersionParts parts = versionParts(file.fileName);
+  entry.stemKey = parts.stem.toLower();
+  entry.extKey = parts.extension.toLower();
+  entry.version = parts.version;
+  entry.file = std::move(file);
+  qsizetype at = indexOf(entry.key);
+  if (at >= 0) {
+    entries_[at] = std::move(entry);
+  } else {
+    at = entries_.size();
+    byKey_.insert(entry.key, at);
+    entries_.append(std::move(entry));
+  }
+  return entries_[at];
+}
+
 WorkFile WorkFileStore::add(WorkFile file, bool replace) {
   if (!replace && indexOf(file.fileName.toLower()) >= 0) {
     const auto [stem, ext] = splitName(file.fileName);
@@ -79,20 +98,8 @@ WorkFile WorkFileStore::add(WorkFile file, bool replace) {
       }
     }
   }
-  Entry entry;
-  entry.key = file.fileName.toLower();
-  const VersionParts parts = versionParts(file.fileName);
-  entry.stemKey = parts.stem.toLower();
-  entry.extKey = parts.extension.toLower();
-  entry.version = parts.version;
-  entry.file = std::move(file);
-  const qsizetype at = indexOf(entry.key);
-  if (at >= 0) {
-    entries_[at] = entry;
-  } else {
-    byKey_.insert(entry.key, entries_.size());
-    entries_.append(entry);
-  }
+  // A copy: the keep hook may change the store.
+  const Entry entry = put(std::move(file));
   // What was read from the old file does not hold for the new one.
   if (replace) notes_.remove(entry.key);
   if (keepHook) keepHook(entry.file, std::nullopt);
@@ -190,19 +197,7 @@ void WorkFileStore::clear() {
 }
 
 void WorkFileStore::restore(const WorkFile& file, const std::optional<QString>& note) {
-  Entry entry;
-  entry.key = file.fileName.toLower();
-  const VersionParts parts = versionParts(file.fileName);
-  entry.stemKey = parts.stem.toLower();
-  entry.extKey = parts.extension.toLower();
-  entry.version = parts.version;
-  entry.file = file;
-  if (const qsizetype at = indexOf(entry.key); at >= 0) {
-    entries_[at] = entry;
-  } else {
-    byKey_.insert(entry.key, entries_.size());
-    entries_.append(entry);
-  }
+  const Entry& entry = put(file);
   if (note && !note->trimmed().isEmpty()) notes_.insert(entry.key, *note);
   else notes_.remove(entry.key);
 }

@@ -106,6 +106,8 @@ class WorkFileStore {
   qsizetype indexOf(const QString& key) const;
   const Entry& latestVersion(const Entry& entry) const;
   void reindex();
+  // Stores `file` under its name, in the place of a file of that name if there is one.
+  const Entry& put(WorkFile file);
 
   QList<Entry> entries_;
   QHash<QString, qsizetype> byKey_;

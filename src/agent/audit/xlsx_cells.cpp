@@ -1,6 +1,7 @@
 #include "agent/audit/xlsx_cells.h"
 
 #include "core/files/office_archive.h"
+#include "core/utils/xml_entities.h"
 
 #include <QHash>
 
@@ -36,16 +37,7 @@ std::optional<QStringView> attr(QStringView tag, QStringView name) {
   return std::nullopt;
 }
 
-QString unescape(QStringView text) {
-  QString s = text.toString();
-  if (!s.contains(u'&')) return s;
-  s.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-  s.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-  s.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-  s.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
-  s.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-  return s;
-}
+QString unescape(QStringView text) { return xmlEntitiesRead(text.toString()); }
 
 // Every start tag "<name ...>" or "<prefix:name ...>" in one forward pass; a tag without
 // its ">" ends the scan (no retry from every later opening).

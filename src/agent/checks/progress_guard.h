@@ -3,7 +3,7 @@
 // Stops a model's tool loop that no longer gets anywhere: a round of nothing but calls
 // already made, or three rounds in a row in which every call failed.
 
-#include <nlohmann/json_fwd.hpp>
+#include "core/utils/json_fwd.h"
 
 #include <QList>
 #include <QSet>
@@ -11,8 +11,6 @@
 #include <QStringList>
 #include <optional>
 #include <utility>
-
-using Json = nlohmann::ordered_json;
 
 enum class StopReason { budget, failing, repeating };
 QString stopReasonName(StopReason r);  // "budget", "failing", "repeating"

@@ -3,15 +3,13 @@
 // What a request asks to be delivered (how many files, the work on the app screen, the
 // joint counts typed) and the follow-ups that send the model back when it fell short.
 
-#include <nlohmann/json_fwd.hpp>
+#include "core/utils/json_fwd.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <utility>
-
-using Json = nlohmann::ordered_json;
 
 // One gap of a turn: the text that tells the model what is still missing.
 struct FollowUpGap {

@@ -4,7 +4,7 @@
 // tool call's input shape and outcome, the guards and follow-ups that fired, the
 // model's hidden notes and named values; its JSON form is kept near 6000 characters.
 
-#include <nlohmann/json_fwd.hpp>
+#include "core/utils/json_fwd.h"
 
 #include <QMap>
 #include <QString>
@@ -12,8 +12,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
-using Json = nlohmann::ordered_json;
 
 class TurnTrace {
  public:

@@ -8,6 +8,7 @@
 #include "core/export/docx_patch.h"
 #include "core/export/xlsx_reader.h"
 #include "core/files/office_archive.h"
+#include "core/files/zip_reading.h"
 #include "core/utils/json.h"
 
 #include <zip.h>
@@ -59,18 +60,10 @@ struct ZipEntry {
 
 // The entries of an archive in archive order; throws for bytes that are no ZIP archive.
 std::vector<ZipEntry> zipEntries(const QByteArray& bytes) {
-  zip_error_t err;
-  zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &err);
-  zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
-  if (!z) {
-    const std::string why = zip_error_strerror(&err);
-    zip_error_fini(&err);
-    if (src) zip_source_free(src);
-    throw std::runtime_error("not a ZIP archive (" + why + ")");
-  }
-  zip_error_fini(&err);
-  std::unique_ptr<zip_t, void (*)(zip_t*)> closer(z, [](zip_t* a) { zip_discard(a); });
+  std::string why;
+  const ZipReading archive = openZipReading(bytes, why);
+  if (!archive) throw std::runtime_error("not a ZIP archive (" + why + ")");
+  zip_t* z = archive.get();
   std::vector<ZipEntry> out;
   const zip_int64_t count = zip_get_num_entries(z, 0);
   for (zip_int64_t i = 0; i < count; ++i) {

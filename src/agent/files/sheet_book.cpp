@@ -1,6 +1,7 @@
 #include "agent/files/sheet_book.h"
 
 #include "core/export/office_writer.h"
+#include "core/export/private_workbook.h"
 #include "core/export/xlsx_patch.h"
 #include "core/files/office_archive.h"
 #include "core/utils/json.h"
@@ -85,26 +86,10 @@ uint8_t alignOf(const QString& horizontal) {
 
 QByteArray utf8(const QString& text) { return office::xmlChars(text.left(32767)).toUtf8(); }
 
-struct Writer {
-  QTemporaryDir dir;
-  QByteArray path;
-  lxw_workbook* wb = nullptr;
-  Writer() {
-    if (!dir.isValid()) return;
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    path = QFile::encodeName(QDir(dir.path()).filePath(QStringLiteral("book.xlsx")));
-    const QByteArray tmp = QFile::encodeName(dir.path());
-    lxw_workbook_options opts{};
-    opts.tmpdir = const_cast<char*>(tmp.constData());
-    wb = workbook_new_opt(path.constData(), &opts);
-  }
-  ~Writer() {
-    if (wb) workbook_close(wb);
-  }
+// No workbook (`wb` null) or one that does not write out reads as no bytes.
+struct Writer : PrivateWorkbook {
   QByteArray finish() {
-    const lxw_error e = workbook_close(wb);
-    wb = nullptr;
-    if (e != LXW_NO_ERROR) return {};
+    if (close() != LXW_NO_ERROR) return {};
     QFile f(QString::fromLocal8Bit(path));
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();

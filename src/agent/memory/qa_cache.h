@@ -4,7 +4,7 @@
 // model when a question carries no values of the user's own and no files; and the
 // promoter that turns often-asked questions into entries.
 
-#include <nlohmann/json_fwd.hpp>
+#include "core/utils/json_fwd.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -14,7 +14,6 @@
 #include <functional>
 #include <optional>
 
-using Json = nlohmann::ordered_json;
 class DocumentStore;
 class Timers;
 

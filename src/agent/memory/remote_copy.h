@@ -5,7 +5,7 @@
 // cloud client is ready and a user is signed in, bounded by 8 s, and the copy written
 // back with its time. A refresh never fails and never leaves the store busy.
 
-#include <nlohmann/json_fwd.hpp>
+#include "core/utils/json_fwd.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -14,7 +14,6 @@
 #include <chrono>
 #include <optional>
 
-using Json = nlohmann::ordered_json;
 class Clock;
 class Timers;
 

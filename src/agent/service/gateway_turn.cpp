@@ -124,6 +124,13 @@ void GatewayTurn::remove(const QString& id) {
     }
 }
 
+bool GatewayTurn::anotherRound(int round, std::chrono::milliseconds start, const std::shared_ptr<TurnToken>& token) {
+  if (round >= kMaxRounds) return false;
+  check(token);
+  if (Clock::instance().monotonic() - start >= kLoopTime) return false;
+  return !overBounds();
+}
+
 bool GatewayTurn::overBounds() {
   if (!s_.bounds.reached()) return false;
   if (!s_.trace.guards().contains(QStringLiteral("turn_bound")) && s_.trace.guards().size() < TurnTrace::kMaxGuards)
@@ -365,6 +372,15 @@ QString GatewayTurn::doneLabel(const QString& name, const QString& label) {
   return done.value(name, label);
 }
 
+QString GatewayTurn::startStep(const QString& tool, const Json& args) {
+  if (tool == QStringLiteral("ask_user")) return {};
+  AgentMessage line = AgentMessage::tool(tool, toolStatusLabel(tool, args));
+  line.isStreaming = true;
+  s_.messages.append(line);
+  svc_.notifyChanged();
+  return line.id;
+}
+
 void GatewayTurn::finishStep(const QString& messageId, const QString& result) {
   AgentMessage* m = find(messageId);
   if (!m) return;
@@ -574,10 +590,7 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
   bool ended = false;  // ended normally
   std::optional<StopReason> reason;
   for (;;) {
-    if (round >= kMaxRounds) break;
-    check(token);
-    if (Clock::instance().monotonic() - start >= kLoopTime) break;
-    if (overBounds()) break;
+    if (!anotherRound(round, start, token)) break;
     AgentMessage reply(MessageRole::assistant, QString());
     reply.isStreaming = true;
     const QString replyId = reply.id;
@@ -648,14 +661,7 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
       for (const ToolUseBlock& use : result.toolUses) {
         s_.taskStep = use.name;
         svc_.notifyChanged();
-        QString lineId;
-        if (use.name != QStringLiteral("ask_user")) {
-          AgentMessage line = AgentMessage::tool(use.name, toolStatusLabel(use.name, use.input));
-          line.isStreaming = true;
-          lineId = line.id;
-          s_.messages.append(line);
-          svc_.notifyChanged();
-        }
+        const QString lineId = startStep(use.name, use.input);
         auto running = executeToolWithDeadline(use);
         const QString out = co_await running;
         check(token);
@@ -764,10 +770,7 @@ QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, st
   int round = 0;
   std::optional<StopReason> reason;
   for (;;) {
-    if (round >= kMaxRounds) break;
-    check(token);
-    if (Clock::instance().monotonic() - start >= kLoopTime) break;
-    if (overBounds()) break;
+    if (!anotherRound(round, start, token)) break;
 
     // One whole reply.
     auto tokenRead = firebaseIdToken();
@@ -857,14 +860,7 @@ QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, st
     QStringList outputs;
     for (const Call& c : calls) {
       check(token);
-      QString lineId;
-      if (c.name != QStringLiteral("ask_user")) {
-        AgentMessage line = AgentMessage::tool(c.name, toolStatusLabel(c.name, c.args));
-        line.isStreaming = true;
-        lineId = line.id;
-        s_.messages.append(line);
-        svc_.notifyChanged();
-      }
+      const QString lineId = startStep(c.name, c.args);
       auto running = executeToolWithDeadline(ToolUseBlock{c.id, c.name, c.args});
       const QString out = co_await running;
       if (!lineId.isEmpty()) finishStep(lineId, out);

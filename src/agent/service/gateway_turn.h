@@ -126,6 +126,8 @@ class GatewayTurn {
   // Step lines.
   static QString toolStatusLabel(const QString& name, const Json& input);
   static QString doneLabel(const QString& name, const QString& label);
+  // The running line a tool call shows in the chat (none for ask_user); its id.
+  QString startStep(const QString& tool, const Json& args);
   void finishStep(const QString& messageId, const QString& result);
   void addStoppedNote(std::optional<StopReason> reason);
 
@@ -143,6 +145,9 @@ class GatewayTurn {
   }
   // The turn's own limit: reached, the loop ends as a long run.
   bool overBounds();
+  // Whether a model loop that began at `start` may take round `round`: within the rounds, the
+  // loop's time and the turn's bounds; a stopped turn throws.
+  bool anotherRound(int round, std::chrono::milliseconds start, const std::shared_ptr<TurnToken>& token);
 
   AgentService& svc_;
   AgentService::State& s_;

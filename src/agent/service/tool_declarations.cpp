@@ -8,8 +8,24 @@ namespace {
 // The texts are the program's own; one that does not read is a build mistake the tests catch.
 Json parsed(const char* text) { return json::parse(text).value_or(Json()); }
 
+// A string "$name" anywhere in `node` replaced by the shared schema of that name.
+void expandShared(Json& node, const Json& shared) {
+  if (node.is_string()) {
+    const std::string& text = node.get_ref<const std::string&>();
+    if (text.size() > 1 && text.front() == '$')
+      if (const Json* s = json::object(shared, std::string_view(text).substr(1))) node = *s;
+    return;
+  }
+  if (node.is_structured())
+    for (Json& child : node) expandShared(child, shared);
+}
+
 const Json& overrides() {
-  static const Json o = parsed(tooldecl::kGeminiOverrides);
+  static const Json o = [] {
+    Json all = parsed(tooldecl::kGeminiOverrides);
+    expandShared(all, parsed(tooldecl::kGeminiShared));
+    return all;
+  }();
   return o;
 }
 

@@ -3,15 +3,13 @@
 // Worked patterns of one kind of task: when the case applies (its cause), why the way
 // shown works, the shape of the call that does it, what to leave out and what proves it.
 
-#include <nlohmann/json_fwd.hpp>
+#include "core/utils/json_fwd.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <utility>
-
-using Json = nlohmann::ordered_json;
 
 enum class CaseSource { builtIn, school, own };
 QString caseSourceName(CaseSource s);

@@ -6,6 +6,7 @@
 // available.
 
 #include "core/utils/json_fwd.h"
+#include "core/utils/coded_error.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -45,16 +46,9 @@ struct StoreListing {
 };
 
 // A failure of the cloud's file service, with its code ("unreachable", "quota", ...).
-class StoreError : public std::runtime_error {
+class StoreError : public CodedError {
  public:
-  StoreError(QString code, QString message)
-      : std::runtime_error(message.toStdString()), code_(std::move(code)), message_(std::move(message)) {}
-  const QString& code() const { return code_; }
-  const QString& message() const { return message_; }
-
- private:
-  QString code_;
-  QString message_;
+  using CodedError::CodedError;
 };
 
 struct AppStorePorts {

@@ -124,6 +124,15 @@ AiChatEngineException runTimeout() {
                                0, false);
 }
 
+// The id in a create call's answer ({"chat": {"id": ...}}); an answer without one is the
+// server's fault.
+QString createdId(const Json& reply, const char* record, const QString& missing) {
+  const Json* r = json::object(reply, record);
+  const QString id = r ? textOf(json::find(*r, "id")) : QString();
+  if (id.isEmpty()) throw AiChatEngineException(QStringLiteral("internal"), missing, 0, false);
+  return id;
+}
+
 }  // namespace
 
 // ---- the exception ----
@@ -486,10 +495,7 @@ QCoro::Task<QString> AiChatEngine::createChat(QString mode) {
   auto call = json("POST", address({QStringLiteral("v1"), QStringLiteral("chats")}),
                    Json{{"mode", json::toStd(mode)}, {"client", "kestrove"}}, std::chrono::seconds(60));
   const Json reply = co_await call;
-  const Json* chat = json::object(reply, "chat");
-  const QString id = chat ? textOf(json::find(*chat, "id")) : QString();
-  if (id.isEmpty()) throw AiChatEngineException(QStringLiteral("internal"), QStringLiteral("No chat id"), 0, false);
-  co_return id;
+  co_return createdId(reply, "chat", QStringLiteral("No chat id"));
 }
 
 QCoro::Task<void> AiChatEngine::stop(QString runId) {
@@ -520,10 +526,7 @@ QCoro::Task<QString> AiChatEngine::uploadFile(QByteArray bytes, std::shared_ptr<
   auto call = json("POST", address({QStringLiteral("v1"), QStringLiteral("files")}), std::move(body), std::chrono::seconds(180),
                    std::move(client), std::move(onProgress));
   const Json reply = co_await call;
-  const Json* file = json::object(reply, "file");
-  const QString id = file ? textOf(json::find(*file, "id")) : QString();
-  if (id.isEmpty()) throw AiChatEngineException(QStringLiteral("internal"), QStringLiteral("No file id"), 0, false);
-  co_return id;
+  co_return createdId(reply, "file", QStringLiteral("No file id"));
 }
 
 QCoro::Task<bool> AiChatEngine::remove(QUrl url) {
@@ -538,10 +541,10 @@ QCoro::Task<bool> AiChatEngine::remove(QUrl url) {
   }
 }
 
-QCoro::Task<bool> AiChatEngine::deleteFile(QString fileId) {
+QCoro::Task<bool> AiChatEngine::removeRecord(QString collection, QString id) {
   QUrl url;
   try {
-    url = address({QStringLiteral("v1"), QStringLiteral("files"), fileId});
+    url = address({QStringLiteral("v1"), collection, id});
   } catch (...) {
     co_return false;
   }
@@ -549,16 +552,9 @@ QCoro::Task<bool> AiChatEngine::deleteFile(QString fileId) {
   co_return co_await call;
 }
 
-QCoro::Task<bool> AiChatEngine::deleteChat(QString chatId) {
-  QUrl url;
-  try {
-    url = address({QStringLiteral("v1"), QStringLiteral("chats"), chatId});
-  } catch (...) {
-    co_return false;
-  }
-  auto call = remove(url);
-  co_return co_await call;
-}
+QCoro::Task<bool> AiChatEngine::deleteFile(QString fileId) { return removeRecord(QStringLiteral("files"), std::move(fileId)); }
+
+QCoro::Task<bool> AiChatEngine::deleteChat(QString chatId) { return removeRecord(QStringLiteral("chats"), std::move(chatId)); }
 
 QCoro::Task<QList<Json>> AiChatEngine::listChats() {
   auto call = json("GET", address({QStringLiteral("v1"), QStringLiteral("chats")}), std::nullopt, std::chrono::seconds(60));

@@ -170,6 +170,8 @@ class AiChatEngine {
   QCoro::Task<Json> json(QByteArray method, QUrl url, std::optional<Json> body, std::chrono::milliseconds timeout,
                          std::shared_ptr<HttpClient> client = {}, std::function<void(qint64, qint64)> onProgress = {});
   QCoro::Task<bool> remove(QUrl url);
+  // DELETE v1/<collection>/<id>; never throws.
+  QCoro::Task<bool> removeRecord(QString collection, QString id);
   Timers& timers() const { return timers_ ? *timers_ : Timers::instance(); }
   TokenProvider tokens_;
   Timers* timers_ = nullptr;

@@ -44,6 +44,16 @@ QUrl functionUrl(const char* name) {
   return url;
 }
 
+// A signed-in POST of `body` to the cloud function `name`.
+AppHttpRequest functionPost(const char* name, const QString& token, const Json& body) {
+  AppHttpRequest request;
+  request.method = "POST";
+  request.url = functionUrl(name);
+  request.headers = FirebaseEndpoints::authenticatedHeaders(token);
+  request.body = QByteArray::fromStdString(body.dump());
+  return request;
+}
+
 AssistantGatewayException refusal(int status, const QByteArray& body) {
   return AssistantGatewayException(status,
                                    FirebaseEndpoints::gatewayErrorMessage(status, FirebaseEndpoints::errorMessageFrom(QString::fromUtf8(body))));
@@ -176,11 +186,7 @@ QCoro::Task<AssistantAnswer> AssistantAnswerService::ask(QString brainContext, Q
   body["stream"] = true;
   body["mode"] = json::toStd(mode);
 
-  AppHttpRequest request;
-  request.method = "POST";
-  request.url = functionUrl("assistantAnswer");
-  request.headers = FirebaseEndpoints::authenticatedHeaders(*token);
-  request.body = QByteArray::fromStdString(body.dump());
+  AppHttpRequest request = functionPost("assistantAnswer", *token, body);
   // The question's own client: closing it at the limit, or when the question ends in any
   // way, leaves no connection behind.
   auto client = HttpClient::make();
@@ -268,11 +274,7 @@ QCoro::Task<void> AssistantAnswerService::rate(std::optional<QString> memoryId, 
   body["rating"] = rating;
   if (memoryId) body["memoryId"] = json::toStd(*memoryId);
   if (memoryKey) body["memoryKey"] = json::toStd(*memoryKey);
-  AppHttpRequest request;
-  request.method = "POST";
-  request.url = functionUrl("rateAnswer");
-  request.headers = FirebaseEndpoints::authenticatedHeaders(*token);
-  request.body = QByteArray::fromStdString(body.dump());
+  AppHttpRequest request = functionPost("rateAnswer", *token, body);
   request.timeout = std::chrono::seconds(20);
   auto call = AppHttp::send(std::move(request), timers());
   (void)co_await call;
@@ -285,11 +287,7 @@ QCoro::Task<void> AssistantAnswerService::endSession(QString conversation, int m
   Json body = Json::object();
   body["conversation"] = json::toStd(conversation);
   body["messageCount"] = messageCount;
-  AppHttpRequest request;
-  request.method = "POST";
-  request.url = functionUrl("assistantSessionEnd");
-  request.headers = FirebaseEndpoints::authenticatedHeaders(*token);
-  request.body = QByteArray::fromStdString(body.dump());
+  AppHttpRequest request = functionPost("assistantSessionEnd", *token, body);
   request.timeout = std::chrono::seconds(60);
   auto call = AppHttp::send(std::move(request), timers());
   (void)co_await call;

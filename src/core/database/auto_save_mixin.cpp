@@ -5,10 +5,10 @@
 #include "core/utils/json.h"
 
 #include "core/auth/app_owner.h"
+#include "core/runtime/app_pauses.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QGuiApplication>
 #include <QHash>
 #include <algorithm>
 #include <exception>
@@ -378,11 +378,6 @@ QCoro::Task<bool> AutoSaveMixin::flushAll() {
 void DraftFlush::install() {
   static bool installed = false;
   if (installed) return;
-  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  if (!app) return;
-  installed = true;
-  QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [](Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive) startDetached(AutoSaveMixin::flushAll(), kDrafts);
-  });
-  QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { startDetached(AutoSaveMixin::flushAll(), kDrafts); });
+  const auto flush = [] { startDetached(AutoSaveMixin::flushAll(), kDrafts); };
+  installed = followAppPauses(flush, flush);
 }

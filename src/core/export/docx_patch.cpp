@@ -3,6 +3,7 @@
 #include "core/export/docx_outline.h"
 #include "core/export/docx_patch_doc.h"
 #include "core/files/office_archive.h"
+#include "core/files/zip_reading.h"
 #include "core/utils/json.h"
 
 #include <zip.h>
@@ -104,18 +105,10 @@ QString cellText(const pugi::xml_node& cell) {
 }
 
 PackageParts readPackage(const QByteArray& bytes) {
-  zip_error_t err;
-  zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &err);
-  zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
-  if (!z) {
-    const std::string why = zip_error_strerror(&err);
-    zip_error_fini(&err);
-    if (src) zip_source_free(src);
-    throw DocxFormatError("the file is not a ZIP package (" + why + ")");
-  }
-  zip_error_fini(&err);
-  std::unique_ptr<zip_t, void (*)(zip_t*)> closer(z, [](zip_t* a) { zip_discard(a); });
+  std::string why;
+  const ZipReading archive = openZipReading(bytes, why);
+  if (!archive) throw DocxFormatError("the file is not a ZIP package (" + why + ")");
+  zip_t* z = archive.get();
   const zip_int64_t count = zip_get_num_entries(z, 0);
   if (count > OfficeBounds::kMaxEntries) throw DocxFormatError("the package has too many entries");
   PackageParts out;

@@ -139,26 +139,19 @@ void eachDescendant(const GumboNode* root, F f) {
 
 QString gathered(const GumboNode* root) {
   QString out;
-  // A frame of the walk: the node, or a null marker.
-  std::vector<const GumboNode*> stack;
-  const GumboVector& top = kids(root);
-  for (unsigned i = top.length; i-- > 0;) stack.push_back(kid(top, i));
-  while (!stack.empty()) {
-    const GumboNode* n = stack.back();
-    stack.pop_back();
+  eachDescendant(root, [&out](const GumboNode* n) {
     if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA) {
       out += QString::fromUtf8(n->v.text.text);
-      continue;
+      return false;
     }
-    if (!isElement(n)) continue;
+    if (!isElement(n)) return false;
     if (isTag(n, GUMBO_TAG_BR)) {
       out += QLatin1Char('\n');
-      continue;
+      return false;
     }
     if ((isTag(n, GUMBO_TAG_P) || isTag(n, GUMBO_TAG_DIV)) && !out.isEmpty()) out += QLatin1Char('\n');
-    const GumboVector& v = kids(n);
-    for (unsigned i = v.length; i-- > 0;) stack.push_back(kid(v, i));
-  }
+    return true;
+  });
   return out;
 }
 

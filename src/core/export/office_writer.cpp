@@ -1,6 +1,7 @@
 #include "core/export/office_writer.h"
 
 #include "core/export/office_tools.h"
+#include "core/export/private_workbook.h"
 #include "core/utils/json.h"
 
 #include <xlsxwriter.h>
@@ -269,22 +270,10 @@ std::optional<double> workbookNumber(const QString& raw) {
   return v;
 }
 
-struct WorkbookFile {
-  QTemporaryDir dir;
-  QByteArray path;
-  lxw_workbook* wb = nullptr;
+struct WorkbookFile : PrivateWorkbook {
   WorkbookFile() {
     if (!dir.isValid()) throw std::runtime_error("no private folder for the workbook");
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    path = QFile::encodeName(QDir(dir.path()).filePath(QStringLiteral("book.xlsx")));
-    const QByteArray tmp = QFile::encodeName(dir.path());
-    lxw_workbook_options opts{};
-    opts.tmpdir = const_cast<char*>(tmp.constData());
-    wb = workbook_new_opt(path.constData(), &opts);
     if (!wb) throw std::runtime_error("the workbook could not be started");
-  }
-  ~WorkbookFile() {
-    if (wb) workbook_close(wb);
   }
   lxw_worksheet* sheet(const QString& name) {
     const QByteArray utf8 = name.toUtf8();
@@ -295,8 +284,7 @@ struct WorkbookFile {
     return ws;
   }
   QByteArray finish() {
-    const lxw_error e = workbook_close(wb);
-    wb = nullptr;
+    const lxw_error e = close();
     if (e != LXW_NO_ERROR) throw std::runtime_error(lxw_strerror(e));
     QFile f(QString::fromLocal8Bit(path));
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("the workbook was not written");

@@ -15,7 +15,7 @@
 #include "core/files/out_file.h"
 #include "core/l10n/app_strings.h"
 #include "core/sheet_grid/formula.h"
-#include "core/sheet_grid/formula_node.h"
+#include "core/sheet_grid/formula_parts.h"
 #include "core/sheet_grid/formula_text.h"
 #include "l10n/reports_texts.h"
 
@@ -446,17 +446,9 @@ bool ReportExcel::safeFormula(const QString& formula) {
   for (long long i = 1; i <= std::max<long long>(maxRow, 1); ++i) rows << QString::number(i);
   try {
     const QString stored = FormulaText(cols, rows).store(formula);
-    const auto parsed = Formula::parse(stored);
     // Only the app's own functions: anything else could reach outside the workbook.
-    std::vector<const FormulaNode*> todo{&parsed->root()};
-    while (!todo.empty()) {
-      const FormulaNode* n = todo.back();
-      todo.pop_back();
-      if (n->kind == FormulaNode::Kind::Call && !n->fn) return false;
-      if (n->kind == FormulaNode::Kind::Lit && n->value.kind() == CellKind::CellError) return false;
-      for (const auto& k : n->kids) todo.push_back(k.get());
-    }
-    return true;
+    const FormulaForeignParts foreign = foreignPartsOf(*Formula::parse(stored));
+    return !foreign.unknownCall && !foreign.errorLiteral;
   } catch (...) {
     return false;
   }

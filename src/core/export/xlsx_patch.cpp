@@ -14,8 +14,10 @@
 #include "core/export/xlsx_calc.h"
 #include "core/export/xlsx_patch_book.h"
 #include "core/files/office_archive.h"
+#include "core/files/zip_reading.h"
 #include "core/utils/json.h"
 #include "core/utils/number_text.h"
+#include "core/utils/xml_entities.h"
 
 namespace xlsx {
 
@@ -159,12 +161,7 @@ std::vector<std::pair<QString, QString>> sheetPathsOf(const QString& workbook, c
     if (!name.hasMatch() || !rid.hasMatch()) continue;
     const auto t = targets.find(rid.captured(1));
     if (t == targets.end()) continue;
-    QString n = name.captured(1);
-    n.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    n.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    n.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    n.replace(QLatin1String("&apos;"), QLatin1String("'"));
-    n.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    const QString n = xmlEntitiesRead(name.captured(1));
     const QString path = t->second.startsWith(QLatin1Char('/')) ? t->second.mid(1) : QStringLiteral("xl/") + t->second;
     bool replaced = false;
     for (auto& p : out)
@@ -199,27 +196,23 @@ QString strictUtf8(const QByteArray& bytes, const QString& path) {
 
 XlsxBook::XlsxBook(const QByteArray& bytes) : archive_(std::make_unique<OfficePackage>(bytes)) {
   // The stored order and the folder entries come from the archive's directory.
-  zip_error_t err;
-  zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &err);
-  zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
-  zip_error_fini(&err);
-  if (!z) {
-    if (src) zip_source_free(src);
-    throw std::runtime_error("not an archive");
+  {
+    std::string why;
+    const ZipReading archive = openZipReading(bytes, why);
+    if (!archive) throw std::runtime_error("not an archive");
+    zip_t* z = archive.get();
+    const zip_int64_t count = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+      if (!name) continue;
+      Entry e;
+      e.name = QString::fromUtf8(name);
+      e.folder = e.name.endsWith(QLatin1Char('/'));
+      if (names_.contains(e.name)) continue;
+      names_.insert(e.name);
+      entries.push_back(e);
+    }
   }
-  const zip_int64_t count = zip_get_num_entries(z, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-    if (!name) continue;
-    Entry e;
-    e.name = QString::fromUtf8(name);
-    e.folder = e.name.endsWith(QLatin1Char('/'));
-    if (names_.contains(e.name)) continue;
-    names_.insert(e.name);
-    entries.push_back(e);
-  }
-  zip_discard(z);
   for (const char* p : {"xl/workbook.xml", "xl/_rels/workbook.xml.rels"})
     if (!exists(q(p))) throw std::runtime_error((q(p) + QStringLiteral(" is missing")).toStdString());
   sheetPaths = sheetPathsOf(text(QStringLiteral("xl/workbook.xml")), text(QStringLiteral("xl/_rels/workbook.xml.rels")));
@@ -300,15 +293,17 @@ pugi::xml_document& XlsxBook::read(const QString& path) {
   return *slot;
 }
 
+std::unique_ptr<pugi::xml_document> XlsxBook::workingCopy(const QString& path) {
+  auto it = committedDocs.find(path);
+  if (it == committedDocs.end()) return parse(path);
+  auto doc = std::make_unique<pugi::xml_document>();
+  doc->reset(*it->second);
+  return doc;
+}
+
 pugi::xml_document& XlsxBook::edit(const QString& path) {
   if (auto it = pendingDocs.find(path); it != pendingDocs.end()) return *it->second;
-  std::unique_ptr<pugi::xml_document> doc;
-  if (auto it = committedDocs.find(path); it != committedDocs.end()) {
-    doc = std::make_unique<pugi::xml_document>();
-    doc->reset(*it->second);
-  } else {
-    doc = parse(path);
-  }
+  std::unique_ptr<pugi::xml_document> doc = workingCopy(path);
   auto& ref = *doc;
   pendingDocs[path] = std::move(doc);
   return ref;
@@ -334,13 +329,7 @@ pugi::xml_document& XlsxBook::editInPlace(const QString& path) {
 
 bool XlsxBook::maybeEdit(const QString& path, const std::function<bool(pugi::xml_document&)>& change) {
   if (auto it = pendingDocs.find(path); it != pendingDocs.end()) return change(*it->second);
-  std::unique_ptr<pugi::xml_document> doc;
-  if (auto it = committedDocs.find(path); it != committedDocs.end()) {
-    doc = std::make_unique<pugi::xml_document>();
-    doc->reset(*it->second);
-  } else {
-    doc = parse(path);
-  }
+  std::unique_ptr<pugi::xml_document> doc = workingCopy(path);
   const bool changed = change(*doc);
   if (changed) pendingDocs[path] = std::move(doc);
   return changed;

@@ -99,6 +99,8 @@ class XlsxBook {
  private:
   QByteArray stored(const QString& path);
   std::unique_ptr<pugi::xml_document> parse(const QString& path);
+  // A copy of the committed document to change, else a fresh parse.
+  std::unique_ptr<pugi::xml_document> workingCopy(const QString& path);
   std::unique_ptr<OfficePackage> archive_;
   QSet<QString> names_;
   std::map<QString, QByteArray> storedCache_;

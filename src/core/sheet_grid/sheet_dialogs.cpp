@@ -21,6 +21,7 @@
 #include "core/sheet_grid/cell_value.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/clear_layout.h"
+#include "core/widgets/dialog_title.h"
 #include "l10n/account_help_texts.h"
 #include "l10n/format_ribbon_texts.h"
 #include "l10n/grid_tools_texts.h"
@@ -34,17 +35,6 @@
 namespace {
 
 const AppLocalizations& textsOf(QWidget* w) { return l10n::stringsFor(w); }
-
-QLabel* titleLabel(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QStringLiteral("dialogTitle"));
-  QFont f = l->font();
-  f.setPixelSize(18);
-  f.setWeight(QFont::Bold);
-  l->setFont(f);
-  l->setWordWrap(true);
-  return l;
-}
 
 QPushButton* textButton(const QString& text, QWidget* parent, const QString& name) {
   auto* b = new QPushButton(text, parent);
@@ -79,7 +69,7 @@ class NumberPrompt : public DialogBody {
     setObjectName(QStringLiteral("numberPrompt"));
     setMaxBodyWidth(360);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(titleLabel(title, this));
+    v->addWidget(dialogTitle(title, this));
     const QString start = std::isfinite(current) ? QString::number(std::llround(current)) : QString();
     auto* field = new TallyTextField(title, start, {}, {.numeric = true, .autofocus = true}, this);
     field->entry()->setObjectName(QStringLiteral("numberField"));
@@ -111,7 +101,7 @@ class FilterDialog : public DialogBody {
     const AppLocalizations& l10n = textsOf(this);
     model = new FilterValuesModel(values, gridToolsTexts(l10n).fmtBlank(), this);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(titleLabel(gridToolsTexts(l10n).fmtFilterTitle(title), this));
+    v->addWidget(dialogTitle(gridToolsTexts(l10n).fmtFilterTitle(title), this));
     auto* search = new QLineEdit(this);
     search->setObjectName(QStringLiteral("filterSearch"));
     search->setPlaceholderText(gridToolsTexts(l10n).fmtFilterSearch());
@@ -155,7 +145,7 @@ class UnhideDialog : public DialogBody {
     setObjectName(QStringLiteral("unhideDialog"));
     setMaxBodyWidth(360);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(titleLabel(formatRibbonTexts(textsOf(this)).fmtUnhideColumns(), this));
+    v->addWidget(dialogTitle(formatRibbonTexts(textsOf(this)).fmtUnhideColumns(), this));
     _lines = new QVBoxLayout();
     v->addLayout(_lines);
     auto* row = actionRow(v);
@@ -198,7 +188,7 @@ class FindDialog : public DialogBody {
     setMaxBodyWidth(420);
     const AppLocalizations& l10n = textsOf(this);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(titleLabel(replace ? gridViewTexts(l10n).gridReplace() : formatRibbonTexts(l10n).fmtFind(), this));
+    v->addWidget(dialogTitle(replace ? gridViewTexts(l10n).gridReplace() : formatRibbonTexts(l10n).fmtFind(), this));
     auto* what = new TallyTextField(gridToolsTexts(l10n).fmtFindWhat(), QString(), [this](const QString& t) {
       _find = t;
       _position = -1;
@@ -269,7 +259,7 @@ class AskSaveDialog : public DialogBody {
     setMaxBodyWidth(400);
     const AppLocalizations& l10n = textsOf(this);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(titleLabel(settingsSharedTexts(l10n).sheetUnsavedTitle(), this));
+    v->addWidget(dialogTitle(settingsSharedTexts(l10n).sheetUnsavedTitle(), this));
     auto* body = new QLabel(talliesHomeTexts(l10n).tlyPopupUnsavedBody(), this);
     body->setWordWrap(true);
     v->addWidget(body);
@@ -304,7 +294,7 @@ class RuleDialog : public DialogBody {
     setMaxBodyWidth(440);
     const AppLocalizations& l10n = textsOf(this);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(titleLabel(formatRibbonTexts(l10n).fmtNewRule(), this));
+    v->addWidget(dialogTitle(formatRibbonTexts(l10n).fmtNewRule(), this));
     v->addWidget(new QLabel(formatRibbonTexts(l10n).fmtRuleColumn(), this));
     auto* column = new QComboBox(this);
     column->setObjectName(QStringLiteral("ruleColumn"));

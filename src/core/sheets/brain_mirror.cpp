@@ -2,6 +2,7 @@
 
 #include "core/auth/app_owner.h"
 #include "core/platform/preferences.h"
+#include "core/runtime/app_pauses.h"
 #include "core/runtime/clock.h"
 #include "core/cloud/firebase_ready.h"
 #include "core/utils/error_text.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QTimer>
 
 #include <map>
@@ -117,16 +117,11 @@ QCoro::Task<void> flushState(std::shared_ptr<BrainMirror::State> s) {
 void installFlush() {
   static bool installed = false;
   if (installed) return;
-  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  if (!app) return;
-  installed = true;
-  QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [](Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive) {
-      auto t = BrainMirror::flushAll();
-      (void)t;
-    }
-  });
-  QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+  const auto paused = [] {
+    auto t = BrainMirror::flushAll();
+    (void)t;
+  };
+  installed = followAppPauses(paused, [] {
     bool done = false;
     QEventLoop loop;
     auto run = [](bool* flag, QEventLoop* l) -> QCoro::Task<void> {

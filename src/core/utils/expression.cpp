@@ -137,20 +137,23 @@ class ExpressionParser {
     return true;
   }
 
+  // "(" expression ")", at the opening bracket.
+  bool bracketed() {
+    ++at_;
+    if (!enter()) return false;
+    const bool ok = expression();
+    leave();
+    if (!ok) return false;
+    if (!peek(u')')) return stop(QStringLiteral("a bracket is not closed"));
+    ++at_;
+    return true;
+  }
+
   bool primary() {
     skipSpaces();
     if (at_ >= text_.size()) return stop(QStringLiteral("a value is missing at the end"));
     const QChar c = text_[at_];
-    if (c == u'(') {
-      ++at_;
-      if (!enter()) return false;
-      const bool ok = expression();
-      leave();
-      if (!ok) return false;
-      if (!peek(u')')) return stop(QStringLiteral("a bracket is not closed"));
-      ++at_;
-      return true;
-    }
+    if (c == u'(') return bracketed();
     if (isDigit(c) || c == u'.') return number();
     if (isNameStart(c)) return name();
     if (c == u')') return stop(QStringLiteral("a value is missing before \")\""));
@@ -193,13 +196,7 @@ class ExpressionParser {
         at_ = start;
         return stop(QStringLiteral("unknown function \"") + word.toString() + QStringLiteral("\""));
       }
-      ++at_;
-      if (!enter()) return false;
-      const bool ok = expression();
-      leave();
-      if (!ok) return false;
-      if (!peek(u')')) return stop(QStringLiteral("a bracket is not closed"));
-      ++at_;
+      if (!bracketed()) return false;
       put(Expression::Op::sqrt);
       return true;
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSet>
 
 namespace {
@@ -28,7 +29,34 @@ void expectCleanSchema(const Json& node, const QSet<QString>& allowed, const std
   if (node.contains("items")) expectCleanSchema(node["items"], allowed, where + "[]");
 }
 
+// The declarations exactly as a form sends them, one line each, against the stored copy in
+// tests/fixtures/agent. A wording meant to reach the models is stored again with
+// KESTROVE_WRITE_DECLARATIONS=1; any other difference is a fault in how the texts are kept.
+void expectStored(const Json& declarations, const char* name) {
+  QByteArray lines;
+  for (const Json& d : declarations) lines += QByteArray::fromStdString(d.dump()) + '\n';
+  const QString path = QStringLiteral(KESTROVE_FIXTURES_DIR "/agent/") + QString::fromLatin1(name);
+  if (qEnvironmentVariableIntValue("KESTROVE_WRITE_DECLARATIONS") == 1) {
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << path.toStdString();
+    out.write(lines);
+    return;
+  }
+  QFile in(path);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
+  const QList<QByteArray> stored = in.readAll().split('\n');
+  const QList<QByteArray> now = lines.split('\n');
+  ASSERT_EQ(now.size(), stored.size()) << name;
+  for (qsizetype i = 0; i < now.size(); ++i)
+    EXPECT_EQ(now[i].toStdString(), stored[i].toStdString()) << name << " line " << i + 1;
+}
+
 }  // namespace
+
+TEST(ToolDeclarations, BothFormsSendWhatIsStored) {
+  expectStored(GeminiToolAdapter::claudeDeclarationsFor(ToolSelection::allGroups(), false), "tool_declarations_messages.jsonl");
+  expectStored(GeminiToolAdapter::geminiDeclarations(ToolSelection::allGroups()), "tool_declarations_gemini.jsonl");
+}
 
 TEST(ToolRegistry, TheTwentyThreeToolsInOrderWithCleanSchemas) {
   const Json& tools = KestroveToolRegistry::tools();

@@ -23,6 +23,7 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/tap_frame.h"
+#include "core/widgets/waiting_bar.h"
 #include "features/assistant/memory/memory_edit_dialog.h"
 #include "features/assistant/memory/pull_to_refresh.h"
 #include "l10n/assistant_answers_texts.h"
@@ -249,14 +250,7 @@ void MemoryPanelScreen::rebuild() {
   busyLine_->setVisible(busy_);
   list->addWidget(busyLine_);
   if (loading_) {
-    list->addStretch();
-    auto* spinner = new QProgressBar(page);
-    spinner->setObjectName(QStringLiteral("memory_panel_loading"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(160, 4);
-    list->addWidget(spinner, 0, Qt::AlignHCenter);
-    list->addStretch();
+    addWaitingBar(list, page, QStringLiteral("memory_panel_loading"));
     return;
   }
   list->setSpacing(14);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/files/file_delivery.h"
+#include "core/utils/coded_error.h"
 #include "features/custom_tabs/models/custom_tab.h"
 
 #include <qcoro/qcorotask.h>
@@ -16,16 +17,9 @@
 #include <vector>
 
 // A failure of the custom tabs service; `message` is shown to the user unchanged.
-class CustomTabException : public std::runtime_error {
+class CustomTabException : public CodedError {
  public:
-  CustomTabException(QString code, QString message)
-      : std::runtime_error(message.toStdString()), code_(std::move(code)), message_(std::move(message)) {}
-  const QString& code() const { return code_; }
-  const QString& message() const { return message_; }
-
- private:
-  QString code_;
-  QString message_;
+  using CodedError::CodedError;
 };
 
 // A tab of "shared_custom_tabs", which staff review.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/coded_error.h"
 #include "features/files/models/local_file.h"
 
 #include <QDateTime>
@@ -37,21 +38,14 @@ struct CloudFile {
 };
 
 // A cloud call that failed: a code and a message meant for the user.
-class CloudFileException : public std::runtime_error {
+class CloudFileException : public CodedError {
  public:
-  CloudFileException(QString code, QString message)
-      : std::runtime_error(message.toStdString()), code_(std::move(code)), message_(std::move(message)) {}
-  const QString& code() const { return code_; }
-  const QString& message() const { return message_; }
-  bool unreachable() const { return code_ == QLatin1String("unreachable"); }
+  using CodedError::CodedError;
+  bool unreachable() const { return code() == QLatin1String("unreachable"); }
 
   // The failure of a call that could not reach the cloud at all.
   static CloudFileException notReached() {
     return CloudFileException(QStringLiteral("unreachable"),
                               QStringLiteral("Could not reach the Zephyl cloud. Check your connection and try again."));
   }
-
- private:
-  QString code_;
-  QString message_;
 };

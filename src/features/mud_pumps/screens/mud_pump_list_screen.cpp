@@ -17,6 +17,7 @@
 #include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
+#include "core/widgets/waiting_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,14 +85,7 @@ void MudPumpListScreen::rebuild() {
   QWidget* page = body();
   const AppLocalizations& l = l10n::stringsFor(this);
   if (!controller_ || controller_->isLoading()) {
-    list->addStretch();
-    auto* spinner = new QProgressBar(page);
-    spinner->setObjectName(QStringLiteral("mud_pump_loading"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(160, 4);
-    list->addWidget(spinner, 0, Qt::AlignHCenter);
-    list->addStretch();
+    addWaitingBar(list, page, QStringLiteral("mud_pump_loading"));
     return;
   }
   auto* add = new AddButton(settingsSharedTexts(l).addMudPump(), [this] { startDetached(addPump(), QStringLiteral("Mud pumps")); }, page);

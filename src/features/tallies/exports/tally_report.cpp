@@ -4,7 +4,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/sheet_grid/cell_value.h"
 #include "core/sheet_grid/formula.h"
-#include "core/sheet_grid/formula_node.h"
+#include "core/sheet_grid/formula_parts.h"
 #include "core/sheet_grid/sheet_theme.h"
 #include "core/utils/number_text.h"
 #include "features/tallies/calc/tally_checks.h"
@@ -81,15 +81,7 @@ std::vector<T> placed(const std::vector<T>& list, const QStringList& natural, co
 // app's table. A file from elsewhere can hold any text.
 bool appFormula(const QString& stored) {
   try {
-    const auto parsed = Formula::parse(stored);
-    std::vector<const FormulaNode*> todo{&parsed->root()};
-    while (!todo.empty()) {
-      const FormulaNode* n = todo.back();
-      todo.pop_back();
-      if (n->kind == FormulaNode::Kind::Call && !n->fn) return false;
-      for (const auto& k : n->kids) todo.push_back(k.get());
-    }
-    return true;
+    return !foreignPartsOf(*Formula::parse(stored)).unknownCall;
   } catch (const FormulaError&) {
     return false;
   }

@@ -3,6 +3,7 @@
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/l10n/localization_scope.h"
+#include "core/widgets/dialog_title.h"
 #include "core/widgets/flow_layout.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "l10n/settings_shared_texts.h"
@@ -17,16 +18,7 @@
 
 namespace tallyprompt {
 
-QLabel* title(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QStringLiteral("dialogTitle"));
-  QFont f = l->font();
-  f.setPixelSize(18);
-  f.setWeight(QFont::Bold);
-  l->setFont(f);
-  l->setWordWrap(true);
-  return l;
-}
+QLabel* title(const QString& text, QWidget* parent) { return dialogTitle(text, parent); }
 
 QLabel* hint(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
