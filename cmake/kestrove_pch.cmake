@@ -2,9 +2,11 @@
 # a layer parses, compiled once per kind of target instead of once per file. The app's own
 # headers stay out, so touching one of them never rebuilds a precompiled header.
 #
-# One header is built for the app's layers (on kestrove_core) and one for the test
-# programs (on kestrove_test_main); the other targets of each kind reuse it, since they
-# compile with the same flags. ccache caches files built with them (the build sets the
+# One header is built for the app's layers and one for the test programs, each by a small
+# target of its own (kestrove_pch_host below); the targets of each kind reuse it, since they
+# compile with the same flags. A target that reuses a header waits for its host to be built,
+# and the hosts have nothing to wait for, so every layer and test program compiles from the
+# start of a build. ccache caches files built with them (the build sets the
 # sloppiness it needs, see the top CMakeLists.txt).
 option(KESTROVE_PCH "Precompile the Qt, standard-library and QCoro headers" ON)
 
@@ -36,4 +38,19 @@ function(kestrove_pch target kind)
     list(APPEND headers <gtest/gtest.h> <QTest> <QSignalSpy>)
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# Makes the target kestrove_pch_<kind> that builds the header of <kind>: one empty source, on
+# the libraries whose compile flags (Qt's module macros, which decide what Qt's headers
+# declare) the targets of the kind have. Call it before the first kestrove_pch() of the kind.
+function(kestrove_pch_host kind)
+  if(NOT KESTROVE_PCH)
+    return()
+  endif()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/kestrove_pch_${kind}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Builds the precompiled header of the ${kind} targets.\n")
+  add_library(kestrove_pch_${kind} OBJECT ${source})
+  set_target_properties(kestrove_pch_${kind} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+  target_link_libraries(kestrove_pch_${kind} PRIVATE ${ARGN})
+  kestrove_pch(kestrove_pch_${kind} ${kind})
 endfunction()

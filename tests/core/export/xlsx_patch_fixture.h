@@ -19,9 +19,7 @@
 #include "core/export/xlsx_patch.h"
 #include "core/utils/json.h"
 
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/qt_print.h"
 
 namespace xfx {
 
