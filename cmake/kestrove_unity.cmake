@@ -10,9 +10,17 @@
 # run it after adding a file whose local helpers may repeat a neighbour's, and paste its
 # `--cmake` output here. Files with their own compile definitions are compiled alone anyway.
 #
-# -DKESTROVE_UNITY_BUILD=OFF builds file by file (what touching one .cpp then rebuilds is
+# -DKESTROVE_UNITY_BUILD=OFF builds a Debug build file by file (what touching one .cpp then rebuilds is
 # that file only, and it checks that every file includes what it uses).
-option(KESTROVE_UNITY_BUILD "Compile each target's sources in batches" ON)
+# Only Debug builds (the test build) batch by default: in an optimised build a batch changes
+# what the compiler inlines, and the 200 x 10 matrix layout took 11.3 ms batched against 5.0 ms
+# file by file. Release and the benchmarks keep the code they were measured with.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(_kestrove_unity_default ON)
+else()
+  set(_kestrove_unity_default OFF)
+endif()
+option(KESTROVE_UNITY_BUILD "Compile each target's sources in batches" ${_kestrove_unity_default})
 set(KESTROVE_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 
 if(KESTROVE_UNITY_BUILD)
