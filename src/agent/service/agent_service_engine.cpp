@@ -182,27 +182,17 @@ QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> 
     // answered from the data sheets' rows as they stand.
     const std::optional<DatasheetAssistantCommand> sheet =
         navigates ? LocalCommands::datasheetFor(text, 0, s_->datasheetRows) : std::nullopt;
-    if (sheet) {
+    const std::optional<NavigationCommand> command =
+        navigates && !sheet ? LocalCommands::navigationFor(text, 0) : std::nullopt;
+    if (sheet || command) {
       count(QStringLiteral("vz_local_command"));
       GatewayTurn turn(*this, *s_);
       const std::function<QCoro::Task<QString>(Json)> navigate = [&turn](Json input) {
         return turn.executeToolDirect(QStringLiteral("navigate_app"), std::move(input));
       };
-      auto opening = LocalCommands::completeDatasheet(*sheet, navigate);
+      auto opening = sheet ? LocalCommands::completeDatasheet(*sheet, navigate)
+                           : LocalCommands::completeNavigation(*command, navigate);
       const QString reply = co_await opening;
-      auto finishing = finishLocalCommand(reply);
-      co_await finishing;
-      co_return true;
-    }
-    const std::optional<NavigationCommand> command = navigates ? LocalCommands::navigationFor(text, 0) : std::nullopt;
-    if (command) {
-      count(QStringLiteral("vz_local_command"));
-      GatewayTurn turn(*this, *s_);
-      const std::function<QCoro::Task<QString>(Json)> navigate = [&turn](Json input) {
-        return turn.executeToolDirect(QStringLiteral("navigate_app"), std::move(input));
-      };
-      auto navigating = LocalCommands::completeNavigation(*command, navigate);
-      const QString reply = co_await navigating;
       auto finishing = finishLocalCommand(reply);
       co_await finishing;
       co_return true;
