@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include "support/processor_time.h"
 
 using namespace tesk;
 
@@ -92,7 +92,7 @@ TEST(BuiltinGrammars, AnyTextHighlightsWithoutThrowingOrHanging) {
   texts.push_back(QString(3000, u'('));
   texts.push_back(QString(2000, u'"') + QString(2000, u'\\'));
   for (const auto& s : grammarSamples()) texts.push_back(QString::fromUtf8(s.text));
-  QElapsedTimer timer;
+  testsupport::CpuTimer timer;
   timer.start();
   for (const GrammarPtr& g : registry().all()) {
     SCOPED_TRACE(g->name.toStdString());

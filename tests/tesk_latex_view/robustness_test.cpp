@@ -3,9 +3,9 @@
 // (the timing case carries the perf label).
 #include "view_test_util.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
 namespace tesk::latex::view {
 namespace {
@@ -69,7 +69,7 @@ TEST(ViewRobustness, ThirtyThousandSymbolsStayLinear)
     r.setMathLayout(layout);
     r.setFontSize(20);
     r.performLayout(QSizeF(1e7, 1e4));
-    QElapsedTimer t;
+    testsupport::CpuTimer t;
     t.start();
     EXPECT_GE(r.units().size(), 30000u);
     r.dispatchSelectionEvent({SelectionEvent::Kind::selectAll});

@@ -2,9 +2,9 @@
 // look-alikes stay text.
 #include "vellum/plusparse/autolink_scan.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
 using namespace vellum;
 
@@ -78,7 +78,7 @@ TEST(AutolinkScan, RandomAndLongTextIsScannedInLinearTime) {
     for (const QString &hostile : {QString(200000, QLatin1Char('a')), QString(200000, QLatin1Char('.')),
                                    QStringLiteral("a@").repeated(100000), QStringLiteral("<ab:").repeated(60000),
                                    QStringLiteral("a_").repeated(100000), QStringLiteral("x_www.y").repeated(30000)}) {
-        QElapsedTimer t;
+        testsupport::CpuTimer t;
         t.start();
         scanAutolinks(hostile);
         EXPECT_LT(t.elapsed(), 2000);

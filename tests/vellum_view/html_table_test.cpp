@@ -7,11 +7,11 @@
 #include "vellum/plusparse/block_parser.h"
 #include "vellum/plusparse/html_tags.h"
 
-#include <QElapsedTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <stdexcept>
+#include "support/processor_time.h"
 
 using namespace vellum;
 
@@ -182,7 +182,7 @@ TEST(HtmlTableLayout, TwoHundredRowsWithSpansLayOutQuickly) {
     auto *t = view.findChild<HtmlTableLayout *>();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->current().owners.size(), 200u);
-    QElapsedTimer timer;
+    testsupport::CpuTimer timer;
     timer.start();
     const auto l = t->layoutFor(0, kInf);
     EXPECT_LT(timer.elapsed(), 2000); // a debug build; the Release figure is in the benchmark

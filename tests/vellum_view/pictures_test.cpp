@@ -7,10 +7,10 @@
 
 #include <QBuffer>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QImageWriter>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
 using namespace vellum;
 
@@ -162,7 +162,7 @@ TEST(DataUrls, RefusedPayloadsGiveNoBytes) {
 }
 
 TEST(PictureDecoding, ClaimsPastFortyMegapixelsAreRefusedBeforeAllocating) {
-    QElapsedTimer t;
+    testsupport::CpuTimer t;
     t.start();
     EXPECT_TRUE(decodePicture(lyingPng(60000, 60000)).isNull());
     EXPECT_LT(t.elapsed(), 5000);  // a hang guard: a loaded machine runs tests many times slower

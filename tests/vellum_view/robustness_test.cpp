@@ -5,10 +5,10 @@
 #include "vellum_view/blocks.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
 using namespace vellum;
 
@@ -107,7 +107,7 @@ TEST(Robustness, HostileShapesEndInBoundedTime) {
          QStringLiteral("نص `code` \\(x\\) <sup>2</sup> [^1] و `more` \\(y^2\\)\n\n[^1]: ملاحظة")},
     };
     for (const Case &c : cases) {
-        QElapsedTimer t;
+        testsupport::CpuTimer t;
         t.start();
         for (Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
             Vellum v(dir, c.text, {}, {}, false, nullptr, vt::fakeServices());

@@ -2,11 +2,11 @@
 // groups folded, numbers written safely, and hostile pictures passed through in bounded time.
 #include "vellum_view/svg_normalize.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include "support/processor_time.h"
 
 using namespace vellum;
 
@@ -137,7 +137,7 @@ TEST(SvgInline, OnePictureCannotGrowWithoutBound) {
     QString outer = QStringLiteral("<svg>");
     for (int i = 0; i < 200; ++i) outer += QStringLiteral(R"~(<image href="%1"/>)~").arg(mid64);
     outer += QStringLiteral("</svg>");
-    QElapsedTimer t;
+    testsupport::CpuTimer t;
     t.start();
     const QString out = norm(outer);
     EXPECT_LT(t.elapsed(), 20000);

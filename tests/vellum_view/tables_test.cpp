@@ -7,8 +7,8 @@
 #include "vellum/plusparse/block_parser.h"
 #include "vellum/plusparse/html_tags.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
 using namespace vellum;
 
@@ -148,7 +148,7 @@ TEST(HtmlTables, HugeSpansAreBoundAndTheCutIsShown) {
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table>");
-    QElapsedTimer t;
+    testsupport::CpuTimer t;
     t.start();
     const HtmlTableGrid g = gridOf(html);
     EXPECT_TRUE(g.cut);

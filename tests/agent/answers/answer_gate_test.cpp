@@ -9,8 +9,8 @@
 #include "l10n/app_localizations_fwd.h"
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
-#include <QElapsedTimer>
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST(AnswerGate, LongRepliesStayFast) {
   QString reply;
   while (reply.size() < 200000)
     reply += QString::fromUtf16(u"| Pit | 1 | ٥٫٥ |\n|---|---|\nI have saved it 😀 [Vessio used x with {\"a\": 1 + 1 = 3 <warn> <next>open ");
-  QElapsedTimer t;
+  testsupport::CpuTimer t;
   t.start();
   finish(reply, "general", {"x"}, {"5 in"}, {"line"}, kTable);
   stripToolEcho(reply);

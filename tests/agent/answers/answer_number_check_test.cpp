@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <cmath>
+#include "support/processor_time.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ TEST_F(NumberCheck, LongRepliesStayFast) {
   QString reply;
   while (reply.size() < 200000)
     reply += QString::fromUtf16(u"| kill mud weight | 11.5 ppg | ٥٫٥ |\nhydrostatic 😀 5200 psi capacity 0.02 bbl/ft 9 5/8\" hole <warn> ");
-  QElapsedTimer t;
+  testsupport::CpuTimer t;
   t.start();
   checkAnswerNumbers(reply, kQuestion);
   EXPECT_LT(t.elapsed(), 5000);  // a hang guard: a loaded machine runs tests many times slower

@@ -3,8 +3,8 @@
 #include "core/utils/json.h"
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
-#include <QElapsedTimer>
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST(DirectFormula, TheAnswerIsTheTableThenTheQuestion) {
 
 TEST(DirectFormula, HugeQuestionsStayFast) {
   const QString big = QStringLiteral("kill mud weight 1 1 ").repeated(50000);
-  QElapsedTimer t;
+  testsupport::CpuTimer t;
   t.start();
   EXPECT_FALSE(DirectFormula::match(big));
   EXPECT_FALSE(DirectFormula::match(QString::fromUtf16(u"convert ٥٫٥ 😀 ").repeated(60000)));

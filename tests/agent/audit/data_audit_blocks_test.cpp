@@ -1,8 +1,8 @@
 #include "audit_tables.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST(DataAuditBlocks, Numbering) {
 TEST(DataAuditBlocks, NumbersPastExactWholesAreNoJointNumbers) {
   // A serial typed into the number column is not a joint number, and a gap up to 10^15 is
   // collected up to 8, never walked through.
-  QElapsedTimer t;
+  testsupport::CpuTimer t;
   t.start();
   const auto found = audited({{"Joint", "Length"},
                               {"1", "30"},

@@ -4,10 +4,10 @@
 
 #include "packages.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST(DataAuditFiles, WordTables) {
 }
 
 TEST(DataAuditFiles, UnclosedTablesScanOnce) {
-  QElapsedTimer t;
+  testsupport::CpuTimer t;
   t.start();
   QByteArray body;
   for (int i = 0; i < 100000; ++i) body += "<w:tbl><w:tr><w:tc>";
@@ -183,7 +183,7 @@ TEST(DataAuditFiles, BadInputGivesLinesOrNoneQuickly) {
   for (const auto& [name, make] : kinds) {
     for (int i = 0; i < 15; ++i) {
       const QByteArray bytes = make();
-      QElapsedTimer t;
+      testsupport::CpuTimer t;
       t.start();
       const auto lines = DataAudit::file(name, bytes);
       (void)DataAudit::sheetsOf(name, bytes);

@@ -2,10 +2,10 @@
 
 #include "audit_tables.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST(FormulaAudit, Evaluation) {
 
 TEST(FormulaAudit, DeepAndHugeFormulasAreBounded) {
   const SheetCells s = sheetOf({{"1"}});
-  QElapsedTimer t;
+  testsupport::CpuTimer t;
   t.start();
   const QString deep = QString(100000, u'(') + "1" + QString(100000, u')');
   EXPECT_FALSE(FormulaAudit::evaluate(deep, s));
@@ -118,7 +118,7 @@ TEST(FormulaAudit, RandomFormulasNeverFail) {
   const char* pieces[] = {"A1", "$B$2", "SUM(", "ROUND(", "(", ")", "+", "-", "*", "/", "^", "%", ",", ":", "1",
                           "2.5", "e", "PI()", "\"", "!", " ", "AVERAGE(", "XFD1048576", "#REF!"};
   SheetCells s = sheetOf({{"1", "2"}, {"3", "x"}});
-  QElapsedTimer t;
+  testsupport::CpuTimer t;
   t.start();
   for (int i = 0; i < 3000; ++i) {
     QString f;

@@ -4,7 +4,6 @@
 
 #include "packages.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -12,6 +11,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ TEST(XlsxCells, UnclosedRunsAndTagsScanOnce) {
   strings += "</si></sst>";
   QByteArray cells;
   for (int i = 0; i < 100000; ++i) cells += "<c r=\"A1\" ";
-  QElapsedTimer t;
+  testsupport::CpuTimer t;
   t.start();
   const auto a = readXlsxCells(oneSheet(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)", strings), 5000);
   const auto b = readXlsxCells(oneSheet(cells), 5000);
@@ -252,7 +252,7 @@ TEST(XlsxCells, ReadsOpenpyxlWorkbooks) {
 TEST(XlsxCells, RandomAndTruncatedPackagesNeverFail) {
   QRandomGenerator rng(59);
   const QByteArray good = xlsxWriterBook("S", {{"a", "1"}, {"b", "=A1"}});
-  QElapsedTimer t;
+  testsupport::CpuTimer t;
   t.start();
   for (int i = 0; i < 300; ++i) {
     QByteArray bytes = good;

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <random>
+#include "support/processor_time.h"
 
 TEST(AppScreens, TheTableAndItsTools) {
   const auto& rows = AppScreens::rows();
@@ -140,7 +140,7 @@ TEST(AppScreens, MatchAgreesWithEachRowsPattern) {
 TEST(AppScreens, HugeTextsStayFast) {
   for (const QString& text : {QString("1 1 ").repeated(250000), QString::fromUtf16(u"٥٫٥ 😀 تالي ").repeated(90000),
                               QString("convert 1").repeated(100000), QString("in the ").repeated(150000)}) {
-    QElapsedTimer t;
+    testsupport::CpuTimer t;
     t.start();
     AppScreens::match(text);
     AppScreens::isScreenJob(text, 1);

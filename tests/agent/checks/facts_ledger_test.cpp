@@ -1,8 +1,8 @@
 #include "agent/checks/facts_ledger.h"
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
-#include <QElapsedTimer>
 
 TEST(FactsLedger, FactsWithAndWithoutASign) {
   struct Case {
@@ -53,7 +53,7 @@ TEST(FactsLedger, TheNoteListsTheLast80) {
 TEST(FactsLedger, HugeTextsStayFast) {
   for (const QString& text : {QString("1 1 ").repeated(250000), QString::fromUtf16(u"عمق: ٥٫٥ 😀 ").repeated(90000),
                               QString("tvd ").repeated(250000), QString("a: 1,").repeated(200000)}) {
-    QElapsedTimer t;
+    testsupport::CpuTimer t;
     t.start();
     extractFacts(text);
     EXPECT_LT(t.elapsed(), 2000);

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <algorithm>
+#include "support/processor_time.h"
 
 TEST(RequestCheck, FilesAskedFor) {
   struct Case {
@@ -65,7 +65,7 @@ TEST(RequestCheck, HugeTextsStayFast) {
   for (const QString& text : {QString("1 1 ").repeated(250000), QString("make ").repeated(200000),
                               "make " + QString(1000000, 'x'), QString::fromUtf16(u"٥٫٥ 😀 ملف ").repeated(90000),
                               QString("send me ").repeated(120000), QString("12 joints ").repeated(100000)}) {
-    QElapsedTimer t;
+    testsupport::CpuTimer t;
     t.start();
     expectedFiles(text);
     RequestCheck::jointCounts({text});

@@ -1,8 +1,8 @@
 #include "agent/checks/value_sources.h"
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
-#include <QElapsedTimer>
 
 TEST(ValueSources, NumbersAreReadAtTheirWrittenPrecision) {
   struct Case {
@@ -87,7 +87,7 @@ TEST(ValueSources, HugeTextsStayFast) {
                               QString::fromUtf16(u"٥٫٥ ppg 😀 ").repeated(80000),
                               QString("12.5 ppg 3 in hole ").repeated(50000)};
   for (const QString& text : inputs) {
-    QElapsedTimer t;
+    testsupport::CpuTimer t;
     t.start();
     ValueSources s;
     s.addUser(text.left(1 << 20));

@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <memory>
+#include "support/processor_time.h"
 
 namespace {
 
@@ -204,7 +204,7 @@ TEST(QACache, WhatTheCacheMayAnswer) {
   EXPECT_FALSE(QACache::mayAnswer("what is a kick", true));
   for (const QString& text : {QString("1 1 ").repeated(250000), QString::fromUtf16(u"٥٫٥ 😀 ").repeated(120000),
                               QString("1,").repeated(500000)}) {
-    QElapsedTimer t;
+    testsupport::CpuTimer t;
     t.start();
     QACache::mayAnswer(text, false);
     EXPECT_LT(t.elapsed(), 2000);

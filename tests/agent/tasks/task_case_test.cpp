@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
+#include "support/processor_time.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ TEST(TaskCase, PickPrefersSharedItemsThenWords) {
 
 TEST(TaskCase, LongTextIsQuick) {
   const QString big = QString(1 << 20, u'a') + QStringLiteral(" add more to the tally ") + QString(1 << 18, u'7');
-  QElapsedTimer timer;
+  testsupport::CpuTimer timer;
   timer.start();
   CaseCause::of(0, false, {}, 0, big, true, kTally, 0);
   EXPECT_LT(timer.elapsed(), 5000);  // a hang guard: a loaded machine runs tests many times slower

@@ -4,8 +4,8 @@
 #include "core/ai/aichat_engine.h"
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
-#include <QElapsedTimer>
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST(TaskList, ScreenNowIsBounded) {
 
 TEST(TaskList, LongTextsAreQuick) {
   const QString big = QString(1 << 20, u'7') + QStringLiteral(" two tallies ") + QString(1 << 19, u' ');
-  QElapsedTimer timer;
+  testsupport::CpuTimer timer;
   timer.start();
   TaskList::of(0, big, kTally, {big});
   TaskSheet::expectedCount(big);

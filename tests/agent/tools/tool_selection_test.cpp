@@ -1,8 +1,8 @@
 #include "agent/tool_selection.h"
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
-#include <QElapsedTimer>
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST(ToolSelection, Include) {
 
 TEST(ToolSelection, LongTextsAreQuick) {
   const QString big = QString(1 << 20, u'k') + QStringLiteral(" x ") + QString(1 << 19, QChar(0x0628));
-  QElapsedTimer timer;
+  testsupport::CpuTimer timer;
   timer.start();
   pick(big, big);
   EXPECT_LT(timer.elapsed(), 1500);  // a debug build; the screen table's own match is most of it

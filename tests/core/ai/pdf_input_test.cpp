@@ -4,8 +4,8 @@
 #include "support/event_loop.h"
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
-#include <QElapsedTimer>
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(PdfInput, PageCountReadsThePageTreeInOnePass) {
   QByteArray crafted;
   while (crafted.size() < 20 * 1000 * 1000) crafted += "/Type/Pages";
   crafted += "/Count 5";
-  QElapsedTimer t;
+  testsupport::CpuTimer t;
   t.start();
   EXPECT_EQ(PdfInput::pageCount(crafted), 5);
   EXPECT_LT(t.elapsed(), 2000);  // a generous guard here; the bench holds the real figure

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <random>
+#include "support/processor_time.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ QSize sizeOf(const QByteArray& jpeg) { return QImage::fromData(jpeg).size(); }
 TEST(ShrinkPhoto, LargePhotosGoToSixteenHundredAndSmallOnesStay) {
   const QByteArray big = encode(photo(4032, 3024), "JPEG", 95);
   ASSERT_GT(big.size(), 614400);
-  QElapsedTimer t;
+  testsupport::CpuTimer t;
   t.start();
   const auto shrunk = loop::run(PhotoShrink::shrinkPhoto(big));
   EXPECT_LT(t.elapsed(), 5000);  // a guard; the bench holds the figure
@@ -94,7 +94,7 @@ TEST(ShrinkPhoto, APngThatGrowsAsJpegStaysAndAHugeHeaderIsNeverDecoded) {
   } catch (const ImageRejected& e) {
     EXPECT_STREQ(e.what(), "the picture has more than 50 million pixels");
   }
-  QElapsedTimer t;
+  testsupport::CpuTimer t;
   t.start();
   EXPECT_FALSE(PhotoShrink::shrinkPhotoNow(bomb).has_value());
   EXPECT_LT(t.elapsed(), 5000);  // a hang guard: a loaded machine runs tests many times slower

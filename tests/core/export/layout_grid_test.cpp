@@ -1,8 +1,8 @@
 #include "core/export/layout_grid.h"
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
-#include <QElapsedTimer>
 
 namespace {
 
@@ -170,7 +170,7 @@ TEST(LayoutGrid, BoundedOnHostileInput) {
       {"many rows", QString("<tr><td>1</td><td>2</td>").repeated(300000).prepend("<table>")},
   };
   for (const Case& c : cases) {
-    QElapsedTimer t;
+    testsupport::CpuTimer t;
     t.start();
     const LayoutGrid g = LayoutGrid::fromHtml(c.html);
     EXPECT_LT(t.elapsed(), 10000) << c.what;

@@ -6,8 +6,8 @@
 #include "core/export/office_fixtures.h"
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
-#include <QElapsedTimer>
 
 using officefx::Sheet;
 using officefx::workbook;
@@ -56,7 +56,7 @@ TEST(XlsxToLayoutHtml, ValuesStylesAndMerges) {
 }
 
 TEST(XlsxToLayoutHtml, FarCellsDoNotAskForBillionsOfEmptyCells) {
-  QElapsedTimer t;
+  testsupport::CpuTimer t;
   t.start();
   const QByteArray far = workbook({{"S", "<row r=\"1\">" + c("A1", "1") + "</row><row r=\"1048576\">" + c("XFD1048576", "9") + "</row>"}});
   EXPECT_LT(far.size(), 4096);

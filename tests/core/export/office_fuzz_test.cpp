@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 
 #include <random>
+#include "support/processor_time.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST(OfficeFuzz, DamagedPackagesAndTextAreRefusedOrRead) {
   const std::vector<std::pair<QString, QByteArray>> seeds{{"docx", buildDocx(d)}, {"pptx", buildPptx(d)}, {"xlsx", buildXlsx(d)},
                                                           {"docx", buildLayoutDocx(g)}, {"pptx", buildLayoutPptx(g)},
                                                           {"xlsx", buildLayoutXlsx(g)}};
-  QElapsedTimer t;
+  testsupport::CpuTimer t;
   t.start();
   for (int round = 0; round < 300; ++round) {
     const auto& [kind, seed] = seeds[static_cast<size_t>(round) % seeds.size()];

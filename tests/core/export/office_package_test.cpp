@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include "support/processor_time.h"
 
-#include <QElapsedTimer>
 
 using officefx::zip;
 
@@ -161,7 +161,7 @@ TEST(DeliveryGate, PackageProblemsInOrder) {
        "a link in word/_rels/document.xml.rels has no target"},
   };
   for (const Case& c : cases) {
-    QElapsedTimer t;
+    testsupport::CpuTimer t;
     t.start();
     EXPECT_EQ(DeliveryGate::problemWith("a.docx", c.bytes), c.problem) << c.what;
     EXPECT_LT(t.elapsed(), 5000) << c.what;
@@ -173,7 +173,7 @@ TEST(DeliveryGate, EntityDeclarationsAreNotExpanded) {
   for (int i = 1; i < 10; ++i)
     laughs += QString("<!ENTITY l%1 \"&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;\">").arg(i).arg(i - 1).toUtf8();
   laughs += "]><a>&l9;</a>";
-  QElapsedTimer t;
+  testsupport::CpuTimer t;
   t.start();
   (void)DeliveryGate::problemWith("a.docx", wordPackage(laughs));
   EXPECT_LT(t.elapsed(), 2000);

@@ -5,9 +5,9 @@
 #include "tesk_latex/font/gsub.h"
 #include "tesk_latex/font/math_font.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
 namespace tesk::latex::test {
 namespace {
@@ -148,7 +148,7 @@ TEST(GsubTable, CoverageAndExtensionsAreBounded)
 {
     // A range over every glyph id stops at the glyph count; an extension that points at
     // itself is not followed around.
-    QElapsedTimer timer;
+    testsupport::CpuTimer timer;
     timer.start();
     std::vector<std::array<int, 2>> ranges(2000, {0, 65535});
     const GsubTable wide = tableOf(gsubTable({{"ssty", {0}}}, {{1, {single1(coverage2(ranges), 1)}}}), 100);

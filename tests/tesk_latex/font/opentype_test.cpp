@@ -5,9 +5,9 @@
 #include "tesk_latex/font/cff.h"
 #include "tesk_latex/font/opentype.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
 namespace tesk::latex::test {
 namespace {
@@ -185,7 +185,7 @@ TEST(OpenTypeCmap, Format12CasesAndBounds)
     EXPECT_EQ(f->codePoints(), (std::vector<char32_t>{0x20, 0x21, 0x22, 0x1F600, 0x1F601}));
 
     // One group claiming every 32-bit code: only Unicode code points and glyphs of the font.
-    QElapsedTimer t;
+    testsupport::CpuTimer t;
     t.start();
     const auto all = fontWithCmap(cmapTable({{3, 10, format12({{0, 0xFFFFFFFFu, 0}, {0x10FFF0, 0xFFFFFFFFu, 1}})}}), 65535);
     EXPECT_EQ(all->codePoints().size(), 65535u + 16u);

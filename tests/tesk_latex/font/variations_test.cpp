@@ -5,9 +5,9 @@
 #include "tesk_latex/font/gsub.h"
 #include "tesk_latex/font/variations.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+#include "support/processor_time.h"
 
 namespace tesk::latex::test {
 namespace {
@@ -321,7 +321,7 @@ TEST(GsubFeatureVariations, NestingAndItsBounds)
         for (int k = 0; k < 255; ++k) dag.u24(std::uint32_t(nodeSize)); // every branch: the next level
     }
     dag.raw(axisRange(0, 16000, 16384)); // false at 0.5
-    QElapsedTimer t;
+    testsupport::CpuTimer t;
     t.start();
     EXPECT_TRUE(subs(dag).empty());
     EXPECT_LT(t.elapsed(), 5000);
