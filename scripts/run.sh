@@ -68,6 +68,9 @@ mkdir -p "$MAILBOX"
   seen="$STATE/mail_seen"
   touch "$seen"
   while sleep 2; do
+    # The mails the auth emulator keeps for itself (the app's fallback while the functions
+    # still load) go into the mailbox too.
+    python3 "$ROOT/scripts/local_backend_mail.py" "$STATE" "$MAILBOX" 2>/dev/null || true
     for f in "$MAILBOX"/*.txt; do
       [ -f "$f" ] || continue
       grep -qxF "$f" "$seen" && continue
