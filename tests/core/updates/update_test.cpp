@@ -191,7 +191,9 @@ TEST_F(Updates, BelowTheMinimumButNothingNewerToInstallShowsNothing) {
   file = R"({"version": "1.2.3", "build_number": 15})";
   record(R"({"latestVersion": "1.3.0", "minimumVersion": "1.3.0"})");
   start();
-  loop::until([&] { return fetches() >= 2; }, 2);
+  // Both fetches must have answered before the checks below: on a loaded machine they can
+  // take longer than a moment.
+  ASSERT_TRUE(loop::until([&] { return fetches() >= 2; }));
   QCoreApplication::processEvents();
   EXPECT_FALSE(dialog());
   EXPECT_FALSE(messenger->isShowing());
