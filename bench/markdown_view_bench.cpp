@@ -143,7 +143,7 @@ int main(int argc, char **argv) {
         for (int i = 0; i < 2000; ++i) code += QStringLiteral("value_%1 = compute(%1, factor=0.052) + offset  # line %1\n").arg(i);
         const QStringList lines = code.split(QLatin1Char('\n'));
         std::vector<double> wholes, streams;
-        int runs = 0;
+        int runs = 0, wholeRuns = 0;
         for (int round = 0; round < 5; ++round) {
             CodeHighlightCache one;
             QElapsedTimer t;
@@ -164,10 +164,11 @@ int main(int argc, char **argv) {
             QApplication::processEvents();
             streams.push_back(ms(t.nsecsElapsed()));
             runs = shared->highlights.highlightCount();
+            wholeRuns = shared->highlights.wholeHighlightCount();
         }
         std::printf("2,000-line python block streamed line by line: median %.1f ms, one highlight of the block median %.1f ms, "
-                    "ratio %.2f (5 rounds each; highlighter runs %d)\n",
-                    median(streams), median(wholes), median(streams) / median(wholes), runs);
+                    "ratio %.2f (5 rounds each; highlighter runs %d, %d of them from the start)\n",
+                    median(streams), median(wholes), median(streams) / median(wholes), runs, wholeRuns);
     }
 
     // 4. One repaint of the laid-out reply: the whole height into one image, and one window's
