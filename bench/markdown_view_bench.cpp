@@ -207,6 +207,9 @@ int main(int argc, char **argv) {
         const int windowPictures = BidiText::picturesRecorded();
         QImage image(v->size(), QImage::Format_ARGB32_Premultiplied);
         const double whole = timed(image, [&] { v->render(&image); });
+        // The same without the view's own window background, which render() first fills over
+        // the whole target (the peer draws onto the image as it is).
+        const double overImage = timed(image, [&] { v->render(&image, QPoint(), QRegion(), QWidget::DrawChildren); });
         QImage peerImage(v->size(), QImage::Format_ARGB32_Premultiplied);
         const double peerWhole = timed(peerImage, [&] {
             QPainter p(&peerImage);
@@ -250,9 +253,10 @@ int main(int argc, char **argv) {
             p.setPen(Qt::black);
             for (const auto &l : plain) l->draw(&p, QPointF());
         });
-        std::printf("one repaint of the laid-out 100 KB reply (%dx%d): view %.2f ms, peer %.2f ms, ratio %.2f; "
-                    "the image alone (made and filled) %.2f ms, plain lines drawn by QTextLayout %.2f ms (%d paragraphs)\n",
-                    v->width(), v->height(), whole, peerWhole, whole / peerWhole, target, floorDraw, int(plain.size()));
+        std::printf("one repaint of the laid-out 100 KB reply (%dx%d): view %.2f ms (%.2f ms without its window background), "
+                    "peer %.2f ms, ratio %.2f; the image alone (made and filled) %.2f ms, plain lines drawn by QTextLayout "
+                    "%.2f ms (%d paragraphs)\n",
+                    v->width(), v->height(), whole, overImage, peerWhole, whole / peerWhole, target, floorDraw, int(plain.size()));
         std::printf("one repaint of a %dx%d window of it: view %.2f ms, peer %.2f ms, ratio %.2f (paragraph pictures recorded %d)\n",
                     width, windowHeight, inWindow, peerInWindow, inWindow / peerInWindow, windowPictures);
     }
