@@ -2,8 +2,10 @@
 // text at the same width:
 //   - a finished 100 KB reply built and laid out at width 720;
 //   - one line appended to a 100 KB reply (median and p99; segment views reused);
-//   - a 2,000-line python block streamed line by line, against one highlight of the block;
-//   - one repaint of the laid-out 100 KB reply into an image.
+//   - a 2,000-line python block streamed line by line, against one highlight of the block
+//     (medians of alternated rounds);
+//   - one repaint of the laid-out 100 KB reply into an image, beside what the image alone and
+//     Qt's own drawing of the same lines as plain text cost.
 // Run a Release build: QT_QPA_PLATFORM=offscreen ./build-release/bench/markdown_view_bench
 // (MD_VIEW_BENCH_PARTS=13 runs only parts 1 and 3, for a profile of one of them).
 #include "vellum_view/bidi_text.h"
@@ -16,6 +18,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -133,32 +136,39 @@ int main(int argc, char **argv) {
                     median(step), pct(step, 0.99), reused, built);
     }
 
-    // 3. A 2,000-line python block streamed line by line.
+    // 3. A 2,000-line python block streamed line by line, against one highlight of the whole
+    // block: rounds of each, alternated so that a change of the machine's pace falls on both.
     if (parts.contains(QLatin1Char('3'))) {
         QString code;
         for (int i = 0; i < 2000; ++i) code += QStringLiteral("value_%1 = compute(%1, factor=0.052) + offset  # line %1\n").arg(i);
-        CodeHighlightCache one;
-        QElapsedTimer t;
-        t.start();
-        one.runs(QStringLiteral("python"), code, false, false);
-        const double whole = ms(t.nsecsElapsed());
-        auto shared = services();
-        QString text = QStringLiteral("Here is the script:\n\n```python\n");
-        Vellum v(Qt::LeftToRight, text, {}, {}, true, nullptr, shared);
-        v.resize(width, 400);
-        t.restart();
         const QStringList lines = code.split(QLatin1Char('\n'));
-        for (const QString &line : lines) {
-            text += line + QLatin1Char('\n');
-            v.setText(text, true);
+        std::vector<double> wholes, streams;
+        int runs = 0, wholeRuns = 0;
+        for (int round = 0; round < 5; ++round) {
+            CodeHighlightCache one;
+            QElapsedTimer t;
+            t.start();
+            one.runs(QStringLiteral("python"), code, false, false);
+            wholes.push_back(ms(t.nsecsElapsed()));
+            auto shared = services();
+            QString text = QStringLiteral("Here is the script:\n\n```python\n");
+            Vellum v(Qt::LeftToRight, text, {}, {}, true, nullptr, shared);
+            v.resize(width, 400);
+            t.restart();
+            for (const QString &line : lines) {
+                text += line + QLatin1Char('\n');
+                v.setText(text, true);
+            }
+            v.setText(text + QStringLiteral("```"), false);
+            v.resize(width, v.heightForWidth(width));
+            QApplication::processEvents();
+            streams.push_back(ms(t.nsecsElapsed()));
+            runs = shared->highlights.highlightCount();
+            wholeRuns = shared->highlights.wholeHighlightCount();
         }
-        v.setText(text + QStringLiteral("```"), false);
-        v.resize(width, v.heightForWidth(width));
-        QApplication::processEvents();
-        const double streamed = ms(t.nsecsElapsed());
-        std::printf("2,000-line python block streamed line by line: %.1f ms, one highlight of the block %.1f ms, ratio %.2f "
-                    "(highlighter runs %d)\n",
-                    streamed, whole, streamed / whole, shared->highlights.highlightCount());
+        std::printf("2,000-line python block streamed line by line: median %.1f ms, one highlight of the block median %.1f ms, "
+                    "ratio %.2f (5 rounds each; highlighter runs %d, %d of them from the start)\n",
+                    median(streams), median(wholes), median(streams) / median(wholes), runs, wholeRuns);
     }
 
     // 4. One repaint of the laid-out reply: the whole height into one image, and one window's
@@ -197,13 +207,56 @@ int main(int argc, char **argv) {
         const int windowPictures = BidiText::picturesRecorded();
         QImage image(v->size(), QImage::Format_ARGB32_Premultiplied);
         const double whole = timed(image, [&] { v->render(&image); });
+        // The same without the view's own window background, which render() first fills over
+        // the whole target (the peer draws onto the image as it is).
+        const double overImage = timed(image, [&] { v->render(&image, QPoint(), QRegion(), QWidget::DrawChildren); });
         QImage peerImage(v->size(), QImage::Format_ARGB32_Premultiplied);
         const double peerWhole = timed(peerImage, [&] {
             QPainter p(&peerImage);
             doc.drawContents(&p, QRectF(0, 0, width, v->height()));
         });
-        std::printf("one repaint of the laid-out 100 KB reply (%dx%d): view %.2f ms, peer %.2f ms, ratio %.2f\n", v->width(),
-                    v->height(), whole, peerWhole, whole / peerWhole);
+        // What Qt itself costs for an image of that size: the destination alone (made and
+        // filled), and a raster painter drawing the reply's lines as plain text, each
+        // paragraph laid out once beforehand at the same width.
+        const double target = [&] {
+            std::vector<double> out;
+            for (int i = 0; i < rounds; ++i) {
+                QElapsedTimer t;
+                t.start();
+                QImage fresh(v->size(), QImage::Format_ARGB32_Premultiplied);
+                fresh.fill(Qt::white);
+                out.push_back(ms(t.nsecsElapsed()));
+            }
+            return median(out);
+        }();
+        std::vector<std::unique_ptr<QTextLayout>> plain;
+        qreal y = 0;
+        for (const QString &para : reply.split(QStringLiteral("\n\n"))) {
+            auto layout = std::make_unique<QTextLayout>(QString(para).replace(QLatin1Char('\n'), QLatin1Char(' ')), QApplication::font());
+            layout->setCacheEnabled(true);
+            layout->beginLayout();
+            qreal h = 0;
+            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+                line.setLineWidth(width);
+                line.setPosition(QPointF(0, h));
+                h += line.height();
+            }
+            layout->endLayout();
+            layout->setPosition(QPointF(0, y));
+            y += h + 8;
+            if (y > v->height()) break;
+            plain.push_back(std::move(layout));
+        }
+        QImage floorImage(v->size(), QImage::Format_ARGB32_Premultiplied);
+        const double floorDraw = timed(floorImage, [&] {
+            QPainter p(&floorImage);
+            p.setPen(Qt::black);
+            for (const auto &l : plain) l->draw(&p, QPointF());
+        });
+        std::printf("one repaint of the laid-out 100 KB reply (%dx%d): view %.2f ms (%.2f ms without its window background), "
+                    "peer %.2f ms, ratio %.2f; the image alone (made and filled) %.2f ms, plain lines drawn by QTextLayout "
+                    "%.2f ms (%d paragraphs)\n",
+                    v->width(), v->height(), whole, overImage, peerWhole, whole / peerWhole, target, floorDraw, int(plain.size()));
         std::printf("one repaint of a %dx%d window of it: view %.2f ms, peer %.2f ms, ratio %.2f (paragraph pictures recorded %d)\n",
                     width, windowHeight, inWindow, peerInWindow, inWindow / peerInWindow, windowPictures);
     }

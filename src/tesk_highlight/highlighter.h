@@ -4,6 +4,8 @@
 #include "tesk_highlight/registry.h"
 #include "tesk_highlight/result.h"
 
+#include <vector>
+
 namespace tesk {
 
 // Colours source code: turns a text into contiguous tokens tagged with nested scopes.
@@ -19,6 +21,40 @@ class Highlighter {
 
  private:
   const LanguageRegistry* _registry;
+};
+
+struct ScanPoint;
+
+// The highlight of a text that grows (a code block that is still arriving). A text that
+// extends the last one is scanned again only from a line start near the end of the last one,
+// with the scanner's state there, so each update costs about what was appended; the tokens
+// are the ones a whole highlight of the text gives. The lines the resumed scan reads again
+// must come out as before, else the text is scanned whole.
+class GrowingHighlight {
+ public:
+  GrowingHighlight(const LanguageRegistry* registry, GrammarPtr grammar);
+  ~GrowingHighlight();
+  GrowingHighlight(const GrowingHighlight&) = delete;
+  GrowingHighlight& operator=(const GrowingHighlight&) = delete;
+  // Highlights `text`; `extendsLast`: the caller checked that it starts with the text of the
+  // last update. Returns the offset (a line start) before which the tokens are those of the
+  // last update. Throws GrammarException as Highlighter::highlight does.
+  int update(const QString& text, bool extendsLast);
+  // The tokens of the last update.
+  HighlightResult result() const;
+  const QString& text() const { return _text; }
+  // Whether the last update scanned the text from the start.
+  bool scannedWhole() const { return _whole; }
+
+ private:
+  const LanguageRegistry* _registry;
+  GrammarPtr _grammar;
+  QString _text;
+  std::shared_ptr<ScopeTable> _scopes;
+  TokenBuffer _tokens;
+  std::vector<ScanPoint> _points;
+  bool _resumable = false, _whole = true;
+  int scanWhole();
 };
 
 }  // namespace tesk

@@ -3,6 +3,10 @@
 #include "tesk_highlight/engine/char_set.h"
 #include "tesk_highlight/highlighter.h"
 
+#include <algorithm>
+#include <climits>
+#include <utility>
+
 namespace tesk {
 
 Scanner::Scanner(const QString& text, const LanguageRegistry* registry, TokenBuffer& tokens, ScopeTable& scopes)
@@ -195,21 +199,33 @@ const Scanner::Match* Scanner::embedEnd(int owner, int pos) {
   return stored.found ? &stored.match : nullptr;
 }
 
-int Scanner::scan(CompiledState& root) {
+int Scanner::scan(CompiledState& root, const ScanPoint* from) {
   _budget.remaining = kScanBudget + kScanBudgetPerChar * int64_t(_n);
   _embedEnds.clear();
   _frames.clear();
-  _frames.push_back(ScanFrame{&root, 0, -1, 0, -1, ++_serial});
   int emptyCount = 0, lastEmpty = -1, pos = 0;
+  if (from) {
+    _frames = from->frames;
+    _serial = from->serial;
+    emptyCount = from->emptyCount;
+    lastEmpty = from->lastEmpty;
+    pos = from->offset;
+  } else {
+    _frames.push_back(ScanFrame{&root, 0, -1, 0, -1, ++_serial});
+  }
   Match found;
   while (pos < _n && !_budget.spent()) {
     const int fi = int(_frames.size()) - 1;
     ScanFrame f = _frames.back();
     bool have = find(*f.state, pos, found);
+    // The first position this step's outcome depends on: up to there nothing matched, so a
+    // line start before it has the state the scan is in now.
+    int reach = have ? found.start : _n;
     int endOwner = -1;
     if (f.embedOwner >= 0) {
       if (const Match* e = embedEnd(f.embedOwner, pos)) {
         const int c = e->start;
+        reach = std::min(reach, c);
         const bool take = !have || (fi != f.embedOwner && found.start >= c) || (found.start < c && found.end > c) ||
                           (found.start == c && found.end > found.start);
         if (take) {
@@ -226,6 +242,12 @@ int Scanner::scan(CompiledState& root) {
       }
     }
     if (!have) break;
+    if (_points) {
+      int line = reach;
+      while (line > pos && _s[line - 1] != u'\n') --line;
+      if ((line == 0 || _s[line - 1] == u'\n') && (_points->empty() || _points->back().offset < line))
+        _points->push_back(ScanPoint{line, _frames, _serial, emptyCount, lastEmpty});
+    }
     const int s = found.start, t = found.end;
     pos = t;
     if (s == t) {
@@ -308,6 +330,80 @@ HighlightResult Highlighter::highlight(const QString& text, const GrammarPtr& gr
   r.count = tokens.count;
   r.ends = std::move(tokens.ends);
   r.scopeIds = std::move(tokens.scopeIds);
+  return r;
+}
+
+GrowingHighlight::GrowingHighlight(const LanguageRegistry* registry, GrammarPtr grammar)
+    : _registry(registry), _grammar(std::move(grammar)) {}
+
+GrowingHighlight::~GrowingHighlight() = default;
+
+int GrowingHighlight::scanWhole() {
+  _scopes = std::make_shared<ScopeTable>();
+  _tokens = TokenBuffer(std::max(16, int(_text.size()) / 6));
+  _points.clear();
+  _whole = true;
+  if (!_grammar) {
+    _tokens.emitToken(int(_text.size()), 0);
+    _resumable = false;
+    return 0;
+  }
+  Scanner scanner(_text, _registry, _tokens, *_scopes);
+  scanner.recordPoints(&_points);
+  scanner.scan(CompiledGrammar::of(_grammar).root());
+  _resumable = !scanner.budgetSpent();
+  _whole = true;
+  return 0;
+}
+
+int GrowingHighlight::update(const QString& text, bool extendsLast) {
+  const QString before = std::exchange(_text, text);
+  if (!extendsLast || !_resumable || !_grammar || text.size() < before.size()) return scanWhole();
+  // The last line start before the last line of the shorter text that is whole: the lines
+  // from the point on are read again, and those the shorter text held whole must come out
+  // as they did.
+  const int checkedTo = int(before.lastIndexOf(QLatin1Char('\n'))) + 1;
+  auto point = std::find_if(_points.rbegin(), _points.rend(), [&](const ScanPoint& p) { return p.offset < checkedTo; });
+  if (point == _points.rend()) return scanWhole();
+  const ScanPoint from = *point;
+  _points.erase(point.base() - 1, _points.end());
+  // The tokens up to the point stay; the one across it is cut there.
+  const int cut = from.offset;
+  const int first = int(std::upper_bound(_tokens.ends.begin(), _tokens.ends.begin() + _tokens.count, cut) - _tokens.ends.begin());
+  std::vector<int32_t> oldEnds(_tokens.ends.begin() + first, _tokens.ends.begin() + _tokens.count);
+  std::vector<int32_t> oldScopes(_tokens.scopeIds.begin() + first, _tokens.scopeIds.begin() + _tokens.count);
+  const bool across = first < _tokens.count && (first == 0 ? 0 : _tokens.ends[size_t(first - 1)]) < cut;
+  _tokens.count = first + (across ? 1 : 0);
+  if (across) _tokens.ends[size_t(first)] = cut;
+  _tokens.lastEnd = cut;
+  Scanner scanner(_text, _registry, _tokens, *_scopes);
+  scanner.recordPoints(&_points);
+  scanner.scan(CompiledGrammar::of(_grammar).root(), &from);
+  if (scanner.budgetSpent()) return scanWhole();
+  // The same tokens over [cut, checkedTo) as before.
+  auto tokenAt = [&](const int32_t* ends, const int32_t* scopes, int count, int start, int* end) {
+    const int i = int(std::upper_bound(ends, ends + count, start) - ends);
+    *end = i < count ? ends[i] : INT_MAX;
+    return i < count ? scopes[i] : -1;
+  };
+  for (int at = cut; at < checkedTo;) {
+    int endOld, endNew;
+    const int sOld = tokenAt(oldEnds.data(), oldScopes.data(), int(oldEnds.size()), at, &endOld);
+    const int sNew = tokenAt(_tokens.ends.data() + first, _tokens.scopeIds.data() + first, _tokens.count - first, at, &endNew);
+    if (sOld != sNew || std::min(endOld, checkedTo) != std::min(endNew, checkedTo)) return scanWhole();
+    at = endOld;
+  }
+  _whole = false;
+  return cut;
+}
+
+HighlightResult GrowingHighlight::result() const {
+  HighlightResult r;
+  r.text = _text;
+  r.scopes = _scopes ? _scopes : std::make_shared<ScopeTable>();
+  r.count = _tokens.count;
+  r.ends.assign(_tokens.ends.begin(), _tokens.ends.begin() + _tokens.count);
+  r.scopeIds.assign(_tokens.scopeIds.begin(), _tokens.scopeIds.begin() + _tokens.count);
   return r;
 }
 

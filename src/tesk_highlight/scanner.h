@@ -19,6 +19,16 @@ struct ScanFrame {
   uint64_t serial = 0;
 };
 
+// Where a scan stood at a line start that no match crossed: scanning a text that extends the
+// scanned one can start there with this state and produce the tokens a whole scan would
+// (as long as nothing before it read past the end of the shorter text).
+struct ScanPoint {
+  int offset = 0;
+  std::vector<ScanFrame> frames;
+  uint64_t serial = 0;
+  int emptyCount = 0, lastEmpty = -1;
+};
+
 // Runs a compiled grammar over a text once, left to right, writing tokens.
 class Scanner {
  public:
@@ -33,7 +43,11 @@ class Scanner {
   static constexpr int64_t kScanBudgetPerChar = 200;
 
   Scanner(const QString& text, const LanguageRegistry* registry, TokenBuffer& tokens, ScopeTable& scopes);
-  int scan(CompiledState& root);
+  // Scans from the start, or from `from` (a point of an earlier scan of a text this one
+  // extends, with the tokens already cut at its offset).
+  int scan(CompiledState& root, const ScanPoint* from = nullptr);
+  // Appends a point for each line start the scan passes (one per line, in order).
+  void recordPoints(std::vector<ScanPoint>* points) { _points = points; }
   // Whether the last scan stopped early because it spent its whole step budget (the text
   // after that point kept the scope it was in). Grammars are written so that this does not
   // happen on any text; tests and benchmarks watch it.
@@ -103,6 +117,7 @@ class Scanner {
   Match _keywordMatch;
   std::vector<int> _order;
   engine::StepBudget _budget;
+  std::vector<ScanPoint>* _points = nullptr;
 };
 
 }  // namespace tesk

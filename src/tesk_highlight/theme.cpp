@@ -2,6 +2,8 @@
 
 #include "tesk_highlight/result.h"
 
+#include <algorithm>
+
 #include <QColor>
 #include <QFont>
 
@@ -137,10 +139,14 @@ const Style& CodeStyles::styleOf(const ScopeTable& table, int scopeId) {
 }
 
 std::vector<CodeSpan> documentSpans(const HighlightResult& result, CodeStyles& styles) {
+  return documentSpans(result, styles, 0);
+}
+
+std::vector<CodeSpan> documentSpans(const HighlightResult& result, CodeStyles& styles, int fromLine) {
   std::vector<CodeSpan> out;
   const int lines = result.lineCount();
-  for (int line = 0; line < lines; ++line) {
-    if (line > 0) out.push_back(CodeSpan{QStringLiteral("\n"), std::nullopt});
+  for (int line = std::max(0, fromLine); line < lines; ++line) {
+    if (line > fromLine) out.push_back(CodeSpan{QStringLiteral("\n"), std::nullopt});
     result.forEachSegment(line, [&](int s, int e, int scopeId) {
       CodeSpan span{result.text.mid(s, e - s), std::nullopt};
       if (scopeId != 0) span.style = styles.of(*result.scopes, scopeId);

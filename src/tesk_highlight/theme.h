@@ -62,5 +62,7 @@ struct CodeSpan {
 };
 
 std::vector<CodeSpan> documentSpans(const HighlightResult& result, CodeStyles& styles);
+// The same for the lines from `fromLine` on (its spans start with the line's own text).
+std::vector<CodeSpan> documentSpans(const HighlightResult& result, CodeStyles& styles, int fromLine);
 
 }  // namespace tesk

@@ -276,10 +276,12 @@ CodeField::CodeField(const QString &language, const QString &code, bool highligh
 }
 
 void CodeField::setCode(const QString &code, bool highlight, bool open, bool extendsShown) {
+    // The code grew under the same colouring: the cache need not compare it with its own.
+    const bool known = extendsShown && highlight == m_highlight && m_view.runs;
     m_code = code;
     m_open = open;
     m_highlight = highlight;
-    m_view = m_services->highlights.view(highlight ? m_language : QString(), code, m_dark, open);
+    m_view = m_services->highlights.view(highlight ? m_language : QString(), code, m_dark, open, known ? &m_view : nullptr);
     m_allRuns.reset();
     m_lines->setContent(code, m_view, extendsShown);
     updateGeometry();

@@ -1,6 +1,7 @@
 #include "vellum_view/config.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vellum {
 
@@ -103,17 +104,23 @@ qsizetype cleanPrefix(const QString &text, qsizetype from) {
 std::pair<bool, QString> normalizeMarkdownSource(const QString &input) { return {false, normalized(input, 0)}; }
 
 QString MarkdownSourceNormalizer::normalize(const QString &text) {
+    // The last text is held as the copy while it is clean (else as itself): holding the
+    // caller's string would make its next append copy the whole text.
     qsizetype from = 0;
-    if (!m_last.isEmpty() && text.size() >= m_last.size() && QStringView(text).startsWith(QStringView(m_last))) from = m_clean;
+    const QStringView last = m_last.isNull() ? m_copy.view() : QStringView(m_last);
+    if (!last.isEmpty() && text.size() >= last.size() &&
+        (last.data() == text.constData() || std::memcmp(last.data(), text.constData(), size_t(last.size()) * sizeof(QChar)) == 0))
+        from = m_clean;
     // A pair cut at the end of the last text may be completed by this one.
     if (from > 0 && QChar::isHighSurrogate(text.at(from - 1).unicode())) --from;
     const bool extends = from > 0;
     m_clean = cleanPrefix(text, from);
-    m_last = text;
     if (m_clean < text.size()) {
+        m_last = text;
         m_copy.clear();
         return normalized(text, m_clean);
     }
+    m_last = QString();
     // No carriage return and no unpaired surrogate: only the outer white space goes, and the
     // result is a slice of the growing copy.
     if (!extends || m_copy.size() > text.size()) m_copy.clear();

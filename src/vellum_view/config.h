@@ -90,9 +90,9 @@ public:
     QString normalize(const QString &text);
 
 private:
-    QString m_last;
-    qsizetype m_clean = 0; // a prefix of m_last without carriage returns or unpaired surrogates
-    AppendBuffer m_copy; // a prefix of m_last, when that holds neither
+    QString m_last; // the last text, unless it is m_copy's
+    qsizetype m_clean = 0; // a prefix of the last text without carriage returns or unpaired surrogates
+    AppendBuffer m_copy; // the last text, when that holds neither
 };
 
 } // namespace vellum

@@ -74,87 +74,81 @@ bool CodeHighlightCache::knowsLanguage(const QString &language) {
     return !key.isEmpty() && languages().registry.resolve(key) != nullptr;
 }
 
-CodeHighlightCache::Coloured CodeHighlightCache::highlight(const QString &key, const QString &code, bool dark) {
-    auto out = std::make_shared<CodeRuns>();
-    Coloured c;
-    const tesk::GrammarPtr grammar = key.isEmpty() ? nullptr : languages().registry.resolve(key);
-    if (!grammar) {
-        out->push_back({code, std::nullopt});
-        c.runs = out;
-        return c;
-    }
-    ++m_highlights;
-    try {
-        const tesk::HighlightResult result = languages().highlighter.highlight(code, grammar);
-        // The last line that starts outside every named region (its line feed is a token of
-        // the root scope) and has a whole line after it: the next colouring re-reads that
-        // line, which it checks against this one's colours.
-        qsizetype safe = 0;
-        const qsizetype lastFeed = code.lastIndexOf(QLatin1Char('\n'));
-        for (int i = result.count - 1; i >= 0 && safe == 0; --i) {
-            if (result.scopeIds[size_t(i)] != 0) continue;
-            const int from = i == 0 ? 0 : result.ends[size_t(i - 1)], to = result.ends[size_t(i)];
-            qsizetype nl = QStringView(code).mid(from, to - from).lastIndexOf(QLatin1Char('\n'));
-            while (nl >= 0 && from + nl + 1 > lastFeed) nl = nl == 0 ? -1 : QStringView(code).mid(from, nl).lastIndexOf(QLatin1Char('\n'));
-            if (nl >= 0) safe = from + nl + 1;
-        }
-        qsizetype at = 0;
-        for (tesk::CodeSpan &s : tesk::documentSpans(result, dark ? languages().dark : languages().light)) {
-            const qsizetype len = s.text.size();
-            if (safe > at && safe < at + len) {
-                // A run boundary where colouring may resume.
-                out->push_back({s.text.left(safe - at), s.style});
-                c.safeRun = out->size();
-                out->push_back({s.text.mid(safe - at), std::move(s.style)});
-            } else {
-                if (safe == at) c.safeRun = out->size();
-                out->push_back({std::move(s.text), std::move(s.style)});
-            }
-            at += len;
-        }
-        if (safe == at) c.safeRun = out->size();
-        c.safeFrom = safe;
-    } catch (...) {
-        out->clear();
-        out->push_back({code, std::nullopt});
-        c = Coloured{};
-    }
-    c.runs = out;
-    return c;
-}
+CodeHighlightCache::CodeHighlightCache() = default;
+CodeHighlightCache::~CodeHighlightCache() = default;
 
 namespace {
-// Whether runs from index `a` of `x` and from the start of `y` give the same formats to the
-// next `length` characters.
-bool sameLook(const CodeRuns &x, size_t a, const CodeRuns &y, qsizetype length) {
-    size_t i = a, j = 0;
-    qsizetype offX = 0, offY = 0, done = 0;
-    while (done < length) {
-        if (i >= x.size() || j >= y.size()) return false;
-        const qsizetype leftX = x[i].text.size() - offX, leftY = y[j].text.size() - offY;
-        const qsizetype step = std::min({leftX, leftY, length - done});
-        if (step > 0 && x[i].format != y[j].format) return false;
-        done += step;
-        offX += step;
-        offY += step;
-        if (offX >= x[i].text.size()) { ++i; offX = 0; }
-        if (offY >= y[j].text.size()) { ++j; offY = 0; }
-    }
-    return true;
+// Runs of the highlight's lines from `fromLine` on, after the first `keep` of `before`.
+void appendSpans(CodeRuns &out, const tesk::HighlightResult &result, int fromLine, bool dark, const CodeRuns *before = nullptr,
+                 size_t keep = 0) {
+    std::vector<tesk::CodeSpan> spans = tesk::documentSpans(result, dark ? languages().dark : languages().light, fromLine);
+    // Sized once: a block's runs are large, and each regrowth would copy them into new pages.
+    out.reserve(keep + spans.size());
+    if (before) out.assign(before->begin(), before->begin() + qsizetype(keep));
+    for (tesk::CodeSpan &s : spans) out.push_back({std::move(s.text), std::move(s.style)});
 }
 } // namespace
 
-CodeHighlightCache::View CodeHighlightCache::view(const QString &language, const QString &code, bool dark, bool open) {
+std::shared_ptr<const CodeRuns> CodeHighlightCache::colour(const QString &key, const QString &code, bool dark, bool open,
+                                                           Entry *prefix, std::shared_ptr<tesk::GrowingHighlight> *growing) {
+    auto out = std::make_shared<CodeRuns>();
+    const tesk::GrammarPtr grammar = key.isEmpty() ? nullptr : languages().registry.resolve(key);
+    if (!grammar) {
+        out->push_back({code, std::nullopt});
+        return out;
+    }
+    ++m_highlights;
+    try {
+        if (prefix && prefix->growing) {
+            // Resumed near the end of the code coloured before: its runs up to there stay.
+            std::shared_ptr<tesk::GrowingHighlight> g = std::move(prefix->growing);
+            const int from = g->update(code, true);
+            if (g->scannedWhole()) ++m_wholeHighlights;
+            const tesk::HighlightResult result = g->result();
+            const auto &starts = result.lineStarts();
+            const int fromLine = int(std::lower_bound(starts.begin(), starts.end(), from) - starts.begin());
+            qsizetype at = 0;
+            size_t keep = 0;
+            while (from > 0 && keep < prefix->runs->size() && at < from) at += (*prefix->runs)[keep++].text.size();
+            if (at == from && fromLine < int(starts.size()) && starts[size_t(fromLine)] == from)
+                appendSpans(*out, result, fromLine, dark, prefix->runs.get(), keep);
+            else
+                appendSpans(*out, result, 0, dark);
+            if (open) *growing = std::move(g);
+            return out;
+        }
+        ++m_wholeHighlights;
+        if (open) {
+            auto g = std::make_shared<tesk::GrowingHighlight>(&languages().registry, grammar);
+            g->update(code, false);
+            appendSpans(*out, g->result(), 0, dark);
+            *growing = std::move(g);
+        } else {
+            appendSpans(*out, languages().highlighter.highlight(code, grammar), 0, dark);
+        }
+    } catch (...) {
+        out->clear();
+        out->push_back({code, std::nullopt});
+        growing->reset();
+    }
+    return out;
+}
+
+CodeHighlightCache::View CodeHighlightCache::view(const QString &language, const QString &code, bool dark, bool open,
+                                                 const View *extends) {
     const QString key = keyOf(language);
-    const Entry *prefix = nullptr;
+    Entry *prefix = nullptr;
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (it->key != key || it->dark != dark) continue;
-        if (it->code == code && (open || it->exact)) {
+        if (it->code == code) {
             m_entries.splice(m_entries.begin(), m_entries, it);
-            return {m_entries.front().runs, code.size(), m_entries.front().exact};
+            return {m_entries.front().runs, code.size(), true};
         }
         // The most recent entry of this language that the code extends.
-        if (open && !prefix && code.size() > it->code.size() && startsWithText(code, it->code)) {
+        // The entry that made the caller's last view holds a start of the code the caller had
+        // then, which the caller found this one to extend.
+        const bool known = extends && it->runs == extends->runs && it->code.size() == extends->plainFrom;
+        if (!prefix && it->growing && code.size() > it->code.size() && (known || startsWithText(code, it->code))) {
             prefix = &*it;
             break;
         }
@@ -165,35 +159,11 @@ CodeHighlightCache::View CodeHighlightCache::view(const QString &language, const
         // stored, so the prefix stays the entry the next chunk finds.
         if ((code.size() - done) * 2 < done) return {prefix->runs, done, false};
     }
-    Entry entry{key, dark, code, nullptr};
-    Coloured tail;
-    if (open && prefix && prefix->safeFrom > 0) {
-        tail = highlight(key, code.mid(prefix->safeFrom), dark);
-        // The lines both colourings read must look the same, else the state there was not
-        // the plain one after all (a here-document, say): the block is coloured whole.
-        if (!sameLook(*prefix->runs, prefix->safeRun, *tail.runs, prefix->code.size() - prefix->safeFrom)) tail = Coloured{};
-    }
-    if (tail.runs) {
-        // Colouring resumed at the prefix's last safe line; the runs before it stay.
-        auto runs = std::make_shared<CodeRuns>(prefix->runs->begin(), prefix->runs->begin() + qsizetype(prefix->safeRun));
-        entry.safeRun = runs->size() + tail.safeRun;
-        entry.safeFrom = prefix->safeFrom + tail.safeFrom;
-        if (tail.safeFrom == 0) {
-            entry.safeRun = prefix->safeRun;
-            entry.safeFrom = prefix->safeFrom;
-        }
-        runs->insert(runs->end(), tail.runs->begin(), tail.runs->end());
-        entry.runs = runs;
-        entry.exact = false;
-    } else {
-        const Coloured whole = highlight(key, code, dark);
-        entry.runs = whole.runs;
-        entry.safeFrom = whole.safeFrom;
-        entry.safeRun = whole.safeRun;
-    }
+    Entry entry{key, dark, code, nullptr, nullptr};
+    entry.runs = colour(key, code, dark, open, prefix, &entry.growing);
     m_entries.push_front(std::move(entry));
     while (int(m_entries.size()) > kEntries) m_entries.pop_back();
-    return {m_entries.front().runs, code.size(), m_entries.front().exact};
+    return {m_entries.front().runs, code.size(), true};
 }
 
 std::shared_ptr<const CodeRuns> CodeHighlightCache::runs(const QString &language, const QString &code, bool dark, bool open) {

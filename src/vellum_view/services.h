@@ -11,6 +11,10 @@
 #include <optional>
 #include <vector>
 
+namespace tesk {
+class GrowingHighlight;
+}
+
 namespace vellum {
 
 // Whether `text` starts with `prefix`. Strings that start at the same place in memory share
@@ -41,26 +45,31 @@ using CodeRuns = std::vector<CodeRun>;
 
 // Coloured runs of code blocks, kept by (language, brightness, code). The highlighter runs on
 // the UI thread, so a block that is still streaming must not be coloured in full on every
-// chunk: an open block is coloured again only once its uncoloured tail reaches half of the
-// part already coloured (or while the whole block is small), the tail showing plain until
-// then. A block streamed line by line thus costs about three highlights of its final size.
+// chunk: an open block's colouring resumes at a line start near the end of the part coloured
+// before, with the highlighter's state there, and it is done again only once the uncoloured
+// tail reaches half of the part already coloured (or while the whole block is small), the
+// tail showing plain until then. The colours are those of colouring the code in one pass.
 class CodeHighlightCache {
 public:
+    CodeHighlightCache();
+    ~CodeHighlightCache();
     // The coloured part of `code` and where its plain tail starts: `runs` cover the code up
     // to `plainFrom`, the rest shows uncoloured. `language` is the fence's info string.
     struct View {
         std::shared_ptr<const CodeRuns> runs;
         qsizetype plainFrom = 0;
-        // Coloured in one pass over the whole code (false: the tail is plain, or colouring
-        // resumed part way through while the block streamed).
+        // The whole code is coloured (false: the tail shows plain for now).
         bool exact = true;
     };
-    View view(const QString &language, const QString &code, bool dark, bool open);
+    // `extends`: the caller checked that `code` starts with the code it was last given `extends` for.
+    View view(const QString &language, const QString &code, bool dark, bool open, const View *extends = nullptr);
     // The same as one list of runs covering the whole code.
     std::shared_ptr<const CodeRuns> runs(const QString &language, const QString &code, bool dark, bool open);
     // How many times the highlighter ran (for tests and the benchmark).
     int highlightCount() const { return m_highlights; }
-    // Below this many characters an open block is coloured in full on every change.
+    // How many of those read the code from its start.
+    int wholeHighlightCount() const { return m_wholeHighlights; }
+    // Below this many characters an open block is coloured on every change.
     static constexpr int kSmallBlock = 1024;
     static constexpr int kEntries = 32;
     // The grammar for a fence's info string, or none (also says whether it would colour).
@@ -72,22 +81,14 @@ private:
         bool dark;
         QString code;
         std::shared_ptr<const CodeRuns> runs;
-        // Where colouring can resume when the code grows: a line start outside every named
-        // region, at the start of run `safeRun` (0: from the start).
-        qsizetype safeFrom = 0;
-        size_t safeRun = 0;
-        // Coloured in one pass (a block colour resumed while it streamed is coloured again in
-        // full once it closes).
-        bool exact = true;
+        // The highlight of an open block's code, to colour a longer code from near its end;
+        // it moves on to the entry that does.
+        std::shared_ptr<tesk::GrowingHighlight> growing;
     };
-    struct Coloured {
-        std::shared_ptr<const CodeRuns> runs;
-        qsizetype safeFrom = 0;
-        size_t safeRun = 0;
-    };
-    Coloured highlight(const QString &key, const QString &code, bool dark);
+    std::shared_ptr<const CodeRuns> colour(const QString &key, const QString &code, bool dark, bool open, Entry *prefix,
+                                           std::shared_ptr<tesk::GrowingHighlight> *growing);
     std::list<Entry> m_entries; // most recent first
-    int m_highlights = 0;
+    int m_highlights = 0, m_wholeHighlights = 0;
 };
 
 // The answer to one picture download. `failed` means no answer to use: refused, no

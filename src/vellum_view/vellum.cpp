@@ -14,6 +14,7 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <array>
 
 namespace vellum {
 
@@ -226,10 +227,23 @@ void IncrementalMdView::dropCaches() {
 size_t sampledTextHash(const QString &text, size_t seed) {
     const qsizetype n = text.size();
     if (n <= 512) return qHash(text, seed);
+    // An update looks the same long segments up in several tables: the sample's hash of the
+    // last few is kept. Each is held, so the characters it was made from cannot change
+    // while it is (a string never changes a buffer another one shares).
+    struct Kept {
+        QString text;
+        size_t hash = 0;
+    };
+    thread_local std::array<Kept, 4> kept;
+    thread_local size_t next = 0;
+    const bool owned = text.data_ptr().d != nullptr;
+    for (const Kept &k : kept)
+        if (owned && k.text.constData() == text.constData() && k.text.size() == n) return qHashMulti(seed, k.hash);
     const QStringView v(text);
-    size_t h = qHashMulti(seed, n, v.first(128), v.last(128));
+    size_t h = qHashMulti(0, n, v.first(128), v.last(128));
     for (qsizetype k = 1; k <= 64; ++k) h = h * 1000003u ^ v[n * k / 65].unicode();
-    return h;
+    if (owned) kept[next++ % kept.size()] = Kept{text, h};
+    return qHashMulti(seed, h);
 }
 
 void IncrementalMdView::updateDefinitions(const MarkdownDefinitions &next) {
@@ -347,13 +361,17 @@ void IncrementalMdView::rebuild() {
     const int n = visibleCount(shown);
     m_column->setSpacing(blockGap(renderConfig()));
     std::vector<QWidget *> children;
+    std::vector<QPointer<QWidget>> partials;
     for (int i = 0; i < n; ++i) {
         const Key key(i, m_segments.at(i));
         const std::shared_ptr<const Runs> runs = m_spans.value(key);
         if (!runs || runs->empty()) continue;
         if (shown < m_segmentStarts[size_t(i)] + m_segmentCounts[size_t(i)]) {
             // Partly revealed: cut at the characters shown; such a view is never kept.
-            if (QWidget *part = partialView(i, shown)) children.push_back(part);
+            if (QWidget *part = partialView(i, shown)) {
+                children.push_back(part);
+                partials.push_back(part);
+            }
             continue;
         }
         QPointer<QWidget> &view = m_views[key];
@@ -372,9 +390,7 @@ void IncrementalMdView::rebuild() {
         children.push_back(view);
     }
     m_column->setChildren(children);
-    for (QWidget *part : std::exchange(m_partials, {})) dropView(part);
-    for (QWidget *c : children)
-        if (c->property("vellumPartial").toBool()) m_partials.push_back(c);
+    for (QWidget *part : std::exchange(m_partials, std::move(partials))) dropView(part);
     for (auto &old : m_retired) dropView(old);
     m_retired.clear();
     placeColumn();
@@ -579,14 +595,22 @@ void IncrementalMdView::noteArrival() {
 void IncrementalMdView::applySemantics() {
     // While chunks arrive, assistive technology sees one container with one label instead
     // of a tree that changes under it.
+    // Asked on every chunk: a name or a flag that stays is not set again (each setting looks
+    // the property up by name and tells assistive technology of a change).
     const bool navigation = m_accessibleNavigation.value_or(QAccessible::isActive());
-    if (m_arriving || (m_animating && m_engine.stillRevealing(m_total))) {
-        setAccessibleName(navigation ? semanticsLabel() : QString());
-        m_column->setAccessibleName(QString());
-        setProperty("vellumSemanticsContainer", true);
+    const auto name = [](QWidget *w, const QString &text) {
+        if (w->accessibleName() != text) w->setAccessibleName(text);
+    };
+    const bool container = m_arriving || (m_animating && m_engine.stillRevealing(m_total));
+    if (container) {
+        name(this, navigation ? semanticsLabel() : QString());
+        name(m_column, QString());
     } else {
-        setAccessibleName(QString());
-        setProperty("vellumSemanticsContainer", false);
+        name(this, QString());
+    }
+    if (m_semanticsContainer != container) {
+        setProperty("vellumSemanticsContainer", container);
+        m_semanticsContainer = container;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace vellum {
 
@@ -167,6 +168,7 @@ private:
     bool m_holdArmed = false, m_holdReleased = false;
     qsizetype m_shownEnd = 0;
     std::vector<QPointer<QWidget>> m_partials; // cut views of partly revealed segments, never kept
+    std::optional<bool> m_semanticsContainer; // the last "vellumSemanticsContainer" set
     QHash<int, QPointer<QWidget>> m_retired; // views of replaced segments, by index, until reused or dropped
     Column *m_column = nullptr;
     bool m_arriving = false;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace tesk;
 using namespace tesk::build;
 
@@ -219,4 +221,69 @@ TEST(Scanner, HugeDelimitersFromTheTextDoNotThrow) {
   EXPECT_EQ(hl::path(r, "\"s\""), "string");
   HighlightResult small = hl::run("lua", QStringLiteral("x = [==[ hi ]==] y"));
   EXPECT_EQ(hl::path(small, "hi"), "string");
+}
+
+namespace {
+// Each character's scope path, so highlights with different scope tables compare.
+std::vector<QString> pathsOf(const HighlightResult& r) {
+  std::vector<QString> out;
+  for (int i = 0, s = 0; i < r.count; s = r.ends[size_t(i)], ++i)
+    for (int c = s; c < r.ends[size_t(i)]; ++c) out.push_back(r.scopes->path(r.scopeIds[size_t(i)]));
+  return out;
+}
+}  // namespace
+
+// A text that arrives in pieces of any size, cut anywhere (inside a word, a string's
+// delimiter, a comment's opening): after every piece the growing highlight gives each
+// character the scope a highlight of the whole text gives it, where strings and comments
+// run over lines, where the state at a line start is a stack of regions, and where another
+// grammar is embedded; and it resumes instead of starting over.
+TEST(GrowingHighlight, EveryPieceMatchesAWholeHighlight) {
+  const std::pair<const char*, const char*> samples[] = {
+      {"python",
+       "import os\n\ndef f(x):\n    \"\"\"A doc string\n    over lines\n    \"\"\"\n    return x + 1  # add\n\n"
+       "class A:\n    s = '''raw\ntext'''\n    n = 0x1F\n    t = f\"{x!r:>{w}}\"\n"},
+      {"cpp", "#include <vector>\n/* a\n * b\n */\nint main() {\n  auto s = R\"(raw\nstring)\";\n  // one\n  return 0;\n}\n"},
+      {"html",
+       "<p class=\"a\">text</p>\n<script>\nvar s = `tpl\n${x}\nend`;\n/* c\n */\n</script>\n<style>\na { color: red; }\n"
+       "</style>\n<!-- a\ncomment -->\n"},
+  };
+  std::mt19937 random(7);
+  for (const auto& [language, source] : samples) {
+    const GrammarPtr grammar = hl::registry().resolve(QString::fromLatin1(language));
+    ASSERT_TRUE(grammar) << language;
+    const QString all = QString::fromUtf8(source).repeated(6);
+    GrowingHighlight growing(&hl::registry(), grammar);
+    int resumed = 0, pieces = 0;
+    for (qsizetype at = 0; at < all.size(); ++pieces) {
+      at = std::min(all.size(), at + 1 + qsizetype(random() % 40));
+      const QString text = all.left(at);
+      growing.update(text, pieces > 0);
+      if (!growing.scannedWhole()) ++resumed;
+      ASSERT_EQ(pathsOf(growing.result()), pathsOf(hl::run(language, text))) << language << " after " << at << " characters";
+    }
+    EXPECT_GT(resumed, pieces / 2) << language;
+  }
+}
+
+// A text that does not extend the last one, or is shorter than it, is highlighted from its
+// start; one that extends it after a region opened on its last line resumes before that line.
+TEST(GrowingHighlight, ATextThatChangedIsHighlightedWhole) {
+  GrowingHighlight growing(&hl::registry(), hl::registry().resolve(QStringLiteral("python")));
+  growing.update(QStringLiteral("x = 1\ny = 2\nz = 3\n"), false);
+  struct Case {
+    const char* text;
+    bool extendsLast, whole;
+  } cases[] = {
+      {"x = 1\ny = '''open\nz = 3\n", false, true},
+      {"x = 1\n", true, true},
+      {"x = 1\nq = \"\"\"\n", true, false},
+      {"x = 1\nq = \"\"\"\nstill a string\n\"\"\" + 1\n", true, false},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    growing.update(text, c.extendsLast);
+    EXPECT_EQ(growing.scannedWhole(), c.whole) << c.text;
+    EXPECT_EQ(pathsOf(growing.result()), pathsOf(hl::run("python", text))) << c.text;
+  }
 }

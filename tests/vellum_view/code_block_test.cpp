@@ -11,6 +11,8 @@
 #include <QAbstractButton>
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace vellum;
 
 namespace {
@@ -133,7 +135,7 @@ TEST(CodeBlock, AStreamedOpenBlockIsNotColouredInFullOnEveryChunk) {
     }
     EXPECT_LT(charactersHighlighted, 5 * code.size());
     EXPECT_LT(cache.highlightCount(), 80);
-    // Closing the block colours it in full once.
+    // Closing the block colours it once, and only that once.
     const auto closed = cache.runs(QStringLiteral("python"), code, false, false);
     EXPECT_EQ(cache.runs(QStringLiteral("python"), code, false, false), closed);
 }
@@ -169,44 +171,47 @@ std::vector<std::pair<QString, QString>> looks(const CodeRuns &runs) {
 }
 } // namespace
 
-// A streamed block is coloured from the last line that began outside every region, so the
-// work per chunk follows the chunk; the colours match colouring the block in one pass,
-// also where strings and comments run over several lines.
+// A streamed block is coloured again from a line start near the end of what was coloured
+// before, with the highlighter's state there, so the work per chunk follows the chunk. The
+// chunks here are cut anywhere (inside words, delimiters, a comment's opening), and after
+// every one each run shown looks as colouring the shown code in one pass makes it look: the
+// whole code, or the part before a plain tail. Strings and comments run over lines, the
+// state at a line start can be a stack of regions, and html embeds other grammars.
 TEST(CodeBlock, ResumedColouringMatchesColouringInOnePass) {
     const std::pair<const char *, const char *> samples[] = {
         {"python", "import os\n\ndef f(x):\n    \"\"\"A doc string\n    over lines\n    \"\"\"\n    return x + 1  # add\n\n"
                    "class A:\n    s = '''raw\ntext'''\n    n = 0x1F\n"},
         {"javascript", "const a = `tpl\n${x}\nend`;\n/* long\ncomment */\nfunction g(y) {\n  return y * 2; // twice\n}\n"},
         {"cpp", "#include <vector>\n/* a\n * b\n */\nint main() {\n  auto s = R\"(raw\nstring)\";\n  return 0;\n}\n"},
+        {"html", "<p class=\"a\">text</p>\n<script>\nvar s = `tpl\n${x}\nend`;\n/* c\n */\n</script>\n<style>\na { color: red; }\n"
+                 "</style>\n<!-- a\ncomment -->\n"},
         {"bash", "echo \"one\ntwo\"\ncat <<EOF\nhere $x\nEOF\nls -la # list\n"},
     };
+    std::mt19937 random(11);
     for (const auto &[language, source] : samples) {
-        const QString all = QString::fromUtf8(source).repeated(12);
+        const QString lang = QString::fromUtf8(language);
+        const QString all = QString::fromUtf8(source).repeated(60);
         CodeHighlightCache streamed;
-        QString code;
-        int compared = 0;
-        for (const QString &line : all.split(QLatin1Char('\n'))) {
-            code += line + QLatin1Char('\n');
-            const auto now = streamed.view(QString::fromUtf8(language), code, false, true);
-            if (now.plainFrom < code.size()) continue; // the tail shows plain for now
+        for (qsizetype at = 0; at < all.size();) {
+            at = std::min(all.size(), at + 1 + qsizetype(random() % 120));
+            const QString code = all.left(at);
+            const auto now = streamed.view(lang, code, false, true);
             CodeHighlightCache whole;
-            ASSERT_EQ(looks(*now.runs), looks(*whole.runs(QString::fromUtf8(language), code, false, false)))
-                << language << " after " << code.size() << " characters";
-            ++compared;
+            ASSERT_EQ(looks(*now.runs), looks(*whole.runs(lang, code.left(now.plainFrom), false, false)))
+                << language << " after " << at << " characters";
         }
-        EXPECT_GT(compared, 20) << language;
-        // One colouring per chunk where resuming holds (here-documents fall back to whole ones).
-        if (QByteArray(language) != "bash") EXPECT_LT(streamed.highlightCount(), compared + 10) << language;
+        // Colouring from the start only for the first chunks, and where the lines read
+        // again came out differently (here-documents).
+        if (QByteArray(language) != "bash") EXPECT_LT(streamed.wholeHighlightCount(), 6) << language;
+        // Closing the block colours at most its plain tail, and the block looks as colouring it
+        // in one pass makes it look.
+        const int before = streamed.wholeHighlightCount();
+        const auto closed = streamed.runs(lang, all, false, false);
+        CodeHighlightCache whole;
+        EXPECT_EQ(looks(*closed), looks(*whole.runs(lang, all, false, false))) << language;
+        if (QByteArray(language) != "bash") EXPECT_EQ(streamed.wholeHighlightCount(), before) << language;
+        const int count = streamed.highlightCount();
+        EXPECT_EQ(streamed.runs(lang, all, false, false), closed);
+        EXPECT_EQ(streamed.highlightCount(), count);
     }
-    // Closing a block that was coloured by resuming colours it once more in one pass.
-    CodeHighlightCache cache;
-    QString code;
-    for (int i = 0; i < 200; ++i) {
-        code += QStringLiteral("value_%1 = compute(%1)  # line\n").arg(i);
-        cache.runs(QStringLiteral("python"), code, false, true);
-    }
-    const int before = cache.highlightCount();
-    cache.runs(QStringLiteral("python"), code, false, false);
-    cache.runs(QStringLiteral("python"), code, false, false);
-    EXPECT_EQ(cache.highlightCount(), before + 1);
 }
