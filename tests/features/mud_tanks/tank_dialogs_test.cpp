@@ -642,13 +642,7 @@ TEST_F(TankDialogs, Pictures) {
                                           std::nullopt, std::nullopt, 0})));
   auto over = [](std::function<void(QWidget*)> open, QSize size) {
     return [open, size]() -> QWidget* {
-      auto* w = new QWidget;
-      auto* v = new QVBoxLayout(w);
-      v->setContentsMargins(0, 0, 0, 0);
-      auto* n = new Navigator(w);
-      v->addWidget(n);
-      auto p = n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Page")));
-      w->resize(size);
+      auto [w, n] = pictureWindow(size);
       w->show();
       open(n->top()->widget());
       flush();

@@ -343,12 +343,7 @@ TEST_F(OperationDialog, Pictures) {
   if (!shots::enabled()) GTEST_SKIP() << "no KESTROVE_SHOTS folder";
   auto make = [this](QList<MudTank> tanks, MudTank tank, TankOpType chosen, const char* amount) {
     return [=, this]() -> QWidget* {
-      auto* w = new QWidget;
-      auto* v = new QVBoxLayout(w);
-      v->setContentsMargins(0, 0, 0, 0);
-      auto* n = new Navigator(w);
-      v->addWidget(n);
-      auto p = n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Page")));
+      auto [w, n] = pictureWindow();
       auto shown = MudTankOperationDialog::show(n->top()->widget(), tanks, tank, *settings);
       auto* d = n->findChild<MudTankOperationDialog*>("tank_operation_dialog");
       QTest::mouseClick(d->findChild<QToolButton*>("op_type_" + tankenum::name(chosen)), Qt::LeftButton);

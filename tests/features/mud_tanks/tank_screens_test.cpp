@@ -43,6 +43,23 @@ void flush() {
   QCoreApplication::processEvents();
 }
 
+// A picture's window of `size`: `make` opens a dialog or screen over the first page, or
+// answers a page to push there; `then` runs once that page shows.
+std::function<QWidget*()> screenPicture(std::function<QWidget*(QWidget*)> make, QSize size,
+                                        std::function<void(QWidget*)> then = {}) {
+  return [=]() -> QWidget* {
+    auto [w, n] = pictureWindow(size);
+    w->show();
+    QWidget* top = make(n->top()->widget());
+    if (top) auto q = n->push(std::make_unique<Route>(RouteSettings{}, top));
+    flush();
+    flush();
+    if (then) then(n->top()->widget());
+    flush();
+    return w;
+  };
+}
+
 // Sends one mouse event to `w` at `pos` (its own pixels), as a pressed left button would.
 void mouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButtons held = Qt::LeftButton) {
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -1042,40 +1059,23 @@ TEST_F(BoardEditor, Pictures) {
   finish(controller->recordTankHistory(id, a, TankOpType::fill));
   finish(controller->idle());
 
-  auto page = [&](std::function<QWidget*(QWidget*)> make, QSize size, std::function<void(QWidget*)> then = {}) {
-    return [=, this]() -> QWidget* {
-      auto* w = new QWidget;
-      auto* v = new QVBoxLayout(w);
-      v->setContentsMargins(0, 0, 0, 0);
-      auto* n = new Navigator(w);
-      v->addWidget(n);
-      w->resize(size);
-      auto p = n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Page")));
-      w->show();
-      QWidget* top = make(n->top()->widget());
-      if (top) auto q = n->push(std::make_unique<Route>(RouteSettings{}, top));
-      flush();
-      flush();
-      if (then) then(n->top()->widget());
-      flush();
-      return w;
-    };
-  };
   const QSize wide(1280, 900);
-  shots::capture("tank-list", page([&](QWidget*) { return new MudTankListScreen(scope()); }, QSize(900, 600)),
+  shots::capture("tank-list", screenPicture([&](QWidget*) { return new MudTankListScreen(scope()); }, QSize(900, 600)),
                  QSize(900, 600));
   settings->toggleDisplayMode();
   const bool grid = settings->displayMode() == TankDisplayMode::grid;
   if (!grid) settings->toggleDisplayMode();
-  shots::capture("tank-system-grid", page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); }, wide), wide);
+  shots::capture("tank-system-grid",
+                 screenPicture([&](QWidget*) { return new MudTankSystemScreen(scope(), id); }, wide), wide);
   settings->toggleDisplayMode();
-  shots::capture("tank-system-board", page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); }, wide), wide);
+  shots::capture("tank-system-board",
+                 screenPicture([&](QWidget*) { return new MudTankSystemScreen(scope(), id); }, wide), wide);
   shots::capture("tank-full",
-                 page([&](QWidget*) { return new FullTankScreen(scope(), id, a.id); }, QSize(800, 1000)),
+                 screenPicture([&](QWidget*) { return new FullTankScreen(scope(), id, a.id); }, QSize(800, 1000)),
                  QSize(800, 1000));
   for (BoardInteractionMode m : {BoardInteractionMode::edit, BoardInteractionMode::operations}) {
     shots::capture(QStringLiteral("tank-board-") + tankenum::name(m),
-                   page([&](QWidget* p) {
+                   screenPicture([&](QWidget* p) {
                      auto t = MudTankBoardFullscreenScreen::open(p, scope(), id);
                      return nullptr;
                    }, wide, [m](QWidget* top) {
@@ -1086,7 +1086,7 @@ TEST_F(BoardEditor, Pictures) {
   }
   for (TankShape shape : {TankShape::rectangular, TankShape::verticalSilo, TankShape::horizontalSilo}) {
     shots::capture(QStringLiteral("tank-edit-") + tankenum::name(shape),
-                   page([&](QWidget* p) {
+                   screenPicture([&](QWidget* p) {
                      auto t = MudTankEditDialog::show(p, scope(), shape);
                      return nullptr;
                    }, QSize(760, 1000), [](QWidget* top) {
@@ -1098,12 +1098,12 @@ TEST_F(BoardEditor, Pictures) {
                    }),
                    QSize(760, 1000));
   }
-  shots::capture("tank-edit-existing", page([&](QWidget* p) {
+  shots::capture("tank-edit-existing", screenPicture([&](QWidget* p) {
                    auto t = MudTankEditDialog::show(p, scope(), a.tankShape, stored(id, a.id));
                    return nullptr;
                  }, QSize(760, 1000)),
                  QSize(760, 1000));
-  shots::capture("tank-type-selector", page([&](QWidget* p) {
+  shots::capture("tank-type-selector", screenPicture([&](QWidget* p) {
                    auto t = TankTypeSelector::show(p);
                    return nullptr;
                  }, QSize(700, 600)),
@@ -1122,23 +1122,7 @@ TEST_F(BoardEditor, TwoPitPictures) {
   if (settings->displayMode() != TankDisplayMode::board) settings->toggleDisplayMode();
   const QSize size(1280, 720);
   auto page = [&](std::function<QWidget*(QWidget*)> make, std::function<void(QWidget*)> then = {}) {
-    return [=, this]() -> QWidget* {
-      auto* w = new QWidget;
-      auto* v = new QVBoxLayout(w);
-      v->setContentsMargins(0, 0, 0, 0);
-      auto* n = new Navigator(w);
-      v->addWidget(n);
-      w->resize(size);
-      auto p = n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Page")));
-      w->show();
-      QWidget* top = make(n->top()->widget());
-      if (top) auto q = n->push(std::make_unique<Route>(RouteSettings{}, top));
-      flush();
-      flush();
-      if (then) then(n->top()->widget());
-      flush();
-      return w;
-    };
+    return screenPicture(std::move(make), size, std::move(then));
   };
   shots::capture("pits-list", page([&](QWidget*) { return new MudTankListScreen(scope()); }), size);
   shots::capture("pits-system", page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); }, [](QWidget* top) {

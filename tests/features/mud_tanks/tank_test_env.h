@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <memory>
 #include <optional>
 
@@ -85,6 +86,24 @@ struct DialogHost {
     return nullptr;
   }
 };
+
+// A window for a picture, not shown yet: a navigator filling a bare widget, with a plain
+// first page for the screen or dialog under test to open over. The caller owns `window`.
+struct PictureWindow {
+  QWidget* window;
+  Navigator* nav;
+  QWidget* page() const { return nav->top()->widget(); }
+};
+inline PictureWindow pictureWindow(std::optional<QSize> size = std::nullopt) {
+  auto* w = new QWidget;
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* n = new Navigator(w);
+  v->addWidget(n);
+  if (size) w->resize(*size);
+  (void)n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Page")));
+  return {w, n};
+}
 
 // The data layer of the tank feature: the real preferences file in a temporary folder
 // (the guest's records live there), the fake clock, the units, no cloud client unless a

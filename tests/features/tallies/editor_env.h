@@ -12,6 +12,7 @@
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/controllers/tally_panels.h"
 #include "features/tallies/controllers/tally_row_edits.h"
+#include "features/tallies/services/tally_library.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "tally_fixtures.h"
 
@@ -20,16 +21,18 @@
 
 namespace tallytest {
 
-class EditorTest : public ::testing::Test {
+// A fresh units controller and tally settings store, made the app's for one test and
+// taken away again at its end.
+class TallyPrefsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void installPrefs() {
     UnitsController::setInstance(nullptr);
     units = std::make_unique<UnitsController>();
     UnitsController::setInstance(units.get());
     store = std::make_unique<TallySettingsStore>();
     TallySettingsStore::setInstance(store.get());
   }
-  void TearDown() override {
+  void removePrefs() {
     TallySettingsStore::setInstance(nullptr);
     store.reset();
     UnitsController::setInstance(nullptr);
@@ -40,14 +43,21 @@ class EditorTest : public ::testing::Test {
     change(s);
     store->update(s);
   }
+
+  std::unique_ptr<UnitsController> units;
+  std::unique_ptr<TallySettingsStore> store;
+};
+
+class EditorTest : public TallyPrefsTest {
+ protected:
+  void SetUp() override { installPrefs(); }
+  void TearDown() override { removePrefs(); }
   void sheetMode(bool on) {
     setSettings([on](TallySettings& s) { s.showRibbon = on; });
   }
   void useMetres() { units->selectUnit(UnitTable::byId(QStringLiteral("m"))); }
 
   DataLayerEnv env;
-  std::unique_ptr<UnitsController> units;
-  std::unique_ptr<TallySettingsStore> store;
 };
 
 // A drill-pipe tally of n joints of 30 + i/10 ft with serials DP1, DP2, ...
@@ -59,6 +69,16 @@ inline TallySheet pipeTally(int n, TallyKind kind = TallyKind::drillPipe) {
     s.items << r;
   }
   return s;
+}
+
+// A sheet as the library lists it once saved under `name`.
+inline SavedTally savedOf(const QString& name, TallySheet s, std::optional<QDateTime> modified = std::nullopt) {
+  SavedTally t;
+  t.kind = s.kind;
+  t.entry.identifier = t.entry.name = name;
+  t.entry.modified = modified;
+  t.data = s.toJson();
+  return t;
 }
 
 inline QStringList keysOf(const TallyEditorController& c) {

@@ -13,6 +13,7 @@
 #include "fakes/data_layer_env.h"
 #include "features/files/services/zephyl_service.h"
 #include "features/files/services/zephyl_sheet_store.h"
+#include "support/navigator_dialogs.h"
 #include "support/run_until.h"
 #include "core/units/unit_table.h"
 #include "core/units/units_controller.h"
@@ -24,6 +25,7 @@
 #include "features/tallies/screens/tally_editor_screen.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/services/tally_store_adapters.h"
+#include "editor_env.h"
 #include "tally_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -69,24 +71,12 @@ struct StoreEnv {
   }
 };
 
-inline TallySheet jointsSheet(int n, TallyKind kind = TallyKind::drillPipe) {
-  TallySheet s = sheet(kind);
-  for (int i = 0; i < n; ++i) {
-    StringItem r = joint(30 + i / 10.0);
-    r.serial = QStringLiteral("DP%1").arg(i + 1);
-    s.items << r;
-  }
-  return s;
-}
+inline TallySheet jointsSheet(int n, TallyKind kind = TallyKind::drillPipe) { return pipeTally(n, kind); }
 
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public TallyPrefsTest {
  protected:
   void SetUp() override {
-    UnitsController::setInstance(nullptr);
-    units = std::make_unique<UnitsController>();
-    UnitsController::setInstance(units.get());
-    store = std::make_unique<TallySettingsStore>();
-    TallySettingsStore::setInstance(store.get());
+    installPrefs();
     TallyStores::install();
     TallyAgentWork::forgetRuns();
     window = std::make_unique<QWidget>();
@@ -109,10 +99,7 @@ class ScreenTest : public ::testing::Test {
     AppFeedback::setMessenger(nullptr);
     window.reset();
     settle(AutoSaveMixin::writeChain().drain());
-    TallySettingsStore::setInstance(nullptr);
-    store.reset();
-    UnitsController::setInstance(nullptr);
-    units.reset();
+    removePrefs();
   }
 
   TallyEditorScreen* open(TallyEditorOptions o, QSize size = QSize(1200, 800)) {
@@ -129,28 +116,10 @@ class ScreenTest : public ::testing::Test {
     return screen;
   }
 
-  static void pump(int rounds = 8) {
-    for (int i = 0; i < rounds; ++i) {
-      QCoreApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
+  static void pump(int rounds = 8) { navtest::pump(rounds); }
   // The open dialog or sheet of that object name, once it shows.
-  DialogBody* dialog(const QString& name) {
-    DialogBody* found = nullptr;
-    runUntil([&] {
-      for (DialogBody* d : nav->findChildren<DialogBody*>())
-        if (!d->isFinished() && d->objectName() == name) found = d;
-      return found != nullptr;
-    }, 5000);
-    return found;
-  }
-  bool showing(const QString& name) {
-    pump();
-    for (DialogBody* d : nav->findChildren<DialogBody*>())
-      if (!d->isFinished() && d->objectName() == name) return true;
-    return false;
-  }
+  DialogBody* dialog(const QString& name) { return navtest::dialog(nav, name); }
+  bool showing(const QString& name) { return navtest::showing(nav, name); }
   template <class W = QPushButton>
   W* child(QWidget* in, const QString& name) {
     W* w = nullptr;
@@ -186,15 +155,8 @@ class ScreenTest : public ::testing::Test {
     messenger->clearAll();
     return text;
   }
-  void setSettings(const std::function<void(TallySettings&)>& change) {
-    TallySettings s = store->settings();
-    change(s);
-    store->update(s);
-  }
 
   StoreEnv env;
-  std::unique_ptr<UnitsController> units;
-  std::unique_ptr<TallySettingsStore> store;
   std::unique_ptr<QWidget> window;
   Navigator* nav = nullptr;
   SnackBarMessenger* messenger = nullptr;

@@ -13,15 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-SavedTally savedOf(const QString& name, TallySheet s, std::optional<QDateTime> modified = std::nullopt) {
-  SavedTally t;
-  t.kind = s.kind;
-  t.entry.identifier = t.entry.name = name;
-  t.entry.modified = modified;
-  t.data = s.toJson();
-  return t;
-}
-
 BuildSegment part(TallyKind kind, int joints = 2, const QString& title = {}) {
   TallySheet s = pipeTally(joints, kind);
   s.header.title = title;

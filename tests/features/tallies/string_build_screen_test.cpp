@@ -28,6 +28,7 @@
 #include "features/tallies/string_builder/segment_card.h"
 #include "features/tallies/string_builder/string_builder_screen.h"
 #include "features/tallies/string_builder/string_results.h"
+#include "support/navigator_dialogs.h"
 #include "support/run_until.h"
 #include "tally_store_double.h"
 
@@ -47,21 +48,7 @@ using namespace tallytest;
 
 namespace {
 
-SavedTally savedOf(const QString& name, TallySheet s, std::optional<QDateTime> modified = std::nullopt) {
-  SavedTally t;
-  t.kind = s.kind;
-  t.entry.identifier = t.entry.name = name;
-  t.entry.modified = modified;
-  t.data = s.toJson();
-  return t;
-}
-
-void pump() {
-  for (int i = 0; i < 6; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
+void pump() { navtest::pump(6); }
 
 class StringScreen : public EditorTest {
  protected:
@@ -99,15 +86,7 @@ class StringScreen : public EditorTest {
     return nullptr;
   }
 
-  DialogBody* dialog(const QString& name) {
-    DialogBody* found = nullptr;
-    runUntil([&] {
-      for (DialogBody* d : nav->findChildren<DialogBody*>())
-        if (!d->isFinished() && d->objectName() == name) found = d;
-      return found != nullptr;
-    }, 5000);
-    return found;
-  }
+  DialogBody* dialog(const QString& name) { return navtest::dialog(nav, name); }
   static QString keyOf(const StringBuildController& c, int i) { return c.build().segments[i].key; }
 
   MemoryHubs hubs;

@@ -18,6 +18,7 @@
 #include "features/tallies/home/tallies_home_list.h"
 #include "features/tallies/home/tallies_home_screen.h"
 #include "l10n/tallies_home_texts.h"
+#include "support/navigator_dialogs.h"
 #include "support/run_until.h"
 #include "tally_store_double.h"
 
@@ -102,12 +103,7 @@ class TalliesHome : public EditorTest {
     settle(AutoSaveMixin::writeChain().drain());
     EditorTest::TearDown();
   }
-  static void pump(int rounds = 8) {
-    for (int i = 0; i < rounds; ++i) {
-      QCoreApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
+  static void pump(int rounds = 8) { navtest::pump(rounds); }
   void save(TallyKind kind, const QString& name, const QString& well = {}, Json extra = Json::object()) {
     TallySheet s = pipeTally(2, kind == TallyKind::string ? TallyKind::bha : kind);
     s.header.well = well;

@@ -11,6 +11,7 @@
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/screens/trip_screens.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
+#include "support/navigator_dialogs.h"
 #include "trip_sheets_env.h"
 
 #include <QApplication>
@@ -54,31 +55,13 @@ struct ScreensHost {
     pump();
     return page;
   }
-  static void pump(int rounds = 8) {
-    for (int i = 0; i < rounds; ++i) {
-      QCoreApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
+  static void pump(int rounds = 8) { navtest::pump(rounds); }
   // The page in front.
   QWidget* top() const { return nav->topPage() ? nav->topPage()->widget() : nullptr; }
   QString topName() const { return nav->topPage() ? nav->topPage()->name() : QString(); }
   // The open dialog with that object name, once it shows; null when none comes.
-  DialogBody* dialog(const QString& name) {
-    DialogBody* found = nullptr;
-    runUntil([&] {
-      for (DialogBody* d : nav->findChildren<DialogBody*>())
-        if (!d->isFinished() && d->objectName() == name) found = d;
-      return found != nullptr;
-    }, 5000);
-    return found;
-  }
-  bool showing(const QString& name) {
-    pump();
-    for (DialogBody* d : nav->findChildren<DialogBody*>())
-      if (!d->isFinished() && d->objectName() == name) return true;
-    return false;
-  }
+  DialogBody* dialog(const QString& name) { return navtest::dialog(nav, name); }
+  bool showing(const QString& name) { return navtest::showing(nav, name); }
   template <class W = QPushButton>
   static W* find(QWidget* in, const QString& name) {
     return in ? in->findChild<W*>(name) : nullptr;

@@ -11,6 +11,8 @@
 #include "l10n/grid_view_texts.h"
 #include "l10n/tally_checks_texts.h"
 
+#include <QMetaObject>
+
 namespace tallyagent {
 
 namespace {
@@ -66,5 +68,21 @@ void offerUndo(QWidget* screen, TallyLibrary& library, const QList<SavedByAgent>
                             if (at) startDetached(undo(at, lib, saves, reverted), taskName);
                           });
 }
+
+int listenForActions(QWidget* screen, std::function<void()> onAction) {
+  TallyAgentScreens::opened(screen);
+  const int listener = AgentActionBus::instance().addListener(screen, onAction);
+  QMetaObject::invokeMethod(screen, std::move(onAction), Qt::QueuedConnection);
+  return listener;
+}
+
+void stopListening(QWidget* screen, int& listener) {
+  if (listener < 0) return;
+  AgentActionBus::instance().removeListener(listener);
+  listener = -1;
+  TallyAgentScreens::closed(screen);
+}
+
+Json notYet(const char* why) { return Json{{"error", why}, {"retryable", true}}; }
 
 }  // namespace tallyagent

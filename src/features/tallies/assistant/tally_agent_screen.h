@@ -25,4 +25,15 @@ QCoro::Task<TallyWorkResult> guardedRun(QPointer<QWidget> screen, std::function<
 void offerUndo(QWidget* screen, TallyLibrary& library, const QList<SavedByAgent>& saves,
                std::function<void()> reverted, QString taskName);
 
+// Counts `screen` among the open tally screens and calls `onAction` for each action the
+// assistant posts while it lives, and once soon after for one posted before it existed.
+// Answers the listener for `stopListening`.
+int listenForActions(QWidget* screen, std::function<void()> onAction);
+// Ends what `listenForActions` began; `listener` becomes -1, and one that is already -1
+// stops nothing.
+void stopListening(QWidget* screen, int& listener);
+
+// The answer to a fill that cannot start yet: `why`, and that the assistant may call again.
+Json notYet(const char* why);
+
 }  // namespace tallyagent

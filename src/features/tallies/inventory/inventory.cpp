@@ -103,6 +103,53 @@ void putCount(Json& o, const char* key, const std::optional<qint64>& v) {
   if (v) o[key] = static_cast<long long>(*v);
 }
 
+// A run of a record's plain fields in file order: a text (written when not empty), a
+// measure or a count (written when set), each written and read the one way, so one list
+// serves both directions.
+template <class R>
+struct StockField {
+  const char* key;
+  QString R::*text = nullptr;
+  std::optional<double> R::*measure = nullptr;
+  std::optional<qint64> R::*count = nullptr;
+  constexpr StockField(const char* k, QString R::*t) : key(k), text(t) {}
+  constexpr StockField(const char* k, std::optional<double> R::*m) : key(k), measure(m) {}
+  constexpr StockField(const char* k, std::optional<qint64> R::*c) : key(k), count(c) {}
+};
+
+template <class R, size_t N>
+void putStock(Json& o, const R& r, const StockField<R> (&fields)[N]) {
+  for (const StockField<R>& f : fields) {
+    if (f.text) putText(o, f.key, r.*f.text);
+    else if (f.measure) putReal(o, f.key, r.*f.measure);
+    else putCount(o, f.key, r.*f.count);
+  }
+}
+
+template <class R, size_t N>
+void readStock(const Json& j, R& r, const StockField<R> (&fields)[N]) {
+  for (const StockField<R>& f : fields) {
+    if (f.text) r.*f.text = textFormOf(j, f.key);
+    else if (f.measure) r.*f.measure = measureAt(j, f.key);
+    else r.*f.count = countAt(j, f.key);
+  }
+}
+
+// An item's fields before its counts by field, and after them.
+constexpr StockField<InventoryItem> kItemSizes[] = {
+    {"description", &InventoryItem::description}, {"od", &InventoryItem::od},
+    {"weight", &InventoryItem::weight},           {"grade", &InventoryItem::grade},
+    {"connection", &InventoryItem::connection},   {"range", &InventoryItem::range},
+    {"totalAll", &InventoryItem::totalAll},       {"onLocation", &InventoryItem::onLocation}};
+constexpr StockField<InventoryItem> kItemPlace[] = {
+    {"length", &InventoryItem::length}, {"place", &InventoryItem::place}, {"remarks", &InventoryItem::remarks}};
+// A change's fields after its action.
+constexpr StockField<InventoryChange> kChangeFields[] = {{"subject", &InventoryChange::subject},
+                                                         {"joints", &InventoryChange::joints},
+                                                         {"before", &InventoryChange::before},
+                                                         {"from", &InventoryChange::from},
+                                                         {"to", &InventoryChange::to}};
+
 template <typename T>
 void take(T& target, const std::optional<T>& v) {
   if (v) target = *v;
@@ -182,14 +229,7 @@ InventoryItem InventoryItem::fromJson(const Json& j) {
   i.key = requiredText(j, "key", {});
   if (!present(j, "key")) i.key = uuid::v4();
   i.type = inventoryTypeOf(requiredText(j, "type", {}));
-  i.description = textFormOf(j, "description");
-  i.od = measureAt(j, "od");
-  i.weight = measureAt(j, "weight");
-  i.grade = textFormOf(j, "grade");
-  i.connection = textFormOf(j, "connection");
-  i.range = textFormOf(j, "range");
-  i.totalAll = countAt(j, "totalAll");
-  i.onLocation = countAt(j, "onLocation");
+  readStock(j, i, kItemSizes);
   if (const Json* q = objectAt(j, "quantities"))
     for (auto it = q->begin(); it != q->end(); ++it) {
       if (!it.value().is_number()) continue;
@@ -205,9 +245,7 @@ InventoryItem InventoryItem::fromJson(const Json& j) {
   const QString categoryId = requiredText(j, "categoryId", {});
   const std::optional<qint64> joints = countAt(j, "joints");
   if (i.quantities.isEmpty() && present(j, "categoryId") && joints && *joints > 0) i.quantities.set(categoryId, *joints);
-  i.length = measureAt(j, "length");
-  i.place = textFormOf(j, "place");
-  i.remarks = textFormOf(j, "remarks");
+  readStock(j, i, kItemPlace);
   return i;
 }
 
@@ -215,14 +253,7 @@ Json InventoryItem::toJson() const {
   Json o = Json::object();
   o["key"] = json::str(key);
   o["type"] = json::str(inventoryTypeName(type));
-  putText(o, "description", description);
-  putReal(o, "od", od);
-  putReal(o, "weight", weight);
-  putText(o, "grade", grade);
-  putText(o, "connection", connection);
-  putText(o, "range", range);
-  putCount(o, "totalAll", totalAll);
-  putCount(o, "onLocation", onLocation);
+  putStock(o, *this, kItemSizes);
   if (!quantities.isEmpty()) {
     Json q = Json::object();
     for (const auto& [id, n] : quantities.entries) q[json::toStd(id)] = static_cast<long long>(n);
@@ -233,9 +264,7 @@ Json InventoryItem::toJson() const {
     for (const auto& [id, t] : notes.entries) q[json::toStd(id)] = json::str(t);
     o["notes"] = q;
   }
-  putReal(o, "length", length);
-  putText(o, "place", place);
-  putText(o, "remarks", remarks);
+  putStock(o, *this, kItemPlace);
   return o;
 }
 
@@ -317,22 +346,14 @@ InventoryItem InventoryItem::copyWith(const Changes& c) const {
 InventoryChange InventoryChange::fromJson(const Json& j) {
   InventoryChange c;
   c.action = inventoryActionOf(requiredText(j, "action", {}));
-  c.subject = textFormOf(j, "subject");
-  c.joints = countAt(j, "joints");
-  c.before = countAt(j, "before");
-  c.from = textFormOf(j, "from");
-  c.to = textFormOf(j, "to");
+  readStock(j, c, kChangeFields);
   return c;
 }
 
 Json InventoryChange::toJson() const {
   Json o = Json::object();
   o["action"] = json::str(inventoryActionName(action));
-  putText(o, "subject", subject);
-  putCount(o, "joints", joints);
-  putCount(o, "before", before);
-  putText(o, "from", from);
-  putText(o, "to", to);
+  putStock(o, *this, kChangeFields);
   return o;
 }
 

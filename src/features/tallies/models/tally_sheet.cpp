@@ -15,58 +15,77 @@ void putNumber(Json& j, const char* key, const std::optional<double>& v) {
   if (v) j[key] = *v;
 }
 
+// A run of a record's plain fields in file order: a text (left out when empty) or a number
+// (left out when unset), each written and read the one way, so one list serves both.
+template <class R>
+struct PlainField {
+  const char* key;
+  QString R::*text = nullptr;
+  std::optional<double> R::*number = nullptr;
+  constexpr PlainField(const char* k, QString R::*t) : key(k), text(t) {}
+  constexpr PlainField(const char* k, std::optional<double> R::*n) : key(k), number(n) {}
+};
+
+template <class R, std::size_t N>
+void putFields(Json& j, const R& r, const PlainField<R> (&fields)[N]) {
+  for (const PlainField<R>& f : fields) {
+    if (f.text) putText(j, f.key, r.*f.text);
+    else putNumber(j, f.key, r.*f.number);
+  }
+}
+
+template <class R, std::size_t N>
+void readFields(const Json& j, R& r, const PlainField<R> (&fields)[N]) {
+  for (const PlainField<R>& f : fields) {
+    if (f.text) r.*f.text = tallyjson::text(j, f.key);
+    else r.*f.number = tallyjson::number(j, f.key);
+  }
+}
+
+// The header's fields around its date and its safety factor, which have rules of their own.
+constexpr PlainField<TallyHeader> kHeaderNames[] = {
+    {"title", &TallyHeader::title}, {"well", &TallyHeader::well}, {"rig", &TallyHeader::rig},
+    {"operator", &TallyHeader::operatorName}, {"field", &TallyHeader::field}};
+constexpr PlainField<TallyHeader> kHeaderRun[] = {
+    {"runNumber", &TallyHeader::runNumber}, {"purpose", &TallyHeader::purpose},
+    {"holeSize", &TallyHeader::holeSize},   {"depthIn", &TallyHeader::depthIn},
+    {"depthOut", &TallyHeader::depthOut},   {"mudWeight", &TallyHeader::mudWeight},
+    {"inclination", &TallyHeader::inclination}};
+constexpr PlainField<TallyHeader> kHeaderSign[] = {
+    {"targetDepth", &TallyHeader::targetDepth}, {"lengthBelow", &TallyHeader::lengthBelow},
+    {"preparedBy", &TallyHeader::preparedBy}, {"checkedBy", &TallyHeader::checkedBy}, {"remarks", &TallyHeader::remarks}};
+
+// The pipe's fields after its label and catalogue id.
+constexpr PlainField<PipeSpec> kPipeSizes[] = {
+    {"od", &PipeSpec::od},                 {"id", &PipeSpec::id},
+    {"weight", &PipeSpec::weight},         {"grade", &PipeSpec::grade},
+    {"connection", &PipeSpec::connection}, {"makeUpLoss", &PipeSpec::makeUpLoss},
+    {"capacity", &PipeSpec::capacity},     {"displacement", &PipeSpec::displacement}};
+
 }  // namespace
 
 // ---- TallyHeader
 
 Json TallyHeader::toJson() const {
   Json j = Json::object();
-  putText(j, "title", title);
-  putText(j, "well", well);
-  putText(j, "rig", rig);
-  putText(j, "operator", operatorName);
-  putText(j, "field", field);
+  putFields(j, *this, kHeaderNames);
   if (date && date->isValid()) j["date"] = json::toStd(date->toIso());
-  putText(j, "runNumber", runNumber);
-  putText(j, "purpose", purpose);
-  putNumber(j, "holeSize", holeSize);
-  putNumber(j, "depthIn", depthIn);
-  putNumber(j, "depthOut", depthOut);
-  putNumber(j, "mudWeight", mudWeight);
-  putNumber(j, "inclination", inclination);
+  putFields(j, *this, kHeaderRun);
   j["safetyFactor"] = safetyFactor;
-  putNumber(j, "targetDepth", targetDepth);
-  putNumber(j, "lengthBelow", lengthBelow);
-  putText(j, "preparedBy", preparedBy);
-  putText(j, "checkedBy", checkedBy);
-  putText(j, "remarks", remarks);
+  putFields(j, *this, kHeaderSign);
   return j;
 }
 
 TallyHeader TallyHeader::fromJson(const Json& j) {
   TallyHeader h;
-  h.title = tallyjson::text(j, "title");
-  h.well = tallyjson::text(j, "well");
-  h.rig = tallyjson::text(j, "rig");
-  h.operatorName = tallyjson::text(j, "operator");
-  h.field = tallyjson::text(j, "field");
+  readFields(j, h, kHeaderNames);
   if (const Json* d = json::find(j, "date"); d && !d->is_null()) {
     const IsoStamp at = IsoStamp::parse(tallyjson::textForm(*d));
     if (at.isValid()) h.date = at;
   }
-  h.runNumber = tallyjson::text(j, "runNumber");
-  h.purpose = tallyjson::text(j, "purpose");
-  h.holeSize = tallyjson::number(j, "holeSize");
-  h.depthIn = tallyjson::number(j, "depthIn");
-  h.depthOut = tallyjson::number(j, "depthOut");
-  h.mudWeight = tallyjson::number(j, "mudWeight");
-  h.inclination = tallyjson::number(j, "inclination");
+  readFields(j, h, kHeaderRun);
   h.safetyFactor = tallyjson::number(j, "safetyFactor").value_or(15);
-  h.targetDepth = tallyjson::number(j, "targetDepth");
-  h.lengthBelow = tallyjson::number(j, "lengthBelow");
-  h.preparedBy = tallyjson::text(j, "preparedBy");
-  h.checkedBy = tallyjson::text(j, "checkedBy");
-  h.remarks = tallyjson::text(j, "remarks");
+  readFields(j, h, kHeaderSign);
   return h;
 }
 
@@ -82,14 +101,7 @@ Json PipeSpec::toJson() const {
   Json j = Json::object();
   putText(j, "label", label);
   if (catalogueId) j["catalogueId"] = json::toStd(*catalogueId);
-  putNumber(j, "od", od);
-  putNumber(j, "id", id);
-  putNumber(j, "weight", weight);
-  putText(j, "grade", grade);
-  putText(j, "connection", connection);
-  putNumber(j, "makeUpLoss", makeUpLoss);
-  putNumber(j, "capacity", capacity);
-  putNumber(j, "displacement", displacement);
+  putFields(j, *this, kPipeSizes);
   return j;
 }
 
@@ -98,14 +110,7 @@ std::optional<PipeSpec> PipeSpec::fromJson(const Json& j) {
   PipeSpec s;
   s.label = tallyjson::text(j, "label");
   s.catalogueId = tallyjson::strictText(j, "catalogueId");
-  s.od = tallyjson::number(j, "od");
-  s.id = tallyjson::number(j, "id");
-  s.weight = tallyjson::number(j, "weight");
-  s.grade = tallyjson::text(j, "grade");
-  s.connection = tallyjson::text(j, "connection");
-  s.makeUpLoss = tallyjson::number(j, "makeUpLoss");
-  s.capacity = tallyjson::number(j, "capacity");
-  s.displacement = tallyjson::number(j, "displacement");
+  readFields(j, s, kPipeSizes);
   return s;
 }
 

@@ -17,18 +17,10 @@
 void TallyEditorScreen::_startAgent() {
   // A part of a combined string answers nothing: the string builder beneath it does.
   if (_o.partOfString) return;
-  TallyAgentScreens::opened(this);
-  _agentListener = AgentActionBus::instance().addListener(this, [this] { _onAgentAction(); });
-  // An action posted before the screen existed is taken once the screen is up.
-  QMetaObject::invokeMethod(this, [this] { _onAgentAction(); }, Qt::QueuedConnection);
+  _agentListener = tallyagent::listenForActions(this, [this] { _onAgentAction(); });
 }
 
-void TallyEditorScreen::_stopAgent() {
-  if (_agentListener < 0) return;
-  AgentActionBus::instance().removeListener(_agentListener);
-  _agentListener = -1;
-  TallyAgentScreens::closed(this);
-}
+void TallyEditorScreen::_stopAgent() { tallyagent::stopListening(this, _agentListener); }
 
 void TallyEditorScreen::_onAgentAction() {
   if (_closing || !_shown()) return;
@@ -48,9 +40,8 @@ void TallyEditorScreen::_onAgentAction() {
   if (!action) return;
   if (_agentBusy) {
     // Two fills on one sheet would interleave their rows: the later one is sent back at once.
-    action->respond(Json{{"error", "The tally screen is still filling the last request; nothing changed. Call again "
-                                   "when it has finished."},
-                         {"retryable", true}});
+    action->respond(tallyagent::notYet("The tally screen is still filling the last request; nothing changed. Call "
+                                       "again when it has finished."));
     return;
   }
   startDetached(_runAgent(std::move(action)), QStringLiteral("Tally editor"));

@@ -17,18 +17,12 @@
 #include <QMetaObject>
 
 void StringBuilderScreen::_startAgent() {
-  TallyAgentScreens::opened(this);
-  _agentListener = AgentActionBus::instance().addListener(this, [this] { _onAgentAction(); });
-  // An action posted before the screen existed is taken once the screen is up.
-  QMetaObject::invokeMethod(this, [this] { _onAgentAction(); }, Qt::QueuedConnection);
+  _agentListener = tallyagent::listenForActions(this, [this] { _onAgentAction(); });
 }
 
 void StringBuilderScreen::_stopAgent() {
   _closing = true;
-  if (_agentListener < 0) return;
-  AgentActionBus::instance().removeListener(_agentListener);
-  _agentListener = -1;
-  TallyAgentScreens::closed(this);
+  tallyagent::stopListening(this, _agentListener);
 }
 
 void StringBuilderScreen::_onAgentAction() {
@@ -41,17 +35,15 @@ void StringBuilderScreen::_onAgentAction() {
   if (!action) return;
   if (_agentBusy) {
     // Two fills on one string would interleave their parts and saves: the later one is sent back.
-    action->respond(Json{{"error", "The combined string screen is still filling the last request; nothing changed. "
-                                   "Call again when it has finished."},
-                         {"retryable", true}});
+    action->respond(tallyagent::notYet("The combined string screen is still filling the last request; nothing "
+                                       "changed. Call again when it has finished."));
     return;
   }
   if (_partOpen) {
     // The part in the editor comes back to its place in this string: a fill now would
     // leave its edits nowhere to go.
-    action->respond(Json{{"error", "A part of this string is open in the tally editor; nothing changed. "
-                                   "Call again when the user has closed it."},
-                         {"retryable", true}});
+    action->respond(tallyagent::notYet("A part of this string is open in the tally editor; nothing changed. "
+                                       "Call again when the user has closed it."));
     return;
   }
   startDetached(_runAgent(std::move(action)), QStringLiteral("String builder"));

@@ -311,21 +311,12 @@ void LiteTripSetupScreen::build() {
   col->addWidget(add_);
   col->addStretch();
 
-  generate_ = tripui::filled(QString());
-  generate_->setObjectName(QStringLiteral("trip.generate"));
-  generate_->setMinimumHeight(44);
+  generate_ = tripGenerateButton();
   connect(generate_, &QPushButton::clicked, this,
           [this] { startDetached(startLiteTrip(), QStringLiteral("Trip sheet")); });
-  auto* foot = new QWidget;
-  auto* footBox = new QVBoxLayout(foot);
-  footBox->setContentsMargins(16, 8, 16, 12);
-  footBox->addWidget(generate_);
-  pageBox->addWidget(foot);
+  addTripFoot(pageBox, generate_);
 
-  auto* guard = new SheetLeaveGuard(workspace_, page);
-  auto* box = new QVBoxLayout(this);
-  box->setContentsMargins(0, 0, 0, 0);
-  box->addWidget(guard);
+  fillTripScreen(this, new SheetLeaveGuard(workspace_, page));
 }
 
 void LiteTripSetupScreen::changeEvent(QEvent* e) {

@@ -13,6 +13,7 @@
 #include "features/trip_sheet/grid/trip_grid_source.h"
 #include "features/trip_sheet/grid/trip_grid_view.h"
 #include "features/trip_sheet/screens/live_trip_cards.h"
+#include "features/trip_sheet/screens/trip_page.h"
 #include "features/trip_sheet/services/trip_workspace.h"
 #include "features/trip_sheet/widgets/generate_trip_dialog.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
@@ -164,10 +165,7 @@ LiveTripSheetScreen::LiveTripSheetScreen(TripController& controller, QWidget* pa
   pageBox->addWidget(content_, 1);
 
   auto* notes = new TripSyncNotes(controller_, page_);
-  auto* guard = new SheetLeaveGuard(workspace_, notes, [this](QWidget* context) { leave(context); });
-  auto* box = new QVBoxLayout(this);
-  box->setContentsMargins(0, 0, 0, 0);
-  box->addWidget(guard);
+  fillTripScreen(this, new SheetLeaveGuard(workspace_, notes, [this](QWidget* context) { leave(context); }));
 
   connect(&controller_, &ChangeNotifier::changed, this, &LiveTripSheetScreen::rebuild);
   connect(source_, &ChangeNotifier::changed, this, &LiveTripSheetScreen::rebuildButtons);

@@ -182,21 +182,12 @@ void TripDashboardScreen::build() {
   col->addWidget(new AgentHighlight(QStringLiteral("components.list"), list_));
   col->addStretch();
 
-  generate_ = tripui::filled(QString());
-  generate_->setObjectName(QStringLiteral("trip.generate"));
-  generate_->setMinimumHeight(44);
+  generate_ = tripGenerateButton();
   connect(generate_, &QPushButton::clicked, this, [this] { run(generate()); });
-  auto* foot = new QWidget;
-  auto* footBox = new QVBoxLayout(foot);
-  footBox->setContentsMargins(16, 8, 16, 12);
-  footBox->addWidget(new AgentHighlight(QStringLiteral("generate_trip"), generate_));
-  pageBox->addWidget(foot);
+  addTripFoot(pageBox, new AgentHighlight(QStringLiteral("generate_trip"), generate_));
 
   auto* notes = new TripSyncNotes(controller_, page);
-  auto* guard = new SheetLeaveGuard(workspace_, notes);
-  auto* box = new QVBoxLayout(this);
-  box->setContentsMargins(0, 0, 0, 0);
-  box->addWidget(guard);
+  fillTripScreen(this, new SheetLeaveGuard(workspace_, notes));
 }
 
 void TripDashboardScreen::changeEvent(QEvent* e) {

@@ -3,6 +3,9 @@
 #include "core/sheets/sheet_app_bar.h"
 #include "features/shared/help/screen_help.h"
 #include "features/trip_sheet/services/trip_workspace.h"
+#include "features/trip_sheet/widgets/trip_dialog.h"
+
+#include <QPushButton>
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -30,4 +33,25 @@ TripPage tripPage(const QString& scrollName, const std::shared_ptr<TripWorkspace
   col->setSpacing(spacing);
   scroll->setWidget(body);
   return {page, pageBox, bar, body, col};
+}
+
+QPushButton* tripGenerateButton() {
+  QPushButton* generate = tripui::filled(QString());
+  generate->setObjectName(QStringLiteral("trip.generate"));
+  generate->setMinimumHeight(44);
+  return generate;
+}
+
+void addTripFoot(QVBoxLayout* pageBox, QWidget* content) {
+  auto* foot = new QWidget;
+  auto* footBox = new QVBoxLayout(foot);
+  footBox->setContentsMargins(16, 8, 16, 12);
+  footBox->addWidget(content);
+  pageBox->addWidget(foot);
+}
+
+void fillTripScreen(QWidget* screen, QWidget* content) {
+  auto* box = new QVBoxLayout(screen);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(content);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 class SheetAppBar;
@@ -19,3 +20,12 @@ struct TripPage {
   QVBoxLayout* column;
 };
 TripPage tripPage(const QString& scrollName, const std::shared_ptr<TripWorkspace>& workspace, int spacing);
+
+// The set-up's filled button that makes the trip (named `trip.generate`); its text comes
+// with the screen's texts.
+QPushButton* tripGenerateButton();
+// The strip below the scroll area that holds `content` (the generate button, or what
+// wraps it).
+void addTripFoot(QVBoxLayout* pageBox, QWidget* content);
+// Fills `screen` edge to edge with `content`, the screen's one child.
+void fillTripScreen(QWidget* screen, QWidget* content);
