@@ -1,10 +1,12 @@
 // Start-up as the user waits for it: from the process being started to the dashboard
 // drawn, against a bare Qt window of the same size drawn by a program that does nothing
-// else (bench/startup/bare_qt_window.cpp). Each round starts both, one after the other,
-// and takes the time from just before the start to the moment the program's line arrives
-// on its stderr ("[Kestrove start] dashboard drawn" from the start-up trace, "[bare
-// window] drawn" from the peer); then the program is stopped. The figures are the medians
-// of the rounds; the target is Kestrove at most 1.5 times the bare window.
+// else (bench/startup/bare_qt_window.cpp), and against the same window showing one line of
+// text in the app's font (the peer with --text: any window that shows text pays for the
+// font set-up). Each round starts all of them, one after the other, and takes the time from
+// just before the start to the moment the program's line arrives on its stderr ("[Kestrove
+// start] dashboard drawn" from the start-up trace, "[bare window] drawn" from the peers);
+// then the program is stopped. The figures are the medians of the rounds; the target is
+// Kestrove at most 1.5 times the bare window.
 //
 //   build-bench/bench/startup_bench [rounds] [kestrove] [bare window] [another kestrove]
 //
@@ -43,10 +45,12 @@ QString loadAverage() {
   return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
-std::optional<Run> startOnce(const QString& program, const QProcessEnvironment& env, const QString& line) {
+std::optional<Run> startOnce(const QString& program, const QProcessEnvironment& env, const QString& line,
+                             const QStringList& arguments = {}) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.setProgram(program);
+  p.setArguments(arguments);
   p.setStandardOutputFile(QProcess::nullDevice());
   // The line comes on stderr: waiting on the default channel (stdout, thrown away) would only
   // wake at each wait's timeout and round every figure up to the next 50 ms.
@@ -107,7 +111,8 @@ int main(int argc, char** argv) {
               qPrintable(loadAverage()));
   // One start of each first: the libraries and fonts into the page cache, the app's
   // settings written once, as on any start but the very first.
-  if (!startOnce(bare, env, bareLine) || !startOnce(kestrove, env, appLine)) {
+  const QStringList withText{QStringLiteral("--text")};
+  if (!startOnce(bare, env, bareLine) || !startOnce(bare, env, bareLine, withText) || !startOnce(kestrove, env, appLine)) {
     std::fprintf(stderr, "a program did not draw its window\n");
     return 1;
   }
@@ -116,16 +121,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the other kestrove did not draw its window\n");
     return 1;
   }
-  std::vector<double> app_, bare_, trace_, other_, otherTrace_;
+  std::vector<double> app_, bare_, text_, trace_, other_, otherTrace_;
   std::vector<Run> appRuns;
   for (int i = 0; i < rounds; ++i) {
     const auto b = startOnce(bare, env, bareLine);
+    const auto t = startOnce(bare, env, bareLine, withText);
     const auto a = startOnce(kestrove, env, appLine);
-    if (!a || !b) {
-      std::fprintf(stderr, "round %d: %s did not draw its window\n", i + 1, !a ? "Kestrove" : "the bare window");
+    if (!a || !b || !t) {
+      std::fprintf(stderr, "round %d: %s did not draw its window\n", i + 1,
+                   !a ? "Kestrove" : !b ? "the bare window" : "the window with text");
       return 1;
     }
     bare_.push_back(b->wallMs);
+    text_.push_back(t->wallMs);
     app_.push_back(a->wallMs);
     trace_.push_back(a->traceMs);
     appRuns.push_back(*a);
@@ -139,18 +147,23 @@ int main(int argc, char** argv) {
       otherTrace_.push_back(o->traceMs);
     }
   }
-  const double appMedian = median(app_), bareMedian = median(bare_);
+  const double appMedian = median(app_), bareMedian = median(bare_), textMedian = median(text_);
   std::printf("bare Qt window drawn        median %7.1f ms  (min %.1f, max %.1f)\n", bareMedian,
               *std::min_element(bare_.begin(), bare_.end()), *std::max_element(bare_.begin(), bare_.end()));
+  std::printf("bare window with text drawn median %7.1f ms  (min %.1f, max %.1f)\n", textMedian,
+              *std::min_element(text_.begin(), text_.end()), *std::max_element(text_.begin(), text_.end()));
   std::printf("Kestrove dashboard drawn    median %7.1f ms  (min %.1f, max %.1f)\n", appMedian,
               *std::min_element(app_.begin(), app_.end()), *std::max_element(app_.begin(), app_.end()));
   std::printf("  of which after the runner's main (its trace)  median %.0f ms\n", median(trace_));
-  std::printf("ratio %.2f (target at most 1.50); load average %s\n", appMedian / bareMedian, qPrintable(loadAverage()));
+  std::printf("ratio %.2f (target at most 1.50); against the window with text %.2f; load average %s\n",
+              appMedian / bareMedian, appMedian / textMedian, qPrintable(loadAverage()));
   if (!other_.empty()) {
     const double otherMedian = median(other_);
-    std::printf("the other kestrove drawn    median %7.1f ms  (min %.1f, max %.1f), its trace median %.0f ms, ratio %.2f\n",
+    std::printf("the other kestrove drawn    median %7.1f ms  (min %.1f, max %.1f), its trace median %.0f ms, ratio %.2f"
+                " (with text %.2f)\n",
                 otherMedian, *std::min_element(other_.begin(), other_.end()),
-                *std::max_element(other_.begin(), other_.end()), median(otherTrace_), otherMedian / bareMedian);
+                *std::max_element(other_.begin(), other_.end()), median(otherTrace_), otherMedian / bareMedian,
+                otherMedian / textMedian);
   }
   // The trace of the round nearest the median.
   const auto nearest = std::min_element(appRuns.begin(), appRuns.end(), [&](const Run& x, const Run& y) {

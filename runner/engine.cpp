@@ -19,6 +19,7 @@ EngineProject EngineProject::forProgramDir(const QString& programDir) {
   p.icuDataPath = data.filePath("icudtl.dat");
   // Without prefix and suffix: the loader adds the system's ("libapp.so", "app.dll").
   p.appLibraryPath = data.filePath("app");
+  p.cloudModulePath = data.filePath("cloud");
   return p;
 }
 

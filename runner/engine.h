@@ -15,6 +15,7 @@ struct EngineProject {
   QString assetDir;        // <data>/assets
   QString icuDataPath;     // ICU comes from the system; kept for the same shape on every platform
   QString appLibraryPath;  // <data>/libapp.so
+  QString cloudModulePath;  // <data>/libcloud.so, opened after the app's first frame; empty: the default
   QByteArray entryPoint;   // empty: the app's default entry point
   QByteArrayList arguments;
   // When the program's main began (steady-clock nanoseconds, 0: not known): the app's

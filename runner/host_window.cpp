@@ -1,5 +1,6 @@
 #include "host_window.h"
 
+#include "plugins/deferred_cloud.h"
 #include "plugins/native_plugins.h"
 #include "title_bar.h"
 #include "window_placement.h"
@@ -31,7 +32,11 @@ bool HostWindow::openWindow(const QString& title, int x, int y, int width, int h
   applyTitleBarTheme(this);
 
   controller_ = std::make_unique<EngineController>(project_);
-  if (!controller_->start(&registerNativePlugins)) {
+  const QString cloudModule = project_.cloudModulePath;
+  const auto registerPlugins = [cloudModule](PluginRegistry* registry) {
+    registerNativePlugins(registry, cloudModule.isEmpty() ? CloudOpener{} : CloudModule::library(cloudModule));
+  };
+  if (!controller_->start(registerPlugins)) {
     error_ = controller_->error();
     return false;
   }

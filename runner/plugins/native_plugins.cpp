@@ -1,14 +1,15 @@
 #include "plugins/native_plugins.h"
 
 #include "core/platform/plugin_registry.h"
-#include "plugins/cloud/cloud_client.h"
 #include "plugins/cloud/connectivity_monitor.h"
-#include "plugins/cloud/keychain_storage.h"
 #include "plugins/cloud/runner_clock.h"
+#include "plugins/deferred_cloud.h"
 #include "plugins/url_launcher/desktop_url_launcher.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -17,7 +18,14 @@ namespace {
 struct PendingPlugin {
   QString name;
 };
+
+CloudOpener& linkedOpener() {
+  static CloudOpener opener;
+  return opener;
+}
 }  // namespace
+
+void setLinkedCloudOpener(CloudOpener opener) { linkedOpener() = std::move(opener); }
 
 const QStringList& nativePluginNames() {
   static const QStringList names = {
@@ -33,9 +41,10 @@ namespace {
 struct CloudPlugins {
   RunnerClock clock;
   RunnerTimers timers;
-  std::shared_ptr<KeychainStorage> keychain = std::make_shared<KeychainStorage>();
   std::shared_ptr<ConnectivityMonitor> connectivity = std::make_shared<ConnectivityMonitor>();
-  std::shared_ptr<CloudClient> client;
+  std::unique_ptr<CloudModule> module;
+  std::shared_ptr<DeferredCloudCore> core;
+  std::shared_ptr<DeferredSecureStorage> keychain;
   std::shared_ptr<DesktopUrlLauncher> urlLauncher = std::make_shared<DesktopUrlLauncher>();
 };
 CloudPlugins& cloudPlugins() {
@@ -44,24 +53,31 @@ CloudPlugins& cloudPlugins() {
 }
 }  // namespace
 
-void registerNativePlugins(PluginRegistry* registry) {
+void registerNativePlugins(PluginRegistry* registry, CloudOpener opener) {
   if (!registry) return;
   for (const QString& name : nativePluginNames()) registry->addNamed(name, std::make_shared<PendingPlugin>(PendingPlugin{name}));
   CloudPlugins& cloud = cloudPlugins();
-  if (!cloud.client) {
-    CloudClient::Environment env;
-    env.clock = &cloud.clock;
-    env.timers = &cloud.timers;
-    env.transportTimers = &cloud.timers;
-    env.secure = cloud.keychain.get();
-    env.cacheRoot = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/cloud");
-    env.connectivity = cloud.connectivity.get();
-    env.registry = registry;
-    cloud.client = std::make_shared<CloudClient>(env);
+  if (!cloud.module) {
+    if (!opener) opener = linkedOpener();
+    if (!opener) opener = CloudModule::library(QDir(QCoreApplication::applicationDirPath()).filePath("data/cloud"));
+    CloudHost host;
+    host.clock = &cloud.clock;
+    host.timers = &cloud.timers;
+    host.connectivity = cloud.connectivity.get();
+    host.registry = registry;
+    host.cacheRoot = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/cloud");
+    cloud.module = std::make_unique<CloudModule>(std::move(host), std::move(opener));
+    cloud.core = std::make_shared<DeferredCloudCore>(*cloud.module);
+    cloud.keychain = std::make_shared<DeferredSecureStorage>(*cloud.module);
+    // The app starts watching the network right after its first frame: the client may
+    // load then, on a later turn, so the watch is not held up by it.
+    cloud.connectivity->onStartWatching = [module = cloud.module.get()] {
+      QTimer::singleShot(0, [module] { module->allow(); });
+    };
   }
   // The sign-in, document store and file storage fill in their reserved names once
   // the app's start has initialised the client with its options.
-  registry->add<CloudCore>(QStringLiteral("firebase_core"), cloud.client);
+  registry->add<CloudCore>(QStringLiteral("firebase_core"), cloud.core);
   registry->add<SecureStorage>(QStringLiteral("secure_storage"), cloud.keychain);
   registry->add<Connectivity>(QStringLiteral("connectivity"), cloud.connectivity);
   registry->add<UrlLauncher>(QStringLiteral("url_launcher"), cloud.urlLauncher);

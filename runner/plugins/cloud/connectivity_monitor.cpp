@@ -9,6 +9,7 @@ ConnectivityMonitor::ConnectivityMonitor() = default;
 void ConnectivityMonitor::startWatching() {
   if (watching_) return;
   watching_ = true;
+  if (onStartWatching) onStartWatching();
   if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
     if (auto* info = QNetworkInformation::instance()) {
       const auto r = info->reachability();

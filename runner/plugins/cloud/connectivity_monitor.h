@@ -24,6 +24,9 @@ class ConnectivityMonitor final : public Connectivity {
   // Sets the state by hand (the system's notifier, tests).
   void setOnline(bool online);
 
+  // Called once, when the app first asks to watch (right after its first frame).
+  std::function<void()> onStartWatching;
+
  private:
   bool online_ = true;
   bool watching_ = false;
