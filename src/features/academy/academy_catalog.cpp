@@ -145,13 +145,16 @@ AcademyItem buildItem(const Json& o, const Json& words) {
   // Texts.
   it.name = optText(words, "name").value_or(it.id);
   it.does = optText(words, "does").value_or(QString());
-  it.types = sectionText(words, "types");
-  it.parts = sectionText(words, "parts");
-  it.stays = sectionText(words, "stays");
-  it.bop = sectionText(words, "bop");
-  it.depth = sectionText(words, "depth");
-  it.how = sectionText(words, "how");
-  it.photoCaption = sectionText(words, "photoCaption");
+  // The page's sections, read in this order: a failure names the first bad one.
+  struct Section {
+    std::optional<QString> AcademyItem::*field;
+    std::string_view key;
+  };
+  static constexpr Section kSections[] = {{&AcademyItem::types, "types"}, {&AcademyItem::parts, "parts"},
+                                          {&AcademyItem::stays, "stays"}, {&AcademyItem::bop, "bop"},
+                                          {&AcademyItem::depth, "depth"}, {&AcademyItem::how, "how"},
+                                          {&AcademyItem::photoCaption, "photoCaption"}};
+  for (const Section& section : kSections) it.*section.field = sectionText(words, section.key);
   if (const Json* c = member(words, "components")) it.components = namedJobs(*c, "components");
   QStringList labels;
   if (const Json* l = member(words, "pins"))

@@ -11,6 +11,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/frameless_scroll.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
 #include "core/widgets/progress_ring.h"
@@ -259,10 +260,8 @@ Page makePage(QWidget* screen, const QString& title, const char* name) {
   page.bar = new PageBar(screen);
   page.bar->setTitle(title);
   v->addWidget(page.bar);
-  auto* scroll = new QScrollArea(screen);
+  auto* scroll = framelessScrollArea(screen);
   scroll->setObjectName(QStringLiteral("academy_scroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* inner = new QWidget;
   page.scroll = scroll;
@@ -664,12 +663,10 @@ void AcademyHub::buildBrowse(QVBoxLayout* v) {
                                       },
                                       parent));
   {
-    auto* scroll = new QScrollArea(parent);
+    auto* scroll = framelessScrollArea(parent);
     scroll->setObjectName(QStringLiteral("academy_rig_row"));
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFixedHeight(178);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
     auto* strip = new QWidget;
     auto* h = new QHBoxLayout(strip);
     h->setContentsMargins(0, 0, 0, 8);

@@ -9,6 +9,7 @@
 #include "core/share/share_kestrove.h"
 #include "core/widgets/file_icons.h"
 #include "core/widgets/file_progress_tile.h"
+#include "core/widgets/frameless_scroll.h"
 #include "core/widgets/material_icons.h"
 #include "features/assistant/attached_file.h"
 #include "features/files/services/folder_paths.h"
@@ -781,10 +782,8 @@ QWidget* AgentChatPanel::buildHistory() {
   v->addStretch();
   outer->addWidget(historyEmpty_);
 
-  historyList_ = new QScrollArea(w);
+  historyList_ = framelessScrollArea(w);
   historyList_->setObjectName(QStringLiteral("chatHistory.list"));
-  historyList_->setFrameShape(QFrame::NoFrame);
-  historyList_->setWidgetResizable(true);
   historyList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   historyList_->viewport()->setAutoFillBackground(false);
   outer->addWidget(historyList_);

@@ -2,6 +2,7 @@
 
 #include "core/l10n/retranslate.h"
 #include "core/routing/app_routes.h"
+#include "core/widgets/frameless_scroll.h"
 #include "core/widgets/general_info_widget.h"
 #include "core/widgets/page_bar.h"
 #include "l10n/placeholders_texts.h"
@@ -31,9 +32,7 @@ void PlaceholderScreen::build() {
   v->setSpacing(0);
   bar_ = new PageBar(this);
   v->addWidget(bar_);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = framelessScrollArea();
   auto* page = new QWidget;
   auto* p = new QVBoxLayout(page);
   p->setContentsMargins(16, 16, 16, 16);

@@ -1,3 +1,4 @@
+#include "admin_console_fixture.h"
 #include "core/cloud/cloud_start.h"
 #include "core/config/firebase_endpoints.h"
 #include "core/diagnostics/detached_task.h"
@@ -39,29 +40,16 @@ TEST(AdminAiUsage, MoneyBalancesAndLines) {
   EXPECT_EQ(p(R"({"searchesMonth": 0})").usageLine(), QString::fromUtf8("Today $0.0000 (0 requests) · Month $0.0000 (0 requests)"));
 }
 
-class AiUsageTab : public ::testing::Test {
+class AiUsageTab : public AdminConsoleTest {
  protected:
   void SetUp() override {
-    previous = CloudStart::options();
-    CloudOptions o;
-    o.projectId = "demo-kestrove";
-    o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, server.port());
-    CloudStart::setOptions(o);
-    FirebaseEndpoints::setConfig({"demo-kestrove", "us-central1", QUrl(server.origin())});
     server.handler = [this](const StandInServer::Request& r) {
       if (r.path.endsWith("adminSetAiBalance")) return StandInServer::Reply{200, "application/json", "{}", {}};
       return usage;
     };
-    env.signIn("staff");
-    window = new QWidget;
-    window->resize(900, 700);
-    nav = new Navigator(window);
-    nav->resize(900, 700);
+    cloud = env.signIn("staff");
+    buildWindow({900, 700});
     window->show();
-  }
-  void TearDown() override {
-    delete window;
-    CloudStart::setOptions(previous);
   }
   AdminAiUsageTab* open() {
     auto* tab = new AdminAiUsageTab;
@@ -69,19 +57,10 @@ class AiUsageTab : public ::testing::Test {
     EXPECT_TRUE(runUntil([tab] { return !tab->isLoading(); }, 10000));
     return tab;
   }
-  template <typename W = QWidget>
-  W* find(const QString& name) const {
-    return window->findChild<W*>(name);
-  }
-  CloudOptions previous;
-  DataLayerEnv env;
-  StandInServer server;
   StandInServer::Reply usage{200, "application/json", R"({"statuses": [
       {"provider": "gemini", "label": "Gemini", "source": "provider_api", "remainingUsd": 120.25, "spentDayUsd": 1.2},
       "not a record",
       {"provider": "deepseek", "source": "admin_balance", "remainingUsd": 9.5, "spentMonthUsd": 3}]})", {}};
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
 };
 
 TEST_F(AiUsageTab, ProvidersTheirTotalsAndABalanceSetByHand) {

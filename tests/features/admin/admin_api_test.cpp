@@ -8,6 +8,7 @@
 #include "features/admin/users/admin_user_summary.h"
 #include "support/await_task.h"
 #include "support/run_until.h"
+#include "support/stand_in_cloud.h"
 #include "support/stand_in_server.h"
 
 #include <gtest/gtest.h>
@@ -29,24 +30,16 @@ QString failureOf(QCoro::Task<T> task) {
 class AdminApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Plain http to loopback is allowed only in emulator mode.
-    previous = CloudStart::options();
-    CloudOptions o;
-    o.projectId = "demo-kestrove";
-    o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, server.port());
-    CloudStart::setOptions(o);
-    FirebaseEndpoints::setConfig({"demo-kestrove", "us-central1", QUrl(server.origin())});
     server.handler = [this](const StandInServer::Request& r) {
       const QString name = r.path.section('/', -1);
       auto it = answers.find(name);
       return it != answers.end() ? it->second : StandInServer::Reply{404, "application/json", "{}", {}};
     };
   }
-  void TearDown() override { CloudStart::setOptions(previous); }
   const AdminApi& api = AdminApi::instance();
-  CloudOptions previous;
   DataLayerEnv env;
   StandInServer server;
+  StandInCloudScope cloudScope{server};
   std::map<QString, StandInServer::Reply> answers;
 };
 

@@ -4,6 +4,7 @@
 #include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/memory_document_store.h"
+#include "fakes/recording_url_launcher.h"
 #include "features/admin/views/admin_feedback_tab.h"
 #include "support/run_until.h"
 
@@ -15,16 +16,6 @@
 #include <QPushButton>
 
 namespace {
-
-class MailLauncher final : public UrlLauncher {
- public:
-  bool works = true;
-  QList<QUrl> opened;
-  bool open(const QUrl& url) override {
-    opened << url;
-    return works;
-  }
-};
 
 TEST(AdminFeedback, CardsReadTheirMessage) {
   const FeedbackView nobody = feedbackViewOf(*json::parse(R"({"text": "Add a tally for casing"})"));
@@ -63,7 +54,7 @@ class FeedbackTab : public ::testing::Test {
   }
   DataLayerEnv env;
   DataLayerEnv::Cloud cloud;
-  std::shared_ptr<MailLauncher> launcher = std::make_shared<MailLauncher>();
+  std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
 };
 
 TEST_F(FeedbackTab, TheNewestTwoHundredLiveAndADeleteBringsTheNextIn) {

@@ -1,3 +1,4 @@
+#include "admin_console_fixture.h"
 #include "core/cloud/cloud_start.h"
 #include "core/config/app_version.h"
 #include "core/config/firebase_endpoints.h"
@@ -42,41 +43,18 @@ TEST(AdminMessaging, ReleaseVersionsAreCheckedAndCompared) {
   EXPECT_EQ(releaseRefusal("1.10.0", "1.9.9"), std::nullopt);  // numbers, not texts
 }
 
-class MessagingTab : public ::testing::Test {
+class MessagingTab : public AdminConsoleTest {
  protected:
   void SetUp() override {
-    previous = CloudStart::options();
-    CloudOptions o;
-    o.projectId = "demo-kestrove";
-    o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, server.port());
-    CloudStart::setOptions(o);
-    FirebaseEndpoints::setConfig({"demo-kestrove", "us-central1", QUrl(server.origin())});
     server.handler = [this](const StandInServer::Request&) { return answer; };
     cloud = env.signIn("staff");
-    window = new QWidget;
-    window->resize(900, 760);
-    nav = new Navigator(window);
-    nav->resize(900, 760);
+    buildWindow({900, 760});
     window->show();
     tab = new AdminMessagingTab;
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/admin_messaging", {}}, tab)), "test");
     EXPECT_TRUE(runUntil([this] { return !tab->isReleaseBusy(); }, 10000));
   }
-  void TearDown() override {
-    delete window;
-    CloudStart::setOptions(previous);
-  }
-  template <typename W = QWidget>
-  W* find(const QString& name) const {
-    return window->findChild<W*>(name);
-  }
-  CloudOptions previous;
-  DataLayerEnv env;
-  DataLayerEnv::Cloud cloud;
-  StandInServer server;
   StandInServer::Reply answer{200, "application/json", R"({"sent": 2, "failed": 0})", {}};
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
   AdminMessagingTab* tab = nullptr;
 };
 

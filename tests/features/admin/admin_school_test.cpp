@@ -1,6 +1,7 @@
 // The school tab: its usage numbers, the requests to "schoolAdmin" with their failures and
 // their time bound, the spend limit, and the tiles from the store's counts.
 
+#include "admin_console_fixture.h"
 #include "core/cloud/cloud_start.h"
 #include "core/config/firebase_endpoints.h"
 #include "core/diagnostics/detached_task.h"
@@ -10,6 +11,7 @@
 #include "core/widgets/snack_bar.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/memory_document_store.h"
+#include "fakes/snack_host.h"
 #include "features/admin/stats/school_numbers.h"
 #include "features/admin/views/admin_school_tab.h"
 #include "support/run_until.h"
@@ -71,39 +73,24 @@ TEST(AdminSchoolNumbers, LimitsCaseTextsAndTheBrief) {
   EXPECT_TRUE(developerBrief(c).contains("\nSeen 3 times. No instruction can fix it"));
 }
 
-class SchoolTab : public ::testing::Test {
+class SchoolTab : public AdminConsoleTest {
  protected:
   void SetUp() override {
-    previous = CloudStart::options();
-    CloudOptions o;
-    o.projectId = "demo-kestrove";
-    o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, server.port());
-    CloudStart::setOptions(o);
-    FirebaseEndpoints::setConfig({"demo-kestrove", "us-central1", QUrl(server.origin())});
     server.handler = [this](const StandInServer::Request& r) {
       bodies << *json::parse(QString::fromUtf8(r.body));
       return reply;
     };
     cloud = env.signIn("staff");
     env.clock.setNow(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC));
-    window = new QWidget;
-    window->resize(900, 800);
-    nav = new Navigator(window);
-    nav->resize(900, 800);
+    buildWindow({900, 800});
     snacks = new SnackBarMessenger(window);
     AppFeedback::setMessenger(snacks);
-    QObject::connect(snacks, &SnackBarMessenger::changed, snacks, [this] {
-      if (auto c = snacks->current()) {
-        messages << c->text;
-        snacks->hideCurrent();
-      }
-    });
+    readSnacksInto(snacks, &messages);
     window->show();
   }
   void TearDown() override {
     AppFeedback::setMessenger(nullptr);
-    delete window;
-    CloudStart::setOptions(previous);
+    AdminConsoleTest::TearDown();
   }
   AdminSchoolTab* open() {
     auto* tab = new AdminSchoolTab;
@@ -119,14 +106,8 @@ class SchoolTab : public ::testing::Test {
   }
   static QCoro::Task<void> collect(QCoro::Task<Json> task, std::optional<Json>* out) { *out = co_await task; }
 
-  CloudOptions previous;
-  DataLayerEnv env;
-  DataLayerEnv::Cloud cloud;
-  StandInServer server;
   StandInServer::Reply reply{200, "application/json", "{}", {}};
   QList<Json> bodies;
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
   SnackBarMessenger* snacks = nullptr;
   QStringList messages;
 };
@@ -215,11 +196,7 @@ TEST_F(SchoolTab, TheLimitIsCheckedBeforeItLeaves) {
 // A server that takes the request and never answers leaves the tab busy for 120 s at most.
 TEST_F(SchoolTab, ASilentServerIsGivenUpAfterItsBound) {
   SilentServer silent;
-  FirebaseEndpoints::setConfig({"demo-kestrove", "us-central1", QUrl(silent.origin())});
-  CloudOptions o;
-  o.projectId = "demo-kestrove";
-  o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, silent.port());
-  CloudStart::setOptions(o);
+  useStandInCloud(silent);
   AdminSchoolTab* tab = open();
   std::optional<Json> answer;
   startDetached(collect(tab->act(Json{{"action", "studyNow"}}), &answer), QStringLiteral("test"));

@@ -1,3 +1,4 @@
+#include "admin_console_fixture.h"
 #include "core/auth/admin_access.h"
 #include "core/cloud/cloud_start.h"
 #include "core/config/firebase_endpoints.h"
@@ -76,15 +77,9 @@ TEST(AdminTexts, AgesAndTargets) {
 }
 
 // The console over a stand-in of the admin functions, signed in as staff, on a navigator.
-class AdminScreens : public ::testing::Test {
+class AdminScreens : public AdminConsoleTest {
  protected:
   void SetUp() override {
-    previous = CloudStart::options();
-    CloudOptions o;
-    o.projectId = "demo-kestrove";
-    o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, server.port());
-    CloudStart::setOptions(o);
-    FirebaseEndpoints::setConfig({"demo-kestrove", "us-central1", QUrl(server.origin())});
     server.handler = [this](const StandInServer::Request& r) {
       const QString name = r.path.section('/', -1);
       if (name == "adminListUsers") return StandInServer::Reply{200, "application/json", directory, {}};
@@ -101,22 +96,14 @@ class AdminScreens : public ::testing::Test {
              "requestsDay": 12, "spentMonthUsd": 3, "requestsMonth": 410}]})", {}};
       return StandInServer::Reply{404, "application/json", "{}", {}};
     };
-    env.signIn("staff");
+    cloud = env.signIn("staff");
     AdminAccess::isAdmin().setValue(true);
-    window = new QWidget;
-    window->resize(1100, 760);
-    nav = new Navigator(window);
-    nav->resize(1100, 760);
+    buildWindow({1100, 760});
     window->show();
   }
   void TearDown() override {
-    delete window;
+    AdminConsoleTest::TearDown();
     AdminAccess::resetForTesting();
-    CloudStart::setOptions(previous);
-  }
-  template <typename W = QWidget>
-  W* find(const QString& name) const {
-    return window->findChild<W*>(name);
   }
   AdminUsersTab* openUsers() {
     auto* tab = new AdminUsersTab(AdminApi::instance());
@@ -133,11 +120,6 @@ class AdminScreens : public ::testing::Test {
     {"uid": "u1", "email": "driller@rig.example", "lastSignIn": "Sun, 01 Mar 2026 13:01:00 GMT", "providers": ["password"], "emailConfirmed": true},
     {"uid": "u2", "email": "mud@rig.example", "displayName": "Mud Engineer", "providers": ["google.com"], "isAdmin": true, "emailConfirmed": true},
     {"uid": "u3", "email": "", "disabled": true, "createdAt": "2026-01-05T08:00:00Z"}]})";
-  CloudOptions previous;
-  DataLayerEnv env;
-  StandInServer server;
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
 };
 
 TEST_F(AdminScreens, TheConsoleShowsItsToolsOnlyToStaffAndOpensAReportOnce) {

@@ -1,3 +1,4 @@
+#include "admin_console_fixture.h"
 #include "core/cloud/cloud_start.h"
 #include "core/config/firebase_endpoints.h"
 #include "core/diagnostics/detached_task.h"
@@ -36,15 +37,9 @@ TEST(AdminUserRecord, DetailRowsAndTheirText) {
   EXPECT_EQ(AdminUserRecord(*json::parse(R"({"monthToDateRequests": 1e300})")).monthToDateRequests(), 9000000000000000000LL);
 }
 
-class AdminUserPage : public ::testing::Test {
+class AdminUserPage : public AdminConsoleTest {
  protected:
   void SetUp() override {
-    previous = CloudStart::options();
-    CloudOptions o;
-    o.projectId = "demo-kestrove";
-    o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, server.port());
-    CloudStart::setOptions(o);
-    FirebaseEndpoints::setConfig({"demo-kestrove", "us-central1", QUrl(server.origin())});
     server.handler = [this](const StandInServer::Request& r) {
       const QString name = r.path.section('/', -1);
       if (name == "adminLookupUser") return lookup;
@@ -56,16 +51,9 @@ class AdminUserPage : public ::testing::Test {
       return StandInServer::Reply{404, "application/json", "{}", {}};
     };
     lookup.body = record();
-    env.signIn("staff");
-    window = new QWidget;
-    window->resize(900, 700);
-    nav = new Navigator(window);
-    nav->resize(900, 700);
+    cloud = env.signIn("staff");
+    buildWindow({900, 700});
     window->show();
-  }
-  void TearDown() override {
-    delete window;
-    CloudStart::setOptions(previous);
   }
   QByteArray record() const {
     return QByteArray(R"({"uid": "u7", "email": "crew@rig.example", "monthToDateUsd": 0.5, "monthToDateRequests": 4, "suspended": )") +
@@ -76,18 +64,9 @@ class AdminUserPage : public ::testing::Test {
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/admin_user", {}}, page)), "test");
     return page;
   }
-  template <typename W = QWidget>
-  W* find(const QString& name) const {
-    return window->findChild<W*>(name);
-  }
 
-  CloudOptions previous;
-  DataLayerEnv env;
-  StandInServer server;
   StandInServer::Reply lookup{200, "application/json", {}, {}};
   bool suspended = false;
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
 };
 
 TEST_F(AdminUserPage, LooksTheAccountUpTrimmedAndShowsItsCard) {

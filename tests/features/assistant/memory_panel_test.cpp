@@ -16,6 +16,7 @@
 #include "fakes/memory_document_store.h"
 #include "fakes/memory_preferences.h"
 #include "fakes/screen_shots.h"
+#include "fakes/snack_host.h"
 #include "features/assistant/memory/pull_to_refresh.h"
 #include "features/assistant/memory/memory_panel_install.h"
 #include "features/assistant/memory/memory_panel_screen.h"
@@ -39,24 +40,8 @@ using Reply = AiStandIn::Reply;
 namespace {
 
 // A window with a navigator and the app-wide snack bars.
-struct Host {
-  QWidget window;
-  Navigator* nav = new Navigator(&window);
-  SnackBarMessenger* snacks = new SnackBarMessenger(&window);
-  QStringList messages;
-  Host() {
-    window.resize(760, 1000);
-    nav->resize(760, 1000);
-    AppFeedback::setMessenger(snacks);
-    QObject::connect(snacks, &SnackBarMessenger::changed, snacks, [this] {
-      if (auto c = snacks->current()) {
-        messages << c->text;
-        snacks->hideCurrent();
-      }
-    });
-    window.show();
-  }
-  ~Host() { AppFeedback::setMessenger(nullptr); }
+struct Host : SnackHost {
+  Host() : SnackHost({760, 1000}) { window.show(); }
 };
 
 struct EngineSide {

@@ -12,16 +12,19 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/data_layer_env.h"
+#include "fakes/draft_record.h"
 #include "core/platform/plugin_registry.h"
 #include "core/platform/secure_storage.h"
 #include "fakes/fake_cloud_session.h"
 #include "fakes/file_secure_storage.h"
 #include "fakes/screen_shots.h"
+#include "fakes/window_navigator.h"
 #include "features/auth/screens/auth_gate.h"
 #include "features/auth/screens/confirm_email_screen.h"
 #include "features/auth/screens/login_screen.h"
 #include "features/auth/widgets/auth_frame.h"
 #include "support/event_loop.h"
+#include "support/settle_events.h"
 
 #include <gtest/gtest.h>
 
@@ -36,21 +39,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void settle() {
-  for (int i = 0; i < 4; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
-QString draft(const QString& screen) {
-  AppScreenState s;
-  s.id = "d1";
-  s.screenIdentifier = screen;
-  s.statePayload = "{\"wellName\":\"W-3\"}";
-  return json::dump(s.toJson());
-}
-
 // A navigator in a window, "/auth_gate" a plain label, a snack-bar messenger, the fake
 // clock and a fake cloud session that is ready with nobody signed in.
 class AuthScreens : public ::testing::Test {
@@ -58,11 +46,7 @@ class AuthScreens : public ::testing::Test {
   void SetUp() override {
     cloud = env.signIn("nobody");
     cloud.session->user.reset();
-    window.resize(600, 900);
-    auto* v = new QVBoxLayout(&window);
-    v->setContentsMargins(0, 0, 0, 0);
-    nav = new Navigator(&window);
-    v->addWidget(nav);
+    nav = fillWithNavigator(window, {600, 900});
     nav->setRoutes({{"/auth_gate", [](const RouteSettings&) -> QWidget* { return new QLabel("gate"); }},
                     {"/signup", [](const RouteSettings&) -> QWidget* { return new SignupScreen; }}});
     messenger = new SnackBarMessenger(&window, &env.clock);
@@ -76,7 +60,7 @@ class AuthScreens : public ::testing::Test {
     if (below) startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("home"))), "t");
     auto* s = new S;
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/login", {}}, s)), "t");
-    settle();
+    settleEvents();
     return s;
   }
   template <class T = QLineEdit>
@@ -190,7 +174,7 @@ TEST_F(AuthScreens, WithoutAKeychainBothPagesSayTheSignInLastsThisRunOnly) {
     ASSERT_TRUE(login);
     EXPECT_EQ(login->isVisibleTo(&window), !persistent);
     startDetached(nav->pushNamed("/signup"), "t");
-    settle();
+    settleEvents();
     auto* signup = find<QLabel>("signup-keychain-note");
     ASSERT_TRUE(signup);
     EXPECT_EQ(signup->isVisibleTo(&window), !persistent);
@@ -199,7 +183,7 @@ TEST_F(AuthScreens, WithoutAKeychainBothPagesSayTheSignInLastsThisRunOnly) {
       EXPECT_TRUE(login->text().contains("gnome-keyring"));  // and how to get one
     }
     nav->pushAndRemoveAll(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("home")));
-    settle();
+    settleEvents();
   }
 }
 
@@ -218,15 +202,15 @@ TEST_F(AuthScreens, PasswordShowsOnlyWhenAsked) {
 TEST_F(AuthScreens, ContinueWithoutAnAccountGoesBackOrToTheGate) {
   auto* fromWall = open<LoginScreen>(true);
   QTest::mouseClick(find<QPushButton>("login-continue-as-guest"), Qt::LeftButton);
-  settle();
+  settleEvents();
   EXPECT_EQ(nav->depth(), 1);
   EXPECT_EQ(nav->top()->name(), "/");
   (void)fromWall;
 
   nav->pushAndRemoveAll(std::make_unique<Route>(RouteSettings{"/login", {}}, new LoginScreen));
-  settle();
+  settleEvents();
   QTest::mouseClick(find<QPushButton>("login-continue-as-guest"), Qt::LeftButton);
-  settle();
+  settleEvents();
   EXPECT_TRUE(onlyTheGate());
 }
 
@@ -236,10 +220,10 @@ TEST_F(AuthScreens, EscapeAndAltLeftLeaveTheLogInPage) {
     ASSERT_EQ(nav->top()->name(), "/login");
     find("login-email.edit")->setFocus();
     QTest::keySequence(find("login-email.edit"), keys);
-    settle();
+    settleEvents();
     EXPECT_EQ(nav->top()->name(), "/") << keys.toString().toStdString();
     nav->pushAndRemoveAll(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("home")));
-    settle();
+    settleEvents();
   }
 }
 
@@ -249,7 +233,7 @@ TEST_F(AuthScreens, ResetDialogStartsWithTheTypedAddressAndKeepsABadOne) {
   auto* s = open<LoginScreen>();
   type("login-email", " crew@rig.io ");
   auto run = loop::startVoid(s->resetPassword());
-  settle();
+  settleEvents();
   QLineEdit* field = find("reset-email.edit");
   ASSERT_TRUE(field);
   EXPECT_EQ(field->text(), "crew@rig.io");
@@ -257,7 +241,7 @@ TEST_F(AuthScreens, ResetDialogStartsWithTheTypedAddressAndKeepsABadOne) {
   for (const QString& bad : {QString("crew@rig"), QString(10000, 'z'), QString::fromUtf16(u"\u200F\u0001")}) {
     field->setText(bad);
     QTest::mouseClick(find<QPushButton>("reset-send"), Qt::LeftButton);
-    settle();
+    settleEvents();
     EXPECT_EQ(find<QLabel>("reset-email.error")->text(), "Enter a valid email address.");
     EXPECT_TRUE(find("reset-email.edit"));  // still open
   }
@@ -270,7 +254,7 @@ TEST_F(AuthScreens, ResetDialogStartsWithTheTypedAddressAndKeepsABadOne) {
   EXPECT_FALSE(s->isBusy());
 
   auto cancelled = loop::startVoid(s->resetPassword());
-  settle();
+  settleEvents();
   QTest::mouseClick(find<QPushButton>("reset-cancel"), Qt::LeftButton);
   cancelled->get();
   EXPECT_FALSE(s->isBusy());
@@ -286,7 +270,7 @@ class Confirmation : public AuthScreens {
     cloud.session->user = user;
     auto* s = new ConfirmEmailScreen(user);
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/auth_gate", {}}, s)), "t");
-    settle();
+    settleEvents();
     env.clock.advance(0ms);  // the first frame: the start runs
     EXPECT_TRUE(loop::until([&] { return !s->isStarting(); }));
     return s;
@@ -397,22 +381,22 @@ class Gate : public AuthScreens {
     cloud.session->claims = confirmedClaim ? Json{{"email_verified", true}} : Json::object();
     cloud.session->user = u;
     emit CloudUserEvents::events().idTokenChanged(u);
-    settle();
+    settleEvents();
   }
   void signOut() {
     cloud.session->user.reset();
     emit CloudUserEvents::events().idTokenChanged(std::nullopt);
-    settle();
+    settleEvents();
   }
   AuthGate* openGate() {
     auto* g = new AuthGate;
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, g)), "t");
-    settle();
+    settleEvents();
     return g;
   }
   SignedInGate* signedIn() const { return window.findChild<SignedInGate*>(); }
   void guestDraft() {
-    env.prefs.setString(SharedPrefsScreenStateRepository::keyFor("guest", "trip_sheet_draft"), draft("trip_sheet_draft"));
+    env.prefs.setString(SharedPrefsScreenStateRepository::keyFor("guest", "trip_sheet_draft"), draftRecord("trip_sheet_draft"));
   }
 };
 
@@ -431,7 +415,7 @@ TEST_F(Gate, FailedTokenReadsRetryAfter3Then3Then10Seconds) {
   const std::chrono::seconds waits[] = {3s, 3s, 10s};
   for (int i = 0; i < 3; ++i) {
     env.clock.advance(waits[i] - 1ms);
-    settle();
+    settleEvents();
     EXPECT_EQ(flaky->reads.size(), i + 1) << "retry " << i;
     env.clock.advance(1ms);
     ASSERT_TRUE(loop::until([&] { return flaky->reads.size() == i + 2; })) << "retry " << i;
@@ -458,7 +442,7 @@ TEST_F(Gate, AnExpiredSignInIsSaidWithTheWayToSignInAgain) {
   ASSERT_TRUE(loop::until([&] { return snack().startsWith("Your sign-in has expired"); }));
   EXPECT_FALSE(ConfirmedAccounts::contains("uA"));
   messenger->current()->onAction();
-  settle();
+  settleEvents();
   EXPECT_EQ(nav->top()->name(), "/login");
   AccountGate::setNavigatorHook(nullptr);
 }
@@ -494,7 +478,7 @@ TEST_F(Gate, GuestWorkWaitsForTheChoiceAndKeepClaimsOnce) {
   EXPECT_EQ(AppOwner::current(), "guest");  // nothing is the account's yet
   cloud.store->holdWrites = std::make_shared<OneShot>();
   auto first = loop::startVoid(signedIn()->settleGuestWork(true));
-  settle();
+  settleEvents();
   EXPECT_TRUE(signedIn()->isSettling());
   auto second = loop::startVoid(signedIn()->settleGuestWork(true));
   second->get();  // ignored while the first runs
@@ -504,7 +488,7 @@ TEST_F(Gate, GuestWorkWaitsForTheChoiceAndKeepClaimsOnce) {
   EXPECT_FALSE(window.findChild<QPushButton*>("guest-discard")->isEnabled());
   cloud.store->holdWrites->complete();
   first->get();
-  settle();
+  settleEvents();
   EXPECT_EQ(AppOwner::current(), "uA");
   EXPECT_TRUE(cloud.store->doc("users/uA/mud_pumps/p1"));
   EXPECT_TRUE(GuestData::list("mud_pumps").empty());
@@ -521,7 +505,7 @@ TEST_F(Gate, DiscardDropsThePendingTaskToo) {
   ASSERT_TRUE(loop::until([&] { return signedIn()->showing() == "keep"; }));
   QTest::mouseClick(find<QPushButton>("guest-discard"), Qt::LeftButton);
   ASSERT_TRUE(loop::until([&] { return AppOwner::current() == "uA"; }));
-  settle();
+  settleEvents();
   EXPECT_FALSE(env.prefs.contains(PendingTask::kKey));
   EXPECT_FALSE(PendingTask::taken());
   EXPECT_FALSE(env.prefs.contains(SharedPrefsScreenStateRepository::keyFor("uA", "trip_sheet_draft")));
@@ -531,7 +515,7 @@ TEST_F(Gate, SigningOutGivesTheGuestDashboardAndAnotherAccountStartsFresh) {
   auto* gate = openGate();
   signInAs(a);
   ASSERT_TRUE(loop::until([&] { return AppOwner::current() == "uA"; }));
-  env.prefs.setString(SharedPrefsScreenStateRepository::keyFor("uA", "trip_sheet_draft"), draft("trip_sheet_draft"));
+  env.prefs.setString(SharedPrefsScreenStateRepository::keyFor("uA", "trip_sheet_draft"), draftRecord("trip_sheet_draft"));
   signOut();
   EXPECT_EQ(AppOwner::current(), "guest");  // after the frame
   EXPECT_FALSE(signedIn());
@@ -552,10 +536,10 @@ TEST_F(Gate, TheObserverFollowsTheTopAfterTheFrame) {
   GuestMode::authScreenOpen = false;
   startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/login", {}}, new QLabel("l"))), "t");
   EXPECT_FALSE(GuestMode::authScreenOpen);  // not during the navigator's update
-  settle();
+  settleEvents();
   EXPECT_TRUE(GuestMode::authScreenOpen);
   ASSERT_TRUE(nav->pop());
-  settle();
+  settleEvents();
   EXPECT_FALSE(GuestMode::authScreenOpen);  // back to a route without a name
   nav->removeObserver(&observer);
 }

@@ -15,6 +15,7 @@
 #include "fakes/delivery_stand_ins.h"
 #include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
+#include "fakes/snack_host.h"
 #include "support/await_task.h"
 #include "support/custom_tab_function.h"
 
@@ -42,26 +43,11 @@ namespace {
 const QString kDash = QString::fromUtf8("—");
 
 // A window with a navigator and the app-wide snack bars, as the root view has them.
-struct Host {
-  QWidget window;
-  Navigator* nav = new Navigator(&window);
-  SnackBarMessenger* snacks = new SnackBarMessenger(&window);
-  QStringList messages;
-  Host() {
-    window.resize(700, 900);
-    nav->resize(700, 900);
-    AppFeedback::setMessenger(snacks);
-    QObject::connect(snacks, &SnackBarMessenger::changed, snacks, [this] {
-      // Each message is read and closed at once, so the next one shows without waiting.
-      if (auto c = snacks->current()) {
-        messages << c->text;
-        snacks->hideCurrent();
-      }
-    });
+struct Host : SnackHost {
+  Host() : SnackHost({700, 900}) {
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QWidget)), "test");
     window.show();
   }
-  ~Host() { AppFeedback::setMessenger(nullptr); }
   void push(QWidget* page) { startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/page", {}}, page)), "test"); }
   template <class T>
   T* top() const {

@@ -7,6 +7,7 @@
 #include "fakes/memory_file_storage.h"
 #include "features/files/services/cloud_files_service.h"
 #include "support/run_until.h"
+#include "support/stand_in_cloud.h"
 #include "support/stand_in_server.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,7 @@ struct CloudServiceEnv {
   std::unique_ptr<CloudFilesService> service;
 
   explicit CloudServiceEnv(CloudFilesService::Limits l = {}) : limits(l) {
-    CloudOptions o;
-    o.projectId = "demo-kestrove";
-    o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, functions.port());
-    CloudStart::setOptions(o);
-    FirebaseEndpoints::setConfig({"demo-kestrove", "us-central1", QUrl(functions.origin())});
+    useStandInCloud(functions);
     functions.handler = [this](const StandInServer::Request& r) -> StandInServer::Reply {
       const QString name = r.path.section('/', -1);
       auto it = answers.find(name);

@@ -12,8 +12,10 @@
 #include "fakes/data_layer_env.h"
 #include "fakes/fake_cloud_session.h"
 #include "fakes/screen_shots.h"
+#include "fakes/window_navigator.h"
 #include "features/settings/screens/app_menu_screen.h"
 #include "support/event_loop.h"
+#include "support/settle_events.h"
 
 #include <gtest/gtest.h>
 
@@ -25,24 +27,13 @@
 
 namespace {
 
-void settle() {
-  for (int i = 0; i < 4; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
 class Menu : public ::testing::Test {
  protected:
   void SetUp() override {
     NotificationInbox::instance().resetForTesting();
     AdminAccess::resetForTesting();
     AgentSettings::instance().reload();
-    window.resize(600, 1400);
-    auto* v = new QVBoxLayout(&window);
-    v->setContentsMargins(0, 0, 0, 0);
-    nav = new Navigator(&window);
-    v->addWidget(nav);
+    nav = fillWithNavigator(window, {600, 1400});
     nav->setRoutes({{"/auth_gate", [](const RouteSettings&) -> QWidget* { return new QLabel("gate"); }},
                     {"/units", [](const RouteSettings&) -> QWidget* { return new QLabel("units"); }}});
     messenger = new SnackBarMessenger(&window, &env.clock);
@@ -58,7 +49,7 @@ class Menu : public ::testing::Test {
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("home"))), "t");
     auto* m = new AppMenuScreen;
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/settings", {}}, m)), "t");
-    settle();
+    settleEvents();
     return m;
   }
   // The first tab's rows, top to bottom, by key.
@@ -146,7 +137,7 @@ TEST_F(Menu, StaffSeeTheAdminTileWithUnreadAndNewFeedback) {
   cloud.session->claims = Json{{"admin", true}};
   loop::run(AdminAccess::refresh(cloud.session->user));
   ASSERT_TRUE(AdminAccess::isAdmin().value());
-  settle();
+  settleEvents();
   ASSERT_TRUE(loop::until([&] { return badgeOf(member, "menu-admin") == "5"; }));
   EXPECT_FALSE(rows(member).contains("menu-notifications"));  // no "Kestrove latest" for staff
   EXPECT_EQ(subtitleOf(member, "menu-admin"), "3 new · n2");
@@ -156,12 +147,12 @@ TEST_F(Menu, AppearanceAndAssistantSettingsApplyAtOnce) {
   AppThemeController theme;
   AppMenuScreen* m = open();
   m->tabs()->setCurrentIndex(1);
-  settle();
+  settleEvents();
   auto* segments = m->tabs()->widget(1)->findChild<SegmentedButton*>("menu-theme");
   ASSERT_TRUE(segments);
   QTest::mouseClick(segments->segment(2), Qt::LeftButton);
   EXPECT_EQ(theme.mode(), ThemeMode::dark);
-  settle();
+  settleEvents();
   segments = m->tabs()->widget(1)->findChild<SegmentedButton*>("menu-theme");
   QTest::mouseClick(segments->segment(2), Qt::LeftButton);  // pressing the selected one changes nothing
   EXPECT_EQ(theme.mode(), ThemeMode::dark);
@@ -174,7 +165,7 @@ TEST_F(Menu, AppearanceAndAssistantSettingsApplyAtOnce) {
   EXPECT_FALSE(env.prefs.contains("agent_btn_x"));
 
   m->tabs()->setCurrentIndex(2);
-  settle();
+  settleEvents();
   auto* button = m->tabs()->widget(2)->findChild<QAbstractButton*>("vessio-button-switch");
   ASSERT_TRUE(button);
   EXPECT_TRUE(button->isChecked());
@@ -186,13 +177,13 @@ TEST_F(Menu, AppearanceAndAssistantSettingsApplyAtOnce) {
   ASSERT_TRUE(thinking);
   EXPECT_EQ(thinking->findChild<QLabel*>("menuSubtitle")->text(), "Auto · Chooses how deeply to think for each question");
   QTest::mouseClick(thinking, Qt::LeftButton);
-  settle();
+  settleEvents();
   QWidget* deeper = window.findChild<QWidget*>("thinking-deeper");
   ASSERT_TRUE(deeper);
   QTest::mouseClick(deeper, Qt::LeftButton);
   ASSERT_TRUE(loop::until([] { return AgentSettings::instance().thinkingMode() == ThinkingMode::deeper; }));
   EXPECT_EQ(env.prefs.getString(AgentSettings::kThinkingModeKey), QString("deeper"));
-  settle();
+  settleEvents();
 
   auto* improve = m->tabs()->widget(2)->findChild<QAbstractButton*>("vessio-help-improve");
   ASSERT_TRUE(improve);
@@ -206,7 +197,7 @@ TEST_F(Menu, LoggingOutLandsOnTheGate) {
   AppOwner::set("u1");
   AppMenuScreen* m = open();
   loop::run(m->logOut());
-  settle();
+  settleEvents();
   EXPECT_FALSE(cloud.session->user);
   EXPECT_EQ(nav->depth(), 1);
   EXPECT_EQ(nav->top()->name(), "/auth_gate");

@@ -8,12 +8,15 @@
 #include "core/utils/json.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/data_layer_env.h"
+#include "fakes/draft_record.h"
 #include "fakes/file_secure_storage.h"
 #include "fakes/screen_shots.h"
+#include "fakes/window_navigator.h"
 #include "features/settings/screens/delete_account_screen.h"
 #include "features/trip_sheet/services/trip_view_pref.h"
 #include "l10n/account_deletion_texts.h"
 #include "support/event_loop.h"
+#include "support/stand_in_cloud.h"
 #include "support/stand_in_server.h"
 
 #include <gtest/gtest.h>
@@ -48,25 +51,12 @@ class FakeAccountCache final : public AccountCache {
   bool holds(const QString&) const override { return false; }
 };
 
-// A draft record as the draft store writes it.
-QString draft(const QString& screen) {
-  AppScreenState s;
-  s.id = "d1";
-  s.screenIdentifier = screen;
-  s.statePayload = "{\"wellName\":\"W-3\"}";
-  return json::dump(s.toJson());
-}
-
 // The deletion screen on a page of a navigator whose "/auth_gate" is a plain label,
 // signed in as u1 (u1@example.com), beside a second account's data on the device.
 class Deletion : public ::testing::Test {
  protected:
   void SetUp() override {
-    CloudOptions o;
-    o.projectId = "demo-kestrove";
-    o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, functions.port());
-    CloudStart::setOptions(o);
-    FirebaseEndpoints::setConfig({"demo-kestrove", "us-central1", QUrl(functions.origin())});
+    useStandInCloud(functions);
     cloud = env.signIn("u1");
     AppOwner::set("u1");
     cache = std::make_shared<FakeAccountCache>();
@@ -79,12 +69,8 @@ class Deletion : public ::testing::Test {
     };
     seedDevice();
 
-    window.resize(720, 900);
-    auto* v = new QVBoxLayout(&window);
-    v->setContentsMargins(0, 0, 0, 0);
-    nav = new Navigator(&window);
+    nav = fillWithNavigator(window, {720, 900});
     nav->setRoutes({{"/auth_gate", [](const RouteSettings&) -> QWidget* { return new QLabel("gate"); }}});
-    v->addWidget(nav);
     messenger = new SnackBarMessenger(&window, &env.clock);
     auto home = nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("home")));
     screen = new DeleteAccountScreen;
@@ -98,13 +84,13 @@ class Deletion : public ::testing::Test {
 
   void seedDevice() {
     for (const QString& owner : {QString("u1"), QString("u2")}) {
-      env.prefs.setString(SharedPrefsScreenStateRepository::keyFor(owner, "trip_sheet_draft"), draft("trip_sheet_draft"));
+      env.prefs.setString(SharedPrefsScreenStateRepository::keyFor(owner, "trip_sheet_draft"), draftRecord("trip_sheet_draft"));
       env.prefs.setString("profile_avatar_" + owner, "png");
       env.prefs.setString(TripViewPref::keyFor(owner), "entry");
     }
     env.prefs.setString(SharedPrefsScreenStateRepository::writingKeyFor(
                             SharedPrefsScreenStateRepository::keyFor("u1", "trip_sheet_draft")),
-                        draft("trip_sheet_draft"));
+                        draftRecord("trip_sheet_draft"));
     env.prefs.setStringList(ConfirmedAccounts::kKey, {"u1", "u2"});
     env.prefs.setInt(AuthService::kSentAtKey, 1);
     env.prefs.setString(AuthService::kSentToKey, "u1@example.com");

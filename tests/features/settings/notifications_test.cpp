@@ -6,9 +6,11 @@
 #include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/screen_shots.h"
+#include "fakes/window_navigator.h"
 #include "features/settings/screens/notifications_screen.h"
 #include "l10n/app_localizations_fwd.h"
 #include "support/event_loop.h"
+#include "support/settle_events.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void settle() {
-  for (int i = 0; i < 4; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
 
 // The fake clock stands at 2026-03-01 14:05 UTC; local times below are read in UTC.
 class Notifications : public ::testing::Test {
@@ -34,11 +29,7 @@ class Notifications : public ::testing::Test {
     cloud = env.signIn("a");
     NotificationInbox::instance().start();
     emit CloudUserEvents::events().authStateChanged(cloud.session->user);
-    window.resize(600, 900);
-    auto* v = new QVBoxLayout(&window);
-    v->setContentsMargins(0, 0, 0, 0);
-    nav = new Navigator(&window);
-    v->addWidget(nav);
+    nav = fillWithNavigator(window, {600, 900});
     nav->setRoutes({{"/trip_sheet", [](const RouteSettings&) -> QWidget* { return new QLabel("trip"); }},
                     {"/notifications", [](const RouteSettings&) -> QWidget* { return new NotificationsScreen; }}});
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("home"))), "t");
@@ -57,7 +48,7 @@ class Notifications : public ::testing::Test {
   }
   NotificationsScreen* open() {
     startDetached(nav->pushNamed("/notifications"), "t");
-    settle();
+    settleEvents();
     return qobject_cast<NotificationsScreen*>(nav->top()->widget());
   }
   QStringList shown(NotificationsScreen* s) const {
@@ -111,7 +102,7 @@ TEST_F(Notifications, NewOnesAreMarkedSeenAtOnceButStayNewWhileOpen) {
   const auto userDoc = cloud.store->doc("users/a");
   ASSERT_TRUE(userDoc);
   EXPECT_EQ((*userDoc)["notificationsSeenAt"], DocumentStore::timestamp(at(2026, 3, 1, 9, 0)));
-  settle();
+  settleEvents();
   EXPECT_EQ(s->newOnOpen(), (QSet<QString>{"n1", "n2", "n3"}));
   auto* personal = s->findChild<QWidget*>("notification-n2");
   ASSERT_TRUE(personal);
@@ -122,7 +113,7 @@ TEST_F(Notifications, NewOnesAreMarkedSeenAtOnceButStayNewWhileOpen) {
   EXPECT_FALSE(s->findChild<QWidget*>("notification-n4")->property("fresh").toBool());
 
   nav->pop();
-  settle();
+  settleEvents();
   NotificationsScreen* again = open();
   EXPECT_TRUE(again->newOnOpen().isEmpty());
   EXPECT_FALSE(again->findChild<QWidget*>("notification-n1")->property("fresh").toBool());
@@ -132,7 +123,7 @@ TEST_F(Notifications, NewOnesAreMarkedSeenAtOnceButStayNewWhileOpen) {
 
 TEST_F(Notifications, AnEmptyInboxSaysSoAndMarksNothing) {
   NotificationsScreen* s = open();
-  settle();
+  settleEvents();
   EXPECT_TRUE(s->findChild<QWidget*>("notificationsEmpty"));
   EXPECT_EQ(s->findChild<QLabel*>("notificationsEmptyTitle")->text(), "No notifications yet");
   EXPECT_FALSE(cloud.store->doc("users/a"));
@@ -158,9 +149,9 @@ TEST_F(Notifications, OnlyPagesOfTheAppOpenFromACard) {
   EXPECT_EQ(s->findChild<QWidget*>("notification-odd")->findChild<QLabel*>("notificationBody")->text(), "line\nnext");
   QTest::mouseClick(s->findChild<QWidget*>("notification-bad"), Qt::LeftButton);
   QTest::mouseClick(s->findChild<QWidget*>("notification-odd"), Qt::LeftButton);
-  settle();
+  settleEvents();
   EXPECT_EQ(nav->top()->name(), "/notifications");
   QTest::mouseClick(s->findChild<QWidget*>("notification-go"), Qt::LeftButton);
-  settle();
+  settleEvents();
   EXPECT_EQ(nav->top()->name(), "/trip_sheet");
 }

@@ -13,9 +13,13 @@
 #include "fakes/data_layer_env.h"
 #include "fakes/fake_cloud_session.h"
 #include "fakes/screen_shots.h"
+#include "fakes/recording_url_launcher.h"
+#include "fakes/window_navigator.h"
 #include "features/settings/widgets/about_dialog.h"
 #include "features/settings/widgets/feedback_dialog.h"
 #include "support/event_loop.h"
+#include "support/settle_events.h"
+#include "support/stand_in_cloud.h"
 #include "support/stand_in_server.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +35,6 @@
 
 namespace {
 
-void settle() {
-  for (int i = 0; i < 4; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
 class Dialogs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,22 +46,18 @@ class Dialogs : public ::testing::Test {
     s.creditLine = "Made for rig crews";
     AppSettings::setForTesting(s);
     PackageInfo::setReaderForTesting([] { return PackageInfo{"1.0.12", "15"}; });
-    window.resize(700, 900);
-    auto* v = new QVBoxLayout(&window);
-    v->setContentsMargins(0, 0, 0, 0);
-    nav = new Navigator(&window);
-    v->addWidget(nav);
+    nav = fillWithNavigator(window, {700, 900});
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("menu"))), "t");
     messenger = new SnackBarMessenger(&window, &env.clock);
     AppFeedback::setMessenger(messenger);
     window.show();
-    settle();
+    settleEvents();
   }
   void TearDown() override {
     // A dialog still open ends before its awaiting task goes.
     for (auto* d : window.findChildren<DialogBody*>()) d->dismiss();
     if (result) result->get();
-    settle();
+    settleEvents();
     AppFeedback::setMessenger(nullptr);
     AppSettings::setForTesting(std::nullopt);
     PackageInfo::setReaderForTesting({});
@@ -76,7 +69,7 @@ class Dialogs : public ::testing::Test {
   QString snack() const { return messenger->isShowing() ? messenger->current()->text : QString(); }
   FeedbackDialog* openFeedback(FeedbackCategory c, std::optional<QString> email = std::nullopt) {
     result = loop::start(showFeedbackDialog(nav->top()->widget(), email, c));
-    settle();
+    settleEvents();
     return find<FeedbackDialog>("feedbackDialog");
   }
 
@@ -85,16 +78,6 @@ class Dialogs : public ::testing::Test {
   Navigator* nav = nullptr;
   SnackBarMessenger* messenger = nullptr;
   std::unique_ptr<loop::Running<bool>> result;
-};
-
-class Launcher final : public UrlLauncher {
- public:
-  bool works = true;
-  QList<QUrl> opened;
-  bool open(const QUrl& url) override {
-    opened << url;
-    return works;
-  }
 };
 
 }  // namespace
@@ -172,11 +155,7 @@ TEST_F(Dialogs, SendingAnswersByTheFunctionsStatus) {
     EXPECT_EQ(r.headers.value("authorization").left(7), "Bearer ");
     return {status, "application/json", "{}", {}};
   };
-  CloudOptions o;
-  o.projectId = "demo-kestrove";
-  o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, functions.port());
-  CloudStart::setOptions(o);
-  FirebaseEndpoints::setConfig({"demo-kestrove", "us-central1", QUrl(functions.origin())});
+  useStandInCloud(functions);
 
   struct Case {
     int status;
@@ -220,10 +199,10 @@ TEST_F(Dialogs, AboutTilesAndLinks) {
   local.projectId = "demo-kestrove";
   local.emulators = CloudEmulators::onHost("127.0.0.1", 9101, 9102, 9103, 9104);
   CloudStart::setOptions(local);
-  auto launcher = std::make_shared<Launcher>();
+  auto launcher = std::make_shared<RecordingUrlLauncher>();
   PluginRegistry::instance().add<UrlLauncher>("url_launcher", launcher);
   auto shown = loop::startVoid(showAboutKestrove(nav->top()->widget()));
-  settle();
+  settleEvents();
   auto* grid = find<PlatformGrid>("platformGrid");
   ASSERT_TRUE(grid);
   grid->resize(400, grid->heightForWidth(400));
@@ -251,7 +230,7 @@ TEST_F(Dialogs, AboutTilesAndLinks) {
   launcher->works = false;  // no browser
   QApplication::clipboard()->clear();
   QTest::mouseClick(tiles[0], Qt::LeftButton);
-  settle();
+  settleEvents();
   EXPECT_EQ(QApplication::clipboard()->text(), "https://app.kestrove.example/");
   EXPECT_EQ(snack(), "Link copied");
 
@@ -262,7 +241,7 @@ TEST_F(Dialogs, AboutTilesAndLinks) {
 
 TEST_F(Dialogs, TheRulesSheetOpensAt85AndDragsTo95) {
   auto shown = loop::startVoid(showRulesAndPrivacy(nav->top()->widget()));
-  settle();
+  settleEvents();
   auto* sheet = find<RulesSheet>("rulesSheet");
   ASSERT_TRUE(sheet);
   const int host = window.height();
@@ -274,7 +253,7 @@ TEST_F(Dialogs, TheRulesSheetOpensAt85AndDragsTo95) {
                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(header, &move);
   QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(100, -300));
-  settle();
+  settleEvents();
   EXPECT_DOUBLE_EQ(sheet->extent(), RulesSheet::kMaxExtent);  // no further than 95 %
   EXPECT_NEAR(cardHeight(), 0.95 * host, 2);
   sheet->dismiss();

@@ -3,6 +3,7 @@
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/frameless_scroll.h"
 #include "core/widgets/material_icons.h"
 
 #include <QHBoxLayout>
@@ -40,9 +41,7 @@ class AdminConfirmDialog : public DialogBody {
     head->setFont(f);
     v->addWidget(head);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto* scroll = framelessScrollArea(this);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     auto* c = new QVBoxLayout(content);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/frameless_scroll.h"
 #include "core/widgets/material_icons.h"
 
 #include <QHBoxLayout>
@@ -15,9 +16,7 @@
 namespace admin {
 
 QVBoxLayout* scrollColumn(QVBoxLayout* into, QWidget* owner, int width, int top, int spacing) {
-  auto* scroll = new QScrollArea(owner);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
+  auto* scroll = framelessScrollArea(owner);
   auto* inner = new QWidget;
   auto* row = new QHBoxLayout(inner);
   row->setContentsMargins(16, top, 16, 24);

@@ -9,6 +9,7 @@
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/frameless_scroll.h"
 #include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
@@ -45,10 +46,8 @@ QString textOf(const Json& m, const char* key) {
 
 // A row of chips that scrolls sideways.
 std::pair<QScrollArea*, QHBoxLayout*> chipRow(QWidget* parent, const char* name) {
-  auto* scroll = new QScrollArea(parent);
+  auto* scroll = framelessScrollArea(parent);
   scroll->setObjectName(QString::fromLatin1(name));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   auto* inner = new QWidget;

@@ -7,6 +7,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/frameless_scroll.h"
 #include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
@@ -42,9 +43,7 @@ class PreviewSheet : public DialogBody {
     handle->setProperty("surface", "outlineVariant");
     handle->setStyleSheet(QStringLiteral("border-radius: 2px;"));
     outer->addWidget(handle, 0, Qt::AlignHCenter);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto* scroll = framelessScrollArea(this);
     auto* inner = new QWidget;
     auto* v = new QVBoxLayout(inner);
     v->setContentsMargins(20, 12, 20, 20);

@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/frameless_scroll.h"
 #include "core/widgets/material_icons.h"
 #include "features/admin/services/admin_api.h"
 #include "features/admin/users/admin_user_summary_data.h"
@@ -283,10 +284,8 @@ AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(par
     barRow->addWidget(b);
   }
   barRow->addStretch(1);
-  auto* barScroll = new QScrollArea(this);
+  auto* barScroll = framelessScrollArea(this);
   barScroll->setObjectName(QStringLiteral("admin_users_selection_scroll"));
-  barScroll->setFrameShape(QFrame::NoFrame);
-  barScroll->setWidgetResizable(true);
   barScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   barScroll->setWidget(selectionBar_);
   barScroll->setFixedHeight(selectionBar_->sizeHint().height() + 4);

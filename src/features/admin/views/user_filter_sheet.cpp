@@ -4,6 +4,7 @@
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/frameless_scroll.h"
 #include "core/widgets/heading_label.h"
 
 #include <QHBoxLayout>
@@ -49,9 +50,7 @@ class UserFilterSheet : public DialogBody {
     clearAll_->setProperty("flat", true);
     head->addWidget(clearAll_);
     v->addLayout(head);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto* scroll = framelessScrollArea(this);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     groups_ = new QWidget;
     new QVBoxLayout(groups_);

@@ -10,6 +10,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/screen_task.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_label.h"
 #include "features/auth/widgets/auth_frame.h"
@@ -90,8 +91,7 @@ ConfirmEmailScreen::ConfirmEmailScreen(CloudUser user, QWidget* parent)
 
   check_ = new AuthPrimaryButton(QStringLiteral("confirm-check"), page);
   connect(check_, &QPushButton::clicked, this, [this] {
-    QPointer<ConfirmEmailScreen> self(this);
-    startDetached([self]() -> QCoro::Task<void> { if (self) co_await self->checkNow(); }, QStringLiteral("Confirm email"));
+    startScreenTask(this, &ConfirmEmailScreen::checkNow, QStringLiteral("Confirm email"));
   });
   v->addWidget(check_);
   resend_ = new QPushButton(page);

@@ -13,6 +13,7 @@
 #include "l10n/app_localizations_fwd.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
+#include "core/widgets/frameless_scroll.h"
 
 #include <QAction>
 #include <QEvent>
@@ -83,10 +84,8 @@ AuthScaffold::AuthScaffold(bool showBack, QWidget* parent) : QWidget(parent) {
   top->addWidget(new LanguageButton(Qt::white, this));
   outer->addLayout(top);
 
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = framelessScrollArea(this);
   scroll->setObjectName(QStringLiteral("authScroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
   scroll->setStyleSheet(QStringLiteral("QScrollArea#authScroll, QWidget#authPage { background: transparent; }"));
   scroll->viewport()->setAutoFillBackground(false);
   auto* page = new QWidget(scroll);

@@ -10,6 +10,8 @@
 #include "core/widgets/app_icons.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/frameless_scroll.h"
+#include "core/widgets/screen_task.h"
 #include "features/conversions/models/unit_category.h"
 #include "features/conversions/models/unit_names.h"
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
@@ -127,9 +129,7 @@ CalculatorEditor::CalculatorEditor(std::optional<CalculatorBlock> block, QWidget
   v->addWidget(tabui::appBar(this, &title, {save}));
   connect(save, &QToolButton::clicked, this, &CalculatorEditor::done);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = framelessScrollArea(this);
   auto* page = new QWidget;
   auto* p = new QVBoxLayout(page);
   p->setContentsMargins(16, 16, 16, 24);
@@ -646,9 +646,7 @@ FormulaPicker::FormulaPicker() {
   search_->setMinimumHeight(40);
   search_->setClearButtonEnabled(true);
   v->addWidget(search_);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = framelessScrollArea(this);
   list_ = new QWidget;
   auto* l = new QVBoxLayout(list_);
   l->setContentsMargins(0, 0, 0, 0);
@@ -776,15 +774,10 @@ CustomTabBuilderScreen::CustomTabBuilderScreen(std::optional<CustomTab> tab, QWi
   saveButton_ = tabui::barButton(QString(), QStringLiteral("builderSave"));
   v->addWidget(tabui::appBar(this, &title_, {saveButton_}));
   connect(saveButton_, &QToolButton::clicked, this, [this] {
-    QPointer<CustomTabBuilderScreen> self(this);
-    startDetached([self]() -> QCoro::Task<void> {
-      if (self) co_await self->save();
-    }, QStringLiteral("Custom tabs"));
+    startScreenTask(this, &CustomTabBuilderScreen::save, QStringLiteral("Custom tabs"));
   });
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = framelessScrollArea(this);
   auto* page = new QWidget;
   cardHost_ = page;
   auto* p = new QVBoxLayout(page);
@@ -833,10 +826,7 @@ CustomTabBuilderScreen::CustomTabBuilderScreen(std::optional<CustomTab> tab, QWi
 
   add->raise();
   connect(add, &QPushButton::clicked, this, [this] {
-    QPointer<CustomTabBuilderScreen> self(this);
-    startDetached([self]() -> QCoro::Task<void> {
-      if (self) co_await self->addTool();
-    }, QStringLiteral("Custom tabs"));
+    startScreenTask(this, &CustomTabBuilderScreen::addTool, QStringLiteral("Custom tabs"));
   });
   auto* overlay = new QHBoxLayout;
   overlay->addStretch();

@@ -11,6 +11,7 @@
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/frameless_scroll.h"
 #include "core/widgets/number_field.h"
 #include "features/conversions/models/unit_category.h"
 #include "features/custom_tabs/screens/custom_tab_builder_screen.h"
@@ -333,9 +334,7 @@ CustomTabViewScreen::CustomTabViewScreen(QString tabId, QWidget* parent) : QWidg
   connect(export_, &QToolButton::clicked, this, &CustomTabViewScreen::exportTab);
   connect(edit_, &QToolButton::clicked, this, &CustomTabViewScreen::edit);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = framelessScrollArea(this);
   list_ = new QWidget;
   auto* page = new QVBoxLayout(list_);
   page->setContentsMargins(16, 16, 16, 24);

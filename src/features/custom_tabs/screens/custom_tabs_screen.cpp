@@ -9,6 +9,8 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
+#include "core/widgets/frameless_scroll.h"
+#include "core/widgets/screen_task.h"
 #include "features/custom_tabs/screens/custom_tab_builder_screen.h"
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
 #include "features/custom_tabs/services/custom_tabs_service.h"
@@ -66,15 +68,10 @@ CustomTabsScreen::CustomTabsScreen(QWidget* parent) : QWidget(parent) {
   auto* import = tabui::barButton(QString(), QStringLiteral("customTabsImport"));
   v->addWidget(tabui::appBar(this, &title, {import}));
   connect(import, &QToolButton::clicked, this, [this] {
-    QPointer<CustomTabsScreen> self(this);
-    startDetached([self]() -> QCoro::Task<void> {
-      if (self) co_await self->importTab();
-    }, QStringLiteral("Custom tabs"));
+    startScreenTask(this, &CustomTabsScreen::importTab, QStringLiteral("Custom tabs"));
   });
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = framelessScrollArea(this);
   page_ = new QWidget;
   auto* p = new QVBoxLayout(page_);
   p->setContentsMargins(16, 16, 16, 96);  // the create button never covers the last tab

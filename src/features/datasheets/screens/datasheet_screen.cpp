@@ -20,6 +20,7 @@
 #include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
+#include "core/widgets/frameless_scroll.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -193,9 +194,7 @@ void DatasheetScreen::build() {
   loading_->setFixedHeight(3);
   v->addWidget(loading_);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
+  scroll_ = framelessScrollArea(this);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   auto* page = new QWidget;
@@ -254,9 +253,7 @@ void DatasheetScreen::build() {
   controlsRow_->addWidget(sortBox);
   ccol->addWidget(fields);
 
-  auto* chipScroll = new QScrollArea(controls_);
-  chipScroll->setFrameShape(QFrame::NoFrame);
-  chipScroll->setWidgetResizable(true);
+  auto* chipScroll = framelessScrollArea(controls_);
   chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   chipScroll->setFixedHeight(58);
   chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));

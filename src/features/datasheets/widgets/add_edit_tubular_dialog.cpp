@@ -8,6 +8,7 @@
 #include "core/utils/uuid.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/frameless_scroll.h"
 #include "features/datasheets/widgets/pipe_band_drawing.h"
 #include "features/datasheets/widgets/tubular_card.h"
 #include "l10n/data_sheets_texts.h"
@@ -184,9 +185,7 @@ AddEditTubularDialog::AddEditTubularDialog(std::optional<TubularData> existing, 
   divider->setProperty("divider", true);
   v->addWidget(divider);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
+  auto* scroll = framelessScrollArea(this);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   form_ = new QWidget;
   form_->setObjectName(QStringLiteral("tubular_dialog_form"));

@@ -8,6 +8,7 @@
 #include "features/datasheets/widgets/tubular_card.h"
 #include "l10n/data_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
+#include "core/widgets/frameless_scroll.h"
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>
@@ -215,9 +216,7 @@ TubularPickerSheet::TubularPickerSheet(QList<TubularData> rows, QStringList sele
   connect(search_, &QLineEdit::textChanged, this, &TubularPickerSheet::setQuery);
   v->addWidget(search_);
 
-  auto* chipScroll = new QScrollArea(this);
-  chipScroll->setFrameShape(QFrame::NoFrame);
-  chipScroll->setWidgetResizable(true);
+  auto* chipScroll = framelessScrollArea(this);
   chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   chipScroll->setFixedHeight(58);
   auto* chipRow = new QWidget;

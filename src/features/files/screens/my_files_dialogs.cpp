@@ -10,6 +10,7 @@
 #include "l10n/settings_shared_texts.h"
 #include "l10n/trip_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
+#include "core/widgets/frameless_scroll.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,9 +112,7 @@ ChoiceSheet::ChoiceSheet(QString title, QList<Choice> choices, QWidget* parent) 
     t->setContentsMargins(20, 4, 20, 8);
     v->addWidget(t);
   }
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = framelessScrollArea(this);
   auto* inner = new QWidget(scroll);
   auto* list = new QVBoxLayout(inner);
   list->setContentsMargins(8, 0, 8, 0);
@@ -209,9 +208,7 @@ void FolderChooserSheet::rebuild() {
   auto* line = new QFrame(content_);
   line->setFrameShape(QFrame::HLine);
   v->addWidget(line);
-  auto* scroll = new QScrollArea(content_);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = framelessScrollArea(content_);
   auto* inner = new QWidget(scroll);
   auto* list = new QVBoxLayout(inner);
   list->setContentsMargins(0, 0, 0, 0);

@@ -46,6 +46,7 @@
 #include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
+#include "core/widgets/frameless_scroll.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -562,10 +563,8 @@ void MyFilesScreen::rebuildHead() {
     row->addWidget(searchField_, 1);
     row->addWidget(filterButton);
     row->addWidget(backupButton);
-    auto* crumbs = new QScrollArea(head_);
+    auto* crumbs = framelessScrollArea(head_);
     crumbs->setObjectName(QStringLiteral("myFilesCrumbs"));
-    crumbs->setFrameShape(QFrame::NoFrame);
-    crumbs->setWidgetResizable(true);
     crumbs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     crumbs->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     crumbs->setFixedHeight(34);
@@ -1193,13 +1192,25 @@ QCoro::Task<void> MyFilesScreen::duplicate(BrainFile file) {
   co_await organizing;
 }
 
+namespace {
+// Asks over `context` to go ahead with the deletion `body` describes: Cancel, or
+// `deleteLabel` filled (in the error colours when `danger`). True only for the deletion.
+QCoro::Task<bool> confirmDeletion(QWidget* context, QString body, QString deleteLabel, bool danger) {
+  const AppLocalizations& l = l10n::stringsFor(context);
+  const QList<ButtonsDialog::Button> buttons{{QString(), settingsSharedTexts(l).cancel()},
+                                             {QStringLiteral("delete"), deleteLabel, true, danger}};
+  auto asking = showDialog<ButtonsDialog>(context, QString(), body, buttons);
+  const std::optional<QString> answer = co_await asking;
+  co_return answer == QStringLiteral("delete");
+}
+}  // namespace
+
 QCoro::Task<void> MyFilesScreen::deleteFile(BrainFile file) {
   QPointer<MyFilesScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  QList<ButtonsDialog::Button> buttons{{QString(), settingsSharedTexts(l).cancel()}, {QStringLiteral("delete"), sheetFrameTexts(l).generalDelete(), true, false}};
-  auto asking = showDialog<ButtonsDialog>(this, QString(), assistantChatTexts(l).myFilesDeleteConfirm(file.name()), buttons);
-  const std::optional<QString> answer = co_await asking;
-  if (!self || answer != QStringLiteral("delete")) co_return;
+  auto asking = confirmDeletion(this, assistantChatTexts(l).myFilesDeleteConfirm(file.name()), sheetFrameTexts(l).generalDelete(), false);
+  const bool confirmed = co_await asking;
+  if (!self || !confirmed) co_return;
   auto running = run([self, file]() -> QCoro::Task<void> {
     auto removing = self->store_.remove(file);
     co_await removing;
@@ -1309,10 +1320,10 @@ QCoro::Task<void> MyFilesScreen::changeCategory(BrainFile file) {
 QCoro::Task<void> MyFilesScreen::deleteCategory(QString key) {
   QPointer<MyFilesScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  QList<ButtonsDialog::Button> buttons{{QString(), settingsSharedTexts(l).cancel()}, {QStringLiteral("delete"), fileStoreTexts(l).brainCategoryDelete(), true, false}};
-  auto asking = showDialog<ButtonsDialog>(this, QString(), fileStoreTexts(l).brainCategoryDeleteConfirm(brainCategoryLabel(l, key)), buttons);
-  const std::optional<QString> answer = co_await asking;
-  if (!self || answer != QStringLiteral("delete")) co_return;
+  auto asking = confirmDeletion(this, fileStoreTexts(l).brainCategoryDeleteConfirm(brainCategoryLabel(l, key)),
+                                fileStoreTexts(l).brainCategoryDelete(), false);
+  const bool confirmed = co_await asking;
+  if (!self || !confirmed) co_return;
   const QList<BrainFile> all = files_.value_or(QList<BrainFile>());
   auto organizing = organize([self, key, all]() -> QCoro::Task<void> {
     auto deleting = self->store_.deleteCategory(key, all);
@@ -1447,11 +1458,10 @@ QCoro::Task<void> MyFilesScreen::deletePicked() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const QList<BrainFile> pickedFiles = pickedFileList();
   const QStringList pickedFolders(pickedFolders_.begin(), pickedFolders_.end());
-  QList<ButtonsDialog::Button> buttons{{QString(), settingsSharedTexts(l).cancel()}, {QStringLiteral("delete"), sheetFrameTexts(l).generalDelete(), true, true}};
-  auto asking = showDialog<ButtonsDialog>(
-      this, QString(), fileStoreTexts(l).brainDeletePickedConfirm(pickedFiles.size() + pickedFolders.size()), buttons);
-  const std::optional<QString> answer = co_await asking;
-  if (!self || answer != QStringLiteral("delete")) co_return;
+  auto asking = confirmDeletion(this, fileStoreTexts(l).brainDeletePickedConfirm(pickedFiles.size() + pickedFolders.size()),
+                                sheetFrameTexts(l).generalDelete(), true);
+  const bool confirmed = co_await asking;
+  if (!self || !confirmed) co_return;
   const QList<BrainFile> all = files_.value_or(QList<BrainFile>());
   auto organizing = organize([self, pickedFiles, pickedFolders, all]() -> QCoro::Task<void> {
     for (const QString& folder : pickedFolders) {

@@ -1,13 +1,12 @@
 #include "features/files/widgets/scroll_column.h"
 
-#include <QFrame>
+#include "core/widgets/frameless_scroll.h"
+
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 ScrollColumn scrollColumn(QWidget* parent, const QMargins& margins, int spacing) {
-  auto* area = new QScrollArea(parent);
-  area->setWidgetResizable(true);
-  area->setFrameShape(QFrame::NoFrame);
+  auto* area = framelessScrollArea(parent);
   auto* content = new QWidget(area);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(margins);

@@ -15,6 +15,8 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/frameless_scroll.h"
+#include "core/widgets/screen_task.h"
 #include "features/custom_tabs/models/custom_tab.h"
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
 #include "features/custom_tabs/services/custom_tabs_service.h"
@@ -324,10 +326,8 @@ void DashboardScreen::build() {
   row->addWidget(menu);
   v->addWidget(bar);
 
-  auto* scroll = new QScrollArea;
+  auto* scroll = framelessScrollArea();
   scroll->setObjectName("dashboardScroll");
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
@@ -509,10 +509,7 @@ AssistantBanner::AssistantBanner(QWidget* parent) : QWidget(parent) {
   row->addWidget(send);
   v->addLayout(row);
   auto submitNow = [this] {
-    QPointer<AssistantBanner> self(this);
-    startDetached([self]() -> QCoro::Task<void> {
-      if (self) co_await self->submit();
-    }, QStringLiteral("Assistant banner"));
+    startScreenTask(this, &AssistantBanner::submit, QStringLiteral("Assistant banner"));
   };
   connect(send, &QToolButton::clicked, this, submitNow);
   connect(input_, &QLineEdit::returnPressed, this, submitNow);

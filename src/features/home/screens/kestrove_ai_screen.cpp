@@ -9,6 +9,7 @@
 #include "core/widgets/app_icons.h"
 #include "core/widgets/back_button.h"
 #include "core/widgets/clear_layout.h"
+#include "core/widgets/frameless_scroll.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -152,9 +153,7 @@ KestroveAiScreen::KestroveAiScreen(QWidget* parent) : QWidget(parent) {
   row->addWidget(chip_, 0, Qt::AlignVCenter);
   v->addWidget(bar);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_ = framelessScrollArea(this);
   list_ = new QWidget;
   auto* page = new QVBoxLayout(list_);
   page->setContentsMargins(16, 16, 16, 16);

@@ -10,6 +10,7 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/open_dialog.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/screen_task.h"
 #include "features/profile/services/profile_service.h"
 #include "l10n/account_help_texts.h"
 #include "l10n/common_labels_texts.h"
@@ -123,8 +124,7 @@ EditProfileSheet::EditProfileSheet(QWidget* parent) : DialogBody(parent) {
   choose_->setObjectName(QStringLiteral("profile-choose"));
   choose_->setFlat(true);
   connect(choose_, &QPushButton::clicked, this, [this] {
-    QPointer<EditProfileSheet> self(this);
-    startDetached([self]() -> QCoro::Task<void> { if (self) co_await self->pick(); }, QStringLiteral("Profile"));
+    startScreenTask(this, &EditProfileSheet::pick, QStringLiteral("Profile"));
   });
   removeButton_ = new QPushButton(material::icon(QStringLiteral("delete"), cs.primary, 18), accountHelpTexts(l).profileRemovePhoto(), this);
   removeButton_->setObjectName(QStringLiteral("profile-remove"));
@@ -150,8 +150,7 @@ EditProfileSheet::EditProfileSheet(QWidget* parent) : DialogBody(parent) {
   v->addLayout(field);
   v->addStretch(1);
   connect(name_, &QLineEdit::returnPressed, this, [this] {
-    QPointer<EditProfileSheet> self(this);
-    startDetached([self]() -> QCoro::Task<void> { if (self) co_await self->save(); }, QStringLiteral("Profile"));
+    startScreenTask(this, &EditProfileSheet::save, QStringLiteral("Profile"));
   });
   saveButton_ = new QPushButton(commonLabelsTexts(l).commonSave(), this);
   saveButton_->setObjectName(QStringLiteral("profile-save"));
@@ -163,8 +162,7 @@ EditProfileSheet::EditProfileSheet(QWidget* parent) : DialogBody(parent) {
   sr->addWidget(ring_);
   sr->addStretch();
   connect(saveButton_, &QPushButton::clicked, this, [this] {
-    QPointer<EditProfileSheet> self(this);
-    startDetached([self]() -> QCoro::Task<void> { if (self) co_await self->save(); }, QStringLiteral("Profile"));
+    startScreenTask(this, &EditProfileSheet::save, QStringLiteral("Profile"));
   });
   v->addWidget(saveButton_);
   connect(&ProfileService::instance(), &ChangeNotifier::changed, this, &EditProfileSheet::refresh);

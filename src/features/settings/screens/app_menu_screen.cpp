@@ -28,6 +28,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/frameless_scroll.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
 #include "core/widgets/segmented_button.h"
@@ -284,9 +285,7 @@ QWidget* switchRow(QWidget* parent, const char* key, const QString& icon, const 
 }
 
 QVBoxLayout* scrollingTab(QTabWidget* tabs, int top, int sides, int bottom) {
-  auto* scroll = new QScrollArea(tabs);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = framelessScrollArea(tabs);
   auto* page = new QWidget(scroll);
   auto* v = new QVBoxLayout(page);
   v->setContentsMargins(sides, top, sides, bottom);
@@ -306,9 +305,7 @@ class HelpSheet : public DialogBody {
     const AppLocalizations& l = l10n::stringsFor(context);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScrollArea(this);
     auto* page = new QWidget(scroll);
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(24, 24, 24, 24);

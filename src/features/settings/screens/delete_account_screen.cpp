@@ -14,6 +14,7 @@
 #include "l10n/account_deletion_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
+#include "core/widgets/frameless_scroll.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -68,9 +69,7 @@ DeleteAccountScreen::DeleteAccountScreen(QWidget* parent) : QWidget(parent) {
   barRow->addSpacing(BackButton::kSize);
   outer->addWidget(bar);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = framelessScrollArea(this);
   auto* page = new QWidget(scroll);
   page->setObjectName(QStringLiteral("deleteAccountPage"));
   auto* column = new QWidget(page);

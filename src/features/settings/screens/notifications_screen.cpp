@@ -9,6 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/clear_layout.h"
+#include "core/widgets/frameless_scroll.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
 #include "core/widgets/tap_frame.h"
@@ -65,9 +66,7 @@ NotificationsScreen::NotificationsScreen(QWidget* parent) : QWidget(parent), inb
   outer->setSpacing(0);
   auto* bar = new PageBar(this);
   outer->addWidget(bar);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = framelessScrollArea(this);
   auto* page = new QWidget(scroll);
   page->setObjectName(QStringLiteral("notificationsList"));
   list_ = new QVBoxLayout(page);

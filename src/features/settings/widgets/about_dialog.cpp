@@ -11,6 +11,7 @@
 #include "core/theme/color_scheme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/frameless_scroll.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/tap_frame.h"
 #include "core/widgets/text_label.h"
@@ -210,9 +211,7 @@ AboutKestroveDialog::AboutKestroveDialog(QWidget* parent) : DialogBody(parent) {
   const AppLocalizations& l = l10n::stringsFor(parent);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  auto* scroll = framelessScrollArea(this);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* page = new QWidget(scroll);
   auto* v = new QVBoxLayout(page);
@@ -457,10 +456,8 @@ RulesSheet::RulesSheet(int hostHeight, QWidget* parent) : DialogBody(parent), ho
   const ColorScheme& cs = scheme();
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = framelessScrollArea(this);
   scroll->setObjectName(QStringLiteral("rulesScroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
   auto* page = new QWidget(scroll);
   auto* v = new QVBoxLayout(page);
   v->setContentsMargins(0, 0, 0, 0);

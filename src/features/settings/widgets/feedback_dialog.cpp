@@ -16,6 +16,7 @@
 #include "core/widgets/heading_label.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/screen_task.h"
 #include "core/widgets/segmented_button.h"
 #include "l10n/account_help_texts.h"
 #include "l10n/assistant_chat_texts.h"
@@ -195,8 +196,7 @@ FeedbackDialog::FeedbackDialog(FeedbackCategory category, std::optional<QString>
   sendRow->addWidget(ring_);
   sendRow->addStretch();
   connect(send_, &QPushButton::clicked, this, [this] {
-    QPointer<FeedbackDialog> self(this);
-    startDetached([self]() -> QCoro::Task<void> { if (self) co_await self->submit(); }, QStringLiteral("Feedback"));
+    startScreenTask(this, &FeedbackDialog::submit, QStringLiteral("Feedback"));
   });
   actions->addWidget(cancel_);
   actions->addWidget(send_);
