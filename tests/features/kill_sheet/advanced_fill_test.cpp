@@ -66,6 +66,18 @@ class AdvancedFill : public KillPageWindow {
     AgentActionBus::instance().consume();
     OpenSheets::clearForTesting();
   }
+  // A 9 5/8 in casing to 5,000 ft and 5,000 ft of pipe at 0.02 bbl/ft: 100 bbl inside.
+  void addCasingAndPipe() {
+    AdvancedCasingSection casing;
+    casing.shoeSize = "9.625";
+    casing.typeId("8.681");
+    casing.shoeMd = casing.shoeTvd = "5000";
+    sheet->addCasing(casing);
+    AdvancedDrillStringSection d;
+    d.itemType = "Drill Pipe";
+    ASSERT_TRUE(AdvancedSurfaceSheetController::populateSection(d, 0.02, std::nullopt, 5000, 5));
+    sheet->addDrillString(d);
+  }
   AdvancedSurfaceSheetScreen* show() {
     screen = new AdvancedSurfaceSheetScreen(sheet.get());
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/kill_sheet/advanced", {}}, screen)), "test");
@@ -124,15 +136,7 @@ TEST(AdvancedResultsCardMath, StrokesAndMinutesRoundUpButNotOnRoundingNoise) {
 
 TEST_F(AdvancedFill, ResultsCardStagesAgainstTheSelectedPumps) {
   // 5000 ft of string at 0.02 bbl/ft: 100 bbl inside, pumped at 0.3 bbl/stk and 30 spm.
-  AdvancedCasingSection casing;
-  casing.shoeSize = "9.625";
-  casing.typeId("8.681");
-  casing.shoeMd = casing.shoeTvd = "5000";
-  sheet->addCasing(casing);
-  AdvancedDrillStringSection d;
-  d.itemType = "Drill Pipe";
-  ASSERT_TRUE(AdvancedSurfaceSheetController::populateSection(d, 0.02, std::nullopt, 5000, 5));
-  sheet->addDrillString(d);
+  ASSERT_NO_FATAL_FAILURE(addCasingAndPipe());
   sheet->addMudPump(pump("Triplex A", "0.3"));
   sheet->addExtraVolume(AdvancedExtraVolume{"Surface lines", "20", ""});
   show();
@@ -195,15 +199,7 @@ TEST(AnnulusNames, ArabicTakesTheCataloguesWordsAndKeepsEachSizeOneRun) {
 // and figures stand together: "Triplex A (0.3 …)", never "(0.3 …) Triplex A".
 TEST_F(AdvancedFill, ArabicResultsCardKeepsFiguresAndNamesInOneRun) {
   LanguageSwitch ar("ar");
-  AdvancedCasingSection casing;
-  casing.shoeSize = "9.625";
-  casing.typeId("8.681");
-  casing.shoeMd = casing.shoeTvd = "5000";
-  sheet->addCasing(casing);
-  AdvancedDrillStringSection d;
-  d.itemType = "Drill Pipe";
-  ASSERT_TRUE(AdvancedSurfaceSheetController::populateSection(d, 0.02, std::nullopt, 5000, 5));
-  sheet->addDrillString(d);
+  ASSERT_NO_FATAL_FAILURE(addCasingAndPipe());
   sheet->addMudPump(pump("Triplex A", "0.3"));
   sheet->addMudPump(pump("MP 2", "0.0831"));
   show();

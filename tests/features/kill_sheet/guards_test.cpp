@@ -11,16 +11,22 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using report_fixture::LanguageInForce;
 
-TEST(KillSheetGuards, ReportTextsAreUnchanged) {
-  if (!report_fixture::canReadPdf()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+// The three reports of the filled sheets read back from their PDF in English and Arabic,
+// against the stored texts named by the report, the language and `suffix`. With `units` the
+// crew works in that unit system, chosen once the sheets are filled.
+void expectReportTextsUnchanged(const char* suffix, const char* units = nullptr) {
   AutoSaved<AdvancedSurfaceSheetController> advanced;
   killsheets::fillAdvanced(advanced);
   AutoSaved<LiteKillSheetController> lite;
   killsheets::fillLite(lite);
+  std::optional<report_fixture::UnitsInForce> inForce;
+  if (units) inForce.emplace(units);
   for (const char* code : {"en", "ar"}) {
     LanguageInForce language(QString::fromLatin1(code));
     const AppLocalizations& words = AppStrings::current();
@@ -31,7 +37,8 @@ TEST(KillSheetGuards, ReportTextsAreUnchanged) {
                    {"kill-lite", KillSheetReports::liteOf(lite.state(), words)},
                    {"kill-surface", KillSheetReports::surfaceOf(killsheets::classic(), 0, words)}};
     for (const auto& r : reports) {
-      const QString name = QString::fromLatin1(r.name) + QLatin1Char('-') + QString::fromLatin1(code);
+      const QString name = QString::fromLatin1(r.name) + QString::fromLatin1(suffix) + QLatin1Char('-') +
+                           QString::fromLatin1(code);
       const auto text = report_fixture::pdfTextOf(r.report, ReportLayout::onePage);
       ASSERT_TRUE(text) << name.toStdString();
       EXPECT_EQ(report_fixture::differenceFromReportText(name, *text), QString()) << name.toStdString();
@@ -39,31 +46,16 @@ TEST(KillSheetGuards, ReportTextsAreUnchanged) {
   }
 }
 
+TEST(KillSheetGuards, ReportTextsAreUnchanged) {
+  if (!report_fixture::canReadPdf()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  expectReportTextsUnchanged("");
+}
+
 // The same reports for a crew working in metric units: every figure converted once, from the
 // sheet's own number.
 TEST(KillSheetGuards, MetricReportTextsAreUnchanged) {
   if (!report_fixture::canReadPdf()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-  AutoSaved<AdvancedSurfaceSheetController> advanced;
-  killsheets::fillAdvanced(advanced);
-  AutoSaved<LiteKillSheetController> lite;
-  killsheets::fillLite(lite);
-  report_fixture::UnitsInForce metric("metric_bar");
-  for (const char* code : {"en", "ar"}) {
-    LanguageInForce language(QString::fromLatin1(code));
-    const AppLocalizations& words = AppStrings::current();
-    const struct {
-      const char* name;
-      SheetReport report;
-    } reports[] = {{"kill-advanced-metric", KillSheetReports::advancedOf(advanced.state(), words)},
-                   {"kill-lite-metric", KillSheetReports::liteOf(lite.state(), words)},
-                   {"kill-surface-metric", KillSheetReports::surfaceOf(killsheets::classic(), 0, words)}};
-    for (const auto& r : reports) {
-      const QString name = QString::fromLatin1(r.name) + QLatin1Char('-') + QString::fromLatin1(code);
-      const auto text = report_fixture::pdfTextOf(r.report, ReportLayout::onePage);
-      ASSERT_TRUE(text) << name.toStdString();
-      EXPECT_EQ(report_fixture::differenceFromReportText(name, *text), QString()) << name.toStdString();
-    }
-  }
+  expectReportTextsUnchanged("-metric", "metric_bar");
 }
 
 // Each stored sheet as the tests fill it, and through the reader and the writer its workspace

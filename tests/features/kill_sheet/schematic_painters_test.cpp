@@ -16,6 +16,7 @@
 #include "features/kill_sheet/screens/surface_schematic_section.h"
 #include "features/kill_sheet/widgets/zoom_pan_view.h"
 #include "kill_sheets_fixture.h"
+#include "kill_records.h"
 #include "kill_page_window.h"
 #include "kill_test_env.h"
 
@@ -89,14 +90,7 @@ KillSheetWellSectionModel section(const QString& type, const QString& od, const 
   s.length = length;
   return s;
 }
-KillSheetStringComponentModel component(const QString& type, const QString& od, const QString& id, const QString& length) {
-  KillSheetStringComponentModel c;
-  c.type = type;
-  c.od = od;
-  c.id = id;
-  c.length = length;
-  return c;
-}
+using killrecords::component;
 
 // Rows of a column that are clearly darker than the ground, counted as runs: the depth ticks.
 int darkRuns(const QImage& img, int x, int fromY) {

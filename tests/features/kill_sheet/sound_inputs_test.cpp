@@ -6,6 +6,7 @@
 #include "features/kill_sheet/calculations/lite_calculations.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "kill_records.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>
@@ -138,14 +139,7 @@ TEST(SoundInputs, AnUnreadableSidppIsListedAndGivesNoKillFigures) {
 // Every figure of a sheet whose every text is one of two junk texts.
 using JunkFigures = std::function<QList<double>(const char* a, const char* b)>;
 
-KillSheetWellSectionModel section(const char* type, const char* od, const char* id, const char* md) {
-  KillSheetWellSectionModel s;
-  s.type = type;
-  s.od = od;
-  s.id = id;
-  s.md = md;
-  return s;
-}
+using killrecords::section;
 
 QList<double> surfaceJunk(const char* a, const char* b) {
   KillSheetData d;

@@ -1,5 +1,6 @@
 #include "core/utils/json.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
+#include "kill_records.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>
@@ -16,23 +17,8 @@ KillSheetMudPumpModel pump(const char* output, std::vector<KillSheetScrReading> 
   return p;
 }
 
-KillSheetWellSectionModel section(const char* type, const char* od, const char* id, const char* md) {
-  KillSheetWellSectionModel s;
-  s.type = type;
-  s.od = od;
-  s.id = id;
-  s.md = md;
-  return s;
-}
-
-KillSheetStringComponentModel comp(const char* type, const char* od, const char* id, const char* length) {
-  KillSheetStringComponentModel c;
-  c.type = type;
-  c.od = od;
-  c.id = id;
-  c.length = length;
-  return c;
-}
+using killrecords::section;
+using killrecords::component;
 
 // 150 bbl of string and 500 bbl of annulus; one pump of 0.1 bbl/stk at 30 spm, SCR 800 psi.
 struct SurfaceWell : ::testing::Test {
@@ -44,7 +30,7 @@ struct SurfaceWell : ::testing::Test {
     auto hole = section("Open Hole", "", "", "1000");
     hole.customCapacity = 0.75;
     c.addWellSection(hole);
-    auto dp = comp("Drill Pipe", "5", "", "1000");
+    auto dp = component("Drill Pipe", "5", "", "1000");
     dp.customCapacity = 0.15;
     dp.customDisplacement = 0.1;
     c.addStringComponent(dp);
@@ -70,7 +56,7 @@ TEST_F(SurfaceWell, EachEngineHasTheSheetAsItWasMade) {
   c.updateKickData(QString("1040"));  // 10 + 1040 / (0.052 x 10000)
   c.addScrReading(0, {"40", "900"});
   c.selectScrReading(0, 1);
-  auto more = comp("Drill Collar", "6.5", "2.8125", "500");
+  auto more = component("Drill Collar", "6.5", "2.8125", "500");
   c.addStringComponent(more);
   const SurfaceCalculations after = c.calc();
   EXPECT_DOUBLE_EQ(before.killMudWeight(), 11.0);
@@ -119,7 +105,7 @@ TEST_F(SurfaceWell, StepDownRows) {
   EXPECT_NEAR(rows.last().pressure, 880, 1e-9);
 
   // Whole-barrel pump so that the stroke counts are exact.
-  auto dp = comp("Drill Pipe", "5", "", "1234");
+  auto dp = component("Drill Pipe", "5", "", "1234");
   dp.customCapacity = 1;
   c.updateStringComponent(0, dp);
   c.updateMudPump(0, pump("1", {{"30", "800"}}, 0));
@@ -229,7 +215,7 @@ TEST(SurfaceCalc, CardFiguresCountsAndIntervals) {
   EXPECT_DOUBLE_EQ(f.length, 1000);
   EXPECT_DOUBLE_EQ(f.capacity, 0.07);
   EXPECT_DOUBLE_EQ(f.volume, 70);
-  auto dp = comp("Drill Pipe", "5", "4.276", "ten");
+  auto dp = component("Drill Pipe", "5", "4.276", "ten");
   f = SurfaceCalculations::figuresOf(dp);  // a length that does not read holds nothing
   EXPECT_EQ(f.length, 0);
   EXPECT_NEAR(f.capacity, 4.276 * 4.276 / 1029.4, 1e-12);
@@ -252,8 +238,8 @@ TEST(SurfaceCalc, CardFiguresCountsAndIntervals) {
     EXPECT_EQ(got.minutes, k.minutes) << k.volume << " / " << k.rate;
   }
 
-  const QList<KillSheetStringComponentModel> string{comp("Drill Pipe", "5", "", "9000"), comp("HWDP", "5", "", "oops"),
-                                                    comp("Drill Collar", "6.5", "", "500")};
+  const QList<KillSheetStringComponentModel> string{component("Drill Pipe", "5", "", "9000"), component("HWDP", "5", "", "oops"),
+                                                    component("Drill Collar", "6.5", "", "500")};
   const auto along = SurfaceCalculations::componentIntervals(string);
   ASSERT_EQ(along.size(), 3);
   EXPECT_EQ(along[0].top, 0);
@@ -295,8 +281,8 @@ TEST(SurfaceBreakdown, RowsAndTextsToTheCharacter) {
   c.addWellSection(section("Open Hole", "8.5", "", "10000"));
   c.addWellSection(section("Casing", "9.625", "8.681", "3000"));
   // Entered from the surface to the bit, as the sheet asks: the drill pipe, then the collar.
-  c.addStringComponent(comp("Drill Pipe", "5", "4.276", "9000"));
-  c.addStringComponent(comp("Drill Collar", "6.5", "2.812", "1000"));
+  c.addStringComponent(component("Drill Pipe", "5", "4.276", "9000"));
+  c.addStringComponent(component("Drill Collar", "6.5", "2.812", "1000"));
   const auto rows = c.calc().detailedBreakdown();
   ASSERT_EQ(rows.size(), 8);
   EXPECT_EQ(rows[0].label, "Drill Collar");
@@ -324,7 +310,7 @@ TEST(SurfaceBreakdown, RowsAndTextsToTheCharacter) {
   for (const auto& r : rows) EXPECT_EQ(r.strokes, 0);  // no active pump
 
   // A short string leaves empty hole below the bit.
-  c.updateStringComponent(0, comp("Drill Pipe", "5", "4.276", "8000"));
+  c.updateStringComponent(0, component("Drill Pipe", "5", "4.276", "8000"));
   const auto shortRows = c.calc().detailedBreakdown();
   EXPECT_EQ(shortRows[3].label, "Empty Open Hole");
   EXPECT_EQ(shortRows[3].equation, "HoleID² / 1029.4 * Length");
@@ -354,9 +340,9 @@ TEST_F(SurfaceWell, KeyCalculationTexts) {
 
 TEST(SurfaceController, ListOrderLengthsAndReadings) {
   AutoSaved<KillSheetController> c;
-  c.addStringComponent(comp("A", "", "", ""));
-  c.addStringComponent(comp("B", "", "", ""));
-  c.addStringComponent(comp("C", "", "", ""));
+  c.addStringComponent(component("A", "", "", ""));
+  c.addStringComponent(component("B", "", "", ""));
+  c.addStringComponent(component("C", "", "", ""));
   // Entered from the surface to the bit: each new component goes below the others.
   EXPECT_EQ(c.stringComponents()[0].type, "A");
   EXPECT_EQ(c.stringComponents()[2].type, "C");
@@ -426,7 +412,7 @@ TEST(SurfaceDocument, ReadingDefaultsAndRoundTrip) {
   AutoSaved<KillSheetController> c;
   c.updateWellData("W-2", "r", "10000", "10500", "5000", "4800", "10.5");
   c.addWellSection(sec);
-  c.addStringComponent(comp("Drill Pipe", "5", "4.276", "8000"));
+  c.addStringComponent(component("Drill Pipe", "5", "4.276", "8000"));
   c.addMudPump(pump("0.1", {{"30", "800"}}, 0));
   c.markSaved("Kick 1");
   const Json doc = c._currentData().toJson();

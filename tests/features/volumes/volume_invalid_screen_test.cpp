@@ -5,9 +5,9 @@
 #include "core/widgets/field_marks.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/screen_shots.h"
-#include "fakes/units_fixture.h"
 #include "features/volumes/controllers/volume_controller.h"
 #include "features/volumes/screens/volume_screen.h"
+#include "volume_page.h"
 
 #include <gtest/gtest.h>
 
@@ -53,38 +53,13 @@ VolumeSheetData spoiltSheet() {
   return d;
 }
 
-class VolumeInvalidScreen : public UnitsFixture {
+class VolumeInvalidScreen : public VolumePage {
  protected:
-  void SetUp() override {
-    UnitsFixture::SetUp();
-    env = std::make_unique<DataLayerEnv>();
-    prefs.install();
-    window = new QWidget;
-    window->resize(900, 1400);
-    nav = new Navigator(window);
-    nav->resize(900, 1400);
-    screen = new AdvancedVolumeScreen(nullptr);
-    startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/volumes", {}}, screen)), "test");
-    window->show();
-    settle();
-  }
-  void TearDown() override {
-    delete window;
-    env.reset();
-    UnitsFixture::TearDown();
-  }
-  static void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  }
   bool marked(const QString& card, const QString& box) const {
     QWidget* c = nav->findChild<QWidget*>(card);
     QWidget* b = c ? c->findChild<QFrame*>(box) : nullptr;
     return b && field_marks::isMarkedInvalid(b);
   }
-  std::unique_ptr<DataLayerEnv> env;
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
-  AdvancedVolumeScreen* screen = nullptr;
 };
 
 TEST_F(VolumeInvalidScreen, EachEntryIsMarkedNamedAndItsFiguresShowADash) {

@@ -10,10 +10,10 @@
 #include "fakes/dialog_host.h"
 #include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
-#include "fakes/units_fixture.h"
 #include "features/shared/sections/sheet_card_parts.h"
 #include "features/volumes/controllers/volume_controller.h"
 #include "features/volumes/screens/volume_screen.h"
+#include "volume_page.h"
 #include "core/database/auto_save_mixin.h"
 #include "features/shared/sections/pump_dialogs.h"
 #include "features/shared/sections/section_dialogs.h"
@@ -34,29 +34,8 @@ QString plain(QString t) {
   return t;
 }
 
-class VolumeScreen : public UnitsFixture {
+class VolumeScreen : public VolumePage {
  protected:
-  void SetUp() override {
-    UnitsFixture::SetUp();
-    env = std::make_unique<DataLayerEnv>();
-    prefs.install();
-    window = new QWidget;
-    window->resize(900, 1400);
-    nav = new Navigator(window);
-    nav->resize(900, 1400);
-    screen = new AdvancedVolumeScreen(nullptr);
-    startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/volumes", {}}, screen)), "test");
-    window->show();
-    settle();
-  }
-  void TearDown() override {
-    delete window;
-    env.reset();
-    UnitsFixture::TearDown();
-  }
-  static void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  }
   template <typename W = QAbstractButton>
   void press(const QString& name) {
     W* w = nav->findChild<W*>(name);
@@ -110,11 +89,6 @@ class VolumeScreen : public UnitsFixture {
     auto* b = nav->findChild<QWidget*>(QStringLiteral("stage_%1").arg(n));
     return b ? b->findChild<CutLabel*>(item)->fullText() : QStringLiteral("<none>");
   }
-
-  std::unique_ptr<DataLayerEnv> env;
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
-  AdvancedVolumeScreen* screen = nullptr;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/datasheets/models/tubular_spec.h"
 #include "features/datasheets/widgets/tubular_picker.h"
+#include "features/shared/sections/pipe_entries.h"
 #include "features/shared/sections/pump_dialogs.h"
 #include "features/shared/sections/section_dialogs.h"
 #include "l10n/account_help_texts.h"
@@ -71,13 +72,7 @@ QFrame* rule(QWidget* parent, const QColor& color) {
   return line;
 }
 
-QHBoxLayout* pair(QWidget* a, QWidget* b) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(8);
-  row->addWidget(a, 1);
-  row->addWidget(b, 1);
-  return row;
-}
+QHBoxLayout* pair(QWidget* a, QWidget* b) { return InputDialogs::_pair(a, b); }
 
 // Runs `step` after the event in progress: a view must not delete itself (through a rebuild)
 // inside its own signal.
@@ -235,13 +230,10 @@ SurfaceStringComponentDialog::SurfaceStringComponentDialog(QList<TubularData> tu
   const bool fresh = !existing_;
   const KillSheetStringComponentModel e = existing_.value_or(KillSheetStringComponentModel{});
   auto unit = [this](UnitKind k, const QString& v) { return new UnitTextController(k, v, this); };
-  QString length;
-  if (!fresh) length = e.length;
-  else if (suggestedLength && std::isfinite(*suggestedLength)) length = numtext::fixed(*suggestedLength, 2);
-  name_ = new TextEditingController(fresh ? (type_ == QLatin1String("Others") ? QString() : type_) : e.type, this);
+  name_ = new TextEditingController(fresh ? freshComponentName(type_) : e.type, this);
   od_ = unit(UnitKind::size, fresh ? QString() : e.od);
   id_ = unit(UnitKind::size, fresh ? QString() : e.id);
-  length_ = unit(UnitKind::length, length);
+  length_ = unit(UnitKind::length, fresh ? proposedLengthText(suggestedLength) : e.length);
   cap_ = unit(UnitKind::capacity, InputDialogs::factorText(e.customCapacity));
   disp_ = unit(UnitKind::capacity, InputDialogs::factorText(e.customDisplacement));
   wt_ = new TextEditingController(InputDialogs::factorText(e.adjustedWeight), this);
@@ -267,26 +259,18 @@ void SurfaceStringComponentDialog::rebuild() {
   relayout();
 }
 
+PipeEntries SurfaceStringComponentDialog::pipe() const { return {od_, id_, cap_, disp_, wt_, remarks_}; }
+
 void SurfaceStringComponentDialog::applyPick(const TubularSpec& s) {
-  od_->setStored(s.sizeText().trimmed());
-  id_->setStored(TubularSpec::number(s.idInches));
-  wt_->setText(TubularSpec::number(s.weightLbFt));
-  cap_->setStored(TubularSpec::number(s.capacityBblFt));
-  disp_->setStored(TubularSpec::number(s.displacementBblFt));
-  remarks_->setText(s.remarks());
+  pipe().fillFromPick(s, PipeEntries::PickedId::take);
 }
 
 KillSheetStringComponentModel SurfaceStringComponentDialog::record() const {
   KillSheetStringComponentModel r;
   const QString name = name_->text().trimmed();
   r.type = name.isEmpty() ? type_ : name;
-  r.od = od_->stored().trimmed();
-  r.id = KillSheetInputDialogs::diameterText(id_->stored().trimmed());
   r.length = length_->stored().trimmed();
-  r.remark = remarks_->text().trimmed();
-  r.customCapacity = KillSheetInputDialogs::optionalFactor(cap_->stored().trimmed());
-  r.customDisplacement = KillSheetInputDialogs::optionalFactor(disp_->stored().trimmed());
-  r.adjustedWeight = KillSheetInputDialogs::optionalFactor(wt_->text().trimmed());
+  pipe().readInto(r);
   return r;
 }
 
@@ -362,32 +346,20 @@ void SurfaceWellSectionDialog::rebuild() {
   relayout();
 }
 
+PipeEntries SurfaceWellSectionDialog::pipe() const { return {od_, id_, cap_, disp_, wt_, remarks_}; }
+
 void SurfaceWellSectionDialog::applyPick(const TubularSpec& s) {
-  od_->setStored(s.sizeText().trimmed());
-  if (casing_) {
-    if (s.idInches) id_->setStored(TubularSpec::number(s.idInches));
-  } else {
-    id_->setStored(QString());
-  }
-  wt_->setText(TubularSpec::number(s.weightLbFt));
-  cap_->setStored(TubularSpec::number(s.capacityBblFt));
-  disp_->setStored(TubularSpec::number(s.displacementBblFt));
-  remarks_->setText(s.remarks());
+  pipe().fillFromPick(s, casing_ ? PipeEntries::PickedId::keepWhenNone : PipeEntries::PickedId::clear);
 }
 
 KillSheetWellSectionModel SurfaceWellSectionDialog::record() const {
   KillSheetWellSectionModel r;
   r.type = type_;
-  r.od = od_->stored().trimmed();
   // An open hole or a riser has one diameter: its ID is its OD.
-  r.id = KillSheetInputDialogs::diameterText((casing_ ? id_ : od_)->stored().trimmed());
+  pipe().readInto(r, !casing_);
   r.length = length_->stored().trimmed();
   r.tvd = tvd_->stored().trimmed();
   r.md = md_->stored().trimmed();
-  r.remark = remarks_->text().trimmed();
-  r.customCapacity = KillSheetInputDialogs::optionalFactor(cap_->stored().trimmed());
-  r.customDisplacement = KillSheetInputDialogs::optionalFactor(disp_->stored().trimmed());
-  r.adjustedWeight = KillSheetInputDialogs::optionalFactor(wt_->text().trimmed());
   r.isCasingShoe = shoe_;
   r.isCasingLiner = liner_;
   r.linerTopDepth = linerTop_->stored().trimmed();
@@ -556,14 +528,7 @@ bool SurfaceMudPumpDialog::addPending() {
 }
 
 void SurfaceMudPumpDialog::removeReading(int i) {
-  if (i < 0 || i >= readings_.size()) return;
-  readings_.removeAt(i);
-  // The selection names a reading, not a row: readings deleted before it move it up with
-  // them, so the pump keeps the reading the crew chose.
-  if (selected_) {
-    if (*selected_ == i) selected_.reset();
-    else if (*selected_ > i) selected_ = *selected_ - 1;
-  }
+  if (!dropScrReading(readings_, selected_, i)) return;
   later(this, [this] { rebuild(); });
 }
 

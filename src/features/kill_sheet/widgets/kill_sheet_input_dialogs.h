@@ -16,6 +16,7 @@ class DatasheetController;
 class QCheckBox;
 class TextEditingController;
 class UnitTextController;
+struct PipeEntries;
 struct TubularSpec;
 
 Q_DECLARE_METATYPE(KillSheetWellSectionModel)
@@ -98,6 +99,7 @@ class SurfaceStringComponentDialog : public KillSheetDialogFrame {
  private:
   void rebuild() override;
   void confirm() override;
+  PipeEntries pipe() const;
   QList<TubularData> tubulars_;
   QString type_;
   std::optional<KillSheetStringComponentModel> existing_;
@@ -122,6 +124,7 @@ class SurfaceWellSectionDialog : public KillSheetDialogFrame {
  private:
   void rebuild() override;
   void confirm() override;
+  PipeEntries pipe() const;
   QList<TubularData> tubulars_;
   QString type_;
   bool casing_;

@@ -34,13 +34,7 @@ namespace killcards {
 
 QString odText(const QString& od) { return sectioncards::odText(od); }
 
-QString cardTitle(const PipeFields& p) {
-  // The size and its inch mark read as one run after the name: in a right-to-left line the
-  // mark would otherwise stand before the figure ("6.25" shown as `"6.25`).
-  QString t = SizeText::named(p.type, SizeText::fractionGlyphs(p.od) + SizeText::kInchMark);
-  if (!p.remark.isEmpty()) t += QLatin1Char(' ') + p.remark;
-  return t;
-}
+QString cardTitle(const PipeFields& p) { return sectioncards::cardTitle(p.type, p); }
 
 QString footerRate(double volume, const ActivePump& pump) {
   const auto [strokes, minutes] = SurfaceCalculations::cardCounts(volume, pump.output, pump.flowRate);
@@ -62,11 +56,8 @@ namespace {
 
 using namespace killcards;
 
-QColor ink() {
-  const ColorScheme& cs = schemeInForce();
-  return ColorScheme::or_(cs.onSurface, cs.dark ? QColor(Qt::white) : QColor(Qt::black));
-}
-QColor outline() { return ColorScheme::or_(schemeInForce().outlineVariant, sheetMuted()); }
+QColor ink() { return sheetInk(); }
+QColor outline() { return sheetOutline(); }
 
 // Runs the card's action after the click: the card goes with the rebuild the action starts.
 void deferred(const std::function<void()>& action) {
@@ -179,18 +170,6 @@ SheetCardHeader* cardHeader(const QString& title, const QColor& color, const Car
   return header;
 }
 
-void cardFrame(QFrame* card, const QColor& color) {
-  card->setProperty("surface", "surface");
-  card->setStyleSheet(sheetBoxStyle(card->objectName(), QColor(), withOpacity(color, 35), 10));
-}
-
-QHBoxLayout* boxRow(QVBoxLayout* col) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(8);
-  col->addLayout(row);
-  return row;
-}
-
 QString depthText(const QString& stored) {
   return stored.isEmpty() ? QStringLiteral("-") : SizeText::ltr(UnitText::reportText(stored, QStringLiteral("ft")));
 }
@@ -237,7 +216,7 @@ KillSheetWellSectionCard::KillSheetWellSectionCard(const KillSheetWellSectionMod
   const ColorScheme& cs = schemeInForce();
   const bool casing = s.type == QLatin1String("Casing");
   color_ = casing ? ColorScheme::or_(cs.primary, QColor(0xFF1565C0)) : AppColorScheme::accent(cs, AppAccent::orange);
-  cardFrame(this, color_);
+  sheetCardFrame(this, color_);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(1, 1, 1, 1);
   col->setSpacing(8);
@@ -246,11 +225,11 @@ KillSheetWellSectionCard::KillSheetWellSectionCard(const KillSheetWellSectionMod
   inner->setContentsMargins(12, 0, 12, 0);
   inner->setSpacing(8);
   col->addLayout(inner);
-  auto* ids = boxRow(inner);
+  auto* ids = sheetBoxRow(inner);
   ids->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(s.od), this));
   if (casing) ids->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), s.id.isEmpty() ? QStringLiteral("-") : s.id, this));
   if (!s.tvd.isEmpty() || !s.md.isEmpty()) {
-    auto* depths = boxRow(inner);
+    auto* depths = sheetBoxRow(inner);
     depths->addWidget(infoBox(QStringLiteral("box_tvd"), QStringLiteral("TVD"), depthText(s.tvd), this));
     depths->addWidget(infoBox(QStringLiteral("box_md"), QStringLiteral("MD"), depthText(s.md), this));
   }
@@ -278,7 +257,7 @@ KillSheetStringComponentCard::KillSheetStringComponentCard(const KillSheetString
     : QFrame(parent) {
   setObjectName(QStringLiteral("kill_component_card"));
   const QColor color = AppColorScheme::accent(schemeInForce(), AppAccent::blue);
-  cardFrame(this, color);
+  sheetCardFrame(this, color);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(1, 1, 1, 1);
   col->setSpacing(8);
@@ -287,14 +266,14 @@ KillSheetStringComponentCard::KillSheetStringComponentCard(const KillSheetString
   inner->setContentsMargins(12, 0, 12, 0);
   inner->setSpacing(8);
   col->addLayout(inner);
-  auto* row = boxRow(inner);
+  auto* row = sheetBoxRow(inner);
   row->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(c.od), this));
   row->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), c.id.isEmpty() ? QStringLiteral("-") : c.id, this));
   auto* lengthBox = infoBox(QStringLiteral("box_length"), QString(), depthText(c.length), this);
   row->addWidget(lengthBox);
   auto* interval = infoBox(QStringLiteral("box_interval"), QString(), SizeText::ltr(depthInterval(topFt, bottomFt)), this);
   interval->findChild<QLabel*>(QStringLiteral("value"))->setProperty("plain", depthInterval(topFt, bottomFt));
-  boxRow(inner)->addWidget(interval);
+  sheetBoxRow(inner)->addWidget(interval);
   const SurfaceCalculations::CardFigures figures = SurfaceCalculations::figuresOf(c);
   if (QWidget* tags = tagRow(c, figures, {}, false, this)) inner->addWidget(tags);
   const double volume = figures.volume;
@@ -315,7 +294,7 @@ KillSheetMudPumpCard::KillSheetMudPumpCard(const KillSheetMudPumpModel& p, Actio
   setObjectName(QStringLiteral("kill_pump_card"));
   const ColorScheme& cs = schemeInForce();
   const QColor teal = AppColorScheme::accent(cs, AppAccent::teal);
-  cardFrame(this, teal);
+  sheetCardFrame(this, teal);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(1, 1, 1, 10);
   col->setSpacing(8);
@@ -342,7 +321,7 @@ KillSheetMudPumpCard::KillSheetMudPumpCard(const KillSheetMudPumpModel& p, Actio
     box->findChild<QLabel*>(QStringLiteral("value"))->setProperty("plain", shown);
     return box;
   };
-  auto* boxes = boxRow(inner);
+  auto* boxes = sheetBoxRow(inner);
   QFrame* outBox = pumpBox(QStringLiteral("output"), numtext::fixed(output, 4), QStringLiteral("bbl/stk"));
   QFrame* spmBox = pumpBox(QStringLiteral("speed"), spmText, QStringLiteral("SPM"));
   QFrame* pressBox = pumpBox(QStringLiteral("press"), pressText, QStringLiteral("psi"));

@@ -16,6 +16,7 @@
 #include "core/widgets/elided_button.h"
 #include "core/widgets/number_field.h"
 #include "features/mud_pumps/models/mud_pump_config.h"
+#include "features/shared/sections/pipe_entries.h"
 #include "l10n/common_labels_texts.h"
 #include "l10n/kill_sheet_inputs_texts.h"
 #include "l10n/kill_sheet_screens_texts.h"
@@ -343,12 +344,7 @@ void MudPumpDialog::rebuild() {
         [this, err](int i, QWidget* parent) -> QWidget* {
           auto* del = cardIconButton(CardIcon::close, err, QStringLiteral("pump_scr_delete_%1").arg(i), parent);
           connect(del, &QToolButton::clicked, this, [this, i] {
-            if (i >= readings_.size()) return;
-            readings_.removeAt(i);
-            if (selected_) {
-              if (*selected_ == i) selected_.reset();
-              else if (*selected_ > i) selected_ = *selected_ - 1;
-            }
+            if (!dropScrReading(readings_, selected_, i)) return;
             QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
           });
           return del;

@@ -70,14 +70,8 @@ double finiteOr0(double v) { return std::isfinite(v) ? v : 0.0; }
 
 using namespace sectioncards;
 
-QColor ink() {
-  const ColorScheme& cs = schemeInForce();
-  return ColorScheme::or_(cs.onSurface, cs.dark ? QColor(Qt::white) : QColor(Qt::black));
-}
-QColor outline() {
-  const ColorScheme& cs = schemeInForce();
-  return ColorScheme::or_(cs.outlineVariant, sheetMuted());
-}
+QColor ink() { return sheetInk(); }
+QColor outline() { return sheetOutline(); }
 
 QFrame* infoBox(const QString& name, const QString& label, const QString& value, QWidget* parent) {
   auto* box = new QFrame(parent);
@@ -167,20 +161,6 @@ QWidget* factorTags(const PipeFields& p, double capPerFt, double dispPerFt, doub
   return w;
 }
 
-QFrame* cardFrame(QFrame* card, const QColor& color) {
-  card->setProperty("surface", "surface");
-  // Keyed by name, as it was: the sheets rename their cards by place after this, so the outline
-  // does not reach the cards in a sheet's list. Moving it to a property would draw it there.
-  card->setStyleSheet(sheetBoxStyle(card->objectName(), QColor(), withOpacity(color, 35), 10));
-  return card;
-}
-
-QHBoxLayout* boxRow(QVBoxLayout* col) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(8);
-  col->addLayout(row);
-  return row;
-}
 
 QString lengthText(const QString& stored) {
   return stored.isEmpty() ? QStringLiteral("-") : UnitText::reportText(stored, QStringLiteral("ft"));
@@ -194,7 +174,7 @@ WellSectionCard::WellSectionCard(const WellSectionModel& s, std::function<void()
   setObjectName(QStringLiteral("well_section_card"));
   const ColorScheme& cs = schemeInForce();
   color_ = s.isCasing() ? ColorScheme::or_(cs.primary, QColor(0xFF1565C0)) : AppColorScheme::accent(cs, AppAccent::orange);
-  cardFrame(this, color_);
+  sheetCardFrame(this, color_);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(1, 1, 1, 1);
   col->setSpacing(8);
@@ -204,14 +184,14 @@ WellSectionCard::WellSectionCard(const WellSectionModel& s, std::function<void()
   inner->setContentsMargins(12, 0, 12, 0);
   inner->setSpacing(8);
   col->addLayout(inner);
-  auto* ids = boxRow(inner);
+  auto* ids = sheetBoxRow(inner);
   ids->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(s.od), this));
   if (s.isCasing())
     ids->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), s.id.isEmpty() ? QStringLiteral("-") : s.id, this));
   const double length = s.sectionLength();
   QLabel* sectionLengthLabel = nullptr;
   if (!s.tvd.isEmpty() || !s.md.isEmpty()) {
-    auto* depths = boxRow(inner);
+    auto* depths = sheetBoxRow(inner);
     depths->addWidget(infoBox(QStringLiteral("box_tvd"), QStringLiteral("TVD"), lengthText(s.tvd), this));
     depths->addWidget(infoBox(QStringLiteral("box_md"), QStringLiteral("MD"), lengthText(s.md), this));
     auto* lengthBox = infoBox(QStringLiteral("box_length"), QString(),
@@ -237,7 +217,7 @@ StringComponentCard::StringComponentCard(const StringComponentModel& c, std::fun
     : QFrame(parent) {
   setObjectName(QStringLiteral("string_component_card"));
   const QColor color = AppColorScheme::accent(schemeInForce(), AppAccent::blue);
-  cardFrame(this, color);
+  sheetCardFrame(this, color);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(1, 1, 1, 1);
   col->setSpacing(8);
@@ -247,7 +227,7 @@ StringComponentCard::StringComponentCard(const StringComponentModel& c, std::fun
   inner->setContentsMargins(12, 0, 12, 0);
   inner->setSpacing(8);
   col->addLayout(inner);
-  auto* row = boxRow(inner);
+  auto* row = sheetBoxRow(inner);
   row->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(c.od), this));
   row->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), c.id.isEmpty() ? QStringLiteral("-") : c.id, this));
   auto* lengthBox = infoBox(QStringLiteral("box_length"), QString(), lengthText(c.length), this);

@@ -10,6 +10,7 @@
 #include "core/widgets/section_type_sheet.h"
 #include "features/datasheets/models/tubular_spec.h"
 #include "features/datasheets/widgets/tubular_picker.h"
+#include "features/shared/sections/pipe_entries.h"
 #include "features/shared/sections/pump_dialogs.h"
 #include "l10n/assistant_chat_texts.h"
 #include "l10n/kill_sheet_sections_texts.h"
@@ -89,13 +90,7 @@ void addFactorFields(QVBoxLayout* body, QWidget* parent, const AppLocalizations&
   body->addWidget(InputDialogs::_field(parent, wt, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), killTripSetupTexts(l).ksOptional()));
 }
 
-QHBoxLayout* pair(QWidget* a, QWidget* b) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(8);
-  row->addWidget(a, 1);
-  row->addWidget(b, 1);
-  return row;
-}
+QHBoxLayout* pair(QWidget* a, QWidget* b) { return InputDialogs::_pair(a, b); }
 
 }  // namespace
 
@@ -105,6 +100,14 @@ QWidget* InputDialogs::_field(QWidget* parent, QObject* controller, const QStrin
   o.hint = hint;
   o.isNumeric = isNumeric;
   return AdvancedInputDialogs::_field(parent, controller, label, name, o);
+}
+
+QHBoxLayout* InputDialogs::_pair(QWidget* a, QWidget* b) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  row->addWidget(a, 1);
+  row->addWidget(b, 1);
+  return row;
 }
 
 QString InputDialogs::diameterText(const QString& stored) {
@@ -217,33 +220,21 @@ void WellSectionDialog::rebuild() {
   relayout();
 }
 
+PipeEntries WellSectionDialog::pipe() const { return {od_, id_, cap_, disp_, wt_, remarks_}; }
+
 void WellSectionDialog::applyPick(const TubularSpec& s) {
-  od_->setStored(s.sizeText());
-  if (casing_) {
-    if (s.idInches) id_->setStored(TubularSpec::number(s.idInches));
-  } else {
-    id_->setStored(QString());
-  }
-  wt_->setStored(TubularSpec::number(s.weightLbFt));
-  cap_->setStored(TubularSpec::number(s.capacityBblFt));
-  disp_->setStored(TubularSpec::number(s.displacementBblFt));
-  remarks_->setText(s.remarks());
+  pipe().fillFromPick(s, casing_ ? PipeEntries::PickedId::keepWhenNone : PipeEntries::PickedId::clear);
 }
 
 WellSectionModel WellSectionDialog::record() const {
   WellSectionModel r;
   r.type = type_;
-  r.od = od_->stored().trimmed();
   // An open hole has no ID field: its ID is the hole size.
-  r.id = InputDialogs::diameterText((casing_ ? id_ : od_)->stored().trimmed());
+  pipe().readInto(r, !casing_);
   r.tvd = tvd_->stored().trimmed();
   r.startPointMd = start_->stored().trimmed();
   r.md = md_->stored().trimmed();
   r.length = existing_ ? existing_->length : QString();
-  r.remark = remarks_->text().trimmed();
-  r.customCapacity = InputDialogs::optionalFactor(cap_->stored().trimmed());
-  r.customDisplacement = InputDialogs::optionalFactor(disp_->stored().trimmed());
-  r.adjustedWeight = InputDialogs::optionalFactor(wt_->stored().trimmed());
   return r;
 }
 
@@ -258,14 +249,12 @@ StringComponentDialog::StringComponentDialog(QList<TubularData> tubulars, QStrin
   const StringComponentModel e = existing_.value_or(StringComponentModel{});
   const bool fresh = !existing_;
   auto unit = [this](UnitKind k, const QString& v) { return new UnitTextController(k, v, this); };
-  auto fixed2 = [](std::optional<double> v) {
-    return v && std::isfinite(*v) ? numtext::fixed(*v, 2) : QString();
-  };
-  name_ = new TextEditingController(fresh ? (type_ == QLatin1String("Others") ? QString() : type_) : e.type, this);
+  name_ = new TextEditingController(fresh ? freshComponentName(type_) : e.type, this);
   od_ = unit(UnitKind::size, fresh ? QString() : e.od);
   id_ = unit(UnitKind::size, fresh ? QString() : e.id);
-  length_ = unit(UnitKind::length, fresh ? fixed2(suggestedLength) : e.length);
-  from_ = unit(UnitKind::length, fresh ? (currentTotalLength ? fixed2(currentTotalLength) : QStringLiteral("0")) : QString());
+  length_ = unit(UnitKind::length, fresh ? proposedLengthText(suggestedLength) : e.length);
+  from_ = unit(UnitKind::length,
+               fresh ? (currentTotalLength ? proposedLengthText(currentTotalLength) : QStringLiteral("0")) : QString());
   to_ = unit(UnitKind::length, QString());
   cap_ = unit(UnitKind::capacity, InputDialogs::factorText(e.customCapacity));
   disp_ = unit(UnitKind::capacity, InputDialogs::factorText(e.customDisplacement));
@@ -320,26 +309,16 @@ void StringComponentDialog::rebuild() {
   relayout();
 }
 
-void StringComponentDialog::applyPick(const TubularSpec& s) {
-  od_->setStored(s.sizeText());
-  id_->setStored(TubularSpec::number(s.idInches));
-  wt_->setStored(TubularSpec::number(s.weightLbFt));
-  cap_->setStored(TubularSpec::number(s.capacityBblFt));
-  disp_->setStored(TubularSpec::number(s.displacementBblFt));
-  remarks_->setText(s.remarks());
-}
+PipeEntries StringComponentDialog::pipe() const { return {od_, id_, cap_, disp_, wt_, remarks_}; }
+
+void StringComponentDialog::applyPick(const TubularSpec& s) { pipe().fillFromPick(s, PipeEntries::PickedId::take); }
 
 StringComponentModel StringComponentDialog::record() const {
   StringComponentModel r;
   const QString name = name_->text().trimmed();
   r.type = name.isEmpty() ? type_ : name;
-  r.od = od_->stored().trimmed();
-  r.id = InputDialogs::diameterText(id_->stored().trimmed());
   r.length = length_->stored().trimmed();
-  r.remark = remarks_->text().trimmed();
-  r.customCapacity = InputDialogs::optionalFactor(cap_->stored().trimmed());
-  r.customDisplacement = InputDialogs::optionalFactor(disp_->stored().trimmed());
-  r.adjustedWeight = InputDialogs::optionalFactor(wt_->stored().trimmed());
+  pipe().readInto(r);
   return r;
 }
 

@@ -10,8 +10,10 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class QHBoxLayout;
 class TextEditingController;
 class UnitTextController;
+struct PipeEntries;
 struct TubularSpec;
 
 Q_DECLARE_METATYPE(WellSectionModel)
@@ -39,6 +41,8 @@ class InputDialogs {
   // The one kind of field of these dialogs: named "field_" + `name`.
   static QWidget* _field(QWidget* parent, QObject* controller, const QString& label, const QString& name,
                          const QString& hint = QString(), bool isNumeric = true);
+  // Two fields side by side, each half the row, 8 px apart.
+  static QHBoxLayout* _pair(QWidget* a, QWidget* b);
 
   // The record-field rules of the dialogs.
   // A diameter's stored text: the read number as its shortest text with at least one
@@ -64,6 +68,7 @@ class WellSectionDialog : public SheetDialogFrame {
 
  private:
   void rebuild();
+  PipeEntries pipe() const;
   QList<TubularData> tubulars_;
   QString type_;
   bool casing_;
@@ -88,6 +93,7 @@ class StringComponentDialog : public SheetDialogFrame {
   void rebuild();
   // To − From into Length while To is the greater.
   void updateLength();
+  PipeEntries pipe() const;
   QList<TubularData> tubulars_;
   QString type_;
   std::optional<StringComponentModel> existing_;

@@ -311,6 +311,27 @@ QColor sheetMuted() {
   return ColorScheme::or_(cs.onSurfaceVariant, cs.dark ? QColor(Qt::lightGray) : QColor(Qt::darkGray));
 }
 
+QColor sheetInk() {
+  const ColorScheme& cs = schemeInForce();
+  return ColorScheme::or_(cs.onSurface, cs.dark ? QColor(Qt::white) : QColor(Qt::black));
+}
+
+QColor sheetOutline() { return ColorScheme::or_(schemeInForce().outlineVariant, sheetMuted()); }
+
+void sheetCardFrame(QFrame* card, const QColor& color) {
+  card->setProperty("surface", "surface");
+  // Keyed by name, as it was: the sheets rename their cards by place after this, so the outline
+  // does not reach the cards in a sheet's list. Moving it to a property would draw it there.
+  card->setStyleSheet(sheetBoxStyle(card->objectName(), QColor(), withOpacity(color, 35), 10));
+}
+
+QHBoxLayout* sheetBoxRow(QVBoxLayout* col) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  col->addLayout(row);
+  return row;
+}
+
 void pinLabelSides(QWidget* root) {
   if (!root) return;
   for (QLabel* l : root->findChildren<QLabel*>()) {

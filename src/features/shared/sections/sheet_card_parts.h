@@ -147,3 +147,11 @@ void styleSheetBox(QWidget* box, int radius, const SheetTint& fill, const SheetT
 void pinLabelSides(QWidget* root);
 // The muted text colour of the scheme in force.
 QColor sheetMuted();
+// The text colour of the scheme in force, and the hairline of the boxes and tables on a card.
+QColor sheetInk();
+QColor sheetOutline();
+// A section card's frame: the surface behind it and a 10 px rounded outline of `color`,
+// keyed by the card's object name (so set the name first).
+void sheetCardFrame(QFrame* card, const QColor& color);
+// A row of boxes, 8 px apart, added at the end of `col`.
+QHBoxLayout* sheetBoxRow(QVBoxLayout* col);

@@ -51,11 +51,8 @@
 
 namespace {
 
-QColor ink() {
-  const ColorScheme& cs = schemeInForce();
-  return ColorScheme::or_(cs.onSurface, cs.dark ? QColor(Qt::white) : QColor(Qt::black));
-}
-QColor lineColor() { return ColorScheme::or_(schemeInForce().outlineVariant, sheetMuted()); }
+QColor ink() { return sheetInk(); }
+QColor lineColor() { return sheetOutline(); }
 QColor accentOf(AppAccent a) { return AppColorScheme::accent(schemeInForce(), a); }
 
 QWidget* sectionHeader(const QString& text, CardIcon icon, QWidget* parent) {
