@@ -1,4 +1,5 @@
 #include "tesk_latex_view/math_widget.h"
+#include "tesk_latex_view/assign_changed.h"
 
 #include "tesk_latex/font/math_font.h"
 #include "tesk_latex_view/engine_font.h"
@@ -157,30 +158,22 @@ void Math::pushToRender()
 
 void Math::setSource(const QString &source)
 {
-    if (source == source_) return;
-    source_ = source;
-    compute();
+    if (assignIfChanged(source_, source)) compute();
 }
 
 void Math::setParseOptions(const ParseOptions &options)
 {
-    if (options == options_) return;
-    options_ = options;
-    compute();
+    if (assignIfChanged(options_, options)) compute();
 }
 
 void Math::setTextFonts(const MathTextFonts &fonts)
 {
-    if (fonts == fonts_) return;
-    fonts_ = fonts;
-    compute();
+    if (assignIfChanged(fonts_, fonts)) compute();
 }
 
 void Math::setTextStyle(const MathTextStyle &style)
 {
-    if (style == style_) return;
-    style_ = style; // size and colour only: the layout, in em, stays
-    rebuild();
+    if (assignIfChanged(style_, style)) rebuild(); // size and colour only: the layout, in em, stays
 }
 
 void Math::setErrorBuilder(ErrorBuilder builder)
@@ -195,8 +188,7 @@ void Math::setErrorBuilder(ErrorBuilder builder)
 
 void Math::setTheme(const MathThemeData &theme)
 {
-    if (theme == theme_) return;
-    theme_ = theme;
+    if (!assignIfChanged(theme_, theme)) return;
     layout_.reset();
     rebuild();
 }

@@ -1,4 +1,5 @@
 #include "tesk_latex_view/render_math.h"
+#include "tesk_latex_view/assign_changed.h"
 
 #include "tesk_latex/parse.h"
 #include "tesk_latex_view/painter.h"
@@ -31,8 +32,7 @@ void RenderMath::requestSemantics() const
 
 void RenderMath::setMathLayout(std::shared_ptr<const MathLayout> layout)
 {
-    if (layout == layout_) return;
-    layout_ = std::move(layout);
+    if (!assignIfChanged(layout_, std::move(layout))) return;
     spanIndex_.reset();
     units_.reset();
     topUnits_.reset();
@@ -44,8 +44,7 @@ void RenderMath::setMathLayout(std::shared_ptr<const MathLayout> layout)
 
 void RenderMath::setResult(std::shared_ptr<const ParseResult> result)
 {
-    if (result == result_) return;
-    result_ = std::move(result);
+    if (!assignIfChanged(result_, std::move(result))) return;
     label_.reset();
     units_.reset();
     topUnits_.reset();
@@ -56,58 +55,42 @@ void RenderMath::setResult(std::shared_ptr<const ParseResult> result)
 
 void RenderMath::setFontSize(double size)
 {
-    if (size == fontSize_) return; // NaN never equals, so it counts as a change
-    fontSize_ = size;
-    requestLayout();
+    if (assignIfChanged(fontSize_, size)) requestLayout(); // NaN never equals, so it counts as a change
 }
 
 void RenderMath::setColor(QColor color)
 {
-    if (color == color_) return;
-    color_ = color;
-    requestPaint();
+    if (assignIfChanged(color_, color)) requestPaint();
 }
 
 void RenderMath::setPainter(std::shared_ptr<MathPainter> painter)
 {
-    if (painter == painter_) return;
-    painter_ = std::move(painter);
-    requestPaint();
+    if (assignIfChanged(painter_, std::move(painter))) requestPaint();
 }
 
 void RenderMath::setClassStyles(MathClassStyles styles)
 {
-    if (styles == classStyles_) return;
-    classStyles_ = std::move(styles);
-    requestPaint();
+    if (assignIfChanged(classStyles_, std::move(styles))) requestPaint();
 }
 
 void RenderMath::setBold(bool bold)
 {
-    if (bold == bold_) return;
-    bold_ = bold;
-    requestPaint();
+    if (assignIfChanged(bold_, bold)) requestPaint();
 }
 
 void RenderMath::setDevicePixelRatio(double ratio)
 {
-    if (ratio == ratio_) return;
-    ratio_ = ratio;
-    requestPaint();
+    if (assignIfChanged(ratio_, ratio)) requestPaint();
 }
 
 void RenderMath::setSelectionColor(QColor color)
 {
-    if (color == selectionColor_) return;
-    selectionColor_ = color;
-    requestPaint();
+    if (assignIfChanged(selectionColor_, color)) requestPaint();
 }
 
 void RenderMath::setFocusSpan(std::optional<SourceSpan> span)
 {
-    if (span == focusSpan_) return;
-    focusSpan_ = span;
-    requestPaint();
+    if (assignIfChanged(focusSpan_, span)) requestPaint();
 }
 
 void RenderMath::setRegistrar(MathSelectionRegistrar *registrar)
@@ -600,8 +583,7 @@ void RenderMath::updateGeometry()
 
 void RenderMath::setGeometry(SelectionGeometry g)
 {
-    if (g == value_) return;
-    value_ = std::move(g);
+    if (!assignIfChanged(value_, std::move(g))) return;
     if (registrar_) {
         if (value_.hasContent && !registered_) {
             registrar_->add(this);

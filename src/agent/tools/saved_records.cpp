@@ -60,6 +60,33 @@ Json valueOf(const Json& m, const char* key) { return m.value(key, Json(nullptr)
 
 QString lowerText(const Json& m, const char* key) { return json::textOr(m, key).toLower(); }
 
+// Pairs of (the name the assistant reads, the record's own key), in the order of the row.
+using FieldNames = std::initializer_list<std::pair<const char*, const char*>>;
+
+// Adds the record's values (null where unset) under the assistant's names.
+void copyValues(Json& row, const Json& m, FieldNames fields) {
+  for (const auto& [to, from] : fields) row[to] = valueOf(m, from);
+}
+
+// Adds the lengths of the record's lists (0 where unset) under the assistant's names.
+void copyCounts(Json& row, const Json& m, FieldNames fields) {
+  for (const auto& [to, from] : fields) row[to] = countOf(m, from);
+}
+
+// The columns of a table of records: the first record's keys in their order.
+QStringList columnsOf(const std::vector<Json>& records) {
+  QStringList columns;
+  for (auto it = records.front().begin(); it != records.front().end(); ++it) columns << json::toQ(it.key());
+  return columns;
+}
+
+// One record's cells under the columns (empty where it lacks a column).
+QStringList cellsOf(const Json& record, const QStringList& columns) {
+  QStringList cells;
+  for (const QString& c : columns) cells << SavedRecords::cellText(record.value(json::toStd(c), Json(nullptr)));
+  return cells;
+}
+
 }  // namespace
 
 void SavedRecords::setLoader(Loader l) { loader() = std::move(l); }
@@ -86,16 +113,20 @@ QCoro::Task<std::vector<Json>> SavedRecords::records(QString kind, Json filters)
                      [](const Json& a, const Json& b) { return json::textOr(a, "modifiedAt") > json::textOr(b, "modifiedAt"); });
     for (const Json& m : sheets) {
       if (!well.isEmpty() && !lowerText(m, "wellName").contains(well) && !lowerText(m, "name").contains(well)) continue;
-      out.push_back(Json{{"id", valueOf(m, "id")},
-                         {"name", valueOf(m, "name")},
-                         {"well_name", valueOf(m, "wellName")},
-                         {"rig_name", valueOf(m, "rigName")},
-                         {"date", valueOf(m, "date")},
-                         {"modified_at", valueOf(m, "modifiedAt")},
-                         {"well_sections", countOf(m, "wellSections")},
-                         {"drill_string_components", countOf(m, "stringComponents")},
-                         {"mud_pumps", countOf(m, "mudPumps")},
-                         {"extra_volumes", countOf(m, "extraVolumes")}});
+      Json row = Json::object();
+      copyValues(row, m,
+                 {{"id", "id"},
+                  {"name", "name"},
+                  {"well_name", "wellName"},
+                  {"rig_name", "rigName"},
+                  {"date", "date"},
+                  {"modified_at", "modifiedAt"}});
+      copyCounts(row, m,
+                 {{"well_sections", "wellSections"},
+                  {"drill_string_components", "stringComponents"},
+                  {"mud_pumps", "mudPumps"},
+                  {"extra_volumes", "extraVolumes"}});
+      out.push_back(std::move(row));
     }
   } else if (kind == QLatin1String("trip_sheets")) {
     const AppTaskPorts& ports = AppTaskPorts::instance();
@@ -114,16 +145,18 @@ QCoro::Task<std::vector<Json>> SavedRecords::records(QString kind, Json filters)
     auto loading = load(kind);
     for (const Json& m : co_await loading) {
       const Json* type = json::find(m, "type");
-      out.push_back(Json{{"id", valueOf(m, "id")},
-                         {"name", valueOf(m, "name")},
-                         {"type", type && type->is_number() && type->get<double>() == 0 ? "triplex" : "duplex"},
-                         {"manufacturer", valueOf(m, "manufacturer")},
-                         {"model", valueOf(m, "model")},
-                         {"liner_id_in", valueOf(m, "linerId")},
-                         {"stroke_length_in", valueOf(m, "strokeLength")},
-                         {"efficiency_pct", valueOf(m, "efficiency")},
-                         {"max_pressure_psi", valueOf(m, "maxPressure")},
-                         {"remarks", valueOf(m, "remarks")}});
+      Json row = Json::object();
+      copyValues(row, m, {{"id", "id"}, {"name", "name"}});
+      row["type"] = type && type->is_number() && type->get<double>() == 0 ? "triplex" : "duplex";
+      copyValues(row, m,
+                 {{"manufacturer", "manufacturer"},
+                  {"model", "model"},
+                  {"liner_id_in", "linerId"},
+                  {"stroke_length_in", "strokeLength"},
+                  {"efficiency_pct", "efficiency"},
+                  {"max_pressure_psi", "maxPressure"},
+                  {"remarks", "remarks"}});
+      out.push_back(std::move(row));
     }
   } else if (kind == QLatin1String("mud_tanks")) {
     auto loading = load(kind);
@@ -146,17 +179,20 @@ QCoro::Task<std::vector<Json>> SavedRecords::records(QString kind, Json filters)
     auto loading = load(kind);
     for (const Json& m : co_await loading) {
       if (!type.isEmpty() && !lowerText(m, "type").contains(type)) continue;
-      out.push_back(Json{{"id", valueOf(m, "id")},
-                         {"type", valueOf(m, "type")},
-                         {"size", valueOf(m, "size")},
-                         {"nominal_weight_lbft", valueOf(m, "nominalWeight")},
-                         {"grade", valueOf(m, "grade")},
-                         {"thread", valueOf(m, "thread")},
-                         {"pipe_id_in", valueOf(m, "pipeID")},
-                         {"od_in", valueOf(m, "toolJointOD")},
-                         {"fluid_capacity_bblft", valueOf(m, "fluidCapacity")},
-                         {"fluid_displacement_bblft", valueOf(m, "fluidDisplacement")},
-                         {"is_custom", valueOf(m, "isCustom")}});
+      Json row = Json::object();
+      copyValues(row, m,
+                 {{"id", "id"},
+                  {"type", "type"},
+                  {"size", "size"},
+                  {"nominal_weight_lbft", "nominalWeight"},
+                  {"grade", "grade"},
+                  {"thread", "thread"},
+                  {"pipe_id_in", "pipeID"},
+                  {"od_in", "toolJointOD"},
+                  {"fluid_capacity_bblft", "fluidCapacity"},
+                  {"fluid_displacement_bblft", "fluidDisplacement"},
+                  {"is_custom", "isCustom"}});
+      out.push_back(std::move(row));
     }
   }
   co_return out;
@@ -212,17 +248,15 @@ QByteArray SavedRecords::csv(const std::vector<Json>& records) {
     }
     return t;
   };
-  QStringList columns;
-  for (auto it = records.front().begin(); it != records.front().end(); ++it) columns << json::toQ(it.key());
+  const QStringList columns = columnsOf(records);
   QString out;
-  QStringList header;
-  for (const QString& c : columns) header << cell(c);
-  out += header.join(QLatin1Char(',')) + QLatin1Char('\n');
-  for (const Json& r : records) {
+  auto line = [&](const QStringList& texts) {
     QStringList cells;
-    for (const QString& c : columns) cells << cell(cellText(r.value(json::toStd(c), Json(nullptr))));
+    for (const QString& t : texts) cells << cell(t);
     out += cells.join(QLatin1Char(',')) + QLatin1Char('\n');
-  }
+  };
+  line(columns);
+  for (const Json& r : records) line(cellsOf(r, columns));
   return out.toUtf8();
 }
 
@@ -244,15 +278,10 @@ std::optional<QByteArray> SavedRecords::xlsx(const std::vector<Json>& records, c
     return x + QStringLiteral("</row>");
   };
   if (!records.empty()) {
-    QStringList columns;
-    for (auto it = records.front().begin(); it != records.front().end(); ++it) columns << json::toQ(it.key());
+    const QStringList columns = columnsOf(records);
     rows += row(1, columns);
     int r = 2;
-    for (const Json& rec : records) {
-      QStringList cells;
-      for (const QString& c : columns) cells << cellText(rec.value(json::toStd(c), Json(nullptr)));
-      rows += row(r++, cells);
-    }
+    for (const Json& rec : records) rows += row(r++, cellsOf(rec, columns));
   }
   const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
   PackageParts parts{
@@ -302,8 +331,7 @@ QByteArray SavedRecords::pdf(const std::vector<Json>& records, const QString& ti
   writer.setPageMargins(QMarginsF(24, 24, 24, 24), QPageLayout::Point);
   QPainter p(&writer);
   const double width = writer.width(), height = writer.height();
-  QStringList columns;
-  for (auto it = records.front().begin(); it != records.front().end(); ++it) columns << json::toQ(it.key());
+  const QStringList columns = columnsOf(records);
   const double colWidth = width / std::max<qsizetype>(1, columns.size());
   double y = 0;
   QFont bold = p.font();
@@ -348,11 +376,9 @@ QByteArray SavedRecords::pdf(const std::vector<Json>& records, const QString& ti
   drawRow(header, true, false);
   int i = 0;
   for (const Json& r : records) {
-    QStringList cells;
-    for (const QString& c : columns) {
-      const QString t = cellText(r.value(json::toStd(c), Json(nullptr)));
-      cells << (t.isEmpty() ? QStringLiteral("-") : t);
-    }
+    QStringList cells = cellsOf(r, columns);
+    for (QString& t : cells)
+      if (t.isEmpty()) t = QStringLiteral("-");
     drawRow(cells, false, (i++ % 2) == 1);
   }
   p.end();

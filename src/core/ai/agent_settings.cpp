@@ -10,6 +10,7 @@
 #include "l10n/assistant_panel_texts.h"
 #include "l10n/thinking_modes_texts.h"
 #include "core/l10n/localization_scope.h"
+#include "core/widgets/pixel_font.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -143,10 +144,7 @@ class ThinkingModeSheet : public DialogBody {
     v->setContentsMargins(16, 4, 16, 16);
     v->setSpacing(6);
     auto* title = new QLabel(assistantPanelTexts(l).vessioThinkingMode(), this);
-    QFont tf = title->font();
-    tf.setPixelSize(18);
-    tf.setBold(true);
-    title->setFont(tf);
+    setPixelFont(title, 18, QFont::Bold);
     v->addWidget(title);
     for (ThinkingMode m : {ThinkingMode::automatic, ThinkingMode::fast, ThinkingMode::deeper, ThinkingMode::accuratePlus}) {
       auto* row = new TapFrame(this);

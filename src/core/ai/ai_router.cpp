@@ -1,23 +1,7 @@
 #include "core/ai/ai_router.h"
 
-#include <QPointer>
+#include "core/ai/registered_port.h"
 
-namespace {
-QPointer<AiRouter>& slot() {
-  static QPointer<AiRouter> router;
-  return router;
-}
-}  // namespace
-
-AiRouter* AiRouter::registered() { return slot().data(); }
-
-ChangeNotifier& AiRouter::registration() {
-  static ChangeNotifier notifier;
-  return notifier;
-}
-
-void AiRouter::setRegistered(AiRouter* router) {
-  if (slot() == router) return;
-  slot() = router;
-  registration().notifyChanged();
-}
+AiRouter* AiRouter::registered() { return RegisteredPort<AiRouter>::get(); }
+ChangeNotifier& AiRouter::registration() { return RegisteredPort<AiRouter>::changes(); }
+void AiRouter::setRegistered(AiRouter* router) { RegisteredPort<AiRouter>::set(router); }

@@ -133,6 +133,16 @@ QString createdId(const Json& reply, const char* record, const QString& missing)
   return id;
 }
 
+// A call to the chat engine with the user's token, its body (when it has one) in JSON.
+AppHttpRequest engineRequest(QByteArray method, QUrl url, const QString& token) {
+  AppHttpRequest r;
+  r.method = std::move(method);
+  r.url = std::move(url);
+  r.headers = {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token},
+               {QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+  return r;
+}
+
 }  // namespace
 
 // ---- the exception ----
@@ -384,11 +394,7 @@ QCoro::Task<Json> AiChatEngine::json(QByteArray method, QUrl url, std::optional<
   } closer{client};
   auto reading = tokens_();
   const QString token = co_await reading;
-  AppHttpRequest r;
-  r.method = method;
-  r.url = std::move(url);
-  r.headers = {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token},
-               {QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+  AppHttpRequest r = engineRequest(method, std::move(url), token);
   if (body) r.body = QByteArray::fromStdString(body->dump());
   r.timeout = timeout;
   r.maxBytes = 8 << 20;
@@ -432,12 +438,8 @@ QCoro::Task<void> AiChatEngine::send(Turn turn, EventSink onEvent) {
     if (state->current->isClosed()) co_return;  // stopped before it began
     auto reading = tokens_();
     const QString token = co_await reading;
-    AppHttpRequest r;
-    r.method = "POST";
-    r.url = url;
-    r.headers = {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token},
-                 {QStringLiteral("Content-Type"), QStringLiteral("application/json")},
-                 {QStringLiteral("Accept"), QStringLiteral("text/event-stream")}};
+    AppHttpRequest r = engineRequest("POST", url, token);
+    r.headers.append({QStringLiteral("Accept"), QStringLiteral("text/event-stream")});
     r.body = QByteArray::fromStdString(messageBody(turn).dump());
     r.client = state->current;
     std::optional<ReplyEnd> end;
@@ -469,12 +471,9 @@ QCoro::Task<void> AiChatEngine::send(Turn turn, EventSink onEvent) {
     if (state->current->isClosed()) co_return;  // the turn was stopped: no more attempts
     auto reading = tokens_();
     const QString token = co_await reading;
-    AppHttpRequest r;
-    r.method = "GET";
-    r.url = address({QStringLiteral("v1"), QStringLiteral("runs"), *state->runId, QStringLiteral("events")},
-                    QStringLiteral("after=%1").arg(state->lastSeq));
-    r.headers = {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token},
-                 {QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+    const QUrl events = address({QStringLiteral("v1"), QStringLiteral("runs"), *state->runId, QStringLiteral("events")},
+                                QStringLiteral("after=%1").arg(state->lastSeq));
+    AppHttpRequest r = engineRequest("GET", events, token);
     r.client = state->current;
     std::optional<ReplyEnd> end;
     try {

@@ -1,29 +1,15 @@
 #include "core/ai/assistant_entry.h"
 
+#include "core/ai/registered_port.h"
+
 #include "core/auth/account_gate.h"
 #include "core/auth/pending_task.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
 
-namespace {
-QPointer<AssistantEntry>& slot() {
-  static QPointer<AssistantEntry> entry;
-  return entry;
-}
-}  // namespace
-
-AssistantEntry* AssistantEntry::registered() { return slot().data(); }
-
-ChangeNotifier& AssistantEntry::registration() {
-  static ChangeNotifier notifier;
-  return notifier;
-}
-
-void AssistantEntry::setRegistered(AssistantEntry* entry) {
-  if (slot() == entry) return;
-  slot() = entry;
-  registration().notifyChanged();
-}
+AssistantEntry* AssistantEntry::registered() { return RegisteredPort<AssistantEntry>::get(); }
+ChangeNotifier& AssistantEntry::registration() { return RegisteredPort<AssistantEntry>::changes(); }
+void AssistantEntry::setRegistered(AssistantEntry* entry) { RegisteredPort<AssistantEntry>::set(entry); }
 
 QCoro::Task<bool> AiDataConsent::ensure(QPointer<QWidget> context) {
   (void)context;

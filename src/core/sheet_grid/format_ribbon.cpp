@@ -27,6 +27,7 @@
 #include "l10n/tally_rows_texts.h"
 #include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
+#include "core/widgets/pixel_font.h"
 
 namespace {
 const double kSizes[] = {8, 9, 10, 11, 12, 13.5, 14, 16, 18, 20, 24, 28};
@@ -145,9 +146,7 @@ QWidget* FormatRibbon::_group(const QString& caption, QWidget* body) {
   c->setObjectName(QStringLiteral("ribbonCaption"));
   c->setAlignment(Qt::AlignCenter);
   c->setFixedHeight(14);
-  QFont f = c->font();
-  f.setPixelSize(11);
-  c->setFont(f);
+  setPixelFont(c, 11);
   c->setStyleSheet(QStringLiteral("color:%1;").arg(ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface).name()));
   v->addWidget(c);
   return g;

@@ -31,6 +31,7 @@
 #include "l10n/tally_details_texts.h"
 #include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
+#include "core/widgets/pixel_font.h"
 
 namespace {
 
@@ -568,10 +569,7 @@ TallySheetHeader::TallySheetHeader(QString title, QString subtitle, QList<QWidge
   auto* texts = new QVBoxLayout();
   auto* t = new QLabel(title, this);
   t->setObjectName(QStringLiteral("sheetTitle"));
-  QFont tf = t->font();
-  tf.setPixelSize(16);
-  tf.setWeight(QFont::Bold);
-  t->setFont(tf);
+  setPixelFont(t, 16, QFont::Bold);
   texts->addWidget(t);
   if (!subtitle.isEmpty()) {
     auto* s = new QLabel(subtitle, this);
@@ -610,15 +608,10 @@ TallySectionTitle::TallySectionTitle(QString title, QString icon, QWidget* trail
   row->setContentsMargins(4, 12, 0, 8);
   row->setSpacing(8);
   auto* mark = new QLabel(icon, this);
-  QFont mf = mark->font();
-  mf.setPixelSize(20);
-  mark->setFont(mf);
+  setPixelFont(mark, 20);
   mark->setStyleSheet(QStringLiteral("color:%1;").arg(schemeInForce().primary.name()));
   auto* t = new QLabel(title, this);
-  QFont tf = t->font();
-  tf.setPixelSize(16);
-  tf.setWeight(QFont::Bold);
-  t->setFont(tf);
+  setPixelFont(t, 16, QFont::Bold);
   row->addWidget(mark);
   row->addWidget(t, 1);
   if (trailing) row->addWidget(trailing);

@@ -160,21 +160,12 @@ CellStyle CellStyle::fromJson(const Json& j) {
 
 CellStyle CellStyle::merge(const CellStyle& o) const {
   CellStyle s = *this;
-  if (o.font) s.font = o.font;
-  if (o.size) s.size = o.size;
-  if (o.bold) s.bold = o.bold;
-  if (o.italic) s.italic = o.italic;
-  if (o.underline) s.underline = o.underline;
-  if (o.color) s.color = o.color;
-  if (o.fill) s.fill = o.fill;
-  if (o.hAlign) s.hAlign = o.hAlign;
-  if (o.vAlign) s.vAlign = o.vAlign;
-  if (o.wrap) s.wrap = o.wrap;
-  if (o.turn) s.turn = o.turn;
-  if (o.indent) s.indent = o.indent;
-  if (o.borders) s.borders = o.borders;
-  if (o.number) s.number = o.number;
-  if (o.decimals) s.decimals = o.decimals;
+  // The override's set fields win, field by field.
+  std::apply(
+      [&](auto&... to) {
+        std::apply([&](const auto&... from) { ((from ? void(to = from) : void()), ...); }, fieldsOf(o));
+      },
+      fieldsOf(s));
   return s;
 }
 

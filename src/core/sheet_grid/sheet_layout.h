@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,14 @@ struct CellStyle {
 
   bool operator==(const CellStyle& o) const { return jsonText() == o.jsonText(); }
   bool operator!=(const CellStyle& o) const { return !(*this == o); }
+
+  // Every field of `s` (a CellStyle, const or not), in declaration order: a new field joins
+  // here so that merge sees it.
+  template <class Style>
+  static auto fieldsOf(Style& s) {
+    return std::tie(s.font, s.size, s.bold, s.italic, s.underline, s.color, s.fill, s.hAlign, s.vAlign, s.wrap, s.turn,
+                    s.indent, s.borders, s.number, s.decimals);
+  }
 };
 size_t qHash(const CellStyle& s, size_t seed = 0);
 

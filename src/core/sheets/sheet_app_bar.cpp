@@ -12,6 +12,7 @@
 #include "l10n/sheet_frame_texts.h"
 #include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
+#include "core/widgets/pixel_font.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -142,10 +143,7 @@ SheetAppBar::SheetAppBar(QString title, std::shared_ptr<SheetWorkspace> workspac
   line->setSpacing(4);
   titleLabel_ = new ElidedLabel(title_, this);
   titleLabel_->setObjectName(QStringLiteral("sheetAppBar.title"));
-  QFont tf = titleLabel_->font();
-  tf.setPixelSize(18);
-  tf.setWeight(QFont::DemiBold);
-  titleLabel_->setFont(tf);
+  setPixelFont(titleLabel_, 18, QFont::DemiBold);
   titleLabel_->setColor(on);
   titleLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   line->addWidget(titleLabel_, 0);
@@ -156,9 +154,7 @@ SheetAppBar::SheetAppBar(QString title, std::shared_ptr<SheetWorkspace> workspac
   titles->addLayout(line);
   nameLabel_ = new ElidedLabel(QString(), this);
   nameLabel_->setObjectName(QStringLiteral("sheetAppBar.name"));
-  QFont nf = nameLabel_->font();
-  nf.setPixelSize(12);
-  nameLabel_->setFont(nf);
+  setPixelFont(nameLabel_, 12);
   nameLabel_->setColor(tinted(on, 0.72));
   titles->addWidget(nameLabel_);
   titles->addStretch();

@@ -10,6 +10,7 @@
 #include "l10n/sheet_frame_texts.h"
 #include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
+#include "core/widgets/pixel_font.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -234,9 +235,7 @@ class FactChip : public QWidget {
   FactChip(const SheetFact& fact, QWidget* parent) : QWidget(parent), fact_(fact) {
     setLayoutDirection(Qt::LeftToRight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QFont f = font();
-    f.setPixelSize(12);
-    setFont(f);
+    setPixelFont(this, 12);
   }
   QSize sizeHint() const override {
     const QFontMetrics fm(font());
@@ -319,10 +318,7 @@ class SavedSheetCard : public QWidget {
     top->setSpacing(8);
     auto* name = new ElidedLabel(e.name, this);
     name->setObjectName(QStringLiteral("savedSheetCard.name"));
-    QFont nf = name->font();
-    nf.setBold(true);
-    nf.setPixelSize(15);
-    name->setFont(nf);
+    setPixelFont(name, 15, QFont::Bold);
     top->addWidget(name, 1);
     if (isOpen) {
       auto* badge = new SheetBadge(tallyStringsTexts(l).sheetIsOpen(), s.primary, this);
@@ -350,9 +346,7 @@ class SavedSheetCard : public QWidget {
       auto* when = new ElidedLabel(tallyStringsTexts(l).sheetModified(sheetDateText(*e.modified, localeNameOf(l))), this);
       when->setObjectName(QStringLiteral("savedSheetCard.modified"));
       when->setColor(muted);
-      QFont wf = when->font();
-      wf.setPixelSize(12);
-      when->setFont(wf);
+      setPixelFont(when, 12);
       col->addWidget(when);
     }
     if (!e.facts.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
+#include "core/widgets/pixel_font.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -47,10 +48,7 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
 
 SheetBadge::SheetBadge(QString text, QColor color, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), color_(std::move(color)) {
-  QFont f = font();
-  f.setBold(true);
-  f.setPixelSize(11);
-  setFont(f);
+  setPixelFont(this, 11, QFont::Bold);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -110,10 +108,5 @@ QPushButton* dangerTextButton(const QString& text, QWidget* parent) {
   return b;
 }
 
-void setTitleFont(QWidget* w) {
-  QFont f = w->font();
-  f.setBold(true);
-  f.setPixelSize(20);
-  w->setFont(f);
-}
+void setTitleFont(QWidget* w) { setPixelFont(w, 20, QFont::Bold); }
 }  // namespace sheetviews

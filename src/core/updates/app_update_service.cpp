@@ -15,6 +15,7 @@
 #include "core/widgets/snack_bar.h"
 #include "l10n/account_help_texts.h"
 #include "l10n/update_check_texts.h"
+#include "core/widgets/pixel_font.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -274,18 +275,13 @@ UpdateRequiredDialog::UpdateRequiredDialog(QString message, std::function<void()
   v->setSpacing(16);
   title_ = new QLabel(this);
   title_->setObjectName(QStringLiteral("updateRequiredTitle"));
-  QFont f = title_->font();
-  f.setPixelSize(22);
-  f.setWeight(QFont::DemiBold);
-  title_->setFont(f);
+  setPixelFont(title_, 22, QFont::DemiBold);
   title_->setWordWrap(true);
   text_ = new QLabel(this);
   text_->setObjectName(QStringLiteral("updateRequiredText"));
   text_->setWordWrap(true);
   text_->setTextFormat(Qt::PlainText);
-  QFont body = text_->font();
-  body.setPixelSize(15);
-  text_->setFont(body);
+  setPixelFont(text_, 15);
   update_ = new QPushButton(this);
   update_->setObjectName(QStringLiteral("updateRequiredUpdate"));
   update_->setDefault(true);

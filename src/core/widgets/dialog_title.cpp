@@ -1,15 +1,14 @@
 #include "core/widgets/dialog_title.h"
 
+#include "core/widgets/pixel_font.h"
+
 #include <QFont>
 #include <QLabel>
 
 QLabel* dialogTitle(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(QStringLiteral("dialogTitle"));
-  QFont f = l->font();
-  f.setPixelSize(18);
-  f.setWeight(QFont::Bold);
-  l->setFont(f);
+  setPixelFont(l, 18, QFont::Bold);
   l->setWordWrap(true);
   return l;
 }

@@ -2,6 +2,7 @@
 
 #include "core/widgets/back_button.h"
 #include "core/widgets/page_bar.h"
+#include "core/widgets/pixel_font.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -17,9 +18,7 @@ QLabel* _lockIcon(QWidget* parent, const QString& themeName, int size) {
     label->setPixmap(icon.pixmap(size, size));
   } else {
     label->setText(QString::fromUtf8("\xF0\x9F\x94\x92"));  // a lock glyph
-    QFont f = label->font();
-    f.setPixelSize(size);
-    label->setFont(f);
+    setPixelFont(label, size);
   }
   label->setAlignment(Qt::AlignCenter);
   label->setForegroundRole(QPalette::Highlight);

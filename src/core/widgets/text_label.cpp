@@ -1,6 +1,7 @@
 #include "core/widgets/text_label.h"
 
-#include <QFont>
+#include "core/widgets/pixel_font.h"
+
 #include <QLabel>
 
 QLabel* wrappedLabel(QWidget* parent, const QString& text, qreal px, int weight, const char* name) {
@@ -8,9 +9,6 @@ QLabel* wrappedLabel(QWidget* parent, const QString& text, qreal px, int weight,
   if (name) l->setObjectName(QString::fromLatin1(name));
   l->setTextFormat(Qt::PlainText);
   l->setWordWrap(true);
-  QFont f = l->font();
-  f.setPixelSize(qRound(px));
-  if (weight >= 0) f.setWeight(QFont::Weight(weight));
-  l->setFont(f);
+  setPixelFont(l, qRound(px), weight);
   return l;
 }

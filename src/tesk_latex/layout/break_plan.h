@@ -16,6 +16,30 @@ struct BreakPlan {
     std::vector<int> chosen; // indices into points, the last one last
 };
 
+// A line's chunks from a to b without the discardable ones at its ends (the glue and
+// penalties at a break belong to neither line), and their width from the prefix sums.
+template <class C> struct LineEnds {
+    const std::vector<C> &chunks;
+    const std::vector<double> &prefix;
+    int first(int a, int b) const
+    {
+        while (a <= b && chunks[a].discardable) ++a;
+        return a;
+    }
+    int last(int a, int b) const
+    {
+        while (b >= a && chunks[b].discardable) --b;
+        return b;
+    }
+    double width(int a, int b) const
+    {
+        const int f = first(a, b), l = last(a, b);
+        return f > l ? 0.0 : prefix[l + 1] - prefix[f];
+    }
+};
+
+template <class C> LineEnds<C> lineEnds(const std::vector<C> &chunks, const std::vector<double> &prefix) { return {chunks, prefix}; }
+
 template <class C> BreakPlan planBreaks(const std::vector<C> &chunks, double W)
 {
     BreakPlan plan;
@@ -29,18 +53,7 @@ template <class C> BreakPlan planBreaks(const std::vector<C> &chunks, double W)
     bp.push_back(n - 1);
     P.assign(std::size_t(n) + 1, 0);
     for (int j = 0; j < n; ++j) P[j + 1] = P[j] + chunks[j].box.width;
-    auto first = [&](int a, int b) {
-        while (a <= b && chunks[a].discardable) ++a;
-        return a;
-    };
-    auto last = [&](int a, int b) {
-        while (b >= a && chunks[b].discardable) --b;
-        return b;
-    };
-    auto width = [&](int a, int b) {
-        const int f = first(a, b), l = last(a, b);
-        return f > l ? 0.0 : P[l + 1] - P[f];
-    };
+    const LineEnds<C> ends{chunks, P};
     const int m = int(bp.size()) - 1; // index of the last break point
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> best(m + 1, inf);
@@ -58,7 +71,7 @@ template <class C> BreakPlan planBreaks(const std::vector<C> &chunks, double W)
             return k < m && pen && *pen <= -10000;
         };
         auto fits = [&](int k) {
-            double w = width(bp[i] + 1, bp[k]);
+            double w = ends.width(bp[i] + 1, bp[k]);
             if (k != m && chunks[bp[k]].breakBox) w += chunks[bp[k]].breakBox->width;
             return w <= W;
         };
@@ -81,7 +94,7 @@ template <class C> BreakPlan planBreaks(const std::vector<C> &chunks, double W)
             }
             if (best[i] == inf) continue;
             const int a = bp[i] + 1, b = bp[j];
-            double w = width(a, b);
+            double w = ends.width(a, b);
             if (j != m && chunks[b].breakBox) w += chunks[b].breakBox->width;
             const double A = W;
             double cost;

@@ -17,25 +17,14 @@ std::vector<Box> Engine::breakLines(const std::vector<Chunk> &chunks, const Layo
     const BreakPlan plan = planBreaks(chunks, W);
     const std::vector<int> &bp = plan.points, &chosen = plan.chosen;
     const int m = int(bp.size()) - 1;
-    auto first = [&](int a, int b) {
-        while (a <= b && chunks[a].discardable) ++a;
-        return a;
-    };
-    auto last = [&](int a, int b) {
-        while (b >= a && chunks[b].discardable) --b;
-        return b;
-    };
-    auto width = [&](int a, int b) {
-        const int f = first(a, b), l = last(a, b);
-        return f > l ? 0.0 : plan.prefix[l + 1] - plan.prefix[f];
-    };
+    const auto ends = lineEnds(chunks, plan.prefix);
 
     std::vector<Box> lines;
     int prev = 0;
     for (int k : chosen) {
-        const int a = first(bp[prev] + 1, bp[k]), b = last(bp[prev] + 1, bp[k]);
+        const int a = ends.first(bp[prev] + 1, bp[k]), b = ends.last(bp[prev] + 1, bp[k]);
         const double V = W;
-        const double w = width(bp[prev] + 1, bp[k]);
+        const double w = ends.width(bp[prev] + 1, bp[k]);
         std::vector<Box> boxes;
         std::vector<int> order;
         for (int x = a; x <= b;) {

@@ -30,6 +30,27 @@ void wordFragments(const QString &word, bool hyphenate, std::vector<int> &fragme
 bool isWordChar(QChar c) { return isAsciiLetter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_'); }
 bool isWhite(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
 
+// Where a text node's text may be cut: its start, each line-break opportunity, its end.
+std::vector<int> textCuts(const QString &text)
+{
+    const std::vector<LineBreakOpportunity> opportunities = lineBreaks(text);
+    std::vector<int> cuts;
+    cuts.reserve(opportunities.size() + 2);
+    cuts.push_back(0);
+    for (const LineBreakOpportunity &o : opportunities) cuts.push_back(o.position);
+    cuts.push_back(int(text.size()));
+    return cuts;
+}
+
+// Where each character of a text node's text stands in its source span, when that span holds
+// it (see alignText).
+std::optional<std::vector<int>> sourceOffsets(const TextNode &tn, const QString &source)
+{
+    const SourceSpan span = tn.span;
+    const QStringView src = span.end <= source.size() && span.start <= span.end ? QStringView(source).mid(span.start, span.end - span.start) : QStringView();
+    return alignText(tn.text, src);
+}
+
 } // namespace
 
 std::optional<std::vector<int>> alignText(QStringView text, QStringView source)
@@ -109,19 +130,13 @@ void Engine::textWords(const TextGroupNode &group, const LayoutContext &ctx, Pie
         const QString &text = tn->text;
         std::optional<int> run;
         if (isRtlText(text)) run = ++rtlRunCounter_;
-        const std::vector<LineBreakOpportunity> opportunities = lineBreaks(text);
-        std::vector<int> cuts;
-        cuts.reserve(opportunities.size() + 2);
-        cuts.push_back(0);
-        for (const LineBreakOpportunity &o : opportunities) cuts.push_back(o.position);
-        cuts.push_back(int(text.size()));
+        const std::vector<int> cuts = textCuts(text);
         // A word and a glue for each cut; grown geometrically so that many short text
         // nodes in one group still cost their length.
         const size_t wanted = out.size() + 2 * cuts.size();
         if (out.capacity() < wanted) out.reserve(std::max(wanted, 2 * out.capacity()));
         const SourceSpan span = tn->span;
-        const QStringView src = span.end <= source.size() && span.start <= span.end ? QStringView(source).mid(span.start, span.end - span.start) : QStringView();
-        const auto map = alignText(text, src);
+        const auto map = sourceOffsets(*tn, source);
         const ItemInfo whole = info(tn);
         auto partInfo = [&](int a, int b) { return map ? whole.withSpan({span.start + (*map)[std::size_t(a)], span.start + (*map)[std::size_t(b)]}) : whole; };
         std::vector<int> fragments; // of the word at hand, kept for its capacity
@@ -335,17 +350,11 @@ bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W
             const QString &text = tn->text;
             std::optional<int> run;
             if (isRtlText(text)) run = ++rtlRunCounter_;
-            const std::vector<LineBreakOpportunity> opportunities = lineBreaks(text);
-            std::vector<int> cuts;
-            cuts.reserve(opportunities.size() + 2);
-            cuts.push_back(0);
-            for (const LineBreakOpportunity &o : opportunities) cuts.push_back(o.position);
-            cuts.push_back(int(text.size()));
+            const std::vector<int> cuts = textCuts(text);
             const size_t wanted = cs.size() + 2 * cuts.size();
             if (cs.capacity() < wanted) cs.reserve(std::max(wanted, 2 * cs.capacity()));
             const SourceSpan span = tn->span;
-            const QStringView src = span.end <= source.size() && span.start <= span.end ? QStringView(source).mid(span.start, span.end - span.start) : QStringView();
-            const auto map = alignText(text, src);
+            const auto map = sourceOffsets(*tn, source);
             const int whole = int(store->wholes.size());
             store->wholes.push_back(info(tn));
             auto partSpan = [&](int a, int b) -> std::optional<SourceSpan> {
@@ -409,25 +418,14 @@ bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W
     const BreakPlan plan = planBreaks(cs, W);
     const std::vector<int> &bp = plan.points;
     const int m = int(bp.size()) - 1;
-    auto first = [&](int a, int b) {
-        while (a <= b && cs[a].discardable) ++a;
-        return a;
-    };
-    auto last = [&](int a, int b) {
-        while (b >= a && cs[b].discardable) --b;
-        return b;
-    };
-    auto width = [&](int a, int b) {
-        const int f = first(a, b), l = last(a, b);
-        return f > l ? 0.0 : plan.prefix[l + 1] - plan.prefix[f];
-    };
+    const auto ends = lineEnds(cs, plan.prefix);
     std::vector<int> order;
     std::vector<double> widths;
     lines.reserve(plan.chosen.size());
     int prev = 0;
     for (int k : plan.chosen) {
-        const int a = first(bp[prev] + 1, bp[k]), b = last(bp[prev] + 1, bp[k]);
-        const double w = width(bp[prev] + 1, bp[k]);
+        const int a = ends.first(bp[prev] + 1, bp[k]), b = ends.last(bp[prev] + 1, bp[k]);
+        const double w = ends.width(bp[prev] + 1, bp[k]);
         order.clear();
         for (int x = a; x <= b;) {
             if (cs[x].rtlRun) {

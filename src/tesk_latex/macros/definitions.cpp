@@ -13,15 +13,25 @@ void invalidName(MacroExpander &x, const Token &cmd, const Token &t)
     x.report(QStringLiteral("invalidDefinition"), QStringLiteral("Expected a control sequence after %1").arg(cmd.text), t.span);
 }
 
-TokenList def(MacroExpander &x, const Token &cmd, bool global, bool expand)
+// The control sequence (or active "~") that \def or \let defines; none at the end of the
+// input, or after reporting a token that cannot be defined, which is put back.
+std::optional<Token> nameToDefine(MacroExpander &x, const Token &cmd)
 {
     const Token name = x.popRaw();
-    if (name.isEof()) return {};
+    if (name.isEof()) return std::nullopt;
     if (!isNameToken(name)) {
         invalidName(x, cmd, name);
         x.push(name);
-        return {};
+        return std::nullopt;
     }
+    return name;
+}
+
+TokenList def(MacroExpander &x, const Token &cmd, bool global, bool expand)
+{
+    const std::optional<Token> read = nameToDefine(x, cmd);
+    if (!read) return {};
+    const Token &name = *read;
     std::vector<TokenList> delims(1);
     int count = 0;
     std::optional<Token> hashBrace;
@@ -98,13 +108,9 @@ void letTo(MacroExpander &x, const Token &name, const Token &target, bool global
 
 TokenList let(MacroExpander &x, const Token &cmd, bool global)
 {
-    const Token name = x.popRaw();
-    if (name.isEof()) return {};
-    if (!isNameToken(name)) {
-        invalidName(x, cmd, name);
-        x.push(name);
-        return {};
-    }
+    const std::optional<Token> read = nameToDefine(x, cmd);
+    if (!read) return {};
+    const Token &name = *read;
     Token t = x.popRaw();
     if (t.isSpace()) t = x.popRaw();
     if (t.isChar(u'=')) {

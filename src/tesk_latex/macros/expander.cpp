@@ -46,18 +46,19 @@ const Token &MacroExpander::peekRef()
 
 Token MacroExpander::peekRaw() { return peekRef(); }
 
-Token MacroExpander::popRaw()
+Token MacroExpander::takeNext(const Token &next)
 {
-    const Token &t = peekRef();
-    if (t.isEof()) {
+    if (next.isEof()) {
         m_atEnd = true;
-        return t;
+        return next;
     }
     m_ready = false;
     Token out = std::move(m_stack.back());
     m_stack.pop_back();
     return out;
 }
+
+Token MacroExpander::popRaw() { return takeNext(peekRef()); }
 
 void MacroExpander::skipRawSpaces()
 {
@@ -101,18 +102,7 @@ const Token &MacroExpander::peekExpandedSlow()
 
 Token MacroExpander::peek() { return peekExpanded(); }
 
-Token MacroExpander::pop()
-{
-    const Token &t = peekExpanded();
-    if (t.isEof()) {
-        m_atEnd = true;
-        return t;
-    }
-    m_ready = false;
-    Token out = std::move(m_stack.back());
-    m_stack.pop_back();
-    return out;
-}
+Token MacroExpander::pop() { return takeNext(peekExpanded()); }
 
 void MacroExpander::skipSpaces()
 {

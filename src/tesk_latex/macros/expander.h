@@ -150,6 +150,8 @@ private:
     // The next raw token where it lies (the stack's top, or the end token below).
     const Token &peekRef();
     const Token &peekExpandedSlow();
+    // Pops the token just peeked (the stack's top, or the end token, which stays).
+    Token takeNext(const Token &next);
     void expandOnceImpl();
     void charge(qint64 n, const Token &t);
     void expandTokenMacro(const TokenMacro &m, const Token &t);
@@ -176,8 +178,11 @@ private:
     int m_nesting = 0;
 };
 
+// A character token that acts as c: the character c, not marked noexpand (a control word
+// spelt c or an inert copy does not count).
+inline bool isChar(const Token &t, char16_t c) { return t.kind == TokenKind::character && !t.noexpand && t.isChar(c); }
 // Character tokens that act as braces: "{" and "}" not marked noexpand.
-inline bool isOpenBrace(const Token &t) { return t.kind == TokenKind::character && !t.noexpand && t.isChar(u'{'); }
-inline bool isCloseBrace(const Token &t) { return t.kind == TokenKind::character && !t.noexpand && t.isChar(u'}'); }
+inline bool isOpenBrace(const Token &t) { return isChar(t, u'{'); }
+inline bool isCloseBrace(const Token &t) { return isChar(t, u'}'); }
 
 } // namespace tesk::latex

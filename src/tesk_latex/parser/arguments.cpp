@@ -2,6 +2,7 @@
 // raw tokens read without expansion, lengths scanned the TeX way, sizes clamped to TeX's
 // largest dimension, and the colour argument.
 #include "tesk_latex/parser/parser.h"
+#include "tesk_latex/parser/parser_scopes.h"
 
 #include "tesk_latex/macros/extensions/extensions.h"
 #include "tesk_latex/macros/scanner.h"
@@ -14,10 +15,29 @@ namespace tesk::latex {
 
 namespace {
 
-bool isChar(const Token &t, char16_t c) { return t.kind == TokenKind::character && !t.noexpand && t.isChar(c); }
-
 constexpr double kMaxEm = 1638.399999;
 constexpr double kMaxPt = 16383.99999;
+
+// Pops raw tokens up to the closer of a group just opened by a brace (or, with `brace` false,
+// by a bracket: then a "]" outside inner braces closes it) and hands each token inside,
+// nested braces among them, to `take`. Answers where the input ended when it ends first.
+template <class Take> std::optional<SourceSpan> takeRawGroup(LatexParser &p, bool brace, Take &&take)
+{
+    int level = 0;
+    for (;;) {
+        const Token r = p.popRaw();
+        if (r.isEof()) return r.span;
+        if (isOpenBrace(r)) {
+            ++level;
+        } else if (isCloseBrace(r)) {
+            if (brace && level == 0) return std::nullopt;
+            level = std::max(0, level - 1);
+        } else if (!brace && level == 0 && isChar(r, u']')) {
+            return std::nullopt;
+        }
+        take(r);
+    }
+}
 
 // How many em one unit of the dimension is (1 em = 10 pt, 1 ex = 4.31 pt, 18 mu = 1 em).
 double emPerUnit(LengthUnit u)
@@ -78,13 +98,7 @@ NodePtr LatexParser::mathArgument(const Token &command)
 
 NodePtr LatexParser::argumentIn(Mode m, const Token &command)
 {
-    const Mode saved = mode;
-    struct Restore {
-        LatexParser &p;
-        Mode m;
-        ~Restore() { p.setMode(m); }
-    } restore{*this, saved};
-    setMode(m);
+    const ModeScope scope(*this, m);
     return mathArgument(command);
 }
 
@@ -182,24 +196,12 @@ QString LatexParser::rawStringArg(bool optional)
         popRaw();
         const bool brace = isOpenBrace(t);
         QString out;
-        int level = 0;
-        for (;;) {
-            const Token r = popRaw();
-            if (r.isEof()) {
-                argumentCut = true;
-                incomplete(brace ? QStringLiteral("}") : QStringLiteral("]"), r.span);
-                return out;
-            }
-            if (isOpenBrace(r)) {
-                ++level;
-            } else if (isCloseBrace(r)) {
-                if (brace && level == 0) return out;
-                level = std::max(0, level - 1);
-            } else if (!brace && level == 0 && isChar(r, u']')) {
-                return out;
-            }
-            out += r.isSpace() ? QStringLiteral(" ") : r.text;
+        const auto cut = takeRawGroup(*this, brace, [&](const Token &r) { out += r.isSpace() ? QStringLiteral(" ") : r.text; });
+        if (cut) {
+            argumentCut = true;
+            incomplete(brace ? QStringLiteral("}") : QStringLiteral("]"), *cut);
         }
+        return out;
     }
     if (t.isEof()) {
         argumentCut = true;
@@ -235,23 +237,8 @@ TokenList LatexParser::rawGroupTokens(bool optional)
     }
     popRaw();
     TokenList out;
-    int level = 0;
-    for (;;) {
-        const Token r = popRaw();
-        if (r.isEof()) {
-            argumentCut = true;
-            return out;
-        }
-        if (isOpenBrace(r)) {
-            ++level;
-        } else if (isCloseBrace(r)) {
-            if (brace && level == 0) return out;
-            level = std::max(0, level - 1);
-        } else if (!brace && level == 0 && isChar(r, u']')) {
-            return out;
-        }
-        out.push_back(r);
-    }
+    if (takeRawGroup(*this, brace, [&](const Token &r) { out.push_back(r); })) argumentCut = true;
+    return out;
 }
 
 std::optional<TexGlue> LatexParser::lengthArg(const Token &command, bool box, bool glue, bool optional)

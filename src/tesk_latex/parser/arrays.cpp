@@ -5,6 +5,7 @@
 // that build arrays outside \begin: the plain-TeX arrays, \substack, \multicolumn and
 // \ooalign.
 #include "tesk_latex/parser/environments.h"
+#include "tesk_latex/parser/parser_scopes.h"
 
 #include "tesk_latex/macros/builtins.h"
 #include "tesk_latex/macros/scanner.h"
@@ -17,31 +18,10 @@ namespace tesk::latex {
 
 namespace {
 
-bool isChar(const Token &t, char16_t c) { return t.kind == TokenKind::character && !t.noexpand && t.isChar(c); }
 bool isRowEnd(const Token &t)
 {
     return t.isCommand(u"\\\\") || t.isCommand(u"\\cr") || t.isCommand(u"\\tabularnewline");
 }
-
-struct ModeScope {
-    LatexParser &p;
-    Mode saved;
-    bool active;
-    ModeScope(LatexParser &parser, Mode m, bool on = true) : p(parser), saved(parser.mode), active(on)
-    {
-        if (active) p.setMode(m);
-    }
-    ~ModeScope()
-    {
-        if (active) p.setMode(saved);
-    }
-};
-
-struct GroupScope {
-    MacroTable &t;
-    explicit GroupScope(MacroTable &table) : t(table) { t.beginGroup(); }
-    ~GroupScope() { t.endGroup(); }
-};
 
 // The columns without codes are shared: a preamble may repeat them many times.
 ColumnSpecPtr plainColumn(QChar letter)

@@ -4,6 +4,7 @@
 // command with its suggestion. Also the small handlers of arrays met outside them, the
 // overprints and the numbered registers.
 #include "tesk_latex/parser/parser.h"
+#include "tesk_latex/parser/named_table.h"
 
 #include "tesk_latex/macros/builtins.h"
 #include "tesk_latex/macros/scanner.h"
@@ -54,15 +55,10 @@ QStringList entryOrder()
     return o;
 }
 
-struct Table {
-    QHash<QString, CommandSpec> map;
-    QStringList order;
-};
-
-const Table &table()
+const NamedTable<CommandSpec> &table()
 {
-    static const Table t = [] {
-        Table r;
+    static const NamedTable<CommandSpec> t = [] {
+        NamedTable<CommandSpec> r;
         addSpacingCommands(r.map);
         addBoxCommands(r.map);
         addFractionCommands(r.map);

@@ -2,6 +2,7 @@
 // arrows while the cells are read, the resolution of an arrow's keys into tips, lines,
 // bends, shifts, colours and labels, and the amscd arrows of a CD array.
 #include "tesk_latex/parser/environments.h"
+#include "tesk_latex/parser/parser_scopes.h"
 
 #include "tesk_latex/macros/builtins.h"
 #include "tesk_latex/symbols/colors.h"
@@ -12,21 +13,6 @@
 namespace tesk::latex {
 
 namespace {
-
-bool isChar(const Token &t, char16_t c) { return t.kind == TokenKind::character && !t.noexpand && t.isChar(c); }
-
-struct ModeScope {
-    LatexParser &p;
-    Mode saved;
-    ModeScope(LatexParser &parser, Mode m) : p(parser), saved(parser.mode) { p.setMode(m); }
-    ~ModeScope() { p.setMode(saved); }
-};
-
-struct GroupScope {
-    MacroTable &t;
-    explicit GroupScope(MacroTable &table) : t(table) { t.beginGroup(); }
-    ~GroupScope() { t.endGroup(); }
-};
 
 // The text of option tokens: the token texts with every white-space run made one blank, trimmed.
 QString keyText(const TokenList &tokens) { return tokenText(tokens).simplified(); }

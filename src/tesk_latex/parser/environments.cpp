@@ -3,6 +3,7 @@
 // minipage environments, the lists with their labels by depth, equation numbering from
 // the counter, and the implicit aligned environment of a formula with a top-level "&".
 #include "tesk_latex/parser/environments.h"
+#include "tesk_latex/parser/parser_scopes.h"
 
 #include "tesk_latex/macros/builtins.h"
 #include "tesk_latex/macros/registers.h"
@@ -10,21 +11,6 @@
 namespace tesk::latex {
 
 namespace {
-
-bool isChar(const Token &t, char16_t c) { return t.kind == TokenKind::character && !t.noexpand && t.isChar(c); }
-
-struct ModeScope {
-    LatexParser &p;
-    Mode saved;
-    ModeScope(LatexParser &parser, Mode m) : p(parser), saved(parser.mode) { p.setMode(m); }
-    ~ModeScope() { p.setMode(saved); }
-};
-
-struct GroupScope {
-    MacroTable &t;
-    explicit GroupScope(MacroTable &table) : t(table) { t.beginGroup(); }
-    ~GroupScope() { t.endGroup(); }
-};
 
 ArrayCall callFor(const QString &name, const EnvSpec &spec)
 {

@@ -2,6 +2,7 @@
 // met inside a formula, moved and raised boxes, smashes, phantoms, laps, reflections,
 // \mathchoice, \cramped and \multirow.
 #include "tesk_latex/parser/parser.h"
+#include "tesk_latex/parser/parser_scopes.h"
 
 #include "tesk_latex/macros/scanner.h"
 
@@ -10,13 +11,6 @@
 namespace tesk::latex {
 
 namespace {
-
-struct ModeScope {
-    LatexParser &p;
-    Mode saved;
-    ModeScope(LatexParser &parser, Mode m) : p(parser), saved(parser.mode) { p.setMode(m); }
-    ~ModeScope() { p.setMode(saved); }
-};
 
 // "to" or "spread" and a size before a box body; none when neither keyword follows.
 std::optional<std::pair<Dimension, bool>> boxSize(LatexParser &p, const Token &command)

@@ -10,7 +10,6 @@ namespace tesk::latex {
 
 namespace {
 
-bool isChar(const Token &t, char16_t c) { return t.kind == TokenKind::character && !t.noexpand && t.isChar(c); }
 
 NodePtr space(const Token &t, Dimension width, const QString &cmd) { return makeNode<SpaceNode>(t.span, width, SpaceKind::fixed, cmd); }
 

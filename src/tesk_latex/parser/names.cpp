@@ -4,6 +4,7 @@
 #include "tesk_latex/parser/parser.h"
 
 #include "tesk_latex/parser/environments.h"
+#include "tesk_latex/parser/named_table.h"
 
 #include "tesk_latex/macros/builtins.h"
 #include "tesk_latex/macros/extensions/extensions.h"
@@ -16,15 +17,10 @@ namespace tesk::latex {
 
 namespace {
 
-struct SwitchTables {
-    QHash<QString, SwitchInfo> map;
-    QStringList order;
-};
-
-const SwitchTables &switches()
+const NamedTable<SwitchInfo> &switches()
 {
-    static const SwitchTables t = [] {
-        SwitchTables s;
+    static const NamedTable<SwitchInfo> t = [] {
+        NamedTable<SwitchInfo> s;
         const std::pair<const char *, const char *> fonts[] = {
             {"\\rm", "mathrm"},       {"\\sf", "mathsf"},       {"\\tt", "mathtt"},         {"\\bf", "mathbf"},         {"\\it", "mathit"},
             {"\\cal", "mathcal"},     {"\\scr", "mathscr"},     {"\\bbFont", "mathbb"},     {"\\sl", "textsl"},         {"\\sc", "textsc"},
@@ -40,68 +36,52 @@ const SwitchTables &switches()
             SwitchInfo i{SwitchInfo::fontSwitch};
             i.font = QString::fromLatin1(f);
             i.textFont = textFonts.value(name);
-            s.map.insert(name, i);
-            s.order << name;
+            s.add(name, i);
         }
         const std::pair<const char *, MathStyle> styles[] = {
             {"\\displaystyle", MathStyle::display}, {"\\textstyle", MathStyle::text}, {"\\scriptstyle", MathStyle::script}, {"\\scriptscriptstyle", MathStyle::scriptScript}};
         for (const auto &[n, st] : styles) {
             SwitchInfo i{SwitchInfo::styleSwitch};
             i.style = st;
-            s.map.insert(QString::fromLatin1(n), i);
-            s.order << QString::fromLatin1(n);
+            s.add(QString::fromLatin1(n), i);
         }
         const char *sizes[] = {"\\tiny", "\\sixptsize", "\\scriptsize", "\\footnotesize", "\\small", "\\normalsize", "\\large", "\\Large", "\\LARGE", "\\huge", "\\Huge"};
         int step = 0;
         for (const char *n : sizes) {
             SwitchInfo i{SwitchInfo::sizeSwitch};
             i.size = ++step;
-            s.map.insert(QString::fromLatin1(n), i);
-            s.order << QString::fromLatin1(n);
+            s.add(QString::fromLatin1(n), i);
         }
         return s;
     }();
     return t;
 }
 
-struct Operators {
-    QHash<QString, bool> map;
-    QStringList order;
-};
-
-const Operators &operators()
+const NamedTable<bool> &operators()
 {
-    static const Operators t = [] {
-        Operators o;
+    static const NamedTable<bool> t = [] {
+        NamedTable<bool> o;
         for (const char *n : {"arcsin", "arccos", "arctan", "arctg", "arcctg", "arg", "ch", "cos", "cosec", "cosh", "cot", "cotg", "coth", "csc", "ctg",
                               "cth", "deg", "dim", "exp", "hom", "ker", "lg", "ln", "log", "sec", "sin", "sinh", "sh", "tan", "tanh", "tg", "th"}) {
-            o.map.insert(QStringLiteral("\\") + QString::fromLatin1(n), false);
-            o.order << QStringLiteral("\\") + QString::fromLatin1(n);
+            o.add(QStringLiteral("\\") + QString::fromLatin1(n), false);
         }
         for (const char *n : {"det", "gcd", "inf", "lim", "liminf", "limsup", "max", "min", "Pr", "sup"}) {
-            o.map.insert(QStringLiteral("\\") + QString::fromLatin1(n), true);
-            o.order << QStringLiteral("\\") + QString::fromLatin1(n);
+            o.add(QStringLiteral("\\") + QString::fromLatin1(n), true);
         }
         return o;
     }();
     return t;
 }
 
-struct Braces {
-    QHash<QString, BraceInfo> map;
-    QStringList order;
-};
-
-const Braces &braces()
+const NamedTable<BraceInfo> &braces()
 {
-    static const Braces t = [] {
-        Braces b;
+    static const NamedTable<BraceInfo> t = [] {
+        NamedTable<BraceInfo> b;
         const std::tuple<const char *, char16_t, bool> rows[] = {{"\\overbrace", 0x23DE, true},    {"\\underbrace", 0x23DF, false},
                                                                 {"\\overbracket", 0x23B4, true},  {"\\underbracket", 0x23B5, false},
                                                                 {"\\overparen", 0x23DC, true},    {"\\underparen", 0x23DD, false}};
         for (const auto &[n, c, over] : rows) {
-            b.map.insert(QString::fromLatin1(n), BraceInfo{QString(QChar(c)), over});
-            b.order << QString::fromLatin1(n);
+            b.add(QString::fromLatin1(n), BraceInfo{QString(QChar(c)), over});
         }
         return b;
     }();

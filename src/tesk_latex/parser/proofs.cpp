@@ -2,6 +2,7 @@
 // proof trees: inference commands build steps on a stack from the premises they take,
 // with labels and line styles that wait for the next inference.
 #include "tesk_latex/parser/environments.h"
+#include "tesk_latex/parser/parser_scopes.h"
 
 #include "tesk_latex/macros/builtins.h"
 
@@ -10,21 +11,6 @@
 namespace tesk::latex {
 
 namespace {
-
-bool isChar(const Token &t, char16_t c) { return t.kind == TokenKind::character && !t.noexpand && t.isChar(c); }
-
-struct ModeScope {
-    LatexParser &p;
-    Mode saved;
-    ModeScope(LatexParser &parser, Mode m) : p(parser), saved(parser.mode) { p.setMode(m); }
-    ~ModeScope() { p.setMode(saved); }
-};
-
-struct GroupScope {
-    MacroTable &t;
-    explicit GroupScope(MacroTable &table) : t(table) { t.beginGroup(); }
-    ~GroupScope() { t.endGroup(); }
-};
 
 // Inference commands and the premises each takes.
 const QHash<QString, int> &inferences()

@@ -1,6 +1,7 @@
 // Text mode: the text step that gathers running text, math islands, \verb, the shared body
 // of the text-mode commands and the composition of text accents.
 #include "tesk_latex/parser/parser.h"
+#include "tesk_latex/parser/parser_scopes.h"
 
 #include "tesk_latex/lexer/lexer.h"
 #include "tesk_latex/source/unicode.h"
@@ -103,13 +104,7 @@ NodePtr LatexParser::mathIsland(const Token &opener)
         st.closer = opener.isChar(u'$') ? QStringLiteral("$") : QStringLiteral("\\)");
         RowResult r;
         {
-            const Mode saved = mode;
-            struct Restore {
-                LatexParser &p;
-                Mode m;
-                ~Restore() { p.setMode(m); }
-            } restore{*this, saved};
-            setMode(Mode::math);
+            const ModeScope scope(*this, Mode::math);
             r = parseRow(st);
         }
         if (r.end.isEof()) {

@@ -110,15 +110,7 @@ std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &h
 namespace block {
 
 namespace {
-bool holdsCloser(QStringView l)
-{
-    qsizetype p = 0;
-    while ((p = l.indexOf(u'\\', p)) >= 0) {
-        if (p + 1 < l.size() && l[p + 1] == u']') return true;
-        ++p;
-    }
-    return false;
-}
+bool holdsCloser(QStringView l) { return l.contains(u"\\]"); }
 } // namespace
 
 int LatexIndex::closerFrom(const Lines &lines, int i)
@@ -246,15 +238,7 @@ QStringView lazyLine(QStringView l, LineStore &store)
     return store.keep(std::move(s));
 }
 
-bool holdsFootnoteOpener(QStringView t)
-{
-    qsizetype p = 0;
-    while ((p = t.indexOf(u'[', p)) >= 0) {
-        if (p + 1 < t.size() && t[p + 1] == u'^') return true;
-        ++p;
-    }
-    return false;
-}
+bool holdsFootnoteOpener(QStringView t) { return t.contains(u"[^"); }
 
 std::vector<QStringView> splitPipesScanning(QStringView t)
 {

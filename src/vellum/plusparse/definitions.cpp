@@ -109,6 +109,17 @@ struct SinkTail {
     }
 };
 
+// The normalised key a lookup of `label` reads, noted with its tag ("l:" or "f:") for a
+// recording copy; none when the map it reads is empty and nobody records, so that nothing is
+// normalised for a text without definitions.
+std::optional<QString> lookupKey(QSet<QString> *recorder, bool mapEmpty, QStringView tag, const QString &label)
+{
+    if (!recorder && mapEmpty) return std::nullopt;
+    QString key = normalizeLabel(label);
+    if (recorder) recorder->insert(tag.toString() + key);
+    return key;
+}
+
 SinkTail tailOf(const DefinitionSink &s, const block::TopLevel::SinkMark &m)
 {
     SinkTail t;
@@ -179,30 +190,26 @@ DefinitionSink collectDefinitions(const QStringList &lines, const MarkdownHtml &
 
 std::optional<MdLinkDefinition> MarkdownDefinitions::link(const QString &label) const
 {
-    if (!m_recorder && m_data->links.isEmpty()) return std::nullopt;
-    const QString key = normalizeLabel(label);
-    if (m_recorder) m_recorder->insert(QStringLiteral("l:") + key);
-    auto it = m_data->links.constFind(key);
+    const std::optional<QString> key = lookupKey(m_recorder, m_data->links.isEmpty(), u"l:", label);
+    if (!key) return std::nullopt;
+    auto it = m_data->links.constFind(*key);
     if (it == m_data->links.cend()) return std::nullopt;
     return it.value();
 }
 
 std::optional<int> MarkdownDefinitions::footnote(const QString &label) const
 {
-    if (!m_recorder && m_data->footnotes.isEmpty()) return std::nullopt;
-    const QString key = normalizeLabel(label);
-    if (m_recorder) m_recorder->insert(QStringLiteral("f:") + key);
-    auto it = m_data->numbers.constFind(key);
+    const std::optional<QString> key = lookupKey(m_recorder, m_data->footnotes.isEmpty(), u"f:", label);
+    if (!key) return std::nullopt;
+    auto it = m_data->numbers.constFind(*key);
     if (it == m_data->numbers.cend()) return std::nullopt;
     return it.value();
 }
 
 bool MarkdownDefinitions::definesFootnote(const QString &label) const
 {
-    if (!m_recorder && m_data->footnotes.isEmpty()) return false;
-    const QString key = normalizeLabel(label);
-    if (m_recorder) m_recorder->insert(QStringLiteral("f:") + key);
-    return m_data->footnotes.contains(key);
+    const std::optional<QString> key = lookupKey(m_recorder, m_data->footnotes.isEmpty(), u"f:", label);
+    return key && m_data->footnotes.contains(*key);
 }
 
 MarkdownDefinitions MarkdownDefinitions::recording(QSet<QString> *recorder) const

@@ -733,14 +733,16 @@ qsizetype InlineParser::closeBracket(qsizetype i)
     int depth = 1;
     qsizetype cont = i + 1;
     auto tooDeep = [&]() { return depthBetween(b->item, nullptr) + 1 > m_budget; };
+    // A link past the nesting budget is not made: the "]" stays as written.
+    auto asText = [&]() {
+        m_bracketFloor = m_seq;
+        popBracket();
+        addSource(i, i + 1);
+        return i + 1;
+    };
     if (i + 1 < m_t.size() && m_t[i + 1] == u'(') {
         if (auto target = inlineTarget(i + 1, *b, i)) {
-            if (tooDeep()) {
-                m_bracketFloor = m_seq;
-                popBracket();
-                addSource(i, i + 1);
-                return i + 1;
-            }
+            if (tooDeep()) return asText();
             node = linkOrImage(b, target->destination, &depth);
             cont = target->end;
         }
@@ -757,12 +759,7 @@ qsizetype InlineParser::closeBracket(qsizetype i)
         }
         if (lookup && lookup->size() < 1000) {
             if (auto def = m_defs.link(*lookup)) {
-                if (tooDeep()) {
-                    m_bracketFloor = m_seq;
-                    popBracket();
-                    addSource(i, i + 1);
-                    return i + 1;
-                }
+                if (tooDeep()) return asText();
                 node = linkOrImage(b, def->destination, &depth);
                 cont = ref ? ref->second : i + 1;
             }

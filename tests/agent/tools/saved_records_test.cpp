@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 struct Records : ::testing::Test {
@@ -61,6 +64,42 @@ TEST_F(Records, FiltersAndTheRecordMaps) {
   EXPECT_EQ(out["data"][0]["tanks"][0]["capacity_bbl"], nullptr);  // no depth
   EXPECT_EQ(out["data"][0]["tanks"][1]["capacity_bbl"], "80.0");
   EXPECT_TRUE(query(Json{{"query_type", "kill_sheets"}, {"filters", "alpha"}}).contains("error"));
+}
+
+// The rows' keys come in a set order (the export's columns follow it), every key present even
+// where the record lacks the value.
+TEST_F(Records, RowsKeepTheirKeyOrder) {
+  stored["volume_sheets"] = {Json{{"id", "v1"}, {"wellSections", {1, 2}}, {"mudPumps", {1}}}};
+  stored["mud_pumps"] = {Json{{"id", "p1"}, {"type", 1}, {"remarks", "spare"}}};
+  stored["datasheets"] = {Json{{"id", "d1"}, {"isCustom", true}}};
+  const struct {
+    const char* kind;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"volume_sheets",
+       {"id", "name", "well_name", "rig_name", "date", "modified_at", "well_sections", "drill_string_components", "mud_pumps",
+        "extra_volumes"}},
+      {"mud_pumps",
+       {"id", "name", "type", "manufacturer", "model", "liner_id_in", "stroke_length_in", "efficiency_pct", "max_pressure_psi",
+        "remarks"}},
+      {"datasheets",
+       {"id", "type", "size", "nominal_weight_lbft", "grade", "thread", "pipe_id_in", "od_in", "fluid_capacity_bblft",
+        "fluid_displacement_bblft", "is_custom"}},
+  };
+  for (const auto& c : cases) {
+    const Json row = query(Json{{"query_type", c.kind}})["data"][0];
+    std::vector<std::string> keys;
+    for (auto it = row.begin(); it != row.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, c.keys) << c.kind;
+  }
+  const Json sheet = query(Json{{"query_type", "volume_sheets"}})["data"][0];
+  EXPECT_EQ(sheet["well_sections"], 2);
+  EXPECT_EQ(sheet["extra_volumes"], 0);
+  EXPECT_EQ(sheet["name"], nullptr);
+  const Json pump = query(Json{{"query_type", "mud_pumps"}})["data"][0];
+  EXPECT_EQ(pump["type"], "duplex");
+  EXPECT_EQ(pump["remarks"], "spare");
+  EXPECT_EQ(query(Json{{"query_type", "datasheets"}})["data"][0]["is_custom"], true);
 }
 
 TEST_F(Records, ExportsWriteTheSameColumnsAsTheQuery) {

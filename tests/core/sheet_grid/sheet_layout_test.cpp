@@ -138,6 +138,35 @@ TEST(CellStyleTest, Merge) {
   EXPECT_EQ(m.fill, 5);
 }
 
+// Every field takes part: a style with each field set wins over another with each set, and a
+// style with none set changes nothing.
+TEST(CellStyleTest, MergeSeesEveryField) {
+  auto full = [](int k) {
+    CellStyle c;
+    c.font = k ? s("mono") : s("serif");
+    c.size = 10 + k;
+    c.bold = k == 0;
+    c.italic = k == 0;
+    c.underline = k == 0;
+    c.color = 100 + k;
+    c.fill = 200 + k;
+    c.hAlign = k ? s("right") : s("left");
+    c.vAlign = k ? VAlign::bottom : VAlign::top;
+    c.wrap = k == 0;
+    c.turn = k ? TextTurn::down : TextTurn::up;
+    c.indent = 1 + k;
+    c.borders = 1 + k;
+    c.number = k ? NumberStyle::percent : NumberStyle::currency;
+    c.decimals = k;
+    return c;
+  };
+  const CellStyle a = full(0), b = full(1);
+  ASSERT_NE(a, b);
+  EXPECT_EQ(json::dump(a.merge(b).toJson()), json::dump(b.toJson()));
+  EXPECT_EQ(json::dump(a.merge(CellStyle{}).toJson()), json::dump(a.toJson()));
+  EXPECT_EQ(json::dump(CellStyle{}.merge(a).toJson()), json::dump(a.toJson()));
+}
+
 TEST(CondRuleTest, Tests) {
   auto rule = [](CondOp op, const char* a, const char* b = "") {
     CondRule r;

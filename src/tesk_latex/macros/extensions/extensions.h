@@ -18,6 +18,18 @@ struct OrderedMacros {
     QStringList names;
 };
 
+// Fills an ordered macro map: a later entry of a name replaces its definition and keeps the
+// place of the first. The package layers' builders add their own shorthands to it.
+struct OrderedMacrosBuilder {
+    OrderedMacros m;
+    void add(const QString &name, MacroPtr def)
+    {
+        if (!m.entries.contains(name)) m.names << name;
+        m.entries.insert(name, std::move(def));
+    }
+    void add(const char *name, MacroPtr def) { add(QString::fromLatin1(name), std::move(def)); }
+};
+
 // The extension layer for the options' extensions and physics settings, fixed, one map
 // per distinct setting for the whole process.
 MacroMapPtr extensionMacros(const ParseOptions &options);

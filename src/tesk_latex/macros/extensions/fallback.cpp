@@ -16,14 +16,7 @@ namespace tesk::latex {
 
 namespace {
 
-struct Builder {
-    OrderedMacros m;
-    void add(const QString &name, MacroPtr def)
-    {
-        if (!m.entries.contains(name)) m.names << name;
-        m.entries.insert(name, std::move(def));
-    }
-    void add(const char *name, MacroPtr def) { add(QString::fromLatin1(name), std::move(def)); }
+struct Builder : OrderedMacrosBuilder {
     void body(const QString &name, const QString &text) { add(name, TokenMacro::parse(text)); }
     void body(const char *name, const char *text) { body(QString::fromLatin1(name), QString::fromUtf8(text)); }
     void addAll(const OrderedMacros &from)

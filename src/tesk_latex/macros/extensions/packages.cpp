@@ -14,14 +14,7 @@ namespace tesk::latex::pkg {
 
 namespace {
 
-struct Builder {
-    OrderedMacros m;
-    void add(const QString &name, MacroPtr def)
-    {
-        if (!m.entries.contains(name)) m.names << name;
-        m.entries.insert(name, std::move(def));
-    }
-    void add(const char *name, MacroPtr def) { add(QString::fromLatin1(name), std::move(def)); }
+struct Builder : OrderedMacrosBuilder {
     void body(const QString &name, const QString &text, std::optional<int> args = std::nullopt) { add(name, TokenMacro::parse(text, args)); }
     void body(const char *name, const char *text, std::optional<int> args = std::nullopt) { body(QString::fromLatin1(name), QString::fromUtf8(text), args); }
     void ignore(const char *name, const char *signature)

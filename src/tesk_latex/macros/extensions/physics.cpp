@@ -74,14 +74,7 @@ Parts opt(const MacroArgument *a) { return a ? Parts(*a) : Parts(); }
 
 // ---------------------------------------------------------------- the commands
 
-struct Builder {
-    OrderedMacros m;
-    void add(const QString &name, MacroPtr def)
-    {
-        if (!m.entries.contains(name)) m.names << name;
-        m.entries.insert(name, std::move(def));
-    }
-    void add(const char *name, MacroPtr def) { add(QString::fromLatin1(name), std::move(def)); }
+struct Builder : OrderedMacrosBuilder {
     void body(const char *name, const QString &text) { add(name, TokenMacro::parse(text)); }
     void body(const char *name, const char *text) { body(name, QString::fromUtf8(text)); }
 };
