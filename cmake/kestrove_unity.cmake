@@ -369,6 +369,7 @@ set(KESTROVE_UNITY_ALONE
   tests/tesk_latex/package_args_test.cpp
   tests/agent/service/engine_turn_test.cpp
   tests/features/tallies/ordered_map_test.cpp
+  src/features/admin/views/admin_models_tab.cpp
 )
 
 # The targets defined in <dir> and the folders below it.
