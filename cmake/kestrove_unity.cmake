@@ -369,7 +369,73 @@ set(KESTROVE_UNITY_ALONE
   tests/tesk_latex/package_args_test.cpp
   tests/agent/service/engine_turn_test.cpp
   tests/features/tallies/ordered_map_test.cpp
+  src/features/admin/views/admin_models_tab.cpp
 )
+
+# The targets defined in <dir> and the folders below it.
+function(_kestrove_unity_targets dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(s ${subdirs})
+    _kestrove_unity_targets(${s} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Puts the sources that reach nlohmann's whole header (core/utils/json.h, directly or
+# through a header) first in each batched target's source list, so that they fill as few
+# batches as they can: a change to that header then rebuilds those batches only, where
+# scattered through the list they would reach nearly every batch. The list comes from
+# `tools/build/json_includes.py --reaching` when the build is configured; a file that
+# starts or stops reaching the header keeps its place until the next configure.
+function(_kestrove_unity_json_first dirs)
+  find_package(Python3 COMPONENTS Interpreter QUIET)
+  if(NOT Python3_Interpreter_FOUND)
+    return()
+  endif()
+  set(tool ${CMAKE_SOURCE_DIR}/tools/build/json_includes.py)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tool})
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${tool} --reaching
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE reaching RESULT_VARIABLE failed)
+  if(failed)
+    message(WARNING "json_includes.py --reaching failed: unity batches keep their order")
+    return()
+  endif()
+  string(STRIP "${reaching}" reaching)
+  string(REPLACE "\n" ";" reaching "${reaching}")
+  list(TRANSFORM reaching PREPEND ${CMAKE_SOURCE_DIR}/)
+  set(targets "")
+  foreach(d ${dirs})
+    _kestrove_unity_targets(${d} found)
+    list(APPEND targets ${found})
+  endforeach()
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(unity ${t} UNITY_BUILD)
+    get_target_property(sources ${t} SOURCES)
+    if(NOT unity OR NOT sources)
+      continue()
+    endif()
+    get_target_property(dir ${t} SOURCE_DIR)
+    set(first "")
+    set(rest "")
+    foreach(s ${sources})
+      cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+      if(path IN_LIST reaching)
+        list(APPEND first ${s})
+      else()
+        list(APPEND rest ${s})
+      endif()
+    endforeach()
+    if(first AND rest)
+      set_property(TARGET ${t} PROPERTY SOURCES ${first} ${rest})
+    endif()
+  endforeach()
+endfunction()
 
 # Marks the files above in every folder that defines targets (a source file's properties
 # belong to the folder of the target); called at the end of the top-level CMakeLists.txt.
@@ -382,4 +448,5 @@ function(kestrove_unity_apply)
     list(APPEND files ${CMAKE_SOURCE_DIR}/${f})
   endforeach()
   set_source_files_properties(${files} DIRECTORY ${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  _kestrove_unity_json_first("${ARGN}")
 endfunction()

@@ -8,10 +8,14 @@ header. Run from the repository's root (after a merge, say):
   python3 tools/build/json_includes.py             # add the include to sources that need it
   python3 tools/build/json_includes.py --check     # list them and fail, change nothing
   python3 tools/build/json_includes.py --light H…  # switch headers H… to json_fwd.h
+  python3 tools/build/json_includes.py --reaching  # the sources that reach json.h at all
 
 A source needs the whole header when it names the JSON type, its readers or a
 record's toJson/fromJson (Qt's JSON classes apart); one that
 includes json_fwd.h itself has chosen the light one and is left alone.
+
+--reaching lists the sources whose includes lead to core/utils/json.h, directly or through
+headers; cmake/kestrove_unity.cmake puts them first in their target's unity batches.
 """
 import argparse
 import os
@@ -26,6 +30,9 @@ USES = re.compile(r"\bJson\b|\bjson::|\bdocread::|\bnlohmann::")
 # Qt's own JSON classes, whose toJson/fromJson they would be.
 RECORDS = re.compile(r"\b(?!k[A-Z])[a-z]\w*Json\b")
 INCLUDE = re.compile(r'^#include "([^"]+)"')
+ANY_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+# Where the targets look for a quoted include after the includer's own folder.
+INCLUDE_DIRS = ["src", "tests", "runner", "."]
 
 
 def sources():
@@ -34,6 +41,34 @@ def sources():
             for f in sorted(files):
                 if f.endswith(".cpp"):
                     yield os.path.join(base, f)
+
+
+def reaching(target="src/core/utils/json.h"):
+    """The sources (paths from the repository's root) that include `target` directly or
+    through other project headers."""
+    known = set()
+    for root in ROOTS:
+        for base, _, files in os.walk(root):
+            for f in files:
+                if f.endswith((".cpp", ".h", ".hpp")):
+                    known.add(os.path.normpath(os.path.join(base, f)))
+    included_by = {}
+    for path in known:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            names = ANY_INCLUDE.findall(f.read())
+        for name in names:
+            for d in [os.path.dirname(path)] + INCLUDE_DIRS:
+                p = os.path.normpath(os.path.join(d, name))
+                if p in known:
+                    included_by.setdefault(p, []).append(path)
+                    break
+    found, todo = {target}, [target]
+    while todo:
+        for path in included_by.get(todo.pop(), []):
+            if path not in found:
+                found.add(path)
+                todo.append(path)
+    return sorted(p for p in found if p.endswith(".cpp"))
 
 
 def code_of(text):
@@ -82,7 +117,12 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--light", nargs="+", metavar="HEADER")
+    ap.add_argument("--reaching", action="store_true")
     args = ap.parse_args()
+    if args.reaching:
+        for p in reaching():
+            print(p)
+        return 0
     if args.light:
         for h in args.light:
             with open(h, encoding="utf-8") as f:

@@ -6,7 +6,7 @@
 
 #include "agent/tool_set.h"
 #include "agent/tools/file_store_tools.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,6 +4,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/cloud/firebase_ready.h"
+#include "core/utils/json.h"
 
 #include <QDebug>
 #include <memory>

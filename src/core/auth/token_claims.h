@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/platform/cloud_session.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QString>
 #include <optional>

@@ -2,6 +2,7 @@
 // can see (what they typed, a file, a tool's result); the rest never reaches the screen.
 
 #include "agent/memory/vessio_switches.h"
+#include "core/utils/json.h"
 #include "turn_fixture.h"
 
 namespace {

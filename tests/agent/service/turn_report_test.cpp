@@ -2,6 +2,7 @@
 // model reads with every request.
 
 #include "agent/tasks/task_sheet.h"
+#include "core/utils/json.h"
 #include "fakes/memory_document_store.h"
 #include "turn_fixture.h"
 

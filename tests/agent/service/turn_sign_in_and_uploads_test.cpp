@@ -3,6 +3,7 @@
 
 #include "agent/service/gateway_turn.h"
 #include "agent/service/model_router.h"
+#include "core/utils/json.h"
 #include "fakes/fake_cloud_session.h"
 #include "turn_fixture.h"
 #include "l10n/assistant_answers_texts.h"

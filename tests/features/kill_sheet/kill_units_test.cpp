@@ -1,4 +1,5 @@
 #include "core/units/units_controller.h"
+#include "core/utils/json.h"
 #include "features/kill_sheet/calculations/user_kill_units.h"
 #include "fakes/memory_preferences.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "agent/bridge/agent_action_bus.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QPointer>
 #include <QString>

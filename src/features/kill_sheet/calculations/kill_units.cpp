@@ -1,5 +1,7 @@
 #include "features/kill_sheet/calculations/kill_units.h"
 
+#include "core/utils/json.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,3 +51,5 @@ KillUnits& KillUnits::instance() {
 }
 
 void KillUnits::setInstance(KillUnits* units) { g_units = units; }
+
+std::optional<Json> OilfieldKillUnits::sheetStamp() const { return std::nullopt; }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/runtime/change_notifier.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QString>
 #include <optional>
@@ -33,7 +33,7 @@ class OilfieldKillUnits : public KillUnits {
   double ceilMudWeight(double ppg) const override;
   double floorMudWeight(double ppg) const override;
   double floorPressure(double psi) const override;
-  std::optional<Json> sheetStamp() const override { return std::nullopt; }
+  std::optional<Json> sheetStamp() const override;
   ChangeNotifier& changes() override { return changes_; }
 
  private:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QList>
 
@@ -8,12 +8,7 @@
 struct StepRow {
   double strokes = 0;
   double pressure = 0;
-  Json toJson() const {
-    Json j = Json::object();
-    j["strokes"] = strokes;
-    j["pressure"] = pressure;
-    return j;
-  }
+  Json toJson() const;
   bool operator==(const StepRow&) const = default;
 };
 

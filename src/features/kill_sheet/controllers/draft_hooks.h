@@ -1,9 +1,7 @@
 #pragma once
 
 #include "core/database/auto_save_mixin.h"
-#include "core/utils/json.h"
-
-#include <stdexcept>
+#include "core/utils/json_fwd.h"
 
 // Base of the kill-sheet controllers: the app's draft auto-save over the sheet's own
 // draft document. A draft holding a value of the wrong kind is refused whole (the
@@ -15,10 +13,8 @@ class DraftedController : public AutoSaveMixin {
   virtual Json draftDocument() const = 0;
   virtual bool applyDraft(const Json& draft) = 0;
 
-  Json serializeState() override { return draftDocument(); }
-  void deserializeState(const Json& draft) override {
-    if (!applyDraft(draft)) throw std::runtime_error("the draft holds a value of the wrong kind");
-  }
+  Json serializeState() override;
+  void deserializeState(const Json& draft) override;
 
  protected:
   // Every notification also re-arms the draft timer of the auto-save.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/json.h"
 #include "features/kill_sheet/calculations/lite_calculations.h"
 #include "features/kill_sheet/controllers/draft_hooks.h"
 #include "features/kill_sheet/models/lite_records.h"

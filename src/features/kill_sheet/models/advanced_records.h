@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/kill_sheet/models/section_fields.h"
 #include "features/shared/models/well_records.h"
 

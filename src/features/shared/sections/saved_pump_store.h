@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/database/firestore_service.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/trip_sheet/models/trip_models.h"
 
 #include <QString>
