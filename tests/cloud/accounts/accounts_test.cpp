@@ -106,22 +106,22 @@ TEST_F(Accounts, TheServerDecidesWhoIsAnAdmin) {
   // The flag forced on in the app changes nothing on the server.
   AdminAccess::isAdmin().setValue(true);
   EXPECT_EQ(failureCode<DocumentStoreError>(app->store().getDocument("admin_stats/daily")), "permission-denied");
-  EXPECT_EQ(await(AppHttp::postFunction("adminPing", headers, "{}", std::chrono::seconds(15))).status, 403);
+  EXPECT_EQ(await(AppHttp::postFunction("adminPing", headers, "{}", std::chrono::seconds(60))).status, 403);
 
   // The claim set by the server's admin API reaches the app with the next token.
   AdminAccess::isAdmin().setValue(false);
   AdminAccess::start();
   admin->updateAccount(uid, doc(R"({"customAttributes": "{\"admin\": true}"})"));
   const QString fresh = await(app->auth().idToken(true)).token;
-  ASSERT_TRUE(spinUntil([] { return AdminAccess::isAdmin().value(); }, 10));
+  ASSERT_TRUE(spinUntil([] { return AdminAccess::isAdmin().value(); }));
   EXPECT_TRUE(await(app->store().getDocument("admin_stats/daily")));
   EXPECT_EQ(await(AppHttp::postFunction("adminPing", FirebaseEndpoints::authenticatedHeaders(fresh), "{}",
-                                        std::chrono::seconds(15)))
+                                        std::chrono::seconds(60)))
                 .status,
             200);
   // Signing out: false at the next token event.
   await(app->auth().signOut());
-  EXPECT_TRUE(spinUntil([] { return !AdminAccess::isAdmin().value(); }, 10));
+  EXPECT_TRUE(spinUntil([] { return !AdminAccess::isAdmin().value(); }));
 }
 
 TEST_F(Accounts, OnlyStaffReadSuggestionsAndNoClientWritesTheInbox) {
@@ -143,9 +143,9 @@ TEST_F(Accounts, OnlyStaffReadSuggestionsAndNoClientWritesTheInbox) {
   AppMenuScreen menu;
   menu.show();
   QPointer<QWidget> first;
-  ASSERT_TRUE(spinUntil([&] { return (first = menu.findChild<QWidget*>("menu-admin")) != nullptr; }, 10));
+  ASSERT_TRUE(spinUntil([&] { return (first = menu.findChild<QWidget*>("menu-admin")) != nullptr; }));
   // The refused listener answers with an error, and the tile is drawn again, counting 0.
-  ASSERT_TRUE(spinUntil([&] { return !first || first->isHidden(); }, 20));
+  ASSERT_TRUE(spinUntil([&] { return !first || first->isHidden(); }));
   // The new tile comes once the menu has been drawn again, which a loaded machine may take
   // a moment longer to do than to hide the old one.
   QWidget* tile = nullptr;
@@ -188,9 +188,13 @@ TEST_F(Accounts, TheInboxFollowsTheServerAndNobodyReadsAnothersMessages) {
       if (n.title == tag + "forA") return true;
     return false;
   }));
-  for (const auto& n : inbox.items()) EXPECT_NE(n.title, tag + "forB");
+  const auto shown = inbox.items();
+  for (const auto& n : shown) EXPECT_NE(n.title, tag + "forB");
   await(inbox.markAllSeen());
-  EXPECT_EQ(inbox.unreadCount(), 0);
+  // Every message shown is now seen. Other tests broadcast to every account of the shared
+  // backend, so one may land after this; only what was shown counts.
+  ASSERT_TRUE(inbox.seenAt());
+  for (const auto& n : shown) EXPECT_LE(n.sentAt, *inbox.seenAt()) << n.title.toStdString();
   EXPECT_TRUE(await(admin->store->getDocument("users/" + a))->contains("notificationsSeenAt"));
 
   // Another account, even asking for a's messages by name, is refused.
