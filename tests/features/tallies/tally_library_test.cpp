@@ -150,6 +150,9 @@ QString failureOf(QCoro::Task<T> task) {
 }
 
 TEST(TallyLibraryWithoutStore, FailsWithAMessage) {
+  // No store, even when an earlier test of this program installed the app's own.
+  TallySheetHub::install({});
+  TallyFileStore::setInstance(nullptr);
   TallyLibrary library;
   EXPECT_EQ(failureOf(library.list()), "The file store is not available.");
   EXPECT_EQ(failureOf(TallyFiles(TallyKind::bha).keep("a.pdf", "x", "")), "The file store is not available.");
