@@ -93,6 +93,12 @@ TEST(FontCopy, TheMathFontReadsBackThroughItsCopy)
 
 TEST(FontCopy, AFailedCopyLeavesTheEngineFontNotReady)
 {
+    // The shared engine fonts end their loads first: one an earlier test started would
+    // otherwise count here when it lands.
+    for (const MathFont *f : {&MathFont::latinModern(), &MathFont::stixTwo()}) {
+        const EngineFont &shared = EngineFont::of(*f);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shared.finished(); }, 10000));
+    }
     const int before = FontsLoaded::instance().generation();
     for (auto build : std::vector<std::function<QByteArray()>>{[] { return QByteArray(); }, [] { return QByteArray("not a font"); },
                                                               []() -> QByteArray { throw std::runtime_error("broken"); }}) {

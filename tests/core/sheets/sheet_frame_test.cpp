@@ -239,7 +239,8 @@ TEST(SheetLeaveGuardTest, ARequestedSheetOpensOnceItsScreenIsShown) {
 // offered with the words for that; one the user left in this run with the words for leaving.
 TEST(SheetResumeBarTest, SaysWhetherTheAppClosedOrTheUserLeft) {
   FrameHost host(false);
-  SharedPrefsScreenStateRepository().saveScreenState("test_sheet_draft", R"({"values":{"depth":3},"_unsaved":true})",
+  // A depth no other test of this program writes: a draft this run wrote counts as left.
+  SharedPrefsScreenStateRepository().saveScreenState("test_sheet_draft", R"({"values":{"depth":3517},"_unsaved":true})",
                                                      "guest");
   settle(host.controller.initAutoSave());
   auto* screen = host.push();
