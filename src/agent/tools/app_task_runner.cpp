@@ -7,6 +7,7 @@
 #include "agent/tools/sheet_intent.h"
 #include "core/sheets/open_sheets.h"
 #include "core/utils/json.h"
+#include "core/utils/number_or_text.h"
 
 #include <cmath>
 #include <memory>
@@ -308,21 +309,7 @@ bool AppTaskRunner::handles(const QString& tool, const Json& input) {
   return !(tool == QLatin1String("calculate_hole_volumes") && chatOnly(input));
 }
 
-std::optional<double> AppTaskRunner::num(const Json* value) {
-  if (!value || value->is_null() || value->is_boolean()) return std::nullopt;
-  double out = 0;
-  if (value->is_number()) {
-    out = value->get<double>();
-  } else if (value->is_string()) {
-    bool ok = false;
-    out = json::toQ(value->get<std::string>()).trimmed().toDouble(&ok);
-    if (!ok) return std::nullopt;
-  } else {
-    return std::nullopt;
-  }
-  if (!std::isfinite(out)) return std::nullopt;
-  return out;
-}
+std::optional<double> AppTaskRunner::num(const Json* value) { return numberOrNumberText(value); }
 
 std::optional<QString> AppTaskRunner::tallyRoute(const QString& kind) {
   const QString k = kind.trimmed().toLower();

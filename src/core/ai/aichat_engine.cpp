@@ -10,8 +10,10 @@
 #include "core/utils/json.h"
 
 #include <QStringDecoder>
+
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #ifndef KESTROVE_AICHAT_ENGINE_URL
 #define KESTROVE_AICHAT_ENGINE_URL ""
@@ -433,27 +435,45 @@ QCoro::Task<void> AiChatEngine::send(Turn turn, EventSink onEvent) {
   const auto stopped = [state] { return state->current && state->current->isClosed() && !state->expired; };
   const AppHttpStream::Limits limits{kSilenceLimit, kSilenceLimit};
 
-  {
+  // One reply of the turn on a fresh client, read to its end: `stopped` when the turn was
+  // stopped before it began or while it ran. A drop ends it with no end, to be resumed;
+  // before the run is known there is nothing to resume, so `dropFails` rethrows it.
+  struct Leg {
+    bool stopped = false;
+    std::optional<ReplyEnd> end;
+  };
+  const auto leg = [&](std::function<AppHttpRequest(const QString& token)> request, bool dropFails) -> QCoro::Task<Leg> {
     state->current = factory();
-    if (state->current->isClosed()) co_return;  // stopped before it began
+    if (state->current->isClosed()) co_return Leg{true, {}};
     auto reading = tokens_();
     const QString token = co_await reading;
-    AppHttpRequest r = engineRequest("POST", url, token);
-    r.headers.append({QStringLiteral("Accept"), QStringLiteral("text/event-stream")});
-    r.body = QByteArray::fromStdString(messageBody(turn).dump());
+    AppHttpRequest r = request(token);
     r.client = state->current;
-    std::optional<ReplyEnd> end;
+    Leg out;
     try {
       auto reply = streamReply(std::move(r), limits, t, state.get(), &onEvent);
-      end = co_await reply;
+      out.end = co_await reply;
     } catch (const AppHttpError&) {
       if (state->expired) throw runTimeout();
-      if (stopped()) co_return;
-      if (!state->runId) throw;
-      // A drop once the run is known: resume below.
+      if (stopped()) co_return Leg{true, {}};
+      if (dropFails && !state->runId) throw;
     }
     state->current->close();
-    if (end == ReplyEnd::cancelled || end == ReplyEnd::finished) co_return;
+    co_return out;
+  };
+
+  {
+    auto sending = leg(
+        [&](const QString& token) {
+          AppHttpRequest r = engineRequest("POST", url, token);
+          r.headers.append({QStringLiteral("Accept"), QStringLiteral("text/event-stream")});
+          r.body = QByteArray::fromStdString(messageBody(turn).dump());
+          return r;
+        },
+        true);
+    const Leg sent = co_await sending;
+    if (sent.stopped || sent.end == ReplyEnd::cancelled || sent.end == ReplyEnd::finished) co_return;
+    // A drop once the run is known: resume below.
   }
 
   for (int attempt = 0;;) {
@@ -467,25 +487,16 @@ QCoro::Task<void> AiChatEngine::send(Turn turn, EventSink onEvent) {
     co_await waiting;
     if (state->expired) throw runTimeout();
     const qint64 before = state->lastSeq;
-    state->current = factory();
-    if (state->current->isClosed()) co_return;  // the turn was stopped: no more attempts
-    auto reading = tokens_();
-    const QString token = co_await reading;
-    const QUrl events = address({QStringLiteral("v1"), QStringLiteral("runs"), *state->runId, QStringLiteral("events")},
-                                QStringLiteral("after=%1").arg(state->lastSeq));
-    AppHttpRequest r = engineRequest("GET", events, token);
-    r.client = state->current;
-    std::optional<ReplyEnd> end;
-    try {
-      auto reply = streamReply(std::move(r), limits, t, state.get(), &onEvent);
-      end = co_await reply;
-    } catch (const AppHttpError&) {
-      if (state->expired) throw runTimeout();
-      if (stopped()) co_return;
-      // Another drop: the next attempt.
-    }
-    state->current->close();
-    if (end == ReplyEnd::cancelled) co_return;
+    auto resuming = leg(
+        [&](const QString& token) {
+          const QUrl events = address({QStringLiteral("v1"), QStringLiteral("runs"), *state->runId, QStringLiteral("events")},
+                                      QStringLiteral("after=%1").arg(state->lastSeq));
+          return engineRequest("GET", events, token);
+        },
+        false);
+    const Leg resumed = co_await resuming;
+    // Stopped: no more attempts; another drop: the next attempt.
+    if (resumed.stopped || resumed.end == ReplyEnd::cancelled) co_return;
     attempt = state->lastSeq > before ? 0 : attempt + 1;
   }
 }

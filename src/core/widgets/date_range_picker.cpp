@@ -1,4 +1,5 @@
 #include "core/widgets/date_range_picker.h"
+#include "core/widgets/dialog_button_row.h"
 
 #include "core/widgets/dialogs.h"
 #include "core/widgets/heading_label.h"
@@ -50,18 +51,11 @@ class DateRangeDialog : public DialogBody {
     connect(to_, &QDateEdit::dateChanged, this, [this](QDate d) {
       if (from_->date() > d) from_->setDate(d);
     });
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("date_range_cancel"));
-    cancel->setProperty("flat", true);
-    auto* ok = new QPushButton(tr("Save"), this);
-    ok->setObjectName(QStringLiteral("date_range_save"));
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    v->addLayout(row);
-    connect(cancel, &QPushButton::clicked, this, [this] { dismiss(); });
-    connect(ok, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(Range{from_->date(), to_->date()})); });
+    const DialogButtonRow buttons = addDialogButtonRow(v, this, tr("Cancel"), QStringLiteral("date_range_cancel"), tr("Save"),
+                                                       QStringLiteral("date_range_save"));
+    connect(buttons.cancel, &QPushButton::clicked, this, [this] { dismiss(); });
+    connect(buttons.accept, &QPushButton::clicked, this,
+            [this] { finish(QVariant::fromValue(Range{from_->date(), to_->date()})); });
   }
 
  private:

@@ -194,6 +194,28 @@ class PhotoThumb : public QWidget {
   bool reading_;
 };
 
+// The lines of an empty state, each centred in `column`: its icon, then its texts, each
+// wrapped at word breaks and drawn in its own `style`; `name`, when given, is the text's
+// object name.
+QLabel* addCentredIcon(QVBoxLayout* column, QWidget* parent, const QPixmap& icon) {
+  auto* l = new QLabel(parent);
+  l->setPixmap(icon);
+  l->setAlignment(Qt::AlignCenter);
+  column->addWidget(l);
+  return l;
+}
+
+QLabel* addCentredText(QVBoxLayout* column, QWidget* parent, const QString& text, const QString& style,
+                       const char* name = nullptr) {
+  auto* l = new QLabel(text, parent);
+  if (name) l->setObjectName(QString::fromLatin1(name));
+  l->setAlignment(Qt::AlignCenter);
+  l->setWordWrap(true);
+  l->setStyleSheet(style);
+  column->addWidget(l);
+  return l;
+}
+
 }  // namespace
 
 AgentChatPanel::AgentChatPanel(AgentPanelPort* service, PanelCallbacks callbacks, QWidget* parent)
@@ -412,21 +434,11 @@ QWidget* AgentChatPanel::buildEmptyState() {
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(24, 16, 24, 16);
   v->addStretch();
-  auto* icon = new QLabel(w);
-  icon->setPixmap(material::pixmap(QStringLiteral("auto_awesome"), s.primary, 40));
-  icon->setAlignment(Qt::AlignCenter);
-  v->addWidget(icon);
-  auto* title = new QLabel(assistantChatTexts(l).uiHowHelp(), w);
-  title->setObjectName(QStringLiteral("chatEmpty.title"));
-  title->setAlignment(Qt::AlignCenter);
-  title->setWordWrap(true);
-  title->setStyleSheet(QStringLiteral("font-size:17pt;font-weight:700;color:%1").arg(hex(s.onSurface)));
-  v->addWidget(title);
-  auto* hint = new QLabel(assistantChatTexts(l).uiAskAnything(), w);
-  hint->setAlignment(Qt::AlignCenter);
-  hint->setWordWrap(true);
-  hint->setStyleSheet(QStringLiteral("color:%1;padding-bottom:12px").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
-  v->addWidget(hint);
+  addCentredIcon(v, w, material::pixmap(QStringLiteral("auto_awesome"), s.primary, 40));
+  addCentredText(v, w, assistantChatTexts(l).uiHowHelp(),
+                 QStringLiteral("font-size:17pt;font-weight:700;color:%1").arg(hex(s.onSurface)), "chatEmpty.title");
+  addCentredText(v, w, assistantChatTexts(l).uiAskAnything(),
+                 QStringLiteral("color:%1;padding-bottom:12px").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
   struct Tip {
     QString icon, text, prompt;
     bool pick;
@@ -761,20 +773,12 @@ QWidget* AgentChatPanel::buildHistory() {
   historyEmpty_->setObjectName(QStringLiteral("chatHistory.empty"));
   auto* v = new QVBoxLayout(historyEmpty_);
   v->addStretch();
-  auto* icon = new QLabel(historyEmpty_);
-  icon->setPixmap(material::pixmap(QStringLiteral("history"), withOpacity(ColorScheme::or_(s.onSurfaceVariant, s.onSurface), 45), 64));
-  icon->setAlignment(Qt::AlignCenter);
-  v->addWidget(icon);
-  auto* title = new QLabel(assistantChatTexts(l).uiNoChatHistory(), historyEmpty_);
-  title->setAlignment(Qt::AlignCenter);
-  title->setWordWrap(true);
-  title->setStyleSheet(QStringLiteral("font-weight:600;color:%1").arg(hex(s.onSurface)));
-  v->addWidget(title);
-  auto* sub = new QLabel(assistantChatTexts(l).uiChatsAppearHere(), historyEmpty_);
-  sub->setAlignment(Qt::AlignCenter);
-  sub->setWordWrap(true);
-  sub->setStyleSheet(QStringLiteral("color:%1").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
-  v->addWidget(sub);
+  addCentredIcon(v, historyEmpty_,
+                 material::pixmap(QStringLiteral("history"), withOpacity(ColorScheme::or_(s.onSurfaceVariant, s.onSurface), 45), 64));
+  addCentredText(v, historyEmpty_, assistantChatTexts(l).uiNoChatHistory(),
+                 QStringLiteral("font-weight:600;color:%1").arg(hex(s.onSurface)));
+  addCentredText(v, historyEmpty_, assistantChatTexts(l).uiChatsAppearHere(),
+                 QStringLiteral("color:%1").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
   auto* back = new QPushButton(assistantPanelTexts(l).vessioBackToChat(), historyEmpty_);
   back->setObjectName(QStringLiteral("chatHistory.back"));
   connect(back, &QPushButton::clicked, this, [this] { service_->setShowingHistory(false); });

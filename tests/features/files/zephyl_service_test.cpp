@@ -191,6 +191,40 @@ TEST(ZephylServiceTest, RenameMoveCategoryAndDuplicate) {
   EXPECT_EQ(settle(env.service.myCategories(settle(env.service.list()))), QStringList());
 }
 
+// A name or a folder the cloud refuses stays as it was on the device too, so the pair keeps
+// matching; a category is the user's own choice and is kept on the device either way.
+TEST(ZephylServiceTest, ACloudRefusalKeepsTheDeviceNameAndFolderButNotTheCategory) {
+  FilesEnv env;
+  ZephylService::AddOptions both;
+  both.where = BrainWhere::both;
+  both.folder = "A";
+  const BrainFile file = settle(env.service.add("log.txt", "x", "text/plain", both));
+  ASSERT_TRUE(file.local && file.cloud);
+  env.cloud->failWhen = [](const QString& op) -> std::optional<CloudFileException> {
+    if (op == "rename" || op == "moveToFolder" || op == "setCategory") return CloudFileException("error_500", "down");
+    return std::nullopt;
+  };
+  EXPECT_EQ(thrown([&] { settle(env.service.rename(file, "other.txt")); }), "down");
+  EXPECT_EQ(thrown([&] { settle(env.service.moveToFolder(file, "B")); }), "down");
+  EXPECT_EQ(thrown([&] { settle(env.service.setCategory(file, "my:Rig")); }), "down");
+  const QList<LocalFile> kept = settle(env.device->list("u1"));
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(kept[0].name, "log.txt");
+  EXPECT_EQ(kept[0].folder, "A");
+  EXPECT_EQ(kept[0].category, "my:Rig");
+  // Told both, each copy takes the change.
+  env.cloud->failWhen = nullptr;
+  settle(env.service.rename(file, " other.txt "));
+  settle(env.service.moveToFolder(file, "B"));
+  const QList<BrainFile> listed = settle(env.service.list());
+  ASSERT_EQ(listed.size(), 1);
+  ASSERT_TRUE(listed[0].local && listed[0].cloud);
+  EXPECT_EQ(listed[0].local->name, "other.txt");
+  EXPECT_EQ(listed[0].cloud->name, "other.txt");
+  EXPECT_EQ(listed[0].local->folder, "B");
+  EXPECT_EQ(listed[0].cloud->folder, "B");
+}
+
 TEST(ZephylServiceTest, FoldersRenameAndDelete) {
   FilesEnv env;
   ZephylService::AddOptions o;

@@ -3,6 +3,7 @@
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/dialog_button_row.h"
 #include "core/widgets/frameless_scroll.h"
 #include "core/widgets/material_icons.h"
 
@@ -69,19 +70,11 @@ class AdminConfirmDialog : public DialogBody {
     scroll->setMaximumHeight(320);
     v->addWidget(scroll, 1);
 
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("admin_confirm_cancel"));
-    cancel->setProperty("flat", true);
-    auto* yes = new QPushButton(confirmLabel, this);
-    yes->setObjectName(QStringLiteral("admin_confirm_confirm"));
-    if (destructive) yes->setProperty("danger", true);
-    row->addWidget(cancel);
-    row->addWidget(yes);
-    v->addLayout(row);
-    connect(cancel, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(false)); });
-    connect(yes, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
+    const DialogButtonRow buttons = addDialogButtonRow(v, this, QStringLiteral("Cancel"), QStringLiteral("admin_confirm_cancel"),
+                                                       confirmLabel, QStringLiteral("admin_confirm_confirm"));
+    if (destructive) buttons.accept->setProperty("danger", true);
+    connect(buttons.cancel, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(false)); });
+    connect(buttons.accept, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
   }
 };
 

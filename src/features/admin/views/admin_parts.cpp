@@ -1,6 +1,7 @@
 #include "features/admin/views/admin_parts.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/dialog_button_row.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/frameless_scroll.h"
 #include "core/widgets/material_icons.h"
@@ -86,20 +87,15 @@ void centred(QVBoxLayout* column, QWidget* w) {
   column->addStretch(2);
 }
 
+void addCancelSave(QVBoxLayout* column, DialogBody* dialog, const QString& name, std::function<QVariant()> value) {
+  const DialogButtonRow buttons = addDialogButtonRow(column, dialog, QStringLiteral("Cancel"), name + QStringLiteral("_cancel"),
+                                                     QStringLiteral("Save"), name + QStringLiteral("_save"));
+  QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, [dialog] { dialog->dismiss(); });
+  QObject::connect(buttons.accept, &QPushButton::clicked, dialog, [dialog, value] { dialog->finish(value()); });
+}
+
 void addCancelSave(QVBoxLayout* column, DialogBody* dialog, const QString& name, QLineEdit* field) {
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-  cancel->setObjectName(name + QStringLiteral("_cancel"));
-  cancel->setProperty("flat", true);
-  auto* save = new QPushButton(QStringLiteral("Save"), dialog);
-  save->setObjectName(name + QStringLiteral("_save"));
-  buttons->addWidget(cancel);
-  buttons->addWidget(save);
-  column->addLayout(buttons);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->dismiss(); });
-  QObject::connect(save, &QPushButton::clicked, dialog,
-                   [dialog, field] { dialog->finish(QVariant::fromValue(field->text())); });
+  addCancelSave(column, dialog, name, [field] { return QVariant::fromValue(field->text()); });
   field->setFocus();
 }
 

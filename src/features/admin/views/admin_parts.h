@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QVariant>
+
+#include <functional>
+
 class DialogBody;
 class QColor;
 class QPushButton;
@@ -30,8 +34,10 @@ void reveal(QToolButton* toggle, QWidget* details);
 // `w` in the middle of the column, a little above its centre.
 void centred(QVBoxLayout* column, QWidget* w);
 // Cancel and Save at the end of a one-entry dialog's column ("<name>_cancel",
-// "<name>_save"): Cancel dismisses the dialog, Save answers the text of `field` as typed.
-// The field takes the focus.
+// "<name>_save"): Cancel dismisses the dialog, Save answers `value()`.
+void addCancelSave(QVBoxLayout* column, DialogBody* dialog, const QString& name, std::function<QVariant()> value);
+// The same for a one-line field: Save answers the text of `field` as typed, and the field
+// takes the focus.
 void addCancelSave(QVBoxLayout* column, DialogBody* dialog, const QString& name, QLineEdit* field);
 
 }  // namespace admin

@@ -122,18 +122,7 @@ class EditLessonDialog : public DialogBody {
     connect(field, &QPlainTextEdit::textChanged, this, count);
     count();
     v->addWidget(counter);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("admin_school_edit_cancel"));
-    cancel->setProperty("flat", true);
-    auto* save = new QPushButton(QStringLiteral("Save"), this);
-    save->setObjectName(QStringLiteral("admin_school_edit_save"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    v->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, [this] { dismiss(); });
-    connect(save, &QPushButton::clicked, this, [this, field] { finish(QVariant::fromValue(field->toPlainText())); });
+    admin::addCancelSave(v, this, QStringLiteral("admin_school_edit"), [field] { return QVariant::fromValue(field->toPlainText()); });
   }
 };
 

@@ -275,42 +275,42 @@ QCoro::Task<void> ZephylService::remove(BrainFile file) {
   }
 }
 
+QCoro::Task<void> ZephylService::changeField(BrainFile file, QCoro::Task<void> (CloudFiles::*tellCloud)(CloudFile, QString),
+                                             QString LocalFile::*field, QString value, bool cloudFirst) {
+  const auto toCloud = [&]() -> QCoro::Task<void> {
+    if (!file.cloud) co_return;
+    auto telling = (cloud_.get()->*tellCloud)(*file.cloud, value);
+    co_await telling;
+  };
+  const auto toDevice = [&]() -> QCoro::Task<void> {
+    if (!file.local) co_return;
+    auto changing = device_->change(who(), file.local->id, [field, value](LocalFile& f) { f.*field = value; });
+    co_await changing;
+  };
+  auto first = cloudFirst ? toCloud() : toDevice();
+  co_await first;
+  auto second = cloudFirst ? toDevice() : toCloud();
+  co_await second;
+}
+
 QCoro::Task<void> ZephylService::rename(BrainFile file, QString newName) {
   co_await FirebaseReady::unlessGuest();
   const QString name = newName.trimmed();
   if (name.isEmpty() || name == file.name()) co_return;
-  if (file.cloud) {
-    auto renaming = cloud_->rename(*file.cloud, name);
-    co_await renaming;
-  }
-  if (file.local) {
-    auto changing = device_->change(who(), file.local->id, [name](LocalFile& f) { f.name = name; });
-    co_await changing;
-  }
+  auto changing = changeField(file, &CloudFiles::rename, &LocalFile::name, name, true);
+  co_await changing;
 }
 
 QCoro::Task<void> ZephylService::moveToFolder(BrainFile file, QString folder) {
   co_await FirebaseReady::unlessGuest();
-  if (file.cloud) {
-    auto moving = cloud_->moveToFolder(*file.cloud, folder);
-    co_await moving;
-  }
-  if (file.local) {
-    auto changing = device_->change(who(), file.local->id, [folder](LocalFile& f) { f.folder = folder; });
-    co_await changing;
-  }
+  auto changing = changeField(file, &CloudFiles::moveToFolder, &LocalFile::folder, folder, true);
+  co_await changing;
 }
 
 QCoro::Task<void> ZephylService::setCategory(BrainFile file, QString key) {
   co_await FirebaseReady::unlessGuest();
-  if (file.local) {
-    auto changing = device_->change(who(), file.local->id, [key](LocalFile& f) { f.category = key; });
-    co_await changing;
-  }
-  if (file.cloud) {
-    auto setting = cloud_->setCategory(*file.cloud, key);
-    co_await setting;
-  }
+  auto changing = changeField(file, &CloudFiles::setCategory, &LocalFile::category, key, false);
+  co_await changing;
 }
 
 QCoro::Task<BrainFile> ZephylService::duplicate(BrainFile file, QList<BrainFile> current) {

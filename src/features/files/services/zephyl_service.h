@@ -109,6 +109,11 @@ class ZephylService {
 
  private:
   QString who() const;
+  // One text field of a file's record changed on each copy it has: told to the cloud by
+  // `tellCloud` and written into the device record's `field`, the cloud first when
+  // `cloudFirst` (a refusal of the cloud then leaves the device record as it was).
+  QCoro::Task<void> changeField(BrainFile file, QCoro::Task<void> (CloudFiles::*tellCloud)(CloudFile, QString),
+                                QString LocalFile::*field, QString value, bool cloudFirst);
 
   std::shared_ptr<IoLocalStore> device_;
   std::shared_ptr<CloudFiles> cloud_;

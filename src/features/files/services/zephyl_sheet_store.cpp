@@ -1,9 +1,7 @@
 #include "features/files/services/zephyl_sheet_store.h"
 
 #include "features/files/services/brain_settings.h"
-#include "features/files/services/zephyl_service.h"
-
-#include <stdexcept>
+#include "features/files/services/zephyl_record_views.h"
 
 SheetStoreFile ZephylSheetStore::fileOf(const BrainFile& f) {
   SheetStoreFile out;
@@ -17,18 +15,11 @@ SheetStoreFile ZephylSheetStore::fileOf(const BrainFile& f) {
   return out;
 }
 
-BrainFile ZephylSheetStore::pairOf(const SheetStoreFile& file) {
-  if (const auto* pair = std::any_cast<BrainFile>(&file.record)) return *pair;
-  throw std::invalid_argument("Not a file of the file store.");
-}
+BrainFile ZephylSheetStore::pairOf(const SheetStoreFile& file) { return zephylrecords::fileIn(file.record); }
 
 QCoro::Task<QList<SheetStoreFile>> ZephylSheetStore::list() {
-  auto listing = ZephylService::instance().list();
-  const QList<BrainFile> files = co_await listing;
-  QList<SheetStoreFile> out;
-  out.reserve(files.size());
-  for (const BrainFile& f : files) out.append(fileOf(f));
-  co_return out;
+  auto listing = zephylrecords::listAs(&ZephylSheetStore::fileOf);
+  co_return co_await listing;
 }
 
 QCoro::Task<QByteArray> ZephylSheetStore::bytesOf(SheetStoreFile file) {
@@ -38,10 +29,7 @@ QCoro::Task<QByteArray> ZephylSheetStore::bytesOf(SheetStoreFile file) {
 
 QCoro::Task<SheetStoreFile> ZephylSheetStore::add(QString name, QByteArray bytes, QString mimeType, QString folder,
                                                   QString category) {
-  ZephylService::AddOptions options;
-  options.folder = folder;
-  options.category = category;
-  auto adding = ZephylService::instance().add(name, bytes, mimeType, options);
+  auto adding = zephylrecords::add(name, bytes, mimeType, folder, category, BrainWhere::device);
   const BrainFile made = co_await adding;
   co_return fileOf(made);
 }

@@ -1,6 +1,7 @@
 #include "features/tallies/inventory/inventory.h"
 
 #include "core/utils/json.h"
+#include "core/utils/number_or_text.h"
 #include "core/utils/uuid.h"
 
 #include <cmath>
@@ -54,20 +55,7 @@ std::optional<qint64> countAt(const Json& j, const char* key) {
 
 // A number, or a text that reads as one after trimming; anything else is absent.
 std::optional<double> measureAt(const Json& j, const char* key) {
-  const Json* v = present(j, key);
-  if (!v) return std::nullopt;
-  double d = 0;
-  if (v->is_number()) {
-    d = v->get<double>();
-  } else if (v->is_string()) {
-    bool ok = false;
-    d = json::toQ(v->get<std::string>()).trimmed().toDouble(&ok);
-    if (!ok) return std::nullopt;
-  } else {
-    return std::nullopt;
-  }
-  if (!std::isfinite(d)) return std::nullopt;
-  return d;
+  return numberOrNumberText(present(j, key));
 }
 
 const Json* arrayAt(const Json& j, const char* key) {

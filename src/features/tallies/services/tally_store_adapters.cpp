@@ -1,9 +1,7 @@
 #include "features/tallies/services/tally_store_adapters.h"
 
 #include "core/utils/json.h"
-#include "features/files/services/zephyl_service.h"
-
-#include <stdexcept>
+#include "features/files/services/zephyl_record_views.h"
 
 SheetKind sheetKindOf(TallyKind kind) {
   switch (kind) {
@@ -45,28 +43,18 @@ TallyStoredFile storedOf(const BrainFile& f) { return TallyStoredFile{f.name(), 
 
 QCoro::Task<TallyStoredFile> ZephylTallyFiles::add(QString name, QByteArray bytes, QString mimeType, QString folder,
                                                    QString category) {
-  ZephylService::AddOptions options;
-  options.folder = folder;
-  options.category = category;
-  options.where = BrainWhere::both;
-  auto adding = ZephylService::instance().add(name, bytes, mimeType, options);
+  auto adding = zephylrecords::add(name, bytes, mimeType, folder, category, BrainWhere::both);
   const BrainFile made = co_await adding;
   co_return storedOf(made);
 }
 
 QCoro::Task<QList<TallyStoredFile>> ZephylTallyFiles::list() {
-  auto listing = ZephylService::instance().list();
-  const QList<BrainFile> files = co_await listing;
-  QList<TallyStoredFile> out;
-  out.reserve(files.size());
-  for (const BrainFile& f : files) out.append(storedOf(f));
-  co_return out;
+  auto listing = zephylrecords::listAs(&storedOf);
+  co_return co_await listing;
 }
 
 QCoro::Task<QByteArray> ZephylTallyFiles::bytesOf(TallyStoredFile file) {
-  const auto* pair = std::any_cast<BrainFile>(&file.record);
-  if (!pair) throw std::invalid_argument("Not a file of the file store.");
-  auto reading = ZephylService::instance().bytesOf(*pair);
+  auto reading = ZephylService::instance().bytesOf(zephylrecords::fileIn(file.record));
   co_return co_await reading;
 }
 

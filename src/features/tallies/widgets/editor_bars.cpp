@@ -95,10 +95,7 @@ DetailsBar::DetailsBar(TallyEditorController& c, Actions actions, QWidget* paren
     _makeUp = new MakeUpChip(_c, call(_actions.makeUp), this);
     flow->addWidget(_makeUp);
   }
-  connect(&_c, &ChangeNotifier::changed, this, [this] {
-    if (!_c.selectionOnlyChange()) refresh();
-  });
-  l10n::retranslate(this, [this](const AppLocalizations&) { refresh(); });
+  tallyui::followSheet(this, _c, [this] { refresh(); });
 }
 
 QString DetailsBar::detailsText() const {
@@ -401,10 +398,7 @@ ListTabs::ListTabs(TallyEditorController& c, Actions actions, QWidget* parent)
   connect(_ribbon, &QToolButton::clicked, this, [this] {
     if (_actions.toggleRibbon) _actions.toggleRibbon();
   });
-  connect(&_c, &ChangeNotifier::changed, this, [this] {
-    if (!_c.selectionOnlyChange()) refresh();
-  });
-  l10n::retranslate(this, [this](const AppLocalizations&) { refresh(); });
+  tallyui::followSheet(this, _c, [this] { refresh(); });
 }
 
 void ListTabs::refresh() {
@@ -567,10 +561,7 @@ ChecksBar::ChecksBar(TallyEditorController& c, std::function<void(const TallyChe
   row->addWidget(_icon);
   row->addWidget(_text, 1);
   row->addWidget(_chevron);
-  connect(&_c, &ChangeNotifier::changed, this, [this] {
-    if (!_c.selectionOnlyChange()) refresh();
-  });
-  l10n::retranslate(this, [this](const AppLocalizations&) { refresh(); });
+  tallyui::followSheet(this, _c, [this] { refresh(); });
 }
 
 QString ChecksBar::text() const { return _text->fullText(); }
@@ -624,10 +615,7 @@ SummaryPanel::SummaryPanel(TallyEditorController& c, std::function<void(const Ta
   _body->setSpacing(10);
   scroll->setWidget(content);
   outer->addWidget(scroll);
-  connect(&_c, &ChangeNotifier::changed, this, [this] {
-    if (!_c.selectionOnlyChange()) refresh();
-  });
-  l10n::retranslate(this, [this](const AppLocalizations&) { refresh(); });
+  tallyui::followSheet(this, _c, [this] { refresh(); });
 }
 
 void SummaryPanel::refresh() {

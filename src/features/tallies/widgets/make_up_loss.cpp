@@ -20,6 +20,15 @@ QString refOr(const TallyEditorController& c, const QString& rowKey, const QStri
   return c.format().length(v.value_or(0));
 }
 
+// A chip of the details bar: it runs `onTap` when tapped and is drawn by `refresh` now and
+// in every language.
+void wireChip(TallyChip* chip, std::function<void()> onTap, std::function<void()> refresh) {
+  QObject::connect(chip, &QToolButton::clicked, chip, [onTap] {
+    if (onTap) onTap();
+  });
+  l10n::retranslate(chip, [refresh](const AppLocalizations&) { refresh(); });
+}
+
 }  // namespace
 
 QString effectiveFormula(const TallyEditorController& c, int index) {
@@ -63,10 +72,7 @@ std::optional<QString> workedOutFormula(const TallyEditorController& c, int inde
 
 MudChip::MudChip(std::optional<double> ppg, TallyFormat format, std::function<void()> onTap, QWidget* parent)
     : TallyChip(Kind::action, QStringLiteral("mud-chip"), parent), _ppg(ppg), _format(std::move(format)) {
-  connect(this, &QToolButton::clicked, this, [onTap] {
-    if (onTap) onTap();
-  });
-  l10n::retranslate(this, [this](const AppLocalizations&) { _refresh(); });
+  wireChip(this, std::move(onTap), [this] { _refresh(); });
 }
 
 void MudChip::setValue(std::optional<double> ppg) {
@@ -88,10 +94,7 @@ void MudChip::_refresh() {
 
 MakeUpChip::MakeUpChip(const TallyEditorController& c, std::function<void()> onTap, QWidget* parent)
     : TallyChip(Kind::action, QStringLiteral("make-up-chip"), parent), _c(c) {
-  connect(this, &QToolButton::clicked, this, [onTap] {
-    if (onTap) onTap();
-  });
-  l10n::retranslate(this, [this](const AppLocalizations&) { refresh(); });
+  wireChip(this, std::move(onTap), [this] { refresh(); });
 }
 
 void MakeUpChip::refresh() {
@@ -118,10 +121,7 @@ void MakeUpChip::refresh() {
 
 TolChip::TolChip(const TallyEditorController& c, std::function<void()> onTap, QWidget* parent)
     : TallyChip(Kind::action, QStringLiteral("tol-chip"), parent), _c(c) {
-  connect(this, &QToolButton::clicked, this, [onTap] {
-    if (onTap) onTap();
-  });
-  l10n::retranslate(this, [this](const AppLocalizations&) { refresh(); });
+  wireChip(this, std::move(onTap), [this] { refresh(); });
 }
 
 void TolChip::refresh() {

@@ -108,10 +108,7 @@ SavedTalliesPanel::SavedTalliesPanel(TallyEditorController& c, TallyLibrary libr
   _list->setSpacing(0);
   scroll->setWidget(listHost);
   col->addWidget(scroll, 1);
-  connect(&_c, &ChangeNotifier::changed, this, [this] {
-    if (!_c.selectionOnlyChange()) refresh();
-  });
-  l10n::retranslate(this, [this](const AppLocalizations&) { refresh(); });
+  tallyui::followSheet(this, _c, [this] { refresh(); });
 }
 
 std::shared_ptr<SavedTalliesPanel::Read> SavedTalliesPanel::readOf(TallyKind kind) {

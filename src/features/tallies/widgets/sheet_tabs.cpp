@@ -30,10 +30,7 @@ SheetTabs::SheetTabs(TallyEditorController& c, QWidget* parent) : QWidget(parent
     _tabs[i] = b;
   }
   row->addStretch(1);
-  connect(&_c, &ChangeNotifier::changed, this, [this] {
-    if (!_c.selectionOnlyChange()) refresh();
-  });
-  l10n::retranslate(this, [this](const AppLocalizations&) { refresh(); });
+  tallyui::followSheet(this, _c, [this] { refresh(); });
 }
 
 void SheetTabs::refresh() {

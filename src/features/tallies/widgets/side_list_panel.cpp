@@ -60,10 +60,7 @@ SideListPanel::SideListPanel(TallyEditorController& c, Actions actions, bool dra
   _body->setContentsMargins(0, 0, 0, 0);
   _body->setSpacing(0);
   col->addWidget(bodyHost, 1);
-  connect(&_c, &ChangeNotifier::changed, this, [this] {
-    if (!_c.selectionOnlyChange()) refresh();
-  });
-  l10n::retranslate(this, [this](const AppLocalizations&) { refresh(); });
+  tallyui::followSheet(this, _c, [this] { refresh(); });
 }
 
 void SideListPanel::setDragEnabled(bool on) {

@@ -1,5 +1,7 @@
 #include "features/tallies/widgets/tally_parts.h"
 
+#include "core/l10n/retranslate.h"
+#include "core/sheet_grid/sheet_grid_source.h"
 #include "core/theme/app_theme.h"
 
 #include <QApplication>
@@ -58,6 +60,13 @@ QLabel* label(QWidget* parent, const QString& objectName, int pixelSize, int wei
 
 void setGlyph(QToolButton* b, TallyGlyph glyph, const QColor& color) {
   b->setIcon(tallyIcon(glyph, b->isEnabled() ? color : withAlpha(color, 0.38), 24));
+}
+
+void followSheet(QWidget* view, const SheetGridSource& sheet, std::function<void()> refresh) {
+  QObject::connect(&sheet, &ChangeNotifier::changed, view, [&sheet, refresh] {
+    if (!sheet.selectionOnlyChange()) refresh();
+  });
+  l10n::retranslate(view, [refresh](const AppLocalizations&) { refresh(); });
 }
 
 QToolButton* iconButton(QWidget* parent, const QString& objectName, TallyGlyph glyph, const QColor& color,

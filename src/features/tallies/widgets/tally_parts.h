@@ -13,6 +13,7 @@
 #include <functional>
 
 class QVBoxLayout;
+class SheetGridSource;
 
 namespace tallyui {
 
@@ -35,6 +36,11 @@ QVBoxLayout* freshContent(QWidget* owner, QVBoxLayout* layout, QWidget*& content
 QToolButton* iconButton(QWidget* parent, const QString& objectName, TallyGlyph glyph, const QColor& color,
                         const QString& tooltip);
 void setGlyph(QToolButton* b, TallyGlyph glyph, const QColor& color);
+
+// Draws `view` by `refresh` now, again on every change of `sheet` but a move of its
+// selection alone (a bar that does not show the selection need not follow it), and in
+// every language.
+void followSheet(QWidget* view, const SheetGridSource& sheet, std::function<void()> refresh);
 
 }  // namespace tallyui
 
