@@ -346,6 +346,20 @@ SheetCardColumns sheetCardColumns(QFrame* card, QWidget* header, int bottomMargi
   return {col, inner};
 }
 
+QFrame* scrMissingNote(const QString& text, const QColor& error, QWidget* parent, QLabel** icon) {
+  auto* note = new QFrame(parent);
+  note->setObjectName(QStringLiteral("pump_missing_scr"));
+  styleSheetBox(note, 8, {error, 10}, {error, 40});
+  auto* row = new QHBoxLayout(note);
+  *icon = new QLabel(note);
+  auto* line = new QLabel(text, note);
+  line->setWordWrap(true);
+  line->setProperty("tone", "error");
+  row->addWidget(*icon);
+  row->addWidget(line, 1);
+  return note;
+}
+
 QFrame* sheetCardFooter(const QColor& color, int tintPercent, QWidget* parent, QHBoxLayout** row) {
   auto* f = new QFrame(parent);
   f->setObjectName(QStringLiteral("card_footer"));

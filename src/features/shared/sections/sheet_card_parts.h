@@ -171,3 +171,6 @@ QFrame* sheetCardFooter(const QColor& color, int tintPercent, QWidget* parent, Q
 // unformatted line as its "plain" property.
 QFrame* sheetMiniTag(const QString& name, const QString& label, const QString& value, const QString& unit,
                      int fillPercent, QWidget* parent);
+// The note of a pump dialog confirmed with no SCR reading: a box tinted with `error`, named
+// "pump_missing_scr", holding `text` after an icon label that the dialog fills (`*icon`).
+QFrame* scrMissingNote(const QString& text, const QColor& error, QWidget* parent, QLabel** icon);
