@@ -98,6 +98,18 @@ QLabel* bold(const QString& text, int px, QWidget* parent, const char* name = nu
   return l;
 }
 
+// A box of the detail page (tinted by the screen): a bold caption over a text that wraps.
+QFrame* captionedBox(QWidget* page, const char* name, const QString& caption, const QString& text,
+                     const char* textName = nullptr) {
+  auto* box = new QFrame(page);
+  box->setObjectName(name);
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(14, 12, 14, 12);
+  col->addWidget(bold(caption, 15, box));
+  col->addWidget(wrapped(text, box, textName));
+  return box;
+}
+
 }  // namespace
 
 // ---- the catalogue --------------------------------------------------------------------------
@@ -215,23 +227,13 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   p->addWidget(wrapped(shownFormulaDescription(l, formula_), page, "formulaDescription"));
 
   if (formula_.hasExample()) {
-    auto* box = new QFrame(page);
-    box->setObjectName("formulaExample");
-    auto* b = new QVBoxLayout(box);
-    b->setContentsMargins(14, 12, 14, 12);
-    b->addWidget(bold(formulaScreensTexts(l).fmsExample(), 15, box));
-    b->addWidget(wrapped(shownFormulaExample(l, formula_), box));
+    QFrame* box = captionedBox(page, "formulaExample", formulaScreensTexts(l).fmsExample(), shownFormulaExample(l, formula_));
     p->addWidget(box);
     tinted_ << box;
   }
 
-  auto* formulaBox = new QFrame(page);
-  formulaBox->setObjectName("formulaBox");
-  auto* fb = new QVBoxLayout(formulaBox);
-  fb->setContentsMargins(14, 12, 14, 12);
-  fb->addWidget(bold(formulaScreensTexts(l).fmsFormula(), 15, formulaBox));
-  auto* expr = wrapped(shownFormulaExpression(l, formula_), formulaBox, "formulaExpression");
-  fb->addWidget(expr);
+  QFrame* formulaBox = captionedBox(page, "formulaBox", formulaScreensTexts(l).fmsFormula(),
+                                    shownFormulaExpression(l, formula_), "formulaExpression");
   p->addWidget(formulaBox);
   tinted_ << formulaBox;
 

@@ -68,12 +68,7 @@ QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 QColor muted() { return ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface); }
 QColor orange() { return AppColorScheme::accent(cs(), AppAccent::orange); }
 
-QLabel* text(const QString& t, QWidget* parent, const QString& style = {}) {
-  auto* l = new QLabel(t, parent);
-  l->setWordWrap(true);
-  if (!style.isEmpty()) l->setStyleSheet(style);
-  return l;
-}
+QLabel* text(const QString& t, QWidget* parent, const QString& style = {}) { return killText(t, parent, style); }
 
 QFrame* sectionCard(QWidget* parent, const QString& name, KillIcon icon, const QString& title) {
   QFrame* f = killPanel(parent, name);
@@ -311,16 +306,7 @@ void AdvancedSurfaceSheetScreen::buildPage() {
   anchors_.clear();
   QPointer<AdvancedSurfaceSheetScreen> self(this);
   auto* page = new QWidget;
-  auto* outer = new QHBoxLayout(page);
-  outer->setContentsMargins(12, 12, 12, 28);
-  auto* column = new QWidget(page);
-  column->setMaximumWidth(980);
-  outer->addStretch();
-  outer->addWidget(column, 100);
-  outer->addStretch();
-  auto* col = new QVBoxLayout(column);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(14);
+  const auto [column, col] = killPageColumn(page, 14);
 
   if (c_->units()) col->addWidget(new UnitsMadeInLine(*c_->units(), column));
   
@@ -378,13 +364,7 @@ void AdvancedSurfaceSheetScreen::buildPage() {
     new AgentFieldOverlay(QString::fromLatin1(key), f->edit(), 5);  // the assistant's fill state
     return f;
   };
-  auto pair = [](QWidget* a, QWidget* b) {
-    auto* h = new QHBoxLayout;
-    h->setSpacing(10);
-    h->addWidget(a, 1);
-    h->addWidget(b, 1);
-    return h;
-  };
+  auto pair = [](QWidget* a, QWidget* b) { return killFieldPair(a, b); };
   using C = AdvancedSurfaceSheetController;
   // The depth inputs carry the length kind: what a metres user types is stored in feet, as
   // every figure of the sheet reads it (typed as it stands, 3000 m would count as 3000 ft).

@@ -99,6 +99,14 @@ ReportSection stringTable(const AppLocalizations& s, const QList<Component>& str
                                   rows, killSheetReportsTexts(s).exDrillString());
 }
 
+// The casing, open-hole and string tables, in the order both sheets print them.
+template <class Sheet>
+void addWellTables(SheetReport& r, const AppLocalizations& s, const Sheet& sheet) {
+  r.sections.push_back(casingTable(s, sheet.casings));
+  r.sections.push_back(holeTable(s, sheet.holes));
+  r.sections.push_back(stringTable(s, sheet.drillStrings));
+}
+
 template <typename Casing, typename Hole, typename Component>
 std::optional<QByteArray> wellPicture(const QList<Casing>& casings, const QList<Hole>& holes,
                                       const QList<Component>& string, bool withTop) {
@@ -232,9 +240,7 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
                                ReportField::measure(reportsTexts(s).exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
                                ReportField::measure(reportsTexts(s).exFracGradient(), sheet.formationFractureGradientInput,
                                                     QStringLiteral("psi/ft"))}));
-  r.sections.push_back(casingTable(s, sheet.casings));
-  r.sections.push_back(holeTable(s, sheet.holes));
-  r.sections.push_back(stringTable(s, sheet.drillStrings));
+  addWellTables(r, s, sheet);
 
   std::vector<ReportRow> annulus;
   for (const auto& a : sheet.annulars)
@@ -333,9 +339,7 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
                                ReportField::measure(reportsTexts(s).exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
                                ReportField::measure(reportsTexts(s).exFracGradient(), sheet.formationFractureGradientInput,
                                                     QStringLiteral("psi/ft"))}));
-  r.sections.push_back(casingTable(s, sheet.casings));
-  r.sections.push_back(holeTable(s, sheet.holes));
-  r.sections.push_back(stringTable(s, sheet.drillStrings));
+  addWellTables(r, s, sheet);
 
   std::vector<ReportRow> pumps;
   for (int i = 0; i < sheet.mudPumps.size(); ++i) {

@@ -24,6 +24,7 @@
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "features/shared/sections/fraction_field.h"
 #include "features/shared/sections/input_marks.h"
+#include "features/kill_sheet/widgets/kill_panel.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/kill_sheet/widgets/lite_breakdown_dialog.h"
 #include "features/kill_sheet/widgets/step_down_section.h"
@@ -190,13 +191,7 @@ FractionalAwareTextField* field(QWidget* parent, const QString& name, const QStr
   return f;
 }
 
-QHBoxLayout* pair(QWidget* a, QWidget* b) {
-  auto* h = new QHBoxLayout;
-  h->setSpacing(10);
-  h->addWidget(a, 1);
-  h->addWidget(b, 1);
-  return h;
-}
+QHBoxLayout* pair(QWidget* a, QWidget* b) { return killFieldPair(a, b); }
 
 // One result line's figures: what it is called, how it is shown and whether it can be.
 struct ValueSpec {
@@ -824,16 +819,9 @@ void LiteSurfaceSheetScreen::buildFrame(PageBuild& b) {
   } else {
     b.page = new QWidget;
     b.page->setObjectName(QStringLiteral("lite_page"));
-    auto* outer = new QHBoxLayout(b.page);
-    outer->setContentsMargins(12, 12, 12, 28);
-    b.column = new QWidget(b.page);
-    b.column->setMaximumWidth(980);
-    outer->addStretch();
-    outer->addWidget(b.column, 100);
-    outer->addStretch();
-    b.v = new QVBoxLayout(b.column);
-    b.v->setContentsMargins(0, 0, 0, 0);
-    b.v->setSpacing(12);
+    const KillPageColumn page = killPageColumn(b.page, 12);
+    b.column = page.column;
+    b.v = page.rows;
     b.kept.column = b.column;
   }
 }

@@ -63,12 +63,7 @@ const ColorScheme& cs() { return schemeInForce(); }
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 QColor muted() { return ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface); }
 
-QLabel* text(const QString& t, QWidget* parent, const QString& style = {}) {
-  auto* l = new QLabel(t, parent);
-  l->setWordWrap(true);
-  if (!style.isEmpty()) l->setStyleSheet(style);
-  return l;
-}
+QLabel* text(const QString& t, QWidget* parent, const QString& style = {}) { return killText(t, parent, style); }
 
 // A raised card; with a header colour, its header strip is filled with it.
 QFrame* card(QWidget* parent, const QString& name, const QString& title, KillIcon icon,
@@ -178,16 +173,7 @@ SurfaceKillSheetScreen::SurfaceKillSheetScreen(std::optional<KillSheetData> data
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("surface_page"));
-  auto* outer = new QHBoxLayout(page);
-  outer->setContentsMargins(12, 12, 12, 28);
-  auto* column = new QWidget(page);
-  column->setMaximumWidth(980);
-  outer->addStretch();
-  outer->addWidget(column, 100);
-  outer->addStretch();
-  auto* col = new QVBoxLayout(column);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(24);
+  const auto [column, col] = killPageColumn(page, 24);
   inputs_ = new QWidget(column);
   auto* iv = new QVBoxLayout(inputs_);
   iv->setContentsMargins(0, 0, 0, 0);
@@ -288,13 +274,7 @@ void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
       else self->c_->updateKickData(std::nullopt, std::nullopt, std::nullopt, t);
     };
   };
-  auto pair = [](QWidget* a, QWidget* b) {
-    auto* h = new QHBoxLayout;
-    h->setSpacing(10);
-    h->addWidget(a, 1);
-    h->addWidget(b, 1);
-    return h;
-  };
+  auto pair = [](QWidget* a, QWidget* b) { return killFieldPair(a, b); };
 
   const AppLocalizations& l = l10n::stringsFor(this);
   QFrame* wd = card(nullptr, QStringLiteral("surface_well_data"), killSheetsTexts(l).ksWellData(), KillIcon::clipboard);

@@ -4,6 +4,9 @@
 #include "core/theme/app_theme.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 
 QFrame* killPanel(QWidget* parent, const QString& name) {
   const ColorScheme& cs = schemeInForce();
@@ -14,4 +17,33 @@ QFrame* killPanel(QWidget* parent, const QString& name) {
   f->setProperty("surface", "low");
   setStyleColour(f, "rim", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
   return f;
+}
+
+KillPageColumn killPageColumn(QWidget* page, int spacing) {
+  auto* outer = new QHBoxLayout(page);
+  outer->setContentsMargins(12, 12, 12, 28);
+  auto* column = new QWidget(page);
+  column->setMaximumWidth(980);
+  outer->addStretch();
+  outer->addWidget(column, 100);
+  outer->addStretch();
+  auto* rows = new QVBoxLayout(column);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(spacing);
+  return {column, rows};
+}
+
+QHBoxLayout* killFieldPair(QWidget* a, QWidget* b) {
+  auto* h = new QHBoxLayout;
+  h->setSpacing(10);
+  h->addWidget(a, 1);
+  h->addWidget(b, 1);
+  return h;
+}
+
+QLabel* killText(const QString& text, QWidget* parent, const QString& style) {
+  auto* l = new QLabel(text, parent);
+  l->setWordWrap(true);
+  if (!style.isEmpty()) l->setStyleSheet(style);
+  return l;
 }

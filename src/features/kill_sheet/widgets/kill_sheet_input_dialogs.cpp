@@ -455,18 +455,9 @@ void SurfaceMudPumpDialog::rebuild() {
   body()->addWidget(add);
   if (warning_) {
     const QColor err = errorColor();
-    auto* warn = new QFrame(c);
-    warn->setObjectName(QStringLiteral("pump_missing_scr"));
-    styleSheetBox(warn, 8, {err, 10}, {err, 40});
-    auto* wr = new QHBoxLayout(warn);
-    auto* icon = new QLabel(warn);
+    QLabel* icon = nullptr;
+    body()->addWidget(scrMissingNote(killSheetsTexts(l).ksEnterScr(), err, c, &icon));
     icon->setPixmap(cardIcon(CardIcon::warning, err, 18).pixmap(18, 18));
-    auto* text = new QLabel(killSheetsTexts(l).ksEnterScr(), warn);
-    text->setWordWrap(true);
-    text->setProperty("tone", "error");
-    wr->addWidget(icon);
-    wr->addWidget(text, 1);
-    body()->addWidget(warn);
   }
   if (!readings_.isEmpty()) {
     auto* table = new QFrame(c);

@@ -87,30 +87,12 @@ QFrame* infoBox(const QString& name, const QString& label, const QString& value,
 }
 
 QFrame* miniTag(const QString& name, const QString& label, const QString& value, const QString& unit, QWidget* parent) {
-  auto* tag = new QFrame(parent);
-  tag->setObjectName(name);
-  styleSheetBox(tag, 5, {ink(), 5}, {outline()});
-  auto* row = new QHBoxLayout(tag);
-  row->setContentsMargins(6, 2, 6, 2);
-  row->setSpacing(0);
-  const QString shown = unit.isEmpty() ? value : UnitText::reportText(value, unit);
-  auto* t = new QLabel(QStringLiteral("<span style='color:%1'>%2: </span><b>%3</b>")
-                           .arg(sheetMuted().name(), label.toHtmlEscaped(), SizeText::ltr(shown).toHtmlEscaped()),
-                       tag);
-  t->setObjectName(QStringLiteral("text"));
-  t->setProperty("plain", label + QStringLiteral(": ") + shown);
-  t->setStyleSheet(QStringLiteral("font-size: 11px;"));
-  row->addWidget(t);
-  return tag;
+  return sheetMiniTag(name, label, value, unit, 5, parent);
 }
 
 QFrame* cardFooter(const QString& value, const QString& rate, const QColor& color, QWidget* parent, QLabel** label) {
-  auto* f = new QFrame(parent);
-  f->setObjectName(QStringLiteral("card_footer"));
-  f->setStyleSheet(QStringLiteral("QFrame#card_footer { border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }"));
-  setStyleColour(f, "tint", color, 10);
-  auto* row = new QHBoxLayout(f);
-  row->setContentsMargins(12, 6, 12, 6);
+  QHBoxLayout* row = nullptr;
+  QFrame* f = sheetCardFooter(color, 10, parent, &row);
   row->setSpacing(6);
   *label = new QLabel(f);
   (*label)->setObjectName(QStringLiteral("footer_label"));
@@ -190,17 +172,7 @@ QWidget* tagRow(const PipeFields& p, const SurfaceCalculations::CardFigures& fig
   l10n::retranslate(w, [w, flow, p, capPerFt, dispPerFt, length, volume, extra](const AppLocalizations& l) {
     clearLayout(flow);
     if (extra) extra(flow, w, l);
-    // The displacement takes its count of decimals from the capacity, so both read alike.
-    const FactorText decimals = FactorText::forCard(capPerFt, length, volume);
-    if (p.adjustedWeight)
-      flow->addWidget(miniTag(QStringLiteral("tag_adj_wt"), sharedViewsTexts(l).uiCardAdjWt(), numtext::shortest(*p.adjustedWeight),
-                              QStringLiteral("lb/ft"), w));
-    if (capPerFt > 0)
-      flow->addWidget(miniTag(QStringLiteral("tag_cap"), p.customCapacity ? sharedViewsTexts(l).uiCardFluidCap() : sharedViewsTexts(l).uiCardCalcCap(),
-                              decimals.format(capPerFt), QStringLiteral("bbl/ft"), w));
-    if (dispPerFt > 0)
-      flow->addWidget(miniTag(QStringLiteral("tag_disp"), p.customDisplacement ? sharedViewsTexts(l).uiCardFluidDisp() : sharedViewsTexts(l).uiCardCalcDisp(),
-                              decimals.format(dispPerFt), QStringLiteral("bbl/ft"), w));
+    sectioncards::addFactorTags(flow, w, l, p, capPerFt, dispPerFt, FactorText::forCard(capPerFt, length, volume), 5);
   });
   return w;
 }
@@ -217,14 +189,7 @@ KillSheetWellSectionCard::KillSheetWellSectionCard(const KillSheetWellSectionMod
   const bool casing = s.type == QLatin1String("Casing");
   color_ = casing ? ColorScheme::or_(cs.primary, QColor(0xFF1565C0)) : AppColorScheme::accent(cs, AppAccent::orange);
   sheetCardFrame(this, color_);
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(1, 1, 1, 1);
-  col->setSpacing(8);
-  col->addWidget(cardHeader(cardTitle(s), color_, actions, this));
-  auto* inner = new QVBoxLayout;
-  inner->setContentsMargins(12, 0, 12, 0);
-  inner->setSpacing(8);
-  col->addLayout(inner);
+  const auto [col, inner] = sheetCardColumns(this, cardHeader(cardTitle(s), color_, actions, this));
   auto* ids = sheetBoxRow(inner);
   ids->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(s.od), this));
   if (casing) ids->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), s.id.isEmpty() ? QStringLiteral("-") : s.id, this));
@@ -258,14 +223,7 @@ KillSheetStringComponentCard::KillSheetStringComponentCard(const KillSheetString
   setObjectName(QStringLiteral("kill_component_card"));
   const QColor color = AppColorScheme::accent(schemeInForce(), AppAccent::blue);
   sheetCardFrame(this, color);
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(1, 1, 1, 1);
-  col->setSpacing(8);
-  col->addWidget(cardHeader(cardTitle(c), color, actions, this));
-  auto* inner = new QVBoxLayout;
-  inner->setContentsMargins(12, 0, 12, 0);
-  inner->setSpacing(8);
-  col->addLayout(inner);
+  const auto [col, inner] = sheetCardColumns(this, cardHeader(cardTitle(c), color, actions, this));
   auto* row = sheetBoxRow(inner);
   row->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(c.od), this));
   row->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), c.id.isEmpty() ? QStringLiteral("-") : c.id, this));
@@ -295,20 +253,14 @@ KillSheetMudPumpCard::KillSheetMudPumpCard(const KillSheetMudPumpModel& p, Actio
   const ColorScheme& cs = schemeInForce();
   const QColor teal = AppColorScheme::accent(cs, AppAccent::teal);
   sheetCardFrame(this, teal);
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(1, 1, 1, 10);
-  col->setSpacing(8);
   QString title = p.name;
   if (!p.remarks.isEmpty()) title += QStringLiteral(" [") + p.remarks + QLatin1Char(']');
   auto* icon = new QLabel;
   icon->setPixmap(killIcon(KillIcon::speedometer, teal, 20).pixmap(20, 20));
   auto onEdit = a.onEdit, onDelete = a.onDelete;
-  col->addWidget(new SheetCardHeader(title, teal, [onEdit] { deferred(onEdit); }, [onDelete] { deferred(onDelete); }, icon,
-                                     6, this));
-  auto* inner = new QVBoxLayout;
-  inner->setContentsMargins(12, 0, 12, 0);
-  inner->setSpacing(8);
-  col->addLayout(inner);
+  QVBoxLayout* inner =
+      sheetCardColumns(this, new SheetCardHeader(title, teal, [onEdit] { deferred(onEdit); }, [onDelete] { deferred(onDelete); },
+                                                 icon, 6, this), 10).inner;
 
   const double spm = p.effectiveSpm(), press = p.effectivePressure();
   const QString spmText = spm > 0 && std::isfinite(spm) ? numtext::fixed(spm, 0) : (p.spm.isEmpty() ? QStringLiteral("-") : p.spm);

@@ -65,14 +65,8 @@ AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const A
   const QColor teal = AppColorScheme::accent(cs, AppAccent::teal);
   setProperty("surface", "surface");
   styleSheetBox(this, 10, {}, {teal, 35});
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(1, 1, 1, 8);
-  col->setSpacing(8);
-  col->addWidget(new SheetCardHeader(title(position, pump), teal, a.edit, a.remove, leading, 8, this));
-  auto* inner = new QVBoxLayout;
-  inner->setContentsMargins(12, 0, 12, 0);
-  inner->setSpacing(8);
-  col->addLayout(inner);
+  QVBoxLayout* inner =
+      sheetCardColumns(this, new SheetCardHeader(title(position, pump), teal, a.edit, a.remove, leading, 8, this), 8).inner;
   auto* boxes = new QHBoxLayout;
   boxes->setSpacing(8);
   QLabel *outputLabel = nullptr, *spmLabel = nullptr, *pressureLabel = nullptr;

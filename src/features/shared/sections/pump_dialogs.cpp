@@ -323,19 +323,10 @@ void MudPumpDialog::rebuild() {
   });
   body()->addWidget(add);
   if (warning_) {
-    auto* warn = new QFrame(c);
-    warn->setObjectName(QStringLiteral("pump_missing_scr"));
     const QColor err = ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E));
-    styleSheetBox(warn, 8, {err, 10}, {err, 40});
-    auto* wr = new QHBoxLayout(warn);
-    auto* icon = new QLabel(warn);
+    QLabel* icon = nullptr;
+    body()->addWidget(scrMissingNote(killSheetsTexts(l).ksEnterScr(), err, c, &icon));
     setCardPixmap(icon, CardIcon::warning, err, 18);
-    auto* text = new QLabel(killSheetsTexts(l).ksEnterScr(), warn);
-    text->setWordWrap(true);
-    text->setProperty("tone", "error");
-    wr->addWidget(icon);
-    wr->addWidget(text, 1);
-    body()->addWidget(warn);
   }
   if (!readings_.isEmpty()) {
     const QColor err = ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E));

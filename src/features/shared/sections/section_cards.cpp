@@ -43,6 +43,20 @@ QString cardTitle(const QString& typeLabel, const PipeFields& p) {
   return t;
 }
 
+void addFactorTags(FlowLayout* flow, QWidget* parent, const AppLocalizations& l, const PipeFields& p, double capPerFt,
+                   double dispPerFt, const FactorText& decimals, int fillPercent) {
+  const QString perFt = QStringLiteral("bbl/ft");
+  if (p.adjustedWeight)
+    flow->addWidget(sheetMiniTag(QStringLiteral("tag_adj_wt"), sharedViewsTexts(l).uiCardAdjWt(), numtext::shortest(*p.adjustedWeight),
+                                 QStringLiteral("lb/ft"), fillPercent, parent));
+  if (capPerFt > 0)
+    flow->addWidget(sheetMiniTag(QStringLiteral("tag_cap"), p.customCapacity ? sharedViewsTexts(l).uiCardFluidCap() : sharedViewsTexts(l).uiCardCalcCap(),
+                                 decimals.format(capPerFt), perFt, fillPercent, parent));
+  if (dispPerFt > 0)
+    flow->addWidget(sheetMiniTag(QStringLiteral("tag_disp"), p.customDisplacement ? sharedViewsTexts(l).uiCardFluidDisp() : sharedViewsTexts(l).uiCardCalcDisp(),
+                                 decimals.format(dispPerFt), perFt, fillPercent, parent));
+}
+
 StringLengthStatus stringLengthStatus(double stringLength, double wellDepth) {
   StringLengthStatus s;
   s.length = UnitText::api(QStringLiteral("ft"), 2, stringLength);
@@ -92,30 +106,9 @@ QFrame* infoBox(const QString& name, const QString& label, const QString& value,
   return box;
 }
 
-QFrame* miniTag(const QString& name, const QString& label, const QString& value, const QString& unit, QWidget* parent) {
-  auto* tag = new QFrame(parent);
-  tag->setObjectName(name);
-  styleSheetBox(tag, 5, {ink(), 4}, {outline()});
-  auto* row = new QHBoxLayout(tag);
-  row->setContentsMargins(6, 2, 6, 2);
-  row->setSpacing(0);
-  auto* t = new QLabel(QStringLiteral("<span style='color:%1'>%2: </span><b>%3</b>")
-                           .arg(sheetMuted().name(), label.toHtmlEscaped(),
-                                SizeText::ltr(UnitText::reportText(value, unit)).toHtmlEscaped()),
-                       tag);
-  t->setObjectName(QStringLiteral("text"));
-  t->setStyleSheet(QStringLiteral("font-size: 11px;"));
-  row->addWidget(t);
-  return tag;
-}
-
 QFrame* cardFooter(const QString& label, const QString& value, const QColor& color, QWidget* parent) {
-  auto* f = new QFrame(parent);
-  f->setObjectName(QStringLiteral("card_footer"));
-  f->setStyleSheet(QStringLiteral("QFrame#card_footer { border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }"));
-  setStyleColour(f, "tint", color, 8);
-  auto* row = new QHBoxLayout(f);
-  row->setContentsMargins(12, 6, 12, 6);
+  QHBoxLayout* row = nullptr;
+  QFrame* f = sheetCardFooter(color, 8, parent, &row);
   auto* l = new QLabel(label + QLatin1Char(':'), f);
   l->setObjectName(QStringLiteral("label"));
   l->setStyleSheet(QStringLiteral("font-size: 13px;"));
@@ -146,17 +139,7 @@ QWidget* factorTags(const PipeFields& p, double capPerFt, double dispPerFt, doub
   flow->setContentsMargins(0, 0, 0, 0);
   l10n::retranslate(w, [w, flow, p, capPerFt, dispPerFt, length](const AppLocalizations& l) {
     clearLayout(flow);
-    const double volume = capPerFt * length;
-    if (p.adjustedWeight)
-      flow->addWidget(miniTag(QStringLiteral("tag_adj_wt"), sharedViewsTexts(l).uiCardAdjWt(), numtext::shortest(*p.adjustedWeight),
-                              QStringLiteral("lb/ft"), w));
-    if (capPerFt > 0)
-      flow->addWidget(miniTag(QStringLiteral("tag_cap"), p.customCapacity ? sharedViewsTexts(l).uiCardFluidCap() : sharedViewsTexts(l).uiCardCalcCap(),
-                              _perFt(capPerFt, capPerFt, length, volume), QStringLiteral("bbl/ft"), w));
-    if (dispPerFt > 0)
-      flow->addWidget(miniTag(QStringLiteral("tag_disp"),
-                              p.customDisplacement ? sharedViewsTexts(l).uiCardFluidDisp() : sharedViewsTexts(l).uiCardCalcDisp(),
-                              _perFt(dispPerFt, capPerFt, length, volume), QStringLiteral("bbl/ft"), w));
+    addFactorTags(flow, w, l, p, capPerFt, dispPerFt, FactorText::forCard(capPerFt, length, capPerFt * length), 4);
   });
   return w;
 }
@@ -175,15 +158,8 @@ WellSectionCard::WellSectionCard(const WellSectionModel& s, std::function<void()
   const ColorScheme& cs = schemeInForce();
   color_ = s.isCasing() ? ColorScheme::or_(cs.primary, QColor(0xFF1565C0)) : AppColorScheme::accent(cs, AppAccent::orange);
   sheetCardFrame(this, color_);
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(1, 1, 1, 1);
-  col->setSpacing(8);
   auto* header = new SheetCardHeader(QString(), color_, std::move(onEdit), std::move(onDelete), dragHandle(color_), 6, this);
-  col->addWidget(header);
-  auto* inner = new QVBoxLayout;
-  inner->setContentsMargins(12, 0, 12, 0);
-  inner->setSpacing(8);
-  col->addLayout(inner);
+  const auto [col, inner] = sheetCardColumns(this, header);
   auto* ids = sheetBoxRow(inner);
   ids->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(s.od), this));
   if (s.isCasing())
@@ -218,15 +194,8 @@ StringComponentCard::StringComponentCard(const StringComponentModel& c, std::fun
   setObjectName(QStringLiteral("string_component_card"));
   const QColor color = AppColorScheme::accent(schemeInForce(), AppAccent::blue);
   sheetCardFrame(this, color);
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(1, 1, 1, 1);
-  col->setSpacing(8);
   auto* header = new SheetCardHeader(QString(), color, std::move(onEdit), std::move(onDelete), dragHandle(color), 6, this);
-  col->addWidget(header);
-  auto* inner = new QVBoxLayout;
-  inner->setContentsMargins(12, 0, 12, 0);
-  inner->setSpacing(8);
-  col->addLayout(inner);
+  const auto [col, inner] = sheetCardColumns(this, header);
   auto* row = sheetBoxRow(inner);
   row->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(c.od), this));
   row->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), c.id.isEmpty() ? QStringLiteral("-") : c.id, this));

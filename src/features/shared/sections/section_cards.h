@@ -7,7 +7,10 @@
 #include <QString>
 #include <functional>
 
+class AppLocalizations;
+class FlowLayout;
 class QLabel;
+struct FactorText;
 
 // The cards of the well sections and string components, the totals under each list and
 // the check of the string length against the well depth. They only show values: the
@@ -27,6 +30,12 @@ QString odText(const QString& od);
 
 // A card's title: the type's label, the OD with its fractions, the inch mark and the remark.
 QString cardTitle(const QString& typeLabel, const PipeFields& p);
+
+// The factor tags of a record, added to `flow` (made on `parent`, filled at `fillPercent`):
+// the adjusted weight, then the capacity and the displacement per foot, each only where it
+// has a value. Both factors are written with the decimals of `decimals`, so they read alike.
+void addFactorTags(FlowLayout* flow, QWidget* parent, const AppLocalizations& l, const PipeFields& p, double capPerFt,
+                   double dispPerFt, const FactorText& decimals, int fillPercent);
 
 // The string-length indicator's lines and colour role.
 struct StringLengthStatus {

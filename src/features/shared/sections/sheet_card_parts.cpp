@@ -4,6 +4,8 @@
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
+#include "core/units/unit_text.h"
+#include "core/utils/size_text.h"
 #include "core/widgets/clear_layout.h"
 #include "features/shared/icons/icon_set.h"
 #include "l10n/account_help_texts.h"
@@ -330,6 +332,61 @@ QHBoxLayout* sheetBoxRow(QVBoxLayout* col) {
   row->setSpacing(8);
   col->addLayout(row);
   return row;
+}
+
+SheetCardColumns sheetCardColumns(QFrame* card, QWidget* header, int bottomMargin) {
+  auto* col = new QVBoxLayout(card);
+  col->setContentsMargins(1, 1, 1, bottomMargin);
+  col->setSpacing(8);
+  col->addWidget(header);
+  auto* inner = new QVBoxLayout;
+  inner->setContentsMargins(12, 0, 12, 0);
+  inner->setSpacing(8);
+  col->addLayout(inner);
+  return {col, inner};
+}
+
+QFrame* scrMissingNote(const QString& text, const QColor& error, QWidget* parent, QLabel** icon) {
+  auto* note = new QFrame(parent);
+  note->setObjectName(QStringLiteral("pump_missing_scr"));
+  styleSheetBox(note, 8, {error, 10}, {error, 40});
+  auto* row = new QHBoxLayout(note);
+  *icon = new QLabel(note);
+  auto* line = new QLabel(text, note);
+  line->setWordWrap(true);
+  line->setProperty("tone", "error");
+  row->addWidget(*icon);
+  row->addWidget(line, 1);
+  return note;
+}
+
+QFrame* sheetCardFooter(const QColor& color, int tintPercent, QWidget* parent, QHBoxLayout** row) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(QStringLiteral("card_footer"));
+  f->setStyleSheet(QStringLiteral("QFrame#card_footer { border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }"));
+  setStyleColour(f, "tint", color, tintPercent);
+  *row = new QHBoxLayout(f);
+  (*row)->setContentsMargins(12, 6, 12, 6);
+  return f;
+}
+
+QFrame* sheetMiniTag(const QString& name, const QString& label, const QString& value, const QString& unit,
+                     int fillPercent, QWidget* parent) {
+  auto* tag = new QFrame(parent);
+  tag->setObjectName(name);
+  styleSheetBox(tag, 5, {sheetInk(), fillPercent}, {sheetOutline()});
+  auto* row = new QHBoxLayout(tag);
+  row->setContentsMargins(6, 2, 6, 2);
+  row->setSpacing(0);
+  const QString shown = unit.isEmpty() ? value : UnitText::reportText(value, unit);
+  auto* t = new QLabel(QStringLiteral("<span style='color:%1'>%2: </span><b>%3</b>")
+                           .arg(sheetMuted().name(), label.toHtmlEscaped(), SizeText::ltr(shown).toHtmlEscaped()),
+                       tag);
+  t->setObjectName(QStringLiteral("text"));
+  t->setProperty("plain", label + QStringLiteral(": ") + shown);
+  t->setStyleSheet(QStringLiteral("font-size: 11px;"));
+  row->addWidget(t);
+  return tag;
 }
 
 void pinLabelSides(QWidget* root) {

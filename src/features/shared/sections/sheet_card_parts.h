@@ -155,3 +155,22 @@ QColor sheetOutline();
 void sheetCardFrame(QFrame* card, const QColor& color);
 // A row of boxes, 8 px apart, added at the end of `col`.
 QHBoxLayout* sheetBoxRow(QVBoxLayout* col);
+// The columns of a section card: the outer one (1 px inside the frame, `bottomMargin` at the
+// foot) holds `header`, then the inner one (12 px in from the sides) that takes the card's
+// boxes and tags; a footer, where the card has one, goes in the outer column after it.
+struct SheetCardColumns {
+  QVBoxLayout* outer;
+  QVBoxLayout* inner;
+};
+SheetCardColumns sheetCardColumns(QFrame* card, QWidget* header, int bottomMargin = 1);
+// The band at the foot of a section card, named "card_footer": rounded at the bottom and
+// tinted with `color` at `tintPercent`. `*row` is its row, 12 px in and 6 px from the edges.
+QFrame* sheetCardFooter(const QColor& color, int tintPercent, QWidget* parent, QHBoxLayout** row);
+// A small outlined tag "label: value" with the value in bold, in `unit` where one is given;
+// the fill is the ink at `fillPercent`. Its text label is named "text" and carries the
+// unformatted line as its "plain" property.
+QFrame* sheetMiniTag(const QString& name, const QString& label, const QString& value, const QString& unit,
+                     int fillPercent, QWidget* parent);
+// The note of a pump dialog confirmed with no SCR reading: a box tinted with `error`, named
+// "pump_missing_scr", holding `text` after an icon label that the dialog fills (`*icon`).
+QFrame* scrMissingNote(const QString& text, const QColor& error, QWidget* parent, QLabel** icon);

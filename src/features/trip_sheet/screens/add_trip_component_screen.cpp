@@ -237,13 +237,7 @@ void AddTripComponentScreen::build() {
     }
     return f;
   };
-  NumberFieldOptions sizeOpt;
-  sizeOpt.fractions = true;
-  NumberFieldOptions plain;
-  NumberFieldOptions readOnly;
-  readOnly.enabled = false;
-  NumberFieldOptions whole;
-  whole.integer = true;
+  const auto [sizeOpt, plain, readOnly, whole] = tripui::fieldKinds();
 
   // The catalogue's rows, when it holds any: a pick fills the sizes and displacements.
   const QList<TubularData> catalogue = TripScreens::tubulars();

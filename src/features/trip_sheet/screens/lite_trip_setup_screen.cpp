@@ -448,13 +448,7 @@ QWidget* LiteTripSetupScreen::sectionCard(int index) {
     g->addWidget(f, row + 1, column, 1, span);
     return f;
   };
-  NumberFieldOptions sizes;
-  sizes.fractions = true;
-  NumberFieldOptions decimals;
-  NumberFieldOptions readOnly;
-  readOnly.enabled = false;
-  NumberFieldOptions whole;
-  whole.integer = true;
+  const auto [sizes, decimals, readOnly, whole] = tripui::fieldKinds();
 
   label(tripSheetsTexts(s).tripComponentType(), 0, 2);
   auto* type = new QComboBox;

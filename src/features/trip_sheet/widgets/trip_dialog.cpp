@@ -57,6 +57,14 @@ QString shown(std::optional<double> value, UnitKind kind) {
   return t.isEmpty() ? t : UnitText::toShown(t, kind);
 }
 
+FieldKinds fieldKinds() {
+  FieldKinds k;
+  k.sizes.fractions = true;
+  k.readOnly.enabled = false;
+  k.whole.integer = true;
+  return k;
+}
+
 }  // namespace tripui
 
 namespace {

@@ -78,4 +78,13 @@ QString fieldText(std::optional<double> stored);
 QString stored(const QString& typed, UnitKind kind);
 // A stored value in the user's unit for a field.
 QString shown(std::optional<double> stored, UnitKind kind);
+// The kinds of entry on the setup forms: sizes that take fractions ("5 1/2"), plain decimals,
+// figures shown but not typed, and whole counts.
+struct FieldKinds {
+  NumberFieldOptions sizes;
+  NumberFieldOptions decimals;
+  NumberFieldOptions readOnly;
+  NumberFieldOptions whole;
+};
+FieldKinds fieldKinds();
 }  // namespace tripui
