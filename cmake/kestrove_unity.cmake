@@ -32,40 +32,13 @@ endif()
 set(KESTROVE_UNITY_ALONE
   # agent
   src/agent/answers/claims_guard.cpp
-  src/agent/answers/direct_formula.cpp
-  src/agent/answers/value_cases.cpp
   src/agent/audit/data_audit_rules.cpp
-  src/agent/audit/work_files.cpp
   src/agent/audit/xlsx_cells.cpp
   src/agent/brief_blocks.cpp
-  src/agent/checks/turn_trace.cpp
   src/agent/checks/value_sources.cpp
-  src/agent/engine/aichat_turn_view.cpp
   src/agent/engine/auto_router.cpp
-  src/agent/engine/engine_app_tasks.cpp
-  src/agent/files/file_tools_convert.cpp
-  src/agent/files/file_tools_sheet.cpp
-  src/agent/memory/lessons_store.cpp
-  src/agent/memory_contexts.cpp
-  src/agent/service/agent_service_engine.cpp
-  src/agent/service/follow_ups.cpp
-  src/agent/service/gateway_turn.cpp
-  src/agent/service/short_routes.cpp
-  src/agent/service/tool_declarations.cpp
-  src/agent/service/turn_cases.cpp
-  src/agent/service/turn_end.cpp
-  src/agent/sessions/chat_history_store.cpp
-  src/agent/sessions/memory_stores.cpp
-  src/agent/tasks/task_case.cpp
   src/agent/tasks/task_list.cpp
   src/agent/tool_selection.cpp
-  src/agent/tools/general_tools.cpp
-  src/agent/tools/mud_tank_tool.cpp
-  src/agent/tools/saved_records.cpp
-  src/agent/tools/sheet_intent.cpp
-  src/agent/user_memory_service.cpp
-  # agent_bridge
-  src/agent/bridge/screen_tables.cpp
   # features_academy
   src/features/academy/academy_screens.cpp
   src/features/academy/model3d/academy_3d_panel.cpp
