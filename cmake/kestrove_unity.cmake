@@ -131,33 +131,22 @@ set(KESTROVE_UNITY_ALONE
   src/features/trip_sheet/services/trip_string_import.cpp
   # kestrove_core
   src/core/ai/assistant_entry.cpp
-  src/core/ai/gemini_service.cpp
-  src/core/database/firestore_service.cpp
-  src/core/diagnostics/error_reporter.cpp
-  src/core/export/docx_patch.cpp
   src/core/export/layout_sources.cpp
-  src/core/export/office_writer.cpp
   src/core/export/report_docx.cpp
   src/core/export/report_pdf.cpp
   src/core/export/xlsx_calc.cpp
   src/core/export/xlsx_reader.cpp
   src/core/l10n/locale_controller.cpp
-  src/core/notifications/notification_inbox.cpp
   src/core/routing/deferred_screens.cpp
   src/core/sheet_grid/formula.cpp
   src/core/sheet_grid/formula_functions.cpp
   src/core/sheet_grid/formula_text.cpp
-  src/core/sheet_grid/sheet_dialogs.cpp
   src/core/sheet_grid/sheet_grid_source.cpp
   src/core/sheet_grid/sheet_grid_view.cpp
-  src/core/sheet_grid/sheet_layout.cpp
-  src/core/sheets/sheet_actions.cpp
   src/core/sheets/sheet_export.cpp
-  src/core/sheets/sheet_hub.cpp
   src/core/startup/first_frame.cpp
   src/core/startup/startup_trace.cpp
   src/core/theme/app_style_sheet.cpp
-  src/core/updates/app_update_service.cpp
   src/core/utils/expression.cpp
   src/core/utils/number_parser.cpp
   src/core/widgets/app_icons.cpp
