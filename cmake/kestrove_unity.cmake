@@ -42,37 +42,19 @@ set(KESTROVE_UNITY_ALONE
   # features_academy
   src/features/academy/academy_screens.cpp
   src/features/academy/model3d/academy_3d_panel.cpp
-  src/features/academy/model3d/model3d.cpp
-  # features_admin
-  src/features/admin/stats/models_summary.cpp
-  src/features/admin/stats/school_numbers.cpp
-  src/features/admin/stats/stats_summary.cpp
-  src/features/admin/views/admin_problems_tab.cpp
-  src/features/admin/views/admin_reports_tab.cpp
-  src/features/admin/views/admin_school_tab.cpp
-  src/features/admin/views/admin_stats_tab.cpp
-  src/features/admin/views/admin_user_detail_screen.cpp
   # features_assistant
-  src/features/assistant/memory/memory_panel_screen.cpp
   src/features/assistant/message_list.cpp
   src/features/assistant/task_result_card.cpp
   # features_auth
   src/features/auth/screens/confirm_email_screen.cpp
-  # features_custom_tabs
-  src/features/custom_tabs/services/custom_tabs_service.cpp
   # features_datasheets
-  src/features/datasheets/models/tubular_data.cpp
   src/features/datasheets/widgets/add_edit_tubular_dialog.cpp
   # features_files
-  src/features/files/services/cloud_files_service.cpp
-  src/features/files/services/local_store.cpp
   src/features/files/services/zephyl_service.cpp
   src/features/files/widgets/brain_file_picker.cpp
   # features_kill_sheet
   src/features/kill_sheet/advanced/advanced_breakdown_sheet.cpp
   src/features/kill_sheet/advanced/advanced_surface_sheet_screen.cpp
-  src/features/kill_sheet/controllers/lite_assistant_fill.cpp
-  src/features/kill_sheet/controllers/lite_kill_sheet_controller.cpp
   src/features/kill_sheet/painters/lite_well_schematic_painter.cpp
   src/features/kill_sheet/screens/lite_surface_sheet_screen.cpp
   src/features/kill_sheet/screens/surface_kill_sheet_screen.cpp
@@ -84,51 +66,28 @@ set(KESTROVE_UNITY_ALONE
   src/features/kill_sheet/widgets/step_down_chart.cpp
   src/features/kill_sheet/widgets/step_down_section.cpp
   # features_mud_tanks
-  src/features/mud_tanks/widgets/mud_tank_edit_dialog.cpp
-  src/features/mud_tanks/widgets/mud_tank_history_dialog.cpp
   src/features/mud_tanks/widgets/tank_formats.cpp
-  src/features/mud_tanks/widgets/tank_operation_dialog.cpp
   src/features/mud_tanks/widgets/tank_type_selector.cpp
-  src/features/mud_tanks/widgets/tank_visualizer.cpp
-  # features_sections
-  src/features/shared/sections/section_dialogs.cpp
   # features_settings
   src/features/settings/widgets/about_dialog.cpp
   # features_shared
   src/features/shared/painters/schematic_bodies.cpp
   src/features/shared/painters/schematic_string.cpp
   # features_tallies
-  src/features/tallies/assistant/tally_agent_string.cpp
   src/features/tallies/calc/tally_math.cpp
   src/features/tallies/exports/tally_report.cpp
-  src/features/tallies/inventory/inventory.cpp
-  src/features/tallies/inventory/inventory_screen.cpp
   src/features/tallies/inventory/inventory_sheets.cpp
-  src/features/tallies/models/tally_kind.cpp
-  src/features/tallies/models/tally_sheet.cpp
-  src/features/tallies/screens/tally_editor_screen.cpp
   src/features/tallies/string_builder/string_report.cpp
   src/features/tallies/widgets/catalogue_picker.cpp
-  src/features/tallies/widgets/column_editor_sheet.cpp
-  src/features/tallies/widgets/details_sheet.cpp
-  src/features/tallies/widgets/files_panel.cpp
-  src/features/tallies/widgets/import_rows_dialog.cpp
-  src/features/tallies/widgets/item_editor_sheet.cpp
   src/features/tallies/widgets/look_sheet.cpp
   src/features/tallies/widgets/make_up_dialogs.cpp
-  src/features/tallies/widgets/saved_item_picker.cpp
-  src/features/tallies/widgets/saved_tallies_panel.cpp
-  src/features/tallies/widgets/settings_sheet.cpp
   src/features/tallies/widgets/tally_dialogs.cpp
   src/features/tallies/widgets/tally_labels.cpp
   src/features/tallies/widgets/tool_type_picker.cpp
   # features_trip_sheet
-  src/features/trip_sheet/controllers/trip_controller.cpp
   src/features/trip_sheet/grid/trip_grid_source.cpp
-  src/features/trip_sheet/models/trip_models.cpp
   src/features/trip_sheet/models/trip_pieces.cpp
   src/features/trip_sheet/screens/live_trip_header.cpp
-  src/features/trip_sheet/services/trip_string_import.cpp
   # kestrove_core
   src/core/ai/assistant_entry.cpp
   src/core/export/layout_sources.cpp
@@ -331,7 +290,6 @@ set(KESTROVE_UNITY_ALONE
   tests/tesk_latex/package_args_test.cpp
   tests/agent/service/engine_turn_test.cpp
   tests/features/tallies/ordered_map_test.cpp
-  src/features/admin/views/admin_models_tab.cpp
 )
 
 # The targets defined in <dir> and the folders below it.
