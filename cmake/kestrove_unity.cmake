@@ -134,38 +134,10 @@ set(KESTROVE_UNITY_ALONE
   src/tesk_latex/parser/handlers_spacing.cpp
   src/tesk_latex/parser/proofs.cpp
   src/tesk_latex/symbols/colors.cpp
-  # tests_agent_answers
-  tests/agent/answers/value_cases_test.cpp
-  # tests_agent_files
-  tests/agent/files/create_file_test.cpp
-  tests/agent/files/edit_spreadsheet_test.cpp
-  tests/agent/files/file_tools_random_test.cpp
-  tests/agent/files/work_file_store_test.cpp
   # tests_agent_memory
   tests/agent/memory/system_prompt_test.cpp
-  # tests_agent_service
-  tests/agent/service/gateway_stream_test.cpp
-  tests/agent/service/turn_end_test.cpp
-  # tests_agent_sessions
-  tests/agent/sessions/chat_sessions_test.cpp
-  # tests_agent_tasks
-  tests/agent/tasks/task_list_test.cpp
-  # tests_agent_tools
-  tests/agent/tools/kill_sheet_agent_test.cpp
-  # tests_cloud_assistant
-  tests/cloud/assistant/stores_cloud_test.cpp
-  # tests_core_ai
-  tests/core/ai/ai_stand_in_test.cpp
-  tests/core/ai/aichat_engine_test.cpp
-  tests/core/ai/assistant_answer_test.cpp
-  tests/core/ai/chat_link_test.cpp
-  tests/core/ai/gemini_service_test.cpp
   # tests_core_export
   tests/core/export/layout_render_test.cpp
-  tests/core/export/xlsx_patch_check_test.cpp
-  tests/core/export/xlsx_patch_fill_test.cpp
-  tests/core/export/xlsx_patch_rows_test.cpp
-  tests/core/export/xlsx_patch_test.cpp
   # tests_core_files
   tests/core/files/qt_dialogs_test.cpp
   # tests_core_sheet_grid
@@ -175,19 +147,10 @@ set(KESTROVE_UNITY_ALONE
   tests/core/sheet_grid/grid_header_test.cpp
   tests/core/sheet_grid/grid_view_test.cpp
   tests/core/sheet_grid/selection_test.cpp
-  tests/core/sheet_grid/sheet_layout_test.cpp
   # tests_core_units
   tests/core/units/unit_text_test.cpp
   # tests_core_widgets
   tests/core/widgets/number_field_test.cpp
-  # tests_features_academy
-  tests/features/academy/academy_screens_test.cpp
-  # tests_features_admin
-  tests/features/admin/admin_problems_test.cpp
-  tests/features/admin/admin_reports_test.cpp
-  tests/features/admin/admin_school_test.cpp
-  tests/features/admin/admin_stats_test.cpp
-  tests/features/admin/admin_tabs_shots_test.cpp
   # tests_features_assistant
   tests/features/assistant/chat_panel_test.cpp
   tests/features/assistant/chat_text_test.cpp
@@ -195,46 +158,26 @@ set(KESTROVE_UNITY_ALONE
   tests/features/assistant/reply_markup_test.cpp
   tests/features/assistant/reply_rendering_test.cpp
   tests/features/assistant/task_card_test.cpp
-  # tests_features_datasheets
-  tests/features/datasheets/datasheet_widgets_test.cpp
   # tests_features_kill_sheet
-  tests/features/kill_sheet/advanced_sheet_test.cpp
-  tests/features/kill_sheet/breakdowns_test.cpp
   tests/features/kill_sheet/schematic_painters_test.cpp
   tests/features/kill_sheet/sound_inputs_test.cpp
   tests/features/kill_sheet/surface_sheet_test.cpp
-  # tests_features_mud_tanks
-  tests/features/mud_tanks/tank_dialogs_test.cpp
-  tests/features/mud_tanks/tank_screens_test.cpp
   # tests_features_settings
   tests/features/settings/notifications_test.cpp
   tests/features/settings/settings_dialogs_test.cpp
   # tests_features_shared
   tests/features/shared/screen_help_test.cpp
   # tests_features_tallies
-  tests/features/tallies/string_build_report_test.cpp
   tests/features/tallies/string_build_screen_test.cpp
   tests/features/tallies/tallies_home_test.cpp
   tests/features/tallies/tally_fuzz_test.cpp
   # tests_features_trip_sheet
   tests/features/trip_sheet/trip_calc_test.cpp
   tests/features/trip_sheet/trip_cells_test.cpp
-  tests/features/trip_sheet/trip_controller_test.cpp
   tests/features/trip_sheet/trip_grid_source_test.cpp
   tests/features/trip_sheet/trip_hand_check_test.cpp
-  tests/features/trip_sheet/trip_legacy_test.cpp
-  tests/features/trip_sheet/trip_models_test.cpp
   tests/features/trip_sheet/trip_plan_test.cpp
-  tests/features/trip_sheet/trip_property_test.cpp
-  tests/features/trip_sheet/trip_report_test.cpp
   tests/features/trip_sheet/trip_sync_test.cpp
-  tests/features/trip_sheet/trip_workspace_test.cpp
-  # tests_features_volumes
-  tests/features/volumes/volume_controller_test.cpp
-  tests/features/volumes/volume_fill_test.cpp
-  tests/features/volumes/volume_screen_test.cpp
-  tests/features/volumes/volume_widgets_test.cpp
-  tests/features/volumes/volume_workspace_test.cpp
   # tests_l10n_screens
   tests/l10n/screens/screens_fit_test.cpp
   # tests_tesk_highlight
