@@ -32,74 +32,29 @@ endif()
 set(KESTROVE_UNITY_ALONE
   # agent
   src/agent/answers/claims_guard.cpp
-  src/agent/answers/direct_formula.cpp
-  src/agent/answers/value_cases.cpp
   src/agent/audit/data_audit_rules.cpp
-  src/agent/audit/work_files.cpp
   src/agent/audit/xlsx_cells.cpp
   src/agent/brief_blocks.cpp
-  src/agent/checks/turn_trace.cpp
   src/agent/checks/value_sources.cpp
-  src/agent/engine/aichat_turn_view.cpp
   src/agent/engine/auto_router.cpp
-  src/agent/engine/engine_app_tasks.cpp
-  src/agent/files/file_tools_convert.cpp
-  src/agent/files/file_tools_sheet.cpp
-  src/agent/memory/lessons_store.cpp
-  src/agent/memory_contexts.cpp
-  src/agent/service/agent_service_engine.cpp
-  src/agent/service/follow_ups.cpp
-  src/agent/service/gateway_turn.cpp
-  src/agent/service/short_routes.cpp
-  src/agent/service/tool_declarations.cpp
-  src/agent/service/turn_cases.cpp
-  src/agent/service/turn_end.cpp
-  src/agent/sessions/chat_history_store.cpp
-  src/agent/sessions/memory_stores.cpp
-  src/agent/tasks/task_case.cpp
   src/agent/tasks/task_list.cpp
   src/agent/tool_selection.cpp
-  src/agent/tools/general_tools.cpp
-  src/agent/tools/mud_tank_tool.cpp
-  src/agent/tools/saved_records.cpp
-  src/agent/tools/sheet_intent.cpp
-  src/agent/user_memory_service.cpp
-  # agent_bridge
-  src/agent/bridge/screen_tables.cpp
   # features_academy
   src/features/academy/academy_screens.cpp
   src/features/academy/model3d/academy_3d_panel.cpp
-  src/features/academy/model3d/model3d.cpp
-  # features_admin
-  src/features/admin/stats/models_summary.cpp
-  src/features/admin/stats/school_numbers.cpp
-  src/features/admin/stats/stats_summary.cpp
-  src/features/admin/views/admin_problems_tab.cpp
-  src/features/admin/views/admin_reports_tab.cpp
-  src/features/admin/views/admin_school_tab.cpp
-  src/features/admin/views/admin_stats_tab.cpp
-  src/features/admin/views/admin_user_detail_screen.cpp
   # features_assistant
-  src/features/assistant/memory/memory_panel_screen.cpp
   src/features/assistant/message_list.cpp
   src/features/assistant/task_result_card.cpp
   # features_auth
   src/features/auth/screens/confirm_email_screen.cpp
-  # features_custom_tabs
-  src/features/custom_tabs/services/custom_tabs_service.cpp
   # features_datasheets
-  src/features/datasheets/models/tubular_data.cpp
   src/features/datasheets/widgets/add_edit_tubular_dialog.cpp
   # features_files
-  src/features/files/services/cloud_files_service.cpp
-  src/features/files/services/local_store.cpp
   src/features/files/services/zephyl_service.cpp
   src/features/files/widgets/brain_file_picker.cpp
   # features_kill_sheet
   src/features/kill_sheet/advanced/advanced_breakdown_sheet.cpp
   src/features/kill_sheet/advanced/advanced_surface_sheet_screen.cpp
-  src/features/kill_sheet/controllers/lite_assistant_fill.cpp
-  src/features/kill_sheet/controllers/lite_kill_sheet_controller.cpp
   src/features/kill_sheet/painters/lite_well_schematic_painter.cpp
   src/features/kill_sheet/screens/lite_surface_sheet_screen.cpp
   src/features/kill_sheet/screens/surface_kill_sheet_screen.cpp
@@ -111,80 +66,46 @@ set(KESTROVE_UNITY_ALONE
   src/features/kill_sheet/widgets/step_down_chart.cpp
   src/features/kill_sheet/widgets/step_down_section.cpp
   # features_mud_tanks
-  src/features/mud_tanks/widgets/mud_tank_edit_dialog.cpp
-  src/features/mud_tanks/widgets/mud_tank_history_dialog.cpp
   src/features/mud_tanks/widgets/tank_formats.cpp
-  src/features/mud_tanks/widgets/tank_operation_dialog.cpp
   src/features/mud_tanks/widgets/tank_type_selector.cpp
-  src/features/mud_tanks/widgets/tank_visualizer.cpp
-  # features_sections
-  src/features/shared/sections/section_dialogs.cpp
   # features_settings
   src/features/settings/widgets/about_dialog.cpp
   # features_shared
   src/features/shared/painters/schematic_bodies.cpp
   src/features/shared/painters/schematic_string.cpp
   # features_tallies
-  src/features/tallies/assistant/tally_agent_string.cpp
   src/features/tallies/calc/tally_math.cpp
   src/features/tallies/exports/tally_report.cpp
-  src/features/tallies/inventory/inventory.cpp
-  src/features/tallies/inventory/inventory_screen.cpp
   src/features/tallies/inventory/inventory_sheets.cpp
-  src/features/tallies/models/tally_kind.cpp
-  src/features/tallies/models/tally_sheet.cpp
-  src/features/tallies/screens/tally_editor_screen.cpp
   src/features/tallies/string_builder/string_report.cpp
   src/features/tallies/widgets/catalogue_picker.cpp
-  src/features/tallies/widgets/column_editor_sheet.cpp
-  src/features/tallies/widgets/details_sheet.cpp
-  src/features/tallies/widgets/files_panel.cpp
-  src/features/tallies/widgets/import_rows_dialog.cpp
-  src/features/tallies/widgets/item_editor_sheet.cpp
   src/features/tallies/widgets/look_sheet.cpp
   src/features/tallies/widgets/make_up_dialogs.cpp
-  src/features/tallies/widgets/saved_item_picker.cpp
-  src/features/tallies/widgets/saved_tallies_panel.cpp
-  src/features/tallies/widgets/settings_sheet.cpp
   src/features/tallies/widgets/tally_dialogs.cpp
   src/features/tallies/widgets/tally_labels.cpp
   src/features/tallies/widgets/tool_type_picker.cpp
   # features_trip_sheet
-  src/features/trip_sheet/controllers/trip_controller.cpp
   src/features/trip_sheet/grid/trip_grid_source.cpp
-  src/features/trip_sheet/models/trip_models.cpp
   src/features/trip_sheet/models/trip_pieces.cpp
   src/features/trip_sheet/screens/live_trip_header.cpp
-  src/features/trip_sheet/services/trip_string_import.cpp
   # kestrove_core
   src/core/ai/assistant_entry.cpp
-  src/core/ai/gemini_service.cpp
-  src/core/database/firestore_service.cpp
-  src/core/diagnostics/error_reporter.cpp
-  src/core/export/docx_patch.cpp
   src/core/export/layout_sources.cpp
-  src/core/export/office_writer.cpp
   src/core/export/report_docx.cpp
   src/core/export/report_pdf.cpp
   src/core/export/xlsx_calc.cpp
   src/core/export/xlsx_reader.cpp
   src/core/l10n/locale_controller.cpp
-  src/core/notifications/notification_inbox.cpp
   src/core/routing/deferred_screens.cpp
   src/core/sheet_grid/formula.cpp
   src/core/sheet_grid/formula_functions.cpp
   src/core/sheet_grid/formula_text.cpp
-  src/core/sheet_grid/sheet_dialogs.cpp
   src/core/sheet_grid/sheet_grid_source.cpp
   src/core/sheet_grid/sheet_grid_view.cpp
-  src/core/sheet_grid/sheet_layout.cpp
-  src/core/sheets/sheet_actions.cpp
   src/core/sheets/sheet_export.cpp
-  src/core/sheets/sheet_hub.cpp
   src/core/startup/first_frame.cpp
   src/core/startup/startup_trace.cpp
   src/core/theme/app_style_sheet.cpp
-  src/core/updates/app_update_service.cpp
   src/core/utils/expression.cpp
   src/core/utils/number_parser.cpp
   src/core/widgets/app_icons.cpp
@@ -213,38 +134,10 @@ set(KESTROVE_UNITY_ALONE
   src/tesk_latex/parser/handlers_spacing.cpp
   src/tesk_latex/parser/proofs.cpp
   src/tesk_latex/symbols/colors.cpp
-  # tests_agent_answers
-  tests/agent/answers/value_cases_test.cpp
-  # tests_agent_files
-  tests/agent/files/create_file_test.cpp
-  tests/agent/files/edit_spreadsheet_test.cpp
-  tests/agent/files/file_tools_random_test.cpp
-  tests/agent/files/work_file_store_test.cpp
   # tests_agent_memory
   tests/agent/memory/system_prompt_test.cpp
-  # tests_agent_service
-  tests/agent/service/gateway_stream_test.cpp
-  tests/agent/service/turn_end_test.cpp
-  # tests_agent_sessions
-  tests/agent/sessions/chat_sessions_test.cpp
-  # tests_agent_tasks
-  tests/agent/tasks/task_list_test.cpp
-  # tests_agent_tools
-  tests/agent/tools/kill_sheet_agent_test.cpp
-  # tests_cloud_assistant
-  tests/cloud/assistant/stores_cloud_test.cpp
-  # tests_core_ai
-  tests/core/ai/ai_stand_in_test.cpp
-  tests/core/ai/aichat_engine_test.cpp
-  tests/core/ai/assistant_answer_test.cpp
-  tests/core/ai/chat_link_test.cpp
-  tests/core/ai/gemini_service_test.cpp
   # tests_core_export
   tests/core/export/layout_render_test.cpp
-  tests/core/export/xlsx_patch_check_test.cpp
-  tests/core/export/xlsx_patch_fill_test.cpp
-  tests/core/export/xlsx_patch_rows_test.cpp
-  tests/core/export/xlsx_patch_test.cpp
   # tests_core_files
   tests/core/files/qt_dialogs_test.cpp
   # tests_core_sheet_grid
@@ -254,19 +147,10 @@ set(KESTROVE_UNITY_ALONE
   tests/core/sheet_grid/grid_header_test.cpp
   tests/core/sheet_grid/grid_view_test.cpp
   tests/core/sheet_grid/selection_test.cpp
-  tests/core/sheet_grid/sheet_layout_test.cpp
   # tests_core_units
   tests/core/units/unit_text_test.cpp
   # tests_core_widgets
   tests/core/widgets/number_field_test.cpp
-  # tests_features_academy
-  tests/features/academy/academy_screens_test.cpp
-  # tests_features_admin
-  tests/features/admin/admin_problems_test.cpp
-  tests/features/admin/admin_reports_test.cpp
-  tests/features/admin/admin_school_test.cpp
-  tests/features/admin/admin_stats_test.cpp
-  tests/features/admin/admin_tabs_shots_test.cpp
   # tests_features_assistant
   tests/features/assistant/chat_panel_test.cpp
   tests/features/assistant/chat_text_test.cpp
@@ -274,46 +158,26 @@ set(KESTROVE_UNITY_ALONE
   tests/features/assistant/reply_markup_test.cpp
   tests/features/assistant/reply_rendering_test.cpp
   tests/features/assistant/task_card_test.cpp
-  # tests_features_datasheets
-  tests/features/datasheets/datasheet_widgets_test.cpp
   # tests_features_kill_sheet
-  tests/features/kill_sheet/advanced_sheet_test.cpp
-  tests/features/kill_sheet/breakdowns_test.cpp
   tests/features/kill_sheet/schematic_painters_test.cpp
   tests/features/kill_sheet/sound_inputs_test.cpp
   tests/features/kill_sheet/surface_sheet_test.cpp
-  # tests_features_mud_tanks
-  tests/features/mud_tanks/tank_dialogs_test.cpp
-  tests/features/mud_tanks/tank_screens_test.cpp
   # tests_features_settings
   tests/features/settings/notifications_test.cpp
   tests/features/settings/settings_dialogs_test.cpp
   # tests_features_shared
   tests/features/shared/screen_help_test.cpp
   # tests_features_tallies
-  tests/features/tallies/string_build_report_test.cpp
   tests/features/tallies/string_build_screen_test.cpp
   tests/features/tallies/tallies_home_test.cpp
   tests/features/tallies/tally_fuzz_test.cpp
   # tests_features_trip_sheet
   tests/features/trip_sheet/trip_calc_test.cpp
   tests/features/trip_sheet/trip_cells_test.cpp
-  tests/features/trip_sheet/trip_controller_test.cpp
   tests/features/trip_sheet/trip_grid_source_test.cpp
   tests/features/trip_sheet/trip_hand_check_test.cpp
-  tests/features/trip_sheet/trip_legacy_test.cpp
-  tests/features/trip_sheet/trip_models_test.cpp
   tests/features/trip_sheet/trip_plan_test.cpp
-  tests/features/trip_sheet/trip_property_test.cpp
-  tests/features/trip_sheet/trip_report_test.cpp
   tests/features/trip_sheet/trip_sync_test.cpp
-  tests/features/trip_sheet/trip_workspace_test.cpp
-  # tests_features_volumes
-  tests/features/volumes/volume_controller_test.cpp
-  tests/features/volumes/volume_fill_test.cpp
-  tests/features/volumes/volume_screen_test.cpp
-  tests/features/volumes/volume_widgets_test.cpp
-  tests/features/volumes/volume_workspace_test.cpp
   # tests_l10n_screens
   tests/l10n/screens/screens_fit_test.cpp
   # tests_tesk_highlight
@@ -369,7 +233,6 @@ set(KESTROVE_UNITY_ALONE
   tests/tesk_latex/package_args_test.cpp
   tests/agent/service/engine_turn_test.cpp
   tests/features/tallies/ordered_map_test.cpp
-  src/features/admin/views/admin_models_tab.cpp
 )
 
 # The targets defined in <dir> and the folders below it.

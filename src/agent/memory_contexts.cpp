@@ -5,7 +5,7 @@
 
 namespace {
 
-QString printed(const Json& v) {
+QString contextPrinted(const Json& v) {
   if (v.is_string()) return QString::fromStdString(v.get_ref<const std::string&>());
   return QString::fromStdString(v.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
@@ -38,7 +38,7 @@ QString MemoryContexts::buildMemoryContext(const Json& facts) {
   for (auto it = facts.begin(); it != facts.end(); ++it) {
     if (it.key() == "_meta") continue;
     const QString line = QStringLiteral("- ") + oneLine(QString::fromStdString(it.key()), kFactValue) + QStringLiteral(": ") +
-                         oneLine(printed(it.value()), kFactValue);
+                         oneLine(contextPrinted(it.value()), kFactValue);
     if (left > 0 || size + line.size() + 1 > kFactsSection) {
       ++left;
       continue;

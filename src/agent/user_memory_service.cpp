@@ -16,7 +16,7 @@ std::map<QString, Json>& session() {
   return facts;
 }
 
-std::exception_ptr timedOut() {
+std::exception_ptr memoryTimedOut() {
   return std::make_exception_ptr(
       DocumentStoreError(QStringLiteral("deadline-exceeded"), QStringLiteral("no answer within 8 s")));
 }
@@ -33,7 +33,7 @@ QCoro::Task<Json> UserMemoryService::loadMemory(bool reuse) {
     if (auto it = session().find(uid_); it != session().end()) co_return it->second;
   }
   Timers& timers = timers_ ? *timers_ : Timers::instance();
-  const std::optional<Json> data = co_await withTimeLimit(store_.getDocument(factsPath()), kReadLimit, timedOut, timers);
+  const std::optional<Json> data = co_await withTimeLimit(store_.getDocument(factsPath()), kReadLimit, memoryTimedOut, timers);
   Json facts = data && data->is_object() ? *data : Json::object();
   session()[uid_] = facts;
   co_return facts;
@@ -68,7 +68,7 @@ QCoro::Task<QStringList> SessionSummaryService::loadRecentSummaries() {
   query.order(QStringLiteral("createdAt"), true);
   query.limit = kRecent;
   Timers& timers = timers_ ? *timers_ : Timers::instance();
-  const std::vector<StoredDocument> docs = co_await withTimeLimit(store_.runQuery(query), kReadLimit, timedOut, timers);
+  const std::vector<StoredDocument> docs = co_await withTimeLimit(store_.runQuery(query), kReadLimit, memoryTimedOut, timers);
   QStringList texts;
   for (const StoredDocument& d : docs) {
     const auto it = d.data.find("summary");

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Pattern = QRegularExpression;
+using FormulaPattern = QRegularExpression;
 
 const QString kN = QStringLiteral(R"((\d+(?:[ -]\d+/\d+)|\d+/\d+|\d{1,3}(?:,\d{3})+(?:\.\d+)?|\d+(?:[.,]\d+)?))");
 const QString kP = QStringLiteral(R"(\s*(psi|bar|kpa|mpa|kg/cm2|kgf/cm2)(?![a-z0-9]))");
@@ -21,21 +21,21 @@ const QString kS = QStringLiteral(R"(\s*(inches\b|inch\b|in\b|"|mm\b))");
 
 struct Input {
   QString name;
-  std::vector<Pattern> patterns;
+  std::vector<FormulaPattern> patterns;
   bool withUnit = true;
 };
 
 struct Formula {
   QString title;
-  Pattern trigger;
+  FormulaPattern trigger;
   std::vector<Input> inputs;
-  std::optional<Pattern> exclusion;
+  std::optional<FormulaPattern> exclusion;
 };
 
-Pattern re(const QString& text) { return Pattern(text); }
+FormulaPattern formulaRe(const QString& text) { return FormulaPattern(text); }
 
-const Pattern& depthWords() {
-  static const Pattern p = re(QStringLiteral(R"(\b(shoe|md|measured|bit depth|casing depth|liner|kick off|kop)\b)"));
+const FormulaPattern& depthWords() {
+  static const FormulaPattern p = formulaRe(QStringLiteral(R"(\b(shoe|md|measured|bit depth|casing depth|liner|kick off|kop)\b)"));
   return p;
 }
 
@@ -43,30 +43,30 @@ const std::vector<Formula>& formulas() {
   static const std::vector<Formula> table = [] {
     const QString is = QStringLiteral(R"(\s*(?:=|:|of|is)?\s*)");
     std::vector<Formula> t;
-    t.push_back({QStringLiteral("Kill Mud Density (ppg)"), re(QStringLiteral(R"(\b(kill mud|kill weight|kmw|kill fluid)\b)")),
-                 {{QStringLiteral("SIDPP (psi)"), {re(QStringLiteral("sidpp") + is + kN + kP), re(kN + kP + QStringLiteral(R"(\s*sidpp)"))}},
-                  {QStringLiteral("TVD (ft)"), {re(kN + kL)}},
-                  {QStringLiteral("Original Mud Density (ppg)"), {re(kN + kW)}}},
+    t.push_back({QStringLiteral("Kill Mud Density (ppg)"), formulaRe(QStringLiteral(R"(\b(kill mud|kill weight|kmw|kill fluid)\b)")),
+                 {{QStringLiteral("SIDPP (psi)"), {formulaRe(QStringLiteral("sidpp") + is + kN + kP), formulaRe(kN + kP + QStringLiteral(R"(\s*sidpp)"))}},
+                  {QStringLiteral("TVD (ft)"), {formulaRe(kN + kL)}},
+                  {QStringLiteral("Original Mud Density (ppg)"), {formulaRe(kN + kW)}}},
                  depthWords()});
-    t.push_back({QStringLiteral("Hydrostatic Pressure (psi)"), re(QStringLiteral(R"(\bhydrostatic\b)")),
-                 {{QStringLiteral("Mud Density (ppg)"), {re(kN + kW)}}, {QStringLiteral("TVD (ft)"), {re(kN + kL)}}},
+    t.push_back({QStringLiteral("Hydrostatic Pressure (psi)"), formulaRe(QStringLiteral(R"(\bhydrostatic\b)")),
+                 {{QStringLiteral("Mud Density (ppg)"), {formulaRe(kN + kW)}}, {QStringLiteral("TVD (ft)"), {formulaRe(kN + kL)}}},
                  depthWords()});
-    t.push_back({QStringLiteral("Annular Capacity (bbls/ft)"), re(QStringLiteral(R"(\bannul\w*\s+capacity\b)")),
+    t.push_back({QStringLiteral("Annular Capacity (bbls/ft)"), formulaRe(QStringLiteral(R"(\bannul\w*\s+capacity\b)")),
                  {{QStringLiteral("D"),
-                   {re(QStringLiteral("(?:hole|hole size|casing id|id of (?:the )?casing)") + is + kN + kS),
-                    re(kN + kS + QStringLiteral(R"(\s*(?:hole|open hole)\b)"))}},
+                   {formulaRe(QStringLiteral("(?:hole|hole size|casing id|id of (?:the )?casing)") + is + kN + kS),
+                    formulaRe(kN + kS + QStringLiteral(R"(\s*(?:hole|open hole)\b)"))}},
                   {QStringLiteral("d"),
-                   {re(QStringLiteral("(?:pipe od|dp od|od of (?:the )?pipe|od)") + is + kN + kS),
-                    re(kN + kS + QStringLiteral(R"(\s*(?:od|drill pipe|dp|pipe|tubing)\b)"))}}},
+                   {formulaRe(QStringLiteral("(?:pipe od|dp od|od of (?:the )?pipe|od)") + is + kN + kS),
+                    formulaRe(kN + kS + QStringLiteral(R"(\s*(?:od|drill pipe|dp|pipe|tubing)\b)"))}}},
                  std::nullopt});
     t.push_back({QStringLiteral("Tubular Capacity (bbls/ft)"),
-                 re(QStringLiteral(R"(\b(pipe|tubular|tubing|casing|drill pipe|dp)\s+capacity\b|\bcapacity of\b)")),
-                 {{QStringLiteral("ID"), {re(QStringLiteral(R"(\bid)") + is + kN + kS), re(kN + kS + QStringLiteral(R"(\s*id\b)"))}}},
-                 re(QStringLiteral(R"(\bannul)"))});
-    t.push_back({QStringLiteral("Pump Output (bbl/min)"), re(QStringLiteral(R"(\bpump output\b)")),
+                 formulaRe(QStringLiteral(R"(\b(pipe|tubular|tubing|casing|drill pipe|dp)\s+capacity\b|\bcapacity of\b)")),
+                 {{QStringLiteral("ID"), {formulaRe(QStringLiteral(R"(\bid)") + is + kN + kS), formulaRe(kN + kS + QStringLiteral(R"(\s*id\b)"))}}},
+                 formulaRe(QStringLiteral(R"(\bannul)"))});
+    t.push_back({QStringLiteral("Pump Output (bbl/min)"), formulaRe(QStringLiteral(R"(\bpump output\b)")),
                  {{QStringLiteral("Pump Displacement (bbl/stroke)"),
-                   {re(kN + QStringLiteral(R"(\s*(?:bbls?/stk|bbls?/stroke|bbls? per stroke)\b)"))}, false},
-                  {QStringLiteral("Pump Rate (SPM)"), {re(kN + QStringLiteral(R"(\s*spm\b)"))}, false}},
+                   {formulaRe(kN + QStringLiteral(R"(\s*(?:bbls?/stk|bbls?/stroke|bbls? per stroke)\b)"))}, false},
+                  {QStringLiteral("Pump Rate (SPM)"), {formulaRe(kN + QStringLiteral(R"(\s*spm\b)"))}, false}},
                  std::nullopt});
     return t;
   }();
@@ -91,14 +91,14 @@ std::optional<double> readNumber(const QString& written) {
 }
 
 std::optional<std::pair<QString, Json>> conversion(const QString& text) {
-  static const Pattern pattern = [] {
+  static const FormulaPattern pattern = [] {
     QStringList written;
-    for (const auto& [w, name] : conversionUnits()) written << Pattern::escape(w);
+    for (const auto& [w, name] : conversionUnits()) written << FormulaPattern::escape(w);
     const QString units = written.join(u'|');
-    return re(QStringLiteral(R"(\b(?:convert\s+)?)") + kN + QStringLiteral(R"(\s*()") + units +
+    return formulaRe(QStringLiteral(R"(\b(?:convert\s+)?)") + kN + QStringLiteral(R"(\s*()") + units +
               QStringLiteral(R"()\s+(?:to|in|into)\s+()") + units + QStringLiteral(R"()(?=[\s?.!,]|$))"));
   }();
-  static const Pattern asks = re(QStringLiteral(R"(\bconvert\b|\bto\b|\binto\b)"));
+  static const FormulaPattern asks = formulaRe(QStringLiteral(R"(\bconvert\b|\bto\b|\binto\b)"));
   auto it = pattern.globalMatch(text);
   if (!it.hasNext()) return std::nullopt;
   const QRegularExpressionMatch m = it.next();
@@ -118,7 +118,7 @@ std::optional<std::pair<QString, Json>> conversion(const QString& text) {
 // two patterns counts once).
 std::optional<double> once(const Input& input, const QString& text) {
   std::map<qsizetype, double> found;
-  for (const Pattern& p : input.patterns) {
+  for (const FormulaPattern& p : input.patterns) {
     for (auto it = p.globalMatch(text); it.hasNext();) {
       const QRegularExpressionMatch m = it.next();
       std::optional<double> v = readNumber(m.captured(1));
@@ -139,9 +139,9 @@ std::optional<double> once(const Input& input, const QString& text) {
 }  // namespace
 
 std::optional<std::pair<QString, Json>> DirectFormula::match(const QString& question) {
-  static const Pattern followUp = re(QStringLiteral(R"(\b(it|that|this|these|those|them|same|again|instead|above|previous|last one)\b)"));
-  static const Pattern why = re(QStringLiteral(R"(\b(why|explain|how (do|does|is|to)|what if)\b)"));
-  static const Pattern number = re(kN);
+  static const FormulaPattern followUp = formulaRe(QStringLiteral(R"(\b(it|that|this|these|those|them|same|again|instead|above|previous|last one)\b)"));
+  static const FormulaPattern why = formulaRe(QStringLiteral(R"(\b(why|explain|how (do|does|is|to)|what if)\b)"));
+  static const FormulaPattern number = formulaRe(kN);
   const QString text = u' ' + NumberParser::normalizeDigits(question).toLower() + u' ';
   if (followUp.match(text).hasMatch() || why.match(text).hasMatch()) return std::nullopt;
   if (auto converted = conversion(text)) return converted;

@@ -24,7 +24,7 @@ constexpr CaseRow kCaseRows[] = {
     {"hwdp_capacity", "hwdp_od", false, "hwdp", "hwdp_weight"},      {"dc_capacity", "dc_od", false, "drill collar", "dc_weight"},
 };
 
-QString number(double v) { return QString::number(v, 'g', 15); }
+QString caseNumber(double v) { return QString::number(v, 'g', 15); }
 
 // "5-1/2 in" -> "5 1/2\"".
 QString sizeLabel(const QString& size) {
@@ -35,9 +35,9 @@ QString sizeLabel(const QString& size) {
   return s.trimmed() + u'"';
 }
 
-QList<ValueCase> collect(const QList<TubularRow>& rows, const CaseRow& c, double od, std::optional<double> weight, bool own) {
+QList<ValueCase> collectCaseValues(const QList<TubularRow>& rows, const CaseRow& c, double od, std::optional<double> weight, bool own) {
   QList<ValueCase> out;
-  for (const TubularRow& row : TubularLookup::search(rows, number(od), QString::fromLatin1(c.type), weight, QString(), 20)) {
+  for (const TubularRow& row : TubularLookup::search(rows, caseNumber(od), QString::fromLatin1(c.type), weight, QString(), 20)) {
     if (weight && row.nominalWeight && std::abs(*row.nominalWeight - *weight) > 0.05) continue;
     std::optional<double> candidate;
     if (c.id) candidate = row.pipeId;
@@ -48,7 +48,7 @@ QList<ValueCase> collect(const QList<TubularRow>& rows, const CaseRow& c, double
     for (const ValueCase& v : out) repeat = repeat || std::abs(v.value - *candidate) <= 0.0005;
     if (repeat) continue;
     QStringList label{sizeLabel(row.size)};
-    if (row.nominalWeight) label << number(*row.nominalWeight) + u'#';
+    if (row.nominalWeight) label << caseNumber(*row.nominalWeight) + u'#';
     if (!row.grade.trimmed().isEmpty()) label << row.grade.trimmed();
     label << row.type;
     out.append({*candidate, own ? QStringLiteral("your own data sheet") : QStringLiteral("the app's data sheet"),
@@ -57,17 +57,17 @@ QList<ValueCase> collect(const QList<TubularRow>& rows, const CaseRow& c, double
   return out;
 }
 
-QString textOf(const Json& v) {
+QString caseTextOf(const Json& v) {
   if (v.is_string()) return QString::fromStdString(v.get<std::string>());
   return QString::fromStdString(v.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-QString valueText(const Json& v, int decimals) {
+QString caseValueText(const Json& v, int decimals) {
   if (v.is_number()) return ScreenTables::figure(v.get<double>(), decimals);
-  return textOf(v);
+  return caseTextOf(v);
 }
 
-QString label(const QString& name, const AppLocalizations& t) {
+QString caseLabel(const QString& name, const AppLocalizations& t) {
   // Kill-sheet input labels ("Drill pipe ID") are written as the screen names them.
   if (name.contains(u' ')) return name;
   const QString named = assistantAnswersTexts(t).vessioFieldName(name.toLower());
@@ -75,7 +75,7 @@ QString label(const QString& name, const AppLocalizations& t) {
 }
 
 QString source(const Json& item, const AppLocalizations& t) {
-  const QString from = item.is_object() && item.contains("from") ? textOf(item["from"]) : QString();
+  const QString from = item.is_object() && item.contains("from") ? caseTextOf(item["from"]) : QString();
   const std::pair<const char*, QString> starts[] = {{"your own data sheet", assistantAnswersTexts(t).vessioFromOwnDataSheet()},
                                                     {"the app's data sheet", assistantAnswersTexts(t).vessioFromAppDataSheet()},
                                                     {"the app's default", assistantAnswersTexts(t).vessioFromAppDefault()}};
@@ -85,7 +85,7 @@ QString source(const Json& item, const AppLocalizations& t) {
 }
 
 QString itemLabel(const Json& item, const AppLocalizations& t) {
-  return label(item.is_object() && item.contains("field") ? textOf(item["field"]) : QString(), t);
+  return caseLabel(item.is_object() && item.contains("field") ? caseTextOf(item["field"]) : QString(), t);
 }
 
 }  // namespace
@@ -106,8 +106,8 @@ QList<ValueCase> ValueCases::forField(const QString& field, const QHash<QString,
     std::optional<double> weight;
     if (const auto w = siblings.constFind(QString::fromLatin1(c.weight)); w != siblings.constEnd() && std::isfinite(*w))
       weight = *w;
-    const QList<ValueCase> own = collect(own_, c, *od, weight, true);
-    return own.isEmpty() ? collect(app_, c, *od, weight, false) : own;
+    const QList<ValueCase> own = collectCaseValues(own_, c, *od, weight, true);
+    return own.isEmpty() ? collectCaseValues(app_, c, *od, weight, false) : own;
   }
   return {};
 }
@@ -147,7 +147,7 @@ QStringList ValueLines::of(const Json& turn, const AppLocalizations& t) {
       if (!item.is_object()) continue;
       const QString from = source(item, t);
       if (!sources.contains(from)) sources << from;
-      items[from] << itemLabel(item, t) + QStringLiteral(" = ") + valueText(item.value("value", Json()), 4);
+      items[from] << itemLabel(item, t) + QStringLiteral(" = ") + caseValueText(item.value("value", Json()), 4);
     }
     for (const QString& from : sources) lines << assistantAnswersTexts(t).vessioValueAssumed(from, items[from].join(QStringLiteral(", ")));
   }
@@ -158,23 +158,23 @@ QStringList ValueLines::of(const Json& turn, const AppLocalizations& t) {
       if (const auto o = item.find("others"); o != item.end() && o->is_array())
         for (const Json& other : *o)
           if (other.is_object())
-            others << (other.contains("label") ? textOf(other["label"]) : QString()) + QStringLiteral(": ") +
-                          valueText(other.value("value", Json()), 4);
+            others << (other.contains("label") ? caseTextOf(other["label"]) : QString()) + QStringLiteral(": ") +
+                          caseValueText(other.value("value", Json()), 4);
       lines << assistantAnswersTexts(t).vessioValueEstimate(source(item, t),
-                                     itemLabel(item, t) + QStringLiteral(" = ") + valueText(item.value("value", Json()), 4),
+                                     itemLabel(item, t) + QStringLiteral(" = ") + caseValueText(item.value("value", Json()), 4),
                                      others.isEmpty() ? QStringLiteral("–") : others.join(QStringLiteral("; ")));
     }
   }
   if (const auto needed = turn.find("still_needed"); needed != turn.end() && needed->is_array() && !needed->empty()) {
     QStringList labels;
     for (const Json& item : *needed) {
-      const QString l = label(textOf(item), t);
+      const QString l = caseLabel(caseTextOf(item), t);
       if (!labels.contains(l)) labels << l;
     }
     lines << assistantAnswersTexts(t).vessioValueStillNeeded(labels.join(QStringLiteral(", ")));
   }
   if (const auto rate = turn.find("kmw_per_100_psi_sidpp"); rate != turn.end() && rate->is_number())
-    lines << assistantAnswersTexts(t).vessioValueMoves(valueText(*rate, 2));
+    lines << assistantAnswersTexts(t).vessioValueMoves(caseValueText(*rate, 2));
   return lines;
 }
 

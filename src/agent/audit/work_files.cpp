@@ -303,7 +303,7 @@ namespace {
 
 bool isCell(const Json& v) { return v.is_null() || v.is_string() || (v.is_number() && !v.is_boolean()); }
 
-QString textOf(const Json& v) {
+QString workTextOf(const Json& v) {
   if (v.is_string()) return QString::fromStdString(v.get<std::string>());
   if (v.is_null()) return QString();
   if (v.is_number_integer()) return v.is_number_unsigned() ? QString::number(v.get<quint64>()) : QString::number(v.get<qint64>());
@@ -314,7 +314,7 @@ QString textOf(const Json& v) {
 
 QStringList strings(const Json& list) {
   QStringList out;
-  for (const auto& x : list) out.append(textOf(x));
+  for (const auto& x : list) out.append(workTextOf(x));
   return out;
 }
 
@@ -325,10 +325,10 @@ QList<QStringList> rowsOf(const Json& list) {
   return out;
 }
 
-using Found = QList<std::pair<QStringList, QList<QStringList>>>;
+using WorkFileFound = QList<std::pair<QStringList, QList<QStringList>>>;
 
 // Parsing bounds the depth of the note, so this recursion is bounded too.
-void collect(const Json& v, Found& out) {
+void collectWorkFiles(const Json& v, WorkFileFound& out) {
   if (v.is_object()) {
     if (const auto rows = v.find("rows"); rows != v.end() && rows->is_array() && !rows->empty()) {
       QList<QStringList> r = rowsOf(*rows);
@@ -351,7 +351,7 @@ void collect(const Json& v, Found& out) {
       if (rows.size() >= 2) out.append({QStringList(), rows});
     }
     for (const auto& [key, child] : v.items())
-      if (key != "raw_text") collect(child, out);
+      if (key != "raw_text") collectWorkFiles(child, out);
     return;
   }
   if (!v.is_array() || v.empty()) return;
@@ -372,7 +372,7 @@ void collect(const Json& v, Found& out) {
       QStringList cells;
       for (const QString& h : header) {
         const auto it = rec.find(h.toStdString());
-        cells.append(it == rec.end() ? QString() : textOf(*it));
+        cells.append(it == rec.end() ? QString() : workTextOf(*it));
       }
       rows.append(cells);
     }
@@ -386,7 +386,7 @@ void collect(const Json& v, Found& out) {
     out.append({QStringList(), rowsOf(v)});
     return;
   }
-  for (const auto& child : v) collect(child, out);
+  for (const auto& child : v) collectWorkFiles(child, out);
 }
 
 // A page with several column blocks of the same headings side by side reads as one table
@@ -439,8 +439,8 @@ AuditCell cellOf(const Json& v) {
 QList<ReadingTable> Readings::tablesOf(const QString& fileName, const QString& note) {
   const auto json = json::parse(note);
   if (!json) return {};
-  Found found;
-  collect(*json, found);
+  WorkFileFound found;
+  collectWorkFiles(*json, found);
   QList<ReadingTable> out;
   for (qsizetype i = 0; i < found.size(); ++i) {
     ReadingTable t{fileName + QStringLiteral("#t") + QString::number(i + 1), found[i].first, found[i].second};

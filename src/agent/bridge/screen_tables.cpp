@@ -25,7 +25,7 @@ struct Spec {
   int decimals;
 };
 
-QString textOf(const Json& v) {
+QString tableTextOf(const Json& v) {
   if (v.is_string()) return QString::fromStdString(v.get<std::string>());
   if (v.is_null()) return {};
   return QString::fromStdString(v.dump(-1, ' ', false, Json::error_handler_t::replace));
@@ -81,7 +81,7 @@ QString ScreenTables::figure(double value, int decimals) {
 
 QString ScreenTables::figure(const Json& value, int decimals) {
   if (value.is_number()) return figure(value.get<double>(), decimals);
-  return textOf(value);
+  return tableTextOf(value);
 }
 
 std::optional<QString> ScreenTables::of(const QString& tool, const Json& result, const AppLocalizations& t) {
@@ -122,7 +122,7 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
                  t);
   if (tool == u"calculate_mud_pump") {
     std::vector<QStringList> body;
-    if (const auto it = result.find("pump_type"); it != result.end()) body.push_back({tallyStringsTexts(t).stbPumpType(), textOf(*it)});
+    if (const auto it = result.find("pump_type"); it != result.end()) body.push_back({tallyStringsTexts(t).stbPumpType(), tableTextOf(*it)});
     for (QStringList& r : rows(result, {{reportExportTexts(t).exOutput() + QStringLiteral(" (bbl/stroke)"), "pump_output_bbl_per_stroke", 4},
                                         {reportExportTexts(t).exOutput() + QStringLiteral(" (gal/stroke)"), "pump_output_gal_per_stroke", 2},
                                         {tallyStringsTexts(t).stbEfficiency() + QStringLiteral(" (%)"), "efficiency_pct", 0},
@@ -143,12 +143,12 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
     if (r == result.end()) return std::nullopt;
     auto member = [&](const char* key) {
       const auto it = result.find(key);
-      return it == result.end() ? QString() : textOf(*it);
+      return it == result.end() ? QString() : tableTextOf(*it);
     };
     const auto value = result.find("value");
     const QString from = ((value == result.end() ? QString() : figure(*value, 6)) + u' ' + member("from_unit")).trimmed();
     const auto display = result.find("result_display");
-    const QString to = display != result.end() ? textOf(*display) : (figure(*r, 6) + u' ' + member("to_unit")).trimmed();
+    const QString to = display != result.end() ? tableTextOf(*display) : (figure(*r, 6) + u' ' + member("to_unit")).trimmed();
     return ScreenTable::markdown({gridToolsTexts(t).converterFrom(), tallyStringsTexts(t).stbTo()}, {{from, to}});
   }
   if (tool == u"calculate_formula") {
@@ -156,11 +156,11 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
     if (r == result.end() || !r->is_number()) return std::nullopt;
     const auto name = result.find("formula");
     return ScreenTable::markdown({formulaScreensTexts(t).fmsFormula(), reportsTexts(t).exResult()},
-                                 {{name == result.end() ? QString() : textOf(*name), figure(*r, 4)}});
+                                 {{name == result.end() ? QString() : tableTextOf(*name), figure(*r, 4)}});
   }
   if (tool == u"display_mud_tanks") {
     if (const auto tank = result.find("tank"); tank != result.end()) {
-      std::vector<QStringList> body{{sharedViewsTexts(t).stbTank(), tank->is_object() && tank->contains("name") ? textOf((*tank)["name"]) : textOf(*tank)}};
+      std::vector<QStringList> body{{sharedViewsTexts(t).stbTank(), tank->is_object() && tank->contains("name") ? tableTextOf((*tank)["name"]) : tableTextOf(*tank)}};
       const Json& from = tank->is_object() ? *tank : result;
       for (QStringList& r : rows(from, {{tallyStringsTexts(t).stbCurrentVol() + QStringLiteral(" (bbl)"), "current_volume_bbl", 1},
                                         {unitsTexts(t).unitsKindMudWeight() + QStringLiteral(" (ppg)"), "mud_weight_ppg", 2}}))
@@ -181,7 +181,7 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
       if (tanks == system.end() || !tanks->is_array()) continue;
       for (const Json& tank : *tanks) {
         if (!tank.is_object()) continue;
-        body.push_back({tank.contains("name") ? textOf(tank["name"]) : QString(), cellOf(tank, "current_volume_bbl", 1),
+        body.push_back({tank.contains("name") ? tableTextOf(tank["name"]) : QString(), cellOf(tank, "current_volume_bbl", 1),
                         cellOf(tank, "capacity_bbl", 1), cellOf(tank, "mud_weight_ppg", 2)});
       }
     }

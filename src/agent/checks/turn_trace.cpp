@@ -13,19 +13,19 @@ struct TurnTrace::Data {
 
 namespace {
 
-double thousands(qint64 n) { return std::round(double(n) / 100.0) / 10.0; }
+double traceThousands(qint64 n) { return std::round(double(n) / 100.0) / 10.0; }
 
 // Cuts at `limit` UTF-16 units followed by "…", never between the halves of a pair.
-QString cut(const QString& text, int limit) {
+QString traceCut(const QString& text, int limit) {
   if (text.size() <= limit) return text;
   qsizetype at = limit;
   if (at > 0 && text[at - 1].isHighSurrogate()) --at;
   return text.left(at) + u'…';
 }
 
-std::string cutStd(const std::string& text, int limit) { return cut(QString::fromStdString(text), limit).toStdString(); }
+std::string cutStd(const std::string& text, int limit) { return traceCut(QString::fromStdString(text), limit).toStdString(); }
 
-QString printed(const Json& v) {
+QString tracePrinted(const Json& v) {
   if (v.is_string()) return QString::fromStdString(v.get<std::string>());
   return QString::fromStdString(v.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
@@ -78,7 +78,7 @@ void TurnTrace::tool(const QString& name, const Json& input, const QString& resu
 void TurnTrace::note(const QString& text) {
   const QString t = text.trimmed();
   if (t.isEmpty() || notes_.size() >= kMaxNotes) return;
-  notes_ << cut(t, kNoteLength);
+  notes_ << traceCut(t, kNoteLength);
 }
 
 void TurnTrace::guard(const QString& name) {
@@ -107,9 +107,9 @@ Json TurnTrace::build(int skipTools, bool withNotes) const {
   for (const auto& [k, v] : d_->values.items()) j[k] = v;
   if (rounds > 0) {
     j["rounds"] = rounds;
-    j["in_k"] = thousands(tokensIn);
-    j["cached_k"] = thousands(cacheRead);
-    j["out_k"] = thousands(tokensOut);
+    j["in_k"] = traceThousands(tokensIn);
+    j["cached_k"] = traceThousands(cacheRead);
+    j["out_k"] = traceThousands(tokensOut);
   }
   if (duration) j["ms"] = qint64(duration->count());
   auto list = [](const QStringList& l) {
@@ -212,7 +212,7 @@ QString TurnTrace::shapeOf(const Json& value, const QString& key, int depth) {
     static const QStringList quoted{"kind", "mode", "type", "run_type", "display"};
     static const QRegularExpression numeric(QStringLiteral(R"(^\s*-?[\d.,]+\s*$)"));
     const QString text = QString::fromStdString(value.get<std::string>());
-    if (quoted.contains(key)) return u'"' + cut(text, 30) + u'"';
+    if (quoted.contains(key)) return u'"' + traceCut(text, 30) + u'"';
     if (numeric.match(text).hasMatch()) return QStringLiteral("\"n\"");
     return u't' + QString::number(text.size());
   }
@@ -247,7 +247,7 @@ Json TurnTrace::resultSummary(const QString& result) {
   else if (m.contains("status") && m["status"].is_string()) s["out"] = m["status"];
   else s["out"] = "ok";
   if (m.contains("code") && m["code"].is_string()) s["code"] = m["code"];
-  if (m.contains("error")) s["error"] = cut(printed(m["error"]), 90).toStdString();
+  if (m.contains("error")) s["error"] = traceCut(tracePrinted(m["error"]), 90).toStdString();
   if (m.contains("field") && m["field"].is_string()) s["field"] = m["field"];
   for (const char* flag : {"saved", "shown_in_app", "differs_from_request", "repeat", "replaced", "nothing_was_filled", "retryable"})
     if (m.contains(flag) && m[flag].is_boolean() && m[flag].get<bool>()) s[flag] = true;
@@ -259,17 +259,17 @@ Json TurnTrace::resultSummary(const QString& result) {
 
 namespace {
 
-Json listOf(const Json& v, size_t most) {
+Json traceListOf(const Json& v, size_t most) {
   Json out = Json::array();
   if (!v.is_array()) return out;
-  for (size_t i = 0; i < v.size() && i < most; ++i) out.push_back(cut(printed(v[i]), 80).toStdString());
+  for (size_t i = 0; i < v.size() && i < most; ++i) out.push_back(traceCut(tracePrinted(v[i]), 80).toStdString());
   return out;
 }
 
-QString joined(const Json& v, const QString& sep) {
-  if (!v.is_array()) return printed(v);
+QString traceJoined(const Json& v, const QString& sep) {
+  if (!v.is_array()) return tracePrinted(v);
   QStringList parts;
-  for (const Json& item : v) parts << printed(item);
+  for (const Json& item : v) parts << tracePrinted(item);
   return parts.join(sep);
 }
 
@@ -278,20 +278,20 @@ QString joined(const Json& v, const QString& sep) {
 Json engineTraceOf(const Json& run) {
   Json out = Json::object();
   if (!run.is_object()) return out;
-  if (run.contains("job")) out["job"] = printed(run["job"]).toStdString();
-  if (run.contains("steps")) out["steps"] = listOf(run["steps"], 12);
-  if (run.contains("removed")) out["removed"] = listOf(run["removed"], 12);
-  Json failed = run.contains("failed") ? listOf(run["failed"], 8) : Json::array();
+  if (run.contains("job")) out["job"] = tracePrinted(run["job"]).toStdString();
+  if (run.contains("steps")) out["steps"] = traceListOf(run["steps"], 12);
+  if (run.contains("removed")) out["removed"] = traceListOf(run["removed"], 12);
+  Json failed = run.contains("failed") ? traceListOf(run["failed"], 8) : Json::array();
   if (!failed.empty()) out["failed"] = failed;
   if (run.contains("held")) {
-    Json held = listOf(run["held"], 4);
+    Json held = traceListOf(run["held"], 4);
     if (!held.empty()) out["held_back"] = held;
   }
   if (!failed.empty()) out["not_done"] = true;
   for (const char* k : {"made", "sent"})
     if (run.contains(k) && run[k].is_array()) out[k] = run[k].size();
-  if (run.contains("screen")) out["screen"] = cut(printed(run["screen"]), 80).toStdString();
-  if (run.contains("lessons")) out["lessons"] = listOf(run["lessons"], 5);
+  if (run.contains("screen")) out["screen"] = traceCut(tracePrinted(run["screen"]), 80).toStdString();
+  if (run.contains("lessons")) out["lessons"] = traceListOf(run["lessons"], 5);
   return out;
 }
 
@@ -301,31 +301,31 @@ QStringList TurnTrace::describe(const Json& stored) {
   auto has = [&](const char* k) { return stored.contains(k) && !stored[k].is_null(); };
   QStringList head;
   for (const char* k : {"reason", "chosen", "used", "screen"})
-    if (has(k)) head << QString::fromLatin1(k) + u' ' + printed(stored[k]);
-  if (has("models")) head << QStringLiteral("models ") + joined(stored["models"], QStringLiteral(", "));
+    if (has(k)) head << QString::fromLatin1(k) + u' ' + tracePrinted(stored[k]);
+  if (has("models")) head << QStringLiteral("models ") + traceJoined(stored["models"], QStringLiteral(", "));
   if (!head.isEmpty()) lines << head.join(QStringLiteral(" · "));
   if (has("task")) {
-    QString line = QStringLiteral("task: ") + printed(stored["task"]);
-    if (has("met")) line += QStringLiteral(" · met: ") + printed(stored["met"]);
+    QString line = QStringLiteral("task: ") + tracePrinted(stored["task"]);
+    if (has("met")) line += QStringLiteral(" · met: ") + tracePrinted(stored["met"]);
     lines << line;
   }
-  if (has("signals")) lines << QStringLiteral("signals: ") + joined(stored["signals"], QStringLiteral(", "));
-  if (has("guards")) lines << QStringLiteral("guards: ") + joined(stored["guards"], QStringLiteral(", "));
+  if (has("signals")) lines << QStringLiteral("signals: ") + traceJoined(stored["signals"], QStringLiteral(", "));
+  if (has("guards")) lines << QStringLiteral("guards: ") + traceJoined(stored["guards"], QStringLiteral(", "));
   if (has("engine") && stored["engine"].is_object()) {
     QStringList parts;
     for (const auto& [k, v] : stored["engine"].items())
-      parts << QString::fromStdString(k) + u' ' + (v.is_null() ? QString() : joined(v, QStringLiteral(", ")));
+      parts << QString::fromStdString(k) + u' ' + (v.is_null() ? QString() : traceJoined(v, QStringLiteral(", ")));
     lines << QStringLiteral("engine: ") + parts.join(QStringLiteral(" · "));
   }
   if (has("tools") && stored["tools"].is_array()) {
-    if (has("dropped")) lines << u'(' + printed(stored["dropped"]) + QStringLiteral(" earlier steps not kept)");
+    if (has("dropped")) lines << u'(' + tracePrinted(stored["dropped"]) + QStringLiteral(" earlier steps not kept)");
     int n = 0;
     for (const Json& t : stored["tools"]) {
       ++n;
       if (!t.is_object()) continue;
-      auto text = [&](const char* k) { return t.contains(k) && !t[k].is_null() ? printed(t[k]) : QString(); };
+      auto text = [&](const char* k) { return t.contains(k) && !t[k].is_null() ? tracePrinted(t[k]) : QString(); };
       QString line = QString::number(n) + QStringLiteral(". ") + text("tool") + u' ' + text("in") + QStringLiteral(" → ") +
-                     (t.contains("out") ? printed(t["out"]) : QStringLiteral("?"));
+                     (t.contains("out") ? tracePrinted(t["out"]) : QStringLiteral("?"));
       if (t.contains("code")) line += u' ' + text("code");
       if (t.contains("field")) line += QStringLiteral(" field ") + text("field");
       if (t.contains("error")) line += QStringLiteral(": ") + text("error");
@@ -340,7 +340,7 @@ QStringList TurnTrace::describe(const Json& stored) {
   }
   if (has("notes") && stored["notes"].is_array() && !stored["notes"].empty()) {
     lines << QStringLiteral("working notes (not shown to the user):");
-    for (const Json& note : stored["notes"]) lines << QStringLiteral("  “") + printed(note) + QStringLiteral("”");
+    for (const Json& note : stored["notes"]) lines << QStringLiteral("  “") + tracePrinted(note) + QStringLiteral("”");
   }
   return lines;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-QString textOf(const Json& j, const char* key) {
+QString turnViewTextOf(const Json& j, const char* key) {
   if (!j.is_object()) return {};
   const auto it = j.find(key);
   if (it == j.end() || it->is_null()) return {};
@@ -140,14 +140,14 @@ QCoro::Task<std::optional<QByteArray>> AiChatTurnView::fetch(const QUrl& url) {
 QCoro::Task<void> AiChatTurnView::card(Json artifact) {
   const Json* file = objectAt(artifact, "file");
   if (!file) co_return;
-  QString id = textOf(artifact, "id");
-  if (id.isEmpty()) id = textOf(*file, "id");
+  QString id = turnViewTextOf(artifact, "id");
+  if (id.isEmpty()) id = turnViewTextOf(*file, "id");
   const int version = versionOf(artifact);
   if (const auto v = versions_.find(id); v != versions_.end() && *v >= version) co_return;
-  const QString address = textOf(*file, "url");
+  const QString address = turnViewTextOf(*file, "url");
   if (address.isEmpty()) co_return;
-  QString name = textOf(artifact, "name");
-  if (name.isEmpty()) name = textOf(*file, "name");
+  QString name = turnViewTextOf(artifact, "name");
+  if (name.isEmpty()) name = turnViewTextOf(*file, "name");
   if (name.isEmpty()) name = QStringLiteral("file");
   const QString shown = AiChatTurn::versionedName(name, version);
   const QUrl url(address);
@@ -167,7 +167,7 @@ QCoro::Task<void> AiChatTurnView::card(Json artifact) {
                                    QStringLiteral("aichat_notice"));
     co_return;
   }
-  const QString mime = AiChatTurn::mimeFor(shown, textOf(*file, "mime"));
+  const QString mime = AiChatTurn::mimeFor(shown, turnViewTextOf(*file, "mime"));
   const QString stored = setup_.deliver ? setup_.deliver(shown, mime, *bytes) : shown;
   SessionMessage c = SessionMessage::make(SessionRole::tool, stored, QStringLiteral("export_data"));
   c.exportableFiles = {SessionFile{stored, mime, QString::fromLatin1(bytes->toBase64())}};
@@ -184,11 +184,11 @@ QCoro::Task<void> AiChatTurnView::card(Json artifact) {
 QCoro::Task<void> AiChatTurnView::finish(Json message) {
   final_ = message;
   finished_ = true;
-  const QString text = textOf(message, "text");
+  const QString text = turnViewTextOf(message, "text");
   {
     SessionMessage& a = answer();
     if (!text.trimmed().isEmpty()) a.content = text;
-    const QString engineId = textOf(message, "id");
+    const QString engineId = turnViewTextOf(message, "id");
     if (!engineId.isEmpty()) a.engineMessageId = engineId;
     a.isStreaming = false;
   }
@@ -201,21 +201,21 @@ QCoro::Task<void> AiChatTurnView::finish(Json message) {
   if (const Json* clarify = objectAt(message, "clarify")) {
     if (answer().questionChoices.isEmpty()) {
       const auto options = clarify->find("options");
-      ask(textOf(*clarify, "question"), options != clarify->end() ? *options : Json::array());
+      ask(turnViewTextOf(*clarify, "question"), options != clarify->end() ? *options : Json::array());
     }
   }
 }
 
 QCoro::Task<void> AiChatTurnView::apply(Json event) {
   if (!event.is_object()) co_return;
-  const QString type = textOf(event, "type");
+  const QString type = turnViewTextOf(event, "type");
   if (type == QLatin1String("run")) {
-    const QString id = textOf(event, "runId");
+    const QString id = turnViewTextOf(event, "runId");
     if (!id.isEmpty()) runId_ = id;
   } else if (type == QLatin1String("status")) {
-    showStep(AiChatTurn::stepFor(textOf(event, "step"), textOf(event, "key")));
+    showStep(AiChatTurn::stepFor(turnViewTextOf(event, "step"), turnViewTextOf(event, "key")));
   } else if (type == QLatin1String("plan")) {
-    const QString text = textOf(event, "text").trimmed();
+    const QString text = turnViewTextOf(event, "text").trimmed();
     if (!text.isEmpty()) {
       if (SessionMessage* plan = find(planId_)) {
         plan->content = text;
@@ -235,9 +235,9 @@ QCoro::Task<void> AiChatTurnView::apply(Json event) {
     if (const Json* art = objectAt(event, "artifact")) co_await card(*art);
   } else if (type == QLatin1String("clarify")) {
     const auto options = event.find("options");
-    ask(textOf(event, "question"), options != event.end() ? *options : Json::array());
+    ask(turnViewTextOf(event, "question"), options != event.end() ? *options : Json::array());
   } else if (type == QLatin1String("notice")) {
-    notice(textOf(event, "text"));
+    notice(turnViewTextOf(event, "text"));
   } else if (type == QLatin1String("app_task")) {
     if (setup_.appTask) {
       try {

@@ -61,7 +61,7 @@ Json EngineAppTasks::resultsOf(const QString& reply) {
 
 namespace {
 
-QString textOf(const Json& j, const char* key) {
+QString appTaskTextOf(const Json& j, const char* key) {
   const auto it = j.find(key);
   return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
@@ -69,7 +69,7 @@ QString textOf(const Json& j, const char* key) {
 }  // namespace
 
 void EngineAppTasks::take(const QString& runId, const Json& event) {
-  if (runId.isEmpty() || !event.is_object() || textOf(event, "taskId").isEmpty()) return;
+  if (runId.isEmpty() || !event.is_object() || appTaskTextOf(event, "taskId").isEmpty()) return;
   state_->queue.push_back(Job{runId, event});
   if (state_->draining) return;
   state_->draining = true;
@@ -87,9 +87,9 @@ QCoro::Task<void> EngineAppTasks::drain(std::shared_ptr<EngineAppTasks::State> s
   while (!s->queue.empty() && !s->gone) {
     Job job = std::move(s->queue.front());
     s->queue.pop_front();
-    const QString taskId = textOf(job.event, "taskId");
+    const QString taskId = appTaskTextOf(job.event, "taskId");
     Json results = Json::object();
-    const QString screen = textOf(job.event, "screen");
+    const QString screen = appTaskTextOf(job.event, "screen");
     const auto v = job.event.find("values");
     const Json values = v != job.event.end() && v->is_object() ? *v : Json::object();
     const auto call = EngineScreens::request(screen, values);

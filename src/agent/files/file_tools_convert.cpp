@@ -23,14 +23,14 @@ using file_tools_detail::textArg;
 
 namespace {
 
-std::string s(const QString& q) { return q.toStdString(); }
+std::string convertStd(const QString& q) { return q.toStdString(); }
 
 const QSet<QString> kSources = {"jpg", "jpeg", "png", "webp", "gif", "heic", "heif", "pdf",
                                 "xlsx", "docx", "pptx", "csv", "txt"};
 const QSet<QString> kPhotos = {"jpg", "jpeg", "png", "webp", "gif", "heic", "heif"};
 
-struct ReadTimedOut : std::runtime_error {
-  ReadTimedOut() : std::runtime_error("the page reading timed out") {}
+struct ConvertReadTimedOut : std::runtime_error {
+  ConvertReadTimedOut() : std::runtime_error("the page reading timed out") {}
 };
 
 // A reading worth keeping: one later conversions can use. A reply that was no JSON and held
@@ -52,7 +52,7 @@ QCoro::Task<Json> readingOf(WorkFile file, QString key, bool layout, PageReaders
   Json reading;
   try {
     auto limited = withTimeLimit(reader(QString::fromLatin1(file.bytes.toBase64()), mime, client), FileTools::kPageReadLimit,
-                                 [] { return std::make_exception_ptr(ReadTimedOut()); });
+                                 [] { return std::make_exception_ptr(ConvertReadTimedOut()); });
     reading = co_await limited;
   } catch (...) {
     // A reading given up on must not keep its connection busy.
@@ -138,11 +138,11 @@ QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders r
     const WorkFile stored =
         store.add(WorkFile{_safeFileName(wished.isEmpty() ? source.fileName : wished, format), *officeMimeType(format), source.bytes});
     Json summary = Json::object();
-    summary["file_name"] = s(stored.fileName);
-    summary["from"] = s(source.fileName);
+    summary["file_name"] = convertStd(stored.fileName);
+    summary["from"] = convertStd(source.fileName);
     summary["mode"] = "as_is";
     summary["unchanged"] = true;
-    summary["note"] = s(QStringLiteral("Already a .") + format +
+    summary["note"] = convertStd(QStringLiteral("Already a .") + format +
                         QStringLiteral(" file: returned exactly as it is. To change it, use the edit tool for that format."));
     co_return exportResult(stored, summary);
   }
@@ -209,8 +209,8 @@ QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders r
   const WorkFile stored = store.add(WorkFile{_safeFileName(wished.isEmpty() ? title : wished, format), *officeMimeType(format), bytes});
 
   Json summary = Json::object();
-  summary["file_name"] = s(stored.fileName);
-  summary["from"] = s(source.fileName);
+  summary["file_name"] = convertStd(stored.fileName);
+  summary["from"] = convertStd(source.fileName);
   summary["mode"] = grid ? "as_is" : "extract";
   summary["handwritten"] = written;
   if (grid) {
@@ -227,9 +227,9 @@ QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders r
         if (!c.isEmpty()) cells << c;
       if (!cells.isEmpty()) lines << cells.join(QStringLiteral(" | "));
     }
-    summary["preview"] = s(lines.join(u'\n'));
+    summary["preview"] = convertStd(lines.join(u'\n'));
   } else {
-    summary["preview"] = s(QString::number(document->sections.size()) + QStringLiteral(" table(s)"));
+    summary["preview"] = convertStd(QString::number(document->sections.size()) + QStringLiteral(" table(s)"));
   }
   summary["note"] = "Converted. Tell the user briefly; any [?] marks a value that could not be read and should be checked.";
   co_return exportResult(stored, summary);

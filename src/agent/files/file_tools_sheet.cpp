@@ -24,7 +24,7 @@ using file_tools_detail::textList;
 
 namespace {
 
-std::string s(const QString& q) { return q.toStdString(); }
+std::string sheetStd(const QString& q) { return q.toStdString(); }
 
 constexpr int kMaxSheetRows = 1048576;
 constexpr int kMaxSheetColumns = 16384;
@@ -52,7 +52,7 @@ QSet<QString> readValues(const Json& input, const QList<Readings::PutIn>& putIn)
     if (!p.column) {
       take(json::find(op, "values"));
     } else if (const Json* columns = json::object(op, "columns")) {
-      take(json::find(*columns, s(*p.column)));
+      take(json::find(*columns, sheetStd(*p.column)));
     }
   }
   return out;
@@ -67,7 +67,7 @@ std::optional<qint64> wholeOf(const Json& op, const char* key) {
   return static_cast<qint64>(std::clamp(std::trunc(d), -1e12, 1e12));
 }
 
-int columnIndex(const QString& letters) {
+int sheetColumnIndex(const QString& letters) {
   int n = 0;
   for (const QChar c : letters) n = n * 26 + (c.unicode() - u'A' + 1);
   return n - 1;
@@ -83,9 +83,9 @@ QString columnLetters(int index) {
 int columnArg(const Json& op) {
   static const QRegularExpression letters(QStringLiteral("^[A-Z]{1,3}$"));
   const QString text = opText(op, "column").trimmed().toUpper();
-  if (!letters.match(text).hasMatch() || columnIndex(text) >= kMaxSheetColumns)
+  if (!letters.match(text).hasMatch() || sheetColumnIndex(text) >= kMaxSheetColumns)
     throw SheetOpError("column must be a letter such as \"C\"");
-  return columnIndex(text);
+  return sheetColumnIndex(text);
 }
 
 // What Excel takes as a sheet name.
@@ -93,10 +93,10 @@ void checkSheetName(const QString& name, const SheetBook& book, const QString& e
   static const QRegularExpression refused(QStringLiteral("[\\[\\]:*?/\\\\]"));
   if (name.size() > 31 || refused.match(name).hasMatch() || name.startsWith(u'\'') || name.endsWith(u'\'') ||
       name.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0 || office::xmlChars(name) != name)
-    throw SheetOpError("\"" + s(name) + "\" cannot be a sheet name (at most 31 characters, none of [ ] : * ? / \\)");
+    throw SheetOpError("\"" + sheetStd(name) + "\" cannot be a sheet name (at most 31 characters, none of [ ] : * ? / \\)");
   for (const SheetBook::Sheet& sh : book.sheets)
     if (sh.name.compare(name, Qt::CaseInsensitive) == 0 && sh.name != except)
-      throw SheetOpError("sheet \"" + s(name) + "\" already exists");
+      throw SheetOpError("sheet \"" + sheetStd(name) + "\" already exists");
 }
 
 // The cells of a "values" list written along a row from `column` on.
@@ -238,7 +238,7 @@ QString applySpreadsheetOperation(SheetBook& book, const Json& op, const QSet<QS
   if (!sheet && name != QLatin1String("add_sheet")) {
     QStringList names;
     for (const auto& sh : book.sheets) names << sh.name;
-    throw SheetOpError("sheet \"" + s(sheetName) + "\" not found; sheets: " + s(names.join(QStringLiteral(", "))));
+    throw SheetOpError("sheet \"" + sheetStd(sheetName) + "\" not found; sheets: " + sheetStd(names.join(QStringLiteral(", "))));
   }
   if (name == QLatin1String("set_cell")) {
     static const QRegularExpression ref(QStringLiteral("^[A-Z]{1,3}[1-9][0-9]*$"));
@@ -273,7 +273,7 @@ QString applySpreadsheetOperation(SheetBook& book, const Json& op, const QSet<QS
            (insert ? QStringLiteral(" in ") : QStringLiteral(" from ")) + sheetName;
   }
   if (name == QLatin1String("add_sheet")) {
-    if (sheet) throw SheetOpError("sheet \"" + s(sheetName) + "\" already exists");
+    if (sheet) throw SheetOpError("sheet \"" + sheetStd(sheetName) + "\" already exists");
     checkSheetName(sheetName, book);
     book.sheets.push_back(SheetBook::Sheet{sheetName, {}, {}, {}});
     return QStringLiteral("added sheet ") + sheetName;
@@ -293,7 +293,7 @@ QString applySpreadsheetOperation(SheetBook& book, const Json& op, const QSet<QS
     else if (book.active > at) --book.active;
     return QStringLiteral("deleted sheet ") + sheetName;
   }
-  throw SheetOpError("unknown op \"" + s(name) + "\"");
+  throw SheetOpError("unknown op \"" + sheetStd(name) + "\"");
 }
 
 namespace {
@@ -336,12 +336,12 @@ QString inPlace(const WorkFile& book, const Json& operations, const QSet<QString
     const QList<SheetText> sheets = decodeWorkbook(result.output, 1, 2000);
     for (const QString& touched : result.touchedSheets)
       for (const SheetText& sh : sheets)
-        if (sh.name == touched && !previews.contains(s(touched))) previews[s(touched)] = s(previewSheet(sh));
+        if (sh.name == touched && !previews.contains(sheetStd(touched))) previews[sheetStd(touched)] = sheetStd(previewSheet(sh));
   } catch (const std::exception&) {
     // No preview: the file itself was made and stored.
   }
   Json summary = Json::object();
-  summary["file_name"] = s(stored.fileName);
+  summary["file_name"] = sheetStd(stored.fileName);
   summary["applied"] = textList(result.done);
   if (!result.failed.isEmpty()) summary["failed"] = textList(result.failed);
   if (!result.flags.isEmpty()) summary["flags"] = textList(result.flags);
@@ -391,16 +391,16 @@ QString rebuilt(const WorkFile& book, const Json& operations, const QSet<QString
   const WorkFile stored = storeResult(store, book, name, bytes);
   Json previews = Json::object();
   for (const QString& t : touched)
-    if (const SheetBook::Sheet* sh = decoded.sheet(t)) previews[s(t)] = s(previewSheet(sheetText(*sh)));
+    if (const SheetBook::Sheet* sh = decoded.sheet(t)) previews[sheetStd(t)] = sheetStd(previewSheet(sheetText(*sh)));
   Json summary = Json::object();
-  summary["file_name"] = s(stored.fileName);
+  summary["file_name"] = sheetStd(stored.fileName);
   summary["applied"] = textList(applied);
   if (!failed.isEmpty()) summary["failed"] = textList(failed);
   summary["sheets_after_edit"] = previews;
   // What the rebuilt file no longer has is said, so that nobody takes it for the whole workbook.
   if (!decoded.dropped.isEmpty()) {
     summary["dropped"] = textList(decoded.dropped);
-    summary["note"] = s(QStringLiteral("The workbook was rebuilt: the new file does not have the original's ") +
+    summary["note"] = sheetStd(QStringLiteral("The workbook was rebuilt: the new file does not have the original's ") +
                         decoded.dropped.join(QStringLiteral(", ")) +
                         QStringLiteral(". The original is unchanged; tell the user."));
   }

@@ -6,13 +6,13 @@
 
 namespace {
 
-QString textOf(const Json& v) {
+QString lessonTextOf(const Json& v) {
   if (v.is_null()) return {};
   if (v.is_string()) return QString::fromStdString(v.get<std::string>());
   return QString::fromStdString(v.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-std::optional<QString> optionalText(const Json& when, const char* key) {
+std::optional<QString> lessonOptionalText(const Json& when, const char* key) {
   if (!when.contains(key) || when[key].is_null()) return std::nullopt;
   if (!when[key].is_string()) throw std::invalid_argument(std::string("lesson: \"when\".") + key + " is not a text");
   return QString::fromStdString(when[key].get<std::string>());
@@ -23,21 +23,21 @@ std::optional<QString> optionalText(const Json& when, const char* key) {
 Lesson Lesson::fromJson(const Json& map) {
   Lesson l;
   if (!map.is_object()) throw std::invalid_argument("lesson: not a map");
-  auto text = [&](const char* k) { return map.contains(k) ? textOf(map[k]) : QString(); };
+  auto text = [&](const char* k) { return map.contains(k) ? lessonTextOf(map[k]) : QString(); };
   l.why = text("why").trimmed();
   l.id = text("id");
   l.instruction = text("do");
-  if (map.contains("scope") && !map["scope"].is_null()) l.scope = textOf(map["scope"]);
-  if (map.contains("kind") && !map["kind"].is_null()) l.kind = textOf(map["kind"]);
+  if (map.contains("scope") && !map["scope"].is_null()) l.scope = lessonTextOf(map["scope"]);
+  if (map.contains("kind") && !map["kind"].is_null()) l.kind = lessonTextOf(map["kind"]);
   if (map.contains("when") && !map["when"].is_null()) {
     const Json& when = map["when"];
     if (!when.is_object()) throw std::invalid_argument("lesson: \"when\" is not a map");
-    l.screen = optionalText(when, "screen");
-    l.tool = optionalText(when, "tool");
-    l.errorCode = optionalText(when, "errorCode");
+    l.screen = lessonOptionalText(when, "screen");
+    l.tool = lessonOptionalText(when, "tool");
+    l.errorCode = lessonOptionalText(when, "errorCode");
     if (when.contains("words") && !when["words"].is_null()) {
       if (!when["words"].is_array()) throw std::invalid_argument("lesson: \"when\".words is not a list");
-      for (const Json& w : when["words"]) l.words << textOf(w).toLower();
+      for (const Json& w : when["words"]) l.words << lessonTextOf(w).toLower();
     }
   }
   return l;

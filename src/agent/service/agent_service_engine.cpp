@@ -32,7 +32,7 @@
 
 namespace {
 
-void count(const QString& name, long long amount = 1) { AppStats::instance().count(name, amount); }
+void countEngineStat(const QString& name, long long amount = 1) { AppStats::instance().count(name, amount); }
 
 bool isWorkbook(const AttachedFile& f) {
   const QString lower = f.name.toLower();
@@ -71,7 +71,7 @@ AgentService::EngineState& AgentService::engineState() {
           auto deleting = engine->deleteFile(std::move(id));
           co_await deleting;
         },
-        [](const QString& name, int amount) { count(name, amount); });
+        [](const QString& name, int amount) { countEngineStat(name, amount); });
   }
   return e;
 }
@@ -110,8 +110,8 @@ void AgentService::pickTurnMode(const QString& text, const QList<AttachedFile>& 
     s_->modeReason = autoReasonName(pick.reason);
     s_->turnModeNote = QStringLiteral("auto");
     s_->labelAnswers = true;
-    count(QStringLiteral("vz_auto_pick_") + thinkingmode::name(pick.mode));
-    count(QStringLiteral("vz_auto_reason_") + s_->modeReason);
+    countEngineStat(QStringLiteral("vz_auto_pick_") + thinkingmode::name(pick.mode));
+    countEngineStat(QStringLiteral("vz_auto_reason_") + s_->modeReason);
   } else {
     const bool workbook = std::any_of(files.begin(), files.end(), isWorkbook);
     s_->modeReason = QStringLiteral("chosen");
@@ -134,7 +134,7 @@ void AgentService::suggestBetterMode(const QString& request, int attachments) {
                                                                            : QStringLiteral("simpleQuestion");
   if (s_->suggestedReasons.contains(reason)) return;
   s_->suggestedReasons.insert(reason);
-  count(QStringLiteral("vz_mode_suggest_") + thinkingmode::name(advice->mode));
+  countEngineStat(QStringLiteral("vz_mode_suggest_") + thinkingmode::name(advice->mode));
   const AppLocalizations& l = AppStrings::current();
   AgentMessage m(MessageRole::assistant, advice->reason == ModeAdviceReason::fileJob
                                              ? assistantPanelTexts(l).vessioSuggestFileJob()
@@ -154,7 +154,7 @@ void AgentService::applyModeSuggestion(const QString& messageId, const QString& 
     if (s_->messages[i].id == messageId) at = i;
   if (at < 0 || s_->messages[at].questionChoices.isEmpty() || choice != s_->messages[at].questionChoices.first()) return;
   const ThinkingMode mode = thinkingmode::parse(s_->messages[at].suggestedMode.value_or(QString()));
-  count(QStringLiteral("vz_mode_suggest_taken_") + thinkingmode::name(mode));
+  countEngineStat(QStringLiteral("vz_mode_suggest_taken_") + thinkingmode::name(mode));
   std::optional<AgentMessage> user;
   for (qsizetype i = at - 1; i >= 0 && !user; --i)
     if (s_->messages[i].role == MessageRole::user) user = s_->messages[i];
@@ -185,7 +185,7 @@ QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> 
     const std::optional<NavigationCommand> command =
         navigates && !sheet ? LocalCommands::navigationFor(text, 0) : std::nullopt;
     if (sheet || command) {
-      count(QStringLiteral("vz_local_command"));
+      countEngineStat(QStringLiteral("vz_local_command"));
       GatewayTurn turn(*this, *s_);
       const std::function<QCoro::Task<QString>(Json)> navigate = [&turn](Json input) {
         return turn.executeToolDirect(QStringLiteral("navigate_app"), std::move(input));
@@ -238,7 +238,7 @@ QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> 
   if (outcome.stopped || token->stopped()) co_return true;
   if (!outcome.handled) co_return false;
   for (const Json& exported : outcome.exports) turn.absorbExport(json::toQ(exported.dump()));
-  count(QStringLiteral("vz_direct_conversion"));
+  countEngineStat(QStringLiteral("vz_direct_conversion"));
   s_->messages.append(AgentMessage(MessageRole::assistant, outcome.reply));
   s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(outcome.historyText)}});
   s_->taskState = TaskProgressState::idle;
@@ -274,7 +274,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
   const QString engineMode = thinkingmode::engineMode(mode).value_or(QStringLiteral("deep"));
   s_->turnModel = QStringLiteral("AI chat engine: ") + thinkingmode::name(mode);
   const std::optional<QString> regenerateId = std::exchange(e.regenerateMessageId, std::nullopt);
-  count(QStringLiteral("vz_engine_") + engineMode);
+  countEngineStat(QStringLiteral("vz_engine_") + engineMode);
   const AppLocalizations& l = AppStrings::current();
 
   // App tasks of this run, one at a time, each answered.
@@ -294,7 +294,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
         co_return result;
       },
       [&engine](QString runId, QString taskId, Json results) { return engine.appResult(runId, taskId, results); });
-  e.appTasks->onScreen = [](const QString& screen) { count(QStringLiteral("vz_engine_screen_") + screen); };
+  e.appTasks->onScreen = [](const QString& screen) { countEngineStat(QStringLiteral("vz_engine_screen_") + screen); };
 
   AiChatTurnSetup setup;
   setup.turnName = thinkingmode::name(mode);
@@ -327,7 +327,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
     EngineState& st = engineState();
     if (st.engineRunId && st.appTasks) st.appTasks->take(*st.engineRunId, event);
   };
-  setup.count = [](const QString& name) { count(name); };
+  setup.count = [](const QString& name) { countEngineStat(name); };
   AiChatTurnView view(s_->messages, setup);
   view.showStep(QStringLiteral("understanding"));
   notifyChanged();
@@ -487,7 +487,7 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
     if (view.trace().is_object() && !view.trace().empty()) s_->trace.set(QStringLiteral("engine"), engineTraceOf(view.trace()));
     s_->filesDelivered += view.filesDelivered();
     for (int i = 0; i < view.filesDelivered(); ++i) s_->proof.delivered();
-    if (view.filesDelivered() > 0) count(QStringLiteral("vz_files_delivered"), view.filesDelivered());
+    if (view.filesDelivered() > 0) countEngineStat(QStringLiteral("vz_files_delivered"), view.filesDelivered());
     QString answer;
     for (const AgentMessage& m : s_->messages)
       if (m.id == view.answerId()) answer = m.content.trimmed();
@@ -512,7 +512,7 @@ void AgentService::showEngineError(const std::optional<QString>& code, bool retr
     m.questionChoices = {assistantAnswersTexts(l).vessioRetry()};
     engineState().retryMessageIds.insert(m.id);
   }
-  count(f.counter);
+  countEngineStat(f.counter);
   s_->messages.append(m);
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-void count(const QString& name) { AppStats::instance().count(name); }
+void countFollowUpStat(const QString& name) { AppStats::instance().count(name); }
 
 const QString kDocumentNote = QStringLiteral(
     "Before you finish: call check_data with the rows of each table in the attached photo or PDF, as written. If it has no "
@@ -96,7 +96,7 @@ QCoro::Task<bool> GatewayTurn::checkPagesInCode() {
       throw TurnStopped();
     }
     if (checked.checked) {
-      count(QStringLiteral("vz_document_check_code"));
+      countFollowUpStat(QStringLiteral("vz_document_check_code"));
       QStringList missing = DataAudit::missedFindings(reply, checked.found);
       const AppLanguage& language = LocaleController::instance().current();
       if (const auto into = DocumentCheck::languageFor(reply, language.code, language.englishName); into && !missing.isEmpty()) {
@@ -122,14 +122,14 @@ QCoro::Task<QList<FollowUpGap>> GatewayTurn::turnGaps() {
     s_.screenNudged = true;
     s_.trace.guard(QStringLiteral("screen_nudge"));
     s_.trace.followUp(QStringLiteral("screen"));
-    count(QStringLiteral("vz_screen_missed"));
+    countFollowUpStat(QStringLiteral("vz_screen_missed"));
     gaps << FollowUpGap{screenNudge(*s_.turnScreen)};
   }
   if (needsDeliveryNudge()) {
     s_.deliveryNudged = true;
     s_.trace.guard(QStringLiteral("delivery_nudge"));
     s_.trace.followUp(QStringLiteral("delivery"));
-    count(QStringLiteral("vz_delivery_nudge"));
+    countFollowUpStat(QStringLiteral("vz_delivery_nudge"));
     gaps << FollowUpGap{deliveryNudge(s_.filesExpected, s_.filesDelivered)};
   }
   if (needsDocumentCheck()) {
@@ -138,7 +138,7 @@ QCoro::Task<QList<FollowUpGap>> GatewayTurn::turnGaps() {
     if (!co_await checking) {
       s_.trace.guard(QStringLiteral("document_check_nudge"));
       s_.trace.followUp(QStringLiteral("document"));
-      count(QStringLiteral("vz_document_check_nudge"));
+      countFollowUpStat(QStringLiteral("vz_document_check_nudge"));
       gaps << FollowUpGap{kDocumentNote};
     }
   }
@@ -156,7 +156,7 @@ QCoro::Task<QList<FollowUpGap>> GatewayTurn::turnGaps() {
           kinds << f.claim;
           names.push_back(json::toStd(claimName(f.claim)));
         }
-      count(QStringLiteral("vz_claim_unproven"));
+      countFollowUpStat(QStringLiteral("vz_claim_unproven"));
       s_.trace.guard(QStringLiteral("claims_follow_up"));
       s_.trace.set(QStringLiteral("claims"), names);
       note << ClaimsGuard::followUp(kinds);
@@ -164,7 +164,7 @@ QCoro::Task<QList<FollowUpGap>> GatewayTurn::turnGaps() {
     if (!s_.requestDifferences.isEmpty()) {
       Json differs = Json::array();
       for (const QString& d : s_.requestDifferences) differs.push_back(json::toStd(d));
-      count(QStringLiteral("vz_differs_from_request"));
+      countFollowUpStat(QStringLiteral("vz_differs_from_request"));
       s_.trace.guard(QStringLiteral("differs_follow_up"));
       s_.trace.set(QStringLiteral("differs"), differs);
       note << RequestCheck::followUp(s_.requestDifferences);

@@ -49,9 +49,9 @@ namespace {
 const QString kSignInExpired = QStringLiteral("Your sign-in session expired. Please sign in again.");
 const QString kHeartbeatMark = QStringLiteral("⏳ ");
 
-void count(const QString& name, long long amount = 1) { AppStats::instance().count(name, amount); }
+void countGatewayStat(const QString& name, long long amount = 1) { AppStats::instance().count(name, amount); }
 
-QString dump(const Json& j) { return json::toQ(j.dump()); }
+QString gatewayDump(const Json& j) { return json::toQ(j.dump()); }
 
 // When a sign-in token expires: its "exp" claim, in seconds since the epoch.
 std::optional<QDateTime> tokenExpiry(const QString& token) {
@@ -89,7 +89,7 @@ bool isTimeout(const std::exception_ptr& e) {
   return false;
 }
 
-QString textOf(const std::exception_ptr& e) {
+QString gatewayTextOf(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
   } catch (const AssistantGatewayException& g) {
@@ -492,7 +492,7 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
     request.body = QByteArray::fromStdString(body.dump());
     request.client = client;
     s_.bounds.countRequest();
-    ModelStartClock watchdog(ModelStartClock::limitFor(messages, request.body.size()), [] { count(QStringLiteral("vz_turn_no_start")); },
+    ModelStartClock watchdog(ModelStartClock::limitFor(messages, request.body.size()), [] { countGatewayStat(QStringLiteral("vz_turn_no_start")); },
                              timers);
     auto opening = watchdog.whileSending(AppHttpStream::open(std::move(request), AppHttpStream::Limits{std::nullopt, kSilenceLimit}, timers));
     std::unique_ptr<AppHttpStream> stream = co_await opening;
@@ -507,12 +507,12 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
       for (const QString& id : s_.pdfFileIds) namesPdf = namesPdf || text.contains(id);
       if (status == 400 && !s_.pacingRejected && !text.contains(QStringLiteral("SANDBOX_")) && !namesPdf) {
         s_.pacingRejected = true;
-        count(QStringLiteral("vz_pacing_rejected"));
+        countGatewayStat(QStringLiteral("vz_pacing_rejected"));
         repeat = true;
       } else if (!s_.pdfsReuploaded && !s_.pdfFileIds.isEmpty() && (namesPdf || text.contains(QStringLiteral("FILE_NOT_YOURS")))) {
         s_.pdfsReuploaded = true;
         s_.pdfFileIds.clear();
-        count(QStringLiteral("vz_pdf_reuploaded"));
+        countGatewayStat(QStringLiteral("vz_pdf_reuploaded"));
         repeat = true;
       } else {
         outcome = StreamResult::failure(FirebaseEndpoints::gatewayErrorMessage(status, FirebaseEndpoints::errorMessageFrom(text)), status);
@@ -565,7 +565,7 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
     }
   } catch (...) {
     const std::exception_ptr e = std::current_exception();
-    outcome = StreamResult::failure(isTimeout(e) || *timedOut ? QStringLiteral("TIMEOUT") : textOf(e));
+    outcome = StreamResult::failure(isTimeout(e) || *timedOut ? QStringLiteral("TIMEOUT") : gatewayTextOf(e));
     if (heartbeat) timers.cancel(heartbeat);
     heartbeat = 0;
     clearHeartbeat();
@@ -611,8 +611,8 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
     }
     check(token);
     s_.turnBudget.add(s_.turnModel, result.inputTokens, result.outputTokens, s_.pendingCacheRead, s_.pendingCacheWrite);
-    count(QStringLiteral("vz_tokens_in_k"), llround(double(result.inputTokens) / 1000.0));
-    count(QStringLiteral("vz_cache_read_k"), llround(double(s_.pendingCacheRead) / 1000.0));
+    countGatewayStat(QStringLiteral("vz_tokens_in_k"), llround(double(result.inputTokens) / 1000.0));
+    countGatewayStat(QStringLiteral("vz_cache_read_k"), llround(double(s_.pendingCacheRead) / 1000.0));
     s_.trace.rounds += 1;
     s_.trace.tokensIn += result.inputTokens;
     s_.trace.cacheRead += s_.pendingCacheRead;
@@ -722,12 +722,12 @@ Json GatewayTurn::geminiParts(const Json& content) {
       const std::string t = b.value("text", std::string());
       if (!t.empty()) parts.push_back(Json{{"text", t}});
     } else if (type == "tool_use") {
-      QString in = dump(b.value("input", Json::object()));
+      QString in = gatewayDump(b.value("input", Json::object()));
       if (in.size() > 1500) in = in.left(1500) + QStringLiteral("…");
       parts.push_back(Json{{"text", json::toStd(QStringLiteral("[Vessio used ") + json::textOr(b, "name") + QStringLiteral(" with ") + in + u']')}});
     } else if (type == "tool_result") {
       const Json c = b.value("content", Json(""));
-      QString out = c.is_string() ? json::toQ(c.get<std::string>()) : dump(c);
+      QString out = c.is_string() ? json::toQ(c.get<std::string>()) : gatewayDump(c);
       if (out.size() > 2000) out = out.left(2000) + QStringLiteral("…");
       parts.push_back(Json{{"text", json::toStd(QStringLiteral("[Result: ") + out + u']')}});
     } else if (type == "image" || type == "document") {
@@ -932,8 +932,8 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
     const TaskModel family = order[i];
     s_.trace.models << familyName(family);
     s_.turnModel = family == TaskModel::gemini ? ModelRouter::geminiFamily : ModelRouter::claudeModel;
-    count(QStringLiteral("vz_turn_model_") + familyName(family));
-    if (n > 1) count(QStringLiteral("vz_turn_retry"));
+    countGatewayStat(QStringLiteral("vz_turn_model_") + familyName(family));
+    if (n > 1) countGatewayStat(QStringLiteral("vz_turn_retry"));
     // The step line goes as soon as anything but an empty streaming reply follows it.
     auto hider = std::make_shared<QMetaObject::Connection>();
     *hider = QObject::connect(&svc_, &ChangeNotifier::changed, &svc_, [this, stepId, hider] {
@@ -954,7 +954,7 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
     try {
       auto loop = loopOf(family, activeTool, remaining);
       Usage usage = co_await loop;
-      count(QStringLiteral("vz_turn_done_") + familyName(family));
+      countGatewayStat(QStringLiteral("vz_turn_done_") + familyName(family));
       AppStats::instance().time(QStringLiteral("vz_turn_") + familyName(family), std::chrono::milliseconds(watch.elapsed()));
       QObject::disconnect(*hider);
       remove(stepId);
@@ -973,7 +973,7 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
       refused = true;
     } catch (...) {
     }
-    count((refused ? QStringLiteral("vz_turn_refused_") : QStringLiteral("vz_turn_error_")) + familyName(family));
+    countGatewayStat((refused ? QStringLiteral("vz_turn_refused_") : QStringLiteral("vz_turn_error_")) + familyName(family));
     remove(stepId);
     bool stopped = token->stopped();
     try {
@@ -983,7 +983,7 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
     } catch (...) {
     }
     if (stopped) throw TurnStopped();
-    qDebug().noquote() << "Vessio attempt" << n << "failed:" << textOf(last);
+    qDebug().noquote() << "Vessio attempt" << n << "failed:" << gatewayTextOf(last);
     if (recovery.after(last) == RecoveryStep::tellUser) {
       if (refused) break;
       std::rethrow_exception(last);
@@ -998,8 +998,8 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
     refusal = r.refusal().trimmed();
   } catch (...) {
   }
-  count(refused ? QStringLiteral("vz_turn_all_refused") : QStringLiteral("vz_turn_failed"));
-  if (!refused) throw TurnFailed(textOf(last), TurnRecovery::mayPassByItself(last));
+  countGatewayStat(refused ? QStringLiteral("vz_turn_all_refused") : QStringLiteral("vz_turn_failed"));
+  if (!refused) throw TurnFailed(gatewayTextOf(last), TurnRecovery::mayPassByItself(last));
   const QString answer = refusal.isEmpty() ? QStringLiteral("I can't help with that request. Could you rephrase it?") : refusal;
   s_.messages.append(AgentMessage(MessageRole::assistant, answer));
   s_.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(answer)}});
@@ -1011,10 +1011,10 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
 
 namespace {
 
-QString errorText(const QString& message, bool retryable = false) {
+QString gatewayErrorText(const QString& message, bool retryable = false) {
   Json j{{"error", json::toStd(message)}};
   if (retryable) j["retryable"] = true;
-  return dump(j);
+  return gatewayDump(j);
 }
 
 bool changesSomething(const QString& name) {
@@ -1032,7 +1032,7 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
   watch.start();
   QString result;
   if (overBounds()) {
-    result = errorText(QStringLiteral("This task has run as long as one request may; nothing more was done. Give the user what is done so far."));
+    result = gatewayErrorText(QStringLiteral("This task has run as long as one request may; nothing more was done. Give the user what is done so far."));
   } else if (block.name == QStringLiteral("ask_user")) {
     auto running = executeToolDirect(block.name, block.input);
     result = co_await running;
@@ -1044,9 +1044,9 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
     const std::shared_ptr<AgentService::State::Marks> marks = s_.sideEffects;
     if (marked && marks->contains(signature)) {
       const std::optional<QString> first = marks->value(signature);
-      count(QStringLiteral("vz_tool_repeat_held"));
+      countGatewayStat(QStringLiteral("vz_tool_repeat_held"));
       if (first) co_return *first;
-      co_return dump(Json{{"status", "still_running"},
+      co_return gatewayDump(Json{{"status", "still_running"},
                           {"note", json::toStd(QStringLiteral("The first %1 call with this input is still running and was not started again. Wait for it, check the app, and do not call it again.").arg(block.name))}});
     }
     if (marked) marks->insert(signature, std::nullopt);
@@ -1059,7 +1059,7 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
         out = co_await running;
       } catch (const std::exception& e) {
         qDebug().noquote() << "Tool" << name << "threw:" << e.what();
-        out = errorText(QStringLiteral("The %1 step failed: %2").arg(name, QString::fromUtf8(e.what())), true);
+        out = gatewayErrorText(QStringLiteral("The %1 step failed: %2").arg(name, QString::fromUtf8(e.what())), true);
       }
       if (mark) {
         if (changedNothing(out)) m->remove(sig);  // nothing was done: a new call may try again
@@ -1073,7 +1073,7 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
     try {
       result = absorbExport(co_await limited);
     } catch (const AiTimeoutError&) {
-      result = errorText(QStringLiteral("The %1 operation timed out after 45 seconds. Check the app before retrying because the original operation may still finish.").arg(block.name), true);
+      result = gatewayErrorText(QStringLiteral("The %1 operation timed out after 45 seconds. Check the app before retrying because the original operation may still finish.").arg(block.name), true);
     }
   }
   s_.trace.tool(block.name, block.input, result, std::chrono::milliseconds(watch.elapsed()));
@@ -1136,18 +1136,18 @@ QCoro::Task<QString> GatewayTurn::executeTool(QString name, Json input, bool fro
 
 QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QString toolUseId) {
   VessioHabits::recordTool(name);
-  count(QStringLiteral("vz_tool_") + name);
+  countGatewayStat(QStringLiteral("vz_tool_") + name);
   if (!input.is_object()) input = Json{{"_invalid_input", true}};
   if (input.value("_invalid_input", false) == true) {
-    count(QStringLiteral("vz_tool_input_cut"));
-    co_return dump(Json{{"error", "INVALID_JSON"},
+    countGatewayStat(QStringLiteral("vz_tool_input_cut"));
+    co_return gatewayDump(Json{{"error", "INVALID_JSON"},
                         {"message", json::toStd(QStringLiteral("Your %1 call arrived cut off or malformed, so nothing was done. Call it again with the complete input; for a very large edit, split it into two calls.").arg(name))}});
   }
   s_.toolCallKeys << name + u'|' + QString::number(qHash(json::toQ(input.dump())));
   static const QStringList fileTools = {"edit_spreadsheet", "create_file", "edit_document", "convert_file"};
   if (s_.turnScreen && fileTools.contains(name) && !AppScreens::namesFile(s_.turnRequest)) {
     if (s_.trace.guards().size() < TurnTrace::kMaxGuards) s_.trace.guard(QStringLiteral("file_tool_refused"));
-    co_return errorText(QStringLiteral("The user asked for this on the app screen, not in a file. Do it with %1; no file is changed.").arg(*s_.turnScreen));
+    co_return gatewayErrorText(QStringLiteral("The user asked for this on the app screen, not in a file. Do it with %1; no file is changed.").arg(*s_.turnScreen));
   }
   if (kReviewedTools.contains(name)) {
     // The model may skip the plausibility review only for values the user has confirmed:
@@ -1166,7 +1166,7 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
         s_.checkedWithUser.insert(name, s_.messages.size());
         Json list = Json::array();
         for (const QString& f : findings) list.push_back(json::toStd(f));
-        co_return dump(Json{{"status", "check_with_user"},
+        co_return gatewayDump(Json{{"status", "check_with_user"},
                             {"nothing_was_filled", true},
                             {"findings", list},
                             {"you_must_now", "Tell the user each finding in plain words: the value, why it does not fit, and what you expected. Ask them to confirm or correct it with ask_user. Then call again with the corrected values, or with user_confirmed_values: true if they say the values are right."}});
@@ -1193,22 +1193,22 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
       co_return co_await running;
     }
   if (name == QStringLiteral("lookup_tubular") && s_.datasheetRows) co_return TubularLookup::run(input, s_.datasheetRows());
-  co_return dump(Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + name)}});
+  co_return gatewayDump(Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + name)}});
 }
 
 QCoro::Task<QString> GatewayTurn::askUser(Json input) {
-  if (!input.is_object()) co_return errorText(QStringLiteral("ask_user needs a question"));
+  if (!input.is_object()) co_return gatewayErrorText(QStringLiteral("ask_user needs a question"));
   const QString question = json::textOr(input, "question").trimmed();
-  if (question.isEmpty()) co_return errorText(QStringLiteral("ask_user needs a question"));
+  if (question.isEmpty()) co_return gatewayErrorText(QStringLiteral("ask_user needs a question"));
   const QString field = json::textOr(input, "field_name");
   const long long totalRequired = json::wholeOr(input, "total_required", 0);
   if (s_.questionsAsked >= 1 && totalRequired <= 0) {
-    count(QStringLiteral("vz_question_limited"));
-    co_return dump(Json{{"status", "not_asked"},
+    countGatewayStat(QStringLiteral("vz_question_limited"));
+    co_return gatewayDump(Json{{"status", "not_asked"},
                         {"instruction", "You already asked the user one question in this task. Do not ask again: use what you have; for what is missing follow the order: a checked case, else your estimate marked as one, else deliver the rest and name what is still needed, (follow what the user's own file already does), flag doubtful values in the result, and deliver now."}});
   }
   ++s_.questionsAsked;
-  count(QStringLiteral("vz_task_question"));
+  countGatewayStat(QStringLiteral("vz_task_question"));
   svc_.openPanel();
   s_.inputsCollected = int(std::clamp(json::wholeOr(input, "collected_count", 0), 0LL, 1000LL));
   s_.inputsRequired = int(std::clamp(totalRequired, 0LL, 1000LL));
@@ -1253,29 +1253,29 @@ QCoro::Task<QString> GatewayTurn::askUser(Json input) {
     s_.pendingQuestions.remove(id);
     if (AgentMessage* m = find(id)) m->questionAnswer = QStringLiteral("Timed out");
     svc_.notifyChanged();
-    co_return errorText(QStringLiteral("The user did not answer within five minutes."), true);
+    co_return gatewayErrorText(QStringLiteral("The user did not answer within five minutes."), true);
   }
   s_.taskState = TaskProgressState::executing;
-  co_return dump(Json{{"status", "answered"}, {"field_name", json::toStd(field)}, {"answer", json::toStd(*wait->answer)}});
+  co_return gatewayDump(Json{{"status", "answered"}, {"field_name", json::toStd(field)}, {"answer", json::toStd(*wait->answer)}});
 }
 
 QCoro::Task<QString> GatewayTurn::saveUserFact(Json input) {
   const Json* key = json::find(input, "key");
   const Json* value = json::find(input, "value");
-  if (!key || !value || !key->is_string() || !value->is_string()) co_return errorText(QStringLiteral("save_user_fact requires key and value"));
+  if (!key || !value || !key->is_string() || !value->is_string()) co_return gatewayErrorText(QStringLiteral("save_user_fact requires key and value"));
   const QString k = json::toQ(key->get<std::string>()).trimmed();
   const QString v = json::toQ(value->get<std::string>()).trimmed();
   // Every saved fact goes into every later prompt: keep each one small.
-  if (k.isEmpty() || v.isEmpty()) co_return errorText(QStringLiteral("save_user_fact requires key and value"));
+  if (k.isEmpty() || v.isEmpty()) co_return gatewayErrorText(QStringLiteral("save_user_fact requires key and value"));
   if (k.size() > kMaxFactKey || v.size() > kMaxFactValue)
-    co_return errorText(QStringLiteral("A fact's key may have at most %1 characters and its value %2. Save a shorter fact.").arg(kMaxFactKey).arg(kMaxFactValue));
+    co_return gatewayErrorText(QStringLiteral("A fact's key may have at most %1 characters and its value %2. Save a shorter fact.").arg(kMaxFactKey).arg(kMaxFactValue));
   const std::optional<QString> uid = ai_session::userId();
   DocumentStore* store = DocumentStore::registered();
-  if (!uid || !store) co_return errorText(QStringLiteral("No authenticated user to save fact."));
+  if (!uid || !store) co_return gatewayErrorText(QStringLiteral("No authenticated user to save fact."));
   UserMemoryService memory(*store, *uid);
   auto saving = memory.saveFact(k, v);
   co_await saving;
-  co_return dump(Json{{"success", true}, {"message", "Fact saved to persistent memory."}});
+  co_return gatewayDump(Json{{"success", true}, {"message", "Fact saved to persistent memory."}});
 }
 
 // --- Reply files ----------------------------------------------------------------------------
@@ -1284,7 +1284,7 @@ QString GatewayTurn::absorbExport(const QString& resultText) {
   std::optional<Json> parsed = json::parse(resultText);
   if (!parsed || !parsed->is_object()) return resultText;
   if (const Json* findings = json::list(*parsed, "data_check"))
-    for (const Json& f : *findings) s_.dataFindings << (f.is_string() ? json::toQ(f.get<std::string>()) : dump(f));
+    for (const Json& f : *findings) s_.dataFindings << (f.is_string() ? json::toQ(f.get<std::string>()) : gatewayDump(f));
   const Json* ex = json::object(*parsed, "__export__");
   if (!ex) return resultText;
   const QString name = safeFileName(json::textOr(*ex, "name"));
@@ -1302,14 +1302,14 @@ QString GatewayTurn::absorbExport(const QString& resultText) {
     }
   }
   if (problem) {
-    count(QStringLiteral("vz_file_failed_check"));
-    return dump(Json{{"error", "FILE_FAILED_CHECK"}, {"file_name", json::toStd(name)}, {"problem", json::toStd(*problem)},
+    countGatewayStat(QStringLiteral("vz_file_failed_check"));
+    return gatewayDump(Json{{"error", "FILE_FAILED_CHECK"}, {"file_name", json::toStd(name)}, {"problem", json::toStd(*problem)},
                      {"next", "Nothing was delivered: the file would not open. Make it again (for an edit, fewer operations per call; or create_file with the full content)."}});
   }
   s_.proof.delivered();
   if (s_.filesDelivered++ == 0 && s_.turnStartedAt.isValid())
     AppStats::instance().time(QStringLiteral("vz_first_file"), std::chrono::milliseconds(s_.turnStartedAt.msecsTo(Clock::instance().now())));
-  count(QStringLiteral("vz_files_delivered"));
+  countGatewayStat(QStringLiteral("vz_files_delivered"));
   s_.deliveredFileNames << name;
   AgentMessage file = AgentMessage::tool(QStringLiteral("export_data"), QStringLiteral("export"));
   file.exportableFiles = {ExportableFile{name, json::textOr(*ex, "mime"), json::textOr(*ex, "data")}};
@@ -1321,7 +1321,7 @@ QString GatewayTurn::absorbExport(const QString& resultText) {
   if (const Json* summary = json::object(*ex, "summary"))
     for (auto it = summary->begin(); it != summary->end(); ++it) answer[it.key()] = it.value();
   answer["note"] = "The file is in the chat; the user can download it.";
-  return dump(answer);
+  return gatewayDump(answer);
 }
 
 QCoro::Task<void> GatewayTurn::deliverSandboxFiles(const StreamResult& result) {
@@ -1333,7 +1333,7 @@ QCoro::Task<void> GatewayTurn::deliverSandboxFiles(const StreamResult& result) {
     auto downloading = AiFilesClient::instance().download(id);
     const std::optional<AiFilesClient::File> file = co_await downloading;
     if (!file) {
-      count(QStringLiteral("vz_sandbox_file_lost"));
+      countGatewayStat(QStringLiteral("vz_sandbox_file_lost"));
       continue;
     }
     // The name comes from the server: it becomes a plain, safe file name before anything
@@ -1348,7 +1348,7 @@ QCoro::Task<void> GatewayTurn::deliverSandboxFiles(const StreamResult& result) {
     const Json envelope{{"__export__", Json{{"name", json::toStd(name)}, {"mime", json::toStd(file->mimeType)},
                                              {"format", json::toStd(dot < 0 ? QString() : name.mid(dot + 1).toLower())},
                                              {"data", file->bytes.toBase64().toStdString()}}}};
-    const QString answer = absorbExport(dump(envelope));
+    const QString answer = absorbExport(gatewayDump(envelope));
     if (answer.contains(QStringLiteral("FILE_FAILED_CHECK")))
       s_.openFlags << name + QStringLiteral(" did not pass the file check and was not delivered; make it again (or with create_file).");
   }

@@ -20,7 +20,7 @@
 
 namespace {
 
-void count(const QString& name) { AppStats::instance().count(name); }
+void countShortRouteStat(const QString& name) { AppStats::instance().count(name); }
 
 }  // namespace
 
@@ -41,7 +41,7 @@ QString GatewayTurn::withLessonHint(const QString& tool, const QString& resultTe
   const QString key = parsed->contains("field") ? asText((*parsed)["field"]) : parsed->contains("code") ? asText((*parsed)["code"]) : QString();
   const std::optional<Lesson> lesson = LessonsStore::instance().hintFor(tool, key);
   if (!lesson) return resultText;
-  count(QStringLiteral("vz_lesson_hint"));
+  countShortRouteStat(QStringLiteral("vz_lesson_hint"));
   s_.trace.guard(QStringLiteral("lesson_hint"));
   (*parsed)["hint"] = json::toStd(lesson->instruction);
   return json::toQ(parsed->dump());
@@ -64,7 +64,7 @@ QCoro::Task<bool> GatewayTurn::answerDirectly(QString question) {
   s_.trace.tool(tool, input, result, std::chrono::milliseconds(watch.elapsed()));
   s_.proof.add(tool, result);
   s_.valueSources.addTool(result);
-  count(QStringLiteral("vz_direct_formula"));
+  countShortRouteStat(QStringLiteral("vz_direct_formula"));
   const QString text = DirectFormula::answer(assistantAnswersTexts(AppStrings::current()).vessioIsThisWhatYouWanted(), *s_.turnTable);
   s_.messages.append(AgentMessage(MessageRole::assistant, text));
   s_.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(text)}});
@@ -126,8 +126,8 @@ QCoro::Task<bool> AgentService::answerBeforeTheModel(QString text, bool attached
     co_return false;
   }
   s_->cachedQuestion = std::pair{text, now};
-  count(QStringLiteral("vz_cache_hit"));
-  count(hit->autoPromoted ? QStringLiteral("vz_cache_hit_promoted") : QStringLiteral("vz_cache_saving"));
+  countShortRouteStat(QStringLiteral("vz_cache_hit"));
+  countShortRouteStat(hit->autoPromoted ? QStringLiteral("vz_cache_hit_promoted") : QStringLiteral("vz_cache_saving"));
   s_->messages.append(AgentMessage(MessageRole::assistant, hit->answer));
   s_->modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(hit->answer)}});
   finishAnswer(QStringLiteral("stored"));

@@ -6,7 +6,7 @@
 namespace {
 
 // The texts are the program's own; one that does not read is a build mistake the tests catch.
-Json parsed(const char* text) { return json::parse(text).value_or(Json()); }
+Json parsedDeclarations(const char* text) { return json::parse(text).value_or(Json()); }
 
 // A string "$name" anywhere in `node` replaced by the shared schema of that name.
 void expandShared(Json& node, const Json& shared) {
@@ -22,8 +22,8 @@ void expandShared(Json& node, const Json& shared) {
 
 const Json& overrides() {
   static const Json o = [] {
-    Json all = parsed(tooldecl::kGeminiOverrides);
-    expandShared(all, parsed(tooldecl::kGeminiShared));
+    Json all = parsedDeclarations(tooldecl::kGeminiOverrides);
+    expandShared(all, parsedDeclarations(tooldecl::kGeminiShared));
     return all;
   }();
   return o;
@@ -37,7 +37,7 @@ bool isEagerTool(const QString& name) {
 }  // namespace
 
 const Json& KestroveToolRegistry::tools() {
-  static const Json t = parsed(tooldecl::kRegistry);
+  static const Json t = parsedDeclarations(tooldecl::kRegistry);
   return t;
 }
 
@@ -59,7 +59,7 @@ std::optional<QStringList> KestroveToolRegistry::requiredOf(const QString& name)
 const Json& GeminiToolAdapter::sharedDeclarations() {
   static const Json all = [] {
     Json out = KestroveToolRegistry::tools();
-    const Json legacy = parsed(tooldecl::kLegacy);
+    const Json legacy = parsedDeclarations(tooldecl::kLegacy);
     for (const Json& l : legacy) {
       const Json& f = l.at("function");
       const QString name = json::textOr(f, "name");

@@ -14,7 +14,7 @@
 
 namespace {
 
-void count(const QString& name) { AppStats::instance().count(name); }
+void countTurnCaseStat(const QString& name) { AppStats::instance().count(name); }
 
 }  // namespace
 
@@ -36,8 +36,8 @@ void pick(AgentService::State& s, int attachments) {
   cases += BuiltInCases::all();
   s.turnCase = CaseBook::pick(s.turnCause, cases);
   if (s.turnCase) {
-    count(QStringLiteral("vz_case_used"));
-    count(QStringLiteral("vz_case_") + s.turnCase->id);
+    countTurnCaseStat(QStringLiteral("vz_case_used"));
+    countTurnCaseStat(QStringLiteral("vz_case_") + s.turnCase->id);
   }
   s.caseWrongCounted = false;
 }
@@ -45,8 +45,8 @@ void pick(AgentService::State& s, int attachments) {
 void countCaseWrong(AgentService::State& s) {
   if (!s.turnCase || s.caseWrongCounted) return;
   s.caseWrongCounted = true;
-  count(QStringLiteral("vz_case_wrong"));
-  count(QStringLiteral("vz_case_wrong_") + s.turnCase->id);
+  countTurnCaseStat(QStringLiteral("vz_case_wrong"));
+  countTurnCaseStat(QStringLiteral("vz_case_wrong_") + s.turnCase->id);
 }
 
 void learnOwnCase(AgentService::State& s) {
@@ -158,12 +158,12 @@ void noticeDissatisfied(AgentService::State& s, const QString& text) {
   const Json trace = answer->trace && answer->trace->is_object() ? *answer->trace : Json::object();
   const bool estimate = json::textOr(trace, "basis") == QStringLiteral("estimate");
   if (estimate) {
-    count(QStringLiteral("vz_estimate_no"));
-    count(QStringLiteral("vz_estimate_no_") + thinkingmode::name(s.turnMode));
+    countTurnCaseStat(QStringLiteral("vz_estimate_no"));
+    countTurnCaseStat(QStringLiteral("vz_estimate_no_") + thinkingmode::name(s.turnMode));
   }
   s.dissatisfactionNote = SchoolSignals::shortfallOf(trace);
   s.dissatisfactionTurns = 0;
-  count(QStringLiteral("vz_dissatisfied"));
+  countTurnCaseStat(QStringLiteral("vz_dissatisfied"));
 
   QStringList earlierSignals;
   if (const Json* earlier = json::list(trace, "signals"))

@@ -29,9 +29,9 @@
 
 namespace {
 
-void count(const QString& name, long long amount = 1) { AppStats::instance().count(name, amount); }
+void countTurnEndStat(const QString& name, long long amount = 1) { AppStats::instance().count(name, amount); }
 
-QString trimmedEnd(const QString& text) {
+QString turnTrimmedEnd(const QString& text) {
   qsizetype n = text.size();
   while (n > 0 && text[n - 1].isSpace()) --n;
   return text.left(n);
@@ -52,8 +52,8 @@ QString AgentService::withNumberCheck(const QString& question, const QString& an
   try {
     const NumberCheckResult checked = checkAnswerNumbers(answer, question);
     if (checked.checked <= 0) return answer;
-    count(QStringLiteral("vz_check_done"), checked.checked);
-    count(QStringLiteral("vz_check_mismatch"), checked.mismatches.size());
+    countTurnEndStat(QStringLiteral("vz_check_done"), checked.checked);
+    countTurnEndStat(QStringLiteral("vz_check_mismatch"), checked.mismatches.size());
     if (checked.mismatches.isEmpty()) return answer;
     return answer + QStringLiteral("\n\n") + EstimateCheck::notes(checked.mismatches, AppStrings::current()).join(u'\n');
   } catch (const std::exception& e) {
@@ -100,12 +100,12 @@ void AgentService::finishAnswer(const QString& kind) {
   }
 
   if (answer && clean && basis == QStringLiteral("estimate")) {
-    count(QStringLiteral("vz_estimate"));
-    count(QStringLiteral("vz_estimate_") + mode);
+    countTurnEndStat(QStringLiteral("vz_estimate"));
+    countTurnEndStat(QStringLiteral("vz_estimate_") + mode);
     const auto [checked, wrong] = EstimateCheck::of(kind == QStringLiteral("server"), answer->content, s.turnRequest, strings);
     if (wrong) {
-      count(QStringLiteral("vz_estimate_wrong"));
-      count(QStringLiteral("vz_estimate_wrong_") + mode);
+      countTurnEndStat(QStringLiteral("vz_estimate_wrong"));
+      countTurnEndStat(QStringLiteral("vz_estimate_wrong_") + mode);
       s.trace.guard(QStringLiteral("estimate_wrong"));
       if (checked != answer->content) {
         answer->content = checked;
@@ -124,8 +124,8 @@ void AgentService::finishAnswer(const QString& kind) {
                                                    kind == QStringLiteral("engine"), figures, lines, s.proof, strings, s.turnTable);
     for (const QString& g : guards) {
       s.trace.guard(g);
-      if (g == QStringLiteral("figure_no_source")) count(QStringLiteral("vz_figure_no_source"));
-      if (g == QStringLiteral("arithmetic_slip")) count(QStringLiteral("vz_arithmetic_slip"));
+      if (g == QStringLiteral("figure_no_source")) countTurnEndStat(QStringLiteral("vz_figure_no_source"));
+      if (g == QStringLiteral("arithmetic_slip")) countTurnEndStat(QStringLiteral("vz_arithmetic_slip"));
     }
     if (ValueLines::assumedNotNamed(s.valueLines, text, strings)) s.trace.guard(QStringLiteral("assumed_not_named"));
     if (text != answer->content) {
@@ -152,10 +152,10 @@ void AgentService::addMissedFindings() {
     if (m.role != MessageRole::assistant) continue;
     const QStringList missing = DataAudit::missedFindings(m.content, s.dataFindings);
     if (missing.isEmpty()) return;
-    count(QStringLiteral("vz_findings_added"));
+    countTurnEndStat(QStringLiteral("vz_findings_added"));
     QStringList lines;
     for (const QString& f : missing.mid(0, kFindingsShown)) lines << QStringLiteral("- ") + f;
-    m.content = trimmedEnd(m.content) + QStringLiteral("\n\n") + assistantAnswersTexts(AppStrings::current()).vessioDataCheckHeading() +
+    m.content = turnTrimmedEnd(m.content) + QStringLiteral("\n\n") + assistantAnswersTexts(AppStrings::current()).vessioDataCheckHeading() +
                 u'\n' + lines.join(u'\n');
     notifyChanged();
     return;
@@ -180,7 +180,7 @@ void AgentService::markTurnEnd(const QString& messageId) {
   if (s.turnTable) s.lastTurnTable = s.turnTable;
   const QDateTime now = Clock::instance().now();
   s.trace.duration = std::chrono::milliseconds(s.turnStartedAt.isValid() ? std::max<qint64>(0, s.turnStartedAt.msecsTo(now)) : 0);
-  for (const auto& [name, amount] : s.trace.statCounts(thinkingmode::name(s.turnMode))) count(name, amount);
+  for (const auto& [name, amount] : s.trace.statCounts(thinkingmode::name(s.turnMode))) countTurnEndStat(name, amount);
   if (s.turnCase && !SchoolSignals::ofTrace(s.trace.toJson(), s.filesDelivered, s.filesExpected).isEmpty()) turn_cases::countCaseWrong(s);
   countUnsourced(answer);
   turn_cases::learnOwnCase(s);
@@ -212,7 +212,7 @@ void AgentService::countUnsourced(const AgentMessage* answer) {
   }
   const qsizetype unsourced = s.valueSources.unsourcedFigures(answer->content).size();
   if (unsourced <= 0) return;
-  count(QStringLiteral("vz_value_unsourced"), unsourced);
+  countTurnEndStat(QStringLiteral("vz_value_unsourced"), unsourced);
   s.trace.set(QStringLiteral("unsourced"), Json(qint64(unsourced)));
 }
 

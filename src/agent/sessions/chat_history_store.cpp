@@ -31,14 +31,14 @@ std::exception_ptr timeout(const char* what) {
 QString text(const Json& v) { return QString::fromStdString(v.get<std::string>()); }
 
 // The text form of a scalar, as a choice or a searched content reads it.
-QString textForm(const Json& v) {
+QString historyTextForm(const Json& v) {
   if (v.is_string()) return text(v);
   if (v.is_null()) return QString();
   return QString::fromStdString(v.dump());
 }
 
 // The first `n` UTF-16 units, never ending inside a surrogate pair.
-QString cut(const QString& s, int n) {
+QString historyCut(const QString& s, int n) {
   if (s.size() <= n) return s;
   QString out = s.left(n);
   if (!out.isEmpty() && out.back().isHighSurrogate()) out.chop(1);
@@ -285,7 +285,7 @@ QJsonValue toQt(const Json& j) {
 Json ChatHistoryStore::encodeMessage(const SessionMessage& m) {
   Json j = Json::object();
   j["role"] = roleName(m.role).toStdString();
-  j["content"] = cut(m.content, kContentLimit).toStdString();
+  j["content"] = historyCut(m.content, kContentLimit).toStdString();
   j["timestamp"] = stampText(m.timestamp).toStdString();
   if (m.toolName) j["toolName"] = m.toolName->toStdString();
   if (!m.questionChoices.isEmpty()) {
@@ -441,7 +441,7 @@ QCoro::Task<QList<ChatSession>> ChatHistoryStore::loadIndex() {
     const auto created = d.data.find("createdAt");
     s.createdAt = created != d.data.end() ? DocumentStore::timestampOf(*created).toLocalTime() : QDateTime();
     if (!s.createdAt.isValid()) s.createdAt = QDateTime::currentDateTime();
-    if (const auto p = d.data.find("preview"); p != d.data.end()) s.preview = textForm(*p);
+    if (const auto p = d.data.find("preview"); p != d.data.end()) s.preview = historyTextForm(*p);
     if (const auto c = d.data.find("messageCount"); c != d.data.end() && c->is_number())
       s.messageCount = c->is_number_integer() ? c->get<int>() : int(c->get<double>());
     seen.insert(s.id);
@@ -503,7 +503,7 @@ QCoro::Task<QList<Json>> ChatHistoryStore::search(QString query) {
     for (const Json& m : *msgs) {
       if (!m.is_object()) continue;
       const auto c = m.find("content");
-      const QString content = c != m.end() ? textForm(*c) : QString();
+      const QString content = c != m.end() ? historyTextForm(*c) : QString();
       const QString lower = content.toLower();
       bool all = true;
       for (const QString& w : words)
@@ -513,7 +513,7 @@ QCoro::Task<QList<Json>> ChatHistoryStore::search(QString query) {
         }
       if (!all) continue;
       Json hit = Json::object();
-      hit["chat"] = (preview != d.data.end() ? textForm(*preview) : QString()).toStdString();
+      hit["chat"] = (preview != d.data.end() ? historyTextForm(*preview) : QString()).toStdString();
       if (updated != d.data.end()) {
         const QDateTime t = DocumentStore::timestampOf(*updated);
         if (t.isValid()) hit["date"] = t.toLocalTime().toString(Qt::ISODate).left(10).toStdString();

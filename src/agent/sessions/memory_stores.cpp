@@ -12,11 +12,11 @@
 
 namespace {
 
-std::exception_ptr timedOut() {
+std::exception_ptr storeTimedOut() {
   return std::make_exception_ptr(DocumentStoreError(QStringLiteral("deadline-exceeded"), QStringLiteral("no answer within 10 s")));
 }
 
-QString textForm(const Json& v) {
+QString storeTextForm(const Json& v) {
   if (v.is_string()) return QString::fromStdString(v.get<std::string>());
   if (v.is_null()) return QString();
   return QString::fromStdString(v.dump());
@@ -62,7 +62,7 @@ QCoro::Task<QList<MemoryFact>> FirestoreVessioMemory::facts() {
   QList<MemoryFact> out;
   if (facts.is_object())
     for (auto it = facts.begin(); it != facts.end(); ++it)
-      if (it.key() != "_meta") out << MemoryFact{QString::fromStdString(it.key()), textForm(it.value())};
+      if (it.key() != "_meta") out << MemoryFact{QString::fromStdString(it.key()), storeTextForm(it.value())};
   std::stable_sort(out.begin(), out.end(),
                    [](const MemoryFact& a, const MemoryFact& b) { return a.key.toLower() < b.key.toLower(); });
   co_return out;
@@ -86,7 +86,7 @@ QCoro::Task<void> FirestoreVessioMemory::deleteFact(QString key) {
     data["_meta"] = std::move(meta);
     tx.set(path, std::move(data), false);
   };
-  co_await withTimeLimit(store_.runTransaction(body), kLimit, timedOut, timers());
+  co_await withTimeLimit(store_.runTransaction(body), kLimit, storeTimedOut, timers());
   Json record = Json::object();
   record["key"] = field;
   record["deleted"] = true;
@@ -96,7 +96,7 @@ QCoro::Task<void> FirestoreVessioMemory::deleteFact(QString key) {
 
 QCoro::Task<QList<ProfileItem>> FirestoreVessioMemory::profile() {
   const std::optional<Json> doc =
-      co_await withTimeLimit(store_.getDocument(userPath(QStringLiteral("agent_memory/profile"))), kLimit, timedOut, timers());
+      co_await withTimeLimit(store_.getDocument(userPath(QStringLiteral("agent_memory/profile"))), kLimit, storeTimedOut, timers());
   QList<ProfileItem> out;
   const Json data = doc ? *doc : Json::object();
   for (const ProfileList l : kLists) {
@@ -108,7 +108,7 @@ QCoro::Task<QList<ProfileItem>> FirestoreVessioMemory::profile() {
 
 QCoro::Task<void> FirestoreVessioMemory::editProfile(ProfileItem item, std::optional<QString> text) {
   const QString path = userPath(QStringLiteral("agent_memory/profile"));
-  const std::optional<Json> doc = co_await withTimeLimit(store_.getDocument(path), kLimit, timedOut, timers());
+  const std::optional<Json> doc = co_await withTimeLimit(store_.getDocument(path), kLimit, storeTimedOut, timers());
   QStringList kept = keptEntries(doc ? *doc : Json::object(), item.list);
   if (item.position < 0 || item.position >= kept.size() || kept[item.position] != item.text)
     throw DocumentStoreError(QStringLiteral("aborted"), QStringLiteral("profile changed"));
@@ -119,7 +119,7 @@ QCoro::Task<void> FirestoreVessioMemory::editProfile(ProfileItem item, std::opti
   Json merge = Json::object();
   merge[profileListName(item.list).toStdString()] = std::move(list);
   merge["updatedAt"] = DocumentStore::serverTimestamp();
-  co_await withTimeLimit(store_.setDocument(path, std::move(merge), true), kLimit, timedOut, timers());
+  co_await withTimeLimit(store_.setDocument(path, std::move(merge), true), kLimit, storeTimedOut, timers());
 }
 
 QCoro::Task<void> FirestoreVessioMemory::saveProfileItem(ProfileItem item, QString text) {
@@ -133,12 +133,12 @@ QCoro::Task<QList<MemorySummary>> FirestoreVessioMemory::summaries() {
   q.collectionPath = userPath(QStringLiteral("session_summaries"));
   q.order(QStringLiteral("createdAt"), true);
   q.limit = kSummaries;
-  const std::vector<StoredDocument> docs = co_await withTimeLimit(store_.runQuery(q), kLimit, timedOut, timers());
+  const std::vector<StoredDocument> docs = co_await withTimeLimit(store_.runQuery(q), kLimit, storeTimedOut, timers());
   QList<MemorySummary> out;
   for (const StoredDocument& d : docs) {
     MemorySummary s;
     s.id = d.id;
-    if (const auto t = d.data.find("summary"); t != d.data.end()) s.text = textForm(*t);
+    if (const auto t = d.data.find("summary"); t != d.data.end()) s.text = storeTextForm(*t);
     if (const auto c = d.data.find("createdAt"); c != d.data.end()) s.createdAt = DocumentStore::timestampOf(*c).toLocalTime();
     out << s;
   }
@@ -157,11 +157,11 @@ QCoro::Task<void> FirestoreVessioMemory::saveSummary(QString id, QString text) {
     data["summary"] = summary;
     tx.set(path, std::move(data), false);
   };
-  co_await withTimeLimit(store_.runTransaction(body), kLimit, timedOut, timers());
+  co_await withTimeLimit(store_.runTransaction(body), kLimit, storeTimedOut, timers());
 }
 
 QCoro::Task<void> FirestoreVessioMemory::deleteSummary(QString id) {
-  co_await withTimeLimit(store_.deleteDocument(userPath(QStringLiteral("session_summaries/") + id)), kLimit, timedOut, timers());
+  co_await withTimeLimit(store_.deleteDocument(userPath(QStringLiteral("session_summaries/") + id)), kLimit, storeTimedOut, timers());
 }
 
 QCoro::Task<void> FirestoreVessioMemory::deleteEach(QString collection) {
@@ -169,11 +169,11 @@ QCoro::Task<void> FirestoreVessioMemory::deleteEach(QString collection) {
     Query q;
     q.collectionPath = collection;
     q.limit = kDeleteBatch;
-    const std::vector<StoredDocument> docs = co_await withTimeLimit(store_.runQuery(q), kLimit, timedOut, timers());
+    const std::vector<StoredDocument> docs = co_await withTimeLimit(store_.runQuery(q), kLimit, storeTimedOut, timers());
     if (docs.empty()) co_return;
     WriteBatch batch;
     for (const StoredDocument& d : docs) batch.remove(collection + u'/' + d.id);
-    co_await withTimeLimit(store_.commit(std::move(batch)), kLimit, timedOut, timers());
+    co_await withTimeLimit(store_.commit(std::move(batch)), kLimit, storeTimedOut, timers());
   }
 }
 
@@ -184,7 +184,7 @@ QCoro::Task<void> FirestoreVessioMemory::deleteAll() {
   WriteBatch batch;
   batch.remove(userPath(QStringLiteral("agent_memory/facts")));
   batch.remove(userPath(QStringLiteral("agent_memory/profile")));
-  co_await withTimeLimit(store_.commit(std::move(batch)), kLimit, timedOut, timers());
+  co_await withTimeLimit(store_.commit(std::move(batch)), kLimit, storeTimedOut, timers());
 }
 
 QStringList UserRulesStore::list() { return AgentLogic::listUserRules(); }

@@ -8,7 +8,7 @@
 
 namespace {
 
-QString printed(const Json& v) {
+QString casePrinted(const Json& v) {
   if (v.is_string()) return QString::fromStdString(v.get_ref<const std::string&>());
   if (v.is_null()) return {};
   return QString::fromStdString(v.dump(-1, ' ', false, Json::error_handler_t::replace));
@@ -16,11 +16,11 @@ QString printed(const Json& v) {
 
 QString textAt(const Json& map, const char* key) {
   auto it = map.find(key);
-  return it == map.end() ? QString() : printed(*it);
+  return it == map.end() ? QString() : casePrinted(*it);
 }
 
 // A text or none; a value of another kind is damage.
-bool optionalText(const Json& map, const char* key, std::optional<QString>& out) {
+bool caseOptionalText(const Json& map, const char* key, std::optional<QString>& out) {
   auto it = map.find(key);
   if (it == map.end() || it->is_null()) return true;
   if (!it->is_string()) return false;
@@ -28,12 +28,12 @@ bool optionalText(const Json& map, const char* key, std::optional<QString>& out)
   return true;
 }
 
-bool textList(const Json& map, const char* key, QStringList& out) {
+bool caseTextList(const Json& map, const char* key, QStringList& out) {
   auto it = map.find(key);
   if (it == map.end()) return true;
   if (!it->is_array()) return false;
   for (const Json& item : *it) {
-    const QString t = printed(item);
+    const QString t = casePrinted(item);
     if (!out.contains(t)) out << t;
   }
   return true;
@@ -45,11 +45,11 @@ Json listJson(const QStringList& items) {
   return out;
 }
 
-void addOnce(QStringList& set, const QString& item) {
+void caseAddOnce(QStringList& set, const QString& item) {
   if (!set.contains(item)) set << item;
 }
 
-int shared(const QStringList& a, const QStringList& b) {
+int caseShared(const QStringList& a, const QStringList& b) {
   int n = 0;
   for (const QString& s : a)
     if (b.contains(s)) ++n;
@@ -99,7 +99,7 @@ CaseCause CaseCause::of(int attachedFiles, bool combined, const JointCounts& joi
 
   if (screenTool == QStringLiteral("manage_tally")) {
     QStringList kinds;
-    for (const auto& [kind, n] : jointCounts) addOnce(kinds, kind);
+    for (const auto& [kind, n] : jointCounts) caseAddOnce(kinds, kind);
     if (combined || count > 1 || kinds.size() > 1) c.mode_ = QStringLiteral("set");
     else if (append.match(lower).hasMatch()) c.mode_ = QStringLiteral("append");
     else if (jointCounts.isEmpty() && save && saveWord.match(lower).hasMatch()) c.mode_ = QStringLiteral("save");
@@ -109,7 +109,7 @@ CaseCause CaseCause::of(int attachedFiles, bool combined, const JointCounts& joi
   c.kind_ = screenTool ? QStringLiteral("screen")
             : (filesAskedFor > 0 || attachedFiles > 0) ? QStringLiteral("file")
                                                        : QStringLiteral("question");
-  for (auto it = word.globalMatch(lower); it.hasNext();) addOnce(c.words_, it.next().captured(0));
+  for (auto it = word.globalMatch(lower); it.hasNext();) caseAddOnce(c.words_, it.next().captured(0));
   return c;
 }
 
@@ -126,9 +126,9 @@ Json CaseCause::toJson() const {
 std::optional<CaseCause> CaseCause::fromJson(const Json& map) {
   if (!map.is_object()) return std::nullopt;
   CaseCause c;
-  if (auto it = map.find("kind"); it != map.end()) c.kind_ = printed(*it);
-  if (!optionalText(map, "tool", c.tool_) || !optionalText(map, "mode", c.mode_)) return std::nullopt;
-  if (!textList(map, "given", c.given_) || !textList(map, "wants", c.wants_)) return std::nullopt;
+  if (auto it = map.find("kind"); it != map.end()) c.kind_ = casePrinted(*it);
+  if (!caseOptionalText(map, "tool", c.tool_) || !caseOptionalText(map, "mode", c.mode_)) return std::nullopt;
+  if (!caseTextList(map, "given", c.given_) || !caseTextList(map, "wants", c.wants_)) return std::nullopt;
   return c;
 }
 
@@ -179,8 +179,8 @@ std::optional<TaskCase> CaseBook::pick(const CaseCause& request, const QList<Tas
     const CaseCause& cause = c.cause;
     if (cause.kind() != request.kind() || cause.tool() != request.tool()) continue;
     if (cause.mode() && request.mode() && cause.mode() != request.mode()) continue;
-    const int score = shared(cause.given(), request.given()) + shared(cause.wants(), request.wants());
-    const int words = shared(cause.words(), request.words());
+    const int score = caseShared(cause.given(), request.given()) + caseShared(cause.wants(), request.wants());
+    const int words = caseShared(cause.words(), request.words());
     if (score > bestScore || (score == bestScore && words > bestWords)) {
       best = &c;
       bestScore = score;

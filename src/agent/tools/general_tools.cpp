@@ -23,7 +23,7 @@ std::optional<QString> keyOf(const Json& input) {
   return key;
 }
 
-QString textOf(const Json& v) {
+QString generalTextOf(const Json& v) {
   if (v.is_string()) return json::toQ(v.get<std::string>());
   if (v.is_null()) return QString();
   return json::toQ(v.dump());
@@ -80,7 +80,7 @@ Json RuleTools::getUserPreference(const Json& input) {
 }
 
 Json RuleTools::setUserPreference(const Json& input) {
-  const QString value = textOf(input.value("value", Json()));
+  const QString value = generalTextOf(input.value("value", Json()));
   const std::optional<QString> key = keyOf(input);
   if (!key) return Json{{"error", "key is required"}};
   Preferences::instance().setString(QStringLiteral("agent_pref:") + *key, value);
@@ -158,7 +158,7 @@ QCoro::Task<Json> FileSearchTool::run(Json input, QString root, Limits limits) {
 Json HistoryTools::analyzeImage(const Json& input, bool chatHasImage) {
   if (!chatHasImage) return Json{{"error", "No image found in the conversation. Please attach an image first."}};
   const Json* focus = json::find(input, "focus");
-  QString text = focus && !focus->is_null() ? textOf(*focus) : QString();
+  QString text = focus && !focus->is_null() ? generalTextOf(*focus) : QString();
   return Json{{"status", "image_ready"},
               {"focus", text.isEmpty() ? std::string("general") : json::toStd(text)},
               {"image_available", true},

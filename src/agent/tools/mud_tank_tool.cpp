@@ -12,7 +12,7 @@
 
 namespace {
 
-QCoro::Task<bool> showSystem(QString id) {
+QCoro::Task<bool> showTankSystem(QString id) {
   const AppTaskPorts& ports = AppTaskPorts::instance();
   if (!ports.showTankSystem) co_return false;
   auto showing = ports.showTankSystem(id);
@@ -84,7 +84,7 @@ QCoro::Task<Json> MudTankTool::run(Json input, AppToolsHost* host) {
             break;
           }
     if (id.isEmpty()) co_return Json{{"error", "System not found"}};
-    auto showing = showSystem(id);
+    auto showing = showTankSystem(id);
     co_await showing;
     co_return Json{{"status", "navigated"}, {"system_id", json::toStd(id)}};
   }
@@ -110,7 +110,7 @@ QCoro::Task<Json> MudTankTool::run(Json input, AppToolsHost* host) {
     for (const Json& s : *after)
       if (!known.contains(json::textOr(s, "id"))) created = json::textOr(s, "id");
   if (created) {
-    auto showing = showSystem(*created);
+    auto showing = showTankSystem(*created);
     co_await showing;
   }
   co_return Json{{"status", "created"},

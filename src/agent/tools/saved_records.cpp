@@ -51,12 +51,12 @@ QCoro::Task<std::vector<Json>> load(QString collection) {
   co_return co_await loading;
 }
 
-size_t countOf(const Json& m, const char* key) {
+size_t savedCountOf(const Json& m, const char* key) {
   const Json* v = json::find(m, key);
   return v && v->is_array() ? v->size() : 0;
 }
 
-Json valueOf(const Json& m, const char* key) { return m.value(key, Json(nullptr)); }
+Json savedValueOf(const Json& m, const char* key) { return m.value(key, Json(nullptr)); }
 
 QString lowerText(const Json& m, const char* key) { return json::textOr(m, key).toLower(); }
 
@@ -65,12 +65,12 @@ using FieldNames = std::initializer_list<std::pair<const char*, const char*>>;
 
 // Adds the record's values (null where unset) under the assistant's names.
 void copyValues(Json& row, const Json& m, FieldNames fields) {
-  for (const auto& [to, from] : fields) row[to] = valueOf(m, from);
+  for (const auto& [to, from] : fields) row[to] = savedValueOf(m, from);
 }
 
 // Adds the lengths of the record's lists (0 where unset) under the assistant's names.
 void copyCounts(Json& row, const Json& m, FieldNames fields) {
-  for (const auto& [to, from] : fields) row[to] = countOf(m, from);
+  for (const auto& [to, from] : fields) row[to] = savedCountOf(m, from);
 }
 
 // The columns of a table of records: the first record's keys in their order.
@@ -101,10 +101,10 @@ QCoro::Task<std::vector<Json>> SavedRecords::records(QString kind, Json filters)
       const QString name = json::textOr(m, "id");
       if (!well.isEmpty() && !name.toLower().contains(well)) continue;
       out.push_back(Json{{"name", json::toStd(name)},
-                         {"modified_at", valueOf(m, "modifiedAt")},
-                         {"sections", countOf(m, "casings") + countOf(m, "holes")},
-                         {"drill_string_components", countOf(m, "drillStrings")},
-                         {"pumps", countOf(m, "mudPumps")}});
+                         {"modified_at", savedValueOf(m, "modifiedAt")},
+                         {"sections", savedCountOf(m, "casings") + savedCountOf(m, "holes")},
+                         {"drill_string_components", savedCountOf(m, "drillStrings")},
+                         {"pumps", savedCountOf(m, "mudPumps")}});
     }
   } else if (kind == QLatin1String("volume_sheets")) {
     auto loading = load(kind);
@@ -165,14 +165,14 @@ QCoro::Task<std::vector<Json>> SavedRecords::records(QString kind, Json filters)
       if (const Json* list = json::list(m, "tanks"))
         for (const Json& t : *list) {
           const std::optional<double> perFt = json::real(t, "capacityPerFt"), depth = json::real(t, "depth");
-          tanks.push_back(Json{{"name", valueOf(t, "name")},
+          tanks.push_back(Json{{"name", savedValueOf(t, "name")},
                                {"capacity_bbl", perFt && depth ? Json(json::toStd(QString::number(*perFt * *depth, 'f', 1))) : Json(nullptr)},
-                               {"current_volume_bbl", valueOf(t, "currentVolume")},
-                               {"mud_weight_ppg", valueOf(t, "weight")},
-                               {"mud_type", valueOf(t, "mudTypeId")},
-                               {"is_active", valueOf(t, "isActive")}});
+                               {"current_volume_bbl", savedValueOf(t, "currentVolume")},
+                               {"mud_weight_ppg", savedValueOf(t, "weight")},
+                               {"mud_type", savedValueOf(t, "mudTypeId")},
+                               {"is_active", savedValueOf(t, "isActive")}});
         }
-      out.push_back(Json{{"system_id", valueOf(m, "id")}, {"system_name", valueOf(m, "name")}, {"tank_count", tanks.size()}, {"tanks", tanks}});
+      out.push_back(Json{{"system_id", savedValueOf(m, "id")}, {"system_name", savedValueOf(m, "name")}, {"tank_count", tanks.size()}, {"tanks", tanks}});
     }
   } else if (kind == QLatin1String("datasheets")) {
     const QString type = json::textOr(filters, "type").toLower();

@@ -26,7 +26,7 @@ const QString kBoundary = QStringLiteral("(?:(?<![\\p{L}\\p{N}])(?=[\\p{L}\\p{N}
 // Every alternative of these patterns begins and ends with a letter or digit, so a word
 // boundary in front is "no letter or digit before" and one at the end "none after": the
 // one-sided tests mean the same and let the engine skip ahead to a possible first letter.
-QRegularExpression joined(const QStringList& items) {
+QRegularExpression intentJoined(const QStringList& items) {
   QStringList parts;
   for (QString item : items) {
     if (item.startsWith(QStringLiteral("\\b("))) item = QStringLiteral("(?<![\\p{L}\\p{N}])") + item.mid(2);
@@ -37,7 +37,7 @@ QRegularExpression joined(const QStringList& items) {
 }
 
 const QRegularExpression& newWords() {
-  static const QRegularExpression re = joined({
+  static const QRegularExpression re = intentJoined({
       QStringLiteral("\\b(new|another|fresh|from scratch|start over|separate|make|create|build|prepare|generate|set ?up|start)\\b"),
       QStringLiteral("جديد|جديدة|أخرى|اخرى|آخر|من جديد|اعمل|اعملي|أنشئ|انشئ|جهز|جهّز|ابدأ|ابدا|سوي"),
       QStringLiteral("\\b(nuev[oa]|otr[oa]|crea|haz|prepara|genera|empieza)\\b"),
@@ -50,7 +50,7 @@ const QRegularExpression& newWords() {
 }
 
 const QRegularExpression& continueWords() {
-  static const QRegularExpression re = joined({
+  static const QRegularExpression re = intentJoined({
       QStringLiteral("\\b(continue|carry on|keep going|resume|(the )?same (sheet|one|trip|tally|kill sheet)|(this|current|open|that) "
                      "(sheet|one|trip|tally|kill sheet)|(row|line|stand|joint) (no\\.? ?)?\\d+|(to|on|in|into) it)\\b"),
       QStringLiteral("كمل|كمّل|أكمل|اكمل|استمر|تابع|نفس الورقة|نفس الشيت|هذه الورقة|هذا الشيت|الورقة الحالية|الورقة "
@@ -65,7 +65,7 @@ const QRegularExpression& continueWords() {
 }
 
 const QRegularExpression& openWords() {
-  static const QRegularExpression re = joined({
+  static const QRegularExpression re = intentJoined({
       QStringLiteral("\\b(open|load|reopen|resume|continue)\\b"),
       QStringLiteral("افتح|حمل|حمّل|استرجع"),
       QStringLiteral("\\b(abre|abrir|carga)\\b"),
@@ -78,7 +78,7 @@ const QRegularExpression& openWords() {
 }
 
 const QRegularExpression& changeWords() {
-  static const QRegularExpression re = joined({
+  static const QRegularExpression re = intentJoined({
       QStringLiteral("\\b(add|also|change|edit|update|fix|correct|modify|amend|append|insert|remove|delete)\\b"),
       QStringLiteral("أضف|اضف|ضيف|زد|أيضا|ايضا|كذلك|غير|غيّر|عدل|عدّل|حدث|حدّث|صحح|احذف"),
       QStringLiteral("\\b(a[ñn]ade|agrega|tambi[eé]n|cambia|edita|actualiza|corrige|quita|borra)\\b"),
@@ -91,7 +91,7 @@ const QRegularExpression& changeWords() {
 }
 
 const QRegularExpression& sameWords() {
-  static const QRegularExpression re = joined({
+  static const QRegularExpression re = intentJoined({
       QStringLiteral("\\b(same as (before|last time|the last( one)?|the first( one)?|the other( one)?|the previous( one)?|well "
                      "\\S+)|as before|like before|like last time|same (values|data|numbers|readings|pressures|inputs)|(the )?previous "
                      "(values|data|numbers|readings))\\b"),
@@ -113,25 +113,25 @@ struct FillMark {
   QMetaObject::Connection watch;
 };
 
-struct State {
+struct IntentState {
   std::map<int, QStringList> savedNames;  // by SheetKind
   std::map<int, QString> builtIn;         // task key by SheetKind
   std::map<int, std::shared_ptr<FillMark>> filled;
   bool ownerWatched = false;
 };
 
-void clearState(State& s) {
+void clearState(IntentState& s) {
   s.savedNames.clear();
   s.builtIn.clear();
   for (auto& [kind, mark] : s.filled) QObject::disconnect(mark->watch);
   s.filled.clear();
 }
 
-State& state() {
-  static State s;
+IntentState& intentState() {
+  static IntentState s;
   if (!s.ownerWatched) {
     s.ownerWatched = true;
-    QObject::connect(&AppOwner::notifier(), &ChangeNotifier::changed, [] { clearState(state()); });
+    QObject::connect(&AppOwner::notifier(), &ChangeNotifier::changed, [] { clearState(intentState()); });
   }
   return s;
 }
@@ -265,7 +265,7 @@ std::optional<SheetPick> SheetIntent::peek(const QString& tool, const Json& inpu
   const std::optional<OpenSheet> open = OpenSheets::ofKind(call->first);
   const bool holds = !open || open->workspace->hasData();
   const std::optional<QString> task = taskOf(turn);
-  State& s = state();
+  IntentState& s = intentState();
   const auto built = s.builtIn.find(int(call->first));
   const bool same = task && built != s.builtIn.end() && built->second == *task;
   const auto names = s.savedNames.find(int(call->first));
@@ -327,10 +327,10 @@ QCoro::Task<SheetPrep> SheetIntent::prepare(std::shared_ptr<SheetWorkspace> ws, 
   }
   QStringList names;
   for (const SavedSheetEntry& e : saved) names << e.name;
-  state().savedNames[kind] = names.mid(0, 10);
+  intentState().savedNames[kind] = names.mid(0, 10);
   const std::optional<QString> task = taskOf(turn);
-  auto built = state().builtIn.find(kind);
-  const bool same = task && built != state().builtIn.end() && built->second == *task;
+  auto built = intentState().builtIn.find(kind);
+  const bool same = task && built != intentState().builtIn.end() && built->second == *task;
 
   SheetPrep prep;
   SheetChoice choice;
@@ -366,8 +366,8 @@ QCoro::Task<SheetPrep> SheetIntent::prepare(std::shared_ptr<SheetWorkspace> ws, 
   } else if (choice.pick == SheetPick::newSheet && ws->hasData()) {
     // The assistant's own unsaved sheet of this task goes without a copy only while the user
     // has not touched it since the fill; anything else is saved first.
-    const auto mark = state().filled.find(kind);
-    const bool untouched = mark != state().filled.end() && mark->second->workspace.lock() == ws && !mark->second->edited;
+    const auto mark = intentState().filled.find(kind);
+    const bool untouched = mark != intentState().filled.end() && mark->second->workspace.lock() == ws && !mark->second->edited;
     const bool droppable = same && !ws->sheetName() && untouched;
     if (!droppable) {
       auto saving = saveFirst(ws.get(), saved);
@@ -375,7 +375,7 @@ QCoro::Task<SheetPrep> SheetIntent::prepare(std::shared_ptr<SheetWorkspace> ws, 
     }
     if (clear) ws->startNew();
   }
-  if (task) state().builtIn[kind] = *task;
+  if (task) intentState().builtIn[kind] = *task;
   if (prep.savedFirst) offerUndo(ws, *prep.savedFirst);
   prep.intent = choice;
   co_return prep;
@@ -466,8 +466,8 @@ std::optional<QString> SheetIntent::screenLine() {
   } else {
     parts << QStringLiteral("empty");
   }
-  const auto names = state().savedNames.find(int(kind));
-  if (names != state().savedNames.end() && !names->second.isEmpty()) {
+  const auto names = intentState().savedNames.find(int(kind));
+  if (names != intentState().savedNames.end() && !names->second.isEmpty()) {
     QStringList quoted;
     for (const QString& n : names->second) quoted << QLatin1Char('"') + n + QLatin1Char('"');
     parts << QStringLiteral("saved of this kind: ") + quoted.join(QStringLiteral(", "));
@@ -477,13 +477,13 @@ std::optional<QString> SheetIntent::screenLine() {
                         "or a saved name to open it.");
 }
 
-bool SheetIntent::builtByVessio(SheetKind kind) { return state().builtIn.count(int(kind)) > 0; }
+bool SheetIntent::builtByVessio(SheetKind kind) { return intentState().builtIn.count(int(kind)) > 0; }
 
 bool SheetIntent::asksSameAsBefore(const QString& text) { return sameWords().match(text.toLower()).hasMatch(); }
 
 void SheetIntent::markFilled(const std::shared_ptr<SheetWorkspace>& ws) {
   if (!ws) return;
-  State& s = state();
+  IntentState& s = intentState();
   const int kind = int(ws->kind());
   if (auto old = s.filled.find(kind); old != s.filled.end()) QObject::disconnect(old->second->watch);
   auto mark = std::make_shared<FillMark>();
@@ -495,4 +495,4 @@ void SheetIntent::markFilled(const std::shared_ptr<SheetWorkspace>& ws) {
   s.filled[kind] = mark;
 }
 
-void SheetIntent::forgetAll() { clearState(state()); }
+void SheetIntent::forgetAll() { clearState(intentState()); }

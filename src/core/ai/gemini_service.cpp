@@ -20,10 +20,10 @@ std::optional<QString>& turnSlot() {
   return t;
 }
 
-const QString kSignIn = QStringLiteral("Sign in to use Kestrove AI.");
+const QString kGeminiSignIn = QStringLiteral("Sign in to use Kestrove AI.");
 const QString kExpired = QStringLiteral("Your sign-in session expired. Please sign in again.");
 const QString kEmpty = QStringLiteral("The AI service returned an empty response.");
-const QString kInvalid = QStringLiteral("AI gateway returned an invalid response.");
+const QString kGeminiInvalid = QStringLiteral("AI gateway returned an invalid response.");
 const QString kCacheSystem = QStringLiteral("You create compact, technically accurate cache entries for Kestrove.");
 const QString kJsonFallbackWarning = QStringLiteral("The extraction did not return valid JSON: ");
 
@@ -358,7 +358,7 @@ GeminiTextReply GeminiService::textReply(const Json& reply) {
 
 QCoro::Task<Json> GeminiService::postGateway(QString model, Json body, std::chrono::milliseconds timeout,
                                              std::shared_ptr<HttpClient> client) {
-  if (!ai_session::signedIn()) throw AiUsageError(kSignIn);
+  if (!ai_session::signedIn()) throw AiUsageError(kGeminiSignIn);
   auto reading = ai_session::idToken();
   const std::optional<QString> token = co_await reading;
   if (!token) throw AiUsageError(kExpired);
@@ -385,13 +385,13 @@ QCoro::Task<Json> GeminiService::postGateway(QString model, Json body, std::chro
   }
   const auto doc = json::parse(std::string_view(answer.body.constData(), size_t(answer.body.size())));
   if (!doc) throw AiFormatError(QStringLiteral("AI gateway reply is not JSON: ") + whyNotObject(answer.body.toStdString()));
-  if (!doc->is_object()) throw AiFormatError(kInvalid);
+  if (!doc->is_object()) throw AiFormatError(kGeminiInvalid);
   co_return *doc;
 }
 
 QCoro::Task<GeminiTextReply> GeminiService::generate(QString prompt, QString systemText, int maxOutputTokens,
                                                      std::optional<QString> mimeType) {
-  if (!ai_session::signedIn()) throw AiUsageError(kSignIn);
+  if (!ai_session::signedIn()) throw AiUsageError(kGeminiSignIn);
   Json config = Json::object();
   config["temperature"] = 0.2;
   config["maxOutputTokens"] = maxOutputTokens;
@@ -454,7 +454,7 @@ QCoro::Task<Json> GeminiService::extractWith(QString base64, QString mimeType, Q
 
 QCoro::Task<Json> GeminiService::extract(QString base64, QString mimeType, QString instruction, int maxOutputTokens,
                                          std::shared_ptr<HttpClient> client) {
-  if (!ai_session::signedIn()) throw AiUsageError(kSignIn);
+  if (!ai_session::signedIn()) throw AiUsageError(kGeminiSignIn);
   const auto timeout = maxOutputTokens <= 4096 ? kShortVisionTimeout : kLongVisionTimeout;
   Json parts = Json::array();
   parts.push_back(Json{{"text", json::toStd(instruction)}});

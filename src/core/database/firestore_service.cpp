@@ -16,7 +16,7 @@
 #include <memory>
 
 namespace {
-void _log(const QString& line) { qDebug().noquote() << line; }
+void _storeLog(const QString& line) { qDebug().noquote() << line; }
 
 DocumentStore& _store() {
   if (auto* s = DocumentStore::registered()) return *s;
@@ -33,7 +33,7 @@ std::optional<QString> FirestoreService::_userDoc() const {
   if (!FirebaseReady::isReady()) return std::nullopt;
   const auto user = FirebaseReady::currentUser();
   if (!user || user->uid.isEmpty()) {
-    _log(QStringLiteral("FirestoreService Error: No authenticated user found."));
+    _storeLog(QStringLiteral("FirestoreService Error: No authenticated user found."));
     return std::nullopt;
   }
   return QStringLiteral("users/") + user->uid;
@@ -68,7 +68,7 @@ QCoro::Task<std::optional<std::vector<Json>>> FirestoreService::tryGetCollection
       out.push_back(std::move(r));
     }
   } catch (...) {
-    _log("Error getting " + collection + ": " + errorText(std::current_exception()));
+    _storeLog("Error getting " + collection + ": " + errorText(std::current_exception()));
     failed = true;
   }
   if (failed) co_return std::nullopt;
@@ -92,7 +92,7 @@ QCoro::Task<FirestoreService::SettingRead> FirestoreService::readSetting(QString
     r["id"] = key.toStdString();
     co_return SettingRead{std::move(r), false};
   } catch (...) {
-    _log("Error getting doc " + key + " in user_settings: " + errorText(std::current_exception()));
+    _storeLog("Error getting doc " + key + " in user_settings: " + errorText(std::current_exception()));
   }
   co_return SettingRead{std::nullopt, true};
 }
@@ -105,9 +105,9 @@ QCoro::Task<FirestoreService::SetOutcome> FirestoreService::_trySet(DocumentStor
     co_return SetOutcome::Written;
   } catch (const DocumentStoreError& e) {
     if (e.code() == QStringLiteral("permission-denied")) co_return SetOutcome::Refused;
-    _log("Error setting " + path + ": " + QString::fromUtf8(e.what()));
+    _storeLog("Error setting " + path + ": " + QString::fromUtf8(e.what()));
   } catch (...) {
-    _log("Error setting " + path + ": " + errorText(std::current_exception()));
+    _storeLog("Error setting " + path + ": " + errorText(std::current_exception()));
   }
   co_return SetOutcome::Failed;
 }
@@ -119,7 +119,7 @@ QCoro::Task<bool> FirestoreService::_cloudSet(DocumentStore* store, QString path
       co_await write;
       co_return true;
     } catch (...) {
-      _log("Error setting doc in " + collection + ": " + errorText(std::current_exception()));
+      _storeLog("Error setting doc in " + collection + ": " + errorText(std::current_exception()));
     }
     co_return false;
   }
@@ -135,18 +135,18 @@ QCoro::Task<bool> FirestoreService::_cloudSet(DocumentStore* store, QString path
   if (outcome == SetOutcome::Written) co_return true;
   if (outcome == SetOutcome::Failed) co_return false;
   if (existed) {
-    _log("Error setting " + path + ": permission-denied");
+    _storeLog("Error setting " + path + ": permission-denied");
     co_return false;
   }
   // A new record refused: the token may not carry the account's claims yet.
   try {
     if (auto* session = FirebaseReady::session()) co_await session->refreshIdToken();
   } catch (...) {
-    _log("Error refreshing the ID token: " + errorText(std::current_exception()));
+    _storeLog("Error refreshing the ID token: " + errorText(std::current_exception()));
   }
   auto second = _trySet(store, path, data);
   outcome = co_await second;
-  if (outcome == SetOutcome::Refused) _log("Error setting " + path + ": permission-denied");
+  if (outcome == SetOutcome::Refused) _storeLog("Error setting " + path + ": permission-denied");
   co_return outcome == SetOutcome::Written;
 }
 
@@ -157,13 +157,13 @@ QCoro::Task<bool> FirestoreService::setDocument(QString collection, QString id, 
     if (!sub) co_return GuestData::set(collection, id, data);
     DocumentStore* store = DocumentStore::registered();
     if (!store) {
-      _log("Error setting doc in " + collection + ": the cloud document store is not available");
+      _storeLog("Error setting doc in " + collection + ": the cloud document store is not available");
       co_return false;
     }
     auto write = _cloudSet(store, *sub + "/" + id, collection, data);
     co_return co_await write;
   } catch (...) {
-    _log("Error setting doc in " + collection + ": " + errorText(std::current_exception()));
+    _storeLog("Error setting doc in " + collection + ": " + errorText(std::current_exception()));
   }
   co_return false;
 }
@@ -177,7 +177,7 @@ QCoro::Task<bool> FirestoreService::deleteDocument(QString collection, QString i
     co_await removal;
     co_return true;
   } catch (...) {
-    _log("Error deleting doc in " + collection + ": " + errorText(std::current_exception()));
+    _storeLog("Error deleting doc in " + collection + ": " + errorText(std::current_exception()));
   }
   co_return false;
 }
@@ -195,7 +195,7 @@ QCoro::Task<void> FirestoreService::logGlobalError(QString message) {
     co_await add;
   } catch (...) {
     const QString text = errorText(std::current_exception());
-    if (!text.contains(QStringLiteral("permission-denied"))) _log("Error logging global error: " + text);
+    if (!text.contains(QStringLiteral("permission-denied"))) _storeLog("Error logging global error: " + text);
   }
 }
 
@@ -209,12 +209,12 @@ QCoro::Task<bool> FirestoreService::_claimUploadStep(QString uid, QString collec
   // Never falls back to the guest store: a record is claimed only into the cloud.
   const auto user = FirebaseReady::currentUser();
   if (!user || user->uid != uid) {
-    _log("Error setting doc in " + collection + ": account " + uid + " is not signed in");
+    _storeLog("Error setting doc in " + collection + ": account " + uid + " is not signed in");
     co_return false;
   }
   DocumentStore* store = DocumentStore::registered();
   if (!store) {
-    _log("Error setting doc in " + collection + ": the cloud document store is not available");
+    _storeLog("Error setting doc in " + collection + ": the cloud document store is not available");
     co_return false;
   }
   // The write's task completes when the server confirmed it; offline it waits in the
@@ -226,7 +226,7 @@ QCoro::Task<bool> FirestoreService::_claimUploadStep(QString uid, QString collec
     try {
       *result = co_await write;
     } catch (...) {
-      _log("Error setting doc in " + collection + ": " + errorText(std::current_exception()));
+      _storeLog("Error setting doc in " + collection + ": " + errorText(std::current_exception()));
       *result = false;
     }
     done->complete();
@@ -236,7 +236,7 @@ QCoro::Task<bool> FirestoreService::_claimUploadStep(QString uid, QString collec
   co_await *done;
   Timers::instance().cancel(timer);
   if (!result->has_value()) {
-    _log("Error setting doc in " + collection + ": not confirmed in time; the record stays on this device");
+    _storeLog("Error setting doc in " + collection + ": not confirmed in time; the record stays on this device");
     co_return false;
   }
   co_return **result;

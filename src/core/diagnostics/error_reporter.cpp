@@ -34,7 +34,7 @@ struct ReporterState {
   std::optional<QString> burstFirst;
   std::optional<QString> appVersion;
 };
-ReporterState& _state() {
+ReporterState& _reporterState() {
   static ReporterState s;
   return s;
 }
@@ -139,7 +139,7 @@ QString ErrorReporter::keyFor(const QString& feature, const QString& message) {
 }
 
 std::optional<QString> ErrorReporter::_burstStartedBy(const QString& masked, const QDateTime& now) {
-  auto& s = _state();
+  auto& s = _reporterState();
   const auto previous = s.lastReportAt;
   s.lastReportAt = now;
   if (!previous || previous->secsTo(now) >= kBurstSeconds) {
@@ -212,7 +212,7 @@ void ErrorReporter::report(const QString& error, const std::optional<QString>& s
   if (_inReport) return;  // an error raised while reporting is not reported again
   _inReport = true;
   try {
-    auto& s = _state();
+    auto& s = _reporterState();
     const QString message = scrub(error);
     const QString masked = plainMessage(message);
     const QString key = feature + "|" + masked.left(kKeyChars);
@@ -266,7 +266,7 @@ void ErrorReporter::queuePendingFromLastRun() {
     if (path.isEmpty() || !QFile::exists(path)) return;
     std::vector<Json> records = _readPending(path);
     QFile::remove(path);
-    auto& s = _state();
+    auto& s = _reporterState();
     for (auto& record : records) {
       if (s.accepted >= kMaxPerRun) break;
       ++s.accepted;
@@ -282,7 +282,7 @@ QCoro::Task<void> ErrorReporter::_send(Json record) {
   try {
     const auto user = FirebaseReady::currentUser();
     if (!user) co_return;
-    auto& s = _state();
+    auto& s = _reporterState();
     if (!s.appVersion) s.appVersion = _versionText();
     // A record left by a run that ended keeps the version of that run.
     if (!record.contains("appVersion")) record["appVersion"] = s.appVersion->toStdString();
@@ -298,15 +298,15 @@ QCoro::Task<void> ErrorReporter::_send(Json record) {
 }
 
 QCoro::Task<void> ErrorReporter::flushPending() {
-  auto queued = std::move(_state().queue);
-  _state().queue.clear();
+  auto queued = std::move(_reporterState().queue);
+  _reporterState().queue.clear();
   for (auto& record : queued) {
     auto send = _send(std::move(record));
     co_await send;
   }
 }
 
-int ErrorReporter::queuedCount() { return static_cast<int>(_state().queue.size()); }
+int ErrorReporter::queuedCount() { return static_cast<int>(_reporterState().queue.size()); }
 
 void ErrorReporter::install() {
   static bool installed = false;
@@ -317,4 +317,4 @@ void ErrorReporter::install() {
   queuePendingFromLastRun();
 }
 
-void ErrorReporter::resetForTesting() { _state() = ReporterState{}; }
+void ErrorReporter::resetForTesting() { _reporterState() = ReporterState{}; }

@@ -216,7 +216,7 @@ const QStringList& operationNames() {
 }
 
 // A value's text form: texts as they are, numbers as JSON writes them, none as "".
-QString textForm(const Json* v) {
+QString patchTextForm(const Json* v) {
   if (!v || v->is_null()) return QString();
   if (v->is_string()) return QString::fromStdString(v->get<std::string>());
   return QString::fromStdString(v->dump());
@@ -257,7 +257,7 @@ int wholeOf(const Json* v, const QString& name, int lowest) {
     n = static_cast<long long>(std::clamp(std::trunc(v->get<double>()), -2147483648.0, 2147483647.0));
   } else {
     static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString t = textForm(v).trimmed();
+    const QString t = patchTextForm(v).trimmed();
     if (whole.match(t).hasMatch()) {
       bool ok = false;
       const qlonglong parsed = t.toLongLong(&ok, 10);
@@ -285,7 +285,7 @@ class Patch {
   void dropGraveyard() { doc_.xml.remove_child(graveyard_); }
 
   QString applyOne(const Json& op) {
-    const QString name = textForm(json::find(op, "op"));
+    const QString name = patchTextForm(json::find(op, "op"));
     if (name == QLatin1String("replace_text")) return replaceOp(op);
     if (name == QLatin1String("set_paragraph")) return setParagraphOp(op);
     if (name == QLatin1String("set_table_cell")) return setCellOp(op);
@@ -480,12 +480,12 @@ class Patch {
   }
 
   QString replaceOp(const Json& op) {
-    const QString find = textForm(json::find(op, "find"));
+    const QString find = patchTextForm(json::find(op, "find"));
     if (find.isEmpty()) refuse(QStringLiteral("find is needed"));
     const Json* allValue = json::find(op, "all");
     const bool all = allValue && ((allValue->is_boolean() && allValue->get<bool>()) ||
                                   (allValue->is_string() && allValue->get<std::string>() == "true"));
-    const int n = replaceText(find, textForm(json::find(op, "replace")), all);
+    const int n = replaceText(find, patchTextForm(json::find(op, "replace")), all);
     if (n == 0) refuse(QStringLiteral("\"") + find + QStringLiteral("\" was not found"));
     return QStringLiteral("replaced ") + QString::number(n) + QStringLiteral(" × \"") + find + u'"';
   }
@@ -496,7 +496,7 @@ class Patch {
       refuse(QStringLiteral("there is no paragraph %1 (the document has %2)").arg(index).arg(doc_.paragraphs.size()));
     const pugi::xml_node p = doc_.paragraphs[static_cast<size_t>(index)];
     if (!attached(p)) refuse(QStringLiteral("paragraph %1 was removed by an edit").arg(index));
-    setParagraph(p, textForm(json::find(op, "text")));
+    setParagraph(p, patchTextForm(json::find(op, "text")));
     return QStringLiteral("set paragraph %1").arg(index);
   }
 
@@ -508,8 +508,8 @@ class Patch {
     const auto cells = childrenW(rows[static_cast<size_t>(row - 1)], "tc");
     if (col > static_cast<int>(cells.size()))
       refuse(QStringLiteral("row %1 has %2 cells").arg(row).arg(cells.size()));
-    setCell(cells[static_cast<size_t>(col - 1)], textForm(json::find(op, "text")));
-    return QStringLiteral("set table ") + textForm(json::find(op, "table")) + QStringLiteral(" row ") + QString::number(row) +
+    setCell(cells[static_cast<size_t>(col - 1)], patchTextForm(json::find(op, "text")));
+    return QStringLiteral("set table ") + patchTextForm(json::find(op, "table")) + QStringLiteral(" row ") + QString::number(row) +
            QStringLiteral(" column ") + QString::number(col);
   }
 
@@ -538,7 +538,7 @@ class Patch {
           for (const auto& v : childrenW(tcPr, "vMerge")) tcPr.remove_child(v);
       for (size_t i = 0; i < cells.size(); ++i) {
         const Json* value = item.is_array() ? (i < item.size() ? &item[i] : nullptr) : (i == 0 ? &item : nullptr);
-        setCell(cells[i], textForm(value));
+        setCell(cells[i], patchTextForm(value));
       }
       anchor = copy;
     }
@@ -561,7 +561,7 @@ struct StringWriter : pugi::xml_writer {
 bool DocxPatch::canApply(const Json& operations) {
   if (!operations.is_array() || operations.empty()) return false;
   return std::all_of(operations.begin(), operations.end(), [](const Json& op) {
-    return operationNames().contains(textForm(json::find(op, "op")));
+    return operationNames().contains(patchTextForm(json::find(op, "op")));
   });
 }
 
@@ -575,7 +575,7 @@ DocxPatchResult DocxPatch::apply(const QByteArray& bytes, const Json& operations
       try {
         result.done.append(patch.applyOne(op));
       } catch (const DocxFormatError& e) {
-        result.failed.append(textForm(json::find(op, "op")) + QStringLiteral(": ") + QString::fromStdString(e.what()));
+        result.failed.append(patchTextForm(json::find(op, "op")) + QStringLiteral(": ") + QString::fromStdString(e.what()));
       }
     }
   if (result.done.isEmpty()) {

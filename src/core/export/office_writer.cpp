@@ -26,7 +26,7 @@ const QString kPkgRels = QStringLiteral("http://schemas.openxmlformats.org/packa
 const QString kTypes = QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types");
 
 QString decl() { return QString::fromLatin1(office::kXmlDeclaration); }
-QString n(long long v) { return QString::number(v); }
+QString officeNum(long long v) { return QString::number(v); }
 QString esc(const QString& s) { return xmlText(s); }
 
 QString pptNs() {
@@ -130,7 +130,7 @@ QString docxDocument(const OfficeDocument& d) {
 QString aRun(const QString& text, bool bold, const QString& color, int size) {
   return QStringLiteral("<a:r><a:rPr lang=\"%1\" sz=\"%2\"%3 dirty=\"0\"><a:solidFill><a:srgbClr val=\"%4\"/>"
                         "</a:solidFill></a:rPr><a:t>%5</a:t></a:r>")
-      .arg(isRtl(text) ? QStringLiteral("ar-SA") : QStringLiteral("en-US"), n(size),
+      .arg(isRtl(text) ? QStringLiteral("ar-SA") : QStringLiteral("en-US"), officeNum(size),
            bold ? QStringLiteral(" b=\"1\"") : QString(), color, esc(text));
 }
 
@@ -161,7 +161,7 @@ QString textBox(int id, const QString& name, long long top, long long width, lon
              "<a:xfrm><a:off x=\"609600\" y=\"%3\"/><a:ext cx=\"%4\" cy=\"%5\"/></a:xfrm><a:prstGeom prst=\"rect\">"
              "<a:avLst/></a:prstGeom><a:noFill/></p:spPr><p:txBody><a:bodyPr wrap=\"square\" rtlCol=\"0\">"
              "<a:normAutofit/></a:bodyPr><a:lstStyle/>")
-             .arg(n(id), name, n(top), n(width), n(height)) +
+             .arg(officeNum(id), name, officeNum(top), officeNum(width), officeNum(height)) +
          paras + QStringLiteral("</p:txBody></p:sp>");
 }
 
@@ -195,14 +195,14 @@ QString pptTable(const OfficeTable& t) {
     ++count;
   }
   QString grid;
-  for (int i = 0; i < cols; ++i) grid += QStringLiteral("<a:gridCol w=\"%1\"/>").arg(n(width));
+  for (int i = 0; i < cols; ++i) grid += QStringLiteral("<a:gridCol w=\"%1\"/>").arg(officeNum(width));
   return QStringLiteral(
              "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Table\"/><p:cNvGraphicFramePr>"
              "<a:graphicFrameLocks noGrp=\"1\"/></p:cNvGraphicFramePr><p:nvPr/></p:nvGraphicFramePr><p:xfrm>"
              "<a:off x=\"609600\" y=\"1371600\"/><a:ext cx=\"%1\" cy=\"%2\"/></p:xfrm><a:graphic><a:graphicData "
              "uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl><a:tblPr firstRow=\"1\" "
              "bandRow=\"1\"/><a:tblGrid>")
-             .arg(n(width * cols), n(370840LL * count)) +
+             .arg(officeNum(width * cols), officeNum(370840LL * count)) +
          grid + QStringLiteral("</a:tblGrid>") + rows + QStringLiteral("</a:tbl></a:graphicData></a:graphic></p:graphicFrame>");
 }
 
@@ -417,7 +417,7 @@ QString office::rels(const std::vector<std::pair<QString, QString>>& pairs) {
   QString out = decl() + QStringLiteral("<Relationships xmlns=\"%1\">").arg(kPkgRels);
   int i = 1;
   for (const auto& [type, target] : pairs)
-    out += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"%2%3\" Target=\"%4\"/>").arg(n(i++), kRelTypes, type, target);
+    out += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"%2%3\" Target=\"%4\"/>").arg(officeNum(i++), kRelTypes, type, target);
   return out + QStringLiteral("</Relationships>");
 }
 
@@ -468,7 +468,7 @@ QByteArray office::packagePptxUtf8(const std::vector<QByteArray>& slides) {
                                                     {QStringLiteral("theme"), QStringLiteral("theme/theme1.xml")}};
   for (int i = 0; i < slideCount; ++i) {
     overrides << override(QStringLiteral("/ppt/slides/slide%1.xml").arg(i + 1), QStringLiteral("presentationml.slide+xml"));
-    ids += QStringLiteral("<p:sldId id=\"%1\" r:id=\"rId%2\"/>").arg(n(256 + i), n(i + 3));
+    ids += QStringLiteral("<p:sldId id=\"%1\" r:id=\"rId%2\"/>").arg(officeNum(256 + i), officeNum(i + 3));
     presRels.emplace_back(QStringLiteral("slide"), QStringLiteral("slides/slide%1.xml").arg(i + 1));
   }
   const QString presentation =

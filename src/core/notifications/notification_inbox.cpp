@@ -17,7 +17,7 @@ Query latest(const QString& field, const QString& value) {
   return q;
 }
 
-QString textOf(const Json& v) {
+QString inboxTextOf(const Json& v) {
   if (v.is_string()) return QString::fromStdString(v.get<std::string>());
   if (v.is_boolean()) return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
   if (v.is_number()) return QString::fromStdString(v.dump());
@@ -61,7 +61,7 @@ std::vector<InboxNotification> NotificationInbox::parse(const std::vector<Stored
     n.personal = personal;
     if (const Json* target = json::object(d.data, "target"))
       for (auto it = target->begin(); it != target->end(); ++it)
-        n.target.insert(QString::fromStdString(it.key()), textOf(it.value()));
+        n.target.insert(QString::fromStdString(it.key()), inboxTextOf(it.value()));
     out.push_back(std::move(n));
   }
   return out;

@@ -51,7 +51,7 @@ QPushButton* filledButton(const QString& text, QWidget* parent, const QString& n
   return b;
 }
 
-QHBoxLayout* actionRow(QVBoxLayout* column) {
+QHBoxLayout* gridActionRow(QVBoxLayout* column) {
   auto* row = new QHBoxLayout();
   row->addStretch(1);
   column->addSpacing(8);
@@ -59,7 +59,7 @@ QHBoxLayout* actionRow(QVBoxLayout* column) {
   return row;
 }
 
-QColor argbColor(long long v) { return QColor::fromRgba(static_cast<QRgb>(static_cast<quint32>(v))); }
+QColor dialogArgb(long long v) { return QColor::fromRgba(static_cast<QRgb>(static_cast<quint32>(v))); }
 
 // ---------------------------------------------------------------- number prompt
 
@@ -75,7 +75,7 @@ class NumberPrompt : public DialogBody {
     auto* field = new TallyTextField(title, start, {}, {.numeric = true, .autofocus = true}, this);
     field->entry()->setObjectName(QStringLiteral("numberField"));
     v->addWidget(field);
-    auto* row = actionRow(v);
+    auto* row = gridActionRow(v);
     auto* cancel = textButton(settingsSharedTexts(textsOf(this)).cancel(), this, QStringLiteral("cancel"));
     auto* done = filledButton(gridViewTexts(textsOf(this)).gridDone(), this, QStringLiteral("done"));
     row->addWidget(cancel);
@@ -121,7 +121,7 @@ class FilterDialog : public DialogBody {
     list->setModel(model);
     list->setMinimumSize(340, 300);
     v->addWidget(list, 1);
-    auto* row = actionRow(v);
+    auto* row = gridActionRow(v);
     auto* cancel = textButton(settingsSharedTexts(l10n).cancel(), this, QStringLiteral("cancel"));
     auto* done = filledButton(gridViewTexts(l10n).gridDone(), this, QStringLiteral("done"));
     row->addWidget(cancel);
@@ -149,7 +149,7 @@ class UnhideDialog : public DialogBody {
     v->addWidget(dialogTitle(formatRibbonTexts(textsOf(this)).fmtUnhideColumns(), this));
     _lines = new QVBoxLayout();
     v->addLayout(_lines);
-    auto* row = actionRow(v);
+    auto* row = gridActionRow(v);
     auto* done = filledButton(gridViewTexts(textsOf(this)).gridDone(), this, QStringLiteral("done"));
     row->addWidget(done);
     connect(done, &QPushButton::clicked, this, [this] { finish(true); });
@@ -206,7 +206,7 @@ class FindDialog : public DialogBody {
     _message->setObjectName(QStringLiteral("findMessage"));
     _message->hide();
     v->addWidget(_message);
-    auto* row = actionRow(v);
+    auto* row = gridActionRow(v);
     if (replace) {
       auto* all = textButton(gridToolsTexts(l10n).fmtReplaceAll(), this, QStringLiteral("replaceAll"));
       row->addWidget(all);
@@ -264,7 +264,7 @@ class AskSaveDialog : public DialogBody {
     auto* body = new QLabel(talliesHomeTexts(l10n).tlyPopupUnsavedBody(), this);
     body->setWordWrap(true);
     v->addWidget(body);
-    auto* row = actionRow(v);
+    auto* row = gridActionRow(v);
     auto* cancel = textButton(settingsSharedTexts(l10n).cancel(), this, QStringLiteral("cancel"));
     auto* discard = textButton(settingsSharedTexts(l10n).sheetDiscard(), this, QStringLiteral("discard"));
     discard->setStyleSheet(QStringLiteral("color:%1;").arg(schemeInForce().error.name()));
@@ -329,8 +329,8 @@ class RuleDialog : public DialogBody {
       chip->setChecked(i == _d.look);
       const CellStyle& st = looks[i].style;
       QString css = QStringLiteral("QPushButton{border-radius:8px;padding:4px 8px;");
-      if (st.fill) css += QStringLiteral("background:%1;").arg(argbColor(*st.fill).name());
-      if (st.color) css += QStringLiteral("color:%1;").arg(argbColor(*st.color).name());
+      if (st.fill) css += QStringLiteral("background:%1;").arg(dialogArgb(*st.fill).name());
+      if (st.color) css += QStringLiteral("color:%1;").arg(dialogArgb(*st.color).name());
       if (st.bold.value_or(false)) css += QStringLiteral("font-weight:800;");
       css += QStringLiteral("} QPushButton:checked{border:2px solid %1;}").arg(schemeInForce().primary.name());
       chip->setStyleSheet(css);
@@ -354,7 +354,7 @@ class RuleDialog : public DialogBody {
       _d.op = static_cast<CondOp>(op->currentData().toInt());
       showValues();
     });
-    auto* row = actionRow(v);
+    auto* row = gridActionRow(v);
     auto* cancel = textButton(settingsSharedTexts(l10n).cancel(), this, QStringLiteral("cancel"));
     auto* ok = filledButton(accountHelpTexts(l10n).confirm(), this, QStringLiteral("confirm"));
     row->addWidget(cancel);
@@ -429,8 +429,8 @@ class CondSheet : public DialogBody {
       swatch->setFixedSize(28, 28);
       swatch->setAlignment(Qt::AlignCenter);
       QString css = QStringLiteral("border-radius:6px;border:1px solid %1;").arg(ColorScheme::or_(cs.outlineVariant, cs.onSurface).name());
-      if (r.style.fill) css += QStringLiteral("background:%1;").arg(argbColor(*r.style.fill).name());
-      if (r.style.color) css += QStringLiteral("color:%1;").arg(argbColor(*r.style.color).name());
+      if (r.style.fill) css += QStringLiteral("background:%1;").arg(dialogArgb(*r.style.fill).name());
+      if (r.style.color) css += QStringLiteral("color:%1;").arg(dialogArgb(*r.style.color).name());
       css += r.style.bold.value_or(false) ? QStringLiteral("font-weight:800;") : QString();
       swatch->setStyleSheet(css);
       auto* title = new QLabel(condRuleTitle(l10n, r, titles), line);

@@ -40,7 +40,7 @@ std::optional<long long> longOf(const Json& v) {
   return static_cast<long long>(std::clamp(std::trunc(d), -9.0e18, 9.0e18));
 }
 
-QString textOf(const Json& v) {
+QString layoutTextOf(const Json& v) {
   if (v.is_string()) return json::toQ(v.get<std::string>());
   if (v.is_null()) return {};
   if (v.is_boolean()) return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
@@ -192,11 +192,11 @@ std::optional<CondRule> CondRule::fromJson(const Json& j) {
   auto it = j.find("id");
   r.id = (it != j.end() && it->is_string()) ? json::toQ(it->get<std::string>()) : uuid::v4();
   it = j.find("column");
-  r.column = (it != j.end() && !it->is_null()) ? textOf(*it) : QStringLiteral("*");
+  r.column = (it != j.end() && !it->is_null()) ? layoutTextOf(*it) : QStringLiteral("*");
   it = j.find("op");
   r.op = (it != j.end() && it->is_string()) ? condOpByName(json::toQ(it->get<std::string>())) : CondOp::greater;
-  if (auto a = j.find("a"); a != j.end()) r.a = textOf(*a);
-  if (auto b = j.find("b"); b != j.end()) r.b = textOf(*b);
+  if (auto a = j.find("a"); a != j.end()) r.a = layoutTextOf(*a);
+  if (auto b = j.find("b"); b != j.end()) r.b = layoutTextOf(*b);
   if (auto s = j.find("style"); s != j.end()) r.style = CellStyle::fromJson(*s);
   return r;
 }
@@ -266,13 +266,13 @@ SheetLayout SheetLayout::fromJson(const Json& j) {
     const auto h = numberOrText(*it);
     l.rowHeight = std::clamp(h.value_or(kDefaultRowHeight), 32.0, 96.0);
   }
-  if (auto it = j.find("theme"); it != j.end() && !it->is_null()) l.theme = textOf(*it);
+  if (auto it = j.find("theme"); it != j.end() && !it->is_null()) l.theme = layoutTextOf(*it);
   if (const Json* c = obj("columnColors"))
     for (auto it = c->begin(); it != c->end(); ++it)
       if (auto v = longOf(it.value())) l.columnColors.insert(json::toQ(it.key()), *v);
   if (const Json* a = obj("aligns"))
     for (auto it = a->begin(); it != a->end(); ++it)
-      if (auto v = cellAlignByName(textOf(it.value()))) l.aligns.insert(json::toQ(it.key()), *v);
+      if (auto v = cellAlignByName(layoutTextOf(it.value()))) l.aligns.insert(json::toQ(it.key()), *v);
   if (const Json* c = obj("cells"))
     for (auto it = c->begin(); it != c->end(); ++it) {
       CellStyle s = CellStyle::fromJson(it.value());
@@ -286,11 +286,11 @@ SheetLayout SheetLayout::fromJson(const Json& j) {
       if (auto r = CellMerge::fromJson(e)) l.merges.push_back(*r);
   if (const Json* c = arr("columns")) {
     QStringList cols;
-    for (const Json& e : *c) cols << textOf(e);
+    for (const Json& e : *c) cols << layoutTextOf(e);
     l.columns = cols;
   }
   if (const Json* t = obj("titles"))
-    for (auto it = t->begin(); it != t->end(); ++it) l.titles.insert(json::toQ(it.key()), textOf(it.value()));
+    for (auto it = t->begin(); it != t->end(); ++it) l.titles.insert(json::toQ(it.key()), layoutTextOf(it.value()));
   return l;
 }
 

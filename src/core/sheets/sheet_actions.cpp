@@ -23,7 +23,7 @@ namespace {
 
 using Workspace = SheetActions::Workspace;
 
-void log(const QString& line) { qDebug().noquote() << line; }
+void actionsLog(const QString& line) { qDebug().noquote() << line; }
 
 const AppLocalizations& strings(const QPointer<QWidget>& context) { return l10n::stringsFor(context.data()); }
 
@@ -98,7 +98,7 @@ QCoro::Task<void> saveTwice(Workspace workspace, QString name) {
     auto saving = workspace->save(name);
     co_await saving;
   } catch (...) {
-    log(QStringLiteral("Sheet save failed, trying again: ") + currentErrorText());
+    actionsLog(QStringLiteral("Sheet save failed, trying again: ") + currentErrorText());
     again = true;
   }
   if (!again) co_return;
@@ -128,7 +128,7 @@ QCoro::Task<bool> write(QPointer<QWidget> context, Workspace workspace, QString 
   }
   endProgress(progress);
   if (!failure.isEmpty()) {
-    log(QStringLiteral("Sheet save failed: ") + failure);
+    actionsLog(QStringLiteral("Sheet save failed: ") + failure);
     if (shown(context)) AppFeedback::showError(context, settingsSharedTexts(strings(context)).sheetSaveFailed());
     co_return false;
   }
@@ -154,7 +154,7 @@ QCoro::Task<bool> saveNamed(QPointer<QWidget> context, Workspace workspace, bool
     auto listing = listWithProgress(context, workspace, settingsSharedTexts(strings(context)).sheetSaving());
     saved = co_await listing;
   } catch (...) {
-    log(QStringLiteral("Saved sheets not listed before a save: ") + currentErrorText());
+    actionsLog(QStringLiteral("Saved sheets not listed before a save: ") + currentErrorText());
     if (shown(context)) AppFeedback::showError(context, settingsSharedTexts(strings(context)).sheetSaveFailed());
     co_return false;
   }
@@ -189,7 +189,7 @@ QCoro::Task<bool> saveNamed(QPointer<QWidget> context, Workspace workspace, bool
       auto deleting = workspace->deleteSaved(e);
       co_await deleting;
     } catch (...) {
-      log(QStringLiteral("Replaced sheet not deleted: ") + currentErrorText());
+      actionsLog(QStringLiteral("Replaced sheet not deleted: ") + currentErrorText());
     }
   }
   if (!namesakes.isEmpty()) SheetActions::savedChanged().setValue(SheetActions::savedChanged().value() + 1);
@@ -216,7 +216,7 @@ QCoro::Task<std::optional<SavedSheetEntry>> pick(QPointer<QWidget> context, Work
       auto listing = listWithProgress(context, workspace, QString());
       entries = co_await listing;
     } catch (...) {
-      log(QStringLiteral("Saved sheets not listed: ") + currentErrorText());
+      actionsLog(QStringLiteral("Saved sheets not listed: ") + currentErrorText());
       if (shown(context)) AppFeedback::showError(context, settingsSharedTexts(strings(context)).sheetOpenFailed());
       co_return std::nullopt;
     }
@@ -240,7 +240,7 @@ QCoro::Task<std::optional<SavedSheetEntry>> pick(QPointer<QWidget> context, Work
       auto deleting = workspace->deleteSaved(gone);
       co_await deleting;
     } catch (...) {
-      log(QStringLiteral("Saved sheet not deleted: ") + currentErrorText());
+      actionsLog(QStringLiteral("Saved sheet not deleted: ") + currentErrorText());
       deleted = false;
     }
     if (!deleted) {
@@ -262,7 +262,7 @@ QCoro::Task<bool> openEntry(Workspace workspace, SavedSheetEntry entry) {
     auto opening = workspace->open(entry);
     co_return co_await opening;
   } catch (...) {
-    log(QStringLiteral("Sheet not opened: ") + currentErrorText());
+    actionsLog(QStringLiteral("Sheet not opened: ") + currentErrorText());
     co_return false;
   }
 }
@@ -278,7 +278,7 @@ QCoro::Task<void> resumeAction(QPointer<QWidget> context, Workspace workspace, Q
         auto restoring = workspace->restoreDraft();
         co_await restoring;
       } catch (...) {
-        log(QStringLiteral("Draft not restored before a resumed action: ") + currentErrorText());
+        actionsLog(QStringLiteral("Draft not restored before a resumed action: ") + currentErrorText());
       }
     }
   }
@@ -412,7 +412,7 @@ void SheetActions::clearAfterLeave(const Workspace& workspace, SheetLeft left) {
       drafts->forgetDraft();
     }
   } catch (...) {
-    log(QStringLiteral("Sheet not cleared after leaving: ") + currentErrorText());
+    actionsLog(QStringLiteral("Sheet not cleared after leaving: ") + currentErrorText());
   }
 }
 
@@ -439,7 +439,7 @@ QCoro::Task<void> SheetActions::restore(QPointer<QWidget> context, Workspace wor
     auto restoring = workspace->restoreDraft();
     restored = co_await restoring;
   } catch (...) {
-    log(QStringLiteral("Draft not restored: ") + currentErrorText());
+    actionsLog(QStringLiteral("Draft not restored: ") + currentErrorText());
   }
   if (!restored && shown(context)) AppFeedback::showError(context, settingsSharedTexts(strings(context)).sheetOpenFailed());
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-void log(const QString& line) { qDebug().noquote() << line; }
+void hubLog(const QString& line) { qDebug().noquote() << line; }
 
 // Whether no array or object of the text lies deeper than `limit`: copies and writes of
 // JSON values recurse, so a file nested 100,000 deep must never become one.
@@ -77,7 +77,7 @@ QCoro::Task<void> cloudStep(QList<SheetStoreFile> cloudNamesakes, std::optional<
     for (const SheetStoreFile& f : cloudNamesakes) co_await store.remove(f);
     if (upload) co_await store.copyToCloud(*upload);
   } catch (...) {
-    log(QStringLiteral("Zephyl cloud copy not made yet: ") + currentErrorText());
+    hubLog(QStringLiteral("Zephyl cloud copy not made yet: ") + currentErrorText());
   }
 }
 
@@ -187,7 +187,7 @@ QCoro::Task<QList<SheetRecord>> SheetHub::sheets() const {
       if (!r.modified) r.modified = f.savedAt ? f.savedAt : f.uploadedAt;
     }
     if (!error.isEmpty()) {
-      log(QStringLiteral("Sheet ") + f.name + QStringLiteral(" could not be read: ") + error);
+      hubLog(QStringLiteral("Sheet ") + f.name + QStringLiteral(" could not be read: ") + error);
       continue;
     }
     records.append(std::move(r));

@@ -34,7 +34,7 @@ namespace {
 
 const QString kFeature = QStringLiteral("Update check");
 
-struct State {
+struct UpdateState {
   AppUpdateService::ContextSource context;
   std::optional<PackageInfo> package;
   std::optional<ReleaseInfo> release;
@@ -47,13 +47,13 @@ struct State {
   Qt::ApplicationState lastState = Qt::ApplicationActive;
   quint64 generation = 0;  // a reset for tests leaves older work inert
 };
-State& st() {
-  static State s;
+UpdateState& st() {
+  static UpdateState s;
   return s;
 }
 
 // The text form of a member, as the release file's readers have always compared it.
-QString textForm(const Json* v) {
+QString updateTextForm(const Json* v) {
   if (!v) return QStringLiteral("null");
   if (v->is_string()) return QString::fromStdString(v->get<std::string>());
   return QString::fromStdString(v->dump());
@@ -74,7 +74,7 @@ QList<long long> pieces(const QString& version) {
 }
 
 bool belowRecord(const QString& Of) {
-  const State& s = st();
+  const UpdateState& s = st();
   if (!s.release || !s.package) return false;
   return AppUpdateService::compareVersions(s.package->version, Of) < 0;
 }
@@ -159,7 +159,7 @@ bool AppUpdateService::isNewerWindowsRelease(const Json& file, const QString& in
   if (!isPlainVersion(version)) return false;
   const int c = compareVersions(version, installedVersion);
   if (c != 0) return c > 0;
-  const auto fileBuild = wholeNumber(textForm(json::find(file, "build_number")));
+  const auto fileBuild = wholeNumber(updateTextForm(json::find(file, "build_number")));
   const auto ownBuild = wholeNumber(installedBuild);
   return fileBuild && ownBuild && *fileBuild > *ownBuild;
 }
@@ -167,7 +167,7 @@ bool AppUpdateService::isNewerWindowsRelease(const Json& file, const QString& in
 // ---- the service ----
 
 QCoro::Task<void> AppUpdateService::start(ContextSource context) {
-  State& s = st();
+  UpdateState& s = st();
   if (s.started) co_return;
   s.started = true;
   s.context = std::move(context);
@@ -224,7 +224,7 @@ QCoro::Task<void> AppUpdateService::checkWindowsRelease() {
     }
     const QString version = QString::fromStdString((*file)["version"].get<std::string>());
     const QDateTime now = Clock::instance().now();
-    State& s = st();
+    UpdateState& s = st();
     if (version == s.lastAnnounced && s.announcedAt && s.announcedAt->secsTo(now) < kAnnounceAgainAfter.count())
       co_return;
     auto find = waitForContext();
@@ -256,10 +256,10 @@ bool AppUpdateService::isPromptOpen() { return st().promptOpen; }
 const std::optional<QDateTime>& AppUpdateService::announcedAt() { return st().announcedAt; }
 
 void AppUpdateService::resetForTesting() {
-  State& s = st();
+  UpdateState& s = st();
   if (s.timer) Timers::instance().cancel(s.timer);
   const quint64 gen = s.generation + 1;
-  s = State{};
+  s = UpdateState{};
   s.generation = gen;
 }
 

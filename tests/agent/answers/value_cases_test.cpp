@@ -10,7 +10,7 @@
 
 namespace {
 
-TubularRow pipe(const char* size, double weight, double id, const char* grade = "S-135", const char* type = "drill pipe") {
+TubularRow casePipe(const char* size, double weight, double id, const char* grade = "S-135", const char* type = "drill pipe") {
   TubularRow r;
   r.type = QString::fromLatin1(type);
   r.size = QString::fromLatin1(size);
@@ -31,8 +31,8 @@ const AppLocalizations& english() { return AppStrings::english(); }
 }  // namespace
 
 TEST(ValueCases, OwnRowsFirstAndNearRepeatsOnce) {
-  const QList<TubularRow> app{pipe("5", 19.5, 4.276), pipe("5", 19.52, 4.2762), pipe("5", 19.6, 4.0), pipe("5", 25.6, 4.0),
-                              pipe("5-1/2", 21.9, 4.778)};
+  const QList<TubularRow> app{casePipe("5", 19.5, 4.276), casePipe("5", 19.52, 4.2762), casePipe("5", 19.6, 4.0), casePipe("5", 25.6, 4.0),
+                              casePipe("5-1/2", 21.9, 4.778)};
   const ValueCases cases({}, app);
   EXPECT_TRUE(cases.forField("mud_weight", {{"dp_od", 5}}).isEmpty());
   EXPECT_TRUE(cases.forField("dp_id", {{"dp_weight", 19.5}}).isEmpty());
@@ -45,7 +45,7 @@ TEST(ValueCases, OwnRowsFirstAndNearRepeatsOnce) {
   EXPECT_EQ(cases.forField("dp_id", {{"dp_od", 5.5}})[0].label, "5 1/2\" 21.9# S-135 drill pipe");
   EXPECT_NEAR(cases.forField("dp_capacity", {{"dp_od", 5.5}})[0].value, 4.778 * 4.778 / 1029.4, 1e-12);
 
-  const ValueCases withOwn({pipe("5", 19.5, 4.3, "G-105")}, app);
+  const ValueCases withOwn({casePipe("5", 19.5, 4.3, "G-105")}, app);
   const QList<ValueCase> own = withOwn.forField("dp_id", {{"dp_od", 5}});
   ASSERT_EQ(own.size(), 1);
   EXPECT_TRUE(own[0].isOwn());

@@ -20,11 +20,11 @@ Json create(WorkFileStore& store, const Json& input) {
   return out.value_or(Json());
 }
 
-QByteArray delivered(const Json& result) {
+QByteArray createDelivered(const Json& result) {
   return QByteArray::fromBase64(QByteArray::fromStdString(result["__export__"]["data"].get<std::string>()));
 }
 
-QStringList names(const WorkFileStore& store) {
+QStringList createNames(const WorkFileStore& store) {
   QStringList out;
   for (const auto& f : store.files()) out << f.fileName;
   return out;
@@ -62,7 +62,7 @@ TEST(CreateFile, EveryFormatIsStoredNamedAndDeliveredAsAFileThatOpens) {
     EXPECT_EQ(exp["format"], QString(c.name).section('.', -1).toStdString());
     EXPECT_EQ(json::dump(exp["summary"]).toStdString(), std::string(R"x({"file_name":")x") + c.name +
                                               R"x(","sections":2,"tables":1,"note":"File created; the user can download it from the chat."})x");
-    const QByteArray bytes = delivered(out);
+    const QByteArray bytes = createDelivered(out);
     EXPECT_EQ(DeliveryGate::problemWith(c.name, bytes), std::nullopt) << c.name;
     ASSERT_EQ(store.size(), 1);
     EXPECT_EQ(store.files()[0].bytes, bytes);
@@ -93,18 +93,18 @@ TEST(CreateFile, RefusalsStoreNothing) {
       {{{"file_name", "Tally summary"}}, nullptr},
   };
   for (const Case& c : cases) {
-    const QStringList before = names(store);
+    const QStringList before = createNames(store);
     const Json out = create(store, c.input);
     if (c.error) {
       ASSERT_TRUE(out.contains("error")) << c.input.dump();
       EXPECT_EQ(out.size(), 1);
       EXPECT_TRUE(QString::fromStdString(out["error"].get<std::string>()).startsWith(c.error)) << out.dump();
-      EXPECT_EQ(names(store), before);
+      EXPECT_EQ(createNames(store), before);
     } else {
       EXPECT_TRUE(out.contains("__export__")) << c.input.dump() << out.dump();
     }
   }
-  EXPECT_EQ(names(store), (QStringList{"Trip sheet day 1.xlsx", "Tally.xlsx", "Trip sheet day 2.csv", "Tally summary.xlsx"}));
+  EXPECT_EQ(createNames(store), (QStringList{"Trip sheet day 1.xlsx", "Tally.xlsx", "Trip sheet day 2.csv", "Tally summary.xlsx"}));
   // A workbook made in this chat never blocks the next one, whatever its name.
   EXPECT_EQ(create(store, {{"file_name", "Tally summary 2"}})["__export__"]["name"], "Tally summary 2.xlsx");
 }
@@ -116,7 +116,7 @@ TEST(CreateFile, ASecondFileOfTheSameNameIsNumberedInTheResultAndSummary) {
   EXPECT_EQ(second["__export__"]["name"], "report (2).docx");
   EXPECT_EQ(second["__export__"]["summary"]["file_name"], "report (2).docx");
   EXPECT_EQ(second.size(), 1);  // the data audit found nothing
-  EXPECT_EQ(names(store), (QStringList{"Report.docx", "report (2).docx"}));
+  EXPECT_EQ(createNames(store), (QStringList{"Report.docx", "report (2).docx"}));
 }
 
 TEST(CreateFile, CsvHoldsTablesInTurnOrTheTextsQuotedWhereNeeded) {
@@ -155,7 +155,7 @@ TEST(CreateFile, PdfFlowsOverPagesAndSetsRightToLeftTextsFromTheRight) {
                                           Json{{"heading", "Empty"}, {"paragraphs", {"Only words here"}},
                                                {"table", {{"headers", Json::array()}, {"rows", Json::array()}}}}})}};
   WorkFileStore store;
-  const QByteArray pdf = delivered(create(store, input));
+  const QByteArray pdf = createDelivered(create(store, input));
   EXPECT_EQ(DeliveryGate::problemWith("a.pdf", pdf), std::nullopt);
   EXPECT_GE(readback::pdfPages(pdf).value_or(0), 3);  // 150 rows do not fit on one page
   const QString text = readback::pdfText(pdf).value_or(QString());
@@ -183,7 +183,7 @@ TEST(CreateFile, PdfFlowsOverPagesAndSetsRightToLeftTextsFromTheRight) {
 TEST(CreateFile, IndependentReadersOpenTheOfficeFiles) {
   PEER_REQUIRE(peer::hasModule("openpyxl") && peer::hasModule("docx"), "Debian's python3 lacks openpyxl or python-docx");
   WorkFileStore store;
-  const QByteArray xlsx = delivered(create(store, kCrewList));
+  const QByteArray xlsx = createDelivered(create(store, kCrewList));
   const auto cells = peer::python(
       "import sys, openpyxl\n"
       "wb = openpyxl.load_workbook(sys.argv[1])\n"
@@ -196,7 +196,7 @@ TEST(CreateFile, IndependentReadersOpenTheOfficeFiles) {
 
   Json word = kCrewList;
   word["format"] = "docx";
-  const QByteArray docx = delivered(create(store, word));
+  const QByteArray docx = createDelivered(create(store, word));
   const auto texts = peer::python(
       "import sys, docx\n"
       "d = docx.Document(sys.argv[1])\n"

@@ -16,20 +16,20 @@ using namespace file_packages;
 
 namespace {
 
-const char* const kXlsxMime = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+const char* const kSheetXlsxMime = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 
 QByteArray tally() {
   return workbook({{"Tally", {{"No", "Length"}, {"1", "9.45"}, {"2", "9.5"}, {"Total", "=SUM(B2:B3)|18.95"}}},
                    {"Notes", {{"checked"}}}});
 }
 
-Json edit(WorkFileStore& store, const Json& input, const QList<Readings::PutIn>& putIn = {}) {
+Json editSheet(WorkFileStore& store, const Json& input, const QList<Readings::PutIn>& putIn = {}) {
   const auto out = json::parse(FileTools::editSpreadsheet(input, store, putIn));
   EXPECT_TRUE(out);
   return out.value_or(Json());
 }
 
-QStringList names(const WorkFileStore& store) {
+QStringList sheetNames(const WorkFileStore& store) {
   QStringList out;
   for (const auto& f : store.files()) out << f.fileName;
   return out;
@@ -68,20 +68,20 @@ TEST(EditSpreadsheet, ChoosesThePathByTheOperations) {
   };
   for (const Case& c : cases) {
     WorkFileStore store;
-    store.add(WorkFile{"Tally.xlsx", kXlsxMime, tally()});
-    const Json out = edit(store, {{"operations", c.operations}});
+    store.add(WorkFile{"Tally.xlsx", kSheetXlsxMime, tally()});
+    const Json out = editSheet(store, {{"operations", c.operations}});
     const std::string path = c.path;
     if (path == "in place" || path == "rebuilt") {
       ASSERT_TRUE(out.contains("__export__")) << out.dump();
       const Json& summary = out["__export__"]["summary"];
       EXPECT_EQ(summary.contains("note"), path == "in place") << summary.dump();
       EXPECT_TRUE(summary.contains("sheets_after_edit"));
-      EXPECT_EQ(names(store), (QStringList{"Tally.xlsx", "Tally (v2).xlsx"}));
+      EXPECT_EQ(sheetNames(store), (QStringList{"Tally.xlsx", "Tally (v2).xlsx"}));
     } else {
       ASSERT_TRUE(out.contains("error")) << out.dump();
       EXPECT_EQ(out.size(), 1);
       EXPECT_EQ(out["error"].get<std::string>().rfind(path, 0), 0u) << out.dump();
-      EXPECT_EQ(names(store), (QStringList{"Tally.xlsx"}));
+      EXPECT_EQ(sheetNames(store), (QStringList{"Tally.xlsx"}));
     }
   }
 }
@@ -89,53 +89,53 @@ TEST(EditSpreadsheet, ChoosesThePathByTheOperations) {
 TEST(EditSpreadsheet, AnswersInThePartsKeyOrderAndStoresVersionsOrCopies) {
   WorkFileStore store;
   const QByteArray original = tally();
-  store.add(WorkFile{"Tally.xlsx", kXlsxMime, original});
-  const Json first = edit(store, {{"file_name", "tally"},
+  store.add(WorkFile{"Tally.xlsx", kSheetXlsxMime, original});
+  const Json first = editSheet(store, {{"file_name", "tally"},
                                   {"operations", Json::parse(R"x([{"op": "set_cell", "sheet": "Tally", "cell": "B3", "value": 9.55}])x")},
                                   {"output_name", "TALLY.xlsx"}});
   EXPECT_EQ(first.size(), 1);
   EXPECT_EQ(json::dump(first["__export__"]["summary"]).toStdString(),
             R"x({"file_name":"Tally (v2).xlsx","applied":["set Tally!B3"],"note":"Only the edited cells changed; formulas recalculate when the file opens in Excel.","sheets_after_edit":{"Tally":"1: No | Length\n2: 1 | 9.45\n3: 2 | 9.55\n4: Total | 19"}})x");
-  EXPECT_EQ(first["__export__"]["mime"], kXlsxMime);
+  EXPECT_EQ(first["__export__"]["mime"], kSheetXlsxMime);
 
   // Rebuilt: "file_name", "applied", "failed", "sheets_after_edit"; a failure does not stop the rest.
-  const Json second = edit(store, {{"operations", Json::parse(R"x([{"op": "add_sheet", "sheet": "Summary"},
+  const Json second = editSheet(store, {{"operations", Json::parse(R"x([{"op": "add_sheet", "sheet": "Summary"},
       {"op": "set_cell", "sheet": "Summary", "cell": "A1", "value": "Joints"}, {"op": "delete_sheet", "sheet": "Nope"}])x")}});
   EXPECT_EQ(json::dump(second["__export__"]["summary"]).toStdString(),
             R"x({"file_name":"Tally (v3).xlsx","applied":["added sheet Summary","set Summary!A1"],"failed":["delete_sheet: sheet \"Nope\" not found; sheets: Tally, Notes, Summary"],"sheets_after_edit":{"Summary":"1: Joints"}})x");
   // Another name is a copy beside the versions, and the upload never changes.
-  const Json copy = edit(store, {{"file_name", "Tally.xlsx"}, {"output_name", "Tally for the company man"},
+  const Json copy = editSheet(store, {{"file_name", "Tally.xlsx"}, {"output_name", "Tally for the company man"},
                                  {"operations", Json::parse(R"x([{"op": "rename_sheet", "sheet": "Notes", "new_name": "Remarks"}])x")}});
   EXPECT_EQ(copy["__export__"]["name"], "Tally for the company man.xlsx");
-  EXPECT_EQ(names(store), (QStringList{"Tally.xlsx", "Tally (v2).xlsx", "Tally (v3).xlsx", "Tally for the company man.xlsx"}));
+  EXPECT_EQ(sheetNames(store), (QStringList{"Tally.xlsx", "Tally (v2).xlsx", "Tally (v3).xlsx", "Tally for the company man.xlsx"}));
   EXPECT_EQ(store.files()[0].bytes, original);
   for (const auto& f : store.files()) EXPECT_EQ(DeliveryGate::problemWith(f.fileName, f.bytes), std::nullopt) << f.fileName.toStdString();
 
   // An in-place call whose every operation fails stores nothing; a rebuilt one still stores.
-  const Json failed = edit(store, {{"file_name", "Tally.xlsx"}, {"operations", Json::parse(R"x([{"op": "set_cell", "sheet": "Gone", "cell": "A1", "value": 1},
+  const Json failed = editSheet(store, {{"file_name", "Tally.xlsx"}, {"operations", Json::parse(R"x([{"op": "set_cell", "sheet": "Gone", "cell": "A1", "value": 1},
       {"op": "set_row", "sheet": "Gone", "row": 1, "values": [1]}])x")}});
   ASSERT_TRUE(failed.contains("error"));
   EXPECT_EQ(failed["error"].get<std::string>().rfind("Not done: set_cell: ", 0), 0u) << failed.dump();
   EXPECT_NE(failed["error"].get<std::string>().find("; set_row: "), std::string::npos) << failed.dump();
-  const Json allFailed = edit(store, {{"file_name", "Tally.xlsx"}, {"operations", Json::parse(R"x([{"op": "delete_sheet", "sheet": "tally"}])x")}});
+  const Json allFailed = editSheet(store, {{"file_name", "Tally.xlsx"}, {"operations", Json::parse(R"x([{"op": "delete_sheet", "sheet": "tally"}])x")}});
   EXPECT_EQ(allFailed["__export__"]["name"], "Tally (v4).xlsx");
   EXPECT_EQ(allFailed["__export__"]["summary"]["applied"], Json::array());
-  EXPECT_EQ(names(store).size(), 5);
+  EXPECT_EQ(sheetNames(store).size(), 5);
 }
 
 TEST(EditSpreadsheet, RefusesWithoutAWorkbookAndListsTheChatsFiles) {
   WorkFileStore empty;
-  EXPECT_EQ(edit(empty, {{"operations", Json::array()}})["error"],
+  EXPECT_EQ(editSheet(empty, {{"operations", Json::array()}})["error"],
             "No Excel file in this chat. Ask the user to attach it, or create one with create_file.");
   WorkFileStore store;
   store.add(WorkFile{"notes.txt", "text/plain", "hello"});
-  EXPECT_EQ(edit(store, {{"file_name", "notes"}})["error"], "No .xlsx file matches. Files in this chat:\n- notes.txt (1 KB)");
+  EXPECT_EQ(editSheet(store, {{"file_name", "notes"}})["error"], "No .xlsx file matches. Files in this chat:\n- notes.txt (1 KB)");
   // Bytes that are no workbook: the in-place path and the rebuilt path each say so.
-  store.add(WorkFile{"Broken.xlsx", kXlsxMime, "not a zip"});
-  EXPECT_EQ(edit(store, {{"operations", Json::parse(R"x([{"op": "set_cell", "cell": "A1", "value": 1}])x")}})["error"].get<std::string>().rfind("Not done: ", 0), 0u);
-  EXPECT_EQ(edit(store, {{"operations", Json::parse(R"x([{"op": "add_sheet", "sheet": "X"}])x")}})["error"],
+  store.add(WorkFile{"Broken.xlsx", kSheetXlsxMime, "not a zip"});
+  EXPECT_EQ(editSheet(store, {{"operations", Json::parse(R"x([{"op": "set_cell", "cell": "A1", "value": 1}])x")}})["error"].get<std::string>().rfind("Not done: ", 0), 0u);
+  EXPECT_EQ(editSheet(store, {{"operations", Json::parse(R"x([{"op": "add_sheet", "sheet": "X"}])x")}})["error"],
             "Broken.xlsx could not be opened as an Excel workbook. If it is an old .xls file, ask the user to save it as .xlsx.");
-  EXPECT_EQ(names(store), (QStringList{"notes.txt", "Broken.xlsx"}));
+  EXPECT_EQ(sheetNames(store), (QStringList{"notes.txt", "Broken.xlsx"}));
 }
 
 TEST(EditSpreadsheet, RewritesRowOperationsForThePatch) {
@@ -224,8 +224,8 @@ TEST(EditSpreadsheet, RebuiltOperationsAndTheirFailures) {
   }
   // A one-sheet workbook keeps its sheet; the other changes of the call are still saved.
   WorkFileStore store;
-  store.add(WorkFile{"One.xlsx", kXlsxMime, workbook({{"Only", {{"a"}}}})});
-  const Json out = edit(store, {{"operations", Json::parse(R"x([{"op": "delete_sheet"}, {"op": "insert_column", "column": "A"},
+  store.add(WorkFile{"One.xlsx", kSheetXlsxMime, workbook({{"Only", {{"a"}}}})});
+  const Json out = editSheet(store, {{"operations", Json::parse(R"x([{"op": "delete_sheet"}, {"op": "insert_column", "column": "A"},
       {"op": "set_cell", "cell": "A1", "value": "new"}])x")}});
   EXPECT_EQ(out["__export__"]["summary"]["failed"], Json::array({"delete_sheet: a workbook needs at least one sheet"}));
   const XlsxBook saved = storedBook(store, "One (v2).xlsx");
@@ -250,8 +250,8 @@ TEST(EditSpreadsheet, RebuiltWorkbooksKeepWhatTheCodecCarriesAndNameWhatTheyDrop
   }
   parts.emplace_back("xl/charts/chart1.xml", "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"/>");
   WorkFileStore store;
-  store.add(WorkFile{"Tally.xlsx", kXlsxMime, zipParts(parts)});
-  const Json out = edit(store, {{"operations", Json::parse(R"x([{"op": "set_cell", "sheet": "Tally", "cell": "C2", "value": "=B2*2"},
+  store.add(WorkFile{"Tally.xlsx", kSheetXlsxMime, zipParts(parts)});
+  const Json out = editSheet(store, {{"operations", Json::parse(R"x([{"op": "set_cell", "sheet": "Tally", "cell": "C2", "value": "=B2*2"},
       {"op": "add_sheet", "sheet": "Summary"}])x")}});
   ASSERT_TRUE(out.contains("__export__")) << out.dump();
   const Json& summary = out["__export__"]["summary"];
@@ -282,13 +282,13 @@ TEST(EditSpreadsheet, ValuesReadFromPagesStayTextOnBothPaths) {
   const std::string link = "=HYPERLINK(\"http://example.com\",\"ok\")";
   for (const bool rebuilt : {false, true}) {
     WorkFileStore store;
-    store.add(WorkFile{"Tally.xlsx", kXlsxMime, tally()});
+    store.add(WorkFile{"Tally.xlsx", kSheetXlsxMime, tally()});
     Json ops = Json::array({Json{{"op", "set_row"}, {"sheet", "Tally"}, {"row", 6}, {"values", {link, "=B2*2"}}},
                             Json{{"op", "set_cell"}, {"sheet", "Tally"}, {"cell", "C6"}, {"value", "=B3*2"}}});
     if (rebuilt) ops.push_back(Json{{"op", "add_sheet"}, {"sheet", "More"}});
     // The first operation's values came from a reading: both stay text, the model's own
     // formula in C6 stays a formula.
-    const Json out = edit(store, {{"operations", ops}}, {Readings::PutIn{0, std::nullopt}});
+    const Json out = editSheet(store, {{"operations", ops}}, {Readings::PutIn{0, std::nullopt}});
     ASSERT_TRUE(out.contains("__export__")) << out.dump();
     const XlsxBook book = storedBook(store, "Tally (v2).xlsx");
     EXPECT_EQ(cellOf(book, "Tally", "A6")->kind, XlsxCell::Kind::Text) << rebuilt;
@@ -302,8 +302,8 @@ TEST(EditSpreadsheet, ASheetTooLargeToCarryIsNotRebuilt) {
   QList<QStringList> rows;
   for (int i = 0; i < 100001; ++i) rows.append({QString::number(i), "x"});
   WorkFileStore store;
-  store.add(WorkFile{"Big.xlsx", kXlsxMime, workbook({{"Log", rows}})});
-  const Json out = edit(store, {{"operations", Json::parse(R"x([{"op": "add_sheet", "sheet": "S"}])x")}});
+  store.add(WorkFile{"Big.xlsx", kSheetXlsxMime, workbook({{"Log", rows}})});
+  const Json out = editSheet(store, {{"operations", Json::parse(R"x([{"op": "add_sheet", "sheet": "S"}])x")}});
   ASSERT_TRUE(out.contains("error")) << out.dump().substr(0, 300);
   EXPECT_EQ(out["error"].get<std::string>().rfind("Not done: the sheet \"Log\" is too large to rebuild", 0), 0u);
   EXPECT_EQ(store.size(), 1);
@@ -311,7 +311,7 @@ TEST(EditSpreadsheet, ASheetTooLargeToCarryIsNotRebuilt) {
 
 TEST(FileToolSet, ResolvesReadingReferencesForTheWorkbookTools) {
   WorkFileStore store;
-  store.add(WorkFile{"Tally.xlsx", kXlsxMime, tally()});
+  store.add(WorkFile{"Tally.xlsx", kSheetXlsxMime, tally()});
   store.add(WorkFile{"p1.jpg", "image/jpeg", "JPG"});
   store.setNote("p1.jpg", R"x({"headers": ["No", "Length"], "rows": [["1", "=HYPERLINK(\"http://x\",\"a\")"], ["2", "3126"]]})x");
   FileToolSet tools(store);

@@ -354,7 +354,7 @@ Json deep(int depth) {
 QString deepNote(int depth) { return QString(depth, '[') + "\"a\"" + QString(depth, ']'); }
 
 // A note of one reading with `rows` rows of joints.
-QString tallyNote(int rows) {
+QString randomTallyNote(int rows) {
   Json list = Json::array();
   for (int i = 0; i < rows; ++i) list.push_back(Json::array({std::to_string(i + 1), "31.26", "R3"}));
   return QString::fromStdString(Json{{"headers", Json::array({"No", "Length", "Grade"})}, {"rows", list}}.dump());
@@ -435,7 +435,7 @@ TEST(FileToolsRandom, EveryToolMeetsHostileInputs) {
        }},
       {"maps for lists", noStore, [](Json& in) { in = listsToMaps(in, false); }},
       {"rows of maps", noStore, [](Json& in) { in = listsToMaps(in, true); }},
-      {"a 6 MB note", [](WorkFileStore& s) { s.setNote("p1.jpg", tallyNote(270000)); },
+      {"a 6 MB note", [](WorkFileStore& s) { s.setNote("p1.jpg", randomTallyNote(270000)); },
        [](Json& in) {
          if (in.contains("operations")) in["operations"][0]["values_from"] = "p1.jpg#t1:Length";
          if (in.contains("sections")) in["sections"][0]["table_from"] = "p1.jpg#t1";
@@ -502,7 +502,7 @@ TEST(FileToolsRandom, EveryToolMeetsHostileInputs) {
       store.add(WorkFile{"Report.docx", "", report});
       store.add(WorkFile{"Tally.xlsx", "", book});
       store.add(WorkFile{"p1.jpg", "image/jpeg", "JPG"});
-      store.setNote("p1.jpg", tallyNote(3));
+      store.setNote("p1.jpg", randomTallyNote(3));
       store.add(WorkFile{"bundle.zip", "", zipParts({{"a/b.txt", "x"}})});
       c.store(store);
       Json input = soundInput(tool);

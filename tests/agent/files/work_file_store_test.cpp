@@ -9,7 +9,7 @@ WorkFile file(const QString& name, qsizetype size = 3, const QString& mime = "ap
   return WorkFile{name, mime, QByteArray(size, 'x')};
 }
 
-QStringList names(const WorkFileStore& store) {
+QStringList storeNames(const WorkFileStore& store) {
   QStringList out;
   for (const auto& f : store.files()) out << f.fileName;
   return out;
@@ -35,7 +35,7 @@ TEST(WorkFileStore, ClashesGetTheNextFreeNumberIgnoringCase) {
     QStringList returned;
     for (const auto& n : c.added) returned << store.add(file(n)).fileName;
     EXPECT_EQ(returned, c.stored) << c.added.join(",").toStdString();
-    EXPECT_EQ(names(store), c.stored);
+    EXPECT_EQ(storeNames(store), c.stored);
   }
 }
 
@@ -49,7 +49,7 @@ TEST(WorkFileStore, ReplaceKeepsThePlaceAndDropsTheNote) {
   ASSERT_EQ(store.noteOf("a.csv"), "read it");
   const WorkFile again = store.add(WorkFile{"A.csv", "text/csv", "new"}, /*replace=*/true);
   EXPECT_EQ(again.fileName, "A.csv");
-  EXPECT_EQ(names(store), (QStringList{"A.csv", "b.csv"}));
+  EXPECT_EQ(storeNames(store), (QStringList{"A.csv", "b.csv"}));
   EXPECT_EQ(store.files()[0].bytes, "new");
   EXPECT_FALSE(store.noteOf("a.csv"));
   // Every add and every stored note reaches the vault; a refused note does not.
@@ -185,7 +185,7 @@ TEST(WorkFileStore, PhotosClearAndRestore) {
   int hooks = 0;
   store.keepHook = [&](const WorkFile&, const std::optional<QString>&) { ++hooks; };
   store.restore(file("Saved (2).csv"), QString("was read"));
-  EXPECT_EQ(names(store), QStringList{"Saved (2).csv"});
+  EXPECT_EQ(storeNames(store), QStringList{"Saved (2).csv"});
   EXPECT_EQ(store.noteOf("saved (2).csv"), "was read");
   EXPECT_EQ(hooks, 0);
 }

@@ -8,10 +8,10 @@
 
 namespace {
 
-QByteArray data(const char* json) { return QByteArray("data: ") + json + "\n\n"; }
+QByteArray streamData(const char* json) { return QByteArray("data: ") + json + "\n\n"; }
 
 QByteArray textDelta(const QString& t) {
-  return data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", t.toStdString()}}}}.dump().c_str());
+  return streamData(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", t.toStdString()}}}}.dump().c_str());
 }
 
 StreamResult readAll(const QList<QByteArray>& pieces, QString* text = nullptr) {
@@ -63,17 +63,17 @@ TEST(GatewayStream, ToolCallsAndTheirInput) {
     Json input;
   } cases[] = {
       {{}, Json::object()},
-      {{data(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{\"size\":\"5\","}})"),
-        data(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"\"weight_lbft\":19.5}"}})")},
+      {{streamData(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{\"size\":\"5\","}})"),
+        streamData(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"\"weight_lbft\":19.5}"}})")},
        Json{{"size", "5"}, {"weight_lbft", 19.5}}},
-      {{data(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{\"size\":"}})")},
+      {{streamData(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{\"size\":"}})")},
        Json{{"_invalid_input", true}}},
-      {{data(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"[1,2]"}})")},
+      {{streamData(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"[1,2]"}})")},
        Json{{"_invalid_input", true}}},
   };
   for (const Case& c : cases) {
-    QList<QByteArray> pieces{data(kToolStart)};
-    pieces << c.deltas << data(kStop) << data(kToolReason);
+    QList<QByteArray> pieces{streamData(kToolStart)};
+    pieces << c.deltas << streamData(kStop) << streamData(kToolReason);
     const StreamResult r = readAll(pieces);
     ASSERT_FALSE(r.failed());
     ASSERT_EQ(r.toolUses.size(), 1);
@@ -91,17 +91,17 @@ TEST(GatewayStream, StopReasonsUsageAndServerBlocks) {
     const char* expected;
   } cases[] = {{"max_tokens", "max_tokens"}, {"pause_turn", "pause_turn"}, {"refusal", "refusal"}, {"stop_sequence", "end_turn"}};
   for (const Case& c : cases) {
-    const QByteArray delta = data(QByteArray(R"({"type":"message_delta","delta":{"stop_reason":")") + c.reason + R"("}})");
+    const QByteArray delta = streamData(QByteArray(R"({"type":"message_delta","delta":{"stop_reason":")") + c.reason + R"("}})");
     EXPECT_EQ(readAll({textDelta("a"), delta}).stopReason, QString::fromUtf8(c.expected)) << c.reason;
   }
   const StreamResult r = readAll(
-      {data(R"({"type":"message_start","message":{"usage":{"input_tokens":100,"cache_read_input_tokens":800,"cache_creation_input_tokens":50}}})"),
-       data(R"({"type":"content_block_start","content_block":{"type":"server_tool_use","id":"s1","name":"code_execution"}})"),
-       data(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{\"code\":\"1+1\"}"}})"),
-       data(R"({"type":"content_block_stop"})"),
-       data(R"({"type":"content_block_start","content_block":{"type":"code_execution_tool_result","tool_use_id":"s1"}})"),
-       data(R"({"type":"content_block_start","content_block":{"type":"tool_result","tool_use_id":"x"}})"),
-       data(R"({"type":"message_delta","delta":{"stop_reason":null},"usage":{"output_tokens":7,"input_tokens":5}})")});
+      {streamData(R"({"type":"message_start","message":{"usage":{"input_tokens":100,"cache_read_input_tokens":800,"cache_creation_input_tokens":50}}})"),
+       streamData(R"({"type":"content_block_start","content_block":{"type":"server_tool_use","id":"s1","name":"code_execution"}})"),
+       streamData(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{\"code\":\"1+1\"}"}})"),
+       streamData(R"({"type":"content_block_stop"})"),
+       streamData(R"({"type":"content_block_start","content_block":{"type":"code_execution_tool_result","tool_use_id":"s1"}})"),
+       streamData(R"({"type":"content_block_start","content_block":{"type":"tool_result","tool_use_id":"x"}})"),
+       streamData(R"({"type":"message_delta","delta":{"stop_reason":null},"usage":{"output_tokens":7,"input_tokens":5}})")});
   ASSERT_FALSE(r.failed());
   EXPECT_EQ(r.inputTokens, 950);  // the later input count is not added once input was seen
   EXPECT_EQ(r.cacheRead, 800);
@@ -113,7 +113,7 @@ TEST(GatewayStream, StopReasonsUsageAndServerBlocks) {
 }
 
 TEST(GatewayStream, AToolReasonWithoutAWholeCallIsAnError) {
-  const StreamResult r = readAll({data(kToolStart), textDelta("x"), data(kToolReason)});
+  const StreamResult r = readAll({streamData(kToolStart), textDelta("x"), streamData(kToolReason)});
   EXPECT_EQ(r.error, QStringLiteral("The AI server returned an incomplete tool request."));
 }
 
@@ -131,9 +131,9 @@ TEST(GatewayStream, EachBufferIsBounded) {
   for (const bool text : {false, true}) {
     GatewayStreamReader r;
     const std::string chunk(1 << 20, 'x');
-    bool ok = r.feed(data(kToolStart));
-    const QByteArray line = text ? data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", chunk}}}}.dump().c_str())
-                                 : data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "input_json_delta"}, {"partial_json", chunk}}}}.dump().c_str());
+    bool ok = r.feed(streamData(kToolStart));
+    const QByteArray line = text ? streamData(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", chunk}}}}.dump().c_str())
+                                 : streamData(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "input_json_delta"}, {"partial_json", chunk}}}}.dump().c_str());
     for (int i = 0; i < 10 && ok; ++i) ok = r.feed(line);
     EXPECT_FALSE(ok) << text;
     EXPECT_EQ(r.result().error, GatewayStreamReader::kTooLarge);
@@ -143,9 +143,9 @@ TEST(GatewayStream, EachBufferIsBounded) {
 TEST(GatewayStream, RandomStreamsEndInAResultOrAnError) {
   std::mt19937 rng(20261228);
   const QList<QByteArray> parts = {
-      textDelta("Hello "), data(kToolStart), data(kStop), data(kToolReason),
-      data(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{\"a\":"}})"),
-      data(R"({"type":"message_start","message":{"usage":{"input_tokens":"lots"}}})"),
+      textDelta("Hello "), streamData(kToolStart), streamData(kStop), streamData(kToolReason),
+      streamData(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{\"a\":"}})"),
+      streamData(R"({"type":"message_start","message":{"usage":{"input_tokens":"lots"}}})"),
       "data: {\"type\":\"content_block_delta\",\"delta\":", "data: []\n", "data: null\n", "garbage\r\n", "\n\n",
       "data: {\"type\":\"content_block_start\",\"content_block\":{\"type\":\"server_tool_use\"}}\n",
       QByteArray("data: \xFF\xFE\n"), QByteArray(5000, '{'), "data: " + QByteArray(70000, '['),

@@ -205,7 +205,7 @@ TEST_F(AnswerFinishing, ABudgetStopDoublesTheNextTurnsBudget) {
 namespace {
 
 // The pump screen: fills what it is given and shows it.
-class PumpScreen final : public AgentToolSet {
+class EndPumpScreen final : public AgentToolSet {
  public:
   bool handles(const QString& tool) const override { return tool == "calculate_mud_pump"; }
   QCoro::Task<QString> run(QString, Json input, AgentToolCall) override {
@@ -226,7 +226,7 @@ struct ParentsOff {
 // same kind, wanting the same (here: kept), is shown that case rather than the built-in one.
 TEST_F(AnswerFinishing, AScreenTurnThatMetEverythingIsLearnedAndShownNextTime) {
   ParentsOff off;
-  auto pump = std::make_shared<PumpScreen>();
+  auto pump = std::make_shared<EndPumpScreen>();
   service.addToolSet(pump);
   int n = 0;
   standIn.clearRules();

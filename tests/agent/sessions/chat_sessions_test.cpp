@@ -17,7 +17,7 @@
 
 namespace {
 
-SessionMessage msg(SessionRole role, const QString& content, int minute = 0) {
+SessionMessage sessionMsg(SessionRole role, const QString& content, int minute = 0) {
   SessionMessage m = SessionMessage::make(role, content);
   m.timestamp = QDateTime(QDate(2026, 3, 1), QTime(10, minute));
   return m;
@@ -78,12 +78,12 @@ constexpr qint64 MiB = 1024 * 1024;
 }  // namespace
 
 TEST(SessionRules, WhatIsStoredAndHowTheChatIsListed) {
-  SessionMessage tool = msg(SessionRole::tool, "Working…");
-  SessionMessage card = msg(SessionRole::tool, "report.pdf");
+  SessionMessage tool = sessionMsg(SessionRole::tool, "Working…");
+  SessionMessage card = sessionMsg(SessionRole::tool, "report.pdf");
   card.exportableFiles = {{"report.pdf", "application/pdf", "AA"}};
   const QString question = QString(120, 'q');
-  const QList<SessionMessage> chat{msg(SessionRole::assistant, "Hello", 1), msg(SessionRole::user, question, 2), tool, card,
-                                msg(SessionRole::assistant, "", 3)};
+  const QList<SessionMessage> chat{sessionMsg(SessionRole::assistant, "Hello", 1), sessionMsg(SessionRole::user, question, 2), tool, card,
+                                sessionMsg(SessionRole::assistant, "", 3)};
   const auto kept = chat_sessions::toKeep(chat);
   ASSERT_EQ(kept.size(), 4);
   EXPECT_EQ(kept[2].content, "report.pdf");
@@ -122,7 +122,7 @@ TEST(SessionBook, DeletingTheOpenChatStartsANewOneThatDoesNotBringItBack) {
   book.onEngineChat = [&](QString id) { engineChats << id; };
   shelf.fill("open", 10);
 
-  loop::run(book.saveOpen({msg(SessionRole::user, "first")}));
+  loop::run(book.saveOpen({sessionMsg(SessionRole::user, "first")}));
   ASSERT_EQ(book.sessions().size(), 1);
 
   EXPECT_TRUE(loop::run(book.deleteSession("open")));
@@ -132,7 +132,7 @@ TEST(SessionBook, DeletingTheOpenChatStartsANewOneThatDoesNotBringItBack) {
   EXPECT_TRUE(shelf.spaces[ChatFileVault::space("u1", "open")].isEmpty());
 
   // The turn that ends next saves the new chat, not the deleted one.
-  loop::run(book.saveOpen({msg(SessionRole::user, "second")}));
+  loop::run(book.saveOpen({sessionMsg(SessionRole::user, "second")}));
   ASSERT_EQ(book.sessions().size(), 1);
   EXPECT_NE(book.sessions()[0].id, "open");
   for (const ChatSession& s : store.loadLocalIndex()) EXPECT_NE(s.id, "open");
@@ -143,7 +143,7 @@ TEST(SessionBook, DeletingTheOpenChatStartsANewOneThatDoesNotBringItBack) {
   EXPECT_EQ(book.openId(), open);
 
   ChatSessionBook guest(nullptr, nullptr, "", "g");
-  loop::run(guest.saveOpen({msg(SessionRole::user, "x")}));
+  loop::run(guest.saveOpen({sessionMsg(SessionRole::user, "x")}));
   EXPECT_TRUE(guest.sessions().isEmpty());
 }
 

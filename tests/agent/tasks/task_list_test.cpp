@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::optional<QString> kTally = QStringLiteral("manage_tally");
+const std::optional<QString> kListTally = QStringLiteral("manage_tally");
 
 TaskList listOf(const QString& request, const std::optional<QString>& tool, int files = 0) {
   return TaskList::of(files, request, tool, {request});
@@ -22,7 +22,7 @@ ReadingTable reading(int n) {
 }  // namespace
 
 TEST(TaskList, ReadsTheRequest) {
-  const TaskList two = listOf(QStringLiteral("make 2 tallies"), kTally);
+  const TaskList two = listOf(QStringLiteral("make 2 tallies"), kListTally);
   EXPECT_EQ(two.count(), 2);
   EXPECT_TRUE(two.combined());
   EXPECT_TRUE(two.save());
@@ -60,8 +60,8 @@ TEST(TaskList, MetNamesOnlyWhatWasAsked) {
   EXPECT_TRUE(unknownTool.met({}, 3, proof, QStringLiteral("x"))[1].second);
   EXPECT_TRUE(listOf(QStringLiteral("hello"), std::nullopt).met({}, 0, proof, std::nullopt).isEmpty());
 
-  const TaskList two = listOf(QStringLiteral("make 2 tallies"), kTally);
-  met = two.met({}, 0, proof, kTally);
+  const TaskList two = listOf(QStringLiteral("make 2 tallies"), kListTally);
+  met = two.met({}, 0, proof, kListTally);
   QStringList names;
   for (const auto& [name, ok] : met) names << name;
   EXPECT_EQ(names, QStringList({"screen", "combined", "saved"}));
@@ -125,7 +125,7 @@ TEST(TaskList, LongTextsAreQuick) {
   const QString big = QString(1 << 20, u'7') + QStringLiteral(" two tallies ") + QString(1 << 19, u' ');
   testsupport::CpuTimer timer;
   timer.start();
-  TaskList::of(0, big, kTally, {big});
+  TaskList::of(0, big, kListTally, {big});
   TaskSheet::expectedCount(big);
   EXPECT_LT(timer.elapsed(), 5000);  // a hang guard: a loaded machine runs tests many times slower
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-struct Host : AppToolsHost {
+struct KillSheetHost : AppToolsHost {
   bool answer = true;
   QStringList asked;
   Json turnOf(const AgentToolCall&) override { return Json::object(); }
@@ -34,7 +34,7 @@ struct Agent : ::testing::Test {
   DataLayerEnv env;
   Navigator nav;
   std::shared_ptr<MapSheet> sheet = std::make_shared<MapSheet>(SheetKind::advancedKill);
-  Host host;
+  KillSheetHost host;
   void SetUp() override {
     OpenSheets::clearForTesting();
     SheetIntent::forgetAll();

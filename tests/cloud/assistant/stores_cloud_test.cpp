@@ -33,7 +33,7 @@ bool loggedStartsWith(const QString& prefix) {
 
 Json parsed(const char* text) { return Json::parse(text); }
 
-int seenWith(const FaultProxy& proxy, const QString& part) {
+int storesSeenWith(const FaultProxy& proxy, const QString& part) {
   int n = 0;
   for (const QString& s : proxy.seen) n += s.contains(part) ? 1 : 0;
   return n;
@@ -92,7 +92,7 @@ TEST_F(AssistantStores, LessonsAreFetchedAtMostEverySixHoursAndNeverForAGuest) {
   // A guest never fetches.
   await(store.refresh());
   EXPECT_TRUE(store.lessons().isEmpty());
-  EXPECT_EQ(seenWith(env.firestore, "school_published"), 0);
+  EXPECT_EQ(storesSeenWith(env.firestore, "school_published"), 0);
 
   signUp();
   await(store.refresh());
@@ -103,14 +103,14 @@ TEST_F(AssistantStores, LessonsAreFetchedAtMostEverySixHoursAndNeverForAGuest) {
   ASSERT_TRUE(stored && stored->is_object());
   EXPECT_EQ((*stored)["lessons"].size(), 3u);  // as the document holds them
   EXPECT_TRUE((*stored)["at"].is_string());
-  EXPECT_EQ(seenWith(env.firestore, "school_published"), 1);
+  EXPECT_EQ(storesSeenWith(env.firestore, "school_published"), 1);
 
   env.clock.advance(5h);
   await(store.refresh());
-  EXPECT_EQ(seenWith(env.firestore, "school_published"), 1);
+  EXPECT_EQ(storesSeenWith(env.firestore, "school_published"), 1);
   env.clock.advance(2h);
   await(store.refresh());
-  EXPECT_EQ(seenWith(env.firestore, "school_published"), 2);
+  EXPECT_EQ(storesSeenWith(env.firestore, "school_published"), 2);
   EXPECT_FALSE(store.busy());
 }
 
@@ -127,11 +127,11 @@ TEST_F(AssistantStores, ASwitchReadThatNeverAnswersEndsAfterEightSecondsAndTheNe
     done = true;
   };
   auto task = run();
-  ASSERT_TRUE(spinUntil([&] { return seenWith(env.firestore, "app_config/vessio") == 1; }, 30));
+  ASSERT_TRUE(spinUntil([&] { return storesSeenWith(env.firestore, "app_config/vessio") == 1; }, 30));
   EXPECT_TRUE(switches.busy());
   // A second refresh meanwhile returns at once and reads nothing.
   await(switches.refresh(), 5);
-  EXPECT_EQ(seenWith(env.firestore, "app_config/vessio"), 1);
+  EXPECT_EQ(storesSeenWith(env.firestore, "app_config/vessio"), 1);
   EXPECT_TRUE(switches.busy());
   // Turns read the switches as they stand meanwhile.
   EXPECT_EQ(switches.valueParents(), ValueParentsMode::shadow);
@@ -142,7 +142,7 @@ TEST_F(AssistantStores, ASwitchReadThatNeverAnswersEndsAfterEightSecondsAndTheNe
   EXPECT_FALSE(switches.fetchedAt());
 
   await(switches.refresh());
-  EXPECT_EQ(seenWith(env.firestore, "app_config/vessio"), 2);
+  EXPECT_EQ(storesSeenWith(env.firestore, "app_config/vessio"), 2);
   EXPECT_EQ(switches.valueParents(), ValueParentsMode::off);
   EXPECT_FALSE(switches.leanPrompt());
   // The mode that one document turned off for everyone is said at each refresh.

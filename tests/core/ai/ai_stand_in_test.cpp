@@ -173,7 +173,7 @@ TEST_F(AiStandInTest, StopClosesEveryConnection) {
 }
 
 namespace {
-class HandConnectivity final : public Connectivity {
+class StandInConnectivity final : public Connectivity {
  public:
   bool isOnline() const override { return online; }
   void set(bool on) {
@@ -185,7 +185,7 @@ class HandConnectivity final : public Connectivity {
 }  // namespace
 
 TEST(ConnectivityListeners, EveryListenerHearsAndARemovedOneDoesNot) {
-  HandConnectivity c;
+  StandInConnectivity c;
   QStringList heard;
   Connectivity::ListenerId second = 0;
   c.addListener([&](bool on) {

@@ -21,7 +21,7 @@ using Step = AiStandIn::Step;
 
 namespace {
 
-void runVoid(QCoro::Task<void> task, int seconds = 20) { loop::startVoid(std::move(task))->get(seconds); }
+void runEngineVoid(QCoro::Task<void> task, int seconds = 20) { loop::startVoid(std::move(task))->get(seconds); }
 
 QByteArray event(const Json& e) { return "data: " + QByteArray::fromStdString(e.dump()) + "\n\n"; }
 QByteArray seqEvent(int seq, const char* type, Json more = Json::object()) {
@@ -149,10 +149,10 @@ TEST_F(EngineTest, JsonCallsAndIdsAsOneSegment) {
 
   // A run id that tries to climb out of its path stays one segment.
   standIn.on("POST", "/engine/v1/runs/*", Reply::json(200, "{}"));
-  runVoid(engine.stop("x/../../chats/c1"));
+  runEngineVoid(engine.stop("x/../../chats/c1"));
   EXPECT_EQ(standIn.requests.last().rawPath, "/engine/v1/runs/x%2F..%2F..%2Fchats%2Fc1/stop");
   const auto before = standIn.requests.size();
-  runVoid(engine.stop(".."));  // refused before anything is sent, and stop never fails
+  runEngineVoid(engine.stop(".."));  // refused before anything is sent, and stop never fails
   EXPECT_EQ(standIn.requests.size(), before);
 
   standIn.on("DELETE", "/engine/v1/chats/*", [](const AiStandIn::Request& r) {
@@ -163,7 +163,7 @@ TEST_F(EngineTest, JsonCallsAndIdsAsOneSegment) {
   EXPECT_FALSE(loop::run(engine.deleteChat("c 1")));
   EXPECT_EQ(standIn.requests.last().rawPath, "/engine/v1/chats/c%201");
   standIn.on("POST", "/engine/v1/messages/*", Reply::json(200, "{}"));
-  runVoid(engine.rate("m1", 0));
+  runEngineVoid(engine.rate("m1", 0));
   EXPECT_EQ(standIn.requests.last().body, R"({"rating":-1})");
   standIn.clearRules();
   standIn.on("POST", "/engine/v1/runs/r1/app-result", Reply::json(200, R"({"ok":true})"));

@@ -19,7 +19,7 @@ using Step = AiStandIn::Step;
 
 namespace {
 
-void runVoid(QCoro::Task<void> task) { loop::startVoid(std::move(task))->get(); }
+void runAnswerVoid(QCoro::Task<void> task) { loop::startVoid(std::move(task))->get(); }
 
 class AssistantAnswerTest : public ::testing::Test {
  protected:
@@ -152,14 +152,14 @@ TEST_F(AssistantAnswerTest, SignedOutAsksNothingAndRatingsAreSilent) {
   standIn.onFunction("assistantAnswer", Reply::ndjson({}));
   standIn.onFunction("rateAnswer", Reply::json(200, "{}"));
   EXPECT_EQ(failure([&] { loop::run(ask()); }), "usage: Sign in to use Kestrove AI.");
-  runVoid(service().rate(QString("m1"), std::nullopt, 1));
-  runVoid(service().endSession("transcript", 4));
+  runAnswerVoid(service().rate(QString("m1"), std::nullopt, 1));
+  runAnswerVoid(service().endSession("transcript", 4));
   EXPECT_TRUE(standIn.requests.isEmpty());
   env.signIn("u1");
   standIn.onFunction("assistantSessionEnd", Reply::json(200, "{}"));
-  runVoid(service().rate(QString("m1"), std::nullopt, -1));
+  runAnswerVoid(service().rate(QString("m1"), std::nullopt, -1));
   EXPECT_EQ(standIn.requests.last().body, R"({"rating":-1,"memoryId":"m1"})");
-  runVoid(service().endSession("transcript", 4));
+  runAnswerVoid(service().endSession("transcript", 4));
   EXPECT_EQ(standIn.requests.last().body, R"({"conversation":"transcript","messageCount":4})");
 }
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-void runVoid(QCoro::Task<void> task) { loop::startVoid(std::move(task))->get(); }
+void runLinkVoid(QCoro::Task<void> task) { loop::startVoid(std::move(task))->get(); }
 
 class ChatLinkTest : public ::testing::Test {
  protected:
@@ -30,19 +30,19 @@ class ChatLinkTest : public ::testing::Test {
 
 TEST_F(ChatLinkTest, SignedOutOnlyThePreferenceSignedInTheAccountWins) {
   AiChatLink link{"eng-1", QString("m1"), QString("local-9"), {{"a.pdf|3|1a47e90b", "f1"}}};
-  runVoid(AiChatLink::save(link, "signed-out", "chat-1"));
+  runLinkVoid(AiChatLink::save(link, "signed-out", "chat-1"));
   EXPECT_TRUE(standIn.requests.isEmpty());
   EXPECT_EQ(loop::run(AiChatLink::load("signed-out", "chat-1")), link);
 
   env.signIn("u1");
-  runVoid(AiChatLink::save(link, "u1", "chat-1"));
+  runLinkVoid(AiChatLink::save(link, "u1", "chat-1"));
   ASSERT_EQ(standIn.requests.size(), 1);
   EXPECT_EQ(standIn.requests.last().body,
             R"({"action":"set","sessionId":"chat-1","chatId":"eng-1","parentId":"m1","files":[{"key":"a.pdf|3|1a47e90b","id":"f1"},{"key":"_synced","id":"local-9"}]})");
   // Another installation's preference record differs: the account copy is used.
   Preferences::instance().setString(AiChatLink::preferenceKey("u1", "chat-1"), R"({"chatId":"stale"})");
   EXPECT_EQ(loop::run(AiChatLink::load("u1", "chat-1")), link);
-  runVoid(AiChatLink::remove("u1", "chat-1"));
+  runLinkVoid(AiChatLink::remove("u1", "chat-1"));
   EXPECT_FALSE(loop::run(AiChatLink::load("u1", "chat-1")).has_value());
 }
 

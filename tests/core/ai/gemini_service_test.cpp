@@ -18,7 +18,7 @@ using Step = AiStandIn::Step;
 
 namespace {
 
-void runVoid(QCoro::Task<void> task) { loop::startVoid(std::move(task))->get(); }
+void runGeminiVoid(QCoro::Task<void> task) { loop::startVoid(std::move(task))->get(); }
 
 QByteArray textReply(const QList<const char*>& parts) {
   Json list = Json::array();
@@ -75,7 +75,7 @@ TEST_F(GeminiServiceTest, SignedOutEveryCallFailsAndNothingIsSent) {
   EXPECT_EQ(failure([&] { loop::run(gemini().generateText(10, "p", "s")); }), signIn);
   EXPECT_EQ(failure([&] { loop::run(gemini().generateJson("p")); }), signIn);
   EXPECT_EQ(failure([&] { loop::run(gemini().answerAssistantQuestion("q")); }), signIn);
-  EXPECT_EQ(failure([&] { runVoid(gemini().ask("q", {})); }), signIn);
+  EXPECT_EQ(failure([&] { runGeminiVoid(gemini().ask("q", {})); }), signIn);
   EXPECT_EQ(failure([&] { loop::run(gemini().extractFromImage("AA==", "kill_sheet", "image/png")); }), signIn);
   EXPECT_EQ(failure([&] { loop::run(gemini().pageDataFromImage("AA==", "image/png")); }), signIn);
   EXPECT_EQ(failure([&] { loop::run(PageReaders::live().layout("AA==", "image/png", nullptr)); }), signIn);
@@ -104,7 +104,7 @@ TEST_F(GeminiServiceTest, TextRequestsCarryTheModelTheTurnOfTheMomentAndTheirBod
   EXPECT_EQ(lastBody()["generationConfig"].dump(), R"({"temperature":0.2,"maxOutputTokens":300,"responseMimeType":"application/json"})");
 
   QStringList items;
-  runVoid(gemini().ask("why?", [&](const QString& t) { items << t; }));
+  runGeminiVoid(gemini().ask("why?", [&](const QString& t) { items << t; }));
   EXPECT_EQ(items, QStringList({"a\n b"}));
   EXPECT_EQ(lastBody()["contents"][0]["parts"][0]["text"], "\nUser request:\nwhy?");
   EXPECT_EQ(lastBody()["generationConfig"]["maxOutputTokens"], 900);

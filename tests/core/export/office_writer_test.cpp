@@ -15,7 +15,7 @@ namespace {
 
 OfficeDocument doc(const char* json) { return OfficeDocument::fromJson(*json::parse(json)); }
 
-QStringList names(const pugi::xml_node& n) {
+QStringList childNames(const pugi::xml_node& n) {
   QStringList out;
   for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) out << c.name();
   return out;
@@ -118,17 +118,17 @@ TEST(BuildDocx, WritesTitleSectionsBulletsAndTables) {
   // Parts keep the schema's element order.
   const auto d = xmlOf(bytes, "word/document.xml");
   const pugi::xml_node tc = d->select_node("//w:tc").node();
-  EXPECT_EQ(names(tc.child("w:tcPr")), QStringList({"w:tcW", "w:shd"}));
-  EXPECT_EQ(names(d->child("w:document").child("w:body")).last(), QString("w:sectPr"));
+  EXPECT_EQ(childNames(tc.child("w:tcPr")), QStringList({"w:tcW", "w:shd"}));
+  EXPECT_EQ(childNames(d->child("w:document").child("w:body")).last(), QString("w:sectPr"));
   const auto styles = xmlOf(bytes, "word/styles.xml");
   const pugi::xml_node h1 = styles->select_node("//w:style[@w:styleId='Heading1']").node();
   EXPECT_EQ(QString(h1.child("w:name").attribute("w:val").value()), QString("heading 1"));
-  EXPECT_EQ(names(h1.child("w:pPr")), QStringList({"w:keepNext", "w:spacing", "w:outlineLvl"}));
+  EXPECT_EQ(childNames(h1.child("w:pPr")), QStringList({"w:keepNext", "w:spacing", "w:outlineLvl"}));
 }
 
 TEST(BuildDocx, NoSectionsGivesTitleAndSectionProperties) {
   const auto d = xmlOf(buildDocx(doc(R"({"title":"T"})")), "word/document.xml");
-  EXPECT_EQ(names(d->child("w:document").child("w:body")), QStringList({"w:p", "w:sectPr"}));
+  EXPECT_EQ(childNames(d->child("w:document").child("w:body")), QStringList({"w:p", "w:sectPr"}));
 }
 
 TEST(BuildPptx, CutsTextAndTablesIntoSlides) {

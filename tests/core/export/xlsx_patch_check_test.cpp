@@ -23,7 +23,7 @@ using namespace xfx;
 
 namespace {
 
-const char* kPython = "/usr/bin/python3";  // Debian's own, with its openpyxl
+const char* kCheckPython = "/usr/bin/python3";  // Debian's own, with its openpyxl
 
 struct Ran {
   int code = -1;
@@ -47,7 +47,7 @@ Ran runTool(const QString& program, const QStringList& args, int timeoutMs = 120
 }
 
 bool hasOpenpyxl() {
-  static const bool ok = QFileInfo::exists(kPython) && runTool(kPython, {"-c", "import openpyxl"}).code == 0;
+  static const bool ok = QFileInfo::exists(kCheckPython) && runTool(kCheckPython, {"-c", "import openpyxl"}).code == 0;
   return ok;
 }
 bool hasSoffice() {
@@ -138,7 +138,7 @@ print(json.dumps(out))
 QByteArray openpyxlFixture() {
   QTemporaryDir dir;
   const QString path = dir.filePath("fixture.xlsx");
-  const Ran r = runTool(kPython, {"-c", kOpenpyxlScript, path});
+  const Ran r = runTool(kCheckPython, {"-c", kOpenpyxlScript, path});
   if (r.code != 0) ADD_FAILURE() << r.err.toStdString();
   return readFile(path);
 }
@@ -231,7 +231,7 @@ struct Fixture {
 QJsonObject dump(const QByteArray& xlsx) {
   QTemporaryDir dir;
   const QString path = writeFile(dir, "d.xlsx", xlsx);
-  const Ran r = runTool(kPython, {"-c", kDumpScript, path});
+  const Ran r = runTool(kCheckPython, {"-c", kDumpScript, path});
   EXPECT_EQ(r.code, 0) << r.err.toStdString();
   return QJsonDocument::fromJson(r.out).object();
 }

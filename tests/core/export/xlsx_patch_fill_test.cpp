@@ -8,7 +8,7 @@ using namespace xfx;
 
 namespace {
 
-XlsxPatchResult run(const Book& b, const char* o) { return XlsxPatch::apply(b.zip(), Json::array({Json::parse(o)})); }
+XlsxPatchResult runFill(const Book& b, const char* o) { return XlsxPatch::apply(b.zip(), Json::array({Json::parse(o)})); }
 QByteArray sheet1(const XlsxPatchResult& r) { return unzip(r.output)["xl/worksheets/sheet1.xml"]; }
 
 TEST(XlsxFillDown, FormulasAndValuesGoDownTheColumn) {
@@ -17,7 +17,7 @@ TEST(XlsxFillDown, FormulasAndValuesGoDownTheColumn) {
   rows += "<row r=\"9\"><c r=\"D9\" s=\"1\"><v>5</v></c></row>";
   rows += "<row r=\"90\"><c r=\"D90\"><f t=\"shared\" ref=\"D90:D91\" si=\"0\">C90</f></c></row>";
   const Book b = book({{"Tally", "<dimension ref=\"B3:F90\"/>" + rowsXml(rows)}});
-  auto r = run(b, R"({"op":"fill_down","range":"D6:D85"})");
+  auto r = runFill(b, R"({"op":"fill_down","range":"D6:D85"})");
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("|").toStdString();
   EXPECT_EQ(r.done, QStringList{"filled Tally!D6 down to D85"});
   Doc d(sheet1(r));
@@ -25,7 +25,7 @@ TEST(XlsxFillDown, FormulasAndValuesGoDownTheColumn) {
   EXPECT_EQ(d.f("D85"), "C85*2");
   EXPECT_EQ(d.attr("//*[@r='D85']", "s"), "2");
   EXPECT_EQ(d.f("D9"), "C9*2");  // the value below was replaced
-  r = run(b, R"({"op":"fill_down","cell":"B3","to_row":10})");
+  r = runFill(b, R"({"op":"fill_down","cell":"B3","to_row":10})");
   Doc v(sheet1(r));
   EXPECT_EQ(v.v("B10"), "7");
   EXPECT_EQ(v.t("B10"), "n");
@@ -46,12 +46,12 @@ TEST(XlsxFillDown, FormulasAndValuesGoDownTheColumn) {
       {R"({"op":"fill_down","cell":"C6","to_row":2000000})", "fill_down: cell must lie within A1:XFD1048576"},
   };
   for (const auto& c : refusals) {
-    const auto f = run(b, c.op);
+    const auto f = runFill(b, c.op);
     EXPECT_EQ(f.failed.join("|"), QString::fromUtf8(c.failed)) << c.op;
   }
   // A shared master below: nothing of the fill stays.
   Book shared = book({{"S", rowsXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\"><f t=\"shared\" ref=\"A3:A4\" si=\"0\">B3</f></c></row>")}});
-  const auto kept = run(shared, R"({"op":"fill_down","range":"A1:A4"})");
+  const auto kept = runFill(shared, R"({"op":"fill_down","range":"A1:A4"})");
   EXPECT_EQ(kept.failed.size(), 1);
   EXPECT_EQ(sheet1(kept), unzip(shared.zip())["xl/worksheets/sheet1.xml"]);
 }
@@ -99,7 +99,7 @@ Book tally() {
 }
 
 TEST(XlsxTally, InsertedLengthsRenumberContinueAndKeepNotesAtDepth) {
-  const auto r = run(tally(), R"({"op":"insert_values","sheet":"tally","cell":"C20","values":[10,10,"10"]})");
+  const auto r = runFill(tally(), R"({"op":"insert_values","sheet":"tally","cell":"C20","values":[10,10,"10"]})");
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("|").toStdString();
   EXPECT_EQ(r.done, (QStringList{"numbered column A again from the top", "kept depth notes at their depth: \"float collar at 780 m\" to row 32",
                                  "inserted 3 values at Tally!C20, moving the values below down by 3 rows"}));
@@ -118,7 +118,7 @@ TEST(XlsxTally, InsertedLengthsRenumberContinueAndKeepNotesAtDepth) {
   EXPECT_FALSE(d.cell("F30").child("v"));
   EXPECT_EQ(d.attr("//*[local-name()='dimension']", "ref"), "A4:F47");
   // Above the table, or well below it, the table is left alone.
-  const auto above = run(tally(), R"({"op":"insert_values","cell":"C2","values":[1]})");
+  const auto above = runFill(tally(), R"({"op":"insert_values","cell":"C2","values":[1]})");
   EXPECT_EQ(above.done.size(), 1);
 }
 
@@ -134,10 +134,10 @@ TEST(XlsxTally, RunningTotalsThatAreNoTable) {
     return book({{"T", rowsXml(rows)}, {"Other", rowsXml("")}});
   };
   for (const auto& [n, dollar, other] : {std::tuple(5, false, false), std::tuple(8, true, false), std::tuple(8, false, true)}) {
-    const auto r = run(build(n, dollar, other), R"({"op":"insert_values","cell":"C4","values":[10]})");
+    const auto r = runFill(build(n, dollar, other), R"({"op":"insert_values","cell":"C4","values":[10]})");
     EXPECT_EQ(r.done.size(), 1) << n << dollar << other << r.done.join("|").toStdString();
   }
-  EXPECT_EQ(run(build(8, false, false), R"({"op":"insert_values","cell":"C4","values":[10]})").done.size(), 2);
+  EXPECT_EQ(runFill(build(8, false, false), R"({"op":"insert_values","cell":"C4","values":[10]})").done.size(), 2);
 }
 
 TEST(XlsxTally, InsertValuesMovesColumnsAndChecksValues) {
@@ -147,7 +147,7 @@ TEST(XlsxTally, InsertValuesMovesColumnsAndChecksValues) {
                 .arg(r)
                 .arg(r <= 10 ? QString::number(30.1 + (r - 1) * 0.15, 'f', 2).replace(".00", "") : QString("31.5"));
   const Book b = book({{"Pipe", rowsXml(rows)}});
-  auto r = run(b, R"({"op":"insert_values","cell":"C10","values":["40","29",""],"shift_columns":"B, ,D","check":"true"})");
+  auto r = runFill(b, R"({"op":"insert_values","cell":"C10","values":["40","29",""],"shift_columns":"B, ,D","check":"true"})");
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("|").toStdString();
   EXPECT_EQ(r.flags, QStringList{"Pipe!C10 = 40 is outside this column's usual 30.1\u201331.5"});
   Doc d(sheet1(r));
@@ -164,20 +164,20 @@ TEST(XlsxTally, InsertValuesMovesColumnsAndChecksValues) {
   EXPECT_EQ(d.attr("//*[@r='C10']", "s"), "3");
   EXPECT_EQ(d.attr("//*[@r='C11']", "s"), "1");
   // Text among numbers; two flagged cells of one format share the red copy.
-  r = run(b, R"({"op":"insert_values","cell":"C2","values":["n/a","99"],"check":true})");
+  r = runFill(b, R"({"op":"insert_values","cell":"C2","values":["n/a","99"],"check":true})");
   EXPECT_EQ(r.flags, (QStringList{"Pipe!C2 = \"n/a\" is text in a column of numbers", "Pipe!C3 = 99 is outside this column's usual 30.1\u201331.5"}));
   Doc t(sheet1(r));
   EXPECT_EQ(t.attr("//*[@r='C2']", "s"), "3");
   EXPECT_EQ(t.attr("//*[@r='C3']", "s"), "3");
   // Without the checks nothing is flagged; formulas never are.
-  EXPECT_TRUE(run(b, R"({"op":"insert_values","cell":"C2","values":["n/a"]})").flags.isEmpty());
-  EXPECT_TRUE(run(b, R"({"op":"insert_values","cell":"C2","values":["=1/0"],"check":true})").flags.isEmpty());
+  EXPECT_TRUE(runFill(b, R"({"op":"insert_values","cell":"C2","values":["n/a"]})").flags.isEmpty());
+  EXPECT_TRUE(runFill(b, R"({"op":"insert_values","cell":"C2","values":["=1/0"],"check":true})").flags.isEmpty());
   // A formula in the way stops the move before anything changes.
   Book blocked = book({{"Pipe", rowsXml("<row r=\"12\"><c r=\"C12\"><v>1</v></c></row><row r=\"15\"><c r=\"C15\"><f>1</f></c></row>")}});
-  EXPECT_EQ(run(blocked, R"({"op":"insert_values","cell":"C10","values":[1,2,3]})").failed,
+  EXPECT_EQ(runFill(blocked, R"({"op":"insert_values","cell":"C10","values":[1,2,3]})").failed,
             QStringList{"insert_values: C15 holds a formula; the values in column C cannot move down over it"});
-  EXPECT_EQ(run(blocked, R"({"op":"insert_values","cell":"C10","values":[]})").failed, QStringList{"insert_values: values are needed"});
-  EXPECT_EQ(run(blocked, R"({"op":"insert_values","cell":"C10","values":[1],"shift_columns":["B","4"]})").failed,
+  EXPECT_EQ(runFill(blocked, R"({"op":"insert_values","cell":"C10","values":[]})").failed, QStringList{"insert_values: values are needed"});
+  EXPECT_EQ(runFill(blocked, R"({"op":"insert_values","cell":"C10","values":[1],"shift_columns":["B","4"]})").failed,
             QStringList{"insert_values: \"4\" is not a column letter"});
 }
 
@@ -198,7 +198,7 @@ TEST(XlsxRename, NamesAndEveryReferenceFollow) {
   b.add("xl/tables/table1.xml", "<table name=\"Data\" ref=\"A1:B2\"/>");
   b.add("docProps/app.xml", "<Properties><TitlesOfParts><vt:vector xmlns:vt=\"v\"><vt:lpstr>Data</vt:lpstr></vt:vector></TitlesOfParts></Properties>");
   auto in = unzip(b.zip());
-  const auto r = run(b, R"({"op":"rename_sheet","sheet":"data","new_name":" Input "})");
+  const auto r = runFill(b, R"({"op":"rename_sheet","sheet":"data","new_name":" Input "})");
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("|").toStdString();
   EXPECT_EQ(r.done, QStringList{"renamed sheet \"Data\" to \"Input\""});
   EXPECT_EQ(r.touchedSheets, QStringList{"Input"});
@@ -239,12 +239,12 @@ TEST(XlsxRename, NamesAndEveryReferenceFollow) {
     }
   }
   // The same name: nothing done, no line.
-  const auto same = run(b, R"({"op":"rename_sheet","sheet":"Data","new_name":"Data"})");
+  const auto same = runFill(b, R"({"op":"rename_sheet","sheet":"Data","new_name":"Data"})");
   EXPECT_TRUE(same.done.isEmpty());
   EXPECT_TRUE(same.failed.isEmpty());
   EXPECT_TRUE(same.touchedSheets.isEmpty());
   EXPECT_EQ(unzip(same.output)["xl/worksheets/sheet1.xml"], in["xl/worksheets/sheet1.xml"]);
-  EXPECT_THROW(run(b, R"({"op":"rename_sheet","new_name":5})"), XlsxBadOperation);
+  EXPECT_THROW(runFill(b, R"({"op":"rename_sheet","new_name":5})"), XlsxBadOperation);
   // Touched, then renamed: worked out once under the new name, no warning for the old formula.
   const auto later = XlsxPatch::apply(b.zip(), Json::parse(R"([{"op":"set_cell","sheet":"Quiet","cell":"B1","value":"=Z9"},
                                                              {"op":"rename_sheet","sheet":"Quiet","new_name":"Calm"}])"));

@@ -22,7 +22,7 @@ QString ws(const QString& body) {
   return QString::fromLatin1(kDecl) + "<worksheet xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\">" + body + "</worksheet>";
 }
 
-XlsxPatchResult run(const Book& b, const Json& o) { return XlsxPatch::apply(b.zip(), o); }
+XlsxPatchResult runRows(const Book& b, const Json& o) { return XlsxPatch::apply(b.zip(), o); }
 Json op(const char* text) { return Json::array({Json::parse(text)}); }
 
 QByteArray part(const XlsxPatchResult& r, const char* name) { return unzip(r.output)[name]; }
@@ -55,20 +55,20 @@ TEST(XlsxRowMoves, CountsValuesAndDoneLines) {
       {R"({"op":"delete_rows","row":6,"count":0})", "", "delete_rows: count must be 1 or more"},
   };
   for (const auto& c : cases) {
-    const auto r = run(b, op(c.op));
+    const auto r = runRows(b, op(c.op));
     EXPECT_EQ(r.done.join("|"), QString::fromUtf8(c.done)) << c.op;
     EXPECT_EQ(r.failed.join("|"), QString::fromUtf8(c.failed)) << c.op;
   }
   // 10,000 rows at once are allowed.
-  EXPECT_TRUE(run(b, op(R"({"op":"insert_rows","row":2,"count":10000})")).failed.isEmpty());
+  EXPECT_TRUE(runRows(b, op(R"({"op":"insert_rows","row":2,"count":10000})")).failed.isEmpty());
   // Values land in the new rows; the moved rows keep their values.
-  const auto r = run(b, op(R"({"op":"insert_rows","row":5,"columns":{"C":["31.2","30.9"]}})"));
+  const auto r = runRows(b, op(R"({"op":"insert_rows","row":5,"columns":{"C":["31.2","30.9"]}})"));
   Doc d(part(r, "xl/worksheets/sheet1.xml"));
   EXPECT_EQ(d.v("C5"), "31.2");
   EXPECT_EQ(d.v("C6"), "30.9");
   EXPECT_EQ(d.v("A7"), "5");
   EXPECT_EQ(d.v("B10"), "80");
-  const auto del = run(b, op(R"({"op":"delete_rows","row":6,"count":100})"));
+  const auto del = runRows(b, op(R"({"op":"delete_rows","row":6,"count":100})"));
   EXPECT_EQ(Doc(part(del, "xl/worksheets/sheet1.xml")).count("//*[local-name()='row']"), 5);
 }
 
@@ -77,7 +77,7 @@ TEST(XlsxRowMoves, FormulasEverywhereFollowOrTheMoveIsRefused) {
   const QString s2 = rowsXml("<row r=\"1\"><c r=\"A1\"><f>'sheet1'!B4+B4</f></c><c r=\"B1\"><f>Sheet1!B6</f></c></row>");
   const QString s3 = rowsXml("<row r=\"1\"><c r=\"A1\"><f>B4*2</f></c></row>");
   const Book b = book({{"Sheet1", s1}, {"Notes", s2}, {"Quiet", s3}});
-  auto r = run(b, op(R"({"op":"insert_rows","sheet":" SHEET1","row":3,"count":2})"));
+  auto r = runRows(b, op(R"({"op":"insert_rows","sheet":" SHEET1","row":3,"count":2})"));
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("|").toStdString();
   Doc one(part(r, "xl/worksheets/sheet1.xml")), two(part(r, "xl/worksheets/sheet2.xml"));
   EXPECT_EQ(one.f("C11"), "C7*2");
@@ -86,20 +86,20 @@ TEST(XlsxRowMoves, FormulasEverywhereFollowOrTheMoveIsRefused) {
   EXPECT_EQ(two.f("B1"), "Sheet1!B8");
   EXPECT_EQ(part(r, "xl/worksheets/sheet3.xml"), unzip(b.zip())["xl/worksheets/sheet3.xml"]);  // never mentions Sheet1
   // Deleting the row C9 reads is refused, and nothing changes.
-  r = run(b, op(R"({"op":"delete_rows","row":5})"));
+  r = runRows(b, op(R"({"op":"delete_rows","row":5})"));
   EXPECT_EQ(r.failed, QStringList{"delete_rows: deleting row 5 of \"Sheet1\" would break: Sheet1!C9 (=C5*2) refers to C5 in the "
                                   "deleted rows. Change or clear those first"});
   EXPECT_EQ(part(r, "xl/worksheets/sheet1.xml"), unzip(b.zip())["xl/worksheets/sheet1.xml"]);
   // Several sheets at once cannot be moved.
   const Book three = book({{"Sheet1", rowsXml(numberRows(3))}, {"S", rowsXml("<row r=\"1\"><c r=\"A1\"><f>SUM(Sheet1:Sheet3!A1)</f></c></row>")}});
-  EXPECT_EQ(run(three, op(R"({"op":"insert_rows","row":1,"count":1})")).failed,
+  EXPECT_EQ(runRows(three, op(R"({"op":"insert_rows","row":1,"count":1})")).failed,
             QStringList{"insert_rows: a formula refers to several sheets at once (like Sheet1:Sheet3!A1), which cannot be moved safely here"});
 }
 
 TEST(XlsxRowMoves, BreakingEntriesAreCountedPastFive) {
   QString rows = numberRows(4);
   for (int r = 10; r <= 16; ++r) rows += QString("<row r=\"%1\"><c r=\"C%1\"><f>$A$2+%1</f></c></row>").arg(r);
-  const auto r = run(book({{"Sheet1", rowsXml(rows)}}), op(R"({"op":"delete_rows","row":2})"));
+  const auto r = runRows(book({{"Sheet1", rowsXml(rows)}}), op(R"({"op":"delete_rows","row":2})"));
   ASSERT_EQ(r.failed.size(), 1);
   EXPECT_TRUE(r.failed[0].endsWith("Sheet1!C14 (=$A$2+14) refers to $A$2 in the deleted rows (and 2 more). Change or clear those first"))
       << r.failed[0].toStdString();
@@ -111,15 +111,15 @@ TEST(XlsxRowMoves, SharedFormulasStayOrAreTakenApart) {
     rows += r == 2 ? QString("<row r=\"2\"><c r=\"B2\"><v>1</v></c><c r=\"C2\"><f t=\"shared\" ref=\"C2:C10\" si=\"0\">B2*2</f></c></row>")
                    : QString("<row r=\"%1\"><c r=\"B%1\"><v>%1</v></c><c r=\"C%1\"><f t=\"shared\" si=\"0\"/></c></row>").arg(r);
   const Book b = book({{"Sheet1", rowsXml(rows)}});
-  auto r = run(b, op(R"({"op":"insert_rows","row":20,"count":2})"));
+  auto r = runRows(b, op(R"({"op":"insert_rows","row":20,"count":2})"));
   EXPECT_EQ(Doc(part(r, "xl/worksheets/sheet1.xml")).attr("//*[@r='C2']/*[local-name()='f']", "ref"), "C2:C10");
-  r = run(b, op(R"({"op":"insert_rows","row":5,"count":2})"));
+  r = runRows(b, op(R"({"op":"insert_rows","row":5,"count":2})"));
   Doc d(part(r, "xl/worksheets/sheet1.xml"));
   EXPECT_EQ(d.count("//*[local-name()='f'][@t='shared']"), 0);
   EXPECT_EQ(d.f("C4"), "B4*2");
   EXPECT_EQ(d.f("C7"), "B7*2");
   EXPECT_EQ(d.f("C12"), "B12*2");
-  r = run(b, op(R"({"op":"delete_rows","row":2,"count":1})"));  // the master goes
+  r = runRows(b, op(R"({"op":"delete_rows","row":2,"count":1})"));  // the master goes
   Doc m(part(r, "xl/worksheets/sheet1.xml"));
   EXPECT_EQ(m.f("C2"), "B2*2");
   EXPECT_EQ(m.f("C9"), "B9*2");
@@ -130,7 +130,7 @@ TEST(XlsxRowMoves, SharedFormulasStayOrAreTakenApart) {
                                            "<c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"1\">Sheet1!$A$1</f></c></row>"
                                            "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/></c><c r=\"B2\"><f t=\"shared\" si=\"1\"/></c></row>"
                                            "<row r=\"7\"><c r=\"A7\"><f t=\"shared\" si=\"0\"/></c></row>")}});
-  r = run(other, op(R"({"op":"insert_rows","row":5,"count":1})"));
+  r = runRows(other, op(R"({"op":"insert_rows","row":5,"count":1})"));
   Doc o(part(r, "xl/worksheets/sheet2.xml"));
   EXPECT_EQ(o.f("A7"), "Sheet1!A8");
   EXPECT_EQ(o.f("A2"), "Sheet1!A2");
@@ -148,7 +148,7 @@ TEST(XlsxRowMoves, RangesRulesLinksBreaksAndNames) {
       "<definedNames><definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" hidden=\"1\">Sheet1!$A$5:$B$9</definedName>"
       "<definedName name=\"Depths\">Sheet1!$B$2:$B$12</definedName></definedNames>";
   const Book b = book({{"Sheet1", rowsXml(numberRows(12)) + extras}}, workbookNames);
-  auto r = run(b, op(R"({"op":"insert_rows","row":3,"count":2})"));
+  auto r = runRows(b, op(R"({"op":"insert_rows","row":3,"count":2})"));
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("|").toStdString();
   Doc d(part(r, "xl/worksheets/sheet1.xml"));
   EXPECT_EQ(d.attr("//*[local-name()='brk']", "id"), "14");
@@ -158,7 +158,7 @@ TEST(XlsxRowMoves, RangesRulesLinksBreaksAndNames) {
   EXPECT_TRUE(part(r, "xl/workbook.xml").contains("Sheet1!$B$2:$B$14"));
   // Deleting: one-cell merges go, the validation over deleted rows goes with its holder, the
   // rule reading a deleted relative cell is re-pointed, the filter range name is dropped.
-  r = run(b, op(R"({"op":"delete_rows","row":4,"count":6})"));
+  r = runRows(b, op(R"({"op":"delete_rows","row":4,"count":6})"));
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("|").toStdString();
   EXPECT_TRUE(part(r, "xl/workbook.xml").contains("Sheet1!$B$2:$B$6"));
   Doc g(part(r, "xl/worksheets/sheet1.xml"));
@@ -170,13 +170,13 @@ TEST(XlsxRowMoves, RangesRulesLinksBreaksAndNames) {
   EXPECT_FALSE(part(r, "xl/workbook.xml").contains("_FilterDatabase"));
   // Another name whose rows all go refuses the move; a validation reading $A$5 too.
   const Book named = book({{"Sheet1", rowsXml(numberRows(12))}}, "<definedNames><definedName name=\"Top\">Sheet1!$A$5:$A$6</definedName></definedNames>");
-  EXPECT_EQ(run(named, op(R"({"op":"delete_rows","row":5,"count":2})")).failed,
+  EXPECT_EQ(runRows(named, op(R"({"op":"delete_rows","row":5,"count":2})")).failed,
             QStringList{"delete_rows: deleting rows 5\u20136 of \"Sheet1\" would break: the name \"Top\" (=Sheet1!$A$5:$A$6) refers to "
                         "Sheet1!$A$5:$A$6. Change or clear those first"});
   const Book rule = book({{"Sheet1", rowsXml(numberRows(12)) +
                                          "<dataValidations count=\"1\"><dataValidation sqref=\"C1\"><formula1>$A$5</formula1></dataValidation></dataValidations>"},
                           {"Other", rowsXml("") + "<conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\"><formula>Sheet1!A5=1</formula></cfRule></conditionalFormatting>"}});
-  const auto refused = run(rule, op(R"({"op":"delete_rows","row":5})"));
+  const auto refused = runRows(rule, op(R"({"op":"delete_rows","row":5})"));
   ASSERT_EQ(refused.failed.size(), 1);
   EXPECT_EQ(refused.failed[0], "delete_rows: deleting row 5 of \"Sheet1\" would break: a conditional format or data validation "
                                "rule on \"Sheet1\" (=$A$5) refers to $A$5 in the deleted rows; a conditional format or data "
@@ -233,7 +233,7 @@ TEST(XlsxRowMoves, TablesDrawingsNotesAndComments) {
                             {"xl/drawings/vmlDrawing1.vml", vml},
                             {"xl/comments1.xml", comments},
                             {"xl/threadedComments/threadedComment1.xml", threaded}});
-  auto r = run(b, op(R"({"op":"insert_rows","row":2,"count":2})"));
+  auto r = runRows(b, op(R"({"op":"insert_rows","row":2,"count":2})"));
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("|").toStdString();
   EXPECT_TRUE(part(r, "xl/drawings/vmlDrawing1.vml").contains("<x:Anchor>\n 1, 15, 6, 10, 3, 15, 10, 4</x:Anchor><x:Row>7</x:Row>"));
   EXPECT_EQ(Doc(part(r, "xl/tables/table1.xml")).attr("/*", "ref"), "A1:C7");
@@ -246,26 +246,26 @@ TEST(XlsxRowMoves, TablesDrawingsNotesAndComments) {
   };
   EXPECT_EQ(rows(dr), "6,9,11");
   // Deleting inside a picture shrinks it; deleting its end moves the end to the block's first row.
-  r = run(b, op(R"({"op":"delete_rows","row":6,"count":2})"));
+  r = runRows(b, op(R"({"op":"delete_rows","row":6,"count":2})"));
   EXPECT_EQ(r.failed.size(), 1);  // the comments on B6
   EXPECT_EQ(r.failed[0], "delete_rows: deleting rows 6\u20137 of \"Sheet1\" would break: the comment on Sheet1!B6 is in the deleted rows; "
                          "the comment on Sheet1!B6 is in the deleted rows. Change or clear those first");
   const Book pics = withParts(rowsXml(numberRows(12)), {{"drawing", "../drawings/drawing1.xml"}, {"table", "../tables/table1.xml"}},
                               {{"xl/drawings/drawing1.xml", drawing}, {"xl/tables/table1.xml", table}});
-  r = run(pics, op(R"({"op":"delete_rows","row":6,"count":2})"));
+  r = runRows(pics, op(R"({"op":"delete_rows","row":6,"count":2})"));
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("|").toStdString();
   EXPECT_EQ(rows(Doc(part(r, "xl/drawings/drawing1.xml"))), "4,5,7");
-  r = run(pics, op(R"({"op":"delete_rows","row":7,"count":3})"));
+  r = runRows(pics, op(R"({"op":"delete_rows","row":7,"count":3})"));
   Doc end(part(r, "xl/drawings/drawing1.xml"));
   EXPECT_EQ(rows(end), "4,6,6");
   EXPECT_EQ(QString::fromUtf8(end.doc.select_node("//*[local-name()='to']/*[local-name()='rowOff']").node().text().get()), "0");
-  const auto gone = run(pics, op(R"({"op":"delete_rows","row":4,"count":5})"));
+  const auto gone = runRows(pics, op(R"({"op":"delete_rows","row":4,"count":5})"));
   EXPECT_TRUE(gone.failed[0].contains("\"Rig\" sits wholly in the deleted rows")) << gone.failed[0].toStdString();
   // Tables: every row, the header row, or fewer rows.
-  EXPECT_TRUE(run(pics, op(R"({"op":"delete_rows","row":2,"count":4})")).failed[0].contains("every row of table \"Pipes\""));
-  EXPECT_TRUE(run(pics, op(R"({"op":"delete_rows","row":1})")).failed[0].contains("the header row of table \"Pipes\""));
+  EXPECT_TRUE(runRows(pics, op(R"({"op":"delete_rows","row":2,"count":4})")).failed[0].contains("every row of table \"Pipes\""));
+  EXPECT_TRUE(runRows(pics, op(R"({"op":"delete_rows","row":1})")).failed[0].contains("the header row of table \"Pipes\""));
   const Book tableOnly = withParts(rowsXml(numberRows(12)), {{"table", "../tables/table1.xml"}}, {{"xl/tables/table1.xml", table}});
-  r = run(tableOnly, op(R"({"op":"delete_rows","row":2,"count":3})"));
+  r = runRows(tableOnly, op(R"({"op":"delete_rows","row":2,"count":3})"));
   ASSERT_TRUE(r.failed.isEmpty());
   EXPECT_EQ(Doc(part(r, "xl/tables/table1.xml")).attr("/*", "ref"), "A1:C2");
 }
@@ -278,33 +278,33 @@ TEST(XlsxRowMoves, ChartsPivotsAndArrayFormulas) {
   Book b = book({{"Sheet1", rowsXml(numberRows(12) + "<row r=\"14\"><c r=\"C14\"><f>B5</f></c></row>")}});
   b.add("xl/charts/chart1.xml", chart);
   for (const char* at : {R"({"op":"insert_rows","row":5,"count":2})", R"({"op":"insert_rows","row":7,"count":2})"}) {
-    const auto r = run(b, op(at));
+    const auto r = runRows(b, op(at));
     EXPECT_TRUE(part(r, "xl/charts/chart1.xml").contains("<c:f>Sheet1!$B$5:$B$11</c:f>")) << at;
   }
-  const auto refused = run(b, op(R"({"op":"delete_rows","row":5,"count":5})"));
+  const auto refused = runRows(b, op(R"({"op":"delete_rows","row":5,"count":5})"));
   EXPECT_EQ(refused.failed, QStringList{"delete_rows: deleting rows 5\u20139 of \"Sheet1\" would break: Sheet1!C14 (=B5) refers to B5 "
                                         "in the deleted rows; a chart's data (Sheet1!$B$5:$B$9). Change or clear those first"});
   // A refusal found at the charts leaves the worksheets as they were.
   Book chartOnly = book({{"Sheet1", rowsXml(numberRows(12))}});
   chartOnly.add("xl/charts/chart1.xml", chart);
-  const auto late = run(chartOnly, op(R"({"op":"delete_rows","row":5,"count":5})"));
+  const auto late = runRows(chartOnly, op(R"({"op":"delete_rows","row":5,"count":5})"));
   EXPECT_EQ(late.failed.size(), 1);
   EXPECT_EQ(part(late, "xl/worksheets/sheet1.xml"), unzip(chartOnly.zip())["xl/worksheets/sheet1.xml"]);
   // Pivot caches over the sheet refuse every move; over another sheet they do not.
   Book pivot = book({{"Sheet1", rowsXml(numberRows(4))}, {"Data & more", rowsXml(numberRows(4))}});
   pivot.add("xl/pivotCache/pivotCacheDefinition1.xml",
             "<pivotCacheDefinition><cacheSource type=\"worksheet\"><worksheetSource ref=\"A1:B4\" sheet=\"Data &amp; more\"/></cacheSource></pivotCacheDefinition>");
-  EXPECT_TRUE(run(pivot, op(R"({"op":"insert_rows","row":2,"count":1})")).failed.isEmpty());
-  EXPECT_EQ(run(pivot, op(R"({"op":"delete_rows","sheet":"Data & more","row":2})")).failed,
+  EXPECT_TRUE(runRows(pivot, op(R"({"op":"insert_rows","row":2,"count":1})")).failed.isEmpty());
+  EXPECT_EQ(runRows(pivot, op(R"({"op":"delete_rows","sheet":"Data & more","row":2})")).failed,
             QStringList{"delete_rows: a pivot table reads its data from sheet \"Data & more\"; insert or delete rows there in Excel"});
   const Book table = withParts(rowsXml(numberRows(4)), {{"pivotTable", "../pivotTables/pivotTable1.xml"}},
                                {{"xl/pivotTables/pivotTable1.xml", "<pivotTableDefinition/>"}});
-  EXPECT_EQ(run(table, op(R"({"op":"insert_rows","row":2,"count":1})")).failed,
+  EXPECT_EQ(runRows(table, op(R"({"op":"insert_rows","row":2,"count":1})")).failed,
             QStringList{"insert_rows: sheet \"Sheet1\" holds a pivot table; insert or delete rows there in Excel"});
   const Book array = book({{"Sheet1", rowsXml(numberRows(4) + "<row r=\"6\"><c r=\"D6\"><f t=\"array\" ref=\"D6:D7\">A1:A2*2</f></c></row>")}});
-  EXPECT_EQ(run(array, op(R"({"op":"insert_rows","row":2,"count":1})")).failed,
+  EXPECT_EQ(runRows(array, op(R"({"op":"insert_rows","row":2,"count":1})")).failed,
             QStringList{"insert_rows: Sheet1!D6 holds an array formula or data table that would move; insert or delete these rows in Excel"});
-  EXPECT_TRUE(run(array, op(R"({"op":"insert_rows","row":9,"count":1})")).failed.isEmpty());
+  EXPECT_TRUE(runRows(array, op(R"({"op":"insert_rows","row":9,"count":1})")).failed.isEmpty());
 }
 
 TEST(XlsxRowMoves, NewRowsContinueTheFormulasAbove) {
@@ -316,7 +316,7 @@ TEST(XlsxRowMoves, NewRowsContinueTheFormulasAbove) {
                 .arg(r == 2 ? QString("C2") : QString("D%1+C%2").arg(r - 1).arg(r));
   rows += "<row r=\"10\"><c r=\"D10\"><f>SUM(C2:C8)</f></c></row>";
   const Book b = book({{"Tally", rowsXml(rows)}});
-  auto r = run(b, op(R"({"op":"insert_rows","row":2,"columns":{"C":["31","32"]}})"));
+  auto r = runRows(b, op(R"({"op":"insert_rows","row":2,"columns":{"C":["31","32"]}})"));
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("|").toStdString();
   Doc d(part(r, "xl/worksheets/sheet1.xml"));
   EXPECT_EQ(d.f("D2"), "C2");
@@ -330,7 +330,7 @@ TEST(XlsxRowMoves, NewRowsContinueTheFormulasAbove) {
   EXPECT_TRUE(r.done.contains("the formulas of column D continue their pattern from row 2, so running totals include the new rows"));
   EXPECT_TRUE(r.done.contains("Tally!D12: now covers C2:C10, including the new rows")) << r.done.join("|").toStdString();
   // Below the last row: no model row, bare rows.
-  r = run(b, op(R"({"op":"insert_rows","row":30,"count":2})"));
+  r = runRows(b, op(R"({"op":"insert_rows","row":30,"count":2})"));
   Doc bare(part(r, "xl/worksheets/sheet1.xml"));
   EXPECT_EQ(bare.count("//*[@r='30']/*"), 0);
 }

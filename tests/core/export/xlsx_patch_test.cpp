@@ -14,7 +14,7 @@ Book simple() {
                {"Other", rowsXml("")}});
 }
 
-XlsxPatchResult run(const Book& b, const char* operations, const QSet<QString>& text = {}) {
+XlsxPatchResult runPatch(const Book& b, const char* operations, const QSet<QString>& text = {}) {
   return XlsxPatch::apply(b.zip(), ops(operations), text);
 }
 
@@ -30,7 +30,7 @@ TEST(XlsxPatchLoop, CanApplyNamesEveryOperation) {
       "[{\"op\":\"set_cell\"},{\"op\":\"set_row\"},{\"op\":\"append_row\"},{\"op\":\"rename_sheet\"},"
       "{\"op\":\"insert_values\"},{\"op\":\"insert_rows\"},{\"op\":\"delete_rows\"},{\"op\":\"fill_down\"}]")));
   // apply fails only the unknown operation.
-  const auto r = run(simple(), "[{\"op\":\"merge\"},{\"op\":\"set_cell\",\"cell\":\"D4\",\"value\":7}]");
+  const auto r = runPatch(simple(), "[{\"op\":\"merge\"},{\"op\":\"set_cell\",\"cell\":\"D4\",\"value\":7}]");
   EXPECT_EQ(r.failed, QStringList{"merge: merge cannot be done in place"});
   EXPECT_EQ(r.done, QStringList{"set Data!D4"});
 }
@@ -43,7 +43,7 @@ TEST(XlsxPatchLoop, EachOperationIsAllOrNothing) {
             rowsXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B2\" si=\"0\">A1*2</f><v>2</v></c></row>"
                     "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>4</v></c></row>") +
             "</worksheet>");
-  const auto r = run(b, "[{\"op\":\"set_cell\",\"cell\":\"C1\",\"value\":\"one\"},"
+  const auto r = runPatch(b, "[{\"op\":\"set_cell\",\"cell\":\"C1\",\"value\":\"one\"},"
                         "{\"op\":\"set_row\",\"row\":1,\"values\":[\"9\",\"9\"]},"
                         "{\"op\":\"set_cell\",\"cell\":\"C2\",\"value\":\"three\"}]");
   ASSERT_EQ(r.failed.size(), 1);
@@ -69,7 +69,7 @@ TEST(XlsxPatchLoop, SheetsAreFoundByNameInWorkbookOrder) {
                                      "<Relationship Target=\"/xl/worksheets/sheet1.xml\" Type=\"x/worksheet\" Id=\"rId1\"/>"
                                      "<Relationship Id=\"rId2\" Type=\"x/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
                                      "<Relationship Id=\"rId9\" Type=\"x/calcChain\" Target=\"calcChain.xml\"/></Relationships>");
-  const auto r = run(b, "[{\"op\":\"set_cell\",\"cell\":\"A1\",\"value\":1},"
+  const auto r = runPatch(b, "[{\"op\":\"set_cell\",\"cell\":\"A1\",\"value\":1},"
                         "{\"op\":\"set_cell\",\"sheet\":\"  data \",\"cell\":\"D1\",\"value\":2},"
                         "{\"op\":\"set_cell\",\"sheet\":\"Mud & Gas\",\"cell\":\"A2\",\"value\":3},"
                         "{\"op\":\"rename_sheet\",\"sheet\":\"Nope\",\"new_name\":\"X\"}]");
@@ -147,7 +147,7 @@ TEST(XlsxPatchLoop, WholeCallFailures) {
   // Keys of the wrong kind end the call, never a crash and never a failed line.
   for (const char* bad : {"[{\"op\":\"set_row\",\"row\":\"x\",\"values\":[1]}]", "[{\"op\":\"set_row\",\"row\":2,\"values\":5}]",
                           "[{\"op\":\"append_row\",\"values\":{\"a\":1}}]", "[5]"})
-    EXPECT_THROW(run(simple(), bad), XlsxBadOperation) << bad;
+    EXPECT_THROW(runPatch(simple(), bad), XlsxBadOperation) << bad;
 }
 
 TEST(XlsxPatchCells, ValuesBecomeFormulasNumbersOrText) {
@@ -182,7 +182,7 @@ TEST(XlsxPatchCells, ValuesBecomeFormulasNumbersOrText) {
   };
   for (const auto& c : cases) {
     const std::string op = std::string("[{\"op\":\"set_cell\",\"cell\":\"D5\",\"value\":") + c.value + "}]";
-    const auto r = run(simple(), op.c_str());
+    const auto r = runPatch(simple(), op.c_str());
     ASSERT_TRUE(r.failed.isEmpty()) << c.value << r.failed.join(";").toStdString();
     Doc d(sheetOf(r));
     EXPECT_EQ(d.f("D5"), c.f) << c.value;
@@ -196,7 +196,7 @@ TEST(XlsxPatchCells, ValuesBecomeFormulasNumbersOrText) {
 }
 
 TEST(XlsxPatchCells, PlacementStylesAndEmptyValues) {
-  const auto r = run(simple(), "[{\"op\":\"set_cell\",\"cell\":\"B3\",\"value\":\"x\"},"
+  const auto r = runPatch(simple(), "[{\"op\":\"set_cell\",\"cell\":\"B3\",\"value\":\"x\"},"
                                "{\"op\":\"set_cell\",\"cell\":\"A2\",\"value\":4},"
                                "{\"op\":\"set_cell\",\"cell\":\"B1\",\"value\":null},"
                                "{\"op\":\"set_cell\",\"cell\":\"Z9\",\"value\":\"\"}]");
@@ -216,7 +216,7 @@ TEST(XlsxPatchCells, PlacementStylesAndEmptyValues) {
                                                 "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" si=\"0\"/></c></row>"
                                                 "<row r=\"3\"><c r=\"B3\"><f t=\"shared\" si=\"0\"/></c></row>") +
                                         "</worksheet>");
-  const auto m = run(b, "[{\"op\":\"set_cell\",\"cell\":\"B2\",\"value\":5}]");
+  const auto m = runPatch(b, "[{\"op\":\"set_cell\",\"cell\":\"B2\",\"value\":5}]");
   EXPECT_TRUE(m.failed.isEmpty());
   Doc md(sheetOf(m));
   EXPECT_EQ(md.v("B2"), "5");

@@ -66,7 +66,7 @@ TEST(AcademyRules, SplitKeepsCommasInsideParentheses) {
   EXPECT_EQ(academySplit(QString(200000, QLatin1Char(','))).size(), 0);
 }
 
-const char* kCatalog = R"({
+const char* kScreensCatalog = R"({
   "rigGroups": [
     {"id": "on_land", "items": [
       {"id": "truck_rig", "drawing": "d/a.svg", "sources": [], "depthFt": 800},
@@ -81,7 +81,7 @@ const char* kCatalog = R"({
      {"id": "p3", "drawing": "d/a.svg", "sources": [], "photo": "z.jpg"}]}]}],
   "explore": {"drawing": "d/a.svg", "aspect": 1.5, "points": [{"id": "p1", "x": 1, "y": 2}, {"id": "gone", "x": 1, "y": 2}]}
 })";
-const char* kEnglish = R"({
+const char* kScreensEnglish = R"({
   "groups": {"on_land": {"title": "On land", "intro": "i"}, "offshore": {"title": "Offshore", "intro": "i"}},
   "families": {"mud": {"title": "Mud", "intro": "i"}},
   "items": {"p1": {"name": "Pump one", "does": "d", "pins": ["Fluid end", "Power end"], "components": {"a": {"name": "A", "job": "ja"}, "b": {"name": "B", "job": "jb"}}},
@@ -91,7 +91,7 @@ const char* kEnglish = R"({
 })";
 
 TEST(AcademyRules, RigRowOrderAndCredits) {
-  const auto c = AcademyCatalog::fromJson(kCatalog, "{}", kEnglish);
+  const auto c = AcademyCatalog::fromJson(kScreensCatalog, "{}", kScreensEnglish);
   QStringList row;
   for (const auto& [item, group] : academyRigRowOrder(*c)) row << item->id + "/" + group->id;
   EXPECT_EQ(row, (QStringList{"conventional_land_rig/on_land", "jack_up/offshore", "truck_rig/on_land"}));
@@ -236,7 +236,7 @@ TEST_F(AcademyScreens, AnItemPageRemembersItselfStepsAndTogglesItsParts) {
 }
 
 TEST_F(AcademyScreens, ComponentRowsToggleTheSelection) {
-  const auto c = AcademyCatalog::fromJson(kCatalog, "{}", kEnglish);
+  const auto c = AcademyCatalog::fromJson(kScreensCatalog, "{}", kScreensEnglish);
   auto* page = new AcademyItemScreen(c, *c->item("p1"));
   startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/academy/item", {}}, page)), "test");
   settle();
@@ -261,7 +261,7 @@ TEST_F(AcademyScreens, ComponentRowsToggleTheSelection) {
 }
 
 TEST_F(AcademyScreens, ThePhotoPageShowsThePinsWhereTheyPoint) {
-  const auto c = AcademyCatalog::fromJson(kCatalog, "{}", kEnglish);
+  const auto c = AcademyCatalog::fromJson(kScreensCatalog, "{}", kScreensEnglish);
   const AcademyItem& p1 = *c->item("p1");
   EXPECT_EQ(AcademyPhoto::pinRect(p1.pins[0], QSizeF(400, 300)).topLeft(), QPointF(187, 137));
   auto* page = new AcademyItemScreen(c, p1);
@@ -358,7 +358,7 @@ TEST_F(AcademyScreens, Shots) {
     p.fillRect(QRect(330, 120, 140, 300), QColor(0xC9, 0xA2, 0x27));
     p.end();
     photo.save(root.path() + "/assets/academy/rig.png");
-    const auto c = AcademyCatalog::fromJson(kCatalog, "{}", kEnglish);
+    const auto c = AcademyCatalog::fromJson(kScreensCatalog, "{}", kScreensEnglish);
     AcademyItem item = *c->item("p1");
     item.photo = QStringLiteral("assets/academy/rig.png");
     item.photoCaption = QStringLiteral("The derrick over the well, seen from the pipe rack.");

@@ -19,16 +19,16 @@ using namespace admin;
 
 namespace {
 
-Json j(const char* text) { return *json::parse(text); }
-Json at(int day, int hour) { return DocumentStore::timestamp(QDateTime(QDate(2026, 3, day), QTime(hour, 0), Qt::UTC)); }
+Json problemsJson(const char* text) { return *json::parse(text); }
+Json problemsAt(int day, int hour) { return DocumentStore::timestamp(QDateTime(QDate(2026, 3, day), QTime(hour, 0), Qt::UTC)); }
 const QDateTime kStart(QDate(2026, 3, 4), QTime(0, 0));
 const QDateTime kEnd(QDate(2026, 3, 10), QTime(0, 0));
 
 TEST(AdminProblems, ErrorsFallIntoTheReportersKinds) {
   const QString longer = QString(170, u'x');
   std::vector<Json> rows = {
-      {{"feature", "tally"}, {"errorMessage", (longer + "A").toStdString()}, {"userId", "u1"}, {"timestamp", at(9, 8)}},
-      {{"feature", "tally"}, {"errorMessage", (longer + "B").toStdString()}, {"userId", "u2"}, {"timestamp", at(9, 9)}},
+      {{"feature", "tally"}, {"errorMessage", (longer + "A").toStdString()}, {"userId", "u1"}, {"timestamp", problemsAt(9, 8)}},
+      {{"feature", "tally"}, {"errorMessage", (longer + "B").toStdString()}, {"userId", "u2"}, {"timestamp", problemsAt(9, 9)}},
       {{"feature", "kill"}, {"errorMessage", "Bad run 3f2b8c1e-1111-4222-8333-444455556666"}},
       {{"feature", "kill"}, {"errorMessage", "Bad run 9a9b8c1e-1111-4222-8333-444455556666"}},
       {{"feature", "tally"}, {"errorMessage", "Bad run 3f2b8c1e-1111-4222-8333-444455556666"}},
@@ -46,7 +46,7 @@ TEST(AdminProblems, ErrorsFallIntoTheReportersKinds) {
 
 TEST(AdminProblems, ABadTimeLeavesOneRecordOut) {
   std::vector<Json> rows = {
-      {{"feature", "tally"}, {"errorMessage", "one"}, {"timestamp", at(9, 8)}},
+      {{"feature", "tally"}, {"errorMessage", "one"}, {"timestamp", problemsAt(9, 8)}},
       {{"feature", "tally"}, {"errorMessage", "two"}, {"timestamp", "2026-03-09T08:00:00Z"}},
       {{"feature", "tally"}, {"errorMessage", "three"}, {"timestamp", 1741500000}},
       {{"feature", "tally"}, {"errorMessage", "four"}},
@@ -92,12 +92,12 @@ TEST(AdminProblems, TheTextOfARange) {
 
   std::vector<Json> errors = {{{"feature", "tally"}, {"errorMessage", "Boom"}, {"userId", "u1"}, {"platform", "windows"},
                                {"appVersion", "2.1.0"}}};
-  std::vector<Json> reports = {j(R"({"kind": "user", "title": "Wrong weight", "reason": " off ", "comment": "It used 0.052",
+  std::vector<Json> reports = {problemsJson(R"({"kind": "user", "title": "Wrong weight", "reason": " off ", "comment": "It used 0.052",
                                     "durationMs": 2500, "userId": "u9", "platform": "linux"})"),
-                               j(R"({"problem": "slow"})")};
-  std::vector<Json> messages = {j(R"({"category": "contact", "text": "Call me", "sender": {"email": "a@b.c"}, "platform": "web",
+                               problemsJson(R"({"problem": "slow"})")};
+  std::vector<Json> messages = {problemsJson(R"({"category": "contact", "text": "Call me", "sender": {"email": "a@b.c"}, "platform": "web",
                                      "appVersion": "2.0"})"),
-                                j(R"({"category": "idea", "text": "Dark mode"})"), j(R"({"category": "contact", "userId": "u5"})")};
+                                problemsJson(R"({"category": "idea", "text": "Dark mode"})"), problemsJson(R"({"category": "contact", "userId": "u5"})")};
   const ProblemReport r(errors, kEnd, messages, reports, kEnd);
   EXPECT_EQ(r.rangeLabel(), "10 Mar 2026");
   EXPECT_EQ(r.messages().size(), 2u);
@@ -118,10 +118,10 @@ struct ProblemsTab : ::testing::Test {
 };
 
 TEST_F(ProblemsTab, RangesChipsAndCards) {
-  cloud.store->put("app_errors/e1", Json{{"feature", "tally"}, {"errorMessage", "Boom\nsecond line"}, {"timestamp", at(9, 8)}});
+  cloud.store->put("app_errors/e1", Json{{"feature", "tally"}, {"errorMessage", "Boom\nsecond line"}, {"timestamp", problemsAt(9, 8)}});
   cloud.store->put("app_errors/e2", Json{{"feature", "tally"}, {"errorMessage", "Boom"}, {"timestamp", "yesterday"}});
-  cloud.store->put("app_errors/old", Json{{"feature", "tally"}, {"errorMessage", "Old"}, {"timestamp", at(1, 8)}});
-  cloud.store->put("assistant_reports/r1", Json{{"kind", "user"}, {"timestamp", at(9, 10)}});
+  cloud.store->put("app_errors/old", Json{{"feature", "tally"}, {"errorMessage", "Old"}, {"timestamp", problemsAt(1, 8)}});
+  cloud.store->put("assistant_reports/r1", Json{{"kind", "user"}, {"timestamp", problemsAt(9, 10)}});
   AdminProblemsTab tab;
   ASSERT_TRUE(runUntil([&] { return tab.report().has_value(); }, 5000));
   EXPECT_EQ(tab.findChild<QPushButton*>("admin_problems_range")->text(), "4 Mar \u2013 10 Mar 2026");

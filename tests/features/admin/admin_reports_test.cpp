@@ -21,7 +21,7 @@ using namespace admin;
 
 namespace {
 
-Json j(const char* text) { return *json::parse(text); }
+Json reportsJson(const char* text) { return *json::parse(text); }
 
 TEST(AdminReportText, RangesAndTheirEnd) {
   EXPECT_EQ(rangeLabel({QDate(2026, 3, 2), QDate(2026, 3, 2)}), "Mar 2, 2026");
@@ -30,16 +30,16 @@ TEST(AdminReportText, RangesAndTheirEnd) {
 }
 
 TEST(AdminReportText, OneReportAndSeveral) {
-  const Json bare = j(R"({"_id": "r1", "question": " How much? ", "answer": "12 bbl", "transcript": []})");
+  const Json bare = reportsJson(R"({"_id": "r1", "question": " How much? ", "answer": "12 bbl", "transcript": []})");
   EXPECT_EQ(reportAsText(bare), "Report\n\n0 steps \u00b7 1 attempts \u00b7 0.0 s\nUser id: \nReport id: r1\n\n"
                                 "Question:\nHow much?\n\nAnswer:\n12 bbl");
-  const Json chat = j(R"({"title": " Wrong ", "platform": "linux", "toolSteps": 3, "attempts": 2, "durationMs": 4240,
+  const Json chat = reportsJson(R"({"title": " Wrong ", "platform": "linux", "toolSteps": 3, "attempts": 2, "durationMs": 4240,
       "reason": "looped", "comment": " bad ", "userId": "u1",
       "transcript": [{"role": "user", "text": "Kill weight?"}, 7, {"role": "assistant", "text": "10.2 ppg"}, {"role": "user", "text": "Sure?"}]})");
   EXPECT_EQ(reportAsText(chat).toStdString(), "Wrong\nlinux\n3 steps \u00b7 2 attempts \u00b7 4.2 s\nReason: looped\nUser says: bad\nUser id: u1\n\n"
                                 "Session:\n[user] Kill weight?\n[assistant] 10.2 ppg\n[user] Sure?");
-  EXPECT_EQ(reportsAsText({j(R"({"title": "a"})"), j(R"({"title": "b"})"), j(R"({"title": "c"})")}).count("\n\n----------\n\n"), 2);
-  EXPECT_TRUE(reportsAsText({j(R"({"title": "a"})"), j(R"({"title": "b"})")}).startsWith("a\n"));
+  EXPECT_EQ(reportsAsText({reportsJson(R"({"title": "a"})"), reportsJson(R"({"title": "b"})"), reportsJson(R"({"title": "c"})")}).count("\n\n----------\n\n"), 2);
+  EXPECT_TRUE(reportsAsText({reportsJson(R"({"title": "a"})"), reportsJson(R"({"title": "b"})")}).startsWith("a\n"));
 }
 
 struct ReportsTab : ::testing::Test {

@@ -19,10 +19,10 @@ using namespace admin;
 
 namespace {
 
-Json j(const char* text) { return *json::parse(text); }
+Json statsJson(const char* text) { return *json::parse(text); }
 
 StatsSummary summaryOf(const char* assistant, const char* app = "{}") {
-  return StatsSummary(sumDocs({{"2026-03-01", j(assistant)}}), sumDocs({{"2026-03-01", j(app)}}), 7, UsersSummary());
+  return StatsSummary(sumDocs({{"2026-03-01", statsJson(assistant)}}), sumDocs({{"2026-03-01", statsJson(app)}}), 7, UsersSummary());
 }
 
 TEST(AdminStatsText, SharesAndSeconds) {
@@ -67,8 +67,8 @@ TEST(AdminStatsText, ThePeriodFollowsTheUtcDateInAnyZone) {
 }
 
 TEST(AdminStatsText, DocumentsAddUpToAnyDepthInFirstSeenOrder) {
-  const Json total = sumDocs({{"2026-03-01", j(R"({"answers": {"total": 2, "ms": 1500}, "models": {"m1": {"calls": 3}}, "note": "x"})")},
-                              {"2026-03-02", j(R"({"models": {"m2": {"calls": 1}, "m1": {"calls": 2, "ok": 2}}, "answers": {"total": 3.5}, "list": [1]})")}});
+  const Json total = sumDocs({{"2026-03-01", statsJson(R"({"answers": {"total": 2, "ms": 1500}, "models": {"m1": {"calls": 3}}, "note": "x"})")},
+                              {"2026-03-02", statsJson(R"({"models": {"m2": {"calls": 1}, "m1": {"calls": 2, "ok": 2}}, "answers": {"total": 3.5}, "list": [1]})")}});
   EXPECT_EQ(json::dump(total), R"({"answers":{"total":5.5,"ms":1500.0},"models":{"m1":{"calls":5.0,"ok":2.0},"m2":{"calls":1.0}}})");
 }
 
@@ -86,7 +86,7 @@ TEST(AdminStatsText, AnOddDayIsLeftOutAndNamed) {
   };
   for (const auto& c : cases) {
     QStringList leftOut;
-    const Json total = sumDocs({{"2026-03-01", j(c.first)}, {"2026-03-02", j(c.second)}, {"2026-03-03", j(c.first)}}, &leftOut);
+    const Json total = sumDocs({{"2026-03-01", statsJson(c.first)}, {"2026-03-02", statsJson(c.second)}, {"2026-03-03", statsJson(c.first)}}, &leftOut);
     ASSERT_EQ(leftOut.size(), c.first == cases[1].first ? 2 : 1) << c.first;
     EXPECT_TRUE(leftOut[0].startsWith(QString::fromLatin1(c.oddDay) + ": ")) << leftOut[0].toStdString();
     const StatsSummary s(total, Json::object(), 7, UsersSummary());
@@ -94,7 +94,7 @@ TEST(AdminStatsText, AnOddDayIsLeftOutAndNamed) {
     else EXPECT_EQ(s.models().at(0).calls(), 8);
   }
   QStringList leftOut;
-  sumDocs({{"2026-03-01", j(R"({"models": {"gemini-2.5": {"calls": 4}}})")}, {"2026-03-02", j(R"({"models": {"gemini-2.5": 9}})")}},
+  sumDocs({{"2026-03-01", statsJson(R"({"models": {"gemini-2.5": {"calls": 4}}})")}, {"2026-03-02", statsJson(R"({"models": {"gemini-2.5": 9}})")}},
           &leftOut);
   EXPECT_EQ(leftOut, QStringList({"2026-03-02: \"models.gemini-2.5\" is a number on this day and a map on others; left out"}));
 }
@@ -197,12 +197,12 @@ TEST(AdminStatsText, TheReportOfAnEmptyPeriodKeepsItsHeadings) {
 }
 
 TEST(AdminStatsText, TheReportOfABusyWeek) {
-  std::map<QString, Json> users{{"2026-03-01", j(R"({"total": 3, "country": {"US": 3}})")}};
+  std::map<QString, Json> users{{"2026-03-01", statsJson(R"({"total": 3, "country": {"US": 3}})")}};
   const StatsSummary s(
-      sumDocs({{"d", j(R"({"answers": {"total": 10, "answered": 9, "failed": 1, "ms": 20000, "time_lt5": 8, "time_gte5": 2},
+      sumDocs({{"d", statsJson(R"({"answers": {"total": 10, "answered": 9, "failed": 1, "ms": 20000, "time_lt5": 8, "time_gte5": 2},
                             "models": {"small": {"calls": 2, "ok": 2, "ms": 800}, "big": {"calls": 6, "ok": 4, "error": 2, "ms": 6000}},
                             "steps": {"plan": {"calls": 10, "ok": 10, "ms": 5000}}})")}}),
-      sumDocs({{"d", j(R"({"counts": {"vz_message": 4, "vz_tool_calc": 2, "screen_kill_sheet": 5, "error_tally": 1, "app_open": 9},
+      sumDocs({{"d", statsJson(R"({"counts": {"vz_message": 4, "vz_tool_calc": 2, "screen_kill_sheet": 5, "error_tally": 1, "app_open": 9},
                             "timings": {"vz_answer": {"ms": 4000, "n": 2}, "other": {"ms": 1, "n": 1}}, "platforms": {"windows": 7}})")}}),
       7, UsersSummary(users));
   const QString r = s.report();
@@ -226,10 +226,10 @@ TEST(AdminUsersSummary, DaysGroupsAndTheReport) {
   EXPECT_TRUE(empty.days().empty());
   for (const auto& d : empty.daysUsed()) EXPECT_EQ(d.second, 0);
 
-  const UsersSummary u({{"2026-03-01", j(R"({"total": 3, "country": {"US": 3}, "kind": {"guest": 2, "account": 1}})")},
-                        {"2026-03-02", j(R"({"total": 0})")},
-                        {"2026-03-03", j(R"({"country": {"US": 2, "CA": 1, "XX": "odd"}, "days": {"d1": 1}})")},
-                        {"2026-03-04", j(R"({"total": 5, "days": {"d30_plus": 4}})")}});
+  const UsersSummary u({{"2026-03-01", statsJson(R"({"total": 3, "country": {"US": 3}, "kind": {"guest": 2, "account": 1}})")},
+                        {"2026-03-02", statsJson(R"({"total": 0})")},
+                        {"2026-03-03", statsJson(R"({"country": {"US": 2, "CA": 1, "XX": "odd"}, "days": {"d1": 1}})")},
+                        {"2026-03-04", statsJson(R"({"total": 5, "days": {"d30_plus": 4}})")}});
   EXPECT_EQ(u.total(), 8);
   EXPECT_DOUBLE_EQ(u.averagePerDay(), 4.0);  // days of 0 are listed, not divided by
   EXPECT_EQ(u.peakDay(), 5);
@@ -250,7 +250,7 @@ TEST(AdminUsersSummary, DaysGroupsAndTheReport) {
             "  countries: US 5, CA 1, XX 0\n"
             "  days used: First day 1, 2 to 6 days 0, 7 to 29 days 0, 30 days or more 4\n"
             "  daily: 2026-03-04 5, 2026-03-03 0, 2026-03-02 0, 2026-03-01 3\n");
-  const UsersSummary bare({{"2026-03-01", j(R"({"total": 2})")}});
+  const UsersSummary bare({{"2026-03-01", statsJson(R"({"total": 2})")}});
   EXPECT_EQ(bare.report().count(u'\n'), 4);
 }
 
@@ -259,8 +259,8 @@ TEST(AdminStatsLoad, ThePeriodHasNoUpperBound) {
   DataLayerEnv env;
   auto cloud = env.signIn("staff");
   for (const char* day : {"2026-02-20", "2026-02-23", "2026-03-01", "2026-03-05"}) {
-    cloud.store->put(QStringLiteral("ai_stats_daily/") + day, j(R"({"answers": {"total": 1}})"));
-    cloud.store->put(QStringLiteral("app_users_daily/") + day, j(R"({"total": 2})"));
+    cloud.store->put(QStringLiteral("ai_stats_daily/") + day, statsJson(R"({"answers": {"total": 1}})"));
+    cloud.store->put(QStringLiteral("app_users_daily/") + day, statsJson(R"({"total": 2})"));
   }
   const QDateTime now(QDate(2026, 3, 1), QTime(6, 0), Qt::UTC);
   const StatsSummary week = awaitTask(loadStats(*cloud.store, 7, now));

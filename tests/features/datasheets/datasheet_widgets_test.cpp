@@ -32,7 +32,7 @@ const TubularData& builtIn(const QString& id) {
   throw std::runtime_error("no row");
 }
 
-TubularData row(const QString& id, const QString& type, const QString& size) {
+TubularData widgetRow(const QString& id, const QString& type, const QString& size) {
   TubularData r;
   r.id = id;
   r.type = type;
@@ -161,7 +161,7 @@ TEST_F(Widgets, CardsMarkWhatDiffersFromTheBuiltInRow) {
   EXPECT_EQ(cellValue(modified, "makeupLoss"), QString::fromUtf8("5.115 in \u00B7 0.426 ft"));
   EXPECT_TRUE(modified->findChild<PipeBandDrawing*>());
 
-  TubularData mine = row("u1", "Casing/Tubing", "5-1/2\"");
+  TubularData mine = widgetRow("u1", "Casing/Tubing", "5-1/2\"");
   mine.pipeID = 4.892;
   mine.fluidCapacity = 9;  // the card works the figures out from the sizes
   mine.isCustom = true;
@@ -176,11 +176,11 @@ TEST_F(Widgets, CardsMarkWhatDiffersFromTheBuiltInRow) {
   EXPECT_FALSE(own->findChild<PipeBandDrawing*>());
   EXPECT_EQ(own->findChild<QLabel*>("tubular_pill")->text(), "- lb/ft");
 
-  auto* csg = card(row("c", "CSG", "7\""), std::nullopt);
+  auto* csg = card(widgetRow("c", "CSG", "7\""), std::nullopt);
   EXPECT_EQ(csg->findChild<QLabel*>("tubular_type")->text(), "CSG");
   EXPECT_EQ(cellValue(csg, "capacity"), "-");
   EXPECT_EQ(tubularcard::typeColor("CSG"), tubularcard::typeColor("Others"));
-  auto* flange = card(row("f", "Flange", "2 1/16\""), std::nullopt);
+  auto* flange = card(widgetRow("f", "Flange", "2 1/16\""), std::nullopt);
   EXPECT_EQ(flange->findChild<QLabel*>("tubular_pill")->text(), "- psi");
   EXPECT_EQ(cellValue(flange, "studQty"), "-");
 }
@@ -215,7 +215,7 @@ TEST_F(Widgets, DeletingAsksHideForBuiltInsAndDeleteForTheUsersRows) {
   EXPECT_EQ(removed, 0);
   EXPECT_EQ(nav->depth(), 1);
 
-  auto* own = card(row("u", "Others", "3\""), std::nullopt, 900, removal);
+  auto* own = card(widgetRow("u", "Others", "3\""), std::nullopt, 900, removal);
   QTest::mouseClick(own->findChild<QToolButton*>("tubular_delete"), Qt::LeftButton);
   dialog = open<ConfirmDialog>("tubular_delete_dialog");
   ASSERT_TRUE(dialog);
@@ -302,7 +302,7 @@ TEST_F(Widgets, TheDialogAnswersTheWholeRowWhateverTheSetShows) {
   EXPECT_TRUE(result->isCustom);
 
   // A type the dialog does not offer stays, with the drill-string fields.
-  d = openDialog(row("odd", "Riser joint", "21\""), std::nullopt);
+  d = openDialog(widgetRow("odd", "Riser joint", "21\""), std::nullopt);
   EXPECT_EQ(d->fieldSet(), "tubular");
   QTest::mouseClick(d->findChild<QPushButton*>("tubular_dialog_save"), Qt::LeftButton);
   ASSERT_TRUE(result);
@@ -335,7 +335,7 @@ TEST_F(Widgets, TheDialogTypesAndSavesInTheUsersUnits) {
 
 TEST_F(Widgets, TheMultiPickSheetTicksAndCounts) {
   QList<TubularData> rows = initialTubulars();
-  TubularData bare = row("bare", "Others", "n/a");
+  TubularData bare = widgetRow("bare", "Others", "n/a");
   rows << bare;
   TubularPickerSheet sheet(rows, {});
   EXPECT_EQ(sheet.findChild<QPushButton*>("picker_done")->text(), "Done (0)");

@@ -9,7 +9,7 @@
 
 namespace {
 
-AdvancedCasingSection casing(const char* od, const char* id, const char* shoeMd, const char* top = "",
+AdvancedCasingSection sheetCasing(const char* od, const char* id, const char* shoeMd, const char* top = "",
                              const char* type = "Casing") {
   AdvancedCasingSection c;
   c.itemType = type;
@@ -21,7 +21,7 @@ AdvancedCasingSection casing(const char* od, const char* id, const char* shoeMd,
   return c;
 }
 
-AdvancedHoleSection hole(const char* size, const char* md) {
+AdvancedHoleSection sheetHole(const char* size, const char* md) {
   AdvancedHoleSection h;
   h.holeSize = size;
   h.wellMd = md;
@@ -29,7 +29,7 @@ AdvancedHoleSection hole(const char* size, const char* md) {
   return h;
 }
 
-AdvancedDrillStringSection pipe(const char* type, const char* od, const char* id, const char* length) {
+AdvancedDrillStringSection sheetPipe(const char* type, const char* od, const char* id, const char* length) {
   AdvancedDrillStringSection d;
   d.itemType = type;
   d.od = od;
@@ -38,7 +38,7 @@ AdvancedDrillStringSection pipe(const char* type, const char* od, const char* id
   return d;
 }
 
-AdvancedMudPump pump(const char* output, const char* spm, const char* pressure) {
+AdvancedMudPump sheetPump(const char* output, const char* spm, const char* pressure) {
   AdvancedMudPump p;
   p.name = "MP 1";
   p.output = output;
@@ -81,7 +81,7 @@ TEST(AdvancedRecords, LoadDerivesTheAutomaticMarkerForOldDocuments) {
   auto numericTop = AdvancedCasingSection::fromJson(*json::parse(R"({"topMd":7500})"));
   EXPECT_EQ(numericTop->topMd, "7500");
 
-  AdvancedMudPump p = pump("0.1", "30", "600");
+  AdvancedMudPump p = sheetPump("0.1", "30", "600");
   p.spm = "40";
   p.pressure = "700";
   p.scrReadings.append(AdvancedScrReading{"35", "650"});
@@ -93,10 +93,10 @@ TEST(AdvancedRecords, LoadDerivesTheAutomaticMarkerForOldDocuments) {
 struct AdvancedWell : ::testing::Test {
   AutoSaved<AdvancedSurfaceSheetController> c;
   void SetUp() override {
-    c.addCasing(casing("9.625", "8.681", "8000"));
-    c.addHole(hole("8.5", "10000"));
-    c.addDrillString(pipe("Drill Collar", "6.5", "2.8125", "600"));
-    c.addDrillString(pipe("Drill Pipe", "5", "4.276", "9400"));
+    c.addCasing(sheetCasing("9.625", "8.681", "8000"));
+    c.addHole(sheetHole("8.5", "10000"));
+    c.addDrillString(sheetPipe("Drill Collar", "6.5", "2.8125", "600"));
+    c.addDrillString(sheetPipe("Drill Pipe", "5", "4.276", "9400"));
   }
 };
 
@@ -120,7 +120,7 @@ TEST_F(AdvancedWell, AnnulusRowsFromTheSurfaceDown) {
 }
 
 TEST_F(AdvancedWell, ShortStringHangsFromTheSurface) {
-  c.updateDrillString(0, pipe("Drill Pipe", "5", "4.276", "8400"));  // 9000 ft in all
+  c.updateDrillString(0, sheetPipe("Drill Pipe", "5", "4.276", "8400"));  // 9000 ft in all
   double deepest = 0;
   for (const auto& r : c.state().annulars) deepest += r.length.toDouble();
   EXPECT_DOUBLE_EQ(deepest, 9000);
@@ -131,10 +131,10 @@ TEST_F(AdvancedWell, ManualFactorSurvivesLengthChangeButNotOdChange) {
   c.editAnnularFactor(0, 0.05);
   EXPECT_TRUE(c.state().annulars[0].isManuallyEdited);
   EXPECT_DOUBLE_EQ(c.state().annulars[0].sectionVolume, 0.05 * 8000);
-  c.updateDrillString(0, pipe("Drill Pipe", "5", "4.276", "9300"));
+  c.updateDrillString(0, sheetPipe("Drill Pipe", "5", "4.276", "9300"));
   EXPECT_EQ(c.state().annulars[0].capacity, "0.05000");
   EXPECT_TRUE(c.state().annulars[0].isManuallyEdited);
-  c.updateDrillString(0, pipe("Drill Pipe", "5.5", "4.778", "9300"));
+  c.updateDrillString(0, sheetPipe("Drill Pipe", "5.5", "4.778", "9300"));
   EXPECT_FALSE(c.state().annulars[0].isManuallyEdited);
   c.editAnnularFactor(0, 0.0);  // a manual 0 is not carried over
   c.calculateAnnularSections();
@@ -145,9 +145,9 @@ TEST_F(AdvancedWell, ManualFactorSurvivesLengthChangeButNotOdChange) {
 
 TEST(AdvancedConduits, LinerTopCutsTheCasingAbove) {
   AutoSaved<AdvancedSurfaceSheetController> c;
-  c.addCasing(casing("9.625", "8.681", "8000"));
-  c.addCasing(casing("7", "6.184", "9000", "7500", "Casing Liner"));
-  c.addCasing(casing("13.375", "12.415", "8000"));  // same shoe MD as the first: no interval
+  c.addCasing(sheetCasing("9.625", "8.681", "8000"));
+  c.addCasing(sheetCasing("7", "6.184", "9000", "7500", "Casing Liner"));
+  c.addCasing(sheetCasing("13.375", "12.415", "8000"));  // same shoe MD as the first: no interval
   const auto conduits = c.wellConduits();
   ASSERT_EQ(conduits.size(), 2);
   EXPECT_EQ(conduits[0].top, 0);
@@ -178,9 +178,9 @@ TEST(AdvancedCalc, PressuresFormationStrengthAndMaasp) {
   c.setShoeTvdInput("5000");  // no holes, no well TVD: the shoe TVD stands in
   EXPECT_DOUBLE_EQ(c.calc().wellTotalTvd(), 5000);
   c.setWellTvdInput("10000");
-  c.addMudPump(pump("0.1", "30", "600.5"));
+  c.addMudPump(sheetPump("0.1", "30", "600.5"));
   EXPECT_DOUBLE_EQ(c.calc().initialCirculatingPressure(), 1101);
-  c.updateMudPump(0, pump("0.1", "30", "600.4"));
+  c.updateMudPump(0, sheetPump("0.1", "30", "600.4"));
   EXPECT_DOUBLE_EQ(c.calc().initialCirculatingPressure(), 1100);
   EXPECT_DOUBLE_EQ(c.calc().finalCirculatingPressure(), 660);  // 600.4 x 11.0 / 10 = 660.44
 
@@ -207,14 +207,14 @@ TEST(AdvancedCalc, AnEngineMadeBeforeAChangeGivesTheNewFigure) {
   c.setCurrentMudWeight("10");
   c.setSidpp("500");
   c.setWellTvdInput("10000");
-  c.addMudPump(pump("0.1", "30", "600"));  // the first pump is in use
+  c.addMudPump(sheetPump("0.1", "30", "600"));  // the first pump is in use
   const AdvancedCalculations k = c.calc();
   EXPECT_DOUBLE_EQ(k.killMudWeight(), 11.0);
   EXPECT_DOUBLE_EQ(k.initialCirculatingPressure(), 1100);
   c.setSidpp("1040");
   EXPECT_DOUBLE_EQ(k.killMudWeight(), 12.0);
   EXPECT_DOUBLE_EQ(k.initialCirculatingPressure(), 1640);
-  c.updateMudPump(0, pump("0.2", "40", "700"));
+  c.updateMudPump(0, sheetPump("0.2", "40", "700"));
   EXPECT_DOUBLE_EQ(k.initialCirculatingPressure(), 1740);
   EXPECT_DOUBLE_EQ(k.activePumpOutput(), 0.2);
   EXPECT_DOUBLE_EQ(k.totalFlowRate(), 8);
@@ -228,14 +228,14 @@ TEST(AdvancedCalc, AnEngineMadeBeforeAChangeGivesTheNewFigure) {
 
 TEST(AdvancedCalc, PumpSelectionOutputsAndSchedules) {
   AutoSaved<AdvancedSurfaceSheetController> c;
-  c.addMudPump(pump("0.1", "30", "600"));
-  c.addMudPump(pump("-0.05", "30", "600"));
+  c.addMudPump(sheetPump("0.1", "30", "600"));
+  c.addMudPump(sheetPump("-0.05", "30", "600"));
   c.togglePumpSelection(1);
   EXPECT_DOUBLE_EQ(c.calc().activePumpOutput(), 0.1);
   EXPECT_DOUBLE_EQ(c.calc().totalFlowRate(), 0.1 * 30 - 0.05 * 30);
 
   AdvancedSheetState s;
-  s.mudPumps = {pump("0.1", "30", "600"), pump("0.1", "30", "600")};
+  s.mudPumps = {sheetPump("0.1", "30", "600"), sheetPump("0.1", "30", "600")};
   s.selectedPumpIndices = {5};
   AdvancedCalculations k(s);
   EXPECT_EQ(k.activePumpOutput(), 0);
@@ -243,7 +243,7 @@ TEST(AdvancedCalc, PumpSelectionOutputsAndSchedules) {
 
   // 50 bbl of string at 0.1 bbl/stk: exactly 500 strokes.
   s.selectedPumpIndices = {0};
-  s.drillStrings = {pipe("Drill Pipe", "5", "", "1000")};
+  s.drillStrings = {sheetPipe("Drill Pipe", "5", "", "1000")};
   s.drillStrings[0].setCustomCapacity(0.05);
   s.sidpp = "500";
   s.currentMudWeight = "10";
@@ -274,7 +274,7 @@ TEST(AdvancedCalc, ComponentAndAnnulusRowFigures) {
   };
   AdvancedSheetState s;
   for (const auto& k : components) {
-    AdvancedDrillStringSection d = pipe("Drill Pipe", "5", "4.276", k.length);
+    AdvancedDrillStringSection d = sheetPipe("Drill Pipe", "5", "4.276", k.length);
     if (*k.weight) d.adjustedWeight = QString::fromLatin1(k.weight);
     const auto f = AdvancedCalculations::figuresOf(d);
     EXPECT_DOUBLE_EQ(f.length, k.wantLength) << k.length;
@@ -285,8 +285,8 @@ TEST(AdvancedCalc, ComponentAndAnnulusRowFigures) {
   }
   EXPECT_DOUBLE_EQ(AdvancedCalculations(s).totalDrillStringWeight(), 19500);
   EXPECT_DOUBLE_EQ(AdvancedCalculations(s).typedStringLength(), 2000);  // "ten" counts 0
-  s.holes = {hole("8.5", "9000"), hole("6", "deep")};
-  s.casings = {casing("9.625", "8.681", "9500")};
+  s.holes = {sheetHole("8.5", "9000"), sheetHole("6", "deep")};
+  s.casings = {sheetCasing("9.625", "8.681", "9500")};
   EXPECT_DOUBLE_EQ(AdvancedCalculations(s).deepestMd(), 9500);
   EXPECT_DOUBLE_EQ(AdvancedCalculations(s).deepestMd(false), 9000);
 
@@ -305,13 +305,13 @@ TEST(AdvancedCalc, ComponentAndAnnulusRowFigures) {
 
 TEST(AdvancedCalc, APumpRowsGallonsAStroke) {
   for (const auto& [output, gallons] : {std::pair{"0.1", 4.2}, {"0.0831", 3.4902}, {"", 0.0}, {"abc", 0.0}, {"1e400", 0.0}}) {
-    AdvancedMudPump p = pump(output, "30", "600");
+    AdvancedMudPump p = sheetPump(output, "30", "600");
     EXPECT_NEAR(AdvancedCalculations::gallonsPerStroke(p), gallons, 1e-12) << output;
   }
 }
 
 TEST(AdvancedCalc, AnExtraVolumesStrokesAndMinutes) {
-  const AdvancedMudPump quick = pump("0.1", "30", "600"), still = pump("0.1", "", "600"), none = pump("", "30", "600");
+  const AdvancedMudPump quick = sheetPump("0.1", "30", "600"), still = sheetPump("0.1", "", "600"), none = sheetPump("", "30", "600");
   const struct {
     double volume;
     const AdvancedMudPump* pump;
@@ -327,7 +327,7 @@ TEST(AdvancedCalc, AnExtraVolumesStrokesAndMinutes) {
 
 TEST(AdvancedController, PumpAndReadingOperations) {
   AutoSaved<AdvancedSurfaceSheetController> c;
-  for (int i = 0; i < 3; ++i) c.addMudPump(pump("0.1", "30", "600"));
+  for (int i = 0; i < 3; ++i) c.addMudPump(sheetPump("0.1", "30", "600"));
   c.togglePumpSelection(0);
   c.togglePumpSelection(1);
   c.togglePumpSelection(2);
@@ -423,9 +423,9 @@ namespace {
 
 TEST(AdvancedController, ShoeFollowsTheDeepestCasingAndHeaderDates) {
   AutoSaved<AdvancedSurfaceSheetController> c;
-  c.addCasing(casing("13.375", "12.415", "5000"));
-  c.addCasing(casing("9.625", "8.681", "9000"));
-  c.addCasing(casing("7", "6.184", "x"));  // unreadable shoe MD counts as 0
+  c.addCasing(sheetCasing("13.375", "12.415", "5000"));
+  c.addCasing(sheetCasing("9.625", "8.681", "9000"));
+  c.addCasing(sheetCasing("7", "6.184", "x"));  // unreadable shoe MD counts as 0
   EXPECT_EQ(c.state().shoeMdInput, "9000");
   EXPECT_EQ(c.state().shoeTvdInput, "9000");
   c.removeCasing(1);

@@ -88,7 +88,7 @@ class Breakdowns : public KillPageWindow {
   std::unique_ptr<AutoSaved<AdvancedSurfaceSheetController>> advanced;
 };
 
-LiteDrillStringSection pipe(const char* type, const char* length, const char* capacity) {
+LiteDrillStringSection breakdownPipe(const char* type, const char* length, const char* capacity) {
   LiteDrillStringSection d;
   d.itemType = type;
   d.od = "5";
@@ -195,8 +195,8 @@ TEST_F(Breakdowns, LiteAfterKillLineShowsTheFactorItsResultUsed) {
 // Sections are numbered from the bottom of the list; volumes are rounded to two decimals.
 TEST_F(Breakdowns, LiteSectionBlocksNumberFromTheBottomAndRoundVolumes) {
   auto& v = liteSheet().values();
-  v.drillStrings = {pipe("Drill Pipe", "9000", "0.01776"), pipe("Heavy Weight Drill Pipe", "1000", "0.0175"),
-                    pipe("Drill Collar", "1000", "0.017596")};
+  v.drillStrings = {breakdownPipe("Drill Pipe", "9000", "0.01776"), breakdownPipe("Heavy Weight Drill Pipe", "1000", "0.0175"),
+                    breakdownPipe("Drill Collar", "1000", "0.017596")};
   LiteAnnularSection a;
   a.itemType = "DP / Casing";
   a.holeSize = "8.681";
@@ -252,7 +252,7 @@ TEST_F(Breakdowns, LiteDialogOfOddTextsPrintsOnlyNumbers) {
     auto& v = liteSheet().values();
     v.currentMudWeight = v.sidpp = v.lotPressure = v.shoeTestMw = v.formationFractureGradientInput = t;
     v.mudPumps = {LiteMudPump{t, t, t}};
-    v.drillStrings = {pipe("Drill Pipe", "1e308", "1e308")};
+    v.drillStrings = {breakdownPipe("Drill Pipe", "1e308", "1e308")};
     v.drillStrings[0].length = t;
     LiteAnnularSection a;
     a.length = "1e308";
@@ -384,7 +384,7 @@ TEST_F(Breakdowns, SurfacePanelButtonOpensThePageWithTheRowsOfTheTap) {
 
 namespace {
 
-AdvancedDrillStringSection component(const char* type, const char* od, const char* length, const char* weight = nullptr) {
+AdvancedDrillStringSection breakdownComponent(const char* type, const char* od, const char* length, const char* weight = nullptr) {
   AdvancedDrillStringSection d;
   d.itemType = type;
   d.od = od;
@@ -394,7 +394,7 @@ AdvancedDrillStringSection component(const char* type, const char* od, const cha
   return d;
 }
 
-QStringList names(const QWidget* sheet, const char* row) {
+QStringList breakdownNames(const QWidget* sheet, const char* row) {
   QStringList out;
   for (auto* r : sheet->findChildren<QWidget*>(row)) out << labelText(r, "name");
   return out;
@@ -410,8 +410,8 @@ QWidget* rowNamed(const QWidget* sheet, const char* kind, const QString& name) {
 
 TEST_F(Breakdowns, AdvancedSheetWithoutStringShowsOnlyItsTotals) {
   AdvancedBreakdownSheet s(advancedSheet());
-  EXPECT_TRUE(names(&s, "detail_row").isEmpty());
-  EXPECT_EQ(names(&s, "total_row"), (QStringList{"Total String", "Total Annulus", "TOTAL SYSTEM"}));
+  EXPECT_TRUE(breakdownNames(&s, "detail_row").isEmpty());
+  EXPECT_EQ(breakdownNames(&s, "total_row"), (QStringList{"Total String", "Total Annulus", "TOTAL SYSTEM"}));
   auto* total = rowNamed(&s, "total_row", "Total String");
   EXPECT_EQ(labelText(total, "length"), "0 ft");
   EXPECT_EQ(labelText(total, "value"), "0.00 bbl");
@@ -424,11 +424,11 @@ TEST_F(Breakdowns, AdvancedSheetWithoutStringShowsOnlyItsTotals) {
 // The string is stored from the surface down and listed from the bit up, with weights
 // where a section has one.
 TEST_F(Breakdowns, AdvancedSheetListsTheStringFromTheBitUpWithWeights) {
-  advancedSheet().addDrillString(component("Drill Collar", "6.5", "30", "20"));
-  advancedSheet().addDrillString(component("Drill Pipe", "", "9000"));
+  advancedSheet().addDrillString(breakdownComponent("Drill Collar", "6.5", "30", "20"));
+  advancedSheet().addDrillString(breakdownComponent("Drill Pipe", "", "9000"));
   ASSERT_EQ(advancedSheet().state().drillStrings[0].itemType, "Drill Pipe");
   AdvancedBreakdownSheet s(advancedSheet());
-  EXPECT_EQ(names(&s, "detail_row"), (QStringList{"1. Drill Collar 6.5\"", "2. Drill Pipe"}));
+  EXPECT_EQ(breakdownNames(&s, "detail_row"), (QStringList{"1. Drill Collar 6.5\"", "2. Drill Pipe"}));
   auto* dc = rowNamed(&s, "detail_row", "1. Drill Collar 6.5\"");
   EXPECT_EQ(labelText(dc, "weight"), "600 lb");
   EXPECT_EQ(labelText(dc, "value"), UnitText::volume(9.0 / 1029.4 * 30));
@@ -446,8 +446,8 @@ TEST_F(Breakdowns, AdvancedSheetLinesItsFiguresUp) {
   for (const char* weight : {"", "20"}) {
     SCOPED_TRACE(weight);
     advanced.reset();
-    advancedSheet().addDrillString(component("Drill Collar", "6.5", "600", weight));
-    advancedSheet().addDrillString(component("Drill Pipe", "5", "9400"));
+    advancedSheet().addDrillString(breakdownComponent("Drill Collar", "6.5", "600", weight));
+    advancedSheet().addDrillString(breakdownComponent("Drill Pipe", "5", "9400"));
     AdvancedBreakdownSheet s(advancedSheet());
     s.resize(640, 1100);
     s.show();
@@ -469,11 +469,11 @@ TEST_F(Breakdowns, AdvancedSheetLinesItsFiguresUp) {
 
 TEST_F(Breakdowns, AdvancedSheetNamesUnnamedExtraVolumesByTheirPlace) {
   AdvancedSurfaceSheetController& c = advancedSheet();
-  c.addDrillString(component("Drill Pipe", "5", "1000"));
+  c.addDrillString(breakdownComponent("Drill Pipe", "5", "1000"));
   c.addExtraVolume(AdvancedExtraVolume{"Surface lines", "12.5", ""});
   c.addExtraVolume(AdvancedExtraVolume{"", "abc", ""});
   AdvancedBreakdownSheet s(c);
-  EXPECT_EQ(names(&s, "detail_row"), (QStringList{"1. Drill Pipe 5\"", "Surface lines", "Extra Volume #2"}));
+  EXPECT_EQ(breakdownNames(&s, "detail_row"), (QStringList{"1. Drill Pipe 5\"", "Surface lines", "Extra Volume #2"}));
   EXPECT_EQ(labelText(rowNamed(&s, "detail_row", "Extra Volume #2"), "value"), "0.00 bbl");
   EXPECT_EQ(labelText(rowNamed(&s, "detail_row", "Surface lines"), "length"), "");
   EXPECT_EQ(labelText(rowNamed(&s, "total_row", "TOTAL SYSTEM"), "value"), UnitText::volume(c.calc().totalSystemVolume()));
@@ -521,12 +521,12 @@ TEST_F(Breakdowns, AdvancedSheetOfOddTextsPrintsOnlyNumbers) {
     advanced.reset();
     AdvancedSurfaceSheetController& c = advancedSheet();
     killsheets::fillAdvanced(c);
-    AdvancedDrillStringSection d = component("Drill Pipe", "5", "1e308", "1e308");
+    AdvancedDrillStringSection d = breakdownComponent("Drill Pipe", "5", "1e308", "1e308");
     d.length = t;
     d.adjustedWeight = t;
     d.typeCapacity(t);
     c.addDrillString(d);
-    c.addDrillString(component("Drill Pipe", "5", "1e308", "1e308"));
+    c.addDrillString(breakdownComponent("Drill Pipe", "5", "1e308", "1e308"));
     c.addExtraVolume(AdvancedExtraVolume{"", t, ""});
     c.addExtraVolume(AdvancedExtraVolume{"", "1e308", ""});
     c.calculateAnnularSections();

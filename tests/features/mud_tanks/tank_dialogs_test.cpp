@@ -45,7 +45,7 @@ MudTankOperationEntry entryOf(TankOpType type, double volume, const char* tank =
   return MudTankOperationEntry::fromTank(std::nullopt, t, nullptr, std::nullopt, std::nullopt, volume, type);
 }
 
-void flush() {
+void flushDialogs() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -77,7 +77,7 @@ class TankDialogs : public TankEnv {
     const bool marked = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
     const QPoint at = marked ? QPoint(w->isRightToLeft() ? w->width() - 8 : 8, w->height() / 2) : w->rect().center();
     QTest::mouseClick(w, Qt::LeftButton, {}, at);
-    flush();
+    flushDialogs();
   }
 
   std::shared_ptr<MirrorCalls> typeMirror = std::make_shared<MirrorCalls>();
@@ -144,11 +144,11 @@ TEST_F(TankDialogs, HistoryListsDeletesAndClears) {
   props.tankName = "A";
   props.mudTypeId = "heavy_brine";
   ASSERT_TRUE(finish(c.recordOperation(id, props)));
-  flush();
+  flushDialogs();
   EXPECT_EQ(part<QLabel>("history_subtitle")->text(), "1 operation on Pit System");
   EXPECT_EQ(MudTankHistoryDialog::mudTypeName(*types, "heavy_brine"), "HEAVY_BRINE");
   ASSERT_TRUE(finish(c.recordOperation(id, entryOf(TankOpType::fill, 20))));
-  flush();
+  flushDialogs();
   EXPECT_EQ(part<QLabel>("history_subtitle")->text(), "2 operations on Pit System");
   EXPECT_TRUE(part<QPushButton>("history_clear_all")->isVisible());
 
@@ -160,14 +160,14 @@ TEST_F(TankDialogs, HistoryListsDeletesAndClears) {
   option.rect = list->visualRect(list->model()->index(1, 0));
   const QPoint button = TankHistoryDelegate::deleteRect(option).center();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button);
-  flush();
+  flushDialogs();
   auto* question = part<TankQuestionDialog>("history_delete_question");
   ASSERT_TRUE(question);
   EXPECT_EQ(question->findChild<QLabel*>("history_delete_question_text")->text(),
             "Remove the Properties Updated of 0.00 bbl on A from the history?\n\nCurrent tank volumes are NOT affected.");
   click("history_delete_question_yes");
   finish(c.idle());
-  flush();
+  flushDialogs();
   ASSERT_EQ(system().operationsLog.size(), 1);
   EXPECT_EQ(system().operationsLog[0].type, TankOpType::fill);
   EXPECT_TRUE(part("tank_history_dialog"));  // it stays open
@@ -178,13 +178,13 @@ TEST_F(TankDialogs, HistoryListsDeletesAndClears) {
   ASSERT_TRUE(clear);
   click("history_clear_question_yes");
   finish(c.idle());
-  flush();
+  flushDialogs();
   EXPECT_TRUE(system().operationsLog.isEmpty());
   EXPECT_TRUE(part("history_empty")->isVisible());
 
   // The system goes: the small notice.
   ASSERT_TRUE(finish(c.deleteSystem(id)));
-  flush();
+  flushDialogs();
   EXPECT_TRUE(part<QLabel>("history_missing")->isVisible());
   click("history_close");
 }
@@ -294,7 +294,7 @@ TEST_F(TankDialogs, GroupsAreMadeEditedAndDeleted) {
   part<QLineEdit>("groups_name")->setText("Suction");
   click("groups_save");
   finish(c.idle());
-  flush();
+  flushDialogs();
   ASSERT_EQ(system().groups.size(), 1);
   const QString g = system().groups[0].id;
   EXPECT_EQ(system().groups[0].name, "Suction");
@@ -304,7 +304,7 @@ TEST_F(TankDialogs, GroupsAreMadeEditedAndDeleted) {
 
   // A second group takes D and A: A shows the move, and once saved is in one group only.
   ASSERT_TRUE(finish(c.combineTanks(id, {d.id, b.id}, 0xFF2196F3, "Other")));
-  flush();
+  flushDialogs();
   const QString other = system().groups[1].id;
   click(("groups_edit_" + other).toLatin1());
   EXPECT_EQ(part<QLabel>("groups_title")->text(), "Edit Group");
@@ -314,7 +314,7 @@ TEST_F(TankDialogs, GroupsAreMadeEditedAndDeleted) {
   part<QCheckBox>(("groups_tank_" + a.id).toLatin1())->click();
   click("groups_save");
   finish(c.idle());
-  flush();
+  flushDialogs();
   EXPECT_EQ(c.tankById(id, a.id)->groupId, other);
   EXPECT_EQ(c.getGroupTanks(id, other).size(), 3);
   EXPECT_TRUE(c.getGroupTanks(id, g).isEmpty());
@@ -323,7 +323,7 @@ TEST_F(TankDialogs, GroupsAreMadeEditedAndDeleted) {
   const double level = c.tankById(id, a.id)->currentLevel;
   click(("groups_delete_" + other).toLatin1());
   finish(c.idle());
-  flush();
+  flushDialogs();
   EXPECT_EQ(system().groups.size(), 1);
   EXPECT_FALSE(c.tankById(id, a.id)->isCombined());
   EXPECT_EQ(c.tankById(id, a.id)->currentLevel, level);
@@ -575,7 +575,7 @@ TEST_F(TankDialogs, ArabicEditOperationAndHistoryLeaveNoEnglish) {
     for (const char* f : {"edit_length", "edit_width", "edit_diameter", "edit_depth"})
       if (auto* n = part<NumberField>(f)) n->controller()->setText("8");
     part<NumberField>("edit_weight")->controller()->setText("abc");
-    flush();
+    flushDialogs();
     EXPECT_EQ(englishLeftIn(part("mud_tank_edit_dialog"), names), QStringList()) << tankenum::name(shape).toStdString();
     click("edit_cancel");
   }
@@ -590,7 +590,7 @@ TEST_F(TankDialogs, ArabicEditOperationAndHistoryLeaveNoEnglish) {
       click(("op_type_" + tankenum::name(t)).toLatin1().constData());
       // Beyond what the tank holds and what it can take: the check messages show.
       part<NumberField>("op_volume")->controller()->setText("9999");
-      flush();
+      flushDialogs();
       EXPECT_EQ(englishLeftIn(part("tank_operation_dialog"), names), QStringList()) << tankenum::name(t).toStdString();
     }
     click("op_cancel");
@@ -645,7 +645,7 @@ TEST_F(TankDialogs, Pictures) {
       auto [w, n] = pictureWindow(size);
       w->show();
       open(n->top()->widget());
-      flush();
+      flushDialogs();
       return w;
     };
   };

@@ -37,7 +37,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void flush() {
+void flushScreens() {
   for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
@@ -52,10 +52,10 @@ std::function<QWidget*()> screenPicture(std::function<QWidget*(QWidget*)> make, 
     w->show();
     QWidget* top = make(n->top()->widget());
     if (top) auto q = n->push(std::make_unique<Route>(RouteSettings{}, top));
-    flush();
-    flush();
+    flushScreens();
+    flushScreens();
     if (then) then(n->top()->widget());
-    flush();
+    flushScreens();
     return w;
   };
 }
@@ -181,7 +181,7 @@ class TankScreens : public TankEnv {
   }
   void TearDown() override {
     host.reset();
-    flush();
+    flushScreens();
     types.reset();
     settings.reset();
     TankEnv::TearDown();
@@ -190,7 +190,7 @@ class TankScreens : public TankEnv {
   template <typename T>
   T* push(T* page) {
     auto t = host->nav->push(std::make_unique<Route>(RouteSettings{}, page));
-    flush();
+    flushScreens();
     return page;
   }
   template <typename T = QWidget>
@@ -201,7 +201,7 @@ class TankScreens : public TankEnv {
     auto* b = part<QAbstractButton>(name);
     ASSERT_TRUE(b) << name.toStdString();
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-    flush();
+    flushScreens();
   }
   // A tap on a plain widget (cards and big actions answer on release).
   void tap(const QString& name) {
@@ -209,7 +209,7 @@ class TankScreens : public TankEnv {
     ASSERT_TRUE(w) << name.toStdString();
     mouse(w, QEvent::MouseButtonPress, w->rect().center());
     mouse(w, QEvent::MouseButtonRelease, w->rect().center());
-    flush();
+    flushScreens();
   }
   MudTank stored(const QString& sid, const QString& tid) { return controller->tankById(sid, tid).value_or(MudTank{}); }
   // The board's canvas point of a tank card's centre, or its resize grip.
@@ -228,7 +228,7 @@ TEST_F(TankScreens, ListCreatesRenamesAndDeletesSystems) {
   auto* list = push(new MudTankListScreen(scope()));
   (void)list;
   finish(controller->idle());
-  flush();
+  flushScreens();
   ASSERT_TRUE(part("systems_empty"));
 
   // Create: nothing while the field is empty, the name without its blanks otherwise.
@@ -258,7 +258,7 @@ TEST_F(TankScreens, ListCreatesRenamesAndDeletesSystems) {
   mouse(row, QEvent::MouseButtonPress, QPointF(20, 10));
   env.clock.advance(600ms);
   mouse(row, QEvent::MouseButtonRelease, QPointF(20, 10));
-  flush();
+  flushScreens();
   ASSERT_TRUE(part("delete_system_dialog"));
   click("delete_system_dialog_cancel");
   EXPECT_EQ(controller->systems().size(), 1);
@@ -289,22 +289,22 @@ TEST_F(TankScreens, TheListSaysWhenNoTankIsActive) {
   two = stored(id, two.id);
   two.isActive = true;
   finish(controller->updateTank(id, two));
-  flush();
+  flushScreens();
   EXPECT_EQ(subtitle(), QString::fromUtf8("2 Tanks • 70.00 bbls Active"));
 
   // In Arabic the row says it in Arabic, and follows a change of language while shown.
   two.isActive = false;
   finish(controller->updateTank(id, two));
-  flush();
+  flushScreens();
   AppStrings::load(QLocale("ar")).waitForFinished();
   const AppLocalizations& ar = AppStrings::of(QLocale("ar"));
   l10n::LocalizationScope::install(&host->window, &ar);
-  flush();
+  flushScreens();
   EXPECT_EQ(subtitle(), mudTanksTexts(ar).mudTankSystemNoActiveTanks(2));
   EXPECT_TRUE(subtitle().contains(QString::fromUtf8("لا خزانات نشطة"))) << subtitle().toStdString();
   EXPECT_EQ(MudTankListScreen::subtitleOf(system(), ar), QString::fromUtf8("خزانان • لا خزانات نشطة"));
   l10n::LocalizationScope::install(&host->window, &AppStrings::english());
-  flush();
+  flushScreens();
   EXPECT_EQ(subtitle(), QString::fromUtf8("2 Tanks • No active tanks"));
 }
 
@@ -330,7 +330,7 @@ TEST_F(TankScreens, AddsATankThroughTheShapeAndTheEditDialog) {
   // Dismissing the shape sheet adds nothing.
   click("grid_add_first");
   part<TankTypeSelector>("tank_type_selector")->dismiss();
-  flush();
+  flushScreens();
   EXPECT_TRUE(system().tanks.isEmpty());
 
   click("system_add_tank");
@@ -368,7 +368,7 @@ TEST_F(TankScreens, GridCardsReorderByLongPressAndDrop) {
   env.clock.advance(200ms);
   mouse(cardA, QEvent::MouseMove, grab + QPointF(300, 0));
   mouse(cardA, QEvent::MouseButtonRelease, grab + QPointF(300, 0));
-  flush();
+  flushScreens();
   EXPECT_EQ(system().tanks[0].id, a.id);
 
   mouse(cardA, QEvent::MouseButtonPress, grab);
@@ -395,7 +395,7 @@ TEST_F(TankScreens, HeaderBadgeRenameAndMissingSystem) {
   ASSERT_TRUE(badge);
   EXPECT_FALSE(badge->isVisible());
   for (int i = 0; i < 100; ++i) finish(controller->recordTankHistory(id, t, TankOpType::fill));
-  flush();
+  flushScreens();
   EXPECT_TRUE(badge->isVisible());
   EXPECT_EQ(badge->text(), "99+");
 
@@ -428,7 +428,7 @@ TEST_F(TankScreens, HeaderBadgeRenameAndMissingSystem) {
   EXPECT_EQ(part("board_preview")->isVisible(), settings->displayMode() == TankDisplayMode::board);
 
   finish(controller->deleteSystem(id));
-  flush();
+  flushScreens();
   EXPECT_TRUE(part("system_not_found")->isVisible());
   (void)screen;
 }
@@ -483,7 +483,7 @@ TEST_F(TankScreens, EditFromTheFullTankScreenNotesTheChangeAndDeleteClosesIt) {
   EXPECT_EQ(part<QLabel>("delete_tank_dialog_text")->text(), "Are you sure you want to delete 'Pit 2'?");
   click("delete_tank_dialog_yes");
   finish(controller->idle());
-  flush();
+  flushScreens();
   EXPECT_TRUE(system().tanks.isEmpty());
   EXPECT_EQ(host->nav->top()->widget(), screen) << "the full tank screen closed itself";
   EXPECT_EQ(system().operationsLog.size(), 1) << "a delete writes no log entry";
@@ -495,13 +495,13 @@ TEST_F(TankScreens, UncombineLeavesTheGroupAndTheGroupView) {
   const MudTank a = addTank(id, "A", 10, 40), b = addTank(id, "B", 10, 20);
   ASSERT_TRUE(finish(controller->combineTanks(id, {a.id, b.id}, 0xFFFFC107, "Active system")));
   tankactions::viewFullTank(host->page(), scope(), id, stored(id, a.id));
-  flush();
+  flushScreens();
   auto* full = qobject_cast<FullTankScreen*>(host->nav->top()->widget());
   ASSERT_TRUE(full);
   ASSERT_TRUE(part("full_uncombine")->isVisible());
   tap("full_uncombine");
   finish(controller->idle());
-  flush();
+  flushScreens();
   EXPECT_FALSE(stored(id, a.id).isCombined());
   EXPECT_FALSE(part("full_uncombine")->isVisible());
   EXPECT_FALSE(full->groupView());
@@ -528,7 +528,7 @@ class TankBoard : public TankScreens {
     });
     push(page);
     finish(controller->idle());
-    flush();
+    flushScreens();
     return b;
   }
 };
@@ -582,7 +582,7 @@ TEST_F(TankBoard, OnlyTheTankUnderThePointerKeepsItsLocalRectangle) {
   MudTank fuller = stored(id, a.id);
   fuller.currentVolume = 60;
   finish(controller->updateTank(id, fuller));
-  flush();
+  flushScreens();
   EXPECT_DOUBLE_EQ(b->rectOf(a.id)->x, dragged);
   mouse(canvas, QEvent::MouseButtonRelease, from + QPointF(96, 0) * s);
   finish(controller->idle());
@@ -592,12 +592,12 @@ TEST_F(TankBoard, OnlyTheTankUnderThePointerKeepsItsLocalRectangle) {
   const QPointF at = centreOf(b, a.id);
   mouse(canvas, QEvent::MouseButtonPress, at);
   mouse(canvas, QEvent::MouseButtonRelease, at);
-  flush();
+  flushScreens();
   ASSERT_EQ(b->activeTank(), a.id);
   if (auto* menu = part<TankMenuSheet>("board_edit_menu")) menu->dismiss();
-  flush();
+  flushScreens();
   finish(controller->updateTankBoardLayout(id, a.id, 0.4, 0.3, 0.2, 0.2));
-  flush();
+  flushScreens();
   EXPECT_EQ(*b->rectOf(a.id), (BoardRect{0.4, 0.3, 0.2, 0.2}));
 }
 
@@ -644,7 +644,7 @@ TEST_F(TankBoard, DefaultPlacesAndTheLimitsOfAResize) {
 
   // Without tanks the board says so.
   finish(controller->removeTank(id, a.id));
-  flush();
+  flushScreens();
   ASSERT_TRUE(part<QLabel>("board_empty"));
   EXPECT_TRUE(part<QLabel>("board_empty")->isVisible());
   EXPECT_EQ(part<QLabel>("board_empty")->text(), "Add tanks to use the graph board");
@@ -667,7 +667,7 @@ TEST_F(TankBoard, KeptCardImagesFollowTheirTanks) {
   a = stored(id, a.id);
   a.currentVolume = 75;
   finish(controller->updateTank(id, a));
-  flush();
+  flushScreens();
   const QImage fuller = frame();
   EXPECT_NE(fuller, first) << "the card shows the new volume";
   UnitsController::instance().selectUnit(UnitTable::byId("m3"));
@@ -690,7 +690,7 @@ TEST_F(TankBoard, OddSizesDrawNothingAndDoNotFail) {
   b->paintBoard(p, QSize(0, 0));
   b->paintBoard(p, QSize(1, 1));
   b->setFixedSize(0, 0);
-  flush();
+  flushScreens();
   b->autoFitTanks(0, 0);
   BoardTransform tr;
   tr.setValue(BoardTransform::scaledThenTranslated(0.1, -4'990'000, -4'990'000));
@@ -703,11 +703,11 @@ class BoardEditor : public TankBoard {
  protected:
   MudTankBoardFullscreenScreen* openEditor(const QString& sid) {
     auto t = MudTankBoardFullscreenScreen::open(host->page(), scope(), sid);
-    flush();
+    flushScreens();
     auto* e = qobject_cast<MudTankBoardFullscreenScreen*>(host->nav->top()->widget());
     if (e) {
       e->setMode(BoardInteractionMode::edit);
-      flush();
+      flushScreens();
     }
     return e;
   }
@@ -718,7 +718,7 @@ class BoardEditor : public TankBoard {
     drag(b->canvas(), from, by);
     mouse(b->canvas(), QEvent::MouseButtonRelease, from + by);
     finish(controller->idle());
-    flush();
+    flushScreens();
   }
   bool saveShown() const {
     auto* s = part("board_fullscreen_save");
@@ -739,7 +739,7 @@ TEST_F(BoardEditor, LeavingAsksToKeepDiscardOrStay) {
   ASSERT_TRUE(e);
   EXPECT_EQ(e->board()->objectName(), "board-edit");
   host->nav->maybePop();
-  flush();
+  flushScreens();
   EXPECT_NE(host->nav->top()->widget(), e);
   EXPECT_FALSE(controller->isInDraft(id));
 
@@ -750,13 +750,13 @@ TEST_F(BoardEditor, LeavingAsksToKeepDiscardOrStay) {
   EXPECT_NE(stored(id, a.id).boardX, x0);
   EXPECT_EQ(mirror->puts.size(), putsAtStart) << "a draft is not stored";
   host->nav->maybePop();
-  flush();
+  flushScreens();
   ASSERT_TRUE(part("unsaved_changes_dialog"));
   click("unsaved_cancel");
   EXPECT_EQ(host->nav->top()->widget(), e);
   EXPECT_NE(stored(id, a.id).boardX, x0);
   host->nav->maybePop();
-  flush();
+  flushScreens();
   click("unsaved_discard");
   EXPECT_NE(host->nav->top()->widget(), e);
   EXPECT_DOUBLE_EQ(stored(id, a.id).boardX, x0);
@@ -767,7 +767,7 @@ TEST_F(BoardEditor, LeavingAsksToKeepDiscardOrStay) {
   moveTank(e, a.id, QPointF(200, 0));
   const double moved = stored(id, a.id).boardX;
   host->nav->maybePop();
-  flush();
+  flushScreens();
   click("unsaved_keep");
   finish(controller->idle());
   EXPECT_NE(host->nav->top()->widget(), e);
@@ -792,7 +792,7 @@ TEST_F(BoardEditor, TheCloseIconAsksTooAndSaveStartsANewDraft) {
   // Save keeps the editor open with a clean draft; a later Discard returns to the saved state.
   click("board_fullscreen_save");
   finish(controller->idle());
-  flush();
+  flushScreens();
   EXPECT_FALSE(saveShown());
   EXPECT_TRUE(controller->isInDraft(id));
   const double saved = stored(id, a.id).boardX;
@@ -814,7 +814,7 @@ TEST_F(BoardEditor, TheCloseIconAsksTooAndSaveStartsANewDraft) {
   moveTank(e, a.id, QPointF(96, 0));
   ASSERT_NE(stored(id, a.id).boardX, kept);
   host->nav->removeRoute(host->nav->top());
-  flush();
+  flushScreens();
   EXPECT_FALSE(controller->isInDraft(id));
   EXPECT_DOUBLE_EQ(stored(id, a.id).boardX, kept);
 }
@@ -826,7 +826,7 @@ TEST_F(BoardEditor, ZoomChipsAndModes) {
   auto* e = openEditor(id);
   ASSERT_TRUE(e);
   e->resetView();
-  flush();
+  flushScreens();
   EXPECT_EQ(part<ElidedButton>("board_chip_zoom_in")->label(), "Zoom In (0%)");
   click("board_chip_zoom_in");
   click("board_chip_zoom_in");
@@ -865,7 +865,7 @@ TEST_F(BoardEditor, TapsOnABoardTankOpenItsMenusAndDialogs) {
     QWidget* canvas = e->board()->canvas();
     mouse(canvas, QEvent::MouseButtonPress, at);
     mouse(canvas, QEvent::MouseButtonRelease, at);
-    flush();
+    flushScreens();
   };
   auto header = [&](bool end) {
     const QRectF card = e->board()->cardOnCanvas(a.id);
@@ -887,7 +887,7 @@ TEST_F(BoardEditor, TapsOnABoardTankOpenItsMenusAndDialogs) {
 
   // Operations mode: the tune icon opens the properties sheet, whose full edit opens the tank.
   e->setMode(BoardInteractionMode::operations);
-  flush();
+  flushScreens();
   tapAt(header(true));
   ASSERT_TRUE(part("board_specs_sheet"));
   EXPECT_EQ(part<QLabel>("board_specs_title")->text(), QString::fromUtf8("Specifications — Pit A"));
@@ -919,7 +919,7 @@ TEST_F(BoardEditor, NewTanksTakeTheNextFreePlaceOnTheBoard) {
     for (const char* f : {"edit_length", "edit_width"}) dialog->findChild<NumberField*>(f)->controller()->setText("10");
     click("edit_save");
     finish(controller->idle());
-    flush();
+    flushScreens();
   };
   auto place = [](const MudTank& t) { return BoardRect{t.boardX, t.boardY, t.boardWidth, t.boardHeight}; };
 
@@ -964,23 +964,23 @@ TEST_F(BoardEditor, ALayoutSavedInTheEditorIsTheOneTheSystemPageDraws) {
   const QPointF onTop = preview->cardOnCanvas(two.id).center();
   mouse(preview->canvas(), QEvent::MouseButtonPress, onTop);
   mouse(preview->canvas(), QEvent::MouseButtonRelease, onTop);
-  flush();
+  flushScreens();
   auto* menu = part<TankMenuSheet>("board_operations_menu");
   ASSERT_TRUE(menu);
   menu->dismiss();
-  flush();
+  flushScreens();
 
   // In the editor Pit 2 goes to the right of Pit 1; the layout is saved and the editor left.
   click("board_open_fullscreen");
   auto* e = qobject_cast<MudTankBoardFullscreenScreen*>(host->nav->top()->widget());
   ASSERT_TRUE(e);
   e->setMode(BoardInteractionMode::edit);
-  flush();
+  flushScreens();
   moveTank(e, two.id, QPointF(e->board()->cardOnCanvas(two.id).width() * 1.5, 0));
   click("board_fullscreen_save");
   finish(controller->idle());
   host->nav->maybePop();
-  flush();
+  flushScreens();
   ASSERT_EQ(host->nav->top()->widget(), screen);
   EXPECT_FALSE(controller->isInDraft(id));
 
@@ -1016,12 +1016,12 @@ TEST_F(BoardEditor, ThePreviewDrawsItsCardsAtTheirSizeOnScreen) {
   const QPointF eye = card.topLeft() + QPointF(20, 20);
   mouse(preview->canvas(), QEvent::MouseButtonPress, eye);
   mouse(preview->canvas(), QEvent::MouseButtonRelease, eye);
-  flush();
+  flushScreens();
   EXPECT_TRUE(qobject_cast<FullTankScreen*>(host->nav->top()->widget())) << "the eye opened the tank";
 
   // The full-screen board scales the cards with its zoom.
   host->nav->maybePop();
-  flush();
+  flushScreens();
   click("board_open_fullscreen");
   auto* e = qobject_cast<MudTankBoardFullscreenScreen*>(host->nav->top()->widget());
   ASSERT_TRUE(e && e->board());

@@ -33,7 +33,7 @@ class StringReportTest : public EditorTest {
 };
 
 // A bottom BHA of one 90 ft tool under a drill pipe part of n 30 ft joints.
-StringBuild drillString(int joints, const QString& pipeTitle = QStringLiteral("5in DP")) {
+StringBuild reportDrillString(int joints, const QString& pipeTitle = QStringLiteral("5in DP")) {
   StringBuild b;
   b.runType = RunType::drillString;
   TallySheet bha = sheet(TallyKind::bha, {row(ItemType::bit, 90)});
@@ -49,7 +49,7 @@ StringBuild drillString(int joints, const QString& pipeTitle = QStringLiteral("5
 
 TEST_F(StringReportTest, PartLineAndSpecTexts) {
   const TallyFormat f(store->settings());
-  const BuildCalc calc = StringBuildCalc::compute(drillString(100));
+  const BuildCalc calc = StringBuildCalc::compute(reportDrillString(100));
   ASSERT_EQ(calc.parts.size(), 2);
   EXPECT_EQ(CombinedTable::partLine(en(), calc.parts[1], 1, f),
             QString::fromUtf8("2. Drill pipe tally · 5in DP · 5in 19.5# G105 · 3000.00 ft · 0.00 ft – 3000.00 ft"));
@@ -72,7 +72,7 @@ TEST_F(StringReportTest, PartLineAndSpecTexts) {
 }
 
 TEST_F(StringReportTest, NamesTargetsAndParts) {
-  StringBuild b = drillString(300);  // 9,090 ft
+  StringBuild b = reportDrillString(300);  // 9,090 ft
   b.runType = RunType::linerRun;
   b.header.well = " A-12 ";
   b.header.targetDepth = 8970;
@@ -132,7 +132,7 @@ TEST_F(StringReportTest, NamesTargetsAndParts) {
 }
 
 TEST_F(StringReportTest, ExportedAndReadBack) {
-  StringBuild b = drillString(20, "Landing DP");
+  StringBuild b = reportDrillString(20, "Landing DP");
   b.runType = RunType::linerRun;
   b.header.well = "A-12";
   const SheetReport r = QCoro::waitFor(StringReport::build(b, store->settings()));

@@ -13,9 +13,9 @@ using namespace triptest;
 
 namespace {
 
-constexpr auto POOH = TripDirection::pooh;
-constexpr auto RIH = TripDirection::rih;
-using Depths = std::vector<double>;
+constexpr auto kCtlPooh = TripDirection::pooh;
+constexpr auto kCtlRih = TripDirection::rih;
+using CtlDepths = std::vector<double>;
 
 // Every test works for an owner of its own, so drafts of one never meet another's.
 class TripControllerTest : public ::testing::Test {
@@ -35,12 +35,12 @@ class TripControllerTest : public ::testing::Test {
   QString owner;
 };
 
-using Trip = AutoSaved<TripController>;
+using CtlTrip = AutoSaved<TripController>;
 
 }  // namespace
 
 TEST_F(TripControllerTest, UndoKeepsTheNewestHundredSteps) {
-  Trip c;
+  CtlTrip c;
   c.createNewTrip();
   const TripDocumentP first = c.trip();
   for (int i = 0; i < 101; ++i) c.setGeneralInfo(GeneralInfo{"", QStringLiteral("W-%1").arg(i), "", {}, ""});
@@ -52,7 +52,7 @@ TEST_F(TripControllerTest, UndoKeepsTheNewestHundredSteps) {
 }
 
 TEST_F(TripControllerTest, RedoSurvivesSavingButNotANewStep) {
-  Trip c;
+  CtlTrip c;
   c.loadTrip(pullOut());
   c.startSheet();
   c.setReading(0, "40");
@@ -73,7 +73,7 @@ TEST_F(TripControllerTest, RedoSurvivesSavingButNotANewStep) {
 }
 
 TEST_F(TripControllerTest, UndoAfterSavingKeepsTheName) {
-  Trip c;
+  CtlTrip c;
   c.loadTrip(pullOut());
   c.startSheet();
   c.markSaved("Trip B");
@@ -84,7 +84,7 @@ TEST_F(TripControllerTest, UndoAfterSavingKeepsTheName) {
 }
 
 TEST_F(TripControllerTest, BatchesAreOneStep) {
-  Trip c;
+  CtlTrip c;
   c.loadTrip(pullOut());
   c.startSheet();
   const int before = c.undoSteps();
@@ -118,7 +118,7 @@ TEST_F(TripControllerTest, BatchesAreOneStep) {
 }
 
 TEST_F(TripControllerTest, HasDataAndSavedState) {
-  Trip c;
+  CtlTrip c;
   EXPECT_FALSE(c.hasData());
   c.setGeneralInfo(GeneralInfo{"", "W", "", {}, ""});
   EXPECT_TRUE(c.hasData());
@@ -134,7 +134,7 @@ TEST_F(TripControllerTest, HasDataAndSavedState) {
 }
 
 TEST_F(TripControllerTest, RemovingAColumnTakesItsValuesStylesAndPlace) {
-  Trip c;
+  CtlTrip c;
   c.loadTrip(pullOut());
   c.startSheet();
   c.setColumns({TripColumn{"a", "A", ""}, TripColumn{"b", "B", "=1"}});
@@ -159,7 +159,7 @@ TEST_F(TripControllerTest, RemovingAColumnTakesItsValuesStylesAndPlace) {
 }
 
 TEST_F(TripControllerTest, RefusedComponentEditsLeaveANote) {
-  Trip c;
+  CtlTrip c;
   c.loadTrip(pullOut());
   c.startSheet();
   c.setReading(0, "40");
@@ -187,7 +187,7 @@ TEST_F(TripControllerTest, RefusedComponentEditsLeaveANote) {
 }
 
 TEST_F(TripControllerTest, ADraftComesBackAfterAnOwnerSwitch) {
-  Trip c;
+  CtlTrip c;
   c.loadTrip(pullOut());
   c.setGeneralInfo(GeneralInfo{"Oman", "W-3", "Rig 2", QDateTime(QDate(2026, 2, 1), QTime(0, 0)), "note"});
   c.startSheet();
@@ -213,7 +213,7 @@ TEST_F(TripControllerTest, ADraftComesBackAfterAnOwnerSwitch) {
 }
 
 TEST_F(TripControllerTest, ADamagedDraftChangesNothing) {
-  Trip c;
+  CtlTrip c;
   c.loadTrip(pullOut());
   const TripDocumentP before = c.trip();
   EXPECT_THROW(c.deserializeState(Json{{"v", 2}, {"rows", "many"}}), TripReadError);
@@ -221,7 +221,7 @@ TEST_F(TripControllerTest, ADamagedDraftChangesNothing) {
 }
 
 TEST_F(TripControllerTest, ReadingsTextsAndAdvance) {
-  Trip c;
+  CtlTrip c;
   c.loadTrip(pullOut(186));
   c.startSheet();
   ASSERT_EQ(c.trip()->rows.size(), 3);
@@ -244,19 +244,19 @@ TEST_F(TripControllerTest, ReadingsTextsAndAdvance) {
   EXPECT_FALSE(c.trip()->rows[1]->bitDepth);
 
   // Readings on the last row with advance plan what follows.
-  Trip a;
+  CtlTrip a;
   a.loadTrip(pullOut(465)->with([](TripDocument& x) { x.endDepth = 279; }));
   a.startSheet();
-  EXPECT_EQ(depths(*a.trip()), (Depths{465, 372, 279}));
+  EXPECT_EQ(depths(*a.trip()), (CtlDepths{465, 372, 279}));
   a.update([](const TripDocumentP& d) { return d->with([](TripDocument& x) { x.endDepth.reset(); }); });
   a.setReading(1, "40", true);
   EXPECT_EQ(a.trip()->rows.size(), 3);  // not the last row: nothing planned
   a.setReading(2, "39", true);
-  EXPECT_EQ(depths(*a.trip()), (Depths{465, 372, 279, 186, 93, 0}));
+  EXPECT_EQ(depths(*a.trip()), (CtlDepths{465, 372, 279, 186, 93, 0}));
 }
 
 TEST_F(TripControllerTest, OutOfRangeRowsDoNothing) {
-  Trip c;
+  CtlTrip c;
   c.loadTrip(pullOut());
   c.startSheet();
   const int n = c.trip()->rows.size();
@@ -274,7 +274,7 @@ TEST_F(TripControllerTest, OutOfRangeRowsDoNothing) {
     c.removeRow(i);
     c.setOverride(i, "theo", "1");
     c.setCustom(i, "a", "1");
-    c.setDirection(i, RIH);
+    c.setDirection(i, kCtlRih);
     c.setMode(i, TripMode::wet);
     c.reZero(i, 5);
     c.clearReZero(i);
@@ -295,13 +295,13 @@ TEST_F(TripControllerTest, OutOfRangeRowsDoNothing) {
   EXPECT_EQ(c.trip(), before);
   // Its depth moves every row, and a whole-string trip out then ends at surface again.
   c.setDepth(0, "500");
-  EXPECT_EQ(depths(*c.trip()), (Depths{465, 372, 279, 186, 93, 0}));
+  EXPECT_EQ(depths(*c.trip()), (CtlDepths{465, 372, 279, 186, 93, 0}));
   c.removeRows({c.trip()->rows[0]->id, c.trip()->rows[2]->id, c.trip()->rows[3]->id});
   EXPECT_EQ(c.trip()->rows.size(), 4);
 }
 
 TEST_F(TripControllerTest, DirectionModeAndTurning) {
-  Trip c;
+  CtlTrip c;
   c.loadTrip(pullOut());
   c.startSheet();
   c.setReading(0, "40");
@@ -310,55 +310,55 @@ TEST_F(TripControllerTest, DirectionModeAndTurning) {
   EXPECT_EQ(c.trip()->rows.back()->mode, TripMode::wet);
   // Before any reading the other direction swaps the ends and plans again, keeping the
   // baseline reading.
-  c.setOperation(RIH);
-  EXPECT_EQ(depths(*c.trip()), (Depths{0, 93, 186, 279, 372, 465}));
+  c.setOperation(kCtlRih);
+  EXPECT_EQ(depths(*c.trip()), (CtlDepths{0, 93, 186, 279, 372, 465}));
   EXPECT_EQ(c.trip()->rows[0]->tripTank, 40);
-  EXPECT_EQ(c.currentDirection(), RIH);
+  EXPECT_EQ(c.currentDirection(), kCtlRih);
   c.update([](const TripDocumentP& d) {
     return d->with([](TripDocument& x) {
       x.startDepth = 0.3;
       x.endDepth = 372;
     });
   });
-  c.setOperation(POOH);
+  c.setOperation(kCtlPooh);
   EXPECT_EQ(c.trip()->startDepth, 372);
   EXPECT_FALSE(c.trip()->endDepth);  // a start of 0.3 ft is no end depth
-  EXPECT_EQ(depths(*c.trip()), (Depths{372, 279, 186, 93, 0}));
+  EXPECT_EQ(depths(*c.trip()), (CtlDepths{372, 279, 186, 93, 0}));
   // After readings the first planned row is turned.
   c.setReading(1, "39");
   c.setReading(2, "38");
-  c.setOperation(RIH);
-  EXPECT_EQ(depths(*c.trip()), (Depths{372, 279, 186, 279, 372, 465}));
-  EXPECT_EQ(c.trip()->rows[3]->direction, RIH);
+  c.setOperation(kCtlRih);
+  EXPECT_EQ(depths(*c.trip()), (CtlDepths{372, 279, 186, 279, 372, 465}));
+  EXPECT_EQ(c.trip()->rows[3]->direction, kCtlRih);
   // With every row read a turning row is appended.
   for (int i = 3; i < c.trip()->rows.size(); ++i) c.setReading(i, "37");
-  c.setOperation(POOH);
-  EXPECT_EQ(depths(*c.trip()), (Depths{372, 279, 186, 279, 372, 465, 372, 279, 186, 93, 0}));
+  c.setOperation(kCtlPooh);
+  EXPECT_EQ(depths(*c.trip()), (CtlDepths{372, 279, 186, 279, 372, 465, 372, 279, 186, 93, 0}));
   const int steps = c.undoSteps();
   c.setOperationAndCondition(c.currentDirection(), c.currentMode());
   EXPECT_EQ(c.undoSteps(), steps);
-  c.setOperationAndCondition(RIH, TripMode::wet);
+  c.setOperationAndCondition(kCtlRih, TripMode::wet);
   EXPECT_EQ(c.undoSteps(), steps + 1);
-  EXPECT_EQ(c.currentDirection(), RIH);
+  EXPECT_EQ(c.currentDirection(), kCtlRih);
   EXPECT_EQ(c.currentMode(), TripMode::wet);
   // A read row only changes its direction.
-  c.setDirection(1, RIH);
-  EXPECT_EQ(c.trip()->rows[1]->direction, RIH);
+  c.setDirection(1, kCtlRih);
+  EXPECT_EQ(c.trip()->rows[1]->direction, kCtlRih);
   EXPECT_EQ(c.trip()->rows[1]->bitDepth, 279);
 }
 
 TEST_F(TripControllerTest, AddRowsAndClear) {
-  Trip c;
+  CtlTrip c;
   c.loadTrip(pullOut()->with([](TripDocument& x) { x.endDepth = 93; }));
   EXPECT_FALSE(c.addRow());  // starts the sheet; its plan already reaches the end depth
   EXPECT_EQ(c.trip()->rows.size(), 5);
   EXPECT_EQ(c.undoSteps(), 1);
   EXPECT_TRUE(c.addRow(-7.0));
-  EXPECT_EQ(c.trip()->rows.back()->direction, POOH);
+  EXPECT_EQ(c.trip()->rows.back()->direction, kCtlPooh);
   c.addRow(93.0);
-  EXPECT_EQ(c.trip()->rows.back()->direction, RIH);
+  EXPECT_EQ(c.trip()->rows.back()->direction, kCtlRih);
   c.addRow(93.0);
-  EXPECT_EQ(c.trip()->rows.back()->direction, RIH);
+  EXPECT_EQ(c.trip()->rows.back()->direction, kCtlRih);
   c.update([](const TripDocumentP& d) {
     return d->with([](TripDocument& x) {
       x.tripTanks = FixedList<TripTank>({x.tripTanks[0].withLimits(50, 5, 45, QString("Main"))});
@@ -372,11 +372,11 @@ TEST_F(TripControllerTest, AddRowsAndClear) {
   EXPECT_EQ(c.trip()->components.size(), 1);
   EXPECT_EQ(c.activeTripTank().name, "Main");
   EXPECT_FALSE(c.activeTripTank().capacity || c.activeTripTank().emptyLimit || c.activeTripTank().fullLimit);
-  EXPECT_EQ(depths(*c.trip()), (Depths{465, 372, 279, 186, 93}));
+  EXPECT_EQ(depths(*c.trip()), (CtlDepths{465, 372, 279, 186, 93}));
 }
 
 TEST_F(TripControllerTest, ReZeroIsTheNextRowsRefill) {
-  Trip c;
+  CtlTrip c;
   c.loadTrip(pullOut());
   c.startSheet();
   EXPECT_FALSE(c.setTankLevel("40"));  // nothing read yet: the baseline reading
@@ -410,7 +410,7 @@ TEST_F(TripControllerTest, ReZeroIsTheNextRowsRefill) {
 TEST_F(TripControllerTest, SizesAndUnitsFollowThePreferences) {
   triptest::prefs().setString("agent_pref:trip.dp.length_ft", "95");
   TripPrefs::load();
-  Trip c;
+  CtlTrip c;
   c.loadTrip(doc({})->with([](TripDocument& x) { x.jobType = TripJobType::rih; }));
   c.startSheet();
   c.addRowOfType("5in DP");

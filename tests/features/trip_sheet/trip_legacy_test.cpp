@@ -9,11 +9,11 @@ using namespace triptest;
 
 namespace {
 
-Json parse(const char* text) { return *json::parse(text); }
+Json legacyParse(const char* text) { return *json::parse(text); }
 
 // Drill pipe of 31 ft joints, 3 a stand, [(stand, 10), (joint, 2)] over a BHA of three 30 ft joints.
-Json oldSheet(const char* operation, Json rows = Json::array()) {
-  Json j = parse(R"({
+Json legacyOldSheet(const char* operation, Json rows = Json::array()) {
+  Json j = legacyParse(R"({
     "id": "old-1", "wellName": "W-7", "remarks": "first version", "condition": "dry",
     "calculationMethod": "theoMinusMeas", "initialTripTankVolume": 40,
     "components": [
@@ -43,7 +43,7 @@ TEST(TripLegacyRead, TheVersionKeyDecides) {
   asFloat["v"] = 2.0;
   EXPECT_EQ(TripLegacy::read(asFloat)->id, current["id"].get<std::string>().c_str());
   for (const Json& v : {Json(1), Json("2"), Json(nullptr)}) {
-    Json j = oldSheet("pooh");
+    Json j = legacyOldSheet("pooh");
     j["v"] = v;
     EXPECT_EQ(TripLegacy::read(j)->startDepth, 1082);  // converted
   }
@@ -51,7 +51,7 @@ TEST(TripLegacyRead, TheVersionKeyDecides) {
 }
 
 TEST(TripLegacyConvert, PullingOutWalksTheBlocksFromTheTop) {
-  const auto d = TripLegacy::convert(oldSheet("pooh", oldRows(3)));
+  const auto d = TripLegacy::convert(legacyOldSheet("pooh", oldRows(3)));
   EXPECT_EQ(d->startDepth, 1082);
   EXPECT_EQ(d->endDepth, 0);
   EXPECT_EQ(depths(*d), (std::vector<double>{1082, 1020, 90, 0}));
@@ -86,7 +86,7 @@ TEST(TripLegacyConvert, PullingOutWalksTheBlocksFromTheTop) {
 }
 
 TEST(TripLegacyConvert, RunningInAndRowPairs) {
-  const auto d = TripLegacy::convert(oldSheet("rih", oldRows(2)));
+  const auto d = TripLegacy::convert(legacyOldSheet("rih", oldRows(2)));
   EXPECT_EQ(d->startDepth, 0);
   EXPECT_EQ(d->endDepth, 1082);
   EXPECT_EQ(depths(*d), (std::vector<double>{0, 90, 1020}));
@@ -94,28 +94,28 @@ TEST(TripLegacyConvert, RunningInAndRowPairs) {
   EXPECT_EQ(d->rows[1]->direction, TripDirection::rih);
   EXPECT_EQ(d->jobType, TripJobType::rih);
   EXPECT_FALSE(d->recalculatedFrom);  // theoMinusMeas running in kept the current sign
-  EXPECT_EQ(TripLegacy::convert(oldSheet("pooh", oldRows(5)))->rows.size(), 4);  // rows beyond the blocks drop
-  EXPECT_FALSE(TripLegacy::convert(oldSheet("pooh"))->recalculatedFrom);         // no reading, nothing recalculated
+  EXPECT_EQ(TripLegacy::convert(legacyOldSheet("pooh", oldRows(5)))->rows.size(), 4);  // rows beyond the blocks drop
+  EXPECT_FALSE(TripLegacy::convert(legacyOldSheet("pooh"))->recalculatedFrom);         // no reading, nothing recalculated
   EXPECT_TRUE(TripLegacy::signDiffers(TripCalculationMethod::dynamicMethod, TripOperation::rih));
   EXPECT_TRUE(TripLegacy::signDiffers(TripCalculationMethod::defaultMethod, TripOperation::rih));
   EXPECT_FALSE(TripLegacy::signDiffers(TripCalculationMethod::defaultMethod, TripOperation::pooh));
 }
 
 TEST(TripLegacyConvert, ReZeroBecomesTheNextRowsRefill) {
-  const Json rows = parse(R"([{"tripTankVolume": 30, "newZeroVolume": 40}, {"tripTankVolume": 38, "newZeroVolume": 5},
+  const Json rows = legacyParse(R"([{"tripTankVolume": 30, "newZeroVolume": 40}, {"tripTankVolume": 38, "newZeroVolume": 5},
                               {"newZeroVolume": 20}])");
-  const auto out = TripLegacy::convert(oldSheet("pooh", rows));
+  const auto out = TripLegacy::convert(legacyOldSheet("pooh", rows));
   EXPECT_EQ(out->rows[1]->refill, 0);
   EXPECT_EQ(out->rows[2]->refill, 10);
   EXPECT_EQ(out->rows[3]->refill, -33);
-  const auto in = TripLegacy::convert(oldSheet("rih", rows));
+  const auto in = TripLegacy::convert(legacyOldSheet("rih", rows));
   EXPECT_EQ(in->rows[2]->refill, -10);
-  Json unread = parse(R"([{"newZeroVolume": 40}, {"tripTankVolume": 38}])");
-  EXPECT_EQ(TripLegacy::convert(oldSheet("pooh", unread))->rows[2]->refill, 0);
+  Json unread = legacyParse(R"([{"newZeroVolume": 40}, {"tripTankVolume": 38}])");
+  EXPECT_EQ(TripLegacy::convert(legacyOldSheet("pooh", unread))->rows[2]->refill, 0);
 }
 
 TEST(TripLegacyConvert, DefaultsOfMissingParts) {
-  const auto bare = TripLegacy::convert(parse(R"({"components":[{"name":"Pipe"},
+  const auto bare = TripLegacy::convert(legacyParse(R"({"components":[{"name":"Pipe"},
       {"name":"Odd","sequence":[{"type":"stand","count":0},{"type":"joint","count":2.7},{"type":"stand","count":-4}]}]})"));
   EXPECT_TRUE(bare->isSaved);
   ASSERT_EQ(bare->tripTanks.size(), 1);
@@ -130,10 +130,10 @@ TEST(TripLegacyConvert, DefaultsOfMissingParts) {
   // Counts of none or fewer add nothing; 2.7 is cut to 2.
   EXPECT_EQ(bare->components[1]->length, 63);
   EXPECT_EQ(bare->startDepth, 63);
-  const auto empty = TripLegacy::convert(parse(R"({"tripTanks":[]})"));
+  const auto empty = TripLegacy::convert(legacyParse(R"({"tripTanks":[]})"));
   EXPECT_EQ(empty->tripTanks[0].id, "tank_1");
   // Tanks of the first version took their id from a millisecond clock.
-  const auto twins = TripLegacy::convert(parse(R"({"tripTanks":[{"name":"A"},{"name":"B"},{"name":"C"}]})"));
+  const auto twins = TripLegacy::convert(legacyParse(R"({"tripTanks":[{"name":"A"},{"name":"B"},{"name":"C"}]})"));
   QSet<QString> ids;
   for (const auto& t : twins->tripTanks) ids.insert(t.id);
   EXPECT_EQ(ids.size(), 3);
@@ -151,7 +151,7 @@ TEST(TripLegacyConvert, WrongKindsFailTheRead) {
       R"({"tripRows":[{"tripTankVolume":"30"}]})",
       R"({"tripTanks":[{"capacity":true}]})",
   };
-  for (const char* text : bad) EXPECT_THROW(TripLegacy::convert(parse(text)), TripReadError) << text;
+  for (const char* text : bad) EXPECT_THROW(TripLegacy::convert(legacyParse(text)), TripReadError) << text;
 }
 
 // The two readers share their wrong-kind rules; each failure still names its own sheet,
@@ -165,16 +165,16 @@ TEST(TripLegacyConvert, AWrongKindNamesTheSheetTheRecordAndTheKey) {
     }
     return "no error";
   };
-  const std::string old = message([] { TripLegacy::convert(parse(R"({"tripRows":[{"tripTankVolume":"30"}]})")); });
+  const std::string old = message([] { TripLegacy::convert(legacyParse(R"({"tripRows":[{"tripTankVolume":"30"}]})")); });
   EXPECT_EQ(old.rfind("The first-version trip sheet's ", 0), 0u) << old;
   EXPECT_NE(old.find("\"tripTankVolume\" is not a number."), std::string::npos) << old;
-  const std::string now = message([] { TripDocument::fromJson(parse(R"({"wellName":5})")); });
+  const std::string now = message([] { TripDocument::fromJson(legacyParse(R"({"wellName":5})")); });
   EXPECT_EQ(now.rfind("The trip sheet's ", 0), 0u) << now;
   EXPECT_NE(now.find("\"wellName\" is not a text."), std::string::npos) << now;
 }
 
 TEST(TripLegacyConvert, HugeCountsStayNumbers) {
-  const auto d = TripLegacy::read(parse(R"({"components":[{"name":"DP","averageLength":31,"jointsPerStand":1e15,
+  const auto d = TripLegacy::read(legacyParse(R"({"components":[{"name":"DP","averageLength":31,"jointsPerStand":1e15,
       "sequence":[{"type":"joint","count":1e12}]}],"tripRows":[{"tripTankVolume":1}]})"));
   EXPECT_EQ(d->rows[1]->units, std::numeric_limits<int>::max());
   EXPECT_EQ(TripCalc::compute(*d).size(), 2u);

@@ -10,9 +10,9 @@ using namespace triptest;
 
 namespace {
 
-Json parse(const char* text) { return *json::parse(text); }
+Json modelsParse(const char* text) { return *json::parse(text); }
 
-QStringList keysOf(const Json& j) {
+QStringList modelsKeysOf(const Json& j) {
   QStringList out;
   for (auto it = j.begin(); it != j.end(); ++it) out << QString::fromStdString(it.key());
   return out;
@@ -103,7 +103,7 @@ TripDocumentP fullDocument() {
 
 TEST(TripDocumentFormat, BlankWritesExactlyTheAlwaysKeys) {
   const Json j = TripDocument::blank()->toJson();
-  EXPECT_EQ(keysOf(j).join(','),
+  EXPECT_EQ(modelsKeysOf(j).join(','),
             "v,id,sheetName,isSaved,createdAt,modifiedAt,wellName,rigName,country,date,comments,jobType,reason,"
             "holeSize,lastCasing,shoeDepth,mudType,mudWeight,startDepth,endDepth,slug,tolerance,driller,toolpusher,"
             "openHoleUnits,components,rows,tripTanks,activeTripTankId");
@@ -135,13 +135,13 @@ TEST(TripDocumentFormat, WrittenAndReadKeepsEveryFieldAndOrder) {
 }
 
 TEST(TripDocumentFormat, OldDefaultTankLimitsDropOnRead) {
-  const TripDocumentP d = TripDocument::fromJson(parse(
+  const TripDocumentP d = TripDocument::fromJson(modelsParse(
       R"({"tripTanks":[{"id":"a","name":"A","capacity":50,"emptyLimit":2.0,"fullLimit":48},
                        {"id":"b","capacity":50,"emptyLimit":2,"fullLimit":47}]})"));
   EXPECT_FALSE(d->tripTanks[0].capacity || d->tripTanks[0].emptyLimit || d->tripTanks[0].fullLimit);
   EXPECT_EQ(d->tripTanks[1].fullLimit, 47);
   EXPECT_EQ(d->tripTanks[1].name, "Trip Tank");
-  const TripDocumentP empty = TripDocument::fromJson(parse(R"({"tripTanks":[]})"));
+  const TripDocumentP empty = TripDocument::fromJson(modelsParse(R"({"tripTanks":[]})"));
   EXPECT_EQ(empty->tripTanks.size(), 1);
   EXPECT_EQ(empty->tripTanks[0].id, "tank_1");
 }
@@ -170,38 +170,38 @@ TEST(TripDocumentFormat, EmptyRecordsReadWithTheirDefaults) {
   EXPECT_FALSE(r->time || r->componentId || r->bitDepth || r->units || r->unit || r->tripTank);
   EXPECT_EQ(r->refill, 0);
   const Json written = r->toJson();
-  EXPECT_EQ(keysOf(written).join(','), "id,dir,mode,depth,tt");
+  EXPECT_EQ(modelsKeysOf(written).join(','), "id,dir,mode,depth,tt");
 }
 
 TEST(TripDocumentFormat, ReadFallbacksOfFields) {
-  const TripRowP wet = TripRow::fromJson(parse(R"({"mode":"WET","unit":"pipe","time":"not a time","over":[1]})"));
+  const TripRowP wet = TripRow::fromJson(modelsParse(R"({"mode":"WET","unit":"pipe","time":"not a time","over":[1]})"));
   EXPECT_EQ(wet->mode, TripMode::dry);
   EXPECT_EQ(wet->unit, TripUnit::stand);
   EXPECT_FALSE(wet->time);
   EXPECT_TRUE(wet->overrides.empty());
-  const TripRowP map = TripRow::fromJson(parse(R"({"custom":{"a":5,"b":null,"c":"t"}})"));
+  const TripRowP map = TripRow::fromJson(modelsParse(R"({"custom":{"a":5,"b":null,"c":"t"}})"));
   EXPECT_EQ(*map->custom.find("a"), "5");
   EXPECT_EQ(*map->custom.find("b"), "null");
 
-  const TripComponentP casing = TripComponent::fromJson(parse(R"({"kind":"casing"})"));
+  const TripComponentP casing = TripComponent::fromJson(modelsParse(R"({"kind":"casing"})"));
   EXPECT_EQ(casing->unit, TripUnit::joint);
   EXPECT_EQ(casing->rowUnits, 5);
-  const TripComponentP dp = TripComponent::fromJson(parse(R"({"kind":"drillPipe","unit_kinds":["joint","crate"]})"));
+  const TripComponentP dp = TripComponent::fromJson(modelsParse(R"({"kind":"drillPipe","unit_kinds":["joint","crate"]})"));
   EXPECT_EQ(dp->unit, TripUnit::stand);
   EXPECT_EQ(dp->unitKinds, (std::vector<TripUnit>{TripUnit::joint, TripUnit::stand}));
-  const TripComponentP ce = TripComponent::fromJson(parse(R"({"steel":0.01,"id_in":3})"));
+  const TripComponentP ce = TripComponent::fromJson(modelsParse(R"({"steel":0.01,"id_in":3})"));
   EXPECT_NEAR(ce->closedEndDisplacement, 0.0187430, 5e-8);
-  const TripComponentP unknown = TripComponent::fromJson(parse(R"({"steel_unknown":true})"));
+  const TripComponentP unknown = TripComponent::fromJson(modelsParse(R"({"steel_unknown":true})"));
   EXPECT_FALSE(unknown->steelKnown || unknown->closedEndKnown);
   EXPECT_EQ(unknown->problems(), (std::vector<TripProblem>{TripProblem::noSize, TripProblem::noDisplacement}));
-  const TripComponentP noId = TripComponent::fromJson(parse(R"({"closed_end_unknown":true})"));
+  const TripComponentP noId = TripComponent::fromJson(modelsParse(R"({"closed_end_unknown":true})"));
   EXPECT_EQ(noId->problems(), (std::vector<TripProblem>{TripProblem::noSize, TripProblem::noId}));
-  const TripComponentP notTrue = TripComponent::fromJson(parse(R"({"steel_unknown":"yes","od":5})"));
+  const TripComponentP notTrue = TripComponent::fromJson(modelsParse(R"({"steel_unknown":"yes","od":5})"));
   EXPECT_TRUE(notTrue->steelKnown);
   EXPECT_TRUE(notTrue->problems().empty());
 
-  EXPECT_EQ(TripColumn::fromJson(parse(R"({"id":7})")).id, "7");
-  const TripDocumentP d = TripDocument::fromJson(parse(R"({"jobType":"drilling","firstDirection":"up",
+  EXPECT_EQ(TripColumn::fromJson(modelsParse(R"({"id":7})")).id, "7");
+  const TripDocumentP d = TripDocument::fromJson(modelsParse(R"({"jobType":"drilling","firstDirection":"up",
       "firstMode":null,"wholeString":1,"layout":[3]})"));
   EXPECT_EQ(d->jobType, TripJobType::pooh);
   EXPECT_EQ(d->firstDirection, TripDirection::pooh);
@@ -225,21 +225,21 @@ TEST(TripDocumentFormat, AValueOfTheWrongKindFailsTheWholeRead) {
       R"({"tripTanks":[{"capacity":"50"}]})",
       R"({"columns":[{"id":"a","formula":3}]})",
   };
-  for (const char* text : bad) EXPECT_THROW(TripDocument::fromJson(parse(text)), TripReadError) << text;
+  for (const char* text : bad) EXPECT_THROW(TripDocument::fromJson(modelsParse(text)), TripReadError) << text;
 }
 
 TEST(TripDocumentFormat, CountsFromFilesAreCutAndClampedBeforeTheCast) {
-  const TripRowP r = TripRow::fromJson(parse(R"({"units":2000000000000})"));
+  const TripRowP r = TripRow::fromJson(modelsParse(R"({"units":2000000000000})"));
   EXPECT_EQ(r->units, std::numeric_limits<int>::max());
-  EXPECT_EQ(TripRow::fromJson(parse(R"({"units":-3.9})"))->units, -3);
-  EXPECT_EQ(TripComponent::fromJson(parse(R"({"row_units":4.7})"))->rowUnits, 4);
-  EXPECT_EQ(TripDocument::fromJson(parse(R"({"openHoleUnits":-1e300})"))->openHoleUnits,
+  EXPECT_EQ(TripRow::fromJson(modelsParse(R"({"units":-3.9})"))->units, -3);
+  EXPECT_EQ(TripComponent::fromJson(modelsParse(R"({"row_units":4.7})"))->rowUnits, 4);
+  EXPECT_EQ(TripDocument::fromJson(modelsParse(R"({"openHoleUnits":-1e300})"))->openHoleUnits,
             -std::numeric_limits<int>::max());
 }
 
 TEST(TripDocumentFormat, NegativeToleranceKeepsThePrevious) {
-  EXPECT_EQ(TripDocument::fromJson(parse(R"({"tolerance":-1})"))->tolerance, 2);
-  const TripDocumentP d = TripDocument::fromJson(parse(R"({"tolerance":3})"));
+  EXPECT_EQ(TripDocument::fromJson(modelsParse(R"({"tolerance":-1})"))->tolerance, 2);
+  const TripDocumentP d = TripDocument::fromJson(modelsParse(R"({"tolerance":3})"));
   EXPECT_EQ(d->with([](TripDocument& x) { x.tolerance = -0.5; })->tolerance, 3);
   EXPECT_EQ(d->with([](TripDocument& x) { x.tolerance = std::nan(""); })->tolerance, 3);
   EXPECT_EQ(d->with([](TripDocument& x) { x.tolerance = 0; })->tolerance, 0);
@@ -247,7 +247,7 @@ TEST(TripDocumentFormat, NegativeToleranceKeepsThePrevious) {
 
 TEST(TripDocumentFormat, TankIdsAreNeverShared) {
   const TripDocumentP d =
-      TripDocument::fromJson(parse(R"({"tripTanks":[{"id":"t"},{"id":"t"},{"id":"t_2"},{"id":"t"}]})"));
+      TripDocument::fromJson(modelsParse(R"({"tripTanks":[{"id":"t"},{"id":"t"},{"id":"t_2"},{"id":"t"}]})"));
   QStringList ids;
   for (const auto& t : d->tripTanks) ids << t.id;
   EXPECT_EQ(ids.join(','), "t,t_3,t_2,t_4");

@@ -14,7 +14,7 @@ using namespace triptest;
 
 namespace {
 
-using Trip = AutoSaved<TripController>;
+using PropertyTrip = AutoSaved<TripController>;
 
 TripDocumentP firstDocument() {
   const auto dp = comp("5in DP", TripComponentKind::drillPipe, 1860, 93, 5, 0.0076, 0.0254);
@@ -34,7 +34,7 @@ TEST(TripControllerProperty, RandomSequencesUndoBackToTheStart) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     std::mt19937 rng(seed);
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(std::max(n, 1))); };
-    Trip c;
+    PropertyTrip c;
     c.loadTrip(firstDocument());
     c.startSheet();
     c.setReading(0, "40");

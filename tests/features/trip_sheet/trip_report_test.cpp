@@ -16,7 +16,7 @@ using namespace triptest;
 
 namespace {
 
-constexpr auto POOH = TripDirection::pooh;
+constexpr auto kReportPooh = TripDirection::pooh;
 
 const ReportSection& sectionTitled(const SheetReport& r, const QString& title) {
   for (const ReportSection& s : r.sections)
@@ -59,14 +59,14 @@ TripDocumentP recordedTrip() {
     c.closedEndKnown = false;
     return c;
   }());
-  std::vector<TripRowP> rows{row(1000, POOH),
-                             row(900, POOH, TripMode::dry, dp->id, 50.0),
-                             row(800, POOH, TripMode::dry, dp->id, 49.2),
-                             row(700, POOH, TripMode::dry, bha->id, 48.0),
-                             row(600, POOH, TripMode::dry, dp->id, 47.1),
-                             overRow(row(500, POOH, TripMode::dry, dp->id, 46.5), "meas", "0.5"),
-                             row(400, POOH, TripMode::dry, dp->id, 45.45),
-                             row(300, POOH, TripMode::dry, dp->id)};
+  std::vector<TripRowP> rows{row(1000, kReportPooh),
+                             row(900, kReportPooh, TripMode::dry, dp->id, 50.0),
+                             row(800, kReportPooh, TripMode::dry, dp->id, 49.2),
+                             row(700, kReportPooh, TripMode::dry, bha->id, 48.0),
+                             row(600, kReportPooh, TripMode::dry, dp->id, 47.1),
+                             overRow(row(500, kReportPooh, TripMode::dry, dp->id, 46.5), "meas", "0.5"),
+                             row(400, kReportPooh, TripMode::dry, dp->id, 45.45),
+                             row(300, kReportPooh, TripMode::dry, dp->id)};
   TripDocumentP d = doc({dp, bha}, rows);
   return d->with([](TripDocument& x) {
     x.wellName = "Well 9";
@@ -98,7 +98,7 @@ TEST(TripReportTest, AnEmptySheetHasHeadersOnly) {
 }
 
 TEST(TripReportTest, TheBaselineLineAndTheWordsOfTheRecord) {
-  TripDocumentP d = doc({}, {row(1234, POOH, TripMode::dry, std::nullopt, 40.0)});
+  TripDocumentP d = doc({}, {row(1234, kReportPooh, TripMode::dry, std::nullopt, 40.0)});
   d = d->with([](TripDocument& x) { x.rows = x.rows.replaced(0, x.rows[0]->with([](TripRow& r) { r.flowCheck = "static"; r.remarks = "ok"; })); });
   const SheetReport r = TripSheetReports::fromDoc(*d, QStringLiteral("Night trip"));
   EXPECT_EQ(r.sheetName, "Night trip");

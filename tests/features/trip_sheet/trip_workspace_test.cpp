@@ -10,12 +10,12 @@ using namespace triptest;
 
 namespace {
 
-using Trip = AutoSaved<TripController>;
+using WorkspaceTrip = AutoSaved<TripController>;
 
 class TripWorkspaceTest : public ::testing::Test {
  protected:
   TripSheetsEnv env;
-  Trip controller;
+  WorkspaceTrip controller;
   TripWorkspace workspace{controller};
 
   // A pull out of 1116 ft: the baseline and 11 planned rows of one stand.

@@ -12,9 +12,9 @@
 
 namespace {
 
-std::string s(const QString& t) { return t.toStdString(); }
+std::string controllerText(const QString& t) { return t.toStdString(); }
 
-MudPumpModel pump(const char* output, const char* spm) {
+MudPumpModel controllerPump(const char* output, const char* spm) {
   MudPumpModel p;
   p.output = output;
   p.spm = spm;
@@ -37,22 +37,22 @@ StringComponentModel pipe(const char* length) {
   return c;
 }
 
-struct Sheet {
+struct ControllerSheet {
   DataLayerEnv env;
   AutoSaved<VolumeController> c;
   int notes = 0;
-  Sheet() { QObject::connect(&c, &ChangeNotifier::changed, [this] { ++notes; }); }
+  ControllerSheet() { QObject::connect(&c, &ChangeNotifier::changed, [this] { ++notes; }); }
 };
 
 }  // namespace
 
 TEST(VolumeControllerEdits, PumpSelectionFollowsAddsAndRemoves) {
-  Sheet t;
+  ControllerSheet t;
   auto& c = t.c;
-  c.addMudPump(pump("0.1", "60"));
+  c.addMudPump(controllerPump("0.1", "60"));
   EXPECT_EQ(c.selectedPumpIndices(), QSet<int>{0});
-  c.addMudPump(pump("0.1", "60"));
-  c.addMudPump(pump("0.1", "60"));
+  c.addMudPump(controllerPump("0.1", "60"));
+  c.addMudPump(controllerPump("0.1", "60"));
   c.togglePumpSelection(0);
   c.togglePumpSelection(1);
   c.togglePumpSelection(2);
@@ -76,9 +76,9 @@ TEST(VolumeControllerEdits, PumpSelectionFollowsAddsAndRemoves) {
 }
 
 TEST(VolumeControllerEdits, ReadingsKeepTheirActiveOne) {
-  Sheet t;
+  ControllerSheet t;
   auto& c = t.c;
-  c.addMudPump(pump("0.1", "60"));
+  c.addMudPump(controllerPump("0.1", "60"));
   c.addScrReading(0, {"30", "300"});
   EXPECT_EQ(c.mudPumps()[0].selectedScrIndex, 0);  // the first reading of a pump without one
   c.addScrReading(0, {"40", "400"});
@@ -89,34 +89,34 @@ TEST(VolumeControllerEdits, ReadingsKeepTheirActiveOne) {
   EXPECT_EQ(c.mudPumps()[0].selectedScrIndex, 2);
   c.removeScrReading(0, 0);
   EXPECT_EQ(c.mudPumps()[0].selectedScrIndex, 1);
-  EXPECT_EQ(s(c.mudPumps()[0].readings()[1].spm), "50");
+  EXPECT_EQ(controllerText(c.mudPumps()[0].readings()[1].spm), "50");
   c.removeScrReading(0, 1);
   EXPECT_FALSE(c.mudPumps()[0].selectedScrIndex);
   c.updateScrReading(0, 0, {"35", "320"});
-  EXPECT_EQ(s(c.mudPumps()[0].readings()[0].pressure), "320");
+  EXPECT_EQ(controllerText(c.mudPumps()[0].readings()[0].pressure), "320");
 }
 
 TEST(VolumeControllerEdits, ListsHandedOutNeverChange) {
-  Sheet t;
+  ControllerSheet t;
   auto& c = t.c;
   c.addWellSection(casing("5000"));
   const QList<WellSectionModel> before = c.wellSections();
   c.addWellSection(casing("9000"));
   c.updateWellSection(0, casing("4000"));
   EXPECT_EQ(before.size(), 1);
-  EXPECT_EQ(s(before[0].md), "5000");
+  EXPECT_EQ(controllerText(before[0].md), "5000");
   EXPECT_EQ(c.wellSections().size(), 2);
 }
 
 TEST(VolumeControllerEdits, ToggleRecalculatesWithoutDirtying) {
-  Sheet t;
+  ControllerSheet t;
   auto& c = t.c;
   VolumeSheetData d;
   d.id = "s1";
   d.name = "Well A";
   d.wellSections = {casing("10000")};
   d.stringComponents = {pipe("10000")};
-  d.mudPumps = {pump("0.1", "60"), pump("0.1", "60")};
+  d.mudPumps = {controllerPump("0.1", "60"), controllerPump("0.1", "60")};
   c.load(d);
   EXPECT_FALSE(c.isDirty());
   c.togglePumpSelection(1);  // before a calculation: only a notification
@@ -137,7 +137,7 @@ TEST(VolumeControllerEdits, ToggleRecalculatesWithoutDirtying) {
 }
 
 TEST(VolumeControllerSheet, NewSheetKeepsTheCountryAndSnapshotsKeepTheStoreId) {
-  Sheet t;
+  ControllerSheet t;
   auto& c = t.c;
   GeneralInfo info = c.generalInfo();
   info.country = "Oman";
@@ -145,7 +145,7 @@ TEST(VolumeControllerSheet, NewSheetKeepsTheCountryAndSnapshotsKeepTheStoreId) {
   EXPECT_TRUE(c.hasData());
   EXPECT_TRUE(c.draftIsUnsaved());
   c.newSheet();
-  EXPECT_EQ(s(c.country()), "Oman");
+  EXPECT_EQ(controllerText(c.country()), "Oman");
   EXPECT_FALSE(c.draftIsUnsaved());
   EXPECT_FALSE(c.sheetId());
   const VolumeSheetData a = c.snapshot("A");
@@ -153,18 +153,18 @@ TEST(VolumeControllerSheet, NewSheetKeepsTheCountryAndSnapshotsKeepTheStoreId) {
   VolumeSheetData d;
   d.id = "store-7";
   c.load(d);
-  EXPECT_EQ(s(c.snapshot("B").id), "store-7");
-  EXPECT_EQ(s(c.snapshot("B").name), "B");
+  EXPECT_EQ(controllerText(c.snapshot("B").id), "store-7");
+  EXPECT_EQ(controllerText(c.snapshot("B").name), "B");
   c.markSaved("B");
   EXPECT_EQ(c.sheetName(), QStringLiteral("B"));
   EXPECT_FALSE(c.isDirty());
 }
 
 TEST(VolumeControllerDraft, RoundTripAndTheDraftKeys) {
-  Sheet t;
+  ControllerSheet t;
   auto& c = t.c;
   c.addWellSection(casing("10000"));
-  c.addMudPump(pump("0.1", "60"));
+  c.addMudPump(controllerPump("0.1", "60"));
   c.addScrReading(0, {"30", "300"});
   Json draft = c.serializeState();
   EXPECT_EQ(draft["id"], "draft");
@@ -189,7 +189,7 @@ TEST(VolumeControllerDraft, RoundTripAndTheDraftKeys) {
     d.erase("_sheetName");
     for (auto it = k.patch.begin(); it != k.patch.end(); ++it)
       if (!it.value().is_null() || std::string(it.key()) == "_sheetName") d[it.key()] = it.value();
-    Sheet u;
+    ControllerSheet u;
     u.c.deserializeState(d);
     EXPECT_EQ(u.c.sheetName(), k.sheetName) << k.name;
     EXPECT_EQ(u.c.isDirty(), k.dirty) << k.name;
@@ -200,12 +200,12 @@ TEST(VolumeControllerDraft, RoundTripAndTheDraftKeys) {
 }
 
 TEST(VolumeControllerDraft, ABadDraftIsRefusedWhole) {
-  Sheet t;
+  ControllerSheet t;
   auto& c = t.c;
   c.addWellSection(casing("10000"));
   Json bad = c.serializeState();
   bad["wellName"] = 12;  // a top-level value of the wrong kind
-  Sheet u;
+  ControllerSheet u;
   u.c.addStringComponent(pipe("500"));
   EXPECT_THROW(u.c.deserializeState(bad), std::exception);
   EXPECT_EQ(u.c.stringComponents().size(), 1);
@@ -240,7 +240,7 @@ TEST(VolumeControllerDraft, RandomDraftMapsAreTakenWholeOrRefusedWhole) {
       }
     }
   };
-  Sheet t;
+  ControllerSheet t;
   t.c.addWellSection(casing("1000"));
   for (int n = 0; n < 500; ++n) {
     Json draft = Json::object();

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string s(const QString& t) { return t.toStdString(); }
+std::string fillText(const QString& t) { return t.toStdString(); }
 
 struct Fill {
   DataLayerEnv env;
@@ -33,7 +33,7 @@ struct Fill {
   }
 };
 
-Json section(const char* type, double md) { return Json{{"type", type}, {"md", md}, {"od", 9.625}, {"id", 8.681}}; }
+Json fillSection(const char* type, double md) { return Json{{"type", type}, {"md", md}, {"od", 9.625}, {"id", 8.681}}; }
 
 }  // namespace
 
@@ -41,7 +41,7 @@ TEST(VolumeFill, SectionsStartAtTheLastSectionAndTypesAreRead) {
   Fill f;
   const auto a = f.post(Json{
       {"well_name", "Kestrel-4"},
-      {"well_sections", Json::array({section("Casing", 3000), section("open hole", 9000), 7})},
+      {"well_sections", Json::array({fillSection("Casing", 3000), fillSection("open hole", 9000), 7})},
       {"string_components",
        Json::array({Json{{"type", "5 1/2 HWDP"}, {"od", 5.0}, {"id", "4.276"}, {"length", "500"}},
                     Json{{"type", "DC-1"}, {"od", "5 1/2"}, {"length", 300}},
@@ -52,22 +52,22 @@ TEST(VolumeFill, SectionsStartAtTheLastSectionAndTypesAreRead) {
   ASSERT_TRUE(a->hasResponded());
   const VolumeController& c = *f.c;
   ASSERT_EQ(c.wellSections().size(), 2);
-  EXPECT_EQ(s(c.wellSections()[0].startPointMd), "");
-  EXPECT_EQ(s(c.wellSections()[1].startPointMd), "3000");
-  EXPECT_EQ(s(c.wellSections()[1].type), "Open Hole");
-  EXPECT_EQ(s(c.wellSections()[1].tvd), "9000");  // no TVD: the MD
+  EXPECT_EQ(fillText(c.wellSections()[0].startPointMd), "");
+  EXPECT_EQ(fillText(c.wellSections()[1].startPointMd), "3000");
+  EXPECT_EQ(fillText(c.wellSections()[1].type), "Open Hole");
+  EXPECT_EQ(fillText(c.wellSections()[1].tvd), "9000");  // no TVD: the MD
   ASSERT_EQ(c.stringComponents().size(), 4);
   const char* types[] = {"Heavy Weight DP", "Others", "Drill Collar", "Drill Pipe"};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(s(c.stringComponents()[i].type), types[i]) << i;
-  EXPECT_EQ(s(c.stringComponents()[0].od), "5");
-  EXPECT_EQ(s(c.stringComponents()[0].id), "4.276");
-  EXPECT_EQ(s(c.stringComponents()[1].od), "");  // a fraction is no number literal
-  EXPECT_EQ(s(c.stringComponents()[2].od), "");  // nor is Infinity a measurement
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(fillText(c.stringComponents()[i].type), types[i]) << i;
+  EXPECT_EQ(fillText(c.stringComponents()[0].od), "5");
+  EXPECT_EQ(fillText(c.stringComponents()[0].id), "4.276");
+  EXPECT_EQ(fillText(c.stringComponents()[1].od), "");  // a fraction is no number literal
+  EXPECT_EQ(fillText(c.stringComponents()[2].od), "");  // nor is Infinity a measurement
   ASSERT_EQ(c.mudPumps().size(), 1);
-  EXPECT_EQ(s(c.mudPumps()[0].name), "Pump 1");
-  EXPECT_EQ(s(c.mudPumps()[0].output), "0.1");
+  EXPECT_EQ(fillText(c.mudPumps()[0].name), "Pump 1");
+  EXPECT_EQ(fillText(c.mudPumps()[0].output), "0.1");
   EXPECT_EQ(c.selectedPumpIndices(), QSet<int>{0});
-  EXPECT_EQ(s(c.wellName()), "Kestrel-4");
+  EXPECT_EQ(fillText(c.wellName()), "Kestrel-4");
   EXPECT_TRUE(c.isDirty());
 
   const Json& r = a->result();
@@ -91,7 +91,7 @@ TEST(VolumeFill, TheStringAgainstTheWell) {
   } cases[] = {{9999.95, nullptr}, {9999.8, "Drill string (10000 ft) is longer than the well (10000 ft)."}};
   for (const auto& k : cases) {
     Fill f;
-    const auto a = f.post(Json{{"well_sections", Json::array({section("Casing", k.depth)})},
+    const auto a = f.post(Json{{"well_sections", Json::array({fillSection("Casing", k.depth)})},
                                {"string_components", Json::array({Json{{"od", 5}, {"id", 4.276}, {"length", 10000}}})}});
     f.run(a);
     ASSERT_TRUE(a->hasResponded());
@@ -99,7 +99,7 @@ TEST(VolumeFill, TheStringAgainstTheWell) {
     else EXPECT_FALSE(a->result().contains("error")) << a->result().dump();
   }
   Fill f;
-  const auto a = f.post(Json{{"well_sections", Json::array({section("Casing", 5000)})}});
+  const auto a = f.post(Json{{"well_sections", Json::array({fillSection("Casing", 5000)})}});
   f.run(a);
   EXPECT_EQ(a->result(), (Json{{"error", "The sheet needs at least one well section and one string component."},
                                {"well_sections", 1},
@@ -114,13 +114,13 @@ TEST(VolumeFill, StaleClosedAndOverlappingActions) {
     AgentActionBus::instance().post(a);
     f.run(a, 4);
     EXPECT_FALSE(a->hasResponded());
-    EXPECT_EQ(s(f.c->wellName()), "");
+    EXPECT_EQ(fillText(f.c->wellName()), "");
     EXPECT_FALSE(AgentActionBus::instance().pending());
   }
   {
     // The screen closes during the fill: the sender hears so at once.
     Fill f;
-    const auto a = f.post(Json{{"well_sections", Json::array({section("Casing", 1000), section("Casing", 2000)})}});
+    const auto a = f.post(Json{{"well_sections", Json::array({fillSection("Casing", 1000), fillSection("Casing", 2000)})}});
     QCoreApplication::processEvents();
     f.env.clock.advance(std::chrono::milliseconds(10));
     f.c.reset();
@@ -131,7 +131,7 @@ TEST(VolumeFill, StaleClosedAndOverlappingActions) {
   {
     // A second action during a fill is answered with an error and changes nothing.
     Fill f;
-    const auto first = f.post(Json{{"well_sections", Json::array({section("Casing", 1000), section("Casing", 2000)})}});
+    const auto first = f.post(Json{{"well_sections", Json::array({fillSection("Casing", 1000), fillSection("Casing", 2000)})}});
     QCoreApplication::processEvents();
     ASSERT_TRUE(f.c->isFilling());
     const auto second = f.post(Json{{"well_name", "Other"}});
@@ -139,7 +139,7 @@ TEST(VolumeFill, StaleClosedAndOverlappingActions) {
     EXPECT_TRUE(second->result().contains("error"));
     f.run(first);
     EXPECT_EQ(f.c->wellSections().size(), 2);
-    EXPECT_EQ(s(f.c->wellName()), "");
+    EXPECT_EQ(fillText(f.c->wellName()), "");
   }
 }
 

@@ -27,7 +27,7 @@
 
 namespace {
 
-std::string s(const QString& t) { return t.toStdString(); }
+std::string screenText(const QString& t) { return t.toStdString(); }
 // The text without the direction marks and isolates that keep figures in one run.
 QString plain(QString t) {
   for (const char16_t ch : {u'\u2066', u'\u2067', u'\u2068', u'\u2069', u'\u200E', u'\u200F'}) t.remove(QChar(ch));
@@ -39,7 +39,7 @@ class VolumeScreen : public VolumePage {
   template <typename W = QAbstractButton>
   void press(const QString& name) {
     W* w = nav->findChild<W*>(name);
-    ASSERT_TRUE(w) << s(name);
+    ASSERT_TRUE(w) << screenText(name);
     DialogHost::click(w);
     settle();
   }
@@ -103,40 +103,40 @@ TEST_F(VolumeScreen, TheWorkedExampleThroughTheDialogs) {
   ASSERT_EQ(c.stringComponents().size(), 2);
   ASSERT_EQ(c.mudPumps().size(), 1);
   ASSERT_EQ(c.extraVolumes().size(), 1);
-  EXPECT_EQ(s(c.extraVolumes()[0].name), "Service Lines");
+  EXPECT_EQ(screenText(c.extraVolumes()[0].name), "Service Lines");
   EXPECT_FALSE(nav->findChild<QWidget*>("volume_results"));
   // The string list shows the last-added component on top.
   auto* top = nav->findChild<QWidget*>("string_1");
   auto* bottom = nav->findChild<QWidget*>("string_0");
   ASSERT_TRUE(top && bottom);
   EXPECT_LT(top->mapTo(window, QPoint()).y(), bottom->mapTo(window, QPoint()).y());
-  EXPECT_EQ(s(top->findChild<CutLabel*>("card_title")->fullText()), "Drill Pipe 5\"");
+  EXPECT_EQ(screenText(top->findChild<CutLabel*>("card_title")->fullText()), "Drill Pipe 5\"");
 
   press("volume_calculate");
   ASSERT_TRUE(c.results());
   ASSERT_TRUE(nav->findChild<QWidget*>("volume_results"));
   EXPECT_EQ(stage(0, "stage_volume"), SizeText::ltr(UnitText::volume(136.049)));
   EXPECT_TRUE(stage(0, "stage_volume").contains("136.05"));  // 136.049 rounded
-  EXPECT_EQ(s(stage(0, "stage_strokes")), "1361 stks");
-  EXPECT_EQ(s(stage(0, "stage_time")), "23 min");
+  EXPECT_EQ(screenText(stage(0, "stage_strokes")), "1361 stks");
+  EXPECT_EQ(screenText(stage(0, "stage_time")), "23 min");
   EXPECT_TRUE(stage(2, "stage_volume").contains("968.96"));
-  EXPECT_EQ(s(stage(2, "stage_strokes")), "9690 stks");
-  EXPECT_EQ(s(stage(2, "stage_time")), "162 min");
+  EXPECT_EQ(screenText(stage(2, "stage_strokes")), "9690 stks");
+  EXPECT_EQ(screenText(stage(2, "stage_time")), "162 min");
   EXPECT_TRUE(stage(4, "stage_volume").contains("1125.01"));
-  EXPECT_EQ(s(stage(4, "stage_strokes")), "11251 stks");
-  EXPECT_EQ(s(stage(4, "stage_time")), "188 min");
+  EXPECT_EQ(screenText(stage(4, "stage_strokes")), "11251 stks");
+  EXPECT_EQ(screenText(stage(4, "stage_time")), "188 min");
   EXPECT_TRUE(nav->findChild<CutLabel*>("totals_volume")->fullText().contains("1185.98"));
-  EXPECT_EQ(s(nav->findChild<QLabel*>("pump_header_label") ? nav->findChild<CutLabel*>("pump_header_label")->fullText()
+  EXPECT_EQ(screenText(nav->findChild<QLabel*>("pump_header_label") ? nav->findChild<CutLabel*>("pump_header_label")->fullText()
                                                              : QString()),
             "SELECTED PUMP: MP 1");
   EXPECT_TRUE(nav->findChild<QLabel*>("pump_output")->text().contains("0.100"));
-  EXPECT_EQ(s(plain(nav->findChild<QLabel*>("pump_gallons")->text())), "4.20 gal/stk");
+  EXPECT_EQ(screenText(plain(nav->findChild<QLabel*>("pump_gallons")->text())), "4.20 gal/stk");
   EXPECT_TRUE(nav->findChild<QLabel*>("pump_flow")->text().contains("252.0"));
   EXPECT_TRUE(nav->findChild<QWidget*>("volume_schematic"));
   // Extra volume row: 20 bbl at 0.1 bbl/stk and 6 bbl/min.
   auto* row = nav->findChild<QWidget*>("calc_vol_0");
-  EXPECT_EQ(s(row->findChild<QLabel*>("extra_strokes")->text()), "200 stks");
-  EXPECT_EQ(s(row->findChild<QLabel*>("extra_minutes")->text()), "4 min");
+  EXPECT_EQ(screenText(row->findChild<QLabel*>("extra_strokes")->text()), "200 stks");
+  EXPECT_EQ(screenText(row->findChild<QLabel*>("extra_minutes")->text()), "4 min");
 
   press("volume_breakdown");
   auto* sheet = nav->findChild<DetailedResultsSheet*>();
@@ -172,17 +172,17 @@ TEST_F(VolumeScreen, ArabicResultsKeepFiguresAndNamesInOneRun) {
   EXPECT_EQ(header->fullText(), killSheetScreensTexts(l).ksSelectedPump("MP 1"));
   EXPECT_FALSE(header->fullText().contains("SELECTED"));
   const QString output = nav->findChild<QLabel*>("pump_output")->text();
-  EXPECT_TRUE(output.startsWith(reportExportTexts(l).exOutput())) << s(output);
-  EXPECT_TRUE(output.contains(lri + "0.100 bbl/stk" + pdi)) << s(output);
+  EXPECT_TRUE(output.startsWith(reportExportTexts(l).exOutput())) << screenText(output);
+  EXPECT_TRUE(output.contains(lri + "0.100 bbl/stk" + pdi)) << screenText(output);
   EXPECT_TRUE(nav->findChild<QLabel*>("pump_gallons")->text().startsWith(lri + "4.20 gal/stk" + pdi));
   const QString flow = nav->findChild<QLabel*>("pump_flow")->text();
-  EXPECT_FALSE(flow.contains("Flow")) << s(flow);
-  EXPECT_TRUE(flow.contains(lri)) << s(flow);
+  EXPECT_FALSE(flow.contains("Flow")) << screenText(flow);
+  EXPECT_TRUE(flow.contains(lri)) << screenText(flow);
   // Two pumps: a row each, the name and its figures one run that takes the name's direction.
   auto* row = nav->findChild<QAbstractButton*>("pump_row_1");
   ASSERT_TRUE(row);
   EXPECT_TRUE(row->text().contains(fsi + "MP 2 (" + lri + "0.0831 bbl/stk / 3.49 gal/stk" + pdi + ")" + pdi))
-      << s(row->text());
+      << screenText(row->text());
 
   press("volume_breakdown");
   auto* sheet = nav->findChild<DetailedResultsSheet*>();
@@ -193,13 +193,13 @@ TEST_F(VolumeScreen, ArabicResultsKeepFiguresAndNamesInOneRun) {
   ASSERT_FALSE(names.isEmpty());
   // "Drill Collar (OD: 8.000")" inside "Open Hole (OD: 12.25") [Open Hole]", in the catalogue's words.
   EXPECT_TRUE(names.contains(settingsSharedTexts(l).sheetTypeName("drill_collar") + " (" + lri + killSheetScreensTexts(l).ksOdMark("8.000\"") + pdi + ")"))
-      << s(names.join(" | "));
+      << screenText(names.join(" | "));
   for (const QString& n : names)
     for (const char* english : {"Drill", "Collar", "Pipe", "Open", "Hole", "Casing"})
-      EXPECT_FALSE(n.contains(english)) << s(n);
+      EXPECT_FALSE(n.contains(english)) << screenText(n);
   for (auto* label : sheet->findChildren<QLabel*>())
     for (const char* english : {"inside", "Total", "Vol ", "Hole Cap", "String Disp"})
-      EXPECT_FALSE(label->text().contains(english)) << s(label->text());
+      EXPECT_FALSE(label->text().contains(english)) << screenText(label->text());
 }
 
 TEST_F(VolumeScreen, CalculateRefusesMissingInputsAndAStringPastBottom) {
@@ -207,7 +207,7 @@ TEST_F(VolumeScreen, CalculateRefusesMissingInputsAndAStringPastBottom) {
   auto* body = nav->findChild<QLabel*>("alert_body");
   ASSERT_TRUE(body);
   EXPECT_TRUE(body->text().contains("\u2022 Well Geometry (at least 1 section)\n\u2022 String Data (at least 1 component)"))
-      << s(body->text());
+      << screenText(body->text());
   press("ok");
   addSection("Casing", "9.625", "8.681", "0", "10000");
   const struct {
@@ -292,16 +292,16 @@ TEST_F(VolumeScreen, SuggestedLengthAndTheStartOfTheNextSection) {
   settle();
   press("volume_add_component");
   press("section_type_Drill Pipe");
-  EXPECT_EQ(s(nav->findChild<QLineEdit*>("field_length")->text()), "10800.00");
-  EXPECT_EQ(s(nav->findChild<QLineEdit*>("field_from")->text()), "1200.00");
+  EXPECT_EQ(screenText(nav->findChild<QLineEdit*>("field_length")->text()), "10800.00");
+  EXPECT_EQ(screenText(nav->findChild<QLineEdit*>("field_from")->text()), "1200.00");
   press("cancel");
   press("volume_add_component");
   press("section_type_Drill Collar");
-  EXPECT_EQ(s(nav->findChild<QLineEdit*>("field_length")->text()), "");
+  EXPECT_EQ(screenText(nav->findChild<QLineEdit*>("field_length")->text()), "");
   press("cancel");
   press("volume_add_section");
   press("section_type_Open Hole");
-  EXPECT_EQ(s(nav->findChild<QLineEdit*>("field_start")->text()), "12000");
+  EXPECT_EQ(screenText(nav->findChild<QLineEdit*>("field_start")->text()), "12000");
   press("cancel");
 }
 
@@ -320,7 +320,7 @@ TEST(VolumeScreenCounts, ExtraVolumeStrokesAndMinutes) {
 
 namespace {
 
-VolumeSheetData workedExample() {
+VolumeSheetData screenWorkedExample() {
   VolumeSheetData d;
   d.id = "ex";
   d.name = "Example";
@@ -368,7 +368,7 @@ TEST_F(VolumeScreen, Screenshots) {
   shots::capture("volume_empty", [] { return new AdvancedVolumeScreen(nullptr); }, QSize(900, 1300));
   shots::capture("volume_calculated", [] {
     auto* v = new AdvancedVolumeScreen(nullptr);
-    v->controller().load(workedExample());
+    v->controller().load(screenWorkedExample());
     v->controller().calculate();
     return static_cast<QWidget*>(v);
   }, QSize(900, 4200));
@@ -378,12 +378,12 @@ TEST_F(VolumeScreen, Screenshots) {
                  QSize(420, 1000));
   shots::capture("breakdown", [] {
     AutoSaved<VolumeController> c;
-    c.load(workedExample());
+    c.load(screenWorkedExample());
     c.calculate();
     return new DetailedResultsSheet(*c.results(), c.stringComponents(), c.extraVolumes(), c.totalStringLen());
   }, QSize(640, 1500));
   shots::capture("dialog_pump", [] {
-    MudPumpModel p = workedExample().mudPumps[0];
+    MudPumpModel p = screenWorkedExample().mudPumps[0];
     return new MudPumpDialog(QStringLiteral("MP 3"), VolumePumpSection::toAdvanced(p), std::nullopt);
   }, QSize(420, 900));
   shots::capture("dialog_scr", [] { return new ScrDialog(std::nullopt); }, QSize(420, 300));

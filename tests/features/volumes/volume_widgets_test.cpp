@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string s(const QString& t) { return t.toStdString(); }
+std::string widgetText(const QString& t) { return t.toStdString(); }
 
 QString boxValue(QWidget* card, const char* box) {
   auto* b = card->findChild<QWidget*>(box);
@@ -76,7 +76,7 @@ TEST(SectionCardText, FractionsOnlyWhereTheyStandAlone) {
       {"3/85", "3/85"},        {"1.1/2", "1.1/2"},       {"abc", "abc"},          {"", ""},
       {"7 7/8 x 5 1/2", "7 \u215E x 5 \u00BD"},
   };
-  for (const auto& c : cases) EXPECT_EQ(s(sectioncards::_toFraction(QString::fromUtf8(c.in))), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(widgetText(sectioncards::_toFraction(QString::fromUtf8(c.in))), c.out) << c.in;
 }
 
 TEST_F(VolumeWidgets, StringLengthAgainstTheWellDepth) {
@@ -95,11 +95,11 @@ TEST_F(VolumeWidgets, StringLengthAgainstTheWellDepth) {
   for (const auto& c : cases) {
     const auto st = sectioncards::stringLengthStatus(10000, c.depth);
     EXPECT_EQ(st.kind, c.kind) << c.depth;
-    EXPECT_EQ(s(st.status), c.status) << c.depth;
+    EXPECT_EQ(widgetText(st.status), c.status) << c.depth;
   }
   // Off bottom stays in feet for a metric user; the length and the excess follow the unit.
   pick("m");
-  EXPECT_EQ(s(sectioncards::stringLengthStatus(10000, 10250).status), "Off Bottom by 250.00 ft");
+  EXPECT_EQ(widgetText(sectioncards::stringLengthStatus(10000, 10250).status), "Off Bottom by 250.00 ft");
   EXPECT_FALSE(sectioncards::stringLengthStatus(10000, 9999.5).status.endsWith(" ft"));
   StringLengthIndicator red(10000, 9999.5);
   EXPECT_EQ(red.kind(), K::exceeding);
@@ -113,21 +113,21 @@ TEST_F(VolumeWidgets, ComponentCardFactorsGiveBackTheVolume) {
   c.length = "9500";
   c.customCapacity = 0.01776;
   StringComponentCard card(c, {}, {});
-  EXPECT_EQ(s(footer(&card)), s(UnitText::volume(168.72)));
-  EXPECT_TRUE(tagText(&card, "tag_cap").contains("0.01776")) << s(tagText(&card, "tag_cap"));
+  EXPECT_EQ(widgetText(footer(&card)), widgetText(UnitText::volume(168.72)));
+  EXPECT_TRUE(tagText(&card, "tag_cap").contains("0.01776")) << widgetText(tagText(&card, "tag_cap"));
   EXPECT_TRUE(tagText(&card, "tag_cap").contains("Fluid Cap"));
-  EXPECT_EQ(s(boxValue(&card, "box_od")), "5.000");
-  EXPECT_EQ(s(card.findChild<CutLabel*>("card_title")->fullText()), "Drill Pipe 5\"");
+  EXPECT_EQ(widgetText(boxValue(&card, "box_od")), "5.000");
+  EXPECT_EQ(widgetText(card.findChild<CutLabel*>("card_title")->fullText()), "Drill Pipe 5\"");
 
   // No ID: no capacity tag, a displacement with 4 decimals, an empty footer volume.
   StringComponentModel bare;
   bare.od = "5";
   bare.length = "1000";
   StringComponentCard noId(bare, {}, {});
-  EXPECT_EQ(s(tagText(&noId, "tag_cap")), "<none>");
-  EXPECT_TRUE(tagText(&noId, "tag_disp").contains("0.0243")) << s(tagText(&noId, "tag_disp"));
-  EXPECT_EQ(s(boxValue(&noId, "box_id")), "-");
-  EXPECT_EQ(s(footer(&noId)), s(UnitText::volume(0)));
+  EXPECT_EQ(widgetText(tagText(&noId, "tag_cap")), "<none>");
+  EXPECT_TRUE(tagText(&noId, "tag_disp").contains("0.0243")) << widgetText(tagText(&noId, "tag_disp"));
+  EXPECT_EQ(widgetText(boxValue(&noId, "box_id")), "-");
+  EXPECT_EQ(widgetText(footer(&noId)), widgetText(UnitText::volume(0)));
 }
 
 TEST_F(VolumeWidgets, WellSectionCards) {
@@ -135,9 +135,9 @@ TEST_F(VolumeWidgets, WellSectionCards) {
   hole.type = "Open Hole";
   hole.od = "12 1/4";
   WellSectionCard h(hole, {}, {});
-  EXPECT_EQ(s(h.findChild<CutLabel*>("card_title")->fullText()), "Open Hole 12 \u00BC\"");
-  EXPECT_EQ(s(boxValue(&h, "box_od")), "12.250");
-  EXPECT_EQ(s(boxValue(&h, "box_id")), "<none>");
+  EXPECT_EQ(widgetText(h.findChild<CutLabel*>("card_title")->fullText()), "Open Hole 12 \u00BC\"");
+  EXPECT_EQ(widgetText(boxValue(&h, "box_od")), "12.250");
+  EXPECT_EQ(widgetText(boxValue(&h, "box_id")), "<none>");
   EXPECT_FALSE(h.findChild<QWidget*>("box_tvd"));
 
   WellSectionModel casing;
@@ -145,24 +145,24 @@ TEST_F(VolumeWidgets, WellSectionCards) {
   casing.tvd = "5000";
   casing.remark = "N-80";
   WellSectionCard c(casing, {}, {});
-  EXPECT_EQ(s(c.findChild<CutLabel*>("card_title")->fullText()), "Casing 9 \u215D\" N-80");
-  EXPECT_EQ(s(boxValue(&c, "box_id")), "-");
-  EXPECT_EQ(s(boxValue(&c, "box_md")), "-");
-  EXPECT_EQ(s(boxValue(&c, "box_length")), "-");
-  EXPECT_EQ(s(tagText(&c, "tag_cap")), "<none>");  // its capacity comes from the empty ID
-  EXPECT_NE(s(tagText(&c, "tag_disp")), "<none>");
+  EXPECT_EQ(widgetText(c.findChild<CutLabel*>("card_title")->fullText()), "Casing 9 \u215D\" N-80");
+  EXPECT_EQ(widgetText(boxValue(&c, "box_id")), "-");
+  EXPECT_EQ(widgetText(boxValue(&c, "box_md")), "-");
+  EXPECT_EQ(widgetText(boxValue(&c, "box_length")), "-");
+  EXPECT_EQ(widgetText(tagText(&c, "tag_cap")), "<none>");  // its capacity comes from the empty ID
+  EXPECT_NE(widgetText(tagText(&c, "tag_disp")), "<none>");
   EXPECT_NE(c.color(), h.color());
 
   WellSectionModel odd;
   odd.type = "Open Hole";
   odd.od = "abc";
   WellSectionCard o(odd, {}, {});
-  EXPECT_EQ(s(o.findChild<CutLabel*>("card_title")->fullText()), "Open Hole abc\"");
-  EXPECT_EQ(s(boxValue(&o, "box_od")), "abc");
+  EXPECT_EQ(widgetText(o.findChild<CutLabel*>("card_title")->fullText()), "Open Hole abc\"");
+  EXPECT_EQ(widgetText(boxValue(&o, "box_od")), "abc");
 
   SectionTotalsWidget totals(12345.6, 850.456, "Total Length", "Total Volume");
-  EXPECT_EQ(s(totals.findChild<CutLabel*>("totals_length")->fullText()), s(UnitText::api("ft", 0, 12345.6)));
-  EXPECT_EQ(s(totals.findChild<CutLabel*>("totals_volume")->fullText()), s(UnitText::volume(850.456)));
+  EXPECT_EQ(widgetText(totals.findChild<CutLabel*>("totals_length")->fullText()), widgetText(UnitText::api("ft", 0, 12345.6)));
+  EXPECT_EQ(widgetText(totals.findChild<CutLabel*>("totals_volume")->fullText()), widgetText(UnitText::volume(850.456)));
   EXPECT_TRUE(totals.findChild<CutLabel*>("totals_volume")->fullText().contains("850.46"));
   EXPECT_TRUE(totals.findChild<CutLabel*>("totals_length")->fullText().contains("12346"));
 }
@@ -173,15 +173,15 @@ TEST_F(VolumeWidgets, WellSectionDialogRecords) {
   host->open(InputDialogs::showWellSectionDialog(host->page(), {}, "Open Hole"), answer);
   ASSERT_TRUE(host->find<WellSectionDialog>());
   EXPECT_FALSE(field("id"));
-  EXPECT_EQ(s(field("start")->placeholderText()), "e.g., 0");
+  EXPECT_EQ(widgetText(field("start")->placeholderText()), "e.g., 0");
   type("od", "8 1/2");
   type("md", "9000");
   type("cap", "0");
   press("confirm");
   ASSERT_TRUE(answer->has_value() && answer->value());
-  EXPECT_EQ(s((**answer)->od), "8 1/2");
-  EXPECT_EQ(s((**answer)->id), "8.5");
-  EXPECT_EQ(s((**answer)->md), "9000");
+  EXPECT_EQ(widgetText((**answer)->od), "8 1/2");
+  EXPECT_EQ(widgetText((**answer)->id), "8.5");
+  EXPECT_EQ(widgetText((**answer)->md), "9000");
   EXPECT_FALSE((**answer)->customCapacity);
 
   // A liner starts at the section above; diameters are written as numbers.
@@ -193,19 +193,19 @@ TEST_F(VolumeWidgets, WellSectionDialogRecords) {
     auto liner = answerSlot<WellSectionModel>();
     host->open(InputDialogs::showWellSectionDialog(host->page(), {}, "Casing Liner", std::nullopt, QStringLiteral("3600")),
                liner);
-    EXPECT_EQ(s(field("start")->text()), "3600");
-    EXPECT_EQ(s(field("start")->placeholderText()), "e.g., 3600");
+    EXPECT_EQ(widgetText(field("start")->text()), "3600");
+    EXPECT_EQ(widgetText(field("start")->placeholderText()), "e.g., 3600");
     type("od", "13 3/8");
     type("id", c.id);
     type("cap", "0.1497");
     type("wt", "x");
     press("confirm");
     ASSERT_TRUE(liner->has_value() && liner->value());
-    EXPECT_EQ(s((**liner)->od), "13 3/8");
-    EXPECT_EQ(s((**liner)->id), c.stored) << c.id;
+    EXPECT_EQ(widgetText((**liner)->od), "13 3/8");
+    EXPECT_EQ(widgetText((**liner)->id), c.stored) << c.id;
     EXPECT_EQ((**liner)->customCapacity, 0.1497);
     EXPECT_FALSE((**liner)->adjustedWeight);
-    EXPECT_EQ(s((**liner)->startPointMd), "3600");
+    EXPECT_EQ(widgetText((**liner)->startPointMd), "3600");
   }
 
   // Editing keeps the stored length and is titled after the type; Cancel answers nothing.
@@ -214,11 +214,11 @@ TEST_F(VolumeWidgets, WellSectionDialogRecords) {
   old.md = "5000";
   auto edit = answerSlot<WellSectionModel>();
   host->open(InputDialogs::showWellSectionDialog(host->page(), {}, "Casing", old), edit);
-  EXPECT_EQ(s(host->find<QLabel>("dialog_title")->text()), "Edit Casing");
-  EXPECT_EQ(s(field("start")->placeholderText()), "Default: 0 if empty");
+  EXPECT_EQ(widgetText(host->find<QLabel>("dialog_title")->text()), "Edit Casing");
+  EXPECT_EQ(widgetText(field("start")->placeholderText()), "Default: 0 if empty");
   press("confirm");
   ASSERT_TRUE(edit->has_value() && edit->value());
-  EXPECT_EQ(s((**edit)->length), "300");
+  EXPECT_EQ(widgetText((**edit)->length), "300");
   auto cancelled = answerSlot<WellSectionModel>();
   host->open(InputDialogs::showWellSectionDialog(host->page(), {}, "Casing"), cancelled);
   press("cancel");
@@ -231,7 +231,7 @@ TEST_F(VolumeWidgets, MillimetreSizesAreStoredInInches) {
   host->open(InputDialogs::showWellSectionDialog(host->page(), {}, "Casing"), answer);
   EXPECT_TRUE(host->find<QLabel>("label_od")->text().contains("mm"));
   type("od", "244.5");
-  EXPECT_EQ(s(field("od")->text()), "244.5");
+  EXPECT_EQ(widgetText(field("od")->text()), "244.5");
   type("id", "9 5/8");  // fractions cannot be typed in millimetres
   EXPECT_FALSE(field("id")->text().contains('/'));
   press("confirm");
@@ -242,30 +242,30 @@ TEST_F(VolumeWidgets, MillimetreSizesAreStoredInInches) {
 TEST_F(VolumeWidgets, StringComponentDialogAndItsLengthHelper) {
   auto answer = answerSlot<StringComponentModel>();
   host->open(InputDialogs::showStringComponentDialog(host->page(), {}, "Drill Pipe", std::nullopt, 9500.0, 1200.0), answer);
-  EXPECT_EQ(s(field("length")->text()), "9500.00");
-  EXPECT_EQ(s(field("from")->text()), "1200.00");
-  EXPECT_EQ(s(field("name")->text()), "Drill Pipe");
+  EXPECT_EQ(widgetText(field("length")->text()), "9500.00");
+  EXPECT_EQ(widgetText(field("from")->text()), "1200.00");
+  EXPECT_EQ(widgetText(field("name")->text()), "Drill Pipe");
   type("length", "1");
   type("to", "1000");  // not past From: the typed length stays
-  EXPECT_EQ(s(field("length")->text()), "1");
+  EXPECT_EQ(widgetText(field("length")->text()), "1");
   type("to", "10700");
-  EXPECT_EQ(s(field("length")->text()), "9500.00");
+  EXPECT_EQ(widgetText(field("length")->text()), "9500.00");
   type("id", "4.276");
   press("confirm");
   ASSERT_TRUE(answer->has_value() && answer->value());
-  EXPECT_EQ(s((**answer)->type), "Drill Pipe");
-  EXPECT_EQ(s((**answer)->length), "9500.00");
-  EXPECT_EQ(s((**answer)->id), "4.276");
+  EXPECT_EQ(widgetText((**answer)->type), "Drill Pipe");
+  EXPECT_EQ(widgetText((**answer)->length), "9500.00");
+  EXPECT_EQ(widgetText((**answer)->id), "4.276");
 
   // "Others" starts without a name and keeps its type when none is typed.
   auto others = answerSlot<StringComponentModel>();
   host->open(InputDialogs::showStringComponentDialog(host->page(), {}, "Others"), others);
-  EXPECT_EQ(s(field("name")->text()), "");
-  EXPECT_EQ(s(field("from")->text()), "0");
-  EXPECT_EQ(s(host->find<QLabel>("dialog_title")->text()), "Define Others");
+  EXPECT_EQ(widgetText(field("name")->text()), "");
+  EXPECT_EQ(widgetText(field("from")->text()), "0");
+  EXPECT_EQ(widgetText(host->find<QLabel>("dialog_title")->text()), "Define Others");
   press("confirm");
   ASSERT_TRUE(others->has_value() && others->value());
-  EXPECT_EQ(s((**others)->type), "Others");
+  EXPECT_EQ(widgetText((**others)->type), "Others");
 }
 
 TEST_F(VolumeWidgets, ExtraVolumeNeedsAName) {
@@ -279,8 +279,8 @@ TEST_F(VolumeWidgets, ExtraVolumeNeedsAName) {
   type("name", "  Hi-Vis Pill ");
   press("confirm");
   ASSERT_TRUE(answer->has_value() && answer->value());
-  EXPECT_EQ(s((**answer)->name), "Hi-Vis Pill");
-  EXPECT_EQ(s((**answer)->volume), "20");
+  EXPECT_EQ(widgetText((**answer)->name), "Hi-Vis Pill");
+  EXPECT_EQ(widgetText((**answer)->volume), "20");
 }
 
 TEST_F(VolumeWidgets, PumpSectionOverTheVolumeController) {
@@ -288,7 +288,7 @@ TEST_F(VolumeWidgets, PumpSectionOverTheVolumeController) {
   auto* section = new VolumePumpSection(&c, host->page());
   section->show();
   EXPECT_TRUE(section->findChild<QWidget*>("pump_empty_note"));
-  EXPECT_EQ(s(section->findChild<QLabel*>("pump_active_badge")->text()), "0 Active");
+  EXPECT_EQ(widgetText(section->findChild<QLabel*>("pump_active_badge")->text()), "0 Active");
   MudPumpModel p;
   p.name = "MP 1";
   p.output = "0.1";
@@ -300,14 +300,14 @@ TEST_F(VolumeWidgets, PumpSectionOverTheVolumeController) {
   for (int i = 0; i < 3; ++i) c.addMudPump(p);
   c.togglePumpSelection(1);
   QCoreApplication::processEvents();
-  EXPECT_EQ(s(section->findChild<QLabel*>("pump_active_badge")->text()), "2 Active");
+  EXPECT_EQ(widgetText(section->findChild<QLabel*>("pump_active_badge")->text()), "2 Active");
 
   // Unchanged through the card's conversion and back.
   const MudPumpModel back = VolumePumpSection::replaced(p, VolumePumpSection::toAdvanced(p));
-  EXPECT_EQ(s(back.name), "MP 1");
+  EXPECT_EQ(widgetText(back.name), "MP 1");
   EXPECT_EQ(back.readings(), p.readings());
   EXPECT_EQ(back.selectedScrIndex, 1);
-  EXPECT_EQ(s(back.spm), "60");
+  EXPECT_EQ(widgetText(back.spm), "60");
 
   // The hole-volume radio keeps the active reading active.
   auto cards = section->findChildren<AdvancedKillSheetMudPumpCard*>();

@@ -42,7 +42,7 @@ SavedSheetEntry entry(const QString& name) {
   return e;
 }
 
-QStringList names(const QList<SavedSheetEntry>& entries) {
+QStringList workspaceNames(const QList<SavedSheetEntry>& entries) {
   QStringList out;
   for (const auto& e : entries) out << e.name;
   return out;
@@ -82,7 +82,7 @@ TEST(VolumeWorkspaceTest, SaveListOpenRoundTrip) {
   for (auto it = stored.begin(); it != stored.end(); ++it) keys << QString::fromStdString(it.key());
   EXPECT_EQ(keys.mid(0, 4), (QStringList{"id", "name", "wellName", "rigName"}));
   const auto listed = settle(w.listSaved());
-  ASSERT_EQ(names(listed), QStringList{"Well K4"});
+  ASSERT_EQ(workspaceNames(listed), QStringList{"Well K4"});
   EXPECT_EQ(listed[0].well, "Kestrel-4");
   ASSERT_EQ(listed[0].facts.size(), 3);
   EXPECT_EQ(listed[0].facts[0].value, "10000 ft");
@@ -105,7 +105,7 @@ TEST(VolumeWorkspaceTest, AnUnreadableSavedFileIsSkipped) {
   Json bad = c.snapshot("Bad").toJson();
   bad["wellName"] = 12;
   settle(SheetHub(SheetKind::holeVolumes).write("Bad", bad));
-  EXPECT_EQ(names(settle(w.listSaved())), QStringList{"Good"});
+  EXPECT_EQ(workspaceNames(settle(w.listSaved())), QStringList{"Good"});
   AutoSaved<VolumeController> other;
   VolumeWorkspace w2(other);
   EXPECT_FALSE(settle(w2.open(entry("Bad"))));
@@ -120,7 +120,7 @@ TEST(VolumeWorkspaceTest, OldCloudSheetsAreImportedOnceTheNewerOfTwoNames) {
   AutoSaved<VolumeController> c;
   VolumeWorkspace w(c);
   const auto listed = settle(w.listSaved());
-  ASSERT_EQ(names(listed), QStringList{"Untitled"});
+  ASSERT_EQ(workspaceNames(listed), QStringList{"Untitled"});
   EXPECT_EQ(listed[0].well, "New");
   settle(w.deleteSaved(entry("Untitled")));
   EXPECT_TRUE(settle(w.listSaved()).isEmpty());  // not imported a second time
@@ -134,5 +134,5 @@ TEST(VolumeWorkspaceTest, AFailedOldStoreReadIsTriedAgain) {
   VolumeWorkspace w(c);
   EXPECT_TRUE(settle(w.listSaved()).isEmpty());
   env.cloud.store->failWhen = nullptr;
-  EXPECT_EQ(names(settle(w.listSaved())), QStringList{"Kept"});
+  EXPECT_EQ(workspaceNames(settle(w.listSaved())), QStringList{"Kept"});
 }

@@ -12,49 +12,49 @@ namespace {
 using namespace Model3DLimits;
 constexpr double kPi = std::numbers::pi;
 
-[[noreturn]] void fail(const std::string& what) { throw Model3DFormatError(what); }
+[[noreturn]] void modelFail(const std::string& what) { throw Model3DFormatError(what); }
 
-std::map<QString, std::shared_ptr<const Model3D>>& cache() {
+std::map<QString, std::shared_ptr<const Model3D>>& modelCache() {
   static std::map<QString, std::shared_ptr<const Model3D>> c;
   return c;
 }
 
-const Json* member(const Json& o, const char* key) {
+const Json* modelMember(const Json& o, const char* key) {
   const auto it = o.find(key);
   return it == o.end() ? nullptr : &*it;
 }
 
 double number(const Json& v, const std::string& what) {
-  if (!v.is_number()) fail(what + " is not a number");
+  if (!v.is_number()) modelFail(what + " is not a number");
   const double d = v.get<double>();
-  if (!std::isfinite(d)) fail(what + " is not a finite number");
-  if (std::abs(d) > kMaxMagnitude) fail(what + " is out of range");
+  if (!std::isfinite(d)) modelFail(what + " is not a finite number");
+  if (std::abs(d) > kMaxMagnitude) modelFail(what + " is out of range");
   return d;
 }
 
 // A length or count: bounded so that the meshes and the view stay finite.
 double bounded(const Json& o, const char* key, double def) {
   const double d = Mesh3D::_n(o, key, def);
-  if (std::abs(d) > kMaxMagnitude) fail(std::string("\"") + key + "\" is out of range");
+  if (std::abs(d) > kMaxMagnitude) modelFail(std::string("\"") + key + "\" is out of range");
   return d;
 }
 
 QString text(const Json& o, const char* key) {
-  const Json* v = member(o, key);
-  if (!v) fail(std::string("missing \"") + key + "\"");
-  if (!v->is_string()) fail(std::string("\"") + key + "\" is not text");
+  const Json* v = modelMember(o, key);
+  if (!v) modelFail(std::string("missing \"") + key + "\"");
+  if (!v->is_string()) modelFail(std::string("\"") + key + "\" is not text");
   return QString::fromStdString(v->get<std::string>());
 }
 
 bool flag(const Json& o, const char* key, bool def) {
-  const Json* v = member(o, key);
+  const Json* v = modelMember(o, key);
   if (!v) return def;
-  if (!v->is_boolean()) fail(std::string("\"") + key + "\" is not true or false");
+  if (!v->is_boolean()) modelFail(std::string("\"") + key + "\" is not true or false");
   return v->get<bool>();
 }
 
 Vec3 vec(const Json& o, const char* key, Vec3 def) {
-  const Json* v = member(o, key);
+  const Json* v = modelMember(o, key);
   return v ? Vec3::fromJson(*v) : def;
 }
 
@@ -63,7 +63,7 @@ std::uint32_t colour(const QString& c) {
   bool ok = false;
   const qulonglong v = digits.toULongLong(&ok, 16);
   if (digits.isEmpty() || !ok || digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
-    fail("\"color\" is not a hexadecimal colour: " + c.toStdString());
+    modelFail("\"color\" is not a hexadecimal colour: " + c.toStdString());
   return std::uint32_t(v & 0xFFFFFFu) | 0xFF000000u;
 }
 
@@ -93,17 +93,17 @@ Vec3 Vec3::rotateAbout(const Vec3& k, double a) const {
 }
 
 Vec3 Vec3::fromJson(const Json& j) {
-  if (!j.is_array()) fail("a vector is not a list");
-  if (j.size() < 3) fail("a vector has fewer than three numbers");
+  if (!j.is_array()) modelFail("a vector is not a list");
+  if (j.size() < 3) modelFail("a vector has fewer than three numbers");
   return {number(j[0], "a vector"), number(j[1], "a vector"), number(j[2], "a vector")};
 }
 
 double Mesh3D::_n(const Json& o, const char* key, double def) {
-  const Json* v = member(o, key);
+  const Json* v = modelMember(o, key);
   if (!v || v->is_null()) return def;
-  if (!v->is_number()) fail(std::string("\"") + key + "\" is not a number");
+  if (!v->is_number()) modelFail(std::string("\"") + key + "\" is not a number");
   const double d = v->get<double>();
-  if (!std::isfinite(d)) fail(std::string("\"") + key + "\" is not a finite number");
+  if (!std::isfinite(d)) modelFail(std::string("\"") + key + "\" is not a finite number");
   return d;
 }
 
@@ -136,7 +136,7 @@ Mesh3D Mesh3D::lathe(const std::vector<std::pair<double, double>>& profile, int 
     for (int k = 1; k <= n; ++k) q.emplace_back(pr + (cr - pr) * k / n, py + (cy - py) * k / n);
   }
   const int mq = int(q.size());
-  if (std::int64_t(2) * seg * (mq - 1) > kMaxTriangles) fail("the lathe has too many triangles");
+  if (std::int64_t(2) * seg * (mq - 1) > kMaxTriangles) modelFail("the lathe has too many triangles");
   m.vertices.reserve(size_t(seg + 1) * mq);
   for (int k = 0; k <= seg; ++k) {
     const double th = k * 2 * kPi / seg;
@@ -177,7 +177,7 @@ Mesh3D Mesh3D::torus(int seg, int t, double R, double r) {
 Mesh3D Mesh3D::spring(int s, double R, double r, double turns, double h) {
   Mesh3D m;
   const double countD = std::round(s * turns);  // halves away from zero
-  if (!std::isfinite(countD) || std::abs(countD) > kMaxSpringSegments) fail("the spring has too many segments");
+  if (!std::isfinite(countD) || std::abs(countD) > kMaxSpringSegments) modelFail("the spring has too many segments");
   const int count = int(countD);
   // No segment: no wire, rather than a division by zero.
   if (count < 1) return m;
@@ -215,15 +215,15 @@ Mesh3D Mesh3D::primitive(const Json& o) {
   const auto segments = [&o] {
     const double segD = _n(o, "seg", 24);
     if (segD < kMinSeg || segD >= kMaxSeg + 1)
-      fail("\"seg\" must be between " + std::to_string(kMinSeg) + " and " + std::to_string(kMaxSeg));
+      modelFail("\"seg\" must be between " + std::to_string(kMinSeg) + " and " + std::to_string(kMaxSeg));
     return int(std::trunc(segD));
   };
-  const Json* lod = member(o, "lod");
+  const Json* lod = modelMember(o, "lod");
   const bool low = lod && lod->is_number() && lod->get<double>() == 1;
   const QString prim = text(o, "prim");
   if (prim == QLatin1String("box")) {
-    const Json* size = member(o, "size");
-    if (!size) fail("missing \"size\"");
+    const Json* size = modelMember(o, "size");
+    if (!size) modelFail("missing \"size\"");
     const Vec3 s = Vec3::fromJson(*size);
     return box(low ? 1 : 4, s.x, s.y, s.z);
   }
@@ -236,14 +236,14 @@ Mesh3D Mesh3D::primitive(const Json& o) {
     return lathe(p, segments(), !low);
   }
   if (prim == QLatin1String("lathe")) {
-    const Json* prof = member(o, "profile");
-    if (!prof) fail("missing \"profile\"");
-    if (!prof->is_array()) fail("\"profile\" is not a list");
-    if (prof->empty()) fail("\"profile\" is empty");
-    if (prof->size() > size_t(kMaxProfilePoints)) fail("\"profile\" has too many points");
+    const Json* prof = modelMember(o, "profile");
+    if (!prof) modelFail("missing \"profile\"");
+    if (!prof->is_array()) modelFail("\"profile\" is not a list");
+    if (prof->empty()) modelFail("\"profile\" is empty");
+    if (prof->size() > size_t(kMaxProfilePoints)) modelFail("\"profile\" has too many points");
     std::vector<std::pair<double, double>> p;
     for (const Json& pt : *prof) {
-      if (!pt.is_array() || pt.size() < 2) fail("a profile point is not a pair of numbers");
+      if (!pt.is_array() || pt.size() < 2) modelFail("a profile point is not a pair of numbers");
       p.emplace_back(number(pt[0], "a profile point"), number(pt[1], "a profile point"));
     }
     return lathe(p, segments(), true);
@@ -257,15 +257,15 @@ Mesh3D Mesh3D::primitive(const Json& o) {
     for (int i = 0; i <= 12; ++i) p.emplace_back(r * std::sin(i * kPi / 12), -r * std::cos(i * kPi / 12));
     return lathe(p, segments(), true);
   }
-  fail("Unknown primitive " + prim.toStdString());
+  modelFail("Unknown primitive " + prim.toStdString());
 }
 
 Motion3D Motion3D::fromJson(const Json& j) {
-  if (!j.is_object()) fail("\"motion\" is not an object");
+  if (!j.is_object()) modelFail("\"motion\" is not an object");
   Motion3D m;
   m.type = text(j, "type");
-  const Json* axis = member(j, "axis");
-  if (!axis) fail("missing \"axis\"");
+  const Json* axis = modelMember(j, "axis");
+  if (!axis) modelFail("missing \"axis\"");
   m.axis = Vec3::fromJson(*axis).normalized();
   m.amount = bounded(j, "amount", 0);
   m.phase = bounded(j, "phase", 0);
@@ -275,10 +275,10 @@ Motion3D Motion3D::fromJson(const Json& j) {
 }
 
 Part3D Part3D::fromJson(const Json& j) {
-  if (!j.is_object()) fail("a part is not an object");
+  if (!j.is_object()) modelFail("a part is not an object");
   Part3D p;
   p.mesh = Mesh3D::primitive(j);
-  if (const Json* rot = member(j, "rot")) {
+  if (const Json* rot = modelMember(j, "rot")) {
     const Vec3 r = Vec3::fromJson(*rot);
     p.mesh = p.mesh.rotated(r.x, r.y, r.z);
   }
@@ -287,8 +287,8 @@ Part3D Part3D::fromJson(const Json& j) {
   p.metal = flag(j, "metal", true);
   p.pos = vec(j, "pos", {});
   p.explode = vec(j, "explode", {});
-  if (const Json* m = member(j, "motion")) p.motion = Motion3D::fromJson(*m);
-  if (member(j, "item")) p.item = text(j, "item");
+  if (const Json* m = modelMember(j, "motion")) p.motion = Motion3D::fromJson(*m);
+  if (modelMember(j, "item")) p.item = text(j, "item");
   return p;
 }
 
@@ -323,21 +323,21 @@ std::size_t Model3D::triangleCount() const {
 }
 
 Model3D Model3D::fromJson(const Json& j) {
-  if (!j.is_object()) fail("a model is not an object");
+  if (!j.is_object()) modelFail("a model is not an object");
   Model3D m;
   Json empty = Json::object();
-  const Json* view = member(j, "view");
-  if (view && !view->is_object()) fail("\"view\" is not an object");
+  const Json* view = modelMember(j, "view");
+  if (view && !view->is_object()) modelFail("\"view\" is not an object");
   if (!view) view = &empty;
-  const Json* parts = member(j, "parts");
-  if (!parts) fail("missing \"parts\"");
-  if (!parts->is_array()) fail("\"parts\" is not a list");
+  const Json* parts = modelMember(j, "parts");
+  if (!parts) modelFail("missing \"parts\"");
+  if (!parts->is_array()) modelFail("\"parts\" is not a list");
   std::int64_t triangles = 0;
   for (const Json& p : *parts) {
     m.parts.push_back(Part3D::fromJson(p));
     triangles += std::int64_t(m.parts.back().mesh.triangleCount());
     if (triangles > kMaxTriangles)
-      fail("the model has more than " + std::to_string(kMaxTriangles) + " triangles");
+      modelFail("the model has more than " + std::to_string(kMaxTriangles) + " triangles");
   }
   m.yaw = bounded(*view, "yaw", 35);
   m.pitch = bounded(*view, "pitch", 20);
@@ -347,18 +347,18 @@ Model3D Model3D::fromJson(const Json& j) {
 
 std::shared_ptr<const Model3D> Model3D::fromText(const QByteArray& text) {
   const auto j = json::parse(std::string_view(text.constData(), size_t(text.size())));
-  if (!j) fail("the model is not valid JSON");
-  if (!j->is_object()) fail("the model's top level is not an object");
+  if (!j) modelFail("the model is not valid JSON");
+  if (!j->is_object()) modelFail("the model's top level is not an object");
   return std::make_shared<const Model3D>(fromJson(*j));
 }
 
 QCoro::Task<std::shared_ptr<const Model3D>> Model3D::load(QString path) {
   std::shared_ptr<const Model3D> hit;
-  if (cache().count(path)) hit = cache().at(path);
+  if (modelCache().count(path)) hit = modelCache().at(path);
   if (hit) co_return hit;
   std::shared_ptr<const Model3D> model = fromText(AppAssets::load(path));
-  cache()[path] = model;
+  modelCache()[path] = model;
   co_return model;
 }
 
-void Model3D::clearCacheForTests() { cache().clear(); }
+void Model3D::clearCacheForTests() { modelCache().clear(); }

@@ -14,7 +14,7 @@ namespace admin {
 
 namespace {
 
-const QString kDot = QStringLiteral(" \u00b7 ");
+const QString kModelsDot = QStringLiteral(" \u00b7 ");
 
 double num(const Json& j, const char* key) { return json::real(j, key).value_or(0.0); }
 
@@ -211,7 +211,7 @@ QString ModelsSummary::taskLine(const Json& task) {
       attempts << one;
     }
   return modeLabel(json::textOr(task, "mode")) + u' ' + json::textOr(task, "outcome") + QStringLiteral(", ") +
-         seconds(num(task, "ms")) + QStringLiteral(", $") + QString::number(num(task, "usd"), 'f', 3) + kDot +
+         seconds(num(task, "ms")) + QStringLiteral(", $") + QString::number(num(task, "usd"), 'f', 3) + kModelsDot +
          attempts.join(QStringLiteral("; "));
 }
 
@@ -229,7 +229,7 @@ QString ModelsSummary::report(int days, const std::vector<Json>& problemTasks) c
                .arg(r.name, plain(r.calls()), plain(r.ok()), plain(r.notOk()), plain(r.fallbacks()), usd3(costOf(r.name)));
       if (r.averageMs() > 0) o += QStringLiteral(", avg ") + seconds(r.averageMs());
       const QStringList extras = r.extras();
-      if (!extras.isEmpty()) o += kDot + extras.join(QStringLiteral(", "));
+      if (!extras.isEmpty()) o += kModelsDot + extras.join(QStringLiteral(", "));
       o += u'\n';
     }
   };

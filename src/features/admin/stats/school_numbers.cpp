@@ -35,7 +35,7 @@ SchoolNumbers SchoolNumbers::from(const QStringList& caseIds, const std::vector<
 }
 
 namespace {
-QString textForm(const Json& v) {
+QString schoolTextForm(const Json& v) {
   if (v.is_string()) return QString::fromStdString(v.get<std::string>());
   if (v.is_null()) return {};
   return QString::fromStdString(v.dump());
@@ -46,18 +46,18 @@ QString caseDescription(const Json& c) {
   QStringList lines;
   QStringList said;
   if (const Json* s = json::list(c, "signals"))
-    for (const Json& v : *s) said << textForm(v);
+    for (const Json& v : *s) said << schoolTextForm(v);
   lines << QStringLiteral("Signals: ") + said.join(QStringLiteral(", "));
   const auto pattern = json::text(c, "pattern");
   lines << (pattern && !pattern->isEmpty() ? QStringLiteral("Pattern: ") + *pattern : QStringLiteral("Pattern: (no text kept)"));
   const Json* shape = json::object(c, "shape");
   const Json empty = Json::object();
   const Json& sh = shape ? *shape : empty;
-  if (const Json* v = json::find(sh, "screen"); v && !v->is_null()) lines << QStringLiteral("Screen: ") + textForm(*v);
-  if (const Json* v = json::find(sh, "mode"); v && !v->is_null()) lines << QStringLiteral("Mode: ") + textForm(*v);
+  if (const Json* v = json::find(sh, "screen"); v && !v->is_null()) lines << QStringLiteral("Screen: ") + schoolTextForm(*v);
+  if (const Json* v = json::find(sh, "mode"); v && !v->is_null()) lines << QStringLiteral("Mode: ") + schoolTextForm(*v);
   lines << QStringLiteral("Steps:");
   if (const Json* tools = json::list(sh, "tools"))
-    for (const Json& t : *tools) lines << QStringLiteral("  ") + textForm(t);
+    for (const Json& t : *tools) lines << QStringLiteral("  ") + schoolTextForm(t);
   if (const auto d = json::text(c, "diagnosis"); d && !d->isEmpty()) lines << QStringLiteral("Diagnosis: ") + *d;
   return lines.join(u'\n');
 }

@@ -13,7 +13,7 @@ namespace admin {
 
 namespace {
 
-const QString kDot = QStringLiteral(" \u00b7 ");
+const QString kStatsDot = QStringLiteral(" \u00b7 ");
 
 std::shared_ptr<const Json> mapOf(const Json& totals, const char* key) {
   const Json* m = json::object(totals, key);
@@ -281,9 +281,9 @@ QString StatsSummary::report() const {
   line({});
   line(QStringLiteral("Efficiency and accuracy (per mode):"));
   for (const ModeEfficiency& m : efficiency())
-    line(QStringLiteral("  ") + m.mode + QStringLiteral(": ") + plain(m.answers) + QStringLiteral(" answers") + kDot +
-         m.roundsPerAnswer() + QStringLiteral(" rounds") + kDot + m.tokensInPerAnswer() + QStringLiteral("k tokens in") + kDot +
-         m.cacheShare() + QStringLiteral(" from cache") + kDot + m.followUpsPer100() + QStringLiteral(" follow-ups per 100"));
+    line(QStringLiteral("  ") + m.mode + QStringLiteral(": ") + plain(m.answers) + QStringLiteral(" answers") + kStatsDot +
+         m.roundsPerAnswer() + QStringLiteral(" rounds") + kStatsDot + m.tokensInPerAnswer() + QStringLiteral("k tokens in") + kStatsDot +
+         m.cacheShare() + QStringLiteral(" from cache") + kStatsDot + m.followUpsPer100() + QStringLiteral(" follow-ups per 100"));
   line(QStringLiteral("  Per 100 answers:"));
   for (const auto& [label, value] : accuracyPer100()) line(QStringLiteral("    ") + label + QStringLiteral(": ") + value);
   const QStringList no = estimateNo();

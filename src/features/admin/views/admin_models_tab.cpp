@@ -35,7 +35,7 @@ using namespace admin;
 
 namespace {
 
-const QString kDot = QStringLiteral(" \u00b7 ");
+const QString kModelsTabDot = QStringLiteral(" \u00b7 ");
 
 QString usd3(double v) { return QStringLiteral("$") + QString::number(v, 'f', 3); }
 
@@ -119,7 +119,7 @@ class TaskTile : public QFrame {
     const double cost = ModelsSummary::taskCost(task);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* title = new QLabel(ModelsSummary::modeLabel(json::textOr(task, "mode")) + kDot + json::textOr(task, "outcome") + kDot +
+    auto* title = new QLabel(ModelsSummary::modeLabel(json::textOr(task, "mode")) + kModelsTabDot + json::textOr(task, "outcome") + kModelsTabDot +
                                  seconds(ms),
                              head);
     title->setObjectName(QStringLiteral("admin_models_task_title"));
@@ -135,7 +135,7 @@ class TaskTile : public QFrame {
     if (const auto first = json::real(task, "firstFileMs")) pieces << QStringLiteral("first file ") + seconds(*first);
     const double before = json::realOr(task, "beforeRunMs", 0);
     if (before >= 1000) pieces << QStringLiteral("first upload ") + seconds(before) + QStringLiteral(" before the run");
-    auto* sub = new QLabel(pieces.join(kDot), head);
+    auto* sub = new QLabel(pieces.join(kModelsTabDot), head);
     sub->setObjectName(QStringLiteral("admin_models_task_sub"));
     sub->setProperty("tone", "muted");
     sub->setWordWrap(true);
@@ -298,23 +298,23 @@ void AdminModelsTab::rebuild() {
   std::vector<QWidget*> modes;
   for (const ModeTotals& m : sum.engineModes())
     modes.push_back(itemCard(QStringLiteral("psychology"), s.primary, m.label(),
-                             {plain(m.value("tasks")) + QStringLiteral(" tasks") + kDot + plain(m.value("done")) +
-                              QStringLiteral(" done") + kDot + plain(m.value("stopped")) + QStringLiteral(" stopped") + kDot +
+                             {plain(m.value("tasks")) + QStringLiteral(" tasks") + kModelsTabDot + plain(m.value("done")) +
+                              QStringLiteral(" done") + kModelsTabDot + plain(m.value("stopped")) + QStringLiteral(" stopped") + kModelsTabDot +
                               plain(m.value("failed")) + QStringLiteral(" failed (") + m.failureShare() +
-                              QStringLiteral(")") + kDot + QStringLiteral("avg ") + seconds(m.averageMs())},
+                              QStringLiteral(")") + kModelsTabDot + QStringLiteral("avg ") + seconds(m.averageMs())},
                              col, "admin_models_mode"));
   section(QStringLiteral("Deeper and Accurate +"), modes);
   auto modelCards = [&](const std::vector<ModelRecord>& records) {
     std::vector<QWidget*> out;
     for (const ModelRecord& r : records) {
       QString second = usd3(sum.costOf(r.name)) + QStringLiteral(" spent");
-      if (r.averageMs() > 0) second += kDot + QStringLiteral("avg ") + seconds(r.averageMs());
+      if (r.averageMs() > 0) second += kModelsTabDot + QStringLiteral("avg ") + seconds(r.averageMs());
       const bool bad = r.notOk() > 0;
       out.push_back(itemCard(bad ? QStringLiteral("warning") : QStringLiteral("check_circle"), bad ? s.error : s.primary, r.name,
-                             {plain(r.calls()) + QStringLiteral(" calls") + kDot + percent(r.ok(), r.calls()) +
-                                  QStringLiteral(" ok") + kDot + plain(r.notOk()) + QStringLiteral(" failed") + kDot +
+                             {plain(r.calls()) + QStringLiteral(" calls") + kModelsTabDot + percent(r.ok(), r.calls()) +
+                                  QStringLiteral(" ok") + kModelsTabDot + plain(r.notOk()) + QStringLiteral(" failed") + kModelsTabDot +
                                   plain(r.fallbacks()) + QStringLiteral(" times its backup answered"),
-                              second, r.extras().join(kDot)},
+                              second, r.extras().join(kModelsTabDot)},
                              col, "admin_models_model"));
     }
     return out;

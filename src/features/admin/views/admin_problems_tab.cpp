@@ -33,18 +33,18 @@ using namespace admin;
 
 namespace {
 
-const QString kDot = QStringLiteral(" \u00b7 ");
+const QString kProblemsDot = QStringLiteral(" \u00b7 ");
 
 QString fmt(const QDateTime& t, const char* pattern) { return QLocale::c().toString(t, QString::fromLatin1(pattern)); }
 QString fmtDate(const QDate& d, const char* pattern) { return QLocale::c().toString(d, QString::fromLatin1(pattern)); }
 
-QString textOf(const Json& m, const char* key) {
+QString problemsTextOf(const Json& m, const char* key) {
   const Json* v = json::find(m, key);
   if (!v || v->is_null()) return {};
   return v->is_string() ? QString::fromStdString(v->get<std::string>()) : QString::fromStdString(v->dump());
 }
 
-QLabel* selectable(const QString& text, QWidget* parent, bool mono = false) {
+QLabel* problemsSelectable(const QString& text, QWidget* parent, bool mono = false) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -57,7 +57,7 @@ QLabel* selectable(const QString& text, QWidget* parent, bool mono = false) {
   return l;
 }
 
-QWidget* heading(const QString& icon, const QString& title, QWidget* parent) {
+QWidget* problemsHeading(const QString& icon, const QString& title, QWidget* parent) {
   auto* w = new QWidget(parent);
   w->setObjectName(QStringLiteral("admin_problems_heading"));
   auto* h = new QHBoxLayout(w);
@@ -92,16 +92,16 @@ QFrame* errorCard(const ErrorGroup& g, QWidget* parent) {
   if (!g.platforms.isEmpty()) sub << g.platforms.join(QStringLiteral(", "));
   if (!g.versions.isEmpty()) sub << g.versions.join(QStringLiteral(", "));
   QWidget* d = detailsBox(parent);
-  d->layout()->addWidget(selectable(g.message, d));
+  d->layout()->addWidget(problemsSelectable(g.message, d));
   const QStringList where = g.whereLines();
-  if (!where.isEmpty()) d->layout()->addWidget(selectable(where.join(u'\n'), d, true));
-  if (!g.context.isEmpty()) d->layout()->addWidget(selectable(QStringLiteral("Where: ") + g.context, d, true));
+  if (!where.isEmpty()) d->layout()->addWidget(problemsSelectable(where.join(u'\n'), d, true));
+  if (!g.context.isEmpty()) d->layout()->addWidget(problemsSelectable(QStringLiteral("Where: ") + g.context, d, true));
   if (!g.stack.isEmpty()) {
-    auto* stack = selectable(g.stack, d, true);
+    auto* stack = problemsSelectable(g.stack, d, true);
     stack->setObjectName(QStringLiteral("admin_problem_stack"));
     d->layout()->addWidget(stack);
   }
-  return expandCard(badge, g.feature + QStringLiteral(": ") + g.message.section(u'\n', 0, 0), sub.join(kDot), d, parent,
+  return expandCard(badge, g.feature + QStringLiteral(": ") + g.message.section(u'\n', 0, 0), sub.join(kProblemsDot), d, parent,
                     QStringLiteral("admin_problem_error"));
 }
 
@@ -110,21 +110,21 @@ QFrame* reportCard(const Json& r, QWidget* parent) {
   const ColorScheme& s = schemeInForce();
   auto* icon = new QLabel;
   icon->setPixmap(material::pixmap(byUser ? QStringLiteral("person") : QStringLiteral("stacked_line_chart"), s.primary, 22));
-  QString title = textOf(r, "title");
-  if (title.isEmpty()) title = textOf(r, "problem");
+  QString title = problemsTextOf(r, "title");
+  if (title.isEmpty()) title = problemsTextOf(r, "problem");
   if (title.isEmpty()) title = QStringLiteral("Report");
   QStringList sub;
   if (const auto t = ProblemReport::timeOf(r, "timestamp")) sub << fmt(*t, "MMM d, HH:mm");
-  if (!textOf(r, "problem").isEmpty()) sub << textOf(r, "problem");
+  if (!problemsTextOf(r, "problem").isEmpty()) sub << problemsTextOf(r, "problem");
   sub << (byUser ? QStringLiteral("reported by the user") : QStringLiteral("automatic"));
   QWidget* d = detailsBox(parent);
   const std::pair<const char*, const char*> fields[] = {
       {"Reason", "reason"}, {"User says", "comment"}, {"Question", "question"}, {"Answer", "answer"}};
   for (const auto& [label, key] : fields) {
-    const QString v = textOf(r, key);
-    if (!v.trimmed().isEmpty()) d->layout()->addWidget(selectable(QString::fromLatin1(label) + QStringLiteral(": ") + v, d));
+    const QString v = problemsTextOf(r, key);
+    if (!v.trimmed().isEmpty()) d->layout()->addWidget(problemsSelectable(QString::fromLatin1(label) + QStringLiteral(": ") + v, d));
   }
-  return expandCard(icon, title, sub.join(kDot), d, parent, QStringLiteral("admin_problem_report"));
+  return expandCard(icon, title, sub.join(kProblemsDot), d, parent, QStringLiteral("admin_problem_report"));
 }
 
 QFrame* messageCard(const Json& m, QWidget* parent) {
@@ -133,16 +133,16 @@ QFrame* messageCard(const Json& m, QWidget* parent) {
   icon->setPixmap(material::pixmap(QStringLiteral("mail_outline"), schemeInForce().primary, 22));
   h->addWidget(icon, 0, Qt::AlignTop);
   auto* v = new QVBoxLayout;
-  auto* text = selectable(textOf(m, "text"), card);
+  auto* text = problemsSelectable(problemsTextOf(m, "text"), card);
   text->setObjectName(QStringLiteral("admin_problem_message_text"));
   v->addWidget(text);
   QStringList sub;
   if (const auto t = ProblemReport::timeOf(m, "createdAt")) sub << fmt(*t, "MMM d, HH:mm");
   const Json* sender = json::object(m, "sender");
   QString who = sender ? json::textOr(*sender, "email") : QString();
-  if (who.isEmpty()) who = textOf(m, "userId");
+  if (who.isEmpty()) who = problemsTextOf(m, "userId");
   if (!who.isEmpty()) sub << who;
-  auto* s = new QLabel(sub.join(kDot), card);
+  auto* s = new QLabel(sub.join(kProblemsDot), card);
   s->setObjectName(QStringLiteral("admin_problem_message_sub"));
   s->setProperty("tone", "muted");
   v->addWidget(s);
@@ -286,15 +286,15 @@ void AdminProblemsTab::rebuild() {
     return;
   }
   if (!r.errors().empty()) {
-    column_->addWidget(heading(QStringLiteral("error_outline"), QStringLiteral("App errors"), col));
+    column_->addWidget(problemsHeading(QStringLiteral("error_outline"), QStringLiteral("App errors"), col));
     for (const ErrorGroup& g : r.errors()) column_->addWidget(errorCard(g, col));
   }
   if (!r.reports().empty()) {
-    column_->addWidget(heading(QStringLiteral("psychology"), QStringLiteral("Vessio reports"), col));
+    column_->addWidget(problemsHeading(QStringLiteral("psychology"), QStringLiteral("Vessio reports"), col));
     for (const Json& rep : r.reports()) column_->addWidget(reportCard(rep, col));
   }
   if (!r.messages().empty()) {
-    column_->addWidget(heading(QStringLiteral("mail"), QStringLiteral("Messages from users"), col));
+    column_->addWidget(problemsHeading(QStringLiteral("mail"), QStringLiteral("Messages from users"), col));
     for (const Json& m : r.messages()) column_->addWidget(messageCard(m, col));
   }
   column_->addStretch(1);

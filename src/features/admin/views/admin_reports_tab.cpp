@@ -38,7 +38,7 @@ const std::pair<const char*, const char*> kProblems[] = {{"looped", "Looped"},  
                                                          {"tooShort", "Too short"}, {"askedAgain", "Asked again"},
                                                          {"failed", "Failed"},     {"userReport", "User reports"}};
 
-QString textOf(const Json& m, const char* key) {
+QString reportsTextOf(const Json& m, const char* key) {
   const Json* v = json::find(m, key);
   if (!v || v->is_null()) return {};
   return v->is_string() ? QString::fromStdString(v->get<std::string>()) : QString::fromStdString(v->dump());
@@ -147,7 +147,7 @@ std::vector<Json> AdminReportsTab::listed() const {
 std::vector<Json> AdminReportsTab::selected() const {
   std::vector<Json> out;
   for (Json& r : listed())
-    if (selectedIds_.contains(textOf(r, "_id"))) out.push_back(std::move(r));
+    if (selectedIds_.contains(reportsTextOf(r, "_id"))) out.push_back(std::move(r));
   return out;
 }
 
@@ -251,7 +251,7 @@ void AdminReportsTab::rebuild() {
       every->setProperty("flat", true);
       connect(every, &QPushButton::clicked, this, [this] {
         for (const Json& r : listed())
-          if (!selectedIds_.contains(textOf(r, "_id"))) selectedIds_ << textOf(r, "_id");
+          if (!selectedIds_.contains(reportsTextOf(r, "_id"))) selectedIds_ << reportsTextOf(r, "_id");
         rebuild();
       });
       h->addWidget(every);
@@ -263,7 +263,7 @@ void AdminReportsTab::rebuild() {
     column_->addWidget(bar);
   }
   for (const Json& r : shown) {
-    const QString id = textOf(r, "_id");
+    const QString id = reportsTextOf(r, "_id");
     auto* leading = new QWidget;
     auto* lh = new QHBoxLayout(leading);
     lh->setContentsMargins(0, 0, 0, 0);
@@ -286,17 +286,17 @@ void AdminReportsTab::rebuild() {
       if (t.isValid()) sub << QLocale::c().toString(t.toLocalTime(), QStringLiteral("MMM d, HH:mm"));
     }
     for (const char* key : {"platform", "model"})
-      if (!textOf(r, key).isEmpty()) sub << textOf(r, key);
+      if (!reportsTextOf(r, key).isEmpty()) sub << reportsTextOf(r, key);
     auto* details = new QWidget;
     auto* dv = new QVBoxLayout(details);
     dv->setContentsMargins(8, 0, 8, 8);
     dv->setSpacing(8);
-    if (!textOf(r, "reason").isEmpty()) dv->addWidget(fieldView(QStringLiteral("Reason"), textOf(r, "reason"), details));
-    if (!textOf(r, "comment").isEmpty()) dv->addWidget(fieldView(QStringLiteral("User says"), textOf(r, "comment"), details));
-    dv->addWidget(fieldView(QStringLiteral("Question"), textOf(r, "question"), details));
-    dv->addWidget(fieldView(QStringLiteral("Answer"), textOf(r, "answer"), details));
+    if (!reportsTextOf(r, "reason").isEmpty()) dv->addWidget(fieldView(QStringLiteral("Reason"), reportsTextOf(r, "reason"), details));
+    if (!reportsTextOf(r, "comment").isEmpty()) dv->addWidget(fieldView(QStringLiteral("User says"), reportsTextOf(r, "comment"), details));
+    dv->addWidget(fieldView(QStringLiteral("Question"), reportsTextOf(r, "question"), details));
+    dv->addWidget(fieldView(QStringLiteral("Answer"), reportsTextOf(r, "answer"), details));
     dv->addWidget(fieldView(QStringLiteral("Turn"), turnLine(r), details));
-    dv->addWidget(fieldView(QStringLiteral("User id"), textOf(r, "userId"), details));
+    dv->addWidget(fieldView(QStringLiteral("User id"), reportsTextOf(r, "userId"), details));
     auto* actions = new QWidget(details);
     auto* flow = new FlowLayout(actions, 8);
     flow->setContentsMargins(0, 4, 0, 0);
@@ -312,7 +312,7 @@ void AdminReportsTab::rebuild() {
     connect(one, &QPushButton::clicked, this, [this, r] { copy({r}); });
     flow->addWidget(one);
     dv->addWidget(actions);
-    QString title = textOf(r, "title");
+    QString title = reportsTextOf(r, "title");
     auto* card = expandCard(leading, title.isEmpty() ? QStringLiteral("Report") : title,
                             sub.join(QStringLiteral(" \u00b7 ")), details, col, QStringLiteral("admin_report"));
     card->setProperty("reportId", id);

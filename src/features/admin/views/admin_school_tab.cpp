@@ -40,7 +40,7 @@ using namespace admin;
 
 namespace {
 
-const QString kDot = QStringLiteral(" \u00b7 ");
+const QString kSchoolTabDot = QStringLiteral(" \u00b7 ");
 
 QString textForm(const Json& v) {
   if (v.is_string()) return QString::fromStdString(v.get<std::string>());
@@ -470,7 +470,7 @@ void AdminSchoolTab::rebuild() {
       const Json& l = d.data;
       const QString status = json::textOr(l, "status");
       auto [card, v] = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_school_lesson"), {16, 12, 16, 10}, 6);
-      auto* meta = new QLabel(status + kDot + json::textOr(l, "scope", QStringLiteral("all")) + kDot +
+      auto* meta = new QLabel(status + kSchoolTabDot + json::textOr(l, "scope", QStringLiteral("all")) + kSchoolTabDot +
                                   json::textOr(l, "kind", QStringLiteral("prompt")) + QStringLiteral(" \u00b7 used ") +
                                   plain(json::realOr(l, "used", 0)) + QStringLiteral(", went wrong ") + plain(json::realOr(l, "wrong", 0)),
                               card);
@@ -565,7 +565,7 @@ void AdminSchoolTab::rebuild() {
           cf->addWidget(chip);
         }
       dv->addWidget(chips);
-      column_->addWidget(expandCard(nullptr, title, sub.join(kDot), details, col, QStringLiteral("admin_school_case")));
+      column_->addWidget(expandCard(nullptr, title, sub.join(kSchoolTabDot), details, col, QStringLiteral("admin_school_case")));
     }
   }
   auto* note = new QLabel(QStringLiteral("Cases hold no user, name or number: a pattern (only when a model check said it is general), "

@@ -26,7 +26,7 @@ using namespace admin;
 
 namespace {
 
-const QString kDot = QStringLiteral(" \u00b7 ");
+const QString kStatsTabDot = QStringLiteral(" \u00b7 ");
 
 QString share(double n, double total) {
   return plain(n) + QStringLiteral(" (") + (total > 0 ? QString::number(n * 100.0 / total, 'f', 0) : QString(noBase())) +
@@ -229,11 +229,11 @@ void AdminStatsTab::rebuild() {
                     {QStringLiteral("Cache share"), percent(c("vz_cache_read_k"), c("vz_tokens_in_k"))}});
     std::vector<std::pair<QString, QString>> tasks;
     for (const auto& [model, n] : byModel)
-      tasks.emplace_back(model, plain(n) + QStringLiteral(" started") + kDot +
-                                    plain(sum.count(QStringLiteral("vz_turn_done_") + model)) + QStringLiteral(" done") + kDot +
-                                    plain(sum.count(QStringLiteral("vz_turn_error_") + model)) + QStringLiteral(" errors") + kDot +
+      tasks.emplace_back(model, plain(n) + QStringLiteral(" started") + kStatsTabDot +
+                                    plain(sum.count(QStringLiteral("vz_turn_done_") + model)) + QStringLiteral(" done") + kStatsTabDot +
+                                    plain(sum.count(QStringLiteral("vz_turn_error_") + model)) + QStringLiteral(" errors") + kStatsTabDot +
                                     plain(sum.count(QStringLiteral("vz_turn_refused_") + model)) + QStringLiteral(" refused") +
-                                    kDot + QStringLiteral("avg ") + seconds(sum.avgTiming(QStringLiteral("vz_turn_") + model)));
+                                    kStatsTabDot + QStringLiteral("avg ") + seconds(sum.avgTiming(QStringLiteral("vz_turn_") + model)));
     card->addList(QStringLiteral("App tasks by model"), tasks);
     card->addList(QStringLiteral("Tools used"), plainRows(sum.group(QStringLiteral("vz_tool_"))));
     column_->addWidget(card);
@@ -245,9 +245,9 @@ void AdminStatsTab::rebuild() {
     card->setObjectName(QStringLiteral("admin_stats_card_efficiency"));
     std::vector<std::pair<QString, QString>> modes;
     for (const ModeEfficiency& m : sum.efficiency())
-      modes.emplace_back(m.mode, plain(m.answers) + QStringLiteral(" answers") + kDot + m.roundsPerAnswer() +
-                                     QStringLiteral(" rounds") + kDot + m.tokensInPerAnswer() + QStringLiteral("k tokens in") +
-                                     kDot + m.cacheShare() + QStringLiteral(" from cache") + kDot + m.followUpsPer100() +
+      modes.emplace_back(m.mode, plain(m.answers) + QStringLiteral(" answers") + kStatsTabDot + m.roundsPerAnswer() +
+                                     QStringLiteral(" rounds") + kStatsTabDot + m.tokensInPerAnswer() + QStringLiteral("k tokens in") +
+                                     kStatsTabDot + m.cacheShare() + QStringLiteral(" from cache") + kStatsTabDot + m.followUpsPer100() +
                                      QStringLiteral(" follow-ups per 100"));
     card->addList(QStringLiteral("Per mode"), modes);
     card->addList(QStringLiteral("Per 100 answers"), sum.accuracyPer100());

@@ -58,7 +58,7 @@ QToolButton* copyButton(const QString& tip, QWidget* parent, const char* name) {
   return admin::toolButton(QStringLiteral("content_copy"), 18, tip, parent, name);
 }
 
-QLabel* selectable(const QString& text, QWidget* parent) {
+QLabel* detailSelectable(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -66,7 +66,7 @@ QLabel* selectable(const QString& text, QWidget* parent) {
   return l;
 }
 
-QLabel* heading(const QString& text, QWidget* parent) {
+QLabel* detailHeading(const QString& text, QWidget* parent) {
   auto* l = headingLabel(parent, text, 16, QFont::DemiBold);
   l->setContentsMargins(0, 12, 0, 0);
   return l;
@@ -158,7 +158,7 @@ void AdminUserDetailScreen::rebuild() {
   copyAll_->setVisible(record_.has_value());
   reload_->setEnabled(!busy_);
   if (!error_.isEmpty()) {
-    auto* e = selectable(error_, column);
+    auto* e = detailSelectable(error_, column);
     e->setObjectName(QStringLiteral("admin_user_error"));
     e->setProperty("tone", "error");
     body_->addWidget(e);
@@ -177,7 +177,7 @@ void AdminUserDetailScreen::rebuild() {
   const AdminUserRecord& r = *record_;
   auto [card, cv] = cardFrame<QVBoxLayout>(column, QStringLiteral("admin_user_card"), {16, 14, 16, 14}, 6);
   auto* first = new QHBoxLayout;
-  auto* email = selectable(r.email(), card);
+  auto* email = detailSelectable(r.email(), card);
   email->setObjectName(QStringLiteral("admin_user_email"));
   QFont bold = email->font();
   bold.setPixelSize(17);
@@ -195,7 +195,7 @@ void AdminUserDetailScreen::rebuild() {
   first->addWidget(copyEmail);
   cv->addLayout(first);
   auto* second = new QHBoxLayout;
-  auto* uid = selectable(r.uid(), card);
+  auto* uid = detailSelectable(r.uid(), card);
   uid->setObjectName(QStringLiteral("admin_user_uid"));
   uid->setProperty("tone", "muted");
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -214,21 +214,21 @@ void AdminUserDetailScreen::rebuild() {
   for (const auto& [label, value] : r.details()) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 3, 0, 3);
-    auto* l = selectable(label, card);
+    auto* l = detailSelectable(label, card);
     l->setProperty("tone", "muted");
     QFont small = l->font();
     small.setPixelSize(12);
     l->setFont(small);
     l->setFixedWidth(190);
     row->addWidget(l, 0, Qt::AlignTop);
-    auto* val = selectable(value, card);
+    auto* val = detailSelectable(value, card);
     val->setObjectName(QStringLiteral("admin_user_detail_value"));
     row->addWidget(val, 1, Qt::AlignTop);
     cv->addLayout(row);
   }
   body_->addWidget(card);
 
-  body_->addWidget(heading(QStringLiteral("Overrides"), column));
+  body_->addWidget(detailHeading(QStringLiteral("Overrides"), column));
   const bool suspended = r.suspended();
   auto* ai = new QPushButton(suspended ? QStringLiteral("Restore AI access") : QStringLiteral("Suspend AI"), column);
   ai->setObjectName(QStringLiteral("admin_user_ai_access"));
@@ -240,7 +240,7 @@ void AdminUserDetailScreen::rebuild() {
   connect(ai, &QPushButton::clicked, this, [this] { startDetached(applyAiAccess(), QStringLiteral("Admin")); });
   body_->addWidget(ai, 0, Qt::AlignLeading);
 
-  body_->addWidget(heading(QStringLiteral("Account"), column));
+  body_->addWidget(detailHeading(QStringLiteral("Account"), column));
   auto* actions = new QWidget(column);
   auto* av = new FlowLayout(actions, 8);
   av->setContentsMargins(0, 0, 0, 0);

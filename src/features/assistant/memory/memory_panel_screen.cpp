@@ -67,7 +67,7 @@ void alignToScreen(QLabel* label, const QWidget* screen) {
   label->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
 
-QPushButton* iconButton(const QString& name, const QString& icon, const QColor& colour, QWidget* parent) {
+QPushButton* memoryIconButton(const QString& name, const QString& icon, const QColor& colour, QWidget* parent) {
   auto* b = new QPushButton(parent);
   b->setObjectName(name);
   b->setProperty("iconButton", true);
@@ -348,9 +348,9 @@ void MemoryPanelScreen::rebuild() {
           texts->addWidget(text);
         }
         h->addLayout(texts, 1);
-        auto* editB = iconButton(itemName + QStringLiteral("_edit"), QStringLiteral("edit"), scheme.onSurfaceVariant, tile);
+        auto* editB = memoryIconButton(itemName + QStringLiteral("_edit"), QStringLiteral("edit"), scheme.onSurfaceVariant, tile);
         editB->setToolTip(memoryCustomTabsTexts(l).memoryPanelEdit());
-        auto* delB = iconButton(itemName + QStringLiteral("_delete"), QStringLiteral("delete"), scheme.error, tile);
+        auto* delB = memoryIconButton(itemName + QStringLiteral("_delete"), QStringLiteral("delete"), scheme.error, tile);
         delB->setToolTip(memoryCustomTabsTexts(l).memoryPanelDelete());
         editB->setEnabled(!busy_);
         delB->setEnabled(!busy_);

@@ -21,7 +21,7 @@ void log(const QString& line) { qDebug().noquote() << line; }
 
 const QString kSignIn = QStringLiteral("Sign in to use custom tabs.");
 const QString kUnreachable = QStringLiteral("Could not reach Kestrove.");
-const QString kNotSaved = QStringLiteral("Could not save the tab.");
+const QString kServiceNotSaved = QStringLiteral("Could not save the tab.");
 
 std::optional<QString> currentUid() {
   if (!FirebaseReady::isReady()) return std::nullopt;
@@ -89,7 +89,7 @@ QCoro::Task<Json> CustomTabsService::_post(QString function, Json body) {
     reply = co_await call;
   } catch (const AppHttpError& e) {
     log(QStringLiteral("Custom tabs: ") + QString::fromUtf8(e.what()));
-    if (e.kind() == AppHttpError::Kind::tooLarge) throw CustomTabException(QStringLiteral("error"), kNotSaved);
+    if (e.kind() == AppHttpError::Kind::tooLarge) throw CustomTabException(QStringLiteral("error"), kServiceNotSaved);
     throw CustomTabException(QStringLiteral("unreachable"), kUnreachable);
   }
   const int status = reply.status;
@@ -104,7 +104,7 @@ QCoro::Task<Json> CustomTabsService::_post(QString function, Json body) {
   if (status == 200) co_return answer;
   const auto code = json::text(answer, "code");
   const auto message = json::text(answer, "error");
-  throw CustomTabException(code.value_or(QStringLiteral("error")), message.value_or(kNotSaved));
+  throw CustomTabException(code.value_or(QStringLiteral("error")), message.value_or(kServiceNotSaved));
 }
 
 namespace {

@@ -28,7 +28,7 @@ namespace {
 
 // The text form of a stored value, as a text field would read it back: texts as they
 // are, numbers in their shortest form (an integer without a point, a real with one).
-QString textForm(const Json& v) {
+QString tubularTextForm(const Json& v) {
   if (v.is_string()) return json::toQ(v.get<std::string>());
   if (v.is_boolean()) return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
   if (v.is_number_integer()) {
@@ -42,14 +42,14 @@ QString textForm(const Json& v) {
 QString requiredString(const Json& map, const char* key) {
   const Json* v = json::find(map, key);
   if (!v || v->is_null()) throw TubularFormatError(QString::fromLatin1(key));
-  const QString t = textForm(*v).trimmed();
+  const QString t = tubularTextForm(*v).trimmed();
   if (t.isEmpty()) throw TubularFormatError(QString::fromLatin1(key));
   return t;
 }
 
 std::optional<QString> optionalString(const Json* v) {
   if (!v || v->is_null()) return std::nullopt;
-  const QString t = textForm(*v).trimmed();
+  const QString t = tubularTextForm(*v).trimmed();
   if (t.isEmpty()) return std::nullopt;
   return t;
 }
@@ -99,7 +99,7 @@ std::optional<long long> optionalInt(const Json* v) {
 bool optionalBool(const Json* v) {
   if (!v || v->is_null()) return false;
   if (v->is_boolean()) return v->get<bool>();
-  return textForm(*v).toLower() == QLatin1String("true");
+  return tubularTextForm(*v).toLower() == QLatin1String("true");
 }
 
 Json text(const std::optional<QString>& s) { return s ? json::str(*s) : Json(nullptr); }

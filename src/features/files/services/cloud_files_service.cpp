@@ -18,7 +18,7 @@
 
 namespace {
 
-void log(const QString& line) { qDebug().noquote() << line; }
+void cloudFilesLog(const QString& line) { qDebug().noquote() << line; }
 
 [[noreturn]] void signIn() { throw std::logic_error(CloudFilesService::kSignIn.toStdString()); }
 
@@ -36,11 +36,11 @@ CloudUser signedInUser(CloudSession* s) {
 
 // A member the server must give and did not, or gave in another type.
 [[noreturn]] void badAnswer(const char* function, const char* member) {
-  log(QStringLiteral("Zephyl cloud: %1 answered without a usable \"%2\"").arg(QLatin1String(function), QLatin1String(member)));
+  cloudFilesLog(QStringLiteral("Zephyl cloud: %1 answered without a usable \"%2\"").arg(QLatin1String(function), QLatin1String(member)));
   throw CloudFileException(QStringLiteral("bad_answer"), CloudFilesService::kUnavailable);
 }
 
-QString textMember(const Json& answer, const char* function, const char* member) {
+QString cloudTextMember(const Json& answer, const char* function, const char* member) {
   const Json* v = json::find(answer, member);
   if (!v || !v->is_string()) badAnswer(function, member);
   return json::toQ(v->get<std::string>());
@@ -152,7 +152,7 @@ QCoro::Task<Json> CloudFilesService::post(QString function, Json body) {
                                          reach_.timers ? *reach_.timers : Timers::instance());
     answer = co_await posting;
   } catch (const AppHttpError& e) {
-    log(QStringLiteral("Zephyl cloud: ") + QString::fromUtf8(e.what()));
+    cloudFilesLog(QStringLiteral("Zephyl cloud: ") + QString::fromUtf8(e.what()));
     if (e.kind() == AppHttpError::Kind::tooLarge)
       throw CloudFileException(QStringLiteral("too_large"), kUnavailable);
     throw CloudFileException::notReached();
@@ -162,7 +162,7 @@ QCoro::Task<Json> CloudFilesService::post(QString function, Json body) {
   if (!answer.body.trimmed().isEmpty()) {
     const auto parsed = json::parse(std::string_view(answer.body.constData(), static_cast<size_t>(answer.body.size())));
     if (parsed && parsed->is_object()) object = *parsed;
-    else log(QStringLiteral("Zephyl cloud: %1 answered %2 with a body that is not a JSON object").arg(function).arg(answer.status));
+    else cloudFilesLog(QStringLiteral("Zephyl cloud: %1 answered %2 with a body that is not a JSON object").arg(function).arg(answer.status));
   }
   if (answer.status == 200) co_return object;
   const auto code = json::text(object, "code");
@@ -209,8 +209,8 @@ QCoro::Task<CloudFile> CloudFilesService::upload(CloudUpload up) {
   if (up.madeByVessio) request["madeByVessio"] = true;
   auto asking = post(QStringLiteral("filesRequestUpload"), request);
   const Json slot = co_await asking;
-  const QString id = textMember(slot, "filesRequestUpload", "id");
-  const QString path = textMember(slot, "filesRequestUpload", "path");
+  const QString id = cloudTextMember(slot, "filesRequestUpload", "id");
+  const QString path = cloudTextMember(slot, "filesRequestUpload", "path");
   if (id.isEmpty() || !DocumentStore::segments(path)) badAnswer("filesRequestUpload", "path");
 
   const auto total = static_cast<qint64>(up.bytes.size());
@@ -286,7 +286,7 @@ QCoro::Task<QList<CloudFile>> CloudFilesService::listFiles() {
       try {
         out.append(fromDoc(d));
       } catch (const std::exception& e) {
-        log(QStringLiteral("Zephyl cloud: file record %1 skipped: %2").arg(d.id, QString::fromUtf8(e.what())));
+        cloudFilesLog(QStringLiteral("Zephyl cloud: file record %1 skipped: %2").arg(d.id, QString::fromUtf8(e.what())));
       }
     }
     if (static_cast<int>(docs.size()) < limits_.pageSize || docs.empty()) break;
@@ -359,7 +359,7 @@ QCoro::Task<QString> CloudFilesService::createShare(CloudShareRequest r) {
   if (r.days) body["days"] = *r.days;
   auto posting = post(QStringLiteral("brainShareCreate"), body);
   const Json answer = co_await posting;
-  co_return textMember(answer, "brainShareCreate", "url");
+  co_return cloudTextMember(answer, "brainShareCreate", "url");
 }
 
 QCoro::Task<void> CloudFilesService::revokeShare(QString token) {
@@ -380,11 +380,11 @@ QCoro::Task<Json> CloudFilesService::sharedFile(QString token, QString fileId) {
 QCoro::Task<std::optional<QByteArray>> CloudFilesService::fetchSharedFile(QString token, QString fileId, qint64 size) {
   auto asking = sharedFile(token, fileId);
   const Json answer = co_await asking;
-  const QUrl url(textMember(answer, "brainShareFile", "url"), QUrl::StrictMode);
+  const QUrl url(cloudTextMember(answer, "brainShareFile", "url"), QUrl::StrictMode);
   // https only (plain http to the loopback emulators in tests), no user part; the
   // address is signed, so only its scheme, host and path are ever logged.
   if (!AppHttp::allows(url)) {
-    log(QStringLiteral("Zephyl shared file: address refused: ") + AppHttp::loggable(url));
+    cloudFilesLog(QStringLiteral("Zephyl shared file: address refused: ") + AppHttp::loggable(url));
     throw CloudFileException(QStringLiteral("bad_answer"), kUnavailable);
   }
   AppHttpRequest request;
@@ -396,12 +396,12 @@ QCoro::Task<std::optional<QByteArray>> CloudFilesService::fetchSharedFile(QStrin
     auto fetching = AppHttp::send(request, reach_.timers ? *reach_.timers : Timers::instance());
     got = co_await fetching;
   } catch (const AppHttpError& e) {
-    log(QStringLiteral("Zephyl shared file not fetched: ") + QString::fromUtf8(e.what()));
+    cloudFilesLog(QStringLiteral("Zephyl shared file not fetched: ") + QString::fromUtf8(e.what()));
     if (e.kind() == AppHttpError::Kind::tooLarge) throw CloudFileException(QStringLiteral("too_large"), kUnavailable);
     throw CloudFileException::notReached();
   }
   if (got.status != 200) {
-    log(QStringLiteral("Zephyl shared file: status %1 from %2").arg(got.status).arg(AppHttp::loggable(url)));
+    cloudFilesLog(QStringLiteral("Zephyl shared file: status %1 from %2").arg(got.status).arg(AppHttp::loggable(url)));
     co_return std::nullopt;
   }
   co_return got.body;
@@ -438,7 +438,7 @@ std::uint64_t CloudFilesService::watchMyShares(QObject* context, SharesListener 
   return s->listenQuery(
       q, context, [onShares](const QuerySnapshot& snap) { onShares(sharesOf(snap.documents)); },
       [onError](const DocumentStoreError& e) {
-        log(QStringLiteral("Zephyl shares not followed: ") + QString::fromUtf8(e.what()));
+        cloudFilesLog(QStringLiteral("Zephyl shares not followed: ") + QString::fromUtf8(e.what()));
         if (onError) onError(QString::fromUtf8(e.what()));
       });
 }

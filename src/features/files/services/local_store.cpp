@@ -43,7 +43,7 @@ std::atomic<int>& lockWaitMs() {
 // Bytes files looked into when an unindexed file is taken back (a sheet's envelope).
 constexpr qint64 kMaxRecoveredSheet = SheetHub::kMaxSheetBytes;
 
-void log(const QString& line) { qDebug().noquote() << line; }
+void localStoreLog(const QString& line) { qDebug().noquote() << line; }
 
 [[noreturn]] void failed(const QString& what, const QString& path, int err) {
   throw std::runtime_error(
@@ -120,7 +120,7 @@ void replaceFile(const QString& path, const char* data, qint64 size, bool keepPr
   syncFolder(QFileInfo(path).absolutePath());
 }
 
-std::optional<QByteArray> readWhole(const QString& path) {
+std::optional<QByteArray> localReadWhole(const QString& path) {
   QFile f(path);
   if (!f.exists()) return std::nullopt;
   if (!f.open(QIODevice::ReadOnly)) {
@@ -137,7 +137,7 @@ void setAside(const QString& path, const QString& why) {
     const int err = errno;
     failed(QStringLiteral("Could not set aside the damaged"), path, err);
   }
-  log(QStringLiteral("Zephyl device store: ") + QFileInfo(path).fileName() + QStringLiteral(" was damaged (") + why +
+  localStoreLog(QStringLiteral("Zephyl device store: ") + QFileInfo(path).fileName() + QStringLiteral(" was damaged (") + why +
       QStringLiteral("), kept as ") + QFileInfo(aside).fileName() + QStringLiteral(" and rebuilt"));
 }
 
@@ -237,11 +237,11 @@ QList<LocalFile> recordsOf(const QByteArray& text, QString* damaged) {
     const Json* id = json::find(element, "id");
     const QString idText = id && id->is_string() ? QString::fromStdString(id->get_ref<const std::string&>()) : QString();
     if (!IoLocalStore::isFileId(idText)) {
-      log(QStringLiteral("Zephyl device store: a record without a valid id was left out"));
+      localStoreLog(QStringLiteral("Zephyl device store: a record without a valid id was left out"));
       continue;
     }
     if (ids.contains(idText)) {
-      log(QStringLiteral("Zephyl device store: a second record of id %1 was left out").arg(idText));
+      localStoreLog(QStringLiteral("Zephyl device store: a second record of id %1 was left out").arg(idText));
       continue;
     }
     try {
@@ -266,7 +266,7 @@ LocalFile recovered(const QString& dir, const QString& id) {
   f.name = QStringLiteral("Recovered ") + id;
   f.mimeType = QStringLiteral("application/octet-stream");
   if (info.size() <= kMaxRecoveredSheet) {
-    if (auto bytes = readWhole(path)) {
+    if (auto bytes = localReadWhole(path)) {
       const auto doc = json::parse(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())));
       const auto kindName = doc ? json::text(*doc, "sheetKind") : std::nullopt;
       const auto sheetName = doc ? json::text(*doc, "sheetName") : std::nullopt;
@@ -314,7 +314,7 @@ void rebuildIndex(Space& s, QList<LocalFile> salvaged) {
     }
   };
   take(salvaged);
-  if (auto prev = readWhole(prevPath)) {
+  if (auto prev = localReadWhole(prevPath)) {
     QString prevDamage;
     take(recordsOf(*prev, &prevDamage));
   }
@@ -353,14 +353,14 @@ void ensureIndex(Space& s) {
   if (s.index.loaded && now == s.index.stamp) return;
   if (!now.exists) {
     if (exists(path + kPrev)) {
-      log(QStringLiteral("Zephyl device store: index.json was missing and is rebuilt"));
+      localStoreLog(QStringLiteral("Zephyl device store: index.json was missing and is rebuilt"));
       rebuildIndex(s, {});
       return;
     }
     s.index = IndexState{true, now, {}, {}};
     return;
   }
-  const std::optional<QByteArray> text = readWhole(path);
+  const std::optional<QByteArray> text = localReadWhole(path);
   QString damaged;
   QList<LocalFile> records = recordsOf(text.value_or(QByteArray()), &damaged);
   if (!damaged.isEmpty()) {
@@ -405,7 +405,7 @@ const QStringList& ensureList(Space& s, const QString& file, ListState& state) {
     state = ListState{true, now, {}};
     return state.items;
   }
-  const std::optional<QByteArray> text = readWhole(path);
+  const std::optional<QByteArray> text = localReadWhole(path);
   QString damaged;
   QStringList items = listItemsOf(text.value_or(QByteArray()), &damaged);
   if (damaged.isEmpty()) {
@@ -415,7 +415,7 @@ const QStringList& ensureList(Space& s, const QString& file, ListState& state) {
   if (text && !text->isEmpty()) setAside(path, damaged);
   else QFile::remove(path);
   // The readable items of the damaged file, then those of its last good copy.
-  if (auto prev = readWhole(path + kPrev)) {
+  if (auto prev = localReadWhole(path + kPrev)) {
     QString prevDamage;
     for (const QString& t : listItemsOf(*prev, &prevDamage))
       if (!items.contains(t)) items.append(t);
@@ -489,7 +489,7 @@ QCoro::Task<QList<LocalFile>> IoLocalStore::list(QString space) {
 QCoro::Task<std::optional<QByteArray>> IoLocalStore::read(QString space, QString id) {
   const QString dir = spaceFolder(space);
   if (!isFileId(id)) co_return std::nullopt;
-  auto t = offThread([path = dir + QLatin1Char('/') + id] { return readWhole(path); });
+  auto t = offThread([path = dir + QLatin1Char('/') + id] { return localReadWhole(path); });
   co_return co_await t;
 }
 

@@ -7,13 +7,13 @@
 
 namespace {
 
-struct AgentKey {
+struct LiteAgentKey {
   const char* key;
   QString LiteSheetState::*field;
 };
 
 // Geometry, pumps, the rig name and the date are not the assistant's to set here.
-const AgentKey kAgentKeys[] = {
+const LiteAgentKey kLiteAgentKeys[] = {
     {"well_name", &LiteSheetState::wellName},
     {"remarks", &LiteSheetState::remarks},
     {"current_mud_weight", &LiteSheetState::currentMudWeight},
@@ -33,7 +33,7 @@ void LiteKillSheetController::_onAgentAction() {
       agentaction::take({QString::fromLatin1(killagent::kFillAction)}, agentaction::AgeRule::controller);
   if (!action) return;
   const Json& data = action->data();
-  for (const AgentKey& k : kAgentKeys)
+  for (const LiteAgentKey& k : kLiteAgentKeys)
     if (const auto text = killagent::textOf(data, k.key)) s_.*k.field = *text;
   notifyListeners();
 }

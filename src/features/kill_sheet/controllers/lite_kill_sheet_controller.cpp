@@ -15,18 +15,18 @@
 
 namespace {
 template <typename T>
-bool valid(int i, const QList<T>& l) {
+bool liteValid(int i, const QList<T>& l) {
   return listedit::valid(l, i);
 }
 
-struct TextKey {
+struct LiteTextKey {
   const char* key;
   QString LiteSheetState::*field;
 };
-const TextKey kHead[] = {{"wellName", &LiteSheetState::wellName}, {"remarks", &LiteSheetState::remarks},
+const LiteTextKey kHead[] = {{"wellName", &LiteSheetState::wellName}, {"remarks", &LiteSheetState::remarks},
                          {"rigName", &LiteSheetState::rigName},   {"country", &LiteSheetState::country},
                          {"date", &LiteSheetState::date},         {"currentMudWeight", &LiteSheetState::currentMudWeight}};
-const TextKey kTail[] = {{"lotPressure", &LiteSheetState::lotPressure},
+const LiteTextKey kTail[] = {{"lotPressure", &LiteSheetState::lotPressure},
                          {"shoeTestMw", &LiteSheetState::shoeTestMw},
                          {"formationFractureGradientInput", &LiteSheetState::formationFractureGradientInput},
                          {"sidpp", &LiteSheetState::sidpp},
@@ -103,7 +103,7 @@ void LiteKillSheetController::addMudPump() {
 }
 
 void LiteKillSheetController::removeMudPump(int i) {
-  if (!valid(i, s_.mudPumps)) return;
+  if (!liteValid(i, s_.mudPumps)) return;
   s_.mudPumps.removeAt(i);
   const int count = static_cast<int>(s_.mudPumps.size());
   if (s_.activeMudPumpIndex >= count) s_.activeMudPumpIndex = count > 0 ? count - 1 : 0;
@@ -112,7 +112,7 @@ void LiteKillSheetController::removeMudPump(int i) {
 }
 
 void LiteKillSheetController::setActiveMudPump(int i) {
-  if (!valid(i, s_.mudPumps)) return;
+  if (!liteValid(i, s_.mudPumps)) return;
   s_.activeMudPumpIndex = i;
   notifyListeners();
 }

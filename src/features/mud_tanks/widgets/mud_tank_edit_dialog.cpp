@@ -38,7 +38,7 @@
 
 namespace {
 
-QColor withAlpha(QColor c, double a) {
+QColor editWithAlpha(QColor c, double a) {
   c.setAlphaF(a);
   return c;
 }
@@ -298,7 +298,7 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
 
   preview_ = new QFrame(content());
   preview_->setObjectName(QStringLiteral("edit_preview"));
-  preview_->setStyleSheet(boxStyle("edit_preview", withAlpha(accent, 0.10)));
+  preview_->setStyleSheet(boxStyle("edit_preview", editWithAlpha(accent, 0.10)));
   auto* pv = new QVBoxLayout(preview_);
   pv->setContentsMargins(12, 8, 12, 8);
   pv->setSpacing(2);
@@ -476,7 +476,7 @@ void MudTankEditDialog::_refreshTip() {
   const ColorScheme& cs = schemeInForce();
   const bool done = total_.value().value_or(0) > 0;
   const QColor c = done ? (cs.dark ? QColor(0xFF4ADE80) : QColor(0xFF15803D)) : cs.primary;
-  tip_->setStyleSheet(boxStyle("edit_tip", withAlpha(c, 0.08), withAlpha(c, 0.30)));
+  tip_->setStyleSheet(boxStyle("edit_tip", editWithAlpha(c, 0.08), editWithAlpha(c, 0.30)));
   tipIcon_->setPixmap(tankPixmap(done ? TankIcon::checkCircle : TankIcon::lightbulb, c, 18));
   const AppLocalizations& t = l10n::stringsFor(this);
   const QString d = depth_->text().trimmed();

@@ -65,11 +65,11 @@ QColor colorOf(TankOpType t, const ColorScheme& cs) {
   return tankcolors::dimmed(cs);
 }
 
-QString fixed(double x, int d) { return UnitFormat::fixed(d, x); }
+QString historyFixed(double x, int d) { return UnitFormat::fixed(d, x); }
 
 QString mudLine(const QString& label, const QString& typeName, double weight, double visc, double volumeAfter) {
-  return label + QStringLiteral(": ") + typeName + QStringLiteral(" • MW ") + fixed(weight, 2) +
-         QStringLiteral(" ppg • VIS ") + fixed(visc, 0) + QStringLiteral(" sec • ") +
+  return label + QStringLiteral(": ") + typeName + QStringLiteral(" • MW ") + historyFixed(weight, 2) +
+         QStringLiteral(" ppg • VIS ") + historyFixed(visc, 0) + QStringLiteral(" sec • ") +
          UnitText::api(QStringLiteral("bbl"), 2, volumeAfter);
 }
 
@@ -79,7 +79,7 @@ constexpr int kButton = 32;
 constexpr int kLine = 18;
 constexpr int kTitle = 22;
 
-QFont sized(const QFont& base, int px, bool bold = false, bool italic = false) {
+QFont historySized(const QFont& base, int px, bool bold = false, bool italic = false) {
   QFont f = base;
   f.setPixelSize(px);
   f.setBold(bold);
@@ -120,7 +120,7 @@ TankHistoryDelegate::Lines TankHistoryDelegate::linesOf(const MudTankOperationEn
   l.title = MudTankHistoryDialog::typeLabel(e.type);
   if (e.isVolumeEvent() && e.volumeBbl > 0) {
     l.adds = e.type == TankOpType::fill || e.type == TankOpType::received;
-    l.amount = (l.adds ? QStringLiteral("+") : QStringLiteral("\u2212")) + fixed(e.volumeBbl, 2) + QStringLiteral(" bbl");
+    l.amount = (l.adds ? QStringLiteral("+") : QStringLiteral("\u2212")) + historyFixed(e.volumeBbl, 2) + QStringLiteral(" bbl");
   }
   const bool transfer = e.type == TankOpType::transfer;
   l.tanks = transfer && e.targetTankName ? e.tankName + QStringLiteral(" → ") + *e.targetTankName : e.tankName;
@@ -191,7 +191,7 @@ void TankHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QString shown = p->fontMetrics().elidedText(text, Qt::ElideRight, box.width());
     p->drawText(QRectF(box), shown, textOption);
   };
-  p->setFont(sized(option.font, 14, true));
+  p->setFont(historySized(option.font, 14, true));
   p->setPen(tankcolors::ink(cs));
   const int titleWidth = std::min(w, p->fontMetrics().horizontalAdvance(l.title) + 2);
   textAt(QRect(x, y, titleWidth, kTitle), l.title);
@@ -200,11 +200,11 @@ void TankHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     textAt(QRect(x + titleWidth + 8, y, std::max(0, w - titleWidth - 8), kTitle), l.amount);
   }
   y += kTitle;
-  p->setFont(sized(option.font, 13));
+  p->setFont(historySized(option.font, 13));
   p->setPen(tankcolors::ink(cs));
   textAt(QRect(x, y, w, kLine), l.tanks);
   y += kLine;
-  p->setFont(sized(option.font, 12));
+  p->setFont(historySized(option.font, 12));
   p->setPen(tankcolors::dimmed(cs));
   textAt(QRect(x, y, w, kLine), l.mud);
   y += kLine;
@@ -213,11 +213,11 @@ void TankHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     y += kLine;
   }
   if (!l.note.isEmpty()) {
-    p->setFont(sized(option.font, 11, false, true));
+    p->setFont(historySized(option.font, 11, false, true));
     textAt(QRect(x, y, w, kLine), l.note);
     y += kLine;
   }
-  p->setFont(sized(option.font, 11));
+  p->setFont(historySized(option.font, 11));
   textAt(QRect(x, y, w, kLine), l.time);
 
   // The delete button.

@@ -28,7 +28,7 @@
 
 namespace {
 
-QString fixed(double x, int decimals) { return UnitFormat::fixed(decimals, x); }
+QString operationFixed(double x, int decimals) { return UnitFormat::fixed(decimals, x); }
 
 struct TypeLook {
   TankOpType type;
@@ -265,8 +265,8 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   }
   chips_.value(levelMode_)->setChecked(true);
   const WeightUnit unit = settings_.weightUnit();
-  weightShown_ = tank_.weight != 0 ? fixed(WeightUnitExtension::fromPPG(unit, tank_.weight), 2) : QString();
-  viscShown_ = tank_.viscosity != 0 ? fixed(tank_.viscosity, 0) : QString();
+  weightShown_ = tank_.weight != 0 ? operationFixed(WeightUnitExtension::fromPPG(unit, tank_.weight), 2) : QString();
+  viscShown_ = tank_.viscosity != 0 ? operationFixed(tank_.viscosity, 0) : QString();
   weightCtrl_->setText(weightShown_);
   viscCtrl_->setText(viscShown_);
   const std::pair<TextEditingController*, QString> sources[] = {{volumeCtrl_, QStringLiteral("bbl")},
@@ -379,13 +379,13 @@ void MudTankOperationDialog::_onChanged(const QString& source) {
     c->setText(text);
   };
   const double whole = std::floor(level);
-  if (source != QLatin1String("bbl")) write(volumeCtrl_, UnitText::toShown(fixed(level * cpf, 2), UnitKind::volume));
+  if (source != QLatin1String("bbl")) write(volumeCtrl_, UnitText::toShown(operationFixed(level * cpf, 2), UnitKind::volume));
   if (source == QLatin1String("bbl") || source == QLatin1String("m") || source == QLatin1String("total_in")) {
-    write(feetCtrl_, levelMode_ == QLatin1String("ft") ? fixed(level, 1) : QString::number(static_cast<long long>(whole)));
-    write(inchesCtrl_, fixed((level - whole) * 12, 1));
+    write(feetCtrl_, levelMode_ == QLatin1String("ft") ? operationFixed(level, 1) : QString::number(static_cast<long long>(whole)));
+    write(inchesCtrl_, operationFixed((level - whole) * 12, 1));
   }
-  if (source != QLatin1String("total_in")) write(totalInchesCtrl_, fixed(12 * level, 1));
-  if (source != QLatin1String("m")) write(metersCtrl_, fixed(0.3048 * level, 3));
+  if (source != QLatin1String("total_in")) write(totalInchesCtrl_, operationFixed(12 * level, 1));
+  if (source != QLatin1String("m")) write(metersCtrl_, operationFixed(0.3048 * level, 3));
   volumeUnits_->setText(volumeCtrl_->text());
   _refresh();
 }
@@ -397,9 +397,9 @@ QString MudTankOperationDialog::_buildEquivalentLabel() const {
   if (!(level > 0) || !std::isfinite(level)) return {};
   const double whole = std::floor(level);
   const QString parts = QString::number(static_cast<long long>(whole)) + QStringLiteral(" ft ") +
-                        fixed((level - whole) * 12, 1) + QStringLiteral(" in)");
-  if (levelMode_ == QLatin1String("ft")) return QStringLiteral("= ") + fixed(12 * level, 1) + QStringLiteral(" in (") + parts;
-  if (levelMode_ == QLatin1String("in")) return QStringLiteral("= ") + fixed(level, 1) + QStringLiteral(" ft (") + parts;
+                        operationFixed((level - whole) * 12, 1) + QStringLiteral(" in)");
+  if (levelMode_ == QLatin1String("ft")) return QStringLiteral("= ") + operationFixed(12 * level, 1) + QStringLiteral(" in (") + parts;
+  if (levelMode_ == QLatin1String("in")) return QStringLiteral("= ") + operationFixed(level, 1) + QStringLiteral(" ft (") + parts;
   return {};
 }
 
@@ -414,20 +414,20 @@ void MudTankOperationDialog::_refresh() {
   if (movesIn(type_)) {
     c.projected = f.contents + c.amount;
     if (c.projected > f.capacity)
-      c.sourceError = mudTankOperationTexts(tx).mtoOverflow(fixed(f.capacity, 2)) + QStringLiteral(" ") + suffix;
+      c.sourceError = mudTankOperationTexts(tx).mtoOverflow(operationFixed(f.capacity, 2)) + QStringLiteral(" ") + suffix;
   } else {
     c.projected = f.contents - c.amount;
     if (c.projected < 0)
-      c.sourceError = mudTankOperationTexts(tx).mtoInsufficient(fixed(f.contents, 2)) + QStringLiteral(" ") + suffix;
+      c.sourceError = mudTankOperationTexts(tx).mtoInsufficient(operationFixed(f.contents, 2)) + QStringLiteral(" ") + suffix;
     else if ((type_ == TankOpType::pump || type_ == TankOpType::transfer) && c.projected < f.dead)
-      c.warning = mudTankOperationTexts(tx).mtoExceedsPumpable(fixed(f.dead, 1));
+      c.warning = mudTankOperationTexts(tx).mtoExceedsPumpable(operationFixed(f.dead, 1));
   }
   const MudTank* target = type_ == TankOpType::transfer ? _target() : nullptr;
   if (target) {
     const Figures t = figuresOf(*target);
     if (t.contents + c.amount > t.capacity)
       c.targetError =
-          mudTankOperationTexts(tx).mtoTargetOverflow(fixed(t.capacity, 2)) + QStringLiteral(" ") + (target->isCombined() ? mudTankOperationTexts(tx).mtoGroupSuffix() : QString());
+          mudTankOperationTexts(tx).mtoTargetOverflow(operationFixed(t.capacity, 2)) + QStringLiteral(" ") + (target->isCombined() ? mudTankOperationTexts(tx).mtoGroupSuffix() : QString());
   }
   c.canConfirm = !c.sourceError && !c.targetError && tank_.fullCapacity() > 0 &&
                  (type_ != TankOpType::transfer || target != nullptr);
@@ -443,7 +443,7 @@ void MudTankOperationDialog::_refresh() {
   feetEquivalent_->setVisible(levelMode_ == QLatin1String("ft") && !equivalent.isEmpty());
   totalEquivalent_->setText(levelMode_ == QLatin1String("in") ? equivalent : QString());
   totalEquivalent_->setVisible(levelMode_ == QLatin1String("in") && !equivalent.isEmpty());
-  projectedText_->setText(fixed(c.contents, 2) + QStringLiteral(" -> ") + fixed(c.projected, 2) + QStringLiteral(" bbls"));
+  projectedText_->setText(operationFixed(c.contents, 2) + QStringLiteral(" -> ") + operationFixed(c.projected, 2) + QStringLiteral(" bbls"));
   const std::optional<QString> blocking = c.sourceError ? c.sourceError : c.targetError;
   projectedError_->setText(c.sourceError.value_or(QString()));
   projectedError_->setVisible(c.sourceError.has_value());

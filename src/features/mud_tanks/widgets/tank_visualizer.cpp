@@ -24,7 +24,7 @@
 
 namespace {
 
-QString bbl(int n, double v) { return UnitText::api(QStringLiteral("bbl"), n, v); }
+QString visualBbl(int n, double v) { return UnitText::api(QStringLiteral("bbl"), n, v); }
 
 QFont fontPx(const QFont& base, double px, int weight) {
   QFont f = base;
@@ -163,11 +163,11 @@ class TankFace : public QWidget {
         bool fit;
       };
       QList<Line> lines;
-      if (s.showCompactEmpty()) lines << Line{QStringLiteral("Empty: ") + bbl(0, fig.empty), 16, 3, false};
-      lines << Line{bbl(0, fig.volume), 32, 4, true};
-      if (s.showCompactTotal()) lines << Line{QStringLiteral("Total: ") + bbl(0, fig.capacity), 16, 3, false};
-      if (s.showCompactPumpable()) lines << Line{QStringLiteral("Pmp: ") + bbl(0, fig.pumpable), 16, 3, false};
-      if (s.showCompactDead()) lines << Line{QStringLiteral("Dead: ") + bbl(0, fig.dead), 16, 3, false};
+      if (s.showCompactEmpty()) lines << Line{QStringLiteral("Empty: ") + visualBbl(0, fig.empty), 16, 3, false};
+      lines << Line{visualBbl(0, fig.volume), 32, 4, true};
+      if (s.showCompactTotal()) lines << Line{QStringLiteral("Total: ") + visualBbl(0, fig.capacity), 16, 3, false};
+      if (s.showCompactPumpable()) lines << Line{QStringLiteral("Pmp: ") + visualBbl(0, fig.pumpable), 16, 3, false};
+      if (s.showCompactDead()) lines << Line{QStringLiteral("Dead: ") + visualBbl(0, fig.dead), 16, 3, false};
       double total = 0;
       for (const Line& l : lines) total += l.px * 1.3 + 4;
       double y = area.center().y() - total / 2 + 8;
@@ -201,19 +201,19 @@ class TankFace : public QWidget {
     }
     const QRectF lineBox(area.left() + 8, 0, std::max(0.0, w - 16), 0);
     if (s.showExpandedEmpty()) {
-      outlined(p, QRectF(lineBox.left(), y, lineBox.width(), 18 * 1.3), QStringLiteral("Empty: ") + bbl(2, fig.empty),
+      outlined(p, QRectF(lineBox.left(), y, lineBox.width(), 18 * 1.3), QStringLiteral("Empty: ") + visualBbl(2, fig.empty),
                fontPx(base, 18, 900), 3, true);
       y += 18 * 1.3 + 8;
     }
-    outlined(p, QRectF(lineBox.left(), y, lineBox.width(), 48 * 1.3), bbl(2, fig.volume), fontPx(base, 48, 900), 5, true);
+    outlined(p, QRectF(lineBox.left(), y, lineBox.width(), 48 * 1.3), visualBbl(2, fig.volume), fontPx(base, 48, 900), 5, true);
     y += 48 * 1.3 + 8;
     if (s.showExpandedTotal())
-      outlined(p, QRectF(lineBox.left(), y, lineBox.width(), 18 * 1.3), QStringLiteral("Total: ") + bbl(2, fig.capacity),
+      outlined(p, QRectF(lineBox.left(), y, lineBox.width(), 18 * 1.3), QStringLiteral("Total: ") + visualBbl(2, fig.capacity),
                fontPx(base, 18, 900), 3, true);
     if (s.showExpandedDead()) {
       const QFont f = fontPx(base, 20, 700);
       const QRectF r(area.left() + 8, area.bottom() - 8 - 28, std::max(0.0, w - 16), 28);
-      const QString text = QStringLiteral("Dead: ") + bbl(2, own.dead);
+      const QString text = QStringLiteral("Dead: ") + visualBbl(2, own.dead);
       p.setFont(f);
       p.setPen(QColor(0, 0, 0, 160));
       p.drawText(r.translated(1, 1), Qt::AlignCenter, text);
@@ -347,9 +347,9 @@ QList<QPair<QString, QString>> TankVisualizer::detailRows() const {
   const TankFigures fig = figures();
   const AppLocalizations& l = AppStrings::current();
   QList<QPair<QString, QString>> rows;
-  rows << qMakePair(screenTextsTexts(l).tankRowCurrentVolume(), bbl(2, fig.volume));
-  rows << qMakePair(screenTextsTexts(l).tankRowEmptyVolume(), bbl(2, fig.empty));
-  if (s.showExpandedPumpable()) rows << qMakePair(screenTextsTexts(l).tankRowPumpable(), bbl(2, fig.pumpable));
+  rows << qMakePair(screenTextsTexts(l).tankRowCurrentVolume(), visualBbl(2, fig.volume));
+  rows << qMakePair(screenTextsTexts(l).tankRowEmptyVolume(), visualBbl(2, fig.empty));
+  if (s.showExpandedPumpable()) rows << qMakePair(screenTextsTexts(l).tankRowPumpable(), visualBbl(2, fig.pumpable));
   rows << qMakePair(QStringLiteral("-"), QString());
   if (g) {
     rows << qMakePair(screenTextsTexts(l).tankRowLevelsPerTank(), QString());
@@ -370,8 +370,8 @@ QList<QPair<QString, QString>> TankVisualizer::detailRows() const {
   }
   rows << qMakePair(screenTextsTexts(l).tankRowFill(), SizeText::figure(UnitFormat::fixed(2, fig.fill * 100) + QStringLiteral("%")));
   rows << qMakePair(QStringLiteral("-"), QString());
-  rows << qMakePair(screenTextsTexts(l).tankRowCapacity(), bbl(2, fig.capacity));
-  if (s.showExpandedDead()) rows << qMakePair(screenTextsTexts(l).tankRowDead(), bbl(2, fig.dead));
+  rows << qMakePair(screenTextsTexts(l).tankRowCapacity(), visualBbl(2, fig.capacity));
+  if (s.showExpandedDead()) rows << qMakePair(screenTextsTexts(l).tankRowDead(), visualBbl(2, fig.dead));
   rows << qMakePair(screenTextsTexts(l).tankRowPerFoot(), UnitText::api(QStringLiteral("bbl/ft"), 2, fig.perFoot));
   rows << qMakePair(screenTextsTexts(l).tankRowPerInch(), UnitText::figure(UnitFormat::fixed(2, fig.perInch), QStringLiteral("bbl/in")));
   return rows;

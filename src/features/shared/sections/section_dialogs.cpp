@@ -28,14 +28,14 @@
 namespace {
 
 
-QLabel* heading(const QString& text, QWidget* parent) {
+QLabel* sectionHeading(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
   l->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
   return l;
 }
 
-QFrame* infoBox(QWidget* parent) {
+QFrame* sectionInfoBox(QWidget* parent) {
   auto* box = new QFrame(parent);
   box->setObjectName(QStringLiteral("dialog_info"));
   const QColor blue = AppColorScheme::accent(schemeInForce(), AppAccent::blue);
@@ -78,13 +78,13 @@ void addPickerAndInfo(QVBoxLayout* body, QWidget* parent, const QList<TubularDat
     apply(s);
     QMetaObject::invokeMethod(dialog, rebuild, Qt::QueuedConnection);
   });
-  body->addWidget(infoBox(parent));
+  body->addWidget(sectionInfoBox(parent));
 }
 
 // The high-accuracy heading and the three overrides: capacity, displacement, weight.
 void addFactorFields(QVBoxLayout* body, QWidget* parent, const AppLocalizations& l, QObject* cap, QObject* disp,
                      QObject* wt) {
-  body->addWidget(heading(killSheetsTexts(l).ksHighAccuracy(), parent));
+  body->addWidget(sectionHeading(killSheetsTexts(l).ksHighAccuracy(), parent));
   body->addWidget(InputDialogs::_field(parent, cap, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), sharedViewsTexts(l).uiOverridesCap()));
   body->addWidget(InputDialogs::_field(parent, disp, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), sharedViewsTexts(l).uiOverridesDisp()));
   body->addWidget(InputDialogs::_field(parent, wt, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), killTripSetupTexts(l).ksOptional()));
@@ -292,7 +292,7 @@ void StringComponentDialog::rebuild() {
   styleSheetBox(helper, 8, {teal, 6}, {teal, 30});
   auto* hc = new QVBoxLayout(helper);
   hc->setContentsMargins(10, 8, 10, 4);
-  hc->addWidget(heading(sharedViewsTexts(l).uiLengthHelper(), helper));
+  hc->addWidget(sectionHeading(sharedViewsTexts(l).uiLengthHelper(), helper));
   auto* note = new QLabel(QStringLiteral("(if you don't know the total length of this part use auto calculate fields to get "
                                          "the length of it, need to input start and end points)"),
                           helper);

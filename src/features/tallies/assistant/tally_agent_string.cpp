@@ -11,14 +11,14 @@
 
 namespace {
 
-Json number(double x) {
+Json stringNumber(double x) {
   const double r = TallyAgentFill::r2(x);
   if (r == std::floor(r) && std::fabs(r) < 1e15) return static_cast<long long>(r);
   return r;
 }
 
 // A part as the answers name it: its title, else its kind.
-QString partName(const SegmentCalc& p) {
+QString stringPartName(const SegmentCalc& p) {
   const QString title = p.segment.title();
   return title.isEmpty() ? nameOf(p.ownSheet.kind) : title;
 }
@@ -59,9 +59,9 @@ Json TallyAgentFill::stringResult(const StringBuildController& c) {
       part["stands"] = p.ownCalc.stands;
       part["joints_per_stand"] = p.ownSheet.standSize;
     }
-    part["length_ft"] = number(p.bottom - p.top);
-    part["top_ft"] = number(p.top);
-    part["bottom_ft"] = number(p.bottom);
+    part["length_ft"] = stringNumber(p.bottom - p.top);
+    part["top_ft"] = stringNumber(p.top);
+    part["bottom_ft"] = stringNumber(p.bottom);
     Json checks = Json::array();
     const QList<TallyCheck> found = TallyChecks::of(p.ownSheet, p.ownCalc, settings);
     for (int i = 0; i < found.size() && i < 10; ++i) checks.push_back(checkJson(found[i]));
@@ -69,22 +69,22 @@ Json TallyAgentFill::stringResult(const StringBuildController& c) {
     parts.push_back(part);
   }
   j["parts"] = parts;
-  j["length_ft"] = number(calc.totalLength);
+  j["length_ft"] = stringNumber(calc.totalLength);
   if (calc.airWeight > 0) j["air_weight_lb"] = static_cast<long long>(std::round(calc.airWeight));
-  if (b.header.targetDepth) j["to_target_ft"] = number(*b.header.targetDepth - calc.totalLength);
-  if (calc.linerTop) j["top_of_liner_ft"] = number(*calc.linerTop);
-  if (calc.linerLap) j["liner_lap_ft"] = number(*calc.linerLap);
+  if (b.header.targetDepth) j["to_target_ft"] = stringNumber(*b.header.targetDepth - calc.totalLength);
+  if (calc.linerTop) j["top_of_liner_ft"] = stringNumber(*calc.linerTop);
+  if (calc.linerLap) j["liner_lap_ft"] = stringNumber(*calc.linerLap);
   if (const std::optional<FillResult> fill = calc.fill()) {
     j["landing_joints"] = fill->joints;
     j["landing_stands"] = fill->stands;
-    j["space_out_ft"] = number(fill->spaceOut());
+    j["space_out_ft"] = stringNumber(fill->spaceOut());
     j["short"] = fill->isShort();
-    if (fill->pupLength > 0) j["pups_ft"] = number(fill->pupLength);
+    if (fill->pupLength > 0) j["pups_ft"] = stringNumber(fill->pupLength);
   }
   Json keys = Json::array();
   for (const KeyDepth& k : calc.keyDepths) {
     const QString name = k.row.name.trimmed().isEmpty() ? nameOf(k.row.type) : k.row.name.trimmed();
-    keys.push_back(Json{{"item", json::toStd(name)}, {"depth_ft", number(k.depth)}});
+    keys.push_back(Json{{"item", json::toStd(name)}, {"depth_ft", stringNumber(k.depth)}});
   }
   j["key_depths"] = keys;
   j["table"] = json::toStd(stringTable(calc));
@@ -98,7 +98,7 @@ QStringList TallyAgentFill::partProblems(const StringBuildController& c) {
   const TallySettings& settings = TallySettingsStore::instance().settings();
   QStringList lines;
   for (const SegmentCalc& p : c.calc().parts) {
-    const QString name = partName(p);
+    const QString name = stringPartName(p);
     for (const TallyCheck& check : TallyChecks::of(p.ownSheet, p.ownCalc, settings)) {
       lines << name + QStringLiteral(": ") + describeCheck(check, p.ownSheet);
       if (lines.size() >= kMaxProblemLines) return lines;

@@ -9,7 +9,7 @@
 namespace {
 
 const char* const kCountsIn[] = {"location", "all", "none"};
-const char* const kTypes[] = {"drillPipe", "hwdp", "drillCollar", "casing", "tubing", "pup", "accessory", "other"};
+const char* const kInventoryTypes[] = {"drillPipe", "hwdp", "drillCollar", "casing", "tubing", "pup", "accessory", "other"};
 const char* const kActions[] = {"added",   "edited",     "removed",      "moved",        "quantity",
                                 "total",   "fieldAdded", "fieldRenamed", "fieldRemoved", "fieldCounting"};
 
@@ -25,14 +25,14 @@ int indexOf(const char* const (&names)[N], const QString& name) {
                                  .arg(QLatin1String(key)));
 }
 
-const Json* present(const Json& j, const char* key) {
+const Json* inventoryPresent(const Json& j, const char* key) {
   const Json* v = json::find(j, key);
   return v && !v->is_null() ? v : nullptr;
 }
 
 // A text as it stands, another value in its usual text form, absent or null as empty.
 QString textFormOf(const Json& j, const char* key) {
-  const Json* v = present(j, key);
+  const Json* v = inventoryPresent(j, key);
   if (!v) return {};
   if (v->is_string()) return json::toQ(v->get<std::string>());
   if (v->is_number()) return shortNumber(v->get<double>());
@@ -40,14 +40,14 @@ QString textFormOf(const Json& j, const char* key) {
 }
 
 QString requiredText(const Json& j, const char* key, const QString& fallback) {
-  const Json* v = present(j, key);
+  const Json* v = inventoryPresent(j, key);
   if (!v) return fallback;
   if (!v->is_string()) wrongKind(key);
   return json::toQ(v->get<std::string>());
 }
 
 std::optional<qint64> countAt(const Json& j, const char* key) {
-  const Json* v = present(j, key);
+  const Json* v = inventoryPresent(j, key);
   if (!v) return std::nullopt;
   if (!v->is_number()) wrongKind(key);
   return inventoryCountOf(v->get<double>());
@@ -55,18 +55,18 @@ std::optional<qint64> countAt(const Json& j, const char* key) {
 
 // A number, or a text that reads as one after trimming; anything else is absent.
 std::optional<double> measureAt(const Json& j, const char* key) {
-  return numberOrNumberText(present(j, key));
+  return numberOrNumberText(inventoryPresent(j, key));
 }
 
 const Json* arrayAt(const Json& j, const char* key) {
-  const Json* v = present(j, key);
+  const Json* v = inventoryPresent(j, key);
   if (!v) return nullptr;
   if (!v->is_array()) wrongKind(key);
   return v;
 }
 
 const Json* objectAt(const Json& j, const char* key) {
-  const Json* v = present(j, key);
+  const Json* v = inventoryPresent(j, key);
   if (!v) return nullptr;
   if (!v->is_object()) wrongKind(key);
   return v;
@@ -81,7 +81,7 @@ QList<T> objectsOf(const Json* array) {
   return out;
 }
 
-void putText(Json& o, const char* key, const QString& v) {
+void putInventoryText(Json& o, const char* key, const QString& v) {
   if (!v.isEmpty()) o[key] = json::str(v);
 }
 void putReal(Json& o, const char* key, const std::optional<double>& v) {
@@ -108,7 +108,7 @@ struct StockField {
 template <class R, size_t N>
 void putStock(Json& o, const R& r, const StockField<R> (&fields)[N]) {
   for (const StockField<R>& f : fields) {
-    if (f.text) putText(o, f.key, r.*f.text);
+    if (f.text) putInventoryText(o, f.key, r.*f.text);
     else if (f.measure) putReal(o, f.key, r.*f.measure);
     else putCount(o, f.key, r.*f.count);
   }
@@ -146,7 +146,7 @@ void take(T& target, const std::optional<T>& v) {
 }  // namespace
 
 QString countsInName(CountsIn v) { return QLatin1String(kCountsIn[static_cast<int>(v)]); }
-QString inventoryTypeName(InventoryType v) { return QLatin1String(kTypes[static_cast<int>(v)]); }
+QString inventoryTypeName(InventoryType v) { return QLatin1String(kInventoryTypes[static_cast<int>(v)]); }
 QString inventoryActionName(InventoryAction v) { return QLatin1String(kActions[static_cast<int>(v)]); }
 
 CountsIn countsInOf(const QString& name) {
@@ -154,7 +154,7 @@ CountsIn countsInOf(const QString& name) {
   return i < 0 ? CountsIn::location : static_cast<CountsIn>(i);
 }
 InventoryType inventoryTypeOf(const QString& name) {
-  const int i = indexOf(kTypes, name);
+  const int i = indexOf(kInventoryTypes, name);
   return i < 0 ? InventoryType::other : static_cast<InventoryType>(i);
 }
 InventoryAction inventoryActionOf(const QString& name) {
@@ -189,7 +189,7 @@ InventoryField InventoryField::make(const QString& name, CountsIn countsIn, std:
 
 InventoryField InventoryField::fromJson(const Json& j) {
   InventoryField f;
-  f.id = present(j, "id") ? textFormOf(j, "id") : QStringLiteral("null");
+  f.id = inventoryPresent(j, "id") ? textFormOf(j, "id") : QStringLiteral("null");
   f.name = textFormOf(j, "name");
   f.countsIn = countsInOf(requiredText(j, "countsIn", {}));
   return f;
@@ -215,7 +215,7 @@ InventoryItem InventoryItem::make(InventoryType type) {
 InventoryItem InventoryItem::fromJson(const Json& j) {
   InventoryItem i;
   i.key = requiredText(j, "key", {});
-  if (!present(j, "key")) i.key = uuid::v4();
+  if (!inventoryPresent(j, "key")) i.key = uuid::v4();
   i.type = inventoryTypeOf(requiredText(j, "type", {}));
   readStock(j, i, kItemSizes);
   if (const Json* q = objectAt(j, "quantities"))
@@ -232,7 +232,7 @@ InventoryItem InventoryItem::fromJson(const Json& j) {
   // Older files: one count as the field id and its joints.
   const QString categoryId = requiredText(j, "categoryId", {});
   const std::optional<qint64> joints = countAt(j, "joints");
-  if (i.quantities.isEmpty() && present(j, "categoryId") && joints && *joints > 0) i.quantities.set(categoryId, *joints);
+  if (i.quantities.isEmpty() && inventoryPresent(j, "categoryId") && joints && *joints > 0) i.quantities.set(categoryId, *joints);
   readStock(j, i, kItemPlace);
   return i;
 }
@@ -384,8 +384,8 @@ Inventory Inventory::fromJson(const Json& j) {
 Json Inventory::toJson() const {
   Json o = Json::object();
   o["version"] = 2;
-  putText(o, "title", title);
-  putText(o, "location", location);
+  putInventoryText(o, "title", title);
+  putInventoryText(o, "location", location);
   Json f = Json::array();
   for (const InventoryField& x : fields) f.push_back(x.toJson());
   o["fields"] = f;

@@ -51,7 +51,7 @@ using namespace tallyui;
 
 namespace {
 
-const AppLocalizations& words() { return AppStrings::current(); }
+const AppLocalizations& inventoryWords() { return AppStrings::current(); }
 
 void clear(QLayout* layout) {
   clearLayout(layout);
@@ -68,7 +68,7 @@ class DeleteItemDialog : public DialogBody {
   explicit DeleteItemDialog(const QString& name) {
     setObjectName(QStringLiteral("inventory-delete-item"));
     setMaxBodyWidth(400);
-    const AppLocalizations& l = words();
+    const AppLocalizations& l = inventoryWords();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
     auto* t = label(this, QStringLiteral("title"), 18, 600);
@@ -88,7 +88,7 @@ class DeleteItemDialog : public DialogBody {
   }
 };
 
-QFrame* tile(QWidget* parent, const QString& name, const QString& caption, bool highlighted, QLabel** value) {
+QFrame* inventoryTile(QWidget* parent, const QString& name, const QString& caption, bool highlighted, QLabel** value) {
   const ColorScheme& cs = scheme();
   auto* box = new QFrame(parent);
   box->setObjectName(name);
@@ -115,7 +115,7 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("inventory-screen"));
   _controller = new InventoryController(this);
   _ws = std::make_shared<InventoryWorkspace>(*_controller, [this] { return usualInventoryFields(l10n::stringsFor(this)); });
-  const AppLocalizations& l = words();
+  const AppLocalizations& l = inventoryWords();
   const ColorScheme& cs = scheme();
 
   auto* outer = new QVBoxLayout(this);
@@ -169,7 +169,7 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
 // The page under the app bar once the inventory is open. Its colours come from the scheme
 // in force: a change of theme makes it again (the texts come back from the controller).
 QWidget* InventoryScreen::_makeReady(QWidget* body) {
-  const AppLocalizations& l = words();
+  const AppLocalizations& l = inventoryWords();
   const ColorScheme& cs = scheme();
   QPointer<InventoryScreen> self(this);
   auto* ready = new QWidget(body);
@@ -201,8 +201,8 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   // Key figures.
   auto* kpi = new QHBoxLayout();
   kpi->setSpacing(10);
-  kpi->addWidget(tile(ready, QStringLiteral("kpi-all"), inventoryPickersTexts(l).invTotalAll(), true, &_totalAll), 1);
-  kpi->addWidget(tile(ready, QStringLiteral("kpi-location"), inventoryNamesTexts(l).invTotalLocation(), false, &_totalLocation), 1);
+  kpi->addWidget(inventoryTile(ready, QStringLiteral("kpi-all"), inventoryPickersTexts(l).invTotalAll(), true, &_totalAll), 1);
+  kpi->addWidget(inventoryTile(ready, QStringLiteral("kpi-location"), inventoryNamesTexts(l).invTotalLocation(), false, &_totalLocation), 1);
   v->addLayout(kpi);
 
   // Field chips.
@@ -325,14 +325,14 @@ QCoro::Task<void> InventoryScreen::_delete(InventoryItem item) {
   if (!self || !yes || !*yes) co_return;
   _controller->removeItem(item.key);
   QPointer<InventoryController> c = _controller;
-  AppFeedback::showAction(this, talliesHomeTexts(words()).tlyRowsDeleted(1), gridViewTexts(words()).gridUndo(), [c] {
+  AppFeedback::showAction(this, talliesHomeTexts(inventoryWords()).tlyRowsDeleted(1), gridViewTexts(inventoryWords()).gridUndo(), [c] {
     if (c) c->undo();
   });
 }
 
 void InventoryScreen::_rebuild() {
   _stack->setCurrentIndex(_loading ? 0 : 1);
-  const AppLocalizations& l = words();
+  const AppLocalizations& l = inventoryWords();
   const Inventory& inv = _controller->inventory();
   QStringList parts;
   for (const QString& t : {inv.title.trimmed(), inv.location.trimmed()})
@@ -354,7 +354,7 @@ void InventoryScreen::_rebuild() {
 
 void InventoryScreen::_rebuildChips() {
   clear(_chips);
-  const AppLocalizations& l = words();
+  const AppLocalizations& l = inventoryWords();
   const ColorScheme& cs = scheme();
   const Inventory& inv = _controller->inventory();
   const InventoryController::Sums sums = _controller->totals();
@@ -387,7 +387,7 @@ void InventoryScreen::_rebuildChips() {
 
 void InventoryScreen::_rebuildList() {
   clear(_list);
-  const AppLocalizations& l = words();
+  const AppLocalizations& l = inventoryWords();
   const ColorScheme& cs = scheme();
   const QList<InventoryItem> shown = _controller->shown();
   const bool narrowed = !_controller->query().trimmed().isEmpty() || _controller->filter();
@@ -420,7 +420,7 @@ InventoryItemRow::InventoryItemRow(const InventoryItem& item, const QList<Invent
                                    std::function<void()> onEdit, std::function<void()> onMove,
                                    std::function<void()> onDelete, QWidget* parent)
     : QWidget(parent), _onEdit(std::move(onEdit)) {
-  const AppLocalizations& l = words();
+  const AppLocalizations& l = inventoryWords();
   const ColorScheme& cs = scheme();
   setCursor(Qt::PointingHandCursor);
   auto* h = new QHBoxLayout(this);
@@ -531,7 +531,7 @@ InventoryHistoryScreen::InventoryHistoryScreen(InventoryController* controller, 
   auto* bar = new PageBar(this);
   bar->back()->setObjectName(QStringLiteral("back"));
   bar->title()->setObjectName(QStringLiteral("title"));
-  bar->setTitle(inventoryPickersTexts(words()).invHistory());
+  bar->setTitle(inventoryPickersTexts(inventoryWords()).invHistory());
   v->addWidget(bar);
   auto* area = new QScrollArea(this);
   area->setFrameShape(QFrame::NoFrame);
@@ -549,7 +549,7 @@ InventoryHistoryScreen::InventoryHistoryScreen(InventoryController* controller, 
 void InventoryHistoryScreen::_build() {
   clear(_cards);
   if (!_c) return;
-  const AppLocalizations& l = words();
+  const AppLocalizations& l = inventoryWords();
   const ColorScheme& cs = scheme();
   const Inventory& inv = _c->inventory();
   const QList<InventoryChange> pending = _c->pending();
@@ -613,7 +613,7 @@ InventorySummaryCard::InventorySummaryCard(std::optional<Inventory> inventory, s
   setObjectName(QStringLiteral("inventory-card"));
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_StyledBackground, true);
-  const AppLocalizations& l = words();
+  const AppLocalizations& l = inventoryWords();
   const ColorScheme& cs = scheme();
   setStyleSheet(QStringLiteral("QWidget#inventory-card{background:%1;border-radius:14px;}")
                     .arg(css(ColorScheme::or_(cs.surfaceContainerLow, cs.surface))));

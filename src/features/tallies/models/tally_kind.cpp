@@ -12,9 +12,9 @@ std::optional<E> byName(const QString& name, const char* const (&names)[N]) {
   return std::nullopt;
 }
 
-const char* const kKinds[] = {"bha", "drillPipe", "casing", "string"};
+const char* const kKindNames[] = {"bha", "drillPipe", "casing", "string"};
 const char* const kStatuses[] = {"inString", "spare", "rejected", "laidDown"};
-const char* const kLists[] = {"tally", "spares", "laidDown"};
+const char* const kKindLists[] = {"tally", "spares", "laidDown"};
 const char* const kEnds[] = {"pin", "box"};
 const char* const kRules[] = {"alternateStands", "stands", "spares", "rejected", "accessories", "stripes"};
 const char* const kLengthUnits[] = {"ft", "m"};
@@ -24,9 +24,9 @@ const char* const kMudUnits[] = {"ppg", "pcf", "sg", "kgPerM3"};
 
 }  // namespace
 
-QString nameOf(TallyKind v) { return QLatin1String(kKinds[static_cast<int>(v)]); }
+QString nameOf(TallyKind v) { return QLatin1String(kKindNames[static_cast<int>(v)]); }
 QString nameOf(ItemStatus v) { return QLatin1String(kStatuses[static_cast<int>(v)]); }
-QString nameOf(TallyList v) { return QLatin1String(kLists[static_cast<int>(v)]); }
+QString nameOf(TallyList v) { return QLatin1String(kKindLists[static_cast<int>(v)]); }
 QString nameOf(ThreadEnd v) { return QLatin1String(kEnds[static_cast<int>(v)]); }
 QString nameOf(RowRule v) { return QLatin1String(kRules[static_cast<int>(v)]); }
 QString nameOf(LengthUnit v) { return QLatin1String(kLengthUnits[static_cast<int>(v)]); }
@@ -35,9 +35,9 @@ QString nameOf(PipeWeightUnit v) { return QLatin1String(kWeightUnits[static_cast
 QString nameOf(MudUnit v) { return QLatin1String(kMudUnits[static_cast<int>(v)]); }
 
 TallyKind tallyKindByName(const QString& name, TallyKind fallback) {
-  return byName<TallyKind>(name, kKinds).value_or(fallback);
+  return byName<TallyKind>(name, kKindNames).value_or(fallback);
 }
-std::optional<TallyKind> tallyKindNamed(const QString& name) { return byName<TallyKind>(name, kKinds); }
+std::optional<TallyKind> tallyKindNamed(const QString& name) { return byName<TallyKind>(name, kKindNames); }
 ItemStatus itemStatusByName(const QString& name) {
   return byName<ItemStatus>(name, kStatuses).value_or(ItemStatus::inString);
 }

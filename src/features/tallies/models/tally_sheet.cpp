@@ -8,10 +8,10 @@
 
 namespace {
 
-void putText(Json& j, const char* key, const QString& v) {
+void putSheetText(Json& j, const char* key, const QString& v) {
   if (!v.isEmpty()) j[key] = json::toStd(v);
 }
-void putNumber(Json& j, const char* key, const std::optional<double>& v) {
+void putSheetNumber(Json& j, const char* key, const std::optional<double>& v) {
   if (v) j[key] = *v;
 }
 
@@ -29,8 +29,8 @@ struct PlainField {
 template <class R, std::size_t N>
 void putFields(Json& j, const R& r, const PlainField<R> (&fields)[N]) {
   for (const PlainField<R>& f : fields) {
-    if (f.text) putText(j, f.key, r.*f.text);
-    else putNumber(j, f.key, r.*f.number);
+    if (f.text) putSheetText(j, f.key, r.*f.text);
+    else putSheetNumber(j, f.key, r.*f.number);
   }
 }
 
@@ -99,7 +99,7 @@ PipeSpec PipeSpec::withMakeUpLoss(std::optional<double> loss) const {
 
 Json PipeSpec::toJson() const {
   Json j = Json::object();
-  putText(j, "label", label);
+  putSheetText(j, "label", label);
   if (catalogueId) j["catalogueId"] = json::toStd(*catalogueId);
   putFields(j, *this, kPipeSizes);
   return j;
@@ -128,8 +128,8 @@ Json CustomColumn::toJson() const {
   Json j = Json::object();
   j["id"] = json::toStd(id);
   j["title"] = json::toStd(title);
-  putText(j, "formula", formula);
-  putText(j, "unit", unit);
+  putSheetText(j, "formula", formula);
+  putSheetText(j, "unit", unit);
   return j;
 }
 

@@ -62,7 +62,7 @@
 
 namespace {
 
-const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+const AppLocalizations& editorTexts(const QWidget* w) { return l10n::stringsFor(w); }
 
 TallyKind kindOfRoute(const QString& route) {
   if (route.endsWith(QLatin1String("/bha"))) return TallyKind::bha;
@@ -102,7 +102,7 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
   _root->setContentsMargins(0, 0, 0, 0);
   _root->setSpacing(0);
 
-  const AppLocalizations& l = textsOf(this);
+  const AppLocalizations& l = editorTexts(this);
   const QString kindLabel = TallyKindLabels::label(_o.kind, l);
   _body = new QWidget;
   _body->setObjectName(QStringLiteral("tallyEditorBody"));
@@ -318,12 +318,12 @@ RibbonHooks TallyEditorScreen::ribbonHooks() {
     if (!self) return {};
     const int i = self->_c->indexOf(row);
     if (i < 0) return self->_c->shownText(row, column);
-    return cellShown(*self->_c, i, column, textsOf(self), self->_c->format());
+    return cellShown(*self->_c, i, column, editorTexts(self), self->_c->format());
   };
   h.columnTitles = [self]() {
     QMap<QString, QString> out;
     if (!self) return out;
-    const AppLocalizations& l = textsOf(self);
+    const AppLocalizations& l = editorTexts(self);
     for (TallyColumn col : self->_c->columns()) {
       const QString key = nameOf(col);
       out.insert(key, self->_c->titleOf(key).value_or(TallyColumnLabels::label(col, l, self->_c->kind())));
@@ -359,7 +359,7 @@ void TallyEditorScreen::_rebuild() {
   const bool only = sideOnly();
   const bool beside = open && !only;
   const bool ribbon = s.showRibbon.value_or(false);
-  const AppLocalizations& l = textsOf(this);
+  const AppLocalizations& l = editorTexts(this);
 
   // Summary tiles and checks: narrow, summary on, no side panel.
   const bool tiles = !isWide && s.showSummary && !open;
@@ -479,7 +479,7 @@ QWidget* TallyEditorScreen::_bottomBar(const QString& shape) {
 
 void TallyEditorScreen::_rebuildToolbar() {
   clearLayout(_toolbarHost->layout());
-  const AppLocalizations& l = textsOf(this);
+  const AppLocalizations& l = editorTexts(this);
   const TallySettings& s = TallySettingsStore::instance().settings();
   const bool bha = _o.kind == TallyKind::bha;
   const bool pipe = !bha;

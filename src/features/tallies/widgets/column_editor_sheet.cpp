@@ -33,12 +33,12 @@ using namespace tallyprompt;
 
 namespace {
 
-const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+const AppLocalizations& columnTexts(const QWidget* w) { return l10n::stringsFor(w); }
 
 constexpr long long kSwatches[] = {0xFFFFF59D, 0xFFFFCC80, 0xFFEF9A9A, 0xFFF8BBD0, 0xFFCE93D8,
                                    0xFF90CAF9, 0xFF80DEEA, 0xFFA5D6A7, 0xFFE0E0E0};
 
-QString stamp() { return QString::number(Clock::instance().now().toMSecsSinceEpoch() * 1000); }
+QString columnStamp() { return QString::number(Clock::instance().now().toMSecsSinceEpoch() * 1000); }
 
 // A list of columns to choose one from; the delete buttons answer -2 - index.
 class ColumnList : public DialogBody {
@@ -60,7 +60,7 @@ class ColumnList : public DialogBody {
       row->addWidget(b, 1);
       if (deletable) {
         auto* del = tallyui::iconButton(this, QStringLiteral("column-delete-%1").arg(i), TallyGlyph::close, cs.onSurfaceVariant,
-                                        gridViewTexts(textsOf(this)).gridDelete());
+                                        gridViewTexts(columnTexts(this)).gridDelete());
         connect(del, &QToolButton::clicked, this, [this, i] { finish(-2 - i); });
         row->addWidget(del);
       }
@@ -145,12 +145,12 @@ class ColumnEditor : public DialogBody {
     QList<CustomColumn> list = s.columnTemplates;
     list.removeIf([&](const CustomColumn& t) { return t.title == col->title; });
     CustomColumn t = *col;
-    t.id = QStringLiteral("t") + stamp();
+    t.id = QStringLiteral("t") + columnStamp();
     list << t;
     s.columnTemplates = list;
     // The template stays for the run either way; the message says whether it was kept.
-    if (TallySettingsStore::instance().update(s)) AppFeedback::showSuccess(this, tallyRowsTexts(textsOf(this)).tlyTemplateKept(col->title));
-    else AppFeedback::showError(this, tallyEditorTexts(textsOf(this)).tlyTemplateNotKept(col->title));
+    if (TallySettingsStore::instance().update(s)) AppFeedback::showSuccess(this, tallyRowsTexts(columnTexts(this)).tlyTemplateKept(col->title));
+    else AppFeedback::showError(this, tallyEditorTexts(columnTexts(this)).tlyTemplateNotKept(col->title));
   }
 
   void use(const CustomColumn& c) {
@@ -178,7 +178,7 @@ class ColumnEditor : public DialogBody {
     QPointer<ColumnEditor> self(this);
     const QList<CustomColumn> list = TallySettingsStore::instance().settings().columnTemplates;
     if (list.isEmpty()) {
-      AppFeedback::showInfo(this, tallyRowsTexts(textsOf(this)).tlyNoTemplates());
+      AppFeedback::showInfo(this, tallyRowsTexts(columnTexts(this)).tlyNoTemplates());
       co_return;
     }
     QList<std::pair<QString, QString>> items;
@@ -200,11 +200,11 @@ class ColumnEditor : public DialogBody {
     QPointer<ColumnEditor> self(this);
     const QList<TallyKind> kinds{TallyKind::drillPipe, TallyKind::casing, TallyKind::bha};
     const auto saved = co_await pickSavedTally(this, kinds,
-                                               tallyRowsTexts(textsOf(this)).tlyColumnFromTally());
+                                               tallyRowsTexts(columnTexts(this)).tlyColumnFromTally());
     if (!self || isFinished() || !saved) co_return;
     const QList<CustomColumn> cols = savedColumns(*saved);
     if (cols.isEmpty()) {
-      AppFeedback::showInfo(this, tallyRowsTexts(textsOf(this)).tlyNoColumnsThere());
+      AppFeedback::showInfo(this, tallyRowsTexts(columnTexts(this)).tlyNoColumnsThere());
       co_return;
     }
     QList<std::pair<QString, QString>> items;
@@ -236,20 +236,20 @@ class ColumnEditor : public DialogBody {
           if (c.key() == key) return c.title;
       return key == QStringLiteral("c:") + _id ? _title : key;
     }
-    if (const auto col = tallyColumnByName(key); col && _cp) return TallyColumnLabels::label(*col, textsOf(this), _cp->kind());
+    if (const auto col = tallyColumnByName(key); col && _cp) return TallyColumnLabels::label(*col, columnTexts(this), _cp->kind());
     return key;
   }
 
   void _showError() {
     if (!_errorLabel) return;
     const ColorScheme& cs = schemeInForce();
-    _errorLabel->setText(_error.isEmpty() ? tallyRowsTexts(textsOf(this)).tlyColumnFormulaHint() : _error);
+    _errorLabel->setText(_error.isEmpty() ? tallyRowsTexts(columnTexts(this)).tlyColumnFormulaHint() : _error);
     _errorLabel->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg((_error.isEmpty() ? cs.onSurfaceVariant : cs.error).name()));
   }
 
   void _build() {
     if (!_cp) return;
-    const AppLocalizations& l = textsOf(this);
+    const AppLocalizations& l = columnTexts(this);
     const ColorScheme& cs = schemeInForce();
     auto* v = tallyui::freshContent(this, _layout, _content);
     QList<QWidget*> acts;

@@ -34,7 +34,7 @@
 
 namespace {
 
-const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+const AppLocalizations& detailsTexts(const QWidget* w) { return l10n::stringsFor(w); }
 
 QString specText(const std::optional<PipeSpec>& s) {
   return s ? QString::fromStdString(s->toJson().dump()) : QString();
@@ -104,7 +104,7 @@ QCoro::Task<void> DetailsSheet::pickPipe() {
 
 void DetailsSheet::_build() {
   if (!_cp) return;
-  const AppLocalizations& l = textsOf(this);
+  const AppLocalizations& l = detailsTexts(this);
   const ColorScheme& cs = schemeInForce();
   const TallyFormat format = _cp->format();
   const TallyKind kind = _cp->kind();
@@ -278,7 +278,7 @@ void DetailsSheet::_build() {
       startDetached(
           [](QPointer<DetailsSheet> self) -> QCoro::Task<void> {
             const QList<TallyKind> kinds{TallyKind::bha};
-            const auto saved = co_await pickSavedTally(self, kinds, tallyDetailsTexts(textsOf(self)).tlyPickBha());
+            const auto saved = co_await pickSavedTally(self, kinds, tallyDetailsTexts(detailsTexts(self)).tlyPickBha());
             if (!self || self->isFinished() || !saved) co_return;
             if (const auto ft = savedStringLength(*saved)) {
               self->_header.lengthBelow = *ft;

@@ -39,7 +39,7 @@ using namespace tallyprompt;
 
 namespace {
 
-const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+const AppLocalizations& filesTexts(const QWidget* w) { return l10n::stringsFor(w); }
 
 class CommentDialog : public DialogBody {
  public:
@@ -47,7 +47,7 @@ class CommentDialog : public DialogBody {
   explicit CommentDialog(const TallyFile& f) {
     setObjectName(QStringLiteral("fileComment"));
     setMaxBodyWidth(420);
-    const AppLocalizations& l = textsOf(this);
+    const AppLocalizations& l = filesTexts(this);
     auto* v = new QVBoxLayout(this);
     v->addWidget(title(f.name, this));
     auto* field = new TallyTextField(inventoryPickersTexts(l).invComment(), f.comment, {}, {.autofocus = true}, this);
@@ -89,7 +89,7 @@ QCoro::Task<void> openTallyFile(QWidget* context, TallyFiles files, TallyFile fi
     qDebug().noquote() << "Tally file not opened: " << e.what();
   }
   if (!result) {
-    AppFeedback::showInfo(ctx, tallyStringsTexts(textsOf(ctx)).tlyFileGone());
+    AppFeedback::showInfo(ctx, tallyStringsTexts(filesTexts(ctx)).tlyFileGone());
     co_return;
   }
   if (ctx && ctx->isVisible()) showDeliveryOutcome(ctx, *result);
@@ -120,7 +120,7 @@ QCoro::Task<void> RowFilesSection::add() {
   try {
     const TallyFiles::Kept kept = co_await _store.pickAndKeep();
     if (!self) co_return;
-    if (!kept.refused.isEmpty()) AppFeedback::showError(self.data(), TallyFiles::refusedMessage(textsOf(self), kept));
+    if (!kept.refused.isEmpty()) AppFeedback::showError(self.data(), TallyFiles::refusedMessage(filesTexts(self), kept));
     if (!kept.files.isEmpty()) {
       _files << kept.files;
       if (_changed) _changed(_files);
@@ -135,7 +135,7 @@ QCoro::Task<void> RowFilesSection::add() {
 
 void RowFilesSection::_build() {
   clearLayout(_list);
-  const AppLocalizations& l = textsOf(this);
+  const AppLocalizations& l = filesTexts(this);
   const ColorScheme& cs = schemeInForce();
   auto* head = new QHBoxLayout();
   auto* title = tallyui::label(this, QStringLiteral("rowFiles-title"), 14, 700);
@@ -178,7 +178,7 @@ void RowFilesSection::_build() {
 namespace {
 QWidget* fileTile(QWidget* parent, const TallyFile& f, const QString& subtitle, std::function<void()> open,
                   std::function<void()> comment, std::function<void()> remove) {
-  const AppLocalizations& l = textsOf(parent);
+  const AppLocalizations& l = filesTexts(parent);
   const ColorScheme& cs = schemeInForce();
   auto* tile = new ClickFrame(parent);
   tile->setObjectName(QStringLiteral("file-") + f.id);
@@ -259,7 +259,7 @@ QCoro::Task<void> FilesPanel::add() {
     const TallyFiles::Kept kept = co_await _files.pickAndKeep();
     if (cp && !kept.files.isEmpty()) cp->detailEdits().addSheetFiles(kept.files);
     // Files too large are refused before they are read, each named.
-    if (!kept.refused.isEmpty()) AppFeedback::showError(self.data(), TallyFiles::refusedMessage(textsOf(self), kept));
+    if (!kept.refused.isEmpty()) AppFeedback::showError(self.data(), TallyFiles::refusedMessage(filesTexts(self), kept));
   } catch (const std::exception& e) {
     qDebug().noquote() << "Tally file not kept: " << e.what();
   }
@@ -270,7 +270,7 @@ QCoro::Task<void> FilesPanel::add() {
 
 void FilesPanel::refresh() {
   clearLayout(_list);
-  const AppLocalizations& l = textsOf(this);
+  const AppLocalizations& l = filesTexts(this);
   const ColorScheme& cs = schemeInForce();
   const TallySheet& sheet = _c.sheet();
   int count = static_cast<int>(sheet.files.size());
@@ -350,7 +350,7 @@ void FilesPanel::refresh() {
         [this, cp, f] {
           if (!cp) return;
           cp->detailEdits().removeSheetFile(f.id);
-          AppFeedback::showAction(this, tallyStringsTexts(textsOf(this)).tlyFileRemoved(), gridViewTexts(textsOf(this)).gridUndo(), [cp] {
+          AppFeedback::showAction(this, tallyStringsTexts(filesTexts(this)).tlyFileRemoved(), gridViewTexts(filesTexts(this)).gridUndo(), [cp] {
             if (cp) cp->undo();
           });
         }));
@@ -393,7 +393,7 @@ void FilesPanel::refresh() {
           },
           [this, cp, f, setRowFiles] {
             setRowFiles([&](QList<TallyFile>& list) { list.removeIf([&](const TallyFile& x) { return x.id == f.id; }); });
-            AppFeedback::showAction(this, tallyStringsTexts(textsOf(this)).tlyFileRemoved(), gridViewTexts(textsOf(this)).gridUndo(), [cp] {
+            AppFeedback::showAction(this, tallyStringsTexts(filesTexts(this)).tlyFileRemoved(), gridViewTexts(filesTexts(this)).gridUndo(), [cp] {
               if (cp) cp->undo();
             });
           }));

@@ -26,7 +26,7 @@ using namespace tallyprompt;
 
 namespace {
 
-const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+const AppLocalizations& importTexts(const QWidget* w) { return l10n::stringsFor(w); }
 
 class PickRows : public DialogBody {
  public:
@@ -34,7 +34,7 @@ class PickRows : public DialogBody {
   PickRows(const QList<StringItem>& rows, const TallyFormat& format) {
     setObjectName(QStringLiteral("pickRows"));
     setMaxBodyWidth(460);
-    const AppLocalizations& l = textsOf(this);
+    const AppLocalizations& l = importTexts(this);
     const ColorScheme& cs = schemeInForce();
     const QStringList numbers = TallyEngine::numbersOf(rows);
     for (const StringItem& r : rows) picked.insert(r.key);
@@ -108,7 +108,7 @@ class PickRows : public DialogBody {
  private:
   void _sync() {
     if (!go) return;
-    go->setText(tallyStringsTexts(textsOf(this)).tlyImportCount(static_cast<int>(picked.size())));
+    go->setText(tallyStringsTexts(importTexts(this)).tlyImportCount(static_cast<int>(picked.size())));
     go->setEnabled(!picked.isEmpty());
     all->setChecked(picked.size() == boxes.size());
   }
@@ -119,7 +119,7 @@ class PickRows : public DialogBody {
 QCoro::Task<void> importRowsDialog(QWidget* context, TallyEditorController& c) {
   QPointer<QWidget> ctx(context);
   QPointer<TallyEditorController> cp(&c);
-  const AppLocalizations& l = textsOf(context);
+  const AppLocalizations& l = importTexts(context);
   const QList<TallyKind> kinds{TallyKind::drillPipe, TallyKind::casing, TallyKind::bha};
   const auto saved = co_await pickSavedTally(context, kinds, talliesHomeTexts(l).tlyImport());
   if (!ctx || !cp || !saved || !ctx->isVisible()) co_return;
@@ -142,5 +142,5 @@ QCoro::Task<void> importRowsDialog(QWidget* context, TallyEditorController& c) {
   if (topFirst) std::reverse(copies.begin(), copies.end());
   if (topFirst == atTop) cp->rowEdits().insertItems(copies);
   else cp->rowEdits().insertItems(copies, 0);
-  AppFeedback::showSuccess(ctx, talliesHomeTexts(textsOf(ctx)).tlyRowsAdded(static_cast<int>(copies.size())));
+  AppFeedback::showSuccess(ctx, talliesHomeTexts(importTexts(ctx)).tlyRowsAdded(static_cast<int>(copies.size())));
 }

@@ -41,7 +41,7 @@
 
 namespace {
 
-const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+const AppLocalizations& itemEditorTexts(const QWidget* w) { return l10n::stringsFor(w); }
 
 QString jsonText(const StringItem& r) { return QString::fromStdString(r.toJson().dump()); }
 
@@ -140,7 +140,7 @@ QString ItemForm::_shownNumber() const {
 }
 
 QString ItemForm::title() const {
-  const AppLocalizations& l = textsOf(this);
+  const AppLocalizations& l = itemEditorTexts(this);
   if (_adding) return _c.kind() == TallyKind::bha ? tallyStringsTexts(l).tlyAddingTool(_shownNumber()) : tallyStringsTexts(l).tlyAddingPipe(_shownNumber());
   if (_rows) {
     const QList<int> list = _rows();
@@ -152,7 +152,7 @@ QString ItemForm::title() const {
 }
 
 QString ItemForm::subtitle() const {
-  const AppLocalizations& l = textsOf(this);
+  const AppLocalizations& l = itemEditorTexts(this);
   if (_adding) return _added > 0 ? tallyRowsTexts(l).tlyAddedCount(_added) : QString();
   return itemName(l, _draft);
 }
@@ -365,7 +365,7 @@ QCoro::Task<void> ItemForm::_pickType() {
 
 void ItemForm::_build() {
   if (!_cp) return;
-  const AppLocalizations& l = textsOf(this);
+  const AppLocalizations& l = itemEditorTexts(this);
   const ColorScheme& cs = schemeInForce();
   const TallyFormat format = _c.format();
   const TallySettings& settings = TallySettingsStore::instance().settings();

@@ -27,7 +27,7 @@ using namespace tallyprompt;
 
 namespace {
 
-const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+const AppLocalizations& pickerTexts(const QWidget* w) { return l10n::stringsFor(w); }
 
 QString factsText(const QList<TallyFact>& facts) {
   QStringList out;
@@ -41,7 +41,7 @@ class SavedPicker : public DialogBody {
   SavedPicker(QList<TallyKind> kinds, const QString& heading, bool several) : _kinds(std::move(kinds)), _several(several) {
     setObjectName(QStringLiteral("savedPicker"));
     setPresentation(Presentation::bottomSheet);
-    const AppLocalizations& l = textsOf(this);
+    const AppLocalizations& l = pickerTexts(this);
     const ColorScheme& cs = schemeInForce();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +101,7 @@ class SavedPicker : public DialogBody {
 
   void _build() {
     clearLayout(_list);
-    const AppLocalizations& l = textsOf(this);
+    const AppLocalizations& l = pickerTexts(this);
     const ColorScheme& cs = schemeInForce();
     if (_add) {
       _add->setText(tallyStringsTexts(l).tlyAddParts(static_cast<int>(_chosen.size())));

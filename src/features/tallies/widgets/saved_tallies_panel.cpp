@@ -31,9 +31,9 @@ using namespace tallyui;
 
 namespace {
 
-constexpr TallyKind kKinds[3] = {TallyKind::bha, TallyKind::drillPipe, TallyKind::casing};
+constexpr TallyKind kSavedKinds[3] = {TallyKind::bha, TallyKind::drillPipe, TallyKind::casing};
 
-QFrame* divider(QWidget* parent) {
+QFrame* savedDivider(QWidget* parent) {
   auto* d = new QFrame(parent);
   d->setProperty("divider", true);
   return d;
@@ -78,8 +78,8 @@ SavedTalliesPanel::SavedTalliesPanel(TallyEditorController& c, TallyLibrary libr
   auto* chipRow = new QHBoxLayout(chips);
   chipRow->setContentsMargins(12, 0, 12, 0);
   for (int i = 0; i < 3; ++i) {
-    _kinds[i] = new TallyChip(TallyChip::Kind::choice, QStringLiteral("saved-kind-") + nameOf(kKinds[i]), chips);
-    const TallyKind k = kKinds[i];
+    _kinds[i] = new TallyChip(TallyChip::Kind::choice, QStringLiteral("saved-kind-") + nameOf(kSavedKinds[i]), chips);
+    const TallyKind k = kSavedKinds[i];
     connect(_kinds[i], &QToolButton::clicked, this, [this, k] { setKind(k); });
     chipRow->addWidget(_kinds[i]);
   }
@@ -96,7 +96,7 @@ SavedTalliesPanel::SavedTalliesPanel(TallyEditorController& c, TallyLibrary libr
   _hint->setWordWrap(true);
   _hint->setContentsMargins(14, 0, 14, 0);
   col->addWidget(_hint);
-  col->addWidget(divider(this));
+  col->addWidget(savedDivider(this));
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("saved-list"));
   scroll->setFrameShape(QFrame::NoFrame);
@@ -178,11 +178,11 @@ void SavedTalliesPanel::refresh() {
   head->addWidget(size);
   head->addWidget(close);
   for (int i = 0; i < 3; ++i) {
-    const QString text = kKinds[i] == TallyKind::bha       ? tallyChecksTexts(l).tlyKindBha()
-                         : kKinds[i] == TallyKind::casing ? talliesHomeTexts(l).tlyFilterCasing()
+    const QString text = kSavedKinds[i] == TallyKind::bha       ? tallyChecksTexts(l).tlyKindBha()
+                         : kSavedKinds[i] == TallyKind::casing ? talliesHomeTexts(l).tlyFilterCasing()
                                                           : talliesHomeTexts(l).tlyFilterDrillPipe();
-    _kinds[i]->setLook(TallyKindLabels::icon(kKinds[i]), TallyKindLabels::color(kKinds[i], cs), text);
-    _kinds[i]->setSelected(_kind == kKinds[i]);
+    _kinds[i]->setLook(TallyKindLabels::icon(kSavedKinds[i]), TallyKindLabels::color(kSavedKinds[i], cs), text);
+    _kinds[i]->setSelected(_kind == kSavedKinds[i]);
   }
   _search->setPlaceholderText(tallyStringsTexts(l).tlySavedSearch());
   _hint->setText(_beside ? tallyStringsTexts(l).tlySavedHintDrag() : tallyStringsTexts(l).tlySavedHint());
@@ -347,7 +347,7 @@ QWidget* SavedTalliesPanel::_entry(const Entry& e, const QString& q, QWidget* pa
     col->addWidget(bar);
     for (int i : shown) col->addWidget(_row(e, i, chosenList, box));
   }
-  col->addWidget(divider(box));
+  col->addWidget(savedDivider(box));
   return box;
 }
 

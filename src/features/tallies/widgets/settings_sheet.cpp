@@ -35,7 +35,7 @@ using namespace tallyprompt;
 
 namespace {
 
-const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+const AppLocalizations& settingsTexts(const QWidget* w) { return l10n::stringsFor(w); }
 
 QString bound(double ft) { return QString::number(ft, 'g', 12); }
 
@@ -84,7 +84,7 @@ class SettingsSheet : public DialogBody {
     }, Qt::QueuedConnection);
   }
   void _build() {
-    const AppLocalizations& l = textsOf(this);
+    const AppLocalizations& l = settingsTexts(this);
     const ColorScheme& cs = schemeInForce();
     const TallySettings& s = TallySettingsStore::instance().settings();
     const TallyFormat format(s);

@@ -35,7 +35,7 @@ std::function<QWidget*()>& livePage() {
   return builder;
 }
 
-bool isRead(const TripRowP& r) { return r->tripTank && std::isfinite(*r->tripTank); }
+bool controllerIsRead(const TripRowP& r) { return r->tripTank && std::isfinite(*r->tripTank); }
 
 }  // namespace
 
@@ -141,7 +141,7 @@ QCoro::Task<void> TripController::_agentFill(QPointer<TripController> self, Json
   }
   if (!fill.startsSheet || self->trip_->components.empty()) co_return;
   const auto& rows = self->trip_->rows;
-  const bool unread = std::none_of(rows.begin(), rows.end(), [](const TripRowP& r) { return isRead(r); });
+  const bool unread = std::none_of(rows.begin(), rows.end(), [](const TripRowP& r) { return controllerIsRead(r); });
   if (fill.resetsRows && !rows.empty() && unread)
     self->trip_ = self->trip_->with([](TripDocument& x) { x.rows = FixedList<TripRowP>(); });
   if (self->trip_->rows.empty()) {
@@ -407,22 +407,22 @@ bool TripController::hasData() const {
       !d.comments.isEmpty())
     return true;
   if (!d.components.empty() || d.rows.size() >= 2) return true;
-  return d.rows.size() == 1 && isRead(d.rows.front());
+  return d.rows.size() == 1 && controllerIsRead(d.rows.front());
 }
 
 bool TripController::hasReadings() const {
-  return std::any_of(trip_->rows.begin(), trip_->rows.end(), [](const TripRowP& r) { return isRead(r); });
+  return std::any_of(trip_->rows.begin(), trip_->rows.end(), [](const TripRowP& r) { return controllerIsRead(r); });
 }
 
 bool TripController::hasRowReadings() const {
   for (int i = 1; i < trip_->rows.size(); ++i)
-    if (isRead(trip_->rows[i])) return true;
+    if (controllerIsRead(trip_->rows[i])) return true;
   return false;
 }
 
 int TripController::firstUnread() const {
   for (int i = 1; i < trip_->rows.size(); ++i)
-    if (!isRead(trip_->rows[i])) return i;
+    if (!controllerIsRead(trip_->rows[i])) return i;
   return -1;
 }
 
@@ -449,13 +449,13 @@ TripDirection TripController::currentDirection() const {
 
 int TripController::_lastReadRow() const {
   for (int i = trip_->rows.size() - 1; i >= 1; --i)
-    if (isRead(trip_->rows[i])) return i;
+    if (controllerIsRead(trip_->rows[i])) return i;
   return 0;
 }
 
 std::optional<double> TripController::reZeroOf(int i) const {
   const auto& rows = trip_->rows;
-  if (!rows.valid(i) || !rows.valid(i + 1) || !isRead(rows[i])) return std::nullopt;
+  if (!rows.valid(i) || !rows.valid(i + 1) || !controllerIsRead(rows[i])) return std::nullopt;
   const double r = *rows[i]->tripTank;
   const double x = rows[i + 1]->refill;
   if (x == 0 || !std::isfinite(x)) return std::nullopt;
@@ -515,7 +515,7 @@ void TripController::_planRest() {
 
 void TripController::_dropUnreadAfter(int i) {
   auto rows = trip_->rows.copy();
-  while (static_cast<int>(rows.size()) > i + 1 && !isRead(rows.back())) rows.pop_back();
+  while (static_cast<int>(rows.size()) > i + 1 && !controllerIsRead(rows.back())) rows.pop_back();
   trip_ = trip_->with([&](TripDocument& x) {
     x.rows = FixedList<TripRowP>(std::move(rows));
     x.isSaved = false;
@@ -546,13 +546,13 @@ bool TripController::setReading(int i, const QString& text, bool advance) {
     r.tripTank = v;
     if (!r.time) r.time = IsoStamp::now();
   });
-  if (advance && i == trip_->rows.size() - 1 && isRead(trip_->rows[i])) _planRest();
+  if (advance && i == trip_->rows.size() - 1 && controllerIsRead(trip_->rows[i])) _planRest();
   _changed();
   return true;
 }
 
 void TripController::advanceFrom(int i) {
-  if (i == trip_->rows.size() - 1 && i >= 0 && isRead(trip_->rows[i])) _planRest();
+  if (i == trip_->rows.size() - 1 && i >= 0 && controllerIsRead(trip_->rows[i])) _planRest();
   _changed();
 }
 
@@ -613,7 +613,7 @@ void TripController::setMode(int start, TripMode mode) {
   if (!trip_->rows.valid(start)) return;
   auto rows = trip_->rows.copy();
   for (int k = start; k < static_cast<int>(rows.size()); ++k) {
-    if (k > start && isRead(rows[static_cast<size_t>(k)])) break;
+    if (k > start && controllerIsRead(rows[static_cast<size_t>(k)])) break;
     if (rows[static_cast<size_t>(k)]->mode != mode)
       rows[static_cast<size_t>(k)] = rows[static_cast<size_t>(k)]->with([&](TripRow& r) { r.mode = mode; });
   }
@@ -628,11 +628,11 @@ void TripController::setDirection(int i, TripDirection direction) {
   if (!trip_->rows.valid(i)) return;
   if (i == 0) {
     _row(0, [&](TripRow& r) { r.direction = direction; });
-    if (trip_->rows.size() >= 2 && !isRead(trip_->rows[1])) {
+    if (trip_->rows.size() >= 2 && !controllerIsRead(trip_->rows[1])) {
       _dropUnreadAfter(0);
       _planRest();
     }
-  } else if (!isRead(trip_->rows[i])) {
+  } else if (!controllerIsRead(trip_->rows[i])) {
     const TripRowP row = trip_->rows[i];
     const auto plan = TripCalc::proposeFrom(*trip_, trip_->rows[i - 1]->bitDepth, direction, row->mode);
     _row(i, [&](TripRow& r) {
@@ -856,7 +856,7 @@ void TripController::restart() {
   ++batch_;
   try {
     startSheet();
-    if (baseline && isRead(baseline)) _row(0, [&](TripRow& r) { r.tripTank = baseline->tripTank; });
+    if (baseline && controllerIsRead(baseline)) _row(0, [&](TripRow& r) { r.tripTank = baseline->tripTank; });
   } catch (...) {
     --batch_;
     throw;
@@ -893,7 +893,7 @@ void TripController::clearSheet(std::optional<TripDirection> dir, std::optional<
 
 bool TripController::reZero(int i, double level) {
   const auto& rows = trip_->rows;
-  if (!std::isfinite(level) || !fitsTank(level) || !rows.valid(i) || !rows.valid(i + 1) || !isRead(rows[i])) return false;
+  if (!std::isfinite(level) || !fitsTank(level) || !rows.valid(i) || !rows.valid(i + 1) || !controllerIsRead(rows[i])) return false;
   const double r = *rows[i]->tripTank;
   const double refill = rows[i + 1]->direction == TripDirection::pooh ? level - r : r - level;
   _row(i + 1, [&](TripRow& x) { x.refill = refill; });

@@ -43,9 +43,9 @@ const Names<TripProblem, 3>& namesOf(TripProblem*) { return kProblemNames; }
 
 // ---- strict readers: a missing key or null gives the default, another kind fails ----
 
-constexpr TripJsonReader rd{"trip sheet"};
+constexpr TripJsonReader modelRd{"trip sheet"};
 template <class E>
-E enumOr(const Json& j, const char* key, E fallback) {
+E modelEnumOr(const Json& j, const char* key, E fallback) {
   const Json* v = json::find(j, key);
   if (!v || !v->is_string()) return fallback;
   return tripByName<E>(json::toQ(v->get<std::string>())).value_or(fallback);
@@ -65,18 +65,18 @@ bool isTrue(const Json& j, const char* key) {
   return v && v->is_boolean() && v->get<bool>();
 }
 
-const Json* list(const Json& j, const char* record, const char* key) {
+const Json* modelList(const Json& j, const char* record, const char* key) {
   const Json* v = json::find(j, key);
   if (!v || v->is_null()) return nullptr;
-  if (!v->is_array()) rd.wrongKind(record, key, "a list");
+  if (!v->is_array()) modelRd.wrongKind(record, key, "a list");
   return v;
 }
 
 void needMap(const Json& item, const char* record, const char* key) {
-  if (!item.is_object()) rd.wrongKind(record, key, "a list of records");
+  if (!item.is_object()) modelRd.wrongKind(record, key, "a list of records");
 }
 
-std::optional<IsoStamp> stamp(const Json& j, const char* key) {
+std::optional<IsoStamp> modelStamp(const Json& j, const char* key) {
   const Json* v = json::find(j, key);
   if (!v || !v->is_string()) return std::nullopt;
   const IsoStamp s = IsoStamp::parse(json::toQ(v->get<std::string>()));
@@ -89,7 +89,7 @@ QString textForm(const Json& v) {
   return json::toQ(v.dump());
 }
 
-Json optNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+Json modelOptNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
 
 std::optional<double> finiteOr(std::optional<double> v) {
   if (v && !std::isfinite(*v)) return std::nullopt;
@@ -233,11 +233,11 @@ Json TripTank::toJson() const {
 }
 
 TripTank TripTank::fromJson(const Json& j) {
-  const auto id = rd.optText(j, "tank", "id");
-  const QString name = rd.text(j, "tank", "name", QStringLiteral("Trip Tank"));
-  const auto cap = rd.real(j, "tank", "capacity");
-  const auto empty = rd.real(j, "tank", "emptyLimit");
-  const auto full = rd.real(j, "tank", "fullLimit");
+  const auto id = modelRd.optText(j, "tank", "id");
+  const QString name = modelRd.text(j, "tank", "name", QStringLiteral("Trip Tank"));
+  const auto cap = modelRd.real(j, "tank", "capacity");
+  const auto empty = modelRd.real(j, "tank", "emptyLimit");
+  const auto full = modelRd.real(j, "tank", "fullLimit");
   return stored(cap, empty, full, id, name);
 }
 
@@ -255,8 +255,8 @@ TripColumn TripColumn::fromJson(const Json& j) {
   TripColumn c;
   const Json* id = json::find(j, "id");
   c.id = id && !id->is_null() ? textForm(*id) : QString();
-  c.title = rd.text(j, "column", "title");
-  c.formula = rd.text(j, "column", "formula");
+  c.title = modelRd.text(j, "column", "title");
+  c.formula = modelRd.text(j, "column", "formula");
   return c;
 }
 
@@ -362,7 +362,7 @@ Json TripComponent::toJson() const {
   j["kind"] = json::str(tripName(kind));
   j["od"] = od;
   j["id_in"] = innerDiameter;
-  j["weight"] = optNumber(weight);
+  j["weight"] = modelOptNumber(weight);
   j["steel"] = steelDisplacement;
   j["closed_end"] = closedEndDisplacement;
   j["length"] = length;
@@ -388,35 +388,35 @@ Json TripComponent::toJson() const {
 TripComponentP TripComponent::fromJson(const Json& j) {
   const char* r = "component";
   TripComponent c;
-  c.id = rd.optText(j, r, "id").value_or(QString());
-  c.name = rd.text(j, r, "name");
-  c.kind = enumOr(j, "kind", TripComponentKind::other);
-  c.od = rd.real(j, r, "od").value_or(0);
-  c.innerDiameter = rd.real(j, r, "id_in").value_or(0);
-  c.weight = rd.real(j, r, "weight");
-  c.steelDisplacement = rd.real(j, r, "steel").value_or(0);
-  const auto closed = rd.real(j, r, "closed_end");
+  c.id = modelRd.optText(j, r, "id").value_or(QString());
+  c.name = modelRd.text(j, r, "name");
+  c.kind = modelEnumOr(j, "kind", TripComponentKind::other);
+  c.od = modelRd.real(j, r, "od").value_or(0);
+  c.innerDiameter = modelRd.real(j, r, "id_in").value_or(0);
+  c.weight = modelRd.real(j, r, "weight");
+  c.steelDisplacement = modelRd.real(j, r, "steel").value_or(0);
+  const auto closed = modelRd.real(j, r, "closed_end");
   c.closedEndDisplacement = closed ? *closed : closedEndFrom(c.steelDisplacement, c.innerDiameter);
-  c.length = rd.real(j, r, "length").value_or(0);
+  c.length = modelRd.real(j, r, "length").value_or(0);
   const TripUnit kindUnit = TripComponentKindDefaults::unit(c.kind);
-  c.unit = enumOr(j, "unit", kindUnit);
-  c.unitLength = rd.real(j, r, "unit_length").value_or(0);
-  c.rowUnits = rd.whole(j, r, "row_units").value_or(TripComponentKindDefaults::rowUnits(c.kind));
-  if (const Json* l = list(j, r, "unit_lengths")) {
+  c.unit = modelEnumOr(j, "unit", kindUnit);
+  c.unitLength = modelRd.real(j, r, "unit_length").value_or(0);
+  c.rowUnits = modelRd.whole(j, r, "row_units").value_or(TripComponentKindDefaults::rowUnits(c.kind));
+  if (const Json* l = modelList(j, r, "unit_lengths")) {
     c.unitLengths.reserve(l->size());
     for (const auto& v : *l) {
-      if (!v.is_number()) rd.wrongKind(r, "unit_lengths", "a list of numbers");
+      if (!v.is_number()) modelRd.wrongKind(r, "unit_lengths", "a list of numbers");
       const double d = v.get<double>();
       c.unitLengths.push_back(std::isfinite(d) ? d : 0);
     }
   }
-  if (const Json* l = list(j, r, "unit_kinds")) {
+  if (const Json* l = modelList(j, r, "unit_kinds")) {
     c.unitKinds.reserve(l->size());
     for (const auto& v : *l)
       c.unitKinds.push_back(v.is_string() ? tripByName<TripUnit>(json::toQ(v.get<std::string>())).value_or(kindUnit)
                                           : kindUnit);
   }
-  c.source = rd.text(j, r, "source");
+  c.source = modelRd.text(j, r, "source");
   c.steelKnown = !isTrue(j, "steel_unknown");
   c.closedEndKnown = c.steelKnown && !isTrue(j, "closed_end_unknown");
   return make(std::move(c));
@@ -445,10 +445,10 @@ Json TripRow::toJson() const {
   j["dir"] = json::str(tripName(direction));
   if (componentId) j["comp"] = json::str(*componentId);
   j["mode"] = json::str(tripName(mode));
-  j["depth"] = optNumber(finiteOr(bitDepth));
+  j["depth"] = modelOptNumber(finiteOr(bitDepth));
   if (units) j["units"] = *units;
   if (unit) j["unit"] = json::str(tripName(*unit));
-  j["tt"] = optNumber(finiteOr(tripTank));
+  j["tt"] = modelOptNumber(finiteOr(tripTank));
   if (refill != 0 && std::isfinite(refill)) j["refill"] = refill;
   if (!flowCheck.isEmpty()) j["flow"] = json::str(flowCheck);
   if (!remarks.isEmpty()) j["remarks"] = json::str(remarks);
@@ -460,18 +460,18 @@ Json TripRow::toJson() const {
 TripRowP TripRow::fromJson(const Json& j) {
   const char* r = "row";
   TripRow row;
-  row.id = rd.optText(j, r, "id").value_or(QString());
-  row.time = stamp(j, "time");
-  row.direction = enumOr(j, "dir", TripDirection::pooh);
-  row.componentId = rd.optText(j, r, "comp");
-  row.mode = enumOr(j, "mode", TripMode::dry);
-  row.bitDepth = rd.real(j, r, "depth");
-  row.units = rd.whole(j, r, "units");
+  row.id = modelRd.optText(j, r, "id").value_or(QString());
+  row.time = modelStamp(j, "time");
+  row.direction = modelEnumOr(j, "dir", TripDirection::pooh);
+  row.componentId = modelRd.optText(j, r, "comp");
+  row.mode = modelEnumOr(j, "mode", TripMode::dry);
+  row.bitDepth = modelRd.real(j, r, "depth");
+  row.units = modelRd.whole(j, r, "units");
   row.unit = optEnum(j, "unit", TripUnit::stand);
-  row.tripTank = rd.real(j, r, "tt");
-  row.refill = rd.real(j, r, "refill").value_or(0);
-  row.flowCheck = rd.text(j, r, "flow");
-  row.remarks = rd.text(j, r, "remarks");
+  row.tripTank = modelRd.real(j, r, "tt");
+  row.refill = modelRd.real(j, r, "refill").value_or(0);
+  row.flowCheck = modelRd.text(j, r, "flow");
+  row.remarks = modelRd.text(j, r, "remarks");
   row.custom = TripTextMap::fromJson(json::find(j, "custom"));
   row.overrides = TripTextMap::fromJson(json::find(j, "over"));
   return make(std::move(row));
@@ -599,11 +599,11 @@ Json TripDocument::toJson() const {
   j["reason"] = json::str(reason);
   j["holeSize"] = json::str(holeSize);
   j["lastCasing"] = json::str(lastCasing);
-  j["shoeDepth"] = optNumber(finiteOr(shoeDepth));
+  j["shoeDepth"] = modelOptNumber(finiteOr(shoeDepth));
   j["mudType"] = json::str(mudType);
-  j["mudWeight"] = optNumber(finiteOr(mudWeight));
-  j["startDepth"] = optNumber(finiteOr(startDepth));
-  j["endDepth"] = optNumber(finiteOr(endDepth));
+  j["mudWeight"] = modelOptNumber(finiteOr(mudWeight));
+  j["startDepth"] = modelOptNumber(finiteOr(startDepth));
+  j["endDepth"] = modelOptNumber(finiteOr(endDepth));
   j["slug"] = json::str(slug);
   j["tolerance"] = tolerance;
   j["driller"] = json::str(driller);
@@ -638,35 +638,35 @@ TripDocumentP TripDocument::fromJson(const Json& j) {
   const char* r = "field";
   if (!j.is_object()) throw TripReadError("A trip sheet record must be a map.");
   TripDocument d;
-  d.id = rd.optText(j, r, "id").value_or(QString());
-  d.sheetName = rd.optText(j, r, "sheetName");
+  d.id = modelRd.optText(j, r, "id").value_or(QString());
+  d.sheetName = modelRd.optText(j, r, "sheetName");
   bool saved = true;
-  if (!docread::flag(j, "isSaved", saved, true)) rd.wrongKind(r, "isSaved", "true or false");
+  if (!docread::flag(j, "isSaved", saved, true)) modelRd.wrongKind(r, "isSaved", "true or false");
   d.isSaved = saved;
-  d.createdAt = stamp(j, "createdAt").value_or(IsoStamp());
-  d.modifiedAt = stamp(j, "modifiedAt").value_or(IsoStamp());
-  d.wellName = rd.text(j, r, "wellName");
-  d.rigName = rd.text(j, r, "rigName");
-  d.country = rd.text(j, r, "country");
-  d.date = rd.text(j, r, "date");
-  d.comments = rd.text(j, r, "comments");
-  d.jobType = enumOr(j, "jobType", TripJobType::pooh);
-  d.reason = rd.text(j, r, "reason");
-  d.holeSize = rd.text(j, r, "holeSize");
-  d.lastCasing = rd.text(j, r, "lastCasing");
-  d.shoeDepth = rd.real(j, r, "shoeDepth");
-  d.mudType = rd.text(j, r, "mudType");
-  d.mudWeight = rd.real(j, r, "mudWeight");
-  d.startDepth = rd.real(j, r, "startDepth");
-  d.endDepth = rd.real(j, r, "endDepth");
-  d.slug = rd.text(j, r, "slug");
-  d.tolerance = rd.real(j, r, "tolerance").value_or(kDefaultTolerance);
-  d.driller = rd.text(j, r, "driller");
-  d.toolpusher = rd.text(j, r, "toolpusher");
-  d.openHoleUnits = rd.whole(j, r, "openHoleUnits");
+  d.createdAt = modelStamp(j, "createdAt").value_or(IsoStamp());
+  d.modifiedAt = modelStamp(j, "modifiedAt").value_or(IsoStamp());
+  d.wellName = modelRd.text(j, r, "wellName");
+  d.rigName = modelRd.text(j, r, "rigName");
+  d.country = modelRd.text(j, r, "country");
+  d.date = modelRd.text(j, r, "date");
+  d.comments = modelRd.text(j, r, "comments");
+  d.jobType = modelEnumOr(j, "jobType", TripJobType::pooh);
+  d.reason = modelRd.text(j, r, "reason");
+  d.holeSize = modelRd.text(j, r, "holeSize");
+  d.lastCasing = modelRd.text(j, r, "lastCasing");
+  d.shoeDepth = modelRd.real(j, r, "shoeDepth");
+  d.mudType = modelRd.text(j, r, "mudType");
+  d.mudWeight = modelRd.real(j, r, "mudWeight");
+  d.startDepth = modelRd.real(j, r, "startDepth");
+  d.endDepth = modelRd.real(j, r, "endDepth");
+  d.slug = modelRd.text(j, r, "slug");
+  d.tolerance = modelRd.real(j, r, "tolerance").value_or(kDefaultTolerance);
+  d.driller = modelRd.text(j, r, "driller");
+  d.toolpusher = modelRd.text(j, r, "toolpusher");
+  d.openHoleUnits = modelRd.whole(j, r, "openHoleUnits");
   d.firstDirection = optEnum(j, "firstDirection", TripDirection::pooh);
   d.firstMode = optEnum(j, "firstMode", TripMode::dry);
-  if (const Json* l = list(j, r, "components")) {
+  if (const Json* l = modelList(j, r, "components")) {
     std::vector<TripComponentP> cs;
     cs.reserve(l->size());
     for (const auto& item : *l) {
@@ -675,7 +675,7 @@ TripDocumentP TripDocument::fromJson(const Json& j) {
     }
     d.components = FixedList<TripComponentP>(std::move(cs));
   }
-  if (const Json* l = list(j, r, "rows")) {
+  if (const Json* l = modelList(j, r, "rows")) {
     std::vector<TripRowP> rs;
     rs.reserve(l->size());
     for (const auto& item : *l) {
@@ -684,7 +684,7 @@ TripDocumentP TripDocument::fromJson(const Json& j) {
     }
     d.rows = FixedList<TripRowP>(std::move(rs));
   }
-  if (const Json* l = list(j, r, "tripTanks")) {
+  if (const Json* l = modelList(j, r, "tripTanks")) {
     std::vector<TripTank> ts;
     for (const auto& item : *l) {
       needMap(item, r, "tripTanks");
@@ -692,12 +692,12 @@ TripDocumentP TripDocument::fromJson(const Json& j) {
     }
     d.tripTanks = FixedList<TripTank>(std::move(ts));
   }
-  d.activeTripTankId = rd.optText(j, r, "activeTripTankId");
-  d.recalculatedFrom = rd.optText(j, r, "recalculatedFrom");
+  d.activeTripTankId = modelRd.optText(j, r, "activeTripTankId");
+  d.recalculatedFrom = modelRd.optText(j, r, "recalculatedFrom");
   const Json* layout = json::find(j, "layout");
   const SheetLayout read = SheetLayout::fromJson(layout ? *layout : Json(nullptr));
   d.layout = read.isDefault() ? tripDefaultLayout() : std::make_shared<const SheetLayout>(read);
-  if (const Json* l = list(j, r, "columns")) {
+  if (const Json* l = modelList(j, r, "columns")) {
     std::vector<TripColumn> cs;
     for (const auto& item : *l) {
       needMap(item, r, "columns");

@@ -14,7 +14,7 @@
 
 namespace {
 
-double meanOf(const std::vector<double>& v, const std::vector<TripUnit>& kinds, std::optional<TripUnit> only) {
+double importMeanOf(const std::vector<double>& v, const std::vector<TripUnit>& kinds, std::optional<TripUnit> only) {
   double sum = 0;
   int n = 0;
   for (size_t i = 0; i < v.size(); ++i)
@@ -183,12 +183,12 @@ std::vector<TripComponentP> TripStringImport::components(const StringBuild& buil
     } else if (tally == TallyKind::casing) {
       byJoint(rows, lengths, kinds);
       c.unit = TripUnit::joint;
-      const double mean = meanOf(lengths, kinds, std::nullopt);
+      const double mean = importMeanOf(lengths, kinds, std::nullopt);
       c.unitLength = !lengths.empty() ? mean : TripPrefs::cachedUnitLength(kind, TripUnit::joint);
     } else {
       byStand(rows, sheet.standSize, lengths, kinds);
       c.unit = TripUnit::stand;
-      const double mean = meanOf(lengths, kinds, TripUnit::stand);
+      const double mean = importMeanOf(lengths, kinds, TripUnit::stand);
       c.unitLength = mean > 0 ? mean : TripPrefs::cachedUnitLength(kind, TripUnit::stand);
     }
     c.unitLengths = std::move(lengths);
