@@ -279,7 +279,7 @@ QCoro::Task<void> LiveTripSheetScreen::readingDialog(int row) {
     co_return;
   }
   const AppLocalizations& s = strings();
-  enum { confirm = 0, done = 1 };
+  static constexpr int confirm = 0, done = 1;  // not a local enum: see editRow
   auto* dlg = new TripDialog(QStringLiteral("trip.ttDialog.") + QString::number(row),
                              row == 0 ? tripSheetsTexts(s).tripTankLevelTitle() : tripSheetsTexts(s).tripVolumeAt(tripRowLabel(s, *d, row)));
   NumberField* reading = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTripTankVolume()), text, QStringLiteral("trip.ttField"),
@@ -304,7 +304,7 @@ QCoro::Task<void> LiveTripSheetScreen::editReadingDialog(int row, QString text) 
   QPointer<LiveTripSheetScreen> self(this);
   const AppLocalizations& s = strings();
   const QString label = tripRowLabel(s, *controller_.trip(), row);
-  enum { clear = 0, edit = 1 };
+  static constexpr int clear = 0, edit = 1;  // not a local enum: see editRow
   auto* dlg = new TripDialog(QStringLiteral("trip.ttEdit.") + QString::number(row), tripSheetsTexts(s).tripVolumeAt(label));
   NumberField* reading = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTripTankVolume()), text, QStringLiteral("trip.ttField"),
                                         numberOptions(false, true), edit);
@@ -340,7 +340,9 @@ QCoro::Task<void> LiveTripSheetScreen::editRow(int row) {
   const std::optional<double> depth = d->rows[row]->bitDepth;
   const std::optional<int> count = TripCalc::unitsOfRow(*d, row);
   const AppLocalizations& s = strings();
-  enum { ok = 0, units = 1, depthKey = 2 };
+  // Not a local enum: g++ 12 keeps a coroutine's local enum in its frame and, in a unity
+  // batch, crashes on it.
+  static constexpr int ok = 0, units = 1, depthKey = 2;
   auto* dlg = new TripDialog(QStringLiteral("trip.rowDialog"), tripSheetsTexts(s).tripRowSize());
   const bool stands = TripCalc::unitOfRow(*d, row) == TripUnit::stand;
   dlg->addNumber(stands ? tripSheetsTexts(s).tripRowStands() : tripSheetsTexts(s).tripRowJoints(), count ? QString::number(*count) : QString(),
