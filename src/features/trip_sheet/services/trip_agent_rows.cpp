@@ -1,6 +1,7 @@
 #include "features/trip_sheet/services/trip_agent_rows.h"
 
 #include "core/utils/json.h"
+#include "core/utils/number_or_text.h"
 #include "features/trip_sheet/calc/trip_calc.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 
@@ -9,22 +10,7 @@
 
 namespace {
 
-std::optional<double> num(const Json& input, const char* key) {
-  const Json* v = json::find(input, key);
-  if (!v || v->is_null() || v->is_boolean()) return std::nullopt;
-  double out = 0;
-  if (v->is_number()) {
-    out = v->get<double>();
-  } else if (v->is_string()) {
-    bool ok = false;
-    out = json::toQ(v->get<std::string>()).trimmed().toDouble(&ok);
-    if (!ok) return std::nullopt;
-  } else {
-    return std::nullopt;
-  }
-  if (!std::isfinite(out)) return std::nullopt;
-  return out;
-}
+std::optional<double> num(const Json& input, const char* key) { return numberOrNumberText(json::find(input, key)); }
 
 std::optional<double> firstOf(const Json& input, const char* a, const char* b) {
   if (json::find(input, a)) return num(input, a);
