@@ -269,7 +269,9 @@ TEST_F(Auth, AFunctionThatNeverAnswersFallsBackAfter20Seconds) {
   CloudOptions o = CloudStart::options();
   o.emulators->functions = QUrl(silent.origin());
   CloudStart::setOptions(o);
-  auto run = loop::startVoid(service().sendVerificationEmail("en"));
+  // The service outlives the call: the call waits on it after this statement ends.
+  AuthService auth = service();
+  auto run = loop::startVoid(auth.sendVerificationEmail("en"));
   ASSERT_TRUE(loop::until([&] { return silent.accepted > 0; }));
   env.clock.advance(20s);
   run->get();
