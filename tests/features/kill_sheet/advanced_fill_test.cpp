@@ -66,13 +66,17 @@ class AdvancedFill : public KillPageWindow {
     AgentActionBus::instance().consume();
     OpenSheets::clearForTesting();
   }
-  // A 9 5/8 in casing to 5,000 ft and 5,000 ft of pipe at 0.02 bbl/ft: 100 bbl inside.
-  void addCasingAndPipe() {
+  // A 9 5/8 in casing (8.681 in inside) with its shoe at 5,000 ft.
+  void addCasing() {
     AdvancedCasingSection casing;
     casing.shoeSize = "9.625";
     casing.typeId("8.681");
     casing.shoeMd = casing.shoeTvd = "5000";
     sheet->addCasing(casing);
+  }
+  // That casing and 5,000 ft of pipe at 0.02 bbl/ft: 100 bbl inside.
+  void addCasingAndPipe() {
+    addCasing();
     AdvancedDrillStringSection d;
     d.itemType = "Drill Pipe";
     ASSERT_TRUE(AdvancedSurfaceSheetController::populateSection(d, 0.02, std::nullopt, 5000, 5));
@@ -227,11 +231,7 @@ TEST_F(AdvancedFill, ArabicResultsCardKeepsFiguresAndNamesInOneRun) {
 // and the pump dialog.
 TEST_F(AdvancedFill, ShotsOfTheResultsChartBreakdownAndPumpDialog) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
-  AdvancedCasingSection casing;
-  casing.shoeSize = "9.625";
-  casing.typeId("8.681");
-  casing.shoeMd = casing.shoeTvd = "5000";
-  sheet->addCasing(casing);
+  addCasing();
   AdvancedHoleSection hole;
   hole.holeSize = "8.5";
   hole.wellMd = hole.wellTvd = "9500";
