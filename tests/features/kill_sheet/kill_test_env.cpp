@@ -19,16 +19,10 @@ void freshClockAndPreferences() {
   g_clock->install();
 }
 
-class KillTestEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { freshClockAndPreferences(); }
-};
-
 class FreshStatePerTest : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override { freshClockAndPreferences(); }
 };
 
-[[maybe_unused]] auto* const g_env = ::testing::AddGlobalTestEnvironment(new KillTestEnvironment);
 [[maybe_unused]] auto* const g_listener = [] {
   auto* l = new FreshStatePerTest;
   ::testing::UnitTest::GetInstance()->listeners().Append(l);
