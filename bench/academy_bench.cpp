@@ -39,7 +39,8 @@ void ensureApp() {
 }
 
 std::shared_ptr<const Model3D> scene() {
-  static const auto model = Model3D::fromText(*AppAssets::read(QStringLiteral("assets/academy/models/scene_land_rig.json")));
+  static const auto model =
+      Model3D::fromText(*AppAssets::read(QStringLiteral("assets/academy/models/scene_land_rig.json")));
   return model;
 }
 
@@ -161,7 +162,8 @@ BENCHMARK(BM_SceneModelLoad)->Unit(benchmark::kMillisecond);
 
 // 2,000 items in 20 families of 10 categories of 10 items, with their English texts.
 std::pair<QByteArray, QByteArray> catalogueOf2000() {
-  QByteArray cat = R"({"rigGroups": [{"id": "on_land", "items": [{"id": "conventional_land_rig", "drawing": "d.svg", "sources": []}]}], "families": [)";
+  QByteArray cat =
+      R"({"rigGroups": [{"id": "on_land", "items": [{"id": "conventional_land_rig", "drawing": "d.svg", "sources": []}]}], "families": [)";
   QByteArray en = R"({"groups": {"on_land": {"title": "On land", "intro": "Land rigs"}}, "families": {)";
   QByteArray items = R"("items": {"conventional_land_rig": {"name": "Land rig", "does": "Drills on land"})";
   int n = 0;
@@ -174,11 +176,14 @@ std::pair<QByteArray, QByteArray> catalogueOf2000() {
       cat += QStringLiteral(R"({"id": "c%1_%2", "items": [)").arg(f).arg(c).toUtf8();
       for (int i = 0; i < 10; ++i, ++n) {
         if (i) cat += ',';
-        cat += QStringLiteral(R"({"id": "i%1", "drawing": "d.svg", "sources": [{"label": "Manual", "url": "https://example.org"}]})")
-                   .arg(n)
-                   .toUtf8();
-        items += QStringLiteral(R"(, "i%1": {"name": "Mud pump part %1", "does": "Moves drilling fluid through the string %1",)"
-                                R"( "how": "A crank turns and the pistons push mud", "types": "Duplex, triplex"})")
+        cat +=
+            QStringLiteral(
+                R"({"id": "i%1", "drawing": "d.svg", "sources": [{"label": "Manual", "url": "https://example.org"}]})")
+                .arg(n)
+                .toUtf8();
+        items += QStringLiteral(
+                     R"(, "i%1": {"name": "Mud pump part %1", "does": "Moves drilling fluid through the string %1",)"
+                     R"( "how": "A crank turns and the pistons push mud", "types": "Duplex, triplex"})")
                      .arg(n)
                      .toUtf8();
       }

@@ -34,8 +34,15 @@ Json dailyDocument(int day, int counters) {
   Json models = Json::object();
   for (const char* m : {"gemini-2.5-flash", "gpt-4.1-mini", "claude-haiku", "deepseek-chat"})
     models[m] = Json{{"calls", 40 + rng() % 40}, {"ok", 38}, {"error", rng() % 3}, {"ms", 50000}};
-  return Json{{"answers", Json{{"total", 90}, {"answered", 86}, {"failed", 4}, {"ms", 400000}, {"usd", 0.4},
-                               {"time_lt1", 10}, {"time_lt5", 50}, {"time_lt10", 20}, {"time_gte10", 10}}},
+  return Json{{"answers", Json{{"total", 90},
+                               {"answered", 86},
+                               {"failed", 4},
+                               {"ms", 400000},
+                               {"usd", 0.4},
+                               {"time_lt1", 10},
+                               {"time_lt5", 50},
+                               {"time_lt10", 20},
+                               {"time_gte10", 10}}},
               {"models", models},
               {"steps", Json{{"plan", Json{{"calls", 90}, {"ok", 90}, {"ms", 9000}}}}},
               {"counts", counts},
@@ -46,7 +53,8 @@ Json dailyDocument(int day, int counters) {
 const std::vector<DayDocument>& month() {
   static const std::vector<DayDocument> days = [] {
     std::vector<DayDocument> out;
-    for (int d = 0; d < 30; ++d) out.emplace_back(QDate(2026, 3, 1).addDays(d).toString(Qt::ISODate), dailyDocument(d, 3000));
+    for (int d = 0; d < 30; ++d)
+      out.emplace_back(QDate(2026, 3, 1).addDays(d).toString(Qt::ISODate), dailyDocument(d, 3000));
     return out;
   }();
   return days;
@@ -56,11 +64,19 @@ const std::vector<Json>& tasks() {
   static const std::vector<Json> out = [] {
     std::vector<Json> t;
     for (int i = 0; i < 300; ++i)
-      t.push_back(Json{{"mode", i % 3 ? "deep" : "accurate"}, {"outcome", i % 7 ? "done" : "failed"}, {"ms", 30000 + i * 1000},
-                       {"usd", 0.1 + i * 0.002}, {"costByModel", Json{{"gemini-2.5-flash", 0.2}}},
-                       {"attempts", Json::array({Json{{"model", "gemini-2.5-flash"}, {"role", "planner"}, {"outcome", "ok"}, {"ms", 4000}},
-                                                 Json{{"model", "gemini-2.5-flash"}, {"role", "worker"}, {"outcome", "error"},
-                                                      {"reason", "429"}, {"ms", 9000}}})}});
+      t.push_back(
+          Json{{"mode", i % 3 ? "deep" : "accurate"},
+               {"outcome", i % 7 ? "done" : "failed"},
+               {"ms", 30000 + i * 1000},
+               {"usd", 0.1 + i * 0.002},
+               {"costByModel", Json{{"gemini-2.5-flash", 0.2}}},
+               {"attempts",
+                Json::array({Json{{"model", "gemini-2.5-flash"}, {"role", "planner"}, {"outcome", "ok"}, {"ms", 4000}},
+                             Json{{"model", "gemini-2.5-flash"},
+                                  {"role", "worker"},
+                                  {"outcome", "error"},
+                                  {"reason", "429"},
+                                  {"ms", 9000}}})}});
     return t;
   }();
   return out;
@@ -70,12 +86,19 @@ const std::vector<Json>& errorRows() {
   static const std::vector<Json> rows = [] {
     std::vector<Json> out;
     std::string stack;
-    while (stack.size() < 2048) stack += "    at TallyController::applyJoint (tally_controller.cpp:" + std::to_string(stack.size()) + ")\n";
+    while (stack.size() < 2048)
+      stack += "    at TallyController::applyJoint (tally_controller.cpp:" + std::to_string(stack.size()) + ")\n";
     for (int i = 0; i < 1000; ++i)
-      out.push_back(Json{{"feature", "f" + std::to_string(i % 40)}, {"errorMessage", "Bad joint " + std::to_string(i % 90) + " in run"},
-                         {"stack", stack}, {"userId", "u" + std::to_string(i % 130)}, {"platform", "windows"}, {"appVersion", "2.1.0"},
-                         {"route", "/tally"}, {"context", "joint " + std::to_string(i)},
-                         {"timestamp", DocumentStore::timestamp(QDateTime(QDate(2026, 3, 9), QTime(8, 0), Qt::UTC).addSecs(i))}});
+      out.push_back(
+          Json{{"feature", "f" + std::to_string(i % 40)},
+               {"errorMessage", "Bad joint " + std::to_string(i % 90) + " in run"},
+               {"stack", stack},
+               {"userId", "u" + std::to_string(i % 130)},
+               {"platform", "windows"},
+               {"appVersion", "2.1.0"},
+               {"route", "/tally"},
+               {"context", "joint " + std::to_string(i)},
+               {"timestamp", DocumentStore::timestamp(QDateTime(QDate(2026, 3, 9), QTime(8, 0), Qt::UTC).addSecs(i))}});
     return out;
   }();
   return rows;
@@ -105,7 +128,8 @@ void BM_GroupErrors1000(benchmark::State& state) {
 BENCHMARK(BM_GroupErrors1000)->Unit(benchmark::kMillisecond);
 
 void BM_ProblemsText1000(benchmark::State& state) {
-  const ProblemReport r(errorRows(), QDateTime(QDate(2026, 3, 3), QTime(0, 0)), {}, {}, QDateTime(QDate(2026, 3, 9), QTime(0, 0)));
+  const ProblemReport r(errorRows(), QDateTime(QDate(2026, 3, 3), QTime(0, 0)), {}, {},
+                        QDateTime(QDate(2026, 3, 9), QTime(0, 0)));
   for (auto _ : state) benchmark::DoNotOptimize(r.toText());
 }
 BENCHMARK(BM_ProblemsText1000)->Unit(benchmark::kMillisecond);

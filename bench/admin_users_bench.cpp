@@ -33,7 +33,8 @@ const QByteArray& directoryBody() {
       Json u = Json::object();
       u["uid"] = "uid" + std::to_string(rng()) + std::to_string(i);
       u["email"] = "crew" + std::to_string(i) + "@rig" + std::to_string(i % 97) + ".example";
-      if (i % 3) u["displayName"] = "Driller " + std::to_string(i) + " of the night tour on rig " + std::to_string(i % 41);
+      if (i % 3)
+        u["displayName"] = "Driller " + std::to_string(i) + " of the night tour on rig " + std::to_string(i % 41);
       const QDateTime created = kNow.addSecs(-qint64(rng() % (3 * 365 * 86400)));
       u["createdAt"] = created.toString(Qt::ISODateWithMs).toStdString();
       const QDateTime signIn = kNow.addSecs(-qint64(rng() % (200 * 86400)));
@@ -42,7 +43,8 @@ const QByteArray& directoryBody() {
                     months[signIn.date().month() - 1], signIn.date().year(), signIn.time().hour(),
                     signIn.time().minute(), signIn.time().second());
       if (i % 11) u["lastSignIn"] = http;
-      if (i % 2) u["lastActive"] = kNow.addSecs(-qint64(rng() % (90 * 86400))).toString(Qt::ISODateWithMs).toStdString();
+      if (i % 2)
+        u["lastActive"] = kNow.addSecs(-qint64(rng() % (90 * 86400))).toString(Qt::ISODateWithMs).toStdString();
       Json p = Json::array();
       p.push_back(providers[i % 3]);
       if (i % 5 == 0) p.push_back(providers[(i + 1) % 3]);

@@ -27,7 +27,9 @@ namespace {
 template <class T>
 std::pair<T, qint64> drive(QCoro::Task<T> task) {
   auto value = std::make_shared<std::optional<T>>();
-  auto run = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> out) -> QCoro::Task<void> { out->emplace(co_await t); };
+  auto run = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> out) -> QCoro::Task<void> {
+    out->emplace(co_await t);
+  };
   auto running = run(std::move(task), value);
   QElapsedTimer beat;
   beat.start();
@@ -57,7 +59,9 @@ QString tree() {
       QDir().mkpath(folder);
       for (int i = 0; i < 100; ++i) {
         const bool match = f % 40 == 7 && i == 3;
-        QFile file(folder + QStringLiteral("/%1 trip report %2.pdf").arg(match ? QStringLiteral("zzmatch") : QStringLiteral("sheet")).arg(i));
+        QFile file(folder + QStringLiteral("/%1 trip report %2.pdf")
+                                .arg(match ? QStringLiteral("zzmatch") : QStringLiteral("sheet"))
+                                .arg(i));
         file.open(QIODevice::WriteOnly);
       }
     }
@@ -97,10 +101,11 @@ BENCHMARK(BM_GnuFind20000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_SheetIntentResolve2000(benchmark::State& state) {
   QString request = QStringLiteral("please carry the readings over and fill the trip sheet for well Bravo-12 ");
-  while (request.size() < 2000) request += QStringLiteral("pulling out of hole with 5in drill pipe, 93 ft stands, wet trip, ");
+  while (request.size() < 2000)
+    request += QStringLiteral("pulling out of hole with 5in drill pipe, 93 ft stands, wet trip, ");
   request.truncate(2000);
   const QStringList saved{"Well A-1 trip", "Well B-12 trip", "Well B-13 trip", "Alpha 7 run 2", "Charlie 3",
-                          "Delta pull 4", "Echo 5", "Foxtrot 6", "Golf 7", "Hotel 8"};
+                          "Delta pull 4",  "Echo 5",         "Foxtrot 6",      "Golf 7",        "Hotel 8"};
   for (auto _ : state) benchmark::DoNotOptimize(SheetIntent::resolve(false, true, request, saved, std::nullopt));
 }
 BENCHMARK(BM_SheetIntentResolve2000)->Unit(benchmark::kMicrosecond);
@@ -124,7 +129,8 @@ void BM_QueryDatabase5000(benchmark::State& state) {
     co_return copy;
   });
   for (auto _ : state) {
-    auto [out, held] = drive(SavedRecords::query(Json{{"query_type", "datasheets"}, {"filters", {{"type", "casing"}}}, {"limit", 50}}));
+    auto [out, held] = drive(
+        SavedRecords::query(Json{{"query_type", "datasheets"}, {"filters", {{"type", "casing"}}}, {"limit", 50}}));
     benchmark::DoNotOptimize(out);
   }
   SavedRecords::setLoader(nullptr);

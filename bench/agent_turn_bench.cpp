@@ -37,8 +37,12 @@ QList<QByteArray> replyPieces() {
   all.reserve(kReplyBytes + 4096);
   const std::string words = "the kill mud weight is ";
   for (int i = 0; all.size() < kReplyBytes; ++i)
-    all += "data: " + QByteArray::fromStdString(Json{{"type", "content_block_delta"}, {"index", 0},
-                                                     {"delta", Json{{"type", "text_delta"}, {"text", words + std::to_string(i)}}}}.dump()) + "\n\n";
+    all += "data: " +
+           QByteArray::fromStdString(Json{{"type", "content_block_delta"},
+                                          {"index", 0},
+                                          {"delta", Json{{"type", "text_delta"}, {"text", words + std::to_string(i)}}}}
+                                         .dump()) +
+           "\n\n";
   all += "data: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"end_turn\"}}\n\n";
   QList<QByteArray> pieces;
   for (qsizetype at = 0; at < all.size(); at += 65536) pieces << all.mid(at, 65536);
@@ -111,7 +115,8 @@ void BM_CurlPeer(benchmark::State& state) {
     QElapsedTimer t;
     t.start();
     curl.start(QStringLiteral("curl"), {"-N", "-s", "-o", "/dev/null", "-X", "POST", "-d", "{}", url});
-    while (curl.state() != QProcess::NotRunning) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    while (curl.state() != QProcess::NotRunning)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     curlSeconds = double(t.nsecsElapsed()) / 1e9;
     if (curl.exitCode() != 0) state.SkipWithError("curl failed");
@@ -125,8 +130,14 @@ Json toolEntries(int count, int resultBytes) {
   for (int i = 0; history.size() < size_t(count); ++i) {
     const std::string id = "t" + std::to_string(i);
     history.push_back(Json{{"role", "user"}, {"content", "fill the tally row " + std::to_string(i)}});
-    history.push_back(Json{{"role", "assistant"}, {"content", Json::array({Json{{"type", "tool_use"}, {"id", id}, {"name", "manage_tally"}, {"input", Json{{"kind", "dp"}}}}})}});
-    history.push_back(Json{{"role", "user"}, {"content", Json::array({Json{{"type", "tool_result"}, {"tool_use_id", id}, {"content", result}}})}});
+    history.push_back(Json{
+        {"role", "assistant"},
+        {"content",
+         Json::array(
+             {Json{{"type", "tool_use"}, {"id", id}, {"name", "manage_tally"}, {"input", Json{{"kind", "dp"}}}}})}});
+    history.push_back(
+        Json{{"role", "user"},
+             {"content", Json::array({Json{{"type", "tool_result"}, {"tool_use_id", id}, {"content", result}}})}});
   }
   return history;
 }
@@ -161,7 +172,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   if (appSeconds > 0 && curlSeconds > 0)
-    std::printf("20 MB reply: app %.3f s, curl -N %.3f s, ratio %.2f\n", appSeconds, curlSeconds, appSeconds / curlSeconds);
+    std::printf("20 MB reply: app %.3f s, curl -N %.3f s, ratio %.2f\n", appSeconds, curlSeconds,
+                appSeconds / curlSeconds);
   benchmark::Shutdown();
   CloudStart::resetForTesting();
   return 0;

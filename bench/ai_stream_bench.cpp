@@ -35,7 +35,8 @@ QByteArray events(bool sse) {
   all.reserve(kTotal + 2048);
   for (int i = 0; all.size() < kTotal; ++i) {
     // The engine's answer pieces, or the knowledge answer's step lines.
-    QByteArray json = sse ? "{\"seq\":" + QByteArray::number(i) + ",\"type\":\"delta\",\"text\":\"" : QByteArray("{\"step\":\"");
+    QByteArray json =
+        sse ? "{\"seq\":" + QByteArray::number(i) + ",\"type\":\"delta\",\"text\":\"" : QByteArray("{\"step\":\"");
     const qsizetype frame = sse ? 6 + 2 : 1;  // "data: " + "\n\n", or "\n"
     json += QByteArray(1024 - frame - json.size() - 2, 'a') + "\"}";
     all += sse ? "data: " + json + "\n\n" : json + "\n";

@@ -21,9 +21,14 @@ Json longChat() {
   for (int i = 0; i < 2000; ++i) {
     if (i % 10 == 4) {
       Json input = {{"kind", "dp"}, {"mode", "set"}, {"rows", std::string(700, 'r')}, {"count", i}};
-      h.push_back({{"role", "assistant"}, {"content", Json::array({{{"type", "tool_use"}, {"id", "t"}, {"name", "manage_tally"}, {"input", input}}})}});
+      h.push_back({{"role", "assistant"},
+                   {"content",
+                    Json::array({{{"type", "tool_use"}, {"id", "t"}, {"name", "manage_tally"}, {"input", input}}})}});
     } else if (i % 10 == 5) {
-      h.push_back({{"role", "user"}, {"content", Json::array({{{"type", "tool_result"}, {"tool_use_id", "t"}, {"content", std::string(700, 'x')}}})}});
+      h.push_back(
+          {{"role", "user"},
+           {"content",
+            Json::array({{{"type", "tool_result"}, {"tool_use_id", "t"}, {"content", std::string(700, 'x')}}})}});
     } else {
       h.push_back({{"role", i % 2 ? "assistant" : "user"}, {"content", std::string(100, 'm')}});
     }
@@ -59,7 +64,8 @@ void BM_SystemPrompt(benchmark::State& state) {
   for (int i = 0; i < 20; ++i) ctx.rules << QStringLiteral("rule %1").arg(i);
   ctx.languageCode = QStringLiteral("ar");
   for (auto _ : state) {
-    QString p = SystemPrompt::briefFor(b, std::nullopt, QStringLiteral("pulling out"), {ToolGroup::killSheet}, true, true);
+    QString p =
+        SystemPrompt::briefFor(b, std::nullopt, QStringLiteral("pulling out"), {ToolGroup::killSheet}, true, true);
     p += SystemPrompt::personalSections(ctx, QStringLiteral("manage_trip_sheet"), 3);
     benchmark::DoNotOptimize(p);
   }
@@ -70,7 +76,8 @@ void BM_GroupsFor(benchmark::State& state) {
   QString all;
   for (int i = 0; i < 300; ++i) all += QStringLiteral("please work out the numbers for message %1 of the job\n").arg(i);
   for (auto _ : state)
-    benchmark::DoNotOptimize(ToolSelection::groupsFor(std::nullopt, all, false, QStringLiteral("and the next one"), {}));
+    benchmark::DoNotOptimize(
+        ToolSelection::groupsFor(std::nullopt, all, false, QStringLiteral("and the next one"), {}));
 }
 BENCHMARK(BM_GroupsFor)->Unit(benchmark::kMicrosecond);
 
@@ -78,7 +85,8 @@ void BM_TaskSheetNote(benchmark::State& state) {
   TaskSheet sheet;
   sheet.request = QStringLiteral("make the casing tally from the photos");
   QList<ReadingTable> tables;
-  for (int i = 0; i < 12; ++i) tables << ReadingTable{QStringLiteral("r%1").arg(i), {"Joint", "Length"}, {{"1", "9.5"}}};
+  for (int i = 0; i < 12; ++i)
+    tables << ReadingTable{QStringLiteral("r%1").arg(i), {"Joint", "Length"}, {{"1", "9.5"}}};
   sheet.setReadings(tables);
   QStringList texts;
   for (int i = 0; i < 80; ++i) texts << QStringLiteral("field%1: %2 ft").arg(i).arg(i * 10);
@@ -110,7 +118,8 @@ BENCHMARK(BM_MegabyteGroups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);  //
 
 void BM_MegabyteTriggers(benchmark::State& state) {
   for (auto _ : state)
-    for (ToolGroup g : ToolSelection::allGroups()) benchmark::DoNotOptimize(ToolSelection::triggersOf(g).matches(megabyte()));
+    for (ToolGroup g : ToolSelection::allGroups())
+      benchmark::DoNotOptimize(ToolSelection::triggersOf(g).matches(megabyte()));
 }
 BENCHMARK(BM_MegabyteTriggers)->Unit(benchmark::kMillisecond);
 

@@ -31,9 +31,10 @@ QList<SessionMessage> chat(int messages, int seed) {
   out.reserve(messages);
   for (int i = 0; i < messages; ++i) {
     const bool user = i % 2 == 0;
-    SessionMessage m = SessionMessage::make(user ? SessionRole::user : SessionRole::assistant,
-                                      user ? QStringLiteral("What is the kill mud weight for chat %1, step %2?").arg(seed).arg(i)
-                                           : QString(600, QLatin1Char('a')) + QString::number(i));
+    SessionMessage m =
+        SessionMessage::make(user ? SessionRole::user : SessionRole::assistant,
+                             user ? QStringLiteral("What is the kill mud weight for chat %1, step %2?").arg(seed).arg(i)
+                                  : QString(600, QLatin1Char('a')) + QString::number(i));
     if (!user) {
       m.answerMode = QStringLiteral("deeper");
       m.sources = {{QStringLiteral("IWCF"), QStringLiteral("https://example.org/iwcf")}};
@@ -110,7 +111,8 @@ void BM_Load2000MessageChat(benchmark::State& state) {
   t.start();
   constexpr int kRuns = 5;
   for (int i = 0; i < kRuns; ++i) {
-    jq.start(QStringLiteral("jq"), {QStringLiteral("-c"), QStringLiteral("."), f.store->sessionFile(QStringLiteral("big"))});
+    jq.start(QStringLiteral("jq"),
+             {QStringLiteral("-c"), QStringLiteral("."), f.store->sessionFile(QStringLiteral("big"))});
     jq.waitForFinished(30000);
   }
   state.counters["jq_ms"] = double(t.nsecsElapsed()) / 1e6 / kRuns;

@@ -28,7 +28,8 @@
 namespace {
 
 QString replyOf(int chars) {
-  const QString piece = QStringLiteral("Kill mud weight is <hl>11.4 ppg</hl>; check the <warn>MAASP</warn> before you pump. ");
+  const QString piece =
+      QStringLiteral("Kill mud weight is <hl>11.4 ppg</hl>; check the <warn>MAASP</warn> before you pump. ");
   QString out;
   while (out.size() < chars) out += piece;
   out.truncate(chars);
@@ -140,7 +141,7 @@ void BM_WorkbookOffTheUiThread(benchmark::State& state) {
   t.start();
   QProcess unzip;
   unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml"),
-                                          QStringLiteral("xl/sharedStrings.xml")});
+                                        QStringLiteral("xl/sharedStrings.xml")});
   unzip.waitForFinished(120000);
   unzipMs = unzip.exitStatus() == QProcess::NormalExit ? double(t.elapsed()) : -1;
   state.counters["file_MiB"] = double(bytes.size()) / (1024 * 1024);

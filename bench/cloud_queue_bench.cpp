@@ -59,20 +59,25 @@ struct ProxyThread {
   explicit ProxyThread(quint16 upstream) {
     thread.start();
     home.moveToThread(&thread);
-    QMetaObject::invokeMethod(&home, [&] { proxy = new FaultProxy(upstream); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &home, [&] { proxy = new FaultProxy(upstream); }, Qt::BlockingQueuedConnection);
   }
   ~ProxyThread() {
-    QMetaObject::invokeMethod(&home, [&] { delete proxy; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &home, [&] { delete proxy; }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
   }
   template <typename F>
   auto on(F f) {
     decltype(f()) r{};
-    QMetaObject::invokeMethod(&home, [&] { r = f(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &home, [&] { r = f(); }, Qt::BlockingQueuedConnection);
     return r;
   }
-  QString origin() { return on([&] { return proxy->origin(); }); }
+  QString origin() {
+    return on([&] { return proxy->origin(); });
+  }
   void setOffline(bool offline) {
     on([&] {
       proxy->setOffline(offline);

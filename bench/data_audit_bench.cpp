@@ -28,8 +28,9 @@ QByteArray makeBook() {
   const QString path = dir.filePath("book.xlsx");
   lxw_workbook* wb = workbook_new(path.toUtf8().constData());
   lxw_worksheet* ws = workbook_add_worksheet(wb, "Tally");
-  const char* heads[20] = {"Jt No.", "Length", "Total", "OD", "ID", "Weight", "Grade", "Serial", "Depth", "Date",
-                           "Torque", "RPM", "WOB", "SPP", "Flow", "Remarks", "Double", "Per joint", "Sum row", "Round"};
+  const char* heads[20] = {"Jt No.", "Length",  "Total",  "OD",        "ID",      "Weight", "Grade",
+                           "Serial", "Depth",   "Date",   "Torque",    "RPM",     "WOB",    "SPP",
+                           "Flow",   "Remarks", "Double", "Per joint", "Sum row", "Round"};
   for (int c = 0; c < 20; ++c) worksheet_write_string(ws, 0, c, heads[c], nullptr);
   double total = 0;
   for (int r = 1; r <= kRows; ++r) {
@@ -120,7 +121,8 @@ BENCHMARK(BM_DataAuditCsv)->Unit(benchmark::kMillisecond);
 void BM_CompareFiles(benchmark::State& state) {
   QList<DataAudit::SourceFile> files;
   for (int f = 0; f < 8; ++f) {
-    AuditTable rows = {{QStringLiteral("Jt No."), QStringLiteral("Length"), QStringLiteral("Total"), QStringLiteral("Serial")}};
+    AuditTable rows = {
+        {QStringLiteral("Jt No."), QStringLiteral("Length"), QStringLiteral("Total"), QStringLiteral("Serial")}};
     double total = 0;
     for (int j = 1; j <= 500; ++j) {
       const double len = 30 + (j % 11) * 0.1 + (j == 17 * (f + 1) ? 0.5 : 0);

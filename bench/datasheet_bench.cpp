@@ -15,8 +15,8 @@
 namespace {
 
 const char* kTypes[] = {"Drill Pipe", "HWDP", "Drill Collar", "Casing/Tubing", "Flange", "Others"};
-const char* kSizes[] = {"2-3/8\"", "2-7/8\"", "3-1/2\"", "4\"", "4-1/2\"", "5\"", "5-1/2\"", "6-5/8\"",
-                        "7\"", "9-5/8\"", "13-3/8\"", "18-5/8\"", "20\"", "2 1/16\"", "13 5/8\""};
+const char* kSizes[] = {"2-3/8\"", "2-7/8\"", "3-1/2\"",  "4\"",      "4-1/2\"", "5\"",      "5-1/2\"", "6-5/8\"",
+                        "7\"",     "9-5/8\"", "13-3/8\"", "18-5/8\"", "20\"",    "2 1/16\"", "13 5/8\""};
 const char* kGrades[] = {"J-55", "K-55", "L-80.1", "N-80", "P-110", "G-105", "S-135", "E-75", "Q-125"};
 const char* kThreads[] = {"NC50 (4-1/2 IF)", "XT-54", "NC38 (3-1/2 IF)", "5-1/2 FH", "BTC", "LTC", "VAM TOP"};
 
@@ -64,7 +64,8 @@ void BM_FilterKeystroke(benchmark::State& state) {
   const QList<TubularData>& rows = catalogue();
   const QString text = kQueries[state.range(0)];
   // Each row's words and size are read once, at its first search; a keystroke pays the rest.
-  benchmark::DoNotOptimize(DatasheetController::filter(rows, DatasheetQuery::parse(text), std::nullopt, "size_asc", {}));
+  benchmark::DoNotOptimize(
+      DatasheetController::filter(rows, DatasheetQuery::parse(text), std::nullopt, "size_asc", {}));
   for (auto _ : state) {
     auto found = DatasheetController::filter(rows, DatasheetQuery::parse(text), std::nullopt, "size_asc", {});
     benchmark::DoNotOptimize(found);

@@ -60,9 +60,10 @@ void await(QCoro::Task<void> task) { drive(task); }
 
 // Words of a drilling report, shuffled into texts of a given length.
 QString textOf(std::mt19937& random, int length) {
-  static const QStringList words = {"depth", "casing", "shoe", "mud", "weight", "pump", "pressure", "stand", "joint",
-                                    "trip", "circulate", "bottoms", "up", "Rig", "Well", "ppg", "psi", "ft", "bbl",
-                                    "drill", "pipe", "collar", "bit", "rotate", "slide", "survey", "flow", "check"};
+  static const QStringList words = {"depth",  "casing", "shoe",   "mud",       "weight",  "pump",  "pressure",
+                                    "stand",  "joint",  "trip",   "circulate", "bottoms", "up",    "Rig",
+                                    "Well",   "ppg",    "psi",    "ft",        "bbl",     "drill", "pipe",
+                                    "collar", "bit",    "rotate", "slide",     "survey",  "flow",  "check"};
   QString out;
   out.reserve(length + 16);
   std::uniform_int_distribution<int> pick(0, static_cast<int>(words.size()) - 1);
@@ -218,7 +219,8 @@ void BM_HubSheetsOf200(benchmark::State& state) {
   prefs.setBool("brain_auto_upload", false);
   FirebaseReady::markReady();
   AppOwner::set("u1");
-  ZephylService service(s.device, std::make_shared<UnreachableCloudFiles>(), [] { return std::optional<QString>("u1"); });
+  ZephylService service(s.device, std::make_shared<UnreachableCloudFiles>(),
+                        [] { return std::optional<QString>("u1"); });
   ZephylService::setInstance(&service);
   ZephylSheetStore::install();
   SheetHub hub(SheetKind::trip);

@@ -264,7 +264,6 @@ void BM_OneEditedCellLastRow(benchmark::State& state) {
 }
 BENCHMARK(BM_OneEditedCellLastRow)->Unit(benchmark::kMicrosecond);
 
-
 // ---- the drilling formula catalogue and the custom tabs' calculators -------------------------
 
 // Every row of the catalogue calculated once, each input at 1.5 (rows that give no result
@@ -301,10 +300,10 @@ CalculatorBlock fiftyOutputs() {
               CalcInput{"volume", "Volume", "bbl", 500}};
   for (int i = 0; i < 50; ++i) {
     const QString previous = i == 0 ? QStringLiteral("volume") : QStringLiteral("r%1").arg(i - 1);
-    b.outputs.push_back(CalcOutput{QStringLiteral("r%1").arg(i), QString(),
-                                   QStringLiteral("945 * (target_mw - current_mw) / (22.5 - target_mw) + %1 / 100 ^ 2")
-                                       .arg(previous),
-                                   QString(), 2});
+    b.outputs.push_back(
+        CalcOutput{QStringLiteral("r%1").arg(i), QString(),
+                   QStringLiteral("945 * (target_mw - current_mw) / (22.5 - target_mw) + %1 / 100 ^ 2").arg(previous),
+                   QString(), 2});
   }
   return b;
 }

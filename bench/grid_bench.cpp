@@ -228,7 +228,10 @@ void BM_RepaintOverMemorySource(benchmark::State& state) {
   for (int c = 0; c < kCols; ++c) cols << colId(c);
   MemoryGridSource src(cols, rows);
   for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kCols; ++c) src.set(rows[r], cols[c], base().typedText(rows[r], cols[c]).startsWith('=') ? QString("=B%1*2").arg(r + 1) : base().typedText(rows[r], cols[c]));
+    for (int c = 0; c < kCols; ++c)
+      src.set(rows[r], cols[c],
+              base().typedText(rows[r], cols[c]).startsWith('=') ? QString("=B%1*2").arg(r + 1)
+                                                                 : base().typedText(rows[r], cols[c]));
   Screen screen(src);
   for (auto _ : state) screen.paint();
 }

@@ -187,10 +187,11 @@ void registerAdversarial() {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
   for (char c : std::string("!#$%&*+,-./:;<=>?@\\^_|~")) {
-    benchmark::RegisterBenchmark((std::string("BM_Adversarial/RunOf") + c).c_str(),
-                                 [c](benchmark::State& s) {
-                                   adversarial(s, [c](const tesk::Grammar&) { return QString(kMegabyte, QChar::fromLatin1(c)); });
-                                 })
+    benchmark::RegisterBenchmark(
+        (std::string("BM_Adversarial/RunOf") + c).c_str(),
+        [c](benchmark::State& s) {
+          adversarial(s, [c](const tesk::Grammar&) { return QString(kMegabyte, QChar::fromLatin1(c)); });
+        })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
   }
@@ -200,7 +201,8 @@ void registerAdversarial() {
 void BM_StyleSheetLongWords(benchmark::State& state, const char* language) {
   static const tesk::LanguageRegistry registry;
   const tesk::GrammarPtr grammar = registry.resolve(QString::fromLatin1(language));
-  const QString text = repeated(QString(int(state.range(0)), u'w') + QStringLiteral("\na { color: red; }\n"), kMegabyte);
+  const QString text =
+      repeated(QString(int(state.range(0)), u'w') + QStringLiteral("\na { color: red; }\n"), kMegabyte);
   bool spent = false;
   for (auto _ : state) spent = scanSpends(registry, grammar, text);
   state.counters["cut"] = spent ? 1 : 0;
@@ -234,7 +236,7 @@ const std::map<std::string, std::string> kPygmentsNames = {
 // Reads "<lexer> <file>" lines; answers "<cpu ms> <wall ms> <tokens>" for one run of the
 // lexer over the file, or "none" when Pygments has no such lexer. The first line it writes
 // is its version and where it was loaded from.
-const char *kPeerScript = R"py(
+const char* kPeerScript = R"py(
 import sys, time, pygments
 from pygments.lexers import get_lexer_by_name
 from pygments.util import ClassNotFound
@@ -257,164 +259,164 @@ for line in sys.stdin:
 )py";
 
 class Pygments {
-public:
-    bool start()
-    {
-        m_p.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_p.setArguments({QStringLiteral("-c"), QString::fromUtf8(kPeerScript)});
-        m_p.start();
-        if (!m_p.waitForStarted(10000)) return false;
-        version = readLine(60000);
-        return version.contains(QLatin1String("/usr/lib/python3/dist-packages/pygments"));
-    }
-    ~Pygments()
-    {
-        m_p.closeWriteChannel();
-        if (!m_p.waitForFinished(5000)) m_p.kill();
-    }
-    // One run: processor ms and tokens, or false when the lexer is missing.
-    bool run(const std::string &lexer, const QString &path, double *cpuMs, long *tokens)
-    {
-        m_p.write((QString::fromStdString(lexer) + QLatin1Char(' ') + path + QLatin1Char('\n')).toUtf8());
-        const QString answer = readLine(600000);
-        const QStringList parts = answer.split(QLatin1Char(' '));
-        if (parts.size() != 3) return false;
-        *cpuMs = parts[0].toDouble();
-        *tokens = parts[2].toLong();
-        return true;
-    }
-    QString version;
+ public:
+  bool start() {
+    m_p.setProgram(QStringLiteral("/usr/bin/python3"));
+    m_p.setArguments({QStringLiteral("-c"), QString::fromUtf8(kPeerScript)});
+    m_p.start();
+    if (!m_p.waitForStarted(10000)) return false;
+    version = readLine(60000);
+    return version.contains(QLatin1String("/usr/lib/python3/dist-packages/pygments"));
+  }
+  ~Pygments() {
+    m_p.closeWriteChannel();
+    if (!m_p.waitForFinished(5000)) m_p.kill();
+  }
+  // One run: processor ms and tokens, or false when the lexer is missing.
+  bool run(const std::string& lexer, const QString& path, double* cpuMs, long* tokens) {
+    m_p.write((QString::fromStdString(lexer) + QLatin1Char(' ') + path + QLatin1Char('\n')).toUtf8());
+    const QString answer = readLine(600000);
+    const QStringList parts = answer.split(QLatin1Char(' '));
+    if (parts.size() != 3) return false;
+    *cpuMs = parts[0].toDouble();
+    *tokens = parts[2].toLong();
+    return true;
+  }
+  QString version;
 
-private:
-    QString readLine(int timeoutMs)
-    {
-        while (!m_p.canReadLine())
-            if (!m_p.waitForReadyRead(timeoutMs)) return QString();
-        return QString::fromUtf8(m_p.readLine()).trimmed();
-    }
-    QProcess m_p;
+ private:
+  QString readLine(int timeoutMs) {
+    while (!m_p.canReadLine())
+      if (!m_p.waitForReadyRead(timeoutMs)) return QString();
+    return QString::fromUtf8(m_p.readLine()).trimmed();
+  }
+  QProcess m_p;
 };
 
-double threadMs()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+double threadMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 // Whether the scoped pieces of the sample got a scope: all of them in the first copy, and at
 // least three in four over all copies (a later copy may read differently: after PHP's
 // unclosed "<?php" the rest of the text is code, as it should be).
-bool coversPieces(const GrammarSample &sample, const tesk::HighlightResult &r, int copies)
-{
-    const QString piece = QString::fromUtf8(sample.text);
-    std::vector<int> offsets;
-    for (const auto &[text, scope] : sample.expect) {
-        if (!*scope) continue;
-        const qsizetype at = piece.indexOf(QString::fromUtf8(text));
-        if (at >= 0) offsets.push_back(int(at));
-    }
-    auto scopeAt = [&](int pos) {
-        auto it = std::upper_bound(r.ends.begin(), r.ends.begin() + r.count, pos);
-        return it == r.ends.begin() + r.count ? -1 : r.scopeIds[size_t(it - r.ends.begin())];
-    };
+bool coversPieces(const GrammarSample& sample, const tesk::HighlightResult& r, int copies) {
+  const QString piece = QString::fromUtf8(sample.text);
+  std::vector<int> offsets;
+  for (const auto& [text, scope] : sample.expect) {
+    if (!*scope) continue;
+    const qsizetype at = piece.indexOf(QString::fromUtf8(text));
+    if (at >= 0) offsets.push_back(int(at));
+  }
+  auto scopeAt = [&](int pos) {
+    auto it = std::upper_bound(r.ends.begin(), r.ends.begin() + r.count, pos);
+    return it == r.ends.begin() + r.count ? -1 : r.scopeIds[size_t(it - r.ends.begin())];
+  };
+  for (int o : offsets)
+    if (scopeAt(o) <= 0) return false;
+  long scoped = 0;
+  for (int k = 0; k < copies; ++k)
     for (int o : offsets)
-        if (scopeAt(o) <= 0) return false;
-    long scoped = 0;
-    for (int k = 0; k < copies; ++k)
-        for (int o : offsets)
-            if (scopeAt(k * int(piece.size()) + o) > 0) ++scoped;
-    return scoped * 4 >= long(copies) * long(offsets.size()) * 3;
+      if (scopeAt(k * int(piece.size()) + o) > 0) ++scoped;
+  return scoped * 4 >= long(copies) * long(offsets.size()) * 3;
 }
 
-int compareWithPygments(int rounds)
-{
-    Pygments peer;
-    if (!peer.start()) {
-        std::printf("Pygments: not found as Debian's python3-pygments under /usr/bin/python3; skipped.\n\n");
-        return 0;
+int compareWithPygments(int rounds) {
+  Pygments peer;
+  if (!peer.start()) {
+    std::printf("Pygments: not found as Debian's python3-pygments under /usr/bin/python3; skipped.\n\n");
+    return 0;
+  }
+  QTemporaryDir dir;
+  static const tesk::LanguageRegistry registry;
+  tesk::Highlighter h(&registry);
+  constexpr int kSize = 128 * 1024;
+  int status = 0;
+  std::printf(
+      "Beside Pygments %s: each grammar's test sample repeated to 128 KB; medians of %d rounds, processor time.\n\n",
+      qPrintable(peer.version.section(QLatin1Char(' '), 0, 0)), rounds);
+  std::printf(
+      "| grammar | ours ms | Pygments ms | Pygments / ours | our tokens | Pygments tokens "
+      "|\n|---|---|---|---|---|---|\n");
+  double worst = 1e9;
+  std::string worstName;
+  for (const GrammarSample& sample : grammarSamples()) {
+    const std::string name = sample.grammar;
+    const QString piece = QString::fromUtf8(sample.text);
+    const int copies = (kSize + int(piece.size()) - 1) / int(piece.size());
+    const QString text = piece.repeated(copies);
+    const QString path = dir.filePath(QString::fromStdString(name) + QStringLiteral(".txt"));
+    {
+      QFile f(path);
+      if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0) return 1;
     }
-    QTemporaryDir dir;
-    static const tesk::LanguageRegistry registry;
-    tesk::Highlighter h(&registry);
-    constexpr int kSize = 128 * 1024;
-    int status = 0;
-    std::printf("Beside Pygments %s: each grammar's test sample repeated to 128 KB; medians of %d rounds, processor time.\n\n",
-                qPrintable(peer.version.section(QLatin1Char(' '), 0, 0)), rounds);
-    std::printf("| grammar | ours ms | Pygments ms | Pygments / ours | our tokens | Pygments tokens |\n|---|---|---|---|---|---|\n");
-    double worst = 1e9;
-    std::string worstName;
-    for (const GrammarSample &sample : grammarSamples()) {
-        const std::string name = sample.grammar;
-        const QString piece = QString::fromUtf8(sample.text);
-        const int copies = (kSize + int(piece.size()) - 1) / int(piece.size());
-        const QString text = piece.repeated(copies);
-        const QString path = dir.filePath(QString::fromStdString(name) + QStringLiteral(".txt"));
-        {
-            QFile f(path);
-            if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0) return 1;
-        }
-        const tesk::GrammarPtr grammar = registry.resolve(QString::fromStdString(name));
-        // The work is done: every position covered, no budget spent, the pieces scoped.
-        bool spent = false;
-        {
-            tesk::ScopeTable scopes;
-            tesk::TokenBuffer tokens(std::max(16, int(text.size()) / 6));
-            tesk::Scanner scanner(text, &registry, tokens, scopes);
-            scanner.scan(tesk::CompiledGrammar::of(grammar).root());
-            spent = scanner.budgetSpent();
-        }
-        const tesk::HighlightResult checked = h.highlight(text, grammar);
-        const bool covered = checked.count > 0 && checked.ends[size_t(checked.count - 1)] == int(text.size());
-        const bool scoped = name == "plaintext" || coversPieces(sample, checked, copies);
-        if (!grammar || spent || !covered || !scoped) {
-            std::fprintf(stderr, "CHECK FAILED: %s: %s\n", name.c_str(), !grammar ? "no grammar" : spent ? "step budget spent" : !covered ? "text not covered" : "pieces without scope");
-            status = 1;
-        }
-        auto alias = kPygmentsNames.find(name);
-        const std::string lexer = alias == kPygmentsNames.end() ? name : alias->second;
-        std::vector<double> ours, theirs;
-        long theirTokens = 0;
-        bool peerRan = !lexer.empty();
-        for (int r = 0; r < rounds; ++r) {
-            const double t0 = threadMs();
-            const tesk::HighlightResult res = h.highlight(text, grammar);
-            const double t1 = threadMs();
-            benchmark::DoNotOptimize(res.count);
-            ours.push_back(t1 - t0);
-            double ms = 0;
-            if (peerRan && (peerRan = peer.run(lexer, path, &ms, &theirTokens))) theirs.push_back(ms);
-        }
-        const double o = median(ours);
-        if (!peerRan) {
-            std::printf("| %s | %.2f | no lexer | - | %d | - |\n", name.c_str(), o, checked.count);
-            continue;
-        }
-        const double p = median(theirs);
-        if (theirTokens < (name == "plaintext" ? 1 : copies)) {
-            std::fprintf(stderr, "CHECK FAILED: %s: Pygments gave %ld tokens\n", name.c_str(), theirTokens);
-            status = 1;
-        }
-        const double ratio = p / o;
-        // The plain-text lexer does no work to compare with.
-        if (name != "plaintext" && ratio < worst) {
-            worst = ratio;
-            worstName = name;
-        }
-        const bool below = name != "plaintext" && ratio < 10;
-        if (below) status = 1;
-        std::printf("| %s | %.2f | %.1f | %.1f%s | %d | %ld |\n", name.c_str(), o, p, ratio, below ? " (below 10)" : "", checked.count, theirTokens);
+    const tesk::GrammarPtr grammar = registry.resolve(QString::fromStdString(name));
+    // The work is done: every position covered, no budget spent, the pieces scoped.
+    bool spent = false;
+    {
+      tesk::ScopeTable scopes;
+      tesk::TokenBuffer tokens(std::max(16, int(text.size()) / 6));
+      tesk::Scanner scanner(text, &registry, tokens, scopes);
+      scanner.scan(tesk::CompiledGrammar::of(grammar).root());
+      spent = scanner.budgetSpent();
     }
-    std::printf("\nSlowest beside Pygments: %s at %.1f times its speed.\n\n", worstName.c_str(), worst);
-    return status;
+    const tesk::HighlightResult checked = h.highlight(text, grammar);
+    const bool covered = checked.count > 0 && checked.ends[size_t(checked.count - 1)] == int(text.size());
+    const bool scoped = name == "plaintext" || coversPieces(sample, checked, copies);
+    if (!grammar || spent || !covered || !scoped) {
+      std::fprintf(stderr, "CHECK FAILED: %s: %s\n", name.c_str(),
+                   !grammar   ? "no grammar"
+                   : spent    ? "step budget spent"
+                   : !covered ? "text not covered"
+                              : "pieces without scope");
+      status = 1;
+    }
+    auto alias = kPygmentsNames.find(name);
+    const std::string lexer = alias == kPygmentsNames.end() ? name : alias->second;
+    std::vector<double> ours, theirs;
+    long theirTokens = 0;
+    bool peerRan = !lexer.empty();
+    for (int r = 0; r < rounds; ++r) {
+      const double t0 = threadMs();
+      const tesk::HighlightResult res = h.highlight(text, grammar);
+      const double t1 = threadMs();
+      benchmark::DoNotOptimize(res.count);
+      ours.push_back(t1 - t0);
+      double ms = 0;
+      if (peerRan && (peerRan = peer.run(lexer, path, &ms, &theirTokens))) theirs.push_back(ms);
+    }
+    const double o = median(ours);
+    if (!peerRan) {
+      std::printf("| %s | %.2f | no lexer | - | %d | - |\n", name.c_str(), o, checked.count);
+      continue;
+    }
+    const double p = median(theirs);
+    if (theirTokens < (name == "plaintext" ? 1 : copies)) {
+      std::fprintf(stderr, "CHECK FAILED: %s: Pygments gave %ld tokens\n", name.c_str(), theirTokens);
+      status = 1;
+    }
+    const double ratio = p / o;
+    // The plain-text lexer does no work to compare with.
+    if (name != "plaintext" && ratio < worst) {
+      worst = ratio;
+      worstName = name;
+    }
+    const bool below = name != "plaintext" && ratio < 10;
+    if (below) status = 1;
+    std::printf("| %s | %.2f | %.1f | %.1f%s | %d | %ld |\n", name.c_str(), o, p, ratio, below ? " (below 10)" : "",
+                checked.count, theirTokens);
+  }
+  std::printf("\nSlowest beside Pygments: %s at %.1f times its speed.\n\n", worstName.c_str(), worst);
+  return status;
 }
 
 }  // namespace

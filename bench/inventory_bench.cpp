@@ -41,9 +41,11 @@ Inventory large() {
     inv.items << it;
   }
   for (int e = 0; e < 200; ++e) {
-    InventoryLogEntry entry{QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(e * 3600), QStringLiteral("save %1").arg(e), {}};
+    InventoryLogEntry entry{
+        QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(e * 3600), QStringLiteral("save %1").arg(e), {}};
     for (int c = 0; c < 5; ++c)
-      entry.changes << InventoryChange{InventoryAction::moved, "5\" 19.5# G105", c + 1, std::nullopt, "Field 0", "Field 1"};
+      entry.changes << InventoryChange{InventoryAction::moved, "5\" 19.5# G105", c + 1,
+                                       std::nullopt,           "Field 0",        "Field 1"};
     inv.log << entry;
   }
   return inv;

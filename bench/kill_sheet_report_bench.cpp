@@ -197,14 +197,20 @@ std::vector<Json> savedMaps() {
       for (const auto& x : a.casings) casings.push_back(x.toJson());
       for (const auto& x : a.holes) holes.push_back(x.toJson());
       for (const auto& x : a.drillStrings) strings.push_back(x.toJson());
-      m = Json{{"wellName", "Well " + std::to_string(i)}, {"currentMudWeight", "10"}, {"sidpp", std::to_string(500 + i)},
-               {"sicp", "700"}, {"wellTvdInput", ""}, {"casings", casings}, {"holes", holes}, {"drillStrings", strings},
+      m = Json{{"wellName", "Well " + std::to_string(i)},
+               {"currentMudWeight", "10"},
+               {"sidpp", std::to_string(500 + i)},
+               {"sicp", "700"},
+               {"wellTvdInput", ""},
+               {"casings", casings},
+               {"holes", holes},
+               {"drillStrings", strings},
                {"selectedPumpIndices", Json::array({0})}};
     } else if (i % 3 == 1) {
       Json holes = Json::array();
       for (const auto& x : l.holes) holes.push_back(x.toJson());
-      m = Json{{"wellName", "Lite " + std::to_string(i)}, {"currentMudWeight", 10.5}, {"sidpp", 480},
-               {"holes", holes}, {"mudPumps", Json::array({1, 2})}, {"activeMudPumpIndex", 0}};
+      m = Json{{"wellName", "Lite " + std::to_string(i)}, {"currentMudWeight", 10.5}, {"sidpp", 480}, {"holes", holes},
+               {"mudPumps", Json::array({1, 2})},         {"activeMudPumpIndex", 0}};
     } else {
       m = c.toJson();
       m["sidpp"] = std::to_string(400 + i);
@@ -254,7 +260,8 @@ void BM_SurfaceReport40Items2000Rows(benchmark::State& state) {
   const KillSheetData d = classicSheet();
   const auto rows = SurfaceCalculations(d, 10).stepDownSchedule().size();
   if (rows < 2000) state.SkipWithError("the sheet's schedule is shorter than 2,000 rows");
-  for (auto _ : state) benchmark::DoNotOptimize(KillSheetReports::surfaceOf(d, 10, AppStrings::english()).sections.size());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(KillSheetReports::surfaceOf(d, 10, AppStrings::english()).sections.size());
   state.counters["schedule_rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_SurfaceReport40Items2000Rows)->Unit(benchmark::kMillisecond);

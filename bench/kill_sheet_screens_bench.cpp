@@ -116,7 +116,9 @@ void BM_SurfacePainter(benchmark::State& state) {
     QPainter p(&img);
     KillSheetSchematicPainter(sections, components, total).paint(p, QSizeF(1000, 2000));
   }
-  if (qEnvironmentVariableIsSet("KESTROVE_BENCH_SHOTS")) img.save(qEnvironmentVariable("KESTROVE_BENCH_SHOTS") + QStringLiteral("/surface-%1.png").arg(huge ? "1e12" : "15000"));
+  if (qEnvironmentVariableIsSet("KESTROVE_BENCH_SHOTS"))
+    img.save(qEnvironmentVariable("KESTROVE_BENCH_SHOTS") +
+             QStringLiteral("/surface-%1.png").arg(huge ? "1e12" : "15000"));
   SurfaceDrawn d = surfaceDrawn(img);
   // The ticks: ink in the 5 px strip left of each open-hole run, where nothing else draws.
   const KillSheetSchematicLayout l = KillSheetSchematicPainter(sections, components, total).layout(QSizeF(1000, 2000));
@@ -136,9 +138,9 @@ void BM_SurfacePainter(benchmark::State& state) {
   // 15 section tops and the TD line; ticks down five open-hole runs; bores and collars.
   if (d.depthLabels < 16 || d.ticks < 200 || d.bore < 10000 || d.collar < 1000 || d.stringLabels < 100) {
     static std::string why;
-    why = "the drawing lacks sections, ticks, bores, collars or labels: " + std::to_string(d.depthLabels) + " labels, " +
-          std::to_string(d.ticks) + " tick px, " + std::to_string(d.bore) + " bore px, " + std::to_string(d.collar) +
-          " collar px, " + std::to_string(d.stringLabels) + " string label px";
+    why = "the drawing lacks sections, ticks, bores, collars or labels: " + std::to_string(d.depthLabels) +
+          " labels, " + std::to_string(d.ticks) + " tick px, " + std::to_string(d.bore) + " bore px, " +
+          std::to_string(d.collar) + " collar px, " + std::to_string(d.stringLabels) + " string label px";
     state.SkipWithError(why.c_str());
     return;
   }

@@ -63,83 +63,75 @@
 // The program's own malloc family forwards to glibc's and keeps the bytes in use, so a
 // measurement sees every allocation of every library in the process.
 extern "C" {
-void *__libc_malloc(size_t);
-void __libc_free(void *);
-void *__libc_realloc(void *, size_t);
-void *__libc_calloc(size_t, size_t);
-void *__libc_memalign(size_t, size_t);
+void* __libc_malloc(size_t);
+void __libc_free(void*);
+void* __libc_realloc(void*, size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_memalign(size_t, size_t);
 }
 
 namespace {
 // Counting costs a lookup of every block's size, so it runs only while a peak is measured
 // and the timed rounds see the allocator as it is.
 bool g_counting = false;
-long long g_inUse = 0; // may dip below 0 when blocks from before the measurement are freed
+long long g_inUse = 0;  // may dip below 0 when blocks from before the measurement are freed
 long long g_peak = 0;
-inline void grow(void *p)
-{
-    if (!p || !g_counting) return;
-    g_inUse += (long long)malloc_usable_size(p);
-    if (g_inUse > g_peak) g_peak = g_inUse;
+inline void grow(void* p) {
+  if (!p || !g_counting) return;
+  g_inUse += (long long)malloc_usable_size(p);
+  if (g_inUse > g_peak) g_peak = g_inUse;
 }
-inline void shrink(void *p)
-{
-    if (p && g_counting) g_inUse -= (long long)malloc_usable_size(p);
+inline void shrink(void* p) {
+  if (p && g_counting) g_inUse -= (long long)malloc_usable_size(p);
 }
-} // namespace
+}  // namespace
 
 extern "C" {
-void *malloc(size_t n)
-{
-    void *p = __libc_malloc(n);
-    grow(p);
-    return p;
+void* malloc(size_t n) {
+  void* p = __libc_malloc(n);
+  grow(p);
+  return p;
 }
-void free(void *p)
-{
-    shrink(p);
-    __libc_free(p);
+void free(void* p) {
+  shrink(p);
+  __libc_free(p);
 }
-void *calloc(size_t n, size_t s)
-{
-    void *p = __libc_calloc(n, s);
-    grow(p);
-    return p;
+void* calloc(size_t n, size_t s) {
+  void* p = __libc_calloc(n, s);
+  grow(p);
+  return p;
 }
-void *realloc(void *old, size_t n)
-{
-    shrink(old);
-    void *p = __libc_realloc(old, n);
-    if (p) grow(p);
-    else if (old && n) grow(old); // the old block stays when realloc fails
-    return p;
+void* realloc(void* old, size_t n) {
+  shrink(old);
+  void* p = __libc_realloc(old, n);
+  if (p) grow(p);
+  else if (old && n) grow(old);  // the old block stays when realloc fails
+  return p;
 }
-void *memalign(size_t a, size_t n)
-{
-    void *p = __libc_memalign(a, n);
-    grow(p);
-    return p;
+void* memalign(size_t a, size_t n) {
+  void* p = __libc_memalign(a, n);
+  grow(p);
+  return p;
 }
-void *aligned_alloc(size_t a, size_t n) { return memalign(a, n); }
-int posix_memalign(void **out, size_t a, size_t n)
-{
-    void *p = memalign(a, n);
-    if (!p) return 12; // ENOMEM
-    *out = p;
-    return 0;
+void* aligned_alloc(size_t a, size_t n) { return memalign(a, n); }
+int posix_memalign(void** out, size_t a, size_t n) {
+  void* p = memalign(a, n);
+  if (!p) return 12;  // ENOMEM
+  *out = p;
+  return 0;
 }
 }
 
 namespace {
 
 // Heap growth while f runs, in bytes.
-template <class F> size_t peakHeapDuring(F &&f)
-{
-    g_inUse = g_peak = 0;
-    g_counting = true;
-    f();
-    g_counting = false;
-    return size_t(g_peak);
+template <class F>
+size_t peakHeapDuring(F&& f) {
+  g_inUse = g_peak = 0;
+  g_counting = true;
+  f();
+  g_counting = false;
+  return size_t(g_peak);
 }
 
 using namespace vellum;
@@ -148,280 +140,264 @@ using namespace vellum;
 #define KESTROVE_MD_DOCS "markdown_docs"
 #endif
 
-QByteArray readDoc(const std::string &name)
-{
-    const char *dir = std::getenv("KESTROVE_MD_DOCS");
-    QFile f(QString::fromUtf8(dir ? dir : KESTROVE_MD_DOCS) + QLatin1Char('/') + QString::fromStdString(name));
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s (run bench/make_markdown_docs.py)\n", qPrintable(f.fileName()));
-        std::exit(2);
-    }
-    return f.readAll();
+QByteArray readDoc(const std::string& name) {
+  const char* dir = std::getenv("KESTROVE_MD_DOCS");
+  QFile f(QString::fromUtf8(dir ? dir : KESTROVE_MD_DOCS) + QLatin1Char('/') + QString::fromStdString(name));
+  if (!f.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "cannot read %s (run bench/make_markdown_docs.py)\n", qPrintable(f.fileName()));
+    std::exit(2);
+  }
+  return f.readAll();
 }
 
-double threadMs()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+double threadMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 // ---- What each program produced, for the checks ------------------------------------------
 
 struct Product {
-    size_t bytes = 0;    // HTML bytes, or text bytes for md4c's callbacks
-    size_t headings = 0; // h1 to h6 elements, or heading nodes
-    size_t blocks = 0;   // top-level blocks of a tree
-    QByteArray tail;     // the last bytes of the HTML before its closing tags
+  size_t bytes = 0;     // HTML bytes, or text bytes for md4c's callbacks
+  size_t headings = 0;  // h1 to h6 elements, or heading nodes
+  size_t blocks = 0;    // top-level blocks of a tree
+  QByteArray tail;      // the last bytes of the HTML before its closing tags
 };
 
 // The last 256 bytes of the HTML before its closing tags (a deep list closes thousands of
 // elements after its last words).
-QByteArray tailOf(const char *html, size_t n)
-{
-    while (n > 0) {
-        if (html[n - 1] == '\n' || html[n - 1] == ' ') {
-            --n;
-            continue;
-        }
-        if (html[n - 1] != '>') break;
-        size_t open = n - 1;
-        while (open > 0 && html[open] != '<') --open;
-        if (html[open] != '<' || open + 1 >= n || html[open + 1] != '/') break;
-        n = open;
+QByteArray tailOf(const char* html, size_t n) {
+  while (n > 0) {
+    if (html[n - 1] == '\n' || html[n - 1] == ' ') {
+      --n;
+      continue;
     }
-    return QByteArray(html + (n > 256 ? n - 256 : 0), qsizetype(n > 256 ? 256 : n));
+    if (html[n - 1] != '>') break;
+    size_t open = n - 1;
+    while (open > 0 && html[open] != '<') --open;
+    if (html[open] != '<' || open + 1 >= n || html[open + 1] != '/') break;
+    n = open;
+  }
+  return QByteArray(html + (n > 256 ? n - 256 : 0), qsizetype(n > 256 ? 256 : n));
 }
 
 // The last two words of the document's last line ("item 1999").
-QByteArray lastWords(const QByteArray &utf8)
-{
-    QByteArray line = utf8.trimmed();
-    line = line.mid(line.lastIndexOf('\n') + 1);
-    const QList<QByteArray> words = line.simplified().split(' ');
-    return words.size() >= 2 ? words[words.size() - 2] + ' ' + words.back() : line;
+QByteArray lastWords(const QByteArray& utf8) {
+  QByteArray line = utf8.trimmed();
+  line = line.mid(line.lastIndexOf('\n') + 1);
+  const QList<QByteArray> words = line.simplified().split(' ');
+  return words.size() >= 2 ? words[words.size() - 2] + ' ' + words.back() : line;
 }
 
-size_t countHeadings(const char *html, size_t n)
-{
-    size_t count = 0;
-    for (size_t i = 0; i + 3 < n; ++i)
-        if (html[i] == '<' && html[i + 1] == 'h' && html[i + 2] >= '1' && html[i + 2] <= '6' && (html[i + 3] == '>' || html[i + 3] == ' ')) ++count;
-    return count;
+size_t countHeadings(const char* html, size_t n) {
+  size_t count = 0;
+  for (size_t i = 0; i + 3 < n; ++i)
+    if (html[i] == '<' && html[i + 1] == 'h' && html[i + 2] >= '1' && html[i + 2] <= '6' &&
+        (html[i + 3] == '>' || html[i + 3] == ' '))
+      ++count;
+  return count;
 }
 
-size_t treeHeadings(const MdNodes &nodes);
-size_t itemHeadings(const std::vector<MdListItem> &items)
-{
-    size_t n = 0;
-    for (const MdListItem &it : items) n += treeHeadings(it.children);
-    return n;
+size_t treeHeadings(const MdNodes& nodes);
+size_t itemHeadings(const std::vector<MdListItem>& items) {
+  size_t n = 0;
+  for (const MdListItem& it : items) n += treeHeadings(it.children);
+  return n;
 }
-size_t treeHeadings(const MdNodes &nodes)
-{
-    size_t n = 0;
-    for (const MdNodePtr &p : nodes) {
-        switch (p->kind) {
-        case MdKind::Heading: ++n; break;
-        case MdKind::BlockQuote: n += treeHeadings(mdAs<MdBlockQuote>(p)->children); break;
-        case MdKind::UnorderedList: n += itemHeadings(mdAs<MdUnorderedList>(p)->items); break;
-        case MdKind::OrderedList: n += itemHeadings(mdAs<MdOrderedList>(p)->items); break;
-        case MdKind::CustomBlock: n += treeHeadings(mdAs<MdCustomBlock>(p)->data.children); break;
-        default: break;
-        }
+size_t treeHeadings(const MdNodes& nodes) {
+  size_t n = 0;
+  for (const MdNodePtr& p : nodes) {
+    switch (p->kind) {
+      case MdKind::Heading: ++n; break;
+      case MdKind::BlockQuote: n += treeHeadings(mdAs<MdBlockQuote>(p)->children); break;
+      case MdKind::UnorderedList: n += itemHeadings(mdAs<MdUnorderedList>(p)->items); break;
+      case MdKind::OrderedList: n += itemHeadings(mdAs<MdOrderedList>(p)->items); break;
+      case MdKind::CustomBlock: n += treeHeadings(mdAs<MdCustomBlock>(p)->data.children); break;
+      default: break;
     }
-    return n;
+  }
+  return n;
 }
 
 // ---- The programs ------------------------------------------------------------------------
 
 // The library's one call from bytes: decoding, the definitions and the parse.
-MdDocument vellumTree(const QByteArray &utf8) { return parseMarkdownUtf8(utf8, MarkdownHtml::defaults()); }
+MdDocument vellumTree(const QByteArray& utf8) { return parseMarkdownUtf8(utf8, MarkdownHtml::defaults()); }
 
-Product vellumHtml(const QByteArray &utf8)
-{
-    const MdDocument doc = vellumTree(utf8);
-    bench::OutBuffer out(size_t(utf8.size()) + size_t(utf8.size()) / 4);
-    bench::writeHtml(doc, out);
-    benchmark::DoNotOptimize(out.data());
-    return {out.size(), countHeadings(out.data(), out.size()), doc.blocks.size(), tailOf(out.data(), out.size())};
+Product vellumHtml(const QByteArray& utf8) {
+  const MdDocument doc = vellumTree(utf8);
+  bench::OutBuffer out(size_t(utf8.size()) + size_t(utf8.size()) / 4);
+  bench::writeHtml(doc, out);
+  benchmark::DoNotOptimize(out.data());
+  return {out.size(), countHeadings(out.data(), out.size()), doc.blocks.size(), tailOf(out.data(), out.size())};
 }
 
-Product vellumTreeOnly(const QByteArray &utf8)
-{
-    const MdDocument doc = vellumTree(utf8);
-    benchmark::DoNotOptimize(doc.blocks.data());
-    return {0, treeHeadings(doc.blocks), doc.blocks.size(), {}};
+Product vellumTreeOnly(const QByteArray& utf8) {
+  const MdDocument doc = vellumTree(utf8);
+  benchmark::DoNotOptimize(doc.blocks.data());
+  return {0, treeHeadings(doc.blocks), doc.blocks.size(), {}};
 }
 
-Product cmarkHtml(const QByteArray &utf8)
-{
-    cmark_node *root = cmark_parse_document(utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT);
-    char *html = cmark_render_html(root, CMARK_OPT_DEFAULT);
-    const size_t n = std::strlen(html);
-    Product p{n, countHeadings(html, n), 0, tailOf(html, n)};
-    std::free(html);
-    cmark_node_free(root);
-    return p;
+Product cmarkHtml(const QByteArray& utf8) {
+  cmark_node* root = cmark_parse_document(utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT);
+  char* html = cmark_render_html(root, CMARK_OPT_DEFAULT);
+  const size_t n = std::strlen(html);
+  Product p{n, countHeadings(html, n), 0, tailOf(html, n)};
+  std::free(html);
+  cmark_node_free(root);
+  return p;
 }
 
-Product cmarkTree(const QByteArray &utf8)
-{
-    cmark_node *root = cmark_parse_document(utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT);
-    Product p;
-    for (cmark_node *n = cmark_node_first_child(root); n; n = cmark_node_next(n)) ++p.blocks;
-    cmark_node_free(root);
-    return p;
+Product cmarkTree(const QByteArray& utf8) {
+  cmark_node* root = cmark_parse_document(utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT);
+  Product p;
+  for (cmark_node* n = cmark_node_first_child(root); n; n = cmark_node_next(n)) ++p.blocks;
+  cmark_node_free(root);
+  return p;
 }
 
 // The same with a walk of the tree for its headings, for the check (the timed row leaves the
 // tree unwalked, as a parse alone would).
-Product cmarkTreeChecked(const QByteArray &utf8)
-{
-    cmark_node *root = cmark_parse_document(utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT);
-    Product p;
-    cmark_iter *it = cmark_iter_new(root);
-    for (cmark_event_type ev; (ev = cmark_iter_next(it)) != CMARK_EVENT_DONE;)
-        if (ev == CMARK_EVENT_ENTER && cmark_node_get_type(cmark_iter_get_node(it)) == CMARK_NODE_HEADING) ++p.headings;
-    cmark_iter_free(it);
-    for (cmark_node *n = cmark_node_first_child(root); n; n = cmark_node_next(n)) ++p.blocks;
-    cmark_node_free(root);
-    return p;
+Product cmarkTreeChecked(const QByteArray& utf8) {
+  cmark_node* root = cmark_parse_document(utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT);
+  Product p;
+  cmark_iter* it = cmark_iter_new(root);
+  for (cmark_event_type ev; (ev = cmark_iter_next(it)) != CMARK_EVENT_DONE;)
+    if (ev == CMARK_EVENT_ENTER && cmark_node_get_type(cmark_iter_get_node(it)) == CMARK_NODE_HEADING) ++p.headings;
+  cmark_iter_free(it);
+  for (cmark_node* n = cmark_node_first_child(root); n; n = cmark_node_next(n)) ++p.blocks;
+  cmark_node_free(root);
+  return p;
 }
 
-void md4cHtmlOut(const MD_CHAR *s, MD_SIZE size, void *user) { static_cast<bench::OutBuffer *>(user)->append(s, size); }
+void md4cHtmlOut(const MD_CHAR* s, MD_SIZE size, void* user) { static_cast<bench::OutBuffer*>(user)->append(s, size); }
 
-Product md4cHtml(const QByteArray &utf8)
-{
-    bench::OutBuffer out(size_t(utf8.size()) + size_t(utf8.size()) / 4);
-    md_html(utf8.constData(), MD_SIZE(utf8.size()), md4cHtmlOut, &out, MD_DIALECT_GITHUB, 0);
-    return {out.size(), countHeadings(out.data(), out.size()), 0, tailOf(out.data(), out.size())};
+Product md4cHtml(const QByteArray& utf8) {
+  bench::OutBuffer out(size_t(utf8.size()) + size_t(utf8.size()) / 4);
+  md_html(utf8.constData(), MD_SIZE(utf8.size()), md4cHtmlOut, &out, MD_DIALECT_GITHUB, 0);
+  return {out.size(), countHeadings(out.data(), out.size()), 0, tailOf(out.data(), out.size())};
 }
 
 struct Md4cCount {
-    size_t text = 0;
-    size_t headings = 0;
+  size_t text = 0;
+  size_t headings = 0;
 };
-int md4cEnter(MD_BLOCKTYPE t, void *, void *user)
-{
-    if (t == MD_BLOCK_H) ++static_cast<Md4cCount *>(user)->headings;
-    return 0;
+int md4cEnter(MD_BLOCKTYPE t, void*, void* user) {
+  if (t == MD_BLOCK_H) ++static_cast<Md4cCount*>(user)->headings;
+  return 0;
 }
-int md4cNoBlock(MD_BLOCKTYPE, void *, void *) { return 0; }
-int md4cNoSpan(MD_SPANTYPE, void *, void *) { return 0; }
-int md4cText(MD_TEXTTYPE, const MD_CHAR *, MD_SIZE size, void *user)
-{
-    static_cast<Md4cCount *>(user)->text += size;
-    return 0;
+int md4cNoBlock(MD_BLOCKTYPE, void*, void*) { return 0; }
+int md4cNoSpan(MD_SPANTYPE, void*, void*) { return 0; }
+int md4cText(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE size, void* user) {
+  static_cast<Md4cCount*>(user)->text += size;
+  return 0;
 }
 
-Product md4cParse(const QByteArray &utf8)
-{
-    MD_PARSER parser{};
-    parser.abi_version = 0;
-    parser.flags = MD_DIALECT_GITHUB;
-    parser.enter_block = md4cEnter;
-    parser.leave_block = md4cNoBlock;
-    parser.enter_span = md4cNoSpan;
-    parser.leave_span = md4cNoSpan;
-    parser.text = md4cText;
-    Md4cCount c;
-    md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &c);
-    return {c.text, c.headings, 0, {}};
+Product md4cParse(const QByteArray& utf8) {
+  MD_PARSER parser{};
+  parser.abi_version = 0;
+  parser.flags = MD_DIALECT_GITHUB;
+  parser.enter_block = md4cEnter;
+  parser.leave_block = md4cNoBlock;
+  parser.enter_span = md4cNoSpan;
+  parser.leave_span = md4cNoSpan;
+  parser.text = md4cText;
+  Md4cCount c;
+  md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &c);
+  return {c.text, c.headings, 0, {}};
 }
 
 enum class Makes { html, tree, text };
 
 struct Program {
-    const char *name;
-    std::function<Product(const QByteArray &)> run;   // timed
-    std::function<Product(const QByteArray &)> check; // its product, for the checks
-    Makes makes;
+  const char* name;
+  std::function<Product(const QByteArray&)> run;    // timed
+  std::function<Product(const QByteArray&)> check;  // its product, for the checks
+  Makes makes;
 };
 
-const std::vector<Program> &programs()
-{
-    static const std::vector<Program> p = {
-        {"vellum html", vellumHtml, vellumHtml, Makes::html},
-        {"vellum tree", vellumTreeOnly, vellumTreeOnly, Makes::tree},
-        {"cmark html", cmarkHtml, cmarkHtml, Makes::html},
-        {"cmark tree", cmarkTree, cmarkTreeChecked, Makes::tree},
-        {"md4c html", md4cHtml, md4cHtml, Makes::html},
-        {"md4c", md4cParse, md4cParse, Makes::text},
-    };
-    return p;
+const std::vector<Program>& programs() {
+  static const std::vector<Program> p = {
+      {"vellum html", vellumHtml, vellumHtml, Makes::html},
+      {"vellum tree", vellumTreeOnly, vellumTreeOnly, Makes::tree},
+      {"cmark html", cmarkHtml, cmarkHtml, Makes::html},
+      {"cmark tree", cmarkTree, cmarkTreeChecked, Makes::tree},
+      {"md4c html", md4cHtml, md4cHtml, Makes::html},
+      {"md4c", md4cParse, md4cParse, Makes::text},
+  };
+  return p;
 }
 enum Row { kVellumHtml, kVellumTree, kCmarkHtml, kCmarkTree, kMd4cHtml, kMd4c };
 
 struct Figures {
-    double cpuMs = 0, wallMs = 0;
-    double peakX = 0;
-    Product product;
+  double cpuMs = 0, wallMs = 0;
+  double peakX = 0;
+  Product product;
 };
 
 bool g_failed = false;
-void fail(const std::string &what)
-{
-    std::fprintf(stderr, "CHECK FAILED: %s\n", what.c_str());
-    g_failed = true;
+void fail(const std::string& what) {
+  std::fprintf(stderr, "CHECK FAILED: %s\n", what.c_str());
+  g_failed = true;
 }
 
-std::vector<Figures> measureDoc(const std::string &name, const QByteArray &utf8, int rounds)
-{
-    const auto &ps = programs();
-    std::vector<Figures> f(ps.size());
-    // The products and the peaks, one run each.
-    for (size_t k = 0; k < ps.size(); ++k) {
-        Product p;
-        const size_t peak = peakHeapDuring([&] { p = ps[k].check(utf8); });
-        f[k].product = p;
-        f[k].peakX = double(peak) / double(utf8.size());
+std::vector<Figures> measureDoc(const std::string& name, const QByteArray& utf8, int rounds) {
+  const auto& ps = programs();
+  std::vector<Figures> f(ps.size());
+  // The products and the peaks, one run each.
+  for (size_t k = 0; k < ps.size(); ++k) {
+    Product p;
+    const size_t peak = peakHeapDuring([&] { p = ps[k].check(utf8); });
+    f[k].product = p;
+    f[k].peakX = double(peak) / double(utf8.size());
+  }
+  // The work was done. On the mixed documents each product is of the document's size and
+  // the programs agree on the headings (ATX lines, the same in every dialect). The
+  // pathological documents collapse under nesting limits, so there each HTML holds the
+  // words of the last line and each tree has blocks: the whole input was read.
+  const size_t headings = f[kMd4cHtml].product.headings;
+  const QByteArray last = lastWords(utf8);
+  for (size_t k = 0; k < ps.size(); ++k) {
+    const Product& p = f[k].product;
+    const std::string who = name + " / " + ps[k].name;
+    if (ps[k].makes == Makes::tree && p.blocks == 0) fail(who + ": no blocks");
+    if (ps[k].makes == Makes::text && p.bytes == 0) fail(who + ": no text");
+    if (headings > 0) {
+      if (ps[k].makes != Makes::tree && p.bytes < size_t(utf8.size()) / 2)
+        fail(who + ": " + std::to_string(p.bytes) + " bytes of output");
+      if (p.headings != headings)
+        fail(who + ": " + std::to_string(p.headings) + " headings, md4c found " + std::to_string(headings));
+    } else if (ps[k].makes == Makes::html && !p.tail.contains(last)) {
+      fail(who + ": the HTML does not end with \"" + last.toStdString() + "\"");
     }
-    // The work was done. On the mixed documents each product is of the document's size and
-    // the programs agree on the headings (ATX lines, the same in every dialect). The
-    // pathological documents collapse under nesting limits, so there each HTML holds the
-    // words of the last line and each tree has blocks: the whole input was read.
-    const size_t headings = f[kMd4cHtml].product.headings;
-    const QByteArray last = lastWords(utf8);
-    for (size_t k = 0; k < ps.size(); ++k) {
-        const Product &p = f[k].product;
-        const std::string who = name + " / " + ps[k].name;
-        if (ps[k].makes == Makes::tree && p.blocks == 0) fail(who + ": no blocks");
-        if (ps[k].makes == Makes::text && p.bytes == 0) fail(who + ": no text");
-        if (headings > 0) {
-            if (ps[k].makes != Makes::tree && p.bytes < size_t(utf8.size()) / 2) fail(who + ": " + std::to_string(p.bytes) + " bytes of output");
-            if (p.headings != headings) fail(who + ": " + std::to_string(p.headings) + " headings, md4c found " + std::to_string(headings));
-        } else if (ps[k].makes == Makes::html && !p.tail.contains(last)) {
-            fail(who + ": the HTML does not end with \"" + last.toStdString() + "\"");
-        }
+  }
+  std::vector<std::vector<double>> cpu(ps.size()), wall(ps.size());
+  for (int r = 0; r < rounds; ++r) {
+    for (size_t j = 0; j < ps.size(); ++j) {
+      const size_t k = (j + size_t(r)) % ps.size();
+      const auto w0 = std::chrono::steady_clock::now();
+      const double c0 = threadMs();
+      const Product p = ps[k].run(utf8);
+      const double c1 = threadMs();
+      const auto w1 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(p.bytes);
+      cpu[k].push_back(c1 - c0);
+      wall[k].push_back(std::chrono::duration<double, std::milli>(w1 - w0).count());
     }
-    std::vector<std::vector<double>> cpu(ps.size()), wall(ps.size());
-    for (int r = 0; r < rounds; ++r) {
-        for (size_t j = 0; j < ps.size(); ++j) {
-            const size_t k = (j + size_t(r)) % ps.size();
-            const auto w0 = std::chrono::steady_clock::now();
-            const double c0 = threadMs();
-            const Product p = ps[k].run(utf8);
-            const double c1 = threadMs();
-            const auto w1 = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(p.bytes);
-            cpu[k].push_back(c1 - c0);
-            wall[k].push_back(std::chrono::duration<double, std::milli>(w1 - w0).count());
-        }
-    }
-    for (size_t k = 0; k < ps.size(); ++k) {
-        f[k].cpuMs = median(cpu[k]);
-        f[k].wallMs = median(wall[k]);
-    }
-    return f;
+  }
+  for (size_t k = 0; k < ps.size(); ++k) {
+    f[k].cpuMs = median(cpu[k]);
+    f[k].wallMs = median(wall[k]);
+  }
+  return f;
 }
 
 // ---- Streaming --------------------------------------------------------------------------
@@ -430,211 +406,212 @@ std::vector<Figures> measureDoc(const std::string &name, const QByteArray &utf8,
 // of the whole text, a parse of every segment not parsed before (or whose looked-up
 // definitions changed); the growing last segment goes through an IncrementalDocument.
 class StreamView {
-public:
-    void update(const QString &text)
-    {
-        const auto &html = MarkdownHtml::defaults();
-        const QStringList segments = m_segments.update(text, html);
-        const MarkdownDefinitions defs = m_collector.update(text, html);
-        if (defs != m_defs) {
-            const QSet<QString> changed = defs.changedKeys(m_defs);
-            m_defs = defs;
-            for (Segment &s : m_parsed)
-                if (s.valid && s.lookups.intersects(changed)) s.valid = false;
-        }
-        m_parsed.resize(size_t(segments.size()));
-        for (qsizetype k = 0; k < segments.size(); ++k) {
-            Segment &s = m_parsed[size_t(k)];
-            const QString &t = segments[k];
-            if (s.valid && (s.text.constData() == t.constData() && s.text.size() == t.size())) continue;
-            s.text = t;
-            s.valid = true;
-            if (k + 1 == segments.size()) {
-                s.doc = m_tail.update(t, m_defs, html);
-                s.lookups = m_tail.lookups();
-            } else {
-                s.lookups.clear();
-                s.doc = parseDocument(t, m_defs.recording(&s.lookups), html);
-            }
-        }
+ public:
+  void update(const QString& text) {
+    const auto& html = MarkdownHtml::defaults();
+    const QStringList segments = m_segments.update(text, html);
+    const MarkdownDefinitions defs = m_collector.update(text, html);
+    if (defs != m_defs) {
+      const QSet<QString> changed = defs.changedKeys(m_defs);
+      m_defs = defs;
+      for (Segment& s : m_parsed)
+        if (s.valid && s.lookups.intersects(changed)) s.valid = false;
     }
-    size_t blocks() const
-    {
-        size_t n = 0;
-        for (const Segment &s : m_parsed) n += s.doc.blocks.size();
-        return n;
+    m_parsed.resize(size_t(segments.size()));
+    for (qsizetype k = 0; k < segments.size(); ++k) {
+      Segment& s = m_parsed[size_t(k)];
+      const QString& t = segments[k];
+      if (s.valid && (s.text.constData() == t.constData() && s.text.size() == t.size())) continue;
+      s.text = t;
+      s.valid = true;
+      if (k + 1 == segments.size()) {
+        s.doc = m_tail.update(t, m_defs, html);
+        s.lookups = m_tail.lookups();
+      } else {
+        s.lookups.clear();
+        s.doc = parseDocument(t, m_defs.recording(&s.lookups), html);
+      }
     }
+  }
+  size_t blocks() const {
+    size_t n = 0;
+    for (const Segment& s : m_parsed) n += s.doc.blocks.size();
+    return n;
+  }
 
-private:
-    struct Segment {
-        QString text;
-        MdDocument doc;
-        QSet<QString> lookups;
-        bool valid = false;
-    };
-    MarkdownSegmentCache m_segments;
-    DefinitionCollector m_collector;
-    IncrementalDocument m_tail;
-    MarkdownDefinitions m_defs;
-    std::vector<Segment> m_parsed;
+ private:
+  struct Segment {
+    QString text;
+    MdDocument doc;
+    QSet<QString> lookups;
+    bool valid = false;
+  };
+  MarkdownSegmentCache m_segments;
+  DefinitionCollector m_collector;
+  IncrementalDocument m_tail;
+  MarkdownDefinitions m_defs;
+  std::vector<Segment> m_parsed;
 };
 
-std::vector<qsizetype> lineEnds(const QByteArray &t)
-{
-    std::vector<qsizetype> ends;
-    for (qsizetype i = 0; i < t.size(); ++i)
-        if (t[i] == '\n') ends.push_back(i + 1);
-    if (ends.empty() || ends.back() != t.size()) ends.push_back(t.size());
-    return ends;
+std::vector<qsizetype> lineEnds(const QByteArray& t) {
+  std::vector<qsizetype> ends;
+  for (qsizetype i = 0; i < t.size(); ++i)
+    if (t[i] == '\n') ends.push_back(i + 1);
+  if (ends.empty() || ends.back() != t.size()) ends.push_back(t.size());
+  return ends;
 }
 
 struct StreamFigures {
-    size_t lines = 0;
-    double vellumMs = 0, cmarkMs = 0, tailUs = 0;
-    double heldKB = 0, onceKB = 0;
+  size_t lines = 0;
+  double vellumMs = 0, cmarkMs = 0, tailUs = 0;
+  double heldKB = 0, onceKB = 0;
 };
 
 // One stream of the reply through the view; the mean time of an update over the last 5%.
-double streamOnce(const QByteArray &utf8, const std::vector<qsizetype> &ends, size_t *blocks)
-{
-    StreamView view;
-    QString text;
-    qsizetype from = 0;
-    double tail = 0;
-    int tailCount = 0;
-    for (qsizetype e : ends) {
-        text += QString::fromUtf8(utf8.constData() + from, e - from);
-        from = e;
-        const double t0 = threadMs();
-        view.update(text);
-        const double t1 = threadMs();
-        if (e * 20 >= utf8.size() * 19) {
-            tail += (t1 - t0) * 1e3;
-            ++tailCount;
-        }
+double streamOnce(const QByteArray& utf8, const std::vector<qsizetype>& ends, size_t* blocks) {
+  StreamView view;
+  QString text;
+  qsizetype from = 0;
+  double tail = 0;
+  int tailCount = 0;
+  for (qsizetype e : ends) {
+    text += QString::fromUtf8(utf8.constData() + from, e - from);
+    from = e;
+    const double t0 = threadMs();
+    view.update(text);
+    const double t1 = threadMs();
+    if (e * 20 >= utf8.size() * 19) {
+      tail += (t1 - t0) * 1e3;
+      ++tailCount;
     }
-    if (blocks) *blocks = view.blocks();
-    return tailCount ? tail / tailCount : 0;
+  }
+  if (blocks) *blocks = view.blocks();
+  return tailCount ? tail / tailCount : 0;
 }
 
-StreamFigures measureStream(const std::string &name, const QByteArray &utf8, int rounds)
-{
-    StreamFigures f;
-    const auto ends = lineEnds(utf8);
-    f.lines = ends.size();
-    // What a finished stream holds (the view's segments, documents and caches), against the
-    // document of the whole reply parsed once: work kept across updates must not pile up.
-    {
-        long long held = 0, fresh = 0;
-        size_t blocks = 0;
-        peakHeapDuring([&] {
-            StreamView view;
-            QString text;
-            qsizetype from = 0;
-            for (qsizetype e : ends) {
-                text += QString::fromUtf8(utf8.constData() + from, e - from);
-                from = e;
-                view.update(text);
-            }
-            blocks = view.blocks();
-            held = g_inUse;
-        });
-        peakHeapDuring([&] {
-            MdDocument once = vellumTree(utf8);
-            fresh = g_inUse;
-        });
-        f.heldKB = double(held) / 1024.0;
-        f.onceKB = double(fresh) / 1024.0;
-        if (blocks == 0) fail(name + " / stream: no blocks");
+StreamFigures measureStream(const std::string& name, const QByteArray& utf8, int rounds) {
+  StreamFigures f;
+  const auto ends = lineEnds(utf8);
+  f.lines = ends.size();
+  // What a finished stream holds (the view's segments, documents and caches), against the
+  // document of the whole reply parsed once: work kept across updates must not pile up.
+  {
+    long long held = 0, fresh = 0;
+    size_t blocks = 0;
+    peakHeapDuring([&] {
+      StreamView view;
+      QString text;
+      qsizetype from = 0;
+      for (qsizetype e : ends) {
+        text += QString::fromUtf8(utf8.constData() + from, e - from);
+        from = e;
+        view.update(text);
+      }
+      blocks = view.blocks();
+      held = g_inUse;
+    });
+    peakHeapDuring([&] {
+      MdDocument once = vellumTree(utf8);
+      fresh = g_inUse;
+    });
+    f.heldKB = double(held) / 1024.0;
+    f.onceKB = double(fresh) / 1024.0;
+    if (blocks == 0) fail(name + " / stream: no blocks");
+  }
+  std::vector<double> v, c, tail;
+  for (int r = 0; r < rounds; ++r) {
+    const double a0 = threadMs();
+    tail.push_back(streamOnce(utf8, ends, nullptr));
+    const double a1 = threadMs();
+    for (qsizetype e : ends) {
+      cmark_node* root = cmark_parse_document(utf8.constData(), size_t(e), CMARK_OPT_DEFAULT);
+      benchmark::DoNotOptimize(root);
+      cmark_node_free(root);
     }
-    std::vector<double> v, c, tail;
-    for (int r = 0; r < rounds; ++r) {
-        const double a0 = threadMs();
-        tail.push_back(streamOnce(utf8, ends, nullptr));
-        const double a1 = threadMs();
-        for (qsizetype e : ends) {
-            cmark_node *root = cmark_parse_document(utf8.constData(), size_t(e), CMARK_OPT_DEFAULT);
-            benchmark::DoNotOptimize(root);
-            cmark_node_free(root);
-        }
-        const double a2 = threadMs();
-        v.push_back(a1 - a0);
-        c.push_back(a2 - a1);
-    }
-    f.vellumMs = median(v);
-    f.cmarkMs = median(c);
-    f.tailUs = median(tail);
-    return f;
+    const double a2 = threadMs();
+    v.push_back(a1 - a0);
+    c.push_back(a2 - a1);
+  }
+  f.vellumMs = median(v);
+  f.cmarkMs = median(c);
+  f.tailUs = median(tail);
+  return f;
 }
 
 // ---- Main -------------------------------------------------------------------------------
 
-const char *kParseDocs[] = {"mixed-1mb.md", "mixed-10mb.md", "quotes-7mb.md", "nested-list-4mb.md"};
-const char *kStreamDocs[] = {"reply-fence.md", "reply-list.md", "reply-definitions.md"};
+const char* kParseDocs[] = {"mixed-1mb.md", "mixed-10mb.md", "quotes-7mb.md", "nested-list-4mb.md"};
+const char* kStreamDocs[] = {"reply-fence.md", "reply-list.md", "reply-definitions.md"};
 
-std::vector<std::string> splitList(const std::string &s)
-{
-    std::vector<std::string> out;
-    size_t from = 0;
-    while (from <= s.size()) {
-        const size_t comma = s.find(',', from);
-        const std::string part = s.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-        if (!part.empty()) out.push_back(part);
-        if (comma == std::string::npos) break;
-        from = comma + 1;
-    }
-    return out;
+std::vector<std::string> splitList(const std::string& s) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  while (from <= s.size()) {
+    const size_t comma = s.find(',', from);
+    const std::string part = s.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    if (!part.empty()) out.push_back(part);
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return out;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
-{
-    int rounds = 7;
-    bool stream = true;
-    std::vector<std::string> docs(std::begin(kParseDocs), std::end(kParseDocs));
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a.rfind("--rounds=", 0) == 0) rounds = std::max(1, std::atoi(a.c_str() + 9));
-        else if (a.rfind("--docs=", 0) == 0) docs = splitList(a.substr(7));
-        else if (a == "--no-stream") stream = false;
-        else {
-            std::fprintf(stderr, "usage: %s [--rounds=N] [--docs=a.md,b.md] [--no-stream]\n", argv[0]);
-            return 2;
-        }
+int main(int argc, char** argv) {
+  int rounds = 7;
+  bool stream = true;
+  std::vector<std::string> docs(std::begin(kParseDocs), std::end(kParseDocs));
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--rounds=", 0) == 0) rounds = std::max(1, std::atoi(a.c_str() + 9));
+    else if (a.rfind("--docs=", 0) == 0) docs = splitList(a.substr(7));
+    else if (a == "--no-stream") stream = false;
+    else {
+      std::fprintf(stderr, "usage: %s [--rounds=N] [--docs=a.md,b.md] [--no-stream]\n", argv[0]);
+      return 2;
     }
-    const auto &ps = programs();
-    std::printf("Medians of %d rounds; processor time of the thread (wall time in brackets); MB/s of the UTF-8 input.\n\n", rounds);
-    std::printf("| document | program | ms | MB/s | peak (x input) |\n|---|---|---|---|---|\n");
-    std::map<std::string, std::vector<Figures>> all;
-    for (const std::string &d : docs) {
-        const QByteArray utf8 = readDoc(d);
-        const auto f = measureDoc(d, utf8, rounds);
-        all[d] = f;
-        const double mb = double(utf8.size()) / (1024.0 * 1024.0);
-        for (size_t k = 0; k < ps.size(); ++k)
-            std::printf("| %s | %s | %.1f (%.1f) | %.1f | %.2f |\n", d.c_str(), ps[k].name, f[k].cpuMs, f[k].wallMs, mb / (f[k].cpuMs / 1e3), f[k].peakX);
+  }
+  const auto& ps = programs();
+  std::printf(
+      "Medians of %d rounds; processor time of the thread (wall time in brackets); MB/s of the UTF-8 input.\n\n",
+      rounds);
+  std::printf("| document | program | ms | MB/s | peak (x input) |\n|---|---|---|---|---|\n");
+  std::map<std::string, std::vector<Figures>> all;
+  for (const std::string& d : docs) {
+    const QByteArray utf8 = readDoc(d);
+    const auto f = measureDoc(d, utf8, rounds);
+    all[d] = f;
+    const double mb = double(utf8.size()) / (1024.0 * 1024.0);
+    for (size_t k = 0; k < ps.size(); ++k)
+      std::printf("| %s | %s | %.1f (%.1f) | %.1f | %.2f |\n", d.c_str(), ps[k].name, f[k].cpuMs, f[k].wallMs,
+                  mb / (f[k].cpuMs / 1e3), f[k].peakX);
+  }
+  std::printf("\nSpeed against the peers (their time over ours: above 1 is faster than the peer):\n\n");
+  std::printf(
+      "| document | vellum html / cmark html | vellum html / md4c html | vellum tree / cmark tree | vellum tree / md4c "
+      "|\n|---|---|---|---|---|\n");
+  for (const std::string& d : docs) {
+    const auto& f = all[d];
+    std::printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", d.c_str(), f[kCmarkHtml].cpuMs / f[kVellumHtml].cpuMs,
+                f[kMd4cHtml].cpuMs / f[kVellumHtml].cpuMs, f[kCmarkTree].cpuMs / f[kVellumTree].cpuMs,
+                f[kMd4c].cpuMs / f[kVellumTree].cpuMs);
+  }
+  if (stream) {
+    std::printf(
+        "\n| reply, line by line | lines | vellum total ms | cmark re-parse total ms | cmark / vellum | vellum per "
+        "line at ~100 KB, us | held after the stream / one parse, KB |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const char* d : kStreamDocs) {
+      const QByteArray utf8 = readDoc(d);
+      const StreamFigures s = measureStream(d, utf8, std::max(1, rounds / 2));
+      std::printf("| %s | %zu | %.1f | %.1f | %.1f | %.1f | %.0f / %.0f |\n", d, s.lines, s.vellumMs, s.cmarkMs,
+                  s.cmarkMs / s.vellumMs, s.tailUs, s.heldKB, s.onceKB);
     }
-    std::printf("\nSpeed against the peers (their time over ours: above 1 is faster than the peer):\n\n");
-    std::printf("| document | vellum html / cmark html | vellum html / md4c html | vellum tree / cmark tree | vellum tree / md4c |\n|---|---|---|---|---|\n");
-    for (const std::string &d : docs) {
-        const auto &f = all[d];
-        std::printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", d.c_str(), f[kCmarkHtml].cpuMs / f[kVellumHtml].cpuMs, f[kMd4cHtml].cpuMs / f[kVellumHtml].cpuMs,
-                    f[kCmarkTree].cpuMs / f[kVellumTree].cpuMs, f[kMd4c].cpuMs / f[kVellumTree].cpuMs);
-    }
-    if (stream) {
-        std::printf("\n| reply, line by line | lines | vellum total ms | cmark re-parse total ms | cmark / vellum | vellum per line at ~100 KB, us | held after the stream / one parse, KB |\n");
-        std::printf("|---|---|---|---|---|---|---|\n");
-        for (const char *d : kStreamDocs) {
-            const QByteArray utf8 = readDoc(d);
-            const StreamFigures s = measureStream(d, utf8, std::max(1, rounds / 2));
-            std::printf("| %s | %zu | %.1f | %.1f | %.1f | %.1f | %.0f / %.0f |\n", d, s.lines, s.vellumMs, s.cmarkMs, s.cmarkMs / s.vellumMs, s.tailUs, s.heldKB,
-                        s.onceKB);
-        }
-    }
-    if (g_failed) {
-        std::fprintf(stderr, "\nSome checks failed: the figures above do not measure the work their names say.\n");
-        return 1;
-    }
-    return 0;
+  }
+  if (g_failed) {
+    std::fprintf(stderr, "\nSome checks failed: the figures above do not measure the work their names say.\n");
+    return 1;
+  }
+  return 0;
 }

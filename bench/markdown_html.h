@@ -14,42 +14,39 @@ namespace bench {
 // A byte buffer that grows by a quarter (never doubles), so that its spare capacity stays
 // small beside the output; the peers' buffers in the benchmark use it too.
 class OutBuffer {
-public:
-    explicit OutBuffer(size_t expected = 0) { reserve(expected); }
-    OutBuffer(const OutBuffer &) = delete;
-    OutBuffer &operator=(const OutBuffer &) = delete;
-    ~OutBuffer() { std::free(m_data); }
+ public:
+  explicit OutBuffer(size_t expected = 0) { reserve(expected); }
+  OutBuffer(const OutBuffer&) = delete;
+  OutBuffer& operator=(const OutBuffer&) = delete;
+  ~OutBuffer() { std::free(m_data); }
 
-    void append(const char *s, size_t n)
-    {
-        if (m_size + n > m_capacity) grow(m_size + n);
-        std::memcpy(m_data + m_size, s, n);
-        m_size += n;
-    }
-    void append(const char *s) { append(s, std::strlen(s)); }
-    void push(char c)
-    {
-        if (m_size == m_capacity) grow(m_size + 1);
-        m_data[m_size++] = c;
-    }
-    // Room for n more bytes written through tail().
-    char *tail(size_t n)
-    {
-        if (m_size + n > m_capacity) grow(m_size + n);
-        return m_data + m_size;
-    }
-    void commit(size_t n) { m_size += n; }
-    size_t size() const { return m_size; }
-    const char *data() const { return m_data; }
+  void append(const char* s, size_t n) {
+    if (m_size + n > m_capacity) grow(m_size + n);
+    std::memcpy(m_data + m_size, s, n);
+    m_size += n;
+  }
+  void append(const char* s) { append(s, std::strlen(s)); }
+  void push(char c) {
+    if (m_size == m_capacity) grow(m_size + 1);
+    m_data[m_size++] = c;
+  }
+  // Room for n more bytes written through tail().
+  char* tail(size_t n) {
+    if (m_size + n > m_capacity) grow(m_size + n);
+    return m_data + m_size;
+  }
+  void commit(size_t n) { m_size += n; }
+  size_t size() const { return m_size; }
+  const char* data() const { return m_data; }
 
-private:
-    void reserve(size_t n);
-    void grow(size_t need);
-    char *m_data = nullptr;
-    size_t m_size = 0, m_capacity = 0;
+ private:
+  void reserve(size_t n);
+  void grow(size_t need);
+  char* m_data = nullptr;
+  size_t m_size = 0, m_capacity = 0;
 };
 
 // Appends the HTML of the document; returns how many elements it wrote.
-size_t writeHtml(const vellum::MdDocument &doc, OutBuffer &out);
+size_t writeHtml(const vellum::MdDocument& doc, OutBuffer& out);
 
-} // namespace bench
+}  // namespace bench

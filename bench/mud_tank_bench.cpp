@@ -37,12 +37,11 @@ MudTankSystem bigSystem(int entries = 5000) {
     const MudTank& a = s.tanks[i % 40];
     const MudTank& b = s.tanks[(i + 1) % 40];
     const bool transfer = i % 4 == 0;
-    s.operationsLog << MudTankOperationEntry::fromTank(i % 10 == 0 ? std::optional<QString>("MW: 10.00 → 10.50 ppg")
-                                                                   : std::nullopt,
-                                                       a, transfer ? &b : nullptr,
-                                                       transfer ? std::optional<QString>(b.id) : std::nullopt,
-                                                       transfer ? std::optional<QString>(b.name) : std::nullopt,
-                                                       12.5, transfer ? TankOpType::transfer : TankOpType::pump);
+    s.operationsLog << MudTankOperationEntry::fromTank(
+        i % 10 == 0 ? std::optional<QString>("MW: 10.00 → 10.50 ppg") : std::nullopt, a, transfer ? &b : nullptr,
+        transfer ? std::optional<QString>(b.id) : std::nullopt,
+        transfer ? std::optional<QString>(b.name) : std::nullopt, 12.5,
+        transfer ? TankOpType::transfer : TankOpType::pump);
   }
   return s;
 }
@@ -108,7 +107,10 @@ void BM_TankUpdateWithItsDocument(benchmark::State& state) {
   }
 }
 // 5,000 entries, and the 1,500 a log keeps at most.
-BENCHMARK(BM_TankUpdateWithItsDocument)->Arg(5000)->Arg(MudTankController::kMaxLogEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TankUpdateWithItsDocument)
+    ->Arg(5000)
+    ->Arg(MudTankController::kMaxLogEntries)
+    ->Unit(benchmark::kMillisecond);
 
 // The same through the controller (held in a draft, so the store is not written) and the
 // document's text as the store receives it.

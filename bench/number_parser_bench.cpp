@@ -7,9 +7,10 @@
 // Entry fields re-read their text on every keystroke and grids re-read whole
 // columns, so the reader sits on a hot path.
 static void BM_ParseMix(benchmark::State& state) {
-  const QStringList texts{QStringLiteral("12.5"),      QStringLiteral("1,234.5"), QStringLiteral("9 5/8\""),
-                          QStringLiteral("\u0661\u0662\u066B\u0665"), QStringLiteral("30 ft"),
-                          QStringLiteral("not a number"), QStringLiteral("4\u00BD"), QStringLiteral("-2.5e3")};
+  const QStringList texts{QStringLiteral("12.5"),    QStringLiteral("1,234.5"),
+                          QStringLiteral("9 5/8\""), QStringLiteral("\u0661\u0662\u066B\u0665"),
+                          QStringLiteral("30 ft"),   QStringLiteral("not a number"),
+                          QStringLiteral("4\u00BD"), QStringLiteral("-2.5e3")};
   for (auto _ : state) {
     for (const QString& t : texts) benchmark::DoNotOptimize(NumberParser::parse(t));
   }

@@ -48,7 +48,8 @@ const LayoutGrid& grid() {
   return g;
 }
 const QByteArray& bigWorkbook() {
-  static const QByteArray bytes = buildLayoutXlsx(LayoutGrid::fromHtml(csvToLayoutHtml(tallyCsv(20000).section('\n', 0, 20000))));
+  static const QByteArray bytes =
+      buildLayoutXlsx(LayoutGrid::fromHtml(csvToLayoutHtml(tallyCsv(20000).section('\n', 0, 20000))));
   return bytes;
 }
 
@@ -110,10 +111,12 @@ void peers() {
   const QString profile = "-env:UserInstallation=file://" + QDir(dir.path()).filePath("profile");
   // A first run sets the profile up; the timed runs come after it.
   runSeconds("soffice", {profile, "--headless", "--convert-to", "ods", "--outdir", dir.path(), csvPath});
-  const double pdf = runSeconds("soffice", {profile, "--headless", "--convert-to", "pdf", "--outdir", dir.path(), csvPath},
-                                QDir(dir.path()).filePath("tally.pdf"));
-  const double xlsx = runSeconds("soffice", {profile, "--headless", "--convert-to", "xlsx", "--outdir", dir.path(), csvPath},
-                                 QDir(dir.path()).filePath("tally.xlsx"));
+  const double pdf =
+      runSeconds("soffice", {profile, "--headless", "--convert-to", "pdf", "--outdir", dir.path(), csvPath},
+                 QDir(dir.path()).filePath("tally.pdf"));
+  const double xlsx =
+      runSeconds("soffice", {profile, "--headless", "--convert-to", "xlsx", "--outdir", dir.path(), csvPath},
+                 QDir(dir.path()).filePath("tally.xlsx"));
   const QString book = QDir(dir.path()).filePath("big.xlsx");
   QFile b(book);
   if (b.open(QIODevice::WriteOnly)) b.write(bigWorkbook());

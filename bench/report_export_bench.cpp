@@ -49,12 +49,14 @@ BENCHMARK(BM_PdfEngineeringPage)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_Docx(benchmark::State& state) {
   for (auto _ : state)
-    benchmark::DoNotOptimize(ReportDocx::build(tally(), ReportColors::color, std::nullopt, ReportLayout::multiPage, std::nullopt));
+    benchmark::DoNotOptimize(
+        ReportDocx::build(tally(), ReportColors::color, std::nullopt, ReportLayout::multiPage, std::nullopt));
 }
 BENCHMARK(BM_Docx)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_Xlsx(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(ReportExcel::build(tally(), ReportColors::color, ReportLayout::multiPage));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ReportExcel::build(tally(), ReportColors::color, ReportLayout::multiPage));
 }
 BENCHMARK(BM_Xlsx)->Unit(benchmark::kMillisecond)->MinTime(2);
 

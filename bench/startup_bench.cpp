@@ -101,18 +101,21 @@ int main(int argc, char** argv) {
   for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
     env.insert(QString::fromLatin1(name), home.path());
   env.remove(QStringLiteral("KESTROVE_LOCAL_BACKEND"));
-  if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
   const QString kestrove = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(KESTROVE_PROGRAM);
   const QString bare = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(BARE_WINDOW_PROGRAM);
-  const QString appLine = QStringLiteral("[Kestrove start] dashboard drawn "), bareLine = QStringLiteral("[bare window] drawn");
-  std::printf("platform %s, %d rounds, load average %s\n", qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))), rounds,
-              qPrintable(loadAverage()));
+  const QString appLine = QStringLiteral("[Kestrove start] dashboard drawn "),
+                bareLine = QStringLiteral("[bare window] drawn");
+  std::printf("platform %s, %d rounds, load average %s\n", qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))),
+              rounds, qPrintable(loadAverage()));
   // One start of each first: the libraries and fonts into the page cache, the app's
   // settings written once, as on any start but the very first.
   const QStringList withText{QStringLiteral("--text")};
-  if (!startOnce(bare, env, bareLine) || !startOnce(bare, env, bareLine, withText) || !startOnce(kestrove, env, appLine)) {
+  if (!startOnce(bare, env, bareLine) || !startOnce(bare, env, bareLine, withText) ||
+      !startOnce(kestrove, env, appLine)) {
     std::fprintf(stderr, "a program did not draw its window\n");
     return 1;
   }
@@ -129,7 +132,9 @@ int main(int argc, char** argv) {
     const auto a = startOnce(kestrove, env, appLine);
     if (!a || !b || !t) {
       std::fprintf(stderr, "round %d: %s did not draw its window\n", i + 1,
-                   !a ? "Kestrove" : !b ? "the bare window" : "the window with text");
+                   !a   ? "Kestrove"
+                   : !b ? "the bare window"
+                        : "the window with text");
       return 1;
     }
     bare_.push_back(b->wallMs);
@@ -159,11 +164,11 @@ int main(int argc, char** argv) {
               appMedian / bareMedian, appMedian / textMedian, qPrintable(loadAverage()));
   if (!other_.empty()) {
     const double otherMedian = median(other_);
-    std::printf("the other kestrove drawn    median %7.1f ms  (min %.1f, max %.1f), its trace median %.0f ms, ratio %.2f"
-                " (with text %.2f)\n",
-                otherMedian, *std::min_element(other_.begin(), other_.end()),
-                *std::max_element(other_.begin(), other_.end()), median(otherTrace_), otherMedian / bareMedian,
-                otherMedian / textMedian);
+    std::printf(
+        "the other kestrove drawn    median %7.1f ms  (min %.1f, max %.1f), its trace median %.0f ms, ratio %.2f"
+        " (with text %.2f)\n",
+        otherMedian, *std::min_element(other_.begin(), other_.end()), *std::max_element(other_.begin(), other_.end()),
+        median(otherTrace_), otherMedian / bareMedian, otherMedian / textMedian);
   }
   // The trace of the round nearest the median.
   const auto nearest = std::min_element(appRuns.begin(), appRuns.end(), [&](const Run& x, const Run& y) {

@@ -66,7 +66,9 @@ void runEdit(benchmark::State& state, const char* name, Edit edit) {
   ours()[name] = total / static_cast<double>(state.iterations());
 }
 
-void BM_Rotate(benchmark::State& state) { runEdit(state, "rotate", [](const QByteArray& b) { return rotatePhoto(b); }); }
+void BM_Rotate(benchmark::State& state) {
+  runEdit(state, "rotate", [](const QByteArray& b) { return rotatePhoto(b); });
+}
 void BM_Crop(benchmark::State& state) {
   runEdit(state, "crop", [](const QByteArray& b) { return cropPhoto(b, CropRect{0.1, 0.1, 0.9, 0.9}); });
 }

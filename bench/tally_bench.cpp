@@ -66,12 +66,9 @@ TallySheet withFormulas(int joints) {
   s.customColumns.append(CustomColumn{"m", "Length m", "={length@+0}*0.3048", "m"});
   for (int i = 0; i < 300; ++i) {
     StringItem& r = s.items[i * (joints / 300)];
-    if (i % 3 == 0)
-      r.formulas.set("remarks", "={runningTotal@+0}-{runningTotal@-1}");
-    else if (i % 3 == 1)
-      r.formulas.set("c:m", "=ROUND({length@+0}*0.3048,2)");
-    else
-      r.formulas.set("serial", "=\"DP-\"&{number@+0}");
+    if (i % 3 == 0) r.formulas.set("remarks", "={runningTotal@+0}-{runningTotal@-1}");
+    else if (i % 3 == 1) r.formulas.set("c:m", "=ROUND({length@+0}*0.3048,2)");
+    else r.formulas.set("serial", "=\"DP-\"&{number@+0}");
   }
   return s;
 }

@@ -186,8 +186,10 @@ void BM_DiagramPng40(benchmark::State& state) {
   bha.kind = TallyKind::bha;
   const ItemType types[] = {ItemType::drillCollar, ItemType::stringStab, ItemType::drillCollar, ItemType::hwdp};
   for (int i = 0; i < 40; ++i) {
-    StringItem r = StringItem::make(i == 0 ? ItemType::bit : i == 1 ? ItemType::motor : i == 25 ? ItemType::jar
-                                                                                                  : types[i % 4]);
+    StringItem r = StringItem::make(i == 0    ? ItemType::bit
+                                    : i == 1  ? ItemType::motor
+                                    : i == 25 ? ItemType::jar
+                                              : types[i % 4]);
     r.length = i == 0 ? 1.0 : 30.0;
     r.od = i == 0 ? 8.5 : 6.5;
     r.id = 2.8125;

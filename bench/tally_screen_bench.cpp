@@ -72,12 +72,9 @@ TallySheet withFormulas(int joints) {
   s.customColumns.append(CustomColumn{"m", "Length m", "={length@+0}*0.3048", "m"});
   for (int i = 0; i < 300; ++i) {
     StringItem& r = s.items[i * (joints / 300)];
-    if (i % 3 == 0)
-      r.formulas.set("remarks", "={runningTotal@+0}-{runningTotal@-1}");
-    else if (i % 3 == 1)
-      r.formulas.set("c:m", "=ROUND({length@+0}*0.3048,2)");
-    else
-      r.formulas.set("serial", "=\"DP-\"&{number@+0}");
+    if (i % 3 == 0) r.formulas.set("remarks", "={runningTotal@+0}-{runningTotal@-1}");
+    else if (i % 3 == 1) r.formulas.set("c:m", "=ROUND({length@+0}*0.3048,2)");
+    else r.formulas.set("serial", "=\"DP-\"&{number@+0}");
   }
   return s;
 }
@@ -192,7 +189,8 @@ void commitComputeRedraw(benchmark::State& state, bool editedRowShown) {
     }
     grid->verticalScrollBar()->setValue(static_cast<int>(1495 * grid->rowHeight()));
     QApplication::processEvents();
-    if (grid->shownRows().indexOf(c.sheet().items[1500].key) < 0 || grid->cellRect(c.sheet().items[1500].key, "length").isEmpty()) {
+    if (grid->shownRows().indexOf(c.sheet().items[1500].key) < 0 ||
+        grid->cellRect(c.sheet().items[1500].key, "length").isEmpty()) {
       state.SkipWithError("the edited row is not in view");
       return;
     }
@@ -223,7 +221,8 @@ void commitComputeRedraw(benchmark::State& state, bool editedRowShown) {
   // The formula column follows the changed length: 30.xx ft in metres.
   const StringItem& last = c.sheet().items[1500 + (n - 1) % 7];
   const double metres = c.calc().customTexts.value(last.key).valueOr(QStringLiteral("c:m"), QString()).toDouble();
-  if (!last.length || std::abs(metres - *last.length * 0.3048) > 0.01) state.SkipWithError("the formula column was not computed");
+  if (!last.length || std::abs(metres - *last.length * 0.3048) > 0.01)
+    state.SkipWithError("the formula column was not computed");
 }
 void BM_CommitComputeRedrawFormulas3000(benchmark::State& state) { commitComputeRedraw(state, false); }
 BENCHMARK(BM_CommitComputeRedrawFormulas3000)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -49,8 +49,8 @@ TallySheet sheetOf(TallyKind kind, int rows, double length) {
   s.standSize = kind == TallyKind::drillPipe ? 3 : 1;
   s.header.title = QStringLiteral("Part %1").arg(nameOf(kind));
   for (int i = 0; i < rows; ++i) {
-    StringItem r = StringItem::make(kind == TallyKind::bha ? (i == 0 ? ItemType::bit : ItemType::drillCollar)
-                                                           : ItemType::joint);
+    StringItem r =
+        StringItem::make(kind == TallyKind::bha ? (i == 0 ? ItemType::bit : ItemType::drillCollar) : ItemType::joint);
     r.length = length + (i % 7) / 10.0;
     r.od = kind == TallyKind::casing ? 9.625 : 5;
     r.serial = QStringLiteral("S%1").arg(i + 1);
@@ -122,9 +122,11 @@ Inventory largeInventory() {
     inv.items << it;
   }
   for (int e = 0; e < 200; ++e) {
-    InventoryLogEntry entry{QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(e * 3600), QStringLiteral("save %1").arg(e), {}};
+    InventoryLogEntry entry{
+        QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(e * 3600), QStringLiteral("save %1").arg(e), {}};
     for (int k = 0; k < 5; ++k)
-      entry.changes << InventoryChange{InventoryAction::moved, "5\" 19.5# G105", k + 1, std::nullopt, "Field 0", "Field 1"};
+      entry.changes << InventoryChange{InventoryAction::moved, "5\" 19.5# G105", k + 1,
+                                       std::nullopt,           "Field 0",        "Field 1"};
     inv.log << entry;
   }
   return inv;
@@ -175,7 +177,8 @@ void BM_HomeListing100Saved1000Rows(benchmark::State& state) {
       Json data = s.toJson();
       data["sheetKind"] = "drillPipe";
       data["sheetName"] = json::toStd(QStringLiteral("Tally %1").arg(i));
-      data["modifiedAt"] = json::toStd(QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC).addSecs(i * 60).toString(Qt::ISODate));
+      data["modifiedAt"] =
+          json::toStd(QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC).addSecs(i * 60).toString(Qt::ISODate));
       files << QByteArray::fromStdString(data.dump());
     }
   TallySheetHub::install([](TallyKind k) { return std::make_unique<TextHub>(k, &files); });

@@ -54,220 +54,230 @@ using namespace tesk::latex;
 namespace {
 
 // The best (lowest) of the repetitions, beside their median.
-double bestOf(const std::vector<double> &v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+double bestOf(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
 // Registered first: the fallback layer's first build (the package table, the physics and
 // derivative maps and the fallback's own entries), once.
-void BM_FallbackFirstUse(benchmark::State &state)
-{
-    for (auto _ : state) benchmark::DoNotOptimize(fallbackMacros().names.size());
-    state.counters["names"] = double(fallbackMacros().names.size());
+void BM_FallbackFirstUse(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(fallbackMacros().names.size());
+  state.counters["names"] = double(fallbackMacros().names.size());
 }
 BENCHMARK(BM_FallbackFirstUse)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Registered next so that it is the process's first parse: what building the shared
 // tables (symbols, built-in macros, command table, known names) costs, once.
-void BM_ParseFirstUse(benchmark::State &state)
-{
-    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(QStringLiteral("x")));
+void BM_ParseFirstUse(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(parseLatex(QStringLiteral("x")));
 }
 BENCHMARK(BM_ParseFirstUse)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
-void BM_ParseEmpty(benchmark::State &state)
-{
-    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(QString()));
+void BM_ParseEmpty(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(parseLatex(QString()));
 }
 BENCHMARK(BM_ParseEmpty)->Unit(benchmark::kMicrosecond);
 
-ParseOptions physicsOn()
-{
-    ParseOptions o;
-    o.extensions.insert(LatexExtension::physics);
-    return o;
+ParseOptions physicsOn() {
+  ParseOptions o;
+  o.extensions.insert(LatexExtension::physics);
+  return o;
 }
 
 // One parse per formula of the reply corpus with its multi-line formulas, its SI quantities
 // (the app's options) and its physics formulas (physics on); the limits are per parse.
-void BM_ParseCorpus(benchmark::State &state)
-{
-    std::vector<QString> corpus = test::formulaCorpus();
-    const std::vector<QString> environments = test::environmentCorpus();
-    corpus.insert(corpus.end(), environments.begin(), environments.end());
-    const std::vector<QString> quantities = test::siCorpus();
-    corpus.insert(corpus.end(), quantities.begin(), quantities.end());
-    const std::vector<QString> reactions = test::chemistryCorpus();
-    corpus.insert(corpus.end(), reactions.begin(), reactions.end());
-    const std::vector<QString> packages = test::packageCorpus();
-    corpus.insert(corpus.end(), packages.begin(), packages.end());
-    const std::vector<QString> physics = test::physicsCorpus();
-    const ParseOptions app, phys = physicsOn();
-    qint64 bytes = 0, tokens = 0;
-    for (const std::vector<QString> *set : {static_cast<const std::vector<QString> *>(&corpus), &physics})
-        for (const QString &f : *set) {
-            bytes += f.size();
-            tokens += qint64(tokenize(f).size());
-        }
-    for (auto _ : state) {
-        for (const QString &f : corpus) benchmark::DoNotOptimize(parseLatex(f, app));
-        for (const QString &f : physics) benchmark::DoNotOptimize(parseLatex(f, phys));
+void BM_ParseCorpus(benchmark::State& state) {
+  std::vector<QString> corpus = test::formulaCorpus();
+  const std::vector<QString> environments = test::environmentCorpus();
+  corpus.insert(corpus.end(), environments.begin(), environments.end());
+  const std::vector<QString> quantities = test::siCorpus();
+  corpus.insert(corpus.end(), quantities.begin(), quantities.end());
+  const std::vector<QString> reactions = test::chemistryCorpus();
+  corpus.insert(corpus.end(), reactions.begin(), reactions.end());
+  const std::vector<QString> packages = test::packageCorpus();
+  corpus.insert(corpus.end(), packages.begin(), packages.end());
+  const std::vector<QString> physics = test::physicsCorpus();
+  const ParseOptions app, phys = physicsOn();
+  qint64 bytes = 0, tokens = 0;
+  for (const std::vector<QString>* set : {static_cast<const std::vector<QString>*>(&corpus), &physics})
+    for (const QString& f : *set) {
+      bytes += f.size();
+      tokens += qint64(tokenize(f).size());
     }
-    state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["formulas"] = double(corpus.size() + physics.size());
-    state.counters["KB"] = double(bytes) / 1024;
-    state.counters["ns_per_token"] = benchmark::Counter(double(tokens), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  for (auto _ : state) {
+    for (const QString& f : corpus) benchmark::DoNotOptimize(parseLatex(f, app));
+    for (const QString& f : physics) benchmark::DoNotOptimize(parseLatex(f, phys));
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["formulas"] = double(corpus.size() + physics.size());
+  state.counters["KB"] = double(bytes) / 1024;
+  state.counters["ns_per_token"] =
+      benchmark::Counter(double(tokens), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParseCorpus)->Unit(benchmark::kMillisecond);
 
 // The package formulas alone: 0 the SI quantities, 1 the physics formulas, 2 reactions,
 // 3 derivatives, intervals and colours.
-void BM_ParsePackages(benchmark::State &state)
-{
-    const int which = int(state.range(0));
-    const bool phys = which == 1;
-    const std::vector<QString> corpus = which == 0 ? test::siCorpus() : which == 1 ? test::physicsCorpus() : which == 2 ? test::chemistryCorpus() : test::packageCorpus();
-    const ParseOptions options = phys ? physicsOn() : ParseOptions();
-    const char *const labels[] = {"SI quantities", "physics formulas", "reactions", "derivatives, intervals, colours"};
-    state.SetLabel(labels[which]);
-    qint64 bytes = 0;
-    for (const QString &f : corpus) bytes += f.size();
-    for (auto _ : state)
-        for (const QString &f : corpus) benchmark::DoNotOptimize(parseLatex(f, options));
-    state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["per_formula_us"] = benchmark::Counter(double(corpus.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+void BM_ParsePackages(benchmark::State& state) {
+  const int which = int(state.range(0));
+  const bool phys = which == 1;
+  const std::vector<QString> corpus = which == 0   ? test::siCorpus()
+                                      : which == 1 ? test::physicsCorpus()
+                                      : which == 2 ? test::chemistryCorpus()
+                                                   : test::packageCorpus();
+  const ParseOptions options = phys ? physicsOn() : ParseOptions();
+  const char* const labels[] = {"SI quantities", "physics formulas", "reactions", "derivatives, intervals, colours"};
+  state.SetLabel(labels[which]);
+  qint64 bytes = 0;
+  for (const QString& f : corpus) bytes += f.size();
+  for (auto _ : state)
+    for (const QString& f : corpus) benchmark::DoNotOptimize(parseLatex(f, options));
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["per_formula_us"] = benchmark::Counter(
+      double(corpus.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParsePackages)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // A reaction of about n bytes: equations joined by "+" with groups, charges, states and
 // labelled arrows.
-QString reaction(int size)
-{
-    const QString unit = QStringLiteral("2[Fe(CN)6]^3- + H2O2 ->[OH-][\\Delta] 2Fe^2+ + O2 ^ + CaCO3(s) v + ");
-    return unit.repeated(std::max(1, size / int(unit.size())));
+QString reaction(int size) {
+  const QString unit = QStringLiteral("2[Fe(CN)6]^3- + H2O2 ->[OH-][\\Delta] 2Fe^2+ + O2 ^ + CaCO3(s) v + ");
+  return unit.repeated(std::max(1, size / int(unit.size())));
 }
 
 // \ce of one reaction, parsed whole (the parse ends in the node limit past about 100 KB,
 // after the conversion).
-void BM_ParseCe(benchmark::State &state)
-{
-    const QString input = QStringLiteral("\\ce{") + reaction(int(state.range(0))) + QStringLiteral("H2O}");
-    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(input));
-    state.counters["KB"] = double(input.size()) / 1024;
-    state.SetComplexityN(state.range(0));
+void BM_ParseCe(benchmark::State& state) {
+  const QString input = QStringLiteral("\\ce{") + reaction(int(state.range(0))) + QStringLiteral("H2O}");
+  for (auto _ : state) benchmark::DoNotOptimize(parseLatex(input));
+  state.counters["KB"] = double(input.size()) / 1024;
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ParseCe)->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)->Complexity(benchmark::oN)->ComputeStatistics("min", bestOf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseCe)
+    ->Arg(10 << 10)
+    ->Arg(100 << 10)
+    ->Arg(1 << 20)
+    ->Complexity(benchmark::oN)
+    ->ComputeStatistics("min", bestOf)
+    ->Unit(benchmark::kMillisecond);
 
 // The conversion of \ce alone, from 10 KB to 1 MB.
-void BM_CeToTex(benchmark::State &state)
-{
-    const QString input = reaction(int(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(pkg::ceeToTex(input));
-    const QString out = pkg::ceeToTex(input);
-    state.counters["out_KB"] = double(out.size()) / 1024;
-    state.counters["out_tokens"] = double(tokenize(out).size());
-    state.SetBytesProcessed(state.iterations() * input.size());
-    state.SetComplexityN(state.range(0));
+void BM_CeToTex(benchmark::State& state) {
+  const QString input = reaction(int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(pkg::ceeToTex(input));
+  const QString out = pkg::ceeToTex(input);
+  state.counters["out_KB"] = double(out.size()) / 1024;
+  state.counters["out_tokens"] = double(tokenize(out).size());
+  state.SetBytesProcessed(state.iterations() * input.size());
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_CeToTex)->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)->Complexity(benchmark::oN)->ComputeStatistics("min", bestOf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CeToTex)
+    ->Arg(10 << 10)
+    ->Arg(100 << 10)
+    ->Arg(1 << 20)
+    ->Complexity(benchmark::oN)
+    ->ComputeStatistics("min", bestOf)
+    ->Unit(benchmark::kMillisecond);
 
 // A hit of the per-thread cache of lexed package texts.
-void BM_LexedHit(benchmark::State &state)
-{
-    const QString text = QStringLiteral("\\mathopen{}\\mathclose{\\left");
-    pkg::lexed(text);
-    for (auto _ : state) benchmark::DoNotOptimize(pkg::lexed(text));
+void BM_LexedHit(benchmark::State& state) {
+  const QString text = QStringLiteral("\\mathopen{}\\mathclose{\\left");
+  pkg::lexed(text);
+  for (auto _ : state) benchmark::DoNotOptimize(pkg::lexed(text));
 }
 BENCHMARK(BM_LexedHit)->Unit(benchmark::kNanosecond);
 
 // The extension layer a parse asks for: the same fixed map for the same key every time.
-void BM_ExtensionLayer(benchmark::State &state)
-{
-    const ParseOptions options;
-    const MacroMap *first = extensionMacros(options).get();
-    int other = 0;
-    for (auto _ : state) {
-        const MacroMapPtr m = extensionMacros(options);
-        other += m.get() != first;
-        benchmark::DoNotOptimize(m);
-    }
-    state.counters["maps_built_again"] = other;
+void BM_ExtensionLayer(benchmark::State& state) {
+  const ParseOptions options;
+  const MacroMap* first = extensionMacros(options).get();
+  int other = 0;
+  for (auto _ : state) {
+    const MacroMapPtr m = extensionMacros(options);
+    other += m.get() != first;
+    benchmark::DoNotOptimize(m);
+  }
+  state.counters["maps_built_again"] = other;
 }
 BENCHMARK(BM_ExtensionLayer)->Unit(benchmark::kNanosecond);
 
 // Hostile package input: option lists, self-naming units, long numbers, huge widths,
 // generated arrays (each must stay within 50 ms).
-void BM_PackageBomb(benchmark::State &state)
-{
-    const test::PackageBomb &b = test::packageBombs()[size_t(state.range(0))];
-    state.SetLabel(b.name);
-    const ParseOptions options = b.physics ? physicsOn() : ParseOptions();
-    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(b.input, options));
+void BM_PackageBomb(benchmark::State& state) {
+  const test::PackageBomb& b = test::packageBombs()[size_t(state.range(0))];
+  state.SetLabel(b.name);
+  const ParseOptions options = b.physics ? physicsOn() : ParseOptions();
+  for (auto _ : state) benchmark::DoNotOptimize(parseLatex(b.input, options));
 }
 BENCHMARK(BM_PackageBomb)->DenseRange(0, int(test::packageBombs().size()) - 1)->Unit(benchmark::kMillisecond);
 
 struct LimitCase {
-    const char *name;
-    QString input;
+  const char* name;
+  QString input;
 };
 
-const std::vector<LimitCase> &limitCases()
-{
-    static const std::vector<LimitCase> c = {
-        {"129 nested braces", QString(129, QLatin1Char('{')) + QLatin1Char('x')},
-        {"129 \\left(", QStringLiteral("\\left(").repeated(129) + QLatin1Char('x')},
-        {"129 \\sqrt{", QStringLiteral("\\sqrt{").repeated(129) + QLatin1Char('x')},
-        {"30,000 \\bf", QStringLiteral("\\bf ").repeated(30000) + QLatin1Char('x')},
-        {"100,001 atoms", QString(100001, QLatin1Char('x'))},
-        {"\\def\\a{\\a\\a}\\a", QStringLiteral("\\def\\a{\\a\\a}\\a")},
-        {"doubling macro", QStringLiteral("\\def\\a#1{\\a{#1#1}}\\a{x}")},
-        {"\\count\\count...", QStringLiteral("\\count").repeated(30000) + QStringLiteral("0=1")},
-        {"30,000 ^2", QLatin1Char('x') + QStringLiteral("^2").repeated(30000)},
-        {"10,000 misspellings", [] {
-             QString s;
-             for (int i = 0; i < 10000; ++i) s += QStringLiteral("\\zq%1%2x ").arg(QChar(u'a' + i % 26)).arg(QChar(u'a' + (i / 26) % 26));
-             return s;
-         }()},
-    };
-    return c;
+const std::vector<LimitCase>& limitCases() {
+  static const std::vector<LimitCase> c = {
+      {"129 nested braces", QString(129, QLatin1Char('{')) + QLatin1Char('x')},
+      {"129 \\left(", QStringLiteral("\\left(").repeated(129) + QLatin1Char('x')},
+      {"129 \\sqrt{", QStringLiteral("\\sqrt{").repeated(129) + QLatin1Char('x')},
+      {"30,000 \\bf", QStringLiteral("\\bf ").repeated(30000) + QLatin1Char('x')},
+      {"100,001 atoms", QString(100001, QLatin1Char('x'))},
+      {"\\def\\a{\\a\\a}\\a", QStringLiteral("\\def\\a{\\a\\a}\\a")},
+      {"doubling macro", QStringLiteral("\\def\\a#1{\\a{#1#1}}\\a{x}")},
+      {"\\count\\count...", QStringLiteral("\\count").repeated(30000) + QStringLiteral("0=1")},
+      {"30,000 ^2", QLatin1Char('x') + QStringLiteral("^2").repeated(30000)},
+      {"10,000 misspellings",
+       [] {
+         QString s;
+         for (int i = 0; i < 10000; ++i)
+           s += QStringLiteral("\\zq%1%2x ").arg(QChar(u'a' + i % 26)).arg(QChar(u'a' + (i / 26) % 26));
+         return s;
+       }()},
+  };
+  return c;
 }
 
-void BM_ParseLimit(benchmark::State &state)
-{
-    const LimitCase &c = limitCases()[size_t(state.range(0))];
-    state.SetLabel(c.name);
-    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(c.input));
+void BM_ParseLimit(benchmark::State& state) {
+  const LimitCase& c = limitCases()[size_t(state.range(0))];
+  state.SetLabel(c.name);
+  for (auto _ : state) benchmark::DoNotOptimize(parseLatex(c.input));
 }
 BENCHMARK(BM_ParseLimit)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 // One align of n rows like "x_1 &= y^2 \\" (10,000 rows: about 140 KB, under the atom
 // limit); the time per row must stay flat from 1,000 to 10,000 rows.
-void BM_ParseAlignRows(benchmark::State &state)
-{
-    const int rows = int(state.range(0));
-    const QString input = QStringLiteral("\\begin{align}") + QStringLiteral("x_1 &= y^2 \\\\ ").repeated(rows) + QStringLiteral("\\end{align}");
-    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(input));
-    state.counters["KB"] = double(input.size()) / 1024;
-    state.counters["per_row"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetComplexityN(rows);
+void BM_ParseAlignRows(benchmark::State& state) {
+  const int rows = int(state.range(0));
+  const QString input = QStringLiteral("\\begin{align}") + QStringLiteral("x_1 &= y^2 \\\\ ").repeated(rows) +
+                        QStringLiteral("\\end{align}");
+  for (auto _ : state) benchmark::DoNotOptimize(parseLatex(input));
+  state.counters["KB"] = double(input.size()) / 1024;
+  state.counters["per_row"] =
+      benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetComplexityN(rows);
 }
-BENCHMARK(BM_ParseAlignRows)->Arg(1000)->Arg(3000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAlignRows)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // Nested repeats of a column preamble that would make 10^6 and 10^8 columns: they
 // end in the token limit.
-void BM_ParseColumnSpecBomb(benchmark::State &state)
-{
-    const QString input = state.range(0) == 0 ? QStringLiteral("\\begin{array}{*{100}{*{100}{*{100}{c}}}}a\\end{array}")
-                                              : QStringLiteral("\\begin{array}{*{100}{*{100}{*{100}{*{100}{c}}}}}a\\end{array}");
-    state.SetLabel(state.range(0) == 0 ? "10^6 columns" : "10^8 columns");
-    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(input));
+void BM_ParseColumnSpecBomb(benchmark::State& state) {
+  const QString input = state.range(0) == 0
+                            ? QStringLiteral("\\begin{array}{*{100}{*{100}{*{100}{c}}}}a\\end{array}")
+                            : QStringLiteral("\\begin{array}{*{100}{*{100}{*{100}{*{100}{c}}}}}a\\end{array}");
+  state.SetLabel(state.range(0) == 0 ? "10^6 columns" : "10^8 columns");
+  for (auto _ : state) benchmark::DoNotOptimize(parseLatex(input));
 }
 BENCHMARK(BM_ParseColumnSpecBomb)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 // Hostile shapes at 10 KB, 100 KB and 1 MB; the limits stop some early, none grows faster
 // than its input.
-QString shape(int which, int size)
-{
-    auto rep = [size](const QString &u) { return u.repeated(std::max(1, size / int(u.size()))); };
-    switch (which) {
+QString shape(int which, int size) {
+  auto rep = [size](const QString& u) { return u.repeated(std::max(1, size / int(u.size()))); };
+  switch (which) {
     case 0: return rep(QStringLiteral("x+"));
     case 1: return rep(QStringLiteral("\\frac{a}{b}"));
     case 2: return rep(QStringLiteral("{"));
@@ -276,323 +286,329 @@ QString shape(int which, int size)
     case 5: return QStringLiteral("\\verb|") + rep(QStringLiteral("x"));
     case 6: return rep(QStringLiteral("\\left(x\\right)"));
     default: return QStringLiteral("\\def\\u#1{#1^2}") + rep(QStringLiteral("\\u{y}"));
-    }
+  }
 }
-const char *const kShapeNames[] = {"flat row", "fractions", "open braces", "closing braces", "text with ligatures", "unterminated verb",
+const char* const kShapeNames[] = {"flat row",         "fractions",           "open braces",
+                                   "closing braces",   "text with ligatures", "unterminated verb",
                                    "left right pairs", "user macros"};
 
 // What one parse of a shape gave: its nodes, its diagnostics and the limit that stopped it.
 struct ShapeOutcome {
-    qint64 nodes = 0;
-    qint64 diagnostics = 0;
-    QString limit;
+  qint64 nodes = 0;
+  qint64 diagnostics = 0;
+  QString limit;
 };
 
-qint64 countNodes(const MathNode *n)
-{
-    if (!n) return 0;
-    qint64 k = 1;
-    std::vector<const MathNode *> stack{n};
-    while (!stack.empty()) {
-        const MathNode *m = stack.back();
-        stack.pop_back();
-        for (const NodePtr &c : m->children()) {
-            ++k;
-            stack.push_back(c.get());
-        }
+qint64 countNodes(const MathNode* n) {
+  if (!n) return 0;
+  qint64 k = 1;
+  std::vector<const MathNode*> stack{n};
+  while (!stack.empty()) {
+    const MathNode* m = stack.back();
+    stack.pop_back();
+    for (const NodePtr& c : m->children()) {
+      ++k;
+      stack.push_back(c.get());
     }
-    return k;
+  }
+  return k;
 }
 
-ShapeOutcome outcomeOf(const ParseResult &r)
-{
-    ShapeOutcome o;
-    o.nodes = countNodes(r.root().get());
-    o.diagnostics = qint64(r.diagnostics().size());
-    for (const Diagnostic &d : r.diagnostics())
-        if (d.code.startsWith(QLatin1String("max"))) o.limit = d.code;
-    return o;
+ShapeOutcome outcomeOf(const ParseResult& r) {
+  ShapeOutcome o;
+  o.nodes = countNodes(r.root().get());
+  o.diagnostics = qint64(r.diagnostics().size());
+  for (const Diagnostic& d : r.diagnostics())
+    if (d.code.startsWith(QLatin1String("max"))) o.limit = d.code;
+  return o;
 }
 
 // How many nodes (or, for stray closers, diagnostics) a parse of the shape must make unless a
 // limit stopped it: one per repeated unit, or one for the shapes that make a single node.
-qint64 expectedWork(int which, int size)
-{
-    switch (which) {
+qint64 expectedWork(int which, int size) {
+  switch (which) {
     case 0: return size / 2;
     case 1: return size / 11;
-    case 2: return 1; // nesting: the limit must say so
+    case 2: return 1;  // nesting: the limit must say so
     case 3: return size;
     case 4: return 1;
     case 5: return 1;
     case 6: return size / 14;
     default: return (size - 14) / 5;
-    }
+  }
 }
 
 bool g_checkFailed = false;
 
-void BM_ParseShape(benchmark::State &state)
-{
-    const int which = int(state.range(0));
-    const QString input = shape(which, int(state.range(1)));
-    state.SetLabel(kShapeNames[which]);
-    const ShapeOutcome o = outcomeOf(parseLatex(input));
-    const qint64 work = std::max(o.nodes, o.diagnostics);
-    const bool nested = which == 2;
-    if (o.nodes < 1 || (nested && o.limit.isEmpty()) || (o.limit.isEmpty() && work < expectedWork(which, int(state.range(1))))) {
-        g_checkFailed = true;
-        state.SkipWithError(qPrintable(QStringLiteral("%1 at %2: %3 nodes, %4 diagnostics, limit '%5'")
-                                           .arg(QString::fromLatin1(kShapeNames[which]))
-                                           .arg(state.range(1))
-                                           .arg(o.nodes)
-                                           .arg(o.diagnostics)
-                                           .arg(o.limit)));
-        return;
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(input));
-    state.counters["nodes"] = double(o.nodes);
-    state.counters["diagnostics"] = double(o.diagnostics);
-    if (!o.limit.isEmpty()) state.SetLabel(std::string(kShapeNames[which]) + " (stopped by " + o.limit.toStdString() + ")");
+void BM_ParseShape(benchmark::State& state) {
+  const int which = int(state.range(0));
+  const QString input = shape(which, int(state.range(1)));
+  state.SetLabel(kShapeNames[which]);
+  const ShapeOutcome o = outcomeOf(parseLatex(input));
+  const qint64 work = std::max(o.nodes, o.diagnostics);
+  const bool nested = which == 2;
+  if (o.nodes < 1 || (nested && o.limit.isEmpty()) ||
+      (o.limit.isEmpty() && work < expectedWork(which, int(state.range(1))))) {
+    g_checkFailed = true;
+    state.SkipWithError(qPrintable(QStringLiteral("%1 at %2: %3 nodes, %4 diagnostics, limit '%5'")
+                                       .arg(QString::fromLatin1(kShapeNames[which]))
+                                       .arg(state.range(1))
+                                       .arg(o.nodes)
+                                       .arg(o.diagnostics)
+                                       .arg(o.limit)));
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(parseLatex(input));
+  state.counters["nodes"] = double(o.nodes);
+  state.counters["diagnostics"] = double(o.diagnostics);
+  if (!o.limit.isEmpty())
+    state.SetLabel(std::string(kShapeNames[which]) + " (stopped by " + o.limit.toStdString() + ")");
 }
 const int kShapeSizes[] = {10 << 10, 100 << 10, 1 << 20};
-BENCHMARK(BM_ParseShape)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {10 << 10, 100 << 10, 1 << 20}})->ComputeStatistics("min", bestOf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseShape)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {10 << 10, 100 << 10, 1 << 20}})
+    ->ComputeStatistics("min", bestOf)
+    ->Unit(benchmark::kMillisecond);
 
-QString formulas(int size)
-{
-    const QString unit = QStringLiteral("\\frac{\\partial p}{\\partial x} = \\rho g \\sin\\theta + \\sum_{i=1}^{n} \\mu_i v_i^2 \\quad % pressure\n"
-                                        "\\left( \\alpha_{k} + \\beta \\right)^{2} \\leq \\sqrt[3]{x_1 + x_2} \\text{ at } 10\\,\\mathrm{psi} \n");
-    QString s;
-    while (s.size() < size) s += unit;
-    return s.left(size);
+QString formulas(int size) {
+  const QString unit = QStringLiteral(
+      "\\frac{\\partial p}{\\partial x} = \\rho g \\sin\\theta + \\sum_{i=1}^{n} \\mu_i v_i^2 \\quad % pressure\n"
+      "\\left( \\alpha_{k} + \\beta \\right)^{2} \\leq \\sqrt[3]{x_1 + x_2} \\text{ at } 10\\,\\mathrm{psi} \n");
+  QString s;
+  while (s.size() < size) s += unit;
+  return s.left(size);
 }
 
-QString decomposed(int size)
-{
-    // Latin and Vietnamese words with their accents written as combining marks.
-    const QString unit = QStringLiteral("Vie\u0323\u0302t Nam ca\u0301ch pha\u0301t a\u0301p su\u0302\u0301t e\u0301le\u0301ment gro\u0308\u00DFe "
-                                        "tie\u0302\u0301ng Vie\u0323\u0302t đươ\u0300ng ho\u0300 ");
-    QString s;
-    while (s.size() < size) s += unit;
-    return s.left(size);
+QString decomposed(int size) {
+  // Latin and Vietnamese words with their accents written as combining marks.
+  const QString unit = QStringLiteral(
+      "Vie\u0323\u0302t Nam ca\u0301ch pha\u0301t a\u0301p su\u0302\u0301t e\u0301le\u0301ment gro\u0308\u00DFe "
+      "tie\u0302\u0301ng Vie\u0323\u0302t đươ\u0300ng ho\u0300 ");
+  QString s;
+  while (s.size() < size) s += unit;
+  return s.left(size);
 }
 
-void BM_Lex(benchmark::State &state)
-{
-    const QString text = formulas(100 * 1024);
-    for (auto _ : state) {
-        Lexer lx(text, true);
-        int n = 0;
-        for (Token t = lx.next(); !t.isEof(); t = lx.next()) ++n;
-        benchmark::DoNotOptimize(n);
-    }
-    state.SetBytesProcessed(state.iterations() * text.size());
+void BM_Lex(benchmark::State& state) {
+  const QString text = formulas(100 * 1024);
+  for (auto _ : state) {
+    Lexer lx(text, true);
+    int n = 0;
+    for (Token t = lx.next(); !t.isEof(); t = lx.next()) ++n;
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_Lex);
 
-void BM_NfcDecomposed(benchmark::State &state)
-{
-    const QString text = decomposed(100 * 1024);
-    for (auto _ : state) benchmark::DoNotOptimize(toNfc(text));
-    state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
+void BM_NfcDecomposed(benchmark::State& state) {
+  const QString text = decomposed(100 * 1024);
+  for (auto _ : state) benchmark::DoNotOptimize(toNfc(text));
+  state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
 }
 BENCHMARK(BM_NfcDecomposed);
 
-void BM_NfcAscii(benchmark::State &state)
-{
-    const QString text = formulas(100 * 1024);
-    for (auto _ : state) benchmark::DoNotOptimize(toNfc(text));
-    state.SetBytesProcessed(state.iterations() * text.size());
+void BM_NfcAscii(benchmark::State& state) {
+  const QString text = formulas(100 * 1024);
+  for (auto _ : state) benchmark::DoNotOptimize(toNfc(text));
+  state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_NfcAscii);
 
 // A user macro expanded 900 times, each use giving ten tokens: a merged-map look-up, a
 // push and a pop per produced token.
-void BM_ExpandPerToken(benchmark::State &state)
-{
-    QString src = QStringLiteral("\\def\\x{abcdefghij}");
-    for (int i = 0; i < 900; ++i) src += QStringLiteral("\\x");
-    qint64 produced = 0;
-    for (auto _ : state) {
-        MacroTable table(builtinMacroMap());
-        table.beginGroup();
-        MacroExpander x(Lexer(src), table);
-        int n = 0;
-        for (Token t = x.pop(); !t.isEof(); t = x.pop()) ++n;
-        produced += x.producedCount();
-        benchmark::DoNotOptimize(n);
-    }
-    state.counters["ns_per_token"] = benchmark::Counter(double(produced), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+void BM_ExpandPerToken(benchmark::State& state) {
+  QString src = QStringLiteral("\\def\\x{abcdefghij}");
+  for (int i = 0; i < 900; ++i) src += QStringLiteral("\\x");
+  qint64 produced = 0;
+  for (auto _ : state) {
+    MacroTable table(builtinMacroMap());
+    table.beginGroup();
+    MacroExpander x(Lexer(src), table);
+    int n = 0;
+    for (Token t = x.pop(); !t.isEof(); t = x.pop()) ++n;
+    produced += x.producedCount();
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["ns_per_token"] =
+      benchmark::Counter(double(produced), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ExpandPerToken);
 
 // originalSpan of every token span of a decomposed formula; the argument is its size.
-void BM_OriginalSpans(benchmark::State &state)
-{
-    const int size = int(state.range(0));
-    const QString input = QStringLiteral("\r\n") + decomposed(size / 2) + formulas(size / 2);
-    const SourceText src(input);
-    std::vector<SourceSpan> spans;
-    Lexer lx(src.text());
-    for (Token t = lx.next(); !t.isEof(); t = lx.next()) spans.push_back(t.span);
-    for (auto _ : state) {
-        int sum = 0;
-        for (const SourceSpan &s : spans) sum += src.originalSpan(s).end;
-        benchmark::DoNotOptimize(sum);
-    }
-    state.counters["ns_per_span"] = benchmark::Counter(double(spans.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+void BM_OriginalSpans(benchmark::State& state) {
+  const int size = int(state.range(0));
+  const QString input = QStringLiteral("\r\n") + decomposed(size / 2) + formulas(size / 2);
+  const SourceText src(input);
+  std::vector<SourceSpan> spans;
+  Lexer lx(src.text());
+  for (Token t = lx.next(); !t.isEof(); t = lx.next()) spans.push_back(t.span);
+  for (auto _ : state) {
+    int sum = 0;
+    for (const SourceSpan& s : spans) sum += src.originalSpan(s).end;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["ns_per_span"] = benchmark::Counter(
+      double(spans.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_OriginalSpans)->Arg(12800)->Arg(102400);
 
 // ---- Summary ----------------------------------------------------------------------------
 
 struct Row {
-    double ms = 0; // median real time per iteration
-    std::string label;
-    std::map<std::string, double> counters;
-    bool error = false;
+  double ms = 0;  // median real time per iteration
+  std::string label;
+  std::map<std::string, double> counters;
+  bool error = false;
 };
 
 // Keeps the medians of the repetitions and prints nothing per run.
 class MedianReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context &) override { return true; }
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.error_occurred) {
-                Row &row = rows[r.run_name.str()];
-                row.error = true;
-                row.label = r.error_message;
-                order.push_back(r.run_name.str());
-                continue;
-            }
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min") {
-                best[r.run_name.str()] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
-                continue;
-            }
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            // A benchmark run once (the first parse of the process) has no median: its run stands.
-            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-            if (!median && !single) continue;
-            Row row;
-            row.ms = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
-            row.label = r.report_label;
-            // Inverted rates ("ns_per_token") come in seconds.
-            for (const auto &c : r.counters) row.counters[c.first] = c.first.rfind("ns_per_", 0) == 0 ? c.second.value * 1e9 : c.second.value;
-            const std::string name = r.run_name.str();
-            if (!rows.count(name)) order.push_back(name);
-            rows[name] = row;
-        }
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred) {
+        Row& row = rows[r.run_name.str()];
+        row.error = true;
+        row.label = r.error_message;
+        order.push_back(r.run_name.str());
+        continue;
+      }
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min") {
+        best[r.run_name.str()] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
+        continue;
+      }
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      // A benchmark run once (the first parse of the process) has no median: its run stands.
+      const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+      if (!median && !single) continue;
+      Row row;
+      row.ms = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
+      row.label = r.report_label;
+      // Inverted rates ("ns_per_token") come in seconds.
+      for (const auto& c : r.counters)
+        row.counters[c.first] = c.first.rfind("ns_per_", 0) == 0 ? c.second.value * 1e9 : c.second.value;
+      const std::string name = r.run_name.str();
+      if (!rows.count(name)) order.push_back(name);
+      rows[name] = row;
     }
-    std::map<std::string, Row> rows;
-    std::map<std::string, double> best; // ms, the best repetition (where asked for)
-    std::vector<std::string> order;
+  }
+  std::map<std::string, Row> rows;
+  std::map<std::string, double> best;  // ms, the best repetition (where asked for)
+  std::vector<std::string> order;
 };
 
-std::string fixed(double v, int digits)
-{
-    char b[64];
-    std::snprintf(b, sizeof b, "%.*f", digits, v);
-    return b;
+std::string fixed(double v, int digits) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.*f", digits, v);
+  return b;
 }
 
-int printSummary(const MedianReporter &rep)
-{
-    int status = 0;
-    std::printf("Medians of the repetitions, processor time (the machine's other load moves it least).\n\n| benchmark | ms | label and counters |\n|---|---|---|\n");
-    for (const std::string &name : rep.order) {
-        const Row &r = rep.rows.at(name);
-        if (name.rfind("BM_ParseShape/", 0) == 0) continue;
-        std::string extra = r.label;
-        for (const auto &[k, v] : r.counters) extra += (extra.empty() ? "" : ", ") + k + " " + fixed(v, v < 10 ? 3 : 1);
-        if (r.error) {
-            std::printf("| %s | - | CHECK FAILED: %s |\n", name.c_str(), r.label.c_str());
-            status = 1;
-            continue;
-        }
-        std::printf("| %s | %s | %s |\n", name.c_str(), fixed(r.ms, r.ms < 1 ? 4 : 2).c_str(), extra.c_str());
+int printSummary(const MedianReporter& rep) {
+  int status = 0;
+  std::printf(
+      "Medians of the repetitions, processor time (the machine's other load moves it least).\n\n| benchmark | ms | "
+      "label and counters |\n|---|---|---|\n");
+  for (const std::string& name : rep.order) {
+    const Row& r = rep.rows.at(name);
+    if (name.rfind("BM_ParseShape/", 0) == 0) continue;
+    std::string extra = r.label;
+    for (const auto& [k, v] : r.counters) extra += (extra.empty() ? "" : ", ") + k + " " + fixed(v, v < 10 ? 3 : 1);
+    if (r.error) {
+      std::printf("| %s | - | CHECK FAILED: %s |\n", name.c_str(), r.label.c_str());
+      status = 1;
+      continue;
     }
-    bool anyShape = false;
-    // The shapes, then the package shapes timed from 10 KB to 1 MB on their own.
-    std::vector<std::pair<std::string, std::string>> sized;
-    for (int which = 0; which < 8; ++which) sized.push_back({"BM_ParseShape/" + std::to_string(which) + "/", kShapeNames[which]});
-    sized.push_back({"BM_ParseCe/", "\\ce of a reaction"});
-    sized.push_back({"BM_CeToTex/", "\\ce conversion alone"});
-    for (const auto &[prefix, name] : sized) {
-        std::vector<const Row *> at;
-        for (int size : kShapeSizes) {
-            auto it = rep.rows.find(prefix + std::to_string(size));
-            at.push_back(it == rep.rows.end() ? nullptr : &it->second);
-        }
-        if (!at[0] && !at[1] && !at[2]) continue;
-        if (!anyShape) {
-            std::printf("\nHostile shapes: ms per KB of input at each size, the best of the repetitions, and the largest over the 10 KB figure (linear: at most 1.5).\n\n");
-            std::printf("| shape | 10 KB | 100 KB | 1 MB | ms/KB 10 KB | ms/KB 100 KB | ms/KB 1 MB | growth |\n|---|---|---|---|---|---|---|---|\n");
-            anyShape = true;
-        }
-        std::string cells, perKb, stops, label = name;
-        double base = 0, worst = 0;
-        bool failed = false;
-        for (int k = 0; k < 3; ++k) {
-            const Row *r = at[size_t(k)];
-            if (!r || r->error) {
-                cells += std::string(" | ") + (r ? "CHECK FAILED" : "-");
-                perKb += " | -";
-                failed = failed || (r && r->error);
-                if (r && r->error) std::fprintf(stderr, "CHECK FAILED: %s\n", r->label.c_str());
-                continue;
-            }
-            const double kb = kShapeSizes[k] / 1024.0;
-            const auto b = rep.best.find(prefix + std::to_string(kShapeSizes[k]));
-            const double ms = b != rep.best.end() ? b->second : r->ms;
-            const double per = ms / kb;
-            if (k == 0) base = per;
-            else if (base > 0) worst = std::max(worst, per / base);
-            cells += " | " + fixed(ms, 2);
-            perKb += " | " + fixed(per, 4);
-            const size_t stop = r->label.find("(stopped by ");
-            if (stop != std::string::npos) {
-                const std::string limit = r->label.substr(stop + 12, r->label.size() - stop - 13);
-                stops += (stops.empty() ? "" : ", ") + limit + " at " + (k == 2 ? std::string("1 MB") : std::to_string(int(kb)) + " KB");
-            }
-        }
-        if (!stops.empty()) label += " (stopped by " + stops + ")";
-        const bool linear = worst <= 1.5;
-        std::printf("| %s%s%s | %s%s |\n", label.c_str(), cells.c_str(), perKb.c_str(), fixed(worst, 2).c_str(), linear ? "" : " (grows)");
-        if (!linear || failed) status = 1;
+    std::printf("| %s | %s | %s |\n", name.c_str(), fixed(r.ms, r.ms < 1 ? 4 : 2).c_str(), extra.c_str());
+  }
+  bool anyShape = false;
+  // The shapes, then the package shapes timed from 10 KB to 1 MB on their own.
+  std::vector<std::pair<std::string, std::string>> sized;
+  for (int which = 0; which < 8; ++which)
+    sized.push_back({"BM_ParseShape/" + std::to_string(which) + "/", kShapeNames[which]});
+  sized.push_back({"BM_ParseCe/", "\\ce of a reaction"});
+  sized.push_back({"BM_CeToTex/", "\\ce conversion alone"});
+  for (const auto& [prefix, name] : sized) {
+    std::vector<const Row*> at;
+    for (int size : kShapeSizes) {
+      auto it = rep.rows.find(prefix + std::to_string(size));
+      at.push_back(it == rep.rows.end() ? nullptr : &it->second);
     }
-    auto spans = [&](const char *n) -> const Row * {
-        auto it = rep.rows.find(n);
-        return it == rep.rows.end() ? nullptr : &it->second;
-    };
-    const Row *small = spans("BM_OriginalSpans/12800"), *large = spans("BM_OriginalSpans/102400");
-    if (small && large && small->counters.count("ns_per_span") && large->counters.count("ns_per_span")) {
-        const double a = small->counters.at("ns_per_span"), b = large->counters.at("ns_per_span");
-        std::printf("\noriginalSpan: %.1f ns a span at 12.8 KB, %.1f ns at 102 KB (%.2f times; flat: at most 1.2)\n", a, b, b / a);
-        if (b / a > 1.2) status = 1;
+    if (!at[0] && !at[1] && !at[2]) continue;
+    if (!anyShape) {
+      std::printf(
+          "\nHostile shapes: ms per KB of input at each size, the best of the repetitions, and the largest over the 10 "
+          "KB figure (linear: at most 1.5).\n\n");
+      std::printf(
+          "| shape | 10 KB | 100 KB | 1 MB | ms/KB 10 KB | ms/KB 100 KB | ms/KB 1 MB | growth "
+          "|\n|---|---|---|---|---|---|---|---|\n");
+      anyShape = true;
     }
-    if (g_checkFailed) status = 1;
-    return status;
+    std::string cells, perKb, stops, label = name;
+    double base = 0, worst = 0;
+    bool failed = false;
+    for (int k = 0; k < 3; ++k) {
+      const Row* r = at[size_t(k)];
+      if (!r || r->error) {
+        cells += std::string(" | ") + (r ? "CHECK FAILED" : "-");
+        perKb += " | -";
+        failed = failed || (r && r->error);
+        if (r && r->error) std::fprintf(stderr, "CHECK FAILED: %s\n", r->label.c_str());
+        continue;
+      }
+      const double kb = kShapeSizes[k] / 1024.0;
+      const auto b = rep.best.find(prefix + std::to_string(kShapeSizes[k]));
+      const double ms = b != rep.best.end() ? b->second : r->ms;
+      const double per = ms / kb;
+      if (k == 0) base = per;
+      else if (base > 0) worst = std::max(worst, per / base);
+      cells += " | " + fixed(ms, 2);
+      perKb += " | " + fixed(per, 4);
+      const size_t stop = r->label.find("(stopped by ");
+      if (stop != std::string::npos) {
+        const std::string limit = r->label.substr(stop + 12, r->label.size() - stop - 13);
+        stops += (stops.empty() ? "" : ", ") + limit + " at " +
+                 (k == 2 ? std::string("1 MB") : std::to_string(int(kb)) + " KB");
+      }
+    }
+    if (!stops.empty()) label += " (stopped by " + stops + ")";
+    const bool linear = worst <= 1.5;
+    std::printf("| %s%s%s | %s%s |\n", label.c_str(), cells.c_str(), perKb.c_str(), fixed(worst, 2).c_str(),
+                linear ? "" : " (grows)");
+    if (!linear || failed) status = 1;
+  }
+  auto spans = [&](const char* n) -> const Row* {
+    auto it = rep.rows.find(n);
+    return it == rep.rows.end() ? nullptr : &it->second;
+  };
+  const Row *small = spans("BM_OriginalSpans/12800"), *large = spans("BM_OriginalSpans/102400");
+  if (small && large && small->counters.count("ns_per_span") && large->counters.count("ns_per_span")) {
+    const double a = small->counters.at("ns_per_span"), b = large->counters.at("ns_per_span");
+    std::printf("\noriginalSpan: %.1f ns a span at 12.8 KB, %.1f ns at 102 KB (%.2f times; flat: at most 1.2)\n", a, b,
+                b / a);
+    if (b / a > 1.2) status = 1;
+  }
+  if (g_checkFailed) status = 1;
+  return status;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
-{
-    // Five repetitions unless the command line says otherwise.
-    std::vector<char *> args(argv, argv + argc);
-    bool repetitions = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) repetitions = true;
-    static char reps[] = "--benchmark_repetitions=5";
-    if (!repetitions) args.push_back(reps);
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const int status = printSummary(reporter);
-    benchmark::Shutdown();
-    return status;
+int main(int argc, char** argv) {
+  // Five repetitions unless the command line says otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  bool repetitions = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) repetitions = true;
+  static char reps[] = "--benchmark_repetitions=5";
+  if (!repetitions) args.push_back(reps);
+  int n = int(args.size());
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const int status = printSummary(reporter);
+  benchmark::Shutdown();
+  return status;
 }

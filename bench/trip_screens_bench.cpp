@@ -89,7 +89,8 @@ void BM_ReadingThroughTheDialog(benchmark::State& state) {
       state.SkipWithError("no reading dialog");
       break;
     }
-    dlg->findChild<QLineEdit*>(QStringLiteral("trip.ttField"))->setText(on ? QStringLiteral("58.1") : QStringLiteral("57.9"));
+    dlg->findChild<QLineEdit*>(QStringLiteral("trip.ttField"))
+        ->setText(on ? QStringLiteral("58.1") : QStringLiteral("57.9"));
     dlg->answer(0);  // the confirm button: stores the reading, opens nothing
     pump();
     benchmark::DoNotOptimize(live->table()->model().rowCount());

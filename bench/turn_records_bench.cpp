@@ -20,8 +20,9 @@ namespace {
 QStringList chat(int messages) {
   QStringList out;
   for (int i = 0; i < messages; ++i)
-    out << QStringLiteral("Well Alpha-%1: TVD: %2 ft, MW = 12.%3 ppg, sidpp 450 psi and the shoe depth 9,800 ft; "
-                          "can you run the kill sheet and tell me the ICP and FCP for this well please")
+    out << QStringLiteral(
+               "Well Alpha-%1: TVD: %2 ft, MW = 12.%3 ppg, sidpp 450 psi and the shoe depth 9,800 ft; "
+               "can you run the kill sheet and tell me the ICP and FCP for this well please")
                .arg(i)
                .arg(10000 + i)
                .arg(i % 10);
@@ -41,8 +42,12 @@ static void BM_UnsourcedFiguresOfALongReply(benchmark::State& state) {
   for (const QString& t : chat(200)) sources.addUser(t);
   QString reply;
   for (int i = 0; reply.size() < 30000; ++i)
-    reply += QStringLiteral("%1. Circulate at %2 spm with %3 ppg mud to %4 ft; pit gain %5 bbl\n").arg(i).arg(30 + i % 50)
-                 .arg(12.1 + (i % 9) / 10.0).arg(9000 + i).arg(i % 20);
+    reply += QStringLiteral("%1. Circulate at %2 spm with %3 ppg mud to %4 ft; pit gain %5 bbl\n")
+                 .arg(i)
+                 .arg(30 + i % 50)
+                 .arg(12.1 + (i % 9) / 10.0)
+                 .arg(9000 + i)
+                 .arg(i % 20);
   for (auto _ : state) benchmark::DoNotOptimize(sources.unsourcedFigures(reply));
 }
 BENCHMARK(BM_UnsourcedFiguresOfALongReply)->Unit(benchmark::kMillisecond);
@@ -113,4 +118,7 @@ static void BM_HugeTextReaders(benchmark::State& state) {
 // reader: extractFacts, ValueSources::add, unsourcedFigures, isScreenJob, wellNameIn, mayAnswer, expectedFiles,
 // and the parts of isScreenJob: match, namesFile, mentionsScreen;
 // text: Arabic-Indic figures, emoji, "1 1 1".
-BENCHMARK(BM_HugeTextReaders)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HugeTextReaders)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

@@ -64,28 +64,32 @@ QByteArray report() {
   QString body;
   for (int i = 0; i < 2000; ++i)
     body += QStringLiteral(
-                "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>Day %1: the dril</w:t></w:r>"
-                "<w:r><w:t xml:space=\"preserve\">ler logged </w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>mud weight 10.2 ppg "
+                "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>Day %1: the "
+                "dril</w:t></w:r>"
+                "<w:r><w:t xml:space=\"preserve\">ler logged </w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>mud weight "
+                "10.2 ppg "
                 "and pump pressure 2,850 psi.</w:t></w:r></w:p>")
                 .arg(i + 1);
   body += QStringLiteral("<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>");
   for (int r = 0; r < 20; ++r)
-    body += QStringLiteral("<w:tr><w:tc><w:p><w:r><w:t>%1</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>9.45</w:t></w:r></w:p></w:tc></w:tr>")
+    body += QStringLiteral(
+                "<w:tr><w:tc><w:p><w:r><w:t>%1</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>9.45</w:t></w:r></w:p></"
+                "w:tc></w:tr>")
                 .arg(r + 1);
   body += QStringLiteral("</w:tbl>");
-  const QByteArray document =
-      ("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document "
-       "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-       body + "<w:sectPr/></w:body></w:document>")
-          .toUtf8();
+  const QByteArray document = ("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document "
+                               "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+                               body + "<w:sectPr/></w:body></w:document>")
+                                  .toUtf8();
   PackageParts parts;
-  parts.emplace_back("[Content_Types].xml",
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-                     "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
-                     "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-                     "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
-                     "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-                     "</Types>");
+  parts.emplace_back(
+      "[Content_Types].xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+      "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+      "</Types>");
   parts.emplace_back("_rels/.rels",
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
                      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
@@ -207,8 +211,9 @@ QByteArray tallyCsv() {
   for (int r = 1; r <= 2000; ++r) {
     const double len = 29.5 + std::fmod(r * 0.37, 2.0);
     total += len;
-    csv += QByteArray::number(r) + ',' + QByteArray::number(len, 'f', 2) + ',' + QByteArray::number(total, 'f', 2) + ',' +
-           (r % 3 ? "S-135" : "G-105") + ",SN-" + QByteArray::number(100000 + r) + ',' + (r % 7 ? "ok" : "check thread") + '\n';
+    csv += QByteArray::number(r) + ',' + QByteArray::number(len, 'f', 2) + ',' + QByteArray::number(total, 'f', 2) +
+           ',' + (r % 3 ? "S-135" : "G-105") + ",SN-" + QByteArray::number(100000 + r) + ',' +
+           (r % 7 ? "ok" : "check thread") + '\n';
   }
   return csv;
 }

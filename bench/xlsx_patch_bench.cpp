@@ -20,14 +20,22 @@ namespace {
 constexpr int kRows = 20000;
 
 QString tallyRows() {
-  QString rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Joint</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>Length</t></is></c>"
-                 "<c r=\"D1\" t=\"inlineStr\"><is><t>Depth</t></is></c></row>";
+  QString rows =
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Joint</t></is></c><c r=\"C1\" "
+      "t=\"inlineStr\"><is><t>Length</t></is></c>"
+      "<c r=\"D1\" t=\"inlineStr\"><is><t>Depth</t></is></c></row>";
   double total = 0;
   for (int r = 2; r <= kRows + 1; ++r) {
     const double len = 30 + (r % 7) * 0.1;
     total += len;
-    rows += QString("<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c><c r=\"C%1\" s=\"1\"><v>%3</v></c><c r=\"D%1\" s=\"1\"><f>%4</f><v>%5</v></c></row>")
-                .arg(r).arg(r - 1).arg(len).arg(r == 2 ? QString("C2") : QString("D%1+C%2").arg(r - 1).arg(r)).arg(total);
+    rows += QString(
+                "<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c><c r=\"C%1\" s=\"1\"><v>%3</v></c><c r=\"D%1\" "
+                "s=\"1\"><f>%4</f><v>%5</v></c></row>")
+                .arg(r)
+                .arg(r - 1)
+                .arg(len)
+                .arg(r == 2 ? QString("C2") : QString("D%1+C%2").arg(r - 1).arg(r))
+                .arg(total);
   }
   return rows;
 }
@@ -35,10 +43,11 @@ QString tallyRows() {
 const QByteArray& tally() {
   static const QByteArray bytes = [] {
     const QString last = QString::number(kRows + 1);
-    return xfx::book({{"Tally", "<dimension ref=\"A1:D" + last + "\"/>" + xfx::rowsXml(tallyRows())},
-                      {"Summary", xfx::rowsXml("<row r=\"1\"><c r=\"A1\"><f>Tally!D" + last + "</f></c><c r=\"B1\"><f>SUM(Tally!C2:C" + last +
-                                               ")</f></c></row>")}},
-                     "<definedNames><definedName name=\"Depths\">Tally!$D$2:$D$" + last + "</definedName></definedNames>")
+    return xfx::book(
+               {{"Tally", "<dimension ref=\"A1:D" + last + "\"/>" + xfx::rowsXml(tallyRows())},
+                {"Summary", xfx::rowsXml("<row r=\"1\"><c r=\"A1\"><f>Tally!D" + last +
+                                         "</f></c><c r=\"B1\"><f>SUM(Tally!C2:C" + last + ")</f></c></row>")}},
+               "<definedNames><definedName name=\"Depths\">Tally!$D$2:$D$" + last + "</definedName></definedNames>")
         .zip();
   }();
   return bytes;
@@ -54,7 +63,8 @@ void runOps(benchmark::State& state, const Json& ops) {
 
 void BM_SetCell50(benchmark::State& state) {
   Json ops = Json::array();
-  for (int i = 0; i < 50; ++i) ops.push_back({{"op", "set_cell"}, {"cell", "E" + std::to_string(2 + i * 37)}, {"value", i * 1.5}});
+  for (int i = 0; i < 50; ++i)
+    ops.push_back({{"op", "set_cell"}, {"cell", "E" + std::to_string(2 + i * 37)}, {"value", i * 1.5}});
   runOps(state, ops);
 }
 BENCHMARK(BM_SetCell50)->Unit(benchmark::kMillisecond);
@@ -66,7 +76,9 @@ BENCHMARK(BM_InsertRows3At100)->Unit(benchmark::kMillisecond);
 
 void BM_DeleteRows3At100(benchmark::State& state) {
   // The running total below reads the row above: re-point it by hand first, as a user would.
-  runOps(state, Json::parse(R"([{"op":"set_cell","cell":"D103","value":"=D99+C103"},{"op":"delete_rows","row":100,"count":3}])"));
+  runOps(
+      state,
+      Json::parse(R"([{"op":"set_cell","cell":"D103","value":"=D99+C103"},{"op":"delete_rows","row":100,"count":3}])"));
 }
 BENCHMARK(BM_DeleteRows3At100)->Unit(benchmark::kMillisecond);
 
@@ -99,7 +111,9 @@ void BM_TwoHundredOperations(benchmark::State& state) {
     switch (i % 10) {
       case 0: ops.push_back({{"op", "set_row"}, {"row", 300 + i}, {"values", {i, "x", 31.5}}}); break;
       case 1: ops.push_back({{"op", "append_row"}, {"values", {i, "", 30.2}}}); break;
-      default: ops.push_back({{"op", "set_cell"}, {"cell", "G" + std::to_string(2 + i * 53)}, {"value", std::to_string(i) + " ft"}});
+      default:
+        ops.push_back(
+            {{"op", "set_cell"}, {"cell", "G" + std::to_string(2 + i * 53)}, {"value", std::to_string(i) + " ft"}});
     }
   }
   runOps(state, ops);
@@ -114,8 +128,9 @@ void BM_OpenpyxlInsertRowsPeer(benchmark::State& state) {
   f.open(QIODevice::WriteOnly);
   f.write(tally());
   f.close();
-  const QString script = "import sys, time, openpyxl\nt = time.time()\nwb = openpyxl.load_workbook(sys.argv[1])\n"
-                         "wb['Tally'].insert_rows(100, 3)\nwb.save(sys.argv[2])\nprint(time.time() - t)\n";
+  const QString script =
+      "import sys, time, openpyxl\nt = time.time()\nwb = openpyxl.load_workbook(sys.argv[1])\n"
+      "wb['Tally'].insert_rows(100, 3)\nwb.save(sys.argv[2])\nprint(time.time() - t)\n";
   for (auto _ : state) {
     QProcess p;
     p.start("/usr/bin/python3", {"-c", script, in, out});

@@ -9,7 +9,8 @@
 #include <vector>
 
 long long steadyNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 EngineProject EngineProject::forProgramDir(const QString& programDir) {
@@ -42,7 +43,8 @@ bool EngineController::start(const std::function<void(PluginRegistry*)>& beforeE
     error_ = library_.errorString();
     return false;
   }
-  if (auto reg = reinterpret_cast<KestrovePluginRegistryFn>(library_.resolve("kestrovePluginRegistry"))) registry_ = reg();
+  if (auto reg = reinterpret_cast<KestrovePluginRegistryFn>(library_.resolve("kestrovePluginRegistry")))
+    registry_ = reg();
   if (beforeEntry) beforeEntry(registry_);
 
   std::vector<const char*> argv;

@@ -12,11 +12,11 @@ class PluginRegistry;
 // What the app is loaded from: all paths are resolved against the program's own
 // folder, never the working directory.
 struct EngineProject {
-  QString assetDir;        // <data>/assets
-  QString icuDataPath;     // ICU comes from the system; kept for the same shape on every platform
-  QString appLibraryPath;  // <data>/libapp.so
+  QString assetDir;         // <data>/assets
+  QString icuDataPath;      // ICU comes from the system; kept for the same shape on every platform
+  QString appLibraryPath;   // <data>/libapp.so
   QString cloudModulePath;  // <data>/libcloud.so, opened after the app's first frame; empty: the default
-  QByteArray entryPoint;   // empty: the app's default entry point
+  QByteArray entryPoint;    // empty: the app's default entry point
   QByteArrayList arguments;
   // When the program's main began (steady-clock nanoseconds, 0: not known): the app's
   // start-up trace counts from it.

@@ -45,7 +45,7 @@ void CloudModule::allow() {
 bool DeferredCloudCore::hasDefaultApp() const { return module_.isOpen() && module_.services().core->hasDefaultApp(); }
 
 QCoro::Task<void> DeferredCloudCore::initializeDefaultApp(const CloudOptions& options) {
-  const CloudOptions kept = options;  // the caller's may be gone by the time the wait ends
+  const CloudOptions kept = options;     // the caller's may be gone by the time the wait ends
   auto allowed = module_.whenAllowed();  // named: GCC 12 and temporaries
   co_await allowed;
   if (!module_.open()) throw std::runtime_error(("the cloud client did not load: " + module_.error()).toStdString());

@@ -29,9 +29,8 @@ void setLinkedCloudOpener(CloudOpener opener) { linkedOpener() = std::move(opene
 
 const QStringList& nativePluginNames() {
   static const QStringList names = {
-      "cloud_firestore", "connectivity", "file_drop",     "file_dialogs",
-      "app_check",       "auth",         "firebase_core", "cloud_storage",
-      "secure_storage",  "printing",     "share",         "url_launcher",
+      "cloud_firestore", "connectivity",  "file_drop",      "file_dialogs", "app_check", "auth",
+      "firebase_core",   "cloud_storage", "secure_storage", "printing",     "share",     "url_launcher",
   };
   return names;
 }
@@ -55,7 +54,8 @@ CloudPlugins& cloudPlugins() {
 
 void registerNativePlugins(PluginRegistry* registry, CloudOpener opener) {
   if (!registry) return;
-  for (const QString& name : nativePluginNames()) registry->addNamed(name, std::make_shared<PendingPlugin>(PendingPlugin{name}));
+  for (const QString& name : nativePluginNames())
+    registry->addNamed(name, std::make_shared<PendingPlugin>(PendingPlugin{name}));
   CloudPlugins& cloud = cloudPlugins();
   if (!cloud.module) {
     if (!opener) opener = linkedOpener();

@@ -13,5 +13,6 @@ void applyTitleBarTheme(QWidget* window) {
   const QVariant v = personalize.value("AppsUseLightTheme");
   if (!v.isValid() || v.typeId() != QMetaType::Int) return;
   BOOL dark = v.toInt() == 0 ? TRUE : FALSE;
-  DwmSetWindowAttribute(reinterpret_cast<HWND>(window->winId()), 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof dark);
+  DwmSetWindowAttribute(reinterpret_cast<HWND>(window->winId()), 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark,
+                        sizeof dark);
 }

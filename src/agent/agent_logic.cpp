@@ -55,7 +55,9 @@ std::optional<QString> AgentLogic::removeUserRule(int index) {
   return removed;
 }
 
-QStringList AgentLogic::listUserRules() { return Preferences::instance().getStringList(rulesKey()).value_or(QStringList()); }
+QStringList AgentLogic::listUserRules() {
+  return Preferences::instance().getStringList(rulesKey()).value_or(QStringList());
+}
 
 void AgentLogic::clearUserRules() { Preferences::instance().remove(rulesKey()); }
 
@@ -100,9 +102,9 @@ QCoro::Task<void> AgentLogic::preloadMemoryAndSummaries(QString uid) {
   }
 }
 
-QCoro::Task<QString> AgentLogic::buildSystemPrompt(std::optional<QString> activeTool, std::optional<QString> newestUserText,
-                                                   ToolSelection::Groups groups, bool hasImages, bool lean,
-                                                   std::optional<int> inputsStillNeeded) {
+QCoro::Task<QString> AgentLogic::buildSystemPrompt(std::optional<QString> activeTool,
+                                                   std::optional<QString> newestUserText, ToolSelection::Groups groups,
+                                                   bool hasImages, bool lean, std::optional<int> inputsStillNeeded) {
   QString prompt = SystemPrompt::briefFor(BriefBlocks::standard(), activeTool, newestUserText, groups, hasImages, lean);
   PersonalContext personal;
   if (const std::optional<CloudUser> user = FirebaseReady::currentUser()) {

@@ -40,9 +40,9 @@ class AgentLogic {
   // photo and trip-sheet material only when the groups or the images call for it), then
   // the personal sections. For a signed-in user it first loads the remembered facts and
   // sessions, once between two clearings; a failed read leaves its section empty.
-  static QCoro::Task<QString> buildSystemPrompt(std::optional<QString> activeTool, std::optional<QString> newestUserText,
-                                                ToolSelection::Groups groups, bool hasImages, bool lean,
-                                                std::optional<int> inputsStillNeeded);
+  static QCoro::Task<QString> buildSystemPrompt(std::optional<QString> activeTool,
+                                                std::optional<QString> newestUserText, ToolSelection::Groups groups,
+                                                bool hasImages, bool lean, std::optional<int> inputsStillNeeded);
 
   // Loads whichever of the two contexts is not loaded, for that user. Never fails: a read
   // that fails or takes longer than 8 s makes its context empty, which counts as loaded.

@@ -23,7 +23,8 @@ const Json* field(const Json& map, std::string_view key) {
   // By hand: the map's own find measures the key anew against every name.
   for (auto it = map.begin(); it != map.end(); ++it) {
     const std::string& name = it.key();
-    if (name.size() == key.size() && std::char_traits<char>::compare(name.data(), key.data(), key.size()) == 0) return &*it;
+    if (name.size() == key.size() && std::char_traits<char>::compare(name.data(), key.data(), key.size()) == 0)
+      return &*it;
   }
   return nullptr;
 }
@@ -124,11 +125,13 @@ Json withContent(const Json& message, Json content) {
 Json spentAttachment(Json block, const QString& name) {
   const QString text = textField(block, "text");
   if (text.size() <= ConversationMemory::kAttachmentKept) return block;
-  const QString note = QStringLiteral("[Attached here: \"%1\" (%2 characters, the start is below). Call read_file with this "
-                                      "file name for the rest before you use or quote it.]\n")
+  const QString note = QStringLiteral(
+                           "[Attached here: \"%1\" (%2 characters, the start is below). Call read_file with this "
+                           "file name for the rest before you use or quote it.]\n")
                            .arg(name)
                            .arg(text.size());
-  block["text"] = (note + ConversationMemory::cutBeforePair(text, ConversationMemory::kAttachmentStart) + u'…').toStdString();
+  block["text"] =
+      (note + ConversationMemory::cutBeforePair(text, ConversationMemory::kAttachmentStart) + u'…').toStdString();
   return block;
 }
 
@@ -140,8 +143,9 @@ Json spentPdf(const Json& block) {
     const double bytes = double(data->get_ref<const std::string&>().size()) * 3.0 / 4.0;
     note += QStringLiteral(" (%1 KB)").arg(qint64(std::ceil(bytes / 1024.0)));
   }
-  note += QStringLiteral(". Its pages are not sent on every step. Call read_file with this file name to see them again "
-                         "before you use or quote it.]");
+  note += QStringLiteral(
+      ". Its pages are not sent on every step. Call read_file with this file name to see them again "
+      "before you use or quote it.]");
   return textBlock(note);
 }
 
@@ -156,7 +160,9 @@ bool wellFormed(std::string_view text) {
       ++i;
       continue;
     }
-    auto cont = [&](size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) { return i + k < n && b[i + k] >= lo && b[i + k] <= hi; };
+    auto cont = [&](size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+      return i + k < n && b[i + k] >= lo && b[i + k] <= hi;
+    };
     if (c >= 0xC2 && c <= 0xDF && cont(1)) i += 2;
     else if (c == 0xE0 && cont(1, 0xA0) && cont(2)) i += 3;
     else if (((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) && cont(1) && cont(2)) i += 3;
@@ -202,8 +208,9 @@ std::optional<Json> spentInput(const Json& block) {
         (v.is_string() && utf16Length(v.get_ref<const std::string&>()) <= ConversationMemory::kInputTextKept))
       kept[it.key()] = v;
   }
-  kept["_shortened"] = QStringLiteral("The rest of this input (%1 characters) is left out of the chat history. The result "
-                                      "says what the call did; read_file reads any file it made.")
+  kept["_shortened"] = QStringLiteral(
+                           "The rest of this input (%1 characters) is left out of the chat history. The result "
+                           "says what the call did; read_file reads any file it made.")
                            .arg(length)
                            .toStdString();
   Json out = block;
@@ -289,8 +296,8 @@ int lastAssistantOf(const std::vector<const Json*>& list) {
 // What the spent-input trim makes of one block, or none when it leaves it as it is.
 std::optional<Json> spentBlock(const Json& block, int i, int last, int lastAssistant) {
   if (const Json* attachment = field(block, "attachment")) {
-    const QString name =
-        attachment->is_string() ? QString::fromStdString(attachment->get_ref<const std::string&>()) : encodedQ(*attachment);
+    const QString name = attachment->is_string() ? QString::fromStdString(attachment->get_ref<const std::string&>())
+                                                 : encodedQ(*attachment);
     Json out = block;
     out.erase("attachment");
     if (i != last) out = spentAttachment(std::move(out), name);
@@ -317,7 +324,8 @@ std::optional<Json> staleBlock(const Json& block) {
   if (auto screen = keptOfScreen(text)) kept = QString::fromStdString(*screen);
   else kept = ConversationMemory::cutBeforePair(QString::fromStdString(text), ConversationMemory::kResultKept);
   Json out = block;
-  out["content"] = (kept + QStringLiteral("… [older tool result shortened; run the tool again if you need the rest]")).toStdString();
+  out["content"] =
+      (kept + QStringLiteral("… [older tool result shortened; run the tool again if you need the rest]")).toStdString();
   return out;
 }
 
@@ -437,25 +445,28 @@ QStringList earlierAnswersOf(const std::vector<const Json*>& list, int start, in
   return taken;
 }
 
-std::optional<QString> earlierContextOf(const std::vector<const Json*>& list, int start, const std::optional<QString>& summary,
-                                        int answerBudget) {
+std::optional<QString> earlierContextOf(const std::vector<const Json*>& list, int start,
+                                        const std::optional<QString>& summary, int answerBudget) {
   if (start < 1) return std::nullopt;
   const auto [messages, skipped] = earlierUserMessagesOf(list, start);
   const QStringList answers = answerBudget > 0 ? earlierAnswersOf(list, start, answerBudget) : QStringList();
   const QString gist = summary ? summary->trimmed() : QString();
   if (messages.isEmpty() && answers.isEmpty() && gist.isEmpty()) return std::nullopt;
-  QStringList lines{QStringLiteral(
-      "[EARLIER IN THIS SAME CHAT — the user already gave you this. Use it; do not ask for it again. Continue the same task "
-      "when the newest message asks to change or add to it.]")};
+  QStringList lines{
+      QStringLiteral("[EARLIER IN THIS SAME CHAT — the user already gave you this. Use it; do not ask for it again. "
+                     "Continue the same task "
+                     "when the newest message asks to change or add to it.]")};
   if (!gist.isEmpty()) lines << QStringLiteral("Summary of the earlier part:") << gist;
   if (!messages.isEmpty()) {
     lines << (skipped == 0 ? QStringLiteral("The user's earlier messages, word for word:")
-                           : QStringLiteral("The user's earlier messages (the oldest %1 are covered by the summary):").arg(skipped));
+                           : QStringLiteral("The user's earlier messages (the oldest %1 are covered by the summary):")
+                                 .arg(skipped));
     for (const QString& m : messages) lines << QStringLiteral("- ") + m;
   }
   if (!answers.isEmpty()) {
     lines << QStringLiteral(
-        "What you already told the user (values you read from their photos and files are here; use them, do not ask for "
+        "What you already told the user (values you read from their photos and files are here; use them, do not ask "
+        "for "
         "them again):");
     for (const QString& a : answers) lines << QStringLiteral("- ") + a;
   }
@@ -531,8 +542,7 @@ Json ConversationMemory::build(const Json& history, bool withEarlierPhotos, cons
   if (const Json* own = field(first, "content")) {
     if (own->is_array())
       for (const Json& block : *own) content.push_back(block);
-    else if (own->is_string())
-      content.push_back(Json{{"type", "text"}, {"text", *own}});
+    else if (own->is_string()) content.push_back(Json{{"type", "text"}, {"text", *own}});
   }
   first = withContent(first, std::move(content));
   return window;
@@ -548,9 +558,9 @@ Json ConversationMemory::withoutOldImages(const Json& history, bool allPhotosRea
       break;
     }
   if (lastImage < 1) return list;
-  const Json note = textBlock(QStringLiteral(
-      "[A photo was attached here; what was read from it is in \"Files in this chat\". Use read_file or "
-      "extract_document_data with its file name to look again.]"));
+  const Json note = textBlock(
+      QStringLiteral("[A photo was attached here; what was read from it is in \"Files in this chat\". Use read_file or "
+                     "extract_document_data with its file name to look again.]"));
   Json out = Json::array();
   for (int i = 0; i < int(list.size()); ++i) {
     const Json& message = list[size_t(i)];

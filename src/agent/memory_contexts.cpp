@@ -37,8 +37,8 @@ QString MemoryContexts::buildMemoryContext(const Json& facts) {
   int left = 0;
   for (auto it = facts.begin(); it != facts.end(); ++it) {
     if (it.key() == "_meta") continue;
-    const QString line = QStringLiteral("- ") + oneLine(QString::fromStdString(it.key()), kFactValue) + QStringLiteral(": ") +
-                         oneLine(contextPrinted(it.value()), kFactValue);
+    const QString line = QStringLiteral("- ") + oneLine(QString::fromStdString(it.key()), kFactValue) +
+                         QStringLiteral(": ") + oneLine(contextPrinted(it.value()), kFactValue);
     if (left > 0 || size + line.size() + 1 > kFactsSection) {
       ++left;
       continue;

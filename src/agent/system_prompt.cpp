@@ -57,8 +57,9 @@ LeanCuts LeanCuts::of(const BriefBlocks& b) {
 
   const qsizetype tools = b.identity.indexOf(QStringLiteral("You have access to the following tools:"));
   c.identity = (tools < 0 ? b.identity : b.identity.left(tools)) +
-               QStringLiteral("Your tools come with their own descriptions: use the one whose description fits the task. "
-                              "For any image with drilling data, extract_document_data comes first.");
+               QStringLiteral(
+                   "Your tools come with their own descriptions: use the one whose description fits the task. "
+                   "For any image with drilling data, extract_document_data comes first.");
 
   c.killSheetFlow = stretch(b.liveAppRules, QStringLiteral("=== ADVANCED KILL SHEET — COMPLETE FLOW ==="),
                             QStringLiteral("=== WHERE IT COMES FROM"));
@@ -91,8 +92,8 @@ QString SystemPrompt::briefFor(const BriefBlocks& b, const std::optional<QString
                                bool hasImages, bool lean) {
   QString out;
   if (!lean) {
-    for (const QString* block : {&b.coreRules, &b.identity, &b.generalRules, &b.liveAppRules, &b.replyFormat, &b.ruleKeeping,
-                                 &b.liveFill, &b.taskExecution})
+    for (const QString* block : {&b.coreRules, &b.identity, &b.generalRules, &b.liveAppRules, &b.replyFormat,
+                                 &b.ruleKeeping, &b.liveFill, &b.taskExecution})
       section(out, *block);
     if (hasImages) section(out, b.imageRules);
     if (needsTripSheetSections(newestUserText, activeTool)) {
@@ -108,12 +109,12 @@ QString SystemPrompt::briefFor(const BriefBlocks& b, const std::optional<QString
     key = key * 31 + qHash(*block);
   if (!cached || cached->first != key) cached.emplace(key, LeanCuts::of(b));
   const LeanCuts& c = cached->second;
-  for (const QString* block : {&c.coreHeading, &c.identity, &b.generalRules, &c.liveAppRules, &b.replyFormat, &b.ruleKeeping,
-                               &c.taskExecution})
+  for (const QString* block : {&c.coreHeading, &c.identity, &b.generalRules, &c.liveAppRules, &b.replyFormat,
+                               &b.ruleKeeping, &c.taskExecution})
     section(out, *block);
   if (groups.contains(ToolGroup::killSheet)) {
-    section(out, QStringLiteral("## KILL SHEET (this chat is about one)\n\n") + c.killRules.join(QStringLiteral("\n\n")) +
-                     QStringLiteral("\n\n") + c.killSheetFlow);
+    section(out, QStringLiteral("## KILL SHEET (this chat is about one)\n\n") +
+                     c.killRules.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n") + c.killSheetFlow);
     section(out, b.liveFill);
     section(out, c.killLines.join(u'\n'));
     if (hasImages) {
@@ -131,9 +132,12 @@ QString SystemPrompt::briefFor(const BriefBlocks& b, const std::optional<QString
 
 QString SystemPrompt::replyLanguageName(const QString& code) {
   static const QList<std::pair<QString, QString>> names{
-      {QStringLiteral("ar"), QStringLiteral("Arabic")},  {QStringLiteral("es"), QStringLiteral("Spanish")},
-      {QStringLiteral("pt"), QStringLiteral("Portuguese")}, {QStringLiteral("ru"), QStringLiteral("Russian")},
-      {QStringLiteral("zh"), QStringLiteral("Chinese (Mandarin, Simplified)")}, {QStringLiteral("fr"), QStringLiteral("French")}};
+      {QStringLiteral("ar"), QStringLiteral("Arabic")},
+      {QStringLiteral("es"), QStringLiteral("Spanish")},
+      {QStringLiteral("pt"), QStringLiteral("Portuguese")},
+      {QStringLiteral("ru"), QStringLiteral("Russian")},
+      {QStringLiteral("zh"), QStringLiteral("Chinese (Mandarin, Simplified)")},
+      {QStringLiteral("fr"), QStringLiteral("French")}};
   for (const auto& [c, name] : names)
     if (c == code) return name;
   return {};
@@ -150,25 +154,33 @@ QString SystemPrompt::personalSections(const PersonalContext& ctx, const std::op
   }
   if (inputsStillNeeded && activeTool) {
     const QString n = QString::number(*inputsStillNeeded);
-    out += QStringLiteral("## ACTIVE TASK INPUT COUNT\nTool: %1\nRemaining inputs needed: %2\nSet total_required=%2 in every "
-                          "ask_user call.\nDo not use the tool schema field count. Use %2 exactly.\n\n")
+    out += QStringLiteral(
+               "## ACTIVE TASK INPUT COUNT\nTool: %1\nRemaining inputs needed: %2\nSet total_required=%2 in every "
+               "ask_user call.\nDo not use the tool schema field count. Use %2 exactly.\n\n")
                .arg(*activeTool, n);
   }
   if (!ctx.rules.isEmpty()) {
     out += QStringLiteral(
-        "User-added rules (the user explicitly asked you to follow these; they take precedence over the built-in defaults "
+        "User-added rules (the user explicitly asked you to follow these; they take precedence over the built-in "
+        "defaults "
         "above unless safety or data integrity is at risk):\n");
     const qsizetype from = std::max<qsizetype>(0, ctx.rules.size() - kRulesListed);
     for (qsizetype i = from; i < ctx.rules.size(); ++i)
-      out += QStringLiteral("  %1. %2\n").arg(i + 1).arg(AgentLogic::foldedRule(ConversationMemory::cutBeforePair(ctx.rules[i], AgentLogic::kMaxRuleLength)));
+      out +=
+          QStringLiteral("  %1. %2\n")
+              .arg(i + 1)
+              .arg(AgentLogic::foldedRule(ConversationMemory::cutBeforePair(ctx.rules[i], AgentLogic::kMaxRuleLength)));
   }
   if (const QString name = replyLanguageName(ctx.languageCode); !name.isEmpty()) {
-    out += QStringLiteral(
-               "## REPLY LANGUAGE\nThe user reads Kestrove in %1. Write every reply and every\nask_user question and option in "
-               "%1, even if the user writes\nin English. Keep numbers, units (psi, ppg, bbl, ft, m), abbreviations such "
-               "as\nSIDPP, SICP, KMW, ICP, FCP, MAASP and ECD, and tool arguments exactly as they\nare — only your wording "
-               "changes.\n\n")
-               .arg(name);
+    out +=
+        QStringLiteral(
+            "## REPLY LANGUAGE\nThe user reads Kestrove in %1. Write every reply and every\nask_user question and "
+            "option in "
+            "%1, even if the user writes\nin English. Keep numbers, units (psi, ppg, bbl, ft, m), abbreviations such "
+            "as\nSIDPP, SICP, KMW, ICP, FCP, MAASP and ECD, and tool arguments exactly as they\nare — only your "
+            "wording "
+            "changes.\n\n")
+            .arg(name);
   }
   return out;
 }

@@ -13,8 +13,8 @@
 
 // The eleven blocks of the brief.
 struct BriefBlocks {
-  QString coreRules, identity, generalRules, liveAppRules, replyFormat, ruleKeeping, liveFill, taskExecution, imageRules,
-      tripSheetBuild, tripSheetRows;
+  QString coreRules, identity, generalRules, liveAppRules, replyFormat, ruleKeeping, liveFill, taskExecution,
+      imageRules, tripSheetBuild, tripSheetRows;
 
   // The app's own texts, made once.
   static const BriefBlocks& standard();
@@ -22,16 +22,16 @@ struct BriefBlocks {
 
 // What the lean brief cuts out of the blocks, to carry only when the turn needs it.
 struct LeanCuts {
-  QString coreHeading;       // the core rules' heading with RULE 2 and RULE 3
-  QStringList killRules;     // RULE 0, 1, 4 and 5
-  QString identity;          // up to the tool list, with the short tool line
-  QString killSheetFlow;     // the advanced kill-sheet flow of the live-app rules
-  QString liveAppRules;      // without that flow
-  QString photoRanges;       // of the image rules
-  QString disambiguation;    // of the image rules
-  QString imageRules;        // without the ranges and the disambiguation
-  QStringList killLines;     // the three kill-sheet lines of the task execution block
-  QString taskExecution;     // without them
+  QString coreHeading;     // the core rules' heading with RULE 2 and RULE 3
+  QStringList killRules;   // RULE 0, 1, 4 and 5
+  QString identity;        // up to the tool list, with the short tool line
+  QString killSheetFlow;   // the advanced kill-sheet flow of the live-app rules
+  QString liveAppRules;    // without that flow
+  QString photoRanges;     // of the image rules
+  QString disambiguation;  // of the image rules
+  QString imageRules;      // without the ranges and the disambiguation
+  QStringList killLines;   // the three kill-sheet lines of the task execution block
+  QString taskExecution;   // without them
 
   static LeanCuts of(const BriefBlocks& blocks);
 };
@@ -46,10 +46,11 @@ struct PersonalContext {
 
 class SystemPrompt {
  public:
-  static bool needsTripSheetSections(const std::optional<QString>& newestUserText, const std::optional<QString>& activeTool);
+  static bool needsTripSheetSections(const std::optional<QString>& newestUserText,
+                                     const std::optional<QString>& activeTool);
   static QString briefFor(const BriefBlocks& blocks, const std::optional<QString>& activeTool,
-                          const std::optional<QString>& newestUserText, const ToolSelection::Groups& groups, bool hasImages,
-                          bool lean);
+                          const std::optional<QString>& newestUserText, const ToolSelection::Groups& groups,
+                          bool hasImages, bool lean);
   static QString personalSections(const PersonalContext& context, const std::optional<QString>& activeTool,
                                   const std::optional<int>& inputsStillNeeded);
   // "Arabic" for "ar"...; empty for English or an unknown code.

@@ -55,23 +55,26 @@ QStringList words(std::initializer_list<const char*> list) {
 
 const std::array<TriggerWords, 7>& triggerTable() {
   static const std::array<TriggerWords, 7> table{
-      TriggerWords(words({"kill", "killsheet", "sidpp", "sicp", "kmw", "icp", "fcp", "maasp", "kick", "shut in", "shut-in",
-                          "well control", "influx", "pit gain", "قتل", "ركلة", "تدفق", "إغلاق البئر", "ضغط الإغلاق",
-                          "التحكم في البئر"})),
+      TriggerWords(words({"kill", "killsheet",   "sidpp",       "sicp",           "kmw",    "icp",      "fcp", "maasp",
+                          "kick", "shut in",     "shut-in",     "well control",   "influx", "pit gain", "قتل", "ركلة",
+                          "تدفق", "إغلاق البئر", "ضغط الإغلاق", "التحكم في البئر"})),
       TriggerWords(words({"volume", "volumetric", "volumen", "capacity", "capacities", "annulus", "annular", "annuli",
                           "displacement", "bottoms up", "bottom up", "lag", "hole size", "حجم", "أحجام", "سعة", "حلقي",
                           "إزاحة"})),
-      TriggerWords(words({"pump", "mudpump", "spm", "liner", "stroke", "gpm", "flow rate", "مضخة", "مضخات", "ضربات", "جلبة"})),
-      TriggerWords(words({"tank", "mudtank", "pit", "mud system", "active system", "reserve", "خزان", "خزانات", "حوض",
-                          "أحواض"})),
-      TriggerWords(words({"trip", "tripsheet", "stripping", "pull out", "pulling out", "poh", "run in", "running in", "rih",
-                          "stand", "swab", "surge", "surging", "fill up", "مناورة", "سحب", "إنزال", "رحلة"})),
+      TriggerWords(
+          words({"pump", "mudpump", "spm", "liner", "stroke", "gpm", "flow rate", "مضخة", "مضخات", "ضربات", "جلبة"})),
+      TriggerWords(words(
+          {"tank", "mudtank", "pit", "mud system", "active system", "reserve", "خزان", "خزانات", "حوض", "أحواض"})),
+      TriggerWords(words({"trip", "tripsheet", "stripping", "pull out", "pulling out", "poh", "run in", "running in",
+                          "rih", "stand", "swab", "surge", "surging", "fill up", "مناورة", "سحب", "إنزال", "رحلة"})),
       TriggerWords(words({"tally", "tallies", "bha", "joint", "pup", "casing run", "liner run", "drill string",
                           "landing string", "shoe track", "float collar", "تالي", "تالى", "تجميعة", "وصلة", "وصلات"})),
-      TriggerWords(words({"photo", "photograph", "picture", "image", "imagen", "imagem", "scan", "pdf", "document",
-                          "documento", "documentation", "screenshot", "file", "filename", "excel", "xlsx", "spreadsheet",
-                          "word", "docx", "powerpoint", "pptx", "slides", "csv", "attached:", "convert", "صورة", "مستند",
-                          "ملف", "اكسل", "تحويل", "حول", "حوّل", "جدول", "وورد", "إكسل", "بوربوينت"})),
+      TriggerWords(
+          words({"photo",       "photograph", "picture",       "image",      "imagen", "imagem",   "scan",  "pdf",
+                 "document",    "documento",  "documentation", "screenshot", "file",   "filename", "excel", "xlsx",
+                 "spreadsheet", "word",       "docx",          "powerpoint", "pptx",   "slides",   "csv",   "attached:",
+                 "convert",     "صورة",       "مستند",         "ملف",        "اكسل",   "تحويل",    "حول",   "حوّل",
+                 "جدول",        "وورد",       "إكسل",          "بوربوينت"})),
   };
   return table;
 }
@@ -92,8 +95,7 @@ TriggerWords::TriggerWords(const QStringList& list) {
     }
     QString piece = QRegularExpression::escape(w);
     const QChar last = w.back();
-    if (last >= u'a' && last <= u'z')
-      piece += QStringLiteral("(?:%1)?(?:s|es|d|ed|r|er|ers|ing)?").arg(last);
+    if (last >= u'a' && last <= u'z') piece += QStringLiteral("(?:%1)?(?:s|es|d|ed|r|er|ers|ing)?").arg(last);
     pieces << piece;
   }
   auto index = std::make_shared<Others>();
@@ -125,7 +127,8 @@ bool TriggerWords::matchesLowered(const QString& lower) const {
   const bool wide = std::any_of(lower.begin(), lower.end(), [](QChar c) { return c.unicode() > 0x7f; });
   if (!wide) {
     for (const QString& w : others_)
-      if (std::none_of(w.begin(), w.end(), [](QChar c) { return c.unicode() > 0x7f; }) && lower.contains(w)) return true;
+      if (std::none_of(w.begin(), w.end(), [](QChar c) { return c.unicode() > 0x7f; }) && lower.contains(w))
+        return true;
     return false;
   }
   // Otherwise one pass over the text for all of them, looking only where one starts.
@@ -143,7 +146,7 @@ bool TriggerWords::matchesLowered(const QString& lower) const {
 }
 
 const ToolSelection::Groups& ToolSelection::allGroups() {
-  static const Groups all{ToolGroup::killSheet, ToolGroup::volumes,  ToolGroup::mudPumps, ToolGroup::mudTanks,
+  static const Groups all{ToolGroup::killSheet, ToolGroup::volumes, ToolGroup::mudPumps, ToolGroup::mudTanks,
                           ToolGroup::tripSheet, ToolGroup::tallies, ToolGroup::documents};
   return all;
 }
@@ -236,7 +239,8 @@ bool ToolSelection::isUnmatchedForeignRequest(const QString& text) {
 }
 
 ToolSelection::Groups ToolSelection::groupsFor(const std::optional<QString>& activeTool, const QString& allUserText,
-                                               bool hasFiles, const QString& lastUserText, const QStringList& usedTools) {
+                                               bool hasFiles, const QString& lastUserText,
+                                               const QStringList& usedTools) {
   Groups set = matching(allUserText);
   // The last message is often the whole of what the user wrote (the first turn): read it once.
   const Groups lastMatching = lastUserText == allUserText ? set : matching(lastUserText);

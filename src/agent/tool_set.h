@@ -23,8 +23,8 @@ struct PutIn;
 
 // What the dispatch tells a tool about the call it is answering.
 struct AgentToolCall {
-  QString toolUseId;     // the model's id of this tool use; empty for engine app tasks
-  QString request;       // the user's request text of the turn
+  QString toolUseId;        // the model's id of this tool use; empty for engine app tasks
+  QString request;          // the user's request text of the turn
   bool fromEngine = false;  // asked by the AI chat engine's app task, not the gateway model
   // create_file and edit_spreadsheet: where the dispatch put values read from pages in
   // place of the model's references. Such values are data, never formulas. None: none.

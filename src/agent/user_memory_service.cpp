@@ -33,7 +33,8 @@ QCoro::Task<Json> UserMemoryService::loadMemory(bool reuse) {
     if (auto it = session().find(uid_); it != session().end()) co_return it->second;
   }
   Timers& timers = timers_ ? *timers_ : Timers::instance();
-  const std::optional<Json> data = co_await withTimeLimit(store_.getDocument(factsPath()), kReadLimit, memoryTimedOut, timers);
+  const std::optional<Json> data =
+      co_await withTimeLimit(store_.getDocument(factsPath()), kReadLimit, memoryTimedOut, timers);
   Json facts = data && data->is_object() ? *data : Json::object();
   session()[uid_] = facts;
   co_return facts;
@@ -68,7 +69,8 @@ QCoro::Task<QStringList> SessionSummaryService::loadRecentSummaries() {
   query.order(QStringLiteral("createdAt"), true);
   query.limit = kRecent;
   Timers& timers = timers_ ? *timers_ : Timers::instance();
-  const std::vector<StoredDocument> docs = co_await withTimeLimit(store_.runQuery(query), kReadLimit, memoryTimedOut, timers);
+  const std::vector<StoredDocument> docs =
+      co_await withTimeLimit(store_.runQuery(query), kReadLimit, memoryTimedOut, timers);
   QStringList texts;
   for (const StoredDocument& d : docs) {
     const auto it = d.data.find("summary");

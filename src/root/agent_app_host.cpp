@@ -72,7 +72,8 @@ std::optional<ChatImage> AgentAppHost::latestImage() {
   for (qsizetype i = messages.size() - 1; i >= 0; --i) {
     const AgentMessage& m = messages[i];
     for (qsizetype k = m.fileAttachments.size() - 1; k >= 0; --k)
-      if (attachedIsImage(m.fileAttachments[k])) return ChatImage{m.fileAttachments[k].base64, m.fileAttachments[k].mimeType};
+      if (attachedIsImage(m.fileAttachments[k]))
+        return ChatImage{m.fileAttachments[k].base64, m.fileAttachments[k].mimeType};
     if (!m.imageBase64List.isEmpty()) return ChatImage{m.imageBase64List.last(), QStringLiteral("image/jpeg")};
   }
   return std::nullopt;

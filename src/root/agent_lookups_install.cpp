@@ -18,16 +18,18 @@ QCoro::Task<QList<OwnFileHit>> searchOwnFiles(QString query, int maxCount) {
 }  // namespace
 
 void installAgentLookups() {
-  AgentLookups::setFormula([](const QString& title, const std::vector<std::pair<QString, double>>& inputs) -> std::optional<double> {
-    const DrillingFormula* row = drillingFormulaByTitle(title);
-    if (!row) return std::nullopt;
-    return row->calculate(FormulaValues(inputs.begin(), inputs.end()));
-  });
+  AgentLookups::setFormula(
+      [](const QString& title, const std::vector<std::pair<QString, double>>& inputs) -> std::optional<double> {
+        const DrillingFormula* row = drillingFormulaByTitle(title);
+        if (!row) return std::nullopt;
+        return row->calculate(FormulaValues(inputs.begin(), inputs.end()));
+      });
   AgentLookups::setTripComponent([](const Json& map) -> std::optional<TripComponentDefaults> {
     const std::optional<TripComponentP> c = TripAgentFill::component(map);
     if (!c || !*c) return std::nullopt;
     const TripComponent& t = **c;
-    return TripComponentDefaults{t.unitLength, t.rowUnits, t.unit == TripUnit::stand, TripComponentKindDefaults::rowUnits(t.kind)};
+    return TripComponentDefaults{t.unitLength, t.rowUnits, t.unit == TripUnit::stand,
+                                 TripComponentKindDefaults::rowUnits(t.kind)};
   });
   AgentLookups::setOwnFiles([](QString query, int maxCount) { return searchOwnFiles(std::move(query), maxCount); });
 }

@@ -7,9 +7,9 @@ class QWidget;
 class PluginRegistry;
 
 struct KestroveLaunch {
-  int argc;                  // arguments after the program's own path, UTF-8
+  int argc;  // arguments after the program's own path, UTF-8
   const char* const* argv;
-  const char* dataDir;       // absolute path of the program's data folder
+  const char* dataDir;  // absolute path of the program's data folder
   // When the program's main began and when it had loaded the app, in nanoseconds of the
   // steady clock (std::chrono::steady_clock); 0 when not known. The start-up trace counts
   // from the first, so it shows what the program did before the app ran.

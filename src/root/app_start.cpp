@@ -48,7 +48,9 @@ namespace {
 // One turn of the event loop, then the end of the next frame.
 struct NextTurn {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> h) { QTimer::singleShot(0, [h] { h.resume(); }); }
+  void await_suspend(std::coroutine_handle<> h) {
+    QTimer::singleShot(0, [h] { h.resume(); });
+  }
   void await_resume() const noexcept {}
 };
 }  // namespace
@@ -64,7 +66,8 @@ QWidget* AppStart::main() {
   installReporting();
   DraftFlush::install();
   // Asked once, shortly after the first screen, when it stands alone.
-  startDetached(UnitsQuestion::startAfterFirstScreen([] { return AppNavigators::main(); }), QStringLiteral("Units question"));
+  startDetached(UnitsQuestion::startAfterFirstScreen([] { return AppNavigators::main(); }),
+                QStringLiteral("Units question"));
   // Saved sheets are kept in the user's file store, whose cloud half is the cloud client's.
   CloudFiles::install(std::make_shared<CloudFilesService>());
   ZephylSheetStore::install();
@@ -111,9 +114,8 @@ QCoro::Task<void> AppStart::startKestrove() {
 
 QCoro::Task<void> AppStart::settleOwner() {
   const QString last = LastOwner::value();
-  const std::optional<QString> lastAccount = last == AppOwner::kGuest || last.isEmpty()
-                                                 ? std::nullopt
-                                                 : std::optional<QString>(last);
+  const std::optional<QString> lastAccount =
+      last == AppOwner::kGuest || last.isEmpty() ? std::nullopt : std::optional<QString>(last);
   try {
     std::optional<QString> target = lastAccount;
     if (!target) target = ConfirmedAccounts::latest();
@@ -153,7 +155,8 @@ QCoro::Task<void> AppStart::startServicesAfterFirstScreen() {
   StartupTrace::mark("statistics started");
   AppPresence::instance().start();
   StartupTrace::mark("presence started");
-  startDetached(AppUpdateService::start([]() -> QWidget* { return AppNavigators::main(); }), QStringLiteral("Update check"));
+  startDetached(AppUpdateService::start([]() -> QWidget* { return AppNavigators::main(); }),
+                QStringLiteral("Update check"));
   StartupTrace::mark("update check started");
   co_await delay(std::chrono::milliseconds(250));
   NextTurn nextTurn;

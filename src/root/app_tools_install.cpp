@@ -65,7 +65,8 @@ QCoro::Task<T> storeCall(QCoro::Task<T> task) {
 // The model's tab, checked before anything is stored: every calculator must work out all
 // of its outputs on its defaults (1 where an input has none).
 std::optional<QString> tabRefusal(const CustomTab& tab) {
-  if (tab.name.trimmed().isEmpty() || tab.blocks.empty()) return QStringLiteral("A tab needs a name and at least one block.");
+  if (tab.name.trimmed().isEmpty() || tab.blocks.empty())
+    return QStringLiteral("A tab needs a name and at least one block.");
   for (const TabBlock& block : tab.blocks) {
     const auto* calc = std::get_if<CalculatorBlock>(&block);
     if (!calc) continue;
@@ -75,8 +76,9 @@ std::optional<QString> tabRefusal(const CustomTab& tab) {
     for (const auto& [key, value] : calc->calculate(inputs))
       if (!value) failing << key;
     if (!failing.isEmpty())
-      return QStringLiteral("These outputs of \"%1\" cannot be worked out; check their expressions use only input keys, "
-                            "earlier output keys and + - * / ^ ( ): %2")
+      return QStringLiteral(
+                 "These outputs of \"%1\" cannot be worked out; check their expressions use only input keys, "
+                 "earlier output keys and + - * / ^ ( ): %2")
           .arg(calc->title, failing.join(QStringLiteral(", ")));
   }
   return std::nullopt;
@@ -99,8 +101,9 @@ QCoro::Task<Json> createCustomTab(Json input) {
     co_return Json{{"error", json::toStd(e.message())}};
   }
   // Shown without waiting for it: the answer does not hang on the screen's settle time.
-  startDetached(AgentNav::show(QStringLiteral("/custom_tabs/view"), [id] { return new CustomTabViewScreen(id); }, true,
-                               std::chrono::milliseconds(0)),
+  startDetached(AgentNav::show(
+                    QStringLiteral("/custom_tabs/view"), [id] { return new CustomTabViewScreen(id); }, true,
+                    std::chrono::milliseconds(0)),
                 QStringLiteral("Assistant"));
   co_return Json{{"shown_in_app", true},
                  {"screen", json::toStd(QStringLiteral("Custom tab › ") + tab.name)},
@@ -125,10 +128,12 @@ QCoro::Task<std::optional<Json>> tripString(Json data, QString request) {
   const bool openHasParts = open && !open->build().segments.isEmpty();
   if (string && string->trimmed().toLower() == QLatin1String("current")) {
     if (!openHasParts)
-      co_return Json{{"error", "No combined string is open in BHA & Tallies, so there is no \"current\" string. Open one, or "
-                               "name a saved string."},
+      co_return Json{{"error",
+                      "No combined string is open in BHA & Tallies, so there is no \"current\" string. Open one, or "
+                      "name a saved string."},
                      {"field", "string"}};
-    const QString name = open->name() && !open->name()->trimmed().isEmpty() ? *open->name() : QStringLiteral("the string on the screen");
+    const QString name =
+        open->name() && !open->name()->trimmed().isEmpty() ? *open->name() : QStringLiteral("the string on the screen");
     data["_string_components"] = componentsJson(open->build(), name);
     co_return data;
   }
@@ -138,8 +143,9 @@ QCoro::Task<std::optional<Json>> tripString(Json data, QString request) {
   open = StringBuildController::open();
   if (open && !open->build().segments.isEmpty() && open->name() && !open->name()->trimmed().isEmpty()) {
     const QString name = open->name()->trimmed();
-    const bool saved = std::any_of(sources.begin(), sources.end(),
-                                   [&name](const TripSource& s) { return s.name.compare(name, Qt::CaseInsensitive) == 0; });
+    const bool saved = std::any_of(sources.begin(), sources.end(), [&name](const TripSource& s) {
+      return s.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
     if (!saved) sources.prepend(TripSource{name, TallyKind::string, open->build()});
   }
   const auto [error, picked] = TripSourcePick::resolve(*named, request, sources);
@@ -195,10 +201,11 @@ void installStorePorts() {
   };
   stores.add = [](QString name, QByteArray bytes, QString mimeType, QString where) -> QCoro::Task<StoredFile> {
     ZephylAddOptions options;
-    options.where = where == QLatin1String("device") ? BrainWhere::device
+    options.where = where == QLatin1String("device")  ? BrainWhere::device
                     : where == QLatin1String("cloud") ? BrainWhere::cloud
                                                       : BrainWhere::both;
-    auto adding = storeCall(ZephylService::instance().add(std::move(name), std::move(bytes), std::move(mimeType), options));
+    auto adding =
+        storeCall(ZephylService::instance().add(std::move(name), std::move(bytes), std::move(mimeType), options));
     const BrainFile stored = co_await adding;
     co_return storedFile(stored);
   };
@@ -238,7 +245,9 @@ void installAppToolPorts(KestroveApp* app) {
       for (const auto& [k, x] : applied) found = found || k == v;
       if (!found) missing << v;
     }
-    Json out{{"formula", json::toStd(f->title)}, {"expression", json::toStd(f->expression)}, {"inputs_applied", appliedJson}};
+    Json out{{"formula", json::toStd(f->title)},
+             {"expression", json::toStd(f->expression)},
+             {"inputs_applied", appliedJson}};
     if (!missing.isEmpty()) {
       Json list = Json::array();
       for (const QString& m : missing) list.push_back(json::toStd(m));
@@ -256,8 +265,9 @@ void installAppToolPorts(KestroveApp* app) {
     for (auto it = applied.begin(); it != applied.end(); ++it)
       if (it.value().is_number()) values.emplace_back(json::toQ(it.key()), it.value().get<double>());
     const DrillingFormula formula = *f;
-    auto showing = AgentNav::show(QStringLiteral("/formulas/detail"), [formula, values] { return new FormulaDetailScreen(formula, values); },
-                                  true, std::chrono::milliseconds(500));
+    auto showing = AgentNav::show(
+        QStringLiteral("/formulas/detail"), [formula, values] { return new FormulaDetailScreen(formula, values); },
+        true, std::chrono::milliseconds(500));
     co_return co_await showing;
   };
   ports.showPump = [self](Json p) -> QCoro::Task<bool> {
@@ -268,10 +278,12 @@ void installAppToolPorts(KestroveApp* app) {
     changes.strokeLength = json::real(p, "stroke_in");
     changes.rodDiameter = json::real(p, "rod_in");
     changes.efficiency = json::real(p, "efficiency_pct");
-    const MudPumpConfig pump = MudPumpConfig::empty(duplex ? MudPumpType::duplex : MudPumpType::triplex).copyWith(changes);
+    const MudPumpConfig pump =
+        MudPumpConfig::empty(duplex ? MudPumpType::duplex : MudPumpType::triplex).copyWith(changes);
     MudPumpController* pumps = &self->mudPumps();
-    auto showing = AgentNav::show(QStringLiteral("/mud_pumps/detail"), [pumps, pump] { return new MudPumpDetailScreen(pumps, pump, true); },
-                                  true, std::chrono::milliseconds(500));
+    auto showing = AgentNav::show(
+        QStringLiteral("/mud_pumps/detail"), [pumps, pump] { return new MudPumpDetailScreen(pumps, pump, true); }, true,
+        std::chrono::milliseconds(500));
     co_return co_await showing;
   };
   ports.tankSystems = [self]() -> std::optional<Json> {
@@ -314,7 +326,8 @@ void installAppToolPorts(KestroveApp* app) {
       QString condition;
       if (!d->rows.empty()) condition = tripName(d->rows[0]->mode);
       else
-        condition = d->jobType == TripJobType::casing || d->jobType == TripJobType::liner || d->jobType == TripJobType::stripping
+        condition = d->jobType == TripJobType::casing || d->jobType == TripJobType::liner ||
+                            d->jobType == TripJobType::stripping
                         ? QStringLiteral("wet")
                         : QStringLiteral("dry");
       out.push_back(Json{{"id", json::toStd(d->id)},
@@ -334,15 +347,17 @@ void installAppToolPorts(KestroveApp* app) {
   ports.showTankSystem = [self](QString systemId) -> QCoro::Task<bool> {
     if (!self) co_return false;
     const MudTankScope scope{self->mudTanks(), self->mudTypes(), self->mudTankSettings()};
-    auto showing = AgentNav::show(QStringLiteral("/mud_tanks/system"), [scope, systemId] { return new MudTankSystemScreen(scope, systemId); },
-                                  true, std::chrono::milliseconds(500));
+    auto showing = AgentNav::show(
+        QStringLiteral("/mud_tanks/system"), [scope, systemId] { return new MudTankSystemScreen(scope, systemId); },
+        true, std::chrono::milliseconds(500));
     co_return co_await showing;
   };
   ports.tripTask = [self](const Json& input, const QString& request) -> std::optional<Json> {
     if (!self) return std::nullopt;
     TripController& trip = self->trip();
     if (trip.trip()->rows.empty())
-      return Json{{"error", "There is no active trip sheet yet."}, {"hint", "Set one up first with perform_action fill_trip_sheet."}};
+      return Json{{"error", "There is no active trip sheet yet."},
+                  {"hint", "Set one up first with perform_action fill_trip_sheet."}};
     if (json::textOr(input, "action", QStringLiteral("display")) == QLatin1String("add_row"))
       if (std::optional<Json> error = TripAgentRows::addRow(trip, input, request)) return error;
     return TripAgentResult::of(*trip.trip());
@@ -350,8 +365,9 @@ void installAppToolPorts(KestroveApp* app) {
   ports.showLiveTrip = [self]() -> QCoro::Task<bool> {
     if (!self) co_return false;
     TripController* trip = &self->trip();
-    auto showing = AgentNav::show(QStringLiteral("/trip_sheet/live"), [trip] { return new LiveTripSheetScreen(*trip); }, false,
-                                  std::chrono::milliseconds(500));
+    auto showing = AgentNav::show(
+        QStringLiteral("/trip_sheet/live"), [trip] { return new LiveTripSheetScreen(*trip); }, false,
+        std::chrono::milliseconds(500));
     co_return co_await showing;
   };
   ports.deleteTankSystem = [self](QString systemId) -> QCoro::Task<bool> {

@@ -121,9 +121,8 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
   // The simple AI chat and the settings menu read the router; it lives as long as this view.
   aiRouter_ = new GatewayAiRouter(this);
   AiRouter::setRegistered(aiRouter_);
-  AppFeedback::setSchemeSource([this](const QWidget*) -> std::optional<ColorScheme> {
-    return theme_->current(platformPrefersDark()).scheme;
-  });
+  AppFeedback::setSchemeSource(
+      [this](const QWidget*) -> std::optional<ColorScheme> { return theme_->current(platformPrefersDark()).scheme; });
 
   authObserver_ = std::make_unique<AuthScreenObserver>();
   snackObserver_ = std::make_unique<SnackBarRouteObserver>([this] { return messenger_; });
@@ -138,8 +137,9 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
   // navigator inside the academy's 3-D layer (it shows the pages unchanged while no native
   // renderer draws above them): the panel and its button stay above every page and the 3-D
   // view, dialogs on the overlay navigator above the panel.
-  startDetached(overlay_->push(std::make_unique<Route>(RouteSettings{"/", {}}, buildAssistant(new AcademyGlLayer(main_)))),
-                QStringLiteral("Navigation"));
+  startDetached(
+      overlay_->push(std::make_unique<Route>(RouteSettings{"/", {}}, buildAssistant(new AcademyGlLayer(main_)))),
+      QStringLiteral("Navigation"));
   startDetached(main_->pushNamed("/"), QStringLiteral("Navigation"));
 
   qApp->installEventFilter(this);
@@ -183,7 +183,8 @@ QWidget* KestroveApp::buildAssistant(QWidget* page) {
   // user's file store when asked.
   agent_->setConnectivity(PluginRegistry::instance().get<Connectivity>());
   agent_->setFileStoreKeeper([](ExportableFile file) -> QCoro::Task<bool> {
-    auto adding = ZephylService::instance().add(file.fileName, QByteArray::fromBase64(file.base64.toLatin1()), file.mimeType);
+    auto adding =
+        ZephylService::instance().add(file.fileName, QByteArray::fromBase64(file.base64.toLatin1()), file.mimeType);
     co_await adding;
     co_return true;
   });

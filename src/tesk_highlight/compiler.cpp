@@ -139,7 +139,9 @@ CompiledGrammar& CompiledGrammar::of(const GrammarPtr& grammar) {
 std::unique_ptr<EcmaRegex> CompiledGrammar::regExp(const QString& pattern) const {
   QString error;
   auto r = EcmaRegex::compile(pattern, engine::RegexFlags{_grammar->ignoreCase, true, false}, &error);
-  if (!r) throw GrammarException(_grammar->name, QStringLiteral("invalid pattern /") + pattern + QStringLiteral("/: ") + error);
+  if (!r)
+    throw GrammarException(_grammar->name,
+                           QStringLiteral("invalid pattern /") + pattern + QStringLiteral("/: ") + error);
   return r;
 }
 
@@ -147,7 +149,9 @@ int CompiledGrammar::countGroups(const QString& pattern) const {
   QString error;
   auto r = EcmaRegex::compile(QStringLiteral("(?:") + pattern + QStringLiteral(")|"),
                               engine::RegexFlags{_grammar->ignoreCase, true, false}, &error);
-  if (!r) throw GrammarException(_grammar->name, QStringLiteral("invalid pattern /") + pattern + QStringLiteral("/: ") + error);
+  if (!r)
+    throw GrammarException(_grammar->name,
+                           QStringLiteral("invalid pattern /") + pattern + QStringLiteral("/: ") + error);
   return r->groupCount();
 }
 
@@ -180,9 +184,7 @@ CompiledState& CompiledGrammar::inner(const Alternative& alternative) {
 void CompiledGrammar::flatten(const Rules& rules, QStringList& active, std::vector<RulePtr>& out) {
   for (const RulePtr& rule : rules) {
     switch (rule->kind()) {
-      case RuleKind::Block:
-        flatten(static_cast<const BlockRule&>(*rule).expansion(), active, out);
-        break;
+      case RuleKind::Block: flatten(static_cast<const BlockRule&>(*rule).expansion(), active, out); break;
       case RuleKind::Include: {
         const QString& name = static_cast<const IncludeRule&>(*rule).name;
         const Rules* list = nullptr;
@@ -195,14 +197,14 @@ void CompiledGrammar::flatten(const Rules& rules, QStringList& active, std::vect
           list = &it->second;
         }
         if (active.contains(name))
-          throw GrammarException(_grammar->name, QStringLiteral("include cycle through \"") + name + QStringLiteral("\""));
+          throw GrammarException(_grammar->name,
+                                 QStringLiteral("include cycle through \"") + name + QStringLiteral("\""));
         active.push_back(name);
         flatten(*list, active, out);
         active.removeLast();
         break;
       }
-      default:
-        out.push_back(rule);
+      default: out.push_back(rule);
     }
   }
 }
@@ -229,7 +231,8 @@ const CompiledKeywords& CompiledGrammar::keywordsFor(const KeywordRule* rule) {
     k->otherwise.push_back(std::move(o));
   }
   for (const QString& w : order) {
-    k->buckets[fnv1a(reinterpret_cast<const char16_t*>(w.utf16()), int(w.size()), false)].emplace_back(w, k->words.value(w));
+    k->buckets[fnv1a(reinterpret_cast<const char16_t*>(w.utf16()), int(w.size()), false)].emplace_back(
+        w, k->words.value(w));
   }
   return *_keywords.emplace(rule, std::move(k)).first->second;
 }
@@ -291,8 +294,7 @@ std::unique_ptr<CompiledState> CompiledGrammar::compileState(const Rules& rules,
         a->captureOrder = orderOf(t->captures);
         break;
       }
-      default:
-        throw std::logic_error("includes and blocks are flattened first");
+      default: throw std::logic_error("includes and blocks are flattened first");
     }
     addAlternative(std::move(a));
   }

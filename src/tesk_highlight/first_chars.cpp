@@ -237,14 +237,29 @@ struct Reader {
       return Info{FirstChars::any(), FirstChars::any()};
     }
     switch (c) {
-      case 'b': case 'B': return Info{FirstChars::none(), FirstChars::any()};
+      case 'b':
+      case 'B': return Info{FirstChars::none(), FirstChars::any()};
       case 'd': return Info{digitSet(), std::nullopt};
-      case 'D': { auto f = digitSet(); f.complementAscii(); return Info{f, std::nullopt}; }
+      case 'D': {
+        auto f = digitSet();
+        f.complementAscii();
+        return Info{f, std::nullopt};
+      }
       case 's': return Info{spaceSet(), std::nullopt};
-      case 'S': { auto f = spaceSet(); f.complementAscii(); return Info{f, std::nullopt}; }
+      case 'S': {
+        auto f = spaceSet();
+        f.complementAscii();
+        return Info{f, std::nullopt};
+      }
       case 'w': return Info{wordSet(ignoreCase), std::nullopt};
-      case 'W': { auto f = wordSet(ignoreCase); f.complementAscii(); return Info{f, std::nullopt}; }
-      case 'p': case 'P': case 'k': throw Fail{};
+      case 'W': {
+        auto f = wordSet(ignoreCase);
+        f.complementAscii();
+        return Info{f, std::nullopt};
+      }
+      case 'p':
+      case 'P':
+      case 'k': throw Fail{};
       default: return Info{literal(escapedCode(c)), std::nullopt};
     }
   }
@@ -256,13 +271,23 @@ struct Reader {
     const int e = take();
     switch (e) {
       case 'd': *set = digitSet(); return -2;
-      case 'D': *set = digitSet(); set->complementAscii(); return -2;
+      case 'D':
+        *set = digitSet();
+        set->complementAscii();
+        return -2;
       case 's': *set = spaceSet(); return -2;
-      case 'S': *set = spaceSet(); set->complementAscii(); return -2;
+      case 'S':
+        *set = spaceSet();
+        set->complementAscii();
+        return -2;
       case 'w': *set = wordSet(ignoreCase); return -2;
-      case 'W': *set = wordSet(ignoreCase); set->complementAscii(); return -2;
+      case 'W':
+        *set = wordSet(ignoreCase);
+        set->complementAscii();
+        return -2;
       case 'b': return 8;
-      case 'p': case 'P': throw Fail{};
+      case 'p':
+      case 'P': throw Fail{};
       default: return escapedCode(e);
     }
   }
@@ -458,7 +483,8 @@ std::optional<Preceding> precedingCharsOf(const QString& pattern, bool ignoreCas
   }
   // Branches of one piece each: piece, "|", piece, ...
   for (size_t k = 0; k < inner.size(); ++k) {
-    const bool bar = !inner[k].group && body.mid(inner[k].start, 1) == QLatin1String("|") && inner[k].end - inner[k].start == 1;
+    const bool bar =
+        !inner[k].group && body.mid(inner[k].start, 1) == QLatin1String("|") && inner[k].end - inner[k].start == 1;
     if ((k % 2 == 1) != bar) return std::nullopt;
     if (k % 2 == 0 && !add(inner[k], true)) return std::nullopt;
   }

@@ -15,8 +15,7 @@ void keepForever(RulePtr rule) {
 
 QString orNone(const std::optional<QString>& s) { return s ? *s : QStringLiteral("null"); }
 
-std::shared_ptr<RegionRule> plainRegion(const QString& begin, const QString& end, const QString& scope,
-                                        Rules rules) {
+std::shared_ptr<RegionRule> plainRegion(const QString& begin, const QString& end, const QString& scope, Rules rules) {
   auto r = std::make_shared<RegionRule>();
   r->begin = begin;
   r->end = end;
@@ -57,10 +56,9 @@ const Rules& BlockRule::expansion() const {
 }
 
 QString EditingSyntax::toString() const {
-  const QString block =
-      blockComment ? QStringLiteral("(") + blockComment->first + QStringLiteral(", ") + blockComment->second +
-                         QStringLiteral(")")
-                   : QStringLiteral("null");
+  const QString block = blockComment ? QStringLiteral("(") + blockComment->first + QStringLiteral(", ") +
+                                           blockComment->second + QStringLiteral(")")
+                                     : QStringLiteral("null");
   return QStringLiteral("EditingSyntax(lineComment: ") + orNone(lineComment) + QStringLiteral(", blockComment: ") +
          block + QStringLiteral(", brackets: ") + brackets + QStringLiteral(", quotes: ") + quotes +
          QStringLiteral(")");
@@ -87,9 +85,8 @@ QString escapeClass(const QString& text) {
 }
 
 Rules LineComment::expand() const {
-  return {plainToken((spaceBefore ? QStringLiteral("(?<=^|\\s)") : QString()) + escapePattern(prefix) +
-                         QStringLiteral(".*$"),
-                     scope)};
+  return {plainToken(
+      (spaceBefore ? QStringLiteral("(?<=^|\\s)") : QString()) + escapePattern(prefix) + QStringLiteral(".*$"), scope)};
 }
 
 Rules BlockComment::expand() const {
@@ -111,7 +108,8 @@ Rules QuotedString::expand() const {
   const QString begin = (prefix ? *prefix : QString()) + q;
   Rules inner;
   if (doubled) inner.push_back(plainToken(q + q, QStringLiteral("string.escape")));
-  if (escape) inner.push_back(plainToken(escapePattern(*escape) + QStringLiteral("[\\s\\S]"), QStringLiteral("string.escape")));
+  if (escape)
+    inner.push_back(plainToken(escapePattern(*escape) + QStringLiteral("[\\s\\S]"), QStringLiteral("string.escape")));
   inner.insert(inner.end(), rules.begin(), rules.end());
   return {plainRegion(begin, end, scope, inner)};
 }
@@ -171,8 +169,8 @@ Rules QuoteLike::expand() const {
     auto inner = selfNesting(eo, ec, QString(), content);
     out.push_back(plainRegion(head + QStringLiteral("\\s?") + eo, ec + suffix, scope, inner->rules));
   }
-  for (const QString& d : {QStringLiteral("/"), QStringLiteral("|"), QStringLiteral("!"), QStringLiteral("#"),
-                          QStringLiteral(",")}) {
+  for (const QString& d :
+       {QStringLiteral("/"), QStringLiteral("|"), QStringLiteral("!"), QStringLiteral("#"), QStringLiteral(",")}) {
     out.push_back(plainRegion(head + escapePattern(d), escapePattern(d) + suffix, scope, content));
   }
   return out;
@@ -182,7 +180,8 @@ Rules PercentLiteral::expand() const {
   Rules content;
   if (interpolate) {
     content.push_back(plainToken(QStringLiteral("\\\\[\\s\\S]"), QStringLiteral("string.escape")));
-    content.push_back(build::interpolation(QStringLiteral("#{"), QStringLiteral("}"), {build::include(QStringLiteral("$self"))}));
+    content.push_back(
+        build::interpolation(QStringLiteral("#{"), QStringLiteral("}"), {build::include(QStringLiteral("$self"))}));
   } else {
     content.push_back(plainToken(QStringLiteral("\\\\[\\\\()\\[\\]{}<>|!/]"), QStringLiteral("string.escape")));
   }
@@ -212,18 +211,20 @@ Rules Sigils::expand() const {
       {QStringLiteral("[A-QS-Z][A-Z]*"), false, QStringLiteral("string")},
   };
   const std::pair<QString, QString> delimiters[] = {
-      {QStringLiteral("("), QStringLiteral(")")}, {QStringLiteral("["), QStringLiteral("]")},
-      {QStringLiteral("{"), QStringLiteral("}")}, {QStringLiteral("<"), QStringLiteral(">")},
-      {QStringLiteral("/"), QStringLiteral("/")}, {QStringLiteral("|"), QStringLiteral("|")},
+      {QStringLiteral("("), QStringLiteral(")")},   {QStringLiteral("["), QStringLiteral("]")},
+      {QStringLiteral("{"), QStringLiteral("}")},   {QStringLiteral("<"), QStringLiteral(">")},
+      {QStringLiteral("/"), QStringLiteral("/")},   {QStringLiteral("|"), QStringLiteral("|")},
       {QStringLiteral("\""), QStringLiteral("\"")}, {QStringLiteral("'"), QStringLiteral("'")},
   };
   Rules out;
   for (const Kind& k : kinds) {
     Rules content{plainToken(QStringLiteral("\\\\[\\s\\S]"), QStringLiteral("string.escape"))};
     if (k.interpolate)
-      content.push_back(build::interpolation(QStringLiteral("#{"), QStringLiteral("}"), {build::include(QStringLiteral("$self"))}));
+      content.push_back(
+          build::interpolation(QStringLiteral("#{"), QStringLiteral("}"), {build::include(QStringLiteral("$self"))}));
     for (const QString& q : {QStringLiteral("\"\"\""), QStringLiteral("'''")})
-      out.push_back(plainRegion(QStringLiteral("~") + k.letters + q, q + QStringLiteral("[a-zA-Z]*"), k.scope, content));
+      out.push_back(
+          plainRegion(QStringLiteral("~") + k.letters + q, q + QStringLiteral("[a-zA-Z]*"), k.scope, content));
     for (const auto& [o, c] : delimiters)
       out.push_back(plainRegion(QStringLiteral("~") + k.letters + escapePattern(o),
                                 escapePattern(c) + QStringLiteral("[a-zA-Z]*"), k.scope, content));

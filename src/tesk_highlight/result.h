@@ -43,7 +43,8 @@ class ScopeTable {
 
 // Two growing arrays of token ends and scope ids; neighbours with one scope merge.
 struct TokenBuffer {
-  explicit TokenBuffer(int capacity = 16) : ends(size_t(std::max(capacity, 1))), scopeIds(size_t(std::max(capacity, 1))) {}
+  explicit TokenBuffer(int capacity = 16)
+      : ends(size_t(std::max(capacity, 1))), scopeIds(size_t(std::max(capacity, 1))) {}
   std::vector<int32_t> ends;
   std::vector<int32_t> scopeIds;
   int count = 0;

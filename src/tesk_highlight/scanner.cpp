@@ -232,7 +232,9 @@ int Scanner::scan(CompiledState& root, const ScanPoint* from) {
           if (have && found.start < c) {
             _tokens.emitToken(found.start, f.scope);
             const Alternative& a = *found.alternative;
-            const int s = (a.kind == AlternativeKind::Token && !a.token->scope.isEmpty()) ? push(f.scope, a.token->scope) : f.scope;
+            const int s = (a.kind == AlternativeKind::Token && !a.token->scope.isEmpty())
+                              ? push(f.scope, a.token->scope)
+                              : f.scope;
             _tokens.emitToken(c, s);
           }
           found = *e;
@@ -268,9 +270,7 @@ int Scanner::scan(CompiledState& root, const ScanPoint* from) {
       continue;
     }
     switch (a.kind) {
-      case AlternativeKind::Keyword:
-        keyword(*a.keywords, found, f.scope);
-        break;
+      case AlternativeKind::Keyword: keyword(*a.keywords, found, f.scope); break;
       case AlternativeKind::Token:
         emitCaptured(found, found.base, push(f.scope, a.token->scope), a.token->captures, a.captureOrder);
         break;
@@ -369,7 +369,8 @@ int GrowingHighlight::update(const QString& text, bool extendsLast) {
   _points.erase(point.base() - 1, _points.end());
   // The tokens up to the point stay; the one across it is cut there.
   const int cut = from.offset;
-  const int first = int(std::upper_bound(_tokens.ends.begin(), _tokens.ends.begin() + _tokens.count, cut) - _tokens.ends.begin());
+  const int first =
+      int(std::upper_bound(_tokens.ends.begin(), _tokens.ends.begin() + _tokens.count, cut) - _tokens.ends.begin());
   std::vector<int32_t> oldEnds(_tokens.ends.begin() + first, _tokens.ends.begin() + _tokens.count);
   std::vector<int32_t> oldScopes(_tokens.scopeIds.begin() + first, _tokens.scopeIds.begin() + _tokens.count);
   const bool across = first < _tokens.count && (first == 0 ? 0 : _tokens.ends[size_t(first - 1)]) < cut;
@@ -389,7 +390,8 @@ int GrowingHighlight::update(const QString& text, bool extendsLast) {
   for (int at = cut; at < checkedTo;) {
     int endOld, endNew;
     const int sOld = tokenAt(oldEnds.data(), oldScopes.data(), int(oldEnds.size()), at, &endOld);
-    const int sNew = tokenAt(_tokens.ends.data() + first, _tokens.scopeIds.data() + first, _tokens.count - first, at, &endNew);
+    const int sNew =
+        tokenAt(_tokens.ends.data() + first, _tokens.scopeIds.data() + first, _tokens.count - first, at, &endNew);
     if (sOld != sNew || std::min(endOld, checkedTo) != std::min(endNew, checkedTo)) return scanWhole();
     at = endOld;
   }

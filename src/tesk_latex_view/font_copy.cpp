@@ -57,7 +57,8 @@ QByteArray cmapTable(const std::vector<std::uint32_t> &codePoints, int glyphCoun
         }
         groups.push_back({c, c, g});
     }
-    if (glyphCount > 0) groups.push_back({fontCopyBase, std::min<std::uint32_t>(fontCopyBase + glyphCount - 1, 0x10FFFD), 0});
+    if (glyphCount > 0)
+        groups.push_back({fontCopyBase, std::min<std::uint32_t>(fontCopyBase + glyphCount - 1, 0x10FFFD), 0});
     QByteArray t(36 + 12 * qsizetype(groups.size()), '\0');
     put16(t, 0, 0);
     put16(t, 2, 2);
@@ -119,7 +120,8 @@ QByteArray buildFontCopy(const FontCopyRequest &request)
     std::vector<QByteArray> data(n);
     bool cff = false;
     for (size_t i = 0; i < n; ++i) {
-        const std::uint32_t tag = request.tables[3 * i], offset = request.tables[3 * i + 1], length = request.tables[3 * i + 2];
+        const std::uint32_t tag = request.tables[3 * i], offset = request.tables[3 * i + 1],
+                            length = request.tables[3 * i + 2];
         if (tag == tagOf("CFF ") || tag == tagOf("CFF2")) cff = true;
         if (tag == cmapTag) {
             data[i] = cmapTable(request.codePoints, request.glyphCount);

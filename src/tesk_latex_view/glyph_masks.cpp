@@ -50,7 +50,8 @@ const GlyphMasks::Entry &GlyphMasks::entry(const Key &key, const QPainterPath &o
     return *last;
 }
 
-bool GlyphMasks::draw(QPainter &painter, const MathFont *font, int glyph, const QPainterPath &outline, const QTransform &place, QColor color)
+bool GlyphMasks::draw(QPainter &painter, const MathFont *font, int glyph, const QPainterPath &outline,
+    const QTransform &place, QColor color)
 {
     // Images only where the device is itself pixels: a printer, a PDF or a recorded picture
     // keeps the outlines.

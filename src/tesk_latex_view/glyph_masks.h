@@ -24,16 +24,17 @@ namespace tesk::latex::view {
 
 class GlyphMasks {
 public:
-    static constexpr int maxExtent = 128;                   // device pixels, either way
+    static constexpr int maxExtent = 128;                       // device pixels, either way
     static constexpr qsizetype byteBudget = qsizetype(8) << 20; // of image pixels
-    static constexpr int phases = 4;                        // sub-pixel positions per device pixel
+    static constexpr int phases = 4;                            // sub-pixel positions per device pixel
 
     // Draws the outline of a glyph (font units, placed onto the painter's world by place) in
     // colour from its image, made now if it is not kept. False when the caller must fill the
     // outline itself: masks are off, the painter does not draw into pixels (a printer, a PDF,
     // a recorded picture), the outline is too large, or the painter's device transform turns
     // or shears it.
-    bool draw(QPainter &painter, const MathFont *font, int glyph, const QPainterPath &outline, const QTransform &place, QColor color);
+    bool draw(QPainter &painter, const MathFont *font, int glyph, const QPainterPath &outline, const QTransform &place,
+        QColor color);
 
     // Off: every outline is left to the caller (exact fills, for pictures compared pixel by
     // pixel against paths).

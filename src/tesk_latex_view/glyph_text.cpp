@@ -21,10 +21,7 @@ QPen SolidPens::operator()(QColor c)
     return pens_.back().second;
 }
 
-size_t GlyphText::KeyHash::operator()(const Key &k) const
-{
-    return qHashMulti(0, quintptr(k.font), k.glyph, k.px);
-}
+size_t GlyphText::KeyHash::operator()(const Key &k) const { return qHashMulti(0, quintptr(k.font), k.glyph, k.px); }
 
 // The colour is the painter's pen at drawing time, so it takes no part in the key: one laid
 // out glyph serves every colour.
@@ -88,7 +85,8 @@ bool GlyphText::draw(PaintSteps &out, const MathFont &font, int glyph, const Aff
     return draw(out, font, EngineFont::of(font), glyph, toCanvas, color);
 }
 
-bool GlyphText::draw(PaintSteps &out, const MathFont &font, const EngineFont &engine, int glyph, const Affine &m, QColor color)
+bool GlyphText::draw(
+    PaintSteps &out, const MathFont &font, const EngineFont &engine, int glyph, const Affine &m, QColor color)
 {
     if (!engine.ready()) return false;
     if (glyph < 1 || glyph >= engine.glyphCount() || fontCopyBase + char32_t(glyph) > 0x10FFFD) return false;
@@ -105,7 +103,8 @@ bool GlyphText::draw(PaintSteps &out, const MathFont &font, const EngineFont &en
     if (std::abs(t.a - 1) < 1e-9 && std::abs(t.d - 1) < 1e-9 && std::abs(t.b) < 1e-9 && std::abs(t.c) < 1e-9) {
         // Every entry of one face and pixel size was laid out in the same font, so the pair
         // names the pending run's font without comparing raw fonts glyph by glyph.
-        const bool sameRun = !pendingGlyphs_.isEmpty() && pendingColor_ == color.rgba() && pendingFace_ == &font && pendingPx_ == built;
+        const bool sameRun =
+            !pendingGlyphs_.isEmpty() && pendingColor_ == color.rgba() && pendingFace_ == &font && pendingPx_ == built;
         if (!sameRun) {
             flush(out);
             pendingFont_ = e.run.rawFont();
@@ -127,7 +126,8 @@ bool GlyphText::draw(PaintSteps &out, const MathFont &font, const EngineFont &en
         return true;
     }
     flush(out);
-    out.add([pen = pens_(color), run = e.run, at = QTransform(t.a, t.b, t.c, t.d, t.e, t.f)](QPainter &painter, const QTransform &) {
+    out.add([pen = pens_(color), run = e.run, at = QTransform(t.a, t.b, t.c, t.d, t.e, t.f)](
+                QPainter &painter, const QTransform &) {
         painter.setPen(pen);
         painter.save();
         painter.setTransform(at, true);

@@ -55,7 +55,8 @@ public:
     // The steps that draw it are added to out.
     bool draw(PaintSteps &out, const MathFont &font, int glyph, const Affine &toCanvas, QColor color);
     // As draw, with the engine font given (tests).
-    bool draw(PaintSteps &out, const MathFont &font, const EngineFont &engine, int glyph, const Affine &toCanvas, QColor color);
+    bool draw(PaintSteps &out, const MathFont &font, const EngineFont &engine, int glyph, const Affine &toCanvas,
+        QColor color);
     int size() const { return int(entries_.size()); }
     // Glyphs drawn at plain translations wait to be drawn together, one glyph run per font and
     // colour: the painter flushes before it draws anything else, and at the end.

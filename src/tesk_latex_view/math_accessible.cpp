@@ -15,7 +15,8 @@ class MathAccessible;
 class PartAccessible final : public QAccessibleInterface {
 public:
     PartAccessible(MathAccessible *root, QAccessibleInterface *parent, std::shared_ptr<SemanticsNode> node)
-        : root_(root), parent_(parent), node_(std::move(node)) {}
+        : root_(root), parent_(parent), node_(std::move(node))
+    { }
 
     bool isValid() const override;
     QObject *object() const override { return nullptr; }
@@ -27,7 +28,7 @@ public:
     int childCount() const override { return int(node_->children.size()); }
     int indexOfChild(const QAccessibleInterface *child) const override;
     QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? node_->label : QString(); }
-    void setText(QAccessible::Text, const QString &) override {}
+    void setText(QAccessible::Text, const QString &) override { }
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::Equation; }
     QAccessible::State state() const override
@@ -47,7 +48,7 @@ private:
 
 class MathAccessible final : public QAccessibleWidget {
 public:
-    explicit MathAccessible(Math *w) : QAccessibleWidget(w, QAccessible::Equation) {}
+    explicit MathAccessible(Math *w) : QAccessibleWidget(w, QAccessible::Equation) { }
     ~MathAccessible() override
     {
         for (auto &[node, id] : ids_) QAccessible::deleteAccessibleInterface(id);
@@ -63,7 +64,8 @@ public:
     QAccessibleInterface *child(int index) const override
     {
         const auto &n = nodes();
-        return index >= 0 && index < int(n.size()) ? interfaceFor(n[index], const_cast<MathAccessible *>(this)) : nullptr;
+        return index >= 0 && index < int(n.size()) ? interfaceFor(n[index], const_cast<MathAccessible *>(this))
+                                                   : nullptr;
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
@@ -120,7 +122,9 @@ bool PartAccessible::isValid() const { return root_ && root_->isValid(); }
 QWindow *PartAccessible::window() const { return root_->window(); }
 QAccessibleInterface *PartAccessible::child(int index) const
 {
-    return index >= 0 && index < childCount() ? root_->interfaceFor(node_->children[index], const_cast<PartAccessible *>(this)) : nullptr;
+    return index >= 0 && index < childCount()
+               ? root_->interfaceFor(node_->children[index], const_cast<PartAccessible *>(this))
+               : nullptr;
 }
 int PartAccessible::indexOfChild(const QAccessibleInterface *c) const
 {

@@ -78,11 +78,12 @@ Lru<LayoutKey, std::shared_ptr<PreparedFormula>, LayoutKeyHash> &layouts()
 
 std::shared_ptr<const ParseResult> MathCache::parse(const QString &source, const ParseOptions &options)
 {
-    return parses().get({source, options}, [&] { return std::make_shared<const ParseResult>(parseLatex(source, options)); });
+    return parses().get(
+        {source, options}, [&] { return std::make_shared<const ParseResult>(parseLatex(source, options)); });
 }
 
-std::shared_ptr<PreparedFormula> MathCache::prepared(const std::shared_ptr<const ParseResult> &result, const LayoutOptions &options,
-                                                     const MathTextFonts &fonts)
+std::shared_ptr<PreparedFormula> MathCache::prepared(
+    const std::shared_ptr<const ParseResult> &result, const LayoutOptions &options, const MathTextFonts &fonts)
 {
     return layouts().get({result, options, fonts}, [&] { return prepareFormula(result, options, shaperFor(fonts)); });
 }

@@ -20,8 +20,8 @@ public:
     static constexpr int capacity = 256;
 
     static std::shared_ptr<const ParseResult> parse(const QString &source, const ParseOptions &options);
-    static std::shared_ptr<PreparedFormula> prepared(const std::shared_ptr<const ParseResult> &result, const LayoutOptions &options,
-                                                     const MathTextFonts &fonts);
+    static std::shared_ptr<PreparedFormula> prepared(
+        const std::shared_ptr<const ParseResult> &result, const LayoutOptions &options, const MathTextFonts &fonts);
     static int parseCount();
     static int preparedCount();
     static void clear();

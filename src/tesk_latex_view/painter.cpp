@@ -22,7 +22,8 @@ QPainterPath toPainterPath(const std::vector<PathCommand> &commands, double s, Q
         case PathVerb::lineTo: path.lineTo(c.x * s + o.x(), c.y * s + o.y()); break;
         case PathVerb::quadTo: path.quadTo(c.x1 * s + o.x(), c.y1 * s + o.y(), c.x * s + o.x(), c.y * s + o.y()); break;
         case PathVerb::cubicTo:
-            path.cubicTo(c.x1 * s + o.x(), c.y1 * s + o.y(), c.x2 * s + o.x(), c.y2 * s + o.y(), c.x * s + o.x(), c.y * s + o.y());
+            path.cubicTo(c.x1 * s + o.x(), c.y1 * s + o.y(), c.x2 * s + o.x(), c.y2 * s + o.y(), c.x * s + o.x(),
+                c.y * s + o.y());
             break;
         case PathVerb::closePath: path.closeSubpath(); break;
         }
@@ -30,10 +31,7 @@ QPainterPath toPainterPath(const std::vector<PathCommand> &commands, double s, Q
     return path;
 }
 
-size_t qHash(const MathPainter::RunKey &k, size_t seed)
-{
-    return qHashMulti(seed, k.text, k.font, k.px, k.rtl);
-}
+size_t qHash(const MathPainter::RunKey &k, size_t seed) { return qHashMulti(seed, k.text, k.font, k.px, k.rtl); }
 
 MathPainter::MathPainter(std::shared_ptr<ParagraphTextShaper> shaper) : shaper_(std::move(shaper))
 {
@@ -91,12 +89,15 @@ std::shared_ptr<const RunParagraph> MathPainter::run(const TextItem &t, double p
 
 size_t MathPainter::RecordKeyHash::operator()(const RecordKey &k) const
 {
-    return qHashMulti(0, quintptr(k.items), k.count, k.x, k.y, k.color.rgba64().operator quint64(), k.ratio, k.weight, k.size, k.glyphText, k.generation);
+    return qHashMulti(0, quintptr(k.items), k.count, k.x, k.y, k.color.rgba64().operator quint64(), k.ratio, k.weight,
+        k.size, k.glyphText, k.generation);
 }
 
-void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items, QColor color, double ratio, double weight, double s)
+void MathPainter::paint(
+    QPainter &painter, QPointF offset, const ItemList &items, QColor color, double ratio, double weight, double s)
 {
-    const RecordKey key{items.data(), items.size(), offset.x(), offset.y(), color, ratio, weight, s, glyphTextOn_, fontGeneration()};
+    const RecordKey key{
+        items.data(), items.size(), offset.x(), offset.y(), color, ratio, weight, s, glyphTextOn_, fontGeneration()};
     const PaintSteps *steps = nullptr;
     if (auto it = recordIndex_.find(key); it != recordIndex_.end()) {
         // The held items are alive, so no new item can have the address of one of them: the
@@ -111,7 +112,8 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
     }
     // A paint at a place or size that is not a number cannot be named again: drawn, not kept.
     PaintSteps once;
-    const bool keepable = keep_ && std::isfinite(offset.x()) && std::isfinite(offset.y()) && std::isfinite(ratio) && std::isfinite(weight) && std::isfinite(s);
+    const bool keepable = keep_ && std::isfinite(offset.x()) && std::isfinite(offset.y()) && std::isfinite(ratio) &&
+                          std::isfinite(weight) && std::isfinite(s);
     if (!steps && !keepable) {
         once = record(offset, items, color, ratio, weight, s);
         steps = &once;
@@ -135,7 +137,8 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
     painter.restore();
 }
 
-PaintSteps MathPainter::record(QPointF offset, const ItemList &items, QColor color, double ratio, double weight, double s)
+PaintSteps MathPainter::record(
+    QPointF offset, const ItemList &items, QColor color, double ratio, double weight, double s)
 {
     PaintSteps out;
     // Glyphs of a batch overlap (an assembly's pieces at their joins): the nonzero rule fills
@@ -199,18 +202,22 @@ PaintSteps MathPainter::record(QPointF offset, const ItemList &items, QColor col
                     // a brace's (without one) come from one node at one size and font. Drawn
                     // apart as text, their joins would show the pixel grid between them.
                     if (g->info.deferredId ? o->info.deferredId == g->info.deferredId
-                                           : !o->info.deferredId && o->font == g->font && o->size == g->size && o->info.span == g->info.span && o->info.id == g->info.id)
+                                           : !o->info.deferredId && o->font == g->font && o->size == g->size &&
+                                                 o->info.span == g->info.span && o->info.id == g->info.id)
                         part = true;
                 }
             }
-            if (weight == 0 && !part && glyphTextOn_ && glyphText_.draw(out, *g->font, engineOf(*g->font), g->glyph, place, c)) continue;
+            if (weight == 0 && !part && glyphTextOn_ &&
+                glyphText_.draw(out, *g->font, engineOf(*g->font), g->glyph, place, c))
+                continue;
             if (weight == 0 && !part) {
                 // A lone glyph needs no seamless join: it is blended from the image of its
                 // outline, or (too large for one) its cached outline is filled through the
                 // placement, without copying the path into a batch.
                 flush();
-                out.add([at = QTransform(place.a, place.b, place.c, place.d, place.e, place.f), path = glyphPath(*g->font, g->glyph), c, masks = masks_,
-                         font = g->font, glyph = g->glyph](QPainter &painter, const QTransform &base) {
+                out.add([at = QTransform(place.a, place.b, place.c, place.d, place.e, place.f),
+                            path = glyphPath(*g->font, g->glyph), c, masks = masks_, font = g->font,
+                            glyph = g->glyph](QPainter &painter, const QTransform &base) {
                     if (masks->draw(painter, font, glyph, path, at, c)) return;
                     painter.setTransform(at * base);
                     painter.fillPath(path, c);
@@ -236,9 +243,11 @@ PaintSteps MathPainter::record(QPointF offset, const ItemList &items, QColor col
         if (const auto *r = itemAs<RectItem>(item)) {
             const auto h = snapThinStroke(r->x * s + offset.x(), r->width * s, ratio);
             const auto v = snapThinStroke(r->y * s + offset.y(), r->height * s, ratio);
-            out.add([rect = QRectF(h.start, v.start, h.size, v.size), c](QPainter &painter, const QTransform &) { painter.fillRect(rect, c); });
+            out.add([rect = QRectF(h.start, v.start, h.size, v.size), c](
+                        QPainter &painter, const QTransform &) { painter.fillRect(rect, c); });
         } else if (const auto *l = itemAs<LineItem>(item)) {
-            QPointF p1(l->x1 * s + offset.x(), l->y1 * s + offset.y()), p2(l->x2 * s + offset.x(), l->y2 * s + offset.y());
+            QPointF p1(l->x1 * s + offset.x(), l->y1 * s + offset.y()),
+                p2(l->x2 * s + offset.x(), l->y2 * s + offset.y());
             const double t = l->thickness * s;
             double width = t;
             if (p1.y() == p2.y()) {
@@ -262,7 +271,8 @@ PaintSteps MathPainter::record(QPointF offset, const ItemList &items, QColor col
                 const double len = std::hypot(d.x(), d.y());
                 if (len > 0 && t > 0) {
                     const QPointF u = d / len;
-                    for (double a = 0; a < len; a += 8 * t) lines.emplace_back(p1 + u * a, p1 + u * std::min(a + 4 * t, len));
+                    for (double a = 0; a < len; a += 8 * t)
+                        lines.emplace_back(p1 + u * a, p1 + u * std::min(a + 4 * t, len));
                 }
             }
             out.add([pen, lines = std::move(lines)](QPainter &painter, const QTransform &) {
@@ -272,14 +282,16 @@ PaintSteps MathPainter::record(QPointF offset, const ItemList &items, QColor col
         } else if (const auto *p = itemAs<PathItem>(item)) {
             if (p->source && p->source->font && glyphTextOn_) {
                 const Affine m = Affine{s, 0, 0, s, offset.x(), offset.y()}.times(p->source->transform);
-                if (glyphText_.draw(out, *p->source->font, engineOf(*p->source->font), p->source->glyph, m, c)) continue;
+                if (glyphText_.draw(out, *p->source->font, engineOf(*p->source->font), p->source->glyph, m, c))
+                    continue;
             }
             std::optional<QPen> stroke;
             if (p->strokeWidth) {
                 stroke.emplace(c, *p->strokeWidth * s);
                 stroke->setJoinStyle(Qt::RoundJoin);
             }
-            out.add([path = toPainterPath(*p->commands, s, offset), fill = p->fill, c, stroke](QPainter &painter, const QTransform &) {
+            out.add([path = toPainterPath(*p->commands, s, offset), fill = p->fill, c, stroke](
+                        QPainter &painter, const QTransform &) {
                 if (fill) painter.fillPath(path, c);
                 if (stroke) painter.strokePath(path, *stroke);
             });
@@ -291,14 +303,17 @@ PaintSteps MathPainter::record(QPointF offset, const ItemList &items, QColor col
             // Most runs are drawn where they stand: only a mirrored or slanted one needs the
             // painter's state saved around its transform.
             if (!t->mirrored && !t->font.slanted) {
-                out.add([para = std::move(para), at, pen = glyphText_.pens()(c)](QPainter &painter, const QTransform &) {
-                    painter.setPen(pen);
-                    para->draw(painter, at);
-                });
+                out.add(
+                    [para = std::move(para), at, pen = glyphText_.pens()(c)](QPainter &painter, const QTransform &) {
+                        painter.setPen(pen);
+                        para->draw(painter, at);
+                    });
                 continue;
             }
-            const std::optional<double> axis = t->mirrored ? std::optional((t->x + t->width / 2) * s + offset.x()) : std::nullopt;
-            out.add([para = std::move(para), at, pen = glyphText_.pens()(c), axis, x, y, slanted = t->font.slanted](QPainter &painter, const QTransform &) {
+            const std::optional<double> axis =
+                t->mirrored ? std::optional((t->x + t->width / 2) * s + offset.x()) : std::nullopt;
+            out.add([para = std::move(para), at, pen = glyphText_.pens()(c), axis, x, y, slanted = t->font.slanted](
+                        QPainter &painter, const QTransform &) {
                 painter.save();
                 if (axis) {
                     painter.translate(*axis, 0);
@@ -318,8 +333,8 @@ PaintSteps MathPainter::record(QPointF offset, const ItemList &items, QColor col
             // An image is never fetched or read: its box shows as a faint outline only.
             QColor faint = c;
             faint.setAlphaF(0.3f);
-            out.add([pen = QPen(faint, 0), rect = QRectF(im->x * s + offset.x(), im->y * s + offset.y(), im->width * s, im->height * s)](
-                        QPainter &painter, const QTransform &) {
+            out.add([pen = QPen(faint, 0), rect = QRectF(im->x * s + offset.x(), im->y * s + offset.y(), im->width * s,
+                                               im->height * s)](QPainter &painter, const QTransform &) {
                 painter.setPen(pen);
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRect(rect);

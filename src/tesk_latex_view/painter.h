@@ -32,7 +32,8 @@ public:
 
     // Items in em with the formula's origin at offset; ratio 0 snaps nothing; weight is an
     // extra outline stroke in em; size is logical pixels per em.
-    virtual void paint(QPainter &painter, QPointF offset, const ItemList &items, QColor color, double ratio, double weight, double size);
+    virtual void paint(QPainter &painter, QPointF offset, const ItemList &items, QColor color, double ratio,
+        double weight, double size);
     // Font units to the canvas for a glyph item: k = size × s ÷ units per em, y flipped; a
     // mirrored glyph is flipped in x and moved right by its advance, so it fills its own box.
     static Affine placement(const GlyphItem &g, QPointF offset, double s);

@@ -9,8 +9,8 @@ namespace tesk::latex::view {
 namespace {
 bool rightToLeftCode(char32_t c)
 {
-    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF) ||
-           (c >= 0x1E800 && c <= 0x1EFFF);
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
 }
 } // namespace
 
@@ -30,8 +30,9 @@ Qt::LayoutDirection firstStrongDirection(const QString &text)
             ++i;
         }
         if (rightToLeftCode(c)) return Qt::RightToLeft;
-        if ((c >= 0x41 && c <= 0x5A) || (c >= 0x61 && c <= 0x7A) || (c >= 0xC0 && c <= 0x24F) || (c >= 0x370 && c <= 0x58F) ||
-            (c >= 0x900 && c <= 0x1FFF) || (c >= 0x3040 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF))
+        if ((c >= 0x41 && c <= 0x5A) || (c >= 0x61 && c <= 0x7A) || (c >= 0xC0 && c <= 0x24F) ||
+            (c >= 0x370 && c <= 0x58F) || (c >= 0x900 && c <= 0x1FFF) || (c >= 0x3040 && c <= 0x9FFF) ||
+            (c >= 0xAC00 && c <= 0xD7AF))
             return Qt::LeftToRight;
     }
     return Qt::LeftToRight;
@@ -50,8 +51,8 @@ void RunParagraph::draw(QPainter &painter, QPointF p) const
     painter.restore();
 }
 
-std::shared_ptr<const RunParagraph> ParagraphTextShaper::buildParagraph(const QString &text, const TextFont &font, double pixelSize,
-                                                                        std::optional<Qt::LayoutDirection> direction) const
+std::shared_ptr<const RunParagraph> ParagraphTextShaper::buildParagraph(
+    const QString &text, const TextFont &font, double pixelSize, std::optional<Qt::LayoutDirection> direction) const
 {
     auto out = std::make_shared<RunParagraph>();
     if (!(pixelSize > 0) || !std::isfinite(pixelSize)) return out;

@@ -34,12 +34,12 @@ struct RunParagraph {
 
 class ParagraphTextShaper final : public TextShaper {
 public:
-    explicit ParagraphTextShaper(MathTextFonts fonts) : fonts_(std::move(fonts)) {}
+    explicit ParagraphTextShaper(MathTextFonts fonts) : fonts_(std::move(fonts)) { }
     const MathTextFonts &fonts() const { return fonts_; }
 
     ShapedText shape(const QString &text, const TextFont &font) override;
     std::shared_ptr<const RunParagraph> buildParagraph(const QString &text, const TextFont &font, double pixelSize,
-                                                       std::optional<Qt::LayoutDirection> direction = std::nullopt) const;
+        std::optional<Qt::LayoutDirection> direction = std::nullopt) const;
 
 private:
     MathTextFonts fonts_;

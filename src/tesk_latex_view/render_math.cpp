@@ -164,7 +164,8 @@ void RenderMath::performLayout(QSizeF room)
 QRectF RenderMath::toLocal(const EmRect &r) const
 {
     const QPointF o = origin();
-    return QRectF(QPointF(r.left * fontSize_ + o.x(), r.top * fontSize_ + o.y()), QPointF(r.right * fontSize_ + o.x(), r.bottom * fontSize_ + o.y()));
+    return QRectF(QPointF(r.left * fontSize_ + o.x(), r.top * fontSize_ + o.y()),
+        QPointF(r.right * fontSize_ + o.x(), r.bottom * fontSize_ + o.y()));
 }
 
 const RenderMath::SpanIndex &RenderMath::spanIndex() const
@@ -175,7 +176,8 @@ const RenderMath::SpanIndex &RenderMath::spanIndex() const
         const ItemList &items = layout_->items();
         for (int i = 0; i < int(items.size()); ++i)
             if (items[i]->info.span.start != items[i]->info.span.end) order.push_back(i);
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return items[a]->info.span.start < items[b]->info.span.start; });
+        std::stable_sort(order.begin(), order.end(),
+            [&](int a, int b) { return items[a]->info.span.start < items[b]->info.span.start; });
         for (int i : order) {
             ix.starts.push_back(items[i]->info.span.start);
             ix.ends.push_back(items[i]->info.span.end);
@@ -250,7 +252,8 @@ EmRect inkOf(const ItemList &items)
     std::optional<EmRect> u;
     for (const auto &i : items) {
         const EmRect r = itemBounds(*i);
-        if (!(std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom))) continue;
+        if (!(std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom)))
+            continue;
         u = u ? u->united(r) : r;
     }
     return u.value_or(EmRect{});
@@ -275,7 +278,8 @@ private:
 
 void RenderMath::paintInk(QPainter &painter, QPointF p, double weight)
 {
-    PictureKey key{layout_->box.items, fontSize_, color_.rgba(), weight, ratio_, painter_, MathPainter::fontGeneration()};
+    PictureKey key{
+        layout_->box.items, fontSize_, color_.rgba(), weight, ratio_, painter_, MathPainter::fontGeneration()};
     if (!pictureKey_ || !(*pictureKey_ == key)) {
         // The picture covers the ink (not just the box: italic overhangs and tall accents
         // reach past it), in whole device pixels so replaying it keeps the pixel grid.
@@ -285,7 +289,8 @@ void RenderMath::paintInk(QPainter &painter, QPointF p, double weight)
         const double left = std::floor((ink.left * fontSize_ - margin) * r) / r;
         const double top = std::floor((ink.top * fontSize_ - margin) * r) / r;
         const double right = ink.right * fontSize_ + margin, bottom = ink.bottom * fontSize_ + margin;
-        const double w = std::clamp(std::ceil((right - left) * r), 1.0, 16384.0), h = std::clamp(std::ceil((bottom - top) * r), 1.0, 16384.0);
+        const double w = std::clamp(std::ceil((right - left) * r), 1.0, 16384.0),
+                     h = std::clamp(std::ceil((bottom - top) * r), 1.0, 16384.0);
         picture_ = QPixmap(int(w), int(h));
         picture_.setDevicePixelRatio(r);
         picture_.fill(Qt::transparent);
@@ -445,9 +450,7 @@ SelectionResult RenderMath::dispatchSelectionEvent(const SelectionEvent &ev)
         out = r;
         break;
     }
-    case K::clear:
-        clearSelection();
-        return SelectionResult::none;
+    case K::clear: clearSelection(); return SelectionResult::none;
     case K::selectAll:
         start_ = 0;
         end_ = n;
@@ -536,7 +539,8 @@ std::vector<QRectF> RenderMath::selectionRects(int lo, int hi)
         std::optional<QRectF> band, selected;
         for (; i < u.size() && lines[i] == j; ++i) {
             const MathNode *key = u[i].path.empty() ? u[i].node.get() : u[i].path.front();
-            auto t = std::lower_bound(top.begin(), top.end(), key, [](const auto &e, const MathNode *k) { return e.first < k; });
+            auto t = std::lower_bound(
+                top.begin(), top.end(), key, [](const auto &e, const MathNode *k) { return e.first < k; });
             const QRectF r = t != top.end() && t->first == key ? t->second : toLocal(u[i].bounds);
             band = band ? band->united(r) : r;
             if (int(i) >= lo && int(i) < hi) {
@@ -545,7 +549,8 @@ std::vector<QRectF> RenderMath::selectionRects(int lo, int hi)
             }
         }
         if (!selected || !band) continue;
-        auto c = std::lower_bound(covered.begin(), covered.end(), band->top(), [](const auto &e, double y) { return e.first < y; });
+        auto c = std::lower_bound(
+            covered.begin(), covered.end(), band->top(), [](const auto &e, double y) { return e.first < y; });
         for (; c != covered.end() && c->first <= band->bottom(); ++c) selected = selected->united(c->second);
         out.push_back(QRectF(QPointF(selected->left(), band->top()), QPointF(selected->right(), band->bottom())));
     }
@@ -605,7 +610,9 @@ int RenderMath::addListener(std::function<void()> listener)
 
 void RenderMath::removeListener(int id)
 {
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [id](const auto &l) { return l.first == id; }), listeners_.end());
+    listeners_.erase(
+        std::remove_if(listeners_.begin(), listeners_.end(), [id](const auto &l) { return l.first == id; }),
+        listeners_.end());
 }
 
 std::optional<QString> RenderMath::selectedContent()
@@ -670,7 +677,7 @@ std::vector<std::shared_ptr<SemanticsNode>> RenderMath::semanticsFor(const std::
         node->rect = partRect(s).value_or(QRectF());
         node->label = speak(s);
         node->children = p.children.size() >= 2 && depth <= 5 ? semanticsFor(p.children, depth + 1)
-                                                               : std::vector<std::shared_ptr<SemanticsNode>>{};
+                                                              : std::vector<std::shared_ptr<SemanticsNode>>{};
         out.push_back(node);
     }
     return out;

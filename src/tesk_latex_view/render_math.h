@@ -46,16 +46,26 @@ public:
 enum class SelectionResult { none, next, previous, end };
 
 struct SelectionEvent {
-    enum class Kind { startEdge, endEdge, clear, selectAll, selectWord, selectParagraph, granularExtend, directionalExtend, other };
+    enum class Kind {
+        startEdge,
+        endEdge,
+        clear,
+        selectAll,
+        selectWord,
+        selectParagraph,
+        granularExtend,
+        directionalExtend,
+        other
+    };
     enum class Direction { forward, backward, nextLine, previousLine };
     Kind kind = Kind::other;
-    QPointF globalPoint;     // edge updates, word and paragraph gestures
-    bool forward = true;     // granular extend
-    bool atEnd = true;       // granular and directional extend: move the end (else the start)
+    QPointF globalPoint;                      // edge updates, word and paragraph gestures
+    bool forward = true;                      // granular extend
+    bool atEnd = true;                        // granular and directional extend: move the end (else the start)
     Direction direction = Direction::forward; // directional extend
 
     SelectionEvent() = default;
-    SelectionEvent(Kind k, QPointF p = {}) : kind(k), globalPoint(p) {}
+    SelectionEvent(Kind k, QPointF p = {}) : kind(k), globalPoint(p) { }
     static SelectionEvent extend(bool forward, bool atEnd)
     {
         SelectionEvent e(Kind::granularExtend);

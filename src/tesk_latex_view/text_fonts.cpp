@@ -36,12 +36,14 @@ const MathTextFonts &MathTextFonts::defaults()
     static const MathTextFonts fonts = [] {
         MathTextFonts f;
         f.roman = registerFont(QStringLiteral("lmroman10-regular.otf"), QStringLiteral("Latin Modern Roman"));
-        for (const char *file : {"lmroman10-bold.otf", "lmroman10-italic.otf", "lmroman10-bolditalic.otf"}) registerFont(QLatin1String(file), {});
+        for (const char *file : {"lmroman10-bold.otf", "lmroman10-italic.otf", "lmroman10-bolditalic.otf"})
+            registerFont(QLatin1String(file), {});
         f.sans = registerFont(QStringLiteral("lmsans10-regular.otf"), QStringLiteral("Latin Modern Sans"));
         for (const char *file : {"lmsans10-bold.otf", "lmsans10-oblique.otf"}) registerFont(QLatin1String(file), {});
         f.mono = registerFont(QStringLiteral("lmmono10-regular.otf"), QStringLiteral("Latin Modern Mono"));
         registerFont(QStringLiteral("lmmono10-italic.otf"), {});
-        f.romanCaps = registerFont(QStringLiteral("lmromancaps10-regular.otf"), QStringLiteral("Latin Modern Roman Caps"));
+        f.romanCaps =
+            registerFont(QStringLiteral("lmromancaps10-regular.otf"), QStringLiteral("Latin Modern Roman Caps"));
         return f;
     }();
     return fonts;

@@ -5,7 +5,8 @@ namespace tesk::latex::view {
 MathClassStyles MathThemeData::resolvedClassStyles() const
 {
     MathClassStyles out;
-    for (auto it = classColors.begin(); it != classColors.end(); ++it) out.insert(it.key(), MathClassStyle{it.value(), {}, false, 1});
+    for (auto it = classColors.begin(); it != classColors.end(); ++it)
+        out.insert(it.key(), MathClassStyle{it.value(), {}, false, 1});
     for (auto it = classStyles.begin(); it != classStyles.end(); ++it) {
         MathClassStyle s = it.value();
         if (!s.color && classColors.contains(it.key())) s.color = classColors.value(it.key());
@@ -29,10 +30,12 @@ size_t qHash(const MathThemeData &t, size_t seed)
 {
     // QMap iterates in key order, so equal maps built in any order hash alike.
     size_t h = seed;
-    for (auto it = t.classColors.begin(); it != t.classColors.end(); ++it) h = qHashMulti(h, it.key(), it.value().rgba());
+    for (auto it = t.classColors.begin(); it != t.classColors.end(); ++it)
+        h = qHashMulti(h, it.key(), it.value().rgba());
     for (auto it = t.classStyles.begin(); it != t.classStyles.end(); ++it) {
         const auto &s = it.value();
-        h = qHashMulti(h, it.key(), s.color ? s.color->rgba() : 0u, s.background ? s.background->rgba() : 0u, s.bold, s.scale);
+        h = qHashMulti(
+            h, it.key(), s.color ? s.color->rgba() : 0u, s.background ? s.background->rgba() : 0u, s.bold, s.scale);
     }
     for (const auto *f : t.fonts) h = qHashMulti(h, quintptr(f));
     return qHashMulti(h, t.flag);

@@ -25,7 +25,8 @@ constexpr int kObjectType = QTextFormat::UserObject + 42;
 constexpr int kIndexProperty = QTextFormat::UserProperty + 42;
 constexpr int kDepthLimit = 200;
 
-QTextCharFormat makeFormat(const VellumTextStyle &s, double scale) {
+QTextCharFormat makeFormat(const VellumTextStyle &s, double scale)
+{
     QTextCharFormat f;
     VellumTextStyle scaled = s;
     scaled.size = std::clamp(s.size.value_or(14.0) * scale, 0.5, 4096.0);
@@ -50,7 +51,8 @@ struct FormatKey {
 };
 size_t qHash(const FormatKey &k, size_t seed = 0) { return qHashMulti(seed, k.style, k.scale); }
 
-QTextCharFormat formatOf(const VellumTextStyle &s, double scale) {
+QTextCharFormat formatOf(const VellumTextStyle &s, double scale)
+{
     using Key = FormatKey;
     static QHash<Key, QTextCharFormat> formats;
     static QFont base;
@@ -71,18 +73,21 @@ QTextCharFormat formatOf(const VellumTextStyle &s, double scale) {
 // gets the smallest font and hangs half its height below the line.
 constexpr int kBaselinedProperty = QTextFormat::UserProperty + 2;
 
-int baselineOf(const QWidget *w) {
+int baselineOf(const QWidget *w)
+{
     if (!w) return -1;
     if (w->metaObject()->indexOfMethod("vellumBaseline()") >= 0) {
         int b = -1;
-        QMetaObject::invokeMethod(const_cast<QWidget *>(w), "vellumBaseline", Qt::DirectConnection, Q_RETURN_ARG(int, b));
+        QMetaObject::invokeMethod(
+            const_cast<QWidget *>(w), "vellumBaseline", Qt::DirectConnection, Q_RETURN_ARG(int, b));
         return b;
     }
     const QVariant b = w->property("vellumBaseline");
     return b.isValid() ? b.toInt() : -1;
 }
 
-void fitDescent(QTextCharFormat &f, int height, int baseline) {
+void fitDescent(QTextCharFormat &f, int height, int baseline)
+{
     f.setVerticalAlignment(QTextCharFormat::AlignMiddle);
     f.setProperty(kBaselinedProperty, true);
     const int depth = std::max(0, height - baseline);
@@ -114,11 +119,12 @@ class BidiObjectHandler : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
 public:
-    explicit BidiObjectHandler(BidiText *owner) : m_owner(owner) {}
-    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override {
+    explicit BidiObjectHandler(BidiText *owner) : m_owner(owner) { }
+    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
+    {
         return m_owner->objectSize(format.property(kIndexProperty).toInt());
     }
-    void drawObject(QPainter *, const QRectF &, QTextDocument *, int, const QTextFormat &) override {}
+    void drawObject(QPainter *, const QRectF &, QTextDocument *, int, const QTextFormat &) override { }
 
 private:
     BidiText *m_owner;
@@ -130,7 +136,8 @@ struct BidiText::Builder {
     double scale;
     Qt::LayoutDirection direction;
 
-    void add(const RunPtr &run, const VellumTextStyle &inherited, int depth) {
+    void add(const RunPtr &run, const VellumTextStyle &inherited, int depth)
+    {
         if (!run || depth > kDepthLimit) return;
         const VellumTextStyle style = run->style ? inherited.merged(*run->style) : inherited;
         if (run->kind == RunKind::block || run->kind == RunKind::inlineView) {
@@ -175,13 +182,17 @@ struct BidiText::Builder {
     // Qt looks for a line's break from the line's start to the end of the word, so one
     // word of a megabyte takes quadratic time to lay out. Words longer than 64 characters
     // get a break opportunity (a zero-width space) every 64 characters.
-    static QString breakable(QStringView piece) {
+    static QString breakable(QStringView piece)
+    {
         constexpr int kLongestWord = 64;
         qsizetype run = 0;
         bool longWord = false;
         for (const QChar c : piece) {
             run = c.isSpace() ? 0 : run + 1;
-            if (run > kLongestWord) { longWord = true; break; }
+            if (run > kLongestWord) {
+                longWord = true;
+                break;
+            }
         }
         if (!longWord) return piece.toString();
         QString out;
@@ -199,7 +210,8 @@ struct BidiText::Builder {
         return out;
     }
 
-    void insert(const QString &text, const QTextCharFormat &f) {
+    void insert(const QString &text, const QTextCharFormat &f)
+    {
         // Line feeds start new blocks, which take the paragraph's direction.
         qsizetype from = 0;
         while (true) {
@@ -215,7 +227,8 @@ struct BidiText::Builder {
 };
 
 BidiText::BidiText(const RunPtr &root, Qt::LayoutDirection direction, double scale, QWidget *parent)
-    : QWidget(parent), m_root(root), m_direction(direction) {
+    : QWidget(parent), m_root(root), m_direction(direction)
+{
     setObjectName(QStringLiteral("vellumParagraph"));
     setMouseTracking(true);
     setLayoutDirection(direction);
@@ -278,7 +291,8 @@ BidiText::BidiText(const RunPtr &root, Qt::LayoutDirection direction, double sca
         }
 }
 
-BidiText::~BidiText() {
+BidiText::~BidiText()
+{
     dropPicture();
     // The children and the document go before the handler the layout calls.
     for (auto &c : m_children) delete c.data();
@@ -286,7 +300,8 @@ BidiText::~BidiText() {
     m_doc = nullptr;
 }
 
-QSizeF BidiText::objectSize(int index) const {
+QSizeF BidiText::objectSize(int index) const
+{
     if (index < 0 || index >= int(m_children.size()) || !m_children[size_t(index)]) return {0, 0};
     QWidget *c = m_children[size_t(index)];
     if (m_childIsBlock[size_t(index)]) {
@@ -307,12 +322,14 @@ int g_layouts = 0;
 
 int BidiText::layoutsMade() { return g_layouts; }
 
-qreal &BidiText::lastLaidWidth() {
+qreal &BidiText::lastLaidWidth()
+{
     static qreal w = -1;
     return w;
 }
 
-void BidiText::layoutAt(qreal width) const {
+void BidiText::layoutAt(qreal width) const
+{
     width = std::max<qreal>(1, width);
     if (width > 1) lastLaidWidth() = width;
     if (width != m_laidWidth) {
@@ -323,7 +340,8 @@ void BidiText::layoutAt(qreal width) const {
     ensureLayout();
 }
 
-void BidiText::ensureLayout() const {
+void BidiText::ensureLayout() const
+{
     if (m_layoutMade) return;
     m_layoutMade = true;
     // Still on the page of no size (no width was asked for): the width it takes until asked.
@@ -334,7 +352,8 @@ void BidiText::ensureLayout() const {
     (void)m_doc->documentLayout()->documentSize();
 }
 
-int BidiText::heightForWidth(int width) const {
+int BidiText::heightForWidth(int width) const
+{
     // Nested paragraphs ask their children for heights while they lay out: remembering the
     // answer per width keeps deep nesting linear.
     width = std::max(1, width);
@@ -346,7 +365,8 @@ int BidiText::heightForWidth(int width) const {
     return h;
 }
 
-QSize BidiText::sizeHint() const {
+QSize BidiText::sizeHint() const
+{
     if (width() > 0) return {width(), heightForWidth(width())};
     // Not placed yet: the width it is laid out at already, else its own width up to 640.
     if (m_laidWidth > 1) {
@@ -360,7 +380,8 @@ QSize BidiText::sizeHint() const {
 
 QSize BidiText::minimumSizeHint() const { return {1, 1}; }
 
-qreal BidiText::naturalWidth() const {
+qreal BidiText::naturalWidth() const
+{
     if (m_natural < 0) {
         m_doc->setTextWidth(-1);
         ++g_layouts;
@@ -371,7 +392,8 @@ qreal BidiText::naturalWidth() const {
     return m_natural;
 }
 
-qreal BidiText::narrowestWidth() const {
+qreal BidiText::narrowestWidth() const
+{
     if (m_narrowest < 0) {
         m_doc->setTextWidth(1);
         ++g_layouts;
@@ -382,7 +404,8 @@ qreal BidiText::narrowestWidth() const {
     return m_narrowest;
 }
 
-void BidiText::relayout() {
+void BidiText::relayout()
+{
     ++m_stamp;
     m_laidWidth = -1;
     m_heights.clear();
@@ -391,17 +414,20 @@ void BidiText::relayout() {
     update();
 }
 
-void BidiText::resizeEvent(QResizeEvent *) {
+void BidiText::resizeEvent(QResizeEvent *)
+{
     layoutAt(width());
     placeChildren();
 }
 
-void BidiText::showEvent(QShowEvent *) {
+void BidiText::showEvent(QShowEvent *)
+{
     layoutAt(width());
     placeChildren();
 }
 
-bool BidiText::event(QEvent *e) {
+bool BidiText::event(QEvent *e)
+{
     if (e->type() == QEvent::LayoutRequest && !m_placing) {
         // A child changed its size: lay the text out again around it (a view with a baseline
         // may have a new depth below it).
@@ -430,7 +456,8 @@ bool BidiText::event(QEvent *e) {
     return QWidget::event(e);
 }
 
-void BidiText::placeChildren() {
+void BidiText::placeChildren()
+{
     ensureLayout();
     m_placing = true;
     for (size_t i = 0; i < m_children.size(); ++i) {
@@ -453,7 +480,8 @@ void BidiText::placeChildren() {
         QTextCursor probe(m_doc);
         probe.setPosition(pos + 1);
         const auto va = probe.charFormat().verticalAlignment();
-        if (probe.charFormat().boolProperty(kBaselinedProperty) && baselineOf(c) >= 0) top = line.y() + line.ascent() - baselineOf(c);
+        if (probe.charFormat().boolProperty(kBaselinedProperty) && baselineOf(c) >= 0)
+            top = line.y() + line.ascent() - baselineOf(c);
         else if (va == QTextCharFormat::AlignTop) top = line.y();
         else if (va == QTextCharFormat::AlignBottom) top = line.y() + line.height() - size.height();
         else if (va == QTextCharFormat::AlignMiddle) top = line.y() + (line.height() - size.height()) / 2;
@@ -463,7 +491,8 @@ void BidiText::placeChildren() {
     m_placing = false;
 }
 
-QList<QRectF> BidiText::rangeRects(int start, int end) const {
+QList<QRectF> BidiText::rangeRects(int start, int end) const
+{
     layoutAt(width());
     QList<QRectF> out;
     if (end <= start) return out;
@@ -498,7 +527,8 @@ QList<QRectF> BidiText::rangeRects(int start, int end) const {
     return out;
 }
 
-const Run *BidiText::runAt(QPointF p) const {
+const Run *BidiText::runAt(QPointF p) const
+{
     ensureLayout();
     for (const Range &r : m_taps)
         for (const QRectF &box : rangeRects(r.start, r.end))
@@ -506,7 +536,8 @@ const Run *BidiText::runAt(QPointF p) const {
     return nullptr;
 }
 
-QList<BidiText::CodeBox> BidiText::codeBoxes(int codeIndex) const {
+QList<BidiText::CodeBox> BidiText::codeBoxes(int codeIndex) const
+{
     ensureLayout();
     QList<CodeBox> out;
     if (codeIndex < 0 || codeIndex >= int(m_codes.size())) return out;
@@ -549,23 +580,27 @@ struct PicturePool {
     qint64 budget = qint64(64) << 20;
     int recorded = 0;
     QElapsedTimer clock;
-    static PicturePool &get() {
+    static PicturePool &get()
+    {
         static PicturePool pool;
         if (!pool.clock.isValid()) pool.clock.start();
         return pool;
     }
     static qint64 sizeOf(const QPixmap &p) { return qint64(p.width()) * p.height() * 4; }
-    void touch(BidiText *t) {
+    void touch(BidiText *t)
+    {
         order.splice(order.begin(), order, t->m_pooledAt);
         t->m_shownAt = clock.elapsed();
     }
-    void drop(BidiText *t) {
+    void drop(BidiText *t)
+    {
         bytes -= sizeOf(t->m_picture);
         order.erase(t->m_pooledAt);
         t->m_picture = QPixmap();
     }
     // Makes room for `need` bytes; false when only recently shown pictures stand in the way.
-    bool makeRoom(qint64 need) {
+    bool makeRoom(qint64 need)
+    {
         if (need > budget / 8) return false;
         const qint64 now = clock.elapsed();
         while (bytes + need > budget) {
@@ -579,13 +614,15 @@ struct PicturePool {
 
 int BidiText::picturesRecorded() { return PicturePool::get().recorded; }
 
-void BidiText::setPictureBudget(qint64 bytes) {
+void BidiText::setPictureBudget(qint64 bytes)
+{
     PicturePool &pool = PicturePool::get();
     pool.budget = std::max<qint64>(0, bytes);
     while (pool.bytes > pool.budget && !pool.order.empty()) pool.drop(pool.order.back());
 }
 
-void BidiText::dropPicture() {
+void BidiText::dropPicture()
+{
     if (!m_picture.isNull()) PicturePool::get().drop(this);
 }
 
@@ -597,7 +634,8 @@ struct BidiText::Decoration {
     std::optional<QPen> pen;
 };
 
-const std::vector<BidiText::Decoration> &BidiText::decorations() {
+const std::vector<BidiText::Decoration> &BidiText::decorations()
+{
     const PictureKey key{m_stamp, m_laidWidth, size(), 0, 0};
     if (m_decorations && m_decorationsKey == key) return *m_decorations;
     auto out = std::make_unique<std::vector<Decoration>>();
@@ -633,7 +671,8 @@ const std::vector<BidiText::Decoration> &BidiText::decorations() {
     return *m_decorations;
 }
 
-void BidiText::paintContent(QPainter &p, const QRect &exposed) {
+void BidiText::paintContent(QPainter &p, const QRect &exposed)
+{
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(exposed).adjusted(-1, -1, 1, 1);
     for (const Decoration &d : decorations()) {
@@ -642,13 +681,15 @@ void BidiText::paintContent(QPainter &p, const QRect &exposed) {
         if (d.pen) p.strokePath(d.path, *d.pen);
     }
     QAbstractTextDocumentLayout::PaintContext ctx;
-    ctx.palette.setColor(QPalette::Text, m_root && m_root->style && m_root->style->color ? *m_root->style->color
-                                                                                         : palette().color(QPalette::WindowText));
+    ctx.palette.setColor(QPalette::Text, m_root && m_root->style && m_root->style->color
+                                             ? *m_root->style->color
+                                             : palette().color(QPalette::WindowText));
     ctx.clip = area; // lines outside the exposed part are not drawn
     m_doc->documentLayout()->draw(&p, ctx);
 }
 
-void BidiText::paintEvent(QPaintEvent *e) {
+void BidiText::paintEvent(QPaintEvent *e)
+{
     if (m_laidWidth != std::max(1, width()) || !m_layoutMade) {
         layoutAt(width());
         placeChildren();
@@ -664,7 +705,8 @@ void BidiText::paintEvent(QPaintEvent *e) {
     const bool pixels = target && p.paintEngine()->type() == QPaintEngine::Raster && t.type() <= QTransform::TxScale &&
                         qFuzzyCompare(t.m11(), dpr) && qFuzzyCompare(t.m22(), dpr) && t.dx() == std::round(t.dx()) &&
                         t.dy() == std::round(t.dy());
-    const QColor ink = m_root && m_root->style && m_root->style->color ? *m_root->style->color : palette().color(QPalette::WindowText);
+    const QColor ink =
+        m_root && m_root->style && m_root->style->color ? *m_root->style->color : palette().color(QPalette::WindowText);
     const PictureKey key{m_stamp, m_laidWidth, size(), dpr, ink.rgba()};
     PicturePool &pool = PicturePool::get();
     if (!m_picture.isNull() && !(pixels && m_pictureKey == key)) {
@@ -690,7 +732,8 @@ void BidiText::paintEvent(QPaintEvent *e) {
     }
     if (pixels && !m_picture.isNull() && m_pictureKey == key) {
         pool.touch(this);
-        p.drawPixmap(QRectF(exposed), m_picture, QRectF(QPointF(exposed.topLeft()) * dpr, QSizeF(exposed.size()) * dpr));
+        p.drawPixmap(
+            QRectF(exposed), m_picture, QRectF(QPointF(exposed.topLeft()) * dpr, QSizeF(exposed.size()) * dpr));
         m_replayed = true;
         return;
     }
@@ -698,7 +741,8 @@ void BidiText::paintEvent(QPaintEvent *e) {
     paintContent(p, exposed);
 }
 
-void BidiText::setHover(const Run *run) {
+void BidiText::setHover(const Run *run)
+{
     if (run == m_hover) return;
     auto apply = [this](const Run *r, bool on) {
         for (size_t i = 0; i < m_taps.size(); ++i) {
@@ -730,12 +774,14 @@ void BidiText::setHover(const Run *run) {
 void BidiText::mouseMoveEvent(QMouseEvent *e) { setHover(runAt(e->position())); }
 void BidiText::leaveEvent(QEvent *) { setHover(nullptr); }
 
-void BidiText::mousePressEvent(QMouseEvent *e) {
+void BidiText::mousePressEvent(QMouseEvent *e)
+{
     m_pressed = e->button() == Qt::LeftButton ? runAt(e->position()) : nullptr;
     if (!m_pressed) QWidget::mousePressEvent(e);
 }
 
-void BidiText::mouseReleaseEvent(QMouseEvent *e) {
+void BidiText::mouseReleaseEvent(QMouseEvent *e)
+{
     const Run *pressed = m_pressed;
     m_pressed = nullptr;
     if (e->button() == Qt::LeftButton && pressed && pressed == runAt(e->position()) && pressed->onTap) {

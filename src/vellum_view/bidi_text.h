@@ -51,7 +51,8 @@ public:
     // The placeholder children in document order, and the boxes they were moved onto.
     const std::vector<QPointer<QWidget>> &placeholders() const { return m_children; }
     QString plainText() const;
-    QTextDocument *document() const {
+    QTextDocument *document() const
+    {
         ensureLayout();
         return m_doc;
     }

@@ -46,7 +46,7 @@ class InsetBox : public QWidget {
     Q_OBJECT
 public:
     InsetBox(QWidget *content, double start, double top, double end, double bottom, Qt::LayoutDirection direction,
-             QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     std::function<void(QPainter &, const QRectF &box, const QRectF &content)> paint;
     // The content at its own width (never wider than the room), centred between the insets.
     bool centreContent = false;
@@ -92,13 +92,14 @@ private:
 class TextChip : public QWidget {
     Q_OBJECT
 public:
-    TextChip(const QString &text, const VellumTextStyle &style, Qt::LayoutDirection direction, QWidget *parent = nullptr);
+    TextChip(
+        const QString &text, const VellumTextStyle &style, Qt::LayoutDirection direction, QWidget *parent = nullptr);
     QColor background;
     QColor border;
     double radius = 0, padH = 0, padV = 0;
     bool circle = false;
-    double fixedSide = 0; // a square badge of this side, the text scaled down to fit
-    double maxWidth = 600; // a longer text is cut with an ellipsis
+    double fixedSide = 0;        // a square badge of this side, the text scaled down to fit
+    double maxWidth = 600;       // a longer text is cut with an ellipsis
     std::function<void()> onTap; // a badge that opens its source
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -25,7 +25,9 @@ namespace {
 // A circular button with a painted copy or check mark.
 class CopyButton : public QAbstractButton {
 public:
-    CopyButton(QColor fill, QColor icon, QColor hover, QColor pressed) : m_fill(fill), m_icon(icon), m_hover(hover), m_pressed(pressed) {
+    CopyButton(QColor fill, QColor icon, QColor hover, QColor pressed)
+        : m_fill(fill), m_icon(icon), m_hover(hover), m_pressed(pressed)
+    {
         setFixedSize(32, 32);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
@@ -33,7 +35,8 @@ public:
     bool copied = false;
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
@@ -56,7 +59,8 @@ private:
 // thousands of lines costs what is on screen, and a block that grows keeps its lines.
 class CodeLines : public QWidget {
 public:
-    CodeLines(QFont font, QColor color) : m_font(std::move(font)), m_color(color), m_metrics(m_font) {
+    CodeLines(QFont font, QColor color) : m_font(std::move(font)), m_color(color), m_metrics(m_font)
+    {
         setObjectName(QStringLiteral("vellumCodeText"));
         setLayoutDirection(Qt::LeftToRight);
         m_lineHeight = std::ceil(m_metrics.lineSpacing());
@@ -64,7 +68,8 @@ public:
         // measuring each streamed line by shaping it would cost more than colouring it.
         if (QFontInfo(m_font).fixedPitch()) m_cell = m_metrics.horizontalAdvance(QStringLiteral("0000000000")) / 10.0;
     }
-    qreal advance(const QString &text) const {
+    qreal advance(const QString &text) const
+    {
         if (m_cell > 0) {
             const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
             bool plain = true;
@@ -77,7 +82,8 @@ public:
 
     // Shows `code`; when the coloured runs are the ones shown before and the code only grew,
     // the lines before the last one are kept.
-    void setContent(const QString &code, const CodeHighlightCache::View &view, bool extendsShown = false) {
+    void setContent(const QString &code, const CodeHighlightCache::View &view, bool extendsShown = false)
+    {
         qsizetype keepLines = 0;
         const bool grew = !m_lines.empty() && (extendsShown || startsWithText(code, m_code));
         if (grew) keepLines = qsizetype(m_lines.size()) - 1;
@@ -123,7 +129,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *e) override {
+    void paintEvent(QPaintEvent *e) override
+    {
         QPainter p(this);
         p.setPen(m_color);
         const int first = std::max(0, int(e->rect().top() / m_lineHeight));
@@ -145,7 +152,8 @@ private:
         QString text;
         std::shared_ptr<QTextLayout> layout;
     };
-    void layOut(Line &line) {
+    void layOut(Line &line)
+    {
         line.layout = std::make_shared<QTextLayout>(line.text, m_font);
         line.layout->setCacheEnabled(true); // painted again on every scroll
         QTextOption opt;
@@ -154,7 +162,8 @@ private:
         line.layout->setTextOption(opt);
         QList<QTextLayout::FormatRange> ranges;
         const qsizetype from = line.start, to = line.start + line.text.size();
-        auto it = std::upper_bound(m_marks.begin(), m_marks.end(), from, [](qsizetype v, const Mark &m) { return v < m.start; });
+        auto it = std::upper_bound(
+            m_marks.begin(), m_marks.end(), from, [](qsizetype v, const Mark &m) { return v < m.start; });
         if (it != m_marks.begin()) --it;
         for (; it != m_marks.end() && it->start < to; ++it) {
             if (!it->format) continue;
@@ -188,20 +197,23 @@ namespace {
 class Pill : public QWidget {
 public:
     Pill(const QString &label, const VellumTextStyle &style, QColor fill, QColor icon)
-        : m_label(label), m_font(style.font()), m_text(style.color.value_or(icon)), m_fill(fill), m_icon(icon) {
+        : m_label(label), m_font(style.font()), m_text(style.color.value_or(icon)), m_fill(fill), m_icon(icon)
+    {
         setObjectName(QStringLiteral("vellumCodeLanguage"));
     }
-    QSize sizeHint() const override {
+    QSize sizeHint() const override
+    {
         if (m_hint.isEmpty()) {
             const QFontMetricsF fm(m_font);
             m_hint = {int(std::ceil(9 + 13 + 5 + std::min(240.0, fm.horizontalAdvance(m_label)) + 9)),
-                      int(std::ceil(std::max(13.0, fm.height()) + 10))};
+                int(std::ceil(std::max(13.0, fm.height()) + 10))};
         }
         return m_hint;
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
@@ -212,9 +224,10 @@ protected:
         paintIcon(p, PaintedIcon::terminal, QRectF(iconX, (height() - 13) / 2.0, 13, 13), m_icon);
         p.setFont(m_font);
         p.setPen(m_text);
-        const QRectF text = rtl ? QRectF(9, 0, width() - 9 - 13 - 5 - 9, height()) : QRectF(9 + 13 + 5, 0, width() - 9 - 13 - 5 - 9, height());
+        const QRectF text = rtl ? QRectF(9, 0, width() - 9 - 13 - 5 - 9, height())
+                                : QRectF(9 + 13 + 5, 0, width() - 9 - 13 - 5 - 9, height());
         p.drawText(text, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
-                   QFontMetricsF(m_font).elidedText(m_label, Qt::ElideRight, text.width() + 0.5));
+            QFontMetricsF(m_font).elidedText(m_label, Qt::ElideRight, text.width() + 0.5));
     }
 
 private:
@@ -226,9 +239,10 @@ private:
 
 } // namespace
 
-CodeField::CodeField(const QString &language, const QString &code, bool highlight, bool open, const CodeBlockStyle &style,
-                     const VellumConfig &config, double scale, QWidget *parent)
-    : QWidget(parent), m_code(code), m_style(style), m_services(config.services) {
+CodeField::CodeField(const QString &language, const QString &code, bool highlight, bool open,
+    const CodeBlockStyle &style, const VellumConfig &config, double scale, QWidget *parent)
+    : QWidget(parent), m_code(code), m_style(style), m_services(config.services)
+{
     setObjectName(QStringLiteral("vellumCodeBlock"));
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
@@ -266,7 +280,8 @@ CodeField::CodeField(const QString &language, const QString &code, bool highligh
         m_pillView->setParent(this);
     }
     if (m_style.showCopy.value_or(true)) {
-        auto *button = new CopyButton(m_pill, m_iconColor, withAlpha(pal.onSurface, 0.08), withAlpha(pal.onSurface, 0.12));
+        auto *button =
+            new CopyButton(m_pill, m_iconColor, withAlpha(pal.onSurface, 0.08), withAlpha(pal.onSurface, 0.12));
         button->setParent(this);
         button->setObjectName(QStringLiteral("vellumCopyCode"));
         m_copy = button;
@@ -275,20 +290,23 @@ CodeField::CodeField(const QString &language, const QString &code, bool highligh
     }
 }
 
-void CodeField::setCode(const QString &code, bool highlight, bool open, bool extendsShown) {
+void CodeField::setCode(const QString &code, bool highlight, bool open, bool extendsShown)
+{
     // The code grew under the same colouring: the cache need not compare it with its own.
     const bool known = extendsShown && highlight == m_highlight && m_view.runs;
     m_code = code;
     m_open = open;
     m_highlight = highlight;
-    m_view = m_services->highlights.view(highlight ? m_language : QString(), code, m_dark, open, known ? &m_view : nullptr);
+    m_view =
+        m_services->highlights.view(highlight ? m_language : QString(), code, m_dark, open, known ? &m_view : nullptr);
     m_allRuns.reset();
     m_lines->setContent(code, m_view, extendsShown);
     updateGeometry();
     place();
 }
 
-void CodeField::settle() {
+void CodeField::settle()
+{
     if (!m_open || (m_view.exact && m_view.plainFrom >= m_code.size())) return;
     // Asked as a closed block: the cache gives (or makes) the one-pass colouring of this code.
     m_view = m_services->highlights.view(m_highlight ? m_language : QString(), m_code, m_dark, false);
@@ -296,7 +314,8 @@ void CodeField::settle() {
     m_lines->setContent(m_code, m_view, true);
 }
 
-const CodeRuns &CodeField::runs() const {
+const CodeRuns &CodeField::runs() const
+{
     if (!m_allRuns) {
         if (m_view.plainFrom >= m_code.size()) {
             m_allRuns = m_view.runs;
@@ -309,7 +328,8 @@ const CodeRuns &CodeField::runs() const {
     return *m_allRuns;
 }
 
-void CodeField::refreshCopy() {
+void CodeField::refreshCopy()
+{
     if (!m_copy) return;
     m_copy->setToolTip(copyLabel());
     m_copy->setAccessibleName(copyLabel());
@@ -317,15 +337,19 @@ void CodeField::refreshCopy() {
     m_copy->update();
 }
 
-CodeField::~CodeField() {
+CodeField::~CodeField()
+{
     if (m_timer >= 0 && m_services) m_services->timers->cancel(m_timer);
 }
 
-QString CodeField::copyLabel() const {
-    return m_copied ? m_style.copiedLabel.value_or(QStringLiteral("Copied!")) : m_style.copyLabel.value_or(QStringLiteral("Copy code"));
+QString CodeField::copyLabel() const
+{
+    return m_copied ? m_style.copiedLabel.value_or(QStringLiteral("Copied!"))
+                    : m_style.copyLabel.value_or(QStringLiteral("Copy code"));
 }
 
-void CodeField::copyCode() {
+void CodeField::copyCode()
+{
     if (m_copying || m_copied) return;
     m_copying = true;
     QClipboard *cb = QGuiApplication::clipboard();
@@ -346,14 +370,16 @@ void CodeField::copyCode() {
     });
 }
 
-int CodeField::headerHeight() const {
+int CodeField::headerHeight() const
+{
     if (!m_pillView && !m_copy) return 0;
     const QMarginsF in = m_style.headerInsets.value_or(QMarginsF(10, 8, 8, 2));
     const int h = std::max(m_pillView ? m_pillView->sizeHint().height() : 0, m_copy ? 32 : 0);
     return int(std::ceil(in.top() + h + in.bottom()));
 }
 
-int CodeField::codeHeight(int width) const {
+int CodeField::codeHeight(int width) const
+{
     const QMarginsF in = m_style.codeInsets.value_or(QMarginsF(16, 10, 16, 16));
     const double avail = width - in.left() - in.right();
     const QSize doc = m_lines->sizeHint();
@@ -363,12 +389,14 @@ int CodeField::codeHeight(int width) const {
 
 int CodeField::heightForWidth(int width) const { return headerHeight() + codeHeight(std::max(0, width)); }
 
-QSize CodeField::sizeHint() const {
+QSize CodeField::sizeHint() const
+{
     const int w = width() > 0 ? width() : 480;
     return {w, heightForWidth(w)};
 }
 
-void CodeField::place() {
+void CodeField::place()
+{
     const QMarginsF hi = m_style.headerInsets.value_or(QMarginsF(10, 8, 8, 2));
     const int hh = headerHeight();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -385,12 +413,13 @@ void CodeField::place() {
     const QMarginsF in = m_style.codeInsets.value_or(QMarginsF(16, 10, 16, 16));
     const int top = hh + int(in.top());
     m_scroll->setGeometry(int(in.left()), top, std::max(0, int(width() - in.left() - in.right())),
-                          std::max(0, codeHeight(width()) - int(in.top() + in.bottom())));
+        std::max(0, codeHeight(width()) - int(in.top() + in.bottom())));
 }
 
 void CodeField::resizeEvent(QResizeEvent *) { place(); }
 
-void CodeField::paintEvent(QPaintEvent *) {
+void CodeField::paintEvent(QPaintEvent *)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double radius = m_style.radius.value_or(12);

@@ -17,7 +17,7 @@ class CodeField : public QWidget {
     Q_OBJECT
 public:
     CodeField(const QString &language, const QString &code, bool highlight, bool open, const CodeBlockStyle &style,
-              const VellumConfig &config, double scale, QWidget *parent = nullptr);
+        const VellumConfig &config, double scale, QWidget *parent = nullptr);
     ~CodeField() override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -5,8 +5,9 @@
 
 namespace vellum {
 
-VellumConfig VellumConfig::copyWith(std::optional<VellumTextStyle> s, std::optional<MarkdownScope> sc,
-                                    std::optional<bool> direct) const {
+VellumConfig VellumConfig::copyWith(
+    std::optional<VellumTextStyle> s, std::optional<MarkdownScope> sc, std::optional<bool> direct) const
+{
     VellumConfig c = *this;
     if (s) c.style = *s;
     if (sc) c.scope = *sc;
@@ -14,12 +15,14 @@ VellumConfig VellumConfig::copyWith(std::optional<VellumTextStyle> s, std::optio
     return c;
 }
 
-const VellumLook &VellumConfig::lookOr() const {
+const VellumLook &VellumConfig::lookOr() const
+{
     static const VellumLook fallback = VellumLook::defaults();
     return look ? *look : fallback;
 }
 
-QString wellFormed(const QString &text, qsizetype clean) {
+QString wellFormed(const QString &text, qsizetype clean)
+{
     const qsizetype n = text.size();
     qsizetype i = std::clamp<qsizetype>(clean, 0, n);
     // Surrogates are rare: blocks of 32 code units without any are passed over with a test
@@ -34,7 +37,10 @@ QString wellFormed(const QString &text, qsizetype clean) {
     for (; i < n; ++i) {
         const char16_t c = text.at(i).unicode();
         if (c < 0xD800 || c > 0xDFFF) continue;
-        if (c <= 0xDBFF && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) { ++i; continue; }
+        if (c <= 0xDBFF && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
         break;
     }
     if (i >= n) return text;
@@ -43,7 +49,10 @@ QString wellFormed(const QString &text, qsizetype clean) {
     out.append(QStringView(text).left(i));
     for (; i < n; ++i) {
         const QChar c = text.at(i);
-        if (!c.isSurrogate()) { out.append(c); continue; }
+        if (!c.isSurrogate()) {
+            out.append(c);
+            continue;
+        }
         if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
             out.append(c);
             out.append(text.at(++i));
@@ -56,14 +65,17 @@ QString wellFormed(const QString &text, qsizetype clean) {
 }
 
 namespace {
-bool isTrimmed(char16_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+bool isTrimmed(char16_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 ||
+           c == 0xFEFF;
 }
 } // namespace
 
 namespace {
-QString normalized(const QString &input, qsizetype clean) {
+QString normalized(const QString &input, qsizetype clean)
+{
     QString text = input;
     if (QStringView(text).mid(clean).contains(QLatin1Char('\r'))) {
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -81,7 +93,8 @@ QString normalized(const QString &input, qsizetype clean) {
 
 // The length of a prefix that holds no carriage return and no unpaired surrogate, and does
 // not end inside a pair.
-qsizetype cleanPrefix(const QString &text, qsizetype from) {
+qsizetype cleanPrefix(const QString &text, qsizetype from)
+{
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
     qsizetype i = from;
@@ -103,13 +116,15 @@ qsizetype cleanPrefix(const QString &text, qsizetype from) {
 
 std::pair<bool, QString> normalizeMarkdownSource(const QString &input) { return {false, normalized(input, 0)}; }
 
-QString MarkdownSourceNormalizer::normalize(const QString &text) {
+QString MarkdownSourceNormalizer::normalize(const QString &text)
+{
     // The last text is held as the copy while it is clean (else as itself): holding the
     // caller's string would make its next append copy the whole text.
     qsizetype from = 0;
     const QStringView last = m_last.isNull() ? m_copy.view() : QStringView(m_last);
     if (!last.isEmpty() && text.size() >= last.size() &&
-        (last.data() == text.constData() || std::memcmp(last.data(), text.constData(), size_t(last.size()) * sizeof(QChar)) == 0))
+        (last.data() == text.constData() ||
+            std::memcmp(last.data(), text.constData(), size_t(last.size()) * sizeof(QChar)) == 0))
         from = m_clean;
     // A pair cut at the end of the last text may be completed by this one.
     if (from > 0 && QChar::isHighSurrogate(text.at(from - 1).unicode())) --from;

@@ -33,13 +33,13 @@ class ViewServices;
 // Called with a link's destination and its plain label text. The view never opens anything.
 using LinkTap = std::function<void(const QString &target, const QString &label)>;
 // Builds the view of a table from its plain-text rows; the first row is the header.
-using TableBuilder = std::function<QWidget *(const std::vector<CustomTableRow> &rows, const VellumTextStyle &base,
-                                             const VellumConfig &config)>;
+using TableBuilder = std::function<QWidget *(
+    const std::vector<CustomTableRow> &rows, const VellumTextStyle &base, const VellumConfig &config)>;
 
 // What the formula hook is given for one formula.
 struct MathRequest {
-    QString typeset;   // the source, in \boldsymbol{…} when the surrounding text is bold
-    QString plain;     // the source as written
+    QString typeset; // the source, in \boldsymbol{…} when the surrounding text is bold
+    QString plain;   // the source as written
     double fontSize = 14;
     QColor color;
     Qt::LayoutDirection direction = Qt::LeftToRight;
@@ -62,9 +62,11 @@ struct VellumConfig {
     MathBuilder math;
     std::shared_ptr<ViewServices> services;
 
-    VellumConfig copyWith(std::optional<VellumTextStyle> style = std::nullopt, std::optional<MarkdownScope> scope = std::nullopt,
-                          std::optional<bool> blocksRenderDirectly = std::nullopt) const;
-    bool isSame(const VellumConfig &o) const {
+    VellumConfig copyWith(std::optional<VellumTextStyle> style = std::nullopt,
+        std::optional<MarkdownScope> scope = std::nullopt,
+        std::optional<bool> blocksRenderDirectly = std::nullopt) const;
+    bool isSame(const VellumConfig &o) const
+    {
         return style == o.style && scope == o.scope && blocksRenderDirectly == o.blocksRenderDirectly &&
                textDirection == o.textDirection;
     }
@@ -90,9 +92,9 @@ public:
     QString normalize(const QString &text);
 
 private:
-    QString m_last; // the last text, unless it is m_copy's
+    QString m_last;        // the last text, unless it is m_copy's
     qsizetype m_clean = 0; // a prefix of the last text without carriage returns or unpaired surrogates
-    AppendBuffer m_copy; // the last text, when that holds neither
+    AppendBuffer m_copy;   // the last text, when that holds neither
 };
 
 } // namespace vellum

@@ -24,22 +24,27 @@ int tableIntrinsicsCounter() { return g_counter; }
 void detail::raiseTableCounter() { ++g_counter; }
 void detail::lowerTableCounter() { --g_counter; }
 
-double naturalWidth(QWidget *cell) {
+double naturalWidth(QWidget *cell)
+{
     if (auto *c = qobject_cast<TableCell *>(cell)) return c->natural();
     if (auto *b = qobject_cast<BidiText *>(cell)) return b->naturalWidth();
     // A column of one view (a cell of the pattern renderer) is as wide as that view.
-    if (auto *col = qobject_cast<Column *>(cell); col && col->children().size() == 1) return naturalWidth(col->children().front());
+    if (auto *col = qobject_cast<Column *>(cell); col && col->children().size() == 1)
+        return naturalWidth(col->children().front());
     return cell ? std::max(0, cell->sizeHint().width()) : 0;
 }
 
-double narrowestWidth(QWidget *cell) {
+double narrowestWidth(QWidget *cell)
+{
     if (auto *c = qobject_cast<TableCell *>(cell)) return c->narrowest();
     if (auto *b = qobject_cast<BidiText *>(cell)) return b->narrowestWidth();
-    if (auto *col = qobject_cast<Column *>(cell); col && col->children().size() == 1) return narrowestWidth(col->children().front());
+    if (auto *col = qobject_cast<Column *>(cell); col && col->children().size() == 1)
+        return narrowestWidth(col->children().front());
     return cell ? std::max(0, cell->minimumSizeHint().width()) : 0;
 }
 
-double TableColumnWidth::maxIntrinsicWidth(const std::vector<QWidget *> &cells, double container) const {
+double TableColumnWidth::maxIntrinsicWidth(const std::vector<QWidget *> &cells, double container) const
+{
     // Measuring a cell never lays it out in Qt (size hints are queries), so the real and
     // the guarded passes ask the same question; the early stop spares the rest of a column.
     double running = 50.0;
@@ -50,7 +55,8 @@ double TableColumnWidth::maxIntrinsicWidth(const std::vector<QWidget *> &cells, 
     return std::min(container, running);
 }
 
-double TableColumnWidth::minIntrinsicWidth(const std::vector<QWidget *> &cells, double container) const {
+double TableColumnWidth::minIntrinsicWidth(const std::vector<QWidget *> &cells, double container) const
+{
     if (kind == Kind::custom) return 50.0;
     const double cap = std::isfinite(container) ? container / std::max(1, columns) : kInf;
     double running = 0;
@@ -64,7 +70,8 @@ double TableColumnWidth::minIntrinsicWidth(const std::vector<QWidget *> &cells, 
 // ---- TableCell ----
 
 TableCell::TableCell(QWidget *content, Qt::Alignment alignment, QWidget *parent)
-    : QWidget(parent), m_content(content), m_alignment(alignment) {
+    : QWidget(parent), m_content(content), m_alignment(alignment)
+{
     setObjectName(QStringLiteral("vellumTableCell"));
     if (m_content) m_content->setParent(this);
 }
@@ -73,19 +80,22 @@ TableCell::TableCell(QWidget *content, Qt::Alignment alignment, QWidget *parent)
 double TableCell::natural() const { return m_content ? std::ceil(naturalWidth(m_content)) + 1 + 2 * kInsetH : 0; }
 double TableCell::narrowest() const { return m_content ? std::ceil(narrowestWidth(m_content)) + 2 * kInsetH : 0; }
 
-int TableCell::heightForWidth(int w) const {
+int TableCell::heightForWidth(int w) const
+{
     if (!m_content) return 0; // an empty cell has no height of its own
     const int inner = std::max(1, int(w - 2 * kInsetH));
     const int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(inner) : m_content->sizeHint().height();
     return std::max(0, h) + int(2 * kInsetV);
 }
 
-QSize TableCell::sizeHint() const {
+QSize TableCell::sizeHint() const
+{
     const int w = std::max(1, int(std::ceil(natural())));
     return {w, heightForWidth(w)};
 }
 
-void TableCell::resizeEvent(QResizeEvent *) {
+void TableCell::resizeEvent(QResizeEvent *)
+{
     if (!m_content) return;
     const double room = std::max(1.0, width() - 2 * kInsetH);
     const double want = std::min(room, std::ceil(naturalWidth(m_content)));
@@ -94,14 +104,16 @@ void TableCell::resizeEvent(QResizeEvent *) {
     double x = kInsetH;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     if (m_alignment & Qt::AlignHCenter) x = (width() - w) / 2.0;
-    else if (bool(m_alignment & Qt::AlignRight) != rtl && (m_alignment & (Qt::AlignRight | Qt::AlignLeft))) x = width() - kInsetH - w;
+    else if (bool(m_alignment & Qt::AlignRight) != rtl && (m_alignment & (Qt::AlignRight | Qt::AlignLeft)))
+        x = width() - kInsetH - w;
     m_content->setGeometry(int(x), int((height() - h) / 2.0), w, h);
 }
 
 // ---- HtmlTableLayout ----
 
 HtmlTableLayout::HtmlTableLayout(Settings settings, std::vector<Slot> cells, QWidget *parent)
-    : QWidget(parent), m_settings(std::move(settings)), m_slots(std::move(cells)) {
+    : QWidget(parent), m_settings(std::move(settings)), m_slots(std::move(cells))
+{
     setObjectName(QStringLiteral("vellumHtmlTable"));
     setLayoutDirection(m_settings.direction);
     for (Slot &s : m_slots) {
@@ -111,7 +123,8 @@ HtmlTableLayout::HtmlTableLayout(Settings settings, std::vector<Slot> cells, QWi
     }
 }
 
-std::pair<std::vector<double>, std::vector<double>> HtmlTableLayout::columnIntrinsics(double container) const {
+std::pair<std::vector<double>, std::vector<double>> HtmlTableLayout::columnIntrinsics(double container) const
+{
     const int n = m_settings.columnCount;
     std::vector<std::vector<QWidget *>> single(size_t(std::max(0, n)));
     std::vector<const Slot *> spanning;
@@ -125,7 +138,8 @@ std::pair<std::vector<double>, std::vector<double>> HtmlTableLayout::columnIntri
         maxs[size_t(c)] = m_settings.columnWidth.maxIntrinsicWidth(single[size_t(c)], container);
         mins[size_t(c)] = m_settings.columnWidth.minIntrinsicWidth(single[size_t(c)], container);
     }
-    std::sort(spanning.begin(), spanning.end(), [](const Slot *a, const Slot *b) { return a->columnSpan < b->columnSpan; });
+    std::sort(
+        spanning.begin(), spanning.end(), [](const Slot *a, const Slot *b) { return a->columnSpan < b->columnSpan; });
     for (const Slot *s : spanning) {
         const int end = std::min(s->column + s->columnSpan, n), k = end - s->column;
         auto spread = [&](std::vector<double> &v, double wanted) {
@@ -141,7 +155,8 @@ std::pair<std::vector<double>, std::vector<double>> HtmlTableLayout::columnIntri
     return {mins, maxs};
 }
 
-std::vector<double> HtmlTableLayout::computeColumnWidths(double minWidth, double maxWidth) const {
+std::vector<double> HtmlTableLayout::computeColumnWidths(double minWidth, double maxWidth) const
+{
     const auto [mins, maxs] = columnIntrinsics(maxWidth);
     std::vector<double> widths = maxs;
     const int n = int(widths.size());
@@ -175,7 +190,8 @@ std::vector<double> HtmlTableLayout::computeColumnWidths(double minWidth, double
     return widths;
 }
 
-std::vector<double> HtmlTableLayout::rowHeights(const std::vector<double> &widths) const {
+std::vector<double> HtmlTableLayout::rowHeights(const std::vector<double> &widths) const
+{
     const int rows = m_settings.rowCount, cols = m_settings.columnCount;
     std::vector<double> heights(size_t(rows), 0.0);
     std::vector<std::pair<const Slot *, double>> spanning;
@@ -183,11 +199,14 @@ std::vector<double> HtmlTableLayout::rowHeights(const std::vector<double> &width
         if (s.row >= rows || s.column >= cols || s.row < 0 || s.column < 0) continue;
         double w = 0;
         for (int c = s.column; c < std::min(s.column + s.columnSpan, int(widths.size())); ++c) w += widths[size_t(c)];
-        const double h = s.cell ? (s.cell->hasHeightForWidth() ? s.cell->heightForWidth(int(std::floor(w))) : s.cell->sizeHint().height()) : 0;
+        const double h = s.cell ? (s.cell->hasHeightForWidth() ? s.cell->heightForWidth(int(std::floor(w)))
+                                                               : s.cell->sizeHint().height())
+                                : 0;
         if (s.rowSpan == 1) heights[size_t(s.row)] = std::max(heights[size_t(s.row)], h);
         else spanning.emplace_back(&s, h);
     }
-    std::sort(spanning.begin(), spanning.end(), [](const auto &a, const auto &b) { return a.first->rowSpan < b.first->rowSpan; });
+    std::sort(spanning.begin(), spanning.end(),
+        [](const auto &a, const auto &b) { return a.first->rowSpan < b.first->rowSpan; });
     for (const auto &[s, h] : spanning) {
         const int end = std::min(s->row + s->rowSpan, rows);
         double sum = 0;
@@ -198,7 +217,8 @@ std::vector<double> HtmlTableLayout::rowHeights(const std::vector<double> &width
     return heights;
 }
 
-HtmlTableLayout::Layout HtmlTableLayout::layoutFor(double minWidth, double maxWidth) const {
+HtmlTableLayout::Layout HtmlTableLayout::layoutFor(double minWidth, double maxWidth) const
+{
     Layout l;
     l.size = QSizeF(std::max(0.0, minWidth), 0);
     const int rows = m_settings.rowCount, cols = m_settings.columnCount;
@@ -222,7 +242,9 @@ HtmlTableLayout::Layout HtmlTableLayout::layoutFor(double minWidth, double maxWi
         for (int r = s.row; r < rowEnd; ++r)
             for (int c = s.column; c < colEnd; ++c) l.owners[size_t(r)][size_t(c)] = int(i);
         const QRectF a = area(l, s);
-        const double h = s.cell ? (s.cell->hasHeightForWidth() ? s.cell->heightForWidth(int(std::floor(a.width()))) : s.cell->sizeHint().height()) : 0;
+        const double h = s.cell ? (s.cell->hasHeightForWidth() ? s.cell->heightForWidth(int(std::floor(a.width())))
+                                                               : s.cell->sizeHint().height())
+                                : 0;
         // Centred in the band of rows it spans, at its own height.
         l.cellBoxes[i] = QRectF(a.left(), a.top() + (a.height() - h) / 2, a.width(), h);
     }
@@ -233,16 +255,19 @@ HtmlTableLayout::Layout HtmlTableLayout::layoutFor(double minWidth, double maxWi
     return l;
 }
 
-QRectF HtmlTableLayout::area(const Layout &l, const Slot &s) const {
+QRectF HtmlTableLayout::area(const Layout &l, const Slot &s) const
+{
     const int cols = m_settings.columnCount, rows = m_settings.rowCount;
     const int colEnd = std::min(s.column + s.columnSpan, cols), rowEnd = std::min(s.row + s.rowSpan, rows);
     double width = 0;
     for (int c = s.column; c < colEnd; ++c) width += l.widths[size_t(c)];
-    const double left = m_settings.direction == Qt::RightToLeft ? l.lefts[size_t(colEnd - 1)] : l.lefts[size_t(s.column)];
+    const double left =
+        m_settings.direction == Qt::RightToLeft ? l.lefts[size_t(colEnd - 1)] : l.lefts[size_t(s.column)];
     return QRectF(left, l.tops[size_t(s.row)], width, l.tops[size_t(rowEnd)] - l.tops[size_t(s.row)]);
 }
 
-std::vector<QLineF> HtmlTableLayout::innerLines() const {
+std::vector<QLineF> HtmlTableLayout::innerLines() const
+{
     std::vector<QLineF> out;
     const Layout &l = m_layout;
     const int rows = int(l.owners.size()), cols = rows ? int(l.owners[0].size()) : 0;
@@ -260,20 +285,24 @@ std::vector<QLineF> HtmlTableLayout::innerLines() const {
     for (int r = 1; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
             if (!same(r - 1, c, r, c))
-                out.emplace_back(l.lefts[size_t(c)], l.tops[size_t(r)], l.lefts[size_t(c)] + l.widths[size_t(c)], l.tops[size_t(r)]);
+                out.emplace_back(
+                    l.lefts[size_t(c)], l.tops[size_t(r)], l.lefts[size_t(c)] + l.widths[size_t(c)], l.tops[size_t(r)]);
     return out;
 }
 
-QSize HtmlTableLayout::sizeHint() const {
+QSize HtmlTableLayout::sizeHint() const
+{
     if (!m_natural) m_natural = withoutTableLayout([this] { return layoutFor(0, kInf).size; });
     return m_natural->toSize();
 }
 
-int HtmlTableLayout::heightForWidth(int w) const {
+int HtmlTableLayout::heightForWidth(int w) const
+{
     return withoutTableLayout([&] { return int(std::ceil(layoutFor(w, w).size.height())); });
 }
 
-void HtmlTableLayout::resizeEvent(QResizeEvent *) {
+void HtmlTableLayout::resizeEvent(QResizeEvent *)
+{
     // Inside its viewport the table is as wide as it likes: laid out unbounded, then at least
     // as wide as it was given.
     m_layout = layoutFor(width(), kInf);
@@ -287,7 +316,8 @@ void HtmlTableLayout::resizeEvent(QResizeEvent *) {
     update();
 }
 
-bool HtmlTableLayout::event(QEvent *e) {
+bool HtmlTableLayout::event(QEvent *e)
+{
     if (e->type() == QEvent::LayoutRequest) {
         m_natural.reset();
         updateGeometry();
@@ -295,14 +325,16 @@ bool HtmlTableLayout::event(QEvent *e) {
     return QWidget::event(e);
 }
 
-void HtmlTableLayout::paintEvent(QPaintEvent *) {
+void HtmlTableLayout::paintEvent(QPaintEvent *)
+{
     const Layout &l = m_layout;
     if (l.owners.empty()) return;
     QPainter p(this);
     const double width = l.size.width();
     for (int r = 0; r < int(l.owners.size()); ++r)
         if (r < int(m_settings.headerRows.size()) && m_settings.headerRows[size_t(r)])
-            p.fillRect(QRectF(0, l.tops[size_t(r)], width, l.tops[size_t(r) + 1] - l.tops[size_t(r)]), m_settings.headerBackground);
+            p.fillRect(QRectF(0, l.tops[size_t(r)], width, l.tops[size_t(r) + 1] - l.tops[size_t(r)]),
+                m_settings.headerBackground);
     for (const Slot &s : m_slots) {
         if (!s.header || s.row >= m_settings.rowCount || s.column >= m_settings.columnCount) continue;
         const bool headerRow = s.row < int(m_settings.headerRows.size()) && m_settings.headerRows[size_t(s.row)];
@@ -320,7 +352,8 @@ void HtmlTableLayout::paintEvent(QPaintEvent *) {
 
 // ---- TableViewport ----
 
-TableViewport::TableViewport(QWidget *table, QWidget *parent) : QWidget(parent), m_table(table) {
+TableViewport::TableViewport(QWidget *table, QWidget *parent) : QWidget(parent), m_table(table)
+{
     setObjectName(QStringLiteral("vellumTableViewport"));
     m_area = new QScrollArea(this);
     m_area->setObjectName(QStringLiteral("vellumTableScroll"));
@@ -338,18 +371,21 @@ TableViewport::TableViewport(QWidget *table, QWidget *parent) : QWidget(parent),
 
 int TableViewport::heightForWidth(int) const { return m_table->sizeHint().height() + 8; }
 
-QSize TableViewport::sizeHint() const {
+QSize TableViewport::sizeHint() const
+{
     const QSize t = m_table->sizeHint();
     return {t.width(), t.height() + 8};
 }
 
-void TableViewport::resizeEvent(QResizeEvent *) {
+void TableViewport::resizeEvent(QResizeEvent *)
+{
     const QSize t = m_table->sizeHint();
     m_table->resize(std::max(t.width(), 1), t.height());
     m_area->setGeometry(rect());
 }
 
-bool TableViewport::event(QEvent *e) {
+bool TableViewport::event(QEvent *e)
+{
     if (e->type() == QEvent::LayoutRequest) {
         updateGeometry();
         const QSize t = m_table->sizeHint();

@@ -23,7 +23,8 @@ struct TableColumnWidth {
     enum class Kind { custom, wrap };
     Kind kind = Kind::custom;
     int columns = 0; // only for wrap
-    bool operator==(const TableColumnWidth &o) const {
+    bool operator==(const TableColumnWidth &o) const
+    {
         return kind == o.kind && (kind == Kind::custom || columns == o.columns);
     }
     double maxIntrinsicWidth(const std::vector<QWidget *> &cells, double container) const;
@@ -43,8 +44,8 @@ namespace detail {
 void raiseTableCounter();
 void lowerTableCounter();
 } // namespace detail
-template <typename F>
-auto withoutTableLayout(F &&computation) {
+template <typename F> auto withoutTableLayout(F &&computation)
+{
     detail::raiseTableCounter();
     struct Lower {
         ~Lower() { detail::lowerTableCounter(); }

@@ -26,7 +26,8 @@ struct Nest {
     ~Nest() { --g_nesting; }
 };
 
-QString keyOf(const MdPattern &p) {
+QString keyOf(const MdPattern &p)
+{
     QString k;
     k.reserve(p.text.size() + 5);
     k += p.multiLine ? QLatin1Char('m') : QLatin1Char('-');
@@ -39,7 +40,8 @@ QString keyOf(const MdPattern &p) {
 }
 
 // The matcher has no Unicode mode; a Unicode pattern runs as a pattern of code units.
-std::shared_ptr<const EcmaRegex> compile(const MdPattern &p) {
+std::shared_ptr<const EcmaRegex> compile(const MdPattern &p)
+{
     tesk::engine::RegexFlags f;
     f.ignoreCase = !p.caseSensitive;
     f.multiline = p.multiLine;
@@ -48,14 +50,15 @@ std::shared_ptr<const EcmaRegex> compile(const MdPattern &p) {
     return std::shared_ptr<const EcmaRegex>(EcmaRegex::compile(p.text, f, &error));
 }
 
-template <typename V>
-struct BoundedCache {
+template <typename V> struct BoundedCache {
     QHash<QString, V> map;
-    V *find(const QString &k) {
+    V *find(const QString &k)
+    {
         auto it = map.find(k);
         return it == map.end() ? nullptr : &it.value();
     }
-    V &put(const QString &k, V v) {
+    V &put(const QString &k, V v)
+    {
         if (map.size() >= kCacheLimit) map.clear();
         return map.insert(k, std::move(v)).value();
     }
@@ -70,8 +73,9 @@ public:
 
 class RegexMatcher : public Matcher {
 public:
-    explicit RegexMatcher(std::shared_ptr<const EcmaRegex> re) : m_re(std::move(re)) {}
-    bool next(const QString &text, int from, int *start, int *end) const override {
+    explicit RegexMatcher(std::shared_ptr<const EcmaRegex> re) : m_re(std::move(re)) { }
+    bool next(const QString &text, int from, int *start, int *end) const override
+    {
         if (!m_re) return false;
         std::vector<int> caps;
         if (!m_re->search(text, from, caps)) return false;
@@ -88,17 +92,20 @@ private:
 // and there the component patterns are tried in order.
 class MixedFlagAlternation : public Matcher {
 public:
-    MixedFlagAlternation(const std::vector<MdPattern> &patterns, bool caseSensitive) {
+    MixedFlagAlternation(const std::vector<MdPattern> &patterns, bool caseSensitive)
+    {
         for (const MdPattern &p : patterns)
             m_components.push_back(compile({p.text, true, caseSensitive, p.unicode, true}));
         for (const bool unicode : {false, true}) {
             QStringList texts;
             for (const MdPattern &p : patterns)
                 if (p.unicode == unicode) texts << p.text;
-            if (!texts.isEmpty()) m_groups.push_back(compile({texts.join(QLatin1Char('|')), true, caseSensitive, unicode, true}));
+            if (!texts.isEmpty())
+                m_groups.push_back(compile({texts.join(QLatin1Char('|')), true, caseSensitive, unicode, true}));
         }
     }
-    bool matchAsPrefix(const QString &text, int start, int *end) const {
+    bool matchAsPrefix(const QString &text, int start, int *end) const
+    {
         std::vector<int> caps;
         for (const auto &re : m_components)
             if (re && re->matchAt(text, start, caps)) {
@@ -107,7 +114,8 @@ public:
             }
         return false;
     }
-    bool next(const QString &text, int from, int *start, int *end) const override {
+    bool next(const QString &text, int from, int *start, int *end) const override
+    {
         int p = from;
         std::vector<int> caps;
         while (p <= text.size()) {
@@ -128,21 +136,25 @@ private:
     std::vector<std::shared_ptr<const EcmaRegex>> m_components, m_groups;
 };
 
-BoundedCache<std::shared_ptr<const Matcher>> &combinedCache() {
+BoundedCache<std::shared_ptr<const Matcher>> &combinedCache()
+{
     static BoundedCache<std::shared_ptr<const Matcher>> c;
     return c;
 }
-BoundedCache<std::shared_ptr<const EcmaRegex>> &anchoredCache() {
+BoundedCache<std::shared_ptr<const EcmaRegex>> &anchoredCache()
+{
     static BoundedCache<std::shared_ptr<const EcmaRegex>> c;
     return c;
 }
 // The components' own patterns, re-run on the text of a match.
-BoundedCache<std::shared_ptr<const EcmaRegex>> &ownCache() {
+BoundedCache<std::shared_ptr<const EcmaRegex>> &ownCache()
+{
     static BoundedCache<std::shared_ptr<const EcmaRegex>> c;
     return c;
 }
 
-const Matcher &combinedMatcher(const MarkdownComponents &components) {
+const Matcher &combinedMatcher(const MarkdownComponents &components)
+{
     bool allCase = true, anyUnicode = false;
     for (const auto &c : components) {
         const MdPattern p = c->exp();
@@ -177,7 +189,8 @@ const Matcher &combinedMatcher(const MarkdownComponents &components) {
     return *combinedCache().put(key, m);
 }
 
-const EcmaRegex *anchored(const MdPattern &p) {
+const EcmaRegex *anchored(const MdPattern &p)
+{
     const QString key = keyOf(p);
     if (auto *hit = anchoredCache().find(key)) return hit->get();
     MdPattern a = p;
@@ -185,7 +198,8 @@ const EcmaRegex *anchored(const MdPattern &p) {
     return anchoredCache().put(key, compile(a)).get();
 }
 
-const EcmaRegex *own(const MdPattern &p) {
+const EcmaRegex *own(const MdPattern &p)
+{
     const QString key = keyOf(p);
     if (auto *hit = ownCache().find(key)) return hit->get();
     return ownCache().put(key, compile(p)).get();
@@ -194,12 +208,14 @@ const EcmaRegex *own(const MdPattern &p) {
 using Match = md_patterns::Match;
 
 // The first match of a component's own pattern; a failed match gives empty groups.
-Match rematch(const MdPattern &p, const QString &text) {
+Match rematch(const MdPattern &p, const QString &text)
+{
     Match m;
     md_patterns::firstMatch(p, text, &m);
     return m;
 }
-QString named(const MdPattern &p, const Match &m, const QString &name) {
+QString named(const MdPattern &p, const Match &m, const QString &name)
+{
     const EcmaRegex *re = own(p);
     return re ? m.group(re->groupIndex(name)) : QString();
 }
@@ -208,13 +224,15 @@ MdPattern pat(const QString &text, bool m, bool d, bool i = false) { return {tex
 
 RunPtr styled(const QString &text, const VellumConfig &c) { return textRun(text, c.style); }
 
-ViewMaker viewOf(const RunPtr &run) {
+ViewMaker viewOf(const RunPtr &run)
+{
     const Run *block = singleBlock({run});
     if (block && block->view) return block->view;
     return [](double) { return new QWidget; };
 }
 
-ViewMaker mdWidgetMaker(const QString &text, bool blockLevel, const VellumConfig &c) {
+ViewMaker mdWidgetMaker(const QString &text, bool blockLevel, const VellumConfig &c)
+{
     return [=](double) -> QWidget * { return new MdWidget(text, blockLevel, c); };
 }
 
@@ -223,8 +241,12 @@ ViewMaker mdWidgetMaker(const QString &text, bool blockLevel, const VellumConfig
 class CodeBlockMd : public BlockMd {
 public:
     QString name() const override { return QStringLiteral("CodeBlockMd"); }
-    QString expString() const override { return QStringLiteral(R"re(```(.*?)\n((.*?)(:?\n\s*?```)|(.*)(:?\n```)?)$)re"); }
-    ViewMaker build(const QString &text, const VellumConfig &c) const override {
+    QString expString() const override
+    {
+        return QStringLiteral(R"re(```(.*?)\n((.*?)(:?\n\s*?```)|(.*)(:?\n```)?)$)re");
+    }
+    ViewMaker build(const QString &text, const VellumConfig &c) const override
+    {
         const Match m = rematch(exp(), text);
         QString code = m.group(2);
         code.remove(QStringLiteral("```"));
@@ -238,13 +260,15 @@ public:
     QString name() const override { return QStringLiteral("LatexMathMultiLine"); }
     QString expString() const override { return QStringLiteral(R"re(\ *\\\[((?:.)*?)\\\])re"); }
     MdPattern exp() const override { return pat(expString(), true, true); }
-    ViewMaker build(const QString &text, const VellumConfig &c) const override {
+    ViewMaker build(const QString &text, const VellumConfig &c) const override
+    {
         const Match m = rematch(exp(), text.trimmed());
         return viewOf(latexSpan(m.group(1), false, c));
     }
 };
 
-Qt::Alignment cellAlignment(const QString &cell) {
+Qt::Alignment cellAlignment(const QString &cell)
+{
     const QString t = cell.trimmed();
     if (t.startsWith(QLatin1Char(':')) && t.endsWith(QLatin1Char(':'))) return Qt::AlignHCenter;
     if (t.endsWith(QLatin1Char(':'))) return Qt::AlignRight;
@@ -255,11 +279,13 @@ class TableMd : public BlockMd {
 public:
     QString name() const override { return QStringLiteral("TableMd"); }
     bool takesPartIn(MarkdownScope s) const override { return s != MarkdownScope::linkLabel; }
-    QString expString() const override {
+    QString expString() const override
+    {
         return QStringLiteral(
             R"re((((\|[^\n\|]+\|)((([^\n\|]+\|)+)?)\ *)(\n\ *(((\|[^\n\|]+\|)(([^\n\|]+\|)+)?))\ *)+)$)re");
     }
-    ViewMaker build(const QString &text, const VellumConfig &c) const override {
+    ViewMaker build(const QString &text, const VellumConfig &c) const override
+    {
         std::vector<QStringList> rows;
         for (const QString &line : text.split(QLatin1Char('\n'))) {
             QStringList cells;
@@ -304,7 +330,8 @@ public:
                 cell.alignment = a == Qt::AlignLeft ? a : a | Qt::AlignVCenter;
                 const QString t = col < rows[r].size() ? rows[r][col].trimmed() : QString();
                 Match m;
-                if (!t.isEmpty() && !md_patterns::firstMatch(rule, t, &m)) cell.view = mdWidgetMaker(t, false, cellConfig);
+                if (!t.isEmpty() && !md_patterns::firstMatch(rule, t, &m))
+                    cell.view = mdWidgetMaker(t, false, cellConfig);
                 cells.push_back(std::move(cell));
             }
             ++shown;
@@ -317,13 +344,15 @@ class HTag : public BlockMd {
 public:
     QString name() const override { return QStringLiteral("HTag"); }
     QString expString() const override { return QStringLiteral(R"re((?<hash>#{1,6})\ (?<data>[^\n]+?)$)re"); }
-    ViewMaker build(const QString &text, const VellumConfig &c) const override {
+    ViewMaker build(const QString &text, const VellumConfig &c) const override
+    {
         const MdPattern p = exp();
         Match m;
         const bool found = md_patterns::firstMatch(p, text.trimmed(), &m);
         const int level = found ? int(named(p, m, QStringLiteral("hash")).size()) : 1;
         const QString data = named(p, m, QStringLiteral("data"));
-        return viewOf(headingSpan(level, [data](const VellumConfig &hc) { return MarkdownComponent::generate(data, hc, false); }, c));
+        return viewOf(headingSpan(
+            level, [data](const VellumConfig &hc) { return MarkdownComponent::generate(data, hc, false); }, c));
     }
 };
 
@@ -331,7 +360,8 @@ class UnOrderedList : public BlockMd {
 public:
     QString name() const override { return QStringLiteral("UnOrderedList"); }
     QString expString() const override { return QStringLiteral(R"re((?:\-|\*)\ ([^\n]+)$)re"); }
-    ViewMaker build(const QString &text, const VellumConfig &c) const override {
+    ViewMaker build(const QString &text, const VellumConfig &c) const override
+    {
         const Match m = rematch(exp(), text);
         return viewOf(listItemSpan(mdWidgetMaker(m.group(1).trimmed(), true, c), {}, false, QString(), c));
     }
@@ -341,9 +371,11 @@ class OrderedList : public BlockMd {
 public:
     QString name() const override { return QStringLiteral("OrderedList"); }
     QString expString() const override { return QStringLiteral(R"re(([0-9]+)\.\ ([^\n]+)$)re"); }
-    ViewMaker build(const QString &text, const VellumConfig &c) const override {
+    ViewMaker build(const QString &text, const VellumConfig &c) const override
+    {
         const Match m = rematch(exp(), text);
-        return viewOf(listItemSpan(mdWidgetMaker(m.group(2).trimmed(), true, c), {}, true, m.group(1).trimmed() + QLatin1Char('.'), c));
+        return viewOf(listItemSpan(
+            mdWidgetMaker(m.group(2).trimmed(), true, c), {}, true, m.group(1).trimmed() + QLatin1Char('.'), c));
     }
 };
 
@@ -351,7 +383,8 @@ class RadioButtonMd : public BlockMd {
 public:
     QString name() const override { return QStringLiteral("RadioButtonMd"); }
     QString expString() const override { return QStringLiteral(R"re(\(((?:\x|\ ))\)\ (\S[^\n]*)$)re"); }
-    ViewMaker build(const QString &text, const VellumConfig &c) const override {
+    ViewMaker build(const QString &text, const VellumConfig &c) const override
+    {
         const Match m = rematch(exp(), text.trimmed());
         return viewOf(taskSpan(mdWidgetMaker(m.group(2), false, c), {}, m.group(1) == QLatin1String("x"), true, c));
     }
@@ -361,7 +394,8 @@ class CheckBoxMd : public BlockMd {
 public:
     QString name() const override { return QStringLiteral("CheckBoxMd"); }
     QString expString() const override { return QStringLiteral(R"re(\[((?:\x|\ ))\]\ (\S[^\n]*?)$)re"); }
-    ViewMaker build(const QString &text, const VellumConfig &c) const override {
+    ViewMaker build(const QString &text, const VellumConfig &c) const override
+    {
         const Match m = rematch(exp(), text.trimmed());
         return viewOf(taskSpan(mdWidgetMaker(m.group(2), false, c), {}, m.group(1) == QLatin1String("x"), false, c));
     }
@@ -378,10 +412,12 @@ class IndentMd : public BlockMd {
 public:
     QString name() const override { return QStringLiteral("IndentMd"); }
     QString expString() const override { return QStringLiteral(R"re(^(\ \ +)([^\n]+)$)re"); }
-    ViewMaker build(const QString &text, const VellumConfig &c) const override {
+    ViewMaker build(const QString &text, const VellumConfig &c) const override
+    {
         const Match m = rematch(exp(), text);
         const VellumConfig copy = c;
-        return getRich(copy, textRun(QString(), copy.style, MarkdownComponent::generate(m.group(2).trimmed(), copy, false)));
+        return getRich(
+            copy, textRun(QString(), copy.style, MarkdownComponent::generate(m.group(2).trimmed(), copy, false)));
     }
 };
 
@@ -390,13 +426,17 @@ public:
 class InlineDirectiveMd : public InlineMd {
 public:
     QString name() const override { return QStringLiteral("InlineDirectiveMd"); }
-    MdPattern exp() const override { return pat(QChar(0xE010) + QStringLiteral("[0-9]+:[A-Za-z0-9+/=]*") + QChar(0xE011), false, false); }
+    MdPattern exp() const override
+    {
+        return pat(QChar(0xE010) + QStringLiteral("[0-9]+:[A-Za-z0-9+/=]*") + QChar(0xE011), false, false);
+    }
     RunPtr span(const QString &text, const VellumConfig &c) const override { return styled(text, c); }
 };
 
 // The end of a bracket or parenthesis group: `open` raises the depth, `close` at `endDepth`
 // ends it, any other `close` lowers it; -1 when it never ends.
-int scanClose(const QString &text, int from, QChar open, QChar close, int endDepth) {
+int scanClose(const QString &text, int from, QChar open, QChar close, int endDepth)
+{
     int depth = 0;
     for (int i = from; i < text.size(); ++i) {
         if (text[i] == open) ++depth;
@@ -412,7 +452,8 @@ class ATagMd : public InlineMd {
 public:
     QString name() const override { return QStringLiteral("ATagMd"); }
     MdPattern exp() const override { return pat(QStringLiteral(R"re((?<!\!)\[.*?\]\([^\s]*\))re"), false, false); }
-    RunPtr span(const QString &text, const VellumConfig &c) const override {
+    RunPtr span(const QString &text, const VellumConfig &c) const override
+    {
         const int i = std::max(0, scanClose(text, 0, QLatin1Char('['), QLatin1Char(']'), 1));
         if (i > 0 && i + 1 < text.size() && text[i + 1] == QLatin1Char('(')) {
             const QString label = text.mid(1, i - 1);
@@ -422,10 +463,14 @@ public:
             if (end != start) {
                 const QString url = text.mid(start, end - start).trimmed();
                 const QString rest = text.mid(end + 1);
-                const QString plain = runsPlainText(generate(label, c.copyWith(std::nullopt, MarkdownScope::linkLabel), false));
-                Runs runs{linkSpan(plain, url, [label](const VellumConfig &lc, const std::function<void()> &) {
-                    return MarkdownComponent::generate(label, lc, false);
-                }, c)};
+                const QString plain =
+                    runsPlainText(generate(label, c.copyWith(std::nullopt, MarkdownScope::linkLabel), false));
+                Runs runs{linkSpan(
+                    plain, url,
+                    [label](const VellumConfig &lc, const std::function<void()> &) {
+                        return MarkdownComponent::generate(label, lc, false);
+                    },
+                    c)};
                 const Runs after = generate(rest, c, false);
                 runs.insert(runs.end(), after.begin(), after.end());
                 return textRun(QString(), std::nullopt, std::move(runs));
@@ -439,7 +484,8 @@ class ImageMd : public InlineMd {
 public:
     QString name() const override { return QStringLiteral("ImageMd"); }
     MdPattern exp() const override { return pat(QStringLiteral(R"re(\!\[[^\[\]]*\]\([^\s]*\))re"), false, false); }
-    RunPtr span(const QString &text, const VellumConfig &c) const override {
+    RunPtr span(const QString &text, const VellumConfig &c) const override
+    {
         const QString t = text.trimmed();
         static const MdPattern head = pat(QStringLiteral(R"re(\!\[([^\[\]]*)\]\()re"), false, false);
         Match m;
@@ -465,15 +511,19 @@ public:
 } // namespace
 
 // The pattern of AutolinkMd; kept for the benchmark that sets the plain-text scan beside it.
-QString autolinkMdPattern() {
-    static const QString joined = QStringList{
-        QStringLiteral(R"re(<[A-Za-z][A-Za-z0-9+.\-]{1,31}:[^<>\x00-\x20]*>)re"),
-        QStringLiteral(R"re(<[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*>)re"),
-        QStringLiteral(R"re((?<![A-Za-z0-9@.+/-])[A-Za-z][A-Za-z0-9+.\-]*://[^\s<]+)re"),
-        QStringLiteral(R"re((?<![A-Za-z0-9@.+/-])(?:mailto|xmpp):[^\s<]+)re"),
-        QStringLiteral(R"re((?<![A-Za-z0-9@.+/-])www\.[^\s<]+)re"),
-        QStringLiteral(R"re((?<![A-Za-z0-9@.+/-])[A-Za-z0-9._+-]+@[A-Za-z0-9][A-Za-z0-9._-]*\.[A-Za-z0-9-]+)re"),
-    }.join(QLatin1Char('|'));
+QString autolinkMdPattern()
+{
+    static const QString joined =
+        QStringList{
+            QStringLiteral(R"re(<[A-Za-z][A-Za-z0-9+.\-]{1,31}:[^<>\x00-\x20]*>)re"),
+            QStringLiteral(
+                R"re(<[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*>)re"),
+            QStringLiteral(R"re((?<![A-Za-z0-9@.+/-])[A-Za-z][A-Za-z0-9+.\-]*://[^\s<]+)re"),
+            QStringLiteral(R"re((?<![A-Za-z0-9@.+/-])(?:mailto|xmpp):[^\s<]+)re"),
+            QStringLiteral(R"re((?<![A-Za-z0-9@.+/-])www\.[^\s<]+)re"),
+            QStringLiteral(R"re((?<![A-Za-z0-9@.+/-])[A-Za-z0-9._+-]+@[A-Za-z0-9][A-Za-z0-9._-]*\.[A-Za-z0-9-]+)re"),
+        }
+            .join(QLatin1Char('|'));
     return joined;
 }
 
@@ -483,14 +533,16 @@ class AutolinkMd : public InlineMd {
 public:
     QString name() const override { return QStringLiteral("AutolinkMd"); }
     MdPattern exp() const override { return pat(autolinkMdPattern(), false, false, true); }
-    RunPtr span(const QString &text, const VellumConfig &c) const override {
+    RunPtr span(const QString &text, const VellumConfig &c) const override
+    {
         const std::optional<Autolink> a =
             text.startsWith(QLatin1Char('<')) ? parseAngleAutolink(text) : parseBareAutolink(text);
         if (!a) return styled(text, c);
         const QString shown = a->text;
-        Runs runs{linkSpan(shown, a->url, [shown](const VellumConfig &lc, const std::function<void()> &) {
-            return Runs{textRun(shown, lc.style)};
-        }, c)};
+        Runs runs{linkSpan(
+            shown, a->url,
+            [shown](const VellumConfig &lc, const std::function<void()> &) { return Runs{textRun(shown, lc.style)}; },
+            c)};
         if (!a->trailing.isEmpty()) runs.push_back(styled(a->trailing, c));
         return textRun(QString(), std::nullopt, std::move(runs));
     }
@@ -499,7 +551,8 @@ public:
 // A run of the inner text (group 1 of the trimmed text) in a changed style.
 class StyledInline : public InlineMd {
 public:
-    RunPtr span(const QString &text, const VellumConfig &c) const override {
+    RunPtr span(const QString &text, const VellumConfig &c) const override
+    {
         const Match m = rematch(exp(), text.trimmed());
         VellumTextStyle s = c.style;
         change(s);
@@ -511,8 +564,12 @@ public:
 class StrikeMd : public StyledInline {
 public:
     QString name() const override { return QStringLiteral("StrikeMd"); }
-    MdPattern exp() const override { return pat(QStringLiteral(R"re((?<!\*)\~\~(?<!\s)(.+?)(?<!\s)\~\~(?!\*))re"), false, false); }
-    void change(VellumTextStyle &s) const override {
+    MdPattern exp() const override
+    {
+        return pat(QStringLiteral(R"re((?<!\*)\~\~(?<!\s)(.+?)(?<!\s)\~\~(?!\*))re"), false, false);
+    }
+    void change(VellumTextStyle &s) const override
+    {
         s.strike = true;
         s.decorationColor = s.color;
     }
@@ -521,14 +578,20 @@ public:
 class BoldMd : public StyledInline {
 public:
     QString name() const override { return QStringLiteral("BoldMd"); }
-    MdPattern exp() const override { return pat(QStringLiteral(R"re((?<!\*)\*\*(?<!\s)(.+?)(?<!\s)\*\*(?!\*))re"), false, true); }
+    MdPattern exp() const override
+    {
+        return pat(QStringLiteral(R"re((?<!\*)\*\*(?<!\s)(.+?)(?<!\s)\*\*(?!\*))re"), false, true);
+    }
     void change(VellumTextStyle &s) const override { s.weight = 700; }
 };
 
 class ItalicMd : public StyledInline {
 public:
     QString name() const override { return QStringLiteral("ItalicMd"); }
-    MdPattern exp() const override { return pat(QStringLiteral(R"re((?:(?<!\*)\*(?<!\s)(.+?)(?<!\s)\*(?!\*)))re"), false, true); }
+    MdPattern exp() const override
+    {
+        return pat(QStringLiteral(R"re((?:(?<!\*)\*(?<!\s)(.+?)(?<!\s)\*(?!\*)))re"), false, true);
+    }
     void change(VellumTextStyle &s) const override { s.italic = true; }
 };
 
@@ -536,7 +599,8 @@ class UnderLineMd : public StyledInline {
 public:
     QString name() const override { return QStringLiteral("UnderLineMd"); }
     MdPattern exp() const override { return pat(QStringLiteral(R"re(<u>(.*?)(?:</u>|$))re"), true, true); }
-    void change(VellumTextStyle &s) const override {
+    void change(VellumTextStyle &s) const override
+    {
         s.underline = true;
         s.decorationColor = s.color;
     }
@@ -546,7 +610,8 @@ class LatexMath : public InlineMd {
 public:
     QString name() const override { return QStringLiteral("LatexMath"); }
     MdPattern exp() const override { return pat(QStringLiteral(R"re(\\\((.*?)\\\))re"), false, true); }
-    RunPtr span(const QString &text, const VellumConfig &c) const override {
+    RunPtr span(const QString &text, const VellumConfig &c) const override
+    {
         return latexSpan(rematch(exp(), text.trimmed()).group(1), true, c);
     }
 };
@@ -555,7 +620,8 @@ class HighlightedText : public InlineMd {
 public:
     QString name() const override { return QStringLiteral("HighlightedText"); }
     MdPattern exp() const override { return pat(QStringLiteral(R"re(`(?!`)(.+?)(?<!`)`(?!`))re"), false, false); }
-    RunPtr span(const QString &text, const VellumConfig &c) const override {
+    RunPtr span(const QString &text, const VellumConfig &c) const override
+    {
         return inlineCodeSpan(rematch(exp(), text.trimmed()).group(1), c);
     }
 };
@@ -564,7 +630,8 @@ class SourceTag : public InlineMd {
 public:
     QString name() const override { return QStringLiteral("SourceTag"); }
     MdPattern exp() const override { return pat(QStringLiteral(u"(?:\u3010.*?)?\\[(\\d+?)\\]"), false, false); }
-    RunPtr span(const QString &text, const VellumConfig &c) const override {
+    RunPtr span(const QString &text, const VellumConfig &c) const override
+    {
         const QString n = rematch(exp(), text.trimmed()).group(1);
         return n.isEmpty() ? textRun(QString()) : sourceTagSpan(n, std::nullopt, c);
     }
@@ -580,8 +647,12 @@ public:
 class BlockQuote : public InlineMd {
 public:
     QString name() const override { return QStringLiteral("BlockQuote"); }
-    MdPattern exp() const override { return pat(QStringLiteral(R"re((?:(?:^)\ *>[^\n]+)(?:(?:\n)\ *>[^\n]+)*)re"), true, true); }
-    RunPtr span(const QString &text, const VellumConfig &c) const override {
+    MdPattern exp() const override
+    {
+        return pat(QStringLiteral(R"re((?:(?:^)\ *>[^\n]+)(?:(?:\n)\ *>[^\n]+)*)re"), true, true);
+    }
+    RunPtr span(const QString &text, const VellumConfig &c) const override
+    {
         Match m;
         const QString matched = md_patterns::firstMatch(exp(), text, &m) ? m.group(0) : QString();
         QString buffer;
@@ -604,16 +675,17 @@ public:
         if (!alert)
             return quoteSpan([body](const VellumConfig &qc) { return MarkdownComponent::generate(body, qc, true); }, c);
         const QString rest = nl < 0 ? QString() : body.mid(nl + 1).trimmed();
-        return alertSpan(MarkdownAlertKind(int(*alert)),
-                         [rest](const VellumConfig &ac) { return MarkdownComponent::generate(rest, ac, true); }, c);
+        return alertSpan(
+            MarkdownAlertKind(int(*alert)),
+            [rest](const VellumConfig &ac) { return MarkdownComponent::generate(rest, ac, true); }, c);
     }
 };
 
-template <typename T>
-std::shared_ptr<const MarkdownComponent> make() { return std::make_shared<const T>(); }
+template <typename T> std::shared_ptr<const MarkdownComponent> make() { return std::make_shared<const T>(); }
 
 // A small bullet in front of a block written with two or more leading spaces.
-QWidget *behindBullet(QWidget *content, int gap, const VellumConfig &c) {
+QWidget *behindBullet(QWidget *content, int gap, const VellumConfig &c)
+{
     constexpr double kLead = 12, kDot = 4;
     const Qt::LayoutDirection dir = c.textDirection;
     const QColor colour = c.style.color.value_or(c.palette().onSurface);
@@ -636,9 +708,13 @@ QWidget *behindBullet(QWidget *content, int gap, const VellumConfig &c) {
 
 bool MarkdownComponent::takesPartIn(MarkdownScope) const { return true; }
 
-MdPattern BlockMd::exp() const { return {QStringLiteral("^\\ *?") + expString() + QLatin1Char('$'), true, true, false, true}; }
+MdPattern BlockMd::exp() const
+{
+    return {QStringLiteral("^\\ *?") + expString() + QLatin1Char('$'), true, true, false, true};
+}
 
-RunPtr BlockMd::span(const QString &text, const VellumConfig &c) const {
+RunPtr BlockMd::span(const QString &text, const VellumConfig &c) const
+{
     static const MdPattern spaces = pat(QStringLiteral(R"re(^(?<spaces>\ \ +).*)re"), false, false);
     Match m;
     const int n = md_patterns::firstMatch(spaces, text, &m) ? int(m.group(1).size()) : 0;
@@ -650,22 +726,23 @@ RunPtr BlockMd::span(const QString &text, const VellumConfig &c) const {
     return blockRun(v);
 }
 
-MarkdownComponents MarkdownComponent::globalComponents() {
-    return {make<CodeBlockMd>(), make<LatexMathMultiLine>(), make<NewLines>(), make<BlockQuote>(),
-            make<TableMd>(),     make<HTag>(),               make<UnOrderedList>(), make<OrderedList>(),
-            make<RadioButtonMd>(), make<CheckBoxMd>(),       make<HrLine>(),     make<IndentMd>()};
+MarkdownComponents MarkdownComponent::globalComponents()
+{
+    return {make<CodeBlockMd>(), make<LatexMathMultiLine>(), make<NewLines>(), make<BlockQuote>(), make<TableMd>(),
+        make<HTag>(), make<UnOrderedList>(), make<OrderedList>(), make<RadioButtonMd>(), make<CheckBoxMd>(),
+        make<HrLine>(), make<IndentMd>()};
 }
 
-const MarkdownComponents &MarkdownComponent::inlineComponents() {
-    static const MarkdownComponents list{make<InlineDirectiveMd>(), make<ATagMd>(),    make<ImageMd>(),
-                                         make<AutolinkMd>(),        make<TableMd>(),   make<StrikeMd>(),
-                                         make<BoldMd>(),            make<ItalicMd>(),  make<UnderLineMd>(),
-                                         make<LatexMath>(),         make<LatexMathMultiLine>(), make<HighlightedText>(),
-                                         make<SourceTag>()};
+const MarkdownComponents &MarkdownComponent::inlineComponents()
+{
+    static const MarkdownComponents list{make<InlineDirectiveMd>(), make<ATagMd>(), make<ImageMd>(), make<AutolinkMd>(),
+        make<TableMd>(), make<StrikeMd>(), make<BoldMd>(), make<ItalicMd>(), make<UnderLineMd>(), make<LatexMath>(),
+        make<LatexMathMultiLine>(), make<HighlightedText>(), make<SourceTag>()};
     return list;
 }
 
-Runs MarkdownComponent::generate(const QString &text, const VellumConfig &c, bool blockLevel) {
+Runs MarkdownComponent::generate(const QString &text, const VellumConfig &c, bool blockLevel)
+{
     const Nest nest;
     if (g_nesting > kNestingLimit) return text.isEmpty() ? Runs{} : Runs{styled(text, c)};
     MarkdownComponents components;
@@ -712,7 +789,8 @@ int anchoredCacheSize() { return int(anchoredCache().map.size()); }
 const void *combinedFor(const MarkdownComponents &components) { return &combinedMatcher(components); }
 const void *anchoredFor(const MdPattern &pattern) { return anchored(pattern); }
 
-bool firstMatch(const MdPattern &pattern, const QString &text, Match *out) {
+bool firstMatch(const MdPattern &pattern, const QString &text, Match *out)
+{
     const EcmaRegex *re = own(pattern);
     std::vector<int> caps;
     if (!re || !re->search(text, 0, caps)) {
@@ -727,7 +805,9 @@ bool firstMatch(const MdPattern &pattern, const QString &text, Match *out) {
     return true;
 }
 
-std::vector<std::pair<int, int>> mixedAllMatches(const std::vector<MdPattern> &patterns, bool caseSensitive, const QString &text) {
+std::vector<std::pair<int, int>> mixedAllMatches(
+    const std::vector<MdPattern> &patterns, bool caseSensitive, const QString &text)
+{
     const MixedFlagAlternation alt(patterns, caseSensitive);
     std::vector<std::pair<int, int>> out;
     int p = 0, s = 0, e = 0;
@@ -743,12 +823,14 @@ std::vector<std::pair<int, int>> mixedAllMatches(const std::vector<MdPattern> &p
 // ---- the view ----
 
 MdWidget::MdWidget(const QString &text, bool blockLevel, const VellumConfig &config, QWidget *parent)
-    : Column(0, parent), m_text(text), m_blockLevel(blockLevel), m_config(config) {
+    : Column(0, parent), m_text(text), m_blockLevel(blockLevel), m_config(config)
+{
     setObjectName(QStringLiteral("vellumMdWidget"));
     regenerate();
 }
 
-void MdWidget::rebuild(const QString &text, bool blockLevel, const VellumConfig &config) {
+void MdWidget::rebuild(const QString &text, bool blockLevel, const VellumConfig &config)
+{
     if (text == m_text && blockLevel == m_blockLevel && config.isSame(m_config)) {
         m_config = config;
         return;
@@ -761,10 +843,12 @@ void MdWidget::rebuild(const QString &text, bool blockLevel, const VellumConfig 
 
 QWidget *MdWidget::paragraph() const { return children().empty() ? nullptr : children().front().data(); }
 
-void MdWidget::regenerate() {
+void MdWidget::regenerate()
+{
     const Nest nest;
     ++m_generations;
-    m_runs = g_nesting > kNestingLimit ? Runs{textRun(m_text, m_config.style)} : MarkdownComponent::generate(m_text, m_config, m_blockLevel);
+    m_runs = g_nesting > kNestingLimit ? Runs{textRun(m_text, m_config.style)}
+                                       : MarkdownComponent::generate(m_text, m_config, m_blockLevel);
     QWidget *old = paragraph();
     QWidget *para = getRich(m_config, textRun(QString(), m_config.style, m_runs), false, false)(1.0);
     setChildren({para});

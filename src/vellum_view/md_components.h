@@ -49,7 +49,7 @@ public:
     static const MarkdownComponents &inlineComponents();
 };
 
-class InlineMd : public MarkdownComponent {};
+class InlineMd : public MarkdownComponent { };
 
 // A component matching whole lines: its pattern is "^\ *?" + expString + "$" (multi-line,
 // dot-all, case-sensitive). Its run is its view on a line of its own, behind a small bullet
@@ -80,7 +80,8 @@ struct Match {
 bool firstMatch(const MdPattern &pattern, const QString &text, Match *out);
 // All matches of the joined pattern of mixed Unicode flags: each position tries the
 // components in order. Offered for lists that hold a Unicode pattern (no built-in one does).
-std::vector<std::pair<int, int>> mixedAllMatches(const std::vector<MdPattern> &patterns, bool caseSensitive, const QString &text);
+std::vector<std::pair<int, int>> mixedAllMatches(
+    const std::vector<MdPattern> &patterns, bool caseSensitive, const QString &text);
 } // namespace md_patterns
 
 // The joined pattern of AutolinkMd (six alternatives, case-insensitive).

@@ -27,12 +27,14 @@ struct DataUrlCache {
     std::list<std::pair<QString, QByteArray>> items; // most recent first
     qint64 total = 0;
 };
-DataUrlCache &dataCache() {
+DataUrlCache &dataCache()
+{
     static DataUrlCache c;
     return c;
 }
 
-QByteArray decodeDataUrl(const QString &src) {
+QByteArray decodeDataUrl(const QString &src)
+{
     const qsizetype comma = src.indexOf(QLatin1Char(','));
     if (comma < 5) return {};
     const QString header = src.mid(5, comma - 5).toLower();
@@ -56,7 +58,8 @@ QByteArray decodeDataUrl(const QString &src) {
     }
     const QByteArray raw = payload.toUtf8();
     for (qsizetype i = 0; i < raw.size(); ++i)
-        if (raw[i] == '%' && (i + 2 >= raw.size() || !isxdigit(uchar(raw[i + 1])) || !isxdigit(uchar(raw[i + 2])))) return {};
+        if (raw[i] == '%' && (i + 2 >= raw.size() || !isxdigit(uchar(raw[i + 1])) || !isxdigit(uchar(raw[i + 2]))))
+            return {};
     QByteArray out = QByteArray::fromPercentEncoding(raw);
     if (out.size() > PictureLimits::kDataUrlBytes) return {};
     return out;
@@ -74,9 +77,10 @@ struct Pending {
 
 class DownloadCache {
 public:
-    explicit DownloadCache(size_t cap) : m_cap(cap) {}
+    explicit DownloadCache(size_t cap) : m_cap(cap) { }
     // The pending result for `url`, started with `start` when absent.
-    std::shared_ptr<Pending> get(const QString &url, const std::function<void(std::shared_ptr<Pending>)> &start) {
+    std::shared_ptr<Pending> get(const QString &url, const std::function<void(std::shared_ptr<Pending>)> &start)
+    {
         for (auto it = m_items.begin(); it != m_items.end(); ++it)
             if (it->first == url) {
                 m_items.splice(m_items.begin(), m_items, it);
@@ -94,16 +98,19 @@ private:
     std::list<std::pair<QString, std::shared_ptr<Pending>>> m_items;
 };
 
-DownloadCache &svgDownloads() {
+DownloadCache &svgDownloads()
+{
     static DownloadCache c(64);
     return c;
 }
-DownloadCache &rasterDownloads() {
+DownloadCache &rasterDownloads()
+{
     static DownloadCache c(16);
     return c;
 }
 
-void finish(const std::shared_ptr<Pending> &p, std::optional<QByteArray> bytes) {
+void finish(const std::shared_ptr<Pending> &p, std::optional<QByteArray> bytes)
+{
     p->done = true;
     p->bytes = std::move(bytes);
     auto waiters = std::move(p->waiters);
@@ -111,14 +118,16 @@ void finish(const std::shared_ptr<Pending> &p, std::optional<QByteArray> bytes) 
         if (who) call();
 }
 
-PictureFetcher *fetcherOf(const std::shared_ptr<ViewServices> &services) {
+PictureFetcher *fetcherOf(const std::shared_ptr<ViewServices> &services)
+{
     if (services && services->fetcher) return services->fetcher.get();
     return vellumHooks().fetcher.get();
 }
 
 // Starts one download; a refused address or a missing fetcher finishes without bytes at once.
 void download(const std::shared_ptr<ViewServices> &services, const QString &src, qint64 cap, bool svg,
-              const std::shared_ptr<Pending> &p) {
+    const std::shared_ptr<Pending> &p)
+{
     const QUrl url(src, QUrl::StrictMode);
     PictureFetcher *fetcher = fetcherOf(services);
     if (!fetchableAddress(url) || !fetcher) {
@@ -144,14 +153,16 @@ void download(const std::shared_ptr<ViewServices> &services, const QString &src,
         });
 }
 
-void waitFor(const std::shared_ptr<Pending> &p, QObject *who, std::function<void()> call) {
+void waitFor(const std::shared_ptr<Pending> &p, QObject *who, std::function<void()> call)
+{
     if (p->done) call();
     else p->waiters.emplace_back(who, std::move(call));
 }
 
 class DecodeJob : public QRunnable {
 public:
-    DecodeJob(QByteArray bytes, std::function<void(QImage)> done) : m_bytes(std::move(bytes)), m_done(std::move(done)) {}
+    DecodeJob(QByteArray bytes, std::function<void(QImage)> done) : m_bytes(std::move(bytes)), m_done(std::move(done))
+    { }
     void run() override { m_done(decodePicture(m_bytes)); }
 
 private:
@@ -159,8 +170,8 @@ private:
     std::function<void(QImage)> m_done;
 };
 
-
-void paintIcon(QPainter &p, const QRectF &r, bool error, QColor colour) {
+void paintIcon(QPainter &p, const QRectF &r, bool error, QColor colour)
+{
     // A picture frame: a mountain and a sun; the error box crosses it out.
     const double side = std::min({r.width(), r.height(), 35.0});
     if (side < 6) return;
@@ -179,7 +190,8 @@ void paintIcon(QPainter &p, const QRectF &r, bool error, QColor colour) {
     p.drawEllipse(QPointF(f.right() - side * 0.25, f.top() + side * 0.22), side * 0.07, side * 0.07);
     if (error) {
         p.setPen(QPen(colour, std::max(1.5, side / 10)));
-        p.drawLine(f.topLeft() + QPointF(-side * 0.05, -side * 0.05), f.bottomRight() + QPointF(side * 0.05, side * 0.05));
+        p.drawLine(
+            f.topLeft() + QPointF(-side * 0.05, -side * 0.05), f.bottomRight() + QPointF(side * 0.05, side * 0.05));
     }
 }
 
@@ -187,7 +199,8 @@ void paintIcon(QPainter &p, const QRectF &r, bool error, QColor colour) {
 
 bool isDataUrl(const QString &src) { return src.size() > 5 && src.left(5).toLower() == QLatin1String("data:"); }
 
-bool isSvgUrl(const QString &src) {
+bool isSvgUrl(const QString &src)
+{
     const QString s = src.toLower();
     if (s.startsWith(QLatin1String("data:"))) return s.startsWith(QLatin1String("data:image/svg+xml"));
     qsizetype cut = s.indexOf(QLatin1Char('?'));
@@ -196,7 +209,8 @@ bool isSvgUrl(const QString &src) {
     return (cut < 0 ? s : s.left(cut)).endsWith(QLatin1String(".svg"));
 }
 
-QByteArray dataUrlBytes(const QString &src) {
+QByteArray dataUrlBytes(const QString &src)
+{
     DataUrlCache &c = dataCache();
     for (auto it = c.items.begin(); it != c.items.end(); ++it)
         if (it->first == src) {
@@ -213,7 +227,8 @@ QByteArray dataUrlBytes(const QString &src) {
     return bytes;
 }
 
-bool dataUrlCached(const QString &src) {
+bool dataUrlCached(const QString &src)
+{
     for (const auto &item : dataCache().items)
         if (item.first == src) return true;
     return false;
@@ -221,11 +236,14 @@ bool dataUrlCached(const QString &src) {
 
 bool looksLikeSvg(const QByteArray &bytes) { return bytes.left(2048).toLower().contains("<svg"); }
 
-bool fetchableAddress(const QUrl &url) {
-    return url.isValid() && !url.host().isEmpty() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+bool fetchableAddress(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
 }
 
-std::optional<double> svgLength(const std::optional<QString> &text) {
+std::optional<double> svgLength(const std::optional<QString> &text)
+{
     if (!text) return std::nullopt;
     QString t = text->trimmed();
     if (t.endsWith(QLatin1String("px"))) t = t.chopped(2).trimmed();
@@ -236,7 +254,8 @@ std::optional<double> svgLength(const std::optional<QString> &text) {
 }
 
 namespace {
-std::optional<QString> attribute(const HtmlAttributes &a, const char *name) {
+std::optional<QString> attribute(const HtmlAttributes &a, const char *name)
+{
     bool found = false;
     QString v = htmlAttribute(a, QString::fromLatin1(name), &found);
     if (!found) return std::nullopt;
@@ -244,7 +263,8 @@ std::optional<QString> attribute(const HtmlAttributes &a, const char *name) {
 }
 } // namespace
 
-QSizeF svgSize(const HtmlAttributes &attributes) {
+QSizeF svgSize(const HtmlAttributes &attributes)
+{
     const auto w = svgLength(attribute(attributes, "width"));
     const auto h = svgLength(attribute(attributes, "height"));
     static const QRegularExpression sep(QStringLiteral("[\\s,]+"));
@@ -262,7 +282,8 @@ QSizeF svgSize(const HtmlAttributes &attributes) {
     return {*w, vb->height() * *w / vb->width()};
 }
 
-QString svgDocument(const HtmlAttributes &attributes, const QString &inner) {
+QString svgDocument(const HtmlAttributes &attributes, const QString &inner)
+{
     QString out = QStringLiteral("<svg");
     if (!attribute(attributes, "xmlns")) out += QStringLiteral(" xmlns=\"http://www.w3.org/2000/svg\"");
     for (const auto &[name, value] : attributes) {
@@ -271,13 +292,16 @@ QString svgDocument(const HtmlAttributes &attributes, const QString &inner) {
         else if (n == QLatin1String("preserveaspectratio")) n = QStringLiteral("preserveAspectRatio");
         else if (n == QLatin1String("baseprofile")) n = QStringLiteral("baseProfile");
         QString v = value;
-        v.replace(QLatin1Char('&'), QLatin1String("&amp;")).replace(QLatin1Char('"'), QLatin1String("&quot;")).replace(QLatin1Char('<'), QLatin1String("&lt;"));
+        v.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+            .replace(QLatin1Char('"'), QLatin1String("&quot;"))
+            .replace(QLatin1Char('<'), QLatin1String("&lt;"));
         out += QLatin1Char(' ') + n + QStringLiteral("=\"") + v + QLatin1Char('"');
     }
     return out + QLatin1Char('>') + inner + QStringLiteral("</svg>");
 }
 
-QImage decodePicture(const QByteArray &bytes) {
+QImage decodePicture(const QByteArray &bytes)
+{
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -299,13 +323,17 @@ QImage decodePicture(const QByteArray &bytes) {
     return image;
 }
 
-void decodePictureAsync(QObject *context, QByteArray bytes, std::function<void(QImage)> done) {
+void decodePictureAsync(QObject *context, QByteArray bytes, std::function<void(QImage)> done)
+{
     QPointer<QObject> who(context);
     auto *job = new DecodeJob(std::move(bytes), [who, done = std::move(done)](QImage image) {
         // Back to the UI thread; the context is looked at only there.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [who, done, image = std::move(image)]() mutable {
-            if (who) done(std::move(image));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [who, done, image = std::move(image)]() mutable {
+                if (who) done(std::move(image));
+            },
+            Qt::QueuedConnection);
     });
     QThreadPool::globalInstance()->start(job);
 }
@@ -313,37 +341,44 @@ void decodePictureAsync(QObject *context, QByteArray bytes, std::function<void(Q
 // ---- ImagePlaceholder ----
 
 ImagePlaceholder::ImagePlaceholder(Kind kind, const VellumPalette &palette, std::optional<QSizeF> box, QWidget *parent)
-    : QWidget(parent), m_kind(kind), m_palette(palette), m_box(box) {
+    : QWidget(parent), m_kind(kind), m_palette(palette), m_box(box)
+{
     setObjectName(kind == Kind::loading ? QStringLiteral("vellumImageLoading") : QStringLiteral("vellumImageError"));
 }
 
-void ImagePlaceholder::setProgress(double p) {
+void ImagePlaceholder::setProgress(double p)
+{
     p = std::isfinite(p) ? std::clamp(p, 0.0, 1.0) : 1.0;
     if (p == m_progress) return;
     m_progress = p;
     update();
 }
 
-QSize ImagePlaceholder::sizeHint() const {
+QSize ImagePlaceholder::sizeHint() const
+{
     if (m_box) return m_box->toSize().expandedTo({1, 1});
     return {80, 80};
 }
 
-void ImagePlaceholder::paintEvent(QPaintEvent *) {
+void ImagePlaceholder::paintEvent(QPaintEvent *)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
     p.fillRect(r, m_palette.surfaceContainerHighest);
     p.setPen(QPen(m_palette.outline, 0));
     p.drawRect(r.adjusted(0, 0, -1, -1));
-    if (m_kind == Kind::loading) p.fillRect(QRectF(0, r.height() - 5.0, r.width() * m_progress, 5.0), m_palette.onSurfaceVariant);
+    if (m_kind == Kind::loading)
+        p.fillRect(QRectF(0, r.height() - 5.0, r.width() * m_progress, 5.0), m_palette.onSurfaceVariant);
     paintIcon(p, r, m_kind == Kind::error, m_palette.onSurfaceVariant);
 }
 
 // ---- PictureView ----
 
-PictureView::PictureView(Source source, std::shared_ptr<ViewServices> services, const VellumPalette &palette, QWidget *parent)
-    : QWidget(parent), m_source(std::move(source)), m_services(std::move(services)), m_palette(palette) {
+PictureView::PictureView(
+    Source source, std::shared_ptr<ViewServices> services, const VellumPalette &palette, QWidget *parent)
+    : QWidget(parent), m_source(std::move(source)), m_services(std::move(services)), m_palette(palette)
+{
     setObjectName(QStringLiteral("vellumPicture"));
     const QString &src = m_source.src;
     if (isSvgUrl(src)) {
@@ -371,8 +406,9 @@ PictureView::PictureView(Source source, std::shared_ptr<ViewServices> services, 
 }
 
 PictureView::PictureView(const HtmlAttributes &attributes, const QString &inner, bool complete, QColor color,
-                         const VellumPalette &palette, QWidget *parent)
-    : QWidget(parent), m_palette(palette), m_fixed(svgSize(attributes)) {
+    const VellumPalette &palette, QWidget *parent)
+    : QWidget(parent), m_palette(palette), m_fixed(svgSize(attributes))
+{
     setObjectName(QStringLiteral("vellumInlineSvg"));
     if (!complete) {
         m_reserved = true;
@@ -394,7 +430,8 @@ PictureView::PictureView(const HtmlAttributes &attributes, const QString &inner,
 
 PictureView::~PictureView() = default;
 
-void PictureView::fetchRaster() {
+void PictureView::fetchRaster()
+{
     showLoading(1.0);
     auto services = m_services;
     const QString src = m_source.src;
@@ -404,7 +441,8 @@ void PictureView::fetchRaster() {
     QPointer<PictureView> self(this);
     if (!pending->done) {
         pending->progress = [self](qint64 got, qint64 total) {
-            if (self && self->m_placeholder) self->m_placeholder->setProgress(total > 0 ? double(got) / double(total) : 1.0);
+            if (self && self->m_placeholder)
+                self->m_placeholder->setProgress(total > 0 ? double(got) / double(total) : 1.0);
         };
     }
     waitFor(pending, this, [self, pending] {
@@ -415,19 +453,21 @@ void PictureView::fetchRaster() {
             if (!self) return;
             if (!image.isNull()) return self->showRaster(std::move(image));
             // Not a raster picture: perhaps an SVG served without the .svg ending.
-            if (looksLikeSvg(bytes) && bytes.size() <= PictureLimits::kSvgBytes && self->showSvg(normalizeSvgText(bytes))) return;
+            if (looksLikeSvg(bytes) && bytes.size() <= PictureLimits::kSvgBytes &&
+                self->showSvg(normalizeSvgText(bytes)))
+                return;
             self->showError();
         });
     });
 }
 
-void PictureView::fetchSvg() {
+void PictureView::fetchSvg()
+{
     showLoading(1.0);
     auto services = m_services;
     const QString src = m_source.src;
-    auto pending = svgDownloads().get(src, [services, src](std::shared_ptr<Pending> p) {
-        download(services, src, PictureLimits::kSvgBytes, true, p);
-    });
+    auto pending = svgDownloads().get(src,
+        [services, src](std::shared_ptr<Pending> p) { download(services, src, PictureLimits::kSvgBytes, true, p); });
     QPointer<PictureView> self(this);
     waitFor(pending, this, [self, pending] {
         if (!self) return;
@@ -435,7 +475,8 @@ void PictureView::fetchSvg() {
     });
 }
 
-void PictureView::showLoading(double progress) {
+void PictureView::showLoading(double progress)
+{
     m_state = State::loading;
     if (!m_placeholder || m_placeholder->kind() != ImagePlaceholder::Kind::loading) {
         delete m_placeholder;
@@ -446,7 +487,8 @@ void PictureView::showLoading(double progress) {
     place();
 }
 
-void PictureView::showError() {
+void PictureView::showError()
+{
     m_state = State::error;
     m_svg.reset();
     m_image = {};
@@ -458,7 +500,8 @@ void PictureView::showError() {
     update();
 }
 
-void PictureView::showRaster(QImage image) {
+void PictureView::showRaster(QImage image)
+{
     m_state = State::raster;
     m_image = std::move(image);
     m_scaled = {};
@@ -468,7 +511,8 @@ void PictureView::showRaster(QImage image) {
     update();
 }
 
-bool PictureView::showSvg(const QByteArray &document) {
+bool PictureView::showSvg(const QByteArray &document)
+{
     if (document.isEmpty() || !looksLikeSvg(document)) return false;
     auto r = std::make_unique<QSvgRenderer>();
     if (!r->load(normalizeSvgText(document)) || !r->isValid()) return false;
@@ -481,14 +525,16 @@ bool PictureView::showSvg(const QByteArray &document) {
     return true;
 }
 
-QSizeF PictureView::box() const {
+QSizeF PictureView::box() const
+{
     if (m_fixed) return *m_fixed;
     const auto w = m_source.width, h = m_source.height;
     QSizeF natural(80, 80);
     if (m_state == State::raster && !m_image.isNull()) natural = m_image.size();
     else if (m_state == State::svg && m_svg) {
-        const QSizeF d = m_svg->viewBoxF().size().isValid() && !m_svg->viewBoxF().isEmpty() ? m_svg->viewBoxF().size()
-                                                                                          : QSizeF(m_svg->defaultSize());
+        const QSizeF d = m_svg->viewBoxF().size().isValid() && !m_svg->viewBoxF().isEmpty()
+                             ? m_svg->viewBoxF().size()
+                             : QSizeF(m_svg->defaultSize());
         natural = d.isEmpty() ? QSizeF(300, 150) : d;
     }
     if (w && h && *w > 0 && *h > 0) return {*w, *h};
@@ -497,7 +543,8 @@ QSizeF PictureView::box() const {
     return natural;
 }
 
-QSize PictureView::sizeHint() const {
+QSize PictureView::sizeHint() const
+{
     const QSizeF b = box();
     // An inline picture never asks for more than its paragraph can give.
     const QWidget *host = parentWidget();
@@ -506,7 +553,8 @@ QSize PictureView::sizeHint() const {
     return QSizeF(std::max(1.0, b.width() * k), std::max(1.0, b.height() * k)).toSize();
 }
 
-int PictureView::heightForWidth(int w) const {
+int PictureView::heightForWidth(int w) const
+{
     const QSizeF b = box();
     if (b.width() <= 0) return 0;
     return int(std::ceil(std::min<double>(w, b.width()) * b.height() / b.width()));
@@ -514,7 +562,8 @@ int PictureView::heightForWidth(int w) const {
 
 void PictureView::resizeEvent(QResizeEvent *) { place(); }
 
-void PictureView::place() {
+void PictureView::place()
+{
     if (!m_placeholder) return;
     // The boxes keep the picture's room but never stretch across a column.
     const QSizeF b = box();
@@ -523,7 +572,8 @@ void PictureView::place() {
     m_placeholder->setGeometry(QRectF(x, 0, w, std::min<double>(height(), b.height())).toRect());
 }
 
-QRectF PictureView::pictureRect() const {
+QRectF PictureView::pictureRect() const
+{
     // At its own size when there is room, shrunk with its proportions when there is less,
     // at the start edge when the box is wider (a block picture in a column).
     const QSizeF b = box();
@@ -533,11 +583,13 @@ QRectF PictureView::pictureRect() const {
     return QRectF(x, 0, w, std::min<double>(h, height()));
 }
 
-void PictureView::paintEvent(QPaintEvent *) {
+void PictureView::paintEvent(QPaintEvent *)
+{
     const QRectF r = pictureRect();
     if (m_state == State::raster && !m_image.isNull()) {
         QPainter p(this);
-        if (m_scaled.size() != r.size().toSize()) m_scaled = m_image.scaled(r.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (m_scaled.size() != r.size().toSize())
+            m_scaled = m_image.scaled(r.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         p.drawImage(r.topLeft(), m_scaled);
     } else if (m_state == State::svg && m_svg) {
         QPainter p(this);

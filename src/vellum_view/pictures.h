@@ -88,11 +88,12 @@ public:
         QString src;
         std::optional<double> width, height;
     };
-    PictureView(Source source, std::shared_ptr<ViewServices> services, const VellumPalette &palette, QWidget *parent = nullptr);
+    PictureView(
+        Source source, std::shared_ptr<ViewServices> services, const VellumPalette &palette, QWidget *parent = nullptr);
     // An inline <svg>: drawn from its document text in a box of `size` (reserved while the
     // element is still arriving).
     PictureView(const HtmlAttributes &attributes, const QString &inner, bool complete, QColor color,
-                const VellumPalette &palette, QWidget *parent = nullptr);
+        const VellumPalette &palette, QWidget *parent = nullptr);
     ~PictureView() override;
 
     State state() const { return m_state; }

@@ -31,9 +31,9 @@ RunPtr listItemSpan(ViewMaker content, Runs inner, bool ordered, const QString &
 // A link whose label runs are made in the link style and the link-label scope; a tap gives
 // the target and `plainLabel` to the configuration's callback.
 RunPtr linkSpan(const QString &plainLabel, const QString &target,
-                const std::function<Runs(const VellumConfig &, const std::function<void()> &)> &label, const VellumConfig &c);
+    const std::function<Runs(const VellumConfig &, const std::function<void()> &)> &label, const VellumConfig &c);
 RunPtr pictureSpan(const QString &src, std::optional<double> width, std::optional<double> height, const QString &alt,
-                   const VellumConfig &c);
+    const VellumConfig &c);
 
 // One cell of a table the view draws itself: runs made into a paragraph, or a view of its own.
 struct TableCellSpec {
@@ -44,7 +44,7 @@ struct TableCellSpec {
     Qt::Alignment alignment = Qt::AlignLeft;
 };
 RunPtr selfDrawnTableSpan(std::vector<TableCellSpec> cells, int rowCount, int columnCount, std::vector<bool> headerRows,
-                          bool cut, const VellumConfig &c);
+    bool cut, const VellumConfig &c);
 // The table builder's view of the rows (the plain grid when none is installed).
 RunPtr builtTableSpan(const std::vector<CustomTableRow> &rows, bool cut, const VellumConfig &c);
 

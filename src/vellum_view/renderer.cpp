@@ -32,7 +32,8 @@ struct MarkerFont {
     QFont font;
     double lineHeight = 0;
 };
-MarkerFont markerFont(const VellumTextStyle &style) {
+MarkerFont markerFont(const VellumTextStyle &style)
+{
     static QHash<VellumTextStyle, MarkerFont> fonts;
     static QFont base;
     if (const QFont now; !(now == base) || fonts.size() >= 64) {
@@ -47,7 +48,8 @@ MarkerFont markerFont(const VellumTextStyle &style) {
     return it.value();
 }
 
-RunPtr paragraphBreak(const VellumConfig &c) {
+RunPtr paragraphBreak(const VellumConfig &c)
+{
     VellumTextStyle s;
     s.color = c.style.color;
     s.size = baseSize(c);
@@ -58,13 +60,24 @@ RunPtr paragraphBreak(const VellumConfig &c) {
 // A view that follows the ambient scaling only when `ambient` and shown directly.
 double effectiveScale(bool ambient, double host) { return ambient ? host : 1.0; }
 
-bool isInlineNode(const MdNodePtr &n) {
+bool isInlineNode(const MdNodePtr &n)
+{
     switch (n->kind) {
-    case MdKind::Text: case MdKind::Bold: case MdKind::Italic: case MdKind::Strike: case MdKind::Underline:
-    case MdKind::Superscript: case MdKind::Subscript: case MdKind::Highlight: case MdKind::InlineCode:
-    case MdKind::InlineLatex: case MdKind::Link: case MdKind::Image: case MdKind::SourceTag:
-    case MdKind::FootnoteReference: case MdKind::LineBreak:
-        return true;
+    case MdKind::Text:
+    case MdKind::Bold:
+    case MdKind::Italic:
+    case MdKind::Strike:
+    case MdKind::Underline:
+    case MdKind::Superscript:
+    case MdKind::Subscript:
+    case MdKind::Highlight:
+    case MdKind::InlineCode:
+    case MdKind::InlineLatex:
+    case MdKind::Link:
+    case MdKind::Image:
+    case MdKind::SourceTag:
+    case MdKind::FootnoteReference:
+    case MdKind::LineBreak: return true;
     case MdKind::CustomBlock: return !mdAs<MdCustomBlock>(n)->data.block;
     default: return false;
     }
@@ -74,7 +87,7 @@ RunPtr imageSpan(const MdImage &image, const VellumConfig &c);
 
 struct Renderer {
     RunPtr selfDrawnTable(std::vector<TableCellSpec> cells, int rowCount, int columnCount, std::vector<bool> headerRows,
-                          bool cut, const VellumConfig &c);
+        bool cut, const VellumConfig &c);
     RunPtr textSpans(const QString &text, const VellumConfig &c);
     RunPtr svg(const MdCustomBlock &b, const VellumConfig &c, bool isInline);
     int depth = 0;
@@ -97,9 +110,13 @@ struct Renderer {
 
 RunPtr rootOf(const VellumConfig &c, Runs children) { return textRun(QString(), c.style, std::move(children)); }
 
-ViewMaker richOf(const VellumConfig &c, Runs children, bool ambient) { return getRich(c, rootOf(c, std::move(children)), ambient); }
+ViewMaker richOf(const VellumConfig &c, Runs children, bool ambient)
+{
+    return getRich(c, rootOf(c, std::move(children)), ambient);
+}
 
-Runs Renderer::blocks(const MdNodes &nodes, const VellumConfig &c, const QString &sep) {
+Runs Renderer::blocks(const MdNodes &nodes, const VellumConfig &c, const QString &sep)
+{
     Runs out;
     for (const MdNodePtr &n : nodes) {
         if (!n) continue;
@@ -110,12 +127,16 @@ Runs Renderer::blocks(const MdNodes &nodes, const VellumConfig &c, const QString
     return out;
 }
 
-Runs Renderer::block(const MdNodePtr &node, const VellumConfig &c) {
+Runs Renderer::block(const MdNodePtr &node, const VellumConfig &c)
+{
     if (++depth > kRenderDepth) {
         --depth;
         return {};
     }
-    struct Leave { int &d; ~Leave() { --d; } } leave{depth};
+    struct Leave {
+        int &d;
+        ~Leave() { --d; }
+    } leave{depth};
     switch (node->kind) {
     case MdKind::CustomBlock: {
         const auto *b = mdAs<MdCustomBlock>(node);
@@ -174,9 +195,11 @@ Runs Renderer::block(const MdNodePtr &node, const VellumConfig &c) {
             for (const MdTableRow &r : t->rows) all.push_back(&r);
             for (int r = 0; r < int(all.size()); ++r)
                 for (int col = 0; col < columns; ++col) {
-                    TableCellSpec cell{{}, {}, r, col, 1, 1, r == 0, alignmentOf(col < int(t->aligns.size()) ? t->aligns[size_t(col)] : MdAlign::none)};
+                    TableCellSpec cell{{}, {}, r, col, 1, 1, r == 0,
+                        alignmentOf(col < int(t->aligns.size()) ? t->aligns[size_t(col)] : MdAlign::none)};
                     if (col < int(all[size_t(r)]->cells.size()) && !all[size_t(r)]->cells[size_t(col)].children.empty())
-                        cell.content = inlines(all[size_t(r)]->cells[size_t(col)].children, c.copyWith(std::nullopt, MarkdownScope::tableCell), {});
+                        cell.content = inlines(all[size_t(r)]->cells[size_t(col)].children,
+                            c.copyWith(std::nullopt, MarkdownScope::tableCell), {});
                     cells.push_back(std::move(cell));
                 }
             std::vector<bool> header(all.size(), false);
@@ -194,7 +217,8 @@ Runs Renderer::block(const MdNodePtr &node, const VellumConfig &c) {
     }
 }
 
-Runs Renderer::inlines(const MdNodes &nodes, const VellumConfig &c, const std::function<void()> &tap) {
+Runs Renderer::inlines(const MdNodes &nodes, const VellumConfig &c, const std::function<void()> &tap)
+{
     Runs out;
     out.reserve(nodes.size());
     for (const MdNodePtr &n : nodes)
@@ -202,16 +226,21 @@ Runs Renderer::inlines(const MdNodes &nodes, const VellumConfig &c, const std::f
     return out;
 }
 
-RunPtr Renderer::inlineNode(const MdNodePtr &node, const VellumConfig &c, const std::function<void()> &tap) {
+RunPtr Renderer::inlineNode(const MdNodePtr &node, const VellumConfig &c, const std::function<void()> &tap)
+{
     if (++depth > kRenderDepth) {
         --depth;
         // Past the depth limit the rest shows as its plain text.
         return textRun(nodesPlainText({node}), c.style);
     }
-    struct Leave { int &d; ~Leave() { --d; } } leave{depth};
+    struct Leave {
+        int &d;
+        ~Leave() { --d; }
+    } leave{depth};
     auto styled = [&](const VellumTextStyle &s, bool passTap) {
         const VellumConfig cc = c.copyWith(s);
-        return textRun(QString(), s, inlines(static_cast<const MdStyled *>(node.get())->children, cc, passTap ? tap : std::function<void()>{}));
+        return textRun(QString(), s,
+            inlines(static_cast<const MdStyled *>(node.get())->children, cc, passTap ? tap : std::function<void()>{}));
     };
     if (c.scope == MarkdownScope::linkLabel) {
         if (const auto *img = mdAs<MdImage>(node)) {
@@ -256,11 +285,13 @@ RunPtr Renderer::inlineNode(const MdNodePtr &node, const VellumConfig &c, const 
         fs.color = c.palette().primary;
         const QString number = QString::number(mdAs<MdFootnoteReference>(node)->number);
         const Qt::LayoutDirection dir = c.textDirection;
-        return inlineViewRun([=](double) {
-            auto *chip = new TextChip(number, fs, dir);
-            chip->setObjectName(QStringLiteral("vellumFootnoteReference"));
-            return chip;
-        }, InlineAlign::top);
+        return inlineViewRun(
+            [=](double) {
+                auto *chip = new TextChip(number, fs, dir);
+                chip->setObjectName(QStringLiteral("vellumFootnoteReference"));
+                return chip;
+            },
+            InlineAlign::top);
     }
     case MdKind::SourceTag: {
         const auto *t = mdAs<MdSourceTag>(node);
@@ -281,25 +312,31 @@ RunPtr Renderer::inlineNode(const MdNodePtr &node, const VellumConfig &c, const 
     }
 }
 
-RunPtr Renderer::link(const MdNodes &label, const QString &target, const VellumConfig &c) {
-    return linkSpan(nodesPlainText(label), target,
-                    [&](const VellumConfig &lc, const std::function<void()> &tap) { return inlines(label, lc, tap); }, c);
+RunPtr Renderer::link(const MdNodes &label, const QString &target, const VellumConfig &c)
+{
+    return linkSpan(
+        nodesPlainText(label), target,
+        [&](const VellumConfig &lc, const std::function<void()> &tap) { return inlines(label, lc, tap); }, c);
 }
 
-RunPtr Renderer::script(const MdNodes &children, bool super, const VellumConfig &c) {
+RunPtr Renderer::script(const MdNodes &children, bool super, const VellumConfig &c)
+{
     VellumTextStyle s = c.style;
     s.size = baseSize(c) * 0.75;
     const VellumConfig sc = c.copyWith(s);
     const ViewMaker view = getRich(sc, textRun(QString(), s, inlines(children, sc, {})));
-    return inlineViewRun([view](double) {
-        QWidget *w = view(1.0);
-        w->setObjectName(QStringLiteral("vellumScript"));
-        return w;
-    }, super ? InlineAlign::top : InlineAlign::bottom);
+    return inlineViewRun(
+        [view](double) {
+            QWidget *w = view(1.0);
+            w->setObjectName(QStringLiteral("vellumScript"));
+            return w;
+        },
+        super ? InlineAlign::top : InlineAlign::bottom);
 }
 
 // Plain text with its bare web and e-mail addresses made links (never inside a link's label).
-RunPtr Renderer::textSpans(const QString &text, const VellumConfig &c) {
+RunPtr Renderer::textSpans(const QString &text, const VellumConfig &c)
+{
     if (c.scope == MarkdownScope::linkLabel || !mayHoldLink(text)) return textRun(text, c.style);
     const std::vector<AutolinkPiece> pieces = scanAutolinks(text);
     if (pieces.size() == 1 && !pieces.front().url) return textRun(text, c.style);
@@ -311,42 +348,56 @@ RunPtr Renderer::textSpans(const QString &text, const VellumConfig &c) {
     return textRun(QString(), std::nullopt, std::move(runs));
 }
 
-RunPtr imageSpan(const MdImage &image, const VellumConfig &c) {
+RunPtr imageSpan(const MdImage &image, const VellumConfig &c)
+{
     return pictureSpan(image.src, image.width, image.height, image.alt, c);
 }
 
-RunPtr Renderer::svg(const MdCustomBlock &b, const VellumConfig &c, bool isInline) {
+RunPtr Renderer::svg(const MdCustomBlock &b, const VellumConfig &c, bool isInline)
+{
     const HtmlAttributes attributes = b.data.attributes;
     const QString inner = b.data.content;
     const bool complete = b.closed;
     const QColor colour = c.style.color.value_or(c.palette().onSurface);
     const VellumPalette palette = c.palette();
-    ViewMaker maker = [=](double) -> QWidget * { return new PictureView(attributes, inner, complete, colour, palette); };
+    ViewMaker maker = [=](double) -> QWidget * {
+        return new PictureView(attributes, inner, complete, colour, palette);
+    };
     if (isInline) return inlineViewRun(maker, InlineAlign::middle);
     return blockRun(maker);
 }
 
-RunPtr Renderer::latex(const QString &source, bool isInline, const VellumConfig &c) { return latexSpan(source, isInline, c); }
-
-RunPtr Renderer::heading(const MdHeading &h, const VellumConfig &c) {
-    return headingSpan(h.level, [&](const VellumConfig &hc) { return inlines(h.children, hc, {}); }, c);
+RunPtr Renderer::latex(const QString &source, bool isInline, const VellumConfig &c)
+{
+    return latexSpan(source, isInline, c);
 }
 
-RunPtr Renderer::quote(const MdBlockQuote &q, const VellumConfig &c) {
+RunPtr Renderer::heading(const MdHeading &h, const VellumConfig &c)
+{
+    return headingSpan(
+        h.level, [&](const VellumConfig &hc) { return inlines(h.children, hc, {}); }, c);
+}
+
+RunPtr Renderer::quote(const MdBlockQuote &q, const VellumConfig &c)
+{
     return quoteSpan([&](const VellumConfig &qc) { return blocks(q.children, qc, QStringLiteral("\n\n")); }, c);
 }
 
-RunPtr Renderer::alert(const MdBlockQuote &q, const VellumConfig &c) {
-    return alertSpan(MarkdownAlertKind(int(q.alert->kind)),
-                     [&](const VellumConfig &ac) { return blocks(q.alert->children, ac, QStringLiteral("\n\n")); }, c);
+RunPtr Renderer::alert(const MdBlockQuote &q, const VellumConfig &c)
+{
+    return alertSpan(
+        MarkdownAlertKind(int(q.alert->kind)),
+        [&](const VellumConfig &ac) { return blocks(q.alert->children, ac, QStringLiteral("\n\n")); }, c);
 }
 
-RunPtr Renderer::task(const MdNodes &children, bool on, bool radio, const VellumConfig &c) {
+RunPtr Renderer::task(const MdNodes &children, bool on, bool radio, const VellumConfig &c)
+{
     Runs inner = inlines(children, c, {});
     return taskSpan(richOf(c, inner, c.blocksRenderDirectly), inner, on, radio, c);
 }
 
-Runs Renderer::list(const std::vector<MdListItem> &items, const VellumConfig &c, bool ordered, int start) {
+Runs Renderer::list(const std::vector<MdListItem> &items, const VellumConfig &c, bool ordered, int start)
+{
     Runs out;
     for (size_t i = 0; i < items.size(); ++i) {
         if (!out.empty()) out.push_back(textRun(QStringLiteral("\n"), c.style));
@@ -365,23 +416,28 @@ Runs Renderer::list(const std::vector<MdListItem> &items, const VellumConfig &c,
             inner.insert(inner.end(), b.begin(), b.end());
         }
         QString label;
-        if (ordered) label = QString::number(item.number.value_or(int(std::min<qint64>(qint64(start) + qint64(i), INT_MAX)))) + QLatin1Char('.');
+        if (ordered)
+            label = QString::number(item.number.value_or(int(std::min<qint64>(qint64(start) + qint64(i), INT_MAX)))) +
+                    QLatin1Char('.');
         out.push_back(listItemSpan(richOf(c, inner, c.blocksRenderDirectly), inner, ordered, label, c));
     }
     return out;
 }
 
-RunPtr Renderer::selfDrawnTable(std::vector<TableCellSpec> cells, int rowCount, int columnCount, std::vector<bool> headerRows,
-                                bool cut, const VellumConfig &c) {
+RunPtr Renderer::selfDrawnTable(std::vector<TableCellSpec> cells, int rowCount, int columnCount,
+    std::vector<bool> headerRows, bool cut, const VellumConfig &c)
+{
     return selfDrawnTableSpan(std::move(cells), rowCount, columnCount, std::move(headerRows), cut, c);
 }
 
-RunPtr Renderer::table(const std::vector<CustomTableRow> &rows, int columns, bool cut, const VellumConfig &c) {
+RunPtr Renderer::table(const std::vector<CustomTableRow> &rows, int columns, bool cut, const VellumConfig &c)
+{
     Q_UNUSED(columns);
     return builtTableSpan(rows, cut, c);
 }
 
-Runs Renderer::htmlTable(const HtmlElementData &e, const VellumConfig &c) {
+Runs Renderer::htmlTable(const HtmlElementData &e, const VellumConfig &c)
+{
     const HtmlTableGrid grid = HtmlTableGrid::of(e);
     Runs out;
     if (grid.caption && !grid.caption->children.empty()) {
@@ -413,17 +469,18 @@ Runs Renderer::htmlTable(const HtmlElementData &e, const VellumConfig &c) {
 
 } // namespace
 
-
 // ---- the builders both renderers share ----
 
 RunPtr paragraphBreakSpan(const VellumConfig &c) { return paragraphBreak(c); }
 
-RunPtr dividerSpan(const VellumConfig &c) {
+RunPtr dividerSpan(const VellumConfig &c)
+{
     const QColor rule = c.palette().outline;
     return blockRun([rule](double) { return new CustomDivider(rule, 1.0); });
 }
 
-RunPtr codeBlockSpan(const QString &language, const QString &code, bool closed, const VellumConfig &c) {
+RunPtr codeBlockSpan(const QString &language, const QString &code, bool closed, const VellumConfig &c)
+{
     const CodeBlockStyle style = CodeBlockStyle{}.resolve(c.palette(), c.lookOr().labels);
     const bool highlight = closed || style.highlightWhileOpen.value_or(true);
     const QString lang = language;
@@ -443,7 +500,8 @@ RunPtr codeBlockSpan(const QString &language, const QString &code, bool closed, 
     return run;
 }
 
-RunPtr inlineCodeSpan(const QString &text, const VellumConfig &c) {
+RunPtr inlineCodeSpan(const QString &text, const VellumConfig &c)
+{
     const InlineCodeStyle code = InlineCodeStyle{}.resolve(c.palette());
     auto r = std::make_shared<Run>();
     r->kind = RunKind::code;
@@ -453,7 +511,8 @@ RunPtr inlineCodeSpan(const QString &text, const VellumConfig &c) {
     return r;
 }
 
-RunPtr sourceTagSpan(const QString &label, const std::optional<QString> &url, const VellumConfig &c) {
+RunPtr sourceTagSpan(const QString &label, const std::optional<QString> &url, const VellumConfig &c)
+{
     const SourceTagStyle st = SourceTagStyle{}.resolve(c.palette());
     VellumTextStyle ts = c.style;
     ts.size = 11;
@@ -461,21 +520,24 @@ RunPtr sourceTagSpan(const QString &label, const std::optional<QString> &url, co
     std::function<void()> onTap;
     if (url && c.onLinkTap) onTap = [cb = c.onLinkTap, u = *url, label] { cb(u, label); };
     const Qt::LayoutDirection dir = c.textDirection;
-    return inlineViewRun([=](double) {
-        auto *chip = new TextChip(label, ts, dir);
-        chip->setObjectName(QStringLiteral("vellumSourceTag"));
-        chip->fixedSide = *st.size + 2 * *st.padding;
-        chip->padH = chip->padV = *st.padding;
-        chip->background = *st.color;
-        chip->circle = *st.circle;
-        chip->onTap = onTap;
-        if (onTap) chip->setCursor(Qt::PointingHandCursor);
-        return chip;
-    }, InlineAlign::middle);
+    return inlineViewRun(
+        [=](double) {
+            auto *chip = new TextChip(label, ts, dir);
+            chip->setObjectName(QStringLiteral("vellumSourceTag"));
+            chip->fixedSide = *st.size + 2 * *st.padding;
+            chip->padH = chip->padV = *st.padding;
+            chip->background = *st.color;
+            chip->circle = *st.circle;
+            chip->onTap = onTap;
+            if (onTap) chip->setCursor(Qt::PointingHandCursor);
+            return chip;
+        },
+        InlineAlign::middle);
 }
 
 RunPtr linkSpan(const QString &plainLabel, const QString &target,
-                const std::function<Runs(const VellumConfig &, const std::function<void()> &)> &label, const VellumConfig &c) {
+    const std::function<Runs(const VellumConfig &, const std::function<void()> &)> &label, const VellumConfig &c)
+{
     const QString text = plainLabel;
     const LinkStyle ls = LinkStyle{}.resolve().filled();
     VellumTextStyle s = c.style;
@@ -500,18 +562,22 @@ RunPtr linkSpan(const QString &plainLabel, const QString &target,
 }
 
 RunPtr pictureSpan(const QString &src, std::optional<double> width, std::optional<double> height, const QString &alt,
-                   const VellumConfig &c) {
+    const VellumConfig &c)
+{
     PictureView::Source source{src, width, height};
     auto services = c.services;
     const VellumPalette palette = c.palette();
-    return inlineViewRun([=](double) -> QWidget * {
-        auto *v = new PictureView(source, services, palette);
-        v->setAccessibleName(alt);
-        return v;
-    }, InlineAlign::bottom);
+    return inlineViewRun(
+        [=](double) -> QWidget * {
+            auto *v = new PictureView(source, services, palette);
+            v->setAccessibleName(alt);
+            return v;
+        },
+        InlineAlign::bottom);
 }
 
-RunPtr latexSpan(const QString &source, bool isInline, const VellumConfig &c) {
+RunPtr latexSpan(const QString &source, bool isInline, const VellumConfig &c)
+{
     const int weight = c.style.weight.value_or(400);
     MathRequest req;
     req.plain = source;
@@ -542,7 +608,8 @@ RunPtr latexSpan(const QString &source, bool isInline, const VellumConfig &c) {
     return blockRun(maker);
 }
 
-RunPtr headingSpan(int levelIn, const RunsFor &content, const VellumConfig &c) {
+RunPtr headingSpan(int levelIn, const RunsFor &content, const VellumConfig &c)
+{
     const int level = std::clamp(levelIn, 1, 6);
     VellumTextStyle hs = c.lookOr().headings[size_t(level - 1)];
     if (!hs.color) hs.color = c.palette().onSurface;
@@ -562,7 +629,8 @@ RunPtr headingSpan(int levelIn, const RunsFor &content, const VellumConfig &c) {
     return revealableRun(inner, blockRun(view));
 }
 
-RunPtr quoteSpan(const RunsFor &contentRuns, const VellumConfig &c) {
+RunPtr quoteSpan(const RunsFor &contentRuns, const VellumConfig &c)
+{
     const BlockQuoteStyle st = BlockQuoteStyle{}.resolve(c.palette());
     Runs inner = contentRuns ? contentRuns(c.copyWith(std::nullopt, std::nullopt, false)) : Runs{};
     const ViewMaker content = richOf(c, inner, c.blocksRenderDirectly);
@@ -581,7 +649,8 @@ RunPtr quoteSpan(const RunsFor &contentRuns, const VellumConfig &c) {
     return revealableRun(inner, blockRun(view));
 }
 
-RunPtr alertSpan(MarkdownAlertKind kind, const RunsFor &contentRuns, const VellumConfig &c) {
+RunPtr alertSpan(MarkdownAlertKind kind, const RunsFor &contentRuns, const VellumConfig &c)
+{
     const AlertStyle st = AlertStyle{}.resolve(kind, c.palette(), c.lookOr().labels);
     Runs inner = contentRuns ? contentRuns(c.copyWith(std::nullopt, std::nullopt, false)) : Runs{};
     const ViewMaker content = richOf(c, inner, c.blocksRenderDirectly);
@@ -598,11 +667,13 @@ RunPtr alertSpan(MarkdownAlertKind kind, const RunsFor &contentRuns, const Vellu
         const double side = size * 1.15, gap = title.isEmpty() ? 0 : size * 0.4;
         const PaintedIcon icon = alertIcon(kind);
         const Qt::LayoutDirection dir = c.textDirection;
-        titleRuns.push_back(inlineViewRun([=](double) -> QWidget * {
-            auto *w = new IconView(icon, side, gap, accent, dir);
-            w->setObjectName(QStringLiteral("vellumAlertIcon"));
-            return w;
-        }, InlineAlign::middle));
+        titleRuns.push_back(inlineViewRun(
+            [=](double) -> QWidget * {
+                auto *w = new IconView(icon, side, gap, accent, dir);
+                w->setObjectName(QStringLiteral("vellumAlertIcon"));
+                return w;
+            },
+            InlineAlign::middle));
     }
     if (!title.isEmpty()) titleRuns.push_back(textRun(title, ts));
     const bool hasTitle = !titleRuns.empty();
@@ -619,8 +690,8 @@ RunPtr alertSpan(MarkdownAlertKind kind, const RunsFor &contentRuns, const Vellu
         items.push_back(content(host));
         col->setChildren(items);
         const double bar = *st.barWidth, v = *st.outerVertical;
-        auto *box = new InsetBox(col, bar + *st.innerHorizontal, v + *st.innerVertical, *st.innerHorizontal,
-                                 v + *st.innerVertical, dir);
+        auto *box = new InsetBox(
+            col, bar + *st.innerHorizontal, v + *st.innerVertical, *st.innerHorizontal, v + *st.innerVertical, dir);
         box->setObjectName(QStringLiteral("vellumAlert"));
         const QColor accent = *st.accent, bg = st.background.value_or(QColor());
         const double radius = *st.radius;
@@ -639,7 +710,8 @@ RunPtr alertSpan(MarkdownAlertKind kind, const RunsFor &contentRuns, const Vellu
     return revealableRun(inner, blockRun(view));
 }
 
-RunPtr taskSpan(ViewMaker content, Runs inner, bool on, bool radio, const VellumConfig &c) {
+RunPtr taskSpan(ViewMaker content, Runs inner, bool on, bool radio, const VellumConfig &c)
+{
     const double spacing = *CheckboxStyle{}.resolve().spacing;
     const double size = baseSize(c);
     const Qt::LayoutDirection dir = c.textDirection;
@@ -673,7 +745,8 @@ RunPtr taskSpan(ViewMaker content, Runs inner, bool on, bool radio, const Vellum
     return revealableRun(inner, blockRun(view));
 }
 
-RunPtr listItemSpan(ViewMaker content, Runs inner, bool ordered, const QString &label, const VellumConfig &c) {
+RunPtr listItemSpan(ViewMaker content, Runs inner, bool ordered, const QString &label, const VellumConfig &c)
+{
     const double size = baseSize(c);
     const Qt::LayoutDirection dir = c.textDirection;
     const QColor markColor = c.style.color.value_or(c.palette().onSurface);
@@ -711,7 +784,8 @@ RunPtr listItemSpan(ViewMaker content, Runs inner, bool ordered, const QString &
 namespace {
 
 // A table, with the note under it that says the table was cut when `note` is not empty.
-QWidget *withCutNote(QWidget *view, const QString &note, const VellumConfig &c) {
+QWidget *withCutNote(QWidget *view, const QString &note, const VellumConfig &c)
+{
     if (note.isEmpty()) return view;
     auto *col = new Column(4);
     VellumTextStyle ns = c.style;
@@ -726,7 +800,8 @@ QWidget *withCutNote(QWidget *view, const QString &note, const VellumConfig &c) 
 } // namespace
 
 RunPtr selfDrawnTableSpan(std::vector<TableCellSpec> cells, int rowCount, int columnCount, std::vector<bool> headerRows,
-                          bool cut, const VellumConfig &c) {
+    bool cut, const VellumConfig &c)
+{
     const VellumConfig cc = c;
     const QString note = cut ? c.lookOr().labels.tableCut : QString();
     HtmlTableLayout::Settings settings;
@@ -735,13 +810,15 @@ RunPtr selfDrawnTableSpan(std::vector<TableCellSpec> cells, int rowCount, int co
     settings.headerRows = std::move(headerRows);
     settings.direction = c.textDirection;
     settings.borderColor = c.palette().onSurface;
-    settings.headerBackground = c.palette().surfaceContainerHighest.isValid() ? c.palette().surfaceContainerHighest : c.palette().surface;
+    settings.headerBackground =
+        c.palette().surfaceContainerHighest.isValid() ? c.palette().surfaceContainerHighest : c.palette().surface;
     return blockRun([=](double host) -> QWidget * {
         std::vector<HtmlTableLayout::Slot> slotList;
         slotList.reserve(cells.size());
         for (const TableCellSpec &spec : cells) {
-            QWidget *content = spec.view ? spec.view(host)
-                             : spec.content.empty() ? nullptr : richOf(cc, spec.content, cc.blocksRenderDirectly)(host);
+            QWidget *content = spec.view              ? spec.view(host)
+                               : spec.content.empty() ? nullptr
+                                                      : richOf(cc, spec.content, cc.blocksRenderDirectly)(host);
             auto *cell = new TableCell(content, spec.alignment);
             cell->setLayoutDirection(cc.textDirection);
             slotList.push_back({cell, spec.row, spec.column, spec.rowSpan, spec.columnSpan, spec.header});
@@ -751,7 +828,8 @@ RunPtr selfDrawnTableSpan(std::vector<TableCellSpec> cells, int rowCount, int co
     });
 }
 
-RunPtr builtTableSpan(const std::vector<CustomTableRow> &rows, bool cut, const VellumConfig &c) {
+RunPtr builtTableSpan(const std::vector<CustomTableRow> &rows, bool cut, const VellumConfig &c)
+{
     const VellumConfig cc = c;
     const QString note = cut ? c.lookOr().labels.tableCut : QString();
     return blockRun([=](double) -> QWidget * {
@@ -761,7 +839,8 @@ RunPtr builtTableSpan(const std::vector<CustomTableRow> &rows, bool cut, const V
     });
 }
 
-Qt::Alignment alignmentOf(MdAlign a) {
+Qt::Alignment alignmentOf(MdAlign a)
+{
     switch (a) {
     case MdAlign::center: return Qt::AlignHCenter;
     case MdAlign::right: return Qt::AlignRight;
@@ -769,20 +848,31 @@ Qt::Alignment alignmentOf(MdAlign a) {
     }
 }
 
-Runs renderDocument(const MdDocument &document, const VellumConfig &config) { return Renderer{}.blocks(document.blocks, config, QStringLiteral("\n\n")); }
-Runs blockSpans(const MdNodes &blocks, const VellumConfig &config, const QString &sep) { return Renderer{}.blocks(blocks, config, sep); }
-Runs inlineSpans(const MdNodes &nodes, const VellumConfig &config, const std::function<void()> &tap) { return Renderer{}.inlines(nodes, config, tap); }
+Runs renderDocument(const MdDocument &document, const VellumConfig &config)
+{
+    return Renderer{}.blocks(document.blocks, config, QStringLiteral("\n\n"));
+}
+Runs blockSpans(const MdNodes &blocks, const VellumConfig &config, const QString &sep)
+{
+    return Renderer{}.blocks(blocks, config, sep);
+}
+Runs inlineSpans(const MdNodes &nodes, const VellumConfig &config, const std::function<void()> &tap)
+{
+    return Renderer{}.inlines(nodes, config, tap);
+}
 
 double blockGap(const VellumConfig &c) { return baseSize(c) * 1.15 * c.lookOr().textScale; }
 
-ViewMaker getRich(const VellumConfig &c, const RunPtr &tree, bool ambientScaling, bool isRoot) {
+ViewMaker getRich(const VellumConfig &c, const RunPtr &tree, bool ambientScaling, bool isRoot)
+{
     const bool follows = ambientScaling || isRoot;
     const Qt::LayoutDirection dir = c.textDirection;
     return [tree, follows, dir](double host) -> QWidget * { return new BidiText(tree, dir, follows ? host : 1.0); };
 }
 
 namespace {
-void plainInto(const MdNodes &nodes, QString &out, int depth) {
+void plainInto(const MdNodes &nodes, QString &out, int depth)
+{
     if (depth > 128) return;
     for (const MdNodePtr &n : nodes) {
         if (!n) continue;
@@ -807,7 +897,8 @@ void plainInto(const MdNodes &nodes, QString &out, int depth) {
     }
 }
 
-const Run *throughWrappers(const Run *r) {
+const Run *throughWrappers(const Run *r)
+{
     if (r->kind == RunKind::revealable) {
         if (r->children.size() != 1) return nullptr;
         r = r->children.front().get();
@@ -817,18 +908,21 @@ const Run *throughWrappers(const Run *r) {
 }
 } // namespace
 
-QString nodesPlainText(const MdNodes &nodes) {
+QString nodesPlainText(const MdNodes &nodes)
+{
     QString out;
     plainInto(nodes, out, 0);
     return out;
 }
 
-const Run *singleBlock(const Runs &runs) {
+const Run *singleBlock(const Runs &runs)
+{
     if (runs.size() != 1 || !runs.front()) return nullptr;
     return throughWrappers(runs.front().get());
 }
 
-std::optional<std::vector<const Run *>> blockList(const Runs &runs) {
+std::optional<std::vector<const Run *>> blockList(const Runs &runs)
+{
     if (runs.size() < 2) return std::nullopt;
     std::vector<const Run *> kept;
     for (const RunPtr &r : runs) {
@@ -845,7 +939,8 @@ std::optional<std::vector<const Run *>> blockList(const Runs &runs) {
 
 // ---- tables ----
 
-std::vector<CustomTableRow> pipeTableRows(const MdTable &t) {
+std::vector<CustomTableRow> pipeTableRows(const MdTable &t)
+{
     std::vector<const MdTableRow *> all{&t.header};
     for (const MdTableRow &r : t.rows) all.push_back(&r);
     size_t columns = 0;
@@ -857,7 +952,8 @@ std::vector<CustomTableRow> pipeTableRows(const MdTable &t) {
         row.isHeader = i == 0;
         for (size_t col = 0; col < columns; ++col) {
             const MdAlign a = col < t.aligns.size() ? t.aligns[col] : MdAlign::none;
-            row.fields.push_back({col < all[i]->cells.size() ? nodesPlainText(all[i]->cells[col].children) : QString(), alignmentOf(a)});
+            row.fields.push_back(
+                {col < all[i]->cells.size() ? nodesPlainText(all[i]->cells[col].children) : QString(), alignmentOf(a)});
         }
         rows.push_back(std::move(row));
     }
@@ -865,7 +961,8 @@ std::vector<CustomTableRow> pipeTableRows(const MdTable &t) {
 }
 
 namespace {
-int intAttribute(const HtmlAttributes &a, const QString &name) {
+int intAttribute(const HtmlAttributes &a, const QString &name)
+{
     bool found = false;
     const QString v = htmlAttribute(a, name, &found);
     bool ok = false;
@@ -873,7 +970,8 @@ int intAttribute(const HtmlAttributes &a, const QString &name) {
     return found && ok ? n : 1;
 }
 QString lowerTag(const HtmlElementData &e) { return e.tag.toLower(); }
-std::vector<const HtmlElementData *> elementChildren(const HtmlElementData &e) {
+std::vector<const HtmlElementData *> elementChildren(const HtmlElementData &e)
+{
     std::vector<const HtmlElementData *> out;
     for (const MdNodePtr &n : e.children)
         if (const auto *b = mdAs<MdCustomBlock>(n)) out.push_back(&b->data);
@@ -881,7 +979,8 @@ std::vector<const HtmlElementData *> elementChildren(const HtmlElementData &e) {
 }
 } // namespace
 
-HtmlTableGrid HtmlTableGrid::of(const HtmlElementData &table) {
+HtmlTableGrid HtmlTableGrid::of(const HtmlElementData &table)
+{
     HtmlTableGrid g;
     using Group = std::vector<const HtmlElementData *>;
     std::vector<Group> heads, bodies, feet;
@@ -945,7 +1044,8 @@ HtmlTableGrid HtmlTableGrid::of(const HtmlElementData &table) {
                 }
                 MdAlign a = htmlAlign(cell->attributes);
                 if (a == MdAlign::none) a = rowAlign;
-                g.cells.push_back({cell, j, column, rowSpan, colSpan, header || lowerTag(*cell) == QLatin1String("th"), a});
+                g.cells.push_back(
+                    {cell, j, column, rowSpan, colSpan, header || lowerTag(*cell) == QLatin1String("th"), a});
                 column += colSpan;
                 g.columnCount = std::max(g.columnCount, column);
             }
@@ -965,7 +1065,8 @@ HtmlTableGrid HtmlTableGrid::of(const HtmlElementData &table) {
     return g;
 }
 
-std::vector<CustomTableRow> HtmlTableGrid::rows() const {
+std::vector<CustomTableRow> HtmlTableGrid::rows() const
+{
     std::vector<CustomTableRow> out(static_cast<size_t>(rowCount));
     for (int i = 0; i < rowCount; ++i) {
         out[size_t(i)].isHeader = headerRows[size_t(i)];
@@ -976,7 +1077,9 @@ std::vector<CustomTableRow> HtmlTableGrid::rows() const {
     return out;
 }
 
-QWidget *plainTableView(const std::vector<CustomTableRow> &rows, const VellumTextStyle &base, const VellumConfig &config) {
+QWidget *plainTableView(
+    const std::vector<CustomTableRow> &rows, const VellumTextStyle &base, const VellumConfig &config)
+{
     auto *inner = new QWidget;
     auto *grid = new QGridLayout(inner);
     grid->setSpacing(0);
@@ -987,10 +1090,14 @@ QWidget *plainTableView(const std::vector<CustomTableRow> &rows, const VellumTex
             auto *l = new QLabel(rows[r].fields[col].text);
             l->setFont(base.font());
             l->setAlignment(rows[r].fields[col].alignment | Qt::AlignVCenter);
-            l->setContentsMargins(int(*st.cellPaddingH), int(*st.cellPaddingV), int(*st.cellPaddingH), int(*st.cellPaddingV));
-            l->setStyleSheet(QStringLiteral("QLabel{border:1px solid %1;%2color:%3;}")
-                                 .arg(st.borderColor->name(), rows[r].isHeader ? QStringLiteral("background:%1;").arg(st.headerBackground->name()) : QString(),
-                                      base.color.value_or(config.palette().onSurface).name()));
+            l->setContentsMargins(
+                int(*st.cellPaddingH), int(*st.cellPaddingV), int(*st.cellPaddingH), int(*st.cellPaddingV));
+            l->setStyleSheet(
+                QStringLiteral("QLabel{border:1px solid %1;%2color:%3;}")
+                    .arg(st.borderColor->name(),
+                        rows[r].isHeader ? QStringLiteral("background:%1;").arg(st.headerBackground->name())
+                                         : QString(),
+                        base.color.value_or(config.palette().onSurface).name()));
             grid->addWidget(l, int(r), int(col));
         }
     auto *scroll = new QScrollArea;

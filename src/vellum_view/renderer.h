@@ -52,6 +52,7 @@ std::vector<CustomTableRow> pipeTableRows(const MdTable &table);
 Qt::Alignment alignmentOf(MdAlign a);
 
 // The builder used when the configuration carries none: a plain grid of the rows.
-QWidget *plainTableView(const std::vector<CustomTableRow> &rows, const VellumTextStyle &base, const VellumConfig &config);
+QWidget *plainTableView(
+    const std::vector<CustomTableRow> &rows, const VellumTextStyle &base, const VellumConfig &config);
 
 } // namespace vellum

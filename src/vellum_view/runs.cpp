@@ -2,7 +2,8 @@
 
 namespace vellum {
 
-RunPtr textRun(const QString &text, const std::optional<VellumTextStyle> &style, Runs children) {
+RunPtr textRun(const QString &text, const std::optional<VellumTextStyle> &style, Runs children)
+{
     auto r = std::make_shared<Run>();
     r->text = text;
     r->style = style;
@@ -10,14 +11,16 @@ RunPtr textRun(const QString &text, const std::optional<VellumTextStyle> &style,
     return r;
 }
 
-RunPtr blockRun(ViewMaker maker) {
+RunPtr blockRun(ViewMaker maker)
+{
     auto r = std::make_shared<Run>();
     r->kind = RunKind::block;
     r->view = std::move(maker);
     return r;
 }
 
-RunPtr inlineViewRun(ViewMaker maker, InlineAlign align) {
+RunPtr inlineViewRun(ViewMaker maker, InlineAlign align)
+{
     auto r = std::make_shared<Run>();
     r->kind = RunKind::inlineView;
     r->view = std::move(maker);
@@ -25,7 +28,8 @@ RunPtr inlineViewRun(ViewMaker maker, InlineAlign align) {
     return r;
 }
 
-RunPtr revealableRun(Runs inner, RunPtr shown) {
+RunPtr revealableRun(Runs inner, RunPtr shown)
+{
     auto r = std::make_shared<Run>();
     r->kind = RunKind::revealable;
     r->revealSpans = std::move(inner);
@@ -34,7 +38,8 @@ RunPtr revealableRun(Runs inner, RunPtr shown) {
 }
 
 namespace {
-void plain(const Runs &runs, bool placeholders, QString &out, int depth) {
+void plain(const Runs &runs, bool placeholders, QString &out, int depth)
+{
     if (depth > 256) return;
     for (const RunPtr &r : runs) {
         if (!r) continue;
@@ -48,7 +53,8 @@ void plain(const Runs &runs, bool placeholders, QString &out, int depth) {
 }
 } // namespace
 
-QString runsPlainText(const Runs &runs, bool placeholders) {
+QString runsPlainText(const Runs &runs, bool placeholders)
+{
     QString out;
     plain(runs, placeholders, out, 0);
     return out;

@@ -16,7 +16,8 @@ namespace {
 
 class QtTimers final : public VellumTimers {
 public:
-    int start(int ms, std::function<void()> fire) override {
+    int start(int ms, std::function<void()> fire) override
+    {
         const int id = ++m_next;
         auto *t = new QTimer(&m_owner);
         t->setSingleShot(true);
@@ -28,7 +29,8 @@ public:
         t->start(ms);
         return id;
     }
-    void cancel(int id) override {
+    void cancel(int id) override
+    {
         if (QTimer *t = m_timers.take(id)) {
             t->stop();
             t->deleteLater();
@@ -52,13 +54,15 @@ struct Languages {
     tesk::Highlighter highlighter{&registry};
     tesk::CodeStyles light{tesk::TeskTheme::light()};
     tesk::CodeStyles dark{tesk::TeskTheme::darkTheme()};
-    Languages() {
+    Languages()
+    {
         // Fences also say "python3" and "shellscript".
         if (auto py = registry.resolve(QStringLiteral("python"))) registry.add(py, {QStringLiteral("python3")});
         if (auto sh = registry.resolve(QStringLiteral("bash"))) registry.add(sh, {QStringLiteral("shellscript")});
     }
 };
-Languages &languages() {
+Languages &languages()
+{
     static Languages l;
     return l;
 }
@@ -69,7 +73,8 @@ QString keyOf(const QString &language) { return language.trimmed().toLower(); }
 
 std::shared_ptr<VellumTimers> qtTimers() { return std::make_shared<QtTimers>(); }
 
-bool CodeHighlightCache::knowsLanguage(const QString &language) {
+bool CodeHighlightCache::knowsLanguage(const QString &language)
+{
     const QString key = keyOf(language);
     return !key.isEmpty() && languages().registry.resolve(key) != nullptr;
 }
@@ -79,9 +84,11 @@ CodeHighlightCache::~CodeHighlightCache() = default;
 
 namespace {
 // Runs of the highlight's lines from `fromLine` on, after the first `keep` of `before`.
-void appendSpans(CodeRuns &out, const tesk::HighlightResult &result, int fromLine, bool dark, const CodeRuns *before = nullptr,
-                 size_t keep = 0) {
-    std::vector<tesk::CodeSpan> spans = tesk::documentSpans(result, dark ? languages().dark : languages().light, fromLine);
+void appendSpans(CodeRuns &out, const tesk::HighlightResult &result, int fromLine, bool dark,
+    const CodeRuns *before = nullptr, size_t keep = 0)
+{
+    std::vector<tesk::CodeSpan> spans =
+        tesk::documentSpans(result, dark ? languages().dark : languages().light, fromLine);
     // Sized once: a block's runs are large, and each regrowth would copy them into new pages.
     out.reserve(keep + spans.size());
     if (before) out.assign(before->begin(), before->begin() + qsizetype(keep));
@@ -89,8 +96,9 @@ void appendSpans(CodeRuns &out, const tesk::HighlightResult &result, int fromLin
 }
 } // namespace
 
-std::shared_ptr<const CodeRuns> CodeHighlightCache::colour(const QString &key, const QString &code, bool dark, bool open,
-                                                           Entry *prefix, std::shared_ptr<tesk::GrowingHighlight> *growing) {
+std::shared_ptr<const CodeRuns> CodeHighlightCache::colour(const QString &key, const QString &code, bool dark,
+    bool open, Entry *prefix, std::shared_ptr<tesk::GrowingHighlight> *growing)
+{
     auto out = std::make_shared<CodeRuns>();
     const tesk::GrammarPtr grammar = key.isEmpty() ? nullptr : languages().registry.resolve(key);
     if (!grammar) {
@@ -112,8 +120,7 @@ std::shared_ptr<const CodeRuns> CodeHighlightCache::colour(const QString &key, c
             while (from > 0 && keep < prefix->runs->size() && at < from) at += (*prefix->runs)[keep++].text.size();
             if (at == from && fromLine < int(starts.size()) && starts[size_t(fromLine)] == from)
                 appendSpans(*out, result, fromLine, dark, prefix->runs.get(), keep);
-            else
-                appendSpans(*out, result, 0, dark);
+            else appendSpans(*out, result, 0, dark);
             if (open) *growing = std::move(g);
             return out;
         }
@@ -134,8 +141,9 @@ std::shared_ptr<const CodeRuns> CodeHighlightCache::colour(const QString &key, c
     return out;
 }
 
-CodeHighlightCache::View CodeHighlightCache::view(const QString &language, const QString &code, bool dark, bool open,
-                                                 const View *extends) {
+CodeHighlightCache::View CodeHighlightCache::view(
+    const QString &language, const QString &code, bool dark, bool open, const View *extends)
+{
     const QString key = keyOf(language);
     Entry *prefix = nullptr;
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
@@ -166,7 +174,9 @@ CodeHighlightCache::View CodeHighlightCache::view(const QString &language, const
     return {m_entries.front().runs, code.size(), true};
 }
 
-std::shared_ptr<const CodeRuns> CodeHighlightCache::runs(const QString &language, const QString &code, bool dark, bool open) {
+std::shared_ptr<const CodeRuns> CodeHighlightCache::runs(
+    const QString &language, const QString &code, bool dark, bool open)
+{
     const View v = view(language, code, dark, open);
     if (v.plainFrom >= code.size()) return v.runs;
     auto mixed = std::make_shared<CodeRuns>(*v.runs);

@@ -20,9 +20,11 @@ namespace vellum {
 // Whether `text` starts with `prefix`. Strings that start at the same place in memory share
 // one buffer, which no string ever changes under another, so the shorter is then the start of
 // the longer without comparing them.
-inline bool startsWithText(const QString &text, const QString &prefix) {
+inline bool startsWithText(const QString &text, const QString &prefix)
+{
     if (prefix.size() > text.size()) return false;
-    return prefix.isEmpty() || text.constData() == prefix.constData() || QStringView(text).startsWith(QStringView(prefix));
+    return prefix.isEmpty() || text.constData() == prefix.constData() ||
+           QStringView(text).startsWith(QStringView(prefix));
 }
 
 // Single-shot timers on the UI thread. A test advances its own by hand.
@@ -86,7 +88,7 @@ private:
         std::shared_ptr<tesk::GrowingHighlight> growing;
     };
     std::shared_ptr<const CodeRuns> colour(const QString &key, const QString &code, bool dark, bool open, Entry *prefix,
-                                           std::shared_ptr<tesk::GrowingHighlight> *growing);
+        std::shared_ptr<tesk::GrowingHighlight> *growing);
     std::list<Entry> m_entries; // most recent first
     int m_highlights = 0, m_wholeHighlights = 0;
 };
@@ -107,12 +109,12 @@ class PictureFetcher {
 public:
     virtual ~PictureFetcher() = default;
     virtual void fetch(const QUrl &url, qint64 maxBytes, int timeoutMs, std::function<void(qint64, qint64)> progress,
-                       std::function<void(FetchAnswer)> done) = 0;
+        std::function<void(FetchAnswer)> done) = 0;
 };
 
 class ViewServices {
 public:
-    explicit ViewServices(std::shared_ptr<VellumTimers> timers = qtTimers()) : timers(std::move(timers)) {}
+    explicit ViewServices(std::shared_ptr<VellumTimers> timers = qtTimers()) : timers(std::move(timers)) { }
     std::shared_ptr<VellumTimers> timers;
     CodeHighlightCache highlights;
     // The picture downloads of these views; none falls back to the one the app installed.

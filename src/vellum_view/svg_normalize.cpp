@@ -13,17 +13,18 @@ namespace vellum {
 
 namespace {
 
-int &counter() {
+int &counter()
+{
     static int c = 0;
     return c;
 }
 
 // Least-recently-used map with a fixed number of entries.
-template <typename K, typename V>
-class Lru {
+template <typename K, typename V> class Lru {
 public:
-    explicit Lru(size_t cap) : m_cap(cap) {}
-    const V *find(const K &k) {
+    explicit Lru(size_t cap) : m_cap(cap) { }
+    const V *find(const K &k)
+    {
         for (auto it = m_items.begin(); it != m_items.end(); ++it)
             if (it->first == k) {
                 m_items.splice(m_items.begin(), m_items, it);
@@ -31,7 +32,8 @@ public:
             }
         return nullptr;
     }
-    void put(K k, V v) {
+    void put(K k, V v)
+    {
         m_items.emplace_front(std::move(k), std::move(v));
         while (m_items.size() > m_cap) m_items.pop_back();
     }
@@ -41,26 +43,30 @@ private:
     std::list<std::pair<K, V>> m_items;
 };
 
-std::optional<QString> strictUtf8(const QByteArray &bytes) {
+std::optional<QString> strictUtf8(const QByteArray &bytes)
+{
     QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = d.decode(bytes);
     if (d.hasError()) return std::nullopt;
     return s;
 }
 
-QString localName(const char *name) {
+QString localName(const char *name)
+{
     const QString n = QString::fromUtf8(name);
     const qsizetype colon = n.lastIndexOf(QLatin1Char(':'));
     return colon < 0 ? n : n.mid(colon + 1);
 }
-QString prefixOf(const char *name) {
+QString prefixOf(const char *name)
+{
     const QString n = QString::fromUtf8(name);
     const qsizetype colon = n.indexOf(QLatin1Char(':'));
     return colon < 0 ? QString() : n.left(colon);
 }
 
 // Element descendants in document order, without recursion (a picture can nest deeply).
-std::vector<pugi::xml_node> descendants(pugi::xml_node root) {
+std::vector<pugi::xml_node> descendants(pugi::xml_node root)
+{
     std::vector<pugi::xml_node> out;
     pugi::xml_node n = root.first_child();
     while (n && n != root) {
@@ -80,7 +86,8 @@ QString attr(pugi::xml_node n, const char *name) { return QString::fromUtf8(n.at
 bool has(pugi::xml_node n, const char *name) { return bool(n.attribute(name)); }
 
 // An attribute's value with one trailing "px" removed, as a number.
-std::optional<double> readNumber(const QString &value) {
+std::optional<double> readNumber(const QString &value)
+{
     QString v = value.trimmed();
     if (v.endsWith(QLatin1String("px"))) v.chop(2);
     bool ok = false;
@@ -88,24 +95,28 @@ std::optional<double> readNumber(const QString &value) {
     if (!ok || !std::isfinite(d)) return std::nullopt;
     return d;
 }
-std::optional<double> numberAttr(pugi::xml_node n, const char *name) {
+std::optional<double> numberAttr(pugi::xml_node n, const char *name)
+{
     if (!has(n, name)) return std::nullopt;
     return readNumber(attr(n, name));
 }
 
-const QRegularExpression &separators() {
+const QRegularExpression &separators()
+{
     static const QRegularExpression re(QStringLiteral("[\\s,]+"));
     return re;
 }
 
-void setAttr(pugi::xml_node n, const char *name, const QString &value) {
+void setAttr(pugi::xml_node n, const char *name, const QString &value)
+{
     const QByteArray v = value.toUtf8();
     pugi::xml_attribute a = n.attribute(name);
     if (!a) a = n.append_attribute(name);
     a.set_value(v.constData());
 }
 
-void prefixIds(pugi::xml_node root, const QString &prefix) {
+void prefixIds(pugi::xml_node root, const QString &prefix)
+{
     std::vector<pugi::xml_node> all{root};
     for (pugi::xml_node d : descendants(root)) all.push_back(d);
     QStringList ids;
@@ -124,7 +135,8 @@ void prefixIds(pugi::xml_node root, const QString &prefix) {
             }
             const QString before = v;
             for (const QString &id : ids) {
-                v.replace(QStringLiteral("url(#") + id + QLatin1Char(')'), QStringLiteral("url(#") + prefix + id + QLatin1Char(')'));
+                v.replace(QStringLiteral("url(#") + id + QLatin1Char(')'),
+                    QStringLiteral("url(#") + prefix + id + QLatin1Char(')'));
                 if (v == QLatin1Char('#') + id) v = QLatin1Char('#') + prefix + id;
             }
             if (v != before) a.set_value(v.toUtf8().constData());
@@ -138,7 +150,8 @@ struct Budget {
     bool spent = false;
 };
 
-bool inlineImages(pugi::xml_node node, int depth, Budget &budget) {
+bool inlineImages(pugi::xml_node node, int depth, Budget &budget)
+{
     if (depth >= SvgInlineBounds::kDepth) return false;
     bool changed = false;
     std::vector<pugi::xml_node> images;
@@ -157,7 +170,8 @@ bool inlineImages(pugi::xml_node node, int depth, Budget &budget) {
         }
         pugi::xml_document inner;
         const QByteArray utf8 = text->toUtf8();
-        if (!inner.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default | pugi::parse_ws_pcdata_single))
+        if (!inner.load_buffer(
+                utf8.constData(), size_t(utf8.size()), pugi::parse_default | pugi::parse_ws_pcdata_single))
             continue;
         pugi::xml_node r = inner.document_element();
         if (!r || localName(r.name()) != QLatin1String("svg")) continue;
@@ -184,7 +198,9 @@ bool inlineImages(pugi::xml_node node, int depth, Budget &budget) {
             vh = numberAttr(r, "height").value_or(ih);
         }
         if (!(iw > 0 && ih > 0 && vw > 0 && vh > 0)) continue;
-        const QString par = (has(image, "preserveAspectRatio") ? attr(image, "preserveAspectRatio") : attr(r, "preserveAspectRatio")).trimmed();
+        const QString par =
+            (has(image, "preserveAspectRatio") ? attr(image, "preserveAspectRatio") : attr(r, "preserveAspectRatio"))
+                .trimmed();
         const double sx = iw / vw, sy = ih / vh;
         QString transform;
         if (par == QLatin1String("none")) {
@@ -193,7 +209,8 @@ bool inlineImages(pugi::xml_node node, int depth, Budget &budget) {
         } else {
             const double k = std::min(sx, sy);
             transform = QStringLiteral("translate(%1 %2) scale(%3)")
-                            .arg(svgNumber(x + (iw - vw * k) / 2 - vx * k), svgNumber(y + (ih - vh * k) / 2 - vy * k), svgNumber(k));
+                            .arg(svgNumber(x + (iw - vw * k) / 2 - vx * k), svgNumber(y + (ih - vh * k) / 2 - vy * k),
+                                svgNumber(k));
         }
         // Bound what one picture may grow to: count what this drawing adds.
         int added = 1;
@@ -210,9 +227,9 @@ bool inlineImages(pugi::xml_node node, int depth, Budget &budget) {
         pugi::xml_node g = parent.insert_child_before("g", image);
         setAttr(g, "transform", transform);
         static const QStringList skipped = {QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("x"),
-                                            QStringLiteral("y"), QStringLiteral("viewBox"), QStringLiteral("preserveAspectRatio"),
-                                            QStringLiteral("role"), QStringLiteral("version"), QStringLiteral("id"),
-                                            QStringLiteral("xmlns"), QStringLiteral("xmlns:xlink"), QStringLiteral("baseProfile")};
+            QStringLiteral("y"), QStringLiteral("viewBox"), QStringLiteral("preserveAspectRatio"),
+            QStringLiteral("role"), QStringLiteral("version"), QStringLiteral("id"), QStringLiteral("xmlns"),
+            QStringLiteral("xmlns:xlink"), QStringLiteral("baseProfile")};
         for (pugi::xml_attribute a : r.attributes()) {
             const QString name = QString::fromUtf8(a.name());
             if (skipped.contains(name) || prefixOf(a.name()) == QLatin1String("xmlns")) continue;
@@ -223,7 +240,8 @@ bool inlineImages(pugi::xml_node node, int depth, Budget &budget) {
         for (pugi::xml_node c : r.children()) {
             if (c.type() != pugi::node_element) continue;
             const QString ln = localName(c.name());
-            if (ln == QLatin1String("title") || ln == QLatin1String("desc") || ln == QLatin1String("metadata")) continue;
+            if (ln == QLatin1String("title") || ln == QLatin1String("desc") || ln == QLatin1String("metadata"))
+                continue;
             g.append_copy(c);
         }
         parent.remove_child(image);
@@ -232,7 +250,8 @@ bool inlineImages(pugi::xml_node node, int depth, Budget &budget) {
     return changed;
 }
 
-QString scaleNumbers(const QString &value, double s) {
+QString scaleNumbers(const QString &value, double s)
+{
     static const QRegularExpression number(QStringLiteral("-?[0-9]*\\.?[0-9]+(?:[eE][-+]?[0-9]+)?"));
     QString out;
     qsizetype last = 0;
@@ -246,7 +265,8 @@ QString scaleNumbers(const QString &value, double s) {
     return out;
 }
 
-bool foldTextScale(pugi::xml_document &doc) {
+bool foldTextScale(pugi::xml_document &doc)
+{
     static const QRegularExpression uniform(QStringLiteral("^\\s*scale\\(\\s*([0-9.eE+-]+)\\s*\\)\\s*$"));
     bool changed = false;
     std::vector<pugi::xml_node> groups;
@@ -264,7 +284,8 @@ bool foldTextScale(pugi::xml_document &doc) {
             const QString ln = localName(e.name());
             if (ln == QLatin1String("text")) anyText = true;
             else if (ln == QLatin1String("g")) plain = plain && !has(e, "transform");
-            else if (ln != QLatin1String("tspan") && ln != QLatin1String("title") && ln != QLatin1String("desc")) plain = false;
+            else if (ln != QLatin1String("tspan") && ln != QLatin1String("title") && ln != QLatin1String("desc"))
+                plain = false;
         }
         if (!anyText || !plain) continue;
         for (pugi::xml_node t : inside) {
@@ -299,7 +320,8 @@ struct StringWriter : pugi::xml_writer {
     void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), qsizetype(size)); }
 };
 
-QByteArray normalize(const QByteArray &bytes) {
+QByteArray normalize(const QByteArray &bytes)
+{
     // The searches come first: a picture that holds none of the three needs no decoding at all.
     const bool embedded = bytes.contains("image/svg+xml");
     const bool scaledText = bytes.contains("scale(") && bytes.contains("<text");
@@ -321,7 +343,8 @@ QByteArray normalize(const QByteArray &bytes) {
 
 } // namespace
 
-QString svgNumber(double v) {
+QString svgNumber(double v)
+{
     if (!std::isfinite(v)) return QStringLiteral("0");
     // Past 1e15 four decimals mean nothing; the value is written as it is.
     if (std::fabs(v) >= 1e15) return QString::number(v, 'g', QLocale::FloatingPointShortest);
@@ -330,7 +353,8 @@ QString svgNumber(double v) {
     return QString::number(r, 'g', QLocale::FloatingPointShortest);
 }
 
-std::optional<QString> dataUrlText(const QString &url) {
+std::optional<QString> dataUrlText(const QString &url)
+{
     const qsizetype comma = url.indexOf(QLatin1Char(','));
     if (comma < 0) return std::nullopt;
     const QString header = url.left(comma).toLower();
@@ -354,7 +378,8 @@ std::optional<QString> dataUrlText(const QString &url) {
 
 int svgInlineCounter() { return counter(); }
 
-QByteArray normalizeSvgText(const QByteArray &bytes) {
+QByteArray normalizeSvgText(const QByteArray &bytes)
+{
     // Kept by content: a picture drawn again comes out the same, prefixes included.
     static Lru<QByteArray, QByteArray> cache(32);
     if (const QByteArray *hit = cache.find(bytes)) return *hit;
@@ -364,7 +389,8 @@ QByteArray normalizeSvgText(const QByteArray &bytes) {
     return out;
 }
 
-QString normalizedSvg(const QString &document) {
+QString normalizedSvg(const QString &document)
+{
     static Lru<QString, QString> cache(32);
     if (const QString *hit = cache.find(document)) return *hit;
     const QByteArray in = document.toUtf8();

@@ -19,7 +19,8 @@
 namespace vellum {
 
 namespace {
-VellumHooks &hooks() {
+VellumHooks &hooks()
+{
     static VellumHooks h;
     return h;
 }
@@ -36,7 +37,8 @@ Runs fromRevealRuns(const RevealRuns &runs);
 namespace {
 // A view that leaves the column goes at the next turn of the event loop: a link's tap may
 // have replaced the text from inside the view's own event.
-void dropView(QWidget *view) {
+void dropView(QWidget *view)
+{
     if (!view) return;
     view->hide();
     view->setParent(nullptr);
@@ -46,7 +48,8 @@ void dropView(QWidget *view) {
 
 // Just after the last fence that closes in a segment (0 when none does). A fence whose
 // quote ends (a line with fewer ">" than its opener) counts as ended at that line.
-qsizetype afterLastFence(const QString &segment) {
+qsizetype afterLastFence(const QString &segment)
+{
     auto closes = [](QStringView line, const FenceOpen &f) {
         const QStringView t = line.trimmed();
         if (t.size() < f.length) return false;
@@ -86,7 +89,8 @@ qsizetype afterLastFence(const QString &segment) {
 
 namespace {
 // The view's runs as the reveal cut sees them; each keeps a pointer to the run it came from.
-RevealRun toReveal(const RunPtr &r) {
+RevealRun toReveal(const RunPtr &r)
+{
     RevealRun out;
     out.style = r;
     switch (r->kind) {
@@ -115,7 +119,8 @@ RevealRun toReveal(const RunPtr &r) {
     return out;
 }
 
-RunPtr fromReveal(const RevealRun &r) {
+RunPtr fromReveal(const RevealRun &r)
+{
     auto source = std::static_pointer_cast<const Run>(r.style);
     if (!source) return textRun(r.text.value_or(QString()), std::nullopt, fromRevealRuns(r.children));
     if (r.kind == RevealRun::Kind::Placeholder) return source;
@@ -126,7 +131,8 @@ RunPtr fromReveal(const RevealRun &r) {
 }
 } // namespace
 
-RevealRuns toRevealRuns(const Runs &runs) {
+RevealRuns toRevealRuns(const Runs &runs)
+{
     RevealRuns out;
     out.reserve(runs.size());
     for (const RunPtr &r : runs)
@@ -134,7 +140,8 @@ RevealRuns toRevealRuns(const Runs &runs) {
     return out;
 }
 
-Runs fromRevealRuns(const RevealRuns &runs) {
+Runs fromRevealRuns(const RevealRuns &runs)
+{
     Runs out;
     out.reserve(runs.size());
     for (const RevealRun &r : runs) out.push_back(fromReveal(r));
@@ -143,8 +150,9 @@ Runs fromRevealRuns(const RevealRuns &runs) {
 
 IncrementalMdView::IncrementalMdView(VellumConfig config, QWidget *parent)
     : QWidget(parent), m_config(std::move(config)), m_segmentCache(std::make_unique<MarkdownSegmentCache>()),
-      m_collector(std::make_unique<DefinitionCollector>()), m_tail(std::make_unique<IncrementalDocument>()), m_fenceScan(std::make_unique<OpenFenceScan>()),
-      m_definitions(std::make_unique<MarkdownDefinitions>()) {
+      m_collector(std::make_unique<DefinitionCollector>()), m_tail(std::make_unique<IncrementalDocument>()),
+      m_fenceScan(std::make_unique<OpenFenceScan>()), m_definitions(std::make_unique<MarkdownDefinitions>())
+{
     setObjectName(QStringLiteral("vellumStreamingView"));
     if (!m_config.services) m_config.services = std::make_shared<ViewServices>();
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -155,7 +163,8 @@ IncrementalMdView::IncrementalMdView(VellumConfig config, QWidget *parent)
     m_column->placeOnceSized();
 }
 
-IncrementalMdView::~IncrementalMdView() {
+IncrementalMdView::~IncrementalMdView()
+{
     if (m_arrivalTimer >= 0) m_config.services->timers->cancel(m_arrivalTimer);
     if (m_holdTimer >= 0) m_config.services->timers->cancel(m_holdTimer);
     if (m_tickTimer >= 0) m_config.services->timers->cancel(m_tickTimer);
@@ -165,7 +174,8 @@ IncrementalMdView::~IncrementalMdView() {
 
 VellumConfig IncrementalMdView::renderConfig() const { return m_config.copyWith(std::nullopt, std::nullopt, true); }
 
-void IncrementalMdView::setText(const QString &text, bool streaming) {
+void IncrementalMdView::setText(const QString &text, bool streaming)
+{
     if (text == m_text && streaming == m_streaming && m_prepared) return;
     const QString old = m_text;
     const bool oldStreaming = m_streaming;
@@ -173,7 +183,9 @@ void IncrementalMdView::setText(const QString &text, bool streaming) {
     const bool extends = startsWithText(text, old);
     if (text.size() > old.size() && extends && !old.isEmpty()) noteArrival();
     if (text != old || streaming != oldStreaming) cancelHold();
-    m_sameUpTo = extends && m_preparedText.size() == old.size() && m_preparedText.constData() == old.constData() ? old.size() : 0;
+    m_sameUpTo = extends && m_preparedText.size() == old.size() && m_preparedText.constData() == old.constData()
+                     ? old.size()
+                     : 0;
     m_text = text;
     m_streaming = streaming;
     m_prepared = false;
@@ -182,11 +194,13 @@ void IncrementalMdView::setText(const QString &text, bool streaming) {
     if (!streaming) settleBlocks();
 }
 
-void IncrementalMdView::settleBlocks() {
+void IncrementalMdView::settleBlocks()
+{
     for (CodeField *f : m_column->findChildren<CodeField *>()) f->settle();
 }
 
-void IncrementalMdView::setSwitches(bool reveal, bool dollarMath) {
+void IncrementalMdView::setSwitches(bool reveal, bool dollarMath)
+{
     if (reveal == m_reveal && dollarMath == m_dollarMath) return;
     m_reveal = reveal;
     m_dollarMath = dollarMath;
@@ -200,7 +214,8 @@ void IncrementalMdView::setSwitches(bool reveal, bool dollarMath) {
     rebuild();
 }
 
-void IncrementalMdView::setConfig(const VellumConfig &config) {
+void IncrementalMdView::setConfig(const VellumConfig &config)
+{
     const bool same = m_config.isSame(config) && m_config.look == config.look;
     auto services = m_config.services;
     m_config = config;
@@ -209,13 +224,15 @@ void IncrementalMdView::setConfig(const VellumConfig &config) {
     rebuild();
 }
 
-void IncrementalMdView::setLook(std::shared_ptr<const VellumLook> look) {
+void IncrementalMdView::setLook(std::shared_ptr<const VellumLook> look)
+{
     m_config.look = std::move(look);
     dropCaches();
     rebuild();
 }
 
-void IncrementalMdView::dropCaches() {
+void IncrementalMdView::dropCaches()
+{
     m_prepared = false;
     m_spans.clear();
     m_labels.clear();
@@ -224,7 +241,8 @@ void IncrementalMdView::dropCaches() {
     m_views.clear();
 }
 
-size_t sampledTextHash(const QString &text, size_t seed) {
+size_t sampledTextHash(const QString &text, size_t seed)
+{
     const qsizetype n = text.size();
     if (n <= 512) return qHash(text, seed);
     // An update looks the same long segments up in several tables: the sample's hash of the
@@ -246,7 +264,8 @@ size_t sampledTextHash(const QString &text, size_t seed) {
     return qHashMulti(seed, h);
 }
 
-void IncrementalMdView::updateDefinitions(const MarkdownDefinitions &next) {
+void IncrementalMdView::updateDefinitions(const MarkdownDefinitions &next)
+{
     if (next == *m_definitions) return;
     const QSet<QString> changed = next.changedKeys(*m_definitions);
     *m_definitions = next;
@@ -258,9 +277,12 @@ void IncrementalMdView::updateDefinitions(const MarkdownDefinitions &next) {
         m_documents.remove(t);
         m_lookups.remove(t);
     }
-    for (auto it = m_spans.begin(); it != m_spans.end();) it = stale.contains(it.key().second) ? m_spans.erase(it) : std::next(it);
-    for (auto it = m_labels.begin(); it != m_labels.end();) it = stale.contains(it.key().second) ? m_labels.erase(it) : std::next(it);
-    for (auto it = m_counts.begin(); it != m_counts.end();) it = stale.contains(it.key().second) ? m_counts.erase(it) : std::next(it);
+    for (auto it = m_spans.begin(); it != m_spans.end();)
+        it = stale.contains(it.key().second) ? m_spans.erase(it) : std::next(it);
+    for (auto it = m_labels.begin(); it != m_labels.end();)
+        it = stale.contains(it.key().second) ? m_labels.erase(it) : std::next(it);
+    for (auto it = m_counts.begin(); it != m_counts.end();)
+        it = stale.contains(it.key().second) ? m_counts.erase(it) : std::next(it);
     for (auto it = m_views.begin(); it != m_views.end();) {
         if (stale.contains(it.key().second)) {
             dropView(it.value());
@@ -271,7 +293,8 @@ void IncrementalMdView::updateDefinitions(const MarkdownDefinitions &next) {
     }
 }
 
-std::shared_ptr<const Runs> IncrementalMdView::spansFor(const QString &segment, int index) {
+std::shared_ptr<const Runs> IncrementalMdView::spansFor(const QString &segment, int index)
+{
     const Key key(index, segment);
     if (auto it = m_spans.find(key); it != m_spans.end()) return it.value();
     std::shared_ptr<const MdDocument> doc = m_documents.value(segment);
@@ -282,7 +305,8 @@ std::shared_ptr<const Runs> IncrementalMdView::spansFor(const QString &segment, 
             doc = std::make_shared<MdDocument>(m_tail->update(segment, *m_definitions, MarkdownHtml::defaults()));
             *keys = m_tail->lookups();
         } else {
-            doc = std::make_shared<MdDocument>(parseDocument(segment, m_definitions->recording(keys.get()), MarkdownHtml::defaults()));
+            doc = std::make_shared<MdDocument>(
+                parseDocument(segment, m_definitions->recording(keys.get()), MarkdownHtml::defaults()));
         }
         m_lookups.insert(segment, keys);
         m_documents.insert(segment, doc);
@@ -294,7 +318,8 @@ std::shared_ptr<const Runs> IncrementalMdView::spansFor(const QString &segment, 
     return runs;
 }
 
-void IncrementalMdView::prepare() {
+void IncrementalMdView::prepare()
+{
     if (m_prepared) return;
     const qsizetype same = std::exchange(m_sameUpTo, 0);
     m_allSegments = m_segmentCache->update(m_text, MarkdownHtml::defaults(), same);
@@ -303,8 +328,10 @@ void IncrementalMdView::prepare() {
     m_preparedText = m_text;
     QSet<TextKey> current;
     for (const QString &segment : m_segments) current.insert(segment);
-    for (auto it = m_documents.begin(); it != m_documents.end();) it = current.contains(it.key()) ? std::next(it) : m_documents.erase(it);
-    for (auto it = m_lookups.begin(); it != m_lookups.end();) it = current.contains(it.key()) ? std::next(it) : m_lookups.erase(it);
+    for (auto it = m_documents.begin(); it != m_documents.end();)
+        it = current.contains(it.key()) ? std::next(it) : m_documents.erase(it);
+    for (auto it = m_lookups.begin(); it != m_lookups.end();)
+        it = current.contains(it.key()) ? std::next(it) : m_lookups.erase(it);
     auto gone = [this](const Key &k) { return k.first >= m_segments.size() || m_segments.at(k.first) != k.second; };
     for (auto it = m_spans.begin(); it != m_spans.end();) it = gone(it.key()) ? m_spans.erase(it) : std::next(it);
     for (auto it = m_labels.begin(); it != m_labels.end();) it = gone(it.key()) ? m_labels.erase(it) : std::next(it);
@@ -334,7 +361,8 @@ void IncrementalMdView::prepare() {
     m_prepared = true;
 }
 
-QWidget *IncrementalMdView::paragraph(const Runs &runs) {
+QWidget *IncrementalMdView::paragraph(const Runs &runs)
+{
     const double scale = m_config.lookOr().textScale;
     ++m_viewBuilds;
     if (const Run *b = singleBlock(runs)) return b->view(scale);
@@ -349,7 +377,8 @@ QWidget *IncrementalMdView::paragraph(const Runs &runs) {
     return getRich(rc, textRun(QString(), rc.style, runs), false, true)(scale);
 }
 
-void IncrementalMdView::rebuild() {
+void IncrementalMdView::rebuild()
+{
     prepare();
     if (m_firstBuild) {
         // What exists when the view is first built shows at once.
@@ -402,18 +431,21 @@ void IncrementalMdView::rebuild() {
 
 int64_t IncrementalMdView::shownCharacters() const { return m_animating ? m_engine.revealed() : m_total; }
 
-int IncrementalMdView::visibleCount(int64_t characters) const {
+int IncrementalMdView::visibleCount(int64_t characters) const
+{
     return int(std::lower_bound(m_segmentStarts.begin(), m_segmentStarts.end(), characters) - m_segmentStarts.begin());
 }
 
-QWidget *IncrementalMdView::partialView(int index, int64_t shown) {
+QWidget *IncrementalMdView::partialView(int index, int64_t shown)
+{
     const Key key(index, m_segments.at(index));
     const auto runs = m_spans.value(key);
     const int64_t start = m_segmentStarts[size_t(index)];
     const VellumConfig rc = renderConfig();
     const QColor base = rc.style.color ? *rc.style.color : rc.palette().onSurface;
-    const RevealRuns cut = applyReveal(base.rgba(), [this, start](int64_t k) { return m_engine.progressFor(start + k); },
-                                       shown - start, toRevealRuns(*runs));
+    const RevealRuns cut = applyReveal(
+        base.rgba(), [this, start](int64_t k) { return m_engine.progressFor(start + k); }, shown - start,
+        toRevealRuns(*runs));
     const Runs back = fromRevealRuns(cut);
     if (back.empty()) return nullptr;
     QWidget *w = paragraph(back);
@@ -423,7 +455,8 @@ QWidget *IncrementalMdView::partialView(int index, int64_t shown) {
 
 // ---- hold and reveal ----
 
-QStringList IncrementalMdView::visibleSegments(const QStringList &segments) {
+QStringList IncrementalMdView::visibleSegments(const QStringList &segments)
+{
     if (!m_streaming || segments.isEmpty()) return segments;
     const QString last = segments.last();
     const bool hold = m_reveal && !m_holdReleased;
@@ -465,7 +498,8 @@ QStringList IncrementalMdView::visibleSegments(const QStringList &segments) {
     return replaced(last.left(safe));
 }
 
-void IncrementalMdView::armHoldRelease() {
+void IncrementalMdView::armHoldRelease()
+{
     if (m_holdArmed) return;
     m_holdArmed = true;
     QPointer<IncrementalMdView> self(this);
@@ -478,14 +512,16 @@ void IncrementalMdView::armHoldRelease() {
     });
 }
 
-void IncrementalMdView::cancelHold() {
+void IncrementalMdView::cancelHold()
+{
     if (m_holdTimer >= 0) m_config.services->timers->cancel(m_holdTimer);
     m_holdTimer = -1;
     m_holdArmed = false;
     m_holdReleased = false;
 }
 
-void IncrementalMdView::applyRevealRules(const QString &old, bool oldStreaming, bool extends) {
+void IncrementalMdView::applyRevealRules(const QString &old, bool oldStreaming, bool extends)
+{
     if (!m_reveal) {
         stopTicking();
         m_engine.snapToEnd(m_total);
@@ -510,7 +546,8 @@ void IncrementalMdView::applyRevealRules(const QString &old, bool oldStreaming, 
     startTicking();
 }
 
-void IncrementalMdView::startTicking() {
+void IncrementalMdView::startTicking()
+{
     if (m_ticking) return;
     m_ticking = true;
     m_tickStart = m_config.services->timers->nowMs();
@@ -518,13 +555,15 @@ void IncrementalMdView::startTicking() {
     scheduleTick();
 }
 
-void IncrementalMdView::stopTicking() {
+void IncrementalMdView::stopTicking()
+{
     m_ticking = false;
     if (m_tickTimer >= 0) m_config.services->timers->cancel(m_tickTimer);
     m_tickTimer = -1;
 }
 
-void IncrementalMdView::scheduleTick() {
+void IncrementalMdView::scheduleTick()
+{
     if (m_tickTimer >= 0) return;
     QPointer<IncrementalMdView> self(this);
     m_tickTimer = m_config.services->timers->start(16, [self] {
@@ -536,7 +575,8 @@ void IncrementalMdView::scheduleTick() {
     });
 }
 
-void IncrementalMdView::onTick(int64_t elapsedMs) {
+void IncrementalMdView::onTick(int64_t elapsedMs)
+{
     const double dt = double(elapsedMs - m_lastElapsed) / 1000.0;
     m_lastElapsed = elapsedMs;
     if (dt <= 0) return;
@@ -552,17 +592,21 @@ void IncrementalMdView::onTick(int64_t elapsedMs) {
     if (segmentsBefore != segmentsAfter || std::max(0, from - 1) < segmentsAfter) rebuild();
 }
 
-std::shared_ptr<const MdDocument> IncrementalMdView::documentAt(int index) const {
+std::shared_ptr<const MdDocument> IncrementalMdView::documentAt(int index) const
+{
     return index >= 0 && index < m_segments.size() ? m_documents.value(m_segments.at(index)) : nullptr;
 }
-std::shared_ptr<const Runs> IncrementalMdView::runsAt(int index) const {
+std::shared_ptr<const Runs> IncrementalMdView::runsAt(int index) const
+{
     return index >= 0 && index < m_segments.size() ? m_spans.value(Key(index, m_segments.at(index))) : nullptr;
 }
-QWidget *IncrementalMdView::viewAt(int index) const {
+QWidget *IncrementalMdView::viewAt(int index) const
+{
     return index >= 0 && index < m_segments.size() ? m_views.value(Key(index, m_segments.at(index))).data() : nullptr;
 }
 
-QString IncrementalMdView::semanticsLabel() const {
+QString IncrementalMdView::semanticsLabel() const
+{
     QStringList parts;
     for (int i = 0; i < m_segments.size(); ++i) {
         const Key key(i, m_segments.at(i));
@@ -577,7 +621,8 @@ QString IncrementalMdView::semanticsLabel() const {
     return parts.join(QLatin1Char('\n'));
 }
 
-void IncrementalMdView::noteArrival() {
+void IncrementalMdView::noteArrival()
+{
     m_arriving = true;
     m_appended = true;
     auto timers = m_config.services->timers;
@@ -592,7 +637,8 @@ void IncrementalMdView::noteArrival() {
     });
 }
 
-void IncrementalMdView::applySemantics() {
+void IncrementalMdView::applySemantics()
+{
     // While chunks arrive, assistive technology sees one container with one label instead
     // of a tree that changes under it.
     // Asked on every chunk: a name or a flag that stays is not set again (each setting looks
@@ -615,12 +661,14 @@ void IncrementalMdView::applySemantics() {
 }
 
 int IncrementalMdView::heightForWidth(int width) const { return m_column->heightForWidth(width); }
-QSize IncrementalMdView::sizeHint() const {
+QSize IncrementalMdView::sizeHint() const
+{
     // Before it is sized its width is a new widget's default, no width it will get.
     const int w = testAttribute(Qt::WA_Resized) && width() > 0 ? width() : 640;
     return {w, heightForWidth(w)};
 }
-void IncrementalMdView::placeColumn() {
+void IncrementalMdView::placeColumn()
+{
     // Not sized yet (just built, before its owner gives it a width): its paragraphs would be
     // laid out at the default size of a new widget and again at the real width. Heights
     // asked for before then lay them out at the width asked for.
@@ -628,7 +676,8 @@ void IncrementalMdView::placeColumn() {
     m_column->setGeometry(rect());
 }
 void IncrementalMdView::resizeEvent(QResizeEvent *) { placeColumn(); }
-bool IncrementalMdView::event(QEvent *e) {
+bool IncrementalMdView::event(QEvent *e)
+{
     if (e->type() == QEvent::LayoutRequest) {
         updateGeometry();
         placeColumn();
@@ -639,7 +688,8 @@ bool IncrementalMdView::event(QEvent *e) {
 // ---- Vellum ----
 
 VellumConfig Vellum::buildConfig(Qt::LayoutDirection direction, const VellumTextStyle &style, LinkTap onLinkTap,
-                                 std::shared_ptr<const VellumLook> look, std::shared_ptr<ViewServices> services) {
+    std::shared_ptr<const VellumLook> look, std::shared_ptr<ViewServices> services)
+{
     VellumConfig c;
     c.textDirection = direction;
     if (!look) look = std::make_shared<const VellumLook>(VellumLook::defaults());
@@ -655,19 +705,22 @@ VellumConfig Vellum::buildConfig(Qt::LayoutDirection direction, const VellumText
 }
 
 Vellum::Vellum(Qt::LayoutDirection direction, const QString &text, const VellumTextStyle &style, LinkTap onLinkTap,
-               bool streaming, std::shared_ptr<const VellumLook> look, std::shared_ptr<ViewServices> services, QWidget *parent)
-    : QWidget(parent), m_style(style) {
+    bool streaming, std::shared_ptr<const VellumLook> look, std::shared_ptr<ViewServices> services, QWidget *parent)
+    : QWidget(parent), m_style(style)
+{
     setObjectName(QStringLiteral("vellum"));
     setLayoutDirection(direction);
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
-    m_view = new IncrementalMdView(buildConfig(direction, style, std::move(onLinkTap), std::move(look), std::move(services)), this);
+    m_view = new IncrementalMdView(
+        buildConfig(direction, style, std::move(onLinkTap), std::move(look), std::move(services)), this);
     setText(text, streaming);
 }
 
 void Vellum::setText(const QString &text, bool streaming) { m_view->setText(m_normalizer.normalize(text), streaming); }
-void Vellum::setLook(std::shared_ptr<const VellumLook> look) {
+void Vellum::setLook(std::shared_ptr<const VellumLook> look)
+{
     VellumConfig c = m_view->config();
     c.style = (look ? look->body : VellumLook::defaults().body).merged(m_style);
     c.look = std::move(look);
@@ -676,7 +729,8 @@ void Vellum::setLook(std::shared_ptr<const VellumLook> look) {
 int Vellum::heightForWidth(int width) const { return m_view->heightForWidth(width); }
 QSize Vellum::sizeHint() const { return m_view->sizeHint(); }
 void Vellum::resizeEvent(QResizeEvent *) { m_view->setGeometry(rect()); }
-bool Vellum::event(QEvent *e) {
+bool Vellum::event(QEvent *e)
+{
     if (e->type() == QEvent::LayoutRequest) {
         updateGeometry();
         m_view->setGeometry(rect());

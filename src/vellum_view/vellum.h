@@ -101,14 +101,14 @@ private:
     // lookup of every chunk.
     struct TextKey {
         QString text;
-        TextKey(const QString &t) : text(t) {} // NOLINT: used in place of the text
+        TextKey(const QString &t) : text(t) { } // NOLINT: used in place of the text
         bool operator==(const TextKey &o) const { return text == o.text; }
         friend size_t qHash(const TextKey &k, size_t seed = 0) { return sampledTextHash(k.text, seed); }
     };
     struct Key {
         int first;
         QString second;
-        Key(int index, const QString &text) : first(index), second(text) {}
+        Key(int index, const QString &text) : first(index), second(text) { }
         bool operator==(const Key &o) const { return first == o.first && second == o.second; }
         friend size_t qHash(const Key &k, size_t seed = 0) { return sampledTextHash(k.second, seed ^ size_t(k.first)); }
     };
@@ -168,8 +168,8 @@ private:
     bool m_holdArmed = false, m_holdReleased = false;
     qsizetype m_shownEnd = 0;
     std::vector<QPointer<QWidget>> m_partials; // cut views of partly revealed segments, never kept
-    std::optional<bool> m_semanticsContainer; // the last "vellumSemanticsContainer" set
-    QHash<int, QPointer<QWidget>> m_retired; // views of replaced segments, by index, until reused or dropped
+    std::optional<bool> m_semanticsContainer;  // the last "vellumSemanticsContainer" set
+    QHash<int, QPointer<QWidget>> m_retired;   // views of replaced segments, by index, until reused or dropped
     Column *m_column = nullptr;
     bool m_arriving = false;
     int m_arrivalTimer = -1;
@@ -183,8 +183,8 @@ class Vellum : public QWidget {
     Q_OBJECT
 public:
     Vellum(Qt::LayoutDirection direction, const QString &text, const VellumTextStyle &style, LinkTap onLinkTap,
-           bool streaming, std::shared_ptr<const VellumLook> look = nullptr,
-           std::shared_ptr<ViewServices> services = nullptr, QWidget *parent = nullptr);
+        bool streaming, std::shared_ptr<const VellumLook> look = nullptr,
+        std::shared_ptr<ViewServices> services = nullptr, QWidget *parent = nullptr);
     // The reply grew (or changed).
     void setText(const QString &text, bool streaming);
     void setLook(std::shared_ptr<const VellumLook> look);
@@ -199,7 +199,7 @@ protected:
 
 private:
     static VellumConfig buildConfig(Qt::LayoutDirection direction, const VellumTextStyle &style, LinkTap onLinkTap,
-                                    std::shared_ptr<const VellumLook> look, std::shared_ptr<ViewServices> services);
+        std::shared_ptr<const VellumLook> look, std::shared_ptr<ViewServices> services);
     IncrementalMdView *m_view = nullptr;
     VellumTextStyle m_style;
     MarkdownSourceNormalizer m_normalizer;

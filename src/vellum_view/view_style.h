@@ -61,7 +61,7 @@ struct VellumLabels {
     QString copied = QStringLiteral("Copied!");
     QString code = QStringLiteral("Code");
     std::array<QString, 5> alertTitles{QStringLiteral("Note"), QStringLiteral("Tip"), QStringLiteral("Important"),
-                                       QStringLiteral("Warning"), QStringLiteral("Caution")};
+        QStringLiteral("Warning"), QStringLiteral("Caution")};
     QString tableCut = QStringLiteral("Only the first 1,000 columns and 100,000 cells are shown");
     bool operator==(const VellumLabels &) const = default;
 };
@@ -69,9 +69,9 @@ struct VellumLabels {
 // Everything the app sends the view about its look.
 struct VellumLook {
     VellumPalette palette = VellumPalette::light();
-    VellumTextStyle body;                  // the ambient default text style (body medium)
+    VellumTextStyle body;                    // the ambient default text style (body medium)
     std::array<VellumTextStyle, 6> headings; // headline large/medium/small, title large/medium/small
-    double textScale = 1.0;                // the ambient text scaler
+    double textScale = 1.0;                  // the ambient text scaler
     VellumLabels labels;
     bool operator==(const VellumLook &) const = default;
     static VellumLook defaults(bool dark = false);

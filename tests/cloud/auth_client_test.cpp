@@ -35,7 +35,8 @@ TEST(AuthErrors, ServerMessagesMapToClientCodes) {
       {400, R"({"error":{"message":"USER_DISABLED"}})", F::none, "user-disabled"},
       {400, R"({"error":{"message":"INVALID_EMAIL"}})", F::none, "invalid-email"},
       {400, R"({"error":{"message":"MISSING_EMAIL"}})", F::none, "missing-email"},
-      {400, R"({"error":{"message":"WEAK_PASSWORD : Password should be at least 6 characters"}})", F::none, "weak-password"},
+      {400, R"({"error":{"message":"WEAK_PASSWORD : Password should be at least 6 characters"}})", F::none,
+       "weak-password"},
       {400, R"({"error":{"message":"TOO_MANY_ATTEMPTS_TRY_LATER"}})", F::none, "too-many-requests"},
       {400, R"({"error":{"message":"TOKEN_EXPIRED"}})", F::none, "user-token-expired"},
       {400, R"({"error":{"message":"CREDENTIAL_TOO_OLD_LOGIN_AGAIN"}})", F::none, "requires-recent-login"},
@@ -57,8 +58,9 @@ TEST(AuthErrors, ServerMessagesMapToClientCodes) {
 
 TEST(AuthErrors, ClaimsDecodeFromTheTokensMiddlePart) {
   // {"user_id":"u1","firebase":{"sign_in_provider":"password"}}
-  const QString payload = QString::fromLatin1(
-      QByteArray(R"({"user_id":"u1","firebase":{"sign_in_provider":"password"}})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+  const QString payload =
+      QString::fromLatin1(QByteArray(R"({"user_id":"u1","firebase":{"sign_in_provider":"password"}})")
+                              .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
   EXPECT_EQ(AuthClient::decodeClaims("e30." + payload + ".")["user_id"], "u1");
   EXPECT_EQ(AuthClient::decodeClaims("two.parts"), Json::object());
   EXPECT_EQ(AuthClient::decodeClaims("a.!!!.c"), Json::object());
@@ -109,7 +111,8 @@ TEST_F(AuthFixture, TokenIsRefreshedBeforeItExpiresOnTheClock) {
   EXPECT_EQ(first.signInProvider, "password");
   EXPECT_EQ(first.claims.get()["user_id"], auth->currentUser()->uid.toStdString());
   int tokenEvents = 0;
-  auth->setUserListener([&](CloudUserEvent k, const std::optional<CloudUser>&) { tokenEvents += k == CloudUserEvent::idToken; });
+  auth->setUserListener(
+      [&](CloudUserEvent k, const std::optional<CloudUser>&) { tokenEvents += k == CloudUserEvent::idToken; });
   const int refreshesBefore = env.auth.seen.filter("/token").size();
   // Held while well before expiry: no refresh.
   env.clock.advance(std::chrono::minutes(30));
@@ -135,8 +138,10 @@ TEST_F(AuthFixture, GoogleSignInThroughTheIdpStandIn) {
   // A Google account on an address that already signs in with a password.
   const QString email = CloudTestEnv::uniqueEmail();
   await(auth->signUp(email, "secret-pass-1"));
-  const QString other = QString::fromStdString(
-      Json{{"sub", CloudTestEnv::unique("g").toStdString()}, {"email", email.toStdString()}, {"email_verified", true}}.dump());
+  const QString other = QString::fromStdString(Json{
+      {"sub", CloudTestEnv::unique("g").toStdString()},
+      {"email", email.toStdString()},
+      {"email_verified", true}}.dump());
   const QString code = failureCode<CloudAuthError>(auth->signInWithGoogle(other, {}));
   EXPECT_TRUE(code == "account-exists-with-different-credential" || code.isEmpty()) << code.toStdString();
 }

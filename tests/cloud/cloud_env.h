@@ -37,13 +37,15 @@ struct EmulatorPorts {
       EmulatorPorts e;
       QFile f(stateFile);
       if (!f.open(QIODevice::ReadOnly)) {
-        e.unavailable = QStringLiteral("the emulators were not started (no %1): run scripts/cloud_emulators.sh start %2")
-                            .arg(f.fileName(), QFileInfo(f.fileName()).path());
+        e.unavailable =
+            QStringLiteral("the emulators were not started (no %1): run scripts/cloud_emulators.sh start %2")
+                .arg(f.fileName(), QFileInfo(f.fileName()).path());
         return e;
       }
       const Json j = Json::parse(f.readAll().toStdString(), nullptr, false);
       if (!j.is_object() || j.contains("unavailable")) {
-        e.unavailable = j.is_object() ? QString::fromStdString(j.value("unavailable", "")) : QStringLiteral("bad state file");
+        e.unavailable =
+            j.is_object() ? QString::fromStdString(j.value("unavailable", "")) : QStringLiteral("bad state file");
         e.skip = j.is_object() && j.value("skip", false);
         return e;
       }
@@ -60,11 +62,11 @@ struct EmulatorPorts {
 
 // Skips only when the machine cannot run the emulators (no node, no Java, which the
 // reason names); emulators that were expected and did not start fail the test.
-#define REQUIRE_EMULATORS()                                                                           \
-  do {                                                                                                \
-    const EmulatorPorts& ports_ = EmulatorPorts::get();                                               \
-    if (ports_.skip) GTEST_SKIP() << ports_.unavailable.toStdString();                                \
-    if (!ports_.unavailable.isEmpty())                                                                \
+#define REQUIRE_EMULATORS()                                                                                  \
+  do {                                                                                                       \
+    const EmulatorPorts& ports_ = EmulatorPorts::get();                                                      \
+    if (ports_.skip) GTEST_SKIP() << ports_.unavailable.toStdString();                                       \
+    if (!ports_.unavailable.isEmpty())                                                                       \
       GTEST_FAIL() << "the emulators were expected and did not start: " << ports_.unavailable.toStdString(); \
   } while (0)
 
@@ -90,15 +92,13 @@ struct CloudTestEnv {
     o.appId = "test-app";
     o.projectId = EmulatorPorts::get().projectId;
     o.storageBucket = EmulatorPorts::get().bucket;
-    o.emulators = CloudEmulators{QUrl(auth.origin()), QUrl(firestore.origin()), QUrl(storage.origin()),
-                                 QUrl(functions.origin())};
+    o.emulators =
+        CloudEmulators{QUrl(auth.origin()), QUrl(firestore.origin()), QUrl(storage.origin()), QUrl(functions.origin())};
     return o;
   }
   CloudConfig config() const { return *CloudConfig::from(options()); }
 
-  static QString unique(const QString& prefix) {
-    return prefix + QUuid::createUuid().toString(QUuid::Id128).left(12);
-  }
+  static QString unique(const QString& prefix) { return prefix + QUuid::createUuid().toString(QUuid::Id128).left(12); }
   static QString uniqueEmail() { return unique("u") + "@example.com"; }
 };
 
@@ -154,7 +154,5 @@ struct TestClient {
   }
   AuthClient& auth() { return *client->auth(); }
   FirestoreClient& store() { return *client->firestore(); }
-  QString signUp() {
-    return await(client->auth()->signUp(CloudTestEnv::uniqueEmail(), "secret-pass-1")).uid;
-  }
+  QString signUp() { return await(client->auth()->signUp(CloudTestEnv::uniqueEmail(), "secret-pass-1")).uid; }
 };

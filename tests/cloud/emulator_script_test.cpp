@@ -58,7 +58,8 @@ class EmulatorScript : public ::testing::Test {
     setMode("serve");
     QFile package(QStringLiteral(KESTROVE_SOURCE_DIR "/tests/cloud/emulator/functions/package.json"));
     ASSERT_TRUE(package.open(QIODevice::ReadOnly));
-    const QString hash = QString::fromLatin1(QCryptographicHash::hash(package.readAll(), QCryptographicHash::Sha256).toHex().left(16));
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash(package.readAll(), QCryptographicHash::Sha256).toHex().left(16));
     QDir().mkpath(cache.filePath("functions-" + hash + "/node_modules"));
   }
   void TearDown() override {
@@ -112,9 +113,9 @@ class EmulatorScript : public ::testing::Test {
   QString pathWithout(const QString& missing) {
     const QString bin = tools.filePath("bin");
     QDir().mkpath(bin);
-    for (const char* name : {"dirname", "mkdir", "date", "cat", "flock", "rm", "ps", "seq", "sleep", "node", "java",
-                             "jar", "javac", "python3", "curl", "cp", "ln", "mv", "sha256sum", "cut", "grep", "tail",
-                             "setsid", "npm", "env"}) {
+    for (const char* name : {"dirname",   "mkdir", "date", "cat",   "flock",   "rm",   "ps", "seq", "sleep",
+                             "node",      "java",  "jar",  "javac", "python3", "curl", "cp", "ln",  "mv",
+                             "sha256sum", "cut",   "grep", "tail",  "setsid",  "npm",  "env"}) {
       const QString found = QStandardPaths::findExecutable(name);
       if (name != missing && !found.isEmpty()) QFile::link(found, bin + "/" + name);
     }
@@ -160,10 +161,12 @@ TEST_F(EmulatorScript, ASecondRunWaitsAndNeverWipesOrStopsTheFirst) {
   owner.setProcessChannelMode(QProcess::MergedChannels);
   owner.start("/bin/bash", {"-c", "bash \"$0\" start \"$1\" && echo STARTED; exec sleep 600", kScript, state.path()});
   QByteArray said;
-  ASSERT_TRUE(spinUntil([&] {
-    said += owner.readAll();
-    return said.contains("STARTED") || owner.state() == QProcess::NotRunning;
-  }, 180));
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        said += owner.readAll();
+        return said.contains("STARTED") || owner.state() == QProcess::NotRunning;
+      },
+      180));
   ASSERT_TRUE(said.contains("STARTED")) << said.toStdString();
   const Json first = stateFile();
   ASSERT_TRUE(first.contains("auth")) << first.dump();

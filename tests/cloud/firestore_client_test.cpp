@@ -108,8 +108,10 @@ TEST_F(Firestore, MergeUpdateAndDelete) {
 }
 
 TEST_F(Firestore, BadPathsAreRefusedBeforeTheyLeave) {
-  for (const QString& p : {QString(""), base + "//x", base + "/./x", base + "/../x", base + "/col", QString("/users/x/y")})
-    EXPECT_EQ(failureCode<DocumentStoreError>(store().setDocument(p, {{"a", 1}}, false)), "invalid-argument") << p.toStdString();
+  for (const QString& p :
+       {QString(""), base + "//x", base + "/./x", base + "/../x", base + "/col", QString("/users/x/y")})
+    EXPECT_EQ(failureCode<DocumentStoreError>(store().setDocument(p, {{"a", 1}}, false)), "invalid-argument")
+        << p.toStdString();
   EXPECT_EQ(failureCode<DocumentStoreError>(store().queryCollection(base)), "invalid-argument");
   EXPECT_EQ(failureCode<DocumentStoreError>(store().setDocument(base + "/c/d", {{"n", {{"$increment", "x"}}}}, false)),
             "invalid-argument");
@@ -130,8 +132,9 @@ TEST_F(Firestore, QueriesFilterOrderLimitAndPage) {
   const QString col = base + "/tanks";
   WriteBatch batch;
   for (int i = 0; i < 8; ++i)
-    batch.set(col + QStringLiteral("/t%1").arg(i),
-              {{"volume", i * 10}, {"kind", i % 2 ? "reserve" : "active"}, {"tags", Json::array({i % 3 == 0 ? "trip" : "mud"})}});
+    batch.set(col + QStringLiteral("/t%1").arg(i), {{"volume", i * 10},
+                                                    {"kind", i % 2 ? "reserve" : "active"},
+                                                    {"tags", Json::array({i % 3 == 0 ? "trip" : "mud"})}});
   await(store().commit(batch));
   struct Case {
     Query q;
@@ -150,7 +153,12 @@ TEST_F(Firestore, QueriesFilterOrderLimitAndPage) {
       {q().where("volume", Op::in, Json::array({10, 70})), {"t1", "t7"}},
       {q().where("volume", Op::notIn, Json::array({0, 10, 20, 30, 40, 50})), {"t6", "t7"}},
       {q().where("kind", Op::equal, "reserve").order("volume", true), {"t7", "t5", "t3", "t1"}},
-      {[&] { auto x = q().order("volume"); x.limit = 3; return x; }(), {"t0", "t1", "t2"}},
+      {[&] {
+         auto x = q().order("volume");
+         x.limit = 3;
+         return x;
+       }(),
+       {"t0", "t1", "t2"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ids(await(store().runQuery(c.q))), c.want) << c.q.filters.size();
@@ -215,18 +223,18 @@ TEST_F(Firestore, TransactionCommitsRollsBackAndRetriesAConflict) {
   bool otherRead = false, otherDone = false;
   std::exception_ptr otherFailed;
   await(store().runTransaction([&](DocumentTransaction& t) -> QCoro::Task<void> {
-          ++attempts;
-          auto cur = co_await t.get(doc);
-          if (attempts == 1) {
-            auto second = spawnTransaction(other.store(), doc, &otherAttempts, &otherRead, &otherDone, &otherFailed);
-            (void)second;
-            while (!otherRead) {
-              DelayAwaiter pause{env.realTimers, std::chrono::milliseconds(10)};
-              co_await pause;
-            }
-          }
-          t.set(doc, one("n", (*cur)["n"].get<int>() + 1), false);
-        }),
+    ++attempts;
+    auto cur = co_await t.get(doc);
+    if (attempts == 1) {
+      auto second = spawnTransaction(other.store(), doc, &otherAttempts, &otherRead, &otherDone, &otherFailed);
+      (void)second;
+      while (!otherRead) {
+        DelayAwaiter pause{env.realTimers, std::chrono::milliseconds(10)};
+        co_await pause;
+      }
+    }
+    t.set(doc, one("n", (*cur)["n"].get<int>() + 1), false);
+  }),
         120);
   ASSERT_TRUE(spinUntil([&] { return otherDone; }, 120));
   EXPECT_FALSE(otherFailed);
@@ -279,7 +287,8 @@ TEST_F(Firestore, ReadsRetryBusyAndDroppedAnswersAndRefuseBadOnes) {
 
 TEST_F(Firestore, SlowDripEndsInTheTimeOut) {
   HttpRequest req;
-  req.url = QUrl(env.firestore.origin() + "/v1/projects/" + EmulatorPorts::get().projectId + "/databases/(default)/documents/open/x");
+  req.url = QUrl(env.firestore.origin() + "/v1/projects/" + EmulatorPorts::get().projectId +
+                 "/databases/(default)/documents/open/x");
   req.timeout = std::chrono::milliseconds(600);
   env.firestore.add({"/open/x", FaultProxy::Fault::slow, 1});
   const HttpResponse r = await(env.http->sendOnce(req));
@@ -374,16 +383,17 @@ TEST(FirestoreValues, DecoderRefusesBadInputWithACode) {
   for (int i = 0; i < 40; ++i) deep = {{"mapValue", {{"fields", {{"k", deep}}}}}};
   EXPECT_THROW(firestore_values::decodeValue(deep, root), DocumentStoreError);
   // A document outside the database.
-  EXPECT_THROW(firestore_values::decodeDocument(Json::parse(R"({"name":"projects/q/databases/(default)/documents/a/b"})"), root),
-               DocumentStoreError);
+  EXPECT_THROW(
+      firestore_values::decodeDocument(Json::parse(R"({"name":"projects/q/databases/(default)/documents/a/b"})"), root),
+      DocumentStoreError);
 }
 
 TEST(FirestoreValues, FuzzedJsonNeverCrashesTheDecoder) {
   const QString root = "projects/p/databases/(default)/documents";
   QRandomGenerator rng(17);
-  const char* keys[] = {"nullValue", "booleanValue", "integerValue", "doubleValue", "timestampValue", "stringValue",
-                        "bytesValue", "referenceValue", "geoPointValue", "arrayValue", "mapValue", "fields", "values",
-                        "latitude", "x"};
+  const char* keys[] = {"nullValue",   "booleanValue", "integerValue",   "doubleValue",   "timestampValue",
+                        "stringValue", "bytesValue",   "referenceValue", "geoPointValue", "arrayValue",
+                        "mapValue",    "fields",       "values",         "latitude",      "x"};
   std::function<Json(int)> random = [&](int depth) -> Json {
     switch (rng.bounded(depth > 6 ? 5 : 8)) {
       case 0: return nullptr;

@@ -56,8 +56,8 @@ TEST_F(Queue, OfflineWritesWaitAcrossARestartAndLandOnceInOrder) {
   // Each batch went out at least once; a set caught in flight may go twice (it is the
   // same write), an increment never counts twice.
   EXPECT_GE(env.firestore.seen.filter(":commit").size() - commitsBefore, 4);
-  EXPECT_EQ((*await(again->store().getDocument(doc)))["v"], 2);       // in order
-  EXPECT_EQ((*await(again->store().getDocument(counter)))["n"], 2);   // once each
+  EXPECT_EQ((*await(again->store().getDocument(doc)))["v"], 2);      // in order
+  EXPECT_EQ((*await(again->store().getDocument(counter)))["n"], 2);  // once each
 }
 
 TEST_F(Queue, AnInFlightIncrementThatLandedIsNotSentAgain) {
@@ -166,8 +166,8 @@ TEST(LocalStore, CacheStaysWithinItsBound) {
   for (int i = 0; i < 200; ++i)
     store->putFromServer(QStringLiteral("users/u/c/d%1").arg(i), StoredDocument{"x", {{"i", i}}, "", ""});
   EXPECT_LE(store->cachedCount(), 50);
-  EXPECT_TRUE(store->document("users/u/c/pending"));        // pending writes are never evicted
-  EXPECT_TRUE(store->document("users/u/c/d199"));           // the newest stay
+  EXPECT_TRUE(store->document("users/u/c/pending"));  // pending writes are never evicted
+  EXPECT_TRUE(store->document("users/u/c/d199"));     // the newest stay
 }
 
 // The child of the crash test: queues batches of two documents without end, saying
@@ -306,7 +306,8 @@ TEST_F(Queue, ARefusedRefreshKeepsTheWriteUntilTheSameUserSignsInAgain) {
     EXPECT_EQ(c->store().queuedCount(), 1);
     EXPECT_FALSE(write.isReady());
     // Reads send nothing either; only the commit refused by the proxy went out, with a token.
-    EXPECT_EQ(failureCode<DocumentStoreError>(c->store().getDocument("users/" + a + "/queue/other")), "unauthenticated");
+    EXPECT_EQ(failureCode<DocumentStoreError>(c->store().getDocument("users/" + a + "/queue/other")),
+              "unauthenticated");
     EXPECT_EQ(failureCode<CloudFunctionError>(c->client->functions()->call("whoami", nullptr, std::chrono::seconds(5))),
               "unauthenticated");
     ASSERT_EQ(env.firestore.requests.size(), requestsBefore + 1);
@@ -425,7 +426,8 @@ TEST(LocalStore, TheDatabaseIsTheUsersAlone) {
   for (int round = 0; round < 2; ++round) {  // made, then opened again (new log files)
     auto store = LocalStore::open(folder, nullptr);
     ASSERT_TRUE(store);
-    store->enqueue({{DocumentWrite::Kind::set, "users/u1/c/a", {{"v", round}}, false}}, QDateTime::currentDateTimeUtc());
+    store->enqueue({{DocumentWrite::Kind::set, "users/u1/c/a", {{"v", round}}, false}},
+                   QDateTime::currentDateTimeUtc());
     store->putFromServer("users/u1/c/b", StoredDocument{"b", {{"v", 1}}, "users/u1/c/b", ""});
   }
   auto mode = [](const QString& path) {

@@ -30,8 +30,9 @@ QByteArray pattern(long long n) {
 TEST_F(Storage, UploadReadListAndDelete) {
   const QByteArray bytes = "tally,rows\n1,2\n";
   std::vector<std::pair<long long, long long>> progress;
-  const StorageObject up = await(storage().upload(base + "/t.csv", bytes, "text/csv",
-                                                  [&](long long d, long long t) { progress.push_back({d, t}); }));
+  const StorageObject up = await(storage().upload(base + "/t.csv", bytes, "text/csv", [&](long long d, long long t) {
+    progress.push_back({d, t});
+  }));
   EXPECT_EQ(up.path, base + "/t.csv");
   EXPECT_EQ(up.size, bytes.size());
   ASSERT_FALSE(progress.empty());
@@ -124,7 +125,9 @@ TEST_F(Storage, DeeplyNestedAnswersAreRefusedByEachCall) {
   env.functions.add({"/echo", FaultProxy::Fault::answer, 1, "POST", 200, R"({"result":)" + deep + "}"});
   EXPECT_EQ(failureCode<CloudFunctionError>(c->client->functions()->call("echo", nullptr, std::chrono::seconds(30))),
             "internal");
-  const QByteArray name = ("projects/" + EmulatorPorts::get().projectId + "/databases/(default)/documents/users/" + uid + "/deep/d").toUtf8();
+  const QByteArray name =
+      ("projects/" + EmulatorPorts::get().projectId + "/databases/(default)/documents/users/" + uid + "/deep/d")
+          .toUtf8();
   env.firestore.add({"/deep/d", FaultProxy::Fault::answer, 1, "GET", 200,
                      R"({"name":")" + name + R"(","fields":{"a":{"arrayValue":)" + deep + "}}}"});
   EXPECT_EQ(failureCode<DocumentStoreError>(c->store().getDocument("users/" + uid + "/deep/d")), "data-loss");
@@ -145,10 +148,14 @@ TEST_F(Storage, DotSegmentsInAnyEncodingNeverReachAnotherUsersObjects) {
   const QString token = await(c->auth().idToken()).token;
   const auto& p = EmulatorPorts::get();
   const QStringList forms = {
-      "users/" + b + "/../" + a + "/f",        "users/" + b + "/%2e%2e/" + a + "/f",
-      "users/" + b + "/%2E%2E/" + a + "/f",    "users/" + b + "/.%2e/" + a + "/f",
-      "users/" + b + "/..%2f" + a + "/f",      "users/" + b + "/%252e%252e/" + a + "/f",
-      "users/" + b + "//../" + a + "/f",       "users/" + b + "/./../" + a + "/f",
+      "users/" + b + "/../" + a + "/f",
+      "users/" + b + "/%2e%2e/" + a + "/f",
+      "users/" + b + "/%2E%2E/" + a + "/f",
+      "users/" + b + "/.%2e/" + a + "/f",
+      "users/" + b + "/..%2f" + a + "/f",
+      "users/" + b + "/%252e%252e/" + a + "/f",
+      "users/" + b + "//../" + a + "/f",
+      "users/" + b + "/./../" + a + "/f",
       "users/" + b + "/x/%2e%2e/%2e%2e/" + a + "/f",
   };
   for (const QString& name : forms) {

@@ -58,7 +58,8 @@ TEST(CloudTransport, PlainHttpOnlyToLoopbackInEmulatorMode) {
   req.url = QUrl("http://127.0.0.1:9/x");
   EXPECT_EQ(await(strict.sendOnce(req)).failure, HttpResponse::Failure::other);
   // Refused before anything is sent: no other address is ever reached in plain http.
-  for (const char* url : {"http://10.0.0.1:9/x", "http://127.0.0.1.example:9/x", "http://localhost:9/x", "ftp://127.0.0.1/x"}) {
+  for (const char* url :
+       {"http://10.0.0.1:9/x", "http://127.0.0.1.example:9/x", "http://localhost:9/x", "ftp://127.0.0.1/x"}) {
     req.url = QUrl(url);
     const HttpResponse r = await(emulator.sendOnce(req));
     EXPECT_EQ(r.failure, HttpResponse::Failure::other) << url;
@@ -99,7 +100,8 @@ TEST(CloudTransport, EmulatorModeIsRefusedOffLoopback) {
   ASSERT_TRUE(FirebaseEndpoints::setConfig({"demo-x", "us-central1", QUrl("http://127.0.0.1:5001")}));
   EXPECT_EQ(FirebaseEndpoints::function("appStats").toString(), "http://127.0.0.1:5001/demo-x/us-central1/appStats");
   FirebaseEndpoints::setConfig({"demo-x"});
-  EXPECT_EQ(FirebaseEndpoints::function("appStats").toString(), "https://us-central1-demo-x.cloudfunctions.net/appStats");
+  EXPECT_EQ(FirebaseEndpoints::function("appStats").toString(),
+            "https://us-central1-demo-x.cloudfunctions.net/appStats");
 }
 
 TEST(CloudTransport, SecretsNeverReachTheLog) {
@@ -130,8 +132,10 @@ TEST(CloudTransport, SecretsNeverReachTheLog) {
     secrets << await(c.auth().idToken()).token;
     const Json kept = Json::parse(c.keychain->rawFile().toStdString());
     secrets << QString::fromStdString(kept.value(AuthClient::kRefreshKey, ""));
-    const QString google = QString::fromStdString(
-        Json{{"sub", CloudTestEnv::unique("g").toStdString()}, {"email", CloudTestEnv::uniqueEmail().toStdString()}}.dump());
+    const QString google = QString::fromStdString(Json{
+        {"sub", CloudTestEnv::unique("g").toStdString()},
+        {"email",
+         CloudTestEnv::uniqueEmail().toStdString()}}.dump());
     await(c.auth().signInWithGoogle(google, "google-access-" + CloudTestEnv::unique("t")));
     secrets << google << "google-access-";
     // The password-reset code the emulator made for the address.
@@ -141,7 +145,8 @@ TEST(CloudTransport, SecretsNeverReachTheLog) {
     const Json oob = Json::parse(listed.body.toStdString(), nullptr, false);
     if (oob.is_object() && oob.contains("oobCodes"))
       for (const auto& code : oob["oobCodes"])
-        if (code.value("email", "") == email.toLower().toStdString()) secrets << QString::fromStdString(code.value("oobCode", ""));
+        if (code.value("email", "") == email.toLower().toStdString())
+          secrets << QString::fromStdString(code.value("oobCode", ""));
   }
   qInstallMessageHandler(previous);
   EXPECT_GT(captured().size(), 0);  // there was something to search

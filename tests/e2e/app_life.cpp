@@ -55,8 +55,8 @@ struct Folders {
 };
 Folders foldersOf(const QString& root) {
   const QString home = root + QStringLiteral("/home");
-  return {home, home + QStringLiteral("/.config"), home + QStringLiteral("/.local/share"), home + QStringLiteral("/.cache"),
-          root + QStringLiteral("/run")};
+  return {home, home + QStringLiteral("/.config"), home + QStringLiteral("/.local/share"),
+          home + QStringLiteral("/.cache"), root + QStringLiteral("/run")};
 }
 
 std::map<std::string, LifeBody>& lives() {
@@ -68,7 +68,9 @@ std::map<std::string, LifeBody>& lives() {
 struct After {
   std::chrono::milliseconds ms;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> h) const { QTimer::singleShot(ms, [h] { h.resume(); }); }
+  void await_suspend(std::coroutine_handle<> h) const {
+    QTimer::singleShot(ms, [h] { h.resume(); });
+  }
   void await_resume() const noexcept {}
 };
 
@@ -157,8 +159,8 @@ void describeTree(QWidget* w, int depth, QString& out) {
   const bool texty = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w);
   int next = depth;
   if (named || (texty && !describe(w).endsWith(QString::fromLatin1(w->metaObject()->className())))) {
-    out += QString(depth * 2, QLatin1Char(' ')) + (named ? w->objectName() + QStringLiteral(": ") : QString()) + describe(w) +
-           QLatin1Char('\n');
+    out += QString(depth * 2, QLatin1Char(' ')) + (named ? w->objectName() + QStringLiteral(": ") : QString()) +
+           describe(w) + QLatin1Char('\n');
     next = depth + 1;
   }
   for (QObject* o : w->children())
@@ -261,8 +263,11 @@ QCoro::Task<bool> confirmEmail(QString email, QString password) {
     auto finished = waitFor([r] { return !r || r->isFinished(); }, QStringLiteral("the auth emulator"));
     co_await finished;
     QJsonObject o;
-    if (r && r->isFinished() && r->error() == QNetworkReply::NoError) o = QJsonDocument::fromJson(r->readAll()).object();
-    else if (r) ADD_FAILURE() << "the auth emulator answered " << r->errorString().toStdString() << ": " << r->readAll().toStdString();
+    if (r && r->isFinished() && r->error() == QNetworkReply::NoError)
+      o = QJsonDocument::fromJson(r->readAll()).object();
+    else if (r)
+      ADD_FAILURE() << "the auth emulator answered " << r->errorString().toStdString() << ": "
+                    << r->readAll().toStdString();
     if (r) r->deleteLater();
     co_return o;
   };
@@ -272,12 +277,14 @@ QCoro::Task<bool> confirmEmail(QString email, QString password) {
     r.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     return answer(net.post(r, QJsonDocument(body).toJson(QJsonDocument::Compact)));
   };
-  auto signingIn = post(QStringLiteral("signInWithPassword"), {{"email", email}, {"password", password}, {"returnSecureToken", true}});
+  auto signingIn = post(QStringLiteral("signInWithPassword"),
+                        {{"email", email}, {"password", password}, {"returnSecureToken", true}});
   const QString idToken = (co_await signingIn).value(QStringLiteral("idToken")).toString();
   if (idToken.isEmpty()) co_return false;
   auto sending = post(QStringLiteral("sendOobCode"), {{"requestType", "VERIFY_EMAIL"}, {"idToken", idToken}});
   co_await sending;
-  auto listing = answer(net.get(QNetworkRequest(QUrl(origin + QStringLiteral("/emulator/v1/projects/%1/oobCodes").arg(project)))));
+  auto listing =
+      answer(net.get(QNetworkRequest(QUrl(origin + QStringLiteral("/emulator/v1/projects/%1/oobCodes").arg(project)))));
   const QJsonObject codes = co_await listing;
   QString link;
   for (const auto& c : codes.value(QStringLiteral("oobCodes")).toArray()) {
@@ -291,7 +298,8 @@ QCoro::Task<bool> confirmEmail(QString email, QString password) {
     co_return false;
   }
   QPointer<QNetworkReply> followed = net.get(QNetworkRequest(QUrl(link)));
-  auto done = waitFor([followed] { return !followed || followed->isFinished(); }, QStringLiteral("the confirmation link"));
+  auto done =
+      waitFor([followed] { return !followed || followed->isFinished(); }, QStringLiteral("the confirmation link"));
   co_await done;
   const bool ok = followed && followed->isFinished() && followed->error() == QNetworkReply::NoError;
   if (followed) followed->deleteLater();
@@ -555,7 +563,8 @@ QCoro::Task<bool> chooseInCombo(QString name, QString text, QPointer<QWidget> wi
   list->scrollTo(entry);
   auto picking = clickAt(list->viewport(), list->visualRect(entry).center());
   co_await picking;
-  auto closed = waitFor([list] { return !list || !list->isVisible(); }, QStringLiteral("the list of \"%1\" to close").arg(name));
+  auto closed =
+      waitFor([list] { return !list || !list->isVisible(); }, QStringLiteral("the list of \"%1\" to close").arg(name));
   if (!co_await closed) co_return false;
   co_return combo && combo->currentIndex() == row;
 }
@@ -585,7 +594,8 @@ QCoro::Task<bool> answerFileDialog(QString path) {
   QPointer<QLineEdit> name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
   QPointer<QPushButton> accept =
-      box ? box->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open)
+      box ? box->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                        : QDialogButtonBox::Open)
           : nullptr;
   if (!name || !accept) {
     ADD_FAILURE() << "the file dialog has no file name field or accept button";
@@ -612,7 +622,8 @@ QCoro::Task<bool> answerFileDialog(QString path) {
   // Then the file's name, and Enter once the dialog takes it.
   auto typing = typeInto(name.data(), target.fileName());
   co_await typing;
-  auto ready = waitFor([&] { return accept && accept->isEnabled(); }, QStringLiteral("the file dialog to take the name"));
+  auto ready =
+      waitFor([&] { return accept && accept->isEnabled(); }, QStringLiteral("the file dialog to take the name"));
   if (!co_await ready) co_return false;
   auto dismissingAgain = dismissCompletion(name);
   co_await dismissingAgain;
@@ -629,7 +640,8 @@ void keepShot(const QString& name) {
   if (folder.isEmpty()) return;
   QDir().mkpath(folder);
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && qobject_cast<QMainWindow*>(w)) w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    if (w->isVisible() && qobject_cast<QMainWindow*>(w))
+      w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 void keepFile(const QString& path, const QString& name) {

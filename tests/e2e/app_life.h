@@ -89,28 +89,27 @@ class RunningApp;
 using LifeBody = QCoro::Task<void> (*)(QStringList args, RunningApp& app);
 bool addLife(const char* name, LifeBody body);
 
-#define E2E_LIFE(name)                                                                 \
-  static QCoro::Task<void> e2eLife_##name(QStringList args, e2e::RunningApp& app);     \
-  static const bool e2eLifeAdded_##name = e2e::addLife(#name, e2eLife_##name);        \
-  static QCoro::Task<void> e2eLife_##name([[maybe_unused]] QStringList args,           \
-                                          [[maybe_unused]] e2e::RunningApp& app)
+#define E2E_LIFE(name)                                                             \
+  static QCoro::Task<void> e2eLife_##name(QStringList args, e2e::RunningApp& app); \
+  static const bool e2eLifeAdded_##name = e2e::addLife(#name, e2eLife_##name);     \
+  static QCoro::Task<void> e2eLife_##name([[maybe_unused]] QStringList args, [[maybe_unused]] e2e::RunningApp& app)
 
 // A step of a life: awaited; when it answers false the life ends there, failed.
-#define E2E_STEP(step)                                                    \
-  do {                                                                    \
-    auto e2eStep_ = (step);                                               \
-    if (!(co_await e2eStep_)) {                                           \
-      ADD_FAILURE() << "the step " #step " failed";                       \
-      co_return;                                                          \
-    }                                                                     \
+#define E2E_STEP(step)                              \
+  do {                                              \
+    auto e2eStep_ = (step);                         \
+    if (!(co_await e2eStep_)) {                     \
+      ADD_FAILURE() << "the step " #step " failed"; \
+      co_return;                                    \
+    }                                               \
   } while (0)
 // A check that the life cannot go on without.
-#define E2E_CHECK(cond)                                 \
-  do {                                                  \
-    if (!(cond)) {                                      \
-      ADD_FAILURE() << "the check " #cond " failed";    \
-      co_return;                                        \
-    }                                                   \
+#define E2E_CHECK(cond)                              \
+  do {                                               \
+    if (!(cond)) {                                   \
+      ADD_FAILURE() << "the check " #cond " failed"; \
+      co_return;                                     \
+    }                                                \
   } while (0)
 
 // The app as the program starts it: the runner's native plugins registered with the app's
@@ -142,7 +141,8 @@ QWidget* shownStartingWith(const QString& prefix, QWidget* within = nullptr);
 // The top-level window of class `className` that is shown (Qt's own dialogs), or nullptr.
 QWidget* shownWindow(const char* className);
 // Waits until a view named `name` is shown and enabled; answers it (nullptr on a timeout).
-QCoro::Task<QWidget*> waitShown(QString name, QPointer<QWidget> within = nullptr, std::chrono::milliseconds limit = kLimit);
+QCoro::Task<QWidget*> waitShown(QString name, QPointer<QWidget> within = nullptr,
+                                std::chrono::milliseconds limit = kLimit);
 QCoro::Task<bool> showing(QString name, QPointer<QWidget> within = nullptr, std::chrono::milliseconds limit = kLimit);
 // Waits until no view named `name` is shown.
 QCoro::Task<bool> waitGone(QString name, std::chrono::milliseconds limit = kLimit);

@@ -30,9 +30,12 @@ QCoro::Task<bool> explains(QString view, QString why) {
 }
 
 QCoro::Task<bool> backOnTheDashboard() {
-  auto back = waitFor([] { return shown(QStringLiteral("dashboardScreen")) && !shown(QStringLiteral("wait-for-firebase")) &&
-                                  !shown(QStringLiteral("guest-wall")); },
-                      QStringLiteral("the dashboard again"));
+  auto back = waitFor(
+      [] {
+        return shown(QStringLiteral("dashboardScreen")) && !shown(QStringLiteral("wait-for-firebase")) &&
+               !shown(QStringLiteral("guest-wall"));
+      },
+      QStringLiteral("the dashboard again"));
   co_return co_await back;
 }
 
@@ -109,5 +112,6 @@ TEST(E2eGuest, WithTheLocalBackendMissingThePagesSayWhatIsMissing) {
   f.close();
   QProcessEnvironment env;
   env.insert("KESTROVE_LOCAL_BACKEND", state);
-  EXPECT_TRUE(runLife("guestWithoutCloud", user, {"node (20 or newer) is not installed", "guest-no-backend"}, Backend::none, env));
+  EXPECT_TRUE(runLife("guestWithoutCloud", user, {"node (20 or newer) is not installed", "guest-no-backend"},
+                      Backend::none, env));
 }

@@ -54,8 +54,9 @@ Figures byHand(const Well& w) {
   // Inside the string: capacity in bbl/ft is ID² / 1029.4.
   const double inside = w.pipeLength * w.pipeId * w.pipeId / 1029.4 + w.collarLength * w.collarId * w.collarId / 1029.4;
   const double strokes = std::ceil(inside / w.output - 1e-9);
-  return {QString::number(kmw, 'f', 1) + " ppg", QString::number(icp, 'f', 0) + " psi", QString::number(fcp, 'f', 0) + " psi",
-          QString::number(maasp, 'f', 0) + " psi", QString::number(strokes, 'f', 0) + " stks"};
+  return {QString::number(kmw, 'f', 1) + " ppg", QString::number(icp, 'f', 0) + " psi",
+          QString::number(fcp, 'f', 0) + " psi", QString::number(maasp, 'f', 0) + " psi",
+          QString::number(strokes, 'f', 0) + " stks"};
 }
 
 const QString kSheetName = QStringLiteral("Well K-7 kick");
@@ -65,7 +66,8 @@ QString valueOf(const char* row) { return textOf(QStringLiteral("value"), shown(
 
 // The figures on the results card, as the screen shows them.
 Figures shownFigures() {
-  return {valueOf("advanced_res_kmw"), valueOf("advanced_res_icp"), valueOf("advanced_res_fcp"), valueOf("advanced_res_maasp"),
+  return {valueOf("advanced_res_kmw"), valueOf("advanced_res_icp"), valueOf("advanced_res_fcp"),
+          valueOf("advanced_res_maasp"),
           textOf(QStringLiteral("stage_strokes"), shown(QStringLiteral("adv_stage_string")))};
 }
 
@@ -186,7 +188,8 @@ TEST(E2eKillSheet, FirstRunToASignedInSheetReopenedAfterARestartAndItsPdf) {
   const QStringList lines = text->split('\n');
   int names = -1;
   for (int i = 0; i + 1 < lines.size() && names < 0; ++i)
-    if (lines[i].contains("KILL MUD WEIGHT", Qt::CaseInsensitive) && lines[i].contains("STROKES TO BIT", Qt::CaseInsensitive))
+    if (lines[i].contains("KILL MUD WEIGHT", Qt::CaseInsensitive) &&
+        lines[i].contains("STROKES TO BIT", Qt::CaseInsensitive))
       names = i;
   ASSERT_GE(names, 0) << text->toStdString();
   int figures = names + 1;

@@ -65,7 +65,8 @@ E2E_LIFE(tallyPastedAndExported) {
   E2E_STEP(pressOn(shown("tableKeys"), Qt::Key_V, Qt::ControlModifier));
   E2E_STEP(click("listTab-summary"));
   const QString joints = QString::number(kLengths.size());
-  E2E_STEP(waitFor([joints] { return summaryTiles().value("Joints") == joints; }, "the summary to count the pasted joints"));
+  E2E_STEP(
+      waitFor([joints] { return summaryTiles().value("Joints") == joints; }, "the summary to count the pasted joints"));
   const QMap<QString, QString> tiles = summaryTiles();
   EXPECT_EQ(tiles.value("Length"), QString::number(total(), 'f', 2));
   EXPECT_EQ(tiles.value("Average joint"), QString::number(total() / kLengths.size(), 'f', 2));

@@ -85,9 +85,13 @@ E2E_LIFE(tripOutOfTheHole) {
   E2E_CHECK(theoColumn >= 0 && measColumn >= 0);
   double previous = kStartLevel;
   for (int row = 0; row < kReadings.size(); ++row) {
-    EXPECT_EQ(cellText(table, QStringLiteral("trip.tt.%1").arg(row + 1)), QString::number(kReadings[row], 'f', 1) + " bbl") << row;
-    EXPECT_EQ(plain(table->model().index(row, theoColumn).data().toString()), QString::number(theoreticalPerRow(), 'f', 2));
-    EXPECT_EQ(plain(table->model().index(row, measColumn).data().toString()), QString::number(previous - kReadings[row], 'f', 2))
+    EXPECT_EQ(cellText(table, QStringLiteral("trip.tt.%1").arg(row + 1)),
+              QString::number(kReadings[row], 'f', 1) + " bbl")
+        << row;
+    EXPECT_EQ(plain(table->model().index(row, theoColumn).data().toString()),
+              QString::number(theoreticalPerRow(), 'f', 2));
+    EXPECT_EQ(plain(table->model().index(row, measColumn).data().toString()),
+              QString::number(previous - kReadings[row], 'f', 2))
         << row;
     previous = kReadings[row];
   }
@@ -124,8 +128,8 @@ TEST(E2eTripSheet, ALiteTripOutWithThreeTankReadingsAndItsReport) {
     const QString drop = QString::number(previous - reading, 'f', 2);
     bool found = false;
     for (const QString& line : text->split('\n'))
-      if (line.contains(QString::number(reading, 'f', 1)) && line.contains(QString::number(theoreticalPerRow(), 'f', 2)) &&
-          line.contains(drop))
+      if (line.contains(QString::number(reading, 'f', 1)) &&
+          line.contains(QString::number(theoreticalPerRow(), 'f', 2)) && line.contains(drop))
         found = true;
     EXPECT_TRUE(found) << reading << " with " << drop.toStdString() << " in:\n" << text->toStdString();
     given += previous - reading;
@@ -133,6 +137,8 @@ TEST(E2eTripSheet, ALiteTripOutWithThreeTankReadingsAndItsReport) {
   }
   const QString net = QString::number(given - kReadings.size() * theoreticalPerRow(), 'f', 2);
   // The summary's names in one line, its figures in the next.
-  EXPECT_TRUE(text->contains(QRegularExpression("Net discrepancy[^\\n]*\\n[^\\n]*" + QRegularExpression::escape(net) + " bbl")))
-      << net.toStdString() << " in:\n" << text->toStdString();
+  EXPECT_TRUE(
+      text->contains(QRegularExpression("Net discrepancy[^\\n]*\\n[^\\n]*" + QRegularExpression::escape(net) + " bbl")))
+      << net.toStdString() << " in:\n"
+      << text->toStdString();
 }

@@ -18,9 +18,9 @@ QCoro::Task<bool> signUpHere(QString email, QString password) {
   if (!co_await page) co_return false;
   // This system has no keychain: the page says the sign-in is kept for this run only.
   EXPECT_TRUE(shown(QStringLiteral("signup-keychain-note")));
-  for (const auto& [field, text] : {std::pair{QStringLiteral("signup-email"), email},
-                                    std::pair{QStringLiteral("signup-password"), password},
-                                    std::pair{QStringLiteral("signup-confirm"), password}}) {
+  for (const auto& [field, text] :
+       {std::pair{QStringLiteral("signup-email"), email}, std::pair{QStringLiteral("signup-password"), password},
+        std::pair{QStringLiteral("signup-confirm"), password}}) {
     auto typing = type(field, text);
     if (!co_await typing) co_return false;
   }
@@ -37,9 +37,12 @@ QCoro::Task<bool> signUpHere(QString email, QString password) {
     co_await checked;
   }
   // Let in: the dashboard, or first the question whether to keep what the guest did.
-  auto in = waitFor([] { return shown(QStringLiteral("guest-keep")) || (shown(QStringLiteral("signedInGate")) &&
-                                                                          shown(QStringLiteral("dashboardScreen"))); },
-                    QStringLiteral("the new account to be let in"));
+  auto in = waitFor(
+      [] {
+        return shown(QStringLiteral("guest-keep")) ||
+               (shown(QStringLiteral("signedInGate")) && shown(QStringLiteral("dashboardScreen")));
+      },
+      QStringLiteral("the new account to be let in"));
   if (!co_await in) co_return false;
   if (shown(QStringLiteral("guest-keep"))) {
     auto keeping = click(QStringLiteral("guest-keep"));
@@ -69,9 +72,12 @@ QCoro::Task<bool> signInFromDashboard(QString email, QString password) {
   if (!co_await typingPassword) co_return false;
   auto submitting = click(QStringLiteral("login-submit"));
   if (!co_await submitting) co_return false;
-  auto in = waitFor([] { return shown(QStringLiteral("signedInGate")) && shown(QStringLiteral("dashboardScreen")) &&
-                                !shown(QStringLiteral("loginScreen")); },
-                    QStringLiteral("the signed-in dashboard"));
+  auto in = waitFor(
+      [] {
+        return shown(QStringLiteral("signedInGate")) && shown(QStringLiteral("dashboardScreen")) &&
+               !shown(QStringLiteral("loginScreen"));
+      },
+      QStringLiteral("the signed-in dashboard"));
   co_return co_await in;
 }
 

@@ -42,7 +42,7 @@ struct DialogStandIn final : FileDialogs {
 };
 
 struct PrintStandIn final : PrintService {
-  QString output;  // where the printed PDF goes; empty: the dialog is closed
+  QString output;       // where the printed PDF goes; empty: the dialog is closed
   bool toFile = false;  // the user chose to print to a file (output) rather than a printer
   QString lastName;
   QCoro::Task<PrintOutcome> printPdf(QString documentName, std::function<QByteArray()> bytes) override {

@@ -38,7 +38,8 @@ class DialogHost {
   // Starts `task`; its answer lands in `out` (set once it ends).
   template <typename T>
   void open(QCoro::Task<std::optional<T>> task, std::shared_ptr<std::optional<std::optional<T>>> out) {
-    auto run = [](QCoro::Task<std::optional<T>> t, std::shared_ptr<std::optional<std::optional<T>>> o) -> QCoro::Task<void> {
+    auto run = [](QCoro::Task<std::optional<T>> t,
+                  std::shared_ptr<std::optional<std::optional<T>>> o) -> QCoro::Task<void> {
       try {
         o->emplace(co_await t);
       } catch (const std::exception& e) {

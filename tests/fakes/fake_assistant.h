@@ -70,8 +70,8 @@ class FakeAiRouter final : public AiRouter {
     answers.push_back(a);
     if (!online) {
       // As the router does offline: the stream ends with its connection error.
-      QMetaObject::invokeMethod(a, [a] { a->fail(QStringLiteral("Kestrove AI needs an internet connection.")); },
-                                Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          a, [a] { a->fail(QStringLiteral("Kestrove AI needs an internet connection.")); }, Qt::QueuedConnection);
     }
     return a;
   }

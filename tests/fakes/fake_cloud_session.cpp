@@ -41,7 +41,8 @@ QCoro::Task<IdTokenResult> FakeCloudSession::idToken(bool forceRefresh) {
     const QByteArray claimsPart = QByteArray(R"({"user_id":")") + user->uid.toUtf8() + R"(","exp":)" +
                                   QByteArray::number(expires.toSecsSinceEpoch()) + '}';
     r.token = QStringLiteral("eyJhbGciOiJSUzI1NiJ9.%1.sig-%2")
-                  .arg(QString::fromLatin1(claimsPart.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)))
+                  .arg(QString::fromLatin1(
+                      claimsPart.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)))
                   .arg(tokens_);
     r.expirationTime = expires.toUTC();
   }

@@ -41,11 +41,11 @@ class FakeCloudSession final : public CloudSession, public CloudAuth {
   void signInAs(std::optional<CloudUser> u);
 
   std::optional<CloudUser> user;
-  JsonValue claims;                   // the claims of the next tokens (an empty object at first)
+  JsonValue claims;  // the claims of the next tokens (an empty object at first)
   QString signInProvider = "password";
-  int refreshes = 0;                  // forced token refreshes
-  std::function<void()> onRefresh;    // e.g. grants a permission
-  std::optional<QString> failWith;    // the next auth calls fail with this code
+  int refreshes = 0;                // forced token refreshes
+  std::function<void()> onRefresh;  // e.g. grants a permission
+  std::optional<QString> failWith;  // the next auth calls fail with this code
   // Token reads as the assistant's sign-in fallback meets them: `expiringTokens` shapes each
   // token as a signed one whose "exp" claim lies `tokenLifetime` past the clock's now, and
   // `readFailure` makes every token read fail with that text, as a lost connection does.
@@ -53,7 +53,7 @@ class FakeCloudSession final : public CloudSession, public CloudAuth {
   std::chrono::seconds tokenLifetime{3600};
   std::optional<QString> readFailure;
   QString languageCode;
-  QStringList sentEmails;             // "verify a@x", "signIn a@x", "reset a@x"
+  QStringList sentEmails;  // "verify a@x", "signIn a@x", "reset a@x"
   std::optional<ActionCodeSettings> lastSettings;
 
  private:

@@ -117,15 +117,13 @@ void MemoryDocumentStore::_apply(const DocumentWrite& w) {
   if (!isDocumentPath(w.path)) throw DocumentStoreError("invalid-argument", "not a document path: " + w.path);
   auto it = docs_.find(w.path);
   switch (w.kind) {
-    case DocumentWrite::Kind::remove:
-      docs_.erase(w.path);
-      break;
+    case DocumentWrite::Kind::remove: docs_.erase(w.path); break;
     case DocumentWrite::Kind::update:
       if (it == docs_.end()) throw DocumentStoreError("not-found", "no document " + w.path);
       [[fallthrough]];
     case DocumentWrite::Kind::set: {
-      const bool mergeInto = (w.merge || w.kind == DocumentWrite::Kind::update) && it != docs_.end() &&
-                             it->second.is_object();
+      const bool mergeInto =
+          (w.merge || w.kind == DocumentWrite::Kind::update) && it != docs_.end() && it->second.is_object();
       Json resolved = _resolve(w.data, mergeInto ? &it->second : nullptr, serverTime);
       if (mergeInto) {
         for (auto f = resolved.begin(); f != resolved.end(); ++f) it->second[f.key()] = f.value();

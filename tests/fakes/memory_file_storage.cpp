@@ -17,14 +17,18 @@ void MemoryFileStorage::_check(const QString& op, const QString& path) {
 }
 
 QCoro::Task<StorageObject> MemoryFileStorage::upload(QString path, QByteArray bytes, QString contentType,
-                                                     TransferProgress progress, std::shared_ptr<TransferCancel> cancel) {
+                                                     TransferProgress progress,
+                                                     std::shared_ptr<TransferCancel> cancel) {
   _check("upload", path);
   if (cancel && cancel->isCancelled()) throw StorageError("canceled", "upload cancelled");
   if (progress) {
     progress(0, bytes.size());
     progress(bytes.size(), bytes.size());
   }
-  StorageObject o{path, bytes.size(), contentType, QDateTime::currentDateTimeUtc(),
+  StorageObject o{path,
+                  bytes.size(),
+                  contentType,
+                  QDateTime::currentDateTimeUtc(),
                   QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toBase64()),
                   Json::object()};
   objects[path] = {o, bytes};

@@ -10,7 +10,9 @@ const QString kNewCol = QStringLiteral("#newcol");
 }  // namespace
 
 MemoryGridSource::MemoryGridSource(QStringList dataColumns, QStringList rows)
-    : _columns(std::move(dataColumns)), _rows(std::move(rows)), _eval(std::make_unique<SheetEvaluator>(static_cast<const EvaluatedSheet&>(*this))) {
+    : _columns(std::move(dataColumns)),
+      _rows(std::move(rows)),
+      _eval(std::make_unique<SheetEvaluator>(static_cast<const EvaluatedSheet&>(*this))) {
   _nextRow = static_cast<int>(_rows.size());
 }
 

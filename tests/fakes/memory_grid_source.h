@@ -55,7 +55,8 @@ class MemoryGridSource : public SheetGridSource, public CellSource, public Evalu
   QList<std::pair<QString, QString>> hiddenColumnsFor(const AppLocalizations& l10n) const override;
   void showColumn(const QString& column) override;
   std::optional<GridFilter> filter() const override { return _filter; }
-  void filterRows(const QString& column, const QString& title, const std::function<bool(const QString&)>& keep) override;
+  void filterRows(const QString& column, const QString& title,
+                  const std::function<bool(const QString&)>& keep) override;
   void clearFilter() override;
   bool canUndo() const override { return !_undo.empty(); }
   bool canRedo() const override { return !_redo.empty(); }
@@ -74,10 +75,10 @@ class MemoryGridSource : public SheetGridSource, public CellSource, public Evalu
 
   QSet<QString> numeric;
   QSet<QString> readOnly;
-  QSet<QString> listColumns;   // columns that open a list instead of typing in place
-  QSet<QString> overridden;    // cell keys typed over a computed figure
-  QSet<QString> hidden;        // rows a filter hides
-  QSet<QString> hiddenColumns; // columns hidden from the grid
+  QSet<QString> listColumns;    // columns that open a list instead of typing in place
+  QSet<QString> overridden;     // cell keys typed over a computed figure
+  QSet<QString> hidden;         // rows a filter hides
+  QSet<QString> hiddenColumns;  // columns hidden from the grid
   bool spreadsheet = true;
   bool newestFirst = false;
   bool newRowLine = true;

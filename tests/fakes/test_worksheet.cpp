@@ -74,7 +74,8 @@ QCoro::Task<QList<SavedSheetEntry>> TestWorksheet::listSaved() {
       e.well = json::textOr(*values, "wellName").trimmed();
       e.rig = json::textOr(*values, "rigName").trimmed();
       if (const auto depth = json::real(*values, "depth"))
-        e.facts.append(SheetFact{QStringLiteral("TD"), std::nullopt, QString::number(*depth) + QStringLiteral(" ft"), true});
+        e.facts.append(
+            SheetFact{QStringLiteral("TD"), std::nullopt, QString::number(*depth) + QStringLiteral(" ft"), true});
     }
     out.append(e);
   }
@@ -125,7 +126,8 @@ QCoro::Task<SheetReport> TestWorksheet::buildReport() {
   report.kind = kind_.name();
   std::vector<ReportField> fields;
   for (auto it = controller_.values().begin(); it != controller_.values().end(); ++it)
-    fields.push_back(ReportField{QString::fromStdString(it.key()), QString::fromStdString(it.value().dump()), QString(), false});
+    fields.push_back(
+        ReportField{QString::fromStdString(it.key()), QString::fromStdString(it.value().dump()), QString(), false});
   report.sections.push_back(ReportSection::fieldSection(QStringLiteral("Values"), fields));
   co_return report;
 }

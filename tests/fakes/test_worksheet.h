@@ -20,8 +20,7 @@
 //   controller.set("wellName", "Well 3");  // dirty, with data
 class TestSheetControllerBase : public AutoSaveMixin {
  public:
-  explicit TestSheetControllerBase(QString screen = QStringLiteral("test_sheet_draft"))
-      : screen_(std::move(screen)) {}
+  explicit TestSheetControllerBase(QString screen = QStringLiteral("test_sheet_draft")) : screen_(std::move(screen)) {}
 
   QString screenIdentifier() const override { return screen_; }
   Json serializeState() override;

@@ -59,21 +59,35 @@ struct Example {
 TEST(Catalogue, EnglishExamplesCompose) {
   const auto en = make("en");
   const Example examples[] = {
-      {"vessioHello", [](auto& s) { return assistantChatTexts(s).vessioHello(QStringLiteral("Sam")); }, QStringLiteral("Hello, Sam 👋")},
-      {"vessioHelloNoName", [](auto& s) { return assistantChatTexts(s).vessioHelloNoName(); }, QStringLiteral("Hello 👋")},
-      {"myFilesUploaded 1", [](auto& s) { return assistantChatTexts(s).myFilesUploaded(1); }, QStringLiteral("1 file added")},
-      {"myFilesUploaded 3", [](auto& s) { return assistantChatTexts(s).myFilesUploaded(3); }, QStringLiteral("3 files added")},
-      {"myFilesUploaded 1250", [](auto& s) { return assistantChatTexts(s).myFilesUploaded(1250); }, QStringLiteral("1250 files added")},
-      {"myFilesUploaded 0", [](auto& s) { return assistantChatTexts(s).myFilesUploaded(0); }, QStringLiteral("0 files added")},
-      {"vessioAttachCount 0", [](auto& s) { return assistantChatTexts(s).vessioAttachCount(0); }, QStringLiteral("Attach")},
-      {"vessioAttachCount 1", [](auto& s) { return assistantChatTexts(s).vessioAttachCount(1); }, QStringLiteral("Attach 1 file")},
-      {"vessioAttachCount 2", [](auto& s) { return assistantChatTexts(s).vessioAttachCount(2); }, QStringLiteral("Attach 2 files")},
-      {"vessioAttachCount 12", [](auto& s) { return assistantChatTexts(s).vessioAttachCount(12); }, QStringLiteral("Attach 12 files")},
-      {"fmtColumnsHidden 0", [](auto& s) { return gridToolsTexts(s).fmtColumnsHidden(0); }, QStringLiteral("No column hidden")},
-      {"fmtColumnsHidden 1", [](auto& s) { return gridToolsTexts(s).fmtColumnsHidden(1); }, QStringLiteral("1 column hidden")},
-      {"fmtColumnsHidden 4", [](auto& s) { return gridToolsTexts(s).fmtColumnsHidden(4); }, QStringLiteral("4 columns hidden")},
+      {"vessioHello", [](auto& s) { return assistantChatTexts(s).vessioHello(QStringLiteral("Sam")); },
+       QStringLiteral("Hello, Sam 👋")},
+      {"vessioHelloNoName", [](auto& s) { return assistantChatTexts(s).vessioHelloNoName(); },
+       QStringLiteral("Hello 👋")},
+      {"myFilesUploaded 1", [](auto& s) { return assistantChatTexts(s).myFilesUploaded(1); },
+       QStringLiteral("1 file added")},
+      {"myFilesUploaded 3", [](auto& s) { return assistantChatTexts(s).myFilesUploaded(3); },
+       QStringLiteral("3 files added")},
+      {"myFilesUploaded 1250", [](auto& s) { return assistantChatTexts(s).myFilesUploaded(1250); },
+       QStringLiteral("1250 files added")},
+      {"myFilesUploaded 0", [](auto& s) { return assistantChatTexts(s).myFilesUploaded(0); },
+       QStringLiteral("0 files added")},
+      {"vessioAttachCount 0", [](auto& s) { return assistantChatTexts(s).vessioAttachCount(0); },
+       QStringLiteral("Attach")},
+      {"vessioAttachCount 1", [](auto& s) { return assistantChatTexts(s).vessioAttachCount(1); },
+       QStringLiteral("Attach 1 file")},
+      {"vessioAttachCount 2", [](auto& s) { return assistantChatTexts(s).vessioAttachCount(2); },
+       QStringLiteral("Attach 2 files")},
+      {"vessioAttachCount 12", [](auto& s) { return assistantChatTexts(s).vessioAttachCount(12); },
+       QStringLiteral("Attach 12 files")},
+      {"fmtColumnsHidden 0", [](auto& s) { return gridToolsTexts(s).fmtColumnsHidden(0); },
+       QStringLiteral("No column hidden")},
+      {"fmtColumnsHidden 1", [](auto& s) { return gridToolsTexts(s).fmtColumnsHidden(1); },
+       QStringLiteral("1 column hidden")},
+      {"fmtColumnsHidden 4", [](auto& s) { return gridToolsTexts(s).fmtColumnsHidden(4); },
+       QStringLiteral("4 columns hidden")},
       {"fmtReplaced 0", [](auto& s) { return gridToolsTexts(s).fmtReplaced(0); }, QStringLiteral("0 cells replaced")},
-      {"fmtReplaced 1000", [](auto& s) { return gridToolsTexts(s).fmtReplaced(1000); }, QStringLiteral("1000 cells replaced")},
+      {"fmtReplaced 1000", [](auto& s) { return gridToolsTexts(s).fmtReplaced(1000); },
+       QStringLiteral("1000 cells replaced")},
       {"fmtFoundOf", [](auto& s) { return gridToolsTexts(s).fmtFoundOf(3, 12); }, QStringLiteral("3 of 12")},
       {"helpOpenScreen", [](auto& s) { return screenHelpTexts(s).helpOpenScreen(QStringLiteral("Mud Pumps")); },
        QStringLiteral("Open Mud Pumps")},
@@ -81,8 +95,10 @@ TEST(Catalogue, EnglishExamplesCompose) {
       {"tripUnitsStands 21", [](auto& s) { return tripSheetsTexts(s).tripUnitsStands(21); }, QStringLiteral("21 stds")},
       {"tripUnitsStands 0", [](auto& s) { return tripSheetsTexts(s).tripUnitsStands(0); }, QStringLiteral("0 stds")},
       {"brainFilterShow 0", [](auto& s) { return fileStoreTexts(s).brainFilterShow(0); }, QStringLiteral("No files")},
-      {"brainFilterShow 1", [](auto& s) { return fileStoreTexts(s).brainFilterShow(1); }, QStringLiteral("Show 1 file")},
-      {"brainFilterShow 21", [](auto& s) { return fileStoreTexts(s).brainFilterShow(21); }, QStringLiteral("Show 21 files")},
+      {"brainFilterShow 1", [](auto& s) { return fileStoreTexts(s).brainFilterShow(1); },
+       QStringLiteral("Show 1 file")},
+      {"brainFilterShow 21", [](auto& s) { return fileStoreTexts(s).brainFilterShow(21); },
+       QStringLiteral("Show 21 files")},
       {"brainFolderItems 0", [](auto& s) { return fileStoreTexts(s).brainFolderItems(0); }, QStringLiteral("Empty")},
       {"brainFolderItems 7", [](auto& s) { return fileStoreTexts(s).brainFolderItems(7); }, QStringLiteral("7 items")},
       {"brainDeletePickedConfirm 1", [](auto& s) { return fileStoreTexts(s).brainDeletePickedConfirm(1); },
@@ -91,31 +107,42 @@ TEST(Catalogue, EnglishExamplesCompose) {
       {"photoSave 3", [](auto& s) { return fileStoreTexts(s).photoSave(3); }, QStringLiteral("Save 3")},
       {"tlyAddParts 0", [](auto& s) { return tallyStringsTexts(s).tlyAddParts(0); }, QStringLiteral("Add")},
       {"tlySelected 1", [](auto& s) { return talliesHomeTexts(s).tlySelected(1); }, QStringLiteral("1 selected")},
-      {"tlyStandSizeShort 1", [](auto& s) { return talliesHomeTexts(s).tlyStandSizeShort(1); }, QStringLiteral("1 jts/stand")},
-      {"tlySumStandsShort odd 0", [](auto& s) { return tallyChecksTexts(s).tlySumStandsShort(12, 0); }, QStringLiteral("12 stds")},
-      {"tlySumStandsShort odd 1", [](auto& s) { return tallyChecksTexts(s).tlySumStandsShort(12, 1); }, QStringLiteral("12 stds + 1")},
+      {"tlyStandSizeShort 1", [](auto& s) { return talliesHomeTexts(s).tlyStandSizeShort(1); },
+       QStringLiteral("1 jts/stand")},
+      {"tlySumStandsShort odd 0", [](auto& s) { return tallyChecksTexts(s).tlySumStandsShort(12, 0); },
+       QStringLiteral("12 stds")},
+      {"tlySumStandsShort odd 1", [](auto& s) { return tallyChecksTexts(s).tlySumStandsShort(12, 1); },
+       QStringLiteral("12 stds + 1")},
       {"invDeleteFieldMove 1", [](auto& s) { return pipeInventoryTexts(s).invDeleteFieldMove(1); },
        QStringLiteral("It has 1 joint. Move it to:")},
       {"ksPumpsActive 0", [](auto& s) { return killSheetsTexts(s).ksPumpsActive(0); }, QStringLiteral("0 Active")},
       {"sheetSavedCount 1", [](auto& s) { return tallyStringsTexts(s).sheetSavedCount(1); }, QStringLiteral("1 saved")},
       {"negative count", [](auto& s) { return tallyStringsTexts(s).sheetSavedCount(-3); }, QStringLiteral("-3 saved")},
-      {"exScheduleNote puts icp first", [](auto& s) {
-         return reportExportTexts(s).exScheduleNote(QStringLiteral("600"), QStringLiteral("1100"), QStringLiteral("1480"));
+      {"exScheduleNote puts icp first",
+       [](auto& s) {
+         return reportExportTexts(s).exScheduleNote(QStringLiteral("600"), QStringLiteral("1100"),
+                                                    QStringLiteral("1480"));
        },
        QStringLiteral("ICP 1100 psi at 0 stk · FCP 600 psi from 1480 stk (kill mud at the bit), held to surface")},
-      {"tripSelectionSummary", [](auto& s) {
-         return tripSheetsTexts(s).tripSelectionSummary(QStringLiteral("9.5"), QStringLiteral("3.2"), QStringLiteral("3"));
+      {"tripSelectionSummary",
+       [](auto& s) {
+         return tripSheetsTexts(s).tripSelectionSummary(QStringLiteral("9.5"), QStringLiteral("3.2"),
+                                                        QStringLiteral("3"));
        },
        QStringLiteral("Sum 9.5 · Average 3.2 · Count 3")},
-      {"customTabsDeleteConfirm", [](auto& s) { return assistantChatTexts(s).customTabsDeleteConfirm(QStringLiteral("Marble")); },
+      {"customTabsDeleteConfirm",
+       [](auto& s) { return assistantChatTexts(s).customTabsDeleteConfirm(QStringLiteral("Marble")); },
        QStringLiteral("Delete \"Marble\"? This can't be undone.")},
-      {"myFilesDeleteConfirm takes any value", [](auto& s) { return assistantChatTexts(s).myFilesDeleteConfirm(QStringLiteral("a.pdf")); },
+      {"myFilesDeleteConfirm takes any value",
+       [](auto& s) { return assistantChatTexts(s).myFilesDeleteConfirm(QStringLiteral("a.pdf")); },
        QStringLiteral("Delete a.pdf? This cannot be undone.")},
-      {"vessioOfferContinue", [](auto& s) { return assistantChatTexts(s).vessioOfferContinue(QStringLiteral("kill sheet")); },
+      {"vessioOfferContinue",
+       [](auto& s) { return assistantChatTexts(s).vessioOfferContinue(QStringLiteral("kill sheet")); },
        QStringLiteral("Continue where you left off: “kill sheet”")},
       {"confirmSentBody", [](auto& s) { return signInTexts(s).confirmSentBody(QStringLiteral("a@b.c")); },
        QStringLiteral("We sent a confirmation link to\na@b.c\n\nOpen it on any device, then come back here.")},
-      {"argument text is not re-read", [](auto& s) { return screenHelpTexts(s).helpOpenScreen(QStringLiteral("{screen} %1")); },
+      {"argument text is not re-read",
+       [](auto& s) { return screenHelpTexts(s).helpOpenScreen(QStringLiteral("{screen} %1")); },
        QStringLiteral("Open {screen} %1")},
       {"unitsSgNote hides its value", [](auto& s) { return unitsTexts(s).unitsSgNote(QStringLiteral("8.33")); },
        QStringLiteral("SG means kg/l (water = 1). The 8.33 often quoted for water is fresh water read on a mud "
@@ -129,7 +156,8 @@ TEST(Catalogue, SelectMessagesFindCasesByCodeOrQualifiedName) {
   const auto en = make("en");
   EXPECT_EQ(settingsSharedTexts(*en).sheetTypeName(QStringLiteral("casing")), QStringLiteral("Casing"));
   EXPECT_EQ(settingsSharedTexts(*en).sheetTypeName(QStringLiteral("open_hole")), QStringLiteral("Open hole"));
-  EXPECT_EQ(settingsSharedTexts(*en).sheetTypeName(QStringLiteral("SectionType.open_hole")), QStringLiteral("Open hole"));
+  EXPECT_EQ(settingsSharedTexts(*en).sheetTypeName(QStringLiteral("SectionType.open_hole")),
+            QStringLiteral("Open hole"));
   EXPECT_EQ(settingsSharedTexts(*en).sheetTypeName(QStringLiteral("hwdp")), QStringLiteral("Heavy weight drill pipe"));
   EXPECT_EQ(settingsSharedTexts(*en).sheetTypeName(QStringLiteral("other")), QString());
   EXPECT_EQ(settingsSharedTexts(*en).sheetTypeName(QStringLiteral("nothing.like.this")), QString());
@@ -175,13 +203,13 @@ TEST(Catalogue, FormsOfSeveralCountsShowTheCount) {
 // group holds the remarks dialog's save word as well.
 TEST(Catalogue, KeyGroupsHoldTheirStatedCounts) {
   const QMap<QString, int> stated = {
-      {"screenHelp", 97},     {"units", 66},           {"academy", 32},        {"signIn", 50},
-      {"settingsShared", 55}, {"talliesHome", 99},     {"tallyRows", 84},      {"tallyDetails", 86},
-      {"tallyChecks", 77},    {"formatRibbon", 63},    {"inventoryPickers", 33}, {"tripSheets", 192},
-      {"killSheets", 183},    {"reports", 99},         {"sharedViews", 33},    {"assistantPanel", 94},
+      {"screenHelp", 97},       {"units", 66},         {"academy", 32},          {"signIn", 50},
+      {"settingsShared", 55},   {"talliesHome", 99},   {"tallyRows", 84},        {"tallyDetails", 86},
+      {"tallyChecks", 77},      {"formatRibbon", 63},  {"inventoryPickers", 33}, {"tripSheets", 192},
+      {"killSheets", 183},      {"reports", 99},       {"sharedViews", 33},      {"assistantPanel", 94},
       {"assistantAnswers", 49}, {"fileStore", 128},    {"memoryCustomTabs", 42}, {"tallyStrings", 116},
-      {"pipeInventory", 64},  {"reportExport", 134},   {"killTripSetup", 52},  {"gridTools", 96},
-      {"accountHelp", 96},    {"languagePicker", 4},   {"schematicDrawing", 28},
+      {"pipeInventory", 64},    {"reportExport", 134}, {"killTripSetup", 52},    {"gridTools", 96},
+      {"accountHelp", 96},      {"languagePicker", 4}, {"schematicDrawing", 28},
   };
   QMap<QString, int> counted;
   std::set<std::string> keys;
@@ -191,7 +219,8 @@ TEST(Catalogue, KeyGroupsHoldTheirStatedCounts) {
     EXPECT_FALSE(groups.isEmpty()) << l10n::kCatalogueKeys[i].key;
     for (const QString& g : groups) ++counted[g];
   }
-  for (auto it = stated.begin(); it != stated.end(); ++it) EXPECT_EQ(counted.value(it.key()), it.value()) << it.key().toStdString();
+  for (auto it = stated.begin(); it != stated.end(); ++it)
+    EXPECT_EQ(counted.value(it.key()), it.value()) << it.key().toStdString();
 }
 
 // A report, not a check: how far each translation has come.

@@ -75,9 +75,8 @@ TEST(CatalogueGenerator, AcceptsConsistentFiles) {
 
 TEST(CatalogueGenerator, AcceptsFormsThatOnlyOneCountReaches) {
   // With a zero form, the French one form is reached by 1 alone and may spell it out.
-  const GeneratorRun r = generate(
-      QString::fromUtf8(kEnglish),
-      QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
+  const GeneratorRun r =
+      generate(QString::fromUtf8(kEnglish), QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
                         {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
                         {"key": "tlyRowsAdded", "plural": {"forms": {"zero": "Aucune ligne", "one": "Une ligne",
                                                                      "other": "{count} lignes"}}})"));
@@ -86,7 +85,8 @@ TEST(CatalogueGenerator, AcceptsFormsThatOnlyOneCountReaches) {
 
 TEST(CatalogueGenerator, AControlCharacterDoesNotSwallowTheLetterAfterIt) {
   // U+0001 then "ab": a hex escape would read as one character \x01ab.
-  const GeneratorRun r = generate(QString::fromUtf8(kEnglish), QStringLiteral(R"({"key": "helpGotIt", "text": "\u0001ab"},
+  const GeneratorRun r =
+      generate(QString::fromUtf8(kEnglish), QStringLiteral(R"({"key": "helpGotIt", "text": "\u0001ab"},
        {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
        {"key": "tlyRowsAdded", "plural": {"forms": {"one": "{count} ligne", "other": "{count} lignes"}}})"));
   ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
@@ -118,40 +118,32 @@ TEST(CatalogueGenerator, RejectsInconsistentLanguageFiles) {
     const char* message;
   };
   const Case cases[] = {
-      {"a key English has is missing",
-       QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
+      {"a key English has is missing", QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
                          {"key": "helpOpenScreen", "text": "Ouvrir {screen}"})"),
        "lacks 1 key(s)"},
-      {"a key English does not have",
-       kGood + QStringLiteral(R"(, {"key": "helpGotItt", "text": "Compris"})"),
+      {"a key English does not have", kGood + QStringLiteral(R"(, {"key": "helpGotItt", "text": "Compris"})"),
        "not in the English catalogue"},
-      {"a placeholder that is no argument",
-       QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
+      {"a placeholder that is no argument", QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
                          {"key": "helpOpenScreen", "text": "Ouvrir {ecran}"},
                          {"key": "tlyRowsAdded", "plural": {"forms": {"other": "{count} lignes"}}})"),
        "is not an argument"},
-      {"an argument the text drops",
-       QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
+      {"an argument the text drops", QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
                          {"key": "helpOpenScreen", "text": "Ouvrir"},
                          {"key": "tlyRowsAdded", "plural": {"forms": {"other": "{count} lignes"}}})"),
        "does not show argument screen"},
-      {"a plural without its other form",
-       QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
+      {"a plural without its other form", QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
                          {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
                          {"key": "tlyRowsAdded", "plural": {"forms": {"one": "{count} ligne"}}})"),
        "lacks its other form"},
-      {"a plain text where English has a plural",
-       QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
+      {"a plain text where English has a plural", QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
                          {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
                          {"key": "tlyRowsAdded", "text": "lignes"})"),
        "must be a plural message"},
-      {"a one form that also serves 0 but says 1",
-       QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
+      {"a one form that also serves 0 but says 1", QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
                          {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
                          {"key": "tlyRowsAdded", "plural": {"forms": {"one": "1 ligne", "other": "{count} lignes"}}})"),
        "the one form serves more than one count"},
-      {"an other form without the count",
-       QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
+      {"an other form without the count", QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
                          {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
                          {"key": "tlyRowsAdded", "plural": {"forms": {"zero": "Aucune", "other": "Des lignes"}}})"),
        "the other form serves more than one count"},
@@ -170,7 +162,7 @@ TEST(CatalogueGenerator, RejectsABadEnglishFile) {
   const GeneratorRun r = generate(QStringLiteral(R"({"locale": "en", "messages": [
      {"key": "tlyRowsAdded", "args": [{"name": "count", "type": "text"}],
       "plural": {"arg": "count", "forms": {"other": "{count} rows added"}}}]})"),
-                         QString());
+                                  QString());
   EXPECT_NE(r.exitCode, 0);
   EXPECT_TRUE(r.errors.contains(QLatin1String("integer argument"))) << r.errors.toStdString();
 }
@@ -184,8 +176,8 @@ TEST(CatalogueGenerator, RejectsNamesThatCannotBeCppMembersOrParameters) {
   const Case cases[] = {
       {"a key that is a C++ keyword", R"({"locale": "en", "messages": [{"key": "delete", "text": "Delete"}]})",
        "bad key name"},
-      {"a key that is a member of every catalogue", R"({"locale": "en", "messages": [{"key": "localeName", "text": "x"}]})",
-       "bad key name"},
+      {"a key that is a member of every catalogue",
+       R"({"locale": "en", "messages": [{"key": "localeName", "text": "x"}]})", "bad key name"},
       {"an argument that is a C++ keyword",
        R"({"locale": "en", "messages": [{"key": "helpOpenScreen", "args": [{"name": "new", "type": "text"}],
            "text": "Open {new}"}]})",

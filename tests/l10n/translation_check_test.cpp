@@ -16,7 +16,8 @@
 namespace {
 
 QJsonObject readCatalogue(const char* code) {
-  const auto path = std::filesystem::path(KESTROVE_SOURCE_DIR) / "src" / "l10n" / ("app_" + std::string(code) + ".json");
+  const auto path =
+      std::filesystem::path(KESTROVE_SOURCE_DIR) / "src" / "l10n" / ("app_" + std::string(code) + ".json");
   QFile f(QString::fromStdString(path.string()));
   if (!f.open(QIODevice::ReadOnly)) return {};
   return QJsonDocument::fromJson(f.readAll()).object();
@@ -59,14 +60,14 @@ const QRegularExpression kArabicLetter(QStringLiteral("[\\x{0621}-\\x{064A}]"));
 // Words an Arabic text may carry as they are: the trade's units, product and program
 // names, and key names. Words in capitals (SPM, BHA, PDF) are kept by rule.
 const QSet<QString> kKeptInArabic = {
-    QStringLiteral("in"),      QStringLiteral("ft"),      QStringLiteral("bbl"),     QStringLiteral("bbls"),
-    QStringLiteral("psi"),     QStringLiteral("ppg"),     QStringLiteral("spm"),     QStringLiteral("gpm"),
-    QStringLiteral("min"),     QStringLiteral("stk"),     QStringLiteral("stks"),    QStringLiteral("lb"),
-    QStringLiteral("kPa"),     QStringLiteral("MPa"),     QStringLiteral("Kestrove"), QStringLiteral("Vessio"),
-    QStringLiteral("Zephyl"),  QStringLiteral("Excel"),   QStringLiteral("Word"),    QStringLiteral("Google"),
-    QStringLiteral("Play"),    QStringLiteral("App"),     QStringLiteral("Store"),   QStringLiteral("Android"),
-    QStringLiteral("iPhone"),  QStringLiteral("iPad"),    QStringLiteral("Windows"), QStringLiteral("Chrome"),
-    QStringLiteral("Edge"),    QStringLiteral("Safari"),  QStringLiteral("Office"),  QStringLiteral("Enter")};
+    QStringLiteral("in"),     QStringLiteral("ft"),     QStringLiteral("bbl"),      QStringLiteral("bbls"),
+    QStringLiteral("psi"),    QStringLiteral("ppg"),    QStringLiteral("spm"),      QStringLiteral("gpm"),
+    QStringLiteral("min"),    QStringLiteral("stk"),    QStringLiteral("stks"),     QStringLiteral("lb"),
+    QStringLiteral("kPa"),    QStringLiteral("MPa"),    QStringLiteral("Kestrove"), QStringLiteral("Vessio"),
+    QStringLiteral("Zephyl"), QStringLiteral("Excel"),  QStringLiteral("Word"),     QStringLiteral("Google"),
+    QStringLiteral("Play"),   QStringLiteral("App"),    QStringLiteral("Store"),    QStringLiteral("Android"),
+    QStringLiteral("iPhone"), QStringLiteral("iPad"),   QStringLiteral("Windows"),  QStringLiteral("Chrome"),
+    QStringLiteral("Edge"),   QStringLiteral("Safari"), QStringLiteral("Office"),   QStringLiteral("Enter")};
 
 bool hasProse(const QString& english) {
   QString bare = english;

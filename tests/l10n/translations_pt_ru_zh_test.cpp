@@ -18,7 +18,8 @@
 namespace {
 
 QJsonObject loadCatalogue(const char* code) {
-  const auto path = std::filesystem::path(KESTROVE_SOURCE_DIR) / "src" / "l10n" / ("app_" + std::string(code) + ".json");
+  const auto path =
+      std::filesystem::path(KESTROVE_SOURCE_DIR) / "src" / "l10n" / ("app_" + std::string(code) + ".json");
   QFile f(QString::fromStdString(path.string()));
   if (!f.open(QIODevice::ReadOnly)) return {};
   return QJsonDocument::fromJson(f.readAll()).object();
@@ -37,11 +38,10 @@ QSet<QString> placeholders(const QString& text) {
 // abbreviations in capitals, unit symbols and names that stay as they are do not count.
 bool hasWords(QString english) {
   static const QSet<QString> kept = {
-      "ft",      "in",     "psi",      "ppg",    "bbl",    "bbls",   "stk",     "stks",    "spm",     "gpm",
-      "lb",      "lbs",    "min",      "kg",     "cm",     "kPa",    "MPa",     "bar",     "pcf",     "Kestrove",
-      "Vessio",  "Zephyl", "Google",   "Play",   "Android", "App",   "Store",   "WhatsApp", "iPhone", "iPad",
-      "Excel",   "Word",   "Office",   "Chrome", "Edge",   "Safari", "Windows", "iCloud",  "Outlook", "Hotmail",
-      "Drive"};
+      "ft",     "in",   "psi",     "ppg",     "bbl",    "bbls",     "stk",     "stks", "spm",      "gpm",    "lb",
+      "lbs",    "min",  "kg",      "cm",      "kPa",    "MPa",      "bar",     "pcf",  "Kestrove", "Vessio", "Zephyl",
+      "Google", "Play", "Android", "App",     "Store",  "WhatsApp", "iPhone",  "iPad", "Excel",    "Word",   "Office",
+      "Chrome", "Edge", "Safari",  "Windows", "iCloud", "Outlook",  "Hotmail", "Drive"};
   static const QRegularExpression ph(QStringLiteral("\\{[A-Za-z][A-Za-z0-9]*\\}"));
   static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
   english.replace(ph, QStringLiteral(" "));
@@ -110,7 +110,8 @@ QStringList problems(const char* code, const QJsonObject& english, const QJsonOb
       const QJsonObject ef = ep["forms"].toObject(), mf = m["plural"]["forms"].toObject();
       for (const QString& f : neededForms(code, ep))
         if (!mf.contains(f)) out << key + QStringLiteral(": lacks the %1 form").arg(f);
-      for (const QString& f : mf.keys()) texts.append({f, ef.value(f).toString(ef.value("other").toString()), mf.value(f).toString()});
+      for (const QString& f : mf.keys())
+        texts.append({f, ef.value(f).toString(ef.value("other").toString()), mf.value(f).toString()});
     }
     QSet<QString> args, shownInEnglish;
     for (const QJsonValue a : e.value("args").toArray()) args.insert(a["name"].toString());
@@ -131,14 +132,16 @@ QStringList problems(const char* code, const QJsonObject& english, const QJsonOb
       } else if (got != placeholders(englishText)) {
         out << where + QStringLiteral(": placeholders differ from English");
       }
-      if (hasWords(englishText) && !inScript(code, text)) out << where + QStringLiteral(": not written in the language's script");
+      if (hasWords(englishText) && !inScript(code, text))
+        out << where + QStringLiteral(": not written in the language's script");
     }
   }
   return out;
 }
 
 QString report(const QStringList& list) {
-  return QString::number(list.size()) + QStringLiteral(" problem(s):\n  ") + list.mid(0, 25).join(QStringLiteral("\n  "));
+  return QString::number(list.size()) + QStringLiteral(" problem(s):\n  ") +
+         list.mid(0, 25).join(QStringLiteral("\n  "));
 }
 
 }  // namespace
@@ -174,7 +177,8 @@ TEST(TranslatedCatalogues, CheckNamesEachFault) {
     {"key": "invJointsCount", "plural": {"forms": {"one": "{count} тр.", "other": "{count} тр."}}},
     {"key": "sheetTypeName", "select": {"cases": {"casing": "Обсадная колонна", "other": ""}}}
   ]})";
-  EXPECT_TRUE(problems("ru", english, parse(good)).isEmpty()) << report(problems("ru", english, parse(good))).toStdString();
+  EXPECT_TRUE(problems("ru", english, parse(good)).isEmpty())
+      << report(problems("ru", english, parse(good))).toStdString();
 
   struct Case {
     const char* what;
@@ -198,10 +202,12 @@ TEST(TranslatedCatalogues, CheckNamesEachFault) {
     json.replace(QString::fromUtf8(c.find), QString::fromUtf8(c.replace));
     const QStringList found = problems("ru", english, QJsonDocument::fromJson(json.toUtf8()).object());
     EXPECT_EQ(found.size(), 1) << c.what << ": " << report(found).toStdString();
-    EXPECT_TRUE(!found.isEmpty() && found.first().contains(QString::fromUtf8(c.named))) << c.what << ": " << report(found).toStdString();
+    EXPECT_TRUE(!found.isEmpty() && found.first().contains(QString::fromUtf8(c.named)))
+        << c.what << ": " << report(found).toStdString();
   }
   // Chinese needs Han characters where English has words; a Latin-only Russian name
   // like SPM passes because English has none.
   EXPECT_FALSE(problems("zh", english, parse(R"({"complete": true, "messages": [
-    {"key": "helpOpenScreen", "text": "Open {screen}"}]})")).isEmpty());
+    {"key": "helpOpenScreen", "text": "Open {screen}"}]})"))
+                   .isEmpty());
 }

@@ -21,12 +21,13 @@ TEST(AgentLookups, TheAppsCatalogueTripSheetAndFileStoreAnswerTheChecks) {
   installAgentLookups();
 
   // The catalogue's kill mud weight, by hand: 500 ÷ (0.052 × 10000) + 10.
-  const NumberCheckResult kmw = checkAnswerNumbers("kill mud weight 11.5 ppg", "SIDPP 500 psi, TVD 10,000 ft, mud weight 10 ppg");
+  const NumberCheckResult kmw =
+      checkAnswerNumbers("kill mud weight 11.5 ppg", "SIDPP 500 psi, TVD 10,000 ft, mud weight 10 ppg");
   ASSERT_EQ(kmw.mismatches.size(), 1);
   EXPECT_NEAR(kmw.mismatches[0].computed, 500 / (0.052 * 10000) + 10, 1e-9);
   // Hydrostatic 10 × 0.052 × 10000 = 5200 and capacity 4.276² ÷ 1029.4 agree with the reply.
-  const NumberCheckResult agree =
-      checkAnswerNumbers("hydrostatic pressure 5200 psi; capacity 0.01776 bbl/ft", "mud weight 10 ppg, TVD 10000 ft, a 4.276 in ID");
+  const NumberCheckResult agree = checkAnswerNumbers("hydrostatic pressure 5200 psi; capacity 0.01776 bbl/ft",
+                                                     "mud weight 10 ppg, TVD 10000 ft, a 4.276 in ID");
   EXPECT_EQ(agree.checked, 2);
   EXPECT_TRUE(agree.mismatches.isEmpty());
 
@@ -38,9 +39,11 @@ TEST(AgentLookups, TheAppsCatalogueTripSheetAndFileStoreAnswerTheChecks) {
   for (const QString& t : texts) sources.addUser(t);
   DoorContext ctx{texts, &sources, nullptr, false, {}, &offered};
   const DoorDecision d = InputParents::check(
-      "perform_action", Json::parse(R"({"action": "fill_trip_sheet", "data": {"components": [{"name": "5in DP"}]}})"), ctx);
-  EXPECT_EQ(d.notes()["assumed"].dump(),
-            R"([{"field":"unit_length_ft","value":93.0,"from":"the app's default"},{"field":"per_row","value":5,"from":"the app's default"}])");
+      "perform_action", Json::parse(R"({"action": "fill_trip_sheet", "data": {"components": [{"name": "5in DP"}]}})"),
+      ctx);
+  EXPECT_EQ(
+      d.notes()["assumed"].dump(),
+      R"([{"field":"unit_length_ft","value":93.0,"from":"the app's default"},{"field":"per_row","value":5,"from":"the app's default"}])");
 
   // The user's own files, searched on a device store of the test's own.
   QTemporaryDir dir;

@@ -80,7 +80,9 @@ struct StoreTools : ::testing::Test {
   }
   Json run(const QString& tool, Json input) {
     auto state = std::make_shared<std::optional<Json>>();
-    auto body = [](QCoro::Task<Json> t, std::shared_ptr<std::optional<Json>> s) -> QCoro::Task<void> { s->emplace(co_await t); };
+    auto body = [](QCoro::Task<Json> t, std::shared_ptr<std::optional<Json>> s) -> QCoro::Task<void> {
+      s->emplace(co_await t);
+    };
     auto running = body(tools->runJson(tool, std::move(input), {}), state);
     QElapsedTimer guard;
     guard.start();
@@ -123,13 +125,16 @@ TEST_F(StoreTools, MyFilesOpensAStoredFileIntoTheChatAndSavesOneBack) {
 }
 
 TEST_F(StoreTools, CreateCustomTabStoresItOpensItAndClosesThePanel) {
-  const Json out = run("create_custom_tab",
-                       Json{{"name", "Kill mud"},
-                            {"blocks", {calculator("KMW", {{{"key", "sidpp"}, {"label", "SIDPP"}, {"default", 500}},
-                                                           {{"key", "tvd"}, {"label", "TVD"}, {"default", 10000}},
-                                                           {{"key", "omw"}, {"label", "OMW"}, {"default", 10.5}}},
-                                                {{{"key", "kmw"}, {"label", "KMW"}, {"expression", "sidpp / (0.052 * tvd) + omw"}}}),
-                                        Json{{"type", "note"}, {"text", "Round up"}}}}});
+  const Json out =
+      run("create_custom_tab",
+          Json{{"name", "Kill mud"},
+               {"blocks",
+                {calculator("KMW",
+                            {{{"key", "sidpp"}, {"label", "SIDPP"}, {"default", 500}},
+                             {{"key", "tvd"}, {"label", "TVD"}, {"default", 10000}},
+                             {{"key", "omw"}, {"label", "OMW"}, {"default", 10.5}}},
+                            {{{"key", "kmw"}, {"label", "KMW"}, {"expression", "sidpp / (0.052 * tvd) + omw"}}}),
+                 Json{{"type", "note"}, {"text", "Round up"}}}}});
   ASSERT_EQ(out["shown_in_app"], true) << out.dump();
   EXPECT_EQ(out["screen"], "Custom tab › Kill mud");
   EXPECT_FALSE(json::textOr(out, "tab_id").isEmpty());
@@ -143,15 +148,18 @@ TEST_F(StoreTools, CreateCustomTabStoresItOpensItAndClosesThePanel) {
 
 TEST_F(StoreTools, CreateCustomTabRefusesTabsItCannotWorkOutBeforeStoringAnything) {
   const Json ab = calculator("Order", {{{"key", "x"}, {"label", "X"}}},
-                             {{{"key", "b"}, {"label", "B"}, {"expression", "a * 2"}}, {{"key", "a"}, {"label", "A"}, {"expression", "x + 1"}}});
+                             {{{"key", "b"}, {"label", "B"}, {"expression", "a * 2"}},
+                              {{"key", "a"}, {"label", "A"}, {"expression", "x + 1"}}});
   const Json pole = calculator("Pole", {{{"key", "x"}, {"label", "X"}}, {{"key", "y"}, {"label", "Y"}}},
                                {{{"key", "r"}, {"label", "R"}, {"expression", "x / (y - 1)"}}});
-  const std::string tail = " cannot be worked out; check their expressions use only input keys, earlier output keys and + - * / ^ ( ): ";
+  const std::string tail =
+      " cannot be worked out; check their expressions use only input keys, earlier output keys and + - * / ^ ( ): ";
   const struct {
     Json input;
     std::string error;
   } cases[] = {
-      {Json{{"name", "  "}, {"blocks", {Json{{"type", "note"}, {"text", "x"}}}}}, "A tab needs a name and at least one block."},
+      {Json{{"name", "  "}, {"blocks", {Json{{"type", "note"}, {"text", "x"}}}}},
+       "A tab needs a name and at least one block."},
       {Json{{"name", "Odd"}, {"blocks", {Json{{"type", "chart"}}}}}, "A tab needs a name and at least one block."},
       {Json{{"name", "Order"}, {"blocks", {ab}}}, "These outputs of \"Order\"" + tail + "b"},
       // Inputs without defaults are checked at 1, where y - 1 is zero.

@@ -36,8 +36,22 @@ Json randomValue(std::mt19937& rng, int depth = 0) {
     case 2: return std::uniform_int_distribution<long long>(-1000000, 1000000)(rng);
     case 3: return std::uniform_real_distribution<double>(-1e6, 1e6)(rng);
     case 4: {
-      static const char* texts[] = {"", "1e400", "-1e999", "nan", "inf", "current", "new", " Current ", "../../etc/passwd",
-                                    "advanced_kill_sheet", "fill_tally", "delete", "دلتا", "12 ft", "\n\t", "%s%n"};
+      static const char* texts[] = {"",
+                                    "1e400",
+                                    "-1e999",
+                                    "nan",
+                                    "inf",
+                                    "current",
+                                    "new",
+                                    " Current ",
+                                    "../../etc/passwd",
+                                    "advanced_kill_sheet",
+                                    "fill_tally",
+                                    "delete",
+                                    "دلتا",
+                                    "12 ft",
+                                    "\n\t",
+                                    "%s%n"};
       return texts[std::uniform_int_distribution<int>(0, 15)(rng)];
     }
     case 5: return std::string(std::uniform_int_distribution<int>(0, 5000)(rng), 'x');
@@ -60,8 +74,10 @@ Json randomValue(std::mt19937& rng, int depth = 0) {
     }
     default: {
       Json map = Json::object();
-      static const char* keys[] = {"name", "od", "length", "tanks", "rows", "known_fields", "sidpp", "kind", "value", "sheet"};
-      for (int i = 0; i < 4; ++i) map[keys[std::uniform_int_distribution<int>(0, 9)(rng)]] = randomValue(rng, depth + 1);
+      static const char* keys[] = {"name",         "od",    "length", "tanks", "rows",
+                                   "known_fields", "sidpp", "kind",   "value", "sheet"};
+      for (int i = 0; i < 4; ++i)
+        map[keys[std::uniform_int_distribution<int>(0, 9)(rng)]] = randomValue(rng, depth + 1);
       return map;
     }
   }
@@ -69,16 +85,19 @@ Json randomValue(std::mt19937& rng, int depth = 0) {
 
 // The keys the tools read, filled with random values; "action" and the like get random texts.
 Json randomInput(std::mt19937& rng) {
+  // clang-format off
   static const char* keys[] = {"action", "data", "target", "known_fields", "missing_fields", "screen", "sheet", "start_fresh",
                                "name", "query_type", "filters", "limit", "data_type", "format", "title", "query", "file_type",
                                "focus", "type", "rule", "index", "key", "value", "kind", "mode", "display", "tank_id",
                                "volume_bbl", "formula_name", "inputs", "calculation_type", "liner_diameter_in", "from_unit",
                                "to_unit", "hole_size_in", "dp_length_ft", "well_sections", "string_components", "blocks",
                                "icon", "document_type", "file_name", "where"};
+  // clang-format on
   if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) return randomValue(rng);  // not even a map
   Json in = Json::object();
   const int n = std::uniform_int_distribution<int>(0, 8)(rng);
-  for (int i = 0; i < n; ++i) in[keys[std::uniform_int_distribution<int>(0, int(std::size(keys)) - 1)(rng)]] = randomValue(rng);
+  for (int i = 0; i < n; ++i)
+    in[keys[std::uniform_int_distribution<int>(0, int(std::size(keys)) - 1)(rng)]] = randomValue(rng);
   return in;
 }
 
@@ -116,7 +135,9 @@ TEST(AppToolsFuzz, EveryToolAnswersAnObjectAndDeletesNothing) {
     AppTools tools(&host);
     auto drive = [&](QCoro::Task<Json> task) {
       auto state = std::make_shared<std::optional<Json>>();
-      auto run = [](QCoro::Task<Json> t, std::shared_ptr<std::optional<Json>> s) -> QCoro::Task<void> { s->emplace(co_await t); };
+      auto run = [](QCoro::Task<Json> t, std::shared_ptr<std::optional<Json>> s) -> QCoro::Task<void> {
+        s->emplace(co_await t);
+      };
       auto running = run(std::move(task), state);
       QElapsedTimer guard;
       guard.start();
@@ -127,16 +148,19 @@ TEST(AppToolsFuzz, EveryToolAnswersAnObjectAndDeletesNothing) {
       return state->value_or(Json("never answered"));
     };
     // A saved kill sheet that no garbage may delete.
-    Json filled = drive(tools.runJson("navigate_and_fill", Json{{"known_fields", {{"tvd", 9000}, {"sidpp", 300}}}}, {}));
+    Json filled =
+        drive(tools.runJson("navigate_and_fill", Json{{"known_fields", {{"tvd", 9000}, {"sidpp", 300}}}}, {}));
     ASSERT_FALSE(filled.contains("error")) << filled.dump();
-    ASSERT_EQ(drive(tools.runJson("manage_kill_sheet", Json{{"action", "save"}, {"name", "Keep me"}}, {}))["status"], "saved");
+    ASSERT_EQ(drive(tools.runJson("manage_kill_sheet", Json{{"action", "save"}, {"name", "Keep me"}}, {}))["status"],
+              "saved");
 
     std::mt19937 rng(20261228);
     for (const QString& tool : tools.tools()) {
       for (int i = 0; i < 12; ++i) {
         const Json input = randomInput(rng);
         const Json out = drive(tools.runJson(tool, input, AgentToolCall{"", "fuzz", false}));
-        ASSERT_TRUE(out.is_object()) << tool.toStdString() << " " << input.dump().substr(0, 300) << " -> " << out.dump().substr(0, 300);
+        ASSERT_TRUE(out.is_object()) << tool.toStdString() << " " << input.dump().substr(0, 300) << " -> "
+                                     << out.dump().substr(0, 300);
         EXPECT_FALSE(json::dump(out).size() > 2000000) << tool.toStdString();
       }
     }

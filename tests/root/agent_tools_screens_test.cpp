@@ -83,7 +83,9 @@ struct Screens : ::testing::Test {
   // Runs a tool on the fake clock until it answers (bounded: a hang fails the test).
   Json drive(QCoro::Task<Json> task) {
     auto state = std::make_shared<std::optional<Json>>();
-    auto run = [](QCoro::Task<Json> t, std::shared_ptr<std::optional<Json>> s) -> QCoro::Task<void> { s->emplace(co_await t); };
+    auto run = [](QCoro::Task<Json> t, std::shared_ptr<std::optional<Json>> s) -> QCoro::Task<void> {
+      s->emplace(co_await t);
+    };
     auto running = run(std::move(task), state);
     // The fake clock moves on only while the file store has no work on the thread pool, so
     // a save is never overtaken by a time limit; the real-time guard only stops a hang.
@@ -142,9 +144,13 @@ TEST_F(Screens, NavigateAppOpensScreensWithoutStackingCopies) {
 // that sheet first under a dated name and takes its place instead of covering it.
 TEST_F(Screens, AFilledSheetTheAssistantOpenedIsSavedBeforeTheTripSheetReplacesIt) {
   AppTools tools;
-  const Json turn{{"chat", "c1"}, {"request", "fill the lite kill sheet for Alpha-7"}, {"user_texts", Json{"fill the lite kill sheet"}}};
-  Json out = drive(PerformActionTool::run(
-      Json{{"action", "fill_kill_sheet"}, {"data", {{"well_name", "Alpha-7"}, {"current_mud_weight", 10.5}, {"tvd", 10000}}}}, turn));
+  const Json turn{{"chat", "c1"},
+                  {"request", "fill the lite kill sheet for Alpha-7"},
+                  {"user_texts", Json{"fill the lite kill sheet"}}};
+  Json out = drive(
+      PerformActionTool::run(Json{{"action", "fill_kill_sheet"},
+                                  {"data", {{"well_name", "Alpha-7"}, {"current_mud_weight", 10.5}, {"tvd", 10000}}}},
+                             turn));
   ASSERT_EQ(out["success"], true) << out.dump();
   EXPECT_EQ(out["fields_applied"], (Json{"well_name", "current_mud_weight", "tvd"}));  // "_screen" never reported
   EXPECT_EQ(top(), "/kill_sheet/general");
@@ -155,8 +161,9 @@ TEST_F(Screens, AFilledSheetTheAssistantOpenedIsSavedBeforeTheTripSheetReplacesI
   ASSERT_TRUE(kill->isDirty());
   const QString keptAs = AgentNav::beforeName(SheetKind::liteKill, env.clock.now());
 
-  out = drive(PerformActionTool::run(Json{{"action", "fill_trip_sheet"}, {"data", {{"well_name", "Alpha-7"}, {"job_type", "pooh"}}}},
-                                     Json{{"chat", "c1"}, {"request", "now a trip sheet, pulling out"}}));
+  out = drive(PerformActionTool::run(
+      Json{{"action", "fill_trip_sheet"}, {"data", {{"well_name", "Alpha-7"}, {"job_type", "pooh"}}}},
+      Json{{"chat", "c1"}, {"request", "now a trip sheet, pulling out"}}));
   EXPECT_FALSE(out.contains("error")) << out.dump();
   EXPECT_EQ(top(), "/trip_sheet");
   EXPECT_FALSE(pageNames().contains("/kill_sheet/general")) << pageNames().join(", ").toStdString();
@@ -184,8 +191,9 @@ TEST_F(Screens, NavigateAndFillTypesTheValuesIntoTheAdvancedSheet) {
     for (const FieldFillState& s : FieldFillNotifier::instance().states())
       if (s.status == FieldFillStatus::filling && !flashed.contains(s.key)) flashed << s.key;
   });
-  const Json known{{"tvd", 10000},        {"shoe_tvd", 4000}, {"mud_weight_original", 10.5}, {"lot_pressure", 1200},
-                   {"sidpp", 500},        {"sicp", 700},      {"pit_gain", 15}};
+  const Json known{{"tvd", 10000},         {"shoe_tvd", 4000}, {"mud_weight_original", 10.5},
+                   {"lot_pressure", 1200}, {"sidpp", 500},     {"sicp", 700},
+                   {"pit_gain", 15}};
   Json out = drive(tools.runJson("navigate_and_fill", Json{{"known_fields", known}}, {}));
   EXPECT_EQ(out["status"], "filled_and_calculated") << out.dump();
   EXPECT_TRUE(json::textOr(out, "next_action").startsWith("The filled sheet and its Results card are on screen."));
@@ -201,8 +209,9 @@ TEST_F(Screens, NavigateAndFillTypesTheValuesIntoTheAdvancedSheet) {
   EXPECT_EQ(sidppEdit->text(), "500");
 
   // A value the model still lacks: the screen fills what it has, and the model is told to ask.
-  out = drive(tools.runJson("navigate_and_fill",
-                            Json{{"known_fields", {{"sidpp", 520}}}, {"missing_fields", {"sicp"}}, {"sheet", "current"}}, {}));
+  out = drive(
+      tools.runJson("navigate_and_fill",
+                    Json{{"known_fields", {{"sidpp", 520}}}, {"missing_fields", {"sicp"}}, {"sheet", "current"}}, {}));
   EXPECT_EQ(out["status"], "waiting_for_user_input");
   EXPECT_TRUE(json::textOr(out, "you_must_now").startsWith("Call ask_user immediately for: sicp"));
   EXPECT_EQ(out["remaining_missing"], (Json{"sicp"}));
@@ -257,18 +266,22 @@ TEST_F(Screens, KillSheetAgentSavesListsAndDeletesOnlyWhatTheUserConfirms) {
   out = drive(tools.runJson("manage_kill_sheet", Json{{"action", "export"}}, {}));
   EXPECT_EQ(out["status"], "exported");
   const QString report = json::textOr(out, "content");
-  EXPECT_TRUE(report.startsWith(QString::fromStdString("=== ADVANCED KILL SHEET ===\nName: " + suggested + "\n\n--- WELL DATA ---\nTVD: 9000.0 ft | MD: ")))
+  EXPECT_TRUE(report.startsWith(QString::fromStdString("=== ADVANCED KILL SHEET ===\nName: " + suggested +
+                                                       "\n\n--- WELL DATA ---\nTVD: 9000.0 ft | MD: ")))
       << report.toStdString();
   EXPECT_TRUE(report.contains("SIDPP: 300 psi | SICP:  psi\n")) << report.toStdString();
   out = drive(tools.runJson("manage_kill_sheet", Json{{"action", "export"}, {"format", "pdf"}}, {}));
-  EXPECT_EQ(out, (Json{{"status", "export_initiated"}, {"format", "pdf"}, {"message", "Use the in-app export button for pdf format."}}));
+  EXPECT_EQ(out, (Json{{"status", "export_initiated"},
+                       {"format", "pdf"},
+                       {"message", "Use the in-app export button for pdf format."}}));
 }
 
 TEST_F(Screens, ScreenTasksFillTheirScreensAndAnswerWithWhatTheyShow) {
   AppTools tools;
   // Hole volumes from the shortcut keys: one open hole of 9000 ft and one drill pipe.
-  Json out = drive(tools.runJson("calculate_hole_volumes",
-                                 Json{{"hole_size_in", 8.5}, {"dp_od_in", 5}, {"dp_id_in", 4.276}, {"dp_length_ft", 9000}}, {}));
+  Json out = drive(
+      tools.runJson("calculate_hole_volumes",
+                    Json{{"hole_size_in", 8.5}, {"dp_od_in", 5}, {"dp_id_in", 4.276}, {"dp_length_ft", 9000}}, {}));
   EXPECT_EQ(out["shown_in_app"], true) << out.dump();
   EXPECT_EQ(out["screen"], "Hole Volumes");
   EXPECT_EQ(top(), "/volumes");
@@ -283,7 +296,8 @@ TEST_F(Screens, ScreenTasksFillTheirScreensAndAnswerWithWhatTheyShow) {
 
   // 10 ppg to SG in the chat: the converter's own units, no screen.
   const int depth = app->mainNavigator()->depth();
-  out = drive(tools.runJson("convert_units", Json{{"value", "10"}, {"from_unit", "ppg"}, {"to_unit", "SG"}, {"display", "chat_only"}}, {}));
+  out = drive(tools.runJson(
+      "convert_units", Json{{"value", "10"}, {"from_unit", "ppg"}, {"to_unit", "SG"}, {"display", "chat_only"}}, {}));
   EXPECT_NEAR(out["result"].get<double>(), 10 / 8.345, 0.01) << out.dump();
   EXPECT_FALSE(out.contains("shown_in_app"));
   EXPECT_EQ(app->mainNavigator()->depth(), depth);
@@ -292,22 +306,31 @@ TEST_F(Screens, ScreenTasksFillTheirScreensAndAnswerWithWhatTheyShow) {
 }
 
 TEST_F(Screens, ATankReadingFindsTheTankByItsNameAndRefusesANegativeVolume) {
-  drive(PerformActionTool::run(Json{{"action", "create_mud_tank_system"},
-                                    {"data", {{"system_name", "Rig 7"}, {"tanks", Json::array({Json{{"name", "Active Pit 2"}, {"capacity_per_ft", 10}}})}}}},
-                               Json::object()));
+  drive(PerformActionTool::run(
+      Json{{"action", "create_mud_tank_system"},
+           {"data",
+            {{"system_name", "Rig 7"},
+             {"tanks", Json::array({Json{{"name", "Active Pit 2"}, {"capacity_per_ft", 10}}})}}}},
+      Json::object()));
   pump(50);
   AppTools tools;
   Json out = drive(tools.runJson("display_mud_tanks", Json{{"display", "chat_only"}}, {}));
   ASSERT_EQ(out["systems"].size(), 1u) << out.dump();
-  out = drive(tools.runJson("display_mud_tanks", Json{{"action", "record_reading"}, {"tank_id", "  active PIT 2 "}, {"volume_bbl", -5}}, {}));
+  out = drive(tools.runJson(
+      "display_mud_tanks", Json{{"action", "record_reading"}, {"tank_id", "  active PIT 2 "}, {"volume_bbl", -5}}, {}));
   EXPECT_EQ(out["field"], "volume_bbl") << out.dump();
-  out = drive(tools.runJson("display_mud_tanks", Json{{"action", "record_reading"}, {"tank_id", "  active PIT 2 "}, {"volume_bbl", 42.5}}, {}));
+  out = drive(tools.runJson("display_mud_tanks",
+                            Json{{"action", "record_reading"}, {"tank_id", "  active PIT 2 "}, {"volume_bbl", 42.5}},
+                            {}));
   EXPECT_EQ(out["tank"], "Active Pit 2") << out.dump();
   EXPECT_EQ(out["current_volume_bbl"], 42.5);
   EXPECT_EQ(out["screen"], "Mud Tanks › Rig 7");
   EXPECT_EQ(top(), "/mud_tanks/system");
-  EXPECT_EQ(drive(tools.runJson("display_mud_tanks", Json{{"display", "chat_only"}}, {}))["systems"][0]["tanks"][0]["current_volume_bbl"], 42.5);
-  out = drive(tools.runJson("display_mud_tanks", Json{{"action", "record_reading"}, {"tank_id", "Pit 9"}, {"volume_bbl", 1}}, {}));
+  EXPECT_EQ(drive(tools.runJson("display_mud_tanks", Json{{"display", "chat_only"}},
+                                {}))["systems"][0]["tanks"][0]["current_volume_bbl"],
+            42.5);
+  out = drive(tools.runJson("display_mud_tanks",
+                            Json{{"action", "record_reading"}, {"tank_id", "Pit 9"}, {"volume_bbl", 1}}, {}));
   EXPECT_EQ(out["error"], "No tank named \"Pit 9\".");
 }
 
@@ -330,10 +353,12 @@ TEST(ScreensShots, TheScreensWhileTheAssistantFillsThem) {
       run.app->theme().setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
       run.pump();
       AppTools tools;
-      const Json known{{"tvd", 10000}, {"shoe_tvd", 4000}, {"mud_weight_original", 10.5}, {"lot_pressure", 1200},
-                       {"sidpp", 500}, {"pit_gain", 15}};
-      auto filling = tools.runJson("navigate_and_fill", Json{{"known_fields", known}, {"missing_fields", {"sicp"}}}, {});
-      for (int i = 0; i < 400 && FieldFillNotifier::instance().statusOf("lot_pressure") != FieldFillStatus::filling; ++i) {
+      const Json known{{"tvd", 10000},         {"shoe_tvd", 4000}, {"mud_weight_original", 10.5},
+                       {"lot_pressure", 1200}, {"sidpp", 500},     {"pit_gain", 15}};
+      auto filling =
+          tools.runJson("navigate_and_fill", Json{{"known_fields", known}, {"missing_fields", {"sicp"}}}, {});
+      for (int i = 0; i < 400 && FieldFillNotifier::instance().statusOf("lot_pressure") != FieldFillStatus::filling;
+           ++i) {
         QCoreApplication::processEvents();
         run.env.clock.advance(10ms);
       }
@@ -343,17 +368,23 @@ TEST(ScreensShots, TheScreensWhileTheAssistantFillsThem) {
       run.pump(10);
       settle();
       run.app->grab().save(shots::fileFor("vessio-fill-done", code, dark));
-      run.drive(tools.runJson("calculate_hole_volumes", Json{{"hole_size_in", 8.5}, {"dp_od_in", 5}, {"dp_id_in", 4.276}, {"dp_length_ft", 9000}}, {}));
+      run.drive(tools.runJson("calculate_hole_volumes",
+                              Json{{"hole_size_in", 8.5}, {"dp_od_in", 5}, {"dp_id_in", 4.276}, {"dp_length_ft", 9000}},
+                              {}));
       run.pump(10);
       run.app->grab().save(shots::fileFor("vessio-hole-volumes", code, dark));
-      run.drive(tools.runJson("manage_tally", Json{{"kind", "dp"}, {"rows", Json::array({Json{{"count", 45}, {"length_ft", 31.2}}})}},
+      run.drive(tools.runJson("manage_tally",
+                              Json{{"kind", "dp"}, {"rows", Json::array({Json{{"count", 45}, {"length_ft", 31.2}}})}},
                               AgentToolCall{"", "a drill pipe tally of 45 joints", false}));
       run.pump(10);
       run.app->grab().save(shots::fileFor("vessio-tally", code, dark));
       // The trip sheet's header lit while the fill writes the well's name.
-      auto trip = PerformActionTool::run(Json{{"action", "fill_trip_sheet"}, {"data", {{"well_name", "Alpha-7"}, {"rig_name", "Rig 12"}, {"job_type", "pooh"}}}},
-                                         Json{{"request", "a trip sheet for Alpha-7 on Rig 12, pulling out"}});
-      for (int i = 0; i < 2000 && AgentFillNotifier::instance().value() != QStringLiteral("general_info.rig_name"); ++i) {
+      auto trip = PerformActionTool::run(
+          Json{{"action", "fill_trip_sheet"},
+               {"data", {{"well_name", "Alpha-7"}, {"rig_name", "Rig 12"}, {"job_type", "pooh"}}}},
+          Json{{"request", "a trip sheet for Alpha-7 on Rig 12, pulling out"}});
+      for (int i = 0; i < 2000 && AgentFillNotifier::instance().value() != QStringLiteral("general_info.rig_name");
+           ++i) {
         QCoreApplication::processEvents();
         run.env.clock.advance(10ms);
       }
@@ -381,7 +412,8 @@ TEST_F(Screens, ATankSystemIsDeletedOnlyWhenTheUserConfirmsIt) {
     void ruleAdded(QString) override {}
   } host;
   AppTools tools(&host);
-  Json out = drive(tools.runJson("manage_mud_tanks", Json{{"tanks", Json::array({Json{{"name", "Pit 1"}, {"capacity_per_ft", 8}}})}}, {}));
+  Json out = drive(tools.runJson("manage_mud_tanks",
+                                 Json{{"tanks", Json::array({Json{{"name", "Pit 1"}, {"capacity_per_ft", 8}}})}}, {}));
   ASSERT_EQ(out["status"], "created") << out.dump();
   EXPECT_EQ(out["system_name"], "New Mud Tank System");
   ASSERT_TRUE(out["system_id"].is_string());
@@ -406,8 +438,11 @@ TEST_F(Screens, ATankSystemIsDeletedOnlyWhenTheUserConfirmsIt) {
 TEST_F(Screens, ATripReadingLandsOnTheRowAtItsBitDepth) {
   AppTools tools;
   Json out = drive(PerformActionTool::run(
-      Json{{"action", "fill_trip_sheet"},
-           {"data", Json::parse(R"({"job_type":"pooh","components":[{"name":"DP","od":5,"id":4.276,"stands":150,"average_length":30,"per_row":1}],
+      Json{
+          {"action", "fill_trip_sheet"},
+          {"data",
+           Json::parse(
+               R"({"job_type":"pooh","components":[{"name":"DP","od":5,"id":4.276,"stands":150,"average_length":30,"per_row":1}],
                                    "start_depth_ft":4500,"mode":"dry","initial_trip_tank_volume":40})")}},
       Json{{"request", "pulling out from 4500 ft with 150 stands of 5in DP, start depth 4500 ft"}}));
   ASSERT_FALSE(out.contains("error")) << out.dump();
@@ -418,12 +453,15 @@ TEST_F(Screens, ATripReadingLandsOnTheRowAtItsBitDepth) {
     if (before.rows[r]->bitDepth && *before.rows[r]->bitDepth == 4500) at4500 = r;
   ASSERT_GE(at4500, 0);
 
-  out = drive(tools.runJson("manage_trip_sheet", Json{{"action", "add_row"}, {"bit_depth_ft", 4500.3}, {"tank_volume_bbl", 41}}, {}));
+  out = drive(tools.runJson("manage_trip_sheet",
+                            Json{{"action", "add_row"}, {"bit_depth_ft", 4500.3}, {"tank_volume_bbl", 41}}, {}));
   ASSERT_FALSE(out.contains("error")) << out.dump();
   EXPECT_EQ(out["screen"], "Live Trip Sheet");
   EXPECT_EQ(app->trip().trip()->rows[at4500]->tripTank, 41);
 
-  out = drive(tools.runJson("manage_trip_sheet", Json{{"action", "add_row"}, {"bit_depth_ft", 4500.5}, {"tank_volume_bbl", 42}, {"display", "chat_only"}}, {}));
+  out = drive(tools.runJson(
+      "manage_trip_sheet",
+      Json{{"action", "add_row"}, {"bit_depth_ft", 4500.5}, {"tank_volume_bbl", 42}, {"display", "chat_only"}}, {}));
   ASSERT_FALSE(out.contains("error")) << out.dump();
   EXPECT_EQ(app->trip().trip()->rows[at4500]->tripTank, 41);  // 0.5 ft apart is not the same row
   bool moved = false;
@@ -431,7 +469,8 @@ TEST_F(Screens, ATripReadingLandsOnTheRowAtItsBitDepth) {
   EXPECT_TRUE(moved);
 
   const int rows = app->trip().trip()->rows.size();
-  out = drive(tools.runJson("manage_trip_sheet", Json{{"action", "add_row"}, {"row_number", rows}, {"tank_volume_bbl", 1}}, {}));
+  out = drive(tools.runJson("manage_trip_sheet",
+                            Json{{"action", "add_row"}, {"row_number", rows}, {"tank_volume_bbl", 1}}, {}));
   EXPECT_EQ(out["error"], json::toStd(QStringLiteral("row_number must be 0 (baseline) to %1.").arg(rows - 1)));
   out = drive(tools.runJson("manage_trip_sheet", Json{{"action", "add_row"}, {"tank_volume_bbl", -3}}, {}));
   EXPECT_EQ(out["field"], "tank_volume_bbl");
@@ -442,24 +481,31 @@ TEST_F(Screens, ATripReadingLandsOnTheRowAtItsBitDepth) {
 TEST_F(Screens, TheTripStringIsPickedFromWhatBhaAndTalliesHold) {
   AppTools tools;
   const QString before = top();
-  Json out = drive(PerformActionTool::run(Json{{"action", "fill_trip_sheet"}, {"data", {{"job_type", "pooh"}, {"string", " Current "}}}},
-                                          Json{{"request", "trip out with the current string"}}));
-  EXPECT_EQ(out, (Json{{"error", "No combined string is open in BHA & Tallies, so there is no \"current\" string. Open one, or name "
-                                 "a saved string."},
-                       {"field", "string"}}));
+  Json out = drive(PerformActionTool::run(
+      Json{{"action", "fill_trip_sheet"}, {"data", {{"job_type", "pooh"}, {"string", " Current "}}}},
+      Json{{"request", "trip out with the current string"}}));
+  EXPECT_EQ(out,
+            (Json{{"error",
+                   "No combined string is open in BHA & Tallies, so there is no \"current\" string. Open one, or name "
+                   "a saved string."},
+                  {"field", "string"}}));
   EXPECT_EQ(top(), before);  // nothing opened
 
-  out = drive(PerformActionTool::run(Json{{"action", "fill_trip_sheet"}, {"data", {{"job_type", "pooh"}, {"string", "Rig 7 BHA"}}}},
-                                     Json{{"request", "pull out of hole with what rig 7 ran"}}));
-  EXPECT_EQ(out["error"], "No saved string or tally named \"Rig 7 BHA\" in BHA & Tallies. Nothing was filled.") << out.dump();
+  out = drive(PerformActionTool::run(
+      Json{{"action", "fill_trip_sheet"}, {"data", {{"job_type", "pooh"}, {"string", "Rig 7 BHA"}}}},
+      Json{{"request", "pull out of hole with what rig 7 ran"}}));
+  EXPECT_EQ(out["error"], "No saved string or tally named \"Rig 7 BHA\" in BHA & Tallies. Nothing was filled.")
+      << out.dump();
   EXPECT_EQ(out["saved"], Json::array());
   EXPECT_TRUE(app->trip().trip()->rows.empty()) << "the trip sheet was filled although no string was picked";
 
-  out = drive(tools.runJson("manage_tally", Json{{"kind", "dp"}, {"rows", Json::array({Json{{"count", 45}, {"length_ft", 31.2}}})}},
+  out = drive(tools.runJson("manage_tally",
+                            Json{{"kind", "dp"}, {"rows", Json::array({Json{{"count", 45}, {"length_ft", 31.2}}})}},
                             AgentToolCall{"", "make a drill pipe tally of 45 joints of 31.2 ft", false}));
   ASSERT_FALSE(out.contains("error")) << out.dump();
-  out = drive(PerformActionTool::run(Json{{"action", "fill_trip_sheet"}, {"data", {{"job_type", "pooh"}, {"tally", "pipe"}}}},
-                                     Json{{"request", "pull out of hole with the drill pipe tally"}}));
+  out = drive(
+      PerformActionTool::run(Json{{"action", "fill_trip_sheet"}, {"data", {{"job_type", "pooh"}, {"tally", "pipe"}}}},
+                             Json{{"request", "pull out of hole with the drill pipe tally"}}));
   ASSERT_FALSE(out.contains("error")) << out.dump();
   const TripDocument& trip = *app->trip().trip();
   ASSERT_EQ(trip.components.size(), 1u);
@@ -490,8 +536,9 @@ TEST_F(Screens, TheCurrentStringIsTheOneOpenInTheBuilder) {
   AutoSaved<StringBuildController> builder(false);
   builder.load(run, QStringLiteral("Run 7"));
   StringBuildController::setOpen(&builder);
-  const Json out = drive(PerformActionTool::run(Json{{"action", "fill_trip_sheet"}, {"data", {{"job_type", "pooh"}, {"string", "current"}}}},
-                                                Json{{"request", "trip out with the current string"}}));
+  const Json out = drive(PerformActionTool::run(
+      Json{{"action", "fill_trip_sheet"}, {"data", {{"job_type", "pooh"}, {"string", "current"}}}},
+      Json{{"request", "trip out with the current string"}}));
   StringBuildController::clearOpen(&builder);
   ASSERT_FALSE(out.contains("error")) << out.dump();
   const TripDocument& trip = *app->trip().trip();
@@ -517,9 +564,19 @@ TEST_F(Screens, AnAcademyItemOpensAboveTheAcademyHome) {
 TEST_F(Screens, TheKillSheetStateCarriesTheWellGeometryUnlessAskedNot) {
   AppTools tools;
   Json out = drive(tools.runJson("navigate_and_fill",
-                                 Json{{"known_fields", {{"casing_od", 9.625}, {"shoe_md", 6000}, {"casing_id", "8.681"}, {"hole_size", 8.5},
-                                                        {"md", 10000}, {"tvd", 9800}, {"dp_od", 5}, {"dp_length", 9400}, {"dp_id", 4.276},
-                                                        {"shoe_tvd", 5900}, {"sidpp", 500}, {"sicp", 700}}}},
+                                 Json{{"known_fields",
+                                       {{"casing_od", 9.625},
+                                        {"shoe_md", 6000},
+                                        {"casing_id", "8.681"},
+                                        {"hole_size", 8.5},
+                                        {"md", 10000},
+                                        {"tvd", 9800},
+                                        {"dp_od", 5},
+                                        {"dp_length", 9400},
+                                        {"dp_id", 4.276},
+                                        {"shoe_tvd", 5900},
+                                        {"sidpp", 500},
+                                        {"sicp", 700}}}},
                                  {}));
   ASSERT_EQ(out["status"], "filled_and_calculated") << out.dump();
   out = drive(tools.runJson("read_kill_sheet_state", Json::object(), {}));
@@ -538,10 +595,13 @@ TEST_F(Screens, TheKillSheetStateCarriesTheWellGeometryUnlessAskedNot) {
   EXPECT_EQ(g["annulars"][0]["length"], "6000.00");
   EXPECT_EQ(g["annulars"][1]["length"], "3400.00");
   for (const Json& a : g["annulars"]) {
-    EXPECT_TRUE(a.contains("section") && a.contains("hole_size") && a.contains("pipe_od") && a.contains("capacity_bbl_ft")) << a.dump();
+    EXPECT_TRUE(a.contains("section") && a.contains("hole_size") && a.contains("pipe_od") &&
+                a.contains("capacity_bbl_ft"))
+        << a.dump();
   }
   EXPECT_TRUE(out.contains("step_down_per_100"));
-  out = drive(tools.runJson("read_kill_sheet_state", Json{{"include_geometry", false}, {"include_step_down", false}}, {}));
+  out = drive(
+      tools.runJson("read_kill_sheet_state", Json{{"include_geometry", false}, {"include_step_down", false}}, {}));
   EXPECT_FALSE(out.contains("geometry"));
   EXPECT_FALSE(out.contains("step_down_per_100"));
   EXPECT_TRUE(out.contains("results"));

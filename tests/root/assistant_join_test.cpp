@@ -46,7 +46,8 @@ QByteArray text(const std::string& t) {
   return data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", t}}}});
 }
 QByteArray end() {
-  return data(Json{{"type", "message_delta"}, {"delta", Json{{"stop_reason", "end_turn"}}}, {"usage", Json{{"output_tokens", 20}}}});
+  return data(Json{
+      {"type", "message_delta"}, {"delta", Json{{"stop_reason", "end_turn"}}}, {"usage", Json{{"output_tokens", 20}}}});
 }
 
 struct Join : ::testing::Test {
@@ -116,10 +117,8 @@ struct Join : ::testing::Test {
     // Typed key by key where the test keyboard has the keys (Latin text), else pasted.
     bool latin = true;
     for (QChar c : request) latin = latin && c.unicode() < 128;
-    if (latin)
-      QTest::keyClicks(input, request);
-    else
-      input->insertPlainText(request);
+    if (latin) QTest::keyClicks(input, request);
+    else input->insertPlainText(request);
     QTest::keyClick(input, Qt::Key_Return);
   }
 
@@ -144,12 +143,14 @@ TEST_F(Join, ASignedInUserAsksFromTheButtonAndSeesTheReplyStream) {
   ask(QStringLiteral("calculate the kill mud weight for 450 psi at 9000 ft and 10 ppg"));
   ASSERT_TRUE(drive([&] { return shownText().contains(QStringLiteral("calculate the kill mud weight")); }));
   // The first piece shows while the model is still writing.
-  ASSERT_TRUE(drive([&] { return standIn.stalled() == 1 && shownText().contains(QStringLiteral("Kill mud weight: 10 + 450")); }));
+  ASSERT_TRUE(drive(
+      [&] { return standIn.stalled() == 1 && shownText().contains(QStringLiteral("Kill mud weight: 10 + 450")); }));
   EXPECT_TRUE(app->agent().isLoading());
   EXPECT_FALSE(shownText().contains(QStringLiteral("11.0 ppg")));
 
   standIn.release("rest");
-  ASSERT_TRUE(drive([&] { return !app->agent().isLoading() && shownText().contains(QStringLiteral("round up to 11.0 ppg.")); }));
+  ASSERT_TRUE(drive(
+      [&] { return !app->agent().isLoading() && shownText().contains(QStringLiteral("round up to 11.0 ppg.")); }));
   QString request;
   for (const AiStandIn::Request& r : standIn.requests)
     if (r.path.endsWith(QStringLiteral("aiGateway"))) request = QString::fromUtf8(r.body);
@@ -189,7 +190,8 @@ TEST_F(Join, OpeningWakesTheEngineAndLoadsTheMemoryClosingDropsIt) {
   const auto wakes = [&] {
     int n = 0;
     for (const AiStandIn::Request& r : standIn.requests)
-      if (r.path == QStringLiteral("/engine/health") && r.query.value(QStringLiteral("wake")) == QStringLiteral("1")) ++n;
+      if (r.path == QStringLiteral("/engine/health") && r.query.value(QStringLiteral("wake")) == QStringLiteral("1"))
+        ++n;
     return n;
   };
   EXPECT_EQ(wakes(), 0);
@@ -257,8 +259,9 @@ TEST_F(Join, Pictures) {
     }
     app->theme().setThemeMode(ThemeMode::light);
     tapButton();
-    ask(code == QLatin1String("ar") ? QStringLiteral("احسب وزن طين القتل لـ 450 psi عند 9000 ft و 10 ppg")
-                                    : QStringLiteral("calculate the kill mud weight for 450 psi at 9000 ft and 10 ppg"));
+    ask(code == QLatin1String("ar")
+            ? QStringLiteral("احسب وزن طين القتل لـ 450 psi عند 9000 ft و 10 ppg")
+            : QStringLiteral("calculate the kill mud weight for 450 psi at 9000 ft and 10 ppg"));
     drive([&] { return !app->agent().isLoading() && app->agent().messages().size() >= 2; });
     for (bool dark : {false, true}) {
       app->theme().setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
@@ -309,10 +312,13 @@ TEST(JoinHost, GivesTheChatsFilesAndItsNewestPicture) {
   AgentAppHost host(service, nullptr);
   EXPECT_FALSE(host.latestImage());
   AgentMessage older(MessageRole::user, QStringLiteral("first page"));
-  older.fileAttachments << AttachedFile{QStringLiteral("a1"), QStringLiteral("p1.png"), QStringLiteral("image/png"), QStringLiteral("UDE="), {}};
+  older.fileAttachments << AttachedFile{
+      QStringLiteral("a1"), QStringLiteral("p1.png"), QStringLiteral("image/png"), QStringLiteral("UDE="), {}};
   AgentMessage newer(MessageRole::user, QStringLiteral("second page"));
-  newer.fileAttachments << AttachedFile{QStringLiteral("a2"), QStringLiteral("p2.jpg"), QStringLiteral("image/jpeg"), QStringLiteral("UDI="), {}};
-  newer.fileAttachments << AttachedFile{QStringLiteral("a3"), QStringLiteral("notes.csv"), QStringLiteral("text/csv"), QStringLiteral("YQ=="), {}};
+  newer.fileAttachments << AttachedFile{
+      QStringLiteral("a2"), QStringLiteral("p2.jpg"), QStringLiteral("image/jpeg"), QStringLiteral("UDI="), {}};
+  newer.fileAttachments << AttachedFile{
+      QStringLiteral("a3"), QStringLiteral("notes.csv"), QStringLiteral("text/csv"), QStringLiteral("YQ=="), {}};
   service.state().messages = {older, newer, AgentMessage(MessageRole::assistant, QStringLiteral("Read."))};
   const auto image = host.latestImage();
   ASSERT_TRUE(image);

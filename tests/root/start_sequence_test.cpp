@@ -127,16 +127,22 @@ TEST_F(StartSequence, MissingOptionsSayWhyAndGuestWorksOn) {
 TEST_F(StartSequence, OwnerReconciliationFailureStillAnnouncesReadiness) {
   FailingCore core;
   CloudStart::setCore(&core);
-  auto t = CloudStart::startFirebaseBeside([]() -> QCoro::Task<void> {
-    throw std::runtime_error("boom");
-    co_return;
-  }, clock);
+  auto t = CloudStart::startFirebaseBeside(
+      []() -> QCoro::Task<void> {
+        throw std::runtime_error("boom");
+        co_return;
+      },
+      clock);
   EXPECT_TRUE(FirebaseReady::isReady());
   EXPECT_TRUE(log.join("\n").contains("After Firebase started: boom"));
 }
 
 TEST_F(StartSequence, SettleOwnerRules) {
-  struct Case { QString last; QStringList confirmed; QString owner; };
+  struct Case {
+    QString last;
+    QStringList confirmed;
+    QString owner;
+  };
   const Case cases[] = {
       {"", {}, "guest"},
       {"guest", {"a", "b"}, "guest"},

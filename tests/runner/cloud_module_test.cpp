@@ -181,7 +181,11 @@ TEST(DeferredCloud, AnOpenerThatFailsOrGivesNothingIsNoClient) {
     const char* reason;
   };
   const Case cases[] = {
-      {"refuses", [](const CloudHost&, CloudServices&, QString& error) { error = "no keychain service"; return false; },
+      {"refuses",
+       [](const CloudHost&, CloudServices&, QString& error) {
+         error = "no keychain service";
+         return false;
+       },
        "no keychain service"},
       {"gives nothing", [](const CloudHost&, CloudServices&, QString&) { return true; }, "it gave no client"},
       {"none", CloudOpener{}, "there is none"},

@@ -39,7 +39,10 @@ TEST(UrlLauncherPlugin, OpensAFolderAsAFileAddressAndNothingElse) {
 }
 
 TEST(WindowPlacement, ScalesByDpiAndTruncates) {
-  struct Case { double dpi; WindowPlacement want; };
+  struct Case {
+    double dpi;
+    WindowPlacement want;
+  };
   const Case cases[] = {
       {96, {10, 10, 1280, 720}},
       {144, {15, 15, 1920, 1080}},
@@ -64,10 +67,10 @@ TEST(RaiseRequests, WholeLinesOnlyHoweverTheBytesArrive) {
   };
   const Case cases[] = {
       {{"raise\n"}, 1},
-      {{"ra", "ise\n"}, 1},         // split across two reads
+      {{"ra", "ise\n"}, 1},  // split across two reads
       {{"r", "a", "i", "s", "e", "\n"}, 1},
       {{"raise\nrai", "se\n"}, 2},
-      {{"raise"}, 1},                // the peer closed without the line end
+      {{"raise"}, 1},  // the peer closed without the line end
       {{"xraise\n", "raisex\n"}, 0},
       {{QByteArray(300, 'r'), "raise\n"}, 0},  // no line end in sight: cut off
   };
@@ -86,7 +89,8 @@ TEST(SingleInstance, ARequestWrittenInTwoPiecesRaisesOnce) {
   ASSERT_EQ(first.acquire(), SingleInstance::Result::First);
   QSignalSpy raised(&first, &SingleInstance::raiseRequested);
   QLocalSocket peer;
-  peer.connectToServer(QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(key + ".socket"));
+  peer.connectToServer(
+      QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(key + ".socket"));
   ASSERT_TRUE(peer.waitForConnected(5000));
   peer.write("ra");
   ASSERT_TRUE(peer.waitForBytesWritten(5000));

@@ -106,7 +106,9 @@ void AiStandIn::on(QByteArray method, QString path, Answer answer, QStringList q
 }
 
 void AiStandIn::on(QByteArray method, QString path, Reply reply, QStringList queryKeys, bool authenticated) {
-  on(std::move(method), std::move(path), [reply](const Request&) { return reply; }, std::move(queryKeys), authenticated);
+  on(
+      std::move(method), std::move(path), [reply](const Request&) { return reply; }, std::move(queryKeys),
+      authenticated);
 }
 
 void AiStandIn::serveAiFiles() {
@@ -123,7 +125,9 @@ void AiStandIn::serveAiFiles() {
       const QString id = body.value(QLatin1String("fileId")).toString();
       if (!mine.contains(id)) return Reply::json(404, R"({"error":"no such file"})");
       const QJsonObject f = mine.value(id);
-      return Reply::json(200, QJsonDocument(QJsonObject{{"base64", f.value("base64")}, {"name", f.value("name")}, {"mimeType", f.value("mimeType")}})
+      return Reply::json(200, QJsonDocument(QJsonObject{{"base64", f.value("base64")},
+                                                        {"name", f.value("name")},
+                                                        {"mimeType", f.value("mimeType")}})
                                   .toJson(QJsonDocument::Compact));
     }
     if (action == QLatin1String("cleanup")) {
@@ -187,7 +191,7 @@ void AiStandIn::forward(const std::shared_ptr<Connection>& c, const Request& req
   out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   out.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  static const QSet<QByteArray> hopByHop{"host", "content-length", "connection", "transfer-encoding",
+  static const QSet<QByteArray> hopByHop{"host",       "content-length", "connection", "transfer-encoding",
                                          "keep-alive", "accept-encoding"};
   for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
     if (!hopByHop.contains(it.key())) out.setRawHeader(it.key(), it.value());
@@ -328,7 +332,8 @@ void AiStandIn::answer(const std::shared_ptr<Connection>& c, Request request) {
   const Rule* rule = nullptr;
   for (const Rule& candidate : rules_) {
     if (candidate.method != request.method) continue;
-    if (candidate.path.endsWith(u'*') ? !request.rawPath.startsWith(candidate.path.chopped(1)) : candidate.path != request.path)
+    if (candidate.path.endsWith(u'*') ? !request.rawPath.startsWith(candidate.path.chopped(1))
+                                      : candidate.path != request.path)
       continue;
     bool keys = true;
     for (const QString& k : candidate.queryKeys) keys = keys && request.query.contains(k);
@@ -412,8 +417,7 @@ void AiStandIn::play(const std::shared_ptr<Connection>& c) {
         if (step.bytes.isEmpty()) break;
         if (c->framing == Framing::chunked)
           c->socket->write(QByteArray::number(step.bytes.size(), 16) + "\r\n" + step.bytes + "\r\n");
-        else
-          c->socket->write(step.bytes);
+        else c->socket->write(step.bytes);
         c->socket->flush();
         break;
       case Step::Kind::pause: {

@@ -34,14 +34,14 @@ class AiStandIn {
  public:
   struct Request {
     QByteArray method;
-    QString path;     // decoded
-    QString rawPath;  // as sent, percent-encoding kept
-    QMap<QString, QString> query;  // first value of each key, decoded
-    QStringList queryKeys;         // every key, in the order sent
+    QString path;                          // decoded
+    QString rawPath;                       // as sent, percent-encoding kept
+    QMap<QString, QString> query;          // first value of each key, decoded
+    QStringList queryKeys;                 // every key, in the order sent
     QMap<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray body;
-    QString uid;  // whose token it carried (empty for unauthenticated rules)
-    QByteArray target;     // the request target as sent (path and query)
+    QString uid;             // whose token it carried (empty for unauthenticated rules)
+    QByteArray target;       // the request target as sent (path and query)
     bool forwarded = false;  // no rule answered: it went on to `forwardTo`
   };
 

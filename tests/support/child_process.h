@@ -20,8 +20,8 @@ bool add(const char* name, Main main);
 int runIfChild(int argc, char** argv);
 }  // namespace childproc
 
-#define KESTROVE_CHILD(name)                                                               \
-  static int kestroveChild_##name(const QStringList& args);                                \
+#define KESTROVE_CHILD(name)                                                                 \
+  static int kestroveChild_##name(const QStringList& args);                                  \
   static const bool kestroveChildAdded_##name = childproc::add(#name, kestroveChild_##name); \
   static int kestroveChild_##name(const QStringList& args)
 

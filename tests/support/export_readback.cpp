@@ -67,8 +67,8 @@ QStringList pdfPageImages(const QByteArray& pdf, const QString& folder, const QS
   f.write(pdf);
   f.close();
   QProcess p;
-  p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), in,
-                                        QDir(folder).filePath(prefix)});
+  p.start(QStringLiteral("pdftoppm"),
+          {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), in, QDir(folder).filePath(prefix)});
   p.waitForFinished(60000);
   QStringList out;
   for (const QString& e : QDir(folder).entryList({prefix + QStringLiteral("*.png")}, QDir::Files, QDir::Name))
@@ -125,7 +125,8 @@ std::optional<QByteArray> convert(const QByteArray& bytes, const QString& suffix
   f.write(bytes);
   f.close();
   // A profile of its own for every run: runs never share or wait on one another.
-  const QString profile = QStringLiteral("-env:UserInstallation=file://") + QDir(dir.path()).filePath(QStringLiteral("profile"));
+  const QString profile =
+      QStringLiteral("-env:UserInstallation=file://") + QDir(dir.path()).filePath(QStringLiteral("profile"));
   if (recalculate) {
     // Calc's setting "recalculation on file load": always, for Excel and ODF files.
     QDir(dir.path()).mkpath(QStringLiteral("profile/user"));
@@ -135,7 +136,8 @@ std::optional<QByteArray> convert(const QByteArray& bytes, const QString& suffix
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-        "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" oor:op=\"fuse\">"
+        "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" "
+        "oor:op=\"fuse\">"
         "<value>0</value></prop></item>\n"
         "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"ODFRecalcMode\" oor:op=\"fuse\">"
         "<value>0</value></prop></item>\n"

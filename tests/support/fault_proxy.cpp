@@ -116,15 +116,18 @@ void FaultProxy::_handle(QTcpSocket* client, QByteArray request) {
     c->disconnectFromHost();
   };
   if (fault == Fault::unauthorized) {
-    return reply(status(401, "Unauthorized",
-                        R"({"error":{"code":401,"message":"Request had invalid authentication credentials.","status":"UNAUTHENTICATED"}})"));
+    return reply(status(
+        401, "Unauthorized",
+        R"({"error":{"code":401,"message":"Request had invalid authentication credentials.","status":"UNAUTHENTICATED"}})"));
   }
   if (fault == Fault::tooManyRequests) {
-    return reply(status(429, "Too Many Requests", R"({"error":{"code":429,"message":"slow down","status":"RESOURCE_EXHAUSTED"}})",
+    return reply(status(429, "Too Many Requests",
+                        R"({"error":{"code":429,"message":"slow down","status":"RESOURCE_EXHAUSTED"}})",
                         "Retry-After: " + QByteArray::number(retryAfterSeconds) + "\r\n"));
   }
   if (fault == Fault::unavailable) {
-    return reply(status(503, "Service Unavailable", R"({"error":{"code":503,"message":"try later","status":"UNAVAILABLE"}})"));
+    return reply(
+        status(503, "Service Unavailable", R"({"error":{"code":503,"message":"try later","status":"UNAVAILABLE"}})"));
   }
   if (fault == Fault::dropRequest) {
     client->abort();
@@ -158,12 +161,16 @@ void FaultProxy::_handle(QTcpSocket* client, QByteArray request) {
       case Fault::dropAfterHeaders:
         c->write(head);
         c->flush();
-        QTimer::singleShot(20, c, [c] { if (c) c->abort(); });
+        QTimer::singleShot(20, c, [c] {
+          if (c) c->abort();
+        });
         return;
       case Fault::dropMidBody:
         c->write(head + body.left(body.size() / 2));
         c->flush();
-        QTimer::singleShot(20, c, [c] { if (c) c->abort(); });
+        QTimer::singleShot(20, c, [c] {
+          if (c) c->abort();
+        });
         return;
       case Fault::delayed: {
         const QByteArray whole = head + body;
@@ -174,8 +181,7 @@ void FaultProxy::_handle(QTcpSocket* client, QByteArray request) {
         });
         return;
       }
-      case Fault::truncated:
-        return reply(head + body.left(std::max<qsizetype>(0, body.size() - 10)));
+      case Fault::truncated: return reply(head + body.left(std::max<qsizetype>(0, body.size() - 10)));
       case Fault::oversized: {
         QByteArray statusLine = head.left(head.indexOf("\r\n"));
         QByteArray big(oversizedBytes, ' ');
@@ -198,8 +204,7 @@ void FaultProxy::_handle(QTcpSocket* client, QByteArray request) {
         timer->start(200);
         return;
       }
-      default:
-        return reply(head + body);
+      default: return reply(head + body);
     }
   };
   connect(up, &QTcpSocket::readyRead, up, [up, answer, finish, finished] {

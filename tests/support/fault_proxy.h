@@ -32,9 +32,9 @@ class FaultProxy : public QObject {
   struct Rule {
     QByteArray pathContains;  // matched against the request target (path and query); empty: any
     Fault fault;
-    int times = 1;            // applies to this many matching requests (-1: all)
-    QByteArray method;        // empty: any
-    int status = 200;         // Fault::answer: the status and the body sent
+    int times = 1;      // applies to this many matching requests (-1: all)
+    QByteArray method;  // empty: any
+    int status = 200;   // Fault::answer: the status and the body sent
     QByteArray body = {};
   };
 
@@ -48,9 +48,9 @@ class FaultProxy : public QObject {
   void setOffline(bool offline) { offline_ = offline; }
   bool isOffline() const { return offline_; }
 
-  QStringList seen;                    // "METHOD /path" of each request, without query
-  int refusedOffline = 0;              // connections dropped at once while offline
-  QList<QByteArray> requests;          // each request as received (tests search it)
+  QStringList seen;            // "METHOD /path" of each request, without query
+  int refusedOffline = 0;      // connections dropped at once while offline
+  QList<QByteArray> requests;  // each request as received (tests search it)
   long long oversizedBytes = 20ll << 20;
   int retryAfterSeconds = 0;
   int delayMs = 1500;

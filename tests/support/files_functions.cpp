@@ -26,8 +26,11 @@ struct Refusal {
 
 Reply answer(const Json& j) { return Reply{200, "application/json", QByteArray::fromStdString(j.dump()), {}}; }
 Reply refusal(const Refusal& r) {
-  return Reply{r.status, "application/json",
-               QByteArray::fromStdString(Json{{"code", r.code.toStdString()}, {"error", r.message.toStdString()}}.dump()), {}};
+  return Reply{
+      r.status,
+      "application/json",
+      QByteArray::fromStdString(Json{{"code", r.code.toStdString()}, {"error", r.message.toStdString()}}.dump()),
+      {}};
 }
 
 QString randomId(int n) {
@@ -161,7 +164,8 @@ class FilesFunctions::Worker : public QObject {
   void put(const QString& path, const Json& data, bool merge = false) {
     QUrlQuery q;
     if (merge)
-      for (auto it = data.begin(); it != data.end(); ++it) q.addQueryItem("updateMask.fieldPaths", QString::fromStdString(it.key()));
+      for (auto it = data.begin(); it != data.end(); ++it)
+        q.addQueryItem("updateMask.fieldPaths", QString::fromStdString(it.key()));
     const Http h = send("PATCH", doc(path, q), QByteArray::fromStdString(Json{{"fields", fieldsOf(data)}}.dump()));
     if (h.status != 200) throw Refusal{500, "internal", "store write failed: " + QString::fromUtf8(h.body)};
   }
@@ -188,7 +192,8 @@ class FilesFunctions::Worker : public QObject {
     if (!header.startsWith("Bearer ")) return std::nullopt;
     const QUrl url(origin(e_.auth) + "/identitytoolkit.googleapis.com/v1/accounts:lookup?key=stand-in");
     // Asked as the caller would: the administrator's header would look up nobody.
-    const Http h = send("POST", url, QByteArray::fromStdString(Json{{"idToken", header.mid(7).toStdString()}}.dump()), false);
+    const Http h =
+        send("POST", url, QByteArray::fromStdString(Json{{"idToken", header.mid(7).toStdString()}}.dump()), false);
     const Json j = h.json();
     if (h.status != 200 || !j.contains("users") || j["users"].empty()) return std::nullopt;
     return Caller{QString::fromStdString(j["users"][0].value("localId", "")),
@@ -264,7 +269,10 @@ class FilesFunctions::Worker : public QObject {
                                  ? QString::fromStdString(m["size"].get<std::string>()).toLongLong()
                                  : json::wholeOr(m, "size", 0);
       put(filePath(c, id),
-          Json{{"status", "ready"}, {"size", size}, {"uploadedAt", stamp(now)}, {"createdAt", stamp(now)},
+          Json{{"status", "ready"},
+               {"size", size},
+               {"uploadedAt", stamp(now)},
+               {"createdAt", stamp(now)},
                {"textIndex", textOf(body, "text").toStdString()}},
           true);
       return Json{{"size", size}};
@@ -295,7 +303,8 @@ class FilesFunctions::Worker : public QObject {
                             {"folder", f.value("folder", "")},
                             {"mimeType", f.value("mimeType", "application/octet-stream")},
                             {"text", f.value("textIndex", "")}});
-      return Json{{"owner", share.value("ownerName", "")}, {"permission", share.value("permission", "view")}, {"files", list}};
+      return Json{
+          {"owner", share.value("ownerName", "")}, {"permission", share.value("permission", "view")}, {"files", list}};
     }
     if (fn == "brainShareFile") {
       const QString token = need(body, "token");
@@ -365,10 +374,15 @@ class FilesFunctions::Worker : public QObject {
     const QString scope = need(body, "scope");
     const QString permission = need(body, "permission");
     if (!QStringList{"file", "folder", "all"}.contains(scope)) throw Refusal{400, "invalid-argument", "Bad scope."};
-    if (!QStringList{"view", "download", "copy"}.contains(permission)) throw Refusal{400, "invalid-argument", "Bad permission."};
+    if (!QStringList{"view", "download", "copy"}.contains(permission))
+      throw Refusal{400, "invalid-argument", "Bad permission."};
     const QString token = randomId(24);
-    Json share{{"ownerId", c.uid.toStdString()}, {"ownerName", c.email.toStdString()}, {"scope", scope.toStdString()},
-               {"permission", permission.toStdString()}, {"revoked", false}, {"createdAt", stamp(now)}};
+    Json share{{"ownerId", c.uid.toStdString()},
+               {"ownerName", c.email.toStdString()},
+               {"scope", scope.toStdString()},
+               {"permission", permission.toStdString()},
+               {"revoked", false},
+               {"createdAt", stamp(now)}};
     if (scope == "file") {
       const QString fileId = need(body, "fileId");
       const Json f = ownFile(c, fileId);
@@ -387,11 +401,13 @@ class FilesFunctions::Worker : public QObject {
   }
 
   // The share and its ready files in scope, after every check of the opener.
-  std::pair<Json, std::vector<std::pair<QString, Json>>> openShare(const Caller& c, const QString& token, const QDateTime& now) {
+  std::pair<Json, std::vector<std::pair<QString, Json>>> openShare(const Caller& c, const QString& token,
+                                                                   const QDateTime& now) {
     if (token.contains('/')) throw Refusal{404, "not-found", "This link does not exist."};
     const std::optional<Json> share = get("brain_shares/" + token);
     if (!share) throw Refusal{404, "not-found", "This link does not exist."};
-    if (json::boolOr(*share, "revoked", false)) throw Refusal{403, "permission-denied", "This link was stopped by its owner."};
+    if (json::boolOr(*share, "revoked", false))
+      throw Refusal{403, "permission-denied", "This link was stopped by its owner."};
     const QDateTime ends = timeOf(*share, "expiresAt");
     if (ends.isValid() && ends <= now) throw Refusal{403, "permission-denied", "This link has expired."};
     const QString only = textOf(*share, "toEmail");
@@ -434,11 +450,18 @@ FilesFunctions::FilesFunctions(Emulators emulators) {
   thread_.start();
   worker_ = new Worker(std::move(emulators));
   worker_->moveToThread(&thread_);
-  QMetaObject::invokeMethod(worker_, [this] { port_ = worker_->start(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      worker_, [this] { port_ = worker_->start(); }, Qt::BlockingQueuedConnection);
 }
 
 FilesFunctions::~FilesFunctions() {
-  QMetaObject::invokeMethod(worker_, [this] { worker_->stop(); delete worker_; }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      worker_,
+      [this] {
+        worker_->stop();
+        delete worker_;
+      },
+      Qt::BlockingQueuedConnection);
   thread_.quit();
   thread_.wait();
 }

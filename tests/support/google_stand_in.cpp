@@ -15,7 +15,8 @@ QMap<QString, QString> formFields(const QByteArray& body) {
     QByteArray k = pair.left(eq), v = pair.mid(eq + 1);
     k.replace('+', ' ');
     v.replace('+', ' ');
-    out.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(k)), QString::fromUtf8(QByteArray::fromPercentEncoding(v)));
+    out.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(k)),
+               QString::fromUtf8(QByteArray::fromPercentEncoding(v)));
   }
   return out;
 }
@@ -54,7 +55,8 @@ StandInServer::Reply GoogleStandIn::_authorize(const StandInServer::Request& r) 
   const QString challenge = q.value("code_challenge");
   if (challenge.size() != 43) problems << QStringLiteral("challenge of %1 characters").arg(challenge.size());
   const QUrl redirect(q.value("redirect_uri"));
-  if (redirect.scheme() != "http" || redirect.host() != "127.0.0.1" || redirect.port() <= 0 || !redirect.path().isEmpty())
+  if (redirect.scheme() != "http" || redirect.host() != "127.0.0.1" || redirect.port() <= 0 ||
+      !redirect.path().isEmpty())
     problems << QStringLiteral("redirect_uri %1").arg(q.value("redirect_uri"));
   if (q.value("state").isEmpty()) problems << "no state";
   if (r.queryKeys.size() != 8) problems << QStringLiteral("%1 parameters").arg(r.queryKeys.size());
@@ -101,7 +103,8 @@ StandInServer::Reply GoogleStandIn::_token(const StandInServer::Request& r) {
   else if (f.value("redirect_uri") != codes_[code].redirect) wrong = "redirect_uri";
   else {
     const QByteArray digest = QCryptographicHash::hash(f.value("code_verifier").toLatin1(), QCryptographicHash::Sha256);
-    const QString expected = QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const QString expected =
+        QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     if (expected != codes_[code].challenge) wrong = "code_verifier";
   }
   if (!wrong.isEmpty()) {
@@ -111,7 +114,8 @@ StandInServer::Reply GoogleStandIn::_token(const StandInServer::Request& r) {
   codes_[code].used = true;
   if (tokenStatus != 200) return json(tokenStatus, "{\"error\":\"server_error\"}");
   // The Auth emulator's Google stand-in takes this JSON as the ID token.
-  QByteArray idToken = "{\"sub\":\"" + sub.toUtf8() + "\",\"email\":\"" + email.toUtf8() + "\",\"email_verified\":true}";
+  QByteArray idToken =
+      "{\"sub\":\"" + sub.toUtf8() + "\",\"email\":\"" + email.toUtf8() + "\",\"email_verified\":true}";
   QByteArray body = "{";
   if (!omitIdToken) body += "\"id_token\":" + QByteArray("\"") + idToken.replace("\"", "\\\"") + "\"";
   if (!omitAccessToken) body += QByteArray(omitIdToken ? "" : ",") + "\"access_token\":\"ya29.test\"";

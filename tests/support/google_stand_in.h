@@ -33,7 +33,7 @@ class GoogleStandIn {
   bool omitIdToken = false;
   bool omitAccessToken = false;
 
-  QStringList problems;     // what a check found wrong, in order
+  QStringList problems;  // what a check found wrong, in order
   QMap<QString, QString> lastConsentQuery;
   QStringList consentKeys;  // the consent request's parameter names, in order
   int exchanges = 0;
@@ -56,14 +56,14 @@ class TestBrowser final : public UrlLauncher {
  public:
   bool open(const QUrl& url) override;
 
-  bool opens = true;        // false: the platform reports that nothing opened
-  bool askForIcon = true;   // a favicon request to the loopback address before the answer
+  bool opens = true;       // false: the platform reports that nothing opened
+  bool askForIcon = true;  // a favicon request to the loopback address before the answer
   bool followRedirect = true;
   QList<QUrl> opened;
-  int iconStatus = 0;       // what the loopback address answered to the icon request
-  int pageStatus = 0;       // ... and to the answer
+  int iconStatus = 0;  // what the loopback address answered to the icon request
+  int pageStatus = 0;  // ... and to the answer
   QByteArray page;
-  QUrl redirect;            // where the consent page sent the browser
+  QUrl redirect;  // where the consent page sent the browser
   bool finished = false;
 
  private:

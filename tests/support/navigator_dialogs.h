@@ -26,11 +26,13 @@ inline void pump(int rounds = 8) {
 // comes within five seconds.
 inline DialogBody* dialog(QWidget* over, const QString& name) {
   DialogBody* found = nullptr;
-  runUntil([&] {
-    for (DialogBody* d : over->findChildren<DialogBody*>())
-      if (!d->isFinished() && d->objectName() == name) found = d;
-    return found != nullptr;
-  }, 5000);
+  runUntil(
+      [&] {
+        for (DialogBody* d : over->findChildren<DialogBody*>())
+          if (!d->isFinished() && d->objectName() == name) found = d;
+        return found != nullptr;
+      },
+      5000);
   return found;
 }
 

@@ -54,25 +54,54 @@ struct Words {
 Words wordsFor(Language l) {
   switch (l) {
     case Language::arabic:
-      return {QStringLiteral("ورقة القتل – البئر أ/1"), QStringLiteral("البئر"), QStringLiteral("الحفارة"),
-              QStringLiteral("التاريخ"), QStringLiteral("العمق"), QStringLiteral("وزن الطين"),
-              QStringLiteral("وزن طين القتل"), QStringLiteral("ضغط الدوران الابتدائي"),
-              QStringLiteral("ضغط الدوران النهائي"), QStringLiteral("الضربات"), QStringLiteral("الوقت"),
-              QStringLiteral("المضخات"), QStringLiteral("خطوات الضغط"), QStringLiteral("تحقق من عمق الحذاء"),
+      return {QStringLiteral("ورقة القتل – البئر أ/1"),
+              QStringLiteral("البئر"),
+              QStringLiteral("الحفارة"),
+              QStringLiteral("التاريخ"),
+              QStringLiteral("العمق"),
+              QStringLiteral("وزن الطين"),
+              QStringLiteral("وزن طين القتل"),
+              QStringLiteral("ضغط الدوران الابتدائي"),
+              QStringLiteral("ضغط الدوران النهائي"),
+              QStringLiteral("الضربات"),
+              QStringLiteral("الوقت"),
+              QStringLiteral("المضخات"),
+              QStringLiteral("خطوات الضغط"),
+              QStringLiteral("تحقق من عمق الحذاء"),
               QStringLiteral("أعده")};
     case Language::chinese:
-      return {QStringLiteral("压井单 – 井 A/1"), QStringLiteral("井名"), QStringLiteral("钻机"), QStringLiteral("日期"),
-              QStringLiteral("深度"), QStringLiteral("泥浆比重"), QStringLiteral("压井泥浆比重"),
-              QStringLiteral("初始循环压力"), QStringLiteral("最终循环压力"), QStringLiteral("冲数"),
-              QStringLiteral("时间"), QStringLiteral("泵"), QStringLiteral("降压步骤"), QStringLiteral("检查套管鞋深度"),
+      return {QStringLiteral("压井单 – 井 A/1"),
+              QStringLiteral("井名"),
+              QStringLiteral("钻机"),
+              QStringLiteral("日期"),
+              QStringLiteral("深度"),
+              QStringLiteral("泥浆比重"),
+              QStringLiteral("压井泥浆比重"),
+              QStringLiteral("初始循环压力"),
+              QStringLiteral("最终循环压力"),
+              QStringLiteral("冲数"),
+              QStringLiteral("时间"),
+              QStringLiteral("泵"),
+              QStringLiteral("降压步骤"),
+              QStringLiteral("检查套管鞋深度"),
               QStringLiteral("编制人")};
     case Language::english: break;
   }
-  return {QStringLiteral("Kill sheet – Well A/1"), QStringLiteral("Well"), QStringLiteral("Rig"), QStringLiteral("Date"),
-          QStringLiteral("Depth"), QStringLiteral("Mud weight"), QStringLiteral("Kill mud weight"),
-          QStringLiteral("Initial circulating pressure"), QStringLiteral("Final circulating pressure"),
-          QStringLiteral("Strokes"), QStringLiteral("Time"), QStringLiteral("Pumps"), QStringLiteral("Pressure steps"),
-          QStringLiteral("Check the shoe depth"), QStringLiteral("Prepared by")};
+  return {QStringLiteral("Kill sheet – Well A/1"),
+          QStringLiteral("Well"),
+          QStringLiteral("Rig"),
+          QStringLiteral("Date"),
+          QStringLiteral("Depth"),
+          QStringLiteral("Mud weight"),
+          QStringLiteral("Kill mud weight"),
+          QStringLiteral("Initial circulating pressure"),
+          QStringLiteral("Final circulating pressure"),
+          QStringLiteral("Strokes"),
+          QStringLiteral("Time"),
+          QStringLiteral("Pumps"),
+          QStringLiteral("Pressure steps"),
+          QStringLiteral("Check the shoe depth"),
+          QStringLiteral("Prepared by")};
 }
 
 ReportCell c(const QString& t, bool bold = false) {
@@ -97,28 +126,32 @@ SheetReport killSheet(Language language) {
                 {w.icp, QStringLiteral("1250"), QStringLiteral("psi"), true},
                 {w.fcp, QStringLiteral("690"), QStringLiteral("psi"), false},
                 {w.strokes, QStringLiteral("2480"), QStringLiteral("stk"), false}};
+  r.sections.push_back(
+      ReportSection::fieldSection(w.depth,
+                                  {{w.depth, QStringLiteral("10000"), QStringLiteral("ft"), false},
+                                   {w.mud, QStringLiteral("10.5"), QStringLiteral("ppg"), false},
+                                   {QStringLiteral("SIDPP"), QStringLiteral("400"), QStringLiteral("psi"), false},
+                                   {QStringLiteral("SICP"), QStringLiteral("600"), QStringLiteral("psi"), false},
+                                   {QStringLiteral("Empty"), QStringLiteral(" "), {}, false}},
+                                  SectionRole::inputs, ReportZone::data));
   r.sections.push_back(ReportSection::fieldSection(
-      w.depth, {{w.depth, QStringLiteral("10000"), QStringLiteral("ft"), false},
-                {w.mud, QStringLiteral("10.5"), QStringLiteral("ppg"), false},
-                {QStringLiteral("SIDPP"), QStringLiteral("400"), QStringLiteral("psi"), false},
-                {QStringLiteral("SICP"), QStringLiteral("600"), QStringLiteral("psi"), false},
-                {QStringLiteral("Empty"), QStringLiteral(" "), {}, false}},
-      SectionRole::inputs, ReportZone::data));
-  r.sections.push_back(ReportSection::fieldSection(
-      w.kill, {{w.kill, QStringLiteral("11.2"), QStringLiteral("ppg"), true},
-               {QStringLiteral("Surface to bit"), QStringLiteral("1160"), QStringLiteral("stk"), false},
-               {QStringLiteral("Bit to shoe"), QStringLiteral("900"), QStringLiteral("stk"), false}},
+      w.kill,
+      {{w.kill, QStringLiteral("11.2"), QStringLiteral("ppg"), true},
+       {QStringLiteral("Surface to bit"), QStringLiteral("1160"), QStringLiteral("stk"), false},
+       {QStringLiteral("Bit to shoe"), QStringLiteral("900"), QStringLiteral("stk"), false}},
       SectionRole::outputs, ReportZone::data));
-  r.sections.push_back(ReportSection::fieldSection(
-      w.pumps, {{QStringLiteral("SCR 1"), QStringLiteral("30 spm @ 450 psi"), {}, false},
-                {QStringLiteral("Output"), QStringLiteral("0.1"), QStringLiteral("bbl/stk"), false}},
-      SectionRole::inputs, ReportZone::wide));
+  r.sections.push_back(
+      ReportSection::fieldSection(w.pumps,
+                                  {{QStringLiteral("SCR 1"), QStringLiteral("30 spm @ 450 psi"), {}, false},
+                                   {QStringLiteral("Output"), QStringLiteral("0.1"), QStringLiteral("bbl/stk"), false}},
+                                  SectionRole::inputs, ReportZone::wide));
   std::vector<ReportRow> steps;
   for (int i = 0; i < 13; ++i)
-    steps.push_back({c(QString::number(i * 200)), c(QString::number(1250 - i * 46)), c(QString()),
-                     c(QString::number(i * 5))});
-  ReportSection table = ReportSection::table(w.step, {w.strokes, QStringLiteral("psi"), QStringLiteral("Blank"), w.time},
-                                             std::move(steps), ReportZone::pumping);
+    steps.push_back(
+        {c(QString::number(i * 200)), c(QString::number(1250 - i * 46)), c(QString()), c(QString::number(i * 5))});
+  ReportSection table =
+      ReportSection::table(w.step, {w.strokes, QStringLiteral("psi"), QStringLiteral("Blank"), w.time},
+                           std::move(steps), ReportZone::pumping);
   table.writeIn = QStringLiteral("Actual");
   r.sections.push_back(table);
   ReportChart chart;
@@ -143,14 +176,17 @@ SheetReport tally(int rows, Language language) {
   r.sheetName = language == Language::english ? QStringLiteral("Pipe tally") : w.title;
   r.kind = QStringLiteral("pipe_tally");
   r.headerFields = {{w.well, QStringLiteral("A-1"), {}, false}, {w.rig, QStringLiteral("Rig 7"), {}, false}};
-  r.sections.push_back(ReportSection::fieldSection(
-      QStringLiteral("Totals"), {{QStringLiteral("Joints"), QString::number(rows), {}, true},
-                                 {QStringLiteral("Length"), QStringLiteral("15,240.50"), QStringLiteral("ft"), true}},
-      SectionRole::outputs));
-  std::vector<QString> headers = {QStringLiteral("#"),       QStringLiteral("Joint"),       QStringLiteral("Length (ft)"),
-                                  QStringLiteral("Running"), QStringLiteral("OD"),          QStringLiteral("ID"),
-                                  QStringLiteral("Grade"),   QStringLiteral("Weight (lb/ft)"), QStringLiteral("Thread"),
-                                  language == Language::english ? QStringLiteral("Remarks") : w.checkText};
+  r.sections.push_back(
+      ReportSection::fieldSection(QStringLiteral("Totals"),
+                                  {{QStringLiteral("Joints"), QString::number(rows), {}, true},
+                                   {QStringLiteral("Length"), QStringLiteral("15,240.50"), QStringLiteral("ft"), true}},
+                                  SectionRole::outputs));
+  std::vector<QString> headers = {
+      QStringLiteral("#"),           QStringLiteral("Joint"),
+      QStringLiteral("Length (ft)"), QStringLiteral("Running"),
+      QStringLiteral("OD"),          QStringLiteral("ID"),
+      QStringLiteral("Grade"),       QStringLiteral("Weight (lb/ft)"),
+      QStringLiteral("Thread"),      language == Language::english ? QStringLiteral("Remarks") : w.checkText};
   std::vector<ReportRow> body;
   double running = 0;
   for (int i = 0; i < rows; ++i) {
@@ -168,8 +204,9 @@ SheetReport tally(int rows, Language language) {
     row.push_back(c(QStringLiteral("G-105")));
     row.push_back(c(QStringLiteral("19.5")));
     row.push_back(c(QStringLiteral("NC50")));
-    row.push_back(c(i % 9 == 0 ? (language == Language::english ? QStringLiteral("Hard-banded, inspected, tong marks on the box end")
-                                                                : w.checkText + QStringLiteral(" ") + w.checkText)
+    row.push_back(c(i % 9 == 0 ? (language == Language::english
+                                      ? QStringLiteral("Hard-banded, inspected, tong marks on the box end")
+                                      : w.checkText + QStringLiteral(" ") + w.checkText)
                                : QString()));
     if (i % 11 == 3) {
       ReportLook look;
@@ -192,8 +229,8 @@ SheetReport tally(int rows, Language language) {
   t.headerFill = 0xFF37474F;
   t.headerText = 0xFFFFFFFF;
   t.rowTint = 0xFFF1F3F4;
-  t.aligns = std::vector<std::optional<ReportAlign>>{ReportAlign::right, std::nullopt, ReportAlign::right,
-                                                     ReportAlign::right};
+  t.aligns =
+      std::vector<std::optional<ReportAlign>>{ReportAlign::right, std::nullopt, ReportAlign::right, ReportAlign::right};
   r.sections.push_back(std::move(t));
   r.excelTableFirst = true;
   return r;
@@ -203,16 +240,19 @@ SheetReport edge() {
   SheetReport r;
   r.sheetName = QStringLiteral("..");
   r.kind = QStringLiteral("trip_sheet");
-  QString nasty = QStringLiteral("a\x01\x0b" "b]]><c>&\"'");
+  QString nasty = QStringLiteral(
+      "a\x01\x0b"
+      "b]]><c>&\"'");
   nasty += QChar(0xD800);  // a lone surrogate
   nasty += QStringLiteral("d");
   nasty += QChar(0xFFFE);
   r.headerFields = {{nasty, nasty, nasty, true}, {QStringLiteral("CON"), QString(), {}, false}};
   r.headline = {{QStringLiteral("Empty"), QString(), {}, true}};
   r.sections.push_back(ReportSection::fieldSection(nasty, {{nasty, QString(40000, QLatin1Char('x')), {}, false}}));
-  std::vector<ReportRow> ragged = {{c(nasty), c(QStringLiteral("1")), c(QStringLiteral("2")), c(QStringLiteral("extra"))},
-                                   {},
-                                   {c(QStringLiteral("only one"))}};
+  std::vector<ReportRow> ragged = {
+      {c(nasty), c(QStringLiteral("1")), c(QStringLiteral("2")), c(QStringLiteral("extra"))},
+      {},
+      {c(QStringLiteral("only one"))}};
   ragged[0][1].formula = QStringLiteral("=HYPERLINK(\"http://x\",\"y\")");
   ragged[2][0].formula = QStringLiteral("=cmd|' /C calc'!A0");
   r.sections.push_back(ReportSection::table(nasty, {QStringLiteral("a/b\\c"), nasty}, ragged));
@@ -291,7 +331,8 @@ SheetReport random(unsigned seed) {
   if (g.bounded(2)) {
     ReportChart ch;
     ch.title = text(10);
-    for (int i = g.bounded(10); i > 0; --i) ch.points.push_back({g.generateDouble() * 100 - 50, g.generateDouble() * 1e4});
+    for (int i = g.bounded(10); i > 0; --i)
+      ch.points.push_back({g.generateDouble() * 100 - 50, g.generateDouble() * 1e4});
     r.chart = ch;
   }
   for (int i = g.bounded(9); i > 0; --i) r.checks.push_back(text(40));

@@ -37,10 +37,8 @@ StandInServer::StandInServer() {
     QByteArray location;
     for (const auto& [k, v] : reply.headers)
       if (k.toLower() == "location") location = v;
-    if (location.isEmpty())
-      responder.write(reply.body, {{"Content-Type", reply.contentType}}, status);
-    else
-      responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Location", location}}, status);
+    if (location.isEmpty()) responder.write(reply.body, {{"Content-Type", reply.contentType}}, status);
+    else responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Location", location}}, status);
   });
   port_ = server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
 }

@@ -19,8 +19,8 @@ class StandInServer {
   struct Request {
     QByteArray method;
     QString path;
-    QMap<QString, QString> query;  // first value of each key, decoded
-    QStringList queryKeys;         // every key, in the order sent
+    QMap<QString, QString> query;          // first value of each key, decoded
+    QStringList queryKeys;                 // every key, in the order sent
     QMap<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray body;
   };

@@ -35,8 +35,7 @@ std::vector<Shape> shapes() {
   std::vector<Shape> all = {
       {"OneLongWord", [](const Grammar&) { return repeated(QStringLiteral("ab-c_d9"), kLength); }},
       {"WordsOf2000", [](const Grammar&) { return repeated(QString(1999, u'w') + u' ', kLength); }},
-      {"Parentheses",
-       [](const Grammar&) { return QString(kLength / 2, u'(') + QString(kLength / 2, u')'); }},
+      {"Parentheses", [](const Grammar&) { return QString(kLength / 2, u'(') + QString(kLength / 2, u')'); }},
       {"MixedBrackets",
        [](const Grammar&) {
          return repeated(QStringLiteral("([{<"), kLength / 2) + repeated(QStringLiteral(">}])"), kLength / 2);
@@ -64,12 +63,13 @@ std::vector<Shape> shapes() {
   };
   // a long run of one operator character, for each of them
   const std::pair<char, const char*> characters[] = {
-      {'!', "Bang"},   {'#', "Hash"},  {'$', "Dollar"},    {'%', "Percent"}, {'&', "Ampersand"}, {'*', "Star"},
-      {'+', "Plus"},   {',', "Comma"}, {'-', "Minus"},     {'.', "Dot"},     {'/', "Slash"},     {':', "Colon"},
-      {';', "Semicolon"}, {'<', "Less"}, {'=', "Equals"},  {'>', "Greater"}, {'?', "Question"},  {'@', "At"},
-      {'\\', "Backslash"}, {'^', "Caret"}, {'_', "Underscore"}, {'|', "Bar"}, {'~', "Tilde"}};
+      {'!', "Bang"},       {'#', "Hash"},  {'$', "Dollar"},     {'%', "Percent"}, {'&', "Ampersand"}, {'*', "Star"},
+      {'+', "Plus"},       {',', "Comma"}, {'-', "Minus"},      {'.', "Dot"},     {'/', "Slash"},     {':', "Colon"},
+      {';', "Semicolon"},  {'<', "Less"},  {'=', "Equals"},     {'>', "Greater"}, {'?', "Question"},  {'@', "At"},
+      {'\\', "Backslash"}, {'^', "Caret"}, {'_', "Underscore"}, {'|', "Bar"},     {'~', "Tilde"}};
   for (const auto& [c, name] : characters)
-    all.push_back({std::string("RunOf") + name, [c](const Grammar&) { return QString(kLength, QChar::fromLatin1(c)); }});
+    all.push_back(
+        {std::string("RunOf") + name, [c](const Grammar&) { return QString(kLength, QChar::fromLatin1(c)); }});
   return all;
 }
 

@@ -63,7 +63,8 @@ TEST(Dispatch, BuiltOnlyWhenEveryBroadAlternativeHasAFastForm) {
   ASSERT_TRUE(d.has_value());
   EXPECT_EQ(d->midLine['q'], std::vector<int>{0});
   EXPECT_TRUE(d->midLine['Q'].empty());
-  auto lineStart = grammarWith({token(QStringLiteral("^#.*$"), QStringLiteral("m")), token(QStringLiteral("#"), QStringLiteral("h"))});
+  auto lineStart = grammarWith(
+      {token(QStringLiteral("^#.*$"), QStringLiteral("m")), token(QStringLiteral("#"), QStringLiteral("h"))});
   const auto& ls = CompiledGrammar::of(lineStart).root().dispatch;
   EXPECT_EQ(ls->lineStart['#'], (std::vector<int>{0, 1}));
   EXPECT_EQ(ls->midLine['#'], std::vector<int>{1});
@@ -75,17 +76,19 @@ TEST(FirstChars, ReadsWhatMustStandBeforeAMatch) {
     if (!p) return "none";
     std::string s = chars(p->chars);
     for (char& c : s)
-      if (c == '\n') c = 'N'; else if (c == '\r') c = 'R';
+      if (c == '\n') c = 'N';
+      else if (c == '\r') c = 'R';
     return s + (p->atStart ? " start" : "") + (p->chars.nonAscii ? " wide" : "");
   };
   EXPECT_EQ(before("(?<=<script\\b[^>]*>)"), ">");
   EXPECT_EQ(before("(?<=^|[{};])[ \\t]*"), "NR;{} start wide");
   EXPECT_EQ(before("(?<=[{;]|^)x"), "NR;{ start wide");
   EXPECT_EQ(before("(?<=\\.)[a-z]+"), ".");
-  EXPECT_EQ(before("(?<=[\\s(,=])<<"), std::string("\t\n\x0b\x0c\r (,=").replace(1, 1, "N").replace(4, 1, "R") + " wide");
+  EXPECT_EQ(before("(?<=[\\s(,=])<<"),
+            std::string("\t\n\x0b\x0c\r (,=").replace(1, 1, "N").replace(4, 1, "R") + " wide");
   // Not one known character at the end, or not the whole pattern's start: no answer.
-  for (const char* p : {"(?<=a+)x", "(?<=a?)x", "(?<=ab|c)x", "(?<=a|)x", "(?<=a\\b)x", "(?<=(a))x", "(?<=\\x41)x", "(?<=\\1)x",
-                        "x(?<=a)", "(?<=a)x|y", "(?<!a)x", "(?<=a$)x", "(?<=[a)x", "(?<=.)x"})
+  for (const char* p : {"(?<=a+)x", "(?<=a?)x", "(?<=ab|c)x", "(?<=a|)x", "(?<=a\\b)x", "(?<=(a))x", "(?<=\\x41)x",
+                        "(?<=\\1)x", "x(?<=a)", "(?<=a)x|y", "(?<!a)x", "(?<=a$)x", "(?<=[a)x", "(?<=.)x"})
     EXPECT_EQ(before(p), "none") << p;
 }
 
@@ -146,7 +149,8 @@ TEST(Compiler, BackReferenceUtilities) {
   auto lookup = [](const QString& v) {
     return [v](int n) -> std::optional<QString> { return n == 3 ? std::optional<QString>(v) : std::nullopt; };
   };
-  EXPECT_EQ(substituteBeginRefs(QStringLiteral("^\\t*\\3$"), lookup(QStringLiteral("EOF"))), QStringLiteral("^\\t*EOF$"));
+  EXPECT_EQ(substituteBeginRefs(QStringLiteral("^\\t*\\3$"), lookup(QStringLiteral("EOF"))),
+            QStringLiteral("^\\t*EOF$"));
   EXPECT_EQ(substituteBeginRefs(QStringLiteral("\\3"), lookup(QStringLiteral("a.b"))), QStringLiteral("a\\.b"));
   EXPECT_EQ(substituteBeginRefs(QStringLiteral("\\1x"), lookup(QStringLiteral("q"))), QStringLiteral("x"));
   EXPECT_EQ(substituteBeginRefs(QStringLiteral("\\32"), lookup(QStringLiteral("q"))), QStringLiteral("q2"));
@@ -165,7 +169,8 @@ TEST(Compiler, CombinedExpressionTellsWhichAlternativeMatched) {
 }
 
 TEST(Compiler, KeywordTablesFoldCaseWhenTheGrammarIgnoresIt) {
-  auto g = grammarWith({keywords(QStringLiteral("[A-Za-z]+"), {{QStringLiteral("keyword"), {QStringLiteral("select")}}})}, {}, true);
+  auto g = grammarWith(
+      {keywords(QStringLiteral("[A-Za-z]+"), {{QStringLiteral("keyword"), {QStringLiteral("select")}}})}, {}, true);
   Highlighter h(nullptr);
   HighlightResult r = h.highlight(QStringLiteral("SELECT Select selects"), g);
   EXPECT_EQ(hl::path(r, "SELECT"), "keyword");
@@ -191,10 +196,13 @@ TEST(Compiler, BrokenGrammarsRaiseGrammarException) {
   expectError(grammarWith({token(QStringLiteral("(a"), QStringLiteral("x"))}),
               QStringLiteral("invalid pattern /(a/: Unterminated group"));
   // a region's own state is compiled when it is first entered, in the middle of a scan
-  auto late = grammarWith({region(QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("tag"), {token(QStringLiteral("[z-a]"))})});
+  auto late = grammarWith(
+      {region(QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("tag"), {token(QStringLiteral("[z-a]"))})});
   EXPECT_NO_THROW(h.highlight(QStringLiteral("no tag"), late));
-  expectError(late, QStringLiteral("invalid pattern /[z-a]/: Range out of order in character class"), QStringLiteral("a <b>"));
+  expectError(late, QStringLiteral("invalid pattern /[z-a]/: Range out of order in character class"),
+              QStringLiteral("a <b>"));
   // "$self" inside a region is no cycle
-  auto nested = grammarWith({region(QStringLiteral("\\("), QStringLiteral("\\)"), QStringLiteral("p"), {include(QStringLiteral("$self"))})});
+  auto nested = grammarWith(
+      {region(QStringLiteral("\\("), QStringLiteral("\\)"), QStringLiteral("p"), {include(QStringLiteral("$self"))})});
   EXPECT_NO_THROW(h.highlight(QStringLiteral("((a))"), nested));
 }

@@ -56,6 +56,7 @@ TEST(FastMatcher, MatchesAnchoredAtTheStart) {
     int end;
   };
   const Case cases[] = {
+      // clang-format off
       {u"x(?:)y", false, u"xy", 0, 2},       {u"|a", false, u"a", 0, 0},          {u"ab*", false, u"abbb", 0, 4},
       {u"ab*", false, u"abab", 0, 2},        {u"a{2,}", false, u"a", 0, -1},      {u"a{2,}", false, u"aaa", 0, 3},
       {u"a{,2}", false, u"a{,2}", 0, 5},     {u"a{3,1}", false, u"aaa", 0, -1},   {u"\\u0041", false, u"A", 0, 1},
@@ -73,6 +74,7 @@ TEST(FastMatcher, MatchesAnchoredAtTheStart) {
       {u"Select", true, u"SELECT", 0, 6},   {u"Select", true, u"select", 0, 6},  {u"Select", true, u"\u017felect", 0, -1},
       {u"\\bab\\b", false, u"ab!", 0, 2},   {u"\\Bb", false, u"ab", 1, 2},       {u"a(?!b)", false, u"ab", 0, -1},
       {u"a(?=b)", false, u"ab", 0, 1},      {u"x|xy", false, u"xy", 0, 1},       {u"(?:x|xy)z", false, u"xyz", 0, 3},
+      // clang-format on
   };
   for (const Case& c : cases) {
     auto f = compileFastPattern(q(c.pattern), c.ignoreCase, false);

@@ -32,7 +32,8 @@ QString scopeOfPiece(const HighlightResult& r, int start, int length) {
 QString dump(const HighlightResult& r) {
   QString out;
   for (int i = 0, s = 0; i < r.count; s = r.ends[size_t(i)], ++i)
-    out += QStringLiteral("[") + r.text.mid(s, r.ends[size_t(i)] - s) + QStringLiteral("|") + r.scopes->path(r.scopeIds[size_t(i)]) + QStringLiteral("]");
+    out += QStringLiteral("[") + r.text.mid(s, r.ends[size_t(i)] - s) + QStringLiteral("|") +
+           r.scopes->path(r.scopeIds[size_t(i)]) + QStringLiteral("]");
   return out;
 }
 
@@ -74,7 +75,8 @@ TEST(BuiltinGrammars, SamplesGetTheExpectedScopes) {
       const int at = text.indexOf(p);
       ASSERT_GE(at, 0) << piece;
       EXPECT_EQ(scopeOfPiece(r, at, int(p.size())).toStdString(), std::string(*scope ? scope : ""))
-          << "piece " << piece << "\n" << dump(r).toStdString();
+          << "piece " << piece << "\n"
+          << dump(r).toStdString();
     }
   }
 }

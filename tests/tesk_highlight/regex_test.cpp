@@ -182,8 +182,8 @@ TEST(EcmaRegex, MatchAtIsAnchoredAndSeesTextBefore) {
 }
 
 TEST(EcmaRegex, InvalidPatternsAreErrorsNotCrashes) {
-  for (const char16_t* p : {u"(", u"[a", u"a**", u"a{2,1}", u"\\", u"(?x)", u"[z-a]", u"*a", u")", u"a)",
-                            u"(?<1>a)", u"(?<n>a)\\k<m>", u"^*", u"\\b+", u"(?<=a)*"}) {
+  for (const char16_t* p : {u"(", u"[a", u"a**", u"a{2,1}", u"\\", u"(?x)", u"[z-a]", u"*a", u")", u"a)", u"(?<1>a)",
+                            u"(?<n>a)\\k<m>", u"^*", u"\\b+", u"(?<=a)*"}) {
     QString error;
     EXPECT_EQ(EcmaRegex::compile(q(p), {}, &error), nullptr) << q(p).toStdString();
     EXPECT_FALSE(error.isEmpty()) << q(p).toStdString();

@@ -56,14 +56,17 @@ TEST(BlockRules, NestedBlockComment) {
   HighlightResult r = runRules({c}, QStringLiteral("/* a /* b */ c */ d"));
   EXPECT_EQ(hl::path(r, "/* a /* b */ c */"), "comment");
   EXPECT_EQ(hl::path(r, " d"), "");
-  HighlightResult flat = runRules({blockComment(QStringLiteral("/*"), QStringLiteral("*/"))}, QStringLiteral("/* a /* b */ c */"));
+  HighlightResult flat =
+      runRules({blockComment(QStringLiteral("/*"), QStringLiteral("*/"))}, QStringLiteral("/* a /* b */ c */"));
   EXPECT_EQ(hl::path(flat, " c "), "");
 }
 
 TEST(BlockRules, OperatorsPreprocessorAnnotationInterpolation) {
-  HighlightResult r = runRules({preprocessor(), annotation(), operators(QStringLiteral("+-^]")),
-                                quoted({.quote = QStringLiteral("\""), .rules = {interpolation(QStringLiteral("#{"), QStringLiteral("}"), {operators(QStringLiteral("+"))})}})},
-                               QStringLiteral("  #define X \\\n  1\n@a.b x+-^]y \"s #{a{b}+c} t\""));
+  HighlightResult r = runRules(
+      {preprocessor(), annotation(), operators(QStringLiteral("+-^]")),
+       quoted({.quote = QStringLiteral("\""),
+               .rules = {interpolation(QStringLiteral("#{"), QStringLiteral("}"), {operators(QStringLiteral("+"))})}})},
+      QStringLiteral("  #define X \\\n  1\n@a.b x+-^]y \"s #{a{b}+c} t\""));
   EXPECT_EQ(hl::path(r, "#define X \\\n  1"), "meta");
   EXPECT_EQ(hl::path(r, "@a.b"), "meta");
   EXPECT_EQ(hl::path(r, "+-^]"), "operator");
@@ -73,7 +76,8 @@ TEST(BlockRules, OperatorsPreprocessorAnnotationInterpolation) {
 }
 
 TEST(Perl, QuoteLikeAndRegexps) {
-  HighlightResult r = hl::run("perl", QStringLiteral("q{a{b}c} qw(a b) m#x#i\n$s =~ s/a/b/g;\nmy %h;\n$x =~ /ab+/i;\n"));
+  HighlightResult r =
+      hl::run("perl", QStringLiteral("q{a{b}c} qw(a b) m#x#i\n$s =~ s/a/b/g;\nmy %h;\n$x =~ /ab+/i;\n"));
   EXPECT_EQ(hl::path(r, "q{a{b}c}"), "string");
   EXPECT_EQ(hl::path(r, "qw(a b)"), "string");
   EXPECT_EQ(hl::path(r, "m#x#i"), "regexp");

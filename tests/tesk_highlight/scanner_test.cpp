@@ -138,7 +138,8 @@ TEST(Registry, ResolvesNamesAndAliasesInAnyCase) {
   EXPECT_EQ(reg.resolve(QStringLiteral("py"))->name, QStringLiteral("python"));
   EXPECT_FALSE(reg.resolve(QStringLiteral("pyw")));
   EXPECT_EQ(reg.byExtension(QStringLiteral("pyw"))->name, QStringLiteral("python"));
-  for (const char* ts : {"TS", "Typescript", "mts"}) EXPECT_EQ(reg.resolve(QString::fromLatin1(ts))->name, QStringLiteral("typescript"));
+  for (const char* ts : {"TS", "Typescript", "mts"})
+    EXPECT_EQ(reg.resolve(QString::fromLatin1(ts))->name, QStringLiteral("typescript"));
   EXPECT_EQ(reg.resolve(QStringLiteral("tf"))->name, QStringLiteral("hcl"));
   EXPECT_EQ(reg.resolve(QStringLiteral("txt"))->name, QStringLiteral("plaintext"));
   EXPECT_EQ(reg.resolve(QStringLiteral("c++"))->name, QStringLiteral("cpp"));
@@ -243,9 +244,11 @@ TEST(GrowingHighlight, EveryPieceMatchesAWholeHighlight) {
       {"python",
        "import os\n\ndef f(x):\n    \"\"\"A doc string\n    over lines\n    \"\"\"\n    return x + 1  # add\n\n"
        "class A:\n    s = '''raw\ntext'''\n    n = 0x1F\n    t = f\"{x!r:>{w}}\"\n"},
-      {"cpp", "#include <vector>\n/* a\n * b\n */\nint main() {\n  auto s = R\"(raw\nstring)\";\n  // one\n  return 0;\n}\n"},
+      {"cpp",
+       "#include <vector>\n/* a\n * b\n */\nint main() {\n  auto s = R\"(raw\nstring)\";\n  // one\n  return 0;\n}\n"},
       {"html",
-       "<p class=\"a\">text</p>\n<script>\nvar s = `tpl\n${x}\nend`;\n/* c\n */\n</script>\n<style>\na { color: red; }\n"
+       "<p class=\"a\">text</p>\n<script>\nvar s = `tpl\n${x}\nend`;\n/* c\n */\n</script>\n<style>\na { color: red; "
+       "}\n"
        "</style>\n<!-- a\ncomment -->\n"},
   };
   std::mt19937 random(7);
@@ -260,7 +263,8 @@ TEST(GrowingHighlight, EveryPieceMatchesAWholeHighlight) {
       const QString text = all.left(at);
       growing.update(text, pieces > 0);
       if (!growing.scannedWhole()) ++resumed;
-      ASSERT_EQ(pathsOf(growing.result()), pathsOf(hl::run(language, text))) << language << " after " << at << " characters";
+      ASSERT_EQ(pathsOf(growing.result()), pathsOf(hl::run(language, text)))
+          << language << " after " << at << " characters";
     }
     EXPECT_GT(resumed, pieces / 2) << language;
   }

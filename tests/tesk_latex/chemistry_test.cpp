@@ -53,7 +53,9 @@ TEST(Chemistry, FormulasAndEquations)
         const QString in = QString::fromUtf8(c.input);
         EXPECT_EQ(pkg::ceToTex(in), QString::fromUtf8(c.expected)) << c.input;
         // Through the command: the argument's tokens, one group around the formula.
-        EXPECT_EQ(once(QStringLiteral("\\ce{") + in + QLatin1Char('}'), appOptions()), tex(QLatin1Char('{') + QString::fromUtf8(c.expected) + QLatin1Char('}'))) << c.input;
+        EXPECT_EQ(once(QStringLiteral("\\ce{") + in + QLatin1Char('}'), appOptions()),
+            tex(QLatin1Char('{') + QString::fromUtf8(c.expected) + QLatin1Char('}')))
+            << c.input;
     }
 }
 
@@ -68,13 +70,16 @@ TEST(Chemistry, WordsThatWriteNothingLeaveNoBlank)
         {"$$ $$", ""},
         {"A $$ $$ B ->[$$] C", "\\mathrm{A} \\mathrm{B} \\xrightarrow{} \\mathrm{C}"},
     };
-    for (const Case &c : cases) EXPECT_EQ(pkg::ceToTex(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+    for (const Case &c : cases)
+        EXPECT_EQ(pkg::ceToTex(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
 }
 
 TEST(Chemistry, TabsAndRowBreaksPassThrough)
 {
-    EXPECT_EQ(once(QStringLiteral("\\ce{A & B \\\\ C}"), appOptions()), tex(QStringLiteral("{\\mathrm{A}}&{\\mathrm{B}}\\\\{\\mathrm{C}}")));
-    EXPECT_EQ(once(QStringLiteral("\\ce{A\\\\[2pt]B}"), appOptions()), tex(QStringLiteral("{\\mathrm{A}}\\\\[2pt]{\\mathrm{B}}")));
+    EXPECT_EQ(once(QStringLiteral("\\ce{A & B \\\\ C}"), appOptions()),
+        tex(QStringLiteral("{\\mathrm{A}}&{\\mathrm{B}}\\\\{\\mathrm{C}}")));
+    EXPECT_EQ(once(QStringLiteral("\\ce{A\\\\[2pt]B}"), appOptions()),
+        tex(QStringLiteral("{\\mathrm{A}}\\\\[2pt]{\\mathrm{B}}")));
     // Inside braces and $math$ they stay in the piece.
     EXPECT_EQ(pkg::ceeToTex(QStringLiteral("{A&B}$x&y$")), QStringLiteral("{{\\mathrm{A}&\\mathrm{B}}x&y}"));
     EXPECT_EQ(once(QStringLiteral("\\ce{}"), appOptions()), tex(QStringLiteral("{}")));
@@ -115,7 +120,8 @@ TEST(Chemistry, RelativesOfCe)
         {"\\cf[opts]{H2O}", "{\\mathrm{H}_{2}\\mathrm{O}}"},
         {"\\cee{e-}", "{\\mathrm{e}^{-}}"},
         {"\\cesplit{{+}{\\oplus}{\\-}{\\ominus}}{A+B-C}", "{\\mathrm{A}}\\oplus{\\mathrm{B}}\\ominus{\\mathrm{C}}"},
-        {"\\ce{A\\bond{~}B}", "{\\mathrm{A}{\\vphantom{-}\\raisebox{0.13em}{$\\mkern2mu\\tiny\\text{-}\\mkern1mu\\text{-}\\mkern1mu\\text{-}\\mkern2mu$}}\\mathrm{B}}"},
+        {"\\ce{A\\bond{~}B}", "{\\mathrm{A}{\\vphantom{-}\\raisebox{0.13em}{$\\mkern2mu\\tiny\\text{-}\\mkern1mu\\text{"
+                              "-}\\mkern1mu\\text{-}\\mkern2mu$}}\\mathrm{B}}"},
         {"\\ce{A\\bond{#}B\\bond{?}C\\bond A}", "{\\mathrm{A}{\\equiv}\\mathrm{B}{-}\\mathrm{C}{-} \\mathrm{A}}"},
         {"\\ce{\\frac{1}{2}H2}", "{\\frac{1}{2}\\mathrm{H}_{2}}"},
         {"\\ce{$x$ Na}", "{x \\mathrm{Na}}"},
@@ -124,7 +130,8 @@ TEST(Chemistry, RelativesOfCe)
         {"\\longrightleftharpoons", "\\mathrel{\\xrightleftharpoons{}}"},
         {"\\mhchemoptions{x}y", "y"},
     };
-    for (const Case &c : cases) EXPECT_EQ(once(QString::fromUtf8(c.input), appOptions()), tex(QString::fromUtf8(c.expected))) << c.input;
+    for (const Case &c : cases)
+        EXPECT_EQ(once(QString::fromUtf8(c.input), appOptions()), tex(QString::fromUtf8(c.expected))) << c.input;
     EXPECT_EQ(once(QStringLiteral("\\tripledash"), appOptions()), tex(pkg::ceToTex(QStringLiteral("\\bond{~}"))));
 }
 
@@ -138,7 +145,8 @@ TEST(Chemistry, InputStillArrivingLeavesTheGroupOpen)
         {"\\cf[x", "{"},
         {"\\pu{1.2e3 k", "{1.2\\cdot 10^{3}\\,\\mathrm{k}"},
     };
-    for (const Case &c : cases) EXPECT_EQ(once(QString::fromUtf8(c.input), appOptions()), tex(QString::fromUtf8(c.expected))) << c.input;
+    for (const Case &c : cases)
+        EXPECT_EQ(once(QString::fromUtf8(c.input), appOptions()), tex(QString::fromUtf8(c.expected))) << c.input;
 }
 
 TEST(Chemistry, NestingEndsInTheNestingLimit)
@@ -153,14 +161,16 @@ TEST(Chemistry, NestingEndsInTheNestingLimit)
         EXPECT_EQ(l.code, QStringLiteral("maxNesting"));
     }
     // In a parse the levels count against the expander's limit, and the parse reports it.
-    for (const QString &input : {QStringLiteral("\\ce{") + QString(50000, QLatin1Char('(')) + QLatin1Char('}'), QStringLiteral("\\ce{") + QString(50000, QLatin1Char('{')),
-                                 QStringLiteral("\\ce{") + QStringLiteral("A->[").repeated(20000) + QLatin1Char('}')}) {
+    for (const QString &input : {QStringLiteral("\\ce{") + QString(50000, QLatin1Char('(')) + QLatin1Char('}'),
+             QStringLiteral("\\ce{") + QString(50000, QLatin1Char('{')),
+             QStringLiteral("\\ce{") + QStringLiteral("A->[").repeated(20000) + QLatin1Char('}')}) {
         const ParseResult r = parseLatex(input);
         ASSERT_FALSE(r.diagnostics().empty());
         EXPECT_EQ(r.diagnostics().back().code, QStringLiteral("maxNesting"));
     }
     // Braces nested 100 deep are still a formula.
-    const ParseResult ok = parseLatex(QStringLiteral("\\ce{") + QString(100, QLatin1Char('{')) + QStringLiteral("H2") + QString(100, QLatin1Char('}')) + QLatin1Char('}'));
+    const ParseResult ok = parseLatex(QStringLiteral("\\ce{") + QString(100, QLatin1Char('{')) + QStringLiteral("H2") +
+                                      QString(100, QLatin1Char('}')) + QLatin1Char('}'));
     EXPECT_FALSE(ok.hasErrors());
 }
 
@@ -196,7 +206,9 @@ TEST(Chemistry, CommandTokensAreTheTokensOfItsText)
         // The argument as the command reads it: the text of its tokens.
         TokenList argument = tokenize(in);
         const TokenList expected = tokenize(pkg::ceeToTex(pkg::text(argument)));
-        ASSERT_EQ(got.size(), expected.size()) << raw << "\n" << qPrintable(show(got)) << "\n" << qPrintable(show(expected));
+        ASSERT_EQ(got.size(), expected.size()) << raw << "\n"
+                                               << qPrintable(show(got)) << "\n"
+                                               << qPrintable(show(expected));
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].kind, expected[i].kind) << raw << " token " << i;
             EXPECT_EQ(got[i].text, expected[i].text) << raw << " token " << i;

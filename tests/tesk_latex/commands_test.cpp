@@ -102,12 +102,15 @@ TEST(Scanner, Quantities)
         {"\\the\\dimexpr 1pt*3/2\\relax", "1.5pt"},
         {"\\the\\numexpr - - - 5\\relax", "-5"},
         // Past 2147483647 the operator reports and the left value stays.
-        {"\\the\\numexpr 2147483647*2147483647*2147483647\\relax x", "2147483647x", "arithmeticOverflow,arithmeticOverflow"},
+        {"\\the\\numexpr 2147483647*2147483647*2147483647\\relax x", "2147483647x",
+            "arithmeticOverflow,arithmeticOverflow"},
         {"\\the\\numexpr 2147483647+1\\relax x", "2147483647x", "arithmeticOverflow"},
         // Huge lengths read as integers saturate instead of wrapping.
         {"\\dimen0=1e300pt", "e300pt", "invalidSize"},
-        {"\\dimen0=99999999999999999999pt \\count0=\\dimen0 \\multiply\\count0 by 2147483647 \\the\\count0", "9223372036854775807", "arithmeticOverflow"},
-        {"\\dimen0=99999999999999999999pt \\the\\numexpr\\dimen0*\\dimen0/\\dimen0\\relax x", "1x", "arithmeticOverflow"},
+        {"\\dimen0=99999999999999999999pt \\count0=\\dimen0 \\multiply\\count0 by 2147483647 \\the\\count0",
+            "9223372036854775807", "arithmeticOverflow"},
+        {"\\dimen0=99999999999999999999pt \\the\\numexpr\\dimen0*\\dimen0/\\dimen0\\relax x", "1x",
+            "arithmeticOverflow"},
     });
     // A keyword cut at the end sets the flag; the scanner's later reports are held back.
     Engine e(QStringLiteral("1pt pl"));
@@ -118,7 +121,8 @@ TEST(Scanner, Quantities)
     EXPECT_TRUE(e.diagnostics.empty());
     // scanTokens checks that the list was used up and still gives the value.
     Engine f(QStringLiteral("rest"));
-    const auto v = TexScanner::scanTokens<std::optional<TexLength>>(f.x, lexAt(QStringLiteral("2pt x"), {0, 3}), {0, 3}, [](TexScanner &sc) { return sc.scanDimen(); });
+    const auto v = TexScanner::scanTokens<std::optional<TexLength>>(
+        f.x, lexAt(QStringLiteral("2pt x"), {0, 3}), {0, 3}, [](TexScanner &sc) { return sc.scanDimen(); });
     ASSERT_TRUE(v);
     EXPECT_EQ(v->toTex(), QStringLiteral("2.0pt"));
     ASSERT_EQ(f.diagnostics.size(), 1u);
@@ -130,9 +134,10 @@ TEST(Scanner, NestedScansAreBounded)
 {
     // \count\count...0 and \numexpr((((... re-enter the scanner; past the nesting limit the
     // scan ends with "maxNesting" instead of exhausting the stack.
-    for (const QString &src : {QStringLiteral("\\the") + QStringLiteral("\\count").repeated(20000) + QStringLiteral("0"),
-                               QStringLiteral("\\the\\numexpr") + QString(20000, QLatin1Char('(')) + QStringLiteral("1"),
-                               QStringLiteral("\\the\\numexpr") + QString(20000, QLatin1Char('-')) + QStringLiteral("1\\relax")}) {
+    for (const QString &src :
+        {QStringLiteral("\\the") + QStringLiteral("\\count").repeated(20000) + QStringLiteral("0"),
+            QStringLiteral("\\the\\numexpr") + QString(20000, QLatin1Char('(')) + QStringLiteral("1"),
+            QStringLiteral("\\the\\numexpr") + QString(20000, QLatin1Char('-')) + QStringLiteral("1\\relax")}) {
         const auto e = expand(src);
         if (src.contains(QLatin1Char('-'))) {
             EXPECT_FALSE(e.limit);
@@ -142,7 +147,8 @@ TEST(Scanner, NestedScansAreBounded)
             EXPECT_EQ(e.limit->code, QStringLiteral("maxNesting"));
         }
     }
-    const QString deep = QStringLiteral("\\def\\a{x}") + QStringLiteral("\\expandafter").repeated(5000) + QStringLiteral("\\a");
+    const QString deep =
+        QStringLiteral("\\def\\a{x}") + QStringLiteral("\\expandafter").repeated(5000) + QStringLiteral("\\a");
     const auto e = expand(deep);
     ASSERT_TRUE(e.limit);
     EXPECT_TRUE(e.limit->code == QLatin1String("maxNesting") || e.limit->code == QLatin1String("maxExpand"));
@@ -155,7 +161,8 @@ TEST(Lengths, ValuesAndConversions)
     EXPECT_EQ(sum.toDimension(), Dimension(2.3, LengthUnit::em));
     EXPECT_EQ(TexLength::of(LengthUnit::cm, 2).scale(0.5).toDimension(), Dimension(1, LengthUnit::cm));
     EXPECT_EQ(TexLength::of(LengthUnit::cm, 2).toDimension(), Dimension(2, LengthUnit::cm));
-    EXPECT_EQ(asLength(*builtinRegisters()[QStringLiteral("\\textwidth")].defaultValue).scale(0.5).toDimension(), Dimension(172.5, LengthUnit::pt));
+    EXPECT_EQ(asLength(*builtinRegisters()[QStringLiteral("\\textwidth")].defaultValue).scale(0.5).toDimension(),
+        Dimension(172.5, LengthUnit::pt));
     const TexLength two = TexLength::of(LengthUnit::mm, 2);
     EXPECT_TRUE((two + TexLength()).source);
     TexGlue a, b;
@@ -218,7 +225,9 @@ TEST(Counters, StepsResetsAndStyles)
 {
     runCases({
         {"\\setcounter{subsection}{4}\\stepcounter{section}\\arabic{section}.\\arabic{subsection}", "1.0"},
-        {"\\setcounter{paragraph}{4}\\setcounter{subparagraph}{2}\\stepcounter{section}\\arabic{paragraph}\\arabic{subparagraph}", "00"},
+        {"\\setcounter{paragraph}{4}\\setcounter{subparagraph}{2}\\stepcounter{section}\\arabic{paragraph}\\arabic{"
+         "subparagraph}",
+            "00"},
         {"\\newcounter{foo}[section]\\setcounter{foo}{3}\\stepcounter{section}\\arabic{foo}", "0"},
         {"\\newcounter{foo}\\thefoo", "0"},
         {"\\setcounter{foo}{5}", "", "undefinedCounter"},
@@ -250,7 +259,8 @@ TEST(Counters, StepsResetsAndStyles)
     const auto r = e.run();
     EXPECT_EQ(r.text(), QStringLiteral("00"));
     // A counter that resets itself is stepped to 0.
-    EXPECT_EQ(expanded(QStringLiteral("\\newcounter{s}\\numberwithin{s}{s}\\stepcounter{s}\\arabic{s}")), QStringLiteral("0"));
+    EXPECT_EQ(expanded(QStringLiteral("\\newcounter{s}\\numberwithin{s}{s}\\stepcounter{s}\\arabic{s}")),
+        QStringLiteral("0"));
     // Assigning the equation counter marks the document's own numbering.
     Engine eq(QStringLiteral("\\setcounter{equation}{4}"));
     eq.run();
@@ -339,9 +349,12 @@ TEST(PairedDelimiters, DeclarationsAndUses)
         {"\\DeclarePairedDelimiter\\abs{\\lvert}{\\rvert}\\abs[\\big]{x}", "\\bigl\\lvert{x}\\bigr\\rvert"},
         {"\\DeclarePairedDelimiter\\abs{\\lvert}{\\rvert}\\abs[ ]{x}", "\\mathopen{\\lvert}{x}\\mathclose{\\rvert}"},
         {"\\DeclarePairedDelimiter\\abs{\\lvert}{\\rvert}\\abs*[\\big]{x}", "\\left\\lvert[\\right\\rvert\\big]{x}"},
-        {"\\DeclarePairedDelimiterX\\inner[2]{\\langle}{\\rangle}{#1\\delimsize\\vert #2}\\inner{a}{b}", "\\mathopen{\\langle}{a\\vert b}\\mathclose{\\rangle}"},
-        {"\\DeclarePairedDelimiterX\\inner[2]{\\langle}{\\rangle}{#1\\delimsize\\vert #2}\\inner*{a}{b}", "\\left\\langle a\\middle\\vert b\\right\\rangle"},
-        {"\\DeclarePairedDelimiterX\\inner[2]{\\langle}{\\rangle}{#1\\delimsize\\vert #2}\\inner[\\Big]{a}{b}", "\\Bigl\\langle{a\\Big\\vert b}\\Bigr\\rangle"},
+        {"\\DeclarePairedDelimiterX\\inner[2]{\\langle}{\\rangle}{#1\\delimsize\\vert #2}\\inner{a}{b}",
+            "\\mathopen{\\langle}{a\\vert b}\\mathclose{\\rangle}"},
+        {"\\DeclarePairedDelimiterX\\inner[2]{\\langle}{\\rangle}{#1\\delimsize\\vert #2}\\inner*{a}{b}",
+            "\\left\\langle a\\middle\\vert b\\right\\rangle"},
+        {"\\DeclarePairedDelimiterX\\inner[2]{\\langle}{\\rangle}{#1\\delimsize\\vert #2}\\inner[\\Big]{a}{b}",
+            "\\Bigl\\langle{a\\Big\\vert b}\\Bigr\\rangle"},
         {"\\DeclarePairedDelimiterX\\n{(}{)}{#1}\\n{a}", "\\mathopen{(}{#1}\\mathclose{)}{a}"},
         {"\\DeclarePairedDelimiterX\\n[2]{(}{)}{#3}\\n{a}{b}", "\\mathopen{(}{#3}\\mathclose{)}"},
         {"\\DeclarePairedDelimiterXPP\\p[1]{P}{(}{)}{Q}{#1}\\p{x}", "P\\mathopen{(}{x}\\mathclose{)}Q"},
@@ -411,7 +424,9 @@ TEST(FontsAndBoxes, Rewrites)
         {"\\dots +\\dots x\\dots\\int\\dots =\\dots\\alpha", "\\cdots+\\ldots x\\cdots\\int\\cdots=\\ldots\\alpha"},
         {"a\\xspace", "a"},
     });
-    runCases({{"\\dots", "\\textellipsis"}, {"\\xspace word", " word"}, {"\\xspace,", ","}, {"\\xspace}", "}"}, {"\\xspace\\\\", "\\\\"}}, Mode::text);
+    runCases({{"\\dots", "\\textellipsis"}, {"\\xspace word", " word"}, {"\\xspace,", ","}, {"\\xspace}", "}"},
+                 {"\\xspace\\\\", "\\\\"}},
+        Mode::text);
 }
 
 TEST(BuiltinLayer, TokenMacrosAndSmallCommands)
@@ -437,17 +452,21 @@ TEST(BuiltinLayer, TokenMacrosAndSmallCommands)
     EXPECT_EQ(expanded(QStringLiteral("\\TextOrMath{A}{B}"), Mode::text), QStringLiteral("A"));
     int colours = 0;
     for (const QString &n : builtinMacroNames())
-        if (const auto *tm = macroAs<TokenMacro>(builtinMacros()[n]); tm && tm->source() && tm->source()->startsWith(QLatin1String("\\textcolor"))) ++colours;
+        if (const auto *tm = macroAs<TokenMacro>(builtinMacros()[n]);
+            tm && tm->source() && tm->source()->startsWith(QLatin1String("\\textcolor")))
+            ++colours;
     EXPECT_EQ(colours, 56);
     // Every documented name of the layer is defined, and the layer is a fixed map.
     const QStringList names = builtinMacroNames();
     EXPECT_EQ(names.size(), builtinMacros().size());
     EXPECT_TRUE(builtinMacroMap()->fixed);
-    for (const char *n : {"\\tmspace", "\\angln", "\\Rule", "\\registered", "\\crcr", "\\buildrel", "\\hidewidth", "\\extracolsep", "\\usefont", "\\xspace",
-                          "\\pageref", "\\BibTeX", "\\ensuremath", "\\Set", "\\Ket", "\\varprojlim", "\\plim", "\\mod", "\\DOTSX", "\\dotsx", "\\strut",
-                          "\\negthinspace", "\\impliedby", "\\vfill", "\\arraybackslash", "\\caption", "~", "\\TextOrMath", "\\@secondoftwo", "\\noexpand",
-                          "\\delimsize", "\\errmessage", "\\providecolor", "\\kaBlue", "\\theenumiv", "\\mathpalette", "\\IfBooleanF", "\\radical",
-                          "\\ifcsname", "\\newif", "\\unless", "\\settototalheight", "\\muskipdef", "\\showthe", "\\MakeLowercase", "\\@minus"})
+    for (const char *n : {"\\tmspace", "\\angln", "\\Rule", "\\registered", "\\crcr", "\\buildrel", "\\hidewidth",
+             "\\extracolsep", "\\usefont", "\\xspace", "\\pageref", "\\BibTeX", "\\ensuremath", "\\Set", "\\Ket",
+             "\\varprojlim", "\\plim", "\\mod", "\\DOTSX", "\\dotsx", "\\strut", "\\negthinspace", "\\impliedby",
+             "\\vfill", "\\arraybackslash", "\\caption", "~", "\\TextOrMath", "\\@secondoftwo", "\\noexpand",
+             "\\delimsize", "\\errmessage", "\\providecolor", "\\kaBlue", "\\theenumiv", "\\mathpalette",
+             "\\IfBooleanF", "\\radical", "\\ifcsname", "\\newif", "\\unless", "\\settototalheight", "\\muskipdef",
+             "\\showthe", "\\MakeLowercase", "\\@minus"})
         EXPECT_TRUE(builtinMacros().contains(QString::fromLatin1(n))) << n;
     EXPECT_LT(names.indexOf(QStringLiteral("\\def")), names.indexOf(QStringLiteral("\\DeclareMathOperator")));
     EXPECT_LT(names.indexOf(QStringLiteral("\\tmspace")), names.indexOf(QStringLiteral("\\blue")));

@@ -18,7 +18,8 @@ struct Case {
 
 void expectOnce(std::initializer_list<Case> cases)
 {
-    for (const Case &c : cases) EXPECT_EQ(appOnce(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
+    for (const Case &c : cases)
+        EXPECT_EQ(appOnce(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
 }
 
 QString rest(Engine &e)
@@ -84,15 +85,19 @@ TEST(PackageReader, OptionTexts)
     EXPECT_EQ(kv[3], pkg::KeyValue(QStringLiteral("p"), QStringLiteral("q")));
     EXPECT_EQ(kv[4], pkg::KeyValue(QStringLiteral("r,s"), std::nullopt));
     QStringList orders;
-    pkg::applyKeys(QStringLiteral("one, two, three, k=v"), [](const QString &k, const std::optional<QString> &) { return k == QLatin1String("three"); },
-                   [&orders](const QStringList &o) { orders = o; });
+    pkg::applyKeys(
+        QStringLiteral("one, two, three, k=v"),
+        [](const QString &k, const std::optional<QString> &) { return k == QLatin1String("three"); },
+        [&orders](const QStringList &o) { orders = o; });
     EXPECT_EQ(orders, QStringList({"one", "two"}));
     EXPECT_TRUE(pkg::boolValue(std::nullopt));
     EXPECT_FALSE(pkg::boolValue(QStringLiteral("yes")));
-    const Case glue[] = {{"1 , 2", "\\mskip 1mu plus 2mu"}, {"3,1,2", "\\mskip 3mu plus 1mu minus 2mu"}, {"-2", "\\mskip -2mu"}, {"0,0", ""},
-                         {"1,2,3,4", "1,2,3,4"},            {"1,-2", "1,-2"},                         {"\\,", "\\,"},       {"1mu", "1mu"}};
-    for (const Case &c : glue) EXPECT_EQ(pkg::rubber(QString::fromLatin1(c.input)), QString::fromLatin1(c.expected)) << c.input;
-    EXPECT_EQ(pkg::delimPair(QStringLiteral("\\lvert \\rvert")), std::make_pair(QStringLiteral("\\lvert"), QStringLiteral("\\rvert")));
+    const Case glue[] = {{"1 , 2", "\\mskip 1mu plus 2mu"}, {"3,1,2", "\\mskip 3mu plus 1mu minus 2mu"},
+        {"-2", "\\mskip -2mu"}, {"0,0", ""}, {"1,2,3,4", "1,2,3,4"}, {"1,-2", "1,-2"}, {"\\,", "\\,"}, {"1mu", "1mu"}};
+    for (const Case &c : glue)
+        EXPECT_EQ(pkg::rubber(QString::fromLatin1(c.input)), QString::fromLatin1(c.expected)) << c.input;
+    EXPECT_EQ(pkg::delimPair(QStringLiteral("\\lvert \\rvert")),
+        std::make_pair(QStringLiteral("\\lvert"), QStringLiteral("\\rvert")));
     EXPECT_EQ(pkg::delimPair(QStringLiteral(". |")), std::make_pair(QStringLiteral("."), QStringLiteral("|")));
     EXPECT_FALSE(pkg::delimPair(QStringLiteral("(")));
     EXPECT_FALSE(pkg::delimPair(QStringLiteral("( ) ]")));
@@ -138,7 +143,8 @@ TEST(Derivative, Fractions)
         {"\\odv*[switch-*]{f}{x}", "{\\frac{\\mathrm{d} f}{\\mathrm{d} x}}"},
         {"\\odv{}{x}", "{\\frac{\\mathrm{d} }{\\mathrm{d} x}}"},
         {"\\odv[var={1,3}]{f}{x,y,z}", "{\\frac{\\mathrm{d} f}{\\mathrm{d} \\left({x, y, z}\\right)}}"},
-        {"\\odv[delims-var=(, scale-var=huge, var=all]{f}{x}", "{\\frac{\\mathrm{d} f}{\\mathrm{d} \\left({x}\\right)}}"},
+        {"\\odv[delims-var=(, scale-var=huge, var=all]{f}{x}",
+            "{\\frac{\\mathrm{d} f}{\\mathrm{d} \\left({x}\\right)}}"},
         {"\\odv[scale-var=big, var=all]{f}{x}", "{\\frac{\\mathrm{d} f}{\\mathrm{d} \\bigl({x}\\bigr)}}"},
         {"\\slashfrac{a}{b}", "\\left.{a}\\middle/{b}\\right."},
         {"\\slashfrac[none]{a}{b}", "{a}/{b}"},
@@ -218,11 +224,13 @@ TEST(Derivative, MixedOrdersPast64BitsAreWrittenOut)
     // Sums, products of denominators and the negation of the lowest value would overflow.
     EXPECT_EQ(pkg::mixedOrder({"9223372036854775807", "1"}), QStringLiteral("9223372036854775807+1"));
     QStringList fractions;
-    for (const char *d : {"97", "89", "83", "79", "73", "71", "67", "61", "59", "53", "47"}) fractions << QStringLiteral("n/") + QString::fromLatin1(d);
+    for (const char *d : {"97", "89", "83", "79", "73", "71", "67", "61", "59", "53", "47"})
+        fractions << QStringLiteral("n/") + QString::fromLatin1(d);
     EXPECT_EQ(pkg::mixedOrder(fractions), fractions.join(QLatin1Char('+')));
-    EXPECT_EQ(pkg::mixedOrder({"-9223372036854775808", "-9223372036854775808"}), QStringLiteral("-9223372036854775808-9223372036854775808"));
+    EXPECT_EQ(pkg::mixedOrder({"-9223372036854775808", "-9223372036854775808"}),
+        QStringLiteral("-9223372036854775808-9223372036854775808"));
     EXPECT_EQ(pkg::mixedOrder({"9223372036854775807", "-9223372036854775807"}), QStringLiteral("0"));
     // Through a derivative: the numerator shows the written-out sum.
     expectOnce({{"\\pdv[9223372036854775807,1]{f}{x,y}",
-                 "{\\frac{\\partial ^{9223372036854775807+1}f}{\\partial x^{9223372036854775807}\\mathop{}\\! \\partial y}}"}});
+        "{\\frac{\\partial ^{9223372036854775807+1}f}{\\partial x^{9223372036854775807}\\mathop{}\\! \\partial y}}"}});
 }

@@ -17,12 +17,14 @@ struct Case {
 
 void expectOnce(std::initializer_list<Case> cases)
 {
-    for (const Case &c : cases) EXPECT_EQ(appOnce(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
+    for (const Case &c : cases)
+        EXPECT_EQ(appOnce(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
 }
 
 void expectFully(std::initializer_list<Case> cases)
 {
-    for (const Case &c : cases) EXPECT_EQ(app(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
+    for (const Case &c : cases)
+        EXPECT_EQ(app(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
 }
 
 } // namespace
@@ -46,15 +48,18 @@ TEST(Diffcoeff, Coefficients)
         {"\\diff[2]{f}{xy}", "{\\frac{\\mathrm{d}^{2}f}{\\mathrm{d}\\mleft(xy\\mright)^{\\mskip-1mu2}}}"},
         {"\\diff.dv.[2]{f}{xy}", "{\\frac{\\mathrm{d}^{2}f}{\\mathrm{d}{}xy^{\\mskip-1mu2}}}"},
         // Orders: a symbol makes the total symbolic (the 1s left out), numbers add up.
-        {"\\diff[n,1]{f}{x,y}", "{\\frac{\\mathrm{d}^{n}f}{\\mathrm{d} x^{\\mskip1mun}\\mskip-1mu\\mskip2mu\\mskip-1mu\\mathrm{d} y}}"},
-        {"\\diff[2,1]{f}{x,y}", "{\\frac{\\mathrm{d}^{3}f}{\\mathrm{d} x^{\\mskip1mu2}\\mskip-1mu\\mskip2mu\\mskip-1mu\\mathrm{d} y}}"},
+        {"\\diff[n,1]{f}{x,y}",
+            "{\\frac{\\mathrm{d}^{n}f}{\\mathrm{d} x^{\\mskip1mun}\\mskip-1mu\\mskip2mu\\mskip-1mu\\mathrm{d} y}}"},
+        {"\\diff[2,1]{f}{x,y}",
+            "{\\frac{\\mathrm{d}^{3}f}{\\mathrm{d} x^{\\mskip1mu2}\\mskip-1mu\\mskip2mu\\mskip-1mu\\mathrm{d} y}}"},
         {"\\diff[]{f}{x}", "{\\frac{\\mathrm{d}^{}f}{\\mathrm{d} x^{\\mskip1mu}}}"},
         {"\\diff{f}{}", "{\\frac{\\mathrm{d}^{0}f}{}}"},
         {"\\diff**{x}{f}", "{\\frac{\\mathrm{d}}{\\mathrm{d} x}\\mskip3muf}"},
         {"\\diff{f}{x}[ ]", "{\\left(\\frac{\\mathrm{d}f}{\\mathrm{d} x}\\right)}"},
         {"\\diff<g>{f}{x}", "{\\frac{\\mathrm{d}f}{\\mathrm{d} x}}"},
         // The c branch: a symbolic order puts a phantom of all of them on every term.
-        {"\\difc[n,2]{f}{x,y}", "{\\mathrm{d}_{{}x}^{\\vphantom{n2}n}\\mskip1mu\\mathrm{d}_{{}y}^{\\vphantom{n2}2}\\mskip1muf}"},
+        {"\\difc[n,2]{f}{x,y}",
+            "{\\mathrm{d}_{{}x}^{\\vphantom{n2}n}\\mskip1mu\\mathrm{d}_{{}y}^{\\vphantom{n2}2}\\mskip1muf}"},
         {"\\difsfrac{a}{b}", "{}^{a}/{}_{b}"},
     });
 }
@@ -79,13 +84,17 @@ TEST(Diffcoeff, DefinitionsLayerAndEndWithTheirGroup)
 {
     expectFully({
         {"\\difdef{f}{D}{op-symbol=\\mathsf{D}}\\diff.D.{f}{x}", "{\\frac{\\mathsf{D}f}{\\mathsf{D} x}}"},
-        {"\\difdef{f}{D}{op-symbol=\\mathsf{D}}\\difdef{f}{D}{op-order-nudge=2 mu}\\diff.D.[2]{f}{x}", "{\\frac{\\mathsf{D}^{\\mskip2mu2}f}{\\mathsf{D} x^{\\mskip1mu2}}}"},
+        {"\\difdef{f}{D}{op-symbol=\\mathsf{D}}\\difdef{f}{D}{op-order-nudge=2 mu}\\diff.D.[2]{f}{x}",
+            "{\\frac{\\mathsf{D}^{\\mskip2mu2}f}{\\mathsf{D} x^{\\mskip1mu2}}}"},
         // The family default comes before the built-in variant.
         {"{\\difdef{}{}{style=/}\\diff{f}{x}\\diff.t.{f}{x}}\\diff{f}{x}",
-         "{{\\mathrm{d}f/\\mathrm{d} x}{\\tfrac{\\mathrm{d}f}{\\mathrm{d} x}}}{\\frac{\\mathrm{d}f}{\\mathrm{d} x}}"},
-        {"\\difdef{f,s}{mine}{op-symbol=D}\\diff.mine.{f}{x}\\difs.mine.{f}{x}\\diffp.mine.{f}{x}", "{\\frac{Df}{D x}}{Df/D x}{\\frac{\\partial f}{\\partial x}}"},
+            "{{\\mathrm{d}f/\\mathrm{d} x}{\\tfrac{\\mathrm{d}f}{\\mathrm{d} x}}}{\\frac{\\mathrm{d}f}{\\mathrm{d} "
+            "x}}"},
+        {"\\difdef{f,s}{mine}{op-symbol=D}\\diff.mine.{f}{x}\\difs.mine.{f}{x}\\diffp.mine.{f}{x}",
+            "{\\frac{Df}{D x}}{Df/D x}{\\frac{\\partial f}{\\partial x}}"},
         // A malformed glue number stays as written.
-        {"\\difdef{}{}{multi-term-sep=1.2.3mu}\\diff{f}{x,y}", "{\\frac{\\mathrm{d}^{2}f}{\\mathrm{d} x\\mskip1.2.3mu\\mathrm{d} y}}"},
+        {"\\difdef{}{}{multi-term-sep=1.2.3mu}\\diff{f}{x,y}",
+            "{\\frac{\\mathrm{d}^{2}f}{\\mathrm{d} x\\mskip1.2.3mu\\mathrm{d} y}}"},
     });
     Engine e(QStringLiteral("\\difdef{f}{}{slash-tok={a}{b}, broken, op-symbol = \\delta }"));
     e.table.setFallbackLayer(fallbackLayerForTests());
@@ -100,10 +109,12 @@ TEST(Diffcoeff, DefinitionsLayerAndEndWithTheirGroup)
 TEST(Diffcoeff, OrdersPast64BitsAreWrittenOut)
 {
     expectOnce({{"\\diff[9223372036854775807,1]{f}{x,y}",
-                 "{\\frac{\\mathrm{d}^{9223372036854775807+1}f}{\\mathrm{d} x^{\\mskip1mu9223372036854775807}\\mskip-1mu\\mskip2mu\\mskip-1mu\\mathrm{d} y}}"},
-                {"\\diff[9223372036854775807,9223372036854775807]{f}{x,y}",
-                 "{\\frac{\\mathrm{d}^{9223372036854775807+9223372036854775807}f}{\\mathrm{d} x^{\\mskip1mu9223372036854775807}\\mskip-1mu\\mskip2mu\\mskip-1mu"
-                 "\\mathrm{d} y^{\\mskip1mu9223372036854775807}}}"}});
+                    "{\\frac{\\mathrm{d}^{9223372036854775807+1}f}{\\mathrm{d} "
+                    "x^{\\mskip1mu9223372036854775807}\\mskip-1mu\\mskip2mu\\mskip-1mu\\mathrm{d} y}}"},
+        {"\\diff[9223372036854775807,9223372036854775807]{f}{x,y}",
+            "{\\frac{\\mathrm{d}^{9223372036854775807+9223372036854775807}f}{\\mathrm{d} "
+            "x^{\\mskip1mu9223372036854775807}\\mskip-1mu\\mskip2mu\\mskip-1mu"
+            "\\mathrm{d} y^{\\mskip1mu9223372036854775807}}}"}});
 }
 
 TEST(Diffcoeff, InputStillArriving)
@@ -125,5 +136,7 @@ TEST(Diffcoeff, CopiedDefinitionsAreChargedToTheTokenBudget)
     ASSERT_TRUE(e.limit);
     EXPECT_EQ(e.limit->code, QStringLiteral("maxTokens"));
     // A few definitions stay well inside it.
-    EXPECT_FALSE(expandApp(QStringLiteral("\\difdef{f}{v}{op-symbol=\\delta}").repeated(20) + QStringLiteral("\\diff.v.{f}{x}")).limit);
+    EXPECT_FALSE(
+        expandApp(QStringLiteral("\\difdef{f}{v}{op-symbol=\\delta}").repeated(20) + QStringLiteral("\\diff.v.{f}{x}"))
+            .limit);
 }

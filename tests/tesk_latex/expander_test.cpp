@@ -77,7 +77,8 @@ TEST(Expander, LimitsEndRunawayInput)
     auto a = expand(QStringLiteral("x\\def\\a{\\a}\\a"));
     ASSERT_TRUE(a.limit);
     EXPECT_EQ(a.limit->code, QStringLiteral("maxExpand"));
-    EXPECT_EQ(a.limit->message, QStringLiteral("Too many macro expansions (limit 1000); the input may contain an infinite loop"));
+    EXPECT_EQ(a.limit->message,
+        QStringLiteral("Too many macro expansions (limit 1000); the input may contain an infinite loop"));
     EXPECT_EQ(a.limit->span, SourceSpan(11, 13));
     auto b = expand(QStringLiteral("\\def\\a{\\a\\a}\\a"));
     ASSERT_TRUE(b.limit);
@@ -86,7 +87,8 @@ TEST(Expander, LimitsEndRunawayInput)
     auto c = expand(QStringLiteral("\\def\\a#1{\\a{#1#1}}\\a{x}"));
     ASSERT_TRUE(c.limit);
     EXPECT_EQ(c.limit->code, QStringLiteral("maxTokens"));
-    EXPECT_EQ(c.limit->message, QStringLiteral("Macro expansion produced more than 500000 tokens; the input may contain a runaway definition"));
+    EXPECT_EQ(c.limit->message,
+        QStringLiteral("Macro expansion produced more than 500000 tokens; the input may contain a runaway definition"));
 }
 
 TEST(Expander, ArgumentsAndDelimiters)
@@ -144,7 +146,8 @@ TEST(Expander, LongDelimitersMatchInLinearTime)
     // A delimiter of many "a" followed by "b" against an input of many "a": each token is
     // read once. Quadratic matching would take minutes here.
     const int n = 20000;
-    const QString src = QStringLiteral("\\def\\d#1") + QString(n, QLatin1Char('a')) + QStringLiteral("b{(#1)}\\d ") + QString(2 * n, QLatin1Char('a')) + QStringLiteral("b");
+    const QString src = QStringLiteral("\\def\\d#1") + QString(n, QLatin1Char('a')) + QStringLiteral("b{(#1)}\\d ") +
+                        QString(2 * n, QLatin1Char('a')) + QStringLiteral("b");
     Engine e(src, Mode::math, ExpanderLimits{1000, 5000000, 128});
     const auto r = e.run();
     ASSERT_FALSE(r.limit);

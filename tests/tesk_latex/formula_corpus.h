@@ -13,21 +13,25 @@ namespace tesk::latex::test {
 inline const QStringList &formulaTemplates()
 {
     static const QStringList t = {
-        QStringLiteral("\\text{KMW} = \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}} + \\text{OMW} = \\frac{#}{0.052 \\times #} + # = #\\,\\text{ppg}"),
+        QStringLiteral("\\text{KMW} = \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}} + \\text{OMW} = \\frac{#}{0.052 "
+                       "\\times #} + # = #\\,\\text{ppg}"),
         QStringLiteral("P_h = 0.052 \\times \\rho \\times h = 0.052 \\times # \\times # = #\\ \\text{psi}"),
         QStringLiteral("\\text{ICP} = \\text{SCR} + \\text{SIDPP} = # + # = #\\,\\text{psi}"),
         QStringLiteral("\\text{FCP} = \\text{SCR} \\times \\frac{\\text{KMW}}{\\text{OMW}} = # \\times \\frac{#}{#}"),
         QStringLiteral("C = \\frac{ID^2}{1029.4} = \\frac{#^2}{1029.4} = #\\ \\text{bbl/ft}"),
         QStringLiteral("Q = \\frac{D_L^2 \\times L_s \\times \\eta}{4116} = #\\,\\text{bbl/stk}"),
         QStringLiteral("v_a = \\frac{24.5\\,Q}{D_h^2 - D_p^2} = \\frac{24.5 \\times #}{#^2 - #^2}"),
-        QStringLiteral("\\text{MAASP} = (\\text{LOT}_{\\text{EMW}} - \\text{MW}) \\times 0.052 \\times \\text{TVD}_{\\text{shoe}}"),
+        QStringLiteral("\\text{MAASP} = (\\text{LOT}_{\\text{EMW}} - \\text{MW}) \\times 0.052 \\times "
+                       "\\text{TVD}_{\\text{shoe}}"),
         QStringLiteral("\\Delta P = \\frac{f \\rho v^2 L}{25.8\\,d} \\approx #\\,\\text{psi}"),
         QStringLiteral("\\left( \\frac{#}{#} \\right)^{n} \\leq \\left[ 1 + \\frac{x_i}{#} \\right]"),
         QStringLiteral("\\sqrt{\\frac{P_1}{P_2}} = \\sqrt[3]{#} \\quad (\\text{ratio})"),
         QStringLiteral("\\sum_{i=1}^{n} V_i = \\sum_{i=1}^{n} C_i L_i = #\\,\\text{bbl}"),
-        QStringLiteral("\\operatorname{ECD} = \\text{MW} + \\frac{\\Delta P_{a}}{0.052\\,\\text{TVD}} = #\\,\\text{ppg}"),
+        QStringLiteral(
+            "\\operatorname{ECD} = \\text{MW} + \\frac{\\Delta P_{a}}{0.052\\,\\text{TVD}} = #\\,\\text{ppg}"),
         QStringLiteral("\\textcolor{red}{\\text{Warning: } P_{\\text{annulus}} > \\text{MAASP} = #\\,\\text{psi}}"),
-        QStringLiteral("\\newcommand{\\ppg}{\\,\\text{ppg}} \\rho_{\\text{kill}} = #\\ppg,\\ \\rho_{\\text{orig}} = #\\ppg"),
+        QStringLiteral(
+            "\\newcommand{\\ppg}{\\,\\text{ppg}} \\rho_{\\text{kill}} = #\\ppg,\\ \\rho_{\\text{orig}} = #\\ppg"),
         QStringLiteral("\\def\\bbl{\\,\\text{bbl}} V_{\\text{pit}} = #\\bbl + #\\bbl = #\\bbl"),
         QStringLiteral("\\text{strokes} = \\frac{V_{\\text{string}}}{\\text{pump output}} = \\frac{#}{#} = #"),
         QStringLiteral("\\Delta t = \\frac{V}{Q} = \\frac{#}{#} \\approx #\\,\\text{min}"),
@@ -38,13 +42,15 @@ inline const QStringList &formulaTemplates()
         QStringLiteral("\\mathrm{Re} = \\frac{928\\,\\rho v d}{\\mu} = \\frac{928 \\times # \\times # \\times #}{#}"),
         QStringLiteral("\\tau = \\tau_y + K\\dot{\\gamma}^{n}, \\quad n = #"),
         QStringLiteral("h = \\frac{\\Delta V}{C_{an}} = \\frac{#}{#} = #\\,\\text{ft}"),
-        QStringLiteral("P_{\\text{form}} = \\text{SIDPP} + 0.052 \\cdot \\text{MW} \\cdot \\text{TVD} = #\\,\\text{psi}"),
+        QStringLiteral(
+            "P_{\\text{form}} = \\text{SIDPP} + 0.052 \\cdot \\text{MW} \\cdot \\text{TVD} = #\\,\\text{psi}"),
         QStringLiteral("\\overline{v} = \\frac{1}{n}\\sum_{j} v_j = #\\,\\text{ft/min}"),
         QStringLiteral("V = \\int_0^{L} A(x)\\,dx \\approx #\\,\\text{ft}^3"),
         QStringLiteral("\\frac{\\partial p}{\\partial x} = -\\frac{\\mu}{k} v, \\quad k = #\\,\\text{md}"),
         QStringLiteral("\\vec{F} = m\\vec{a}, \\quad \\hat{n} \\cdot \\vec{v} = #"),
         QStringLiteral("\\underbrace{V_{dp} + V_{hw}}_{\\text{string}} = #\\,\\text{bbl}"),
-        QStringLiteral("\\text{mud} \\xrightarrow{\\text{pump}} \\text{bit} \\xrightarrow[\\text{annulus}]{} \\text{surface}"),
+        QStringLiteral(
+            "\\text{mud} \\xrightarrow{\\text{pump}} \\text{bit} \\xrightarrow[\\text{annulus}]{} \\text{surface}"),
         QStringLiteral("\\mathbf{v} \\cdot \\mathbf{n} = |v|\\,|n| \\cos\\theta = #"),
         QStringLiteral("\\binom{#}{k} p^k (1-p)^{# - k}"),
         QStringLiteral("\\left[ \\text{SCR}_{\\text{slow}} \\right]_{#\\,\\text{spm}} = #\\,\\text{psi}"),
@@ -90,18 +96,30 @@ inline std::vector<QString> formulaCorpus(int count = 1500, quint32 seed = 20260
 inline const QStringList &environmentTemplates()
 {
     static const QStringList t = {
-        QStringLiteral("\\begin{pmatrix} # & # \\\\ # & # \\end{pmatrix} \\begin{bmatrix} x_1 \\\\ x_2 \\end{bmatrix} = \\begin{vmatrix} a & b \\\\ c & d \\end{vmatrix}"),
-        QStringLiteral("\\begin{align} \\text{KMW} &= \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}} + \\text{OMW} \\tag{K} \\\\ &= \\frac{#}{0.052 \\times #} + # \\notag \\\\ &= #\\,\\text{ppg} \\label{kmw} \\end{align}"),
+        QStringLiteral("\\begin{pmatrix} # & # \\\\ # & # \\end{pmatrix} \\begin{bmatrix} x_1 \\\\ x_2 \\end{bmatrix} "
+                       "= \\begin{vmatrix} a & b \\\\ c & d \\end{vmatrix}"),
+        QStringLiteral(
+            "\\begin{align} \\text{KMW} &= \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}} + \\text{OMW} \\tag{K} "
+            "\\\\ &= \\frac{#}{0.052 \\times #} + # \\notag \\\\ &= #\\,\\text{ppg} \\label{kmw} \\end{align}"),
         QStringLiteral("f(x) = \\begin{cases} # & \\text{if } x < # \\\\ x^2 - # & \\text{otherwise} \\end{cases}"),
-        QStringLiteral("\\begin{tabular}{|l|r|c|} \\hline \\multicolumn{2}{|c|}{\\textbf{Pump}} & SPM \\\\ \\hline Liner & # & # \\\\ \\cline{1-2} Stroke & # & # \\\\ \\hline \\end{tabular}"),
-        QStringLiteral("\\begin{tabular}{lcr} \\toprule Section & ID & Capacity \\\\ \\midrule DP & # & # \\\\ HWDP & # & # \\\\ \\bottomrule \\end{tabular}"),
-        QStringLiteral("\\begin{tikzcd}[column sep=large] \\text{Pit} \\arrow[r, \"Q = #\"] \\arrow[d, dashed, \"loss\"'] & \\text{Pump} \\arrow[r, bend left] & \\text{Bit} \\\\ \\text{Shaker} \\arrow[u, shift left=2] & & \\text{Annulus} \\arrow[ll, \"return\"] \\end{tikzcd}"),
-        QStringLiteral("\\begin{prooftree} \\AxiomC{$P_h = #$} \\AxiomC{$P_f = #$} \\RightLabel{sum} \\BinaryInfC{$P_b = P_h + P_f$} \\UnaryInfC{$P_b > #$} \\end{prooftree}"),
-        QStringLiteral("\\begin{gather} V_{dp} = # \\\\ V_{an} = # \\end{gather} \\quad \\begin{aligned}[t] a &= # & b &= # \\end{aligned}"),
-        QStringLiteral("\\begin{array}{*{3}{c|}>{\\bfseries}c<{\\,}} # & # & # & # \\\\ \\noalign{\\vskip 2pt} \\hdotsfor{4} \\end{array}"),
+        QStringLiteral("\\begin{tabular}{|l|r|c|} \\hline \\multicolumn{2}{|c|}{\\textbf{Pump}} & SPM \\\\ \\hline "
+                       "Liner & # & # \\\\ \\cline{1-2} Stroke & # & # \\\\ \\hline \\end{tabular}"),
+        QStringLiteral("\\begin{tabular}{lcr} \\toprule Section & ID & Capacity \\\\ \\midrule DP & # & # \\\\ HWDP & "
+                       "# & # \\\\ \\bottomrule \\end{tabular}"),
+        QStringLiteral("\\begin{tikzcd}[column sep=large] \\text{Pit} \\arrow[r, \"Q = #\"] \\arrow[d, dashed, "
+                       "\"loss\"'] & \\text{Pump} \\arrow[r, bend left] & \\text{Bit} \\\\ \\text{Shaker} \\arrow[u, "
+                       "shift left=2] & & \\text{Annulus} \\arrow[ll, \"return\"] \\end{tikzcd}"),
+        QStringLiteral("\\begin{prooftree} \\AxiomC{$P_h = #$} \\AxiomC{$P_f = #$} \\RightLabel{sum} \\BinaryInfC{$P_b "
+                       "= P_h + P_f$} \\UnaryInfC{$P_b > #$} \\end{prooftree}"),
+        QStringLiteral("\\begin{gather} V_{dp} = # \\\\ V_{an} = # \\end{gather} \\quad \\begin{aligned}[t] a &= # & b "
+                       "&= # \\end{aligned}"),
+        QStringLiteral("\\begin{array}{*{3}{c|}>{\\bfseries}c<{\\,}} # & # & # & # \\\\ \\noalign{\\vskip 2pt} "
+                       "\\hdotsfor{4} \\end{array}"),
         QStringLiteral("\\begin{CD} A @>{#}>> B \\\\ @VVV @AAA \\\\ C @= D \\end{CD}"),
-        QStringLiteral("\\begin{enumerate} \\item Close the BOP \\item Read SIDPP = # psi \\begin{itemize} \\item wait \\item record \\end{itemize} \\end{enumerate}"),
-        QStringLiteral("\\begin{empheq}[box=\\fbox]{align} \\text{ICP} &= # + # \\\\ \\text{FCP} &= # \\end{empheq} \\substack{i < # \\\\ j < #}"),
+        QStringLiteral("\\begin{enumerate} \\item Close the BOP \\item Read SIDPP = # psi \\begin{itemize} \\item wait "
+                       "\\item record \\end{itemize} \\end{enumerate}"),
+        QStringLiteral("\\begin{empheq}[box=\\fbox]{align} \\text{ICP} &= # + # \\\\ \\text{FCP} &= # \\end{empheq} "
+                       "\\substack{i < # \\\\ j < #}"),
     };
     return t;
 }

@@ -24,7 +24,8 @@ std::vector<EmRect> scanBounds(const std::vector<SelectionUnit> &units, const Ma
         int owner = -1;
         for (int i = 0; i < int(units.size()); ++i) {
             const SourceSpan n = units[i].node->span;
-            const bool in = n.start == n.end ? (s.start == n.start && s.end == n.start) : (n.start <= s.start && s.end <= n.end);
+            const bool in =
+                n.start == n.end ? (s.start == n.start && s.end == n.start) : (n.start <= s.start && s.end <= n.end);
             if (!in) continue;
             owner = i;
             if (!last) break;
@@ -100,9 +101,11 @@ TEST(HitTest, SpansBetweenNestedAtoms)
             EXPECT_EQ(u.path.back(), u.node.get());
             EXPECT_EQ(u.via.size(), u.path.size() - 1);
         }
-        const int from = int(texts.indexOf(QString::fromUtf8(c.from))), to = int(texts.indexOf(QString::fromUtf8(c.to)));
+        const int from = int(texts.indexOf(QString::fromUtf8(c.from))),
+                  to = int(texts.indexOf(QString::fromUtf8(c.to)));
         ASSERT_TRUE(from >= 0 && to > from) << c.tex << ": " << texts.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(slice(l, selectedSpan(units, from, to + 1)), QString::fromUtf8(c.span)) << c.tex << " " << c.from << ".." << c.to;
+        EXPECT_EQ(slice(l, selectedSpan(units, from, to + 1)), QString::fromUtf8(c.span))
+            << c.tex << " " << c.from << ".." << c.to;
     }
 }
 

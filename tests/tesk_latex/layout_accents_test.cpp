@@ -37,13 +37,15 @@ TEST(Accents, AttachmentsRaiseAndSkew)
     auto g = glyphs(hx.box());
     ASSERT_EQ(g.size(), 2u);
     const double bodyAttach = lm().metrics(g[0]->glyph).topAccentAttachment;
-    EXPECT_NEAR(g[1]->x + lm().metrics(g[1]->glyph).topAccentAttachment, bodyAttach, eps) << "at the letter's attachment";
+    EXPECT_NEAR(g[1]->x + lm().metrics(g[1]->glyph).topAccentAttachment, bodyAttach, eps)
+        << "at the letter's attachment";
     EXPECT_NEAR(g[1]->y, 0, eps) << "x is below accentBaseHeight";
 
     const auto hxy = layOut(QStringLiteral("\\hat{xy}"));
     g = glyphs(hxy.box());
     ASSERT_EQ(g.size(), 3u);
-    EXPECT_NEAR(g[2]->x + lm().metrics(g[2]->glyph).topAccentAttachment, hxy.box().width / 2, eps) << "centred over a compound body";
+    EXPECT_NEAR(g[2]->x + lm().metrics(g[2]->glyph).topAccentAttachment, hxy.box().width / 2, eps)
+        << "centred over a compound body";
 
     const auto ha = layOut(QStringLiteral("\\hat{A}"));
     g = glyphs(ha.box());

@@ -43,7 +43,8 @@ QStringList texts(const test::Laid &l)
 TEST(Arrays, ColumnsTakeTheirLettersWidthsAndPads)
 {
     // Text style, M = 1: gap 0.5 on both sides of every column of an array.
-    const auto l = layOut(QStringLiteral("\\begin{array}{lr}%1&%2\\\\%3&%4\\end{array}").arg(cell(1), cell(2), cell(3), cell(1)), false);
+    const auto l = layOut(
+        QStringLiteral("\\begin{array}{lr}%1&%2\\\\%3&%4\\end{array}").arg(cell(1), cell(2), cell(3), cell(1)), false);
     const auto r = rects(l);
     ASSERT_EQ(r.size(), 4u);
     EXPECT_NEAR(l.box().width, 0.5 + 3 + 0.5 + 0.5 + 2 + 0.5, eps);
@@ -66,9 +67,11 @@ TEST(Arrays, KindsChooseTheirDefaultLetters)
     const QString two = cell(2), one = cell(1);
     const Case cases[] = {
         // aligned: r l r l, a quad (M = 1) after each l column that is followed by another.
-        {"align r l r l", QStringLiteral("\\begin{aligned}%1&%2&%1&%2\\\\%2&%1&%2&%1\\end{aligned}").arg(one, two), {1, 2, 6, 7, 0, 2, 5, 7}},
+        {"align r l r l", QStringLiteral("\\begin{aligned}%1&%2&%1&%2\\\\%2&%1&%2&%1\\end{aligned}").arg(one, two),
+            {1, 2, 6, 7, 0, 2, 5, 7}},
         // eqnarray: r c l with the 0.5 gap inside.
-        {"eqnarray r c l", QStringLiteral("\\begin{eqnarray}%1&%1&%1\\\\%2&%2&%2\\end{eqnarray}").arg(one, two), {1, 3.5, 6, 0, 3, 6}},
+        {"eqnarray r c l", QStringLiteral("\\begin{eqnarray}%1&%1&%1\\\\%2&%2&%2\\end{eqnarray}").arg(one, two),
+            {1, 3.5, 6, 0, 3, 6}},
         // gathered: centred.
         {"gathered centres", QStringLiteral("\\begin{gathered}%1\\\\%2\\end{gathered}").arg(one, two), {0.5, 0}},
         // matrix: centred, 0.5 between columns, none at the edges.
@@ -85,12 +88,14 @@ TEST(Arrays, KindsChooseTheirDefaultLetters)
 TEST(Arrays, SpansAreLimitedAndWidenOnlyTheirLastColumn)
 {
     // Without a column spec a matrix accepts spans of up to 10 columns.
-    const auto wide = layOut(QStringLiteral("\\begin{matrix}\\multicolumn{12}{c}{%1}&%2\\end{matrix}").arg(cell(1), cell(1)));
+    const auto wide =
+        layOut(QStringLiteral("\\begin{matrix}\\multicolumn{12}{c}{%1}&%2\\end{matrix}").arg(cell(1), cell(1)));
     const auto r = rects(wide);
     ASSERT_EQ(r.size(), 2u);
     EXPECT_GT(r[1].x, 0) << "the second cell stands in column 11";
     // A spanning cell wider than its columns widens the last one: 1 + 0.5 + 0.5 + 1 = 3 < 5.
-    const auto grow = layOut(QStringLiteral("\\begin{array}{cc}%1&%1\\\\\\multicolumn{2}{c}{%2}\\end{array}").arg(cell(1), cell(5)));
+    const auto grow =
+        layOut(QStringLiteral("\\begin{array}{cc}%1&%1\\\\\\multicolumn{2}{c}{%2}\\end{array}").arg(cell(1), cell(5)));
     const auto g = rects(grow);
     ASSERT_EQ(g.size(), 3u);
     EXPECT_NEAR(g[0].x, 0.5, eps) << "the first column keeps its width";
@@ -98,17 +103,19 @@ TEST(Arrays, SpansAreLimitedAndWidenOnlyTheirLastColumn)
     EXPECT_NEAR(grow.box().width, 0.5 + 5 + 0.5, eps);
     // Huge counts lay out without overflow.
     for (const char *tex : {"\\begin{array}{cc}\\multicolumn{2147483647}{c}{x}&y\\end{array}",
-                            "\\begin{array}{cc}\\multirow{2147483647}{*}{x}&y\\\\a&b\\end{array}",
-                            "\\begin{array}{cc}\\multirow{-2147483648}{*}{x}&y\\\\a&b\\end{array}"}) {
+             "\\begin{array}{cc}\\multirow{2147483647}{*}{x}&y\\\\a&b\\end{array}",
+             "\\begin{array}{cc}\\multirow{-2147483648}{*}{x}&y\\\\a&b\\end{array}"}) {
         const auto h = layOut(QString::fromLatin1(tex));
-        EXPECT_TRUE(std::isfinite(h.box().width) && std::isfinite(h.box().height) && std::isfinite(h.box().depth)) << tex;
+        EXPECT_TRUE(std::isfinite(h.box().width) && std::isfinite(h.box().height) && std::isfinite(h.box().depth))
+            << tex;
     }
 }
 
 TEST(Arrays, MultirowCellsCoverTheirRows)
 {
     // \multirow{-2} in the third row sits between the tops of row 2 and the bottom of row 3.
-    const QString rows = QStringLiteral("\\begin{array}{cc}%1&%1\\\\%1&%1\\\\\\multirow{-2}{*}{%2}&%1\\end{array}").arg(cell(1), cell(0.5));
+    const QString rows = QStringLiteral("\\begin{array}{cc}%1&%1\\\\%1&%1\\\\\\multirow{-2}{*}{%2}&%1\\end{array}")
+                             .arg(cell(1), cell(0.5));
     const auto l = layOut(rows, false);
     const auto r = rects(l);
     ASSERT_EQ(r.size(), 6u);
@@ -142,7 +149,10 @@ TEST(ArrayRules, HorizontalRulesAndBooktabs)
     EXPECT_NEAR(r[2].y - r[1].y, 0.2, eps) << "two \\hline 0.2 M apart";
     EXPECT_NEAR(r[2].y + t / 2, r[0].y + 0.2 - 0.84, eps) << "the second centred where the row begins";
 
-    const auto book = layOut(QStringLiteral("\\begin{array}{ccc}\\toprule %1&%1&%1\\\\\\midrule %1&%1&%1\\\\\\cmidrule{2-3}%1&%1&%1\\\\\\bottomrule\\end{array}").arg(cell(1)), false);
+    const auto book = layOut(QStringLiteral("\\begin{array}{ccc}\\toprule %1&%1&%1\\\\\\midrule "
+                                            "%1&%1&%1\\\\\\cmidrule{2-3}%1&%1&%1\\\\\\bottomrule\\end{array}")
+                                 .arg(cell(1)),
+        false);
     r = rects(book);
     ASSERT_EQ(r.size(), 9u + 4u);
     EXPECT_NEAR(r[9].h, 2 * t, eps) << "toprule";
@@ -151,14 +161,17 @@ TEST(ArrayRules, HorizontalRulesAndBooktabs)
     EXPECT_NEAR(r[11].x, 2, eps) << "cmidrule from the left pad of column 2";
     EXPECT_NEAR(r[11].x + r[11].w, 6, eps) << "to the right pad of column 3";
     // A column past the last is clamped; only \intertext rows with a ranged rule do not fail.
-    EXPECT_EQ(rects(layOut(QStringLiteral("\\begin{array}{cc}\\cline{2-9}%1&%1\\end{array}").arg(cell(1)), false)).back().x, 2);
+    EXPECT_EQ(
+        rects(layOut(QStringLiteral("\\begin{array}{cc}\\cline{2-9}%1&%1\\end{array}").arg(cell(1)), false)).back().x,
+        2);
     const auto inter = layOut(QStringLiteral("\\begin{align}\\cline{1-2}\\intertext{so}\\end{align}"));
     EXPECT_TRUE(std::isfinite(inter.box().width));
 }
 
 TEST(Arrays, EquationNumbersAndSubequations)
 {
-    EXPECT_EQ(texts(layOut(QStringLiteral("\\begin{align}a\\\\b\\end{align}"))), QStringList({QStringLiteral("(1)"), QStringLiteral("(2)")}));
+    EXPECT_EQ(texts(layOut(QStringLiteral("\\begin{align}a\\\\b\\end{align}"))),
+        QStringList({QStringLiteral("(1)"), QStringLiteral("(2)")}));
     const auto sub = layOut(QStringLiteral("\\begin{subequations}\\begin{align}a\\\\b\\end{align}\\end{subequations}"));
     EXPECT_EQ(texts(sub), QStringList({QStringLiteral("(1a)"), QStringLiteral("(1b)")}));
     ASSERT_EQ(sub.layout->numbers.size(), 2u);
@@ -188,7 +201,8 @@ TEST(Arrays, ListsAndInterText)
     // Row depths 0.36 plus the jot 0.3; 1 em above and below the text row.
     EXPECT_NEAR(r[1].y - r[0].y, 0.66 + 1 + 0.84 + 0.66 + 1 + 0.84, eps);
     const auto first = layOut(QStringLiteral("\\begin{align}\\intertext{so}%1\\end{align}").arg(cell(1)));
-    EXPECT_NEAR(first.box().height + first.box().depth, 0.84 + 0.66 + 1 + 0.84 + 0.36, eps) << "no space above a first \\intertext";
+    EXPECT_NEAR(first.box().height + first.box().depth, 0.84 + 0.66 + 1 + 0.84 + 0.36, eps)
+        << "no space above a first \\intertext";
 }
 
 // A large array places runs of one-item cells together; each item must land where it would
@@ -200,8 +214,8 @@ TEST(Arrays, LargeArraysPlaceEachCellAsSmallOnesDo)
         for (int r = 0; r < count; ++r) {
             for (int c = 0; c < 6; ++c) {
                 if (c > 0) tex += QLatin1Char('&');
-                if (r == 1 && c == 2) tex += cell(0.3) + QStringLiteral("\\rule{0.2em}{0.4em}"); // two items
-                else if (r == 3 && c == 4) continue;                                            // none
+                if (r == 1 && c == 2) tex += cell(0.3) + QStringLiteral("\\rule{0.2em}{0.4em}");  // two items
+                else if (r == 3 && c == 4) continue;                                              // none
                 else if (r == 2 && c == 1) tex += QStringLiteral("\\cellcolor{red}") + cell(0.5); // a background first
                 else tex += cell(0.5 + 0.1 * c);
             }
@@ -277,7 +291,8 @@ TEST(Arrays, NumbersAndScriptsInCellsLayOutExactlyAsBefore)
 {
     QString big = QStringLiteral("\\begin{pmatrix}");
     for (int r = 0; r < 40; ++r) {
-        for (int c = 0; c < 10; ++c) big += (c ? QStringLiteral("&a_{%1}").arg(r * 10 + c) : QStringLiteral("x^%1").arg(r % 10));
+        for (int c = 0; c < 10; ++c)
+            big += (c ? QStringLiteral("&a_{%1}").arg(r * 10 + c) : QStringLiteral("x^%1").arg(r % 10));
         big += QStringLiteral("\\\\");
     }
     big += QStringLiteral("\\end{pmatrix}");
@@ -286,11 +301,14 @@ TEST(Arrays, NumbersAndScriptsInCellsLayOutExactlyAsBefore)
         quint64 digest;
     } cases[] = {
         {QStringLiteral("\\begin{pmatrix}x^2 & a_{12}\\\\ 3.14 & -7\\end{pmatrix}"), 0x14017b1410a44d3dull},
-        {QStringLiteral("\\begin{array}{rl}100 & \\color{red}{42}\\\\ a_{1,5} & x^{10}_{2}\\end{array}"), 0xcefce4e689a00029ull},
-        {QStringLiteral("\\begin{bmatrix}\\scriptstyle 123 & \\mathbf{45} & \\mathrm{6}7 & \\mathbb{89}\\end{bmatrix}"), 0x509b8f491c6f410full},
+        {QStringLiteral("\\begin{array}{rl}100 & \\color{red}{42}\\\\ a_{1,5} & x^{10}_{2}\\end{array}"),
+            0xcefce4e689a00029ull},
+        {QStringLiteral("\\begin{bmatrix}\\scriptstyle 123 & \\mathbf{45} & \\mathrm{6}7 & \\mathbb{89}\\end{bmatrix}"),
+            0x509b8f491c6f410full},
         {QStringLiteral("\\begin{smallmatrix}1&23\\\\456&7890\\end{smallmatrix}"), 0xecd60d48b7782091ull},
         {QStringLiteral("\\begin{cases}1 & x<0\\\\ 2^{10} & \\text{else } 3\\end{cases}"), 0xd5b72a93e540180ull},
-        {QString::fromUtf8("\\begin{matrix}3\u066B14 & 0.5 & 1{,}5\\end{matrix} + 12345 + x_{2020}^{99}"), 0x84fad51d62adf26cull},
+        {QString::fromUtf8("\\begin{matrix}3\u066B14 & 0.5 & 1{,}5\\end{matrix} + 12345 + x_{2020}^{99}"),
+            0x84fad51d62adf26cull},
         {big, 0x292d9d7623f03f0bull},
     };
     for (const auto &c : cases) {
@@ -299,6 +317,7 @@ TEST(Arrays, NumbersAndScriptsInCellsLayOutExactlyAsBefore)
         const QByteArray dump = exactDump(l).toUtf8();
         quint64 h = 0xcbf29ce484222325ull; // FNV-1a
         for (const char ch : dump) h = (h ^ quint8(ch)) * 0x100000001b3ull;
-        EXPECT_EQ(h, c.digest) << std::hex << "0x" << h << " " << c.tex.toStdString() << "\n" << dump.left(1500).toStdString();
+        EXPECT_EQ(h, c.digest) << std::hex << "0x" << h << " " << c.tex.toStdString() << "\n"
+                               << dump.left(1500).toStdString();
     }
 }

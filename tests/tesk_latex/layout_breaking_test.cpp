@@ -14,7 +14,8 @@ namespace {
 constexpr double eps = 1e-9;
 
 struct Fixture {
-    std::shared_ptr<const ParseResult> result = std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
+    std::shared_ptr<const ParseResult> result =
+        std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
     Engine engine{result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>()};
     LayoutContext ctx() { return engine.firstContext(); }
 };
@@ -56,12 +57,15 @@ TEST(LineBreaking, CostsChooseTheLines)
     // Everything fits: one line although breaks are allowed.
     EXPECT_EQ(widths(f.engine.breakLines({atom(1, 0), atom(1, 0), atom(1)}, f.ctx(), 5)), std::vector<double>({3}));
     // A forced break always ends a line; 10000 never breaks.
-    EXPECT_EQ(widths(f.engine.breakLines({atom(1), atom(1, -10000), atom(1)}, f.ctx(), 5)), std::vector<double>({2, 1}));
-    EXPECT_EQ(widths(f.engine.breakLines({atom(3, 10000), atom(3)}, f.ctx(), 4)), std::vector<double>({6})) << "no break point: overfull";
+    EXPECT_EQ(
+        widths(f.engine.breakLines({atom(1), atom(1, -10000), atom(1)}, f.ctx(), 5)), std::vector<double>({2, 1}));
+    EXPECT_EQ(widths(f.engine.breakLines({atom(3, 10000), atom(3)}, f.ctx(), 4)), std::vector<double>({6}))
+        << "no break point: overfull";
     // Glue at a break vanishes at the line's ends.
     EXPECT_EQ(widths(f.engine.breakLines({atom(3), glue(0.5, 0), atom(3)}, f.ctx(), 4)), std::vector<double>({3, 3}));
     // An interval wider than the width is a line of its own.
-    EXPECT_EQ(widths(f.engine.breakLines({atom(1, 0), atom(6, 0), atom(1)}, f.ctx(), 4)), std::vector<double>({1, 6, 1}));
+    EXPECT_EQ(
+        widths(f.engine.breakLines({atom(1, 0), atom(6, 0), atom(1)}, f.ctx(), 4)), std::vector<double>({1, 6, 1}));
 }
 
 TEST(LineBreaking, RefitsJustificationAndBreakBoxes)
@@ -102,7 +106,8 @@ TEST(LineBreaking, RefitsJustificationAndBreakBoxes)
 
 TEST(LineBreaking, FractionsFitTheirWidthInCentredLines)
 {
-    const auto result = std::make_shared<const ParseResult>(parseLatex(QStringLiteral("\\frac{a+b+c+d+e+f}{x}"), ParseOptions::mathView()));
+    const auto result = std::make_shared<const ParseResult>(
+        parseLatex(QStringLiteral("\\frac{a+b+c+d+e+f}{x}"), ParseOptions::mathView()));
     LayoutOptions display;
     display.displayMode = true;
     Engine e(result, display, MathFont::latinModern(), std::make_shared<test::FixedShaper>());

@@ -31,10 +31,9 @@ TEST(CdDiagrams, ArrowColumnsTakeTheirLabels)
         QString arrow;
         double column;
     } cases[] = {
-        {QStringLiteral("@>>>"), 4},
-        {QStringLiteral("@>\\rule{30pt}{1pt}>>"), 4.7}, // a 3 em label: 3 + 1.7
-        {QStringLiteral("@>\\rule{20pt}{1pt}>>"), 4},   // 2 + 1.7 is less than 4
-        {QStringLiteral("@<<\\rule{30pt}{1pt}<"), 4.7}, // below the arrow as well
+        {QStringLiteral("@>>>"), 4}, {QStringLiteral("@>\\rule{30pt}{1pt}>>"), 4.7}, // a 3 em label: 3 + 1.7
+        {QStringLiteral("@>\\rule{20pt}{1pt}>>"), 4},                                // 2 + 1.7 is less than 4
+        {QStringLiteral("@<<\\rule{30pt}{1pt}<"), 4.7},                              // below the arrow as well
     };
     for (const auto &c : cases) {
         const auto l = layOut(cd(object + c.arrow + object), false);
@@ -54,9 +53,10 @@ TEST(CdDiagrams, RowsStackAndCentreOnTheAxis)
 
     // Object row, arrow row of down, blank and up arrows, object row: 1.2 + 0.3 + 2.3 + 0.3 + 1.2.
     const QString o = object;
-    const auto l = layOut(cd(o + QStringLiteral("@>>>") + o + QStringLiteral("@>>>") + o + QStringLiteral("\\\\@VVV@.@AAA\\\\") + o + QStringLiteral("@>>>") + o +
-                             QStringLiteral("@>>>") + o),
-                          false);
+    const auto l =
+        layOut(cd(o + QStringLiteral("@>>>") + o + QStringLiteral("@>>>") + o + QStringLiteral("\\\\@VVV@.@AAA\\\\") +
+                   o + QStringLiteral("@>>>") + o + QStringLiteral("@>>>") + o),
+            false);
     EXPECT_NEAR(l.box().height + l.box().depth, 5.3, eps);
     EXPECT_NEAR(l.box().height, 5.3 / 2 + axis, eps);
     const auto objects = rects(l, 0.2);
@@ -88,7 +88,9 @@ TEST(CdDiagrams, VerticalArrowsBalanceTheirSideLabels)
 TEST(CdDiagrams, LabelsBeyondTheGridStayInsideTheBox)
 {
     // Side labels of vertical arrows in the outer columns, and a label above the first row.
-    const auto l = layOut(cd(QStringLiteral("A @>\\rule{30pt}{20pt}>> B \\\\ @V\\rule{20pt}{1pt}VV @AA\\rule{20pt}{1pt}A \\\\ C @>>> D")), false);
+    const auto l = layOut(
+        cd(QStringLiteral("A @>\\rule{30pt}{20pt}>> B \\\\ @V\\rule{20pt}{1pt}VV @AA\\rule{20pt}{1pt}A \\\\ C @>>> D")),
+        false);
     for (const ItemPtr &i : l.layout->items()) {
         double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         if (const auto *r = itemAs<RectItem>(i)) {

@@ -34,7 +34,8 @@ std::vector<const RectItem *> rects(const Box &b)
 }
 
 struct EngineFixture {
-    std::shared_ptr<const ParseResult> result = std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
+    std::shared_ptr<const ParseResult> result =
+        std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
     Engine engine{result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>()};
     LayoutContext ctx(MathStyle s = MathStyle::display) { return engine.firstContext().copyWith({.style = s}); }
 };
@@ -265,14 +266,17 @@ TEST(Delimiters, NullBarsBigSizesAndMiddles)
     }
     const auto bigl = layOut(QStringLiteral("\\bigl( x"));
     const auto bigm = layOut(QStringLiteral("a \\bigm| b"));
-    EXPECT_GT(bigm.box().width, layOut(QStringLiteral("a \\big| b")).box().width) << "\\bigm is a relation with thick spaces";
+    EXPECT_GT(bigm.box().width, layOut(QStringLiteral("a \\big| b")).box().width)
+        << "\\bigm is a relation with thick spaces";
     EXPECT_GT(bigl.box().width, 0);
 
     // \middle takes the group's size and is spaced as an opening.
     const auto mid = layOut(QStringLiteral("\\left(\\rule{1pt}{3em}\\middle|\\rule{1pt}{3em}\\right)"));
     int tallBars = 0;
     for (const auto *g : glyphs(mid.box()))
-        if (g->glyph != 2503 && g->glyph != 2504 && g->glyph != 2505 && g->glyph != 2506 && g->glyph != 2507 && g->glyph != 2508) ++tallBars;
+        if (g->glyph != 2503 && g->glyph != 2504 && g->glyph != 2505 && g->glyph != 2506 && g->glyph != 2507 &&
+            g->glyph != 2508)
+            ++tallBars;
     EXPECT_GE(tallBars, 1);
     EXPECT_NEAR(mid.box().depth, 2.25, eps);
 }
@@ -290,7 +294,8 @@ TEST(Stretcher, VariantsAssembliesAndTheDirectCount)
     // The first variant that is large enough wins over a later, closer one.
     const double wanted = c->variants[2].second - 0.001;
     EXPECT_EQ(glyphs(st.vertical(paren, ItemInfo{}, wanted, 1)).front()->glyph, c->variants[2].first);
-    EXPECT_EQ(glyphs(st.vertical(paren, ItemInfo{}, c->variants[1].second + 0.001, 1)).front()->glyph, c->variants[2].first);
+    EXPECT_EQ(
+        glyphs(st.vertical(paren, ItemInfo{}, c->variants[1].second + 0.001, 1)).front()->glyph, c->variants[2].first);
 
     // A one-part assembly has no joints; short connectors leave it longer than wanted.
     StretchInfo one;

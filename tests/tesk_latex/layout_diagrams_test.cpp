@@ -79,7 +79,8 @@ TEST(DiagramGeometry, VectorsBordersAndTrims)
 
     const Polyline p{{0, 0}, {1, 0}, {2, 0}};
     EXPECT_TRUE(trimPolyline(p, 1, 1).empty()) << "the trims reach the length";
-    EXPECT_EQ(trimPolyline(p, 1, 0.5), (Polyline{{1, 0}, {1.5, 0}})) << "the vertex at the trim distance is not kept twice";
+    EXPECT_EQ(trimPolyline(p, 1, 0.5), (Polyline{{1, 0}, {1.5, 0}}))
+        << "the vertex at the trim distance is not kept twice";
     EXPECT_EQ(trimPolyline(p, 0.5, 0.5), (Polyline{{0.5, 0}, {1, 0}, {1.5, 0}}));
     EXPECT_EQ(offsetPolyline({{0, 0}, {0, 0}}, 1), (Polyline{{0, -1}, {0, -1}})) << "a zero chord offsets as rightward";
 }
@@ -197,7 +198,10 @@ TEST(TikzCdDiagrams, GridAndBaseline)
     EXPECT_NEAR(two.box().depth, grid / 2, eps);
 
     // Separations between origins are exact whatever the cells.
-    const auto origins = layOut(cd(cell + QStringLiteral("&") + cell + QStringLiteral("\\\\") + cell, QStringLiteral("[column sep={5em,between origins}, row sep={3em,between origins}]")), false);
+    const auto origins =
+        layOut(cd(cell + QStringLiteral("&") + cell + QStringLiteral("\\\\") + cell,
+                   QStringLiteral("[column sep={5em,between origins}, row sep={3em,between origins}]")),
+            false);
     r = rects(origins);
     ASSERT_EQ(r.size(), 3u);
     EXPECT_NEAR(r[1]->x - r[0]->x, 5, eps);
@@ -259,15 +263,16 @@ TEST(TikzCdDiagrams, LabelsKeepHalfAnXHeightFromTheArrow)
         const char *arrow;
         double top, bottom; // of the label; NaN where not checked
     } cases[] = {
-        {"\\arrow[r, \"\\rule{1em}{0.3em}\"]", NAN, line - gap},   // auto: above a rightward arrow
-        {"\\arrow[r, \"\\rule{1em}{0.3em}\"']", line + gap, NAN},  // swapped: below
-        {"\\arrow[l, \"\\rule{1em}{0.3em}\"]", line + gap, NAN},   // leftward: its left is down
+        {"\\arrow[r, \"\\rule{1em}{0.3em}\"]", NAN, line - gap},  // auto: above a rightward arrow
+        {"\\arrow[r, \"\\rule{1em}{0.3em}\"']", line + gap, NAN}, // swapped: below
+        {"\\arrow[l, \"\\rule{1em}{0.3em}\"]", line + gap, NAN},  // leftward: its left is down
         {"\\arrow[r, \"\\rule{1em}{0.3em}\" above]", NAN, line - gap},
         {"\\arrow[r, \"\\rule{1em}{0.3em}\" below]", line + gap, NAN},
     };
     for (const auto &c : cases) {
         const bool leftward = QString::fromUtf8(c.arrow).contains(QLatin1String("[l"));
-        const QString body = leftward ? cell + QStringLiteral("&") + cell + QString::fromUtf8(c.arrow) : cell + QString::fromUtf8(c.arrow) + QStringLiteral("&") + cell;
+        const QString body = leftward ? cell + QStringLiteral("&") + cell + QString::fromUtf8(c.arrow)
+                                      : cell + QString::fromUtf8(c.arrow) + QStringLiteral("&") + cell;
         const auto l = layOut(cd(body), false);
         const RectItem *label = nullptr;
         for (const RectItem *r : rects(l))
@@ -303,13 +308,15 @@ TEST(TikzCdDiagrams, DescriptionsAndCrossingsInterruptLines)
         {"\\arrow[dr, dash, bend left=10]", "\\arrow[ur, dash, bend left=10, crossing over]", 3},
     };
     for (const auto &c : cases) {
-        const auto l = layOut(cd(cell + QString::fromUtf8(c.first) + QStringLiteral("&") + cell + QStringLiteral("\\\\") + cell + QString::fromUtf8(c.second) +
-                                 QStringLiteral("&") + cell),
-                              false);
+        const auto l =
+            layOut(cd(cell + QString::fromUtf8(c.first) + QStringLiteral("&") + cell + QStringLiteral("\\\\") + cell +
+                       QString::fromUtf8(c.second) + QStringLiteral("&") + cell),
+                false);
         EXPECT_EQ(lines(l).size(), c.lines) << c.first << " " << c.second;
     }
-    const auto l = layOut(cd(cell + QStringLiteral("\\arrow[dr, dash]&") + cell + QStringLiteral("\\\\") + cell + QStringLiteral("\\arrow[ur, dash, crossing over]&") + cell),
-                          false);
+    const auto l = layOut(cd(cell + QStringLiteral("\\arrow[dr, dash]&") + cell + QStringLiteral("\\\\") + cell +
+                              QStringLiteral("\\arrow[ur, dash, crossing over]&") + cell),
+        false);
     const auto cut = lines(l);
     ASSERT_EQ(cut.size(), 3u);
     // The gap is centred on the crossing (the grid's centre) with radius 0.75·xh + t at a
@@ -334,7 +341,8 @@ TEST(TikzCdDiagrams, DashesColoursAndTips)
         EXPECT_EQ(p->color->toString(), QStringLiteral("#ff0000"));
     }
     bool labelRed = false;
-    for (const RectItem *r : rects(coloured)) labelRed = labelRed || (r->color && r->color->toString() == QStringLiteral("#ff0000"));
+    for (const RectItem *r : rects(coloured))
+        labelRed = labelRed || (r->color && r->color->toString() == QStringLiteral("#ff0000"));
     EXPECT_TRUE(labelRed) << "the arrow's colour reaches its labels";
 
     const struct {
@@ -342,7 +350,8 @@ TEST(TikzCdDiagrams, DashesColoursAndTips)
         size_t tips;
     } tips[] = {{"", 1}, {"dash", 0}, {"<->", 2}, {"->>", 2}, {"hookrightarrow", 2}, {"|->", 2}, {">->", 2}};
     for (const auto &c : tips) {
-        const auto l = layOut(cd(cell + QStringLiteral("\\arrow[r, ") + QString::fromUtf8(c.style) + QStringLiteral("]&") + cell), false);
+        const auto l = layOut(
+            cd(cell + QStringLiteral("\\arrow[r, ") + QString::fromUtf8(c.style) + QStringLiteral("]&") + cell), false);
         EXPECT_EQ(paths(l).size(), 1 + c.tips) << c.style;
     }
 }

@@ -15,12 +15,13 @@ namespace {
 constexpr double eps = 1e-9;
 
 struct Fixture {
-    std::shared_ptr<const ParseResult> result = std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
+    std::shared_ptr<const ParseResult> result =
+        std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
     Engine engine{result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>()};
     NodePtr x = std::make_shared<const SymbolNode>(SourceSpan(0, 1), QStringLiteral("x"), AtomType::Ord);
     Box body(MathStyle s) { return engine.nodeBox(x, engine.firstContext().copyWith({.style = s})); }
     Box encl(std::vector<QString> notation, MathStyle s = MathStyle::text, std::optional<Dimension> rule = std::nullopt,
-             std::optional<LatexColor> bg = std::nullopt)
+        std::optional<LatexColor> bg = std::nullopt)
     {
         const EncloseNode n(SourceSpan(0, 1), x, std::nullopt, rule, std::move(notation), bg);
         return engine.enclose(n, engine.firstContext().copyWith({.style = s}));

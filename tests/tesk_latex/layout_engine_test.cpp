@@ -37,9 +37,9 @@ struct EngineFixture {
     std::shared_ptr<test::FixedShaper> shaper = std::make_shared<test::FixedShaper>();
     Engine engine;
     explicit EngineFixture(const QString &tex = QString(), LayoutOptions o = {})
-        : result(std::make_shared<const ParseResult>(parseLatex(tex, ParseOptions::mathView()))), engine(result, o, MathFont::latinModern(), shaper)
-    {
-    }
+        : result(std::make_shared<const ParseResult>(parseLatex(tex, ParseOptions::mathView()))),
+          engine(result, o, MathFont::latinModern(), shaper)
+    { }
     LayoutContext ctx(MathStyle s = MathStyle::display) { return engine.firstContext().copyWith({.style = s}); }
 
     // The row's chunks: atom types, and the inter-atom spaces in mu of the current size.
@@ -76,7 +76,8 @@ TEST(EngineLines, TopLevelBreaksStackLinesFlushLeft)
         const char *tex;
         double secondBaseline;
     };
-    for (const Case &c : {Case{"a \\\\[1em] b", 2.2}, Case{"a \\vspace{1em} \\\\ b", 2.2}, Case{"a \\vspace{5pt} \\\\[5pt] b", 2.2}}) {
+    for (const Case &c :
+        {Case{"a \\\\[1em] b", 2.2}, Case{"a \\vspace{1em} \\\\ b", 2.2}, Case{"a \\vspace{5pt} \\\\[5pt] b", 2.2}}) {
         const auto l = layOut(QString::fromLatin1(c.tex));
         const auto ys = glyphYs(l.box());
         ASSERT_EQ(ys.size(), 2u) << c.tex;
@@ -92,7 +93,8 @@ TEST(EngineLines, TopLevelBreaksStackLinesFlushLeft)
     EXPECT_NEAR(trailing.box().height, a.box().height, 1e-12);
     EXPECT_NEAR(trailing.box().depth, 1.2, 1e-12);
 
-    EXPECT_EQ(glyphYs(layOut(QStringLiteral("{a \\\\ b}")).box()), std::vector<double>({0, 0})) << "a \\\\ in braces breaks nothing";
+    EXPECT_EQ(glyphYs(layOut(QStringLiteral("{a \\\\ b}")).box()), std::vector<double>({0, 0}))
+        << "a \\\\ in braces breaks nothing";
 }
 
 TEST(EngineNumbers, TagsAndSubequationLetters)
@@ -115,7 +117,8 @@ TEST(EngineNumbers, TagsAndSubequationLetters)
     EXPECT_TRUE(leqno.layout->numbers.front().left);
     EXPECT_TRUE(leqno.layout->leqno());
 
-    const auto formed = layOut(QStringLiteral("\\newtagform{brackets}[\\textbf]{[}{]}\\usetagform{brackets} x \\tag{3}"));
+    const auto formed =
+        layOut(QStringLiteral("\\newtagform{brackets}[\\textbf]{[}{]}\\usetagform{brackets} x \\tag{3}"));
     ASSERT_EQ(formed.layout->numbers.size(), 1u);
     const Box &fb = formed.layout->numbers.front().box;
     EXPECT_EQ(texts(fb), QStringList({"[", "3", "]"}));
@@ -126,7 +129,8 @@ TEST(EngineNumbers, TagsAndSubequationLetters)
     EngineFixture f(QStringLiteral("\\begin{aligned}a\\end{aligned}"));
     const auto *array = nodeAs<ArrayNode>(f.result->root()->nodes.front());
     ASSERT_NE(array, nullptr);
-    for (int i = 1; i <= 4; ++i) EXPECT_EQ(texts(f.engine.autoNumber(f.ctx(), *array)), QStringList({QStringLiteral("(%1)").arg(i)}));
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(texts(f.engine.autoNumber(f.ctx(), *array)), QStringList({QStringLiteral("(%1)").arg(i)}));
     EXPECT_EQ(f.engine.startSubequations(), 5);
     QStringList letters;
     for (int i = 0; i < 27; ++i) letters << texts(f.engine.autoNumber(f.ctx(), *array));
@@ -139,7 +143,8 @@ TEST(EngineNumbers, TagsAndSubequationLetters)
 
 TEST(EngineLayout, SameObjectTwiceAndItemsTiedToTheirNodes)
 {
-    const auto l = layOut(QStringLiteral("\\frac{a+1}{\\sqrt{x_2}} = \\left(\\sum_{i} y^{2}\\right) \\text{ok} \\tag{7}"));
+    const auto l =
+        layOut(QStringLiteral("\\frac{a+1}{\\sqrt{x_2}} = \\left(\\sum_{i} y^{2}\\right) \\text{ok} \\tag{7}"));
     EXPECT_EQ(l.prepared->layoutAt(), l.layout);
 
     QHash<QString, SourceSpan> spans;
@@ -206,12 +211,16 @@ TEST(RowSpacing, ClassScalesMultiplyAndSizeCommandsReplace)
     EngineFixture f(QString(), o);
     const SourceSpan sp(0, 1);
     auto x = [&] { return std::make_shared<const SymbolNode>(sp, QStringLiteral("x"), AtomType::Ord); };
-    auto sizeOf = [&](const NodePtr &n) { return itemAs<GlyphItem>(f.engine.nodeBox(n, f.ctx()).items->front())->size; };
+    auto sizeOf = [&](const NodePtr &n) {
+        return itemAs<GlyphItem>(f.engine.nodeBox(n, f.ctx()).items->front())->size;
+    };
     const auto big = std::make_shared<const HtmlNode>(sp, QStringLiteral("class"), QStringLiteral("big"), x());
     EXPECT_DOUBLE_EQ(sizeOf(big), 2);
-    EXPECT_DOUBLE_EQ(sizeOf(std::make_shared<const HtmlNode>(sp, QStringLiteral("class"), QStringLiteral("big wide"), x())), 3);
+    EXPECT_DOUBLE_EQ(
+        sizeOf(std::make_shared<const HtmlNode>(sp, QStringLiteral("class"), QStringLiteral("big wide"), x())), 3);
     const auto large = std::make_shared<const SizeNode>(sp, 8, std::make_shared<const RowNode>(sp, NodeList{x()}));
-    EXPECT_DOUBLE_EQ(sizeOf(std::make_shared<const HtmlNode>(sp, QStringLiteral("class"), QStringLiteral("big"), large)), 1.44);
+    EXPECT_DOUBLE_EQ(
+        sizeOf(std::make_shared<const HtmlNode>(sp, QStringLiteral("class"), QStringLiteral("big"), large)), 1.44);
     EXPECT_EQ(f.engine.nodeBox(big, f.ctx()).items->front()->info.classes, QStringList({"big"}));
     const auto data = std::make_shared<const HtmlNode>(sp, QStringLiteral("data-x"), QStringLiteral("1"), x());
     EXPECT_EQ(f.engine.nodeBox(data, f.ctx()).items->front()->info.classes, QStringList({"data-x:1"}));
@@ -233,16 +242,21 @@ TEST(Symbols, SeveralCharactersOverlaysAndAtoms)
     const Box three = f.engine.symbol(SymbolNode(SourceSpan(0, 3), QStringLiteral("<\u0338\u0301"), AtomType::Rel), c);
     EXPECT_EQ(three.items->size(), 3u);
 
-    EXPECT_TRUE(f.engine.symbol(SymbolNode(SourceSpan(0, 2), QStringLiteral("\u200B\u2060"), AtomType::Ord), c).items->empty());
+    EXPECT_TRUE(
+        f.engine.symbol(SymbolNode(SourceSpan(0, 2), QStringLiteral("\u200B\u2060"), AtomType::Ord), c).items->empty());
 
     // Two letters of a right-to-left script are one text run; one goes through glyph choice.
     const Box word = f.engine.symbol(SymbolNode(SourceSpan(0, 2), QStringLiteral("\u0628\u064E"), AtomType::Ord), c);
     EXPECT_EQ(texts(word), QStringList({QStringLiteral("\u0628\u064E")}));
 
-    EXPECT_EQ(f.engine.symbolAtom(SymbolNode(SourceSpan(0, 1), QStringLiteral("\uFF0B"), AtomType::Ord)), AtomType::Bin);
-    EXPECT_EQ(f.engine.symbolAtom(SymbolNode(SourceSpan(0, 1), QStringLiteral("\u3001"), AtomType::Ord)), AtomType::Punct);
-    EXPECT_EQ(f.engine.symbolAtom(SymbolNode(SourceSpan(0, 1), QStringLiteral("\uFF21"), AtomType::Ord)), AtomType::Ord);
-    EXPECT_EQ(f.engine.symbolAtom(SymbolNode(SourceSpan(0, 1), QStringLiteral("\u3008"), AtomType::Ord)), AtomType::Open);
+    EXPECT_EQ(
+        f.engine.symbolAtom(SymbolNode(SourceSpan(0, 1), QStringLiteral("\uFF0B"), AtomType::Ord)), AtomType::Bin);
+    EXPECT_EQ(
+        f.engine.symbolAtom(SymbolNode(SourceSpan(0, 1), QStringLiteral("\u3001"), AtomType::Ord)), AtomType::Punct);
+    EXPECT_EQ(
+        f.engine.symbolAtom(SymbolNode(SourceSpan(0, 1), QStringLiteral("\uFF21"), AtomType::Ord)), AtomType::Ord);
+    EXPECT_EQ(
+        f.engine.symbolAtom(SymbolNode(SourceSpan(0, 1), QStringLiteral("\u3008"), AtomType::Ord)), AtomType::Open);
     EXPECT_EQ(wideForm(0xFF0D), char32_t(0x2212));
     EXPECT_FALSE(wideForm(0xFF41));
 
@@ -272,7 +286,8 @@ TEST(Symbols, GlyphChoiceScriptAlternatesAndEllipses)
     for (MathStyle s : {MathStyle::text, MathStyle::script}) {
         const LayoutContext c = f.ctx(s);
         const double gap = s == MathStyle::text ? 3 * c.scale() / 18 : 0;
-        EXPECT_NEAR(f.engine.symbol(ldots, c).width, 3 * f.engine.symbol(dot, c).width + 2 * gap, 1e-12) << name(s).toStdString();
+        EXPECT_NEAR(f.engine.symbol(ldots, c).width, 3 * f.engine.symbol(dot, c).width + 2 * gap, 1e-12)
+            << name(s).toStdString();
     }
     const Box vdots = f.engine.symbol(SymbolNode(SourceSpan(0, 1), QStringLiteral("\u22EE"), AtomType::Ord), f.ctx());
     EXPECT_EQ(vdots.depth, 0);
@@ -305,7 +320,8 @@ TEST(TextFonts, FontCommandsAndVerbatim)
 
     LayoutOptions ltr;
     ltr.textDirection = TextRunDirection::ltr;
-    EXPECT_EQ(itemAs<TextItem>(layOut(QStringLiteral("\\text{\u0628\u0628}"), true, ltr).layout->items().front())->rtl, false);
+    EXPECT_EQ(itemAs<TextItem>(layOut(QStringLiteral("\\text{\u0628\u0628}"), true, ltr).layout->items().front())->rtl,
+        false);
     EXPECT_FALSE(itemAs<TextItem>(layOut(QStringLiteral("\\text{ab}")).layout->items().front())->rtl.has_value());
     // Text in a subscript keeps the subscript's size.
     const auto sub = layOut(QStringLiteral("x_{\\text{ab}}"));
@@ -321,7 +337,7 @@ TEST(TextFonts, FirstStrongDirection)
         const char *text;
         bool rtl;
     };
-    for (const Case &c : {Case{"", false}, Case{"123", false}, Case{"12 ab", false}, Case{"(1) \u05D0", true}, Case{"12\u0628", true},
-                          Case{"a\u0628", false}})
+    for (const Case &c : {Case{"", false}, Case{"123", false}, Case{"12 ab", false}, Case{"(1) \u05D0", true},
+             Case{"12\u0628", true}, Case{"a\u0628", false}})
         EXPECT_EQ(isRtlText(QString::fromUtf8(c.text)), c.rtl) << c.text;
 }

@@ -45,8 +45,8 @@ TEST(Fills, DotLeadersFillTheirWidthCentred)
         size_t count;
         double margin;
     } cases[] = {
-        {2, 4, 0.12},                   // standing alone and in a 2 em column alike
-        {0.43, 0, 0.215},               // narrower than one dot
+        {2, 4, 0.12},     // standing alone and in a 2 em column alike
+        {0.43, 0, 0.215}, // narrower than one dot
         {1000, 2272, (1000 - 2272 * 0.44) / 2},
     };
     for (const auto &c : cases) {
@@ -67,7 +67,8 @@ TEST(Fills, DotLeadersFillTheirWidthCentred)
 
 TEST(Fills, HdotsforSpacesItsDotsByItsFactor)
 {
-    const auto l = layOut(QStringLiteral("\\begin{matrix}\\hdotsfor[2]{2}\\\\\\rule{3em}{0.1em}&\\rule{3em}{0.1em}\\end{matrix}"), false);
+    const auto l = layOut(
+        QStringLiteral("\\begin{matrix}\\hdotsfor[2]{2}\\\\\\rule{3em}{0.1em}&\\rule{3em}{0.1em}\\end{matrix}"), false);
     const auto d = dots(l);
     ASSERT_GE(d.size(), 2u);
     EXPECT_NEAR(d[1]->x - d[0]->x, 2.0 / 6 + d[0]->advance(), eps) << "a gap of f × 1.5 mu on each side";
@@ -90,7 +91,8 @@ TEST(Fills, GluesShareTheSpareWidthEqually)
             if (std::abs(r->height - 0.2) < eps) xs.push_back(r->x);
         std::sort(xs.begin(), xs.end());
         ASSERT_GE(xs.size(), 2u) << cell.toStdString();
-        for (size_t i = 1; i < xs.size(); ++i) EXPECT_NEAR(xs[i] - xs[i - 1], 1 + gaps.front(), eps) << cell.toStdString();
+        for (size_t i = 1; i < xs.size(); ++i)
+            EXPECT_NEAR(xs[i] - xs[i - 1], 1 + gaps.front(), eps) << cell.toStdString();
     }
     // A fill inside a fraction is neither counted nor realised: the cell keeps its width.
     const auto inFraction = layOut(column(QStringLiteral("\\frac{") + a + QStringLiteral("\\hfill}{x}"), 5), false);

@@ -27,42 +27,26 @@ void expectPoints(const std::vector<Case> &cases)
 TEST(Hyphenation, ExceptionsWinOverThePatterns)
 {
     // The patterns alone would give associates 2, 4, 6 and reciprocity 3, 4, 8.
-    expectPoints({{"associate", {2, 4}},
-                  {"associates", {2, 4}},
-                  {"declination", {3, 5, 7}},
-                  {"obligatory", {5, 6}},
-                  {"philanthropic", {4, 6}},
-                  {"present", {}},
-                  {"presents", {}},
-                  {"project", {}},
-                  {"projects", {}},
-                  {"reciprocity", {4}},
-                  {"recognizance", {2, 5, 7}},
-                  {"reformation", {3, 5, 7}},
-                  {"retribution", {3, 5, 7}},
-                  {"table", {2}},
-                  {"Table", {2}}});
+    expectPoints({{"associate", {2, 4}}, {"associates", {2, 4}}, {"declination", {3, 5, 7}}, {"obligatory", {5, 6}},
+        {"philanthropic", {4, 6}}, {"present", {}}, {"presents", {}}, {"project", {}}, {"projects", {}},
+        {"reciprocity", {4}}, {"recognizance", {2, 5, 7}}, {"reformation", {3, 5, 7}}, {"retribution", {3, 5, 7}},
+        {"table", {2}}, {"Table", {2}}});
 }
 
 TEST(Hyphenation, PatternsWorkedByHand)
 {
     // hyphenation: .hyphenation. meets hy3ph, he2n, hena4, hen5at, 1na, n2at, 1tio, 2io
     // and o2n; the odd values left after "hy" and "hyphen" are the points.
-    expectPoints({{"hyphenation", {2, 6}},
-                  {"HYPHENATION", {2, 6}},
-                  {"mathematics", {4, 5, 8}},
-                  {"tables", {2}},
-                  {"casing", {3}},
-                  {"drilling", {}},
-                  // Five letters leave room for one break only, after the second letter.
-                  {"paper", {2}},
-                  {"water", {2}},
-                  {"sugar", {}}});
+    expectPoints({{"hyphenation", {2, 6}}, {"HYPHENATION", {2, 6}}, {"mathematics", {4, 5, 8}}, {"tables", {2}},
+        {"casing", {3}}, {"drilling", {}},
+        // Five letters leave room for one break only, after the second letter.
+        {"paper", {2}}, {"water", {2}}, {"sugar", {}}});
 }
 
 TEST(Hyphenation, ShortAndNonLetterWordsHaveNoPoints)
 {
-    expectPoints({{"", {}}, {"abcd", {}}, {"naïve", {}}, {"hyphénation", {}}, {"co-operation", {}}, {"pressure1", {}}, {"hyphen ation", {}}});
+    expectPoints({{"", {}}, {"abcd", {}}, {"naïve", {}}, {"hyphénation", {}}, {"co-operation", {}}, {"pressure1", {}},
+        {"hyphen ation", {}}});
 }
 
 TEST(Hyphenation, HyphensOfAWrittenForm)

@@ -61,7 +61,8 @@ TEST(LineBreaks, PairRulesOnShortTexts)
 TEST(LineBreaks, RandomUtf16WithLoneSurrogatesGivesOrderedPositionsInside)
 {
     std::mt19937 rng(71);
-    const char16_t pool[] = {u'a', u' ', u'\n', u'\r', u'-', u'(', u')', u'1', u'%', 0x0301, 0x200B, 0x200D, 0x4E2D, 0xAC00, 0x11A8, 0x0E2A, 0xD83C, 0xDDE9, 0xD800, 0xDFFF};
+    const char16_t pool[] = {u'a', u' ', u'\n', u'\r', u'-', u'(', u')', u'1', u'%', 0x0301, 0x200B, 0x200D, 0x4E2D,
+        0xAC00, 0x11A8, 0x0E2A, 0xD83C, 0xDDE9, 0xD800, 0xDFFF};
     for (int trial = 0; trial < 500; ++trial) {
         QString s;
         const int n = int(rng() % 40);
@@ -70,7 +71,8 @@ TEST(LineBreaks, RandomUtf16WithLoneSurrogatesGivesOrderedPositionsInside)
         for (const LineBreakOpportunity &o : lineBreaks(s)) {
             ASSERT_GT(o.position, last) << trial;
             ASSERT_LT(o.position, s.size()) << trial;
-            ASSERT_FALSE(s[o.position].isLowSurrogate() && s[o.position - 1].isHighSurrogate()) << "inside a surrogate pair, trial " << trial;
+            ASSERT_FALSE(s[o.position].isLowSurrogate() && s[o.position - 1].isHighSurrogate())
+                << "inside a surrogate pair, trial " << trial;
             last = o.position;
         }
     }
@@ -78,8 +80,9 @@ TEST(LineBreaks, RandomUtf16WithLoneSurrogatesGivesOrderedPositionsInside)
 
 TEST(LineBreaks, LongRunsStayLinear)
 {
-    const QStringList shapes = {QString::fromUtf8("\U0001F1E9").repeated(50000), QStringLiteral("a").append(QString(100000, QLatin1Char(' '))).append(QLatin1Char('(')),
-                                QStringLiteral("word, and (more) 12.5% ").repeated(4500), QString::fromUtf8("\u0301").repeated(100000)};
+    const QStringList shapes = {QString::fromUtf8("\U0001F1E9").repeated(50000),
+        QStringLiteral("a").append(QString(100000, QLatin1Char(' '))).append(QLatin1Char('(')),
+        QStringLiteral("word, and (more) 12.5% ").repeated(4500), QString::fromUtf8("\u0301").repeated(100000)};
     for (const QString &s : shapes) {
         // A walk back over the run from every position would be quadratic: ~10^9 steps.
         const qint64 ms = testsupport::cpuMs([&] { lineBreaks(s); });

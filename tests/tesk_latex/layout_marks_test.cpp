@@ -15,9 +15,13 @@ namespace {
 constexpr double eps = 1e-9;
 
 struct Fixture {
-    std::shared_ptr<const ParseResult> result = std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
+    std::shared_ptr<const ParseResult> result =
+        std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
     Engine engine{result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>()};
-    Box symbol(const QString &text) { return engine.symbol(SymbolNode(SourceSpan(0, 1), text, AtomType::Ord), engine.firstContext()); }
+    Box symbol(const QString &text)
+    {
+        return engine.symbol(SymbolNode(SourceSpan(0, 1), text, AtomType::Ord), engine.firstContext());
+    }
 };
 
 const MathFont &lm() { return MathFont::latinModern(); }
@@ -33,7 +37,8 @@ TEST(CombiningMarks, MarksMeetTheBaseAttachment)
     ASSERT_EQ(acute.items->size(), 2u);
     const auto *mark = glyphAt(acute, 1);
     EXPECT_NEAR(mark->x + lm().metrics(mark->glyph).topAccentAttachment, x.width / 2 + x.accent, eps);
-    EXPECT_NEAR(mark->y, -std::max(0.0, x.height - lm().xHeight()), eps) << "raised only by what the letter has above the x-height";
+    EXPECT_NEAR(mark->y, -std::max(0.0, x.height - lm().xHeight()), eps)
+        << "raised only by what the letter has above the x-height";
     EXPECT_NEAR(acute.width, x.width, eps);
     EXPECT_NEAR(acute.accent, x.accent, eps);
 
@@ -85,7 +90,8 @@ TEST(CombiningMarks, EnclosingMarksDrawAroundTheBase)
     const Box accented = f.symbol(QStringLiteral("x\u20DD\u0301"));
     ASSERT_EQ(accented.items->size(), 3u);
     const auto *acute = glyphAt(accented, 2);
-    EXPECT_NEAR(acute->x + lm().metrics(acute->glyph).topAccentAttachment, accented.width / 2, eps) << "centred over the circle";
+    EXPECT_NEAR(acute->x + lm().metrics(acute->glyph).topAccentAttachment, accented.width / 2, eps)
+        << "centred over the circle";
 
     EXPECT_EQ(Engine::circle(0, 0, 1).size(), 6u);
     const PathCommand q = Engine::quarter(true, 0, 0, 1, 1);

@@ -22,9 +22,9 @@ struct Formula {
     std::unique_ptr<Engine> engine;
     explicit Formula(const QString &tex)
         : result(std::make_shared<const ParseResult>(parseLatex(tex, ParseOptions::mathView()))),
-          engine(std::make_unique<Engine>(result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>()))
-    {
-    }
+          engine(std::make_unique<Engine>(
+              result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>()))
+    { }
     const NodePtr &first() const { return result->root()->nodes.front(); }
     LayoutContext ctx() { return engine->firstContext(); }
 };
@@ -39,7 +39,8 @@ std::vector<TextRun> runs(const Box &b, const QString &source)
 {
     std::vector<TextRun> out;
     for (const ItemPtr &i : *b.items)
-        if (const auto *t = itemAs<TextItem>(i)) out.push_back({t->text, source.mid(i->info.span.start, i->info.span.end - i->info.span.start)});
+        if (const auto *t = itemAs<TextItem>(i))
+            out.push_back({t->text, source.mid(i->info.span.start, i->info.span.end - i->info.span.start)});
     return out;
 }
 
@@ -61,12 +62,14 @@ TEST(AlignText, MapsTextBackToTheSourceThatWroteIt)
         std::optional<std::vector<int>> map;
     } cases[] = {
         {"the same", QStringLiteral("ab"), QStringLiteral("ab"), std::vector<int>{0, 1, 2}},
-        {"accent and letter", QString::fromUtf8("schön"), QStringLiteral("sch\\\"on"), std::vector<int>{0, 1, 2, 3, 6, 7}},
+        {"accent and letter", QString::fromUtf8("schön"), QStringLiteral("sch\\\"on"),
+            std::vector<int>{0, 1, 2, 3, 6, 7}},
         {"accent with a braced letter", QString::fromUtf8("é"), QStringLiteral("\\'{e}"), std::vector<int>{0, 5}},
         {"en dash", QString::fromUtf8("a–b"), QStringLiteral("a--b"), std::vector<int>{0, 1, 3, 4}},
         {"curly quotes", QString::fromUtf8("“x”"), QStringLiteral("``x''"), std::vector<int>{0, 2, 3, 5}},
         {"tie", QString::fromUtf8("a\u00A0b"), QStringLiteral("a~b"), std::vector<int>{0, 1, 2, 3}},
-        {"a command of several characters", QString::fromUtf8("x…"), QStringLiteral("x\\dots"), std::vector<int>{0, 1, 6}},
+        {"a command of several characters", QString::fromUtf8("x…"), QStringLiteral("x\\dots"),
+            std::vector<int>{0, 1, 6}},
         {"braces and spaces skipped", QStringLiteral("ab"), QStringLiteral("{a} b"), std::vector<int>{1, 4, 5}},
         {"any other difference", QStringLiteral("abc"), QStringLiteral("xyz"), std::nullopt},
         {"source too short", QStringLiteral("abc"), QStringLiteral("ab"), std::nullopt},
@@ -81,7 +84,8 @@ TEST(TextWords, SpacesAndHyphensBecomeGlue)
     const auto *group = nodeAs<TextGroupNode>(s.first());
     ASSERT_NE(group, nullptr);
     // Build the node by hand so that the two spaces survive the reader.
-    const auto body = std::make_shared<RowNode>(group->body->span, NodeList{NodePtr(std::make_shared<TextNode>(group->body->span, QStringLiteral("ab  cd x-y")))}, true);
+    const auto body = std::make_shared<RowNode>(group->body->span,
+        NodeList{NodePtr(std::make_shared<TextNode>(group->body->span, QStringLiteral("ab  cd x-y")))}, true);
     const TextGroupNode two(group->span, body, group->cmd);
     Pieces ps;
     s.engine->textWords(two, s.ctx(), ps);
@@ -90,7 +94,7 @@ TEST(TextWords, SpacesAndHyphensBecomeGlue)
         double width;
         std::optional<int> penalty;
     } want[] = {{Piece::atom, 1.0, {}}, {Piece::glue, 1.0, 100}, {Piece::atom, 1.0, {}}, {Piece::glue, 0.5, 100},
-                {Piece::atom, 1.0, {}}, {Piece::glue, 0.0, 50}, {Piece::atom, 0.5, {}}};
+        {Piece::atom, 1.0, {}}, {Piece::glue, 0.0, 50}, {Piece::atom, 0.5, {}}};
     ASSERT_EQ(ps.size(), std::size(want));
     for (std::size_t i = 0; i < ps.size(); ++i) {
         EXPECT_EQ(ps[i].kind, want[i].kind) << i;
@@ -137,7 +141,8 @@ TEST(Paragraphs, OnlyJustifiedParagraphsHyphenate)
     const QString src = QStringLiteral("\\text{hyphenation hyphenation}");
     Formula s(src);
     const Box justified = s.engine->paragraph(s.first(), s.ctx(), QLatin1Char('t'), QLatin1Char('j'), 5);
-    EXPECT_TRUE(texts(justified).contains(QStringLiteral("-"))) << texts(justified).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts(justified).contains(QStringLiteral("-")))
+        << texts(justified).join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts(justified).contains(QStringLiteral("hy")));
     const Box flush = s.engine->paragraph(s.first(), s.ctx(), QLatin1Char('t'), QLatin1Char('l'), 5);
     EXPECT_EQ(texts(flush), QStringList({QStringLiteral("hyphenation"), QStringLiteral("hyphenation")}));
@@ -231,13 +236,18 @@ TEST(Paragraphs, PlainTextLinesMatchTheGeneralBreaker)
         double width;
     } cases[] = {
         {"three short lines", QStringLiteral("\\text{one two three}"), QLatin1Char('l'), 4},
-        {"justified and hyphenated", QStringLiteral("\\text{hyphenation of justified paragraphs in columns}"), QLatin1Char('j'), 6.3},
+        {"justified and hyphenated", QStringLiteral("\\text{hyphenation of justified paragraphs in columns}"),
+            QLatin1Char('j'), 6.3},
         {"centred, runs of spaces", QStringLiteral("\\text{ a   bb  ccc dddd}"), QLatin1Char('c'), 3},
-        {"right to left words between others", QString::fromUtf8("\\text{left مرحبا بالعالم right again}"), QLatin1Char('r'), 5},
+        {"right to left words between others", QString::fromUtf8("\\text{left مرحبا بالعالم right again}"),
+            QLatin1Char('r'), 5},
         {"a word wider than the column", QStringLiteral("\\text{x extraordinarily y}"), QLatin1Char('j'), 2},
         {"two groups", QStringLiteral("\\text{one two}\\text{three four five}"), QLatin1Char('l'), 5},
-        {"a word a line, centred", QStringLiteral("\\text{%1}").arg(QStringLiteral("ab cde ").repeated(300).trimmed()), QLatin1Char('c'), 2},
-        {"past the optimal search, justified", QStringLiteral("\\text{%1}").arg(QStringLiteral("ab cde ").repeated(5000).trimmed()), QLatin1Char('j'), 9.7},
+        {"a word a line, centred", QStringLiteral("\\text{%1}").arg(QStringLiteral("ab cde ").repeated(300).trimmed()),
+            QLatin1Char('c'), 2},
+        {"past the optimal search, justified",
+            QStringLiteral("\\text{%1}").arg(QStringLiteral("ab cde ").repeated(5000).trimmed()), QLatin1Char('j'),
+            9.7},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

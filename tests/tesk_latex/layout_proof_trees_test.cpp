@@ -29,7 +29,10 @@ std::vector<const RectItem *> rulesOf(const test::Laid &l)
     return out;
 }
 
-QString proof(const QString &body) { return QStringLiteral("\\begin{prooftree}") + body + QStringLiteral("\\end{prooftree}"); }
+QString proof(const QString &body)
+{
+    return QStringLiteral("\\begin{prooftree}") + body + QStringLiteral("\\end{prooftree}");
+}
 
 } // namespace
 
@@ -70,7 +73,8 @@ TEST(ProofTrees, RuleKindsLabelsAndRootAtTop)
     auto tn = textsOf(none);
     EXPECT_NEAR(tn[QStringLiteral("B")]->y - 0.7 - (tn[QStringLiteral("A")]->y + 0.2), 0.2 + 0.1 + 0.2, eps);
 
-    const auto labelled = layOut(proof(QStringLiteral("\\AxiomC{A}\\RightLabel{R}\\LeftLabel{L}\\UnaryInfC{B}")), false);
+    const auto labelled =
+        layOut(proof(QStringLiteral("\\AxiomC{A}\\RightLabel{R}\\LeftLabel{L}\\UnaryInfC{B}")), false);
     auto tl = textsOf(labelled);
     const auto lr = rulesOf(labelled);
     ASSERT_EQ(lr.size(), 1u);

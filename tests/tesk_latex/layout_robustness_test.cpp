@@ -28,14 +28,17 @@ void expectSound(const test::Laid &l, const QString &tex)
     for (const ItemPtr &i : *b.items) {
         bool ok = true;
         if (const auto *g = itemAs<GlyphItem>(i)) ok = finite(g->x) && finite(g->y) && finite(g->size);
-        else if (const auto *r = itemAs<RectItem>(i)) ok = finite(r->x) && finite(r->y) && finite(r->width) && finite(r->height);
+        else if (const auto *r = itemAs<RectItem>(i))
+            ok = finite(r->x) && finite(r->y) && finite(r->width) && finite(r->height);
         else if (const auto *t = itemAs<TextItem>(i)) ok = finite(t->x) && finite(t->y) && finite(t->width);
         else if (const auto *p = itemAs<PathItem>(i))
-            for (const PathCommand &c : *p->commands) ok = ok && finite(c.x) && finite(c.y) && finite(c.x1) && finite(c.y1) && finite(c.x2) && finite(c.y2);
+            for (const PathCommand &c : *p->commands)
+                ok = ok && finite(c.x) && finite(c.y) && finite(c.x1) && finite(c.y1) && finite(c.x2) && finite(c.y2);
         ASSERT_TRUE(ok) << tex.toStdString();
         (void)i->info.nodeId();
     }
-    for (const EquationNumber &n : l.layout->numbers) ASSERT_TRUE(finite(n.box.width) && finite(n.dy)) << tex.toStdString();
+    for (const EquationNumber &n : l.layout->numbers)
+        ASSERT_TRUE(finite(n.box.width) && finite(n.dy)) << tex.toStdString();
 }
 
 QString repeated(const QString &s, int n)
@@ -53,14 +56,16 @@ TEST(LayoutBudget, TowersOfDelimitersAreCutButKeepTheirSize)
     const QString one = QStringLiteral("\\left(\\rule{1pt}{16000pt}\\right)");
     const auto single = layOut(one);
     EXPECT_FALSE(single.layout->cut);
-    EXPECT_EQ(single.box().items->size(), 2 * 502u + 1) << "two assemblies of 500 extenders and their two ends, and the rule";
+    EXPECT_EQ(single.box().items->size(), 2 * 502u + 1)
+        << "two assemblies of 500 extenders and their two ends, and the rule";
 
     const QString many = repeated(one, 3000);
     ASSERT_GT(many.size(), 90000);
     const auto l = layOut(many);
     EXPECT_TRUE(l.layout->cut);
     EXPECT_LE(l.box().items->size(), 1000000u);
-    EXPECT_NEAR(l.box().width, 3000 * single.box().width + 2999 / 6.0, 1e-6 * l.box().width) << "inner atoms with thin spaces between";
+    EXPECT_NEAR(l.box().width, 3000 * single.box().width + 2999 / 6.0, 1e-6 * l.box().width)
+        << "inner atoms with thin spaces between";
     EXPECT_DOUBLE_EQ(l.box().height, single.box().height);
     expectSound(l, QStringLiteral("3000 towers"));
 }
@@ -96,7 +101,8 @@ TEST(LayoutBudget, TowersOfDelimitersEndInBoundedTime)
     const auto r = std::make_shared<const ParseResult>(parseLatex(many, ParseOptions::mathView()));
     std::shared_ptr<const MathLayout> layout;
     // Generous for unoptimised builds; the benchmark shows the real figure.
-    const qint64 ms = testsupport::cpuMs([&] { layout = prepareFormula(r, LayoutOptions{}, std::make_shared<test::FixedShaper>())->layoutAt(); });
+    const qint64 ms = testsupport::cpuMs(
+        [&] { layout = prepareFormula(r, LayoutOptions{}, std::make_shared<test::FixedShaper>())->layoutAt(); });
     EXPECT_LT(ms, factor * 1000);
     EXPECT_TRUE(layout->cut);
 }
@@ -104,8 +110,9 @@ TEST(LayoutBudget, TowersOfDelimitersEndInBoundedTime)
 TEST(LayoutRobustness, DeepNestingWithinTheParsersLimit)
 {
     const int n = 128; // the parser's nesting limit
-    const QStringList kinds = {QStringLiteral("\\frac{%1}{x}"), QStringLiteral("\\sqrt{%1}"), QStringLiteral("\\left(%1\\right)"),
-                               QStringLiteral("x^{%1}"), QStringLiteral("\\hat{%1}"), QStringLiteral("{%1}_a")};
+    const QStringList kinds = {QStringLiteral("\\frac{%1}{x}"), QStringLiteral("\\sqrt{%1}"),
+        QStringLiteral("\\left(%1\\right)"), QStringLiteral("x^{%1}"), QStringLiteral("\\hat{%1}"),
+        QStringLiteral("{%1}_a")};
     for (const QString &k : kinds) {
         QString tex = QStringLiteral("y");
         for (int i = 0; i < n; ++i) tex = k.arg(tex);
@@ -142,6 +149,7 @@ TEST(LayoutRobustness, LongRowsLayOut)
 TEST(LayoutRobustness, FuzzSeedsRandomFormulasAndTheCorpus)
 {
     const QStringList parts = {
+        // clang-format off
         QStringLiteral("\\frac{"), QStringLiteral("}{"), QStringLiteral("}"), QStringLiteral("\\sqrt["), QStringLiteral("]{"), QStringLiteral("^"),
         QStringLiteral("_"), QStringLiteral("\\left("), QStringLiteral("\\right)"), QStringLiteral("\\left."), QStringLiteral("\\middle|"),
         QStringLiteral("\\hat{"), QStringLiteral("\\rule{2pt}{3em}"), QStringLiteral("\\rule[-1pt]{-3pt}{-4pt}"), QStringLiteral("\\hspace{-2em}"),
@@ -151,6 +159,7 @@ TEST(LayoutRobustness, FuzzSeedsRandomFormulasAndTheCorpus)
         QStringLiteral("\\\\"), QStringLiteral("\\tag{1}"), QStringLiteral("\\big("), QStringLiteral("\\binom{"), QStringLiteral("\\sin"),
         QStringLiteral("'"), QStringLiteral("\u2026"), QStringLiteral("\u0628\u064E"), QStringLiteral("\\begin{aligned}"), QStringLiteral("&"),
         QStringLiteral("\\vspace{-3em}"), QStringLiteral("\\mathbb{R}"), QStringLiteral("\\boldsymbol{\\alpha}"),
+        // clang-format on
     };
     std::mt19937 rng(20261227);
     for (int trial = 0; trial < 1500; ++trial) {
@@ -181,21 +190,34 @@ TEST(ArrayRobustness, HostileArraysEndInBoundedTime)
         QString tex;
         bool roomy = false; // parsed without the view's limits, so that all of it reaches the layout
     } shapes[] = {
-        {"100,000 cells", QStringLiteral("\\begin{matrix}") + repeated(repeated(QStringLiteral("x&"), 99) + QStringLiteral("x\\\\"), 1000) + QStringLiteral("\\end{matrix}")},
-        {"huge spans", QStringLiteral("\\begin{array}{cc}\\multicolumn{2147483647}{c}{x}&\\multirow{-2147483648}{*}{y}\\\\a&\\multirow{2147483647}{*}{b}\\end{array}")},
-        {"rules at columns 0 and 10^9", QStringLiteral("\\begin{array}{cc}\\cline{0-1000000000}\\cmidrule{1000000000-0}a&b\\end{array}")},
-        {"only ranged intertext rows", QStringLiteral("\\begin{align}\\cline{1-2}\\intertext{a}\\\\\\cmidrule{2-3}\\intertext{b}\\end{align}")},
-        {"a p{1600em} cell of 100,000 words", QStringLiteral("\\begin{array}{p{1600em}}") + words + QStringLiteral("\\end{array}")},
-        {"dot leaders in 3,000 cells", QStringLiteral("\\begin{array}{l}") + repeated(QStringLiteral("\\dotfill\\\\"), 3000) + QStringLiteral("\\rule{1000em}{1pt}\\end{array}")},
+        {"100,000 cells", QStringLiteral("\\begin{matrix}") +
+                              repeated(repeated(QStringLiteral("x&"), 99) + QStringLiteral("x\\\\"), 1000) +
+                              QStringLiteral("\\end{matrix}")},
+        {"huge spans", QStringLiteral("\\begin{array}{cc}\\multicolumn{2147483647}{c}{x}&\\multirow{-2147483648}{*}{y}"
+                                      "\\\\a&\\multirow{2147483647}{*}{b}\\end{array}")},
+        {"rules at columns 0 and 10^9",
+            QStringLiteral("\\begin{array}{cc}\\cline{0-1000000000}\\cmidrule{1000000000-0}a&b\\end{array}")},
+        {"only ranged intertext rows",
+            QStringLiteral("\\begin{align}\\cline{1-2}\\intertext{a}\\\\\\cmidrule{2-3}\\intertext{b}\\end{align}")},
+        {"a p{1600em} cell of 100,000 words",
+            QStringLiteral("\\begin{array}{p{1600em}}") + words + QStringLiteral("\\end{array}")},
+        {"dot leaders in 3,000 cells", QStringLiteral("\\begin{array}{l}") +
+                                           repeated(QStringLiteral("\\dotfill\\\\"), 3000) +
+                                           QStringLiteral("\\rule{1000em}{1pt}\\end{array}")},
         {"tikz-cd arrows outside the grid or to their own cell",
-         QStringLiteral("\\begin{tikzcd}A\\arrow[l,\"f\"]\\arrow[u]\\arrow[rrrr]\\arrow[to=0-0]\\arrow[to=99999999999999999999-3]\\arrow[from=-5-2]&B\\end{tikzcd}")},
-        {"tikz-cd rows 1638 em apart",
-         QStringLiteral("\\begin{tikzcd}[row sep=1638em]A\\arrow[d,dashed,\"f\" description]\\arrow[dr,dotted,bend left,\"g\" description]"
-                        "\\arrow[d,Rightarrow,shift left=1638em,\"h\" description]&B\\arrow[dl,crossing over]\\\\C&D\\end{tikzcd}")},
+            QStringLiteral("\\begin{tikzcd}A\\arrow[l,\"f\"]\\arrow[u]\\arrow[rrrr]\\arrow[to=0-0]\\arrow[to="
+                           "99999999999999999999-3]\\arrow[from=-5-2]&B\\end{tikzcd}")},
+        {"tikz-cd rows 1638 em apart", QStringLiteral("\\begin{tikzcd}[row sep=1638em]A\\arrow[d,dashed,\"f\" "
+                                                      "description]\\arrow[dr,dotted,bend left,\"g\" description]"
+                                                      "\\arrow[d,Rightarrow,shift left=1638em,\"h\" "
+                                                      "description]&B\\arrow[dl,crossing over]\\\\C&D\\end{tikzcd}")},
         {"10,000 bent crossing tikz-cd arrows",
-         QStringLiteral("\\begin{tikzcd}A") + repeated(QStringLiteral("\\arrow[dr,bend left=20,crossing over,\"f\" description]"), 5000) + QStringLiteral("&B\\\\C") +
-             repeated(QStringLiteral("\\arrow[ur,bend right=20,crossing over,\"g\"]"), 5000) + QStringLiteral("&D\\end{tikzcd}"),
-         true},
+            QStringLiteral("\\begin{tikzcd}A") +
+                repeated(QStringLiteral("\\arrow[dr,bend left=20,crossing over,\"f\" description]"), 5000) +
+                QStringLiteral("&B\\\\C") +
+                repeated(QStringLiteral("\\arrow[ur,bend right=20,crossing over,\"g\"]"), 5000) +
+                QStringLiteral("&D\\end{tikzcd}"),
+            true},
     };
     for (const auto &s : shapes) {
         std::optional<test::Laid> l;

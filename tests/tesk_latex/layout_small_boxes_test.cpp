@@ -21,11 +21,12 @@ TEST(SmallBoxes, ReflectionMirrorsWithinTheWidthAndTwiceRestores)
     const int g = lm.glyph('x');
     const double adv = lm.metrics(g).advance;
     const Box b(3, 1, 0.5,
-                ItemList{std::make_shared<const GlyphItem>(&lm, g, 0.5, 0, 1, ItemInfo{}), std::make_shared<const RectItem>(0, -1, 1, 0.1, ItemInfo{}),
-                         std::make_shared<const LineItem>(0, 0, 2, 0, 0.1, ItemInfo{}),
-                         std::make_shared<const TextItem>(QStringLiteral("ab"), TextFont{}, 1, 0, 1, 1.5, ItemInfo{}),
-                         std::make_shared<const PathItem>(std::vector<PathCommand>{MoveTo{0.25, 0}, QuadTo{1, 1, 2, 0}, ClosePath}, ItemInfo{},
-                                                          std::nullopt, true, std::nullopt, GlyphSource{&lm, g, Affine{}})});
+        ItemList{std::make_shared<const GlyphItem>(&lm, g, 0.5, 0, 1, ItemInfo{}),
+            std::make_shared<const RectItem>(0, -1, 1, 0.1, ItemInfo{}),
+            std::make_shared<const LineItem>(0, 0, 2, 0, 0.1, ItemInfo{}),
+            std::make_shared<const TextItem>(QStringLiteral("ab"), TextFont{}, 1, 0, 1, 1.5, ItemInfo{}),
+            std::make_shared<const PathItem>(std::vector<PathCommand>{MoveTo{0.25, 0}, QuadTo{1, 1, 2, 0}, ClosePath},
+                ItemInfo{}, std::nullopt, true, std::nullopt, GlyphSource{&lm, g, Affine{}})});
     const Box r = Engine::reflect(b);
     EXPECT_NEAR(itemAs<GlyphItem>(r.items->at(0))->x, 3 - 0.5 - adv, eps);
     EXPECT_TRUE(itemAs<GlyphItem>(r.items->at(0))->flip);
@@ -98,10 +99,13 @@ TEST(SmallBoxes, ImagesReferencesAndErrors)
     const Box square = e.graphics(GraphicsNode(sp, QStringLiteral("a.png")), ctx);
     EXPECT_NEAR(square.width, 0.7, eps);
     EXPECT_NEAR(square.height, 0.7, eps);
-    const Box total = e.graphics(GraphicsNode(sp, QStringLiteral("a.png"), std::nullopt, std::nullopt, Dimension(20, LengthUnit::pt)), ctx);
+    const Box total = e.graphics(
+        GraphicsNode(sp, QStringLiteral("a.png"), std::nullopt, std::nullopt, Dimension(20, LengthUnit::pt)), ctx);
     EXPECT_NEAR(total.height, 2, eps);
     EXPECT_EQ(total.depth, 0);
-    const Box both = e.graphics(GraphicsNode(sp, QStringLiteral("a.png"), std::nullopt, Dimension(10, LengthUnit::pt), Dimension(15, LengthUnit::pt)), ctx);
+    const Box both = e.graphics(GraphicsNode(sp, QStringLiteral("a.png"), std::nullopt, Dimension(10, LengthUnit::pt),
+                                    Dimension(15, LengthUnit::pt)),
+        ctx);
     EXPECT_NEAR(both.height, 1, eps);
     EXPECT_NEAR(both.depth, 0.5, eps);
     EXPECT_NEAR(itemAs<ImageItem>(both.items->front())->height, 1.5, eps);
@@ -118,7 +122,8 @@ TEST(SmallBoxes, ImagesReferencesAndErrors)
     const Box err = e.error(ErrorNode(sp, QStringLiteral("x"), QString()), ctx);
     EXPECT_EQ(itemAs<TextItem>(err.items->front())->text, QStringLiteral("?"));
     EXPECT_EQ(err.items->front()->color, LatexColor(0xFFCC0000u));
-    const Box blue = e.error(ErrorNode(sp, QStringLiteral("x"), QStringLiteral("\\oops")), ctx.copyWith({.color = LatexColor(0xFF0000FFu)}));
+    const Box blue = e.error(
+        ErrorNode(sp, QStringLiteral("x"), QStringLiteral("\\oops")), ctx.copyWith({.color = LatexColor(0xFF0000FFu)}));
     EXPECT_EQ(blue.items->front()->color, LatexColor(0xFF0000FFu)) << "a colour command around the error wins";
     EXPECT_EQ(itemAs<TextItem>(blue.items->front())->font, TextFont{});
 }

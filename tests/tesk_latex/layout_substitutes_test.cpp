@@ -14,7 +14,8 @@ namespace {
 constexpr double eps = 1e-9;
 
 struct Fixture {
-    std::shared_ptr<const ParseResult> result = std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
+    std::shared_ptr<const ParseResult> result =
+        std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
     Engine engine{result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>()};
     SymbolNode node{SourceSpan(0, 1), QStringLiteral("?"), AtomType::Ord};
     LayoutContext ctx() { return engine.firstContext(); }

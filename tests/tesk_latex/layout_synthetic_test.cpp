@@ -58,7 +58,10 @@ TEST(Synthetic, BracePiecesAreStrokedQuarterTurns)
         EXPECT_NEAR(cmds.back().x, c.turnOnRight ? 0 : 0.45, eps) << c.tex;
     }
     // Four pieces and two rules add up to the brace fill's width.
-    EXPECT_NEAR(layOut(QStringLiteral("\\begin{array}{l}\\downbracefill\\\\\\rule{3.8em}{0.1em}\\end{array}"), false).box().width, 3.8 + 1, 1e-6);
+    EXPECT_NEAR(layOut(QStringLiteral("\\begin{array}{l}\\downbracefill\\\\\\rule{3.8em}{0.1em}\\end{array}"), false)
+                    .box()
+                    .width,
+        3.8 + 1, 1e-6);
 }
 
 TEST(Synthetic, HooksTurnOnTheAxis)
@@ -117,7 +120,8 @@ std::vector<std::vector<std::pair<double, double>>> contours(const layout_detail
 double signedArea(const std::vector<std::pair<double, double>> &k)
 {
     double a = 0;
-    for (size_t i = 0; i < k.size(); ++i) a += k[i].first * k[(i + 1) % k.size()].second - k[(i + 1) % k.size()].first * k[i].second;
+    for (size_t i = 0; i < k.size(); ++i)
+        a += k[i].first * k[(i + 1) % k.size()].second - k[(i + 1) % k.size()].first * k[i].second;
     return a / 2;
 }
 
@@ -129,13 +133,12 @@ TEST(Synthetic, BlockArrowsAreTurnedAndCentred)
         char32_t u;
         double width, height, depth, tolerance;
     } cases[] = {
-        {0x2B62, 1.0, 0.37, 0, 1e-9},    // rightwards: 0.88 of arrow and 0.06 each side
+        {0x2B62, 1.0, 0.37, 0, 1e-9},     // rightwards: 0.88 of arrow and 0.06 each side
         {0x2B61, 0.36, 0.65, 0.15, 1e-9}, // upwards
         {0x2B80, 1.0, 0.54, 0.04, 1e-9},  // two arrows 0.34 apart about y 0.25
-        {0x2B81, 0.7, 0.65, 0.15, 1e-9},
-        {0x2B67, 0.735, NAN, NAN, 2e-3},  // a diagonal of half-length 0.42
-        {0x2B0E, 0.79, 0.49, 0, 1e-9},    // bent: 0.55 along, 0.45 down
-        {0x2B88, 0.92, 0.65, 0.15, 1e-9}, // a disc of radius 0.4
+        {0x2B81, 0.7, 0.65, 0.15, 1e-9}, {0x2B67, 0.735, NAN, NAN, 2e-3}, // a diagonal of half-length 0.42
+        {0x2B0E, 0.79, 0.49, 0, 1e-9},                                    // bent: 0.55 along, 0.45 down
+        {0x2B88, 0.92, 0.65, 0.15, 1e-9},                                 // a disc of radius 0.4
     };
     for (const auto &c : cases) {
         const auto l = layOut(QString::fromUcs4(&c.u, 1), false);
@@ -149,8 +152,8 @@ TEST(Synthetic, BlockArrowsAreTurnedAndCentred)
 
     // Every code point of the block's ranges is drawn, finite and inside its box; the code
     // points beside the ranges are not.
-    const std::pair<char32_t, char32_t> ranges[] = {{0x2B00, 0x2B03}, {0x2B08, 0x2B0B}, {0x2B0E, 0x2B11}, {0x2B4D, 0x2B4F}, {0x2B5A, 0x2B73},
-                                                    {0x2B76, 0x2B94}, {0x2B98, 0x2BB8}, {0x2BEC, 0x2BEF}};
+    const std::pair<char32_t, char32_t> ranges[] = {{0x2B00, 0x2B03}, {0x2B08, 0x2B0B}, {0x2B0E, 0x2B11},
+        {0x2B4D, 0x2B4F}, {0x2B5A, 0x2B73}, {0x2B76, 0x2B94}, {0x2B98, 0x2BB8}, {0x2BEC, 0x2BEF}};
     int drawn = 0;
     for (const auto &[first, last] : ranges)
         for (char32_t u = first; u <= last; ++u) {
@@ -159,11 +162,13 @@ TEST(Synthetic, BlockArrowsAreTurnedAndCentred)
             ++drawn;
             for (const PathCommand &c : d->commands) {
                 if (c.verb == PathVerb::closePath) continue;
-                EXPECT_TRUE(c.x > 0.059 && c.x < d->width - 0.059 && -c.y <= d->height + 1e-9 && c.y <= d->depth + 1e-9) << std::hex << unsigned(u);
+                EXPECT_TRUE(c.x > 0.059 && c.x < d->width - 0.059 && -c.y <= d->height + 1e-9 && c.y <= d->depth + 1e-9)
+                    << std::hex << unsigned(u);
             }
         }
     EXPECT_EQ(drawn, 109);
-    for (const char32_t u : {0x2B04, 0x2B12, 0x2B74, 0x2B96, 0x2BB9}) EXPECT_EQ(layout_detail::drawnSymbol(u), nullptr) << std::hex << unsigned(u);
+    for (const char32_t u : {0x2B04, 0x2B12, 0x2B74, 0x2B96, 0x2BB9})
+        EXPECT_EQ(layout_detail::drawnSymbol(u), nullptr) << std::hex << unsigned(u);
 
     // A quarter turn is exact: the upwards arrow's shaft edges are vertical.
     std::set<double> shaftX;
@@ -273,14 +278,14 @@ TEST(Synthetic, SignsWavesAndFilledFiguresTakeTheirMeasures)
         {"\u27CA", 0.5, 0.75, 0.25, false},
         {"\u244A", 0.78, 0.75, 0.25, false},
         {"\u2721", 0.88, a + 0.38, 0.38 - a, false},
-        {"\\photon", 1.2, a + 0.12, 0.12 - a, false},          // a wave on the axis
-        {"\\gluon", 1.2, a + 4.4 * rho, 0.12 - a, false},      // four loops above it
+        {"\\photon", 1.2, a + 0.12, 0.12 - a, false},           // a wave on the axis
+        {"\\gluon", 1.2, a + 4.4 * rho, 0.12 - a, false},       // four loops above it
         {"\\nnearrow", steep + 0.2, a + rise, rise - a, false}, // a shaft of 0.9 at 67.5 degrees
         {"\\Yleft", 0.76, a + 0.32, 0.32 - a, false},
         {"\\VHF", 14 * u, NAN, NAN, false},
         {"\\moo", 14 * u, 2 * a + k / 2, k / 2, false},
         {"\\leftrightarroweq", 14 * u, NAN, NAN, false},
-        {"\\nplus", 12 * u, 0.5552 + k / 2, k / 2, false},   // the small bag stands on the baseline
+        {"\\nplus", 12 * u, 0.5552 + k / 2, k / 2, false}, // the small bag stands on the baseline
         {"\\subsetpluseq", 14 * u, NAN, NAN, false},
         {"\\curlywedgeuparrow", 12 * u, 0.694 + k / 2, 0.194 + k / 2, false},
         {"\u24C8", 1.04, NAN, NAN, false},
@@ -304,10 +309,12 @@ TEST(Synthetic, SignsWavesAndFilledFiguresTakeTheirMeasures)
 
     // Flipping keeps the vertical extent; the big bag intersection grows in display style;
     // every shape follows the style's size.
-    const auto upright = layOut(QStringLiteral("\\curlywedgeuparrow"), false), flipped = layOut(QStringLiteral("\\curlyveedownarrow"), false);
+    const auto upright = layOut(QStringLiteral("\\curlywedgeuparrow"), false),
+               flipped = layOut(QStringLiteral("\\curlyveedownarrow"), false);
     EXPECT_NEAR(flipped.box().height, upright.box().height, 1e-9);
     EXPECT_NEAR(flipped.box().depth, upright.box().depth, 1e-9);
-    const auto bigText = layOut(QStringLiteral("\\bignplus"), false), bigDisplay = layOut(QStringLiteral("\\bignplus"), true);
+    const auto bigText = layOut(QStringLiteral("\\bignplus"), false),
+               bigDisplay = layOut(QStringLiteral("\\bignplus"), true);
     EXPECT_GT(bigDisplay.box().width, bigText.box().width);
     EXPECT_GT(bigDisplay.box().height + bigDisplay.box().depth, bigText.box().height + bigText.box().depth);
     EXPECT_NEAR(layOut(QStringLiteral("\\scriptstyle\\VHF"), false).box().width, 0.7 * 14 * u, 1e-9);

@@ -34,7 +34,8 @@ struct Laid {
     const Box &box() const { return layout->box; }
 };
 
-inline Laid layOut(const QString &tex, bool display = true, LayoutOptions options = {}, const ParseOptions &parse = ParseOptions::mathView())
+inline Laid layOut(const QString &tex, bool display = true, LayoutOptions options = {},
+    const ParseOptions &parse = ParseOptions::mathView())
 {
     Laid l;
     l.result = std::make_shared<const ParseResult>(parseLatex(tex, parse));

@@ -48,8 +48,8 @@ TEST(DisplayItems, TranslateMovesEveryCoordinateAndPathSourcesWithTheOutline)
     const auto *ml = itemAs<LineItem>(mlItem);
     EXPECT_EQ(std::vector<double>({ml->x1, ml->y1, ml->x2, ml->y2}), std::vector<double>({2, 3, 3, 4}));
 
-    const PathItem p({MoveTo{0, 0}, QuadTo{1, 1, 2, 0}, CubicTo{1, 2, 3, 4, 5, 6}, ClosePath}, infoAt(0, 1), std::nullopt, true,
-                     std::nullopt, GlyphSource{nullptr, 7, Affine{1, 0, 0, 1, 0.25, 0}});
+    const PathItem p({MoveTo{0, 0}, QuadTo{1, 1, 2, 0}, CubicTo{1, 2, 3, 4, 5, 6}, ClosePath}, infoAt(0, 1),
+        std::nullopt, true, std::nullopt, GlyphSource{nullptr, 7, Affine{1, 0, 0, 1, 0.25, 0}});
     const ItemPtr mpItem = p.translate(1, 2);
     const auto *mp = itemAs<PathItem>(mpItem);
     const auto &c = *mp->commands;
@@ -129,8 +129,9 @@ TEST(Boxes, LargeBoxesPlaceTheirPartsOnceAndComposeWhenRead)
     // lands where the eager copy would have put it, in the same order.
     std::vector<Box> cells;
     for (int i = 0; i < 40; ++i) cells.push_back(rectBox(1, 0.5, 0.1));
-    const Box row = Box::hbox(cells);                                   // x = 0 … 39
-    const Box stack = Box::vbox({{row, 0.5, 0}, {row.raise(0.25), 0, 3}}); // (dy, dx): the first row 0.5 down, the second 3 right
+    const Box row = Box::hbox(cells); // x = 0 … 39
+    const Box stack =
+        Box::vbox({{row, 0.5, 0}, {row.raise(0.25), 0, 3}}); // (dy, dx): the first row 0.5 down, the second 3 right
     const Box outer = Box::hbox({rectBox(2, 0.5, 0.1), stack}).raise(1); // everything 2 to the right, 1 up
     ASSERT_EQ(outer.items.count(), 81u);
     ASSERT_EQ(outer.items->size(), 81u);
@@ -250,6 +251,7 @@ TEST(MathAlphabets, StyledCodePoints)
         char32_t in, out;
     };
     const Case cases[] = {
+        // clang-format off
         {nullptr, 'h', 0x210E},       {nullptr, 'x', 0x1D465},      {nullptr, 0x393, 0x393},       {"mathit", 0x393, 0x1D6E4},
         {"mathrm", 0x3B1, 0x3B1},     {nullptr, 0x2202, 0x1D715},   {nullptr, 0x2207, 0x2207},     {"mathbf", 0x2202, 0x1D6DB},
         {"mathbf", 0x2207, 0x1D6C1},  {"mathcal", 'R', 0x211B},     {"mathbb", 'N', 0x2115},       {"boldsymbol", 'x', 0x1D499},
@@ -257,11 +259,13 @@ TEST(MathAlphabets, StyledCodePoints)
         {"mathbbit", 'x', 0x1D465},   {"mathsf", 0x3B1, 0x1D770},   {"symsf", 0x3B1, 0x1D6FC},     {"mathit", '3', '3'},
         {"mathcal", '3', '3'},        {"mathfrak", '3', '3'},       {"mathcal", 0x3B1, 0x3B1},     {"mathbb", 0x3B1, 0x3B1},
         {"mathtt", 0x3B1, 0x3B1},     {"mathbf", 0x131, 0x131},     {nullptr, 0x131, 0x1D6A4},     {"mathfrak", 'Z', 0x2128},
+        // clang-format on
         {"unknownalphabet", 'a', 0x1D44E},
     };
     for (const Case &c : cases) {
         const MathVariant v = c.command ? variantFor(QString::fromLatin1(c.command), c.in) : defaultVariant(c.in);
-        EXPECT_EQ(styledCodePoint(c.in, v), c.out) << (c.command ? c.command : "default") << " U+" << std::hex << unsigned(c.in);
+        EXPECT_EQ(styledCodePoint(c.in, v), c.out)
+            << (c.command ? c.command : "default") << " U+" << std::hex << unsigned(c.in);
     }
     EXPECT_EQ(toString(MathVariant::boldItalic), QStringLiteral("MathVariant.boldItalic"));
 }

@@ -56,10 +56,12 @@ TEST(Numbers, DigitsAndSeparatorsGroupIntoIslands)
 TEST(Words, RunsOfAShapedScriptAreOneTextRun)
 {
     EXPECT_EQ(texts(layOut(QStringLiteral("\u0628\u062A\u062B"))), QStringList({QStringLiteral("\u0628\u062A\u062B")}));
-    EXPECT_EQ(texts(layOut(QStringLiteral("\u0628\\,\u062A"))), QStringList({QStringLiteral("\u0628"), QStringLiteral("\u062A")}));
+    EXPECT_EQ(texts(layOut(QStringLiteral("\u0628\\,\u062A"))),
+        QStringList({QStringLiteral("\u0628"), QStringLiteral("\u062A")}));
     EXPECT_EQ(texts(layOut(QStringLiteral("\u0628\u060C\u062A"))).size(), 3) << "an Arabic comma ends the word";
     const auto scripted = layOut(QStringLiteral("\u0628\u062A^2"));
-    EXPECT_EQ(texts(scripted), QStringList({QStringLiteral("\u0628\u062A")})) << "the script attaches to the whole word";
+    EXPECT_EQ(texts(scripted), QStringList({QStringLiteral("\u0628\u062A")}))
+        << "the script attaches to the whole word";
     const auto word = layOut(QStringLiteral("\u0628\u062A"));
     ASSERT_EQ(word.layout->items().size(), 1u);
     EXPECT_FALSE(word.layout->items().front()->info.nodeId().has_value());

@@ -12,7 +12,9 @@ namespace {
 QString describe(const TokenList &tokens)
 {
     QStringList out;
-    for (const Token &t : tokens) out << tokenKindName(t.kind) + QLatin1Char(':') + t.text + t.span.toString() + (t.unterminated ? QStringLiteral("!") : QString());
+    for (const Token &t : tokens)
+        out << tokenKindName(t.kind) + QLatin1Char(':') + t.text + t.span.toString() +
+                   (t.unterminated ? QStringLiteral("!") : QString());
     return out.join(QLatin1Char(' '));
 }
 
@@ -43,17 +45,21 @@ TEST(Lexer, TableOfCases)
         QString want;
     } cases[] = {
         {QStringLiteral("a  b"), false, false, QStringLiteral("character:a[0, 1) space: [1, 3) character:b[3, 4)")},
-        {QStringLiteral("x\n\ny"), true, false, QStringLiteral("character:x[0, 1) controlWord:\\par[1, 3) character:y[3, 4)")},
+        {QStringLiteral("x\n\ny"), true, false,
+            QStringLiteral("character:x[0, 1) controlWord:\\par[1, 3) character:y[3, 4)")},
         {QStringLiteral("x\n\ny"), false, false, QStringLiteral("character:x[0, 1) space: [1, 3) character:y[3, 4)")},
         // The comment resets the count and removes its own line feed.
-        {QStringLiteral("x\n%c\n\ny"), true, false, QStringLiteral("character:x[0, 1) space: [1, 6) character:y[6, 7)")},
+        {QStringLiteral("x\n%c\n\ny"), true, false,
+            QStringLiteral("character:x[0, 1) space: [1, 6) character:y[6, 7)")},
         {QStringLiteral("\\alpha\n\nx"), true, false, QStringLiteral("controlWord:\\alpha[0, 6) character:x[8, 9)")},
-        {QStringLiteral("\\alpha % note\nx"), false, false, QStringLiteral("controlWord:\\alpha[0, 6) character:x[14, 15)")},
+        {QStringLiteral("\\alpha % note\nx"), false, false,
+            QStringLiteral("controlWord:\\alpha[0, 6) character:x[14, 15)")},
         {QStringLiteral("x%c\ny"), false, false, QStringLiteral("character:x[0, 1) character:y[4, 5)")},
         {QStringLiteral("a\\"), false, false, QStringLiteral("character:a[0, 1) controlWord:\\[1, 2)")},
         {QStringLiteral("\\ x"), false, false, QStringLiteral("controlSymbol:\\ [0, 2) character:x[2, 3)")},
         {QStringLiteral("\\\n   x"), false, false, QStringLiteral("controlSymbol:\\ [0, 5) character:x[5, 6)")},
-        {QStringLiteral("\\{\\%\\\\"), false, false, QStringLiteral("controlSymbol:\\{[0, 2) controlSymbol:\\%[2, 4) controlSymbol:\\\\[4, 6)")},
+        {QStringLiteral("\\{\\%\\\\"), false, false,
+            QStringLiteral("controlSymbol:\\{[0, 2) controlSymbol:\\%[2, 4) controlSymbol:\\\\[4, 6)")},
         {QStringLiteral("\\\\frac"), false, true, QStringLiteral("controlWord:\\frac[0, 6)")},
         {QStringLiteral("\\\\\\\\"), false, true, QStringLiteral("controlSymbol:\\\\[0, 4)")},
         {QStringLiteral("\\\\"), false, true, QStringLiteral("controlWord:\\[0, 2)")},
@@ -64,7 +70,8 @@ TEST(Lexer, TableOfCases)
         {QStringLiteral("\\verb|abc"), false, false, QStringLiteral("verb:\\verb|abc[0, 9)!")},
         {QStringLiteral("\\verb"), false, false, QStringLiteral("verb:\\verb[0, 5)!")},
         {QStringLiteral("\\verbatim"), false, false, QStringLiteral("controlWord:\\verbatim[0, 9)")},
-        {QStringLiteral("x\r\n\r\ny"), true, false, QStringLiteral("character:x[0, 1) controlWord:\\par[1, 5) character:y[5, 6)")},
+        {QStringLiteral("x\r\n\r\ny"), true, false,
+            QStringLiteral("character:x[0, 1) controlWord:\\par[1, 5) character:y[5, 6)")},
         {QStringLiteral("x\r\ry"), true, false, QStringLiteral("character:x[0, 1) space: [1, 3) character:y[3, 4)")},
         // A combining mark never swallows a special character after it.
         {QStringLiteral("a\u0301{"), false, false, QStringLiteral("character:a\u0301[0, 2) character:{[2, 3)")},

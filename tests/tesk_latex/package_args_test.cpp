@@ -22,7 +22,9 @@ MacroPtr probe(const QString &signature)
     return pkg::xparse(signature, [](const pkg::Args &a) {
         pkg::Parts p;
         for (size_t i = 0; i < a.size(); ++i) {
-            if (const MacroArgument *m = a.get(i)) p << QStringLiteral("[") + pkg::text(m->tokens) + (m->missing ? QStringLiteral("!") : QString()) + QStringLiteral("]");
+            if (const MacroArgument *m = a.get(i))
+                p << QStringLiteral("[") + pkg::text(m->tokens) + (m->missing ? QStringLiteral("!") : QString()) +
+                         QStringLiteral("]");
             else if (a.flag(i)) p << "T";
             else p << QStringLiteral("F");
         }
@@ -84,7 +86,8 @@ TEST(PackageArgs, TheReaderTakesWhatTheSignatureNames)
         {"m", "{a}{b}", "[a]{b}"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(read(QString::fromUtf8(c.signature), QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.signature << " on " << c.input;
+        EXPECT_EQ(read(QString::fromUtf8(c.signature), QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected)))
+            << c.signature << " on " << c.input;
 }
 
 TEST(PackageArgs, TokenTestsDoNotExpandMacros)
@@ -99,7 +102,9 @@ TEST(PackageArgs, OutputSpansCoverTheCommandAndItsArguments)
 {
     const QString source = QStringLiteral("\\p{ab} x");
     Engine e(source);
-    e.table.set(QStringLiteral("\\p"), pkg::xparse(QStringLiteral("m"), [](const pkg::Args &a) { return pkg::Parts("\\left(") << a[0] << "\\right)"; }));
+    e.table.set(QStringLiteral("\\p"), pkg::xparse(QStringLiteral("m"), [](const pkg::Args &a) {
+        return pkg::Parts("\\left(") << a[0] << "\\right)";
+    }));
     e.x.expandOnce();
     std::vector<Token> out;
     for (int i = 0; i < 6; ++i) out.push_back(e.x.popRaw());
@@ -113,14 +118,18 @@ TEST(PackageArgs, OutputSpansCoverTheCommandAndItsArguments)
 TEST(PackageArgs, TheReplacementEndsAfterAnArgumentCutOff)
 {
     Engine e(QStringLiteral("\\p{a"));
-    e.table.set(QStringLiteral("\\p"), pkg::xparse(QStringLiteral("m m"), [](const pkg::Args &a) { return pkg::Parts("(") << a[0] << "|" << a[1] << ")"; }));
+    e.table.set(QStringLiteral("\\p"), pkg::xparse(QStringLiteral("m m"), [](const pkg::Args &a) {
+        return pkg::Parts("(") << a[0] << "|" << a[1] << ")";
+    }));
     EXPECT_EQ(e.run().text(), tex(QStringLiteral("(a")));
 }
 
 TEST(PackageArgs, TextWritesTokensBackSoTheyLexAlike)
 {
-    const char *const cases[][2] = {{"\\alpha b", "\\alpha b"}, {"\\alpha 1", "\\alpha1"}, {"\\,b", "\\,b"}, {"\\alpha @", "\\alpha @"}, {"a  b", "a b"}};
-    for (const auto &c : cases) EXPECT_EQ(pkg::text(tokenize(QString::fromUtf8(c[0]))), QString::fromUtf8(c[1])) << c[0];
+    const char *const cases[][2] = {{"\\alpha b", "\\alpha b"}, {"\\alpha 1", "\\alpha1"}, {"\\,b", "\\,b"},
+        {"\\alpha @", "\\alpha @"}, {"a  b", "a b"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(pkg::text(tokenize(QString::fromUtf8(c[0]))), QString::fromUtf8(c[1])) << c[0];
 }
 
 TEST(PackageArgs, CommasSplitOutsideBraces)
@@ -133,10 +142,12 @@ TEST(PackageArgs, CommasSplitOutsideBraces)
 TEST(PackageArgs, CountsAndSizes)
 {
     auto arg = [](const char *t) { return MacroArgument{tokenize(QString::fromUtf8(t)), 0, false}; };
-    const std::pair<const char *, int> dims[] = {{"0", 1}, {"-3", 1}, {"300", 256}, {"x", 1}, {" 7 ", 7}, {"0x10", 16}, {"99999999999999999999999", 256}};
+    const std::pair<const char *, int> dims[] = {
+        {"0", 1}, {"-3", 1}, {"300", 256}, {"x", 1}, {" 7 ", 7}, {"0x10", 16}, {"99999999999999999999999", 256}};
     for (const auto &[t, n] : dims) EXPECT_EQ(pkg::dim(arg(t)), n) << t;
     EXPECT_EQ(pkg::count(arg("-3")), -3);
-    EXPECT_EQ(pkg::grid(2, 2, [](int r, int c) { return QString::number(r * 10 + c); }), QStringLiteral("11&12\\\\21&22"));
+    EXPECT_EQ(
+        pkg::grid(2, 2, [](int r, int c) { return QString::number(r * 10 + c); }), QStringLiteral("11&12\\\\21&22"));
 }
 
 TEST(PackageArgs, TheLexingCacheIsEmptiedWholeAt2048Texts)
@@ -180,10 +191,12 @@ TEST(ExtensionLayer, PhysicsReplacesTheQtyDispatcherOnlyWhenOn)
     EXPECT_FALSE(app->entries.contains(QStringLiteral("\\ket")));
     EXPECT_TRUE(phys->entries.contains(QStringLiteral("\\ket")));
     EXPECT_NE(app->entries.value(QStringLiteral("\\qty")).get(), phys->entries.value(QStringLiteral("\\qty")).get());
-    EXPECT_EQ(phys->entries.value(QStringLiteral("\\qty")).get(), phys->entries.value(QStringLiteral("\\quantity")).get());
+    EXPECT_EQ(
+        phys->entries.value(QStringLiteral("\\qty")).get(), phys->entries.value(QStringLiteral("\\quantity")).get());
     // In the app's parse \qty{1}{\metre} is a quantity; with physics on it is a bracket.
     EXPECT_EQ(fully(QStringLiteral("\\qty{1}{\\metre}"), appOptions()), tex(QStringLiteral("{1\\,\\mathrm{m}}")));
-    EXPECT_EQ(fully(QStringLiteral("\\qty{1}{\\metre}"), physicsOptions()), tex(QStringLiteral("\\left\\lbrace{1}\\right\\rbrace{\\metre}")));
+    EXPECT_EQ(fully(QStringLiteral("\\qty{1}{\\metre}"), physicsOptions()),
+        tex(QStringLiteral("\\left\\lbrace{1}\\right\\rbrace{\\metre}")));
 }
 
 TEST(ExtensionLayer, EveryPackageNameIsASuggestion)
@@ -201,5 +214,6 @@ TEST(ExtensionLayer, EveryPackageNameIsASuggestion)
     // A misspelt package command gets the package's name as the suggestion.
     const ParseResult r = parseLatex(QStringLiteral("\\DeclareSIUnti"));
     ASSERT_FALSE(r.diagnostics().empty());
-    EXPECT_TRUE(r.diagnostics().front().message.contains(QStringLiteral("\\DeclareSIUnit"))) << r.diagnostics().front().message.toStdString();
+    EXPECT_TRUE(r.diagnostics().front().message.contains(QStringLiteral("\\DeclareSIUnit")))
+        << r.diagnostics().front().message.toStdString();
 }

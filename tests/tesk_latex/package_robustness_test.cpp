@@ -29,13 +29,15 @@ TEST(PackageRobustness, EveryPrefixOfAnExampleIsAFormulaStillArriving)
     struct Set {
         const QStringList &examples;
         ParseOptions options;
-    } sets[] = {{siExamples(), appOptions()}, {physicsExamples(), physicsOptions()}, {chemistryExamples(), appOptions()}, {packageExamples(), appOptions()}};
+    } sets[] = {{siExamples(), appOptions()}, {physicsExamples(), physicsOptions()},
+        {chemistryExamples(), appOptions()}, {packageExamples(), appOptions()}};
     for (const Set &set : sets)
         for (const QString &s : set.examples)
             for (qsizetype n = 0; n <= s.size(); ++n) {
                 const ParseResult r = parseLatex(s.left(n), set.options);
                 for (const Diagnostic &d : r.diagnostics())
-                    EXPECT_FALSE(d.code == QLatin1String("unexpectedEnd") || d.message.startsWith(QLatin1String("Unexpected end of input")))
+                    EXPECT_FALSE(d.code == QLatin1String("unexpectedEnd") ||
+                                 d.message.startsWith(QLatin1String("Unexpected end of input")))
                         << s.left(n).toStdString() << ": " << d.toString().toStdString();
             }
 }
@@ -60,11 +62,14 @@ TEST(PackageRobustness, TheWideUnitStaysNamedAndTheListEndsInTheTokenLimit)
 {
     const QString wide = wideUnits();
     // A unit that stays named is written as its definition, here ten names of the level below.
-    EXPECT_EQ(fully(wide + QStringLiteral("\\si{\\ui}"), appOptions()), tex(QLatin1Char('{') + repeated(QStringLiteral("\\uh"), 10) + QLatin1Char('}')));
+    EXPECT_EQ(fully(wide + QStringLiteral("\\si{\\ui}"), appOptions()),
+        tex(QLatin1Char('{') + repeated(QStringLiteral("\\uh"), 10) + QLatin1Char('}')));
     // 10^4 metres fit the allowance exactly; the unit tokens it took are charged as produced.
     const Expansion four = expandWith(wide + QStringLiteral("\\si{\\ue}"), appOptions());
     EXPECT_FALSE(four.limit);
-    const Expansion list = expandWith(wide + QStringLiteral("\\qtylist{") + repeated(QStringLiteral("1;"), 20000) + QStringLiteral("}{\\ue}"), appOptions());
+    const Expansion list = expandWith(
+        wide + QStringLiteral("\\qtylist{") + repeated(QStringLiteral("1;"), 20000) + QStringLiteral("}{\\ue}"),
+        appOptions());
     ASSERT_TRUE(list.limit);
     EXPECT_EQ(list.limit->code, QStringLiteral("maxTokens"));
     // Each use of a large unit charges its expansion, so a parse cannot repeat it without end.

@@ -24,12 +24,14 @@ struct Case {
 
 void expectOnce(std::initializer_list<Case> cases)
 {
-    for (const Case &c : cases) EXPECT_EQ(appOnce(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
+    for (const Case &c : cases)
+        EXPECT_EQ(appOnce(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
 }
 
 void expectFully(std::initializer_list<Case> cases)
 {
-    for (const Case &c : cases) EXPECT_EQ(app(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
+    for (const Case &c : cases)
+        EXPECT_EQ(app(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
 }
 
 // An engine with the app's layers that has run through the source (groups opened and
@@ -78,8 +80,9 @@ TEST(PackageTable, HoldsItsEntriesOnce)
     EXPECT_EQ(t.entries.size(), 227);
     EXPECT_EQ(t.names.front(), QStringLiteral("\\relbar"));
     // Names that share one definition.
-    for (const auto &[a, b] : std::initializer_list<std::pair<const char *, const char *>>{
-             {"\\eqno", "\\leqno"}, {"\\dl", "\\difl"}, {"\\jacob", "\\difj"}, {"\\newgathered", "\\renewgathered"}, {"\\newcases", "\\renewcases"}, {"\\newextarrow", "\\Newextarrow"}})
+    for (const auto &[a, b] : std::initializer_list<std::pair<const char *, const char *>>{{"\\eqno", "\\leqno"},
+             {"\\dl", "\\difl"}, {"\\jacob", "\\difj"}, {"\\newgathered", "\\renewgathered"},
+             {"\\newcases", "\\renewcases"}, {"\\newextarrow", "\\Newextarrow"}})
         EXPECT_EQ(t.entries.value(QString::fromLatin1(a)).get(), t.entries.value(QString::fromLatin1(b)).get()) << a;
 }
 
@@ -92,7 +95,8 @@ TEST(PackageTable, AmsmathAndMathtools)
         {"\\mathmakebox[3pt][r]{x}", "\\hspace{3pt}\\mathllap{x}"},
         {"\\mathmakebox[wide]{x}", "x"},
         {"\\Aboxed{a{&}b}", "\\boxed{a{&}b}"},
-        {"\\Aboxed{a&=b}", "\\mathrlap{\\boxed{a=b}}\\hphantom{\\boxed{a}}\\mkern-6.12mu&\\hphantom{{}=b}\\mkern6.12mu"},
+        {"\\Aboxed{a&=b}",
+            "\\mathrlap{\\boxed{a=b}}\\hphantom{\\boxed{a}}\\mkern-6.12mu&\\hphantom{{}=b}\\mkern6.12mu"},
         {"\\MoveEqLeft[1.5]", "\\kern1.5em&\\kern-1.5em"},
         {"\\MoveEqLeft", "\\kern2em&\\kern-2em"},
         {"\\vdotswithin{=} x", "\\vdots x"},
@@ -138,7 +142,8 @@ TEST(PackageTable, Commath)
         {"\\dif x", "\\mathop{}\\!\\mathrm{d}x"},
     });
     // Without a closed "[...]" the physics forms stay.
-    for (const char *f : {"\\abs{x}", "\\abs*{x}", "\\abs[x|", "\\eval{f}_0^1", "\\eval[f(x)|_0^1", "\\eval[f(x)", "\\norm{v}"})
+    for (const char *f :
+        {"\\abs{x}", "\\abs*{x}", "\\abs[x|", "\\eval{f}_0^1", "\\eval[f(x)|_0^1", "\\eval[f(x)", "\\norm{v}"})
         EXPECT_EQ(app(QString::fromLatin1(f)), fully(QString::fromLatin1(f), physicsOptions())) << f;
 }
 
@@ -158,9 +163,11 @@ TEST(PackageTable, Intervals)
         {"\\interval[open", "{"},
         {"\\interval{a}", "\\mathopen{[}a,"},
     });
-    expectFully({{"{\\intervalconfig{soft open fences}\\ointerval{a}{b}}\\ointerval{a}{b}", "{\\mathopen{(}a,b\\mathclose{)}}\\mathopen{]}a,b\\mathclose{[}"},
-                 {"\\intervalconfig{open}\\intervalconfig{right closed fence=\\rangle}\\interval{a}{b}", "\\mathopen{]}a,b\\mathclose{[}"},
-                 {"\\intervalconfig{right open fence=\\rangle}\\ointerval{a}{b}", "\\mathopen{]}a,b\\mathclose{\\rangle}"}});
+    expectFully({{"{\\intervalconfig{soft open fences}\\ointerval{a}{b}}\\ointerval{a}{b}",
+                     "{\\mathopen{(}a,b\\mathclose{)}}\\mathopen{]}a,b\\mathclose{[}"},
+        {"\\intervalconfig{open}\\intervalconfig{right closed fence=\\rangle}\\interval{a}{b}",
+            "\\mathopen{]}a,b\\mathclose{[}"},
+        {"\\intervalconfig{right open fence=\\rangle}\\ointerval{a}{b}", "\\mathopen{]}a,b\\mathclose{\\rangle}"}});
     // Each configuration copies the one before it.
     const Expansion many = expandApp(QStringLiteral("\\intervalconfig{open}").repeated(10000));
     ASSERT_TRUE(many.limit);
@@ -170,7 +177,8 @@ TEST(PackageTable, Intervals)
 TEST(PackageTable, ColourDefinitions)
 {
     {
-        const Ran r(QStringLiteral("\\definecolor{o}{HTML}{FF8000}\\definecolor{p}{rgb}{1,0.5,0}\\definecolor{g}{gray}{0.5}\\definecolor{r}{cmyk}{0,1,1,0}"
+        const Ran r(QStringLiteral("\\definecolor{o}{HTML}{FF8000}\\definecolor{p}{rgb}{1,0.5,0}\\definecolor{g}{gray}{"
+                                   "0.5}\\definecolor{r}{cmyk}{0,1,1,0}"
                                    "\\definecolor[named]{n}{named}{o}"));
         EXPECT_EQ(r.stored(QStringLiteral("\\color@o")), QStringLiteral("ff8000ff"));
         EXPECT_EQ(r.stored(QStringLiteral("\\color@p")), QStringLiteral("ff8000ff"));
@@ -181,7 +189,8 @@ TEST(PackageTable, ColourDefinitions)
         EXPECT_TRUE(r.result.tokens.empty());
     }
     {
-        const Ran r(QStringLiteral("\\definecolor{x}{rgb}{1,2,0}\\definecolor{x}{wave}{500}\\definecolor{}{rgb}{1,0,0}\\definecolor{y}{rgb}"));
+        const Ran r(QStringLiteral(
+            "\\definecolor{x}{rgb}{1,2,0}\\definecolor{x}{wave}{500}\\definecolor{}{rgb}{1,0,0}\\definecolor{y}{rgb}"));
         ASSERT_EQ(r.result.diagnostics.size(), 2u);
         EXPECT_EQ(r.result.diagnostics[0].code, QStringLiteral("invalidColor"));
         EXPECT_EQ(r.result.diagnostics[0].message, QStringLiteral("Invalid colour '1,2,0'"));
@@ -193,9 +202,10 @@ TEST(PackageTable, ColourDefinitions)
     {
         // The parser's built-in \\providecolor sits above the fallback layer; the package's one
         // is tested on its own.
-        const Ran r(QStringLiteral("\\providecolor{red}{rgb}{0,0,1}\\providecolor{mine}{rgb}{0,0,1}\\providecolor{mine}{rgb}{1,0,0}\\colorlet{half}{mine!50}"
+        const Ran r(QStringLiteral("\\providecolor{red}{rgb}{0,0,1}\\providecolor{mine}{rgb}{0,0,1}\\providecolor{mine}"
+                                   "{rgb}{1,0,0}\\colorlet{half}{mine!50}"
                                    "{\\definecolor{inner}{rgb}{0,1,0}}"),
-                    {QStringLiteral("\\providecolor")});
+            {QStringLiteral("\\providecolor")});
         EXPECT_EQ(r.stored(QStringLiteral("\\color@red")), QStringLiteral("(none)"));
         EXPECT_EQ(r.stored(QStringLiteral("\\color@mine")), QStringLiteral("0000ffff"));
         const DefinedColor defined = [&r](const QString &n) { return definedColor(r.e.table, n); };
@@ -217,7 +227,8 @@ TEST(PackageTable, UnicodeCharacters)
         {"\\unicode[a][b]{65}", "\\char\"41"},
         {"\\unicode{", ""},
     });
-    for (const QString &code : {QStringLiteral("0x110000"), QStringLiteral("-5"), QStringLiteral("abc"), QString(100, QLatin1Char('9')), QStringLiteral("0x") + QString(100, QLatin1Char('F'))}) {
+    for (const QString &code : {QStringLiteral("0x110000"), QStringLiteral("-5"), QStringLiteral("abc"),
+             QString(100, QLatin1Char('9')), QStringLiteral("0x") + QString(100, QLatin1Char('F'))}) {
         const Expansion e = expandApp(QStringLiteral("\\unicode{") + code + QLatin1Char('}'));
         EXPECT_TRUE(e.tokens.empty()) << code.toStdString();
         ASSERT_EQ(e.diagnostics.size(), 1u) << code.toStdString();
@@ -248,13 +259,15 @@ TEST(PackageTable, TensorsNuclidesAndOthers)
         {"\\mathtip{a}{b}", "{a}"},
     });
     EXPECT_EQ(appOnce(QStringLiteral("\\empheqbiglangle")), appOnce(QStringLiteral("\\empheqlangle")));
-    EXPECT_EQ(appOnce(QStringLiteral("\\empheqlangle")), tex(QStringLiteral("\\left\\langle\\mkern-3mu\\right.\\kern-1.2pt")));
+    EXPECT_EQ(appOnce(QStringLiteral("\\empheqlangle")),
+        tex(QStringLiteral("\\left\\langle\\mkern-3mu\\right.\\kern-1.2pt")));
 }
 
 TEST(PackageTable, ScanningCommands)
 {
     expectOnce({
-        {"\\mleft( a \\mleft[ b \\mright] c \\mright) d", "\\mathopen{}\\mathclose{\\left( a \\mleft[ b \\mright] c \\right)} d"},
+        {"\\mleft( a \\mleft[ b \\mright] c \\mright) d",
+            "\\mathopen{}\\mathclose{\\left( a \\mleft[ b \\mright] c \\right)} d"},
         {"\\mleft( a", "\\left( a"},
         {"\\mleft( a\\mright", "\\left( a\\right"},
         {"\\mleft( {\\mright)} \\mright)", "\\mathopen{}\\mathclose{\\left( {\\mright)} \\right)}"},
@@ -266,7 +279,8 @@ TEST(PackageTable, ScanningCommands)
     // After \mleftright, \left ... \right gets the spacing-corrected form; the tokens that
     // reach the parser are its own \left and \right.
     const Expansion on = expandApp(QStringLiteral("\\mleftright\\left( x \\left[ y \\right] \\right)"));
-    EXPECT_EQ(on.text(), tex(QStringLiteral("\\mathopen{}\\mathclose{\\left( x \\mathopen{}\\mathclose{\\left[ y \\right]} \\right)}")));
+    EXPECT_EQ(on.text(),
+        tex(QStringLiteral("\\mathopen{}\\mathclose{\\left( x \\mathopen{}\\mathclose{\\left[ y \\right]} \\right)}")));
     for (const Token &t : on.tokens) EXPECT_TRUE(t.noexpand || !(t.isCommand(u"\\left") || t.isCommand(u"\\right")));
     expectFully({
         {"\\mleftright\\mleftrightrestoredefault\\left( x \\right)", "\\left( x \\right)"},
@@ -282,15 +296,23 @@ TEST(PackageTable, ExtensibleArrowDefinitions)
         const auto *let = macroAs<LetMacro>(r.e.table[name]);
         return let ? let->token.text : QStringLiteral("(not an alias)");
     };
-    EXPECT_EQ(alias(QStringLiteral("\\newextarrow{\\xa}{0,0,0,0}{\\Relbar\\Relbar\\Rightarrow}"), QStringLiteral("\\xa")), QStringLiteral("\\xRightarrow"));
-    EXPECT_EQ(alias(QStringLiteral("\\newextarrow\\xa{0,0,0,0}{\\Relbar\\Relbar}"), QStringLiteral("\\xa")), QStringLiteral("\\xlongequal"));
-    EXPECT_EQ(alias(QStringLiteral("\\newextarrow{\\xa}{0,0,0,0}{\\mapstochar\\relbar\\rightarrow}"), QStringLiteral("\\xa")), QStringLiteral("\\xmapsto"));
-    EXPECT_EQ(alias(QStringLiteral("\\Newextarrow{\\xto}{0,0,0,0}{0x21C4}"), QStringLiteral("\\xto")), QStringLiteral("\\xtofrom"));
-    EXPECT_EQ(alias(QStringLiteral("\\Newextarrow{\\xto}{0,0,0,0}{8658}"), QStringLiteral("\\xto")), QStringLiteral("\\xRightarrow"));
+    EXPECT_EQ(
+        alias(QStringLiteral("\\newextarrow{\\xa}{0,0,0,0}{\\Relbar\\Relbar\\Rightarrow}"), QStringLiteral("\\xa")),
+        QStringLiteral("\\xRightarrow"));
+    EXPECT_EQ(alias(QStringLiteral("\\newextarrow\\xa{0,0,0,0}{\\Relbar\\Relbar}"), QStringLiteral("\\xa")),
+        QStringLiteral("\\xlongequal"));
+    EXPECT_EQ(
+        alias(QStringLiteral("\\newextarrow{\\xa}{0,0,0,0}{\\mapstochar\\relbar\\rightarrow}"), QStringLiteral("\\xa")),
+        QStringLiteral("\\xmapsto"));
+    EXPECT_EQ(alias(QStringLiteral("\\Newextarrow{\\xto}{0,0,0,0}{0x21C4}"), QStringLiteral("\\xto")),
+        QStringLiteral("\\xtofrom"));
+    EXPECT_EQ(alias(QStringLiteral("\\Newextarrow{\\xto}{0,0,0,0}{8658}"), QStringLiteral("\\xto")),
+        QStringLiteral("\\xRightarrow"));
     expectFully({
-        {"\\newextarrow{\\xb}{0,0,0,0}{\\leftarrow\\rightarrow}\\xb[a]{b}", "\\mathrel{\\overset{b}{\\underset{a}{\\leftarrow\\rightarrow}}}"},
+        {"\\newextarrow{\\xb}{0,0,0,0}{\\leftarrow\\rightarrow}\\xb[a]{b}",
+            "\\mathrel{\\overset{b}{\\underset{a}{\\leftarrow\\rightarrow}}}"},
         {"\\Newextarrow{\\xlong}{0,0,0,0}{0x27F6}\\xlong[a]{b}\\xlong{b}",
-         "\\mathrel{\\overset{b}{\\underset{a}{\u27F6}}}\\mathrel{\\overset{b}{\\underset{}{\u27F6}}}"},
+            "\\mathrel{\\overset{b}{\\underset{a}{\u27F6}}}\\mathrel{\\overset{b}{\\underset{}{\u27F6}}}"},
     });
     for (const char *code : {"31", "0x110000", "abc"}) {
         const Ran r(QStringLiteral("\\Newextarrow{\\x}{0,0,0,0}{%1}").arg(QString::fromLatin1(code)));
@@ -300,38 +322,50 @@ TEST(PackageTable, ExtensibleArrowDefinitions)
     EXPECT_EQ(none.e.table.definedNames(), QStringList());
     EXPECT_EQ(none.result.text(), QStringLiteral("x"));
     // Made in a group, gone with it.
-    EXPECT_FALSE(Ran(QStringLiteral("{\\newextarrow{\\xa}{0,0,0,0}{\\Rightarrow}}")).e.table.hasUserDefinition(QStringLiteral("\\xa")));
+    EXPECT_FALSE(Ran(QStringLiteral("{\\newextarrow{\\xa}{0,0,0,0}{\\Rightarrow}}"))
+                     .e.table.hasUserDefinition(QStringLiteral("\\xa")));
 }
 
 TEST(PackageTable, UserEnvironments)
 {
     const QString use = QStringLiteral("\\begin{mycases} 1 & x>0 \\\\ 0 & \\text{else} \\end{mycases}");
-    EXPECT_EQ(onceAfter(kMyCases, 1, use), tex(QStringLiteral("\\left\\lbrace\\begin{array}{@{}l@{\\text{\\quad}}l@{}}{{ 1 }}&\\text{{x>0}}\\\\{{ 0 }}&\\text{{\\text{else}}}"
-                                                             "\\end{array}\\right.")));
+    EXPECT_EQ(onceAfter(kMyCases, 1, use), tex(QStringLiteral("\\left\\lbrace\\begin{array}{@{}l@{\\text{\\quad}}l@{}}{"
+                                                              "{ 1 }}&\\text{{x>0}}\\\\{{ 0 }}&\\text{{\\text{else}}}"
+                                                              "\\end{array}\\right.")));
     const struct {
         const char *use, *expected;
     } cases[] = {
         // Other environments reach the parser; a name needs its braces.
         {"\\begin{matrix}a\\end{matrix}", "\\begin{matrix}a\\end{matrix}"},
-        {"\\begin {mycases}a\\end{mycases}", "\\left\\lbrace\\begin{array}{@{}l@{\\text{\\quad}}l@{}}{{ a }}\\end{array}\\right."},
+        {"\\begin {mycases}a\\end{mycases}",
+            "\\left\\lbrace\\begin{array}{@{}l@{\\text{\\quad}}l@{}}{{ a }}\\end{array}\\right."},
         {"\\begin mycases", "\\begin mycases"},
         // The nested one stays in the body; the outer \end closes.
         {"\\begin{mycases}a\\begin{mycases}b\\end{mycases}\\end{mycases}c",
-         "\\left\\lbrace\\begin{array}{@{}l@{\\text{\\quad}}l@{}}{{ a\\begin{mycases}b\\end{mycases} }}\\end{array}\\right.c"},
+            "\\left\\lbrace\\begin{array}{@{}l@{\\text{\\quad}}l@{}}{{ a\\begin{mycases}b\\end{mycases} "
+            "}}\\end{array}\\right.c"},
         // A final row break makes no empty row; separators keep their star and length.
-        {"\\begin{mycases}a \\\\ b \\\\\\end{mycases}", "\\left\\lbrace\\begin{array}{@{}l@{\\text{\\quad}}l@{}}{{ a }}\\\\{{ b }}\\end{array}\\right."},
+        {"\\begin{mycases}a \\\\ b \\\\\\end{mycases}",
+            "\\left\\lbrace\\begin{array}{@{}l@{\\text{\\quad}}l@{}}{{ a }}\\\\{{ b }}\\end{array}\\right."},
         {"\\begin{mycases}a \\\\[2pt] b\\\\* c\\end{mycases}",
-         "\\left\\lbrace\\begin{array}{@{}l@{\\text{\\quad}}l@{}}{{ a }}\\\\[2pt]{{ b }}\\\\*{{ c }}\\end{array}\\right."},
+            "\\left\\lbrace\\begin{array}{@{}l@{\\text{\\quad}}l@{}}{{ a }}\\\\[2pt]{{ b }}\\\\*{{ c "
+            "}}\\end{array}\\right."},
         {"\\begin{mycases}{a \\\\ b}\\begin{matrix}c\\\\d\\end{matrix}\\end{mycases}",
-         "\\left\\lbrace\\begin{array}{@{}l@{\\text{\\quad}}l@{}}{{ {a \\\\ b}\\begin{matrix}c\\\\d\\end{matrix} }}\\end{array}\\right."},
+            "\\left\\lbrace\\begin{array}{@{}l@{\\text{\\quad}}l@{}}{{ {a \\\\ b}\\begin{matrix}c\\\\d\\end{matrix} "
+            "}}\\end{array}\\right."},
         // Still arriving: the generated environment stays open.
-        {"\\begin{mycases}a & b \\\\ c", "\\left\\lbrace\\begin{array}{@{}l@{\\text{\\quad}}l@{}}{{ a }}&\\text{{b}}\\\\{{ c }}"},
+        {"\\begin{mycases}a & b \\\\ c",
+            "\\left\\lbrace\\begin{array}{@{}l@{\\text{\\quad}}l@{}}{{ a }}&\\text{{b}}\\\\{{ c }}"},
     };
-    for (const auto &c : cases) EXPECT_EQ(onceAfter(kMyCases, 1, QString::fromUtf8(c.use)), tex(QString::fromUtf8(c.expected))) << c.use;
+    for (const auto &c : cases)
+        EXPECT_EQ(onceAfter(kMyCases, 1, QString::fromUtf8(c.use)), tex(QString::fromUtf8(c.expected))) << c.use;
     // Two definitions in a group and one outside: after the group only the outside one.
-    const Expansion scoped = expandApp(QStringLiteral("\\newcases{c}{}{##}{##}{}{}{\\newcases{a}{}{##}{##}{}{}\\newcases{b}{}{##}{##}{}{}}"
-                                                      "\\begin{a}x\\end{a}\\begin{c}y\\end{c}"));
-    EXPECT_EQ(scoped.text(), tex(QStringLiteral("{}\\begin{a}x\\end{a}\\left.\\begin{array}{@{}l@{\\text{}}l@{}}\\text{y}\\end{array}\\right.")));
+    const Expansion scoped =
+        expandApp(QStringLiteral("\\newcases{c}{}{##}{##}{}{}{\\newcases{a}{}{##}{##}{}{}\\newcases{b}{}{##}{##}{}{}}"
+                                 "\\begin{a}x\\end{a}\\begin{c}y\\end{c}"));
+    EXPECT_EQ(scoped.text(),
+        tex(QStringLiteral(
+            "{}\\begin{a}x\\end{a}\\left.\\begin{array}{@{}l@{\\text{}}l@{}}\\text{y}\\end{array}\\right.")));
 }
 
 TEST(PackageTable, CasesAndGatheredDefinitions)
@@ -339,19 +373,27 @@ TEST(PackageTable, CasesAndGatheredDefinitions)
     const struct {
         const char *definition, *use, *expected;
     } cases[] = {
-        {"\\newcases{cc}{,}{\\hfil$##$\\hfil}{\\hfil##}{(}{)}", "\\begin{cc}a&b\\end{cc}", "\\left(\\begin{array}{@{}c@{\\text{,}}r@{}}{ a }&\\text{b}\\end{array}\\right)"},
-        {"\\newcases{plain}{}{x}{y}{}{}", "\\begin{plain}a&b\\end{plain}", "\\left.\\begin{array}{@{}l@{\\text{}}l@{}}a&b\\end{array}\\right."},
-        {"\\renewcases{one}{}{[##]}{##}{}{}", "\\begin{one} a \\end{one}", "\\left.\\begin{array}{@{}l@{\\text{}}l@{}}\\text{[a]}\\end{array}\\right."},
-        {"\\newgathered{sg}{\\hfil}{\\hfil}{}", "\\begin{sg}[t]a\\\\b\\end{sg}", "\\begin{gathered}a\\\\b\\end{gathered}"},
+        {"\\newcases{cc}{,}{\\hfil$##$\\hfil}{\\hfil##}{(}{)}", "\\begin{cc}a&b\\end{cc}",
+            "\\left(\\begin{array}{@{}c@{\\text{,}}r@{}}{ a }&\\text{b}\\end{array}\\right)"},
+        {"\\newcases{plain}{}{x}{y}{}{}", "\\begin{plain}a&b\\end{plain}",
+            "\\left.\\begin{array}{@{}l@{\\text{}}l@{}}a&b\\end{array}\\right."},
+        {"\\renewcases{one}{}{[##]}{##}{}{}", "\\begin{one} a \\end{one}",
+            "\\left.\\begin{array}{@{}l@{\\text{}}l@{}}\\text{[a]}\\end{array}\\right."},
+        {"\\newgathered{sg}{\\hfil}{\\hfil}{}", "\\begin{sg}[t]a\\\\b\\end{sg}",
+            "\\begin{gathered}a\\\\b\\end{gathered}"},
         {"\\newgathered{lg}{}{\\hfil}{}", "\\begin{lg}[t]a\\end{lg}", "\\begin{lgathered}[t]a\\end{lgathered}"},
         {"\\newgathered{rg}{\\hfil}{}{}", "\\begin{rg}a\\end{rg}", "\\begin{rgathered}a\\end{rgathered}"},
         {"\\newgathered{ag}{}{}{\\;(*)}", "\\begin{ag}a\\end{ag}", "\\begin{lgathered}a\\end{lgathered}\\;(*)"},
-        {"\\newgathered{tg}{A:}{ ;}{}", "\\begin{tg}a\\\\b\\end{tg}", "\\begin{lgathered}\\text{A:}a\\text{ ;}\\\\\\text{A:}b\\text{ ;}\\end{lgathered}"},
+        {"\\newgathered{tg}{A:}{ ;}{}", "\\begin{tg}a\\\\b\\end{tg}",
+            "\\begin{lgathered}\\text{A:}a\\text{ ;}\\\\\\text{A:}b\\text{ ;}\\end{lgathered}"},
         // The position is read right behind the name, never after the environment.
         {"\\renewgathered{lg}{}{\\hfil}{}", "\\begin{lg}a\\end{lg}[t]", "\\begin{lgathered}a\\end{lgathered}[t]"},
         {"\\newgathered{lg}{}{\\hfil}{}", "\\begin{lg}[t", "\\begin{lgathered}[t"},
     };
-    for (const auto &c : cases) EXPECT_EQ(onceAfter(QString::fromUtf8(c.definition), 1, QString::fromUtf8(c.use)), tex(QString::fromUtf8(c.expected))) << c.definition;
+    for (const auto &c : cases)
+        EXPECT_EQ(
+            onceAfter(QString::fromUtf8(c.definition), 1, QString::fromUtf8(c.use)), tex(QString::fromUtf8(c.expected)))
+            << c.definition;
     // An empty name reads its arguments and defines nothing.
     const Expansion none = expandApp(QStringLiteral("\\newcases{}{}{}{}{}{}x\\newgathered{}{a}{b}{c}y"));
     EXPECT_EQ(none.text(), QStringLiteral("xy"));
@@ -365,12 +407,19 @@ TEST(FallbackLayer, Composition)
 {
     const OrderedMacros &f = fallbackMacros();
     EXPECT_EQ(f.names.size(), f.entries.size());
-    for (const char *n : {"\\qty", "\\div", "\\Re", "\\Im", "\\bra", "\\ket", "\\braket"}) EXPECT_FALSE(f.entries.contains(QString::fromLatin1(n))) << n;
+    for (const char *n : {"\\qty", "\\div", "\\Re", "\\Im", "\\bra", "\\ket", "\\braket"})
+        EXPECT_FALSE(f.entries.contains(QString::fromLatin1(n))) << n;
     for (const char *n : {"\\dv", "\\grad", "\\comm", "\\quantity", "\\mqty"})
-        EXPECT_EQ(f.entries.value(QString::fromLatin1(n)).get(), pkg::sharedPhysics().entries.value(QString::fromLatin1(n)).get()) << n;
+        EXPECT_EQ(f.entries.value(QString::fromLatin1(n)).get(),
+            pkg::sharedPhysics().entries.value(QString::fromLatin1(n)).get())
+            << n;
     for (const char *n : {"\\pdv", "\\fdv", "\\odv", "\\slashfrac"})
-        EXPECT_EQ(f.entries.value(QString::fromLatin1(n)).get(), pkg::derivativeCommands().entries.value(QString::fromLatin1(n)).get()) << n;
-    for (const char *n : {"\\abs", "\\norm", "\\eval"}) EXPECT_NE(f.entries.value(QString::fromLatin1(n)).get(), pkg::sharedPhysics().entries.value(QString::fromLatin1(n)).get());
+        EXPECT_EQ(f.entries.value(QString::fromLatin1(n)).get(),
+            pkg::derivativeCommands().entries.value(QString::fromLatin1(n)).get())
+            << n;
+    for (const char *n : {"\\abs", "\\norm", "\\eval"})
+        EXPECT_NE(f.entries.value(QString::fromLatin1(n)).get(),
+            pkg::sharedPhysics().entries.value(QString::fromLatin1(n)).get());
     // Every package entry is there, the package table first.
     EXPECT_EQ(f.names.mid(0, 3), pkg::packageMacros().names.mid(0, 3));
     for (const QString &n : pkg::packageMacros().names) EXPECT_TRUE(f.entries.contains(n)) << n.toStdString();

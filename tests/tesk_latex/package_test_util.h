@@ -22,13 +22,17 @@ inline ParseOptions physicsOptions()
 inline QString tex(const QString &text) { return show(tokenize(text)); }
 
 // Every expanded token of the source (groups opened and closed as the parser does).
-inline Expansion expandWith(const QString &source, const ParseOptions &options = physicsOptions(), ExpanderLimits limits = {})
+inline Expansion expandWith(
+    const QString &source, const ParseOptions &options = physicsOptions(), ExpanderLimits limits = {})
 {
     Engine e(source, Mode::math, limits);
     e.table.setExtensionLayer(extensionMacros(options));
     return e.run();
 }
-inline QString fully(const QString &source, const ParseOptions &options = physicsOptions()) { return expandWith(source, options).text(); }
+inline QString fully(const QString &source, const ParseOptions &options = physicsOptions())
+{
+    return expandWith(source, options).text();
+}
 
 // The command at the start expanded once, followed by the input it left unread.
 inline QString once(const QString &source, const ParseOptions &options = physicsOptions())

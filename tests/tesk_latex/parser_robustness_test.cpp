@@ -109,31 +109,38 @@ QStringList pieces(const QString &text)
 const QStringList &vocabulary()
 {
     static const QStringList v = [] {
-        QStringList w = {QStringLiteral("{"), QStringLiteral("}"), QStringLiteral("^"), QStringLiteral("_"), QStringLiteral("&"), QStringLiteral("$"),
-                         QStringLiteral("#"), QStringLiteral("\\"), QStringLiteral("["), QStringLiteral("]"), QStringLiteral("%"), QStringLiteral("~"),
-                         QStringLiteral("'"), QStringLiteral(" "), QStringLiteral("\n\n"), QStringLiteral("\r\n"), QStringLiteral("x"), QStringLiteral("2"),
-                         QStringLiteral("-"), QStringLiteral("="), QStringLiteral("("), QStringLiteral(")"), QStringLiteral("|"), QStringLiteral("pt"),
-                         QStringLiteral("plus"), QStringLiteral("fill"), QStringLiteral("to"), QStringLiteral("e\u0301"), QStringLiteral("\u00B2"),
-                         QStringLiteral("\u2082"), QStringLiteral("\u2211"), QStringLiteral("\\left"), QStringLiteral("\\right"), QStringLiteral("\\middle"),
-                         QStringLiteral("\\begingroup"), QStringLiteral("\\endgroup"), QStringLiteral("\\def"), QStringLiteral("\\newcommand"),
-                         QStringLiteral("\\a"), QStringLiteral("#1"), QStringLiteral("\\verb|"), QStringLiteral("\\count"), QStringLiteral("\\\\"),
-                         QStringLiteral("\\over"), QStringLiteral("\\bf"), QStringLiteral("\\color"), QStringLiteral("\\alpha"), QStringLiteral("\\sum"),
-                         QStringLiteral("\\limits"), QStringLiteral("\\("), QStringLiteral("\\)"), QStringLiteral("\\["), QStringLiteral("\\]"),
-                         QStringLiteral("\\end"), QStringLiteral("\\par"), QStringLiteral("\\csname"), QStringLiteral("\\endcsname"),
-                         QStringLiteral("\\relax"), QStringLiteral("\\the"), QStringLiteral("\\numexpr"), QStringLiteral("\\textquotesingle")};
-        for (const char *n : {"\\frac", "\\sqrt", "\\text", "\\hspace", "\\kern", "\\vrule", "\\raisebox", "\\vbox", "\\hbox", "\\genfrac", "\\root",
-                              "\\not", "\\big", "\\sideset", "\\bbox", "\\fcolorbox", "\\tag", "\\eqno", "\\penalty", "\\hdotsfor", "\\multirow",
-                              "\\operatorname", "\\mathchoice", "\\cancelto", "\\href", "\\includegraphics", "\\newtagform", "\\usetagform", "\\label"})
+        QStringList w = {QStringLiteral("{"), QStringLiteral("}"), QStringLiteral("^"), QStringLiteral("_"),
+            QStringLiteral("&"), QStringLiteral("$"), QStringLiteral("#"), QStringLiteral("\\"), QStringLiteral("["),
+            QStringLiteral("]"), QStringLiteral("%"), QStringLiteral("~"), QStringLiteral("'"), QStringLiteral(" "),
+            QStringLiteral("\n\n"), QStringLiteral("\r\n"), QStringLiteral("x"), QStringLiteral("2"),
+            QStringLiteral("-"), QStringLiteral("="), QStringLiteral("("), QStringLiteral(")"), QStringLiteral("|"),
+            QStringLiteral("pt"), QStringLiteral("plus"), QStringLiteral("fill"), QStringLiteral("to"),
+            QStringLiteral("e\u0301"), QStringLiteral("\u00B2"), QStringLiteral("\u2082"), QStringLiteral("\u2211"),
+            QStringLiteral("\\left"), QStringLiteral("\\right"), QStringLiteral("\\middle"),
+            QStringLiteral("\\begingroup"), QStringLiteral("\\endgroup"), QStringLiteral("\\def"),
+            QStringLiteral("\\newcommand"), QStringLiteral("\\a"), QStringLiteral("#1"), QStringLiteral("\\verb|"),
+            QStringLiteral("\\count"), QStringLiteral("\\\\"), QStringLiteral("\\over"), QStringLiteral("\\bf"),
+            QStringLiteral("\\color"), QStringLiteral("\\alpha"), QStringLiteral("\\sum"), QStringLiteral("\\limits"),
+            QStringLiteral("\\("), QStringLiteral("\\)"), QStringLiteral("\\["), QStringLiteral("\\]"),
+            QStringLiteral("\\end"), QStringLiteral("\\par"), QStringLiteral("\\csname"), QStringLiteral("\\endcsname"),
+            QStringLiteral("\\relax"), QStringLiteral("\\the"), QStringLiteral("\\numexpr"),
+            QStringLiteral("\\textquotesingle")};
+        for (const char *n : {"\\frac", "\\sqrt", "\\text", "\\hspace", "\\kern", "\\vrule", "\\raisebox", "\\vbox",
+                 "\\hbox", "\\genfrac", "\\root", "\\not", "\\big", "\\sideset", "\\bbox", "\\fcolorbox", "\\tag",
+                 "\\eqno", "\\penalty", "\\hdotsfor", "\\multirow", "\\operatorname", "\\mathchoice", "\\cancelto",
+                 "\\href", "\\includegraphics", "\\newtagform", "\\usetagform", "\\label"})
             w << QString::fromLatin1(n);
-        for (const char *n : {"\\begin{array}{c|c}", "\\begin{align}", "\\end{align}", "\\begin{tikzcd}", "\\end{tikzcd}", "\\arrow[r]", "\\begin{CD}", "@>",
-                              "@V", "\\begin{prooftree}", "\\AxiomC{A}", "\\UnaryInfC{B}", "\\item", "\\begin{itemize}", "\\hline", "\\cline{1-2}",
-                              "\\noalign{", "\\multicolumn{2}{c}", "*{3}", ">{", "\\notag", "\\cr", "\\begin{", "\\end{", "}{"})
+        for (const char *n : {"\\begin{array}{c|c}", "\\begin{align}", "\\end{align}", "\\begin{tikzcd}",
+                 "\\end{tikzcd}", "\\arrow[r]", "\\begin{CD}", "@>", "@V", "\\begin{prooftree}", "\\AxiomC{A}",
+                 "\\UnaryInfC{B}", "\\item", "\\begin{itemize}", "\\hline", "\\cline{1-2}", "\\noalign{",
+                 "\\multicolumn{2}{c}", "*{3}", ">{", "\\notag", "\\cr", "\\begin{", "\\end{", "}{"})
             w << QString::fromLatin1(n);
         // Package commands and the words of their arguments.
-        for (const char *n : {"\\num", "\\qty", "\\si", "\\SI", "\\sisetup{", "\\DeclareSIUnit", "\\ang", "\\numlist", "\\kilo", "\\metre", "\\per",
-                              "\\squared", ";", "round-mode=", "1.5(2)e3", "\\pdv", "\\dv", "\\ket", "\\bra", "\\mqty", "\\dmat", "\\abs", "\\eval",
-                              "\\ce{", "->[", "^2-", "(aq)", "\\pu{", "\\odv", "\\diff", ".D.", "\\difdef", "\\interval", "\\definecolor",
-                              "\\mleft", "\\mright", "\\newcases{c}{}{##}{##}{}{}", "\\begin{c}", "\\end{c}", "\\unicode"})
+        for (const char *n : {"\\num", "\\qty", "\\si", "\\SI", "\\sisetup{", "\\DeclareSIUnit", "\\ang", "\\numlist",
+                 "\\kilo", "\\metre", "\\per", "\\squared", ";", "round-mode=", "1.5(2)e3", "\\pdv", "\\dv", "\\ket",
+                 "\\bra", "\\mqty", "\\dmat", "\\abs", "\\eval", "\\ce{", "->[", "^2-", "(aq)", "\\pu{", "\\odv",
+                 "\\diff", ".D.", "\\difdef", "\\interval", "\\definecolor", "\\mleft", "\\mright",
+                 "\\newcases{c}{}{##}{##}{}{}", "\\begin{c}", "\\end{c}", "\\unicode"})
             w << QString::fromLatin1(n);
         return w;
     }();
@@ -165,8 +172,12 @@ TEST(ParserRobustness, RandomAndMutatedFormulas)
                 const int at = p.isEmpty() ? 0 : int(rng.bounded(int(p.size())));
                 switch (rng.bounded(3)) {
                 case 0: p.insert(at, words[int(rng.bounded(int(words.size())))]); break;
-                case 1: if (!p.isEmpty()) p.removeAt(at); break;
-                default: if (!p.isEmpty()) p.insert(at, p[at]); break;
+                case 1:
+                    if (!p.isEmpty()) p.removeAt(at);
+                    break;
+                default:
+                    if (!p.isEmpty()) p.insert(at, p[at]);
+                    break;
                 }
             }
             text = p.join(QString());
@@ -183,12 +194,14 @@ TEST(ParserRobustness, EveryPrefixOfAnExampleIsAFormulaStillArriving)
     std::vector<QString> all = seeds();
     const std::vector<QString> corpus = formulaCorpus(40);
     all.insert(all.end(), corpus.begin(), corpus.end());
-    for (const QString &t : environmentTemplates()) all.push_back(QString(t).replace(QLatin1Char('#'), QStringLiteral("12")));
+    for (const QString &t : environmentTemplates())
+        all.push_back(QString(t).replace(QLatin1Char('#'), QStringLiteral("12")));
     for (const QString &s : all)
         for (qsizetype n = 0; n <= s.size(); ++n) {
             const ParseResult r = parseLatex(s.left(n));
             for (const Diagnostic &d : r.diagnostics())
-                EXPECT_FALSE(d.message.startsWith(QLatin1String("Unexpected end of input"))) << s.left(n).toStdString() << ": " << d.toString().toStdString();
+                EXPECT_FALSE(d.message.startsWith(QLatin1String("Unexpected end of input")))
+                    << s.left(n).toStdString() << ": " << d.toString().toStdString();
         }
 }
 
@@ -208,7 +221,8 @@ TEST(ParserRobustness, NodesMapBackToTheirSliceOfTheInput)
         walk(r.root().get(), [&](const MathNode &m) {
             const SourceSpan o = r.originalSpan(m.span);
             ASSERT_TRUE(o.start >= 0 && o.start <= o.end && o.end <= input.size()) << input.toStdString();
-            EXPECT_EQ(SourceText(input.mid(o.start, o.end - o.start)).text(), text.mid(m.span.start, m.span.end - m.span.start))
+            EXPECT_EQ(SourceText(input.mid(o.start, o.end - o.start)).text(),
+                text.mid(m.span.start, m.span.end - m.span.start))
                 << m.kind().toStdString() << m.span.toString().toStdString() << " in " << input.toStdString();
         });
     }
@@ -233,13 +247,17 @@ const Shape kShapes[] = {
     {"unicode superscripts", [](int n) { return QLatin1Char('x') + rep(QStringLiteral("\u00B2"), n); }},
     {"left right pairs", [](int n) { return rep(QStringLiteral("\\left(x\\right)"), n); }},
     {"nested left", [](int n) { return rep(QStringLiteral("\\left("), n); }},
-    {"text with ligatures", [](int n) { return QStringLiteral("\\text{") + rep(QStringLiteral("``a''--b "), n) + QLatin1Char('}'); }},
-    {"math islands in text", [](int n) { return QStringLiteral("\\text{") + rep(QStringLiteral("a $x$ "), n) + QLatin1Char('}'); }},
-    {"distinct misspellings", [](int n) {
-         QString s;
-         for (int i = 0; s.size() < n; ++i) s += QStringLiteral("\\zq%1x ").arg(QChar(u'a' + i % 26)) + QChar(u'a' + (i / 26) % 26);
-         return s;
-     }},
+    {"text with ligatures",
+        [](int n) { return QStringLiteral("\\text{") + rep(QStringLiteral("``a''--b "), n) + QLatin1Char('}'); }},
+    {"math islands in text",
+        [](int n) { return QStringLiteral("\\text{") + rep(QStringLiteral("a $x$ "), n) + QLatin1Char('}'); }},
+    {"distinct misspellings",
+        [](int n) {
+            QString s;
+            for (int i = 0; s.size() < n; ++i)
+                s += QStringLiteral("\\zq%1x ").arg(QChar(u'a' + i % 26)) + QChar(u'a' + (i / 26) % 26);
+            return s;
+        }},
     {"lengths", [](int n) { return rep(QStringLiteral("\\hspace{1pt plus 2fil}"), n); }},
     {"register chain", [](int n) { return rep(QStringLiteral("\\count"), n) + QStringLiteral("0=1"); }},
     {"user macros", [](int n) { return QStringLiteral("\\def\\u#1{#1^2}") + rep(QStringLiteral("\\u{y}"), n); }},
@@ -254,6 +272,7 @@ TEST(ParserRobustness, PathologicalShapesStayLinear)
         const QString a = shape.make(small), b = shape.make(large);
         const qint64 ta = cpuMs([&] { parseLatex(a); });
         const qint64 tb = cpuMs([&] { parseLatex(b); });
-        EXPECT_LT(tb, 20 * ta + 500) << shape.name << ": " << a.size() << " characters took " << ta << " ms, " << b.size() << " took " << tb << " ms";
+        EXPECT_LT(tb, 20 * ta + 500) << shape.name << ": " << a.size() << " characters took " << ta << " ms, "
+                                     << b.size() << " took " << tb << " ms";
     }
 }

@@ -15,7 +15,8 @@ namespace {
 
 int count(const ParseResult &r, const QString &code)
 {
-    return int(std::count_if(r.diagnostics().begin(), r.diagnostics().end(), [&](const Diagnostic &d) { return d.code == code; }));
+    return int(std::count_if(
+        r.diagnostics().begin(), r.diagnostics().end(), [&](const Diagnostic &d) { return d.code == code; }));
 }
 
 // Walks the tree without recursion (the trees under test are deep on purpose).
@@ -53,9 +54,9 @@ TEST(KnownNames, WhatIsDefined)
     ParseOptions options;
     options.macros.insert(QStringLiteral("\\RR"), QStringLiteral("\\mathbb{R}"));
     LatexParser p(QString(), options);
-    for (const char *n : {"\\frac", "\\alpha", "\\textdagger", "\\sin", "\\hat", "\\overbrace", "\\xrightarrow", "\\rm", "\\displaystyle", "\\small", "\\over",
-                          "\\arraycolsep", "\\newcommand", "\\RR", "\\left", "\\count", "\\limits", "\\color",
-                          "\\begin", "\\multicolumn", "{align}", "{tikzcd}", "{matrix*}"})
+    for (const char *n : {"\\frac", "\\alpha", "\\textdagger", "\\sin", "\\hat", "\\overbrace", "\\xrightarrow", "\\rm",
+             "\\displaystyle", "\\small", "\\over", "\\arraycolsep", "\\newcommand", "\\RR", "\\left", "\\count",
+             "\\limits", "\\color", "\\begin", "\\multicolumn", "{align}", "{tikzcd}", "{matrix*}"})
         EXPECT_TRUE(p.isDefined(QString::fromLatin1(n))) << n;
     // Row and argument words are known to the readers, not defined (\limits and \color are
     // commands as well); an environment in braces is known when the environment table has it.
@@ -72,11 +73,13 @@ TEST(KnownNames, TheNameListAndTheCommandTable)
     EXPECT_EQ(commandTable().size(), commands.size());
     EXPECT_EQ(commands.front(), QStringLiteral("\\frac"));
     EXPECT_EQ(commands.back(), QStringLiteral("\\rowcolor"));
-    for (const char *n : {"\\begin", "\\substack", "\\multicolumn", "\\matrix", "\\pmatrix", "\\bordermatrix", "\\cases", "\\displaylines", "\\eqalignno",
-                          "\\leqalignno", "\\oalign", "\\ooalign"})
+    for (const char *n : {"\\begin", "\\substack", "\\multicolumn", "\\matrix", "\\pmatrix", "\\bordermatrix",
+             "\\cases", "\\displaylines", "\\eqalignno", "\\leqalignno", "\\oalign", "\\ooalign"})
         EXPECT_TRUE(commands.contains(QString::fromLatin1(n))) << n;
     const auto &names = allCommandNames();
-    auto first = [&](const char *n) { return std::find(names.begin(), names.end(), QString::fromLatin1(n)) - names.begin(); };
+    auto first = [&](const char *n) {
+        return std::find(names.begin(), names.end(), QString::fromLatin1(n)) - names.begin();
+    };
     // The command table, then the math symbols, ..., then the built-in macros, the switches,
     // the infix commands, the fixed words and the registers.
     EXPECT_LT(first("\\rowcolor"), first("\\alpha"));
@@ -91,8 +94,8 @@ TEST(KnownNames, TheNameListAndTheCommandTable)
 
 TEST(KnownNames, Suggestions)
 {
-    const std::vector<QString> list = {QStringLiteral("\\sin"), QStringLiteral("\\ni"), QStringLiteral("\\alpha"), QStringLiteral("\\alph"),
-                                       QStringLiteral("\\beta"), QStringLiteral("\\bets")};
+    const std::vector<QString> list = {QStringLiteral("\\sin"), QStringLiteral("\\ni"), QStringLiteral("\\alpha"),
+        QStringLiteral("\\alph"), QStringLiteral("\\beta"), QStringLiteral("\\bets")};
     // Up to 4 code units one edit is allowed, beyond that two; a transposition is one edit.
     EXPECT_EQ(suggestCommand(QStringLiteral("\\sni"), list), QStringLiteral("\\sin"));
     EXPECT_EQ(suggestCommand(QStringLiteral("\\alpah"), list), QStringLiteral("\\alpha"));
@@ -106,7 +109,8 @@ TEST(KnownNames, Suggestions)
     EXPECT_EQ(editDistance(u"\\abc", u"\\xyz", 1), 2); // over the limit: the limit plus one
     EXPECT_EQ(editDistance(QString(200, QLatin1Char('a')), QString(199, QLatin1Char('a')) + QLatin1Char('b'), 2), 1);
     // The shared list, searched through its length index, agrees with a plain search.
-    for (const char *n : {"\\alpah", "\\lamda", "\\sni", "\\fracc", "\\lfet", "\\righ", "\\mathbff", "\\texbf", "\\qaud"}) {
+    for (const char *n :
+        {"\\alpah", "\\lamda", "\\sni", "\\fracc", "\\lfet", "\\righ", "\\mathbff", "\\texbf", "\\qaud"}) {
         const QString name = QString::fromLatin1(n);
         const std::vector<QString> copy = allCommandNames();
         EXPECT_EQ(suggestCommand(name, allCommandNames()), suggestCommand(name, copy)) << n;
@@ -116,7 +120,9 @@ TEST(KnownNames, Suggestions)
 TEST(KnownNames, CommandsBeingTypedAtTheEnd)
 {
     auto root = [](const QString &s, ParseOptions o = {}) { return parseLatex(s, o).root()->toString(); };
-    EXPECT_EQ(root(QStringLiteral("x + \\fra")), QStringLiteral("(row (sym text=\"x\" atom=\"ord\") (sym text=\"+\" atom=\"bin\") (incomplete partial=\"\\\\fra\"))"));
+    EXPECT_EQ(root(QStringLiteral("x + \\fra")),
+        QStringLiteral(
+            "(row (sym text=\"x\" atom=\"ord\") (sym text=\"+\" atom=\"bin\") (incomplete partial=\"\\\\fra\"))"));
     // A complete name at the end is the command, with its arguments still to come.
     EXPECT_EQ(root(QStringLiteral("\\frac")), QStringLiteral("(row (frac num:(incomplete) den:(incomplete)))"));
     // The formula's own names count; a name produced by a macro was not typed there.
@@ -129,7 +135,8 @@ TEST(KnownNames, CommandsBeingTypedAtTheEnd)
     complete.allowIncomplete = false;
     EXPECT_EQ(count(parseLatex(QStringLiteral("\\fra"), complete), QStringLiteral("undefinedControlSequence")), 1);
     // Every prefix of a formula parses without an error about its end.
-    const QString formula = QStringLiteral("\\left(\\frac{\\sqrt[3]{x_1^2}}{\\text{``a'' $y$}}\\right)\\hspace{2pt}\\color{red}\\verb|v|\\tag{1}");
+    const QString formula = QStringLiteral(
+        "\\left(\\frac{\\sqrt[3]{x_1^2}}{\\text{``a'' $y$}}\\right)\\hspace{2pt}\\color{red}\\verb|v|\\tag{1}");
     for (qsizetype n = 0; n <= formula.size(); ++n) {
         const auto r = parseLatex(formula.left(n));
         EXPECT_EQ(count(r, QStringLiteral("unexpectedEnd")), 0) << formula.left(n).toStdString();
@@ -193,15 +200,17 @@ TEST(Limits, RepeatedScriptsNestOnlyUpToTheLimit)
     EXPECT_EQ(r.diagnostics().back().code, QStringLiteral("maxNesting"));
     EXPECT_LE(depthOf(r), 2 * 128 + 4);
     // Inside groups the groups count too.
-    const ParseResult inner = parseLatex(QString(100, QLatin1Char('{')) + QLatin1Char('x') + QStringLiteral("^2").repeated(100));
+    const ParseResult inner =
+        parseLatex(QString(100, QLatin1Char('{')) + QLatin1Char('x') + QStringLiteral("^2").repeated(100));
     EXPECT_EQ(count(inner, QStringLiteral("doubleSuperscript")), 29);
     EXPECT_EQ(count(inner, QStringLiteral("maxNesting")), 1);
 }
 
 TEST(Strictness, ReportsByLevelWithTheSameTree)
 {
-    const char *doubtful[] = {"\\text{\\alpha}", "\\textdollar", "\\text{x^2}", "\\kern3mu", "f^2'", "\\boldmath x", "x $y$", "a\n\nb", "x\\[y\\]",
-                              "\\left\\[ x\\right)", "\\text{\\frac12}", "\\'{e}", "\\text{\\hat x}", "\\mkern 2pt"};
+    const char *doubtful[] = {"\\text{\\alpha}", "\\textdollar", "\\text{x^2}", "\\kern3mu", "f^2'", "\\boldmath x",
+        "x $y$", "a\n\nb", "x\\[y\\]", "\\left\\[ x\\right)", "\\text{\\frac12}", "\\'{e}", "\\text{\\hat x}",
+        "\\mkern 2pt"};
     ParseOptions ignore, warn, error;
     ignore.strict = Strict::ignore;
     error.strict = Strict::error;
@@ -235,5 +244,5 @@ TEST(ParseOptions, EqualOptionsHashAlike)
     EXPECT_FALSE(a == b);
     // User macros take part in the parse.
     EXPECT_EQ(parseLatex(QStringLiteral("\\a\\b"), a).root()->toString(),
-              QStringLiteral("(row (sym text=\"1\" atom=\"ord\") (sym text=\"2\" atom=\"ord\"))"));
+        QStringLiteral("(row (sym text=\"1\" atom=\"ord\") (sym text=\"2\" atom=\"ord\"))"));
 }

@@ -18,7 +18,8 @@ struct Case {
 
 void expectOnce(const std::vector<Case> &cases)
 {
-    for (const Case &c : cases) EXPECT_EQ(once(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
+    for (const Case &c : cases)
+        EXPECT_EQ(once(QString::fromUtf8(c.input)), tex(QString::fromUtf8(c.expected))) << c.input;
 }
 
 } // namespace
@@ -33,7 +34,8 @@ TEST(Physics, TheMapHoldsTheCommandsInOrder)
     // Shared definitions are one object for every name and every build of the map.
     const OrderedMacros again = pkg::physicsCommands();
     for (const char *a : {"\\quantity", "\\pdv", "\\bra", "\\ket", "\\braket", "\\ketbra", "\\ev", "\\mel"})
-        EXPECT_EQ(m.entries.value(QString::fromLatin1(a)).get(), again.entries.value(QString::fromLatin1(a)).get()) << a;
+        EXPECT_EQ(m.entries.value(QString::fromLatin1(a)).get(), again.entries.value(QString::fromLatin1(a)).get())
+            << a;
     EXPECT_EQ(m.entries.value(QStringLiteral("\\qty")).get(), m.entries.value(QStringLiteral("\\quantity")).get());
     EXPECT_EQ(m.entries.value(QStringLiteral("\\ip")).get(), m.entries.value(QStringLiteral("\\innerproduct")).get());
     EXPECT_NE(m.entries.value(QStringLiteral("\\abs")).get(), again.entries.value(QStringLiteral("\\abs")).get());
@@ -127,7 +129,8 @@ TEST(Physics, Derivatives)
         {"\\var{f}", "\\mathinner{\\delta f}"},
     });
     // \flatfrac then writes the fraction flat.
-    EXPECT_EQ(fully(QStringLiteral("\\dv*{f}{x}")), tex(QStringLiteral("\\left.\\mathrm{d}f\\middle/\\mathrm{d}x\\right.")));
+    EXPECT_EQ(
+        fully(QStringLiteral("\\dv*{f}{x}")), tex(QStringLiteral("\\left.\\mathrm{d}f\\middle/\\mathrm{d}x\\right.")));
 }
 
 TEST(Physics, DiracNotation)
@@ -146,7 +149,8 @@ TEST(Physics, DiracNotation)
         {"\\ketbra{a}{b}", "\\left\\lvert{a}\\middle\\rangle\\!\\middle\\langle{b}\\right\\rvert"},
         {"\\ev{A}", "\\left\\langle{A}\\right\\rangle"},
         {"\\ev{A}{s}", "\\vphantom{A}\\left\\langle{s}\\middle\\vert\\smash{A}\\middle\\vert{s}\\right\\rangle"},
-        {"\\ev*{A}{s}", "\\vphantom{sAs}\\left\\langle\\smash{s}\\middle\\vert\\smash{A}\\middle\\vert\\smash{s}\\right\\rangle"},
+        {"\\ev*{A}{s}",
+            "\\vphantom{sAs}\\left\\langle\\smash{s}\\middle\\vert\\smash{A}\\middle\\vert\\smash{s}\\right\\rangle"},
         {"\\ev**{A}{s}", "\\left\\langle{s}\\middle\\vert{A}\\middle\\vert{s}\\right\\rangle"},
         {"\\vev{A}", "\\expval{A}{0}"},
         {"\\mel{u}{A}{v}", "\\vphantom{A}\\left\\langle{u}\\middle\\vert\\smash{A}\\middle\\vert{v}\\right\\rangle"},
@@ -180,9 +184,11 @@ TEST(Physics, MatricesAndGeneratedArrays)
         {"\\pmat{ 3 }", "1&0\\\\0&-1"},
         {"\\pmat{w}", ""},
     });
-    EXPECT_EQ(fully(QStringLiteral("\\mqty*(a)")), tex(QStringLiteral("\\mathord{\\left\\lgroup\\begin{matrix}a\\end{matrix}\\right\\rgroup}")));
+    EXPECT_EQ(fully(QStringLiteral("\\mqty*(a)")),
+        tex(QStringLiteral("\\mathord{\\left\\lgroup\\begin{matrix}a\\end{matrix}\\right\\rgroup}")));
     EXPECT_EQ(fully(QStringLiteral("\\dmat[0]{a,b}")),
-              tex(QStringLiteral("\\mathord{\\begin{matrix}a\\end{matrix}}&0\\\\0&\\mathord{\\begin{matrix}b\\end{matrix}}")));
+        tex(QStringLiteral(
+            "\\mathord{\\begin{matrix}a\\end{matrix}}&0\\\\0&\\mathord{\\begin{matrix}b\\end{matrix}}")));
     // Sizes are clamped to 256 a side.
     const QString big = once(QStringLiteral("\\imat{300}"));
     EXPECT_EQ(big.count(QStringLiteral("\\\\")), 255);
@@ -198,7 +204,8 @@ TEST(Physics, DiagonalMatricesChargeTheirSizeFirst)
         const Expansion e = expandWith(QString::fromLatin1(cmd) + QLatin1Char('{') + entries + QLatin1Char('}'));
         ASSERT_TRUE(e.limit) << cmd;
         EXPECT_EQ(e.limit->code, QStringLiteral("maxTokens"));
-        const ParseResult r = parseLatex(QString::fromLatin1(cmd) + QLatin1Char('{') + entries + QLatin1Char('}'), physicsOptions());
+        const ParseResult r =
+            parseLatex(QString::fromLatin1(cmd) + QLatin1Char('{') + entries + QLatin1Char('}'), physicsOptions());
         ASSERT_FALSE(r.diagnostics().empty());
         EXPECT_EQ(r.diagnostics().back().code, QStringLiteral("maxTokens"));
     }
@@ -209,16 +216,24 @@ TEST(Physics, DiagonalMatricesChargeTheirSizeFirst)
     EXPECT_EQ(out.count(QStringLiteral("\\mqty")), 50);
     EXPECT_EQ(out.count(QLatin1Char('&')), 50 * 49);
     // A long entry repeated in every cell of \xmat is charged the same way.
-    EXPECT_EQ(expandWith(QStringLiteral("\\xmat{") + QString(10000, QLatin1Char('x')) + QStringLiteral("}{256}{256}")).limit->code, QStringLiteral("maxTokens"));
+    EXPECT_EQ(expandWith(QStringLiteral("\\xmat{") + QString(10000, QLatin1Char('x')) + QStringLiteral("}{256}{256}"))
+                  .limit->code,
+        QStringLiteral("maxTokens"));
 }
 
 TEST(Physics, FormulasParseCleanly)
 {
-    for (const char *f : {"\\pdv{f}{x}{y} + \\dv[2]{x}(t) = \\bra{\\phi}\\ket{\\psi}", "\\mqty(a & b \\\\ c & d) \\mqty*(1) \\smqty|a|",
-                          "\\abs*{\\vb{F}} = \\norm\\Big{\\va{v}} \\order{h^2} \\eval{x^2}_0^1", "\\grad(f) + \\div{\\vb{A}} + \\curl(\\vb{B}) + \\laplacian{u}",
-                          "\\ev{\\hat{H}}{\\psi} \\mel{n}{V}{m} \\dyad{0} \\braket{a}{b}", "\\sin[2](x) + \\cos(y) \\qif x > 0 \\qq{else} \\homework",
-                          "\\dmat[0]{1,2,3} \\admat{a,b} \\xmat*{x}{2}{3} \\pmat{x} \\imat{3} \\zmat{2}{2}", "\\dd{x} \\dd(t) \\var{f} \\fdv{F}{\\rho}"}) {
+    for (const char *f :
+        {"\\pdv{f}{x}{y} + \\dv[2]{x}(t) = \\bra{\\phi}\\ket{\\psi}", "\\mqty(a & b \\\\ c & d) \\mqty*(1) \\smqty|a|",
+            "\\abs*{\\vb{F}} = \\norm\\Big{\\va{v}} \\order{h^2} \\eval{x^2}_0^1",
+            "\\grad(f) + \\div{\\vb{A}} + \\curl(\\vb{B}) + \\laplacian{u}",
+            "\\ev{\\hat{H}}{\\psi} \\mel{n}{V}{m} \\dyad{0} \\braket{a}{b}",
+            "\\sin[2](x) + \\cos(y) \\qif x > 0 \\qq{else} \\homework",
+            "\\dmat[0]{1,2,3} \\admat{a,b} \\xmat*{x}{2}{3} \\pmat{x} \\imat{3} \\zmat{2}{2}",
+            "\\dd{x} \\dd(t) \\var{f} \\fdv{F}{\\rho}"}) {
         const ParseResult r = parseLatex(QString::fromUtf8(f), physicsOptions());
-        EXPECT_FALSE(r.hasErrors()) << f << ": " << (r.diagnostics().empty() ? std::string() : r.diagnostics().front().toString().toStdString());
+        EXPECT_FALSE(r.hasErrors()) << f << ": "
+                                    << (r.diagnostics().empty() ? std::string()
+                                                                : r.diagnostics().front().toString().toStdString());
     }
 }

@@ -25,7 +25,10 @@ struct Outcome {
     QString text;
     QString diagnostics;
     QString limit;
-    bool operator==(const Outcome &o) const { return text == o.text && diagnostics == o.diagnostics && limit == o.limit; }
+    bool operator==(const Outcome &o) const
+    {
+        return text == o.text && diagnostics == o.diagnostics && limit == o.limit;
+    }
 };
 
 Outcome process(const QString &input)
@@ -48,7 +51,8 @@ Outcome process(const QString &input)
         out.text += QChar(0x1F);
     }
     for (const auto &d : r.diagnostics) {
-        EXPECT_TRUE(d.span.start >= 0 && d.span.start <= d.span.end && d.span.end <= n) << d.toString().toStdString() << " in " << input.toStdString();
+        EXPECT_TRUE(d.span.start >= 0 && d.span.start <= d.span.end && d.span.end <= n)
+            << d.toString().toStdString() << " in " << input.toStdString();
         out.diagnostics += d.toString() + QLatin1Char('\n');
     }
     if (r.limit) out.limit = r.limit->code + r.limit->span.toString();
@@ -60,21 +64,27 @@ using testsupport::cpuMs;
 TEST(Robustness, RandomTextNeverEscapes)
 {
     QRandomGenerator rng(20261219);
-    const QStringList words = {
-        "\\def", "\\edef", "\\gdef", "\\let", "\\csname", "\\endcsname", "\\ifnum", "\\ifx", "\\ifcase", "\\or", "\\else", "\\fi", "\\count", "\\dimen",
-        "\\skip", "\\numexpr", "\\dimexpr", "\\glueexpr", "\\relax", "\\the", "\\expandafter", "\\noexpand", "\\newcommand", "\\NewDocumentCommand",
-        "\\newenvironment", "\\begin", "\\end", "\\stepcounter", "\\numberwithin", "\\setcounter", "\\advance", "\\multiply", "\\divide", "\\verb",
-        "\\string", "\\detokenize", "\\uppercase", "\\mathchar", "\\delimiter", "\\char", "\\DeclarePairedDelimiterX", "\\delimsize", "\\fontsize",
-        "\\makebox", "\\set", "\\loop", "\\repeat", "\\afterassignment", "\\global", "\\unless", "\\newif", "\\futurelet", "\\a", "\\b", "#1", "#",
-        "##", "{", "}", "[", "]", "(", ")", "%", "=", "<", ">", "*", "/", "-", "+", "pt", "em", "fil", "plus", "minus", "by", "\"", "'", "`", "1",
-        "2147483647", "0", " ", "\n", "\r\n", "\r", "\n\n", "x", "{section}", "{equation}", "{m o}", "\\x"};
-    const QString alphabet = QStringLiteral("ab{}#%\\ \n\r=()-+*/0123456789^_~&$") + QChar(0x0301) + QChar(0x0323) + QChar(0xD835) + QChar(0xDC00)
-        + QChar(0xDC01) + QChar(0x1100) + QChar(0x1161) + QChar(0xAC00) + QChar(0x212B);
-    const QStringList examples = {QStringLiteral("\\def\\p#1.{(#1)}\\p{ab}."), QStringLiteral("\\newcommand{\\x}[2]{#1+#2}\\x{a"),
-                                  QStringLiteral("\\NewDocumentCommand{\\h}{e{^_}}{[#1|#2]}\\h_a^b"), QStringLiteral("\\ifcase 2 a\\or b\\or c\\else d\\fi"),
-                                  QStringLiteral("\\newcounter{foo}[section]\\stepcounter{section}\\arabic{foo}"), QStringLiteral("\\the\\medmuskip"),
-                                  QStringLiteral("\\DeclarePairedDelimiterX\\inner[2]{\\langle}{\\rangle}{#1\\delimsize\\vert #2}\\inner*{a}{b}"),
-                                  QStringLiteral("\\newenvironment{pair}[1]{[#1}{]}\\begin{pair}{a}x\\end{pair}"), QStringLiteral("\\mathchar\"0241\\char`\\%")};
+    const QStringList words = {"\\def", "\\edef", "\\gdef", "\\let", "\\csname", "\\endcsname", "\\ifnum", "\\ifx",
+        "\\ifcase", "\\or", "\\else", "\\fi", "\\count", "\\dimen", "\\skip", "\\numexpr", "\\dimexpr", "\\glueexpr",
+        "\\relax", "\\the", "\\expandafter", "\\noexpand", "\\newcommand", "\\NewDocumentCommand", "\\newenvironment",
+        "\\begin", "\\end", "\\stepcounter", "\\numberwithin", "\\setcounter", "\\advance", "\\multiply", "\\divide",
+        "\\verb", "\\string", "\\detokenize", "\\uppercase", "\\mathchar", "\\delimiter", "\\char",
+        "\\DeclarePairedDelimiterX", "\\delimsize", "\\fontsize", "\\makebox", "\\set", "\\loop", "\\repeat",
+        "\\afterassignment", "\\global", "\\unless", "\\newif", "\\futurelet", "\\a", "\\b", "#1", "#", "##", "{", "}",
+        "[", "]", "(", ")", "%", "=", "<", ">", "*", "/", "-", "+", "pt", "em", "fil", "plus", "minus", "by", "\"", "'",
+        "`", "1", "2147483647", "0", " ", "\n", "\r\n", "\r", "\n\n", "x", "{section}", "{equation}", "{m o}", "\\x"};
+    const QString alphabet = QStringLiteral("ab{}#%\\ \n\r=()-+*/0123456789^_~&$") + QChar(0x0301) + QChar(0x0323) +
+                             QChar(0xD835) + QChar(0xDC00) + QChar(0xDC01) + QChar(0x1100) + QChar(0x1161) +
+                             QChar(0xAC00) + QChar(0x212B);
+    const QStringList examples = {QStringLiteral("\\def\\p#1.{(#1)}\\p{ab}."),
+        QStringLiteral("\\newcommand{\\x}[2]{#1+#2}\\x{a"),
+        QStringLiteral("\\NewDocumentCommand{\\h}{e{^_}}{[#1|#2]}\\h_a^b"),
+        QStringLiteral("\\ifcase 2 a\\or b\\or c\\else d\\fi"),
+        QStringLiteral("\\newcounter{foo}[section]\\stepcounter{section}\\arabic{foo}"),
+        QStringLiteral("\\the\\medmuskip"),
+        QStringLiteral("\\DeclarePairedDelimiterX\\inner[2]{\\langle}{\\rangle}{#1\\delimsize\\vert #2}\\inner*{a}{b}"),
+        QStringLiteral("\\newenvironment{pair}[1]{[#1}{]}\\begin{pair}{a}x\\end{pair}"),
+        QStringLiteral("\\mathchar\"0241\\char`\\%")};
     for (int round = 0; round < 1500; ++round) {
         QString text;
         if (round % 3 == 0) {
@@ -118,22 +128,40 @@ struct Shape {
 QString rep(const QString &unit, int size) { return unit.repeated(std::max(1, size / int(unit.size()))); }
 
 const Shape kShapes[] = {
-    {"expression parentheses", [](int n) { return QStringLiteral("\\the\\numexpr") + rep(QStringLiteral("("), n) + QStringLiteral("1"); }},
-    {"unary minus chain", [](int n) { return QStringLiteral("\\the\\numexpr") + rep(QStringLiteral("-"), n) + QStringLiteral("1\\relax"); }},
-    {"register of register", [](int n) { return QStringLiteral("\\the") + rep(QStringLiteral("\\count"), n) + QStringLiteral("0"); }},
+    {"expression parentheses",
+        [](int n) { return QStringLiteral("\\the\\numexpr") + rep(QStringLiteral("("), n) + QStringLiteral("1"); }},
+    {"unary minus chain",
+        [](int n) {
+            return QStringLiteral("\\the\\numexpr") + rep(QStringLiteral("-"), n) + QStringLiteral("1\\relax");
+        }},
+    {"register of register",
+        [](int n) { return QStringLiteral("\\the") + rep(QStringLiteral("\\count"), n) + QStringLiteral("0"); }},
     {"open braces", [](int n) { return rep(QStringLiteral("{"), n); }},
     {"one long argument", [](int n) { return QStringLiteral("\\def\\a#1{#1}\\a{") + rep(QStringLiteral("{x"), n); }},
-    {"long csname", [](int n) { return QStringLiteral("\\csname ") + rep(QStringLiteral("a"), n) + QStringLiteral("\\endcsname"); }},
-    {"long delimiter", [](int n) { return QStringLiteral("\\def\\d#1") + rep(QStringLiteral("a"), n / 4) + QStringLiteral("b{}\\d ") + rep(QStringLiteral("a"), n); }},
+    {"long csname",
+        [](int n) {
+            return QStringLiteral("\\csname ") + rep(QStringLiteral("a"), n) + QStringLiteral("\\endcsname");
+        }},
+    {"long delimiter",
+        [](int n) {
+            return QStringLiteral("\\def\\d#1") + rep(QStringLiteral("a"), n / 4) + QStringLiteral("b{}\\d ") +
+                   rep(QStringLiteral("a"), n);
+        }},
     {"unterminated verb", [](int n) { return QStringLiteral("\\verb|") + rep(QStringLiteral("x"), n); }},
     {"decomposed accents", [](int n) { return rep(QStringLiteral("e\u0301a\u0323\u0302 "), n); }},
     {"hangul jamo", [](int n) { return rep(QStringLiteral("\u1100\u1161\u11A8"), n); }},
-    {"skipped conditionals", [](int n) { return QStringLiteral("\\iffalse ") + rep(QStringLiteral("\\ifnum"), n) + QStringLiteral("x"); }},
+    {"skipped conditionals",
+        [](int n) { return QStringLiteral("\\iffalse ") + rep(QStringLiteral("\\ifnum"), n) + QStringLiteral("x"); }},
     {"comments", [](int n) { return rep(QStringLiteral("x%c\n"), n); }},
-    {"edef body", [](int n) { return QStringLiteral("\\edef\\a{") + rep(QStringLiteral("\\noexpand\\b"), n) + QStringLiteral("}\\a"); }},
+    {"edef body",
+        [](int n) {
+            return QStringLiteral("\\edef\\a{") + rep(QStringLiteral("\\noexpand\\b"), n) + QStringLiteral("}\\a");
+        }},
     {"definitions", [](int n) { return rep(QStringLiteral("\\def\\a#1#2{#2#1}"), n); }},
-    {"optional argument", [](int n) { return QStringLiteral("\\newcommand\\o[2][d]{#1}\\o[") + rep(QStringLiteral("{]}"), n); }},
-    {"verbatim argument", [](int n) { return QStringLiteral("\\NewDocumentCommand\\v{v}{#1}\\v{") + rep(QStringLiteral("{a"), n); }},
+    {"optional argument",
+        [](int n) { return QStringLiteral("\\newcommand\\o[2][d]{#1}\\o[") + rep(QStringLiteral("{]}"), n); }},
+    {"verbatim argument",
+        [](int n) { return QStringLiteral("\\NewDocumentCommand\\v{v}{#1}\\v{") + rep(QStringLiteral("{a"), n); }},
 };
 
 TEST(Robustness, PathologicalShapesStayLinear)
@@ -143,8 +171,10 @@ TEST(Robustness, PathologicalShapesStayLinear)
         const QString a = shape.make(small), b = shape.make(large);
         const qint64 ta = cpuMs([&] { process(a); });
         const qint64 tb = cpuMs([&] { process(b); });
-        EXPECT_LT(tb, 20 * ta + kFloorMs / 2) << shape.name << ": " << a.size() << " characters took " << ta << " ms, " << b.size() << " took " << tb << " ms";
-        EXPECT_LT(tb, kFloorMs + qint64(b.size() * kMicrosPerChar / 1000.0)) << shape.name << ": " << b.size() << " characters took " << tb << " ms";
+        EXPECT_LT(tb, 20 * ta + kFloorMs / 2) << shape.name << ": " << a.size() << " characters took " << ta << " ms, "
+                                              << b.size() << " took " << tb << " ms";
+        EXPECT_LT(tb, kFloorMs + qint64(b.size() * kMicrosPerChar / 1000.0))
+            << shape.name << ": " << b.size() << " characters took " << tb << " ms";
     }
 }
 

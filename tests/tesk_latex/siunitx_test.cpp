@@ -59,13 +59,16 @@ TEST(SiOptions, OptionListsAndOlderKeyNames)
         {"group-digits=false", "group-digits", "none"},
         {"arc-separator={;}", "angle-separator", ";"},
     };
-    for (const auto &r : renamed) EXPECT_EQ(with(r.list)[QString::fromLatin1(r.key)], QString::fromUtf8(r.value)) << r.list;
+    for (const auto &r : renamed)
+        EXPECT_EQ(with(r.list)[QString::fromLatin1(r.key)], QString::fromUtf8(r.value)) << r.list;
     // The per-mode fallback follows the stored word.
     EXPECT_EQ(with("per-mode=reciprocal").perMode(), QStringLiteral("power"));
     EXPECT_EQ(with("per-mode=symbol-or-fraction").perModeFallback(), pkg::PerMode::symbol);
     EXPECT_EQ(with("per-mode=symbol-or-fraction").perMode(), QStringLiteral("symbol-or-fraction"));
     // Integers fall back on anything that is not one.
-    for (const char *v : {"", "two", "2.5"}) EXPECT_EQ(with(("round-precision=" + std::string(v)).c_str()).intValue(QStringLiteral("round-precision"), 2), 2) << v;
+    for (const char *v : {"", "two", "2.5"})
+        EXPECT_EQ(with(("round-precision=" + std::string(v)).c_str()).intValue(QStringLiteral("round-precision"), 2), 2)
+            << v;
     // Stray braces and empty pieces.
     // After a stray "}" commas no longer split.
     EXPECT_EQ(pkg::siKeyValues(QStringLiteral("a=1,}b=2,c=3")).size(), 2u);
@@ -75,10 +78,13 @@ TEST(SiOptions, OptionListsAndOlderKeyNames)
 TEST(SiOptions, UnitsBringTheirOptionsUnderTheExplicitOnes)
 {
     EXPECT_EQ(SiOptions().forUnit(QStringLiteral("\\degree"))[QStringLiteral("quantity-product")], QString());
-    EXPECT_EQ(with("quantity-product=\\;").forUnit(QStringLiteral(" \\degree "))[QStringLiteral("quantity-product")], QStringLiteral("\\;"));
-    EXPECT_EQ(SiOptions().forUnit(QStringLiteral("\\kilo\\watt\\hour"))[QStringLiteral("inter-unit-product")], QStringLiteral("\\,"));
+    EXPECT_EQ(with("quantity-product=\\;").forUnit(QStringLiteral(" \\degree "))[QStringLiteral("quantity-product")],
+        QStringLiteral("\\;"));
+    EXPECT_EQ(SiOptions().forUnit(QStringLiteral("\\kilo\\watt\\hour"))[QStringLiteral("inter-unit-product")],
+        QStringLiteral("\\,"));
     // Declaring a unit again without options drops the options declared with it before.
-    SiOptions d = SiOptions().declareUnit(QStringLiteral("\\pc"), QStringLiteral("pc"), QStringLiteral("quantity-product={}"));
+    SiOptions d =
+        SiOptions().declareUnit(QStringLiteral("\\pc"), QStringLiteral("pc"), QStringLiteral("quantity-product={}"));
     EXPECT_EQ(d.forUnit(QStringLiteral("\\pc"))[QStringLiteral("quantity-product")], QString());
     d = std::move(d).declareUnit(QStringLiteral("\\pc"), QStringLiteral("pc"), std::nullopt);
     EXPECT_EQ(d.forUnit(QStringLiteral("\\pc"))[QStringLiteral("quantity-product")], QStringLiteral("\\,"));
@@ -160,7 +166,9 @@ TEST(SiNumbers, Formatting)
         {"", "1(2", "1(2"},
         {"", "1e", "1e"},
     };
-    for (const NumCase &c : cases) EXPECT_EQ(pkg::numToTex(QString::fromUtf8(c.number), with(c.options)), QString::fromUtf8(c.expected)) << c.options << " / " << c.number;
+    for (const NumCase &c : cases)
+        EXPECT_EQ(pkg::numToTex(QString::fromUtf8(c.number), with(c.options)), QString::fromUtf8(c.expected))
+            << c.options << " / " << c.number;
 }
 
 TEST(SiNumbers, ComplexValues)
@@ -178,7 +186,9 @@ TEST(SiNumbers, ComplexValues)
         {"print-complex-unity", "1+i", "1+1\\mathrm{i}"},
         {"", "5", "5"},
     };
-    for (const NumCase &c : cases) EXPECT_EQ(pkg::complexToTex(QString::fromUtf8(c.number), with(c.options)), QString::fromUtf8(c.expected)) << c.options << " / " << c.number;
+    for (const NumCase &c : cases)
+        EXPECT_EQ(pkg::complexToTex(QString::fromUtf8(c.number), with(c.options)), QString::fromUtf8(c.expected))
+            << c.options << " / " << c.number;
 }
 
 TEST(SiNumbers, WidthsAndExponentsAreBounded)
@@ -194,11 +204,14 @@ TEST(SiNumbers, WidthsAndExponentsAreBounded)
         {"exponent-mode=scientific", "1e99999999999999999999", "1e99999999999999999999"},
         {"exponent-mode=fixed,fixed-exponent=-9223372036854775807", "1", "1"},
     };
-    for (const NumCase &c : cases) EXPECT_EQ(pkg::numToTex(QString::fromUtf8(c.number), with(c.options)), QString::fromUtf8(c.expected)) << c.options << " / " << c.number;
+    for (const NumCase &c : cases)
+        EXPECT_EQ(pkg::numToTex(QString::fromUtf8(c.number), with(c.options)), QString::fromUtf8(c.expected))
+            << c.options << " / " << c.number;
     // Below the bound padding still works, and a long written exponent in the input mode is
     // only written.
     EXPECT_EQ(pkg::numToTex(QStringLiteral("1"), with("minimum-integer-digits=9000,group-digits=none")).size(), 9000);
-    EXPECT_EQ(pkg::numToTex(QStringLiteral("1e99999999999999999999"), SiOptions()), QStringLiteral("1\\times 10^{99\\,999\\,999\\,999\\,999\\,999\\,999}"));
+    EXPECT_EQ(pkg::numToTex(QStringLiteral("1e99999999999999999999"), SiOptions()),
+        QStringLiteral("1\\times 10^{99\\,999\\,999\\,999\\,999\\,999\\,999}"));
     // A number of 100,000 digits is formatted (it needs no padding).
     const QString digits(100000, QLatin1Char('7'));
     EXPECT_EQ(pkg::numToTex(digits, with("group-digits=none")), digits);
@@ -229,7 +242,8 @@ TEST(SiUnits, MacroForm)
         {"", "\\kilo", "\\mathrm{k}"},
         {"", "\\metre\\of{max}", "\\mathrm{m}_{\\mathrm{max}}"},
         {"qualifier-mode=bracket", "\\metre\\of{max}", "\\mathrm{m}(\\mathrm{max})"},
-        {"qualifier-mode=phrase,qualifier-phrase={\\ }", "\\metre\\of{max}\\squared", "(\\mathrm{m}\\ \\mathrm{max})^{2}"},
+        {"qualifier-mode=phrase,qualifier-phrase={\\ }", "\\metre\\of{max}\\squared",
+            "(\\mathrm{m}\\ \\mathrm{max})^{2}"},
         {"", "\\cancel\\metre", "\\cancel{\\mathrm{m}}"},
         {"", "\\highlight{red}\\metre", "\\textcolor{red}{\\mathrm{m}}"},
         {"", "\\kilo\\bohr", "\\mathrm{k}\\text{$a$}_{0}"},
@@ -238,7 +252,9 @@ TEST(SiUnits, MacroForm)
         {"", "\\kilo\\watt\\hour", "\\mathrm{kW}\\,\\mathrm{h}"},
         {"", "\\kWh", "\\mathrm{kWh}"},
     };
-    for (const NumCase &c : cases) EXPECT_EQ(pkg::unitToTex(QString::fromUtf8(c.number), with(c.options)), QString::fromUtf8(c.expected)) << c.options << " / " << c.number;
+    for (const NumCase &c : cases)
+        EXPECT_EQ(pkg::unitToTex(QString::fromUtf8(c.number), with(c.options)), QString::fromUtf8(c.expected))
+            << c.options << " / " << c.number;
 }
 
 TEST(SiUnits, LiteralForm)
@@ -251,7 +267,9 @@ TEST(SiUnits, LiteralForm)
         {"", "\\$", "\\$"},
         {"", "\u00B0C", "\\mathrm{\u00B0C}"},
     };
-    for (const NumCase &c : cases) EXPECT_EQ(pkg::unitToTex(QString::fromUtf8(c.number), with(c.options)), QString::fromUtf8(c.expected)) << c.number;
+    for (const NumCase &c : cases)
+        EXPECT_EQ(pkg::unitToTex(QString::fromUtf8(c.number), with(c.options)), QString::fromUtf8(c.expected))
+            << c.number;
 }
 
 TEST(SiUnits, Quantities)
@@ -264,17 +282,24 @@ TEST(SiUnits, Quantities)
         {"", "90", "\\degree", "90\\mathrm{\u00B0}"},
         {"quantity-product=\\;", "90", "\\degree", "90\\;\\mathrm{\u00B0}"},
         {"uncertainty-mode=separate", "1.23(4)", "\\metre", "(1.23\\pm 0.04)\\,\\mathrm{m}"},
-        {"uncertainty-mode=separate,separate-uncertainty-units=repeat", "1.23(4)", "\\metre", "1.23\\,\\mathrm{m}\\pm 0.04\\,\\mathrm{m}"},
-        {"uncertainty-mode=separate,separate-uncertainty-units=single", "1.23(4)", "\\metre", "1.23\\pm 0.04\\,\\mathrm{m}"},
+        {"uncertainty-mode=separate,separate-uncertainty-units=repeat", "1.23(4)", "\\metre",
+            "1.23\\,\\mathrm{m}\\pm 0.04\\,\\mathrm{m}"},
+        {"uncertainty-mode=separate,separate-uncertainty-units=single", "1.23(4)", "\\metre",
+            "1.23\\pm 0.04\\,\\mathrm{m}"},
         {"", "", "\\metre", "\\mathrm{m}"},
         {"", "5", "", "5"},
         {"", "x", "\\metre", "x\\,\\mathrm{m}"},
     };
     for (const Q &c : cases)
-        EXPECT_EQ(pkg::quantityToTex(QString::fromUtf8(c.number), QString::fromUtf8(c.unit), with(c.options)), QString::fromUtf8(c.expected)) << c.options << " / " << c.number;
-    EXPECT_EQ(pkg::complexQuantityToTex(QStringLiteral("1+2i"), QStringLiteral("\\ohm"), SiOptions()), QStringLiteral("(1+2\\mathrm{i})\\,\\mathrm{\u03A9}"));
-    EXPECT_EQ(pkg::complexQuantityToTex(QStringLiteral("2i"), QStringLiteral("\\ohm"), SiOptions()), QStringLiteral("2\\mathrm{i}\\,\\mathrm{\u03A9}"));
-    EXPECT_EQ(pkg::complexQuantityToTex(QStringLiteral("2"), QStringLiteral("\\ohm"), SiOptions()), QStringLiteral("2\\,\\mathrm{\u03A9}"));
+        EXPECT_EQ(pkg::quantityToTex(QString::fromUtf8(c.number), QString::fromUtf8(c.unit), with(c.options)),
+            QString::fromUtf8(c.expected))
+            << c.options << " / " << c.number;
+    EXPECT_EQ(pkg::complexQuantityToTex(QStringLiteral("1+2i"), QStringLiteral("\\ohm"), SiOptions()),
+        QStringLiteral("(1+2\\mathrm{i})\\,\\mathrm{\u03A9}"));
+    EXPECT_EQ(pkg::complexQuantityToTex(QStringLiteral("2i"), QStringLiteral("\\ohm"), SiOptions()),
+        QStringLiteral("2\\mathrm{i}\\,\\mathrm{\u03A9}"));
+    EXPECT_EQ(pkg::complexQuantityToTex(QStringLiteral("2"), QStringLiteral("\\ohm"), SiOptions()),
+        QStringLiteral("2\\,\\mathrm{\u03A9}"));
 }
 
 TEST(SiUnits, UserUnitsAreBoundedInDepthAndBreadth)
@@ -286,11 +311,13 @@ TEST(SiUnits, UserUnitsAreBoundedInDepthAndBreadth)
     // stays named.
     o = SiOptions().declareUnit(QStringLiteral("\\ua"), QStringLiteral("\\metre"), std::nullopt);
     for (char c = 'b'; c <= 'i'; ++c)
-        o = std::move(o).declareUnit(QStringLiteral("\\u") + QChar(c), (QStringLiteral("\\u") + QChar(c - 1)).repeated(10), std::nullopt);
+        o = std::move(o).declareUnit(
+            QStringLiteral("\\u") + QChar(c), (QStringLiteral("\\u") + QChar(c - 1)).repeated(10), std::nullopt);
     EXPECT_EQ(pkg::unitToTex(QStringLiteral("\\ui"), o), QStringLiteral("\\uh").repeated(10));
     // Up to the bound a user unit expands: \ue is 10,000 metres.
     const SiOptions tight = o.apply(QStringLiteral("inter-unit-product={}"));
-    EXPECT_EQ(pkg::unitToTex(QStringLiteral("\\uc"), tight), QStringLiteral("\\mathrm{") + QString(100, QLatin1Char('m')) + QLatin1Char('}'));
+    EXPECT_EQ(pkg::unitToTex(QStringLiteral("\\uc"), tight),
+        QStringLiteral("\\mathrm{") + QString(100, QLatin1Char('m')) + QLatin1Char('}'));
     EXPECT_EQ(pkg::unitToTex(QStringLiteral("\\ue"), tight).size(), 10000 + 9);
     EXPECT_EQ(pkg::unitToTex(QStringLiteral("\\uf"), tight), QStringLiteral("\\ue").repeated(10));
 }
@@ -331,17 +358,21 @@ TEST(SiCommands, NumbersUnitsAndQuantities)
 TEST(SiCommands, SettingsFollowTexGroups)
 {
     expectSi({
-        {"{\\sisetup{per-mode=symbol}\\si{\\metre\\per\\second}}\\si{\\metre\\per\\second}", "{{\\mathrm{m}/\\mathrm{s}}}{\\mathrm{m}\\,\\mathrm{s}^{-1}}"},
-        {"\\sisetup{per-mode=symbol}{\\sisetup{per-mode=fraction}}\\si{\\metre\\per\\second}", "{}{\\mathrm{m}/\\mathrm{s}}"},
+        {"{\\sisetup{per-mode=symbol}\\si{\\metre\\per\\second}}\\si{\\metre\\per\\second}",
+            "{{\\mathrm{m}/\\mathrm{s}}}{\\mathrm{m}\\,\\mathrm{s}^{-1}}"},
+        {"\\sisetup{per-mode=symbol}{\\sisetup{per-mode=fraction}}\\si{\\metre\\per\\second}",
+            "{}{\\mathrm{m}/\\mathrm{s}}"},
         {"\\DeclareSIUnit\\parsec{pc}\\qty{2}{\\parsec}", "{2\\,\\mathrm{pc}}"},
         {"\\DeclareSIUnit[quantity-product={}]\\parsec{pc}\\qty{2}{\\parsec}", "{2\\mathrm{pc}}"},
         {"{\\DeclareSIUnit\\parsec{pc}}\\si{\\parsec}", "{}{\\parsec}"},
         {"\\DeclareSIPrefix\\myriad{my}{4}\\si{\\myriad\\metre}", "{\\mathrm{mym}}"},
         {"\\DeclareBinaryPrefix\\kibi{Ki}{10}\\si{\\kibi\\byte}", "{\\mathrm{KiB}}"},
         {"\\DeclareSIQualifier\\pol{pol}\\si{\\metre\\pol}", "{\\mathrm{m}_{\\mathrm{pol}}}"},
-        {"\\DeclareSIPower\\quartic\\tothefour{4}\\si{\\quartic\\metre}\\si{\\metre\\tothefour}", "{\\mathrm{m}^{4}}{\\mathrm{m}^{4}}"},
-        {"\\DeclareSIPrePower\\quartic{4}\\DeclareSIPostPower\\tothefour{4}\\si{\\quartic\\metre\\per\\second\\tothefour}",
-         "{\\mathrm{m}^{4}\\,\\mathrm{s}^{-4}}"},
+        {"\\DeclareSIPower\\quartic\\tothefour{4}\\si{\\quartic\\metre}\\si{\\metre\\tothefour}",
+            "{\\mathrm{m}^{4}}{\\mathrm{m}^{4}}"},
+        {"\\DeclareSIPrePower\\quartic{4}\\DeclareSIPostPower\\tothefour{4}\\si{"
+         "\\quartic\\metre\\per\\second\\tothefour}",
+            "{\\mathrm{m}^{4}\\,\\mathrm{s}^{-4}}"},
     });
 }
 
@@ -397,14 +428,16 @@ TEST(SiCommands, ListsRangesProductsAndDurations)
 
 TEST(SiCommands, Angles)
 {
-    const QString deg = QStringLiteral("\\text{\u00B0}"), min = QStringLiteral("\\text{\u2032}"), sec = QStringLiteral("\\text{\u2033}");
+    const QString deg = QStringLiteral("\\text{\u00B0}"), min = QStringLiteral("\\text{\u2032}"),
+                  sec = QStringLiteral("\\text{\u2033}");
     const struct {
         const char *input;
         QString expected;
     } cases[] = {
         {"\\ang{1;2;3}", "{1" + deg + "2" + min + "3" + sec + "}"},
         {"\\ang{1}", "{1" + deg + "}"},
-        {"\\ang[fill-angle-degrees,fill-angle-minutes,fill-angle-seconds]{;;3}", "{0" + deg + "0" + min + "3" + sec + "}"},
+        {"\\ang[fill-angle-degrees,fill-angle-minutes,fill-angle-seconds]{;;3}",
+            "{0" + deg + "0" + min + "3" + sec + "}"},
         {"\\ang[fill-angle-minutes]{1;;}", "{1" + deg + "0" + min + "}"},
         {"\\ang[fill-angle-minutes]{1}", "{1" + deg + "}"},
         {"\\ang[angle-mode=arc]{12.3456}", "{12" + deg + "20" + min + "44.16" + sec + "}"},
@@ -446,11 +479,17 @@ TEST(SiCommands, TheQtyDispatcher)
 
 TEST(SiCommands, FormulasParseCleanly)
 {
-    for (const char *f : {"P = \\qty{3000}{\\psi} = \\SI{20.7}{\\mega\\pascal}", "\\num[round-mode=places,round-precision=2]{3.14159} \\si{\\kilo\\gram\\per\\cubic\\metre}",
-                          "\\qtyrange{10}{20}{\\degreeCelsius} \\qtylist{1;2;3}{\\metre} \\qtyproduct{2x3x4}{\\metre}", "\\ang{12;30;15} \\duration{1;30;} \\complexqty{1+2i}{\\ohm}",
-                          "\\qty[per-mode=fraction]{9.81}{\\metre\\per\\second\\squared}", "\\num{1.23(4)e-5} \\num[exponent-mode=scientific]{0.000123}",
-                          "{\\sisetup{color=red}\\qty{1}{\\percent}} \\SI{5}[\\$]{} \\unit{\\cancel\\metre\\highlight{blue}\\second}"}) {
+    for (const char *f : {"P = \\qty{3000}{\\psi} = \\SI{20.7}{\\mega\\pascal}",
+             "\\num[round-mode=places,round-precision=2]{3.14159} \\si{\\kilo\\gram\\per\\cubic\\metre}",
+             "\\qtyrange{10}{20}{\\degreeCelsius} \\qtylist{1;2;3}{\\metre} \\qtyproduct{2x3x4}{\\metre}",
+             "\\ang{12;30;15} \\duration{1;30;} \\complexqty{1+2i}{\\ohm}",
+             "\\qty[per-mode=fraction]{9.81}{\\metre\\per\\second\\squared}",
+             "\\num{1.23(4)e-5} \\num[exponent-mode=scientific]{0.000123}",
+             "{\\sisetup{color=red}\\qty{1}{\\percent}} \\SI{5}[\\$]{} "
+             "\\unit{\\cancel\\metre\\highlight{blue}\\second}"}) {
         const ParseResult r = parseLatex(QString::fromUtf8(f));
-        EXPECT_FALSE(r.hasErrors()) << f << ": " << (r.diagnostics().empty() ? std::string() : r.diagnostics().front().toString().toStdString());
+        EXPECT_FALSE(r.hasErrors()) << f << ": "
+                                    << (r.diagnostics().empty() ? std::string()
+                                                                : r.diagnostics().front().toString().toStdString());
     }
 }

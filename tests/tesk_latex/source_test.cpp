@@ -43,7 +43,8 @@ TEST(Nfc, PartCases)
         {QStringLiteral("e\u0301\u0301"), QStringLiteral("\u00E9\u0301"), {{1, 2}}},
         {QStringLiteral("\u0B47\u0B3E"), QStringLiteral("\u0B4B"), {{1, 2}}},
         {QStringLiteral("ab"), QStringLiteral("ab"), {}},
-        {QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y\u0301"), QStringLiteral("x") + QChar(0xD800) + QStringLiteral("\u00FD"), {{3, 4}}},
+        {QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y\u0301"),
+            QStringLiteral("x") + QChar(0xD800) + QStringLiteral("\u00FD"), {{3, 4}}},
         // The last character before the first combining mark recomposes with it.
         {QStringLiteral("\u00C0\u0323"), QStringLiteral("\u1EA0\u0300"), {}},
     };
@@ -112,11 +113,12 @@ TEST(SourceText, LineEndsAndMaps)
 // surrogates.
 TEST(SourceText, RoundTripOfTokenSpans)
 {
-    const QStringList pieces = {QStringLiteral("a"), QStringLiteral("e\u0301"), QStringLiteral("a\u0301\u0323"), QStringLiteral("o\u0308\u0304"),
-                                QStringLiteral("\u1100\u1161"), QStringLiteral("\u1100\u1161\u11A8"), QStringLiteral("\uAC00\u11A8"), QStringLiteral("\u212B"),
-                                QStringLiteral("\r\n"), QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral(" "), QStringLiteral("\\alpha"),
-                                QStringLiteral("\\e\u0301"), QStringLiteral("{"), QStringLiteral("}"), QStringLiteral("^"), QStringLiteral("\U0001D400"),
-                                QString(QChar(0xD800)), QString(QChar(0xDC00)), QStringLiteral("%c\r\n"), QStringLiteral("\u00E9\u0323")};
+    const QStringList pieces = {QStringLiteral("a"), QStringLiteral("e\u0301"), QStringLiteral("a\u0301\u0323"),
+        QStringLiteral("o\u0308\u0304"), QStringLiteral("\u1100\u1161"), QStringLiteral("\u1100\u1161\u11A8"),
+        QStringLiteral("\uAC00\u11A8"), QStringLiteral("\u212B"), QStringLiteral("\r\n"), QStringLiteral("\r"),
+        QStringLiteral("\n"), QStringLiteral(" "), QStringLiteral("\\alpha"), QStringLiteral("\\e\u0301"),
+        QStringLiteral("{"), QStringLiteral("}"), QStringLiteral("^"), QStringLiteral("\U0001D400"),
+        QString(QChar(0xD800)), QString(QChar(0xDC00)), QStringLiteral("%c\r\n"), QStringLiteral("\u00E9\u0323")};
     QRandomGenerator rng(41);
     for (int round = 0; round < 400; ++round) {
         QString input;
@@ -132,7 +134,8 @@ TEST(SourceText, RoundTripOfTokenSpans)
             last = o.start;
             if (t.kind == TokenKind::character || t.kind == TokenKind::controlSymbol) {
                 QString slice = input.mid(o.start, o.length());
-                slice.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                slice.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                    .replace(QLatin1Char('\r'), QLatin1Char('\n'));
                 EXPECT_EQ(toNfc(slice).text, t.text) << input.toStdString();
             }
         }
@@ -154,14 +157,16 @@ TEST(SourceText, OffsetLookupMatchesTheMaps)
     for (int k = 0; k < 300; ++k) dense += QStringLiteral("e\u0301");
     for (int k = 0; k < 40; ++k) sparse += QString(97, QLatin1Char('x')) + QStringLiteral("a\u0301\r\n");
     QRandomGenerator rng(7);
-    const QStringList pieces = {QStringLiteral("e\u0301"), QStringLiteral("\r\n"), QStringLiteral("\r"), QStringLiteral("abc"), QString(63, QLatin1Char('y')),
-                                QString(64, QLatin1Char('z')), QStringLiteral("\u1100\u1161\u11A8")};
+    const QStringList pieces = {QStringLiteral("e\u0301"), QStringLiteral("\r\n"), QStringLiteral("\r"),
+        QStringLiteral("abc"), QString(63, QLatin1Char('y')), QString(64, QLatin1Char('z')),
+        QStringLiteral("\u1100\u1161\u11A8")};
     for (int k = 0; k < 400; ++k) mixed += pieces[int(rng.bounded(pieces.size()))];
     inputs << dense << sparse << mixed << QStringLiteral("\r\n") << QStringLiteral("e\u0301");
     for (const QString &input : inputs) {
         const SourceText src(input);
         for (int o = 0; o <= int(src.text().size()) + 130; ++o)
-            ASSERT_EQ(src.originalOffset(o), mapOffset(src.newlineMap(), mapOffset(src.compositionMap(), o))) << "offset " << o;
+            ASSERT_EQ(src.originalOffset(o), mapOffset(src.newlineMap(), mapOffset(src.compositionMap(), o)))
+                << "offset " << o;
     }
 }
 

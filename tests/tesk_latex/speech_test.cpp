@@ -59,11 +59,11 @@ TEST(Speech, OtherLanguagesKeepTheirOrder)
 TEST(Speech, ProofTreesAndDiagrams)
 {
     EXPECT_EQ(say("\\begin{prooftree}\\AxiomC{A}\\RightLabel{R}\\UnaryInfC{B}\\end{prooftree}"),
-              QStringLiteral("proof tree from A infer B by R end proof tree"));
+        QStringLiteral("proof tree from A infer B by R end proof tree"));
     EXPECT_EQ(say("\\begin{tikzcd} A \\arrow[r, \"f\"] & B \\end{tikzcd}"),
-              QStringLiteral("commutative diagram with 2 objects and 1 arrow from A to B labelled f end diagram"));
+        QStringLiteral("commutative diagram with 2 objects and 1 arrow from A to B labelled f end diagram"));
     EXPECT_EQ(say("\\begin{tikzcd} A \\arrow[r, phantom] & B \\end{tikzcd}"),
-              QStringLiteral("commutative diagram with 2 objects and 0 arrows end diagram"));
+        QStringLiteral("commutative diagram with 2 objects and 0 arrows end diagram"));
 }
 
 TEST(Speech, HostileTreesStillSpeak)

@@ -26,7 +26,9 @@ inline QString show(const TokenList &tokens)
         s += t.isSpace() ? QStringLiteral(" ") : t.text;
         if (t.kind == TokenKind::controlWord && i + 1 < tokens.size()) {
             const Token &n = tokens[i + 1];
-            if (n.kind == TokenKind::character && !n.text.isEmpty() && n.text[0].isLetter() && n.text[0].unicode() < 128) s += QLatin1Char(' ');
+            if (n.kind == TokenKind::character && !n.text.isEmpty() && n.text[0].isLetter() &&
+                n.text[0].unicode() < 128)
+                s += QLatin1Char(' ');
         }
     }
     return s;
@@ -47,8 +49,10 @@ struct Expansion {
 
 inline bool knownName(const MacroTable &table, const QString &name)
 {
-    return table.hasOwn(name) || mathSymbols().contains(name) || textSymbols().contains(name) || accents().contains(name)
-        || (name.startsWith(QLatin1Char('{')) && (name == QLatin1String("{matrix}") || name == QLatin1String("{align}")));
+    return table.hasOwn(name) || mathSymbols().contains(name) || textSymbols().contains(name) ||
+           accents().contains(name) ||
+           (name.startsWith(QLatin1Char('{')) &&
+               (name == QLatin1String("{matrix}") || name == QLatin1String("{align}")));
 }
 
 // One parse's engine: a table over the built-in layer with a group open, and an expander.
@@ -56,7 +60,9 @@ class Engine {
 public:
     explicit Engine(const QString &source, Mode mode = Mode::math, ExpanderLimits limits = {})
         : m_source(source), table(builtinMacroMap()),
-          x(Lexer(m_source), table, [this](const QString &n) { return knownName(table, n); }, [this](const Diagnostic &d) { diagnostics.push_back(d); }, limits)
+          x(
+              Lexer(m_source), table, [this](const QString &n) { return knownName(table, n); },
+              [this](const Diagnostic &d) { diagnostics.push_back(d); }, limits)
     {
         table.beginGroup();
         x.setMode(mode);
@@ -93,7 +99,8 @@ public:
 
     static bool isNumbered(const QString &n)
     {
-        return n == QLatin1String("\\count") || n == QLatin1String("\\dimen") || n == QLatin1String("\\skip") || n == QLatin1String("\\muskip") || n == QLatin1String("\\toks");
+        return n == QLatin1String("\\count") || n == QLatin1String("\\dimen") || n == QLatin1String("\\skip") ||
+               n == QLatin1String("\\muskip") || n == QLatin1String("\\toks");
     }
 
     QString m_source;

@@ -28,7 +28,8 @@ FontCopyRequest thirteenTables(int glyphs)
     FontCopyRequest r;
     r.bytes = QByteArray(4000, '\0');
     for (int i = 0; i < r.bytes.size(); ++i) r.bytes[i] = char(i * 7 + 3);
-    const char *tags[] = {"CFF ", "GSUB", "MATH", "OS/2", "cmap", "head", "hhea", "hmtx", "maxp", "name", "post", "vhea", "vmtx"};
+    const char *tags[] = {
+        "CFF ", "GSUB", "MATH", "OS/2", "cmap", "head", "hhea", "hmtx", "maxp", "name", "post", "vhea", "vmtx"};
     std::uint32_t at = 100;
     for (const char *t : tags) {
         r.tables.insert(r.tables.end(), {tagOf(t), at, 57});
@@ -86,7 +87,8 @@ TEST(FontCopy, TheMathFontReadsBackThroughItsCopy)
     auto copy = OpenTypeFont::parse(buildFontCopy(*request));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->glyphCount(), font.glyphCount());
-    for (char32_t c : {U'a', U'Z', U'\u2211', U'\u222B', U'\U0001D44E'}) EXPECT_EQ(copy->glyphForCodePoint(c), font.glyphForCodePoint(c));
+    for (char32_t c : {U'a', U'Z', U'\u2211', U'\u222B', U'\U0001D44E'})
+        EXPECT_EQ(copy->glyphForCodePoint(c), font.glyphForCodePoint(c));
     for (int g : {1, 7, font.glyphCount() - 1}) EXPECT_EQ(copy->glyphForCodePoint(fontCopyBase + g), g);
     EXPECT_EQ(copy->glyphForCodePoint(fontCopyBase + font.glyphCount()), 0);
 }
@@ -100,8 +102,8 @@ TEST(FontCopy, AFailedCopyLeavesTheEngineFontNotReady)
         ASSERT_TRUE(QTest::qWaitFor([&] { return shared.finished(); }, 10000));
     }
     const int before = FontsLoaded::instance().generation();
-    for (auto build : std::vector<std::function<QByteArray()>>{[] { return QByteArray(); }, [] { return QByteArray("not a font"); },
-                                                              []() -> QByteArray { throw std::runtime_error("broken"); }}) {
+    for (auto build : std::vector<std::function<QByteArray()>>{[] { return QByteArray(); },
+             [] { return QByteArray("not a font"); }, []() -> QByteArray { throw std::runtime_error("broken"); }}) {
         auto e = EngineFont::startForTest(MathFont::latinModern(), build);
         ASSERT_TRUE(QTest::qWaitFor([&] { return e->finished(); }, 10000));
         EXPECT_FALSE(e->ready());

@@ -55,7 +55,8 @@ TEST(MathWidget, ErrorsShowTheSource)
     EXPECT_EQ(m.errorView(), nullptr);
     EXPECT_NE(m.renderObject().mathLayout(), nullptr);
     // A builder of the caller's own.
-    m.setErrorBuilder([](QWidget *parent, const ParseResult &) { return new QLabel(QStringLiteral("custom"), parent); });
+    m.setErrorBuilder(
+        [](QWidget *parent, const ParseResult &) { return new QLabel(QStringLiteral("custom"), parent); });
     m.setSource(QStringLiteral("\\frac{a}{b}}"));
     EXPECT_EQ(qobject_cast<QLabel *>(m.errorView())->text(), QStringLiteral("custom"));
 }
@@ -67,12 +68,17 @@ TEST(MathWidget, ALayoutCutAtTheItemBudgetShowsTheSource)
     for (int i = 0; i < 1000; ++i) tex += QStringLiteral("\\left(\\rule{1pt}{16000pt}\\right)"); // 1,005 items each
     Math m(tex);
     ASSERT_TRUE(m.parseResult() && !m.parseResult()->hasErrors());
-    EXPECT_TRUE(MathCache::prepared(m.parseResult(), [] {
-                    LayoutOptions o;
-                    o.displayMode = true;
-                    o.textDirection = TextRunDirection::ltr;
-                    return o;
-                }(), MathTextFonts::defaults())->layoutAt()->cut);
+    EXPECT_TRUE(MathCache::prepared(
+        m.parseResult(),
+        [] {
+            LayoutOptions o;
+            o.displayMode = true;
+            o.textDirection = TextRunDirection::ltr;
+            return o;
+        }(),
+        MathTextFonts::defaults())
+                    ->layoutAt()
+                    ->cut);
     ASSERT_NE(m.errorView(), nullptr);
     EXPECT_EQ(qobject_cast<QLabel *>(m.errorView())->text(), tex);
 }
@@ -92,8 +98,8 @@ TEST(MathWidget, MouseSelectionAndCopy)
     const QRectF b = m.renderObject().toLocal(units[2].bounds);
     QTest::mousePress(&m, Qt::LeftButton, {}, QPoint(1, int(b.center().y())));
     QTest::mouseMove(&m, QPoint(int(b.right()) + 1, int(b.center().y())));
-    QMouseEvent move(QEvent::MouseMove, QPointF(b.right() + 1, b.center().y()), m.mapToGlobal(QPointF(b.right() + 1, b.center().y())),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(b.right() + 1, b.center().y()),
+        m.mapToGlobal(QPointF(b.right() + 1, b.center().y())), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&m, &move);
     QTest::mouseRelease(&m, Qt::LeftButton, {}, QPoint(int(b.right()) + 1, int(b.center().y())));
     QTest::keyClick(&m, Qt::Key_C, Qt::ControlModifier);
@@ -116,7 +122,8 @@ TEST(MathWidget, HostileInputAndOddSizes)
 {
     QImage im(64, 64, QImage::Format_ARGB32_Premultiplied);
     const QString huge = QStringLiteral("\\text{") + QString(100000, QLatin1Char('w')) + QLatin1Char('}');
-    for (const QString &tex : {QString(), huge, QStringLiteral("\\frac{"), QStringLiteral("x^{"), QStringLiteral("\\left(")}) {
+    for (const QString &tex :
+        {QString(), huge, QStringLiteral("\\frac{"), QStringLiteral("x^{"), QStringLiteral("\\left(")}) {
         Math m(tex);
         for (QSize size : {QSize(0, 0), QSize(20000, 40), QSize(40, 20000), m.sizeHint()}) {
             m.resize(size);

@@ -40,9 +40,8 @@ TEST(Painter, ThinStrokeSnap)
     // A 0.04 em rule at 20 px per em is 0.8 px: at ratio 1.5 it covers one device pixel
     // (0.667 px) centred on its own centre to within half a device pixel; unsnapped at 0.
     const Case cases[] = {
-        {10, 0.8, 1.5, std::round((10 + 0.4) * 1.5 - 0.5) / 1.5, 1 / 1.5},
-        {10, 0.8, 0, 10, 0.8},
-        {10, 3.0, 1.5, 10, 3.0},   // 4.5 device pixels: too thick to snap
+        {10, 0.8, 1.5, std::round((10 + 0.4) * 1.5 - 0.5) / 1.5, 1 / 1.5}, {10, 0.8, 0, 10, 0.8},
+        {10, 3.0, 1.5, 10, 3.0},                            // 4.5 device pixels: too thick to snap
         {10, 0.1, 2, std::round(10.05 * 2 - 0.5) / 2, 0.5}, // at least one device pixel
     };
     for (const auto &c : cases) {
@@ -58,7 +57,8 @@ TEST(Painter, ThinStrokeSnap)
     QImage im = canvas(40, 20, 1.5);
     {
         QPainter g(&im);
-        p->paint(g, QPointF(0, 10), {std::make_shared<const RectItem>(0, 0, 1, 0.04, ItemInfo{})}, Qt::black, 1.5, 0, 20);
+        p->paint(
+            g, QPointF(0, 10), {std::make_shared<const RectItem>(0, 0, 1, 0.04, ItemInfo{})}, Qt::black, 1.5, 0, 20);
     }
     int rows = 0, partial = 0;
     for (int y = 0; y < im.height(); ++y) {
@@ -77,14 +77,16 @@ TEST(Painter, DashesAreFourTimesTheThickness)
     QImage im = canvas(60, 10);
     {
         QPainter g(&im);
-        p->paint(g, QPointF(0, 5), {std::make_shared<const LineItem>(0, 0, 1.7, 0, 0.05, ItemInfo{}, true)}, Qt::black, 1, 0, 20);
+        p->paint(g, QPointF(0, 5), {std::make_shared<const LineItem>(0, 0, 1.7, 0, 0.05, ItemInfo{}, true)}, Qt::black,
+            1, 0, 20);
     }
     QString row;
     for (int x = 0; x < 34; ++x) row += im.pixelColor(x, 5).alpha() > 127 ? QLatin1Char('#') : QLatin1Char('.');
     EXPECT_EQ(row, QStringLiteral("####....####....####....####....##"));
     QImage none = canvas(10, 10);
     QPainter g(&none);
-    EXPECT_NO_THROW(p->paint(g, QPointF(5, 5), {std::make_shared<const LineItem>(0, 0, 0, 0, 0.05, ItemInfo{}, true)}, Qt::black, 1, 0, 20));
+    EXPECT_NO_THROW(p->paint(
+        g, QPointF(5, 5), {std::make_shared<const LineItem>(0, 0, 0, 0, 0.05, ItemInfo{}, true)}, Qt::black, 1, 0, 20));
 }
 
 TEST(Painter, MirroredGlyphFillsItsOwnBox)
@@ -94,7 +96,8 @@ TEST(Painter, MirroredGlyphFillsItsOwnBox)
     const GlyphItem plain(&font, glyph, 0, 0, 1, ItemInfo{});
     const GlyphItem mirrored(&font, glyph, 0, 0, 1, ItemInfo{}, true, true);
     const double k = 20.0 / font.font().unitsPerEm();
-    const Affine a = MathPainter::placement(plain, QPointF(0, 0), 20), b = MathPainter::placement(mirrored, QPointF(0, 0), 20);
+    const Affine a = MathPainter::placement(plain, QPointF(0, 0), 20),
+                 b = MathPainter::placement(mirrored, QPointF(0, 0), 20);
     EXPECT_DOUBLE_EQ(a.a, k);
     EXPECT_DOUBLE_EQ(b.a, -k);
     EXPECT_DOUBLE_EQ(b.d, -k);
@@ -180,7 +183,8 @@ TEST(Painter, RightToLeftRunsOnALeftToRightFormula)
     auto draw = [&](const QString &text, std::optional<bool> rtl, double width) {
         QImage im = canvas(200, 60);
         QPainter g(&im);
-        p->paint(g, QPointF(10, 40), {std::make_shared<const TextItem>(text, TextFont{}, 0, 0, 1, width, ItemInfo{}, rtl)}, Qt::black, 1, 0, 30);
+        p->paint(g, QPointF(10, 40),
+            {std::make_shared<const TextItem>(text, TextFont{}, 0, 0, 1, width, ItemInfo{}, rtl)}, Qt::black, 1, 0, 30);
         return im;
     };
     // A tag's "(1)" on a right-to-left page is drawn as written, not with mirrored parentheses.
@@ -189,7 +193,8 @@ TEST(Painter, RightToLeftRunsOnALeftToRightFormula)
     // so the word does not touch what follows it.
     auto shaper = MathCache::shaperFor(MathTextFonts::defaults());
     const QString word = QStringLiteral("\u0636\u063a\u0637");
-    const double w = shaper->shape(word + QLatin1Char(' '), {}).width, space = shaper->shape(QStringLiteral(" "), {}).width;
+    const double w = shaper->shape(word + QLatin1Char(' '), {}).width,
+                 space = shaper->shape(QStringLiteral(" "), {}).width;
     const QImage im = draw(word + QLatin1Char(' '), true, w);
     int right = -1;
     for (int x = 0; x < im.width(); ++x)
@@ -251,8 +256,9 @@ TEST(Painter, ImageItemDrawsOnlyAFaintOutline)
     QImage im = canvas(60, 60);
     {
         QPainter g(&im);
-        p->paint(g, QPointF(10, 10), {std::make_shared<const ImageItem>(QStringLiteral("https://example.com/x.png"), 0, 0, 2, 2, ItemInfo{})},
-                 Qt::black, 1, 0, 20);
+        p->paint(g, QPointF(10, 10),
+            {std::make_shared<const ImageItem>(QStringLiteral("https://example.com/x.png"), 0, 0, 2, 2, ItemInfo{})},
+            Qt::black, 1, 0, 20);
     }
     EXPECT_EQ(im.pixelColor(30, 30).alpha(), 0); // the inside is left empty
     int maxAlpha = 0;
@@ -278,7 +284,6 @@ TEST(Painter, ArrowAssembliesAreOneOutlineEvenWithGlyphText)
     EXPECT_EQ(p->lastBatchCount(), 1);
 }
 
-
 // A list's paint is kept and replayed: the replay must draw what a painter that never saw the
 // list draws, for every input of the paint, and a list whose items changed in place (same
 // address, same length) must be drawn anew.
@@ -287,7 +292,8 @@ TEST(Painter, KeptPaintsMatchAFreshPaint)
     EngineFont &engine = EngineFont::of(MathFont::latinModern());
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine.finished(); }, 10000));
     // Glyphs as text and as an assembly, a rule, a text run, a dashed line.
-    auto s = test::show(QStringLiteral("\\sum_{i=1}^n \\frac{\\text{KMW}}{\\sqrt{x}} \\left(\\rule{1pt}{40pt}\\right) \\hdashline"));
+    auto s = test::show(
+        QStringLiteral("\\sum_{i=1}^n \\frac{\\text{KMW}}{\\sqrt{x}} \\left(\\rule{1pt}{40pt}\\right) \\hdashline"));
     const ItemList &items = s.layout->items();
     auto fresh = [&](const ItemList &list, QPointF at, QColor c, double ratio, double weight, double size, bool text) {
         MathPainter p(MathCache::shaperFor(MathTextFonts::defaults()));
@@ -337,10 +343,10 @@ TEST(Painter, KeptPaintsMatchAFreshPaint)
     const auto x = again(reused, {10, 100}, Qt::black, 1, 0, 20, true);
     reused[0] = std::make_shared<const GlyphItem>(&lm, lm.glyph(U'y'), 0, 0, 1, ItemInfo{});
     ASSERT_EQ(reused.data(), buffer);
-    EXPECT_EQ(again(reused, {10, 100}, Qt::black, 1, 0, 20, true).first, fresh(reused, {10, 100}, Qt::black, 1, 0, 20, true).first);
+    EXPECT_EQ(again(reused, {10, 100}, Qt::black, 1, 0, 20, true).first,
+        fresh(reused, {10, 100}, Qt::black, 1, 0, 20, true).first);
     EXPECT_NE(again(reused, {10, 100}, Qt::black, 1, 0, 20, true).first, x.first);
 }
-
 
 // Lone glyphs from outlines are each filled through their own placement and the painter's
 // transform: drawn together they must land where each lands drawn alone, on a moved painter too.
@@ -348,8 +354,8 @@ TEST(Painter, OutlineGlyphsLandWhereEachLandsAlone)
 {
     const MathFont &lm = MathFont::latinModern();
     const ItemList items{std::make_shared<const GlyphItem>(&lm, lm.glyph(U'x'), 0, 0, 1, ItemInfo{}),
-                         std::make_shared<const GlyphItem>(&lm, lm.glyph(U'y'), 1.5, 0, 1, ItemInfo{}),
-                         std::make_shared<const GlyphItem>(&lm, lm.glyph(U'z'), 3, 0.5, 1, ItemInfo{})};
+        std::make_shared<const GlyphItem>(&lm, lm.glyph(U'y'), 1.5, 0, 1, ItemInfo{}),
+        std::make_shared<const GlyphItem>(&lm, lm.glyph(U'z'), 3, 0.5, 1, ItemInfo{})};
     for (const QPointF moved : {QPointF(0, 0), QPointF(7, -5)}) {
         QImage together = canvas(200, 80), alone = canvas(200, 80);
         {
@@ -366,7 +372,6 @@ TEST(Painter, OutlineGlyphsLandWhereEachLandsAlone)
     }
 }
 
-
 // Small outline glyphs are blended from images of their outlines at a quarter-pixel phase:
 // against exact fills they may differ only where an edge passes (the phase moves an edge by
 // at most an eighth of a pixel); turned, sheared or too large for an image, they are filled
@@ -377,7 +382,8 @@ TEST(Painter, GlyphImagesMatchTheirOutlines)
     auto glyph = [&](char32_t c, double x, double size = 1, bool flip = false) {
         return std::make_shared<const GlyphItem>(&lm, lm.glyph(c), x, 0, size, ItemInfo{}, flip, flip);
     };
-    const ItemList word{glyph(U'x', 0), glyph(U'f', 0.7), glyph(U'\u2211', 1.4), glyph(U'(', 2.6, 1, true), glyph(U'g', 3.2)};
+    const ItemList word{
+        glyph(U'x', 0), glyph(U'f', 0.7), glyph(U'\u2211', 1.4), glyph(U'(', 2.6, 1, true), glyph(U'g', 3.2)};
     struct Case {
         const char *what;
         ItemList items;
@@ -426,7 +432,8 @@ TEST(Painter, GlyphImagesMatchTheirOutlines)
                 inked += exact.pixelColor(x, y).alpha() > 128;
                 const bool edge = lo < 250 && hi > 5;
                 const QColor a = masked.pixelColor(x, y), b = exact.pixelColor(x, y);
-                if (!edge && (std::abs(a.alpha() - b.alpha()) > 64 || (b.alpha() == 255 && a.rgb() != b.rgb()))) ++interiorDiffs;
+                if (!edge && (std::abs(a.alpha() - b.alpha()) > 64 || (b.alpha() == 255 && a.rgb() != b.rgb())))
+                    ++interiorDiffs;
             }
         EXPECT_GT(inked, 40) << c.what;
         EXPECT_EQ(interiorDiffs, 0) << c.what;
@@ -513,7 +520,9 @@ TEST(Painter, PicturesAreNotKeptTwice)
     ItemInfo warn;
     warn.classes = {QStringLiteral("warn")};
     auto styled = std::make_shared<MathLayout>();
-    styled->box = Box(4, 1, 0, ItemList{std::make_shared<const RectItem>(0, -1, 2, 1, ItemInfo{}), std::make_shared<const RectItem>(2, -1, 2, 1, warn)});
+    styled->box = Box(4, 1, 0,
+        ItemList{std::make_shared<const RectItem>(0, -1, 2, 1, ItemInfo{}),
+            std::make_shared<const RectItem>(2, -1, 2, 1, warn)});
     RenderMath render;
     render.setMathLayout(styled);
     render.setFontSize(10);

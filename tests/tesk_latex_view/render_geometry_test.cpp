@@ -13,7 +13,8 @@ namespace tesk::latex::view {
 namespace {
 
 // A layout of one rectangle with the given box, and numbers of (width, height, depth, dy, left).
-std::shared_ptr<const MathLayout> boxLayout(double w, double h, double d, std::vector<std::tuple<double, double, double, double, bool>> numbers = {})
+std::shared_ptr<const MathLayout> boxLayout(
+    double w, double h, double d, std::vector<std::tuple<double, double, double, double, bool>> numbers = {})
 {
     auto l = std::make_shared<MathLayout>();
     l->box = Box(w, h, d, ItemList{std::make_shared<const RectItem>(0, -h, w, h + d, ItemInfo{})});
@@ -30,7 +31,7 @@ std::shared_ptr<const MathLayout> boxLayout(double w, double h, double d, std::v
 // Records what the render object asks the painter for.
 class RecordingPainter final : public MathPainter {
 public:
-    RecordingPainter() : MathPainter(MathCache::shaperFor(MathTextFonts::defaults())) {}
+    RecordingPainter() : MathPainter(MathCache::shaperFor(MathTextFonts::defaults())) { }
     struct Call {
         QPointF offset;
         size_t items;
@@ -130,13 +131,14 @@ TEST(RenderGeometry, WeightsOfBoldTextAndBoldClassesAndClassColours)
     bold.classes = {QStringLiteral("key")};
     red.classes = {QStringLiteral("inner"), QStringLiteral("warn")};
     auto l = std::make_shared<MathLayout>();
-    l->box = Box(9, 1, 0, ItemList{std::make_shared<const RectItem>(0, -1, 2, 1, ItemInfo{}), std::make_shared<const RectItem>(3, -1, 2, 1, bold),
-                                   std::make_shared<const RectItem>(6, -1, 2, 1, red)});
+    l->box = Box(9, 1, 0,
+        ItemList{std::make_shared<const RectItem>(0, -1, 2, 1, ItemInfo{}),
+            std::make_shared<const RectItem>(3, -1, 2, 1, bold), std::make_shared<const RectItem>(6, -1, 2, 1, red)});
     Fixture f(l);
     f.render.performLayout(QSizeF(100, 100));
     f.render.setBold(true);
     f.render.setClassStyles({{QStringLiteral("key"), MathClassStyle{std::nullopt, std::nullopt, true, 1}},
-                             {QStringLiteral("warn"), MathClassStyle{QColor(Qt::red), std::nullopt, false, 1}}});
+        {QStringLiteral("warn"), MathClassStyle{QColor(Qt::red), std::nullopt, false, 1}}});
     f.paint();
     ASSERT_EQ(f.painter->calls.size(), 2u);
     EXPECT_DOUBLE_EQ(f.painter->calls[0].weight, 0.025);

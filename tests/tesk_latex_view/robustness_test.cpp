@@ -3,7 +3,6 @@
 // (the timing case carries the perf label).
 #include "view_test_util.h"
 
-
 #include <gtest/gtest.h>
 #include "support/processor_time.h"
 

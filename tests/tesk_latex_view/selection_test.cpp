@@ -17,7 +17,8 @@ TEST(Selection, EdgesCopyTheSlice)
     ASSERT_EQ(r.units().size(), 5u);
     const QRectF plus = r.toLocal(r.units()[1].bounds), eq = r.toLocal(r.units()[3].bounds);
     r.dispatchSelectionEvent(at(K::startEdge, QPointF(plus.left() + 0.1, plus.center().y())));
-    EXPECT_EQ(r.dispatchSelectionEvent(at(K::endEdge, QPointF(eq.right() - 0.1, eq.center().y()))), SelectionResult::end);
+    EXPECT_EQ(
+        r.dispatchSelectionEvent(at(K::endEdge, QPointF(eq.right() - 0.1, eq.center().y()))), SelectionResult::end);
     EXPECT_EQ(r.selectedContent(), QStringLiteral("+b="));
     EXPECT_EQ(r.value().status, SelectionGeometry::Status::uncollapsed);
     ASSERT_EQ(r.value().rects.size(), 1u);
@@ -41,8 +42,10 @@ TEST(Selection, BoundariesOutsideTheUnits)
     EXPECT_EQ(*r.selectionStart(), 0);
     EXPECT_EQ(r.dispatchSelectionEvent(at(K::endEdge, QPointF(5, 1e4))), SelectionResult::next);
     EXPECT_EQ(*r.selectionEnd(), 3);
-    EXPECT_EQ(r.dispatchSelectionEvent(at(K::startEdge, QPointF(first.left() - 1, first.center().y()))), SelectionResult::previous);
-    EXPECT_EQ(r.dispatchSelectionEvent(at(K::endEdge, QPointF(last.right() + 1, last.center().y()))), SelectionResult::next);
+    EXPECT_EQ(r.dispatchSelectionEvent(at(K::startEdge, QPointF(first.left() - 1, first.center().y()))),
+        SelectionResult::previous);
+    EXPECT_EQ(
+        r.dispatchSelectionEvent(at(K::endEdge, QPointF(last.right() + 1, last.center().y()))), SelectionResult::next);
     // A word gesture just outside the right edge selects nothing and says next.
     r.dispatchSelectionEvent({K::clear});
     EXPECT_EQ(r.dispatchSelectionEvent(at(K::selectWord, QPointF(r.size().width() + 1, 5))), SelectionResult::next);
@@ -136,13 +139,15 @@ TEST(Selection, OneRectanglePerLine)
                 if (rect.adjusted(-0.01, -0.01, 0.01, 0.01).contains(q)) return true;
             return false;
         };
-        for (int i = lo; i < hi; ++i) EXPECT_TRUE(holds(r.toLocal(r.units()[i].bounds))) << c.from << ".." << c.to << " unit " << i;
+        for (int i = lo; i < hi; ++i)
+            EXPECT_TRUE(holds(r.toLocal(r.units()[i].bounds))) << c.from << ".." << c.to << " unit " << i;
         const SourceSpan span = selectedSpan(r.units(), lo, hi);
         for (const auto &item : s.layout->items()) {
             const SourceSpan is = item->info.span;
             if (is.start == is.end || is.start < span.start || is.end > span.end) continue;
             const QRectF b = r.toLocal(itemBounds(*item));
-            EXPECT_TRUE(holds(QRectF(b.center(), QSizeF(0.001, 0.001)))) << c.from << ".." << c.to << " " << src.mid(is.start, is.length()).toStdString();
+            EXPECT_TRUE(holds(QRectF(b.center(), QSizeF(0.001, 0.001))))
+                << c.from << ".." << c.to << " " << src.mid(is.start, is.length()).toStdString();
         }
     }
 }

@@ -19,7 +19,8 @@ TEST(Semantics, OneFractionGivesItsChildren)
     ASSERT_EQ(nodes.size(), 4u);
     QStringList labels;
     for (const auto &n : nodes) labels << n->label;
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("a"), QStringLiteral("plus"), QStringLiteral("1"), QStringLiteral("b")}));
+    EXPECT_EQ(
+        labels, (QStringList{QStringLiteral("a"), QStringLiteral("plus"), QStringLiteral("1"), QStringLiteral("b")}));
     EXPECT_LT(nodes[0]->rect.bottom(), nodes[3]->rect.top() + 1e-9);
     // One part with one child, or none: no part nodes.
     EXPECT_TRUE(test::show(QStringLiteral("x")).render->assembleSemantics().empty());

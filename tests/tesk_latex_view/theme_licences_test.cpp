@@ -18,7 +18,8 @@ TEST(Theme, Resolution)
     EXPECT_EQ(t.apply(o), o);
     t.classColors.insert(QStringLiteral("x"), Qt::red);
     t.classStyles.insert(QStringLiteral("x"), MathClassStyle{std::nullopt, std::nullopt, true, 1});
-    EXPECT_EQ(t.resolvedClassStyles().value(QStringLiteral("x")), (MathClassStyle{QColor(Qt::red), std::nullopt, true, 1}));
+    EXPECT_EQ(
+        t.resolvedClassStyles().value(QStringLiteral("x")), (MathClassStyle{QColor(Qt::red), std::nullopt, true, 1}));
     t.classStyles.insert(QStringLiteral("x"), MathClassStyle{QColor(Qt::blue), std::nullopt, false, 1});
     EXPECT_EQ(t.resolvedClassStyles().value(QStringLiteral("x")).color, QColor(Qt::blue));
     EXPECT_EQ(t.apply(o), o); // all scales 1

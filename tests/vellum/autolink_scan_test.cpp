@@ -11,22 +11,25 @@ using namespace vellum;
 namespace {
 
 // The pieces as "text" and "[text](url)".
-QString shown(const QString &text) {
+QString shown(const QString &text)
+{
     QString out;
-    for (const AutolinkPiece &p : scanAutolinks(text)) out += p.url ? QStringLiteral("[%1](%2)").arg(p.text, *p.url) : p.text;
+    for (const AutolinkPiece &p : scanAutolinks(text))
+        out += p.url ? QStringLiteral("[%1](%2)").arg(p.text, *p.url) : p.text;
     return out;
 }
 
 } // namespace
 
-TEST(AutolinkScan, FindsAndTrimsAddresses) {
+TEST(AutolinkScan, FindsAndTrimsAddresses)
+{
     struct Case {
         const char *text, *expect;
     };
     const std::vector<Case> cases = {
         {"no address here", "no address here"},
         {"See www.example.com.", "See [www.example.com](http://www.example.com)."},
-        {"Seewww.example.com.", "Seewww.example.com."},                         // glued to a letter
+        {"Seewww.example.com.", "Seewww.example.com."},                               // glued to a letter
         {"snake_www.example.com", "snake_[www.example.com](http://www.example.com)"}, // after an underscore
         {"go https://x.org/a?b=1<b>", "go [https://x.org/a?b=1](https://x.org/a?b=1)<b>"},
         {"(see https://x.org/a_(b)) now", "(see [https://x.org/a_(b)](https://x.org/a_(b))) now"},
@@ -47,7 +50,8 @@ TEST(AutolinkScan, FindsAndTrimsAddresses) {
     EXPECT_TRUE(mayHoldLink(QStringLiteral("WWW.x.org")));
 }
 
-TEST(AutolinkScan, ParsersAndDomains) {
+TEST(AutolinkScan, ParsersAndDomains)
+{
     const auto bare = parseBareAutolink(QStringLiteral("www.x.org)."));
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->text, QStringLiteral("www.x.org"));
@@ -57,11 +61,12 @@ TEST(AutolinkScan, ParsersAndDomains) {
         bool valid;
     };
     const std::vector<Case> cases = {{"x.org", true}, {"a.b.c/path", true}, {"x", false}, {"x..org", false},
-                                     {"my_host.x.org", true}, {"x.my_org", false}, {"x_y.org", false}, {"a-b.c-d?q", true}};
+        {"my_host.x.org", true}, {"x.my_org", false}, {"x_y.org", false}, {"a-b.c-d?q", true}};
     for (const Case &c : cases) EXPECT_EQ(isValidAutolinkDomain(QString::fromLatin1(c.domain)), c.valid) << c.domain;
 }
 
-TEST(AutolinkScan, RandomAndLongTextIsScannedInLinearTime) {
+TEST(AutolinkScan, RandomAndLongTextIsScannedInLinearTime)
+{
     QRandomGenerator rng(73);
     const QString alphabet = QStringLiteral("ab.:/@_-w ()&;!?\n1");
     for (int round = 0; round < 2000; ++round) {
@@ -76,8 +81,8 @@ TEST(AutolinkScan, RandomAndLongTextIsScannedInLinearTime) {
     }
     // One long word, long runs of dots and of at signs: no quadratic walk.
     for (const QString &hostile : {QString(200000, QLatin1Char('a')), QString(200000, QLatin1Char('.')),
-                                   QStringLiteral("a@").repeated(100000), QStringLiteral("<ab:").repeated(60000),
-                                   QStringLiteral("a_").repeated(100000), QStringLiteral("x_www.y").repeated(30000)}) {
+             QStringLiteral("a@").repeated(100000), QStringLiteral("<ab:").repeated(60000),
+             QStringLiteral("a_").repeated(100000), QStringLiteral("x_www.y").repeated(30000)}) {
         testsupport::CpuTimer t;
         t.start();
         scanAutolinks(hostile);

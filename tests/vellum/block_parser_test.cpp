@@ -10,60 +10,60 @@ namespace {
 
 const Case kBlockCases[] = {
     {R"md(    indented)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "indented"
 )md"},
     {R"md(Title⏎===)md",
-     R"md(Heading level=1
+        R"md(Heading level=1
   Text "Title"
 )md"},
     {R"md(Title⏎---)md",
-     R"md(Heading level=2
+        R"md(Heading level=2
   Text "Title"
 )md"},
     {R"md(Title⏎- - -)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "Title"
 HorizontalRule
 )md"},
     {R"md(# Title #)md",
-     R"md(Heading level=1
+        R"md(Heading level=1
   Text "Title"
 )md"},
     {R"md(# Title#)md",
-     R"md(Heading level=1
+        R"md(Heading level=1
   Text "Title#"
 )md"},
     {R"md(#Title)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "#Title"
 )md"},
     {R"md(####### x)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "####### x"
 )md"},
     {R"md(###)md",
-     R"md(Heading level=3
+        R"md(Heading level=3
 )md"},
     {R"md(```⏎code)md",
-     R"md(CodeBlock language="" closed=false code="code"
+        R"md(CodeBlock language="" closed=false code="code"
 )md"},
     {R"md(````⏎```⏎````)md",
-     R"md(CodeBlock language="" closed=true code="```"
+        R"md(CodeBlock language="" closed=true code="```"
 )md"},
     {R"md(```js title⏎a⏎```)md",
-     R"md(CodeBlock language="js title" closed=true code="a"
+        R"md(CodeBlock language="js title" closed=true code="a"
 )md"},
     {R"md(      ~~~⏎        a⏎      ~~~)md",
-     R"md(CodeBlock language="" closed=true code="  a"
+        R"md(CodeBlock language="" closed=true code="  a"
 )md"},
     {R"md(> a⏎b)md",
-     R"md(BlockQuote
+        R"md(BlockQuote
   Paragraph
     Text "a\nb"
 )md"},
     {R"md(> a⏎⏎> b)md",
-     R"md(BlockQuote
+        R"md(BlockQuote
   Paragraph
     Text "a"
 BlockQuote
@@ -71,7 +71,7 @@ BlockQuote
     Text "b"
 )md"},
     {R"md(> [!WARNING]⏎> Be careful)md",
-     R"md(BlockQuote
+        R"md(BlockQuote
   Paragraph
     Text "[!WARNING]\nBe careful"
   alert warning
@@ -79,19 +79,19 @@ BlockQuote
       Text "Be careful"
 )md"},
     {R"md(> ```⏎> code⏎lazy)md",
-     R"md(BlockQuote
+        R"md(BlockQuote
   CodeBlock language="" closed=false code="code"
 Paragraph
   Text "lazy"
 )md"},
     {R"md(* * *)md",
-     R"md(HorizontalRule
+        R"md(HorizontalRule
 )md"},
     {R"md(⸻)md",
-     R"md(HorizontalRule
+        R"md(HorizontalRule
 )md"},
     {R"md(*⇥*⇥*)md",
-     R"md(UnorderedList
+        R"md(UnorderedList
   item
     UnorderedList
       item
@@ -99,40 +99,40 @@ Paragraph
           item
 )md"},
     {R"md(p⏎2. item)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "p\n2. item"
 )md"},
     {R"md(p⏎1. item)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "p"
 OrderedList start=1
   item 1
     Text "item"
 )md"},
     {R"md(p⏎- item)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "p"
 UnorderedList
   item
     Text "item"
 )md"},
     {R"md(p⏎+)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "p\n+"
 )md"},
     {R"md(p⏎-)md",
-     R"md(Heading level=2
+        R"md(Heading level=2
   Text "p"
 )md"},
     {R"md(- a⏎- b)md",
-     R"md(UnorderedList
+        R"md(UnorderedList
   item
     Text "a"
   item
     Text "b"
 )md"},
     {R"md(- a⏎* b)md",
-     R"md(UnorderedList
+        R"md(UnorderedList
   item
     Text "a"
 UnorderedList
@@ -140,7 +140,7 @@ UnorderedList
     Text "b"
 )md"},
     {R"md(1. a⏎1) b)md",
-     R"md(OrderedList start=1
+        R"md(OrderedList start=1
   item 1
     Text "a"
 OrderedList start=1
@@ -148,7 +148,7 @@ OrderedList start=1
     Text "b"
 )md"},
     {R"md(1. a⏎  - b)md",
-     R"md(OrderedList start=1
+        R"md(OrderedList start=1
   item 1
     Text "a"
     UnorderedList
@@ -156,14 +156,14 @@ OrderedList start=1
         Text "b"
 )md"},
     {R"md(- a⏎ - b)md",
-     R"md(UnorderedList
+        R"md(UnorderedList
   item
     Text "a"
   item
     Text "b"
 )md"},
     {R"md(3. a⏎7. b⏎9. c)md",
-     R"md(OrderedList start=3
+        R"md(OrderedList start=3
   item 3
     Text "a"
   item 7
@@ -172,84 +172,84 @@ OrderedList start=1
     Text "c"
 )md"},
     {R"md(- a⏎b)md",
-     R"md(UnorderedList
+        R"md(UnorderedList
   item
     Text "a\nb"
 )md"},
     {R"md(- a⏎⏎b)md",
-     R"md(UnorderedList
+        R"md(UnorderedList
   item
     Text "a"
 Paragraph
   Text "b"
 )md"},
     {R"md(- a⏎⏎  b)md",
-     R"md(UnorderedList
+        R"md(UnorderedList
   item
     Text "a"
     Paragraph
       Text "b"
 )md"},
     {R"md(-⏎⏎  b)md",
-     R"md(UnorderedList
+        R"md(UnorderedList
   item
 Paragraph
   Text "b"
 )md"},
     {R"md(- [x] done)md",
-     R"md(UnorderedList
+        R"md(UnorderedList
   item
     Checkbox checked=true
       Text "done"
 )md"},
     {R"md([ ] milk)md",
-     R"md(Checkbox checked=false
+        R"md(Checkbox checked=false
   Text "milk"
 )md"},
     {R"md((x) yes)md",
-     R"md(Radio selected=true
+        R"md(Radio selected=true
   Text "yes"
 )md"},
     {R"md([x])md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "[x]"
 )md"},
     {R"md(- - -)md",
-     R"md(HorizontalRule
+        R"md(HorizontalRule
 )md"},
     {R"md(- * * *)md",
-     R"md(UnorderedList
+        R"md(UnorderedList
   item
     HorizontalRule
 )md"},
     {R"md(10) x)md",
-     R"md(OrderedList start=10
+        R"md(OrderedList start=10
   item 10
     Text "x"
 )md"},
     {R"md(1234567890. x)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "1234567890. x"
 )md"},
     {R"md(-     code)md",
-     R"md(UnorderedList
+        R"md(UnorderedList
   item
     Text "code"
 )md"},
     {R"md(- # h)md",
-     R"md(UnorderedList
+        R"md(UnorderedList
   item
     Heading level=1
       Text "h"
 )md"},
     {R"md(- a⏎  ```⏎  x⏎⏎  ```)md",
-     R"md(UnorderedList
+        R"md(UnorderedList
   item
     Text "a"
     CodeBlock language="" closed=true code="x\n"
 )md"},
     {R"md(a | b⏎--|--⏎1 | 2)md",
-     R"md(Table aligns=none,none
+        R"md(Table aligns=none,none
   header
     cell
       Text "a"
@@ -262,13 +262,13 @@ Paragraph
       Text "2"
 )md"},
     {R"md(| a |⏎|---|)md",
-     R"md(Table aligns=none
+        R"md(Table aligns=none
   header
     cell
       Text "a"
 )md"},
     {R"md(| a | b |⏎|:-|-:|⏎|:-:|)md",
-     R"md(Table aligns=left,right
+        R"md(Table aligns=left,right
   header
     cell
       Text "a"
@@ -279,7 +279,7 @@ Paragraph
       Text ":-:"
 )md"},
     {R"md(| a | b | c |⏎| --- | --- |⏎| 1 | 2 | 3 |)md",
-     R"md(Table aligns=none,none
+        R"md(Table aligns=none,none
   header
     cell
       Text "a"
@@ -296,7 +296,7 @@ Paragraph
       Text "3"
 )md"},
     {R"md(| a |⏎|---|⏎| x \| y | z |)md",
-     R"md(Table aligns=none
+        R"md(Table aligns=none
   header
     cell
       Text "a"
@@ -307,7 +307,7 @@ Paragraph
       Text "z"
 )md"},
     {R"md(| a |⏎|---|⏎| `a|b` | c |)md",
-     R"md(Table aligns=none
+        R"md(Table aligns=none
   header
     cell
       Text "a"
@@ -318,7 +318,7 @@ Paragraph
       Text "c"
 )md"},
     {R"md(| a |⏎|---|⏎| $a|b$ |)md",
-     R"md(Table aligns=none
+        R"md(Table aligns=none
   header
     cell
       Text "a"
@@ -329,7 +329,7 @@ Paragraph
       Text "b$"
 )md"},
     {R"md(| a |⏎|---|⏎| \(a|b\) |)md",
-     R"md(Table aligns=none
+        R"md(Table aligns=none
   header
     cell
       Text "a"
@@ -338,17 +338,17 @@ Paragraph
       InlineLatex "a|b"
 )md"},
     {R"md(| a |⏎⏎b)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "| a |"
 Paragraph
   Text "b"
 )md"},
     {R"md(p⏎| a |⏎|---|)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "p\n| a |\n|---|"
 )md"},
     {R"md(| a |⏎|---|⏎| 1 |⏎⏎x)md",
-     R"md(Table aligns=none
+        R"md(Table aligns=none
   header
     cell
       Text "a"
@@ -359,7 +359,7 @@ Paragraph
   Text "x"
 )md"},
     {R"md(| a |⏎|---|⏎| 1 |⏎plain)md",
-     R"md(Table aligns=none
+        R"md(Table aligns=none
   header
     cell
       Text "a"
@@ -370,43 +370,43 @@ Paragraph
   Text "plain"
 )md"},
     {R"md(\[ E = mc^2 \])md",
-     R"md(BlockLatex "E = mc^2"
+        R"md(BlockLatex "E = mc^2"
 )md"},
     {R"md(\[⏎a+b⏎\])md",
-     R"md(BlockLatex "a+b"
+        R"md(BlockLatex "a+b"
 )md"},
     {R"md(\[⏎a+b⏎\] tail)md",
-     R"md(BlockLatex "a+b"
+        R"md(BlockLatex "a+b"
 Paragraph
   Text "tail"
 )md"},
     {R"md(\[ + \])md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "[ + ]"
 )md"},
     {R"md(\[ \])md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "[ ]"
 )md"},
     {R"md(\[\[ x \])md",
-     R"md(BlockLatex "x"
+        R"md(BlockLatex "x"
 )md"},
     {R"md(\[ x \] is small)md",
-     R"md(Paragraph
+        R"md(Paragraph
   BlockLatex "x"
   Text " is small"
 )md"},
     {R"md(\[ x⏎y⏎\[ z)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "[ x\ny\n[ z"
 )md"},
     {R"md(- \[⏎  a⏎\])md",
-     R"md(UnorderedList
+        R"md(UnorderedList
   item
     BlockLatex "a"
 )md"},
     {R"md(Hi[^a] and[^b].⏎⏎[^b]: B note⏎⏎[^a]: A note)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "Hi"
   FootnoteReference 1
   Text " and"
@@ -421,11 +421,11 @@ FootnoteDefinitions
       Text "B note"
 )md"},
     {R"md([^z]: never used⏎⏎text)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "text"
 )md"},
     {R"md([foo]: /u 'T'⏎⏎[Foo][] and [foo] and [x][foo])md",
-     R"md(Paragraph
+        R"md(Paragraph
   Link href="/u" autolink=false
     Text "Foo"
   Text " and "
@@ -436,53 +436,52 @@ FootnoteDefinitions
     Text "x"
 )md"},
     {R"md(<div>⏎# Title⏎</div>)md",
-     R"md(Heading level=1
+        R"md(Heading level=1
   Text "Title"
 )md"},
     {R"md(<p align='center'>Hello</p>)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "Hello"
 )md"},
     {R"md(<script>alert(1)</script> after)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "after"
 )md"},
     {R"md(<script>⏎x)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "<script>\nx"
 )md"},
-    {R"md(<br>)md",
-     R"md()md"},
+    {R"md(<br>)md", R"md()md"},
     {R"md(<hr>)md",
-     R"md(HorizontalRule
+        R"md(HorizontalRule
 )md"},
     {R"md(<hr> text)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "<hr> text"
 )md"},
     {R"md(<input type='checkbox' checked> Done)md",
-     R"md(Checkbox checked=true
+        R"md(Checkbox checked=true
   Text "Done"
 )md"},
     {R"md(<input type='radio'> r)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "<input type='radio'> r"
 )md"},
     {R"md(<h3>A *b*</h3>)md",
-     R"md(Heading level=3
+        R"md(Heading level=3
   Text "A "
   Italic
     Text "b"
 )md"},
     {R"md(<ol start='4'><li>a</li><li>b</li></ol>)md",
-     R"md(OrderedList start=4
+        R"md(OrderedList start=4
   item 4
     Text "a"
   item 5
     Text "b"
 )md"},
     {R"md(<ul><li>a<ul><li>b</li></ul></li></ul>)md",
-     R"md(UnorderedList
+        R"md(UnorderedList
   item
     Text "a"
     UnorderedList
@@ -490,13 +489,13 @@ FootnoteDefinitions
         Text "b"
 )md"},
     {R"md(<pre><code class='language-json'>{}⏎</code></pre>)md",
-     R"md(CodeBlock language="json" closed=true code="{}"
+        R"md(CodeBlock language="json" closed=true code="{}"
 )md"},
     {R"md(<pre>a &lt; b</pre>)md",
-     R"md(CodeBlock language="" closed=true code="a < b"
+        R"md(CodeBlock language="" closed=true code="a < b"
 )md"},
     {R"md(<table><tr><td>a</td><td>b</td></tr></table>)md",
-     R"md(CustomBlock type=vellum.html closed=true
+        R"md(CustomBlock type=vellum.html closed=true
   element tag=table block=true attrs=[] content="<tr><td>a</td><td>b</td></tr>"
     CustomBlock type=vellum.html closed=true
       element tag=tr block=true attrs=[] content="<td>a</td><td>b</td>"
@@ -508,7 +507,7 @@ FootnoteDefinitions
             Text "b"
 )md"},
     {R"md(<table><caption>C</caption><td>a</td><tbody></tbody></table>)md",
-     R"md(CustomBlock type=vellum.html closed=true
+        R"md(CustomBlock type=vellum.html closed=true
   element tag=table block=true attrs=[] content="<caption>C</caption><td>a</td><tbody></tbody>"
     CustomBlock type=vellum.html closed=true
       element tag=caption block=false attrs=[] content="C"
@@ -520,17 +519,17 @@ FootnoteDefinitions
             Text "a"
 )md"},
     {R"md(<div><div>x</div></div>)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "x"
 )md"},
     {R"md(<blockquote>⏎<blockquote>x</blockquote>⏎</blockquote>)md",
-     R"md(BlockQuote
+        R"md(BlockQuote
   BlockQuote
     Paragraph
       Text "x"
 )md"},
     {R"md(<table>⏎<tr><td>a</td></tr>⏎more)md",
-     R"md(CustomBlock type=vellum.html closed=false
+        R"md(CustomBlock type=vellum.html closed=false
   element tag=table block=true attrs=[] content="<tr><td>a</td></tr>\nmore"
     CustomBlock type=vellum.html closed=true
       element tag=tr block=true attrs=[] content="<td>a</td>"
@@ -539,36 +538,35 @@ FootnoteDefinitions
             Text "a"
 )md"},
     {R"md(<div align='center'>**Hi**</div>)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Bold
     Text "Hi"
 )md"},
     {R"md(<svg width='10'><circle r='1'/></svg>)md",
-     R"md(CustomBlock type=vellum.html closed=true
+        R"md(CustomBlock type=vellum.html closed=true
   element tag=svg block=true attrs=[width="10"] content="<circle r='1'/>"
 )md"},
     {R"md(<details>⏎<summary>More</summary>⏎Body⏎</details>)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "More\nBody"
 )md"},
     {R"md(<!-- c⏎d -->⏎para)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "para"
 )md"},
-    {R"md(<!-- never closed⏎a⏎b)md",
-     R"md()md"},
+    {R"md(<!-- never closed⏎a⏎b)md", R"md()md"},
     {R"md(<!-- c --> tail)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text " tail"
 )md"},
     {R"md(<h2>Head</h2> after)md",
-     R"md(Heading level=2
+        R"md(Heading level=2
   Text "Head"
 Paragraph
   Text "after"
 )md"},
     {R"md(para⏎<div>x</div>)md",
-     R"md(Paragraph
+        R"md(Paragraph
   Text "para"
 Paragraph
   Text "x"
@@ -578,13 +576,13 @@ Paragraph
 
 TEST(BlockParser, TableOfCases)
 {
-    for (const auto &c : kBlockCases)
-        EXPECT_EQ(mdtest::doc(c.input), c.dump) << "input: " << c.input;
+    for (const auto &c : kBlockCases) EXPECT_EQ(mdtest::doc(c.input), c.dump) << "input: " << c.input;
 }
 
 TEST(BlockParser, EmptyTextGivesEmptyDocument)
 {
-    const auto d = vellum::parseDocument(QString(), vellum::MarkdownDefinitions::empty(), vellum::MarkdownHtml::defaults());
+    const auto d =
+        vellum::parseDocument(QString(), vellum::MarkdownDefinitions::empty(), vellum::MarkdownHtml::defaults());
     EXPECT_TRUE(d.blocks.empty());
 }
 
@@ -628,7 +626,8 @@ TEST(BlockParser, QuoteNestingIsBounded)
     const auto d = vellum::parseDocument(deep, vellum::MarkdownDefinitions::empty(), vellum::MarkdownHtml::defaults());
     EXPECT_EQ(quoteDepth(d.blocks), vellum::kMaxBlockDepth - 1);
     // Ordinary nesting is untouched.
-    const auto three = vellum::parseDocument(QStringLiteral("> > > x"), vellum::MarkdownDefinitions::empty(), vellum::MarkdownHtml::defaults());
+    const auto three = vellum::parseDocument(
+        QStringLiteral("> > > x"), vellum::MarkdownDefinitions::empty(), vellum::MarkdownHtml::defaults());
     EXPECT_EQ(quoteDepth(three.blocks), 3);
 }
 
@@ -662,7 +661,8 @@ TEST(BlockParser, ListNestingIsBoundedAndDeeperMarkersStayText)
 
 TEST(BlockParser, ItemContentMixesInlineAndBlockNodes)
 {
-    const auto d = vellum::parseDocument(QStringLiteral("- a\n- # h"), vellum::MarkdownDefinitions::empty(), vellum::MarkdownHtml::defaults());
+    const auto d = vellum::parseDocument(
+        QStringLiteral("- a\n- # h"), vellum::MarkdownDefinitions::empty(), vellum::MarkdownHtml::defaults());
     auto list = vellum::mdAs<vellum::MdUnorderedList>(d.blocks.at(0));
     ASSERT_TRUE(list);
     EXPECT_EQ(list->items[0].children.at(0)->kind, vellum::MdKind::Text);
@@ -672,7 +672,8 @@ TEST(BlockParser, ItemContentMixesInlineAndBlockNodes)
 
 TEST(BlockParser, SharedRuleAndBreakInstances)
 {
-    const auto d = vellum::parseDocument(QStringLiteral("***\n\n---"), vellum::MarkdownDefinitions::empty(), vellum::MarkdownHtml::defaults());
+    const auto d = vellum::parseDocument(
+        QStringLiteral("***\n\n---"), vellum::MarkdownDefinitions::empty(), vellum::MarkdownHtml::defaults());
     ASSERT_EQ(d.blocks.size(), 2u);
     EXPECT_EQ(d.blocks[0].get(), d.blocks[1].get());
 }

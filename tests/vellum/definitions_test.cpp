@@ -8,7 +8,10 @@ using namespace vellum;
 
 namespace {
 
-MarkdownDefinitions defs(const char *text) { return MarkdownDefinitions::collect(mdtest::sample(text), MarkdownHtml::defaults()); }
+MarkdownDefinitions defs(const char *text)
+{
+    return MarkdownDefinitions::collect(mdtest::sample(text), MarkdownHtml::defaults());
+}
 
 TEST(Definitions, LabelsAreNormalised)
 {
@@ -61,7 +64,8 @@ TEST(Definitions, DestinationsAndTitles)
 
 TEST(Definitions, DefinitionLinesBuildNothing)
 {
-    EXPECT_EQ(mdtest::doc("[a]: /u⏎⏎text [a]"), "Paragraph\n  Text \"text \"\n  Link href=\"/u\" autolink=false\n    Text \"a\"\n");
+    EXPECT_EQ(mdtest::doc("[a]: /u⏎⏎text [a]"),
+        "Paragraph\n  Text \"text \"\n  Link href=\"/u\" autolink=false\n    Text \"a\"\n");
 }
 
 TEST(Definitions, FootnotesNumberedByFirstReference)
@@ -90,7 +94,8 @@ TEST(Definitions, TextWithoutDefinitionsSharesTheEmptyInstance)
 
 TEST(Definitions, CarriageReturnsCollectTheSame)
 {
-    EXPECT_TRUE(MarkdownDefinitions::collect(QStringLiteral("[a]: /u\r\n[b]: /v\r"), MarkdownHtml::defaults()) == defs("[a]: /u⏎[b]: /v"));
+    EXPECT_TRUE(MarkdownDefinitions::collect(QStringLiteral("[a]: /u\r\n[b]: /v\r"), MarkdownHtml::defaults()) ==
+                defs("[a]: /u⏎[b]: /v"));
 }
 
 TEST(Definitions, RecorderSeesEveryLookup)

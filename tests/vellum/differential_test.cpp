@@ -33,10 +33,12 @@ QString dumpDefinitions(const MarkdownDefinitions &d)
     QString out;
     for (const QString &l : d.linkLabels()) {
         const auto def = d.link(l);
-        out += l + QStringLiteral(" -> ") + def->destination + QStringLiteral(" | ") + def->title.value_or(QStringLiteral("(none)")) + QLatin1Char('\n');
+        out += l + QStringLiteral(" -> ") + def->destination + QStringLiteral(" | ") +
+               def->title.value_or(QStringLiteral("(none)")) + QLatin1Char('\n');
     }
     for (const QString &l : d.footnoteLabels())
-        out += QStringLiteral("^") + l + QStringLiteral(" #") + QString::number(d.footnote(l).value_or(0)) + QLatin1Char('\n');
+        out += QStringLiteral("^") + l + QStringLiteral(" #") + QString::number(d.footnote(l).value_or(0)) +
+               QLatin1Char('\n');
     return out;
 }
 
@@ -71,6 +73,7 @@ QStringList corpus()
 }
 
 const QStringList kTokens = {
+    // clang-format off
     "*", "**", "_", "__", "~~", "`", "```", "~~~", "[", "]", "![", "](", ")", "(", "<", ">", "> ", "- ", "* ", "+ ", "1. ", "2) ",
     "#", "## ", "|", "|---|", ":--", "\\", "\\(", "\\)", "\\[", "\\]", "&", "&amp;", "&#x41;", "<b>", "</b>", "<div>", "</div>",
     "<table>", "<tr>", "<td>", "</td>", "</table>", "<ul>", "<li>", "</ul>", "<pre>", "<code>", "</code>", "</pre>", "<svg>",
@@ -78,6 +81,7 @@ const QStringList kTokens = {
     "<a href=u>", "</a>", "<blockquote>", "</blockquote>", "<h2>", "</h2>", "[^a]", "[^a]: ", "[a]: /u", "[a]", "[1]", "[x] ",
     "( ) ", "> [!NOTE]", "    ", "\t", "\n", "\n\n", "\r\n", "\r", "=", "---", "===", "http://", "www.", "$", "$5",
     QString(QChar(0)), QString(QChar(0x00A0)), QString(QChar(0x2E3B)), QStringLiteral("\U0001F600"), QString(QChar(0xD83D)),
+    // clang-format on
 };
 
 QString mutate(QRandomGenerator &rng, const QStringList &docs)
@@ -94,7 +98,8 @@ QString mutate(QRandomGenerator &rng, const QStringList &docs)
     for (int k = 0; k < ops; ++k) {
         const int at = s.isEmpty() ? 0 : int(rng.bounded(s.size() + 1));
         switch (rng.bounded(9)) {
-        case 0: case 1: s.insert(at, kTokens[int(rng.bounded(kTokens.size()))]); break;
+        case 0:
+        case 1: s.insert(at, kTokens[int(rng.bounded(kTokens.size()))]); break;
         case 2: s.remove(at, 1 + int(rng.bounded(20))); break;
         case 3: {
             const qsizetype a = s.lastIndexOf(QLatin1Char('\n'), at - 1) + 1;
@@ -110,11 +115,17 @@ QString mutate(QRandomGenerator &rng, const QStringList &docs)
         }
         case 5: {
             const qsizetype a = s.lastIndexOf(QLatin1Char('\n'), at - 1) + 1;
-            s.insert(a, rng.bounded(3) == 0 ? QStringLiteral("\t") : QString(int(1 + rng.bounded(6)), QLatin1Char(' ')));
+            s.insert(
+                a, rng.bounded(3) == 0 ? QStringLiteral("\t") : QString(int(1 + rng.bounded(6)), QLatin1Char(' ')));
             break;
         }
         case 6: s.insert(at, rng.bounded(2) ? QStringLiteral("\n") : QStringLiteral("\n\n")); break;
-        case 7: if (at < s.size()) s[at] = kTokens[int(rng.bounded(kTokens.size()))].isEmpty() ? QChar(u'x') : kTokens[int(rng.bounded(kTokens.size()))][0]; break;
+        case 7:
+            if (at < s.size())
+                s[at] = kTokens[int(rng.bounded(kTokens.size()))].isEmpty()
+                            ? QChar(u'x')
+                            : kTokens[int(rng.bounded(kTokens.size()))][0];
+            break;
         default: s.truncate(at); break;
         }
     }
@@ -127,7 +138,8 @@ QString rep(const QString &unit, int n) { return unit.repeated(n); }
 QStringList deepShapes()
 {
     QStringList shapes = {
-        rep(QStringLiteral("> "), 40) + QStringLiteral("deep\n") + rep(QStringLiteral("> "), 17) + QStringLiteral("- a\n") + rep(QStringLiteral(">"), 30) + QStringLiteral(" b"),
+        rep(QStringLiteral("> "), 40) + QStringLiteral("deep\n") + rep(QStringLiteral("> "), 17) +
+            QStringLiteral("- a\n") + rep(QStringLiteral(">"), 30) + QStringLiteral(" b"),
         rep(QStringLiteral("- "), 40) + QStringLiteral("x\n") + rep(QStringLiteral("1. "), 30) + QStringLiteral("y"),
         rep(QStringLiteral("<blockquote>\n"), 30) + QStringLiteral("x\n") + rep(QStringLiteral("</blockquote>\n"), 30),
         rep(QStringLiteral("<ul><li>"), 30) + QStringLiteral("x") + rep(QStringLiteral("</li></ul>"), 30),
@@ -150,7 +162,8 @@ QStringList deepShapes()
         QString nested;
         for (int k = 0; k < depth; ++k) nested += QString(2 * k, QLatin1Char(' ')) + QStringLiteral("- level\n");
         shapes << nested;
-        shapes << rep(QStringLiteral("> "), depth) + QStringLiteral("```\n") + rep(QStringLiteral("> "), depth) + QStringLiteral("code\nlazy");
+        shapes << rep(QStringLiteral("> "), depth) + QStringLiteral("```\n") + rep(QStringLiteral("> "), depth) +
+                      QStringLiteral("code\nlazy");
     }
     return shapes;
 }
@@ -166,10 +179,12 @@ std::vector<Case> cases(int rounds)
     std::vector<Case> out;
     for (const QString &n : corpusNames()) out.push_back({QStringLiteral("corpus/") + n, readCorpus(n)});
     const QStringList shapes = deepShapes();
-    for (qsizetype k = 0; k < shapes.size(); ++k) out.push_back({QStringLiteral("shape/") + QString::number(k), shapes[k]});
+    for (qsizetype k = 0; k < shapes.size(); ++k)
+        out.push_back({QStringLiteral("shape/") + QString::number(k), shapes[k]});
     const QStringList docs = corpus();
     QRandomGenerator rng(20240615u);
-    for (int r = 0; r < rounds; ++r) out.push_back({QStringLiteral("mutated/") + QString::number(r), mutate(rng, docs)});
+    for (int r = 0; r < rounds; ++r)
+        out.push_back({QStringLiteral("mutated/") + QString::number(r), mutate(rng, docs)});
     return out;
 }
 
@@ -189,7 +204,8 @@ TEST(Differential, ResultsMatchTheParserBeforeItsRewrite)
 {
     const QHash<QString, QString> want = expected();
     ASSERT_GT(want.size(), 1000);
-    const int mutated = int(std::count_if(want.keyBegin(), want.keyEnd(), [](const QString &k) { return k.startsWith(QLatin1String("mutated/")); }));
+    const int mutated = int(std::count_if(
+        want.keyBegin(), want.keyEnd(), [](const QString &k) { return k.startsWith(QLatin1String("mutated/")); }));
     const int rounds = std::max(mutated, qEnvironmentVariableIntValue("KESTROVE_VELLUM_DIFF_ROUNDS"));
     int failures = 0;
     for (const Case &c : cases(rounds)) {
@@ -197,7 +213,8 @@ TEST(Differential, ResultsMatchTheParserBeforeItsRewrite)
         auto it = want.find(c.id);
         if (it == want.end()) continue; // beyond the file: parsing was enough
         if (hashOf(o) == it.value()) continue;
-        ADD_FAILURE() << c.id.toStdString() << " differs; input:\n" << c.input.left(4000).toStdString() << "\n--- tree now:\n"
+        ADD_FAILURE() << c.id.toStdString() << " differs; input:\n"
+                      << c.input.left(4000).toStdString() << "\n--- tree now:\n"
                       << o.tree.left(8000).toStdString() << o.definitions.toStdString();
         if (++failures >= 5) break;
     }

@@ -50,7 +50,8 @@ TEST(HtmlTags, ReadsNamesAttributesAndForms)
 
 TEST(HtmlTags, RejectsMalformedTags)
 {
-    for (const char16_t *bad : {u"<a href='x'title='y'>", u"<br / >", u"</p class='x'>", u"<1a>", u"< a>", u"<!-- x -->", u"<", u"<a", u"<a b='x>"})
+    for (const char16_t *bad : {u"<a href='x'title='y'>", u"<br / >", u"</p class='x'>", u"<1a>", u"< a>",
+             u"<!-- x -->", u"<", u"<a", u"<a b='x>"})
         EXPECT_FALSE(htmlTagAt(bad, 0)) << QString::fromUtf16(bad).toStdString();
 }
 
@@ -73,7 +74,8 @@ TEST(HtmlTags, MatchingCloseTagCountsNestingUpTo32)
     EXPECT_EQ(matchingCloseTag(text, QStringLiteral("div"), 5, false)->first, 10);
 
     auto nestedText = [](int extra) {
-        return QStringLiteral("<b>") + QString(QStringLiteral("<b>")).repeated(extra) + QString(QStringLiteral("</b>")).repeated(extra + 1);
+        return QStringLiteral("<b>") + QString(QStringLiteral("<b>")).repeated(extra) +
+               QString(QStringLiteral("</b>")).repeated(extra + 1);
     };
     EXPECT_TRUE(matchingCloseTag(nestedText(32), QStringLiteral("b"), 3, true));
     EXPECT_FALSE(matchingCloseTag(nestedText(33), QStringLiteral("b"), 3, true));

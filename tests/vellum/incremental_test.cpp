@@ -21,9 +21,11 @@ QString definitionsDump(const MarkdownDefinitions &d)
     QString out;
     for (const QString &l : d.linkLabels()) {
         const auto def = d.link(l);
-        out += l + QStringLiteral(" -> ") + def->destination + QStringLiteral(" | ") + def->title.value_or(QStringLiteral("-")) + QLatin1Char('\n');
+        out += l + QStringLiteral(" -> ") + def->destination + QStringLiteral(" | ") +
+               def->title.value_or(QStringLiteral("-")) + QLatin1Char('\n');
     }
-    for (const QString &l : d.footnoteLabels()) out += l + QStringLiteral(" #") + QString::number(d.footnote(l).value_or(0)) + QLatin1Char('\n');
+    for (const QString &l : d.footnoteLabels())
+        out += l + QStringLiteral(" #") + QString::number(d.footnote(l).value_or(0)) + QLatin1Char('\n');
     return out;
 }
 
@@ -39,19 +41,24 @@ public:
         const MarkdownDefinitions kept = m_collector.update(text, html);
         ASSERT_EQ(definitionsDump(kept).toStdString(), definitionsDump(fresh).toStdString()) << where(text);
         ASSERT_TRUE(kept == fresh) << where(text);
-        ASSERT_EQ(dumpDocument(m_document.update(text, fresh, html)).toStdString(), dumpDocument(parseDocument(text, fresh, html)).toStdString())
+        ASSERT_EQ(dumpDocument(m_document.update(text, fresh, html)).toStdString(),
+            dumpDocument(parseDocument(text, fresh, html)).toStdString())
             << where(text);
         // The last segment, as the streaming view parses it: a string that grows in the
         // cache's own buffer.
         if (!segments.isEmpty()) {
             const QString &last = segments.last();
-            ASSERT_EQ(dumpDocument(m_lastSegment.update(last, fresh, html)).toStdString(), dumpDocument(parseDocument(last, fresh, html)).toStdString())
+            ASSERT_EQ(dumpDocument(m_lastSegment.update(last, fresh, html)).toStdString(),
+                dumpDocument(parseDocument(last, fresh, html)).toStdString())
                 << where(text);
         }
     }
 
 private:
-    static std::string where(const QString &text) { return "after " + std::to_string(text.size()) + " characters:\n" + text.right(300).toStdString(); }
+    static std::string where(const QString &text)
+    {
+        return "after " + std::to_string(text.size()) + " characters:\n" + text.right(300).toStdString();
+    }
     MarkdownSegmentCache m_segments;
     DefinitionCollector m_collector;
     IncrementalDocument m_document;
@@ -109,9 +116,9 @@ TEST(Incremental, CorpusStreamedInChunks)
 TEST(Incremental, MutatedRepliesStreamedInChunks)
 {
     const QStringList docs = corpus();
-    const QStringList tokens = {"```\n", "~~~\n", "- ", "  - ", "1. ", "> ", "\n\n", "\n", "[a]: /u\n", "[^n]: note\n", "[a]", "[^n]",
-                                "\\[\n", "\\]\n", "<!--\n", "-->\n", "<div>\n", "</div>\n", "<script>\n", "</script>\n", "| a | b |\n|---|---|\n",
-                                "    ", "\t", "x\n===\n", "<details>\n", "</details>\n", "&amp;", "**", "`"};
+    const QStringList tokens = {"```\n", "~~~\n", "- ", "  - ", "1. ", "> ", "\n\n", "\n", "[a]: /u\n", "[^n]: note\n",
+        "[a]", "[^n]", "\\[\n", "\\]\n", "<!--\n", "-->\n", "<div>\n", "</div>\n", "<script>\n", "</script>\n",
+        "| a | b |\n|---|---|\n", "    ", "\t", "x\n===\n", "<details>\n", "</details>\n", "&amp;", "**", "`"};
     QRandomGenerator rng(815);
     for (int round = 0; round < 60; ++round) {
         const QString &base = docs[int(rng.bounded(docs.size()))];
@@ -128,9 +135,9 @@ TEST(Incremental, TextThatChangesInsteadOfGrowingIsTakenWhole)
     const auto &html = MarkdownHtml::defaults();
     Stream s;
     s.feed(QStringLiteral("- a\n- b\n\n[x]: /one\n"));
-    s.feed(QStringLiteral("- a\n- c\n\n[x]: /two\n"));   // an earlier line changed
-    s.feed(QStringLiteral("- a\n"));                       // shorter
-    s.feed(QStringLiteral("- a\r\n- b\r\n"));              // carriage returns
+    s.feed(QStringLiteral("- a\n- c\n\n[x]: /two\n")); // an earlier line changed
+    s.feed(QStringLiteral("- a\n"));                   // shorter
+    s.feed(QStringLiteral("- a\r\n- b\r\n"));          // carriage returns
     s.feed(QStringLiteral("- a\r\n- b\r\n[y]: /u\r\n"));
     s.feed(QString());
     s.feed(QStringLiteral("```\ncode\n"));
@@ -152,7 +159,9 @@ TEST(Incremental, BlocksBeforeTheChangeAreKept)
     const QString head = QStringLiteral("Some text\n# Heading\n- one\n- two\n");
     const QString more = head + QStringLiteral("- three\n"), most = more + QStringLiteral("- four");
     // An item is kept once a later item's marker is not the last line.
-    auto firstItemText = [](const MdDocument &d) { return mdAs<MdUnorderedList>(d.blocks[2])->items[0].children[0].get(); };
+    auto firstItemText = [](const MdDocument &d) {
+        return mdAs<MdUnorderedList>(d.blocks[2])->items[0].children[0].get();
+    };
     {
         IncrementalDocument doc;
         const MdDocument a = doc.update(QString(head), MarkdownDefinitions::empty(), html);
@@ -176,7 +185,8 @@ TEST(Incremental, BlocksBeforeTheChangeAreKept)
         EXPECT_EQ(s3.constData(), s1.constData()); // the segment grew where it was
         EXPECT_EQ(a.blocks[0].get(), c.blocks[0].get());
         EXPECT_EQ(firstItemText(b), firstItemText(c));
-        EXPECT_EQ(dumpDocument(c).toStdString(), dumpDocument(parseDocument(s3, MarkdownDefinitions::empty(), html)).toStdString());
+        EXPECT_EQ(dumpDocument(c).toStdString(),
+            dumpDocument(parseDocument(s3, MarkdownDefinitions::empty(), html)).toStdString());
     }
 }
 
@@ -192,7 +202,8 @@ TEST(Incremental, DefinitionArrivingLaterReachesEarlierBlocks)
     EXPECT_TRUE(doc.lookups().contains(QStringLiteral("l:x")));
     text += QStringLiteral("\n[x]: https://example.com/x\n");
     const MarkdownDefinitions d = defs.update(text, html);
-    EXPECT_EQ(dumpDocument(doc.update(text, d, html)).toStdString(), dumpDocument(parseDocument(text, d, html)).toStdString());
+    EXPECT_EQ(dumpDocument(doc.update(text, d, html)).toStdString(),
+        dumpDocument(parseDocument(text, d, html)).toStdString());
     // Nothing new defined: the collector hands back the very same definitions.
     text += QStringLiteral("more text\n");
     EXPECT_TRUE(defs.update(text, html) == d);

@@ -11,198 +11,198 @@ namespace {
 
 const Case kInlineCases[] = {
     {R"md(**bold**)md",
-     R"md(Bold
+        R"md(Bold
   Text "bold"
 )md"},
     {R"md(***x***)md",
-     R"md(Italic
+        R"md(Italic
   Bold
     Text "x"
 )md"},
     {R"md(a * b * c)md",
-     R"md(Text "a * b * c"
+        R"md(Text "a * b * c"
 )md"},
     {R"md(a**b**c)md",
-     R"md(Text "a"
+        R"md(Text "a"
 Bold
   Text "b"
 Text "c"
 )md"},
     {R"md(_foo_bar)md",
-     R"md(Text "_foo_bar"
+        R"md(Text "_foo_bar"
 )md"},
     {R"md(foo_bar_)md",
-     R"md(Text "foo_bar_"
+        R"md(Text "foo_bar_"
 )md"},
     {R"md(_foo_)md",
-     R"md(Italic
+        R"md(Italic
   Text "foo"
 )md"},
     {R"md(*a **b** c*)md",
-     R"md(Italic
+        R"md(Italic
   Text "a "
   Bold
     Text "b"
   Text " c"
 )md"},
     {R"md(*foo**bar*)md",
-     R"md(Italic
+        R"md(Italic
   Text "foo**bar"
 )md"},
     {R"md(~~gone~~)md",
-     R"md(Strike
+        R"md(Strike
   Text "gone"
 )md"},
     {R"md(~gone~)md",
-     R"md(Text "~gone~"
+        R"md(Text "~gone~"
 )md"},
     {R"md(~~~gone~~~)md",
-     R"md(Text "~~~gone~~~"
+        R"md(Text "~~~gone~~~"
 )md"},
     // Inside a bare URL an underscore after punctuation opens nothing and an entity stays
     // as written; outside it both count again.
     {R"md(see http://x.com/_a_?q=1&amp;r=2 and www.x.org/_b_&lt; &amp; then _c_)md",
-     R"md(Text "see http://x.com/_a_?q=1&amp;r=2 and www.x.org/_b_&lt; & then "
+        R"md(Text "see http://x.com/_a_?q=1&amp;r=2 and www.x.org/_b_&lt; & then "
 Italic
   Text "c"
 )md"},
     {R"md(😀**x**)md",
-     R"md(Text "😀"
+        R"md(Text "😀"
 Bold
   Text "x"
 )md"},
     {R"md([a](b))md",
-     R"md(Link href="b" autolink=false
+        R"md(Link href="b" autolink=false
   Text "a"
 )md"},
     {R"md([a](<b c>))md",
-     R"md(Link href="b c" autolink=false
+        R"md(Link href="b c" autolink=false
   Text "a"
 )md"},
     {R"md([a](b "t"))md",
-     R"md(Link href="b" autolink=false
+        R"md(Link href="b" autolink=false
   Text "a"
 )md"},
     {R"md([a](b (t)))md",
-     R"md(Link href="b" autolink=false
+        R"md(Link href="b" autolink=false
   Text "a"
 )md"},
     {R"md([a](my file.pdf))md",
-     R"md(Link href="my file.pdf" autolink=false
+        R"md(Link href="my file.pdf" autolink=false
   Text "a"
 )md"},
     {R"md([a](b)md",
-     R"md(Text "[a](b"
+        R"md(Text "[a](b"
 )md"},
     {R"md([a](b⏎c))md",
-     R"md(Text "[a](b\nc)"
+        R"md(Text "[a](b\nc)"
 )md"},
     {R"md([[x]])md",
-     R"md(Text "[[x]]"
+        R"md(Text "[[x]]"
 )md"},
     {R"md([a [b] c])md",
-     R"md(Text "[a [b] c]"
+        R"md(Text "[a [b] c]"
 )md"},
     {R"md([a [b](c) d](e))md",
-     R"md(Text "[a "
+        R"md(Text "[a "
 Link href="c" autolink=false
   Text "b"
 Text " d](e)"
 )md"},
     {R"md(![120x80](i.png))md",
-     R"md(Image src="i.png" alt="120x80" width=120 height=80
+        R"md(Image src="i.png" alt="120x80" width=120 height=80
 )md"},
     {R"md(![x](i.png))md",
-     R"md(Image src="i.png" alt="x" width=none height=none
+        R"md(Image src="i.png" alt="x" width=none height=none
 )md"},
     {R"md(![photo](i.png))md",
-     R"md(Image src="i.png" alt="photo" width=none height=none
+        R"md(Image src="i.png" alt="photo" width=none height=none
 )md"},
     {R"md(<note:abc>)md",
-     R"md(Link href="note:abc" autolink=true
+        R"md(Link href="note:abc" autolink=true
   Text "note:abc"
 )md"},
     {R"md(<me@example.com>)md",
-     R"md(Link href="mailto:me@example.com" autolink=true
+        R"md(Link href="mailto:me@example.com" autolink=true
   Text "me@example.com"
 )md"},
     {R"md(<a b>)md",
-     R"md(Text "<a b>"
+        R"md(Text "<a b>"
 )md"},
     {R"md(<x:>)md",
-     R"md(Text "<x:>"
+        R"md(Text "<x:>"
 )md"},
     {R"md(&copy; &copy &#0; &#xD800; &#12345678; &AElig;&DotDot;)md",
-     R"md(Text "© &copy � � &#12345678; Æ⃜"
+        R"md(Text "© &copy � � &#12345678; Æ⃜"
 )md"},
     {R"md(`a`)md",
-     R"md(InlineCode "a"
+        R"md(InlineCode "a"
 )md"},
     {R"md(`` a`b ``)md",
-     R"md(InlineCode "a`b"
+        R"md(InlineCode "a`b"
 )md"},
     {R"md(` `)md",
-     R"md(InlineCode " "
+        R"md(InlineCode " "
 )md"},
     {R"md(```x``)md",
-     R"md(Text "```x``"
+        R"md(Text "```x``"
 )md"},
     {R"md(`a⏎b`)md",
-     R"md(InlineCode "a b"
+        R"md(InlineCode "a b"
 )md"},
     {R"md(\(x^2\))md",
-     R"md(InlineLatex "x^2"
+        R"md(InlineLatex "x^2"
 )md"},
     {R"md(\[ \frac12 \])md",
-     R"md(BlockLatex "\\frac12"
+        R"md(BlockLatex "\\frac12"
 )md"},
     {R"md(\(...\))md",
-     R"md(Text "(...)"
+        R"md(Text "(...)"
 )md"},
     {R"md(\* \a)md",
-     R"md(Text "* \\a"
+        R"md(Text "* \\a"
 )md"},
     {R"md(a\⏎b)md",
-     R"md(Text "a"
+        R"md(Text "a"
 LineBreak
 Text "b"
 )md"},
     {R"md(a  ⏎b)md",
-     R"md(Text "a"
+        R"md(Text "a"
 LineBreak
 Text "b"
 )md"},
     {R"md(a ⏎b)md",
-     R"md(Text "a\nb"
+        R"md(Text "a\nb"
 )md"},
     {R"md([1])md",
-     R"md(SourceTag label=1 url=none
+        R"md(SourceTag label=1 url=none
 )md"},
     {R"md([^n])md",
-     R"md(Text "[^n]"
+        R"md(Text "[^n]"
 )md"},
     {R"md([^a b])md",
-     R"md(Text "[^a b]"
+        R"md(Text "[^a b]"
 )md"},
     {R"md([1](u))md",
-     R"md(Link href="u" autolink=false
+        R"md(Link href="u" autolink=false
   Text "1"
 )md"},
     {R"md(a<!-- note -->b)md",
-     R"md(Text "ab"
+        R"md(Text "ab"
 )md"},
     {R"md(<!-- open)md",
-     R"md(Text "<!-- open"
+        R"md(Text "<!-- open"
 )md"},
     {R"md(<b>x</b>)md",
-     R"md(Bold
+        R"md(Bold
   Text "x"
 )md"},
     {R"md(<b>x)md",
-     R"md(Text "<b>x"
+        R"md(Text "<b>x"
 )md"},
     {R"md(<sup>2</sup><sub>i</sub><mark>m</mark><u>u</u>)md",
-     R"md(Superscript
+        R"md(Superscript
   Text "2"
 Subscript
   Text "i"
@@ -212,60 +212,59 @@ Underline
   Text "u"
 )md"},
     {R"md(<code>&lt;b&gt;</code>)md",
-     R"md(InlineCode "<b>"
+        R"md(InlineCode "<b>"
 )md"},
     {R"md(<kbd>**x**</kbd>)md",
-     R"md(InlineCode "**x**"
+        R"md(InlineCode "**x**"
 )md"},
     {R"md(<a href="u">t</a>)md",
-     R"md(Link href="u" autolink=false
+        R"md(Link href="u" autolink=false
   Text "t"
 )md"},
     {R"md(<a>t</a>)md",
-     R"md(Text "t"
+        R"md(Text "t"
 )md"},
     {R"md(<img src="p.png" width="40">)md",
-     R"md(Image src="p.png" alt="" width=40 height=none
+        R"md(Image src="p.png" alt="" width=40 height=none
 )md"},
     {R"md(<img alt="x">)md",
-     R"md(Text "<img alt=\"x\">"
+        R"md(Text "<img alt=\"x\">"
 )md"},
     {R"md(<br> <br/> </br>)md",
-     R"md(LineBreak
+        R"md(LineBreak
 Text " "
 LineBreak
 Text " "
 LineBreak
 )md"},
     {R"md(<input type="checkbox" checked> <input type="checkbox"> <input type="text">)md",
-     R"md(Text "☑ ☐ <input type=\"text\">"
+        R"md(Text "☑ ☐ <input type=\"text\">"
 )md"},
     {R"md(<hr>)md",
-     R"md(Text "<hr>"
+        R"md(Text "<hr>"
 )md"},
     {R"md(<b><b>x</b></b>)md",
-     R"md(Bold
+        R"md(Bold
   Bold
     Text "x"
 )md"},
     {R"md(<span>in *span*</span>)md",
-     R"md(Text "in "
+        R"md(Text "in "
 Italic
   Text "span"
 )md"},
     {R"md(<script>x</script>y)md",
-     R"md(Text "y"
+        R"md(Text "y"
 )md"},
     {R"md(snake_case_name)md",
-     R"md(Text "snake_case_name"
+        R"md(Text "snake_case_name"
 )md"},
 
 };
 
 TEST(InlineParser, TableOfCases)
 {
-    for (const auto &c : kInlineCases)
-        EXPECT_EQ(mdtest::inl(c.input), c.dump) << "input: " << c.input;
+    for (const auto &c : kInlineCases) EXPECT_EQ(mdtest::inl(c.input), c.dump) << "input: " << c.input;
 }
 
 TEST(InlineParser, SurrogatePairsClassifyAsOneCodePoint)
@@ -278,7 +277,8 @@ TEST(InlineParser, SurrogatePairsClassifyAsOneCodePoint)
 TEST(InlineParser, RawInlineElementsKeepTheirSource)
 {
     EXPECT_EQ(mdtest::inl("a <svg><b>x</b></svg> c"),
-              "Text \"a \"\nCustomBlock type=vellum.html closed=true\n  element tag=svg block=false attrs=[] content=\"<b>x</b>\"\nText \" c\"\n");
+        "Text \"a \"\nCustomBlock type=vellum.html closed=true\n  element "
+        "tag=svg block=false attrs=[] content=\"<b>x</b>\"\nText \" c\"\n");
 }
 
 TEST(InlineParser, OversizedImageSizesAreDropped)
@@ -318,7 +318,7 @@ TEST(CodeSpans, FinderMatchesTheDirectScan)
         auto b = finder.at(i);
         ASSERT_EQ(a.has_value(), b.has_value()) << i;
         if (a) {
-          EXPECT_EQ(a->closeAt, b->closeAt) << i;
+            EXPECT_EQ(a->closeAt, b->closeAt) << i;
         }
     }
     EXPECT_EQ(vellum::codeSpanContent(u" a "), QStringLiteral("a"));
@@ -327,10 +327,7 @@ TEST(CodeSpans, FinderMatchesTheDirectScan)
     EXPECT_FALSE(vellum::isMathBody(u"+ - ( )\t\n"));
 }
 
-TEST(InlineParser, EmptyTextGivesNoNodes)
-{
-    EXPECT_EQ(mdtest::inl(""), "");
-}
+TEST(InlineParser, EmptyTextGivesNoNodes) { EXPECT_EQ(mdtest::inl(""), ""); }
 
 struct DefCase {
     const char *line;
@@ -340,8 +337,9 @@ struct DefCase {
 
 const DefCase kWithDefinitions[] = {
     {"[x] [x][] [t][x]", "[x]: /u",
-     "Link href=\"/u\" autolink=false\n  Text \"x\"\nText \" \"\nLink href=\"/u\" autolink=false\n  Text \"x\"\nText \" \"\n"
-     "Link href=\"/u\" autolink=false\n  Text \"t\"\n"},
+        "Link href=\"/u\" autolink=false\n  Text \"x\"\nText \" \"\nLink href=\"/u\" autolink=false\n  Text "
+        "\"x\"\nText \" \"\n"
+        "Link href=\"/u\" autolink=false\n  Text \"t\"\n"},
     {"[t][y]", "[x]: /u", "Text \"[t][y]\"\n"},
     {"[[x]]", "[x]: /u", "Text \"[\"\nLink href=\"/u\" autolink=false\n  Text \"x\"\nText \"]\"\n"},
     {"[a [b] c]", "[b]: /b", "Text \"[a \"\nLink href=\"/b\" autolink=false\n  Text \"b\"\nText \" c]\"\n"},
@@ -361,7 +359,8 @@ TEST(InlineParser, ReferencesResolveAgainstDefinitions)
 TEST(InlineParser, PlainTextDropsMarkup)
 {
     const auto &html = vellum::MarkdownHtml::defaults();
-    const auto nodes = vellum::parseInline(QStringLiteral("a **b** `c` [d](u) ![e](i) [7]"), vellum::MarkdownDefinitions::empty(), html);
+    const auto nodes = vellum::parseInline(
+        QStringLiteral("a **b** `c` [d](u) ![e](i) [7]"), vellum::MarkdownDefinitions::empty(), html);
     EXPECT_EQ(vellum::plainText(nodes), QStringLiteral("a b c d e [7]"));
 }
 

@@ -30,20 +30,21 @@ TEST(StreamSegments, TableOfCases)
         {"[^n]: note⏎⏎  more", {"[^n]: note", "  more"}},
         {"\\[⏎a⏎⏎b⏎\\]⏎⏎c", {"\\[\na\n\nb\n\\]", "c"}},
         {"<!--⏎a⏎⏎b -->⏎⏎c", {"<!--\na\n\nb -->", "c"}},
-        {"<table>⏎<tr>⏎⏎<td>x</td>⏎⏎</tr>⏎</table>⏎⏎after", {"<table>\n<tr>\n\n<td>x</td>\n\n</tr>\n</table>", "after"}},
+        {"<table>⏎<tr>⏎⏎<td>x</td>⏎⏎</tr>⏎</table>⏎⏎after",
+            {"<table>\n<tr>\n\n<td>x</td>\n\n</tr>\n</table>", "after"}},
         {"<div>⏎<div>⏎⏎</div>⏎⏎</div>⏎⏎z", {"<div>\n<div>", "</div>", "</div>", "z"}},
         {"<ul>⏎<ul>⏎⏎</ul>⏎⏎</ul>⏎⏎z", {"<ul>\n<ul>\n\n</ul>\n\n</ul>", "z"}},
         {"   ~~~⏎⏎~~~⏎⏎x", {"   ~~~\n\n~~~", "x"}},
         {"", {}},
         {"⏎⏎", {}},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(split(c.text), c.segments) << c.text;
+    for (const auto &c : cases) EXPECT_EQ(split(c.text), c.segments) << c.text;
 }
 
 TEST(StreamSegments, CarriageReturnsSplitLikeLineFeeds)
 {
-    EXPECT_EQ(splitStreamSegments(QStringLiteral("a\r\n\r\nb\rc"), MarkdownHtml::defaults()), (QStringList{"a", "b\nc"}));
+    EXPECT_EQ(
+        splitStreamSegments(QStringLiteral("a\r\n\r\nb\rc"), MarkdownHtml::defaults()), (QStringList{"a", "b\nc"}));
 }
 
 TEST(StreamSegments, MarkerHelpers)
@@ -113,7 +114,8 @@ TEST(SegmentCache, GrowingPrefixesKeepCompleteSegmentsAndTrees)
         for (qsizetype k = 0; k + 1 < segs.size(); ++k) {
             ASSERT_LT(k, whole.size()) << "prefix length " << n;
             ASSERT_EQ(segs[k], whole[k]) << "prefix length " << n;
-            EXPECT_EQ(dumpDocument(parseDocument(segs[k], fullDefs, html)), wholeDumps.value(segs[k])) << "prefix length " << n;
+            EXPECT_EQ(dumpDocument(parseDocument(segs[k], fullDefs, html)), wholeDumps.value(segs[k]))
+                << "prefix length " << n;
         }
         // The tree of a partial text never depends on anything but the text.
         if (!segs.isEmpty()) parseDocument(segs.last(), MarkdownDefinitions::collect(prefix, html), html);
@@ -124,10 +126,10 @@ TEST(SegmentCache, GrowingPrefixesKeepCompleteSegmentsAndTrees)
 TEST(SegmentCache, RandomRepliesKeepCompleteSegmentsAtEveryPrefix)
 {
     const auto &html = MarkdownHtml::defaults();
-    const QStringList snippets = {"Para text *em*\n", "\n", "\n\n", "- item\n", "  indented more\n", "    four spaces\n", "1. one\n",
-                                  "```\n", "~~~py\n", "code line\n", "\\[\n", "x^2\n", "\\]\n", "<!-- c\n", "end -->\n",
-                                  "<table>\n", "<tr><td>a</td></tr>\n", "</table>\n", "<div>\n", "</div>\n", "[^n]: note\n",
-                                  "> quote\n", "| a | b |\n", "|---|---|\n", "# Head\n", "<ul>\n", "</ul>\n", "\t- tabbed\n"};
+    const QStringList snippets = {"Para text *em*\n", "\n", "\n\n", "- item\n", "  indented more\n",
+        "    four spaces\n", "1. one\n", "```\n", "~~~py\n", "code line\n", "\\[\n", "x^2\n", "\\]\n", "<!-- c\n",
+        "end -->\n", "<table>\n", "<tr><td>a</td></tr>\n", "</table>\n", "<div>\n", "</div>\n", "[^n]: note\n",
+        "> quote\n", "| a | b |\n", "|---|---|\n", "# Head\n", "<ul>\n", "</ul>\n", "\t- tabbed\n"};
     QRandomGenerator rng(42);
     for (int round = 0; round < 40; ++round) {
         QString reply;
@@ -151,11 +153,19 @@ TEST(SegmentCache, RandomRepliesKeepCompleteSegmentsAtEveryPrefix)
 
 // The open-fence check on a growing text reads on from its last line, and agrees with a
 // check of the whole text after every piece, also when the text is replaced.
-TEST(OpenFenceScan, AgreesWithAWholeCheckAsTheTextGrowsOrChanges) {
+TEST(OpenFenceScan, AgreesWithAWholeCheckAsTheTextGrowsOrChanges)
+{
     const QString pieces[] = {
-        QStringLiteral("Intro\n"), QStringLiteral("``"), QStringLiteral("`py"), QStringLiteral("thon\nx = 1\n"),
-        QStringLiteral("``"), QStringLiteral("`\n"), QStringLiteral("> ~~~\n> inside\n"), QStringLiteral("> ~~"),
-        QStringLiteral("~\nafter\n````\n```\n"), QStringLiteral("still open"),
+        QStringLiteral("Intro\n"),
+        QStringLiteral("``"),
+        QStringLiteral("`py"),
+        QStringLiteral("thon\nx = 1\n"),
+        QStringLiteral("``"),
+        QStringLiteral("`\n"),
+        QStringLiteral("> ~~~\n> inside\n"),
+        QStringLiteral("> ~~"),
+        QStringLiteral("~\nafter\n````\n```\n"),
+        QStringLiteral("still open"),
     };
     OpenFenceScan scan;
     QString text;

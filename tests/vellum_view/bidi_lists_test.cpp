@@ -18,7 +18,8 @@ using namespace vellum;
 
 namespace {
 
-VellumConfig config(Qt::LayoutDirection dir = Qt::LeftToRight) {
+VellumConfig config(Qt::LayoutDirection dir = Qt::LeftToRight)
+{
     VellumConfig c;
     c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
     c.style = c.look->body;
@@ -27,16 +28,20 @@ VellumConfig config(Qt::LayoutDirection dir = Qt::LeftToRight) {
     return c;
 }
 
-RunPtr box(int w, const QString &name) {
-    return inlineViewRun([w, name](double) {
-        auto *b = new QWidget;
-        b->setObjectName(name);
-        b->setFixedSize(w, 10);
-        return b;
-    }, InlineAlign::baseline);
+RunPtr box(int w, const QString &name)
+{
+    return inlineViewRun(
+        [w, name](double) {
+            auto *b = new QWidget;
+            b->setObjectName(name);
+            b->setFixedSize(w, 10);
+            return b;
+        },
+        InlineAlign::baseline);
 }
 
-std::unique_ptr<BidiText> paragraph(const Runs &runs, const VellumConfig &c, int width) {
+std::unique_ptr<BidiText> paragraph(const Runs &runs, const VellumConfig &c, int width)
+{
     auto p = std::make_unique<BidiText>(textRun(QString(), c.style, runs), c.textDirection, 1.0);
     vt::layOut(p.get(), width);
     return p;
@@ -44,27 +49,34 @@ std::unique_ptr<BidiText> paragraph(const Runs &runs, const VellumConfig &c, int
 
 } // namespace
 
-TEST(BidiText, PlaceholdersOfARightToLeftLineComeInVisualOrder) {
+TEST(BidiText, PlaceholdersOfARightToLeftLineComeInVisualOrder)
+{
     const VellumConfig c = config(Qt::RightToLeft);
     auto p = paragraph({textRun(QStringLiteral("نص ")), box(20, QStringLiteral("p0")), textRun(QStringLiteral(" و ")),
-                        box(20, QStringLiteral("p1"))},
-                       c, 400);
+                           box(20, QStringLiteral("p1"))},
+        c, 400);
     QWidget *p0 = p->findChild<QWidget *>(QStringLiteral("p0")), *p1 = p->findChild<QWidget *>(QStringLiteral("p1"));
     ASSERT_TRUE(p0 && p1);
     // Read from the left edge: p1 first, then p0.
     EXPECT_LT(p1->geometry().left(), p0->geometry().left());
     EXPECT_GT(p0->geometry().right(), 200);
     // Adjacent placeholders keep their order.
-    auto q = paragraph({textRun(QStringLiteral("نص ")), box(20, QStringLiteral("a")), box(20, QStringLiteral("b"))}, c, 400);
-    EXPECT_LT(q->findChild<QWidget *>(QStringLiteral("b"))->geometry().left(), q->findChild<QWidget *>(QStringLiteral("a"))->geometry().left());
-    auto l = paragraph({textRun(QStringLiteral("text ")), box(20, QStringLiteral("a")), box(20, QStringLiteral("b"))}, config(), 400);
-    EXPECT_LT(l->findChild<QWidget *>(QStringLiteral("a"))->geometry().left(), l->findChild<QWidget *>(QStringLiteral("b"))->geometry().left());
+    auto q =
+        paragraph({textRun(QStringLiteral("نص ")), box(20, QStringLiteral("a")), box(20, QStringLiteral("b"))}, c, 400);
+    EXPECT_LT(q->findChild<QWidget *>(QStringLiteral("b"))->geometry().left(),
+        q->findChild<QWidget *>(QStringLiteral("a"))->geometry().left());
+    auto l = paragraph(
+        {textRun(QStringLiteral("text ")), box(20, QStringLiteral("a")), box(20, QStringLiteral("b"))}, config(), 400);
+    EXPECT_LT(l->findChild<QWidget *>(QStringLiteral("a"))->geometry().left(),
+        l->findChild<QWidget *>(QStringLiteral("b"))->geometry().left());
 }
 
-TEST(BidiText, ARightBoxEdgeIsOutsideTheRun) {
+TEST(BidiText, ARightBoxEdgeIsOutsideTheRun)
+{
     VellumConfig c = config();
     c.onLinkTap = [](const QString &, const QString &) {};
-    const Runs runs = renderDocument(parseMarkdown(QStringLiteral("[link](https://a.b)xyz"), MarkdownHtml::defaults()), c);
+    const Runs runs =
+        renderDocument(parseMarkdown(QStringLiteral("[link](https://a.b)xyz"), MarkdownHtml::defaults()), c);
     auto p = paragraph(runs, c, 400);
     ASSERT_EQ(p->tapRanges().size(), 1u);
     const QRectF b = p->rangeRects(p->tapRanges()[0].start, p->tapRanges()[0].end).front();
@@ -73,11 +85,13 @@ TEST(BidiText, ARightBoxEdgeIsOutsideTheRun) {
     EXPECT_EQ(p->runAt(QPointF(b.right(), b.center().y())), nullptr);
 }
 
-TEST(BidiText, CodeOverThreeLinesHasPaddingAndCornersOnlyAtItsEnds) {
+TEST(BidiText, CodeOverThreeLinesHasPaddingAndCornersOnlyAtItsEnds)
+{
     const VellumConfig c = config();
-    const Runs runs = renderDocument(parseMarkdown(QStringLiteral("Lead `aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii` tail"),
-                                                   MarkdownHtml::defaults()),
-                                     c);
+    const Runs runs =
+        renderDocument(parseMarkdown(QStringLiteral("Lead `aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii` tail"),
+                           MarkdownHtml::defaults()),
+            c);
     auto p = paragraph(runs, c, 140);
     ASSERT_EQ(p->codeRanges().size(), 1u);
     const auto boxes = p->codeBoxes(0);
@@ -92,14 +106,16 @@ TEST(BidiText, CodeOverThreeLinesHasPaddingAndCornersOnlyAtItsEnds) {
     for (int i = 1; i < boxes.size(); ++i) EXPECT_GT(boxes[i].rect.top(), boxes[i - 1].rect.top());
 }
 
-TEST(Lists, ItemsAreSeparatedByLineBreaksAndNumberedFromTheirStart) {
+TEST(Lists, ItemsAreSeparatedByLineBreaksAndNumberedFromTheirStart)
+{
     const VellumConfig c = config();
     const Runs bullets = renderDocument(parseMarkdown(QStringLiteral("- a\n- b\n- c"), MarkdownHtml::defaults()), c);
     ASSERT_EQ(bullets.size(), 5u);
     EXPECT_EQ(bullets[1]->text, QStringLiteral("\n"));
     EXPECT_EQ(bullets[0]->kind, RunKind::revealable);
 
-    const Runs numbered = renderDocument(parseMarkdown(QStringLiteral("3. a\n4. b\n5. c"), MarkdownHtml::defaults()), c);
+    const Runs numbered =
+        renderDocument(parseMarkdown(QStringLiteral("3. a\n4. b\n5. c"), MarkdownHtml::defaults()), c);
     QStringList markers;
     for (const RunPtr &r : numbered)
         if (const vellum::Run *b = singleBlock({r})) {
@@ -109,9 +125,11 @@ TEST(Lists, ItemsAreSeparatedByLineBreaksAndNumberedFromTheirStart) {
     EXPECT_EQ(markers, (QStringList{QStringLiteral("3."), QStringLiteral("4."), QStringLiteral("5.")}));
 }
 
-TEST(Lists, FootnotesAreANumberedListAndTasksCarryTheirMark) {
+TEST(Lists, FootnotesAreANumberedListAndTasksCarryTheirMark)
+{
     const VellumConfig c = config();
-    const Runs runs = renderDocument(parseMarkdown(QStringLiteral("Text[^a].\n\n[^a]: The note."), MarkdownHtml::defaults()), c);
+    const Runs runs =
+        renderDocument(parseMarkdown(QStringLiteral("Text[^a].\n\n[^a]: The note."), MarkdownHtml::defaults()), c);
     std::unique_ptr<QWidget> item;
     for (const RunPtr &r : runs)
         if (const vellum::Run *b = singleBlock({r})) item.reset(b->view(1.0));
@@ -119,14 +137,16 @@ TEST(Lists, FootnotesAreANumberedListAndTasksCarryTheirMark) {
     EXPECT_EQ(item->property("marker").toString(), QStringLiteral("1."));
 
     for (bool on : {true, false}) {
-        const Runs t = renderDocument(parseMarkdown(on ? QStringLiteral("[x] done") : QStringLiteral("[ ] open"), MarkdownHtml::defaults()), c);
+        const Runs t = renderDocument(
+            parseMarkdown(on ? QStringLiteral("[x] done") : QStringLiteral("[ ] open"), MarkdownHtml::defaults()), c);
         std::unique_ptr<QWidget> w(singleBlock(t)->view(1.0));
         EXPECT_EQ(w->objectName(), QStringLiteral("vellumTaskItem"));
         EXPECT_EQ(w->property("checked").toBool(), on);
     }
 }
 
-TEST(Lists, MarkerWidthsAreCachedUpTo128) {
+TEST(Lists, MarkerWidthsAreCachedUpTo128)
+{
     QFont f;
     for (int i = 0; i < 300; ++i) markerWidth(QString::number(i) + QLatin1Char('.'), f);
     EXPECT_EQ(markerCacheSize(), kMarkerCacheLimit);
@@ -135,7 +155,8 @@ TEST(Lists, MarkerWidthsAreCachedUpTo128) {
 
 // Sixteen levels of quotes and lists at a narrow width leave the innermost content no
 // room: the layout gives it 0, never a negative width, and nothing is drawn outside.
-TEST(Lists, AtTheNestingLimitContentGetsZeroNeverLess) {
+TEST(Lists, AtTheNestingLimitContentGetsZeroNeverLess)
+{
     QString text;
     for (int i = 0; i < 16; ++i) text += QString(i * 2, QLatin1Char(' ')) + QStringLiteral("- level %1\n").arg(i);
     QString quotes;
@@ -151,17 +172,21 @@ TEST(Lists, AtTheNestingLimitContentGetsZeroNeverLess) {
     for (QWidget *w : v.findChildren<QWidget *>()) EXPECT_GE(w->width(), 0);
 }
 
-TEST(BidiText, AnInlineViewWithABaselineSitsOnTheTextBaseline) {
+TEST(BidiText, AnInlineViewWithABaselineSitsOnTheTextBaseline)
+{
     const VellumConfig c = config();
     // 24 high with its baseline 16 from the top: 8 of it hang below the text's baseline.
-    auto formula = inlineViewRun([](double) {
-        auto *b = new QWidget;
-        b->setObjectName(QStringLiteral("formula"));
-        b->setFixedSize(30, 24);
-        b->setProperty("vellumBaseline", 16);
-        return b;
-    }, InlineAlign::baseline);
-    auto p = paragraph({textRun(QStringLiteral("Area ")), formula, textRun(QStringLiteral(" then more text on the line"))}, c, 600);
+    auto formula = inlineViewRun(
+        [](double) {
+            auto *b = new QWidget;
+            b->setObjectName(QStringLiteral("formula"));
+            b->setFixedSize(30, 24);
+            b->setProperty("vellumBaseline", 16);
+            return b;
+        },
+        InlineAlign::baseline);
+    auto p = paragraph(
+        {textRun(QStringLiteral("Area ")), formula, textRun(QStringLiteral(" then more text on the line"))}, c, 600);
     QWidget *f = p->findChild<QWidget *>(QStringLiteral("formula"));
     ASSERT_NE(f, nullptr);
     const QTextLine line = p->document()->firstBlock().layout()->lineAt(0);
@@ -174,22 +199,26 @@ TEST(BidiText, AnInlineViewWithABaselineSitsOnTheTextBaseline) {
     auto q = paragraph({textRun(QStringLiteral("Area ")), box(20, QStringLiteral("plain"))}, c, 600);
     QWidget *plain = q->findChild<QWidget *>(QStringLiteral("plain"));
     const QTextLine ql = q->document()->firstBlock().layout()->lineAt(0);
-    EXPECT_NEAR(plain->geometry().bottom() + 1, q->document()->firstBlock().layout()->position().y() + ql.y() + ql.ascent(), 1.0);
+    EXPECT_NEAR(plain->geometry().bottom() + 1,
+        q->document()->firstBlock().layout()->position().y() + ql.y() + ql.ascent(), 1.0);
 }
 
-TEST(BidiText, AnInlineViewTakesItsWidthInTheLineWhateverWidthCameFirst) {
+TEST(BidiText, AnInlineViewTakesItsWidthInTheLineWhateverWidthCameFirst)
+{
     // Paragraphs take the width the last one got before their first layout; one laid out at
     // exactly that width must still make room for its inline views, and put them in it.
     for (Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
         SCOPED_TRACE(dir == Qt::RightToLeft ? "right to left" : "left to right");
         const VellumConfig c = config(dir);
         const QString before = dir == Qt::RightToLeft ? QStringLiteral("المعادلة ") : QStringLiteral("The formula ");
-        const QString after = dir == Qt::RightToLeft ? QStringLiteral(" تعطي الضغط") : QStringLiteral(" gives the pressure");
+        const QString after =
+            dir == Qt::RightToLeft ? QStringLiteral(" تعطي الضغط") : QStringLiteral(" gives the pressure");
         for (int width : {300, 688}) {
             auto first = paragraph({textRun(QStringLiteral("x"))}, c, width); // the width the next one starts at
             // Asked its height, then sized and shown, at that one width (as a reply's column does).
-            auto p = std::make_unique<BidiText>(textRun(QString(), c.style, {textRun(before), box(120, QStringLiteral("f")), textRun(after)}),
-                                                dir, 1.0);
+            auto p = std::make_unique<BidiText>(
+                textRun(QString(), c.style, {textRun(before), box(120, QStringLiteral("f")), textRun(after)}), dir,
+                1.0);
             p->resize(width, p->heightForWidth(width));
             p->show();
             QApplication::processEvents();
@@ -203,12 +232,14 @@ TEST(BidiText, AnInlineViewTakesItsWidthInTheLineWhateverWidthCameFirst) {
             EXPECT_GE(f->geometry().left(), 0);
             EXPECT_LE(f->geometry().right(), width);
             // The word before keeps its place beside the view, not under it.
-            for (const QRectF &r : p->rangeRects(0, at - 1)) EXPECT_FALSE(r.intersects(QRectF(f->geometry()))) << r.left() << " " << r.right();
+            for (const QRectF &r : p->rangeRects(0, at - 1))
+                EXPECT_FALSE(r.intersects(QRectF(f->geometry()))) << r.left() << " " << r.right();
         }
     }
 }
 
-TEST(BidiText, EachRunKeepsItsOwnStyleAndTheApplicationFontOfItsTime) {
+TEST(BidiText, EachRunKeepsItsOwnStyleAndTheApplicationFontOfItsTime)
+{
     // Paragraphs share the formats of the styles they use: styles that differ in one field
     // keep apart, and a style whose family is unset follows the application font as it is
     // when the paragraph is made.
@@ -221,7 +252,8 @@ TEST(BidiText, EachRunKeepsItsOwnStyleAndTheApplicationFontOfItsTime) {
         at.setPosition(position + 1);
         return at.charFormat();
     };
-    const Runs runs{textRun(QStringLiteral("ab"), red), textRun(QStringLiteral("cd"), blue), textRun(QStringLiteral("ef"), big)};
+    const Runs runs{
+        textRun(QStringLiteral("ab"), red), textRun(QStringLiteral("cd"), blue), textRun(QStringLiteral("ef"), big)};
     auto p = paragraph(runs, config(), 400);
     EXPECT_EQ(formatAt(*p, 0).foreground().color(), *red.color);
     EXPECT_EQ(formatAt(*p, 2).foreground().color(), *blue.color);

@@ -17,7 +17,8 @@ using namespace vellum;
 
 namespace {
 
-VellumConfig config(std::shared_ptr<ViewServices> s) {
+VellumConfig config(std::shared_ptr<ViewServices> s)
+{
     VellumConfig c;
     c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
     c.style = c.look->body;
@@ -25,12 +26,15 @@ VellumConfig config(std::shared_ptr<ViewServices> s) {
     return c;
 }
 
-bool coloured(const CodeRuns &runs) {
-    return std::any_of(runs.begin(), runs.end(), [](const CodeRun &r) { return r.format.has_value() && r.format->hasProperty(QTextFormat::ForegroundBrush); });
+bool coloured(const CodeRuns &runs)
+{
+    return std::any_of(runs.begin(), runs.end(),
+        [](const CodeRun &r) { return r.format.has_value() && r.format->hasProperty(QTextFormat::ForegroundBrush); });
 }
 
 std::unique_ptr<CodeField> field(const QString &lang, const QString &code, const VellumConfig &c, bool open = false,
-                                 std::optional<bool> whileOpen = std::nullopt) {
+    std::optional<bool> whileOpen = std::nullopt)
+{
     CodeBlockStyle st;
     st.highlightWhileOpen = whileOpen;
     st = st.resolve(c.palette());
@@ -41,13 +45,15 @@ const QString kPython = QStringLiteral("def f(x):\n    return x + 1  # add\n");
 
 } // namespace
 
-TEST(CodeBlock, FencesFindGrammarsByNameAndAliasNotByExtension) {
+TEST(CodeBlock, FencesFindGrammarsByNameAndAliasNotByExtension)
+{
     const VellumConfig c = config(vt::fakeServices());
     struct Case {
         const char *lang;
         bool coloured;
     };
-    for (const Case &k : std::vector<Case>{{"python", true}, {"PYTHON3", true}, {"Python3", true}, {"pyw", false}, {"", false}}) {
+    for (const Case &k :
+        std::vector<Case>{{"python", true}, {"PYTHON3", true}, {"Python3", true}, {"pyw", false}, {"", false}}) {
         auto f = field(QString::fromLatin1(k.lang), kPython, c);
         EXPECT_EQ(coloured(f->runs()), k.coloured) << k.lang;
     }
@@ -56,13 +62,15 @@ TEST(CodeBlock, FencesFindGrammarsByNameAndAliasNotByExtension) {
     EXPECT_TRUE(coloured(sh->runs()));
 }
 
-TEST(CodeBlock, LabelsNameTheLanguageOrSayCode) {
+TEST(CodeBlock, LabelsNameTheLanguageOrSayCode)
+{
     const VellumConfig c = config(vt::fakeServices());
     EXPECT_EQ(field(QString(), QStringLiteral("x"), c)->label(), QStringLiteral("Code"));
     EXPECT_EQ(field(QStringLiteral("yaml"), QStringLiteral("a: 1"), c)->label(), QStringLiteral("yaml"));
 }
 
-TEST(CodeBlock, OpenBlocksAreColouredUnlessTheStyleForbidsIt) {
+TEST(CodeBlock, OpenBlocksAreColouredUnlessTheStyleForbidsIt)
+{
     const VellumConfig c = config(vt::fakeServices());
     EXPECT_TRUE(coloured(field(QStringLiteral("python"), kPython, c, true)->runs()));
     auto plain = field(QStringLiteral("python"), kPython, c, true, false);
@@ -70,7 +78,8 @@ TEST(CodeBlock, OpenBlocksAreColouredUnlessTheStyleForbidsIt) {
     EXPECT_EQ(plain->label(), QStringLiteral("python"));
 }
 
-TEST(CodeBlock, LightAndDarkColourDifferently) {
+TEST(CodeBlock, LightAndDarkColourDifferently)
+{
     VellumConfig light = config(vt::fakeServices());
     VellumConfig dark = light;
     dark.look = std::make_shared<const VellumLook>(VellumLook::defaults(true));
@@ -81,7 +90,8 @@ TEST(CodeBlock, LightAndDarkColourDifferently) {
     EXPECT_NE(ca, cb);
 }
 
-TEST(CodeBlock, CopyShowsCopiedForTwoSecondsAndQuickTapsCopyOnce) {
+TEST(CodeBlock, CopyShowsCopiedForTwoSecondsAndQuickTapsCopyOnce)
+{
     std::shared_ptr<FakeVellumTimers> timers;
     const VellumConfig c = config(vt::fakeServices(&timers));
     auto f = field(QStringLiteral("python"), kPython, c);
@@ -104,7 +114,8 @@ TEST(CodeBlock, CopyShowsCopiedForTwoSecondsAndQuickTapsCopyOnce) {
     EXPECT_EQ(button->toolTip(), QStringLiteral("Copy code"));
 }
 
-TEST(CodeBlock, ALongLineScrollsSidewaysAndTheHeaderStays) {
+TEST(CodeBlock, ALongLineScrollsSidewaysAndTheHeaderStays)
+{
     const VellumConfig c = config(vt::fakeServices());
     auto f = field(QStringLiteral("python"), QStringLiteral("x = ") + QString(2000, QLatin1Char('9')), c);
     vt::layOut(f.get(), 400);
@@ -119,7 +130,8 @@ TEST(CodeBlock, ALongLineScrollsSidewaysAndTheHeaderStays) {
 // A 3,000-line block streamed line by line used to be coloured in full on every chunk. Now
 // an open block is coloured again only when its plain tail reaches half the coloured part,
 // so the total work stays within a few highlights of the final block.
-TEST(CodeBlock, AStreamedOpenBlockIsNotColouredInFullOnEveryChunk) {
+TEST(CodeBlock, AStreamedOpenBlockIsNotColouredInFullOnEveryChunk)
+{
     CodeHighlightCache cache;
     QString code;
     qint64 charactersHighlighted = 0;
@@ -140,7 +152,8 @@ TEST(CodeBlock, AStreamedOpenBlockIsNotColouredInFullOnEveryChunk) {
     EXPECT_EQ(cache.runs(QStringLiteral("python"), code, false, false), closed);
 }
 
-TEST(CodeBlock, HeaderPillAndCopyButtonAreFilledWithTheHighestSurface) {
+TEST(CodeBlock, HeaderPillAndCopyButtonAreFilledWithTheHighestSurface)
+{
     const VellumConfig c = config(vt::fakeServices());
     auto f = field(QStringLiteral("python"), kPython, c);
     vt::layOut(f.get(), 400);
@@ -157,7 +170,8 @@ TEST(CodeBlock, HeaderPillAndCopyButtonAreFilledWithTheHighestSurface) {
 
 namespace {
 // The runs as (text, foreground) pieces, merged where neighbours look alike.
-std::vector<std::pair<QString, QString>> looks(const CodeRuns &runs) {
+std::vector<std::pair<QString, QString>> looks(const CodeRuns &runs)
+{
     std::vector<std::pair<QString, QString>> out;
     for (const CodeRun &r : runs) {
         const QString colour = r.format && r.format->hasProperty(QTextFormat::ForegroundBrush)
@@ -177,13 +191,17 @@ std::vector<std::pair<QString, QString>> looks(const CodeRuns &runs) {
 // every one each run shown looks as colouring the shown code in one pass makes it look: the
 // whole code, or the part before a plain tail. Strings and comments run over lines, the
 // state at a line start can be a stack of regions, and html embeds other grammars.
-TEST(CodeBlock, ResumedColouringMatchesColouringInOnePass) {
+TEST(CodeBlock, ResumedColouringMatchesColouringInOnePass)
+{
     const std::pair<const char *, const char *> samples[] = {
-        {"python", "import os\n\ndef f(x):\n    \"\"\"A doc string\n    over lines\n    \"\"\"\n    return x + 1  # add\n\n"
-                   "class A:\n    s = '''raw\ntext'''\n    n = 0x1F\n"},
-        {"javascript", "const a = `tpl\n${x}\nend`;\n/* long\ncomment */\nfunction g(y) {\n  return y * 2; // twice\n}\n"},
+        {"python",
+            "import os\n\ndef f(x):\n    \"\"\"A doc string\n    over lines\n    \"\"\"\n    return x + 1  # add\n\n"
+            "class A:\n    s = '''raw\ntext'''\n    n = 0x1F\n"},
+        {"javascript",
+            "const a = `tpl\n${x}\nend`;\n/* long\ncomment */\nfunction g(y) {\n  return y * 2; // twice\n}\n"},
         {"cpp", "#include <vector>\n/* a\n * b\n */\nint main() {\n  auto s = R\"(raw\nstring)\";\n  return 0;\n}\n"},
-        {"html", "<p class=\"a\">text</p>\n<script>\nvar s = `tpl\n${x}\nend`;\n/* c\n */\n</script>\n<style>\na { color: red; }\n"
+        {"html", "<p class=\"a\">text</p>\n<script>\nvar s = `tpl\n${x}\nend`;\n/* c\n */\n</script>\n<style>\na { "
+                 "color: red; }\n"
                  "</style>\n<!-- a\ncomment -->\n"},
         {"bash", "echo \"one\ntwo\"\ncat <<EOF\nhere $x\nEOF\nls -la # list\n"},
     };

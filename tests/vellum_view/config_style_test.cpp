@@ -8,7 +8,8 @@
 
 using namespace vellum;
 
-TEST(VellumSource, NormalisesLineEndsTrimsAndMendsSurrogates) {
+TEST(VellumSource, NormalisesLineEndsTrimsAndMendsSurrogates)
+{
     struct Case {
         QString in, out;
     };
@@ -29,21 +30,24 @@ TEST(VellumSource, NormalisesLineEndsTrimsAndMendsSurrogates) {
     }
 }
 
-TEST(VellumSource, WellFormedTextIsTheSameString) {
+TEST(VellumSource, WellFormedTextIsTheSameString)
+{
     const QString text = QString::fromUtf8("pairs only \xF0\x9F\x98\x80 here");
     const QString out = wellFormed(text);
     EXPECT_EQ(out, text);
     EXPECT_TRUE(out.isSharedWith(text)); // no copy when nothing is mended
 }
 
-TEST(VellumEntry, TheStreamingViewGetsTheNormalisedTextAndTheInstalledBuilder) {
+TEST(VellumEntry, TheStreamingViewGetsTheNormalisedTextAndTheInstalledBuilder)
+{
     int built = 0;
     installVellumHooks({[&](const std::vector<CustomTableRow> &, const VellumTextStyle &, const VellumConfig &) {
                             ++built;
                             return new QWidget;
                         },
-                        {}});
-    Vellum v(Qt::RightToLeft, QStringLiteral("a\r\nb\rc\n\n|x|y|\n|-|-|\n|1|2|\n"), {}, {}, false, nullptr, vt::fakeServices());
+        {}});
+    Vellum v(Qt::RightToLeft, QStringLiteral("a\r\nb\rc\n\n|x|y|\n|-|-|\n|1|2|\n"), {}, {}, false, nullptr,
+        vt::fakeServices());
     EXPECT_EQ(v.streamingView()->text(), QStringLiteral("a\nb\nc\n\n|x|y|\n|-|-|\n|1|2|"));
     EXPECT_EQ(v.streamingView()->config().textDirection, Qt::RightToLeft);
     EXPECT_FALSE(v.streamingView()->config().blocksRenderDirectly);
@@ -52,12 +56,15 @@ TEST(VellumEntry, TheStreamingViewGetsTheNormalisedTextAndTheInstalledBuilder) {
     installVellumHooks({});
 }
 
-TEST(VellumConfigSame, CallbacksDoNotCountTheRestDoes) {
+TEST(VellumConfigSame, CallbacksDoNotCountTheRestDoes)
+{
     VellumConfig a;
     a.style.size = 14;
     VellumConfig b = a;
     b.onLinkTap = [](const QString &, const QString &) {};
-    b.tableBuilder = [](const std::vector<CustomTableRow> &, const VellumTextStyle &, const VellumConfig &) { return nullptr; };
+    b.tableBuilder = [](const std::vector<CustomTableRow> &, const VellumTextStyle &, const VellumConfig &) {
+        return nullptr;
+    };
     EXPECT_TRUE(a.isSame(b));
     VellumTextStyle bigger = a.style;
     bigger.size = 15;
@@ -72,7 +79,8 @@ TEST(VellumConfigSame, CallbacksDoNotCountTheRestDoes) {
     EXPECT_TRUE(bool(b.copyWith(bigger).tableBuilder));
 }
 
-TEST(ElementStyles, InlineCodeByBrightness) {
+TEST(ElementStyles, InlineCodeByBrightness)
+{
     const InlineCodeStyle dark = InlineCodeStyle{}.resolve(VellumPalette::darkPalette());
     const InlineCodeStyle light = InlineCodeStyle{}.resolve(VellumPalette::light());
     EXPECT_NEAR(dark.backgroundColor->alphaF(), 0.14, 0.005);
@@ -82,7 +90,8 @@ TEST(ElementStyles, InlineCodeByBrightness) {
     EXPECT_EQ(dark.backgroundColor->rgb(), VellumPalette::darkPalette().onSurface.rgb());
 }
 
-TEST(ElementStyles, InlineCodeAppliedToAStyle) {
+TEST(ElementStyles, InlineCodeAppliedToAStyle)
+{
     const InlineCodeStyle code = InlineCodeStyle{}.resolve(VellumPalette::light());
     VellumTextStyle s;
     s.size = 14;
@@ -95,7 +104,8 @@ TEST(ElementStyles, InlineCodeAppliedToAStyle) {
     EXPECT_FALSE(monoFamily().isEmpty());
 }
 
-TEST(ElementStyles, WarningAlertOnALightScheme) {
+TEST(ElementStyles, WarningAlertOnALightScheme)
+{
     const AlertStyle w = AlertStyle{}.resolve(MarkdownAlertKind::warning, VellumPalette::light());
     EXPECT_EQ(w.accent->rgba(), 0xFF9A6700u);
     EXPECT_EQ(w.background->rgb(), QColor::fromRgba(0xFF9A6700).rgb());
@@ -106,12 +116,15 @@ TEST(ElementStyles, WarningAlertOnALightScheme) {
     EXPECT_NEAR(n.background->alphaF(), 0.12, 0.005);
 }
 
-TEST(ElementStyles, ResolvedStylesAreEqualAndHashAlike) {
+TEST(ElementStyles, ResolvedStylesAreEqualAndHashAlike)
+{
     const VellumPalette p = VellumPalette::darkPalette();
     EXPECT_EQ(CodeBlockStyle{}.resolve(p), CodeBlockStyle{}.resolve(p));
     EXPECT_EQ(qHash(CodeBlockStyle{}.resolve(p)), qHash(CodeBlockStyle{}.resolve(p)));
-    EXPECT_EQ(qHash(AlertStyle{}.resolve(MarkdownAlertKind::tip, p)), qHash(AlertStyle{}.resolve(MarkdownAlertKind::tip, p)));
-    EXPECT_NE(qHash(AlertStyle{}.resolve(MarkdownAlertKind::tip, p)), qHash(AlertStyle{}.resolve(MarkdownAlertKind::note, p)));
+    EXPECT_EQ(
+        qHash(AlertStyle{}.resolve(MarkdownAlertKind::tip, p)), qHash(AlertStyle{}.resolve(MarkdownAlertKind::tip, p)));
+    EXPECT_NE(qHash(AlertStyle{}.resolve(MarkdownAlertKind::tip, p)),
+        qHash(AlertStyle{}.resolve(MarkdownAlertKind::note, p)));
     EXPECT_NE(CodeBlockStyle{}.resolve(p), CodeBlockStyle{}.resolve(VellumPalette::light()));
     const CodeBlockStyle c = CodeBlockStyle{}.resolve(p);
     EXPECT_EQ(*c.copyLabel, QStringLiteral("Copy code"));
@@ -129,10 +142,16 @@ TEST(ElementStyles, ResolvedStylesAreEqualAndHashAlike) {
 // A growing text is checked only past what was checked before, with the same result as
 // normalising it whole after every piece: pairs and line ends cut between pieces, lone
 // surrogates, outer white space, and a text that is replaced rather than extended.
-TEST(VellumSource, NormalisingAGrowingTextMatchesNormalisingItWhole) {
+TEST(VellumSource, NormalisingAGrowingTextMatchesNormalisingItWhole)
+{
     const QString pieces[] = {
-        QStringLiteral("  Title\r"), QStringLiteral("\nline one "), QString(QChar(0xD83D)), QString(QChar(0xDE00)) + QStringLiteral(" ok\r"),
-        QStringLiteral("\r\nlone ") + QChar(0xDC00) + QStringLiteral(" low\n"), QString(QChar(0xD800)), QStringLiteral("x \t\n"),
+        QStringLiteral("  Title\r"),
+        QStringLiteral("\nline one "),
+        QString(QChar(0xD83D)),
+        QString(QChar(0xDE00)) + QStringLiteral(" ok\r"),
+        QStringLiteral("\r\nlone ") + QChar(0xDC00) + QStringLiteral(" low\n"),
+        QString(QChar(0xD800)),
+        QStringLiteral("x \t\n"),
     };
     MarkdownSourceNormalizer normalizer;
     QString text;

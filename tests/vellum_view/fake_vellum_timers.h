@@ -6,14 +6,16 @@
 
 class FakeVellumTimers : public vellum::VellumTimers {
 public:
-    int start(int ms, std::function<void()> fire) override {
+    int start(int ms, std::function<void()> fire) override
+    {
         const int id = ++m_next;
         m_pending.emplace(id, Pending{m_now + ms, std::move(fire)});
         return id;
     }
     void cancel(int id) override { m_pending.erase(id); }
     // Moves time on, firing every timer that falls due, in order of due time.
-    void advance(int ms) {
+    void advance(int ms)
+    {
         const qint64 until = m_now + ms;
         while (true) {
             auto due = m_pending.end();

@@ -124,7 +124,8 @@ const char *kPatternArabic = R"(# فحص تحمل الركلة
 \[ KMW = OMW + \frac{SIDPP}{0.052 \times TVD} \]
 ---)";
 
-void shoot(const QString &name, const char *text, Qt::LayoutDirection dir, bool dark) {
+void shoot(const QString &name, const char *text, Qt::LayoutDirection dir, bool dark)
+{
     const QString folder = qEnvironmentVariable("VELLUM_SHOTS");
     auto look = std::make_shared<VellumLook>(VellumLook::defaults(dark));
     if (dir == Qt::RightToLeft) look->body.family = QStringLiteral("Noto Sans Arabic");
@@ -134,8 +135,9 @@ void shoot(const QString &name, const char *text, Qt::LayoutDirection dir, bool 
     pal.setColor(QPalette::Window, look->palette.surface);
     frame.setPalette(pal);
     frame.setAutoFillBackground(true);
-    auto *view = new Vellum(dir, QString::fromUtf8(text), {}, [](const QString &, const QString &) {}, false, look,
-                            vt::fakeServices(), &frame);
+    auto *view = new Vellum(
+        dir, QString::fromUtf8(text), {}, [](const QString &, const QString &) {}, false, look, vt::fakeServices(),
+        &frame);
     const int width = 720;
     const int h = view->heightForWidth(width - 32);
     frame.resize(width, h + 32);
@@ -148,10 +150,12 @@ void shoot(const QString &name, const char *text, Qt::LayoutDirection dir, bool 
     EXPECT_GT(view->height(), 200);
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
-    frame.grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    frame.grab().save(
+        QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
 }
 
-void shootPattern(const QString &name, const char *text, Qt::LayoutDirection dir, bool dark) {
+void shootPattern(const QString &name, const char *text, Qt::LayoutDirection dir, bool dark)
+{
     const QString folder = qEnvironmentVariable("VELLUM_SHOTS");
     auto look = std::make_shared<VellumLook>(VellumLook::defaults(dark));
     if (dir == Qt::RightToLeft) look->body.family = QStringLiteral("Noto Sans Arabic");
@@ -179,19 +183,22 @@ void shootPattern(const QString &name, const char *text, Qt::LayoutDirection dir
     EXPECT_GT(view->height(), 200);
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
-    frame.grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    frame.grab().save(
+        QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
 }
 
 } // namespace
 
-TEST(Gallery, PatternRendererEnglishAndArabicLightAndDark) {
+TEST(Gallery, PatternRendererEnglishAndArabicLightAndDark)
+{
     for (bool dark : {false, true}) {
         shootPattern(QStringLiteral("pattern-en"), kPatternEnglish, Qt::LeftToRight, dark);
         shootPattern(QStringLiteral("pattern-ar"), kPatternArabic, Qt::RightToLeft, dark);
     }
 }
 
-TEST(Gallery, EveryElementEnglishAndArabicLightAndDark) {
+TEST(Gallery, EveryElementEnglishAndArabicLightAndDark)
+{
     for (bool dark : {false, true}) {
         shoot(QStringLiteral("reply-en"), kEnglish, Qt::LeftToRight, dark);
         shoot(QStringLiteral("reply-ar"), kArabic, Qt::RightToLeft, dark);

@@ -9,7 +9,8 @@ using namespace vellum;
 
 namespace {
 
-VellumConfig config(std::shared_ptr<ViewServices> services) {
+VellumConfig config(std::shared_ptr<ViewServices> services)
+{
     VellumConfig c;
     c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
     c.style = c.look->body;
@@ -19,7 +20,8 @@ VellumConfig config(std::shared_ptr<ViewServices> services) {
 
 QString lastShown(const IncrementalMdView &v) { return v.segments().isEmpty() ? QString() : v.segments().last(); }
 
-QString words(int n) {
+QString words(int n)
+{
     QString s;
     for (int i = 0; i < n; ++i) s += QStringLiteral("word%1 ").arg(i % 10);
     return s;
@@ -27,7 +29,8 @@ QString words(int n) {
 
 } // namespace
 
-TEST(HoldRules, WithTheRevealOffOnlyOpenFormulasAreClosed) {
+TEST(HoldRules, WithTheRevealOffOnlyOpenFormulasAreClosed)
+{
     struct Case {
         const char *name;
         QString first, then; // the view's first text, then one appended chunk
@@ -37,17 +40,19 @@ TEST(HoldRules, WithTheRevealOffOnlyOpenFormulasAreClosed) {
         {"display formula", QStringLiteral("Area:"), QStringLiteral("Area:\n\n\\[ x^2"), QStringLiteral("\\[ x^2 \\]")},
         {"inline formula", QStringLiteral("Say"), QStringLiteral("Say \\(a+b"), QStringLiteral("Say \\(a+b \\)")},
         {"open fence left as it is", QStringLiteral("Code:"), QStringLiteral("Code:\n\n```tex\n\\[ x"),
-         QStringLiteral("```tex\n\\[ x")},
-        {"formula after a closed fence", QStringLiteral("Code:"), QStringLiteral("Code:\n\n```\n\\( a\n```\nthen \\( b"),
-         QStringLiteral("```\n\\( a\n```\nthen \\( b \\)")},
-        {"dollars never delimit", QStringLiteral("Cost"), QStringLiteral("Cost $5 and $x"), QStringLiteral("Cost $5 and $x")},
+            QStringLiteral("```tex\n\\[ x")},
+        {"formula after a closed fence", QStringLiteral("Code:"),
+            QStringLiteral("Code:\n\n```\n\\( a\n```\nthen \\( b"), QStringLiteral("```\n\\( a\n```\nthen \\( b \\)")},
+        {"dollars never delimit", QStringLiteral("Cost"), QStringLiteral("Cost $5 and $x"),
+            QStringLiteral("Cost $5 and $x")},
     };
     for (const Case &c : cases) {
         IncrementalMdView view(config(vt::fakeServices()));
         view.setText(c.first, true);
         view.setText(c.then, true);
         ASSERT_FALSE(view.segments().isEmpty()) << c.name;
-        EXPECT_EQ(lastShown(view), c.shownLast) << c.name << " (segments: " << view.allSegments().join(QStringLiteral(" | ")).toStdString() << ")";
+        EXPECT_EQ(lastShown(view), c.shownLast)
+            << c.name << " (segments: " << view.allSegments().join(QStringLiteral(" | ")).toStdString() << ")";
         EXPECT_FALSE(view.holdPending()) << c.name;
         // Once the reply is complete the text is shown as written.
         view.setText(c.then, false);
@@ -55,7 +60,8 @@ TEST(HoldRules, WithTheRevealOffOnlyOpenFormulasAreClosed) {
     }
 }
 
-TEST(HoldRules, TheFirstTextIsShownUnchanged) {
+TEST(HoldRules, TheFirstTextIsShownUnchanged)
+{
     IncrementalMdView view(config(vt::fakeServices()));
     view.setText(QStringLiteral("Area:\n\n\\[ x^2"), true);
     EXPECT_EQ(lastShown(view), QStringLiteral("\\[ x^2"));
@@ -63,23 +69,23 @@ TEST(HoldRules, TheFirstTextIsShownUnchanged) {
     EXPECT_FALSE(view.ticking());
 }
 
-TEST(HoldRules, TheLastFenceThatClosesIsFound) {
+TEST(HoldRules, TheLastFenceThatClosesIsFound)
+{
     struct Case {
         QString segment;
         qsizetype after;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("plain text"), 0},
-        {QStringLiteral("```\ncode\n```\nafter"), 13},
+        {QStringLiteral("plain text"), 0}, {QStringLiteral("```\ncode\n```\nafter"), 13},
         {QStringLiteral("```\ncode\n```"), 12}, // at most the segment's length
-        {QStringLiteral("```\na\n```\n~~~\nb\n~~~\nc"), 20},
-        {QStringLiteral("```\nstill open"), 0},
+        {QStringLiteral("```\na\n```\n~~~\nb\n~~~\nc"), 20}, {QStringLiteral("```\nstill open"), 0},
         {QStringLiteral("> ```\n> q\nout of the quote"), 10}, // the quote ended the fence
     };
     for (const Case &c : cases) EXPECT_EQ(afterLastFence(c.segment), c.after) << c.segment.toStdString();
 }
 
-TEST(RevealOn, ALoneDisplayOpenerWaitsForItsCloserOrTheRelease) {
+TEST(RevealOn, ALoneDisplayOpenerWaitsForItsCloserOrTheRelease)
+{
     std::shared_ptr<FakeVellumTimers> timers;
     IncrementalMdView view(config(vt::fakeServices(&timers)));
     view.setSwitches(true, false);
@@ -97,7 +103,8 @@ TEST(RevealOn, ALoneDisplayOpenerWaitsForItsCloserOrTheRelease) {
     EXPECT_EQ(lastShown(view), QStringLiteral("\\[ a = b \\]"));
 }
 
-TEST(RevealOn, UnsafeTextIsHeldAndShownTextIsNeverTakenBack) {
+TEST(RevealOn, UnsafeTextIsHeldAndShownTextIsNeverTakenBack)
+{
     std::shared_ptr<FakeVellumTimers> timers;
     IncrementalMdView view(config(vt::fakeServices(&timers)));
     view.setSwitches(true, false);
@@ -120,7 +127,8 @@ TEST(RevealOn, UnsafeTextIsHeldAndShownTextIsNeverTakenBack) {
     EXPECT_EQ(lastShown(view), QStringLiteral("Say **bold** now *and more*."));
 }
 
-TEST(RevealOn, ReplacedTextsRestartOrContinue) {
+TEST(RevealOn, ReplacedTextsRestartOrContinue)
+{
     const QString base = QStringLiteral("Intro line.\n\n") + words(40);
     const QString dollars = base.left(20) + QStringLiteral("$x$") + base.mid(23);
     struct Case {
@@ -131,7 +139,8 @@ TEST(RevealOn, ReplacedTextsRestartOrContinue) {
     const std::vector<Case> cases = {
         {"differs from the first character", base, QStringLiteral("Other text entirely."), true},
         {"a dollar rewritten as a backslash", dollars, base.left(20) + QStringLiteral("\\(x\\)") + base.mid(23), false},
-        {"at most 168 characters changed at the end", base, base.left(base.size() - 168) + QStringLiteral("tail"), false},
+        {"at most 168 characters changed at the end", base, base.left(base.size() - 168) + QStringLiteral("tail"),
+            false},
         {"more than 168 characters changed", base, base.left(base.size() - 169) + QStringLiteral("tail"), true},
     };
     for (const Case &c : cases) {
@@ -147,7 +156,8 @@ TEST(RevealOn, ReplacedTextsRestartOrContinue) {
     }
 }
 
-TEST(RevealOn, ArrivingTextAppearsFrameByFrameAndTheBacklogDrainsFastAtTheEnd) {
+TEST(RevealOn, ArrivingTextAppearsFrameByFrameAndTheBacklogDrainsFastAtTheEnd)
+{
     auto backlogAfter = [](bool endStream, int ms) {
         std::shared_ptr<FakeVellumTimers> timers;
         IncrementalMdView view(config(vt::fakeServices(&timers)));
@@ -178,7 +188,8 @@ TEST(RevealOn, ArrivingTextAppearsFrameByFrameAndTheBacklogDrainsFastAtTheEnd) {
     EXPECT_EQ(view.segments().size(), 3);
 }
 
-TEST(RevealOn, AFrameWithNoElapsedTimeChangesNothing) {
+TEST(RevealOn, AFrameWithNoElapsedTimeChangesNothing)
+{
     std::shared_ptr<FakeVellumTimers> timers;
     IncrementalMdView view(config(vt::fakeServices(&timers)));
     view.setSwitches(true, false);
@@ -194,12 +205,15 @@ TEST(RevealOn, AFrameWithNoElapsedTimeChangesNothing) {
     EXPECT_EQ(view.renderCount(), renders);
 }
 
-TEST(RevealOn, APartlyShownSegmentIsCutAndTurningTheRevealOffShowsAll) {
+TEST(RevealOn, APartlyShownSegmentIsCutAndTurningTheRevealOffShowsAll)
+{
     std::shared_ptr<FakeVellumTimers> timers;
     IncrementalMdView view(config(vt::fakeServices(&timers)));
     view.setSwitches(true, false);
     view.setText(QStringLiteral("Intro."), true);
-    view.setText(QStringLiteral("Intro.\n\nA **long** paragraph with [a link](https://example.com) in it and ") + words(80), true);
+    view.setText(
+        QStringLiteral("Intro.\n\nA **long** paragraph with [a link](https://example.com) in it and ") + words(80),
+        true);
     vt::layOut(&view, 500);
     view.frame(30);
     ASSERT_GT(view.shownCharacters(), 6);

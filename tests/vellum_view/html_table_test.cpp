@@ -22,8 +22,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // A cell of a given natural size and narrowest width; counts how often it was measured.
 class Box : public QWidget {
 public:
-    Box(int w, int h, int narrow = 0) : m_size(w, h), m_narrow(narrow) {}
-    QSize sizeHint() const override {
+    Box(int w, int h, int narrow = 0) : m_size(w, h), m_narrow(narrow) { }
+    QSize sizeHint() const override
+    {
         ++measured;
         return m_size;
     }
@@ -35,7 +36,8 @@ private:
     int m_narrow;
 };
 
-HtmlTableLayout::Settings settings(int rows, int cols, Qt::LayoutDirection dir = Qt::LeftToRight) {
+HtmlTableLayout::Settings settings(int rows, int cols, Qt::LayoutDirection dir = Qt::LeftToRight)
+{
     HtmlTableLayout::Settings s;
     s.rowCount = rows;
     s.columnCount = cols;
@@ -45,15 +47,19 @@ HtmlTableLayout::Settings settings(int rows, int cols, Qt::LayoutDirection dir =
     return s;
 }
 
-bool hasVerticalLine(const std::vector<QLineF> &lines, double x, double y) {
+bool hasVerticalLine(const std::vector<QLineF> &lines, double x, double y)
+{
     for (const QLineF &l : lines)
-        if (l.x1() == l.x2() && std::abs(l.x1() - x) < 0.01 && std::min(l.y1(), l.y2()) <= y && y <= std::max(l.y1(), l.y2())) return true;
+        if (l.x1() == l.x2() && std::abs(l.x1() - x) < 0.01 && std::min(l.y1(), l.y2()) <= y &&
+            y <= std::max(l.y1(), l.y2()))
+            return true;
     return false;
 }
 
 } // namespace
 
-TEST(TableColumnWidth, PoliciesAnswerAsTheTableNeeds) {
+TEST(TableColumnWidth, PoliciesAnswerAsTheTableNeeds)
+{
     const TableColumnWidth custom;
     Box a(20, 10), b(30, 10), wide(500, 10), after(40, 10);
     EXPECT_EQ(custom.maxIntrinsicWidth({&a, &b}, kInf), 50.0); // short cells
@@ -73,19 +79,23 @@ TEST(TableColumnWidth, PoliciesAnswerAsTheTableNeeds) {
     EXPECT_EQ((TableColumnWidth{TableColumnWidth::Kind::wrap, 4}.minIntrinsicWidth({&n1, &n2}, 200)), 50.0);
     EXPECT_EQ(wrap.maxIntrinsicWidth({&n1, &n2}, kInf), 200.0);
     EXPECT_TRUE(custom == TableColumnWidth{});
-    EXPECT_FALSE((TableColumnWidth{TableColumnWidth::Kind::wrap, 2} == TableColumnWidth{TableColumnWidth::Kind::wrap, 3}));
+    EXPECT_FALSE(
+        (TableColumnWidth{TableColumnWidth::Kind::wrap, 2} == TableColumnWidth{TableColumnWidth::Kind::wrap, 3}));
 }
 
-TEST(TableColumnWidth, TheGuardAlwaysRestoresTheCounter) {
+TEST(TableColumnWidth, TheGuardAlwaysRestoresTheCounter)
+{
     const int before = tableIntrinsicsCounter();
     EXPECT_EQ(withoutTableLayout([] { return tableIntrinsicsCounter(); }), before + 1);
     EXPECT_THROW(withoutTableLayout([]() -> int { throw std::runtime_error("cell failed"); }), std::runtime_error);
     EXPECT_EQ(tableIntrinsicsCounter(), before);
 }
 
-TEST(HtmlTableLayout, SpansOwnTheirCellsAndDrawNoLineInside) {
+TEST(HtmlTableLayout, SpansOwnTheirCellsAndDrawNoLineInside)
+{
     // 2 × 2, the top cell spanning both columns.
-    HtmlTableLayout t(settings(2, 2), {{new Box(120, 20), 0, 0, 1, 2, true}, {new Box(60, 20), 1, 0}, {new Box(60, 20), 1, 1}});
+    HtmlTableLayout t(
+        settings(2, 2), {{new Box(120, 20), 0, 0, 1, 2, true}, {new Box(60, 20), 1, 0}, {new Box(60, 20), 1, 1}});
     vt::layOut(&t, t.sizeHint().width());
     const auto &l = t.current();
     EXPECT_EQ(l.owners[0][0], 0);
@@ -96,9 +106,10 @@ TEST(HtmlTableLayout, SpansOwnTheirCellsAndDrawNoLineInside) {
     EXPECT_EQ(l.widths[0] + l.widths[1], 120.0);
 }
 
-TEST(HtmlTableLayout, ATallSpanningCellSplitsItsSurplusEvenly) {
+TEST(HtmlTableLayout, ATallSpanningCellSplitsItsSurplusEvenly)
+{
     HtmlTableLayout t(settings(2, 2), {{new Box(60, 100), 0, 0, 2, 1}, {new Box(60, 20), 0, 1}, {new Box(60, 30), 1, 1},
-                                       {new Box(60, 10), 5, 5}}); // the last lies outside the grid
+                                          {new Box(60, 10), 5, 5}}); // the last lies outside the grid
     vt::layOut(&t, t.sizeHint().width());
     const auto &l = t.current();
     // 100 over 20 + 30: each row gets 25 more.
@@ -111,7 +122,8 @@ TEST(HtmlTableLayout, ATallSpanningCellSplitsItsSurplusEvenly) {
         for (int o : row) EXPECT_NE(o, 3);
 }
 
-TEST(HtmlTableLayout, RightToLeftPutsColumnZeroAtTheRightEdge) {
+TEST(HtmlTableLayout, RightToLeftPutsColumnZeroAtTheRightEdge)
+{
     HtmlTableLayout t(settings(1, 3, Qt::RightToLeft), {{new Box(60, 20), 0, 0}, {new Box(100, 20), 0, 1, 1, 2}});
     vt::layOut(&t, t.sizeHint().width());
     const auto &l = t.current();
@@ -122,7 +134,8 @@ TEST(HtmlTableLayout, RightToLeftPutsColumnZeroAtTheRightEdge) {
     EXPECT_DOUBLE_EQ(l.cellBoxes[1].left(), 0.0);
 }
 
-TEST(HtmlTableLayout, ColumnsGrowEquallyAndShrinkToTheirMinima) {
+TEST(HtmlTableLayout, ColumnsGrowEquallyAndShrinkToTheirMinima)
+{
     HtmlTableLayout t(settings(1, 3), {{new Box(60, 20), 0, 0}, {new Box(100, 20), 0, 1}, {new Box(200, 20), 0, 2}});
     const auto grown = t.layoutFor(450, kInf);
     EXPECT_DOUBLE_EQ(grown.widths[0], 90.0);
@@ -141,7 +154,8 @@ TEST(HtmlTableLayout, ColumnsGrowEquallyAndShrinkToTheirMinima) {
     EXPECT_TRUE(empty.layoutFor(0, kInf).owners.empty());
 }
 
-TEST(HtmlTableLayout, TheRendererDrawsTablesItselfWithoutABuilder) {
+TEST(HtmlTableLayout, TheRendererDrawsTablesItselfWithoutABuilder)
+{
     VellumConfig c;
     c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
     c.style = c.look->body;
@@ -149,7 +163,7 @@ TEST(HtmlTableLayout, TheRendererDrawsTablesItselfWithoutABuilder) {
     IncrementalMdView view(c);
     view.setText(QStringLiteral("<table><tr><th colspan=\"2\">Pump</th></tr><tr><td rowspan=\"2\">1</td><td>a</td></tr>"
                                 "<tr><td>b</td></tr></table>\n\n| A | B |\n|---|--:|\n| 1 | 2 |"),
-                 false);
+        false);
     vt::layOut(&view, 500);
     const auto tables = view.findChildren<HtmlTableLayout *>();
     ASSERT_EQ(tables.size(), 2);
@@ -161,13 +175,15 @@ TEST(HtmlTableLayout, TheRendererDrawsTablesItselfWithoutABuilder) {
     EXPECT_NE(view.findChild<TableViewport *>(), nullptr);
 }
 
-TEST(HtmlTableLayout, TwoHundredRowsWithSpansLayOutQuickly) {
+TEST(HtmlTableLayout, TwoHundredRowsWithSpansLayOutQuickly)
+{
     QString html = QStringLiteral("<table>");
     for (int r = 0; r < 200; ++r) {
         html += QStringLiteral("<tr>");
         for (int col = 0; col < 10; ++col) {
             if (r % 7 == 1 && col == 2) continue;
-            html += r % 7 == 0 && col == 2 ? QStringLiteral("<td rowspan=\"2\">span %1</td>").arg(r) : QStringLiteral("<td>r%1 c%2</td>").arg(r).arg(col);
+            html += r % 7 == 0 && col == 2 ? QStringLiteral("<td rowspan=\"2\">span %1</td>").arg(r)
+                                           : QStringLiteral("<td>r%1 c%2</td>").arg(r).arg(col);
         }
         html += QStringLiteral("</tr>");
     }

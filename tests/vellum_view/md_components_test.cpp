@@ -16,7 +16,8 @@ using namespace vellum;
 
 namespace {
 
-VellumConfig config() {
+VellumConfig config()
+{
     VellumConfig c;
     c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
     c.style = c.look->body;
@@ -27,13 +28,15 @@ VellumConfig config() {
 // A compact picture of a run tree: B(…) bold, I(…) italic, S(…) struck, U(…) underlined,
 // L[target](…) a link, C`…` inline code, V an inline view, K a block view, text as it is.
 QString describe(const Runs &runs, const VellumTextStyle &outer);
-QString describe(const RunPtr &r, const VellumTextStyle &outer) {
+QString describe(const RunPtr &r, const VellumTextStyle &outer)
+{
     const VellumTextStyle s = r->style ? outer.merged(*r->style) : outer;
     switch (r->kind) {
     case RunKind::inlineView: return QStringLiteral("V");
     case RunKind::block: return QStringLiteral("K");
     case RunKind::code: return QStringLiteral("C`") + r->text + QLatin1Char('`');
-    case RunKind::link: return QStringLiteral("L[") + r->url + QStringLiteral("](") + describe(r->children, s) + QLatin1Char(')');
+    case RunKind::link:
+        return QStringLiteral("L[") + r->url + QStringLiteral("](") + describe(r->children, s) + QLatin1Char(')');
     default: break;
     }
     QString inner = r->text + describe(r->children, s);
@@ -46,18 +49,21 @@ QString describe(const RunPtr &r, const VellumTextStyle &outer) {
     wrap(s.underline.value_or(false), outer.underline.value_or(false), "U");
     return inner;
 }
-QString describe(const Runs &runs, const VellumTextStyle &outer) {
+QString describe(const Runs &runs, const VellumTextStyle &outer)
+{
     QString out;
     for (const RunPtr &r : runs) out += describe(r, outer);
     return out;
 }
 
-QString inlineOf(const QString &text, const VellumConfig &c = config()) {
+QString inlineOf(const QString &text, const VellumConfig &c = config())
+{
     return describe(MarkdownComponent::generate(text, c, false), c.style);
 }
 
 // The view of one block-level text, laid out at 480.
-std::unique_ptr<MdWidget> blockView(const QString &text, const VellumConfig &c = config()) {
+std::unique_ptr<MdWidget> blockView(const QString &text, const VellumConfig &c = config())
+{
     auto w = std::make_unique<MdWidget>(text, true, c);
     vt::layOut(w.get(), 480);
     return w;
@@ -65,43 +71,41 @@ std::unique_ptr<MdWidget> blockView(const QString &text, const VellumConfig &c =
 
 } // namespace
 
-TEST(PatternInline, EachComponentRendersItsMatch) {
+TEST(PatternInline, EachComponentRendersItsMatch)
+{
     struct Case {
         const char16_t *text;
         const char16_t *expected;
     };
     const Case cases[] = {
-        {u"plain words", u"plain words"},
-        {u"**bold *and italic***", u"B(bold I(and italic))"},
-        {u"** x**", u"B( x)"},                // right after "**" the look-behind sees a "*"
-        {u"~~gone~~ now", u"S(gone) now"},
-        {u"<u>under</u>", u"U(under)"},
-        {u"<u>to the end", u"U(to the end)"},
-        {u"a `code` b", u"a C`code` b"},
-        {u"``not code``", u"``not code``"},
-        {u"x \\(a^2\\) y", u"x V y"},
+        {u"plain words", u"plain words"}, {u"**bold *and italic***", u"B(bold I(and italic))"},
+        {u"** x**", u"B( x)"}, // right after "**" the look-behind sees a "*"
+        {u"~~gone~~ now", u"S(gone) now"}, {u"<u>under</u>", u"U(under)"}, {u"<u>to the end", u"U(to the end)"},
+        {u"a `code` b", u"a C`code` b"}, {u"``not code``", u"``not code``"}, {u"x \\(a^2\\) y", u"x V y"},
         {u"[label](https://a.example/p) after", u"L[https://a.example/p](label) after"},
         {u"[**strong** label](https://a.example)", u"L[https://a.example](B(strong) label)"},
-        {u"[label](a b)", u"[label](a b)"},  // a target holds no white space
-        {u"[label]()", u"[label]()"},        // an empty target is no link
+        {u"[label](a b)", u"[label](a b)"}, // a target holds no white space
+        {u"[label]()", u"[label]()"},       // an empty target is no link
         {u"see www.rig.example.", u"see L[http://www.rig.example](www.rig.example)."},
         {u"(https://a.example/x)", u"(L[https://a.example/x](https://a.example/x))"},
         {u"mail me@host please", u"mail me@host please"},
         {u"mail me@host.org", u"mail L[mailto:me@host.org](me@host.org)"},
         {u"ftp://files.example/x", u"ftp://files.example/x"},
         {u"<ftp://files.example/x>", u"L[ftp://files.example/x](ftp://files.example/x)"},
-        {u"<note:abc>", u"L[note:abc](note:abc)"},
-        {u"cited \u3010doc\u3011[3]", u"cited V"},
+        {u"<note:abc>", u"L[note:abc](note:abc)"}, {u"cited \u3010doc\u3011[3]", u"cited V"},
         {u"[1](https://a.example)", u"L[https://a.example](1)"}, // the link is listed before the source tag
         {u"\uE01012:QUJD\uE011 x", u"\uE01012:QUJD\uE011 x"},
         {u"~~a\nb~~", u"~~a\nb~~"}, // joined pattern matches (dot-all), the strike's own does not
     };
     for (const Case &c : cases)
-        EXPECT_EQ(inlineOf(QString::fromUtf16(c.text)), QString::fromUtf16(c.expected)) << QString::fromUtf16(c.text).toStdString();
-    EXPECT_FALSE(inlineOf(QStringLiteral("**x **")).contains(QLatin1String("B("))); // a closing "**" never follows a space
+        EXPECT_EQ(inlineOf(QString::fromUtf16(c.text)), QString::fromUtf16(c.expected))
+            << QString::fromUtf16(c.text).toStdString();
+    EXPECT_FALSE(
+        inlineOf(QStringLiteral("**x **")).contains(QLatin1String("B("))); // a closing "**" never follows a space
 }
 
-TEST(PatternInline, ImagesTakeTheirSizeFromTheAlternativeText) {
+TEST(PatternInline, ImagesTakeTheirSizeFromTheAlternativeText)
+{
     struct Case {
         const char *text;
         std::optional<double> width, height;
@@ -126,7 +130,8 @@ TEST(PatternInline, ImagesTakeTheirSizeFromTheAlternativeText) {
     }
 }
 
-TEST(PatternInline, TappedLinkGivesTargetAndPlainLabel) {
+TEST(PatternInline, TappedLinkGivesTargetAndPlainLabel)
+{
     VellumConfig c = config();
     std::vector<std::pair<QString, QString>> taps;
     c.onLinkTap = [&](const QString &t, const QString &l) { taps.emplace_back(t, l); };
@@ -140,23 +145,26 @@ TEST(PatternInline, TappedLinkGivesTargetAndPlainLabel) {
     EXPECT_EQ(taps[0].second, QStringLiteral("the rig log"));
 }
 
-TEST(PatternGenerate, CuttingRulesAndScopes) {
+TEST(PatternGenerate, CuttingRulesAndScopes)
+{
     EXPECT_TRUE(MarkdownComponent::generate(QString(), config(), false).empty());
     EXPECT_TRUE(MarkdownComponent::generate(QString(), config(), true).empty());
     // Without a match, a block-level pass gives the inline pass over the whole text.
     EXPECT_EQ(MarkdownComponent::generate(QStringLiteral("only words"), config(), true).size(), 1u);
     EXPECT_EQ(describe(MarkdownComponent::generate(QStringLiteral("a **b** c"), config(), true), config().style),
-              QStringLiteral("a B(b) c"));
+        QStringLiteral("a B(b) c"));
     // A pipe table is a table in content, but text inside a link label.
     const QString table = QStringLiteral("|a|b|\n|--|--|\n|1|2|");
     const Runs asContent = MarkdownComponent::generate(table, config(), false);
     ASSERT_EQ(asContent.size(), 1u);
     EXPECT_EQ(asContent[0]->kind, RunKind::block);
-    const Runs asLabel = MarkdownComponent::generate(table, config().copyWith(std::nullopt, MarkdownScope::linkLabel), false);
+    const Runs asLabel =
+        MarkdownComponent::generate(table, config().copyWith(std::nullopt, MarkdownScope::linkLabel), false);
     EXPECT_EQ(runsPlainText(asLabel), table);
 }
 
-TEST(PatternGenerate, TheSixtyFifthCombinedKeyEmptiesTheCache) {
+TEST(PatternGenerate, TheSixtyFifthCombinedKeyEmptiesTheCache)
+{
     const MarkdownComponents &all = MarkdownComponent::inlineComponents();
     std::vector<MarkdownComponents> lists;
     for (size_t a = 0; a < all.size(); ++a)
@@ -186,10 +194,10 @@ TEST(PatternGenerate, TheSixtyFifthCombinedKeyEmptiesTheCache) {
     EXPECT_NE(md_patterns::anchoredFor(p), md_patterns::anchoredFor(q));
 }
 
-TEST(PatternGenerate, MixedUnicodeFlagsTryComponentsInOrderAtTheEarliestStart) {
+TEST(PatternGenerate, MixedUnicodeFlagsTryComponentsInOrderAtTheEarliestStart)
+{
     const std::vector<MdPattern> patterns{{QStringLiteral("ab"), true, true, false, true},
-                                          {QStringLiteral("a"), true, true, true, true},
-                                          {QStringLiteral("c+"), true, true, true, true}};
+        {QStringLiteral("a"), true, true, true, true}, {QStringLiteral("c+"), true, true, true, true}};
     const auto m = md_patterns::mixedAllMatches(patterns, true, QStringLiteral("xabacc"));
     ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m[0], std::make_pair(1, 3)); // "ab" listed first wins over "a"
@@ -197,7 +205,8 @@ TEST(PatternGenerate, MixedUnicodeFlagsTryComponentsInOrderAtTheEarliestStart) {
     EXPECT_EQ(m[2], std::make_pair(4, 6));
 }
 
-TEST(PatternBlocks, EachBlockComponentMakesItsView) {
+TEST(PatternBlocks, EachBlockComponentMakesItsView)
+{
     {
         auto w = blockView(QStringLiteral("### Mud weights"));
         EXPECT_NE(w->findChild<QWidget *>(QStringLiteral("vellumHeading3")), nullptr);
@@ -216,8 +225,7 @@ TEST(PatternBlocks, EachBlockComponentMakesItsView) {
         EXPECT_EQ(item->property("marker").toString(), QStringLiteral("12."));
     }
     for (const auto &[text, name, checked] : {std::tuple{"[x] done", "vellumTaskItem", true},
-                                              std::tuple{"[ ] open", "vellumTaskItem", false},
-                                              std::tuple{"(x) chosen", "vellumRadioItem", true}}) {
+             std::tuple{"[ ] open", "vellumTaskItem", false}, std::tuple{"(x) chosen", "vellumRadioItem", true}}) {
         auto w = blockView(QString::fromUtf8(text));
         auto *item = w->findChild<QWidget *>(QString::fromUtf8(name));
         ASSERT_NE(item, nullptr) << text;
@@ -248,7 +256,8 @@ TEST(PatternBlocks, EachBlockComponentMakesItsView) {
     }
 }
 
-TEST(PatternBlocks, LeadingSpacesPutABlockBehindABullet) {
+TEST(PatternBlocks, LeadingSpacesPutABlockBehindABullet)
+{
     auto two = blockView(QStringLiteral("  - nested item"));
     auto *bullet = two->findChild<QWidget *>(QStringLiteral("vellumPatternBullet"));
     ASSERT_NE(bullet, nullptr);
@@ -258,7 +267,8 @@ TEST(PatternBlocks, LeadingSpacesPutABlockBehindABullet) {
     EXPECT_NE(one->findChild<QWidget *>(QStringLiteral("vellumBulletItem")), nullptr);
 }
 
-TEST(PatternBlocks, QuotesAndAlerts) {
+TEST(PatternBlocks, QuotesAndAlerts)
+{
     {
         auto w = blockView(QStringLiteral("> first line\n> **second** line"));
         auto *quote = w->findChild<QWidget *>(QStringLiteral("vellumQuote"));
@@ -273,7 +283,8 @@ TEST(PatternBlocks, QuotesAndAlerts) {
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(w->findChild<QWidget *>(QStringLiteral("vellumQuote")), nullptr);
         bool found = false;
-        for (auto *t : alert->findChildren<BidiText *>()) found = found || t->plainText() == QStringLiteral("Close the choke slowly.");
+        for (auto *t : alert->findChildren<BidiText *>())
+            found = found || t->plainText() == QStringLiteral("Close the choke slowly.");
         EXPECT_TRUE(found);
     }
     {
@@ -287,7 +298,8 @@ TEST(PatternBlocks, QuotesAndAlerts) {
     }
 }
 
-TEST(PatternBlocks, TablesGoToTheBuilderOrAreDrawnByTheView) {
+TEST(PatternBlocks, TablesGoToTheBuilderOrAreDrawnByTheView)
+{
     std::vector<std::vector<CustomTableRow>> calls;
     VellumConfig c = config();
     c.tableBuilder = [&](const std::vector<CustomTableRow> &rows, const VellumTextStyle &, const VellumConfig &) {
@@ -321,7 +333,8 @@ TEST(PatternBlocks, TablesGoToTheBuilderOrAreDrawnByTheView) {
     EXPECT_FALSE(layout->cellSlots()[2].header);
 }
 
-TEST(MdWidgetState, RegeneratesOnlyWhenTextOrSettingsChange) {
+TEST(MdWidgetState, RegeneratesOnlyWhenTextOrSettingsChange)
+{
     const VellumConfig c = config();
     MdWidget w(QStringLiteral("**a**"), false, c);
     EXPECT_EQ(w.generations(), 1);
@@ -342,7 +355,8 @@ TEST(MdWidgetState, RegeneratesOnlyWhenTextOrSettingsChange) {
     EXPECT_EQ(runsPlainText(w.runs()), QStringLiteral("b"));
 }
 
-TEST(PatternRobustness, RandomAndHostileTextNeverCrashesOrHangs) {
+TEST(PatternRobustness, RandomAndHostileTextNeverCrashesOrHangs)
+{
     const QString alphabet = QStringLiteral("*_~`[]()!<>#-|:\\x \n0123456789abc.@/\u3010\uE010\uE011\u2E3B");
     QRandomGenerator rng(73);
     for (int i = 0; i < 400; ++i) {
@@ -359,7 +373,8 @@ TEST(PatternRobustness, RandomAndHostileTextNeverCrashesOrHangs) {
     nested += QStringLiteral("deep");
     MdWidget lists(nested, true, config());
     vt::layOut(&lists, 320);
-    MdWidget stars(QString(4000, QLatin1Char('*')) + QStringLiteral("x") + QString(4000, QLatin1Char('*')), false, config());
+    MdWidget stars(
+        QString(4000, QLatin1Char('*')) + QStringLiteral("x") + QString(4000, QLatin1Char('*')), false, config());
     vt::layOut(&stars, 320);
     SUCCEED();
 }

@@ -17,7 +17,8 @@ using namespace vellum;
 
 namespace {
 
-VellumConfig config() {
+VellumConfig config()
+{
     VellumConfig c;
     c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
     c.style = c.look->body;
@@ -26,7 +27,8 @@ VellumConfig config() {
     return c;
 }
 
-QImage shot(QWidget &w, const QRect &part) {
+QImage shot(QWidget &w, const QRect &part)
+{
     QImage img(part.size(), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);
     w.render(&img, QPoint(), QRegion(part));
@@ -34,19 +36,22 @@ QImage shot(QWidget &w, const QRect &part) {
 }
 
 // The largest difference of one channel between two images of one size.
-int maxDifference(const QImage &a, const QImage &b) {
+int maxDifference(const QImage &a, const QImage &b)
+{
     if (a.size() != b.size()) return 256;
     int worst = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            worst = std::max(
+                {worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
         }
     return worst;
 }
 
 // What the paragraph shows without any picture.
-QImage direct(BidiText &p, const QRect &part) {
+QImage direct(BidiText &p, const QRect &part)
+{
     BidiText::setPictureBudget(0);
     QImage img = shot(p, part);
     BidiText::setPictureBudget(qint64(64) << 20);
@@ -55,12 +60,14 @@ QImage direct(BidiText &p, const QRect &part) {
 
 } // namespace
 
-TEST(ParagraphPicture, ARepaintShowsWhatADirectPaintShows) {
+TEST(ParagraphPicture, ARepaintShowsWhatADirectPaintShows)
+{
     const VellumConfig c = config();
     const Runs runs = renderDocument(
-        parseMarkdown(QStringLiteral("Some **bold** text with `inline code` and [a link](https://a.b) that wraps over a few lines "
-                                     "of this narrow paragraph, *slanted* too."),
-                      MarkdownHtml::defaults()),
+        parseMarkdown(QStringLiteral(
+                          "Some **bold** text with `inline code` and [a link](https://a.b) that wraps over a few lines "
+                          "of this narrow paragraph, *slanted* too."),
+            MarkdownHtml::defaults()),
         c);
     struct Case {
         const char *name;
@@ -70,24 +77,26 @@ TEST(ParagraphPicture, ARepaintShowsWhatADirectPaintShows) {
     const Case cases[] = {
         {"nothing changed", [](BidiText &) {}},
         {"the pointer over the link",
-         [](BidiText &p) {
-             const auto &tap = p.tapRanges().front();
-             const QRectF box = p.rangeRects(tap.start, tap.end).front();
-             QMouseEvent move(QEvent::MouseMove, box.center(), p.mapToGlobal(box.center()), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-             QApplication::sendEvent(&p, &move);
-         }},
+            [](BidiText &p) {
+                const auto &tap = p.tapRanges().front();
+                const QRectF box = p.rangeRects(tap.start, tap.end).front();
+                QMouseEvent move(QEvent::MouseMove, box.center(), p.mapToGlobal(box.center()), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(&p, &move);
+            }},
         {"a new width", [](BidiText &p) { vt::layOut(&p, 150); }},
         {"a new ink",
-         [](BidiText &p) {
-             QPalette pal = p.palette();
-             pal.setColor(QPalette::WindowText, Qt::red);
-             p.setPalette(pal);
-         },
-         true},
+            [](BidiText &p) {
+                QPalette pal = p.palette();
+                pal.setColor(QPalette::WindowText, Qt::red);
+                p.setPalette(pal);
+            },
+            true},
     };
     for (const Case &k : cases) {
         const Runs plain{textRun(QStringLiteral("Words in the paragraph's own ink, over two lines or more of it."))};
-        auto p = std::make_unique<BidiText>(textRun(QString(), std::nullopt, k.inkFromPalette ? plain : runs), Qt::LeftToRight, 1.0);
+        auto p = std::make_unique<BidiText>(
+            textRun(QString(), std::nullopt, k.inkFromPalette ? plain : runs), Qt::LeftToRight, 1.0);
         // No mouse tracking: a pointer left over the window by an earlier test must not hover.
         vt::layOut(p.get(), 220);
         const QRect whole = p->rect();

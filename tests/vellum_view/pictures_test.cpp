@@ -21,14 +21,17 @@ public:
     std::function<FetchAnswer(const QUrl &)> answer;
     QList<QUrl> asked;
     QList<qint64> caps;
-    void fetch(const QUrl &url, qint64 maxBytes, int, std::function<void(qint64, qint64)>, std::function<void(FetchAnswer)> done) override {
+    void fetch(const QUrl &url, qint64 maxBytes, int, std::function<void(qint64, qint64)>,
+        std::function<void(FetchAnswer)> done) override
+    {
         asked << url;
         caps << maxBytes;
         done(answer ? answer(url) : FetchAnswer{404, {}, false});
     }
 };
 
-QByteArray png(int w, int h, const char *format = "PNG") {
+QByteArray png(int w, int h, const char *format = "PNG")
+{
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Qt::darkCyan);
     QByteArray out;
@@ -38,7 +41,8 @@ QByteArray png(int w, int h, const char *format = "PNG") {
     return out;
 }
 
-quint32 crc32(const QByteArray &data) {
+quint32 crc32(const QByteArray &data)
+{
     quint32 c = 0xffffffffu;
     for (char ch : data) {
         c ^= quint8(ch);
@@ -48,7 +52,8 @@ quint32 crc32(const QByteArray &data) {
 }
 
 // A PNG whose header claims w × h pixels and whose data is a few bytes.
-QByteArray lyingPng(quint32 w, quint32 h) {
+QByteArray lyingPng(quint32 w, quint32 h)
+{
     QByteArray out("\x89PNG\r\n\x1a\n", 8);
     auto chunk = [&](const char *type, const QByteArray &data) {
         quint32 len = qToBigEndian(quint32(data.size()));
@@ -69,42 +74,53 @@ QByteArray lyingPng(quint32 w, quint32 h) {
 }
 
 // Waits (bounded) until the view leaves the loading state.
-PictureView::State settle(PictureView &v) {
+PictureView::State settle(PictureView &v)
+{
     QDeadlineTimer deadline(5000);
-    while (v.state() == PictureView::State::loading && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (v.state() == PictureView::State::loading && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     return v.state();
 }
 
-std::shared_ptr<ViewServices> servicesWith(std::shared_ptr<RecordingFetcher> f) {
+std::shared_ptr<ViewServices> servicesWith(std::shared_ptr<RecordingFetcher> f)
+{
     auto s = vt::fakeServices();
     s->fetcher = std::move(f);
     return s;
 }
 
-const QString kSvg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 20"><rect width="40" height="20" fill="teal"/></svg>)");
+const QString kSvg = QStringLiteral(
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 20"><rect width="40" height="20" fill="teal"/></svg>)");
 
 } // namespace
 
-TEST(PictureAddresses, SvgAndDataUrlsAreToldApart) {
+TEST(PictureAddresses, SvgAndDataUrlsAreToldApart)
+{
     struct Case {
         const char *src;
         bool svg, data;
     };
     const std::vector<Case> cases = {
-        {"photo.SVG?size=2#top", true, false},  {"photo.png#x.svg", false, false},
-        {"https://x.org/a.svg#frag", true, false}, {"data:image/svg+xml;base64,AAAA", true, true},
-        {"data:image/png;base64,AAAA", false, true}, {"data:", false, false}, {"DATA:image/png,x", false, true},
+        {"photo.SVG?size=2#top", true, false},
+        {"photo.png#x.svg", false, false},
+        {"https://x.org/a.svg#frag", true, false},
+        {"data:image/svg+xml;base64,AAAA", true, true},
+        {"data:image/png;base64,AAAA", false, true},
+        {"data:", false, false},
+        {"DATA:image/png,x", false, true},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(isSvgUrl(QString::fromLatin1(c.src)), c.svg) << c.src;
         EXPECT_EQ(isDataUrl(QString::fromLatin1(c.src)), c.data) << c.src;
     }
     EXPECT_TRUE(fetchableAddress(QUrl(QStringLiteral("https://x.org/p.png"))));
-    for (const char *refused : {"file:///etc/passwd", "qrc:/p.png", "ftp://x.org/p.png", "javascript:alert(1)", "p.png"})
+    for (const char *refused :
+        {"file:///etc/passwd", "qrc:/p.png", "ftp://x.org/p.png", "javascript:alert(1)", "p.png"})
         EXPECT_FALSE(fetchableAddress(QUrl(QString::fromLatin1(refused)))) << refused;
 }
 
-TEST(PictureAddresses, InlineSvgSizes) {
+TEST(PictureAddresses, InlineSvgSizes)
+{
     using A = HtmlAttributes;
     struct Case {
         A attributes;
@@ -121,13 +137,18 @@ TEST(PictureAddresses, InlineSvgSizes) {
     };
     for (const Case &c : cases) EXPECT_EQ(svgSize(c.attributes), c.size);
     const QString doc = svgDocument(A{{"viewbox", "0 0 1 1"}, {"title", "say \"hi\" & <go>"}}, QStringLiteral("<g/>"));
-    EXPECT_EQ(doc, QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1" title="say &quot;hi&quot; &amp; &lt;go>"><g/></svg>)"));
+    EXPECT_EQ(doc,
+        QStringLiteral(
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1" title="say &quot;hi&quot; &amp; &lt;go>"><g/></svg>)"));
 }
 
-TEST(DataUrls, DecodedOnceKeptInOrderAndBounded) {
+TEST(DataUrls, DecodedOnceKeptInOrderAndBounded)
+{
     // 33 distinct URLs: the first is evicted.
     std::vector<QString> urls;
-    for (int i = 0; i < 33; ++i) urls.push_back(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(QByteArray::number(i).toBase64()));
+    for (int i = 0; i < 33; ++i)
+        urls.push_back(
+            QStringLiteral("data:image/png;base64,") + QString::fromLatin1(QByteArray::number(i).toBase64()));
     for (const QString &u : urls) dataUrlBytes(u);
     EXPECT_FALSE(dataUrlCached(urls.front()));
     EXPECT_TRUE(dataUrlCached(urls.back()));
@@ -139,13 +160,15 @@ TEST(DataUrls, DecodedOnceKeptInOrderAndBounded) {
     // Past 32 MiB in total the oldest go, however few entries there are.
     std::vector<QString> big;
     for (int i = 0; i < 5; ++i)
-        big.push_back(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(QByteArray(7 * 1024 * 1024, char('a' + i)).toBase64()));
+        big.push_back(QStringLiteral("data:image/png;base64,") +
+                      QString::fromLatin1(QByteArray(7 * 1024 * 1024, char('a' + i)).toBase64()));
     for (const QString &u : big) EXPECT_EQ(dataUrlBytes(u).size(), 7 * 1024 * 1024);
     EXPECT_FALSE(dataUrlCached(big.front()));
     EXPECT_TRUE(dataUrlCached(big.back()));
 }
 
-TEST(DataUrls, RefusedPayloadsGiveNoBytes) {
+TEST(DataUrls, RefusedPayloadsGiveNoBytes)
+{
     struct Case {
         const char *name;
         QString src;
@@ -155,17 +178,19 @@ TEST(DataUrls, RefusedPayloadsGiveNoBytes) {
         {"bad base64", QStringLiteral("data:image/png;base64,@@@")},
         {"bad escape", QStringLiteral("data:image/png,%G1")},
         {"no comma", QStringLiteral("data:image/png;base64")},
-        {"past 8 MB", QStringLiteral("data:image/png;base64,") + QString::fromLatin1(QByteArray(9 * 1024 * 1024, 'x').toBase64())},
+        {"past 8 MB", QStringLiteral("data:image/png;base64,") +
+                          QString::fromLatin1(QByteArray(9 * 1024 * 1024, 'x').toBase64())},
     };
     for (const Case &c : cases) EXPECT_TRUE(dataUrlBytes(c.src).isEmpty()) << c.name;
     EXPECT_EQ(dataUrlBytes(QStringLiteral("data:image/png,a%20b")), QByteArray("a b"));
 }
 
-TEST(PictureDecoding, ClaimsPastFortyMegapixelsAreRefusedBeforeAllocating) {
+TEST(PictureDecoding, ClaimsPastFortyMegapixelsAreRefusedBeforeAllocating)
+{
     testsupport::CpuTimer t;
     t.start();
     EXPECT_TRUE(decodePicture(lyingPng(60000, 60000)).isNull());
-    EXPECT_LT(t.elapsed(), 5000);  // a hang guard: a loaded machine runs tests many times slower
+    EXPECT_LT(t.elapsed(), 5000); // a hang guard: a loaded machine runs tests many times slower
     EXPECT_TRUE(decodePicture(QByteArray("GIF89a-truncated")).isNull());
     EXPECT_TRUE(decodePicture(png(40, 30).left(30)).isNull()); // truncated
     const QImage ok = decodePicture(png(40, 30));
@@ -174,7 +199,8 @@ TEST(PictureDecoding, ClaimsPastFortyMegapixelsAreRefusedBeforeAllocating) {
     EXPECT_EQ(decodePicture(png(4000, 1000, "JPEG")).size(), QSize(2048, 512));
 }
 
-TEST(PictureView, ShowsTheRightStateForEachSource) {
+TEST(PictureView, ShowsTheRightStateForEachSource)
+{
     auto fetcher = std::make_shared<RecordingFetcher>();
     fetcher->answer = [](const QUrl &u) -> FetchAnswer {
         const QString p = u.path();
@@ -213,20 +239,26 @@ TEST(PictureView, ShowsTheRightStateForEachSource) {
         PictureView v({c.src, std::nullopt, std::nullopt}, servicesWith(fetcher), VellumPalette::light());
         EXPECT_EQ(settle(v), c.state) << c.src.left(60).toStdString();
         EXPECT_EQ(!fetcher->asked.isEmpty(), c.asked) << c.src.left(60).toStdString();
-        if (c.state == PictureView::State::error) EXPECT_NE(v.findChild<ImagePlaceholder *>(QStringLiteral("vellumImageError")), nullptr);
+        if (c.state == PictureView::State::error)
+            EXPECT_NE(v.findChild<ImagePlaceholder *>(QStringLiteral("vellumImageError")), nullptr);
     }
     // Byte caps per kind of picture.
     fetcher->caps.clear();
-    PictureView raster({QStringLiteral("https://pics.test/cap.png"), std::nullopt, std::nullopt}, servicesWith(fetcher), VellumPalette::light());
-    PictureView svg({QStringLiteral("https://pics.test/cap.svg"), std::nullopt, std::nullopt}, servicesWith(fetcher), VellumPalette::light());
+    PictureView raster({QStringLiteral("https://pics.test/cap.png"), std::nullopt, std::nullopt}, servicesWith(fetcher),
+        VellumPalette::light());
+    PictureView svg({QStringLiteral("https://pics.test/cap.svg"), std::nullopt, std::nullopt}, servicesWith(fetcher),
+        VellumPalette::light());
     EXPECT_EQ(fetcher->caps, (QList<qint64>{PictureLimits::kRasterBytes, PictureLimits::kSvgBytes}));
 }
 
-TEST(PictureView, SizesFollowTheGivenBoxAndOneSvgAddressIsFetchedOnce) {
+TEST(PictureView, SizesFollowTheGivenBoxAndOneSvgAddressIsFetchedOnce)
+{
     auto fetcher = std::make_shared<RecordingFetcher>();
     fetcher->answer = [](const QUrl &) { return FetchAnswer{200, kSvg.toUtf8(), false}; };
-    PictureView a({QStringLiteral("https://pics.test/shared.svg"), 120.0, 80.0}, servicesWith(fetcher), VellumPalette::light());
-    PictureView b({QStringLiteral("https://pics.test/shared.svg"), 60.0, std::nullopt}, servicesWith(fetcher), VellumPalette::light());
+    PictureView a(
+        {QStringLiteral("https://pics.test/shared.svg"), 120.0, 80.0}, servicesWith(fetcher), VellumPalette::light());
+    PictureView b({QStringLiteral("https://pics.test/shared.svg"), 60.0, std::nullopt}, servicesWith(fetcher),
+        VellumPalette::light());
     EXPECT_EQ(fetcher->asked.size(), 1);
     EXPECT_EQ(a.state(), PictureView::State::svg);
     EXPECT_EQ(a.sizeHint(), QSize(120, 80));
@@ -239,13 +271,15 @@ TEST(PictureView, SizesFollowTheGivenBoxAndOneSvgAddressIsFetchedOnce) {
     EXPECT_EQ(arriving.state(), PictureView::State::loading);
     PictureView huge(attrs, QString(200001, QLatin1Char(' ')), true, Qt::black, VellumPalette::light());
     EXPECT_EQ(huge.state(), PictureView::State::error);
-    PictureView drawn(attrs, QStringLiteral("<circle cx=\"10\" cy=\"10\" r=\"8\" fill=\"currentColor\"/>"), true, Qt::red, VellumPalette::light());
+    PictureView drawn(attrs, QStringLiteral("<circle cx=\"10\" cy=\"10\" r=\"8\" fill=\"currentColor\"/>"), true,
+        Qt::red, VellumPalette::light());
     EXPECT_EQ(drawn.state(), PictureView::State::svg);
     PictureView broken(attrs, QStringLiteral("<circle <<"), true, Qt::red, VellumPalette::light());
     EXPECT_EQ(broken.state(), PictureView::State::error);
 }
 
-TEST(PictureView, ARepliesPicturesAndSvgAreShownInTheView) {
+TEST(PictureView, ARepliesPicturesAndSvgAreShownInTheView)
+{
     auto fetcher = std::make_shared<RecordingFetcher>();
     fetcher->answer = [](const QUrl &) { return FetchAnswer{200, png(50, 40), false}; };
     VellumConfig c;
@@ -253,7 +287,9 @@ TEST(PictureView, ARepliesPicturesAndSvgAreShownInTheView) {
     c.style = c.look->body;
     c.services = servicesWith(fetcher);
     IncrementalMdView view(c);
-    view.setText(QStringLiteral("A chart ![chart](https://pics.test/c.png) inline.\n\n<svg width=\"30\" height=\"30\"><circle r=\"9\" cx=\"15\" cy=\"15\"/></svg>"), false);
+    view.setText(QStringLiteral("A chart ![chart](https://pics.test/c.png) inline.\n\n<svg width=\"30\" "
+                                "height=\"30\"><circle r=\"9\" cx=\"15\" cy=\"15\"/></svg>"),
+        false);
     vt::layOut(&view, 400);
     const auto pictures = view.findChildren<PictureView *>();
     ASSERT_EQ(pictures.size(), 2);

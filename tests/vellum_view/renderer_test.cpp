@@ -20,7 +20,8 @@ namespace {
 
 MdDocument parse(const QString &text) { return parseMarkdown(text, MarkdownHtml::defaults()); }
 
-VellumConfig config() {
+VellumConfig config()
+{
     VellumConfig c;
     c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
     c.style = c.look->body;
@@ -31,7 +32,8 @@ VellumConfig config() {
 Runs render(const QString &text, const VellumConfig &c = config()) { return renderDocument(parse(text), c); }
 
 // Every run of a tree, depth first.
-void collect(const Runs &runs, std::vector<const vellum::Run *> &out) {
+void collect(const Runs &runs, std::vector<const vellum::Run *> &out)
+{
     for (const RunPtr &r : runs) {
         out.push_back(r.get());
         collect(r->children, out);
@@ -40,7 +42,8 @@ void collect(const Runs &runs, std::vector<const vellum::Run *> &out) {
 
 } // namespace
 
-TEST(Renderer, OneParagraphHasNoSeparatorTwoHaveOneParagraphBreak) {
+TEST(Renderer, OneParagraphHasNoSeparatorTwoHaveOneParagraphBreak)
+{
     const Runs one = render(QStringLiteral("Just text."));
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(runsPlainText(one), QStringLiteral("Just text."));
@@ -52,7 +55,8 @@ TEST(Renderer, OneParagraphHasNoSeparatorTwoHaveOneParagraphBreak) {
     EXPECT_EQ(runsPlainText(two), QStringLiteral("First.\n\nSecond."));
 }
 
-TEST(Renderer, BlankHtmlBlocksAddNothingButLeaveATrailingSeparator) {
+TEST(Renderer, BlankHtmlBlocksAddNothingButLeaveATrailingSeparator)
+{
     HtmlElementData blank{QStringLiteral("div"), {}, {}, QStringLiteral("   "), true};
     const MdNodePtr html = std::make_shared<MdCustomBlock>(QStringLiteral("div"), QStringLiteral("   "), blank, true);
     const MdNodePtr text = std::make_shared<MdParagraph>(MdNodes{std::make_shared<MdText>(QStringLiteral("Text."))});
@@ -63,7 +67,8 @@ TEST(Renderer, BlankHtmlBlocksAddNothingButLeaveATrailingSeparator) {
     EXPECT_EQ(tail[1]->text, QStringLiteral("\n\n"));
 }
 
-TEST(Renderer, ASeparatorOtherThanAParagraphBreakIsPlainTextInTheBaseStyle) {
+TEST(Renderer, ASeparatorOtherThanAParagraphBreakIsPlainTextInTheBaseStyle)
+{
     const MdDocument d = parse(QStringLiteral("a\n\nb"));
     const VellumConfig c = config();
     const Runs runs = blockSpans(d.blocks, c, QStringLiteral("\n"));
@@ -72,7 +77,8 @@ TEST(Renderer, ASeparatorOtherThanAParagraphBreakIsPlainTextInTheBaseStyle) {
     EXPECT_EQ(*runs[1]->style, c.style);
 }
 
-TEST(Renderer, BlocksBecomeBlockRunsKeptRevealable) {
+TEST(Renderer, BlocksBecomeBlockRunsKeptRevealable)
+{
     struct Case {
         const char *text;
         bool revealable;
@@ -98,19 +104,22 @@ TEST(Renderer, BlocksBecomeBlockRunsKeptRevealable) {
     }
 }
 
-TEST(Renderer, PlainTextOfInlineNodes) {
+TEST(Renderer, PlainTextOfInlineNodes)
+{
     const MdDocument d = parse(QStringLiteral("A **bold** word, a [link](https://x.y/z) and `code`."));
     const auto *p = mdAs<MdParagraph>(d.blocks.front());
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(nodesPlainText(p->children), QStringLiteral("A bold word, a link and code."));
 }
 
-TEST(Renderer, ATappedLinkGivesItsTargetAndPlainLabel) {
+TEST(Renderer, ATappedLinkGivesItsTargetAndPlainLabel)
+{
     std::vector<std::pair<QString, QString>> taps;
     VellumConfig c = config();
     c.onLinkTap = [&](const QString &t, const QString &l) { taps.emplace_back(t, l); };
     const Runs runs = render(QStringLiteral("Go to [the **bold** `sheet`](https://example.com/k) now."), c);
-    std::unique_ptr<BidiText> view(static_cast<BidiText *>(getRich(c, textRun(QString(), c.style, runs), false, true)(1.0)));
+    std::unique_ptr<BidiText> view(
+        static_cast<BidiText *>(getRich(c, textRun(QString(), c.style, runs), false, true)(1.0)));
     vt::layOut(view.get(), 600);
     ASSERT_EQ(view->tapRanges().size(), 1u);
     const BidiText::Range link = view->tapRanges()[0];
@@ -126,17 +135,20 @@ TEST(Renderer, ATappedLinkGivesItsTargetAndPlainLabel) {
     EXPECT_EQ(taps.size(), 1u);
 }
 
-TEST(Renderer, LinksWithoutACallbackAreStyledButInert) {
+TEST(Renderer, LinksWithoutACallbackAreStyledButInert)
+{
     const Runs runs = render(QStringLiteral("[a](https://a.b)"));
     std::vector<const vellum::Run *> all;
     collect(runs, all);
-    const auto link = std::find_if(all.begin(), all.end(), [](const vellum::Run *r) { return r->kind == RunKind::link; });
+    const auto link =
+        std::find_if(all.begin(), all.end(), [](const vellum::Run *r) { return r->kind == RunKind::link; });
     ASSERT_NE(link, all.end());
     EXPECT_FALSE(bool((*link)->onTap));
     EXPECT_TRUE((*link)->style->underline.value_or(false));
 }
 
-TEST(Formulas, SizesFollowTheBaseAndTheScaleOnlyWhenShownDirectly) {
+TEST(Formulas, SizesFollowTheBaseAndTheScaleOnlyWhenShownDirectly)
+{
     std::vector<MathRequest> seen;
     VellumConfig c = config();
     c.style.size = 16;
@@ -157,7 +169,8 @@ TEST(Formulas, SizesFollowTheBaseAndTheScaleOnlyWhenShownDirectly) {
     const Runs inlineRuns = render(QStringLiteral("Area \\(a^2\\) here"), c);
     std::vector<const vellum::Run *> all;
     collect(inlineRuns, all);
-    const auto f = std::find_if(all.begin(), all.end(), [](const vellum::Run *r) { return r->kind == RunKind::inlineView; });
+    const auto f =
+        std::find_if(all.begin(), all.end(), [](const vellum::Run *r) { return r->kind == RunKind::inlineView; });
     ASSERT_NE(f, all.end());
     delete (*f)->view(1.5);
     ASSERT_EQ(seen.size(), 2u);
@@ -166,7 +179,8 @@ TEST(Formulas, SizesFollowTheBaseAndTheScaleOnlyWhenShownDirectly) {
     EXPECT_EQ(seen[1].plain, QStringLiteral("a^2"));
 }
 
-TEST(Formulas, BoldTextWrapsTheSourceFromWeight600) {
+TEST(Formulas, BoldTextWrapsTheSourceFromWeight600)
+{
     std::vector<MathRequest> seen;
     VellumConfig c = config();
     c.math = [&](const MathRequest &r) {
@@ -186,11 +200,12 @@ TEST(Formulas, BoldTextWrapsTheSourceFromWeight600) {
     EXPECT_EQ(seen[0].plain, QStringLiteral("y"));
 }
 
-TEST(Formulas, DisplayFormulasSitCentredInEitherDirection) {
+TEST(Formulas, DisplayFormulasSitCentredInEitherDirection)
+{
     // A formula view of a known width, narrower and wider than the line.
     struct Sized : QWidget {
         QSize hint;
-        explicit Sized(QSize h) : hint(h) {}
+        explicit Sized(QSize h) : hint(h) { }
         QSize sizeHint() const override { return hint; }
     };
     for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft})
@@ -216,7 +231,8 @@ TEST(Formulas, DisplayFormulasSitCentredInEitherDirection) {
         }
 }
 
-TEST(Formulas, WithoutTheMathViewTheSourceShowsInTheInlineCodeStyle) {
+TEST(Formulas, WithoutTheMathViewTheSourceShowsInTheInlineCodeStyle)
+{
     const Runs runs = render(QStringLiteral("\\[ E = mc^2 \\]"));
     std::unique_ptr<QWidget> row(singleBlock(runs)->view(1.0));
     auto *chip = row->findChild<TextChip *>(QStringLiteral("vellumDisplayFormula"));
@@ -225,7 +241,8 @@ TEST(Formulas, WithoutTheMathViewTheSourceShowsInTheInlineCodeStyle) {
     EXPECT_EQ(chip->font().families().value(0), monoFamily());
 }
 
-TEST(InlineKinds, ScriptsFootnoteReferencesAndSourceTags) {
+TEST(InlineKinds, ScriptsFootnoteReferencesAndSourceTags)
+{
     std::vector<std::pair<QString, QString>> taps;
     VellumConfig c = config();
     c.onLinkTap = [&](const QString &t, const QString &l) { taps.emplace_back(t, l); };
@@ -241,7 +258,8 @@ TEST(InlineKinds, ScriptsFootnoteReferencesAndSourceTags) {
     EXPECT_EQ(aligns[2], InlineAlign::top); // the footnote reference
 }
 
-TEST(Renderer, GetRichFollowsTheAmbientScaleOnlyAtTheRootOrWhenAsked) {
+TEST(Renderer, GetRichFollowsTheAmbientScaleOnlyAtTheRootOrWhenAsked)
+{
     VellumConfig c = config();
     c.style.size = 20;
     const RunPtr tree = textRun(QString(), c.style, {textRun(QStringLiteral("scaled?"), c.style)});

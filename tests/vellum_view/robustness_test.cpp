@@ -14,7 +14,8 @@ using namespace vellum;
 
 namespace {
 
-QStringList corpus() {
+QStringList corpus()
+{
     QStringList texts;
     const QDir dir(QStringLiteral(KESTROVE_SOURCE_DIR "/tests/vellum/corpus"));
     for (const QString &name : dir.entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name)) {
@@ -25,7 +26,8 @@ QStringList corpus() {
 }
 
 // Negative-size geometry anywhere in the tree is the fault looked for.
-void expectSoundTree(QWidget *root) {
+void expectSoundTree(QWidget *root)
+{
     EXPECT_GE(root->height(), 0);
     for (QWidget *w : root->findChildren<QWidget *>()) {
         ASSERT_GE(w->width(), 0) << w->metaObject()->className();
@@ -33,7 +35,8 @@ void expectSoundTree(QWidget *root) {
     }
 }
 
-void renderAtWidths(const QString &text) {
+void renderAtWidths(const QString &text)
+{
     Vellum v(Qt::LeftToRight, text, {}, {}, false, nullptr, vt::fakeServices());
     for (int width : {1, 320, 1200}) {
         vt::layOut(&v, width);
@@ -41,13 +44,14 @@ void renderAtWidths(const QString &text) {
     }
 }
 
-QString mutate(const QString &text, QRandomGenerator &rng) {
-    static const QStringList pieces = {QStringLiteral("**"), QStringLiteral("`"), QStringLiteral("```"), QStringLiteral("\n"),
-                                       QStringLiteral("|"), QStringLiteral("> "), QStringLiteral("- "), QStringLiteral("1. "),
-                                       QStringLiteral("\\("), QStringLiteral("\\]"), QStringLiteral("<table><tr><td rowspan=0>"),
-                                       QStringLiteral("</td>"), QStringLiteral("[^1]"), QStringLiteral("[x]: http://a"),
-                                       QString(QChar(0xD800)), QString(QChar(0xDC00)), QStringLiteral("\u202E"),
-                                       QStringLiteral("<sup>"), QStringLiteral("~~"), QStringLiteral("==")};
+QString mutate(const QString &text, QRandomGenerator &rng)
+{
+    static const QStringList pieces = {QStringLiteral("**"), QStringLiteral("`"), QStringLiteral("```"),
+        QStringLiteral("\n"), QStringLiteral("|"), QStringLiteral("> "), QStringLiteral("- "), QStringLiteral("1. "),
+        QStringLiteral("\\("), QStringLiteral("\\]"), QStringLiteral("<table><tr><td rowspan=0>"),
+        QStringLiteral("</td>"), QStringLiteral("[^1]"), QStringLiteral("[x]: http://a"), QString(QChar(0xD800)),
+        QString(QChar(0xDC00)), QStringLiteral("\u202E"), QStringLiteral("<sup>"), QStringLiteral("~~"),
+        QStringLiteral("==")};
     QString out = text;
     const int edits = 1 + int(rng.bounded(6));
     for (int e = 0; e < edits && !out.isEmpty(); ++e) {
@@ -63,7 +67,8 @@ QString mutate(const QString &text, QRandomGenerator &rng) {
 
 } // namespace
 
-TEST(Robustness, CorpusAtThreeWidthsAndStreamedInRandomChunks) {
+TEST(Robustness, CorpusAtThreeWidthsAndStreamedInRandomChunks)
+{
     const QStringList texts = corpus();
     ASSERT_FALSE(texts.isEmpty());
     QRandomGenerator rng(72);
@@ -81,9 +86,11 @@ TEST(Robustness, CorpusAtThreeWidthsAndStreamedInRandomChunks) {
 }
 
 // VELLUM_MUTATIONS=20000 for the full run; the default keeps the suite quick.
-TEST(Robustness, MutatedCorpusRendersSoundly) {
+TEST(Robustness, MutatedCorpusRendersSoundly)
+{
     const QStringList texts = corpus();
-    const int count = qEnvironmentVariableIsSet("VELLUM_MUTATIONS") ? qEnvironmentVariableIntValue("VELLUM_MUTATIONS") : 300;
+    const int count =
+        qEnvironmentVariableIsSet("VELLUM_MUTATIONS") ? qEnvironmentVariableIntValue("VELLUM_MUTATIONS") : 300;
     QRandomGenerator rng(20000);
     for (int i = 0; i < count; ++i) {
         const QString &base = texts.at(i % texts.size());
@@ -92,19 +99,23 @@ TEST(Robustness, MutatedCorpusRendersSoundly) {
     }
 }
 
-TEST(Robustness, HostileShapesEndInBoundedTime) {
+TEST(Robustness, HostileShapesEndInBoundedTime)
+{
     struct Case {
         const char *name;
         QString text;
     };
     const std::vector<Case> cases = {
-        {"lone surrogates", QString(QChar(0xD800)) + QStringLiteral("a") + QChar(0xDFFF) + QStringLiteral("**b") + QChar(0xDBFF)},
+        {"lone surrogates",
+            QString(QChar(0xD800)) + QStringLiteral("a") + QChar(0xDFFF) + QStringLiteral("**b") + QChar(0xDBFF)},
         {"1 MB line", QString(1 << 20, QLatin1Char('w'))},
-        {"10,000 emphasis markers", QString(10000, QLatin1Char('*')) + QStringLiteral("x") + QString(10000, QLatin1Char('*'))},
+        {"10,000 emphasis markers",
+            QString(10000, QLatin1Char('*')) + QStringLiteral("x") + QString(10000, QLatin1Char('*'))},
         {"100 KB formula", QStringLiteral("\\[") + QString(100 * 1024, QLatin1Char('x')) + QStringLiteral("\\]")},
-        {"200,000-character code line", QStringLiteral("```c\n") + QString(200000, QLatin1Char('a')) + QStringLiteral("\n```")},
+        {"200,000-character code line",
+            QStringLiteral("```c\n") + QString(200000, QLatin1Char('a')) + QStringLiteral("\n```")},
         {"right to left with placeholders",
-         QStringLiteral("نص `code` \\(x\\) <sup>2</sup> [^1] و `more` \\(y^2\\)\n\n[^1]: ملاحظة")},
+            QStringLiteral("نص `code` \\(x\\) <sup>2</sup> [^1] و `more` \\(y^2\\)\n\n[^1]: ملاحظة")},
     };
     for (const Case &c : cases) {
         testsupport::CpuTimer t;

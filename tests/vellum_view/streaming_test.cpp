@@ -14,7 +14,8 @@ using namespace vellum;
 
 namespace {
 
-VellumConfig config(std::shared_ptr<ViewServices> services) {
+VellumConfig config(std::shared_ptr<ViewServices> services)
+{
     VellumConfig c;
     c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
     c.style = c.look->body;
@@ -22,7 +23,8 @@ VellumConfig config(std::shared_ptr<ViewServices> services) {
     return c;
 }
 
-bool hasLink(const MdNodes &nodes) {
+bool hasLink(const MdNodes &nodes)
+{
     for (const MdNodePtr &n : nodes) {
         if (n->kind == MdKind::Link) return true;
         if (const auto *p = mdAs<MdParagraph>(n); p && hasLink(p->children)) return true;
@@ -32,7 +34,8 @@ bool hasLink(const MdNodes &nodes) {
 
 } // namespace
 
-TEST(StreamingView, AnAppendedSentenceKeepsEarlierSegmentsAsTheyWere) {
+TEST(StreamingView, AnAppendedSentenceKeepsEarlierSegmentsAsTheyWere)
+{
     IncrementalMdView view(config(vt::fakeServices()));
     view.setText(QStringLiteral("# Title\n\nFirst paragraph.\n\nSecond"), true);
     vt::layOut(&view, 600);
@@ -59,7 +62,8 @@ TEST(StreamingView, AnAppendedSentenceKeepsEarlierSegmentsAsTheyWere) {
     EXPECT_EQ(view.renderCount(), renders + 1);
 }
 
-TEST(StreamingView, ALaterDefinitionReparsesOnlyTheSegmentThatLookedItUp) {
+TEST(StreamingView, ALaterDefinitionReparsesOnlyTheSegmentThatLookedItUp)
+{
     IncrementalMdView view(config(vt::fakeServices()));
     const QString start = QStringLiteral("See [x] here.\n\nNo references at all.\n\n");
     view.setText(start + QStringLiteral("Tail"), true);
@@ -74,7 +78,8 @@ TEST(StreamingView, ALaterDefinitionReparsesOnlyTheSegmentThatLookedItUp) {
     EXPECT_EQ(view.runsAt(1), unrelatedRuns);
 }
 
-TEST(StreamingView, ABaseStyleOrDirectionDropsRenderedCachesNotParses) {
+TEST(StreamingView, ABaseStyleOrDirectionDropsRenderedCachesNotParses)
+{
     IncrementalMdView view(config(vt::fakeServices()));
     view.setText(QStringLiteral("One.\n\nTwo."), false);
     const auto doc = view.documentAt(0);
@@ -107,7 +112,8 @@ TEST(StreamingView, ABaseStyleOrDirectionDropsRenderedCachesNotParses) {
     EXPECT_NE(view.runsAt(0), runs3);
 }
 
-TEST(StreamingView, ABlockSegmentIsShownAsTheBlockItself) {
+TEST(StreamingView, ABlockSegmentIsShownAsTheBlockItself)
+{
     IncrementalMdView view(config(vt::fakeServices()));
     view.setText(QStringLiteral("Intro.\n\n```python\nprint(1)\n```\n\n---"), false);
     vt::layOut(&view, 500);
@@ -116,7 +122,8 @@ TEST(StreamingView, ABlockSegmentIsShownAsTheBlockItself) {
     EXPECT_EQ(view.viewAt(0)->objectName(), QStringLiteral("vellumParagraph"));
 }
 
-TEST(StreamingView, WhileChunksArriveOneContainerCarriesTheWholeLabel) {
+TEST(StreamingView, WhileChunksArriveOneContainerCarriesTheWholeLabel)
+{
     std::shared_ptr<FakeVellumTimers> timers;
     IncrementalMdView view(config(vt::fakeServices(&timers)));
     view.setAccessibleNavigation(true);
@@ -144,14 +151,16 @@ TEST(StreamingView, WhileChunksArriveOneContainerCarriesTheWholeLabel) {
     EXPECT_FALSE(view.arriving());
 }
 
-TEST(StreamingView, AnEmptyTextShowsAnEmptyColumn) {
+TEST(StreamingView, AnEmptyTextShowsAnEmptyColumn)
+{
     IncrementalMdView view(config(vt::fakeServices()));
     view.setText(QString(), false);
     EXPECT_TRUE(view.segments().isEmpty());
     EXPECT_EQ(view.heightForWidth(400), 0);
 }
 
-TEST(StreamingView, AGrowingCodeBlockKeepsItsViewAndItsLines) {
+TEST(StreamingView, AGrowingCodeBlockKeepsItsViewAndItsLines)
+{
     IncrementalMdView view(config(vt::fakeServices()));
     QString text = QStringLiteral("Script:\n\n```python\nx = 1\n");
     view.setText(text, true);
@@ -171,7 +180,8 @@ TEST(StreamingView, AGrowingCodeBlockKeepsItsViewAndItsLines) {
     EXPECT_NE(view.viewAt(1), field);
 }
 
-TEST(StreamingView, AReplyBuiltBeforeItIsSizedIsLaidOutOnlyAtItsWidth) {
+TEST(StreamingView, AReplyBuiltBeforeItIsSizedIsLaidOutOnlyAtItsWidth)
+{
     // Built first and sized after (as its owner does): no paragraph may be laid out at the
     // default size of a new widget on the way, only at the width it gets.
     const QString text = QStringLiteral("A paragraph long enough to wrap at any narrow width it might be given.\n\n"
@@ -185,12 +195,17 @@ TEST(StreamingView, AReplyBuiltBeforeItIsSizedIsLaidOutOnlyAtItsWidth) {
     EXPECT_GT(InsetBox::smallestContentWidthAsked(), 600);
 }
 
-TEST(StreamingView, AnInlineFormulaOfAReplyBuiltBeforeItIsSizedSitsBesideItsWords) {
+TEST(StreamingView, AnInlineFormulaOfAReplyBuiltBeforeItIsSizedSitsBesideItsWords)
+{
     // The paragraph's one layout must make room for the formula: in either direction it
     // stays inside the paragraph and off the words around it.
-    struct Case { Qt::LayoutDirection dir; const char *text; };
-    for (const Case &k : {Case{Qt::LeftToRight, "Earlier text.\n\nThe formula \\(P = 0.052 \\times h\\) gives the pressure."},
-                          Case{Qt::RightToLeft, "نص سابق.\n\nالمعادلة \\(P = 0.052 \\times h\\) تعطي الضغط."}}) {
+    struct Case {
+        Qt::LayoutDirection dir;
+        const char *text;
+    };
+    for (const Case &k :
+        {Case{Qt::LeftToRight, "Earlier text.\n\nThe formula \\(P = 0.052 \\times h\\) gives the pressure."},
+            Case{Qt::RightToLeft, "نص سابق.\n\nالمعادلة \\(P = 0.052 \\times h\\) تعطي الضغط."}}) {
         SCOPED_TRACE(k.text);
         Vellum v(k.dir, QString::fromUtf8(k.text), {}, {}, false, nullptr, vt::fakeServices());
         v.resize(720, v.heightForWidth(720));
@@ -211,7 +226,8 @@ TEST(StreamingView, AnInlineFormulaOfAReplyBuiltBeforeItIsSizedSitsBesideItsWord
     }
 }
 
-TEST(StreamingView, BlocksOfSeveralViewsLayTheirParagraphsOutOnceAtTheWidthTheyGet) {
+TEST(StreamingView, BlocksOfSeveralViewsLayTheirParagraphsOutOnceAtTheWidthTheyGet)
+{
     // A list of several items, a top heading over its rule and an alert are columns of views
     // made inside a segment: built before the reply is sized, none may lay its paragraphs out
     // at a new widget's default size first. Sized once, each paragraph is laid out once.
@@ -227,7 +243,8 @@ TEST(StreamingView, BlocksOfSeveralViewsLayTheirParagraphsOutOnceAtTheWidthTheyG
         const int before = BidiText::layoutsMade();
         Vellum v(Qt::LeftToRight, text, {}, {}, false, nullptr, vt::fakeServices());
         EXPECT_EQ(BidiText::layoutsMade(), before) << "laid out before it was sized";
-        EXPECT_EQ(InsetBox::smallestContentWidthAsked(), std::numeric_limits<int>::max()) << "laid out before it was sized";
+        EXPECT_EQ(InsetBox::smallestContentWidthAsked(), std::numeric_limits<int>::max())
+            << "laid out before it was sized";
         v.resize(720, v.heightForWidth(720)); // as its owner sizes it, before showing it
         v.show();
         QApplication::processEvents();

@@ -17,7 +17,8 @@ namespace {
 // Records what the builder is handed.
 struct RecordingBuilder {
     std::vector<std::vector<CustomTableRow>> calls;
-    TableBuilder builder() {
+    TableBuilder builder()
+    {
         return [this](const std::vector<CustomTableRow> &rows, const VellumTextStyle &, const VellumConfig &) {
             calls.push_back(rows);
             auto *w = new QWidget;
@@ -27,7 +28,8 @@ struct RecordingBuilder {
     }
 };
 
-VellumConfig config(TableBuilder builder) {
+VellumConfig config(TableBuilder builder)
+{
     VellumConfig c;
     c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
     c.style = c.look->body;
@@ -37,14 +39,16 @@ VellumConfig config(TableBuilder builder) {
 }
 
 // Renders the text and builds every block view once, so the builder is called.
-QWidget *build(const QString &text, const VellumConfig &c) {
+QWidget *build(const QString &text, const VellumConfig &c)
+{
     const Runs runs = renderDocument(parseMarkdown(text, MarkdownHtml::defaults()), c);
     for (const RunPtr &r : runs)
         if (r->kind == RunKind::block) return r->view(1.0);
     return nullptr;
 }
 
-HtmlTableGrid gridOf(const QString &html) {
+HtmlTableGrid gridOf(const QString &html)
+{
     static std::vector<MdDocument> keep; // the grid points into the tree
     keep.push_back(parseMarkdown(html, MarkdownHtml::defaults()));
     const auto *b = mdAs<MdCustomBlock>(keep.back().blocks.at(0));
@@ -54,9 +58,11 @@ HtmlTableGrid gridOf(const QString &html) {
 
 } // namespace
 
-TEST(PipeTables, ShortRowsAndAlignmentsReachTheBuilder) {
+TEST(PipeTables, ShortRowsAndAlignmentsReachTheBuilder)
+{
     RecordingBuilder rec;
-    std::unique_ptr<QWidget> w(build(QStringLiteral("| a | b | c |\n|:--|--:|:-:|\n| 1 | **2** |\n"), config(rec.builder())));
+    std::unique_ptr<QWidget> w(
+        build(QStringLiteral("| a | b | c |\n|:--|--:|:-:|\n| 1 | **2** |\n"), config(rec.builder())));
     ASSERT_EQ(rec.calls.size(), 1u);
     const auto &rows = rec.calls[0];
     ASSERT_EQ(rows.size(), 2u);
@@ -73,9 +79,10 @@ TEST(PipeTables, ShortRowsAndAlignmentsReachTheBuilder) {
     EXPECT_EQ(w->objectName(), QStringLiteral("recordedTable"));
 }
 
-TEST(HtmlTables, RowGroupsComeHeadBodyFootWhereverWritten) {
-    const HtmlTableGrid g = gridOf(QStringLiteral(
-        "<table><tfoot><tr><td>foot</td></tr></tfoot><tr><td>loose</td></tr><thead><tr><td>head</td></tr></thead></table>"));
+TEST(HtmlTables, RowGroupsComeHeadBodyFootWhereverWritten)
+{
+    const HtmlTableGrid g = gridOf(QStringLiteral("<table><tfoot><tr><td>foot</td></tr></tfoot><tr><td>loose</td></"
+                                                  "tr><thead><tr><td>head</td></tr></thead></table>"));
     ASSERT_EQ(g.rowCount, 3);
     const auto rows = g.rows();
     EXPECT_EQ(rows[0].fields[0].text, QStringLiteral("head"));
@@ -84,27 +91,32 @@ TEST(HtmlTables, RowGroupsComeHeadBodyFootWhereverWritten) {
     EXPECT_EQ(g.headerRows, (std::vector<bool>{true, false, false}));
 }
 
-TEST(HtmlTables, SpansAreClampedToTheirGroupAndTo100) {
+TEST(HtmlTables, SpansAreClampedToTheirGroupAndTo100)
+{
     struct Case {
         const char *rowspan;
         int expected;
     };
     // The second of four body rows.
     for (const Case &c : std::vector<Case>{{"0", 3}, {"9", 3}, {"2", 2}, {"x", 1}}) {
-        const HtmlTableGrid g = gridOf(QStringLiteral("<table><tbody><tr><td>1</td></tr><tr><td rowspan=\"%1\">2</td></tr>"
-                                                      "<tr><td>3</td></tr><tr><td>4</td></tr></tbody></table>")
-                                           .arg(QLatin1String(c.rowspan)));
+        const HtmlTableGrid g =
+            gridOf(QStringLiteral("<table><tbody><tr><td>1</td></tr><tr><td rowspan=\"%1\">2</td></tr>"
+                                  "<tr><td>3</td></tr><tr><td>4</td></tr></tbody></table>")
+                       .arg(QLatin1String(c.rowspan)));
         ASSERT_EQ(g.cells.size(), 4u);
         EXPECT_EQ(g.cells[1].rowSpan, c.expected) << c.rowspan;
     }
-    const HtmlTableGrid wide = gridOf(QStringLiteral("<table><tr><td colspan=\"500\">w</td></tr><tr><td colspan=\"no\">n</td></tr></table>"));
+    const HtmlTableGrid wide =
+        gridOf(QStringLiteral("<table><tr><td colspan=\"500\">w</td></tr><tr><td colspan=\"no\">n</td></tr></table>"));
     EXPECT_EQ(wide.cells[0].colSpan, 100);
     EXPECT_EQ(wide.cells[1].colSpan, 1);
     EXPECT_EQ(wide.columnCount, 100);
 }
 
-TEST(HtmlTables, ARowSpanFromAbovePushesTheNextRowsFirstCell) {
-    const HtmlTableGrid g = gridOf(QStringLiteral("<table><tr><td rowspan=\"2\">a</td><td>b</td></tr><tr><td>c</td></tr></table>"));
+TEST(HtmlTables, ARowSpanFromAbovePushesTheNextRowsFirstCell)
+{
+    const HtmlTableGrid g =
+        gridOf(QStringLiteral("<table><tr><td rowspan=\"2\">a</td><td>b</td></tr><tr><td>c</td></tr></table>"));
     ASSERT_EQ(g.cells.size(), 3u);
     EXPECT_EQ(g.cells[2].row, 1);
     EXPECT_EQ(g.cells[2].column, 1);
@@ -114,8 +126,10 @@ TEST(HtmlTables, ARowSpanFromAbovePushesTheNextRowsFirstCell) {
     EXPECT_EQ(rows[1].fields[1].text, QStringLiteral("c"));
 }
 
-TEST(HtmlTables, HeaderRowsAndEmptyRows) {
-    const HtmlTableGrid g = gridOf(QStringLiteral("<table><tbody><tr><th>h</th><th>i</th></tr><tr><th>x</th><td>y</td></tr></tbody></table>"));
+TEST(HtmlTables, HeaderRowsAndEmptyRows)
+{
+    const HtmlTableGrid g = gridOf(
+        QStringLiteral("<table><tbody><tr><th>h</th><th>i</th></tr><tr><th>x</th><td>y</td></tr></tbody></table>"));
     EXPECT_EQ(g.headerRows, (std::vector<bool>{true, false}));
     EXPECT_TRUE(g.cells[2].isHeader);
     EXPECT_FALSE(g.cells[3].isHeader);
@@ -129,10 +143,12 @@ TEST(HtmlTables, HeaderRowsAndEmptyRows) {
     EXPECT_EQ(HtmlTableGrid::of(table).headerRows, (std::vector<bool>{true, false}));
 }
 
-TEST(HtmlTables, ACaptionAloneShowsOnlyTheCaption) {
+TEST(HtmlTables, ACaptionAloneShowsOnlyTheCaption)
+{
     RecordingBuilder rec;
     const VellumConfig c = config(rec.builder());
-    const Runs runs = renderDocument(parseMarkdown(QStringLiteral("<table><caption>Only this</caption></table>"), MarkdownHtml::defaults()), c);
+    const Runs runs = renderDocument(
+        parseMarkdown(QStringLiteral("<table><caption>Only this</caption></table>"), MarkdownHtml::defaults()), c);
     EXPECT_EQ(runsPlainText(runs, true), QString(QChar(0xFFFC)));
     EXPECT_TRUE(rec.calls.empty());
 }
@@ -140,7 +156,8 @@ TEST(HtmlTables, ACaptionAloneShowsOnlyTheCaption) {
 // A model can write 300 cells of colspan 100 over 100 rows: without a bound that is
 // 3,000,000 fields handed to the builder. The grid keeps 1,000 columns and 100,000 fields
 // and the view says the table was cut.
-TEST(HtmlTables, HugeSpansAreBoundAndTheCutIsShown) {
+TEST(HtmlTables, HugeSpansAreBoundAndTheCutIsShown)
+{
     QString html = QStringLiteral("<table>");
     for (int r = 0; r < 100; ++r) {
         html += QStringLiteral("<tr>");

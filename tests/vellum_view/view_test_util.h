@@ -9,14 +9,16 @@
 
 namespace vt {
 
-inline std::shared_ptr<vellum::ViewServices> fakeServices(std::shared_ptr<FakeVellumTimers> *timers = nullptr) {
+inline std::shared_ptr<vellum::ViewServices> fakeServices(std::shared_ptr<FakeVellumTimers> *timers = nullptr)
+{
     auto t = std::make_shared<FakeVellumTimers>();
     if (timers) *timers = t;
     return std::make_shared<vellum::ViewServices>(t);
 }
 
 // Lays a view out at `width` (its own height for that width) and processes pending events.
-inline void layOut(QWidget *w, int width) {
+inline void layOut(QWidget *w, int width)
+{
     if (!w->parentWidget()) w->show(); // offscreen; hidden widgets get no resize events
     w->resize(width, std::max(1, w->heightForWidth(width)));
     QApplication::processEvents();

@@ -193,8 +193,14 @@ int main(int argc, char** argv) {
   QPainter p(&sheet);
   p.setRenderHint(QPainter::Antialiasing);
   using Draw = void (*)(QPainter&);
-  const Draw draws[] = {combination, openEnd, ring, ratcheting, [](QPainter& q) { socket(q, false); },
-                        [](QPainter& q) { socket(q, true); }, crowfoot, hammer};
+  const Draw draws[] = {combination,
+                        openEnd,
+                        ring,
+                        ratcheting,
+                        [](QPainter& q) { socket(q, false); },
+                        [](QPainter& q) { socket(q, true); },
+                        crowfoot,
+                        hammer};
   for (int i = 0; i < 8; ++i) {
     const QRect cell((i % 4) * kCellW, (i / 4) * kCellH, kCellW, kCellH);
     p.save();

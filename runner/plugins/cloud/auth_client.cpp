@@ -81,7 +81,8 @@ Json answerJson(const QByteArray& body) {
 
 QByteArray fromBase64Url(QString part) {
   while (part.size() % 4) part += u'=';
-  auto r = QByteArray::fromBase64Encoding(part.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+  auto r = QByteArray::fromBase64Encoding(part.toLatin1(),
+                                          QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
   return r ? *r : QByteArray();
 }
 
@@ -100,7 +101,8 @@ CloudAuthError AuthClient::errorFrom(const HttpResponse& r) {
   for (const auto& c : kCodes)
     if (head == QLatin1String(c.server)) return CloudAuthError(QString::fromLatin1(c.client), message);
   if (r.status == 429) return CloudAuthError("too-many-requests", message);
-  if (r.status >= 500 || r.status == 0) return CloudAuthError("network-request-failed", QStringLiteral("server error %1").arg(r.status));
+  if (r.status >= 500 || r.status == 0)
+    return CloudAuthError("network-request-failed", QStringLiteral("server error %1").arg(r.status));
   return CloudAuthError("internal-error", message.isEmpty() ? QStringLiteral("status %1").arg(r.status) : message);
 }
 
@@ -268,7 +270,8 @@ QCoro::Task<void> AuthClient::_refresh() {
 QCoro::Task<IdTokenResult> AuthClient::idToken(bool forceRefresh) {
   if (!user_) throw CloudAuthError("no-current-user", "nobody is signed in");
   if (needsSignIn_) throw CloudAuthError("user-token-expired", "the sign-in has expired: sign in again");
-  const bool stale = idToken_.isEmpty() || !expiry_.isValid() || clock_.now().addSecs(kRefreshAhead.count() * 60) >= expiry_;
+  const bool stale =
+      idToken_.isEmpty() || !expiry_.isValid() || clock_.now().addSecs(kRefreshAhead.count() * 60) >= expiry_;
   if (forceRefresh || stale) {
     const QString uid = user_->uid;
     std::optional<CloudAuthError> refused;
@@ -310,8 +313,7 @@ QCoro::Task<void> AuthClient::_lookup() {
   if (!user_) co_return;
   const QString uid = user_->uid;
   const Json request1 = Json{{"idToken", idToken_.toStdString()}};
-  const Json answer = co_await _post(config_.identityToolkit, "accounts:lookup",
-                                     request1);
+  const Json answer = co_await _post(config_.identityToolkit, "accounts:lookup", request1);
   if (!user_ || user_->uid != uid) co_return;
   if (!answer.contains("users") || !answer["users"].is_array() || answer["users"].empty()) {
     throw CloudAuthError("user-not-found", "the account is gone");
@@ -335,7 +337,8 @@ QCoro::Task<CloudUser> AuthClient::_signedIn(const Json& answer, const char* pro
   const QString uid = text(answer, "localId");
   const QString token = text(answer, "idToken");
   // A Google account whose address already has an account of another kind.
-  if (answer.contains("needConfirmation") && answer["needConfirmation"].is_boolean() && answer["needConfirmation"].get<bool>())
+  if (answer.contains("needConfirmation") && answer["needConfirmation"].is_boolean() &&
+      answer["needConfirmation"].get<bool>())
     throw CloudAuthError("account-exists-with-different-credential", "the address has an account of another kind");
   if (uid.isEmpty() || token.isEmpty()) throw CloudAuthError("internal-error", "the answer holds no account");
   const bool switched = !user_ || user_->uid != uid;
@@ -359,20 +362,16 @@ QCoro::Task<CloudUser> AuthClient::_signedIn(const Json& answer, const char* pro
 }
 
 QCoro::Task<CloudUser> AuthClient::signUp(QString email, QString password) {
-  const Json request2 = Json{{"email", email.trimmed().toStdString()},
-                                          {"password", password.toStdString()},
-                                          {"returnSecureToken", true}};
-  const Json answer = co_await _post(config_.identityToolkit, "accounts:signUp",
-                                     request2);
+  const Json request2 =
+      Json{{"email", email.trimmed().toStdString()}, {"password", password.toStdString()}, {"returnSecureToken", true}};
+  const Json answer = co_await _post(config_.identityToolkit, "accounts:signUp", request2);
   co_return co_await _signedIn(answer, "password");
 }
 
 QCoro::Task<CloudUser> AuthClient::signInWithPassword(QString email, QString password) {
-  const Json request3 = Json{{"email", email.trimmed().toStdString()},
-                                          {"password", password.toStdString()},
-                                          {"returnSecureToken", true}};
-  const Json answer = co_await _post(config_.identityToolkit, "accounts:signInWithPassword",
-                                     request3);
+  const Json request3 =
+      Json{{"email", email.trimmed().toStdString()}, {"password", password.toStdString()}, {"returnSecureToken", true}};
+  const Json answer = co_await _post(config_.identityToolkit, "accounts:signInWithPassword", request3);
   co_return co_await _signedIn(answer, "password");
 }
 
@@ -383,11 +382,10 @@ QCoro::Task<CloudUser> AuthClient::signInWithGoogle(QString googleIdToken, QStri
     post.addQueryItem(QStringLiteral("access_token"), QString::fromLatin1(QUrl::toPercentEncoding(googleAccessToken)));
   post.addQueryItem(QStringLiteral("providerId"), QStringLiteral("google.com"));
   const Json request4 = Json{{"postBody", post.toString(QUrl::FullyEncoded).toStdString()},
-                                          {"requestUri", "http://localhost"},
-                                          {"returnIdpCredential", true},
-                                          {"returnSecureToken", true}};
-  const Json answer = co_await _post(config_.identityToolkit, "accounts:signInWithIdp",
-                                     request4);
+                             {"requestUri", "http://localhost"},
+                             {"returnIdpCredential", true},
+                             {"returnSecureToken", true}};
+  const Json answer = co_await _post(config_.identityToolkit, "accounts:signInWithIdp", request4);
   co_return co_await _signedIn(answer, "google.com");
 }
 
@@ -462,11 +460,9 @@ QCoro::Task<void> AuthClient::updateProfile(std::optional<QString> displayName, 
 
 QCoro::Task<void> AuthClient::updatePassword(QString newPassword) {
   const IdTokenResult t = co_await idToken(false);
-  const Json request5 = Json{{"idToken", t.token.toStdString()},
-                                          {"password", newPassword.toStdString()},
-                                          {"returnSecureToken", true}};
-  const Json answer = co_await _post(config_.identityToolkit, "accounts:update",
-                                     request5);
+  const Json request5 =
+      Json{{"idToken", t.token.toStdString()}, {"password", newPassword.toStdString()}, {"returnSecureToken", true}};
+  const Json answer = co_await _post(config_.identityToolkit, "accounts:update", request5);
   if (user_ && !text(answer, "idToken").isEmpty()) {
     _setTokens(text(answer, "idToken"), text(answer, "refreshToken"), wholeText(answer, "expiresIn", 3600));
     co_await _keep();

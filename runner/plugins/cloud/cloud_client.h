@@ -20,13 +20,13 @@
 class CloudClient final : public CloudCore {
  public:
   struct Environment {
-    Clock* clock = nullptr;    // the client's "now" and timers (token refresh, polls, resends)
+    Clock* clock = nullptr;  // the client's "now" and timers (token refresh, polls, resends)
     Timers* timers = nullptr;
     Timers* transportTimers = nullptr;  // the transport's retry pauses
     SecureStorage* secure = nullptr;
-    QString cacheRoot;  // the per-owner local databases live under it
+    QString cacheRoot;                            // the per-owner local databases live under it
     ConnectivityMonitor* connectivity = nullptr;  // told of every call; its return resumes sending
-    PluginRegistry* registry = nullptr;  // the services are registered here once made
+    PluginRegistry* registry = nullptr;           // the services are registered here once made
   };
   explicit CloudClient(Environment env) : env_(std::move(env)) {}
 

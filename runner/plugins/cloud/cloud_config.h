@@ -27,7 +27,8 @@ struct CloudConfig {
     CloudConfig c;
     c.apiKey = options.apiKey;
     c.projectId = options.projectId;
-    c.bucket = options.storageBucket.isEmpty() ? options.projectId + QStringLiteral(".appspot.com") : options.storageBucket;
+    c.bucket =
+        options.storageBucket.isEmpty() ? options.projectId + QStringLiteral(".appspot.com") : options.storageBucket;
     if (c.projectId.isEmpty()) return fail(QStringLiteral("no project id"));
     if (options.emulators) {
       if (!options.emulators->isValid())

@@ -13,7 +13,8 @@ void ConnectivityMonitor::startWatching() {
   if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
     if (auto* info = QNetworkInformation::instance()) {
       const auto r = info->reachability();
-      if (r != QNetworkInformation::Reachability::Unknown) setOnline(r != QNetworkInformation::Reachability::Disconnected);
+      if (r != QNetworkInformation::Reachability::Unknown)
+        setOnline(r != QNetworkInformation::Reachability::Disconnected);
       QObject::connect(info, &QNetworkInformation::reachabilityChanged, &context_,
                        [this](QNetworkInformation::Reachability r) {
                          if (r == QNetworkInformation::Reachability::Unknown) return;

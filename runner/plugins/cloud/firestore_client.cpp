@@ -76,16 +76,19 @@ HttpResponse notSent(const QString& why) {
   HttpResponse r;
   r.status = 401;
   r.body = QByteArray::fromStdString(
-      Json{{"error", {{"code", 401}, {"status", "UNAUTHENTICATED"},
-                      {"message", ("not sent: signed in without a usable token (" + why + "); sign in again").toStdString()}}}}
+      Json{{"error",
+            {{"code", 401},
+             {"status", "UNAUTHENTICATED"},
+             {"message", ("not sent: signed in without a usable token (" + why + "); sign in again").toStdString()}}}}
           .dump());
   return r;
 }
 
 // A write the server refused for good (as opposed to one to send again later).
 bool refusedForGood(const DocumentStoreError& e) {
-  static const QStringList again = {"unavailable", "deadline-exceeded", "resource-exhausted", "internal",
-                                    "unauthenticated", "aborted", "cancelled", "unknown", "data-loss"};
+  static const QStringList again = {"unavailable", "deadline-exceeded", "resource-exhausted",
+                                    "internal",    "unauthenticated",   "aborted",
+                                    "cancelled",   "unknown",           "data-loss"};
   return !again.contains(e.code());
 }
 
@@ -123,7 +126,8 @@ DocumentSnapshot makeDocSnapshot(const QString& path, const std::optional<Json>&
   s.metadata.hasPendingWrites = pending;
   return s;
 }
-QuerySnapshot makeQuerySnapshot(const std::vector<StoredDocument>& docs, std::vector<DocumentChange> changes, bool fromCache) {
+QuerySnapshot makeQuerySnapshot(const std::vector<StoredDocument>& docs, std::vector<DocumentChange> changes,
+                                bool fromCache) {
   QuerySnapshot s;
   s.documents = docs;
   s.changes = std::move(changes);
@@ -195,14 +199,17 @@ void FirestoreClient::_dropWaiters(const DocumentStoreError& why) {
     for (auto& w : list) {
       w->done = true;
       w->error = why;
-      if (w->handle) QMetaObject::invokeMethod(receiver_.get(), [h = w->handle] { h.resume(); }, Qt::QueuedConnection);
+      if (w->handle)
+        QMetaObject::invokeMethod(
+            receiver_.get(), [h = w->handle] { h.resume(); }, Qt::QueuedConnection);
     }
 }
 
 void FirestoreClient::setOwner(const QString& uid) {
   if (uid == owner_ && store_) return;
   // The previous owner's writers hear that their writes wait for the account's return.
-  _dropWaiters(DocumentStoreError("unauthenticated", "signed out; the write is kept and sent when the account signs in"));
+  _dropWaiters(
+      DocumentStoreError("unauthenticated", "signed out; the write is kept and sent when the account signs in"));
   owner_ = uid;
   ++generation_;
   pumping_ = false;
@@ -248,7 +255,9 @@ void FirestoreClient::_sendEnded(const QString& owner) {
   sending_.remove(owner);
   auto waiting = std::move(idleWaiters_);
   idleWaiters_.clear();
-  for (auto h : waiting) QMetaObject::invokeMethod(receiver_.get(), [h] { h.resume(); }, Qt::QueuedConnection);
+  for (auto h : waiting)
+    QMetaObject::invokeMethod(
+        receiver_.get(), [h] { h.resume(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> FirestoreClient::forget(QString uid) {
@@ -308,7 +317,8 @@ DocumentStoreError FirestoreClient::errorFrom(const HttpResponse& r) {
     const QString message = e.contains("message") && e["message"].is_string()
                                 ? QString::fromStdString(e["message"].get<std::string>()).left(300)
                                 : QString();
-    if (e.contains("status") && e["status"].is_string()) return DocumentStoreError(kebab(e["status"].get<std::string>()), message);
+    if (e.contains("status") && e["status"].is_string())
+      return DocumentStoreError(kebab(e["status"].get<std::string>()), message);
   }
   switch (r.status) {
     case 400: return DocumentStoreError("invalid-argument", QStringLiteral("status 400"));
@@ -320,7 +330,8 @@ DocumentStoreError FirestoreClient::errorFrom(const HttpResponse& r) {
     case 503: return DocumentStoreError("unavailable", QStringLiteral("status 503"));
     default: break;
   }
-  if (r.status >= 200 && r.status < 300) return DocumentStoreError("data-loss", QStringLiteral("the answer is not what the store sends"));
+  if (r.status >= 200 && r.status < 300)
+    return DocumentStoreError("data-loss", QStringLiteral("the answer is not what the store sends"));
   return DocumentStoreError(r.status >= 500 ? "internal" : "unknown", QStringLiteral("status %1").arg(r.status));
 }
 
@@ -403,7 +414,8 @@ QCoro::Task<std::optional<Json>> FirestoreClient::getDocument(QString path) {
 }
 
 QCoro::Task<std::vector<StoredDocument>> FirestoreClient::queryCollection(QString collectionPath) {
-  if (!isCollectionPath(collectionPath)) throw DocumentStoreError("invalid-argument", "not a collection path: " + collectionPath);
+  if (!isCollectionPath(collectionPath))
+    throw DocumentStoreError("invalid-argument", "not a collection path: " + collectionPath);
   const std::uint64_t gen = generation_;
   std::vector<StoredDocument> out;
   QString pageToken;
@@ -467,7 +479,9 @@ Json FirestoreClient::encodeQuery(const Query& q, const QString& root) {
   sq["from"] = Json::array({Json{{"collectionId", q.collectionPath.section(u'/', -1).toStdString()}}});
   auto value = [&](const QueryFilter& f, const Json& v) {
     if (f.field == QStringLiteral("__name__") && v.is_string())
-      return Json{{"referenceValue", fv::fullName(root, q.collectionPath + u'/' + QString::fromStdString(v.get<std::string>())).toStdString()}};
+      return Json{
+          {"referenceValue",
+           fv::fullName(root, q.collectionPath + u'/' + QString::fromStdString(v.get<std::string>())).toStdString()}};
     return fv::encodeValue(v, root);
   };
   Json filters = Json::array();
@@ -481,9 +495,9 @@ Json FirestoreClient::encodeQuery(const Query& q, const QString& root) {
     } else {
       v = value(f, f.value);
     }
-    filters.push_back(Json{{"fieldFilter", Json{{"field", Json{{"fieldPath", fieldPath(f.field).toStdString()}}},
-                                                {"op", opName(f.op)},
-                                                {"value", v}}}});
+    filters.push_back(Json{
+        {"fieldFilter",
+         Json{{"field", Json{{"fieldPath", fieldPath(f.field).toStdString()}}}, {"op", opName(f.op)}, {"value", v}}}});
   }
   if (filters.size() == 1) sq["where"] = filters[0];
   else if (filters.size() > 1) sq["where"] = Json{{"compositeFilter", Json{{"op", "AND"}, {"filters", filters}}}};
@@ -633,7 +647,8 @@ QCoro::Task<std::vector<std::optional<StoredDocument>>> FirestoreClient::batchGe
     } else if (item.contains("missing") && item["missing"].is_string()) {
       const QString name = QString::fromStdString(item["missing"].get<std::string>());
       const QString path = name.mid(config_.documentsRoot().size() + 1);
-      if (store_ && std::find(paths.begin(), paths.end(), path) != paths.end()) store_->putFromServer(path, std::nullopt);
+      if (store_ && std::find(paths.begin(), paths.end(), path) != paths.end())
+        store_->putFromServer(path, std::nullopt);
     }
   }
   co_return out;
@@ -657,9 +672,11 @@ QCoro::Task<void> FirestoreClient::deleteDocument(QString path) {
 }
 
 QCoro::Task<QString> FirestoreClient::addDocument(QString collectionPath, Json data) {
-  if (!isCollectionPath(collectionPath)) throw DocumentStoreError("invalid-argument", "not a collection path: " + collectionPath);
+  if (!isCollectionPath(collectionPath))
+    throw DocumentStoreError("invalid-argument", "not a collection path: " + collectionPath);
   const QString id = randomId();
-  std::vector<DocumentWrite> writes = oneWrite(DocumentWrite::Kind::set, collectionPath + u'/' + id, std::move(data), false);
+  std::vector<DocumentWrite> writes =
+      oneWrite(DocumentWrite::Kind::set, collectionPath + u'/' + id, std::move(data), false);
   co_await _write(std::move(writes));
   co_return id;
 }
@@ -676,9 +693,8 @@ QCoro::Task<void> FirestoreClient::_write(std::vector<DocumentWrite> writes) {
   // A batch with an increment also creates a marker document, so that after a crash
   // mid-send the client can learn whether it landed before sending it again.
   QString marker;
-  const bool increments = std::any_of(writes.begin(), writes.end(), [](const DocumentWrite& w) {
-    return fv::hasNonIdempotentTransform(w);
-  });
+  const bool increments = std::any_of(writes.begin(), writes.end(),
+                                      [](const DocumentWrite& w) { return fv::hasNonIdempotentTransform(w); });
   const QString own = QStringLiteral("users/") + owner_ + u'/';
   if (increments && !owner_.isEmpty() &&
       std::all_of(writes.begin(), writes.end(), [&](const DocumentWrite& w) { return w.path.startsWith(own); }))
@@ -701,7 +717,9 @@ void FirestoreClient::_resolve(std::uint64_t seq, std::optional<DocumentStoreErr
   for (auto& w : list) {
     w->done = true;
     w->error = error;
-    if (w->handle) QMetaObject::invokeMethod(receiver_.get(), [h = w->handle] { h.resume(); }, Qt::QueuedConnection);
+    if (w->handle)
+      QMetaObject::invokeMethod(
+          receiver_.get(), [h = w->handle] { h.resume(); }, Qt::QueuedConnection);
   }
 }
 
@@ -713,8 +731,8 @@ void FirestoreClient::resumeSending() {
 void FirestoreClient::_scheduleResend() {
   if (resendTimer_) return;
   ++resendFailures_;
-  const auto wait = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(500) * (1 << std::min(resendFailures_, 8)),
-                                                        kMaxResendDelay);
+  const auto wait = std::min<std::chrono::milliseconds>(
+      std::chrono::milliseconds(500) * (1 << std::min(resendFailures_, 8)), kMaxResendDelay);
   std::weak_ptr<bool> alive = alive_;
   resendTimer_ = timers_.singleShot(wait, [this, alive] {
     if (!alive.lock()) return;
@@ -836,8 +854,10 @@ class RestTransaction final : public DocumentTransaction {
  public:
   RestTransaction(FirestoreClient& c, QByteArray id) : client(c), transaction(std::move(id)) {}
   QCoro::Task<std::optional<Json>> get(QString path) override {
-    if (!writes.empty()) throw DocumentStoreError("invalid-argument", "every read of a transaction comes before its writes");
-    if (!DocumentStore::isDocumentPath(path)) throw DocumentStoreError("invalid-argument", "not a document path: " + path);
+    if (!writes.empty())
+      throw DocumentStoreError("invalid-argument", "every read of a transaction comes before its writes");
+    if (!DocumentStore::isDocumentPath(path))
+      throw DocumentStoreError("invalid-argument", "not a document path: " + path);
     // Reads go through batchGet: a plain get with a transaction never answers on the emulator.
     Json body{{"documents", Json::array({fv::fullName(client.config_.documentsRoot(), path).toStdString()})},
               {"transaction", transaction.toStdString()}};
@@ -857,7 +877,8 @@ class RestTransaction final : public DocumentTransaction {
     co_return std::nullopt;
   }
   QCoro::Task<std::vector<StoredDocument>> query(Query q) override {
-    if (!writes.empty()) throw DocumentStoreError("invalid-argument", "every read of a transaction comes before its writes");
+    if (!writes.empty())
+      throw DocumentStoreError("invalid-argument", "every read of a transaction comes before its writes");
     if (!DocumentStore::isCollectionPath(q.collectionPath))
       throw DocumentStoreError("invalid-argument", "not a collection path: " + q.collectionPath);
     Json body{{"structuredQuery", FirestoreClient::encodeQuery(q, client.config_.documentsRoot())},
@@ -866,7 +887,8 @@ class RestTransaction final : public DocumentTransaction {
     const QString target = (parent.isEmpty() ? QString() : u'/' + parent) + QStringLiteral(":runQuery");
     const HttpResponse r = co_await client._call("POST", target, body, false);
     if (!r.ok()) throw FirestoreClient::errorFrom(r);
-    std::vector<StoredDocument> docs = FirestoreClient::decodeQueryAnswer(r.body, client.config_.documentsRoot(), q.collectionPath);
+    std::vector<StoredDocument> docs =
+        FirestoreClient::decodeQueryAnswer(r.body, client.config_.documentsRoot(), q.collectionPath);
     co_return docs;
   }
   void set(QString path, Json data, bool merge) override {
@@ -875,7 +897,9 @@ class RestTransaction final : public DocumentTransaction {
   void update(QString path, Json data) override {
     writes.push_back({DocumentWrite::Kind::update, std::move(path), std::move(data), false});
   }
-  void remove(QString path) override { writes.push_back({DocumentWrite::Kind::remove, std::move(path), Json::object(), false}); }
+  void remove(QString path) override {
+    writes.push_back({DocumentWrite::Kind::remove, std::move(path), Json::object(), false});
+  }
 
   FirestoreClient& client;
   QByteArray transaction;
@@ -939,7 +963,8 @@ QCoro::Task<void> FirestoreClient::runTransaction(std::function<QCoro::Task<void
       if (store_)
         for (const auto& w : t.writes) {
           auto before = store_->document(w.path);
-          auto after = LocalStore::applyLocally(w, before && before->exists ? std::optional(before->data) : std::nullopt, clock_.now());
+          auto after = LocalStore::applyLocally(
+              w, before && before->exists ? std::optional(before->data) : std::nullopt, clock_.now());
           std::optional<StoredDocument> written;
           if (after) written = makeDoc(w.path, *after, QString());
           store_->putFromServer(w.path, written);
@@ -988,7 +1013,8 @@ ListenerId FirestoreClient::listenDocument(QString path, QObject* context, Docum
   return id;
 }
 
-ListenerId FirestoreClient::listenQuery(Query query, QObject* context, QueryListener onSnapshot, ErrorListener onError) {
+ListenerId FirestoreClient::listenQuery(Query query, QObject* context, QueryListener onSnapshot,
+                                        ErrorListener onError) {
   auto l = std::make_shared<Listener>();
   l->isQuery = true;
   l->query = std::move(query);
@@ -999,7 +1025,8 @@ ListenerId FirestoreClient::listenQuery(Query query, QObject* context, QueryList
   l->generation = generation_;
   const ListenerId id = ++nextListener_;
   if (!isCollectionPath(l->query.collectionPath)) {
-    if (l->onError) l->onError(DocumentStoreError("invalid-argument", "not a collection path: " + l->query.collectionPath));
+    if (l->onError)
+      l->onError(DocumentStoreError("invalid-argument", "not a collection path: " + l->query.collectionPath));
     return 0;
   }
   listeners_[id] = l;
@@ -1089,10 +1116,9 @@ QCoro::Task<void> FirestoreClient::_pollOnce(ListenerId id, std::uint64_t gen) {
       const bool pending = cached && cached->pending;
       std::optional<Json> data = pending ? (cached->exists ? std::optional(cached->data) : std::nullopt)
                                          : (doc ? std::optional(doc->data) : std::nullopt);
-      const bool changed = !l->sent || l->fromCacheSent != false ||
-                           (l->lastDoc.has_value() != data.has_value()) ||
-                           (l->lastDoc && data && (l->lastDoc->data != *data ||
-                                                   (doc && l->lastDoc->updateTime != doc->updateTime)));
+      const bool changed =
+          !l->sent || l->fromCacheSent != false || (l->lastDoc.has_value() != data.has_value()) ||
+          (l->lastDoc && data && (l->lastDoc->data != *data || (doc && l->lastDoc->updateTime != doc->updateTime)));
       if (changed) {
         l->sent = true;
         l->fromCacheSent = false;
@@ -1135,7 +1161,8 @@ QCoro::Task<void> FirestoreClient::_pollOnce(ListenerId id, std::uint64_t gen) {
   if (!listeners_.count(id)) co_return;
   if (failure) {
     // Offline: the listener waits; anything else ends it.
-    if (failure->code() != "unavailable" && failure->code() != "deadline-exceeded" && failure->code() != "resource-exhausted") {
+    if (failure->code() != "unavailable" && failure->code() != "deadline-exceeded" &&
+        failure->code() != "resource-exhausted") {
       auto onError = l->onError;
       stopListening(id);
       if (onError) onError(*failure);

@@ -87,7 +87,8 @@ class FirestoreClient final : public DocumentStore, public AccountCache {
   static long long decodeCountAnswer(const QByteArray& body);
   // Decodes a runQuery answer; a document outside `collectionPath` is refused.
   static std::vector<StoredDocument> decodeQueryAnswer(const QByteArray& body, const QString& documentsRoot,
-                                                       const QString& collectionPath, QByteArray* transaction = nullptr);
+                                                       const QString& collectionPath,
+                                                       QByteArray* transaction = nullptr);
 
   struct Waiter;
   struct Listener;
@@ -126,7 +127,7 @@ class FirestoreClient final : public DocumentStore, public AccountCache {
   ListenerId nextListener_ = 0;
   std::unique_ptr<QObject> receiver_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  QSet<QString> held_;                   // owners whose queue is not sent
-  QHash<QString, int> sending_;          // writes on their way, by owner
+  QSet<QString> held_;                                // owners whose queue is not sent
+  QHash<QString, int> sending_;                       // writes on their way, by owner
   std::vector<std::coroutine_handle<>> idleWaiters_;  // holdWrites waiting for those
 };

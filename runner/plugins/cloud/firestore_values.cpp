@@ -50,7 +50,8 @@ QString normalTimestamp(const QString& text) {
 
 long long wholeFrom(const Json& v) {
   if (v.is_number_integer()) {
-    if (v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+    if (v.is_number_unsigned() &&
+        v.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
       bad(QStringLiteral("integer past 64 bits"));
     return v.get<long long>();
   }
@@ -94,7 +95,8 @@ Json encodeValue(const Json& v, const QString& root, int depth) {
   if (v.is_null()) return Json{{"nullValue", nullptr}};
   if (v.is_boolean()) return Json{{"booleanValue", v.get<bool>()}};
   if (v.is_number_integer()) {
-    if (v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+    if (v.is_number_unsigned() &&
+        v.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
       refuse(QStringLiteral("integer past 64 bits"));
     return Json{{"integerValue", std::to_string(v.get<long long>())}};
   }
@@ -131,7 +133,8 @@ Json encodeValue(const Json& v, const QString& root, int depth) {
   }
   if (isMarker(v, "$geoPoint")) {
     const Json& p = v["$geoPoint"];
-    if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) refuse(QStringLiteral("bad geo point"));
+    if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
+      refuse(QStringLiteral("bad geo point"));
     return Json{{"geoPointValue", Json{{"latitude", p[0].get<double>()}, {"longitude", p[1].get<double>()}}}};
   }
   if (isTransform(v)) refuse(QStringLiteral("a transform where a value belongs"));
@@ -144,7 +147,7 @@ Json decodeValue(const Json& v, const QString& root, int depth) {
   if (depth > kMaxDepth) bad(QStringLiteral("values nest too deep"));
   if (!v.is_object() || v.size() != 1) bad(QStringLiteral("a value is not a one-member object"));
   const std::string type = v.begin().key();
-    const Json& x = v.begin().value();
+  const Json& x = v.begin().value();
   if (type == "nullValue") return nullptr;
   if (type == "booleanValue") {
     if (!x.is_boolean()) bad(QStringLiteral("boolean of the wrong type"));
@@ -219,7 +222,8 @@ Json decodeFields(const Json& fields, const QString& root) {
 }
 
 StoredDocument decodeDocument(const Json& doc, const QString& root) {
-  if (!doc.is_object() || !doc.contains("name") || !doc["name"].is_string()) bad(QStringLiteral("a document without a name"));
+  if (!doc.is_object() || !doc.contains("name") || !doc["name"].is_string())
+    bad(QStringLiteral("a document without a name"));
   const QString name = str(doc["name"]);
   if (!name.startsWith(root + u'/')) bad(QStringLiteral("a document outside this database"));
   StoredDocument out;
@@ -242,7 +246,8 @@ Json extract(const Json& data, const QString& prefix, Json& transforms, const QS
   if (depth > kMaxDepth) refuse(QStringLiteral("values nest too deep"));
   Json out = Json::object();
   for (auto it = data.begin(); it != data.end(); ++it) {
-    const QString path = (prefix.isEmpty() ? QString() : prefix + u'.') + quoteSegment(QString::fromStdString(it.key()));
+    const QString path =
+        (prefix.isEmpty() ? QString() : prefix + u'.') + quoteSegment(QString::fromStdString(it.key()));
     const Json& v = it.value();
     if (isMarker(v, "$serverTimestamp")) {
       transforms.push_back(Json{{"fieldPath", path.toStdString()}, {"setToServerValue", "REQUEST_TIME"}});
@@ -253,8 +258,9 @@ Json extract(const Json& data, const QString& prefix, Json& transforms, const QS
       const bool add = v.contains("$arrayUnion");
       const Json& items = add ? v["$arrayUnion"] : v["$arrayRemove"];
       if (!items.is_array()) refuse(QStringLiteral("an array transform without a list"));
-      transforms.push_back(Json{{"fieldPath", path.toStdString()},
-                                {add ? "appendMissingElements" : "removeAllFromArray", encodeValue(items, root)["arrayValue"]}});
+      transforms.push_back(
+          Json{{"fieldPath", path.toStdString()},
+               {add ? "appendMissingElements" : "removeAllFromArray", encodeValue(items, root)["arrayValue"]}});
     } else if (v.is_object() && !isMarker(v, "$timestamp") && !isMarker(v, "$bytes") && !isMarker(v, "$reference") &&
                !isMarker(v, "$geoPoint")) {
       out[it.key()] = extract(v, path, transforms, root, depth + 1);
@@ -268,7 +274,8 @@ Json extract(const Json& data, const QString& prefix, Json& transforms, const QS
 bool hasIncrement(const Json& v, int depth) {
   if (depth > kMaxDepth || !v.is_object()) return false;
   if (isMarker(v, "$increment")) return true;
-  for (const auto& x : v) if (hasIncrement(x, depth + 1)) return true;
+  for (const auto& x : v)
+    if (hasIncrement(x, depth + 1)) return true;
   return false;
 }
 

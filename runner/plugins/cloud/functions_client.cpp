@@ -32,13 +32,15 @@ QCoro::Task<Json> FunctionsClient::call(QString name, Json data, std::chrono::mi
     const HttpResponse r = co_await http_.send(std::move(req));
     if (r.status == 401 && attempt == 0 && session_.currentUser()) continue;
     if (!r.answered()) {
-      if (r.failure == HttpResponse::Failure::timeout) throw CloudFunctionError("deadline-exceeded", "no answer in time");
+      if (r.failure == HttpResponse::Failure::timeout)
+        throw CloudFunctionError("deadline-exceeded", "no answer in time");
       if (r.failure == HttpResponse::Failure::tooLarge) throw CloudFunctionError("resource-exhausted", r.error);
       throw CloudFunctionError("unavailable", r.error);
     }
     // Through the depth-limited parser: an answer that is malformed or nested too deeply
     // is refused here, before anything copies it.
-    const std::optional<Json> parsed = json::parse(std::string_view(r.body.constData(), static_cast<size_t>(r.body.size())));
+    const std::optional<Json> parsed =
+        json::parse(std::string_view(r.body.constData(), static_cast<size_t>(r.body.size())));
     const Json body = parsed.value_or(Json(Json::value_t::discarded));
     if (body.is_object() && body.contains("error") && body["error"].is_object()) {
       const Json& e = body["error"];
@@ -50,10 +52,12 @@ QCoro::Task<Json> FunctionsClient::call(QString name, Json data, std::chrono::mi
                                   : QString();
       throw CloudFunctionError(code, message, e.contains("details") ? e["details"] : Json(nullptr));
     }
-    if (r.status < 200 || r.status >= 300) throw CloudFunctionError(r.status == 404 ? "not-found" : "internal",
-                                                                    QStringLiteral("status %1").arg(r.status));
-    if (!parsed) throw CloudFunctionError("internal", "the answer is not JSON the client reads (malformed or nested too deeply)");
-    if (!body.is_object() || !body.contains("result")) throw CloudFunctionError("internal", "the answer holds no result");
+    if (r.status < 200 || r.status >= 300)
+      throw CloudFunctionError(r.status == 404 ? "not-found" : "internal", QStringLiteral("status %1").arg(r.status));
+    if (!parsed)
+      throw CloudFunctionError("internal", "the answer is not JSON the client reads (malformed or nested too deeply)");
+    if (!body.is_object() || !body.contains("result"))
+      throw CloudFunctionError("internal", "the answer holds no result");
     Json result = body["result"];
     co_return result;
   }

@@ -109,7 +109,8 @@ int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ulto
       job->lastProgress = now;
       auto cb = job->request.progress;
       const long long a = ulnow, b = ultotal, c = dlnow, d = dltotal;
-      QMetaObject::invokeMethod(job->receiver.data(), [cb, a, b, c, d] { cb(a, b, c, d); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          job->receiver.data(), [cb, a, b, c, d] { cb(a, b, c, d); }, Qt::QueuedConnection);
     }
   }
   return 0;

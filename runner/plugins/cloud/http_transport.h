@@ -46,7 +46,7 @@ struct HttpRequest {
 
 struct HttpResponse {
   enum class Failure { none, timeout, dropped, tooLarge, tls, cancelled, refused, other };
-  int status = 0;  // 0: no answer
+  int status = 0;                        // 0: no answer
   QMap<QByteArray, QByteArray> headers;  // names in lower case
   QByteArray body;
   Failure failure = Failure::none;

@@ -164,8 +164,9 @@ std::unique_ptr<LocalStore> LocalStore::open(const QString& folder, QStringList*
     // Damaged (or not a database at all): kept aside for inspection, never deleted.
     const QString aside = folder + QStringLiteral(".damaged-") + QString::number(QDateTime::currentMSecsSinceEpoch());
     QDir().rename(folder, aside);
-    if (notes) *notes << QStringLiteral("the local database was damaged (%1) and was set aside as %2")
-                             .arg(QString::fromStdString(s.ToString()), aside);
+    if (notes)
+      *notes << QStringLiteral("the local database was damaged (%1) and was set aside as %2")
+                    .arg(QString::fromStdString(s.ToString()), aside);
     raw = nullptr;
     s = tryOpen(&raw);
     if (!s.ok()) {
@@ -228,8 +229,11 @@ void LocalStore::putFromServer(const QString& path, const std::optional<StoredDo
     const Json j = parse(value);
     if (j.is_object() && j.value("p", 0) > 0) return;  // the owner's own writes are newer
   }
-  Json rec{{"e", doc.has_value()}, {"f", doc ? doc->data : Json::object()}, {"u", doc ? doc->updateTime.toStdString() : ""},
-           {"p", 0}, {"t", ++useClock_}};
+  Json rec{{"e", doc.has_value()},
+           {"f", doc ? doc->data : Json::object()},
+           {"u", doc ? doc->updateTime.toStdString() : ""},
+           {"p", 0},
+           {"t", ++useClock_}};
   leveldb::WriteOptions w;
   db_->Put(w, docKey(path), rec.dump());
   if (!had && ++cached_ > limit_) _evict();
@@ -252,7 +256,8 @@ void LocalStore::_evict() {
   if (db_->Write(leveldb::WriteOptions(), &batch).ok()) cached_ -= static_cast<int>(drop);
 }
 
-std::optional<Json> LocalStore::applyLocally(const DocumentWrite& w, const std::optional<Json>& before, const QDateTime& now) {
+std::optional<Json> LocalStore::applyLocally(const DocumentWrite& w, const std::optional<Json>& before,
+                                             const QDateTime& now) {
   const Json stamp = now.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
   switch (w.kind) {
     case DocumentWrite::Kind::remove: return std::nullopt;
@@ -271,7 +276,8 @@ std::optional<Json> LocalStore::applyLocally(const DocumentWrite& w, const std::
   return std::nullopt;
 }
 
-std::uint64_t LocalStore::enqueue(const std::vector<DocumentWrite>& writes, const QDateTime& now, const QString& markerPath) {
+std::uint64_t LocalStore::enqueue(const std::vector<DocumentWrite>& writes, const QDateTime& now,
+                                  const QString& markerPath) {
   if (!db_) return 0;
   const std::uint64_t seq = nextSeq_++;
   Json list = Json::array();
@@ -298,8 +304,11 @@ std::uint64_t LocalStore::enqueue(const std::vector<DocumentWrite>& writes, cons
     views[w.path].first = applyLocally(w, views[w.path].first, now);
   }
   for (auto& [path, view] : views) {
-    Json rec{{"e", view.first.has_value()}, {"f", view.first.value_or(Json::object())}, {"u", times[path].toStdString()},
-             {"p", view.second + 1}, {"t", ++useClock_}};
+    Json rec{{"e", view.first.has_value()},
+             {"f", view.first.value_or(Json::object())},
+             {"u", times[path].toStdString()},
+             {"p", view.second + 1},
+             {"t", ++useClock_}};
     batch.Put(docKey(path), rec.dump());
   }
   leveldb::WriteOptions sync;
@@ -349,7 +358,8 @@ std::optional<QueuedWrite> LocalStore::head(QStringList* notes) {
   std::vector<std::string> damaged;
   {
     std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
-    for (it->Seek(headFrom_ ? queueKey(headFrom_) : std::string("q:")); it->Valid() && it->key().starts_with("q:"); it->Next()) {
+    for (it->Seek(headFrom_ ? queueKey(headFrom_) : std::string("q:")); it->Valid() && it->key().starts_with("q:");
+         it->Next()) {
       const std::string key = it->key().ToString();
       first = _read(key, it->value().ToString());
       if (first) break;

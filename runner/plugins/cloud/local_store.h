@@ -80,7 +80,8 @@ class LocalStore {
 
   // Applies a write to a document's data as the server would, with `now` as the
   // server time (the local view of a pending write).
-  static std::optional<Json> applyLocally(const DocumentWrite& w, const std::optional<Json>& before, const QDateTime& now);
+  static std::optional<Json> applyLocally(const DocumentWrite& w, const std::optional<Json>& before,
+                                          const QDateTime& now);
 
  private:
   LocalStore() = default;

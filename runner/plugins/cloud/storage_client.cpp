@@ -32,11 +32,13 @@ void checkPath(const QString& path) {
 // A server's answer, through the depth-limited parser: malformed or too deeply nested
 // answers come back discarded, and each call refuses them with its own error.
 Json parseBody(const QByteArray& b) {
-  return json::parse(std::string_view(b.constData(), static_cast<size_t>(b.size()))).value_or(Json(Json::value_t::discarded));
+  return json::parse(std::string_view(b.constData(), static_cast<size_t>(b.size())))
+      .value_or(Json(Json::value_t::discarded));
 }
 
 QString text(const Json& j, const char* k) {
-  return j.is_object() && j.contains(k) && j[k].is_string() ? QString::fromStdString(j[k].get<std::string>()) : QString();
+  return j.is_object() && j.contains(k) && j[k].is_string() ? QString::fromStdString(j[k].get<std::string>())
+                                                            : QString();
 }
 
 }  // namespace
@@ -48,7 +50,8 @@ StorageError StorageClient::errorFrom(const HttpResponse& r) {
   using F = HttpResponse::Failure;
   if (r.failure == F::cancelled) return StorageError("canceled", "the transfer was cancelled");
   if (r.failure == F::tooLarge) return StorageError("download-size-exceeded", r.error);
-  if (!r.answered()) return StorageError("retry-limit-exceeded", r.error.isEmpty() ? QStringLiteral("no answer") : r.error);
+  if (!r.answered())
+    return StorageError("retry-limit-exceeded", r.error.isEmpty() ? QStringLiteral("no answer") : r.error);
   switch (r.status) {
     case 401: return StorageError("unauthenticated", QStringLiteral("sign in first"));
     case 403: return StorageError("unauthorized", QStringLiteral("no permission for this object"));
@@ -57,12 +60,14 @@ StorageError StorageClient::errorFrom(const HttpResponse& r) {
     case 400: return StorageError("invalid-argument", QStringLiteral("the storage refused the request"));
     default: break;
   }
-  if (r.status >= 200 && r.status < 300) return StorageError("unknown", QStringLiteral("the answer is not what the storage sends"));
+  if (r.status >= 200 && r.status < 300)
+    return StorageError("unknown", QStringLiteral("the answer is not what the storage sends"));
   return StorageError("unknown", QStringLiteral("status %1").arg(r.status));
 }
 
 StorageObject StorageClient::objectFrom(const Json& j) {
-  if (j.is_discarded()) throw StorageError("unknown", "the answer is not JSON the client reads (malformed or nested too deeply)");
+  if (j.is_discarded())
+    throw StorageError("unknown", "the answer is not JSON the client reads (malformed or nested too deeply)");
   if (!j.is_object() || text(j, "name").isEmpty()) throw StorageError("unknown", "the answer holds no object");
   StorageObject o;
   o.path = text(j, "name");
@@ -87,8 +92,8 @@ QUrl StorageClient::_objectUrl(const QString& path) const {
   QUrl u = config_.storage;
   // The object's name is one path segment: its "/" are encoded.
   const QString base = config_.storage.toString(QUrl::FullyEncoded);
-  return QUrl(base + QStringLiteral("/b/") + QString::fromLatin1(QUrl::toPercentEncoding(config_.bucket)) + QStringLiteral("/o/") +
-                  QString::fromLatin1(QUrl::toPercentEncoding(path)),
+  return QUrl(base + QStringLiteral("/b/") + QString::fromLatin1(QUrl::toPercentEncoding(config_.bucket)) +
+                  QStringLiteral("/o/") + QString::fromLatin1(QUrl::toPercentEncoding(path)),
               QUrl::StrictMode);
 }
 
@@ -110,7 +115,8 @@ QCoro::Task<HttpResponse> StorageClient::_send(HttpRequest req) {
         why = e.code();
       }
       // Signed in without a usable token: nothing goes out as somebody else's guess.
-      if (token.isEmpty()) throw StorageError("unauthenticated", "signed in without a usable token (" + why + "): sign in again");
+      if (token.isEmpty())
+        throw StorageError("unauthenticated", "signed in without a usable token (" + why + "): sign in again");
       r.headers.append({"Authorization", "Firebase " + token.toUtf8()});
     }
     HttpResponse answer = co_await http_.send(std::move(r));
@@ -142,17 +148,20 @@ QCoro::Task<StorageObject> StorageClient::upload(QString path, QByteArray bytes,
   const QByteArray type = contentType.isEmpty() ? QByteArray("application/octet-stream") : contentType.toUtf8();
   const QByteArray boundary = "kestrove-" + QByteArray::number(QDateTime::currentMSecsSinceEpoch(), 36) +
                               QByteArray::number(static_cast<qulonglong>(bytes.size()), 36);
-  const QByteArray meta = QByteArray::fromStdString(Json{{"name", path.toStdString()}, {"contentType", type.toStdString()}}.dump());
+  const QByteArray meta =
+      QByteArray::fromStdString(Json{{"name", path.toStdString()}, {"contentType", type.toStdString()}}.dump());
   req.headers = {{"Content-Type", "multipart/related; boundary=" + boundary}, {"X-Goog-Upload-Protocol", "multipart"}};
-  req.body = "--" + boundary + "\r\nContent-Type: application/json; charset=utf-8\r\n\r\n" + meta + "\r\n--" + boundary +
-             "\r\nContent-Type: " + type + "\r\n\r\n" + bytes + "\r\n--" + boundary + "--";
+  req.body = "--" + boundary + "\r\nContent-Type: application/json; charset=utf-8\r\n\r\n" + meta + "\r\n--" +
+             boundary + "\r\nContent-Type: " + type + "\r\n\r\n" + bytes + "\r\n--" + boundary + "--";
   req.cancel = cancel;
   req.timeout = std::chrono::seconds(120);
   req.maxResponseBytes = 1 << 20;
   const long long total = bytes.size();
   if (progress) {
     progress(0, total);
-    req.progress = [progress, total](long long sent, long long, long long, long long) { progress(std::min(sent, total), total); };
+    req.progress = [progress, total](long long sent, long long, long long, long long) {
+      progress(std::min(sent, total), total);
+    };
   }
   const HttpResponse r = co_await _send(std::move(req));
   if (!r.ok()) throw errorFrom(r);
@@ -162,7 +171,8 @@ QCoro::Task<StorageObject> StorageClient::upload(QString path, QByteArray bytes,
 }
 
 QCoro::Task<StorageObject> StorageClient::uploadFile(QString path, QString localFile, QString contentType,
-                                                     TransferProgress progress, std::shared_ptr<TransferCancel> cancel) {
+                                                     TransferProgress progress,
+                                                     std::shared_ptr<TransferCancel> cancel) {
   checkPath(path);
   QFileInfo info(localFile);
   if (!info.isFile() || !info.isReadable()) throw StorageError("invalid-argument", "cannot read " + info.fileName());
@@ -173,7 +183,8 @@ QCoro::Task<StorageObject> StorageClient::uploadFile(QString path, QString local
 }
 
 QCoro::Task<StorageObject> StorageClient::_resumable(QString path, std::shared_ptr<Source> src, QString contentType,
-                                                     TransferProgress progress, std::shared_ptr<TransferCancel> cancel) {
+                                                     TransferProgress progress,
+                                                     std::shared_ptr<TransferCancel> cancel) {
   const QByteArray type = contentType.isEmpty() ? QByteArray("application/octet-stream") : contentType.toUtf8();
   // Start: the server answers the address the chunks go to.
   HttpRequest start;
@@ -188,7 +199,8 @@ QCoro::Task<StorageObject> StorageClient::_resumable(QString path, std::shared_p
                    {"X-Goog-Upload-Command", "start"},
                    {"X-Goog-Upload-Header-Content-Length", QByteArray::number(src->size)},
                    {"X-Goog-Upload-Header-Content-Type", type}};
-  start.body = QByteArray::fromStdString(Json{{"name", path.toStdString()}, {"contentType", type.toStdString()}}.dump());
+  start.body =
+      QByteArray::fromStdString(Json{{"name", path.toStdString()}, {"contentType", type.toStdString()}}.dump());
   start.retryable = true;
   start.cancel = cancel;
   const HttpResponse begun = co_await _send(start);
@@ -255,7 +267,8 @@ QCoro::Task<StorageObject> StorageClient::_resumable(QString path, std::shared_p
     if (!where.ok()) throw errorFrom(where);
     bool ok = false;
     const long long received = where.headers.value("x-goog-upload-size-received").toLongLong(&ok);
-    if (!ok || received < 0 || received > src->size) throw StorageError("unknown", "the storage answered a bad upload size");
+    if (!ok || received < 0 || received > src->size)
+      throw StorageError("unknown", "the storage answered a bad upload size");
     offset = received;
   }
 }
@@ -289,7 +302,9 @@ QCoro::Task<StorageObject> StorageClient::downloadToFile(QString path, QString l
   req.timeout = std::chrono::seconds(600);
   const long long total = meta.size;
   if (progress)
-    req.progress = [progress, total](long long, long long, long long received, long long) { progress(received, total); };
+    req.progress = [progress, total](long long, long long, long long received, long long) {
+      progress(received, total);
+    };
   const HttpResponse r = co_await _send(std::move(req));
   if (!r.ok()) throw errorFrom(r);
   if (progress) progress(total, total);
@@ -313,10 +328,12 @@ QCoro::Task<StorageListing> StorageClient::list(QString folder, int maxResults, 
   HttpRequest req;
   QUrl url = _bucketUrl();
   QUrlQuery q;
-  q.addQueryItem(QStringLiteral("prefix"), QString::fromLatin1(QUrl::toPercentEncoding(folder.isEmpty() ? QString() : folder + u'/')));
+  q.addQueryItem(QStringLiteral("prefix"),
+                 QString::fromLatin1(QUrl::toPercentEncoding(folder.isEmpty() ? QString() : folder + u'/')));
   q.addQueryItem(QStringLiteral("delimiter"), QStringLiteral("%2F"));
   q.addQueryItem(QStringLiteral("maxResults"), QString::number(std::clamp(maxResults, 1, 1000)));
-  if (!pageToken.isEmpty()) q.addQueryItem(QStringLiteral("pageToken"), QString::fromLatin1(QUrl::toPercentEncoding(pageToken)));
+  if (!pageToken.isEmpty())
+    q.addQueryItem(QStringLiteral("pageToken"), QString::fromLatin1(QUrl::toPercentEncoding(pageToken)));
   url.setQuery(q);
   req.url = url;
   req.retryable = true;

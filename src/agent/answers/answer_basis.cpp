@@ -42,15 +42,17 @@ AnswerSeverity::Level AnswerSeverity::of(const QString& reply, const QString& qu
   return AnswerSeverity::normal;
 }
 
-QString AnswerBasis::of(const QString& answer, bool userAttachedFiles, bool hasWebSources, const QSet<QString>& toolsUsed) {
+QString AnswerBasis::of(const QString& answer, bool userAttachedFiles, bool hasWebSources,
+                        const QSet<QString>& toolsUsed) {
   if (answer.contains(QStringLiteral("my estimate"), Qt::CaseInsensitive)) return QStringLiteral("estimate");
   if (userAttachedFiles) return QStringLiteral("your_data");
-  static const QSet<QString> readers{"read_file",         "my_files",           "search_files", "query_database",
-                                     "search_past_chats", "extract_document_data", "check_data"};
-  static const QSet<QString> screens{"navigate_and_fill", "perform_action",    "calculate_hole_volumes", "calculate_mud_pump",
-                                     "convert_units",     "calculate_formula", "manage_trip_sheet",      "display_mud_tanks",
-                                     "manage_mud_tanks",  "manage_tally",      "manage_kill_sheet",      "read_kill_sheet_state",
-                                     "lookup_tubular"};
+  static const QSet<QString> readers{"read_file",      "my_files",          "search_files",
+                                     "query_database", "search_past_chats", "extract_document_data",
+                                     "check_data"};
+  static const QSet<QString> screens{
+      "navigate_and_fill", "perform_action",        "calculate_hole_volumes", "calculate_mud_pump", "convert_units",
+      "calculate_formula", "manage_trip_sheet",     "display_mud_tanks",      "manage_mud_tanks",   "manage_tally",
+      "manage_kill_sheet", "read_kill_sheet_state", "lookup_tubular"};
   if (toolsUsed.intersects(readers)) return QStringLiteral("your_data");
   if (toolsUsed.intersects(screens)) return QStringLiteral("app");
   if (hasWebSources || toolsUsed.contains(QStringLiteral("web_search"))) return QStringLiteral("reference");

@@ -31,10 +31,10 @@ QString AnswerGate::fixed(double value) {
   return QString::number(value, 'f', decimals);
 }
 
-std::pair<QStringList, QString> AnswerGate::finish(const QString& reply, const QString& basis, const QStringList& differences,
-                                                   bool engineRoute, const QStringList& figures,
-                                                   const QStringList& valueLines, const TurnProof& proof,
-                                                   const AppLocalizations& strings,
+std::pair<QStringList, QString> AnswerGate::finish(const QString& reply, const QString& basis,
+                                                   const QStringList& differences, bool engineRoute,
+                                                   const QStringList& figures, const QStringList& valueLines,
+                                                   const TurnProof& proof, const AppLocalizations& strings,
                                                    const std::optional<QString>& screenTable) {
   QStringList guards;
   QString text = reply;
@@ -49,7 +49,8 @@ std::pair<QStringList, QString> AnswerGate::finish(const QString& reply, const Q
   }
   if (!differences.isEmpty()) {
     guards << QStringLiteral("differs_told");
-    text = trimmedEnd(text) + QStringLiteral("\n\n") + assistantAnswersTexts(strings).vessioDiffersFromRequest(differences.join(QStringLiteral("; ")));
+    text = trimmedEnd(text) + QStringLiteral("\n\n") +
+           assistantAnswersTexts(strings).vessioDiffersFromRequest(differences.join(QStringLiteral("; ")));
   }
   if (basis == u"general" && AnswerBasis::statesFigure(text)) {
     guards << QStringLiteral("figure_no_source");
@@ -57,7 +58,8 @@ std::pair<QStringList, QString> AnswerGate::finish(const QString& reply, const Q
   }
   QStringList slips;
   for (const ArithmeticSlip& s : ArithmeticCheck::of(text))
-    slips << QStringLiteral("<warn>") + assistantAnswersTexts(strings).vessioArithmeticSlip(s.step, fixed(s.computed), fixed(s.stated)) +
+    slips << QStringLiteral("<warn>") +
+                 assistantAnswersTexts(strings).vessioArithmeticSlip(s.step, fixed(s.computed), fixed(s.stated)) +
                  QStringLiteral("</warn>");
   if (!slips.isEmpty()) {
     guards << QStringLiteral("arithmetic_slip");

@@ -16,8 +16,9 @@ class TurnProof;
 class AnswerGate {
  public:
   // The guard names in the order they acted, and the finished text.
-  static std::pair<QStringList, QString> finish(const QString& reply, const QString& basis, const QStringList& differences,
-                                                bool engineRoute, const QStringList& figures, const QStringList& valueLines,
+  static std::pair<QStringList, QString> finish(const QString& reply, const QString& basis,
+                                                const QStringList& differences, bool engineRoute,
+                                                const QStringList& figures, const QStringList& valueLines,
                                                 const TurnProof& proof, const AppLocalizations& strings,
                                                 const std::optional<QString>& screenTable);
   // The insert before the first "<next>" with a blank line on either side, or after a

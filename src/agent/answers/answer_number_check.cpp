@@ -21,7 +21,8 @@ const QString& number() {
 Pattern pattern(const QString& text) { return Pattern(text, Pattern::CaseInsensitiveOption); }
 
 const Pattern& sidpp() {
-  static const Pattern p = pattern(QStringLiteral(R"(\bsidpp\b[^0-9\n]{0,14})") + number() + QStringLiteral(R"(\s*psi)"));
+  static const Pattern p =
+      pattern(QStringLiteral(R"(\bsidpp\b[^0-9\n]{0,14})") + number() + QStringLiteral(R"(\s*psi)"));
   return p;
 }
 const std::vector<Pattern>& tvd() {
@@ -33,27 +34,30 @@ const std::vector<Pattern>& tvd() {
 }
 const Pattern& mudWeight() {
   static const Pattern p = pattern(
-      QStringLiteral(R"((?<!kill\s)(?<!new\s)\b(?:omw|mw|(?:(?:original|current|active)\s+)?mud\s*(?:weight|density))\b[^0-9\n]{0,14})") +
+      QStringLiteral(
+          R"((?<!kill\s)(?<!new\s)\b(?:omw|mw|(?:(?:original|current|active)\s+)?mud\s*(?:weight|density))\b[^0-9\n]{0,14})") +
       number() + QStringLiteral(R"(\s*ppg)"));
   return p;
 }
 const Pattern& killMudWeight() {
-  static const Pattern p = pattern(QStringLiteral(R"(\b(?:kmw|kill\s*mud\s*(?:weight|density)|kill\s*weight)\b[^0-9\n]{0,14})") +
-                                   number() + QStringLiteral(R"(\s*ppg)"));
+  static const Pattern p =
+      pattern(QStringLiteral(R"(\b(?:kmw|kill\s*mud\s*(?:weight|density)|kill\s*weight)\b[^0-9\n]{0,14})") + number() +
+              QStringLiteral(R"(\s*ppg)"));
   return p;
 }
 const Pattern& hydrostatic() {
-  static const Pattern p =
-      pattern(QStringLiteral(R"(\bhydrostatic(?:\s*pressure)?\b[^0-9\n]{0,14})") + number() + QStringLiteral(R"(\s*psi)"));
+  static const Pattern p = pattern(QStringLiteral(R"(\bhydrostatic(?:\s*pressure)?\b[^0-9\n]{0,14})") + number() +
+                                   QStringLiteral(R"(\s*psi)"));
   return p;
 }
 const Pattern& capacity() {
-  static const Pattern p =
-      pattern(QStringLiteral(R"((?<!annular\s)\bcapacity\b[^0-9\n]{0,24})") + number() + QStringLiteral(R"(\s*bbls?\s*/\s*ft)"));
+  static const Pattern p = pattern(QStringLiteral(R"((?<!annular\s)\bcapacity\b[^0-9\n]{0,24})") + number() +
+                                   QStringLiteral(R"(\s*bbls?\s*/\s*ft)"));
   return p;
 }
 const Pattern& diameter() {
-  static const Pattern p = pattern(number() + QStringLiteral(R"(\s*(?:-\s*)?(?:(?:in|inch|inches)\b|"|\x{201D})\s*\b(?:hole|id|bore)\b)"));
+  static const Pattern p =
+      pattern(number() + QStringLiteral(R"(\s*(?:-\s*)?(?:(?:in|inch|inches)\b|"|\x{201D})\s*\b(?:hole|id|bore)\b)"));
   return p;
 }
 const Pattern& shoe() {
@@ -112,16 +116,29 @@ NumberCheckResult checkAnswerNumbers(const QString& answer, const QString& quest
   const bool mentionsShoe = shoe().match(question).hasMatch() || shoe().match(answer).hasMatch();
 
   const Check checks[] = {
-      {"KMW", "ppg", "Kill Mud Density (ppg)", single(reply, {&killMudWeight()}),
-       {{QStringLiteral("SIDPP (psi)"), single(all, {&sidpp()})}, {QStringLiteral("TVD (ft)"), depth},
+      {"KMW",
+       "ppg",
+       "Kill Mud Density (ppg)",
+       single(reply, {&killMudWeight()}),
+       {{QStringLiteral("SIDPP (psi)"), single(all, {&sidpp()})},
+        {QStringLiteral("TVD (ft)"), depth},
         {QStringLiteral("Original Mud Density (ppg)"), mud}},
-       0.15, false},
-      {"Hydrostatic pressure", "psi", "Hydrostatic Pressure (psi)",
+       0.15,
+       false},
+      {"Hydrostatic pressure",
+       "psi",
+       "Hydrostatic Pressure (psi)",
        mentionsShoe ? std::nullopt : single(reply, {&hydrostatic()}),
        {{QStringLiteral("Mud Density (ppg)"), mud}, {QStringLiteral("TVD (ft)"), depth}},
-       0.02, true},
-      {"Capacity", "bbl/ft", "Tubular Capacity (bbls/ft)", single(reply, {&capacity()}),
-       {{QStringLiteral("ID"), single(all, {&diameter()})}}, 0.03, true},
+       0.02,
+       true},
+      {"Capacity",
+       "bbl/ft",
+       "Tubular Capacity (bbls/ft)",
+       single(reply, {&capacity()}),
+       {{QStringLiteral("ID"), single(all, {&diameter()})}},
+       0.03,
+       true},
   };
 
   NumberCheckResult result;
@@ -141,8 +158,8 @@ NumberCheckResult checkAnswerNumbers(const QString& answer, const QString& quest
     ++result.checked;
     const double limit = c.relative ? c.tolerance * *computed : c.tolerance;
     if (std::abs(*c.stated - *computed) > limit)
-      result.mismatches << NumberMismatch{QString::fromLatin1(c.what), *c.stated, *computed, QString::fromLatin1(c.unit),
-                                          QString::fromLatin1(c.title)};
+      result.mismatches << NumberMismatch{QString::fromLatin1(c.what), *c.stated, *computed,
+                                          QString::fromLatin1(c.unit), QString::fromLatin1(c.title)};
   }
   return result;
 }
@@ -152,7 +169,8 @@ QStringList EstimateCheck::notes(const QList<NumberMismatch>& mismatches, const 
   for (const NumberMismatch& m : mismatches)
     lines << QStringLiteral("<warn>") +
                  assistantAnswersTexts(strings).vessioNumberCheck(m.what, AnswerGate::fixed(m.computed) + u' ' + m.unit,
-                                                                  AnswerGate::fixed(m.stated) + u' ' + m.unit, m.formulaTitle) +
+                                                                  AnswerGate::fixed(m.stated) + u' ' + m.unit,
+                                                                  m.formulaTitle) +
                  QStringLiteral("</warn>");
   return lines;
 }

@@ -42,7 +42,8 @@ qsizetype numberEnd(const QString& t, qsizetype at, bool notDigitAfter) {
   qsizetype lead = at;
   while (lead < n && lead - at < 3 && digit(t[lead])) ++lead;
   QList<qsizetype> groupEnds;
-  for (qsizetype i = lead; i + 3 < n + 0 && t[i] == u',' && digit(t[i + 1]) && digit(t[i + 2]) && digit(t[i + 3]); i += 4)
+  for (qsizetype i = lead; i + 3 < n + 0 && t[i] == u',' && digit(t[i + 1]) && digit(t[i + 2]) && digit(t[i + 3]);
+       i += 4)
     groupEnds << i + 4;
   for (qsizetype g = groupEnds.size() - 1; g >= 0; --g) {
     const qsizetype withFraction = fraction(groupEnds[g]);
@@ -61,8 +62,8 @@ qsizetype skipBlanks(const QString& t, qsizetype i) {
 
 const QRegularExpression& carry() {
   static const QString number = QStringLiteral(R"((?:\d{1,3}(?:,\d{3})+(?:\.\d+)?|\d+(?:\.\d+)?))");
-  static const QRegularExpression re(QString::fromUtf8(R"(\G\s*[,;]?\s*(?:then\s+|and\s+)?([x×*/÷+\-−–])\s*()") + number +
-                                     QStringLiteral(R"()\s*=\s*()") + number + QStringLiteral(R"()(?![\d]))"));
+  static const QRegularExpression re(QString::fromUtf8(R"(\G\s*[,;]?\s*(?:then\s+|and\s+)?([x×*/÷+\-−–])\s*()") +
+                                     number + QStringLiteral(R"()\s*=\s*()") + number + QStringLiteral(R"()(?![\d]))"));
   return re;
 }
 
@@ -181,11 +182,13 @@ QList<ArithmeticSlip> ArithmeticCheck::of(const QString& reply) {
     double running = valueOf(statedText);
     qsizetype rest = statedEnd;
     for (;;) {
-      const auto m = carry().match(t, rest, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+      const auto m =
+          carry().match(t, rest, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
       if (!m.hasMatch()) break;
       const QString op = m.captured(1), operand = m.captured(2), result = m.captured(3);
       const double computed = apply(op[0], running, valueOf(operand));
-      if (std::isfinite(computed) && std::isfinite(running) && std::isfinite(valueOf(result)) && wrong(result, computed))
+      if (std::isfinite(computed) && std::isfinite(running) && std::isfinite(valueOf(result)) &&
+          wrong(result, computed))
         out.append({runningText(running) + u' ' + op + u' ' + operand, valueOf(result), computed});
       running = valueOf(result);
       rest = m.capturedEnd(0);

@@ -124,7 +124,9 @@ QString ClaimsGuard::followUp(const QList<Claim>& claims) {
   for (Claim c : claims)
     if (!names.contains(claimName(c))) names << claimName(c);
   return QStringLiteral(
-             "Your answer says %1, but no tool result in this task shows that. Do it now with the right tool in one call, "
-             "or, if it cannot be done, say plainly what is done and what is left. Do not repeat the rest of your answer.")
+             "Your answer says %1, but no tool result in this task shows that. Do it now with the right tool in one "
+             "call, "
+             "or, if it cannot be done, say plainly what is done and what is left. Do not repeat the rest of your "
+             "answer.")
       .arg(names.join(QStringLiteral(", ")));
 }

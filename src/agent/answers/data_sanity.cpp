@@ -145,7 +145,8 @@ std::vector<Component> componentsOf(const Json& in) {
       ++position;
       if (!c.is_object()) continue;
       const Json* typeValue = json::find(c, "type");
-      const QString type = typeValue && typeValue->is_string() ? textOf(c, "type") : QStringLiteral("Component %1").arg(position);
+      const QString type =
+          typeValue && typeValue->is_string() ? textOf(c, "type") : QStringLiteral("Component %1").arg(position);
       const QString description = textOf(c, "description");
       Component comp;
       comp.od = num(c, "od");
@@ -162,7 +163,8 @@ std::vector<Component> componentsOf(const Json& in) {
     }
     return out;
   }
-  const std::pair<const char*, const char*> fixedOnes[] = {{"dc", "Drill collars"}, {"hwdp", "HWDP"}, {"dp", "Drill pipe"}};
+  const std::pair<const char*, const char*> fixedOnes[] = {
+      {"dc", "Drill collars"}, {"hwdp", "HWDP"}, {"dp", "Drill pipe"}};
   for (const auto& [prefix, label] : fixedOnes) {
     const std::string p(prefix);
     if (!has(in, (p + "_length").c_str()) && !has(in, (p + "_od").c_str())) continue;
@@ -186,7 +188,8 @@ void checkComponent(const Component& c, QStringList& notes) {
   if (c.capacity && c.id && *c.capacity > 0 && *c.id > 0) {
     const double expected = *c.id * *c.id / 1029.4;
     if (std::abs(*c.capacity - expected) > 0.1 * expected)
-      notes << c.label + QStringLiteral(": the capacity %1 bbl/ft does not match the ID of %2 in (%3 bbl/ft). Which one is right?")
+      notes << c.label + QStringLiteral(
+                             ": the capacity %1 bbl/ft does not match the ID of %2 in (%3 bbl/ft). Which one is right?")
                              .arg(fixed(*c.capacity, 5), inch(*c.id), fixed(expected, 5));
   }
   if (c.joints && c.length && *c.joints > 0 && *c.length > 0) {
@@ -194,8 +197,9 @@ void checkComponent(const Component& c, QStringList& notes) {
     const bool usual = (per >= 26 && per <= 34) || (per >= 37 && per <= 46);
     if (!usual) {
       const QString joints = fixed(*c.joints, 0);
-      notes << c.label + QStringLiteral(": %1 joints over %2 ft is %3 ft per joint. Joints are usually about 31 ft (Range 2, "
-                                        "27-32 ft), so %1 joints would be about %4 ft. Check the joint count or the length.")
+      notes << c.label + QStringLiteral(
+                             ": %1 joints over %2 ft is %3 ft per joint. Joints are usually about 31 ft (Range 2, "
+                             "27-32 ft), so %1 joints would be about %4 ft. Check the joint count or the length.")
                              .arg(joints, foot(*c.length), fixed(per, 2), foot(*c.joints * 31));
     }
   }
@@ -203,7 +207,8 @@ void checkComponent(const Component& c, QStringList& notes) {
 
 void checkSection(const Section& s, QStringList& notes) {
   if (s.od && s.id && *s.id >= *s.od)
-    notes << s.label + QStringLiteral(": the ID (%1 in) is not smaller than the OD (%2 in).").arg(inch(*s.id), inch(*s.od));
+    notes << s.label +
+                 QStringLiteral(": the ID (%1 in) is not smaller than the OD (%2 in).").arg(inch(*s.id), inch(*s.od));
   if (s.tvd && s.md && *s.tvd > *s.md + 1)
     notes << s.label + QStringLiteral(": TVD %1 ft is deeper than MD %2 ft.").arg(foot(*s.tvd), foot(*s.md));
 }
@@ -244,8 +249,9 @@ void reviewGeometry(const Json& in, QStringList& notes) {
   if (depth && *depth > 0 && length > 0) {
     const double diff = length - *depth;
     if (std::abs(diff) > std::max(1.0, 0.001 * *depth))
-      notes << QStringLiteral("The string adds up to %1 ft but the depth is %2 ft (%3 ft %4). Is the bit off bottom, or is a "
-                              "length or the depth wrong?")
+      notes << QStringLiteral(
+                   "The string adds up to %1 ft but the depth is %2 ft (%3 ft %4). Is the bit off bottom, or is a "
+                   "length or the depth wrong?")
                    .arg(foot(length), foot(*depth), foot(std::abs(diff)),
                         diff > 0 ? QStringLiteral("too long") : QStringLiteral("short"));
   }
@@ -259,9 +265,11 @@ void reviewGeometry(const Json& in, QStringList& notes) {
       if (c.od) {
         for (const Interval& iv : intervals) {
           if (!(top < iv.bottom && bottom > iv.top) || iv.bore > *c.od) continue;
-          notes << c.label + QStringLiteral(" (OD %1 in) does not fit the %2 in bore it would sit in, between %3 and %4 ft. Check "
-                                            "the OD, the lengths or the casing / hole size.")
-                                 .arg(inch(*c.od), inch(iv.bore), foot(std::max(iv.top, top)), foot(std::min(iv.bottom, bottom)));
+          notes << c.label + QStringLiteral(
+                                 " (OD %1 in) does not fit the %2 in bore it would sit in, between %3 and %4 ft. Check "
+                                 "the OD, the lengths or the casing / hole size.")
+                                 .arg(inch(*c.od), inch(iv.bore), foot(std::max(iv.top, top)),
+                                      foot(std::min(iv.bottom, bottom)));
           break;
         }
       }
@@ -271,18 +279,23 @@ void reviewGeometry(const Json& in, QStringList& notes) {
 
   const Num tvd = num(in, "tvd"), md = num(in, "md"), shoe = num(in, "shoe_md");
   if (tvd && md && *tvd > *md + 1)
-    notes << QStringLiteral("TVD %1 ft is deeper than MD %2 ft; TVD can never exceed MD. Are the two swapped?").arg(foot(*tvd), foot(*md));
+    notes << QStringLiteral("TVD %1 ft is deeper than MD %2 ft; TVD can never exceed MD. Are the two swapped?")
+                 .arg(foot(*tvd), foot(*md));
   if (shoe && md && *shoe > *md + 1)
     notes << QStringLiteral("The shoe at %1 ft MD is below the well depth of %2 ft. Check the shoe or the well depth.")
                  .arg(foot(*shoe), foot(*md));
   if (const Num mw = num(in, "mud_weight_original"); mw && (*mw < 6 || *mw > 22)) {
     if (*mw > 40 && *mw < 170)
-      notes << QStringLiteral("A mud weight of %1 looks like pcf, not ppg (%2 ppg). Which unit is it?").arg(inch(*mw), fixed(*mw / 7.4805, 2));
+      notes << QStringLiteral("A mud weight of %1 looks like pcf, not ppg (%2 ppg). Which unit is it?")
+                   .arg(inch(*mw), fixed(*mw / 7.4805, 2));
     else
-      notes << QStringLiteral("A mud weight of %1 ppg is outside the usual 6-22 ppg. Is the unit right?").arg(inch(*mw));
+      notes
+          << QStringLiteral("A mud weight of %1 ppg is outside the usual 6-22 ppg. Is the unit right?").arg(inch(*mw));
   }
   if (const Num out = num(in, "pump_output"); out && (*out < 0.01 || *out > 0.3))
-    notes << QStringLiteral("A pump output of %1 bbl/stk is outside the usual 0.01-0.3 bbl/stk. Is it in gal/stk or for a different pump?")
+    notes << QStringLiteral(
+                 "A pump output of %1 bbl/stk is outside the usual 0.01-0.3 bbl/stk. Is it in gal/stk or for a "
+                 "different pump?")
                  .arg(shortest(*out));
 }
 
@@ -294,8 +307,9 @@ QStringList reviewPump(const Json& in) {
     double low, high;
     const char* unit;
   };
-  for (const Range& r : {Range{"liner_diameter_in", "A liner", 2, 9, "in"}, Range{"stroke_length_in", "A stroke", 6, 16, "in"},
-                         Range{"strokes_per_min", "A pump rate", 1, 200, "SPM"}}) {
+  for (const Range& r :
+       {Range{"liner_diameter_in", "A liner", 2, 9, "in"}, Range{"stroke_length_in", "A stroke", 6, 16, "in"},
+        Range{"strokes_per_min", "A pump rate", 1, 200, "SPM"}}) {
     const Num v = num(in, r.key);
     if (v && (*v < r.low || *v > r.high))
       notes << QStringLiteral("%1 of %2 %3 is outside the usual %4-%5 %3. Is the value or the unit right?")
@@ -329,8 +343,9 @@ QStringList reviewTanks(const Json& in) {
     if (total && length && width && depth) {
       const double volume = *length * *width * *depth / 5.615;
       if (volume > 0 && std::abs(*total - volume) > 0.15 * volume)
-        notes << name + QStringLiteral(": %1 × %2 × %3 ft holds about %4 bbl, not %5 bbl. Check the size or the capacity.")
-                            .arg(inch(*length), inch(*width), inch(*depth), fixed(volume, 0), inch(*total));
+        notes << name +
+                     QStringLiteral(": %1 × %2 × %3 ft holds about %4 bbl, not %5 bbl. Check the size or the capacity.")
+                         .arg(inch(*length), inch(*width), inch(*depth), fixed(volume, 0), inch(*total));
     }
     if (total && *total > 0 && perFt && depth) {
       const double product = *perFt * *depth;
@@ -339,7 +354,8 @@ QStringList reviewTanks(const Json& in) {
                             .arg(inch(*perFt), inch(*depth), fixed(product, 0), inch(*total));
     }
     if (perFt && *perFt > 0 && perIn && std::abs(*perIn * 12 - *perFt) > 0.05 * *perFt)
-      notes << name + QStringLiteral(": %1 bbl/in is %2 bbl/ft, not %3 bbl/ft.").arg(inch(*perIn), inch(*perIn * 12), inch(*perFt));
+      notes << name + QStringLiteral(": %1 bbl/in is %2 bbl/ft, not %3 bbl/ft.")
+                          .arg(inch(*perIn), inch(*perIn * 12), inch(*perFt));
     for (const char* key : {"current_volume", "dead_volume"}) {
       const Num v = num(t, key);
       if (v && total && *v > *total)
@@ -362,7 +378,8 @@ QStringList DataSanity::review(const Json& input) {
 
 QStringList DataSanity::reviewTool(const QString& tool, const Json& input) {
   if (!input.is_object()) return {};
-  if (tool == QLatin1String("navigate_and_fill") || tool == QLatin1String("calculate_hole_volumes")) return review(input);
+  if (tool == QLatin1String("navigate_and_fill") || tool == QLatin1String("calculate_hole_volumes"))
+    return review(input);
   if (tool == QLatin1String("calculate_mud_pump")) return reviewPump(input);
   if (tool == QLatin1String("manage_mud_tanks")) return reviewTanks(input);
   return {};

@@ -35,7 +35,8 @@ struct Formula {
 FormulaPattern formulaRe(const QString& text) { return FormulaPattern(text); }
 
 const FormulaPattern& depthWords() {
-  static const FormulaPattern p = formulaRe(QStringLiteral(R"(\b(shoe|md|measured|bit depth|casing depth|liner|kick off|kop)\b)"));
+  static const FormulaPattern p =
+      formulaRe(QStringLiteral(R"(\b(shoe|md|measured|bit depth|casing depth|liner|kick off|kop)\b)"));
   return p;
 }
 
@@ -43,15 +44,21 @@ const std::vector<Formula>& formulas() {
   static const std::vector<Formula> table = [] {
     const QString is = QStringLiteral(R"(\s*(?:=|:|of|is)?\s*)");
     std::vector<Formula> t;
-    t.push_back({QStringLiteral("Kill Mud Density (ppg)"), formulaRe(QStringLiteral(R"(\b(kill mud|kill weight|kmw|kill fluid)\b)")),
-                 {{QStringLiteral("SIDPP (psi)"), {formulaRe(QStringLiteral("sidpp") + is + kN + kP), formulaRe(kN + kP + QStringLiteral(R"(\s*sidpp)"))}},
-                  {QStringLiteral("TVD (ft)"), {formulaRe(kN + kL)}},
-                  {QStringLiteral("Original Mud Density (ppg)"), {formulaRe(kN + kW)}}},
+    t.push_back(
+        {QStringLiteral("Kill Mud Density (ppg)"),
+         formulaRe(QStringLiteral(R"(\b(kill mud|kill weight|kmw|kill fluid)\b)")),
+         {{QStringLiteral("SIDPP (psi)"),
+           {formulaRe(QStringLiteral("sidpp") + is + kN + kP), formulaRe(kN + kP + QStringLiteral(R"(\s*sidpp)"))}},
+          {QStringLiteral("TVD (ft)"), {formulaRe(kN + kL)}},
+          {QStringLiteral("Original Mud Density (ppg)"), {formulaRe(kN + kW)}}},
+         depthWords()});
+    t.push_back({QStringLiteral("Hydrostatic Pressure (psi)"),
+                 formulaRe(QStringLiteral(R"(\bhydrostatic\b)")),
+                 {{QStringLiteral("Mud Density (ppg)"), {formulaRe(kN + kW)}},
+                  {QStringLiteral("TVD (ft)"), {formulaRe(kN + kL)}}},
                  depthWords()});
-    t.push_back({QStringLiteral("Hydrostatic Pressure (psi)"), formulaRe(QStringLiteral(R"(\bhydrostatic\b)")),
-                 {{QStringLiteral("Mud Density (ppg)"), {formulaRe(kN + kW)}}, {QStringLiteral("TVD (ft)"), {formulaRe(kN + kL)}}},
-                 depthWords()});
-    t.push_back({QStringLiteral("Annular Capacity (bbls/ft)"), formulaRe(QStringLiteral(R"(\bannul\w*\s+capacity\b)")),
+    t.push_back({QStringLiteral("Annular Capacity (bbls/ft)"),
+                 formulaRe(QStringLiteral(R"(\bannul\w*\s+capacity\b)")),
                  {{QStringLiteral("D"),
                    {formulaRe(QStringLiteral("(?:hole|hole size|casing id|id of (?:the )?casing)") + is + kN + kS),
                     formulaRe(kN + kS + QStringLiteral(R"(\s*(?:hole|open hole)\b)"))}},
@@ -59,13 +66,17 @@ const std::vector<Formula>& formulas() {
                    {formulaRe(QStringLiteral("(?:pipe od|dp od|od of (?:the )?pipe|od)") + is + kN + kS),
                     formulaRe(kN + kS + QStringLiteral(R"(\s*(?:od|drill pipe|dp|pipe|tubing)\b)"))}}},
                  std::nullopt});
-    t.push_back({QStringLiteral("Tubular Capacity (bbls/ft)"),
-                 formulaRe(QStringLiteral(R"(\b(pipe|tubular|tubing|casing|drill pipe|dp)\s+capacity\b|\bcapacity of\b)")),
-                 {{QStringLiteral("ID"), {formulaRe(QStringLiteral(R"(\bid)") + is + kN + kS), formulaRe(kN + kS + QStringLiteral(R"(\s*id\b)"))}}},
-                 formulaRe(QStringLiteral(R"(\bannul)"))});
-    t.push_back({QStringLiteral("Pump Output (bbl/min)"), formulaRe(QStringLiteral(R"(\bpump output\b)")),
+    t.push_back(
+        {QStringLiteral("Tubular Capacity (bbls/ft)"),
+         formulaRe(QStringLiteral(R"(\b(pipe|tubular|tubing|casing|drill pipe|dp)\s+capacity\b|\bcapacity of\b)")),
+         {{QStringLiteral("ID"),
+           {formulaRe(QStringLiteral(R"(\bid)") + is + kN + kS), formulaRe(kN + kS + QStringLiteral(R"(\s*id\b)"))}}},
+         formulaRe(QStringLiteral(R"(\bannul)"))});
+    t.push_back({QStringLiteral("Pump Output (bbl/min)"),
+                 formulaRe(QStringLiteral(R"(\bpump output\b)")),
                  {{QStringLiteral("Pump Displacement (bbl/stroke)"),
-                   {formulaRe(kN + QStringLiteral(R"(\s*(?:bbls?/stk|bbls?/stroke|bbls? per stroke)\b)"))}, false},
+                   {formulaRe(kN + QStringLiteral(R"(\s*(?:bbls?/stk|bbls?/stroke|bbls? per stroke)\b)"))},
+                   false},
                   {QStringLiteral("Pump Rate (SPM)"), {formulaRe(kN + QStringLiteral(R"(\s*spm\b)"))}, false}},
                  std::nullopt});
     return t;
@@ -76,8 +87,19 @@ const std::vector<Formula>& formulas() {
 // The written units of a conversion and the converter's names for them, in order.
 const std::vector<std::pair<QString, QString>>& conversionUnits() {
   static const std::vector<std::pair<QString, QString>> units{
-      {"ppg", "ppg"}, {"sg", "SG"},   {"psi", "psi"}, {"bar", "bar"}, {"kpa", "kPa"}, {"ft", "ft"},         {"feet", "ft"},
-      {"m", "m"},     {"bbl", "bbl"}, {"gal", "gal"}, {"gpm", "gpm"}, {"m3", "m³"},   {QStringLiteral("m³"), "m³"},
+      {"ppg", "ppg"},
+      {"sg", "SG"},
+      {"psi", "psi"},
+      {"bar", "bar"},
+      {"kpa", "kPa"},
+      {"ft", "ft"},
+      {"feet", "ft"},
+      {"m", "m"},
+      {"bbl", "bbl"},
+      {"gal", "gal"},
+      {"gpm", "gpm"},
+      {"m3", "m³"},
+      {QStringLiteral("m³"), "m³"},
   };
   return units;
 }
@@ -96,7 +118,7 @@ std::optional<std::pair<QString, Json>> conversion(const QString& text) {
     for (const auto& [w, name] : conversionUnits()) written << FormulaPattern::escape(w);
     const QString units = written.join(u'|');
     return formulaRe(QStringLiteral(R"(\b(?:convert\s+)?)") + kN + QStringLiteral(R"(\s*()") + units +
-              QStringLiteral(R"()\s+(?:to|in|into)\s+()") + units + QStringLiteral(R"()(?=[\s?.!,]|$))"));
+                     QStringLiteral(R"()\s+(?:to|in|into)\s+()") + units + QStringLiteral(R"()(?=[\s?.!,]|$))"));
   }();
   static const FormulaPattern asks = formulaRe(QStringLiteral(R"(\bconvert\b|\bto\b|\binto\b)"));
   auto it = pattern.globalMatch(text);
@@ -111,7 +133,8 @@ std::optional<std::pair<QString, Json>> conversion(const QString& text) {
   };
   const auto from = nameOf(m.captured(2)), to = nameOf(m.captured(3));
   if (!value || !from || !to || *from == *to) return std::nullopt;
-  return std::pair{QStringLiteral("convert_units"), Json{{"value", *value}, {"from_unit", from->toStdString()}, {"to_unit", to->toStdString()}}};
+  return std::pair{QStringLiteral("convert_units"),
+                   Json{{"value", *value}, {"from_unit", from->toStdString()}, {"to_unit", to->toStdString()}}};
 }
 
 // The input's one value: every number its patterns find must agree (one number found by
@@ -124,7 +147,8 @@ std::optional<double> once(const Input& input, const QString& text) {
       std::optional<double> v = readNumber(m.captured(1));
       if (!v) return std::nullopt;
       if (input.withUnit) {
-        if (const auto unit = UnitTable::fromMark(m.captured(2).trimmed()); unit && !unit->isBase()) v = unit->toBase(*v);
+        if (const auto unit = UnitTable::fromMark(m.captured(2).trimmed()); unit && !unit->isBase())
+          v = unit->toBase(*v);
       }
       found[m.capturedStart(1)] = *v;
     }
@@ -139,7 +163,8 @@ std::optional<double> once(const Input& input, const QString& text) {
 }  // namespace
 
 std::optional<std::pair<QString, Json>> DirectFormula::match(const QString& question) {
-  static const FormulaPattern followUp = formulaRe(QStringLiteral(R"(\b(it|that|this|these|those|them|same|again|instead|above|previous|last one)\b)"));
+  static const FormulaPattern followUp =
+      formulaRe(QStringLiteral(R"(\b(it|that|this|these|those|them|same|again|instead|above|previous|last one)\b)"));
   static const FormulaPattern why = formulaRe(QStringLiteral(R"(\b(why|explain|how (do|does|is|to)|what if)\b)"));
   static const FormulaPattern number = formulaRe(kN);
   const QString text = u' ' + NumberParser::normalizeDigits(question).toLower() + u' ';
@@ -162,7 +187,8 @@ std::optional<std::pair<QString, Json>> DirectFormula::match(const QString& ques
     if (!v) return std::nullopt;
     inputs[input.name.toStdString()] = *v;
   }
-  return std::pair{QStringLiteral("calculate_formula"), Json{{"formula_name", formula->title.toStdString()}, {"inputs", std::move(inputs)}}};
+  return std::pair{QStringLiteral("calculate_formula"),
+                   Json{{"formula_name", formula->title.toStdString()}, {"inputs", std::move(inputs)}}};
 }
 
 QString DirectFormula::answer(const QString& closingQuestion, const QString& table) {

@@ -53,5 +53,7 @@ QString FigureGuard::strip(const QString& text, const QStringList& figures, cons
 
 QString FigureGuard::followUp(const QStringList& figures) {
   return QStringLiteral("These figures in your answer have no source: ") + figures.join(QStringLiteral(", ")) +
-         QStringLiteral(". Take each from the screen's result or the file, or leave it out. Do not repeat the rest of your answer.");
+         QStringLiteral(
+             ". Take each from the screen's result or the file, or leave it out. Do not repeat the rest of your "
+             "answer.");
 }

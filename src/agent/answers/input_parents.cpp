@@ -14,16 +14,19 @@
 namespace {
 
 const QSet<QString>& passedFields() {
+  // clang-format off
   static const QSet<QString> fields{"kind",        "mode",         "type",           "run_type",        "display",
                                     "action",      "calculation_type", "pump_type",   "formula_name",    "from_unit",
                                     "to_unit",     "screen",       "start_fresh",    "discard_current", "user_confirmed_values",
                                     "missing_fields", "context",   "title",          "name",            "system_name",
                                     "saved_name",  "description",  "status",         "order",           "case"};
+  // clang-format on
   return fields;
 }
 
 const QSet<QString>& comparedKeys() {
-  static const QSet<QString> keys{"sidpp", "sicp", "tvd", "md", "mw", "omw", "cmw", "kmw", "lot", "scr", "pit_gain", "spm"};
+  static const QSet<QString> keys{"sidpp", "sicp", "tvd", "md",  "mw",       "omw",
+                                  "cmw",   "kmw",  "lot", "scr", "pit_gain", "spm"};
   return keys;
 }
 
@@ -34,7 +37,8 @@ QString printed(const Json& v) {
 
 Json emptyNotes() {
   Json n = Json::object();
-  for (const char* key : {"assumed", "estimate", "still_needed", "how_result_moves", "converted_by_the_app"}) n[key] = Json::array();
+  for (const char* key : {"assumed", "estimate", "still_needed", "how_result_moves", "converted_by_the_app"})
+    n[key] = Json::array();
   return n;
 }
 
@@ -62,7 +66,8 @@ struct Walk {
   }
 
   void assume(const QString& field, const ValueCase& c) {
-    notes["assumed"].push_back(Json{{"field", field.toStdString()}, {"value", c.value}, {"from", c.from.toStdString()}});
+    notes["assumed"].push_back(
+        Json{{"field", field.toStdString()}, {"value", c.value}, {"from", c.from.toStdString()}});
   }
 
   // The case to take without asking: one case, several that agree, or the user's own.
@@ -85,9 +90,10 @@ struct Walk {
     r["status"] = "choose_case";
     r["nothing_was_filled"] = true;
     r["choose_case"] = Json{{"field", field.toStdString()}, {"cases", list}};
-    r["you_must_now"] = ("Say in one line which case fits this job best and why, then call again with that case's value for " +
-                         field + ". Never a value of your own.")
-                            .toStdString();
+    r["you_must_now"] =
+        ("Say in one line which case fits this job best and why, then call again with that case's value for " + field +
+         ". Never a value of your own.")
+            .toStdString();
     pending = r;
   }
 
@@ -98,13 +104,15 @@ struct Walk {
   }
 
   // The new value, or none to leave the entry out.
-  std::optional<Json> visit(const Json& v, const QString& n, const QHash<QString, double>& siblings, bool inRows, int depth) {
+  std::optional<Json> visit(const Json& v, const QString& n, const QHash<QString, double>& siblings, bool inRows,
+                            int depth) {
     if ((v.is_object() || v.is_array()) && depth >= InputParents::kMaxDepth) return v;
     if (v.is_object()) {
       const QHash<QString, double> own = siblingsOf(v);
       Json out = Json::object();
       for (auto it = v.begin(); it != v.end(); ++it)
-        if (auto kept = visit(*it, QString::fromStdString(it.key()), own, inRows, depth + 1)) out[it.key()] = std::move(*kept);
+        if (auto kept = visit(*it, QString::fromStdString(it.key()), own, inRows, depth + 1))
+          out[it.key()] = std::move(*kept);
       return out;
     }
     if (v.is_array()) {
@@ -116,7 +124,8 @@ struct Walk {
     }
     if (v.is_null() || v.is_boolean()) return v;
     if (passedFields().contains(n) || rules.freeFields.contains(n) || (ctx.fromEngine && inRows)) return v;
-    if ((v.is_string() && QString::fromStdString(v.get<std::string>()).trimmed().isEmpty()) || !(v.is_number() || v.is_string()))
+    if ((v.is_string() && QString::fromStdString(v.get<std::string>()).trimmed().isEmpty()) ||
+        !(v.is_number() || v.is_string()))
       return v;
     if (v.is_number() && ctx.offered) {
       const double x = v.get<double>();
@@ -180,9 +189,10 @@ void addTripDefaults(const Json& input, Json& notes, const AssumedHas& assumedHa
                                       {"from", appDefault ? "the app's default" : "your saved trip setting"}});
     }
     if (!holdsAny(map, {"per_row", "row_units", "sequence"}) && !assumedHas("per_row")) {
-      notes["assumed"].push_back(Json{{"field", "per_row"},
-                                      {"value", c->perRow},
-                                      {"from", c->perRow == c->kindPerRow ? "the app's default" : "your saved trip setting"}});
+      notes["assumed"].push_back(
+          Json{{"field", "per_row"},
+               {"value", c->perRow},
+               {"from", c->perRow == c->kindPerRow ? "the app's default" : "your saved trip setting"}});
     }
   }
 }
@@ -199,19 +209,23 @@ void addDefaults(const QString& tool, const Json& input, Json& notes, const QStr
     const FactsLedger ledger = FactsLedger::fromUserTexts(userTexts);
     for (const auto& [first, second] : {std::pair{"tvd", "md"}, std::pair{"shoe_tvd", "shoe_md"}}) {
       const auto a = d->find(first), b = d->find(second);
-      if (a == d->end() || b == d->end() || !a->is_number() || !b->is_number() || a->get<double>() != b->get<double>()) continue;
+      if (a == d->end() || b == d->end() || !a->is_number() || !b->is_number() || a->get<double>() != b->get<double>())
+        continue;
       if (ledger.answerFor(QString::fromLatin1(first)) || assumedHas(first)) continue;
-      notes["assumed"].push_back(Json{{"field", first}, {"value", *a}, {"from", "the app's default (a vertical well: TVD = MD)"}});
+      notes["assumed"].push_back(
+          Json{{"field", first}, {"value", *a}, {"from", "the app's default (a vertical well: TVD = MD)"}});
     }
   }
-  if (tool == u"perform_action" && json::text(input, "action") == u"fill_trip_sheet") addTripDefaults(input, notes, assumedHas);
+  if (tool == u"perform_action" && json::text(input, "action") == u"fill_trip_sheet")
+    addTripDefaults(input, notes, assumedHas);
   if (tool == u"calculate_mud_pump") {
     const auto type = json::text(input, "calculation_type");
     if (!type || *type == u"pump_output") {
       if (!input.contains("pump_type"))
         notes["assumed"].push_back(Json{{"field", "pump_type"}, {"value", "triplex"}, {"from", "the app's default"}});
       if (!input.contains("pump_efficiency_pct")) {
-        const bool duplex = json::text(input, "pump_type").value_or(QString()).compare(u"duplex", Qt::CaseInsensitive) == 0;
+        const bool duplex =
+            json::text(input, "pump_type").value_or(QString()).compare(u"duplex", Qt::CaseInsensitive) == 0;
         notes["assumed"].push_back(
             Json{{"field", "pump_efficiency_pct"}, {"value", duplex ? 90 : 97}, {"from", "the app's default"}});
       }
@@ -233,9 +247,9 @@ void addMoves(const QString& tool, const Json& input, Json& notes) {
     const double r = 100.0 / (g * *tvd);
     notes["kmw_per_100_psi_sidpp"] = ValueSources::roundTo(r, 3);
     const Json& raw = (*known)["tvd"];
-    const QString tvdText = raw.is_number_integer() ? QString::number(raw.get<qint64>())
+    const QString tvdText = raw.is_number_integer()    ? QString::number(raw.get<qint64>())
                             : *tvd == std::floor(*tvd) ? QString::number(*tvd, 'f', 1)
-                                                      : QString::number(*tvd, 'g', 15);
+                                                       : QString::number(*tvd, 'g', 15);
     notes["how_result_moves"].push_back(("Kill mud weight rises " + QString::number(r, 'f', 2) +
                                          " ppg for each 100 psi of SIDPP (TVD " + tvdText + " ft).")
                                             .toStdString());
@@ -290,7 +304,8 @@ void differences(const Json& v, const QString& field, const QHash<QString, Fact>
                  QStringList& out, int depth) {
   if ((v.is_object() || v.is_array()) && depth >= InputParents::kMaxDepth) return;
   if (v.is_object()) {
-    for (auto it = v.begin(); it != v.end(); ++it) differences(*it, QString::fromStdString(it.key()), typed, users, out, depth + 1);
+    for (auto it = v.begin(); it != v.end(); ++it)
+      differences(*it, QString::fromStdString(it.key()), typed, users, out, depth + 1);
     return;
   }
   if (v.is_array()) {
@@ -315,7 +330,9 @@ void differences(const Json& v, const QString& field, const QHash<QString, Fact>
       same = only.hasNumber(fact->value);
     }
   }
-  if (!same) out << QStringLiteral("the user typed ") + fact->printed() + QStringLiteral("; you sent ") + sent + QStringLiteral(" for ") + field;
+  if (!same)
+    out << QStringLiteral("the user typed ") + fact->printed() + QStringLiteral("; you sent ") + sent +
+               QStringLiteral(" for ") + field;
 }
 
 }  // namespace
@@ -356,10 +373,12 @@ DoorDecision InputParents::check(const QString& tool, const Json& input, DoorCon
   if (const QStringList diffs = typedDifferences(tool, input2, ctx.userTexts); !diffs.isEmpty()) {
     Json list = Json::array();
     for (const QString& d : diffs) list.push_back(d.toStdString());
-    return refusal(Json{{"error", "differs_from_what_the_user_typed"},
-                        {"nothing_was_filled", true},
-                        {"differences", list},
-                        {"you_must_now", (diffs.join(QStringLiteral("; ")) + ". Send the user's value; nothing was filled.").toStdString()}});
+    return refusal(
+        Json{{"error", "differs_from_what_the_user_typed"},
+             {"nothing_was_filled", true},
+             {"differences", list},
+             {"you_must_now",
+              (diffs.join(QStringLiteral("; ")) + ". Send the user's value; nothing was filled.").toStdString()}});
   }
 
   for (qsizetype i = std::max<qsizetype>(0, ctx.userTexts.size() - 3); i < ctx.userTexts.size(); ++i)
@@ -371,8 +390,9 @@ DoorDecision InputParents::check(const QString& tool, const Json& input, DoorCon
   Walk walk{*rules, ctx, notes, std::nullopt};
   Json cleaned = walk.visit(input2, QString(), {}, false, 0).value_or(Json::object());
 
-  Json* k = cleaned.is_object() && cleaned.contains("known_fields") && cleaned["known_fields"].is_object() ? &cleaned["known_fields"]
-                                                                                                            : &cleaned;
+  Json* k = cleaned.is_object() && cleaned.contains("known_fields") && cleaned["known_fields"].is_object()
+                ? &cleaned["known_fields"]
+                : &cleaned;
   if (k->is_object()) {
     for (const QString& f : ctx.engineUnsourced) {
       if (k->contains(f.toStdString())) continue;

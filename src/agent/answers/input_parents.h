@@ -24,7 +24,7 @@ struct DoorContext {
   ValueSources* sources = nullptr;
   const ValueCases* cases = nullptr;
   bool fromEngine = false;
-  QStringList engineUnsourced;  // fields the AI chat engine reports as having no source
+  QStringList engineUnsourced;                          // fields the AI chat engine reports as having no source
   QHash<QString, QList<ValueCase>>* offered = nullptr;  // the turn's offered cases, by field
 };
 

@@ -8,8 +8,9 @@
 
 bool OwnThings::pointsAtOwn(const QString& request) {
   static const QRegularExpression own(
-      QString::fromUtf8(R"(\b(our|ours|my|mine|the last|last (time|one|well|job|bha|tally|kill sheet)|same as|as before|like before|)"
-                        R"(previous)\b|عندنا|لدينا|حقنا|حقي|خاصتي|خاصتنا|ملفي|ملفاتي|الأخير|الاخير|السابق|نفس |مثل المرة)"),
+      QString::fromUtf8(
+          R"(\b(our|ours|my|mine|the last|last (time|one|well|job|bha|tally|kill sheet)|same as|as before|like before|)"
+          R"(previous)\b|عندنا|لدينا|حقنا|حقي|خاصتي|خاصتنا|ملفي|ملفاتي|الأخير|الاخير|السابق|نفس |مثل المرة)"),
       QRegularExpression::CaseInsensitiveOption);
   return own.match(request).hasMatch();
 }

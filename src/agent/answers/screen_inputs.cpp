@@ -10,27 +10,29 @@ QHash<QString, ScreenInputs> table() {
   ScreenInputs kill;
   kill.labelFields = {"well_name", "rig_name", "remarks", "date"};
   kill.readingFields = readings;
-  kill.aliases = {{"tvd", {"tvd", "true vertical depth"}},
-                  {"md", {"md", "td", "total depth", "measured depth"}},
-                  {"shoe_tvd", {"shoe tvd"}},
-                  {"shoe_md", {"shoe md", "shoe"}},
-                  {"mud_weight_original", {"mw", "omw", "cmw", "mud weight", "original mud weight", "current mud weight"}},
-                  {"lot_pressure", {"lot", "leak off", "leak-off"}},
-                  {"shoe_test_mw", {"shoe test mw", "test mud weight"}},
-                  {"sidpp", {"sidpp", "shut in drill pipe pressure"}},
-                  {"sicp", {"sicp", "shut in casing pressure"}},
-                  {"pit_gain", {"pit gain", "gain"}},
-                  {"slow_circ_rate", {"scr", "slow circulation rate", "slow circ rate"}},
-                  {"spm", {"spm"}},
-                  {"pump_output", {"pump output"}},
-                  {"hole_size", {"hole size", "hole"}},
-                  {"casing_od", {"casing od"}},
-                  {"casing_id", {"casing id"}}};
+  kill.aliases = {
+      {"tvd", {"tvd", "true vertical depth"}},
+      {"md", {"md", "td", "total depth", "measured depth"}},
+      {"shoe_tvd", {"shoe tvd"}},
+      {"shoe_md", {"shoe md", "shoe"}},
+      {"mud_weight_original", {"mw", "omw", "cmw", "mud weight", "original mud weight", "current mud weight"}},
+      {"lot_pressure", {"lot", "leak off", "leak-off"}},
+      {"shoe_test_mw", {"shoe test mw", "test mud weight"}},
+      {"sidpp", {"sidpp", "shut in drill pipe pressure"}},
+      {"sicp", {"sicp", "shut in casing pressure"}},
+      {"pit_gain", {"pit gain", "gain"}},
+      {"slow_circ_rate", {"scr", "slow circulation rate", "slow circ rate"}},
+      {"spm", {"spm"}},
+      {"pump_output", {"pump output"}},
+      {"hole_size", {"hole size", "hole"}},
+      {"casing_od", {"casing od"}},
+      {"casing_id", {"casing id"}}};
   t["navigate_and_fill"] = kill;
 
   ScreenInputs action;
   action.settingFields = {"unit_length_ft", "per_row"};
-  action.freeFields = {"sequence", "operation", "condition", "calculation_method", "job_type", "string", "unit", "open_hole_units"};
+  action.freeFields = {"sequence", "operation", "condition", "calculation_method",
+                       "job_type", "string",    "unit",      "open_hole_units"};
   action.labelFields = {"country", "well_name", "rig_name", "remarks", "date", "reason", "name"};
   action.readingFields = readings;
   action.aliases = {{"initial_trip_tank_volume", {"trip tank", "trip tank volume"}},
@@ -67,9 +69,10 @@ QHash<QString, ScreenInputs> table() {
   t["calculate_mud_pump"] = pump;
 
   ScreenInputs tally;
-  tally.labelFields = {"grade", "id_in", "weight_lbft", "connection", "serial", "remarks", "well", "rig", "operator",
-                       "mud_weight_ppg", "mud_weight_pcf", "mud_weight_sg", "bottom_thread", "top_thread", "fish_neck_od_in",
-                       "fish_neck_length_ft"};
+  tally.labelFields = {
+      "grade",         "id_in",      "weight_lbft",     "connection",         "serial",         "remarks",
+      "well",          "rig",        "operator",        "mud_weight_ppg",     "mud_weight_pcf", "mud_weight_sg",
+      "bottom_thread", "top_thread", "fish_neck_od_in", "fish_neck_length_ft"};
   tally.aliases = {{"count", {"joints", "jts", "joint"}}, {"length_ft", {"length", "ft"}}};
   t["manage_tally"] = tally;
 

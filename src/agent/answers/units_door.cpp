@@ -26,8 +26,8 @@ std::optional<double> sentValue(const Json& v) {
 // so the walk cannot run out of stack.
 constexpr int kMaxDepth = 64;
 
-Json walk(const Json& v, const QString& key, const QHash<QString, Fact>& facts, QStringList& notes, QStringList& converted,
-          int depth) {
+Json walk(const Json& v, const QString& key, const QHash<QString, Fact>& facts, QStringList& notes,
+          QStringList& converted, int depth) {
   if ((v.is_object() || v.is_array()) && depth >= kMaxDepth) return v;
   if (v.is_object()) {
     Json out = Json::object();
@@ -58,7 +58,8 @@ Json walk(const Json& v, const QString& key, const QHash<QString, Fact>& facts, 
   QString line = fact->name + u' ' + fact->answer();
   if (fact->unit.trimmed().isEmpty())
     if (const auto unit = UnitsDoor::unitOf(*fact, *kind)) line += u' ' + unit->symbol;
-  line += QStringLiteral(" = ") + UnitFormat::trimZeros(UnitFormat::fixed(2, *e)) + u' ' + UnitTable::stored(*kind).symbol;
+  line +=
+      QStringLiteral(" = ") + UnitFormat::trimZeros(UnitFormat::fixed(2, *e)) + u' ' + UnitTable::stored(*kind).symbol;
   notes << line;
   if (v.is_number()) return *e;
   return UnitFormat::trimZeros(text).toStdString();
@@ -77,11 +78,15 @@ std::optional<UnitKind> UnitsDoor::kindOfField(const QString& field) {
     if (name.endsWith(QLatin1String(suffix))) return kind;
   static const QHash<QString, UnitKind> names = [] {
     QHash<QString, UnitKind> h;
-    for (const char* n : {"tvd", "md", "shoe_tvd", "shoe_md", "dp_length", "dc_length", "hwdp_length"}) h[n] = UnitKind::length;
-    for (const char* n : {"mud_weight_original", "mud_weight", "shoe_test_mw", "kill_mud_weight"}) h[n] = UnitKind::mudWeight;
-    for (const char* n : {"sidpp", "sicp", "lot_pressure", "scr_pressure", "slow_circ_pressure"}) h[n] = UnitKind::pressure;
+    for (const char* n : {"tvd", "md", "shoe_tvd", "shoe_md", "dp_length", "dc_length", "hwdp_length"})
+      h[n] = UnitKind::length;
+    for (const char* n : {"mud_weight_original", "mud_weight", "shoe_test_mw", "kill_mud_weight"})
+      h[n] = UnitKind::mudWeight;
+    for (const char* n : {"sidpp", "sicp", "lot_pressure", "scr_pressure", "slow_circ_pressure"})
+      h[n] = UnitKind::pressure;
     for (const char* n : {"pit_gain", "initial_trip_tank_volume"}) h[n] = UnitKind::volume;
-    for (const char* n : {"hole_size", "casing_od", "casing_id", "dp_od", "dp_id", "dc_od", "dc_id"}) h[n] = UnitKind::size;
+    for (const char* n : {"hole_size", "casing_od", "casing_id", "dp_od", "dp_id", "dc_od", "dc_id"})
+      h[n] = UnitKind::size;
     for (const char* n : {"dp_capacity", "dc_capacity"}) h[n] = UnitKind::capacity;
     h[QStringLiteral("pump_output")] = UnitKind::pumpOutput;
     return h;
@@ -111,6 +116,7 @@ bool UnitsDoor::sameInUnits(const Fact& fact, UnitKind kind, const Json& sent) {
   return std::abs(*value - *stored) <= std::abs(*stored) * 0.0005 + 1e-9;
 }
 
-Json UnitsDoor::convert(const Json& input, const QHash<QString, Fact>& facts, QStringList& notes, QStringList& converted) {
+Json UnitsDoor::convert(const Json& input, const QHash<QString, Fact>& facts, QStringList& notes,
+                        QStringList& converted) {
   return walk(input, QString(), facts, notes, converted, 0);
 }

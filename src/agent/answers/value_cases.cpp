@@ -18,10 +18,14 @@ struct CaseRow {
 };
 
 constexpr CaseRow kCaseRows[] = {
-    {"dp_id_in", "dp_od_in", true, "drill pipe", "dp_weight_lbft"},  {"dc_id_in", "dc_od_in", true, "drill collar", "dc_weight_lbft"},
-    {"dp_id", "dp_od", true, "drill pipe", "dp_weight"},             {"hwdp_id", "hwdp_od", true, "hwdp", "hwdp_weight"},
-    {"dc_id", "dc_od", true, "drill collar", "dc_weight"},           {"dp_capacity", "dp_od", false, "drill pipe", "dp_weight"},
-    {"hwdp_capacity", "hwdp_od", false, "hwdp", "hwdp_weight"},      {"dc_capacity", "dc_od", false, "drill collar", "dc_weight"},
+    {"dp_id_in", "dp_od_in", true, "drill pipe", "dp_weight_lbft"},
+    {"dc_id_in", "dc_od_in", true, "drill collar", "dc_weight_lbft"},
+    {"dp_id", "dp_od", true, "drill pipe", "dp_weight"},
+    {"hwdp_id", "hwdp_od", true, "hwdp", "hwdp_weight"},
+    {"dc_id", "dc_od", true, "drill collar", "dc_weight"},
+    {"dp_capacity", "dp_od", false, "drill pipe", "dp_weight"},
+    {"hwdp_capacity", "hwdp_od", false, "hwdp", "hwdp_weight"},
+    {"dc_capacity", "dc_od", false, "drill collar", "dc_weight"},
 };
 
 QString caseNumber(double v) { return QString::number(v, 'g', 15); }
@@ -29,15 +33,18 @@ QString caseNumber(double v) { return QString::number(v, 'g', 15); }
 // "5-1/2 in" -> "5 1/2\"".
 QString sizeLabel(const QString& size) {
   QString s = size;
-  static const QRegularExpression inchWords(QStringLiteral(R"(\s*(inches|inch|in\b|"|”))"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression inchWords(QStringLiteral(R"(\s*(inches|inch|in\b|"|”))"),
+                                            QRegularExpression::CaseInsensitiveOption);
   s.remove(inchWords);
   s.replace(QRegularExpression(QStringLiteral(R"((\d)-(\d+/\d+))")), QStringLiteral("\\1 \\2"));
   return s.trimmed() + u'"';
 }
 
-QList<ValueCase> collectCaseValues(const QList<TubularRow>& rows, const CaseRow& c, double od, std::optional<double> weight, bool own) {
+QList<ValueCase> collectCaseValues(const QList<TubularRow>& rows, const CaseRow& c, double od,
+                                   std::optional<double> weight, bool own) {
   QList<ValueCase> out;
-  for (const TubularRow& row : TubularLookup::search(rows, caseNumber(od), QString::fromLatin1(c.type), weight, QString(), 20)) {
+  for (const TubularRow& row :
+       TubularLookup::search(rows, caseNumber(od), QString::fromLatin1(c.type), weight, QString(), 20)) {
     if (weight && row.nominalWeight && std::abs(*row.nominalWeight - *weight) > 0.05) continue;
     std::optional<double> candidate;
     if (c.id) candidate = row.pipeId;
@@ -76,9 +83,10 @@ QString caseLabel(const QString& name, const AppLocalizations& t) {
 
 QString source(const Json& item, const AppLocalizations& t) {
   const QString from = item.is_object() && item.contains("from") ? caseTextOf(item["from"]) : QString();
-  const std::pair<const char*, QString> starts[] = {{"your own data sheet", assistantAnswersTexts(t).vessioFromOwnDataSheet()},
-                                                    {"the app's data sheet", assistantAnswersTexts(t).vessioFromAppDataSheet()},
-                                                    {"the app's default", assistantAnswersTexts(t).vessioFromAppDefault()}};
+  const std::pair<const char*, QString> starts[] = {
+      {"your own data sheet", assistantAnswersTexts(t).vessioFromOwnDataSheet()},
+      {"the app's data sheet", assistantAnswersTexts(t).vessioFromAppDataSheet()},
+      {"the app's default", assistantAnswersTexts(t).vessioFromAppDefault()}};
   for (const auto& [start, text] : starts)
     if (from.startsWith(QLatin1String(start))) return text + from.mid(qsizetype(strlen(start)));
   return from;
@@ -131,7 +139,8 @@ Json ValueLines::gather(Json turn, const Json& result) {
   }
   if (const auto rate = result.find("kmw_per_100_psi_sidpp"); rate != result.end() && rate->is_number())
     turn["kmw_per_100_psi_sidpp"] = *rate;
-  if (const auto demo = result.find("demo"); demo != result.end() && demo->is_boolean() && demo->get<bool>()) turn["demo"] = true;
+  if (const auto demo = result.find("demo"); demo != result.end() && demo->is_boolean() && demo->get<bool>())
+    turn["demo"] = true;
   return turn;
 }
 
@@ -149,7 +158,8 @@ QStringList ValueLines::of(const Json& turn, const AppLocalizations& t) {
       if (!sources.contains(from)) sources << from;
       items[from] << itemLabel(item, t) + QStringLiteral(" = ") + caseValueText(item.value("value", Json()), 4);
     }
-    for (const QString& from : sources) lines << assistantAnswersTexts(t).vessioValueAssumed(from, items[from].join(QStringLiteral(", ")));
+    for (const QString& from : sources)
+      lines << assistantAnswersTexts(t).vessioValueAssumed(from, items[from].join(QStringLiteral(", ")));
   }
   if (const auto estimate = turn.find("estimate"); estimate != turn.end() && estimate->is_array()) {
     for (const Json& item : *estimate) {
@@ -160,9 +170,9 @@ QStringList ValueLines::of(const Json& turn, const AppLocalizations& t) {
           if (other.is_object())
             others << (other.contains("label") ? caseTextOf(other["label"]) : QString()) + QStringLiteral(": ") +
                           caseValueText(other.value("value", Json()), 4);
-      lines << assistantAnswersTexts(t).vessioValueEstimate(source(item, t),
-                                     itemLabel(item, t) + QStringLiteral(" = ") + caseValueText(item.value("value", Json()), 4),
-                                     others.isEmpty() ? QStringLiteral("–") : others.join(QStringLiteral("; ")));
+      lines << assistantAnswersTexts(t).vessioValueEstimate(
+          source(item, t), itemLabel(item, t) + QStringLiteral(" = ") + caseValueText(item.value("value", Json()), 4),
+          others.isEmpty() ? QStringLiteral("–") : others.join(QStringLiteral("; ")));
     }
   }
   if (const auto needed = turn.find("still_needed"); needed != turn.end() && needed->is_array() && !needed->empty()) {
@@ -179,7 +189,8 @@ QStringList ValueLines::of(const Json& turn, const AppLocalizations& t) {
 }
 
 bool ValueLines::assumedNotNamed(const Json& turn, const QString& answer, const AppLocalizations& t) {
-  if (!turn.is_object() || !turn.contains("assumed") || !turn["assumed"].is_array() || turn["assumed"].empty()) return false;
+  if (!turn.is_object() || !turn.contains("assumed") || !turn["assumed"].is_array() || turn["assumed"].empty())
+    return false;
   Json only = Json::object();
   only["assumed"] = turn["assumed"];
   for (const QString& line : of(only, t))
@@ -194,13 +205,16 @@ QString ValueLines::fieldLabel(const QString& name) {
     base = m.captured(1);
     unit = m.captured(2);
   }
-  static const QStringList upper{"dp", "dc", "hwdp", "id", "od", "tvd", "md", "sidpp", "sicp", "lot", "scr", "spm", "mw"};
+  static const QStringList upper{"dp",    "dc",   "hwdp", "id",  "od",  "tvd", "md",
+                                 "sidpp", "sicp", "lot",  "scr", "spm", "mw"};
   QStringList words = base.split(u'_');
   for (QString& w : words)
     if (upper.contains(w)) w = w.toUpper();
   QString out = words.join(u' ');
   if (!unit.isEmpty())
-    out += unit == u"pct" ? QStringLiteral(" (%)") : unit == u"lbft" ? QStringLiteral(" (lb/ft)") : QStringLiteral(" (") + unit + u')';
+    out += unit == u"pct"    ? QStringLiteral(" (%)")
+           : unit == u"lbft" ? QStringLiteral(" (lb/ft)")
+                             : QStringLiteral(" (") + unit + u')';
   if (!out.isEmpty()) out[0] = out[0].toUpper();
   return out.trimmed().isEmpty() ? name : out;
 }

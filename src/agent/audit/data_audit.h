@@ -30,10 +30,10 @@ class DataAudit {
   using Findings = QList<Found>;
   using NamedFindings = QList<std::pair<QString, Findings>>;
   using NamedTable = std::pair<QString, AuditTable>;
-  using DataRow = std::pair<int, AuditRow>;             // 1-based row number in the table, cells
-  using Block = QList<std::pair<int, QString>>;         // column position, header text
+  using DataRow = std::pair<int, AuditRow>;      // 1-based row number in the table, cells
+  using Block = QList<std::pair<int, QString>>;  // column position, header text
   using RowLabel = std::function<QString(int, const AuditRow&)>;
-  struct Entry {                                        // a column entry of the statistical checks
+  struct Entry {  // a column entry of the statistical checks
     int row = 0;
     AuditRow cells;
     double value = 0;

@@ -16,7 +16,8 @@ constexpr qsizetype kMaxNumberText = 80;
 
 const QRegularExpression& withUnit() {
   static const QRegularExpression re(
-      QStringLiteral("^(-?[\\d,.\\s/]*\\d)\\s*(ft|feet|m|meters?|metres?|in|inch|inches|mm|ppg|sg|psi|bar|\"|\u201D)\\.?$"),
+      QStringLiteral(
+          "^(-?[\\d,.\\s/]*\\d)\\s*(ft|feet|m|meters?|metres?|in|inch|inches|mm|ppg|sg|psi|bar|\"|\u201D)\\.?$"),
       QRegularExpression::CaseInsensitiveOption);
   return re;
 }
@@ -110,7 +111,8 @@ std::pair<std::optional<double>, bool> DataAudit::sizeOf(const AuditCell& cell) 
   if (t.isEmpty()) return {std::nullopt, true};
   if (t.size() > kMaxNumberText || !mayBeNumber(t)) return {std::nullopt, false};
   if (const auto m = mixed().match(t); m.hasMatch()) {
-    const auto w = digitsValue(m.capturedView(1)), n = digitsValue(m.capturedView(2)), d = digitsValue(m.capturedView(3));
+    const auto w = digitsValue(m.capturedView(1)), n = digitsValue(m.capturedView(2)),
+               d = digitsValue(m.capturedView(3));
     if (!w || !n || !d || *d == 0) return {std::nullopt, false};
     return {*w + *n / *d, *n < *d};
   }

@@ -88,7 +88,8 @@ Facts factsOf(const QList<DataAudit::NamedTable>& tables) {
           for (const char* key : kKeys) {
             const int c = colOf(key);
             if (c < 0) continue;
-            if (const auto v = DataAudit::number(at(cells, c)); v && !isPlaceholder(*v)) m.insert(QLatin1String(key), *v);
+            if (const auto v = DataAudit::number(at(cells, c)); v && !isPlaceholder(*v))
+              m.insert(QLatin1String(key), *v);
           }
           if (colOf("total") >= 0)
             if (const auto t = DataAudit::number(at(cells, colOf("total"))); t && !m.isEmpty()) table.total = t;
@@ -146,9 +147,9 @@ QList<Found> comparePair(const QString& nameA, const Facts& a, const QString& na
   QSet<QString> said;
   auto measures = [&](const QString& label, const Measures& ma, const Measures& mb) {
     for (const QString& k : differs(ma, mb)) {
-      const QString text = label + QStringLiteral(": ") + wordOf(k.toLatin1().constData()) + u' ' + DataAudit::g(ma[k]) +
-                           QStringLiteral(" in ") + nameA + QStringLiteral(" but ") + DataAudit::g(mb[k]) +
-                           QStringLiteral(" in ") + nameB + u'.';
+      const QString text = label + QStringLiteral(": ") + wordOf(k.toLatin1().constData()) + u' ' +
+                           DataAudit::g(ma[k]) + QStringLiteral(" in ") + nameA + QStringLiteral(" but ") +
+                           DataAudit::g(mb[k]) + QStringLiteral(" in ") + nameB + u'.';
       if (said.contains(text)) continue;
       said.insert(text);
       out.append({1, text});
@@ -170,7 +171,8 @@ QList<Found> comparePair(const QString& nameA, const Facts& a, const QString& na
   for (const auto& ta : a.tables)
     for (const auto& tb : b.tables)
       if (!ta.name.isEmpty() && ta.name == tb.name) pairs.append(std::pair{&ta, &tb});
-  if (pairs.isEmpty() && a.tables.size() == 1 && b.tables.size() == 1) pairs.append(std::pair{&a.tables[0], &b.tables[0]});
+  if (pairs.isEmpty() && a.tables.size() == 1 && b.tables.size() == 1)
+    pairs.append(std::pair{&a.tables[0], &b.tables[0]});
   for (const auto& [ta, tb] : pairs) {
     const QString prefix = !ta->name.isEmpty() && a.tables.size() > 1 ? ta->name + QStringLiteral(": ") : QString();
     if (sameTable(ta->byNumber, tb->byNumber, 5)) {
@@ -214,7 +216,8 @@ QStringList DataAudit::compareFiles(const QList<SourceFile>& filesIn, int primar
     Findings all;
     for (int i = 0; i < files.size(); ++i)
       for (int j = i + 1; j < files.size(); ++j)
-        if (i < primaryCount || j < primaryCount) all += comparePair(files[i].first, facts[i], files[j].first, facts[j]);
+        if (i < primaryCount || j < primaryCount)
+          all += comparePair(files[i].first, facts[i], files[j].first, facts[j]);
     QStringList out;
     for (const auto& f : worstFirst(all)) out.append(f.text);
     return out;

@@ -333,7 +333,8 @@ std::optional<QList<SheetCells>> DataAudit::decoded(const QByteArray& bytes) {
       for (pugi::xml_node r = rels.document_element().first_child(); r; r = r.next_sibling()) {
         const char* id = attrOf(r, "Id");
         const char* target = attrOf(r, "Target");
-        if (id && target) targets.insert(QString::fromUtf8(id), resolve(QStringLiteral("xl/"), QString::fromUtf8(target)));
+        if (id && target)
+          targets.insert(QString::fromUtf8(id), resolve(QStringLiteral("xl/"), QString::fromUtf8(target)));
       }
     }
     QStringList strings;
@@ -465,7 +466,8 @@ QStringList DataAudit::docx(const QByteArray& bytes) {
   try {
     const auto tables = docxTables(bytes);
     NamedFindings named;
-    for (int i = 0; i < tables.size(); ++i) named.append({QStringLiteral("Table ") + QString::number(i + 1), audit(tables[i])});
+    for (int i = 0; i < tables.size(); ++i)
+      named.append({QStringLiteral("Table ") + QString::number(i + 1), audit(tables[i])});
     return report(named);
   } catch (...) {
     return {};
@@ -486,7 +488,8 @@ QStringList DataAudit::text(const QString& textIn) {
     const auto tables = textTables(text);
     if (tables.isEmpty()) return report({{QString(), auditDelimited(text)}});
     NamedFindings named;
-    for (int i = 0; i < tables.size(); ++i) named.append({QStringLiteral("Table ") + QString::number(i + 1), audit(tables[i])});
+    for (int i = 0; i < tables.size(); ++i)
+      named.append({QStringLiteral("Table ") + QString::number(i + 1), audit(tables[i])});
     return report(named);
   } catch (...) {
     return {};
@@ -518,13 +521,15 @@ QList<DataAudit::NamedTable> DataAudit::sheetsOf(const QString& fileName, const 
     }
     if (ext == u"docx") {
       const auto tables = docxTables(bytes);
-      for (int i = 0; i < tables.size(); ++i) out.append({QStringLiteral("Table ") + QString::number(i + 1), tables[i]});
+      for (int i = 0; i < tables.size(); ++i)
+        out.append({QStringLiteral("Table ") + QString::number(i + 1), tables[i]});
       return out;
     }
     if (ext == u"csv" || ext == u"tsv" || ext == u"txt" || ext == u"md") {
       const QString text = decodedText(bytes);
       const auto tables = textTables(text);
-      for (int i = 0; i < tables.size(); ++i) out.append({QStringLiteral("Table ") + QString::number(i + 1), tables[i]});
+      for (int i = 0; i < tables.size(); ++i)
+        out.append({QStringLiteral("Table ") + QString::number(i + 1), tables[i]});
       if (!out.isEmpty()) return out;
       const auto d = delimiterOf(text);
       if (!d) return {};

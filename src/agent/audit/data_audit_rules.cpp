@@ -66,7 +66,8 @@ const QList<RoleRow>& roleTable() {
   static const QList<RoleRow> rows = [] {
     const QList<std::pair<QString, QString>> raw = {
         {"number",
-         "^(#|no\\.?|nos?\\.?|num|number|item|item no\\.?|jt|jts|jt\\.? ?(no\\.?|#)|joint|joints|joint ?(no\\.?|#|number)|"
+         "^(#|no\\.?|nos?\\.?|num|number|item|item no\\.?|jt|jts|jt\\.? ?(no\\.?|#)|joint|joints|joint "
+         "?(no\\.?|#|number)|"
          "pipe ?(no\\.?|#)|sr\\.?( no\\.?)?|s\\.? ?no\\.?|seq|رقم|م)$"},
         {"serial", "^(serial( number| no\\.?| #)?|s/?n|الرقم التسلسلي)$"},
         {"tool", "^(tool|tools|description|component|components|bha component|equipment|الأداة|الوصف)$"},
@@ -80,7 +81,8 @@ const QList<RoleRow>& roleTable() {
         {"tvd", "^(tvd|t\\.v\\.d\\.?|true vertical depth)$"},
         {"mw", "^(mw|m\\.w\\.?|mud weight|mud wt\\.?|mud density|density|kmw|omw|وزن الطين)$"},
         {"date", "^(date|report date|التاريخ)$"},
-        {"positive", "^(sidpp|sicp|spp|pressure|pump pressure|spm|strokes|stks|flow|flow rate|gpm|rop|wob|rpm|torque)$"},
+        {"positive",
+         "^(sidpp|sicp|spp|pressure|pump pressure|spm|strokes|stks|flow|flow rate|gpm|rop|wob|rpm|torque)$"},
     };
     QList<RoleRow> out;
     for (const auto& [k, p] : raw) out.append({k, QRegularExpression(p)});
@@ -262,9 +264,10 @@ QList<DataAudit::Block> DataAudit::blocks(const AuditRow& headerRow) {
 }
 
 Findings DataAudit::scanCells(const AuditTable& rows) {
-  static const QRegularExpression garbled(QStringLiteral(
-      "Ã[\\x{80}-\\x{BF}]|â€|Ø[\\x{A7}-\\x{BF}]|Ù[\\x{201E}\\x{2026}\\x{2020}\\x{2021}\\x{02C6}\\x{2030}\\x{0160}\\x{2039}"
-      "\\x{0152}]|Â[°º²³±]|\\x{FFFD}"));
+  static const QRegularExpression garbled(
+      QStringLiteral("Ã[\\x{80}-\\x{BF}]|â€|Ø[\\x{A7}-\\x{BF}]|Ù[\\x{201E}\\x{2026}\\x{2020}\\x{2021}\\x{02C6}\\x{2030}"
+                     "\\x{0160}\\x{2039}"
+                     "\\x{0152}]|Â[°º²³±]|\\x{FFFD}"));
   Findings out;
   int errors = 0;
   bool garbledSeen = false;
@@ -297,8 +300,7 @@ Findings DataAudit::scanCells(const AuditTable& rows) {
       if (firstFilled == 0 && isTextCell(rows[r][0])) lines.append(std::get<QString>(rows[r][0]));
     }
   }
-  if (errors > 5)
-    out.append({0, QString::number(errors - 5) + QStringLiteral(" more cells show error values.")});
+  if (errors > 5) out.append({0, QString::number(errors - 5) + QStringLiteral(" more cells show error values.")});
   if (!wide && singles > 0 && lines.size() >= 5) {
     for (const QChar d : {QChar(u';'), QChar(u'\t'), QChar(u'|'), QChar(u',')}) {
       QHash<int, int> byCount;
@@ -342,7 +344,8 @@ Findings DataAudit::audit(const AuditTable& rows) {
       blank.append(name);
     }
   }
-  if (!blank.isEmpty()) out.append({2, QStringLiteral("Nothing filled in for: ") + blank.join(QStringLiteral(", ")) + u'.'});
+  if (!blank.isEmpty())
+    out.append({2, QStringLiteral("Nothing filled in for: ") + blank.join(QStringLiteral(", ")) + u'.'});
   for (const auto& [h, data] : tables(rows, heads))
     for (const Block& b : blocks(rows[h])) out += checkBlock(data, b);
   return out;
@@ -382,13 +385,15 @@ QStringList DataAudit::report(const NamedFindings& named) {
       continue;
     }
     const QStringList& n = names[t];
-    const QString prefix = n.size() >= 3 ? QString::number(n.size()) + QStringLiteral(" sheets") : n.join(QStringLiteral(", "));
+    const QString prefix =
+        n.size() >= 3 ? QString::number(n.size()) + QStringLiteral(" sheets") : n.join(QStringLiteral(", "));
     lines.append({severity[t], prefix + QStringLiteral(": ") + t});
   }
   lines = worstFirst(lines);
   QStringList out;
   for (int i = 0; i < std::min<int>(10, lines.size()); ++i) out.append(lines[i].text);
-  if (lines.size() > 10) out.append(QStringLiteral("and ") + QString::number(lines.size() - 10) + QStringLiteral(" more."));
+  if (lines.size() > 10)
+    out.append(QStringLiteral("and ") + QString::number(lines.size() - 10) + QStringLiteral(" more."));
   return out;
 }
 
@@ -453,7 +458,8 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
       if (c == numberCol || c == serialCol) continue;
       const auto v = number(at(cells, c));
       if (v && isPlaceholder(*v)) {
-        bad(who(n, cells) + QStringLiteral(": ") + h + u' ' + g(*v) + QStringLiteral(" looks like a placeholder, not a reading."));
+        bad(who(n, cells) + QStringLiteral(": ") + h + u' ' + g(*v) +
+            QStringLiteral(" looks like a placeholder, not a reading."));
         while (copy.size() <= c) copy.append(AuditCell());
         copy[c] = kMark;
       }
@@ -471,10 +477,8 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
       if (hasText(cell) && footLabel().match(cellText(cell)).hasMatch()) foot = true;
     }
     if (!counts) continue;
-    if (foot)
-      feet.append({dr, static_cast<int>(data.size())});
-    else
-      data.append(dr);
+    if (foot) feet.append({dr, static_cast<int>(data.size())});
+    else data.append(dr);
   }
   // 4.
   if (data.size() < 2) return out;
@@ -578,8 +582,10 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
         bad(w + QStringLiteral(": O.D. \"") + cellText(at(cells, odCol)) + QStringLiteral("\" isn't a normal size."));
       if (!idNormal)
         bad(w + QStringLiteral(": I.D. \"") + cellText(at(cells, idCol)) + QStringLiteral("\" isn't a normal size."));
-      if (od && (*od <= 0 || *od > odLimit)) bad(w + QStringLiteral(": O.D. ") + g(*od) + QStringLiteral(" isn't a possible size."));
-      if (id && (*id < 0 || *id > idLimit)) bad(w + QStringLiteral(": I.D. ") + g(*id) + QStringLiteral(" isn't a possible size."));
+      if (od && (*od <= 0 || *od > odLimit))
+        bad(w + QStringLiteral(": O.D. ") + g(*od) + QStringLiteral(" isn't a possible size."));
+      if (id && (*id < 0 || *id > idLimit))
+        bad(w + QStringLiteral(": I.D. ") + g(*id) + QStringLiteral(" isn't a possible size."));
       if (od && id && !(*id < *od))
         bad(w + QStringLiteral(": I.D. ") + cellText(at(cells, idCol)) + QStringLiteral(" is not smaller than O.D. ") +
             cellText(at(cells, odCol)) + u'.');
@@ -672,8 +678,8 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
         first.insert(s, n);
         continue;
       }
-      gap(QStringLiteral("Serial ") + s + QStringLiteral(" is on rows ") + QString::number(*f) + QStringLiteral(" and ") +
-          QString::number(n) + u'.');
+      gap(QStringLiteral("Serial ") + s + QStringLiteral(" is on rows ") + QString::number(*f) +
+          QStringLiteral(" and ") + QString::number(n) + u'.');
     }
   }
   // 14. measured depth
@@ -684,12 +690,13 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
     for (const auto& dr : data)
       if (const auto v = number(at(dr.second, mdCol))) depths.append({&dr, *v});
     for (const auto& [dr, v] : depths)
-      if (v < 0) bad(who(dr->first, dr->second) + QStringLiteral(": ") + mdHeader + u' ' + g(v) + QStringLiteral(" isn't possible."));
+      if (v < 0)
+        bad(who(dr->first, dr->second) + QStringLiteral(": ") + mdHeader + u' ' + g(v) +
+            QStringLiteral(" isn't possible."));
     int notDown = 0;
     for (int i = 1; i < depths.size(); ++i)
       if (depths[i].second >= depths[i - 1].second) ++notDown;
-    const bool ordered =
-        has("date") || (depths.size() >= 5 && notDown >= 0.7 * (depths.size() - 1));
+    const bool ordered = has("date") || (depths.size() >= 5 && notDown >= 0.7 * (depths.size() - 1));
     if (ordered) {
       int reported = 0;
       for (int i = 1; i < depths.size() && reported < 3; ++i)
@@ -709,8 +716,8 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
       const auto md = number(at(cells, mdCol)), tvd = number(at(cells, tvdCol));
       if (md && tvd && *tvd > *md + 1) {
         ++reported;
-        bad(who(n, cells) + QStringLiteral(": ") + headerOf(tvdCol) + u' ' + g(*tvd) + QStringLiteral(" is deeper than ") +
-            headerOf(mdCol) + u' ' + g(*md) + u'.');
+        bad(who(n, cells) + QStringLiteral(": ") + headerOf(tvdCol) + u' ' + g(*tvd) +
+            QStringLiteral(" is deeper than ") + headerOf(mdCol) + u' ' + g(*md) + u'.');
       }
     }
   }
@@ -736,7 +743,9 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
             possible = possible || (*v >= rr->low && *v <= rr->high);
           }
         }
-        if (!possible) bad(who(n, cells) + QStringLiteral(": ") + h + u' ' + g(*v) + QStringLiteral(" isn't a possible mud weight."));
+        if (!possible)
+          bad(who(n, cells) + QStringLiteral(": ") + h + u' ' + g(*v) +
+              QStringLiteral(" isn't a possible mud weight."));
       }
     }
     if (r && *r == u"positive")
@@ -760,7 +769,8 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
           entries.append({n, cells, *v});
           numbers.append(*v);
         } else if (!skip(cell)) {
-          gap(who(n, cells) + QStringLiteral(": ") + h + QStringLiteral(" \"") + cellText(cell) + QStringLiteral("\" isn't a number."));
+          gap(who(n, cells) + QStringLiteral(": ") + h + QStringLiteral(" \"") + cellText(cell) +
+              QStringLiteral("\" isn't a number."));
         }
       }
       if (toolCol < 0) {

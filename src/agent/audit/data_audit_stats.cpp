@@ -80,7 +80,8 @@ QStringList DataAudit::spikes(const QList<Entry>& entries, const QString& label,
   QList<double> residual;
   for (qsizetype k = 0; k < n; ++k) {
     QList<double> window;
-    for (qsizetype j = std::max<qsizetype>(0, k - 3); j <= std::min<qsizetype>(n - 1, k + 3); ++j) window.append(values[j]);
+    for (qsizetype j = std::max<qsizetype>(0, k - 3); j <= std::min<qsizetype>(n - 1, k + 3); ++j)
+      window.append(values[j]);
     residual.append(values[k] - sortedMedian(window));
   }
   const double mr = sortedMedian(residual);
@@ -122,8 +123,9 @@ std::optional<QString> DataAudit::benford(const QList<double>& numbers, const QS
   deviation /= 9;
   if (deviation <= 0.015) return std::nullopt;
   return label + QStringLiteral(": the first digits of its ") + QString::number(n) +
-         QStringLiteral(" values don't follow the usual pattern (Benford's law). That can mean typed-in or estimated "
-                        "values. Worth a look, not proof of a mistake.");
+         QStringLiteral(
+             " values don't follow the usual pattern (Benford's law). That can mean typed-in or estimated "
+             "values. Worth a look, not proof of a mistake.");
 }
 
 std::optional<QDate> DataAudit::date(const AuditCell& cell) {
@@ -138,7 +140,8 @@ std::optional<QDate> DataAudit::date(const AuditCell& cell) {
   if (t.isEmpty() || t.size() > 40) return std::nullopt;
   static const QRegularExpression isoDate(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})"));
   static const QRegularExpression numericDate(QStringLiteral("^(\\d{1,2})[/.\\-](\\d{1,2})[/.\\-](\\d{2,4})$"));
-  static const QRegularExpression namedDate(QStringLiteral("^(\\d{1,2})[\\s\\-/]([A-Za-z]{3,9})[\\s\\-/,]+(\\d{2,4})$"));
+  static const QRegularExpression namedDate(
+      QStringLiteral("^(\\d{1,2})[\\s\\-/]([A-Za-z]{3,9})[\\s\\-/,]+(\\d{2,4})$"));
   auto year = [](QStringView y) {
     const qint64 v = y.toLongLong();
     return y.size() == 2 ? 2000 + v : v;
@@ -172,10 +175,8 @@ DataAudit::Findings DataAudit::checkDates(const QList<DataRow>& rows, int column
     const AuditCell cell = audit_detail::at(dr.second, column);
     const QString t = cellText(cell);
     if (t.isEmpty() || t == kMark || isError(cell)) continue;
-    if (const auto d = date(cell))
-      dates.append({&dr, *d});
-    else
-      nonDates.append({&dr, t});
+    if (const auto d = date(cell)) dates.append({&dr, *d});
+    else nonDates.append({&dr, t});
   }
   Findings out;
   if (dates.size() >= 0.8 * (dates.size() + nonDates.size()))
@@ -206,11 +207,12 @@ DataAudit::Findings DataAudit::checkDates(const QList<DataRow>& rows, int column
     const QString w = who(later.row->first, later.row->second);
     if (gaps[i] < 0) {
       if (++before <= 3)
-        out.append({1, w + QStringLiteral(": ") + label + u' ' + iso(later.date) + QStringLiteral(" is before the row above (") +
-                           iso(dates[i].date) + QStringLiteral(").")});
+        out.append({1, w + QStringLiteral(": ") + label + u' ' + iso(later.date) +
+                           QStringLiteral(" is before the row above (") + iso(dates[i].date) + QStringLiteral(").")});
     } else if (daily && gaps[i] == 0) {
       if (++repeats <= 3)
-        out.append({2, w + QStringLiteral(": ") + label + u' ' + iso(later.date) + QStringLiteral(" repeats the row above.")});
+        out.append(
+            {2, w + QStringLiteral(": ") + label + u' ' + iso(later.date) + QStringLiteral(" repeats the row above.")});
     } else if (daily && gaps[i] > 1) {
       if (++jumps <= 3)
         out.append({2, label + QStringLiteral(" jumps from ") + iso(dates[i].date) + QStringLiteral(" to ") +

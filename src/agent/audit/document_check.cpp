@@ -35,9 +35,10 @@ QStringList checkRowsOf(const QList<QStringList>& rows, const WorkFileStore& sto
 
 QCoro::Task<bool> readOnce(WorkFile file, DocumentCheck::PageReader reader, WorkFileStore* store) {
   if (store->noteOf(file.fileName)) co_return true;
-  const QString mime = file.isPhoto() ? (file.mimeType.startsWith(QStringLiteral("image/")) ? file.mimeType
-                                                                                            : QStringLiteral("image/jpeg"))
-                                      : QStringLiteral("application/pdf");
+  const QString mime =
+      file.isPhoto()
+          ? (file.mimeType.startsWith(QStringLiteral("image/")) ? file.mimeType : QStringLiteral("image/jpeg"))
+          : QStringLiteral("application/pdf");
   const QString key = QStringLiteral("data:") + file.fileName;
   std::optional<Json> reading = store->reading(key);
   if (!reading) {
@@ -45,8 +46,9 @@ QCoro::Task<bool> readOnce(WorkFile file, DocumentCheck::PageReader reader, Work
     try {
       // Past the limit the wait ends and the late answer is dropped: only what arrives in
       // time is written to the cache and the note below.
-      auto limited = withTimeLimit(reader(QString::fromLatin1(file.bytes.toBase64()), mime, client), DocumentCheck::kReadLimit,
-                                   [] { return std::make_exception_ptr(ReadTimedOut()); });  // named: GCC 12 and co_await temporaries
+      auto limited = withTimeLimit(
+          reader(QString::fromLatin1(file.bytes.toBase64()), mime, client), DocumentCheck::kReadLimit,
+          [] { return std::make_exception_ptr(ReadTimedOut()); });  // named: GCC 12 and co_await temporaries
       reading = co_await limited;
     } catch (...) {
       // A reading given up on must not keep its connection (and the gateway's quota) busy.
@@ -97,7 +99,8 @@ QList<QList<QStringList>> DocumentCheck::tablesIn(const QString& text) {
       close();
       continue;
     }
-    if (std::all_of(cells.begin(), cells.end(), [](const QString& c) { return separatorCell.match(c).hasMatch(); })) continue;
+    if (std::all_of(cells.begin(), cells.end(), [](const QString& c) { return separatorCell.match(c).hasMatch(); }))
+      continue;
     current.append(cells);
   }
   close();
@@ -117,7 +120,8 @@ QCoro::Task<DocumentCheck::Result> DocumentCheck::run(QList<WorkFile> files, Pag
   if (files.isEmpty()) co_return Result{};
   auto next = std::make_shared<int>(0);
   std::vector<QCoro::Task<bool>> lanes;
-  for (int i = 0; i < std::min<int>(kReadersAtOnce, files.size()); ++i) lanes.push_back(readerLane(next, files, reader, store));
+  for (int i = 0; i < std::min<int>(kReadersAtOnce, files.size()); ++i)
+    lanes.push_back(readerLane(next, files, reader, store));
   bool ok = true;
   for (auto& lane : lanes)
     if (!co_await lane) ok = false;
@@ -134,10 +138,8 @@ QCoro::Task<DocumentCheck::Result> DocumentCheck::run(QList<WorkFile> files, Pag
       r.found += DataAudit::report({{QString(), DataAudit::audit(rows)}});
       named.append({QString(), rows});
     }
-    if (f.isPhoto())
-      photos.append(f.fileName);
-    else if (!named.isEmpty())
-      extra.append({f.fileName, named});
+    if (f.isPhoto()) photos.append(f.fileName);
+    else if (!named.isEmpty()) extra.append({f.fileName, named});
   }
   r.found += FileTools::compareStore(*store, photos, extra);
   co_return r;
@@ -146,8 +148,9 @@ QCoro::Task<DocumentCheck::Result> DocumentCheck::run(QList<WorkFile> files, Pag
 QCoro::Task<QStringList> DocumentCheck::translated(QStringList lines, QString language, Ask ask) {
   static const QRegularExpression bullet(QStringLiteral("^[-•*]\\s*"));
   const QString prompt = QStringLiteral("Translate each line into ") + language +
-                         QStringLiteral(". Keep every number, unit, serial, column name and row label exactly as "
-                                        "written. One line out for each line in, in the same order, and nothing else.") +
+                         QStringLiteral(
+                             ". Keep every number, unit, serial, column name and row label exactly as "
+                             "written. One line out for each line in, in the same order, and nothing else.") +
                          QStringLiteral("\n\n") + lines.join(u'\n');
   QString answer;
   try {

@@ -274,8 +274,9 @@ QStringList recalculate(const SheetCells& sheet) {
 }
 
 QStringList sumRanges(const SheetCells& sheet) {
-  static const QRegularExpression sum(QStringLiteral("^SUM\\((\\$?)([A-Z]{1,3})(\\$?)(\\d+):(\\$?)([A-Z]{1,3})(\\$?)(\\d+)\\)$"),
-                                      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression sum(
+      QStringLiteral("^SUM\\((\\$?)([A-Z]{1,3})(\\$?)(\\d+):(\\$?)([A-Z]{1,3})(\\$?)(\\d+)\\)$"),
+      QRegularExpression::CaseInsensitiveOption);
   QStringList out;
   for (const auto& [at, formula] : sheet.formulas) {
     QString f = formula;

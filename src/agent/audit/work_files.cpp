@@ -271,10 +271,11 @@ std::optional<QString> officeMimeType(const QString& format) {
 
 std::optional<QString> mimeTypeForName(const QString& name) {
   static const QHash<QString, QString> further = {
-      {"png", "image/png"},        {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"},
-      {"webp", "image/webp"},      {"gif", "image/gif"},       {"txt", "text/plain"},
-      {"md", "text/markdown"},     {"json", "application/json"}, {"zip", "application/zip"},
-      {"xlsm", "application/vnd.ms-excel.sheet.macroEnabled.12"},
+      {"png", "image/png"},       {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},     {"webp", "image/webp"},
+      {"gif", "image/gif"},       {"txt", "text/plain"},
+      {"md", "text/markdown"},    {"json", "application/json"},
+      {"zip", "application/zip"}, {"xlsm", "application/vnd.ms-excel.sheet.macroEnabled.12"},
   };
   const qsizetype dot = name.lastIndexOf(u'.');
   if (dot < 0) return std::nullopt;
@@ -306,7 +307,8 @@ bool isCell(const Json& v) { return v.is_null() || v.is_string() || (v.is_number
 QString workTextOf(const Json& v) {
   if (v.is_string()) return QString::fromStdString(v.get<std::string>());
   if (v.is_null()) return QString();
-  if (v.is_number_integer()) return v.is_number_unsigned() ? QString::number(v.get<quint64>()) : QString::number(v.get<qint64>());
+  if (v.is_number_integer())
+    return v.is_number_unsigned() ? QString::number(v.get<quint64>()) : QString::number(v.get<qint64>());
   if (v.is_number()) return DataAudit::cellText(AuditCell(v.get<double>()));
   if (v.is_boolean()) return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
   return QString::fromStdString(v.dump());
@@ -422,7 +424,8 @@ AuditCell cellOf(const Json& v) {
   if (v.is_null()) return {};
   if (v.is_boolean()) return v.get<bool>();
   if (v.is_number_integer()) {
-    if (v.is_number_unsigned() && v.get<quint64>() > static_cast<quint64>(LLONG_MAX)) return static_cast<double>(v.get<quint64>());
+    if (v.is_number_unsigned() && v.get<quint64>() > static_cast<quint64>(LLONG_MAX))
+      return static_cast<double>(v.get<quint64>());
     return v.get<qint64>();
   }
   if (v.is_number()) return v.get<double>();

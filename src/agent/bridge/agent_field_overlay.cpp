@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr qreal kInset = 4;      // the badge's distance from the top and right edges
-constexpr qreal kIcon = 16;      // check and warning marks
-constexpr qreal kRing = 10;      // the filling ring
-constexpr qreal kRingGap = 4;    // between the ring and its label
+constexpr qreal kInset = 4;    // the badge's distance from the top and right edges
+constexpr qreal kIcon = 16;    // check and warning marks
+constexpr qreal kRing = 10;    // the filling ring
+constexpr qreal kRingGap = 4;  // between the ring and its label
 constexpr int kLabelPoints = 10;
 
 QString fillingLabel(const QWidget* w) { return agentOverlayTexts(l10n::stringsFor(w)).agentFieldFilling(); }
@@ -45,7 +45,10 @@ QColor AgentFieldOverlay::colourOf(FieldFillStatus status, const ColorScheme& cs
 }
 
 AgentFieldOverlay::AgentFieldOverlay(QString fieldKey, QWidget* field, double radius)
-    : QWidget(field), key_(std::move(fieldKey)), radius_(radius), anim_(new QVariantAnimation(this)),
+    : QWidget(field),
+      key_(std::move(fieldKey)),
+      radius_(radius),
+      anim_(new QVariantAnimation(this)),
       spinner_(new QVariantAnimation(this)) {
   setObjectName(QStringLiteral("agent_overlay_") + key_);
   setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -18,8 +18,8 @@
 
 // A catalogue formula worked out: the row of this exact title with these inputs by
 // variable name. None when there is no such row or no result.
-using FormulaLookup = std::function<std::optional<double>(const QString& title,
-                                                           const std::vector<std::pair<QString, double>>& inputs)>;
+using FormulaLookup =
+    std::function<std::optional<double>(const QString& title, const std::vector<std::pair<QString, double>>& inputs)>;
 
 // What the trip sheet would make of one requested component: the length of one of its
 // units, the units it moves per row, whether it is counted in stands, and the units per

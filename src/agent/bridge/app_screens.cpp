@@ -353,9 +353,10 @@ const std::vector<QRegularExpression>& leadIns() {
 }
 
 const QSet<QString>& stopWords() {
-  static const QSet<QString> words{
-      "control", "kill", "depth", "data", "tvd", "md",  "is", "the", "a",   "الذي", "التي", "عمق", "عمقه", "هو",     "في",  "على",
-      "de",      "del",  "el",    "la",   "es",  "est", "le", "du",  "des", "do",   "da",   "o",   "é",    "глубина", "это", "رقم"};
+  static const QSet<QString> words{"control", "kill", "depth", "data", "tvd",  "md",      "is",  "the",
+                                   "a",       "الذي", "التي",  "عمق",  "عمقه", "هو",      "في",  "على",
+                                   "de",      "del",  "el",    "la",   "es",   "est",     "le",  "du",
+                                   "des",     "do",   "da",    "o",    "é",    "глубина", "это", "رقم"};
   return words;
 }
 
@@ -391,15 +392,17 @@ const std::vector<VessioScreen>& AppScreens::rows() {
     const std::nullopt_t none = std::nullopt;
     std::vector<VessioScreen> t{
         row("dashboard", "/dashboard", none, {}, {}),
-        row("kill_sheet", "/kill_sheet", "manage_kill_sheet", "kill ?sheets?|ورقة القتل|ورقة التحكم", "make me a kill sheet"),
+        row("kill_sheet", "/kill_sheet", "manage_kill_sheet", "kill ?sheets?|ورقة القتل|ورقة التحكم",
+            "make me a kill sheet"),
         row("kill_sheet_advanced", "/kill_sheet/advanced", "navigate_and_fill", {}, {}),
         row("kill_sheet_surface", "/kill_sheet/surface", none, {}, {}),
         row("kill_sheet_lite", "/kill_sheet/general", none, {}, {}),
         row("volumes", "/volumes", "calculate_hole_volumes", "(hole|annular|well|string) volumes?|حجم البئر|حجم الحلقي",
             "hole volume for 8.5 in hole to 10000 ft"),
-        row("trip_sheet", "/trip_sheet", "manage_trip_sheet", "trip ?sheets?|ورقة السحب|ورقة المناورة", "start a trip sheet"),
-        row("formulas", "/formulas", "calculate_formula", "drilling formulas?|formula (screen|calculator)|معادلات الحفر",
-            "open the drilling formulas"),
+        row("trip_sheet", "/trip_sheet", "manage_trip_sheet", "trip ?sheets?|ورقة السحب|ورقة المناورة",
+            "start a trip sheet"),
+        row("formulas", "/formulas", "calculate_formula",
+            "drilling formulas?|formula (screen|calculator)|معادلات الحفر", "open the drilling formulas"),
         row("unit_converter", "/unit_converter", "convert_units",
             R"(unit conver|\bconvert\s+[\d.,]+\s*[a-z/%°]+\s+(to|into|in)\b|تحويل الوحدات)", "convert 12 ppg to sg"),
         row("units", "/units", none,
@@ -409,7 +412,8 @@ const std::vector<VessioScreen>& AppScreens::rows() {
             "show the 5 in drill pipe data sheet"),
         row("mud_pumps", "/mud_pumps", "calculate_mud_pump", "mud pumps?|pump output|مضخة الطين|مضخات الطين",
             "mud pump output for 6 in liner"),
-        row("mud_tanks", "/mud_tanks", "manage_mud_tanks", "mud tanks?|tank volumes?|خزان الطين|خزانات الطين", "set up my mud tanks"),
+        row("mud_tanks", "/mud_tanks", "manage_mud_tanks", "mud tanks?|tank volumes?|خزان الطين|خزانات الطين",
+            "set up my mud tanks"),
         row("tallies", "/tallies", "manage_tally",
             R"(\btall(y|ies)\b|\bbha\b|bottom ?hole assembl|casing (run|tally)|pipe tally|(drill|landing|work) string|liner run|shoe track|combined (string|tall|screen)|string (builder|screen)|tally screen|running (a |the )?(string|liner|casing)|liner hanger|\d+\s*(joints?|jts?)\b|joints? of (casing|drill ?pipe|dp|liner)|تالي|تالى|تجميعة|سلسلة مجمعة)",
             "make me demo tallies for each type of tallies"),
@@ -420,11 +424,13 @@ const std::vector<VessioScreen>& AppScreens::rows() {
         row("pipe_inventory", "/tallies/inventory", none, {}, {}),
         row("academy", "/academy", none, R"(rig academy|\bacademy\b|أكاديمية)", "open the rig academy"),
         row("my_files", "/my_files", "my_files", "zephyl|my files|ملفاتي", "show my files"),
-        row("custom_tabs", "/custom_tabs", "create_custom_tab", "custom tabs?|تبويب مخصص", "make me a custom tab for ecd"),
+        row("custom_tabs", "/custom_tabs", "create_custom_tab", "custom tabs?|تبويب مخصص",
+            "make me a custom tab for ecd"),
         row("notifications", "/notifications", none, {}, {}),
     };
     for (VessioScreen& r : t)
-      if (r.route.startsWith(QLatin1String("/tallies")) && r.tool == QLatin1String("manage_tally")) r.next = tallyNext();
+      if (r.route.startsWith(QLatin1String("/tallies")) && r.tool == QLatin1String("manage_tally"))
+        r.next = tallyNext();
     return t;
   }();
   return table;
@@ -552,7 +558,8 @@ QString AppScreens::dropUnavailableNext(const QString& reply, const QString& too
   if (!offers) return reply;
   static const QRegularExpression nextLine(QStringLiteral(R"(<next>([\s\S]*?)(?:</next>|$))"));
   static const QRegularExpression wellRecords(
-      QStringLiteral(R"(well ?records?|سجلات? البئر|registros? del pozo|dossiers? du puits|registros? do poço|записи скважины|井记录|油井记录)"),
+      QStringLiteral(
+          R"(well ?records?|سجلات? البئر|registros? del pozo|dossiers? du puits|registros? do poço|записи скважины|井记录|油井记录)"),
       QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression manyBreaks(QStringLiteral("\n{3,}"));
   QString out;
@@ -614,8 +621,9 @@ QString ScreenTable::markdown(const QStringList& header, const std::vector<QStri
 QString ScreenTable::place(const QString& reply, const QString& table) {
   const QString block = table.trimmed();
   if (block.isEmpty()) return reply;
-  static const QRegularExpression tables(QStringLiteral(R"((^\|[^\n]*\|[ \t]*\n\|[ \t:|-]+\|[ \t]*\n(?:\|[^\n]*\|[ \t]*(?:\n|$))*))"),
-                                         QRegularExpression::MultilineOption);
+  static const QRegularExpression tables(
+      QStringLiteral(R"((^\|[^\n]*\|[ \t]*\n\|[ \t:|-]+\|[ \t]*\n(?:\|[^\n]*\|[ \t]*(?:\n|$))*))"),
+      QRegularExpression::MultilineOption);
   QString out;
   bool found = false;
   qsizetype last = 0;

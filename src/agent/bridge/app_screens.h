@@ -29,7 +29,7 @@ class AppScreens {
   // The first row whose trigger matches the lower-cased text, or none.
   static const VessioScreen* match(const QString& text);
   static const VessioScreen* byId(const QString& id);  // exact
-  static const QStringList& tools();                    // each tool the table names, once
+  static const QStringList& tools();                   // each tool the table names, once
   // The tool of the request's row, else the given tool, else that of the latest earlier
   // message whose row has one.
   static std::optional<QString> screenFor(const QString& request, const std::optional<QString>& tool,

@@ -52,7 +52,8 @@ QStringList SchoolSignals::ofTrace(const Json& trace, int filesDelivered, int fi
   if (filesExpected > 0 && filesDelivered > filesExpected) out << "extra_files";
   if (const Json* engine = json::object(trace, "engine")) {
     const Json* notDone = json::find(*engine, "not_done");
-    if ((notDone && notDone->is_boolean() && notDone->get<bool>()) || json::find(*engine, "held_back")) out << "not_done";
+    if ((notDone && notDone->is_boolean() && notDone->get<bool>()) || json::find(*engine, "held_back"))
+      out << "not_done";
   }
   return out;
 }
@@ -68,16 +69,18 @@ QString SchoolSignals::shortfallOf(const Json& trace) {
   if (const Json* met = json::object(trace, "met"))
     for (auto it = met->begin(); it != met->end(); ++it)
       if (it->is_boolean() && !it->get<bool>()) phrases << "not done: " + json::toQ(it.key());
-  if (anyOf(g, {"screen_nudge", "engine_screen_follow_up"})) phrases << "the task was not done on the app screen at first";
+  if (anyOf(g, {"screen_nudge", "engine_screen_follow_up"}))
+    phrases << "the task was not done on the app screen at first";
   return phrases.isEmpty() ? QStringLiteral("the user said it was not what they wanted") : phrases.join("; ");
 }
 
 bool SchoolSignals::isNo(const QString& message) {
   if (message.trimmed().size() > 200) return false;
   static const QRegularExpression no(
-      QStringLiteral(R"(^\s*(no\b|nope\b|not (what|right|correct)|that'?s (not|wrong)|wrong\b|still (wrong|not)|this is )"
-                     R"(wrong|(?:لا|لأ|مش|ليس|нет|não)(?=[\s,.!?،]|$)|غلط|خطأ|no es|está mal|non\b|pas (ça|ce)|errado|)"
-                     R"(неправильно|不对|不是|错))"),
+      QStringLiteral(
+          R"(^\s*(no\b|nope\b|not (what|right|correct)|that'?s (not|wrong)|wrong\b|still (wrong|not)|this is )"
+          R"(wrong|(?:لا|لأ|مش|ليس|нет|não)(?=[\s,.!?،]|$)|غلط|خطأ|no es|está mal|non\b|pas (ça|ce)|errado|)"
+          R"(неправильно|不对|不是|错))"),
       QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
   return no.match(message).hasMatch();
 }

@@ -99,45 +99,51 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
     Json nonZero = Json::object();
     for (const auto& [k, v] : it->items())
       if (!(v.is_number() && v.get<double>() == 0)) nonZero[k] = v;
-    return table(rows(nonZero, {{reportsTexts(t).exKillMw() + QStringLiteral(" (ppg)"), "kill_mud_weight_ppg", 2},
-                                {QStringLiteral("ICP (psi)"), "initial_circulating_pressure_psi", 0},
-                                {QStringLiteral("FCP (psi)"), "final_circulating_pressure_psi", 0},
-                                {QStringLiteral("MAASP (psi)"), "maasp_psi", 0},
-                                {reportsTexts(t).exMaaspAfterKill() + QStringLiteral(" (psi)"), "maasp_after_kill_psi", 0},
-                                {tallyStringsTexts(t).stbDsStrokes(), "drill_string_strokes", 0},
-                                {tallyStringsTexts(t).stbAnnStrokes(), "annular_strokes", 0},
-                                {tallyStringsTexts(t).stbTotalStrokes(), "total_strokes", 0},
-                                {tallyStringsTexts(t).stbTotalVolume() + QStringLiteral(" (bbl)"), "total_volume_bbl", 1}}),
-                 t);
+    return table(
+        rows(nonZero, {{reportsTexts(t).exKillMw() + QStringLiteral(" (ppg)"), "kill_mud_weight_ppg", 2},
+                       {QStringLiteral("ICP (psi)"), "initial_circulating_pressure_psi", 0},
+                       {QStringLiteral("FCP (psi)"), "final_circulating_pressure_psi", 0},
+                       {QStringLiteral("MAASP (psi)"), "maasp_psi", 0},
+                       {reportsTexts(t).exMaaspAfterKill() + QStringLiteral(" (psi)"), "maasp_after_kill_psi", 0},
+                       {tallyStringsTexts(t).stbDsStrokes(), "drill_string_strokes", 0},
+                       {tallyStringsTexts(t).stbAnnStrokes(), "annular_strokes", 0},
+                       {tallyStringsTexts(t).stbTotalStrokes(), "total_strokes", 0},
+                       {tallyStringsTexts(t).stbTotalVolume() + QStringLiteral(" (bbl)"), "total_volume_bbl", 1}}),
+        t);
   }
   if (tool == u"calculate_hole_volumes")
-    return table(rows(result, {{tallyStringsTexts(t).stbWellDepth() + QStringLiteral(" (ft)"), "well_depth_ft", 0},
-                               {reportsTexts(t).exStringLength() + QStringLiteral(" (ft)"), "string_length_ft", 0},
-                               {tallyStringsTexts(t).stbEmptyHoleVol() + QStringLiteral(" (bbl)"), "empty_hole_volume_bbl", 1},
-                               {tallyStringsTexts(t).stbStringCap() + QStringLiteral(" (bbl)"), "string_capacity_bbl", 1},
-                               {reportsTexts(t).exAnnulusVolume() + QStringLiteral(" (bbl)"), "annulus_volume_bbl", 1},
-                               {tallyStringsTexts(t).stbSystemVol() + QStringLiteral(" (bbl)"), "total_system_volume_bbl", 1},
-                               {tallyStringsTexts(t).stbBuStrokes(), "bottoms_up_strokes", 0},
-                               {tallyStringsTexts(t).stbBuTime() + QStringLiteral(" (min)"), "bottoms_up_time_min", 1}}),
-                 t);
+    return table(
+        rows(result, {{tallyStringsTexts(t).stbWellDepth() + QStringLiteral(" (ft)"), "well_depth_ft", 0},
+                      {reportsTexts(t).exStringLength() + QStringLiteral(" (ft)"), "string_length_ft", 0},
+                      {tallyStringsTexts(t).stbEmptyHoleVol() + QStringLiteral(" (bbl)"), "empty_hole_volume_bbl", 1},
+                      {tallyStringsTexts(t).stbStringCap() + QStringLiteral(" (bbl)"), "string_capacity_bbl", 1},
+                      {reportsTexts(t).exAnnulusVolume() + QStringLiteral(" (bbl)"), "annulus_volume_bbl", 1},
+                      {tallyStringsTexts(t).stbSystemVol() + QStringLiteral(" (bbl)"), "total_system_volume_bbl", 1},
+                      {tallyStringsTexts(t).stbBuStrokes(), "bottoms_up_strokes", 0},
+                      {tallyStringsTexts(t).stbBuTime() + QStringLiteral(" (min)"), "bottoms_up_time_min", 1}}),
+        t);
   if (tool == u"calculate_mud_pump") {
     std::vector<QStringList> body;
-    if (const auto it = result.find("pump_type"); it != result.end()) body.push_back({tallyStringsTexts(t).stbPumpType(), tableTextOf(*it)});
-    for (QStringList& r : rows(result, {{reportExportTexts(t).exOutput() + QStringLiteral(" (bbl/stroke)"), "pump_output_bbl_per_stroke", 4},
-                                        {reportExportTexts(t).exOutput() + QStringLiteral(" (gal/stroke)"), "pump_output_gal_per_stroke", 2},
-                                        {tallyStringsTexts(t).stbEfficiency() + QStringLiteral(" (%)"), "efficiency_pct", 0},
-                                        {reportExportTexts(t).exOutput() + QStringLiteral(" (bbl/min)"), "pump_output_bbl_per_min", 2},
-                                        {tallyStringsTexts(t).stbStrokesDisplace(), "strokes_to_displace", 0}}))
+    if (const auto it = result.find("pump_type"); it != result.end())
+      body.push_back({tallyStringsTexts(t).stbPumpType(), tableTextOf(*it)});
+    for (QStringList& r :
+         rows(result,
+              {{reportExportTexts(t).exOutput() + QStringLiteral(" (bbl/stroke)"), "pump_output_bbl_per_stroke", 4},
+               {reportExportTexts(t).exOutput() + QStringLiteral(" (gal/stroke)"), "pump_output_gal_per_stroke", 2},
+               {tallyStringsTexts(t).stbEfficiency() + QStringLiteral(" (%)"), "efficiency_pct", 0},
+               {reportExportTexts(t).exOutput() + QStringLiteral(" (bbl/min)"), "pump_output_bbl_per_min", 2},
+               {tallyStringsTexts(t).stbStrokesDisplace(), "strokes_to_displace", 0}}))
       body.push_back(std::move(r));
     return table(body, t);
   }
   if (tool == u"manage_trip_sheet")
-    return table(rows(result, {{tallyStringsTexts(t).stbRowsRecorded(), "rows_recorded", 0},
-                               {tallyStringsTexts(t).stbRowsAll(), "rows_total", 0},
-                               {reportsTexts(t).exExpected() + QStringLiteral(" (bbl)"), "total_expected_bbl", 2},
-                               {reportsTexts(t).exActual() + QStringLiteral(" (bbl)"), "total_actual_bbl", 2},
-                               {reportsTexts(t).exNetDiscrepancy() + QStringLiteral(" (bbl)"), "net_discrepancy_bbl", 2}}),
-                 t);
+    return table(
+        rows(result, {{tallyStringsTexts(t).stbRowsRecorded(), "rows_recorded", 0},
+                      {tallyStringsTexts(t).stbRowsAll(), "rows_total", 0},
+                      {reportsTexts(t).exExpected() + QStringLiteral(" (bbl)"), "total_expected_bbl", 2},
+                      {reportsTexts(t).exActual() + QStringLiteral(" (bbl)"), "total_actual_bbl", 2},
+                      {reportsTexts(t).exNetDiscrepancy() + QStringLiteral(" (bbl)"), "net_discrepancy_bbl", 2}}),
+        t);
   if (tool == u"convert_units") {
     const auto r = result.find("result");
     if (r == result.end()) return std::nullopt;
@@ -146,9 +152,11 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
       return it == result.end() ? QString() : tableTextOf(*it);
     };
     const auto value = result.find("value");
-    const QString from = ((value == result.end() ? QString() : figure(*value, 6)) + u' ' + member("from_unit")).trimmed();
+    const QString from =
+        ((value == result.end() ? QString() : figure(*value, 6)) + u' ' + member("from_unit")).trimmed();
     const auto display = result.find("result_display");
-    const QString to = display != result.end() ? tableTextOf(*display) : (figure(*r, 6) + u' ' + member("to_unit")).trimmed();
+    const QString to =
+        display != result.end() ? tableTextOf(*display) : (figure(*r, 6) + u' ' + member("to_unit")).trimmed();
     return ScreenTable::markdown({gridToolsTexts(t).converterFrom(), tallyStringsTexts(t).stbTo()}, {{from, to}});
   }
   if (tool == u"calculate_formula") {
@@ -160,10 +168,13 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
   }
   if (tool == u"display_mud_tanks") {
     if (const auto tank = result.find("tank"); tank != result.end()) {
-      std::vector<QStringList> body{{sharedViewsTexts(t).stbTank(), tank->is_object() && tank->contains("name") ? tableTextOf((*tank)["name"]) : tableTextOf(*tank)}};
+      std::vector<QStringList> body{{sharedViewsTexts(t).stbTank(), tank->is_object() && tank->contains("name")
+                                                                        ? tableTextOf((*tank)["name"])
+                                                                        : tableTextOf(*tank)}};
       const Json& from = tank->is_object() ? *tank : result;
-      for (QStringList& r : rows(from, {{tallyStringsTexts(t).stbCurrentVol() + QStringLiteral(" (bbl)"), "current_volume_bbl", 1},
-                                        {unitsTexts(t).unitsKindMudWeight() + QStringLiteral(" (ppg)"), "mud_weight_ppg", 2}}))
+      for (QStringList& r :
+           rows(from, {{tallyStringsTexts(t).stbCurrentVol() + QStringLiteral(" (bbl)"), "current_volume_bbl", 1},
+                       {unitsTexts(t).unitsKindMudWeight() + QStringLiteral(" (ppg)"), "mud_weight_ppg", 2}}))
         body.push_back(std::move(r));
       return table(body, t);
     }
@@ -181,12 +192,13 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
       if (tanks == system.end() || !tanks->is_array()) continue;
       for (const Json& tank : *tanks) {
         if (!tank.is_object()) continue;
-        body.push_back({tank.contains("name") ? tableTextOf(tank["name"]) : QString(), cellOf(tank, "current_volume_bbl", 1),
-                        cellOf(tank, "capacity_bbl", 1), cellOf(tank, "mud_weight_ppg", 2)});
+        body.push_back({tank.contains("name") ? tableTextOf(tank["name"]) : QString(),
+                        cellOf(tank, "current_volume_bbl", 1), cellOf(tank, "capacity_bbl", 1),
+                        cellOf(tank, "mud_weight_ppg", 2)});
       }
     }
-    return ScreenTable::markdown({sharedViewsTexts(t).stbTank(), reportsTexts(t).exVolume() + QStringLiteral(" (bbl)"), reportsTexts(t).exCapacity() + QStringLiteral(" (bbl)"),
-                                  QStringLiteral("MW (ppg)")},
+    return ScreenTable::markdown({sharedViewsTexts(t).stbTank(), reportsTexts(t).exVolume() + QStringLiteral(" (bbl)"),
+                                  reportsTexts(t).exCapacity() + QStringLiteral(" (bbl)"), QStringLiteral("MW (ppg)")},
                                  body);
   }
   return std::nullopt;

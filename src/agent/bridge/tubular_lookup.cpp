@@ -133,7 +133,8 @@ QList<TubularRow> TubularLookup::search(const QList<TubularRow>& rows, const QSt
     if (r.fluidCapacity && r.fluidDisplacement) score += 1;
     found.push_back({score, i});
   }
-  std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
   QList<TubularRow> out;
   for (const Candidate& c : found) {
     if (out.size() >= limit) break;
@@ -177,7 +178,8 @@ QString TubularLookup::run(const Json& input, const QList<TubularRow>& rows) {
   const QList<TubularRow> best = search(rows, size, type, weight, grade);
   if (best.isEmpty())
     return json::dump(Json{
-        {"found", 0}, {"note", "Not in the Data Sheets. Ask the user for OD and ID (or capacity and displacement); do not guess."}});
+        {"found", 0},
+        {"note", "Not in the Data Sheets. Ask the user for OD and ID (or capacity and displacement); do not guess."}});
   Json out = Json::object();
   out["found"] = best.size();
   out["best_match"] = describe(best.first());

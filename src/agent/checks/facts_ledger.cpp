@@ -7,7 +7,7 @@
 namespace {
 
 #define VALUE_PART R"((\d{1,3}(?:,\d{3})+(?:\.\d+)?|\d+(?:\.\d+)?(?:[ -]\d+/\d+)?|\d+/\d+))"
-#define UNIT_PART                                                                                        \
+#define UNIT_PART                                                                                         \
   R"((?:\s*(bbl/ft|bbl/min|bbls?|ft|feet|m|psi|ppg|sg|pcf|lb/ft|lbs?|in|inch|"|spm|gpm|%|stks?|strokes|)" \
   R"(joints?|jts?|kg/m3|bar|kpa|mpa|kg/cm2|kg/cm²|kg/l|g/cm3|g/cc|mm|m3|m³|kg/m³|l/min|l/m|kg/m|metres?|meters?))?)"
 
@@ -33,11 +33,16 @@ const QRegularExpression& withoutSign() {
 
 // Long names the model asks for, and the short keys users type.
 const std::pair<const char*, const char*> kAliases[] = {
-    {"mud_weight", "mw"},       {"mud_density", "mw"},
-    {"original_mud_weight", "mw"}, {"omw", "mw"},
-    {"true_vertical_depth", "tvd"}, {"measured_depth", "md"},
-    {"kill_mud_weight", "kmw"}, {"shut_in_drill_pipe_pressure", "sidpp"},
-    {"shut_in_casing_pressure", "sicp"}, {"slow_circulation_rate", "scr"},
+    {"mud_weight", "mw"},
+    {"mud_density", "mw"},
+    {"original_mud_weight", "mw"},
+    {"omw", "mw"},
+    {"true_vertical_depth", "tvd"},
+    {"measured_depth", "md"},
+    {"kill_mud_weight", "kmw"},
+    {"shut_in_drill_pipe_pressure", "sidpp"},
+    {"shut_in_casing_pressure", "sicp"},
+    {"slow_circulation_rate", "scr"},
     {"slow_circ_rate", "scr"},
 };
 

@@ -28,8 +28,8 @@ QList<Fact> extractFacts(const QString& text);
 class FactsLedger {
  public:
   static constexpr int kNoteFacts = 80;
-  static inline const QString kNoteHead = QStringLiteral(
-      "VALUES THE USER ALREADY GAVE IN THIS CHAT (use them; never ask for any of these again):");
+  static inline const QString kNoteHead =
+      QStringLiteral("VALUES THE USER ALREADY GAVE IN THIS CHAT (use them; never ask for any of these again):");
 
   // Oldest first.
   static FactsLedger fromUserTexts(const QStringList& texts);

@@ -10,7 +10,7 @@ namespace {
 // Success of these is no progress: they only read.
 const QSet<QString>& readOnlyTools() {
   static const QSet<QString> tools{"read_kill_sheet_state", "query_database", "lookup_tubular", "get_user_preference",
-                                   "search_past_chats", "read_file", "check_data", "my_files",
+                                   "search_past_chats",     "read_file",      "check_data",     "my_files",
                                    "extract_document_data", "list_user_rules"};
   return tools;
 }

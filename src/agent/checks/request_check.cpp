@@ -17,10 +17,11 @@ bool asksForFile(const QString& lower) {
   static const QString rest = QStringLiteral(
       R"((?:\s+\S+){0,10}?\s+(?:\S*?)(?:(?:files?|sheets?|excel|xlsx|workbooks?|spreadsheets?|tally|tallies|pdfs?|word|docx|csv|pptx|slides|powerpoint)|)"
       R"((?:ملف|ملفين|ملفات|شيت|شيتين|إكسل|اكسل|اكسيل|بي دي اف|وورد))(?:$|[^a-z]))");
-  static const QStringList arabicVerbs{"اعمل", "أنشئ", "انشئ", "جهز", "جهّز", "حدث", "حدّث", "أضف", "اضف", "ادمج",
-                                       "املأ", "حول", "حوّل", "صدر", "صدّر", "أريد", "اريد", "أحتاج", "احتاج"};
+  static const QStringList arabicVerbs{"اعمل", "أنشئ", "انشئ", "جهز", "جهّز", "حدث",  "حدّث",  "أضف",   "اضف",  "ادمج",
+                                       "املأ", "حول",  "حوّل",  "صدر", "صدّر", "أريد", "اريد", "أحتاج", "احتاج"};
   static const QRegularExpression english(
-      QStringLiteral(R"((?<![a-z])(?:make|create|produce|generate|build|prepare|fill|update|add|combine|merge|convert|export|need|want))") +
+      QStringLiteral(
+          R"((?<![a-z])(?:make|create|produce|generate|build|prepare|fill|update|add|combine|merge|convert|export|need|want))") +
       rest);
   static const QRegularExpression arabic(QStringLiteral(R"((?<![a-z])(?:)") + arabicVerbs.join(u'|') + u')' + rest);
   if (english.match(lower).hasMatch()) return true;
@@ -32,7 +33,8 @@ bool asksForFile(const QString& lower) {
     if (c < 0x0600 || c > 0x06FF) continue;
     for (const QString& verb : arabicVerbs) {
       if (verb[0].unicode() != c || !text.mid(i).startsWith(verb)) continue;
-      if (arabic.match(lower, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption).hasMatch())
+      if (arabic.match(lower, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+              .hasMatch())
         return true;
       break;  // the anchored try covers every verb at this place
     }
@@ -57,13 +59,14 @@ const QRegularExpression& countPattern() {
 // holds them cannot skip ahead over a long text).
 bool asksForAnother(const QString& lower) {
   static const QRegularExpression re(QStringLiteral(R"(\banother\b|\bsecond (file|sheet)\b)"));
-  return lower.contains(QString::fromUtf16(u"ملفين")) || lower.contains(QString::fromUtf16(u"شيتين")) || re.match(lower).hasMatch();
+  return lower.contains(QString::fromUtf16(u"ملفين")) || lower.contains(QString::fromUtf16(u"شيتين")) ||
+         re.match(lower).hasMatch();
 }
 
 const QRegularExpression& jointsPattern() {
-  static const QRegularExpression re(QStringLiteral(
-      R"((\d{1,4})\s*(?:joints?|jts?|jnts?|stands?)?\s+((?:[\w/."-]+\s+){0,4}?)"
-      R"((?:casing|csg|liner|drill\s*pipe|dril+\s*pipe|d\.?p\b|hwdp|heavy\s*weight|collars?|tubing)))"));
+  static const QRegularExpression re(
+      QStringLiteral(R"((\d{1,4})\s*(?:joints?|jts?|jnts?|stands?)?\s+((?:[\w/."-]+\s+){0,4}?)"
+                     R"((?:casing|csg|liner|drill\s*pipe|dril+\s*pipe|d\.?p\b|hwdp|heavy\s*weight|collars?|tubing)))"));
   return re;
 }
 
@@ -106,19 +109,22 @@ QString deliveryNudge(int expected, int delivered) {
          (delivered != 0 ? QStringLiteral("only ") + QString::number(delivered) + QStringLiteral(" has")
                          : QStringLiteral("none has")) +
          QStringLiteral(" been delivered. Produce the missing file(s) now: ") +
-         QStringLiteral("use what you have; for what is missing follow the order: a checked case, else your estimate "
-                        "marked as one, else deliver the rest and name what is still needed") +
-         QStringLiteral(" (follow what the user's own file already does). Flag doubtful values inside the file (a note "
-                        "column or red text) instead of asking. Only if a value has no safe default and the file would be "
-                        "wrong without it, say exactly which value in one sentence.");
+         QStringLiteral(
+             "use what you have; for what is missing follow the order: a checked case, else your estimate "
+             "marked as one, else deliver the rest and name what is still needed") +
+         QStringLiteral(
+             " (follow what the user's own file already does). Flag doubtful values inside the file (a note "
+             "column or red text) instead of asking. Only if a value has no safe default and the file would be "
+             "wrong without it, say exactly which value in one sentence.");
 }
 
 QString screenNudge(const QString& tool) {
   return QStringLiteral("The user asked for this on the app screen, and it has not been done there. Do it now with ") +
          tool +
-         QStringLiteral(" in ONE call (for joints use count, never list them; a combined or liner run is kind \"string\" "
-                        "with parts), then give the screen's numbers from the result in a short table. Do not repeat your "
-                        "earlier answer and do not make a file.");
+         QStringLiteral(
+             " in ONE call (for joints use count, never list them; a combined or liner run is kind \"string\" "
+             "with parts), then give the screen's numbers from the result in a short table. Do not repeat your "
+             "earlier answer and do not make a file.");
 }
 
 RequestCheck::JointCounts RequestCheck::jointCounts(const QStringList& userMessages) {
@@ -143,7 +149,8 @@ QStringList RequestCheck::tallyDifferences(const JointCounts& asked, const Json&
   if (asked.isEmpty() || !result.is_object() || result.contains("error")) return out;
   QList<std::pair<QString, QList<qint64>>> made;
   auto take = [&](const Json& m) {
-    if (!m.is_object() || !m.contains("kind") || !m["kind"].is_string() || !m.contains("joints") || !m["joints"].is_number())
+    if (!m.is_object() || !m.contains("kind") || !m["kind"].is_string() || !m.contains("joints") ||
+        !m["joints"].is_number())
       return;
     const double j = m["joints"].get<double>();
     if (!std::isfinite(j)) return;
@@ -171,14 +178,16 @@ QStringList RequestCheck::tallyDifferences(const JointCounts& asked, const Json&
 
 QString RequestCheck::followUp(const QStringList& differences) {
   return QStringLiteral("The screen does not match what the user typed: ") + differences.join(QStringLiteral("; ")) +
-         QStringLiteral(". Fix it on the screen now in one call (the same call replaces, it never adds twice), or say "
-                        "plainly what differs and why. Do not repeat the rest of your answer.");
+         QStringLiteral(
+             ". Fix it on the screen now in one call (the same call replaces, it never adds twice), or say "
+             "plainly what differs and why. Do not repeat the rest of your answer.");
 }
 
 std::optional<QString> FollowUpGaps::noteOf(const QList<FollowUpGap>& gaps) {
   if (gaps.isEmpty()) return std::nullopt;
   if (gaps.size() == 1) return gaps.front().text;
   QStringList lines{QStringLiteral("Before you finish, fix each of these in this pass:")};
-  for (qsizetype i = 0; i < gaps.size(); ++i) lines << QString::number(i + 1) + QStringLiteral(". ") + gaps[i].text.trimmed();
+  for (qsizetype i = 0; i < gaps.size(); ++i)
+    lines << QString::number(i + 1) + QStringLiteral(". ") + gaps[i].text.trimmed();
   return lines.join(u'\n');
 }

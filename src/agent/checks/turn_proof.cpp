@@ -25,9 +25,12 @@ void TurnProof::add(const QString& tool, const QString& result) {
 
   if (isTrue("saved") || (m.contains("saved") && m["saved"].is_array() && !m["saved"].empty())) claims_ << Claim::saved;
   if (isTrue("shown_in_app")) claims_ << Claim::filled << Claim::added;
-  if (m.contains("kind") && m["kind"] == "string" && m.contains("parts") && m["parts"].is_array()) claims_ << Claim::combined;
-  if (tool == u"edit_spreadsheet" || tool == u"edit_document") claims_ << Claim::added << Claim::filled << Claim::combined;
-  if (tool == u"create_file" || tool == u"export_data" || tool == u"convert_file") claims_ << Claim::exported << Claim::saved;
+  if (m.contains("kind") && m["kind"] == "string" && m.contains("parts") && m["parts"].is_array())
+    claims_ << Claim::combined;
+  if (tool == u"edit_spreadsheet" || tool == u"edit_document")
+    claims_ << Claim::added << Claim::filled << Claim::combined;
+  if (tool == u"create_file" || tool == u"export_data" || tool == u"convert_file")
+    claims_ << Claim::exported << Claim::saved;
   if (tool == u"set_user_preference" || tool == u"add_user_rule" || tool == u"save_user_fact") claims_ << Claim::saved;
   if (tool == u"remove_user_rule") claims_ << Claim::deleted;
   if (tool == u"navigate_and_fill" || tool == u"perform_action") claims_ << Claim::filled << Claim::added;

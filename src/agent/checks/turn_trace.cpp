@@ -23,7 +23,9 @@ QString traceCut(const QString& text, int limit) {
   return text.left(at) + u'…';
 }
 
-std::string cutStd(const std::string& text, int limit) { return traceCut(QString::fromStdString(text), limit).toStdString(); }
+std::string cutStd(const std::string& text, int limit) {
+  return traceCut(QString::fromStdString(text), limit).toStdString();
+}
 
 QString tracePrinted(const Json& v) {
   if (v.is_string()) return QString::fromStdString(v.get<std::string>());
@@ -42,9 +44,17 @@ std::optional<Json> parsedMap(const QString& text, bool* isJson = nullptr) {
 TurnTrace::TurnTrace() : d_(std::make_unique<Data>()) {}
 TurnTrace::~TurnTrace() = default;
 TurnTrace::TurnTrace(const TurnTrace& o)
-    : models(o.models), dropped(o.dropped), rounds(o.rounds), tokensIn(o.tokensIn), cacheRead(o.cacheRead),
-      tokensOut(o.tokensOut), duration(o.duration), d_(std::make_unique<Data>(*o.d_)), guards_(o.guards_),
-      followUps_(o.followUps_), notes_(o.notes_) {}
+    : models(o.models),
+      dropped(o.dropped),
+      rounds(o.rounds),
+      tokensIn(o.tokensIn),
+      cacheRead(o.cacheRead),
+      tokensOut(o.tokensOut),
+      duration(o.duration),
+      d_(std::make_unique<Data>(*o.d_)),
+      guards_(o.guards_),
+      followUps_(o.followUps_),
+      notes_(o.notes_) {}
 TurnTrace& TurnTrace::operator=(const TurnTrace& o) {
   if (this == &o) return *this;
   models = o.models;
@@ -155,7 +165,8 @@ Json TurnTrace::toJson() const {
   auto bytes = [](const Json& v) { return qint64(v.dump(-1, ' ', false, Json::error_handler_t::replace).size()); };
   const int count = int(d_->tools.size());
   std::vector<qint64> tail(size_t(count) + 1, 0);  // tail[i]: the entries from i on, with their commas
-  for (int i = count - 1; i >= 0; --i) tail[size_t(i)] = tail[size_t(i) + 1] + bytes(d_->tools[size_t(i)]) + (i < count - 1 ? 1 : 0);
+  for (int i = count - 1; i >= 0; --i)
+    tail[size_t(i)] = tail[size_t(i) + 1] + bytes(d_->tools[size_t(i)]) + (i < count - 1 ? 1 : 0);
   // The rest without the tools and without "dropped": build(count, ...) holds "dropped"
   // when anything was dropped, so it is measured on a copy without it.
   auto restOf = [&](bool withNotes) {
@@ -172,7 +183,7 @@ Json TurnTrace::toJson() const {
       n += field + (empty ? 0 : 1);
       empty = false;
     };
-    if (count > skip) add(8 + 2 + tail[size_t(skip)]);  // "tools":[...]
+    if (count > skip) add(8 + 2 + tail[size_t(skip)]);                                    // "tools":[...]
     if (dropped + skip > 0) add(10 + qint64(QByteArray::number(dropped + skip).size()));  // "dropped":n
     return n;
   };
@@ -249,7 +260,8 @@ Json TurnTrace::resultSummary(const QString& result) {
   if (m.contains("code") && m["code"].is_string()) s["code"] = m["code"];
   if (m.contains("error")) s["error"] = traceCut(tracePrinted(m["error"]), 90).toStdString();
   if (m.contains("field") && m["field"].is_string()) s["field"] = m["field"];
-  for (const char* flag : {"saved", "shown_in_app", "differs_from_request", "repeat", "replaced", "nothing_was_filled", "retryable"})
+  for (const char* flag :
+       {"saved", "shown_in_app", "differs_from_request", "repeat", "replaced", "nothing_was_filled", "retryable"})
     if (m.contains(flag) && m[flag].is_boolean() && m[flag].get<bool>()) s[flag] = true;
   if (m.contains("saved") && m["saved"].is_array()) s["saved_count"] = m["saved"].size();
   if (m.contains("sheet_intent") && m["sheet_intent"].is_string()) s["intent"] = m["sheet_intent"];
@@ -324,8 +336,8 @@ QStringList TurnTrace::describe(const Json& stored) {
       ++n;
       if (!t.is_object()) continue;
       auto text = [&](const char* k) { return t.contains(k) && !t[k].is_null() ? tracePrinted(t[k]) : QString(); };
-      QString line = QString::number(n) + QStringLiteral(". ") + text("tool") + u' ' + text("in") + QStringLiteral(" → ") +
-                     (t.contains("out") ? tracePrinted(t["out"]) : QStringLiteral("?"));
+      QString line = QString::number(n) + QStringLiteral(". ") + text("tool") + u' ' + text("in") +
+                     QStringLiteral(" → ") + (t.contains("out") ? tracePrinted(t["out"]) : QStringLiteral("?"));
       if (t.contains("code")) line += u' ' + text("code");
       if (t.contains("field")) line += QStringLiteral(" field ") + text("field");
       if (t.contains("error")) line += QStringLiteral(": ") + text("error");

@@ -14,7 +14,6 @@ constexpr int kMaxDecimals = 15;
 // Constants that stand in every answer and are never a figure of the user's.
 constexpr double kConstants[] = {0.052, 1029.4, 7.48052, 42.0, 0.1781, 5.6146};
 
-
 const QRegularExpression& figurePattern() {
   static const QRegularExpression re(
       QStringLiteral(R"((?<![\w.,/])(\d{1,3}(?:,\d{3})+(?:\.\d+)?|\d+(?:\.\d+)?(?:[\s-]+\d+/\d+)?|\d+/\d+))"
@@ -23,7 +22,6 @@ const QRegularExpression& figurePattern() {
       QRegularExpression::CaseInsensitiveOption);
   return re;
 }
-
 
 bool isThousandsGrouped(const QString& s) {
   static const QRegularExpression re(QStringLiteral(R"(^\d{1,3}(?:,\d{3})+(?:\.\d+)?$)"));
@@ -295,11 +293,21 @@ bool mayHoldUnit(const QString& line) {
   for (const QChar c : line) {
     const char16_t u = c.unicode();
     switch (u | (u < 0x80 ? 0x20 : 0)) {  // ASCII letters lower-cased
-      case u'p': case u'f': case u'm': case u'i': case u'b': case u's': case u'g': case u'l': case u'k': case u'j':
-      case u'"': case 0x00B0: case 0x212A: case 0x017F:
-        return true;
-      default:
-        break;
+      case u'p':
+      case u'f':
+      case u'm':
+      case u'i':
+      case u'b':
+      case u's':
+      case u'g':
+      case u'l':
+      case u'k':
+      case u'j':
+      case u'"':
+      case 0x00B0:
+      case 0x212A:
+      case 0x017F: return true;
+      default: break;
     }
   }
   return false;

@@ -35,9 +35,9 @@ int versionOf(const Json& artifact) {
 }  // namespace
 
 QString AiChatTurn::stepFor(const QString& step, const QString& key) {
-  static const QStringList keys{"planning",     "fixing",         "improving",  "making_files",
-                                "reading_files", "checking_files", "recalling",  "opening_screen",
-                                "searching",    "reading_photos", "resuming"};
+  static const QStringList keys{"planning",      "fixing",         "improving", "making_files",
+                                "reading_files", "checking_files", "recalling", "opening_screen",
+                                "searching",     "reading_photos", "resuming"};
   if (keys.contains(key)) return key;
   if (step == QLatin1String("working")) return QStringLiteral("working");
   if (step == QLatin1String("checking")) return QStringLiteral("reviewing");
@@ -115,7 +115,7 @@ void AiChatTurnView::ask(const QString& question, const Json& options) {
   QStringList choices;
   if (options.is_array())
     for (const Json& o : options) {
-      const QString c = o.is_string() ? QString::fromStdString(o.get<std::string>())
+      const QString c = o.is_string()                     ? QString::fromStdString(o.get<std::string>())
                         : o.is_number() || o.is_boolean() ? QString::fromStdString(o.dump())
                                                           : QString();
       if (!c.trimmed().isEmpty()) choices << c;
@@ -157,14 +157,14 @@ QCoro::Task<void> AiChatTurnView::card(Json artifact) {
   std::optional<QString> problem = QStringLiteral("download failed");
   for (int attempt = 0; allowed && attempt < 2 && problem; ++attempt) {
     bytes = co_await fetch(url);
-    problem = !bytes ? std::optional<QString>(QStringLiteral("download failed"))
+    problem = !bytes               ? std::optional<QString>(QStringLiteral("download failed"))
               : setup_.problemWith ? setup_.problemWith(shown, *bytes)
                                    : std::nullopt;
   }
   if (problem || !bytes) {
     if (setup_.count) setup_.count(QStringLiteral("vz_engine_file_failed_check"));
     messages_ << SessionMessage::make(SessionRole::tool, setup_.damaged ? setup_.damaged(shown) : shown,
-                                   QStringLiteral("aichat_notice"));
+                                      QStringLiteral("aichat_notice"));
     co_return;
   }
   const QString mime = AiChatTurn::mimeFor(shown, turnViewTextOf(*file, "mime"));
@@ -227,7 +227,8 @@ QCoro::Task<void> AiChatTurnView::apply(Json event) {
     }
   } else if (type == QLatin1String("delta")) {
     const auto t = event.find("text");
-    const QString piece = t != event.end() && t->is_string() ? QString::fromStdString(t->get<std::string>()) : QString();
+    const QString piece =
+        t != event.end() && t->is_string() ? QString::fromStdString(t->get<std::string>()) : QString();
     answer().content += piece;
   } else if (type == QLatin1String("reset")) {
     if (SessionMessage* a = find(answerId_)) a->content.clear();

@@ -39,8 +39,8 @@ QString mimeFor(const QString& name, const QString& type);
 }  // namespace AiChatTurn
 
 struct AiChatTurnSetup {
-  QString turnName;                                 // "deeper" or "accuratePlus"
-  std::function<QString(const QString&)> damaged;   // the damaged-file notice for a name
+  QString turnName;                                       // "deeper" or "accuratePlus"
+  std::function<QString(const QString&)> damaged;         // the damaged-file notice for a name
   std::function<QCoro::Task<QByteArray>(QUrl)> download;  // the checked download
   // Whether the checked download takes the address; the engine client's rule unless set.
   std::function<bool(const QUrl&)> mayFetch;

@@ -26,9 +26,11 @@ bool has(const char* pattern, const QString& text, RE::PatternOptions options = 
 
 // The shared signals of both the router and the advisor.
 constexpr const char* kEditWords =
-    "\\b(add|append|insert|update|fill|merge|combine|compine|join|compare)\\b|أضف|اضف|ضيف|حدث|حدّث|املأ|املا|ادمج|دمج|اجمع|قارن";
+    "\\b(add|append|insert|update|fill|merge|combine|compine|join|compare)\\b|أضف|اضف|ضيف|حدث|حدّث|املأ|املا|ادمج|دمج|"
+    "اجمع|قارن";
 constexpr const char* kRetry =
-    "\\b(not good|no good|not what|not right|not correct|not working|wrong|very bad|bad results?|terrible|try again|try "
+    "\\b(not good|no good|not what|not right|not correct|not working|wrong|very bad|bad results?|terrible|try "
+    "again|try "
     "(with )?(a )?better|do it better|better way|redo|rebuild|start over)\\b|مش كويس|مو زين|مش مظبوط|مو صحيح|غير "
     "صحيح|غلط|سيء|سيئ|وحش|بطريقة أفضل|بشكل أفضل|بطريقة احسن|بشكل احسن|حاول مرة|من جديد";
 constexpr const char* kWellControl =
@@ -36,22 +38,30 @@ constexpr const char* kWellControl =
     "weight|volumetric|bullhead|stripping|gas migration|maasp|kick tolerance|pit gain|flow check)\\b|ركلة|السيطرة على "
     "البئر|غلق البئر|قتل البئر|طريقة الحفار|هجرة الغاز";
 constexpr const char* kHeavyWords =
-    "\\b(compare|comparison|design|optimi[sz]e|troubleshoot|root cause|recommend|review|evaluate|analy[sz]e|analysis|pros "
-    "and cons|step[- ]by[- ]step|plan (a|the|my|our)|well plan|program)\\b|قارن|مقارنة|صمم|تصميم|حلل|تحليل|راجع|اقترح|خطة|برنامج";
+    "\\b(compare|comparison|design|optimi[sz]e|troubleshoot|root "
+    "cause|recommend|review|evaluate|analy[sz]e|analysis|pros "
+    "and cons|step[- ]by[- ]step|plan (a|the|my|our)|well "
+    "plan|program)\\b|قارن|مقارنة|صمم|تصميم|حلل|تحليل|راجع|اقترح|خطة|برنامج";
 constexpr const char* kNumber = "\\d+(\\.\\d+)?";
 constexpr const char* kNumberedPart = "^\\s*(\\d+[.)]|[-•*])\\s";
-constexpr const char* kFormulaWords = "\\b(formulas?|equations?|running total|cumulative)\\b|معادل|صيغة|صيغ|مجموع تراكمي";
+constexpr const char* kFormulaWords =
+    "\\b(formulas?|equations?|running total|cumulative)\\b|معادل|صيغة|صيغ|مجموع تراكمي";
 constexpr const char* kFileNouns =
-    "\\b(files?|sheets?|excel|xlsx|workbooks?|spreadsheets?|tally|tallies|tables?|pdfs?|word|docx|report)\\b|ملف|جدول|اكسل|إكسل|تقرير";
+    "\\b(files?|sheets?|excel|xlsx|workbooks?|spreadsheets?|tally|tallies|tables?|pdfs?|word|docx|report)\\b|ملف|جدول|"
+    "اكسل|إكسل|تقرير";
 constexpr const char* kChangeWords =
-    "\\b(fix|correct|repair|arrange|rearrange|display|reformat|format|sort|change|edit|delete|remove|replace|rename|move)\\b|صحح|اصلح|أصلح|رتب|عدل|عدّل|احذف|غير|غيّر|استبدل";
+    "\\b(fix|correct|repair|arrange|rearrange|display|reformat|format|sort|change|edit|delete|remove|replace|rename|"
+    "move)\\b|صحح|اصلح|أصلح|رتب|عدل|عدّل|احذف|غير|غيّر|استبدل";
 constexpr const char* kConversion = "\\b(convert|turn .* into|save .* as|export)\\b|حول|حوّل|صدر";
 constexpr const char* kFollowUp =
-    "^(and|also|what about|how about|then|but|why|continue|go on|more|fix|redo|again|same|and in)\\b|^(و|طيب|كمل|كمّل|ليه|لماذا|وماذا|نفس)";
+    "^(and|also|what about|how about|then|but|why|continue|go on|more|fix|redo|again|same|and "
+    "in)\\b|^(و|طيب|كمل|كمّل|ليه|لماذا|وماذا|نفس)";
 constexpr const char* kCurrentFacts =
     "\\b(price|prices|pricing|how much does .* cost|latest|newest|this year|news|new edition|current "
-    "(price|edition|version|rate|standard)|today'?s (price|rate))\\b|سعر|أسعار|اسعار|أحدث|احدث|هذا العام|هذه السنة|أخبار|اخبار|إصدار جديد|الإصدار الجديد";
-constexpr const char* kDefinition = "^(what is|what's|what are|what does|define|meaning of)\\b|^(ما هو|ما هي|ما معنى|عرف|عرّف)";
+    "(price|edition|version|rate|standard)|today'?s (price|rate))\\b|سعر|أسعار|اسعار|أحدث|احدث|هذا العام|هذه "
+    "السنة|أخبار|اخبار|إصدار جديد|الإصدار الجديد";
+constexpr const char* kDefinition =
+    "^(what is|what's|what are|what does|define|meaning of)\\b|^(ما هو|ما هي|ما معنى|عرف|عرّف)";
 
 int countMatches(const char* pattern, const QString& text, RE::PatternOptions options = RE::NoPatternOption) {
   int n = 0;
@@ -139,7 +149,7 @@ bool AutoRouter::draftGoesToEngine(int attachments, ThinkingMode mode, bool anyW
                                    std::optional<ThinkingMode> lastMode, const QString& draft) {
   if (attachments == 0) return false;
   const ThinkingMode m = mode == ThinkingMode::automatic ? pick(attachments, keptFiles, lastMode, draft).mode
-                                                        : chosenMode(attachments, mode, anyWorkbook, keptFiles, draft);
+                                                         : chosenMode(attachments, mode, anyWorkbook, keptFiles, draft);
   return m == ThinkingMode::deeper || m == ThinkingMode::accuratePlus;
 }
 

@@ -41,5 +41,6 @@ class AutoRouter {
 
 class ModeAdvisor {
  public:
-  static std::optional<ModeSuggestion> suggest(int attachments, ThinkingMode mode, int keptFiles, const QString& request);
+  static std::optional<ModeSuggestion> suggest(int attachments, ThinkingMode mode, int keptFiles,
+                                               const QString& request);
 };

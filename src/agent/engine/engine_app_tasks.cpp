@@ -101,7 +101,8 @@ QCoro::Task<void> EngineAppTasks::drain(std::shared_ptr<EngineAppTasks::State> s
       const bool fromFile = ff != job.event.end() && ff->is_boolean() && ff->get<bool>();
       QStringList noSource;
       if (const auto ns = job.event.find("no_source"); ns != job.event.end() && ns->is_array())
-        for (const Json& n : *ns) noSource << (n.is_string() ? QString::fromStdString(n.get<std::string>()) : QString::fromStdString(n.dump()));
+        for (const Json& n : *ns)
+          noSource << (n.is_string() ? QString::fromStdString(n.get<std::string>()) : QString::fromStdString(n.dump()));
       try {
         Timers& timers = s->timers ? *s->timers : Timers::instance();
         const std::function<std::exception_ptr()> late = [] { return std::make_exception_ptr(ToolTimedOut()); };
@@ -117,8 +118,7 @@ QCoro::Task<void> EngineAppTasks::drain(std::shared_ptr<EngineAppTasks::State> s
     }
     try {
       auto posting = s->post(job.runId, taskId, std::move(results));
-      if (!co_await posting)
-        qDebug().noquote() << "Engine app task " + taskId + ": the result was not taken";
+      if (!co_await posting) qDebug().noquote() << "Engine app task " + taskId + ": the result was not taken";
     } catch (...) {
       qDebug().noquote() << "Engine app task " + taskId + ": the result was not sent (" + currentErrorText() + ")";
     }

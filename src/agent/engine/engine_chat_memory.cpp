@@ -65,7 +65,8 @@ QCoro::Task<QList<ChatMemory>> EngineChatMemory::list() {
 
 QCoro::Task<void> EngineChatMemory::clear(QString chatId) {
   const Json ledger = co_await engine_.memory(chatId);
-  for (const Decision& d : activeDecisions(ledger)) co_await engine_.editMemory(chatId, op("remove_decision", "id", d.id));
+  for (const Decision& d : activeDecisions(ledger))
+    co_await engine_.editMemory(chatId, op("remove_decision", "id", d.id));
   co_await engine_.editMemory(chatId, op("set_goal", "text", QString()));
 }
 
@@ -91,7 +92,8 @@ QCoro::Task<void> EngineChatMemory::save(QString chatId, QString text) {
     co_await engine_.editMemory(chatId, op("add_decision", "text", d));
   }
   const QString newGoal = goal.value_or(QString());
-  if (newGoal != textForm(ledger, "goal").trimmed()) co_await engine_.editMemory(chatId, op("set_goal", "text", newGoal));
+  if (newGoal != textForm(ledger, "goal").trimmed())
+    co_await engine_.editMemory(chatId, op("set_goal", "text", newGoal));
   // ...then take out what the edit dropped.
   for (const Decision& o : unmatched) co_await engine_.editMemory(chatId, op("remove_decision", "id", o.id));
 }

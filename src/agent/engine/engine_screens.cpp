@@ -8,8 +8,9 @@
 
 namespace {
 
-constexpr std::array<const char*, 8> kControlKeys{"screen", "missing_fields", "user_confirmed_values", "sheet",
-                                                  "start_fresh", "discard_current", "context", "display"};
+constexpr std::array<const char*, 8> kControlKeys{"screen",  "missing_fields", "user_confirmed_values",
+                                                  "sheet",   "start_fresh",    "discard_current",
+                                                  "context", "display"};
 constexpr std::array<const char*, 4> kWrapperKeys{"known_fields", "values", "fields", "input"};
 
 bool isControl(const std::string& key) {

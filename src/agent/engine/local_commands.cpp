@@ -8,7 +8,6 @@
 
 #include <QRegularExpression>
 
-
 std::optional<NavigationCommand> LocalCommands::navigationFor(const QString& text, int attachments) {
   // The words are the navigation tool's own, so a bare request and the model's call agree.
   if (attachments > 0) return std::nullopt;
@@ -76,7 +75,8 @@ QCoro::Task<QString> LocalCommands::completeDatasheet(DatasheetAssistantCommand 
   Json search = Json::object();
   search["query"] = command.query.toStdString();
   search["type"] = command.type.toStdString();
-  AgentActionBus::instance().post(std::make_shared<AgentAction>(std::move(search), QStringLiteral("search_datasheets")));
+  AgentActionBus::instance().post(
+      std::make_shared<AgentAction>(std::move(search), QStringLiteral("search_datasheets")));
   Json input = Json::object();
   input["action"] = "go_to_screen";
   input["target"] = "datasheets";
@@ -87,8 +87,9 @@ QCoro::Task<QString> LocalCommands::completeDatasheet(DatasheetAssistantCommand 
 std::optional<QString> LocalCommands::conversionMode(const QString& request) {
   static const QRegularExpression extract(
       QStringLiteral("extract|only the data|just the data|clean (table|data)|استخرج|استخراج|البيانات فقط"));
-  static const QRegularExpression asIs(QStringLiteral(
-      "as it is|as is|same (layout|look|format|design)|exact(ly)? (copy|layout)|كما هي|كما هو|بنفس (الشكل|التنسيق|التصميم)"));
+  static const QRegularExpression asIs(
+      QStringLiteral("as it is|as is|same (layout|look|format|design)|exact(ly)? (copy|layout)|كما هي|كما هو|بنفس "
+                     "(الشكل|التنسيق|التصميم)"));
   const QString lower = request.toLower();
   if (extract.match(lower).hasMatch()) return QStringLiteral("extract");
   if (asIs.match(lower).hasMatch()) return QStringLiteral("as_is");
@@ -114,7 +115,8 @@ QCoro::Task<ConversionOutcome> LocalCommands::convert(QString request, QString f
       co_return out;
     }
     if (!result) {
-      failure = arabic ? QStringLiteral("لم تصلني إجابة على السؤال.") : QStringLiteral("The question was not answered.");
+      failure =
+          arabic ? QStringLiteral("لم تصلني إجابة على السؤال.") : QStringLiteral("The question was not answered.");
       break;
     }
     const auto exp = result->is_object() ? result->find("__export__") : result->end();
@@ -147,7 +149,8 @@ QCoro::Task<ConversionOutcome> LocalCommands::convert(QString request, QString f
   }
   if (failure) {
     if (!reply.isEmpty()) reply += QLatin1Char('\n');
-    reply += (arabic ? QStringLiteral("لم أتمكن من تحويل أحد الملفات: ") : QStringLiteral("One file could not be converted: ")) +
+    reply += (arabic ? QStringLiteral("لم أتمكن من تحويل أحد الملفات: ")
+                     : QStringLiteral("One file could not be converted: ")) +
              *failure;
   }
   out.handled = true;

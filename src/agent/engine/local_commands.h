@@ -44,7 +44,7 @@ class LocalCommands {
   static QString datasheetReply(const QString& reply, const QString& resultText);
   // Runs `navigate` ({"action": "go_to_screen", "target"}) and answers the reply.
   static QCoro::Task<QString> completeNavigation(NavigationCommand command,
-                                                  std::function<QCoro::Task<QString>(Json)> navigate);
+                                                 std::function<QCoro::Task<QString>(Json)> navigate);
 
   // A flange look-up in a message without attachments, answered from the data sheets' rows
   // (the flange rows among them), or none. The rows are read only for a look-up.

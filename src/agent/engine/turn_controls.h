@@ -88,7 +88,7 @@ Retry afterFailure(const QString& code, int attempt, bool runStarted, bool hasPa
 struct Failure {
   bool noConnection = false;  // vessioNoConnection, else vessioFailed
   bool offersRetry = false;
-  QString counter;            // "vz_engine_error_<code>"
+  QString counter;  // "vz_engine_error_<code>"
 };
 // `code` is none for a failure that is not the engine's.
 Failure failureOf(const std::optional<QString>& code, bool retryable);

@@ -137,7 +137,8 @@ Json zipListing(const QByteArray& bytes) {
     written += line.size();
     files.push_back(s(line));
   }
-  if (left > 0) files.push_back(s(QStringLiteral("… (") + QString::number(left) + QStringLiteral(" more files left out)")));
+  if (left > 0)
+    files.push_back(s(QStringLiteral("… (") + QString::number(left) + QStringLiteral(" more files left out)")));
   return files;
 }
 
@@ -149,13 +150,16 @@ Json findings(const QStringList& lines) {
 
 QString readXlsx(const WorkFile& file, const Json& input) {
   const Json* sheetValue = json::find(input, "sheet");
-  if (sheetValue && !sheetValue->is_null() && !sheetValue->is_string()) throw std::runtime_error("sheet must be a text");
-  const QString asked = sheetValue && sheetValue->is_string() ? QString::fromStdString(sheetValue->get<std::string>()) : QString();
+  if (sheetValue && !sheetValue->is_null() && !sheetValue->is_string())
+    throw std::runtime_error("sheet must be a text");
+  const QString asked =
+      sheetValue && sheetValue->is_string() ? QString::fromStdString(sheetValue->get<std::string>()) : QString();
   Json out = Json::object();
   out["file_name"] = s(file.fileName);
   if (asked.trimmed().isEmpty()) {
     out["outline"] = s(FileTools::outlineWorkbook(file.bytes));
-    if (const QStringList found = DataAudit::workbook(file.bytes); !found.isEmpty()) out["data_check"] = findings(found);
+    if (const QStringList found = DataAudit::workbook(file.bytes); !found.isEmpty())
+      out["data_check"] = findings(found);
     return json::dump(out);
   }
   qint64 from = wholeArg(input, "from_row").value_or(1);
@@ -173,7 +177,8 @@ QString readXlsx(const WorkFile& file, const Json& input) {
   if (!sheet) {
     QStringList names;
     for (const auto& sh : sheets) names << sh.name;
-    return errorJson(QStringLiteral("No sheet \"") + asked + QStringLiteral("\". Sheets: ") + names.join(QStringLiteral(", ")));
+    return errorJson(QStringLiteral("No sheet \"") + asked + QStringLiteral("\". Sheets: ") +
+                     names.join(QStringLiteral(", ")));
   }
   out["sheet"] = s(asked);
   out["rows"] = s(FileTools::sheetRows(*sheet, from, to));
@@ -185,9 +190,11 @@ QString readOne(const WorkFile& file, const Json& input) {
   Json out = Json::object();
   out["file_name"] = s(file.fileName);
   if (ext == QLatin1String("xlsx")) return readXlsx(file, input);
-  if (ext == QLatin1String("csv") || ext == QLatin1String("txt") || ext == QLatin1String("json") || ext == QLatin1String("md")) {
+  if (ext == QLatin1String("csv") || ext == QLatin1String("txt") || ext == QLatin1String("json") ||
+      ext == QLatin1String("md")) {
     out["text"] = s(FileTools::clip(QString::fromUtf8(file.bytes)));
-    if (const QStringList found = DataAudit::file(file.fileName, file.bytes); !found.isEmpty()) out["data_check"] = findings(found);
+    if (const QStringList found = DataAudit::file(file.fileName, file.bytes); !found.isEmpty())
+      out["data_check"] = findings(found);
   } else if (ext == QLatin1String("docx")) {
     out["outline"] = s(DocxPatch::outline(file.bytes).toText());
     if (const QStringList found = DataAudit::docx(file.bytes); !found.isEmpty()) out["data_check"] = findings(found);
@@ -198,9 +205,10 @@ QString readOne(const WorkFile& file, const Json& input) {
   } else if (ext == QLatin1String("zip")) {
     out["files"] = zipListing(file.bytes);
   } else {
-    out["note"] = s(QStringLiteral("This file type (") + ext +
-                    QStringLiteral(") cannot be read as text. For images, ask the user to attach them in the chat so you "
-                                   "can see them."));
+    out["note"] =
+        s(QStringLiteral("This file type (") + ext +
+          QStringLiteral(") cannot be read as text. For images, ask the user to attach them in the chat so you "
+                         "can see them."));
   }
   return json::dump(out);
 }
@@ -254,7 +262,8 @@ QList<SheetText> decodeWithReader(const QByteArray& bytes, qint64 textFrom, qint
     for (int r = 0; r < rows; ++r) {
       QStringList texts;
       if (r + 1 >= textFrom && r + 1 <= textTo)
-        for (int c = 0; c < sheet.columnCount; ++c) texts << (sheet.cell(r, c) ? readerCellText(*sheet.cell(r, c)) : QString());
+        for (int c = 0; c < sheet.columnCount; ++c)
+          texts << (sheet.cell(r, c) ? readerCellText(*sheet.cell(r, c)) : QString());
       t.rows.append(texts);
     }
     t.columnCount = sheet.columnCount;
@@ -291,10 +300,9 @@ QList<SheetText> decodeWorkbook(const QByteArray& bytes, qint64 textFrom, qint64
 
 QString sheetRows(const SheetText& sheet, qint64 from, qint64 to) {
   if (from > sheet.rowCount || from < 1)
-    throw std::runtime_error(sheet.rowCount == 0
-                                 ? std::string("the sheet has no rows")
-                                 : "from_row " + std::to_string(from) + " is past the last row (" +
-                                       std::to_string(sheet.rowCount) + ")");
+    throw std::runtime_error(sheet.rowCount == 0 ? std::string("the sheet has no rows")
+                                                 : "from_row " + std::to_string(from) + " is past the last row (" +
+                                                       std::to_string(sheet.rowCount) + ")");
   const qint64 last = std::clamp<qint64>(to, from, sheet.rowCount);
   QStringList lines;
   for (qint64 r = from; r <= last; ++r) {
@@ -302,8 +310,8 @@ QString sheetRows(const SheetText& sheet, qint64 from, qint64 to) {
     if (!line.isEmpty()) lines << line;
   }
   if (last < sheet.rowCount)
-    lines << QStringLiteral("… rows ") + QString::number(last + 1) + QStringLiteral("–") + QString::number(sheet.rowCount) +
-                 QStringLiteral(" not shown (read them next).");
+    lines << QStringLiteral("… rows ") + QString::number(last + 1) + QStringLiteral("–") +
+                 QString::number(sheet.rowCount) + QStringLiteral(" not shown (read them next).");
   return lines.join(u'\n');
 }
 
@@ -341,8 +349,9 @@ QString outlineWorkbook(const QByteArray& bytes) {
         QStringList texts;
         for (qsizetype c = 0; c < row.size(); ++c) {
           const auto f = sheet.formulas.find({static_cast<int>(j), static_cast<int>(c)});
-          texts << (f != sheet.formulas.end() ? QStringLiteral("=") + f->second + QStringLiteral(" → ") + valueText(row[c])
-                                               : valueText(row[c]));
+          texts << (f != sheet.formulas.end()
+                        ? QStringLiteral("=") + f->second + QStringLiteral(" → ") + valueText(row[c])
+                        : valueText(row[c]));
         }
         lines << QString::number(j + 1) + QStringLiteral(": ") + texts.join(QStringLiteral(" | "));
       }
@@ -356,14 +365,17 @@ QString outlineWorkbook(const QByteArray& bytes) {
     }
   }
   for (const auto& [name, lines] : blocks) {
-    const QString block = QStringLiteral("=== Sheet \"") + name + QStringLiteral("\", first rows ===\n") + lines + u'\n';
+    const QString block =
+        QStringLiteral("=== Sheet \"") + name + QStringLiteral("\", first rows ===\n") + lines + u'\n';
     if (text.size() + block.size() > kOutlineMax) {
       text += QStringLiteral("… (more sheet previews left out)\n");
       break;
     }
     text += block;
   }
-  return text + QStringLiteral("This is an outline. Read a sheet or rows in full with read_file (file_name, sheet, from_row, to_row).");
+  return text +
+         QStringLiteral(
+             "This is an outline. Read a sheet or rows in full with read_file (file_name, sheet, from_row, to_row).");
 }
 
 std::optional<QString> _rebuiltWorkbook(const WorkFileStore& store, const QString& key) {
@@ -382,7 +394,8 @@ std::optional<QString> _rebuiltWorkbook(const WorkFileStore& store, const QStrin
 
 QString exportResult(const WorkFile& file, const Json& summary) {
   Json out = Json::object();
-  if (const QStringList found = DataAudit::file(file.fileName, file.bytes); !found.isEmpty()) out["data_check"] = findings(found);
+  if (const QStringList found = DataAudit::file(file.fileName, file.bytes); !found.isEmpty())
+    out["data_check"] = findings(found);
   const qsizetype dot = file.fileName.lastIndexOf(u'.');
   out["__export__"] = Json{{"name", s(file.fileName)},
                            {"mime", s(file.mimeType)},

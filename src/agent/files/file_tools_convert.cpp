@@ -25,8 +25,8 @@ namespace {
 
 std::string convertStd(const QString& q) { return q.toStdString(); }
 
-const QSet<QString> kSources = {"jpg", "jpeg", "png", "webp", "gif", "heic", "heif", "pdf",
-                                "xlsx", "docx", "pptx", "csv", "txt"};
+const QSet<QString> kSources = {"jpg", "jpeg", "png",  "webp", "gif", "heic", "heif",
+                                "pdf", "xlsx", "docx", "pptx", "csv", "txt"};
 const QSet<QString> kPhotos = {"jpg", "jpeg", "png", "webp", "gif", "heic", "heif"};
 
 struct ConvertReadTimedOut : std::runtime_error {
@@ -45,14 +45,15 @@ bool usable(const Json& reading, bool layout) {
 QCoro::Task<Json> readingOf(WorkFile file, QString key, bool layout, PageReaders::Reader reader, WorkFileStore* store) {
   if (auto cached = store->reading(key)) co_return *cached;
   if (!reader) throw std::runtime_error("no page reader is available");
-  const QString mime = file.extension() == QLatin1String("pdf") ? QStringLiteral("application/pdf")
+  const QString mime = file.extension() == QLatin1String("pdf")             ? QStringLiteral("application/pdf")
                        : file.mimeType.startsWith(QStringLiteral("image/")) ? file.mimeType
-                                                                             : QStringLiteral("image/jpeg");
+                                                                            : QStringLiteral("image/jpeg");
   const auto client = HttpClient::make();
   Json reading;
   try {
-    auto limited = withTimeLimit(reader(QString::fromLatin1(file.bytes.toBase64()), mime, client), FileTools::kPageReadLimit,
-                                 [] { return std::make_exception_ptr(ConvertReadTimedOut()); });
+    auto limited =
+        withTimeLimit(reader(QString::fromLatin1(file.bytes.toBase64()), mime, client), FileTools::kPageReadLimit,
+                      [] { return std::make_exception_ptr(ConvertReadTimedOut()); });
     reading = co_await limited;
   } catch (...) {
     // A reading given up on must not keep its connection busy.
@@ -107,7 +108,8 @@ QString layoutHtmlOf(const Json& reading) {
     for (const Json& r : *list)
       if (r.is_string()) raw << QString::fromStdString(r.get<std::string>());
   const QString joined = raw.join(u'\n');
-  static const QRegularExpression opening(QStringLiteral("<(table|h[1-6]|p)\\b"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression opening(QStringLiteral("<(table|h[1-6]|p)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
   const auto m = opening.match(joined);
   if (!m.hasMatch()) return QString();
   QString html = joined.mid(m.capturedStart());
@@ -121,29 +123,31 @@ QString layoutHtmlOf(const Json& reading) {
 
 QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders readers) {
   const QString format = formatArg(input);
-  if (!officeMimeType(format)) co_return errorJson(QStringLiteral("Unsupported format \"") + format + QStringLiteral("\"."));
+  if (!officeMimeType(format))
+    co_return errorJson(QStringLiteral("Unsupported format \"") + format + QStringLiteral("\"."));
   QString mode = textArg(input, "mode");
   if (mode != QLatin1String("as_is") && mode != QLatin1String("extract")) mode.clear();
   const bool extract = mode == QLatin1String("extract");
   const auto found = store.find(textArg(input, "source"), kSources);
   if (!found)
-    co_return errorJson(store.isEmpty() ? QStringLiteral("No file in this chat to convert. Ask the user to attach it.")
-                                        : QStringLiteral("No convertible file matches. Files in this chat:\n") +
-                                              store.describe());
+    co_return errorJson(store.isEmpty()
+                            ? QStringLiteral("No file in this chat to convert. Ask the user to attach it.")
+                            : QStringLiteral("No convertible file matches. Files in this chat:\n") + store.describe());
   const WorkFile source = *found;
   const QString wished = textArg(input, "file_name");
   const bool page = _isPageImage(source) || source.extension() == QLatin1String("pdf");
 
   if (!extract && !_isPageImage(source) && source.extension() == format) {
-    const WorkFile stored =
-        store.add(WorkFile{_safeFileName(wished.isEmpty() ? source.fileName : wished, format), *officeMimeType(format), source.bytes});
+    const WorkFile stored = store.add(WorkFile{_safeFileName(wished.isEmpty() ? source.fileName : wished, format),
+                                               *officeMimeType(format), source.bytes});
     Json summary = Json::object();
     summary["file_name"] = convertStd(stored.fileName);
     summary["from"] = convertStd(source.fileName);
     summary["mode"] = "as_is";
     summary["unchanged"] = true;
-    summary["note"] = convertStd(QStringLiteral("Already a .") + format +
-                        QStringLiteral(" file: returned exactly as it is. To change it, use the edit tool for that format."));
+    summary["note"] = convertStd(
+        QStringLiteral("Already a .") + format +
+        QStringLiteral(" file: returned exactly as it is. To change it, use the edit tool for that format."));
     co_return exportResult(stored, summary);
   }
 
@@ -190,14 +194,16 @@ QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders r
           document = OfficeDocument::fromJson(reading);
         } else {
           const Json* title = json::find(layout, "title");
-          grid = LayoutGrid::fromHtml(layoutHtmlOf(layout), title && title->is_string()
-                                                                ? std::optional(QString::fromStdString(title->get<std::string>()))
-                                                                : std::nullopt);
+          grid = LayoutGrid::fromHtml(layoutHtmlOf(layout),
+                                      title && title->is_string()
+                                          ? std::optional(QString::fromStdString(title->get<std::string>()))
+                                          : std::nullopt);
         }
       }
     }
   } catch (const std::exception& e) {
-    co_return errorJson(source.fileName + QStringLiteral(" could not be read for conversion: ") + QString::fromUtf8(e.what()));
+    co_return errorJson(source.fileName + QStringLiteral(" could not be read for conversion: ") +
+                        QString::fromUtf8(e.what()));
   }
 
   QString title = grid ? grid->title : document->title;
@@ -206,7 +212,8 @@ QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders r
     co_return errorJson(QStringLiteral("Nothing readable was found in ") + source.fileName +
                         QStringLiteral(". Ask the user for a clearer photo or the original file."));
   const QByteArray bytes = grid ? layoutBytes(*grid, format) : documentBytes(*document, format);
-  const WorkFile stored = store.add(WorkFile{_safeFileName(wished.isEmpty() ? title : wished, format), *officeMimeType(format), bytes});
+  const WorkFile stored =
+      store.add(WorkFile{_safeFileName(wished.isEmpty() ? title : wished, format), *officeMimeType(format), bytes});
 
   Json summary = Json::object();
   summary["file_name"] = convertStd(stored.fileName);
@@ -231,7 +238,8 @@ QCoro::Task<QString> convertFile(Json input, WorkFileStore& store, PageReaders r
   } else {
     summary["preview"] = convertStd(QString::number(document->sections.size()) + QStringLiteral(" table(s)"));
   }
-  summary["note"] = "Converted. Tell the user briefly; any [?] marks a value that could not be read and should be checked.";
+  summary["note"] =
+      "Converted. Tell the user briefly; any [?] marks a value that could not be read and should be checked.";
   co_return exportResult(stored, summary);
 }
 

@@ -32,15 +32,17 @@ QString formatArg(const Json& input) {
 
 QCoro::Task<QString> createFile(Json input, WorkFileStore& store) {
   const QString format = formatArg(input);
-  if (!officeMimeType(format)) co_return errorJson(QStringLiteral("Unsupported format \"") + format + QStringLiteral("\"."));
+  if (!officeMimeType(format))
+    co_return errorJson(QStringLiteral("Unsupported format \"") + format + QStringLiteral("\"."));
   const QString fileName = textArg(input, "file_name");
   if (format == QLatin1String("xlsx")) {
     if (const auto replaced = _rebuiltWorkbook(store, fileName + u' ' + textArg(input, "title")))
       co_return errorJson(
           QStringLiteral("Not done: this would replace the user's workbook \"") + *replaced +
-          QStringLiteral("\" with a new file and lose its sheets, layout and formulas. Edit it with edit_spreadsheet "
-                         "(output_name for each copy asked for), with readings by reference: a list for several photos, "
-                         "implied_decimals for lengths written without the point."));
+          QStringLiteral(
+              "\" with a new file and lose its sheets, layout and formulas. Edit it with edit_spreadsheet "
+              "(output_name for each copy asked for), with readings by reference: a list for several photos, "
+              "implied_decimals for lengths written without the point."));
   }
   OfficeDocument document;
   try {

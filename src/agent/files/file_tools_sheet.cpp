@@ -44,7 +44,8 @@ QSet<QString> readValues(const Json& input, const QList<Readings::PutIn>& putIn)
   auto take = [&](const Json* list) {
     if (!list || !list->is_array()) return;
     for (const Json& v : *list)
-      if (v.is_string() && v.get<std::string>().starts_with('=')) out.insert(QString::fromStdString(v.get<std::string>()));
+      if (v.is_string() && v.get<std::string>().starts_with('='))
+        out.insert(QString::fromStdString(v.get<std::string>()));
   };
   for (const Readings::PutIn& p : putIn) {
     if (p.operation < 0 || p.operation >= static_cast<int>(ops->size())) continue;
@@ -93,7 +94,8 @@ void checkSheetName(const QString& name, const SheetBook& book, const QString& e
   static const QRegularExpression refused(QStringLiteral("[\\[\\]:*?/\\\\]"));
   if (name.size() > 31 || refused.match(name).hasMatch() || name.startsWith(u'\'') || name.endsWith(u'\'') ||
       name.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0 || office::xmlChars(name) != name)
-    throw SheetOpError("\"" + sheetStd(name) + "\" cannot be a sheet name (at most 31 characters, none of [ ] : * ? / \\)");
+    throw SheetOpError("\"" + sheetStd(name) +
+                       "\" cannot be a sheet name (at most 31 characters, none of [ ] : * ? / \\)");
   for (const SheetBook::Sheet& sh : book.sheets)
     if (sh.name.compare(name, Qt::CaseInsensitive) == 0 && sh.name != except)
       throw SheetOpError("sheet \"" + sheetStd(name) + "\" already exists");
@@ -118,7 +120,8 @@ void writeRow(SheetBook::Sheet& sheet, int row, const Json& op, const QSet<QStri
 std::optional<QString> shiftedMerge(const QString& range, int at, int delta) {
   const QStringList ends = range.split(u':');
   int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-  if (ends.size() != 2 || !XlsxReader::parseRef(ends[0], r1, c1) || !XlsxReader::parseRef(ends[1], r2, c2)) return range;
+  if (ends.size() != 2 || !XlsxReader::parseRef(ends[0], r1, c1) || !XlsxReader::parseRef(ends[1], r2, c2))
+    return range;
   if (delta > 0) {
     if (c1 >= at) ++c1;
     if (c2 >= at) ++c2;
@@ -201,7 +204,8 @@ std::optional<XlsxCell> cellValue(const Json& value, const QSet<QString>& keepAs
     if (cell.kind == XlsxCell::Kind::Text) cell.text = QString::fromStdString(value.dump());
     return cell;
   }
-  const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
+  const QString text =
+      value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
   if (text.isEmpty()) return std::nullopt;
   if (text.startsWith(u'=') && text.size() > 1 && !(value.is_string() && keepAsText.contains(text))) {
     cell.kind = XlsxCell::Kind::Formula;
@@ -238,7 +242,8 @@ QString applySpreadsheetOperation(SheetBook& book, const Json& op, const QSet<QS
   if (!sheet && name != QLatin1String("add_sheet")) {
     QStringList names;
     for (const auto& sh : book.sheets) names << sh.name;
-    throw SheetOpError("sheet \"" + sheetStd(sheetName) + "\" not found; sheets: " + sheetStd(names.join(QStringLiteral(", "))));
+    throw SheetOpError("sheet \"" + sheetStd(sheetName) +
+                       "\" not found; sheets: " + sheetStd(names.join(QStringLiteral(", "))));
   }
   if (name == QLatin1String("set_cell")) {
     static const QRegularExpression ref(QStringLiteral("^[A-Z]{1,3}[1-9][0-9]*$"));
@@ -336,7 +341,8 @@ QString inPlace(const WorkFile& book, const Json& operations, const QSet<QString
     const QList<SheetText> sheets = decodeWorkbook(result.output, 1, 2000);
     for (const QString& touched : result.touchedSheets)
       for (const SheetText& sh : sheets)
-        if (sh.name == touched && !previews.contains(sheetStd(touched))) previews[sheetStd(touched)] = sheetStd(previewSheet(sh));
+        if (sh.name == touched && !previews.contains(sheetStd(touched)))
+          previews[sheetStd(touched)] = sheetStd(previewSheet(sh));
   } catch (const std::exception&) {
     // No preview: the file itself was made and stored.
   }
@@ -356,9 +362,10 @@ QString rebuilt(const WorkFile& book, const Json& operations, const QSet<QString
   try {
     decoded = SheetBook::decode(book.bytes);
   } catch (const std::exception&) {
-    return errorJson(book.fileName +
-                     QStringLiteral(" could not be opened as an Excel workbook. If it is an old .xls file, ask the user "
-                                    "to save it as .xlsx."));
+    return errorJson(
+        book.fileName +
+        QStringLiteral(" could not be opened as an Excel workbook. If it is an old .xls file, ask the user "
+                       "to save it as .xlsx."));
   }
   // A sheet the decoder could not carry whole would come back shorter: refuse rather than
   // lose the user's rows.
@@ -401,8 +408,8 @@ QString rebuilt(const WorkFile& book, const Json& operations, const QSet<QString
   if (!decoded.dropped.isEmpty()) {
     summary["dropped"] = textList(decoded.dropped);
     summary["note"] = sheetStd(QStringLiteral("The workbook was rebuilt: the new file does not have the original's ") +
-                        decoded.dropped.join(QStringLiteral(", ")) +
-                        QStringLiteral(". The original is unchanged; tell the user."));
+                               decoded.dropped.join(QStringLiteral(", ")) +
+                               QStringLiteral(". The original is unchanged; tell the user."));
   }
   return exportResult(stored, summary);
 }
@@ -412,10 +419,10 @@ QString rebuilt(const WorkFile& book, const Json& operations, const QSet<QString
 QString editSpreadsheet(const Json& input, WorkFileStore& store, const QList<Readings::PutIn>& putIn) {
   const auto book = store.find(textArg(input, "file_name"), {QStringLiteral("xlsx")});
   if (!book)
-    return errorJson(store.isEmpty() ? QStringLiteral(
-                                           "No Excel file in this chat. Ask the user to attach it, or create one with "
-                                           "create_file.")
-                                     : QStringLiteral("No .xlsx file matches. Files in this chat:\n") + store.describe());
+    return errorJson(store.isEmpty()
+                         ? QStringLiteral("No Excel file in this chat. Ask the user to attach it, or create one with "
+                                          "create_file.")
+                         : QStringLiteral("No .xlsx file matches. Files in this chat:\n") + store.describe());
   const Json operations = _inPlaceForms(file_tools_detail::operationMaps(input));
   if (operations.empty()) return errorJson(QStringLiteral("No operations given."));
   const QString asked = textArg(input, "output_name");

@@ -68,7 +68,8 @@ QByteArray buildPdf(const OfficeDocument& document) {
     style.size = size;
     style.bold = bold;
     const bool rtl = isRtl(t);
-    return std::make_shared<PdfText>(fonts, std::vector<PdfText::Span>{{t, style}}, rtl, rtl ? HAlign::right : HAlign::left);
+    return std::make_shared<PdfText>(fonts, std::vector<PdfText::Span>{{t, style}}, rtl,
+                                     rtl ? HAlign::right : HAlign::left);
   };
   auto space = [](qreal h) -> BlockP { return std::make_shared<PdfSpace>(h); };
 
@@ -111,7 +112,8 @@ QByteArray buildPdf(const OfficeDocument& document) {
   p.setRenderHint(QPainter::Antialiasing);
   const qreal unit = writer.width() / writer.pageLayout().fullRectPoints().width();
   p.scale(unit, unit);
-  const PdfPagePlan plan = planPages(flow, width, [&](int) { return kMargin; }, kPageH - kMargin);
+  const PdfPagePlan plan = planPages(
+      flow, width, [&](int) { return kMargin; }, kPageH - kMargin);
   for (size_t i = 0; i < plan.pages.size(); ++i) {
     if (i > 0) writer.newPage();
     for (const auto& piece : plan.pages[i]) {

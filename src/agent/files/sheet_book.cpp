@@ -35,7 +35,8 @@ QStringList droppedParts(const QByteArray& bytes) {
   if (any(QStringLiteral("xl/charts/"))) out << QStringLiteral("charts");
   if (any(QStringLiteral("xl/media/")) || (any(QStringLiteral("xl/drawings/")) && !any(QStringLiteral("xl/charts/"))))
     out << QStringLiteral("pictures");
-  if (any(QStringLiteral("xl/comments")) || any(QStringLiteral("xl/threadedComments/"))) out << QStringLiteral("comments");
+  if (any(QStringLiteral("xl/comments")) || any(QStringLiteral("xl/threadedComments/")))
+    out << QStringLiteral("comments");
   if (any(QStringLiteral("xl/pivotTables/"))) out << QStringLiteral("pivot tables");
   if (any(QStringLiteral("xl/tables/"))) out << QStringLiteral("table styles");
   static const QRegularExpression definedName(QStringLiteral("<(\\w+:)?definedName[\\s>]"));
@@ -44,7 +45,8 @@ QStringList droppedParts(const QByteArray& bytes) {
   static const QRegularExpression fonts(QStringLiteral("<(\\w+:)?(i|u|strike)\\s*/?>|<(\\w+:)?(i|u|strike)\\s+val="));
   if (partHolds(QStringLiteral("xl/styles.xml"), border)) out << QStringLiteral("cell borders");
   if (partHolds(QStringLiteral("xl/styles.xml"), fonts)) out << QStringLiteral("italic, underlined or struck-out text");
-  static const QRegularExpression sheetPart(QStringLiteral("^xl/worksheets/[^/]+\\.xml$"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression sheetPart(QStringLiteral("^xl/worksheets/[^/]+\\.xml$"),
+                                            QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression conditional(QStringLiteral("<(\\w+:)?conditionalFormatting[\\s>]"));
   static const QRegularExpression validation(QStringLiteral("<(\\w+:)?dataValidation[\\s>]"));
   static const QRegularExpression links(QStringLiteral("<(\\w+:)?hyperlink[\\s>]"));
@@ -162,7 +164,8 @@ QByteArray SheetBook::encode() const {
     for (const QString& m : sheet.merges) {
       const QStringList ends = m.split(u':');
       int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-      if (ends.size() != 2 || !XlsxReader::parseRef(ends[0], r1, c1) || !XlsxReader::parseRef(ends[1], r2, c2)) continue;
+      if (ends.size() != 2 || !XlsxReader::parseRef(ends[0], r1, c1) || !XlsxReader::parseRef(ends[1], r2, c2))
+        continue;
       if (r1 > r2) std::swap(r1, r2);
       if (c1 > c2) std::swap(c1, c2);
       if (r1 == r2 && c1 == c2) continue;
@@ -206,8 +209,7 @@ QByteArray SheetBook::encode() const {
             worksheet_write_boolean(ws, row, col, cell.text == QLatin1String("true"), f);
           else if (!cell.cached.isEmpty())
             worksheet_write_number(ws, row, col, cell.cached.toDouble(), f);  // a date: its serial in its format
-          else
-            worksheet_write_string(ws, row, col, utf8(cell.text).constData(), f);
+          else worksheet_write_string(ws, row, col, utf8(cell.text).constData(), f);
           break;
       }
     }

@@ -75,7 +75,8 @@ void LessonsStore::applyStored(const Json& stored) {
 
 Json LessonsStore::applyFetched(const std::optional<Json>& data) {
   Json list = Json::array();
-  if (data && data->is_object() && data->contains("lessons") && (*data)["lessons"].is_array()) list = (*data)["lessons"];
+  if (data && data->is_object() && data->contains("lessons") && (*data)["lessons"].is_array())
+    list = (*data)["lessons"];
   lessons_ = read(list, true);  // a lesson that fails to read fails the refresh
   Json stored = Json::object();
   stored["lessons"] = list;

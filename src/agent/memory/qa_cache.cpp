@@ -31,7 +31,8 @@ std::optional<std::vector<Entry>>& shared() {
 Entry entryOf(const Json& data) {
   Entry e;
   if (!data.is_object()) return e;
-  if (data.contains("flaggedForReview") && data["flaggedForReview"].is_boolean() && data["flaggedForReview"].get<bool>())
+  if (data.contains("flaggedForReview") && data["flaggedForReview"].is_boolean() &&
+      data["flaggedForReview"].get<bool>())
     return e;
   if (!data.contains("answer") || !data["answer"].is_string()) return e;
   if (!data.contains("keywords") || !data["keywords"].is_array() || data["keywords"].empty()) return e;
@@ -40,7 +41,8 @@ Entry entryOf(const Json& data) {
     e.keywords.push_back(QString::fromStdString(k.get<std::string>()).toLower());
   }
   e.answer = QString::fromStdString(data["answer"].get<std::string>());
-  e.autoPromoted = data.contains("autoPromoted") && data["autoPromoted"].is_boolean() && data["autoPromoted"].get<bool>();
+  e.autoPromoted =
+      data.contains("autoPromoted") && data["autoPromoted"].is_boolean() && data["autoPromoted"].get<bool>();
   e.usable = true;
   return e;
 }
@@ -90,13 +92,16 @@ bool QACache::isExpired(const Json& entry, const QDateTime& at) {
 QCoro::Task<void> QACache::preload() {
   try {
     DocumentStore* s = store();
-    if (!s) throw DocumentStoreError(QStringLiteral("unavailable"), QStringLiteral("the cloud document store is not available"));
+    if (!s)
+      throw DocumentStoreError(QStringLiteral("unavailable"),
+                               QStringLiteral("the cloud document store is not available"));
     Query q;
     q.collectionPath = QStringLiteral("qa_cache");
     q.where(QStringLiteral("active"), QueryFilter::Op::equal, true);
     const auto docs = co_await withTimeLimit(
         s->runQuery(q), kLimit,
-        [] { return std::make_exception_ptr(DocumentStoreError("deadline-exceeded", "no answer within 10 s")); }, timers());
+        [] { return std::make_exception_ptr(DocumentStoreError("deadline-exceeded", "no answer within 10 s")); },
+        timers());
     const QDateTime now = Clock::instance().now();
     std::vector<Entry> entries;
     for (const StoredDocument& d : docs)
@@ -112,8 +117,9 @@ bool QACache::mayAnswer(const QString& question, bool filesAttached) {
   if (filesAttached) return false;
   // Digit runs with their separators are one possessive run: no backtracking through them.
   static const QRegularExpression valueWithUnit(
-      QStringLiteral("[\\d\\x{0660}-\\x{0669}][\\d\\x{0660}-\\x{0669}.,\\x{066B}/ ]*+\\s*(?:psi|ppg|pcf|sg|ft|feet|m|in|"
-                     "inch(?:es)?|\"|bbls?|bbl/min|bpm|spm|gpm|lb/ft|lbs?|joints?|jts|stands?)(?![a-z])"),
+      QStringLiteral(
+          "[\\d\\x{0660}-\\x{0669}][\\d\\x{0660}-\\x{0669}.,\\x{066B}/ ]*+\\s*(?:psi|ppg|pcf|sg|ft|feet|m|in|"
+          "inch(?:es)?|\"|bbls?|bbl/min|bpm|spm|gpm|lb/ft|lbs?|joints?|jts|stands?)(?![a-z])"),
       QRegularExpression::CaseInsensitiveOption);
   if (valueWithUnit.match(question).hasMatch()) return false;
   return extractFacts(question).isEmpty();
@@ -163,7 +169,8 @@ QString CachePromoter::prompt(const QString& question, const QString& lastAnswer
       "- Use the most specific drilling terms in the question",
       "- A message containing ALL keywords should trigger this entry",
       "- Do not use generic words such as \"what\" or \"is\"",
-  }.join(u'\n');
+  }
+      .join(u'\n');
 }
 
 QCoro::Task<Json> CachePromoter::generateCacheEntry(QString question, QString lastAnswer) {
@@ -177,11 +184,14 @@ QCoro::Task<Json> CachePromoter::generateCacheEntry(QString question, QString la
 QCoro::Task<void> CachePromoter::runPromotion() {
   try {
     DocumentStore* s = cache_.store();
-    if (!s) throw DocumentStoreError(QStringLiteral("unavailable"), QStringLiteral("the cloud document store is not available"));
+    if (!s)
+      throw DocumentStoreError(QStringLiteral("unavailable"),
+                               QStringLiteral("the cloud document store is not available"));
     auto limited = [&](auto task) {
-      return withTimeLimit(std::move(task), QACache::kLimit,
-                           [] { return std::make_exception_ptr(DocumentStoreError("deadline-exceeded", "no answer within 10 s")); },
-                           cache_.timers());
+      return withTimeLimit(
+          std::move(task), QACache::kLimit,
+          [] { return std::make_exception_ptr(DocumentStoreError("deadline-exceeded", "no answer within 10 s")); },
+          cache_.timers());
     };
     const auto last = co_await limited(s->getDocument(QStringLiteral("promotion_meta/lastRun")));
     if (last && last->is_object() && last->contains("runAt")) {
@@ -194,7 +204,8 @@ QCoro::Task<void> CachePromoter::runPromotion() {
         }
       }
     }
-    co_await s->setDocument(QStringLiteral("promotion_meta/lastRun"), oneField("runAt", DocumentStore::serverTimestamp()), false);
+    co_await s->setDocument(QStringLiteral("promotion_meta/lastRun"),
+                            oneField("runAt", DocumentStore::serverTimestamp()), false);
 
     Query q;
     q.collectionPath = QStringLiteral("question_log");
@@ -203,7 +214,8 @@ QCoro::Task<void> CachePromoter::runPromotion() {
     const auto logs = co_await limited(s->runQuery(q));
     for (const StoredDocument& doc : logs) {
       const Json& d = doc.data;
-      if (!d.contains("original") || !d["original"].is_string() || !d.contains("lastAnswer") || !d["lastAnswer"].is_string())
+      if (!d.contains("original") || !d["original"].is_string() || !d.contains("lastAnswer") ||
+          !d["lastAnswer"].is_string())
         throw std::runtime_error(("question log " + doc.id + " has no text question or answer").toStdString());
       const QString question = QString::fromStdString(d["original"].get<std::string>());
       const QString lastAnswer = QString::fromStdString(d["lastAnswer"].get<std::string>());

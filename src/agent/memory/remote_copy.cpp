@@ -10,7 +10,9 @@
 #include <QDebug>
 
 RemoteCopy::RemoteCopy(QString preferenceKey, QString documentPath, QString logPrefix)
-    : preferenceKey_(std::move(preferenceKey)), documentPath_(std::move(documentPath)), logPrefix_(std::move(logPrefix)) {}
+    : preferenceKey_(std::move(preferenceKey)),
+      documentPath_(std::move(documentPath)),
+      logPrefix_(std::move(logPrefix)) {}
 
 Clock& RemoteCopy::clock() const { return clock_ ? *clock_ : Clock::instance(); }
 Timers& RemoteCopy::timers() const { return timers_ ? *timers_ : Timers::instance(); }
@@ -38,7 +40,8 @@ void RemoteCopy::loadLocal() {
       return;
     }
     if (map->contains("at") && (*map)["at"].is_string()) {
-      const QDateTime at = QDateTime::fromString(QString::fromStdString((*map)["at"].get<std::string>()), Qt::ISODateWithMs);
+      const QDateTime at =
+          QDateTime::fromString(QString::fromStdString((*map)["at"].get<std::string>()), Qt::ISODateWithMs);
       if (at.isValid()) fetchedAt_ = at;
     }
     applyStored(*map);
@@ -67,8 +70,8 @@ QCoro::Task<void> RemoteCopy::refresh() {
     data = co_await withTimeLimit(
         store->getDocument(documentPath_), kReadLimit,
         [] {
-          return std::make_exception_ptr(DocumentStoreError(QStringLiteral("deadline-exceeded"),
-                                                            QStringLiteral("no answer within 8 s")));
+          return std::make_exception_ptr(
+              DocumentStoreError(QStringLiteral("deadline-exceeded"), QStringLiteral("no answer within 8 s")));
         },
         timers());
   } catch (const std::exception& e) {

@@ -20,16 +20,21 @@ State& state() {
 }
 
 const QStringList& worksheetRoutes() {
-  static const QStringList routes{"/kill_sheet", "/volumes",  "/trip_sheet", "/datasheets",
+  static const QStringList routes{"/kill_sheet", "/volumes",   "/trip_sheet", "/datasheets",
                                   "/mud_pumps",  "/mud_tanks", "/formulas",   "/unit_converter"};
   return routes;
 }
 
 std::optional<QString> habitOfTool(const QString& tool) {
-  static const QList<std::pair<QString, QString>> table{
-      {"manage_kill_sheet", "/kill_sheet"},  {"calculate_kill_sheet", "/kill_sheet"}, {"calculate_hole_volumes", "/volumes"},
-      {"manage_trip_sheet", "/trip_sheet"}, {"calculate_mud_pump", "/mud_pumps"},     {"display_mud_tanks", "/mud_tanks"},
-      {"calculate_formula", "/formulas"},   {"convert_units", "/unit_converter"},     {"convert_file", "convert"}};
+  static const QList<std::pair<QString, QString>> table{{"manage_kill_sheet", "/kill_sheet"},
+                                                        {"calculate_kill_sheet", "/kill_sheet"},
+                                                        {"calculate_hole_volumes", "/volumes"},
+                                                        {"manage_trip_sheet", "/trip_sheet"},
+                                                        {"calculate_mud_pump", "/mud_pumps"},
+                                                        {"display_mud_tanks", "/mud_tanks"},
+                                                        {"calculate_formula", "/formulas"},
+                                                        {"convert_units", "/unit_converter"},
+                                                        {"convert_file", "convert"}};
   for (const auto& [t, habit] : table)
     if (t == tool) return habit;
   return std::nullopt;

@@ -31,7 +31,8 @@ VessioSwitches& VessioSwitches::instance() {
 void VessioSwitches::apply(const Json& map) {
   if (!map.is_object()) return;
   if (map.contains("leanPrompt") && map["leanPrompt"].is_boolean()) leanPrompt_ = map["leanPrompt"].get<bool>();
-  if (map.contains("directFormula") && map["directFormula"].is_boolean()) directFormula_ = map["directFormula"].get<bool>();
+  if (map.contains("directFormula") && map["directFormula"].is_boolean())
+    directFormula_ = map["directFormula"].get<bool>();
   if (map.contains("valueParents") && map["valueParents"].is_string())
     if (const auto m = valueParentsModeNamed(QString::fromStdString(map["valueParents"].get<std::string>())))
       valueParents_ = *m;
@@ -56,6 +57,7 @@ void VessioSwitches::applyStored(const Json& stored) { apply(stored); }
 Json VessioSwitches::applyFetched(const std::optional<Json>& data) {
   apply(data.value_or(Json::object()));
   // One document can turn the provenance check off for everyone: say so at every refresh.
-  qDebug().noquote() << QStringLiteral("Vessio switches refreshed: value parents %1").arg(valueParentsModeName(valueParents_));
+  qDebug().noquote()
+      << QStringLiteral("Vessio switches refreshed: value parents %1").arg(valueParentsModeName(valueParents_));
   return values();
 }

@@ -60,19 +60,20 @@ bool AgentMessage::operator==(const AgentMessage& o) const {
   auto sameFiles = [](const QList<AttachedFile>& a, const QList<AttachedFile>& b) {
     if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i)
-      if (a[i].id != b[i].id || a[i].name != b[i].name || a[i].mimeType != b[i].mimeType || a[i].base64 != b[i].base64 ||
-          a[i].extractedText != b[i].extractedText)
+      if (a[i].id != b[i].id || a[i].name != b[i].name || a[i].mimeType != b[i].mimeType ||
+          a[i].base64 != b[i].base64 || a[i].extractedText != b[i].extractedText)
         return false;
     return true;
   };
   const bool sameTrace = trace == o.trace || (trace && o.trace && *trace == *o.trace);
   return id == o.id && role == o.role && content == o.content && imageBase64List == o.imageBase64List &&
-         sameFiles(fileAttachments, o.fileAttachments) && exportableFiles == o.exportableFiles && toolName == o.toolName &&
-         isStreaming == o.isStreaming && timestamp == o.timestamp && questionChoices == o.questionChoices &&
-         questionAnswer == o.questionAnswer && historyIndex == o.historyIndex && sources == o.sources &&
-         confidence == o.confidence && fromMemory == o.fromMemory && memoryId == o.memoryId && memoryKey == o.memoryKey &&
-         rating == o.rating && isTurnAnswer == o.isTurnAnswer && reported == o.reported && answerMode == o.answerMode &&
-         modeNote == o.modeNote && suggestedMode == o.suggestedMode && engineMessageId == o.engineMessageId && sameTrace;
+         sameFiles(fileAttachments, o.fileAttachments) && exportableFiles == o.exportableFiles &&
+         toolName == o.toolName && isStreaming == o.isStreaming && timestamp == o.timestamp &&
+         questionChoices == o.questionChoices && questionAnswer == o.questionAnswer && historyIndex == o.historyIndex &&
+         sources == o.sources && confidence == o.confidence && fromMemory == o.fromMemory && memoryId == o.memoryId &&
+         memoryKey == o.memoryKey && rating == o.rating && isTurnAnswer == o.isTurnAnswer && reported == o.reported &&
+         answerMode == o.answerMode && modeNote == o.modeNote && suggestedMode == o.suggestedMode &&
+         engineMessageId == o.engineMessageId && sameTrace;
 }
 
 bool AgentMessage::canRate() const {
@@ -88,7 +89,7 @@ AgentMessage AgentMessage::fromStored(const Json& j) {
   if (auto read = ChatHistoryStore::decodeMessage(j)) return std::move(*read);
   AgentMessage m;
   const QString role = json::textOr(j, "role");
-  m.role = role == QStringLiteral("user") ? MessageRole::user
+  m.role = role == QStringLiteral("user")   ? MessageRole::user
            : role == QStringLiteral("tool") ? MessageRole::tool
                                             : MessageRole::assistant;
   m.content = json::textOr(j, "content");

@@ -11,7 +11,8 @@
 #include "core/utils/json.h"
 #include "core/utils/uuid.h"
 
-AgentService::AgentService(bool followAccount, QObject* parent) : AssistantEntry(parent), s_(std::make_unique<State>()) {
+AgentService::AgentService(bool followAccount, QObject* parent)
+    : AssistantEntry(parent), s_(std::make_unique<State>()) {
   s_->sessionId = uuid::v4();
   reloadSettings();
   // The menu changes the shared settings through AgentSettings; follow it.
@@ -203,9 +204,12 @@ void AgentService::setLoading(bool on) {
   // A message typed during the turn goes out once the turn is over (not after a stop: the
   // user may want to change it first).
   if (ended && !s_->queuedMessages.isEmpty() && !s_->stoppedByUser)
-    QMetaObject::invokeMethod(this, [self = QPointer<AgentService>(this)] {
-      if (self) startDetached(self->sendQueuedNow(), QStringLiteral("Vessio"));  // all of them, as one
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<AgentService>(this)] {
+          if (self) startDetached(self->sendQueuedNow(), QStringLiteral("Vessio"));  // all of them, as one
+        },
+        Qt::QueuedConnection);
 }
 
 // --- Account ----------------------------------------------------------------------------

@@ -218,7 +218,8 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   // The routes that answer without the gateway tool turn: the engine in its modes, local
   // commands, direct conversions. True when the turn was answered (and ended) there.
   QCoro::Task<bool> takeModeRoute(QString text, QList<AttachedFile> files, std::shared_ptr<TurnToken> token);
-  QCoro::Task<void> runEngineTurn(AgentMessage message, QList<AttachedFile> attachments, std::shared_ptr<TurnToken> token);
+  QCoro::Task<void> runEngineTurn(AgentMessage message, QList<AttachedFile> attachments,
+                                  std::shared_ptr<TurnToken> token);
   QCoro::Task<void> runEngineAppTask(Json event);
   void showEngineError(const std::optional<QString>& code, bool retryable);
   bool handleEngineChoice(const QString& messageId, const QString& choice);
@@ -237,7 +238,8 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   void onSessionsAccount();
   // The automatic report of a turn no attempt could answer (`appCheck`: the install was
   // not verified, with its code and detail); the turn's end record then sends none.
-  void reportFailedTurn(const QString& question, const std::optional<std::pair<QString, QString>>& appCheck = std::nullopt);
+  void reportFailedTurn(const QString& question,
+                        const std::optional<std::pair<QString, QString>>& appCheck = std::nullopt);
   // A stored chat's files from the device, while the chat stays open.
   QCoro::Task<void> restoreFiles(QString owner, QString id);
   // The signed-in account's sessions; none for a guest.

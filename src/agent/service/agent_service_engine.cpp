@@ -115,7 +115,8 @@ void AgentService::pickTurnMode(const QString& text, const QList<AttachedFile>& 
   } else {
     const bool workbook = std::any_of(files.begin(), files.end(), isWorkbook);
     s_->modeReason = QStringLiteral("chosen");
-    s_->turnMode = AutoRouter::chosenMode(int(files.size()), thinkingMode(), workbook, kept, text, s_->lastScreen.has_value());
+    s_->turnMode =
+        AutoRouter::chosenMode(int(files.size()), thinkingMode(), workbook, kept, text, s_->lastScreen.has_value());
   }
   // The careful modes run on the engine; a build without the engine's address answers
   // them on the gateway as fast turns.
@@ -129,18 +130,17 @@ void AgentService::suggestBetterMode(const QString& request, int attachments) {
   const std::optional<ModeSuggestion> advice =
       ModeAdvisor::suggest(attachments, thinkingMode(), int(s_->workFiles->files().size()), request);
   if (!advice) return;
-  const QString reason = advice->reason == ModeAdviceReason::fileJob        ? QStringLiteral("fileJob")
+  const QString reason = advice->reason == ModeAdviceReason::fileJob       ? QStringLiteral("fileJob")
                          : advice->reason == ModeAdviceReason::wellControl ? QStringLiteral("wellControl")
                                                                            : QStringLiteral("simpleQuestion");
   if (s_->suggestedReasons.contains(reason)) return;
   s_->suggestedReasons.insert(reason);
   countEngineStat(QStringLiteral("vz_mode_suggest_") + thinkingmode::name(advice->mode));
   const AppLocalizations& l = AppStrings::current();
-  AgentMessage m(MessageRole::assistant, advice->reason == ModeAdviceReason::fileJob
-                                             ? assistantPanelTexts(l).vessioSuggestFileJob()
-                                         : advice->reason == ModeAdviceReason::wellControl
-                                             ? assistantPanelTexts(l).vessioSuggestWellControl()
-                                             : assistantPanelTexts(l).vessioSuggestSimple());
+  AgentMessage m(MessageRole::assistant,
+                 advice->reason == ModeAdviceReason::fileJob       ? assistantPanelTexts(l).vessioSuggestFileJob()
+                 : advice->reason == ModeAdviceReason::wellControl ? assistantPanelTexts(l).vessioSuggestWellControl()
+                                                                   : assistantPanelTexts(l).vessioSuggestSimple());
   m.questionChoices = {assistantPanelTexts(l).vessioSuggestSwitchTo() + u' ' + thinkingmode::label(advice->mode, l),
                        assistantPanelTexts(l).vessioSuggestKeep()};
   m.suggestedMode = thinkingmode::name(advice->mode);
@@ -152,7 +152,8 @@ void AgentService::applyModeSuggestion(const QString& messageId, const QString& 
   qsizetype at = -1;
   for (qsizetype i = 0; i < s_->messages.size(); ++i)
     if (s_->messages[i].id == messageId) at = i;
-  if (at < 0 || s_->messages[at].questionChoices.isEmpty() || choice != s_->messages[at].questionChoices.first()) return;
+  if (at < 0 || s_->messages[at].questionChoices.isEmpty() || choice != s_->messages[at].questionChoices.first())
+    return;
   const ThinkingMode mode = thinkingmode::parse(s_->messages[at].suggestedMode.value_or(QString()));
   countEngineStat(QStringLiteral("vz_mode_suggest_taken_") + thinkingmode::name(mode));
   std::optional<AgentMessage> user;
@@ -165,7 +166,8 @@ void AgentService::applyModeSuggestion(const QString& messageId, const QString& 
 
 // --- Routes without the gateway tool turn -------------------------------------------------
 
-QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> files, std::shared_ptr<TurnToken> token) {
+QCoro::Task<bool> AgentService::takeModeRoute(QString text, QList<AttachedFile> files,
+                                              std::shared_ptr<TurnToken> token) {
   if (thinkingmode::engineMode(s_->turnMode)) {
     const AgentMessage user = s_->messages.isEmpty() ? AgentMessage(MessageRole::user, text) : s_->messages.last();
     auto running = runEngineTurn(user, files, token);
@@ -409,7 +411,8 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
           QStringList userTexts;
           for (const AgentMessage& m : before)
             if (m.role == MessageRole::user) userTexts << m.content;
-          turn.sheet = AiChatTurn::handOffSheet(Readings::all(*s_->workFiles), FactsLedger::fromUserTexts(userTexts).note());
+          turn.sheet =
+              AiChatTurn::handOffSheet(Readings::all(*s_->workFiles), FactsLedger::fromUserTexts(userTexts).note());
         }
       }
       // A named sink: a lambda holding the token made inside the awaited expression would
@@ -484,7 +487,8 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
     if (!view.questionMessageId().isEmpty()) e.engineQuestionIds.insert(view.questionMessageId());
     // The turn's record keeps the engine's own account of the run, and a file that reached
     // the user proves the answer's "sent you the file".
-    if (view.trace().is_object() && !view.trace().empty()) s_->trace.set(QStringLiteral("engine"), engineTraceOf(view.trace()));
+    if (view.trace().is_object() && !view.trace().empty())
+      s_->trace.set(QStringLiteral("engine"), engineTraceOf(view.trace()));
     s_->filesDelivered += view.filesDelivered();
     for (int i = 0; i < view.filesDelivered(); ++i) s_->proof.delivered();
     if (view.filesDelivered() > 0) countEngineStat(QStringLiteral("vz_files_delivered"), view.filesDelivered());
@@ -506,8 +510,8 @@ QCoro::Task<void> AgentService::runEngineTurn(AgentMessage message, QList<Attach
 void AgentService::showEngineError(const std::optional<QString>& code, bool retryable) {
   const engine_turn::Failure f = engine_turn::failureOf(code, retryable);
   const AppLocalizations& l = AppStrings::current();
-  AgentMessage m(MessageRole::assistant,
-                 f.noConnection ? assistantAnswersTexts(l).vessioNoConnection() : assistantAnswersTexts(l).vessioFailed());
+  AgentMessage m(MessageRole::assistant, f.noConnection ? assistantAnswersTexts(l).vessioNoConnection()
+                                                        : assistantAnswersTexts(l).vessioFailed());
   if (f.offersRetry) {
     m.questionChoices = {assistantAnswersTexts(l).vessioRetry()};
     engineState().retryMessageIds.insert(m.id);
@@ -573,15 +577,15 @@ void AgentService::handleRecoveryChoice(const QString& choice) {
     case engine_turn::Recovery::simpler:
       startDetached(sendMessage(engine_turn::recoveryMessage(r), {}), QStringLiteral("Vessio"));
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
 void AgentService::deleteEngineChat(const QString& accountId, const QString& sessionId) {
   const std::shared_ptr<EngineState> keep = (engineState(), e_);
   const QPointer<AgentService> self(this);
-  auto run = [](QPointer<AgentService> self, std::shared_ptr<EngineState> e, QString account, QString session) -> QCoro::Task<void> {
+  auto run = [](QPointer<AgentService> self, std::shared_ptr<EngineState> e, QString account,
+                QString session) -> QCoro::Task<void> {
     try {
       auto loading = AiChatLink::load(account, session);
       const std::optional<AiChatLink> link = co_await loading;

@@ -214,7 +214,8 @@ QCoro::Task<void> AgentService::deleteEngineChatsLeft(QString accountId) {
 
 // --- Ratings and reports ----------------------------------------------------------------------
 
-void AgentService::reportFailedTurn(const QString& question, const std::optional<std::pair<QString, QString>>& appCheck) {
+void AgentService::reportFailedTurn(const QString& question,
+                                    const std::optional<std::pair<QString, QString>>& appCheck) {
   AssistantReport report;
   report.problem = TurnProblem::failed;
   report.question = question;
@@ -244,7 +245,8 @@ QCoro::Task<void> AgentService::rateMessage(QString messageId, int rating) {
   const AgentMessage answer = s_->messages[at];
   notifyChanged();
   AppStats::instance().count(rating >= 1 ? QStringLiteral("vz_rated_helpful") : QStringLiteral("vz_rated_unhelpful"));
-  if (answer.engineMessageId) startDetached(engineState().engine->rate(*answer.engineMessageId, rating), QStringLiteral("Vessio engine"));
+  if (answer.engineMessageId)
+    startDetached(engineState().engine->rate(*answer.engineMessageId, rating), QStringLiteral("Vessio engine"));
   AssistantReport report = userReportOn(s_->messages, at, s_->turnModel);
   report.rating = rating;
   auto sending = AssistantReports::send(std::move(report));
@@ -290,11 +292,15 @@ QCoro::Task<bool> AgentService::saveTaskResult() {
     const QString path = QStringLiteral("users/%1/well_records/%2/entries/%3")
                              .arg(uid, tool, QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
     stack << QStringLiteral("writing ") + path;
-    auto writing = store->setDocument(path, Json{{"tool", json::toStd(tool)}, {"result", result}, {"createdAt", DocumentStore::serverTimestamp()}}, false);
+    auto writing = store->setDocument(
+        path, Json{{"tool", json::toStd(tool)}, {"result", result}, {"createdAt", DocumentStore::serverTimestamp()}},
+        false);
     co_await writing;
     stack.last() = QStringLiteral("written ") + path;
     // The well's own figures are remembered for the next sheet, one after the other.
-    if (const Json* inputs = result.is_object() && result.contains("inputs_used") && result["inputs_used"].is_object() ? &result["inputs_used"] : nullptr) {
+    if (const Json* inputs = result.is_object() && result.contains("inputs_used") && result["inputs_used"].is_object()
+                                 ? &result["inputs_used"]
+                                 : nullptr) {
       UserMemoryService memory(*store, uid);
       for (const QString& key : task_results::factKeys()) {
         const std::string k = json::toStd(key);
@@ -345,7 +351,9 @@ QCoro::Task<void> AgentService::summarizeSessionBackground() {
     const auto content = entry.is_object() ? entry.find("content") : entry.end();
     const QString text = content != entry.end() ? plainTextContent(*content).left(1500) : QString();
     if (text.isEmpty()) continue;
-    lines << (json::textOr(entry, "role") == QLatin1String("assistant") ? QStringLiteral("ASSISTANT: ") : QStringLiteral("USER: ")) + text;
+    lines << (json::textOr(entry, "role") == QLatin1String("assistant") ? QStringLiteral("ASSISTANT: ")
+                                                                        : QStringLiteral("USER: ")) +
+                 text;
   }
   // Marked before the call, so the same part is never sent twice, even when the call fails.
   s_->sessionLearnedTo = total;

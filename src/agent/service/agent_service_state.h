@@ -90,7 +90,7 @@ struct AgentService::State {
   std::optional<TurnRecovery> recovery;  // the marks of the turn's side-effecting calls
   bool pacingRejected = false;           // never reset: the gateway refused the task budget once
   bool pdfsReuploaded = false;
-  QHash<QString, QString> pdfFileIds;    // upload key → file id
+  QHash<QString, QString> pdfFileIds;  // upload key → file id
   QList<Json> pendingBlocks;
   long long pendingCacheRead = 0;
   long long pendingCacheWrite = 0;
@@ -122,13 +122,13 @@ struct AgentService::State {
   QStringList dataFindings;
 
   // What the follow-up passes look at; each flag lets its gap fire once per turn.
-  QStringList addedFileNames;       // the files this message added to the chat
-  QStringList requestDifferences;   // where the screen's result differs from the request
-  ValueSources valueSources;        // every text the turn's values may come from
-  bool turnHasPages = false;        // a picture, or a PDF small enough to send
+  QStringList addedFileNames;      // the files this message added to the chat
+  QStringList requestDifferences;  // where the screen's result differs from the request
+  ValueSources valueSources;       // every text the turn's values may come from
+  bool turnHasPages = false;       // a picture, or a PDF small enough to send
   bool screenNudged = false;
   bool deliveryNudged = false;
-  bool documentChecked = false;     // the model ran a page check itself
+  bool documentChecked = false;  // the model ran a page check itself
   bool documentCheckDone = false;
   bool claimsChecked = false;
   bool figuresChecked = false;
@@ -180,7 +180,8 @@ struct AgentService::State {
     filesDelivered = 0;
     deliveredFileNames.clear();
     dataFindings.clear();
-    turnHasPages = screenNudged = deliveryNudged = documentChecked = documentCheckDone = claimsChecked = figuresChecked = false;
+    turnHasPages = screenNudged = deliveryNudged = documentChecked = documentCheckDone = claimsChecked =
+        figuresChecked = false;
   }
 
   // The device copy of each chat's files; none: the files live in memory only.

@@ -114,9 +114,16 @@ QCoro::Task<void> AgentService::runTurn(QString text, QList<AttachedFile> fileAt
       s_->turnHasImages = true;
       s_->turnHasPages = true;
       user.imageBase64List << f.base64;
-      media.push_back(Json{{"type", "image"}, {"source", Json{{"type", "base64"}, {"media_type", json::toStd(f.mimeType)}, {"data", json::toStd(f.base64)}}}});
+      media.push_back(
+          Json{{"type", "image"},
+               {"source",
+                Json{{"type", "base64"}, {"media_type", json::toStd(f.mimeType)}, {"data", json::toStd(f.base64)}}}});
     } else if (tooLarge.contains(f.name)) {
-      texts.push_back(Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" (too large to send, so you cannot see it. Do not answer from it or guess what it says. If the user needs it, say so) ==="))}});
+      texts.push_back(
+          Json{{"type", "text"},
+               {"text",
+                attachedText(f.name, QStringLiteral(" (too large to send, so you cannot see it. Do not answer from it "
+                                                    "or guess what it says. If the user needs it, say so) ==="))}});
     } else if (f.mimeType == QStringLiteral("application/pdf") && extracted.isEmpty()) {
       const int pages = PdfInput::pageCount(bytes);
       if (pages <= kMaxPdfPages) {
@@ -125,36 +132,60 @@ QCoro::Task<void> AgentService::runTurn(QString text, QList<AttachedFile> fileAt
         s_->pdfCharsSent += int(std::min<qsizetype>(f.base64.size(), INT_MAX / 2));
         AppStats::instance().count(QStringLiteral("vz_pdf_read"));
       } else {
-        texts.push_back(Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" (%1 pages: too long to read at once; the limit is %2. Ask the user which pages they need, or work on it in the sandbox if you have it) ===").arg(pages).arg(kMaxPdfPages))}});
+        texts.push_back(Json{
+            {"type", "text"},
+            {"text", attachedText(f.name, QStringLiteral(
+                                              " (%1 pages: too long to read at once; the limit is %2. Ask the user "
+                                              "which pages they need, or work on it in the sandbox if you have it) ===")
+                                              .arg(pages)
+                                              .arg(kMaxPdfPages))}});
       }
     } else if (!extracted.isEmpty()) {
       if (extracted.size() >= 40) {
         const QString lower = f.name.toLower();
-        const int cut = lower.endsWith(QStringLiteral(".xlsx")) || lower.endsWith(QStringLiteral(".xlsm")) ? 8000 : 20000;
-        const QString body = extracted.size() > cut ? extracted.left(cut) + QStringLiteral("\n… (cut; read the rest with read_file)") : extracted;
-        texts.push_back(Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" ===\n") + body)}, {"attachment", json::toStd(f.name)}});
+        const int cut =
+            lower.endsWith(QStringLiteral(".xlsx")) || lower.endsWith(QStringLiteral(".xlsm")) ? 8000 : 20000;
+        const QString body = extracted.size() > cut
+                                 ? extracted.left(cut) + QStringLiteral("\n… (cut; read the rest with read_file)")
+                                 : extracted;
+        texts.push_back(Json{{"type", "text"},
+                             {"text", attachedText(f.name, QStringLiteral(" ===\n") + body)},
+                             {"attachment", json::toStd(f.name)}});
       } else {
         unreadable << f.name;
-        texts.push_back(Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" (DRAWING — almost no extractable text: \"") + extracted + QStringLiteral("\") ==="))}});
+        texts.push_back(
+            Json{{"type", "text"},
+                 {"text", attachedText(f.name, QStringLiteral(" (DRAWING — almost no extractable text: \"") +
+                                                   extracted + QStringLiteral("\") ==="))}});
       }
     } else {
       unreadable << f.name;
-      texts.push_back(Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" (no extractable text content) ==="))}});
+      texts.push_back(
+          Json{{"type", "text"}, {"text", attachedText(f.name, QStringLiteral(" (no extractable text content) ==="))}});
     }
   }
   if (!unreadable.isEmpty())
-    texts.push_back(Json{{"type", "text"}, {"text", json::toStd(QStringLiteral("IMPORTANT: The attached file(s) ") + unreadable.join(QStringLiteral(", ")) + QStringLiteral(" could not be read as text. They are most likely diagrams or scanned pages. Reply briefly asking the user to either: (a) export the diagram as a PNG/JPG image and re-attach it, or (b) type the data manually. Do NOT call extract_document_data for these (it needs an image). Do NOT attempt to guess the contents. End your turn after asking."))}});
+    texts.push_back(Json{
+        {"type", "text"},
+        {"text",
+         json::toStd(
+             QStringLiteral("IMPORTANT: The attached file(s) ") + unreadable.join(QStringLiteral(", ")) +
+             QStringLiteral(" could not be read as text. They are most likely diagrams or scanned pages. Reply briefly "
+                            "asking the user to either: (a) export the diagram as a PNG/JPG image and re-attach it, or "
+                            "(b) type the data manually. Do NOT call extract_document_data for these (it needs an "
+                            "image). Do NOT attempt to guess the contents. End your turn after asking."))}});
   Json blocks = media;
   for (Json& t : texts) blocks.push_back(std::move(t));
   if (!blocks.empty() && !text.isEmpty()) blocks.push_back(Json{{"type", "text"}, {"text", json::toStd(text)}});
   // The screen the request is a job for, when it is one.
   s_->turnScreen.reset();
-  if (fileAttachments.isEmpty() &&
-      (AppScreens::isScreenTask(text, int(s_->workFiles->files().size())) || (s_->lastScreen && AppScreens::followsScreen(text)))) {
+  if (fileAttachments.isEmpty() && (AppScreens::isScreenTask(text, int(s_->workFiles->files().size())) ||
+                                    (s_->lastScreen && AppScreens::followsScreen(text)))) {
     QStringList earlier;
     for (const AgentMessage& m : s_->messages)
       if (m.role == MessageRole::user) earlier << m.content;
-    s_->turnScreen = AppScreens::screenFor(text, s_->lastScreen, earlier.mid(std::max<qsizetype>(0, earlier.size() - 6)));
+    s_->turnScreen =
+        AppScreens::screenFor(text, s_->lastScreen, earlier.mid(std::max<qsizetype>(0, earlier.size() - 6)));
   }
   if (s_->turnScreen) s_->lastScreen = s_->turnScreen;
   {
@@ -173,7 +204,8 @@ QCoro::Task<void> AgentService::runTurn(QString text, QList<AttachedFile> fileAt
   if (!tooLarge.isEmpty()) {
     QStringList names(tooLarge.begin(), tooLarge.end());
     names.sort();
-    const QString note = assistantAnswersTexts(AppStrings::current()).vessioPdfsTooLarge(names.join(QStringLiteral(", ")), PdfInput::limitMegabytes());
+    const QString note = assistantAnswersTexts(AppStrings::current())
+                             .vessioPdfsTooLarge(names.join(QStringLiteral(", ")), PdfInput::limitMegabytes());
     AppStats::instance().count(QStringLiteral("vz_pdf_too_large"));
     s_->messages.append(AgentMessage(MessageRole::assistant, note));
     if (qsizetype(tooLarge.size()) == fileAttachments.size()) {
@@ -189,7 +221,8 @@ QCoro::Task<void> AgentService::runTurn(QString text, QList<AttachedFile> fileAt
   // The staff lessons that fit this request, and what the turn is to deliver, on record.
   {
     GatewayTurn lookup(*this, *s_);
-    const QStringList offered = GeminiToolAdapter::namesOf(GeminiToolAdapter::declarationsFor(lookup.toolGroups(std::nullopt)));
+    const QStringList offered =
+        GeminiToolAdapter::namesOf(GeminiToolAdapter::declarationsFor(lookup.toolGroups(std::nullopt)));
     s_->turnLessons = LessonsStore::instance().forTurn(s_->turnScreen, text, offered);
     QStringList lessonIds;
     for (const Lesson& l : s_->turnLessons) {
@@ -198,12 +231,14 @@ QCoro::Task<void> AgentService::runTurn(QString text, QList<AttachedFile> fileAt
       lessonIds << l.id;
     }
     auto textOrNone = [](const QString& t) { return t.isEmpty() ? std::nullopt : std::optional<Json>(json::toStd(t)); };
-    s_->trace.set(QStringLiteral("screen"), s_->turnScreen ? std::optional<Json>(json::toStd(*s_->turnScreen)) : std::nullopt);
+    s_->trace.set(QStringLiteral("screen"),
+                  s_->turnScreen ? std::optional<Json>(json::toStd(*s_->turnScreen)) : std::nullopt);
     s_->trace.set(QStringLiteral("task"), textOrNone(s_->turnTaskList.brief()));
     Json ids = Json::array();
     for (const QString& id : lessonIds) ids.push_back(json::toStd(id));
     s_->trace.set(QStringLiteral("lessons"), lessonIds.isEmpty() ? std::nullopt : std::optional<Json>(ids));
-    s_->trace.set(QStringLiteral("files_expected"), s_->filesExpected > 0 ? std::optional<Json>(s_->filesExpected) : std::nullopt);
+    s_->trace.set(QStringLiteral("files_expected"),
+                  s_->filesExpected > 0 ? std::optional<Json>(s_->filesExpected) : std::nullopt);
   }
   setCurrentGatewayTurn(token->turn);
   setLoading(true);
@@ -212,7 +247,8 @@ QCoro::Task<void> AgentService::runTurn(QString text, QList<AttachedFile> fileAt
   // the deeper modes search for themselves).
   s_->ownThings.clear();
   if (s_->turnMode == ThinkingMode::fast) {
-    auto gathering = OwnThings::gather(text, !ai_session::signedIn() || !s_->accountId, OwnThings::storeSearch(Timers::instance()));
+    auto gathering =
+        OwnThings::gather(text, !ai_session::signedIn() || !s_->accountId, OwnThings::storeSearch(Timers::instance()));
     s_->ownThings = co_await gathering;
     if (token != s_->turnToken || token->stopped()) co_return;
     if (!s_->ownThings.isEmpty()) AppStats::instance().count(QStringLiteral("vz_own_files_used"));
@@ -315,22 +351,24 @@ QCoro::Task<bool> AgentService::answerKnowledgeQuestion(QString question) {
   for (qsizetype i = std::max<qsizetype>(0, s_->messages.size() - 13); i + 1 < s_->messages.size(); ++i) {
     const AgentMessage& m = s_->messages[i];
     if (m.role == MessageRole::tool || m.content.trimmed().isEmpty()) continue;
-    lines << (m.role == MessageRole::user ? QStringLiteral("User: ") : QStringLiteral("Assistant: ")) + m.content.left(2000);
+    lines << (m.role == MessageRole::user ? QStringLiteral("User: ") : QStringLiteral("Assistant: ")) +
+                 m.content.left(2000);
   }
   QString conversation = lines.join(u'\n');
   if (conversation.size() > 12000) conversation = conversation.right(12000);
   std::optional<AssistantAnswer> answer;
   try {
-    auto asking = AssistantAnswerService::instance().ask(QString(), conversation, thinkingmode::name(s_->turnMode),
-                                                         [this, stepId, token](const QString& status) {
-                                                           if (token->stopped()) return;
-                                                           for (AgentMessage& m : s_->messages)
-                                                             if (m.id == stepId && m.content != status) {
-                                                               m.content = status;
-                                                               notifyChanged();
-                                                             }
-                                                         },
-                                                         question);
+    auto asking = AssistantAnswerService::instance().ask(
+        QString(), conversation, thinkingmode::name(s_->turnMode),
+        [this, stepId, token](const QString& status) {
+          if (token->stopped()) return;
+          for (AgentMessage& m : s_->messages)
+            if (m.id == stepId && m.content != status) {
+              m.content = status;
+              notifyChanged();
+            }
+        },
+        question);
     answer = co_await asking;
   } catch (const AssistantGatewayException& e) {
     if (!token->stopped() && (e.status() == 401 || e.status() == 403)) {
@@ -344,8 +382,8 @@ QCoro::Task<bool> AgentService::answerKnowledgeQuestion(QString question) {
   hideStep();
   if (token->stopped()) throw TurnStopped();
   const KnowledgeAnswer* knowledge = answer ? std::get_if<KnowledgeAnswer>(&*answer) : nullptr;
-  AppStats::instance().count(!answer ? QStringLiteral("vz_answer_pipeline_failed")
-                             : !knowledge ? QStringLiteral("vz_answer_to_app")
+  AppStats::instance().count(!answer                 ? QStringLiteral("vz_answer_pipeline_failed")
+                             : !knowledge            ? QStringLiteral("vz_answer_to_app")
                              : knowledge->fromMemory ? QStringLiteral("vz_answer_memory")
                                                      : QStringLiteral("vz_answer_pipeline"));
   if (!knowledge) co_return false;
@@ -376,9 +414,7 @@ void AgentService::finishTurn() {
   setLoading(false);
 }
 
-void AgentService::sendMessage(const QString& text) {
-  startDetached(sendMessage(text, {}), QStringLiteral("Vessio"));
-}
+void AgentService::sendMessage(const QString& text) { startDetached(sendMessage(text, {}), QStringLiteral("Vessio")); }
 
 // Stopping, question answers, the queue and the pending turn: agent_service_control.cpp.
 

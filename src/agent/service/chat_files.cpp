@@ -20,8 +20,9 @@ namespace {
 QString dump(const Json& j) { return json::toQ(j.dump()); }
 
 const QString kAutoSaveKey = QStringLiteral("vessio_auto_save_files");
-const QString kFlagsNote =
-    QStringLiteral("These values were written and marked in red. List them in at most 3 short lines after the result; do not ask about them.");
+const QString kFlagsNote = QStringLiteral(
+    "These values were written and marked in red. List them in at most 3 short lines after the result; do not ask "
+    "about them.");
 
 // "p1.jpg#t1:Length → 24 values" gives 24; none when the line has no count.
 std::optional<int> valuesIn(const QString& line) {

@@ -22,7 +22,8 @@ namespace {
 void countFollowUpStat(const QString& name) { AppStats::instance().count(name); }
 
 const QString kDocumentNote = QStringLiteral(
-    "Before you finish: call check_data with the rows of each table in the attached photo or PDF, as written. If it has no "
+    "Before you finish: call check_data with the rows of each table in the attached photo or PDF, as written. If it "
+    "has no "
     "table, call it once with rows: []. Then say only what it found, under \"Please check:\", and nothing if it found "
     "nothing. Do not repeat your answer.");
 
@@ -36,9 +37,7 @@ bool isPage(const WorkFile& f) {
 
 }  // namespace
 
-bool GatewayTurn::open() const {
-  return !s_.stopNoted && !s_.turnBudget.exceeded() && s_.pendingQuestions.isEmpty();
-}
+bool GatewayTurn::open() const { return !s_.stopNoted && !s_.turnBudget.exceeded() && s_.pendingQuestions.isEmpty(); }
 
 bool GatewayTurn::needsScreenNudge() const {
   if (!s_.turnScreen || s_.screenNudged || !open()) return false;
@@ -99,7 +98,8 @@ QCoro::Task<bool> GatewayTurn::checkPagesInCode() {
       countFollowUpStat(QStringLiteral("vz_document_check_code"));
       QStringList missing = DataAudit::missedFindings(reply, checked.found);
       const AppLanguage& language = LocaleController::instance().current();
-      if (const auto into = DocumentCheck::languageFor(reply, language.code, language.englishName); into && !missing.isEmpty()) {
+      if (const auto into = DocumentCheck::languageFor(reply, language.code, language.englishName);
+          into && !missing.isEmpty()) {
         auto translating = DocumentCheck::translated(missing, *into, DocumentCheck::liveAsk());
         missing = co_await translating;
       }
@@ -172,7 +172,8 @@ QCoro::Task<QList<FollowUpGap>> GatewayTurn::turnGaps() {
     s_.trace.followUp(QStringLiteral("checks"));
     gaps << FollowUpGap{note.join(u'\n')};
   }
-  if (VessioSwitches::instance().valueParents() == ValueParentsMode::on && !s_.figuresChecked && !s_.turnBudget.exceeded()) {
+  if (VessioSwitches::instance().valueParents() == ValueParentsMode::on && !s_.figuresChecked &&
+      !s_.turnBudget.exceeded()) {
     const QStringList figures = FigureGuard::unproven(answer, s_.valueSources);
     if (!figures.isEmpty()) {
       s_.figuresChecked = true;
@@ -184,8 +185,8 @@ QCoro::Task<QList<FollowUpGap>> GatewayTurn::turnGaps() {
   co_return gaps;
 }
 
-QCoro::Task<void> GatewayTurn::followUpPasses(TaskModel family, std::optional<QString> activeTool, std::optional<int> remaining,
-                                              Usage& usage) {
+QCoro::Task<void> GatewayTurn::followUpPasses(TaskModel family, std::optional<QString> activeTool,
+                                              std::optional<int> remaining, Usage& usage) {
   const std::shared_ptr<TurnToken> token = s_.turnToken;
   for (int pass = 0; pass < kFollowUpPasses; ++pass) {
     check(token);

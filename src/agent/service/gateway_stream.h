@@ -45,9 +45,9 @@ class GatewayStreamReader {
  public:
   // Each of the unfinished line, the tool-input buffer and the reply text is bounded: a
   // reply past one of them ends as an error instead of growing without end.
-  static constexpr qsizetype kMaxLine = 8 << 20;    // bytes
-  static constexpr qsizetype kMaxInput = 8 << 20;   // bytes of JSON text
-  static constexpr qsizetype kMaxText = 8 << 20;    // UTF-16 units
+  static constexpr qsizetype kMaxLine = 8 << 20;   // bytes
+  static constexpr qsizetype kMaxInput = 8 << 20;  // bytes of JSON text
+  static constexpr qsizetype kMaxText = 8 << 20;   // UTF-16 units
   static inline const QString kTooLarge = QStringLiteral("The AI server's reply was too large to read.");
   static inline const QString kBadText = QStringLiteral("The AI server's reply was not valid UTF-8.");
 

@@ -75,7 +75,9 @@ bool changedNothing(const QString& text) {
   return (j->contains("error") && !(*j)["error"].is_null()) || j->value("nothing_was_filled", false) == true;
 }
 
-QString familyName(TaskModel m) { return m == TaskModel::gemini ? QStringLiteral("gemini") : QStringLiteral("minimax"); }
+QString familyName(TaskModel m) {
+  return m == TaskModel::gemini ? QStringLiteral("gemini") : QStringLiteral("minimax");
+}
 
 bool isTimeout(const std::exception_ptr& e) {
   try {
@@ -142,14 +144,15 @@ QCoro::Task<QString> GatewayTurn::firebaseIdToken() {
   if (!ai_session::signedIn()) throw AiUsageError(kSignInExpired);
   std::optional<QString> token;
   try {
-    auto reading = withTimeLimit<std::optional<QString>>(
-        ai_session::idToken(), 20s,
-        [] { return std::make_exception_ptr(AiTimeoutError(QStringLiteral("The sign-in token did not come in time."), 20s)); });
+    auto reading = withTimeLimit<std::optional<QString>>(ai_session::idToken(), 20s, [] {
+      return std::make_exception_ptr(AiTimeoutError(QStringLiteral("The sign-in token did not come in time."), 20s));
+    });
     token = co_await reading;
   } catch (const std::exception& e) {
     const std::optional<QString> held = stillValidToken(s_.heldToken, s_.heldTokenExpiry, Clock::instance().now());
     if (!held) throw;
-    qDebug().noquote() << QStringLiteral("Sign-in token refresh failed (") + QString::fromUtf8(e.what()) + QStringLiteral("); using the held one.");
+    qDebug().noquote() << QStringLiteral("Sign-in token refresh failed (") + QString::fromUtf8(e.what()) +
+                              QStringLiteral("); using the held one.");
     co_return *held;
   }
   if (!token || token->isEmpty()) throw AiUsageError(kSignInExpired);
@@ -222,11 +225,13 @@ Json GatewayTurn::historyForModel() const {
   // Spent inputs and stale results shortened, a long chat sent as a recent window with
   // the earlier part as context, and older pictures left out once every photo was read.
   const bool allRead = s_.workFiles->photosAllRead();
-  const Json in = ConversationMemory::withoutOldImages(ConversationMemory::build(whole, !allRead, s_.chatSummary), allRead);
+  const Json in =
+      ConversationMemory::withoutOldImages(ConversationMemory::build(whole, !allRead, s_.chatSummary), allRead);
   auto blocksOf = [](const Json& content) {
     if (content.is_array()) return content;
     Json b = Json::array();
-    if (content.is_string() && !content.get<std::string>().empty()) b.push_back(Json{{"type", "text"}, {"text", content}});
+    if (content.is_string() && !content.get<std::string>().empty())
+      b.push_back(Json{{"type", "text"}, {"text", content}});
     return b;
   };
   Json out = Json::array();
@@ -275,7 +280,8 @@ Json GatewayTurn::historyForModel() const {
   }
   Json clean = Json::array();
   for (Json& e : out)
-    if (!(e["content"].is_array() && e["content"].empty()) && !(e["content"].is_string() && e["content"].get<std::string>().empty()))
+    if (!(e["content"].is_array() && e["content"].empty()) &&
+        !(e["content"].is_string() && e["content"].get<std::string>().empty()))
       clean.push_back(std::move(e));
   while (!clean.empty() && clean.front().value("role", std::string()) == "assistant") clean.erase(clean.begin());
   while (!clean.empty() && clean.back().value("role", std::string()) == "assistant") clean.erase(clean.end() - 1);
@@ -283,7 +289,8 @@ Json GatewayTurn::historyForModel() const {
   QStringList notes;
   if (const std::optional<QString> note = s_.workFiles->contextNote()) notes << *note;
   if (const std::optional<QString> note = taskSheet().note()) notes << *note;
-  if (!notes.isEmpty() && !clean.empty()) clean = ConversationMemory::withNote(clean, notes.join(QStringLiteral("\n\n")));
+  if (!notes.isEmpty() && !clean.empty())
+    clean = ConversationMemory::withNote(clean, notes.join(QStringLiteral("\n\n")));
   return PdfInput::withinLimit(clean);
 }
 
@@ -362,12 +369,18 @@ QString GatewayTurn::toolStatusLabel(const QString& name, const Json& input) {
 
 QString GatewayTurn::doneLabel(const QString& name, const QString& label) {
   static const QHash<QString, QString> done = {
-      {"lookup_tubular", "Looked up pipe in Data Sheets"}, {"search_past_chats", "Checked your past chats"},
-      {"query_database", "Checked your saved data"},       {"perform_action", "Filled the form on screen"},
-      {"navigate_app", "Opened the screen"},               {"convert_file", "Converted your file"},
-      {"create_file", "Created your file"},                {"edit_spreadsheet", "Edited your spreadsheet"},
-      {"edit_document", "Edited your document"},           {"export_data", "Prepared the export"},
-      {"get_user_preference", "Loaded your preferences"},  {"set_user_preference", "Saved your preference"},
+      {"lookup_tubular", "Looked up pipe in Data Sheets"},
+      {"search_past_chats", "Checked your past chats"},
+      {"query_database", "Checked your saved data"},
+      {"perform_action", "Filled the form on screen"},
+      {"navigate_app", "Opened the screen"},
+      {"convert_file", "Converted your file"},
+      {"create_file", "Created your file"},
+      {"edit_spreadsheet", "Edited your spreadsheet"},
+      {"edit_document", "Edited your document"},
+      {"export_data", "Prepared the export"},
+      {"get_user_preference", "Loaded your preferences"},
+      {"set_user_preference", "Saved your preference"},
   };
   return done.value(name, label);
 }
@@ -398,8 +411,7 @@ void GatewayTurn::finishStep(const QString& messageId, const QString& result) {
       m->content = assistantAnswersTexts(a).vessioStepTallySaved();
     else if (j && j->is_object() && json::textOr(*j, "kind") == QStringLiteral("string"))
       m->content = assistantAnswersTexts(a).vessioStepStringDone();
-    else
-      m->content = assistantAnswersTexts(a).vessioStepTallyDone();
+    else m->content = assistantAnswersTexts(a).vessioStepTallyDone();
   } else {
     m->content = doneLabel(tool, label);
   }
@@ -473,28 +485,35 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
     }
     Json body = Json::object();
     body["model"] = json::toStd(s_.turnModel);
-    body["system"] = Json::array({Json{{"type", "text"}, {"text", json::toStd(system)}, {"cache_control", Json{{"type", "ephemeral"}, {"ttl", "1h"}}}}});
+    body["system"] = Json::array({Json{{"type", "text"},
+                                       {"text", json::toStd(system)},
+                                       {"cache_control", Json{{"type", "ephemeral"}, {"ttl", "1h"}}}}});
     body["messages"] = messages;
     body["tools"] = GeminiToolAdapter::claudeDeclarationsFor(groups, !s_.pacingRejected);
     body["max_tokens"] = 32000;
     const bool large = s_.filesExpected > 0 || s_.turnHasImages || !s_.workFiles->files().isEmpty();
-    body["output_config"] = s_.pacingRejected ? Json::object()
-                                              : Json{{"task_budget", s_.turnBudget.pacing(TaskBudget::pacingTokens(large))}};
+    body["output_config"] = s_.pacingRejected
+                                ? Json::object()
+                                : Json{{"task_budget", s_.turnBudget.pacing(TaskBudget::pacingTokens(large))}};
     body["stream"] = true;
-    qDebug().noquote() << "CHAT MEMORY -> entries: " + QString::number(s_.modelHistory.size()) + " | sent: " +
-                              QString::number(messages.size()) + " | summary: " + (s_.chatSummary ? "true" : "false");
+    qDebug().noquote() << "CHAT MEMORY -> entries: " + QString::number(s_.modelHistory.size()) +
+                              " | sent: " + QString::number(messages.size()) +
+                              " | summary: " + (s_.chatSummary ? "true" : "false");
     AppHttpRequest request;
     request.method = "POST";
-    request.url = FirebaseEndpoints::function(QStringLiteral("aiGateway"), {{QStringLiteral("provider"), provider},
-                                                                             {QStringLiteral("turn"), turn->turn},
-                                                                             {QStringLiteral("betas"), QStringLiteral("task-budgets-2026-03-13")}});
+    request.url = FirebaseEndpoints::function(QStringLiteral("aiGateway"),
+                                              {{QStringLiteral("provider"), provider},
+                                               {QStringLiteral("turn"), turn->turn},
+                                               {QStringLiteral("betas"), QStringLiteral("task-budgets-2026-03-13")}});
     request.headers = FirebaseEndpoints::authenticatedHeaders(idToken);
     request.body = QByteArray::fromStdString(body.dump());
     request.client = client;
     s_.bounds.countRequest();
-    ModelStartClock watchdog(ModelStartClock::limitFor(messages, request.body.size()), [] { countGatewayStat(QStringLiteral("vz_turn_no_start")); },
-                             timers);
-    auto opening = watchdog.whileSending(AppHttpStream::open(std::move(request), AppHttpStream::Limits{std::nullopt, kSilenceLimit}, timers));
+    ModelStartClock watchdog(
+        ModelStartClock::limitFor(messages, request.body.size()),
+        [] { countGatewayStat(QStringLiteral("vz_turn_no_start")); }, timers);
+    auto opening = watchdog.whileSending(
+        AppHttpStream::open(std::move(request), AppHttpStream::Limits{std::nullopt, kSilenceLimit}, timers));
     std::unique_ptr<AppHttpStream> stream = co_await opening;
     if (!minimax || stream->status() != 200) watchdog.stop();
     if (stream->status() != 200) {
@@ -509,13 +528,15 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
         s_.pacingRejected = true;
         countGatewayStat(QStringLiteral("vz_pacing_rejected"));
         repeat = true;
-      } else if (!s_.pdfsReuploaded && !s_.pdfFileIds.isEmpty() && (namesPdf || text.contains(QStringLiteral("FILE_NOT_YOURS")))) {
+      } else if (!s_.pdfsReuploaded && !s_.pdfFileIds.isEmpty() &&
+                 (namesPdf || text.contains(QStringLiteral("FILE_NOT_YOURS")))) {
         s_.pdfsReuploaded = true;
         s_.pdfFileIds.clear();
         countGatewayStat(QStringLiteral("vz_pdf_reuploaded"));
         repeat = true;
       } else {
-        outcome = StreamResult::failure(FirebaseEndpoints::gatewayErrorMessage(status, FirebaseEndpoints::errorMessageFrom(text)), status);
+        outcome = StreamResult::failure(
+            FirebaseEndpoints::gatewayErrorMessage(status, FirebaseEndpoints::errorMessageFrom(text)), status);
       }
     } else {
       bool clockFailed = false;
@@ -526,13 +547,15 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
       *lastData = Clock::instance().monotonic();
       heartbeat = timers.repeating(5s, [this, messageId, lastData, &reader, &stage] {
         if (reader.outputStarted()) return;
-        const auto silent = std::chrono::duration_cast<std::chrono::seconds>(Clock::instance().monotonic() - *lastData).count();
+        const auto silent =
+            std::chrono::duration_cast<std::chrono::seconds>(Clock::instance().monotonic() - *lastData).count();
         AgentMessage* m = find(messageId);
         if (!m) return;
         const AppLocalizations& p = AppStrings::current();
         QString next = m->content;
         if (silent >= 15 && stage < 2) stage = 2, next = kHeartbeatMark + assistantPanelTexts(p).vessioStepBackup();
-        else if (silent >= 5 && stage < 1) stage = 1, next = kHeartbeatMark + assistantPanelTexts(p).vessioStepWriting();
+        else if (silent >= 5 && stage < 1)
+          stage = 1, next = kHeartbeatMark + assistantPanelTexts(p).vessioStepWriting();
         if (next != m->content) {
           m->content = next;
           svc_.notifyChanged();
@@ -560,8 +583,7 @@ QCoro::Task<StreamResult> GatewayTurn::streamCompletion(QString messageId, std::
       if (!reader.outputStarted()) clearHeartbeat();
       if (clockFailed || watchdog.gaveUp() || (*timedOut && !reader.failure()))
         outcome = StreamResult::failure(QStringLiteral("TIMEOUT"));
-      else
-        outcome = reader.result();
+      else outcome = reader.result();
     }
   } catch (...) {
     const std::exception_ptr e = std::current_exception();
@@ -638,7 +660,8 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
     for (const Json& b : result.serverBlocks) blocks.push_back(b);
     if (!text.isEmpty()) blocks.push_back(Json{{"type", "text"}, {"text", json::toStd(text)}});
     for (const ToolUseBlock& t : result.toolUses)
-      blocks.push_back(Json{{"type", "tool_use"}, {"id", json::toStd(t.id)}, {"name", json::toStd(t.name)}, {"input", t.input}});
+      blocks.push_back(
+          Json{{"type", "tool_use"}, {"id", json::toStd(t.id)}, {"name", json::toStd(t.name)}, {"input", t.input}});
     s_.modelHistory.append(Json{{"role", "assistant"}, {"content", blocks.empty() ? Json("") : blocks}});
     if (!result.toolUses.isEmpty() && !text.trimmed().isEmpty()) {
       s_.trace.note(text);
@@ -666,7 +689,8 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
         const QString out = co_await running;
         check(token);
         if (!lineId.isEmpty()) finishStep(lineId, out);
-        results.push_back(Json{{"type", "tool_result"}, {"tool_use_id", json::toStd(use.id)}, {"content", json::toStd(out)}});
+        results.push_back(
+            Json{{"type", "tool_result"}, {"tool_use_id", json::toStd(use.id)}, {"content", json::toStd(out)}});
         outputs << out;
       }
       for (const ToolUseBlock& use : result.toolUses) calls.append(ProgressGuard::Call{use.name, &use.input});
@@ -680,8 +704,12 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
         Json& entry = s_.modelHistory.last();
         for (auto it = entry["content"].rbegin(); it != entry["content"].rend(); ++it)
           if (it->value("type", std::string()) == "tool_result") {
-            (*it)["content"] = it->value("content", std::string()) +
-                               json::toStd(QStringLiteral("\n[Step %1: the user is waiting. Stop looking things up. Do everything that is left in one call (all operations in one edit_spreadsheet), then give your answer.]").arg(round));
+            (*it)["content"] =
+                it->value("content", std::string()) +
+                json::toStd(
+                    QStringLiteral("\n[Step %1: the user is waiting. Stop looking things up. Do everything that is "
+                                   "left in one call (all operations in one edit_spreadsheet), then give your answer.]")
+                        .arg(round));
             break;
           }
       }
@@ -696,7 +724,9 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
     if (stop == QStringLiteral("max_tokens") || stop == QStringLiteral("pause_turn")) {
       if (result.toolUses.isEmpty())
         s_.modelHistory.append(Json{{"role", "user"},
-                                    {"content", "Your previous message was cut off before you finished. Continue it from where it stopped, without repeating what you already wrote."}});
+                                    {"content",
+                                     "Your previous message was cut off before you finished. Continue it from where it "
+                                     "stopped, without repeating what you already wrote."}});
       continue;
     }
     ended = true;
@@ -711,7 +741,8 @@ QCoro::Task<Usage> GatewayTurn::agentLoop(std::optional<QString> activeTool, std
 Json GatewayTurn::geminiParts(const Json& content) {
   Json parts = Json::array();
   if (content.is_string()) {
-    if (!QString::fromStdString(content.get<std::string>()).trimmed().isEmpty()) parts.push_back(Json{{"text", content}});
+    if (!QString::fromStdString(content.get<std::string>()).trimmed().isEmpty())
+      parts.push_back(Json{{"text", content}});
     return parts;
   }
   if (!content.is_array()) return parts;
@@ -724,7 +755,8 @@ Json GatewayTurn::geminiParts(const Json& content) {
     } else if (type == "tool_use") {
       QString in = gatewayDump(b.value("input", Json::object()));
       if (in.size() > 1500) in = in.left(1500) + QStringLiteral("…");
-      parts.push_back(Json{{"text", json::toStd(QStringLiteral("[Vessio used ") + json::textOr(b, "name") + QStringLiteral(" with ") + in + u']')}});
+      parts.push_back(Json{{"text", json::toStd(QStringLiteral("[Vessio used ") + json::textOr(b, "name") +
+                                                QStringLiteral(" with ") + in + u']')}});
     } else if (type == "tool_result") {
       const Json c = b.value("content", Json(""));
       QString out = c.is_string() ? json::toQ(c.get<std::string>()) : gatewayDump(c);
@@ -733,7 +765,8 @@ Json GatewayTurn::geminiParts(const Json& content) {
     } else if (type == "image" || type == "document") {
       const Json* source = json::object(b, "source");
       if (source && json::textOr(*source, "type") == QStringLiteral("base64"))
-        parts.push_back(Json{{"inlineData", Json{{"mimeType", source->value("media_type", std::string())}, {"data", source->value("data", std::string())}}}});
+        parts.push_back(Json{{"inlineData", Json{{"mimeType", source->value("media_type", std::string())},
+                                                 {"data", source->value("data", std::string())}}}});
     }
   }
   return parts;
@@ -747,16 +780,17 @@ Json GatewayTurn::geminiContents() const {
     if (parts.empty()) continue;
     if (!out.empty() && out.back()["role"] == role)
       for (Json& p : parts) out.back()["parts"].push_back(std::move(p));
-    else
-      out.push_back(Json{{"role", role}, {"parts", std::move(parts)}});
+    else out.push_back(Json{{"role", role}, {"parts", std::move(parts)}});
   }
   return out;
 }
 
 Json GatewayTurn::geminiFunctionResponse(const QString& name, const QString& id, const QString& result) {
   const std::optional<Json> decoded = json::parse(result);
-  Json response = decoded ? (decoded->is_object() ? *decoded : Json{{"result", *decoded}}) : Json{{"result", json::toStd(result)}};
-  return Json{{"functionResponse", Json{{"name", json::toStd(name)}, {"id", json::toStd(id)}, {"response", std::move(response)}}}};
+  Json response =
+      decoded ? (decoded->is_object() ? *decoded : Json{{"result", *decoded}}) : Json{{"result", json::toStd(result)}};
+  return Json{{"functionResponse",
+               Json{{"name", json::toStd(name)}, {"id", json::toStd(id)}, {"response", std::move(response)}}}};
 }
 
 QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, std::optional<int> remaining) {
@@ -778,12 +812,14 @@ QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, st
     Json body = Json::object();
     body["systemInstruction"] = Json{{"parts", Json::array({Json{{"text", json::toStd(system)}}})}};
     body["contents"] = contents;
-    body["tools"] = Json::array({Json{{"functionDeclarations", GeminiToolAdapter::geminiDeclarations(toolGroups(s_.taskStep))}}});
+    body["tools"] =
+        Json::array({Json{{"functionDeclarations", GeminiToolAdapter::geminiDeclarations(toolGroups(s_.taskStep))}}});
     body["generationConfig"] = Json{{"temperature", 0.1}, {"maxOutputTokens", 4096}};
     AppHttpRequest request;
     request.method = "POST";
-    request.url = FirebaseEndpoints::function(QStringLiteral("aiGateway"), {{QStringLiteral("provider"), QStringLiteral("gemini")},
-                                                                             {QStringLiteral("model"), ModelRouter::geminiFamily}});
+    request.url = FirebaseEndpoints::function(
+        QStringLiteral("aiGateway"),
+        {{QStringLiteral("provider"), QStringLiteral("gemini")}, {QStringLiteral("model"), ModelRouter::geminiFamily}});
     request.headers = FirebaseEndpoints::authenticatedHeaders(idToken);
     request.body = QByteArray::fromStdString(body.dump());
     request.timeout = kGeminiLimit;
@@ -797,14 +833,18 @@ QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, st
     check(token);
     if (answer.status != 200) {
       const QString text = QString::fromUtf8(answer.body);
-      throw AssistantGatewayException(answer.status, FirebaseEndpoints::gatewayErrorMessage(answer.status, FirebaseEndpoints::errorMessageFrom(text)));
+      throw AssistantGatewayException(answer.status, FirebaseEndpoints::gatewayErrorMessage(
+                                                         answer.status, FirebaseEndpoints::errorMessageFrom(text)));
     }
-    const std::optional<Json> reply = json::parse(std::string_view(answer.body.constData(), size_t(answer.body.size())));
-    if (!reply || !reply->is_object()) throw AiFormatError(QStringLiteral("The AI service's reply is not a JSON object."));
+    const std::optional<Json> reply =
+        json::parse(std::string_view(answer.body.constData(), size_t(answer.body.size())));
+    if (!reply || !reply->is_object())
+      throw AiFormatError(QStringLiteral("The AI service's reply is not a JSON object."));
     const Json* candidates = json::list(*reply, "candidates");
     if (!candidates || candidates->empty()) throw AiUsageError(QStringLiteral("The AI service returned no response."));
     const Json& first = (*candidates)[0];
-    Json content = first.is_object() && first.contains("content") && first["content"].is_object() ? first["content"] : Json::object();
+    Json content = first.is_object() && first.contains("content") && first["content"].is_object() ? first["content"]
+                                                                                                  : Json::object();
     QStringList pieces;
     struct Call {
       QString id, name;
@@ -823,7 +863,8 @@ QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, st
         }
       }
     const QString text = stripToolEcho(pieces.join(u'\n').trimmed());
-    if (text.isEmpty() && calls.isEmpty()) throw AiUsageError(QStringLiteral("The AI service returned an empty response."));
+    if (text.isEmpty() && calls.isEmpty())
+      throw AiUsageError(QStringLiteral("The AI service returned an empty response."));
     long long promptTokens = 0, candidateTokens = 0;
     if (const Json* usage = json::object(*reply, "usageMetadata")) {
       promptTokens = std::max(0LL, json::wholeOr(*usage, "promptTokenCount", 0));
@@ -847,7 +888,8 @@ QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, st
     Json blocks = Json::array();
     if (!text.isEmpty()) blocks.push_back(Json{{"type", "text"}, {"text", json::toStd(text)}});
     for (const Call& c : calls)
-      blocks.push_back(Json{{"type", "tool_use"}, {"id", json::toStd(c.id)}, {"name", json::toStd(c.name)}, {"input", c.args}});
+      blocks.push_back(
+          Json{{"type", "tool_use"}, {"id", json::toStd(c.id)}, {"name", json::toStd(c.name)}, {"input", c.args}});
     s_.modelHistory.append(Json{{"role", "assistant"}, {"content", blocks}});
     total.input += promptTokens;
     total.output += candidateTokens;
@@ -866,7 +908,9 @@ QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, st
       if (!lineId.isEmpty()) finishStep(lineId, out);
       const Json part = geminiFunctionResponse(c.name, c.id, out);
       responses.push_back(part);
-      results.push_back(Json{{"type", "tool_result"}, {"tool_use_id", json::toStd(c.id)}, {"content", part["functionResponse"]["response"].dump()}});
+      results.push_back(Json{{"type", "tool_result"},
+                             {"tool_use_id", json::toStd(c.id)},
+                             {"content", part["functionResponse"]["response"].dump()}});
       outputs << json::toQ(part["functionResponse"]["response"].dump());
     }
     check(token);
@@ -892,7 +936,8 @@ QCoro::Task<Usage> GatewayTurn::geminiLoop(std::optional<QString> activeTool, st
 
 // --- The tries ----------------------------------------------------------------------------
 
-QCoro::Task<Usage> GatewayTurn::loopOf(TaskModel family, std::optional<QString> activeTool, std::optional<int> remaining) {
+QCoro::Task<Usage> GatewayTurn::loopOf(TaskModel family, std::optional<QString> activeTool,
+                                       std::optional<int> remaining) {
   if (family == TaskModel::gemini) {
     auto loop = geminiLoop(activeTool, remaining);
     co_return co_await loop;
@@ -924,7 +969,8 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
     s_.modelAttempts = n;
     QElapsedTimer watch;
     watch.start();
-    AgentMessage step = AgentMessage::tool(QStringLiteral("vessio_step"), n == 1 ? QStringLiteral("understanding") : QStringLiteral("backup"));
+    AgentMessage step = AgentMessage::tool(QStringLiteral("vessio_step"),
+                                           n == 1 ? QStringLiteral("understanding") : QStringLiteral("backup"));
     step.isStreaming = true;
     const QString stepId = step.id;
     s_.messages.append(step);
@@ -946,7 +992,8 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
       }
       const AgentMessage& lastMessage = s_.messages.last();
       if (lastMessage.id == stepId) return;
-      if (lastMessage.role == MessageRole::assistant && lastMessage.isStreaming && lastMessage.content.isEmpty()) return;
+      if (lastMessage.role == MessageRole::assistant && lastMessage.isStreaming && lastMessage.content.isEmpty())
+        return;
       QObject::disconnect(*hider);
       s_.messages.removeAt(at);
       svc_.notifyChanged();
@@ -955,7 +1002,8 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
       auto loop = loopOf(family, activeTool, remaining);
       Usage usage = co_await loop;
       countGatewayStat(QStringLiteral("vz_turn_done_") + familyName(family));
-      AppStats::instance().time(QStringLiteral("vz_turn_") + familyName(family), std::chrono::milliseconds(watch.elapsed()));
+      AppStats::instance().time(QStringLiteral("vz_turn_") + familyName(family),
+                                std::chrono::milliseconds(watch.elapsed()));
       QObject::disconnect(*hider);
       remove(stepId);
       auto passes = followUpPasses(family, activeTool, remaining, usage);
@@ -973,7 +1021,8 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
       refused = true;
     } catch (...) {
     }
-    countGatewayStat((refused ? QStringLiteral("vz_turn_refused_") : QStringLiteral("vz_turn_error_")) + familyName(family));
+    countGatewayStat((refused ? QStringLiteral("vz_turn_refused_") : QStringLiteral("vz_turn_error_")) +
+                     familyName(family));
     remove(stepId);
     bool stopped = token->stopped();
     try {
@@ -1000,7 +1049,8 @@ QCoro::Task<Usage> GatewayTurn::runToolTurn(std::optional<int> remaining, std::o
   }
   countGatewayStat(refused ? QStringLiteral("vz_turn_all_refused") : QStringLiteral("vz_turn_failed"));
   if (!refused) throw TurnFailed(gatewayTextOf(last), TurnRecovery::mayPassByItself(last));
-  const QString answer = refusal.isEmpty() ? QStringLiteral("I can't help with that request. Could you rephrase it?") : refusal;
+  const QString answer =
+      refusal.isEmpty() ? QStringLiteral("I can't help with that request. Could you rephrase it?") : refusal;
   s_.messages.append(AgentMessage(MessageRole::assistant, answer));
   s_.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(answer)}});
   svc_.notifyChanged();
@@ -1018,12 +1068,13 @@ QString gatewayErrorText(const QString& message, bool retryable = false) {
 }
 
 bool changesSomething(const QString& name) {
-  return name != QStringLiteral("ask_user") && !ProgressGuard::readOnly(name) &&
-         name != QStringLiteral("read_file") && name != QStringLiteral("search_files") &&
-         name != QStringLiteral("get_history") && name != QStringLiteral("analyze_image");
+  return name != QStringLiteral("ask_user") && !ProgressGuard::readOnly(name) && name != QStringLiteral("read_file") &&
+         name != QStringLiteral("search_files") && name != QStringLiteral("get_history") &&
+         name != QStringLiteral("analyze_image");
 }
 
-const QStringList kReviewedTools = {"navigate_and_fill", "calculate_hole_volumes", "calculate_mud_pump", "manage_mud_tanks"};
+const QStringList kReviewedTools = {"navigate_and_fill", "calculate_hole_volumes", "calculate_mud_pump",
+                                    "manage_mud_tanks"};
 
 }  // namespace
 
@@ -1032,7 +1083,8 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
   watch.start();
   QString result;
   if (overBounds()) {
-    result = gatewayErrorText(QStringLiteral("This task has run as long as one request may; nothing more was done. Give the user what is done so far."));
+    result = gatewayErrorText(QStringLiteral(
+        "This task has run as long as one request may; nothing more was done. Give the user what is done so far."));
   } else if (block.name == QStringLiteral("ask_user")) {
     auto running = executeToolDirect(block.name, block.input);
     result = co_await running;
@@ -1046,8 +1098,11 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
       const std::optional<QString> first = marks->value(signature);
       countGatewayStat(QStringLiteral("vz_tool_repeat_held"));
       if (first) co_return *first;
-      co_return gatewayDump(Json{{"status", "still_running"},
-                          {"note", json::toStd(QStringLiteral("The first %1 call with this input is still running and was not started again. Wait for it, check the app, and do not call it again.").arg(block.name))}});
+      co_return gatewayDump(Json{
+          {"status", "still_running"},
+          {"note", json::toStd(QStringLiteral("The first %1 call with this input is still running and was not started "
+                                              "again. Wait for it, check the app, and do not call it again.")
+                                   .arg(block.name))}});
     }
     if (marked) marks->insert(signature, std::nullopt);
     // The deadline ends the wait, not the tool: a late result still lands in the mark.
@@ -1067,13 +1122,16 @@ QCoro::Task<QString> GatewayTurn::executeToolWithDeadline(ToolUseBlock block) {
       }
       co_return out;
     };
-    auto limited = withTimeLimit<QString>(body(this, block.name, block.input, block.id, marked, signature, marks), kToolDeadline, [] {
-      return std::make_exception_ptr(AiTimeoutError(QStringLiteral("tool deadline"), kToolDeadline));
-    });
+    auto limited = withTimeLimit<QString>(
+        body(this, block.name, block.input, block.id, marked, signature, marks), kToolDeadline,
+        [] { return std::make_exception_ptr(AiTimeoutError(QStringLiteral("tool deadline"), kToolDeadline)); });
     try {
       result = absorbExport(co_await limited);
     } catch (const AiTimeoutError&) {
-      result = gatewayErrorText(QStringLiteral("The %1 operation timed out after 45 seconds. Check the app before retrying because the original operation may still finish.").arg(block.name), true);
+      result = gatewayErrorText(QStringLiteral("The %1 operation timed out after 45 seconds. Check the app before "
+                                               "retrying because the original operation may still finish.")
+                                    .arg(block.name),
+                                true);
     }
   }
   s_.trace.tool(block.name, block.input, result, std::chrono::milliseconds(watch.elapsed()));
@@ -1104,7 +1162,8 @@ Json GatewayTurn::toolTurn() const {
   return turn;
 }
 
-QCoro::Task<QString> GatewayTurn::executeTool(QString name, Json input, bool fromEngine, QStringList noSource, QString toolUseId) {
+QCoro::Task<QString> GatewayTurn::executeTool(QString name, Json input, bool fromEngine, QStringList noSource,
+                                              QString toolUseId) {
   if (!ScreenDoor::handles(name) || VessioSwitches::instance().valueParents() == ValueParentsMode::off) {
     auto direct = executeToolDirect(name, std::move(input), toolUseId);
     co_return co_await direct;
@@ -1126,7 +1185,9 @@ QCoro::Task<QString> GatewayTurn::executeTool(QString name, Json input, bool fro
   context.fromEngine = fromEngine;
   context.engineUnsourced = noSource;
   context.offered = &s_.offeredCases;
-  ScreenDoor::Runner run = [this, toolUseId](QString tool, Json in) { return executeToolDirect(std::move(tool), std::move(in), toolUseId); };
+  ScreenDoor::Runner run = [this, toolUseId](QString tool, Json in) {
+    return executeToolDirect(std::move(tool), std::move(in), toolUseId);
+  };
   auto checked = ScreenDoor::run(name, std::move(input), context, toolTurn(), std::move(run));
   const QString result = co_await checked;
   if (const std::optional<Json> parsed = json::parse(result.toStdString()); parsed && parsed->is_object())
@@ -1140,14 +1201,20 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
   if (!input.is_object()) input = Json{{"_invalid_input", true}};
   if (input.value("_invalid_input", false) == true) {
     countGatewayStat(QStringLiteral("vz_tool_input_cut"));
-    co_return gatewayDump(Json{{"error", "INVALID_JSON"},
-                        {"message", json::toStd(QStringLiteral("Your %1 call arrived cut off or malformed, so nothing was done. Call it again with the complete input; for a very large edit, split it into two calls.").arg(name))}});
+    co_return gatewayDump(Json{
+        {"error", "INVALID_JSON"},
+        {"message",
+         json::toStd(QStringLiteral("Your %1 call arrived cut off or malformed, so nothing was done. Call it again "
+                                    "with the complete input; for a very large edit, split it into two calls.")
+                         .arg(name))}});
   }
   s_.toolCallKeys << name + u'|' + QString::number(qHash(json::toQ(input.dump())));
   static const QStringList fileTools = {"edit_spreadsheet", "create_file", "edit_document", "convert_file"};
   if (s_.turnScreen && fileTools.contains(name) && !AppScreens::namesFile(s_.turnRequest)) {
     if (s_.trace.guards().size() < TurnTrace::kMaxGuards) s_.trace.guard(QStringLiteral("file_tool_refused"));
-    co_return gatewayErrorText(QStringLiteral("The user asked for this on the app screen, not in a file. Do it with %1; no file is changed.").arg(*s_.turnScreen));
+    co_return gatewayErrorText(
+        QStringLiteral("The user asked for this on the app screen, not in a file. Do it with %1; no file is changed.")
+            .arg(*s_.turnScreen));
   }
   if (kReviewedTools.contains(name)) {
     // The model may skip the plausibility review only for values the user has confirmed:
@@ -1166,10 +1233,14 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
         s_.checkedWithUser.insert(name, s_.messages.size());
         Json list = Json::array();
         for (const QString& f : findings) list.push_back(json::toStd(f));
-        co_return gatewayDump(Json{{"status", "check_with_user"},
-                            {"nothing_was_filled", true},
-                            {"findings", list},
-                            {"you_must_now", "Tell the user each finding in plain words: the value, why it does not fit, and what you expected. Ask them to confirm or correct it with ask_user. Then call again with the corrected values, or with user_confirmed_values: true if they say the values are right."}});
+        co_return gatewayDump(
+            Json{{"status", "check_with_user"},
+                 {"nothing_was_filled", true},
+                 {"findings", list},
+                 {"you_must_now",
+                  "Tell the user each finding in plain words: the value, why it does not fit, and what you expected. "
+                  "Ask them to confirm or correct it with ask_user. Then call again with the corrected values, or with "
+                  "user_confirmed_values: true if they say the values are right."}});
       }
     }
   }
@@ -1181,7 +1252,8 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
     auto saving = saveUserFact(std::move(input));
     co_return co_await saving;
   }
-  if (name == QStringLiteral("check_data") || name == QStringLiteral("extract_document_data")) s_.documentChecked = true;
+  if (name == QStringLiteral("check_data") || name == QStringLiteral("extract_document_data"))
+    s_.documentChecked = true;
   for (const auto& set : s_.toolSets)
     if (set->handles(name)) {
       AgentToolCall call{toolUseId, s_.turnRequest, engineTasks};
@@ -1192,7 +1264,8 @@ QCoro::Task<QString> GatewayTurn::executeToolDirect(QString name, Json input, QS
       auto running = set->run(name, std::move(input), call);
       co_return co_await running;
     }
-  if (name == QStringLiteral("lookup_tubular") && s_.datasheetRows) co_return TubularLookup::run(input, s_.datasheetRows());
+  if (name == QStringLiteral("lookup_tubular") && s_.datasheetRows)
+    co_return TubularLookup::run(input, s_.datasheetRows());
   co_return gatewayDump(Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + name)}});
 }
 
@@ -1205,7 +1278,11 @@ QCoro::Task<QString> GatewayTurn::askUser(Json input) {
   if (s_.questionsAsked >= 1 && totalRequired <= 0) {
     countGatewayStat(QStringLiteral("vz_question_limited"));
     co_return gatewayDump(Json{{"status", "not_asked"},
-                        {"instruction", "You already asked the user one question in this task. Do not ask again: use what you have; for what is missing follow the order: a checked case, else your estimate marked as one, else deliver the rest and name what is still needed, (follow what the user's own file already does), flag doubtful values in the result, and deliver now."}});
+                               {"instruction",
+                                "You already asked the user one question in this task. Do not ask again: use what you "
+                                "have; for what is missing follow the order: a checked case, else your estimate marked "
+                                "as one, else deliver the rest and name what is still needed, (follow what the user's "
+                                "own file already does), flag doubtful values in the result, and deliver now."}});
   }
   ++s_.questionsAsked;
   countGatewayStat(QStringLiteral("vz_task_question"));
@@ -1256,19 +1333,24 @@ QCoro::Task<QString> GatewayTurn::askUser(Json input) {
     co_return gatewayErrorText(QStringLiteral("The user did not answer within five minutes."), true);
   }
   s_.taskState = TaskProgressState::executing;
-  co_return gatewayDump(Json{{"status", "answered"}, {"field_name", json::toStd(field)}, {"answer", json::toStd(*wait->answer)}});
+  co_return gatewayDump(
+      Json{{"status", "answered"}, {"field_name", json::toStd(field)}, {"answer", json::toStd(*wait->answer)}});
 }
 
 QCoro::Task<QString> GatewayTurn::saveUserFact(Json input) {
   const Json* key = json::find(input, "key");
   const Json* value = json::find(input, "value");
-  if (!key || !value || !key->is_string() || !value->is_string()) co_return gatewayErrorText(QStringLiteral("save_user_fact requires key and value"));
+  if (!key || !value || !key->is_string() || !value->is_string())
+    co_return gatewayErrorText(QStringLiteral("save_user_fact requires key and value"));
   const QString k = json::toQ(key->get<std::string>()).trimmed();
   const QString v = json::toQ(value->get<std::string>()).trimmed();
   // Every saved fact goes into every later prompt: keep each one small.
   if (k.isEmpty() || v.isEmpty()) co_return gatewayErrorText(QStringLiteral("save_user_fact requires key and value"));
   if (k.size() > kMaxFactKey || v.size() > kMaxFactValue)
-    co_return gatewayErrorText(QStringLiteral("A fact's key may have at most %1 characters and its value %2. Save a shorter fact.").arg(kMaxFactKey).arg(kMaxFactValue));
+    co_return gatewayErrorText(
+        QStringLiteral("A fact's key may have at most %1 characters and its value %2. Save a shorter fact.")
+            .arg(kMaxFactKey)
+            .arg(kMaxFactValue));
   const std::optional<QString> uid = ai_session::userId();
   DocumentStore* store = DocumentStore::registered();
   if (!uid || !store) co_return gatewayErrorText(QStringLiteral("No authenticated user to save fact."));
@@ -1284,7 +1366,8 @@ QString GatewayTurn::absorbExport(const QString& resultText) {
   std::optional<Json> parsed = json::parse(resultText);
   if (!parsed || !parsed->is_object()) return resultText;
   if (const Json* findings = json::list(*parsed, "data_check"))
-    for (const Json& f : *findings) s_.dataFindings << (f.is_string() ? json::toQ(f.get<std::string>()) : gatewayDump(f));
+    for (const Json& f : *findings)
+      s_.dataFindings << (f.is_string() ? json::toQ(f.get<std::string>()) : gatewayDump(f));
   const Json* ex = json::object(*parsed, "__export__");
   if (!ex) return resultText;
   const QString name = safeFileName(json::textOr(*ex, "name"));
@@ -1303,12 +1386,17 @@ QString GatewayTurn::absorbExport(const QString& resultText) {
   }
   if (problem) {
     countGatewayStat(QStringLiteral("vz_file_failed_check"));
-    return gatewayDump(Json{{"error", "FILE_FAILED_CHECK"}, {"file_name", json::toStd(name)}, {"problem", json::toStd(*problem)},
-                     {"next", "Nothing was delivered: the file would not open. Make it again (for an edit, fewer operations per call; or create_file with the full content)."}});
+    return gatewayDump(Json{{"error", "FILE_FAILED_CHECK"},
+                            {"file_name", json::toStd(name)},
+                            {"problem", json::toStd(*problem)},
+                            {"next",
+                             "Nothing was delivered: the file would not open. Make it again (for an edit, fewer "
+                             "operations per call; or create_file with the full content)."}});
   }
   s_.proof.delivered();
   if (s_.filesDelivered++ == 0 && s_.turnStartedAt.isValid())
-    AppStats::instance().time(QStringLiteral("vz_first_file"), std::chrono::milliseconds(s_.turnStartedAt.msecsTo(Clock::instance().now())));
+    AppStats::instance().time(QStringLiteral("vz_first_file"),
+                              std::chrono::milliseconds(s_.turnStartedAt.msecsTo(Clock::instance().now())));
   countGatewayStat(QStringLiteral("vz_files_delivered"));
   s_.deliveredFileNames << name;
   AgentMessage file = AgentMessage::tool(QStringLiteral("export_data"), QStringLiteral("export"));
@@ -1345,11 +1433,14 @@ QCoro::Task<void> GatewayTurn::deliverSandboxFiles(const StreamResult& result) {
     work.bytes = file->bytes;
     s_.workFiles->add(std::move(work));
     const qsizetype dot = name.lastIndexOf(u'.');
-    const Json envelope{{"__export__", Json{{"name", json::toStd(name)}, {"mime", json::toStd(file->mimeType)},
-                                             {"format", json::toStd(dot < 0 ? QString() : name.mid(dot + 1).toLower())},
-                                             {"data", file->bytes.toBase64().toStdString()}}}};
+    const Json envelope{{"__export__", Json{{"name", json::toStd(name)},
+                                            {"mime", json::toStd(file->mimeType)},
+                                            {"format", json::toStd(dot < 0 ? QString() : name.mid(dot + 1).toLower())},
+                                            {"data", file->bytes.toBase64().toStdString()}}}};
     const QString answer = absorbExport(gatewayDump(envelope));
     if (answer.contains(QStringLiteral("FILE_FAILED_CHECK")))
-      s_.openFlags << name + QStringLiteral(" did not pass the file check and was not delivered; make it again (or with create_file).");
+      s_.openFlags
+          << name + QStringLiteral(
+                        " did not pass the file check and was not delivered; make it again (or with create_file).");
   }
 }

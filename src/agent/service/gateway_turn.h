@@ -24,7 +24,9 @@ struct TurnStopped : std::runtime_error {
 // Every try failed; the last error is kept.
 struct TurnFailed : std::runtime_error {
   explicit TurnFailed(const QString& last, bool mayPass = true)
-      : std::runtime_error(("All Vessio attempts failed: " + last).toStdString()), lastError(last), mayPassByItself(mayPass) {}
+      : std::runtime_error(("All Vessio attempts failed: " + last).toStdString()),
+        lastError(last),
+        mayPassByItself(mayPass) {}
   QString lastError;
   // The last failure may pass by itself (no connection, a time-out, a busy or failing
   // server): the turn may be sent again later. Otherwise the user is told what failed.
@@ -90,8 +92,8 @@ class GatewayTurn {
   // What the turn still lacks at this moment, in a fixed order; each kind once per turn.
   QCoro::Task<QList<FollowUpGap>> turnGaps();
   // Up to two more rounds of the same loop, each sent the note of the gaps found.
-  QCoro::Task<void> followUpPasses(TaskModel family, std::optional<QString> activeTool, std::optional<int> remainingInputs,
-                                   Usage& usage);
+  QCoro::Task<void> followUpPasses(TaskModel family, std::optional<QString> activeTool,
+                                   std::optional<int> remainingInputs, Usage& usage);
   bool open() const;
   bool needsScreenNudge() const;
   bool needsDeliveryNudge() const;

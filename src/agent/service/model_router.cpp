@@ -12,28 +12,36 @@ bool containsAny(const QString& lower, std::initializer_list<const char*> words)
   return false;
 }
 
-const std::initializer_list<const char*> kActionPhrases = {
-    "navigate", "go to ", "open ",   "save ",     "delete ",  "export ",  "import ", "convert ",
-    "calculate ", "compute ", "fill ", "create ", "update ", "edit ", "load ", "show my",
-    "list my", "find my", "use my", "saved ", "my history", "continue my previous app task"};
-const std::initializer_list<const char*> kAppAreas = {"kill sheet", "killsheet", "trip sheet", "hole volume",
-                                                      "mud pump",   "mud tank",  "unit converter", "data sheet",
+const std::initializer_list<const char*> kActionPhrases = {"navigate",   "go to ",
+                                                           "open ",      "save ",
+                                                           "delete ",    "export ",
+                                                           "import ",    "convert ",
+                                                           "calculate ", "compute ",
+                                                           "fill ",      "create ",
+                                                           "update ",    "edit ",
+                                                           "load ",      "show my",
+                                                           "list my",    "find my",
+                                                           "use my",     "saved ",
+                                                           "my history", "continue my previous app task"};
+const std::initializer_list<const char*> kAppAreas = {"kill sheet",  "killsheet", "trip sheet",     "hole volume",
+                                                      "mud pump",    "mud tank",  "unit converter", "data sheet",
                                                       "well record", "app data"};
 const std::initializer_list<const char*> kAppVerbs = {
-    "save", "delete", "export", "fill", "create", "update", "edit", "load", "open", "show",
-    "list", "calculate", "compute", "make", "build", "prepare", "generate", "set up", "setup", "start",
-    "run", "do ", "find", "اعمل", "أنشئ", "انشئ", "جهز", "احسب", "املأ", "افتح"};
+    "save", "delete",    "export",  "fill", "create", "update",  "edit",     "load",   "open",  "show",
+    "list", "calculate", "compute", "make", "build",  "prepare", "generate", "set up", "setup", "start",
+    "run",  "do ",       "find",    "اعمل", "أنشئ",   "انشئ",    "جهز",      "احسب",   "املأ",  "افتح"};
 const std::initializer_list<const char*> kFileWords = {
-    "excel", "xlsx", "spreadsheet", "word file", "word document", "docx", "pdf", "powerpoint", "pptx",
-    "slides", "csv", "file", "ملف", "اكسل", "إكسل", "وورد", "بوربوينت", "بي دي اف"};
+    "excel",  "xlsx", "spreadsheet", "word file", "word document", "docx", "pdf",  "powerpoint", "pptx",
+    "slides", "csv",  "file",        "ملف",       "اكسل",          "إكسل", "وورد", "بوربوينت",   "بي دي اف"};
 const std::initializer_list<const char*> kFileVerbs = {
-    "make", "create", "convert", "turn", "give me", "export", "generate", "build", "prepare", "download",
-    "send", "edit", "change", "update", "put", "اعمل", "أنشئ", "انشئ", "حول", "حوّل", "عدل", "عدّل",
-    "جهز", "ارسل", "أرسل", "صدر"};
+    "make",     "create", "convert", "turn",   "give me", "export", "generate", "build", "prepare",
+    "download", "send",   "edit",    "change", "update",  "put",    "اعمل",     "أنشئ",  "انشئ",
+    "حول",      "حوّل",    "عدل",     "عدّل",    "جهز",     "ارسل",   "أرسل",     "صدر"};
 const std::initializer_list<const char*> kChangeWords = {
-    "change", "edit", "update", "modify", "fix", "correct", "add ", "remove", "delete", "replace",
-    "rename", "set ", "increase", "decrease", "instead", "also", "again", "redo", "make it", "use ",
-    "غير", "غيّر", "عدل", "عدّل", "أضف", "اضف", "احذف", "بدل", "صحح", "زود", "قلل", "كمان", "أيضا", "ايضا"};
+    "change",  "edit",   "update", "modify",   "fix",      "correct", "add ", "remove", "delete",
+    "replace", "rename", "set ",   "increase", "decrease", "instead", "also", "again",  "redo",
+    "make it", "use ",   "غير",    "غيّر",      "عدل",      "عدّل",     "أضف",  "اضف",    "احذف",
+    "بدل",     "صحح",    "زود",    "قلل",      "كمان",     "أيضا",    "ايضا"};
 
 // The user's words of a history entry: a text content as it is, the "text" blocks of a list
 // joined by a blank.
@@ -67,22 +75,21 @@ bool ModelRouter::wantsFile(const QString& text) {
 }
 
 bool ModelRouter::isStandaloneQuestion(const QString& text) {
-  static const QRegularExpression start(QStringLiteral("^(what|why|how|explain|define|tell me about|ما |ماذا|لماذا|كيف|اشرح)"));
+  static const QRegularExpression start(
+      QStringLiteral("^(what|why|how|explain|define|tell me about|ما |ماذا|لماذا|كيف|اشرح)"));
   static const QRegularExpression digit(QStringLiteral("\\d"));
   const QString lower = text.trimmed().toLower();
   return start.match(lower).hasMatch() && !digit.match(lower).hasMatch();
 }
 
-bool ModelRouter::asksForChange(const QString& text) {
-  return containsAny(u' ' + text.toLower() + u' ', kChangeWords);
-}
+bool ModelRouter::asksForChange(const QString& text) { return containsAny(u' ' + text.toLower() + u' ', kChangeWords); }
 
 bool ModelRouter::isContextDependent(const QString& text) {
   static const QRegularExpression number(QStringLiteral("^\\d+(\\.\\d+)?\\s*[a-z/%]*$"));
   static const QRegularExpression labelled(QStringLiteral("^\\w[\\w\\s]*:\\s*[\\d.]+"),
                                            QRegularExpression::UseUnicodePropertiesOption);
-  static const QStringList replies = {"yes", "no", "ok", "okay", "continue", "next", "retry", "do it",
-                                      "save it", "use that", "that one", "the first", "the second"};
+  static const QStringList replies = {"yes",   "no",      "ok",       "okay",     "continue",  "next",      "retry",
+                                      "do it", "save it", "use that", "that one", "the first", "the second"};
   const QString t = text.trimmed().toLower();
   return number.match(t).hasMatch() || labelled.match(t).hasMatch() || replies.contains(t);
 }

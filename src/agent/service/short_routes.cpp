@@ -28,9 +28,11 @@ void GatewayTurn::noteToolResult(const QString& tool, const QString& resultText)
   if (tool == QStringLiteral("manage_tally")) return;
   const std::optional<Json> parsed = json::parse(resultText.toStdString());
   if (!parsed || !parsed->is_object() || parsed->contains("error")) return;
-  if (const std::optional<QString> table = json::text(*parsed, "table"); table && !table->trimmed().isEmpty()) s_.turnTable = table;
+  if (const std::optional<QString> table = json::text(*parsed, "table"); table && !table->trimmed().isEmpty())
+    s_.turnTable = table;
   if (const Json* differs = json::list(*parsed, "differs_from_request"))
-    for (const Json& d : *differs) s_.requestDifferences << (d.is_string() ? json::toQ(d.get<std::string>()) : json::toQ(d.dump()));
+    for (const Json& d : *differs)
+      s_.requestDifferences << (d.is_string() ? json::toQ(d.get<std::string>()) : json::toQ(d.dump()));
 }
 
 QString GatewayTurn::withLessonHint(const QString& tool, const QString& resultText) {
@@ -38,7 +40,9 @@ QString GatewayTurn::withLessonHint(const QString& tool, const QString& resultTe
   std::optional<Json> parsed = json::parse(resultText.toStdString());
   if (!parsed || !parsed->is_object() || !parsed->contains("error") || (*parsed)["error"].is_null()) return resultText;
   auto asText = [](const Json& v) { return v.is_string() ? json::toQ(v.get<std::string>()) : json::toQ(v.dump()); };
-  const QString key = parsed->contains("field") ? asText((*parsed)["field"]) : parsed->contains("code") ? asText((*parsed)["code"]) : QString();
+  const QString key = parsed->contains("field")  ? asText((*parsed)["field"])
+                      : parsed->contains("code") ? asText((*parsed)["code"])
+                                                 : QString();
   const std::optional<Lesson> lesson = LessonsStore::instance().hintFor(tool, key);
   if (!lesson) return resultText;
   countShortRouteStat(QStringLiteral("vz_lesson_hint"));
@@ -58,14 +62,15 @@ QCoro::Task<bool> GatewayTurn::answerDirectly(QString question) {
   const QString result = co_await running;
   noteToolResult(tool, result);
   const std::optional<Json> parsed = json::parse(result.toStdString());
-  if (!parsed || !parsed->is_object() || parsed->contains("error") || parsed->value("nothing_was_filled", false) == true ||
-      !parsed->contains("result") || !s_.turnTable)
+  if (!parsed || !parsed->is_object() || parsed->contains("error") ||
+      parsed->value("nothing_was_filled", false) == true || !parsed->contains("result") || !s_.turnTable)
     co_return false;
   s_.trace.tool(tool, input, result, std::chrono::milliseconds(watch.elapsed()));
   s_.proof.add(tool, result);
   s_.valueSources.addTool(result);
   countShortRouteStat(QStringLiteral("vz_direct_formula"));
-  const QString text = DirectFormula::answer(assistantAnswersTexts(AppStrings::current()).vessioIsThisWhatYouWanted(), *s_.turnTable);
+  const QString text =
+      DirectFormula::answer(assistantAnswersTexts(AppStrings::current()).vessioIsThisWhatYouWanted(), *s_.turnTable);
   s_.messages.append(AgentMessage(MessageRole::assistant, text));
   s_.modelHistory.append(Json{{"role", "assistant"}, {"content", json::toStd(text)}});
   co_return true;

@@ -16,7 +16,8 @@ std::pair<double, double> TaskBudget::weightsFor(const QString& modelId) {
   return {0.05, 0.2};
 }
 
-void TaskBudget::add(const QString& modelId, long long input, long long output, long long cacheRead, long long cacheWrite) {
+void TaskBudget::add(const QString& modelId, long long input, long long output, long long cacheRead,
+                     long long cacheWrite) {
   const auto [wi, wo] = weightsFor(modelId);
   outputUsed_ += output;
   const long long plain = std::clamp(input - cacheRead - cacheWrite, 0LL, std::max(0LL, input));

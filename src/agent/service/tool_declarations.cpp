@@ -64,7 +64,8 @@ const Json& GeminiToolAdapter::sharedDeclarations() {
       const Json& f = l.at("function");
       const QString name = json::textOr(f, "name");
       if (KestroveToolRegistry::find(name)) continue;
-      out.push_back(Json{{"name", f.at("name")}, {"description", f.at("description")}, {"input_schema", f.at("parameters")}});
+      out.push_back(
+          Json{{"name", f.at("name")}, {"description", f.at("description")}, {"input_schema", f.at("parameters")}});
     }
     return out;
   }();

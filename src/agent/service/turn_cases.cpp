@@ -30,8 +30,8 @@ std::optional<QString> screenToolUsed(const AgentService::State& s) {
 
 void pick(AgentService::State& s, int attachments) {
   const TaskList& task = s.turnTaskList;
-  s.turnCause = CaseCause::of(attachments, task.combined(), task.jointCounts(), s.filesExpected, s.turnRequest, task.save(),
-                              s.turnScreen, task.count());
+  s.turnCause = CaseCause::of(attachments, task.combined(), task.jointCounts(), s.filesExpected, s.turnRequest,
+                              task.save(), s.turnScreen, task.count());
   QList<TaskCase> cases = s.ownCases.cases();
   cases += BuiltInCases::all();
   s.turnCase = CaseBook::pick(s.turnCause, cases);
@@ -52,7 +52,8 @@ void countCaseWrong(AgentService::State& s) {
 void learnOwnCase(AgentService::State& s) {
   OwnCaseBook::Met met;
   if (const std::optional<Json> map = s.trace[QStringLiteral("met")]; map && map->is_object())
-    for (auto it = map->begin(); it != map->end(); ++it) met.append({QString::fromStdString(it.key()), it.value() == true});
+    for (auto it = map->begin(); it != map->end(); ++it)
+      met.append({QString::fromStdString(it.key()), it.value() == true});
   // The screen tool the turn used, and the shape of its last call.
   const std::optional<QString> screenTool = screenToolUsed(s);
   std::optional<QString> shape;
@@ -81,7 +82,10 @@ QString questionFor(const QList<AgentMessage>& messages, const QString& messageI
 QList<TranscriptEntry> transcriptOf(const QList<AgentMessage>& messages) {
   QList<TranscriptEntry> out;
   for (const AgentMessage& m : messages)
-    out << TranscriptEntry{m.timestamp, m.role == MessageRole::user ? QStringLiteral("user") : m.role == MessageRole::tool ? QStringLiteral("step") : QStringLiteral("vessio"),
+    out << TranscriptEntry{m.timestamp,
+                           m.role == MessageRole::user   ? QStringLiteral("user")
+                           : m.role == MessageRole::tool ? QStringLiteral("step")
+                                                         : QStringLiteral("vessio"),
                            m.content};
   return out;
 }
@@ -103,8 +107,8 @@ void reportTurn(AgentService::State& s, const QString& messageId, const std::opt
   // The chat's messages carry the wall time they were made; the turn's length is the one
   // its end record measured on the app's clock.
   const QDateTime now = QDateTime::currentDateTime();
-  const std::chrono::milliseconds duration =
-      s.trace.duration.value_or(std::chrono::milliseconds(std::max<qint64>(0, s.turnStartedAt.isValid() ? s.turnStartedAt.msecsTo(Clock::instance().now()) : 0)));
+  const std::chrono::milliseconds duration = s.trace.duration.value_or(std::chrono::milliseconds(
+      std::max<qint64>(0, s.turnStartedAt.isValid() ? s.turnStartedAt.msecsTo(Clock::instance().now()) : 0)));
   std::optional<std::pair<TurnProblem, QString>> problem;
   if (failed) {
     problem = std::pair{TurnProblem::failed, QStringLiteral("Failed: no model could answer")};
@@ -116,7 +120,8 @@ void reportTurn(AgentService::State& s, const QString& messageId, const std::opt
     stats.steps = s.toolCallKeys;
     stats.attempts = s.modelAttempts;
     for (const AgentMessage& m : s.messages)
-      if (m.role == MessageRole::user && m.id != messageId && m.timestamp.msecsTo(now) < 180000) stats.earlier << m.content;
+      if (m.role == MessageRole::user && m.id != messageId && m.timestamp.msecsTo(now) < 180000)
+        stats.earlier << m.content;
     problem = TurnQuality::assess(stats);
   }
   Json trace = s.trace.toJson();
@@ -167,7 +172,8 @@ void noticeDissatisfied(AgentService::State& s, const QString& text) {
 
   QStringList earlierSignals;
   if (const Json* earlier = json::list(trace, "signals"))
-    for (const Json& e : *earlier) earlierSignals << (e.is_string() ? json::toQ(e.get<std::string>()) : json::toQ(e.dump()));
+    for (const Json& e : *earlier)
+      earlierSignals << (e.is_string() ? json::toQ(e.get<std::string>()) : json::toQ(e.dump()));
   Json reported = trace;
   Json all = Json::array();
   for (const QString& sig : earlierSignals) all.push_back(json::toStd(sig));

@@ -55,7 +55,8 @@ QString AgentService::withNumberCheck(const QString& question, const QString& an
     countTurnEndStat(QStringLiteral("vz_check_done"), checked.checked);
     countTurnEndStat(QStringLiteral("vz_check_mismatch"), checked.mismatches.size());
     if (checked.mismatches.isEmpty()) return answer;
-    return answer + QStringLiteral("\n\n") + EstimateCheck::notes(checked.mismatches, AppStrings::current()).join(u'\n');
+    return answer + QStringLiteral("\n\n") +
+           EstimateCheck::notes(checked.mismatches, AppStrings::current()).join(u'\n');
   } catch (const std::exception& e) {
     qDebug().noquote() << "Number check skipped: " + QString::fromUtf8(e.what());
   }
@@ -102,7 +103,8 @@ void AgentService::finishAnswer(const QString& kind) {
   if (answer && clean && basis == QStringLiteral("estimate")) {
     countTurnEndStat(QStringLiteral("vz_estimate"));
     countTurnEndStat(QStringLiteral("vz_estimate_") + mode);
-    const auto [checked, wrong] = EstimateCheck::of(kind == QStringLiteral("server"), answer->content, s.turnRequest, strings);
+    const auto [checked, wrong] =
+        EstimateCheck::of(kind == QStringLiteral("server"), answer->content, s.turnRequest, strings);
     if (wrong) {
       countTurnEndStat(QStringLiteral("vz_estimate_wrong"));
       countTurnEndStat(QStringLiteral("vz_estimate_wrong_") + mode);
@@ -118,10 +120,12 @@ void AgentService::finishAnswer(const QString& kind) {
 
   if (answer && clean) {
     QStringList figures;
-    if (VessioSwitches::instance().valueParents() == ValueParentsMode::on) figures = FigureGuard::unproven(answer->content, s.valueSources);
+    if (VessioSwitches::instance().valueParents() == ValueParentsMode::on)
+      figures = FigureGuard::unproven(answer->content, s.valueSources);
     const QStringList lines = ValueLines::of(s.valueLines, strings);
-    const auto [guards, text] = AnswerGate::finish(answer->content, basis.value_or(QStringLiteral("general")), s.requestDifferences,
-                                                   kind == QStringLiteral("engine"), figures, lines, s.proof, strings, s.turnTable);
+    const auto [guards, text] =
+        AnswerGate::finish(answer->content, basis.value_or(QStringLiteral("general")), s.requestDifferences,
+                           kind == QStringLiteral("engine"), figures, lines, s.proof, strings, s.turnTable);
     for (const QString& g : guards) {
       s.trace.guard(g);
       if (g == QStringLiteral("figure_no_source")) countTurnEndStat(QStringLiteral("vz_figure_no_source"));
@@ -155,8 +159,8 @@ void AgentService::addMissedFindings() {
     countTurnEndStat(QStringLiteral("vz_findings_added"));
     QStringList lines;
     for (const QString& f : missing.mid(0, kFindingsShown)) lines << QStringLiteral("- ") + f;
-    m.content = turnTrimmedEnd(m.content) + QStringLiteral("\n\n") + assistantAnswersTexts(AppStrings::current()).vessioDataCheckHeading() +
-                u'\n' + lines.join(u'\n');
+    m.content = turnTrimmedEnd(m.content) + QStringLiteral("\n\n") +
+                assistantAnswersTexts(AppStrings::current()).vessioDataCheckHeading() + u'\n' + lines.join(u'\n');
     notifyChanged();
     return;
   }
@@ -172,16 +176,19 @@ void AgentService::markTurnEnd(const QString& messageId) {
   // The answer is rateable; a question with choices counts when nothing else was said.
   AgentMessage* answer = nullptr;
   for (qsizetype i = s.messages.size() - 1; i > at && !answer; --i)
-    if (s.messages[i].role == MessageRole::assistant && !s.messages[i].content.trimmed().isEmpty()) answer = &s.messages[i];
+    if (s.messages[i].role == MessageRole::assistant && !s.messages[i].content.trimmed().isEmpty())
+      answer = &s.messages[i];
   if (answer) {
     answer->isTurnAnswer = true;
     if (!answer->answerMode) answer->answerMode = thinkingmode::name(s.turnMode);
   }
   if (s.turnTable) s.lastTurnTable = s.turnTable;
   const QDateTime now = Clock::instance().now();
-  s.trace.duration = std::chrono::milliseconds(s.turnStartedAt.isValid() ? std::max<qint64>(0, s.turnStartedAt.msecsTo(now)) : 0);
+  s.trace.duration =
+      std::chrono::milliseconds(s.turnStartedAt.isValid() ? std::max<qint64>(0, s.turnStartedAt.msecsTo(now)) : 0);
   for (const auto& [name, amount] : s.trace.statCounts(thinkingmode::name(s.turnMode))) countTurnEndStat(name, amount);
-  if (s.turnCase && !SchoolSignals::ofTrace(s.trace.toJson(), s.filesDelivered, s.filesExpected).isEmpty()) turn_cases::countCaseWrong(s);
+  if (s.turnCase && !SchoolSignals::ofTrace(s.trace.toJson(), s.filesDelivered, s.filesExpected).isEmpty())
+    turn_cases::countCaseWrong(s);
   countUnsourced(answer);
   turn_cases::learnOwnCase(s);
   if (answer) answer->trace = std::make_shared<const Json>(s.trace.toJson());
@@ -243,17 +250,20 @@ QCoro::Task<void> AgentService::updateChatSummary() {
   s_->summaryRunning = true;
   const QString session = s_->sessionId;
   const int from = s_->summarizedTo;
-  const QString prompt =
-      QStringLiteral("Update the summary with the new part of the chat. Keep, word for word, every value, number, unit, name, date and "
-                     "requirement the user gave, every decision, what was done (screens, files) and what is still open. Drop small "
-                     "talk. Under 350 words.\n\nCurrent summary:\n") +
-      s_->chatSummary.value_or(QStringLiteral("(none)")) + QStringLiteral("\n\nNew part:\n") +
-      ConversationMemory::transcript(history, from, start);
+  const QString prompt = QStringLiteral(
+                             "Update the summary with the new part of the chat. Keep, word for word, every value, "
+                             "number, unit, name, date and "
+                             "requirement the user gave, every decision, what was done (screens, files) and what is "
+                             "still open. Drop small "
+                             "talk. Under 350 words.\n\nCurrent summary:\n") +
+                         s_->chatSummary.value_or(QStringLiteral("(none)")) + QStringLiteral("\n\nNew part:\n") +
+                         ConversationMemory::transcript(history, from, start);
   const QPointer<AgentService> self(this);
   try {
     auto asking = GeminiService::instance().generateText(
         kSummaryTokens, prompt,
-        QStringLiteral("You keep the running memory of one Kestrove Vessio chat so the assistant can continue the task without asking again."));
+        QStringLiteral("You keep the running memory of one Kestrove Vessio chat so the assistant can continue the task "
+                       "without asking again."));
     const GeminiTextReply reply = co_await asking;
     if (!self) co_return;
     // A reply for a chat the user has left, or for a history cut back meanwhile, is dropped.

@@ -146,17 +146,16 @@ QString plainText(const Json& v) {
 
 std::optional<QString> exportText(const QString& tool, const Json& result, const QDateTime& now) {
   if (tool.isEmpty() || !result.is_object()) return std::nullopt;
-  static const QHash<QString, QString> titles{{"calculate_kill_sheet", "Kill Sheet"},
-                                              {"manage_trip_sheet", "Trip Sheet"},
-                                              {"calculate_hole_volumes", "Hole Volumes"},
-                                              {"calculate_mud_pump", "Mud Pump"},
-                                              {"display_mud_tanks", "Mud Tanks"},
-                                              {"convert_units", "Unit Conversion"},
-                                              {"calculate_formula", "Formula Result"}};
+  static const QHash<QString, QString> titles{
+      {"calculate_kill_sheet", "Kill Sheet"},     {"manage_trip_sheet", "Trip Sheet"},
+      {"calculate_hole_volumes", "Hole Volumes"}, {"calculate_mud_pump", "Mud Pump"},
+      {"display_mud_tanks", "Mud Tanks"},         {"convert_units", "Unit Conversion"},
+      {"calculate_formula", "Formula Result"}};
   QString out;
   auto line = [&](const QString& l) { out += l + QLatin1Char('\n'); };
   line(QStringLiteral("═══ ") + titles.value(tool, tool) + QStringLiteral(" ═══"));
-  line(QStringLiteral("Generated: ") + now.toLocalTime().toString(Qt::ISODate).left(16).replace(QLatin1Char('T'), QLatin1Char(' ')));
+  line(QStringLiteral("Generated: ") +
+       now.toLocalTime().toString(Qt::ISODate).left(16).replace(QLatin1Char('T'), QLatin1Char(' ')));
   line(QString());
   line(QStringLiteral("── Results ──"));
   for (auto it = result.begin(); it != result.end(); ++it) {
@@ -173,7 +172,8 @@ std::optional<QString> exportText(const QString& tool, const Json& result, const
     line(QString());
     line(QStringLiteral("── Inputs Used ──"));
     for (auto it = in->begin(); it != in->end(); ++it)
-      line(QStringLiteral("  ") + labelOf(QString::fromStdString(it.key())) + QStringLiteral(": ") + plainText(it.value()));
+      line(QStringLiteral("  ") + labelOf(QString::fromStdString(it.key())) + QStringLiteral(": ") +
+           plainText(it.value()));
   }
   line(QString());
   line(QStringLiteral("── Vessio ──"));
@@ -187,7 +187,8 @@ QString plainTextContent(const Json& content) {
   for (const Json& b : content) {
     if (!b.is_object() || !b.contains("type") || b["type"] != "text") continue;
     const auto t = b.find("text");
-    const QString text = t != b.end() && t->is_string() ? QString::fromStdString(t->get<std::string>()).trimmed() : QString();
+    const QString text =
+        t != b.end() && t->is_string() ? QString::fromStdString(t->get<std::string>()).trimmed() : QString();
     if (!text.isEmpty()) parts << text;
   }
   return parts.join(QLatin1Char('\n'));
@@ -209,8 +210,9 @@ std::optional<QString> sessionToLearn(const Json& history, int learnedTo) {
 }
 
 const QStringList& factKeys() {
-  static const QStringList keys{"tvd",    "mud_weight_original", "dp_capacity", "dp_length", "hole_size_in",
-                                "dp_od_in", "dp_id_in",          "dc_od_in",    "dc_id_in",  "strokes_per_bbl"};
+  static const QStringList keys{
+      "tvd",      "mud_weight_original", "dp_capacity", "dp_length", "hole_size_in", "dp_od_in", "dp_id_in", "dc_od_in",
+      "dc_id_in", "strokes_per_bbl"};
   return keys;
 }
 

@@ -104,7 +104,9 @@ std::optional<ChatSession> ChatSession::fromJson(const Json& j) {
 }
 
 ChatHistoryStore::ChatHistoryStore(QString uid, DocumentStore* cloud, QString folder, Timers* timers)
-    : uid_(std::move(uid)), cloud_(cloud), folder_(folder.isEmpty() ? defaultFolder(uid_) : std::move(folder)),
+    : uid_(std::move(uid)),
+      cloud_(cloud),
+      folder_(folder.isEmpty() ? defaultFolder(uid_) : std::move(folder)),
       timers_(timers) {}
 
 QString ChatHistoryStore::sessionKey(const QString& uid, const QString& sessionId) {
@@ -140,8 +142,9 @@ QString textFormOf(const QJsonValue& v) {
       const double d = v.toDouble();
       return d == std::floor(d) && std::fabs(d) < 1e15 ? QString::number(qint64(d)) : QString::number(d, 'g', 17);
     }
-    default: return QString::fromUtf8(QJsonDocument(v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject()))
-                                          .toJson(QJsonDocument::Compact));
+    default:
+      return QString::fromUtf8(QJsonDocument(v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject()))
+                                   .toJson(QJsonDocument::Compact));
   }
 }
 
@@ -181,9 +184,10 @@ QDateTime parseStamp(const QString& t) {
     return true;
   };
   int y, mo, d, h, mi, sec, ms = 0;
-  const bool plain = (t.size() == 19 || t.size() == 23) && t[4] == u'-' && t[7] == u'-' && t[10] == u'T' && t[13] == u':' &&
-                     t[16] == u':' && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d) && digits(11, 2, h) &&
-                     digits(14, 2, mi) && digits(17, 2, sec) && (t.size() == 19 || (t[19] == u'.' && digits(20, 3, ms)));
+  const bool plain = (t.size() == 19 || t.size() == 23) && t[4] == u'-' && t[7] == u'-' && t[10] == u'T' &&
+                     t[13] == u':' && t[16] == u':' && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d) &&
+                     digits(11, 2, h) && digits(14, 2, mi) && digits(17, 2, sec) &&
+                     (t.size() == 19 || (t[19] == u'.' && digits(20, 3, ms)));
   const QDate date(plain ? y : 0, plain ? mo : 0, plain ? d : 0);
   const QTime time(plain ? h : -1, plain ? mi : 0, plain ? sec : 0, ms);
   if (!plain || !date.isValid() || !time.isValid()) {
@@ -210,13 +214,16 @@ std::optional<SessionMessage> decodeObject(const QJsonObject& j) {
   };
   SessionMessage m{SessionMessage::Unstamped{}};
   const QString r = j.value(QLatin1StringView("role")).toString();
-  m.role = r == QLatin1String("user") ? SessionRole::user : r == QLatin1String("tool") ? SessionRole::tool : SessionRole::assistant;
+  m.role = r == QLatin1String("user")   ? SessionRole::user
+           : r == QLatin1String("tool") ? SessionRole::tool
+                                        : SessionRole::assistant;
   m.content = optText(QLatin1StringView("content")).value_or(QString());
   m.toolName = optText(QLatin1StringView("toolName"));
   m.questionAnswer = optText(QLatin1StringView("questionAnswer"));
   m.answerMode = optText(QLatin1StringView("answerMode"));
   m.modeNote = optText(QLatin1StringView("modeNote"));
-  if (const QJsonValue ts = j.value(QLatin1StringView("timestamp")); ts.isString()) m.timestamp = parseStamp(ts.toString());
+  if (const QJsonValue ts = j.value(QLatin1StringView("timestamp")); ts.isString())
+    m.timestamp = parseStamp(ts.toString());
   if (!m.timestamp.isValid()) m.timestamp = QDateTime::currentDateTime();
   if (const QJsonValue c = j.value(QLatin1StringView("questionChoices")); !c.isUndefined() && !c.isNull()) {
     if (!c.isArray()) wrong = wrong.isEmpty() ? QStringLiteral("questionChoices") : wrong;
@@ -229,7 +236,8 @@ std::optional<SessionMessage> decodeObject(const QJsonObject& j) {
       for (const QJsonValue& e : src.toArray()) {
         if (!e.isObject()) continue;
         const QJsonObject o = e.toObject();
-        m.sources << SessionSource{textFormOf(o.value(QLatin1StringView("title"))), textFormOf(o.value(QLatin1StringView("url")))};
+        m.sources << SessionSource{textFormOf(o.value(QLatin1StringView("title"))),
+                                   textFormOf(o.value(QLatin1StringView("url")))};
       }
   }
   const QString conf = j.value(QLatin1StringView("confidence")).toString();
@@ -238,16 +246,17 @@ std::optional<SessionMessage> decodeObject(const QJsonObject& j) {
   else if (conf == QLatin1String("includes_estimates") || conf == QLatin1String("includesEstimates"))
     m.confidence = SessionConfidence::includesEstimates;
   if (!wrong.isEmpty()) {
-    qDebug().noquote() << QStringLiteral("Chat history: skipped a stored message (%1 holds a value of the wrong kind)").arg(wrong);
+    qDebug().noquote()
+        << QStringLiteral("Chat history: skipped a stored message (%1 holds a value of the wrong kind)").arg(wrong);
     return std::nullopt;
   }
   // The message keeps its id across saves, so what the engine's copy of the chat was synced
   // to is still found after the chat is opened again. Chats saved before ids were kept, and
   // an id that does not read, get a new one.
-  if (const QJsonValue id = j.value(QLatin1StringView("id")); id.isString() && !id.toString().isEmpty() && id.toString().size() <= kMaxIdLength)
+  if (const QJsonValue id = j.value(QLatin1StringView("id"));
+      id.isString() && !id.toString().isEmpty() && id.toString().size() <= kMaxIdLength)
     m.id = id.toString();
-  else
-    m.id = uuid::v4();
+  else m.id = uuid::v4();
   return m;
 }
 
@@ -296,7 +305,8 @@ Json ChatHistoryStore::encodeMessage(const SessionMessage& m) {
   if (m.questionAnswer) j["questionAnswer"] = m.questionAnswer->toStdString();
   if (!m.sources.isEmpty()) {
     Json s = Json::array();
-    for (const SessionSource& src : m.sources) s.push_back(Json{{"title", src.title.toStdString()}, {"url", src.url.toStdString()}});
+    for (const SessionSource& src : m.sources)
+      s.push_back(Json{{"title", src.title.toStdString()}, {"url", src.url.toStdString()}});
     j["sources"] = std::move(s);
   }
   if (m.confidence) j["confidence"] = confidenceName(*m.confidence).toStdString();
@@ -356,8 +366,9 @@ QCoro::Task<void> ChatHistoryStore::saveToAccount(ChatSession session, Json mess
   doc["updatedAt"] = DocumentStore::serverTimestamp();
   doc["messages"] = std::move(messages);
   try {
-    co_await withTimeLimit(cloud_->setDocument(collection() + QLatin1Char('/') + session.id, std::move(doc), false),
-                           kWriteLimit, [] { return timeout("no answer within 10 s"); }, timers());
+    co_await withTimeLimit(
+        cloud_->setDocument(collection() + QLatin1Char('/') + session.id, std::move(doc), false), kWriteLimit,
+        [] { return timeout("no answer within 10 s"); }, timers());
   } catch (...) {
     qDebug().noquote() << "Chat history: account save failed (" + currentErrorText() + ")";
   }
@@ -391,9 +402,9 @@ QCoro::Task<std::optional<QList<SessionMessage>>> ChatHistoryStore::loadMessages
   std::optional<Json> stored;
   if (cloud_) {
     try {
-      const std::optional<Json> doc =
-          co_await withTimeLimit(cloud_->getDocument(collection() + QLatin1Char('/') + sessionId), kReadLimit,
-                                 [] { return timeout("no answer within 8 s"); }, timers());
+      const std::optional<Json> doc = co_await withTimeLimit(
+          cloud_->getDocument(collection() + QLatin1Char('/') + sessionId), kReadLimit,
+          [] { return timeout("no answer within 8 s"); }, timers());
       if (doc && doc->is_object()) {
         if (const auto m = doc->find("messages"); m != doc->end() && m->is_array()) stored = *m;
       }
@@ -426,8 +437,8 @@ QCoro::Task<QList<ChatSession>> ChatHistoryStore::loadIndex() {
     q.collectionPath = collection();
     q.order(QStringLiteral("updatedAt"), true);
     q.limit = kListLimit;
-    docs = co_await withTimeLimit(cloud_->runQuery(q), kReadLimit, [] { return timeout("no answer within 8 s"); },
-                                  timers());
+    docs = co_await withTimeLimit(
+        cloud_->runQuery(q), kReadLimit, [] { return timeout("no answer within 8 s"); }, timers());
   } catch (...) {
     qDebug().noquote() << "Chat history: using device copy (" + currentErrorText() + ")";
     co_return local;
@@ -462,15 +473,17 @@ QCoro::Task<void> ChatHistoryStore::remove(QString sessionId, QList<ChatSession>
   prefs.setStringList(indexKey(uid_), index);
   if (!cloud_) co_return;
   try {
-    co_await withTimeLimit(cloud_->deleteDocument(collection() + QLatin1Char('/') + sessionId), kReadLimit,
-                           [] { return timeout("no answer within 8 s"); }, timers());
+    co_await withTimeLimit(
+        cloud_->deleteDocument(collection() + QLatin1Char('/') + sessionId), kReadLimit,
+        [] { return timeout("no answer within 8 s"); }, timers());
   } catch (...) {
     qDebug().noquote() << "Chat history: account delete failed (" + currentErrorText() + ")";
   }
 }
 
 QStringList ChatHistoryStore::searchWords(const QString& query) {
-  static const QRegularExpression split(QStringLiteral("[^\\p{L}\\p{N}.]+"), QRegularExpression::UseUnicodePropertiesOption);
+  static const QRegularExpression split(QStringLiteral("[^\\p{L}\\p{N}.]+"),
+                                        QRegularExpression::UseUnicodePropertiesOption);
   QStringList out;
   for (const QString& w : query.toLower().split(split, Qt::SkipEmptyParts))
     if (w.size() >= 3 && !out.contains(w)) out << w;
@@ -493,8 +506,8 @@ QCoro::Task<QList<Json>> ChatHistoryStore::search(QString query) {
   q.collectionPath = collection();
   q.order(QStringLiteral("updatedAt"), true);
   q.limit = kSearchChats;
-  const std::vector<StoredDocument> docs =
-      co_await withTimeLimit(cloud_->runQuery(q), kWriteLimit, [] { return timeout("no answer within 10 s"); }, timers());
+  const std::vector<StoredDocument> docs = co_await withTimeLimit(
+      cloud_->runQuery(q), kWriteLimit, [] { return timeout("no answer within 10 s"); }, timers());
   for (const StoredDocument& d : docs) {
     const auto msgs = d.data.find("messages");
     if (msgs == d.data.end() || !msgs->is_array()) continue;

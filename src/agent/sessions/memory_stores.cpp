@@ -13,7 +13,8 @@
 namespace {
 
 std::exception_ptr storeTimedOut() {
-  return std::make_exception_ptr(DocumentStoreError(QStringLiteral("deadline-exceeded"), QStringLiteral("no answer within 10 s")));
+  return std::make_exception_ptr(
+      DocumentStoreError(QStringLiteral("deadline-exceeded"), QStringLiteral("no answer within 10 s")));
 }
 
 QString storeTextForm(const Json& v) {
@@ -52,7 +53,9 @@ QString profileListName(ProfileList l) {
 FirestoreVessioMemory::FirestoreVessioMemory(DocumentStore& store, QString uid, Timers* timers)
     : store_(store), uid_(std::move(uid)), timers_(timers) {}
 
-QString FirestoreVessioMemory::userPath(const QString& rest) const { return QStringLiteral("users/") + uid_ + u'/' + rest; }
+QString FirestoreVessioMemory::userPath(const QString& rest) const {
+  return QStringLiteral("users/") + uid_ + u'/' + rest;
+}
 
 Timers& FirestoreVessioMemory::timers() const { return timers_ ? *timers_ : Timers::instance(); }
 
@@ -95,8 +98,8 @@ QCoro::Task<void> FirestoreVessioMemory::deleteFact(QString key) {
 }
 
 QCoro::Task<QList<ProfileItem>> FirestoreVessioMemory::profile() {
-  const std::optional<Json> doc =
-      co_await withTimeLimit(store_.getDocument(userPath(QStringLiteral("agent_memory/profile"))), kLimit, storeTimedOut, timers());
+  const std::optional<Json> doc = co_await withTimeLimit(
+      store_.getDocument(userPath(QStringLiteral("agent_memory/profile"))), kLimit, storeTimedOut, timers());
   QList<ProfileItem> out;
   const Json data = doc ? *doc : Json::object();
   for (const ProfileList l : kLists) {
@@ -126,7 +129,9 @@ QCoro::Task<void> FirestoreVessioMemory::saveProfileItem(ProfileItem item, QStri
   co_await editProfile(std::move(item), std::move(text));
 }
 
-QCoro::Task<void> FirestoreVessioMemory::deleteProfileItem(ProfileItem item) { co_await editProfile(std::move(item), std::nullopt); }
+QCoro::Task<void> FirestoreVessioMemory::deleteProfileItem(ProfileItem item) {
+  co_await editProfile(std::move(item), std::nullopt);
+}
 
 QCoro::Task<QList<MemorySummary>> FirestoreVessioMemory::summaries() {
   Query q;
@@ -139,7 +144,8 @@ QCoro::Task<QList<MemorySummary>> FirestoreVessioMemory::summaries() {
     MemorySummary s;
     s.id = d.id;
     if (const auto t = d.data.find("summary"); t != d.data.end()) s.text = storeTextForm(*t);
-    if (const auto c = d.data.find("createdAt"); c != d.data.end()) s.createdAt = DocumentStore::timestampOf(*c).toLocalTime();
+    if (const auto c = d.data.find("createdAt"); c != d.data.end())
+      s.createdAt = DocumentStore::timestampOf(*c).toLocalTime();
     out << s;
   }
   co_return out;
@@ -161,7 +167,8 @@ QCoro::Task<void> FirestoreVessioMemory::saveSummary(QString id, QString text) {
 }
 
 QCoro::Task<void> FirestoreVessioMemory::deleteSummary(QString id) {
-  co_await withTimeLimit(store_.deleteDocument(userPath(QStringLiteral("session_summaries/") + id)), kLimit, storeTimedOut, timers());
+  co_await withTimeLimit(store_.deleteDocument(userPath(QStringLiteral("session_summaries/") + id)), kLimit,
+                         storeTimedOut, timers());
 }
 
 QCoro::Task<void> FirestoreVessioMemory::deleteEach(QString collection) {
@@ -169,7 +176,8 @@ QCoro::Task<void> FirestoreVessioMemory::deleteEach(QString collection) {
     Query q;
     q.collectionPath = collection;
     q.limit = kDeleteBatch;
-    const std::vector<StoredDocument> docs = co_await withTimeLimit(store_.runQuery(q), kLimit, storeTimedOut, timers());
+    const std::vector<StoredDocument> docs =
+        co_await withTimeLimit(store_.runQuery(q), kLimit, storeTimedOut, timers());
     if (docs.empty()) co_return;
     WriteBatch batch;
     for (const StoredDocument& d : docs) batch.remove(collection + u'/' + d.id);

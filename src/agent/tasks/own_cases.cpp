@@ -60,7 +60,8 @@ void OwnCaseBook::removeOldRecipes(const QString& account) {
   Preferences::instance().remove(QStringLiteral("task_recipes_") + account);
 }
 
-TaskCase OwnCaseBook::caseOf(const CaseCause& cause, const Met& met, const QString& callShape, const QString& screenTool) {
+TaskCase OwnCaseBook::caseOf(const CaseCause& cause, const Met& met, const QString& callShape,
+                             const QString& screenTool) {
   static const QRegularExpression digits(QStringLiteral(R"(\d+)"));
   QStringList names;
   for (const auto& [name, ok] : met) names << name;

@@ -106,7 +106,7 @@ CaseCause CaseCause::of(int attachedFiles, bool combined, const JointCounts& joi
     else c.mode_ = QStringLiteral("new");
   }
   c.tool_ = screenTool;
-  c.kind_ = screenTool ? QStringLiteral("screen")
+  c.kind_ = screenTool                                 ? QStringLiteral("screen")
             : (filesAskedFor > 0 || attachedFiles > 0) ? QStringLiteral("file")
                                                        : QStringLiteral("question");
   for (auto it = word.globalMatch(lower); it.hasNext();) caseAddOnce(c.words_, it.next().captured(0));
@@ -134,16 +134,21 @@ std::optional<CaseCause> CaseCause::fromJson(const Json& map) {
 
 QString TaskCase::note() const {
   const QString text =
-      QStringLiteral("A case that worked (same kind of task; copy its shape, never its values) — why: %1; call: %2; leave out: "
-                     "%3; proof: %4")
+      QStringLiteral(
+          "A case that worked (same kind of task; copy its shape, never its values) — why: %1; call: %2; leave out: "
+          "%3; proof: %4")
           .arg(why, call, leaveOut, proof);
   if (text.size() <= kNoteLimit) return text;
   return ConversationMemory::cutBeforePair(text, kNoteLimit - 1) + u'…';
 }
 
 Json TaskCase::toJson() const {
-  return Json{{"id", id.toStdString()},         {"cause", cause.toJson()},       {"why", why.toStdString()},
-              {"call", call.toStdString()},     {"leave_out", leaveOut.toStdString()}, {"proof", proof.toStdString()},
+  return Json{{"id", id.toStdString()},
+              {"cause", cause.toJson()},
+              {"why", why.toStdString()},
+              {"call", call.toStdString()},
+              {"leave_out", leaveOut.toStdString()},
+              {"proof", proof.toStdString()},
               {"source", caseSourceName(source).toStdString()}};
 }
 

@@ -19,8 +19,8 @@ class CaseCause {
   using JointCounts = QList<std::pair<QString, int>>;
 
   CaseCause() = default;
-  CaseCause(QString kind, std::optional<QString> tool, std::optional<QString> mode, QStringList given, QStringList wants,
-            QStringList words = {});
+  CaseCause(QString kind, std::optional<QString> tool, std::optional<QString> mode, QStringList given,
+            QStringList wants, QStringList words = {});
   // The cause of a request, from the fields of the turn's task list.
   static CaseCause of(int attachedFiles, bool combined, const JointCounts& jointCounts, int filesAskedFor,
                       const QString& request, bool save, const std::optional<QString>& screenTool, int count);

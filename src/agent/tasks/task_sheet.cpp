@@ -12,7 +12,10 @@ QString readingSummary(const ReadingTable& table) {
     const QString h = table.headers[i].trimmed();
     columns << (h.isEmpty() ? QString::number(i + 1) : table.headers[i]);
   }
-  return QStringLiteral("%1: %2 rows; columns: %3").arg(table.id).arg(table.rows.size()).arg(columns.join(QStringLiteral(", ")));
+  return QStringLiteral("%1: %2 rows; columns: %3")
+      .arg(table.id)
+      .arg(table.rows.size())
+      .arg(columns.join(QStringLiteral(", ")));
 }
 
 void TaskSheet::setReadings(const QList<ReadingTable>& tables) {
@@ -47,13 +50,15 @@ std::optional<QString> TaskSheet::note() const {
                          .arg(table.size() - kept.size());
     }
     sections << QStringLiteral("On the screen now") +
-                    (screenChanged ? QStringLiteral(" (changed on the screen since the last answer; work from this)") : QString()) +
+                    (screenChanged ? QStringLiteral(" (changed on the screen since the last answer; work from this)")
+                                   : QString()) +
                     QStringLiteral(":\n") + table;
   }
   if (!shortfall.isEmpty())
     sections << QStringLiteral("Last answer fell short: ") + shortfall +
-                    QStringLiteral(". Fix that now. If the user says how they want such tasks done, keep it with add_user_rule "
-                                   "and say so in one line.");
+                    QStringLiteral(
+                        ". Fix that now. If the user says how they want such tasks done, keep it with add_user_rule "
+                        "and say so in one line.");
   if (!lessonLines.isEmpty()) {
     QStringList lines{QStringLiteral("Lessons learned from earlier tasks:")};
     for (const QString& l : lessonLines) lines << QStringLiteral("- ") + l;
@@ -75,7 +80,8 @@ std::optional<QString> TaskSheet::note() const {
   if (filesAskedFor > 0 || !filesDelivered.isEmpty())
     sections << QStringLiteral("Files asked for: %1; delivered: %2")
                     .arg(filesAskedFor < 1 ? QStringLiteral("none") : QString::number(filesAskedFor),
-                         filesDelivered.isEmpty() ? QStringLiteral("none yet") : filesDelivered.join(QStringLiteral(", ")));
+                         filesDelivered.isEmpty() ? QStringLiteral("none yet")
+                                                  : filesDelivered.join(QStringLiteral(", ")));
   if (!openFlags.isEmpty()) {
     QStringList lines{QStringLiteral("Open flags (mention them after the result; do not ask):")};
     for (qsizetype i = std::max<qsizetype>(0, openFlags.size() - kFlagsShown); i < openFlags.size(); ++i)
@@ -88,7 +94,8 @@ std::optional<QString> TaskSheet::note() const {
 
 std::optional<int> TaskSheet::expectedCount(const QString& text) {
   static const QRegularExpression re(
-      QStringLiteral(R"(\b(\d{1,4})\s*(?:joints?|jts?|pipes?|stands?|singles?|rows?|جوينت|وصلة|وصلات|ماسورة|مواسير|بايب))"),
+      QStringLiteral(
+          R"(\b(\d{1,4})\s*(?:joints?|jts?|pipes?|stands?|singles?|rows?|جوينت|وصلة|وصلات|ماسورة|مواسير|بايب))"),
       QRegularExpression::CaseInsensitiveOption);
   QString western = text;
   for (QChar& c : western)

@@ -25,7 +25,8 @@ class TaskSheet {
   // The screen's table is sent on every request of a turn; a tally of thousands of joints
   // would swell each one, so the sheet keeps its start and says how much was left out.
   static constexpr int kScreenNowCut = 6000;
-  static inline const QString kHead = QStringLiteral("TASK SHEET (kept by the app; trust it over your memory of the chat):");
+  static inline const QString kHead =
+      QStringLiteral("TASK SHEET (kept by the app; trust it over your memory of the chat):");
 
   QString ownThings;
   QString screenNow;

@@ -30,7 +30,8 @@ struct AppTaskPorts {
   // "capacity_bbl", "mud_weight_ppg", "active"}]}], or none without a tank controller.
   std::function<std::optional<Json>()> tankSystems;
   // Writes a tank's reading (none keeps the tank's own value) and saves the system.
-  std::function<QCoro::Task<bool>(QString systemId, QString tankId, std::optional<double> volume, std::optional<double> weight)>
+  std::function<QCoro::Task<bool>(QString systemId, QString tankId, std::optional<double> volume,
+                                  std::optional<double> weight)>
       recordTank;
   std::function<QCoro::Task<bool>(QString systemId)> deleteTankSystem;
   // Shows a tank system's screen; false when it could not.

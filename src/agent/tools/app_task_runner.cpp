@@ -61,7 +61,8 @@ QCoro::Task<Json> holeVolumes(Json input, Json turn) {
   if (AgentActionBus::instance().pending() == action) AgentActionBus::instance().consume();
   if (json::find(answer, "error")) co_return answer;
   if (prep) answer.update(prep->note());
-  if (const std::optional<OpenSheet> sheet = OpenSheets::ofKind(SheetKind::holeVolumes)) SheetIntent::markFilled(sheet->workspace);
+  if (const std::optional<OpenSheet> sheet = OpenSheets::ofKind(SheetKind::holeVolumes))
+    SheetIntent::markFilled(sheet->workspace);
   co_return shown("Hole Volumes", answer);
 }
 
@@ -70,10 +71,11 @@ QCoro::Task<Json> tally(Json input, Json turn) {
   const std::optional<QString> route = AppTaskRunner::tallyRoute(kindText);
   if (!route) co_return Json{{"error", "kind must be bha, drill_pipe, casing or string."}};
   if (std::shared_ptr<AgentAction> running = tallyInFlight().lock(); running && !running->hasResponded())
-    co_return Json{{"error",
-                    "The tally is still being filled from the last call. Do not call manage_tally again until it is done; the "
-                    "screen shows its progress."},
-                   {"nothing_was_filled", true}};
+    co_return Json{
+        {"error",
+         "The tally is still being filled from the last call. Do not call manage_tally again until it is done; the "
+         "screen shows its progress."},
+        {"nothing_was_filled", true}};
   auto opening = openRoute(*route);
   const bool open = co_await opening;
   if (!open) co_return Json{{"error", "Could not open the BHA & Tallies screen."}};
@@ -81,15 +83,16 @@ QCoro::Task<Json> tally(Json input, Json turn) {
   std::optional<SheetPrep> prep;
   if (mode != QLatin1String("save")) {
     static const std::map<QString, SheetKind::Value> kinds{{"/tallies/bha", SheetKind::bha},
-                                                            {"/tallies/drill_pipe", SheetKind::pipeTally},
-                                                            {"/tallies/casing", SheetKind::casingTally},
-                                                            {"/tallies/string", SheetKind::stringBuild}};
+                                                           {"/tallies/drill_pipe", SheetKind::pipeTally},
+                                                           {"/tallies/casing", SheetKind::casingTally},
+                                                           {"/tallies/string", SheetKind::stringBuild}};
     const bool adds = mode == QLatin1String("append") || mode == QLatin1String("insert_after_joint");
     auto preparing = prepare(kinds.at(*route), input, turn, !adds, false);
     prep = co_await preparing;
     if (prep && prep->error) co_return *prep->error;
   }
-  const QString name = *route == QLatin1String("/tallies/string") ? QStringLiteral("fill_string") : QStringLiteral("fill_tally");
+  const QString name =
+      *route == QLatin1String("/tallies/string") ? QStringLiteral("fill_string") : QStringLiteral("fill_tally");
   auto action = std::make_shared<AgentAction>(input, name, turn);
   tallyInFlight() = action;
   auto asking = screenfill::post(
@@ -112,11 +115,15 @@ QCoro::Task<Json> convertUnits(Json input, bool onScreen) {
     Json categories = Json::array();
     if (ports.unitCategories)
       for (const QString& c : ports.unitCategories()) categories.push_back(json::toStd(c));
-    co_return Json{{"error", json::toStd(QStringLiteral("The Unit Converter has no \"%1\" → \"%2\" conversion.").arg(from, to))},
-                   {"categories", categories}};
+    co_return Json{
+        {"error", json::toStd(QStringLiteral("The Unit Converter has no \"%1\" → \"%2\" conversion.").arg(from, to))},
+        {"categories", categories}};
   }
-  Json result{{"category", (*computed)["category"]}, {"value", *value}, {"from_unit", (*computed)["from_unit"]},
-              {"result", (*computed)["result"]},     {"to_unit", (*computed)["to_unit"]}};
+  Json result{{"category", (*computed)["category"]},
+              {"value", *value},
+              {"from_unit", (*computed)["from_unit"]},
+              {"result", (*computed)["result"]},
+              {"to_unit", (*computed)["to_unit"]}};
   if (!onScreen) co_return result;
   auto opening = openRoute(QStringLiteral("/unit_converter"));
   if (!co_await opening) co_return result;
@@ -131,14 +138,18 @@ QCoro::Task<Json> convertUnits(Json input, bool onScreen) {
 QCoro::Task<Json> formula(Json input, bool onScreen) {
   QString name = json::textOr(input, "formula_name");
   const Json* inputsIn = json::find(input, "inputs");
-  if (inputsIn && !inputsIn->is_object() && !inputsIn->is_null()) co_return Json{{"error", "inputs must be a map of names to numbers."}, {"field", "inputs"}};
+  if (inputsIn && !inputsIn->is_object() && !inputsIn->is_null())
+    co_return Json{{"error", "inputs must be a map of names to numbers."}, {"field", "inputs"}};
   const Json inputs = inputsIn && inputsIn->is_object() ? *inputsIn : Json::object();
   const AppTaskPorts& ports = AppTaskPorts::instance();
   std::optional<Json> result;
   if (ports.formula) result = ports.formula(QString(name).replace(QLatin1Char('_'), QLatin1Char(' ')), inputs);
   if (!result)
-    co_return Json{{"error", json::toStd(QStringLiteral("No formula on the Formulas screen matches \"%1\".").arg(name))},
-                   {"hint", "Retry with a title from the Formulas screen, e.g. \"Hydrostatic Pressure (psi)\" or \"Kill Mud Density (ppg)\"."}};
+    co_return Json{
+        {"error", json::toStd(QStringLiteral("No formula on the Formulas screen matches \"%1\".").arg(name))},
+        {"hint",
+         "Retry with a title from the Formulas screen, e.g. \"Hydrostatic Pressure (psi)\" or \"Kill Mud Density "
+         "(ppg)\"."}};
   if (!onScreen || !ports.showFormula) co_return *result;
   const QString title = json::textOr(*result, "formula");
   auto showing = ports.showFormula(title, (*result)["inputs_applied"]);
@@ -158,7 +169,9 @@ QCoro::Task<Json> mudPump(Json input, bool onScreen) {
     const double strokes = std::ceil(*volume / *output - 1e-9);
     co_return Json{{"strokes_required", static_cast<long long>(strokes)},
                    {"shown_in_app", false},
-                   {"note", "The app has no stand-alone strokes screen. For strokes on a real well, use calculate_hole_volumes with mud_pumps."}};
+                   {"note",
+                    "The app has no stand-alone strokes screen. For strokes on a real well, use calculate_hole_volumes "
+                    "with mud_pumps."}};
   }
   if (type == QLatin1String("circulating_time")) {
     Json inputs = Json::object();
@@ -187,7 +200,8 @@ QCoro::Task<Json> mudPump(Json input, bool onScreen) {
               {"pump_output_bbl_per_stroke", bbl},
               {"pump_output_gal_per_stroke", bbl * 42},
               {"efficiency_pct", efficiency}};
-  if (const std::optional<double> spm = AppTaskRunner::num(json::find(input, "strokes_per_min"))) result["pump_output_bbl_per_min"] = bbl * *spm;
+  if (const std::optional<double> spm = AppTaskRunner::num(json::find(input, "strokes_per_min")))
+    result["pump_output_bbl_per_min"] = bbl * *spm;
   const AppTaskPorts& ports = AppTaskPorts::instance();
   if (!onScreen || !ports.showPump) co_return result;
   Json pump{{"pump_type", pumpType}, {"liner_in", liner}, {"stroke_in", stroke}, {"efficiency_pct", efficiency}};
@@ -251,7 +265,8 @@ QCoro::Task<Json> mudTanks(Json input, bool onScreen) {
     }
     const Json result{{"systems", list}};
     if (!onScreen) co_return result;
-    auto showing = systems->size() == 1 ? showSystem(json::textOr((*systems)[0], "id")) : openRoute(QStringLiteral("/mud_tanks"));
+    auto showing =
+        systems->size() == 1 ? showSystem(json::textOr((*systems)[0], "id")) : openRoute(QStringLiteral("/mud_tanks"));
     co_await showing;
     co_return shown("Mud Tanks", result);
   }
@@ -261,19 +276,26 @@ QCoro::Task<Json> mudTanks(Json input, bool onScreen) {
   const Json* tank = nullptr;
   for (const Json& s : *systems) {
     for (const Json& t : s["tanks"])
-      if (!wanted.isEmpty() && (json::textOr(t, "id").toLower() == wanted || json::textOr(t, "name").toLower() == wanted)) {
+      if (!wanted.isEmpty() &&
+          (json::textOr(t, "id").toLower() == wanted || json::textOr(t, "name").toLower() == wanted)) {
         system = &s;
         tank = &t;
         break;
       }
     if (tank) break;
   }
-  if (!tank) co_return Json{{"error", "No tank named \"" + (given && given->is_string() ? given->get<std::string>() : (given ? given->dump() : std::string())) + "\"."}};
+  if (!tank)
+    co_return Json{{"error", "No tank named \"" +
+                                 (given && given->is_string() ? given->get<std::string>()
+                                                              : (given ? given->dump() : std::string())) +
+                                 "\"."}};
   const std::optional<double> volume = AppTaskRunner::num(json::find(input, "volume_bbl"));
   const std::optional<double> weight = AppTaskRunner::num(json::find(input, "mud_weight_ppg"));
   // A tank never holds less than nothing, nor mud of no weight.
-  if (volume && *volume < 0) co_return Json{{"error", "volume_bbl cannot be negative; nothing was recorded."}, {"field", "volume_bbl"}};
-  if (weight && !(*weight > 0)) co_return Json{{"error", "mud_weight_ppg must be above 0; nothing was recorded."}, {"field", "mud_weight_ppg"}};
+  if (volume && *volume < 0)
+    co_return Json{{"error", "volume_bbl cannot be negative; nothing was recorded."}, {"field", "volume_bbl"}};
+  if (weight && !(*weight > 0))
+    co_return Json{{"error", "mud_weight_ppg must be above 0; nothing was recorded."}, {"field", "mud_weight_ppg"}};
   const QString systemId = json::textOr(*system, "id"), systemName = json::textOr(*system, "name");
   const QString tankName = json::textOr(*tank, "name");
   bool recorded = false;
@@ -281,8 +303,7 @@ QCoro::Task<Json> mudTanks(Json input, bool onScreen) {
     auto recording = ports.recordTank(systemId, json::textOr(*tank, "id"), volume, weight);
     recorded = co_await recording;
   }
-  if (!recorded)
-    co_return Json{{"error", "The tank reading could not be saved; nothing changed."}};
+  if (!recorded) co_return Json{{"error", "The tank reading could not be saved; nothing changed."}};
   Json result{{"system", json::toStd(systemName)},
               {"tank", json::toStd(tankName)},
               {"current_volume_bbl", volume ? Json(*volume) : (*tank)["current_volume_bbl"]},
@@ -303,8 +324,9 @@ AppTaskPorts& AppTaskPorts::instance() {
 bool AppTaskRunner::chatOnly(const Json& input) { return json::textOr(input, "display") == QLatin1String("chat_only"); }
 
 bool AppTaskRunner::handles(const QString& tool, const Json& input) {
-  static const QStringList tools{"calculate_hole_volumes", "calculate_mud_pump", "convert_units", "calculate_formula",
-                                 "display_mud_tanks", "manage_tally", "manage_trip_sheet"};
+  static const QStringList tools{"calculate_hole_volumes", "calculate_mud_pump", "convert_units",
+                                 "calculate_formula",      "display_mud_tanks",  "manage_tally",
+                                 "manage_trip_sheet"};
   if (!tools.contains(tool)) return false;
   return !(tool == QLatin1String("calculate_hole_volumes") && chatOnly(input));
 }
@@ -314,10 +336,13 @@ std::optional<double> AppTaskRunner::num(const Json* value) { return numberOrNum
 std::optional<QString> AppTaskRunner::tallyRoute(const QString& kind) {
   const QString k = kind.trimmed().toLower();
   if (k == QLatin1String("bha")) return QStringLiteral("/tallies/bha");
-  if (k == QLatin1String("drill_pipe") || k == QLatin1String("drillpipe") || k == QLatin1String("dp") || k == QLatin1String("pipe"))
+  if (k == QLatin1String("drill_pipe") || k == QLatin1String("drillpipe") || k == QLatin1String("dp") ||
+      k == QLatin1String("pipe"))
     return QStringLiteral("/tallies/drill_pipe");
-  if (k == QLatin1String("casing") || k == QLatin1String("liner") || k == QLatin1String("tubing")) return QStringLiteral("/tallies/casing");
-  if (k == QLatin1String("string") || k == QLatin1String("combined") || k == QLatin1String("build")) return QStringLiteral("/tallies/string");
+  if (k == QLatin1String("casing") || k == QLatin1String("liner") || k == QLatin1String("tubing"))
+    return QStringLiteral("/tallies/casing");
+  if (k == QLatin1String("string") || k == QLatin1String("combined") || k == QLatin1String("build"))
+    return QStringLiteral("/tallies/string");
   return std::nullopt;
 }
 
@@ -333,8 +358,10 @@ Json AppTaskRunner::volumeSheetData(const Json& input) {
     sections.push_back(Json{{"type", "Casing"}, {"id", *casingId}, {"od", raw("casing_od_in")}, {"md", *casingLength}});
   sections.push_back(Json{{"type", "Open Hole"}, {"od", raw("hole_size_in")}, {"md", dp + dc}});
   Json string = Json::array();
-  if (dc > 0) string.push_back(Json{{"type", "Drill Collar"}, {"od", raw("dc_od_in")}, {"id", raw("dc_id_in")}, {"length", dc}});
-  if (dp > 0) string.push_back(Json{{"type", "Drill Pipe"}, {"od", raw("dp_od_in")}, {"id", raw("dp_id_in")}, {"length", dp}});
+  if (dc > 0)
+    string.push_back(Json{{"type", "Drill Collar"}, {"od", raw("dc_od_in")}, {"id", raw("dc_id_in")}, {"length", dc}});
+  if (dp > 0)
+    string.push_back(Json{{"type", "Drill Pipe"}, {"od", raw("dp_od_in")}, {"id", raw("dp_id_in")}, {"length", dp}});
   Json data{{"well_sections", sections}, {"string_components", string}};
   if (const Json* pumps = json::list(input, "mud_pumps")) data["mud_pumps"] = *pumps;
   return data;
@@ -349,13 +376,15 @@ QCoro::Task<Json> AppTaskRunner::run(QString tool, Json input, Json turn) {
   else if (tool == QLatin1String("calculate_formula")) task.emplace(formula(std::move(input), onScreen));
   else if (tool == QLatin1String("display_mud_tanks")) task.emplace(mudTanks(std::move(input), onScreen));
   else if (tool == QLatin1String("manage_tally")) task.emplace(tally(std::move(input), std::move(turn)));
-  else if (tool == QLatin1String("manage_trip_sheet")) task.emplace(tripSheet(std::move(input), onScreen, std::move(turn)));
+  else if (tool == QLatin1String("manage_trip_sheet"))
+    task.emplace(tripSheet(std::move(input), onScreen, std::move(turn)));
   if (task) co_return co_await *task;
   co_return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
 }
 
 Json TaskExecutorService::execute(const QString& tool, const Json& input) {
-  if (tool != QLatin1String("calculate_hole_volumes")) return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
+  if (tool != QLatin1String("calculate_hole_volumes"))
+    return Json{{"error", json::toStd(QStringLiteral("Unknown tool: ") + tool)}};
   const char* keys[] = {"dp_id_in", "dc_id_in", "hole_size_in", "dp_od_in", "dc_od_in", "dp_length_ft", "dc_length_ft"};
   double v[7];
   for (int i = 0; i < 7; ++i) {
@@ -366,7 +395,8 @@ Json TaskExecutorService::execute(const QString& tool, const Json& input) {
   }
   const double dpId = v[0], dcId = v[1], hole = v[2], dpOd = v[3], dcOd = v[4], dpLen = v[5], dcLen = v[6];
   const double dpIn = dpId * dpId / 1029.4 * dpLen, dcIn = dcId * dcId / 1029.4 * dcLen;
-  const double dpAnn = (hole * hole - dpOd * dpOd) / 1029.4 * dpLen, dcAnn = (hole * hole - dcOd * dcOd) / 1029.4 * dcLen;
+  const double dpAnn = (hole * hole - dpOd * dpOd) / 1029.4 * dpLen,
+               dcAnn = (hole * hole - dcOd * dcOd) / 1029.4 * dcLen;
   return Json{{"dp_internal_volume_bbl", dpIn},
               {"dc_internal_volume_bbl", dcIn},
               {"dp_annulus_volume_bbl", dpAnn},

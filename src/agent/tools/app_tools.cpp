@@ -13,7 +13,9 @@
 #include "core/utils/json.h"
 
 AppTools::AppTools(AppToolsHost* host) : host_(host) {
-  handlers_[QStringLiteral("navigate_app")] = [](Json input, AgentToolCall) { return NavigateAppTool::run(std::move(input)); };
+  handlers_[QStringLiteral("navigate_app")] = [](Json input, AgentToolCall) {
+    return NavigateAppTool::run(std::move(input));
+  };
   handlers_[QStringLiteral("perform_action")] = [this](Json input, AgentToolCall call) {
     if (host_) host_->closePanel();
     return PerformActionTool::run(std::move(input), turnOf(call));
@@ -23,18 +25,34 @@ AppTools::AppTools(AppToolsHost* host) : host_(host) {
     return KillSheetFillTool::run(std::move(input), turnOf(call));
   };
   auto now = [](Json value) -> QCoro::Task<Json> { co_return value; };
-  handlers_[QStringLiteral("add_user_rule")] = [this, now](Json input, AgentToolCall) { return now(RuleTools::addUserRule(input, host_)); };
+  handlers_[QStringLiteral("add_user_rule")] = [this, now](Json input, AgentToolCall) {
+    return now(RuleTools::addUserRule(input, host_));
+  };
   handlers_[QStringLiteral("list_user_rules")] = [now](Json, AgentToolCall) { return now(RuleTools::listUserRules()); };
-  handlers_[QStringLiteral("remove_user_rule")] = [now](Json input, AgentToolCall) { return now(RuleTools::removeUserRule(input)); };
-  handlers_[QStringLiteral("get_user_preference")] = [now](Json input, AgentToolCall) { return now(RuleTools::getUserPreference(input)); };
-  handlers_[QStringLiteral("set_user_preference")] = [now](Json input, AgentToolCall) { return now(RuleTools::setUserPreference(input)); };
-  handlers_[QStringLiteral("search_files")] = [](Json input, AgentToolCall) { return FileSearchTool::run(std::move(input)); };
+  handlers_[QStringLiteral("remove_user_rule")] = [now](Json input, AgentToolCall) {
+    return now(RuleTools::removeUserRule(input));
+  };
+  handlers_[QStringLiteral("get_user_preference")] = [now](Json input, AgentToolCall) {
+    return now(RuleTools::getUserPreference(input));
+  };
+  handlers_[QStringLiteral("set_user_preference")] = [now](Json input, AgentToolCall) {
+    return now(RuleTools::setUserPreference(input));
+  };
+  handlers_[QStringLiteral("search_files")] = [](Json input, AgentToolCall) {
+    return FileSearchTool::run(std::move(input));
+  };
   handlers_[QStringLiteral("analyze_image")] = [this, now](Json input, AgentToolCall) {
     return now(HistoryTools::analyzeImage(input, host_ && host_->chatHasImage()));
   };
-  handlers_[QStringLiteral("get_history")] = [now](Json input, AgentToolCall) { return now(HistoryTools::getHistory(input)); };
-  handlers_[QStringLiteral("query_database")] = [](Json input, AgentToolCall) { return SavedRecords::query(std::move(input)); };
-  handlers_[QStringLiteral("export_data")] = [](Json input, AgentToolCall) { return SavedRecords::exportData(std::move(input)); };
+  handlers_[QStringLiteral("get_history")] = [now](Json input, AgentToolCall) {
+    return now(HistoryTools::getHistory(input));
+  };
+  handlers_[QStringLiteral("query_database")] = [](Json input, AgentToolCall) {
+    return SavedRecords::query(std::move(input));
+  };
+  handlers_[QStringLiteral("export_data")] = [](Json input, AgentToolCall) {
+    return SavedRecords::exportData(std::move(input));
+  };
   handlers_[QStringLiteral("manage_mud_tanks")] = [this](Json input, AgentToolCall) {
     if (host_) host_->closePanel();
     return MudTankTool::run(std::move(input), host_);
@@ -56,7 +74,9 @@ AppTools::AppTools(AppToolsHost* host) : host_(host) {
     if (host_ && !out.contains("error")) host_->closePanel();
     co_return out;
   };
-  handlers_[QStringLiteral("read_kill_sheet_state")] = [](Json input, AgentToolCall) { return KillSheetState::run(std::move(input)); };
+  handlers_[QStringLiteral("read_kill_sheet_state")] = [](Json input, AgentToolCall) {
+    return KillSheetState::run(std::move(input));
+  };
   handlers_[QStringLiteral("manage_kill_sheet")] = [this](Json input, AgentToolCall call) -> QCoro::Task<Json> {
     const QString action = json::textOr(input, "action");
     if (KillSheetAgent::handles(action)) {
@@ -66,9 +86,10 @@ AppTools::AppTools(AppToolsHost* host) : host_(host) {
     if (action == QLatin1String("export")) {
       const QString format = json::textOr(input, "format", QStringLiteral("text"));
       if (format != QLatin1String("text"))
-        co_return Json{{"status", "export_initiated"},
-                       {"format", json::toStd(format)},
-                       {"message", json::toStd(QStringLiteral("Use the in-app export button for %1 format.").arg(format))}};
+        co_return Json{
+            {"status", "export_initiated"},
+            {"format", json::toStd(format)},
+            {"message", json::toStd(QStringLiteral("Use the in-app export button for %1 format.").arg(format))}};
       auto action = std::make_shared<AgentAction>(Json::object(), QStringLiteral("kill_sheet_report"));
       auto asking = AgentActionBus::instance().request(action, KillSheetState::kWait);
       const Json answer = co_await asking;
@@ -90,8 +111,9 @@ Json AppTools::turnOf(const AgentToolCall& call) const {
 bool AppTools::handles(const QString& tool) const { return handlers_.count(tool) > 0 || screenTasks().contains(tool); }
 
 const QStringList& AppTools::screenTasks() {
-  static const QStringList tools{"calculate_hole_volumes", "calculate_mud_pump", "convert_units",    "calculate_formula",
-                                 "display_mud_tanks",      "manage_tally",       "manage_trip_sheet"};
+  static const QStringList tools{"calculate_hole_volumes", "calculate_mud_pump", "convert_units",
+                                 "calculate_formula",      "display_mud_tanks",  "manage_tally",
+                                 "manage_trip_sheet"};
   return tools;
 }
 

@@ -52,7 +52,9 @@ QCoro::Task<Json> myFiles(Json input, WorkFileStore* work) {
     }
     Json out{{"query", json::toStd(query)}, {"matches", matches}};
     if (hits.empty()) out["note"] = "Nothing in the Zephyl matches. Answer from the chat, or ask the user.";
-    else out["next"] = "Use what the snippets say and name the file. To read a whole file, call my_files open with its name.";
+    else
+      out["next"] =
+          "Use what the snippets say and name the file. To read a whole file, call my_files open with its name.";
     co_return out;
   }
 
@@ -71,9 +73,10 @@ QCoro::Task<Json> myFiles(Json input, WorkFileStore* work) {
       co_return Json{{"error", json::toStd(QStringLiteral("No file in the Zephyl matches %1.").arg(quoted(query)))}};
     const StoredFile& f = all.files[*pick];
     const auto tooLarge = [&f] {
-      return Json{{"error", json::toStd(QStringLiteral("%1 is larger than 20 MB, too large to open in the chat. Ask the user "
-                                                       "for a smaller file or for the part that is needed.")
-                                            .arg(quoted(f.name)))}};
+      return Json{
+          {"error", json::toStd(QStringLiteral("%1 is larger than 20 MB, too large to open in the chat. Ask the user "
+                                               "for a smaller file or for the part that is needed.")
+                                    .arg(quoted(f.name)))}};
     };
     // The recorded size is checked before anything is read, the bytes again after: a record
     // can be wrong, and the chat must never hold more than an attachment may.
@@ -118,7 +121,8 @@ QCoro::Task<QString> MyFilesTool::storeContext(QString query) {
     const std::vector<StoreHit> hits = co_await limited;
     QStringList lines;
     for (const StoreHit& h : hits)
-      if (h.score >= 1.0 && !h.snippet.isEmpty()) lines << QLatin1Char('[') + h.file.name + QStringLiteral("] ") + h.snippet;
+      if (h.score >= 1.0 && !h.snippet.isEmpty())
+        lines << QLatin1Char('[') + h.file.name + QStringLiteral("] ") + h.snippet;
     co_return lines.join(QLatin1Char('\n')).left(3000);
   } catch (...) {
     co_return QString();
@@ -142,7 +146,8 @@ DocumentReader gatewayReader() {
     co_return co_await reading;
   };
   r.readTable = [](QString base64, QString mimeType, QString instruction) -> QCoro::Task<Json> {
-    auto reading = GeminiService::instance().extractWith(std::move(base64), std::move(mimeType), std::move(instruction), 16384);
+    auto reading =
+        GeminiService::instance().extractWith(std::move(base64), std::move(mimeType), std::move(instruction), 16384);
     co_return co_await reading;
   };
   return r;
@@ -210,33 +215,40 @@ QCoro::Task<Json> DocumentDataTool::run(Json input, WorkFileStore* work, std::op
   if (photos.isEmpty()) {
     if (!latestImage) co_return Json{{"error", "No image found in the conversation. Ask the user to attach one."}};
     if (!available)
-      co_return Json{{"error", "Vision extraction is not available. Falling back to your own vision — but read each table row "
-                               "carefully and ask the user to confirm."}};
+      co_return Json{{"error",
+                      "Vision extraction is not available. Falling back to your own vision — but read each table row "
+                      "carefully and ask the user to confirm."}};
     try {
-      auto reading = withTimeLimit(reader.readKind(latestImage->base64, latestImage->mimeType, type), kKindWait, timedOut);
+      auto reading =
+          withTimeLimit(reader.readKind(latestImage->base64, latestImage->mimeType, type), kKindWait, timedOut);
       const Json data = co_await reading;
       co_return Json{{"status", "extracted"},
                      {"document_type", json::toStd(type)},
                      {"data", data},
-                     {"next_action", "Present the extracted_fields to the user in a clean table. List any warnings clearly. "
-                                     "Ask the user to confirm or correct each section BEFORE creating tanks or filling sheets."}};
+                     {"next_action",
+                      "Present the extracted_fields to the user in a clean table. List any warnings clearly. "
+                      "Ask the user to confirm or correct each section BEFORE creating tanks or filling sheets."}};
     } catch (...) {
-      co_return Json{{"error", json::toStd(QStringLiteral("Extraction failed: ") + errorText(std::current_exception()))},
-                     {"fallback", "Read the image yourself row by row and ask the user to confirm."}};
+      co_return Json{
+          {"error", json::toStd(QStringLiteral("Extraction failed: ") + errorText(std::current_exception()))},
+          {"fallback", "Read the image yourself row by row and ask the user to confirm."}};
     }
   }
 
-  if (!available) co_return Json{{"error", "Vision extraction is not available. Read the photos yourself, row by row."}};
+  if (!available)
+    co_return Json{{"error", "Vision extraction is not available. Read the photos yourself, row by row."}};
   Json entries = Json::array();
   QStringList names;
   for (const WorkFile& photo : photos) {
     names << photo.fileName;
     if (const std::optional<QString> note = work->noteOf(photo.fileName)) {
-      entries.push_back(Json{{"file", json::toStd(photo.fileName)}, {"data", json::toStd(*note)}, {"read_before", true}});
+      entries.push_back(
+          Json{{"file", json::toStd(photo.fileName)}, {"data", json::toStd(*note)}, {"read_before", true}});
       continue;
     }
     const QString base64 = QString::fromLatin1(photo.bytes.toBase64());
-    const QString mime = photo.mimeType.startsWith(QStringLiteral("image/")) ? photo.mimeType : QStringLiteral("image/jpeg");
+    const QString mime =
+        photo.mimeType.startsWith(QStringLiteral("image/")) ? photo.mimeType : QStringLiteral("image/jpeg");
     try {
       const bool table = type == QLatin1String("table");
       auto reading = table ? withTimeLimit(reader.readTable(base64, mime, tablePrompt()), kTableWait, timedOut)
@@ -246,8 +258,9 @@ QCoro::Task<Json> DocumentDataTool::run(Json input, WorkFileStore* work, std::op
       work->setNote(photo.fileName, json::dump(data));
       entries.push_back(Json{{"file", json::toStd(photo.fileName)}, {"data", data}});
     } catch (...) {
-      entries.push_back(Json{{"file", json::toStd(photo.fileName)},
-                             {"error", json::toStd(QStringLiteral("Could not read: ") + errorText(std::current_exception()))}});
+      entries.push_back(
+          Json{{"file", json::toStd(photo.fileName)},
+               {"error", json::toStd(QStringLiteral("Could not read: ") + errorText(std::current_exception()))}});
     }
   }
 
@@ -266,14 +279,17 @@ QCoro::Task<Json> DocumentDataTool::run(Json input, WorkFileStore* work, std::op
     out["data_check"] = lines;
   }
   QString next = QStringLiteral(
-      "Do the user's task with this data now. Check the values against each other; flag doubtful ones in your result (a "
-      "warning column or note) instead of asking. Never ask the user to re-attach these photos or retype their values.");
+      "Do the user's task with this data now. Check the values against each other; flag doubtful ones in your result "
+      "(a "
+      "warning column or note) instead of asking. Never ask the user to re-attach these photos or retype their "
+      "values.");
   if (!tables.isEmpty()) {
     Json summaries = Json::array();
     for (const ReadingTable& t : tables) summaries.push_back(json::toStd(readingSummary(t)));
     out["tables"] = summaries;
-    next += QStringLiteral(" Put these values into files by reference (values_from \"%1:<column>\", columns_from, table_from) "
-                           "instead of typing them.")
+    next += QStringLiteral(
+                " Put these values into files by reference (values_from \"%1:<column>\", columns_from, table_from) "
+                "instead of typing them.")
                 .arg(tables.first().id);
   }
   out["next_action"] = json::toStd(next);

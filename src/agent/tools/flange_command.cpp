@@ -16,7 +16,8 @@ QString wholeText(double v) {
 }
 
 QString searchPressure(double psi) {
-  if (psi >= 1000 && std::fmod(psi, 1000) == 0) return QString::number(static_cast<long long>(psi / 1000)) + QLatin1Char('k');
+  if (psi >= 1000 && std::fmod(psi, 1000) == 0)
+    return QString::number(static_cast<long long>(psi / 1000)) + QLatin1Char('k');
   return wholeText(psi);
 }
 
@@ -62,14 +63,16 @@ QString queryFor(const Json& row) {
 
 QString summary(const Json& row) {
   QStringList parts;
-  if (const std::optional<long long> n = json::whole(row, "studQty")) parts << QString::number(*n) + QStringLiteral(" studs");
+  if (const std::optional<long long> n = json::whole(row, "studQty"))
+    parts << QString::number(*n) + QStringLiteral(" studs");
   if (const QString d = json::textOr(row, "studDiameter"); !d.isEmpty()) parts << QStringLiteral("stud diameter ") + d;
   if (const QString l = json::textOr(row, "studLength"); !l.isEmpty()) parts << QStringLiteral("stud length ") + l;
   QStringList gasket;
   for (const char* k : {"gasketType", "gasketNumber"})
     if (const QString g = json::textOr(row, k); !g.isEmpty()) gasket << g;
   if (!gasket.isEmpty()) parts << QStringLiteral("gasket ") + gasket.join(QLatin1Char('-'));
-  if (const std::optional<double> t = json::real(row, "muTorque")) parts << QStringLiteral("make-up torque ") + wholeText(*t) + QStringLiteral(" ft-lb");
+  if (const std::optional<double> t = json::real(row, "muTorque"))
+    parts << QStringLiteral("make-up torque ") + wholeText(*t) + QStringLiteral(" ft-lb");
   if (const QString g = json::textOr(row, "grade"); !g.isEmpty()) parts << g;
   if (parts.isEmpty()) return QStringLiteral("No additional specifications are stored.");
   return parts.join(QStringLiteral(" • "));
@@ -83,7 +86,8 @@ std::optional<std::pair<QString, double>> FlangeCommand::sizeIn(const QString& t
   if (!m.hasMatch()) return std::nullopt;
   const double whole = m.captured(1).toDouble(), num = m.captured(2).toDouble(), den = m.captured(3).toDouble();
   if (den == 0) return std::nullopt;
-  return std::make_pair(m.captured(1) + QLatin1Char(' ') + m.captured(2) + QLatin1Char('/') + m.captured(3), whole + num / den);
+  return std::make_pair(m.captured(1) + QLatin1Char(' ') + m.captured(2) + QLatin1Char('/') + m.captured(3),
+                        whole + num / den);
 }
 
 std::optional<double> FlangeCommand::pressureIn(const QString& t) {
@@ -103,16 +107,22 @@ std::optional<DatasheetAssistantCommand> FlangeCommand::resolve(const QString& r
   QList<Json> flanges;
   for (const Json& r : rows)
     if (json::textOr(r, "type") == QLatin1String("Flange")) flanges << r;
-  if (flanges.isEmpty()) return DatasheetAssistantCommand{QString(), QStringLiteral("Flange"), QStringLiteral("There are no flange records in Data Sheets yet.")};
-  if (!size && !pressure) return DatasheetAssistantCommand{QString(), QStringLiteral("Flange"), QStringLiteral("I opened the flange data sheets.")};
+  if (flanges.isEmpty())
+    return DatasheetAssistantCommand{QString(), QStringLiteral("Flange"),
+                                     QStringLiteral("There are no flange records in Data Sheets yet.")};
+  if (!size && !pressure)
+    return DatasheetAssistantCommand{QString(), QStringLiteral("Flange"),
+                                     QStringLiteral("I opened the flange data sheets.")};
   if (!size)
-    return DatasheetAssistantCommand{searchPressure(*pressure), QStringLiteral("Flange"),
-                                     QStringLiteral("I opened the flange data sheets filtered to ") + psiText(*pressure) + QLatin1Char('.')};
+    return DatasheetAssistantCommand{
+        searchPressure(*pressure), QStringLiteral("Flange"),
+        QStringLiteral("I opened the flange data sheets filtered to ") + psiText(*pressure) + QLatin1Char('.')};
   for (const Json& r : flanges) {
     if (std::fabs(rowSize(r) - size->second) >= 0.001) continue;
     if (pressure && pressureOf(r) != pressure) continue;
-    return DatasheetAssistantCommand{queryFor(r), QStringLiteral("Flange"),
-                                     QStringLiteral("I opened the ") + label(r) + QStringLiteral(" flange in Data Sheets.\n\n") + summary(r)};
+    return DatasheetAssistantCommand{
+        queryFor(r), QStringLiteral("Flange"),
+        QStringLiteral("I opened the ") + label(r) + QStringLiteral(" flange in Data Sheets.\n\n") + summary(r)};
   }
   QList<Json> pool;
   if (pressure)
@@ -125,7 +135,9 @@ std::optional<DatasheetAssistantCommand> FlangeCommand::resolve(const QString& r
     if (std::fabs(rowSize(r) - size->second) < std::fabs(rowSize(*best) - size->second)) best = &r;
   QString asked = size->first + QStringLiteral(" in");
   if (pressure) asked += QStringLiteral(", ") + psiText(*pressure);
-  return DatasheetAssistantCommand{queryFor(*best), QStringLiteral("Flange"),
-                                   QStringLiteral("I could not find a ") + asked + QStringLiteral(" flange in Data Sheets. I opened the closest available match: ") +
-                                       label(*best) + QStringLiteral(".\n\n") + summary(*best)};
+  return DatasheetAssistantCommand{
+      queryFor(*best), QStringLiteral("Flange"),
+      QStringLiteral("I could not find a ") + asked +
+          QStringLiteral(" flange in Data Sheets. I opened the closest available match: ") + label(*best) +
+          QStringLiteral(".\n\n") + summary(*best)};
 }

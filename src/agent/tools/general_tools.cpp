@@ -35,13 +35,16 @@ Json RuleTools::addUserRule(const Json& input, AppToolsHost* host) {
   const QString rule = json::textOr(input, "rule").trimmed();
   if (rule.isEmpty()) return Json{{"error", "rule is required"}};
   if (rule.size() > kMaxRuleLength)
-    return Json{{"error", json::toStd(QStringLiteral("A rule is at most %1 characters; say it shorter.").arg(kMaxRuleLength))},
-                {"field", "rule"}};
+    return Json{
+        {"error", json::toStd(QStringLiteral("A rule is at most %1 characters; say it shorter.").arg(kMaxRuleLength))},
+        {"field", "rule"}};
   const QStringList rules = AgentLogic::listUserRules();
   if (rules.contains(rule))
-    return Json{{"success", true}, {"added", false}, {"message", "That rule is already saved."}, {"total_rules", rules.size()}};
+    return Json{
+        {"success", true}, {"added", false}, {"message", "That rule is already saved."}, {"total_rules", rules.size()}};
   if (rules.size() >= kMaxRules)
-    return Json{{"error", json::toStd(QStringLiteral("%1 rules are saved already; ask the user which to remove first.").arg(rules.size()))},
+    return Json{{"error", json::toStd(QStringLiteral("%1 rules are saved already; ask the user which to remove first.")
+                                          .arg(rules.size()))},
                 {"total_rules", rules.size()}};
   const bool added = AgentLogic::addUserRule(rule);
   if (added && host) host->ruleAdded(rule);
@@ -65,7 +68,8 @@ Json RuleTools::removeUserRule(const Json& input) {
   if (index->is_number()) value = index->get<double>();
   else if (index->is_string()) value = json::toQ(index->get<std::string>()).trimmed().toDouble();
   else return Json{{"error", "index must be a number"}, {"field", "index"}};
-  if (!std::isfinite(value) || std::fabs(value) > 1e9) return Json{{"error", "index must be a number"}, {"field", "index"}};
+  if (!std::isfinite(value) || std::fabs(value) > 1e9)
+    return Json{{"error", "index must be a number"}, {"field", "index"}};
   const int at = static_cast<int>(std::trunc(value));
   const std::optional<QString> removed = AgentLogic::removeUserRule(at);
   if (!removed) return Json{{"success", false}, {"error", json::toStd(QStringLiteral("No rule at index %1.").arg(at))}};
@@ -117,10 +121,11 @@ Json FileSearchTool::walk(const QString& query, const QString& type, const QStri
       if (type == QLatin1String("pdf") && !name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) continue;
       if (type == QLatin1String("report") && !name.contains(QLatin1String("report"), Qt::CaseInsensitive)) continue;
       if (type == QLatin1String("log") && !name.contains(QLatin1String("log"), Qt::CaseInsensitive)) continue;
-      files.push_back(Json{{"name", json::toStd(name)},
-                           {"path", json::toStd(QDir::toNativeSeparators(base.relativeFilePath(info.absoluteFilePath())))},
-                           {"size_kb", json::toStd(QString::number(info.size() / 1024.0, 'f', 1))},
-                           {"modified", json::toStd(info.lastModified().toString(Qt::ISODate))}});
+      files.push_back(
+          Json{{"name", json::toStd(name)},
+               {"path", json::toStd(QDir::toNativeSeparators(base.relativeFilePath(info.absoluteFilePath())))},
+               {"size_kb", json::toStd(QString::number(info.size() / 1024.0, 'f', 1))},
+               {"modified", json::toStd(info.lastModified().toString(Qt::ISODate))}});
       if (static_cast<int>(files.size()) >= limits.matches) {
         stopped = true;
         break;
@@ -159,11 +164,12 @@ Json HistoryTools::analyzeImage(const Json& input, bool chatHasImage) {
   if (!chatHasImage) return Json{{"error", "No image found in the conversation. Please attach an image first."}};
   const Json* focus = json::find(input, "focus");
   QString text = focus && !focus->is_null() ? generalTextOf(*focus) : QString();
-  return Json{{"status", "image_ready"},
-              {"focus", text.isEmpty() ? std::string("general") : json::toStd(text)},
-              {"image_available", true},
-              {"note", json::toStd(QStringLiteral("Image is attached. Analyze it directly using vision, focusing on: %1.")
-                                       .arg(text.isEmpty() ? QStringLiteral("general analysis") : text))}};
+  return Json{
+      {"status", "image_ready"},
+      {"focus", text.isEmpty() ? std::string("general") : json::toStd(text)},
+      {"image_available", true},
+      {"note", json::toStd(QStringLiteral("Image is attached. Analyze it directly using vision, focusing on: %1.")
+                               .arg(text.isEmpty() ? QStringLiteral("general analysis") : text))}};
 }
 
 Json HistoryTools::getHistory(const Json& input) {
@@ -179,7 +185,8 @@ Json HistoryTools::getHistory(const Json& input) {
   }
   Preferences& prefs = Preferences::instance();
   if (type == QLatin1String("recent_conversations")) {
-    const QStringList stored = prefs.getStringList(QStringLiteral("agent_conversation_history")).value_or(QStringList());
+    const QStringList stored =
+        prefs.getStringList(QStringLiteral("agent_conversation_history")).value_or(QStringList());
     Json list = Json::array();
     for (int i = 0; i < stored.size() && i < limit; ++i) {
       const std::optional<Json> parsed = json::parse(stored[i]);
@@ -190,8 +197,10 @@ Json HistoryTools::getHistory(const Json& input) {
   if (type == QLatin1String("user_preferences"))
     return Json{{"type", "user_preferences"},
                 {"theme_index", prefs.getInt(QStringLiteral("app_palette_index")).value_or(0)},
-                {"theme_mode", json::toStd(prefs.getString(QStringLiteral("app_theme_mode")).value_or(QStringLiteral("system")))},
-                {"preferred_units", json::toStd(prefs.getString(QStringLiteral("preferred_units")).value_or(QStringLiteral("imperial")))}};
+                {"theme_mode",
+                 json::toStd(prefs.getString(QStringLiteral("app_theme_mode")).value_or(QStringLiteral("system")))},
+                {"preferred_units",
+                 json::toStd(prefs.getString(QStringLiteral("preferred_units")).value_or(QStringLiteral("imperial")))}};
   if (type == QLatin1String("recent_activity")) {
     const QStringList stored = prefs.getStringList(QStringLiteral("recent_activity")).value_or(QStringList());
     Json items = Json::array();

@@ -38,15 +38,17 @@ std::shared_ptr<SheetWorkspace> advancedSheet() {
 
 }  // namespace
 
-QCoro::Task<Json> NavigationBridge::navigateAndFill(Json known, QStringList missing, QString screen, std::optional<Json> sheet,
-                                                    std::optional<bool> startFresh, Json context) {
+QCoro::Task<Json> NavigationBridge::navigateAndFill(Json known, QStringList missing, QString screen,
+                                                    std::optional<Json> sheet, std::optional<bool> startFresh,
+                                                    Json context) {
   if (!screen.startsWith(QLatin1String("advanced_kill_sheet")))
     co_return Json{{"error", "navigate_and_fill only supports the Advanced Kill Sheet."}};
   if (std::shared_ptr<AgentAction> running = fillInFlight().lock(); running && !running->hasResponded())
-    co_return Json{{"error",
-                    "The kill sheet is still being filled from the last call. Do not call navigate_and_fill again; wait for "
-                    "it, then read_kill_sheet_state."},
-                   {"nothing_was_filled", true}};
+    co_return Json{
+        {"error",
+         "The kill sheet is still being filled from the last call. Do not call navigate_and_fill again; wait for "
+         "it, then read_kill_sheet_state."},
+        {"nothing_was_filled", true}};
   auto opening = AgentNav::show(kAdvancedRoute, nullptr, true, kSettle);
   const bool shown = co_await opening;
   if (!shown) co_return Json{{"error", "Could not open the Advanced Kill Sheet."}};
@@ -73,9 +75,10 @@ QCoro::Task<Json> NavigationBridge::navigateAndFill(Json known, QStringList miss
 
   auto action = std::make_shared<AgentAction>(data, kLiveFill, context);
   fillInFlight() = action;
-  auto waiting = screenfill::post(action, kFillWait,
-                                  "The kill sheet is still filling on the screen. Do not call navigate_and_fill again; call "
-                                  "read_kill_sheet_state in a moment to see the result.");
+  auto waiting =
+      screenfill::post(action, kFillWait,
+                       "The kill sheet is still filling on the screen. Do not call navigate_and_fill again; call "
+                       "read_kill_sheet_state in a moment to see the result.");
   Json answer = co_await waiting;
   if (action->hasResponded() && ws && !json::find(answer, "error")) {
     SheetIntent::markFilled(ws);
@@ -94,18 +97,21 @@ QCoro::Task<Json> KillSheetFillTool::run(Json input, Json turn) {
   (void)FieldFillNotifier::instance();
   std::optional<Json> sheet;
   if (const Json* s = json::find(input, "sheet"); s && !s->is_null()) sheet = *s;
-  auto filling = NavigationBridge::navigateAndFill(known, missing, json::textOr(input, "screen", QStringLiteral("advanced_kill_sheet")),
+  auto filling = NavigationBridge::navigateAndFill(known, missing,
+                                                   json::textOr(input, "screen", QStringLiteral("advanced_kill_sheet")),
                                                    sheet, json::boolean(input, "start_fresh"), turn);
   Json out = co_await filling;
   if (!missing.isEmpty()) {
     out["status"] = "waiting_for_user_input";
-    out["you_must_now"] = json::toStd(QStringLiteral("Call ask_user immediately for: %1, then call navigate_and_fill again with sheet "
-                                                     "\"current\" and only the new values.")
-                                          .arg(missing.first()));
+    out["you_must_now"] =
+        json::toStd(QStringLiteral("Call ask_user immediately for: %1, then call navigate_and_fill again with sheet "
+                                   "\"current\" and only the new values.")
+                        .arg(missing.first()));
     out["remaining_missing"] = textList(missing);
   } else if (!json::find(out, "error")) {
     out["next_action"] =
-        "The filled sheet and its Results card are on screen. Give a short summary of KMW, ICP, FCP, MAASP and strokes; flag KMW "
+        "The filled sheet and its Results card are on screen. Give a short summary of KMW, ICP, FCP, MAASP and "
+        "strokes; flag KMW "
         "> 14 ppg or MAASP < 500 psi; offer to save or export.";
   }
   co_return out;
@@ -113,9 +119,10 @@ QCoro::Task<Json> KillSheetFillTool::run(Json input, Json turn) {
 
 QCoro::Task<Json> KillSheetState::run(Json input) {
   if (!agentNavigatorKey().navigator()) co_return Json{{"error", "No active context"}};
-  auto action = std::make_shared<AgentAction>(Json{{"include_step_down", json::boolOr(input, "include_step_down", true)},
-                                                   {"include_geometry", json::boolOr(input, "include_geometry", true)}},
-                                              QStringLiteral("read_kill_sheet_state"));
+  auto action =
+      std::make_shared<AgentAction>(Json{{"include_step_down", json::boolOr(input, "include_step_down", true)},
+                                         {"include_geometry", json::boolOr(input, "include_geometry", true)}},
+                                    QStringLiteral("read_kill_sheet_state"));
   auto asking = AgentActionBus::instance().request(action, kWait);
   const Json answer = co_await asking;
   if (AgentActionBus::instance().pending() == action) {
@@ -147,22 +154,25 @@ QCoro::Task<Json> KillSheetAgent::run(QString action, Json input, Json turn, App
     const QString as = !name.isEmpty() ? name : ws->sheetName().value_or(ws->suggestedName());
     auto saving = ws->save(as);
     co_await saving;
-    co_return Json{{"status", "saved"},
-                   {"saved", true},
-                   {"name", json::toStd(as)},
-                   {"message", json::toStd(QStringLiteral("Kill sheet \"%1\" saved; it is in the kill sheet's Open list and in Zephyl › "
-                                                          "Kestrove/%2.")
-                                               .arg(as, ws->kind().label()))}};
+    co_return Json{
+        {"status", "saved"},
+        {"saved", true},
+        {"name", json::toStd(as)},
+        {"message",
+         json::toStd(QStringLiteral("Kill sheet \"%1\" saved; it is in the kill sheet's Open list and in Zephyl › "
+                                    "Kestrove/%2.")
+                         .arg(as, ws->kind().label()))}};
   }
   if (action == QLatin1String("load")) {
     if (name.isEmpty()) co_return Json{{"error", "Sheet name required for load"}, {"field", "name"}};
     auto preparing = SheetIntent::prepare(ws, turn, Json(json::toStd(name)));
     const SheetPrep prep = co_await preparing;
     if (prep.error) co_return *prep.error;
-    Json out{{"status", "loaded"},
-             {"name", json::toStd(prep.intent && prep.intent->name ? *prep.intent->name : name)},
-             {"has_data", ws->hasData()},
-             {"message", json::toStd(QStringLiteral("Kill sheet \"%1\" loaded. Ready for review or editing.").arg(name))}};
+    Json out{
+        {"status", "loaded"},
+        {"name", json::toStd(prep.intent && prep.intent->name ? *prep.intent->name : name)},
+        {"has_data", ws->hasData()},
+        {"message", json::toStd(QStringLiteral("Kill sheet \"%1\" loaded. Ready for review or editing.").arg(name))}};
     out.update(prep.note());
     co_return out;
   }
@@ -190,9 +200,11 @@ QCoro::Task<Json> KillSheetAgent::run(QString action, Json input, Json turn, App
       confirmed = co_await asking;
     }
     if (!confirmed)
-      co_return Json{{"status", "not_deleted"},
-                     {"name", json::toStd(entry.name)},
-                     {"message", json::toStd(QStringLiteral("The user did not confirm; kill sheet \"%1\" was kept.").arg(entry.name))}};
+      co_return Json{
+          {"status", "not_deleted"},
+          {"name", json::toStd(entry.name)},
+          {"message",
+           json::toStd(QStringLiteral("The user did not confirm; kill sheet \"%1\" was kept.").arg(entry.name))}};
     auto deleting = ws->deleteSaved(entry);
     co_await deleting;
     co_return Json{{"status", "deleted"},
@@ -218,9 +230,10 @@ QCoro::Task<Json> KillSheetAgent::run(QString action, Json input, Json turn, App
     if (e.modified) m["modified"] = json::toStd(e.modified->toString(Qt::ISODate));
     sheets.push_back(m);
   }
-  co_return Json{{"status", "ok"},
-                 {"sheets", sheets},
-                 {"count", saved.size()},
-                 {"message", saved.isEmpty() ? std::string("No saved kill sheets found.")
-                                             : json::toStd(QStringLiteral("%1 saved kill sheet(s) found.").arg(saved.size()))}};
+  co_return Json{
+      {"status", "ok"},
+      {"sheets", sheets},
+      {"count", saved.size()},
+      {"message", saved.isEmpty() ? std::string("No saved kill sheets found.")
+                                  : json::toStd(QStringLiteral("%1 saved kill sheet(s) found.").arg(saved.size()))}};
 }

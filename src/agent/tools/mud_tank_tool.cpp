@@ -39,7 +39,10 @@ QCoro::Task<Json> MudTankTool::run(Json input, AppToolsHost* host) {
         capacity += json::realOr(t, "capacity_bbl", 0);
         if (json::boolOr(t, "active", false)) active += json::realOr(t, "current_volume_bbl", 0);
       }
-      list.push_back(Json{{"id", s["id"]}, {"name", s["name"]}, {"tank_count", s["tanks"].size()}, {"total_capacity_bbl", capacity},
+      list.push_back(Json{{"id", s["id"]},
+                          {"name", s["name"]},
+                          {"tank_count", s["tanks"].size()},
+                          {"total_capacity_bbl", capacity},
                           {"active_volume_bbl", active}});
     }
     co_return Json{{"status", "ok"}, {"systems", list}};
@@ -53,7 +56,10 @@ QCoro::Task<Json> MudTankTool::run(Json input, AppToolsHost* host) {
     const Json* found = nullptr;
     for (const Json& s : *all)
       if (json::textOr(s, "id") == systemId) found = &s;
-    if (!found) co_return Json{{"error", json::toStd(QStringLiteral("No tank system has the id \"%1\"; list_systems shows them.").arg(systemId))}};
+    if (!found)
+      co_return Json{
+          {"error",
+           json::toStd(QStringLiteral("No tank system has the id \"%1\"; list_systems shows them.").arg(systemId))}};
     const QString name = json::textOr(*found, "name");
     bool confirmed = false;
     if (host) {
@@ -61,8 +67,10 @@ QCoro::Task<Json> MudTankTool::run(Json input, AppToolsHost* host) {
       confirmed = co_await asking;
     }
     if (!confirmed)
-      co_return Json{{"status", "not_deleted"}, {"system_id", json::toStd(systemId)},
-                     {"message", json::toStd(QStringLiteral("The user did not confirm; tank system \"%1\" was kept.").arg(name))}};
+      co_return Json{
+          {"status", "not_deleted"},
+          {"system_id", json::toStd(systemId)},
+          {"message", json::toStd(QStringLiteral("The user did not confirm; tank system \"%1\" was kept.").arg(name))}};
     const AppTaskPorts& ports = AppTaskPorts::instance();
     bool deleted = false;
     if (ports.deleteTankSystem) {
@@ -98,11 +106,13 @@ QCoro::Task<Json> MudTankTool::run(Json input, AppToolsHost* host) {
     co_await opening;
     before = systems();
   }
-  if (!before) co_return Json{{"error", "Mud tank controller not available"}, {"fallback", "Ask the user to open the Mud Tanks screen, then retry."}};
+  if (!before)
+    co_return Json{{"error", "Mud tank controller not available"},
+                   {"fallback", "Ask the user to open the Mud Tanks screen, then retry."}};
   QSet<QString> known;
   for (const Json& s : *before) known << json::textOr(s, "id");
-  AgentActionBus::instance().post(std::make_shared<AgentAction>(Json{{"system_name", json::toStd(name)}, {"tanks", tanks}},
-                                                                QStringLiteral("create_mud_tank_system")));
+  AgentActionBus::instance().post(std::make_shared<AgentAction>(
+      Json{{"system_name", json::toStd(name)}, {"tanks", tanks}}, QStringLiteral("create_mud_tank_system")));
   auto waiting = delay(std::chrono::milliseconds(700));
   co_await waiting;
   std::optional<QString> created;
@@ -113,10 +123,12 @@ QCoro::Task<Json> MudTankTool::run(Json input, AppToolsHost* host) {
     auto showing = showTankSystem(*created);
     co_await showing;
   }
-  co_return Json{{"status", "created"},
-                 {"system_id", created ? Json(json::toStd(*created)) : Json(nullptr)},
-                 {"system_name", json::toStd(name)},
-                 {"tanks_created", tanks.is_array() ? tanks.size() : 0},
-                 {"next_action", created ? "Tanks are now visible on screen. Present a clean summary of each tank (name, total capacity, bbl/foot, bbl/inch) to the user."
-                                         : "Creation succeeded but navigation failed — ask the user to tap the system manually."}};
+  co_return Json{
+      {"status", "created"},
+      {"system_id", created ? Json(json::toStd(*created)) : Json(nullptr)},
+      {"system_name", json::toStd(name)},
+      {"tanks_created", tanks.is_array() ? tanks.size() : 0},
+      {"next_action", created ? "Tanks are now visible on screen. Present a clean summary of each tank (name, total "
+                                "capacity, bbl/foot, bbl/inch) to the user."
+                              : "Creation succeeded but navigation failed — ask the user to tap the system manually."}};
 }

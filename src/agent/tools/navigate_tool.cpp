@@ -25,7 +25,8 @@ const std::vector<std::pair<QString, QString>>& NavigateAppTool::names() {
         {"/kill_sheet", {"kill_sheet", "kill sheet", "kill sheet list", "kill sheets", "well control"}},
         {"/kill_sheet/surface", {"kill_sheet_surface", "kill sheet surface", "surface kill sheet", "surface sheet"}},
         {"/kill_sheet/general", {"kill_sheet_lite", "kill sheet lite", "lite kill sheet", "lite sheet"}},
-        {"/kill_sheet/advanced", {"kill_sheet_advanced", "kill sheet advanced", "advanced kill sheet", "advanced sheet"}},
+        {"/kill_sheet/advanced",
+         {"kill_sheet_advanced", "kill sheet advanced", "advanced kill sheet", "advanced sheet"}},
         {"/volumes", {"volumes", "volume", "hole volumes", "well volumes", "volume screen"}},
         {"/trip_sheet", {"trip_sheet", "trip sheet", "trip sheets", "trip", "trip monitoring"}},
         {"/formulas", {"formulas", "formula", "drilling formulas"}},
@@ -130,7 +131,8 @@ std::optional<LocalNavigationCommand> LocalNavigation::resolve(const QString& te
       QRegularExpression::UseUnicodePropertiesOption);
   const QString t = text.toLower().simplified();
   if (!verb.match(t).hasMatch()) return std::nullopt;
-  if (tanks.match(t).hasMatch()) return LocalNavigationCommand{QStringLiteral("mud_tanks"), QStringLiteral("I opened Mud Tanks.")};
+  if (tanks.match(t).hasMatch())
+    return LocalNavigationCommand{QStringLiteral("mud_tanks"), QStringLiteral("I opened Mud Tanks.")};
   if (sheets.match(t).hasMatch())
     return LocalNavigationCommand{QStringLiteral("datasheets"), QStringLiteral("I opened Data Sheets.")};
   return std::nullopt;

@@ -23,15 +23,19 @@ std::weak_ptr<AgentAction>& tripInFlight() {
 }  // namespace
 
 const QStringList& PerformActionTool::actions() {
-  static const QStringList names{QStringLiteral("fill_kill_sheet"),        QStringLiteral("fill_volume_sheet"),
-                                 kTrip,                                    QStringLiteral("create_mud_pump"),
-                                 QStringLiteral("create_mud_tank_system"), QStringLiteral("add_datasheet_entry")};
+  static const QStringList names{QStringLiteral("fill_kill_sheet"),
+                                 QStringLiteral("fill_volume_sheet"),
+                                 kTrip,
+                                 QStringLiteral("create_mud_pump"),
+                                 QStringLiteral("create_mud_tank_system"),
+                                 QStringLiteral("add_datasheet_entry")};
   return names;
 }
 
 std::optional<QString> PerformActionTool::screenOf(const QString& action) {
-  static const QStringList screens{QStringLiteral("kill_sheet_lite"), QStringLiteral("volumes"),   QStringLiteral("trip_sheet"),
-                                   QStringLiteral("mud_pumps"),       QStringLiteral("mud_tanks"), QStringLiteral("datasheets")};
+  static const QStringList screens{QStringLiteral("kill_sheet_lite"), QStringLiteral("volumes"),
+                                   QStringLiteral("trip_sheet"),      QStringLiteral("mud_pumps"),
+                                   QStringLiteral("mud_tanks"),       QStringLiteral("datasheets")};
   const int at = actions().indexOf(action);
   if (at < 0) return std::nullopt;
   return screens[at];
@@ -56,11 +60,12 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
 
     if (action == kTrip) {
       if (std::shared_ptr<AgentAction> running = tripInFlight().lock(); running && !running->hasResponded())
-        co_return Json{{"error",
-                        "The trip sheet is still being filled from the last call; wait for it to finish and read the screen "
-                        "before calling again."},
-                       {"retryable", true},
-                       {"nothing_was_filled", true}};
+        co_return Json{
+            {"error",
+             "The trip sheet is still being filled from the last call; wait for it to finish and read the screen "
+             "before calling again."},
+            {"retryable", true},
+            {"nothing_was_filled", true}};
     }
 
     // The string the trip fill runs: "current" is checked before anything moves; a saved
@@ -105,12 +110,14 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
       }
       if (AgentActionBus::instance().pending() == pending) {
         AgentActionBus::instance().consume();
-        co_return Json{{"error",
-                        "The trip sheet screen did not open in time, so nothing was filled. Call perform_action fill_trip_sheet "
-                        "again."},
-                       {"nothing_was_filled", true}};
+        co_return Json{
+            {"error",
+             "The trip sheet screen did not open in time, so nothing was filled. Call perform_action fill_trip_sheet "
+             "again."},
+            {"nothing_was_filled", true}};
       }
-      const auto until = Clock::instance().monotonic() + std::chrono::duration_cast<std::chrono::milliseconds>(kTripFill);
+      const auto until =
+          Clock::instance().monotonic() + std::chrono::duration_cast<std::chrono::milliseconds>(kTripFill);
       while (!pending->hasResponded() && Clock::instance().monotonic() < until) {
         auto pausing = delay(kPoll);
         co_await pausing;
@@ -136,12 +143,14 @@ QCoro::Task<Json> PerformActionTool::run(Json input, Json turn) {
       if (!it.value().is_null() && !it.key().starts_with('_')) applied.push_back(it.key());
     QString spaced = action;
     spaced.replace(QLatin1Char('_'), QLatin1Char(' '));
-    Json out{{"success", true},
-             {"action", json::toStd(action)},
-             {"fields_applied", applied},
-             {"note", json::toStd(QStringLiteral("Data has been applied to the %1 UI. The user can see the filled form and calculated "
-                                                 "results on screen.")
-                                      .arg(spaced))}};
+    Json out{
+        {"success", true},
+        {"action", json::toStd(action)},
+        {"fields_applied", applied},
+        {"note", json::toStd(QStringLiteral(
+                                 "Data has been applied to the %1 UI. The user can see the filled form and calculated "
+                                 "results on screen.")
+                                 .arg(spaced))}};
     if (prep) out.update(prep->note());
     out.update(tripPart);
     co_return out;

@@ -26,7 +26,8 @@ QCoro::Task<std::vector<Json>> storeLoad(QString collection) {
   std::vector<Json> out;
   try {
     if (const std::optional<CloudUser> user = FirebaseReady::currentUser(); user && DocumentStore::registered()) {
-      auto reading = DocumentStore::registered()->queryCollection(QStringLiteral("users/%1/%2").arg(user->uid, collection));
+      auto reading =
+          DocumentStore::registered()->queryCollection(QStringLiteral("users/%1/%2").arg(user->uid, collection));
       const std::vector<StoredDocument> docs = co_await reading;
       for (const StoredDocument& d : docs) {
         Json m = d.data.is_object() ? d.data : Json::object();
@@ -109,8 +110,9 @@ QCoro::Task<std::vector<Json>> SavedRecords::records(QString kind, Json filters)
   } else if (kind == QLatin1String("volume_sheets")) {
     auto loading = load(kind);
     std::vector<Json> sheets = co_await loading;
-    std::stable_sort(sheets.begin(), sheets.end(),
-                     [](const Json& a, const Json& b) { return json::textOr(a, "modifiedAt") > json::textOr(b, "modifiedAt"); });
+    std::stable_sort(sheets.begin(), sheets.end(), [](const Json& a, const Json& b) {
+      return json::textOr(a, "modifiedAt") > json::textOr(b, "modifiedAt");
+    });
     for (const Json& m : sheets) {
       if (!well.isEmpty() && !lowerText(m, "wellName").contains(well) && !lowerText(m, "name").contains(well)) continue;
       Json row = Json::object();
@@ -137,7 +139,8 @@ QCoro::Task<std::vector<Json>> SavedRecords::records(QString kind, Json filters)
     }
     const QString operation = json::textOr(filters, "operation");
     for (const Json& m : sheets) {
-      if (!well.isEmpty() && !lowerText(m, "well_name").contains(well) && !lowerText(m, "rig_name").contains(well)) continue;
+      if (!well.isEmpty() && !lowerText(m, "well_name").contains(well) && !lowerText(m, "rig_name").contains(well))
+        continue;
       if (!operation.isEmpty() && json::textOr(m, "operation") != operation) continue;
       out.push_back(m);
     }
@@ -165,14 +168,19 @@ QCoro::Task<std::vector<Json>> SavedRecords::records(QString kind, Json filters)
       if (const Json* list = json::list(m, "tanks"))
         for (const Json& t : *list) {
           const std::optional<double> perFt = json::real(t, "capacityPerFt"), depth = json::real(t, "depth");
-          tanks.push_back(Json{{"name", savedValueOf(t, "name")},
-                               {"capacity_bbl", perFt && depth ? Json(json::toStd(QString::number(*perFt * *depth, 'f', 1))) : Json(nullptr)},
-                               {"current_volume_bbl", savedValueOf(t, "currentVolume")},
-                               {"mud_weight_ppg", savedValueOf(t, "weight")},
-                               {"mud_type", savedValueOf(t, "mudTypeId")},
-                               {"is_active", savedValueOf(t, "isActive")}});
+          tanks.push_back(
+              Json{{"name", savedValueOf(t, "name")},
+                   {"capacity_bbl",
+                    perFt && depth ? Json(json::toStd(QString::number(*perFt * *depth, 'f', 1))) : Json(nullptr)},
+                   {"current_volume_bbl", savedValueOf(t, "currentVolume")},
+                   {"mud_weight_ppg", savedValueOf(t, "weight")},
+                   {"mud_type", savedValueOf(t, "mudTypeId")},
+                   {"is_active", savedValueOf(t, "isActive")}});
         }
-      out.push_back(Json{{"system_id", savedValueOf(m, "id")}, {"system_name", savedValueOf(m, "name")}, {"tank_count", tanks.size()}, {"tanks", tanks}});
+      out.push_back(Json{{"system_id", savedValueOf(m, "id")},
+                         {"system_name", savedValueOf(m, "name")},
+                         {"tank_count", tanks.size()},
+                         {"tanks", tanks}});
     }
   } else if (kind == QLatin1String("datasheets")) {
     const QString type = json::textOr(filters, "type").toLower();
@@ -210,13 +218,16 @@ QCoro::Task<Json> SavedRecords::query(Json input) {
     limit = std::clamp<long long>(*whole, 1, 50);
   }
   const Json* filters = json::find(input, "filters");
-  if (filters && !filters->is_null() && !filters->is_object()) co_return Json{{"error", "filters must be a map."}, {"field", "filters"}};
-  if (!kinds.contains(kind)) co_return Json{{"error", json::toStd(QStringLiteral("Unknown query_type: \"%1\"").arg(kind))}};
+  if (filters && !filters->is_null() && !filters->is_object())
+    co_return Json{{"error", "filters must be a map."}, {"field", "filters"}};
+  if (!kinds.contains(kind))
+    co_return Json{{"error", json::toStd(QStringLiteral("Unknown query_type: \"%1\"").arg(kind))}};
   auto reading = records(kind, filters ? *filters : Json::object());
   const std::vector<Json> found = co_await reading;
   Json data = Json::array();
   for (size_t i = 0; i < found.size() && static_cast<long long>(i) < limit; ++i) data.push_back(found[i]);
-  co_return Json{{"query_type", json::toStd(kind)}, {"total_found", found.size()}, {"returned", data.size()}, {"data", data}};
+  co_return Json{
+      {"query_type", json::toStd(kind)}, {"total_found", found.size()}, {"returned", data.size()}, {"data", data}};
 }
 
 QString SavedRecords::cellText(const Json& v) {
@@ -234,7 +245,8 @@ QString SavedRecords::cellText(const Json& v) {
     for (const Json& x : v) parts << cellText(x);
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
   }
-  for (auto it = v.begin(); it != v.end(); ++it) parts << json::toQ(it.key()) + QStringLiteral(": ") + cellText(it.value());
+  for (auto it = v.begin(); it != v.end(); ++it)
+    parts << json::toQ(it.key()) + QStringLiteral(": ") + cellText(it.value());
   return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
@@ -262,7 +274,8 @@ QByteArray SavedRecords::csv(const std::vector<Json>& records) {
 
 std::optional<QByteArray> SavedRecords::xlsx(const std::vector<Json>& records, const QString& title) {
   QString sheetName = title.left(31);
-  for (const QChar bad : {QLatin1Char('['), QLatin1Char(']'), QLatin1Char(':'), QLatin1Char('*'), QLatin1Char('?'), QLatin1Char('/'), QLatin1Char('\\')})
+  for (const QChar bad : {QLatin1Char('['), QLatin1Char(']'), QLatin1Char(':'), QLatin1Char('*'), QLatin1Char('?'),
+                          QLatin1Char('/'), QLatin1Char('\\')})
     sheetName.replace(bad, QLatin1Char(' '));
   if (sheetName.trimmed().isEmpty()) sheetName = QStringLiteral("Sheet1");
   QString rows;
@@ -274,7 +287,10 @@ std::optional<QByteArray> SavedRecords::xlsx(const std::vector<Json>& records, c
   auto row = [&](int r, const QStringList& cells) {
     QString x = QStringLiteral("<row r=\"%1\">").arg(r);
     for (int c = 0; c < cells.size(); ++c)
-      x += QStringLiteral("<c r=\"%1%2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">%3</t></is></c>").arg(column(c)).arg(r).arg(xmlText(cells[c]));
+      x += QStringLiteral("<c r=\"%1%2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">%3</t></is></c>")
+               .arg(column(c))
+               .arg(r)
+               .arg(xmlText(cells[c]));
     return x + QStringLiteral("</row>");
   };
   if (!records.empty()) {
@@ -286,24 +302,30 @@ std::optional<QByteArray> SavedRecords::xlsx(const std::vector<Json>& records, c
   const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
   PackageParts parts{
       {"[Content_Types].xml",
-       head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
-              "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-              "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
-              "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
-              "PartName=\"/xl/worksheets/sheet1.xml\" "
-              "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
-      {"_rels/.rels", head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
-                             "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-                             "Target=\"xl/workbook.xml\"/></Relationships>"},
-      {"xl/workbook.xml", head + "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                                 "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet name=\"" +
-                              xmlText(sheetName).toUtf8() + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+       head +
+           "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+           "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+           "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
+           "PartName=\"/xl/worksheets/sheet1.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
+      {"_rels/.rels",
+       head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+              "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+              "Target=\"xl/workbook.xml\"/></Relationships>"},
+      {"xl/workbook.xml",
+       head +
+           "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet name=\"" +
+           xmlText(sheetName).toUtf8() + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
       {"xl/_rels/workbook.xml.rels",
-       head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+       head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+              "Id=\"rId1\" "
               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
               "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-      {"xl/worksheets/sheet1.xml", head + "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
-                                       rows.toUtf8() + "</sheetData></worksheet>"},
+      {"xl/worksheets/sheet1.xml",
+       head + "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+           rows.toUtf8() + "</sheetData></worksheet>"},
   };
   const QByteArray bytes = zipParts(parts);
   if (bytes.isEmpty()) return std::nullopt;
@@ -322,7 +344,8 @@ QByteArray SavedRecords::pdf(const std::vector<Json>& records, const QString& ti
     writer.setPageOrientation(QPageLayout::Portrait);
     writer.setPageMargins(QMarginsF(56.7, 56.7, 56.7, 56.7), QPageLayout::Point);
     QPainter p(&writer);
-    p.drawText(QRectF(0, 0, writer.width(), writer.height()), Qt::AlignCenter, QStringLiteral("No data found for: ") + title);
+    p.drawText(QRectF(0, 0, writer.width(), writer.height()), Qt::AlignCenter,
+               QStringLiteral("No data found for: ") + title);
     p.end();
     return bytes;
   }
@@ -391,12 +414,16 @@ QCoro::Task<Json> SavedRecords::exportData(Json input) {
     const QString kind = json::textOr(input, "data_type");
     const QString format = json::textOr(input, "format", QStringLiteral("csv")).toLower();
     const Json* titleIn = json::find(input, "title");
-    if (titleIn && !titleIn->is_null() && !titleIn->is_string()) co_return Json{{"error", "title must be a text."}, {"field", "title"}};
+    if (titleIn && !titleIn->is_null() && !titleIn->is_string())
+      co_return Json{{"error", "title must be a text."}, {"field", "title"}};
     const Json* filters = json::find(input, "filters");
-    if (filters && !filters->is_null() && !filters->is_object()) co_return Json{{"error", "filters must be a map."}, {"field", "filters"}};
-    if (!kinds.contains(kind)) co_return Json{{"error", json::toStd(QStringLiteral("Unknown data_type: \"%1\"").arg(kind))}};
+    if (filters && !filters->is_null() && !filters->is_object())
+      co_return Json{{"error", "filters must be a map."}, {"field", "filters"}};
+    if (!kinds.contains(kind))
+      co_return Json{{"error", json::toStd(QStringLiteral("Unknown data_type: \"%1\"").arg(kind))}};
     QString title = json::textOr(input, "title");
-    if (title.isEmpty()) title = QString(kind).replace(QLatin1Char('_'), QLatin1Char(' ')).toUpper() + QStringLiteral(" Export");
+    if (title.isEmpty())
+      title = QString(kind).replace(QLatin1Char('_'), QLatin1Char(' ')).toUpper() + QStringLiteral(" Export");
     auto reading = records(kind, filters ? *filters : Json::object());
     std::vector<Json> found = co_await reading;
     if (found.size() > 200) found.resize(200);

@@ -7,8 +7,8 @@
 #include "core/utils/json.h"
 
 bool ScreenDoor::handles(const QString& tool) {
-  static const QStringList tools{"navigate_and_fill", "perform_action",    "manage_mud_tanks",  "calculate_hole_volumes",
-                                 "calculate_mud_pump", "convert_units",    "calculate_formula", "manage_trip_sheet",
+  static const QStringList tools{"navigate_and_fill",  "perform_action", "manage_mud_tanks",  "calculate_hole_volumes",
+                                 "calculate_mud_pump", "convert_units",  "calculate_formula", "manage_trip_sheet",
                                  "display_mud_tanks",  "manage_tally"};
   return tools.contains(tool);
 }
@@ -19,7 +19,8 @@ DoorContext ScreenDoor::forTask(const QString& tool, const Json& input, const Do
   if (SheetIntent::peek(tool, input, turn) != SheetPick::newSheet) return context;
   const int n = context.userTexts.size();
   int first = n - 1;
-  if (const std::optional<long long> from = json::whole(turn, "task_from"); from && *from > 0 && *from <= n) first = int(*from) - 1;
+  if (const std::optional<long long> from = json::whole(turn, "task_from"); from && *from > 0 && *from <= n)
+    first = int(*from) - 1;
   if (first <= 0) return context;
   const QStringList texts = context.userTexts.mid(first);
   for (const QString& t : texts)
@@ -52,7 +53,8 @@ bool ScreenDoor::noResults(Json& result) {
   result.erase("step_down_per_100");
   result["not_calculated"] = true;
   result["next_action"] =
-      "Nothing was calculated: the sheet still needs the inputs in missing_inputs. Say what is still needed. Give no result figure "
+      "Nothing was calculated: the sheet still needs the inputs in missing_inputs. Say what is still needed. Give no "
+      "result figure "
       "from this sheet: it has none.";
   if (json::textOr(result, "status") == QLatin1String("filled_and_calculated")) result["status"] = "not_calculated";
   return true;
@@ -79,7 +81,8 @@ QCoro::Task<QString> ScreenDoor::run(QString tool, Json input, DoorContext conte
   Json result = *parsed;
   const bool marked = tool == QLatin1String("navigate_and_fill") && noResults(result);
   QStringList differences;
-  if (tool != QLatin1String("manage_tally")) differences = InputParents::typedDifferences(tool, shown(result), ctx.userTexts);
+  if (tool != QLatin1String("manage_tally"))
+    differences = InputParents::typedDifferences(tool, shown(result), ctx.userTexts);
   std::optional<QString> table;
   if (!result.contains("table")) table = ScreenTables::of(tool, result, AppStrings::current());
   Json notes = Json::object();
@@ -93,7 +96,9 @@ QCoro::Task<QString> ScreenDoor::run(QString tool, Json input, DoorContext conte
   for (auto it = notes.begin(); it != notes.end(); ++it) out[it.key()] = it.value();
   if (table) out["table"] = json::toStd(*table);
   if (!differences.isEmpty()) {
-    Json list = result.contains("differs_from_request") && result["differs_from_request"].is_array() ? result["differs_from_request"] : Json::array();
+    Json list = result.contains("differs_from_request") && result["differs_from_request"].is_array()
+                    ? result["differs_from_request"]
+                    : Json::array();
     for (const QString& d : differences) list.push_back(json::toStd(d));
     out["differs_from_request"] = list;
   }

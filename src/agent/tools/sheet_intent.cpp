@@ -21,7 +21,8 @@
 
 namespace {
 
-const QString kBoundary = QStringLiteral("(?:(?<![\\p{L}\\p{N}])(?=[\\p{L}\\p{N}])|(?<=[\\p{L}\\p{N}])(?![\\p{L}\\p{N}]))");
+const QString kBoundary =
+    QStringLiteral("(?:(?<![\\p{L}\\p{N}])(?=[\\p{L}\\p{N}])|(?<=[\\p{L}\\p{N}])(?![\\p{L}\\p{N}]))");
 
 // Every alternative of these patterns begins and ends with a letter or digit, so a word
 // boundary in front is "no letter or digit before" and one at the end "none after": the
@@ -38,7 +39,8 @@ QRegularExpression intentJoined(const QStringList& items) {
 
 const QRegularExpression& newWords() {
   static const QRegularExpression re = intentJoined({
-      QStringLiteral("\\b(new|another|fresh|from scratch|start over|separate|make|create|build|prepare|generate|set ?up|start)\\b"),
+      QStringLiteral("\\b(new|another|fresh|from scratch|start over|separate|make|create|build|prepare|generate|set "
+                     "?up|start)\\b"),
       QStringLiteral("جديد|جديدة|أخرى|اخرى|آخر|من جديد|اعمل|اعملي|أنشئ|انشئ|جهز|جهّز|ابدأ|ابدا|سوي"),
       QStringLiteral("\\b(nuev[oa]|otr[oa]|crea|haz|prepara|genera|empieza)\\b"),
       QStringLiteral("\\b(nouve(au|lle)|une autre|un autre|cr[ée]e|fais|pr[ée]pare|g[ée]n[èe]re|commence)\\b"),
@@ -51,12 +53,15 @@ const QRegularExpression& newWords() {
 
 const QRegularExpression& continueWords() {
   static const QRegularExpression re = intentJoined({
-      QStringLiteral("\\b(continue|carry on|keep going|resume|(the )?same (sheet|one|trip|tally|kill sheet)|(this|current|open|that) "
+      QStringLiteral("\\b(continue|carry on|keep going|resume|(the )?same (sheet|one|trip|tally|kill "
+                     "sheet)|(this|current|open|that) "
                      "(sheet|one|trip|tally|kill sheet)|(row|line|stand|joint) (no\\.? ?)?\\d+|(to|on|in|into) it)\\b"),
       QStringLiteral("كمل|كمّل|أكمل|اكمل|استمر|تابع|نفس الورقة|نفس الشيت|هذه الورقة|هذا الشيت|الورقة الحالية|الورقة "
                      "المفتوحة|عليها|عليه|إليها|اليها|الصف \\d+|السطر \\d+"),
-      QStringLiteral("\\b(contin[uú]a|continuar|sigue|seguir|la misma hoja|esta hoja|hoja actual|fila \\d+|a [eé]sta)\\b"),
-      QStringLiteral("\\b(continue|continuer|poursuis|la m[eê]me feuille|cette feuille|feuille actuelle|ligne \\d+)\\b"),
+      QStringLiteral(
+          "\\b(contin[uú]a|continuar|sigue|seguir|la misma hoja|esta hoja|hoja actual|fila \\d+|a [eé]sta)\\b"),
+      QStringLiteral(
+          "\\b(continue|continuer|poursuis|la m[eê]me feuille|cette feuille|feuille actuelle|ligne \\d+)\\b"),
       QStringLiteral("\\b(continua|continuar|prossegue|a mesma folha|esta folha|folha atual|linha \\d+)\\b"),
       QStringLiteral("продолж|тот же лист|этот лист|текущий лист|строк[аеуи]? \\d+"),
       QStringLiteral("继续|同一张|这张表|这个表|当前的表|第\\s*\\d+\\s*行"),
@@ -92,13 +97,18 @@ const QRegularExpression& changeWords() {
 
 const QRegularExpression& sameWords() {
   static const QRegularExpression re = intentJoined({
-      QStringLiteral("\\b(same as (before|last time|the last( one)?|the first( one)?|the other( one)?|the previous( one)?|well "
-                     "\\S+)|as before|like before|like last time|same (values|data|numbers|readings|pressures|inputs)|(the )?previous "
-                     "(values|data|numbers|readings))\\b"),
-      QStringLiteral("نفس القيم|نفس البيانات|نفس الأرقام|نفس الارقام|مثل السابق|مثل السابقة|زي السابق|زي اللي فات|كما سبق|كما في "
-                     "السابق|مثل قبل|زي قبل"),
-      QStringLiteral("\\b(igual que antes|como antes|como la anterior|los mismos (valores|datos)|mismos (valores|datos))\\b"),
-      QStringLiteral("\\b(comme avant|comme pr[ée]c[ée]demment|comme la pr[ée]c[ée]dente|m[êe]mes (valeurs|donn[ée]es))\\b"),
+      QStringLiteral(
+          "\\b(same as (before|last time|the last( one)?|the first( one)?|the other( one)?|the previous( one)?|well "
+          "\\S+)|as before|like before|like last time|same (values|data|numbers|readings|pressures|inputs)|(the "
+          ")?previous "
+          "(values|data|numbers|readings))\\b"),
+      QStringLiteral(
+          "نفس القيم|نفس البيانات|نفس الأرقام|نفس الارقام|مثل السابق|مثل السابقة|زي السابق|زي اللي فات|كما سبق|كما في "
+          "السابق|مثل قبل|زي قبل"),
+      QStringLiteral(
+          "\\b(igual que antes|como antes|como la anterior|los mismos (valores|datos)|mismos (valores|datos))\\b"),
+      QStringLiteral(
+          "\\b(comme avant|comme pr[ée]c[ée]demment|comme la pr[ée]c[ée]dente|m[êe]mes (valeurs|donn[ée]es))\\b"),
       QStringLiteral("\\b(como antes|igual a antes|como a anterior|mesmos (valores|dados))\\b"),
       QStringLiteral("как раньше|как прежде|как в прошлый раз|как в предыдущ|те же (значения|данные)"),
       QStringLiteral("和之前一样|跟之前一样|与之前相同|同上|一样的数据|相同的数据"),
@@ -156,9 +166,9 @@ std::optional<QString> namedIn(const QStringList& names, const QString& lowerReq
   for (const QString& n : names) {
     const QString key = n.trimmed().toLower();
     if (key.size() < 3 || key.size() <= bestLength || !lowerRequest.contains(key)) continue;  // no pattern to build
-    const QRegularExpression whole(QStringLiteral("(^|[^\\p{L}\\p{N}])") + QRegularExpression::escape(key) +
-                                       QStringLiteral("($|[^\\p{L}\\p{N}])"),
-                                   QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression whole(
+        QStringLiteral("(^|[^\\p{L}\\p{N}])") + QRegularExpression::escape(key) + QStringLiteral("($|[^\\p{L}\\p{N}])"),
+        QRegularExpression::UseUnicodePropertiesOption);
     if (!whole.match(lowerRequest).hasMatch()) continue;
     best = n;
     bestLength = key.size();
@@ -200,15 +210,15 @@ void offerUndo(std::shared_ptr<SheetWorkspace> ws, const SavedFirst& saved) {
   if (!nav) return;
   const AppLocalizations& strings = AppStrings::current();
   AppFeedback::showAction(nav, assistantAnswersTexts(strings).vessioSavedFirst(saved.name),
-                          assistantAnswersTexts(strings).assistantUndo(), [ws, saved] {
-                            startDetached(SheetIntent::undo(ws, saved), QStringLiteral("Vessio"));
-                          });
+                          assistantAnswersTexts(strings).assistantUndo(),
+                          [ws, saved] { startDetached(SheetIntent::undo(ws, saved), QStringLiteral("Vessio")); });
 }
 
 }  // namespace
 
 Json SheetIntentError::toJson() const {
-  Json out{{"error", json::toStd(message_)}, {"field", "sheet"}, {"expected", "new | current | the name of a saved sheet"}};
+  Json out{
+      {"error", json::toStd(message_)}, {"field", "sheet"}, {"expected", "new | current | the name of a saved sheet"}};
   if (!saved_.isEmpty()) {
     Json names = Json::array();
     for (const QString& n : saved_) names.push_back(json::toStd(n));
@@ -221,17 +231,21 @@ Json SheetIntentError::toJson() const {
 Json SheetPrep::note() const {
   Json out = Json::object();
   if (intent) {
-    out["sheet_intent"] = intent->pick == SheetPick::newSheet ? "new" : intent->pick == SheetPick::continueCurrent ? "continue" : "open_saved";
+    out["sheet_intent"] = intent->pick == SheetPick::newSheet          ? "new"
+                          : intent->pick == SheetPick::continueCurrent ? "continue"
+                                                                       : "open_saved";
     if (intent->pick == SheetPick::openSaved && intent->name) out["opened_saved"] = json::toStd(*intent->name);
   }
   if (savedFirst) {
     out["saved_first"] = savedFirst->toJson();
-    out["say_in_one_line"] = json::toStd(QStringLiteral("Saved \"%1\" first; Undo on the screen brings it back.").arg(savedFirst->name));
+    out["say_in_one_line"] =
+        json::toStd(QStringLiteral("Saved \"%1\" first; Undo on the screen brings it back.").arg(savedFirst->name));
   }
   return out;
 }
 
-std::optional<std::pair<SheetKind, std::optional<Json>>> SheetIntent::sheetOfCall(const QString& tool, const Json& input) {
+std::optional<std::pair<SheetKind, std::optional<Json>>> SheetIntent::sheetOfCall(const QString& tool,
+                                                                                  const Json& input) {
   auto arg = [&](const Json& from) -> std::optional<Json> {
     if (const Json* s = json::find(from, "sheet")) return *s;
     return std::nullopt;
@@ -239,7 +253,8 @@ std::optional<std::pair<SheetKind, std::optional<Json>>> SheetIntent::sheetOfCal
   if (tool == QLatin1String("navigate_and_fill")) {
     std::optional<Json> sheet = arg(input);
     if (!sheet) {
-      if (const std::optional<bool> fresh = json::boolean(input, "start_fresh")) sheet = Json(*fresh ? "new" : "current");
+      if (const std::optional<bool> fresh = json::boolean(input, "start_fresh"))
+        sheet = Json(*fresh ? "new" : "current");
     }
     return std::make_pair(SheetKind(SheetKind::advancedKill), sheet);
   }
@@ -255,7 +270,8 @@ std::optional<std::pair<SheetKind, std::optional<Json>>> SheetIntent::sheetOfCal
       if (const Json* data = json::object(input, "data")) sheet = arg(*data);
     return std::make_pair(*kind, sheet);
   }
-  if (tool == QLatin1String("calculate_hole_volumes")) return std::make_pair(SheetKind(SheetKind::holeVolumes), arg(input));
+  if (tool == QLatin1String("calculate_hole_volumes"))
+    return std::make_pair(SheetKind(SheetKind::holeVolumes), arg(input));
   return std::nullopt;
 }
 
@@ -270,7 +286,8 @@ std::optional<SheetPick> SheetIntent::peek(const QString& tool, const Json& inpu
   const bool same = task && built != s.builtIn.end() && built->second == *task;
   const auto names = s.savedNames.find(int(call->first));
   try {
-    return resolve(same, holds, json::textOr(turn, "request"), names == s.savedNames.end() ? QStringList() : names->second, call->second)
+    return resolve(same, holds, json::textOr(turn, "request"),
+                   names == s.savedNames.end() ? QStringList() : names->second, call->second)
         .pick;
   } catch (const SheetIntentError&) {
     return std::nullopt;
@@ -280,8 +297,10 @@ std::optional<SheetPick> SheetIntent::peek(const QString& tool, const Json& inpu
 SheetChoice SheetIntent::resolve(bool sameTask, bool hasSheet, const QString& request, const QStringList& saved,
                                  const std::optional<Json>& sheet) {
   if (sheet && !sheet->is_null() && !sheet->is_string())
-    throw SheetIntentError(QStringLiteral("sheet must be \"new\", \"current\" or the name of a saved sheet; nothing on the screen changed."),
-                           saved);
+    throw SheetIntentError(
+        QStringLiteral(
+            "sheet must be \"new\", \"current\" or the name of a saved sheet; nothing on the screen changed."),
+        saved);
   const QString argument = sheet && sheet->is_string() ? json::toQ(sheet->get<std::string>()).trimmed() : QString();
   const QString lowerArg = argument.toLower();
   const bool isNew = lowerArg == QLatin1String("new");
@@ -289,10 +308,12 @@ SheetChoice SheetIntent::resolve(bool sameTask, bool hasSheet, const QString& re
   if (!argument.isEmpty() && !isNew && !isCurrent) {
     const std::optional<QString> found = findName(saved, argument);
     if (!found)
-      throw SheetIntentError(QStringLiteral("No saved sheet of this kind is called \"%1\". Use sheet \"new\" or \"current\", or one of the "
-                                            "saved names; nothing on the screen changed.")
-                                 .arg(argument),
-                             saved);
+      throw SheetIntentError(
+          QStringLiteral(
+              "No saved sheet of this kind is called \"%1\". Use sheet \"new\" or \"current\", or one of the "
+              "saved names; nothing on the screen changed.")
+              .arg(argument),
+          saved);
     return SheetChoice{SheetPick::openSaved, *found};
   }
   const QString lower = request.toLower();
@@ -303,9 +324,11 @@ SheetChoice SheetIntent::resolve(bool sameTask, bool hasSheet, const QString& re
   }
   if (isCurrent) {
     if (hasSheet) return SheetChoice{SheetPick::continueCurrent, std::nullopt};
-    throw SheetIntentError(QStringLiteral("sheet \"current\" was asked for, but the screen holds no sheet. Use sheet \"new\", or the name of "
-                                          "a saved sheet; nothing changed."),
-                           saved);
+    throw SheetIntentError(
+        QStringLiteral(
+            "sheet \"current\" was asked for, but the screen holds no sheet. Use sheet \"new\", or the name of "
+            "a saved sheet; nothing changed."),
+        saved);
   }
   if (isNew) return SheetChoice{SheetPick::newSheet, std::nullopt};
   if (continueWords().match(lower).hasMatch()) return SheetChoice{SheetPick::continueCurrent, std::nullopt};
@@ -314,8 +337,8 @@ SheetChoice SheetIntent::resolve(bool sameTask, bool hasSheet, const QString& re
   return SheetChoice{SheetPick::newSheet, std::nullopt};
 }
 
-QCoro::Task<SheetPrep> SheetIntent::prepare(std::shared_ptr<SheetWorkspace> ws, Json turn, std::optional<Json> sheet, bool allowNew,
-                                            bool clear) {
+QCoro::Task<SheetPrep> SheetIntent::prepare(std::shared_ptr<SheetWorkspace> ws, Json turn, std::optional<Json> sheet,
+                                            bool allowNew, bool clear) {
   const int kind = int(ws->kind());
   QList<SavedSheetEntry> saved;
   try {
@@ -344,7 +367,8 @@ QCoro::Task<SheetPrep> SheetIntent::prepare(std::shared_ptr<SheetWorkspace> ws, 
 
   if (choice.pick == SheetPick::openSaved) {
     const QString wanted = choice.name.value_or(QString());
-    const bool alreadyOpen = ws->hasData() && ws->sheetName() && ws->sheetName()->compare(wanted, Qt::CaseInsensitive) == 0;
+    const bool alreadyOpen =
+        ws->hasData() && ws->sheetName() && ws->sheetName()->compare(wanted, Qt::CaseInsensitive) == 0;
     if (!alreadyOpen) {
       auto saving = saveFirst(ws.get(), saved);
       prep.savedFirst = co_await saving;
@@ -356,8 +380,10 @@ QCoro::Task<SheetPrep> SheetIntent::prepare(std::shared_ptr<SheetWorkspace> ws, 
           break;
         }
       if (!opened) {
-        Json error{{"error", json::toStd(QStringLiteral("The saved sheet \"%1\" could not be read; nothing was filled.").arg(wanted))},
-                   {"field", "sheet"}};
+        Json error{
+            {"error",
+             json::toStd(QStringLiteral("The saved sheet \"%1\" could not be read; nothing was filled.").arg(wanted))},
+            {"field", "sheet"}};
         if (prep.savedFirst) error["saved_first"] = prep.savedFirst->toJson();
         prep.error = error;
         co_return prep;
@@ -367,7 +393,8 @@ QCoro::Task<SheetPrep> SheetIntent::prepare(std::shared_ptr<SheetWorkspace> ws, 
     // The assistant's own unsaved sheet of this task goes without a copy only while the user
     // has not touched it since the fill; anything else is saved first.
     const auto mark = intentState().filled.find(kind);
-    const bool untouched = mark != intentState().filled.end() && mark->second->workspace.lock() == ws && !mark->second->edited;
+    const bool untouched =
+        mark != intentState().filled.end() && mark->second->workspace.lock() == ws && !mark->second->edited;
     const bool droppable = same && !ws->sheetName() && untouched;
     if (!droppable) {
       auto saving = saveFirst(ws.get(), saved);
@@ -472,9 +499,10 @@ std::optional<QString> SheetIntent::screenLine() {
     for (const QString& n : names->second) quoted << QLatin1Char('"') + n + QLatin1Char('"');
     parts << QStringLiteral("saved of this kind: ") + quoted.join(QStringLiteral(", "));
   }
-  return parts.join(QStringLiteral("; ")) +
-         QStringLiteral(". A new job is a new sheet (the app saves what is there first); pass sheet \"current\" only to work on this one, "
-                        "or a saved name to open it.");
+  return parts.join(QStringLiteral("; ")) + QStringLiteral(
+                                                ". A new job is a new sheet (the app saves what is there first); pass "
+                                                "sheet \"current\" only to work on this one, "
+                                                "or a saved name to open it.");
 }
 
 bool SheetIntent::builtByVessio(SheetKind kind) { return intentState().builtIn.count(int(kind)) > 0; }

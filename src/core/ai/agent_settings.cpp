@@ -146,7 +146,8 @@ class ThinkingModeSheet : public DialogBody {
     auto* title = new QLabel(assistantPanelTexts(l).vessioThinkingMode(), this);
     setPixelFont(title, 18, QFont::Bold);
     v->addWidget(title);
-    for (ThinkingMode m : {ThinkingMode::automatic, ThinkingMode::fast, ThinkingMode::deeper, ThinkingMode::accuratePlus}) {
+    for (ThinkingMode m :
+         {ThinkingMode::automatic, ThinkingMode::fast, ThinkingMode::deeper, ThinkingMode::accuratePlus}) {
       auto* row = new TapFrame(this);
       row->setObjectName(QStringLiteral("thinking-") + thinkingmode::name(m));
       row->setProperty("selected", m == current);

@@ -61,7 +61,8 @@ class AiTimeoutError : public std::runtime_error {
 // The model declined the request; the refusal text is kept for the turn's own message.
 class ModelRefusedException : public std::runtime_error {
  public:
-  explicit ModelRefusedException(QString refusal) : std::runtime_error("the model refused"), refusal_(std::move(refusal)) {}
+  explicit ModelRefusedException(QString refusal)
+      : std::runtime_error("the model refused"), refusal_(std::move(refusal)) {}
   const QString& refusal() const { return refusal_; }
 
  private:
@@ -73,7 +74,9 @@ class ModelRefusedException : public std::runtime_error {
 class AppCheckFailure : public std::runtime_error {
  public:
   AppCheckFailure(QString code, QString detail)
-      : std::runtime_error((code + QStringLiteral(": ") + detail).toStdString()), code_(std::move(code)), detail_(std::move(detail)) {}
+      : std::runtime_error((code + QStringLiteral(": ") + detail).toStdString()),
+        code_(std::move(code)),
+        detail_(std::move(detail)) {}
   const QString& code() const { return code_; }
   const QString& detail() const { return detail_; }
 

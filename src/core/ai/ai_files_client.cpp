@@ -33,7 +33,8 @@ QCoro::Task<std::optional<Json>> AiFilesClient::call(Json body) {
     AppHttpRequest r;
     r.method = "POST";
     r.url = FirebaseEndpoints::function(QStringLiteral("aiFiles"));
-    if (r.url.isEmpty()) throw AppHttpError(AppHttpError::Kind::refused, QStringLiteral("the cloud functions are not configured"));
+    if (r.url.isEmpty())
+      throw AppHttpError(AppHttpError::Kind::refused, QStringLiteral("the cloud functions are not configured"));
     r.headers = FirebaseEndpoints::authenticatedHeaders(*token);
     r.body = QByteArray::fromStdString(body.dump());
     r.timeout = kTimeout;
@@ -55,7 +56,10 @@ QCoro::Task<std::optional<Json>> AiFilesClient::call(Json body) {
 
 QCoro::Task<std::optional<QString>> AiFilesClient::upload(QString name, QString base64) {
   if (qint64(base64.size()) * 3 / 4 > kMaxDecodedBytes) co_return std::nullopt;
-  auto calling = call(Json{{"action", "upload"}, {"name", json::toStd(name)}, {"mimeType", "application/pdf"}, {"base64", json::toStd(base64)}});
+  auto calling = call(Json{{"action", "upload"},
+                           {"name", json::toStd(name)},
+                           {"mimeType", "application/pdf"},
+                           {"base64", json::toStd(base64)}});
   const std::optional<Json> reply = co_await calling;
   const Json* id = reply ? json::find(*reply, "fileId") : nullptr;
   if (!id || !id->is_string()) co_return std::nullopt;
@@ -76,9 +80,11 @@ QCoro::Task<std::optional<AiFilesClient::File>> AiFilesClient::download(QString 
   File f;
   f.bytes = std::move(decoded.decoded);
   const Json* name = json::find(*reply, "name");
-  f.name = name && name->is_string() ? plainName(QString::fromStdString(name->get<std::string>())) : plainName(fileId + QStringLiteral(".bin"));
+  f.name = name && name->is_string() ? plainName(QString::fromStdString(name->get<std::string>()))
+                                     : plainName(fileId + QStringLiteral(".bin"));
   const Json* mime = json::find(*reply, "mimeType");
-  f.mimeType = mime && mime->is_string() ? QString::fromStdString(mime->get<std::string>()) : QStringLiteral("application/octet-stream");
+  f.mimeType = mime && mime->is_string() ? QString::fromStdString(mime->get<std::string>())
+                                         : QStringLiteral("application/octet-stream");
   co_return f;
 }
 

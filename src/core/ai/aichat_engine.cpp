@@ -41,7 +41,8 @@ QString stripSlashes(QString s) {
 // An https origin, or in emulator mode a loopback http one.
 bool acceptableBase(const QString& base) {
   const QUrl url(base, QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment()) return false;
+  if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+    return false;
   if (url.scheme() == QLatin1String("https")) return true;
   return url.scheme() == QLatin1String("http") && AppHttp::emulatorMode() && CloudEmulators::isLoopbackHost(url.host());
 }
@@ -121,9 +122,10 @@ QCoro::Task<ReplyEnd> streamReply(AppHttpRequest request, AppHttpStream::Limits 
 }
 
 AiChatEngineException runTimeout() {
-  return AiChatEngineException(QStringLiteral("run_timeout"),
-                               QStringLiteral("The answer did not finish within %1 minutes.").arg(AiChatEngine::kRunLimit.count() / 60000),
-                               0, false);
+  return AiChatEngineException(
+      QStringLiteral("run_timeout"),
+      QStringLiteral("The answer did not finish within %1 minutes.").arg(AiChatEngine::kRunLimit.count() / 60000), 0,
+      false);
 }
 
 // The id in a create call's answer ({"chat": {"id": ...}}); an answer without one is the
@@ -156,7 +158,9 @@ AiChatEngineException::AiChatEngineException(QString code, QString message, int 
       status_(status),
       retryable_(retryable) {}
 
-QString AiChatEngineException::text() const { return QStringLiteral("AI chat engine: %1 (%2) %3").arg(code_).arg(status_).arg(message_); }
+QString AiChatEngineException::text() const {
+  return QStringLiteral("AI chat engine: %1 (%2) %3").arg(code_).arg(status_).arg(message_);
+}
 
 AiChatEngineException AiChatEngineException::fromResponse(int status, const QByteArray& body) {
   QString code = QStringLiteral("internal");
@@ -177,8 +181,8 @@ AiChatEngineException AiChatEngineException::fromResponse(int status, const QByt
 AiChatEngineException AiChatEngineException::fromEvent(const Json& event) {
   const Json* c = json::find(event, "code");
   const Json* r = json::find(event, "retryable");
-  return AiChatEngineException(c && !c->is_null() ? textOf(c) : QStringLiteral("internal"), textOf(json::find(event, "message")),
-                               0, r && r->is_boolean() && r->get<bool>());
+  return AiChatEngineException(c && !c->is_null() ? textOf(c) : QStringLiteral("internal"),
+                               textOf(json::find(event, "message")), 0, r && r->is_boolean() && r->get<bool>());
 }
 
 // ---- the addresses ----
@@ -210,7 +214,8 @@ void AiChatEndpoints::setFileHostsForTesting(const QStringList& hosts) { testHos
 QUrl AiChatEngine::address(const QStringList& segments, const QString& query) {
   const QString base = AiChatEndpoints::baseUrl();
   if (base.isEmpty())
-    throw AiChatEngineException(QStringLiteral("not_configured"), QStringLiteral("The AI chat engine's address is not set."), 0, false);
+    throw AiChatEngineException(QStringLiteral("not_configured"),
+                                QStringLiteral("The AI chat engine's address is not set."), 0, false);
   QString path;
   for (const QString& s : segments) {
     // An empty or dot segment would move the request to another path.
@@ -327,11 +332,13 @@ std::optional<Json> AiChatSseParser::parseBlock(QByteArrayView block) {
   if (!any) return std::nullopt;
   if (lines == 1) {
     if (!stream_json::validUtf8(single))
-      throw AiChatEngineException(QStringLiteral("bad_encoding"), QStringLiteral("An event of the answer is not valid UTF-8."), 0, false);
+      throw AiChatEngineException(QStringLiteral("bad_encoding"),
+                                  QStringLiteral("An event of the answer is not valid UTF-8."), 0, false);
     return stream_json::objectKeepingOrder(single, {"delta", "status"});
   }
   if (!stream_json::validUtf8(data))
-    throw AiChatEngineException(QStringLiteral("bad_encoding"), QStringLiteral("An event of the answer is not valid UTF-8."), 0, false);
+    throw AiChatEngineException(QStringLiteral("bad_encoding"),
+                                QStringLiteral("An event of the answer is not valid UTF-8."), 0, false);
   return stream_json::objectKeepingOrder(data, {"delta", "status"});
 }
 
@@ -351,8 +358,10 @@ std::optional<QString> AiChatTurn::handOffSheet(const QList<ReadingTable>& table
   QStringList parts;
   if (note && !note->trimmed().isEmpty()) parts << note->trimmed();
   for (const ReadingTable& t : tables) {
-    QStringList lines{QStringLiteral("READING ") + t.id + u':', QStringLiteral("| ") + t.headers.join(QStringLiteral(" | ")) + QStringLiteral(" |")};
-    for (const QStringList& row : t.rows) lines << QStringLiteral("| ") + row.join(QStringLiteral(" | ")) + QStringLiteral(" |");
+    QStringList lines{QStringLiteral("READING ") + t.id + u':',
+                      QStringLiteral("| ") + t.headers.join(QStringLiteral(" | ")) + QStringLiteral(" |")};
+    for (const QStringList& row : t.rows)
+      lines << QStringLiteral("| ") + row.join(QStringLiteral(" | ")) + QStringLiteral(" |");
     parts << lines.join(u'\n');
   }
   if (parts.isEmpty()) return std::nullopt;
@@ -387,8 +396,9 @@ Json AiChatEngine::messageBody(const Turn& turn) {
   return body;
 }
 
-QCoro::Task<Json> AiChatEngine::json(QByteArray method, QUrl url, std::optional<Json> body, std::chrono::milliseconds timeout,
-                                     std::shared_ptr<HttpClient> client, std::function<void(qint64, qint64)> onProgress) {
+QCoro::Task<Json> AiChatEngine::json(QByteArray method, QUrl url, std::optional<Json> body,
+                                     std::chrono::milliseconds timeout, std::shared_ptr<HttpClient> client,
+                                     std::function<void(qint64, qint64)> onProgress) {
   if (!client) client = HttpClient::make();
   struct Closer {
     std::shared_ptr<HttpClient> c;
@@ -442,7 +452,8 @@ QCoro::Task<void> AiChatEngine::send(Turn turn, EventSink onEvent) {
     bool stopped = false;
     std::optional<ReplyEnd> end;
   };
-  const auto leg = [&](std::function<AppHttpRequest(const QString& token)> request, bool dropFails) -> QCoro::Task<Leg> {
+  const auto leg = [&](std::function<AppHttpRequest(const QString& token)> request,
+                       bool dropFails) -> QCoro::Task<Leg> {
     state->current = factory();
     if (state->current->isClosed()) co_return Leg{true, {}};
     auto reading = tokens_();
@@ -479,8 +490,8 @@ QCoro::Task<void> AiChatEngine::send(Turn turn, EventSink onEvent) {
   for (int attempt = 0;;) {
     if (attempt > 10) {
       if (state->finished) co_return;
-      throw AiChatEngineException(QStringLiteral("connection"), QStringLiteral("The connection dropped before the answer finished."), 0,
-                                  true);
+      throw AiChatEngineException(QStringLiteral("connection"),
+                                  QStringLiteral("The connection dropped before the answer finished."), 0, true);
     }
     if (state->finished || !state->runId) co_return;
     auto waiting = delay(std::chrono::seconds(kResumeDelaysSeconds[size_t(attempt)]), t);
@@ -489,8 +500,9 @@ QCoro::Task<void> AiChatEngine::send(Turn turn, EventSink onEvent) {
     const qint64 before = state->lastSeq;
     auto resuming = leg(
         [&](const QString& token) {
-          const QUrl events = address({QStringLiteral("v1"), QStringLiteral("runs"), *state->runId, QStringLiteral("events")},
-                                      QStringLiteral("after=%1").arg(state->lastSeq));
+          const QUrl events =
+              address({QStringLiteral("v1"), QStringLiteral("runs"), *state->runId, QStringLiteral("events")},
+                      QStringLiteral("after=%1").arg(state->lastSeq));
           return engineRequest("GET", events, token);
         },
         false);
@@ -510,8 +522,8 @@ QCoro::Task<QString> AiChatEngine::createChat(QString mode) {
 
 QCoro::Task<void> AiChatEngine::stop(QString runId) {
   try {
-    auto call = json("POST", address({QStringLiteral("v1"), QStringLiteral("runs"), runId, QStringLiteral("stop")}), std::nullopt,
-                     std::chrono::seconds(15));
+    auto call = json("POST", address({QStringLiteral("v1"), QStringLiteral("runs"), runId, QStringLiteral("stop")}),
+                     std::nullopt, std::chrono::seconds(15));
     co_await call;
   } catch (...) {
   }
@@ -519,8 +531,9 @@ QCoro::Task<void> AiChatEngine::stop(QString runId) {
 
 QCoro::Task<bool> AiChatEngine::appResult(QString runId, QString taskId, Json results) {
   try {
-    auto call = json("POST", address({QStringLiteral("v1"), QStringLiteral("runs"), runId, QStringLiteral("app-result")}),
-                     Json{{"taskId", json::toStd(taskId)}, {"results", std::move(results)}}, std::chrono::seconds(20));
+    auto call =
+        json("POST", address({QStringLiteral("v1"), QStringLiteral("runs"), runId, QStringLiteral("app-result")}),
+             Json{{"taskId", json::toStd(taskId)}, {"results", std::move(results)}}, std::chrono::seconds(20));
     const Json reply = co_await call;
     const Json* ok = json::find(reply, "ok");
     co_return ok && ok->is_boolean() && ok->get<bool>();
@@ -529,12 +542,12 @@ QCoro::Task<bool> AiChatEngine::appResult(QString runId, QString taskId, Json re
   }
 }
 
-QCoro::Task<QString> AiChatEngine::uploadFile(QByteArray bytes, std::shared_ptr<HttpClient> client, QString mime, QString name,
-                                              std::function<void(qint64, qint64)> onProgress) {
+QCoro::Task<QString> AiChatEngine::uploadFile(QByteArray bytes, std::shared_ptr<HttpClient> client, QString mime,
+                                              QString name, std::function<void(qint64, qint64)> onProgress) {
   Json body{{"name", json::toStd(name)}, {"mime", json::toStd(mime)}, {"dataBase64", bytes.toBase64().toStdString()}};
   bytes.clear();
-  auto call = json("POST", address({QStringLiteral("v1"), QStringLiteral("files")}), std::move(body), std::chrono::seconds(180),
-                   std::move(client), std::move(onProgress));
+  auto call = json("POST", address({QStringLiteral("v1"), QStringLiteral("files")}), std::move(body),
+                   std::chrono::seconds(180), std::move(client), std::move(onProgress));
   const Json reply = co_await call;
   co_return createdId(reply, "file", QStringLiteral("No file id"));
 }
@@ -562,12 +575,17 @@ QCoro::Task<bool> AiChatEngine::removeRecord(QString collection, QString id) {
   co_return co_await call;
 }
 
-QCoro::Task<bool> AiChatEngine::deleteFile(QString fileId) { return removeRecord(QStringLiteral("files"), std::move(fileId)); }
+QCoro::Task<bool> AiChatEngine::deleteFile(QString fileId) {
+  return removeRecord(QStringLiteral("files"), std::move(fileId));
+}
 
-QCoro::Task<bool> AiChatEngine::deleteChat(QString chatId) { return removeRecord(QStringLiteral("chats"), std::move(chatId)); }
+QCoro::Task<bool> AiChatEngine::deleteChat(QString chatId) {
+  return removeRecord(QStringLiteral("chats"), std::move(chatId));
+}
 
 QCoro::Task<QList<Json>> AiChatEngine::listChats() {
-  auto call = json("GET", address({QStringLiteral("v1"), QStringLiteral("chats")}), std::nullopt, std::chrono::seconds(60));
+  auto call =
+      json("GET", address({QStringLiteral("v1"), QStringLiteral("chats")}), std::nullopt, std::chrono::seconds(60));
   const Json reply = co_await call;
   QList<Json> chats;
   if (const Json* list = json::list(reply, "chats"))
@@ -577,8 +595,8 @@ QCoro::Task<QList<Json>> AiChatEngine::listChats() {
 }
 
 QCoro::Task<Json> AiChatEngine::memory(QString chatId) {
-  auto call = json("GET", address({QStringLiteral("v1"), QStringLiteral("chats"), chatId, QStringLiteral("memory")}), std::nullopt,
-                   std::chrono::seconds(60));
+  auto call = json("GET", address({QStringLiteral("v1"), QStringLiteral("chats"), chatId, QStringLiteral("memory")}),
+                   std::nullopt, std::chrono::seconds(60));
   const Json reply = co_await call;
   const Json* ledger = json::object(reply, "ledger");
   co_return ledger ? *ledger : Json::object();
@@ -592,8 +610,9 @@ QCoro::Task<Json> AiChatEngine::editMemory(QString chatId, Json edit) {
 
 QCoro::Task<void> AiChatEngine::rate(QString messageId, int rating) {
   try {
-    auto call = json("POST", address({QStringLiteral("v1"), QStringLiteral("messages"), messageId, QStringLiteral("rating")}),
-                     Json{{"rating", rating > 0 ? 1 : -1}}, std::chrono::seconds(15));
+    auto call =
+        json("POST", address({QStringLiteral("v1"), QStringLiteral("messages"), messageId, QStringLiteral("rating")}),
+             Json{{"rating", rating > 0 ? 1 : -1}}, std::chrono::seconds(15));
     co_await call;
   } catch (...) {
   }
@@ -601,7 +620,8 @@ QCoro::Task<void> AiChatEngine::rate(QString messageId, int rating) {
 
 QCoro::Task<QByteArray> AiChatEngine::download(QUrl url) {
   if (!allowsDownload(url))
-    throw AppHttpError(AppHttpError::Kind::refused, QStringLiteral("GET %1: not a file address of the AI chat engine").arg(AppHttp::loggable(url)));
+    throw AppHttpError(AppHttpError::Kind::refused,
+                       QStringLiteral("GET %1: not a file address of the AI chat engine").arg(AppHttp::loggable(url)));
   AppHttpRequest r;
   r.method = "GET";
   r.url = std::move(url);

@@ -72,9 +72,9 @@ class AiChatSseParser {
   static std::optional<Json> parseBlock(QByteArrayView block);
 
  private:
-  QByteArray buffer_;     // the body with line ends made LF
-  qsizetype start_ = 0;   // where the unfinished block begins
-  qsizetype scan_ = 0;    // no blank line ends before this
+  QByteArray buffer_;    // the body with line ends made LF
+  qsizetype start_ = 0;  // where the unfinished block begins
+  qsizetype scan_ = 0;   // no blank line ends before this
   bool lastWasCr_ = false;
 };
 
@@ -145,7 +145,7 @@ class AiChatEngine {
   QCoro::Task<void> send(Turn turn, EventSink onEvent);
 
   QCoro::Task<QString> createChat(QString mode);
-  QCoro::Task<void> stop(QString runId);  // never fails
+  QCoro::Task<void> stop(QString runId);                                     // never fails
   QCoro::Task<bool> appResult(QString runId, QString taskId, Json results);  // never throws
   QCoro::Task<QString> uploadFile(QByteArray bytes, std::shared_ptr<HttpClient> client, QString mime, QString name,
                                   std::function<void(qint64, qint64)> onProgress);

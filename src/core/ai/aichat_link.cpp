@@ -60,7 +60,10 @@ QString AiChatLink::deleteLaterKey(const QString& user) { return QStringLiteral(
 Json AiChatLink::toJson() const {
   Json f = Json::object();
   for (auto it = files.begin(); it != files.end(); ++it) f[json::toStd(it.key())] = json::toStd(it.value());
-  return Json{{"chatId", json::toStd(chatId)}, {"parentId", optional(parentId)}, {"syncedTo", optional(syncedTo)}, {"files", f}};
+  return Json{{"chatId", json::toStd(chatId)},
+              {"parentId", optional(parentId)},
+              {"syncedTo", optional(syncedTo)},
+              {"files", f}};
 }
 
 std::optional<AiChatLink> AiChatLink::fromJson(const Json& j) {
@@ -72,15 +75,21 @@ std::optional<AiChatLink> AiChatLink::fromJson(const Json& j) {
   l.syncedTo = textMember(j, "syncedTo");
   if (const Json* f = json::object(j, "files"))
     for (auto it = f->begin(); it != f->end(); ++it)
-      l.files.insert(QString::fromStdString(it.key()), it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump()));
+      l.files.insert(QString::fromStdString(it.key()), it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                                       : QString::fromStdString(it->dump()));
   return l;
 }
 
 Json AiChatLink::toAccountJson(const QString& sessionId) const {
   Json f = Json::array();
-  for (auto it = files.begin(); it != files.end(); ++it) f.push_back(Json{{"key", json::toStd(it.key())}, {"id", json::toStd(it.value())}});
+  for (auto it = files.begin(); it != files.end(); ++it)
+    f.push_back(Json{{"key", json::toStd(it.key())}, {"id", json::toStd(it.value())}});
   if (syncedTo) f.push_back(Json{{"key", "_synced"}, {"id", json::toStd(*syncedTo)}});
-  return Json{{"action", "set"}, {"sessionId", json::toStd(sessionId)}, {"chatId", json::toStd(chatId)}, {"parentId", optional(parentId)}, {"files", f}};
+  return Json{{"action", "set"},
+              {"sessionId", json::toStd(sessionId)},
+              {"chatId", json::toStd(chatId)},
+              {"parentId", optional(parentId)},
+              {"files", f}};
 }
 
 std::optional<AiChatLink> AiChatLink::fromAccountJson(const Json& j) {

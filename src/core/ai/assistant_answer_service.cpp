@@ -55,8 +55,8 @@ AppHttpRequest functionPost(const char* name, const QString& token, const Json& 
 }
 
 AssistantGatewayException refusal(int status, const QByteArray& body) {
-  return AssistantGatewayException(status,
-                                   FirebaseEndpoints::gatewayErrorMessage(status, FirebaseEndpoints::errorMessageFrom(QString::fromUtf8(body))));
+  return AssistantGatewayException(status, FirebaseEndpoints::gatewayErrorMessage(
+                                               status, FirebaseEndpoints::errorMessageFrom(QString::fromUtf8(body))));
 }
 
 }  // namespace
@@ -122,7 +122,8 @@ AssistantAnswerService& AssistantAnswerService::instance() {
 
 AssistantAnswer AssistantAnswerService::parse(const Json& answer) {
   if (!answer.is_object()) throw AiFormatError(QStringLiteral("The answer is not an object"));
-  if (const Json* route = json::find(answer, "route"); route && route->is_string() && route->get<std::string>() == "app")
+  if (const Json* route = json::find(answer, "route");
+      route && route->is_string() && route->get<std::string>() == "app")
     return AppTaskAnswer{};
   KnowledgeAnswer k;
   k.answer = optionalText(answer, "answer").value_or(QString()).trimmed();
@@ -157,12 +158,14 @@ std::optional<AnswerStreamEvent> AssistantAnswerService::parseStreamLine(QByteAr
   if (!doc) return std::nullopt;
   if (const Json* step = json::find(*doc, "step"); step && step->is_string())
     return StepEvent{QString::fromStdString(step->get<std::string>())};
-  if (const Json* result = json::find(*doc, "result"); result && result->is_object()) return ResultEvent{parse(*result)};
+  if (const Json* result = json::find(*doc, "result"); result && result->is_object())
+    return ResultEvent{parse(*result)};
   if (const Json* error = json::find(*doc, "error"); error && !error->is_null()) {
     ErrorEvent e;
     if (const Json* status = json::find(*doc, "status"); status && !status->is_null()) {
       const auto code = json::asWhole(*status);
-      if (!code || *code < 100 || *code > 599) throw AiFormatError(QStringLiteral("The error line's \"status\" is not a status code"));
+      if (!code || *code < 100 || *code > 599)
+        throw AiFormatError(QStringLiteral("The error line's \"status\" is not a status code"));
       e.status = int(*code);
     }
     e.error = textForm(error);
@@ -221,7 +224,8 @@ QCoro::Task<AssistantAnswer> AssistantAnswerService::ask(QString brainContext, Q
       std::exception_ptr failure;
       const auto onLine = [&](QByteArrayView line) {
         try {
-          if (!stream_json::validUtf8(line)) throw AiFormatError(QStringLiteral("The answer stream is not valid UTF-8"));
+          if (!stream_json::validUtf8(line))
+            throw AiFormatError(QStringLiteral("The answer stream is not valid UTF-8"));
           const auto event = parseStreamLine(line);
           if (!event) return true;
           if (const auto* step = std::get_if<StepEvent>(&*event)) {
@@ -266,7 +270,8 @@ QCoro::Task<AssistantAnswer> AssistantAnswerService::ask(QString brainContext, Q
   }
 }
 
-QCoro::Task<void> AssistantAnswerService::rate(std::optional<QString> memoryId, std::optional<QString> memoryKey, int rating) {
+QCoro::Task<void> AssistantAnswerService::rate(std::optional<QString> memoryId, std::optional<QString> memoryKey,
+                                               int rating) {
   auto reading = ai_session::idToken();
   const std::optional<QString> token = co_await reading;
   if (!token) co_return;

@@ -61,8 +61,8 @@ std::optional<EngineUpload> engineUploadOf(const AttachedFile& file) {
   return std::nullopt;
 }
 
-EngineEarlyUploads::EngineEarlyUploads(Upload upload, std::function<std::shared_ptr<HttpClient>()> newClient, Lookup lookup,
-                                       Delete remove, Count count, Timers& timers)
+EngineEarlyUploads::EngineEarlyUploads(Upload upload, std::function<std::shared_ptr<HttpClient>()> newClient,
+                                       Lookup lookup, Delete remove, Count count, Timers& timers)
     : upload_(std::move(upload)),
       newClient_(std::move(newClient)),
       lookup_(std::move(lookup)),
@@ -234,7 +234,8 @@ QCoro::Task<void> EngineEarlyUploads::sendFor(QString key, std::shared_ptr<State
   }
 }
 
-QCoro::Task<QStringList> EngineEarlyUploads::idsFor(QList<AttachedFile> files, std::shared_ptr<QMap<QString, QString>> linkFiles) {
+QCoro::Task<QStringList> EngineEarlyUploads::idsFor(QList<AttachedFile> files,
+                                                    std::shared_ptr<QMap<QString, QString>> linkFiles) {
   struct Wanted {
     QString key;
     std::optional<QString> known;

@@ -41,14 +41,15 @@ std::optional<EngineUpload> engineUploadOf(const AttachedFile& file);
 // a send share it, and a file already in the chat's link is not uploaded again.
 class EngineEarlyUploads {
  public:
-  using Upload = std::function<QCoro::Task<QString>(EngineUpload, std::shared_ptr<HttpClient>, std::function<void(qint64, qint64)>)>;
+  using Upload = std::function<QCoro::Task<QString>(EngineUpload, std::shared_ptr<HttpClient>,
+                                                    std::function<void(qint64, qint64)>)>;
   using Lookup = std::function<QCoro::Task<std::optional<QString>>(QString key)>;
   using Delete = std::function<QCoro::Task<void>(QString id)>;
   using Count = std::function<void(const QString& name, int amount)>;
   static constexpr std::chrono::milliseconds kDelay{2000};
 
-  EngineEarlyUploads(Upload upload, std::function<std::shared_ptr<HttpClient>()> newClient, Lookup lookup, Delete remove,
-                     Count count, Timers& timers = Timers::instance());
+  EngineEarlyUploads(Upload upload, std::function<std::shared_ptr<HttpClient>()> newClient, Lookup lookup,
+                     Delete remove, Count count, Timers& timers = Timers::instance());
   ~EngineEarlyUploads();
 
   void want(const AttachedFile& file);

@@ -11,7 +11,8 @@
 
 namespace {
 
-const QString kOffline = QStringLiteral("Kestrove AI needs an internet connection. Check your connection and try again.");
+const QString kOffline =
+    QStringLiteral("Kestrove AI needs an internet connection. Check your connection and try again.");
 const QString kNotConfigured = QStringLiteral("Kestrove AI is not configured. Please contact the app administrator.");
 
 // The text a failure of the gateway client shows.
@@ -40,7 +41,8 @@ class GatewayAnswer final : public AiAnswer {
   // Fails on the next turn of the event loop, once the caller has connected.
   void failSoon(const QString& message) {
     QMetaObject::invokeMethod(
-        this, [this, message] {
+        this,
+        [this, message] {
           if (!*cancelled_) emit failed(message);
         },
         Qt::QueuedConnection);
@@ -64,7 +66,8 @@ class GatewayAnswer final : public AiAnswer {
       else emit self->finished();
     };
     QMetaObject::invokeMethod(
-        this, [self, cancelled, question, run] {
+        this,
+        [self, cancelled, question, run] {
           if (self && !*cancelled) run(self, cancelled, question);  // runs on by itself; the answer may go first
         },
         Qt::QueuedConnection);
@@ -100,7 +103,8 @@ void GatewayAiRouter::setOnline(bool online) {
 }
 
 AiAnswer* GatewayAiRouter::ask(const QString& text, QObject* parent) {
-  if (connectivity_ && PluginRegistry::instance().get<Connectivity>() == connectivity_) setOnline(connectivity_->isOnline());
+  if (connectivity_ && PluginRegistry::instance().get<Connectivity>() == connectivity_)
+    setOnline(connectivity_->isOnline());
   auto* answer = new GatewayAnswer(parent);
   if (!online_) answer->failSoon(kOffline);
   else if (!GeminiService::instance().isAvailable()) answer->failSoon(kNotConfigured);

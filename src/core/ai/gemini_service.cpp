@@ -28,7 +28,8 @@ const QString kCacheSystem = QStringLiteral("You create compact, technically acc
 const QString kJsonFallbackWarning = QStringLiteral("The extraction did not return valid JSON: ");
 
 // The texts sent to the model, each exactly as the model is meant to read it.
-const char* const kAssistantSystem = R"TXT(You are Vessio, the Kestrove AI assistant, a concise oil-and-gas drilling operations
+const char* const kAssistantSystem =
+    R"TXT(You are Vessio, the Kestrove AI assistant, a concise oil-and-gas drilling operations
 expert. Answer explanations, technical questions, and training quizzes clearly.
 
 Confidentiality about your technology:
@@ -61,7 +62,8 @@ Return JSON only:
 - Each data table keeps its own column headers and every row that has data; skip rows that are entirely empty.
 - Strings only in cells. No markdown, no explanations — only the JSON object.)TXT";
 
-const char* const kPageLayout = R"TXT(Reproduce this page (photo, scan or PDF) as HTML so it can be rebuilt in Excel looking exactly like the original.
+const char* const kPageLayout =
+    R"TXT(Reproduce this page (photo, scan or PDF) as HTML so it can be rebuilt in Excel looking exactly like the original.
 Return JSON only: {"handwritten": boolean, "title": string, "html": string}
 
 "handwritten": true if the page's values or most of its text are written by hand (a printed form filled in
@@ -156,7 +158,8 @@ Return a JSON object with this structure:
 Be exhaustive in raw_text. Return valid JSON only — no markdown.
 )TXT";
 
-const char* const kDesign = R"TXT(You are a layout, design, and content extraction specialist for drilling and well engineering documents/images.
+const char* const kDesign =
+    R"TXT(You are a layout, design, and content extraction specialist for drilling and well engineering documents/images.
 Analyze the attached image/media very carefully.
 
 Your job is to provide a complete, rich text description of:
@@ -370,7 +373,8 @@ QCoro::Task<Json> GeminiService::postGateway(QString model, Json body, std::chro
   request.method = "POST";
   request.url = FirebaseEndpoints::function(QStringLiteral("aiGateway"), query);
   if (request.url.isEmpty())
-    throw AppHttpError(AppHttpError::Kind::refused, QStringLiteral("POST aiGateway: the cloud functions are not configured"));
+    throw AppHttpError(AppHttpError::Kind::refused,
+                       QStringLiteral("POST aiGateway: the cloud functions are not configured"));
   request.headers = FirebaseEndpoints::authenticatedHeaders(*token);
   request.body = QByteArray::fromStdString(body.dump());
   request.timeout = timeout;
@@ -380,11 +384,12 @@ QCoro::Task<Json> GeminiService::postGateway(QString model, Json body, std::chro
   const AppHttpAnswer answer = co_await call;
   if (answer.status != 200) {
     const QString text = QString::fromUtf8(answer.body);
-    throw AssistantGatewayException(answer.status,
-                                    FirebaseEndpoints::gatewayErrorMessage(answer.status, FirebaseEndpoints::errorMessageFrom(text)));
+    throw AssistantGatewayException(answer.status, FirebaseEndpoints::gatewayErrorMessage(
+                                                       answer.status, FirebaseEndpoints::errorMessageFrom(text)));
   }
   const auto doc = json::parse(std::string_view(answer.body.constData(), size_t(answer.body.size())));
-  if (!doc) throw AiFormatError(QStringLiteral("AI gateway reply is not JSON: ") + whyNotObject(answer.body.toStdString()));
+  if (!doc)
+    throw AiFormatError(QStringLiteral("AI gateway reply is not JSON: ") + whyNotObject(answer.body.toStdString()));
   if (!doc->is_object()) throw AiFormatError(kGeminiInvalid);
   co_return *doc;
 }
@@ -398,7 +403,8 @@ QCoro::Task<GeminiTextReply> GeminiService::generate(QString prompt, QString sys
   if (mimeType) config["responseMimeType"] = json::toStd(*mimeType);
   Json body = Json::object();
   body["systemInstruction"] = Json{{"parts", Json::array({Json{{"text", json::toStd(systemText)}}})}};
-  body["contents"] = Json::array({Json{{"role", "user"}, {"parts", Json::array({Json{{"text", json::toStd(prompt)}}})}}});
+  body["contents"] =
+      Json::array({Json{{"role", "user"}, {"parts", Json::array({Json{{"text", json::toStd(prompt)}}})}}});
   body["generationConfig"] = config;
 
   std::exception_ptr first;
@@ -427,17 +433,20 @@ QCoro::Task<GeminiTextReply> GeminiService::generate(QString prompt, QString sys
 }
 
 QCoro::Task<GeminiTextReply> GeminiService::generateText(int maxOutputTokens, QString prompt, QString systemText) {
-  auto call = generate(std::move(prompt), std::move(systemText), maxOutputTokens, std::nullopt);  // named: GCC 12 mishandles temporaries in co_await
+  auto call = generate(std::move(prompt), std::move(systemText), maxOutputTokens,
+                       std::nullopt);  // named: GCC 12 mishandles temporaries in co_await
   co_return co_await call;
 }
 
 QCoro::Task<GeminiTextReply> GeminiService::generateJson(QString prompt) {
-  auto call = generate(std::move(prompt), kCacheSystem, 300, QStringLiteral("application/json"));  // named: GCC 12 mishandles temporaries in co_await
+  auto call = generate(std::move(prompt), kCacheSystem, 300,
+                       QStringLiteral("application/json"));  // named: GCC 12 mishandles temporaries in co_await
   co_return co_await call;
 }
 
 QCoro::Task<GeminiTextReply> GeminiService::answerAssistantQuestion(QString question) {
-  auto call = generate(QStringLiteral("\nUser request:\n") + question, assistantSystemText(), 900, std::nullopt);  // named: GCC 12 mishandles temporaries in co_await
+  auto call = generate(QStringLiteral("\nUser request:\n") + question, assistantSystemText(), 900,
+                       std::nullopt);  // named: GCC 12 mishandles temporaries in co_await
   co_return co_await call;
 }
 
@@ -447,7 +456,8 @@ QCoro::Task<void> GeminiService::ask(QString question, std::function<void(const 
   if (onItem) onItem(reply.text);
 }
 
-QCoro::Task<Json> GeminiService::extractWith(QString base64, QString mimeType, QString instruction, int maxOutputTokens) {
+QCoro::Task<Json> GeminiService::extractWith(QString base64, QString mimeType, QString instruction,
+                                             int maxOutputTokens) {
   auto reading = extract(std::move(base64), std::move(mimeType), std::move(instruction), maxOutputTokens, nullptr);
   co_return co_await reading;
 }
@@ -482,16 +492,21 @@ QCoro::Task<Json> GeminiService::extract(QString base64, QString mimeType, QStri
 
 QCoro::Task<Json> GeminiService::extractFromImage(QString base64, QString documentKind, QString mimeType,
                                                   std::shared_ptr<HttpClient> client) {
-  auto call = extract(std::move(base64), std::move(mimeType), extractionInstruction(documentKind), 4096, std::move(client));  // named: GCC 12 mishandles temporaries in co_await
+  auto call = extract(std::move(base64), std::move(mimeType), extractionInstruction(documentKind), 4096,
+                      std::move(client));  // named: GCC 12 mishandles temporaries in co_await
   co_return co_await call;
 }
 
-QCoro::Task<Json> GeminiService::pageDataFromImage(QString base64, QString mimeType, std::shared_ptr<HttpClient> client) {
-  auto call = extract(std::move(base64), std::move(mimeType), pageDataInstruction(), 16384, std::move(client));  // named: GCC 12 mishandles temporaries in co_await
+QCoro::Task<Json> GeminiService::pageDataFromImage(QString base64, QString mimeType,
+                                                   std::shared_ptr<HttpClient> client) {
+  auto call = extract(std::move(base64), std::move(mimeType), pageDataInstruction(), 16384,
+                      std::move(client));  // named: GCC 12 mishandles temporaries in co_await
   co_return co_await call;
 }
 
-QCoro::Task<Json> GeminiService::pageLayoutFromImage(QString base64, QString mimeType, std::shared_ptr<HttpClient> client) {
-  auto call = extract(std::move(base64), std::move(mimeType), pageLayoutInstruction(), 16384, std::move(client));  // named: GCC 12 mishandles temporaries in co_await
+QCoro::Task<Json> GeminiService::pageLayoutFromImage(QString base64, QString mimeType,
+                                                     std::shared_ptr<HttpClient> client) {
+  auto call = extract(std::move(base64), std::move(mimeType), pageLayoutInstruction(), 16384,
+                      std::move(client));  // named: GCC 12 mishandles temporaries in co_await
   co_return co_await call;
 }

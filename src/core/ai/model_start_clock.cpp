@@ -43,7 +43,9 @@ void ModelStartClock::stop() {
   if (!state_->gaveUp) state_->stopped = true;
 }
 
-AiTimeoutError ModelStartClock::failure() const { return AiTimeoutError(QStringLiteral("The model did not start answering."), limit_); }
+AiTimeoutError ModelStartClock::failure() const {
+  return AiTimeoutError(QStringLiteral("The model did not start answering."), limit_);
+}
 
 bool ModelStartClock::isModelStart(const Json& event) {
   const QString type = json::textOr(event, "type");

@@ -30,7 +30,9 @@ bool endsWith(const std::string& s, const char* tail) {
 
 // PDF whitespace as the page rules read it (Latin-1, so 0xA0 counts too).
 bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0xA0; }
-bool isWord(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool isWord(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
 
 }  // namespace
 
@@ -50,7 +52,8 @@ Json PdfInput::withinLimit(const Json& messages) {
       for (const Json& b : *content) budget -= lengthOf(base64Data(b, "image"));
   Json out = messages;
   for (size_t i = out.size(); i-- > 0;) {
-    Json* content = out[i].is_object() && out[i].contains("content") && out[i]["content"].is_array() ? &out[i]["content"] : nullptr;
+    Json* content =
+        out[i].is_object() && out[i].contains("content") && out[i]["content"].is_array() ? &out[i]["content"] : nullptr;
     if (!content) continue;
     for (Json& b : *content) {
       const Json* data = base64Data(b, "document");
@@ -61,9 +64,11 @@ Json PdfInput::withinLimit(const Json& messages) {
         continue;
       }
       b = Json{{"type", "text"},
-               {"text", json::toStd(QStringLiteral("=== Attached: %1 (too large to send, so you cannot see it. Do not answer from it or "
-                                                   "guess what it says. If the user needs it, say so) ===")
-                                        .arg(titleOf(b)))}};
+               {"text",
+                json::toStd(QStringLiteral(
+                                "=== Attached: %1 (too large to send, so you cannot see it. Do not answer from it or "
+                                "guess what it says. If the user needs it, say so) ===")
+                                .arg(titleOf(b)))}};
     }
   }
   return out;
@@ -170,7 +175,8 @@ bool SandboxRoute::isServerBlock(const Json& block) {
   const Json* t = json::find(block, "type");
   if (!t || !t->is_string()) return false;
   const std::string& type = t->get_ref<const std::string&>();
-  return type == "server_tool_use" || type == "container_upload" || (endsWith(type, "_tool_result") && type != "tool_result");
+  return type == "server_tool_use" || type == "container_upload" ||
+         (endsWith(type, "_tool_result") && type != "tool_result");
 }
 
 QStringList SandboxRoute::outputFileIds(const Json& block) {

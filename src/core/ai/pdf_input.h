@@ -17,8 +17,8 @@
 // per request, large PDFs moved out of the request as uploaded file ids, and the page
 // count. Every function works on copies; the given lists are never changed.
 namespace PdfInput {
-constexpr qint64 kBudget = 7864320;           // Base64 characters a request may carry
-constexpr qint64 kUploadAbove = 3145728;      // inline documents longer than this are uploaded
+constexpr qint64 kBudget = 7864320;          // Base64 characters a request may carry
+constexpr qint64 kUploadAbove = 3145728;     // inline documents longer than this are uploaded
 constexpr int kPageCountClamp = 1000000000;  // larger page counts are read as this
 // Title and Base64 data to a file id, or none.
 using Uploader = std::function<QCoro::Task<std::optional<QString>>(QString title, QString base64)>;

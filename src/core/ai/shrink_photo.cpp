@@ -15,9 +15,10 @@ std::optional<QByteArray> PhotoShrink::shrinkPhotoNow(const QByteArray& bytes) {
     if (longSide > kLongSide) {
       // Scaled while decoding (the header's orientation is applied after), the other side
       // keeping the aspect ratio.
-      const QSize target = natural.height() > natural.width()
-                               ? QSize(std::max(1, qRound(double(natural.width()) * kLongSide / natural.height())), kLongSide)
-                               : QSize(kLongSide, std::max(1, qRound(double(natural.height()) * kLongSide / natural.width())));
+      const QSize target =
+          natural.height() > natural.width()
+              ? QSize(std::max(1, qRound(double(natural.width()) * kLongSide / natural.height())), kLongSide)
+              : QSize(kLongSide, std::max(1, qRound(double(natural.height()) * kLongSide / natural.width())));
       checked.reader().setScaledSize(target);
       checked.reader().setQuality(100);  // the smooth scaler, not the fast one
     }

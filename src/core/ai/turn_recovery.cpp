@@ -81,7 +81,8 @@ bool looksLikeRefusal(const QString& answer) {
                      "(?:(?:help|assist)(?:\\s+you)?\\s+with\\s+(?:that|this)\\b|comply\\b|fulfil)"),
       QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
   static const QRegularExpression arabic(
-      QString::fromUtf8("^(?:عذرًا|عذرا|آسف)?[،,\\s]*(?:لا أستطيع|لا يمكنني|لن أتمكن من)\\s+(?:المساعدة|مساعدتك)\\s+(?:في|ب)\\s*(?:ذلك|هذا|هذه)"),
+      QString::fromUtf8("^(?:عذرًا|عذرا|آسف)?[،,\\s]*(?:لا أستطيع|لا يمكنني|لن أتمكن "
+                        "من)\\s+(?:المساعدة|مساعدتك)\\s+(?:في|ب)\\s*(?:ذلك|هذا|هذه)"),
       QRegularExpression::UseUnicodePropertiesOption);
   return english.match(text).hasMatch() || arabic.match(text).hasMatch();
 }

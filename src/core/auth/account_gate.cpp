@@ -63,7 +63,8 @@ QCoro::Task<bool> AccountGate::cloudReady(QPointer<QWidget> context) {
   co_return ready.value_or(false) && FirebaseReady::isReady();
 }
 
-QCoro::Task<bool> AccountGate::require(QPointer<QWidget> context, GuestReason reason, std::optional<PendingTask> resume) {
+QCoro::Task<bool> AccountGate::require(QPointer<QWidget> context, GuestReason reason,
+                                       std::optional<PendingTask> resume) {
   auto ready = cloudReady(context);
   if (!co_await ready) co_return false;
   if (!context) co_return false;

@@ -20,8 +20,8 @@ QString AppOwner::keyOf(const QString& owner) {
   QString out = owner;
   for (auto& ch : out) {
     const char16_t c = ch.unicode();
-    const bool keep = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-                      c == u'-';
+    const bool keep =
+        (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
     if (!keep) ch = QChar(u'_');
   }
   return out;

@@ -340,7 +340,8 @@ QString authErrorMessageForCode(const AppLocalizations& m, const QString& code) 
       code == QStringLiteral("wrong-password") || code == QStringLiteral("user-not-found"))
     return signInTexts(m).wrongEmailOrPassword();
   if (code == QStringLiteral("user-disabled")) return signInTexts(m).accountDisabled();
-  if (code == QStringLiteral("invalid-email") || code == QStringLiteral("missing-email")) return signInTexts(m).enterValidEmail();
+  if (code == QStringLiteral("invalid-email") || code == QStringLiteral("missing-email"))
+    return signInTexts(m).enterValidEmail();
   if (code == QStringLiteral("weak-password")) return signInTexts(m).weakPassword();
   return signInTexts(m).authSomethingWrong();
 }
@@ -356,13 +357,15 @@ QString googleSignInErrorMessageForCode(const QString& code) {
     return QStringLiteral(
         "This email already has a Kestrove account. Log in with your email and password, then you can use Google next "
         "time.");
-  if (code == QStringLiteral("user-disabled")) return QStringLiteral("This account has been disabled. Use Contact us for help.");
+  if (code == QStringLiteral("user-disabled"))
+    return QStringLiteral("This account has been disabled. Use Contact us for help.");
   if (code == QStringLiteral("unauthorized-domain")) {
     const QString site = AppSettings::current().webAddress.host();
     return QStringLiteral("Google sign-in only works on %1. Open the app there and try again.")
         .arg(site.isEmpty() ? QStringLiteral("the Kestrove web app") : site);
   }
-  if (code == QStringLiteral("too-many-requests")) return QStringLiteral("Too many attempts. Wait a minute and try again.");
+  if (code == QStringLiteral("too-many-requests"))
+    return QStringLiteral("Too many attempts. Wait a minute and try again.");
   return QStringLiteral("Google sign-in did not finish. Try again, or log in with your email and password.");
 }
 

@@ -81,7 +81,8 @@ void LoopbackAnswer::close() {
   if (waiter_) {
     auto h = waiter_;
     waiter_ = {};
-    QMetaObject::invokeMethod(this, [h] { h.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [h] { h.resume(); }, Qt::QueuedConnection);
   }
 }
 
@@ -243,9 +244,8 @@ QUrl GoogleDesktopSignIn::authorizationUrl(const AppSettings& settings, const QS
 QByteArray GoogleDesktopSignIn::page(bool ok) {
   const QString english = ok ? QStringLiteral("You are signed in. You can close this tab and go back to Kestrove.")
                              : QStringLiteral("Sign-in did not finish. Close this tab and try again in Kestrove.");
-  const QString arabic =
-      ok ? QStringLiteral("تم تسجيل الدخول. يمكنك إغلاق هذه الصفحة والعودة إلى Kestrove.")
-         : QStringLiteral("لم يكتمل تسجيل الدخول. أغلق هذه الصفحة وحاول مرة أخرى في Kestrove.");
+  const QString arabic = ok ? QStringLiteral("تم تسجيل الدخول. يمكنك إغلاق هذه الصفحة والعودة إلى Kestrove.")
+                            : QStringLiteral("لم يكتمل تسجيل الدخول. أغلق هذه الصفحة وحاول مرة أخرى في Kestrove.");
   const QString html = QStringLiteral(
                            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Kestrove</title><style>"
                            "html,body{height:100%;margin:0}"
@@ -304,7 +304,8 @@ QCoro::Task<std::optional<GoogleDesktopTokens>> GoogleDesktopSignIn::run(Timers&
   const QString error = answer->value(QStringLiteral("error"));
   if (error == QStringLiteral("access_denied")) co_return std::nullopt;
   const QString code = answer->value(QStringLiteral("code"));
-  const bool stateMatches = answer->contains(QStringLiteral("state")) && answer->value(QStringLiteral("state")) == state;
+  const bool stateMatches =
+      answer->contains(QStringLiteral("state")) && answer->value(QStringLiteral("state")) == state;
   if (code.isEmpty() || !stateMatches || !error.isEmpty()) {
     const QString reason = error.isEmpty() ? QString() : cleanReason(error);
     throw GoogleDesktopSignInException(reason.isEmpty() ? QStringLiteral("unexpected answer") : reason);
@@ -322,13 +323,11 @@ QCoro::Task<std::optional<GoogleDesktopTokens>> GoogleDesktopSignIn::run(Timers&
   }
   if (exchangeTimedOut) co_return std::nullopt;
   if (tokens.status != 200)
-    throw GoogleDesktopSignInException(QStringLiteral("token exchange %1: %2")
-                                           .arg(tokens.status)
-                                           .arg(cleanReason(QString::fromUtf8(tokens.body))));
+    throw GoogleDesktopSignInException(
+        QStringLiteral("token exchange %1: %2").arg(tokens.status).arg(cleanReason(QString::fromUtf8(tokens.body))));
   const auto body = json::parse(std::string_view(tokens.body.constData(), tokens.body.size()));
   const std::optional<QString> idToken = body && body->is_object() ? json::text(*body, "id_token") : std::nullopt;
-  if (!idToken || idToken->isEmpty())
-    throw GoogleDesktopSignInException(QStringLiteral("no ID token in the answer"));
+  if (!idToken || idToken->isEmpty()) throw GoogleDesktopSignInException(QStringLiteral("no ID token in the answer"));
   GoogleDesktopTokens result;
   result.idToken = *idToken;
   result.accessToken = json::text(*body, "access_token");

@@ -81,7 +81,8 @@ class LoopbackAnswer : public QObject {
  private:
   void _accept();
   void _read(QTcpSocket* socket);
-  void _respond(QTcpSocket* socket, int status, const QByteArray& reason, const QByteArray& type, const QByteArray& body);
+  void _respond(QTcpSocket* socket, int status, const QByteArray& reason, const QByteArray& type,
+                const QByteArray& body);
   void _drop(QTcpSocket* socket);
   void _finish();
   QString expectedState_;

@@ -159,8 +159,8 @@ QCoro::Task<GuestWork::ClaimResult> GuestWork::claim(QString uid, bool keep, Upl
   const QString prefix = SharedPrefsScreenStateRepository::prefixOf();
   for (const auto& [key, stored] : _guestDrafts(prefs.keys())) {
     if (keep && draftHasContent(stored)) {
-      const QString target = SharedPrefsScreenStateRepository::kPrefix + AppOwner::keyOf(uid) + "_" +
-                             key.mid(prefix.size());
+      const QString target =
+          SharedPrefsScreenStateRepository::kPrefix + AppOwner::keyOf(uid) + "_" + key.mid(prefix.size());
       // The guest key goes only once its copy is stored.
       if (!prefs.setString(target, *stored)) throw std::runtime_error("the draft store refused the write");
       ++result.draftsMoved;

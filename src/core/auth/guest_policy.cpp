@@ -10,12 +10,14 @@
 
 namespace {
 const QSet<QString>& _guestRoutes() {
+  // clang-format off
   static const QSet<QString> routes{
       "/",           "/auth_gate",   "/login",          "/signup",          "/dashboard",
       "/kill_sheet", "/kill_sheet/surface", "/kill_sheet/general", "/kill_sheet/advanced", "/volumes",
       "/trip_sheet", "/formulas",    "/unit_converter", "/units",           "/datasheets",
       "/mud_pumps",  "/mud_tanks",   "/academy",        "/bha",             "/tallies",
       "/tallies/bha", "/tallies/drill_pipe", "/tallies/casing", "/tallies/string", "/tallies/inventory"};
+  // clang-format on
   return routes;
 }
 

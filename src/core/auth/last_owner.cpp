@@ -58,7 +58,8 @@ void LastOwner::follow() {
   auto& s = _last();
   if (s.following) return;
   s.following = true;
-  s.connection = QObject::connect(&AppOwner::notifier(), &OwnerNotifier::changed, [] { remember(AppOwner::current()); });
+  s.connection =
+      QObject::connect(&AppOwner::notifier(), &OwnerNotifier::changed, [] { remember(AppOwner::current()); });
 }
 
 void LastOwner::resetForTesting() {

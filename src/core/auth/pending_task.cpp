@@ -21,10 +21,21 @@ const QStringList& _actions() {
 }  // namespace
 
 bool PendingTask::isResumableRoute(const QString& route) {
-  static const QSet<QString> routes{"/kill_sheet/advanced", "/kill_sheet/general", "/kill_sheet/surface", "/volumes",
-                                    "/trip_sheet",          "/tallies",            "/tallies/bha",         "/tallies/drill_pipe",
-                                    "/tallies/casing",      "/tallies/string",     "/tallies/inventory",   "/datasheets",
-                                    "/mud_pumps",           "/mud_tanks",          "/dashboard"};
+  static const QSet<QString> routes{"/kill_sheet/advanced",
+                                    "/kill_sheet/general",
+                                    "/kill_sheet/surface",
+                                    "/volumes",
+                                    "/trip_sheet",
+                                    "/tallies",
+                                    "/tallies/bha",
+                                    "/tallies/drill_pipe",
+                                    "/tallies/casing",
+                                    "/tallies/string",
+                                    "/tallies/inventory",
+                                    "/datasheets",
+                                    "/mud_pumps",
+                                    "/mud_tanks",
+                                    "/dashboard"};
   return routes.contains(route);
 }
 
@@ -49,8 +60,8 @@ std::optional<PendingTask> PendingTask::parse(const Json& j) {
 }
 
 std::optional<QDateTime> PendingTask::parseTime(const QString& text) {
-  static const QRegularExpression re(
-      QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?(Z|[+-]\d{2}(?::?\d{2})?)?$)"));
+  static const QRegularExpression re(QStringLiteral(
+      R"(^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?(Z|[+-]\d{2}(?::?\d{2})?)?$)"));
   const auto m = re.match(text.trimmed());
   if (!m.hasMatch()) return std::nullopt;
   const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());

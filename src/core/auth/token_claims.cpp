@@ -8,8 +8,8 @@ Json tokenClaims(const IdTokenResult& result) {
   if (result.claims.get().is_object() && !result.claims.get().empty()) return result.claims.get();
   const QStringList parts = result.token.split(u'.');
   if (parts.size() != 3) return Json::object();
-  const auto decoded = QByteArray::fromBase64Encoding(parts[1].toLatin1(),
-                                                      QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+  const auto decoded = QByteArray::fromBase64Encoding(
+      parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) return Json::object();
   // Invalid UTF-8 or text that is not JSON fails the parse.
   const auto claims = json::parse(std::string_view(decoded.decoded.constData(), decoded.decoded.size()));

@@ -106,8 +106,9 @@ CloudOptions resolveOptions() {
 }  // namespace
 
 CloudOptions CloudOptions::fromBuild() {
-  CloudOptions o{KESTROVE_CLOUD_API_KEY,   KESTROVE_CLOUD_APP_ID,         KESTROVE_CLOUD_SENDER_ID,
-                 KESTROVE_CLOUD_PROJECT_ID, KESTROVE_CLOUD_AUTH_DOMAIN, KESTROVE_CLOUD_STORAGE_BUCKET,
+  CloudOptions o{KESTROVE_CLOUD_API_KEY,        KESTROVE_CLOUD_APP_ID,
+                 KESTROVE_CLOUD_SENDER_ID,      KESTROVE_CLOUD_PROJECT_ID,
+                 KESTROVE_CLOUD_AUTH_DOMAIN,    KESTROVE_CLOUD_STORAGE_BUCKET,
                  KESTROVE_CLOUD_MEASUREMENT_ID, std::nullopt};
   // The emulators' own default ports on the given host.
   const QString emulatorHost = QStringLiteral(KESTROVE_CLOUD_EMULATOR_HOST);
@@ -129,7 +130,9 @@ std::optional<CloudOptions> CloudOptions::fromLocalBackend(QString* unavailable)
   if (!j || !j->is_object()) return refuse(QStringLiteral("its state file %1 does not read").arg(f.fileName()));
   if (auto why = json::text(*j, "unavailable")) return refuse(*why);
   const QString project = json::textOr(*j, "projectId");
-  auto port = [&](const char* key) { return static_cast<int>(std::clamp<long long>(json::wholeOr(*j, key, 0), 0, 65535)); };
+  auto port = [&](const char* key) {
+    return static_cast<int>(std::clamp<long long>(json::wholeOr(*j, key, 0), 0, 65535));
+  };
   CloudOptions o;
   o.apiKey = QStringLiteral("local-backend");
   o.appId = QStringLiteral("local-backend");
@@ -165,7 +168,8 @@ CloudBackend CloudStart::backend() {
 CloudProblem CloudStart::problem() {
   if (FirebaseReady::isReady()) return CloudProblem::none;
   const CloudBackend b = backend();
-  if (b.kind == CloudBackend::Kind::none) return b.localProblem.isEmpty() ? CloudProblem::notConfigured : CloudProblem::localBackendDown;
+  if (b.kind == CloudBackend::Kind::none)
+    return b.localProblem.isEmpty() ? CloudProblem::notConfigured : CloudProblem::localBackendDown;
   if (g_failures == 0) return CloudProblem::none;
   if (b.kind == CloudBackend::Kind::local) return CloudProblem::localBackendDown;
   if (auto* c = PluginRegistry::instance().get<Connectivity>(); c && !c->isOnline()) return CloudProblem::offline;

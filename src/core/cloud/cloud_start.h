@@ -70,7 +70,7 @@ class CloudStart {
 
   // The core in use: the registered plugin, or one that reports missing options.
   static CloudCore& core();
-  static void setCore(CloudCore* core);        // tests; nullptr restores the default
+  static void setCore(CloudCore* core);          // tests; nullptr restores the default
   static void setOptions(CloudOptions options);  // tests
   static const CloudOptions& options();
   // The backend of this run (from the options).

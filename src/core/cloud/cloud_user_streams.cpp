@@ -11,7 +11,9 @@ void forward(CloudUserStreams::Kind kind, QObject* context, CloudUserStreams::Li
   CloudUserEvents& e = CloudUserEvents::events();
   auto cb = [listener](std::optional<CloudUser> u) { listener(u); };
   switch (kind) {
-    case CloudUserStreams::Kind::authState: QObject::connect(&e, &CloudUserEvents::authStateChanged, context, cb); break;
+    case CloudUserStreams::Kind::authState:
+      QObject::connect(&e, &CloudUserEvents::authStateChanged, context, cb);
+      break;
     case CloudUserStreams::Kind::user: QObject::connect(&e, &CloudUserEvents::userChanged, context, cb); break;
     case CloudUserStreams::Kind::idToken: QObject::connect(&e, &CloudUserEvents::idTokenChanged, context, cb); break;
   }

@@ -33,7 +33,8 @@ QLabel* wrapped(QWidget* parent, const char* name) {
 
 // A cloud that cannot come in this run is explained at once; otherwise after the wait.
 bool explainsAtOnce(CloudProblem p) {
-  return p == CloudProblem::notConfigured || (p == CloudProblem::localBackendDown && !CloudStart::backend().localProblem.isEmpty());
+  return p == CloudProblem::notConfigured ||
+         (p == CloudProblem::localBackendDown && !CloudStart::backend().localProblem.isEmpty());
 }
 
 }  // namespace

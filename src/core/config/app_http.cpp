@@ -46,7 +46,8 @@ struct FinishedAwaiter {
   QNetworkReply* reply;
   bool await_ready() const noexcept { return reply->isFinished(); }
   void await_suspend(std::coroutine_handle<> h) {
-    QObject::connect(reply, &QNetworkReply::finished, reply, [h] { h.resume(); }, Qt::SingleShotConnection);
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [h] { h.resume(); }, Qt::SingleShotConnection);
   }
   void await_resume() const noexcept {}
 };
@@ -131,21 +132,22 @@ QCoro::Task<AppHttpAnswer> AppHttp::send(AppHttpRequest request, Timers& timers)
   auto state = std::make_shared<CallState>();
   const qint64 maxBytes = request.maxBytes;
   QPointer<QNetworkReply> watched(reply);
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, maxBytes, progress = request.downloadProgress] {
-    if (state->tooLarge) return;
-    const QByteArray part = reply->readAll();
-    if (state->body.size() + part.size() > maxBytes) {
-      state->tooLarge = true;
-      state->body.clear();
-      reply->abort();
-      return;
-    }
-    state->body += part;
-    if (progress) {
-      const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-      progress(state->body.size(), length.isValid() ? length.toLongLong() : -1);
-    }
-  });
+  QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                   [reply, state, maxBytes, progress = request.downloadProgress] {
+                     if (state->tooLarge) return;
+                     const QByteArray part = reply->readAll();
+                     if (state->body.size() + part.size() > maxBytes) {
+                       state->tooLarge = true;
+                       state->body.clear();
+                       reply->abort();
+                       return;
+                     }
+                     state->body += part;
+                     if (progress) {
+                       const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+                       progress(state->body.size(), length.isValid() ? length.toLongLong() : -1);
+                     }
+                   });
   const TimerId timer = timers.singleShot(request.timeout, [watched, state] {
     if (!watched || watched->isFinished()) return;
     state->timedOut = true;
@@ -172,7 +174,8 @@ QCoro::Task<AppHttpAnswer> AppHttp::send(AppHttpRequest request, Timers& timers)
     else state->body += rest;
   }
   if (state->tooLarge)
-    throw AppHttpError(AppHttpError::Kind::tooLarge, where + QStringLiteral(": the answer passed %1 bytes").arg(maxBytes));
+    throw AppHttpError(AppHttpError::Kind::tooLarge,
+                       where + QStringLiteral(": the answer passed %1 bytes").arg(maxBytes));
   if (state->timedOut)
     throw AppHttpError(AppHttpError::Kind::timeout,
                        where + QStringLiteral(": no answer within %1 s").arg(request.timeout.count() / 1000.0));
@@ -194,7 +197,8 @@ QCoro::Task<AppHttpAnswer> AppHttp::postFunction(QString name, FirebaseEndpoints
                                                  std::chrono::milliseconds timeout, qint64 maxBytes, Timers& timers) {
   const QUrl url = FirebaseEndpoints::function(name);
   if (url.isEmpty())
-    throw AppHttpError(AppHttpError::Kind::refused, QStringLiteral("POST %1: the cloud functions are not configured").arg(name));
+    throw AppHttpError(AppHttpError::Kind::refused,
+                       QStringLiteral("POST %1: the cloud functions are not configured").arg(name));
   AppHttpRequest request;
   request.method = "POST";
   request.url = url;
@@ -273,15 +277,17 @@ struct AppHttpStream::State {
   // The failure of a body that ended badly, or none when it ended well.
   std::optional<AppHttpError> failure() const {
     if (closedByCaller) return std::nullopt;
-    if (clientClosed) return AppHttpError(AppHttpError::Kind::network, where + QStringLiteral(": the client was closed"));
+    if (clientClosed)
+      return AppHttpError(AppHttpError::Kind::network, where + QStringLiteral(": the client was closed"));
     if (silent) return AppHttpError(AppHttpError::Kind::timeout, where + QStringLiteral(": the answer went silent"));
     if (headTimedOut) return AppHttpError(AppHttpError::Kind::timeout, where + QStringLiteral(": no answer in time"));
     // Statuses such as 404 or 500 set an error of their own; only a transport failure, or a
     // body the protocol could not read to its end, is a drop.
     const int code = reply ? int(reply->error()) : 0;
     if ((code > 0 && code < 100) || code == int(QNetworkReply::ProtocolFailure))
-      return AppHttpError(AppHttpError::Kind::network,
-                          where + QStringLiteral(": the connection dropped (network error %1)").arg(int(reply->error())));
+      return AppHttpError(
+          AppHttpError::Kind::network,
+          where + QStringLiteral(": the connection dropped (network error %1)").arg(int(reply->error())));
     return std::nullopt;
   }
 };
@@ -387,8 +393,9 @@ QCoro::Task<std::unique_ptr<AppHttpStream>> AppHttpStream::open(AppHttpRequest r
   const QVariant status = state->reply ? state->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
   if (!status.isValid() || status.toInt() <= 0) {
     if (auto f = state->failure()) throw *f;
-    throw AppHttpError(AppHttpError::Kind::network,
-                       where + QStringLiteral(": no answer (network error %1)").arg(state->reply ? int(state->reply->error()) : 0));
+    throw AppHttpError(
+        AppHttpError::Kind::network,
+        where + QStringLiteral(": no answer (network error %1)").arg(state->reply ? int(state->reply->error()) : 0));
   }
   stream->status_ = status.toInt();
   stream->contentType_ = state->reply->header(QNetworkRequest::ContentTypeHeader).toString().toLatin1();
@@ -417,7 +424,8 @@ QCoro::Task<QByteArray> AppHttpStream::readAll(qint64 maxBytes) {
     if (part.isEmpty()) co_return all;
     if (all.size() + part.size() > maxBytes) {
       close();
-      throw AppHttpError(AppHttpError::Kind::tooLarge, state_->where + QStringLiteral(": the answer passed %1 bytes").arg(maxBytes));
+      throw AppHttpError(AppHttpError::Kind::tooLarge,
+                         state_->where + QStringLiteral(": the answer passed %1 bytes").arg(maxBytes));
     }
     all += part;
   }

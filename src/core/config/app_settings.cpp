@@ -62,7 +62,8 @@ AppSettings AppSettings::fromBuild() {
   s.webAddress = QUrl(QStringLiteral(KESTROVE_WEB_ADDRESS));
   s.googleClientId = QStringLiteral(KESTROVE_GOOGLE_CLIENT_ID);
   s.googleClientSecret = QStringLiteral(KESTROVE_GOOGLE_CLIENT_SECRET);
-  s.googleAuthorizationEndpoint = _endpoint(QStringLiteral(KESTROVE_GOOGLE_ACCOUNTS_HOST), QStringLiteral("/o/oauth2/v2/auth"));
+  s.googleAuthorizationEndpoint =
+      _endpoint(QStringLiteral(KESTROVE_GOOGLE_ACCOUNTS_HOST), QStringLiteral("/o/oauth2/v2/auth"));
   s.googleTokenEndpoint = _endpoint(QStringLiteral(KESTROVE_GOOGLE_TOKEN_HOST), QStringLiteral("/token"));
   s.supportEmail = QStringLiteral(KESTROVE_SUPPORT_EMAIL);
   s.webApp = QUrl(QStringLiteral(KESTROVE_WEB_APP));

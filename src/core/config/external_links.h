@@ -10,4 +10,4 @@ bool open(const QUrl& url);
 // Shows an existing local folder in the system's file manager through the same launcher;
 // false without one, or when `folder` is not a folder.
 bool openFolder(const QString& folder);
-}
+}  // namespace ExternalLinks

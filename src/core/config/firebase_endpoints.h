@@ -16,7 +16,7 @@ class FirebaseEndpoints {
   using Headers = QList<std::pair<QString, QString>>;  // in sending order
 
   struct Config {
-    QString projectId;                              // from the cloud client's options at start
+    QString projectId;                               // from the cloud client's options at start
     QString region = QStringLiteral("us-central1");  // the project's functions region
     // The functions emulator (http://127.0.0.1:<port>) in emulator mode; empty otherwise.
     QUrl emulatorOrigin;

@@ -48,8 +48,7 @@ QCoro::Task<void> _writeStep(QString screen, QString payload, QString owner, QSt
     SharedPrefsScreenStateRepository().saveScreenState(screen, payload, owner);
     if (SharedPrefsScreenStateRepository::hasContent(payload))
       _writtenThisRun().insert(_draftKey(owner, screen), payload);
-    else
-      _writtenThisRun().remove(_draftKey(owner, screen));
+    else _writtenThisRun().remove(_draftKey(owner, screen));
   } catch (...) {
     *kept = false;
     _log(failurePrefix + errorText(std::current_exception()));
@@ -139,7 +138,8 @@ QCoro::Task<bool> AutoSaveMixin::_enqueuePayload(const QString& payload, const c
   QPointer<AutoSaveMixin> self(this);
   auto kept = std::make_shared<bool>(true);
   // Named, not a temporary: GCC 12 does not keep a temporary awaited task alive across the wait.
-  auto write = writeChain().enqueue([screen, payload, who, prefix, kept] { return _writeStep(screen, payload, who, prefix, kept); });
+  auto write = writeChain().enqueue(
+      [screen, payload, who, prefix, kept] { return _writeStep(screen, payload, who, prefix, kept); });
   co_await write;
   if (!*kept && self) emit self->draftSaveFailed();
   co_return *kept;
@@ -154,8 +154,8 @@ QCoro::Task<bool> AutoSaveMixin::saveDraftNow() {
     state = serializeState();
     unsaved = draftIsUnsaved();
   } catch (...) {
-    _log(QStringLiteral("Auto-save serialization failed for [") + _screenForLog() + "]: " +
-         errorText(std::current_exception()));
+    _log(QStringLiteral("Auto-save serialization failed for [") + _screenForLog() +
+         "]: " + errorText(std::current_exception()));
     return _drained();
   }
   if (!state.is_object() || state.empty()) return _drained();
@@ -261,8 +261,8 @@ void AutoSaveMixin::_apply(Json draft) {
   try {
     deserializeState(draft);
   } catch (...) {
-    _log(QStringLiteral("Draft could not be applied [") + _screenForLog() + "]: " +
-         errorText(std::current_exception()));
+    _log(QStringLiteral("Draft could not be applied [") + _screenForLog() +
+         "]: " + errorText(std::current_exception()));
   }
   applying_ = false;
   notifyChanged();
@@ -291,10 +291,8 @@ void AutoSaveMixin::dismissDraft() {
     unsaved = draftIsUnsaved();
   } catch (...) {
   }
-  if (unsaved)
-    startDetached(saveDraftNow(), kDrafts);
-  else
-    startDetached(clearDraftState(), kDrafts);
+  if (unsaved) startDetached(saveDraftNow(), kDrafts);
+  else startDetached(clearDraftState(), kDrafts);
   notifyChanged();
 }
 
@@ -351,8 +349,8 @@ QCoro::Task<void> AutoSaveMixin::_switchOwner(QString newOwner) {
   try {
     self->resetForNewOwner();
   } catch (...) {
-    _log(QStringLiteral("Reset for new owner failed [") + self->_screenForLog() + "]: " +
-         errorText(std::current_exception()));
+    _log(QStringLiteral("Reset for new owner failed [") + self->_screenForLog() +
+         "]: " + errorText(std::current_exception()));
   }
   self->switching_ = false;
   self->applying_ = false;

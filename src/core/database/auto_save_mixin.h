@@ -39,7 +39,7 @@ class AutoSaveMixin : public ChangeNotifier {
 
   // Hooks of the controller.
   virtual QString screenIdentifier() const = 0;
-  virtual Json serializeState() = 0;                  // an object; may throw
+  virtual Json serializeState() = 0;                     // an object; may throw
   virtual void deserializeState(const Json& state) = 0;  // may throw
   virtual bool draftIsUnsaved() const = 0;
   virtual void resetForNewOwner() {}

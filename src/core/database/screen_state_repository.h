@@ -24,7 +24,8 @@ class SharedPrefsScreenStateRepository {
   // Writes the draft; keeps the existing id and creation time. Throws when the
   // store refused the write (the previous draft then stays readable).
   // `owner` defaults to the current data owner.
-  void saveScreenState(const QString& screen, const QString& payload, std::optional<QString> owner = std::nullopt) const;
+  void saveScreenState(const QString& screen, const QString& payload,
+                       std::optional<QString> owner = std::nullopt) const;
   // None when absent, unreadable or marked deleted.
   std::optional<AppScreenState> restoreScreenState(const QString& screen,
                                                    std::optional<QString> owner = std::nullopt) const;

@@ -62,7 +62,7 @@ void startDetached(QCoro::Task<T> task, const QString& feature) {
 // what it captured) alive until the task has ended; a failure, also one thrown by `make`
 // itself, is reported under `feature`.
 template <typename F>
-  requires std::invocable<F&>
+requires std::invocable<F&>
 void startDetached(F make, const QString& feature) {
   auto watcher = detached_detail::watchMade(std::move(make), feature);
   (void)watcher;

@@ -77,8 +77,11 @@ void _messageHandler(QtMsgType type, const QMessageLogContext& context, const QS
   QString feature = context.category ? QString::fromUtf8(context.category) : QString();
   if (feature.isEmpty() || feature == QStringLiteral("default")) feature = QStringLiteral("Qt");
   std::optional<QString> where;
-  if (context.file) where = QStringLiteral("%1:%2 %3").arg(QString::fromUtf8(context.file)).arg(context.line).arg(
-                                QString::fromUtf8(context.function ? context.function : ""));
+  if (context.file)
+    where = QStringLiteral("%1:%2 %3")
+                .arg(QString::fromUtf8(context.file))
+                .arg(context.line)
+                .arg(QString::fromUtf8(context.function ? context.function : ""));
   auto* app = QCoreApplication::instance();
   if (app && QThread::currentThread() != app->thread()) {
     QMetaObject::invokeMethod(
@@ -113,7 +116,8 @@ QString ErrorReporter::scrub(const QString& text) {
   static const QRegularExpression jwt(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)"));
   static const QRegularExpression tokenField(QStringLiteral(
       R"(\b(access_token|id_token|refresh_token|idToken|refreshToken|accessToken)(["']?\s*[:=]\s*["']?)[^"'&\s,;}]+)"));
-  static const QRegularExpression email(QStringLiteral(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,})"));
+  static const QRegularExpression email(
+      QStringLiteral(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,})"));
   QString out = text;
   out.replace(bearer, QStringLiteral("Bearer <token>"));
   out.replace(jwt, QStringLiteral("<token>"));

@@ -24,11 +24,11 @@ class ErrorReporter {
 
   // What the reporter reads of the rest of the app; each may be unset.
   struct Hooks {
-    std::function<QString()> routeText;                 // the open routes, joined by " › "
-    std::function<std::optional<QSize>()> windowSize;   // logical size of the first window
-    std::function<std::optional<QString>()> panelState; // "open" / "closed" of the assistant panel
+    std::function<QString()> routeText;                     // the open routes, joined by " › "
+    std::function<std::optional<QSize>()> windowSize;       // logical size of the first window
+    std::function<std::optional<QString>()> panelState;     // "open" / "closed" of the assistant panel
     std::function<void(const QString& counter)> countStat;  // usage statistics
-    std::function<QString()> appVersion;                // version + "+" + build number
+    std::function<QString()> appVersion;                    // version + "+" + build number
     std::function<QString()> pendingFile;  // where a report made as the process ends waits for the next start
   };
   static Hooks& hooks();
@@ -48,8 +48,8 @@ class ErrorReporter {
   // Moves the records left by the previous run into the queue; called by install().
   static void queuePendingFromLastRun();
 
-  static QString scrub(const QString& text);        // e-mail addresses, bearer and ID tokens
-  static QString plainMessage(const QString& text); // volatile parts masked
+  static QString scrub(const QString& text);         // e-mail addresses, bearer and ID tokens
+  static QString plainMessage(const QString& text);  // volatile parts masked
   static QString keyFor(const QString& feature, const QString& message);
   static Json where();
   static QString clip(const QString& text, int limit) { return text.left(limit); }

@@ -177,7 +177,9 @@ std::optional<QString> workbookProblem(const std::map<QString, XmlDoc>& parsed) 
 
 }  // namespace
 
-QString DeliveryGate::resolve(const QString& folder, const QString& target) { return resolveWith(folder, target, true); }
+QString DeliveryGate::resolve(const QString& folder, const QString& target) {
+  return resolveWith(folder, target, true);
+}
 
 QString DeliveryGate::resolveLenient(const QString& folder, const QString& target) {
   return resolveWith(folder, target, false);
@@ -242,7 +244,8 @@ std::optional<QString> DeliveryGate::officeProblem(const QByteArray& bytes) {
     if (part.startsWith(QLatin1Char('/'))) part.remove(0, 1);
     overrides.insert(part);
     if (problem) return;
-    if (seen.contains(part.toLower())) problem = QStringLiteral("part %1 is listed twice in its content types").arg(part);
+    if (seen.contains(part.toLower()))
+      problem = QStringLiteral("part %1 is listed twice in its content types").arg(part);
     seen.insert(part.toLower());
   });
   if (problem) return problem;

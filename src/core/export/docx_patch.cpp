@@ -162,11 +162,12 @@ Doc::Doc(const PackageParts& parts) {
   if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
   const QByteArray utf8 = text.toUtf8();
   // Whitespace-only text is kept: a run of one blank is text.
-  const unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata | pugi::parse_comments |
-                           pugi::parse_pi;
-  const pugi::xml_parse_result parsed = xml.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), options,
-                                                        pugi::encoding_utf8);
-  if (!parsed) throw DocxFormatError(std::string("word/document.xml is not well-formed XML (") + parsed.description() + ")");
+  const unsigned options =
+      pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi;
+  const pugi::xml_parse_result parsed =
+      xml.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), options, pugi::encoding_utf8);
+  if (!parsed)
+    throw DocxFormatError(std::string("word/document.xml is not well-formed XML (") + parsed.description() + ")");
   const pugi::xml_node root = xml.document_element();
   for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
     if (isW(c, "body")) {
@@ -276,9 +277,7 @@ std::string prefixOf(const pugi::xml_node& node) {
 
 class Patch {
  public:
-  explicit Patch(Doc& doc) : doc_(doc) {
-    graveyard_ = doc_.xml.append_child("removed-by-edit");
-  }
+  explicit Patch(Doc& doc) : doc_(doc) { graveyard_ = doc_.xml.append_child("removed-by-edit"); }
 
   // Removed nodes are moved out of the document, not freed: the numbered lists still hold
   // them and must be able to see that they are gone.
@@ -308,7 +307,8 @@ class Patch {
       graveyard_.append_move(node);
       const char* local = localName(parent);
       if (parent.type() != pugi::node_element ||
-          (std::strcmp(local, "hyperlink") != 0 && std::strcmp(local, "smartTag") != 0 && std::strcmp(local, "ins") != 0))
+          (std::strcmp(local, "hyperlink") != 0 && std::strcmp(local, "smartTag") != 0 &&
+           std::strcmp(local, "ins") != 0))
         return;
       if (!childrenW(parent, "r").empty()) return;
       node = parent;
@@ -316,8 +316,9 @@ class Patch {
   }
 
   std::vector<pugi::xml_node> textRuns(const pugi::xml_node& paragraph) const {
-    static const char* const nonText[] = {"drawing", "pict", "object", "footnoteReference", "endnoteReference",
-                                          "commentReference", "fldChar", "instrText", "sym", "ptab"};
+    static const char* const nonText[] = {
+        "drawing",   "pict", "object", "footnoteReference", "endnoteReference", "commentReference", "fldChar",
+        "instrText", "sym",  "ptab"};
     std::vector<pugi::xml_node> out;
     int depth = 0;
     for (const pugi::xml_node& n : inside(paragraph)) {
@@ -401,7 +402,8 @@ class Patch {
       bool keeps = false;
       for (const auto& n : inside(paras[i])) {
         const char* local = localName(n);
-        if (!std::strcmp(local, "drawing") || !std::strcmp(local, "pict") || !std::strcmp(local, "object")) keeps = true;
+        if (!std::strcmp(local, "drawing") || !std::strcmp(local, "pict") || !std::strcmp(local, "object"))
+          keeps = true;
       }
       if (!keeps) remove(paras[i]);
     }
@@ -506,11 +508,10 @@ class Patch {
     const int col = wholeOf(json::find(op, "col"), QStringLiteral("col"), 1);
     if (row > static_cast<int>(rows.size())) refuse(QStringLiteral("the table has %1 rows").arg(rows.size()));
     const auto cells = childrenW(rows[static_cast<size_t>(row - 1)], "tc");
-    if (col > static_cast<int>(cells.size()))
-      refuse(QStringLiteral("row %1 has %2 cells").arg(row).arg(cells.size()));
+    if (col > static_cast<int>(cells.size())) refuse(QStringLiteral("row %1 has %2 cells").arg(row).arg(cells.size()));
     setCell(cells[static_cast<size_t>(col - 1)], patchTextForm(json::find(op, "text")));
-    return QStringLiteral("set table ") + patchTextForm(json::find(op, "table")) + QStringLiteral(" row ") + QString::number(row) +
-           QStringLiteral(" column ") + QString::number(col);
+    return QStringLiteral("set table ") + patchTextForm(json::find(op, "table")) + QStringLiteral(" row ") +
+           QString::number(row) + QStringLiteral(" column ") + QString::number(col);
   }
 
   QString addRowsOp(const Json& op) {
@@ -553,16 +554,17 @@ class Patch {
 
 struct StringWriter : pugi::xml_writer {
   QByteArray out;
-  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), static_cast<qsizetype>(size)); }
+  void write(const void* data, size_t size) override {
+    out.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+  }
 };
 
 }  // namespace
 
 bool DocxPatch::canApply(const Json& operations) {
   if (!operations.is_array() || operations.empty()) return false;
-  return std::all_of(operations.begin(), operations.end(), [](const Json& op) {
-    return operationNames().contains(patchTextForm(json::find(op, "op")));
-  });
+  return std::all_of(operations.begin(), operations.end(),
+                     [](const Json& op) { return operationNames().contains(patchTextForm(json::find(op, "op"))); });
 }
 
 DocxPatchResult DocxPatch::apply(const QByteArray& bytes, const Json& operations) {
@@ -575,7 +577,8 @@ DocxPatchResult DocxPatch::apply(const QByteArray& bytes, const Json& operations
       try {
         result.done.append(patch.applyOne(op));
       } catch (const DocxFormatError& e) {
-        result.failed.append(patchTextForm(json::find(op, "op")) + QStringLiteral(": ") + QString::fromStdString(e.what()));
+        result.failed.append(patchTextForm(json::find(op, "op")) + QStringLiteral(": ") +
+                             QString::fromStdString(e.what()));
       }
     }
   if (result.done.isEmpty()) {
@@ -599,8 +602,8 @@ DocxOutline DocxPatch::outline(const QByteArray& bytes) {
   DocxOutline out;
   for (size_t i = 0; i < doc.paragraphs.size(); ++i) {
     const int table = doc.tableOf(doc.paragraphs[i]);
-    out.paragraphs.append({static_cast<int>(i), table < 0 ? std::nullopt : std::optional<int>(table),
-                           paragraphText(doc.paragraphs[i])});
+    out.paragraphs.append(
+        {static_cast<int>(i), table < 0 ? std::nullopt : std::optional<int>(table), paragraphText(doc.paragraphs[i])});
   }
   for (size_t i = 0; i < doc.tables.size(); ++i) {
     DocxOutline::Table t;

@@ -147,7 +147,8 @@ void BrandingDialog::refreshLogo() {
 
 QCoro::Task<void> BrandingDialog::pick() {
   QPointer<BrandingDialog> self(this);
-  const FileTypeFilter images{QStringLiteral("Images"), {QStringLiteral("image/png"), QStringLiteral("image/jpeg")},
+  const FileTypeFilter images{QStringLiteral("Images"),
+                              {QStringLiteral("image/png"), QStringLiteral("image/jpeg")},
                               {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")}};
   auto asking = fileDialogs().openFile(images);
   const auto path = co_await asking;

@@ -51,7 +51,8 @@ QString mimeTypeOf(ReportFormat format) {
     case ReportFormat::pdf: return QStringLiteral("application/pdf");
     case ReportFormat::word:
       return QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
-    case ReportFormat::excel: return QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    case ReportFormat::excel:
+      return QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
   }
   return {};
 }
@@ -71,7 +72,9 @@ bool xmlForbidden(char16_t u) {
   return (u <= 0x08) || u == 0x0B || u == 0x0C || (u >= 0x0E && u <= 0x1F) || u == 0xFFFE || u == 0xFFFF;
 }
 
-ReportField cleanField(const ReportField& f) { return {cleanText(f.label), cleanText(f.value), cleanText(f.unit), f.key}; }
+ReportField cleanField(const ReportField& f) {
+  return {cleanText(f.label), cleanText(f.value), cleanText(f.unit), f.key};
+}
 
 std::vector<ReportField> cleanFields(const std::vector<ReportField>& fields) {
   std::vector<ReportField> out;
@@ -137,9 +140,8 @@ SheetReport cleanReport(const SheetReport& r) {
   c.excelWholeSheet = r.excelWholeSheet;
   for (const ReportSection& s : r.sections) {
     if (!s.isTable()) {
-      c.sections.push_back(ReportSection::fieldSection(cleanText(s.title), s.fields ? cleanFields(*s.fields)
-                                                                                     : std::vector<ReportField>{},
-                                                       s.role, s.zone));
+      c.sections.push_back(ReportSection::fieldSection(
+          cleanText(s.title), s.fields ? cleanFields(*s.fields) : std::vector<ReportField>{}, s.role, s.zone));
       if (!s.fields) c.sections.back().fields.reset();
       continue;
     }
@@ -169,7 +171,8 @@ SheetReport cleanReport(const SheetReport& r) {
   if (!units.isApi()) {
     const QString name = ExportWords::english() || !ExportJob::localizedUnitsName ? units.englishName()
                                                                                   : ExportJob::localizedUnitsName();
-    c.headerFields.push_back({cleanText(reportExportTexts(AppStrings::current()).exUnits()), cleanText(name), QString(), false});
+    c.headerFields.push_back(
+        {cleanText(reportExportTexts(AppStrings::current()).exUnits()), cleanText(name), QString(), false});
   }
   return c;
 }
@@ -245,8 +248,8 @@ bool tagsBalance(const QString& xml) {
 }
 
 std::optional<QString> fileProblem(const QByteArray& bytes, ReportFormat format) {
-  if (bytes.size() < 64) return QStringLiteral("The file is empty (") + QString::number(bytes.size()) +
-                                QStringLiteral(" bytes).");
+  if (bytes.size() < 64)
+    return QStringLiteral("The file is empty (") + QString::number(bytes.size()) + QStringLiteral(" bytes).");
   if (format == ReportFormat::pdf) {
     if (QLatin1String(bytes.left(5)) != QLatin1String("%PDF-")) return QStringLiteral("The PDF has no header.");
     if (!bytes.right(64).contains("%%EOF")) return QStringLiteral("The PDF has no end.");
@@ -264,7 +267,8 @@ std::optional<QString> fileProblem(const QByteArray& bytes, ReportFormat format)
       if (p.first == name) return true;
     return false;
   };
-  const QString main = format == ReportFormat::word ? QStringLiteral("word/document.xml") : QStringLiteral("xl/workbook.xml");
+  const QString main =
+      format == ReportFormat::word ? QStringLiteral("word/document.xml") : QStringLiteral("xl/workbook.xml");
   for (const QString& need : {QStringLiteral("[Content_Types].xml"), main})
     if (!has(need)) return QStringLiteral("The package has no ") + need + QLatin1Char('.');
   for (const auto& [name, data] : parts) {

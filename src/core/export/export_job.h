@@ -15,7 +15,8 @@
 // An export that failed, with the stage that was running.
 class ExportFailure : public std::exception {
  public:
-  ExportFailure(ExportStage stage, ReportFormat format, ReportLayout layout, std::exception_ptr cause, QString stack = {});
+  ExportFailure(ExportStage stage, ReportFormat format, ReportLayout layout, std::exception_ptr cause,
+                QString stack = {});
   ExportStage stage() const { return stage_; }
   ReportFormat format() const { return format_; }
   ReportLayout layout() const { return layout_; }

@@ -272,7 +272,8 @@ void ExportSheet::retranslate() {
   layouts_->button(1)->setText(reportExportTexts(s).exportLayoutMultiPage());
   colorModes_->button(0)->setText(reportExportTexts(s).exportColorsColor());
   // "&" would mark a shortcut letter on a button.
-  colorModes_->button(1)->setText(QString(reportExportTexts(s).exportColorsBlackWhite()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+  colorModes_->button(1)->setText(
+      QString(reportExportTexts(s).exportColorsBlackWhite()).replace(QLatin1Char('&'), QStringLiteral("&&")));
   branding_->setText(reportsTexts(s).exportBranding() + QLatin1Char('\n') + reportsTexts(s).exportBrandingHint() +
                      (layoutDirection() == Qt::RightToLeft ? QStringLiteral("  \u2039") : QStringLiteral("  \u203A")));
   share_->setText(exportSheetTexts(s).exportShareAction());
@@ -292,8 +293,10 @@ void ExportSheet::refreshChoices() {
   formatHint_->setText(format_ == ReportFormat::pdf    ? reportExportTexts(s).exportFormatPdfHint()
                        : format_ == ReportFormat::word ? reportExportTexts(s).exportFormatWordHint()
                                                        : reportExportTexts(s).exportFormatExcelHint());
-  layoutHint_->setText(layout_ == ReportLayout::onePage ? reportExportTexts(s).exportLayoutOnePageHint() : reportExportTexts(s).exportLayoutMultiPageHint());
-  colorHint_->setText(colors_ == ReportColors::color ? reportExportTexts(s).exportColorsColorHint() : reportExportTexts(s).exportColorsBlackWhiteHint());
+  layoutHint_->setText(layout_ == ReportLayout::onePage ? reportExportTexts(s).exportLayoutOnePageHint()
+                                                        : reportExportTexts(s).exportLayoutMultiPageHint());
+  colorHint_->setText(colors_ == ReportColors::color ? reportExportTexts(s).exportColorsColorHint()
+                                                     : reportExportTexts(s).exportColorsBlackWhiteHint());
   branding_->setVisible(format_ != ReportFormat::excel);
   formats_->button(static_cast<int>(format_))->setChecked(true);
   layouts_->button(layout_ == ReportLayout::onePage ? 0 : 1)->setChecked(true);
@@ -425,10 +428,9 @@ QCoro::Task<void> ExportSheet::deliver(OutFile file) {
   setPhase(Phase::working);
   const ExportAction action = action_;
   FileDelivery& delivery = FileDelivery::instance();
-  QCoro::Task<DeliveryResult> handing = action == ExportAction::print ? delivery.print(file)
-                                        : action == ExportAction::save
-                                            ? delivery.save(file)
-                                            : delivery.share(file, file.name, origin_);
+  QCoro::Task<DeliveryResult> handing = action == ExportAction::print  ? delivery.print(file)
+                                        : action == ExportAction::save ? delivery.save(file)
+                                                                       : delivery.share(file, file.name, origin_);
   const DeliveryResult result = co_await handing;
   if (!self) co_return;
   if (attempt_ != attempt) {

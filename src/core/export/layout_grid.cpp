@@ -18,16 +18,17 @@ namespace {
 // ---- input bounds
 
 bool isVoid(std::string_view tag) {
-  static const char* const kVoid[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link",
-                                      "meta", "param", "source", "track", "wbr", "keygen"};
+  static const char* const kVoid[] = {"area", "base", "br",    "col",    "embed", "hr",  "img",   "input",
+                                      "link", "meta", "param", "source", "track", "wbr", "keygen"};
   for (const char* v : kVoid)
     if (tag == v) return true;
   return false;
 }
 // Elements whose end tag HTML implies: a run of them does not nest.
 bool impliesEnd(std::string_view tag) {
-  static const char* const kImplied[] = {"p", "li", "td", "th", "tr", "dt", "dd", "option", "thead", "tbody",
-                                         "tfoot", "colgroup", "caption", "optgroup", "rb", "rt", "rp"};
+  static const char* const kImplied[] = {"p",       "li",       "td",    "th",    "tr",    "dt",
+                                         "dd",      "option",   "thead", "tbody", "tfoot", "colgroup",
+                                         "caption", "optgroup", "rb",    "rt",    "rp"};
   for (const char* v : kImplied)
     if (tag == v) return true;
   return false;
@@ -63,7 +64,8 @@ QByteArray boundedInput(const QString& html) {
     char lower[16];
     std::string_view tag;
     if (j - start < static_cast<qsizetype>(sizeof lower)) {
-      for (qsizetype k = start; k < j; ++k) lower[k - start] = static_cast<char>(std::tolower(static_cast<unsigned char>(d[k])));
+      for (qsizetype k = start; k < j; ++k)
+        lower[k - start] = static_cast<char>(std::tolower(static_cast<unsigned char>(d[k])));
       tag = std::string_view(lower, static_cast<size_t>(j - start));
     }
     const qsizetype close = bytes.indexOf('>', j);
@@ -192,10 +194,10 @@ std::optional<QString> styleOf(const GumboNode* n, const QString& property) {
 
 std::optional<QString> hexColor(const std::optional<QString>& value) {
   if (!value) return std::nullopt;
-  static const QHash<QString, QString> names{{"black", "000000"}, {"white", "ffffff"}, {"gray", "808080"},
-                                             {"grey", "808080"},  {"silver", "c0c0c0"}, {"red", "ff0000"},
-                                             {"yellow", "ffff00"}, {"green", "008000"}, {"blue", "0000ff"},
-                                             {"navy", "000080"},  {"orange", "ffa500"}};
+  static const QHash<QString, QString> names{{"black", "000000"},  {"white", "ffffff"},  {"gray", "808080"},
+                                             {"grey", "808080"},   {"silver", "c0c0c0"}, {"red", "ff0000"},
+                                             {"yellow", "ffff00"}, {"green", "008000"},  {"blue", "0000ff"},
+                                             {"navy", "000080"},   {"orange", "ffa500"}};
   QString v = value->trimmed().toLower();
   if (names.contains(v)) v = names.value(v);
   else if (v.startsWith(QLatin1Char('#'))) v.remove(0, 1);
@@ -259,7 +261,8 @@ using RowIntervals = std::vector<std::pair<int, int>>;
 
 // The first interval that ends after `column`.
 RowIntervals::const_iterator endingAfter(const RowIntervals& row, int column) {
-  return std::upper_bound(row.begin(), row.end(), column, [](int c, const std::pair<int, int>& i) { return c < i.second; });
+  return std::upper_bound(row.begin(), row.end(), column,
+                          [](int c, const std::pair<int, int>& i) { return c < i.second; });
 }
 
 int firstFree(const RowIntervals& row, int column) {
@@ -269,7 +272,8 @@ int firstFree(const RowIntervals& row, int column) {
 
 void occupy(RowIntervals& row, int start, int end) {
   // The intervals that overlap or touch [start, end) are merged into it.
-  auto first = std::lower_bound(row.begin(), row.end(), start, [](const std::pair<int, int>& i, int s) { return i.second < s; });
+  auto first =
+      std::lower_bound(row.begin(), row.end(), start, [](const std::pair<int, int>& i, int s) { return i.second < s; });
   auto last = first;
   while (last != row.end() && last->first <= end) {
     start = std::min(start, last->first);
@@ -339,7 +343,8 @@ struct Builder {
         cell.colSpan = colSpan;
         cell.align = alignOf(td);
         const QString border = attrOf(td, "data-border").value_or(QStringLiteral("1"));
-        cell.border = !(border == QLatin1String("0") || attrOf(td, "class").value_or(QString()).contains(QLatin1String("nb")));
+        cell.border =
+            !(border == QLatin1String("0") || attrOf(td, "class").value_or(QString()).contains(QLatin1String("nb")));
         cell.text = clean(gathered(td));
         cell.bold = boldOf(td, cell.text);
         cell.fill = hexColor(attrOf(td, "bgcolor"));
@@ -535,7 +540,8 @@ std::optional<std::pair<QString, double>> layout::spreadsheetNumber(const QStrin
   if (digits.size() > 15) return std::nullopt;
   double value = t.toDouble();
   if (value == 0) value = 0;  // minus zero is zero
-  const QString format = decimals.isEmpty() ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals.size(), QLatin1Char('0'));
+  const QString format =
+      decimals.isEmpty() ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals.size(), QLatin1Char('0'));
   return std::pair(format, value);
 }
 

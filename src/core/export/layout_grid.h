@@ -16,8 +16,8 @@ struct GridCell {
   int colSpan = 1;
   bool bold = false;
   QString align = QStringLiteral("left");  // "left", "center" or "right"
-  std::optional<QString> fill;   // RRGGBB, upper case
-  std::optional<QString> color;  // RRGGBB, upper case
+  std::optional<QString> fill;             // RRGGBB, upper case
+  std::optional<QString> color;            // RRGGBB, upper case
   bool border = true;
   std::optional<double> fontSize;  // points
   bool operator==(const GridCell&) const = default;
@@ -28,7 +28,7 @@ struct LayoutBounds {
   static constexpr qsizetype kMaxInputBytes = 1024 * 1024;  // UTF-8 bytes parsed
   static constexpr int kMaxNesting = 200;                   // open elements
   static constexpr int kMaxColumns = 256;
-  static constexpr qint64 kMaxPositions = 2000000;          // rows times columns
+  static constexpr qint64 kMaxPositions = 2000000;  // rows times columns
 };
 
 // The page model of every converted document: cells with spans, alignment, colours, bold

@@ -69,9 +69,19 @@ QString layout::pdfSafe(const QString& text) {
   out.reserve(text.size());
   for (const QChar c : text) {
     switch (c.unicode()) {
-      case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212: out += QLatin1Char('-'); break;
-      case 0x2018: case 0x2019: case 0x201A: case 0x2032: out += QLatin1Char('\''); break;
-      case 0x201C: case 0x201D: case 0x201E: case 0x2033: out += QLatin1Char('"'); break;
+      case 0x2012:
+      case 0x2013:
+      case 0x2014:
+      case 0x2015:
+      case 0x2212: out += QLatin1Char('-'); break;
+      case 0x2018:
+      case 0x2019:
+      case 0x201A:
+      case 0x2032: out += QLatin1Char('\''); break;
+      case 0x201C:
+      case 0x201D:
+      case 0x201E:
+      case 0x2033: out += QLatin1Char('"'); break;
       case 0x2026: out += QStringLiteral("..."); break;
       case 0x2022: out += QLatin1Char('-'); break;
       default: out += c;
@@ -111,7 +121,9 @@ layout::PdfPlan layout::planPdf(const LayoutGrid& g) {
   plan.height = H;
   plan.edges.assign(static_cast<size_t>(g.columnCount) + 1, 0.0);
   for (int i = 0; i < g.columnCount; ++i)
-    plan.edges[static_cast<size_t>(i) + 1] = plan.edges[static_cast<size_t>(i)] + W / S * (i < static_cast<int>(g.widths.size()) ? g.widths[static_cast<size_t>(i)] : 0);
+    plan.edges[static_cast<size_t>(i) + 1] =
+        plan.edges[static_cast<size_t>(i)] +
+        W / S * (i < static_cast<int>(g.widths.size()) ? g.widths[static_cast<size_t>(i)] : 0);
   double F = std::clamp(W / S * 1.55, 5.5, 10.0);
   auto edge = [&](int i) { return plan.edges[static_cast<size_t>(std::clamp(i, 0, g.columnCount))]; };
   auto heights = [&](double f) {
@@ -263,7 +275,8 @@ QByteArray buildLayoutDocx(const LayoutGrid& g) {
   };
   const QByteArray bordersOn = bordersOf(true), bordersOff = bordersOf(false);
   static constexpr char kSpacing[] = "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>";
-  const QByteArray emptyParagraph = QByteArray("<w:p><w:pPr>") + kSpacing + "<w:rPr><w:sz w:val=\"18\"/></w:rPr></w:pPr></w:p>";
+  const QByteArray emptyParagraph =
+      QByteArray("<w:p><w:pPr>") + kSpacing + "<w:rPr><w:sz w:val=\"18\"/></w:rPr></w:pPr></w:p>";
   // The table is written straight into the UTF-8 part: a table of thousands of cells is
   // mostly repeated markup, and every text of it taken through a QString would be copied twice.
   QByteArray body = QByteArray(office::kXmlDeclaration) +
@@ -332,8 +345,9 @@ QByteArray buildLayoutDocx(const LayoutGrid& g) {
   };
   body += "<w:tbl><w:tblPr><w:tblW w:w=\"";
   putNumber(body, sum);
-  body += "\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:left w:w=\"57\" w:type=\"dxa\"/>"
-          "<w:right w:w=\"57\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid>";
+  body +=
+      "\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:left w:w=\"57\" w:type=\"dxa\"/>"
+      "<w:right w:w=\"57\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid>";
   for (long long w : widths) {
     body += "<w:gridCol w:w=\"";
     putNumber(body, w);
@@ -359,8 +373,9 @@ QByteArray buildLayoutDocx(const LayoutGrid& g) {
   body += "</w:tbl><w:p/>";
   body += landscape ? "<w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"
                     : "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>";
-  body += "<w:pgMar w:top=\"720\" w:right=\"720\" w:bottom=\"720\" w:left=\"720\" w:header=\"360\" "
-          "w:footer=\"360\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+  body +=
+      "<w:pgMar w:top=\"720\" w:right=\"720\" w:bottom=\"720\" w:left=\"720\" w:header=\"360\" "
+      "w:footer=\"360\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
   return office::packageDocxUtf8(body);
 }
 
@@ -435,13 +450,15 @@ QByteArray buildLayoutPptx(const LayoutGrid& g) {
     frame.reserve(static_cast<qsizetype>(m) * (g.columnCount * 760 + 32) + grid.size() + 1024);
     frame += "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"";
     frame += title;
-    frame += "\"/><p:cNvGraphicFramePr><a:graphicFrameLocks noGrp=\"1\"/></p:cNvGraphicFramePr><p:nvPr/>"
-             "</p:nvGraphicFramePr><p:xfrm><a:off x=\"274320\" y=\"274320\"/><a:ext cx=\"";
+    frame +=
+        "\"/><p:cNvGraphicFramePr><a:graphicFrameLocks noGrp=\"1\"/></p:cNvGraphicFramePr><p:nvPr/>"
+        "</p:nvGraphicFramePr><p:xfrm><a:off x=\"274320\" y=\"274320\"/><a:ext cx=\"";
     putNumber(frame, sum);
     frame += "\" cy=\"";
     putNumber(frame, m * rowH);
-    frame += "\"/></p:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">"
-             "<a:tbl><a:tblPr/><a:tblGrid>";
+    frame +=
+        "\"/></p:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">"
+        "<a:tbl><a:tblPr/><a:tblGrid>";
     frame += grid;
     frame += "</a:tblGrid>";
     for (int r = f; r <= l; ++r) {
@@ -482,7 +499,8 @@ QByteArray buildLayoutPptx(const LayoutGrid& g) {
             const qsizetype at = text.indexOf(QLatin1Char('\n'), from);
             frame += "<a:p><a:pPr algn=\"";
             frame += algn;
-            frame += rtl ? "\" rtl=\"1\"/><a:r><a:rPr lang=\"ar-SA\" sz=\"" : "\" rtl=\"0\"/><a:r><a:rPr lang=\"en-US\" sz=\"";
+            frame += rtl ? "\" rtl=\"1\"/><a:r><a:rPr lang=\"ar-SA\" sz=\""
+                         : "\" rtl=\"0\"/><a:r><a:rPr lang=\"en-US\" sz=\"";
             putNumber(frame, size);
             frame += top->bold ? "\" b=\"1\" dirty=\"0\"><a:solidFill><a:srgbClr val=\""
                                : "\" dirty=\"0\"><a:solidFill><a:srgbClr val=\"";
@@ -529,7 +547,12 @@ struct FormatKey {
   QString color, fill, align, numFmt;
   bool wrap, border;
   QString key() const {
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8").arg(bold).arg(size).arg(color, fill, align, numFmt).arg(wrap).arg(border);
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+        .arg(bold)
+        .arg(size)
+        .arg(color, fill, align, numFmt)
+        .arg(wrap)
+        .arg(border);
   }
 };
 
@@ -590,9 +613,14 @@ QByteArray buildLayoutXlsx(const LayoutGrid& g) {
     if (c.row >= kMaxRows) continue;
     const bool merged = c.rowSpan > 1 || c.colSpan > 1;
     const auto number = merged ? std::nullopt : layout::spreadsheetNumber(c.text);
-    FormatKey k{c.bold, c.fontSize ? static_cast<int>(std::lround(*c.fontSize)) : 0, layout::textColor(c),
-                c.fill.value_or(QString()), c.align, number ? number->first : QString(),
-                c.text.contains(QLatin1Char('\n')), c.border};
+    FormatKey k{c.bold,
+                c.fontSize ? static_cast<int>(std::lround(*c.fontSize)) : 0,
+                layout::textColor(c),
+                c.fill.value_or(QString()),
+                c.align,
+                number ? number->first : QString(),
+                c.text.contains(QLatin1Char('\n')),
+                c.border};
     lxw_format* fmt = formatOf(k);
     const lxw_row_t r = static_cast<lxw_row_t>(c.row);
     const lxw_col_t col = static_cast<lxw_col_t>(c.column);
@@ -618,7 +646,8 @@ QByteArray buildLayoutXlsx(const LayoutGrid& g) {
     writeValue(fmt);
   }
   for (int i = 0; i < g.columnCount && i < static_cast<int>(g.widths.size()); ++i)
-    worksheet_set_column(ws, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i), g.widths[static_cast<size_t>(i)], nullptr);
+    worksheet_set_column(ws, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i), g.widths[static_cast<size_t>(i)],
+                         nullptr);
   std::map<int, double> heights;
   for (const GridCell& c : g.cells) {
     if (c.rowSpan != 1 || c.row >= kMaxRows) continue;
@@ -641,7 +670,8 @@ QByteArray buildLayoutCsv(const LayoutGrid& g) {
   auto cell = [](const QString& t) {
     if (t.contains(QLatin1Char('"')) || t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('\n')) ||
         t.contains(QLatin1Char('\r')))
-      return QStringLiteral("\"") + QString(t).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QStringLiteral("\"");
+      return QStringLiteral("\"") + QString(t).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
+             QStringLiteral("\"");
     return t;
   };
   QStringList lines;

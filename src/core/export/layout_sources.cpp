@@ -74,8 +74,8 @@ pugi::xml_document parsePart(OfficePackage& zip, const QString& name) {
   (void)QString(strict(bytes));
   if (strict.hasError()) throw std::runtime_error("a part is not UTF-8");
   pugi::xml_document doc;
-  if (!doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata,
-                       pugi::encoding_utf8))
+  if (!doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()),
+                       pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8))
     throw std::runtime_error("a part is not well-formed XML");
   return doc;
 }
@@ -177,7 +177,8 @@ QString docxTable(const pugi::xml_node& tbl) {
       o.colSpan = c.span;
       if (c.merge == Cell::Restart) {
         for (size_t below = r + 1; below < rows.size(); ++below) {
-          const auto it = std::find_if(rows[below].begin(), rows[below].end(), [&](const Cell& x) { return x.start == c.start; });
+          const auto it =
+              std::find_if(rows[below].begin(), rows[below].end(), [&](const Cell& x) { return x.start == c.start; });
           if (it == rows[below].end() || it->merge != Cell::Continue) break;
           ++o.rowSpan;
         }
@@ -197,7 +198,8 @@ QString docxTable(const pugi::xml_node& tbl) {
       pugi::xml_node props = child(c.node, "tcPr");
       if (!props) props = c.node;
       const pugi::xml_node shd = child(props, "shd");
-      QString fill = shd.attribute("w:fill") ? QString::fromUtf8(shd.attribute("w:fill").value()) : attr(shd, "fill").value_or(QString());
+      QString fill = shd.attribute("w:fill") ? QString::fromUtf8(shd.attribute("w:fill").value())
+                                             : attr(shd, "fill").value_or(QString());
       static const QRegularExpression hex6(QStringLiteral("^[0-9A-Fa-f]{6}$"));
       if (hex6.match(fill).hasMatch() && fill.toUpper() != QLatin1String("FFFFFF")) o.fill = fill.toUpper();
       out += layout::cell(texts.join(QLatin1Char('\n')).trimmed(), anyP && bold, o);
@@ -277,7 +279,8 @@ QString drawingTable(const pugi::xml_node& tbl) {
       o.colSpan = wholeAttr(tc, "gridSpan");
       o.rowSpan = wholeAttr(tc, "rowSpan");
       o.align = firstP ? drawingAlign(firstP) : QString();
-      const QString fill = attr(child(child(child(tc, "tcPr"), "solidFill"), "srgbClr"), "val").value_or(QString()).toUpper();
+      const QString fill =
+          attr(child(child(child(tc, "tcPr"), "solidFill"), "srgbClr"), "val").value_or(QString()).toUpper();
       if (!fill.isEmpty() && fill != QLatin1String("FFFFFF")) o.fill = fill;
       out += layout::cell(texts.join(QLatin1Char('\n')).trimmed(), anyText && bold, o);
     }
@@ -355,9 +358,10 @@ QString xlsxToLayoutHtml(const QByteArray& bytes) {
     out += QStringLiteral("<table>");
     for (int c = 0; c < sheet.columnCount; ++c) {
       const auto w = sheet.widths.find(c);
-      out += w == sheet.widths.end() ? QStringLiteral("<col>")
-                                     : QStringLiteral("<col") + layout::attr(QStringLiteral("width"), QString::number(w->second, 'f', 1)) +
-                                           QStringLiteral(">");
+      out += w == sheet.widths.end()
+                 ? QStringLiteral("<col>")
+                 : QStringLiteral("<col") + layout::attr(QStringLiteral("width"), QString::number(w->second, 'f', 1)) +
+                       QStringLiteral(">");
     }
     for (int r = 0; r < sheet.rowCount; ++r) {
       out += QStringLiteral("<tr>");

@@ -154,7 +154,8 @@ PackageParts unzipParts(const QByteArray& bytes) {
   const zip_int64_t count = zip_get_num_entries(z.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
-    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0) throw std::runtime_error(zip_strerror(z.get()));
+    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0)
+      throw std::runtime_error(zip_strerror(z.get()));
     const QString name = QString::fromUtf8(st.name);
     if (name.endsWith(QLatin1Char('/'))) continue;
     // A bomb guard: report parts are small, and a claimed size is checked again while reading.

@@ -43,8 +43,8 @@ void forEachXmlChar(QStringView text, Keep&& keep) {
 // The named parts of an OPC package (DOCX, XLSX), in archive order.
 using PackageParts = std::vector<std::pair<QString, QByteArray>>;
 
-// Zips the parts in their order (deflated; a package of a MiB or more at a faster level). Throws std::runtime_error when the
-// archive cannot be made.
+// Zips the parts in their order (deflated; a package of a MiB or more at a faster level). Throws std::runtime_error
+// when the archive cannot be made.
 QByteArray zipParts(const PackageParts& parts);
 // Reads every file entry in archive order, verifying checksums. Throws
 // std::runtime_error with the codec's message when the archive does not read.

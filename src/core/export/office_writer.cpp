@@ -29,9 +29,7 @@ QString decl() { return QString::fromLatin1(office::kXmlDeclaration); }
 QString officeNum(long long v) { return QString::number(v); }
 QString esc(const QString& s) { return xmlText(s); }
 
-QString pptNs() {
-  return QStringLiteral(" xmlns:a=\"%1\" xmlns:r=\"%2\" xmlns:p=\"%3\"").arg(kA, kR, kP);
-}
+QString pptNs() { return QStringLiteral(" xmlns:a=\"%1\" xmlns:r=\"%2\" xmlns:p=\"%3\"").arg(kA, kR, kP); }
 
 QString groupHeader() {
   return QStringLiteral(
@@ -42,8 +40,9 @@ QString groupHeader() {
 
 QString typesXml(const QStringList& overrides) {
   QString out = decl() + QStringLiteral("<Types xmlns=\"%1\">").arg(kTypes) +
-                QStringLiteral("<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
-                               "relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/>");
+                QStringLiteral(
+                    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
+                    "relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/>");
   for (const QString& o : overrides) out += o;
   return out + QStringLiteral("</Types>");
 }
@@ -128,8 +127,9 @@ QString docxDocument(const OfficeDocument& d) {
 // ---- PowerPoint
 
 QString aRun(const QString& text, bool bold, const QString& color, int size) {
-  return QStringLiteral("<a:r><a:rPr lang=\"%1\" sz=\"%2\"%3 dirty=\"0\"><a:solidFill><a:srgbClr val=\"%4\"/>"
-                        "</a:solidFill></a:rPr><a:t>%5</a:t></a:r>")
+  return QStringLiteral(
+             "<a:r><a:rPr lang=\"%1\" sz=\"%2\"%3 dirty=\"0\"><a:solidFill><a:srgbClr val=\"%4\"/>"
+             "</a:solidFill></a:rPr><a:t>%5</a:t></a:r>")
       .arg(isRtl(text) ? QStringLiteral("ar-SA") : QStringLiteral("en-US"), officeNum(size),
            bold ? QStringLiteral(" b=\"1\"") : QString(), color, esc(text));
 }
@@ -140,11 +140,11 @@ QString aPara(const QString& text, int size, bool bold = false, bool bullet = fa
   const QString dir = QStringLiteral("algn=\"%1\" rtl=\"%2\"").arg(rtl ? "r" : "l", rtl ? "1" : "0");
   QString out = QStringLiteral("<a:p>");
   if (bullet)
-    out += QStringLiteral("<a:pPr marL=\"342900\" indent=\"-342900\" %1><a:buFont typeface=\"Arial\"/>"
-                          "<a:buChar char=\"&#8226;\"/></a:pPr>")
+    out += QStringLiteral(
+               "<a:pPr marL=\"342900\" indent=\"-342900\" %1><a:buFont typeface=\"Arial\"/>"
+               "<a:buChar char=\"&#8226;\"/></a:pPr>")
                .arg(dir);
-  else
-    out += QStringLiteral("<a:pPr %1><a:buNone/></a:pPr>").arg(dir);
+  else out += QStringLiteral("<a:pPr %1><a:buNone/></a:pPr>").arg(dir);
   return out + aRun(text, bold, color, size) + QStringLiteral("</a:p>");
 }
 
@@ -203,7 +203,8 @@ QString pptTable(const OfficeTable& t) {
              "uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl><a:tblPr firstRow=\"1\" "
              "bandRow=\"1\"/><a:tblGrid>")
              .arg(officeNum(width * cols), officeNum(370840LL * count)) +
-         grid + QStringLiteral("</a:tblGrid>") + rows + QStringLiteral("</a:tbl></a:graphicData></a:graphic></p:graphicFrame>");
+         grid + QStringLiteral("</a:tblGrid>") + rows +
+         QStringLiteral("</a:tbl></a:graphicData></a:graphic></p:graphicFrame>");
 }
 
 QString titleBox(const QString& title) {
@@ -225,9 +226,9 @@ QStringList pptSlides(const OfficeDocument& d) {
     for (const QString& p : s.paragraphs) paras << aPara(p, 2000);
     for (const QString& b : s.bullets) paras << aPara(b, 2000, false, true);
     for (qsizetype at = 0; at < paras.size(); at += 8)
-      slides << office::pptxSlide(band() + titleBox(title) +
-                                  textBox(3, QStringLiteral("Body"), 1371600, 10972800, 4876800,
-                                          paras.mid(at, 8).join(QString())));
+      slides << office::pptxSlide(
+          band() + titleBox(title) +
+          textBox(3, QStringLiteral("Body"), 1371600, 10972800, 4876800, paras.mid(at, 8).join(QString())));
     if (s.table && s.table->columns() >= 1) {
       const auto& rows = s.table->rows;
       size_t at = 0;
@@ -248,7 +249,8 @@ QStringList pptSlides(const OfficeDocument& d) {
 // A number only when it reads back as itself: finite, at most 15 significant digits (the
 // precision a workbook keeps) and without leading zeros (a code like 007 keeps them).
 std::optional<double> workbookNumber(const QString& raw) {
-  static const QRegularExpression shape(QStringLiteral("^([+-]?)(\\d+)(?:\\.(\\d*))?(?:[eE][+-]?\\d+)?$|^([+-]?)\\.(\\d+)(?:[eE][+-]?\\d+)?$"));
+  static const QRegularExpression shape(
+      QStringLiteral("^([+-]?)(\\d+)(?:\\.(\\d*))?(?:[eE][+-]?\\d+)?$|^([+-]?)\\.(\\d+)(?:[eE][+-]?\\d+)?$"));
   const QString t = raw.trimmed();
   const auto m = shape.match(t);
   if (!m.hasMatch()) return std::nullopt;
@@ -317,7 +319,8 @@ QString office::jsonText(const Json& v) {
   if (v.is_number_unsigned()) return QString::number(v.get<unsigned long long>());
   if (v.is_number_float()) {
     const double d = v.get<double>();
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(static_cast<long long>(d)) + ".0";
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
+      return QString::number(static_cast<long long>(d)) + ".0";
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
   }
   return QString::fromStdString(v.dump()).trimmed();
@@ -389,7 +392,8 @@ OfficeDocument OfficeDocument::fromJson(const Json& j) {
 
 QString office::docxStylesXml() {
   auto border = [](const char* side) {
-    return QStringLiteral("<w:%1 w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"BFBFBF\"/>").arg(QLatin1String(side));
+    return QStringLiteral("<w:%1 w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"BFBFBF\"/>")
+        .arg(QLatin1String(side));
   };
   return decl() + QStringLiteral("<w:styles xmlns:w=\"%1\">").arg(kW) +
          QStringLiteral(
@@ -407,17 +411,20 @@ QString office::docxStylesXml() {
              "w:val=\"Normal\"/><w:pPr><w:keepNext/><w:spacing w:before=\"240\" w:after=\"120\"/><w:outlineLvl "
              "w:val=\"0\"/></w:pPr><w:rPr><w:b/><w:color w:val=\"14365E\"/><w:sz w:val=\"30\"/><w:szCs w:val=\"30\"/>"
              "</w:rPr></w:style>"
-             "<w:style w:type=\"table\" w:styleId=\"TableGrid\"><w:name w:val=\"Table Grid\"/><w:tblPr><w:tblBorders>") +
+             "<w:style w:type=\"table\" w:styleId=\"TableGrid\"><w:name w:val=\"Table "
+             "Grid\"/><w:tblPr><w:tblBorders>") +
          border("top") + border("left") + border("bottom") + border("right") + border("insideH") + border("insideV") +
-         QStringLiteral("</w:tblBorders><w:tblCellMar><w:left w:w=\"80\" w:type=\"dxa\"/><w:right w:w=\"80\" "
-                        "w:type=\"dxa\"/></w:tblCellMar></w:tblPr></w:style></w:styles>");
+         QStringLiteral(
+             "</w:tblBorders><w:tblCellMar><w:left w:w=\"80\" w:type=\"dxa\"/><w:right w:w=\"80\" "
+             "w:type=\"dxa\"/></w:tblCellMar></w:tblPr></w:style></w:styles>");
 }
 
 QString office::rels(const std::vector<std::pair<QString, QString>>& pairs) {
   QString out = decl() + QStringLiteral("<Relationships xmlns=\"%1\">").arg(kPkgRels);
   int i = 1;
   for (const auto& [type, target] : pairs)
-    out += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"%2%3\" Target=\"%4\"/>").arg(officeNum(i++), kRelTypes, type, target);
+    out += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"%2%3\" Target=\"%4\"/>")
+               .arg(officeNum(i++), kRelTypes, type, target);
   return out + QStringLiteral("</Relationships>");
 }
 
@@ -429,7 +436,8 @@ QByteArray office::packageDocxUtf8(const QByteArray& documentXml) {
        typesXml({override(QStringLiteral("/word/document.xml"), QStringLiteral("wordprocessingml.document.main+xml")),
                  override(QStringLiteral("/word/styles.xml"), QStringLiteral("wordprocessingml.styles+xml"))})},
       {QStringLiteral("_rels/.rels"), rels({{QStringLiteral("officeDocument"), QStringLiteral("word/document.xml")}})},
-      {QStringLiteral("word/_rels/document.xml.rels"), rels({{QStringLiteral("styles"), QStringLiteral("styles.xml")}})},
+      {QStringLiteral("word/_rels/document.xml.rels"),
+       rels({{QStringLiteral("styles"), QStringLiteral("styles.xml")}})},
   });
   parts.emplace_back(QStringLiteral("word/document.xml"), documentXml);
   parts.emplace_back(QStringLiteral("word/styles.xml"), docxStylesXml().toUtf8());
@@ -442,7 +450,8 @@ QString office::pptxSlide(const QString& shapes) {
 }
 
 QByteArray office::pptxSlideUtf8(const QByteArray& shapes) {
-  static const QByteArray head = (decl() + QStringLiteral("<p:sld%1><p:cSld><p:spTree>").arg(pptNs()) + groupHeader()).toUtf8();
+  static const QByteArray head =
+      (decl() + QStringLiteral("<p:sld%1><p:cSld><p:spTree>").arg(pptNs()) + groupHeader()).toUtf8();
   static const QByteArray tail = "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>";
   QByteArray out;
   out.reserve(head.size() + shapes.size() + tail.size());
@@ -464,23 +473,30 @@ QByteArray office::packagePptxUtf8(const std::vector<QByteArray>& slides) {
       override(QStringLiteral("/ppt/slideLayouts/slideLayout1.xml"), QStringLiteral("presentationml.slideLayout+xml")),
       override(QStringLiteral("/ppt/theme/theme1.xml"), QStringLiteral("theme+xml"))};
   QString ids;
-  std::vector<std::pair<QString, QString>> presRels{{QStringLiteral("slideMaster"), QStringLiteral("slideMasters/slideMaster1.xml")},
-                                                    {QStringLiteral("theme"), QStringLiteral("theme/theme1.xml")}};
+  std::vector<std::pair<QString, QString>> presRels{
+      {QStringLiteral("slideMaster"), QStringLiteral("slideMasters/slideMaster1.xml")},
+      {QStringLiteral("theme"), QStringLiteral("theme/theme1.xml")}};
   for (int i = 0; i < slideCount; ++i) {
-    overrides << override(QStringLiteral("/ppt/slides/slide%1.xml").arg(i + 1), QStringLiteral("presentationml.slide+xml"));
+    overrides << override(QStringLiteral("/ppt/slides/slide%1.xml").arg(i + 1),
+                          QStringLiteral("presentationml.slide+xml"));
     ids += QStringLiteral("<p:sldId id=\"%1\" r:id=\"rId%2\"/>").arg(officeNum(256 + i), officeNum(i + 3));
     presRels.emplace_back(QStringLiteral("slide"), QStringLiteral("slides/slide%1.xml").arg(i + 1));
   }
   const QString presentation =
-      decl() + QStringLiteral("<p:presentation%1 saveSubsetFonts=\"1\"><p:sldMasterIdLst><p:sldMasterId "
-                              "id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst>")
-                   .arg(pptNs()) +
+      decl() +
+      QStringLiteral(
+          "<p:presentation%1 saveSubsetFonts=\"1\"><p:sldMasterIdLst><p:sldMasterId "
+          "id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst>")
+          .arg(pptNs()) +
       (ids.isEmpty() ? QString() : QStringLiteral("<p:sldIdLst>") + ids + QStringLiteral("</p:sldIdLst>")) +
-      QStringLiteral("<p:sldSz cx=\"12192000\" cy=\"6858000\"/><p:notesSz cx=\"6858000\" cy=\"9144000\"/></p:presentation>");
+      QStringLiteral(
+          "<p:sldSz cx=\"12192000\" cy=\"6858000\"/><p:notesSz cx=\"6858000\" cy=\"9144000\"/></p:presentation>");
   const QString master =
-      decl() + QStringLiteral("<p:sldMaster%1><p:cSld><p:bg><p:bgRef idx=\"1001\"><a:schemeClr val=\"bg1\"/></p:bgRef>"
-                              "</p:bg><p:spTree>")
-                   .arg(pptNs()) +
+      decl() +
+      QStringLiteral(
+          "<p:sldMaster%1><p:cSld><p:bg><p:bgRef idx=\"1001\"><a:schemeClr val=\"bg1\"/></p:bgRef>"
+          "</p:bg><p:spTree>")
+          .arg(pptNs()) +
       groupHeader() +
       QStringLiteral(
           "</p:spTree></p:cSld><p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" "
@@ -488,31 +504,38 @@ QByteArray office::packagePptxUtf8(const std::vector<QByteArray>& slides) {
           "hlink=\"hlink\" folHlink=\"folHlink\"/><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/>"
           "</p:sldLayoutIdLst><p:txStyles><p:titleStyle/><p:bodyStyle/><p:otherStyle/></p:txStyles></p:sldMaster>");
   const QString layout =
-      decl() + QStringLiteral("<p:sldLayout%1 type=\"blank\" preserve=\"1\"><p:cSld name=\"Blank\"><p:spTree>").arg(pptNs()) +
-      groupHeader() + QStringLiteral("</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>");
+      decl() +
+      QStringLiteral("<p:sldLayout%1 type=\"blank\" preserve=\"1\"><p:cSld name=\"Blank\"><p:spTree>").arg(pptNs()) +
+      groupHeader() +
+      QStringLiteral("</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>");
   auto clr = [](const char* name, const char* rgb) {
     return QStringLiteral("<a:%1><a:srgbClr val=\"%2\"/></a:%1>").arg(QLatin1String(name), QLatin1String(rgb));
   };
-  const QString fonts = QStringLiteral("<a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/><a:cs typeface=\"Arial\"/>");
+  const QString fonts =
+      QStringLiteral("<a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/><a:cs typeface=\"Arial\"/>");
   const QString phFill = QStringLiteral("<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>");
   auto line = [&](int w) { return QStringLiteral("<a:ln w=\"%1\">").arg(w) + phFill + QStringLiteral("</a:ln>"); };
   const QString effect = QStringLiteral("<a:effectStyle><a:effectLst/></a:effectStyle>");
   const QString theme =
-      decl() + QStringLiteral("<a:theme xmlns:a=\"%1\" name=\"Kestrove\"><a:themeElements><a:clrScheme name=\"Kestrove\">").arg(kA) +
-      clr("dk1", "000000") + clr("lt1", "FFFFFF") + clr("dk2", "14365E") + clr("lt2", "EEF2F7") + clr("accent1", "14365E") +
-      clr("accent2", "E8772E") + clr("accent3", "2E7D32") + clr("accent4", "6A1B9A") + clr("accent5", "00838F") +
-      clr("accent6", "C62828") + clr("hlink", "1565C0") + clr("folHlink", "6A1B9A") +
+      decl() +
+      QStringLiteral("<a:theme xmlns:a=\"%1\" name=\"Kestrove\"><a:themeElements><a:clrScheme name=\"Kestrove\">")
+          .arg(kA) +
+      clr("dk1", "000000") + clr("lt1", "FFFFFF") + clr("dk2", "14365E") + clr("lt2", "EEF2F7") +
+      clr("accent1", "14365E") + clr("accent2", "E8772E") + clr("accent3", "2E7D32") + clr("accent4", "6A1B9A") +
+      clr("accent5", "00838F") + clr("accent6", "C62828") + clr("hlink", "1565C0") + clr("folHlink", "6A1B9A") +
       QStringLiteral("</a:clrScheme><a:fontScheme name=\"Kestrove\"><a:majorFont>") + fonts +
       QStringLiteral("</a:majorFont><a:minorFont>") + fonts +
       QStringLiteral("</a:minorFont></a:fontScheme><a:fmtScheme name=\"Kestrove\"><a:fillStyleLst>") + phFill + phFill +
       phFill + QStringLiteral("</a:fillStyleLst><a:lnStyleLst>") + line(6350) + line(12700) + line(19050) +
       QStringLiteral("</a:lnStyleLst><a:effectStyleLst>") + effect + effect + effect +
       QStringLiteral("</a:effectStyleLst><a:bgFillStyleLst>") + phFill + phFill + phFill +
-      QStringLiteral("</a:bgFillStyleLst></a:fmtScheme></a:themeElements><a:objectDefaults/><a:extraClrSchemeLst/></a:theme>");
+      QStringLiteral(
+          "</a:bgFillStyleLst></a:fmtScheme></a:themeElements><a:objectDefaults/><a:extraClrSchemeLst/></a:theme>");
 
   std::vector<std::pair<QString, QString>> parts{
       {QStringLiteral("[Content_Types].xml"), typesXml(overrides)},
-      {QStringLiteral("_rels/.rels"), rels({{QStringLiteral("officeDocument"), QStringLiteral("ppt/presentation.xml")}})},
+      {QStringLiteral("_rels/.rels"),
+       rels({{QStringLiteral("officeDocument"), QStringLiteral("ppt/presentation.xml")}})},
       {QStringLiteral("ppt/presentation.xml"), presentation},
       {QStringLiteral("ppt/_rels/presentation.xml.rels"), rels(presRels)},
       {QStringLiteral("ppt/slideMasters/slideMaster1.xml"), master},
@@ -525,7 +548,8 @@ QByteArray office::packagePptxUtf8(const std::vector<QByteArray>& slides) {
       {QStringLiteral("ppt/theme/theme1.xml"), theme},
   };
   PackageParts packed = toParts(parts);
-  const QByteArray slideRels = rels({{QStringLiteral("slideLayout"), QStringLiteral("../slideLayouts/slideLayout1.xml")}}).toUtf8();
+  const QByteArray slideRels =
+      rels({{QStringLiteral("slideLayout"), QStringLiteral("../slideLayouts/slideLayout1.xml")}}).toUtf8();
   for (int i = 0; i < slideCount; ++i) {
     packed.emplace_back(QStringLiteral("ppt/slides/slide%1.xml").arg(i + 1), slides[static_cast<size_t>(i)]);
     packed.emplace_back(QStringLiteral("ppt/slides/_rels/slide%1.xml.rels").arg(i + 1), slideRels);
@@ -551,7 +575,8 @@ QString freeSheetName(const QString& wanted, QStringList& used, int cut, const Q
   if (name.isEmpty()) name = empty;
   if (name.size() > cut) name = name.left(cut);
   QString chosen = name;
-  for (int i = 2; used.contains(chosen.toLower()) || chosen.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0; ++i)
+  for (int i = 2; used.contains(chosen.toLower()) || chosen.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0;
+       ++i)
     chosen = name + QStringLiteral(" ") + QString::number(i);
   used << chosen.toLower();
   return chosen;
@@ -576,7 +601,8 @@ QByteArray buildXlsx(const OfficeDocument& document) {
     named = true;
     worksheet_write_string(ws, 0, 0, office::xmlChars(document.title).toUtf8().constData(), bold);
     lxw_row_t r = 1;
-    for (const QString& t : textRows) worksheet_write_string(ws, r++, 0, office::xmlChars(t).toUtf8().constData(), nullptr);
+    for (const QString& t : textRows)
+      worksheet_write_string(ws, r++, 0, office::xmlChars(t).toUtf8().constData(), nullptr);
   }
   for (const OfficeSection& s : document.sections) {
     if (!s.table || s.table->columns() < 1) continue;
@@ -585,7 +611,8 @@ QByteArray buildXlsx(const OfficeDocument& document) {
     lxw_row_t r = 0;
     if (!s.table->headers.isEmpty()) {
       for (int c = 0; c < s.table->headers.size(); ++c)
-        worksheet_write_string(ws, r, static_cast<lxw_col_t>(c), office::xmlChars(s.table->headers[c]).toUtf8().constData(), bold);
+        worksheet_write_string(ws, r, static_cast<lxw_col_t>(c),
+                               office::xmlChars(s.table->headers[c]).toUtf8().constData(), bold);
       ++r;
     }
     for (const QStringList& row : s.table->rows) {
@@ -594,7 +621,8 @@ QByteArray buildXlsx(const OfficeDocument& document) {
         if (const auto v = workbookNumber(row[c]))
           worksheet_write_number(ws, r, static_cast<lxw_col_t>(c), *v, nullptr);
         else if (!row[c].isEmpty())
-          worksheet_write_string(ws, r, static_cast<lxw_col_t>(c), office::xmlChars(row[c]).toUtf8().constData(), nullptr);
+          worksheet_write_string(ws, r, static_cast<lxw_col_t>(c), office::xmlChars(row[c]).toUtf8().constData(),
+                                 nullptr);
       }
       ++r;
     }

@@ -374,8 +374,9 @@ void PdfTable::paintRow(QPainter& p, Row& row, const std::vector<qreal>& w, qrea
     auto& c = row.cells[i];
     if (c.fill) p.fillRect(QRectF(x, y, w[i], h), *c.fill);
     if (c.content)
-      c.content->paint(p, QRectF(x + c.padding.left, y + c.padding.top, std::max<qreal>(0, w[i] - c.padding.left - c.padding.right),
-                                 std::max<qreal>(0, h - c.padding.top - c.padding.bottom)));
+      c.content->paint(
+          p, QRectF(x + c.padding.left, y + c.padding.top, std::max<qreal>(0, w[i] - c.padding.left - c.padding.right),
+                    std::max<qreal>(0, h - c.padding.top - c.padding.bottom)));
     x += w[i];
   }
 }

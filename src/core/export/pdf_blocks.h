@@ -188,7 +188,10 @@ class PdfImage : public PdfBlock {
 class PdfScaled : public PdfBlock {
  public:
   PdfScaled(BlockP child, qreal layoutWidth, std::optional<qreal> maxHeight, bool anchorRight, bool centre = false)
-      : child_(std::move(child)), layoutWidth_(layoutWidth), maxHeight_(maxHeight), right_(anchorRight),
+      : child_(std::move(child)),
+        layoutWidth_(layoutWidth),
+        maxHeight_(maxHeight),
+        right_(anchorRight),
         centre_(centre) {}
   qreal height(qreal width) override;
   void paint(QPainter& p, const QRectF& r) override;
@@ -265,5 +268,4 @@ struct PdfPagePlan {
   };
   std::vector<std::vector<Piece>> pages;
 };
-PdfPagePlan planPages(const std::vector<BlockP>& body, qreal width, std::function<qreal(int page)> topOf,
-                      qreal bottom);
+PdfPagePlan planPages(const std::vector<BlockP>& body, qreal width, std::function<qreal(int page)> topOf, qreal bottom);

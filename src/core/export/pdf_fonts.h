@@ -8,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-
 // One face of a PDF theme: its name (asset path, or a standard PDF font name) and the
 // font families that draw it.
 struct PdfFace {

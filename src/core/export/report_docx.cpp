@@ -59,7 +59,9 @@ class Writer {
     if (o.bold) pr += QLatin1String("<w:b/>");
     if (o.italic) pr += QLatin1String("<w:i/>");
     if (o.color) pr += QStringLiteral("<w:color w:val=\"") + *o.color + QStringLiteral("\"/>");
-    if (o.size) pr += QStringLiteral("<w:sz w:val=\"") + n(*o.size) + QStringLiteral("\"/><w:szCs w:val=\"") + n(*o.size) + QStringLiteral("\"/>");
+    if (o.size)
+      pr += QStringLiteral("<w:sz w:val=\"") + n(*o.size) + QStringLiteral("\"/><w:szCs w:val=\"") + n(*o.size) +
+            QStringLiteral("\"/>");
     // Schema order: the underline follows the sizes.
     if (o.underline) pr += QLatin1String("<w:u w:val=\"single\"/>");
     if (isRtl(text)) pr += QLatin1String("<w:rtl/>");
@@ -72,24 +74,30 @@ class Writer {
   QString p(const QString& content, const ParaOpts& o = {}, bool rtlText = false) const {
     QString pr;
     if (rtlText) pr += QLatin1String("<w:bidi/>");
-    pr += QStringLiteral("<w:spacing w:before=\"") + n(o.before) + QStringLiteral("\" w:after=\"") + n(o.after) + QStringLiteral("\"/>");
+    pr += QStringLiteral("<w:spacing w:before=\"") + n(o.before) + QStringLiteral("\" w:after=\"") + n(o.after) +
+          QStringLiteral("\"/>");
     if (o.align) pr += QStringLiteral("<w:jc w:val=\"") + *o.align + QStringLiteral("\"/>");
     return QStringLiteral("<w:p><w:pPr>") + pr + QStringLiteral("</w:pPr>") + content + QStringLiteral("</w:p>");
   }
-  QString pt(const QString& text, const RunOpts& ro = {}, const ParaOpts& po = {}) const { return p(run(text, ro), po, isRtl(text)); }
+  QString pt(const QString& text, const RunOpts& ro = {}, const ParaOpts& po = {}) const {
+    return p(run(text, ro), po, isRtl(text));
+  }
 
   // keepNext, spacing, then the border: the order the schema gives.
   QString heading(const QString& text) const {
-    return QStringLiteral("<w:p><w:pPr><w:keepNext/><w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"") +
+    return QStringLiteral(
+               "<w:p><w:pPr><w:keepNext/><w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"") +
            c_.accentInk + QStringLiteral("\"/></w:pBdr><w:spacing w:before=\"100\" w:after=\"30\"/></w:pPr>") +
            run(text, {true, c_.primaryInk, false, onePage_ ? 17 : 20}) + QStringLiteral("</w:p>");
   }
 
-  QString cell(const QString& content, std::optional<QString> fill = std::nullopt, std::optional<int> width = std::nullopt) const {
+  QString cell(const QString& content, std::optional<QString> fill = std::nullopt,
+               std::optional<int> width = std::nullopt) const {
     QString out = QStringLiteral("<w:tc><w:tcPr>");
     out += width ? QStringLiteral("<w:tcW w:w=\"") + n(*width) + QStringLiteral("\" w:type=\"dxa\"/>")
                  : QStringLiteral("<w:tcW w:w=\"0\" w:type=\"auto\"/>");
-    if (fill) out += QStringLiteral("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"") + *fill + QStringLiteral("\"/>");
+    if (fill)
+      out += QStringLiteral("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"") + *fill + QStringLiteral("\"/>");
     QString c = content;
     if (!c.endsWith(QLatin1String("</w:p>"))) c += QLatin1String("<w:p/>");
     return out + QStringLiteral("</w:tcPr>") + c + QStringLiteral("</w:tc>");
@@ -99,19 +107,23 @@ class Writer {
     QString out = QStringLiteral("<w:tblBorders>");
     for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
       out += QStringLiteral("<w:") + QLatin1String(side);
-      out += color ? QStringLiteral(" w:val=\"single\" w:sz=\"") + n(size) + QStringLiteral("\" w:space=\"0\" w:color=\"") + *color + QStringLiteral("\"/>")
+      out += color ? QStringLiteral(" w:val=\"single\" w:sz=\"") + n(size) +
+                         QStringLiteral("\" w:space=\"0\" w:color=\"") + *color + QStringLiteral("\"/>")
                    : QStringLiteral(" w:val=\"nil\"/>");
     }
     return out + QStringLiteral("</w:tblBorders>");
   }
 
   QString spacer() const {
-    return QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/><w:rPr><w:sz w:val=\"6\"/></w:rPr></w:pPr></w:p>");
+    return QStringLiteral(
+        "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/><w:rPr><w:sz w:val=\"6\"/></w:rPr></w:pPr></w:p>");
   }
 
   QString gridTable(int columns, const QString& rows) const {
     QString out = QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/>") + borders(c_.borderInk, 4) +
-                  QStringLiteral("<w:tblCellMar><w:left w:w=\"50\" w:type=\"dxa\"/><w:right w:w=\"50\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid>");
+                  QStringLiteral(
+                      "<w:tblCellMar><w:left w:w=\"50\" w:type=\"dxa\"/><w:right w:w=\"50\" "
+                      "w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid>");
     for (int i = 0; i < columns; ++i) out += QLatin1String("<w:gridCol/>");
     return out + QStringLiteral("</w:tblGrid>") + rows + QStringLiteral("</w:tbl>") + spacer();
   }
@@ -124,9 +136,10 @@ class Writer {
     for (int w : widths) sum += w;
     QString out = before ? spacer().replace(QLatin1String("<w:rPr><w:sz w:val=\"6\"/></w:rPr>"), QString()) : QString();
     out += QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"") + n(sum) + QStringLiteral("\" w:type=\"dxa\"/>") +
-           borders(borderColor, 6) + QStringLiteral("<w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:top w:w=\"") + n(pad) +
-           QStringLiteral("\" w:type=\"dxa\"/><w:left w:w=\"") + n(pad + 60) + QStringLiteral("\" w:type=\"dxa\"/><w:bottom w:w=\"") +
-           n(pad) + QStringLiteral("\" w:type=\"dxa\"/><w:right w:w=\"") + n(pad + 60) +
+           borders(borderColor, 6) + QStringLiteral("<w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:top w:w=\"") +
+           n(pad) + QStringLiteral("\" w:type=\"dxa\"/><w:left w:w=\"") + n(pad + 60) +
+           QStringLiteral("\" w:type=\"dxa\"/><w:bottom w:w=\"") + n(pad) +
+           QStringLiteral("\" w:type=\"dxa\"/><w:right w:w=\"") + n(pad + 60) +
            QStringLiteral("\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid>");
     for (int w : widths) out += QStringLiteral("<w:gridCol w:w=\"") + n(w) + QStringLiteral("\"/>");
     out += QStringLiteral("</w:tblGrid><w:tr>");
@@ -142,7 +155,8 @@ class Writer {
     double aspect = 1;
     if (png.size() >= 25) {
       auto be = [&](int at) {
-        return (static_cast<quint32>(static_cast<uchar>(png[at])) << 24) | (static_cast<quint32>(static_cast<uchar>(png[at + 1])) << 16) |
+        return (static_cast<quint32>(static_cast<uchar>(png[at])) << 24) |
+               (static_cast<quint32>(static_cast<uchar>(png[at + 1])) << 16) |
                (static_cast<quint32>(static_cast<uchar>(png[at + 2])) << 8) | static_cast<uchar>(png[at + 3]);
       };
       const quint32 w = be(16), h = be(20);
@@ -151,15 +165,24 @@ class Writer {
     const long long cx = std::llround(widthCm * 360000);
     const long long cy = std::llround(cx * aspect);
     const int id = rid == QLatin1String("rIdLogo") ? 2 : 1;
-    const QString ext = QStringLiteral("<wp:extent cx=\"") + n(cx) + QStringLiteral("\" cy=\"") + n(cy) + QStringLiteral("\"/>");
-    QString d = QStringLiteral("<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">") + ext +
-                QStringLiteral("<wp:docPr id=\"") + n(id) + QStringLiteral("\" name=\"Picture ") + n(id) +
-                QStringLiteral("\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
-                               "<pic:nvPicPr><pic:cNvPr id=\"") + n(id) + QStringLiteral("\" name=\"picture") + n(id) +
-                QStringLiteral(".png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"") + rid +
-                QStringLiteral("\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"") +
-                n(cx) + QStringLiteral("\" cy=\"") + n(cy) +
-                QStringLiteral("\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>");
+    const QString ext =
+        QStringLiteral("<wp:extent cx=\"") + n(cx) + QStringLiteral("\" cy=\"") + n(cy) + QStringLiteral("\"/>");
+    QString d =
+        QStringLiteral("<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">") + ext +
+        QStringLiteral("<wp:docPr id=\"") + n(id) + QStringLiteral("\" name=\"Picture ") + n(id) +
+        QStringLiteral(
+            "\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
+            "<pic:nvPicPr><pic:cNvPr id=\"") +
+        n(id) + QStringLiteral("\" name=\"picture") + n(id) +
+        QStringLiteral(".png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"") + rid +
+        QStringLiteral(
+            "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext "
+            "cx=\"") +
+        n(cx) + QStringLiteral("\" cy=\"") + n(cy) +
+        QStringLiteral(
+            "\"/></a:xfrm><a:prstGeom "
+            "prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></"
+            "w:drawing></w:r>");
     return p(d, {0, QStringLiteral("center"), 0});
   }
 
@@ -174,8 +197,10 @@ class Writer {
     widths.push_back(2835);
     contents.push_back(pt(company_, {true, c_.bannerInk, false, body()}) +
                        pt(r_.sheetName, {true, c_.bannerInk, false, onePage_ ? 28 : 32}));
-    contents.push_back(pt(ReportPdf::stamp(now_), {false, c_.bannerInk, false, body()}, {0, QStringLiteral("right"), 0}) +
-                       pt(reportsTexts(l_).exSheetId(sheetIdOf(r_)), {false, c_.bannerInk, false, body()}, {0, QStringLiteral("right"), 0}));
+    contents.push_back(
+        pt(ReportPdf::stamp(now_), {false, c_.bannerInk, false, body()}, {0, QStringLiteral("right"), 0}) +
+        pt(reportsTexts(l_).exSheetId(sheetIdOf(r_)), {false, c_.bannerInk, false, body()},
+           {0, QStringLiteral("right"), 0}));
     return layoutTable(widths, contents, false, std::nullopt, c_.bannerFill, {}, 80);
   }
 
@@ -201,9 +226,10 @@ class Writer {
     std::vector<std::optional<QString>> fills;
     for (const auto& f : r_.headline) {
       widths.push_back(w);
-      contents.push_back(pt(f.label.toUpper(), {false, c_.mutedInk, false, 12}) +
-                         pt(f.value.isEmpty() ? QStringLiteral("-") : f.value, {true, c_.primaryInk, false, onePage_ ? 28 : 26}) +
-                         pt(f.unit, {false, c_.mutedInk, false, 12}));
+      contents.push_back(
+          pt(f.label.toUpper(), {false, c_.mutedInk, false, 12}) +
+          pt(f.value.isEmpty() ? QStringLiteral("-") : f.value, {true, c_.primaryInk, false, onePage_ ? 28 : 26}) +
+          pt(f.unit, {false, c_.mutedInk, false, 12}));
       fills.push_back(f.key ? std::optional<QString>(c_.resultFill) : std::nullopt);
     }
     return layoutTable(widths, contents, false, c_.borderInk, std::nullopt, fills, 60);
@@ -228,7 +254,9 @@ class Writer {
     QString rows = QStringLiteral("<w:tr><w:trPr><w:tblHeader/></w:trPr>");
     for (size_t i = 0; i < headers.size(); ++i)
       rows += cell(pt(headers[i], {true, headInk, false, body()}, {0, alignName(colAlign(i)), 0}), headFill);
-    if (s.writeIn) rows += cell(pt(*s.writeIn, {true, headInk, false, body()}, {0, alignName(colAlign(headers.size())), 0}), headFill);
+    if (s.writeIn)
+      rows +=
+          cell(pt(*s.writeIn, {true, headInk, false, body()}, {0, alignName(colAlign(headers.size())), 0}), headFill);
     rows += QLatin1String("</w:tr>");
     for (size_t r = 0; r < s.rows->size(); ++r) {
       const auto& row = (*s.rows)[r];
@@ -312,8 +340,11 @@ class Writer {
   QString checks() const {
     if (r_.style != ReportStyle::engineeringPage) return {};
     const bool clean = r_.checks.empty();
-    QString runs = run(clean ? reportsTexts(l_).exChecksClean() : reportsTexts(l_).exChecksReview(), {true, std::nullopt, false, onePage_ ? 15 : 18});
-    for (const auto& c : r_.checks) runs += QStringLiteral("<w:r><w:br/></w:r>") + run(QStringLiteral("- ") + c, {false, std::nullopt, false, body()});
+    QString runs = run(clean ? reportsTexts(l_).exChecksClean() : reportsTexts(l_).exChecksReview(),
+                       {true, std::nullopt, false, onePage_ ? 15 : 18});
+    for (const auto& c : r_.checks)
+      runs +=
+          QStringLiteral("<w:r><w:br/></w:r>") + run(QStringLiteral("- ") + c, {false, std::nullopt, false, body()});
     const QString content = p(runs);
     const int width = onePage_ ? 16840 - 3175 - 1134 : 10205;
     return layoutTable({width}, {content}, true, clean ? c_.borderInk : c_.accentInk,
@@ -360,8 +391,8 @@ class Writer {
     const QString pg = onePage_ ? QStringLiteral("<w:pgSz w:w=\"16840\" w:h=\"11907\" w:orient=\"landscape\"/>")
                                 : QStringLiteral("<w:pgSz w:w=\"11907\" w:h=\"16840\"/>");
     const QString m = n(onePage_ ? 567 : 851);
-    b += QStringLiteral("<w:sectPr>") + pg + QStringLiteral("<w:pgMar w:top=\"") + m + QStringLiteral("\" w:right=\"") + m +
-         QStringLiteral("\" w:bottom=\"") + m + QStringLiteral("\" w:left=\"") + m +
+    b += QStringLiteral("<w:sectPr>") + pg + QStringLiteral("<w:pgMar w:top=\"") + m + QStringLiteral("\" w:right=\"") +
+         m + QStringLiteral("\" w:bottom=\"") + m + QStringLiteral("\" w:left=\"") + m +
          QStringLiteral("\" w:header=\"284\" w:footer=\"284\" w:gutter=\"0\"/></w:sectPr>");
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document "
@@ -410,40 +441,54 @@ QByteArray ReportDocx::build(const SheetReport& report, ReportColors colors, con
 
   const QString pkgRel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
   QString rels = QLatin1String(kDecl) +
-                 QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                "<Relationship Id=\"rId1\" Type=\"") + pkgRel + QStringLiteral("/styles\" Target=\"styles.xml\"/>");
-  if (picture) rels += QStringLiteral("<Relationship Id=\"rIdSchematic\" Type=\"") + pkgRel + QStringLiteral("/image\" Target=\"media/schematic.png\"/>");
-  if (logoPng) rels += QStringLiteral("<Relationship Id=\"rIdLogo\" Type=\"") + pkgRel + QStringLiteral("/image\" Target=\"media/logo.png\"/>");
+                 QStringLiteral(
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"rId1\" Type=\"") +
+                 pkgRel + QStringLiteral("/styles\" Target=\"styles.xml\"/>");
+  if (picture)
+    rels += QStringLiteral("<Relationship Id=\"rIdSchematic\" Type=\"") + pkgRel +
+            QStringLiteral("/image\" Target=\"media/schematic.png\"/>");
+  if (logoPng)
+    rels += QStringLiteral("<Relationship Id=\"rIdLogo\" Type=\"") + pkgRel +
+            QStringLiteral("/image\" Target=\"media/logo.png\"/>");
   rels += QLatin1String("</Relationships>");
 
   PackageParts parts;
-  parts.emplace_back(QStringLiteral("[Content_Types].xml"),
-                     (QLatin1String(kDecl) +
-                      QStringLiteral("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                                     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                                     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                                     "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-                                     "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-                                     "<Override PartName=\"/word/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
-                                     "</Types>"))
-                         .toUtf8());
-  parts.emplace_back(QStringLiteral("_rels/.rels"),
-                     (QLatin1String(kDecl) +
-                      QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                     "<Relationship Id=\"rId1\" Type=\"") + pkgRel +
-                      QStringLiteral("/officeDocument\" Target=\"word/document.xml\"/></Relationships>"))
-                         .toUtf8());
+  parts.emplace_back(
+      QStringLiteral("[Content_Types].xml"),
+      (QLatin1String(kDecl) +
+       QStringLiteral(
+           "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+           "<Override PartName=\"/word/document.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+           "<Override PartName=\"/word/styles.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
+           "</Types>"))
+          .toUtf8());
+  parts.emplace_back(
+      QStringLiteral("_rels/.rels"),
+      (QLatin1String(kDecl) +
+       QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                      "<Relationship Id=\"rId1\" Type=\"") +
+       pkgRel + QStringLiteral("/officeDocument\" Target=\"word/document.xml\"/></Relationships>"))
+          .toUtf8());
   parts.emplace_back(QStringLiteral("word/_rels/document.xml.rels"), rels.toUtf8());
   parts.emplace_back(QStringLiteral("word/document.xml"), doc.toUtf8());
-  parts.emplace_back(QStringLiteral("word/styles.xml"),
-                     (QLatin1String(kDecl) +
-                      QStringLiteral("<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                                     "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\" w:cs=\"Arial\"/>"
-                                     "<w:sz w:val=\"18\"/><w:szCs w:val=\"18\"/></w:rPr></w:rPrDefault>"
-                                     "<w:pPrDefault><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault></w:docDefaults>"
-                                     "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
-                                     "</w:styles>"))
-                         .toUtf8());
+  parts.emplace_back(
+      QStringLiteral("word/styles.xml"),
+      (QLatin1String(kDecl) +
+       QStringLiteral(
+           "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+           "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\" w:cs=\"Arial\"/>"
+           "<w:sz w:val=\"18\"/><w:szCs w:val=\"18\"/></w:rPr></w:rPrDefault>"
+           "<w:pPrDefault><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" "
+           "w:lineRule=\"auto\"/></w:pPr></w:pPrDefault></w:docDefaults>"
+           "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+           "</w:styles>"))
+          .toUtf8());
   if (picture) parts.emplace_back(QStringLiteral("word/media/schematic.png"), *picture);
   if (logoPng) parts.emplace_back(QStringLiteral("word/media/logo.png"), *logoPng);
   return zipParts(parts);

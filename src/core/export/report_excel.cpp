@@ -34,7 +34,8 @@ struct XStyle {
   bool plain = false;          // no number format or alignment of its own
   bool operator<(const XStyle& o) const {
     return std::tie(bold, italic, underline, wrap, font, fill, border, size, number, align, plain) <
-           std::tie(o.bold, o.italic, o.underline, o.wrap, o.font, o.fill, o.border, o.size, o.number, o.align, o.plain);
+           std::tie(o.bold, o.italic, o.underline, o.wrap, o.font, o.fill, o.border, o.size, o.number, o.align,
+                    o.plain);
   }
 };
 using StyleP = std::shared_ptr<const XStyle>;
@@ -68,7 +69,9 @@ class Styles {
     if (!slot) {
       XStyle x = *style;
       x.plain = false;
-      x.align = align == ReportAlign::left ? LXW_ALIGN_LEFT : align == ReportAlign::center ? LXW_ALIGN_CENTER : LXW_ALIGN_RIGHT;
+      x.align = align == ReportAlign::left     ? LXW_ALIGN_LEFT
+                : align == ReportAlign::center ? LXW_ALIGN_CENTER
+                                               : LXW_ALIGN_RIGHT;
       slot = std::make_shared<XStyle>(x);
     }
     return slot;
@@ -84,7 +87,7 @@ class Styles {
       if (look.size && std::isfinite(*look.size)) x.size = std::clamp(std::round(*look.size), 1.0, 409.0);
       if (look.align) {
         x.plain = false;
-        x.align = *look.align == ReportAlign::left ? LXW_ALIGN_LEFT
+        x.align = *look.align == ReportAlign::left     ? LXW_ALIGN_LEFT
                   : *look.align == ReportAlign::center ? LXW_ALIGN_CENTER
                                                        : LXW_ALIGN_RIGHT;
       }
@@ -107,21 +110,46 @@ class Styles {
  private:
   Styles(const char* stripe, const char* banner, const char* title, const char* muted, const char* bannerText,
          const char* border, const char* total, const char* check)
-      : stripeFill(rgbOf(stripe)), bannerFill(rgbOf(banner)), titleInk(rgbOf(title)), mutedInk(rgbOf(muted)),
-        bannerInk(rgbOf(bannerText)), borderInk(rgbOf(border)), totalFill(rgbOf(total)), checkFill(rgbOf(check)) {
+      : stripeFill(rgbOf(stripe)),
+        bannerFill(rgbOf(banner)),
+        titleInk(rgbOf(title)),
+        mutedInk(rgbOf(muted)),
+        bannerInk(rgbOf(bannerText)),
+        borderInk(rgbOf(border)),
+        totalFill(rgbOf(total)),
+        checkFill(rgbOf(check)) {
     plainText = cell(std::nullopt, borderInk);
     stripeText = cell(stripeFill, borderInk);
     plainNumber = cell(std::nullopt, borderInk, false, true);
     stripeNumber = cell(stripeFill, borderInk, false, true);
     totalText = cell(totalFill, titleInk, true);
     totalNumber = cell(totalFill, titleInk, true, true);
-    titleStyle = make([&](XStyle& x) { x.bold = true; x.size = 14; x.font = bannerInk; x.fill = bannerFill; });
-    sectionStyle = make([&](XStyle& x) { x.bold = true; x.size = 12; x.font = titleInk; });
-    tableHeaderStyle = make([&](XStyle& x) { x.bold = true; x.font = bannerInk; x.fill = bannerFill; });
+    titleStyle = make([&](XStyle& x) {
+      x.bold = true;
+      x.size = 14;
+      x.font = bannerInk;
+      x.fill = bannerFill;
+    });
+    sectionStyle = make([&](XStyle& x) {
+      x.bold = true;
+      x.size = 12;
+      x.font = titleInk;
+    });
+    tableHeaderStyle = make([&](XStyle& x) {
+      x.bold = true;
+      x.font = bannerInk;
+      x.fill = bannerFill;
+    });
     labelStyle = make([&](XStyle& x) { x.font = mutedInk; });
-    resultStyle = make([&](XStyle& x) { x.bold = true; x.fill = totalFill; });
+    resultStyle = make([&](XStyle& x) {
+      x.bold = true;
+      x.fill = totalFill;
+    });
     checkStyle = make([&](XStyle& x) { x.fill = checkFill; });
-    footerStyle = make([&](XStyle& x) { x.italic = true; x.font = mutedInk; });
+    footerStyle = make([&](XStyle& x) {
+      x.italic = true;
+      x.font = mutedInk;
+    });
   }
   static StyleP make(const std::function<void(XStyle&)>& f) {
     XStyle x;
@@ -305,7 +333,8 @@ class Writer {
       ++row;
     }
     if (!r.headline.empty()) {
-      const ReportSection keys = ReportSection::fieldSection(reportsTexts(l_).exKeyResults(), r.headline, SectionRole::outputs);
+      const ReportSection keys =
+          ReportSection::fieldSection(reportsTexts(l_).exKeyResults(), r.headline, SectionRole::outputs);
       return writeSection(sh, keys, row + 1);
     }
     return row;

@@ -82,12 +82,13 @@ ReportSection ReportSection::unitTable(const std::vector<QString>& headings, con
 
 ReportSection ReportSection::unitTable(const std::vector<QString>& headings, std::vector<ReportRow>&& rows,
                                        const QString& title, std::optional<QString> writeIn, ReportZone zone) {
-  static const QStringList sizeHeadings = {QStringLiteral("OD"),        QStringLiteral("ID"),
-                                           QStringLiteral("Size"),      QStringLiteral("Shoe size"),
-                                           QStringLiteral("Hole size"), QStringLiteral("Pipe OD"),
+  static const QStringList sizeHeadings = {QStringLiteral("OD"),           QStringLiteral("ID"),
+                                           QStringLiteral("Size"),         QStringLiteral("Shoe size"),
+                                           QStringLiteral("Hole size"),    QStringLiteral("Pipe OD"),
                                            QStringLiteral("Hole / casing")};
   const AppLocalizations& words = AppStrings::current();
-  const QStringList localSizes = {reportsTexts(words).exShoeSize(), reportsTexts(words).exHoleSize(), reportExportTexts(words).exPipeOd(), reportsTexts(words).exHoleCasing()};
+  const QStringList localSizes = {reportsTexts(words).exShoeSize(), reportsTexts(words).exHoleSize(),
+                                  reportExportTexts(words).exPipeOd(), reportsTexts(words).exHoleCasing()};
   std::vector<std::optional<QString>> units;
   std::vector<QString> shown;
   for (const QString& h : headings) {

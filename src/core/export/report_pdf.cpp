@@ -31,7 +31,8 @@ const PdfPalette& PdfPalette::of(ReportColors colors) {
 QString pdfFilter(const QString& text, int cap) {
   QString t = text;
   if (cap > 0 && t.size() > cap) t = cutUnits(t, cap) + QStringLiteral("...");
-  if (t.contains(QChar(0x2013)) || t.contains(QChar(0x2014)) || t.contains(QChar(0x2192)) || t.contains(QChar(0x2190))) {
+  if (t.contains(QChar(0x2013)) || t.contains(QChar(0x2014)) || t.contains(QChar(0x2192)) ||
+      t.contains(QChar(0x2190))) {
     t.replace(QChar(0x2013), QLatin1Char('-'));
     t.replace(QChar(0x2014), QLatin1Char('-'));
     t.replace(QChar(0x2192), QStringLiteral("->"));
@@ -176,8 +177,9 @@ QString tickLabel(double v) {
 
 QString ReportPdf::stamp(const QDateTime& time) {
   const QDateTime t = time.toLocalTime();
-  return QString::number(t.date().year()) + QLatin1Char('-') + QStringLiteral("%1").arg(t.date().month(), 2, 10, QLatin1Char('0')) +
-         QLatin1Char('-') + QStringLiteral("%1").arg(t.date().day(), 2, 10, QLatin1Char('0')) + QLatin1Char(' ') +
+  return QString::number(t.date().year()) + QLatin1Char('-') +
+         QStringLiteral("%1").arg(t.date().month(), 2, 10, QLatin1Char('0')) + QLatin1Char('-') +
+         QStringLiteral("%1").arg(t.date().day(), 2, 10, QLatin1Char('0')) + QLatin1Char(' ') +
          QStringLiteral("%1").arg(t.time().hour(), 2, 10, QLatin1Char('0')) + QLatin1Char(':') +
          QStringLiteral("%1").arg(t.time().minute(), 2, 10, QLatin1Char('0'));
 }
@@ -277,8 +279,9 @@ struct Build {
   // Right-to-left text gets a mark in front and is set right to left; in a
   // right-to-left report other text is set left to right and aligned right.
   BlockP text(const QString& s, PdfTextStyle style, int maxLines = 0, HAlign align = HAlign::none) const {
-    if (isRtl(s)) return std::make_shared<PdfText>(fonts, std::vector<PdfText::Span>{{QChar(0x200F) + s, style}}, true,
-                                                   align, maxLines);
+    if (isRtl(s))
+      return std::make_shared<PdfText>(fonts, std::vector<PdfText::Span>{{QChar(0x200F) + s, style}}, true, align,
+                                       maxLines);
     if (rtl && align == HAlign::none) align = HAlign::right;
     return std::make_shared<PdfText>(fonts, std::vector<PdfText::Span>{{s, style}}, false, align, maxLines);
   }
@@ -349,7 +352,8 @@ QString companyOf(const ReportBranding& br) {
   return c.isEmpty() ? QStringLiteral("Kestrove") : c;
 }
 
-BlockP banner(const Build& b, const SheetReport& r, const ReportBranding& br, const QImage& logo, const QDateTime& time) {
+BlockP banner(const Build& b, const SheetReport& r, const ReportBranding& br, const QImage& logo,
+              const QDateTime& time) {
   auto row = std::make_shared<PdfRow>();
   row->vcenter = true;
   row->reversed = b.rtl;
@@ -375,7 +379,8 @@ BlockP banner(const Build& b, const SheetReport& r, const ReportBranding& br, co
     wrap->rtl = b.rtl;
     for (const auto& f : r.headerFields) {
       const QString d = f.display().isEmpty() ? QStringLiteral("-") : b.t(f.display());
-      wrap->items.push_back(b.spans({{f.label + QStringLiteral(": "), b.st(9, false, b.pal.muted)}, {d, b.st(9, true)}}));
+      wrap->items.push_back(
+          b.spans({{f.label + QStringLiteral(": "), b.st(9, false, b.pal.muted)}, {d, b.st(9, true)}}));
     }
     col->add(wrap);
   }
@@ -386,12 +391,14 @@ BlockP footer(const Build& b, std::optional<std::pair<int, int>> page) {
   auto row = std::make_shared<PdfRow>();
   row->vcenter = true;
   row->reversed = b.rtl;
-  row->items.push_back({b.text(reportsTexts(b.l).exVerify(), b.st(7.5, false, b.pal.muted), 0, b.rtl ? HAlign::right : HAlign::left),
-                        -1, 1});
+  row->items.push_back(
+      {b.text(reportsTexts(b.l).exVerify(), b.st(7.5, false, b.pal.muted), 0, b.rtl ? HAlign::right : HAlign::left), -1,
+       1});
   if (page)
-    row->items.push_back({b.text(reportsTexts(b.l).exPageOf(QString::number(page->second), QString::number(page->first)),
-                                 b.st(7.5, false, b.pal.muted), 1),
-                          -1, 0});
+    row->items.push_back(
+        {b.text(reportsTexts(b.l).exPageOf(QString::number(page->second), QString::number(page->first)),
+                b.st(7.5, false, b.pal.muted), 1),
+         -1, 0});
   return column({space(6), row});
 }
 
@@ -624,8 +631,9 @@ std::vector<BlockP> body(const Build& b, const SheetReport& r, const QImage& pic
 // ---- engineering page
 
 BlockP epText(const Build& b, const QString& s, PdfTextStyle style, int maxLines = 0) {
-  if (isRtl(s)) return std::make_shared<PdfText>(b.fonts, std::vector<PdfText::Span>{{QChar(0x200F) + s, style}}, true,
-                                                 HAlign::none, maxLines);
+  if (isRtl(s))
+    return std::make_shared<PdfText>(b.fonts, std::vector<PdfText::Span>{{QChar(0x200F) + s, style}}, true,
+                                     HAlign::none, maxLines);
   return std::make_shared<PdfText>(b.fonts, std::vector<PdfText::Span>{{s, style}}, false,
                                    b.rtl ? HAlign::right : HAlign::left, maxLines);
 }
@@ -708,8 +716,8 @@ BlockP epTableOf(const Build& b, const ReportSection& s, const std::vector<size_
     for (size_t k = 0; k < kept.size(); ++k) {
       const size_t c = kept[k];
       const ReportCell cell = c < rows[r].size() ? rows[r][c] : ReportCell{};
-      row.cells.push_back(pcell(bodyCells[r - from][k], pad,
-                                cell.fill ? std::optional<QColor>(b.tone(*cell.fill)) : std::nullopt));
+      row.cells.push_back(
+          pcell(bodyCells[r - from][k], pad, cell.fill ? std::optional<QColor>(b.tone(*cell.fill)) : std::nullopt));
     }
     if (s.writeIn) {
       row.cells.push_back(pcell(nullptr, pad));
@@ -783,9 +791,10 @@ BlockP epBanner(const Build& b, const SheetReport& r, const ReportBranding& br, 
   row->items.push_back({column({epText(b, companyOf(br), b.st(7.5, true, b.pal.headerText)),
                                 epText(b, r.sheetName, b.st(13, true, b.pal.headerText))}),
                         -1, 1});
-  auto right = column({b.text(ReportPdf::stamp(time), b.st(7.5, false, b.pal.headerText), 1, b.rtl ? HAlign::left : HAlign::right),
-                       b.text(reportsTexts(b.l).exSheetId(sheetIdOf(r)), b.st(7, false, b.pal.headerText), 1,
-                              b.rtl ? HAlign::left : HAlign::right)});
+  auto right = column(
+      {b.text(ReportPdf::stamp(time), b.st(7.5, false, b.pal.headerText), 1, b.rtl ? HAlign::left : HAlign::right),
+       b.text(reportsTexts(b.l).exSheetId(sheetIdOf(r)), b.st(7, false, b.pal.headerText), 1,
+              b.rtl ? HAlign::left : HAlign::right)});
   row->items.push_back({right, -1, 0});
   auto box = std::make_shared<PdfBox>();
   box->child = row;
@@ -866,8 +875,9 @@ BlockP epSide(const Build& b, const SheetReport& r, const QImage& picture, qreal
     frame->child = std::make_shared<PdfImage>(picture, pictureH - 4, true);
     col->add(frame);
   } else {
-    auto t = std::make_shared<PdfText>(b.fonts, std::vector<PdfText::Span>{{reportsTexts(b.l).exNoGeometry(), b.st(8, false, b.pal.muted)}},
-                                       isRtl(reportsTexts(b.l).exNoGeometry()), HAlign::center);
+    auto t = std::make_shared<PdfText>(
+        b.fonts, std::vector<PdfText::Span>{{reportsTexts(b.l).exNoGeometry(), b.st(8, false, b.pal.muted)}},
+        isRtl(reportsTexts(b.l).exNoGeometry()), HAlign::center);
     t->setVAlignCenter(true);
     auto box = std::make_shared<PdfBox>();
     box->child = t;
@@ -883,11 +893,12 @@ BlockP epSide(const Build& b, const SheetReport& r, const QImage& picture, qreal
 
 BlockP epBottom(const Build& b, const SheetReport& r) {
   const bool clean = r.checks.empty();
-  auto lines = column({b.text(clean ? reportsTexts(b.l).exChecksClean() : reportsTexts(b.l).exChecksReview(), b.st(7.5, true))});
-  for (size_t i = 0; i < r.checks.size() && i < 6; ++i)
-    lines->add(b.text(QStringLiteral("- ") + r.checks[i], b.st(7)));
+  auto lines =
+      column({b.text(clean ? reportsTexts(b.l).exChecksClean() : reportsTexts(b.l).exChecksReview(), b.st(7.5, true))});
+  for (size_t i = 0; i < r.checks.size() && i < 6; ++i) lines->add(b.text(QStringLiteral("- ") + r.checks[i], b.st(7)));
   if (r.checks.size() > 6)
-    lines->add(b.text(QStringLiteral("- ") + reportsTexts(b.l).exChecksMore(QString::number(r.checks.size() - 6)), b.st(7)));
+    lines->add(
+        b.text(QStringLiteral("- ") + reportsTexts(b.l).exChecksMore(QString::number(r.checks.size() - 6)), b.st(7)));
   auto box = std::make_shared<PdfBox>();
   box->child = lines;
   box->fill = clean ? b.pal.okTint : b.pal.warnTint;
@@ -934,7 +945,9 @@ void engineeringPage(QPainter& p, const Build& b, const SheetReport& r, const Re
   }();
   const qreal pumpWidth = bothColumns ? pumpW : mainW;
   for (const auto& s : r.sections) {
-    const qreal w = s.zone == ReportZone::wide ? mainW : s.zone == ReportZone::pumping ? pumpWidth : (bothColumns ? dataW : mainW);
+    const qreal w = s.zone == ReportZone::wide      ? mainW
+                    : s.zone == ReportZone::pumping ? pumpWidth
+                                                    : (bothColumns ? dataW : mainW);
     auto block = epSection(b, s, headlineLabels, w);
     if (!block) continue;
     if (s.zone == ReportZone::pumping && chart && !chartPlaced && s.writeIn) {
@@ -983,7 +996,8 @@ QByteArray ReportPdf::build(const SheetReport& report, const ReportBranding& bra
   const bool rtl = ExportWords::code() == QLatin1String("ar");
   const bool mono = colors == ReportColors::blackAndWhite;
   // Pictures over the decoding bound are left out rather than decoded.
-  const auto pictureBytes = report.schematicPng && mono ? std::optional(grayscalePng(*report.schematicPng)) : report.schematicPng;
+  const auto pictureBytes =
+      report.schematicPng && mono ? std::optional(grayscalePng(*report.schematicPng)) : report.schematicPng;
   const auto logoBytes = branding.logo && mono ? std::optional(grayscalePng(*branding.logo)) : branding.logo;
   const QImage picture = decodeBounded(pictureBytes);
   const QImage logo = decodeBounded(logoBytes);

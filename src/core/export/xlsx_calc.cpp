@@ -15,7 +15,9 @@ using namespace xlsx;
 namespace {
 
 using Key = std::uint64_t;
-Key keyOf(int col, int row) { return (static_cast<Key>(static_cast<std::uint32_t>(col)) << 32) | static_cast<std::uint32_t>(row); }
+Key keyOf(int col, int row) {
+  return (static_cast<Key>(static_cast<std::uint32_t>(col)) << 32) | static_cast<std::uint32_t>(row);
+}
 
 // A cell deeper than the stack allows: worked out first by the caller's loop.
 struct Defer {
@@ -422,8 +424,10 @@ struct XlsxCalc::Impl {
         }
       }
       if (c.isDigit() || (c == QLatin1Char('.') && pos + 1 < text.size() && text[pos + 1].isDigit())) {
-        static const QRegularExpression num(QStringLiteral("\\d+(?:\\.\\d*)?(?:[eE][+-]?\\d+)?|\\.\\d+(?:[eE][+-]?\\d+)?"));
-        const auto m = num.match(text, pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        static const QRegularExpression num(
+            QStringLiteral("\\d+(?:\\.\\d*)?(?:[eE][+-]?\\d+)?|\\.\\d+(?:[eE][+-]?\\d+)?"));
+        const auto m =
+            num.match(text, pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch()) throw XlsxNoCalc{};
         pos += static_cast<int>(m.capturedLength(0));
         return Val::num(m.captured(0).toDouble());

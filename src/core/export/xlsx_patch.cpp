@@ -215,7 +215,8 @@ XlsxBook::XlsxBook(const QByteArray& bytes) : archive_(std::make_unique<OfficePa
   }
   for (const char* p : {"xl/workbook.xml", "xl/_rels/workbook.xml.rels"})
     if (!exists(q(p))) throw std::runtime_error((q(p) + QStringLiteral(" is missing")).toStdString());
-  sheetPaths = sheetPathsOf(text(QStringLiteral("xl/workbook.xml")), text(QStringLiteral("xl/_rels/workbook.xml.rels")));
+  sheetPaths =
+      sheetPathsOf(text(QStringLiteral("xl/workbook.xml")), text(QStringLiteral("xl/_rels/workbook.xml.rels")));
   if (sheetPaths.empty()) throw std::runtime_error("the workbook has no sheets");
 }
 
@@ -420,9 +421,9 @@ namespace {
 
 QString calcOnLoad(const QString& workbook) {
   static const QRegularExpression calcPr(QStringLiteral("<(?:\\w+:)?calcPr\\b[^>]*>"));
-  static const QRegularExpression later(QStringLiteral(
-      "<(\\w+:)?(?:oleSize|customWorkbookViews|pivotCaches|smartTagPr|smartTagTypes|webPublishing|"
-      "fileRecoveryPr|webPublishObjects|extLst)\\b"));
+  static const QRegularExpression later(
+      QStringLiteral("<(\\w+:)?(?:oleSize|customWorkbookViews|pivotCaches|smartTagPr|smartTagTypes|webPublishing|"
+                     "fileRecoveryPr|webPublishObjects|extLst)\\b"));
   static const QRegularExpression close(QStringLiteral("</(\\w+:)?workbook>"));
   static const QRegularExpression root(QStringLiteral("<(\\w+:)?workbook\\b"));
   const auto m = calcPr.match(workbook);
@@ -473,8 +474,7 @@ QByteArray XlsxBook::rebuild() {
       content = dropCalcChain(strictUtf8(content, e.name), "Override").toUtf8();
     else if (e.name == QLatin1String("xl/_rels/workbook.xml.rels"))
       content = dropCalcChain(strictUtf8(content, e.name), "Relationship").toUtf8();
-    else if (e.name == QLatin1String("xl/workbook.xml"))
-      content = calcOnLoad(strictUtf8(content, e.name)).toUtf8();
+    else if (e.name == QLatin1String("xl/workbook.xml")) content = calcOnLoad(strictUtf8(content, e.name)).toUtf8();
     parts.emplace_back(e.name, content);
   }
   return zipParts(parts);
@@ -610,7 +610,8 @@ bool XlsxSheet::isNumber(const QString& text) {
   const qsizetype firstGroup = i - intStart;
   bool grouped = false;
   while (i < n && t[i] == u',') {
-    if (firstGroup < 1 || firstGroup > 3 || !digit(i + 1) || !digit(i + 2) || !digit(i + 3) || digit(i + 4)) return false;
+    if (firstGroup < 1 || firstGroup > 3 || !digit(i + 1) || !digit(i + 2) || !digit(i + 3) || digit(i + 4))
+      return false;
     grouped = true;
     i += 4;
   }
@@ -693,8 +694,9 @@ void XlsxSheet::checkWrite(int col, int r, const QString& value, bool asText) co
   const QString text = clean(value);
   if (formulaText(text) && !asText) {
     if (const auto what = reachesOutside(text))
-      throw XlsxRefused(columnLetters(col) + QString::number(r) + QStringLiteral(": formulas that reach outside the workbook (") +
-                        *what + QStringLiteral(") are not written here; write the value instead"));
+      throw XlsxRefused(columnLetters(col) + QString::number(r) +
+                        QStringLiteral(": formulas that reach outside the workbook (") + *what +
+                        QStringLiteral(") are not written here; write the value instead"));
   }
 }
 
@@ -858,7 +860,7 @@ using namespace xlsx;
 
 namespace {
 
-const char* const kOps[] = {"set_cell", "set_row", "append_row", "rename_sheet",
+const char* const kOps[] = {"set_cell",      "set_row",     "append_row",  "rename_sheet",
                             "insert_values", "insert_rows", "delete_rows", "fill_down"};
 
 void guardFormula(XlsxBook& book, XlsxSheet& sheet, const QString& sheetName, int col, int r, const Json* value,
@@ -993,7 +995,8 @@ void formulaFlags(XlsxCalc& calc, const QString& sheet, const std::vector<XlsxPo
   for (const XlsxPos& p : cells) {
     try {
       const XlsxValue v = calc.valueAt(p.col, p.row);
-      const bool zero = std::holds_alternative<XlsxEmpty>(v) || (std::holds_alternative<double>(v) && std::get<double>(v) == 0);
+      const bool zero =
+          std::holds_alternative<XlsxEmpty>(v) || (std::holds_alternative<double>(v) && std::get<double>(v) == 0);
       if (!zero) allZero = false;
     } catch (const XlsxNoCalc&) {
       notWorked << columnLetters(p.col) + QString::number(p.row);
@@ -1001,11 +1004,13 @@ void formulaFlags(XlsxCalc& calc, const QString& sheet, const std::vector<XlsxPo
     }
   }
   if (!notWorked.isEmpty())
-    flags << sheet + QStringLiteral(": these formulas could not be worked out: ") + notWorked.mid(0, 8).join(QStringLiteral(", ")) +
+    flags << sheet + QStringLiteral(": these formulas could not be worked out: ") +
+                 notWorked.mid(0, 8).join(QStringLiteral(", ")) +
                  QStringLiteral(". Check they point at numbers, not at labels.");
   if (allZero)
-    flags << sheet + QStringLiteral(": every formula just written comes to 0, so the numbers are not in the rows they "
-                                    "use. Check which rows and sheet hold the data.");
+    flags << sheet + QStringLiteral(
+                         ": every formula just written comes to 0, so the numbers are not in the rows they "
+                         "use. Check which rows and sheet hold the data.");
 }
 
 }  // namespace

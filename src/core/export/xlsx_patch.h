@@ -15,11 +15,11 @@
 #include "core/utils/json_fwd.h"
 
 struct XlsxPatchResult {
-  QByteArray output;           // the new package
-  QStringList failed;          // "<op>: <sentence>" per refused operation, in order
-  QStringList flags;           // warnings of the done operations, then the formula warnings
-  QStringList done;            // short lines of what was done
-  QStringList touchedSheets;   // sheets an operation changed, in first-touch order
+  QByteArray output;          // the new package
+  QStringList failed;         // "<op>: <sentence>" per refused operation, in order
+  QStringList flags;          // warnings of the done operations, then the formula warnings
+  QStringList done;           // short lines of what was done
+  QStringList touchedSheets;  // sheets an operation changed, in first-touch order
 };
 
 // An operation key of the wrong JSON kind ("row": "x", "values": 5): the whole call ends.
@@ -35,6 +35,5 @@ class XlsxPatch {
   // even when they begin with "=" (texts read from pages, not written by the user). Throws
   // std::runtime_error when the package cannot be opened or written (OfficePastBounds for
   // a package past the bounds) and XlsxBadOperation for a key of the wrong kind.
-  static XlsxPatchResult apply(const QByteArray& package, const Json& operations,
-                               const QSet<QString>& keepAsText = {});
+  static XlsxPatchResult apply(const QByteArray& package, const Json& operations, const QSet<QString>& keepAsText = {});
 };

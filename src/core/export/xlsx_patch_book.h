@@ -68,8 +68,8 @@ class XlsxBook {
     QString name;
     bool folder = false;
   };
-  std::vector<Entry> entries;                               // stored order
-  std::vector<std::pair<QString, QString>> sheetPaths;      // name -> part, workbook order
+  std::vector<Entry> entries;                           // stored order
+  std::vector<std::pair<QString, QString>> sheetPaths;  // name -> part, workbook order
   std::map<QString, std::unique_ptr<pugi::xml_document>> committedDocs, pendingDocs;
   std::map<QString, QByteArray> committedBytes, pendingBytes;
   std::map<int, int> committedRed, pendingRed;

@@ -63,7 +63,8 @@ void XlsxSheet::unshareColumn(int col) {
       const auto pos = xlsxCellPos(c.attribute("r").value());
       const auto range = xlsxRangeOf(QString::fromUtf8(f.attribute("ref").value()));
       if (!pos || !range) continue;
-      groups[f.attribute("si").value()] = Group{range->c1, range->c2, pos->col, pos->row, QString::fromStdString(innerText(f))};
+      groups[f.attribute("si").value()] =
+          Group{range->c1, range->c2, pos->col, pos->row, QString::fromStdString(innerText(f))};
     }
   }
   std::map<std::string, Group> chosen;
@@ -123,8 +124,9 @@ QStringList XlsxSheet::refillPatterns(int start, int offset, int until) {
     const bool inside = head == 1 && offset > 0 && above && formulaOf(above).has_value();
     bool unshared = false, changed = false;
     for (int i = start; i <= end; ++i) {
-      const int at = inside ? head + (i - start) % period
-                            : (head == 1 && i == start) ? 0 : ((i - start - head) % period) + head;
+      const int at = inside                      ? head + (i - start) % period
+                     : (head == 1 && i == start) ? 0
+                                                 : ((i - start - head) % period) + head;
       QString want;
       try {
         want = xlsxTranslate(run[at], i - tmplRow, 0);
@@ -239,7 +241,9 @@ void fillDown(XlsxBook& book, const QString& sheetName, const QString& path, con
       if (style) setAttr(c, "s", style->c_str());
       else c.remove_attribute("s");
       if (formula) {
-        c.append_child(sheet.name("f").c_str()).append_child(pugi::node_pcdata).set_value(s(xlsxTranslate(*formula, r - r1, 0)).c_str());
+        c.append_child(sheet.name("f").c_str())
+            .append_child(pugi::node_pcdata)
+            .set_value(s(xlsxTranslate(*formula, r - r1, 0)).c_str());
       } else {
         if (type) c.append_attribute("t") = type->c_str();
         for (pugi::xml_node k = parts.first_child(); k; k = k.next_sibling()) c.append_copy(k);
@@ -538,7 +542,8 @@ void tallyAfter(const std::shared_ptr<Tally>& t, XlsxSheet& sheet, int insertRow
         pugi::xml_node row = sheet.rowOrNew(r);
         for (pugi::xml_attribute a = model.first_attribute(); a; a = a.next_attribute()) {
           const char* nm = a.name();
-          if (!std::strcmp(nm, "r") || !std::strcmp(nm, "spans") || !std::strcmp(nm, "hidden") || !std::strcmp(nm, "collapsed"))
+          if (!std::strcmp(nm, "r") || !std::strcmp(nm, "spans") || !std::strcmp(nm, "hidden") ||
+              !std::strcmp(nm, "collapsed"))
             continue;
           if (!row.attribute(nm)) row.append_attribute(nm) = a.value();
         }
@@ -659,11 +664,13 @@ void insertValues(XlsxBook& book, const QString& sheetName, const QString& path,
   }
   if (check)
     for (int i = 0; i < n; ++i)
-      if (const auto w = checkValue(book, sheet, sheetName, stats, p.col, p.row + i, jsonText(&(*values)[i]))) warnings << *w;
+      if (const auto w = checkValue(book, sheet, sheetName, stats, p.col, p.row + i, jsonText(&(*values)[i])))
+        warnings << *w;
   tallyAfter(tally, sheet, p.row, n, lines, false);
   sheet.fixDimension();
-  lines << QStringLiteral("inserted ") + QString::number(n) + QStringLiteral(" values at ") + sheetName + QLatin1Char('!') +
-               cellText + QStringLiteral(", moving the values below down by ") + QString::number(n) + QStringLiteral(" rows");
+  lines << QStringLiteral("inserted ") + QString::number(n) + QStringLiteral(" values at ") + sheetName +
+               QLatin1Char('!') + cellText + QStringLiteral(", moving the values below down by ") + QString::number(n) +
+               QStringLiteral(" rows");
 }
 
 // ---------------------------------------------------------------- sheet rename
@@ -676,9 +683,10 @@ QString renameSheet(XlsxBook& book, const QString& oldName, const Json& op, QStr
   static const QRegularExpression forbidden(QStringLiteral("[:\\\\/?*\\[\\]]"));
   if (newName.size() >= 32 || forbidden.match(newName).hasMatch() || newName.startsWith(QLatin1Char('\'')) ||
       newName.endsWith(QLatin1Char('\'')) || newName.toLower() == QLatin1String("history"))
-    throw XlsxRefused(QLatin1Char('"') + newName +
-                      QStringLiteral("\" is not a sheet name Excel allows (at most 31 characters, none of : \\ / ? * [ ], no "
-                                     "quote at either end)"));
+    throw XlsxRefused(
+        QLatin1Char('"') + newName +
+        QStringLiteral("\" is not a sheet name Excel allows (at most 31 characters, none of : \\ / ? * [ ], no "
+                       "quote at either end)"));
   if (newName == oldName) return oldName;
   if (newName.toLower() != oldName.toLower())
     for (const auto& sp : book.sheetPaths)
@@ -741,8 +749,9 @@ QString renameSheet(XlsxBook& book, const QString& oldName, const Json& op, QStr
     }
     return changed;
   };
-  static const QRegularExpression parts(QStringLiteral(
-      "^(xl/workbook\\.xml|xl/worksheets/[^/]+\\.xml|xl/charts/chart(Ex)?\\d+\\.xml|xl/pivotCache/[^/]+\\.xml|docProps/app\\.xml)$"));
+  static const QRegularExpression parts(
+      QStringLiteral("^(xl/workbook\\.xml|xl/worksheets/[^/]+\\.xml|xl/charts/chart(Ex)?\\d+\\.xml|xl/pivotCache/[^/"
+                     "]+\\.xml|docProps/app\\.xml)$"));
   for (const auto& e : book.entries) {
     if (e.folder || !parts.match(e.name).hasMatch()) continue;
     if (book.parsed(e.name) || xlsxMentions(book.text(e.name), oldName)) book.maybeEdit(e.name, renameIn);

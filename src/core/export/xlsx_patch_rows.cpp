@@ -18,14 +18,17 @@ namespace {
 
 // The package path of a relationship's target, from the folder of the part that holds it:
 // the delivery check's own reading, so a patch follows exactly the links the check follows.
-QString resolveTarget(const QString& folder, const QString& target) { return DeliveryGate::resolveLenient(folder, target); }
+QString resolveTarget(const QString& folder, const QString& target) {
+  return DeliveryGate::resolveLenient(folder, target);
+}
 
 QString place(const QString& sheet, int col, int row) {
   return sheet + QLatin1Char('!') + columnLetters(col) + QString::number(row);
 }
 
 QString brokenTail(const RowShift& move) {
-  return move.deleting ? QStringLiteral(" in the deleted rows") : QStringLiteral(", which would move below the last row");
+  return move.deleting ? QStringLiteral(" in the deleted rows")
+                       : QStringLiteral(", which would move below the last row");
 }
 
 QString textOf(pugi::xml_node n) { return QString::fromStdString(innerText(n)); }
@@ -63,7 +66,8 @@ bool shiftCells(pugi::xml_document& doc, const QString& sheet, const RowShift& m
       pugi::xml_node f = child(c, "f");
       if (!f) continue;
       const auto pos = xlsxCellPos(c.attribute("r").value());
-      if (!pos) throw XlsxRefused(QStringLiteral("sheet \"") + sheet + QStringLiteral("\" has a formula cell with no address"));
+      if (!pos)
+        throw XlsxRefused(QStringLiteral("sheet \"") + sheet + QStringLiteral("\" has a formula cell with no address"));
       const FCell fc{c, f, pos->col, pos->row};
       if (std::strcmp(f.attribute("t").value(), "shared") == 0 && f.attribute("si")) {
         const std::string si = f.attribute("si").value();
@@ -152,8 +156,9 @@ bool shiftCells(pugi::xml_document& doc, const QString& sheet, const RowShift& m
         hi = std::max(hi, r->r2);
       }
       if (hi >= move.first)
-        throw XlsxRefused(place(sheet, c.col, c.row) + QStringLiteral(" holds an array formula or data table that would "
-                                                                      "move; insert or delete these rows in Excel"));
+        throw XlsxRefused(place(sheet, c.col, c.row) +
+                          QStringLiteral(" holds an array formula or data table that would "
+                                         "move; insert or delete these rows in Excel"));
     }
     if (moved && move.deleting && !move.row(c.row)) continue;
     const QString text = textOf(c.f);
@@ -161,7 +166,8 @@ bool shiftCells(pugi::xml_document& doc, const QString& sheet, const RowShift& m
     QStringList brk;
     const int after = newRow(c.row).value_or(c.row);
     const QString shifted = xlsxShiftFormula(text, sheet, move, &brk, false, [&](const QString& w) {
-      notes << place(sheet, c.col, after) + QStringLiteral(": now covers ") + w + QStringLiteral(", including the new rows");
+      notes << place(sheet, c.col, after) + QStringLiteral(": now covers ") + w +
+                   QStringLiteral(", including the new rows");
     });
     if (!brk.isEmpty()) entry(c, text, brk);
     if (shifted != text) {
@@ -250,8 +256,8 @@ bool shiftExtras(pugi::xml_document& doc, const QString& sheet, const RowShift& 
           const QString now = xlsxShiftFormula(old, sheet, move, &brk, moved);
           if (!brk.isEmpty())
             breaking << QStringLiteral("a conditional format or data validation rule on \"") + sheet +
-                            QStringLiteral("\" (=") + old + QStringLiteral(") refers to ") + brk.join(QStringLiteral(", ")) +
-                            brokenTail(move);
+                            QStringLiteral("\" (=") + old + QStringLiteral(") refers to ") +
+                            brk.join(QStringLiteral(", ")) + brokenTail(move);
           else if (now != old) {
             setText(e, now);
             changed = true;
@@ -315,8 +321,8 @@ void shiftNames(XlsxBook& book, const RowShift& move, QStringList& breaking) {
       } else if (name == QLatin1String("_xlnm._FilterDatabase")) {
         drop.push_back(e);
       } else {
-        breaking << QStringLiteral("the name \"") + name + QStringLiteral("\" (=") + old + QStringLiteral(") refers to ") +
-                        brk.join(QStringLiteral(", "));
+        breaking << QStringLiteral("the name \"") + name + QStringLiteral("\" (=") + old +
+                        QStringLiteral(") refers to ") + brk.join(QStringLiteral(", "));
       }
     });
     removeMarked(drop);
@@ -480,7 +486,8 @@ bool shiftCellRefs(pugi::xml_document& doc, const char* element, const QString& 
     if (!pos) return;
     const auto nr = move.row(pos->row);
     if (!nr) {
-      breaking << QStringLiteral("the comment on ") + place(sheet, pos->col, pos->row) + QStringLiteral(" is in the deleted rows");
+      breaking << QStringLiteral("the comment on ") + place(sheet, pos->col, pos->row) +
+                      QStringLiteral(" is in the deleted rows");
     } else if (*nr != pos->row) {
       e.attribute("ref") = s(columnLetters(pos->col) + QString::number(*nr)).c_str();
       changed = true;
@@ -535,11 +542,13 @@ void shiftSheetParts(XlsxBook& book, const QString& sheet, const QString& path, 
   for (const auto& [type, target] : targets) {
     if (!book.exists(target)) continue;
     if (type == QLatin1String("pivotTable"))
-      throw XlsxRefused(QStringLiteral("sheet \"") + sheet + QStringLiteral("\" holds a pivot table; insert or delete rows there in Excel"));
+      throw XlsxRefused(QStringLiteral("sheet \"") + sheet +
+                        QStringLiteral("\" holds a pivot table; insert or delete rows there in Excel"));
     if (type == QLatin1String("comments"))
       book.maybeEdit(target, [&](pugi::xml_document& d) { return shiftCellRefs(d, "comment", sheet, move, breaking); });
     else if (type == QLatin1String("threadedComment"))
-      book.maybeEdit(target, [&](pugi::xml_document& d) { return shiftCellRefs(d, "threadedComment", sheet, move, breaking); });
+      book.maybeEdit(target,
+                     [&](pugi::xml_document& d) { return shiftCellRefs(d, "threadedComment", sheet, move, breaking); });
     else if (type == QLatin1String("vmlDrawing")) {
       const QString text = QString::fromLatin1(book.bytes(target));
       const QString now = shiftVml(text, move);
@@ -602,8 +611,7 @@ void insertRows(XlsxBook& book, const QString& sheetName, const QString& path, c
       std::vector<const Json*> values;
       if (it.value().is_array())
         for (const Json& v : it.value()) values.push_back(&v);
-      else
-        values.push_back(&it.value());
+      else values.push_back(&it.value());
       auto same = std::find_if(columns.begin(), columns.end(), [&](auto& c) { return c.first == col; });
       if (same != columns.end()) same->second = values;
       else columns.emplace_back(col, values);
@@ -620,8 +628,9 @@ void insertRows(XlsxBook& book, const QString& sheetName, const QString& path, c
   if (count < 1) throw XlsxRefused(QStringLiteral("count (or values in columns) is needed"));
   if (count > 10000) throw XlsxRefused(QStringLiteral("at most 10000 rows can be inserted at once"));
   if (valueCount > count)
-    throw XlsxRefused(QStringLiteral("columns hold ") + QString::number(valueCount) + QStringLiteral(" values but only ") +
-                      QString::number(count) + QStringLiteral(" rows are inserted"));
+    throw XlsxRefused(QStringLiteral("columns hold ") + QString::number(valueCount) +
+                      QStringLiteral(" values but only ") + QString::number(count) +
+                      QStringLiteral(" rows are inserted"));
   if (row > kXlsxMaxRow) throw XlsxRefused(QStringLiteral("there is no room below the last row"));
   XlsxSheet sheet(book.edit(path), book.rowIndex(book.edit(path)));
   std::vector<ColumnStats> stats;
@@ -641,8 +650,9 @@ void insertRows(XlsxBook& book, const QString& sheetName, const QString& path, c
   QStringList own;
   if (!refilled.isEmpty())
     own << QStringLiteral("the formulas of column") + (refilled.size() == 1 ? QString() : QStringLiteral("s")) +
-               QLatin1Char(' ') + refilled.join(QStringLiteral(", ")) + QStringLiteral(" continue their pattern from row ") +
-               QString::number(row) + QStringLiteral(", so running totals include the new rows");
+               QLatin1Char(' ') + refilled.join(QStringLiteral(", ")) +
+               QStringLiteral(" continue their pattern from row ") + QString::number(row) +
+               QStringLiteral(", so running totals include the new rows");
   for (const auto& [col, values] : columns)
     for (size_t i = 0; i < values.size(); ++i) {
       const QString text = jsonText(values[i]);

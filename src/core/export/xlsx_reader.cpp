@@ -108,7 +108,7 @@ Styles readStyles(const pugi::xml_node& root) {
     const pugi::xml_node pattern = child(f, "patternFill");
     const QString type = attr(pattern, "patternType");
     fills.push_back(pattern && type != QLatin1String("none") && !type.isEmpty() ? argb(child(pattern, "fgColor"))
-                                                                                 : QStringLiteral("none"));
+                                                                                : QStringLiteral("none"));
   }
   for (pugi::xml_node x = child(child(root, "cellXfs"), "xf"); x; x = x.next_sibling()) {
     if (!is(x, "xf")) continue;
@@ -123,7 +123,8 @@ Styles readStyles(const pugi::xml_node& root) {
     s.horizontal = attr(child(x, "alignment"), "horizontal");
     const int id = attr(x, "numFmtId").toInt();
     s.numberFormat = formats.contains(id) ? formats.value(id) : XlsxReader::builtInFormat(id);
-    const bool date = (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (formats.contains(id) && isDateFormat(s.numberFormat));
+    const bool date =
+        (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (formats.contains(id) && isDateFormat(s.numberFormat));
     out.xfs.push_back(s);
     out.dates.push_back(date);
   }
@@ -143,6 +144,7 @@ const XlsxStyle* XlsxBook::styleOf(const XlsxCell& cell) const {
 }
 
 QString XlsxReader::builtInFormat(int id) {
+  // clang-format off
   static const QHash<int, QString> codes{
       {0, "General"}, {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}, {9, "0%"}, {10, "0.00%"},
       {11, "0.00E+00"}, {12, "# ?/?"}, {13, "# ?\?/?\?"}, {14, "mm-dd-yy"}, {15, "d-mmm-yy"}, {16, "d-mmm"},
@@ -150,6 +152,7 @@ QString XlsxReader::builtInFormat(int id) {
       {22, "m/d/yy h:mm"}, {37, "#,##0 ;(#,##0)"}, {38, "#,##0 ;[Red](#,##0)"}, {39, "#,##0.00;(#,##0.00)"},
       {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"}, {46, "[h]:mm:ss"}, {47, "mmss.0"}, {48, "##0.0E+0"},
       {49, "@"}};
+  // clang-format on
   return codes.value(id, QStringLiteral("General"));
 }
 

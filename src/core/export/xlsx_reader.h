@@ -17,9 +17,9 @@ struct XlsxSheetBounds {
 // A cell's style as the workbook writes it, resolved from the styles part.
 struct XlsxStyle {
   bool bold = false;
-  QString horizontal;              // "center", "right", "left", ... or empty
-  QString fontColor = "none";      // eight hexadecimal digits (ARGB), or "none"
-  QString fillColor = "none";      // eight hexadecimal digits (ARGB), or "none"
+  QString horizontal;                // "center", "right", "left", ... or empty
+  QString fontColor = "none";        // eight hexadecimal digits (ARGB), or "none"
+  QString fillColor = "none";        // eight hexadecimal digits (ARGB), or "none"
   QString numberFormat = "General";  // the format code; built-in formats mapped to theirs
 };
 
@@ -38,11 +38,11 @@ struct XlsxCell {
 struct XlsxSheet {
   QString name;
   QString part;
-  int rowCount = 0;     // the extent of the cells holding values, within the bounds
+  int rowCount = 0;  // the extent of the cells holding values, within the bounds
   int columnCount = 0;
-  bool cut = false;     // cells past the bounds were left out
-  QStringList merges;   // "A1:B2"
-  std::map<int, double> widths;  // 0-based column -> width in characters
+  bool cut = false;                               // cells past the bounds were left out
+  QStringList merges;                             // "A1:B2"
+  std::map<int, double> widths;                   // 0-based column -> width in characters
   std::map<std::pair<int, int>, XlsxCell> cells;  // (row, column), 0-based
   const XlsxCell* cell(int row, int column) const;
 };

@@ -51,8 +51,8 @@ std::optional<XlsxRange> xlsxRangeOf(const QString& text);
 // One parsed reference of a formula.
 struct XlsxRef {
   enum Kind { Cell, Area, Rows, Columns };
-  QString prefix;                 // book and sheet part as written, with "!"
-  std::optional<QString> sheet;   // unquoted sheet name
+  QString prefix;                // book and sheet part as written, with "!"
+  std::optional<QString> sheet;  // unquoted sheet name
   bool external = false;
   Kind kind = Cell;
   int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
@@ -102,8 +102,7 @@ struct RowShift {
 // The formula after the row move. References that cannot follow go to `breaking` (when
 // given); `repoint` moves a deleted relative cell to the row that followed the block.
 QString xlsxShiftFormula(const QString& formula, const std::optional<QString>& ownSheet, const RowShift& move,
-                         QStringList* breaking, bool repoint,
-                         const std::function<void(const QString&)>& widened = {});
+                         QStringList* breaking, bool repoint, const std::function<void(const QString&)>& widened = {});
 // A blank-separated range list after the row move; empty when every range went.
 QString xlsxShiftSqref(const QString& list, const RowShift& move);
 // Whether a part's text can refer to the sheet in one of its written forms.

@@ -127,15 +127,16 @@ void removeTree(const QByteArray& path, int depth = 0) {
 
 QString DesktopWriter::freshShareFolder(const QString& tempRoot) {
   // One folder per user: a name shared by all users could be planted by another one.
-  const QString root = QDir(tempRoot).filePath(QLatin1String(kShareFolder) + QLatin1Char('-') +
-                                               QString::number(::getuid()));
+  const QString root =
+      QDir(tempRoot).filePath(QLatin1String(kShareFolder) + QLatin1Char('-') + QString::number(::getuid()));
   const QByteArray rootName = QFile::encodeName(root);
   QDir().mkpath(tempRoot);
   if (::mkdir(rootName.constData(), 0700) != 0 && errno != EEXIST) fail(errno, QStringLiteral("create ") + root);
   struct stat st;
   if (::lstat(rootName.constData(), &st) != 0) fail(errno, QStringLiteral("inspect ") + root);
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) fail(EACCES, QStringLiteral("use ") + root);
-  if ((st.st_mode & 0077) != 0 && ::chmod(rootName.constData(), 0700) != 0) fail(errno, QStringLiteral("protect ") + root);
+  if ((st.st_mode & 0077) != 0 && ::chmod(rootName.constData(), 0700) != 0)
+    fail(errno, QStringLiteral("protect ") + root);
 
   const qint64 nowSecs = Clock::instance().now().toSecsSinceEpoch();
   const auto entries = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);

@@ -232,10 +232,12 @@ void showDelivered(QPointer<QWidget> context, const Delivered& delivered) {
       deliveredMessage(l, Delivered{onDisk ? shownPath(delivered.where) : delivered.where, delivered.how});
   if (!text) return;
   // A share that saved instead says why the user was asked where to save.
-  if (delivered.how == DeliveredHow::savedInstead) text = exportSheetTexts(l).exportNoShareSheet() + QLatin1Char('\n') + *text;
+  if (delivered.how == DeliveredHow::savedInstead)
+    text = exportSheetTexts(l).exportNoShareSheet() + QLatin1Char('\n') + *text;
   if (const auto file = deliveredFile(delivered)) {
     const QString path = *file;
-    AppFeedback::showSuccessAction(context, *text, exportSheetTexts(l).exportOpenFolder(), [context, path] { openFolderOf(context, path); });
+    AppFeedback::showSuccessAction(context, *text, exportSheetTexts(l).exportOpenFolder(),
+                                   [context, path] { openFolderOf(context, path); });
     return;
   }
   AppFeedback::showSuccess(context, *text);

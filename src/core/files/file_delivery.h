@@ -39,7 +39,7 @@ class NotImplementedOnPlatform : public std::runtime_error {
 
 // One file type offered by a file dialog.
 struct FileTypeFilter {
-  QString label;       // "PDF", "Images"
+  QString label;  // "PDF", "Images"
   QStringList mimeTypes;
   QStringList extensions;
 };

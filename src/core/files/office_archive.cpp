@@ -67,7 +67,8 @@ bool OfficePackage::has(const QString& name) const {
 QByteArray OfficePackage::read(qint64 index) {
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(d_->zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) throw std::runtime_error("unreadable part");
+  if (zip_stat_index(d_->zip, static_cast<zip_uint64_t>(index), 0, &st) != 0)
+    throw std::runtime_error("unreadable part");
   if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(OfficeBounds::kMaxEntryBytes))
     throw OfficePastBounds();
   zip_file_t* file = zip_fopen_index(d_->zip, static_cast<zip_uint64_t>(index), 0);

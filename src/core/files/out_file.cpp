@@ -28,7 +28,9 @@ bool isForbidden(QChar c) {
 bool isBlank(QChar c) { return c.isSpace(); }
 
 QString stripEnds(QString s, bool underscoresToo, bool front) {
-  auto strip = [&](QChar c) { return c == QLatin1Char('.') || isBlank(c) || (underscoresToo && c == QLatin1Char('_')); };
+  auto strip = [&](QChar c) {
+    return c == QLatin1Char('.') || isBlank(c) || (underscoresToo && c == QLatin1Char('_'));
+  };
   int b = 0, e = s.size();
   if (front)
     while (b < e && strip(s[b])) ++b;

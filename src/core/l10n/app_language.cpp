@@ -7,7 +7,8 @@ const QList<AppLanguage>& AppLanguage::all() {
       {QStringLiteral("es"), QStringLiteral("Español"), QStringLiteral("ES"), QStringLiteral("Spanish")},
       {QStringLiteral("pt"), QStringLiteral("Português"), QStringLiteral("PT"), QStringLiteral("Portuguese")},
       {QStringLiteral("ru"), QStringLiteral("Русский"), QStringLiteral("РУ"), QStringLiteral("Russian")},
-      {QStringLiteral("zh"), QStringLiteral("中文（普通话）"), QStringLiteral("中"), QStringLiteral("Chinese (Mandarin, Simplified)")},
+      {QStringLiteral("zh"), QStringLiteral("中文（普通话）"), QStringLiteral("中"),
+       QStringLiteral("Chinese (Mandarin, Simplified)")},
       {QStringLiteral("fr"), QStringLiteral("Français"), QStringLiteral("FR"), QStringLiteral("French")},
   };
   return languages;

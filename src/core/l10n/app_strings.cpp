@@ -65,9 +65,7 @@ QString AppStrings::languageCode(const QLocale& locale) {
   return QLocale::languageToCode(locale.language());
 }
 
-bool AppStrings::isSupported(const QLocale& locale) {
-  return AppLanguage::find(languageCode(locale)) != nullptr;
-}
+bool AppStrings::isSupported(const QLocale& locale) { return AppLanguage::find(languageCode(locale)) != nullptr; }
 
 QFuture<const AppLocalizations*> AppStrings::load(const QLocale& locale) {
   Registry& r = registry();
@@ -146,10 +144,8 @@ void AppStrings::warmUp(const QLocale& deviceLocale) {
 }
 
 void AppStrings::setLoader(const QString& code, Loader loader) {
-  if (loader)
-    registry().overrides.insert(code, std::move(loader));
-  else
-    registry().overrides.remove(code);
+  if (loader) registry().overrides.insert(code, std::move(loader));
+  else registry().overrides.remove(code);
 }
 
 void AppStrings::reset() {

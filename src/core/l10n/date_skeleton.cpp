@@ -22,7 +22,8 @@ QString formatDateSkeleton(const QDateTime& time, const QString& skeleton, const
   UErrorCode status = U_ZERO_ERROR;
   const icu::Locale locale = icu::Locale::forLanguageTag(localeTag.toStdString(), status);
   if (U_FAILURE(status)) return time.toString(Qt::ISODate);
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(
+      icu::DateTimePatternGenerator::createInstance(locale, status));
   if (U_FAILURE(status)) return time.toString(Qt::ISODate);
   const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
   if (U_FAILURE(status)) return time.toString(Qt::ISODate);

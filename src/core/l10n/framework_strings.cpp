@@ -55,9 +55,10 @@ void LanguageBinding::update() {
   };
   // A load that fails, or is abandoned by its loader, leaves the shown language; a shell
   // that shows none yet gets English rather than staying empty.
-  f.then(this, [this, request](const AppLocalizations* c) {
-     if (request == request_) show(c);
-   })
+  f.then(this,
+         [this, request](const AppLocalizations* c) {
+           if (request == request_) show(c);
+         })
       // onCanceled passes a failure on to onFailed; the reverse order would not see a cancel.
       .onCanceled(this, fallBack)
       .onFailed(this, fallBack);

@@ -64,7 +64,8 @@ LanguageSheet::LanguageSheet(QWidget* context) : DialogBody(nullptr) {
   note->setForegroundRole(QPalette::PlaceholderText);
   col->addWidget(note);
 
-  auto* device = optionButton(QStringLiteral("languageOption_device"), languagePickerTexts(s).deviceLanguage(), QString(), followsDevice, content);
+  auto* device = optionButton(QStringLiteral("languageOption_device"), languagePickerTexts(s).deviceLanguage(),
+                              QString(), followsDevice, content);
   connect(device, &QPushButton::clicked, this, [this] { choose(QString()); });
   col->addWidget(device);
 

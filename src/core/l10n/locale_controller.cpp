@@ -74,10 +74,8 @@ void LocaleController::select(const AppLanguage* language) {
   try {
     Preferences& prefs = Preferences::instance();
     const QString key = QString::fromLatin1(kPreferenceKey);
-    if (language)
-      prefs.setString(key, language->code);
-    else
-      prefs.remove(key);
+    if (language) prefs.setString(key, language->code);
+    else prefs.remove(key);
   } catch (...) {
   }
 }

@@ -28,7 +28,8 @@
 
 namespace markdown {
 
-std::shared_ptr<const vellum::VellumLook> markdownLook(const ColorScheme& s, const AppLocalizations& l, double textScale) {
+std::shared_ptr<const vellum::VellumLook> markdownLook(const ColorScheme& s, const AppLocalizations& l,
+                                                       double textScale) {
   auto look = std::make_shared<vellum::VellumLook>(vellum::VellumLook::defaults(s.dark));
   vellum::VellumPalette& p = look->palette;
   p.dark = s.dark;
@@ -57,9 +58,11 @@ std::shared_ptr<const vellum::VellumLook> markdownLook(const ColorScheme& s, con
   t.copyCode = markdownViewTexts(l).mdCopyCode();
   t.copied = markdownViewTexts(l).mdCopied();
   t.code = markdownViewTexts(l).mdCode();
-  t.alertTitles = {markdownViewTexts(l).mdAlertNote(), markdownViewTexts(l).mdAlertTip(), markdownViewTexts(l).mdAlertImportant(), markdownViewTexts(l).mdAlertWarning(), markdownViewTexts(l).mdAlertCaution()};
+  t.alertTitles = {markdownViewTexts(l).mdAlertNote(), markdownViewTexts(l).mdAlertTip(),
+                   markdownViewTexts(l).mdAlertImportant(), markdownViewTexts(l).mdAlertWarning(),
+                   markdownViewTexts(l).mdAlertCaution()};
   t.tableCut = markdownViewTexts(l).mdTableCut(QLocale().toString(vellum::HtmlTableGrid::kMaxColumns),
-                            QLocale().toString(vellum::HtmlTableGrid::kMaxCells));
+                                               QLocale().toString(vellum::HtmlTableGrid::kMaxCells));
   return look;
 }
 
@@ -154,7 +157,7 @@ QWidget* replyTable(const std::vector<vellum::CustomTableRow>& rows, const vellu
   v->addWidget(scroll);
   const AppLocalizations& l = l10n::stringsFor(nullptr);
   auto* note = new QLabel(replyTableTexts(l).replyTableCut(QLocale().toString(qulonglong(kReplyTableMaxColumns)),
-                                                          QLocale().toString(qulonglong(kReplyTableMaxRows))));
+                                                           QLocale().toString(qulonglong(kReplyTableMaxRows))));
   note->setObjectName(QStringLiteral("replyTableCut"));
   note->setWordWrap(true);
   note->setTextFormat(Qt::PlainText);

@@ -42,7 +42,8 @@ void NotificationInbox::start() {
   if (started_) return;
   started_ = true;
   authContext_ = std::make_unique<QObject>();
-  CloudUserStreams::authStateChanges(authContext_.get(), [this](const std::optional<CloudUser>& user) { _follow(user); });
+  CloudUserStreams::authStateChanges(authContext_.get(),
+                                     [this](const std::optional<CloudUser>& user) { _follow(user); });
   // Streams that begin after a sign-in emit nothing for the user already signed in.
   if (CloudSession* s = FirebaseReady::session()) _follow(s->currentUser());
 }
@@ -78,7 +79,8 @@ std::vector<InboxNotification> NotificationInbox::items() const {
 int NotificationInbox::unreadCount() const {
   const auto all = items();
   if (!seenAt_) return static_cast<int>(all.size());
-  return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const InboxNotification& n) { return n.sentAt > *seenAt_; }));
+  return static_cast<int>(
+      std::count_if(all.begin(), all.end(), [&](const InboxNotification& n) { return n.sentAt > *seenAt_; }));
 }
 
 void NotificationInbox::_log(const DocumentStoreError& e) {

@@ -16,8 +16,8 @@
 // One message of the inbox, read from a document of "notifications".
 struct InboxNotification {
   QString id;
-  QString title;  // "title", or empty (also when it is not a text)
-  QString body;   // "body", or empty (also when it is not a text)
+  QString title;     // "title", or empty (also when it is not a text)
+  QString body;      // "body", or empty (also when it is not a text)
   QDateTime sentAt;  // local time
   bool personal = false;
   QMap<QString, QString> target;  // "target" with keys and values as texts

@@ -35,18 +35,14 @@ QString AppAssets::root() {
 
 void AppAssets::setRoot(std::optional<QString> root) { g_root = std::move(root); }
 
-void AppAssets::setReadObserver(std::function<void(const QString&)> observer) {
-  g_observer = std::move(observer);
-}
+void AppAssets::setReadObserver(std::function<void(const QString&)> observer) { g_observer = std::move(observer); }
 
 QByteArray AppAssets::load(const QString& assetPath) {
-  if (!isSafeKey(assetPath))
-    throw AssetReadError("Refused asset key \"" + assetPath.toStdString() + "\"");
+  if (!isSafeKey(assetPath)) throw AssetReadError("Refused asset key \"" + assetPath.toStdString() + "\"");
   if (g_observer) g_observer(assetPath);
   QFile f(QDir(root()).filePath(assetPath));
   if (!f.open(QIODevice::ReadOnly))
-    throw AssetReadError("Cannot read asset \"" + assetPath.toStdString() + "\": " +
-                         f.errorString().toStdString());
+    throw AssetReadError("Cannot read asset \"" + assetPath.toStdString() + "\": " + f.errorString().toStdString());
   return f.readAll();
 }
 

@@ -14,7 +14,9 @@
 class CloudFunctionError : public std::runtime_error {
  public:
   CloudFunctionError(QString code, const QString& message, Json details = nullptr)
-      : std::runtime_error((code + ": " + message).toStdString()), code_(std::move(code)), details_(std::move(details)) {}
+      : std::runtime_error((code + ": " + message).toStdString()),
+        code_(std::move(code)),
+        details_(std::move(details)) {}
   const QString& code() const { return code_; }
   const Json& details() const { return details_; }
 

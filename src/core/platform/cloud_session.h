@@ -25,9 +25,9 @@ struct CloudUser {
 // A user's ID token with what the client decoded from it.
 struct IdTokenResult {
   QString token;
-  JsonValue claims;              // the token's payload (core/utils/json.h reads it)
-  QString signInProvider;        // claims.firebase.sign_in_provider, e.g. "password"
-  QDateTime expirationTime;      // UTC
+  JsonValue claims;          // the token's payload (core/utils/json.h reads it)
+  QString signInProvider;    // claims.firebase.sign_in_provider, e.g. "password"
+  QDateTime expirationTime;  // UTC
   bool operator==(const IdTokenResult&) const = default;
 };
 

@@ -52,7 +52,9 @@ inline int compare(const Json& a, const Json& b, int depth) {
       const QDateTime x = DocumentStore::timestampOf(a), y = DocumentStore::timestampOf(b);
       return x < y ? -1 : (y < x ? 1 : 0);
     }
-    case 4: case 5: case 6: {
+    case 4:
+    case 5:
+    case 6: {
       const Json& x = ra == 4 ? a : a.begin().value();
       const Json& y = ra == 4 ? b : b.begin().value();
       if (!x.is_string() || !y.is_string()) return 0;
@@ -60,7 +62,8 @@ inline int compare(const Json& a, const Json& b, int depth) {
       const auto& t = y.get_ref<const std::string&>();
       return s < t ? -1 : (s > t ? 1 : 0);
     }
-    case 7: case 8: {
+    case 7:
+    case 8: {
       const Json& x = ra == 8 ? a : a.begin().value();
       const Json& y = ra == 8 ? b : b.begin().value();
       if (!x.is_array() || !y.is_array()) return 0;
@@ -116,7 +119,8 @@ inline bool matches(const StoredDocument& doc, const QueryFilter& f) {
     case Op::greaterOrEqual: return typeRank(*v) == typeRank(f.value) && compare(*v, f.value) >= 0;
     case Op::arrayContains: return contains(*v, f.value);
     case Op::arrayContainsAny:
-      return f.value.is_array() && std::any_of(f.value.begin(), f.value.end(), [&](const Json& x) { return contains(*v, x); });
+      return f.value.is_array() &&
+             std::any_of(f.value.begin(), f.value.end(), [&](const Json& x) { return contains(*v, x); });
     case Op::in: return contains(f.value, *v);
     case Op::notIn: return !v->is_null() && !contains(f.value, *v);
   }
@@ -154,7 +158,8 @@ inline int compareDocs(const StoredDocument& a, const StoredDocument& b, const s
 }
 
 // Where a document stands against a cursor's values: negative before it.
-inline int compareToCursor(const StoredDocument& doc, const std::vector<Json>& cursor, const std::vector<QueryOrder>& order) {
+inline int compareToCursor(const StoredDocument& doc, const std::vector<Json>& cursor,
+                           const std::vector<QueryOrder>& order) {
   for (size_t i = 0; i < cursor.size() && i < order.size(); ++i) {
     Json scratch;
     const Json* v = field(doc, order[i].field, scratch);
@@ -182,21 +187,25 @@ inline std::vector<StoredDocument> run(const Query& q, std::vector<StoredDocumen
   std::stable_sort(out.begin(), out.end(),
                    [&](const StoredDocument& a, const StoredDocument& b) { return compareDocs(a, b, order) < 0; });
   if (!q.startAt.empty())
-    out.erase(std::remove_if(out.begin(), out.end(), [&](const StoredDocument& d) { return compareToCursor(d, q.startAt, order) < 0; }), out.end());
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [&](const StoredDocument& d) { return compareToCursor(d, q.startAt, order) < 0; }),
+              out.end());
   if (!q.startAfter.empty())
-    out.erase(std::remove_if(out.begin(), out.end(), [&](const StoredDocument& d) { return compareToCursor(d, q.startAfter, order) <= 0; }), out.end());
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [&](const StoredDocument& d) { return compareToCursor(d, q.startAfter, order) <= 0; }),
+              out.end());
   if (q.limit && *q.limit >= 0 && out.size() > static_cast<size_t>(*q.limit)) out.resize(*q.limit);
   return out;
 }
 
 // The document changes from `before` to `after` (both keyed by path or id).
-inline std::vector<DocumentChange> changes(const std::vector<StoredDocument>& before, const std::vector<StoredDocument>& after) {
+inline std::vector<DocumentChange> changes(const std::vector<StoredDocument>& before,
+                                           const std::vector<StoredDocument>& after) {
   std::vector<DocumentChange> out;
   auto key = [](const StoredDocument& d) { return d.path.isEmpty() ? d.id : d.path; };
   for (const auto& a : after) {
     auto it = std::find_if(before.begin(), before.end(), [&](const StoredDocument& b) { return key(b) == key(a); });
-    if (it == before.end())
-      out.push_back({DocumentChange::Type::added, a});
+    if (it == before.end()) out.push_back({DocumentChange::Type::added, a});
     else if (it->data != a.data || (!a.updateTime.isEmpty() && it->updateTime != a.updateTime))
       out.push_back({DocumentChange::Type::modified, a});
   }

@@ -52,7 +52,18 @@ struct SnapshotMetadata {
 };
 
 struct QueryFilter {
-  enum class Op { equal, notEqual, less, lessOrEqual, greater, greaterOrEqual, arrayContains, arrayContainsAny, in, notIn };
+  enum class Op {
+    equal,
+    notEqual,
+    less,
+    lessOrEqual,
+    greater,
+    greaterOrEqual,
+    arrayContains,
+    arrayContainsAny,
+    in,
+    notIn
+  };
   QString field;  // dotted path; "__name__" is the document id
   Op op = Op::equal;
   Json value;

@@ -20,12 +20,14 @@ const QStringList& AppRoutes::names() {
   static const QStringList n = [] {
     QStringList out;
     for (const auto& [route, entry] : DeferredScreens::screens()) out << route;
+    // clang-format off
     out << QStringList{"/",          "/auth_gate",   "/login",          "/signup",      "/dashboard",
                        "/kill_sheet", "/kill_sheet/surface", "/kill_sheet/general", "/kill_sheet/advanced",
                        "/volumes",   "/trip_sheet",  "/formulas",       "/unit_converter", "/units",
                        "/my_files",  "/custom_tabs", "/datasheets",     "/mud_pumps",   "/mud_tanks",
                        "/kestrove_ai", "/notifications", "/handover",   "/jsa",         "/need_to_do",
                        "/next_operation_prep", "/settings"};
+    // clang-format on
     return out;
   }();
   return n;
@@ -47,10 +49,8 @@ std::map<QString, std::function<void(QWidget*)>>& entries() {
 }  // namespace
 
 void AppRoutes::registerEntry(const QString& route, std::function<void(QWidget* from)> open) {
-  if (open)
-    entries()[route] = std::move(open);
-  else
-    entries().erase(route);
+  if (open) entries()[route] = std::move(open);
+  else entries().erase(route);
 }
 
 std::function<void(QWidget* from)> AppRoutes::entry(const QString& route) {
@@ -107,7 +107,8 @@ std::map<QString, RoutePageBuilder> AppRoutes::table() {
         if (auto* view = qobject_cast<GuestGuardView*>(guard)) {
           // The wall's buttons open sign-up or sign-in, and back, on the page's own navigator.
           QObject::connect(view, &GuestGuardView::routeRequested, view, [view](const QString& route) {
-            if (Navigator* nav = Navigator::of(view)) startDetached(nav->pushNamed(route), QStringLiteral("Navigation"));
+            if (Navigator* nav = Navigator::of(view))
+              startDetached(nav->pushNamed(route), QStringLiteral("Navigation"));
           });
           QObject::connect(view, &GuestGuardView::backRequested, view, [view] {
             if (Navigator* nav = Navigator::of(view)) nav->maybePop();

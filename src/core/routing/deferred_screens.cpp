@@ -114,9 +114,7 @@ QCoro::Task<void> builtIn() { co_return; }
 std::vector<std::pair<QString, std::pair<DeferredPart*, DeferredPageBuilder>>>& table() {
   static std::vector<std::pair<QString, std::pair<DeferredPart*, DeferredPageBuilder>>> t = [] {
     std::vector<std::pair<QString, std::pair<DeferredPart*, DeferredPageBuilder>>> out;
-    auto add = [&](const QString& route, DeferredPart* part) {
-      out.push_back({route, {part, nullptr}});
-    };
+    auto add = [&](const QString& route, DeferredPart* part) { out.push_back({route, {part, nullptr}}); };
     add("/academy", &DeferredScreens::academy());
     add("/admin_dashboard", &DeferredScreens::admin());
     for (const char* r : {"/bha", "/tallies", "/tallies/bha", "/tallies/drill_pipe", "/tallies/casing",

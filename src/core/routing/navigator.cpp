@@ -130,7 +130,6 @@ QCoro::Task<QVariant> Navigator::pushNamed(const QString& name, const QVariant& 
   co_return co_await push(std::move(route));
 }
 
-
 bool Navigator::pop(const QVariant& result) {
   if (routes_stack_.size() <= 1) return false;
   auto route = std::move(routes_stack_.back());
@@ -181,7 +180,8 @@ void Navigator::pushAndRemoveAll(std::unique_ptr<Route> route) {
 }
 
 bool Navigator::removeRoute(Route* route, const QVariant& result) {
-  auto it = std::find_if(routes_stack_.begin(), routes_stack_.end(), [route](const auto& r) { return r.get() == route; });
+  auto it =
+      std::find_if(routes_stack_.begin(), routes_stack_.end(), [route](const auto& r) { return r.get() == route; });
   if (it == routes_stack_.end()) return false;
   if (std::next(it) == routes_stack_.end()) {
     auto r = std::move(routes_stack_.back());

@@ -59,10 +59,22 @@ class Route {
 class NavigatorObserver {
  public:
   virtual ~NavigatorObserver() = default;
-  virtual void didPush(Route* route, Route* previous) { (void)route; (void)previous; }
-  virtual void didPop(Route* route, Route* previous) { (void)route; (void)previous; }
-  virtual void didReplace(Route* newRoute, Route* oldRoute) { (void)newRoute; (void)oldRoute; }
-  virtual void didRemove(Route* route, Route* previous) { (void)route; (void)previous; }
+  virtual void didPush(Route* route, Route* previous) {
+    (void)route;
+    (void)previous;
+  }
+  virtual void didPop(Route* route, Route* previous) {
+    (void)route;
+    (void)previous;
+  }
+  virtual void didReplace(Route* newRoute, Route* oldRoute) {
+    (void)newRoute;
+    (void)oldRoute;
+  }
+  virtual void didRemove(Route* route, Route* previous) {
+    (void)route;
+    (void)previous;
+  }
 };
 
 using RoutePageBuilder = std::function<QWidget*(const RouteSettings&)>;

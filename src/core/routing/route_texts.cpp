@@ -16,4 +16,6 @@ QString RouteTexts::screenLoadFailed() {
   return text("screenLoadFailed", "This screen couldn't load. Check your connection and try again.");
 }
 QString RouteTexts::retry() { return text("authRetry", "Try again"); }
-QString RouteTexts::screenNotReady() { return text("screenNotReady", "This screen is not available in this version yet."); }
+QString RouteTexts::screenNotReady() {
+  return text("screenNotReady", "This screen is not available in this version yet.");
+}

@@ -18,7 +18,8 @@ class ChangeNotifier : public QObject {
 template <typename T>
 class ValueNotifier : public ChangeNotifier {
  public:
-  explicit ValueNotifier(T initial = T{}, QObject* parent = nullptr) : ChangeNotifier(parent), value_(std::move(initial)) {}
+  explicit ValueNotifier(T initial = T{}, QObject* parent = nullptr)
+      : ChangeNotifier(parent), value_(std::move(initial)) {}
   const T& value() const { return value_; }
   void setValue(T v) {
     if (v == value_) return;

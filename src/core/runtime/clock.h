@@ -10,8 +10,8 @@
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual QDateTime now() const = 0;                       // wall time, UTC
-  virtual std::chrono::milliseconds monotonic() const = 0; // since an arbitrary start, never goes back
+  virtual QDateTime now() const = 0;                        // wall time, UTC
+  virtual std::chrono::milliseconds monotonic() const = 0;  // since an arbitrary start, never goes back
 
   // The process-wide clock; the system clock unless a test replaced it.
   static Clock& instance();

@@ -18,7 +18,9 @@ class OneShot {
   struct Awaiter {
     OneShot& shot;
     bool await_ready() const noexcept { return shot.completed_; }
-    void await_suspend(std::coroutine_handle<> h) { shot.waiters_.push_back([h] { h.resume(); }); }
+    void await_suspend(std::coroutine_handle<> h) {
+      shot.waiters_.push_back([h] { h.resume(); });
+    }
     void await_resume() const noexcept {}
   };
   Awaiter operator co_await() { return Awaiter{*this}; }

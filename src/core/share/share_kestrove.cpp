@@ -25,7 +25,8 @@ void _copy(QPointer<QWidget> control, const QString& text) {
 
 QCoro::Task<void> shareKestrove(QPointer<QWidget> control) {
   if (!control) co_return;
-  const QString text = accountHelpTexts(l10n::stringsFor(control)).shareAppMessage(AppSettings::current().webAddress.toString());
+  const QString text =
+      accountHelpTexts(l10n::stringsFor(control)).shareAppMessage(AppSettings::current().webAddress.toString());
   std::optional<QRectF> anchor;
   if (control->isVisible() && !control->size().isEmpty())
     anchor = QRectF(QPointF(control->mapTo(control->window(), QPoint(0, 0))), QSizeF(control->size()));

@@ -85,7 +85,8 @@ std::optional<double> CellValue::parseNumber(const QString& text) {
 
 QString CellValue::formatGeneral(double v) {
   if (v == 0) return QStringLiteral("0");
-  if (!std::isfinite(v)) return std::isnan(v) ? QStringLiteral("NaN") : (v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
+  if (!std::isfinite(v))
+    return std::isnan(v) ? QStringLiteral("NaN") : (v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
   if (std::abs(v) < 1e15 && v == std::trunc(v)) return QString::number(static_cast<qlonglong>(v));
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.14e", v);

@@ -41,7 +41,8 @@ QColor argbColor(quint32 v) { return QColor::fromRgba(v); }
 CellStyle shownStyle(const SheetGridSource& s) {
   std::optional<QString> key = s.activeCell();
   if (!key && !s.cells().isEmpty()) key = s.cells().first();
-  if (!key && !s.selected().isEmpty() && !s.layoutColumns().isEmpty()) key = cellKey(s.selected().first(), s.layoutColumns().first());
+  if (!key && !s.selected().isEmpty() && !s.layoutColumns().isEmpty())
+    key = cellKey(s.selected().first(), s.layoutColumns().first());
   if (!key) return {};
   return s.layout().cells.value(*key);
 }
@@ -57,7 +58,8 @@ class ColorButton : public QToolButton {
     QToolButton::paintEvent(e);
     QPainter p(this);
     const ColorScheme& cs = schemeInForce();
-    const QColor bar = current ? QColor::fromRgba(static_cast<QRgb>(*current)) : ColorScheme::or_(cs.outlineVariant, cs.outline);
+    const QColor bar =
+        current ? QColor::fromRgba(static_cast<QRgb>(*current)) : ColorScheme::or_(cs.outlineVariant, cs.outline);
     p.fillRect(QRectF(width() / 2.0 - 9, height() - 6, 18, 4), isEnabled() ? bar : cs.outlineVariant);
   }
 };
@@ -147,7 +149,8 @@ QWidget* FormatRibbon::_group(const QString& caption, QWidget* body) {
   c->setAlignment(Qt::AlignCenter);
   c->setFixedHeight(14);
   setPixelFont(c, 11);
-  c->setStyleSheet(QStringLiteral("color:%1;").arg(ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface).name()));
+  c->setStyleSheet(QStringLiteral("color:%1;")
+                       .arg(ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface).name()));
   v->addWidget(c);
   return g;
 }
@@ -215,9 +218,8 @@ void FormatRibbon::_build() {
   // While the band is wider than the ribbon, its scroll bar takes room of its own instead
   // of covering the group captions.
   QScrollBar* bar = _scroll->horizontalScrollBar();
-  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
-    setFixedHeight(100 + (max > 0 ? bar->sizeHint().height() : 0));
-  });
+  connect(bar, &QScrollBar::rangeChanged, this,
+          [this, bar](int, int max) { setFixedHeight(100 + (max > 0 ? bar->sizeHint().height() : 0)); });
   outer->addWidget(_scroll, 1);
   auto* hide = new QToolButton(this);
   hide->setObjectName(QStringLiteral("ribbon.hide"));
@@ -294,9 +296,11 @@ QWidget* FormatRibbon::_clipboardGroup() {
   paste->setMenu(pasteMenu);
   connect(paste, &QToolButton::clicked, this, [this] { pasteFromClipboard(_s, _hooks, l10n::stringsFor(this)); });
   _w.insert(QStringLiteral("paste"), paste);
-  auto* cut = _btn(QStringLiteral("cut"), QStringLiteral("\u2702"), [this] { copyToClipboard(_s, _hooks, l10n::stringsFor(this), true); });
+  auto* cut = _btn(QStringLiteral("cut"), QStringLiteral("\u2702"),
+                   [this] { copyToClipboard(_s, _hooks, l10n::stringsFor(this), true); });
   cut->setToolTip(gridViewTexts(l10n).gridCut());
-  auto* copy = _btn(QStringLiteral("copy"), QStringLiteral("\u2398"), [this] { copyToClipboard(_s, _hooks, l10n::stringsFor(this)); });
+  auto* copy = _btn(QStringLiteral("copy"), QStringLiteral("\u2398"),
+                    [this] { copyToClipboard(_s, _hooks, l10n::stringsFor(this)); });
   copy->setToolTip(gridViewTexts(l10n).gridCopy());
   auto* painter = _btn(QStringLiteral("painter"), QStringLiteral("\u2710"), [&s] {
     if (s.painter()) s.setPainter(std::nullopt);
@@ -395,19 +399,24 @@ QWidget* FormatRibbon::_fontGroup() {
   }
   auto* borders = _menuButton(QStringLiteral("borders"), QStringLiteral("\u25A6"));
   borders->setToolTip(formatRibbonTexts(l10n).fmtBorders());
-  const std::pair<BorderMode, QString> modes[] = {
-      {BorderMode::bottom, formatRibbonTexts(l10n).fmtBorderBottom()}, {BorderMode::top, formatRibbonTexts(l10n).fmtBorderTop()},
-      {BorderMode::left, formatRibbonTexts(l10n).fmtBorderLeft()},     {BorderMode::right, formatRibbonTexts(l10n).fmtBorderRight()},
-      {BorderMode::all, formatRibbonTexts(l10n).fmtBorderAll()},       {BorderMode::outside, formatRibbonTexts(l10n).fmtBorderOutside()},
-      {BorderMode::thickBottom, formatRibbonTexts(l10n).fmtBorderThick()}, {BorderMode::none, formatRibbonTexts(l10n).fmtBorderNone()}};
+  const std::pair<BorderMode, QString> modes[] = {{BorderMode::bottom, formatRibbonTexts(l10n).fmtBorderBottom()},
+                                                  {BorderMode::top, formatRibbonTexts(l10n).fmtBorderTop()},
+                                                  {BorderMode::left, formatRibbonTexts(l10n).fmtBorderLeft()},
+                                                  {BorderMode::right, formatRibbonTexts(l10n).fmtBorderRight()},
+                                                  {BorderMode::all, formatRibbonTexts(l10n).fmtBorderAll()},
+                                                  {BorderMode::outside, formatRibbonTexts(l10n).fmtBorderOutside()},
+                                                  {BorderMode::thickBottom, formatRibbonTexts(l10n).fmtBorderThick()},
+                                                  {BorderMode::none, formatRibbonTexts(l10n).fmtBorderNone()}};
   for (const auto& [mode, label] : modes) {
     const BorderMode m = mode;
     connect(borders->menu()->addAction(label), &QAction::triggered, this, [&s, m] { SheetCellOps::setBorders(s, m); });
   }
   auto* fill = _colorButton(QStringLiteral("fill"), QStringLiteral("\u25A7"), formatRibbonTexts(l10n).fmtFill(), true);
-  auto* fontColor = _colorButton(QStringLiteral("fontColor"), QStringLiteral("A"), formatRibbonTexts(l10n).fmtFontColor(), false);
-  return _group(formatRibbonTexts(l10n).fmtFont(),
-                _column({_line({font, size, grow, shrink}), _line({bold, italic, underline, borders, fill, fontColor})}));
+  auto* fontColor =
+      _colorButton(QStringLiteral("fontColor"), QStringLiteral("A"), formatRibbonTexts(l10n).fmtFontColor(), false);
+  return _group(
+      formatRibbonTexts(l10n).fmtFont(),
+      _column({_line({font, size, grow, shrink}), _line({bold, italic, underline, borders, fill, fontColor})}));
 }
 
 // Vertical and horizontal alignment, orientation, wrap, indent and merge.
@@ -436,8 +445,9 @@ QWidget* FormatRibbon::_alignmentGroup() {
   bottom->setToolTip(gridToolsTexts(l10n).fmtBottom());
   auto* turn = _menuButton(QStringLiteral("turn"), QStringLiteral("\u293E"));
   turn->setToolTip(gridToolsTexts(l10n).fmtOrientation());
-  const std::pair<TextTurn, QString> turns[] = {
-      {TextTurn::none, gridToolsTexts(l10n).fmtTurnNone()}, {TextTurn::up, formatRibbonTexts(l10n).fmtTurnUp()}, {TextTurn::down, formatRibbonTexts(l10n).fmtTurnDown()}};
+  const std::pair<TextTurn, QString> turns[] = {{TextTurn::none, gridToolsTexts(l10n).fmtTurnNone()},
+                                                {TextTurn::up, formatRibbonTexts(l10n).fmtTurnUp()},
+                                                {TextTurn::down, formatRibbonTexts(l10n).fmtTurnDown()}};
   for (const auto& [t, label] : turns) {
     const TextTurn tt = t;
     connect(turn->menu()->addAction(label), &QAction::triggered, this, [this, tt] {
@@ -462,8 +472,8 @@ QWidget* FormatRibbon::_alignmentGroup() {
   more->setToolTip(formatRibbonTexts(l10n).fmtIndentMore());
   auto* merge = _btn(QStringLiteral("merge"), QStringLiteral("\u229E"), [&s] { SheetCellOps::mergeCenter(s); });
   merge->setToolTip(formatRibbonTexts(l10n).fmtMerge());
-  return _group(gridToolsTexts(l10n).fmtAlignment(), _column({_line({top, middle, bottom, turn, wrap}),
-                                                      _line({start, center, end, less, more, merge})}));
+  return _group(gridToolsTexts(l10n).fmtAlignment(),
+                _column({_line({top, middle, bottom, turn, wrap}), _line({start, center, end, less, more, merge})}));
 }
 
 // The number style, its shortcuts and the decimals.
@@ -473,10 +483,12 @@ QWidget* FormatRibbon::_numberGroup() {
   auto* number = new QComboBox(_band);
   number->setObjectName(QStringLiteral("ribbon.number"));
   number->setFixedSize(150, 30);
-  const std::pair<NumberStyle, QString> numbers[] = {
-      {NumberStyle::general, formatRibbonTexts(l10n).fmtNumGeneral()}, {NumberStyle::number, formatRibbonTexts(l10n).fmtNumNumber()},
-      {NumberStyle::currency, formatRibbonTexts(l10n).fmtNumCurrency()}, {NumberStyle::percent, formatRibbonTexts(l10n).fmtNumPercent()},
-      {NumberStyle::comma, formatRibbonTexts(l10n).fmtNumComma()},       {NumberStyle::text, formatRibbonTexts(l10n).fmtNumText()}};
+  const std::pair<NumberStyle, QString> numbers[] = {{NumberStyle::general, formatRibbonTexts(l10n).fmtNumGeneral()},
+                                                     {NumberStyle::number, formatRibbonTexts(l10n).fmtNumNumber()},
+                                                     {NumberStyle::currency, formatRibbonTexts(l10n).fmtNumCurrency()},
+                                                     {NumberStyle::percent, formatRibbonTexts(l10n).fmtNumPercent()},
+                                                     {NumberStyle::comma, formatRibbonTexts(l10n).fmtNumComma()},
+                                                     {NumberStyle::text, formatRibbonTexts(l10n).fmtNumText()}};
   for (const auto& [ns, label] : numbers) number->addItem(label, static_cast<int>(ns));
   auto nset = [this](NumberStyle ns) {
     _style([ns](const CellStyle& st) {
@@ -485,7 +497,8 @@ QWidget* FormatRibbon::_numberGroup() {
       return n;
     });
   };
-  connect(number, &QComboBox::activated, this, [number, nset](int i) { nset(static_cast<NumberStyle>(number->itemData(i).toInt())); });
+  connect(number, &QComboBox::activated, this,
+          [number, nset](int i) { nset(static_cast<NumberStyle>(number->itemData(i).toInt())); });
   _w.insert(QStringLiteral("number"), number);
   auto* currency = _btn(QStringLiteral("currency"), QStringLiteral("$"), [nset] { nset(NumberStyle::currency); });
   currency->setToolTip(formatRibbonTexts(l10n).fmtNumCurrency());
@@ -493,12 +506,15 @@ QWidget* FormatRibbon::_numberGroup() {
   percent->setToolTip(formatRibbonTexts(l10n).fmtNumPercent());
   auto* comma = _btn(QStringLiteral("comma"), QStringLiteral(","), [nset] { nset(NumberStyle::comma); });
   comma->setToolTip(formatRibbonTexts(l10n).fmtNumComma());
-  auto* decMore = _btn(QStringLiteral("decMore"), QStringLiteral(".0+"), [&s] { SheetCellOps::stepDecimals(s, 1, s.decimals()); });
+  auto* decMore =
+      _btn(QStringLiteral("decMore"), QStringLiteral(".0+"), [&s] { SheetCellOps::stepDecimals(s, 1, s.decimals()); });
   decMore->setToolTip(formatRibbonTexts(l10n).fmtDecMore());
-  auto* decLess = _btn(QStringLiteral("decLess"), QStringLiteral(".0\u2212"), [&s] { SheetCellOps::stepDecimals(s, -1, s.decimals()); });
+  auto* decLess = _btn(QStringLiteral("decLess"), QStringLiteral(".0\u2212"),
+                       [&s] { SheetCellOps::stepDecimals(s, -1, s.decimals()); });
   decLess->setToolTip(formatRibbonTexts(l10n).fmtDecLess());
   for (auto* b : {currency, percent, comma, decMore, decLess}) b->setCheckable(false);
-  return _group(formatRibbonTexts(l10n).fmtNumber(), _column({number, _line({currency, percent, comma, decMore, decLess})}));
+  return _group(formatRibbonTexts(l10n).fmtNumber(),
+                _column({number, _line({currency, percent, comma, decMore, decLess})}));
 }
 
 // Conditional formats, format as table and the cell style presets.
@@ -528,11 +544,16 @@ QWidget* FormatRibbon::_stylesGroup() {
   _w.insert(QStringLiteral("asTable"), asTable);
   auto* cellStyles = _menuButton(QStringLiteral("cellStyles"), gridToolsTexts(l10n).fmtCellStyles());
   const std::pair<CellPreset, QString> presets[] = {
-      {CellPreset::normal, gridToolsTexts(l10n).fmtStyleNormal()},   {CellPreset::good, gridToolsTexts(l10n).fmtStyleGood()},
-      {CellPreset::bad, gridToolsTexts(l10n).fmtStyleBad()},         {CellPreset::neutral, gridToolsTexts(l10n).fmtStyleNeutral()},
-      {CellPreset::note, gridToolsTexts(l10n).fmtStyleNote()},       {CellPreset::warning, gridToolsTexts(l10n).fmtStyleWarning()},
-      {CellPreset::heading, gridToolsTexts(l10n).fmtStyleHeading()}, {CellPreset::input, gridToolsTexts(l10n).fmtStyleInput()},
-      {CellPreset::calculation, gridToolsTexts(l10n).fmtStyleCalculation()}, {CellPreset::total, tallyChecksTexts(l10n).tlyTotal()}};
+      {CellPreset::normal, gridToolsTexts(l10n).fmtStyleNormal()},
+      {CellPreset::good, gridToolsTexts(l10n).fmtStyleGood()},
+      {CellPreset::bad, gridToolsTexts(l10n).fmtStyleBad()},
+      {CellPreset::neutral, gridToolsTexts(l10n).fmtStyleNeutral()},
+      {CellPreset::note, gridToolsTexts(l10n).fmtStyleNote()},
+      {CellPreset::warning, gridToolsTexts(l10n).fmtStyleWarning()},
+      {CellPreset::heading, gridToolsTexts(l10n).fmtStyleHeading()},
+      {CellPreset::input, gridToolsTexts(l10n).fmtStyleInput()},
+      {CellPreset::calculation, gridToolsTexts(l10n).fmtStyleCalculation()},
+      {CellPreset::total, tallyChecksTexts(l10n).tlyTotal()}};
   for (const auto& [preset, label] : presets) {
     const CellPreset p = preset;
     const CellStyle st = SheetCellOps::presetStyle(p);
@@ -621,12 +642,16 @@ QWidget* FormatRibbon::_editingGroup() {
                                               {QStringLiteral("MIN"), gridToolsTexts(l10n).fmtMin()}};
   for (const auto& [fn, label] : sums) {
     const QString name = fn;
-    connect(autoSum->menu()->addAction(label), &QAction::triggered, this, [&s, name] { SheetCellOps::autoSum(s, name); });
+    connect(autoSum->menu()->addAction(label), &QAction::triggered, this,
+            [&s, name] { SheetCellOps::autoSum(s, name); });
   }
   auto* fillMenu = _menuButton(QStringLiteral("fillMenu"), QStringLiteral("\u2193"));
   fillMenu->setToolTip(formatRibbonTexts(l10n).fmtFill());
-  const std::pair<int, QString> fills[] = {{0, gridToolsTexts(l10n).fmtFillDown()}, {2, gridToolsTexts(l10n).fmtFillRight()}, {3, gridToolsTexts(l10n).fmtFillUp()},
-                                           {4, gridToolsTexts(l10n).fmtFillLeft()}, {1, gridToolsTexts(l10n).fmtFillSeries()}};
+  const std::pair<int, QString> fills[] = {{0, gridToolsTexts(l10n).fmtFillDown()},
+                                           {2, gridToolsTexts(l10n).fmtFillRight()},
+                                           {3, gridToolsTexts(l10n).fmtFillUp()},
+                                           {4, gridToolsTexts(l10n).fmtFillLeft()},
+                                           {1, gridToolsTexts(l10n).fmtFillSeries()}};
   for (const auto& [v, label] : fills) {
     const int k = v;
     connect(fillMenu->menu()->addAction(label), &QAction::triggered, this, [&s, shown, k] {
@@ -639,9 +664,12 @@ QWidget* FormatRibbon::_editingGroup() {
   }
   auto* clear = _menuButton(QStringLiteral("clear"), QStringLiteral("\u232B"));
   clear->setToolTip(gridViewTexts(l10n).gridClear());
-  connect(clear->menu()->addAction(gridToolsTexts(l10n).fmtClearAll()), &QAction::triggered, this, [&s] { SheetCellOps::clearAll(s); });
-  connect(clear->menu()->addAction(gridToolsTexts(l10n).fmtClearFormats()), &QAction::triggered, this, [&s] { SheetCellOps::clearFormats(s); });
-  connect(clear->menu()->addAction(gridToolsTexts(l10n).fmtClearContents()), &QAction::triggered, this, [&s] { SheetCellOps::clearContents(s); });
+  connect(clear->menu()->addAction(gridToolsTexts(l10n).fmtClearAll()), &QAction::triggered, this,
+          [&s] { SheetCellOps::clearAll(s); });
+  connect(clear->menu()->addAction(gridToolsTexts(l10n).fmtClearFormats()), &QAction::triggered, this,
+          [&s] { SheetCellOps::clearFormats(s); });
+  connect(clear->menu()->addAction(gridToolsTexts(l10n).fmtClearContents()), &QAction::triggered, this,
+          [&s] { SheetCellOps::clearContents(s); });
   auto* sortFilter = _menuButton(QStringLiteral("sortFilter"), QStringLiteral("\u21C5"));
   sortFilter->setToolTip(gridToolsTexts(l10n).fmtSortFilter());
   connect(sortFilter->menu(), &QMenu::aboutToShow, this, [this, sortFilter] {
@@ -649,7 +677,10 @@ QWidget* FormatRibbon::_editingGroup() {
     m->clear();
     const AppLocalizations& t = l10n::stringsFor(this);
     for (int v : sortFilterEntries()) {
-      const QString label = v == 0 ? gridToolsTexts(t).fmtSortAsc() : v == 1 ? gridToolsTexts(t).fmtSortDesc() : v == 2 ? gridToolsTexts(t).fmtFilter() : gridToolsTexts(t).fmtClearFilter();
+      const QString label = v == 0   ? gridToolsTexts(t).fmtSortAsc()
+                            : v == 1 ? gridToolsTexts(t).fmtSortDesc()
+                            : v == 2 ? gridToolsTexts(t).fmtFilter()
+                                     : gridToolsTexts(t).fmtClearFilter();
       connect(m->addAction(label), &QAction::triggered, this, [this, v] { chooseSortFilter(v); });
     }
   });
@@ -659,14 +690,19 @@ QWidget* FormatRibbon::_editingGroup() {
     QMenu* m = findSelect->menu();
     m->clear();
     const AppLocalizations& t = l10n::stringsFor(this);
-    QList<std::pair<int, QString>> entries = {{0, formatRibbonTexts(t).fmtFind()}, {1, gridViewTexts(t).gridReplace()}, {2, talliesHomeTexts(t).tlyGoTo()}, {3, tallyStringsTexts(t).tlySelectAll()}};
-    if (_s.activeCell()) entries << std::pair{4, gridToolsTexts(t).fmtSelectRow()} << std::pair{5, gridToolsTexts(t).fmtSelectColumn()};
+    QList<std::pair<int, QString>> entries = {{0, formatRibbonTexts(t).fmtFind()},
+                                              {1, gridViewTexts(t).gridReplace()},
+                                              {2, talliesHomeTexts(t).tlyGoTo()},
+                                              {3, tallyStringsTexts(t).tlySelectAll()}};
+    if (_s.activeCell())
+      entries << std::pair{4, gridToolsTexts(t).fmtSelectRow()} << std::pair{5, gridToolsTexts(t).fmtSelectColumn()};
     for (const auto& [v, label] : entries) {
       const int k = v;
       connect(m->addAction(label), &QAction::triggered, this, [this, k] { chooseFindSelect(k); });
     }
   });
-  return _group(gridToolsTexts(l10n).fmtEditing(), _column({_line({autoSum, fillMenu, clear}), _line({sortFilter, findSelect})}));
+  return _group(gridToolsTexts(l10n).fmtEditing(),
+                _column({_line({autoSum, fillMenu, clear}), _line({sortFilter, findSelect})}));
 }
 
 QList<int> FormatRibbon::sortFilterEntries() const {
@@ -709,23 +745,14 @@ void FormatRibbon::chooseFindSelect(int value) {
   auto reveal = _hooks.revealCell;
   switch (value) {
     case 0:
-    case 1:
-      _run(showFindReplace(this, s, reveal, _hooks.shownText, value == 1));
-      break;
+    case 1: _run(showFindReplace(this, s, reveal, _hooks.shownText, value == 1)); break;
     case 2:
       if (_hooks.goTo) _hooks.goTo();
       break;
-    case 3:
-      s.selectAll();
-      break;
-    case 4:
-      SheetCellOps::selectActiveRow(s);
-      break;
-    case 5:
-      SheetCellOps::selectActiveColumn(s);
-      break;
-    default:
-      break;
+    case 3: s.selectAll(); break;
+    case 4: SheetCellOps::selectActiveRow(s); break;
+    case 5: SheetCellOps::selectActiveColumn(s); break;
+    default: break;
   }
 }
 
@@ -750,8 +777,9 @@ void FormatRibbon::_refresh() {
   set(QStringLiteral("painter"), targets, _s.painter().has_value());
   set(QStringLiteral("font"), targets);
   set(QStringLiteral("size"), targets);
-  for (const char* n : {"grow", "shrink", "borders", "fill", "fontColor", "turn", "indentLess", "indentMore", "merge",
-                        "number", "currency", "percent", "comma", "decMore", "decLess", "cellStyles", "fillMenu", "clear"})
+  for (const char* n :
+       {"grow", "shrink", "borders", "fill", "fontColor", "turn", "indentLess", "indentMore", "merge", "number",
+        "currency", "percent", "comma", "decMore", "decLess", "cellStyles", "fillMenu", "clear"})
     set(QString::fromLatin1(n), targets);
   set(QStringLiteral("bold"), targets, st.bold.value_or(false));
   set(QStringLiteral("italic"), targets, st.italic.value_or(false));

@@ -184,8 +184,10 @@ class Parser {
   static NodeP binary(const QString& op, NodeP l, NodeP r) {
     NodeP n = make(FormulaNode::Kind::Binary);
     n->op = op;
-    n->code = op == QLatin1String("<>") ? 'n' : op == QLatin1String("<=") ? 'l' : op == QLatin1String(">=") ? 'g'
-                                                                                   : static_cast<char>(op[0].unicode());
+    n->code = op == QLatin1String("<>")   ? 'n'
+              : op == QLatin1String("<=") ? 'l'
+              : op == QLatin1String(">=") ? 'g'
+                                          : static_cast<char>(op[0].unicode());
     // Evaluation walks a left operand that is itself an operator in a loop (see evaluate),
     // so only the right operand, or a left one of another kind, goes one level deeper.
     const int left = l->kind == FormulaNode::Kind::Binary ? l->depth : l->depth + 1;
@@ -408,7 +410,8 @@ bool rowIndependentForm(const QString& text, QString& form, Formula::RowKeys& ke
     while (end < n && s[end] != QLatin1Char('}')) ++end;
     if (end == at + 1 || end >= n) return false;
     const QChar first = s[at + 1];
-    const bool isKey = !(end == at + 2 && first == QLatin1Char('*')) && first != QLatin1Char('+') && first != QLatin1Char('-');
+    const bool isKey =
+        !(end == at + 2 && first == QLatin1Char('*')) && first != QLatin1Char('+') && first != QLatin1Char('-');
     if (isKey) {
       form.append(QStringView(s + copied, at + 1 - copied));
       form.append(QChar(kKeyMark));
@@ -481,7 +484,8 @@ std::shared_ptr<const Formula> Formula::parse(const QString& text) {
 
 const Formula& FormulaCell::of(const QString& text) {
   // The engine passes the cell's own stored text: the same data means the same text.
-  const bool same = _formula && ((text.constData() == _text.constData() && text.size() == _text.size()) || text == _text);
+  const bool same =
+      _formula && ((text.constData() == _text.constData() && text.size() == _text.size()) || text == _text);
   if (!same) {
     _formula.reset();
     _formula = Formula::parse(text);
@@ -564,9 +568,7 @@ CellRef refOfStored(const QString& column, const QString& row) {
 FnArgs::FnArgs(const std::vector<std::unique_ptr<FormulaNode>>& nodes, const FormulaContext& ctx)
     : _nodes(nodes), _ctx(ctx), _cache(static_cast<qsizetype>(nodes.size())) {}
 
-bool FnArgs::isMissing(int i) const {
-  return i >= 0 && i < count() && _nodes[i]->kind == FormulaNode::Kind::Missing;
-}
+bool FnArgs::isMissing(int i) const { return i >= 0 && i < count() && _nodes[i]->kind == FormulaNode::Kind::Missing; }
 bool FnArgs::isRef(int i) const {
   return i >= 0 && i < count() &&
          (_nodes[i]->kind == FormulaNode::Kind::Ref || _nodes[i]->kind == FormulaNode::Kind::Range);

@@ -129,11 +129,11 @@ void FormulaBar::_looks() {
   const bool canType = _canType();
   _field->setEnabled(_shown.has_value());
   _field->setReadOnly(!canType);
-  _field->setPlaceholderText(!_shown || canType ? gridToolsTexts(l10n).fmtFormulaBar() : gridToolsTexts(l10n).fmtWorkedOut());
+  _field->setPlaceholderText(!_shown || canType ? gridToolsTexts(l10n).fmtFormulaBar()
+                                                : gridToolsTexts(l10n).fmtWorkedOut());
   _fx->setStyleSheet(QStringLiteral("color:%1;").arg((canType ? cs.primary : cs.onSurfaceVariant).name()));
-  _field->setStyleSheet(_error.isEmpty()
-                            ? QString()
-                            : QStringLiteral("QLineEdit{border-bottom:2px solid %1;}").arg(cs.error.name()));
+  _field->setStyleSheet(
+      _error.isEmpty() ? QString() : QStringLiteral("QLineEdit{border-bottom:2px solid %1;}").arg(cs.error.name()));
   _field->setToolTip(_error);
   const bool editing = _field->hasFocus() && canType;
   _cancelButton->setVisible(editing);

@@ -49,9 +49,7 @@ int matchDigits(const QString& s, int p, bool& fixed, long long& row) {
   return q;
 }
 
-bool endsWell(const QString& s, int end) {
-  return end >= s.size() || (!isWord(s[end]) && s[end] != QLatin1Char('('));
-}
+bool endsWell(const QString& s, int end) { return end >= s.size() || (!isWord(s[end]) && s[end] != QLatin1Char('(')); }
 
 std::optional<A1Ref> matchAt(const QString& s, int p) {
   A1Ref r;
@@ -225,7 +223,8 @@ QString FormulaText::show(const QString& stored, int here, bool relative) const 
       rowText = QString::number(off + here + 1);
     } else if (r != QLatin1String("*")) {
       const int ri = _rows.indexOf(r);
-      rowText = ri >= 0 ? (relative ? QStringLiteral("$") : QString()) + QString::number(ri + 1) : QStringLiteral("#REF!");
+      rowText =
+          ri >= 0 ? (relative ? QStringLiteral("$") : QString()) + QString::number(ri + 1) : QStringLiteral("#REF!");
     }
     if (r == QLatin1String("*")) return colText;
     if (c == QLatin1String("*")) return rowText;
@@ -247,7 +246,8 @@ QString FormulaText::store(const QString& a1Text, bool relative) const {
   };
   const QString out = rewrite(a1Text.trimmed(), [&](const A1Ref& r) -> QString {
     if (!r.row && r.column2) {
-      return QLatin1Char('{') + colKey(*r.column) + QStringLiteral("@*}:{") + colKey(*r.column2) + QStringLiteral("@*}");
+      return QLatin1Char('{') + colKey(*r.column) + QStringLiteral("@*}:{") + colKey(*r.column2) +
+             QStringLiteral("@*}");
     }
     if (!r.column && r.row2) {
       return QStringLiteral("{*@") + rowPart(*r.row, r.rowFixed) + QStringLiteral("}:{*@") +

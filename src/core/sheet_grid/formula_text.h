@@ -32,7 +32,8 @@ class FormulaText {
   static int indexOfLetters(const QString& letters);
   static std::vector<A1Ref> scan(const QString& text);
   static QString rewrite(const QString& text, const std::function<QString(const A1Ref&)>& callback);
-  static QString rewriteStored(const QString& text, const std::function<QString(const QString&, const QString&)>& callback);
+  static QString rewriteStored(const QString& text,
+                               const std::function<QString(const QString&, const QString&)>& callback);
   static QString a1(const A1Ref& ref);
 
   // Stored text as A1 text; `here` is the row the formula is shown for.

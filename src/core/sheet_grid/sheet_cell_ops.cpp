@@ -91,7 +91,9 @@ void fillAlong(SheetGridSource& s, const TextOf& textOf, bool fromEnd, bool alon
       QString text;
       if (formula) {
         if (alongColumns) text = FormulaText::rewrite(shownFormula, shiftRows(allRows.indexOf(row) - srcRowIndex));
-        else text = FormulaText::rewrite(shownFormula, shiftColumns(static_cast<int>(allCols.indexOf(col) - allCols.indexOf(srcCol))));
+        else
+          text = FormulaText::rewrite(shownFormula,
+                                      shiftColumns(static_cast<int>(allCols.indexOf(col) - allCols.indexOf(srcCol))));
       } else {
         text = textOf(srcRow, srcCol);
       }
@@ -330,7 +332,8 @@ void SheetCellOps::fillSeries(SheetGridSource& s, const TextOf& textOf) {
     const auto m = seedPattern.match(textOf(rows.first(), col));
     if (!m.hasMatch()) continue;
     const QString prefix = m.captured(1), digits = m.captured(2), suffix = m.captured(3);
-    for (int k = 1; k < rows.size(); ++k) writes.insert(cellKey(rows[k], col), prefix + addToDigits(digits, k) + suffix);
+    for (int k = 1; k < rows.size(); ++k)
+      writes.insert(cellKey(rows[k], col), prefix + addToDigits(digits, k) + suffix);
   }
   s.writeCells(writes);
 }

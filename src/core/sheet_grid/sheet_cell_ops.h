@@ -22,9 +22,9 @@ enum class CellPreset { normal, good, bad, neutral, note, warning, heading, inpu
 inline constexpr int kMaxPasteNewRows = 5000;
 
 struct PasteResult {
-  int rowsWritten = 0;   // block rows that landed in the sheet, new rows included
-  int rowsDropped = 0;   // block rows left out by kMaxPasteNewRows
-  QStringList newRows;   // keys of the rows the paste added
+  int rowsWritten = 0;  // block rows that landed in the sheet, new rows included
+  int rowsDropped = 0;  // block rows left out by kMaxPasteNewRows
+  QStringList newRows;  // keys of the rows the paste added
 };
 
 // What a copy hands to the clipboard: the block as text, and how many cells it holds.
@@ -102,5 +102,6 @@ struct SheetCellOps {
   // Pastes what the clipboard holds at the active cell: the source's own clip when the
   // text is its own (or empty), else the text split into cells. None when there is
   // nothing to paste.
-  static std::optional<PasteResult> pasteText(SheetGridSource& s, const QString& clipboardText, bool valuesOnly = false);
+  static std::optional<PasteResult> pasteText(SheetGridSource& s, const QString& clipboardText,
+                                              bool valuesOnly = false);
 };

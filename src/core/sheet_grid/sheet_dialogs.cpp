@@ -190,15 +190,19 @@ class FindDialog : public DialogBody {
     const AppLocalizations& l10n = textsOf(this);
     auto* v = new QVBoxLayout(this);
     v->addWidget(dialogTitle(replace ? gridViewTexts(l10n).gridReplace() : formatRibbonTexts(l10n).fmtFind(), this));
-    auto* what = new TallyTextField(gridToolsTexts(l10n).fmtFindWhat(), QString(), [this](const QString& t) {
-      _find = t;
-      _position = -1;
-    }, {.autofocus = true}, this);
+    auto* what = new TallyTextField(
+        gridToolsTexts(l10n).fmtFindWhat(), QString(),
+        [this](const QString& t) {
+          _find = t;
+          _position = -1;
+        },
+        {.autofocus = true}, this);
     what->entry()->setObjectName(QStringLiteral("findWhat"));
     v->addWidget(what);
     if (replace) {
       v->addSpacing(12);
-      auto* with = new TallyTextField(gridToolsTexts(l10n).fmtReplaceWith(), QString(), [this](const QString& t) { _with = t; }, {}, this);
+      auto* with = new TallyTextField(
+          gridToolsTexts(l10n).fmtReplaceWith(), QString(), [this](const QString& t) { _with = t; }, {}, this);
       with->entry()->setObjectName(QStringLiteral("replaceWith"));
       v->addWidget(with);
     }
@@ -307,12 +311,15 @@ class RuleDialog : public DialogBody {
     v->addWidget(new QLabel(formatRibbonTexts(l10n).fmtRuleWhen(), this));
     auto* op = new QComboBox(this);
     op->setObjectName(QStringLiteral("ruleOp"));
-    for (int i = 0; i <= static_cast<int>(CondOp::duplicate); ++i) op->addItem(condOpLabel(l10n, static_cast<CondOp>(i)), i);
+    for (int i = 0; i <= static_cast<int>(CondOp::duplicate); ++i)
+      op->addItem(condOpLabel(l10n, static_cast<CondOp>(i)), i);
     op->setCurrentIndex(static_cast<int>(_d.op));
     v->addWidget(op);
-    auto* a = new TallyTextField(formatRibbonTexts(l10n).fmtRuleValue(), _d.a, [this](const QString& t) { _d.a = t; }, {}, this);
+    auto* a = new TallyTextField(
+        formatRibbonTexts(l10n).fmtRuleValue(), _d.a, [this](const QString& t) { _d.a = t; }, {}, this);
     a->entry()->setObjectName(QStringLiteral("ruleValue"));
-    auto* b = new TallyTextField(formatRibbonTexts(l10n).fmtRuleAnd(), _d.b, [this](const QString& t) { _d.b = t; }, {}, this);
+    auto* b = new TallyTextField(
+        formatRibbonTexts(l10n).fmtRuleAnd(), _d.b, [this](const QString& t) { _d.b = t; }, {}, this);
     b->entry()->setObjectName(QStringLiteral("ruleAnd"));
     v->addWidget(a);
     v->addWidget(b);
@@ -349,7 +356,8 @@ class RuleDialog : public DialogBody {
       b->setVisible(_d.op == CondOp::between);
     };
     showValues();
-    connect(column, &QComboBox::currentIndexChanged, this, [this, column] { _d.column = column->currentData().toString(); });
+    connect(column, &QComboBox::currentIndexChanged, this,
+            [this, column] { _d.column = column->currentData().toString(); });
     connect(op, &QComboBox::currentIndexChanged, this, [this, op, showValues] {
       _d.op = static_cast<CondOp>(op->currentData().toInt());
       showValues();
@@ -377,7 +385,8 @@ class CondSheet : public DialogBody {
     const AppLocalizations& l10n = textsOf(this);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* header = new TallySheetHeader(formatRibbonTexts(l10n).fmtConditional(), formatRibbonTexts(l10n).fmtConditionalHint(), {}, {}, this);
+    auto* header = new TallySheetHeader(formatRibbonTexts(l10n).fmtConditional(),
+                                        formatRibbonTexts(l10n).fmtConditionalHint(), {}, {}, this);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
     auto* scroll = new QScrollArea(this);
@@ -388,7 +397,8 @@ class CondSheet : public DialogBody {
     _rows->setContentsMargins(16, 8, 16, 8);
     scroll->setWidget(host);
     v->addWidget(scroll, 1);
-    auto* add = filledButton(QStringLiteral("+  ") + formatRibbonTexts(l10n).fmtNewRule(), this, QStringLiteral("newRule"));
+    auto* add =
+        filledButton(QStringLiteral("+  ") + formatRibbonTexts(l10n).fmtNewRule(), this, QStringLiteral("newRule"));
     add->setMinimumHeight(48);
     auto* bottom = new QHBoxLayout();
     bottom->setContentsMargins(16, 8, 16, 12);
@@ -428,7 +438,8 @@ class CondSheet : public DialogBody {
       auto* swatch = new QLabel(QStringLiteral("A"), line);
       swatch->setFixedSize(28, 28);
       swatch->setAlignment(Qt::AlignCenter);
-      QString css = QStringLiteral("border-radius:6px;border:1px solid %1;").arg(ColorScheme::or_(cs.outlineVariant, cs.onSurface).name());
+      QString css = QStringLiteral("border-radius:6px;border:1px solid %1;")
+                        .arg(ColorScheme::or_(cs.outlineVariant, cs.onSurface).name());
       if (r.style.fill) css += QStringLiteral("background:%1;").arg(dialogArgb(*r.style.fill).name());
       if (r.style.color) css += QStringLiteral("color:%1;").arg(dialogArgb(*r.style.color).name());
       css += r.style.bold.value_or(false) ? QStringLiteral("font-weight:800;") : QString();
@@ -507,7 +518,8 @@ TallyTextField::TallyTextField(QString title, QString value, std::function<void(
   auto hints = [this](const QString& t) {
     const bool formula = t.trimmed().startsWith(QLatin1Char('='));
     _entry->setInputMethodHints(_options.numeric && !formula ? Qt::ImhFormattedNumbersOnly : Qt::ImhNone);
-    if (_formula) _formula->setStyleSheet(formula ? QStringLiteral("color:%1;").arg(schemeInForce().primary.name()) : QString());
+    if (_formula)
+      _formula->setStyleSheet(formula ? QStringLiteral("color:%1;").arg(schemeInForce().primary.name()) : QString());
   };
   hints(value);
   connect(_entry, &QLineEdit::textEdited, this, [this, hints](const QString& t) {
@@ -562,7 +574,8 @@ TallySheetHeader::TallySheetHeader(QString title, QString subtitle, QList<QWidge
   v->setSpacing(0);
   auto* grip = new QFrame(this);
   grip->setFixedSize(36, 4);
-  grip->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
+  grip->setStyleSheet(
+      QStringLiteral("background:%1;border-radius:2px;").arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
   v->addWidget(grip, 0, Qt::AlignHCenter);
   auto* row = new QHBoxLayout();
   row->setContentsMargins(20, 8, 8, 4);
@@ -603,7 +616,8 @@ TallySheetHeader::TallySheetHeader(QString title, QString subtitle, QList<QWidge
   v->addWidget(line);
 }
 
-TallySectionTitle::TallySectionTitle(QString title, QString icon, QWidget* trailing, QWidget* parent) : QWidget(parent) {
+TallySectionTitle::TallySectionTitle(QString title, QString icon, QWidget* trailing, QWidget* parent)
+    : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 12, 0, 8);
   row->setSpacing(8);
@@ -682,7 +696,8 @@ QCoro::Task<void> showFilterDialog(QWidget* context, SheetGridSource& source, QS
   if (!s || !kept->has_value()) co_return;
   const QStringList chosen = **kept;
   const QSet<QString> keep(chosen.begin(), chosen.end());
-  s->filterRows(column, title, [keep, shown, column](const QString& row) { return keep.contains(shown(row, column).trimmed()); });
+  s->filterRows(column, title,
+                [keep, shown, column](const QString& row) { return keep.contains(shown(row, column).trimmed()); });
 }
 
 QCoro::Task<void> showUnhideColumns(QWidget* context, SheetGridSource& source) {
@@ -727,7 +742,8 @@ QCoro::Task<void> runFormatMenu(QWidget* context, SheetGridSource& source, Ribbo
     case 1: {
       const auto c = source.cellsColumn();
       if (!c) co_return;
-      const auto n = co_await askNumber(context, formatRibbonTexts(l10n).fmtColumnWidth(), source.layout().widths.value(*c, 110));
+      const auto n =
+          co_await askNumber(context, formatRibbonTexts(l10n).fmtColumnWidth(), source.layout().widths.value(*c, 110));
       if (!s || !n) co_return;
       s->setColumnWidth(*c, std::clamp(*n, 48.0, 480.0), true);
       co_return;
@@ -736,9 +752,9 @@ QCoro::Task<void> runFormatMenu(QWidget* context, SheetGridSource& source, Ribbo
       const auto c = source.cellsColumn();
       if (!c) co_return;
       SheetGridSource* src = &source;
-      const TextOf shown = hooks.shownText ? hooks.shownText : TextOf([src](const QString& r, const QString& col) {
-        return src->shownText(r, col);
-      });
+      const TextOf shown = hooks.shownText
+                               ? hooks.shownText
+                               : TextOf([src](const QString& r, const QString& col) { return src->shownText(r, col); });
       source.setColumnWidth(*c, autoFitWidth(source, *c, shown), true);
       co_return;
     }
@@ -749,11 +765,8 @@ QCoro::Task<void> runFormatMenu(QWidget* context, SheetGridSource& source, Ribbo
       if (hooks.say) hooks.say(gridToolsTexts(l10n).fmtColumnsHidden(n));
       co_return;
     }
-    case 4:
-      co_await showUnhideColumns(context, source);
-      co_return;
-    default:
-      co_return;
+    case 4: co_await showUnhideColumns(context, source); co_return;
+    default: co_return;
   }
 }
 
@@ -795,7 +808,8 @@ QString condOpLabel(const AppLocalizations& l10n, CondOp op) {
 }
 
 QString condRuleTitle(const AppLocalizations& l10n, const CondRule& rule, const QMap<QString, QString>& titles) {
-  const QString column = rule.column == QLatin1String("*") ? tallyDetailsTexts(l10n).tlyAllColumns() : titles.value(rule.column, rule.column);
+  const QString column = rule.column == QLatin1String("*") ? tallyDetailsTexts(l10n).tlyAllColumns()
+                                                           : titles.value(rule.column, rule.column);
   QStringList values;
   if (!rule.a.isEmpty()) values << rule.a;
   if (!rule.b.isEmpty()) values << rule.b;

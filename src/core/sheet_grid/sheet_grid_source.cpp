@@ -50,7 +50,8 @@ bool SheetGridSource::columnChosen(const QString& column) const {
   if (_sel.emptyColumn == column) return true;
   const QStringList rows = rowKeys();
   if (rows.isEmpty() || _sel.cells.size() != rows.size()) return false;
-  return std::all_of(rows.begin(), rows.end(), [&](const QString& r) { return _sel.cells.contains(cellKey(r, column)); });
+  return std::all_of(rows.begin(), rows.end(),
+                     [&](const QString& r) { return _sel.cells.contains(cellKey(r, column)); });
 }
 
 std::optional<QString> SheetGridSource::takeTypedStart() {

@@ -181,7 +181,8 @@ class SheetGridSource : public ChangeNotifier {
   }
   virtual void showColumn(const QString& column) { Q_UNUSED(column); }
   virtual std::optional<GridFilter> filter() const { return std::nullopt; }
-  virtual void filterRows(const QString& column, const QString& title, const std::function<bool(const QString&)>& keep) {
+  virtual void filterRows(const QString& column, const QString& title,
+                          const std::function<bool(const QString&)>& keep) {
     Q_UNUSED(column);
     Q_UNUSED(title);
     Q_UNUSED(keep);

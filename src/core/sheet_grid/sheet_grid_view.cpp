@@ -126,7 +126,8 @@ QFont fontFor(const QFont& base, const std::optional<CellStyle>& style) {
   if (style->font == QLatin1String("sans")) f.setFamily(QStringLiteral("Sans Serif"));
   else if (style->font == QLatin1String("serif")) f.setFamily(QStringLiteral("Serif"));
   else if (style->font == QLatin1String("mono")) f.setFamily(QStringLiteral("Monospace"));
-  if (style->size && std::isfinite(*style->size)) f.setPixelSize(std::clamp(static_cast<int>(std::lround(*style->size)), 4, 96));
+  if (style->size && std::isfinite(*style->size))
+    f.setPixelSize(std::clamp(static_cast<int>(std::lround(*style->size)), 4, 96));
   if (style->bold.value_or(false)) f.setWeight(QFont::ExtraBold);
   if (style->italic.value_or(false)) f.setItalic(true);
   if (style->underline.value_or(false)) f.setUnderline(true);
@@ -304,8 +305,7 @@ void CellEditor::keyPressEvent(QKeyEvent* e) {
       _finished = true;
       if (onNext) onNext();
       return;
-    default:
-      QLineEdit::keyPressEvent(e);
+    default: QLineEdit::keyPressEvent(e);
   }
 }
 
@@ -411,9 +411,7 @@ QSize SheetGrid::sizeHint() const {
 double SheetGrid::_viewW() const { return viewport()->width() / _zoom; }
 double SheetGrid::_viewH() const { return viewport()->height() / _zoom; }
 
-double SheetGrid::totalWidth() const {
-  return _x.empty() ? kLead : _x.back() + (_newColumn ? kNewCol : 0);
-}
+double SheetGrid::totalWidth() const { return _x.empty() ? kLead : _x.back() + (_newColumn ? kNewCol : 0); }
 
 bool SheetGrid::_hasTotals() const { return static_cast<bool>(_decor.totalOf) && !_rows.isEmpty(); }
 double SheetGrid::_emptyH() const {
@@ -422,7 +420,6 @@ double SheetGrid::_emptyH() const {
 double SheetGrid::_newRowY() const { return _rows.isEmpty() ? _emptyH() : _rows.size() * _rh; }
 double SheetGrid::_totalsY() const { return _newRowY() + (_s.showsNewRow() ? _rh : 0); }
 double SheetGrid::_bodyHeight() const { return _totalsY() + (_hasTotals() ? kTotals : 0) + kSpacer; }
-
 
 void SheetGrid::_rebuild(bool rowsOnly) {
   const AppLocalizations& l10n = l10n::stringsFor(this);
@@ -480,8 +477,7 @@ void SheetGrid::_rebuild(bool rowsOnly) {
       _newColumn == newColumnWere && _s.showsNewRow() == newRowWere && _hasTotals() == totalsWere &&
       _merges == mergesWere)
     _updateChangedRows();
-  else
-    viewport()->update();
+  else viewport()->update();
   _schedulePendingReveal();
 }
 
@@ -736,9 +732,10 @@ void SheetGrid::_syncEditors() {
     t->setPlaceholderText(k >= 0 ? _cols[k].title : QString());
     t->selectAll();
     const ColorScheme& cs = schemeInForce();
-    t->setStyleSheet(QStringLiteral("QLineEdit{background:%1;color:%2;border:2px solid %3;border-radius:6px;padding:0 6px;"
-                                    "font-weight:700;font-size:12px;}")
-                         .arg(cs.surface.name(), cs.onSurface.name(), cs.primary.name()));
+    t->setStyleSheet(
+        QStringLiteral("QLineEdit{background:%1;color:%2;border:2px solid %3;border-radius:6px;padding:0 6px;"
+                       "font-weight:700;font-size:12px;}")
+            .arg(cs.surface.name(), cs.onSurface.name(), cs.primary.name()));
     QPointer<SheetGrid> self(this);
     t->onKeep = [self, t, column] {
       if (!self) return;
@@ -881,7 +878,8 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
     for (int r = first; r <= last; ++r) {
       const double y = _head + r * _rh - vs;
       // Rows between the parts of a region asked for stay as they are.
-      if (asked.rectCount() > 1 && !asked.intersects(QRectF(0, y * _zoom, viewport()->width(), _rh * _zoom).toAlignedRect()))
+      if (asked.rectCount() > 1 &&
+          !asked.intersects(QRectF(0, y * _zoom, viewport()->width(), _rh * _zoom).toAlignedRect()))
         continue;
       _paintLine(p, cs, r, _rows[r], y, _rh, c0, c1);
     }
@@ -930,7 +928,8 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
         p.setFont(hf);
         p.setPen(cs.primary);
         const QRectF hr = _toView(116, y, std::max(0.0, totalWidth() - 116), _rh);
-        p.drawText(hr, Qt::AlignVCenter | (_rtl() ? Qt::AlignRight : Qt::AlignLeft), talliesHomeTexts(l10n).tlyNewRow());
+        p.drawText(hr, Qt::AlignVCenter | (_rtl() ? Qt::AlignRight : Qt::AlignLeft),
+                   talliesHomeTexts(l10n).tlyNewRow());
       }
     }
   }
@@ -971,7 +970,8 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
     }
     const std::optional<CellAlign> align = id == kNumberCol ? std::nullopt : _s.layout().alignOf(id);
     const Qt::Alignment ha = hAlignOf(std::nullopt, align, _rtl());
-    const QRectF inner = _rtl() ? r.adjusted(10, kHeadTop, -8, -kHeadBottom) : r.adjusted(8, kHeadTop, -10, -kHeadBottom);
+    const QRectF inner =
+        _rtl() ? r.adjusted(10, kHeadTop, -8, -kHeadBottom) : r.adjusted(8, kHeadTop, -10, -kHeadBottom);
     p.setFont(letterFont);
     p.setPen(alpha(headText, 0.6));
     QString l = letter;
@@ -1084,7 +1084,8 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
     p.setPen(Qt::NoPen);
     p.setBrush(ColorScheme::or_(cs.outline, cs.onSurfaceVariant));
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 2; ++j) p.drawEllipse(QPointF(g.center().x() - 3 + j * 6, g.center().y() - 6 + i * 6), 1.6, 1.6);
+      for (int j = 0; j < 2; ++j)
+        p.drawEllipse(QPointF(g.center().x() - 3 + j * 6, g.center().y() - 6 + i * 6), 1.6, 1.6);
   }
   // The number cell.
   if (data || totals) {
@@ -1099,8 +1100,10 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
         _decor.paintNumber(p, r, row, f, rowPen);
         p.restore();
       } else {
-        const QString t = totals ? (_decor.totalOf ? _decor.totalOf(l10n, kNumberCol) : QString()) : _s.shownText(row, kNumberCol);
-        p.drawText(r.adjusted(6, 0, -6, 0), Qt::AlignCenter, QFontMetrics(f).elidedText(t, Qt::ElideRight, static_cast<int>(r.width() - 12)));
+        const QString t =
+            totals ? (_decor.totalOf ? _decor.totalOf(l10n, kNumberCol) : QString()) : _s.shownText(row, kNumberCol);
+        p.drawText(r.adjusted(6, 0, -6, 0), Qt::AlignCenter,
+                   QFontMetrics(f).elidedText(t, Qt::ElideRight, static_cast<int>(r.width() - 12)));
       }
       if (data) overlays(r, cellKey(row, kNumberCol));
       p.fillRect(QRectF(r.left(), r.bottom(), r.width(), 1), gridLine);
@@ -1132,7 +1135,8 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
     if (data) {
       text = _s.shownText(row, col.id);
       style = _looks.of(_s, row, col.id, text);
-      if (auto cc = l.columnColors.constFind(col.id); cc != l.columnColors.constEnd()) fill = alpha(argbColor(*cc), 0.55);
+      if (auto cc = l.columnColors.constFind(col.id); cc != l.columnColors.constEnd())
+        fill = alpha(argbColor(*cc), 0.55);
       if (style && style->fill) fill = dark ? alpha(argbColor(*style->fill), 0.22) : argbColor(*style->fill);
       if (_decor.cellLook) look = _decor.cellLook(row, col.id);
       if (look && look->text) text = *look->text;
@@ -1155,7 +1159,8 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
     }
     if (!isEditing && !painted && !text.isEmpty()) {
       QFont f = fontFor(base, style);
-      if (look && look->weight && !(style && style->bold.value_or(false))) f.setWeight(static_cast<QFont::Weight>(*look->weight));
+      if (look && look->weight && !(style && style->bold.value_or(false)))
+        f.setWeight(static_cast<QFont::Weight>(*look->weight));
       QColor pen = style && style->color ? argbColor(*style->color) : (data ? rowPen : cs.onSurface);
       if (look && look->color.isValid() && !(style && style->color)) pen = look->color;
       if (dark && style && style->color && pen.lightnessF() < 0.4) {
@@ -1222,7 +1227,8 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
       af.setStrikeOut(false);
       p.setFont(af);
       p.setPen(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface));
-      const QRectF ar = _rtl() ? QRectF(r.left() + 2, r.top(), 18, r.height()) : QRectF(r.right() - 20, r.top(), 18, r.height());
+      const QRectF ar =
+          _rtl() ? QRectF(r.left() + 2, r.top(), 18, r.height()) : QRectF(r.right() - 20, r.top(), 18, r.height());
       p.drawText(ar, Qt::AlignCenter, QStringLiteral("\u25BE"));
     }
     if (!isEditing) {
@@ -1286,8 +1292,7 @@ bool SheetGrid::_dropEvent(QEvent* e) {
       if (_decor.onDrop) _decor.onDrop(*d->mimeData(), slot);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -1300,7 +1305,8 @@ bool SheetGrid::viewportEvent(QEvent* e) {
     QString tip;
     if (h.zone == Zone::header && h.column == kNewColId) tip = talliesHomeTexts(l10n).tlyNewColumn();
     else if (h.zone == Zone::newRow) tip = talliesHomeTexts(l10n).tlyNewRow();
-    else if ((h.zone == Zone::cell || h.zone == Zone::totals) && !h.column.isEmpty() && _s.isOverridden(h.rowKey, h.column)) {
+    else if ((h.zone == Zone::cell || h.zone == Zone::totals) && !h.column.isEmpty() &&
+             _s.isOverridden(h.rowKey, h.column)) {
       const QRect r = cellRect(h.rowKey, h.column);
       const int corner = static_cast<int>(std::ceil(9 * _zoom));
       const bool inCorner = he->pos().y() <= r.top() + corner &&
@@ -1381,9 +1387,11 @@ void SheetGrid::mouseMoveEvent(QMouseEvent* e) {
   const Hit h = _hit(pos);
   if (h.zone != _press.zone || h.rowKey != _press.rowKey || h.column != _press.column) _pressMoved = true;
   if (_colDragArmed) {
-    if (_pressMoved && Clock::instance().monotonic() - _pressAt >= std::chrono::milliseconds(kHoldMs)) _colDragging = true;
+    if (_pressMoved && Clock::instance().monotonic() - _pressAt >= std::chrono::milliseconds(kHoldMs))
+      _colDragging = true;
     if (_colDragging) {
-      _colDropTarget = (h.zone == Zone::header && _colIndex(h.column) >= 0 && h.column != _press.column) ? h.column : QString();
+      _colDropTarget =
+          (h.zone == Zone::header && _colIndex(h.column) >= 0 && h.column != _press.column) ? h.column : QString();
       viewport()->update();
     }
     return;
@@ -1436,9 +1444,7 @@ void SheetGrid::mouseReleaseEvent(QMouseEvent* e) {
   if (_pressMoved || e->button() != Qt::LeftButton) return;
   const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers() | e->modifiers();
   switch (_press.zone) {
-    case Zone::header:
-      _tapHead(_press.column);
-      break;
+    case Zone::header: _tapHead(_press.column); break;
     case Zone::gutter:
       if (!_s.isRowSelected(_press.rowKey) && _s.selected().size() < 2) _s.selectOnly(_press.rowKey);
       else _s.toggleSelected(_press.rowKey);
@@ -1456,8 +1462,7 @@ void SheetGrid::mouseReleaseEvent(QMouseEvent* e) {
       if (_s.sheetMode() && _totalsEditable() && _press.column != kNumberCol && !_press.column.isEmpty())
         _tapCell(_press.rowKey, _press.column, mods, true);
       break;
-    case Zone::none:
-      break;
+    case Zone::none: break;
   }
 }
 

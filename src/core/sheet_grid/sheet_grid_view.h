@@ -113,9 +113,9 @@ class CellEditor : public QLineEdit {
   // Stores the text; true when the field may close. A refusal keeps it open with the reason.
   bool commit();
   const QString& error() const { return _error; }
-  std::function<void()> onNext;                     // after Enter
+  std::function<void()> onNext;                       // after Enter
   std::function<void(int rows, int columns)> onMove;  // after Tab, arrows
-  std::function<void()> onDone;                     // after a commit without a move, or a cancel
+  std::function<void()> onDone;                       // after a commit without a move, or a cancel
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -199,9 +199,9 @@ class SheetGrid : public QAbstractScrollArea {
   enum class Zone { none, header, gutter, cell, newRow, totals };
   struct Hit {
     Zone zone = Zone::none;
-    int row = -1;     // shown position for rows
+    int row = -1;  // shown position for rows
     QString rowKey;
-    QString column;   // column id ("number", "#newcol" included)
+    QString column;  // column id ("number", "#newcol" included)
     double lx = 0, ly = 0;
   };
   // `rowsOnly`: after a change of the data, when the source can tell which rows it touched.
@@ -232,8 +232,8 @@ class SheetGrid : public QAbstractScrollArea {
   void _tapCell(const QString& row, const QString& column, Qt::KeyboardModifiers mods, bool plainLine);
   void _tapHead(const QString& column);
   QRectF _logicalCell(int shown, const QString& column, double y, double h) const;
-  void _paintLine(class QPainter& p, const ColorScheme& cs, int shown, const QString& row, double y, double h,
-                  int c0, int c1);
+  void _paintLine(class QPainter& p, const ColorScheme& cs, int shown, const QString& row, double y, double h, int c0,
+                  int c1);
 
   SheetGridSource& _s;
   QPointer<SheetGridController> _ctl;  // the screen's; it may go first
@@ -246,7 +246,7 @@ class SheetGrid : public QAbstractScrollArea {
   QList<SheetColumn> _cols;
   std::vector<double> _x;  // start of each column, logical
   QHash<QString, int> _colAt;
-  QStringList _rows;       // shown order
+  QStringList _rows;  // shown order
   QHash<QString, int> _rowAt;
   QHash<QString, std::vector<std::pair<int, int>>> _merges;  // row -> (from index, to index)
   bool _newColumn = false;

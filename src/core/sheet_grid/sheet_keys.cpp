@@ -70,11 +70,8 @@ bool SheetKeys::eventFilter(QObject* watched, QEvent* e) {
       break;
     case QEvent::MouseButtonRelease:
     case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-      _s.endCellDrag();
-      break;
-    default:
-      break;
+    case QEvent::TouchCancel: _s.endCellDrag(); break;
+    default: break;
   }
   return QWidget::eventFilter(watched, e);
 }
@@ -142,18 +139,10 @@ bool SheetKeys::handleKey(QKeyEvent* e) {
         if (!hasTargets) return false;
         _guarded([&] { copyToClipboard(_s, _hooks, l10n, true); });
         return true;
-      case Qt::Key_V:
-        _guarded([&] { pasteFromClipboard(_s, _hooks, l10n); });
-        return true;
-      case Qt::Key_Z:
-        _guarded([&] { shift ? _s.redo() : _s.undo(); });
-        return true;
-      case Qt::Key_Y:
-        _guarded([&] { _s.redo(); });
-        return true;
-      case Qt::Key_A:
-        _s.selectAll();
-        return true;
+      case Qt::Key_V: _guarded([&] { pasteFromClipboard(_s, _hooks, l10n); }); return true;
+      case Qt::Key_Z: _guarded([&] { shift ? _s.redo() : _s.undo(); }); return true;
+      case Qt::Key_Y: _guarded([&] { _s.redo(); }); return true;
+      case Qt::Key_A: _s.selectAll(); return true;
       case Qt::Key_B:
       case Qt::Key_I:
       case Qt::Key_U:
@@ -177,40 +166,21 @@ bool SheetKeys::handleKey(QKeyEvent* e) {
       case Qt::Key_G:
         if (_hooks.goTo) _hooks.goTo();
         return true;
-      case Qt::Key_Space:
-        SheetCellOps::selectActiveColumn(_s);
-        return true;
-      default:
-        return false;
+      case Qt::Key_Space: SheetCellOps::selectActiveColumn(_s); return true;
+      default: return false;
     }
   }
   const bool ltr = layoutDirection() == Qt::LeftToRight;
   switch (e->key()) {
-    case Qt::Key_Down:
-      _move(1, 0, shift);
-      return true;
-    case Qt::Key_Up:
-      _move(-1, 0, shift);
-      return true;
-    case Qt::Key_Right:
-      _move(0, ltr ? 1 : -1, shift);
-      return true;
-    case Qt::Key_Left:
-      _move(0, ltr ? -1 : 1, shift);
-      return true;
-    case Qt::Key_Tab:
-      _move(0, shift ? -1 : 1);
-      return true;
-    case Qt::Key_Backtab:
-      _move(0, -1);
-      return true;
+    case Qt::Key_Down: _move(1, 0, shift); return true;
+    case Qt::Key_Up: _move(-1, 0, shift); return true;
+    case Qt::Key_Right: _move(0, ltr ? 1 : -1, shift); return true;
+    case Qt::Key_Left: _move(0, ltr ? -1 : 1, shift); return true;
+    case Qt::Key_Tab: _move(0, shift ? -1 : 1); return true;
+    case Qt::Key_Backtab: _move(0, -1); return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      _move(shift ? -1 : 1, 0);
-      return true;
-    case Qt::Key_F2:
-      _editActive();
-      return true;
+    case Qt::Key_Enter: _move(shift ? -1 : 1, 0); return true;
+    case Qt::Key_F2: _editActive(); return true;
     case Qt::Key_Space:
       if (shift) {
         SheetCellOps::selectActiveRow(_s);
@@ -230,8 +200,7 @@ bool SheetKeys::handleKey(QKeyEvent* e) {
         return true;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   const QString text = e->text();
   if (startsTyping(text) && _s.activeCell() && _s.canType(splitCellKey(*_s.activeCell()).second)) {

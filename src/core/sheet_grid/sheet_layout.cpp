@@ -23,7 +23,8 @@ const char* const kAligns[] = {"start", "center", "end"};
 const char* const kVAligns[] = {"top", "middle", "bottom"};
 const char* const kTurns[] = {"none", "up", "down"};
 const char* const kNumberStyles[] = {"general", "number", "currency", "percent", "comma", "text"};
-const char* const kCondOps[] = {"greater", "less", "between", "equal", "notEqual", "contains", "empty", "notEmpty", "duplicate"};
+const char* const kCondOps[] = {"greater",  "less",  "between",  "equal",    "notEqual",
+                                "contains", "empty", "notEmpty", "duplicate"};
 
 // A number from a file turned into an int without undefined behaviour.
 std::optional<int> intOf(const Json& v) {
@@ -207,16 +208,14 @@ bool CondRule::test(const QString& cellText, int count) const {
   switch (op) {
     case CondOp::greater: return v && x && *v > *x;
     case CondOp::less: return v && x && *v < *x;
-    case CondOp::between:
-      return v && x && y && std::min(*x, *y) <= *v && *v <= std::max(*x, *y);
+    case CondOp::between: return v && x && y && std::min(*x, *y) <= *v && *v <= std::max(*x, *y);
     case CondOp::equal:
       if (v && x) return *v == *x;
       return cellText.trimmed() == a.trimmed();
     case CondOp::notEqual:
       if (v && x) return *v != *x;
       return cellText.trimmed() != a.trimmed();
-    case CondOp::contains:
-      return !a.isEmpty() && cellText.toLower().contains(a.toLower());
+    case CondOp::contains: return !a.isEmpty() && cellText.toLower().contains(a.toLower());
     case CondOp::empty: return cellText.trimmed().isEmpty();
     case CondOp::notEmpty: return !cellText.trimmed().isEmpty();
     case CondOp::duplicate: return !cellText.trimmed().isEmpty() && count > 1;
@@ -235,7 +234,8 @@ std::optional<CellMerge> CellMerge::fromJson(const Json& j) {
   auto r = j.find("row"), f = j.find("from"), t = j.find("to");
   if (r == j.end() || f == j.end() || t == j.end() || !r->is_string() || !f->is_string() || !t->is_string())
     return std::nullopt;
-  return CellMerge{json::toQ(r->get<std::string>()), json::toQ(f->get<std::string>()), json::toQ(t->get<std::string>())};
+  return CellMerge{json::toQ(r->get<std::string>()), json::toQ(f->get<std::string>()),
+                   json::toQ(t->get<std::string>())};
 }
 
 // ---- SheetLayout ----

@@ -54,7 +54,8 @@ std::optional<OpenSheet> OpenSheets::top() {
 
 bool OpenSheets::isTop(const SheetWorkspace* workspace) {
   const auto& l = list();
-  auto newest = std::find_if(l.rbegin(), l.rend(), [workspace](const OpenSheet& e) { return e.workspace.get() == workspace; });
+  auto newest =
+      std::find_if(l.rbegin(), l.rend(), [workspace](const OpenSheet& e) { return e.workspace.get() == workspace; });
   if (newest == l.rend()) return false;
   const QList<Route*> pages = RouteTracker::instance().pages();
   if (!pages.isEmpty()) return pages.last() == newest->route;

@@ -145,7 +145,8 @@ QCoro::Task<bool> saveNamed(QPointer<QWidget> context, Workspace workspace, bool
   const AppLocalizations& l = strings(context);
   if (!hasData(context, workspace, settingsSharedTexts(l).sheetNothingToSave())) co_return false;
   const QString title = firstSave ? tallyStringsTexts(l).sheetSaveTitle() : tallyStringsTexts(l).sheetSaveAsTitle();
-  const QString proposed = firstSave ? workspace->suggestedName() : tallyStringsTexts(l).sheetCopyName(workspace->sheetName().value_or(QString()));
+  const QString proposed = firstSave ? workspace->suggestedName()
+                                     : tallyStringsTexts(l).sheetCopyName(workspace->sheetName().value_or(QString()));
   auto asking = askName(context, proposed, title);
   const std::optional<QString> name = co_await asking;
   if (!name || !shown(context)) co_return false;
@@ -173,8 +174,10 @@ QCoro::Task<bool> saveNamed(QPointer<QWidget> context, Workspace workspace, bool
   }
   if (!namesakes.isEmpty()) {
     const AppLocalizations& s = strings(context);
-    auto asking2 = confirm(context, tallyStringsTexts(s).sheetReplace(), sameName ? tallyStringsTexts(s).sheetReplaceBody() : sheetFrameTexts(s).sheetReplaceFileBody(),
-                           tallyStringsTexts(s).sheetReplaceTitle(*name));
+    auto asking2 =
+        confirm(context, tallyStringsTexts(s).sheetReplace(),
+                sameName ? tallyStringsTexts(s).sheetReplaceBody() : sheetFrameTexts(s).sheetReplaceFileBody(),
+                tallyStringsTexts(s).sheetReplaceTitle(*name));
     const bool replace = co_await asking2;
     if (!replace || !shown(context)) co_return false;
   }
@@ -230,7 +233,8 @@ QCoro::Task<std::optional<SavedSheetEntry>> pick(QPointer<QWidget> context, Work
     if (!chosen || !shown(context)) co_return std::nullopt;
     if (!chosen->remove) co_return chosen->entry;
     const AppLocalizations& l = strings(context);
-    auto asking2 = confirm(context, sheetFrameTexts(l).generalDelete(), settingsSharedTexts(l).sheetDeleteBody(), tallyStringsTexts(l).sheetDeleteTitle(chosen->entry.name));
+    auto asking2 = confirm(context, sheetFrameTexts(l).generalDelete(), settingsSharedTexts(l).sheetDeleteBody(),
+                           tallyStringsTexts(l).sheetDeleteTitle(chosen->entry.name));
     const bool confirmed = co_await asking2;
     if (!shown(context)) co_return std::nullopt;
     if (!confirmed) continue;
@@ -441,7 +445,8 @@ QCoro::Task<void> SheetActions::restore(QPointer<QWidget> context, Workspace wor
   } catch (...) {
     actionsLog(QStringLiteral("Draft not restored: ") + currentErrorText());
   }
-  if (!restored && shown(context)) AppFeedback::showError(context, settingsSharedTexts(strings(context)).sheetOpenFailed());
+  if (!restored && shown(context))
+    AppFeedback::showError(context, settingsSharedTexts(strings(context)).sheetOpenFailed());
 }
 
 void SheetActions::resumePending(QPointer<QWidget> context, Workspace workspace) {

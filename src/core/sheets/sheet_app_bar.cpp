@@ -75,7 +75,8 @@ QToolButton* segment(QWidget* parent, const QString& name, const QIcon& icon, QS
   b->setCursor(Qt::PointingHandCursor);
   b->setFixedHeight(34);
   b->setMinimumWidth(34);
-  b->setStyleSheet(QStringLiteral("QToolButton { padding: 0 4px; } QToolButton::menu-indicator { image: none; width: 0; }"));
+  b->setStyleSheet(
+      QStringLiteral("QToolButton { padding: 0 4px; } QToolButton::menu-indicator { image: none; width: 0; }"));
   return b;
 }
 
@@ -180,7 +181,8 @@ SheetAppBar::SheetAppBar(QString title, std::shared_ptr<SheetWorkspace> workspac
 
   auto* savePill = new Pill(this);
   save_ = segment(savePill, QStringLiteral("sheetAppBar.save"), sheetIcon(SheetIcon::save, on, 20), QSize(20, 20));
-  saveOptions_ = segment(savePill, QStringLiteral("sheetAppBar.saveOptions"), menuFace(std::nullopt, on), QSize(18, 24));
+  saveOptions_ =
+      segment(savePill, QStringLiteral("sheetAppBar.saveOptions"), menuFace(std::nullopt, on), QSize(18, 24));
   saveOptions_->setMenu(saveMenu_);
   saveOptions_->setPopupMode(QToolButton::InstantPopup);
   saveOptions_->setMinimumWidth(26);

@@ -25,9 +25,9 @@ struct SheetMenuItem {
 
 // What a screen gives its app bar besides the title and the workspace.
 struct SheetAppBarOptions {
-  QList<SheetMenuItem> fileItems;  // the screen's own File entries, after New and Open
-  QWidget* leading = nullptr;      // the back button; none: a back arrow when the page can be left
-  QWidget* help = nullptr;         // the screen's help button, first among the actions
+  QList<SheetMenuItem> fileItems;         // the screen's own File entries, after New and Open
+  QWidget* leading = nullptr;             // the back button; none: a back arrow when the page can be left
+  QWidget* help = nullptr;                // the screen's help button, first among the actions
   QAbstractScrollArea* scroll = nullptr;  // the scrolling form over this view
 };
 

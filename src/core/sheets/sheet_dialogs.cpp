@@ -55,7 +55,8 @@ QLabel* bodyText(const QString& text, QWidget* parent) {
 QString sheetDateText(const QDateTime& at, const QString& languageCode) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Locale locale(languageCode.toLatin1().constData());
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(
+      icu::DateTimePatternGenerator::createInstance(locale, status));
   if (U_SUCCESS(status) && generator) {
     const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("yMMMdHHmm"), status);
     icu::SimpleDateFormat format(pattern, locale, status);
@@ -130,7 +131,8 @@ void SheetNameDialog::retranslate() {
 
 // ---- confirm
 
-SheetConfirmDialog::SheetConfirmDialog(QString title, QString body, QString action, QWidget* parent) : DialogBody(parent) {
+SheetConfirmDialog::SheetConfirmDialog(QString title, QString body, QString action, QWidget* parent)
+    : DialogBody(parent) {
   setObjectName(QStringLiteral("sheetConfirmDialog"));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(8, 8, 8, 8);
@@ -308,7 +310,8 @@ class SavedSheetCard : public QWidget {
       p.setPen(Qt::NoPen);
       p.setBrush(ColorScheme::or_(s.primaryContainer, s.surface));
       p.drawEllipse(QRectF(0, 0, 40, 40));
-      p.drawPixmap(QPointF(9, 9), sheetIconPixmap(SheetIcon::document, ColorScheme::or_(s.onPrimaryContainer, s.primary), 22));
+      p.drawPixmap(QPointF(9, 9),
+                   sheetIconPixmap(SheetIcon::document, ColorScheme::or_(s.onPrimaryContainer, s.primary), 22));
     }
     avatar->setPixmap(disc);
     row->addWidget(avatar, 0, Qt::AlignTop);
@@ -343,7 +346,8 @@ class SavedSheetCard : public QWidget {
       col->addLayout(line);
     }
     if (e.modified) {
-      auto* when = new ElidedLabel(tallyStringsTexts(l).sheetModified(sheetDateText(*e.modified, localeNameOf(l))), this);
+      auto* when =
+          new ElidedLabel(tallyStringsTexts(l).sheetModified(sheetDateText(*e.modified, localeNameOf(l))), this);
       when->setObjectName(QStringLiteral("savedSheetCard.modified"));
       when->setColor(muted);
       setPixelFont(when, 12);
@@ -469,7 +473,11 @@ void SavedSheetsDialog::rebuild() {
   for (const SavedSheetEntry& e : entries) {
     const bool isOpen = current_ && *current_ == e.name;
     listLayout_->addWidget(new SavedSheetCard(
-        e, isOpen, [this, e](bool remove) { finish(QVariant::fromValue(SavedSheetPick{e, remove})); }, list_));
+        e, isOpen,
+        [this, e](bool remove) {
+          finish(QVariant::fromValue(SavedSheetPick{e, remove}));
+        },
+        list_));
   }
   listLayout_->addStretch();
   updateGeometry();
@@ -493,6 +501,7 @@ void SavedSheetsDialog::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
   title_->setText(tallyStringsTexts(l).sheetOpenTitle());
   count_->setText(tallyStringsTexts(l).sheetSavedCount(entries_.size()));
-  if (auto* close = findChild<QToolButton*>(QStringLiteral("savedSheetsDialog.close"))) close->setToolTip(settingsSharedTexts(l).cancel());
+  if (auto* close = findChild<QToolButton*>(QStringLiteral("savedSheetsDialog.close")))
+    close->setToolTip(settingsSharedTexts(l).cancel());
   if (search_) search_->setPlaceholderText(tallyStringsTexts(l).sheetSearch());
 }

@@ -15,8 +15,8 @@ class SheetWorkspace;
 // stand-in in its place.
 class SheetExporter {
  public:
-  using Open = std::function<QCoro::Task<void>(QWidget* context, std::shared_ptr<SheetWorkspace> workspace,
-                                               QString folder)>;
+  using Open =
+      std::function<QCoro::Task<void>(QWidget* context, std::shared_ptr<SheetWorkspace> workspace, QString folder)>;
   static void install(Open open);  // an empty function: the export sheet again
   static QCoro::Task<void> open(QWidget* context, std::shared_ptr<SheetWorkspace> workspace, QString folder);
 };

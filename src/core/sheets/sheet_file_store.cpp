@@ -6,11 +6,13 @@ namespace {
 // Until the file store is installed: every call fails plainly.
 class NoFileStore final : public SheetFileStore {
  public:
+  // clang-format off
   QCoro::Task<QList<SheetStoreFile>> list() override { fail(); co_return {}; }
   QCoro::Task<QByteArray> bytesOf(SheetStoreFile) override { fail(); co_return {}; }
   QCoro::Task<SheetStoreFile> add(QString, QByteArray, QString, QString, QString) override { fail(); co_return {}; }
   QCoro::Task<void> remove(SheetStoreFile) override { fail(); co_return; }
   QCoro::Task<void> copyToCloud(SheetStoreFile) override { fail(); co_return; }
+  // clang-format on
   QCoro::Task<bool> autoUpload() override { co_return false; }
 
  private:

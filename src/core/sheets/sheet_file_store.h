@@ -11,13 +11,13 @@
 
 // One file of the user's file store as the sheet hub sees it.
 struct SheetStoreFile {
-  QString name;                          // the device copy's name, else the cloud copy's
-  QString folder;                        // likewise
-  std::optional<QDateTime> savedAt;      // when the device copy was stored; none without one
-  std::optional<QDateTime> uploadedAt;   // when the cloud copy was recorded; none without one
+  QString name;                         // the device copy's name, else the cloud copy's
+  QString folder;                       // likewise
+  std::optional<QDateTime> savedAt;     // when the device copy was stored; none without one
+  std::optional<QDateTime> uploadedAt;  // when the cloud copy was recorded; none without one
   bool onDevice = false;
   bool inCloud = false;
-  std::any record;                       // the store's own record of the file, handed back as is
+  std::any record;  // the store's own record of the file, handed back as is
 };
 
 // The user's file store as the sheet hub needs it. The file store (features/files)

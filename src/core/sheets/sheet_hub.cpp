@@ -87,12 +87,19 @@ QString SheetHub::fileNameOf(const QString& name) {
   QString out = name.trimmed();
   for (QChar& c : out) {
     switch (c.unicode()) {
-      case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|':
-      case u'#': case u'[': case u']':
-        c = QLatin1Char('-');
-        break;
-      default:
-        break;
+      case u'\\':
+      case u'/':
+      case u':':
+      case u'*':
+      case u'?':
+      case u'"':
+      case u'<':
+      case u'>':
+      case u'|':
+      case u'#':
+      case u'[':
+      case u']': c = QLatin1Char('-'); break;
+      default: break;
     }
   }
   return out + QStringLiteral(".json");

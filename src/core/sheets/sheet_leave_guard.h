@@ -73,8 +73,8 @@ class SheetLeaveGuard : public QWidget, private NavigatorObserver {
   QPointer<Navigator> navigator_;
   Route* route_ = nullptr;
   bool registered_ = false;
-  bool settled_ = false;   // settled for the leaving under way
-  bool leaving_ = false;   // a question is open
+  bool settled_ = false;  // settled for the leaving under way
+  bool leaving_ = false;  // a question is open
   bool ended_ = false;
   std::optional<QString> openOnShow_;
   SheetLeft left_ = SheetLeft::nothing;

@@ -179,7 +179,8 @@ void SheetResumeBar::retranslate() {
     folder->setPixmap(sheetIconPixmap(SheetIcon::folderOpen, s.primary, 18));
   continueText_->setColor(s.primary);
   // The name keeps its own direction inside the sentence (a Latin name in Arabic).
-  continueText_->setText(last_ ? settingsSharedTexts(l).sheetContinueLast(QChar(0x2068) + last_->name + QChar(0x2069)) : QString());
+  continueText_->setText(last_ ? settingsSharedTexts(l).sheetContinueLast(QChar(0x2068) + last_->name + QChar(0x2069))
+                               : QString());
   continue_->setToolTip(last_ ? settingsSharedTexts(l).sheetContinueLast(last_->name) : QString());
   text_->setText(message());
 }
@@ -188,7 +189,8 @@ QString SheetResumeBar::message() const {
   const AppLocalizations& l = l10n::stringsFor(this);
   if (!offersDraft()) return settingsSharedTexts(l).sheetContinueHint();
   // Said for what happened: the user left the sheet in this run, or the app closed on it.
-  return drafts_->offeredFromThisRun() ? sheetDraftsTexts(l).sheetRestoreLeft() : settingsSharedTexts(l).sheetRestoreFound();
+  return drafts_->offeredFromThisRun() ? sheetDraftsTexts(l).sheetRestoreLeft()
+                                       : settingsSharedTexts(l).sheetRestoreFound();
 }
 
 void SheetResumeBar::changeEvent(QEvent* e) {

@@ -31,7 +31,9 @@ QSize ElidedLabel::sizeHint() const {
   return QSize(fm.horizontalAdvance(text_) + 2, fm.height());
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return QSize(fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) * 2, fontMetrics().height()); }
+QSize ElidedLabel::minimumSizeHint() const {
+  return QSize(fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) * 2, fontMetrics().height());
+}
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -14,14 +14,26 @@
 #include <exception>
 
 KestroveBootstrap::Texts KestroveBootstrap::startupStrings(const QString& code) {
-  struct Row { const char* code; const char* slow; const char* failure; const char* retry; };
+  struct Row {
+    const char* code;
+    const char* slow;
+    const char* failure;
+    const char* retry;
+  };
   static const Row rows[] = {
-      {"ar", "الاتصال بطيء. Kestrove ما زال يبدأ…", "تعذر على Kestrove الاتصال. سيواصل المحاولة تلقائيًا، أو يمكنك المحاولة الآن.", "حاول مرة أخرى"},
-      {"en", "Slow connection. Kestrove is still starting…", "Kestrove couldn't connect. It keeps trying by itself, or you can try again now.", "Try again"},
-      {"es", "Conexión lenta. Kestrove sigue iniciándose…", "Kestrove no pudo conectarse. Sigue intentándolo por sí solo, o puedes reintentar ahora.", "Reintentar"},
-      {"fr", "Connexion lente. Kestrove démarre encore…", "Kestrove n'a pas pu se connecter. Il réessaie tout seul, ou vous pouvez réessayer maintenant.", "Réessayer"},
-      {"pt", "Conexão lenta. O Kestrove ainda está iniciando…", "O Kestrove não conseguiu se conectar. Ele continua tentando sozinho, ou você pode tentar agora.", "Tentar novamente"},
-      {"ru", "Медленное соединение. Kestrove ещё запускается…", "Kestrove не удалось подключиться. Он продолжает попытки сам, или вы можете повторить сейчас.", "Повторить"},
+      {"ar", "الاتصال بطيء. Kestrove ما زال يبدأ…",
+       "تعذر على Kestrove الاتصال. سيواصل المحاولة تلقائيًا، أو يمكنك المحاولة الآن.", "حاول مرة أخرى"},
+      {"en", "Slow connection. Kestrove is still starting…",
+       "Kestrove couldn't connect. It keeps trying by itself, or you can try again now.", "Try again"},
+      {"es", "Conexión lenta. Kestrove sigue iniciándose…",
+       "Kestrove no pudo conectarse. Sigue intentándolo por sí solo, o puedes reintentar ahora.", "Reintentar"},
+      {"fr", "Connexion lente. Kestrove démarre encore…",
+       "Kestrove n'a pas pu se connecter. Il réessaie tout seul, ou vous pouvez réessayer maintenant.", "Réessayer"},
+      {"pt", "Conexão lenta. O Kestrove ainda está iniciando…",
+       "O Kestrove não conseguiu se conectar. Ele continua tentando sozinho, ou você pode tentar agora.",
+       "Tentar novamente"},
+      {"ru", "Медленное соединение. Kestrove ещё запускается…",
+       "Kestrove не удалось подключиться. Он продолжает попытки сам, или вы можете повторить сейчас.", "Повторить"},
       {"zh", "网络较慢，Kestrove 仍在启动…", "Kestrove 无法连接。它会自动继续尝试，你也可以现在重试。", "重试"},
   };
   const Row* found = &rows[1];
@@ -142,8 +154,9 @@ void KestroveBootstrap::rebuild() {
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setFixedSize(140, 3);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.2); border: none; }"
-                                      "QProgressBar::chunk { background: #F06422; }"));
+    bar->setStyleSheet(
+        QStringLiteral("QProgressBar { background: rgba(255,255,255,0.2); border: none; }"
+                       "QProgressBar::chunk { background: #F06422; }"));
     auto* note = new QLabel(texts.slow);
     note->setObjectName("startup-slow-note");
     note->setAlignment(Qt::AlignCenter);
@@ -165,8 +178,9 @@ void KestroveBootstrap::rebuild() {
     note->setStyleSheet(QStringLiteral("color: white; font-size: 16px;"));
     auto* retry = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), texts.retry);
     retry->setObjectName("startup-retry-button");
-    retry->setStyleSheet(QStringLiteral("QPushButton { background: #F06422; color: white; border: none;"
-                                        " border-radius: 10px; padding: 12px 20px; }"));
+    retry->setStyleSheet(
+        QStringLiteral("QPushButton { background: #F06422; color: white; border: none;"
+                       " border-radius: 10px; padding: 12px 20px; }"));
     connect(retry, &QPushButton::clicked, this, [this] { retryNow(true); });
     v->addWidget(icon);
     v->addSpacing(16);

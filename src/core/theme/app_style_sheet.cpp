@@ -32,16 +32,19 @@ void setStyleProperty(QWidget* w, const char* name, const QVariant& value) {
 namespace {
 
 constexpr std::pair<AppAccent, const char*> kAccents[] = {
-    {AppAccent::blue, "blue"},   {AppAccent::teal, "teal"},       {AppAccent::purple, "purple"},
-    {AppAccent::deepPurple, "deepPurple"}, {AppAccent::indigo, "indigo"}, {AppAccent::brown, "brown"},
-    {AppAccent::orange, "orange"}, {AppAccent::amber, "amber"},   {AppAccent::green, "green"},
-    {AppAccent::red, "red"},     {AppAccent::blueGrey, "blueGrey"}};
+    {AppAccent::blue, "blue"},        {AppAccent::teal, "teal"},
+    {AppAccent::purple, "purple"},    {AppAccent::deepPurple, "deepPurple"},
+    {AppAccent::indigo, "indigo"},    {AppAccent::brown, "brown"},
+    {AppAccent::orange, "orange"},    {AppAccent::amber, "amber"},
+    {AppAccent::green, "green"},      {AppAccent::red, "red"},
+    {AppAccent::blueGrey, "blueGrey"}};
 
 // A text colour by property. The other selectors outrank the rules that colour every label
 // inside the app bar or a tinted container, as a widget's own colour did.
 QString tone(const QString& name, const QColor& c) {
-  return QStringLiteral("QWidget[tone=\"%1\"], QWidget#appBar QWidget[tone=\"%1\"],"
-                        " QWidget[surface] QWidget[tone=\"%1\"] { color: %2; }\n")
+  return QStringLiteral(
+             "QWidget[tone=\"%1\"], QWidget#appBar QWidget[tone=\"%1\"],"
+             " QWidget[surface] QWidget[tone=\"%1\"] { color: %2; }\n")
       .arg(name, styleColor(c));
 }
 
@@ -55,8 +58,8 @@ QString tinted(const QString& name, const QColor& c, const QColor& on) {
 }
 
 bool isSurface(const QString& name) {
-  static const QStringList surfaces{QStringLiteral("surface"), QStringLiteral("lowest"), QStringLiteral("low"),
-                                    QStringLiteral("container"), QStringLiteral("high"), QStringLiteral("highest")};
+  static const QStringList surfaces{QStringLiteral("surface"),   QStringLiteral("lowest"), QStringLiteral("low"),
+                                    QStringLiteral("container"), QStringLiteral("high"),   QStringLiteral("highest")};
   return surfaces.contains(name);
 }
 
@@ -68,8 +71,8 @@ struct Strengths {
 const Strengths& strengthsOf(const QString& name) {
   static const Strengths accent{{5, 6, 7, 8, 10, 12, 14, 15}, {30, 35, 40, 45, 60, 100}, {70, 80}};
   static const Strengths role{{8, 10, 12, 100}, {30, 35, 40, 100}, {}};  // primary, error, success, muted
-  static const Strengths ink{{3, 4, 5}, {100}, {}};                       // onSurface
-  static const Strengths line{{45, 100}, {40, 60, 100}, {30}};            // outline, outlineVariant
+  static const Strengths ink{{3, 4, 5}, {100}, {}};                      // onSurface
+  static const Strengths line{{45, 100}, {40, 60, 100}, {30}};           // outline, outlineVariant
   static const Strengths surface{{100}, {}, {}};
   static const Strengths none{};
   if (name.startsWith(QLatin1String("accent-"))) return accent;
@@ -113,11 +116,20 @@ QString strengthRules(const ColorScheme& s) {
   for (const auto& [name, c] : namedColours(s)) {
     const Strengths& st = strengthsOf(name);
     for (int p : st.tint)
-      out += QStringLiteral("QWidget[tint=\"%1/%2\"] { background: %3; }\n").arg(name).arg(p).arg(styleColor(withOpacity(c, p)));
+      out += QStringLiteral("QWidget[tint=\"%1/%2\"] { background: %3; }\n")
+                 .arg(name)
+                 .arg(p)
+                 .arg(styleColor(withOpacity(c, p)));
     for (int p : st.rim)
-      out += QStringLiteral("QWidget[rim=\"%1/%2\"] { border: 1px solid %3; }\n").arg(name).arg(p).arg(styleColor(withOpacity(c, p)));
+      out += QStringLiteral("QWidget[rim=\"%1/%2\"] { border: 1px solid %3; }\n")
+                 .arg(name)
+                 .arg(p)
+                 .arg(styleColor(withOpacity(c, p)));
     for (int p : st.tone)
-      out += QStringLiteral("QWidget[tone=\"%1/%2\"] { color: %3; }\n").arg(name).arg(p).arg(styleColor(withOpacity(c, p)));
+      out += QStringLiteral("QWidget[tone=\"%1/%2\"] { color: %3; }\n")
+                 .arg(name)
+                 .arg(p)
+                 .arg(styleColor(withOpacity(c, p)));
   }
   // The named colours that have no text rule of their own above.
   out += tone(QStringLiteral("outlineVariant"), C::or_(s.outlineVariant, s.outline));
@@ -199,13 +211,15 @@ QString appWidgetRules(const ColorScheme& s) {
   out += surface(QStringLiteral("outlineVariant"), C::or_(s.outlineVariant, s.outline));
   out += surface(QStringLiteral("onSurfaceVariant"), C::or_(s.onSurfaceVariant, s.onSurface));
   // The tank board's backdrop: a light grey by day, the surface by night.
-  out += surface(QStringLiteral("board"), s.dark ? C::or_(s.surface, QColor(0x12, 0x12, 0x12)) : QColor(0xF5, 0xF5, 0xF5));
+  out +=
+      surface(QStringLiteral("board"), s.dark ? C::or_(s.surface, QColor(0x12, 0x12, 0x12)) : QColor(0xF5, 0xF5, 0xF5));
   const QColor highest = C::or_(s.surfaceContainerHighest, s.surface);
   out += tinted(QStringLiteral("primaryContainer"), C::or_(s.primaryContainer, highest),
                 C::or_(s.onPrimaryContainer, s.onSurface));
   out += tinted(QStringLiteral("secondaryContainer"), C::or_(s.secondaryContainer, highest),
                 C::or_(s.onSecondaryContainer, s.onSurface));
-  out += tinted(QStringLiteral("errorContainer"), C::or_(s.errorContainer, highest), C::or_(s.onErrorContainer, s.onSurface));
+  out += tinted(QStringLiteral("errorContainer"), C::or_(s.errorContainer, highest),
+                C::or_(s.onErrorContainer, s.onSurface));
   for (const auto& [accent, name] : kAccents)
     out += tinted(QStringLiteral("accent-") + QLatin1String(name), AppColorScheme::accentContainer(s, accent),
                   AppColorScheme::onAccentContainer(s, accent));
@@ -214,30 +228,34 @@ QString appWidgetRules(const ColorScheme& s) {
     out += QStringLiteral("QWidget[edge=\"accent-%1\"] { border: 1px solid %2; }\n")
                .arg(QLatin1String(name), styleColor(withOpacity(AppColorScheme::accent(s, accent), 50)));
   // A card that stands out (an unread message) and a plain one; small outlined labels.
-  out += QStringLiteral("QFrame[edge=\"primary\"] { border: 2px solid %1; border-radius: 12px; }\n"
-                        "QFrame[edge=\"outline\"] { border: 1px solid %2; border-radius: 12px; }\n"
-                        "QFrame[edge=\"error\"] { border: 2px solid %3; border-radius: 12px; }\n"
-                        "QLabel[pill=\"true\"] { border: 1px solid %2; border-radius: 10px; padding: 2px 8px;"
-                        " font-size: 11px; font-weight: 600; }\n")
+  out += QStringLiteral(
+             "QFrame[edge=\"primary\"] { border: 2px solid %1; border-radius: 12px; }\n"
+             "QFrame[edge=\"outline\"] { border: 1px solid %2; border-radius: 12px; }\n"
+             "QFrame[edge=\"error\"] { border: 2px solid %3; border-radius: 12px; }\n"
+             "QLabel[pill=\"true\"] { border: 1px solid %2; border-radius: 10px; padding: 2px 8px;"
+             " font-size: 11px; font-weight: 600; }\n")
              .arg(styleColor(s.primary), styleColor(C::or_(s.outlineVariant, s.outline)), styleColor(error));
-  out += QStringLiteral("QPushButton[flat=\"true\"][danger=\"true\"] { color: %1; font-weight: 600; }\n"
-                        "QPushButton[danger=\"true\"] { background: %1; color: %2; }\n"
-                        "QPushButton[danger=\"true\"]:disabled { background: %3; color: %4; }\n"
-                        "QPushButton[flat=\"true\"][danger=\"true\"] { background: transparent; }\n"
-                        "QLabel[role=\"dialogTitle\"] { font-size: 18px; font-weight: 700; }\n"
-                        // The secondary filled button (a second action under a main one).
-                        "QPushButton[secondary=\"true\"] { background: %5; color: %6; }\n"
-                        // The brand's orange action floating over a list.
-                        "QPushButton[fab=\"true\"] { background: #F06422; color: white; border-radius: 16px;"
-                        " padding: 14px 22px; font-weight: 600; }\n")
+  out += QStringLiteral(
+             "QPushButton[flat=\"true\"][danger=\"true\"] { color: %1; font-weight: 600; }\n"
+             "QPushButton[danger=\"true\"] { background: %1; color: %2; }\n"
+             "QPushButton[danger=\"true\"]:disabled { background: %3; color: %4; }\n"
+             "QPushButton[flat=\"true\"][danger=\"true\"] { background: transparent; }\n"
+             "QLabel[role=\"dialogTitle\"] { font-size: 18px; font-weight: 700; }\n"
+             // The secondary filled button (a second action under a main one).
+             "QPushButton[secondary=\"true\"] { background: %5; color: %6; }\n"
+             // The brand's orange action floating over a list.
+             "QPushButton[fab=\"true\"] { background: #F06422; color: white; border-radius: 16px;"
+             " padding: 14px 22px; font-weight: 600; }\n")
              .arg(styleColor(error), styleColor(C::or_(s.onError, QColor(Qt::white))),
                   styleColor(withOpacity(s.onSurface, 12)), styleColor(withOpacity(s.onSurface, 38)),
-                  styleColor(C::or_(s.secondary, QColor(0x45, 0x5A, 0x64))), styleColor(C::or_(s.onSecondary, QColor(Qt::white))));
+                  styleColor(C::or_(s.secondary, QColor(0x45, 0x5A, 0x64))),
+                  styleColor(C::or_(s.onSecondary, QColor(Qt::white))));
 
   // Components that carry their whole look.
   const QColor outlineVariant = C::or_(s.outlineVariant, C::or_(s.outline, s.onSurface));
-  out += QStringLiteral("QWidget[surface=\"primaryContainerSoft\"] { background: %1; border: 1px solid %2; }\n"
-                        "QWidget[hoverTint=\"true\"]:hover { background: %3; }\n")
+  out += QStringLiteral(
+             "QWidget[surface=\"primaryContainerSoft\"] { background: %1; border: 1px solid %2; }\n"
+             "QWidget[hoverTint=\"true\"]:hover { background: %3; }\n")
              .arg(styleColor(withOpacity(s.primaryContainer, 50)), styleColor(outlineVariant),
                   styleColor(withOpacity(s.onSurface, 6)));
   out += QStringLiteral(
@@ -245,7 +263,8 @@ QString appWidgetRules(const ColorScheme& s) {
              "QPushButton[filterChip=\"true\"] { background: transparent; color: %2; border: 1px solid %1;"
              " border-radius: 8px; padding: 6px 12px; font-weight: 500; }\n"
              "QPushButton[filterChip=\"true\"]:checked { background: %3; color: %4; border-color: %3; }\n"
-             "QPushButton[iconButton=\"true\"] { background: transparent; border: none; padding: 6px; border-radius: 20px; }\n"
+             "QPushButton[iconButton=\"true\"] { background: transparent; border: none; padding: 6px; border-radius: "
+             "20px; }\n"
              "QPushButton[iconButton=\"true\"]:hover { background: rgba(127,127,127,40); }\n"
              "QPushButton[iconButton=\"true\"]:checked { background: rgba(127,127,127,60); }\n"
              "QPushButton[crumb=\"true\"] { background: transparent; padding: 4px 6px; color: %5; }\n"
@@ -254,12 +273,12 @@ QString appWidgetRules(const ColorScheme& s) {
              "QPushButton[toolText=\"true\"]:disabled { color: %6; }\n"
              "QPushButton[pill=\"true\"] { background: transparent; color: %2; border: 1px solid %1;"
              " border-radius: 16px; padding: 6px 14px; }\n"
-             "QPushButton[pill=\"true\"][selected=\"true\"] { background: %3; color: %4; font-weight: 700; border: none; }\n"
+             "QPushButton[pill=\"true\"][selected=\"true\"] { background: %3; color: %4; font-weight: 700; border: "
+             "none; }\n"
              "QToolButton[filledTool=\"true\"] { background: %5; border: none; color: %7; }\n"
              "QWidget[choiceTile=\"true\"] { background: %9; border: 1px solid %10; border-radius: 12px; }\n"
              "QWidget[choiceTile=\"true\"][selected=\"true\"] { background: %3; border: 2px solid %11; }\n"
-             "QToolButton[filledTool=\"true\"]:disabled { background: %8; }\n"
-)
+             "QToolButton[filledTool=\"true\"]:disabled { background: %8; }\n")
              .arg(styleColor(outlineVariant), styleColor(s.onSurface),
                   styleColor(C::or_(s.secondaryContainer, C::or_(s.surfaceContainerHighest, s.surface))),
                   styleColor(C::or_(s.onSecondaryContainer, s.onSurface)), styleColor(s.primary),
@@ -273,7 +292,8 @@ QString appWidgetRules(const ColorScheme& s) {
       "QWidget[surface=\"brandOrange\"] { background: #F06422; }\n"
       "QWidget[surface=\"brandBlue\"] { background: #123D66; }\n"
       // Named with the app bar too: the bar's rule for its tool buttons takes their outline away.
-      "QToolButton[brandOutline=\"true\"], QWidget#appBar QToolButton[brandOutline=\"true\"] { color: white; border: 1px solid rgba(255,255,255,0.6);"
+      "QToolButton[brandOutline=\"true\"], QWidget#appBar QToolButton[brandOutline=\"true\"] { color: white; border: "
+      "1px solid rgba(255,255,255,0.6);"
       " border-radius: 16px; padding: 4px 12px; }\n"
       "QLineEdit[brandField=\"true\"] { background: white; color: #0B1F33; border: 2px solid transparent;"
       " border-radius: 23px; padding: 0 18px; font-size: 15px; }\n"
@@ -301,14 +321,15 @@ QString appWidgetRules(const ColorScheme& s) {
              .arg(styleColor(withOpacity(QColor(Qt::black), 8)));
   // The sign-in pages' own fields and main button, larger and softer than the forms'.
   const QColor onPrimary = C::or_(s.onPrimary, QColor(Qt::white));
-  out += QStringLiteral(
-             "QLineEdit[authField=\"true\"] { background: %1; color: %2; border: 1.6px solid transparent;"
-             " border-radius: 12px; padding: 0 10px; font-size: 15px; }\n"
-             "QLineEdit[authField=\"true\"]:focus { border-color: %3; }\n"
-             "QPushButton[authPrimary=\"true\"] { background: %3; color: %4; border: none; border-radius: 12px;"
-             " padding: 14px 20px; font-size: 16px; font-weight: 700; }\n"
-             "QPushButton[authPrimary=\"true\"]:disabled { background: %5; color: %6; }\n")
-             .arg(styleColor(withOpacity(highest, 60)), styleColor(s.onSurface), styleColor(s.primary),
-                  styleColor(onPrimary), styleColor(withOpacity(s.primary, 55)), styleColor(withOpacity(onPrimary, 80)));
+  out +=
+      QStringLiteral(
+          "QLineEdit[authField=\"true\"] { background: %1; color: %2; border: 1.6px solid transparent;"
+          " border-radius: 12px; padding: 0 10px; font-size: 15px; }\n"
+          "QLineEdit[authField=\"true\"]:focus { border-color: %3; }\n"
+          "QPushButton[authPrimary=\"true\"] { background: %3; color: %4; border: none; border-radius: 12px;"
+          " padding: 14px 20px; font-size: 16px; font-weight: 700; }\n"
+          "QPushButton[authPrimary=\"true\"]:disabled { background: %5; color: %6; }\n")
+          .arg(styleColor(withOpacity(highest, 60)), styleColor(s.onSurface), styleColor(s.primary),
+               styleColor(onPrimary), styleColor(withOpacity(s.primary, 55)), styleColor(withOpacity(onPrimary, 80)));
   return out;
 }

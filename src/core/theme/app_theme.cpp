@@ -46,7 +46,8 @@ AppTheme buildTheme(const ColorScheme& s) {
   t.palette = p;
 
   const QString onPrimary = hex(C::or_(s.onPrimary, QColor(Qt::white)));
-  t.styleSheet = QStringLiteral(R"(
+  t.styleSheet =
+      QStringLiteral(R"(
 QWidget#appBar { background: %1; color: white; }
 QWidget#appBar QLabel { color: white; font-size: 20px; font-weight: 600; letter-spacing: 0.2px; }
 QWidget#appBar QToolButton { color: white; background: transparent; border: none; }
@@ -82,22 +83,22 @@ QRadioButton::indicator:checked { border-color: %3;
   background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 %3, stop:0.55 %3, stop:0.6 rgba(0,0,0,0)); }
 QLabel[role="bodySmall"] { color: %14; }
 )")
-                     .arg(hex(argb(kAppBarColor)), hex(highest), hex(s.primary), onPrimary,
-                          hex(withOpacity(s.onSurface, 12)), hex(withOpacity(s.onSurface, 38)), hex(outline),
-                          hex(s.surface), hex(s.onSurface), hex(outlineVariant))
-                     .arg(hex(inverse), hex(onInverse), hex(C::or_(s.inversePrimary, C::or_(s.onPrimary, Qt::white))),
-                          hex(onVariant), hex(C::or_(s.secondaryContainer, highest)),
-                          hex(C::or_(s.onSecondaryContainer, s.onSurface)))
-                     // The check mark takes the colour that reads on the primary fill.
-                     .arg(C::or_(s.onPrimary, QColor(Qt::white)).lightness() > 128 ? QStringLiteral("check_on_light.svg")
-                                                                          : QStringLiteral("check_on_dark.svg"))
-                     // A field whose text the sheet cannot use.
-                     .arg(hex(C::or_(s.error, QColor(0xB3, 0x26, 0x1E))));
+          .arg(hex(argb(kAppBarColor)), hex(highest), hex(s.primary), onPrimary, hex(withOpacity(s.onSurface, 12)),
+               hex(withOpacity(s.onSurface, 38)), hex(outline), hex(s.surface), hex(s.onSurface), hex(outlineVariant))
+          .arg(hex(inverse), hex(onInverse), hex(C::or_(s.inversePrimary, C::or_(s.onPrimary, Qt::white))),
+               hex(onVariant), hex(C::or_(s.secondaryContainer, highest)),
+               hex(C::or_(s.onSecondaryContainer, s.onSurface)))
+          // The check mark takes the colour that reads on the primary fill.
+          .arg(C::or_(s.onPrimary, QColor(Qt::white)).lightness() > 128 ? QStringLiteral("check_on_light.svg")
+                                                                        : QStringLiteral("check_on_dark.svg"))
+          // A field whose text the sheet cannot use.
+          .arg(hex(C::or_(s.error, QColor(0xB3, 0x26, 0x1E))));
   // Every box property of the menu is set here, so no rule inherited from a widget above
   // the menu (a border, a padding, a transparent background) is left to show through.
-  t.menuStyleSheet = QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 0; "
-                                    "padding: 4px 0; margin: 0; font-size: 15px; }"
-                                    "QMenu::separator { height: 1px; background: %3; margin: 4px 8px; }")
+  t.menuStyleSheet = QStringLiteral(
+                         "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 0; "
+                         "padding: 4px 0; margin: 0; font-size: 15px; }"
+                         "QMenu::separator { height: 1px; background: %3; margin: 4px 8px; }")
                          .arg(hex(C::or_(s.surfaceContainer, s.surface)), hex(s.onSurface), hex(outlineVariant));
   t.styleSheet += appWidgetRules(s);
   t.styleSheet += t.menuStyleSheet;

@@ -224,7 +224,7 @@ QString UnitTable::norm(const QString& text) {
     switch (c.unicode()) {
       case 0x00B3: out += QLatin1Char('3'); break;  // ³
       case 0x00B2: out += QLatin1Char('2'); break;  // ²
-      case 0x00B0: break;                            // °
+      case 0x00B0: break;                           // °
       case 0x00B7: out += QLatin1Char('.'); break;  // ·
       case 0x0020: break;
       default: out += c;
@@ -276,10 +276,10 @@ UnitSystem metric(const char* name, const char* id, const char* pressure, const 
   UnitSystem s;
   s.name = QString::fromUtf8(name);
   s.id = L(id);
-  s.units = {{K::length, L("m")},        {K::size, L("mm")},         {K::pressure, L(pressure)},
-             {K::mudWeight, L(mud)},     {K::volume, L(volume)},     {K::capacity, L(capacity)},
-             {K::pumpOutput, L(pump)},   {K::flowRate, L(flow)},     {K::pipeWeight, L("kg_m")},
-             {K::load, L(load)},         {K::torque, L("n_m")},      {K::temperature, L("degC")}};
+  s.units = {{K::length, L("m")},      {K::size, L("mm")},     {K::pressure, L(pressure)},
+             {K::mudWeight, L(mud)},   {K::volume, L(volume)}, {K::capacity, L(capacity)},
+             {K::pumpOutput, L(pump)}, {K::flowRate, L(flow)}, {K::pipeWeight, L("kg_m")},
+             {K::load, L(load)},       {K::torque, L("n_m")},  {K::temperature, L("degC")}};
   s.referenceCodes = std::move(codes);
   return s;
 }
@@ -294,12 +294,12 @@ const std::vector<UnitSystem>& UnitSystem::all() {
                  QStringLiteral("api_pcf"),
                  {{K::mudWeight, QStringLiteral("pcf")}},
                  {"R14", "R6"}});
-    v.push_back(metric("Metric, bar", "metric_bar", "bar", "kg_l", "l", "l_m", "l_stk", "l_min", "kn",
-                       {"R2", "R3", "R7"}));
-    v.push_back(metric("SI, kPa", "si_kpa", "kpa", "kg_m3", "m3", "m3_m", "m3_stk", "m3_min", "dan",
-                       {"R4", "R10", "R7"}));
-    v.push_back(metric("Metric, kg/cm²", "metric_kgcm2", "kg_cm2", "kg_l", "l", "l_m", "l_stk", "l_min", "kn",
-                       {"R5", "R7"}));
+    v.push_back(
+        metric("Metric, bar", "metric_bar", "bar", "kg_l", "l", "l_m", "l_stk", "l_min", "kn", {"R2", "R3", "R7"}));
+    v.push_back(
+        metric("SI, kPa", "si_kpa", "kpa", "kg_m3", "m3", "m3_m", "m3_stk", "m3_min", "dan", {"R4", "R10", "R7"}));
+    v.push_back(
+        metric("Metric, kg/cm²", "metric_kgcm2", "kg_cm2", "kg_l", "l", "l_m", "l_stk", "l_min", "kn", {"R5", "R7"}));
     v.push_back(metric("SI, MPa", "si_mpa", "mpa", "g_cm3", "m3", "m3_m", "l_stk", "l_s", "kn", {"R13", "R7"}));
     return v;
   }();

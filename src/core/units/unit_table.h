@@ -29,12 +29,12 @@ enum class UnitKind {
 
 namespace unitkind {
 inline constexpr std::array<UnitKind, 13> all = {
-    UnitKind::length,   UnitKind::size,       UnitKind::pressure, UnitKind::mudWeight, UnitKind::gradient,
-    UnitKind::volume,   UnitKind::capacity,   UnitKind::pumpOutput, UnitKind::flowRate, UnitKind::pipeWeight,
-    UnitKind::load,     UnitKind::torque,     UnitKind::temperature};
-QString name(UnitKind kind);                         // "mudWeight", as persisted
+    UnitKind::length, UnitKind::size,     UnitKind::pressure,   UnitKind::mudWeight, UnitKind::gradient,
+    UnitKind::volume, UnitKind::capacity, UnitKind::pumpOutput, UnitKind::flowRate,  UnitKind::pipeWeight,
+    UnitKind::load,   UnitKind::torque,   UnitKind::temperature};
+QString name(UnitKind kind);                            // "mudWeight", as persisted
 std::optional<UnitKind> fromName(const QString& name);  // exact member name, else none
-QString baseId(UnitKind kind);                       // "ft", "in", "psi", ...
+QString baseId(UnitKind kind);                          // "ft", "in", "psi", ...
 }  // namespace unitkind
 
 // One unit of the table. A value x in this unit is x * factor + offset in the base unit.

@@ -71,12 +71,9 @@ QString UnitFormat::trimZeros(const QString& text) {
 
 int UnitFormat::decimalsFor(const AppUnit& unit, int n) {
   int d;
-  if (unit.isBase())
-    d = n;
-  else if (unit.hasRule())
-    d = unit.applyRule(n);
-  else
-    d = static_cast<int>(std::round(n + std::log10(unit.factor)));
+  if (unit.isBase()) d = n;
+  else if (unit.hasRule()) d = unit.applyRule(n);
+  else d = static_cast<int>(std::round(n + std::log10(unit.factor)));
   return std::max(0, d);
 }
 

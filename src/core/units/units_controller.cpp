@@ -159,10 +159,8 @@ bool UnitsController::read(const Json& value) {
   if (!value.is_object()) return false;
   std::optional<QString> systemId;
   if (const Json* s = json::find(value, "system")) {
-    if (s->is_string())
-      systemId = QString::fromStdString(s->get<std::string>());
-    else if (!s->is_null())
-      return false;
+    if (s->is_string()) systemId = QString::fromStdString(s->get<std::string>());
+    else if (!s->is_null()) return false;
   }
   system_ = &UnitSystem::byId(systemId);
 
@@ -171,23 +169,20 @@ bool UnitsController::read(const Json& value) {
     for (auto it = kinds->begin(); it != kinds->end(); ++it) {
       const auto kind = unitkind::fromName(QString::fromStdString(it.key()));
       if (!kind) continue;
-      const QString id = it.value().is_string() ? QString::fromStdString(it.value().get<std::string>())
-                                                : json::dump(it.value());
+      const QString id =
+          it.value().is_string() ? QString::fromStdString(it.value().get<std::string>()) : json::dump(it.value());
       const AppUnit* unit = UnitTable::find(id);
       if (!unit || unit->kind != *kind) continue;
       auto existing = std::find_if(kinds_.begin(), kinds_.end(), [&](const auto& e) { return e.first == *kind; });
-      if (existing != kinds_.end())
-        existing->second = id;
-      else
-        kinds_.emplace_back(*kind, id);
+      if (existing != kinds_.end()) existing->second = id;
+      else kinds_.emplace_back(*kind, id);
     }
   }
 
   const Json* country = json::find(value, "country");
   if (country && country->is_string() && QString::fromStdString(country->get<std::string>()).size() == 2)
     country_ = QString::fromStdString(country->get<std::string>());
-  else
-    country_.reset();
+  else country_.reset();
 
   const Json* asked = json::find(value, "asked");
   asked_ = asked && asked->is_boolean() && asked->get<bool>();

@@ -237,8 +237,8 @@ QCoro::Task<void> AppUpdateService::checkWindowsRelease() {
     if (!messenger) co_return;
     messenger->hideCurrent();
     const AppLocalizations& l = AppStrings::current();
-    SnackBarSpec bar = AppFeedback::actionBar(accountHelpTexts(l).windowsUpdateAvailable(version), kSnackBarTime, accountHelpTexts(l).updateAction(),
-                                              &openWindowsDownload);
+    SnackBarSpec bar = AppFeedback::actionBar(accountHelpTexts(l).windowsUpdateAvailable(version), kSnackBarTime,
+                                              accountHelpTexts(l).updateAction(), &openWindowsDownload);
     bar.onClosed = [version, gen](SnackBarClosedReason why) {
       // Hidden or removed by the app, not seen through: the next check may announce it again.
       if (gen != st().generation) return;
@@ -285,7 +285,7 @@ UpdateRequiredDialog::UpdateRequiredDialog(QString message, std::function<void()
   update_ = new QPushButton(this);
   update_->setObjectName(QStringLiteral("updateRequiredUpdate"));
   update_->setDefault(true);
-    update_->setMinimumHeight(44);
+  update_->setMinimumHeight(44);
   update_->setMinimumWidth(120);
   connect(update_, &QPushButton::clicked, this, [onUpdate = std::move(onUpdate)] {
     if (onUpdate) onUpdate();  // the dialog stays

@@ -65,14 +65,10 @@ class ExpressionParser {
     out_.program_.push_back({op, arg});
     switch (op) {
       case Expression::Op::constant:
-      case Expression::Op::variable:
-        ++depth_stack_;
-        break;
+      case Expression::Op::variable: ++depth_stack_; break;
       case Expression::Op::negate:
-      case Expression::Op::sqrt:
-        break;
-      default:
-        --depth_stack_;
+      case Expression::Op::sqrt: break;
+      default: --depth_stack_;
     }
     if (depth_stack_ > out_.stackNeeded_) out_.stackNeeded_ = depth_stack_;
   }
@@ -243,18 +239,10 @@ std::optional<double> Expression::evaluate(std::span<const double> values) const
   int top = 0;
   for (const Step& s : program_) {
     switch (s.op) {
-      case Op::constant:
-        stack[top++] = constants_[s.arg];
-        break;
-      case Op::variable:
-        stack[top++] = values[s.arg];
-        break;
-      case Op::negate:
-        stack[top - 1] = -stack[top - 1];
-        break;
-      case Op::sqrt:
-        stack[top - 1] = std::sqrt(stack[top - 1]);
-        break;
+      case Op::constant: stack[top++] = constants_[s.arg]; break;
+      case Op::variable: stack[top++] = values[s.arg]; break;
+      case Op::negate: stack[top - 1] = -stack[top - 1]; break;
+      case Op::sqrt: stack[top - 1] = std::sqrt(stack[top - 1]); break;
       case Op::add:
         --top;
         stack[top - 1] += stack[top];

@@ -35,7 +35,7 @@ class Expression {
   static constexpr int kMaxDepth = 200;
 
   struct Error {
-    QString message;  // English, for logs
+    QString message;   // English, for logs
     int position = 0;  // UTF-16 offset into the text
   };
 

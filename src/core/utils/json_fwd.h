@@ -37,13 +37,13 @@ QString dump(const Json& value, int indent = -1);
 // Lenient readers: a missing key or a value of the wrong kind reads as absent.
 // They never throw. `j` may be any JSON value; a non-object has no keys.
 const Json* find(const Json& j, std::string_view key);
-std::optional<double> real(const Json& j, std::string_view key);     // any finite number
-std::optional<long long> whole(const Json& j, std::string_view key); // integer, or a finite real with no fraction
+std::optional<double> real(const Json& j, std::string_view key);      // any finite number
+std::optional<long long> whole(const Json& j, std::string_view key);  // integer, or a finite real with no fraction
 std::optional<QString> text(const Json& j, std::string_view key);
 std::optional<bool> boolean(const Json& j, std::string_view key);
-const Json* list(const Json& j, std::string_view key);               // an array, or nullptr
-const Json* object(const Json& j, std::string_view key);             // an object, or nullptr
-QStringList texts(const Json& j, std::string_view key);              // the text items of an array
+const Json* list(const Json& j, std::string_view key);    // an array, or nullptr
+const Json* object(const Json& j, std::string_view key);  // an object, or nullptr
+QStringList texts(const Json& j, std::string_view key);   // the text items of an array
 
 // The same readers for a value itself.
 std::optional<double> asReal(const Json& v);
@@ -53,8 +53,12 @@ std::optional<bool> asBool(const Json& v);
 
 // Convenience with defaults.
 inline double realOr(const Json& j, std::string_view key, double fallback) { return real(j, key).value_or(fallback); }
-inline long long wholeOr(const Json& j, std::string_view key, long long fallback) { return whole(j, key).value_or(fallback); }
-inline QString textOr(const Json& j, std::string_view key, const QString& fallback = {}) { return text(j, key).value_or(fallback); }
+inline long long wholeOr(const Json& j, std::string_view key, long long fallback) {
+  return whole(j, key).value_or(fallback);
+}
+inline QString textOr(const Json& j, std::string_view key, const QString& fallback = {}) {
+  return text(j, key).value_or(fallback);
+}
 inline bool boolOr(const Json& j, std::string_view key, bool fallback) { return boolean(j, key).value_or(fallback); }
 
 }  // namespace json

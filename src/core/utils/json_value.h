@@ -21,7 +21,8 @@ class JsonValue {
   template <class J, class = std::enable_if_t<std::is_same_v<std::decay_t<J>, Json>>>
   JsonValue(J&& value) : value_(new Json(std::forward<J>(value))), ops_(&kOps<Json>) {}
 
-  JsonValue(const JsonValue& other) : value_(other.value_ ? other.ops_->copy(other.value_) : nullptr), ops_(other.ops_) {}
+  JsonValue(const JsonValue& other)
+      : value_(other.value_ ? other.ops_->copy(other.value_) : nullptr), ops_(other.ops_) {}
   JsonValue(JsonValue&& other) noexcept : value_(std::exchange(other.value_, nullptr)), ops_(other.ops_) {}
   JsonValue& operator=(JsonValue other) noexcept {
     std::swap(value_, other.value_);

@@ -71,8 +71,13 @@ QString fixed(double value, int decimals) {
   if (roundUp) {
     int i = static_cast<int>(all.size()) - 1;
     while (i >= 0) {
-      if (all[i] == '9') { all[i] = '0'; --i; }
-      else { ++all[i]; break; }
+      if (all[i] == '9') {
+        all[i] = '0';
+        --i;
+      } else {
+        ++all[i];
+        break;
+      }
     }
     if (i < 0) all = std::string(1, '1') + all;
   }

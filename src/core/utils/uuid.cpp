@@ -4,4 +4,4 @@
 
 namespace uuid {
 QString v4() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
-}
+}  // namespace uuid

@@ -5,4 +5,4 @@
 namespace uuid {
 // A random version-4 UUID in lower-case 8-4-4-4-12 form.
 QString v4();
-}
+}  // namespace uuid

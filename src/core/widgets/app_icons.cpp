@@ -7,10 +7,8 @@
 namespace {
 
 // The icon set's name of each AppIcon value, in the order the enum lists them.
-constexpr const char* kNames[] = {
-    "add", "info_outline", "arrow_upward", "arrow_downward", "arrow_back", "arrow_forward", "straighten",
-    "help_outline", "close"
-};
+constexpr const char* kNames[] = {"add",           "info_outline", "arrow_upward", "arrow_downward", "arrow_back",
+                                  "arrow_forward", "straighten",   "help_outline", "close"};
 static_assert(std::size(kNames) == std::size_t(AppIcon::close) + 1, "one name per value");
 
 }  // namespace

@@ -115,8 +115,9 @@ KestroveSplash::KestroveSplash(QWidget* content, QWidget* parent) : QWidget(pare
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setFixedSize(140, 3);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.2); border: none; border-radius: 2px; }"
-                                      "QProgressBar::chunk { background: #F06422; border-radius: 2px; }"));
+    bar->setStyleSheet(
+        QStringLiteral("QProgressBar { background: rgba(255,255,255,0.2); border: none; border-radius: 2px; }"
+                       "QProgressBar::chunk { background: #F06422; border-radius: 2px; }"));
     v->addWidget(bar, 0, Qt::AlignHCenter);
   }
   v->addStretch();
@@ -133,6 +134,7 @@ void KestroveSplash::paintEvent(QPaintEvent*) {
 QString brandMarkPath(BrandMark mark) {
   // Simplified outlines of each brand's published glyph on a 24 by 24 box.
   switch (mark) {
+    // clang-format off
     case BrandMark::windows: return "M3 5.5 10.5 4.5V11.5H3ZM11.5 4.3 21 3V11.5H11.5ZM3 12.5H10.5V19.5L3 18.5ZM11.5 12.5H21V21L11.5 19.7Z";
     case BrandMark::googlePlay: return "M4 2.5 14.5 12 4 21.5C3.6 21.3 3.5 20.9 3.5 20.4V3.6C3.5 3.1 3.6 2.7 4 2.5ZM15.5 13 18 15.5 6 22ZM15.5 11 6 2 18 8.5ZM19 9.2 21.5 10.6C22.3 11.1 22.3 12.9 21.5 13.4L19 14.8 16.3 12Z";
     case BrandMark::facebook: return "M14 8V6.5C14 5.7 14.5 5.5 15 5.5H17V2H14C11 2 10 4 10 6.2V8H7.5V12H10V22H14V12H16.8L17.2 8Z";
@@ -141,6 +143,7 @@ QString brandMarkPath(BrandMark mark) {
     case BrandMark::tiktok: return "M16.5 2H13V15.5C13 17 11.8 18.2 10.3 18.2S7.6 17 7.6 15.5 8.8 12.8 10.3 12.8C10.6 12.8 10.9 12.9 11.2 13V9.4C10.9 9.3 10.6 9.3 10.3 9.3 6.9 9.3 4.1 12.1 4.1 15.5S6.9 21.7 10.3 21.7 16.5 18.9 16.5 15.5V8.6C17.8 9.5 19.3 10 21 10V6.6C18.5 6.6 16.5 4.6 16.5 2Z";
     case BrandMark::x: return "M17.8 3H21L14 11 22.2 21H15.8L10.8 14.6 5 21H1.8L9.3 12.4 1.5 3H8L12.6 8.9ZM16.7 19.2H18.5L7.1 4.7H5.2Z";
     case BrandMark::linkedin: return "M4.5 3A2 2 0 1 0 4.5 7 2 2 0 1 0 4.5 3ZM3 8.5H6V21H3ZM9 8.5H11.9V10.2C12.4 9.3 13.6 8.3 15.5 8.3 19 8.3 20 10.6 20 13.6V21H17V14.3C17 12.6 16.7 11.2 14.9 11.2 13.1 11.2 12 12.4 12 14.3V21H9Z";
+      // clang-format on
   }
   return {};
 }

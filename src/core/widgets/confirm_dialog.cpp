@@ -56,8 +56,7 @@ QCoro::Task<void> ConfirmDialog::confirmed() {
   if (self) finish(true);
 }
 
-QCoro::Task<bool> confirmQuestion(QWidget* context, ConfirmQuestion question,
-                                  std::function<QCoro::Task<void>()> work) {
+QCoro::Task<bool> confirmQuestion(QWidget* context, ConfirmQuestion question, std::function<QCoro::Task<void>()> work) {
   const auto answer = co_await showDialog<ConfirmDialog>(context, std::move(question), std::move(work), context);
   co_return answer.value_or(false);
 }

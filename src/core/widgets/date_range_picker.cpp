@@ -51,11 +51,12 @@ class DateRangeDialog : public DialogBody {
     connect(to_, &QDateEdit::dateChanged, this, [this](QDate d) {
       if (from_->date() > d) from_->setDate(d);
     });
-    const DialogButtonRow buttons = addDialogButtonRow(v, this, tr("Cancel"), QStringLiteral("date_range_cancel"), tr("Save"),
-                                                       QStringLiteral("date_range_save"));
+    const DialogButtonRow buttons = addDialogButtonRow(v, this, tr("Cancel"), QStringLiteral("date_range_cancel"),
+                                                       tr("Save"), QStringLiteral("date_range_save"));
     connect(buttons.cancel, &QPushButton::clicked, this, [this] { dismiss(); });
-    connect(buttons.accept, &QPushButton::clicked, this,
-            [this] { finish(QVariant::fromValue(Range{from_->date(), to_->date()})); });
+    connect(buttons.accept, &QPushButton::clicked, this, [this] {
+      finish(QVariant::fromValue(Range{from_->date(), to_->date()}));
+    });
   }
 
  private:
@@ -65,7 +66,8 @@ class DateRangeDialog : public DialogBody {
 
 }  // namespace
 
-QCoro::Task<std::optional<Range>> pickDateRange(QWidget* context, QDate first, QDate last, std::optional<Range> initial) {
+QCoro::Task<std::optional<Range>> pickDateRange(QWidget* context, QDate first, QDate last,
+                                                std::optional<Range> initial) {
   auto asking = showDialog<DateRangeDialog>(context, first, last, initial);
   co_return co_await asking;
 }

@@ -61,7 +61,8 @@ class DialogScrim : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (watched == parentWidget() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     // A body whose wanted size changed (a line shown, a sheet dragged) is placed again.
-    if ((watched == body_ || watched == scroll_->viewport()) && e->type() == QEvent::LayoutRequest && !placing_) place();
+    if ((watched == body_ || watched == scroll_->viewport()) && e->type() == QEvent::LayoutRequest && !placing_)
+      place();
     return QWidget::eventFilter(watched, e);
   }
 

@@ -59,7 +59,7 @@ void ElidedButton::paintEvent(QPaintEvent*) {
   if (!shown.isEmpty()) {
     const int x = rtl ? left : left + iconW + gap;
     const QRect r(x, room.top(), std::max(0, total - iconW - gap), room.height());
-    style()->drawItemText(&p, r, Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextShowMnemonic, opt.palette,
-                          isEnabled(), shown, QPalette::ButtonText);
+    style()->drawItemText(&p, r, Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextShowMnemonic, opt.palette, isEnabled(),
+                          shown, QPalette::ButtonText);
   }
 }

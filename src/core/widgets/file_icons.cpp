@@ -10,11 +10,14 @@ FileIconChoice fileIconFor(const QString& m, const ColorScheme& cs) {
   auto has = [&m](const char* part) { return m.contains(QLatin1String(part)); };
   if (m == QLatin1String("application/pdf")) return {FileGlyph::pdf, AppColorScheme::accent(cs, AppAccent::red)};
   if (has("word") || has("wordprocessingml")) return {FileGlyph::document, AppColorScheme::accent(cs, AppAccent::blue)};
-  if (has("excel") || has("spreadsheetml") || has("ms-excel")) return {FileGlyph::table, AppColorScheme::accent(cs, AppAccent::green)};
-  if (has("powerpoint") || has("presentationml")) return {FileGlyph::slides, AppColorScheme::accent(cs, AppAccent::orange)};
+  if (has("excel") || has("spreadsheetml") || has("ms-excel"))
+    return {FileGlyph::table, AppColorScheme::accent(cs, AppAccent::green)};
+  if (has("powerpoint") || has("presentationml"))
+    return {FileGlyph::slides, AppColorScheme::accent(cs, AppAccent::orange)};
   if (m.startsWith(QLatin1String("image/"))) return {FileGlyph::image, AppColorScheme::accent(cs, AppAccent::purple)};
   if (has("zip")) return {FileGlyph::archive, AppColorScheme::accent(cs, AppAccent::brown)};
-  if (m.startsWith(QLatin1String("text/")) || has("json") || has("xml")) return {FileGlyph::article, AppColorScheme::accent(cs, AppAccent::teal)};
+  if (m.startsWith(QLatin1String("text/")) || has("json") || has("xml"))
+    return {FileGlyph::article, AppColorScheme::accent(cs, AppAccent::teal)};
   return {FileGlyph::attachment, ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface)};
 }
 
@@ -28,7 +31,8 @@ QString mimeOfFileName(const QString& name) {
   if (ext == u"heic" || ext == u"heif" || ext == u"bmp" || ext == u"tiff") return QStringLiteral("image/") + ext;
   if (ext == u"pdf") return QStringLiteral("application/pdf");
   if (ext == u"doc" || ext == u"docx") return QStringLiteral("application/msword");
-  if (ext == u"xls" || ext == u"xlsx" || ext == u"xlsm" || ext == u"csv") return QStringLiteral("application/vnd.ms-excel");
+  if (ext == u"xls" || ext == u"xlsx" || ext == u"xlsm" || ext == u"csv")
+    return QStringLiteral("application/vnd.ms-excel");
   if (ext == u"ppt" || ext == u"pptx") return QStringLiteral("application/vnd.ms-powerpoint");
   if (ext == u"txt" || ext == u"md" || ext == u"log") return QStringLiteral("text/plain");
   if (ext == u"json") return QStringLiteral("application/json");
@@ -40,9 +44,8 @@ QString mimeOfFileName(const QString& name) {
 namespace {
 
 // The icon set's name of each FileGlyph value, in the order the enum lists them.
-constexpr const char* kNames[] = {
-    "picture_as_pdf", "description", "table_chart", "slideshow", "image", "folder_zip", "article", "attach_file"
-};
+constexpr const char* kNames[] = {"picture_as_pdf", "description", "table_chart", "slideshow",
+                                  "image",          "folder_zip",  "article",     "attach_file"};
 static_assert(std::size(kNames) == std::size_t(FileGlyph::attachment) + 1, "one name per value");
 
 }  // namespace

@@ -39,7 +39,9 @@ FileProgressTile::FileProgressTile(Spec spec, QWidget* parent) : QWidget(parent)
     remove_->setObjectName(QStringLiteral("fileProgressRemove"));
     remove_->setAutoRaise(true);
     remove_->setIcon(appIcon(AppIcon::close, ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface), 16));
-    connect(remove_, &QToolButton::clicked, this, [this] { if (spec_.onRemove) spec_.onRemove(); });
+    connect(remove_, &QToolButton::clicked, this, [this] {
+      if (spec_.onRemove) spec_.onRemove();
+    });
   }
   retranslate();
 }
@@ -48,7 +50,8 @@ QString FileProgressTile::statusText() const {
   const AppLocalizations& l = l10n::stringsFor(this);
   if (spec_.progress) {
     if (spec_.progress->stage == FileStage::reading) return fileStoreTexts(l).fileAdding();
-    if (spec_.progress->stage == FileStage::uploading) return fileStoreTexts(l).fileUploading(spec_.progress->percent());
+    if (spec_.progress->stage == FileStage::uploading)
+      return fileStoreTexts(l).fileUploading(spec_.progress->percent());
   }
   return spec_.detail.value_or(QString());
 }
@@ -96,8 +99,8 @@ void FileProgressTile::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(mark.adjusted(1, 1, -1, -1));
     if (done) {
-      p.drawPolyline(QPolygonF({mark.topLeft() + QPointF(5, 9.5), mark.topLeft() + QPointF(8, 12.5),
-                                mark.topLeft() + QPointF(13, 6.5)}));
+      p.drawPolyline(QPolygonF(
+          {mark.topLeft() + QPointF(5, 9.5), mark.topLeft() + QPointF(8, 12.5), mark.topLeft() + QPointF(13, 6.5)}));
     } else {
       p.drawLine(mark.topLeft() + QPointF(9, 5), mark.topLeft() + QPointF(9, 10.5));
       p.drawPoint(mark.topLeft() + QPointF(9, 13.5));

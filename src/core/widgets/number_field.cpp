@@ -69,7 +69,11 @@ void forEachCodePoint(const QString& text, F each) {
 }  // namespace
 
 NumberInputFilter::NumberInputFilter(bool fractions, bool integer, bool isSigned, QObject* parent)
-    : QValidator(parent), fractions_(fractions), integer_(integer), signed_(isSigned), maxLength_(NumberField::kMaxLength) {
+    : QValidator(parent),
+      fractions_(fractions),
+      integer_(integer),
+      signed_(isSigned),
+      maxLength_(NumberField::kMaxLength) {
   if (auto* edit = qobject_cast<QLineEdit*>(parent)) follow(edit, NumberField::kMaxLength);
 }
 
@@ -105,9 +109,7 @@ void NumberInputFilter::follow(QLineEdit* edit, int maxLength) {
   if (edit) following_ = connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { before_ = t; });
 }
 
-int NumberInputFilter::maxLength() const {
-  return edit_ ? std::min(maxLength_, edit_->maxLength()) : maxLength_;
-}
+int NumberInputFilter::maxLength() const { return edit_ ? std::min(maxLength_, edit_->maxLength()) : maxLength_; }
 
 QValidator::State NumberInputFilter::validate(QString& input, int& pos) const {
   Q_UNUSED(pos);
@@ -117,7 +119,8 @@ QValidator::State NumberInputFilter::validate(QString& input, int& pos) const {
 
 // ---- NumberField -----------------------------------------------------------
 
-NumberField::NumberField(NumberFieldOptions options, QWidget* parent) : QLineEdit(parent), options_(std::move(options)) {
+NumberField::NumberField(NumberFieldOptions options, QWidget* parent)
+    : QLineEdit(parent), options_(std::move(options)) {
   connect(this, &QLineEdit::textEdited, this, &NumberField::pushEdit);
   connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int) { pushCaret(); });
   connect(this, &QLineEdit::returnPressed, this, [this] {
@@ -142,7 +145,8 @@ NumberField::~NumberField() {
 
 void NumberField::setOptions(NumberFieldOptions options) {
   options_ = std::move(options);
-  if (options_.controller && options_.controller == owned_.get()) options_.controller = nullptr;  // our own, handed back
+  if (options_.controller && options_.controller == owned_.get())
+    options_.controller = nullptr;  // our own, handed back
   if (options_.controller) {
     if (controller_ != options_.controller) bindController(options_.controller);
     owned_.reset();
@@ -294,7 +298,8 @@ void NumberField::refuse(NumberEntryRefusal why, const QString& piece) {
     constexpr int kShown = 24;
     QString shown = piece.simplified();
     if (shown.size() > kShown) shown = shown.left(kShown) + QChar(0x2026);
-    message = shown.isEmpty() ? numberEntryTexts(l).numberPasteNotNumber() : numberEntryTexts(l).numberPasteRefused(SizeText::own(shown));
+    message = shown.isEmpty() ? numberEntryTexts(l).numberPasteNotNumber()
+                              : numberEntryTexts(l).numberPasteRefused(SizeText::own(shown));
   }
   refusal_ = message;
   field_marks::markInvalid(this, message);

@@ -105,8 +105,8 @@ struct NumberFieldOptions {
   // The text the caller wants shown (see NumberField::setOptions).
   std::optional<QString> value;
   InputDecoration decoration;
-  std::function<void(const QString&)> onChanged;    // every edit by the user
-  std::function<void(const QString&)> onSubmitted;  // Return/Enter
+  std::function<void(const QString&)> onChanged;                    // every edit by the user
+  std::function<void(const QString&)> onSubmitted;                  // Return/Enter
   std::function<std::optional<QString>(const QString&)> validator;  // error text or none
   bool isSigned = false;
   bool fractions = false;
@@ -193,6 +193,6 @@ class NumberField : public QLineEdit {
   bool pushing_ = false;   // our edit is going into the controller
   bool applying_ = false;  // the controller's text is coming into the view
   bool autofocusDone_ = false;
-  bool typing_ = false;   // a keystroke is being taken: its refusal is no paste's
-  QString refusal_;       // the mark of a refused paste, until the next edit
+  bool typing_ = false;  // a keystroke is being taken: its refusal is no paste's
+  QString refusal_;      // the mark of a refused paste, until the next edit
 };

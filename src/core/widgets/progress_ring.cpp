@@ -16,7 +16,8 @@ ProgressRing::ProgressRing(QWidget* parent, int size, qreal stroke)
 void ProgressRing::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText), stroke_, Qt::SolidLine, Qt::RoundCap));
+  p.setPen(
+      QPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText), stroke_, Qt::SolidLine, Qt::RoundCap));
   const qreal m = stroke_ / 2 + 1;
   p.drawArc(QRectF(m, m, width() - 2 * m, height() - 2 * m), -angle_ * 16, 270 * 16);
 }

@@ -17,16 +17,26 @@ namespace {
 // Stored name (trimmed, lower-cased) to the code the catalogue labels.
 const QHash<QString, QString>& codes() {
   static const QHash<QString, QString> t = {
-      {"casing", "casing"},          {"casing liner", "casing_liner"},
-      {"liner", "liner"},            {"open hole", "open_hole"},
-      {"shoe", "shoe"},              {"other", "misc"},
-      {"others", "misc"},            {"drill collar", "drill_collar"},
-      {"drill collars", "drill_collar"}, {"dc", "dc"},
-      {"heavy weight dp", "hwdp"},   {"heavy weight drill pipe", "hwdp"},
-      {"hwdp", "hwdp"},              {"drill pipe", "drill_pipe"},
-      {"dp", "dp"},                  {"tubing", "tubing"},
-      {"casing/tubing", "casing_tubing"}, {"bha", "bha"},
-      {"riser", "riser"},            {"mud pump", "mud_pump"},
+      {"casing", "casing"},
+      {"casing liner", "casing_liner"},
+      {"liner", "liner"},
+      {"open hole", "open_hole"},
+      {"shoe", "shoe"},
+      {"other", "misc"},
+      {"others", "misc"},
+      {"drill collar", "drill_collar"},
+      {"drill collars", "drill_collar"},
+      {"dc", "dc"},
+      {"heavy weight dp", "hwdp"},
+      {"heavy weight drill pipe", "hwdp"},
+      {"hwdp", "hwdp"},
+      {"drill pipe", "drill_pipe"},
+      {"dp", "dp"},
+      {"tubing", "tubing"},
+      {"casing/tubing", "casing_tubing"},
+      {"bha", "bha"},
+      {"riser", "riser"},
+      {"mud pump", "mud_pump"},
   };
   return t;
 }
@@ -72,7 +82,8 @@ void SectionTypeSheet::retranslate() {
     const QColor ink = scheme.dark ? QColor(0xFFFFF6C7) : QColor(0xFF1F1A00);
     auto* note = new QFrame(this);
     note->setObjectName(QStringLiteral("section_type_hint"));
-    note->setStyleSheet(QStringLiteral("QFrame#section_type_hint { background: %1; border-radius: 8px; }").arg(fill.name()));
+    note->setStyleSheet(
+        QStringLiteral("QFrame#section_type_hint { background: %1; border-radius: 8px; }").arg(fill.name()));
     auto* row = new QHBoxLayout(note);
     row->setContentsMargins(12, 10, 12, 10);
     auto* icon = new QLabel(note);
@@ -92,10 +103,10 @@ void SectionTypeSheet::retranslate() {
   auto* buttons = new QWidget(this);
   auto* flow = new FlowLayout(buttons, 8);
   for (const QString& type : options_.types) {
-    auto* b = new QPushButton(appIcon(AppIcon::plus, scheme.onSecondaryContainer.isValid() ? scheme.onSecondaryContainer
-                                                                                            : scheme.onSurface,
-                                      18),
-                              sectionTypeLabel(strings, type), buttons);
+    auto* b = new QPushButton(
+        appIcon(AppIcon::plus, scheme.onSecondaryContainer.isValid() ? scheme.onSecondaryContainer : scheme.onSurface,
+                18),
+        sectionTypeLabel(strings, type), buttons);
     b->setObjectName(QStringLiteral("section_type_") + type);
     b->setProperty("tonal", true);
     connect(b, &QPushButton::clicked, this, [this, type] { finish(type); });

@@ -79,8 +79,8 @@ void SegmentedButton::restyle() {
                        " border-top-right-radius: %5px; border-bottom-right-radius: %5px; font-size: 14px; }"
                        " QToolButton:checked { background: %6; color: %7; }"
                        " QToolButton:disabled { color: %8; }")
-            .arg(css(ColorScheme::or_(cs.outline, cs.onSurfaceVariant)), roundLeft ? QString() : QStringLiteral("border-left: none;"),
-                 css(cs.onSurface))
+            .arg(css(ColorScheme::or_(cs.outline, cs.onSurfaceVariant)),
+                 roundLeft ? QString() : QStringLiteral("border-left: none;"), css(cs.onSurface))
             .arg(roundLeft ? 20 : 0)
             .arg(roundRight ? 20 : 0)
             .arg(css(ColorScheme::or_(cs.secondaryContainer, cs.primaryContainer)),

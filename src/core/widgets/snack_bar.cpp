@@ -12,12 +12,13 @@ namespace {
 // colours are made for the theme's own bar).
 QString colouredBar(const QColor& background) {
   auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-  const double luminance = 0.2126 * linear(background.redF()) + 0.7152 * linear(background.greenF()) +
-                           0.0722 * linear(background.blueF());
+  const double luminance =
+      0.2126 * linear(background.redF()) + 0.7152 * linear(background.greenF()) + 0.0722 * linear(background.blueF());
   const QString text = luminance > 0.179 ? QStringLiteral("#0B1B2B") : QStringLiteral("#FFFFFF");
-  return QStringLiteral("QWidget#snackBar { background: %1; border-radius: 10px; }"
-                        "QWidget#snackBar QLabel, QWidget#snackBar QPushButton { color: %2; }"
-                        "QWidget#snackBar QPushButton#snackBarAction { font-weight: bold; }")
+  return QStringLiteral(
+             "QWidget#snackBar { background: %1; border-radius: 10px; }"
+             "QWidget#snackBar QLabel, QWidget#snackBar QPushButton { color: %2; }"
+             "QWidget#snackBar QPushButton#snackBarAction { font-weight: bold; }")
       .arg(background.name(QColor::HexArgb), text);
 }
 }  // namespace

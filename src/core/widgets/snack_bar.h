@@ -24,7 +24,7 @@ struct SnackBarSpec {
   std::optional<QColor> background;  // none: the theme's snack-bar look
   bool floating = false;
   std::chrono::milliseconds duration{4000};
-  QString actionLabel;               // empty: no action button
+  QString actionLabel;  // empty: no action button
   std::function<void()> onAction;
   bool closeIcon = false;
   // Called once when the bar, once shown, goes; a bar dropped from the queue unseen
@@ -47,10 +47,10 @@ class SnackBarMessenger : public QWidget {
   explicit SnackBarMessenger(QWidget* host, Timers* timers = nullptr);
   ~SnackBarMessenger() override;
 
-  void show(SnackBarSpec spec);    // queued behind the one showing
-  void hideCurrent();              // the next queued one follows
+  void show(SnackBarSpec spec);            // queued behind the one showing
+  void hideCurrent();                      // the next queued one follows
   void replaceCurrent(SnackBarSpec spec);  // cuts the one showing short and shows this at once
-  void clearAll();                 // the current one and the queue
+  void clearAll();                         // the current one and the queue
   bool isShowing() const { return current_.has_value(); }
   std::optional<SnackBarSpec> current() const { return current_; }
   int queued() const { return static_cast<int>(queue_.size()); }

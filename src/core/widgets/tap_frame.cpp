@@ -29,7 +29,8 @@ void TapFrame::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TapFrame::keyPressEvent(QKeyEvent* e) {
-  if (tappable_ && isEnabled() && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+  if (tappable_ && isEnabled() &&
+      (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
     emit clicked();
     return;
   }

@@ -18,7 +18,8 @@
 
 // ---- UnitsMadeInLine
 
-UnitsMadeInLine::UnitsMadeInLine(std::optional<Json> stamp, QWidget* parent) : QWidget(parent), stamp_(std::move(stamp)) {
+UnitsMadeInLine::UnitsMadeInLine(std::optional<Json> stamp, QWidget* parent)
+    : QWidget(parent), stamp_(std::move(stamp)) {
   setObjectName(QStringLiteral("units-made-in"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 12, 8);
@@ -91,7 +92,8 @@ AppUnitsRow::AppUnitsRow(QList<UnitKind> kinds, QWidget* parent) : QWidget(paren
   change_->setObjectName(QStringLiteral("app-units-change"));
   change_->setProperty("flat", true);
   connect(change_, &QPushButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::of(this)) startDetached(nav->pushNamed(QStringLiteral("/units")), QStringLiteral("Navigation"));
+    if (Navigator* nav = Navigator::of(this))
+      startDetached(nav->pushNamed(QStringLiteral("/units")), QStringLiteral("Navigation"));
   });
   row->addWidget(icon);
   row->addLayout(texts, 1);
@@ -128,8 +130,9 @@ AddButton::AddButton(const QString& label, std::function<void()> onPressed, QWid
   f.setPixelSize(18);
   f.setWeight(QFont::Bold);
   setFont(f);
-  setStyleSheet(QStringLiteral("QPushButton { background: #F06422; color: white; border-radius: 12px;"
-                               " padding: 0 16px; } QPushButton:disabled { background: #66F06422; }"));
+  setStyleSheet(
+      QStringLiteral("QPushButton { background: #F06422; color: white; border-radius: 12px;"
+                     " padding: 0 16px; } QPushButton:disabled { background: #66F06422; }"));
   if (onPressed) connect(this, &QPushButton::clicked, this, [f = std::move(onPressed)] { f(); });
   setLabel(label);
 }

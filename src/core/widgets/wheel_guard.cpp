@@ -43,9 +43,9 @@ class WheelGuard final : public QObject {
       // page that opens holds the focus without being worked in.
       if (auto* w = qobject_cast<QWidget*>(watched); w && takesValueFromWheel(w)) {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
-        const bool byUser = e->type() == QEvent::FocusIn &&
-                            (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
-                             reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason);
+        const bool byUser =
+            e->type() == QEvent::FocusIn && (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                                             reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason);
         w->setProperty(kWorkedIn, byUser);
       }
       return false;

@@ -12,9 +12,8 @@
 
 namespace {
 
-const QStringList kLanguages{QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("es"),
-                             QStringLiteral("fr"), QStringLiteral("pt"), QStringLiteral("ru"),
-                             QStringLiteral("zh")};
+const QStringList kLanguages{QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("es"), QStringLiteral("fr"),
+                             QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("zh")};
 
 std::map<QString, std::shared_ptr<const AcademyCatalog>>& cache() {
   static std::map<QString, std::shared_ptr<const AcademyCatalog>> c;
@@ -150,9 +149,12 @@ AcademyItem buildItem(const Json& o, const Json& words) {
     std::optional<QString> AcademyItem::*field;
     std::string_view key;
   };
-  static constexpr Section kSections[] = {{&AcademyItem::types, "types"}, {&AcademyItem::parts, "parts"},
-                                          {&AcademyItem::stays, "stays"}, {&AcademyItem::bop, "bop"},
-                                          {&AcademyItem::depth, "depth"}, {&AcademyItem::how, "how"},
+  static constexpr Section kSections[] = {{&AcademyItem::types, "types"},
+                                          {&AcademyItem::parts, "parts"},
+                                          {&AcademyItem::stays, "stays"},
+                                          {&AcademyItem::bop, "bop"},
+                                          {&AcademyItem::depth, "depth"},
+                                          {&AcademyItem::how, "how"},
                                           {&AcademyItem::photoCaption, "photoCaption"}};
   for (const Section& section : kSections) it.*section.field = sectionText(words, section.key);
   if (const Json* c = member(words, "components")) it.components = namedJobs(*c, "components");
@@ -166,10 +168,9 @@ AcademyItem buildItem(const Json& o, const Json& words) {
       if (p.size() < 3) fail("a pin has fewer than three numbers");
       if (!p[0].is_number_integer()) fail("a pin number is not an integer");
       AcademyPin pin;
-      pin.number = p[0].is_number_unsigned()
-                       ? static_cast<long long>(std::min<std::uint64_t>(p[0].get<std::uint64_t>(),
-                                                                        std::numeric_limits<long long>::max()))
-                       : p[0].get<long long>();
+      pin.number = p[0].is_number_unsigned() ? static_cast<long long>(std::min<std::uint64_t>(
+                                                   p[0].get<std::uint64_t>(), std::numeric_limits<long long>::max()))
+                                             : p[0].get<long long>();
       pin.x = asNumber(p[1], "pins");
       pin.y = asNumber(p[2], "pins");
       const auto i = qsizetype(it.pins.size());
@@ -243,8 +244,7 @@ QStringList pieces(const QString& text, const QRegularExpression& separators) {
 }  // namespace
 
 QString AcademyItem::searchText() const {
-  QStringList parts_{name, does, how.value_or(QString()), types.value_or(QString()),
-                     parts.value_or(QString())};
+  QStringList parts_{name, does, how.value_or(QString()), types.value_or(QString()), parts.value_or(QString())};
   for (const AcademyPin& p : pins) parts_ << p.label;
   return parts_.join(QLatin1Char(' ')).toLower();
 }
@@ -280,8 +280,8 @@ std::shared_ptr<const AcademyCatalog> AcademyCatalog::fromJson(const QByteArray&
   asNumber(required(ex, "aspect"), "aspect");
   for (const Json& p : asList(required(ex, "points"), "points")) {
     asObject(p, "points");
-    out->explore.points.push_back(AcademyExplorePoint{reqText(p, "id"), asNumber(required(p, "x"), "x"),
-                                                      asNumber(required(p, "y"), "y")});
+    out->explore.points.push_back(
+        AcademyExplorePoint{reqText(p, "id"), asNumber(required(p, "x"), "x"), asNumber(required(p, "y"), "y")});
   }
   return out;
 }

@@ -112,8 +112,7 @@ class AcademyCatalog {
   // Fails with AssetReadError (catalogue or English text unreadable) or AcademyFormatError.
   static QCoro::Task<std::shared_ptr<const AcademyCatalog>> load(QString language);
   // Builds from the decoded files (JSON text). Throws AcademyFormatError.
-  static std::shared_ptr<const AcademyCatalog> fromJson(const QByteArray& catalog,
-                                                        const QByteArray& languageText,
+  static std::shared_ptr<const AcademyCatalog> fromJson(const QByteArray& catalog, const QByteArray& languageText,
                                                         const QByteArray& englishText);
 
   std::vector<AcademyCategory> rigGroups;

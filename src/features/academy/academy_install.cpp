@@ -11,13 +11,15 @@
 namespace AcademyRoutes {
 
 void install() {
-  DeferredScreens::setPageBuilder(QStringLiteral("/academy"), DeferredPageBuilder([](const QVariant& arguments) -> QWidget* {
-    std::optional<QString> item;
-    if (arguments.typeId() == QMetaType::QString && !arguments.toString().isEmpty()) item = arguments.toString();
-    // The catalogue's files are read while the screen is made.
-    AcademyPrefetch::start(localeNameOf(AppStrings::current()));
-    return new AcademyHomeScreen(item);
-  }));
+  DeferredScreens::setPageBuilder(QStringLiteral("/academy"),
+                                  DeferredPageBuilder([](const QVariant& arguments) -> QWidget* {
+                                    std::optional<QString> item;
+                                    if (arguments.typeId() == QMetaType::QString && !arguments.toString().isEmpty())
+                                      item = arguments.toString();
+                                    // The catalogue's files are read while the screen is made.
+                                    AcademyPrefetch::start(localeNameOf(AppStrings::current()));
+                                    return new AcademyHomeScreen(item);
+                                  }));
 }
 
 }  // namespace AcademyRoutes

@@ -157,8 +157,7 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
   std::vector<const AcademyItem*> siblings;
   if (category)
     for (const AcademyItem& s : category->items) siblings.push_back(&s);
-  else
-    siblings.push_back(item_);
+  else siblings.push_back(item_);
   const auto at = std::find(siblings.begin(), siblings.end(), item_);
   const std::size_t position = at == siblings.end() ? 0 : std::size_t(at - siblings.begin());
   const auto rigs = catalog_->rigTypes();
@@ -229,30 +228,42 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
   page.body->addLayout(head);
 
   // 5–6. What it is or does, and how it works.
-  page.body->addWidget(section(isRig ? accountHelpTexts(l).acadWhatItIs() : accountHelpTexts(l).acadWhatItDoes(), prose(item.does, 145, nullptr),
-                               page.column, "academy_section_does"));
+  page.body->addWidget(section(isRig ? accountHelpTexts(l).acadWhatItIs() : accountHelpTexts(l).acadWhatItDoes(),
+                               prose(item.does, 145, nullptr), page.column, "academy_section_does"));
   if (item.how)
-    page.body->addWidget(section(academyTexts(l).acadHowItWorks(), prose(*item.how, 150, nullptr), page.column, "academy_section_how"));
+    page.body->addWidget(
+        section(academyTexts(l).acadHowItWorks(), prose(*item.how, 150, nullptr), page.column, "academy_section_how"));
   // 7. Its parts, linked with the model's selection.
   if (!item.components.empty()) {
     components_ = new QWidget;
     auto* cv = new QVBoxLayout(components_);
     cv->setContentsMargins(0, 0, 0, 0);
     cv->setSpacing(2);
-    page.body->addWidget(section(academyTexts(l).acadComponents(), components_, page.column, "academy_section_components"));
+    page.body->addWidget(
+        section(academyTexts(l).acadComponents(), components_, page.column, "academy_section_components"));
     buildComponents();
   }
   // 8. How it stays, the BOP, the water depth.
-  if (item.stays) page.body->addWidget(section(academyTexts(l).acadStays(), prose(*item.stays, 145, nullptr), page.column, "academy_section_stays"));
-  if (item.bop) page.body->addWidget(section(academyTexts(l).acadBop(), prose(*item.bop, 145, nullptr), page.column, "academy_section_bop"));
-  if (item.depth) page.body->addWidget(section(academyTexts(l).acadDepth(), prose(*item.depth, 145, nullptr), page.column, "academy_section_depth"));
+  if (item.stays)
+    page.body->addWidget(
+        section(academyTexts(l).acadStays(), prose(*item.stays, 145, nullptr), page.column, "academy_section_stays"));
+  if (item.bop)
+    page.body->addWidget(
+        section(academyTexts(l).acadBop(), prose(*item.bop, 145, nullptr), page.column, "academy_section_bop"));
+  if (item.depth)
+    page.body->addWidget(
+        section(academyTexts(l).acadDepth(), prose(*item.depth, 145, nullptr), page.column, "academy_section_depth"));
   // 9. Chips.
-  if (item.parts) page.body->addWidget(section(accountHelpTexts(l).acadMainParts(), chips(item.parts, nullptr), page.column, "academy_section_parts"));
-  if (item.types) page.body->addWidget(section(academyTexts(l).acadTypes(), chips(item.types, nullptr), page.column, "academy_section_types"));
+  if (item.parts)
+    page.body->addWidget(
+        section(accountHelpTexts(l).acadMainParts(), chips(item.parts, nullptr), page.column, "academy_section_parts"));
+  if (item.types)
+    page.body->addWidget(
+        section(academyTexts(l).acadTypes(), chips(item.types, nullptr), page.column, "academy_section_types"));
   // 10. Where it fits.
   if (category)
-    page.body->addWidget(section(academyTexts(l).acadWhereItFits(), prose(category->intro, 140, nullptr, "muted"), page.column,
-                                 "academy_section_fits"));
+    page.body->addWidget(section(academyTexts(l).acadWhereItFits(), prose(category->intro, 140, nullptr, "muted"),
+                                 page.column, "academy_section_fits"));
   // 11. Sources, always.
   {
     auto* list = new QWidget;
@@ -311,8 +322,8 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
       connect(b, &QPushButton::clicked, this, [this, c, target] {
         // A step replaces this page, so back returns below the first item page.
         if (Navigator* nav = Navigator::of(this))
-          nav->pushReplacement(
-              std::make_unique<Route>(RouteSettings{QStringLiteral("/academy/item"), {}}, new AcademyItemScreen(c, *target)));
+          nav->pushReplacement(std::make_unique<Route>(RouteSettings{QStringLiteral("/academy/item"), {}},
+                                                       new AcademyItemScreen(c, *target)));
       });
       h->addWidget(b, 1);
     };
@@ -359,7 +370,8 @@ void AcademyItemScreen::buildComponents() {
     t->setProperty("tone", QStringLiteral("onSurface"));
     h->addWidget(t, 1);
     const QString k = key;
-    connect(row, &TapFrame::clicked, this, [this, k] { select(selected_ == k ? std::nullopt : std::optional<QString>(k)); });
+    connect(row, &TapFrame::clicked, this,
+            [this, k] { select(selected_ == k ? std::nullopt : std::optional<QString>(k)); });
     v->addWidget(row);
   }
   showRebuiltNow(components_);
@@ -429,7 +441,8 @@ AcademyExplorerScreen::AcademyExplorerScreen(AcademyCatalogP catalog, QWidget* p
   hint->setContentsMargins(16, 14, 16, 4);
   page.body->addWidget(hint);
   for (const AcademyExplorePoint& point : catalog_->explore.points)
-    if (const AcademyItem* item = catalog_->item(point.id)) page.body->addWidget(academy::itemRow(catalog_, *item, page.column));
+    if (const AcademyItem* item = catalog_->item(point.id))
+      page.body->addWidget(academy::itemRow(catalog_, *item, page.column));
   page.body->addStretch(1);
 }
 
@@ -526,10 +539,8 @@ void AcademyPhoto::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.setClipRect(rect());
   const QRectF box = shown();
-  if (photo_.isNull())
-    p.fillRect(box, QColor::fromRgba(AcademyDrawing::kBackground));
-  else
-    p.drawImage(box, photo_);  // stretched to the box, as the page gives it
+  if (photo_.isNull()) p.fillRect(box, QColor::fromRgba(AcademyDrawing::kBackground));
+  else p.drawImage(box, photo_);  // stretched to the box, as the page gives it
 }
 
 void AcademyPhoto::resizeEvent(QResizeEvent*) {

@@ -650,18 +650,15 @@ void AcademyHub::buildBrowse(QVBoxLayout* v) {
       d->setFixedSize(96, 110);
       h->addWidget(d);
     }
-    connect(c, &TapFrame::clicked, this, [this] {
-      academy::push(this, new AcademyExplorerScreen(catalog_), QStringLiteral("/academy/explorer"));
-    });
+    connect(c, &TapFrame::clicked, this,
+            [this] { academy::push(this, new AcademyExplorerScreen(catalog_), QStringLiteral("/academy/explorer")); });
     v->addWidget(c);
   }
   // 3–4. Rig types: heading and a row of cards that scrolls sideways.
-  v->addWidget(academy::sectionHeader(academyTexts(l).acadRigTypes(), QString(), academyTexts(l).acadSeeAll(qint64(catalog->rigTypes().size())),
-                                      [this] {
-                                        academy::push(this, new AcademyRigTypesScreen(catalog_),
-                                                      QStringLiteral("/academy/rig_types"));
-                                      },
-                                      parent));
+  v->addWidget(academy::sectionHeader(
+      academyTexts(l).acadRigTypes(), QString(), academyTexts(l).acadSeeAll(qint64(catalog->rigTypes().size())),
+      [this] { academy::push(this, new AcademyRigTypesScreen(catalog_), QStringLiteral("/academy/rig_types")); },
+      parent));
   {
     auto* scroll = framelessScrollArea(parent);
     scroll->setObjectName(QStringLiteral("academy_rig_row"));
@@ -698,7 +695,8 @@ void AcademyHub::buildBrowse(QVBoxLayout* v) {
   }
   // 5–6. Families: heading and a grid of cards.
   v->addWidget(academy::sectionHeader(
-      academyTexts(l).acadBrowse(), accountHelpTexts(l).acadFamiliesCount(qint64(catalog->families.size()), qint64(catalog->categories().size())),
+      academyTexts(l).acadBrowse(),
+      accountHelpTexts(l).acadFamiliesCount(qint64(catalog->families.size()), qint64(catalog->categories().size())),
       QString(), {}, parent));
   {
     auto* grid = new QWidget(parent);
@@ -728,7 +726,8 @@ void AcademyHub::buildBrowse(QVBoxLayout* v) {
       cv->addLayout(top);
       cv->addStretch(1);
       cv->addWidget(academy::elided(family.title, 2, c, "onSurface", 15, 800));
-      cv->addWidget(academy::text(accountHelpTexts(l).acadCategoriesCount(qint64(family.categories.size())), c, "muted", 12));
+      cv->addWidget(
+          academy::text(accountHelpTexts(l).acadCategoriesCount(qint64(family.categories.size())), c, "muted", 12));
       const AcademyFamily* target = &family;
       connect(c, &TapFrame::clicked, c, [c, catalog, target] {
         academy::push(c, new AcademyFamilyScreen(catalog, *target), QStringLiteral("/academy/family"));
@@ -755,7 +754,8 @@ AcademyRigTypesScreen::AcademyRigTypesScreen(AcademyCatalogP catalog, QWidget* p
   std::vector<const AcademyItem*> deep;
   for (const AcademyItem* item : catalog_->rigTypes())
     if (item->depthFt) deep.push_back(item);
-  std::stable_sort(deep.begin(), deep.end(), [](const AcademyItem* a, const AcademyItem* b) { return *a->depthFt < *b->depthFt; });
+  std::stable_sort(deep.begin(), deep.end(),
+                   [](const AcademyItem* a, const AcademyItem* b) { return *a->depthFt < *b->depthFt; });
   auto* chart = surfaceBox(page.column, QStringLiteral("academy_depth_chart"), "low", 14);
   auto* cv = new QVBoxLayout(chart);
   cv->setContentsMargins(16, 14, 16, 14);
@@ -796,8 +796,8 @@ AcademyRigTypesScreen::AcademyRigTypesScreen(AcademyCatalogP catalog, QWidget* p
   cv->addWidget(academy::text(accountHelpTexts(l).acadDepthNote(), chart, "muted", 12));
   page.body->addWidget(chart);
   for (const AcademyCategory& group : catalog_->rigGroups) {
-    auto* heading = academy::text(group.title + QStringLiteral(" · ") + QString::number(group.items.size()), page.column,
-                                  "onSurface", 17, 800);
+    auto* heading = academy::text(group.title + QStringLiteral(" · ") + QString::number(group.items.size()),
+                                  page.column, "onSurface", 17, 800);
     heading->setObjectName(QStringLiteral("academy_group_heading"));
     page.body->addWidget(heading);
     if (!group.intro.isEmpty()) page.body->addWidget(academy::story(group.intro, page.column));
@@ -828,7 +828,8 @@ AcademyFamilyScreen::AcademyFamilyScreen(AcademyCatalogP catalog, const AcademyF
     if (!category.intro.isEmpty()) v->addWidget(academy::elided(category.intro, 3, f, "muted", 13));
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(8);
-    for (std::size_t i = 0; i < category.items.size() && i < 4; ++i) tiles->addWidget(new AcademyTile(category.items[i], 52, f));
+    for (std::size_t i = 0; i < category.items.size() && i < 4; ++i)
+      tiles->addWidget(new AcademyTile(category.items[i], 52, f));
     tiles->addStretch(1);
     v->addLayout(tiles);
     const AcademyCategory* target = &category;

@@ -6,9 +6,9 @@
 namespace AdminRoutes {
 
 void install() {
-  DeferredScreens::setPageBuilder(QStringLiteral("/admin_dashboard"), DeferredPageBuilder([](const QVariant& arguments) -> QWidget* {
-    return new AdminDashboardScreen(arguments);
-  }));
+  DeferredScreens::setPageBuilder(
+      QStringLiteral("/admin_dashboard"),
+      DeferredPageBuilder([](const QVariant& arguments) -> QWidget* { return new AdminDashboardScreen(arguments); }));
 }
 
 }  // namespace AdminRoutes

@@ -117,7 +117,8 @@ class TwoLineLabel : public QLabel {
     if (lines.size() >= 2) {
       const QString first = full_.left(lines[1].textStart()).trimmed();
       const QString rest = full_.mid(lines[1].textStart());
-      shown = first + QLatin1Char('\n') + (lines.size() > 2 ? fontMetrics().elidedText(rest, Qt::ElideRight, width) : rest);
+      shown =
+          first + QLatin1Char('\n') + (lines.size() > 2 ? fontMetrics().elidedText(rest, Qt::ElideRight, width) : rest);
     }
     const int count = std::clamp(int(lines.size()), 1, 2);
     QLabel::setText(shown);
@@ -131,8 +132,8 @@ class TwoLineLabel : public QLabel {
 };
 const ColorScheme& scheme() { return schemeInForce(); }
 
-QToolButton* iconButton(const QString& icon, const QString& tip, const QString& name, const QColor& color, QWidget* parent,
-                        int size = 22) {
+QToolButton* iconButton(const QString& icon, const QString& tip, const QString& name, const QColor& color,
+                        QWidget* parent, int size = 22) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
   b->setIcon(material::icon(icon, color, size));
@@ -146,9 +147,10 @@ QToolButton* iconButton(const QString& icon, const QString& tip, const QString& 
 
 // The file dialog's three groups, English labels as the platform shows them.
 QString dialogFilters() {
-  return QStringLiteral("Images (*.jpg *.jpeg *.png *.gif *.webp *.bmp *.tiff *.ico *.svg);;"
-                        "Documents (*.pdf *.txt *.md *.csv *.log *.json *.xml *.docx *.doc *.xlsx *.xls *.pptx *.ppt *.rtf "
-                        "*.odt *.ods *.odp);;All files (*)");
+  return QStringLiteral(
+      "Images (*.jpg *.jpeg *.png *.gif *.webp *.bmp *.tiff *.ico *.svg);;"
+      "Documents (*.pdf *.txt *.md *.csv *.log *.json *.xml *.docx *.doc *.xlsx *.xls *.pptx *.ppt *.rtf "
+      "*.odt *.ods *.odp);;All files (*)");
 }
 
 // A 56-pixel thumbnail of a picture waiting to be sent, with its remove cross.
@@ -159,7 +161,8 @@ class PhotoThumb : public QWidget {
       : QWidget(parent), picture_(std::move(picture)), reading_(reading) {
     setObjectName(QStringLiteral("photoThumb"));
     setFixedSize(56, 56);
-    setAccessibleName(reading ? name + QStringLiteral(", ") + fileStoreTexts(l10n::stringsFor(this)).fileAdding() : name);
+    setAccessibleName(reading ? name + QStringLiteral(", ") + fileStoreTexts(l10n::stringsFor(this)).fileAdding()
+                              : name);
     if (onRemove) {
       auto* x = new QToolButton(this);
       x->setObjectName(QStringLiteral("photoThumb.remove"));
@@ -178,10 +181,8 @@ class PhotoThumb : public QWidget {
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 10, 10);
     p.setClipPath(clip);
-    if (picture_)
-      p.drawPixmap(rect(), *picture_);
-    else
-      p.fillRect(rect(), ColorScheme::or_(scheme().surfaceContainerHighest, scheme().surface));
+    if (picture_) p.drawPixmap(rect(), *picture_);
+    else p.fillRect(rect(), ColorScheme::or_(scheme().surfaceContainerHighest, scheme().surface));
     if (reading_) {
       p.fillRect(rect(), withOpacity(scheme().surface, 78));
       p.setPen(QPen(scheme().primary, 3));
@@ -305,9 +306,10 @@ AgentChatPanel::AgentChatPanel(AgentPanelPort* service, PanelCallbacks callbacks
   {
     const ColorScheme& s = scheme();
     const AppLocalizations& l = l10n::stringsFor(this);
-    dropOverlay_->setStyleSheet(QStringLiteral("#chatDropOverlay{background:%1;border:2px solid %2;border-radius:24px}")
-                                    // Nearly opaque: the chat under it must not read through the title.
-                                    .arg(hex(withOpacity(composite(withOpacity(s.primary, 10), s.surface), 94)), hex(s.primary)));
+    dropOverlay_->setStyleSheet(
+        QStringLiteral("#chatDropOverlay{background:%1;border:2px solid %2;border-radius:24px}")
+            // Nearly opaque: the chat under it must not read through the title.
+            .arg(hex(withOpacity(composite(withOpacity(s.primary, 10), s.surface), 94)), hex(s.primary)));
     auto* v = new QVBoxLayout(dropOverlay_);
     v->addStretch();
     auto* icon = new QLabel(dropOverlay_);
@@ -345,10 +347,8 @@ void AgentChatPanel::setNotice(Notice notice) {
 }
 
 void AgentChatPanel::notify(const QString& text) {
-  if (notice_)
-    notice_(text);
-  else
-    AppFeedback::showInfo(this, text);
+  if (notice_) notice_(text);
+  else AppFeedback::showInfo(this, text);
 }
 
 QWidget* AgentChatPanel::buildHeader() {
@@ -365,7 +365,8 @@ QWidget* AgentChatPanel::buildHeader() {
   row->addWidget(avatar);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
-  auto* title = new QLabel(assistantChatTexts(l).sectionAiAssistant(), h);  // the assistant's name, the same in every language
+  auto* title =
+      new QLabel(assistantChatTexts(l).sectionAiAssistant(), h);  // the assistant's name, the same in every language
   title->setObjectName(QStringLiteral("chatHeader.title"));
   title->setStyleSheet(QStringLiteral("font-size:15pt;font-weight:700;color:%1").arg(hex(s.onSurface)));
   auto* tagline = new QLabel(assistantPanelTexts(l).assistantTagline(), h);
@@ -375,11 +376,16 @@ QWidget* AgentChatPanel::buildHeader() {
   texts->addWidget(tagline);
   row->addLayout(texts, 1);
   const QColor ink = ColorScheme::or_(s.onSurfaceVariant, s.onSurface);
-  historyButton_ = iconButton(QStringLiteral("history"), assistantPanelTexts(l).vessioChatHistory(), QStringLiteral("chatHeader.history"), ink, h);
-  auto* newChat = iconButton(QStringLiteral("edit_note"), assistantPanelTexts(l).vessioNewChat(), QStringLiteral("chatHeader.newChat"), ink, h);
-  fullButton_ = iconButton(QStringLiteral("open_in_full"), academyTexts(l).acadFullScreen(), QStringLiteral("chatHeader.fullScreen"), ink, h);
-  auto* close = iconButton(QStringLiteral("expand_more"), assistantPanelTexts(l).vessioMinimize(), QStringLiteral("chatHeader.close"), ink, h);
-  menuButton_ = iconButton(QStringLiteral("more_vert"), QStringLiteral("More"), QStringLiteral("chatHeader.menu"), ink, h);
+  historyButton_ = iconButton(QStringLiteral("history"), assistantPanelTexts(l).vessioChatHistory(),
+                              QStringLiteral("chatHeader.history"), ink, h);
+  auto* newChat = iconButton(QStringLiteral("edit_note"), assistantPanelTexts(l).vessioNewChat(),
+                             QStringLiteral("chatHeader.newChat"), ink, h);
+  fullButton_ = iconButton(QStringLiteral("open_in_full"), academyTexts(l).acadFullScreen(),
+                           QStringLiteral("chatHeader.fullScreen"), ink, h);
+  auto* close = iconButton(QStringLiteral("expand_more"), assistantPanelTexts(l).vessioMinimize(),
+                           QStringLiteral("chatHeader.close"), ink, h);
+  menuButton_ =
+      iconButton(QStringLiteral("more_vert"), QStringLiteral("More"), QStringLiteral("chatHeader.menu"), ink, h);
   auto* menu = new QMenu(menuButton_);
   menu->setObjectName(QStringLiteral("chatMenu"));
   menu->setMinimumWidth(200);
@@ -392,14 +398,19 @@ QWidget* AgentChatPanel::buildHeader() {
     const bool full = service_->fullScreen();
     for (const QString& key : menuKeys(layoutNow().narrow, !service_->messages().isEmpty())) {
       QString icon, label;
-      if (key == QLatin1String("new_chat")) icon = QStringLiteral("edit_note"), label = assistantPanelTexts(tl).vessioNewChat();
+      if (key == QLatin1String("new_chat"))
+        icon = QStringLiteral("edit_note"), label = assistantPanelTexts(tl).vessioNewChat();
       else if (key == QLatin1String("full_screen"))
         icon = full ? QStringLiteral("close_fullscreen") : QStringLiteral("open_in_full"),
         label = full ? assistantPanelTexts(tl).vessioExitFullScreen() : academyTexts(tl).acadFullScreen();
-      else if (key == QLatin1String("copy_chat")) icon = QStringLiteral("content_copy"), label = assistantPanelTexts(tl).chatCopyAll();
-      else if (key == QLatin1String("share_chat")) icon = QStringLiteral("share"), label = assistantPanelTexts(tl).chatShareAll();
-      else if (key == QLatin1String("files")) icon = QStringLiteral("folder_open"), label = sharedViewsTexts(tl).uiFilesInChat();
-      else if (key == QLatin1String("memory")) icon = QStringLiteral("psychology"), label = memoryCustomTabsTexts(tl).memoryPanelTitle();
+      else if (key == QLatin1String("copy_chat"))
+        icon = QStringLiteral("content_copy"), label = assistantPanelTexts(tl).chatCopyAll();
+      else if (key == QLatin1String("share_chat"))
+        icon = QStringLiteral("share"), label = assistantPanelTexts(tl).chatShareAll();
+      else if (key == QLatin1String("files"))
+        icon = QStringLiteral("folder_open"), label = sharedViewsTexts(tl).uiFilesInChat();
+      else if (key == QLatin1String("memory"))
+        icon = QStringLiteral("psychology"), label = memoryCustomTabsTexts(tl).memoryPanelTitle();
       else icon = QStringLiteral("settings"), label = sharedViewsTexts(tl).uiAssistantSettings();
       QAction* a = menu->addAction(material::icon(icon, mc, 20), label);
       a->setObjectName(QStringLiteral("chatMenu.") + key);
@@ -408,14 +419,16 @@ QWidget* AgentChatPanel::buildHeader() {
   });
   menuButton_->setMenu(menu);
   menuButton_->setPopupMode(QToolButton::InstantPopup);
-  menuButton_->setStyleSheet(menuButton_->styleSheet() + QStringLiteral("QToolButton::menu-indicator{image:none;width:0}"));
+  menuButton_->setStyleSheet(menuButton_->styleSheet() +
+                             QStringLiteral("QToolButton::menu-indicator{image:none;width:0}"));
   row->addWidget(historyButton_);
   row->addWidget(newChat);
   row->addWidget(fullButton_);
   row->addWidget(menuButton_);
   row->addWidget(close);
   newChat_ = newChat;
-  connect(historyButton_, &QToolButton::clicked, this, [this] { service_->setShowingHistory(!service_->showingHistory()); });
+  connect(historyButton_, &QToolButton::clicked, this,
+          [this] { service_->setShowingHistory(!service_->showingHistory()); });
   connect(newChat, &QToolButton::clicked, this, [this] { service_->startNewChat(); });
   connect(fullButton_, &QToolButton::clicked, this, [this] {
     if (callbacks_.onToggleFullScreen) callbacks_.onToggleFullScreen();
@@ -437,15 +450,18 @@ QWidget* AgentChatPanel::buildEmptyState() {
   addCentredIcon(v, w, material::pixmap(QStringLiteral("auto_awesome"), s.primary, 40));
   addCentredText(v, w, assistantChatTexts(l).uiHowHelp(),
                  QStringLiteral("font-size:17pt;font-weight:700;color:%1").arg(hex(s.onSurface)), "chatEmpty.title");
-  addCentredText(v, w, assistantChatTexts(l).uiAskAnything(),
-                 QStringLiteral("color:%1;padding-bottom:12px").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+  addCentredText(
+      v, w, assistantChatTexts(l).uiAskAnything(),
+      QStringLiteral("color:%1;padding-bottom:12px").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
   struct Tip {
     QString icon, text, prompt;
     bool pick;
   };
   const QList<Tip> tips = {
-      {QStringLiteral("water_drop"), assistantPanelTexts(l).tipKillSheet(), assistantChatTexts(l).tipKillSheetPrompt(), false},
-      {QStringLiteral("straighten"), assistantChatTexts(l).tipHoleVolumes(), assistantChatTexts(l).tipHoleVolumesPrompt(), false},
+      {QStringLiteral("water_drop"), assistantPanelTexts(l).tipKillSheet(), assistantChatTexts(l).tipKillSheetPrompt(),
+       false},
+      {QStringLiteral("straighten"), assistantChatTexts(l).tipHoleVolumes(),
+       assistantChatTexts(l).tipHoleVolumesPrompt(), false},
       {QStringLiteral("photo_camera"), assistantChatTexts(l).tipPhoto(), assistantPanelTexts(l).tipPhotoPrompt(), true},
       {QStringLiteral("swap_horiz"), assistantChatTexts(l).tipUnits(), assistantChatTexts(l).tipUnitsPrompt(), false},
   };
@@ -454,9 +470,10 @@ QWidget* AgentChatPanel::buildEmptyState() {
     auto* b = new QPushButton(w);
     b->setObjectName(QStringLiteral("chatSuggestion"));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("#chatSuggestion{background:%1;border:1px solid %2;border-radius:14px}"
-                                    "#chatSuggestion:hover{border-color:%3}")
-                         .arg(hex(ColorScheme::or_(s.surfaceContainerLow, s.surface)), hex(s.outlineVariant), hex(s.primary)));
+    b->setStyleSheet(
+        QStringLiteral("#chatSuggestion{background:%1;border:1px solid %2;border-radius:14px}"
+                       "#chatSuggestion:hover{border-color:%3}")
+            .arg(hex(ColorScheme::or_(s.surfaceContainerLow, s.surface)), hex(s.outlineVariant), hex(s.primary)));
     auto* row = new QHBoxLayout(b);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
@@ -496,10 +513,8 @@ void AgentChatPanel::menuChosen(const QString& key) {
   } else if (key == QLatin1String("full_screen")) {
     if (callbacks_.onToggleFullScreen) callbacks_.onToggleFullScreen();
   } else if (key == QLatin1String("files")) {
-    if (callbacks_.onShowChatFiles)
-      callbacks_.onShowChatFiles();
-    else
-      showChatFiles();
+    if (callbacks_.onShowChatFiles) callbacks_.onShowChatFiles();
+    else showChatFiles();
   } else if (key == QLatin1String("memory")) {
     if (callbacks_.onOpenMemory) callbacks_.onOpenMemory();
   } else if (key == QLatin1String("copy_chat") || key == QLatin1String("share_chat")) {
@@ -575,9 +590,10 @@ QWidget* AgentChatPanel::showChatFiles() {
   v->addWidget(title);
   const QColor muted = ColorScheme::or_(s.onSurfaceVariant, s.onSurface);
   if (files.isEmpty()) {
-    auto* none = new QLabel(QStringLiteral("No files in this chat yet. Attach one with the paper clip, or ask Vessio to make an "
-                                           "Excel, Word, PowerPoint or PDF file."),
-                            sheet);
+    auto* none =
+        new QLabel(QStringLiteral("No files in this chat yet. Attach one with the paper clip, or ask Vessio to make an "
+                                  "Excel, Word, PowerPoint or PDF file."),
+                   sheet);
     none->setObjectName(QStringLiteral("chatFiles.none"));
     none->setWordWrap(true);
     none->setStyleSheet(QStringLiteral("color:%1;padding:8px 0 16px 0").arg(hex(muted)));
@@ -637,8 +653,10 @@ QWidget* AgentChatPanel::openChatFile(QWidget* context, const ChatWorkFile& file
     auto* v = new QVBoxLayout(viewer);
     v->setContentsMargins(8, 8, 8, 8);
     auto* top = new QHBoxLayout;
-    auto* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("chatFileViewer.close"), Qt::white, viewer, 24);
-    auto* download = iconButton(QStringLiteral("download"), QStringLiteral("Download"), QStringLiteral("chatFileViewer.download"), Qt::white, viewer, 24);
+    auto* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("chatFileViewer.close"),
+                             Qt::white, viewer, 24);
+    auto* download = iconButton(QStringLiteral("download"), QStringLiteral("Download"),
+                                QStringLiteral("chatFileViewer.download"), Qt::white, viewer, 24);
     top->addWidget(close);
     top->addStretch();
     top->addWidget(download);
@@ -669,7 +687,8 @@ QWidget* AgentChatPanel::showSettings() {
   title->setStyleSheet(QStringLiteral("font-size:15pt;font-weight:700;color:%1").arg(hex(s.onSurface)));
   v->addWidget(title);
   const QColor muted = ColorScheme::or_(s.onSurfaceVariant, s.onSurface);
-  auto addSwitch = [&](const QString& name, const QString& text, const QString& sub, std::function<void(bool)> changed) {
+  auto addSwitch = [&](const QString& name, const QString& text, const QString& sub,
+                       std::function<void(bool)> changed) {
     auto* row = new QWidget(dialog);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 6, 0, 6);
@@ -692,12 +711,15 @@ QWidget* AgentChatPanel::showSettings() {
     v->addWidget(row);
     return sw;
   };
-  auto* banner = addSwitch(QStringLiteral("agentSettings.banner"), sharedViewsTexts(l).uiDashboardBanner(),
-                           sharedViewsTexts(l).uiDashboardBannerSub(), [this](bool on) { service_->toggleDashboardBanner(on); });
+  auto* banner =
+      addSwitch(QStringLiteral("agentSettings.banner"), sharedViewsTexts(l).uiDashboardBanner(),
+                sharedViewsTexts(l).uiDashboardBannerSub(), [this](bool on) { service_->toggleDashboardBanner(on); });
   auto* button = addSwitch(QStringLiteral("agentSettings.button"), assistantPanelTexts(l).vessioButtonSetting(),
-                           assistantPanelTexts(l).vessioButtonSettingHint(), [this](bool on) { service_->toggleFloatingButton(on); });
-  auto* greetings = addSwitch(QStringLiteral("agentSettings.greetings"), assistantPanelTexts(l).vessioGreetings(),
-                              assistantPanelTexts(l).vessioGreetingsHint(), [this](bool on) { service_->toggleGreetings(on); });
+                           assistantPanelTexts(l).vessioButtonSettingHint(),
+                           [this](bool on) { service_->toggleFloatingButton(on); });
+  auto* greetings =
+      addSwitch(QStringLiteral("agentSettings.greetings"), assistantPanelTexts(l).vessioGreetings(),
+                assistantPanelTexts(l).vessioGreetingsHint(), [this](bool on) { service_->toggleGreetings(on); });
 
   auto* mode = new QPushButton(dialog);
   mode->setObjectName(QStringLiteral("agentSettings.mode"));
@@ -726,7 +748,8 @@ QWidget* AgentChatPanel::showSettings() {
   connect(mode, &QPushButton::clicked, dialog, [this, dialog] {
     QPointer<QDialog> d = dialog;
     QPointer<AgentChatPanel> self = this;
-    auto pick = [](QPointer<AgentChatPanel> self, QPointer<QDialog> d, ModePicker picker, ThinkingMode current) -> QCoro::Task<void> {
+    auto pick = [](QPointer<AgentChatPanel> self, QPointer<QDialog> d, ModePicker picker,
+                   ThinkingMode current) -> QCoro::Task<void> {
       auto asking = picker ? picker(d, current) : showThinkingModeSheet(d, current);
       const std::optional<ThinkingMode> chosen = co_await asking;
       if (self && chosen) self->service_->setThinkingMode(*chosen);  // dismissed: nothing changes
@@ -774,7 +797,8 @@ QWidget* AgentChatPanel::buildHistory() {
   auto* v = new QVBoxLayout(historyEmpty_);
   v->addStretch();
   addCentredIcon(v, historyEmpty_,
-                 material::pixmap(QStringLiteral("history"), withOpacity(ColorScheme::or_(s.onSurfaceVariant, s.onSurface), 45), 64));
+                 material::pixmap(QStringLiteral("history"),
+                                  withOpacity(ColorScheme::or_(s.onSurfaceVariant, s.onSurface), 45), 64));
   addCentredText(v, historyEmpty_, assistantChatTexts(l).uiNoChatHistory(),
                  QStringLiteral("font-weight:600;color:%1").arg(hex(s.onSurface)));
   addCentredText(v, historyEmpty_, assistantChatTexts(l).uiChatsAppearHere(),
@@ -801,7 +825,8 @@ void AgentChatPanel::rebuildHistory() {
   // again only when the sessions change or the history is opened anew.
   QStringList shape;
   for (const StoredChat& c : sessions)
-    shape << c.id + QChar(1) + c.preview + QChar(1) + QString::number(c.messageCount) + QChar(1) + c.createdAt.toString(Qt::ISODate);
+    shape << c.id + QChar(1) + c.preview + QChar(1) + QString::number(c.messageCount) + QChar(1) +
+                 c.createdAt.toString(Qt::ISODate);
   const QString joined = shape.join(QChar(0));
   if (historyList_->widget() && joined == historyShape_ && history_->isVisible()) return;
   historyShape_ = joined;
@@ -845,8 +870,10 @@ void AgentChatPanel::rebuildHistory() {
     preview->setTextFormat(Qt::PlainText);
     preview->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     preview->setAttribute(Qt::WA_TransparentForMouseEvents);
-    preview->setStyleSheet(QStringLiteral("color:%1;font-size:13pt;font-weight:600;background:transparent").arg(hex(s.onSurface)));
-    const QString shown = session.preview.trimmed().isEmpty() ? QStringLiteral("Untitled chat") : session.preview.simplified();
+    preview->setStyleSheet(
+        QStringLiteral("color:%1;font-size:13pt;font-weight:600;background:transparent").arg(hex(s.onSurface)));
+    const QString shown =
+        session.preview.trimmed().isEmpty() ? QStringLiteral("Untitled chat") : session.preview.simplified();
     preview->setText(shown);
     preview->setToolTip(shown);
     texts->addWidget(preview);
@@ -914,9 +941,12 @@ QWidget* AgentChatPanel::buildComposer() {
       row->addWidget(b);
       return b;
     };
-    auto* browse = option(QStringLiteral("folder_open"), assistantChatTexts(l).vessioAttachBrowse(), QStringLiteral("chatAttachBand.browse"));
-    auto* camera = option(QStringLiteral("photo_camera"), assistantChatTexts(l).vessioAttachCamera(), QStringLiteral("chatAttachBand.camera"));
-    auto* store = option(QStringLiteral("cloud_queue"), assistantChatTexts(l).vessioAttachFromBrain(), QStringLiteral("chatAttachBand.store"));
+    auto* browse = option(QStringLiteral("folder_open"), assistantChatTexts(l).vessioAttachBrowse(),
+                          QStringLiteral("chatAttachBand.browse"));
+    auto* camera = option(QStringLiteral("photo_camera"), assistantChatTexts(l).vessioAttachCamera(),
+                          QStringLiteral("chatAttachBand.camera"));
+    auto* store = option(QStringLiteral("cloud_queue"), assistantChatTexts(l).vessioAttachFromBrain(),
+                         QStringLiteral("chatAttachBand.store"));
     connect(camera, &QPushButton::clicked, this, [this] {
       attachOpen_ = false;
       rebuild();
@@ -928,7 +958,8 @@ QWidget* AgentChatPanel::buildComposer() {
       pickFromStore();
     });
     row->addStretch();
-    auto* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("chatAttachBand.close"), s.onSurface, attachBand_, 18);
+    auto* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("chatAttachBand.close"),
+                             s.onSurface, attachBand_, 18);
     row->addWidget(close);
     connect(browse, &QPushButton::clicked, this, [this] {
       attachOpen_ = false;
@@ -951,7 +982,8 @@ QWidget* AgentChatPanel::buildComposer() {
     icon->setPixmap(material::pixmap(QStringLiteral("edit"), s.primary, 16));
     auto* text = new QLabel(assistantChatTexts(l).assistantEditing(), editingBanner_);
     text->setStyleSheet(QStringLiteral("color:%1;font-weight:600").arg(hex(s.primary)));
-    auto* cancel = iconButton(QStringLiteral("close"), QStringLiteral("Cancel"), QStringLiteral("chatEditing.cancel"), s.onSurface, editingBanner_, 16);
+    auto* cancel = iconButton(QStringLiteral("close"), QStringLiteral("Cancel"), QStringLiteral("chatEditing.cancel"),
+                              s.onSurface, editingBanner_, 16);
     row->addWidget(icon);
     row->addWidget(text, 1);
     row->addWidget(cancel);
@@ -983,17 +1015,21 @@ QWidget* AgentChatPanel::buildComposer() {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(6, 4, 6, 4);
   row->setSpacing(4);
-  attach_ = iconButton(QStringLiteral("add"), assistantPanelTexts(l).vessioAttachFile(), QStringLiteral("chatAttach"), s.primary, bar, 24);
+  attach_ = iconButton(QStringLiteral("add"), assistantPanelTexts(l).vessioAttachFile(), QStringLiteral("chatAttach"),
+                       s.primary, bar, 24);
   input_ = new QPlainTextEdit(bar);
   input_->setObjectName(QStringLiteral("chatInput"));
   input_->setFrameShape(QFrame::NoFrame);
   input_->setTabChangesFocus(true);
-  input_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;color:%1;font-size:11pt}").arg(hex(s.onSurface)));
+  input_->setStyleSheet(
+      QStringLiteral("QPlainTextEdit{background:transparent;color:%1;font-size:11pt}").arg(hex(s.onSurface)));
   input_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   input_->installEventFilter(this);
-  send_ = iconButton(QStringLiteral("arrow_upward"), QStringLiteral("Send"), QStringLiteral("chatSend"), s.onPrimary, bar, 20);
-  send_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px}QToolButton:disabled{background:%2}")
-                           .arg(hex(s.primary), hex(withOpacity(s.onSurface, 12))));
+  send_ = iconButton(QStringLiteral("arrow_upward"), QStringLiteral("Send"), QStringLiteral("chatSend"), s.onPrimary,
+                     bar, 20);
+  send_->setStyleSheet(
+      QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px}QToolButton:disabled{background:%2}")
+          .arg(hex(s.primary), hex(withOpacity(s.onSurface, 12))));
   {
     // With nothing to send the arrow is drawn as disabled content, not as a greyed copy of
     // the on-primary arrow, which all but vanishes on the faint disc (under the dark theme
@@ -1002,7 +1038,8 @@ QWidget* AgentChatPanel::buildComposer() {
     icon.addPixmap(material::pixmap(QStringLiteral("arrow_upward"), withOpacity(s.onSurface, 38), 20), QIcon::Disabled);
     send_->setIcon(icon);
   }
-  stop_ = iconButton(QStringLiteral("crop_square"), assistantChatTexts(l).assistantStop(), QStringLiteral("chatStop"), s.onPrimary, bar, 20);
+  stop_ = iconButton(QStringLiteral("crop_square"), assistantChatTexts(l).assistantStop(), QStringLiteral("chatStop"),
+                     s.onPrimary, bar, 20);
   stop_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px}").arg(hex(s.error)));
   row->addWidget(attach_, 0, Qt::AlignBottom);
   row->addWidget(input_, 1);
@@ -1084,10 +1121,8 @@ void AgentChatPanel::send() {
     rebuild();
     return;
   }
-  if (edited)
-    service_->resendEdited(*edited, text, files);
-  else
-    service_->sendMessage(text, files);
+  if (edited) service_->resendEdited(*edited, text, files);
+  else service_->sendMessage(text, files);
   rebuild();
   list_->scrollToBottom();
 }
@@ -1169,11 +1204,12 @@ void AgentChatPanel::pickFromStore() {
     } else {
       auto choosing = showBrainFilePicker(self);
       const QList<BrainFile> chosen = co_await choosing;
-      auto reading = readBrainFiles(ZephylService::instance(), chosen, [] {}, failed,
-                                    [&files](const QString& name, const QByteArray& bytes) -> QCoro::Task<void> {
-                                      files << PickedFile{QString(), name, bytes};
-                                      co_return;
-                                    });
+      auto reading = readBrainFiles(
+          ZephylService::instance(), chosen, [] {}, failed,
+          [&files](const QString& name, const QByteArray& bytes) -> QCoro::Task<void> {
+            files << PickedFile{QString(), name, bytes};
+            co_return;
+          });
       co_await reading;
     }
     if (!self || files.isEmpty()) co_return;
@@ -1192,11 +1228,8 @@ void AgentChatPanel::rebuild() {
   if (history) {
     rebuildHistory();
     area_->setCurrentWidget(history_);
-  }
-  else if (!service_->messages().isEmpty())
-    area_->setCurrentWidget(list_);
-  else
-    area_->setCurrentWidget(empty_);
+  } else if (!service_->messages().isEmpty()) area_->setCurrentWidget(list_);
+  else area_->setCurrentWidget(empty_);
   list_->refresh();
   composer_->setVisible(!history);
   attachBand_->setVisible(attachOpen_);
@@ -1237,7 +1270,8 @@ void AgentChatPanel::rebuildQueue() {
     const QString label = queue[i].text.isEmpty() ? names.join(QStringLiteral(", ")) : queue[i].text;
     auto* row = new QFrame(queued_);
     row->setObjectName(QStringLiteral("chatQueued.row"));
-    row->setStyleSheet(QStringLiteral("#chatQueued\\.row{background:%1;border-radius:12px}").arg(hex(withOpacity(s.primary, 8))));
+    row->setStyleSheet(
+        QStringLiteral("#chatQueued\\.row{background:%1;border-radius:12px}").arg(hex(withOpacity(s.primary, 8))));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(10, 4, 4, 4);
     auto* texts = new QVBoxLayout;
@@ -1248,13 +1282,15 @@ void AgentChatPanel::rebuildQueue() {
     auto* sub = new QLabel(service_->isLoading() ? assistantChatTexts(l).assistantQueuedNext()
                                                  : assistantChatTexts(l).assistantQueuedWaiting(),
                            row);
-    sub->setStyleSheet(QStringLiteral("color:%1;font-size:9pt").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+    sub->setStyleSheet(
+        QStringLiteral("color:%1;font-size:9pt").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
     texts->addWidget(t);
     texts->addWidget(sub);
     h->addLayout(texts, 1);
     auto* now = new QPushButton(assistantChatTexts(l).assistantSendNow(), row);
     now->setObjectName(QStringLiteral("chatQueued.sendNow"));
-    auto* remove = iconButton(QStringLiteral("close"), QStringLiteral("Remove"), QStringLiteral("chatQueued.remove"), s.onSurface, row, 16);
+    auto* remove = iconButton(QStringLiteral("close"), QStringLiteral("Remove"), QStringLiteral("chatQueued.remove"),
+                              s.onSurface, row, 16);
     h->addWidget(now);
     h->addWidget(remove);
     connect(now, &QPushButton::clicked, this, [this] { service_->sendQueuedNow(); });

@@ -62,7 +62,8 @@ class AgentChatPanel : public QWidget {
   void setCameraPicker(CameraPicker picker) { camera_ = std::move(picker); }
   // The file store: the chosen files with their bytes (none when dismissed); a file that
   // could not be read is told by its name through `failed`. Tests pass their own.
-  using StorePicker = std::function<QCoro::Task<QList<PickedFile>>(QWidget* context, std::function<void(const QString&)> failed)>;
+  using StorePicker =
+      std::function<QCoro::Task<QList<PickedFile>>(QWidget* context, std::function<void(const QString&)> failed)>;
   void setStorePicker(StorePicker picker) { store_ = std::move(picker); }
   void takePhoto();
   void pickFromStore();

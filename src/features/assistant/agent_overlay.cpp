@@ -59,10 +59,8 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
   button_ = new FloatingAgentButton(
       service_,
       [this] {
-        if (hooks_.signedIn && hooks_.signedIn())
-          service_->togglePanel();
-        else if (hooks_.askGuestToSignUp)
-          hooks_.askGuestToSignUp();
+        if (hooks_.signedIn && hooks_.signedIn()) service_->togglePanel();
+        else if (hooks_.askGuestToSignUp) hooks_.askGuestToSignUp();
         else {
           auto asking = askGuestToSignUpForVessio(std::nullopt, this);  // ends when the sheet closes
           Q_UNUSED(asking);
@@ -79,8 +77,10 @@ KestroveAgentOverlay::KestroveAgentOverlay(AgentPanelPort* service, QWidget* chi
   });
   connect(service_, &AgentPanelPort::changed, this, [this] { refresh(); });
   // A guest's button stands aside while the login or sign-up screen is up.
-  if (hooks_.authScreenChanged) connect(hooks_.authScreenChanged, &ChangeNotifier::changed, this, [this] { refresh(); });
-  AppBackHandler::setOverlayHook(this, [self = QPointer<KestroveAgentOverlay>(this)] { return self && self->closeOnBack(); });
+  if (hooks_.authScreenChanged)
+    connect(hooks_.authScreenChanged, &ChangeNotifier::changed, this, [this] { refresh(); });
+  AppBackHandler::setOverlayHook(this,
+                                 [self = QPointer<KestroveAgentOverlay>(this)] { return self && self->closeOnBack(); });
   refresh();
   // The panel is hidden on the first frame: it is built once that frame is drawn.
   FirstFrame::after(this, [this] { ensurePanel(); });
@@ -118,19 +118,23 @@ void KestroveAgentOverlay::changeEvent(QEvent* e) {
   // The panel's pieces take their colours when they are built: a new theme builds them
   // again, once the theme has been applied, keeping the text being typed.
   restyling_ = true;
-  QMetaObject::invokeMethod(this, [self = QPointer<KestroveAgentOverlay>(this)] {
-    if (!self) return;
-    self->restyling_ = false;
-    if (schemeInForce().surface == self->builtFor_) return;
-    QString draft;
-    if (auto* input = self->panel_->findChild<QPlainTextEdit*>(QStringLiteral("chatInput"))) draft = input->toPlainText();
-    delete self->panel_;
-    if (!draft.isEmpty() && !self->service_->prefill()) self->service_->setPrefill(draft);
-    self->makePanel();
-    self->panel_->show();
-    self->sideHandle_->raise();
-    self->place();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [self = QPointer<KestroveAgentOverlay>(this)] {
+        if (!self) return;
+        self->restyling_ = false;
+        if (schemeInForce().surface == self->builtFor_) return;
+        QString draft;
+        if (auto* input = self->panel_->findChild<QPlainTextEdit*>(QStringLiteral("chatInput")))
+          draft = input->toPlainText();
+        delete self->panel_;
+        if (!draft.isEmpty() && !self->service_->prefill()) self->service_->setPrefill(draft);
+        self->makePanel();
+        self->panel_->show();
+        self->sideHandle_->raise();
+        self->place();
+      },
+      Qt::QueuedConnection);
 }
 
 PanelMetrics KestroveAgentOverlay::metrics() const { return PanelMetrics{double(width()), double(height()), 0, 0}; }
@@ -147,10 +151,8 @@ void KestroveAgentOverlay::refresh() {
   const bool justSignedIn = wasSignedIn_.has_value() && !*wasSignedIn_ && signedIn;
   wasSignedIn_ = signedIn;
   if (justSignedIn) {
-    if (hooks_.resumeAfterSignIn)
-      hooks_.resumeAfterSignIn();
-    else
-      resumeVessio();
+    if (hooks_.resumeAfterSignIn) hooks_.resumeAfterSignIn();
+    else resumeVessio();
   }
   const bool authOpen = hooks_.authScreenOpen && hooks_.authScreenOpen();
   button_->setVisible(signedIn || !authOpen);

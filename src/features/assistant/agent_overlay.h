@@ -21,12 +21,12 @@ class FloatingAgentButton;
 class QVariantAnimation;
 
 struct OverlayHooks {
-  std::function<bool()> signedIn;            // a cloud user is signed in
-  std::function<void()> askGuestToSignUp;    // the guest's button (unset: the app's sign-up sheet for the assistant)
-  std::function<void()> resumeAfterSignIn;   // a guest signed in (unset: the app's kept request resumes)
-  std::function<void()> onOpened;            // the memory preload
-  std::function<void()> onClosed;            // prompt caches dropped, chat summary, promotion
-  std::function<bool()> authScreenOpen;      // the login or sign-up screen is on top
+  std::function<bool()> signedIn;               // a cloud user is signed in
+  std::function<void()> askGuestToSignUp;       // the guest's button (unset: the app's sign-up sheet for the assistant)
+  std::function<void()> resumeAfterSignIn;      // a guest signed in (unset: the app's kept request resumes)
+  std::function<void()> onOpened;               // the memory preload
+  std::function<void()> onClosed;               // prompt caches dropped, chat summary, promotion
+  std::function<bool()> authScreenOpen;         // the login or sign-up screen is on top
   ChangeNotifier* authScreenChanged = nullptr;  // announces a change of authScreenOpen
   std::function<ButtonPlaceStore()> buttonPlace;  // where the button's place is kept (unset: nowhere)
 };

@@ -12,10 +12,13 @@
 #include <QVBoxLayout>
 
 QStringList AnswerReportSheet::reasons(const AppLocalizations& l) {
-  return {assistantPanelTexts(l).answerReasonWrong(), assistantPanelTexts(l).answerReasonLooped(), assistantPanelTexts(l).answerReasonShort(), assistantPanelTexts(l).answerReasonNotDone(), assistantPanelTexts(l).answerReasonOther()};
+  return {assistantPanelTexts(l).answerReasonWrong(), assistantPanelTexts(l).answerReasonLooped(),
+          assistantPanelTexts(l).answerReasonShort(), assistantPanelTexts(l).answerReasonNotDone(),
+          assistantPanelTexts(l).answerReasonOther()};
 }
 
-AnswerReportSheet::AnswerReportSheet(QWidget* context, std::shared_ptr<QString> comment) : comment_(std::move(comment)) {
+AnswerReportSheet::AnswerReportSheet(QWidget* context, std::shared_ptr<QString> comment)
+    : comment_(std::move(comment)) {
   setObjectName(QStringLiteral("answerReportSheet"));
   setPresentation(Presentation::bottomSheet);
   setMaxBodyWidth(560);
@@ -41,10 +44,12 @@ AnswerReportSheet::AnswerReportSheet(QWidget* context, std::shared_ptr<QString> 
     chip->setObjectName(QStringLiteral("answerReason"));
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:transparent;border:1px solid %2;border-radius:8px;padding:6px 12px}"
-                                       "QPushButton:checked{color:%3;background:%4;border-color:%4}")
-                            .arg(s.onSurface.name(QColor::HexArgb), withOpacity(s.onSurface, 30).name(QColor::HexArgb),
-                                 s.onSecondaryContainer.name(QColor::HexArgb), s.secondaryContainer.name(QColor::HexArgb)));
+    chip->setStyleSheet(
+        QStringLiteral(
+            "QPushButton{color:%1;background:transparent;border:1px solid %2;border-radius:8px;padding:6px 12px}"
+            "QPushButton:checked{color:%3;background:%4;border-color:%4}")
+            .arg(s.onSurface.name(QColor::HexArgb), withOpacity(s.onSurface, 30).name(QColor::HexArgb),
+                 s.onSecondaryContainer.name(QColor::HexArgb), s.secondaryContainer.name(QColor::HexArgb)));
     connect(chip, &QPushButton::clicked, this, [this, i] { choose(i); });
     flow->addWidget(chip);
     chips_ << chip;
@@ -84,7 +89,8 @@ void AnswerReportSheet::choose(int index) {
   send_->setEnabled(true);
 }
 
-QCoro::Task<void> showAnswerReportSheet(QPointer<QWidget> context, QPointer<AgentPanelPort> service, QString messageId) {
+QCoro::Task<void> showAnswerReportSheet(QPointer<QWidget> context, QPointer<AgentPanelPort> service,
+                                        QString messageId) {
   if (!context) co_return;
   const QStringList names = AnswerReportSheet::reasons(l10n::stringsFor(context));
   auto comment = std::make_shared<QString>();

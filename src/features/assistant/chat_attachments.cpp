@@ -23,8 +23,8 @@ bool attachedHasText(const AttachedFile& file) {
 }
 
 bool attachedIsImage(const AttachedFile& file) {
-  static const QStringList kinds = {QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/gif"),
-                                    QStringLiteral("image/webp")};
+  static const QStringList kinds = {QStringLiteral("image/jpeg"), QStringLiteral("image/png"),
+                                    QStringLiteral("image/gif"), QStringLiteral("image/webp")};
   return kinds.contains(file.mimeType);
 }
 
@@ -115,7 +115,8 @@ QString squeezeBlanks(const QString& text) {
 QString squeezeWhite(const QString& text) { return text.simplified(); }
 
 int slideNumber(const QString& name) {
-  static const QRegularExpression re(QStringLiteral("^ppt/slides/slide(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression re(QStringLiteral("^ppt/slides/slide(\\d+)"),
+                                     QRegularExpression::CaseInsensitiveOption);
   const auto m = re.match(name);
   bool ok = false;
   const int n = m.hasMatch() ? m.captured(1).left(9).toInt(&ok) : 0;
@@ -222,10 +223,12 @@ AttachedFile buildAttachedFile(const QString& name, const QByteArray& bytes) {
     f.mimeType = QStringLiteral("image/") + ext;
   } else if (in({"bmp", "tiff", "ico", "svg"})) {
     f.mimeType = QStringLiteral("image/") + ext;
-    f.extractedText = QStringLiteral("[Image file attached: ") + name + kDash + kilobytes(bytes.size()) + QStringLiteral(" KB]");
+    f.extractedText =
+        QStringLiteral("[Image file attached: ") + name + kDash + kilobytes(bytes.size()) + QStringLiteral(" KB]");
   } else if (ext == QLatin1String("pdf")) {
     f.mimeType = QStringLiteral("application/pdf");
-  } else if (in({"txt", "md", "csv", "log", "rtf", "json", "xml", "html", "css", "js", "ts", "py", "sql", "cpp", "h"})) {
+  } else if (in({"txt", "md", "csv", "log", "rtf", "json", "xml", "html", "css", "js", "ts", "py", "sql", "cpp",
+                 "h"})) {
     f.mimeType = QStringLiteral("text/plain");
     f.extractedText = capText(QString::fromUtf8(bytes), kMaxPlainTextChars);
   } else if (in({"xlsx", "xls"})) {
@@ -246,7 +249,8 @@ AttachedFile buildAttachedFile(const QString& name, const QByteArray& bytes) {
     if (!f.extractedText) f.extractedText = QStringLiteral("[PowerPoint: ") + name + QStringLiteral("]");
   } else {
     f.mimeType = QStringLiteral("application/octet-stream");
-    f.extractedText = QStringLiteral("[File attached: ") + name + kDash + kilobytes(bytes.size()) + QStringLiteral(" KB]");
+    f.extractedText =
+        QStringLiteral("[File attached: ") + name + kDash + kilobytes(bytes.size()) + QStringLiteral(" KB]");
   }
   return f;
 }
@@ -264,10 +268,8 @@ QString AttachmentIntake::tooBigText(const QString& name) {
 }
 
 void AttachmentIntake::notify(const QString& text) {
-  if (notice_)
-    notice_(text);
-  else
-    AppFeedback::showError(nullptr, text);
+  if (notice_) notice_(text);
+  else AppFeedback::showError(nullptr, text);
 }
 
 void AttachmentIntake::removeLoading(const QString& name) {
@@ -350,10 +352,8 @@ QCoro::Task<std::optional<AttachedFile>> AttachmentIntake::processFile(PickedFil
         r.opened = true;
         // Far over the limit: refused before it is read (a photo under this may still
         // shrink below the limit).
-        if (f.size() > PhotoShrink::kMaxFileBytes)
-          r.tooBig = true;
-        else
-          r.bytes = f.readAll();
+        if (f.size() > PhotoShrink::kMaxFileBytes) r.tooBig = true;
+        else r.bytes = f.readAll();
         return r;
       });
       const FileRead read = co_await reading;

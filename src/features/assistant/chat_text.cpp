@@ -38,9 +38,10 @@ qint64 attachmentBytes(const AttachedFile& file) {
 }
 
 bool isAttachStep(const QString& step) {
-  static const QRegularExpression attach(QStringLiteral(
-      "^(re-?)?(attach|upload)\\b|^(send|add|share) (me )?(the|your|a|my) .*(file|photo|picture|image|workbook|sheet|excel|pdf)|"
-      "^(أرفق|ارفق|أعد إرفاق|اعد ارفاق|ارفع|أرسل الملف|ارسل الملف|أضف صورة|اضف صورة)"));
+  static const QRegularExpression attach(
+      QStringLiteral("^(re-?)?(attach|upload)\\b|^(send|add|share) (me )?(the|your|a|my) "
+                     ".*(file|photo|picture|image|workbook|sheet|excel|pdf)|"
+                     "^(أرفق|ارفق|أعد إرفاق|اعد ارفاق|ارفع|أرسل الملف|ارسل الملف|أضف صورة|اضف صورة)"));
   return attach.match(wellFormedReply(step).trimmed().toLower()).hasMatch();
 }
 

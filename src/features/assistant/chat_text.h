@@ -29,9 +29,9 @@ QString resultNumber(double x);
 QString resultKeyText(const QString& key);
 
 struct AgentPanelLayout {
-  bool compact = false;     // h < 600: smaller controls
-  bool narrow = false;      // w < 420: fewer buttons, the short hint
-  bool showHeader = true;   // h ≥ 220: the header, else the drag handle
+  bool compact = false;        // h < 600: smaller controls
+  bool narrow = false;         // w < 420: fewer buttons, the short hint
+  bool showHeader = true;      // h ≥ 220: the header, else the drag handle
   double inputMaxHeight = 36;  // 0.22 h within 36 … 120
   static AgentPanelLayout of(QSizeF size);
   bool operator==(const AgentPanelLayout&) const = default;

@@ -72,7 +72,8 @@ FloatingAgentButton::FloatingAgentButton(AgentPanelPort* service, std::function<
 }
 
 FloatingAgentButton::~FloatingAgentButton() {
-  for (TimerId t : {doneTimer_, hintTimer_, greetTimer_, dismissTimer_, nudgeTimer_, snapTimer_, snapFrameTimer_, longPressTimer_})
+  for (TimerId t :
+       {doneTimer_, hintTimer_, greetTimer_, dismissTimer_, nudgeTimer_, snapTimer_, snapFrameTimer_, longPressTimer_})
     if (t) Timers::instance().cancel(t);
 }
 
@@ -231,8 +232,9 @@ void FloatingAgentButton::scheduleGreeting() {
       return;
     greeted().insert(*uid);
     const AppLocalizations& l = l10n::stringsFor(this);
-    queue_ = buildGreetings(std::nullopt, std::nullopt, std::nullopt, source_.greetingName ? source_.greetingName() : std::nullopt,
-                            Clock::instance().now(), l, source_.habits ? source_.habits() : QStringList{});
+    queue_ = buildGreetings(std::nullopt, std::nullopt, std::nullopt,
+                            source_.greetingName ? source_.greetingName() : std::nullopt, Clock::instance().now(), l,
+                            source_.habits ? source_.habits() : QStringList{});
     showNextGreeting();
   });
 }
@@ -267,8 +269,9 @@ void FloatingAgentButton::hideGreetings() {
 }
 
 void FloatingAgentButton::showNudge() {
-  if (!source_.currentUid || !source_.currentUid() || panelOpen_ || service_->panelOpen() || !service_->showGreetings() ||
-      !service_->showFloatingButton() || service_->isLoading() || greeting_ || !queue_.isEmpty() || greetTimer_)
+  if (!source_.currentUid || !source_.currentUid() || panelOpen_ || service_->panelOpen() ||
+      !service_->showGreetings() || !service_->showFloatingButton() || service_->isLoading() || greeting_ ||
+      !queue_.isEmpty() || greetTimer_)
     return;
   greeting_ = buildNudge(nudges_++, source_.topRoute ? source_.topRoute() : std::nullopt, l10n::stringsFor(this));
   greetingIsNudge_ = true;
@@ -316,10 +319,13 @@ void FloatingAgentButton::layoutSlot() {
     slot_->setProperty("content", name);
     slotText_->setText(text);
     const bool doneLook = name == QLatin1String("vz-done");
-    slot_->setStyleSheet(QStringLiteral("#agentButtonSlot{background:%1;border-radius:16px}QLabel{color:%2;font-size:10.5pt;font-weight:600}")
-                             .arg((doneLook ? ColorScheme::or_(s.tertiaryContainer, s.surface)
-                                            : ColorScheme::or_(s.surfaceContainerHigh, s.surface)).name(),
-                                  s.onSurface.name()));
+    slot_->setStyleSheet(
+        QStringLiteral(
+            "#agentButtonSlot{background:%1;border-radius:16px}QLabel{color:%2;font-size:10.5pt;font-weight:600}")
+            .arg((doneLook ? ColorScheme::or_(s.tertiaryContainer, s.surface)
+                           : ColorScheme::or_(s.surfaceContainerHigh, s.surface))
+                     .name(),
+                 s.onSurface.name()));
     const double maxW = std::clamp(double(width()) - 32, 120.0, 290.0);
     slot_->setMaximumWidth(int(maxW));
     slot_->adjustSize();
@@ -330,8 +336,8 @@ void FloatingAgentButton::layoutSlot() {
     if (!shown) x = right ? width() - 40 - sz.width() : 40;
     double y = above ? position_.y() - 10 - sz.height() : position_.y() + kButtonSize + 10;
     if (!shown) y = tabRect().top() + 8;
-    slot_->setGeometry(int(std::clamp(x, 0.0, std::max(0.0, width() - double(sz.width())))), int(std::max(0.0, y)), sz.width(),
-                       sz.height());
+    slot_->setGeometry(int(std::clamp(x, 0.0, std::max(0.0, width() - double(sz.width())))), int(std::max(0.0, y)),
+                       sz.width(), sz.height());
     slot_->show();
     slot_->raise();
   }
@@ -365,12 +371,14 @@ void FloatingAgentButton::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(overTarget_ ? s.error : ColorScheme::or_(s.inverseSurface, s.onSurface));
     p.drawEllipse(c, r, r);
-    material::paint(p, QStringLiteral("close"), QRectF(c.x() - 14, c.y() - 14, 28, 28), overTarget_ ? s.onError : s.surface);
+    material::paint(p, QStringLiteral("close"), QRectF(c.x() - 14, c.y() - 14, 28, 28),
+                    overTarget_ ? s.onError : s.surface);
     QFont f = p.font();
     f.setPointSizeF(9);
     p.setFont(f);
     p.setPen(s.onSurface);
-    p.drawText(QRectF(c.x() - 60, c.y() + r + 6, 120, 20), Qt::AlignCenter, assistantChatTexts(l10n::stringsFor(this)).vessioHideButton());
+    p.drawText(QRectF(c.x() - 60, c.y() + r + 6, 120, 20), Qt::AlignCenter,
+               assistantChatTexts(l10n::stringsFor(this)).vessioHideButton());
   }
   if (panelOpen_) return;  // faded out while the panel is open
   const QRectF b = buttonRect();
@@ -439,7 +447,8 @@ void FloatingAgentButton::mouseReleaseEvent(QMouseEvent* e) {
     return;
   }
   if (!service_->showFloatingButton()) {
-    if (tabRect().adjusted(-14, 0, 14, 0).contains(e->position()) || (slot_->isVisible() && slot_->geometry().contains(e->position().toPoint())))
+    if (tabRect().adjusted(-14, 0, 14, 0).contains(e->position()) ||
+        (slot_->isVisible() && slot_->geometry().contains(e->position().toPoint())))
       showAgain();
     return;
   }

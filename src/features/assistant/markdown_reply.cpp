@@ -23,11 +23,13 @@ const QRegularExpression& warnBlock() {
   return re;
 }
 const QRegularExpression& hlBlock() {
-  static const QRegularExpression re(QStringLiteral("<hl>([\\s\\S]*?)(?:</hl>|\\z)"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression re(QStringLiteral("<hl>([\\s\\S]*?)(?:</hl>|\\z)"),
+                                     QRegularExpression::CaseInsensitiveOption);
   return re;
 }
 const QRegularExpression& nextBlock() {
-  static const QRegularExpression re(QStringLiteral("<next>[\\s\\S]*?(?:</next>|\\z)"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression re(QStringLiteral("<next>[\\s\\S]*?(?:</next>|\\z)"),
+                                     QRegularExpression::CaseInsensitiveOption);
   return re;
 }
 
@@ -35,19 +37,21 @@ const QRegularExpression& nextBlock() {
 // never runs across a line end, so a run of blank lines is not rescanned from every line.
 const QRegularExpression& markdownTest() {
   static const QRegularExpression re(
-      QStringLiteral("(\\*\\*[^*\\n]+\\*\\*)|(^[^\\S\\n]{0,3}#{1,6}\\s)|(^[^\\S\\n]*[-*+]\\s+\\S)|(^[^\\S\\n]*\\d+[.)]\\s+\\S)|"
-                     "(^[^\\S\\n]*\\|.*\\|\\s*$)|(```)|(`[^`\\n]+`)"),
+      QStringLiteral(
+          "(\\*\\*[^*\\n]+\\*\\*)|(^[^\\S\\n]{0,3}#{1,6}\\s)|(^[^\\S\\n]*[-*+]\\s+\\S)|(^[^\\S\\n]*\\d+[.)]\\s+\\S)|"
+          "(^[^\\S\\n]*\\|.*\\|\\s*$)|(```)|(`[^`\\n]+`)"),
       QRegularExpression::MultilineOption);
   return re;
 }
 
 const QRegularExpression& headingMark() {
-  static const QRegularExpression re(QStringLiteral("^[^\\S\\n]{0,3}#{1,6}[^\\S\\n]+"), QRegularExpression::MultilineOption);
+  static const QRegularExpression re(QStringLiteral("^[^\\S\\n]{0,3}#{1,6}[^\\S\\n]+"),
+                                     QRegularExpression::MultilineOption);
   return re;
 }
 
 struct Link {
-  qsizetype start, end;           // the whole "[label](target)"
+  qsizetype start, end;            // the whole "[label](target)"
   qsizetype labelStart, labelEnd;  // the label inside the brackets
 };
 
@@ -208,18 +212,14 @@ void MarkdownReply::rebuild() {
   if (!rendererReady()) preload();
   const bool ready = rendererReady();
   if (view_ && ready == rendered_) {
-    if (ready)
-      static_cast<MarkdownReplyView*>(view_.data())->setMarkdown(md, streaming_);
-    else
-      static_cast<PlainReply*>(view_.data())->setMarkdown(md);
+    if (ready) static_cast<MarkdownReplyView*>(view_.data())->setMarkdown(md, streaming_);
+    else static_cast<PlainReply*>(view_.data())->setMarkdown(md);
     return;
   }
   delete view_.data();
   rendered_ = ready;
-  if (ready)
-    view_ = new MarkdownReplyView(md, streaming_, base_, this);
-  else
-    view_ = new PlainReply(md, base_, this);
+  if (ready) view_ = new MarkdownReplyView(md, streaming_, base_, this);
+  else view_ = new PlainReply(md, base_, this);
   layout_->addWidget(view_);
 }
 
@@ -316,8 +316,6 @@ void MarkdownReplyView::setMarkdown(const QString& markdown, bool streaming) {
     directions_.removeLast();
   }
   // No blocks: an empty box of no size.
-  if (blocks.isEmpty())
-    setMaximumSize(0, 0);
-  else
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  if (blocks.isEmpty()) setMaximumSize(0, 0);
+  else setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }

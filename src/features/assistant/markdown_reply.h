@@ -68,7 +68,8 @@ class PlainReply : public QWidget {
 class MarkdownReplyView : public QWidget {
   Q_OBJECT
  public:
-  MarkdownReplyView(const QString& markdown, bool streaming, const vellum::VellumTextStyle& base, QWidget* parent = nullptr);
+  MarkdownReplyView(const QString& markdown, bool streaming, const vellum::VellumTextStyle& base,
+                    QWidget* parent = nullptr);
   void setMarkdown(const QString& markdown, bool streaming);
   int blockCount() const;
 

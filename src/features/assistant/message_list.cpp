@@ -58,7 +58,8 @@ QString spansHtml(const QList<ReplySpan>& spans, bool dark) {
   const ColorScheme& s = scheme();
   const QString hlFg = dark ? QStringLiteral("#FFF6C7") : QStringLiteral("#1F1A00");
   const QString hlBg = dark ? QStringLiteral("#5A4B00") : QStringLiteral("#FFF176");
-  const QColor warnFg = ColorScheme::or_(s.onErrorContainer, s.onError), warnBg = ColorScheme::or_(s.errorContainer, s.error);
+  const QColor warnFg = ColorScheme::or_(s.onErrorContainer, s.onError),
+               warnBg = ColorScheme::or_(s.errorContainer, s.error);
   QString html;
   for (const ReplySpan& span : spans) {
     QString t = span.text.toHtmlEscaped();
@@ -66,7 +67,8 @@ QString spansHtml(const QList<ReplySpan>& spans, bool dark) {
     switch (span.kind) {
       case ReplySpanKind::plain: html += t; break;
       case ReplySpanKind::highlight:
-        html += QStringLiteral("<span style=\"font-weight:600;color:%1;background-color:%2\">%3</span>").arg(hlFg, hlBg, t);
+        html +=
+            QStringLiteral("<span style=\"font-weight:600;color:%1;background-color:%2\">%3</span>").arg(hlFg, hlBg, t);
         break;
       case ReplySpanKind::warning:
         html += QStringLiteral("<span style=\"font-weight:700;color:%1;background-color:%2\">%3</span>")
@@ -91,8 +93,9 @@ QList<QList<ReplySpan>> streamingPieces(const QList<ReplySpan>& spans) {
     qsizetype start = 0;
     for (qsizetype i = 0; i < t.size(); ++i) {
       const bool lineBreak = t[i] == QLatin1Char('\n');
-      const bool sentenceEnd = !lineBreak && length + (i - start) >= kStreamPiece && t[i] == QLatin1Char(' ') && i > 0 &&
-                               (t[i - 1] == QLatin1Char('.') || t[i - 1] == QLatin1Char('!') || t[i - 1] == QLatin1Char('?'));
+      const bool sentenceEnd =
+          !lineBreak && length + (i - start) >= kStreamPiece && t[i] == QLatin1Char(' ') && i > 0 &&
+          (t[i - 1] == QLatin1Char('.') || t[i - 1] == QLatin1Char('!') || t[i - 1] == QLatin1Char('?'));
       if (!lineBreak && !sentenceEnd) continue;
       if (i > start) pieces.last() << ReplySpan{t.mid(start, i - start), span.kind};
       pieces.append(QList<ReplySpan>{});
@@ -186,12 +189,13 @@ class QuestionChoices : public QWidget {
     }
     auto* chips = new FlowBox(6, this);
     for (const QString& c : m.questionChoices) {
-      auto* b = chip(c, QStringLiteral("questionChoice"), layoutDirection() == Qt::RightToLeft ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"), s.primary, tint, s.primary, chips);
+      auto* b =
+          chip(c, QStringLiteral("questionChoice"),
+               layoutDirection() == Qt::RightToLeft ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"),
+               s.primary, tint, s.primary, chips);
       connect(b, &QPushButton::clicked, this, [this, c] {
-        if (c == QStringLiteral("Type my answer…"))
-          openField();
-        else
-          service_->answerQuestion(id_, c);
+        if (c == QStringLiteral("Type my answer…")) openField();
+        else service_->answerQuestion(id_, c);
       });
       chips->add(b);
     }
@@ -335,7 +339,9 @@ class FrozenPieces : public QWidget {
     heights_.insert(w, h);
     return h;
   }
-  QSize sizeHint() const override { return QSize(width() > 0 ? width() : 200, heightForWidth(width() > 0 ? width() : 200)); }
+  QSize sizeHint() const override {
+    return QSize(width() > 0 ? width() : 200, heightForWidth(width() > 0 ? width() : 200));
+  }
   QSize minimumSizeHint() const override { return QSize(0, 0); }
 
  private:
@@ -357,18 +363,29 @@ class MessageRow : public QWidget {
   // The parts of a message that change the row's build (its text is updated in place).
   // The pieces under a reply that depend on more than its text: sources, basis, mode.
   static QString basisShape(const ChatMessage& m) {
-    QStringList parts{m.canRate ? "c" : "-", m.fromMemory ? "m" : "-", QString::number(m.confidence ? int(*m.confidence) : -1),
+    QStringList parts{m.canRate ? "c" : "-", m.fromMemory ? "m" : "-",
+                      QString::number(m.confidence ? int(*m.confidence) : -1),
                       m.answerMode.value_or(QStringLiteral("\x02")), m.modeNote.value_or(QStringLiteral("\x02"))};
     for (const ChatSource& src : m.sources) parts << src.title << src.url;
     return parts.join(QChar(3));
   }
   static QString shapeOf(const ChatMessage& m, const QString& question, bool showTime, bool wide) {
-    return QStringList{m.id, QString::number(int(m.role)), m.isStreaming ? "s" : "-", QString::number(m.fileAttachments.size()),
-                       QString::number(m.imageBase64List.size()), QString::number(m.exportableFiles.size()),
-                       m.toolName.value_or(QString()), m.questionChoices.join(QChar(1)), m.questionAnswer.value_or("\x02"),
-                       QString::number(m.rating.value_or(0)), m.reported ? "r" : "-", showTime ? "t" : "-", wide ? "w" : "-",
+    return QStringList{m.id,
+                       QString::number(int(m.role)),
+                       m.isStreaming ? "s" : "-",
+                       QString::number(m.fileAttachments.size()),
+                       QString::number(m.imageBase64List.size()),
+                       QString::number(m.exportableFiles.size()),
+                       m.toolName.value_or(QString()),
+                       m.questionChoices.join(QChar(1)),
+                       m.questionAnswer.value_or("\x02"),
+                       QString::number(m.rating.value_or(0)),
+                       m.reported ? "r" : "-",
+                       showTime ? "t" : "-",
+                       wide ? "w" : "-",
                        basisShape(m),
-                       m.isStreaming ? QString() : question, m.isStreaming ? QString() : m.content,
+                       m.isStreaming ? QString() : question,
+                       m.isStreaming ? QString() : m.content,
                        m.role == ChatRole::assistant && MarkdownReply::looksLikeMarkdown(m.content) ? "md" : "pl"}
         .join(QChar(0));
   }
@@ -413,7 +430,8 @@ class MessageRow : public QWidget {
       markdown_->setReply(m.content, m.isStreaming);
     } else if (textBox_) {
       const bool user = m.role == ChatRole::user;
-      ParsedReply r = user ? ParsedReply{{ReplySpan{m.content, ReplySpanKind::plain}}, {}} : parseReply(m.content, m.isStreaming);
+      ParsedReply r =
+          user ? ParsedReply{{ReplySpan{m.content, ReplySpanKind::plain}}, {}} : parseReply(m.content, m.isStreaming);
       const bool dark = scheme().dark;
       QStringList html;
       if (m.isStreaming) {
@@ -497,14 +515,16 @@ class MessageRow : public QWidget {
     const QColor fill = user ? s.primary : ColorScheme::or_(s.surfaceContainerHighest, s.surface);
     const QColor ink = user ? s.onPrimary : s.onSurface;
     const QString border = severity == AnswerSeverity::critical ? QStringLiteral("2px solid %1").arg(hex(s.error))
-                           : severity == AnswerSeverity::caution ? QStringLiteral("2px solid %1").arg(hex(amber(s.dark)))
-                                                                 : QStringLiteral("none");
+                           : severity == AnswerSeverity::caution
+                               ? QStringLiteral("2px solid %1").arg(hex(amber(s.dark)))
+                               : QStringLiteral("none");
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     // The top corner on the speaker's side is the sharp one.
     const bool sharpLeft = user == rtl;
-    bubble->setStyleSheet(QStringLiteral("#%1{background:%2;border:%3;border-radius:18px;%4:4px}")
-                              .arg(bubble->objectName(), hex(fill), border,
-                                   sharpLeft ? QStringLiteral("border-top-left-radius") : QStringLiteral("border-top-right-radius")));
+    bubble->setStyleSheet(
+        QStringLiteral("#%1{background:%2;border:%3;border-radius:18px;%4:4px}")
+            .arg(bubble->objectName(), hex(fill), border,
+                 sharpLeft ? QStringLiteral("border-top-left-radius") : QStringLiteral("border-top-right-radius")));
     bubble->setProperty("severity", int(severity));
     auto* c = new QVBoxLayout(bubble);
     c->setContentsMargins(14, 10, 14, 10);
@@ -524,10 +544,8 @@ class MessageRow : public QWidget {
     QStringList pictures = m.imageBase64List;
     QList<AttachedFile> chips;
     for (const AttachedFile& f : m.fileAttachments) {
-      if (attachedIsImage(f))
-        pictures << f.base64;
-      else
-        chips << f;
+      if (attachedIsImage(f)) pictures << f.base64;
+      else chips << f;
     }
     if (!pictures.isEmpty()) {
       auto* box = new FlowBox(6, bubble);
@@ -536,10 +554,8 @@ class MessageRow : public QWidget {
         thumb->setObjectName(QStringLiteral("bubbleThumb"));
         thumb->setFixedSize(80, 80);
         thumb->setAlignment(Qt::AlignCenter);
-        if (const auto pm = ChatPictures::thumbnail(b64, 80))
-          thumb->setPixmap(*pm);
-        else
-          thumb->setPixmap(material::pixmap(QStringLiteral("image"), ink, 40));
+        if (const auto pm = ChatPictures::thumbnail(b64, 80)) thumb->setPixmap(*pm);
+        else thumb->setPixmap(material::pixmap(QStringLiteral("image"), ink, 40));
         box->add(thumb);
       }
       c->addWidget(box);
@@ -600,28 +616,30 @@ class MessageRow : public QWidget {
         return b;
       };
       const QString plain = plainReplyText(m.content);
-      connect(iconButton(QStringLiteral("bubbleCopy"), QStringLiteral("content_copy"), assistantLinkTexts(l).assistantLinkCopy()),
+      connect(iconButton(QStringLiteral("bubbleCopy"), QStringLiteral("content_copy"),
+                         assistantLinkTexts(l).assistantLinkCopy()),
               &QToolButton::clicked, this, [this, plain] {
                 if (actions_.copy) actions_.copy(plain);
               });
-      QToolButton* share = iconButton(QStringLiteral("bubbleShare"), QStringLiteral("share"), assistantLinkTexts(l).assistantLinkShare());
+      QToolButton* share = iconButton(QStringLiteral("bubbleShare"), QStringLiteral("share"),
+                                      assistantLinkTexts(l).assistantLinkShare());
       connect(share, &QToolButton::clicked, this, [this, plain, share] {
-        if (actions_.share)
-          actions_.share(plain, share);
-        else if (actions_.copy)
-          actions_.copy(plain);
+        if (actions_.share) actions_.share(plain, share);
+        else if (actions_.copy) actions_.copy(plain);
       });
       // A question's reply is answered through its choices, not asked again.
       if (m.questionChoices.isEmpty()) {
         const ChatMessage reply = m;
-        connect(iconButton(QStringLiteral("bubbleRegenerate"), QStringLiteral("refresh"), assistantPanelTexts(l).vessioRegenerate()),
+        connect(iconButton(QStringLiteral("bubbleRegenerate"), QStringLiteral("refresh"),
+                           assistantPanelTexts(l).vessioRegenerate()),
                 &QToolButton::clicked, this, [this, reply] { service_->regenerate(reply); });
       }
       c->addLayout(row);
     }
     if (!user && !m.isStreaming && (!m.sources.isEmpty() || m.confidence || m.fromMemory || m.canRate))
       addBasis(m, c, bubble, s, l);
-    if (!user && !m.isStreaming && m.answerMode && m.modeNote != QStringLiteral("auto")) addModeBadge(m, c, bubble, s, l);
+    if (!user && !m.isStreaming && m.answerMode && m.modeNote != QStringLiteral("auto"))
+      addModeBadge(m, c, bubble, s, l);
     if (!user && !m.isStreaming && !parsed.nextSteps.isEmpty()) {
       auto* title = new QLabel(assistantChatTexts(l).vessioNextSteps(), bubble);
       title->setObjectName(QStringLiteral("nextStepsTitle"));
@@ -629,10 +647,10 @@ class MessageRow : public QWidget {
       c->addWidget(title);
       auto* box = new FlowBox(6, bubble);
       for (const QString& step : parsed.nextSteps) {
-        auto* b = chip(step, QStringLiteral("nextStep"),
-                       layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_back") : QStringLiteral("arrow_forward"),
-                       s.primary,
-                       withOpacity(s.primary, 8), withOpacity(s.primary, 40), box);
+        auto* b =
+            chip(step, QStringLiteral("nextStep"),
+                 layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_back") : QStringLiteral("arrow_forward"),
+                 s.primary, withOpacity(s.primary, 8), withOpacity(s.primary, 40), box);
         connect(b, &QPushButton::clicked, this, [this, step] {
           if (actions_.nextStep) actions_.nextStep(step);
         });
@@ -651,7 +669,8 @@ class MessageRow : public QWidget {
         b->setObjectName(name);
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-size:10pt;padding:2px 4px;border:none}").arg(hex(withOpacity(ink, 70))));
+        b->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-size:10pt;padding:2px 4px;border:none}")
+                             .arg(hex(withOpacity(ink, 70))));
         row->addWidget(b);
         return b;
       };
@@ -660,10 +679,11 @@ class MessageRow : public QWidget {
               &QPushButton::clicked, this, [this, copyOf] {
                 if (actions_.edit) actions_.edit(copyOf);
               });
-      connect(small(assistantAnswersTexts(l).assistantUndo(), QStringLiteral("bubbleUndo"), QStringLiteral("rotate_left")),
-              &QPushButton::clicked, this, [this, copyOf] {
-                if (actions_.undo) actions_.undo(copyOf);
-              });
+      connect(
+          small(assistantAnswersTexts(l).assistantUndo(), QStringLiteral("bubbleUndo"), QStringLiteral("rotate_left")),
+          &QPushButton::clicked, this, [this, copyOf] {
+            if (actions_.undo) actions_.undo(copyOf);
+          });
       c->addLayout(row);
     }
     line->addWidget(bubble, 85);
@@ -673,7 +693,8 @@ class MessageRow : public QWidget {
 
   // What the reply rests on (remembered, estimated, sourced or the usual references), its
   // numbered sources and, for a reply that can be rated, the rating row.
-  void addBasis(const ChatMessage& m, QVBoxLayout* c, QWidget* bubble, const ColorScheme& s, const AppLocalizations& l) {
+  void addBasis(const ChatMessage& m, QVBoxLayout* c, QWidget* bubble, const ColorScheme& s,
+                const AppLocalizations& l) {
     const QColor muted = ColorScheme::or_(s.onSurfaceVariant, withOpacity(s.onSurface, 70));
     auto* box = new QWidget(bubble);
     box->setObjectName(QStringLiteral("answerBasis"));
@@ -694,13 +715,18 @@ class MessageRow : public QWidget {
       h->addWidget(t, 1);
       v->addLayout(h);
     };
-    if (m.fromMemory) line(QStringLiteral("answerFromMemory"), QStringLiteral("bolt"), assistantChatTexts(l).answerFromMemory(), ColorScheme::or_(s.tertiary, s.secondary));
+    if (m.fromMemory)
+      line(QStringLiteral("answerFromMemory"), QStringLiteral("bolt"), assistantChatTexts(l).answerFromMemory(),
+           ColorScheme::or_(s.tertiary, s.secondary));
     if (m.confidence == AnswerConfidence::includesEstimates)
-      line(QStringLiteral("answerConfidence"), QStringLiteral("info_outline"), assistantChatTexts(l).answerIncludesEstimates(), s.error);
+      line(QStringLiteral("answerConfidence"), QStringLiteral("info_outline"),
+           assistantChatTexts(l).answerIncludesEstimates(), s.error);
     else if (m.confidence == AnswerConfidence::sourced)
-      line(QStringLiteral("answerConfidence"), QStringLiteral("verified"), assistantChatTexts(l).answerSourced(), s.primary);
+      line(QStringLiteral("answerConfidence"), QStringLiteral("verified"), assistantChatTexts(l).answerSourced(),
+           s.primary);
     else if (m.confidence || !m.sources.isEmpty() || m.fromMemory)
-      line(QStringLiteral("answerConfidence"), QStringLiteral("menu_book"), assistantChatTexts(l).answerEstablished(), muted);
+      line(QStringLiteral("answerConfidence"), QStringLiteral("menu_book"), assistantChatTexts(l).answerEstablished(),
+           muted);
     if (!m.sources.isEmpty()) {
       auto* heading = new QLabel(assistantChatTexts(l).answerSources(), box);
       heading->setObjectName(QStringLiteral("answerSourcesTitle"));
@@ -729,10 +755,8 @@ class MessageRow : public QWidget {
         bl->addWidget(label);
         b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;text-align:left}"));
         connect(b, &QPushButton::clicked, this, [this, src] {
-          if (actions_.openSource)
-            actions_.openSource(src.url, src.title);
-          else
-            markdown::replyLinkTap(this)(src.url, src.title);
+          if (actions_.openSource) actions_.openSource(src.url, src.title);
+          else markdown::replyLinkTap(this)(src.url, src.title);
         });
         v->addWidget(b);
       }
@@ -741,7 +765,8 @@ class MessageRow : public QWidget {
     c->addWidget(box);
   }
 
-  QWidget* ratingRow(const ChatMessage& m, QWidget* parent, const ColorScheme& s, const AppLocalizations& l, const QColor& muted) {
+  QWidget* ratingRow(const ChatMessage& m, QWidget* parent, const ColorScheme& s, const AppLocalizations& l,
+                     const QColor& muted) {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("answerRating"));
     auto* h = new QHBoxLayout(row);
@@ -749,7 +774,8 @@ class MessageRow : public QWidget {
     h->setSpacing(0);
     const QString id = m.id;
     const bool reported = m.reported;
-    auto thumb = [&](int value, const QString& outlined, const QString& filled, const QString& tip, const QString& name) {
+    auto thumb = [&](int value, const QString& outlined, const QString& filled, const QString& tip,
+                     const QString& name) {
       auto* b = new QToolButton(row);
       b->setObjectName(name);
       const bool on = m.rating == value;
@@ -768,13 +794,16 @@ class MessageRow : public QWidget {
       });
       h->addWidget(b);
     };
-    thumb(1, QStringLiteral("thumb_up_off_alt"), QStringLiteral("thumb_up"), assistantChatTexts(l).answerHelpful(), QStringLiteral("answerThumbUp"));
-    thumb(-1, QStringLiteral("thumb_down_off_alt"), QStringLiteral("thumb_down"), assistantChatTexts(l).answerNotHelpful(), QStringLiteral("answerThumbDown"));
+    thumb(1, QStringLiteral("thumb_up_off_alt"), QStringLiteral("thumb_up"), assistantChatTexts(l).answerHelpful(),
+          QStringLiteral("answerThumbUp"));
+    thumb(-1, QStringLiteral("thumb_down_off_alt"), QStringLiteral("thumb_down"),
+          assistantChatTexts(l).answerNotHelpful(), QStringLiteral("answerThumbDown"));
     auto* flag = new QToolButton(row);
     flag->setObjectName(QStringLiteral("answerReport"));
     {
       // Spent once reported: drawn in the error colour even though it takes no more taps.
-      const QPixmap pm = material::pixmap(reported ? QStringLiteral("flag") : QStringLiteral("outlined_flag"), reported ? s.error : muted, 18);
+      const QPixmap pm = material::pixmap(reported ? QStringLiteral("flag") : QStringLiteral("outlined_flag"),
+                                          reported ? s.error : muted, 18);
       QIcon icon(pm);
       icon.addPixmap(pm, QIcon::Disabled);
       flag->setIcon(icon);
@@ -786,7 +815,9 @@ class MessageRow : public QWidget {
     flag->setCursor(Qt::PointingHandCursor);
     connect(flag, &QToolButton::clicked, this, [this, id] { openReport(id); });
     h->addWidget(flag);
-    const QString note = reported ? assistantPanelTexts(l).answerReported() : m.rating ? assistantChatTexts(l).answerRatedThanks() : QString();
+    const QString note = reported   ? assistantPanelTexts(l).answerReported()
+                         : m.rating ? assistantChatTexts(l).answerRatedThanks()
+                                    : QString();
     auto* thanks = new QLabel(note, row);
     thanks->setObjectName(QStringLiteral("answerRatingNote"));
     thanks->setWordWrap(true);
@@ -800,11 +831,13 @@ class MessageRow : public QWidget {
       actions_.report(id);
       return;
     }
-    startDetached(showAnswerReportSheet(QPointer<QWidget>(this), QPointer<AgentPanelPort>(service_), id), QStringLiteral("Vessio"));
+    startDetached(showAnswerReportSheet(QPointer<QWidget>(this), QPointer<AgentPanelPort>(service_), id),
+                  QStringLiteral("Vessio"));
   }
 
   // The thinking mode that answered, and why when the reason is worth telling.
-  void addModeBadge(const ChatMessage& m, QVBoxLayout* c, QWidget* bubble, const ColorScheme& s, const AppLocalizations& l) {
+  void addModeBadge(const ChatMessage& m, QVBoxLayout* c, QWidget* bubble, const ColorScheme& s,
+                    const AppLocalizations& l) {
     const QColor muted = ColorScheme::or_(s.onSurfaceVariant, withOpacity(s.onSurface, 70));
     const ThinkingMode mode = thinkingmode::parse(*m.answerMode);
     auto* box = new QWidget(bubble);
@@ -861,7 +894,8 @@ class MessageRow : public QWidget {
         row->setToolTip(f.name);
         row->setMinimumWidth(40);
         row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        row->setStyleSheet(QStringLiteral("QPushButton{text-align:left;color:%1;padding:4px;font-weight:600}").arg(hex(s.onSurface)));
+        row->setStyleSheet(
+            QStringLiteral("QPushButton{text-align:left;color:%1;padding:4px;font-weight:600}").arg(hex(s.onSurface)));
         auto* keep = new QToolButton(tile);
         keep->setObjectName(QStringLiteral("downloadKeep"));
         keep->setAutoRaise(true);
@@ -871,8 +905,10 @@ class MessageRow : public QWidget {
                                      commonLabelsTexts(l10n::stringsFor(this)).commonSave(), tile);
         save->setObjectName(QStringLiteral("downloadSave"));
         save->setCursor(Qt::PointingHandCursor);
-        save->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:none;border-radius:16px;padding:8px 14px;font-weight:600}")
-                                .arg(hex(s.onPrimary), hex(s.primary)));
+        save->setStyleSheet(
+            QStringLiteral(
+                "QPushButton{color:%1;background:%2;border:none;border-radius:16px;padding:8px 14px;font-weight:600}")
+                .arg(hex(s.onPrimary), hex(s.primary)));
         h->addWidget(row, 1);
         h->addWidget(keep);
         h->addWidget(save);
@@ -883,8 +919,8 @@ class MessageRow : public QWidget {
           // The note and its texts are taken now: the row may leave the screen (or the
           // list) before the file store answers, and the note is still told.
           const AppLocalizations& l = l10n::stringsFor(this);
-          auto keeping = [](AgentPanelPort* service, ChatFile file, std::function<void(const QString&)> notice, QString kept,
-                            QString failed) -> QCoro::Task<void> {
+          auto keeping = [](AgentPanelPort* service, ChatFile file, std::function<void(const QString&)> notice,
+                            QString kept, QString failed) -> QCoro::Task<void> {
             auto asking = service->keepInZephyl(file);
             const bool ok = co_await asking;
             if (notice) notice(ok ? kept : failed);
@@ -1036,17 +1072,17 @@ void ChatMessageList::refresh() {
     it = ids.contains(it.key()) ? std::next(it) : heights_.erase(it);
   for (auto it = signatures_.begin(); it != signatures_.end();)
     it = ids.contains(it.key()) ? std::next(it) : signatures_.erase(it);
-  for (auto it = times_.begin(); it != times_.end();)
-    it = ids.contains(it.key()) ? std::next(it) : times_.erase(it);
+  for (auto it = times_.begin(); it != times_.end();) it = ids.contains(it.key()) ? std::next(it) : times_.erase(it);
 
   const bool typing = service_->isLoading() && !messages.isEmpty() && messages.last().role == ChatRole::user;
   if (typing && !typing_) {
     typing_ = new QLabel(QStringLiteral("●  ●  ●"), content_);
     typing_->setObjectName(QStringLiteral("typingIndicator"));
     const ColorScheme& s = scheme();
-    typing_->setStyleSheet(QStringLiteral("#typingIndicator{color:%1;background:%2;border-radius:18px;"
-                                          "border-top-left-radius:4px;padding:10px 16px;margin-left:34px}")
-                               .arg(hex(withOpacity(s.onSurface, 50)), hex(ColorScheme::or_(s.surfaceContainerHighest, s.surface))));
+    typing_->setStyleSheet(
+        QStringLiteral("#typingIndicator{color:%1;background:%2;border-radius:18px;"
+                       "border-top-left-radius:4px;padding:10px 16px;margin-left:34px}")
+            .arg(hex(withOpacity(s.onSurface, 50)), hex(ColorScheme::or_(s.surfaceContainerHighest, s.surface))));
     typing_->show();
   } else if (!typing && typing_) {
     delete typing_;
@@ -1072,13 +1108,17 @@ size_t ChatMessageList::signatureOf(const ChatMessage& m, const QString& questio
   // is not read through on every change of its last reply.
   const size_t small = qHashMulti(0, int(m.role), m.isStreaming, m.fileAttachments.size(), m.imageBase64List.size(),
                                   m.exportableFiles.size(), m.toolName.value_or(QString()), m.questionChoices,
-                                  m.questionAnswer.value_or(QStringLiteral("\x02")), m.rating.value_or(0), m.reported, time, wide_,
-                                  MessageRow::basisShape(m));
+                                  m.questionAnswer.value_or(QStringLiteral("\x02")), m.rating.value_or(0), m.reported,
+                                  time, wide_, MessageRow::basisShape(m));
   Signature& known = signatures_[m.id];
   if (known.small == small && known.content == m.content.constData() && known.contentSize == m.content.size() &&
       known.question == question.constData() && known.questionSize == question.size() && known.value != 0)
     return known.value;
-  known = {small, m.content.constData(), m.content.size(), question.constData(), question.size(),
+  known = {small,
+           m.content.constData(),
+           m.content.size(),
+           question.constData(),
+           question.size(),
            qHash(MessageRow::shapeOf(m, question, time, wide_)) ^ (qHash(m.content) * 31u) | 1u};
   return known.value;
 }
@@ -1099,7 +1139,8 @@ int ChatMessageList::estimate(const Entry& e, int inner) const {
   const int bubble = std::max(60, int(inner * (m.role == ChatRole::user ? 0.85 : 1.0)) - (wide_ ? 34 : 0) - 28);
   const int perLine = std::max(8, int(bubble / 7.5));
   int lines = 0;
-  for (QStringView para : QStringView(m.content).split(QLatin1Char('\n'))) lines += std::max<qsizetype>(1, (para.size() + perLine - 1) / perLine);
+  for (QStringView para : QStringView(m.content).split(QLatin1Char('\n')))
+    lines += std::max<qsizetype>(1, (para.size() + perLine - 1) / perLine);
   int h = 26 + lines * 21 + (e.time ? 26 : 0) + 30;
   if (!m.imageBase64List.isEmpty()) h += 88;
   if (!m.fileAttachments.isEmpty()) h += 36;
@@ -1202,7 +1243,8 @@ void ChatMessageList::relayout() {
   bar->setValue(value);
   for (qsizetype i = 0; i < n; ++i) {
     if (MessageRow* row = live_.value(entries_[i].message.id)) {
-      const int bottom = i + 1 < n ? tops_[i + 1] : total - kBottomGap - (typing_ ? typing_->sizeHint().height() + 6 : 0);
+      const int bottom =
+          i + 1 < n ? tops_[i + 1] : total - kBottomGap - (typing_ ? typing_->sizeHint().height() + 6 : 0);
       row->setGeometry(margin, tops_[i], inner, bottom - tops_[i]);
     }
   }

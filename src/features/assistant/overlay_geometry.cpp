@@ -4,9 +4,7 @@
 #include <cmath>
 #include <algorithm>
 
-double panelMaxHeight(const PanelMetrics& m) {
-  return std::max(m.height - m.keyboard - m.top - 8, 0.0);
-}
+double panelMaxHeight(const PanelMetrics& m) { return std::max(m.height - m.keyboard - m.top - 8, 0.0); }
 
 namespace {
 double available(const PanelMetrics& m) { return m.height - m.keyboard - m.top; }
@@ -22,7 +20,8 @@ PanelPlacement placePanel(const PanelMetrics& m, bool fullScreen, PanelCorner co
   if (fullScreen) {
     h = std::max(available(m), 0.0);
   } else {
-    const double wanted = savedHeight ? *savedHeight : (m.height >= 760 ? std::max(0.75 * m.height, 400.0) : out.maxHeight);
+    const double wanted =
+        savedHeight ? *savedHeight : (m.height >= 760 ? std::max(0.75 * m.height, 400.0) : out.maxHeight);
     h = raiseThenCut(wanted, kPanelMinHeight, out.maxHeight);
   }
   const bool wide = m.width > kWideWindow;
@@ -82,7 +81,9 @@ QPointF restoredButtonPosition(const ButtonMetrics& m, std::optional<double> x, 
   return {clampButtonX(m, *x), clampButtonY(m, *y)};
 }
 
-double restingX(const ButtonMetrics& m, bool left) { return left ? kButtonMargin : m.width - kButtonSize - kButtonMargin; }
+double restingX(const ButtonMetrics& m, bool left) {
+  return left ? kButtonMargin : m.width - kButtonSize - kButtonMargin;
+}
 
 bool buttonOnLeft(const ButtonMetrics& m, const QPointF& p) { return p.x() + kButtonSize / 2 < m.width / 2; }
 

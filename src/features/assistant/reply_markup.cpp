@@ -120,10 +120,8 @@ ParsedReply parseReply(const QString& raw, bool streaming) {
     }
     push(position, at);
     position = k + length;
-    if (!closing)
-      current = kind;
-    else if (current == kind)
-      current = ReplySpanKind::plain;
+    if (!closing) current = kind;
+    else if (current == kind) current = ReplySpanKind::plain;
     at = position - 1;
   }
   push(position, text.size());

@@ -72,7 +72,8 @@ QWidget* row(const QString& label, const QString& value, bool small, QWidget* pa
   v->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop);
   const QString color = small ? hex(s.outline) : hex(s.onSurface);
   l->setStyleSheet(QStringLiteral("color:%1;%2").arg(color, small ? QStringLiteral("font-size:9pt") : QString()));
-  v->setStyleSheet(QStringLiteral("color:%1;font-weight:500;%2").arg(color, small ? QStringLiteral("font-size:9pt") : QString()));
+  v->setStyleSheet(
+      QStringLiteral("color:%1;font-weight:500;%2").arg(color, small ? QStringLiteral("font-size:9pt") : QString()));
   h->addWidget(l, 1, Qt::AlignTop);
   h->addWidget(v, 0, Qt::AlignTop);
   return w;
@@ -137,9 +138,9 @@ TaskProgressIndicator::TaskProgressIndicator(const QString& field, int collected
 
 QString TaskResultCard::title(const QString& tool) {
   static const QList<std::pair<const char*, const char*>> titles = {
-      {"calculate_kill_sheet", "🛢 Kill Sheet"},       {"manage_trip_sheet", "📋 Trip Sheet"},
-      {"calculate_hole_volumes", "📐 Hole Volumes"},   {"calculate_mud_pump", "\u2699\uFE0F Mud Pump"},
-      {"display_mud_tanks", "🪣 Mud Tanks"},           {"convert_units", "🔄 Unit Conversion"},
+      {"calculate_kill_sheet", "🛢 Kill Sheet"},  {"manage_trip_sheet", "📋 Trip Sheet"},
+      {"calculate_hole_volumes", "📐 Hole Volumes"}, {"calculate_mud_pump", "\u2699\uFE0F Mud Pump"},
+      {"display_mud_tanks", "🪣 Mud Tanks"},      {"convert_units", "🔄 Unit Conversion"},
       {"calculate_formula", "🧮 Formula Result"},
   };
   for (const auto& [name, text] : titles)
@@ -148,8 +149,9 @@ QString TaskResultCard::title(const QString& tool) {
 }
 
 QList<std::pair<QString, QString>> TaskResultCard::rows(const QVariantMap& result) {
-  static const QStringList apart = {QStringLiteral("inputs_used"), QStringLiteral("formulas"), QStringLiteral("answer_rule"),
-                                    QStringLiteral("table"), QStringLiteral("shown_in_app")};
+  static const QStringList apart = {QStringLiteral("inputs_used"), QStringLiteral("formulas"),
+                                    QStringLiteral("answer_rule"), QStringLiteral("table"),
+                                    QStringLiteral("shown_in_app")};
   QList<std::pair<QString, QString>> out;
   for (auto it = result.begin(); it != result.end(); ++it) {
     if (apart.contains(it.key()) || !isShownValue(it.value())) continue;
@@ -176,13 +178,15 @@ TaskResultCard::TaskResultCard(const QString& toolName, const QVariantMap& resul
   v->setSpacing(0);
   auto* head = new QFrame(card);
   head->setObjectName(QStringLiteral("taskResultHeader"));
-  head->setStyleSheet(QStringLiteral("#taskResultHeader{background:%1;border-top-left-radius:12px;border-top-right-radius:12px}")
-                          .arg(hex(ColorScheme::or_(s.primaryContainer, s.primary))));
+  head->setStyleSheet(
+      QStringLiteral("#taskResultHeader{background:%1;border-top-left-radius:12px;border-top-right-radius:12px}")
+          .arg(hex(ColorScheme::or_(s.primaryContainer, s.primary))));
   auto* hh = new QHBoxLayout(head);
   hh->setContentsMargins(16, 10, 16, 10);
   auto* title = new QLabel(TaskResultCard::title(toolName), head);
   title->setObjectName(QStringLiteral("taskResultCard.title"));
-  title->setStyleSheet(QStringLiteral("font-weight:600;font-size:12pt;color:%1").arg(hex(ColorScheme::or_(s.onPrimaryContainer, s.onPrimary))));
+  title->setStyleSheet(QStringLiteral("font-weight:600;font-size:12pt;color:%1")
+                           .arg(hex(ColorScheme::or_(s.onPrimaryContainer, s.onPrimary))));
   auto* brand = new QLabel(QStringLiteral("Kestrove"), head);
   brand->setStyleSheet(QStringLiteral("color:%1;font-size:9pt").arg(hex(s.outline)));
   hh->addWidget(title, 1);
@@ -205,7 +209,8 @@ TaskResultCard::TaskResultCard(const QString& toolName, const QVariantMap& resul
     b->addWidget(h);
     for (const QVariant& f : formulas) {
       auto* t = new QLabel(f.toString(), body);
-      t->setStyleSheet(QStringLiteral("font-family:monospace;font-size:9pt;color:%1;padding-bottom:4px").arg(hex(s.onSurface)));
+      t->setStyleSheet(
+          QStringLiteral("font-family:monospace;font-size:9pt;color:%1;padding-bottom:4px").arg(hex(s.onSurface)));
       t->setWordWrap(true);
       b->addWidget(t);
     }
@@ -216,15 +221,18 @@ TaskResultCard::TaskResultCard(const QString& toolName, const QVariantMap& resul
     auto* h = new QLabel(sharedViewsTexts(l).uiInputsUsed(), body);
     h->setStyleSheet(QStringLiteral("color:%1;font-size:9pt;padding-bottom:4px").arg(hex(s.outline)));
     b->addWidget(h);
-    for (auto it = inputs.begin(); it != inputs.end(); ++it) b->addWidget(row(resultKeyText(it.key()), inputText(it.value()), true, body));
+    for (auto it = inputs.begin(); it != inputs.end(); ++it)
+      b->addWidget(row(resultKeyText(it.key()), inputText(it.value()), true, body));
   }
   v->addWidget(body);
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(16, 0, 16, 16);
   buttons->setSpacing(8);
-  auto* save = new QPushButton(material::icon(QStringLiteral("save"), s.primary, 16), reportExportTexts(l).exportBrandingSave(), card);
+  auto* save = new QPushButton(material::icon(QStringLiteral("save"), s.primary, 16),
+                               reportExportTexts(l).exportBrandingSave(), card);
   save->setObjectName(QStringLiteral("taskResultCard.save"));
-  auto* exp = new QPushButton(material::icon(QStringLiteral("share"), s.primary, 16), reportExportTexts(l).exportAction(), card);
+  auto* exp = new QPushButton(material::icon(QStringLiteral("share"), s.primary, 16),
+                              reportExportTexts(l).exportAction(), card);
   exp->setObjectName(QStringLiteral("taskResultCard.export"));
   save->setEnabled(bool(onSave));
   exp->setEnabled(bool(onExport));

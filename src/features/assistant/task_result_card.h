@@ -12,7 +12,8 @@ enum class TaskProgressState { idle, collectingInputs, executing, complete, erro
 class TaskProgressIndicator : public QWidget {
   Q_OBJECT
  public:
-  TaskProgressIndicator(const QString& field, int collected, int required, TaskProgressState state, QWidget* parent = nullptr);
+  TaskProgressIndicator(const QString& field, int collected, int required, TaskProgressState state,
+                        QWidget* parent = nullptr);
   // "collected / total inputs": the total is at least one more than what was collected.
   static std::pair<int, int> counts(int collected, int required);
   // The field's label from the catalogue (its name lower-cased), else "Task".

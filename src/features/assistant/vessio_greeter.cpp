@@ -20,8 +20,8 @@ std::optional<QString> serviceLabel(const AppLocalizations& l, const QString& ro
 }
 
 QList<Greeting> buildGreetings(std::optional<QDateTime> lastChatCreated, std::optional<QString> lastChatId,
-                               std::optional<QString> lastChatPreview, std::optional<QString> name, const QDateTime& now,
-                               const AppLocalizations& l, const QStringList& habits) {
+                               std::optional<QString> lastChatPreview, std::optional<QString> name,
+                               const QDateTime& now, const AppLocalizations& l, const QStringList& habits) {
   QList<Greeting> out;
   const bool named = name && !name->isEmpty();
   out << Greeting{named ? assistantChatTexts(l).vessioHello(*name) : assistantChatTexts(l).vessioHelloNoName(),
@@ -37,8 +37,8 @@ QList<Greeting> buildGreetings(std::optional<QDateTime> lastChatCreated, std::op
   }
   QString preview = lastChatPreview.value_or(QString()).trimmed();
   // "Fewer than 7 whole days": a chat of exactly 7 days ago no longer counts.
-  const bool recent = lastChatCreated && lastChatCreated->isValid() &&
-                      lastChatCreated->msecsTo(now) < qint64(7) * 24 * 3600 * 1000;
+  const bool recent =
+      lastChatCreated && lastChatCreated->isValid() && lastChatCreated->msecsTo(now) < qint64(7) * 24 * 3600 * 1000;
   if (lastChatId && !preview.isEmpty() && recent) {
     if (preview.size() > kPreviewShown) {
       preview = preview.left(kPreviewShown - 1);

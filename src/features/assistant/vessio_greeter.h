@@ -30,8 +30,8 @@ std::optional<QString> serviceLabel(const AppLocalizations& l, const QString& ro
 // the continue offer for a chat younger than 7 days, the default offer when nothing else
 // was offered; at most three.
 QList<Greeting> buildGreetings(std::optional<QDateTime> lastChatCreated, std::optional<QString> lastChatId,
-                               std::optional<QString> lastChatPreview, std::optional<QString> name, const QDateTime& now,
-                               const AppLocalizations& l, const QStringList& habits);
+                               std::optional<QString> lastChatPreview, std::optional<QString> name,
+                               const QDateTime& now, const AppLocalizations& l, const QStringList& habits);
 
 // The nth nudge: generic ones in turn, or on a labelled screen screen ones and generic ones
 // alternating.

@@ -8,9 +8,8 @@
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
 
 namespace KillSheetFamily {
-void install(std::function<LiteKillSheetController*()> lite,
-             std::function<AdvancedSurfaceSheetController*()> advanced, std::function<MudPumpController*()> pumps,
-             std::function<DatasheetController*()> sheets) {
+void install(std::function<LiteKillSheetController*()> lite, std::function<AdvancedSurfaceSheetController*()> advanced,
+             std::function<MudPumpController*()> pumps, std::function<DatasheetController*()> sheets) {
   AppRoutes::registerScreen("/kill_sheet", [](const RouteSettings&) -> QWidget* { return new KillSheetListScreen; });
   AppRoutes::registerScreen("/kill_sheet/general",
                             [lite](const RouteSettings&) -> QWidget* { return new LiteSurfaceSheetScreen(lite()); });

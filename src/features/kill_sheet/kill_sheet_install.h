@@ -14,7 +14,6 @@ class LiteKillSheetController;
 class MudPumpController;
 
 namespace KillSheetFamily {
-void install(std::function<LiteKillSheetController*()> lite,
-             std::function<AdvancedSurfaceSheetController*()> advanced, std::function<MudPumpController*()> pumps,
-             std::function<DatasheetController*()> sheets);
+void install(std::function<LiteKillSheetController*()> lite, std::function<AdvancedSurfaceSheetController*()> advanced,
+             std::function<MudPumpController*()> pumps, std::function<DatasheetController*()> sheets);
 }

@@ -59,14 +59,17 @@ void registerPlaceholderScreens() {
     PlaceholderScreen::Text text;
   };
   static const S screens[] = {
-      {"/handover", l10n::text<&PlaceholdersTexts::placeholderHandoverTitle>, l10n::text<&PlaceholdersTexts::placeholderHandoverText>},
+      {"/handover", l10n::text<&PlaceholdersTexts::placeholderHandoverTitle>,
+       l10n::text<&PlaceholdersTexts::placeholderHandoverText>},
       {"/jsa", l10n::text<&PlaceholdersTexts::placeholderJsaTitle>, l10n::text<&PlaceholdersTexts::placeholderJsaText>},
-      {"/need_to_do", l10n::text<&PlaceholdersTexts::placeholderNeedToDoTitle>, l10n::text<&PlaceholdersTexts::placeholderNeedToDoText>},
+      {"/need_to_do", l10n::text<&PlaceholdersTexts::placeholderNeedToDoTitle>,
+       l10n::text<&PlaceholdersTexts::placeholderNeedToDoText>},
       {"/next_operation_prep", l10n::text<&PlaceholdersTexts::placeholderNextOperationTitle>,
        l10n::text<&PlaceholdersTexts::placeholderNextOperationText>},
   };
   for (const S& s : screens) {
     const PlaceholderScreen::Text title = s.title, text = s.text;
-    AppRoutes::registerScreen(s.route, [title, text](const RouteSettings&) { return new PlaceholderScreen(title, text); });
+    AppRoutes::registerScreen(s.route,
+                              [title, text](const RouteSettings&) { return new PlaceholderScreen(title, text); });
   }
 }

@@ -97,8 +97,12 @@ const std::vector<CountryRow>& countryRows() {
       {"AT", {"Austria", "النمسا", "Austria", "Autriche", "Áustria", "Австрия", "奥地利"}},
       {"IT", {"Italy", "إيطاليا", "Italia", "Italie", "Itália", "Италия", "意大利"}},
       {"RU", {"Russia", "روسيا", "Rusia", "Russie", "Rússia", "Россия", "俄罗斯"}},
-      {"SA", {"Saudi Arabia", "السعودية", "Arabia Saudita", "Arabie saoudite", "Arábia Saudita", "Саудовская Аравия", "沙特阿拉伯"}},
-      {"AE", {"United Arab Emirates", "الإمارات العربية المتحدة", "Emiratos Árabes Unidos", "Émirats arabes unis", "Emirados Árabes Unidos", "ОАЭ", "阿拉伯联合酋长国"}},
+      {"SA",
+       {"Saudi Arabia", "السعودية", "Arabia Saudita", "Arabie saoudite", "Arábia Saudita", "Саудовская Аравия",
+        "沙特阿拉伯"}},
+      {"AE",
+       {"United Arab Emirates", "الإمارات العربية المتحدة", "Emiratos Árabes Unidos", "Émirats arabes unis",
+        "Emirados Árabes Unidos", "ОАЭ", "阿拉伯联合酋长国"}},
       {"AO", {"Angola", "أنغولا", "Angola", "Angola", "Angola", "Ангола", "安哥拉"}},
       {"AR", {"Argentina", "الأرجنتين", "Argentina", "Argentine", "Argentina", "Аргентина", "阿根廷"}},
       {"AU", {"Australia", "أستراليا", "Australia", "Australie", "Austrália", "Австралия", "澳大利亚"}},
@@ -109,7 +113,8 @@ const std::vector<CountryRow>& countryRows() {
       {"DZ", {"Algeria", "الجزائر", "Argelia", "Algérie", "Argélia", "Алжир", "阿尔及利亚"}},
       {"EG", {"Egypt", "مصر", "Egipto", "Égypte", "Egito", "Египет", "埃及"}},
       {"FR", {"France", "فرنسا", "Francia", "France", "França", "Франция", "法国"}},
-      {"GB", {"United Kingdom", "المملكة المتحدة", "Reino Unido", "Royaume-Uni", "Reino Unido", "Великобритания", "英国"}},
+      {"GB",
+       {"United Kingdom", "المملكة المتحدة", "Reino Unido", "Royaume-Uni", "Reino Unido", "Великобритания", "英国"}},
       {"ID", {"Indonesia", "إندونيسيا", "Indonesia", "Indonésie", "Indonésia", "Индонезия", "印度尼西亚"}},
       {"IN", {"India", "الهند", "India", "Inde", "Índia", "Индия", "印度"}},
       {"IQ", {"Iraq", "العراق", "Irak", "Irak", "Iraque", "Ирак", "伊拉克"}},
@@ -124,7 +129,8 @@ const std::vector<CountryRow>& countryRows() {
       {"PK", {"Pakistan", "باكستان", "Pakistán", "Pakistan", "Paquistão", "Пакистан", "巴基斯坦"}},
       {"QA", {"Qatar", "قطر", "Catar", "Qatar", "Catar", "Катар", "卡塔尔"}},
       {"RO", {"Romania", "رومانيا", "Rumania", "Roumanie", "Romênia", "Румыния", "罗马尼亚"}},
-      {"TM", {"Turkmenistan", "تركمانستان", "Turkmenistán", "Turkménistan", "Turcomenistão", "Туркменистан", "土库曼斯坦"}},
+      {"TM",
+       {"Turkmenistan", "تركمانستان", "Turkmenistán", "Turkménistan", "Turcomenistão", "Туркменистан", "土库曼斯坦"}},
       {"TN", {"Tunisia", "تونس", "Túnez", "Tunisie", "Tunísia", "Тунис", "突尼斯"}},
       {"TR", {"Turkey", "تركيا", "Turquía", "Turquie", "Turquia", "Турция", "土耳其"}},
       {"VE", {"Venezuela", "فنزويلا", "Venezuela", "Venezuela", "Venezuela", "Венесуэла", "委内瑞拉"}},
@@ -150,18 +156,18 @@ std::optional<QString> upper(const std::optional<QString>& code) {
 const std::vector<std::pair<QString, RegionUnits>>& UnitRegions::table() {
   static const std::vector<std::pair<QString, RegionUnits>> rows = [] {
     const auto e = [](const char* code, const char* system, RegionSureness s, const char* ref, bool ten) {
-      return std::make_pair(QString::fromLatin1(code),
-                            RegionUnits{&UnitSystem::byId(QString::fromLatin1(system)), s, QString::fromLatin1(ref), ten});
+      return std::make_pair(QString::fromLatin1(code), RegionUnits{&UnitSystem::byId(QString::fromLatin1(system)), s,
+                                                                   QString::fromLatin1(ref), ten});
     };
     using S = RegionSureness;
     return std::vector<std::pair<QString, RegionUnits>>{
-        e("US", "api", S::a, "R9", false),          e("CA", "si_kpa", S::a, "R15", false),
-        e("NO", "metric_bar", S::a, "R16", false),  e("HU", "metric_bar", S::a, "R16", false),
-        e("HR", "metric_bar", S::a, "R16", false),  e("NL", "metric_bar", S::a, "R16", false),
-        e("AZ", "metric_bar", S::a, "R16", false),  e("CZ", "metric_bar", S::a, "R16", false),
-        e("PL", "metric_bar", S::a, "R16", false),  e("DE", "metric_bar", S::a, "R16", true),
-        e("AT", "metric_bar", S::a, "R16", true),   e("IT", "metric_kgcm2", S::a, "R16", false),
-        e("RU", "si_mpa", S::a, "R13", false),      e("SA", "api_pcf", S::choose, "R14", false),
+        e("US", "api", S::a, "R9", false),         e("CA", "si_kpa", S::a, "R15", false),
+        e("NO", "metric_bar", S::a, "R16", false), e("HU", "metric_bar", S::a, "R16", false),
+        e("HR", "metric_bar", S::a, "R16", false), e("NL", "metric_bar", S::a, "R16", false),
+        e("AZ", "metric_bar", S::a, "R16", false), e("CZ", "metric_bar", S::a, "R16", false),
+        e("PL", "metric_bar", S::a, "R16", false), e("DE", "metric_bar", S::a, "R16", true),
+        e("AT", "metric_bar", S::a, "R16", true),  e("IT", "metric_kgcm2", S::a, "R16", false),
+        e("RU", "si_mpa", S::a, "R13", false),     e("SA", "api_pcf", S::choose, "R14", false),
     };
   }();
   return rows;
@@ -266,8 +272,7 @@ QStringList CountryUnits::search(const QString& query, const QString& language,
   for (const CountryRow& r : countryRows()) {
     const QString code = QString::fromLatin1(r.code);
     bool match = q.isEmpty() || code.toLower() == q;
-    for (size_t i = 0; !match && i < r.names.size(); ++i)
-      match = fold(QString::fromUtf8(r.names[i])).contains(q);
+    for (size_t i = 0; !match && i < r.names.size(); ++i) match = fold(QString::fromUtf8(r.names[i])).contains(q);
     if (match) matches << code;
   }
   const QString qUpper = q.toUpper();
@@ -285,8 +290,8 @@ QStringList CountryUnits::search(const QString& query, const QString& language,
 
 QString UnitNames::system(const UnitSystem& s) {
   static const QHash<QString, QString> keys = {
-      {"api", "unitsSysApi"},           {"api_pcf", "unitsSysApiPcf"},           {"metric_bar", "unitsSysMetricBar"},
-      {"si_kpa", "unitsSysSiKpa"},      {"metric_kgcm2", "unitsSysMetricKgCm2"}, {"si_mpa", "unitsSysSiMpa"}};
+      {"api", "unitsSysApi"},      {"api_pcf", "unitsSysApiPcf"},           {"metric_bar", "unitsSysMetricBar"},
+      {"si_kpa", "unitsSysSiKpa"}, {"metric_kgcm2", "unitsSysMetricKgCm2"}, {"si_mpa", "unitsSysSiMpa"}};
   const auto it = keys.constFind(s.id);
   return it == keys.constEnd() ? s.name : systemText(*it, s);
 }

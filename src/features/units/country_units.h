@@ -19,7 +19,9 @@ struct RegionUnits {
   QString referenceCode;
   bool tenPointTwo = false;
 
-  bool suggested() const { return (sureness == RegionSureness::a || sureness == RegionSureness::b) && system->id != QLatin1String("api"); }
+  bool suggested() const {
+    return (sureness == RegionSureness::a || sureness == RegionSureness::b) && system->id != QLatin1String("api");
+  }
 };
 
 class UnitRegions {

@@ -216,7 +216,9 @@ void UnitsQuestionSheet::build() {
 
   switch (case_) {
     case Case::existing: {
-      add(QStringLiteral("units-ask-existing"), nullptr, [](const AppLocalizations& l) { return unitsTexts(l).unitsUseEverywhere(); },
+      add(
+          QStringLiteral("units-ask-existing"), nullptr,
+          [](const AppLocalizations& l) { return unitsTexts(l).unitsUseEverywhere(); },
           [this] {
             UnitsController& c = UnitsController::instance();
             c.selectSystem(*existing_->system);
@@ -224,40 +226,54 @@ void UnitsQuestionSheet::build() {
             finish(true);
           });
       add(QStringLiteral("units-ask-api"), "outlined", apiLabel, [this] { choose(UnitSystem::api(), false); });
-      add(QStringLiteral("units-ask-myself"), "flat", [](const AppLocalizations& l) { return unitsTexts(l).unitsChooseMyself(); }, myself);
+      add(
+          QStringLiteral("units-ask-myself"), "flat",
+          [](const AppLocalizations& l) { return unitsTexts(l).unitsChooseMyself(); }, myself);
       break;
     }
     case Case::both: {
       const auto pair = *UnitRegions::choiceBetween(country_);
       const UnitSystem* local = &UnitSystem::byId(pair.first.id);
-      add(QStringLiteral("units-ask-pcf"), nullptr,
+      add(
+          QStringLiteral("units-ask-pcf"), nullptr,
           [local](const AppLocalizations&) { return QStringLiteral("pcf: ") + UnitNames::mainUnits(*local); },
           [this, local] { choose(*local, false); });
-      add(QStringLiteral("units-ask-ppg"), nullptr,
+      add(
+          QStringLiteral("units-ask-ppg"), nullptr,
           [](const AppLocalizations&) { return QStringLiteral("ppg: ") + UnitNames::mainUnits(UnitSystem::api()); },
           [this] { choose(UnitSystem::api(), false); });
-      add(QStringLiteral("units-ask-myself"), "outlined", [](const AppLocalizations& l) { return unitsTexts(l).unitsChooseMyself(); }, myself);
+      add(
+          QStringLiteral("units-ask-myself"), "outlined",
+          [](const AppLocalizations& l) { return unitsTexts(l).unitsChooseMyself(); }, myself);
       break;
     }
     case Case::api:
-      add(QStringLiteral("units-ask-keep"), nullptr, [](const AppLocalizations& l) { return unitsTexts(l).unitsKeepApi(); },
+      add(
+          QStringLiteral("units-ask-keep"), nullptr,
+          [](const AppLocalizations& l) { return unitsTexts(l).unitsKeepApi(); },
           [this] { choose(UnitSystem::api(), false); });
-      add(QStringLiteral("units-ask-choose"), "outlined", [](const AppLocalizations& l) { return unitsTexts(l).unitsChooseCountry(); },
-          myself);
+      add(
+          QStringLiteral("units-ask-choose"), "outlined",
+          [](const AppLocalizations& l) { return unitsTexts(l).unitsChooseCountry(); }, myself);
       break;
     case Case::suggest: {
       const RegionUnits region = *UnitRegions::suggestion(country_);
-      add(QStringLiteral("units-ask-use"), nullptr, [](const AppLocalizations& l) { return unitsTexts(l).unitsUseThese(); },
+      add(
+          QStringLiteral("units-ask-use"), nullptr,
+          [](const AppLocalizations& l) { return unitsTexts(l).unitsUseThese(); },
           [this, region] { choose(*region.system, region.tenPointTwo); });
       add(QStringLiteral("units-ask-api"), "outlined", apiLabel, [this] { choose(UnitSystem::api(), false); });
-      add(QStringLiteral("units-ask-myself"), "flat", [](const AppLocalizations& l) { return unitsTexts(l).unitsChooseMyself(); }, myself);
+      add(
+          QStringLiteral("units-ask-myself"), "flat",
+          [](const AppLocalizations& l) { return unitsTexts(l).unitsChooseMyself(); }, myself);
       break;
     }
   }
   QLabel* note = nullptr;
   if (case_ == Case::both || case_ == Case::suggest) {
-    add(QStringLiteral("units-ask-other-country"), "flat", [](const AppLocalizations& l) { return unitsTexts(l).unitsOtherCountry(); },
-        myself, 4);
+    add(
+        QStringLiteral("units-ask-other-country"), "flat",
+        [](const AppLocalizations& l) { return unitsTexts(l).unitsOtherCountry(); }, myself, 4);
     note = new QLabel(this);
     note->setObjectName(QStringLiteral("units-ask-change-where"));
     note->setWordWrap(true);

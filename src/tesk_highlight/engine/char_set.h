@@ -97,9 +97,8 @@ struct CharSet {
     CharSet s;
     s.addRange(9, 13);
     s.add(32);
-    s.parts.push_back(CharPart{{160, 160, 5760, 5760, 8192, 8202, 8232, 8233, 8239, 8239, 8287, 8287, 12288,
-                                12288, 65279, 65279},
-                               false});
+    s.parts.push_back(CharPart{
+        {160, 160, 5760, 5760, 8192, 8202, 8232, 8233, 8239, 8239, 8287, 8287, 12288, 12288, 65279, 65279}, false});
     return s;
   }
   static CharSet dot() {

@@ -96,7 +96,7 @@ struct Repeat : FastNode {
 // the others). The body is run through its steps directly, without the node calls, charging
 // the budget the same steps the nodes would.
 struct GroupStep {
-  const CharSet* set = nullptr;         // one character of the set, or
+  const CharSet* set = nullptr;          // one character of the set, or
   const std::u16string* text = nullptr;  // this literal
   bool ignoreCase = false;
 };
@@ -495,7 +495,8 @@ struct Parser {
     auto* g = make<GroupRepeat>();
     g->body = p.head;
     g->alternation = dynamic_cast<Alternation*>(p.head) != nullptr;
-    for (FastNode* a : g->alternation ? static_cast<Alternation*>(p.head)->alternatives : std::vector<FastNode*>{p.head}) {
+    for (FastNode* a :
+         g->alternation ? static_cast<Alternation*>(p.head)->alternatives : std::vector<FastNode*>{p.head}) {
       GroupBranch b;
       for (FastNode* n = a; n; n = n->next) {
         GroupStep st;
@@ -587,10 +588,19 @@ struct Parser {
 
   bool quantifier(int* min, int* max, bool* lazy) {
     const int c = peek();
-    if (c == '*') { *min = 0; *max = -1; ++pos; }
-    else if (c == '+') { *min = 1; *max = -1; ++pos; }
-    else if (c == '?') { *min = 0; *max = 1; ++pos; }
-    else if (c == '{') {
+    if (c == '*') {
+      *min = 0;
+      *max = -1;
+      ++pos;
+    } else if (c == '+') {
+      *min = 1;
+      *max = -1;
+      ++pos;
+    } else if (c == '?') {
+      *min = 0;
+      *max = 1;
+      ++pos;
+    } else if (c == '{') {
       if (!counted(min, max)) return false;
     } else {
       return false;
@@ -619,7 +629,9 @@ struct Parser {
       case '.': *set = CharSet::dot(); return 1;
       case '^': return assertion(make<LineStart>(), piece);
       case '$': return assertion(make<LineEnd>(), piece);
-      case '*': case '+': case '?': throw Unsupported{};
+      case '*':
+      case '+':
+      case '?': throw Unsupported{};
       default:
         if (ignoreCase && c > 127) throw Unsupported{};
         *ch = c;
@@ -666,9 +678,18 @@ struct Parser {
       case 'd': *set = CharSet::digits(); return true;
       case 's': *set = CharSet::space(); return true;
       case 'w': *set = CharSet::word(); return true;
-      case 'D': *set = CharSet::digits(); set->invert(); return true;
-      case 'S': *set = CharSet::space(); set->invert(); return true;
-      case 'W': *set = CharSet::word(); set->invert(); return true;
+      case 'D':
+        *set = CharSet::digits();
+        set->invert();
+        return true;
+      case 'S':
+        *set = CharSet::space();
+        set->invert();
+        return true;
+      case 'W':
+        *set = CharSet::word();
+        set->invert();
+        return true;
       default: return false;
     }
   }
@@ -677,12 +698,15 @@ struct Parser {
     const int c = take();
     if (classEscape(c, set)) return 1;
     switch (c) {
-      case 'b': case 'B': {
+      case 'b':
+      case 'B': {
         auto* w = make<WordBoundary>();
         w->negated = c == 'B';
         return assertion(w, piece);
       }
-      case 'k': case 'p': case 'P': throw Unsupported{};
+      case 'k':
+      case 'p':
+      case 'P': throw Unsupported{};
       default:
         if (c >= '1' && c <= '9') throw Unsupported{};
         *ch = escapedCode(c);

@@ -58,24 +58,26 @@ bool holdsFolded(const CharSet& s, int c) {
 struct Node {
   enum Kind { Empty, Char, Set, Any, Seq, Alt, Group, Look, Repeat, Bol, Eol, WordB, Backref };
   Kind kind = Empty;
-  int value = 0;       // code unit, set index, group number, backref number
-  bool neg = false;    // negated assertion / look-around
-  bool behind = false; // look-behind
+  int value = 0;        // code unit, set index, group number, backref number
+  bool neg = false;     // negated assertion / look-around
+  bool behind = false;  // look-behind
   int min = 0, max = 0;
   bool greedy = true;
   std::vector<int> kids;
-  QString refName;  // \k<name>, resolved after parsing
+  QString refName;           // \k<name>, resolved after parsing
   int capLo = 0, capHi = 0;  // capture groups inside: [capLo, capHi)
 };
 
 enum Op : uint8_t {
+  // clang-format off
   OpChar, OpSet, OpAny, OpSplit, OpJmp, OpSave, OpBol, OpEol, OpWordB, OpBackref, OpLook, OpLookEnd,
   OpSetReg, OpCheckReg, OpClearCaps, OpRep, OpMatch
+  // clang-format on
 };
 
 struct Instr {
   Op op;
-  bool back = false;    // consumes backwards (inside a look-behind)
+  bool back = false;  // consumes backwards (inside a look-behind)
   bool greedy = true;
   bool neg = false;
   int a = 0, b = 0, c = 0, d = 0;
@@ -223,10 +225,19 @@ struct Parser {
 
   bool quantifier(int* lo, int* hi, bool* greedy) {
     const int c = peek();
-    if (c == '*') { *lo = 0; *hi = -1; ++pos; }
-    else if (c == '+') { *lo = 1; *hi = -1; ++pos; }
-    else if (c == '?') { *lo = 0; *hi = 1; ++pos; }
-    else if (c == '{') {
+    if (c == '*') {
+      *lo = 0;
+      *hi = -1;
+      ++pos;
+    } else if (c == '+') {
+      *lo = 1;
+      *hi = -1;
+      ++pos;
+    } else if (c == '?') {
+      *lo = 0;
+      *hi = 1;
+      ++pos;
+    } else if (c == '{') {
       if (!counted(lo, hi)) return false;
     } else {
       return false;
@@ -340,7 +351,14 @@ struct Parser {
         const int v = hexValue(4);
         return v < 0 ? 'u' : v;
       }
-      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7': {
         // legacy octal escape (the atom path already took back references)
         int v = c - '0';
         if (peek() >= '0' && peek() <= '7') {
@@ -362,9 +380,12 @@ struct Parser {
     const int c = peek();
     CharSet s;
     switch (c) {
-      case 'd': case 'D': s = CharSet::digits(); break;
-      case 's': case 'S': s = CharSet::space(); break;
-      case 'w': case 'W': s = CharSet::word(); break;
+      case 'd':
+      case 'D': s = CharSet::digits(); break;
+      case 's':
+      case 'S': s = CharSet::space(); break;
+      case 'w':
+      case 'W': s = CharSet::word(); break;
       default: return false;
     }
     if (c == 'D' || c == 'S' || c == 'W') s.invert();
@@ -397,9 +418,9 @@ struct Parser {
         n.kind = Node::Any;
         return add(n);
       }
-      case '*': case '+': case '?':
-        fail(QStringLiteral("Nothing to repeat"));
-        return -1;
+      case '*':
+      case '+':
+      case '?': fail(QStringLiteral("Nothing to repeat")); return -1;
       case '{': {
         int lo, hi;
         const int save = pos;
@@ -461,9 +482,7 @@ struct Parser {
         }
         return charNode(characterEscape(false));
       }
-      default:
-        ++pos;
-        return charNode(c);
+      default: ++pos; return charNode(c);
     }
   }
 
@@ -621,7 +640,9 @@ struct EcmaRegex::Impl {
   int minLen(int i) const {
     const Node& n = (*nodes)[i];
     switch (n.kind) {
-      case Node::Char: case Node::Set: case Node::Any: return 1;
+      case Node::Char:
+      case Node::Set:
+      case Node::Any: return 1;
       case Node::Seq: {
         int64_t s = 0;
         for (int k : n.kids) s += minLen(k);
@@ -692,7 +713,10 @@ struct EcmaRegex::Impl {
         if (n.min == 0) f.nullable = true;
         return f;
       }
-      case Node::Backref: f.all(); f.nullable = true; return f;
+      case Node::Backref:
+        f.all();
+        f.nullable = true;
+        return f;
       default: f.nullable = true; return f;  // assertions and look-arounds
     }
   }
@@ -839,8 +863,7 @@ struct EcmaRegex::Impl {
         if (!ignoreCase) return s.has(c);
         return (s.has(c) || holdsFolded(s, c)) != setNegated[size_t(value)];
       }
-      default:
-        return dotAll || !isLineTerminator(c);
+      default: return dotAll || !isLineTerminator(c);
     }
   }
 
@@ -883,9 +906,15 @@ struct EcmaRegex::Impl {
           if (in.greedy) {
             const int max = in.d;
             if (in.back) {
-              while ((max < 0 || count < max) && pos > 0 && unitMatches(unit, in.b, text[pos - 1])) { --pos; ++count; }
+              while ((max < 0 || count < max) && pos > 0 && unitMatches(unit, in.b, text[pos - 1])) {
+                --pos;
+                ++count;
+              }
             } else {
-              while ((max < 0 || count < max) && pos < length && unitMatches(unit, in.b, text[pos])) { ++pos; ++count; }
+              while ((max < 0 || count < max) && pos < length && unitMatches(unit, in.b, text[pos])) {
+                ++pos;
+                ++count;
+              }
             }
             steps += count / 4;
             if (count < in.c) goto fail;
@@ -909,9 +938,7 @@ struct EcmaRegex::Impl {
           stack.push_back(Entry{Entry::Branch, in.b, pos, 0});
           pc = in.a;
           continue;
-        case OpJmp:
-          pc = in.a;
-          continue;
+        case OpJmp: pc = in.a; continue;
         case OpSave:
           stack.push_back(Entry{Entry::Slot, in.a, caps[in.a], 0});
           caps[in.a] = pos;
@@ -995,9 +1022,7 @@ struct EcmaRegex::Impl {
           continue;
         }
         case OpLookEnd:
-        case OpMatch:
-          *out = pos;
-          return true;
+        case OpMatch: *out = pos; return true;
       }
     fail:
       for (;;) {
@@ -1167,8 +1192,7 @@ int EcmaRegex::groupIndex(const QString& name) const {
   return -1;
 }
 
-bool EcmaRegex::matchAt(const char16_t* text, int length, int pos, std::vector<int>& caps,
-                        StepBudget* shared) const {
+bool EcmaRegex::matchAt(const char16_t* text, int length, int pos, std::vector<int>& caps, StepBudget* shared) const {
   Impl& m = *_impl;
   caps.assign(size_t(m.capSlots), -1);
   _outOfBudget = false;
@@ -1196,8 +1220,7 @@ bool EcmaRegex::matchAt(const char16_t* text, int length, int pos, std::vector<i
   return true;
 }
 
-bool EcmaRegex::search(const char16_t* text, int length, int from, std::vector<int>& caps,
-                       StepBudget* shared) const {
+bool EcmaRegex::search(const char16_t* text, int length, int from, std::vector<int>& caps, StepBudget* shared) const {
   Impl& m = *_impl;
   caps.assign(size_t(m.capSlots), -1);
   _outOfBudget = false;

@@ -46,10 +46,8 @@ class EcmaRegex {
 
   // caps receives 2 * (groupCount + 1) entries: start and end of each group, -1 when
   // the group did not take part. matchAt is anchored at pos; search looks from `from` on.
-  bool matchAt(const char16_t* text, int length, int pos, std::vector<int>& caps,
-               StepBudget* shared = nullptr) const;
-  bool search(const char16_t* text, int length, int from, std::vector<int>& caps,
-              StepBudget* shared = nullptr) const;
+  bool matchAt(const char16_t* text, int length, int pos, std::vector<int>& caps, StepBudget* shared = nullptr) const;
+  bool search(const char16_t* text, int length, int from, std::vector<int>& caps, StepBudget* shared = nullptr) const;
   bool matchAt(const QString& text, int pos, std::vector<int>& caps, StepBudget* shared = nullptr) const {
     return matchAt(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), pos, caps, shared);
   }

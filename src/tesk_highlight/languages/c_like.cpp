@@ -27,21 +27,26 @@ const char* kCTypes =
 RulePtr cDirective() { return directiveLine(R"(^[ \t]*#[ \t]*[A-Za-z_]\w*)", true); }
 
 Rules cppStrings() {
-  return {region({.begin = S(R"~((?:u8|[uUL])?R"([^()\\ \t\n]{0,16})\()~"), .end = S(R"~(\)\1")~"),
-                  .scope = S("string"), .endRefsBegin = true}),
+  return {region({.begin = S(R"~((?:u8|[uUL])?R"([^()\\ \t\n]{0,16})\()~"),
+                  .end = S(R"~(\)\1")~"),
+                  .scope = S("string"),
+                  .endRefsBegin = true}),
           quoted({.quote = S("\""), .prefix = S("(?:u8|[uUL])?"), .escape = S("\\")}),
           quoted({.quote = S("'"), .prefix = S("(?:u8|[uUL])?"), .escape = S("\\")})};
 }
 
 // "${...}" inside template strings runs the language's own rules.
 Rules templateString() {
-  return {quoted({.quote = S("`"), .escape = S("\\"), .multiline = true,
+  return {quoted({.quote = S("`"),
+                  .escape = S("\\"),
+                  .multiline = true,
                   .rules = {interpolation(S("${"), S("}"), {include(S("$self"))})}})};
 }
 
 Rules jsRegex() {
-  return {token(S(R"~((?<=(?:^|[=(,:;!&|?{}\[]|\breturn|\btypeof)[ \t]*)/(?![*/])(?:[^/\\\n\[]|\\.|\[(?:[^\]\\\n]|\\.)*\])+/[dgimsuvy]*)~"),
-                S("regexp"))};
+  return {token(
+      S(R"~((?<=(?:^|[=(,:;!&|?{}\[]|\breturn|\btypeof)[ \t]*)/(?![*/])(?:[^/\\\n\[]|\\.|\[(?:[^\]\\\n]|\\.)*\])+/[dgimsuvy]*)~"),
+      S("regexp"))};
 }
 
 const char* kJsKeywords =
@@ -57,7 +62,8 @@ const char* kTsTypes = "any bigint boolean never number object string symbol unk
 // JSX elements: a tag with its attributes; braces inside run the language's rules.
 Rules jsxTags() {
   auto braces = region(S(R"(\{)"), S(R"(\})"), QString(), {include(S("$self"))});
-  return {region({.begin = S(R"~((?<![\w)\]$])(<)(/?)([A-Za-z][\w.:-]*)(?=[\s/>]))~"), .end = S("/?>"),
+  return {region({.begin = S(R"~((?<![\w)\]$])(<)(/?)([A-Za-z][\w.:-]*)(?=[\s/>]))~"),
+                  .end = S("/?>"),
                   .endScope = S("punctuation"),
                   .beginCaptures = {{1, S("punctuation")}, {2, S("punctuation")}, {3, S("tag")}},
                   .rules = {token(S(R"([A-Za-z_][\w:-]*)"), S("attribute")), token(S("="), S("operator")),
@@ -71,7 +77,8 @@ Program javascriptProgram(bool typescript, bool jsx) {
   p.first = {token(S(R"(^#!.*$)"), S("meta"))};
   p.strings = cStrings();
   for (auto& r : templateString()) p.strings.push_back(r);
-  if (jsx) for (auto& r : jsxTags()) p.strings.push_back(r);
+  if (jsx)
+    for (auto& r : jsxTags()) p.strings.push_back(r);
   p.middle = jsRegex();
   if (typescript) p.middle.push_back(annotation());
   p.numbers.suffix = S("n?");
@@ -116,7 +123,8 @@ const GrammarPtr& cpp() {
     p.strings = cppStrings();
     p.middle = {cDirective()};
     p.numbers = {.hex = true, .binary = true, .separator = S("'"), .suffix = S("[uUlLfFzZ]{0,3}|_[A-Za-z_]\\w*")};
-    static const QByteArray kw = QByteArray(kCKeywords) +
+    static const QByteArray kw =
+        QByteArray(kCKeywords) +
         " alignas alignof and asm catch class co_await co_return co_yield concept consteval constexpr constinit "
         "const_cast decltype delete dynamic_cast explicit export final friend mutable namespace new noexcept not "
         "operator or override private protected public reinterpret_cast requires static_assert static_cast "
@@ -158,7 +166,8 @@ const GrammarPtr& dart() {
     };
     p.strings = {quoted({.quote = S("\"\"\""), .prefix = S("r"), .multiline = true}),
                  quoted({.quote = S("'''"), .prefix = S("r"), .multiline = true}),
-                 quoted({.quote = S("\""), .prefix = S("r")}), quoted({.quote = S("'"), .prefix = S("r")}),
+                 quoted({.quote = S("\""), .prefix = S("r")}),
+                 quoted({.quote = S("'"), .prefix = S("r")}),
                  quoted({.quote = S("\"\"\""), .escape = S("\\"), .multiline = true, .rules = interp()}),
                  quoted({.quote = S("'''"), .escape = S("\\"), .multiline = true, .rules = interp()}),
                  quoted({.quote = S("\""), .escape = S("\\"), .rules = interp()}),
@@ -216,14 +225,14 @@ const GrammarPtr& java() {
 }
 
 const GrammarPtr& javascript() {
-  static const GrammarPtr g =
-      make({"javascript", "js mjs cjs", "js mjs cjs", "", false, "//", "/*", "*/", "\"'`"}, javascriptProgram(false, false));
+  static const GrammarPtr g = make({"javascript", "js mjs cjs", "js mjs cjs", "", false, "//", "/*", "*/", "\"'`"},
+                                   javascriptProgram(false, false));
   return g;
 }
 
 const GrammarPtr& typescript() {
-  static const GrammarPtr g =
-      make({"typescript", "ts mts cts", "ts mts cts", "", false, "//", "/*", "*/", "\"'`"}, javascriptProgram(true, false));
+  static const GrammarPtr g = make({"typescript", "ts mts cts", "ts mts cts", "", false, "//", "/*", "*/", "\"'`"},
+                                   javascriptProgram(true, false));
   return g;
 }
 
@@ -234,7 +243,8 @@ const GrammarPtr& jsx() {
 }
 
 const GrammarPtr& tsx() {
-  static const GrammarPtr g = make({"tsx", "", "tsx", "", false, "//", "/*", "*/", "\"'`"}, javascriptProgram(true, true));
+  static const GrammarPtr g =
+      make({"tsx", "", "tsx", "", false, "//", "/*", "*/", "\"'`"}, javascriptProgram(true, true));
   return g;
 }
 
@@ -259,10 +269,12 @@ const GrammarPtr& kotlin() {
 const GrammarPtr& objectivec() {
   static const GrammarPtr g = [] {
     Program p;
-    p.strings = {quoted({.quote = S("\""), .prefix = S("@?"), .escape = S("\\")}), quoted({.quote = S("'"), .escape = S("\\")})};
+    p.strings = {quoted({.quote = S("\""), .prefix = S("@?"), .escape = S("\\")}),
+                 quoted({.quote = S("'"), .escape = S("\\")})};
     p.middle = {cDirective(), token(S(R"(@[A-Za-z_]\w*)"), S("keyword"))};
     p.numbers = {.hex = true, .binary = true, .suffix = S("[uUlLfF]{0,3}")};
-    static const QByteArray kw = QByteArray(kCKeywords) +
+    static const QByteArray kw =
+        QByteArray(kCKeywords) +
         " self super in out inout oneway bycopy byref nonatomic atomic strong weak copy assign retain readonly "
         "readwrite getter setter nullable nonnull class public private protected namespace new delete template "
         "typename using virtual";
@@ -273,7 +285,8 @@ const GrammarPtr& objectivec() {
     p.variables = "self super _cmd";
     p.functions = "NSLog";
     p.declarations = "interface implementation protocol class struct";
-    return make({"objectivec", "objc objective-c obj-c objectivecpp objc++", "m mm", "", false, "//", "/*", "*/", "\"'"}, p);
+    return make(
+        {"objectivec", "objc objective-c obj-c objectivecpp objc++", "m mm", "", false, "//", "/*", "*/", "\"'"}, p);
   }();
   return g;
 }
@@ -283,12 +296,16 @@ const GrammarPtr& rust() {
     Program p;
     p.nestedComments = true;
     p.first = {token(S(R"(//[/!].*$)"), S("comment.doc"))};
-    p.strings = {region({.begin = S(R"~(b?r(#*)")~"), .end = S(R"~("\1)~"), .scope = S("string"), .endRefsBegin = true}),
-                 quoted({.quote = S("\""), .prefix = S("b?"), .escape = S("\\"), .multiline = true}),
-                 token(S(R"~(b?'(?:\\(?:x[0-9a-fA-F]{2}|u\{[0-9a-fA-F]{1,6}\}|.)|[^\\'\n])')~"), S("string")),
-                 token(S(R"('[A-Za-z_]\w*(?!'))"), S("variable"))};
+    p.strings = {
+        region({.begin = S(R"~(b?r(#*)")~"), .end = S(R"~("\1)~"), .scope = S("string"), .endRefsBegin = true}),
+        quoted({.quote = S("\""), .prefix = S("b?"), .escape = S("\\"), .multiline = true}),
+        token(S(R"~(b?'(?:\\(?:x[0-9a-fA-F]{2}|u\{[0-9a-fA-F]{1,6}\}|.)|[^\\'\n])')~"), S("string")),
+        token(S(R"('[A-Za-z_]\w*(?!'))"), S("variable"))};
     p.middle = {token(S(R"(#!?\[[^\]\n]*\])"), S("meta")), token(S(R"([A-Za-z_]\w*!(?=[ \t]*[(\[{]))"), S("function"))};
-    p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_"),
+    p.numbers = {.hex = true,
+                 .binary = true,
+                 .octal = true,
+                 .separator = S("_"),
                  .suffix = S("(?:[iu](?:8|16|32|64|128|size)|f32|f64)?")};
     useWords(p, "rust");
     return make({"rust", "rs", "rs", "", false, "//", "/*", "*/", "\""}, p);
@@ -303,7 +320,11 @@ const GrammarPtr& scala() {
     auto interp = [] {
       return Rules{interpolation(S("${"), S("}"), {include(S("$self"))}), token(S(R"(\$[A-Za-z_]\w*)"), S("variable"))};
     };
-    p.strings = {quoted({.quote = S("\"\"\""), .prefix = S(R"((?:[a-z]\w*)?)"), .multiline = true, .noTrailingQuote = true, .rules = interp()}),
+    p.strings = {quoted({.quote = S("\"\"\""),
+                         .prefix = S(R"((?:[a-z]\w*)?)"),
+                         .multiline = true,
+                         .noTrailingQuote = true,
+                         .rules = interp()}),
                  quoted({.quote = S("\""), .prefix = S(R"((?:[a-z]\w*)?)"), .escape = S("\\"), .rules = interp()}),
                  token(S(R"~('(?:\\.|[^\\'\n])')~"), S("string"))};
     p.middle = {annotation()};
@@ -333,9 +354,12 @@ const GrammarPtr& swift() {
     p.nestedComments = true;
     auto interp = [] { return Rules{interpolation(S("\\("), S(")"), {include(S("$self"))})}; };
     // the raw-string hashes are counted from the first one, so a run of "#" is tried once
-    p.strings = {quoted({.quote = S("\"\"\""), .prefix = S("(?<!#)#*"), .escape = S("\\"), .multiline = true, .rules = interp()}),
-                 quoted({.quote = S("\""), .prefix = S("(?<!#)#*"), .escape = S("\\"), .rules = interp()})};
-    p.middle = {token(S(R"(@[A-Za-z_]\w*)"), S("meta")), token(S(R"(#(?:if|elseif|else|endif|available|selector|warning|error)\b.*$)"), S("meta"))};
+    p.strings = {
+        quoted(
+            {.quote = S("\"\"\""), .prefix = S("(?<!#)#*"), .escape = S("\\"), .multiline = true, .rules = interp()}),
+        quoted({.quote = S("\""), .prefix = S("(?<!#)#*"), .escape = S("\\"), .rules = interp()})};
+    p.middle = {token(S(R"(@[A-Za-z_]\w*)"), S("meta")),
+                token(S(R"(#(?:if|elseif|else|endif|available|selector|warning|error)\b.*$)"), S("meta"))};
     p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_")};
     useWords(p, "swift");
     return make({"swift", "", "swift", "", false, "//", "/*", "*/", "\""}, p);
@@ -388,23 +412,32 @@ const GrammarPtr& hcl() {
   static const GrammarPtr g = [] {
     Program p;
     p.hashComment = "#";
-    p.strings = {region({.begin = S(R"(<<-?([A-Za-z_]\w*)$)"), .end = S(R"(^[ \t]*\1$)"), .scope = S("string"),
-                         .beginScope = S("meta"), .endScope = S("meta"),
-                         .rules = {interpolation(S("${"), S("}"), {include(S("$self"))})}, .endRefsBegin = true}),
-                 quoted({.quote = S("\""), .escape = S("\\"),
+    p.strings = {region({.begin = S(R"(<<-?([A-Za-z_]\w*)$)"),
+                         .end = S(R"(^[ \t]*\1$)"),
+                         .scope = S("string"),
+                         .beginScope = S("meta"),
+                         .endScope = S("meta"),
+                         .rules = {interpolation(S("${"), S("}"), {include(S("$self"))})},
+                         .endRefsBegin = true}),
+                 quoted({.quote = S("\""),
+                         .escape = S("\\"),
                          .rules = {interpolation(S("${"), S("}"), {include(S("$self"))}),
                                    interpolation(S("%{"), S("}"), {include(S("$self"))})}})};
     p.middle = {token(S(R"((?<![\w-])[A-Za-z_][\w-]*(?=[ \t]*=(?!=)))"), S("property"))};
     p.numbers = {.hex = false};
     useWords(p, "hcl");
     p.capitalTypes = false;
-    p.last = {token(S(R"(^[ \t]*(?:resource|data|module|variable|output|provider|locals|terraform|backend)\b)"), S("keyword"))};
+    p.last = {token(S(R"(^[ \t]*(?:resource|data|module|variable|output|provider|locals|terraform|backend)\b)"),
+                    S("keyword"))};
     p.operators = "+-*/%=<>!&|?:";
     Identity id{"hcl", "terraform tf opentofu", "tf tfvars hcl", "", false, "#", "/*", "*/", "\""};
     Grammar gr = grammarOf(id);
     gr.rules = programRules(p);
     // block types at the start of a line come before the keyword table
-    gr.rules.insert(gr.rules.begin(), token(S(R"(^[ \t]*(?:resource|data|module|variable|output|provider|locals|terraform|backend|moved|import)\b)"), S("keyword")));
+    gr.rules.insert(
+        gr.rules.begin(),
+        token(S(R"(^[ \t]*(?:resource|data|module|variable|output|provider|locals|terraform|backend|moved|import)\b)"),
+              S("keyword")));
     return keep(std::move(gr));
   }();
   return g;
@@ -441,12 +474,17 @@ const GrammarPtr& php() {
         region({.begin = S(R"(\?>)"), .end = S(R"((?=<\?))"), .beginScope = S("meta"), .embed = html()}),
         token(S(R"(<\?(?:php|=)?)"), S("meta")),
     };
-    p.strings = {region({.begin = S(R"~(<<<[ \t]*(["']?)([A-Za-z_]\w*)\1$)~"), .end = S(R"(^[ \t]*\2\b)"),
-                         .scope = S("string"), .beginScope = S("meta"), .endScope = S("meta"), .rules = interp(),
+    p.strings = {region({.begin = S(R"~(<<<[ \t]*(["']?)([A-Za-z_]\w*)\1$)~"),
+                         .end = S(R"(^[ \t]*\2\b)"),
+                         .scope = S("string"),
+                         .beginScope = S("meta"),
+                         .endScope = S("meta"),
+                         .rules = interp(),
                          .endRefsBegin = true}),
                  quoted({.quote = S("\""), .escape = S("\\"), .multiline = true, .rules = interp()}),
                  quoted({.quote = S("'"), .multiline = true, .rules = {token(S(R"(\\['\\])"), S("string.escape"))}})};
-    p.middle = {token(S(R"(\$[A-Za-z_]\w*)"), S("variable")), token(S(R"((?<=->|::)[A-Za-z_]\w*(?=[ \t]*\())"), S("function")),
+    p.middle = {token(S(R"(\$[A-Za-z_]\w*)"), S("variable")),
+                token(S(R"((?<=->|::)[A-Za-z_]\w*(?=[ \t]*\())"), S("function")),
                 token(S(R"(#\[[^\]\n]*\])"), S("meta"))};
     p.word = R"((?<![\w$])[A-Za-z_]\w*)";
     useWords(p, "php");

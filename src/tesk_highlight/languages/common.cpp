@@ -61,8 +61,7 @@ Rules cStrings() {
 }
 
 RulePtr directiveLine(const char* head, bool blockComments) {
-  Rules inside{token(S(R"(\\(?:\r\n|[\s\S]))")),
-               token(S(R"~("(?:[^"\\\n]|\\.)*")~")),
+  Rules inside{token(S(R"(\\(?:\r\n|[\s\S]))")), token(S(R"~("(?:[^"\\\n]|\\.)*")~")),
                token(S(R"~('(?:[^'\\\n]|\\.)*')~"))};
   if (blockComments) inside.push_back(blockComment(S("/*"), S("*/")));
   inside.push_back(lineComment(S("//")));

@@ -8,12 +8,14 @@
 namespace tesk::languages {
 
 // Each built-in grammar, built once and kept for the whole process.
+// clang-format off
 #define TESK_LANGUAGES(X)                                                                                        \
   X(bash) X(batch) X(c) X(clojure) X(cmake) X(cpp) X(csharp) X(css) X(dart) X(diff) X(dockerfile) X(elixir)    \
   X(erlang) X(fsharp) X(generic) X(go) X(graphql) X(groovy) X(haskell) X(hcl) X(html) X(ini) X(java)            \
   X(javascript) X(json) X(jsx) X(julia) X(kotlin) X(latex) X(less) X(lua) X(makefile) X(markdown) X(nasm)       \
   X(nginx) X(objectivec) X(ocaml) X(perl) X(php) X(plaintext) X(powershell) X(protobuf) X(python) X(r) X(ruby)  \
   X(rust) X(scala) X(scss) X(solidity) X(sql) X(swift) X(toml) X(tsx) X(typescript) X(xml) X(yaml) X(zig)
+// clang-format on
 
 #define TESK_DECLARE(name) const GrammarPtr& name();
 TESK_LANGUAGES(TESK_DECLARE)
@@ -47,13 +49,13 @@ Grammar grammarOf(const Identity& id);
 // The shared shape of the programming languages: comments, strings, numbers, member
 // calls, a keyword table with declaration, type and call rules, operators.
 struct Program {
-  Rules first;             // before everything (shebangs, raw strings, doc comments ...)
+  Rules first;  // before everything (shebangs, raw strings, doc comments ...)
   const char* lineComment = "//";
   const char* hashComment = nullptr;  // a second line comment marker
   bool blockComment = true;
   bool nestedComments = false;
   Rules strings;
-  Rules middle;            // after strings, before numbers (preprocessor, annotations, variables ...)
+  Rules middle;  // after strings, before numbers (preprocessor, annotations, variables ...)
   build::NumberSpec numbers{.hex = true, .binary = true, .octal = true, .separator = QStringLiteral("_")};
   const char* word = R"((?<![\w$])[A-Za-z_$][\w$]*)";
   const char* keywords = "";
@@ -61,10 +63,10 @@ struct Program {
   const char* types = "";
   const char* variables = "this";
   const char* functions = "";
-  const char* declarations = "class struct interface enum";  // the next word is a type name
+  const char* declarations = "class struct interface enum";       // the next word is a type name
   const char* functionDeclarations = "function func fun fn def";  // the next word is a function name
   bool capitalTypes = true;
-  Rules last;              // before the operators
+  Rules last;  // before the operators
   const char* operators = "+-*/%=<>!&|^~?:";
 };
 Rules programRules(const Program& p);

@@ -16,8 +16,7 @@ GrammarPtr make(const Identity& id, Rules rules, std::map<QString, Rules> reposi
 
 // Style-sheet rules shared by css, less and scss; `extra` comes before the generic ones.
 Rules styleRules(const Rules& extra) {
-  Rules shared{blockComment(S("/*"), S("*/")),
-               quoted({.quote = S("\""), .escape = S("\\")}),
+  Rules shared{blockComment(S("/*"), S("*/")), quoted({.quote = S("\""), .escape = S("\\")}),
                quoted({.quote = S("'"), .escape = S("\\")})};
   shared.insert(shared.end(), extra.begin(), extra.end());
   Rules values{
@@ -33,10 +32,8 @@ Rules styleRules(const Rules& extra) {
   };
   shared.insert(shared.end(), values.begin(), values.end());
   const Rules tail{
-      token(S(R"(::?[A-Za-z-][\w-]*)"), S("attribute")),
-      token(S(R"(\.[A-Za-z_-][\w-]*)"), S("type")),
-      token(S(R"(#[A-Za-z_-][\w-]*)"), S("type")),
-      token(S(R"(\[[^\]\n]*\])"), S("attribute")),
+      token(S(R"(::?[A-Za-z-][\w-]*)"), S("attribute")), token(S(R"(\.[A-Za-z_-][\w-]*)"), S("type")),
+      token(S(R"(#[A-Za-z_-][\w-]*)"), S("type")),       token(S(R"(\[[^\]\n]*\])"), S("attribute")),
       token(S(R"([{}();,:>+~*=])"), S("punctuation")),
   };
   // A selector runs from the start of a line, or from after "{", "}" or ";", to a "{" on the
@@ -56,10 +53,13 @@ Rules styleRules(const Rules& extra) {
 // A start or end tag with its attributes.
 RulePtr tagRegion(bool ignoreCaseNames) {
   Q_UNUSED(ignoreCaseNames);
-  return region({.begin = S(R"((</?)([A-Za-z][\w:.-]*))"), .end = S(R"(/?>)"), .endScope = S("punctuation"),
-                 .beginCaptures = {{1, S("punctuation")}, {2, S("tag")}},
-                 .rules = {token(S(R"([^\s"'<>/=]+)"), S("attribute")), token(S("="), S("operator")),
-                           quoted({.quote = S("\""), .multiline = true}), quoted({.quote = S("'"), .multiline = true})}});
+  return region(
+      {.begin = S(R"((</?)([A-Za-z][\w:.-]*))"),
+       .end = S(R"(/?>)"),
+       .endScope = S("punctuation"),
+       .beginCaptures = {{1, S("punctuation")}, {2, S("tag")}},
+       .rules = {token(S(R"([^\s"'<>/=]+)"), S("attribute")), token(S("="), S("operator")),
+                 quoted({.quote = S("\""), .multiline = true}), quoted({.quote = S("'"), .multiline = true})}});
 }
 
 }  // namespace
@@ -70,17 +70,18 @@ const GrammarPtr& css() {
 }
 
 const GrammarPtr& less() {
-  static const GrammarPtr g = make({"less", "", "less", "", true, "//", "/*", "*/", "\"'"},
-                                   styleRules({lineComment(S("//")), token(S(R"(@\{?[\w-]+\}?(?=\s*:))"), S("variable")),
-                                               token(S(R"(@@?[\w-]+(?!\s*[({]))"), S("variable"))}));
+  static const GrammarPtr g =
+      make({"less", "", "less", "", true, "//", "/*", "*/", "\"'"},
+           styleRules({lineComment(S("//")), token(S(R"(@\{?[\w-]+\}?(?=\s*:))"), S("variable")),
+                       token(S(R"(@@?[\w-]+(?!\s*[({]))"), S("variable"))}));
   return g;
 }
 
 const GrammarPtr& scss() {
-  static const GrammarPtr g = make({"scss", "sass", "scss", "", true, "//", "/*", "*/", "\"'"},
-                                   styleRules({lineComment(S("//")), token(S(R"(\$[\w-]+)"), S("variable")),
-                                               interpolation(S("#{"), S("}"), {include(S("$self"))}),
-                                               token(S(R"(%[\w-]+)"), S("type"))}));
+  static const GrammarPtr g =
+      make({"scss", "sass", "scss", "", true, "//", "/*", "*/", "\"'"},
+           styleRules({lineComment(S("//")), token(S(R"(\$[\w-]+)"), S("variable")),
+                       interpolation(S("#{"), S("}"), {include(S("$self"))}), token(S(R"(%[\w-]+)"), S("type"))}));
   return g;
 }
 
@@ -104,16 +105,15 @@ const GrammarPtr& diff() {
 
 const GrammarPtr& dockerfile() {
   static const GrammarPtr g = make(
-      {"dockerfile", "docker containerfile", "dockerfile", "Dockerfile Containerfile", true, "#", nullptr, nullptr, "\"'"},
+      {"dockerfile", "docker containerfile", "dockerfile", "Dockerfile Containerfile", true, "#", nullptr, nullptr,
+       "\"'"},
       {token(S(R"(^[ \t]*#.*$)"), S("comment")),
-       token(S(R"(^[ \t]*(?:from|run|cmd|label|maintainer|expose|env|add|copy|entrypoint|volume|user|workdir|arg|onbuild|stopsignal|healthcheck|shell)\b)"),
-             S("keyword")),
-       token(S(R"((?<=\s)as(?=\s))"), S("keyword")),
-       quoted({.quote = S("\""), .escape = S("\\")}),
-       quoted({.quote = S("'")}),
-       token(S(R"(\$\{[^}\n]*\}|\$[A-Za-z_]\w*)"), S("variable")),
-       token(S(R"((?<=\s)--[\w-]+)"), S("attribute")),
-       token(S(R"((?<![\w.-])\d+(?:\.\d+)*(?![\w.]))"), S("number")),
+       token(
+           S(R"(^[ \t]*(?:from|run|cmd|label|maintainer|expose|env|add|copy|entrypoint|volume|user|workdir|arg|onbuild|stopsignal|healthcheck|shell)\b)"),
+           S("keyword")),
+       token(S(R"((?<=\s)as(?=\s))"), S("keyword")), quoted({.quote = S("\""), .escape = S("\\")}),
+       quoted({.quote = S("'")}), token(S(R"(\$\{[^}\n]*\}|\$[A-Za-z_]\w*)"), S("variable")),
+       token(S(R"((?<=\s)--[\w-]+)"), S("attribute")), token(S(R"((?<![\w.-])\d+(?:\.\d+)*(?![\w.]))"), S("number")),
        token(S(R"(\\$)"), S("operator"))});
   return g;
 }
@@ -121,13 +121,12 @@ const GrammarPtr& dockerfile() {
 const GrammarPtr& html() {
   static const GrammarPtr g = make(
       {"html", "htm xhtml vue svelte", "html htm xhtml vue svelte", "", true, nullptr, "<!--", "-->", "\"'"},
-      {region({.begin = S(R"((?<=<script\b[^>]*>))"), .end = S(R"((?=</[sS][cC][rR][iI][pP][tT]\s*>))"),
+      {region({.begin = S(R"((?<=<script\b[^>]*>))"),
+               .end = S(R"((?=</[sS][cC][rR][iI][pP][tT]\s*>))"),
                .embed = javascript()}),
        region({.begin = S(R"((?<=<style\b[^>]*>))"), .end = S(R"((?=</[sS][tT][yY][lL][eE]\s*>))"), .embed = css()}),
-       blockComment(S("<!--"), S("-->")),
-       token(S(R"(<!doctype[^>]*>)"), S("meta")),
-       region(S(R"(<!\[CDATA\[)"), S(R"(\]\]>)"), S("string")),
-       tagRegion(true),
+       blockComment(S("<!--"), S("-->")), token(S(R"(<!doctype[^>]*>)"), S("meta")),
+       region(S(R"(<!\[CDATA\[)"), S(R"(\]\]>)"), S("string")), tagRegion(true),
        token(S(R"(&(?:[A-Za-z][A-Za-z0-9]*|#\d+|#x[0-9A-Fa-f]+);)"), S("string.escape"))});
   return g;
 }
@@ -135,42 +134,37 @@ const GrammarPtr& html() {
 const GrammarPtr& xml() {
   static const GrammarPtr g = make(
       {"xml", "svg plist xsd xsl rss atom", "xml svg plist xsd xsl xslt rss", "", false, nullptr, "<!--", "-->", "\"'"},
-      {blockComment(S("<!--"), S("-->")),
-       region(S(R"(<\?)"), S(R"(\?>)"), S("meta")),
+      {blockComment(S("<!--"), S("-->")), region(S(R"(<\?)"), S(R"(\?>)"), S("meta")),
        token(S(R"(<!DOCTYPE[^>]*>|<!ENTITY[^>]*>)"), S("meta")),
-       region(S(R"(<!\[CDATA\[)"), S(R"(\]\]>)"), S("string")),
-       tagRegion(false),
+       region(S(R"(<!\[CDATA\[)"), S(R"(\]\]>)"), S("string")), tagRegion(false),
        token(S(R"(&(?:[A-Za-z][A-Za-z0-9]*|#\d+|#x[0-9A-Fa-f]+);)"), S("string.escape"))});
   return g;
 }
 
 const GrammarPtr& ini() {
-  static const GrammarPtr g = make(
-      {"ini", "properties conf cfg editorconfig gitconfig", "ini cfg conf properties editorconfig",
-       ".editorconfig .gitconfig gradle.properties", false, ";", nullptr, nullptr, "\"'"},
-      {token(S(R"(^[ \t]*[;#!].*$)"), S("comment")),
-       token(S(R"(^[ \t]*\[[^\]\n]*\])"), S("type")),
-       token(S(R"(^[ \t]*[^\s=:;#\[][^=:\n]*?(?=[ \t]*[=:]))"), S("property")),
-       quoted({.quote = S("\""), .escape = S("\\")}),
-       quoted({.quote = S("'")}),
-       token(S(R"((?<=[=:][ \t]*)(?:true|false|yes|no|on|off)(?![\w.-]))"), S("literal")),
-       token(S(R"((?<![\w.-])[-+]?\d+(?:\.\d+)?(?![\w.-]))"), S("number")),
-       token(S(R"(\$\{[^}\n]*\}|%\([^)\n]*\)s)"), S("variable")),
-       token(S(R"([=:])"), S("operator"))});
+  static const GrammarPtr g =
+      make({"ini", "properties conf cfg editorconfig gitconfig", "ini cfg conf properties editorconfig",
+            ".editorconfig .gitconfig gradle.properties", false, ";", nullptr, nullptr, "\"'"},
+           {token(S(R"(^[ \t]*[;#!].*$)"), S("comment")), token(S(R"(^[ \t]*\[[^\]\n]*\])"), S("type")),
+            token(S(R"(^[ \t]*[^\s=:;#\[][^=:\n]*?(?=[ \t]*[=:]))"), S("property")),
+            quoted({.quote = S("\""), .escape = S("\\")}), quoted({.quote = S("'")}),
+            token(S(R"((?<=[=:][ \t]*)(?:true|false|yes|no|on|off)(?![\w.-]))"), S("literal")),
+            token(S(R"((?<![\w.-])[-+]?\d+(?:\.\d+)?(?![\w.-]))"), S("number")),
+            token(S(R"(\$\{[^}\n]*\}|%\([^)\n]*\)s)"), S("variable")), token(S(R"([=:])"), S("operator"))});
   return g;
 }
 
 const GrammarPtr& json() {
-  static const GrammarPtr g = make(
-      {"json", "jsonc", "json jsonc", "", false, nullptr, nullptr, nullptr, "\""},
-      {lineComment(S("//")),
-       blockComment(S("/*"), S("*/")),
-       region({.begin = S(R"~("(?=(?:[^"\\\n]|\\.)*"[ \t]*:))~"), .end = S(R"~("|$)~"), .scope = S("property"),
-               .rules = {token(S(R"(\\(?:u[0-9a-fA-F]{4}|.))"), S("string.escape"))}}),
-       quoted({.quote = S("\""), .rules = {token(S(R"(\\(?:u[0-9a-fA-F]{4}|.))"), S("string.escape"))}}),
-       token(S(R"((?<![\w.])-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?(?![\w.]))"), S("number")),
-       token(S(R"(\b(?:true|false|null)\b)"), S("literal")),
-       token(S(R"([{}\[\],:])"), S("punctuation"))});
+  static const GrammarPtr g =
+      make({"json", "jsonc", "json jsonc", "", false, nullptr, nullptr, nullptr, "\""},
+           {lineComment(S("//")), blockComment(S("/*"), S("*/")),
+            region({.begin = S(R"~("(?=(?:[^"\\\n]|\\.)*"[ \t]*:))~"),
+                    .end = S(R"~("|$)~"),
+                    .scope = S("property"),
+                    .rules = {token(S(R"(\\(?:u[0-9a-fA-F]{4}|.))"), S("string.escape"))}}),
+            quoted({.quote = S("\""), .rules = {token(S(R"(\\(?:u[0-9a-fA-F]{4}|.))"), S("string.escape"))}}),
+            token(S(R"((?<![\w.])-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?(?![\w.]))"), S("number")),
+            token(S(R"(\b(?:true|false|null)\b)"), S("literal")), token(S(R"([{}\[\],:])"), S("punctuation"))});
   return g;
 }
 
@@ -179,7 +173,8 @@ const GrammarPtr& latex() {
     Grammar gr = grammarOf({"latex", "tex", "tex sty cls ltx bib", "", false, "%", nullptr, nullptr, ""});
     gr.rules = {
         token(S(R"((?<!\\)%.*$)"), S("comment")),
-        region(S(R"(\\begin\{(?:verbatim|lstlisting|minted)\}(?:\{[^}\n]*\})?)"), S(R"(\\end\{(?:verbatim|lstlisting|minted)\})"), S("code")),
+        region(S(R"(\\begin\{(?:verbatim|lstlisting|minted)\}(?:\{[^}\n]*\})?)"),
+               S(R"(\\end\{(?:verbatim|lstlisting|minted)\})"), S("code")),
         token(S(R"((\\(?:begin|end))(\{)([^}\n]*)(\}))"), QString(), {{1, S("keyword")}, {3, S("type")}}),
         token(S(R"(\\(?:section|subsection|subsubsection|chapter|part|paragraph)\*?(?=\{))"), S("heading")),
         region(S(R"(\$\$|\\\[)"), S(R"(\$\$|\\\])"), S("string"), {token(S(R"(\\[A-Za-z@]+|\\.)"), S("function"))}),
@@ -200,32 +195,28 @@ const GrammarPtr& makefile() {
   static const GrammarPtr g = make(
       {"makefile", "make mk mak", "mk mak", "Makefile GNUmakefile makefile", false, "#", nullptr, nullptr, "\"'"},
       {lineComment(S("#")),
-       token(S(R"(^[ \t]*-?(?:include|sinclude|ifeq|ifneq|ifdef|ifndef|else|endif|define|endef|export|unexport|override|undefine|vpath)\b)"),
-             S("keyword")),
+       token(
+           S(R"(^[ \t]*-?(?:include|sinclude|ifeq|ifneq|ifdef|ifndef|else|endif|define|endef|export|unexport|override|undefine|vpath)\b)"),
+           S("keyword")),
        token(S(R"(^\.[A-Z_]+(?=[ \t]*:))"), S("keyword")),
        token(S(R"(^[ \t]*[A-Za-z_][\w.]*(?=[ \t]*(?:[:+?!]?=)))"), S("variable")),
-       token(S(R"(^[^\s:#=][^:#=\n]*(?=:(?!=)))"), S("function")),
-       quoted({.quote = S("\""), .escape = S("\\")}),
-       quoted({.quote = S("'")}),
-       region(S(R"(\$\()"), S(R"(\))"), S("variable"), {include(S("$self"))}),
-       token(S(R"(\$\{[^}\n]*\}|\$[@<^+?*%$])"), S("variable")),
-       token(S(R"((?<![\w.-])\d+(?![\w.]))"), S("number")),
+       token(S(R"(^[^\s:#=][^:#=\n]*(?=:(?!=)))"), S("function")), quoted({.quote = S("\""), .escape = S("\\")}),
+       quoted({.quote = S("'")}), region(S(R"(\$\()"), S(R"(\))"), S("variable"), {include(S("$self"))}),
+       token(S(R"(\$\{[^}\n]*\}|\$[@<^+?*%$])"), S("variable")), token(S(R"((?<![\w.-])\d+(?![\w.]))"), S("number")),
        token(S(R"([:+?!]?=|::?|\|)"), S("operator"))});
   return g;
 }
 
 const GrammarPtr& nginx() {
-  static const GrammarPtr g = make(
-      {"nginx", "nginxconf", "", "nginx.conf", false, "#", nullptr, nullptr, "\"'"},
-      {lineComment(S("#")),
-       quoted({.quote = S("\""), .escape = S("\\"), .rules = {token(S(R"(\$\{?\w+\}?)"), S("variable"))}}),
-       quoted({.quote = S("'"), .escape = S("\\")}),
-       token(S(R"(\$\{?[A-Za-z_]\w*\}?)"), S("variable")),
-       token(S(R"((?<=^|[{;])[ \t]*[A-Za-z_][\w.]*)"), S("keyword")),
-       token(S(R"((?<=[ \t])~\*?[ \t]+\S+)"), S("regexp")),
-       token(S(R"((?<![\w.$-])\d+(?:\.\d+)*[kKmMgGsdhwy]?(?![\w.]))"), S("number")),
-       token(S(R"(\b(?:on|off)\b)"), S("literal")),
-       token(S(R"([{};])"), S("punctuation"))});
+  static const GrammarPtr g =
+      make({"nginx", "nginxconf", "", "nginx.conf", false, "#", nullptr, nullptr, "\"'"},
+           {lineComment(S("#")),
+            quoted({.quote = S("\""), .escape = S("\\"), .rules = {token(S(R"(\$\{?\w+\}?)"), S("variable"))}}),
+            quoted({.quote = S("'"), .escape = S("\\")}), token(S(R"(\$\{?[A-Za-z_]\w*\}?)"), S("variable")),
+            token(S(R"((?<=^|[{;])[ \t]*[A-Za-z_][\w.]*)"), S("keyword")),
+            token(S(R"((?<=[ \t])~\*?[ \t]+\S+)"), S("regexp")),
+            token(S(R"((?<![\w.$-])\d+(?:\.\d+)*[kKmMgGsdhwy]?(?![\w.]))"), S("number")),
+            token(S(R"(\b(?:on|off)\b)"), S("literal")), token(S(R"([{};])"), S("punctuation"))});
   return g;
 }
 
@@ -241,15 +232,16 @@ const GrammarPtr& plaintext() {
 const GrammarPtr& toml() {
   static const GrammarPtr g = make(
       {"toml", "", "toml", "Cargo.lock Pipfile poetry.lock", false, "#", nullptr, nullptr, "\"'"},
-      {lineComment(S("#")),
-       token(S(R"(^[ \t]*\[\[?[^\]\n]*\]\]?)"), S("type")),
-       token(S(R"((?:^|(?<=[{,]))[ \t]*(?:[A-Za-z0-9_-]+|"[^"\n]*"|'[^'\n]*')(?:[ \t]*\.[ \t]*(?:[A-Za-z0-9_-]+|"[^"\n]*"|'[^'\n]*'))*(?=[ \t]*=))"),
-             S("property")),
+      {lineComment(S("#")), token(S(R"(^[ \t]*\[\[?[^\]\n]*\]\]?)"), S("type")),
+       token(
+           S(R"((?:^|(?<=[{,]))[ \t]*(?:[A-Za-z0-9_-]+|"[^"\n]*"|'[^'\n]*')(?:[ \t]*\.[ \t]*(?:[A-Za-z0-9_-]+|"[^"\n]*"|'[^'\n]*'))*(?=[ \t]*=))"),
+           S("property")),
        quoted({.quote = S("\"\"\""), .escape = S("\\"), .multiline = true, .noTrailingQuote = true}),
        quoted({.quote = S("'''"), .multiline = true, .noTrailingQuote = true}),
-       quoted({.quote = S("\""), .escape = S("\\")}),
-       quoted({.quote = S("'")}),
-       token(S(R"(\d{4}-\d{2}-\d{2}(?:[T ]\d{2}:\d{2}:\d{2}(?:\.\d+)?(?:Z|[+-]\d{2}:\d{2})?)?|\d{2}:\d{2}:\d{2}(?:\.\d+)?)"), S("number")),
+       quoted({.quote = S("\""), .escape = S("\\")}), quoted({.quote = S("'")}),
+       token(
+           S(R"(\d{4}-\d{2}-\d{2}(?:[T ]\d{2}:\d{2}:\d{2}(?:\.\d+)?(?:Z|[+-]\d{2}:\d{2})?)?|\d{2}:\d{2}:\d{2}(?:\.\d+)?)"),
+           S("number")),
        token(S(R"((?<![\w.])(?:true|false)(?![\w.]))"), S("literal")),
        token(S(R"((?<![\w.])[+-]?(?:inf|nan)(?![\w.]))"), S("number")),
        numbers({.hex = true, .binary = true, .octal = true, .separator = S("_")}),
@@ -264,34 +256,38 @@ const char* kYamlScalarStart = R"((?<=^[ \t]*|[\[{,][ \t]*|[-?:][ \t]+|(?:^|[ \t
 const GrammarPtr& yaml() {
   static const GrammarPtr g = make(
       {"yaml", "yml", "yaml yml", "", false, "#", nullptr, nullptr, "\"'"},
-      {token(S(R"((?<=^|\s)#.*$)"), S("comment")),
-       token(S(R"(^(?:---|\.\.\.)(?=\s|$))"), S("meta")),
+      {token(S(R"((?<=^|\s)#.*$)"), S("comment")), token(S(R"(^(?:---|\.\.\.)(?=\s|$))"), S("meta")),
        token(S(R"(^%[A-Z]+.*$)"), S("meta")),
        // A block scalar ("run: |") holds the lines indented deeper than the line of its
        // indicator: the look-behind takes that line's indentation, the look-ahead the deeper
        // one of the first line of content, and the first line indented less than that ends
        // it, so that a sibling key after it ("  - name: b") is a key again. An indicator with
        // no deeper line after it opens nothing (a "|" at the end of a plain value).
-       region({.begin = S(R"(([|>])[-+]?\d?[ \t]*(?:#.*)?$(?<=^([ \t]*)[^ \t\n][^\n]*)(?=(?:\r?\n[ \t]*(?=\r?\n))*\r?\n(\2[ \t]+)\S))"),
-               .end = S(R"(^(?=[ \t]*\S)(?!\3))"), .scope = S("string"), .beginScope = S("operator"),
-               .endRefsBegin = true}),
+       region(
+           {.begin = S(
+                R"(([|>])[-+]?\d?[ \t]*(?:#.*)?$(?<=^([ \t]*)[^ \t\n][^\n]*)(?=(?:\r?\n[ \t]*(?=\r?\n))*\r?\n(\2[ \t]+)\S))"),
+            .end = S(R"(^(?=[ \t]*\S)(?!\3))"),
+            .scope = S("string"),
+            .beginScope = S("operator"),
+            .endRefsBegin = true}),
        // A key after the indentation and up to two sequence dashes. Anchored at the line
        // start, it is tried once per line.
-       token(S(R"(^[ \t]*(?:(-)[ \t]+)?(?:(-)[ \t]+)?([^\s#'"\[\]{},:&*!|>-][^\n#:]*?|"[^"\n]*"|'[^'\n]*')(?=[ \t]*:(?:[ \t]|$)))"),
-             QString(), {{1, S("punctuation")}, {2, S("punctuation")}, {3, S("property")}}),
+       token(
+           S(R"(^[ \t]*(?:(-)[ \t]+)?(?:(-)[ \t]+)?([^\s#'"\[\]{},:&*!|>-][^\n#:]*?|"[^"\n]*"|'[^'\n]*')(?=[ \t]*:(?:[ \t]|$)))"),
+           QString(), {{1, S("punctuation")}, {2, S("punctuation")}, {3, S("property")}}),
        // A quote opens a quoted scalar only where a scalar begins: at the start of a line,
        // after an indicator ("key: ", "- ", "? ") or a flow bracket or comma, or after a tag
        // or an anchor. Inside a plain value it is an ordinary character ("the driller's log",
        // a 9 5/8" casing) and must not open a string that runs on to the next quote.
        quoted({.quote = S("\""), .prefix = S(kYamlScalarStart), .escape = S("\\"), .multiline = true}),
        quoted({.quote = S("'"), .prefix = S(kYamlScalarStart), .doubled = true, .multiline = true}),
-       token(S(R"([&*][\w.-]+)"), S("variable")),
-       token(S(R"(!!?[\w/.-]*)"), S("type")),
-       token(S(R"((?<=[:\-,\[][ \t]*|^[ \t]*)(?:true|false|yes|no|on|off|null|~)(?=[ \t]*(?:$|#|,|\]|\})))"), S("literal")),
-       token(S(R"((?<=[:\-,\[][ \t]*|^[ \t]*)[-+]?(?:0x[0-9a-fA-F]+|0o[0-7]+|\d[\d_]*(?:\.\d*)?(?:[eE][-+]?\d+)?|\.inf|\.nan)(?=[ \t]*(?:$|#|,|\]|\})))"),
-             S("number")),
-       token(S(R"(^[ \t]*-(?=[ \t]|$))"), S("punctuation")),
-       token(S(R"([\[\]{},:])"), S("punctuation"))});
+       token(S(R"([&*][\w.-]+)"), S("variable")), token(S(R"(!!?[\w/.-]*)"), S("type")),
+       token(S(R"((?<=[:\-,\[][ \t]*|^[ \t]*)(?:true|false|yes|no|on|off|null|~)(?=[ \t]*(?:$|#|,|\]|\})))"),
+             S("literal")),
+       token(
+           S(R"((?<=[:\-,\[][ \t]*|^[ \t]*)[-+]?(?:0x[0-9a-fA-F]+|0o[0-7]+|\d[\d_]*(?:\.\d*)?(?:[eE][-+]?\d+)?|\.inf|\.nan)(?=[ \t]*(?:$|#|,|\]|\})))"),
+           S("number")),
+       token(S(R"(^[ \t]*-(?=[ \t]|$))"), S("punctuation")), token(S(R"([\[\]{},:])"), S("punctuation"))});
   return g;
 }
 

@@ -20,7 +20,8 @@ const GrammarPtr& batch() {
     Program p;
     p.lineComment = nullptr;
     p.blockComment = false;
-    p.first = {token(S(R"((?:^|(?<=[&|(]))[ \t]*@?(?:rem\b|::).*$)"), S("comment")), token(S(R"(^[ \t]*:[A-Za-z_]\w*)"), S("function"))};
+    p.first = {token(S(R"((?:^|(?<=[&|(]))[ \t]*@?(?:rem\b|::).*$)"), S("comment")),
+               token(S(R"(^[ \t]*:[A-Za-z_]\w*)"), S("function"))};
     p.strings = {quoted({.quote = S("\"")})};
     p.middle = {token(S(R"(%~?[A-Za-z_][\w]*%|%%~?[A-Za-z]|%[0-9*]|![A-Za-z_]\w*!)"), S("variable"))};
     p.numbers = {.hex = true};
@@ -62,7 +63,9 @@ const GrammarPtr& cmake() {
     p.first = {region({.begin = S(R"(#\[(=*)\[)"), .end = S(R"(\]\1\])"), .scope = S("comment"), .endRefsBegin = true}),
                lineComment(S("#"))};
     p.strings = {region({.begin = S(R"(\[(=*)\[)"), .end = S(R"(\]\1\])"), .scope = S("string"), .endRefsBegin = true}),
-                 quoted({.quote = S("\""), .escape = S("\\"), .multiline = true,
+                 quoted({.quote = S("\""),
+                         .escape = S("\\"),
+                         .multiline = true,
                          .rules = {token(S(R"(\$(?:ENV|CACHE)?\{[^}\n]*\})"), S("variable"))}})};
     p.middle = {token(S(R"(\$(?:ENV|CACHE)?\{[^}\n]*\}|\$<[^>\n]*>)"), S("variable"))};
     p.numbers = {};
@@ -81,9 +84,9 @@ const GrammarPtr& erlang() {
     Program p;
     p.lineComment = "%";
     p.blockComment = false;
-    p.strings = {quoted({.quote = S("\"\"\""), .multiline = true}), quoted({.quote = S("\""), .escape = S("\\"), .multiline = true}),
-                 token(S(R"('(?:[^'\\\n]|\\.)*')"), S("literal.symbol")),
-                 token(S(R"(\$(?:\\.|.))"), S("string"))};
+    p.strings = {quoted({.quote = S("\"\"\""), .multiline = true}),
+                 quoted({.quote = S("\""), .escape = S("\\"), .multiline = true}),
+                 token(S(R"('(?:[^'\\\n]|\\.)*')"), S("literal.symbol")), token(S(R"(\$(?:\\.|.))"), S("string"))};
     p.middle = {token(S(R"(^-[a-z_]\w*)"), S("meta")), token(S(R"(\?[A-Za-z_]\w*)"), S("meta")),
                 token(S(R"(\b[A-Z_]\w*)"), S("variable")), token(S(R"(\b\d+#[0-9a-zA-Z]+)"), S("number"))};
     p.numbers = {.separator = S("_")};
@@ -105,8 +108,7 @@ const GrammarPtr& fsharp() {
                  quoted({.quote = S("\""), .prefix = S(R"([@$]?)"), .escape = S("\\"), .multiline = true}),
                  token(S(R"~('(?:\\.|[^\\'\n])'B?)~"), S("string"))};
     p.middle = {token(S(R"(\[<[^>\n]*>\])"), S("meta")), token(S(R"(^[ \t]*#[a-z]+.*$)"), S("meta"))};
-    p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_"),
-                 .suffix = S("[yYsSlLnNuUmMfF]{0,2}")};
+    p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_"), .suffix = S("[yYsSlLnNuUmMfF]{0,2}")};
     p.word = R"((?<![\w'])[A-Za-z_][\w']*)";
     useWords(p, "fsharp");
     p.operators = "+-*/%=<>!&|^~?:@";
@@ -138,10 +140,20 @@ const GrammarPtr& julia() {
     Program p;
     p.lineComment = nullptr;
     p.blockComment = false;
-    auto interp = [] { return Rules{interpolation(S("$("), S(")"), {include(S("$self"))}), token(S(R"(\$[A-Za-z_]\w*)"), S("variable"))}; };
+    auto interp = [] {
+      return Rules{interpolation(S("$("), S(")"), {include(S("$self"))}), token(S(R"(\$[A-Za-z_]\w*)"), S("variable"))};
+    };
     p.first = {blockComment(S("#="), S("=#"), true), lineComment(S("#"))};
-    p.strings = {quoted({.quote = S("\"\"\""), .prefix = S(R"((?:[a-z]\w*)?)"), .escape = S("\\"), .multiline = true, .rules = interp()}),
-                 quoted({.quote = S("\""), .prefix = S(R"((?:[a-z]\w*)?)"), .escape = S("\\"), .multiline = true, .rules = interp()}),
+    p.strings = {quoted({.quote = S("\"\"\""),
+                         .prefix = S(R"((?:[a-z]\w*)?)"),
+                         .escape = S("\\"),
+                         .multiline = true,
+                         .rules = interp()}),
+                 quoted({.quote = S("\""),
+                         .prefix = S(R"((?:[a-z]\w*)?)"),
+                         .escape = S("\\"),
+                         .multiline = true,
+                         .rules = interp()}),
                  token(S(R"~((?<![\w)\]}'.])'(?:\\.|[^\\'\n])')~"), S("string")),
                  region(S("`"), S("`"), S("string"), interp())};
     p.middle = {token(S(R"(@[A-Za-z_]\w*)"), S("meta")), token(S(R"((?<![:\w]):[A-Za-z_]\w*)"), S("literal.symbol"))};
@@ -159,9 +171,10 @@ const GrammarPtr& lua() {
     Program p;
     p.lineComment = nullptr;
     p.blockComment = false;
-    p.first = {token(S(R"(^#!.*$)"), S("meta")),
-               region({.begin = S(R"(--\[(=*)\[)"), .end = S(R"(\]\1\])"), .scope = S("comment"), .endRefsBegin = true}),
-               lineComment(S("--"))};
+    p.first = {
+        token(S(R"(^#!.*$)"), S("meta")),
+        region({.begin = S(R"(--\[(=*)\[)"), .end = S(R"(\]\1\])"), .scope = S("comment"), .endRefsBegin = true}),
+        lineComment(S("--"))};
     p.strings = {region({.begin = S(R"(\[(=*)\[)"), .end = S(R"(\]\1\])"), .scope = S("string"), .endRefsBegin = true}),
                  quoted({.quote = S("\""), .escape = S("\\")}), quoted({.quote = S("'"), .escape = S("\\")})};
     p.middle = {token(S(R"((?<=:)[A-Za-z_]\w*(?=[ \t]*[({"']))"), S("function"))};
@@ -180,8 +193,11 @@ const GrammarPtr& nasm() {
     p.lineComment = ";";
     p.blockComment = false;
     p.strings = {quoted({.quote = S("\"")}), quoted({.quote = S("'")}), quoted({.quote = S("`"), .escape = S("\\")})};
-    p.middle = {token(S(R"(^[ \t]*[A-Za-z_.$?][\w.$?@]*:)"), S("function")), token(S(R"(^[ \t]*%[ \t]*[a-z]+.*$)"), S("meta")),
-                token(S(R"((?<![\w$.])(?:0[xh][0-9a-f_]+|[0-9][0-9a-f_]*h|0[by][01_]+|[01_]+[by]|0[oq][0-7_]+|[0-7_]+[oq]|\$[0-9][0-9a-f_]*)(?![\w$]))"), S("number"))};
+    p.middle = {
+        token(S(R"(^[ \t]*[A-Za-z_.$?][\w.$?@]*:)"), S("function")), token(S(R"(^[ \t]*%[ \t]*[a-z]+.*$)"), S("meta")),
+        token(
+            S(R"((?<![\w$.])(?:0[xh][0-9a-f_]+|[0-9][0-9a-f_]*h|0[by][01_]+|[01_]+[by]|0[oq][0-7_]+|[0-7_]+[oq]|\$[0-9][0-9a-f_]*)(?![\w$]))"),
+            S("number"))};
     p.numbers = {};
     p.word = R"((?<![\w$.%])[A-Za-z_.$?][\w.$?@]*)";
     useWords(p, "nasm");
@@ -198,9 +214,10 @@ const GrammarPtr& ocaml() {
     p.lineComment = nullptr;
     p.blockComment = false;
     p.first = {region(S(R"(\(\*\*(?!\)))"), S(R"(\*\))"), S("comment.doc")), blockComment(S("(*"), S("*)"), true)};
-    p.strings = {region({.begin = S(R"(\{([a-z_]*)\|)"), .end = S(R"(\|\1\})"), .scope = S("string"), .endRefsBegin = true}),
-                 quoted({.quote = S("\""), .escape = S("\\"), .multiline = true}),
-                 token(S(R"~((?<![\w'])'(?:\\(?:[\\"'ntbr ]|\d{3}|x[0-9a-fA-F]{2})|[^\\'\n])')~"), S("string"))};
+    p.strings = {
+        region({.begin = S(R"(\{([a-z_]*)\|)"), .end = S(R"(\|\1\})"), .scope = S("string"), .endRefsBegin = true}),
+        quoted({.quote = S("\""), .escape = S("\\"), .multiline = true}),
+        token(S(R"~((?<![\w'])'(?:\\(?:[\\"'ntbr ]|\d{3}|x[0-9a-fA-F]{2})|[^\\'\n])')~"), S("string"))};
     p.middle = {token(S(R"(\[@@?@?[^\]\n]*\])"), S("meta")), token(S(R"((?<![\w'])'[a-z_]\w*)"), S("type"))};
     p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_"), .suffix = S("[lLn]?")};
     p.word = R"((?<![\w'])[A-Za-z_][\w']*)";
@@ -244,7 +261,10 @@ const GrammarPtr& r() {
     Program p;
     p.lineComment = "#";
     p.blockComment = false;
-    p.strings = {region({.begin = S(R"~([rR]"(-*)[(\[{])~"), .end = S(R"~([)\]}]\1")~"), .scope = S("string"), .endRefsBegin = true}),
+    p.strings = {region({.begin = S(R"~([rR]"(-*)[(\[{])~"),
+                         .end = S(R"~([)\]}]\1")~"),
+                         .scope = S("string"),
+                         .endRefsBegin = true}),
                  quoted({.quote = S("\""), .escape = S("\\"), .multiline = true}),
                  quoted({.quote = S("'"), .escape = S("\\"), .multiline = true}),
                  token(S(R"(`[^`\n]*`)"), S("variable"))};
@@ -262,9 +282,11 @@ const GrammarPtr& sql() {
   static const GrammarPtr g = [] {
     Program p;
     p.lineComment = "--";
-    p.strings = {quoted({.quote = S("'"), .prefix = S("[NnEe]?"), .doubled = true, .multiline = true}),
-                 region(S(R"~(")~"), S(R"~(")~"), S("variable")), region(S("`"), S("`"), S("variable")),
-                 region({.begin = S(R"(\$([A-Za-z_]\w*)?\$)"), .end = S(R"(\$\1\$)"), .scope = S("string"), .endRefsBegin = true})};
+    p.strings = {
+        quoted({.quote = S("'"), .prefix = S("[NnEe]?"), .doubled = true, .multiline = true}),
+        region(S(R"~(")~"), S(R"~(")~"), S("variable")), region(S("`"), S("`"), S("variable")),
+        region(
+            {.begin = S(R"(\$([A-Za-z_]\w*)?\$)"), .end = S(R"(\$\1\$)"), .scope = S("string"), .endRefsBegin = true})};
     p.middle = {token(S(R"([@:$][A-Za-z_]\w*|\?)"), S("variable"))};
     p.numbers = {.hex = true};
     p.word = R"((?<![\w$@])[A-Za-z_][\w$]*)";
@@ -285,8 +307,9 @@ const GrammarPtr& sql() {
         "returns role row rows schema security sequence session setof similar stable start statement stored "
         "strict temp temporary tablespace type unbounded unlogged user vacuum varying volatile without work zone";
     p.literals = "true false null";
-    p.types = "bigint binary bit blob boolean char date datetime decimal double float int integer interval json "
-              "jsonb money numeric real serial smallint text time timestamp uuid varchar";
+    p.types =
+        "bigint binary bit blob boolean char date datetime decimal double float int integer interval json "
+        "jsonb money numeric real serial smallint text time timestamp uuid varchar";
     p.variables = "";
     p.functions = "avg count max min sum coalesce nullif cast concat lower upper substring trim now round length";
     p.declarations = "";

@@ -25,25 +25,27 @@ const GrammarPtr& perl() {
         quoted({.quote = S("'"), .multiline = true, .rules = {token(S(R"~(\\[\\'])~"), S("string.escape"))}}),
         quoted({.quote = S("`"), .escape = S("\\"), .multiline = true, .rules = {include(S("interpolated"))}}),
         // A match may follow its "=~" on the next line.
-        token(S(R"~((?<=(?:[=!]~|[(,;{]|\b(?:split|grep|if|unless|and|or|return))(?:[ \t]{0,3}|[ \t]*\n[ \t]*))/(?![\s*/=])(?:[^/\\\n]|\\.)+/[msixpodualngcer]*)~"),
-              S("regexp")),
+        token(
+            S(R"~((?<=(?:[=!]~|[(,;{]|\b(?:split|grep|if|unless|and|or|return))(?:[ \t]{0,3}|[ \t]*\n[ \t]*))/(?![\s*/=])(?:[^/\\\n]|\\.)+/[msixpodualngcer]*)~"),
+            S("regexp")),
         numbers({.hex = true, .binary = true, .octal = true, .separator = S("_")}),
         token(S(R"~((?<=->)[A-Za-z_]\w*)~"), S("function")),
-        keywords(S(R"~((?<!\w)[A-Za-z_]\w*)~"),
-                 {{S("keyword"), words("and catch class cmp default defer do else elsif eq field finally for foreach ge "
-                                       "given goto gt if last le local lt method my ne next no not or our package redo "
-                                       "require return state sub try unless until use when while xor BEGIN END INIT "
-                                       "CHECK UNITCHECK")},
-                  {S("literal"), words("undef")},
-                  {S("variable.language"), words("__PACKAGE__ __FILE__ __LINE__ __SUB__ __CLASS__")},
-                  {S("function"), words("bless chdir chomp chop close defined delete die each eval exists exit grep "
-                                        "index join keys lc length localtime map mkdir open pop print printf push ref "
-                                        "reverse say scalar shift sort splice split sprintf substr time uc unlink "
-                                        "unshift values wantarray warn")}},
-                 {tokenRule(S(R"~((?<=\bsub\s)[A-Za-z_]\w*)~"), S("function")),
-                  tokenRule(S(R"~([A-Za-z_]\w*(?=[ \t]*=>))~"), S("property")),
-                  tokenRule(S(R"~(_*[A-Z]\w*(?:::\w+)+|[A-Z]\w*(?=::))~"), S("type")),
-                  tokenRule(S(R"~([A-Za-z_$][\w$]*(?=[ \t]*\())~"), S("function"))}),
+        keywords(
+            S(R"~((?<!\w)[A-Za-z_]\w*)~"),
+            {{S("keyword"), words("and catch class cmp default defer do else elsif eq field finally for foreach ge "
+                                  "given goto gt if last le local lt method my ne next no not or our package redo "
+                                  "require return state sub try unless until use when while xor BEGIN END INIT "
+                                  "CHECK UNITCHECK")},
+             {S("literal"), words("undef")},
+             {S("variable.language"), words("__PACKAGE__ __FILE__ __LINE__ __SUB__ __CLASS__")},
+             {S("function"), words("bless chdir chomp chop close defined delete die each eval exists exit grep "
+                                   "index join keys lc length localtime map mkdir open pop print printf push ref "
+                                   "reverse say scalar shift sort splice split sprintf substr time uc unlink "
+                                   "unshift values wantarray warn")}},
+            {tokenRule(S(R"~((?<=\bsub\s)[A-Za-z_]\w*)~"), S("function")),
+             tokenRule(S(R"~([A-Za-z_]\w*(?=[ \t]*=>))~"), S("property")),
+             tokenRule(S(R"~(_*[A-Z]\w*(?:::\w+)+|[A-Z]\w*(?=::))~"), S("type")),
+             tokenRule(S(R"~([A-Za-z_$][\w$]*(?=[ \t]*\())~"), S("function"))}),
         operators(S(R"~(+-*/%=<>!&|^~?:.\)~")),
     };
     gr.repository[S("variables")] = {
@@ -63,10 +65,15 @@ const GrammarPtr& perl() {
     };
     // A quoted terminator may begin with blanks (<<"    ERR"); they belong to the end line.
     gr.repository[S("heredocs")] = {
-        region({.begin = S(R"~((<<~?)'([ \t]*[A-Za-z_]\w*)'([^\n]*))~"), .end = S(R"~(^[ \t]*\2$)~"), .endScope = S("meta"),
+        region({.begin = S(R"~((<<~?)'([ \t]*[A-Za-z_]\w*)'([^\n]*))~"),
+                .end = S(R"~(^[ \t]*\2$)~"),
+                .endScope = S("meta"),
                 .beginCaptures = {{1, S("operator")}, {2, S("meta")}},
-                .rules = {token(S(R"~([^\n]+)~"), S("string"))}, .endRefsBegin = true}),
-        region({.begin = S(R"~((<<~?)"?((?:(?<=")[ \t]+)?[A-Za-z_]\w*)"?([^\n]*))~"), .end = S(R"~(^[ \t]*\2$)~"), .endScope = S("meta"),
+                .rules = {token(S(R"~([^\n]+)~"), S("string"))},
+                .endRefsBegin = true}),
+        region({.begin = S(R"~((<<~?)"?((?:(?<=")[ \t]+)?[A-Za-z_]\w*)"?([^\n]*))~"),
+                .end = S(R"~(^[ \t]*\2$)~"),
+                .endScope = S("meta"),
                 .beginCaptures = {{1, S("operator")}, {2, S("meta")}},
                 .rules = {token(S(R"~(\\[\s\S])~"), S("string.escape")), include(S("interpolated")),
                           token(S(R"~([^$@\\\n]+|[$@])~"), S("string"))},
@@ -85,8 +92,11 @@ const GrammarPtr& perl() {
         quoteLike("qw|q", "string", false, ""),
         quoteLike("qr|m", "regexp", true, "[msixpodualngc]*"),
         // A substitution's pattern and replacement may span lines (s/ ... /x, s{ ... }{ ... }e).
-        token(S(R"~((?<![\w$@%&>-])(?:s|tr|y)([/|!#,])(?:[^\\]|\\[\s\S])*?\1(?:[^\\]|\\[\s\S])*?\1[msixpodualngcer]*)~"), S("regexp")),
-        token(S(R"~((?<![\w$@%&>-])(?:s|tr|y)\{(?:[^}\\]|\\[\s\S])*\}\s*\{(?:[^}\\]|\\[\s\S])*\}[msixpodualngcer]*)~"), S("regexp")),
+        token(
+            S(R"~((?<![\w$@%&>-])(?:s|tr|y)([/|!#,])(?:[^\\]|\\[\s\S])*?\1(?:[^\\]|\\[\s\S])*?\1[msixpodualngcer]*)~"),
+            S("regexp")),
+        token(S(R"~((?<![\w$@%&>-])(?:s|tr|y)\{(?:[^}\\]|\\[\s\S])*\}\s*\{(?:[^}\\]|\\[\s\S])*\}[msixpodualngcer]*)~"),
+              S("regexp")),
     };
     return keep(std::move(gr));
   }();
@@ -99,8 +109,9 @@ const GrammarPtr& ruby() {
     gr.name = S("ruby");
     gr.aliases = words("rb jruby podfile gemfile");
     gr.extensions = words("rb rake gemspec podspec ru rbw thor");
-    gr.fileNames = words("Gemfile Rakefile Podfile Fastfile Brewfile Appfile Matchfile Pluginfile Vagrantfile "
-                         "Guardfile Dangerfile Berksfile Capfile");
+    gr.fileNames = words(
+        "Gemfile Rakefile Podfile Fastfile Brewfile Appfile Matchfile Pluginfile Vagrantfile "
+        "Guardfile Dangerfile Berksfile Capfile");
     gr.editing = editing("#", nullptr, nullptr, "\"'`");
     auto interp = [] { return interpolation(S("#{"), S("}"), {include(S("$self"))}); };
     gr.rules = {
@@ -115,9 +126,10 @@ const GrammarPtr& ruby() {
         token(S(R"~((?<![:\w]):"(?:[^"\\\n]|\\.)*")~"), S("literal.symbol")),
         token(S(R"~((?<![:\w]):[A-Za-z_]\w*[?!]?(?!:))~"), S("literal.symbol")),
         token(S(R"~((?<![:\w])[A-Za-z_]\w*[?!]?:(?=[ \t\n)]))~"), S("literal.symbol")),
-        region(S(R"~((?<=(?:^|[(,=~!|&{\[;>])[ \t]*)/|(?<=\b(?:if|unless|when|and|or|not|return|puts)[ \t]+)/(?![ \t]))~"),
-               S(R"~(/[imxounse]*)~"), S("regexp"),
-               {token(S(R"~(\\[\s\S])~"), S("string.escape")), interp(), token(S(R"~(\[(?:[^\]\\\n]|\\.)*\])~"))}),
+        region(
+            S(R"~((?<=(?:^|[(,=~!|&{\[;>])[ \t]*)/|(?<=\b(?:if|unless|when|and|or|not|return|puts)[ \t]+)/(?![ \t]))~"),
+            S(R"~(/[imxounse]*)~"), S("regexp"),
+            {token(S(R"~(\\[\s\S])~"), S("string.escape")), interp(), token(S(R"~(\[(?:[^\]\\\n]|\\.)*\])~"))}),
         token(S(R"~(@@?[A-Za-z_]\w*)~"), S("variable")),
         token(S(R"~(\$(?:[A-Za-z_]\w*|[0-9]+|[!@&`'+~=/\\,;.<>*$?:"_]))~"), S("variable")),
         numbers({.hex = true, .binary = true, .octal = true, .separator = S("_"), .suffix = S("[ri]{0,2}")}),
@@ -141,12 +153,23 @@ const GrammarPtr& ruby() {
     };
     const CaptureMap heads{{1, S("operator")}, {2, S("meta")}};
     gr.repository[S("heredocs")] = {
-        region({.begin = S(R"~((<<[~-]?)'([A-Za-z_]\w*)'([^\n]*))~"), .end = S(R"~(^[ \t]*\2$)~"), .endScope = S("meta"),
-                .beginCaptures = heads, .rules = {token(S(R"~([^\n]+)~"), S("string"))}, .endRefsBegin = true}),
-        region({.begin = S(R"~((<<[~-])"?([A-Za-z_]\w*)"?([^\n]*))~"), .end = S(R"~(^[ \t]*\2$)~"), .endScope = S("meta"),
-                .beginCaptures = heads, .rules = {include(S("heredocBody"))}, .endRefsBegin = true}),
-        region({.begin = S(R"~((?<=[\s(,=])(<<)(?!self\b)"?([A-Za-z_]\w*)"?([^\n]*))~"), .end = S(R"~(^\2$)~"),
-                .endScope = S("meta"), .beginCaptures = heads, .rules = {include(S("heredocBody"))},
+        region({.begin = S(R"~((<<[~-]?)'([A-Za-z_]\w*)'([^\n]*))~"),
+                .end = S(R"~(^[ \t]*\2$)~"),
+                .endScope = S("meta"),
+                .beginCaptures = heads,
+                .rules = {token(S(R"~([^\n]+)~"), S("string"))},
+                .endRefsBegin = true}),
+        region({.begin = S(R"~((<<[~-])"?([A-Za-z_]\w*)"?([^\n]*))~"),
+                .end = S(R"~(^[ \t]*\2$)~"),
+                .endScope = S("meta"),
+                .beginCaptures = heads,
+                .rules = {include(S("heredocBody"))},
+                .endRefsBegin = true}),
+        region({.begin = S(R"~((?<=[\s(,=])(<<)(?!self\b)"?([A-Za-z_]\w*)"?([^\n]*))~"),
+                .end = S(R"~(^\2$)~"),
+                .endScope = S("meta"),
+                .beginCaptures = heads,
+                .rules = {include(S("heredocBody"))},
                 .endRefsBegin = true}),
     };
     gr.repository[S("heredocBody")] = {
@@ -247,11 +270,16 @@ const GrammarPtr& bash() {
         token(S(R"~(&&|\|\||;;|[|&;]|[<>]{1,2}&?)~"), S("operator")),
     };
     gr.repository[S("heredocs")] = {
-        region({.begin = S(R"~((?<!<)(<<-?)[ \t]*(['"])([A-Za-z_][\w-]*)\2([^\n]*))~"), .end = S(R"~(^\t*\3$)~"),
-                .endScope = S("meta"), .beginCaptures = {{1, S("operator")}, {3, S("meta")}},
-                .rules = {token(S(R"~([^\n]+)~"), S("string"))}, .endRefsBegin = true}),
-        region({.begin = S(R"~((?<!<)(<<-?)[ \t]*\\?([A-Za-z_][\w-]*)([^\n]*))~"), .end = S(R"~(^\t*\2$)~"),
-                .endScope = S("meta"), .beginCaptures = {{1, S("operator")}, {2, S("meta")}},
+        region({.begin = S(R"~((?<!<)(<<-?)[ \t]*(['"])([A-Za-z_][\w-]*)\2([^\n]*))~"),
+                .end = S(R"~(^\t*\3$)~"),
+                .endScope = S("meta"),
+                .beginCaptures = {{1, S("operator")}, {3, S("meta")}},
+                .rules = {token(S(R"~([^\n]+)~"), S("string"))},
+                .endRefsBegin = true}),
+        region({.begin = S(R"~((?<!<)(<<-?)[ \t]*\\?([A-Za-z_][\w-]*)([^\n]*))~"),
+                .end = S(R"~(^\t*\2$)~"),
+                .endScope = S("meta"),
+                .beginCaptures = {{1, S("operator")}, {2, S("meta")}},
                 .rules = {token(S(R"~([^$`\\\n]+)~"), S("string")), token(S(R"~(\\[$`\\\n])~"), S("string.escape")),
                           include(S("variables"))},
                 .endRefsBegin = true}),
@@ -291,12 +319,20 @@ const GrammarPtr& markdown() {
     gr.extensions = words("md markdown mkd");
     gr.editing = editing(nullptr, "<!--", "-->", "`");
     gr.rules = {
-        region({.begin = S(R"~(^[ \t]*(`{3,})[ \t]*([\w#+.-]*)[^`\n]*$)~"), .end = S(R"~(^[ \t]*\1`*[ \t]*$)~"),
-                .beginScope = S("code"), .endScope = S("code"), .rules = {token(S(R"~([^\n]+)~"), S("code"))},
-                .embedGroup = 2, .endRefsBegin = true}),
-        region({.begin = S(R"~(^[ \t]*(~{3,})[ \t]*([\w#+.-]*)[^\n]*$)~"), .end = S(R"~(^[ \t]*\1~*[ \t]*$)~"),
-                .beginScope = S("code"), .endScope = S("code"), .rules = {token(S(R"~([^\n]+)~"), S("code"))},
-                .embedGroup = 2, .endRefsBegin = true}),
+        region({.begin = S(R"~(^[ \t]*(`{3,})[ \t]*([\w#+.-]*)[^`\n]*$)~"),
+                .end = S(R"~(^[ \t]*\1`*[ \t]*$)~"),
+                .beginScope = S("code"),
+                .endScope = S("code"),
+                .rules = {token(S(R"~([^\n]+)~"), S("code"))},
+                .embedGroup = 2,
+                .endRefsBegin = true}),
+        region({.begin = S(R"~(^[ \t]*(~{3,})[ \t]*([\w#+.-]*)[^\n]*$)~"),
+                .end = S(R"~(^[ \t]*\1~*[ \t]*$)~"),
+                .beginScope = S("code"),
+                .endScope = S("code"),
+                .rules = {token(S(R"~([^\n]+)~"), S("code"))},
+                .embedGroup = 2,
+                .endRefsBegin = true}),
         blockComment(S("<!--"), S("-->")),
         token(S(R"~(^#{1,6}(?=[ \t]|$).*$)~"), S("heading")),
         token(S(R"~(^.+\n(?:=+|-+)[ \t]*$)~"), S("heading")),
@@ -309,7 +345,8 @@ const GrammarPtr& markdown() {
         token(S(R"~(!?\[(?:[^\[\]\n]|\[[^\[\]\n]*\])*\](?:\([^)\n]*\)|\[[^\]\n]*\]))~"), S("link")),
         token(S(R"~(<(?:https?://|mailto:)[^>\s]+>)~"), S("link")),
         token(S(R"~(\*\*[^*\n]+\*\*|__[^_\n]+__)~"), S("strong")),
-        token(S(R"~((?<![*\w])\*[^*\s](?:[^*\n]*[^*\s])?\*(?!\*)|(?<![_\w])_[^_\s](?:[^_\n]*[^_\s])?_(?![_\w]))~"), S("emphasis")),
+        token(S(R"~((?<![*\w])\*[^*\s](?:[^*\n]*[^*\s])?\*(?!\*)|(?<![_\w])_[^_\s](?:[^_\n]*[^_\s])?_(?![_\w]))~"),
+              S("emphasis")),
         token(S(R"~(~~[^~\n]+~~)~"), S("deletion")),
         token(S(R"~(</?[A-Za-z][^>\n]*>)~"), S("tag")),
         token(S(R"~(\\[\\`*_{}\[\]()#+\-.!|~>])~"), S("string.escape")),
@@ -330,8 +367,9 @@ const GrammarPtr& python() {
     gr.repository[S("expression")] = {
         include(S("strings")),
         token(S(R"~((?<=^[ \t]*)@[A-Za-z_][\w.]*)~"), S("meta")),
-        token(S(R"~((?<![\w.])(?:0[xX][\da-fA-F_]+|0[bB][01_]+|0[oO][0-7_]+|(?:\d[\d_]*(?:\.[\d_]*)?|\.\d[\d_]*)(?:[eE][+-]?\d[\d_]*)?[jJ]?)(?!\w))~"),
-              S("number")),
+        token(
+            S(R"~((?<![\w.])(?:0[xX][\da-fA-F_]+|0[bB][01_]+|0[oO][0-7_]+|(?:\d[\d_]*(?:\.[\d_]*)?|\.\d[\d_]*)(?:[eE][+-]?\d[\d_]*)?[jJ]?)(?!\w))~"),
+            S("number")),
         token(S(R"~((?<=\.)[A-Za-z_]\w*(?=[ \t]*(?:\r?\n[ \t]*)?\())~"), S("function")),
         token(S(R"~((?<=\.)[A-Za-z_]\w*)~")),
         keywords(S(R"~((?<!\w)[A-Za-z_]\w*)~"),
@@ -364,7 +402,8 @@ const GrammarPtr& python() {
     gr.repository[S("strings")] = strings;
     gr.repository[S("rawEscape")] = {token(S(R"~(\\[\s\S])~"))};
     gr.repository[S("escape")] = {
-        token(S(R"~(\\(?:x[0-9A-Fa-f]{2}|u[0-9A-Fa-f]{4}|U[0-9A-Fa-f]{8}|N\{[^}]*\}|[0-7]{1,3}|[\s\S]))~"), S("string.escape"))};
+        token(S(R"~(\\(?:x[0-9A-Fa-f]{2}|u[0-9A-Fa-f]{4}|U[0-9A-Fa-f]{8}|N\{[^}]*\}|[0-7]{1,3}|[\s\S]))~"),
+              S("string.escape"))};
     gr.repository[S("rawFContent")] = {token(S(R"~(\\[\\'"])~")), include(S("fBody"))};
     gr.repository[S("fContent")] = {include(S("escape")), include(S("fBody"))};
     gr.repository[S("fBody")] = {

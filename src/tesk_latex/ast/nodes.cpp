@@ -29,7 +29,8 @@ void quoteText(QString &out, const QString &text)
 QString realText(double v)
 {
     QString s = shortestDecimal(v);
-    if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1String("inf")) && !s.contains(QLatin1String("nan"))) s += QStringLiteral(".0");
+    if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1String("inf")) && !s.contains(QLatin1String("nan")))
+        s += QStringLiteral(".0");
     return s;
 }
 
@@ -79,7 +80,10 @@ QString MathNode::toString() const
     return s;
 }
 
-Props RowNode::props() const { return {{QStringLiteral("braced"), braced}, {QStringLiteral("incomplete"), incomplete}}; }
+Props RowNode::props() const
+{
+    return {{QStringLiteral("braced"), braced}, {QStringLiteral("incomplete"), incomplete}};
+}
 Slots RowNode::nodeSlots() const
 {
     Slots s;
@@ -90,37 +94,46 @@ Slots RowNode::nodeSlots() const
 
 Props SymbolNode::props() const
 {
-    return {{QStringLiteral("text"), text}, {QStringLiteral("atom"), name(atom)}, {QStringLiteral("cmd"), str(cmd)}, {QStringLiteral("variant"), variant}};
+    return {{QStringLiteral("text"), text}, {QStringLiteral("atom"), name(atom)}, {QStringLiteral("cmd"), str(cmd)},
+        {QStringLiteral("variant"), variant}};
 }
 Props TextNode::props() const { return {{QStringLiteral("text"), text}}; }
 Props SpaceNode::props() const
 {
     return {{QStringLiteral("width"), dim(width)},
-            {QStringLiteral("kind"), spaceKind == SpaceKind::fixed ? PropValue() : PropValue(name(spaceKind))},
-            {QStringLiteral("cmd"), str(cmd)}};
+        {QStringLiteral("kind"), spaceKind == SpaceKind::fixed ? PropValue() : PropValue(name(spaceKind))},
+        {QStringLiteral("cmd"), str(cmd)}};
 }
-Props RuleNode::props() const { return {{QStringLiteral("width"), dim(width)}, {QStringLiteral("height"), dim(height)}, {QStringLiteral("shift"), dim(shift)}}; }
+Props RuleNode::props() const
+{
+    return {{QStringLiteral("width"), dim(width)}, {QStringLiteral("height"), dim(height)},
+        {QStringLiteral("shift"), dim(shift)}};
+}
 Props VerbNode::props() const { return {{QStringLiteral("text"), text}, {QStringLiteral("starred"), starred}}; }
 Props GraphicsNode::props() const
 {
-    return {{QStringLiteral("src"), src}, {QStringLiteral("width"), dim(width)}, {QStringLiteral("height"), dim(height)},
-            {QStringLiteral("totalheight"), dim(totalheight)}, {QStringLiteral("alt"), str(alt)}};
+    return {{QStringLiteral("src"), src}, {QStringLiteral("width"), dim(width)},
+        {QStringLiteral("height"), dim(height)}, {QStringLiteral("totalheight"), dim(totalheight)},
+        {QStringLiteral("alt"), str(alt)}};
 }
 Props FracNode::props() const
 {
-    return {{QStringLiteral("nobar"), !hasBar}, {QStringLiteral("bar"), dim(bar)}, {QStringLiteral("left"), str(left)}, {QStringLiteral("right"), str(right)},
-            {QStringLiteral("style"), style ? PropValue(name(*style)) : PropValue()}, {QStringLiteral("continued"), continued}, {QStringLiteral("align"), str(align)}};
+    return {{QStringLiteral("nobar"), !hasBar}, {QStringLiteral("bar"), dim(bar)}, {QStringLiteral("left"), str(left)},
+        {QStringLiteral("right"), str(right)}, {QStringLiteral("style"), style ? PropValue(name(*style)) : PropValue()},
+        {QStringLiteral("continued"), continued}, {QStringLiteral("align"), str(align)}};
 }
 Slots FracNode::nodeSlots() const { return {{QStringLiteral("num"), num}, {QStringLiteral("den"), den}}; }
 Slots ScriptsNode::nodeSlots() const
 {
-    return {{QStringLiteral("presub"), presub}, {QStringLiteral("presup"), presup}, {QStringLiteral("base"), base}, {QStringLiteral("sub"), sub}, {QStringLiteral("sup"), sup}};
+    return {{QStringLiteral("presub"), presub}, {QStringLiteral("presup"), presup}, {QStringLiteral("base"), base},
+        {QStringLiteral("sub"), sub}, {QStringLiteral("sup"), sup}};
 }
 Slots SqrtNode::nodeSlots() const { return {{QStringLiteral("index"), index}, {QStringLiteral("body"), body}}; }
 Props OpNode::props() const
 {
     return {{QStringLiteral("symbol"), symbol}, {QStringLiteral("defaultLimits"), defaultLimits},
-            {QStringLiteral("limits"), limits == LimitsMode::automatic ? PropValue() : PropValue(name(limits))}, {QStringLiteral("cmd"), str(cmd)}};
+        {QStringLiteral("limits"), limits == LimitsMode::automatic ? PropValue() : PropValue(name(limits))},
+        {QStringLiteral("cmd"), str(cmd)}};
 }
 Slots OpNode::nodeSlots() const { return {one(body)}; }
 std::shared_ptr<const OpNode> OpNode::withLimits(LimitsMode l, SourceSpan s) const
@@ -131,21 +144,33 @@ std::shared_ptr<const OpNode> OpNode::withSmashedLimits(std::optional<QString> s
 {
     return std::make_shared<OpNode>(span, body, symbol, defaultLimits, limits, cmd, std::move(sm));
 }
-Props LeftRightNode::props() const { return {{QStringLiteral("left"), left}, {QStringLiteral("right"), right}, {QStringLiteral("incomplete"), incomplete}}; }
+Props LeftRightNode::props() const
+{
+    return {
+        {QStringLiteral("left"), left}, {QStringLiteral("right"), right}, {QStringLiteral("incomplete"), incomplete}};
+}
 Slots LeftRightNode::nodeSlots() const { return {one(body)}; }
 Props MiddleNode::props() const { return {{QStringLiteral("delim"), delim}}; }
-Props DelimSizeNode::props() const { return {{QStringLiteral("delim"), delim}, {QStringLiteral("size"), qint64(size)}, {QStringLiteral("atom"), name(atom)}}; }
+Props DelimSizeNode::props() const
+{
+    return {
+        {QStringLiteral("delim"), delim}, {QStringLiteral("size"), qint64(size)}, {QStringLiteral("atom"), name(atom)}};
+}
 Props AccentNode::props() const
 {
-    return {{QStringLiteral("accent"), accent}, {QStringLiteral("stretchy"), stretchy}, {QStringLiteral("under"), under}, {QStringLiteral("cmd"), str(cmd)},
-            {QStringLiteral("skew"), realOrNone(skew)}};
+    return {{QStringLiteral("accent"), accent}, {QStringLiteral("stretchy"), stretchy},
+        {QStringLiteral("under"), under}, {QStringLiteral("cmd"), str(cmd)},
+        {QStringLiteral("skew"), realOrNone(skew)}};
 }
 Slots AccentNode::nodeSlots() const { return {one(body)}; }
 Slots LineNode::nodeSlots() const { return {one(body)}; }
 Props BraceNode::props() const { return {{QStringLiteral("brace"), brace}, {QStringLiteral("over"), over}}; }
 Slots BraceNode::nodeSlots() const { return {one(body)}; }
 Props OverUnderNode::props() const { return {{QStringLiteral("atom"), atom ? PropValue(name(*atom)) : PropValue()}}; }
-Slots OverUnderNode::nodeSlots() const { return {{QStringLiteral("over"), over}, {QStringLiteral("base"), base}, {QStringLiteral("under"), under}}; }
+Slots OverUnderNode::nodeSlots() const
+{
+    return {{QStringLiteral("over"), over}, {QStringLiteral("base"), base}, {QStringLiteral("under"), under}};
+}
 Props ExtArrowNode::props() const { return {{QStringLiteral("cmd"), cmd}}; }
 Slots ExtArrowNode::nodeSlots() const { return {{QStringLiteral("above"), above}, {QStringLiteral("below"), below}}; }
 Props EncloseNode::props() const
@@ -154,11 +179,15 @@ Props EncloseNode::props() const
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     QStringList joined(sorted.begin(), sorted.end());
-    return {{QStringLiteral("notation"), joined.join(QLatin1Char(','))}, {QStringLiteral("bg"), col(bg)}, {QStringLiteral("border"), col(border)},
-            {QStringLiteral("cmd"), str(cmd)}, {QStringLiteral("pad"), dim(pad)}, {QStringLiteral("rule"), dim(rule)}};
+    return {{QStringLiteral("notation"), joined.join(QLatin1Char(','))}, {QStringLiteral("bg"), col(bg)},
+        {QStringLiteral("border"), col(border)}, {QStringLiteral("cmd"), str(cmd)}, {QStringLiteral("pad"), dim(pad)},
+        {QStringLiteral("rule"), dim(rule)}};
 }
 Slots EncloseNode::nodeSlots() const { return {one(body), {QStringLiteral("to"), to}}; }
-bool EncloseNode::has(const QString &n) const { return std::find(notation.begin(), notation.end(), n) != notation.end(); }
+bool EncloseNode::has(const QString &n) const
+{
+    return std::find(notation.begin(), notation.end(), n) != notation.end();
+}
 Props PhantomNode::props() const { return {{QStringLiteral("width"), width}, {QStringLiteral("height"), height}}; }
 Slots PhantomNode::nodeSlots() const { return {one(body)}; }
 Props SmashNode::props() const { return {{QStringLiteral("height"), height}, {QStringLiteral("depth"), depth}}; }
@@ -169,14 +198,15 @@ Props ReflectNode::props() const { return {{QStringLiteral("command"), command}}
 Slots ReflectNode::nodeSlots() const { return {one(body)}; }
 Props RaiseNode::props() const
 {
-    return {{QStringLiteral("shift"), shift}, {QStringLiteral("height"), realOrNone(height)}, {QStringLiteral("depth"), realOrNone(depth)},
-            {QStringLiteral("width"), realOrNone(width)}};
+    return {{QStringLiteral("shift"), shift}, {QStringLiteral("height"), realOrNone(height)},
+        {QStringLiteral("depth"), realOrNone(depth)}, {QStringLiteral("width"), realOrNone(width)}};
 }
 Slots RaiseNode::nodeSlots() const { return {one(body)}; }
 Slots VCenterNode::nodeSlots() const { return {one(body)}; }
 Props StyleNode::props() const
 {
-    return {{QStringLiteral("style"), keepStyle ? PropValue() : PropValue(name(style))}, {QStringLiteral("cramped"), cramped}};
+    return {{QStringLiteral("style"), keepStyle ? PropValue() : PropValue(name(style))},
+        {QStringLiteral("cramped"), cramped}};
 }
 Slots StyleNode::nodeSlots() const { return {one(body)}; }
 Props SizeNode::props() const { return {{QStringLiteral("size"), qint64(size)}}; }
@@ -189,7 +219,10 @@ Props TextGroupNode::props() const { return {{QStringLiteral("cmd"), str(cmd)}};
 Slots TextGroupNode::nodeSlots() const { return {one(body)}; }
 Props ClassNode::props() const { return {{QStringLiteral("atom"), name(atom)}}; }
 Slots ClassNode::nodeSlots() const { return {one(body)}; }
-Slots MathChoiceNode::nodeSlots() const { return {{QStringLiteral("d"), d}, {QStringLiteral("t"), t}, {QStringLiteral("s"), s}, {QStringLiteral("ss"), ss}}; }
+Slots MathChoiceNode::nodeSlots() const
+{
+    return {{QStringLiteral("d"), d}, {QStringLiteral("t"), t}, {QStringLiteral("s"), s}, {QStringLiteral("ss"), ss}};
+}
 
 QString HLine::toString() const
 {
@@ -199,7 +232,9 @@ QString HLine::toString() const
         if (first) s += QString::number(*first) + QLatin1Char('-') + QString::number(last.value_or(*first));
         return s;
     }
-    if (first) return QStringLiteral("cline") + QString::number(*first) + QLatin1Char('-') + QString::number(last.value_or(*first));
+    if (first)
+        return QStringLiteral("cline") + QString::number(*first) + QLatin1Char('-') +
+               QString::number(last.value_or(*first));
     return style == LineStyle::solid ? QStringLiteral("hline") : QStringLiteral("hdashline");
 }
 
@@ -221,7 +256,8 @@ QString AlignColumn::toString() const
     return s;
 }
 
-std::shared_ptr<const AlignColumn> AlignColumn::withCode(std::optional<QString> newBefore, std::optional<QString> newAfter) const
+std::shared_ptr<const AlignColumn> AlignColumn::withCode(
+    std::optional<QString> newBefore, std::optional<QString> newAfter) const
 {
     return std::make_shared<AlignColumn>(letter, width, newBefore ? newBefore : before, newAfter ? newAfter : after);
 }
@@ -240,22 +276,20 @@ QString AlignColumn::lineAlign() const
     return QStringLiteral("j");
 }
 
-QString SpacerColumn::toString() const { return QStringLiteral("@{") + (node ? node->toString() : QString()) + QLatin1Char('}'); }
+QString SpacerColumn::toString() const
+{
+    return QStringLiteral("@{") + (node ? node->toString() : QString()) + QLatin1Char('}');
+}
 
 Props ArrayNode::props() const
 {
-    return {{QStringLiteral("env"), env},
-            {QStringLiteral("kind"), name(arrayKind)},
-            {QStringLiteral("cols"), columnsGiven.empty() ? PropValue() : PropValue(columnsText(columnsGiven))},
-            {QStringLiteral("left"), str(left)},
-            {QStringLiteral("right"), str(right)},
-            {QStringLiteral("style"), style ? PropValue(name(*style)) : PropValue()},
-            {QStringLiteral("stretch"), stretch ? PropValue(*stretch) : PropValue()},
-            {QStringLiteral("incomplete"), incomplete},
-            {QStringLiteral("container"), str(container)},
-            {QStringLiteral("pos"), str(pos)},
-            {QStringLiteral("colsep"), dim(colsep)},
-            {QStringLiteral("jot"), dim(jot)}};
+    return {{QStringLiteral("env"), env}, {QStringLiteral("kind"), name(arrayKind)},
+        {QStringLiteral("cols"), columnsGiven.empty() ? PropValue() : PropValue(columnsText(columnsGiven))},
+        {QStringLiteral("left"), str(left)}, {QStringLiteral("right"), str(right)},
+        {QStringLiteral("style"), style ? PropValue(name(*style)) : PropValue()},
+        {QStringLiteral("stretch"), stretch ? PropValue(*stretch) : PropValue()},
+        {QStringLiteral("incomplete"), incomplete}, {QStringLiteral("container"), str(container)},
+        {QStringLiteral("pos"), str(pos)}, {QStringLiteral("colsep"), dim(colsep)}, {QStringLiteral("jot"), dim(jot)}};
 }
 
 Slots ArrayNode::nodeSlots() const
@@ -293,13 +327,16 @@ void ArrayNode::dump(QString &out) const
     out += QLatin1Char(')');
 }
 
-Props MultiColumnNode::props() const { return {{QStringLiteral("count"), qint64(count)}, {QStringLiteral("cols"), columnsText(cols)}}; }
+Props MultiColumnNode::props() const
+{
+    return {{QStringLiteral("count"), qint64(count)}, {QStringLiteral("cols"), columnsText(cols)}};
+}
 Slots MultiColumnNode::nodeSlots() const { return {one(body)}; }
 Props MultiRowNode::props() const
 {
     return {{QStringLiteral("count"), qint64(count)}, {QStringLiteral("pos"), str(pos)},
-            {QStringLiteral("width"), width ? PropValue(width->toString()) : PropValue()},
-            {QStringLiteral("move"), move ? PropValue(move->toString()) : PropValue()}};
+        {QStringLiteral("width"), width ? PropValue(width->toString()) : PropValue()},
+        {QStringLiteral("move"), move ? PropValue(move->toString()) : PropValue()}};
 }
 Slots MultiRowNode::nodeSlots() const { return {one(body)}; }
 Props CellColorNode::props() const { return {{QStringLiteral("color"), color}, {QStringLiteral("row"), row}}; }
@@ -313,14 +350,21 @@ Slots LinkNode::nodeSlots() const { return {one(body)}; }
 Props HtmlNode::props() const { return {{QStringLiteral("attr"), attr}, {QStringLiteral("value"), value}}; }
 Slots HtmlNode::nodeSlots() const { return {one(body)}; }
 Props LineBreakNode::props() const { return {{QStringLiteral("gap"), dim(gap)}}; }
-Props BreakNode::props() const { return {{QStringLiteral("penalty"), qint64(penalty)}, {QStringLiteral("cmd"), str(cmd)}}; }
+Props BreakNode::props() const
+{
+    return {{QStringLiteral("penalty"), qint64(penalty)}, {QStringLiteral("cmd"), str(cmd)}};
+}
 Props ErrorNode::props() const { return {{QStringLiteral("code"), code}, {QStringLiteral("raw"), raw}}; }
-Props IncompleteNode::props() const { return {{QStringLiteral("partial"), partial.isEmpty() ? PropValue() : PropValue(partial)}}; }
+Props IncompleteNode::props() const
+{
+    return {{QStringLiteral("partial"), partial.isEmpty() ? PropValue() : PropValue(partial)}};
+}
 
 Props DiagramNode::props() const
 {
     QStringList o(options.begin(), options.end());
-    return {{QStringLiteral("options"), options.empty() ? PropValue() : PropValue(o.join(QStringLiteral(", ")))}, {QStringLiteral("incomplete"), incomplete}};
+    return {{QStringLiteral("options"), options.empty() ? PropValue() : PropValue(o.join(QStringLiteral(", ")))},
+        {QStringLiteral("incomplete"), incomplete}};
 }
 
 Slots DiagramNode::nodeSlots() const
@@ -329,7 +373,8 @@ Slots DiagramNode::nodeSlots() const
     for (size_t i = 0; i < cells.size(); ++i)
         for (size_t j = 0; j < cells[i].size(); ++j) s.push_back({QStringLiteral("r%1c%2").arg(i).arg(j), cells[i][j]});
     for (size_t k = 0; k < arrows.size(); ++k)
-        for (size_t m = 0; m < arrows[k].labels.size(); ++m) s.push_back({QStringLiteral("a%1l%2").arg(k).arg(m), arrows[k].labels[m].content});
+        for (size_t m = 0; m < arrows[k].labels.size(); ++m)
+            s.push_back({QStringLiteral("a%1l%2").arg(k).arg(m), arrows[k].labels[m].content});
     return s;
 }
 
@@ -347,14 +392,17 @@ void DiagramNode::dump(QString &out) const
         out += QLatin1Char(')');
     }
     for (const DiagramArrow &a : arrows) {
-        out += QStringLiteral(" (arrow from=%1,%2 to=%3,%4").arg(a.fromRow).arg(a.fromColumn).arg(a.toRow).arg(a.toColumn);
+        out +=
+            QStringLiteral(" (arrow from=%1,%2 to=%3,%4").arg(a.fromRow).arg(a.fromColumn).arg(a.toRow).arg(a.toColumn);
         if (!a.options.empty()) {
             out += QStringLiteral(" opts=");
             quoteText(out, QStringList(a.options.begin(), a.options.end()).join(QStringLiteral(", ")));
         }
         for (const DiagramLabel &l : a.labels) {
             out += QStringLiteral(" label");
-            if (!l.options.empty()) out += QLatin1Char('[') + QStringList(l.options.begin(), l.options.end()).join(QStringLiteral(", ")) + QLatin1Char(']');
+            if (!l.options.empty())
+                out += QLatin1Char('[') + QStringList(l.options.begin(), l.options.end()).join(QStringLiteral(", ")) +
+                       QLatin1Char(']');
             out += QLatin1Char(':');
             if (l.content) l.content->dump(out);
         }
@@ -413,7 +461,10 @@ std::vector<const ProofStep *> ProofTreeNode::steps() const
     return out;
 }
 
-Props ProofTreeNode::props() const { return {{QStringLiteral("rootAtTop"), rootAtTop}, {QStringLiteral("incomplete"), incomplete}}; }
+Props ProofTreeNode::props() const
+{
+    return {{QStringLiteral("rootAtTop"), rootAtTop}, {QStringLiteral("incomplete"), incomplete}};
+}
 
 Slots ProofTreeNode::nodeSlots() const
 {

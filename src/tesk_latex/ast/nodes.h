@@ -38,10 +38,12 @@ using Slots = std::vector<Slot>;
 
 // Cheap type tag so callers can switch on the class without dynamic_cast.
 enum class NodeType {
+    // clang-format off
     Row, Symbol, Text, Space, Rule, Verb, Graphics, Frac, Scripts, Sqrt, Op, LeftRight, Middle, DelimSize,
     Accent, Line, Brace, OverUnder, ExtArrow, Enclose, Phantom, Smash, Lap, Reflect, Raise, VCenter, Style,
     Size, Font, Color, TextGroup, Class, MathChoice, Array, MultiColumn, MultiRow, CellColor, CdArrow, Tag,
     Ref, Link, Html, LineBreak, Break, Error, Incomplete, Diagram, ProofTree,
+    // clang-format on
 };
 
 class MathNode {
@@ -61,11 +63,14 @@ public:
     QString toString() const;
 
 protected:
-    MathNode(NodeType t, SourceSpan s) : type(t), span(s) {}
+    MathNode(NodeType t, SourceSpan s) : type(t), span(s) { }
     void dumpProps(QString &out) const;
 };
 
-template <class T> const T *nodeAs(const MathNode *n) { return n && n->type == T::Type ? static_cast<const T *>(n) : nullptr; }
+template <class T> const T *nodeAs(const MathNode *n)
+{
+    return n && n->type == T::Type ? static_cast<const T *>(n) : nullptr;
+}
 template <class T> const T *nodeAs(const NodePtr &n) { return nodeAs<T>(n.get()); }
 
 // Writes a text the way dumps quote it: in double quotes, backslashes doubled, quotes escaped.
@@ -82,7 +87,8 @@ public:
     const bool braced;     // came from a "{...}" group
     const bool incomplete; // the input ended inside it
     RowNode(SourceSpan s, NodeList nodes, bool braced = false, bool incomplete = false)
-        : MathNode(Type, s), nodes(std::move(nodes)), braced(braced), incomplete(incomplete) {}
+        : MathNode(Type, s), nodes(std::move(nodes)), braced(braced), incomplete(incomplete)
+    { }
     QString kind() const override { return QStringLiteral("row"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -95,8 +101,10 @@ public:
     const AtomType atom;
     const std::optional<QString> cmd;
     const bool variant;
-    SymbolNode(SourceSpan s, QString text, AtomType atom, std::optional<QString> cmd = std::nullopt, bool variant = false)
-        : MathNode(Type, s), text(std::move(text)), atom(atom), cmd(std::move(cmd)), variant(variant) {}
+    SymbolNode(
+        SourceSpan s, QString text, AtomType atom, std::optional<QString> cmd = std::nullopt, bool variant = false)
+        : MathNode(Type, s), text(std::move(text)), atom(atom), cmd(std::move(cmd)), variant(variant)
+    { }
     QString kind() const override { return QStringLiteral("sym"); }
     Props props() const override;
 };
@@ -105,7 +113,7 @@ class TextNode final : public MathNode {
 public:
     TESK_NODE(Text)
     const QString text;
-    TextNode(SourceSpan s, QString text) : MathNode(Type, s), text(std::move(text)) {}
+    TextNode(SourceSpan s, QString text) : MathNode(Type, s), text(std::move(text)) { }
     QString kind() const override { return QStringLiteral("text"); }
     Props props() const override;
 };
@@ -116,8 +124,10 @@ public:
     const std::optional<Dimension> width;
     const SpaceKind spaceKind;
     const std::optional<QString> cmd;
-    SpaceNode(SourceSpan s, std::optional<Dimension> width, SpaceKind k = SpaceKind::fixed, std::optional<QString> cmd = std::nullopt)
-        : MathNode(Type, s), width(width), spaceKind(k), cmd(std::move(cmd)) {}
+    SpaceNode(SourceSpan s, std::optional<Dimension> width, SpaceKind k = SpaceKind::fixed,
+        std::optional<QString> cmd = std::nullopt)
+        : MathNode(Type, s), width(width), spaceKind(k), cmd(std::move(cmd))
+    { }
     QString kind() const override { return QStringLiteral("space"); }
     Props props() const override;
 };
@@ -126,8 +136,10 @@ class RuleNode final : public MathNode {
 public:
     TESK_NODE(Rule)
     const std::optional<Dimension> width, height, shift;
-    RuleNode(SourceSpan s, std::optional<Dimension> width, std::optional<Dimension> height, std::optional<Dimension> shift = std::nullopt)
-        : MathNode(Type, s), width(width), height(height), shift(shift) {}
+    RuleNode(SourceSpan s, std::optional<Dimension> width, std::optional<Dimension> height,
+        std::optional<Dimension> shift = std::nullopt)
+        : MathNode(Type, s), width(width), height(height), shift(shift)
+    { }
     QString kind() const override { return QStringLiteral("rule"); }
     Props props() const override;
 };
@@ -137,7 +149,9 @@ public:
     TESK_NODE(Verb)
     const QString text;
     const bool starred;
-    VerbNode(SourceSpan s, QString text, bool starred = false) : MathNode(Type, s), text(std::move(text)), starred(starred) {}
+    VerbNode(SourceSpan s, QString text, bool starred = false)
+        : MathNode(Type, s), text(std::move(text)), starred(starred)
+    { }
     QString kind() const override { return QStringLiteral("verb"); }
     Props props() const override;
 };
@@ -148,9 +162,12 @@ public:
     const QString src;
     const std::optional<Dimension> width, height, totalheight;
     const std::optional<QString> alt;
-    GraphicsNode(SourceSpan s, QString src, std::optional<Dimension> width = std::nullopt, std::optional<Dimension> height = std::nullopt,
-                 std::optional<Dimension> totalheight = std::nullopt, std::optional<QString> alt = std::nullopt)
-        : MathNode(Type, s), src(std::move(src)), width(width), height(height), totalheight(totalheight), alt(std::move(alt)) {}
+    GraphicsNode(SourceSpan s, QString src, std::optional<Dimension> width = std::nullopt,
+        std::optional<Dimension> height = std::nullopt, std::optional<Dimension> totalheight = std::nullopt,
+        std::optional<QString> alt = std::nullopt)
+        : MathNode(Type, s), src(std::move(src)), width(width), height(height), totalheight(totalheight),
+          alt(std::move(alt))
+    { }
     QString kind() const override { return QStringLiteral("graphics"); }
     Props props() const override;
 };
@@ -166,10 +183,12 @@ public:
     const bool continued;
     const std::optional<QString> align;
     FracNode(SourceSpan s, NodePtr num, NodePtr den, bool hasBar = true, std::optional<Dimension> bar = std::nullopt,
-             std::optional<QString> left = std::nullopt, std::optional<QString> right = std::nullopt,
-             std::optional<MathStyle> style = std::nullopt, bool continued = false, std::optional<QString> align = std::nullopt)
-        : MathNode(Type, s), num(std::move(num)), den(std::move(den)), hasBar(hasBar), bar(bar), left(std::move(left)), right(std::move(right)),
-          style(style), continued(continued), align(std::move(align)) {}
+        std::optional<QString> left = std::nullopt, std::optional<QString> right = std::nullopt,
+        std::optional<MathStyle> style = std::nullopt, bool continued = false,
+        std::optional<QString> align = std::nullopt)
+        : MathNode(Type, s), num(std::move(num)), den(std::move(den)), hasBar(hasBar), bar(bar), left(std::move(left)),
+          right(std::move(right)), style(style), continued(continued), align(std::move(align))
+    { }
     QString kind() const override { return QStringLiteral("frac"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -179,8 +198,11 @@ class ScriptsNode final : public MathNode {
 public:
     TESK_NODE(Scripts)
     const NodePtr base, sub, sup, presub, presup;
-    ScriptsNode(SourceSpan s, NodePtr base, NodePtr sub, NodePtr sup, NodePtr presub = nullptr, NodePtr presup = nullptr)
-        : MathNode(Type, s), base(std::move(base)), sub(std::move(sub)), sup(std::move(sup)), presub(std::move(presub)), presup(std::move(presup)) {}
+    ScriptsNode(
+        SourceSpan s, NodePtr base, NodePtr sub, NodePtr sup, NodePtr presub = nullptr, NodePtr presup = nullptr)
+        : MathNode(Type, s), base(std::move(base)), sub(std::move(sub)), sup(std::move(sup)), presub(std::move(presub)),
+          presup(std::move(presup))
+    { }
     QString kind() const override { return QStringLiteral("scripts"); }
     Slots nodeSlots() const override;
 };
@@ -189,7 +211,9 @@ class SqrtNode final : public MathNode {
 public:
     TESK_NODE(Sqrt)
     const NodePtr body, index;
-    SqrtNode(SourceSpan s, NodePtr body, NodePtr index = nullptr) : MathNode(Type, s), body(std::move(body)), index(std::move(index)) {}
+    SqrtNode(SourceSpan s, NodePtr body, NodePtr index = nullptr)
+        : MathNode(Type, s), body(std::move(body)), index(std::move(index))
+    { }
     QString kind() const override { return QStringLiteral("sqrt"); }
     Slots nodeSlots() const override;
 };
@@ -204,8 +228,10 @@ public:
     const std::optional<QString> cmd;
     const std::optional<QString> smash; // sides smashed by \smashoperator
     OpNode(SourceSpan s, NodePtr body, bool symbol, bool defaultLimits, LimitsMode limits = LimitsMode::automatic,
-           std::optional<QString> cmd = std::nullopt, std::optional<QString> smash = std::nullopt)
-        : MathNode(Type, s), body(std::move(body)), symbol(symbol), defaultLimits(defaultLimits), limits(limits), cmd(std::move(cmd)), smash(std::move(smash)) {}
+        std::optional<QString> cmd = std::nullopt, std::optional<QString> smash = std::nullopt)
+        : MathNode(Type, s), body(std::move(body)), symbol(symbol), defaultLimits(defaultLimits), limits(limits),
+          cmd(std::move(cmd)), smash(std::move(smash))
+    { }
     QString kind() const override { return QStringLiteral("op"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -220,7 +246,9 @@ public:
     const RowPtr body;
     const bool incomplete;
     LeftRightNode(SourceSpan s, QString left, QString right, RowPtr body, bool incomplete = false)
-        : MathNode(Type, s), left(std::move(left)), right(std::move(right)), body(std::move(body)), incomplete(incomplete) {}
+        : MathNode(Type, s), left(std::move(left)), right(std::move(right)), body(std::move(body)),
+          incomplete(incomplete)
+    { }
     QString kind() const override { return QStringLiteral("leftright"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -230,7 +258,7 @@ class MiddleNode final : public MathNode {
 public:
     TESK_NODE(Middle)
     const QString delim;
-    MiddleNode(SourceSpan s, QString delim) : MathNode(Type, s), delim(std::move(delim)) {}
+    MiddleNode(SourceSpan s, QString delim) : MathNode(Type, s), delim(std::move(delim)) { }
     QString kind() const override { return QStringLiteral("middle"); }
     Props props() const override;
 };
@@ -241,7 +269,9 @@ public:
     const QString delim;
     const int size; // 1 \big, 2 \Big, 3 \bigg, 4 \Bigg
     const AtomType atom;
-    DelimSizeNode(SourceSpan s, QString delim, int size, AtomType atom) : MathNode(Type, s), delim(std::move(delim)), size(size), atom(atom) {}
+    DelimSizeNode(SourceSpan s, QString delim, int size, AtomType atom)
+        : MathNode(Type, s), delim(std::move(delim)), size(size), atom(atom)
+    { }
     QString kind() const override { return QStringLiteral("delimsize"); }
     Props props() const override;
 };
@@ -254,8 +284,11 @@ public:
     const bool stretchy, under;
     const std::optional<QString> cmd;
     const double skew;
-    AccentNode(SourceSpan s, NodePtr body, QString accent, bool stretchy = false, bool under = false, std::optional<QString> cmd = std::nullopt, double skew = 0)
-        : MathNode(Type, s), body(std::move(body)), accent(std::move(accent)), stretchy(stretchy), under(under), cmd(std::move(cmd)), skew(skew) {}
+    AccentNode(SourceSpan s, NodePtr body, QString accent, bool stretchy = false, bool under = false,
+        std::optional<QString> cmd = std::nullopt, double skew = 0)
+        : MathNode(Type, s), body(std::move(body)), accent(std::move(accent)), stretchy(stretchy), under(under),
+          cmd(std::move(cmd)), skew(skew)
+    { }
     QString kind() const override { return QStringLiteral("accent"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -266,7 +299,7 @@ public:
     TESK_NODE(Line)
     const NodePtr body;
     const bool over;
-    LineNode(SourceSpan s, NodePtr body, bool over) : MathNode(Type, s), body(std::move(body)), over(over) {}
+    LineNode(SourceSpan s, NodePtr body, bool over) : MathNode(Type, s), body(std::move(body)), over(over) { }
     QString kind() const override { return over ? QStringLiteral("overline") : QStringLiteral("underline"); }
     Slots nodeSlots() const override;
 };
@@ -277,7 +310,9 @@ public:
     const NodePtr body;
     const QString brace;
     const bool over;
-    BraceNode(SourceSpan s, NodePtr body, QString brace, bool over) : MathNode(Type, s), body(std::move(body)), brace(std::move(brace)), over(over) {}
+    BraceNode(SourceSpan s, NodePtr body, QString brace, bool over)
+        : MathNode(Type, s), body(std::move(body)), brace(std::move(brace)), over(over)
+    { }
     QString kind() const override { return QStringLiteral("brace"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -289,7 +324,8 @@ public:
     const NodePtr base, over, under;
     const std::optional<AtomType> atom;
     OverUnderNode(SourceSpan s, NodePtr base, NodePtr over, NodePtr under, std::optional<AtomType> atom = std::nullopt)
-        : MathNode(Type, s), base(std::move(base)), over(std::move(over)), under(std::move(under)), atom(atom) {}
+        : MathNode(Type, s), base(std::move(base)), over(std::move(over)), under(std::move(under)), atom(atom)
+    { }
     QString kind() const override { return QStringLiteral("overunder"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -301,7 +337,9 @@ public:
     const QString cmd;
     const NodePtr above;
     const RowPtr below;
-    ExtArrowNode(SourceSpan s, QString cmd, NodePtr above, RowPtr below = nullptr) : MathNode(Type, s), cmd(std::move(cmd)), above(std::move(above)), below(std::move(below)) {}
+    ExtArrowNode(SourceSpan s, QString cmd, NodePtr above, RowPtr below = nullptr)
+        : MathNode(Type, s), cmd(std::move(cmd)), above(std::move(above)), below(std::move(below))
+    { }
     QString kind() const override { return QStringLiteral("xarrow"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -316,10 +354,13 @@ public:
     const std::optional<LatexColor> bg, border;
     const NodePtr to;
     const std::optional<QString> cmd;
-    EncloseNode(SourceSpan s, NodePtr body, std::optional<Dimension> pad, std::optional<Dimension> rule, std::vector<QString> notation,
-                std::optional<LatexColor> bg = std::nullopt, std::optional<LatexColor> border = std::nullopt, NodePtr to = nullptr,
-                std::optional<QString> cmd = std::nullopt)
-        : MathNode(Type, s), body(std::move(body)), pad(pad), rule(rule), notation(std::move(notation)), bg(bg), border(border), to(std::move(to)), cmd(std::move(cmd)) {}
+    EncloseNode(SourceSpan s, NodePtr body, std::optional<Dimension> pad, std::optional<Dimension> rule,
+        std::vector<QString> notation, std::optional<LatexColor> bg = std::nullopt,
+        std::optional<LatexColor> border = std::nullopt, NodePtr to = nullptr,
+        std::optional<QString> cmd = std::nullopt)
+        : MathNode(Type, s), body(std::move(body)), pad(pad), rule(rule), notation(std::move(notation)), bg(bg),
+          border(border), to(std::move(to)), cmd(std::move(cmd))
+    { }
     QString kind() const override { return QStringLiteral("enclose"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -331,7 +372,9 @@ public:
     TESK_NODE(Phantom)
     const NodePtr body;
     const bool width, height; // which dimensions remain
-    PhantomNode(SourceSpan s, NodePtr body, bool width, bool height) : MathNode(Type, s), body(std::move(body)), width(width), height(height) {}
+    PhantomNode(SourceSpan s, NodePtr body, bool width, bool height)
+        : MathNode(Type, s), body(std::move(body)), width(width), height(height)
+    { }
     QString kind() const override { return QStringLiteral("phantom"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -342,7 +385,9 @@ public:
     TESK_NODE(Smash)
     const NodePtr body;
     const bool height, depth; // which are set to zero
-    SmashNode(SourceSpan s, NodePtr body, bool height, bool depth) : MathNode(Type, s), body(std::move(body)), height(height), depth(depth) {}
+    SmashNode(SourceSpan s, NodePtr body, bool height, bool depth)
+        : MathNode(Type, s), body(std::move(body)), height(height), depth(depth)
+    { }
     QString kind() const override { return QStringLiteral("smash"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -353,7 +398,8 @@ public:
     TESK_NODE(Lap)
     const NodePtr body;
     const QString side; // "left", "right", "center"
-    LapNode(SourceSpan s, NodePtr body, QString side) : MathNode(Type, s), body(std::move(body)), side(std::move(side)) {}
+    LapNode(SourceSpan s, NodePtr body, QString side) : MathNode(Type, s), body(std::move(body)), side(std::move(side))
+    { }
     QString kind() const override { return QStringLiteral("lap"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -364,7 +410,9 @@ public:
     TESK_NODE(Reflect)
     const QString command;
     const NodePtr body;
-    ReflectNode(SourceSpan s, QString command, NodePtr body) : MathNode(Type, s), command(std::move(command)), body(std::move(body)) {}
+    ReflectNode(SourceSpan s, QString command, NodePtr body)
+        : MathNode(Type, s), command(std::move(command)), body(std::move(body))
+    { }
     QString kind() const override { return QStringLiteral("reflect"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -377,7 +425,8 @@ public:
     const Dimension shift;
     const double height, depth, width; // multiples of the raised box's own sizes
     RaiseNode(SourceSpan s, NodePtr body, Dimension shift, double height = 0, double depth = 0, double width = 0)
-        : MathNode(Type, s), body(std::move(body)), shift(shift), height(height), depth(depth), width(width) {}
+        : MathNode(Type, s), body(std::move(body)), shift(shift), height(height), depth(depth), width(width)
+    { }
     QString kind() const override { return QStringLiteral("raise"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -387,7 +436,7 @@ class VCenterNode final : public MathNode {
 public:
     TESK_NODE(VCenter)
     const NodePtr body;
-    VCenterNode(SourceSpan s, NodePtr body) : MathNode(Type, s), body(std::move(body)) {}
+    VCenterNode(SourceSpan s, NodePtr body) : MathNode(Type, s), body(std::move(body)) { }
     QString kind() const override { return QStringLiteral("vcenter"); }
     Slots nodeSlots() const override;
 };
@@ -399,7 +448,8 @@ public:
     const RowPtr body;
     const bool cramped, keepStyle;
     StyleNode(SourceSpan s, MathStyle style, RowPtr body, bool cramped = false, bool keepStyle = false)
-        : MathNode(Type, s), style(style), body(std::move(body)), cramped(cramped), keepStyle(keepStyle) {}
+        : MathNode(Type, s), style(style), body(std::move(body)), cramped(cramped), keepStyle(keepStyle)
+    { }
     QString kind() const override { return QStringLiteral("style"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -410,7 +460,7 @@ public:
     TESK_NODE(Size)
     const int size; // 1 \tiny to 11 \Huge
     const RowPtr body;
-    SizeNode(SourceSpan s, int size, RowPtr body) : MathNode(Type, s), size(size), body(std::move(body)) {}
+    SizeNode(SourceSpan s, int size, RowPtr body) : MathNode(Type, s), size(size), body(std::move(body)) { }
     QString kind() const override { return QStringLiteral("size"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -421,7 +471,8 @@ public:
     TESK_NODE(Font)
     const QString font; // command without backslash ("mathbf")
     const RowPtr body;
-    FontNode(SourceSpan s, QString font, RowPtr body) : MathNode(Type, s), font(std::move(font)), body(std::move(body)) {}
+    FontNode(SourceSpan s, QString font, RowPtr body) : MathNode(Type, s), font(std::move(font)), body(std::move(body))
+    { }
     QString kind() const override { return QStringLiteral("font"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -432,7 +483,7 @@ public:
     TESK_NODE(Color)
     const LatexColor color;
     const RowPtr body;
-    ColorNode(SourceSpan s, LatexColor color, RowPtr body) : MathNode(Type, s), color(color), body(std::move(body)) {}
+    ColorNode(SourceSpan s, LatexColor color, RowPtr body) : MathNode(Type, s), color(color), body(std::move(body)) { }
     QString kind() const override { return QStringLiteral("color"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -443,7 +494,9 @@ public:
     TESK_NODE(TextGroup)
     const RowPtr body;
     const std::optional<QString> cmd;
-    TextGroupNode(SourceSpan s, RowPtr body, std::optional<QString> cmd = std::nullopt) : MathNode(Type, s), body(std::move(body)), cmd(std::move(cmd)) {}
+    TextGroupNode(SourceSpan s, RowPtr body, std::optional<QString> cmd = std::nullopt)
+        : MathNode(Type, s), body(std::move(body)), cmd(std::move(cmd))
+    { }
     QString kind() const override { return QStringLiteral("textgroup"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -454,7 +507,7 @@ public:
     TESK_NODE(Class)
     const AtomType atom;
     const NodePtr body;
-    ClassNode(SourceSpan s, AtomType atom, NodePtr body) : MathNode(Type, s), atom(atom), body(std::move(body)) {}
+    ClassNode(SourceSpan s, AtomType atom, NodePtr body) : MathNode(Type, s), atom(atom), body(std::move(body)) { }
     QString kind() const override { return QStringLiteral("class"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -464,7 +517,9 @@ class MathChoiceNode final : public MathNode {
 public:
     TESK_NODE(MathChoice)
     const NodePtr d, t, s, ss;
-    MathChoiceNode(SourceSpan sp, NodePtr d, NodePtr t, NodePtr s, NodePtr ss) : MathNode(Type, sp), d(std::move(d)), t(std::move(t)), s(std::move(s)), ss(std::move(ss)) {}
+    MathChoiceNode(SourceSpan sp, NodePtr d, NodePtr t, NodePtr s, NodePtr ss)
+        : MathNode(Type, sp), d(std::move(d)), t(std::move(t)), s(std::move(s)), ss(std::move(ss))
+    { }
     QString kind() const override { return QStringLiteral("mathchoice"); }
     Slots nodeSlots() const override;
 };
@@ -472,8 +527,8 @@ public:
 // Rules above array rows ("\hline", "\midrule", "\cline{2-3}").
 struct HLine {
     LineStyle style = LineStyle::solid;
-    double weight = 1;            // thickness as a multiple of the normal rule
-    double above = 0, below = 0;  // extra space in em
+    double weight = 1;              // thickness as a multiple of the normal rule
+    double above = 0, below = 0;    // extra space in em
     std::optional<QString> command; // the booktabs command text ("\midrule")
     std::optional<int> first, last; // column range of \cline and \cmidrule
     QString toString() const;
@@ -493,11 +548,14 @@ public:
     const QString letter;
     const std::optional<Dimension> width;
     const std::optional<QString> before, after;
-    explicit AlignColumn(QString letter, std::optional<Dimension> width = std::nullopt, std::optional<QString> before = std::nullopt, std::optional<QString> after = std::nullopt)
-        : letter(std::move(letter)), width(width), before(std::move(before)), after(std::move(after)) {}
+    explicit AlignColumn(QString letter, std::optional<Dimension> width = std::nullopt,
+        std::optional<QString> before = std::nullopt, std::optional<QString> after = std::nullopt)
+        : letter(std::move(letter)), width(width), before(std::move(before)), after(std::move(after))
+    { }
     QString toString() const override;
     // A copy in which each given code replaces the old one.
-    std::shared_ptr<const AlignColumn> withCode(std::optional<QString> newBefore, std::optional<QString> newAfter) const;
+    std::shared_ptr<const AlignColumn> withCode(
+        std::optional<QString> newBefore, std::optional<QString> newAfter) const;
     bool isParagraph() const { return width.has_value(); }
     bool isMathColumn() const;
     // "c" for \centering, else "r" for \raggedleft, else "l" for \raggedright, else "j".
@@ -507,14 +565,14 @@ public:
 class SeparatorColumn final : public ColumnSpec {
 public:
     const LineStyle style;
-    explicit SeparatorColumn(LineStyle s) : style(s) {}
+    explicit SeparatorColumn(LineStyle s) : style(s) { }
     QString toString() const override { return style == LineStyle::solid ? QStringLiteral("|") : QStringLiteral(":"); }
 };
 
 class SpacerColumn final : public ColumnSpec {
 public:
     const RowPtr node;
-    explicit SpacerColumn(RowPtr n) : node(std::move(n)) {}
+    explicit SpacerColumn(RowPtr n) : node(std::move(n)) { }
     QString toString() const override;
 };
 
@@ -541,13 +599,17 @@ public:
     const bool incomplete;
     const std::optional<QString> container, pos;
     const std::optional<Dimension> colsep, jot;
-    ArrayNode(SourceSpan s, QString env, ArrayKind kind, std::vector<ArrayRow> rows, ColumnSpecs columnsGiven = {}, std::vector<HLine> trailingRules = {},
-              std::optional<QString> left = std::nullopt, std::optional<QString> right = std::nullopt, std::optional<MathStyle> style = std::nullopt,
-              std::optional<double> stretch = std::nullopt, bool incomplete = false, std::optional<QString> container = std::nullopt,
-              std::optional<QString> pos = std::nullopt, std::optional<Dimension> colsep = std::nullopt, std::optional<Dimension> jot = std::nullopt)
-        : MathNode(Type, s), env(std::move(env)), arrayKind(kind), rows(std::move(rows)), columnsGiven(std::move(columnsGiven)), trailingRules(std::move(trailingRules)),
-          left(std::move(left)), right(std::move(right)), style(style), stretch(stretch), incomplete(incomplete), container(std::move(container)),
-          pos(std::move(pos)), colsep(colsep), jot(jot) {}
+    ArrayNode(SourceSpan s, QString env, ArrayKind kind, std::vector<ArrayRow> rows, ColumnSpecs columnsGiven = {},
+        std::vector<HLine> trailingRules = {}, std::optional<QString> left = std::nullopt,
+        std::optional<QString> right = std::nullopt, std::optional<MathStyle> style = std::nullopt,
+        std::optional<double> stretch = std::nullopt, bool incomplete = false,
+        std::optional<QString> container = std::nullopt, std::optional<QString> pos = std::nullopt,
+        std::optional<Dimension> colsep = std::nullopt, std::optional<Dimension> jot = std::nullopt)
+        : MathNode(Type, s), env(std::move(env)), arrayKind(kind), rows(std::move(rows)),
+          columnsGiven(std::move(columnsGiven)), trailingRules(std::move(trailingRules)), left(std::move(left)),
+          right(std::move(right)), style(style), stretch(stretch), incomplete(incomplete),
+          container(std::move(container)), pos(std::move(pos)), colsep(colsep), jot(jot)
+    { }
     QString kind() const override { return QStringLiteral("array"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -560,7 +622,9 @@ public:
     const int count;
     const ColumnSpecs cols;
     const NodePtr body;
-    MultiColumnNode(SourceSpan s, int count, ColumnSpecs cols, NodePtr body) : MathNode(Type, s), count(count), cols(std::move(cols)), body(std::move(body)) {}
+    MultiColumnNode(SourceSpan s, int count, ColumnSpecs cols, NodePtr body)
+        : MathNode(Type, s), count(count), cols(std::move(cols)), body(std::move(body))
+    { }
     QString kind() const override { return QStringLiteral("multicolumn"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -573,8 +637,10 @@ public:
     const NodePtr body;
     const std::optional<QString> pos;
     const std::optional<Dimension> width, move;
-    MultiRowNode(SourceSpan s, int count, NodePtr body, std::optional<QString> pos = std::nullopt, std::optional<Dimension> width = std::nullopt, std::optional<Dimension> move = std::nullopt)
-        : MathNode(Type, s), count(count), body(std::move(body)), pos(std::move(pos)), width(width), move(move) {}
+    MultiRowNode(SourceSpan s, int count, NodePtr body, std::optional<QString> pos = std::nullopt,
+        std::optional<Dimension> width = std::nullopt, std::optional<Dimension> move = std::nullopt)
+        : MathNode(Type, s), count(count), body(std::move(body)), pos(std::move(pos)), width(width), move(move)
+    { }
     QString kind() const override { return QStringLiteral("multirow"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -585,7 +651,7 @@ public:
     TESK_NODE(CellColor)
     const LatexColor color;
     const bool row; // \rowcolor
-    CellColorNode(SourceSpan s, LatexColor color, bool row) : MathNode(Type, s), color(color), row(row) {}
+    CellColorNode(SourceSpan s, LatexColor color, bool row) : MathNode(Type, s), color(color), row(row) { }
     QString kind() const override { return QStringLiteral("cellcolor"); }
     Props props() const override;
 };
@@ -595,7 +661,9 @@ public:
     TESK_NODE(CdArrow)
     const QString dir; // "right", "left", "equals", "up", "down", "vequals", "none"
     const NodePtr a, b;
-    CdArrowNode(SourceSpan s, QString dir, NodePtr a = nullptr, NodePtr b = nullptr) : MathNode(Type, s), dir(std::move(dir)), a(std::move(a)), b(std::move(b)) {}
+    CdArrowNode(SourceSpan s, QString dir, NodePtr a = nullptr, NodePtr b = nullptr)
+        : MathNode(Type, s), dir(std::move(dir)), a(std::move(a)), b(std::move(b))
+    { }
     QString kind() const override { return QStringLiteral("cdarrow"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -606,7 +674,9 @@ public:
     TESK_NODE(Tag)
     const RowPtr body;
     const bool starred, left;
-    TagNode(SourceSpan s, RowPtr body, bool starred = false, bool left = false) : MathNode(Type, s), body(std::move(body)), starred(starred), left(left) {}
+    TagNode(SourceSpan s, RowPtr body, bool starred = false, bool left = false)
+        : MathNode(Type, s), body(std::move(body)), starred(starred), left(left)
+    { }
     QString kind() const override { return QStringLiteral("tag"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -617,7 +687,7 @@ public:
     TESK_NODE(Ref)
     const QString name;
     const bool eq;
-    RefNode(SourceSpan s, QString name, bool eq) : MathNode(Type, s), name(std::move(name)), eq(eq) {}
+    RefNode(SourceSpan s, QString name, bool eq) : MathNode(Type, s), name(std::move(name)), eq(eq) { }
     QString kind() const override { return QStringLiteral("ref"); }
     Props props() const override;
 };
@@ -627,7 +697,8 @@ public:
     TESK_NODE(Link)
     const QString url;
     const NodePtr body;
-    LinkNode(SourceSpan s, QString url, NodePtr body) : MathNode(Type, s), url(std::move(url)), body(std::move(body)) {}
+    LinkNode(SourceSpan s, QString url, NodePtr body)
+        : MathNode(Type, s), url(std::move(url)), body(std::move(body)) { }
     QString kind() const override { return QStringLiteral("link"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -638,7 +709,9 @@ public:
     TESK_NODE(Html)
     const QString attr, value;
     const NodePtr body;
-    HtmlNode(SourceSpan s, QString attr, QString value, NodePtr body) : MathNode(Type, s), attr(std::move(attr)), value(std::move(value)), body(std::move(body)) {}
+    HtmlNode(SourceSpan s, QString attr, QString value, NodePtr body)
+        : MathNode(Type, s), attr(std::move(attr)), value(std::move(value)), body(std::move(body))
+    { }
     QString kind() const override { return QStringLiteral("html"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -648,7 +721,7 @@ class LineBreakNode final : public MathNode {
 public:
     TESK_NODE(LineBreak)
     const std::optional<Dimension> gap;
-    LineBreakNode(SourceSpan s, std::optional<Dimension> gap = std::nullopt) : MathNode(Type, s), gap(gap) {}
+    LineBreakNode(SourceSpan s, std::optional<Dimension> gap = std::nullopt) : MathNode(Type, s), gap(gap) { }
     QString kind() const override { return QStringLiteral("newline"); }
     Props props() const override;
 };
@@ -658,7 +731,9 @@ public:
     TESK_NODE(Break)
     const int penalty; // 10000 forbids, 0 allows
     const std::optional<QString> cmd;
-    BreakNode(SourceSpan s, int penalty, std::optional<QString> cmd = std::nullopt) : MathNode(Type, s), penalty(penalty), cmd(std::move(cmd)) {}
+    BreakNode(SourceSpan s, int penalty, std::optional<QString> cmd = std::nullopt)
+        : MathNode(Type, s), penalty(penalty), cmd(std::move(cmd))
+    { }
     QString kind() const override { return QStringLiteral("break"); }
     Props props() const override;
 };
@@ -668,7 +743,8 @@ public:
     TESK_NODE(Error)
     const QString code; // the diagnostic code
     const QString raw;  // the source text that stands in for it
-    ErrorNode(SourceSpan s, QString code, QString raw) : MathNode(Type, s), code(std::move(code)), raw(std::move(raw)) {}
+    ErrorNode(SourceSpan s, QString code, QString raw) : MathNode(Type, s), code(std::move(code)), raw(std::move(raw))
+    { }
     QString kind() const override { return QStringLiteral("error"); }
     Props props() const override;
 };
@@ -677,7 +753,8 @@ class IncompleteNode final : public MathNode {
 public:
     TESK_NODE(Incomplete)
     const QString partial; // an unfinished command name, or empty
-    explicit IncompleteNode(SourceSpan s, QString partial = QString()) : MathNode(Type, s), partial(std::move(partial)) {}
+    explicit IncompleteNode(SourceSpan s, QString partial = QString()) : MathNode(Type, s), partial(std::move(partial))
+    { }
     QString kind() const override { return QStringLiteral("incomplete"); }
     Props props() const override;
 };
@@ -704,7 +781,7 @@ struct DiagramArrow {
     bool doubleLine = false;
     DiagramLine line = DiagramLine::solid;
     bool drawn = true;
-    double bend = 0; // degrees
+    double bend = 0;                // degrees
     std::optional<Dimension> shift; // within \maxdimen, like every size of the tree
     bool crossingOver = false;
     std::optional<LatexColor> color;
@@ -719,11 +796,14 @@ public:
     const std::optional<Dimension> rowSep, columnSep; // within \maxdimen; none for the defaults
     const bool rowSepBetweenOrigins, columnSepBetweenOrigins;
     const bool incomplete;
-    DiagramNode(SourceSpan s, std::vector<NodeList> cells, std::vector<DiagramArrow> arrows, std::vector<QString> options = {},
-                std::optional<Dimension> rowSep = std::nullopt, std::optional<Dimension> columnSep = std::nullopt,
-                bool rowSepBetweenOrigins = false, bool columnSepBetweenOrigins = false, bool incomplete = false)
-        : MathNode(Type, s), cells(std::move(cells)), arrows(std::move(arrows)), options(std::move(options)), rowSep(rowSep), columnSep(columnSep),
-          rowSepBetweenOrigins(rowSepBetweenOrigins), columnSepBetweenOrigins(columnSepBetweenOrigins), incomplete(incomplete) {}
+    DiagramNode(SourceSpan s, std::vector<NodeList> cells, std::vector<DiagramArrow> arrows,
+        std::vector<QString> options = {}, std::optional<Dimension> rowSep = std::nullopt,
+        std::optional<Dimension> columnSep = std::nullopt, bool rowSepBetweenOrigins = false,
+        bool columnSepBetweenOrigins = false, bool incomplete = false)
+        : MathNode(Type, s), cells(std::move(cells)), arrows(std::move(arrows)), options(std::move(options)),
+          rowSep(rowSep), columnSep(columnSep), rowSepBetweenOrigins(rowSepBetweenOrigins),
+          columnSepBetweenOrigins(columnSepBetweenOrigins), incomplete(incomplete)
+    { }
     QString kind() const override { return QStringLiteral("tikzcd"); }
     Props props() const override;
     Slots nodeSlots() const override;
@@ -747,7 +827,8 @@ public:
     const std::vector<ProofStep> roots;
     const bool rootAtTop, incomplete;
     ProofTreeNode(SourceSpan s, std::vector<ProofStep> roots, bool rootAtTop = false, bool incomplete = false)
-        : MathNode(Type, s), roots(std::move(roots)), rootAtTop(rootAtTop), incomplete(incomplete) {}
+        : MathNode(Type, s), roots(std::move(roots)), rootAtTop(rootAtTop), incomplete(incomplete)
+    { }
     QString kind() const override { return QStringLiteral("prooftree"); }
     Props props() const override;
     Slots nodeSlots() const override;

@@ -3,11 +3,10 @@
 namespace tesk::latex {
 
 ParseResult::ParseResult(std::shared_ptr<const SourceText> source, RowPtr root, std::vector<Diagnostic> diagnostics,
-                         std::shared_ptr<const TagNode> tag, std::optional<TagForm> tagForm)
-    : m_source(source ? std::move(source) : std::make_shared<const SourceText>()), m_root(std::move(root)), m_diagnostics(std::move(diagnostics)),
-      m_tag(std::move(tag)), m_tagForm(std::move(tagForm))
-{
-}
+    std::shared_ptr<const TagNode> tag, std::optional<TagForm> tagForm)
+    : m_source(source ? std::move(source) : std::make_shared<const SourceText>()), m_root(std::move(root)),
+      m_diagnostics(std::move(diagnostics)), m_tag(std::move(tag)), m_tagForm(std::move(tagForm))
+{ }
 
 bool ParseResult::hasErrors() const
 {
@@ -28,7 +27,8 @@ void ParseResult::assignIds() const
         while (!stack.empty()) {
             const auto [node, depth] = stack.back();
             stack.pop_back();
-            const QString key = node->kind() + QLatin1Char('@') + QString::number(node->span.start) + QLatin1Char(':') + QString::number(depth);
+            const QString key = node->kind() + QLatin1Char('@') + QString::number(node->span.start) + QLatin1Char(':') +
+                                QString::number(depth);
             const int n = ++counts[key];
             m_ids->insert(node, n == 1 ? key : key + QLatin1Char('#') + QString::number(n));
             const NodeList kids = node->children();

@@ -21,7 +21,7 @@ struct TagForm {
 class ParseResult {
 public:
     ParseResult(std::shared_ptr<const SourceText> source, RowPtr root, std::vector<Diagnostic> diagnostics,
-                std::shared_ptr<const TagNode> tag = nullptr, std::optional<TagForm> tagForm = std::nullopt);
+        std::shared_ptr<const TagNode> tag = nullptr, std::optional<TagForm> tagForm = std::nullopt);
 
     const SourceText &source() const { return *m_source; }
     std::shared_ptr<const SourceText> sourcePtr() const { return m_source; }

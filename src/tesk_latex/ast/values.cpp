@@ -28,13 +28,15 @@ QString name(LimitsMode v)
 }
 QString name(ArrayKind v)
 {
-    static const char *n[] = {"array", "matrix", "cases", "aligned", "gathered", "equation", "multline", "cd", "substack"};
+    static const char *n[] = {
+        "array", "matrix", "cases", "aligned", "gathered", "equation", "multline", "cd", "substack"};
     return QString::fromLatin1(n[int(v)]);
 }
 QString name(LineStyle v) { return v == LineStyle::solid ? QStringLiteral("solid") : QStringLiteral("dashed"); }
 QString name(DiagramTip v)
 {
-    static const char *n[] = {"none", "arrow", "twoHeads", "bar", "hook", "hookOpposite", "tail", "harpoon", "harpoonOpposite"};
+    static const char *n[] = {
+        "none", "arrow", "twoHeads", "bar", "hook", "hookOpposite", "tail", "harpoon", "harpoonOpposite"};
     return QString::fromLatin1(n[int(v)]);
 }
 QString name(DiagramLine v)
@@ -108,7 +110,8 @@ QString shortestDecimal(double v)
 QString Dimension::toString() const
 {
     QString num;
-    if (std::isnan(value) || std::isinf(value)) return value < 0 ? QStringLiteral("-16383.99999pt") : QStringLiteral("16383.99999pt");
+    if (std::isnan(value) || std::isinf(value))
+        return value < 0 ? QStringLiteral("-16383.99999pt") : QStringLiteral("16383.99999pt");
     if (value == std::floor(value)) {
         num = value == 0 ? QStringLiteral("0") : shortestDecimal(value);
     } else if (std::fabs(value) >= 0.0001) {
@@ -124,7 +127,8 @@ QString Dimension::toString() const
 
 std::optional<Dimension> parseDimension(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*([-+]*)\\s*(\\d+(?:[.,]\\d*)?|[.,]\\d+)\\s*([a-zA-Z]{2})\\s*$"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*([-+]*)\\s*(\\d+(?:[.,]\\d*)?|[.,]\\d+)\\s*([a-zA-Z]{2})\\s*$"));
     const auto m = re.match(text);
     if (!m.hasMatch()) return std::nullopt;
     const auto unit = parseLengthUnit(m.capturedView(3));
@@ -146,14 +150,16 @@ QString LatexColor::toString() const
 
 QString Diagnostic::toString() const
 {
-    return name(severity) + QLatin1Char(' ') + code + QStringLiteral(" at ") + span.toString() + QStringLiteral(": ") + message;
+    return name(severity) + QLatin1Char(' ') + code + QStringLiteral(" at ") + span.toString() + QStringLiteral(": ") +
+           message;
 }
 
 bool ParseOptions::operator==(const ParseOptions &o) const
 {
     const bool sizeEq = maxSize == o.maxSize || (std::isnan(maxSize) && std::isnan(o.maxSize));
-    return strict == o.strict && macros == o.macros && maxExpand == o.maxExpand && maxTokens == o.maxTokens && maxNesting == o.maxNesting
-        && maxNodes == o.maxNodes && sizeEq && allowIncomplete == o.allowIncomplete && extensions == o.extensions && physics == o.physics;
+    return strict == o.strict && macros == o.macros && maxExpand == o.maxExpand && maxTokens == o.maxTokens &&
+           maxNesting == o.maxNesting && maxNodes == o.maxNodes && sizeEq && allowIncomplete == o.allowIncomplete &&
+           extensions == o.extensions && physics == o.physics;
 }
 
 size_t qHash(const PhysicsOptions &p, size_t seed) { return qHashMulti(seed, p.a, p.b, p.c); }
@@ -161,10 +167,12 @@ size_t qHash(const PhysicsOptions &p, size_t seed) { return qHashMulti(seed, p.a
 size_t qHash(const ParseOptions &o, size_t seed)
 {
     size_t macros = 0;
-    for (auto it = o.macros.cbegin(); it != o.macros.cend(); ++it) macros += qHashMulti(0, it.key(), it.value()); // order-free
+    for (auto it = o.macros.cbegin(); it != o.macros.cend(); ++it)
+        macros += qHashMulti(0, it.key(), it.value()); // order-free
     size_t ext = 0;
     for (LatexExtension e : o.extensions) ext += qHash(e, 0);
-    return qHashMulti(seed, int(o.strict), macros, o.maxExpand, o.maxTokens, o.maxNesting, o.maxNodes, o.maxSize, o.allowIncomplete, ext, o.physics);
+    return qHashMulti(seed, int(o.strict), macros, o.maxExpand, o.maxTokens, o.maxNesting, o.maxNodes, o.maxSize,
+        o.allowIncomplete, ext, o.physics);
 }
 
 } // namespace tesk::latex

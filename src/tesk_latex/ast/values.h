@@ -48,7 +48,7 @@ QString name(LatexExtension v);
 // TeX units in enumeration order; points() is NaN for em, ex and mu.
 enum class LengthUnit { pt, mm, cm, inch, bp, pc, dd, cc, nd, nc, sp, px, em, ex, mu };
 double points(LengthUnit u);
-QString unitName(LengthUnit u); // "in" for inch
+QString unitName(LengthUnit u);                              // "in" for inch
 std::optional<LengthUnit> parseLengthUnit(QStringView name); // exact, case-sensitive
 
 // A TeX length exactly as written.
@@ -56,7 +56,7 @@ struct Dimension {
     double value = 0;
     LengthUnit unit = LengthUnit::pt;
     constexpr Dimension() = default;
-    constexpr Dimension(double v, LengthUnit u) : value(v), unit(u) {}
+    constexpr Dimension(double v, LengthUnit u) : value(v), unit(u) { }
     bool operator==(const Dimension &o) const { return unit == o.unit && value == o.value; }
     bool operator!=(const Dimension &o) const { return !(*this == o); }
     Dimension operator-() const { return {-value, unit}; }
@@ -75,7 +75,7 @@ QString shortestDecimal(double v);
 struct LatexColor {
     quint32 argb = 0xFF000000u;
     constexpr LatexColor() = default;
-    constexpr explicit LatexColor(quint32 v) : argb(v) {}
+    constexpr explicit LatexColor(quint32 v) : argb(v) { }
     constexpr bool operator==(const LatexColor &o) const { return argb == o.argb; }
     constexpr bool operator!=(const LatexColor &o) const { return argb != o.argb; }
     int alpha() const { return int(argb >> 24); }
@@ -91,7 +91,10 @@ struct Diagnostic {
     QString message; // English, never translated
     SourceSpan span;
     Severity severity = Severity::error;
-    bool operator==(const Diagnostic &o) const { return code == o.code && message == o.message && span == o.span && severity == o.severity; }
+    bool operator==(const Diagnostic &o) const
+    {
+        return code == o.code && message == o.message && span == o.span && severity == o.severity;
+    }
     // "error invalidColor at [0, 6): Invalid colour 'blu'"
     QString toString() const;
 };
@@ -120,7 +123,12 @@ struct ParseOptions {
 
     bool operator==(const ParseOptions &o) const;
     bool operator!=(const ParseOptions &o) const { return !(*this == o); }
-    static ParseOptions mathView() { ParseOptions o; o.strict = Strict::ignore; return o; }
+    static ParseOptions mathView()
+    {
+        ParseOptions o;
+        o.strict = Strict::ignore;
+        return o;
+    }
 };
 
 size_t qHash(const PhysicsOptions &p, size_t seed = 0);

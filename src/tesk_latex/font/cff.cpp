@@ -30,7 +30,8 @@ std::optional<FontOffset> firstOperand(const CffDict &dict, int key, const char 
 {
     const auto *e = entry(dict, key);
     if (!e) return std::nullopt;
-    if (e->empty()) throw FontFormatException(QStringLiteral("CFF %1 entry without an operand").arg(QLatin1String(name)));
+    if (e->empty())
+        throw FontFormatException(QStringLiteral("CFF %1 entry without an operand").arg(QLatin1String(name)));
     return dictOffset(e->front());
 }
 
@@ -74,9 +75,10 @@ CffIndex::CffIndex(const FontReader &reader, FontOffset p, bool cff2) : reader_(
 
 std::pair<FontOffset, FontOffset> CffIndex::item(std::int64_t i) const
 {
-    if (i < 0 || i >= count_) throw FontFormatException(QStringLiteral("CFF INDEX item %1 out of range (%2)").arg(i).arg(count_));
+    if (i < 0 || i >= count_)
+        throw FontFormatException(QStringLiteral("CFF INDEX item %1 out of range (%2)").arg(i).arg(count_));
     return {dataBase_ + reader_.uN(offsets_ + FontOffset(offSize_) * i, offSize_),
-            dataBase_ + reader_.uN(offsets_ + FontOffset(offSize_) * (i + 1), offSize_)};
+        dataBase_ + reader_.uN(offsets_ + FontOffset(offSize_) * (i + 1), offSize_)};
 }
 
 // ---- DICT ----
@@ -114,7 +116,8 @@ std::pair<double, FontOffset> parseCffReal(const FontReader &reader, FontOffset 
     return {value, p};
 }
 
-CffDict parseCffDict(const FontReader &reader, FontOffset start, FontOffset end, const std::function<int(int)> &regionCount)
+CffDict parseCffDict(
+    const FontReader &reader, FontOffset start, FontOffset end, const std::function<int(int)> &regionCount)
 {
     CffDict dict;
     std::vector<double> operands;
@@ -181,8 +184,8 @@ namespace font_detail {
 
 FontMatrix multiplyFontMatrix(const FontMatrix &f, const FontMatrix &t)
 {
-    return {f[0] * t[0] + f[1] * t[2], f[0] * t[1] + f[1] * t[3], f[2] * t[0] + f[3] * t[2],
-            f[2] * t[1] + f[3] * t[3], f[4] * t[0] + f[5] * t[2] + t[4], f[4] * t[1] + f[5] * t[3] + t[5]};
+    return {f[0] * t[0] + f[1] * t[2], f[0] * t[1] + f[1] * t[3], f[2] * t[0] + f[3] * t[2], f[2] * t[1] + f[3] * t[3],
+        f[4] * t[0] + f[5] * t[2] + t[4], f[4] * t[1] + f[5] * t[3] + t[5]};
 }
 
 std::vector<int> parseFdSelect(const FontReader &reader, FontOffset s, std::int64_t glyphCount, bool cff2)
@@ -330,16 +333,42 @@ void Type2Charstring::blend()
 void Type2Charstring::escape(int op)
 {
     switch (op) {
-    case 3: { const double b = pop(), a = pop(); push(a != 0 && b != 0 ? 1 : 0); return; }
-    case 4: { const double b = pop(), a = pop(); push(a != 0 || b != 0 ? 1 : 0); return; }
+    case 3: {
+        const double b = pop(), a = pop();
+        push(a != 0 && b != 0 ? 1 : 0);
+        return;
+    }
+    case 4: {
+        const double b = pop(), a = pop();
+        push(a != 0 || b != 0 ? 1 : 0);
+        return;
+    }
     case 5: push(pop() == 0 ? 1 : 0); return;
     case 9: push(std::fabs(pop())); return;
-    case 10: { const double b = pop(), a = pop(); push(a + b); return; }
-    case 11: { const double b = pop(), a = pop(); push(a - b); return; }
-    case 12: { const double b = pop(), a = pop(); push(b == 0 ? 0 : a / b); return; }
+    case 10: {
+        const double b = pop(), a = pop();
+        push(a + b);
+        return;
+    }
+    case 11: {
+        const double b = pop(), a = pop();
+        push(a - b);
+        return;
+    }
+    case 12: {
+        const double b = pop(), a = pop();
+        push(b == 0 ? 0 : a / b);
+        return;
+    }
     case 14: push(-pop()); return;
-    case 15: { const double b = pop(), a = pop(); push(a == b ? 1 : 0); return; }
-    case 18: if (!stack_.empty()) stack_.pop_back(); return;
+    case 15: {
+        const double b = pop(), a = pop();
+        push(a == b ? 1 : 0);
+        return;
+    }
+    case 18:
+        if (!stack_.empty()) stack_.pop_back();
+        return;
     case 20: {
         const auto i = wholeNumber(pop());
         const double v = pop();
@@ -357,7 +386,11 @@ void Type2Charstring::escape(int op)
         return;
     }
     case 23: push(0.5); return;
-    case 24: { const double b = pop(), a = pop(); push(a * b); return; }
+    case 24: {
+        const double b = pop(), a = pop();
+        push(a * b);
+        return;
+    }
     case 26: {
         const double a = pop();
         double r = a;
@@ -366,8 +399,18 @@ void Type2Charstring::escape(int op)
         push(a > 0 ? r : 0);
         return;
     }
-    case 27: { const double a = pop(); push(a); push(a); return; }
-    case 28: { const double b = pop(), a = pop(); push(b); push(a); return; }
+    case 27: {
+        const double a = pop();
+        push(a);
+        push(a);
+        return;
+    }
+    case 28: {
+        const double b = pop(), a = pop();
+        push(b);
+        push(a);
+        return;
+    }
     case 29: {
         const auto i = wholeNumber(pop());
         const std::int64_t at = i ? std::max<std::int64_t>(*i, 0) : 0;
@@ -381,7 +424,8 @@ void Type2Charstring::escape(int op)
         const std::int64_t size = *n;
         const size_t first = stack_.size() - size_t(size);
         std::vector<double> rolled(static_cast<size_t>(size));
-        for (std::int64_t k = 0; k < size; ++k) rolled[size_t((((k + *j) % size) + size) % size)] = stack_[first + size_t(k)];
+        for (std::int64_t k = 0; k < size; ++k)
+            rolled[size_t((((k + *j) % size) + size) % size)] = stack_[first + size_t(k)];
         std::copy(rolled.begin(), rolled.end(), stack_.begin() + std::ptrdiff_t(first));
         return;
     }
@@ -461,12 +505,16 @@ void Type2Charstring::run(FontOffset p, FontOffset end, int depth)
         }
         p += 1;
         switch (b) {
-        case 1: case 3: case 18: case 23:
+        case 1:
+        case 3:
+        case 18:
+        case 23:
             takeWidth(s.size() % 2 == 1);
             stemHints_ += std::int64_t(s.size()) / 2;
             s.clear();
             break;
-        case 19: case 20:
+        case 19:
+        case 20:
             takeWidth(s.size() % 2 == 1);
             stemHints_ += std::int64_t(s.size()) / 2;
             s.clear();
@@ -481,12 +529,15 @@ void Type2Charstring::run(FontOffset p, FontOffset end, int depth)
             moveTo(x_ + s[0], y_ + s[1]);
             s.clear();
             break;
-        case 22: case 4:
+        case 22:
+        case 4:
             if (!widthSeen_) {
                 widthSeen_ = true;
                 if (s.size() > 1) s.erase(s.begin());
             }
-            if (s.empty()) throw FontFormatException(QStringLiteral("CFF %1 without its operand").arg(b == 22 ? "hmoveto" : "vmoveto"));
+            if (s.empty())
+                throw FontFormatException(
+                    QStringLiteral("CFF %1 without its operand").arg(b == 22 ? "hmoveto" : "vmoveto"));
             if (b == 22) moveTo(x_ + s[0], y_);
             else moveTo(x_, y_ + s[0]);
             s.clear();
@@ -495,7 +546,8 @@ void Type2Charstring::run(FontOffset p, FontOffset end, int depth)
             for (size_t i = 0; i + 1 < s.size(); i += 2) lineTo(x_ + s[i], y_ + s[i + 1]);
             s.clear();
             break;
-        case 6: case 7: {
+        case 6:
+        case 7: {
             bool horizontal = b == 6;
             for (double d : s) {
                 if (horizontal) lineTo(x_ + d, y_);
@@ -532,7 +584,8 @@ void Type2Charstring::run(FontOffset p, FontOffset end, int depth)
             s.clear();
             break;
         }
-        case 26: case 27: {
+        case 26:
+        case 27: {
             size_t i = 0;
             double first = 0;
             if (s.size() % 2 == 1) first = s[i++];
@@ -549,7 +602,8 @@ void Type2Charstring::run(FontOffset p, FontOffset end, int depth)
             s.clear();
             break;
         }
-        case 30: case 31: {
+        case 30:
+        case 31: {
             bool horizontal = b == 31;
             for (size_t i = 0; i + 4 <= s.size(); i += 4) {
                 const double f = s.size() - i == 5 ? s[i + 4] : 0;
@@ -565,12 +619,12 @@ void Type2Charstring::run(FontOffset p, FontOffset end, int depth)
             s.clear();
             break;
         }
-        case 10: case 29:
+        case 10:
+        case 29:
             if (s.empty()) return;
             if (!call(b == 10 ? local_ : global_, depth)) return;
             break;
-        case 11:
-            return;
+        case 11: return;
         case 14:
             takeWidth(s.size() % 2 == 1);
             s.clear();
@@ -590,9 +644,7 @@ void Type2Charstring::run(FontOffset p, FontOffset end, int depth)
             escape(int(reader_.u8(p)));
             p += 1;
             break;
-        default:
-            s.clear();
-            break;
+        default: s.clear(); break;
         }
     }
 }
@@ -685,7 +737,8 @@ Cff2Font::Cff2Font(const FontReader &reader, FontOffset t) : reader_(reader), ta
             if (priv && priv->size() >= 2) {
                 const FontOffset size = dictOffset((*priv)[0]), offset = dictOffset((*priv)[1]);
                 const CffDict p = parseCffDict(reader, t + offset, t + offset + size, regionCount);
-                if (const auto subrs = firstOperand2(p, 19)) rec.subrs = std::make_unique<CffIndex>(reader, t + offset + *subrs, true);
+                if (const auto subrs = firstOperand2(p, 19))
+                    rec.subrs = std::make_unique<CffIndex>(reader, t + offset + *subrs, true);
                 if (const auto vs = firstOperand2(p, 22)) rec.vsindex = int(std::clamp<std::int64_t>(*vs, 0, 65535));
             }
             fontDicts_.push_back(std::move(rec));

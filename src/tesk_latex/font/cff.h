@@ -41,8 +41,8 @@ private:
 
 // Reads a DICT from start to end. With `regionCount` (a CFF2 private DICT) byte 23 is the
 // blend operator, which keeps the default values.
-CffDict parseCffDict(const FontReader &reader, FontOffset start, FontOffset end,
-                     const std::function<int(int)> &regionCount = {});
+CffDict parseCffDict(
+    const FontReader &reader, FontOffset start, FontOffset end, const std::function<int(int)> &regionCount = {});
 // A real number operand at `position` (the byte after 30); the number and the next position.
 std::pair<double, FontOffset> parseCffReal(const FontReader &reader, FontOffset position);
 
@@ -53,12 +53,11 @@ GlyphPath applyFontMatrix(GlyphPath path, const std::optional<FontMatrix> &matri
 // The Type 2 interpreter of one glyph.
 class Type2Charstring {
 public:
-    Type2Charstring(const FontReader &reader, const CffIndex *globalSubrs, const CffIndex *localSubrs, bool cff2 = false,
-                    const ItemVariationStore *variations = nullptr, int vsindex = 0)
+    Type2Charstring(const FontReader &reader, const CffIndex *globalSubrs, const CffIndex *localSubrs,
+        bool cff2 = false, const ItemVariationStore *variations = nullptr, int vsindex = 0)
         : reader_(reader), global_(globalSubrs), local_(localSubrs), cff2_(cff2), variations_(variations),
           vsindex_(vsindex), widthSeen_(cff2)
-    {
-    }
+    { }
 
     void run(FontOffset start, FontOffset end, int depth);
     void finish();

@@ -14,21 +14,22 @@ constexpr size_t commandLimit = size_t(1) << 21;
 
 GlyfOutlines::Transform GlyfOutlines::Transform::after(const Transform &c) const
 {
-    return {xx * c.xx + xy * c.yx, yx * c.xx + yy * c.yx, xx * c.xy + xy * c.yy,
-            yx * c.xy + yy * c.yy, xx * c.dx + xy * c.dy + dx, yx * c.dx + yy * c.dy + dy};
+    return {xx * c.xx + xy * c.yx, yx * c.xx + yy * c.yx, xx * c.xy + xy * c.yy, yx * c.xy + yy * c.yy,
+        xx * c.dx + xy * c.dy + dx, yx * c.dx + yy * c.dy + dy};
 }
 
-GlyfOutlines::GlyfOutlines(FontReader reader, FontOffset glyf, int glyphCount, FontOffset loca, bool longOffsets, Metrics metrics,
-                           std::unique_ptr<GlyphVariations> variations)
+GlyfOutlines::GlyfOutlines(FontReader reader, FontOffset glyf, int glyphCount, FontOffset loca, bool longOffsets,
+    Metrics metrics, std::unique_ptr<GlyphVariations> variations)
     : reader_(reader), glyf_(glyf), glyphCount_(glyphCount), loca_(loca), longOffsets_(longOffsets),
       metrics_(std::move(metrics)), variations_(std::move(variations))
-{
-}
+{ }
 
 std::pair<FontOffset, FontOffset> GlyfOutlines::range(int glyph) const
 {
-    if (longOffsets_) return {reader_.u32(loca_ + 4 * FontOffset(glyph)), reader_.u32(loca_ + 4 * FontOffset(glyph) + 4)};
-    return {FontOffset(reader_.u16(loca_ + 2 * FontOffset(glyph))) * 2, FontOffset(reader_.u16(loca_ + 2 * FontOffset(glyph) + 2)) * 2};
+    if (longOffsets_)
+        return {reader_.u32(loca_ + 4 * FontOffset(glyph)), reader_.u32(loca_ + 4 * FontOffset(glyph) + 4)};
+    return {FontOffset(reader_.u16(loca_ + 2 * FontOffset(glyph))) * 2,
+        FontOffset(reader_.u16(loca_ + 2 * FontOffset(glyph) + 2)) * 2};
 }
 
 GlyphPath GlyfOutlines::outline(int glyph) const
@@ -68,10 +69,12 @@ void GlyfOutlines::append(int glyph, std::vector<PathCommand> &out, const Transf
         contour(first, last, pts, out, t);
         first = last + 1;
     }
-    if (out.size() > commandLimit) throw FontFormatException(QStringLiteral("TrueType outline of glyph %1 is too large").arg(glyph));
+    if (out.size() > commandLimit)
+        throw FontFormatException(QStringLiteral("TrueType outline of glyph %1 is too large").arg(glyph));
 }
 
-GlyfOutlines::Points GlyfOutlines::simplePoints(int glyph, FontOffset g, int contours, std::vector<double> *variedXs) const
+GlyfOutlines::Points GlyfOutlines::simplePoints(
+    int glyph, FontOffset g, int contours, std::vector<double> *variedXs) const
 {
     Points pts;
     reader_.check(g + 10, 2 * FontOffset(contours));
@@ -80,7 +83,9 @@ GlyfOutlines::Points GlyfOutlines::simplePoints(int glyph, FontOffset g, int con
     const int n = contours > 0 ? pts.ends.back() + 1 : 0;
     // An end point past the last one reaches beyond the glyph's points.
     for (int e : pts.ends)
-        if (e >= n) throw FontFormatException(QStringLiteral("Contour end %1 of glyph %2 is past its %3 points").arg(e).arg(glyph).arg(n));
+        if (e >= n)
+            throw FontFormatException(
+                QStringLiteral("Contour end %1 of glyph %2 is past its %3 points").arg(e).arg(glyph).arg(n));
     FontOffset p = g + 10 + 2 * FontOffset(contours);
     p += 2 + reader_.u16(p);
     std::vector<std::uint8_t> flags;
@@ -134,7 +139,8 @@ GlyfOutlines::Points GlyfOutlines::simplePoints(int glyph, FontOffset g, int con
     return pts;
 }
 
-void GlyfOutlines::contour(int first, int last, const Points &pts, std::vector<PathCommand> &out, const Transform &t) const
+void GlyfOutlines::contour(
+    int first, int last, const Points &pts, std::vector<PathCommand> &out, const Transform &t) const
 {
     const int count = last - first + 1;
     if (count <= 0) return;
@@ -228,7 +234,8 @@ std::vector<GlyfOutlines::Component> GlyfOutlines::components(FontOffset g) cons
     return comps;
 }
 
-void GlyfOutlines::withPhantoms(int glyph, std::optional<FontOffset> g, std::vector<double> &xs, std::vector<double> &ys) const
+void GlyfOutlines::withPhantoms(
+    int glyph, std::optional<FontOffset> g, std::vector<double> &xs, std::vector<double> &ys) const
 {
     const auto [advance, lsb] = metrics_(glyph);
     const double xMin = g ? reader_.i16(*g + 2) : 0;
@@ -236,7 +243,8 @@ void GlyfOutlines::withPhantoms(int glyph, std::optional<FontOffset> g, std::vec
     ys.insert(ys.end(), {0, 0, 0, 0});
 }
 
-void GlyfOutlines::varyComponents(int glyph, FontOffset g, std::vector<Component> &comps, std::vector<double> *xsOut) const
+void GlyfOutlines::varyComponents(
+    int glyph, FontOffset g, std::vector<Component> &comps, std::vector<double> *xsOut) const
 {
     std::vector<double> xs, ys;
     for (const Component &c : comps) {

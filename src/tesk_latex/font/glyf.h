@@ -19,7 +19,7 @@ public:
     using Metrics = std::function<std::pair<int, int>(int)>;
 
     GlyfOutlines(FontReader reader, FontOffset glyf, int glyphCount, FontOffset loca, bool longOffsets, Metrics metrics,
-                 std::unique_ptr<GlyphVariations> variations);
+        std::unique_ptr<GlyphVariations> variations);
 
     // An empty path for ids outside the font and for empty glyphs.
     GlyphPath outline(int glyph) const;

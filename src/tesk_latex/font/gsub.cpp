@@ -11,12 +11,13 @@ namespace {
 // the reading ends as a broken table does.
 constexpr std::int64_t visitBudget = std::int64_t(1) << 22;
 
-struct BudgetSpent {};
+struct BudgetSpent { };
 
 class FeatureReader {
 public:
     FeatureReader(const FontReader &r, int glyphCount, GsubTable::SubstitutionMap &map)
-        : r_(r), glyphCount_(glyphCount), map_(map) {}
+        : r_(r), glyphCount_(glyphCount), map_(map)
+    { }
 
     void subtable(std::uint32_t type, FontOffset s, int extensionDepth = 0)
     {
@@ -93,7 +94,8 @@ private:
 
 } // namespace
 
-GsubTable GsubTable::parse(FontReader reader, FontOffset offset, std::map<int, FontOffset> substitutions, int glyphCount)
+GsubTable GsubTable::parse(
+    FontReader reader, FontOffset offset, std::map<int, FontOffset> substitutions, int glyphCount)
 {
     return GsubTable(reader, offset, std::move(substitutions), glyphCount);
 }
@@ -133,8 +135,7 @@ GsubTable::SubstitutionMap GsubTable::read(std::uint32_t tag) const
             for (int i = 0; i < subtables; ++i) features.subtable(type, lookup + reader_.u16(lookup + 6 + 2 * i));
         }
     } catch (const FontFormatException &) {
-    } catch (const BudgetSpent &) {
-    }
+    } catch (const BudgetSpent &) { }
     return map;
 }
 

@@ -15,7 +15,8 @@ public:
     using SubstitutionMap = std::unordered_map<int, std::vector<int>>;
 
     // Reads nothing yet. `glyphCount` bounds the coverage ranges.
-    static GsubTable parse(FontReader reader, FontOffset offset, std::map<int, FontOffset> substitutions, int glyphCount);
+    static GsubTable parse(
+        FontReader reader, FontOffset offset, std::map<int, FontOffset> substitutions, int glyphCount);
 
     // The glyph maps of every feature record with the tag, read once and kept. A broken
     // table ends the reading silently and what was read by then is the answer.
@@ -24,7 +25,8 @@ public:
 
 private:
     GsubTable(FontReader reader, FontOffset offset, std::map<int, FontOffset> substitutions, int glyphCount)
-        : reader_(reader), offset_(offset), substitutions_(std::move(substitutions)), glyphCount_(glyphCount) {}
+        : reader_(reader), offset_(offset), substitutions_(std::move(substitutions)), glyphCount_(glyphCount)
+    { }
     SubstitutionMap read(std::uint32_t tag) const;
 
     FontReader reader_;

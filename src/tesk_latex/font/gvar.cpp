@@ -11,13 +11,13 @@ const GlyphVariations::Header &GlyphVariations::header() const
     if (!header_) {
         const FontOffset g = offset_;
         header_ = Header{int(reader_.u16(g + 4)), g + reader_.u32(g + 8), int(reader_.u16(g + 12)),
-                         (reader_.u16(g + 14) & 1) != 0, g + reader_.u32(g + 16)};
+            (reader_.u16(g + 14) & 1) != 0, g + reader_.u32(g + 16)};
     }
     return *header_;
 }
 
-double GlyphVariations::scalar(const std::vector<double> &peak, const std::vector<double> *start,
-                               const std::vector<double> *end) const
+double GlyphVariations::scalar(
+    const std::vector<double> &peak, const std::vector<double> *start, const std::vector<double> *end) const
 {
     double product = 1;
     for (size_t a = 0; a < peak.size(); ++a) {
@@ -64,18 +64,27 @@ FontOffset font_detail::unpackDeltas(const FontReader &reader_, FontOffset p, in
         const std::uint32_t kind = control & 0xC0;
         for (int i = 0; i < run && int(out.size()) < count; ++i) {
             switch (kind) {
-            case 0x00: out.push_back(reader_.i8(p)); p += 1; break;
-            case 0x40: out.push_back(reader_.i16(p)); p += 2; break;
+            case 0x00:
+                out.push_back(reader_.i8(p));
+                p += 1;
+                break;
+            case 0x40:
+                out.push_back(reader_.i16(p));
+                p += 2;
+                break;
             case 0x80: out.push_back(0); break;
-            default: out.push_back(reader_.i32(p)); p += 4; break;
+            default:
+                out.push_back(reader_.i32(p));
+                p += 4;
+                break;
             }
         }
     }
     return p;
 }
 
-void GlyphVariations::infer(std::vector<double> &deltas, const std::vector<double> &coords, const std::vector<bool> &touched,
-                            const std::vector<int> &contourEnds)
+void GlyphVariations::infer(std::vector<double> &deltas, const std::vector<double> &coords,
+    const std::vector<bool> &touched, const std::vector<int> &contourEnds)
 {
     const int total = int(deltas.size());
     int first = 0;
@@ -113,7 +122,8 @@ void GlyphVariations::infer(std::vector<double> &deltas, const std::vector<doubl
     }
 }
 
-void GlyphVariations::apply(int glyph, std::vector<double> &xs, std::vector<double> &ys, const std::vector<int> &contourEnds) const
+void GlyphVariations::apply(
+    int glyph, std::vector<double> &xs, std::vector<double> &ys, const std::vector<int> &contourEnds) const
 {
     const Header &h = header();
     if (glyph < 0 || glyph >= h.glyphCount) return;

@@ -10,7 +10,8 @@ namespace tesk::latex {
 class GlyphVariations {
 public:
     GlyphVariations(FontReader reader, FontOffset offset, std::vector<double> coordinates)
-        : reader_(reader), offset_(offset), coordinates_(std::move(coordinates)) {}
+        : reader_(reader), offset_(offset), coordinates_(std::move(coordinates))
+    { }
 
     // Moves the points (the glyph's points, or one per component, then the four phantom
     // points) by the instance's deltas, in place. `contourEnds` is empty when no
@@ -19,7 +20,7 @@ public:
 
     // Interpolates the deltas of untouched points of each contour (one axis).
     static void infer(std::vector<double> &deltas, const std::vector<double> &coords, const std::vector<bool> &touched,
-                      const std::vector<int> &contourEnds);
+        const std::vector<int> &contourEnds);
 
 private:
     struct Header {
@@ -30,7 +31,8 @@ private:
         FontOffset data;
     };
     const Header &header() const;
-    double scalar(const std::vector<double> &peak, const std::vector<double> *start, const std::vector<double> *end) const;
+    double scalar(
+        const std::vector<double> &peak, const std::vector<double> *start, const std::vector<double> *end) const;
 
     FontReader reader_;
     FontOffset offset_;

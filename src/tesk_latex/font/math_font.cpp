@@ -19,7 +19,8 @@ std::unique_ptr<MathFont> embedded(const char *name, const char *shown)
 {
     const QByteArray bytes = font_detail::embeddedMathFontBytes(name);
     if (bytes.isEmpty())
-        throw FontFormatException(QStringLiteral("The %1 font was not built into the library").arg(QLatin1String(shown)));
+        throw FontFormatException(
+            QStringLiteral("The %1 font was not built into the library").arg(QLatin1String(shown)));
     return MathFont::fromBytes(bytes);
 }
 
@@ -44,11 +45,14 @@ void MathFont::readConstants()
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const QString &name = it.key();
         const int v = it.value();
-        const bool percent = name.endsWith(QLatin1String("Percent")) || name.endsWith(QLatin1String("PercentScaleDown"));
+        const bool percent =
+            name.endsWith(QLatin1String("Percent")) || name.endsWith(QLatin1String("PercentScaleDown"));
         constants_.insert(name, percent ? v / 100.0 : em(v));
     }
-    if (const auto it = constants_.constFind(QStringLiteral("scriptPercentScaleDown")); it != constants_.cend()) scriptScale_ = *it;
-    if (const auto it = constants_.constFind(QStringLiteral("scriptScriptPercentScaleDown")); it != constants_.cend()) scriptScriptScale_ = *it;
+    if (const auto it = constants_.constFind(QStringLiteral("scriptPercentScaleDown")); it != constants_.cend())
+        scriptScale_ = *it;
+    if (const auto it = constants_.constFind(QStringLiteral("scriptScriptPercentScaleDown")); it != constants_.cend())
+        scriptScriptScale_ = *it;
 }
 
 MathFont::~MathFont() = default;
@@ -129,7 +133,8 @@ StretchInfo MathFont::stretch(const GlyphConstruction &c) const
     for (const GlyphVariant &v : c.variants) s.variants.emplace_back(v.glyph, v.advanceMeasurement / em_);
     s.parts.reserve(c.parts.size());
     for (const GlyphPart &p : c.parts)
-        s.parts.push_back({p.glyph, p.startConnectorLength / em_, p.endConnectorLength / em_, p.fullAdvance / em_, p.extender});
+        s.parts.push_back(
+            {p.glyph, p.startConnectorLength / em_, p.endConnectorLength / em_, p.fullAdvance / em_, p.extender});
     s.italicCorrection = em(c.italicsCorrection);
     return s;
 }
@@ -172,7 +177,9 @@ int MathFont::scriptVariant(int glyph, int level) const
     }
     const auto &ssty = *ssty_;
     const auto it = ssty.find(glyph);
-    const int v = it == ssty.end() || it->second.empty() || level < 1 ? glyph : it->second[size_t(std::clamp(level - 1, 0, int(it->second.size()) - 1))];
+    const int v = it == ssty.end() || it->second.empty() || level < 1
+                      ? glyph
+                      : it->second[size_t(std::clamp(level - 1, 0, int(it->second.size()) - 1))];
     if (cached) sstyCache_[2 * size_t(glyph) + size_t(level - 1)] = v;
     return v;
 }

@@ -17,8 +17,8 @@ namespace tesk::latex {
 
 struct GlyphMetrics {
     double advance = 0;
-    double height = 0;  // top of the ink
-    double depth = 0;   // bottom of the ink below the baseline
+    double height = 0; // top of the ink
+    double depth = 0;  // bottom of the ink below the baseline
     double inkLeft = 0;
     double inkRight = 0;
     double italicCorrection = 0;

@@ -12,20 +12,20 @@ using font_detail::saturatedInt;
 
 namespace {
 
-const char *const recordNames[51] = {
-    "mathLeading", "axisHeight", "accentBaseHeight", "flattenedAccentBaseHeight", "subscriptShiftDown",
-    "subscriptTopMax", "subscriptBaselineDropMin", "superscriptShiftUp", "superscriptShiftUpCramped",
-    "superscriptBottomMin", "superscriptBaselineDropMax", "subSuperscriptGapMin", "superscriptBottomMaxWithSubscript",
-    "spaceAfterScript", "upperLimitGapMin", "upperLimitBaselineRiseMin", "lowerLimitGapMin", "lowerLimitBaselineDropMin",
-    "stackTopShiftUp", "stackTopDisplayStyleShiftUp", "stackBottomShiftDown", "stackBottomDisplayStyleShiftDown",
-    "stackGapMin", "stackDisplayStyleGapMin", "stretchStackTopShiftUp", "stretchStackBottomShiftDown",
-    "stretchStackGapAboveMin", "stretchStackGapBelowMin", "fractionNumeratorShiftUp",
-    "fractionNumeratorDisplayStyleShiftUp", "fractionDenominatorShiftDown", "fractionDenominatorDisplayStyleShiftDown",
-    "fractionNumeratorGapMin", "fractionNumDisplayStyleGapMin", "fractionRuleThickness", "fractionDenominatorGapMin",
-    "fractionDenomDisplayStyleGapMin", "skewedFractionHorizontalGap", "skewedFractionVerticalGap", "overbarVerticalGap",
-    "overbarRuleThickness", "overbarExtraAscender", "underbarVerticalGap", "underbarRuleThickness",
-    "underbarExtraDescender", "radicalVerticalGap", "radicalDisplayStyleVerticalGap", "radicalRuleThickness",
-    "radicalExtraAscender", "radicalKernBeforeDegree", "radicalKernAfterDegree"};
+const char *const recordNames[51] = {"mathLeading", "axisHeight", "accentBaseHeight", "flattenedAccentBaseHeight",
+    "subscriptShiftDown", "subscriptTopMax", "subscriptBaselineDropMin", "superscriptShiftUp",
+    "superscriptShiftUpCramped", "superscriptBottomMin", "superscriptBaselineDropMax", "subSuperscriptGapMin",
+    "superscriptBottomMaxWithSubscript", "spaceAfterScript", "upperLimitGapMin", "upperLimitBaselineRiseMin",
+    "lowerLimitGapMin", "lowerLimitBaselineDropMin", "stackTopShiftUp", "stackTopDisplayStyleShiftUp",
+    "stackBottomShiftDown", "stackBottomDisplayStyleShiftDown", "stackGapMin", "stackDisplayStyleGapMin",
+    "stretchStackTopShiftUp", "stretchStackBottomShiftDown", "stretchStackGapAboveMin", "stretchStackGapBelowMin",
+    "fractionNumeratorShiftUp", "fractionNumeratorDisplayStyleShiftUp", "fractionDenominatorShiftDown",
+    "fractionDenominatorDisplayStyleShiftDown", "fractionNumeratorGapMin", "fractionNumDisplayStyleGapMin",
+    "fractionRuleThickness", "fractionDenominatorGapMin", "fractionDenomDisplayStyleGapMin",
+    "skewedFractionHorizontalGap", "skewedFractionVerticalGap", "overbarVerticalGap", "overbarRuleThickness",
+    "overbarExtraAscender", "underbarVerticalGap", "underbarRuleThickness", "underbarExtraDescender",
+    "radicalVerticalGap", "radicalDisplayStyleVerticalGap", "radicalRuleThickness", "radicalExtraAscender",
+    "radicalKernBeforeDegree", "radicalKernAfterDegree"};
 
 } // namespace
 
@@ -33,7 +33,7 @@ const std::vector<QString> &MathConstants::names()
 {
     static const std::vector<QString> all = [] {
         std::vector<QString> n{QStringLiteral("scriptPercentScaleDown"), QStringLiteral("scriptScriptPercentScaleDown"),
-                               QStringLiteral("delimitedSubFormulaMinHeight"), QStringLiteral("displayOperatorMinHeight")};
+            QStringLiteral("delimitedSubFormulaMinHeight"), QStringLiteral("displayOperatorMinHeight")};
         for (const char *name : recordNames) n.push_back(QString::fromLatin1(name));
         n.push_back(QStringLiteral("radicalDegreeBottomRaisePercent"));
         return n;
@@ -45,7 +45,8 @@ int MathConstants::operator[](const QString &name) const
 {
     const auto it = values_.constFind(name);
     if (it == values_.cend())
-        throw std::invalid_argument(QStringLiteral("Invalid argument (name): no such constant: \"%1\"").arg(name).toStdString());
+        throw std::invalid_argument(
+            QStringLiteral("Invalid argument (name): no such constant: \"%1\"").arg(name).toStdString());
     return it.value();
 }
 
@@ -91,7 +92,7 @@ MathTable MathTable::parse(FontReader reader, FontOffset m, const ItemVariationS
 {
     const std::uint32_t gi = reader.u16(m + 6), va = reader.u16(m + 8);
     MathTable table(reader, gi ? std::optional<FontOffset>(m + gi) : std::nullopt,
-                    va ? std::optional<FontOffset>(m + va) : std::nullopt, store, glyphCount);
+        va ? std::optional<FontOffset>(m + va) : std::nullopt, store, glyphCount);
     const FontOffset c = m + reader.u16(m + 4);
     auto &v = table.constants_.values_;
     v.reserve(56);
@@ -203,7 +204,8 @@ GlyphConstruction MathTable::construction(FontOffset q) const
     const int n = int(reader_.u16(q + 2));
     reader_.check(q + 4, 4 * FontOffset(n));
     c.variants.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) c.variants.push_back({int(reader_.u16(q + 4 + 4 * i)), int(reader_.u16(q + 6 + 4 * i))});
+    for (int i = 0; i < n; ++i)
+        c.variants.push_back({int(reader_.u16(q + 4 + 4 * i)), int(reader_.u16(q + 6 + 4 * i))});
     if (ao == 0) return c;
     const FontOffset a = q + ao;
     c.italicsCorrection = value(a, a);
@@ -212,8 +214,8 @@ GlyphConstruction MathTable::construction(FontOffset q) const
     c.parts.reserve(size_t(p));
     for (int i = 0; i < p; ++i) {
         const FontOffset r = a + 6 + 10 * i;
-        c.parts.push_back({int(reader_.u16(r)), int(reader_.u16(r + 2)), int(reader_.u16(r + 4)), int(reader_.u16(r + 6)),
-                           (reader_.u16(r + 8) & 1) != 0});
+        c.parts.push_back({int(reader_.u16(r)), int(reader_.u16(r + 2)), int(reader_.u16(r + 4)),
+            int(reader_.u16(r + 6)), (reader_.u16(r + 8) & 1) != 0});
     }
     return c;
 }

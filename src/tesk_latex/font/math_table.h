@@ -78,8 +78,9 @@ public:
 
 private:
     MathTable(FontReader reader, std::optional<FontOffset> glyphInfo, std::optional<FontOffset> variants,
-              const ItemVariationStore *store, int glyphCount)
-        : reader_(reader), glyphInfo_(glyphInfo), variants_(variants), store_(store), glyphCount_(glyphCount) {}
+        const ItemVariationStore *store, int glyphCount)
+        : reader_(reader), glyphInfo_(glyphInfo), variants_(variants), store_(store), glyphCount_(glyphCount)
+    { }
 
     int value(FontOffset record, FontOffset parent) const;
     std::unordered_map<int, int> valueTable(int position) const;

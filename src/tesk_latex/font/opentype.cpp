@@ -35,11 +35,10 @@ constexpr char32_t lastCodePoint = 0x10FFFF;
 } // namespace
 
 OpenTypeFont::OpenTypeFont(QByteArray bytes, std::vector<TableRecord> tables, const OpenTypeFont *base,
-                           std::vector<double> coordinates, AxisValues userCoordinates)
+    std::vector<double> coordinates, AxisValues userCoordinates)
     : bytes_(std::move(bytes)), reader_(bytes_), tables_(std::move(tables)), base_(base),
       coordinates_(std::move(coordinates)), userCoordinates_(std::move(userCoordinates))
-{
-}
+{ }
 
 OpenTypeFont::~OpenTypeFont() = default;
 
@@ -49,7 +48,9 @@ std::unique_ptr<OpenTypeFont> OpenTypeFont::parse(QByteArray bytes)
     FontOffset s = 0;
     if (r.u32(0) == fontTag("ttcf")) {
         const std::uint32_t numFonts = r.u32(8);
-        if (numFonts < 1) throw FontFormatException(QStringLiteral("The collection has %1 fonts; there is no font %2").arg(numFonts).arg(0));
+        if (numFonts < 1)
+            throw FontFormatException(
+                QStringLiteral("The collection has %1 fonts; there is no font %2").arg(numFonts).arg(0));
         s = r.u32(12);
     }
     const std::uint32_t version = r.u32(s);
@@ -62,7 +63,8 @@ std::unique_ptr<OpenTypeFont> OpenTypeFont::parse(QByteArray bytes)
     for (int i = 0; i < numTables; ++i) {
         const FontOffset rec = s + 12 + 16 * i;
         const TableRecord t{r.u32(rec), r.u32(rec + 8), r.u32(rec + 12)};
-        const auto same = std::find_if(tables.begin(), tables.end(), [&](const TableRecord &o) { return o.tag == t.tag; });
+        const auto same =
+            std::find_if(tables.begin(), tables.end(), [&](const TableRecord &o) { return o.tag == t.tag; });
         if (same != tables.end()) *same = t;
         else tables.push_back(t);
     }
@@ -171,7 +173,8 @@ void OpenTypeFont::readCmap() const
     std::int64_t visits = 0;
     const auto spend = [&](std::int64_t n) {
         visits += n;
-        if (visits > cmapBudget) throw FontFormatException(QStringLiteral("The cmap subtable maps too many code points"));
+        if (visits > cmapBudget)
+            throw FontFormatException(QStringLiteral("The cmap subtable maps too many code points"));
     };
     const auto put = [&](char32_t code, int glyph) {
         const auto [it, inserted] = map.glyphs.try_emplace(code, glyph);
@@ -390,7 +393,8 @@ const ItemVariationStore *OpenTypeFont::gdefStore() const
 GlyphPath OpenTypeFont::loadOutline(int glyph) const
 {
     if (const CffFont *c = cff()) return applyFontMatrix(c->outline(glyph), c->fontMatrix(glyph), unitsPerEm());
-    if (const Cff2Font *c = cff2()) return applyFontMatrix(c->outline(glyph, cff2Store()), c->fontMatrix(), unitsPerEm());
+    if (const Cff2Font *c = cff2())
+        return applyFontMatrix(c->outline(glyph, cff2Store()), c->fontMatrix(), unitsPerEm());
     if (const GlyfOutlines *g = glyf()) return g->outline(glyph);
     return {};
 }
@@ -428,7 +432,8 @@ const GsubTable *OpenTypeFont::gsub() const
             if (base_ && substitutions.empty()) {
                 gsub_ = base_->gsub();
             } else {
-                ownGsub_ = std::make_unique<GsubTable>(GsubTable::parse(reader_, *g, std::move(substitutions), glyphCount()));
+                ownGsub_ =
+                    std::make_unique<GsubTable>(GsubTable::parse(reader_, *g, std::move(substitutions), glyphCount()));
                 gsub_ = ownGsub_.get();
             }
         }
@@ -443,7 +448,8 @@ const FontVariationAxes *OpenTypeFont::variationAxes() const
     if (base_) return base_->variationAxes();
     if (!axes_) {
         const auto f = tableOffset(tFvar);
-        axes_ = f ? std::make_unique<FontVariationAxes>(reader_, *f, tableOffset(tAvar), [this](int id) { return name(id); })
+        axes_ = f ? std::make_unique<FontVariationAxes>(
+                        reader_, *f, tableOffset(tAvar), [this](int id) { return name(id); })
                   : nullptr;
     }
     return axes_->get();
@@ -493,7 +499,8 @@ const OpenTypeFont &OpenTypeFont::instance(const AxisValues &user) const
                 asked.emplace_back(tag, std::clamp(v, axis.minValue, axis.maxValue));
                 break;
             }
-    auto made = std::unique_ptr<OpenTypeFont>(new OpenTypeFont(r.bytes_, r.tables_, &r, std::move(normalized), std::move(asked)));
+    auto made = std::unique_ptr<OpenTypeFont>(
+        new OpenTypeFont(r.bytes_, r.tables_, &r, std::move(normalized), std::move(asked)));
     return *r.instanceCache_.emplace(key, std::move(made)).first->second;
 }
 

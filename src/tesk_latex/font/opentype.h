@@ -88,7 +88,7 @@ public:
 
 private:
     OpenTypeFont(QByteArray bytes, std::vector<TableRecord> tables, const OpenTypeFont *base = nullptr,
-                 std::vector<double> coordinates = {}, AxisValues userCoordinates = {});
+        std::vector<double> coordinates = {}, AxisValues userCoordinates = {});
     const OpenTypeFont &root() const { return base_ ? *base_ : *this; }
     FontOffset table(std::uint32_t tag) const;
     bool has(std::uint32_t tag) const { return tableOffset(tag).has_value(); }

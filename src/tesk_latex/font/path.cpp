@@ -104,9 +104,7 @@ const GlyphBounds &GlyphPath::bounds() const
     for (const PathCommand &c : commands_) {
         switch (c.verb) {
         case PathVerb::moveTo:
-        case PathVerb::lineTo:
-            b.include(c.x, c.y);
-            break;
+        case PathVerb::lineTo: b.include(c.x, c.y); break;
         case PathVerb::quadTo: {
             b.include(c.x, c.y);
             double ts[1];
@@ -130,8 +128,7 @@ const GlyphBounds &GlyphPath::bounds() const
             }
             break;
         }
-        case PathVerb::closePath:
-            continue;
+        case PathVerb::closePath: continue;
         }
         cx = c.x;
         cy = c.y;

@@ -53,7 +53,7 @@ struct GlyphBounds {
 class GlyphPath {
 public:
     GlyphPath() = default;
-    explicit GlyphPath(std::vector<PathCommand> commands) : commands_(std::move(commands)) {}
+    explicit GlyphPath(std::vector<PathCommand> commands) : commands_(std::move(commands)) { }
 
     const std::vector<PathCommand> &commands() const { return commands_; }
     bool isEmpty() const { return commands_.empty(); }

@@ -8,17 +8,14 @@ namespace tesk::latex {
 
 FontFormatException::FontFormatException(QString message)
     : message_(std::move(message)), what_(toString().toStdString())
-{
-}
+{ }
 
 QString FontFormatException::toString() const { return QStringLiteral("FontFormatException: ") + message_; }
 
 void FontReader::outside(FontOffset offset, FontOffset size) const
 {
-    throw FontFormatException(QStringLiteral("Read of %1 bytes at %2 is outside the font (%3 bytes)")
-                                  .arg(size)
-                                  .arg(offset)
-                                  .arg(length_));
+    throw FontFormatException(
+        QStringLiteral("Read of %1 bytes at %2 is outside the font (%3 bytes)").arg(size).arg(offset).arg(length_));
 }
 
 std::uint32_t FontReader::uN(FontOffset o, int size) const

@@ -34,8 +34,9 @@ public:
     FontReader() = default;
     // The caller keeps `bytes` alive (and unchanged) for as long as the reader is used.
     explicit FontReader(const QByteArray &bytes)
-        : view_(reinterpret_cast<const unsigned char *>(bytes.constData())), length_(bytes.size()) {}
-    FontReader(const unsigned char *data, FontOffset length) : view_(data), length_(length) {}
+        : view_(reinterpret_cast<const unsigned char *>(bytes.constData())), length_(bytes.size())
+    { }
+    FontReader(const unsigned char *data, FontOffset length) : view_(data), length_(length) { }
 
     const unsigned char *view() const { return view_; }
     FontOffset length() const { return length_; }
@@ -47,8 +48,16 @@ public:
         if (!has(offset, size)) outside(offset, size);
     }
 
-    std::uint32_t u8(FontOffset o) const { check(o, 1); return view_[o]; }
-    std::uint32_t u16(FontOffset o) const { check(o, 2); return std::uint32_t(view_[o]) << 8 | view_[o + 1]; }
+    std::uint32_t u8(FontOffset o) const
+    {
+        check(o, 1);
+        return view_[o];
+    }
+    std::uint32_t u16(FontOffset o) const
+    {
+        check(o, 2);
+        return std::uint32_t(view_[o]) << 8 | view_[o + 1];
+    }
     std::uint32_t u24(FontOffset o) const
     {
         check(o, 3);
@@ -57,7 +66,8 @@ public:
     std::uint32_t u32(FontOffset o) const
     {
         check(o, 4);
-        return std::uint32_t(view_[o]) << 24 | std::uint32_t(view_[o + 1]) << 16 | std::uint32_t(view_[o + 2]) << 8 | view_[o + 3];
+        return std::uint32_t(view_[o]) << 24 | std::uint32_t(view_[o + 1]) << 16 | std::uint32_t(view_[o + 2]) << 8 |
+               view_[o + 3];
     }
     std::int32_t i8(FontOffset o) const { return std::int8_t(u8(o)); }
     std::int32_t i16(FontOffset o) const { return std::int16_t(u16(o)); }

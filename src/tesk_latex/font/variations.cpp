@@ -21,7 +21,8 @@ QString NamedInstance::toString() const
 {
     QStringList parts;
     for (const auto &[tag, value] : userCoordinates) parts << tag + QStringLiteral(": ") + shortestText(value);
-    return QStringLiteral("NamedInstance(%1, {%2})").arg(name.value_or(QStringLiteral("null")), parts.join(QStringLiteral(", ")));
+    return QStringLiteral("NamedInstance(%1, {%2})")
+        .arg(name.value_or(QStringLiteral("null")), parts.join(QStringLiteral(", ")));
 }
 
 // ---- item variation store ----
@@ -143,7 +144,8 @@ std::uint32_t deltaSetIndex(const FontReader &reader, FontOffset m, std::int64_t
 
 // ---- axes and normalization ----
 
-FontVariationAxes::FontVariationAxes(FontReader reader, FontOffset f, std::optional<FontOffset> avar, const NameLookup &name)
+FontVariationAxes::FontVariationAxes(
+    FontReader reader, FontOffset f, std::optional<FontOffset> avar, const NameLookup &name)
     : reader_(reader)
 {
     const FontOffset axesStart = f + reader.u16(f + 4);
@@ -153,7 +155,8 @@ FontVariationAxes::FontVariationAxes(FontReader reader, FontOffset f, std::optio
     const int instanceSize = int(reader.u16(f + 14));
     // Records shorter than their fields would overlap their neighbours, and could make the
     // instance loop read one byte range axisCount x instanceCount times.
-    if (axisCount > 0 && axisSize < 20) throw FontFormatException(QStringLiteral("fvar axis records of %1 bytes are too short").arg(axisSize));
+    if (axisCount > 0 && axisSize < 20)
+        throw FontFormatException(QStringLiteral("fvar axis records of %1 bytes are too short").arg(axisSize));
     if (instanceCount > 0 && instanceSize < 4 + 4 * axisCount)
         throw FontFormatException(QStringLiteral("fvar instance records of %1 bytes are too short").arg(instanceSize));
     reader.check(axesStart, FontOffset(axisCount) * axisSize + FontOffset(instanceCount) * instanceSize);
@@ -168,7 +171,8 @@ FontVariationAxes::FontVariationAxes(FontReader reader, FontOffset f, std::optio
         const FontOffset r = instancesStart + FontOffset(j) * instanceSize;
         NamedInstance inst;
         inst.name = name ? name(int(reader.u16(r))) : std::nullopt;
-        for (int k = 0; k < axisCount; ++k) inst.userCoordinates.emplace_back(axes_[k].axisTag, reader.fixed(r + 4 + 4 * k));
+        for (int k = 0; k < axisCount; ++k)
+            inst.userCoordinates.emplace_back(axes_[k].axisTag, reader.fixed(r + 4 + 4 * k));
         instances_.push_back(std::move(inst));
     }
     if (!avar || int(reader.u16(*avar + 6)) != axisCount) return;
@@ -219,7 +223,8 @@ int FontVariationAxes::avarMapped(int axis, int n) const
     if (n >= m[i].first) return n - m[i].first + m[i].second;
     const auto p = m[i - 1];
     if (p.first == m[i].first) return p.second;
-    return saturatedInt(roundHalfAway(p.second + double(n - p.first) * (m[i].second - p.second) / double(m[i].first - p.first)));
+    return saturatedInt(
+        roundHalfAway(p.second + double(n - p.first) * (m[i].second - p.second) / double(m[i].first - p.first)));
 }
 
 std::vector<double> FontVariationAxes::normalize(const AxisValues &user) const
@@ -245,8 +250,8 @@ std::vector<double> FontVariationAxes::normalize(const AxisValues &user) const
     for (int n : units) c0.push_back(n / 16384.0);
     const ItemVariationStore store(reader_, *varStoreOffset_, c0);
     for (size_t i = 0; i < units.size(); ++i) {
-        const std::uint32_t index = axisIndexMapOffset_ ? deltaSetIndex(reader_, *axisIndexMapOffset_, std::int64_t(i))
-                                                        : std::uint32_t(i);
+        const std::uint32_t index =
+            axisIndexMapOffset_ ? deltaSetIndex(reader_, *axisIndexMapOffset_, std::int64_t(i)) : std::uint32_t(i);
         const int d = saturatedInt(std::floor(store.delta(index) + 0.5));
         result.push_back(std::clamp<std::int64_t>(std::int64_t(units[i]) + d, -16384, 16384) / 16384.0);
     }
@@ -257,12 +262,13 @@ std::vector<double> FontVariationAxes::normalize(const AxisValues &user) const
 
 namespace {
 
-struct ConditionBudgetSpent {};
+struct ConditionBudgetSpent { };
 
 class Conditions {
 public:
     Conditions(const FontReader &reader, const std::vector<double> &coordinates, const ItemVariationStore *store)
-        : r_(reader), coordinates_(coordinates), store_(store) {}
+        : r_(reader), coordinates_(coordinates), store_(store)
+    { }
 
     bool holds(FontOffset c, int depth)
     {
@@ -307,8 +313,7 @@ private:
 } // namespace
 
 std::map<int, FontOffset> featureVariationSubstitutions(const FontReader &reader, std::optional<FontOffset> gsub,
-                                                        const std::vector<double> &coordinates,
-                                                        const ItemVariationStore *gdefStore)
+    const std::vector<double> &coordinates, const ItemVariationStore *gdefStore)
 {
     std::map<int, FontOffset> result;
     if (!gsub) return result;
@@ -339,8 +344,7 @@ std::map<int, FontOffset> featureVariationSubstitutions(const FontReader &reader
             return found;
         }
     } catch (const FontFormatException &) {
-    } catch (const ConditionBudgetSpent &) {
-    }
+    } catch (const ConditionBudgetSpent &) { }
     return {};
 }
 

@@ -37,7 +37,8 @@ struct NamedInstance {
 class ItemVariationStore {
 public:
     ItemVariationStore(FontReader reader, FontOffset offset, std::vector<double> coordinates)
-        : reader_(reader), offset_(offset), coordinates_(std::move(coordinates)) {}
+        : reader_(reader), offset_(offset), coordinates_(std::move(coordinates))
+    { }
 
     FontOffset offset() const { return offset_; }
     const std::vector<double> &coordinates() const { return coordinates_; }
@@ -98,7 +99,6 @@ private:
 // Feature index to the offset of the feature table that replaces it, from the first
 // feature variation record whose conditions hold; never fails (a broken table gives none).
 std::map<int, FontOffset> featureVariationSubstitutions(const FontReader &reader, std::optional<FontOffset> gsub,
-                                                        const std::vector<double> &coordinates,
-                                                        const ItemVariationStore *gdefStore);
+    const std::vector<double> &coordinates, const ItemVariationStore *gdefStore);
 
 } // namespace tesk::latex

@@ -14,9 +14,11 @@ namespace {
 std::optional<char32_t> combiningMark(const QString &accent)
 {
     static const std::pair<char16_t, char32_t> table[] = {
+        // clang-format off
         {u'^', 0x302},     {u'\u02C7', 0x30C}, {u'~', 0x303},     {u'\u00B4', 0x301}, {u'`', 0x300},     {u'\u02D9', 0x307},
         {u'\u00A8', 0x308}, {u'\u20DB', 0x20DB}, {u'\u20DC', 0x20DC}, {u'\u02D8', 0x306}, {u'\u02C9', 0x304}, {u'\u20D7', 0x20D7},
         {u'\u02DA', 0x30A}, {u'\u02DD', 0x30B}, {u'\u00B8', 0x327}, {u'\u02DB', 0x328}, {u'.', 0x323},     {u'\u02CD', 0x331},
+        // clang-format on
         {u'_', 0x332},
     };
     if (accent.size() != 1) return std::nullopt;
@@ -60,7 +62,8 @@ Box Engine::accent(const AccentNode &node, const LayoutContext &ctx)
     const double r = std::max(0.0, body.height - ctx.c(QStringLiteral("accentBaseHeight")));
     // A single letter, also written in braces (\hat{x}), takes its own attachment point.
     const auto *row = nodeAs<RowNode>(node.body);
-    const bool symbolBody = nodeAs<SymbolNode>(node.body) || (row && row->nodes.size() == 1 && nodeAs<SymbolNode>(row->nodes.front()));
+    const bool symbolBody =
+        nodeAs<SymbolNode>(node.body) || (row && row->nodes.size() == 1 && nodeAs<SymbolNode>(row->nodes.front()));
     const double bodyAttach = body.width / 2 + (symbolBody ? body.accent : 0);
     double accentAttach = A.width / 2;
     for (const ItemPtr &it : *A.items)
@@ -81,7 +84,7 @@ Box Engine::overStretch(const AccentNode &node, const Box &body, const LayoutCon
     const double g = ctx.c(QStringLiteral("overbarVerticalGap"));
     Box S = node.accent == QLatin1String("overlinesegment") ? segment(ctx, i, body.width)
             : node.accent == QLatin1String("widetriangle")  ? triangle(ctx, i, body.width)
-                                                             : arrowShape(node.accent, ctx, i, body.width);
+                                                            : arrowShape(node.accent, ctx, i, body.width);
     S = S.raise(body.height + 0.5 * g + S.depth).colored(ctx.color);
     return centredPair(body, S, S.height, body.depth);
 }
@@ -171,19 +174,20 @@ Box Engine::arrowShape(const QString &text, const LayoutContext &ctx, const Item
     return Box(width, std::max(t, head.height), std::max(t, head.depth), std::move(items));
 }
 
-Box Engine::stackArrow(const Box &arrow, const std::optional<Box> &above, const std::optional<Box> &below, const LayoutContext &ctx)
+Box Engine::stackArrow(
+    const Box &arrow, const std::optional<Box> &above, const std::optional<Box> &below, const LayoutContext &ctx)
 {
     const Box A = centerOnAxis(arrow, ctx);
     const double W = std::max({A.width, above ? above->width : 0.0, below ? below->width : 0.0});
     std::vector<Box::Placed> placed{{A, 0, (W - A.width) / 2}};
     if (above) {
         const double dy = std::max(0.5 * ctx.c(QStringLiteral("stretchStackTopShiftUp")),
-                                   A.height + ctx.c(QStringLiteral("stretchStackGapAboveMin")) + above->depth);
+            A.height + ctx.c(QStringLiteral("stretchStackGapAboveMin")) + above->depth);
         placed.push_back({*above, -dy, (W - above->width) / 2});
     }
     if (below) {
         const double dy = std::max(0.5 * ctx.c(QStringLiteral("stretchStackBottomShiftDown")),
-                                   A.depth + ctx.c(QStringLiteral("stretchStackGapBelowMin")) + below->height);
+            A.depth + ctx.c(QStringLiteral("stretchStackGapBelowMin")) + below->height);
         placed.push_back({*below, dy, (W - below->width) / 2});
     }
     return Box::vbox(placed, W);
@@ -217,12 +221,14 @@ Box Engine::braceWithLabel(const ScriptsNode &node, const BraceNode &base, const
     std::vector<Box::Placed> placed{{B, 0, (W - B.width) / 2}};
     if (sup)
         placed.push_back({*sup,
-                          -std::max(ctx.c(QStringLiteral("stretchStackTopShiftUp")), B.height + ctx.c(QStringLiteral("stretchStackGapAboveMin")) + sup->depth),
-                          (W - sup->width) / 2});
+            -std::max(ctx.c(QStringLiteral("stretchStackTopShiftUp")),
+                B.height + ctx.c(QStringLiteral("stretchStackGapAboveMin")) + sup->depth),
+            (W - sup->width) / 2});
     if (sub)
         placed.push_back({*sub,
-                          std::max(ctx.c(QStringLiteral("stretchStackBottomShiftDown")), B.depth + ctx.c(QStringLiteral("stretchStackGapBelowMin")) + sub->height),
-                          (W - sub->width) / 2});
+            std::max(ctx.c(QStringLiteral("stretchStackBottomShiftDown")),
+                B.depth + ctx.c(QStringLiteral("stretchStackGapBelowMin")) + sub->height),
+            (W - sub->width) / 2});
     return Box::vbox(placed, W);
 }
 
@@ -235,7 +241,8 @@ Box Engine::line(const LineNode &node, const LayoutContext &ctx)
         const double t = std::max(0.0, ctx.c(QStringLiteral("overbarRuleThickness")));
         const double e = ctx.c(QStringLiteral("overbarExtraAscender"));
         ItemList items(body.items->begin(), body.items->end());
-        if (spend(1)) items.push_back(std::make_shared<const RectItem>(0, -(body.height + g + t), body.width, t, i, ctx.color));
+        if (spend(1))
+            items.push_back(std::make_shared<const RectItem>(0, -(body.height + g + t), body.width, t, i, ctx.color));
         return Box(body.width, body.height + g + t + e, body.depth, std::move(items));
     }
     const Box body = nodeBox(node.body, ctx);
@@ -250,17 +257,28 @@ Box Engine::line(const LineNode &node, const LayoutContext &ctx)
 Box Engine::extArrow(const ExtArrowNode &node, const LayoutContext &ctx)
 {
     static const QHash<QString, QString> arrows = {
-        {QStringLiteral("\\xrightarrow"), QStringLiteral("\u2192")},        {QStringLiteral("\\xleftarrow"), QStringLiteral("\u2190")},
-        {QStringLiteral("\\xRightarrow"), QStringLiteral("\u21D2")},        {QStringLiteral("\\xLeftarrow"), QStringLiteral("\u21D0")},
-        {QStringLiteral("\\xleftrightarrow"), QStringLiteral("\u2194")},    {QStringLiteral("\\xLeftrightarrow"), QStringLiteral("\u21D4")},
-        {QStringLiteral("\\xhookleftarrow"), QStringLiteral("\u21A9")},     {QStringLiteral("\\xhookrightarrow"), QStringLiteral("\u21AA")},
-        {QStringLiteral("\\xmapsto"), QStringLiteral("\u21A6")},            {QStringLiteral("\\xrightharpoondown"), QStringLiteral("\u21C1")},
-        {QStringLiteral("\\xrightharpoonup"), QStringLiteral("\u21C0")},    {QStringLiteral("\\xleftharpoondown"), QStringLiteral("\u21BD")},
-        {QStringLiteral("\\xleftharpoonup"), QStringLiteral("\u21BC")},     {QStringLiteral("\\xrightleftharpoons"), QStringLiteral("\u21CC")},
-        {QStringLiteral("\\xleftrightharpoons"), QStringLiteral("\u21CB")}, {QStringLiteral("\\xlongequal"), QStringLiteral("=")},
-        {QStringLiteral("\\xtwoheadrightarrow"), QStringLiteral("\u21A0")}, {QStringLiteral("\\xtwoheadleftarrow"), QStringLiteral("\u219E")},
-        {QStringLiteral("\\xtofrom"), QStringLiteral("\u21C4")},            {QStringLiteral("\\xrightleftarrows"), QStringLiteral("\u21C4")},
-        {QStringLiteral("\\xrightequilibrium"), QStringLiteral("\u21CC")},  {QStringLiteral("\\xleftequilibrium"), QStringLiteral("\u21CB")},
+        {QStringLiteral("\\xrightarrow"), QStringLiteral("\u2192")},
+        {QStringLiteral("\\xleftarrow"), QStringLiteral("\u2190")},
+        {QStringLiteral("\\xRightarrow"), QStringLiteral("\u21D2")},
+        {QStringLiteral("\\xLeftarrow"), QStringLiteral("\u21D0")},
+        {QStringLiteral("\\xleftrightarrow"), QStringLiteral("\u2194")},
+        {QStringLiteral("\\xLeftrightarrow"), QStringLiteral("\u21D4")},
+        {QStringLiteral("\\xhookleftarrow"), QStringLiteral("\u21A9")},
+        {QStringLiteral("\\xhookrightarrow"), QStringLiteral("\u21AA")},
+        {QStringLiteral("\\xmapsto"), QStringLiteral("\u21A6")},
+        {QStringLiteral("\\xrightharpoondown"), QStringLiteral("\u21C1")},
+        {QStringLiteral("\\xrightharpoonup"), QStringLiteral("\u21C0")},
+        {QStringLiteral("\\xleftharpoondown"), QStringLiteral("\u21BD")},
+        {QStringLiteral("\\xleftharpoonup"), QStringLiteral("\u21BC")},
+        {QStringLiteral("\\xrightleftharpoons"), QStringLiteral("\u21CC")},
+        {QStringLiteral("\\xleftrightharpoons"), QStringLiteral("\u21CB")},
+        {QStringLiteral("\\xlongequal"), QStringLiteral("=")},
+        {QStringLiteral("\\xtwoheadrightarrow"), QStringLiteral("\u21A0")},
+        {QStringLiteral("\\xtwoheadleftarrow"), QStringLiteral("\u219E")},
+        {QStringLiteral("\\xtofrom"), QStringLiteral("\u21C4")},
+        {QStringLiteral("\\xrightleftarrows"), QStringLiteral("\u21C4")},
+        {QStringLiteral("\\xrightequilibrium"), QStringLiteral("\u21CC")},
+        {QStringLiteral("\\xleftequilibrium"), QStringLiteral("\u21CB")},
     };
     std::optional<Box> above, below;
     if (node.above) above = nodeBox(node.above, ctx.sup());

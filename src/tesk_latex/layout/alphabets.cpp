@@ -6,8 +6,9 @@ namespace tesk::latex {
 
 QString toString(MathVariant v)
 {
-    static const char *const names[] = {"normal", "bold", "italic", "boldItalic", "script", "boldScript", "fraktur", "boldFraktur",
-                                        "doubleStruck", "doubleStruckItalic", "sans", "sansBold", "sansItalic", "sansBoldItalic", "monospace"};
+    static const char *const names[] = {"normal", "bold", "italic", "boldItalic", "script", "boldScript", "fraktur",
+        "boldFraktur", "doubleStruck", "doubleStruckItalic", "sans", "sansBold", "sansItalic", "sansBoldItalic",
+        "monospace"};
     return QStringLiteral("MathVariant.") + QLatin1String(names[int(v)]);
 }
 
@@ -173,14 +174,16 @@ MathVariant variantFor(const QString &n, char32_t u)
     if (is({"mathit", "symit"})) return MathVariant::italic;
     if (is({"mathbf", "mathbfup", "symbf", "symbfup"})) return MathVariant::bold;
     if (is({"mathbfit", "symbfit"})) return MathVariant::boldItalic;
-    if (is({"boldsymbol", "bm"})) return (u >= '0' && u <= '9') || uprightGreek ? MathVariant::bold : MathVariant::boldItalic;
+    if (is({"boldsymbol", "bm"}))
+        return (u >= '0' && u <= '9') || uprightGreek ? MathVariant::bold : MathVariant::boldItalic;
     if (is({"mathcal", "mathscr", "symcal", "symscr"})) return MathVariant::script;
     if (is({"mathbfcal", "mathbfscr", "symbfcal", "symbfscr"})) return MathVariant::boldScript;
     if (is({"mathfrak", "symfrak"})) return MathVariant::fraktur;
     if (is({"mathbffrak", "symbffrak"})) return MathVariant::boldFraktur;
     if (is({"mathbb", "symbb"})) return MathVariant::doubleStruck;
     if (is({"mathbbit", "symbbit"}))
-        return u == 'D' || u == 'd' || u == 'e' || u == 'i' || u == 'j' ? MathVariant::doubleStruckItalic : defaultVariant(u);
+        return u == 'D' || u == 'd' || u == 'e' || u == 'i' || u == 'j' ? MathVariant::doubleStruckItalic
+                                                                        : defaultVariant(u);
     if (is({"mathsf"})) return g ? MathVariant::sansBold : MathVariant::sans;
     if (is({"mathsfup", "symsf", "symsfup"})) return g ? defaultVariant(u) : MathVariant::sans;
     if (is({"mathsfit", "symsfit"})) return MathVariant::sansItalic;

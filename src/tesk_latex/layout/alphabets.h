@@ -7,8 +7,21 @@
 namespace tesk::latex {
 
 enum class MathVariant {
-    normal, bold, italic, boldItalic, script, boldScript, fraktur, boldFraktur, doubleStruck, doubleStruckItalic,
-    sans, sansBold, sansItalic, sansBoldItalic, monospace,
+    normal,
+    bold,
+    italic,
+    boldItalic,
+    script,
+    boldScript,
+    fraktur,
+    boldFraktur,
+    doubleStruck,
+    doubleStruckItalic,
+    sans,
+    sansBold,
+    sansItalic,
+    sansBoldItalic,
+    monospace,
 };
 QString toString(MathVariant v); // "MathVariant.bold"
 

@@ -43,7 +43,10 @@ struct Cell {
         if (!extra) extra = std::make_unique<CellExtra>();
         return *extra;
     }
-    const std::optional<std::pair<Styles, Styles>> *rules() const { return extra && extra->rules ? &extra->rules : nullptr; }
+    const std::optional<std::pair<Styles, Styles>> *rules() const
+    {
+        return extra && extra->rules ? &extra->rules : nullptr;
+    }
 };
 
 char16_t letterOf(const QString &letter) { return letter.size() == 1 ? letter.front().unicode() : 0; }
@@ -53,7 +56,8 @@ const TextGroupNode *interTextGroup(const NodePtr &cell)
     const auto *r = nodeAs<RowNode>(cell);
     if (!r || r->nodes.size() != 1) return nullptr;
     const auto *g = nodeAs<TextGroupNode>(r->nodes.front());
-    if (!g || !g->cmd || (*g->cmd != QLatin1String("\\intertext") && *g->cmd != QLatin1String("\\shortintertext"))) return nullptr;
+    if (!g || !g->cmd || (*g->cmd != QLatin1String("\\intertext") && *g->cmd != QLatin1String("\\shortintertext")))
+        return nullptr;
     return g;
 }
 
@@ -128,7 +132,8 @@ const MultiRowNode *findMultiRow(const NodePtr &cell)
     while (n) {
         if (const auto *m = nodeAs<MultiRowNode>(n)) return m;
         if (const auto *r = nodeAs<RowNode>(n); r && r->nodes.size() == 1) n = r->nodes.front().get();
-        else if (const auto *g = nodeAs<TextGroupNode>(n); g && g->body && g->body->nodes.size() == 1) n = g->body->nodes.front().get();
+        else if (const auto *g = nodeAs<TextGroupNode>(n); g && g->body && g->body->nodes.size() == 1)
+            n = g->body->nodes.front().get();
         else return nullptr;
     }
     return nullptr;
@@ -144,7 +149,8 @@ bool sameRules(const Styles *a, const Styles *b)
 
 Box Engine::array(const ArrayNode &node, const LayoutContext &ctx)
 {
-    if (node.env == QLatin1String("itemize") || node.env == QLatin1String("enumerate") || node.env == QLatin1String("description")) {
+    if (node.env == QLatin1String("itemize") || node.env == QLatin1String("enumerate") ||
+        node.env == QLatin1String("description")) {
         struct Restore {
             int &depth;
             ~Restore() { --depth; }
@@ -192,7 +198,8 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         }
     std::size_t longestRow = 0;
     for (const ArrayRow &r : node.rows) longestRow = std::max(longestRow, r.cells.size());
-    const std::int64_t maxCols = std::int64_t(std::max(letters.isEmpty() ? std::size_t(10) : std::size_t(letters.size()), longestRow));
+    const std::int64_t maxCols =
+        std::int64_t(std::max(letters.isEmpty() ? std::size_t(10) : std::size_t(letters.size()), longestRow));
 
     auto cellBox = [&](const NodePtr &cellNode, bool alignedRelation) {
         if (!alignedRelation) return nodeBox(cellNode, ctx2);
@@ -222,7 +229,8 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     rowHeight.reserve(node.rows.size());
     rowDepth.reserve(node.rows.size());
     bool anyFills = false, anySpans = false;
-    const double minHeight = kind != ArrayKind::substack ? 0.84 * stretch * M : 0, minDepth = kind != ArrayKind::substack ? 0.36 * stretch * M : 0;
+    const double minHeight = kind != ArrayKind::substack ? 0.84 * stretch * M : 0,
+                 minDepth = kind != ArrayKind::substack ? 0.36 * stretch * M : 0;
     for (const ArrayRow &arow : node.rows) {
         rowStart.push_back(cellStore.size());
         rowSpace.push_back(vspaceIn(arow.cells));
@@ -240,10 +248,14 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         std::int64_t col = 0;
         for (NodePtr cellNode : arow.cells) {
             Cell &c = cellStore.emplace_back();
-            if (const auto *r = nodeAs<RowNode>(cellNode); r && r->nodes.size() == 1 && nodeAs<MultiColumnNode>(r->nodes.front())) cellNode = r->nodes.front();
+            if (const auto *r = nodeAs<RowNode>(cellNode);
+                r && r->nodes.size() == 1 && nodeAs<MultiColumnNode>(r->nodes.front()))
+                cellNode = r->nodes.front();
             bool ownLetter = false;
             if (const auto *mc = nodeAs<MultiColumnNode>(cellNode)) {
-                c.span = mc->count < 1 ? 1 : int(std::min<std::int64_t>(mc->count, std::max<std::int64_t>(1, maxCols - col)));
+                c.span = mc->count < 1
+                             ? 1
+                             : int(std::min<std::int64_t>(mc->count, std::max<std::int64_t>(1, maxCols - col)));
                 c.more().rules = edgeRules(mc->cols);
                 if (const AlignColumn *a = firstAlign(mc->cols)) {
                     c.letter = letterOf(a->letter);
@@ -256,15 +268,18 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 c.multirow = m;
                 if (m->width && m->body) {
                     NodePtr body = m->body;
-                    if (const auto *br = nodeAs<RowNode>(body)) body = std::make_shared<TextGroupNode>(br->span, std::static_pointer_cast<const RowNode>(body));
-                    c.more().multirowBox = paragraph(body, ctx2, QLatin1Char('l'), QLatin1Char('l'), ctx2.length(*m->width));
+                    if (const auto *br = nodeAs<RowNode>(body))
+                        body = std::make_shared<TextGroupNode>(br->span, std::static_pointer_cast<const RowNode>(body));
+                    c.more().multirowBox =
+                        paragraph(body, ctx2, QLatin1Char('l'), QLatin1Char('l'), ctx2.length(*m->width));
                 } else {
                     c.more().multirowBox = nodeBox(m->body, ctx2);
                 }
             }
             if (const auto *r = nodeAs<RowNode>(cellNode))
                 for (const NodePtr &k : r->nodes)
-                    if (const auto *cc = nodeAs<CellColorNode>(k)) (cc->row ? c.rowBackground : c.background) = cc->color;
+                    if (const auto *cc = nodeAs<CellColorNode>(k))
+                        (cc->row ? c.rowBackground : c.background) = cc->color;
             const std::size_t j = std::size_t(col);
             const auto pw = c.span == 1 ? parWidth.find(j) : parWidth.end();
             if (c.multirow) {
@@ -273,9 +288,11 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 const QString v = j < std::size_t(letters.size()) ? letters[qsizetype(j)] : QStringLiteral("p");
                 const auto la = lineAlign.find(j);
                 const QString a = la != lineAlign.end() ? la->second : QStringLiteral("j");
-                c.box = paragraph(cellNode, ctx2, v.isEmpty() ? QLatin1Char('p') : v.front(), a.isEmpty() ? QLatin1Char('j') : a.front(), pw->second);
+                c.box = paragraph(cellNode, ctx2, v.isEmpty() ? QLatin1Char('p') : v.front(),
+                    a.isEmpty() ? QLatin1Char('j') : a.front(), pw->second);
             } else {
-                c.alignedRelation = kind == ArrayKind::aligned && !node.env.startsWith(QLatin1String("eqnarray")) && j % 2 == 1;
+                c.alignedRelation =
+                    kind == ArrayKind::aligned && !node.env.startsWith(QLatin1String("eqnarray")) && j % 2 == 1;
                 c.fills = countFills(cellNode.get());
                 if (c.fills > 0) {
                     c.more().source = cellNode;
@@ -305,13 +322,16 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     rowStart.push_back(cellStore.size());
     std::vector<std::span<Cell>> grid;
     grid.reserve(node.rows.size());
-    for (std::size_t r = 0; r + 1 < rowStart.size(); ++r) grid.emplace_back(cellStore.data() + rowStart[r], rowStart[r + 1] - rowStart[r]);
+    for (std::size_t r = 0; r + 1 < rowStart.size(); ++r)
+        grid.emplace_back(cellStore.data() + rowStart[r], rowStart[r + 1] - rowStart[r]);
     while (std::size_t(letters.size()) < n) letters << defaultAlign(node, std::size_t(letters.size()), {});
 
     // Column widths, gaps and pads.
     std::vector<double> W(n, 0), Lp(n, 0), Rp(n, 0), X(n + 1, 0), C(n, 0);
     for (std::size_t j = 0; j < n && j < cellWidth.size(); ++j) W[j] = cellWidth[j];
-    const double G = node.colsep ? ctx2.length(*node.colsep) : node.env == QLatin1String("smallmatrix") ? 5.0 / 18 * M : 0.5 * M;
+    const double G = node.colsep                                ? ctx2.length(*node.colsep)
+                     : node.env == QLatin1String("smallmatrix") ? 5.0 / 18 * M
+                                                                : 0.5 * M;
     const std::size_t last = n ? n - 1 : 0;
     for (std::size_t j = 0; j < n; ++j) {
         switch (kind) {
@@ -358,7 +378,8 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         return w;
     };
     if (kind == ArrayKind::multline && n == 1)
-        if (const AlignColumn *a = firstAlign(node.columnsGiven); a && a->width) W[0] = std::max(W[0], ctx2.length(*a->width));
+        if (const AlignColumn *a = firstAlign(node.columnsGiven); a && a->width)
+            W[0] = std::max(W[0], ctx2.length(*a->width));
     for (const auto &cells : grid) {
         if (!anySpans) break; // no cell spans columns
         std::size_t col = 0;
@@ -388,7 +409,8 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 }
                 const double spare = avail - c.box.width;
                 const double em = ctx2.scale();
-                if (spare > 1e-9 && em > 0) c.box = cellBox(withFills(c.extra->source, spare / c.fills / em), c.alignedRelation);
+                if (spare > 1e-9 && em > 0)
+                    c.box = cellBox(withFills(c.extra->source, spare / c.fills / em), c.alignedRelation);
             }
             col += std::size_t(c.span);
         }
@@ -407,7 +429,8 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
 
     // Rows.
     const std::size_t rows = grid.size();
-    const bool jotKind = kind == ArrayKind::aligned || kind == ArrayKind::gathered || kind == ArrayKind::equation || kind == ArrayKind::multline;
+    const bool jotKind = kind == ArrayKind::aligned || kind == ArrayKind::gathered || kind == ArrayKind::equation ||
+                         kind == ArrayKind::multline;
     const double jot = jotKind ? (node.jot ? ctx2.length(*node.jot) : 0.3 * M) : 0;
     std::vector<double> H(rows, 0), D(rows, 0), B(rows, 0);
     for (std::size_t r = 0; r < rows; ++r) {
@@ -431,14 +454,17 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
             D[r] = std::max(D[r], 0.15 * M);
         }
     }
-    auto rulesAt = [&](std::size_t r) -> const std::vector<HLine> & { return r < rows ? node.rows[r].rules : node.trailingRules; };
+    auto rulesAt = [&](std::size_t r) -> const std::vector<HLine> & {
+        return r < rows ? node.rows[r].rules : node.trailingRules;
+    };
     auto ruleSpace = [&](std::size_t r) {
         const std::vector<HLine> &hl = rulesAt(r);
         double s = hl.size() >= 2 ? double(hl.size() - 1) * g : 0;
         for (const HLine &h : hl) s += (h.above + h.below) * M;
         return s;
     };
-    const bool list = node.env == QLatin1String("itemize") || node.env == QLatin1String("enumerate") || node.env == QLatin1String("description");
+    const bool list = node.env == QLatin1String("itemize") || node.env == QLatin1String("enumerate") ||
+                      node.env == QLatin1String("description");
     double y = 0;
     for (std::size_t r = 0; r < rows; ++r) {
         y += ruleSpace(r);
@@ -486,13 +512,13 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         runParts.push_back(parts.size());
         runs.push_back(items);
         parts.push_back({BoxItems::generated(items->size(),
-                                             [items](ItemList &out, double dx, double dy) {
-                                                 for (const PlacedItem &p : *items) {
-                                                     const double x = dx + p.x, y = dy + p.y;
-                                                     out.push_back(x == 0 && y == 0 ? p.item : p.item->translate(x, y));
-                                                 }
-                                             }),
-                         0, 0});
+                             [items](ItemList &out, double dx, double dy) {
+                                 for (const PlacedItem &p : *items) {
+                                     const double x = dx + p.x, y = dy + p.y;
+                                     out.push_back(x == 0 && y == 0 ? p.item : p.item->translate(x, y));
+                                 }
+                             }),
+            0, 0});
     };
     auto addPart = [&](BoxItems items, double x, double y) {
         if (const ItemPtr *item = runsOfCells ? items.single() : nullptr) {
@@ -507,7 +533,9 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         closeRun();
         parts.push_back({BoxItems(ItemList{std::move(item)}), 0, 0});
     };
-    auto rect = [&](double rx, double ry, double w, double h, const std::optional<LatexColor> &color) { addItem(std::make_shared<const RectItem>(rx, ry, w, h, ai, color)); };
+    auto rect = [&](double rx, double ry, double w, double h, const std::optional<LatexColor> &color) {
+        addItem(std::make_shared<const RectItem>(rx, ry, w, h, ai, color));
+    };
     for (std::size_t r = 0; r < rows; ++r) {
         for (const Cell &c : grid[r])
             if (c.rowBackground) {
@@ -536,7 +564,11 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 double by;
                 if (c.multirow->pos == QLatin1String("t")) by = B[std::size_t(first)];
                 else if (c.multirow->pos == QLatin1String("b")) by = B[std::size_t(lastRow)];
-                else by = (B[std::size_t(first)] - H[std::size_t(first)] + B[std::size_t(lastRow)] + D[std::size_t(lastRow)]) / 2 + (mb.height - mb.depth) / 2;
+                else
+                    by = (B[std::size_t(first)] - H[std::size_t(first)] + B[std::size_t(lastRow)] +
+                             D[std::size_t(lastRow)]) /
+                             2 +
+                         (mb.height - mb.depth) / 2;
                 if (c.multirow->move) by -= ctx2.length(*c.multirow->move);
                 const double w = mb.width;
                 const double bx = C[k] + (letter == u'r' ? S - w : letter == u'c' ? (S - w) / 2 : 0);
@@ -609,7 +641,9 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
         for (const HLine &h : rulesAt(r)) {
             hy += h.above * M;
             if (h.weight != 0) {
-                auto clampCol = [&](int c1) { return std::size_t(std::clamp<std::int64_t>(std::int64_t(c1) - 1, 0, std::int64_t(n) - 1)); };
+                auto clampCol = [&](int c1) {
+                    return std::size_t(std::clamp<std::int64_t>(std::int64_t(c1) - 1, 0, std::int64_t(n) - 1));
+                };
                 double x0 = 0, x1 = totalWidth;
                 if (n > 0 && h.first) x0 = C[clampCol(*h.first)] - Lp[clampCol(*h.first)];
                 if (n > 0 && h.last) {

@@ -176,13 +176,11 @@ Box::Box() = default;
 
 Box::Box(double w, double h, double d, ItemList list, double it, double ac)
     : width(w), height(h), depth(d), italic(it), accent(ac), items(std::move(list))
-{
-}
+{ }
 
 Box::Box(double w, double h, double d, BoxItems list, double it, double ac)
     : width(w), height(h), depth(d), italic(it), accent(ac), items(std::move(list))
-{
-}
+{ }
 
 const Box &Box::empty()
 {
@@ -245,10 +243,7 @@ Box Box::vbox(const std::vector<Placed> &records, std::optional<double> width)
     return Box(width ? *width : w, h, d, std::move(items));
 }
 
-Box Box::raise(double dy) const
-{
-    return Box(width, height + dy, depth - dy, itemsAt(0, -dy), italic, accent);
-}
+Box Box::raise(double dy) const { return Box(width, height + dy, depth - dy, itemsAt(0, -dy), italic, accent); }
 
 Box Box::island(int n) const
 {
@@ -262,7 +257,8 @@ Box Box::island(int n) const
     return Box(width, height, depth, std::move(list), italic, accent);
 }
 
-Box Box::decorate(const std::optional<QString> &addClass, const std::optional<LatexColor> &color, const std::optional<QString> &link) const
+Box Box::decorate(const std::optional<QString> &addClass, const std::optional<LatexColor> &color,
+    const std::optional<QString> &link) const
 {
     if (!addClass && !color && !link) return *this;
     ItemList list;

@@ -56,7 +56,7 @@ public:
 
 private:
     friend class Box;
-    BoxItems(std::shared_ptr<const layout_detail::ItemTree> t, size_t count) : tree_(std::move(t)), count_(count) {}
+    BoxItems(std::shared_ptr<const layout_detail::ItemTree> t, size_t count) : tree_(std::move(t)), count_(count) { }
     const ItemList &composed() const;
     static const ItemList &none();
     static void appendTo(ItemList &out, const BoxItems &items, double dx, double dy);
@@ -95,7 +95,7 @@ public:
     Box raise(double dy) const;
     Box island(int n) const;
     Box decorate(const std::optional<QString> &addClass, const std::optional<LatexColor> &color,
-                 const std::optional<QString> &link = std::nullopt) const;
+        const std::optional<QString> &link = std::nullopt) const;
     Box colored(const std::optional<LatexColor> &color) const { return color ? decorate(std::nullopt, color) : *this; }
     Box withSize(double depth, std::optional<double> height = std::nullopt) const;
     BoxItems itemsAt(double dx, double dy) const { return items.at(dx, dy); }

@@ -11,9 +11,9 @@
 namespace tesk::latex::layout_detail {
 
 struct BreakPlan {
-    std::vector<int> points; // -1, the permitted breaks, the last chunk
+    std::vector<int> points;    // -1, the permitted breaks, the last chunk
     std::vector<double> prefix; // widths summed up to each chunk
-    std::vector<int> chosen; // indices into points, the last one last
+    std::vector<int> chosen;    // indices into points, the last one last
 };
 
 // A line's chunks from a to b without the discardable ones at its ends (the glue and
@@ -38,7 +38,10 @@ template <class C> struct LineEnds {
     }
 };
 
-template <class C> LineEnds<C> lineEnds(const std::vector<C> &chunks, const std::vector<double> &prefix) { return {chunks, prefix}; }
+template <class C> LineEnds<C> lineEnds(const std::vector<C> &chunks, const std::vector<double> &prefix)
+{
+    return {chunks, prefix};
+}
 
 template <class C> BreakPlan planBreaks(const std::vector<C> &chunks, double W)
 {
@@ -100,7 +103,8 @@ template <class C> BreakPlan planBreaks(const std::vector<C> &chunks, double W)
             double cost;
             if (w > A) {
                 for (; scannedFrom > a; --scannedFrom)
-                    if (chunks[scannedFrom - 1].refit) refitWidest = std::max(refitWidest, chunks[scannedFrom - 1].box.width);
+                    if (chunks[scannedFrom - 1].refit)
+                        refitWidest = std::max(refitWidest, chunks[scannedFrom - 1].box.width);
                 if (w - refitWidest < 0.8 * A) {
                     cost = 0;
                 } else if (j - i > 1) {

@@ -9,7 +9,7 @@ namespace tesk::latex {
 class LayoutBudget {
 public:
     static constexpr std::int64_t defaultLimit = 1'000'000;
-    explicit LayoutBudget(std::int64_t limit = defaultLimit) : left_(limit) {}
+    explicit LayoutBudget(std::int64_t limit = defaultLimit) : left_(limit) { }
 
     // Takes n units; false (and nothing taken, ever again) once the budget cannot pay.
     bool take(std::int64_t n)

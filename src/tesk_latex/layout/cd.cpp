@@ -32,16 +32,21 @@ Box Engine::cdArrow(const CdArrowNode &node, const LayoutContext &ctx, double le
 {
     const ItemInfo i = info(&node);
     const double s = ctx.scale();
-    const MathStyle aboveStyle = ctx.style == MathStyle::display || ctx.style == MathStyle::text ? MathStyle::script : MathStyle::scriptScript;
+    const MathStyle aboveStyle =
+        ctx.style == MathStyle::display || ctx.style == MathStyle::text ? MathStyle::script : MathStyle::scriptScript;
     std::optional<Box> a, b;
     if (node.a) a = nodeBox(node.a, ctx.copyWith({.style = aboveStyle}));
     if (node.b) b = nodeBox(node.b, ctx.sub());
     if (horizontal(node)) {
-        const QString text = node.dir == QLatin1String("right") ? QStringLiteral("\u2192") : node.dir == QLatin1String("left") ? QStringLiteral("\u2190") : QStringLiteral("=");
+        const QString text = node.dir == QLatin1String("right")  ? QStringLiteral("\u2192")
+                             : node.dir == QLatin1String("left") ? QStringLiteral("\u2190")
+                                                                 : QStringLiteral("=");
         return stackArrow(arrowShape(text, ctx, i, length), a, b, ctx);
     }
     if (!vertical(node)) return Box::empty();
-    const char32_t u = node.dir == QLatin1String("up") ? U'\u2191' : node.dir == QLatin1String("down") ? U'\u2193' : U'\u2016';
+    const char32_t u = node.dir == QLatin1String("up")     ? U'\u2191'
+                       : node.dir == QLatin1String("down") ? U'\u2193'
+                                                           : U'\u2016';
     const double axis = ctx.c(QStringLiteral("axisHeight"));
     Box arrow = Box::empty();
     if (const int g = font_.glyph(u)) {

@@ -28,7 +28,9 @@ QString toString(TextRunDirection d)
 
 QString TextFont::toString() const
 {
-    QString s = family == TextFamily::roman ? QStringLiteral("roman") : family == TextFamily::sans ? QStringLiteral("sans") : QStringLiteral("mono");
+    QString s = family == TextFamily::roman  ? QStringLiteral("roman")
+                : family == TextFamily::sans ? QStringLiteral("sans")
+                                             : QStringLiteral("mono");
     if (bold) s += QLatin1String("+bold");
     if (italic) s += QLatin1String("+italic");
     if (smallCaps) s += QLatin1String("+sc");
@@ -56,15 +58,15 @@ bool LayoutOptions::operator==(const LayoutOptions &o) const
 {
     return displayMode == o.displayMode && errorColor == o.errorColor && incompleteStyle == o.incompleteStyle &&
            mathDirection == o.mathDirection && digitStyle == o.digitStyle && lineBreaking == o.lineBreaking &&
-           textDirection == o.textDirection && scalesEqual(classScales, o.classScales) && missingGlyphs == o.missingGlyphs &&
-           operatorNames == o.operatorNames && references == o.references;
+           textDirection == o.textDirection && scalesEqual(classScales, o.classScales) &&
+           missingGlyphs == o.missingGlyphs && operatorNames == o.operatorNames && references == o.references;
 }
 
 size_t qHash(const LayoutOptions &o, size_t seed)
 {
-    return qHashMulti(seed, o.displayMode, o.errorColor.argb, int(o.incompleteStyle), int(o.mathDirection), int(o.digitStyle),
-                      int(o.lineBreaking), int(o.textDirection), o.classScales.size(), int(o.missingGlyphs), o.operatorNames.size(),
-                      o.references.size());
+    return qHashMulti(seed, o.displayMode, o.errorColor.argb, int(o.incompleteStyle), int(o.mathDirection),
+        int(o.digitStyle), int(o.lineBreaking), int(o.textDirection), o.classScales.size(), int(o.missingGlyphs),
+        o.operatorNames.size(), o.references.size());
 }
 
 LayoutContext LayoutContext::copyWith(const Changes &ch) const

@@ -14,8 +14,8 @@ class MathFont;
 
 enum class TextFamily { roman, sans, mono };
 enum class TextRunDirection { automatic, ltr, rtl }; // printed "auto", "ltr", "rtl"
-QString toString(TextFamily f);         // "TextFamily.roman"
-QString toString(TextRunDirection d);   // "TextRunDirection.auto"
+QString toString(TextFamily f);                      // "TextFamily.roman"
+QString toString(TextRunDirection d);                // "TextRunDirection.auto"
 
 struct TextFont {
     TextFamily family = TextFamily::roman;
@@ -68,7 +68,7 @@ public:
     bool textMode = false;
 
     LayoutContext() = default;
-    LayoutContext(const MathFont *f, MathStyle s) : font(f), style(s) {}
+    LayoutContext(const MathFont *f, MathStyle s) : font(f), style(s) { }
 
     struct Changes {
         std::optional<LatexColor> color = std::nullopt;

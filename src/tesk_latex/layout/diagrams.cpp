@@ -68,7 +68,8 @@ Box Engine::diagram(const DiagramNode &node, const LayoutContext &ctx)
         }
     }
     x[0] = hw[0];
-    for (int j = 1; j < C; ++j) x[j] = x[j - 1] + (node.columnSepBetweenOrigins ? columnSep : hw[j - 1] + columnSep + hw[j]);
+    for (int j = 1; j < C; ++j)
+        x[j] = x[j - 1] + (node.columnSepBetweenOrigins ? columnSep : hw[j - 1] + columnSep + hw[j]);
     y[0] = H[0];
     for (int i = 1; i < R; ++i) y[i] = y[i - 1] + (node.rowSepBetweenOrigins ? rowSep : D[i - 1] + rowSep + H[i]);
     double minX = 0, maxX = x[C - 1] + hw[C - 1], minY = 0, maxY = y[R - 1] + D[R - 1];
@@ -106,7 +107,8 @@ Box Engine::diagram(const DiagramNode &node, const LayoutContext &ctx)
         }
         const double theta = arrow.bend * std::numbers::pi / 180;
         const Pt ds = u * std::cos(theta) + n * std::sin(theta), de = u * -std::cos(theta) + n * std::sin(theta);
-        const Pt P0 = border(S, ds, cell(arrow.fromRow, arrow.fromColumn)), P3 = border(T, de, cell(arrow.toRow, arrow.toColumn));
+        const Pt P0 = border(S, ds, cell(arrow.fromRow, arrow.fromColumn)),
+                 P3 = border(T, de, cell(arrow.toRow, arrow.toColumn));
         Curve curve{P0, P0 + (P3 - P0) * (1.0 / 3), P0 + (P3 - P0) * (2.0 / 3), P3};
         if (arrow.bend != 0) {
             const double k = 0.3915 * len(P3 - P0);
@@ -146,7 +148,8 @@ Box Engine::diagram(const DiagramNode &node, const LayoutContext &ctx)
 
         const double a = arrow.doubleLine ? 0.3 * s : 0.25 * s, hb = arrow.doubleLine ? 0.3 * s : 0.19 * s;
         const Polyline F = curve.flatten();
-        const Polyline trimmed = trimPolyline(F, tipCut(arrow.tail, arrow.doubleLine, a, hb, P, t), tipCut(arrow.head, arrow.doubleLine, a, hb, P, t));
+        const Polyline trimmed = trimPolyline(
+            F, tipCut(arrow.tail, arrow.doubleLine, a, hb, P, t), tipCut(arrow.head, arrow.doubleLine, a, hb, P, t));
         ArrowShape shape;
         shape.arrow = &arrow;
         if (trimmed.size() >= 2) {
@@ -154,7 +157,8 @@ Box Engine::diagram(const DiagramNode &node, const LayoutContext &ctx)
             else shape.lines = {trimmed};
         }
         shape.tips = tipPaths(arrow.head, P3, curve.tangent(1), arrow.doubleLine, a, hb);
-        for (Path &tp : tipPaths(arrow.tail, P0, curve.tangent(0) * -1, arrow.doubleLine, a, hb, true)) shape.tips.push_back(std::move(tp));
+        for (Path &tp : tipPaths(arrow.tail, P0, curve.tangent(0) * -1, arrow.doubleLine, a, hb, true))
+            shape.tips.push_back(std::move(tp));
         shape.holes = std::move(holes);
         for (const Pt &q : F) {
             minX = std::min(minX, q.x - hb);
@@ -166,8 +170,8 @@ Box Engine::diagram(const DiagramNode &node, const LayoutContext &ctx)
         for (const Polyline &l : shape.lines) {
             const Rect r = bounds(l);
             shape.lineBounds.push_back(r);
-            shape.reach = {std::min(shape.reach.left, r.left), std::min(shape.reach.top, r.top), std::max(shape.reach.right, r.right),
-                           std::max(shape.reach.bottom, r.bottom)};
+            shape.reach = {std::min(shape.reach.left, r.left), std::min(shape.reach.top, r.top),
+                std::max(shape.reach.right, r.right), std::max(shape.reach.bottom, r.bottom)};
         }
 
         // A crossing arrow opens gaps in the lines drawn before it where it passes over them:
@@ -202,7 +206,8 @@ Box Engine::diagram(const DiagramNode &node, const LayoutContext &ctx)
         const ItemInfo i = base.withSpan(arrow.span);
         const std::optional<LatexColor> color = arrow.color ? arrow.color : dc.color;
         auto add = [&](Path path) {
-            if (!path.empty() && spend(1)) strokes.push_back(std::make_shared<const PathItem>(std::move(path), i, t, false, color));
+            if (!path.empty() && spend(1))
+                strokes.push_back(std::make_shared<const PathItem>(std::move(path), i, t, false, color));
         };
         for (const Polyline &line : shape.lines) {
             if ((!shape.holes.empty() || !shape.cuts.empty()) && !spend(cutSamples(line))) break;

@@ -1,6 +1,6 @@
 // Dingbats the engine draws as filled outlines (check marks, crosses, an exclamation mark,
-// heavy arrows and the arrows of the U+2B00 block): built once per process at size 1 and scaled per use. Contours are made in
-// em with y up; solid contours run clockwise so the nonzero rule fills overlapping strokes.
+// heavy arrows and the arrows of the U+2B00 block): built once per process at size 1 and scaled per use. Contours are
+// made in em with y up; solid contours run clockwise so the nonzero rule fills overlapping strokes.
 #include "tesk_latex/layout/engine_p.h"
 
 #include <algorithm>
@@ -76,13 +76,17 @@ Drawing cross(double cx, double cy, double s, double w)
 
 Drawing squareRing(double y0)
 {
-    auto rect = [](double x0, double y0, double x1, double y1) { return polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); };
-    return {rect(0.06, y0, 0.86, y0 + 0.05), rect(0.06, 0.7, 0.86, 0.75), rect(0.06, y0, 0.11, 0.75), rect(0.86 - 0.05, y0, 0.86, 0.75)};
+    auto rect = [](double x0, double y0, double x1, double y1) {
+        return polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+    };
+    return {rect(0.06, y0, 0.86, y0 + 0.05), rect(0.06, 0.7, 0.86, 0.75), rect(0.06, y0, 0.11, 0.75),
+        rect(0.86 - 0.05, y0, 0.86, 0.75)};
 }
 
 Contour arrow(double a, double b, double c, double x0, double x1, double y = 0.25)
 {
-    return polygon({{x0, y + a}, {x1 - c, y + a}, {x1 - c, y + b}, {x1, y}, {x1 - c, y - b}, {x1 - c, y - a}, {x0, y - a}});
+    return polygon(
+        {{x0, y + a}, {x1 - c, y + a}, {x1 - c, y + b}, {x1, y}, {x1 - c, y - b}, {x1 - c, y - a}, {x0, y - a}});
 }
 
 DrawnSymbol shape(const Drawing &d, double width)
@@ -195,8 +199,8 @@ Drawing path(const std::vector<Point> &p, Style st)
     shaft.push_back({q.first + 0.3 * (T.first - q.first), q.second + 0.3 * (T.second - q.second)});
     const double dx = T.first - q.first, dy = T.second - q.second, len = std::hypot(dx, dy);
     const Point N = len > 0 ? Point{-dy / len, dx / len} : Point{0, 1};
-    return {polyline(shaft, st.shaft),
-            polygon({T, {q.first + st.head * N.first, q.second + st.head * N.second}, {q.first - st.head * N.first, q.second - st.head * N.second}})};
+    return {polyline(shaft, st.shaft), polygon({T, {q.first + st.head * N.first, q.second + st.head * N.second},
+                                           {q.first - st.head * N.first, q.second - st.head * N.second}})};
 }
 
 Contour inset(Contour c)
@@ -242,7 +246,8 @@ DrawnSymbol twin(const Builder &b, double a1, double a2)
 DrawnSymbol bent(double a1, double a2, Style st, double c, double d)
 {
     const Point u = unit(a1), v = unit(a2);
-    return centred(path({{0, 0}, {c * u.first, c * u.second}, {c * u.first + d * v.first, c * u.second + d * v.second}}, st));
+    return centred(
+        path({{0, 0}, {c * u.first, c * u.second}, {c * u.first + d * v.first, c * u.second + d * v.second}}, st));
 }
 
 DrawnSymbol curved(double a1, double a2)
@@ -252,7 +257,8 @@ DrawnSymbol curved(double a1, double a2)
     std::vector<Point> p{{0, 0}};
     for (int i = 0; i <= 12; ++i) {
         const double phi = i * std::numbers::pi / 24;
-        p.push_back({C.first + 0.32 * (u.first * std::sin(phi) - v.first * std::cos(phi)), C.second + 0.32 * (u.second * std::sin(phi) - v.second * std::cos(phi))});
+        p.push_back({C.first + 0.32 * (u.first * std::sin(phi) - v.first * std::cos(phi)),
+            C.second + 0.32 * (u.second * std::sin(phi) - v.second * std::cos(phi))});
     }
     p.push_back({C.first + 0.32 * u.first + 0.3 * v.first, C.second + 0.32 * u.second + 0.3 * v.second});
     return centred(path(p, thick));
@@ -272,13 +278,14 @@ Drawing dashedArrow(double r)
 }
 Drawing twoWay(double r)
 {
-    return {polygon({{-r, 0}, {-r + 0.22, 0.12}, {-r + 0.22, 0.03}, {r - 0.22, 0.03}, {r - 0.22, 0.12}, {r, 0}, {r - 0.22, -0.12}, {r - 0.22, -0.03},
-                     {-r + 0.22, -0.03}, {-r + 0.22, -0.12}})};
+    return {polygon({{-r, 0}, {-r + 0.22, 0.12}, {-r + 0.22, 0.03}, {r - 0.22, 0.03}, {r - 0.22, 0.12}, {r, 0},
+        {r - 0.22, -0.12}, {r - 0.22, -0.03}, {-r + 0.22, -0.03}, {-r + 0.22, -0.12}})};
 }
 Drawing doubleStroke(double r)
 {
     Drawing d = plain(r);
-    for (const double x : {-0.13, -0.01}) d.push_back(polygon({{x - 0.03, -0.1}, {x + 0.03, -0.1}, {x + 0.03, 0.1}, {x - 0.03, 0.1}}));
+    for (const double x : {-0.13, -0.01})
+        d.push_back(polygon({{x - 0.03, -0.1}, {x + 0.03, -0.1}, {x + 0.03, 0.1}, {x - 0.03, 0.1}}));
     return d;
 }
 Drawing blackBlock(double r) { return {arrow(0.065, 0.2, 0.3, -r, r, 0)}; }
@@ -289,15 +296,18 @@ Drawing equilateral(double) { return {polygon({{0.3, 0}, {-0.22, 0.3}, {-0.22, -
 Drawing fromCrossedBar(double r)
 {
     const double c = 0.06 - r;
-    return join(white(arrow(0.08, 0.22, 0.3, c, r, 0)), {polygon({{-r, -0.22}, {c, -0.22}, {c, 0.22}, {-r, 0.22}}),
-                                                        polygon({{-0.06, 0.08}, {0, 0.08}, {0, 0.2}, {-0.06, 0.2}}),
-                                                        polygon({{-0.06, -0.2}, {0, -0.2}, {0, -0.08}, {-0.06, -0.08}})});
+    return join(
+        white(arrow(0.08, 0.22, 0.3, c, r, 0)), {polygon({{-r, -0.22}, {c, -0.22}, {c, 0.22}, {-r, 0.22}}),
+                                                    polygon({{-0.06, 0.08}, {0, 0.08}, {0, 0.2}, {-0.06, 0.2}}),
+                                                    polygon({{-0.06, -0.2}, {0, -0.2}, {0, -0.08}, {-0.06, -0.08}})});
 }
 
 void build(std::map<char32_t, DrawnSymbol> &m)
 {
-    const double D4[] = {180, 90, 0, 270}, DX[] = {45, 135, 315, 225}, DY[] = {135, 45, 315, 225}, U[] = {0, 270, 180, 90};
-    const std::pair<double, double> L[] = {{270, 180}, {270, 0}, {90, 180}, {90, 0}, {180, 90}, {0, 90}, {180, 270}, {0, 270}};
+    const double D4[] = {180, 90, 0, 270}, DX[] = {45, 135, 315, 225}, DY[] = {135, 45, 315, 225},
+                 U[] = {0, 270, 180, 90};
+    const std::pair<double, double> L[] = {
+        {270, 180}, {270, 0}, {90, 180}, {90, 0}, {180, 90}, {0, 90}, {180, 270}, {0, 270}};
     for (int i = 0; i < 4; ++i) {
         m[0x2B00 + i] = aimed(whiteBlock, DX[i]);
         m[0x2B08 + i] = aimed(blackBlock, DX[i]);
@@ -323,7 +333,8 @@ void build(std::map<char32_t, DrawnSymbol> &m)
         m[0x2B9C + i] = aimed(equilateral, D4[i]);
         m[0x2BEC + i] = aimed(twoHeaded, D4[i]);
     }
-    const std::pair<double, double> bends[] = {{0, 270}, {0, 90}, {180, 270}, {180, 90}}, returns[] = {{270, 180}, {270, 0}, {90, 180}, {90, 0}};
+    const std::pair<double, double> bends[] = {{0, 270}, {0, 90}, {180, 270}, {180, 90}},
+                                    returns[] = {{270, 180}, {270, 0}, {90, 180}, {90, 0}};
     for (int i = 0; i < 4; ++i) {
         m[0x2B0E + i] = bent(bends[i].first, bends[i].second, standard, 0.55, 0.45);
         m[0x2B90 + i] = bent(returns[i].first, returns[i].second, standard, 0.4, 0.55);
@@ -337,8 +348,9 @@ void build(std::map<char32_t, DrawnSymbol> &m)
     m[0x2B4E] = centred(path({{0, 0}, {0.18, 0.5}}, standard));
     m[0x2B4F] = centred(path({{0, 0.5}, {0.18, 0}}, standard));
     m[0x2B5A] = centred({polyline({{0, -0.15}, {0.26, 0.65}}, 0.03), polyline({{0.26, 0.65}, {0.08, 0.5}}, 0.03),
-                         polyline({{0.26, 0.65}, {0.37, 0.62}, {0.44, 0.54}, {0.45, 0.44}}, 0.03)});
-    m[0x2B5B] = centred(join(path({{0.1, 0.65}, {0.36, -0.15}}, standard), {polyline({{0.115, 0.6}, {0.1, 0.65}, {0.05, 0.75}, {-0.04, 0.8}, {-0.14, 0.77}}, 0.03)}));
+        polyline({{0.26, 0.65}, {0.37, 0.62}, {0.44, 0.54}, {0.45, 0.44}}, 0.03)});
+    m[0x2B5B] = centred(join(path({{0.1, 0.65}, {0.36, -0.15}}, standard),
+        {polyline({{0.115, 0.6}, {0.1, 0.65}, {0.05, 0.75}, {-0.04, 0.8}, {-0.14, 0.77}}, 0.03)}));
     m[0x2B5C] = centred(path({{0, -0.15}, {0.16, -0.15}, {0.4, 0.65}}, standard));
     m[0x2B5D] = centred(path({{0, 0.65}, {0.16, 0.65}, {0.4, -0.15}}, standard));
     m[0x2B5E] = centred(path({{0, 0.65}, {0.16, -0.12}, {0.62, 0.45}}, standard));
@@ -354,7 +366,8 @@ void build(std::map<char32_t, DrawnSymbol> &m)
     m[0x2B82] = twin(plain, 0, 180);
     m[0x2B83] = twin(plain, 270, 90);
     Drawing corners;
-    for (const double a : {0, 90, 180, 270}) corners = join(corners, turn(path({{0.02, -0.3}, {0.3, -0.3}, {0.3, -0.02}}, small), a));
+    for (const double a : {0, 90, 180, 270})
+        corners = join(corners, turn(path({{0.02, -0.3}, {0.3, -0.3}, {0.3, -0.02}}, small), a));
     m[0x2B94] = centred(corners);
     m[0x2BB8] = aimed(fromCrossedBar, 90);
 }
@@ -377,7 +390,8 @@ std::map<char32_t, DrawnSymbol> build()
     m[0x2718] = shape({polyline(stroke1, 0.07), polyline(stroke2, 0.07)}, 0.8);
     m[0x274C] = shape(cross(0.45, 0.25, 0.33, 0.08), 0.9);
     m[0x274E] = shape(join(squareRing(-0.05), cross(0.46, 0.35, 0.2, 0.055)), 0.92);
-    m[0x2757] = shape({polygon({{0.15, 0.72}, {0.35, 0.72}, {0.29, 0.22}, {0.21, 0.22}}), circle(0.25, 0.07, 0.075)}, 0.5);
+    m[0x2757] =
+        shape({polygon({{0.15, 0.72}, {0.35, 0.72}, {0.29, 0.22}, {0.21, 0.22}}), circle(0.25, 0.07, 0.075)}, 0.5);
     m[0x2794] = shape({arrow(0.07, 0.24, 0.36, 0.06, 0.94)}, 1);
     m[0x279C] = shape({arrow(0.09, 0.2, 0.3, 0.06, 0.94)}, 1);
     m[0x2B95] = shape({arrow(0.06, 0.2, 0.3, 0.06, 0.94)}, 1);
@@ -410,7 +424,8 @@ std::optional<Box> Engine::dingbat(char32_t u, const LayoutContext &ctx, const S
         c.y2 *= s;
     }
     ItemList items;
-    if (spend(1 + std::int64_t(cmds.size()))) items.push_back(std::make_shared<const PathItem>(std::move(cmds), info(&node), std::nullopt, true, ctx.color));
+    if (spend(1 + std::int64_t(cmds.size())))
+        items.push_back(std::make_shared<const PathItem>(std::move(cmds), info(&node), std::nullopt, true, ctx.color));
     return Box(d->width * s, d->height * s, d->depth * s, std::move(items));
 }
 

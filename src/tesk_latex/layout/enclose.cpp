@@ -13,32 +13,24 @@ constexpr double kappa = 0.5522847498;
 
 std::vector<PathCommand> Engine::ellipse(double cx, double cy, double rx, double ry)
 {
-    return {MoveTo{cx + rx, cy},
-            CubicTo{cx + rx, cy + kappa * ry, cx + kappa * rx, cy + ry, cx, cy + ry},
-            CubicTo{cx - kappa * rx, cy + ry, cx - rx, cy + kappa * ry, cx - rx, cy},
-            CubicTo{cx - rx, cy - kappa * ry, cx - kappa * rx, cy - ry, cx, cy - ry},
-            CubicTo{cx + kappa * rx, cy - ry, cx + rx, cy - kappa * ry, cx + rx, cy},
-            ClosePath};
+    return {MoveTo{cx + rx, cy}, CubicTo{cx + rx, cy + kappa * ry, cx + kappa * rx, cy + ry, cx, cy + ry},
+        CubicTo{cx - kappa * rx, cy + ry, cx - rx, cy + kappa * ry, cx - rx, cy},
+        CubicTo{cx - rx, cy - kappa * ry, cx - kappa * rx, cy - ry, cx, cy - ry},
+        CubicTo{cx + kappa * rx, cy - ry, cx + rx, cy - kappa * ry, cx + rx, cy}, ClosePath};
 }
 
 std::vector<PathCommand> Engine::roundedRect(double top, double w, double h, double radius)
 {
     const double r = std::min(radius, std::min(w, h) / 2);
     const double k = kappa * r;
-    return {MoveTo{r, top},
-            LineTo{w - r, top},
-            CubicTo{w - r + k, top, w, top + r - k, w, top + r},
-            LineTo{w, top + h - r},
-            CubicTo{w, top + h - r + k, w - r + k, top + h, w - r, top + h},
-            LineTo{r, top + h},
-            CubicTo{r - k, top + h, 0, top + h - r + k, 0, top + h - r},
-            LineTo{0, top + r},
-            CubicTo{0, top + r - k, r - k, top, r, top},
-            ClosePath};
+    return {MoveTo{r, top}, LineTo{w - r, top}, CubicTo{w - r + k, top, w, top + r - k, w, top + r},
+        LineTo{w, top + h - r}, CubicTo{w, top + h - r + k, w - r + k, top + h, w - r, top + h}, LineTo{r, top + h},
+        CubicTo{r - k, top + h, 0, top + h - r + k, 0, top + h - r}, LineTo{0, top + r},
+        CubicTo{0, top + r - k, r - k, top, r, top}, ClosePath};
 }
 
-ItemList Engine::arrowLine(const LayoutContext &ctx, const std::optional<LatexColor> &color, const ItemInfo &i, double x1, double y1, double x2,
-                           double y2, double thickness)
+ItemList Engine::arrowLine(const LayoutContext &ctx, const std::optional<LatexColor> &color, const ItemInfo &i,
+    double x1, double y1, double x2, double y2, double thickness)
 {
     const double theta = std::atan2(y2 - y1, x2 - x1);
     const double L = 0.2 * ctx.scale();
@@ -46,8 +38,9 @@ ItemList Engine::arrowLine(const LayoutContext &ctx, const std::optional<LatexCo
     if (!spend(6)) return out;
     out.push_back(std::make_shared<const LineItem>(x1, y1, x2, y2, thickness, i, false, color));
     out.push_back(std::make_shared<const PathItem>(
-        std::vector<PathCommand>{MoveTo{x2, y2}, LineTo{x2 - std::cos(theta - 0.45) * L, y2 - std::sin(theta - 0.45) * L},
-                                 LineTo{x2 - std::cos(theta + 0.45) * L, y2 - std::sin(theta + 0.45) * L}, ClosePath},
+        std::vector<PathCommand>{MoveTo{x2, y2},
+            LineTo{x2 - std::cos(theta - 0.45) * L, y2 - std::sin(theta - 0.45) * L},
+            LineTo{x2 - std::cos(theta + 0.45) * L, y2 - std::sin(theta + 0.45) * L}, ClosePath},
         i, std::nullopt, true, color));
     return out;
 }
@@ -58,7 +51,8 @@ Box Engine::enclose(const EncloseNode &node, const LayoutContext &ctx)
     const double s = ctx.scale();
     const double v = body.width, h = body.height, u = body.depth;
     const double a = std::max(0.0, node.rule ? ctx.length(*node.rule) : 0.04 * s);
-    const bool framed = node.has(QStringLiteral("box")) || node.has(QStringLiteral("roundedbox")) || node.has(QStringLiteral("circle")) || node.bg;
+    const bool framed = node.has(QStringLiteral("box")) || node.has(QStringLiteral("roundedbox")) ||
+                        node.has(QStringLiteral("circle")) || node.bg;
     const bool longdiv = node.has(QStringLiteral("longdiv")), actuarial = node.has(QStringLiteral("actuarial"));
     const double p = framed ? (node.pad ? ctx.length(*node.pad) : 0.3 * s) : 0;
     const double l = framed ? p : longdiv ? 0.1 * s : 0;
@@ -75,7 +69,8 @@ Box Engine::enclose(const EncloseNode &node, const LayoutContext &ctx)
         if (spend(1)) items.push_back(std::make_shared<const RectItem>(x, y, w, hh, i, c));
     };
     auto stroked = [&](std::vector<PathCommand> cmds) {
-        if (spend(1 + std::int64_t(cmds.size()))) items.push_back(std::make_shared<const PathItem>(std::move(cmds), i, a, false, stroke));
+        if (spend(1 + std::int64_t(cmds.size())))
+            items.push_back(std::make_shared<const PathItem>(std::move(cmds), i, a, false, stroke));
     };
     auto lineItem = [&](double x1, double y1, double x2, double y2) {
         if (spend(1)) items.push_back(std::make_shared<const LineItem>(x1, y1, x2, y2, a, i, false, stroke));

@@ -15,10 +15,11 @@ bool MathLayout::leqno() const
     return false;
 }
 
-PreparedFormula::PreparedFormula(std::shared_ptr<const ParseResult> result, LayoutOptions options, std::shared_ptr<TextShaper> shaper)
-    : engine_(std::make_unique<Engine>(std::move(result), std::move(options), MathFont::latinModern(), std::move(shaper)))
-{
-}
+PreparedFormula::PreparedFormula(
+    std::shared_ptr<const ParseResult> result, LayoutOptions options, std::shared_ptr<TextShaper> shaper)
+    : engine_(
+          std::make_unique<Engine>(std::move(result), std::move(options), MathFont::latinModern(), std::move(shaper)))
+{ }
 
 PreparedFormula::~PreparedFormula() = default;
 
@@ -32,18 +33,19 @@ std::shared_ptr<const MathLayout> PreparedFormula::layoutAt()
     return l;
 }
 
-std::shared_ptr<PreparedFormula> prepareFormula(std::shared_ptr<const ParseResult> result, const LayoutOptions &options,
-                                                std::shared_ptr<TextShaper> shaper)
+std::shared_ptr<PreparedFormula> prepareFormula(
+    std::shared_ptr<const ParseResult> result, const LayoutOptions &options, std::shared_ptr<TextShaper> shaper)
 {
     return std::make_shared<PreparedFormula>(std::move(result), options, std::move(shaper));
 }
 
 namespace layout_detail {
 
-Engine::Engine(std::shared_ptr<const ParseResult> result, LayoutOptions options, const MathFont &font, std::shared_ptr<TextShaper> shaper)
-    : result_(std::move(result)), options_(std::move(options)), font_(font), shaper_(std::move(shaper)), stretcher_(font_, &budget_)
-{
-}
+Engine::Engine(std::shared_ptr<const ParseResult> result, LayoutOptions options, const MathFont &font,
+    std::shared_ptr<TextShaper> shaper)
+    : result_(std::move(result)), options_(std::move(options)), font_(font), shaper_(std::move(shaper)),
+      stretcher_(font_, &budget_)
+{ }
 
 const LayoutContext &Engine::firstContext()
 {
@@ -153,7 +155,8 @@ double Engine::vspaceIn(const NodeList &nodes)
     return sum;
 }
 
-Box Engine::stackLines(const std::vector<Box> &lines, const std::vector<std::optional<Dimension>> &gaps, const LayoutContext &ctx)
+Box Engine::stackLines(
+    const std::vector<Box> &lines, const std::vector<std::optional<Dimension>> &gaps, const LayoutContext &ctx)
 {
     std::vector<Box::Placed> placed;
     double y = 0;
@@ -217,7 +220,8 @@ Box Engine::autoNumber(const LayoutContext &ctx, const ArrayNode &array)
         number = QString::number(*subequationNumber_) + QChar(char16_t(97 + k % 26));
     }
     const LayoutContext t = ctx.copyWith({.style = MathStyle::text, .textMode = true});
-    if (!result_->tagForm()) return shapeText(QLatin1Char('(') + number + QLatin1Char(')'), TextFont{}, t, info(&array));
+    if (!result_->tagForm())
+        return shapeText(QLatin1Char('(') + number + QLatin1Char(')'), TextFont{}, t, info(&array));
     const RowNode content(array.span, {std::make_shared<const TextNode>(array.span, number)});
     return formed(content, t, &array);
 }
@@ -234,7 +238,8 @@ Box Engine::formed(const RowNode &content, const LayoutContext &ctx, const MathN
     const auto &form = result_->tagForm();
     if (!form) {
         const ItemInfo i = info(node);
-        return Box::hbox({shapeText(QStringLiteral("("), TextFont{}, ctx, i), textGroup(content, ctx), shapeText(QStringLiteral(")"), TextFont{}, ctx, i)});
+        return Box::hbox({shapeText(QStringLiteral("("), TextFont{}, ctx, i), textGroup(content, ctx),
+            shapeText(QStringLiteral(")"), TextFont{}, ctx, i)});
     }
     std::vector<Box> parts;
     if (form->left) parts.push_back(textGroup(*form->left, ctx));
@@ -300,7 +305,9 @@ Piece Engine::atomFor(const MathNode *node, const LayoutContext &ctx)
         p.box = t->body ? textGroup(*t->body, ctx.textModeHere()) : Box::empty();
         break;
     }
-    case NodeType::VCenter: p.box = centerOnAxis(nodeBox(static_cast<const VCenterNode *>(node)->body, ctx), ctx); break;
+    case NodeType::VCenter:
+        p.box = centerOnAxis(nodeBox(static_cast<const VCenterNode *>(node)->body, ctx), ctx);
+        break;
     case NodeType::Raise: {
         const auto *r = static_cast<const RaiseNode *>(node);
         const Box b = nodeBox(r->body, ctx);

@@ -35,7 +35,8 @@ struct MathLayout {
 
 class PreparedFormula {
 public:
-    PreparedFormula(std::shared_ptr<const ParseResult> result, LayoutOptions options, std::shared_ptr<TextShaper> shaper);
+    PreparedFormula(
+        std::shared_ptr<const ParseResult> result, LayoutOptions options, std::shared_ptr<TextShaper> shaper);
     ~PreparedFormula();
     PreparedFormula(const PreparedFormula &) = delete;
     PreparedFormula &operator=(const PreparedFormula &) = delete;
@@ -50,7 +51,7 @@ private:
 
 // The parse result is held by shared ownership: layouts and their items' deferred node ids
 // may outlive any cache entry that made them.
-std::shared_ptr<PreparedFormula> prepareFormula(std::shared_ptr<const ParseResult> result, const LayoutOptions &options,
-                                                std::shared_ptr<TextShaper> shaper);
+std::shared_ptr<PreparedFormula> prepareFormula(
+    std::shared_ptr<const ParseResult> result, const LayoutOptions &options, std::shared_ptr<TextShaper> shaper);
 
 } // namespace tesk::latex

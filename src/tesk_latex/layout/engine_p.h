@@ -27,10 +27,9 @@ class Refit {
 public:
     Refit() = default;
     template <class F>
-        requires(!std::is_same_v<std::decay_t<F>, Refit>)
-    Refit(F f) : f_(std::make_shared<const std::function<Box(double)>>(std::move(f))) // NOLINT: set from a lambda
-    {
-    }
+    requires(!std::is_same_v<std::decay_t<F>, Refit>) Refit(F f)
+        : f_(std::make_shared<const std::function<Box(double)>>(std::move(f))) // NOLINT: set from a lambda
+    { }
     explicit operator bool() const { return bool(f_); }
     Box operator()(double width) const { return (*f_)(width); }
 
@@ -42,7 +41,7 @@ private:
 class SharedBox {
 public:
     SharedBox() = default;
-    SharedBox(Box b) : p_(std::make_shared<const Box>(std::move(b))) {} // NOLINT: set from a box
+    SharedBox(Box b) : p_(std::make_shared<const Box>(std::move(b))) { } // NOLINT: set from a box
     explicit operator bool() const { return bool(p_); }
     const Box &operator*() const { return *p_; }
     const Box *operator->() const { return p_.get(); }
@@ -57,7 +56,8 @@ struct PieceContext {
     MathStyle style = MathStyle::text;
     double scaled = 1;
     PieceContext() = default;
-    PieceContext(const LayoutContext &c) : style(c.style), scaled(c.scale()) {} // NOLINT: every piece is made in a context
+    PieceContext(const LayoutContext &c)
+        : style(c.style), scaled(c.scale()) { } // NOLINT: every piece is made in a context
     double scale() const { return scaled; }
 };
 
@@ -73,7 +73,7 @@ struct Piece {
     Refit refit;
     std::optional<int> rtlRun;
     std::optional<int> penalty; // glue and marks
-    SharedBox breakBox; // marks
+    SharedBox breakBox;         // marks
 };
 using Pieces = std::vector<Piece>;
 
@@ -122,7 +122,8 @@ struct TextLines;
 
 class Engine {
 public:
-    Engine(std::shared_ptr<const ParseResult> result, LayoutOptions options, const MathFont &font, std::shared_ptr<TextShaper> shaper);
+    Engine(std::shared_ptr<const ParseResult> result, LayoutOptions options, const MathFont &font,
+        std::shared_ptr<TextShaper> shaper);
 
     std::shared_ptr<const MathLayout> unbroken();
 
@@ -193,14 +194,15 @@ public:
     static std::vector<PathCommand> mirrored(std::vector<PathCommand> commands, double width);
     // Commands given with y upwards, stroked (1.2 × the fraction rule unless told), in a box
     // of the width reaching half the stroke beyond the drawing's extreme y values.
-    Box strokedBox(const std::vector<PathCommand> &commands, const LayoutContext &ctx, const SymbolNode &node, double width,
-                   std::optional<double> stroke = std::nullopt);
+    Box strokedBox(const std::vector<PathCommand> &commands, const LayoutContext &ctx, const SymbolNode &node,
+        double width, std::optional<double> stroke = std::nullopt);
     Box bracePiece(const LayoutContext &ctx, const SymbolNode &node, bool mirror, bool upwards);
     Box hook(const LayoutContext &ctx, const SymbolNode &node, bool curlLeft);
     std::optional<Box> dingbat(char32_t u, const LayoutContext &ctx, const SymbolNode &node);
     // A stroked path item of commands in display coordinates (1.2 × the fraction rule unless
     // told), or none past the budget; a drawing's box of that item.
-    ItemPtr stroked(std::vector<PathCommand> commands, const LayoutContext &ctx, const SymbolNode &node, std::optional<double> stroke = std::nullopt);
+    ItemPtr stroked(std::vector<PathCommand> commands, const LayoutContext &ctx, const SymbolNode &node,
+        std::optional<double> stroke = std::nullopt);
     static Box drawnBox(ItemPtr item, double width, double height, double depth);
     Box doubleCeilFloor(const LayoutContext &ctx, const SymbolNode &node, bool ceiling, bool left);
     Box circledWedge(const LayoutContext &ctx, const SymbolNode &node, bool vee, bool square);
@@ -213,7 +215,8 @@ public:
     Box merge(const LayoutContext &ctx, const SymbolNode &node);
 
     // Line breaking (breaking.cpp).
-    std::vector<Box> breakLines(const std::vector<Chunk> &chunks, const LayoutContext &ctx, double width, bool justify = false);
+    std::vector<Box> breakLines(
+        const std::vector<Chunk> &chunks, const LayoutContext &ctx, double width, bool justify = false);
     Box fracFit(const FracNode &node, const LayoutContext &ctx, double width);
     Box brokenCentred(const NodePtr &node, const LayoutContext &ctx, double width);
 
@@ -228,11 +231,13 @@ public:
     // text in `words`, and the lines come without items, which the paragraph makes once it
     // knows where each line lands. False (and nothing made) for any other content.
     bool textLines(const NodeList &nodes, const LayoutContext &ctx, double width, bool justify, std::vector<Box> &lines,
-                   std::shared_ptr<const TextLines> &words);
+        std::shared_ptr<const TextLines> &words);
     // Such a paragraph whole, or none for other content; a long one is one list of items.
-    std::optional<Box> textParagraph(const NodeList &nodes, const LayoutContext &ctx, QChar vpos, QChar align, double width);
+    std::optional<Box> textParagraph(
+        const NodeList &nodes, const LayoutContext &ctx, QChar vpos, QChar align, double width);
     // Lines stacked 1.2 em apart (further when tall) and aligned in the width, as `paragraph` places them.
-    static std::vector<Box::Placed> placedLines(const std::vector<Box> &lines, const LayoutContext &ctx, QChar vpos, QChar align, double width);
+    static std::vector<Box::Placed> placedLines(
+        const std::vector<Box> &lines, const LayoutContext &ctx, QChar vpos, QChar align, double width);
 
     // Numbers, words of shaped scripts and typed radicals in math rows (words.cpp).
     static int wordScript(const MathNode *node);
@@ -262,7 +267,8 @@ public:
     std::optional<Box> turned(char32_t u, const LayoutContext &ctx, const SymbolNode &node, bool rotate);
     std::optional<Box> reflected(char32_t u, const LayoutContext &ctx, const SymbolNode &node);
     std::optional<Box> subscriptLetter(const SymbolNode &node, const LayoutContext &ctx);
-    std::optional<Box> vulgarFraction(const QString &num, const QString &den, const SymbolNode &node, const LayoutContext &ctx);
+    std::optional<Box> vulgarFraction(
+        const QString &num, const QString &den, const SymbolNode &node, const LayoutContext &ctx);
     std::optional<Box> uprightLetters(const QString &text, const SymbolNode &node, const LayoutContext &ctx);
     Box enclosed(const Box &b, char32_t mark, const SymbolNode &node, const LayoutContext &ctx);
     static PathCommand quarter(bool leavesHorizontally, double x0, double y0, double x1, double y1);
@@ -270,7 +276,8 @@ public:
 
     // Text (text.cpp).
     Box shapeText(const QString &text, const TextFont &font, const LayoutContext &ctx, const ItemInfo &info);
-    Box shapedRun(const QString &text, const TextFont &font, const LayoutContext &ctx, const ItemInfo &info, const ShapedText &m);
+    Box shapedRun(
+        const QString &text, const TextFont &font, const LayoutContext &ctx, const ItemInfo &info, const ShapedText &m);
     Box textGroup(const RowNode &row, const LayoutContext &ctx);
     Box textNode(const MathNode *node, const LayoutContext &ctx);
     static LayoutContext withFont(const QString &command, const LayoutContext &ctx);
@@ -295,14 +302,14 @@ public:
 
     // Constructions (structures.cpp).
     Box frac(const FracNode &node, const LayoutContext &ctx, const std::optional<Box> &numerator = std::nullopt,
-             const std::optional<Box> &denominator = std::nullopt);
+        const std::optional<Box> &denominator = std::nullopt);
     Box sqrt(const SqrtNode &node, const LayoutContext &ctx);
     Piece scripts(const ScriptsNode &node, const LayoutContext &ctx, const std::optional<Box> &baseBox = std::nullopt);
     // The MATH constants that place scripts, unscaled.
     struct ScriptConstants {
-        double superscriptBaselineDropMax = 0, subscriptBaselineDropMin = 0, superscriptShiftUp = 0, superscriptShiftUpCramped = 0,
-               superscriptBottomMin = 0, subscriptShiftDown = 0, subscriptTopMax = 0, subSuperscriptGapMin = 0,
-               superscriptBottomMaxWithSubscript = 0, spaceAfterScript = 0;
+        double superscriptBaselineDropMax = 0, subscriptBaselineDropMin = 0, superscriptShiftUp = 0,
+               superscriptShiftUpCramped = 0, superscriptBottomMin = 0, subscriptShiftDown = 0, subscriptTopMax = 0,
+               subSuperscriptGapMin = 0, superscriptBottomMaxWithSubscript = 0, spaceAfterScript = 0;
     };
     const ScriptConstants &scriptConstants(const MathFont *font);
     double mathKern(const SymbolNode &node, MathKernCorner corner, const LayoutContext &ctx, double height) const;
@@ -310,12 +317,13 @@ public:
     Box op(const OpNode &node, const LayoutContext &ctx);
     bool limitsApply(const OpNode &node, const LayoutContext &ctx) const;
     Box limits(const ScriptsNode &node, const OpNode &base, const LayoutContext &ctx);
-    static Box stackLimits(const Box &base, const std::optional<Box> &over, const std::optional<Box> &under, const LayoutContext &ctx,
-                           double italic = 0);
+    static Box stackLimits(const Box &base, const std::optional<Box> &over, const std::optional<Box> &under,
+        const LayoutContext &ctx, double italic = 0);
     Box overUnder(const OverUnderNode &node, const LayoutContext &ctx);
     Box delimiter(const QString &spec, const LayoutContext &ctx, const ItemInfo &info, double height);
     static char32_t delimiterCodePoint(const QString &spec);
-    std::optional<Box> stretchedGlyph(const MathFont &font, int glyph, const LayoutContext &ctx, const ItemInfo &info, double height);
+    std::optional<Box> stretchedGlyph(
+        const MathFont &font, int glyph, const LayoutContext &ctx, const ItemInfo &info, double height);
     Box delimSize(const DelimSizeNode &node, const LayoutContext &ctx);
     Pieces leftRightPieces(const LeftRightNode &node, const LayoutContext &ctx);
     Box leftRight(const LeftRightNode &node, const LayoutContext &ctx);
@@ -327,7 +335,8 @@ public:
     Box triangle(const LayoutContext &ctx, const ItemInfo &info, double width);
     Box segment(const LayoutContext &ctx, const ItemInfo &info, double width);
     Box arrowShape(const QString &text, const LayoutContext &ctx, const ItemInfo &info, double width);
-    Box stackArrow(const Box &arrow, const std::optional<Box> &above, const std::optional<Box> &below, const LayoutContext &ctx);
+    Box stackArrow(
+        const Box &arrow, const std::optional<Box> &above, const std::optional<Box> &below, const LayoutContext &ctx);
     Box brace(const BraceNode &node, const LayoutContext &ctx);
     Box braceShape(const BraceNode &node, const LayoutContext &ctx, double width);
     Box braceWithLabel(const ScriptsNode &node, const BraceNode &base, const LayoutContext &ctx);
@@ -336,15 +345,14 @@ public:
 
     // Enclosures (enclose.cpp).
     Box enclose(const EncloseNode &node, const LayoutContext &ctx);
-    ItemList arrowLine(const LayoutContext &ctx, const std::optional<LatexColor> &color, const ItemInfo &info, double x1, double y1, double x2,
-                       double y2, double thickness);
+    ItemList arrowLine(const LayoutContext &ctx, const std::optional<LatexColor> &color, const ItemInfo &info,
+        double x1, double y1, double x2, double y2, double thickness);
     static std::vector<PathCommand> ellipse(double cx, double cy, double rx, double ry);
     static std::vector<PathCommand> roundedRect(double top, double width, double height, double radius);
 
     // Arrays and alignments with their rules (arrays.cpp).
     Box array(const ArrayNode &node, const LayoutContext &ctx);
     Box arrayBox(const ArrayNode &node, const LayoutContext &ctx, bool hang);
-
 
     const MathFont &font() const { return font_; }
     const Stretcher &stretcher() const { return stretcher_; }
@@ -379,7 +387,8 @@ private:
     Box rowWithNumbers(const NodeList &nodes, const LayoutContext &ctx);
     void topLevelArrays(const NodeList &nodes, std::set<const ArrayNode *> &out) const;
     double vspaceIn(const NodeList &nodes);
-    Box stackLines(const std::vector<Box> &lines, const std::vector<std::optional<Dimension>> &gaps, const LayoutContext &ctx);
+    Box stackLines(
+        const std::vector<Box> &lines, const std::vector<std::optional<Dimension>> &gaps, const LayoutContext &ctx);
 
     std::shared_ptr<const ParseResult> result_;
     LayoutOptions options_;

@@ -13,8 +13,8 @@ namespace {
 
 bool isFillCommand(const QString &c)
 {
-    static const char *const names[] = {"\\hfill",         "\\hfil",      "\\hfilll",    "\\hss",           "\\rightarrowfill", "\\leftarrowfill",
-                                        "\\dotfill",       "\\hrulefill", "\\hdotsfor",  "\\downbracefill", "\\upbracefill"};
+    static const char *const names[] = {"\\hfill", "\\hfil", "\\hfilll", "\\hss", "\\rightarrowfill", "\\leftarrowfill",
+        "\\dotfill", "\\hrulefill", "\\hdotsfor", "\\downbracefill", "\\upbracefill"};
     for (const char *n : names)
         if (c == QLatin1String(n)) return true;
     return false;
@@ -27,7 +27,10 @@ const SpaceNode *fillOf(const MathNode *node)
     return s->cmd && isFillCommand(*s->cmd) ? s : nullptr;
 }
 
-NodePtr fixedSpace(SourceSpan span, double em) { return std::make_shared<SpaceNode>(span, Dimension(em, LengthUnit::em), SpaceKind::fixed); }
+NodePtr fixedSpace(SourceSpan span, double em)
+{
+    return std::make_shared<SpaceNode>(span, Dimension(em, LengthUnit::em), SpaceKind::fixed);
+}
 
 } // namespace
 
@@ -62,7 +65,8 @@ NodePtr Engine::dotLeaders(const SpaceNode &fill, double w)
     // The leaders stand in the row as one space of the width; laying that space out draws
     // the dots (see `leadersBox`), so a leader costs one dot's layout however many it holds.
     auto node = std::make_shared<SpaceNode>(fill.span, Dimension(w, LengthUnit::em), SpaceKind::fixed);
-    leaders_[node.get()] = {node, std::make_shared<SymbolNode>(fill.span, QStringLiteral("."), AtomType::Ord), k, a, (w - double(k) * u) / 2, w};
+    leaders_[node.get()] = {node, std::make_shared<SymbolNode>(fill.span, QStringLiteral("."), AtomType::Ord), k, a,
+        (w - double(k) * u) / 2, w};
     return node;
 }
 
@@ -77,10 +81,11 @@ Box Engine::leadersBox(const Leaders &l, const LayoutContext &ctx)
     const double width = 2 * em(l.margin + l.gap) + double(l.count) * dot.width + double(l.count - 1) * em(2 * l.gap);
     const ItemListPtr one = dot.items.flatPtr();
     const std::int64_t count = l.count;
-    BoxItems items = BoxItems::generated(size_t(count) * one->size(), [one, count, first, step](ItemList &out, double dx, double dy) {
-        for (std::int64_t i = 0; i < count; ++i)
-            for (const ItemPtr &it : *one) out.push_back(it->translate(dx + first + double(i) * step, dy));
-    });
+    BoxItems items = BoxItems::generated(
+        size_t(count) * one->size(), [one, count, first, step](ItemList &out, double dx, double dy) {
+            for (std::int64_t i = 0; i < count; ++i)
+                for (const ItemPtr &it : *one) out.push_back(it->translate(dx + first + double(i) * step, dy));
+        });
     return Box(width, dot.height, dot.depth, std::move(items));
 }
 
@@ -89,18 +94,24 @@ NodePtr Engine::braceFill(const SpaceNode &fill, double w)
     if (w <= 0) return fixedSpace(fill.span, 0);
     const bool down = *fill.cmd == QLatin1String("\\downbracefill");
     const double a = (w - 1.8) / 2;
-    if (a < 0) return std::make_shared<BraceNode>(fill.span, fixedSpace(fill.span, w), down ? QStringLiteral("\u23DE") : QStringLiteral("\u23DF"), down);
+    if (a < 0)
+        return std::make_shared<BraceNode>(
+            fill.span, fixedSpace(fill.span, w), down ? QStringLiteral("\u23DE") : QStringLiteral("\u23DF"), down);
     auto piece = [&](const char *command, char32_t c) {
-        return std::make_shared<SymbolNode>(fill.span, QString::fromUcs4(&c, 1), AtomType::Ord, QString::fromLatin1(command), false);
+        return std::make_shared<SymbolNode>(
+            fill.span, QString::fromUcs4(&c, 1), AtomType::Ord, QString::fromLatin1(command), false);
     };
     auto rule = [&] {
-        return std::make_shared<RuleNode>(fill.span, Dimension(a, LengthUnit::em), Dimension(0.08, LengthUnit::em), Dimension(-0.04, LengthUnit::em));
+        return std::make_shared<RuleNode>(
+            fill.span, Dimension(a, LengthUnit::em), Dimension(0.08, LengthUnit::em), Dimension(-0.04, LengthUnit::em));
     };
     NodeList nodes;
     if (down)
-        nodes = {piece("\\braceld", 0xF0029), rule(), piece("\\braceru", 0xF002C), piece("\\bracelu", 0xF002B), rule(), piece("\\bracerd", 0xF002A)};
+        nodes = {piece("\\braceld", 0xF0029), rule(), piece("\\braceru", 0xF002C), piece("\\bracelu", 0xF002B), rule(),
+            piece("\\bracerd", 0xF002A)};
     else
-        nodes = {piece("\\bracelu", 0xF002B), rule(), piece("\\bracerd", 0xF002A), piece("\\braceld", 0xF0029), rule(), piece("\\braceru", 0xF002C)};
+        nodes = {piece("\\bracelu", 0xF002B), rule(), piece("\\bracerd", 0xF002A), piece("\\braceld", 0xF0029), rule(),
+            piece("\\braceru", 0xF002C)};
     return std::make_shared<RowNode>(fill.span, std::move(nodes), false);
 }
 
@@ -113,10 +124,13 @@ NodePtr Engine::withFills(const NodePtr &node, double w)
         if (c == QLatin1String("\\downbracefill") || c == QLatin1String("\\upbracefill")) return braceFill(*f, w);
         if (c == QLatin1String("\\rightarrowfill") || c == QLatin1String("\\leftarrowfill")) {
             if (!(w > 0)) return fixedSpace(f->span, 0);
-            return std::make_shared<ExtArrowNode>(f->span, c == QLatin1String("\\rightarrowfill") ? QStringLiteral("\\xrightarrow") : QStringLiteral("\\xleftarrow"),
-                                                  fixedSpace(f->span, std::max(0.0, w - 0.7)));
+            return std::make_shared<ExtArrowNode>(f->span,
+                c == QLatin1String("\\rightarrowfill") ? QStringLiteral("\\xrightarrow")
+                                                       : QStringLiteral("\\xleftarrow"),
+                fixedSpace(f->span, std::max(0.0, w - 0.7)));
         }
-        if (c == QLatin1String("\\hrulefill")) return std::make_shared<RuleNode>(f->span, Dimension(w, LengthUnit::em), Dimension(0.04, LengthUnit::em));
+        if (c == QLatin1String("\\hrulefill"))
+            return std::make_shared<RuleNode>(f->span, Dimension(w, LengthUnit::em), Dimension(0.04, LengthUnit::em));
         return fixedSpace(f->span, w);
     }
     auto rowOf = [&](const RowPtr &r) -> RowPtr {

@@ -118,8 +118,8 @@ std::int64_t cutSamples(const Polyline &p)
 
 Rect bounds(const Polyline &p)
 {
-    Rect r{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-           -std::numeric_limits<double>::infinity()};
+    Rect r{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     for (const Pt &q : p) {
         r.left = std::min(r.left, q.x);
         r.right = std::max(r.right, q.x);
@@ -139,7 +139,8 @@ std::vector<Polyline> cutPolyline(const Polyline &p, const std::vector<Rect> &ho
         if (h.meets(b)) nearHoles.push_back(h);
     std::vector<Cut> nearCuts;
     for (const Cut &c : cuts)
-        if (Rect{c.point.x - c.radius, c.point.y - c.radius, c.point.x + c.radius, c.point.y + c.radius}.meets(b)) nearCuts.push_back(c);
+        if (Rect{c.point.x - c.radius, c.point.y - c.radius, c.point.x + c.radius, c.point.y + c.radius}.meets(b))
+            nearCuts.push_back(c);
     auto removed = [&](Pt q) {
         for (const Rect &h : nearHoles)
             if (h.left < q.x && q.x < h.right && h.top < q.y && q.y < h.bottom) return true;
@@ -159,7 +160,8 @@ std::vector<Polyline> cutPolyline(const Polyline &p, const std::vector<Rect> &ho
     };
     for (size_t i = 1; i < p.size(); ++i) {
         const std::int64_t n = segmentSteps(p[i - 1], p[i]);
-        for (std::int64_t j = i == 1 ? 0 : 1; j <= n; ++j) sample(p[i - 1] + (p[i] - p[i - 1]) * (double(j) / double(n)));
+        for (std::int64_t j = i == 1 ? 0 : 1; j <= n; ++j)
+            sample(p[i - 1] + (p[i] - p[i - 1]) * (double(j) / double(n)));
     }
     close();
     return out;
@@ -221,7 +223,7 @@ std::vector<Path> tipPaths(DiagramTip kind, Pt point, Pt direction, bool doubleL
     case DiagramTip::none: return {};
     case DiagramTip::arrow: return {head(0)};
     case DiagramTip::twoHeads: return {head(0), head(-0.55 * a)};
-    case DiagramTip::harpoon: return {head(0, sigma < 0, sigma > 0)};
+    case DiagramTip::harpoon: return {head(0, sigma<0, sigma> 0)};
     case DiagramTip::harpoonOpposite: return {head(0, sigma > 0, sigma < 0)};
     case DiagramTip::bar: {
         const double h = doubleLine ? b : 0.8 * b;
@@ -231,12 +233,14 @@ std::vector<Path> tipPaths(DiagramTip kind, Pt point, Pt direction, bool doubleL
     case DiagramTip::hook:
     case DiagramTip::hookOpposite: {
         const double r = b / 2, k = 0.5523, g = kind == DiagramTip::hook ? sigma : -sigma, w = g * r;
-        const Pt s = local(0, 0), c1 = local(k * r, 0), c2 = local(r, 0.4477 * w), e1 = local(r, w), c3 = local(r, 1.5523 * w),
-                 c4 = local(k * r, 2 * w), e2 = local(0, 2 * w);
-        return {{MoveTo{s.x, s.y}, CubicTo{c1.x, c1.y, c2.x, c2.y, e1.x, e1.y}, CubicTo{c3.x, c3.y, c4.x, c4.y, e2.x, e2.y}}};
+        const Pt s = local(0, 0), c1 = local(k * r, 0), c2 = local(r, 0.4477 * w), e1 = local(r, w),
+                 c3 = local(r, 1.5523 * w), c4 = local(k * r, 2 * w), e2 = local(0, 2 * w);
+        return {{MoveTo{s.x, s.y}, CubicTo{c1.x, c1.y, c2.x, c2.y, e1.x, e1.y},
+            CubicTo{c3.x, c3.y, c4.x, c4.y, e2.x, e2.y}}};
     }
     case DiagramTip::tail: {
-        const Pt s = local(0, -b), c1 = local(-a / 2, -0.3 * b), e1 = local(-a, 0), c2 = local(-a / 2, 0.3 * b), e2 = local(0, b);
+        const Pt s = local(0, -b), c1 = local(-a / 2, -0.3 * b), e1 = local(-a, 0), c2 = local(-a / 2, 0.3 * b),
+                 e2 = local(0, b);
         return {{MoveTo{s.x, s.y}, QuadTo{c1.x, c1.y, e1.x, e1.y}, QuadTo{c2.x, c2.y, e2.x, e2.y}}};
     }
     }

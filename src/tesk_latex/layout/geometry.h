@@ -71,7 +71,8 @@ Rect bounds(const Polyline &p);
 
 // The outline of a tip at a point, pointing along the unit direction; `tail` for a tip built
 // at the start of a line (direction pointing back, away from it).
-std::vector<Path> tipPaths(DiagramTip kind, Pt point, Pt direction, bool doubleLine, double length, double halfWidth, bool tail = false);
+std::vector<Path> tipPaths(
+    DiagramTip kind, Pt point, Pt direction, bool doubleLine, double length, double halfWidth, bool tail = false);
 // How far a line stops short of a tip's point.
 double tipCut(DiagramTip kind, bool doubleLine, double length, double halfWidth, double lineOffset, double thickness);
 

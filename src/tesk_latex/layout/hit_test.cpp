@@ -121,8 +121,7 @@ void assignItems(const std::vector<SourceSpan> &nodes, const ItemList &items, bo
     }
 }
 
-template <typename F>
-void flattenRow(const NodePtr &node, const F &f)
+template <typename F> void flattenRow(const NodePtr &node, const F &f)
 {
     if (const auto *row = nodeAs<RowNode>(node); row && !row->braced) {
         for (const auto &child : row->nodes) flattenRow(child, f);
@@ -132,8 +131,7 @@ void flattenRow(const NodePtr &node, const F &f)
 }
 
 // Calls f with each top-level node, in order.
-template <typename F>
-void forTopLevel(const ParseResult &result, const F &f)
+template <typename F> void forTopLevel(const ParseResult &result, const F &f)
 {
     const RowPtr &root = result.root();
     if (!root) return;
@@ -246,7 +244,9 @@ std::vector<SelectionUnit> deepSelectionUnits(const ParseResult &result, const M
         d.via.clear();
         d.enter(n, 0);
     });
-    auto byStart = [](const SelectionUnit &a, const SelectionUnit &b) { return a.node->span.start < b.node->span.start; };
+    auto byStart = [](const SelectionUnit &a, const SelectionUnit &b) {
+        return a.node->span.start < b.node->span.start;
+    };
     // The descent meets atoms mostly in source order already; only then is sorting skipped.
     if (!std::is_sorted(units.begin(), units.end(), byStart)) {
         std::vector<int> order(units.size());

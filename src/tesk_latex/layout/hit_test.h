@@ -32,11 +32,12 @@ struct UnitPathStore {
 };
 
 // A run of a shared store, read like the vector it replaces.
-template <typename T, std::vector<T> UnitPathStore::*Field>
-class UnitPathSlice {
+template <typename T, std::vector<T> UnitPathStore::*Field> class UnitPathSlice {
 public:
     UnitPathSlice() = default;
-    UnitPathSlice(std::shared_ptr<const UnitPathStore> store, size_t at, size_t size) : store_(std::move(store)), at_(at), size_(size) {}
+    UnitPathSlice(std::shared_ptr<const UnitPathStore> store, size_t at, size_t size)
+        : store_(std::move(store)), at_(at), size_(size)
+    { }
     bool empty() const { return size_ == 0; }
     size_t size() const { return size_; }
     const T *begin() const { return size_ ? ((*store_).*Field).data() + at_ : nullptr; }

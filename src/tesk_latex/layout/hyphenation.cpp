@@ -15,8 +15,9 @@ const char kPatternText[] =
 #include "tesk_latex/layout/hyphenation_patterns.inc"
     ;
 
-const char kExceptionText[] = "as-so-ciate as-so-ciates dec-li-na-tion oblig-a-tory phil-an-thropic present presents project projects "
-                              "reci-procity re-cog-ni-zance ref-or-ma-tion ret-ri-bu-tion ta-ble ";
+const char kExceptionText[] =
+    "as-so-ciate as-so-ciates dec-li-na-tion oblig-a-tory phil-an-thropic present presents project projects "
+    "reci-procity re-cog-ni-zance ref-or-ma-tion ret-ri-bu-tion ta-ble ";
 
 // A letter of a padded word as five bits: "." is 1, a to z are 2 to 27, so a key of up to
 // twelve letters packs into one integer and no two keys share a code.

@@ -40,7 +40,8 @@ ItemInfo ItemInfo::wrap(const std::optional<QString> &addClass, const std::optio
 Affine Affine::times(const Affine &t) const
 {
     // (this ∘ t)(p) = this(t(p))
-    return {a * t.a + c * t.b, b * t.a + d * t.b, a * t.c + c * t.d, b * t.c + d * t.d, a * t.e + c * t.f + e, b * t.e + d * t.f + f};
+    return {a * t.a + c * t.b, b * t.a + d * t.b, a * t.c + c * t.d, b * t.c + d * t.d, a * t.e + c * t.f + e,
+        b * t.e + d * t.f + f};
 }
 
 std::vector<PathCommand> Affine::path(const std::vector<PathCommand> &commands) const
@@ -57,8 +58,15 @@ std::vector<PathCommand> Affine::path(const std::vector<PathCommand> &commands) 
         case PathVerb::closePath: break;
         case PathVerb::moveTo:
         case PathVerb::lineTo: map(cmd.x, cmd.y); break;
-        case PathVerb::quadTo: map(cmd.x1, cmd.y1); map(cmd.x, cmd.y); break;
-        case PathVerb::cubicTo: map(cmd.x1, cmd.y1); map(cmd.x2, cmd.y2); map(cmd.x, cmd.y); break;
+        case PathVerb::quadTo:
+            map(cmd.x1, cmd.y1);
+            map(cmd.x, cmd.y);
+            break;
+        case PathVerb::cubicTo:
+            map(cmd.x1, cmd.y1);
+            map(cmd.x2, cmd.y2);
+            map(cmd.x, cmd.y);
+            break;
         }
         out.push_back(cmd);
     }
@@ -73,7 +81,7 @@ ItemPtr DisplayItem::translate(double dx, double dy) const
 }
 
 ItemPtr DisplayItem::decorate(const std::optional<QString> &addClass, const std::optional<LatexColor> &newColor,
-                              const std::optional<QString> &link) const
+    const std::optional<QString> &link) const
 {
     auto c = clone();
     c->info = info.wrap(addClass, link);
@@ -119,10 +127,19 @@ PathCommand PathItem::move(const PathCommand &cmd, double dx, double dy)
     PathCommand m = cmd;
     switch (cmd.verb) {
     case PathVerb::closePath: return cmd;
-    case PathVerb::cubicTo: m.x2 += dx; m.y2 += dy; [[fallthrough]];
-    case PathVerb::quadTo: m.x1 += dx; m.y1 += dy; [[fallthrough]];
+    case PathVerb::cubicTo:
+        m.x2 += dx;
+        m.y2 += dy;
+        [[fallthrough]];
+    case PathVerb::quadTo:
+        m.x1 += dx;
+        m.y1 += dy;
+        [[fallthrough]];
     case PathVerb::moveTo:
-    case PathVerb::lineTo: m.x += dx; m.y += dy; break;
+    case PathVerb::lineTo:
+        m.x += dx;
+        m.y += dy;
+        break;
     }
     return m;
 }
@@ -136,7 +153,8 @@ void PathItem::moveBy(double dx, double dy)
     if (source) source = source->moved(dx, dy);
 }
 
-std::shared_ptr<const PathItem> PathItem::glyph(const GlyphSource &source, ItemInfo info, std::optional<LatexColor> color)
+std::shared_ptr<const PathItem> PathItem::glyph(
+    const GlyphSource &source, ItemInfo info, std::optional<LatexColor> color)
 {
     std::vector<PathCommand> cmds;
     if (source.font) cmds = source.transform.path(source.font->outline(source.glyph).commands());

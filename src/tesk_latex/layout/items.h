@@ -25,10 +25,12 @@ class ParseResult;
 // A node id computed on first request, then kept; every copy of one ItemInfo shares it.
 class DeferredId {
 public:
-    explicit DeferredId(std::function<std::optional<QString>()> compute) : compute_(std::move(compute)) {}
+    explicit DeferredId(std::function<std::optional<QString>()> compute) : compute_(std::move(compute)) { }
     // The id of a node of a parse, kept alive with it; no id for a node not in its tree. One
     // allocation less than a function: every item of a layout has one.
-    DeferredId(std::shared_ptr<const ParseResult> result, const MathNode *node) : result_(std::move(result)), node_(node) {}
+    DeferredId(std::shared_ptr<const ParseResult> result, const MathNode *node)
+        : result_(std::move(result)), node_(node)
+    { }
     const std::optional<QString> &value() const;
 
 private:
@@ -91,17 +93,20 @@ public:
     ItemPtr translate(double dx, double dy) const;
     // The info wrapped; the colour filled in only when the item has none.
     ItemPtr decorate(const std::optional<QString> &addClass, const std::optional<LatexColor> &color,
-                     const std::optional<QString> &link) const;
+        const std::optional<QString> &link) const;
     ItemPtr withInfo(ItemInfo info) const;
 
 protected:
-    DisplayItem(ItemKind k, std::optional<LatexColor> c, ItemInfo i) : kind(k), color(c), info(std::move(i)) {}
+    DisplayItem(ItemKind k, std::optional<LatexColor> c, ItemInfo i) : kind(k), color(c), info(std::move(i)) { }
     DisplayItem(const DisplayItem &) = default;
     virtual std::shared_ptr<DisplayItem> clone() const = 0;
     virtual void moveBy(double dx, double dy) = 0;
 };
 
-template <class T> const T *itemAs(const ItemPtr &p) { return p && p->kind == T::Kind ? static_cast<const T *>(p.get()) : nullptr; }
+template <class T> const T *itemAs(const ItemPtr &p)
+{
+    return p && p->kind == T::Kind ? static_cast<const T *>(p.get()) : nullptr;
+}
 
 class GlyphItem final : public DisplayItem {
 public:
@@ -111,26 +116,38 @@ public:
     double x, y, size;
     bool mirrorable, flip;
     GlyphItem(const MathFont *font, int glyph, double x, double y, double size, ItemInfo info, bool mirrorable = false,
-              bool flip = false, std::optional<LatexColor> color = std::nullopt)
-        : DisplayItem(Kind, color, std::move(info)), font(font), glyph(glyph), x(x), y(y), size(size), mirrorable(mirrorable), flip(flip) {}
+        bool flip = false, std::optional<LatexColor> color = std::nullopt)
+        : DisplayItem(Kind, color, std::move(info)), font(font), glyph(glyph), x(x), y(y), size(size),
+          mirrorable(mirrorable), flip(flip)
+    { }
     double advance() const;
     ItemPtr withFlip(bool f, double newX) const;
 
 protected:
     std::shared_ptr<DisplayItem> clone() const override { return std::make_shared<GlyphItem>(*this); }
-    void moveBy(double dx, double dy) override { x += dx; y += dy; }
+    void moveBy(double dx, double dy) override
+    {
+        x += dx;
+        y += dy;
+    }
 };
 
 class RectItem final : public DisplayItem {
 public:
     static constexpr ItemKind Kind = ItemKind::rect;
     double x, y, width, height;
-    RectItem(double x, double y, double width, double height, ItemInfo info, std::optional<LatexColor> color = std::nullopt)
-        : DisplayItem(Kind, color, std::move(info)), x(x), y(y), width(width), height(height) {}
+    RectItem(
+        double x, double y, double width, double height, ItemInfo info, std::optional<LatexColor> color = std::nullopt)
+        : DisplayItem(Kind, color, std::move(info)), x(x), y(y), width(width), height(height)
+    { }
 
 protected:
     std::shared_ptr<DisplayItem> clone() const override { return std::make_shared<RectItem>(*this); }
-    void moveBy(double dx, double dy) override { x += dx; y += dy; }
+    void moveBy(double dx, double dy) override
+    {
+        x += dx;
+        y += dy;
+    }
 };
 
 class LineItem final : public DisplayItem {
@@ -139,12 +156,20 @@ public:
     double x1, y1, x2, y2, thickness;
     bool dashed;
     LineItem(double x1, double y1, double x2, double y2, double thickness, ItemInfo info, bool dashed = false,
-             std::optional<LatexColor> color = std::nullopt)
-        : DisplayItem(Kind, color, std::move(info)), x1(x1), y1(y1), x2(x2), y2(y2), thickness(thickness), dashed(dashed) {}
+        std::optional<LatexColor> color = std::nullopt)
+        : DisplayItem(Kind, color, std::move(info)), x1(x1), y1(y1), x2(x2), y2(y2), thickness(thickness),
+          dashed(dashed)
+    { }
 
 protected:
     std::shared_ptr<DisplayItem> clone() const override { return std::make_shared<LineItem>(*this); }
-    void moveBy(double dx, double dy) override { x1 += dx; x2 += dx; y1 += dy; y2 += dy; }
+    void moveBy(double dx, double dy) override
+    {
+        x1 += dx;
+        x2 += dx;
+        y1 += dy;
+        y2 += dy;
+    }
 };
 
 class PathItem final : public DisplayItem {
@@ -155,11 +180,14 @@ public:
     std::optional<double> strokeWidth;
     bool fill;
     PathItem(std::vector<PathCommand> commands, ItemInfo info, std::optional<double> strokeWidth, bool fill,
-             std::optional<LatexColor> color = std::nullopt, std::optional<GlyphSource> source = std::nullopt)
+        std::optional<LatexColor> color = std::nullopt, std::optional<GlyphSource> source = std::nullopt)
         : DisplayItem(Kind, color, std::move(info)), source(source),
-          commands(std::make_shared<const std::vector<PathCommand>>(std::move(commands))), strokeWidth(strokeWidth), fill(fill) {}
+          commands(std::make_shared<const std::vector<PathCommand>>(std::move(commands))), strokeWidth(strokeWidth),
+          fill(fill)
+    { }
     // A filled path of the glyph's outline mapped through the source's transform.
-    static std::shared_ptr<const PathItem> glyph(const GlyphSource &source, ItemInfo info, std::optional<LatexColor> color = std::nullopt);
+    static std::shared_ptr<const PathItem> glyph(
+        const GlyphSource &source, ItemInfo info, std::optional<LatexColor> color = std::nullopt);
     static PathCommand move(const PathCommand &c, double dx, double dy);
 
 protected:
@@ -176,13 +204,19 @@ public:
     TextFont font;
     double x, y, size, width;
     TextItem(QString text, TextFont font, double x, double y, double size, double width, ItemInfo info,
-             std::optional<bool> rtl = std::nullopt, std::optional<LatexColor> color = std::nullopt)
-        : DisplayItem(Kind, color, std::move(info)), rtl(rtl), text(std::move(text)), font(font), x(x), y(y), size(size), width(width) {}
+        std::optional<bool> rtl = std::nullopt, std::optional<LatexColor> color = std::nullopt)
+        : DisplayItem(Kind, color, std::move(info)), rtl(rtl), text(std::move(text)), font(font), x(x), y(y),
+          size(size), width(width)
+    { }
     ItemPtr withReflected(bool m, double newX) const;
 
 protected:
     std::shared_ptr<DisplayItem> clone() const override { return std::make_shared<TextItem>(*this); }
-    void moveBy(double dx, double dy) override { x += dx; y += dy; }
+    void moveBy(double dx, double dy) override
+    {
+        x += dx;
+        y += dy;
+    }
 };
 
 // An \includegraphics placeholder; never coloured.
@@ -193,13 +227,20 @@ public:
     QString src;
     double x, y, width, height;
     std::optional<QString> alt;
-    ImageItem(QString src, double x, double y, double width, double height, ItemInfo info, std::optional<QString> alt = std::nullopt)
-        : DisplayItem(Kind, std::nullopt, std::move(info)), src(std::move(src)), x(x), y(y), width(width), height(height), alt(std::move(alt)) {}
+    ImageItem(QString src, double x, double y, double width, double height, ItemInfo info,
+        std::optional<QString> alt = std::nullopt)
+        : DisplayItem(Kind, std::nullopt, std::move(info)), src(std::move(src)), x(x), y(y), width(width),
+          height(height), alt(std::move(alt))
+    { }
     ItemPtr withReflected(bool m, double newX) const;
 
 protected:
     std::shared_ptr<DisplayItem> clone() const override { return std::make_shared<ImageItem>(*this); }
-    void moveBy(double dx, double dy) override { x += dx; y += dy; }
+    void moveBy(double dx, double dy) override
+    {
+        x += dx;
+        y += dy;
+    }
 };
 
 } // namespace tesk::latex

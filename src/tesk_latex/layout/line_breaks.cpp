@@ -10,8 +10,10 @@ namespace {
 
 // The classes in the order of the range table.
 enum Lb : std::uint8_t {
+    // clang-format off
     CM, BA, LF, BK, CR, SP, EX, QU, AL, PR, PO, OP, CP, IS, HY, SY, NU, CL, NL, GL, AI, BB, XX, HL, SA, JL, JV, JT,
     NS, ZW, ZWJ, B2, IN, WJ, ID, EB, CJ, H2, H3, SG, CB, RI, EM
+    // clang-format on
 };
 
 struct Range {
@@ -25,7 +27,8 @@ constexpr Range kRanges[] = {
 
 Lb searchedClass(char32_t c)
 {
-    const auto it = std::upper_bound(std::begin(kRanges), std::end(kRanges), c, [](char32_t v, const Range &r) { return v < r.start; });
+    const auto it = std::upper_bound(
+        std::begin(kRanges), std::end(kRanges), c, [](char32_t v, const Range &r) { return v < r.start; });
     return it == std::begin(kRanges) ? XX : Lb(std::prev(it)->cls);
 }
 
@@ -61,7 +64,8 @@ enum class Verdict { mandatory, allowed, noBreak };
 
 // The verdict before code point j. `bs` is the class before j once spaces are skipped
 // (none when only spaces precede), `ri` the regional indicators in a row ending at j − 1.
-Verdict pair(const std::vector<Lb> &resolved, const std::vector<Lb> &rawClasses, std::size_t j, Lb before, Lb after, const Lb *bs, std::size_t ri)
+Verdict pair(const std::vector<Lb> &resolved, const std::vector<Lb> &rawClasses, std::size_t j, Lb before, Lb after,
+    const Lb *bs, std::size_t ri)
 {
     using V = Verdict;
     auto isBs = [bs](std::initializer_list<Lb> set) { return bs && in(*bs, set); };
@@ -92,13 +96,15 @@ Verdict pair(const std::vector<Lb> &resolved, const std::vector<Lb> &rawClasses,
     if ((letterBefore && after == NU) || (before == NU && letterAfter)) return V::noBreak;
     if ((before == PR && in(after, {ID, EB, EM})) || (in(before, {ID, EB, EM}) && after == PO)) return V::noBreak;
     if ((in(before, {PR, PO}) && letterAfter) || (letterBefore && in(after, {PR, PO}))) return V::noBreak;
-    static constexpr std::pair<Lb, Lb> numeric[] = {{CL, PO}, {CP, PO}, {CL, PR}, {CP, PR}, {NU, PO}, {NU, PR}, {PO, OP},
-                                                    {PO, NU}, {PR, OP}, {PR, NU}, {HY, NU}, {IS, NU}, {NU, NU}, {SY, NU}};
+    static constexpr std::pair<Lb, Lb> numeric[] = {{CL, PO}, {CP, PO}, {CL, PR}, {CP, PR}, {NU, PO}, {NU, PR},
+        {PO, OP}, {PO, NU}, {PR, OP}, {PR, NU}, {HY, NU}, {IS, NU}, {NU, NU}, {SY, NU}};
     for (const auto &[a, b] : numeric)
         if (before == a && after == b) return V::noBreak;
-    if ((before == JL && in(after, {JL, JV, H2, H3})) || (in(before, {JV, H2}) && in(after, {JV, JT})) || (in(before, {JT, H3}) && after == JT))
+    if ((before == JL && in(after, {JL, JV, H2, H3})) || (in(before, {JV, H2}) && in(after, {JV, JT})) ||
+        (in(before, {JT, H3}) && after == JT))
         return V::noBreak;
-    if ((in(before, {JL, JV, JT, H2, H3}) && after == PO) || (before == PR && in(after, {JL, JV, JT, H2, H3}))) return V::noBreak;
+    if ((in(before, {JL, JV, JT, H2, H3}) && after == PO) || (before == PR && in(after, {JL, JV, JT, H2, H3})))
+        return V::noBreak;
     if (letterBefore && letterAfter) return V::noBreak;
     if (before == IS && letterAfter) return V::noBreak;
     if ((in(before, {AL, HL, NU}) && after == OP) || (before == CP && in(after, {AL, HL, NU}))) return V::noBreak;
@@ -128,7 +134,8 @@ std::vector<LineBreakOpportunity> lineBreaks(QStringView text)
     // Combining marks and joiners take the class of their base (a letter when there is none).
     std::vector<Lb> resolved = rawClasses;
     for (std::size_t j = 0; j < n; ++j)
-        if (rawClasses[j] == CM || rawClasses[j] == ZWJ) resolved[j] = j == 0 || isHardOrSpace(resolved[j - 1]) ? AL : resolved[j - 1];
+        if (rawClasses[j] == CM || rawClasses[j] == ZWJ)
+            resolved[j] = j == 0 || isHardOrSpace(resolved[j - 1]) ? AL : resolved[j - 1];
 
     std::vector<LineBreakOpportunity> out;
     // Kept while walking forward rather than found by walking back from each position, so
@@ -151,7 +158,8 @@ std::vector<LineBreakOpportunity> lineBreaks(QStringView text)
         // before it is a hard break).
         if (after == SP && !in(before, {BK, CR, LF, NL})) continue;
         if ((before == AL || before == HL) && (after == AL || after == HL) && rawClasses[j - 1] != ZWJ) continue;
-        const Verdict v = pair(resolved, rawClasses, j, before, resolved[j], haveNonSpace ? &lastNonSpace : nullptr, riRun);
+        const Verdict v =
+            pair(resolved, rawClasses, j, before, resolved[j], haveNonSpace ? &lastNonSpace : nullptr, riRun);
         if (v != Verdict::noBreak) out.push_back({index[j], v == Verdict::mandatory});
     }
     return out;

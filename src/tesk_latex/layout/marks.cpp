@@ -11,12 +11,15 @@ namespace tesk::latex::layout_detail {
 namespace {
 constexpr double k5523 = 0.5523;
 
-bool isEnclosingMark(char32_t c) { return c == 0x20DD || c == 0x20DE || c == 0x20DF || c == 0x20E0 || c == 0x20E2 || c == 0x20E3 || c == 0x20E4; }
+bool isEnclosingMark(char32_t c)
+{
+    return c == 0x20DD || c == 0x20DE || c == 0x20DF || c == 0x20E0 || c == 0x20E2 || c == 0x20E3 || c == 0x20E4;
+}
 
 bool isOverlayMark(char32_t c)
 {
-    return (c >= 0x334 && c <= 0x338) || c == 0x20D2 || c == 0x20D3 || (c >= 0x20D8 && c <= 0x20DA) || c == 0x20E5 || c == 0x20E6 || c == 0x20EA ||
-           c == 0x20EB;
+    return (c >= 0x334 && c <= 0x338) || c == 0x20D2 || c == 0x20D3 || (c >= 0x20D8 && c <= 0x20DA) || c == 0x20E5 ||
+           c == 0x20E6 || c == 0x20EA || c == 0x20EB;
 }
 } // namespace
 
@@ -29,12 +32,9 @@ PathCommand Engine::quarter(bool h, double x0, double y0, double x1, double y1)
 std::vector<PathCommand> Engine::circle(double cx, double cy, double r)
 {
     const double k = k5523 * r;
-    return {MoveTo{cx + r, cy},
-            CubicTo{cx + r, cy + k, cx + k, cy + r, cx, cy + r},
-            CubicTo{cx - k, cy + r, cx - r, cy + k, cx - r, cy},
-            CubicTo{cx - r, cy - k, cx - k, cy - r, cx, cy - r},
-            CubicTo{cx + k, cy - r, cx + r, cy - k, cx + r, cy},
-            ClosePath};
+    return {MoveTo{cx + r, cy}, CubicTo{cx + r, cy + k, cx + k, cy + r, cx, cy + r},
+        CubicTo{cx - k, cy + r, cx - r, cy + k, cx - r, cy}, CubicTo{cx - r, cy - k, cx - k, cy - r, cx, cy - r},
+        CubicTo{cx + k, cy - r, cx + r, cy - k, cx + r, cy}, ClosePath};
 }
 
 Box Engine::marked(const SymbolNode &node, const std::vector<char32_t> &cps, const LayoutContext &ctx)
@@ -67,7 +67,8 @@ Box Engine::marked(const SymbolNode &node, const std::vector<char32_t> &cps, con
         ItemList items(B.items->begin(), B.items->end());
         const auto mi = M.itemsAt(dx, dy);
         items.insert(items.end(), mi->begin(), mi->end());
-        B = Box(B.width, std::max(B.height, M.height - dy), std::max(B.depth, M.depth + dy), std::move(items), B.italic, B.accent);
+        B = Box(B.width, std::max(B.height, M.height - dy), std::max(B.depth, M.depth + dy), std::move(items), B.italic,
+            B.accent);
     }
     return B;
 }
@@ -120,7 +121,8 @@ Box Engine::enclosed(const Box &B, char32_t mark, const SymbolNode &node, const 
     default: // U+20E4
         X = 1.5 * R;
         o = 1.3 * R;
-        path = {MoveTo{cx, cy - o}, LineTo{cx + 1.5 * R, cy + 0.75 * o}, LineTo{cx - 1.5 * R, cy + 0.75 * o}, ClosePath};
+        path = {
+            MoveTo{cx, cy - o}, LineTo{cx + 1.5 * R, cy + 0.75 * o}, LineTo{cx - 1.5 * R, cy + 0.75 * o}, ClosePath};
         break;
     }
     const double W = 2 * (X + t);
@@ -128,7 +130,8 @@ Box Engine::enclosed(const Box &B, char32_t mark, const SymbolNode &node, const 
     const auto bi = B.itemsAt((W - w) / 2, 0);
     items.insert(items.end(), bi->begin(), bi->end());
     for (PathCommand &c : path) c = PathItem::move(c, W / 2 - cx, 0);
-    if (spend(1 + std::int64_t(path.size()))) items.push_back(std::make_shared<const PathItem>(std::move(path), info(&node), t, false, ctx.color));
+    if (spend(1 + std::int64_t(path.size())))
+        items.push_back(std::make_shared<const PathItem>(std::move(path), info(&node), t, false, ctx.color));
     return Box(W, std::max(h, o - cy + t), std::max(d, cy + o + t), std::move(items));
 }
 

@@ -10,7 +10,10 @@ namespace tesk::latex::layout_detail {
 
 namespace {
 
-bool isAsciiLetter(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); }
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
 
 // Where a word may be cut: its start, each hyphenation point of its first run of ASCII letters
 // (when it may be hyphenated), its end. `fragments` is the caller's, kept for its capacity.
@@ -27,7 +30,10 @@ void wordFragments(const QString &word, bool hyphenate, std::vector<int> &fragme
     }
     fragments.push_back(int(word.size()));
 }
-bool isWordChar(QChar c) { return isAsciiLetter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_'); }
+bool isWordChar(QChar c)
+{
+    return isAsciiLetter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+}
 bool isWhite(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
 
 // Where a text node's text may be cut: its start, each line-break opportunity, its end.
@@ -47,7 +53,9 @@ std::vector<int> textCuts(const QString &text)
 std::optional<std::vector<int>> sourceOffsets(const TextNode &tn, const QString &source)
 {
     const SourceSpan span = tn.span;
-    const QStringView src = span.end <= source.size() && span.start <= span.end ? QStringView(source).mid(span.start, span.end - span.start) : QStringView();
+    const QStringView src = span.end <= source.size() && span.start <= span.end
+                                ? QStringView(source).mid(span.start, span.end - span.start)
+                                : QStringView();
     return alignText(tn.text, src);
 }
 
@@ -69,7 +77,8 @@ std::optional<std::vector<int>> alignText(QStringView text, QStringView source)
         // matches and that are not plain word characters come from the same place.
         auto extend = [&](int from) {
             ++t;
-            while (t < n && (s >= m || text[t] != source[s]) && !isWhite(text[t]) && !isWordChar(text[t])) map[std::size_t(t++)] = from;
+            while (t < n && (s >= m || text[t] != source[s]) && !isWhite(text[t]) && !isWordChar(text[t]))
+                map[std::size_t(t++)] = from;
         };
         if (c == text[t]) {
             map[std::size_t(t)] = s;
@@ -85,7 +94,8 @@ std::optional<std::vector<int>> alignText(QStringView text, QStringView source)
             int next = p;
             const qsizetype close = p < m && source[p] == QLatin1Char('{') ? source.indexOf(QLatin1Char('}'), p) : -1;
             if (close >= 0 && close - p >= 1 && close - p <= 4) next = int(close) + 1;
-            else if (p < m && source[p] != text[t] && isAsciiLetter(source[p])) next = p + 1; // an accent's one-letter argument
+            else if (p < m && source[p] != text[t] && isAsciiLetter(source[p]))
+                next = p + 1; // an accent's one-letter argument
             map[std::size_t(t)] = s;
             const int from = s;
             s = next;
@@ -138,7 +148,10 @@ void Engine::textWords(const TextGroupNode &group, const LayoutContext &ctx, Pie
         const SourceSpan span = tn->span;
         const auto map = sourceOffsets(*tn, source);
         const ItemInfo whole = info(tn);
-        auto partInfo = [&](int a, int b) { return map ? whole.withSpan({span.start + (*map)[std::size_t(a)], span.start + (*map)[std::size_t(b)]}) : whole; };
+        auto partInfo = [&](int a, int b) {
+            return map ? whole.withSpan({span.start + (*map)[std::size_t(a)], span.start + (*map)[std::size_t(b)]})
+                       : whole;
+        };
         std::vector<int> fragments; // of the word at hand, kept for its capacity
         for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
             const int c = cuts[k], c2 = cuts[k + 1];
@@ -226,22 +239,24 @@ struct TextLines {
 // The items of one line at its own origin, made where the line is finally placed.
 static BoxItems lineItems(const std::shared_ptr<const TextLines> &store, const TextLines::Line &line)
 {
-    return BoxItems::generated(line.count, [store, from = line.from, to = line.to](ItemList &out, double dx, double dy) {
-        for (int i = from; i < to; ++i) {
-            const TextLines::Placed &p = store->placed[std::size_t(i)];
-            const TextChunk &c = store->chunks[std::size_t(p.chunk)];
-            if (p.hyphen) {
-                for (const ItemPtr &item : *c.breakBox->items) out.push_back(item->translate(p.x + dx, dy));
-                continue;
+    return BoxItems::generated(
+        line.count, [store, from = line.from, to = line.to](ItemList &out, double dx, double dy) {
+            for (int i = from; i < to; ++i) {
+                const TextLines::Placed &p = store->placed[std::size_t(i)];
+                const TextChunk &c = store->chunks[std::size_t(p.chunk)];
+                if (p.hyphen) {
+                    for (const ItemPtr &item : *c.breakBox->items) out.push_back(item->translate(p.x + dx, dy));
+                    continue;
+                }
+                const ItemInfo &whole = store->wholes[std::size_t(c.whole)];
+                out.push_back(std::make_shared<const TextItem>(c.text, store->font, p.x + dx, dy, store->size,
+                    c.box.width, c.span ? whole.withSpan(*c.span) : whole, store->rtl, store->color));
             }
-            const ItemInfo &whole = store->wholes[std::size_t(c.whole)];
-            out.push_back(std::make_shared<const TextItem>(c.text, store->font, p.x + dx, dy, store->size, c.box.width, c.span ? whole.withSpan(*c.span) : whole,
-                                                           store->rtl, store->color));
-        }
-    });
+        });
 }
 
-std::vector<Box::Placed> Engine::placedLines(const std::vector<Box> &lines, const LayoutContext &ctx, QChar vpos, QChar align, double width)
+std::vector<Box::Placed> Engine::placedLines(
+    const std::vector<Box> &lines, const LayoutContext &ctx, QChar vpos, QChar align, double width)
 {
     // Baselines from the first line down.
     std::vector<double> y(lines.size(), 0);
@@ -264,7 +279,8 @@ std::vector<Box::Placed> Engine::placedLines(const std::vector<Box> &lines, cons
     return placed;
 }
 
-std::optional<Box> Engine::textParagraph(const NodeList &nodes, const LayoutContext &ctx, QChar vpos, QChar align, double width)
+std::optional<Box> Engine::textParagraph(
+    const NodeList &nodes, const LayoutContext &ctx, QChar vpos, QChar align, double width)
 {
     std::vector<Box> lines;
     std::shared_ptr<const TextLines> store;
@@ -272,7 +288,8 @@ std::optional<Box> Engine::textParagraph(const NodeList &nodes, const LayoutCont
     if (lines.empty()) return Box(width, 0, 0, BoxItems());
     std::vector<Box::Placed> placed = placedLines(lines, ctx, vpos, align, width);
     std::size_t count = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) count += store->lines[i].from >= 0 ? store->lines[i].count : lines[i].items.count();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        count += store->lines[i].from >= 0 ? store->lines[i].count : lines[i].items.count();
     // A small paragraph: its lines' items, stacked as any lines are (a few items are copied
     // into place at once).
     if (count <= 32) {
@@ -293,7 +310,8 @@ std::optional<Box> Engine::textParagraph(const NodeList &nodes, const LayoutCont
     };
     auto at = std::make_shared<std::vector<At>>();
     at->reserve(placed.size());
-    for (std::size_t i = 0; i < placed.size(); ++i) at->push_back({placed[i].dx, placed[i].dy, store->lines[i].from >= 0 ? BoxItems() : placed[i].box.items});
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        at->push_back({placed[i].dx, placed[i].dy, store->lines[i].from >= 0 ? BoxItems() : placed[i].box.items});
     BoxItems items = BoxItems::generated(count, [store, at](ItemList &out, double dx, double dy) {
         for (std::size_t l = 0; l < at->size(); ++l) {
             const At &a = (*at)[l];
@@ -311,8 +329,8 @@ std::optional<Box> Engine::textParagraph(const NodeList &nodes, const LayoutCont
                     continue;
                 }
                 const ItemInfo &whole = store->wholes[std::size_t(c.whole)];
-                out.push_back(std::make_shared<const TextItem>(c.text, store->font, p.x + lx, ly, store->size, c.box.width, c.span ? whole.withSpan(*c.span) : whole,
-                                                               store->rtl, store->color));
+                out.push_back(std::make_shared<const TextItem>(c.text, store->font, p.x + lx, ly, store->size,
+                    c.box.width, c.span ? whole.withSpan(*c.span) : whole, store->rtl, store->color));
             }
         }
     });
@@ -320,7 +338,7 @@ std::optional<Box> Engine::textParagraph(const NodeList &nodes, const LayoutCont
 }
 
 bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W, bool justify, std::vector<Box> &lines,
-                       std::shared_ptr<const TextLines> &finished)
+    std::shared_ptr<const TextLines> &finished)
 {
     if (ctx.textMode) return false;
     for (const NodePtr &n : nodes) {
@@ -373,7 +391,9 @@ bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W
                         const int fa = fragments[f], fb = fragments[f + 1];
                         const std::optional<SourceSpan> fs = partSpan(c + fa, c + fb);
                         if (f > 0) // the hyphen of a break here belongs to the piece before
-                            cs.back().breakBox = shapeText(QStringLiteral("-"), font, tctx, fs ? store->wholes[std::size_t(whole)].withSpan(*fs) : store->wholes[std::size_t(whole)]),
+                            cs.back().breakBox = shapeText(QStringLiteral("-"), font, tctx,
+                                fs ? store->wholes[std::size_t(whole)].withSpan(*fs)
+                                   : store->wholes[std::size_t(whole)]),
                             cs.back().penalty = 300;
                         TextChunk &w = cs.emplace_back();
                         w.text = word.mid(fa, fb - fa);
@@ -469,7 +489,8 @@ bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W
             const bool isHyphen = q == order.size();
             const int ci = isHyphen ? bp[k] : order[q];
             const TextChunk &c = cs[std::size_t(ci)];
-            const double bh = isHyphen ? c.breakBox->height : c.box.height, bd = isHyphen ? c.breakBox->depth : c.box.depth;
+            const double bh = isHyphen ? c.breakBox->height : c.box.height,
+                         bd = isHyphen ? c.breakBox->depth : c.box.depth;
             const std::size_t items = isHyphen ? c.breakBox->items.count() : c.item ? 1 : 0;
             if (items > 0) store->placed.push_back({ci, x, isHyphen});
             count += items;
@@ -486,7 +507,8 @@ bool Engine::textLines(const NodeList &nodes, const LayoutContext &ctx, double W
                 store->placed.resize(std::size_t(from));
                 store->lines.emplace_back();
             } else {
-                lines.push_back(Box(widths[0], cs[std::size_t(order[0])].box.height, cs[std::size_t(order[0])].box.depth, BoxItems()));
+                lines.push_back(Box(
+                    widths[0], cs[std::size_t(order[0])].box.height, cs[std::size_t(order[0])].box.depth, BoxItems()));
                 store->lines.push_back({from, to, count});
             }
             continue;

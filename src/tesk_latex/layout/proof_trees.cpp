@@ -14,7 +14,7 @@ namespace {
 
 struct ProofPart {
     bool isRule = false;
-    Box box;         // a conclusion or a label
+    Box box;             // a conclusion or a label
     double x = 0, y = 0; // left edge and baseline; for a rule x is x1 and y its top edge
     double x2 = 0;
     DiagramLine line = DiagramLine::solid;
@@ -50,7 +50,8 @@ std::vector<PathCommand> Engine::dashed(const std::vector<std::pair<double, doub
     std::vector<PathCommand> out;
     if (points.size() < 2) return out;
     double length = 0;
-    for (size_t i = 1; i < points.size(); ++i) length += std::hypot(points[i].first - points[i - 1].first, points[i].second - points[i - 1].second);
+    for (size_t i = 1; i < points.size(); ++i)
+        length += std::hypot(points[i].first - points[i - 1].first, points[i].second - points[i - 1].second);
     // A pattern that cannot advance (a zero thickness gives zero dashes and gaps) is drawn
     // solid; a pattern of more dashes than the budget can pay is not drawn at all.
     const bool solid = !(dash > 1e-9 || gap > 1e-9) || !std::isfinite(length);
@@ -96,7 +97,8 @@ Box Engine::proofTree(const ProofTreeNode &node, const LayoutContext &ctx)
     const LayoutContext pc = ctx.copyWith({.cramped = false, .style = MathStyle::text});
     if (node.roots.empty()) return Box::empty();
     const double s = pc.scale();
-    const double gapSiblings = 1.4454 * s, c = 0.4 * s, t = thick(0.04 * s), m = 0.2 * s, noRule = 0.1 * s, labelGap = 0.3 * s;
+    const double gapSiblings = 1.4454 * s, c = 0.4 * s, t = thick(0.04 * s), m = 0.2 * s, noRule = 0.1 * s,
+                 labelGap = 0.3 * s;
 
     // Premises side by side, each subtree's left edge 1.4454·s after the previous right.
     auto sideBySide = [&](std::vector<ProofTree> &trees) {
@@ -151,7 +153,8 @@ Box Engine::proofTree(const ProofTreeNode &node, const LayoutContext &ctx)
         out.right = -std::numeric_limits<double>::infinity();
         for (ProofTree &pr : premises) {
             pr.lower(move);
-            out.parts.insert(out.parts.end(), std::make_move_iterator(pr.parts.begin()), std::make_move_iterator(pr.parts.end()));
+            out.parts.insert(
+                out.parts.end(), std::make_move_iterator(pr.parts.begin()), std::make_move_iterator(pr.parts.end()));
         }
         out.parts.push_back({false, conclusion, g, 0});
         if (st.rule == ProofRule::single) out.parts.push_back({true, Box::empty(), e, u, f, st.line, t});
@@ -201,14 +204,17 @@ Box Engine::proofTree(const ProofTreeNode &node, const LayoutContext &ctx)
             top = std::min(top, p.y);
             bottom = std::max(bottom, p.y + p.thickness);
             if (p.line == DiagramLine::solid) {
-                if (spend(1)) items.push_back(std::make_shared<const RectItem>(p.x, p.y, p.x2 - p.x, p.thickness, i, pc.color));
+                if (spend(1))
+                    items.push_back(std::make_shared<const RectItem>(p.x, p.y, p.x2 - p.x, p.thickness, i, pc.color));
                 continue;
             }
             const bool dots = p.line == DiagramLine::dotted;
             const double dash = dots ? 0.08 * s : 0.3983 * s, gap = dots ? 0.32 * s : 0.3983 * s;
             const double y = dots ? p.y + p.thickness - 0.04 * s : p.y + p.thickness / 2;
             auto path = dashed({{p.x + gap / 2, y}, {p.x2, y}}, dash, gap);
-            if (!path.empty() && spend(1)) items.push_back(std::make_shared<const PathItem>(std::move(path), i, dots ? 0.08 * s : p.thickness, false, pc.color));
+            if (!path.empty() && spend(1))
+                items.push_back(std::make_shared<const PathItem>(
+                    std::move(path), i, dots ? 0.08 * s : p.thickness, false, pc.color));
         }
     for (ItemPtr &it : items) it = it->translate(-left, 0);
     return Box(right - left, -top, bottom, std::move(items)).colored(pc.color);

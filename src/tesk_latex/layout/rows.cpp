@@ -21,14 +21,14 @@ int interAtomMu(AtomType previous, AtomType current, MathStyle style)
     // 0 none, 1 thin, 2 med, 3 thick; negative: only in display and text style.
     static const int table[8][8] = {
         // ord op bin rel open close punct inner
-        {0, 1, -2, -3, 0, 0, 0, -1},      // ord
-        {1, 1, 0, -3, 0, 0, 0, -1},       // op
-        {-2, -2, 0, 0, -2, 0, 0, -2},     // bin
-        {-3, -3, 0, 0, -3, 0, 0, -3},     // rel
-        {0, 0, 0, 0, 0, 0, 0, 0},         // open
-        {0, 1, -2, -3, 0, 0, 0, -1},      // close
-        {-1, -1, 0, -1, -1, -1, -1, -1},  // punct
-        {-1, 1, -2, -3, -1, 0, -1, -1},   // inner
+        {0, 1, -2, -3, 0, 0, 0, -1},     // ord
+        {1, 1, 0, -3, 0, 0, 0, -1},      // op
+        {-2, -2, 0, 0, -2, 0, 0, -2},    // bin
+        {-3, -3, 0, 0, -3, 0, 0, -3},    // rel
+        {0, 0, 0, 0, 0, 0, 0, 0},        // open
+        {0, 1, -2, -3, 0, 0, 0, -1},     // close
+        {-1, -1, 0, -1, -1, -1, -1, -1}, // punct
+        {-1, 1, -2, -3, -1, 0, -1, -1},  // inner
     };
     int v = table[int(previous)][int(current)];
     if (v < 0) {
@@ -78,7 +78,8 @@ void Engine::rowPieces(const NodeList &nodes, const LayoutContext &ctx, Pieces &
     }
 }
 
-static void decorateFrom(Pieces &out, size_t from, const std::optional<QString> &cls, const std::optional<QString> &link)
+static void decorateFrom(
+    Pieces &out, size_t from, const std::optional<QString> &cls, const std::optional<QString> &link)
 {
     for (size_t i = from; i < out.size(); ++i) out[i].box = out[i].box.decorate(cls, std::nullopt, link);
 }
@@ -105,7 +106,8 @@ void Engine::pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out)
         }
         const size_t from = out.size();
         pieces(h->body.get(), c, out);
-        decorateFrom(out, from, h->attr == QLatin1String("class") ? h->value : h->attr + QLatin1Char(':') + h->value, std::nullopt);
+        decorateFrom(out, from, h->attr == QLatin1String("class") ? h->value : h->attr + QLatin1Char(':') + h->value,
+            std::nullopt);
         return;
     }
     case NodeType::Link: {
@@ -117,7 +119,10 @@ void Engine::pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out)
     }
     case NodeType::MathChoice: {
         const auto *m = static_cast<const MathChoiceNode *>(node);
-        const NodePtr &b = ctx.style == MathStyle::display ? m->d : ctx.style == MathStyle::text ? m->t : ctx.style == MathStyle::script ? m->s : m->ss;
+        const NodePtr &b = ctx.style == MathStyle::display  ? m->d
+                           : ctx.style == MathStyle::text   ? m->t
+                           : ctx.style == MathStyle::script ? m->s
+                                                            : m->ss;
         pieces(b.get(), ctx, out);
         return;
     }
@@ -243,7 +248,9 @@ void Engine::binToOrd(Pieces &pieces)
                 p.type = AtomType::Ord;
             } else {
                 const AtomType b = before->type;
-                if (b == AtomType::Bin || b == AtomType::Op || b == AtomType::Rel || b == AtomType::Open || b == AtomType::Punct) p.type = AtomType::Ord;
+                if (b == AtomType::Bin || b == AtomType::Op || b == AtomType::Rel || b == AtomType::Open ||
+                    b == AtomType::Punct)
+                    p.type = AtomType::Ord;
             }
         }
         before = &p;
@@ -252,7 +259,9 @@ void Engine::binToOrd(Pieces &pieces)
     for (Piece &p : pieces) {
         if (p.kind != Piece::atom) continue;
         const AtomType t = p.type;
-        if (before && (t == AtomType::Rel || t == AtomType::Close || t == AtomType::Punct) && before->type == AtomType::Bin) before->type = AtomType::Ord;
+        if (before && (t == AtomType::Rel || t == AtomType::Close || t == AtomType::Punct) &&
+            before->type == AtomType::Bin)
+            before->type = AtomType::Ord;
         before = &p;
     }
     if (before && before->type == AtomType::Bin) before->type = AtomType::Ord;
@@ -260,11 +269,12 @@ void Engine::binToOrd(Pieces &pieces)
 
 static int binPenalty(const std::optional<QString> &text)
 {
-    static const QStringList additive{"+", "-", QStringLiteral("\u2212"), QStringLiteral("\u00B1"), QStringLiteral("\u2213"), QStringLiteral("\u2214")};
-    static const QStringList multiplicative{QStringLiteral("\u00D7"), QStringLiteral("\u00B7"), QStringLiteral("\u22C5"), QStringLiteral("\u2217"),
-                                            "*", QStringLiteral("\u2218"), QStringLiteral("\u00F7"), QStringLiteral("\u2297"),
-                                            QStringLiteral("\u2299"), QStringLiteral("\u2298"), QStringLiteral("\u22C6"), QStringLiteral("\u2219"),
-                                            QStringLiteral("\u2A2F"), "/"};
+    static const QStringList additive{"+", "-", QStringLiteral("\u2212"), QStringLiteral("\u00B1"),
+        QStringLiteral("\u2213"), QStringLiteral("\u2214")};
+    static const QStringList multiplicative{QStringLiteral("\u00D7"), QStringLiteral("\u00B7"),
+        QStringLiteral("\u22C5"), QStringLiteral("\u2217"), "*", QStringLiteral("\u2218"), QStringLiteral("\u00F7"),
+        QStringLiteral("\u2297"), QStringLiteral("\u2299"), QStringLiteral("\u2298"), QStringLiteral("\u22C6"),
+        QStringLiteral("\u2219"), QStringLiteral("\u2A2F"), "/"};
     if (text && additive.contains(*text)) return 300;
     if (text && multiplicative.contains(*text)) return 600;
     return 400;
@@ -283,7 +293,8 @@ std::vector<Chunk> Engine::chunks(Pieces &pieces, LineBreaking breaking)
         case Piece::mark:
             if (out.empty()) break;
             if (p.breakBox) out.back().breakBox = std::move(p.breakBox);
-            if (p.penalty && *p.penalty < 10000) out.back().penalty = out.back().penalty ? std::min(*out.back().penalty, *p.penalty) : *p.penalty;
+            if (p.penalty && *p.penalty < 10000)
+                out.back().penalty = out.back().penalty ? std::min(*out.back().penalty, *p.penalty) : *p.penalty;
             else if (p.penalty) out.back().noBreak = true;
             break;
         case Piece::glue: {
@@ -339,7 +350,8 @@ std::vector<Chunk> Engine::chunks(Pieces &pieces, LineBreaking breaking)
             const AtomType t = *c->type;
             if (t != AtomType::Bin && t != AtomType::Rel) {
                 if (!next) continue;
-                if (t == AtomType::Punct && *next->type != AtomType::Close && *next->type != AtomType::Punct) offer(c, v + 500);
+                if (t == AtomType::Punct && *next->type != AtomType::Close && *next->type != AtomType::Punct)
+                    offer(c, v + 500);
                 else if (c->delimiter == -1 && next->delimiter == 1) offer(c, v + 1500);
                 continue;
             }
@@ -375,7 +387,8 @@ Box Engine::assembleFrom(Pieces &pieces, const LayoutContext &ctx)
         switch (p.kind) {
         case Piece::mark: return Box::empty();
         case Piece::glue: return std::move(p.box);
-        case Piece::atom: return p.symbol && p.box.italic > 0 ? Box::hbox({p.box, Box::space(p.box.italic)}) : std::move(p.box);
+        case Piece::atom:
+            return p.symbol && p.box.italic > 0 ? Box::hbox({p.box, Box::space(p.box.italic)}) : std::move(p.box);
         }
     }
     std::vector<Chunk> cs = chunks(pieces, LineBreaking::none);
@@ -392,7 +405,9 @@ AtomType Engine::typeOf(const MathNode *node) const
     if (!node) return AtomType::Ord;
     switch (node->type) {
     case NodeType::Class: return static_cast<const ClassNode *>(node)->atom;
-    case NodeType::Enclose: return static_cast<const EncloseNode *>(node)->cmd == QLatin1String("\\centernot") ? AtomType::Rel : AtomType::Ord;
+    case NodeType::Enclose:
+        return static_cast<const EncloseNode *>(node)->cmd == QLatin1String("\\centernot") ? AtomType::Rel
+                                                                                           : AtomType::Ord;
     case NodeType::ExtArrow: return AtomType::Rel;
     case NodeType::OverUnder: {
         const auto *o = static_cast<const OverUnderNode *>(node);
@@ -422,8 +437,9 @@ Box Engine::space(const SpaceNode &node, const LayoutContext &ctx)
 {
     if (const auto it = leaders_.find(&node); it != leaders_.end()) return leadersBox(it->second, ctx);
     if (node.cmd == QLatin1String("\\vspace")) return Box::empty();
-    if (node.cmd && (*node.cmd == QLatin1String("\\dotfill") || *node.cmd == QLatin1String("\\hrulefill") || *node.cmd == QLatin1String("\\upbracefill") ||
-                     *node.cmd == QLatin1String("\\downbracefill") || *node.cmd == QLatin1String("\\hdotsfor")))
+    if (node.cmd && (*node.cmd == QLatin1String("\\dotfill") || *node.cmd == QLatin1String("\\hrulefill") ||
+                        *node.cmd == QLatin1String("\\upbracefill") || *node.cmd == QLatin1String("\\downbracefill") ||
+                        *node.cmd == QLatin1String("\\hdotsfor")))
         return fillBox(node, ctx);
     double w = 0;
     if (node.spaceKind == SpaceKind::interword || node.spaceKind == SpaceKind::nonBreaking) {

@@ -8,7 +8,7 @@
 namespace tesk::latex {
 
 struct ShapedText {
-    double width = 0;   // advance, em per unit of font size
+    double width = 0; // advance, em per unit of font size
     double ascent = 0;
     double descent = 0;
     bool shaped = true;

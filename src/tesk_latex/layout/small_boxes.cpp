@@ -41,12 +41,14 @@ Box Engine::reflect(const Box &b)
         }
         case ItemKind::rect: {
             const auto *r = static_cast<const RectItem *>(i.get());
-            items.push_back(std::make_shared<const RectItem>(W - r->x - r->width, r->y, r->width, r->height, r->info, r->color));
+            items.push_back(
+                std::make_shared<const RectItem>(W - r->x - r->width, r->y, r->width, r->height, r->info, r->color));
             break;
         }
         case ItemKind::line: {
             const auto *l = static_cast<const LineItem *>(i.get());
-            items.push_back(std::make_shared<const LineItem>(W - l->x1, l->y1, W - l->x2, l->y2, l->thickness, l->info, l->dashed, l->color));
+            items.push_back(std::make_shared<const LineItem>(
+                W - l->x1, l->y1, W - l->x2, l->y2, l->thickness, l->info, l->dashed, l->color));
             break;
         }
         case ItemKind::path: {
@@ -56,7 +58,8 @@ Box Engine::reflect(const Box &b)
             for (const PathCommand &c : *p->commands) cmds.push_back(mirrorCommand(c, W));
             std::optional<GlyphSource> src;
             if (p->source) src = p->source->mapped(Affine{-1, 0, 0, 1, W, 0});
-            items.push_back(std::make_shared<const PathItem>(std::move(cmds), p->info, p->strokeWidth, p->fill, p->color, src));
+            items.push_back(
+                std::make_shared<const PathItem>(std::move(cmds), p->info, p->strokeWidth, p->fill, p->color, src));
             break;
         }
         }
@@ -67,7 +70,9 @@ Box Engine::reflect(const Box &b)
 Box Engine::lap(const LapNode &node, const LayoutContext &ctx)
 {
     const Box b = nodeBox(node.body, ctx);
-    const double dx = node.side == QLatin1String("left") ? -b.width : node.side == QLatin1String("center") ? -b.width / 2 : 0;
+    const double dx = node.side == QLatin1String("left")     ? -b.width
+                      : node.side == QLatin1String("center") ? -b.width / 2
+                                                             : 0;
     return Box(0, b.height, b.depth, b.itemsAt(dx, 0));
 }
 
@@ -81,7 +86,8 @@ Box Engine::graphics(const GraphicsNode &node, const LayoutContext &ctx)
 {
     const double c = ctx.scale();
     const double w = node.width ? ctx.length(*node.width) : c;
-    const std::optional<double> T = node.totalheight ? std::optional<double>(ctx.length(*node.totalheight)) : std::nullopt;
+    const std::optional<double> T =
+        node.totalheight ? std::optional<double>(ctx.length(*node.totalheight)) : std::nullopt;
     const double h = node.height ? ctx.length(*node.height) : T ? *T : w;
     const double d = T ? std::max(0.0, *T - h) : 0;
     ItemList items;

@@ -12,7 +12,8 @@ Box Stretcher::glyphBox(int glyph, const ItemInfo &info, double s, bool mirrorab
     const GlyphMetrics &m = font_->metrics(glyph);
     ItemList items;
     if (spend(1)) items.push_back(std::make_shared<const GlyphItem>(font_, glyph, 0, 0, s, info, mirrorable));
-    return Box(m.advance * s, m.height * s, m.depth * s, std::move(items), m.italicCorrection * s, (m.topAccentAttachment - m.advance / 2) * s);
+    return Box(m.advance * s, m.height * s, m.depth * s, std::move(items), m.italicCorrection * s,
+        (m.topAccentAttachment - m.advance / 2) * s);
 }
 
 double Stretcher::inkWidth(int glyph, double s) const
@@ -177,13 +178,14 @@ Box Stretcher::assemble(const StretchInfo &c, const ItemInfo &item, bool vertica
     BoxItems items;
     if (draw) {
         const size_t count = placed.size();
-        items = BoxItems::generated(count, [font = font_, s, info = item, placed = std::move(placed)](ItemList &out, double dx, double dy) {
-            // One block for the run rather than one allocation per glyph; each item shares it.
-            auto block = std::make_shared<std::vector<GlyphItem>>();
-            block->reserve(placed.size());
-            for (const Placed &g : placed) block->emplace_back(font, g.glyph, g.x + dx, g.y + dy, s, info, true);
-            for (const GlyphItem &g : *block) out.push_back(ItemPtr(block, &g));
-        });
+        items = BoxItems::generated(
+            count, [font = font_, s, info = item, placed = std::move(placed)](ItemList &out, double dx, double dy) {
+                // One block for the run rather than one allocation per glyph; each item shares it.
+                auto block = std::make_shared<std::vector<GlyphItem>>();
+                block->reserve(placed.size());
+                for (const Placed &g : placed) block->emplace_back(font, g.glyph, g.x + dx, g.y + dy, s, info, true);
+                for (const GlyphItem &g : *block) out.push_back(ItemPtr(block, &g));
+            });
     }
     if (vertical) return Box(width, p, 0, std::move(items), c.italicCorrection * s, 0);
     return Box(p, height, depth, std::move(items));

@@ -11,7 +11,7 @@ struct StretchInfo;
 
 class Stretcher {
 public:
-    explicit Stretcher(const MathFont &font, LayoutBudget *budget = nullptr) : font_(&font), budget_(budget) {}
+    explicit Stretcher(const MathFont &font, LayoutBudget *budget = nullptr) : font_(&font), budget_(budget) { }
     const MathFont &font() const { return *font_; }
 
     Box glyphBox(int glyph, const ItemInfo &info, double s, bool mirrorable = false) const;

@@ -16,7 +16,8 @@ const QString kAxis = QStringLiteral("axisHeight");
 
 // ---- Fractions --------------------------------------------------------------------------
 
-Box Engine::frac(const FracNode &node, const LayoutContext &outer, const std::optional<Box> &numerator, const std::optional<Box> &denominator)
+Box Engine::frac(const FracNode &node, const LayoutContext &outer, const std::optional<Box> &numerator,
+    const std::optional<Box> &denominator)
 {
     const LayoutContext ctx = node.style ? outer.copyWith({.cramped = false, .style = *node.style}) : outer;
     const bool D = ctx.style == MathStyle::display;
@@ -36,7 +37,8 @@ Box Engine::frac(const FracNode &node, const LayoutContext &outer, const std::op
     }
     const double a = ctx.c(kAxis);
     double t = 0;
-    if (node.hasBar) t = std::max(0.0, node.bar ? ctx.length(*node.bar) : ctx.c(QStringLiteral("fractionRuleThickness")));
+    if (node.hasBar)
+        t = std::max(0.0, node.bar ? ctx.length(*node.bar) : ctx.c(QStringLiteral("fractionRuleThickness")));
     double u, v;
     if (!node.hasBar) {
         u = ctx.c(D ? QStringLiteral("stackTopDisplayStyleShiftUp") : QStringLiteral("stackTopShiftUp"));
@@ -48,15 +50,21 @@ Box Engine::frac(const FracNode &node, const LayoutContext &outer, const std::op
             v += (gmin - gap) / 2;
         }
     } else {
-        u = ctx.c(D ? QStringLiteral("fractionNumeratorDisplayStyleShiftUp") : QStringLiteral("fractionNumeratorShiftUp"));
-        v = ctx.c(D ? QStringLiteral("fractionDenominatorDisplayStyleShiftDown") : QStringLiteral("fractionDenominatorShiftDown"));
-        const double gn = ctx.c(D ? QStringLiteral("fractionNumDisplayStyleGapMin") : QStringLiteral("fractionNumeratorGapMin"));
-        const double gd = ctx.c(D ? QStringLiteral("fractionDenomDisplayStyleGapMin") : QStringLiteral("fractionDenominatorGapMin"));
+        u = ctx.c(
+            D ? QStringLiteral("fractionNumeratorDisplayStyleShiftUp") : QStringLiteral("fractionNumeratorShiftUp"));
+        v = ctx.c(D ? QStringLiteral("fractionDenominatorDisplayStyleShiftDown")
+                    : QStringLiteral("fractionDenominatorShiftDown"));
+        const double gn =
+            ctx.c(D ? QStringLiteral("fractionNumDisplayStyleGapMin") : QStringLiteral("fractionNumeratorGapMin"));
+        const double gd =
+            ctx.c(D ? QStringLiteral("fractionDenomDisplayStyleGapMin") : QStringLiteral("fractionDenominatorGapMin"));
         u = std::max(u, a + t / 2 + gn + N.depth);
         v = std::max(v, M.height + gd - a + t / 2);
     }
     const double W = std::max(N.width, M.width);
-    const double nx = node.align == QLatin1String("l") ? 0 : node.align == QLatin1String("r") ? W - N.width : (W - N.width) / 2;
+    const double nx = node.align == QLatin1String("l")   ? 0
+                      : node.align == QLatin1String("r") ? W - N.width
+                                                         : (W - N.width) / 2;
     Box stack = Box::vbox({{N, -u, nx}, {M, v, (W - M.width) / 2}}, W);
     if (t > 0 && spend(1)) {
         ItemList items(stack.items->begin(), stack.items->end());
@@ -81,7 +89,8 @@ Box Engine::sqrt(const SqrtNode &node, const LayoutContext &ctx)
 {
     const Box B = nodeBox(node.body, ctx.copyWith({.cramped = true}));
     const double t = std::max(0.0, ctx.c(QStringLiteral("radicalRuleThickness")));
-    double phi = ctx.c(ctx.style == MathStyle::display ? QStringLiteral("radicalDisplayStyleVerticalGap") : QStringLiteral("radicalVerticalGap"));
+    double phi = ctx.c(ctx.style == MathStyle::display ? QStringLiteral("radicalDisplayStyleVerticalGap")
+                                                       : QStringLiteral("radicalVerticalGap"));
     const double g = B.height + B.depth + phi + t;
     const int glyph = font_.glyph(0x221A);
     const ItemInfo i = info(&node);
@@ -127,7 +136,8 @@ Box Engine::sqrt(const SqrtNode &node, const LayoutContext &ctx)
     all.insert(all.end(), di->begin(), di->end());
     const auto ri = radical.itemsAt(x0 + C, 0);
     all.insert(all.end(), ri->begin(), ri->end());
-    return Box(B.width + R.width + x0 + C, std::max(L + extra, I.height), std::max({B.depth, R.depth, I.depth}), std::move(all));
+    return Box(B.width + R.width + x0 + C, std::max(L + extra, I.height), std::max({B.depth, R.depth, I.depth}),
+        std::move(all));
 }
 
 // ---- Scripts ----------------------------------------------------------------------------
@@ -135,7 +145,8 @@ Box Engine::sqrt(const SqrtNode &node, const LayoutContext &ctx)
 bool Engine::isPrime(const MathNode *node)
 {
     const auto *s = nodeAs<SymbolNode>(node);
-    return s && (s->cmd == QLatin1String("'") || s->cmd == QLatin1String("\\prime")) && s->text == QStringLiteral("\u2032");
+    return s && (s->cmd == QLatin1String("'") || s->cmd == QLatin1String("\\prime")) &&
+           s->text == QStringLiteral("\u2032");
 }
 
 double Engine::mathKern(const SymbolNode &node, MathKernCorner corner, const LayoutContext &ctx, double height) const
@@ -165,15 +176,12 @@ const Engine::ScriptConstants &Engine::scriptConstants(const MathFont *font)
     if (scriptConstantsFont_ != font) {
         const MathFont &f = *font;
         scriptConstants_ = {f.constant(QStringLiteral("superscriptBaselineDropMax")),
-                            f.constant(QStringLiteral("subscriptBaselineDropMin")),
-                            f.constant(QStringLiteral("superscriptShiftUp")),
-                            f.constant(QStringLiteral("superscriptShiftUpCramped")),
-                            f.constant(QStringLiteral("superscriptBottomMin")),
-                            f.constant(QStringLiteral("subscriptShiftDown")),
-                            f.constant(QStringLiteral("subscriptTopMax")),
-                            f.constant(QStringLiteral("subSuperscriptGapMin")),
-                            f.constant(QStringLiteral("superscriptBottomMaxWithSubscript")),
-                            f.constant(QStringLiteral("spaceAfterScript"))};
+            f.constant(QStringLiteral("subscriptBaselineDropMin")), f.constant(QStringLiteral("superscriptShiftUp")),
+            f.constant(QStringLiteral("superscriptShiftUpCramped")), f.constant(QStringLiteral("superscriptBottomMin")),
+            f.constant(QStringLiteral("subscriptShiftDown")), f.constant(QStringLiteral("subscriptTopMax")),
+            f.constant(QStringLiteral("subSuperscriptGapMin")),
+            f.constant(QStringLiteral("superscriptBottomMaxWithSubscript")),
+            f.constant(QStringLiteral("spaceAfterScript"))};
         scriptConstantsFont_ = font;
     }
     return scriptConstants_;
@@ -306,8 +314,7 @@ Box Engine::op(const OpNode &node, const LayoutContext &ctx)
         Box b;
         if (node.cmd && options_.operatorNames.contains(*node.cmd))
             b = shapeText(options_.operatorNames.value(*node.cmd), TextFont{}, ctx, info(&node));
-        else
-            b = nodeBox(node.body, withFont(QStringLiteral("mathrm"), ctx));
+        else b = nodeBox(node.body, withFont(QStringLiteral("mathrm"), ctx));
         return b.island(nextIsland());
     }
     const MathNode *content = node.body.get();
@@ -339,12 +346,14 @@ Box Engine::op(const OpNode &node, const LayoutContext &ctx)
     Box b;
     const GlyphMetrics &m = f->metrics(g);
     const double total = m.height + m.depth;
-    if (node.cmd && node.cmd->startsWith(QLatin1String("\\big")) && total > 0 && total < 0.8 && (!variants || variants->variants.empty())) {
+    if (node.cmd && node.cmd->startsWith(QLatin1String("\\big")) && total > 0 && total < 0.8 &&
+        (!variants || variants->variants.empty())) {
         const double k = (ctx.style == MathStyle::display ? 1.4 : 1.0) / total * s;
         const double u = f->font().unitsPerEm();
         ItemList items;
         const GlyphSource src{f, g, Affine{k / u, 0, 0, -k / u, 0, 0}};
-        if (spend(1 + std::int64_t(f->outline(g).commands().size()))) items.push_back(PathItem::glyph(src, i, ctx.color));
+        if (spend(1 + std::int64_t(f->outline(g).commands().size())))
+            items.push_back(PathItem::glyph(src, i, ctx.color));
         b = Box(m.advance * k, m.height * k, m.depth * k, std::move(items));
     } else {
         b = (f == &font_ ? stretcher_ : Stretcher(*f, &budget_)).glyphBox(g, i, s, true).colored(ctx.color);
@@ -352,19 +361,22 @@ Box Engine::op(const OpNode &node, const LayoutContext &ctx)
     return centerOnAxis(b, ctx);
 }
 
-Box Engine::stackLimits(const Box &base, const std::optional<Box> &over, const std::optional<Box> &under, const LayoutContext &ctx, double italic)
+Box Engine::stackLimits(const Box &base, const std::optional<Box> &over, const std::optional<Box> &under,
+    const LayoutContext &ctx, double italic)
 {
     const double W = std::max({base.width, over ? over->width : 0.0, under ? under->width : 0.0});
     std::vector<Box::Placed> placed{{base, 0, (W - base.width) / 2}};
     const double g = 0.1 * ctx.scale();
     double T = base.height, D = base.depth;
     if (over) {
-        const double r = std::max(ctx.c(QStringLiteral("upperLimitBaselineRiseMin")), ctx.c(QStringLiteral("upperLimitGapMin")) + over->depth);
+        const double r = std::max(ctx.c(QStringLiteral("upperLimitBaselineRiseMin")),
+            ctx.c(QStringLiteral("upperLimitGapMin")) + over->depth);
         placed.push_back({*over, -(base.height + r), (W - over->width) / 2 + italic / 2});
         T = base.height + r + over->height + g;
     }
     if (under) {
-        const double r = std::max(ctx.c(QStringLiteral("lowerLimitBaselineDropMin")), ctx.c(QStringLiteral("lowerLimitGapMin")) + under->height);
+        const double r = std::max(ctx.c(QStringLiteral("lowerLimitBaselineDropMin")),
+            ctx.c(QStringLiteral("lowerLimitGapMin")) + under->height);
         placed.push_back({*under, base.depth + r, (W - under->width) / 2 - italic / 2});
         D = base.depth + r + under->depth + g;
     }
@@ -411,7 +423,8 @@ char32_t Engine::delimiterCodePoint(const QString &spec)
     return cps.front();
 }
 
-std::optional<Box> Engine::stretchedGlyph(const MathFont &f, int glyph, const LayoutContext &ctx, const ItemInfo &i, double h)
+std::optional<Box> Engine::stretchedGlyph(
+    const MathFont &f, int glyph, const LayoutContext &ctx, const ItemInfo &i, double h)
 {
     const GlyphMetrics &m = f.metrics(glyph);
     const double a = m.height, b = m.depth;
@@ -421,7 +434,8 @@ std::optional<Box> Engine::stretchedGlyph(const MathFont &f, int glyph, const La
     const double u = f.font().unitsPerEm();
     ItemList items;
     const GlyphSource src{&f, glyph, Affine{s / u, 0, 0, -k * s / u, 0, -k * b * s}};
-    if (spend(1 + std::int64_t(f.outline(glyph).commands().size()))) items.push_back(PathItem::glyph(src, i, ctx.color));
+    if (spend(1 + std::int64_t(f.outline(glyph).commands().size())))
+        items.push_back(PathItem::glyph(src, i, ctx.color));
     return Box(m.advance * s, h, 0, std::move(items));
 }
 
@@ -433,7 +447,8 @@ Box Engine::delimiter(const QString &spec, const LayoutContext &ctx, const ItemI
     Box box;
     if (const int g = u ? font_.glyph(u) : 0) {
         box = stretcher_.vertical(g, i, h, s);
-        if ((u == 0x23AA || u == 0x23AE || u == 0x23D0) && h > 1.2 * (box.height + box.depth) && !font_.verticalStretch(g))
+        if ((u == 0x23AA || u == 0x23AE || u == 0x23D0) && h > 1.2 * (box.height + box.depth) &&
+            !font_.verticalStretch(g))
             if (auto b = stretchedGlyph(font_, g, ctx, i, h)) box = *b;
     } else if (const int g2 = u ? MathFont::stixTwo().glyph(u) : 0) {
         const MathFont &stix = MathFont::stixTwo();

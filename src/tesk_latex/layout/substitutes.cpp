@@ -33,14 +33,16 @@ std::optional<Box> Engine::substitute(char32_t u, const SymbolNode &node, const 
     default: break;
     }
     if (u >= 0x2160 && u <= 0x217F) {
-        static const char *const numerals[] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII", "L", "C", "D", "M"};
+        static const char *const numerals[] = {
+            "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII", "L", "C", "D", "M"};
         QString t = QString::fromLatin1(numerals[(u - 0x2160) % 16]);
         if (u >= 0x2170) t = t.toLower();
         return uprightLetters(t, node, ctx);
     }
     if (u >= 0x1EE00 && u <= 0x1EEBB) {
-        static const char16_t letters[] = {0x627, 0x628, 0x62C, 0x62F, 0x647, 0x648, 0x632, 0x62D, 0x637, 0x64A, 0x643, 0x644, 0x645, 0x646, 0x633, 0x639,
-                                           0x641, 0x635, 0x642, 0x631, 0x634, 0x62A, 0x62B, 0x62E, 0x630, 0x636, 0x638, 0x63A, 0x66E, 0x6BA, 0x6A1, 0x66F};
+        static const char16_t letters[] = {0x627, 0x628, 0x62C, 0x62F, 0x647, 0x648, 0x632, 0x62D, 0x637, 0x64A, 0x643,
+            0x644, 0x645, 0x646, 0x633, 0x639, 0x641, 0x635, 0x642, 0x631, 0x634, 0x62A, 0x62B, 0x62E, 0x630, 0x636,
+            0x638, 0x63A, 0x66E, 0x6BA, 0x6A1, 0x66F};
         const QChar letter(letters[(u - 0x1EE00) % 32]);
         const int row = int((u - 0x1EE00) / 32);
         QString text;
@@ -61,7 +63,8 @@ std::optional<Box> Engine::turned(char32_t p, const LayoutContext &ctx, const Sy
     const double s = ctx.scale(), U = font_.font().unitsPerEm();
     const Affine t{(rotate ? -s : s) / U, 0, 0, s / U, rotate ? m.advance * s : 0, (m.depth - m.height) * s};
     ItemList items;
-    if (spend(1 + std::int64_t(font_.outline(g).commands().size()))) items.push_back(PathItem::glyph({&font_, g, t}, info(&node), ctx.color));
+    if (spend(1 + std::int64_t(font_.outline(g).commands().size())))
+        items.push_back(PathItem::glyph({&font_, g, t}, info(&node), ctx.color));
     return Box(m.advance * s, m.height * s, m.depth * s, std::move(items));
 }
 
@@ -73,7 +76,8 @@ std::optional<Box> Engine::reflected(char32_t p, const LayoutContext &ctx, const
     const double s = ctx.scale(), U = font_.font().unitsPerEm();
     const Affine t{-s / U, 0, 0, -s / U, m.advance * s, 0};
     ItemList items;
-    if (spend(1 + std::int64_t(font_.outline(g).commands().size()))) items.push_back(PathItem::glyph({&font_, g, t}, info(&node), ctx.color));
+    if (spend(1 + std::int64_t(font_.outline(g).commands().size())))
+        items.push_back(PathItem::glyph({&font_, g, t}, info(&node), ctx.color));
     return Box(m.advance * s, m.height * s, m.depth * s, std::move(items));
 }
 
@@ -89,7 +93,8 @@ std::optional<Box> Engine::subscriptLetter(const SymbolNode &node, const LayoutC
     return b.raise((r - 0.65 * stix.metrics(g).height) * s).colored(ctx.color);
 }
 
-std::optional<Box> Engine::vulgarFraction(const QString &num, const QString &den, const SymbolNode &node, const LayoutContext &ctx)
+std::optional<Box> Engine::vulgarFraction(
+    const QString &num, const QString &den, const SymbolNode &node, const LayoutContext &ctx)
 {
     const double s = ctx.scale(), k = 0.6 * s;
     int slash = font_.glyph(0x2044);
@@ -105,7 +110,9 @@ std::optional<Box> Engine::vulgarFraction(const QString &num, const QString &den
     };
     const auto n = digits(num), d = digits(den);
     if (!n || !d || !slash) return std::nullopt;
-    return Box::hbox({n->raise(0.33 * s), Box::space(-0.08 * s), stretcher_.glyphBox(slash, info(&node), s), Box::space(-0.08 * s), *d}).colored(ctx.color);
+    return Box::hbox({n->raise(0.33 * s), Box::space(-0.08 * s), stretcher_.glyphBox(slash, info(&node), s),
+                         Box::space(-0.08 * s), *d})
+        .colored(ctx.color);
 }
 
 std::optional<Box> Engine::uprightLetters(const QString &text, const SymbolNode &node, const LayoutContext &ctx)

@@ -29,8 +29,8 @@ std::vector<PathCommand> Engine::mirrored(std::vector<PathCommand> commands, dou
     return commands;
 }
 
-Box Engine::strokedBox(const std::vector<PathCommand> &commands, const LayoutContext &ctx, const SymbolNode &node, double width,
-                       std::optional<double> stroke)
+Box Engine::strokedBox(const std::vector<PathCommand> &commands, const LayoutContext &ctx, const SymbolNode &node,
+    double width, std::optional<double> stroke)
 {
     const double k = stroke ? *stroke : 1.2 * ctx.c(QStringLiteral("fractionRuleThickness"));
     double top = 0, bottom = 0;
@@ -62,12 +62,14 @@ Box Engine::hook(const LayoutContext &ctx, const SymbolNode &node, bool curlLeft
 {
     const double s = ctx.scale();
     const double w = 0.3 * s, r = 0.11 * s, a = ctx.c(QStringLiteral("axisHeight"));
-    std::vector<PathCommand> path{MoveTo{w, a}, LineTo{r, a}, quarter(true, r, a, 0, a + r), quarter(false, 0, a + r, r, a + 2 * r), LineTo{0.6 * w, a + 2 * r}};
+    std::vector<PathCommand> path{MoveTo{w, a}, LineTo{r, a}, quarter(true, r, a, 0, a + r),
+        quarter(false, 0, a + r, r, a + 2 * r), LineTo{0.6 * w, a + 2 * r}};
     if (!curlLeft) path = mirrored(std::move(path), w);
     return strokedBox(path, ctx, node, w);
 }
 
-ItemPtr Engine::stroked(std::vector<PathCommand> commands, const LayoutContext &ctx, const SymbolNode &node, std::optional<double> stroke)
+ItemPtr Engine::stroked(
+    std::vector<PathCommand> commands, const LayoutContext &ctx, const SymbolNode &node, std::optional<double> stroke)
 {
     const double k = stroke ? *stroke : 1.2 * ctx.c(QStringLiteral("fractionRuleThickness"));
     if (!spend(1 + std::int64_t(commands.size()))) return nullptr;
@@ -87,8 +89,10 @@ Box Engine::doubleCeilFloor(const LayoutContext &ctx, const SymbolNode &node, bo
     const double s = ctx.scale();
     const double outer = (left ? 0.08 : 0.38) * s, inner = (left ? 0.2 : 0.26) * s, barEnd = (left ? 0.38 : 0.08) * s;
     const double bar = ceiling ? -0.75 * s : 0.25 * s;
-    return drawnBox(stroked({MoveTo{outer, -0.75 * s}, LineTo{outer, 0.25 * s}, MoveTo{inner, -0.75 * s}, LineTo{inner, 0.25 * s}, MoveTo{outer, bar}, LineTo{barEnd, bar}}, ctx, node),
-                    0.46 * s, 0.75 * s, 0.25 * s);
+    return drawnBox(stroked({MoveTo{outer, -0.75 * s}, LineTo{outer, 0.25 * s}, MoveTo{inner, -0.75 * s},
+                                LineTo{inner, 0.25 * s}, MoveTo{outer, bar}, LineTo{barEnd, bar}},
+                        ctx, node),
+        0.46 * s, 0.75 * s, 0.25 * s);
 }
 
 Box Engine::circledWedge(const LayoutContext &ctx, const SymbolNode &node, bool vee, bool square)
@@ -96,7 +100,9 @@ Box Engine::circledWedge(const LayoutContext &ctx, const SymbolNode &node, bool 
     const double s = ctx.scale(), a = ctx.c(QStringLiteral("axisHeight"));
     const double r = 0.32 * s, cx = 0.06 * s + r, cy = -a;
     std::vector<PathCommand> path;
-    if (square) path = {MoveTo{cx - r, cy - r}, LineTo{cx + r, cy - r}, LineTo{cx + r, cy + r}, LineTo{cx - r, cy + r}, ClosePath};
+    if (square)
+        path = {
+            MoveTo{cx - r, cy - r}, LineTo{cx + r, cy - r}, LineTo{cx + r, cy + r}, LineTo{cx - r, cy + r}, ClosePath};
     else path = circle(cx, cy, r);
     const double apex = vee ? cy + 0.62 * r : cy - 0.62 * r, feet = vee ? cy - 0.62 * r : cy + 0.62 * r;
     path.insert(path.end(), {MoveTo{cx - 0.55 * r, feet}, LineTo{cx, apex}, LineTo{cx + 0.55 * r, feet}});
@@ -122,13 +128,15 @@ Box Engine::earth(const LayoutContext &ctx, const SymbolNode &node)
     const double s = ctx.scale(), t = ctx.c(QStringLiteral("fractionRuleThickness"));
     const double k = 1.5 * t, r = 0.2 * s, w = 2 * r + k + 0.1 * s, cx = w / 2, cy = -r - k / 2;
     std::vector<PathCommand> path = circle(cx, cy, r);
-    path.insert(path.end(), {MoveTo{cx, cy - r}, LineTo{cx, cy - r - 0.4 * s}, MoveTo{cx - 0.14 * s, cy - 2 * r}, LineTo{cx + 0.14 * s, cy - 2 * r}});
+    path.insert(path.end(), {MoveTo{cx, cy - r}, LineTo{cx, cy - r - 0.4 * s}, MoveTo{cx - 0.14 * s, cy - 2 * r},
+                                LineTo{cx + 0.14 * s, cy - 2 * r}});
     return drawnBox(stroked(std::move(path), ctx, node, k), w, 0.8 * s + k, 0);
 }
 
 Box Engine::pentastar(const LayoutContext &ctx, const SymbolNode &node)
 {
-    const double s = ctx.scale(), u = s / 18, a = ctx.c(QStringLiteral("axisHeight")), t = ctx.c(QStringLiteral("fractionRuleThickness"));
+    const double s = ctx.scale(), u = s / 18, a = ctx.c(QStringLiteral("axisHeight")),
+                 t = ctx.c(QStringLiteral("fractionRuleThickness"));
     const double r = (a + 6 * u) / 2, cx = 7 * u;
     std::vector<PathCommand> path;
     for (int k = 0; k < 5; ++k) {
@@ -154,9 +162,11 @@ Box Engine::hexastar(const LayoutContext &ctx, const SymbolNode &node, bool vert
 
 Box Engine::halfCircle(const LayoutContext &ctx, const SymbolNode &node, bool bulgeLeft)
 {
-    const double s = ctx.scale(), u = s / 18, a = ctx.c(QStringLiteral("axisHeight")), t = ctx.c(QStringLiteral("fractionRuleThickness"));
+    const double s = ctx.scale(), u = s / 18, a = ctx.c(QStringLiteral("axisHeight")),
+                 t = ctx.c(QStringLiteral("fractionRuleThickness"));
     const double r = 6 * u, cx = 7 * u, e = bulgeLeft ? cx - r : cx + r;
-    const std::vector<PathCommand> path{MoveTo{cx, a + r}, LineTo{cx, a - r}, quarter(true, cx, a - r, e, a), quarter(false, e, a, cx, a + r)};
+    const std::vector<PathCommand> path{
+        MoveTo{cx, a + r}, LineTo{cx, a - r}, quarter(true, cx, a - r, e, a), quarter(false, e, a, cx, a + r)};
     return strokedBox(path, ctx, node, 14 * u, 0.8 * t);
 }
 
@@ -172,8 +182,10 @@ Box Engine::bigParallel(const LayoutContext &ctx, const SymbolNode &node)
 Box Engine::merge(const LayoutContext &ctx, const SymbolNode &node)
 {
     const double s = ctx.scale(), u = s / 18;
-    const double w = 16 * u, p = 1.1 * u, q = w - p, r = p + 0.65 * (q - p), m = (p + r) / 2, h = 0.694 * s, shift = q - r;
-    const std::vector<PathCommand> path{MoveTo{p, 0}, LineTo{m, h}, LineTo{r, 0}, MoveTo{p + shift, 0}, LineTo{m + shift, h}, LineTo{q, 0}};
+    const double w = 16 * u, p = 1.1 * u, q = w - p, r = p + 0.65 * (q - p), m = (p + r) / 2, h = 0.694 * s,
+                 shift = q - r;
+    const std::vector<PathCommand> path{
+        MoveTo{p, 0}, LineTo{m, h}, LineTo{r, 0}, MoveTo{p + shift, 0}, LineTo{m + shift, h}, LineTo{q, 0}};
     return strokedBox(path, ctx, node, w);
 }
 

@@ -6,11 +6,12 @@ namespace tesk::latex::layout_detail {
 bool isRtlText(const QString &text)
 {
     for (char32_t u : codePoints(text)) {
-        if ((u >= 0x590 && u <= 0x8FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF) || (u >= 0x10800 && u <= 0x10FFF) ||
-            (u >= 0x1E800 && u <= 0x1EFFF))
+        if ((u >= 0x590 && u <= 0x8FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF) ||
+            (u >= 0x10800 && u <= 0x10FFF) || (u >= 0x1E800 && u <= 0x1EFFF))
             return true;
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 0xC0 && u <= 0x24F) || (u >= 0x370 && u <= 0x58F) ||
-            (u >= 0x900 && u <= 0x1FFF) || (u >= 0x3040 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF))
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 0xC0 && u <= 0x24F) ||
+            (u >= 0x370 && u <= 0x58F) || (u >= 0x900 && u <= 0x1FFF) || (u >= 0x3040 && u <= 0x9FFF) ||
+            (u >= 0xAC00 && u <= 0xD7AF))
             return false;
     }
     return false;
@@ -33,7 +34,8 @@ LayoutContext Engine::withFont(const QString &cmd, const LayoutContext &ctx)
     else if (cmd == QLatin1String("emph")) f.italic = !f.italic;
     else {
         c.mathFont = cmd;
-        if (cmd == QLatin1String("mathbf") || cmd == QLatin1String("boldsymbol") || cmd == QLatin1String("pmb")) f.bold = true;
+        if (cmd == QLatin1String("mathbf") || cmd == QLatin1String("boldsymbol") || cmd == QLatin1String("pmb"))
+            f.bold = true;
         else if (cmd == QLatin1String("mathit")) f.italic = true;
         else if (cmd == QLatin1String("mathsf")) f.family = TextFamily::sans;
         else if (cmd == QLatin1String("mathtt")) f.family = TextFamily::mono;
@@ -41,7 +43,8 @@ LayoutContext Engine::withFont(const QString &cmd, const LayoutContext &ctx)
     return c;
 }
 
-Box Engine::shapedRun(const QString &text, const TextFont &font, const LayoutContext &ctx, const ItemInfo &info, const ShapedText &m)
+Box Engine::shapedRun(
+    const QString &text, const TextFont &font, const LayoutContext &ctx, const ItemInfo &info, const ShapedText &m)
 {
     const double s = ctx.scale();
     const double w = m.width * s;
@@ -79,7 +82,9 @@ Box Engine::textNode(const MathNode *node, const LayoutContext &ctx)
     case NodeType::CellColor: return Box::empty();
     case NodeType::Html: {
         const auto *h = static_cast<const HtmlNode *>(node);
-        return textNode(h->body.get(), ctx).decorate(h->attr == QLatin1String("class") ? h->value : h->attr + QLatin1Char(':') + h->value, std::nullopt);
+        return textNode(h->body.get(), ctx)
+            .decorate(
+                h->attr == QLatin1String("class") ? h->value : h->attr + QLatin1Char(':') + h->value, std::nullopt);
     }
     case NodeType::Link: {
         const auto *l = static_cast<const LinkNode *>(node);

@@ -66,7 +66,8 @@ size_t Engine::word(const NodeList &nodes, size_t first, size_t end, const Layou
             run.push_back(sc->base);
             const SourceSpan rowSpan(nodes[first]->span.start, sc->base->span.end);
             auto base = std::make_shared<const RowNode>(rowSpan, std::move(run));
-            const auto scripted = std::make_shared<const ScriptsNode>(SourceSpan(nodes[first]->span.start, sc->span.end), base, sc->sub, sc->sup);
+            const auto scripted = std::make_shared<const ScriptsNode>(
+                SourceSpan(nodes[first]->span.start, sc->span.end), base, sc->sub, sc->sup);
             pieces(scripted.get(), ctx, out);
             return end + 1;
         }
@@ -91,8 +92,8 @@ static bool isDigit(const MathNode *n)
 bool Engine::isSeparator(const MathNode *n)
 {
     const auto *s = typedSymbol(n);
-    return s && (s->text == QLatin1String(".") || s->text == QLatin1String(",") || s->text == QStringLiteral("\u066B") ||
-                 s->text == QStringLiteral("\u066C"));
+    return s && (s->text == QLatin1String(".") || s->text == QLatin1String(",") ||
+                    s->text == QStringLiteral("\u066B") || s->text == QStringLiteral("\u066C"));
 }
 
 size_t Engine::numberEnd(const NodeList &nodes, size_t start)
@@ -123,7 +124,8 @@ Box Engine::number(const NodeList &nodes, size_t first, size_t end, const Layout
         constexpr size_t kMostDigits = 64;
         std::array<int, kMostDigits> glyphs{};
         bool own = end - first <= kMostDigits;
-        for (size_t k = first; own && k < end; ++k) own = (glyphs[k - first] = ownGlyph(*static_cast<const SymbolNode *>(nodes[k].get()), ctx)) != 0;
+        for (size_t k = first; own && k < end; ++k)
+            own = (glyphs[k - first] = ownGlyph(*static_cast<const SymbolNode *>(nodes[k].get()), ctx)) != 0;
         if (own) {
             const double s = ctx.scale();
             ItemList items;
@@ -134,8 +136,8 @@ Box Engine::number(const NodeList &nodes, size_t first, size_t end, const Layout
                 const int g = glyphs[k - first];
                 const GlyphMetrics &m = font_.metrics(g);
                 if (spend(1))
-                    items.push_back(std::make_shared<const GlyphItem>(&font_, g, x, 0, s, info(&node), hasDirection(node.text.at(0).unicode(), node.atom),
-                                                                      false, ctx.color));
+                    items.push_back(std::make_shared<const GlyphItem>(&font_, g, x, 0, s, info(&node),
+                        hasDirection(node.text.at(0).unicode(), node.atom), false, ctx.color));
                 h = std::max(h, m.height * s);
                 d = std::max(d, m.depth * s);
                 italic = m.italicCorrection * s;
@@ -170,12 +172,15 @@ NodePtr Engine::typedRadical(const SymbolNode &radical, const NodePtr &next)
     const char32_t u = codePoints(radical.text).front();
     NodePtr index;
     if (u != 0x221A)
-        index = std::make_shared<const RowNode>(radical.span,
-                                                NodeList{std::make_shared<const SymbolNode>(radical.span, u == 0x221B ? QStringLiteral("3") : QStringLiteral("4"), AtomType::Ord)});
+        index = std::make_shared<const RowNode>(
+            radical.span, NodeList{std::make_shared<const SymbolNode>(
+                              radical.span, u == 0x221B ? QStringLiteral("3") : QStringLiteral("4"), AtomType::Ord)});
     const auto *sc = nodeAs<ScriptsNode>(next);
     if (sc && sc->base && !sc->presub && !sc->presup) {
-        auto root = std::make_shared<const SqrtNode>(SourceSpan(radical.span.start, sc->base->span.end), sc->base, index);
-        return std::make_shared<const ScriptsNode>(SourceSpan(radical.span.start, sc->span.end), root, sc->sub, sc->sup);
+        auto root =
+            std::make_shared<const SqrtNode>(SourceSpan(radical.span.start, sc->base->span.end), sc->base, index);
+        return std::make_shared<const ScriptsNode>(
+            SourceSpan(radical.span.start, sc->span.end), root, sc->sub, sc->sup);
     }
     return std::make_shared<const SqrtNode>(SourceSpan(radical.span.start, next->span.end), next, index);
 }

@@ -31,11 +31,21 @@ namespace {
 inline bool isSpecial(char16_t c)
 {
     switch (c) {
-    case u'\t': case u'\n': case u'\r': case u' ': case u'#': case u'$': case u'%': case u'&':
-    case u'\\': case u'^': case u'_': case u'{': case u'}': case u'~':
-        return true;
-    default:
-        return false;
+    case u'\t':
+    case u'\n':
+    case u'\r':
+    case u' ':
+    case u'#':
+    case u'$':
+    case u'%':
+    case u'&':
+    case u'\\':
+    case u'^':
+    case u'_':
+    case u'{':
+    case u'}':
+    case u'~': return true;
+    default: return false;
     }
 }
 
@@ -69,7 +79,8 @@ const QString *asciiTexts()
     static const Chars chars;
     static const std::array<QString, 128> texts = [] {
         std::array<QString, 128> t;
-        for (int i = 0; i < 128; ++i) t[size_t(i)] = QString::fromRawData(reinterpret_cast<const QChar *>(chars.c[i]), 1);
+        for (int i = 0; i < 128; ++i)
+            t[size_t(i)] = QString::fromRawData(reinterpret_cast<const QChar *>(chars.c[i]), 1);
         return t;
     }();
     return texts.data();
@@ -82,7 +93,8 @@ const QString &asciiTokenText(char16_t c) { return asciiText(c); }
 const QString *asciiTokenTexts() { return asciiTexts(); }
 
 Lexer::Lexer(const QString &text, bool blankLinesAsPar, bool undoubleBackslashes)
-    : m_text(text), m_blankLinesAsPar(blankLinesAsPar), m_undouble(undoubleBackslashes) {}
+    : m_text(text), m_blankLinesAsPar(blankLinesAsPar), m_undouble(undoubleBackslashes)
+{ }
 
 int Lexer::graphemeEnd(const QString &text, int p)
 {
@@ -107,7 +119,10 @@ void Lexer::skipComments()
     const int n = int(m_text.size());
     while (m_pos < n && m_text[m_pos] == QLatin1Char('%')) {
         const qsizetype lf = m_text.indexOf(QLatin1Char('\n'), m_pos);
-        if (lf < 0) { m_pos = n; return; }
+        if (lf < 0) {
+            m_pos = n;
+            return;
+        }
         m_pos = int(lf) + 1;
         while (m_pos < n && (m_text[m_pos] == QLatin1Char(' ') || m_text[m_pos] == QLatin1Char('\t'))) ++m_pos;
     }
@@ -165,7 +180,8 @@ Token Lexer::next()
         const char16_t nc = m_text[m_pos].unicode();
         // A single letter carrying combining marks is one character cluster: a control
         // symbol ("\\" + "e" + U+0301), not a control word followed by a stray mark.
-        if (isLetter(nc) && nc != u'@' && m_pos + 1 < n && m_text[m_pos + 1].unicode() >= 0x300 && !isLetter(m_text[m_pos + 1].unicode())) {
+        if (isLetter(nc) && nc != u'@' && m_pos + 1 < n && m_text[m_pos + 1].unicode() >= 0x300 &&
+            !isLetter(m_text[m_pos + 1].unicode())) {
             const int e = graphemeEnd(m_text, m_pos);
             if (e > m_pos + 1) {
                 QString text = withBackslash(QStringView(m_text).mid(m_pos, e - m_pos));

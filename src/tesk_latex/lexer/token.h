@@ -27,19 +27,33 @@ struct Token {
 
     Token() = default;
     Token(TokenKind k, QString t, SourceSpan s, bool noexp = false, bool unterm = false)
-        : kind(k), text(std::move(t)), span(s), noexpand(noexp), unterminated(unterm) {}
+        : kind(k), text(std::move(t)), span(s), noexpand(noexp), unterminated(unterm)
+    { }
 
     bool isControl() const { return kind == TokenKind::controlWord || kind == TokenKind::controlSymbol; }
     bool isEof() const { return kind == TokenKind::eof; }
     bool isSpace() const { return kind == TokenKind::space; }
     // A character token with exactly this text.
     bool isChar(QStringView t) const { return kind == TokenKind::character && text == t; }
-    bool isChar(char16_t c) const { return kind == TokenKind::character && text.size() == 1 && text.front() == QChar(c); }
+    bool isChar(char16_t c) const
+    {
+        return kind == TokenKind::character && text.size() == 1 && text.front() == QChar(c);
+    }
     // A control word or symbol with exactly this text ("\relax").
     bool isCommand(QStringView t) const { return isControl() && text == t; }
 
-    Token withSpan(SourceSpan s) const { Token t = *this; t.span = s; return t; }
-    Token asNoexpand() const { Token t = *this; t.noexpand = true; return t; }
+    Token withSpan(SourceSpan s) const
+    {
+        Token t = *this;
+        t.span = s;
+        return t;
+    }
+    Token asNoexpand() const
+    {
+        Token t = *this;
+        t.noexpand = true;
+        return t;
+    }
 
     // Kind and text only; span and flags do not take part.
     bool operator==(const Token &o) const { return kind == o.kind && text == o.text; }

@@ -16,7 +16,10 @@ struct LayerBuilder {
         map.insert(name, std::move(def));
     }
     void fn(const QString &name, MacroCallback cb) { add(name, std::make_shared<FunctionMacro>(std::move(cb))); }
-    void tm(const QString &name, const QString &body, std::optional<int> args = std::nullopt) { add(name, TokenMacro::parse(body, args)); }
+    void tm(const QString &name, const QString &body, std::optional<int> args = std::nullopt)
+    {
+        add(name, TokenMacro::parse(body, args));
+    }
 };
 
 // The text of an argument: token texts joined (a space as one blank), trimmed.

@@ -96,7 +96,8 @@ Meaning meaning(MacroExpander &x, const Token &t)
         if (x.isDefined(t.text)) return {Meaning::cs, 0, t.text, nullptr};
         return {};
     }
-    if (const TokenMacro *tm = macroAs<TokenMacro>(d); tm && tm->letChar) return {Meaning::chr, int(tm->letChar->kind), tm->letChar->text, nullptr};
+    if (const TokenMacro *tm = macroAs<TokenMacro>(d); tm && tm->letChar)
+        return {Meaning::chr, int(tm->letChar->kind), tm->letChar->text, nullptr};
     if (const LetMacro *lm = macroAs<LetMacro>(d)) return {Meaning::let, int(lm->token.kind), lm->token.text, nullptr};
     return {Meaning::def, 0, QString(), d};
 }
@@ -108,7 +109,8 @@ bool sameMeaning(const Meaning &a, const Meaning &b)
     if (a.definition == b.definition) return true;
     const TokenMacro *p = macroAs<TokenMacro>(a.definition);
     const TokenMacro *q = macroAs<TokenMacro>(b.definition);
-    if (!p || !q || p->numArgs != q->numArgs || p->optionalDefault.has_value() != q->optionalDefault.has_value()) return false;
+    if (!p || !q || p->numArgs != q->numArgs || p->optionalDefault.has_value() != q->optionalDefault.has_value())
+        return false;
     const TokenList &pb = p->body(), &qb = q->body();
     if (pb.size() != qb.size()) return false;
     for (size_t i = 0; i < pb.size(); ++i)
@@ -154,7 +156,8 @@ Conditionals &conds()
     static Conditionals c = [] {
         Conditionals k;
         k.fi = std::make_shared<FunctionMacro>([](MacroExpander &x, const Token &t) -> TokenList {
-            if (x.openConditionals == 0) x.report(QStringLiteral("extraFi"), QStringLiteral("Extra %1").arg(t.text), t.span, Severity::warning);
+            if (x.openConditionals == 0)
+                x.report(QStringLiteral("extraFi"), QStringLiteral("Extra %1").arg(t.text), t.span, Severity::warning);
             else --x.openConditionals;
             return {};
         });
@@ -212,9 +215,13 @@ void addConditionals(LayerBuilder &b)
             constexpr double sp = 1.0 / 65536.0;
             return r == QLatin1Char('<') ? a < b - sp : r == QLatin1Char('>') ? a > b + sp : std::fabs(a - b) < sp;
         }));
-        v.emplace_back("\\ifodd", conditional(c, [](MacroExpander &x, const Token &) { return TexScanner(x).scanInt().value_or(0) % 2 != 0; }));
-        v.emplace_back("\\ifmmode", conditional(c, [](MacroExpander &x, const Token &) { return x.mode() == Mode::math; }));
-        v.emplace_back("\\ifhmode", conditional(c, [](MacroExpander &x, const Token &) { return x.mode() == Mode::text; }));
+        v.emplace_back("\\ifodd", conditional(c, [](MacroExpander &x, const Token &) {
+            return TexScanner(x).scanInt().value_or(0) % 2 != 0;
+        }));
+        v.emplace_back(
+            "\\ifmmode", conditional(c, [](MacroExpander &x, const Token &) { return x.mode() == Mode::math; }));
+        v.emplace_back(
+            "\\ifhmode", conditional(c, [](MacroExpander &x, const Token &) { return x.mode() == Mode::text; }));
         v.emplace_back("\\ifvmode", conditional(c, [](MacroExpander &, const Token &) { return false; }));
         v.emplace_back("\\ifinner", conditional(c, [](MacroExpander &, const Token &) { return false; }));
         v.emplace_back("\\ifvoid", conditional(c, [](MacroExpander &x, const Token &) {
@@ -258,22 +265,28 @@ void addConditionals(LayerBuilder &b)
                     return {};
                 }
             }
-            x.report(QStringLiteral("invalidUnless"), QStringLiteral("\\unless must be followed by a conditional"), t.span);
+            x.report(
+                QStringLiteral("invalidUnless"), QStringLiteral("\\unless must be followed by a conditional"), t.span);
             if (!t.isEof()) x.push(t);
             return {};
         }));
         v.emplace_back("\\newif", std::make_shared<FunctionMacro>([](MacroExpander &x, const Token &cmd) -> TokenList {
             const Token t = x.popRaw();
             if (!t.isControl() || !t.text.startsWith(QLatin1String("\\if"))) {
-                x.report(QStringLiteral("invalidDefinition"), QStringLiteral("\\newif needs a name starting with \\if"), t.span);
+                x.report(QStringLiteral("invalidDefinition"), QStringLiteral("\\newif needs a name starting with \\if"),
+                    t.span);
                 return {};
             }
             const QString stem = t.text.mid(3);
             x.table().set(t.text, conds().iffalse, true);
             x.table().set(QStringLiteral("\\") + stem + QStringLiteral("true"),
-                          std::make_shared<TokenMacro>(lexAt(QStringLiteral("\\let") + t.text + QStringLiteral("\\iftrue"), cmd.span)), true);
+                std::make_shared<TokenMacro>(
+                    lexAt(QStringLiteral("\\let") + t.text + QStringLiteral("\\iftrue"), cmd.span)),
+                true);
             x.table().set(QStringLiteral("\\") + stem + QStringLiteral("false"),
-                          std::make_shared<TokenMacro>(lexAt(QStringLiteral("\\let") + t.text + QStringLiteral("\\iffalse"), cmd.span)), true);
+                std::make_shared<TokenMacro>(
+                    lexAt(QStringLiteral("\\let") + t.text + QStringLiteral("\\iffalse"), cmd.span)),
+                true);
             return {};
         }));
         return v;

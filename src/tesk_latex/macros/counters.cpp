@@ -12,8 +12,8 @@ QString romanNumeral(qint64 n)
 {
     if (n < 1) return {};
     if (n > 100000) n = 100000;
-    static const std::pair<int, const char *> pairs[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-                                                         {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
+    static const std::pair<int, const char *> pairs[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+        {90, "xc"}, {50, "l"}, {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
     QString s;
     for (const auto &[v, t] : pairs)
         while (n >= v) {
@@ -29,11 +29,12 @@ TokenList formatCounter(qint64 value, const QString &style, SourceSpan span, boo
     if (style == QLatin1String("roman")) text = romanNumeral(value);
     else if (style == QLatin1String("Roman")) text = romanNumeral(value).toUpper();
     else if (style == QLatin1String("alph") || style == QLatin1String("Alph")) {
-        if (value >= 1 && value <= 26) text = QChar(char16_t((style == QLatin1String("alph") ? u'a' : u'A') + value - 1));
+        if (value >= 1 && value <= 26)
+            text = QChar(char16_t((style == QLatin1String("alph") ? u'a' : u'A') + value - 1));
     } else if (style == QLatin1String("fnsymbol")) {
-        static const std::pair<const char16_t *, const char *> symbols[] = {
-            {u"*", "\\ast"}, {u"\u2020", "\\dagger"}, {u"\u2021", "\\ddagger"}, {u"\u00A7", "\\S"}, {u"\u00B6", "\\P"}, {u"\u2016", "\\|"},
-            {u"**", "\\ast\\ast"}, {u"\u2020\u2020", "\\dagger\\dagger"}, {u"\u2021\u2021", "\\ddagger\\ddagger"}};
+        static const std::pair<const char16_t *, const char *> symbols[] = {{u"*", "\\ast"}, {u"\u2020", "\\dagger"},
+            {u"\u2021", "\\ddagger"}, {u"\u00A7", "\\S"}, {u"\u00B6", "\\P"}, {u"\u2016", "\\|"}, {u"**", "\\ast\\ast"},
+            {u"\u2020\u2020", "\\dagger\\dagger"}, {u"\u2021\u2021", "\\ddagger\\ddagger"}};
         if (value < 1 || value > 9) return {};
         const auto &e = symbols[value - 1];
         return math ? lexAt(QString::fromLatin1(e.second), span) : stringTokens(QString::fromUtf16(e.first), span);
@@ -120,7 +121,9 @@ TokenList counter(MacroExpander &x, const Token &cmd, Op op)
     const qint64 a = asInt(registerValue(x.table(), *ref));
     qint64 b = a + 1;
     if (op != Op::step) {
-        b = TexScanner::scanTokens<std::optional<qint64>>(x, valueArg.tokens, cmd.span, [](TexScanner &s) { return s.scanInt(); }).value_or(0);
+        b = TexScanner::scanTokens<std::optional<qint64>>(x, valueArg.tokens, cmd.span, [](TexScanner &s) {
+            return s.scanInt();
+        }).value_or(0);
         if (op == Op::add) b = a + b;
     }
     setRegister(x.table(), *ref, RegisterValue(b), true);
@@ -137,9 +140,12 @@ void addCounters(LayerBuilder &b)
         const auto within = x.readOptionalArgument();
         if (name.isEmpty()) return {};
         if (registerOf(x.table(), QStringLiteral("\\c@") + name))
-            x.report(QStringLiteral("redefinition"), QStringLiteral("Counter '%1' already defined").arg(name), cmd.span, Severity::warning);
-        bindRegister(x.table(), QStringLiteral("\\c@") + name, RegisterRef{RegisterKind::count, QStringLiteral("c@") + name, std::nullopt});
-        x.table().set(QStringLiteral("\\the") + name, std::make_shared<TokenMacro>(lexAt(QStringLiteral("\\arabic{") + name + QLatin1Char('}'), cmd.span)), true);
+            x.report(QStringLiteral("redefinition"), QStringLiteral("Counter '%1' already defined").arg(name), cmd.span,
+                Severity::warning);
+        bindRegister(x.table(), QStringLiteral("\\c@") + name,
+            RegisterRef{RegisterKind::count, QStringLiteral("c@") + name, std::nullopt});
+        x.table().set(QStringLiteral("\\the") + name,
+            std::make_shared<TokenMacro>(lexAt(QStringLiteral("\\arabic{") + name + QLatin1Char('}'), cmd.span)), true);
         if (within) addReset(x.table(), argText(within->tokens), name);
         return {};
     });
@@ -177,17 +183,22 @@ void addCounters(LayerBuilder &b)
         const QString format = fmt ? argText(fmt->tokens) : QStringLiteral("\\arabic");
         addReset(x.table(), within, ctr);
         x.table().set(QStringLiteral("\\the") + ctr,
-                      std::make_shared<TokenMacro>(lexAt(QStringLiteral("\\the") + within + QLatin1Char('.') + format + QLatin1Char('{') + ctr + QLatin1Char('}'), cmd.span)), true);
+            std::make_shared<TokenMacro>(lexAt(QStringLiteral("\\the") + within + QLatin1Char('.') + format +
+                                                   QLatin1Char('{') + ctr + QLatin1Char('}'),
+                cmd.span)),
+            true);
         if (ctr == QLatin1String("equation")) x.table().setState(QStringLiteral("eqUser"), true, true);
         return {};
     });
-    const std::pair<const char *, const char *> reps[] = {
-        {"\\theequation", "\\arabic{equation}"}, {"\\thepage", "\\arabic{page}"}, {"\\thepart", "\\Roman{part}"}, {"\\thechapter", "\\arabic{chapter}"},
+    const std::pair<const char *, const char *> reps[] = {{"\\theequation", "\\arabic{equation}"},
+        {"\\thepage", "\\arabic{page}"}, {"\\thepart", "\\Roman{part}"}, {"\\thechapter", "\\arabic{chapter}"},
         {"\\thesection", "\\arabic{section}"}, {"\\thesubsection", "\\thesection.\\arabic{subsection}"},
-        {"\\thesubsubsection", "\\thesubsection.\\arabic{subsubsection}"}, {"\\theparagraph", "\\thesubsubsection.\\arabic{paragraph}"},
-        {"\\thesubparagraph", "\\theparagraph.\\arabic{subparagraph}"}, {"\\thefigure", "\\arabic{figure}"}, {"\\thetable", "\\arabic{table}"},
-        {"\\thefootnote", "\\arabic{footnote}"}, {"\\thempfootnote", "\\alph{mpfootnote}"}, {"\\theenumi", "\\arabic{enumi}"},
-        {"\\theenumii", "\\alph{enumii}"}, {"\\theenumiii", "\\roman{enumiii}"}, {"\\theenumiv", "\\Alph{enumiv}"}};
+        {"\\thesubsubsection", "\\thesubsection.\\arabic{subsubsection}"},
+        {"\\theparagraph", "\\thesubsubsection.\\arabic{paragraph}"},
+        {"\\thesubparagraph", "\\theparagraph.\\arabic{subparagraph}"}, {"\\thefigure", "\\arabic{figure}"},
+        {"\\thetable", "\\arabic{table}"}, {"\\thefootnote", "\\arabic{footnote}"},
+        {"\\thempfootnote", "\\alph{mpfootnote}"}, {"\\theenumi", "\\arabic{enumi}"}, {"\\theenumii", "\\alph{enumii}"},
+        {"\\theenumiii", "\\roman{enumiii}"}, {"\\theenumiv", "\\Alph{enumiv}"}};
     for (const auto &[n, body] : reps) b.tm(QString::fromLatin1(n), QString::fromLatin1(body), 0);
 }
 

@@ -10,7 +10,8 @@ bool isNameToken(const Token &t) { return t.isControl() || t.isChar(u'~'); }
 
 void invalidName(MacroExpander &x, const Token &cmd, const Token &t)
 {
-    x.report(QStringLiteral("invalidDefinition"), QStringLiteral("Expected a control sequence after %1").arg(cmd.text), t.span);
+    x.report(QStringLiteral("invalidDefinition"), QStringLiteral("Expected a control sequence after %1").arg(cmd.text),
+        t.span);
 }
 
 // The control sequence (or active "~") that \def or \let defines; none at the end of the
@@ -56,7 +57,8 @@ TokenList def(MacroExpander &x, const Token &cmd, bool global, bool expand)
                 delims.emplace_back();
                 continue;
             }
-            x.report(QStringLiteral("invalidDefinition"), QStringLiteral("Parameters of %1 must be numbered 1, 2, \u2026").arg(name.text), n.span);
+            x.report(QStringLiteral("invalidDefinition"),
+                QStringLiteral("Parameters of %1 must be numbered 1, 2, \u2026").arg(name.text), n.span);
             return {};
         }
         delims.back().push_back(t);
@@ -82,7 +84,8 @@ TokenList def(MacroExpander &x, const Token &cmd, bool global, bool expand)
         if (!d.empty()) allEmpty = false;
     std::optional<std::vector<TokenList>> delimiters;
     if (!allEmpty) delimiters = delims;
-    x.table().set(name.text, std::make_shared<TokenMacro>(std::move(tokens), count, std::nullopt, std::move(delimiters)), global);
+    x.table().set(
+        name.text, std::make_shared<TokenMacro>(std::move(tokens), count, std::nullopt, std::move(delimiters)), global);
     afterAssignment(x);
     return {};
 }
@@ -143,7 +146,9 @@ TokenList global(MacroExpander &x, const Token &cmd)
             if (n == QLatin1String("\\def") || n == QLatin1String("\\gdef")) return def(x, t, true, false);
             if (n == QLatin1String("\\edef") || n == QLatin1String("\\xdef")) return def(x, t, true, true);
             if (n == QLatin1String("\\let")) return let(x, t, true);
-            if (n == QLatin1String("\\global") || n == QLatin1String("\\long") || n == QLatin1String("\\outer") || n == QLatin1String("\\protected")) continue;
+            if (n == QLatin1String("\\global") || n == QLatin1String("\\long") || n == QLatin1String("\\outer") ||
+                n == QLatin1String("\\protected"))
+                continue;
             if (n == QLatin1String("\\futurelet")) return futurelet(x);
             if (isRegisterCommand(x.table(), n)) {
                 globalRegisterCommand(x, t);
@@ -152,7 +157,8 @@ TokenList global(MacroExpander &x, const Token &cmd)
         }
         const MacroPtr d = x.isExpandable(t) ? x.table()[t.text] : nullptr;
         if (!d || d->macroKind == MacroKind::token)
-            x.report(QStringLiteral("invalidGlobal"), QStringLiteral("\\global must be followed by \\def, \\edef or \\let"), t.span);
+            x.report(QStringLiteral("invalidGlobal"),
+                QStringLiteral("\\global must be followed by \\def, \\edef or \\let"), t.span);
         Q_UNUSED(cmd);
         x.push(t);
         return {};
@@ -166,7 +172,9 @@ TokenList newcommand(MacroExpander &x, const Token &cmd, Redefine policy)
     if (x.peekRaw().isChar(u'*')) x.popRaw();
     const auto name = x.readMacroName();
     if (!name) {
-        if (!x.atEnd()) x.report(QStringLiteral("invalidDefinition"), QStringLiteral("%1's first argument must be a macro name").arg(cmd.text), cmd.span);
+        if (!x.atEnd())
+            x.report(QStringLiteral("invalidDefinition"),
+                QStringLiteral("%1's first argument must be a macro name").arg(cmd.text), cmd.span);
         return {};
     }
     int count = 0;
@@ -175,18 +183,23 @@ TokenList newcommand(MacroExpander &x, const Token &cmd, Redefine policy)
             const QString text = argText(n->tokens);
             const auto v = parseIntText(text);
             if (v && *v >= 0 && *v <= 9) count = int(*v);
-            else x.report(QStringLiteral("invalidDefinition"), QStringLiteral("Invalid number of arguments: %1").arg(text), name->span);
+            else
+                x.report(QStringLiteral("invalidDefinition"),
+                    QStringLiteral("Invalid number of arguments: %1").arg(text), name->span);
         }
     }
     const auto dflt = x.readOptionalArgument();
     const MacroArgument body = x.readArgument();
     const bool known = x.isDefined(name->text);
     if (policy == Redefine::mustBeNew && known)
-        x.report(QStringLiteral("redefinition"), QStringLiteral("%1{%2} redefines an existing command; use \\renewcommand").arg(cmd.text, name->text), name->span, Severity::warning);
+        x.report(QStringLiteral("redefinition"),
+            QStringLiteral("%1{%2} redefines an existing command; use \\renewcommand").arg(cmd.text, name->text),
+            name->span, Severity::warning);
     else if (policy == Redefine::mustExist && !known)
-        x.report(QStringLiteral("redefinition"), QStringLiteral("%1{%2} defines a new command; use \\newcommand").arg(cmd.text, name->text), name->span, Severity::warning);
-    else if (policy == Redefine::ifMissing && known)
-        return {};
+        x.report(QStringLiteral("redefinition"),
+            QStringLiteral("%1{%2} defines a new command; use \\newcommand").arg(cmd.text, name->text), name->span,
+            Severity::warning);
+    else if (policy == Redefine::ifMissing && known) return {};
     std::optional<TokenList> optDefault;
     if (dflt && count != 0) optDefault = dflt->tokens;
     x.table().set(name->text, std::make_shared<TokenMacro>(body.tokens, count, optDefault));
@@ -202,7 +215,8 @@ TokenList newcolumntype(MacroExpander &x)
     int count = 0;
     if (n)
         if (auto v = parseIntText(argText(n->tokens))) count = int(std::clamp<qint64>(*v, 0, 9));
-    x.table().setState(QStringLiteral("coltype:") + name, std::shared_ptr<const TokenMacro>(std::make_shared<TokenMacro>(body.tokens, count)));
+    x.table().setState(QStringLiteral("coltype:") + name,
+        std::shared_ptr<const TokenMacro>(std::make_shared<TokenMacro>(body.tokens, count)));
     return {};
 }
 
@@ -227,10 +241,14 @@ void addDefinitions(LayerBuilder &b)
         });
     b.fn(QStringLiteral("\\let"), [](MacroExpander &x, const Token &t) { return let(x, t, false); });
     b.fn(QStringLiteral("\\futurelet"), [](MacroExpander &x, const Token &) { return futurelet(x); });
-    b.fn(QStringLiteral("\\newcommand"), [](MacroExpander &x, const Token &t) { return newcommand(x, t, Redefine::mustBeNew); });
-    b.fn(QStringLiteral("\\renewcommand"), [](MacroExpander &x, const Token &t) { return newcommand(x, t, Redefine::mustExist); });
-    b.fn(QStringLiteral("\\providecommand"), [](MacroExpander &x, const Token &t) { return newcommand(x, t, Redefine::ifMissing); });
-    b.fn(QStringLiteral("\\DeclareRobustCommand"), [](MacroExpander &x, const Token &t) { return newcommand(x, t, Redefine::always); });
+    b.fn(QStringLiteral("\\newcommand"),
+        [](MacroExpander &x, const Token &t) { return newcommand(x, t, Redefine::mustBeNew); });
+    b.fn(QStringLiteral("\\renewcommand"),
+        [](MacroExpander &x, const Token &t) { return newcommand(x, t, Redefine::mustExist); });
+    b.fn(QStringLiteral("\\providecommand"),
+        [](MacroExpander &x, const Token &t) { return newcommand(x, t, Redefine::ifMissing); });
+    b.fn(QStringLiteral("\\DeclareRobustCommand"),
+        [](MacroExpander &x, const Token &t) { return newcommand(x, t, Redefine::always); });
     b.fn(QStringLiteral("\\newcolumntype"), [](MacroExpander &x, const Token &) { return newcolumntype(x); });
     b.fn(QStringLiteral("\\expandafter"), [](MacroExpander &x, const Token &) -> TokenList {
         const Token t = x.popRaw();

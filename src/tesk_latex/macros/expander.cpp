@@ -5,15 +5,16 @@
 namespace tesk::latex {
 
 MacroExpander::MacroExpander(Lexer lexer, MacroTable &table, IsDefined isDefined, Report report, ExpanderLimits limits)
-    : m_lexer(std::move(lexer)), m_table(table), m_isDefined(std::move(isDefined)), m_report(std::move(report)), m_limits(limits)
-{
-}
+    : m_lexer(std::move(lexer)), m_table(table), m_isDefined(std::move(isDefined)), m_report(std::move(report)),
+      m_limits(limits)
+{ }
 
 MacroExpander::Nesting::Nesting(MacroExpander &x, SourceSpan span) : m_x(x)
 {
     if (++m_x.m_nesting > m_x.m_limits.maxNesting) {
         --m_x.m_nesting;
-        throw LimitExceeded(QStringLiteral("maxNesting"), QStringLiteral("Nesting deeper than %1 levels").arg(m_x.m_limits.maxNesting), span);
+        throw LimitExceeded(QStringLiteral("maxNesting"),
+            QStringLiteral("Nesting deeper than %1 levels").arg(m_x.m_limits.maxNesting), span);
     }
 }
 
@@ -124,7 +125,9 @@ void MacroExpander::charge(qint64 n, const Token &t)
     m_produced += n;
     if (m_produced > m_limits.maxTokens)
         throw LimitExceeded(QStringLiteral("maxTokens"),
-                            QStringLiteral("Macro expansion produced more than %1 tokens; the input may contain a runaway definition").arg(m_limits.maxTokens), t.span);
+            QStringLiteral("Macro expansion produced more than %1 tokens; the input may contain a runaway definition")
+                .arg(m_limits.maxTokens),
+            t.span);
 }
 
 void MacroExpander::expandOnceImpl()
@@ -133,7 +136,9 @@ void MacroExpander::expandOnceImpl()
     const MacroPtr def = m_table[t.text];
     if (++m_expansions > m_limits.maxExpand)
         throw LimitExceeded(QStringLiteral("maxExpand"),
-                            QStringLiteral("Too many macro expansions (limit %1); the input may contain an infinite loop").arg(m_limits.maxExpand), t.span);
+            QStringLiteral("Too many macro expansions (limit %1); the input may contain an infinite loop")
+                .arg(m_limits.maxExpand),
+            t.span);
     if (!def) return;
     switch (def->macroKind) {
     case MacroKind::let: {
@@ -151,9 +156,7 @@ void MacroExpander::expandOnceImpl()
         pushAll(std::move(out));
         break;
     }
-    case MacroKind::token:
-        expandTokenMacro(static_cast<const TokenMacro &>(*def), t);
-        break;
+    case MacroKind::token: expandTokenMacro(static_cast<const TokenMacro &>(*def), t); break;
     }
 }
 
@@ -207,7 +210,8 @@ void MacroExpander::expandTokenMacro(const TokenMacro &m, const Token &t)
     } else {
         const auto &d = *m.delimiters;
         if (!d.empty() && !matchDelimiter(d[0])) {
-            report(QStringLiteral("macroDelimiterMismatch"), QStringLiteral("Use of %1 doesn't match its definition").arg(t.text), t.span);
+            report(QStringLiteral("macroDelimiterMismatch"),
+                QStringLiteral("Use of %1 doesn't match its definition").arg(t.text), t.span);
             return;
         }
         for (int i = 1; i <= m.numArgs; ++i) {
@@ -220,7 +224,8 @@ void MacroExpander::expandTokenMacro(const TokenMacro &m, const Token &t)
     pushAll(substitute(m.body(), args, use, cutOff));
 }
 
-TokenList MacroExpander::substitute(const TokenList &body, const std::vector<TokenList> &args, SourceSpan span, std::optional<int> cutOffArg)
+TokenList MacroExpander::substitute(
+    const TokenList &body, const std::vector<TokenList> &args, SourceSpan span, std::optional<int> cutOffArg)
 {
     TokenList out;
     out.reserve(body.size());
@@ -233,9 +238,11 @@ TokenList MacroExpander::substitute(const TokenList &body, const std::vector<Tok
                 ++i;
                 continue;
             }
-            if (n.kind == TokenKind::character && n.text.size() == 1 && n.text[0] >= QLatin1Char('1') && n.text[0] <= QLatin1Char('9')) {
+            if (n.kind == TokenKind::character && n.text.size() == 1 && n.text[0] >= QLatin1Char('1') &&
+                n.text[0] <= QLatin1Char('9')) {
                 const int k = n.text[0].unicode() - '0';
-                if (size_t(k) <= args.size()) out.insert(out.end(), args[size_t(k - 1)].begin(), args[size_t(k - 1)].end());
+                if (size_t(k) <= args.size())
+                    out.insert(out.end(), args[size_t(k - 1)].begin(), args[size_t(k - 1)].end());
                 if (cutOffArg && k - 1 == *cutOffArg) return out;
                 ++i;
                 continue;
@@ -353,7 +360,8 @@ bool startsLikeLetter(const Token &t)
 {
     if (t.kind != TokenKind::character || t.text.isEmpty()) return false;
     const QChar c = t.text[0];
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('@');
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           c == QLatin1Char('@');
 }
 
 // Appends a token's text at `out`, with the blank that keeps a letter from running on

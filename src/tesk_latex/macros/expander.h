@@ -25,7 +25,9 @@ struct MacroArgument {
 
 class LimitExceeded : public std::exception {
 public:
-    LimitExceeded(QString code, QString message, SourceSpan span) : code(std::move(code)), message(std::move(message)), span(span), m_what(this->message.toStdString()) {}
+    LimitExceeded(QString code, QString message, SourceSpan span)
+        : code(std::move(code)), message(std::move(message)), span(span), m_what(this->message.toStdString())
+    { }
     const char *what() const noexcept override { return m_what.c_str(); }
     QString code; // "maxExpand", "maxTokens", "maxNesting", "maxNodes"
     QString message;
@@ -46,7 +48,8 @@ public:
     using IsDefined = std::function<bool(const QString &name)>;
     using Report = std::function<void(const Diagnostic &)>;
 
-    MacroExpander(Lexer lexer, MacroTable &table, IsDefined isDefined = {}, Report report = {}, ExpanderLimits limits = {});
+    MacroExpander(
+        Lexer lexer, MacroTable &table, IsDefined isDefined = {}, Report report = {}, ExpanderLimits limits = {});
 
     MacroTable &table() { return m_table; }
     const MacroTable &table() const { return m_table; }
@@ -121,7 +124,8 @@ public:
 
     // A macro body with "#n" replaced by the arguments and every other token given the span;
     // the walk stops at argument cutOffArg (counted from 0).
-    static TokenList substitute(const TokenList &body, const std::vector<TokenList> &args, SourceSpan span, std::optional<int> cutOffArg = std::nullopt);
+    static TokenList substitute(const TokenList &body, const std::vector<TokenList> &args, SourceSpan span,
+        std::optional<int> cutOffArg = std::nullopt);
 
     bool isDefined(const QString &name) const { return m_isDefined ? m_isDefined(name) : false; }
     void report(const QString &code, const QString &message, SourceSpan span, Severity severity = Severity::error);

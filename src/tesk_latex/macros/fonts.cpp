@@ -13,12 +13,13 @@ enum class Attr { family, series, shape };
 
 QString attribute(Attr a, const QString &text)
 {
-    static const QHash<QString, QString> family = {{"cmr", "\\rmfamily"}, {"lmr", "\\rmfamily"}, {"ptm", "\\rmfamily"}, {"txr", "\\rmfamily"},
-                                                   {"pxr", "\\rmfamily"}, {"cmss", "\\sffamily"}, {"lmss", "\\sffamily"}, {"phv", "\\sffamily"},
-                                                   {"cmtt", "\\ttfamily"}, {"lmtt", "\\ttfamily"}, {"pcr", "\\ttfamily"}};
-    static const QHash<QString, QString> series = {{"b", "\\bfseries"}, {"bx", "\\bfseries"}, {"sb", "\\bfseries"}, {"eb", "\\bfseries"},
-                                                   {"ub", "\\bfseries"}, {"m", "\\mdseries"}, {"n", "\\mdseries"}};
-    static const QHash<QString, QString> shape = {{"it", "\\itshape"}, {"sl", "\\slshape"}, {"sc", "\\scshape"}, {"n", "\\upshape"}, {"up", "\\upshape"}};
+    static const QHash<QString, QString> family = {{"cmr", "\\rmfamily"}, {"lmr", "\\rmfamily"}, {"ptm", "\\rmfamily"},
+        {"txr", "\\rmfamily"}, {"pxr", "\\rmfamily"}, {"cmss", "\\sffamily"}, {"lmss", "\\sffamily"},
+        {"phv", "\\sffamily"}, {"cmtt", "\\ttfamily"}, {"lmtt", "\\ttfamily"}, {"pcr", "\\ttfamily"}};
+    static const QHash<QString, QString> series = {{"b", "\\bfseries"}, {"bx", "\\bfseries"}, {"sb", "\\bfseries"},
+        {"eb", "\\bfseries"}, {"ub", "\\bfseries"}, {"m", "\\mdseries"}, {"n", "\\mdseries"}};
+    static const QHash<QString, QString> shape = {
+        {"it", "\\itshape"}, {"sl", "\\slshape"}, {"sc", "\\scshape"}, {"n", "\\upshape"}, {"up", "\\upshape"}};
     const auto &t = a == Attr::family ? family : a == Attr::series ? series : shape;
     return t.value(text);
 }
@@ -40,11 +41,13 @@ TokenList fontsize(MacroExpander &x, const Token &cmd)
     bool ok = false;
     double pt = argText(size.tokens).toDouble(&ok);
     if (!ok) {
-        const auto g = TexScanner::scanTokens<std::optional<TexGlue>>(x, size.tokens, cmd.span, [](TexScanner &s) { return s.scanGlue(); });
+        const auto g = TexScanner::scanTokens<std::optional<TexGlue>>(
+            x, size.tokens, cmd.span, [](TexScanner &s) { return s.scanGlue(); });
         pt = g ? g->natural.pt + 10 * g->natural.em + 4.30554 * g->natural.ex + (10.0 / 18.0) * g->natural.mu : 10;
     }
-    static const std::pair<const char *, double> sizes[] = {{"\\tiny", 5},    {"\\scriptsize", 7}, {"\\footnotesize", 8}, {"\\small", 9},  {"\\normalsize", 10},
-                                                            {"\\large", 12},  {"\\Large", 14.4},   {"\\LARGE", 17.28},    {"\\huge", 20.74}, {"\\Huge", 24.88}};
+    static const std::pair<const char *, double> sizes[] = {{"\\tiny", 5}, {"\\scriptsize", 7}, {"\\footnotesize", 8},
+        {"\\small", 9}, {"\\normalsize", 10}, {"\\large", 12}, {"\\Large", 14.4}, {"\\LARGE", 17.28}, {"\\huge", 20.74},
+        {"\\Huge", 24.88}};
     const char *best = "\\normalsize";
     double bestDistance = std::fabs(pt - 10);
     for (const auto &[n, v] : sizes) {
@@ -76,7 +79,9 @@ TokenList makebox(MacroExpander &x, const Token &cmd, bool framed)
     bool relative = !width || width->tokens.empty();
     if (width)
         for (const Token &t : width->tokens)
-            if (t.isCommand(u"\\width") || t.isCommand(u"\\height") || t.isCommand(u"\\depth") || t.isCommand(u"\\totalheight")) relative = true;
+            if (t.isCommand(u"\\width") || t.isCommand(u"\\height") || t.isCommand(u"\\depth") ||
+                t.isCommand(u"\\totalheight"))
+                relative = true;
     if (relative) {
         append(out, content.tokens);
         out.push_back(close);
@@ -157,7 +162,9 @@ TokenList charCommand(MacroExpander &x, const Token &cmd)
             x.report(QStringLiteral("invalidChar"), QStringLiteral("\\char needs a character code"), cmd.span);
             return {};
         }
-        QString text = c > 0xFFFF ? QString(QChar(QChar::highSurrogate(char32_t(c)))) + QChar(QChar::lowSurrogate(char32_t(c))) : QString(QChar(char16_t(c)));
+        QString text = c > 0xFFFF
+                           ? QString(QChar(QChar::highSurrogate(char32_t(c)))) + QChar(QChar::lowSurrogate(char32_t(c)))
+                           : QString(QChar(char16_t(c)));
         return {Token(TokenKind::character, text, cmd.span, true)};
     };
     if (t.isChar(u'`')) {
@@ -166,7 +173,9 @@ TokenList charCommand(MacroExpander &x, const Token &cmd)
         if (c.isControl() && c.text.size() == 2) return produce(c.text[1].unicode());
         const QString &s = c.text;
         if (s.isEmpty()) return {};
-        return produce(s.size() >= 2 && s[0].isHighSurrogate() && s[1].isLowSurrogate() ? QChar::surrogateToUcs4(s[0], s[1]) : s[0].unicode());
+        return produce(s.size() >= 2 && s[0].isHighSurrogate() && s[1].isLowSurrogate()
+                           ? QChar::surrogateToUcs4(s[0], s[1])
+                           : s[0].unicode());
     }
     if (t.isChar(u'\'')) {
         radix = 8;
@@ -205,8 +214,11 @@ TokenList dots(MacroExpander &x, const Token &cmd)
     if (t.isControl()) {
         const auto &ms = mathSymbols();
         const auto it = ms.constFind(t.text);
-        if (it != ms.cend() && (it->atom == AtomType::Bin || it->atom == AtomType::Rel || it->atom == AtomType::Op)) centred = true;
-        if (t.text == QLatin1String("\\int") || t.text == QLatin1String("\\iint") || t.text == QLatin1String("\\iiint") || t.text == QLatin1String("\\oint")) centred = true;
+        if (it != ms.cend() && (it->atom == AtomType::Bin || it->atom == AtomType::Rel || it->atom == AtomType::Op))
+            centred = true;
+        if (t.text == QLatin1String("\\int") || t.text == QLatin1String("\\iint") ||
+            t.text == QLatin1String("\\iiint") || t.text == QLatin1String("\\oint"))
+            centred = true;
     } else if (t.kind == TokenKind::character) {
         const AtomType a = atomForCharacter(t.text);
         centred = a == AtomType::Bin || a == AtomType::Rel;
@@ -221,8 +233,9 @@ TokenList xspace(MacroExpander &x, const Token &cmd)
     if (t.isEof() || t.isSpace()) return {};
     static const QString stops = QStringLiteral(",.'/?;:!~-){}$\"");
     if (t.kind == TokenKind::character && t.text.size() == 1 && stops.contains(t.text[0])) return {};
-    if (t.isControl() && (t.text == QLatin1String("\\ ") || t.text == QLatin1String("\\/") || t.text == QLatin1String("\\\\") || t.text == QLatin1String("\\space") ||
-                          t.text == QLatin1String("\\footnote")))
+    if (t.isControl() &&
+        (t.text == QLatin1String("\\ ") || t.text == QLatin1String("\\/") || t.text == QLatin1String("\\\\") ||
+            t.text == QLatin1String("\\space") || t.text == QLatin1String("\\footnote")))
         return {};
     return {Token(TokenKind::space, QStringLiteral(" "), cmd.span)};
 }
@@ -235,9 +248,12 @@ void addFontCommands(LayerBuilder &b)
     b.fn(QStringLiteral("\\dots"), dots);
     b.fn(QStringLiteral("\\xspace"), xspace);
     b.fn(QStringLiteral("\\fontsize"), fontsize);
-    b.fn(QStringLiteral("\\fontfamily"), [](MacroExpander &x, const Token &t) { return fontAttribute(x, t, Attr::family); });
-    b.fn(QStringLiteral("\\fontseries"), [](MacroExpander &x, const Token &t) { return fontAttribute(x, t, Attr::series); });
-    b.fn(QStringLiteral("\\fontshape"), [](MacroExpander &x, const Token &t) { return fontAttribute(x, t, Attr::shape); });
+    b.fn(QStringLiteral("\\fontfamily"),
+        [](MacroExpander &x, const Token &t) { return fontAttribute(x, t, Attr::family); });
+    b.fn(QStringLiteral("\\fontseries"),
+        [](MacroExpander &x, const Token &t) { return fontAttribute(x, t, Attr::series); });
+    b.fn(QStringLiteral("\\fontshape"),
+        [](MacroExpander &x, const Token &t) { return fontAttribute(x, t, Attr::shape); });
     b.fn(QStringLiteral("\\usefont"), [](MacroExpander &x, const Token &t) -> TokenList {
         x.readArgument();
         TokenList out = fontAttribute(x, t, Attr::family);
@@ -248,7 +264,8 @@ void addFontCommands(LayerBuilder &b)
     b.fn(QStringLiteral("\\mathversion"), [](MacroExpander &x, const Token &t) -> TokenList {
         const QString text = argText(x.readArgument().tokens);
         if (x.atEnd()) return {};
-        return {controlWord(text == QLatin1String("bold") ? QStringLiteral("\\boldmath") : QStringLiteral("\\unboldmath"), t.span)};
+        return {controlWord(
+            text == QLatin1String("bold") ? QStringLiteral("\\boldmath") : QStringLiteral("\\unboldmath"), t.span)};
     });
     b.fn(QStringLiteral("\\makebox"), [](MacroExpander &x, const Token &t) { return makebox(x, t, false); });
     b.fn(QStringLiteral("\\framebox"), [](MacroExpander &x, const Token &t) { return makebox(x, t, true); });

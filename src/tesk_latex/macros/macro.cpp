@@ -7,15 +7,17 @@
 
 namespace tesk::latex {
 
-TokenMacro::TokenMacro(TokenList body, int n, std::optional<TokenList> def, std::optional<std::vector<TokenList>> delims)
-    : MacroDefinition(Kind), numArgs(n), optionalDefault(std::move(def)), delimiters(std::move(delims)), m_body(std::move(body))
-{
-}
+TokenMacro::TokenMacro(
+    TokenList body, int n, std::optional<TokenList> def, std::optional<std::vector<TokenList>> delims)
+    : MacroDefinition(Kind), numArgs(n), optionalDefault(std::move(def)), delimiters(std::move(delims)),
+      m_body(std::move(body))
+{ }
 
-std::shared_ptr<const TokenMacro> TokenMacro::parse(const QString &source, std::optional<int> n, std::optional<TokenList> def,
-                                                    std::optional<std::vector<TokenList>> delims)
+std::shared_ptr<const TokenMacro> TokenMacro::parse(const QString &source, std::optional<int> n,
+    std::optional<TokenList> def, std::optional<std::vector<TokenList>> delims)
 {
-    auto m = std::make_shared<TokenMacro>(TokenList(), n ? *n : highestParameter(source), std::move(def), std::move(delims));
+    auto m =
+        std::make_shared<TokenMacro>(TokenList(), n ? *n : highestParameter(source), std::move(def), std::move(delims));
     m->m_source = source;
     m->m_fromSource = true;
     return m;
@@ -70,7 +72,7 @@ bool emptyOrFixed(const MacroMapPtr &m) { return !m || m->entries.isEmpty() || m
 
 } // namespace
 
-MacroTable::MacroTable(MacroMapPtr base) : m_base(std::move(base)) {}
+MacroTable::MacroTable(MacroMapPtr base) : m_base(std::move(base)) { }
 
 void MacroTable::setExtensionLayer(MacroMapPtr layer)
 {
@@ -98,7 +100,8 @@ const MacroHash *MacroTable::mergedBase() const
 {
     if (m_mergeTried) return m_merged.get();
     m_mergeTried = true;
-    if (!m_base || m_base != builtinMacroMap() || !emptyOrFixed(m_extension) || !emptyOrFixed(m_fallback)) return nullptr;
+    if (!m_base || m_base != builtinMacroMap() || !emptyOrFixed(m_extension) || !emptyOrFixed(m_fallback))
+        return nullptr;
     const MergeKey key{m_extension, m_base, m_fallback};
     auto &cache = mergeCache();
     std::lock_guard<std::mutex> g(cache.lock);
@@ -112,7 +115,8 @@ const MacroHash *MacroTable::mergedBase() const
     if (m_fallback) *merged = m_fallback->entries;
     for (auto it = m_base->entries.cbegin(); it != m_base->entries.cend(); ++it) merged->insert(it.key(), it.value());
     if (m_extension)
-        for (auto it = m_extension->entries.cbegin(); it != m_extension->entries.cend(); ++it) merged->insert(it.key(), it.value());
+        for (auto it = m_extension->entries.cbegin(); it != m_extension->entries.cend(); ++it)
+            merged->insert(it.key(), it.value());
     cache.entries.emplace_back(key, merged);
     m_merged = std::move(merged);
     return m_merged.get();
@@ -133,7 +137,9 @@ MacroPtr MacroTable::inherited(const QString &name) const
 const MacroPtr &MacroTable::current(const QString &name) const
 {
     // Token texts are mostly shared strings: the same data is the same name.
-    if (m_lastValid && (name.constData() == m_lastName.constData() ? name.size() == m_lastName.size() : name == m_lastName)) return m_lastResult;
+    if (m_lastValid &&
+        (name.constData() == m_lastName.constData() ? name.size() == m_lastName.size() : name == m_lastName))
+        return m_lastResult;
     MacroPtr r;
     if (!m_user.isEmpty()) {
         if (auto it = m_user.constFind(name); it != m_user.cend()) r = *it;

@@ -31,7 +31,7 @@ public:
     virtual ~MacroDefinition() = default;
 
 protected:
-    explicit MacroDefinition(MacroKind k) : macroKind(k) {}
+    explicit MacroDefinition(MacroKind k) : macroKind(k) { }
 };
 using MacroPtr = std::shared_ptr<const MacroDefinition>;
 
@@ -42,11 +42,11 @@ public:
     static constexpr MacroKind Kind = MacroKind::token;
     // Body tokens given directly (the document-definition commands).
     explicit TokenMacro(TokenList body, int numArgs = 0, std::optional<TokenList> optionalDefault = std::nullopt,
-                        std::optional<std::vector<TokenList>> delimiters = std::nullopt);
+        std::optional<std::vector<TokenList>> delimiters = std::nullopt);
     // Body from TeX source; numArgs defaults to the highest "#1".."#9" in the text.
     static std::shared_ptr<const TokenMacro> parse(const QString &source, std::optional<int> numArgs = std::nullopt,
-                                                   std::optional<TokenList> optionalDefault = std::nullopt,
-                                                   std::optional<std::vector<TokenList>> delimiters = std::nullopt);
+        std::optional<TokenList> optionalDefault = std::nullopt,
+        std::optional<std::vector<TokenList>> delimiters = std::nullopt);
     // The largest d of any "#d" (1-9) in the text; 0 when none.
     static int highestParameter(const QString &text);
 
@@ -73,7 +73,7 @@ using MacroCallback = std::function<TokenList(MacroExpander &, const Token &)>;
 class FunctionMacro final : public MacroDefinition {
 public:
     static constexpr MacroKind Kind = MacroKind::function;
-    explicit FunctionMacro(MacroCallback cb) : MacroDefinition(Kind), callback(std::move(cb)) {}
+    explicit FunctionMacro(MacroCallback cb) : MacroDefinition(Kind), callback(std::move(cb)) { }
     TokenList call(MacroExpander &x, const Token &t) const { return callback(x, t); }
     const MacroCallback callback;
 };
@@ -83,11 +83,14 @@ public:
 class LetMacro final : public MacroDefinition {
 public:
     static constexpr MacroKind Kind = MacroKind::let;
-    explicit LetMacro(Token t) : MacroDefinition(Kind), token(std::move(t)) {}
+    explicit LetMacro(Token t) : MacroDefinition(Kind), token(std::move(t)) { }
     const Token token;
 };
 
-template <class T> const T *macroAs(const MacroPtr &m) { return m && m->macroKind == T::Kind ? static_cast<const T *>(m.get()) : nullptr; }
+template <class T> const T *macroAs(const MacroPtr &m)
+{
+    return m && m->macroKind == T::Kind ? static_cast<const T *>(m.get()) : nullptr;
+}
 
 using MacroHash = QHash<QString, MacroPtr>;
 

@@ -25,7 +25,9 @@ QStringList chars(const char16_t *s)
 const QStringList &cmr()
 {
     static const QStringList t = [] {
-        QStringList l = chars(u"\u0393\u0394\u0398\u039B\u039E\u03A0\u03A3\u03A5\u03A6\u03A8\u03A9\uFB00\uFB01\uFB02\uFB03\uFB04\u0131\u0237`\u00B4\u02C7\u02D8\u00AF\u02DA\u00B8\u00DF\u00E6\u0153\u00F8\u00C6\u0152\u00D8");
+        QStringList l =
+            chars(u"\u0393\u0394\u0398\u039B\u039E\u03A0\u03A3\u03A5\u03A6\u03A8\u03A9\uFB00\uFB01\uFB02\uFB03\uFB04"
+                  u"\u0131\u0237`\u00B4\u02C7\u02D8\u00AF\u02DA\u00B8\u00DF\u00E6\u0153\u00F8\u00C6\u0152\u00D8");
         l << QString();
         l += chars(u"!\u201D#$%&\u2019()*+,-./");
         l += letters(u'0', u'9');
@@ -43,7 +45,8 @@ const QStringList &cmmi()
 {
     static const QStringList t = [] {
         QStringList l = chars(u"\u0393\u0394\u0398\u039B\u039E\u03A0\u03A3\u03A5\u03A6\u03A8\u03A9");
-        l += chars(u"\u03B1\u03B2\u03B3\u03B4\u03F5\u03B6\u03B7\u03B8\u03B9\u03BA\u03BB\u03BC\u03BD\u03BE\u03C0\u03C1\u03C3\u03C4\u03C5\u03D5\u03C7\u03C8\u03C9\u03B5\u03D1\u03D6\u03F1\u03C2\u03C6");
+        l += chars(u"\u03B1\u03B2\u03B3\u03B4\u03F5\u03B6\u03B7\u03B8\u03B9\u03BA\u03BB\u03BC\u03BD\u03BE\u03C0\u03C1"
+                   u"\u03C3\u03C4\u03C5\u03D5\u03C7\u03C8\u03C9\u03B5\u03D1\u03D6\u03F1\u03C2\u03C6");
         l += chars(u"\u21BC\u21BD\u21C0\u21C1");
         l << QString() << QString();
         l += chars(u"\u25B9\u25C3");
@@ -63,7 +66,8 @@ const QStringList &cmmi()
 const QStringList &cmsy()
 {
     static const QStringList t = [] {
-        QStringList l = chars(u"\u2212\u22C5\u00D7\u2217\u00F7\u22C4\u00B1\u2213\u2295\u2296\u2297\u2298\u2299\u25EF\u2218\u2219");
+        QStringList l =
+            chars(u"\u2212\u22C5\u00D7\u2217\u00F7\u22C4\u00B1\u2213\u2295\u2296\u2297\u2298\u2299\u25EF\u2218\u2219");
         l += chars(u"\u224D\u2261\u2286\u2287\u2264\u2265\u2AAF\u2AB0\u223C\u2248\u2282\u2283\u226A\u226B\u227A\u227B");
         l += chars(u"\u2190\u2192\u2191\u2193\u2194\u2197\u2198\u2243\u21D0\u21D2\u21D1\u21D3\u21D4\u2196\u2199\u221D");
         l += chars(u"\u2032\u221E\u2208\u220B\u25B3\u25BD");
@@ -82,14 +86,21 @@ std::optional<QString> omx(int p)
 {
     static const QStringList low = chars(u"()[]\u230A\u230B\u2308\u2309{}\u27E8\u27E9|\u2016/\\");
     if (p >= 0 && p < 16) return low[p];
-    static const char *big[] = {"\\sum", "\\prod", "\\int", "\\bigcup", "\\bigcap", "\\biguplus", "\\bigwedge", "\\bigvee"};
+    static const char *big[] = {
+        "\\sum", "\\prod", "\\int", "\\bigcup", "\\bigcap", "\\biguplus", "\\bigwedge", "\\bigvee"};
     switch (p) {
-    case 70: case 71: return QStringLiteral("\\bigsqcup");
-    case 72: case 73: return QStringLiteral("\\oint");
-    case 74: case 75: return QStringLiteral("\\bigodot");
-    case 76: case 77: return QStringLiteral("\\bigoplus");
-    case 78: case 79: return QStringLiteral("\\bigotimes");
-    case 96: case 97: return QStringLiteral("\\coprod");
+    case 70:
+    case 71: return QStringLiteral("\\bigsqcup");
+    case 72:
+    case 73: return QStringLiteral("\\oint");
+    case 74:
+    case 75: return QStringLiteral("\\bigodot");
+    case 76:
+    case 77: return QStringLiteral("\\bigoplus");
+    case 78:
+    case 79: return QStringLiteral("\\bigotimes");
+    case 96:
+    case 97: return QStringLiteral("\\coprod");
     default: break;
     }
     if (p >= 80 && p <= 95) return QString::fromLatin1(big[(p - 80) % 8]);
@@ -117,8 +128,10 @@ std::optional<qint64> scanNumber(MacroExpander &x) { return TexScanner(x).scanIn
 
 void unknown(MacroExpander &x, const Token &t, qint64 v)
 {
-    x.report(QStringLiteral("unsupportedMathChar"), t.text + QLatin1Char('"') + QString::number(v, 16).toUpper() + QStringLiteral(" is not a character this renderer knows"), t.span,
-             Severity::warning);
+    x.report(QStringLiteral("unsupportedMathChar"),
+        t.text + QLatin1Char('"') + QString::number(v, 16).toUpper() +
+            QStringLiteral(" is not a character this renderer knows"),
+        t.span, Severity::warning);
 }
 
 } // namespace
@@ -137,13 +150,18 @@ TokenList mathCharTokens(qint64 v, SourceSpan span)
     if (family == 1 && position < 11) font = QStringLiteral("\\mathit");
     if (family == 2 && letter) font = QStringLiteral("\\mathcal");
     TokenList tokens;
-    if (!font.isEmpty()) tokens = {Token(TokenKind::controlWord, font, span), charToken(QStringLiteral("{"), span), ch, charToken(QStringLiteral("}"), span)};
+    if (!font.isEmpty())
+        tokens = {Token(TokenKind::controlWord, font, span), charToken(QStringLiteral("{"), span), ch,
+            charToken(QStringLiteral("}"), span)};
     else tokens = {ch};
-    const AtomType natural = g->size() == 1 || (g->size() == 2 && (*g)[0].isHighSurrogate()) ? atomForCharacter(*g) : AtomType::Ord;
+    const AtomType natural =
+        g->size() == 1 || (g->size() == 2 && (*g)[0].isHighSurrogate()) ? atomForCharacter(*g) : AtomType::Ord;
     const AtomType requested = cls == 7 ? AtomType::Ord : AtomType(cls);
     if (natural == requested || (!font.isEmpty() && requested == AtomType::Ord)) return tokens;
-    static const char *classes[] = {"\\mathord", "\\mathop", "\\mathbin", "\\mathrel", "\\mathopen", "\\mathclose", "\\mathpunct", "\\mathord"};
-    TokenList out{Token(TokenKind::controlWord, QString::fromLatin1(classes[cls]), span), charToken(QStringLiteral("{"), span)};
+    static const char *classes[] = {
+        "\\mathord", "\\mathop", "\\mathbin", "\\mathrel", "\\mathopen", "\\mathclose", "\\mathpunct", "\\mathord"};
+    TokenList out{
+        Token(TokenKind::controlWord, QString::fromLatin1(classes[cls]), span), charToken(QStringLiteral("{"), span)};
     out.insert(out.end(), tokens.begin(), tokens.end());
     out.push_back(charToken(QStringLiteral("}"), span));
     return out;
@@ -172,10 +190,11 @@ void addMathChar(LayerBuilder &b)
     b.fn(QStringLiteral("\\mathaccent"), [](MacroExpander &x, const Token &t) -> TokenList {
         const auto v = scanNumber(x);
         if (!v) return {};
-        static const QHash<int, QString> table = {{0x012, QStringLiteral("\\grave")}, {0x013, QStringLiteral("\\acute")}, {0x014, QStringLiteral("\\check")},
-                                                  {0x015, QStringLiteral("\\breve")}, {0x016, QStringLiteral("\\bar")},   {0x017, QStringLiteral("\\mathring")},
-                                                  {0x05E, QStringLiteral("\\hat")},   {0x05F, QStringLiteral("\\dot")},   {0x07D, QStringLiteral("\\H")},
-                                                  {0x07E, QStringLiteral("\\tilde")}, {0x07F, QStringLiteral("\\ddot")},  {0x17E, QStringLiteral("\\vec")}};
+        static const QHash<int, QString> table = {{0x012, QStringLiteral("\\grave")},
+            {0x013, QStringLiteral("\\acute")}, {0x014, QStringLiteral("\\check")}, {0x015, QStringLiteral("\\breve")},
+            {0x016, QStringLiteral("\\bar")}, {0x017, QStringLiteral("\\mathring")}, {0x05E, QStringLiteral("\\hat")},
+            {0x05F, QStringLiteral("\\dot")}, {0x07D, QStringLiteral("\\H")}, {0x07E, QStringLiteral("\\tilde")},
+            {0x07F, QStringLiteral("\\ddot")}, {0x17E, QStringLiteral("\\vec")}};
         const auto it = table.constFind(int(*v & 0xFFF));
         if (it == table.cend()) {
             unknown(x, t, *v);

@@ -97,7 +97,9 @@ void addPairedDelimiters(LayerBuilder &b)
         const auto name = x.readMacroName();
         const TokenList text = x.readArgument().tokens;
         if (!name) return {};
-        TokenList body{controlWord(star ? QStringLiteral("\\operatorname*") : QStringLiteral("\\operatorname"), cmd.span), charToken(QStringLiteral("{"), cmd.span)};
+        TokenList body{
+            controlWord(star ? QStringLiteral("\\operatorname*") : QStringLiteral("\\operatorname"), cmd.span),
+            charToken(QStringLiteral("{"), cmd.span)};
         append(body, text);
         body.push_back(charToken(QStringLiteral("}"), cmd.span));
         x.table().set(name->text, std::make_shared<TokenMacro>(std::move(body), 0));
@@ -112,19 +114,20 @@ void addPairedDelimiters(LayerBuilder &b)
         return {};
     });
     for (bool pp : {false, true}) {
-        b.fn(pp ? QStringLiteral("\\DeclarePairedDelimiterXPP") : QStringLiteral("\\DeclarePairedDelimiterX"), [pp](MacroExpander &x, const Token &) -> TokenList {
-            const auto name = x.readMacroName();
-            auto p = std::make_shared<Paired>();
-            p->x = true;
-            if (auto o = x.readOptionalArgument()) p->count = parseIntText(argText(o->tokens));
-            if (pp) p->pre = x.readArgument().tokens;
-            p->left = x.readArgument().tokens;
-            p->right = x.readArgument().tokens;
-            if (pp) p->post = x.readArgument().tokens;
-            p->body = x.readArgument().tokens;
-            if (name) x.table().set(name->text, pairedMacro(p));
-            return {};
-        });
+        b.fn(pp ? QStringLiteral("\\DeclarePairedDelimiterXPP") : QStringLiteral("\\DeclarePairedDelimiterX"),
+            [pp](MacroExpander &x, const Token &) -> TokenList {
+                const auto name = x.readMacroName();
+                auto p = std::make_shared<Paired>();
+                p->x = true;
+                if (auto o = x.readOptionalArgument()) p->count = parseIntText(argText(o->tokens));
+                if (pp) p->pre = x.readArgument().tokens;
+                p->left = x.readArgument().tokens;
+                p->right = x.readArgument().tokens;
+                if (pp) p->post = x.readArgument().tokens;
+                p->body = x.readArgument().tokens;
+                if (name) x.table().set(name->text, pairedMacro(p));
+                return {};
+            });
     }
 }
 

@@ -119,7 +119,8 @@ TokenList theTokens(MacroExpander &x, const Token &command)
         else if (std::holds_alternative<TokenList>(*value)) kind = RegisterKind::toks;
     }
     if (!value) {
-        x.report(QStringLiteral("invalidThe"), QStringLiteral("You can't use %1 after \\the").arg(t.isEof() ? QStringLiteral("the end") : t.text), t.span);
+        x.report(QStringLiteral("invalidThe"),
+            QStringLiteral("You can't use %1 after \\the").arg(t.isEof() ? QStringLiteral("the end") : t.text), t.span);
         return {};
     }
     if (const TokenList *tl = std::get_if<TokenList>(&*value)) return *tl;
@@ -153,7 +154,9 @@ TexLength estimate(const TokenList &tokens, const QString &command)
         int n = 0;
         for (const Token &t : tokens) {
             if (t.isSpace()) ++n;
-            else if (t.kind == TokenKind::character && !(t.isChar(u'{') || t.isChar(u'}') || t.isChar(u'^') || t.isChar(u'_') || t.isChar(u'$'))) ++n;
+            else if (t.kind == TokenKind::character &&
+                     !(t.isChar(u'{') || t.isChar(u'}') || t.isChar(u'^') || t.isChar(u'_') || t.isChar(u'$')))
+                ++n;
         }
         return TexLength::of(LengthUnit::em, n * 0.5);
     }
@@ -169,19 +172,29 @@ TokenList setLength(MacroExpander &x, const Token &cmd, bool add)
     if (!name || x.atEnd()) return {};
     const auto ref = registerOf(x.table(), name->text);
     if (!ref) {
-        x.report(QStringLiteral("undefinedLength"), QStringLiteral("%1 is not a length; define it with \\newlength").arg(name->text), name->span);
+        x.report(QStringLiteral("undefinedLength"),
+            QStringLiteral("%1 is not a length; define it with \\newlength").arg(name->text), name->span);
         return {};
     }
     const SourceSpan span = useSpan(cmd, arg.end);
     const RegisterKind kind = ref->kind;
-    auto v = TexScanner::scanTokens<std::optional<RegisterValue>>(x, arg.tokens, span, [kind](TexScanner &s) -> std::optional<RegisterValue> {
-        switch (kind) {
-        case RegisterKind::skip: if (auto g = s.scanGlue()) return RegisterValue(*g); return std::nullopt;
-        case RegisterKind::muskip: if (auto g = s.scanGlue(true)) return RegisterValue(*g); return std::nullopt;
-        case RegisterKind::dimen: if (auto d = s.scanDimen()) return RegisterValue(*d); return std::nullopt;
-        default: if (auto i = s.scanInt()) return RegisterValue(*i); return std::nullopt;
-        }
-    });
+    auto v = TexScanner::scanTokens<std::optional<RegisterValue>>(
+        x, arg.tokens, span, [kind](TexScanner &s) -> std::optional<RegisterValue> {
+            switch (kind) {
+            case RegisterKind::skip:
+                if (auto g = s.scanGlue()) return RegisterValue(*g);
+                return std::nullopt;
+            case RegisterKind::muskip:
+                if (auto g = s.scanGlue(true)) return RegisterValue(*g);
+                return std::nullopt;
+            case RegisterKind::dimen:
+                if (auto d = s.scanDimen()) return RegisterValue(*d);
+                return std::nullopt;
+            default:
+                if (auto i = s.scanInt()) return RegisterValue(*i);
+                return std::nullopt;
+            }
+        });
     if (!v) return {};
     if (add) v = TexScanner::add(registerValue(x.table(), *ref), *v, 1);
     setRegister(x.table(), *ref, *v);
@@ -196,7 +209,8 @@ void declare(LayerBuilder &b, const char *name, RegisterKind kind)
         const auto n = x.readMacroName();
         if (!n) return {};
         if (cmd == QLatin1String("\\newlength") && registerOf(x.table(), n->text))
-            x.report(QStringLiteral("redefinition"), QStringLiteral("%1 is already defined").arg(n->text), n->span, Severity::warning);
+            x.report(QStringLiteral("redefinition"), QStringLiteral("%1 is already defined").arg(n->text), n->span,
+                Severity::warning);
         bindRegister(x.table(), n->text, RegisterRef{kind, n->text, std::nullopt});
         return {};
     });
@@ -232,8 +246,11 @@ void addPrimitives(LayerBuilder &b)
     b.fn(QStringLiteral("\\csname"), [](MacroExpander &x, const Token &t) -> TokenList {
         const auto name = csnameText(x);
         if (!name) return {};
-        if (!definedName(x, *name)) x.table().set(*name, std::make_shared<LetMacro>(controlWord(QStringLiteral("\\relax"), t.span)));
-        const bool word = name->size() > 2 || (name->size() == 2 && (name->at(1).isLetter() || name->at(1) == QLatin1Char('@'))) || name->size() == 1;
+        if (!definedName(x, *name))
+            x.table().set(*name, std::make_shared<LetMacro>(controlWord(QStringLiteral("\\relax"), t.span)));
+        const bool word = name->size() > 2 ||
+                          (name->size() == 2 && (name->at(1).isLetter() || name->at(1) == QLatin1Char('@'))) ||
+                          name->size() == 1;
         return {Token(word ? TokenKind::controlWord : TokenKind::controlSymbol, *name, t.span)};
     });
     b.fn(QStringLiteral("\\endcsname"), [](MacroExpander &x, const Token &t) -> TokenList {
@@ -245,7 +262,9 @@ void addPrimitives(LayerBuilder &b)
         if (n.isEof()) return {};
         return stringTokens(n.isSpace() ? QStringLiteral(" ") : n.text, n.span);
     });
-    b.fn(QStringLiteral("\\detokenize"), [](MacroExpander &x, const Token &t) -> TokenList { return stringTokens(tokensText(x.readArgument().tokens), t.span); });
+    b.fn(QStringLiteral("\\detokenize"), [](MacroExpander &x, const Token &t) -> TokenList {
+        return stringTokens(tokensText(x.readArgument().tokens), t.span);
+    });
     b.fn(QStringLiteral("\\unexpanded"), [](MacroExpander &x, const Token &) -> TokenList {
         TokenList a = x.readArgument().tokens;
         if (!x.inEdef) return a;
@@ -266,8 +285,12 @@ void addPrimitives(LayerBuilder &b)
         theTokens(x, t);
         return {};
     });
-    for (const char *n : {"\\uppercase", "\\MakeUppercase"}) b.fn(QString::fromLatin1(n), [](MacroExpander &x, const Token &) { return changeCase(x.readArgument().tokens, true); });
-    for (const char *n : {"\\lowercase", "\\MakeLowercase"}) b.fn(QString::fromLatin1(n), [](MacroExpander &x, const Token &) { return changeCase(x.readArgument().tokens, false); });
+    for (const char *n : {"\\uppercase", "\\MakeUppercase"})
+        b.fn(QString::fromLatin1(n),
+            [](MacroExpander &x, const Token &) { return changeCase(x.readArgument().tokens, true); });
+    for (const char *n : {"\\lowercase", "\\MakeLowercase"})
+        b.fn(QString::fromLatin1(n),
+            [](MacroExpander &x, const Token &) { return changeCase(x.readArgument().tokens, false); });
     for (const char *n : {"\\long", "\\outer", "\\protected"}) b.tm(QString::fromLatin1(n), QString(), 0);
     b.fn(QStringLiteral("\\afterassignment"), [](MacroExpander &x, const Token &) -> TokenList {
         const Token n = x.popRaw();
@@ -330,11 +353,16 @@ void addPrimitives(LayerBuilder &b)
     b.tm(QStringLiteral("\\@plus"), QStringLiteral("plus"), 0);
     b.tm(QStringLiteral("\\@minus"), QStringLiteral("minus"), 0);
     addCounters(b);
-    b.add(QStringLiteral("\\loop"), TokenMacro::parse(QStringLiteral("\\def\\body{#1}\\iterate"), 1, std::nullopt,
-                                                       std::vector<TokenList>{TokenList{}, TokenList{controlWord(QStringLiteral("\\repeat"), {})}}));
-    b.tm(QStringLiteral("\\iterate"), QStringLiteral("\\body \\let\\next\\iterate \\else\\let\\next\\relax\\fi \\next"), 0);
+    b.add(QStringLiteral("\\loop"),
+        TokenMacro::parse(QStringLiteral("\\def\\body{#1}\\iterate"), 1, std::nullopt,
+            std::vector<TokenList>{TokenList{}, TokenList{controlWord(QStringLiteral("\\repeat"), {})}}));
+    b.tm(QStringLiteral("\\iterate"), QStringLiteral("\\body \\let\\next\\iterate \\else\\let\\next\\relax\\fi \\next"),
+        0);
     b.add(QStringLiteral("\\repeat"), fiDefinition());
-    b.tm(QStringLiteral("\\mathpalette"), QStringLiteral("\\mathchoice{#1\\displaystyle{#2}}{#1\\textstyle{#2}}{#1\\scriptstyle{#2}}{#1\\scriptscriptstyle{#2}}"), 2);
+    b.tm(QStringLiteral("\\mathpalette"),
+        QStringLiteral(
+            "\\mathchoice{#1\\displaystyle{#2}}{#1\\textstyle{#2}}{#1\\scriptstyle{#2}}{#1\\scriptscriptstyle{#2}}"),
+        2);
 }
 
 } // namespace detail

@@ -38,7 +38,10 @@ qint64 checkedMul(qint64 a, qint64 b, bool *overflow)
 qint64 roundHalfAway(double v) { return saturatingInt(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
 
 namespace {
-double round5(double v) { return v < 0 ? -std::floor(-v * 100000 + 0.5) / 100000 : std::floor(v * 100000 + 0.5) / 100000; }
+double round5(double v)
+{
+    return v < 0 ? -std::floor(-v * 100000 + 0.5) / 100000 : std::floor(v * 100000 + 0.5) / 100000;
+}
 } // namespace
 
 TexLength TexLength::of(LengthUnit unit, double value)
@@ -108,7 +111,8 @@ QString TexLength::toTex() const { return texNumber(pointEquivalent()) + QString
 
 bool TexLength::operator==(const TexLength &o) const
 {
-    return pt == o.pt && em == o.em && ex == o.ex && mu == o.mu && height == o.height && depth == o.depth && width == o.width;
+    return pt == o.pt && em == o.em && ex == o.ex && mu == o.mu && height == o.height && depth == o.depth &&
+           width == o.width;
 }
 
 namespace {
@@ -155,7 +159,8 @@ QString TexGlue::toTex(bool mu) const
 
 bool TexGlue::operator==(const TexGlue &o) const
 {
-    return natural == o.natural && stretch == o.stretch && stretchOrder == o.stretchOrder && shrink == o.shrink && shrinkOrder == o.shrinkOrder;
+    return natural == o.natural && stretch == o.stretch && stretchOrder == o.stretchOrder && shrink == o.shrink &&
+           shrinkOrder == o.shrinkOrder;
 }
 
 QString texNumber(double x)
@@ -173,12 +178,14 @@ const QHash<QString, RegisterRef> &builtinRegisters()
 {
     static const QHash<QString, RegisterRef> t = [] {
         QHash<QString, RegisterRef> m;
+        // clang-format off
         auto dimen = [&](const char *n, double pt) { m.insert(QString::fromLatin1(n), {RegisterKind::dimen, QString::fromLatin1(n + 1), TexLength::points(pt)}); };
         dimen("\\arraycolsep", 5); dimen("\\tabcolsep", 6); dimen("\\arrayrulewidth", 0.4); dimen("\\doublerulesep", 2);
         dimen("\\jot", 3); dimen("\\fboxsep", 3); dimen("\\fboxrule", 0.4); dimen("\\textwidth", 345); dimen("\\linewidth", 345);
         dimen("\\columnwidth", 345); dimen("\\hsize", 345); dimen("\\textheight", 550); dimen("\\vsize", 550); dimen("\\parindent", 15);
         dimen("\\nulldelimiterspace", 1.2); dimen("\\scriptspace", 0.5); dimen("\\mathsurround", 0); dimen("\\delimitershortfall", 5);
         dimen("\\maxdimen", 16383.99998); dimen("\\z@", 0); dimen("\\p@", 1); dimen("\\unitlength", 1); dimen("\\paperwidth", 614.295);
+        // clang-format on
         dimen("\\paperheight", 794.96999);
         auto skip = [&](const char *n, double nat, double st, int sto, double sh) {
             TexGlue g;
@@ -188,9 +195,14 @@ const QHash<QString, RegisterRef> &builtinRegisters()
             g.shrink = sh;
             m.insert(QString::fromLatin1(n), {RegisterKind::skip, QString::fromLatin1(n + 1), g});
         };
-        skip("\\parskip", 0, 1, 0, 0); skip("\\baselineskip", 12, 0, 0, 0); skip("\\lineskip", 1, 0, 0, 0);
-        skip("\\smallskipamount", 3, 1, 0, 1); skip("\\medskipamount", 6, 2, 0, 2); skip("\\bigskipamount", 12, 4, 0, 4);
-        skip("\\fill", 0, 1, 2, 0); skip("\\z@skip", 0, 0, 0, 0);
+        skip("\\parskip", 0, 1, 0, 0);
+        skip("\\baselineskip", 12, 0, 0, 0);
+        skip("\\lineskip", 1, 0, 0, 0);
+        skip("\\smallskipamount", 3, 1, 0, 1);
+        skip("\\medskipamount", 6, 2, 0, 2);
+        skip("\\bigskipamount", 12, 4, 0, 4);
+        skip("\\fill", 0, 1, 2, 0);
+        skip("\\z@skip", 0, 0, 0, 0);
         auto muskip = [&](const char *n, double nat, double st, double sh) {
             TexGlue g;
             g.natural.mu = nat;
@@ -198,15 +210,18 @@ const QHash<QString, RegisterRef> &builtinRegisters()
             g.shrink = sh;
             m.insert(QString::fromLatin1(n), {RegisterKind::muskip, QString::fromLatin1(n + 1), g});
         };
-        muskip("\\thinmuskip", 3, 0, 0); muskip("\\medmuskip", 4, 2, 4); muskip("\\thickmuskip", 5, 5, 0);
+        muskip("\\thinmuskip", 3, 0, 0);
+        muskip("\\medmuskip", 4, 2, 4);
+        muskip("\\thickmuskip", 5, 5, 0);
         auto count = [&](const QString &n, qint64 v) { m.insert(n, {RegisterKind::count, n.mid(1), v}); };
-        const std::pair<const char *, qint64> counts[] = {{"\\fam", -1}, {"\\@ne", 1}, {"\\tw@", 2}, {"\\thr@@", 3}, {"\\sixt@@n", 16},
-                                                          {"\\@m", 1000}, {"\\@M", 10000}, {"\\@MM", 20000}, {"\\m@ne", -1},
-                                                          {"\\tolerance", 200}, {"\\pretolerance", 100}, {"\\binoppenalty", 700},
-                                                          {"\\relpenalty", 500}, {"\\year", 2026}, {"\\month", 1}, {"\\day", 1}};
+        const std::pair<const char *, qint64> counts[] = {{"\\fam", -1}, {"\\@ne", 1}, {"\\tw@", 2}, {"\\thr@@", 3},
+            {"\\sixt@@n", 16}, {"\\@m", 1000}, {"\\@M", 10000}, {"\\@MM", 20000}, {"\\m@ne", -1}, {"\\tolerance", 200},
+            {"\\pretolerance", 100}, {"\\binoppenalty", 700}, {"\\relpenalty", 500}, {"\\year", 2026}, {"\\month", 1},
+            {"\\day", 1}};
         for (const auto &[n, v] : counts) count(QString::fromLatin1(n), v);
-        for (const char *c : {"equation", "part", "chapter", "section", "subsection", "subsubsection", "paragraph", "subparagraph", "page",
-                              "figure", "table", "footnote", "mpfootnote", "enumi", "enumii", "enumiii", "enumiv"})
+        for (const char *c :
+            {"equation", "part", "chapter", "section", "subsection", "subsubsection", "paragraph", "subparagraph",
+                "page", "figure", "table", "footnote", "mpfootnote", "enumi", "enumii", "enumiii", "enumiv"})
             count(QStringLiteral("\\c@") + QString::fromLatin1(c), qstrcmp(c, "page") == 0 ? 1 : 0);
         return m;
     }();
@@ -267,7 +282,10 @@ void setRegister(MacroTable &table, const RegisterRef &ref, RegisterValue value,
     if (ref.name == QLatin1String("c@equation")) table.setState(QStringLiteral("eqUser"), true, true);
 }
 
-bool registerChanged(const MacroTable &table, const RegisterRef &ref) { return table.hasState() && table.state(QStringLiteral("v") + ref.name); }
+bool registerChanged(const MacroTable &table, const RegisterRef &ref)
+{
+    return table.hasState() && table.state(QStringLiteral("v") + ref.name);
+}
 
 RegisterRef numberedRegister(const QString &command, qint64 number)
 {
@@ -288,13 +306,16 @@ void bindRegister(MacroTable &table, const QString &name, const RegisterRef &ref
 namespace {
 bool isNumberedCommand(const QString &n)
 {
-    return n == QLatin1String("\\count") || n == QLatin1String("\\dimen") || n == QLatin1String("\\skip") || n == QLatin1String("\\muskip") || n == QLatin1String("\\toks");
+    return n == QLatin1String("\\count") || n == QLatin1String("\\dimen") || n == QLatin1String("\\skip") ||
+           n == QLatin1String("\\muskip") || n == QLatin1String("\\toks");
 }
 } // namespace
 
 bool isRegisterCommand(const MacroTable &table, const QString &name)
 {
-    if (name == QLatin1String("\\advance") || name == QLatin1String("\\multiply") || name == QLatin1String("\\divide") || isNumberedCommand(name)) return true;
+    if (name == QLatin1String("\\advance") || name == QLatin1String("\\multiply") ||
+        name == QLatin1String("\\divide") || isNumberedCommand(name))
+        return true;
     return registerOf(table, name).has_value();
 }
 
@@ -318,7 +339,8 @@ void assignRegister(MacroExpander &x, const RegisterRef &ref, bool global)
 
 void globalRegisterCommand(MacroExpander &x, const Token &token)
 {
-    if (token.text == QLatin1String("\\advance") || token.text == QLatin1String("\\multiply") || token.text == QLatin1String("\\divide")) {
+    if (token.text == QLatin1String("\\advance") || token.text == QLatin1String("\\multiply") ||
+        token.text == QLatin1String("\\divide")) {
         registerArithmetic(x, token, true);
         return;
     }
@@ -345,9 +367,9 @@ bool cutOff(MacroExpander &x)
     const Token t = x.peekRaw();
     if (t.isEof()) return true;
     if (t.kind == TokenKind::controlWord && t.span.end >= x.sourceLength() && !registerOf(x.table(), t.text)) {
-        static const QStringList known = {QStringLiteral("\\count"), QStringLiteral("\\dimen"), QStringLiteral("\\skip"), QStringLiteral("\\muskip"),
-                                          QStringLiteral("\\toks"), QStringLiteral("\\numexpr"), QStringLiteral("\\dimexpr"),
-                                          QStringLiteral("\\glueexpr"), QStringLiteral("\\muexpr")};
+        static const QStringList known = {QStringLiteral("\\count"), QStringLiteral("\\dimen"),
+            QStringLiteral("\\skip"), QStringLiteral("\\muskip"), QStringLiteral("\\toks"), QStringLiteral("\\numexpr"),
+            QStringLiteral("\\dimexpr"), QStringLiteral("\\glueexpr"), QStringLiteral("\\muexpr")};
         return !known.contains(t.text);
     }
     return false;
@@ -362,7 +384,10 @@ void registerArithmetic(MacroExpander &x, const Token &command, bool global)
     TexScanner s(x);
     const auto r = s.reg(t);
     if (!r) {
-        x.report(QStringLiteral("invalidRegister"), QStringLiteral("You can't use %1 after %2").arg(t.isEof() ? QStringLiteral("the end") : t.text, command.text), t.span);
+        x.report(QStringLiteral("invalidRegister"),
+            QStringLiteral("You can't use %1 after %2")
+                .arg(t.isEof() ? QStringLiteral("the end") : t.text, command.text),
+            t.span);
         return;
     }
     s.keyword(QStringLiteral("by"));
@@ -371,10 +396,18 @@ void registerArithmetic(MacroExpander &x, const Token &command, bool global)
     if (command.text == QLatin1String("\\advance")) {
         std::optional<RegisterValue> operand;
         switch (r->kind) {
-        case RegisterKind::dimen: if (auto d = s.scanDimen()) operand = *d; break;
-        case RegisterKind::skip: if (auto g = s.scanGlue()) operand = *g; break;
-        case RegisterKind::muskip: if (auto g = s.scanGlue(true)) operand = *g; break;
-        default: if (auto i = s.scanInt()) operand = *i; break;
+        case RegisterKind::dimen:
+            if (auto d = s.scanDimen()) operand = *d;
+            break;
+        case RegisterKind::skip:
+            if (auto g = s.scanGlue()) operand = *g;
+            break;
+        case RegisterKind::muskip:
+            if (auto g = s.scanGlue(true)) operand = *g;
+            break;
+        default:
+            if (auto i = s.scanInt()) operand = *i;
+            break;
         }
         if (operand) result = TexScanner::add(current, *operand, 1);
     } else if (command.text == QLatin1String("\\multiply")) {

@@ -23,7 +23,12 @@ struct TexLength {
 
     static TexLength of(LengthUnit unit, double value);
     static TexLength fromDimension(Dimension d) { return of(d.unit, d.value); }
-    static TexLength points(double p) { TexLength l; l.pt = p; return l; }
+    static TexLength points(double p)
+    {
+        TexLength l;
+        l.pt = p;
+        return l;
+    }
     // pt + 10 em + 4.30554 ex + 10/18 mu (box multiples never enter).
     double pointEquivalent() const { return pt + 10 * em + 4.30554 * ex + 10.0 * mu / 18.0; }
     bool isZero() const;
@@ -72,7 +77,7 @@ struct RegisterRef {
 const QHash<QString, RegisterRef> &builtinRegisters();
 
 // Conversions that accept a value of any kind.
-qint64 asInt(const RegisterValue &v);     // lengths in scaled points, rounded half away from zero
+qint64 asInt(const RegisterValue &v);       // lengths in scaled points, rounded half away from zero
 TexLength asLength(const RegisterValue &v); // integers as scaled points
 TexGlue asGlue(const RegisterValue &v);
 

@@ -10,7 +10,8 @@ bool isPlainChar(const Token &t, char16_t c) { return t.kind == TokenKind::chara
 bool isDigitToken(const Token &t) { return t.kind == TokenKind::character && !t.noexpand && t.text.size() == 1; }
 bool isNumberedCommand(const QString &n)
 {
-    return n == QLatin1String("\\count") || n == QLatin1String("\\dimen") || n == QLatin1String("\\skip") || n == QLatin1String("\\muskip") || n == QLatin1String("\\toks");
+    return n == QLatin1String("\\count") || n == QLatin1String("\\dimen") || n == QLatin1String("\\skip") ||
+           n == QLatin1String("\\muskip") || n == QLatin1String("\\toks");
 }
 constexpr qint64 kMaxInt = 2147483647;
 
@@ -40,10 +41,14 @@ void finishScanTokens(MacroExpander &x, const TokenList &tokens, SourceSpan span
         if (t.kind == TokenKind::controlWord && t.text == QLatin1String("\\@endscan")) break;
         if (!t.isSpace()) leftover = true;
     }
-    if (leftover) x.report(QStringLiteral("invalidSize"), QStringLiteral("Invalid value '%1'").arg(tokensText(tokens).trimmed()), span);
+    if (leftover)
+        x.report(QStringLiteral("invalidSize"), QStringLiteral("Invalid value '%1'").arg(tokensText(tokens).trimmed()),
+            span);
 }
 
-TexScanner::TexScanner(MacroExpander &x, ErrorCallback onError, bool box) : m_x(x), m_onError(std::move(onError)), m_box(box) {}
+TexScanner::TexScanner(MacroExpander &x, ErrorCallback onError, bool box)
+    : m_x(x), m_onError(std::move(onError)), m_box(box)
+{ }
 
 void TexScanner::reportError(const QString &code, const QString &message, SourceSpan span)
 {
@@ -102,7 +107,9 @@ std::optional<qint64> TexScanner::scanInt()
         const QString text = c.isControl() ? c.text.mid(1) : c.text;
         optionalSpace();
         if (text.isEmpty()) return sg * 92;
-        const char32_t cp = text.size() >= 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate() ? QChar::surrogateToUcs4(text[0], text[1]) : text[0].unicode();
+        const char32_t cp = text.size() >= 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate()
+                                ? QChar::surrogateToUcs4(text[0], text[1])
+                                : text[0].unicode();
         return sg * qint64(cp);
     }
     QString digits;
@@ -110,7 +117,9 @@ std::optional<qint64> TexScanner::scanInt()
         const Token d = m_x.peek();
         if (!isDigitToken(d)) break;
         const char16_t c = d.text[0].unicode();
-        const bool ok = radix == 8 ? (c >= u'0' && c <= u'7') : radix == 10 ? (c >= u'0' && c <= u'9') : ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'));
+        const bool ok = radix == 8    ? (c >= u'0' && c <= u'7')
+                        : radix == 10 ? (c >= u'0' && c <= u'9')
+                                      : ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'));
         if (!ok) break;
         digits += QChar(c);
         m_x.pop();
@@ -183,7 +192,8 @@ TexLength TexScanner::unit(const Token &t, bool mu, double x)
     if (auto v = internal(next)) return asLength(*v).scale(x);
     if (!mu) {
         keyword(QStringLiteral("true"));
-        static const char *units[] = {"pt", "pc", "in", "bp", "cm", "mm", "dd", "cc", "nd", "nc", "sp", "em", "ex", "px"};
+        static const char *units[] = {
+            "pt", "pc", "in", "bp", "cm", "mm", "dd", "cc", "nd", "nc", "sp", "em", "ex", "px"};
         for (const char *u : units) {
             if (keyword(QString::fromLatin1(u))) {
                 optionalSpace();
@@ -196,8 +206,9 @@ TexLength TexScanner::unit(const Token &t, bool mu, double x)
         return TexLength::of(LengthUnit::mu, x);
     }
     const Token at = m_x.peek();
-    reportError(QStringLiteral("invalidSize"), QStringLiteral("Illegal unit of measure (%1 inserted)").arg(mu ? QStringLiteral("mu") : QStringLiteral("pt")),
-                at.isEof() ? t.span : at.span);
+    reportError(QStringLiteral("invalidSize"),
+        QStringLiteral("Illegal unit of measure (%1 inserted)").arg(mu ? QStringLiteral("mu") : QStringLiteral("pt")),
+        at.isEof() ? t.span : at.span);
     return TexLength::of(mu ? LengthUnit::mu : LengthUnit::pt, x);
 }
 
@@ -298,7 +309,8 @@ RegisterValue TexScanner::exprTerm(ExprKind k)
             if (const qint64 *i = std::get_if<qint64>(&v)) {
                 bool over = false;
                 const qint64 p = checkedMul(*i, f, &over);
-                if (over || p > kMaxInt || p < -kMaxInt) reportError(QStringLiteral("arithmeticOverflow"), QStringLiteral("Arithmetic overflow"), op.span);
+                if (over || p > kMaxInt || p < -kMaxInt)
+                    reportError(QStringLiteral("arithmeticOverflow"), QStringLiteral("Arithmetic overflow"), op.span);
                 else v = p;
             } else {
                 v = mul(v, double(f));
@@ -445,9 +457,15 @@ std::optional<RegisterValue> TexScanner::value(const RegisterRef &ref)
         skipSpaces();
     }
     switch (ref.kind) {
-    case RegisterKind::dimen: if (auto d = scanDimen()) return RegisterValue(*d); return std::nullopt;
-    case RegisterKind::skip: if (auto g = scanGlue()) return RegisterValue(*g); return std::nullopt;
-    case RegisterKind::muskip: if (auto g = scanGlue(true)) return RegisterValue(*g); return std::nullopt;
+    case RegisterKind::dimen:
+        if (auto d = scanDimen()) return RegisterValue(*d);
+        return std::nullopt;
+    case RegisterKind::skip:
+        if (auto g = scanGlue()) return RegisterValue(*g);
+        return std::nullopt;
+    case RegisterKind::muskip:
+        if (auto g = scanGlue(true)) return RegisterValue(*g);
+        return std::nullopt;
     case RegisterKind::toks: {
         const Token t = m_x.peek();
         if (t.isControl())

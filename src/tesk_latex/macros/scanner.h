@@ -39,7 +39,9 @@ public:
 
     // Runs a scan over a token list followed by the end-of-scan marker and reports
     // "Invalid value '...'" at span when the scan left anything but spaces.
-    template <class R> static R scanTokens(MacroExpander &x, const TokenList &tokens, SourceSpan span, const std::function<R(TexScanner &)> &scan);
+    template <class R>
+    static R scanTokens(
+        MacroExpander &x, const TokenList &tokens, SourceSpan span, const std::function<R(TexScanner &)> &scan);
 
 private:
     enum class ExprKind { number, dimen, glue, mu };
@@ -68,7 +70,9 @@ Token scanEnd(SourceSpan span);
 QString tokensText(const TokenList &tokens);
 void finishScanTokens(MacroExpander &x, const TokenList &tokens, SourceSpan span);
 
-template <class R> R TexScanner::scanTokens(MacroExpander &x, const TokenList &tokens, SourceSpan span, const std::function<R(TexScanner &)> &scan)
+template <class R>
+R TexScanner::scanTokens(
+    MacroExpander &x, const TokenList &tokens, SourceSpan span, const std::function<R(TexScanner &)> &scan)
 {
     TokenList all = tokens;
     all.push_back(scanEnd(span));

@@ -20,7 +20,8 @@ struct Spec {
     int count() const
     {
         int n = 0;
-        for (size_t i = 0; i < args.size(); ++i) n += embellishments.contains(int(i)) ? int(embellishments[int(i)].size()) : 1;
+        for (size_t i = 0; i < args.size(); ++i)
+            n += embellishments.contains(int(i)) ? int(embellishments[int(i)].size()) : 1;
         return n;
     }
 };
@@ -32,7 +33,10 @@ struct Environment {
 using EnvPtr = std::shared_ptr<const Environment>;
 
 TokenList noValue(SourceSpan span) { return lexAt(QStringLiteral("-NoValue-"), span); }
-TokenList boolean(bool v, SourceSpan span) { return {controlWord(v ? QStringLiteral("\\BooleanTrue") : QStringLiteral("\\BooleanFalse"), span)}; }
+TokenList boolean(bool v, SourceSpan span)
+{
+    return {controlWord(v ? QStringLiteral("\\BooleanTrue") : QStringLiteral("\\BooleanFalse"), span)};
+}
 
 std::vector<TokenList> groups(const TokenList &tokens)
 {
@@ -89,10 +93,12 @@ std::optional<Spec> parseSpec(MacroExpander &x, const TokenList &tokens, SourceS
             a.defaults.push_back(nextItem().value_or(TokenList()));
         } else if (letter == QLatin1String("t")) {
             a.first = firstOf(nextItem());
-        } else if (letter == QLatin1String("r") || letter == QLatin1String("d") || letter == QLatin1String("R") || letter == QLatin1String("D")) {
+        } else if (letter == QLatin1String("r") || letter == QLatin1String("d") || letter == QLatin1String("R") ||
+                   letter == QLatin1String("D")) {
             a.first = firstOf(nextItem());
             a.second = firstOf(nextItem());
-            if (letter == QLatin1String("R") || letter == QLatin1String("D")) a.defaults.push_back(nextItem().value_or(TokenList()));
+            if (letter == QLatin1String("R") || letter == QLatin1String("D"))
+                a.defaults.push_back(nextItem().value_or(TokenList()));
         } else if (letter == QLatin1String("e") || letter == QLatin1String("E")) {
             TokenList emb;
             for (const Token &t : nextItem().value_or(TokenList()))
@@ -149,7 +155,9 @@ std::vector<TokenList> readArgs(MacroExpander &x, const Spec &spec, const Token 
         case u's':
         case u't': {
             x.skipRawSpaces();
-            const std::optional<QString> test = type == u's' ? std::optional<QString>(QStringLiteral("*")) : a.first ? std::optional<QString>(a.first->text) : std::nullopt;
+            const std::optional<QString> test = type == u's' ? std::optional<QString>(QStringLiteral("*"))
+                                                : a.first    ? std::optional<QString>(a.first->text)
+                                                             : std::nullopt;
             const Token t = x.peekRaw();
             if (test && !t.isEof() && t.text == *test) {
                 x.popRaw();
@@ -168,7 +176,9 @@ std::vector<TokenList> readArgs(MacroExpander &x, const Spec &spec, const Token 
             if (!a.first || !a.second || t.isEof() || t.text != a.first->text) {
                 if (type == u'r' || type == u'R')
                     x.report(QStringLiteral("missingArgument"),
-                             QStringLiteral("Failed to find required argument starting with '%1' for %2").arg(a.first ? a.first->text : QString(), cmd.text), span);
+                        QStringLiteral("Failed to find required argument starting with '%1' for %2")
+                            .arg(a.first ? a.first->text : QString(), cmd.text),
+                        span);
                 if (type == u'R' || type == u'D') out.push_back(a.defaults.empty() ? TokenList() : a.defaults.front());
                 else out.push_back(noValue(span));
                 break;
@@ -245,9 +255,11 @@ MacroPtr documentCommand(std::shared_ptr<const Spec> spec, TokenList body)
 bool mayDefine(MacroExpander &x, const Token &cmd, const QString &name, bool exists, Define define, const QString &what)
 {
     if (define == Define::mustBeNew && exists) {
-        x.report(QStringLiteral("redefinition"), QStringLiteral("%1: %2 %3 already defined").arg(cmd.text, what, name), cmd.span, Severity::warning);
+        x.report(QStringLiteral("redefinition"), QStringLiteral("%1: %2 %3 already defined").arg(cmd.text, what, name),
+            cmd.span, Severity::warning);
     } else if (define == Define::mustExist && !exists) {
-        x.report(QStringLiteral("redefinition"), QStringLiteral("%1: %2 %3 is not defined").arg(cmd.text, what, name), cmd.span, Severity::warning);
+        x.report(QStringLiteral("redefinition"), QStringLiteral("%1: %2 %3 is not defined").arg(cmd.text, what, name),
+            cmd.span, Severity::warning);
     } else if (define == Define::ifMissing && exists) {
         return false;
     }
@@ -263,7 +275,8 @@ EnvPtr environment(const MacroTable &t, const QString &name)
 
 bool environmentExists(MacroExpander &x, const QString &name)
 {
-    return environment(x.table(), name) || x.isDefined(QStringLiteral("\\") + name) || x.isDefined(QLatin1Char('{') + name + QLatin1Char('}'));
+    return environment(x.table(), name) || x.isDefined(QStringLiteral("\\") + name) ||
+           x.isDefined(QLatin1Char('{') + name + QLatin1Char('}'));
 }
 
 QString envName(MacroExpander &x) { return argText(x.readArgument().tokens); }
@@ -294,7 +307,8 @@ MacroPtr beginDef()
         const EnvPtr env = environment(x.table(), name);
         if (!env || arg.missing) return passOn(cmd, arg);
         const SourceSpan s = useSpan(cmd, arg.end);
-        if (!env->spec) return {controlWord(QStringLiteral("\\begingroup"), s), controlWord(QStringLiteral("\\") + name, s)};
+        if (!env->spec)
+            return {controlWord(QStringLiteral("\\begingroup"), s), controlWord(QStringLiteral("\\") + name, s)};
         const auto args = readArgs(x, *env->spec, cmd);
         std::vector<TokenList> doubled;
         for (const TokenList &a : args) {
@@ -305,8 +319,8 @@ MacroPtr beginDef()
             }
             doubled.push_back(std::move(d));
         }
-        TokenList out{controlWord(QStringLiteral("\\begingroup"), s), controlWord(QStringLiteral("\\def"), s), controlWord(QStringLiteral("\\end") + name, s),
-                      charToken(QStringLiteral("{"), s)};
+        TokenList out{controlWord(QStringLiteral("\\begingroup"), s), controlWord(QStringLiteral("\\def"), s),
+            controlWord(QStringLiteral("\\end") + name, s), charToken(QStringLiteral("{"), s)};
         const TokenList endCode = MacroExpander::substitute(env->end, doubled, s);
         out.insert(out.end(), endCode.begin(), endCode.end());
         out.push_back(charToken(QStringLiteral("}"), s));
@@ -336,7 +350,9 @@ TokenList newDocumentCommand(MacroExpander &x, const Token &cmd, Define define)
     const MacroArgument specArg = x.readArgument();
     const MacroArgument body = x.readArgument();
     if (!name) {
-        if (!x.atEnd()) x.report(QStringLiteral("invalidDefinition"), QStringLiteral("%1's first argument must be a macro name").arg(cmd.text), cmd.span);
+        if (!x.atEnd())
+            x.report(QStringLiteral("invalidDefinition"),
+                QStringLiteral("%1's first argument must be a macro name").arg(cmd.text), cmd.span);
         return {};
     }
     if (specArg.missing || body.missing) return {};
@@ -357,7 +373,8 @@ TokenList newDocumentEnvironment(MacroExpander &x, const Token &cmd, Define defi
     auto spec = parseSpec(x, specArg.tokens, cmd.span);
     if (!spec) return {};
     if (!mayDefine(x, cmd, name, environmentExists(x, name), define, QStringLiteral("environment"))) return {};
-    defineEnvironment(x, name, std::make_shared<const Environment>(Environment{std::move(*spec), begin.tokens, end.tokens}));
+    defineEnvironment(
+        x, name, std::make_shared<const Environment>(Environment{std::move(*spec), begin.tokens, end.tokens}));
     return {};
 }
 
@@ -369,7 +386,8 @@ TokenList newEnvironment(MacroExpander &x, const Token &cmd, Define define)
     if (auto n = x.readOptionalArgument()) {
         const auto v = parseIntText(argText(n->tokens));
         if (v && *v >= 0 && *v <= 9) count = int(*v);
-        else if (!n->missing) x.report(QStringLiteral("invalidDefinition"), QStringLiteral("Invalid number of arguments"), cmd.span);
+        else if (!n->missing)
+            x.report(QStringLiteral("invalidDefinition"), QStringLiteral("Invalid number of arguments"), cmd.span);
     }
     const auto def = x.readOptionalArgument();
     const MacroArgument begin = x.readArgument();
@@ -405,8 +423,12 @@ bool isTrue(const TokenList &t)
 
 void addXparse(LayerBuilder &b)
 {
-    auto cmd = [&](const char *n, Define d) { b.fn(QString::fromLatin1(n), [d](MacroExpander &x, const Token &t) { return newDocumentCommand(x, t, d); }); };
-    auto env = [&](const char *n, Define d) { b.fn(QString::fromLatin1(n), [d](MacroExpander &x, const Token &t) { return newDocumentEnvironment(x, t, d); }); };
+    auto cmd = [&](const char *n, Define d) {
+        b.fn(QString::fromLatin1(n), [d](MacroExpander &x, const Token &t) { return newDocumentCommand(x, t, d); });
+    };
+    auto env = [&](const char *n, Define d) {
+        b.fn(QString::fromLatin1(n), [d](MacroExpander &x, const Token &t) { return newDocumentEnvironment(x, t, d); });
+    };
     cmd("\\NewDocumentCommand", Define::mustBeNew);
     cmd("\\NewExpandableDocumentCommand", Define::mustBeNew);
     env("\\NewDocumentEnvironment", Define::mustBeNew);
@@ -419,9 +441,12 @@ void addXparse(LayerBuilder &b)
     cmd("\\DeclareDocumentCommand", Define::always);
     cmd("\\DeclareExpandableDocumentCommand", Define::always);
     env("\\DeclareDocumentEnvironment", Define::always);
-    b.fn(QStringLiteral("\\newenvironment"), [](MacroExpander &x, const Token &t) { return newEnvironment(x, t, Define::mustBeNew); });
-    b.fn(QStringLiteral("\\renewenvironment"), [](MacroExpander &x, const Token &t) { return newEnvironment(x, t, Define::mustExist); });
-    b.fn(QStringLiteral("\\provideenvironment"), [](MacroExpander &x, const Token &t) { return newEnvironment(x, t, Define::ifMissing); });
+    b.fn(QStringLiteral("\\newenvironment"),
+        [](MacroExpander &x, const Token &t) { return newEnvironment(x, t, Define::mustBeNew); });
+    b.fn(QStringLiteral("\\renewenvironment"),
+        [](MacroExpander &x, const Token &t) { return newEnvironment(x, t, Define::mustExist); });
+    b.fn(QStringLiteral("\\provideenvironment"),
+        [](MacroExpander &x, const Token &t) { return newEnvironment(x, t, Define::ifMissing); });
     for (const char *base : {"\\IfValue", "\\IfNoValue", "\\IfBoolean"}) {
         for (const char *suffix : {"TF", "T", "F"}) {
             const QString n = QString::fromLatin1(base) + QString::fromLatin1(suffix);

@@ -31,30 +31,43 @@ const PhraseRow phraseRows[] = {
     {"squared", {"squared", "تربيع", "al cuadrado", "au carré", "Quadrat", "ao quadrado", "এর বর্গ", "का वर्ग"}},
     {"cubed", {"cubed", "تكعيب", "al cubo", "au cube", "hoch drei", "ao cubo", "এর ঘন", "का घन"}},
     {"power", {"to the power of", "أس", "elevado a", "puissance", "hoch", "elevado a", "এর ঘাত", "की घात"}},
-    {"endPower", {"end exponent", "نهاية الأس", "fin del exponente", "fin de l'exposant", "Ende des Exponenten", "fim do expoente", "ঘাত শেষ", "घात समाप्त"}},
+    {"endPower", {"end exponent", "نهاية الأس", "fin del exponente", "fin de l'exposant", "Ende des Exponenten",
+                     "fim do expoente", "ঘাত শেষ", "घात समाप्त"}},
     {"sub", {"sub", "دليل", "subíndice", "indice", "Index", "índice", "সাব", "पादांक"}},
     {"over", {"over", "على", "sobre", "sur", "durch", "sobre", "ভাগ", "बटा"}},
-    {"fraction", {"the fraction with numerator", "الكسر بسطه", "la fracción con numerador", "la fraction de numérateur", "der Bruch mit Zähler", "a fração com numerador", "ভগ্নাংশ, লব", "भिन्न, अंश"}},
-    {"denominator", {"and denominator", "ومقامه", "y denominador", "et de dénominateur", "und Nenner", "e denominador", "এবং হর", "और हर"}},
-    {"endFraction", {"end fraction", "نهاية الكسر", "fin de la fracción", "fin de la fraction", "Ende des Bruchs", "fim da fração", "ভগ্নাংশ শেষ", "भिन्न समाप्त"}},
-    {"sqrt", {"the square root of", "الجذر التربيعي لـ", "la raíz cuadrada de", "la racine carrée de", "die Quadratwurzel aus", "a raiz quadrada de", "এর বর্গমূল", "का वर्गमूल"}},
-    {"cbrt", {"the cube root of", "الجذر التكعيبي لـ", "la raíz cúbica de", "la racine cubique de", "die dritte Wurzel aus", "a raiz cúbica de", "এর ঘনমূল", "का घनमूल"}},
-    {"root", {"the root of index", "الجذر من الرتبة", "la raíz de índice", "la racine d'indice", "die Wurzel vom Grad", "a raiz de índice", "এর মূল, সূচক", "का मूल, घातांक"}},
+    {"fraction", {"the fraction with numerator", "الكسر بسطه", "la fracción con numerador", "la fraction de numérateur",
+                     "der Bruch mit Zähler", "a fração com numerador", "ভগ্নাংশ, লব", "भिन्न, अंश"}},
+    {"denominator", {"and denominator", "ومقامه", "y denominador", "et de dénominateur", "und Nenner", "e denominador",
+                        "এবং হর", "और हर"}},
+    {"endFraction", {"end fraction", "نهاية الكسر", "fin de la fracción", "fin de la fraction", "Ende des Bruchs",
+                        "fim da fração", "ভগ্নাংশ শেষ", "भिन्न समाप्त"}},
+    {"sqrt", {"the square root of", "الجذر التربيعي لـ", "la raíz cuadrada de", "la racine carrée de",
+                 "die Quadratwurzel aus", "a raiz quadrada de", "এর বর্গমূল", "का वर्गमूल"}},
+    {"cbrt", {"the cube root of", "الجذر التكعيبي لـ", "la raíz cúbica de", "la racine cubique de",
+                 "die dritte Wurzel aus", "a raiz cúbica de", "এর ঘনমূল", "का घनमूल"}},
+    {"root", {"the root of index", "الجذر من الرتبة", "la raíz de índice", "la racine d'indice", "die Wurzel vom Grad",
+                 "a raiz de índice", "এর মূল, সূচক", "का मूल, घातांक"}},
     {"of", {"of", "لـ", "de", "de", "aus", "de", "এর", "का"}},
-    {"endRoot", {"end root", "نهاية الجذر", "fin de la raíz", "fin de la racine", "Ende der Wurzel", "fim da raiz", "মূল শেষ", "मूल समाप्त"}},
+    {"endRoot", {"end root", "نهاية الجذر", "fin de la raíz", "fin de la racine", "Ende der Wurzel", "fim da raiz",
+                    "মূল শেষ", "मूल समाप्त"}},
     {"sum", {"the sum", "مجموع", "la suma", "la somme", "die Summe", "a soma", "যোগফল", "योग"}},
     {"product", {"the product", "جداء", "el producto", "le produit", "das Produkt", "o produto", "গুণফল", "गुणनफल"}},
-    {"integral", {"the integral", "تكامل", "la integral", "l'intégrale", "das Integral", "a integral", "সমাকলন", "समाकल"}},
+    {"integral",
+        {"the integral", "تكامل", "la integral", "l'intégrale", "das Integral", "a integral", "সমাকলন", "समाकल"}},
     {"from", {"from", "من", "desde", "de", "von", "de", "থেকে", "से"}},
     {"to", {"to", "إلى", "hasta", "à", "bis", "até", "পর্যন্ত", "तक"}},
-    {"limit", {"the limit as", "نهاية عندما", "el límite cuando", "la limite quand", "der Grenzwert für", "o limite quando", "সীমা, যখন", "सीमा, जब"}},
-    {"open", {"open paren", "قوس", "abre paréntesis", "ouvrir la parenthèse", "Klammer auf", "abre parênteses", "বন্ধনী শুরু", "कोष्ठक खुला"}},
-    {"close", {"close paren", "إغلاق القوس", "cierra paréntesis", "fermer la parenthèse", "Klammer zu", "fecha parênteses", "বন্ধনী শেষ", "कोष्ठक बंद"}},
+    {"limit", {"the limit as", "نهاية عندما", "el límite cuando", "la limite quand", "der Grenzwert für",
+                  "o limite quando", "সীমা, যখন", "सीमा, जब"}},
+    {"open", {"open paren", "قوس", "abre paréntesis", "ouvrir la parenthèse", "Klammer auf", "abre parênteses",
+                 "বন্ধনী শুরু", "कोष्ठक खुला"}},
+    {"close", {"close paren", "إغلاق القوس", "cierra paréntesis", "fermer la parenthèse", "Klammer zu",
+                  "fecha parênteses", "বন্ধনী শেষ", "कोष्ठक बंद"}},
     {"binom", {"choose", "توافيق", "sobre", "parmi", "über", "sobre", "চয়ন", "चयन"}},
     {"matrix", {"matrix", "مصفوفة", "matriz", "matrice", "Matrix", "matriz", "ম্যাট্রিক্স", "आव्यूह"}},
     {"row", {"row", "صف", "fila", "ligne", "Zeile", "linha", "সারি", "पंक्ति"}},
     {"column", {"column", "عمود", "columna", "colonne", "Spalte", "coluna", "কলাম", "स्तंभ"}},
-    {"endMatrix", {"end matrix", "نهاية المصفوفة", "fin de la matriz", "fin de la matrice", "Ende der Matrix", "fim da matriz", "ম্যাট্রিক্স শেষ", "आव्यूह समाप्त"}},
+    {"endMatrix", {"end matrix", "نهاية المصفوفة", "fin de la matriz", "fin de la matrice", "Ende der Matrix",
+                      "fim da matriz", "ম্যাট্রিক্স শেষ", "आव्यूह समाप्त"}},
     {"cases", {"cases", "حالات", "casos", "cas", "Fallunterscheidung", "casos", "ক্ষেত্রসমূহ", "स्थितियाँ"}},
     {"otherwise", {"otherwise", "غير ذلك", "en otro caso", "sinon", "sonst", "caso contrário", "অন্যথায়", "अन्यथा"}},
     {"hat", {"hat", "قبعة", "sombrero", "chapeau", "Dach", "chapéu", "হ্যাট", "हैट"}},
@@ -63,15 +76,19 @@ const PhraseRow phraseRows[] = {
     {"dot", {"dot", "نقطة", "punto", "point", "Punkt", "ponto", "ডট", "बिंदु"}},
     {"tilde", {"tilde", "تلدة", "tilde", "tilde", "Tilde", "til", "টিল্ডা", "टिल्डा"}},
     {"table", {"table", "جدول", "tabla", "tableau", "Tabelle", "tabela", "সারণি", "तालिका"}},
-    {"endTable", {"end table", "نهاية الجدول", "fin de la tabla", "fin du tableau", "Ende der Tabelle", "fim da tabela", "সারণি শেষ", "तालिका समाप्त"}},
+    {"endTable", {"end table", "نهاية الجدول", "fin de la tabla", "fin du tableau", "Ende der Tabelle", "fim da tabela",
+                     "সারণি শেষ", "तालिका समाप्त"}},
     {"list", {"list", "قائمة", "lista", "liste", "Liste", "lista", "তালিকা", "सूची"}},
     {"item", {"item", "عنصر", "elemento", "élément", "Punkt", "item", "বিষয়", "मद"}},
-    {"endList", {"end list", "نهاية القائمة", "fin de la lista", "fin de la liste", "Ende der Liste", "fim da lista", "তালিকা শেষ", "सूची समाप्त"}},
+    {"endList", {"end list", "نهاية القائمة", "fin de la lista", "fin de la liste", "Ende der Liste", "fim da lista",
+                    "তালিকা শেষ", "सूची समाप्त"}},
     {"by", {"by", "في", "por", "par", "mal", "por", "বাই", "गुणा"}},
 };
 
 const PhraseRow diagramRows[] = {
-    {"diagram", {"commutative diagram with", "مخطط تبادلي فيه", "diagrama conmutativo con", "diagramme commutatif avec", "kommutatives Diagramm mit", "diagrama comutativo com", "বিনিময়যোগ্য চিত্র, যাতে", "क्रमविनिमेय आरेख, जिसमें"}},
+    {"diagram",
+        {"commutative diagram with", "مخطط تبادلي فيه", "diagrama conmutativo con", "diagramme commutatif avec",
+            "kommutatives Diagramm mit", "diagrama comutativo com", "বিনিময়যোগ্য চিত্র, যাতে", "क्रमविनिमेय आरेख, जिसमें"}},
     {"object", {"object", "كائن", "objeto", "objet", "Objekt", "objeto", "টি বস্তু", "वस्तु"}},
     {"objects", {"objects", "كائنات", "objetos", "objets", "Objekten", "objetos", "টি বস্তু", "वस्तुएँ"}},
     {"arrow", {"arrow", "سهم", "flecha", "flèche", "Pfeil", "seta", "টি তীর", "तीर"}},
@@ -79,12 +96,15 @@ const PhraseRow diagramRows[] = {
     {"from", {"from", "من", "de", "de", "von", "de", "থেকে", "से"}},
     {"to", {"to", "إلى", "a", "vers", "nach", "para", "পর্যন্ত", "तक"}},
     {"labelled", {"labelled", "بالتسمية", "con etiqueta", "étiquetée", "beschriftet", "rotulada", "নাম", "नाम"}},
-    {"endDiagram", {"end diagram", "نهاية المخطط", "fin del diagrama", "fin du diagramme", "Ende des Diagramms", "fim do diagrama", "চিত্র শেষ", "आरेख समाप्त"}},
-    {"proof", {"proof tree", "شجرة برهان", "árbol de prueba", "arbre de preuve", "Beweisbaum", "árvore de prova", "প্রমাণ বৃক্ষ", "प्रमाण वृक्ष"}},
+    {"endDiagram", {"end diagram", "نهاية المخطط", "fin del diagrama", "fin du diagramme", "Ende des Diagramms",
+                       "fim do diagrama", "চিত্র শেষ", "आरेख समाप्त"}},
+    {"proof", {"proof tree", "شجرة برهان", "árbol de prueba", "arbre de preuve", "Beweisbaum", "árvore de prova",
+                  "প্রমাণ বৃক্ষ", "प्रमाण वृक्ष"}},
     {"infer", {"infer", "نستنتج", "se infiere", "on déduit", "folgt", "infere-se", "সিদ্ধান্ত", "निष्कर्ष"}},
     {"and", {"and", "و", "y", "et", "und", "e", "এবং", "और"}},
     {"by", {"by", "بقاعدة", "por", "par", "nach", "por", "নিয়ম", "नियम"}},
-    {"endProof", {"end proof tree", "نهاية شجرة البرهان", "fin del árbol de prueba", "fin de l’arbre de preuve", "Ende des Beweisbaums", "fim da árvore de prova", "প্রমাণ বৃক্ষ শেষ", "प्रमाण वृक्ष समाप्त"}},
+    {"endProof", {"end proof tree", "نهاية شجرة البرهان", "fin del árbol de prueba", "fin de l’arbre de preuve",
+                     "Ende des Beweisbaums", "fim da árvore de prova", "প্রমাণ বৃক্ষ শেষ", "प्रमाण वृक्ष समाप्त"}},
 };
 
 struct SymbolRow {
@@ -129,7 +149,8 @@ const Words &wordsOf(SpeechLanguage language)
             for (const auto &r : diagramRows) w[l].diagram.emplace(r.key, QString::fromUtf8(r.words[l]));
             for (const auto &r : symbolRows) w[l].symbols.insert(cpText(r.cp), QString::fromUtf8(r.words[l]));
         }
-        for (const auto &[cp, word] : arabicExtra) w[int(SpeechLanguage::arabic)].symbols.insert(cpText(cp), QString::fromUtf8(word));
+        for (const auto &[cp, word] : arabicExtra)
+            w[int(SpeechLanguage::arabic)].symbols.insert(cpText(cp), QString::fromUtf8(word));
         w[int(SpeechLanguage::french)].bottomFirstBinomial = true;
         w[int(SpeechLanguage::bengali)].postposition = true;
         w[int(SpeechLanguage::hindi)].postposition = true;
@@ -151,7 +172,7 @@ const QHash<QString, QString> &characterNames()
 
 class Speaker {
 public:
-    Speaker(const Words &w, bool english) : w_(w), english_(english) {}
+    Speaker(const Words &w, bool english) : w_(w), english_(english) { }
 
     // The words that are not empty, one space between them, every run of white space one
     // space, none at the ends.
@@ -442,7 +463,8 @@ private:
             for (const auto &row : a.rows) nodes(row.cells);
             return;
         }
-        if (env == QLatin1String("itemize") || env == QLatin1String("enumerate") || env == QLatin1String("description")) {
+        if (env == QLatin1String("itemize") || env == QLatin1String("enumerate") ||
+            env == QLatin1String("description")) {
             say(p("list"));
             for (const auto &row : a.rows) {
                 if (row.cells.size() > 1) {
@@ -452,10 +474,10 @@ private:
                         QString t;
                         listMark(mark, t);
                         t = t.trimmed();
-                        if (t == QString(QChar(0x2022)) || t == QString(QChar(0x2013)) || t == QString(QChar(0x2217)) || t == QString(QChar(0xB7)))
+                        if (t == QString(QChar(0x2022)) || t == QString(QChar(0x2013)) || t == QString(QChar(0x2217)) ||
+                            t == QString(QChar(0xB7)))
                             say(p("item"));
-                        else
-                            node(mark);
+                        else node(mark);
                     }
                     for (size_t i = 1; i < row.cells.size(); ++i) node(row.cells[i]);
                 } else {
@@ -478,7 +500,8 @@ private:
         if (a.arrayKind == ArrayKind::matrix || a.arrayKind == ArrayKind::array) {
             size_t columns = 0;
             for (const auto &row : a.rows) columns = std::max(columns, row.cells.size());
-            say(QString::number(a.rows.size()) + QLatin1Char(' ') + p("by") + QLatin1Char(' ') + QString::number(columns) + QLatin1Char(' ') + p("matrix"));
+            say(QString::number(a.rows.size()) + QLatin1Char(' ') + p("by") + QLatin1Char(' ') +
+                QString::number(columns) + QLatin1Char(' ') + p("matrix"));
             int i = 0;
             for (const auto &row : a.rows) {
                 say(p("row") + QLatin1Char(' ') + QString::number(++i));
@@ -545,9 +568,9 @@ private:
         std::vector<const DiagramArrow *> arrows;
         for (const auto &a : d.arrows)
             if (a.drawn && (a.fromRow != a.toRow || a.fromColumn != a.toColumn)) arrows.push_back(&a);
-        say(dw("diagram") + QLatin1Char(' ') + QString::number(objects) + QLatin1Char(' ') + dw(objects == 1 ? "object" : "objects") +
-            QLatin1Char(' ') + dw("and") + QLatin1Char(' ') + QString::number(arrows.size()) + QLatin1Char(' ') +
-            dw(arrows.size() == 1 ? "arrow" : "arrows"));
+        say(dw("diagram") + QLatin1Char(' ') + QString::number(objects) + QLatin1Char(' ') +
+            dw(objects == 1 ? "object" : "objects") + QLatin1Char(' ') + dw("and") + QLatin1Char(' ') +
+            QString::number(arrows.size()) + QLatin1Char(' ') + dw(arrows.size() == 1 ? "arrow" : "arrows"));
         auto cell = [&](int r, int c) -> NodePtr {
             if (r < 0 || c < 0 || r >= int(d.cells.size()) || c >= int(d.cells[r].size())) return nullptr;
             return d.cells[r][c];

@@ -14,6 +14,6 @@ QString toString(SpeechLanguage l);  // "SpeechLanguage.english"
 QString toString(SpeechVerbosity v); // "SpeechVerbosity.normal"
 
 QString toSpeech(const ParseResult &result, SpeechLanguage language = SpeechLanguage::english,
-                 SpeechVerbosity verbosity = SpeechVerbosity::normal);
+    SpeechVerbosity verbosity = SpeechVerbosity::normal);
 
 } // namespace tesk::latex

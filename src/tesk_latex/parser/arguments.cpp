@@ -61,8 +61,8 @@ bool LatexParser::stopsArgument(const Token &t)
     }
     if (!t.isControl()) return false;
     const QString &n = t.text;
-    return n == QLatin1String("\\\\") || n == QLatin1String("\\cr") || n == QLatin1String("\\end") || n == QLatin1String("\\right")
-        || n == QLatin1String("\\middle") || n == QLatin1String("\\endgroup");
+    return n == QLatin1String("\\\\") || n == QLatin1String("\\cr") || n == QLatin1String("\\end") ||
+           n == QLatin1String("\\right") || n == QLatin1String("\\middle") || n == QLatin1String("\\endgroup");
 }
 
 NodePtr LatexParser::mathArgument(const Token &command)
@@ -142,7 +142,8 @@ NodePtr LatexParser::plainGroup()
         nodes.push_back(atom == AtomType::Op ? character(t) : makeNode<SymbolNode>(t.span, t.text, atom));
     }
     const Token closer = m_x->takePushed();
-    return makeNode<RowNode>(SourceSpan(first.span.start, std::max(first.span.end, closer.span.end)), std::move(nodes), true, false);
+    return makeNode<RowNode>(
+        SourceSpan(first.span.start, std::max(first.span.end, closer.span.end)), std::move(nodes), true, false);
 }
 
 NodePtr LatexParser::group()
@@ -164,7 +165,8 @@ NodePtr LatexParser::group()
             return makeNode<RowNode>(SourceSpan(open.span.start, sourceLength()), std::move(r.nodes), true, true);
         }
         const Token closer = pop();
-        return makeNode<RowNode>(SourceSpan(open.span.start, std::max(open.span.end, closer.span.end)), std::move(r.nodes), true, false);
+        return makeNode<RowNode>(
+            SourceSpan(open.span.start, std::max(open.span.end, closer.span.end)), std::move(r.nodes), true, false);
     });
 }
 
@@ -196,7 +198,8 @@ QString LatexParser::rawStringArg(bool optional)
         popRaw();
         const bool brace = isOpenBrace(t);
         QString out;
-        const auto cut = takeRawGroup(*this, brace, [&](const Token &r) { out += r.isSpace() ? QStringLiteral(" ") : r.text; });
+        const auto cut =
+            takeRawGroup(*this, brace, [&](const Token &r) { out += r.isSpace() ? QStringLiteral(" ") : r.text; });
         if (cut) {
             argumentCut = true;
             incomplete(brace ? QStringLiteral("}") : QStringLiteral("]"), *cut);
@@ -211,7 +214,8 @@ QString LatexParser::rawStringArg(bool optional)
     bool single = false;
     if (t.kind == TokenKind::character) single = !isCloseBrace(t) && !isChar(t, u'&');
     else if (t.isControl())
-        single = t.text != QLatin1String("\\\\") && t.text != QLatin1String("\\end") && t.text != QLatin1String("\\right") && t.text != QLatin1String("\\cr");
+        single = t.text != QLatin1String("\\\\") && t.text != QLatin1String("\\end") &&
+                 t.text != QLatin1String("\\right") && t.text != QLatin1String("\\cr");
     else single = true;
     if (single) {
         popRaw();
@@ -252,7 +256,8 @@ std::optional<TexGlue> LatexParser::lengthArg(const Token &command, bool box, bo
         bool cut = false;
         const bool ok = guarded([&] {
             TexScanner s(
-                *m_x, [&](const QString &, const QString &message, SourceSpan) {
+                *m_x,
+                [&](const QString &, const QString &message, SourceSpan) {
                     if (!firstError) firstError = message;
                 },
                 box);
@@ -266,7 +271,8 @@ std::optional<TexGlue> LatexParser::lengthArg(const Token &command, bool box, bo
             cut = s.incomplete();
         });
         if (!ok || cut) return ok ? result : std::nullopt;
-        if (firstError) error(QStringLiteral("invalidSize"), *firstError + QStringLiteral(" for ") + command.text, command.span);
+        if (firstError)
+            error(QStringLiteral("invalidSize"), *firstError + QStringLiteral(" for ") + command.text, command.span);
         return result;
     }
     const TokenList tokens = rawGroupTokens(optional);
@@ -281,10 +287,11 @@ std::optional<TexGlue> LatexParser::lengthArg(const Token &command, bool box, bo
             return g;
         }
         const QString lower = text.toLower();
-        if (!lower.contains(QLatin1String("plus")) && !lower.contains(QLatin1String("minus")) && !lower.contains(QLatin1String("fil"))
-            && !lower.contains(QLatin1String("true"))) {
+        if (!lower.contains(QLatin1String("plus")) && !lower.contains(QLatin1String("minus")) &&
+            !lower.contains(QLatin1String("fil")) && !lower.contains(QLatin1String("true"))) {
             if (cut) return std::nullopt;
-            error(QStringLiteral("invalidSize"), QStringLiteral("Invalid size '%1' for %2").arg(text.trimmed(), command.text), command.span);
+            error(QStringLiteral("invalidSize"),
+                QStringLiteral("Invalid size '%1' for %2").arg(text.trimmed(), command.text), command.span);
             return std::nullopt;
         }
     }
@@ -300,18 +307,21 @@ std::optional<TexGlue> LatexParser::scanLength(const Token &command, const Token
     std::optional<TexGlue> result;
     bool complained = false;
     const bool ok = guarded([&] {
-        TexScanner s(*m_x, [&](const QString &, const QString &, SourceSpan) { complained = true; }, box);
+        TexScanner s(
+            *m_x, [&](const QString &, const QString &, SourceSpan) { complained = true; }, box);
         result = s.scanGlue();
     });
     if (!ok) return std::nullopt;
     bool leftover = false;
     for (;;) {
         const Token r = popRaw();
-        if (r.isEof() || (r.kind == TokenKind::controlWord && r.noexpand && r.text == QLatin1String("\\@endscan"))) break;
+        if (r.isEof() || (r.kind == TokenKind::controlWord && r.noexpand && r.text == QLatin1String("\\@endscan")))
+            break;
         if (!r.isSpace()) leftover = true;
     }
     if (!result || complained || leftover)
-        error(QStringLiteral("invalidSize"), QStringLiteral("Invalid size '%1' for %2").arg(tokensText(tokens).trimmed(), command.text), command.span);
+        error(QStringLiteral("invalidSize"),
+            QStringLiteral("Invalid size '%1' for %2").arg(tokensText(tokens).trimmed(), command.text), command.span);
     return result;
 }
 
@@ -328,8 +338,10 @@ Dimension LatexParser::clampSize(Dimension d, const Token *command)
     if (std::isnan(em)) return d;
     if (std::fabs(em) > kMaxEm) {
         if (command)
-            error(QStringLiteral("dimensionTooLarge"), QStringLiteral("Dimension too large for %1 (the largest is \\maxdimen, 16383.99999pt)").arg(command->text),
-                  command->span);
+            error(QStringLiteral("dimensionTooLarge"),
+                QStringLiteral("Dimension too large for %1 (the largest is \\maxdimen, 16383.99999pt)")
+                    .arg(command->text),
+                command->span);
         const double sign = d.value < 0 ? -1 : 1;
         switch (d.unit) {
         case LengthUnit::em: return {sign * kMaxEm, d.unit};
@@ -341,7 +353,9 @@ Dimension LatexParser::clampSize(Dimension d, const Token *command)
     if (std::isfinite(options.maxSize) && options.maxSize >= 0 && std::fabs(em) > options.maxSize) {
         if (command)
             warning(QStringLiteral("dimensionTooLarge"),
-                    QStringLiteral("Size for %1 larger than maxSize (%2em); clamped").arg(command->text, shortestDecimal(options.maxSize)), command->span);
+                QStringLiteral("Size for %1 larger than maxSize (%2em); clamped")
+                    .arg(command->text, shortestDecimal(options.maxSize)),
+                command->span);
         return {(d.value < 0 ? -1 : 1) * options.maxSize / emPerUnit(d.unit), d.unit};
     }
     return d;
@@ -361,7 +375,8 @@ std::optional<double> LatexParser::factor(const QString &text, const Token &comm
     const double v = text.trimmed().toDouble();
     if (!std::isfinite(v)) return std::nullopt;
     if (std::fabs(v) > kMaxPt) {
-        error(QStringLiteral("dimensionTooLarge"), QStringLiteral("Number too large for %1 (the largest is 16383.99999)").arg(command.text), command.span);
+        error(QStringLiteral("dimensionTooLarge"),
+            QStringLiteral("Number too large for %1 (the largest is 16383.99999)").arg(command.text), command.span);
         return v < 0 ? -kMaxPt : kMaxPt;
     }
     return v;

@@ -77,7 +77,8 @@ ColumnSpecs resolveFlexibleColumns(const ColumnSpecs &cols, const std::optional<
     out.reserve(cols.size());
     for (const auto &c : cols) {
         const AlignColumn *a = alignOf(c);
-        if (a && a->letter == QLatin1String("X")) out.push_back(std::make_shared<AlignColumn>(QStringLiteral("p"), each, a->before, a->after));
+        if (a && a->letter == QLatin1String("X"))
+            out.push_back(std::make_shared<AlignColumn>(QStringLiteral("p"), each, a->before, a->after));
         else out.push_back(c);
     }
     return out;
@@ -95,15 +96,17 @@ std::optional<double> arrayStretch(LatexParser &p, const Token &open)
     if (!ok || !std::isfinite(v)) return std::nullopt;
     constexpr double kMax = 1365.3333325;
     if (std::fabs(v) <= kMax) return v;
-    p.error(QStringLiteral("dimensionTooLarge"), QStringLiteral("\\arraystretch too large (the rows would pass \\maxdimen)"), open.span);
+    p.error(QStringLiteral("dimensionTooLarge"),
+        QStringLiteral("\\arraystretch too large (the rows would pass \\maxdimen)"), open.span);
     return v < 0 ? -kMax : kMax;
 }
 
 bool isFillSpace(const SpaceNode &s)
 {
-    static const QSet<QString> fills = {QStringLiteral("\\hfill"), QStringLiteral("\\hfil"), QStringLiteral("\\hfilll"), QStringLiteral("\\hss"),
-                                        QStringLiteral("\\rightarrowfill"), QStringLiteral("\\leftarrowfill"), QStringLiteral("\\dotfill"),
-                                        QStringLiteral("\\hrulefill"), QStringLiteral("\\downbracefill"), QStringLiteral("\\upbracefill")};
+    static const QSet<QString> fills = {QStringLiteral("\\hfill"), QStringLiteral("\\hfil"), QStringLiteral("\\hfilll"),
+        QStringLiteral("\\hss"), QStringLiteral("\\rightarrowfill"), QStringLiteral("\\leftarrowfill"),
+        QStringLiteral("\\dotfill"), QStringLiteral("\\hrulefill"), QStringLiteral("\\downbracefill"),
+        QStringLiteral("\\upbracefill")};
     return s.cmd && fills.contains(*s.cmd);
 }
 
@@ -142,7 +145,8 @@ bool isBlankCell(const NodePtr &n)
 const MultiColumnNode *spanOf(const NodePtr &cell)
 {
     if (const auto *m = nodeAs<MultiColumnNode>(cell)) return m;
-    if (const auto *r = nodeAs<RowNode>(cell); r && r->nodes.size() == 1) return nodeAs<MultiColumnNode>(r->nodes.front());
+    if (const auto *r = nodeAs<RowNode>(cell); r && r->nodes.size() == 1)
+        return nodeAs<MultiColumnNode>(r->nodes.front());
     return nullptr;
 }
 
@@ -164,10 +168,15 @@ void limitSpans(LatexParser &p, std::vector<ArrayRow> &rows, int aligns)
                 continue;
             }
             const auto *dots = nodeAs<SpaceNode>(m->body);
-            const QString command = dots && dots->cmd && *dots->cmd == QLatin1String("\\hdotsfor") ? QStringLiteral("\\hdotsfor") : QStringLiteral("\\multicolumn");
-            p.error(QStringLiteral("multicolumnTooWide"), QStringLiteral("%1 spans %2 columns; the array has %3 left").arg(command).arg(m->count).arg(left), m->span);
+            const QString command = dots && dots->cmd && *dots->cmd == QLatin1String("\\hdotsfor")
+                                        ? QStringLiteral("\\hdotsfor")
+                                        : QStringLiteral("\\multicolumn");
+            p.error(QStringLiteral("multicolumnTooWide"),
+                QStringLiteral("%1 spans %2 columns; the array has %3 left").arg(command).arg(m->count).arg(left),
+                m->span);
             NodePtr clipped = makeNode<MultiColumnNode>(m->span, int(left), m->cols, m->body);
-            if (const auto *row = nodeAs<RowNode>(cell)) cell = makeNode<RowNode>(row->span, NodeList{clipped}, row->braced, row->incomplete);
+            if (const auto *row = nodeAs<RowNode>(cell))
+                cell = makeNode<RowNode>(row->span, NodeList{clipped}, row->braced, row->incomplete);
             else cell = clipped;
             pos += left;
         }
@@ -235,7 +244,8 @@ std::optional<std::pair<int, int>> columnRange(const QString &text)
 // The natural length of a \vskip, \kern or \vspace amount in em; 0 when nothing scans.
 double skipAmount(LatexParser &p, TokenList tokens, const Token &command)
 {
-    if (tokens.size() >= 2 && isOpenBrace(tokens.front()) && isCloseBrace(tokens.back())) tokens = TokenList(tokens.begin() + 1, tokens.end() - 1);
+    if (tokens.size() >= 2 && isOpenBrace(tokens.front()) && isCloseBrace(tokens.back()))
+        tokens = TokenList(tokens.begin() + 1, tokens.end() - 1);
     if (tokens.empty()) return 0;
     TokenList all = tokens;
     all.push_back(scanEnd({command.span.end, command.span.end}));
@@ -248,7 +258,8 @@ double skipAmount(LatexParser &p, TokenList tokens, const Token &command)
         return 0;
     for (;;) {
         const Token r = p.popRaw();
-        if (r.isEof() || (r.kind == TokenKind::controlWord && r.noexpand && r.text == QLatin1String("\\@endscan"))) break;
+        if (r.isEof() || (r.kind == TokenKind::controlWord && r.noexpand && r.text == QLatin1String("\\@endscan")))
+            break;
     }
     if (!glue) return 0;
     const double em = glue->natural.pointEquivalent() / 10;
@@ -274,7 +285,8 @@ bool noalign(LatexParser &p, const Token &command, std::vector<HLine> &rules)
         } else if (n == QLatin1String("\\hrule")) {
             found.push_back(HLine{});
             while (i < steps.size() && !steps[i].isControl()) ++i;
-        } else if (n == QLatin1String("\\smallskip") || n == QLatin1String("\\medskip") || n == QLatin1String("\\bigskip")) {
+        } else if (n == QLatin1String("\\smallskip") || n == QLatin1String("\\medskip") ||
+                   n == QLatin1String("\\bigskip")) {
             HLine h;
             h.weight = 0;
             h.above = n == QLatin1String("\\smallskip") ? 0.3 : n == QLatin1String("\\medskip") ? 0.6 : 1.2;
@@ -295,7 +307,8 @@ bool noalign(LatexParser &p, const Token &command, std::vector<HLine> &rules)
         return true;
     }
     const SourceSpan at(command.span.end, command.span.end);
-    TokenList back{Token(TokenKind::controlWord, QStringLiteral("\\intertext"), command.span), charToken(QStringLiteral("{"), at)};
+    TokenList back{
+        Token(TokenKind::controlWord, QStringLiteral("\\intertext"), command.span), charToken(QStringLiteral("{"), at)};
     back.insert(back.end(), group.begin(), group.end());
     back.push_back(charToken(QStringLiteral("}"), at));
     p.pushBackAll(back);
@@ -304,7 +317,8 @@ bool noalign(LatexParser &p, const Token &command, std::vector<HLine> &rules)
 
 class ArrayReader {
 public:
-    ArrayReader(LatexParser &parser, const Token &open, const ArrayCall &call) : p(parser), m_open(open), m_call(call) {}
+    ArrayReader(LatexParser &parser, const Token &open, const ArrayCall &call) : p(parser), m_open(open), m_call(call)
+    { }
     std::shared_ptr<const ArrayNode> read();
 
 private:
@@ -343,20 +357,27 @@ void ArrayReader::head()
         const QString text = p.rawStringArg().trimmed();
         const bool cut = p.argumentCut;
         m_width = p.dimensionOf(text, m_open);
-        if (!m_width && !cut) p.error(QStringLiteral("invalidArgument"), QStringLiteral("Invalid table width '%1'").arg(text), m_open.span);
+        if (!m_width && !cut)
+            p.error(
+                QStringLiteral("invalidArgument"), QStringLiteral("Invalid table width '%1'").arg(text), m_open.span);
     }
     if (spec->argument == EnvArgument::columnSpec) {
         m_cols = resolveFlexibleColumns(columnSpec(p), m_width);
     } else if (spec->argument == EnvArgument::count) {
         const QString text = p.rawStringArg().trimmed();
         const bool cut = p.argumentCut;
-        if (!saturatedInt(text) && !cut) p.error(QStringLiteral("invalidArgument"), QStringLiteral("Expected a column count, got \"%1\"").arg(text), m_open.span);
+        if (!saturatedInt(text) && !cut)
+            p.error(QStringLiteral("invalidArgument"), QStringLiteral("Expected a column count, got \"%1\"").arg(text),
+                m_open.span);
     }
     if (spec->alignOption) {
         const QString text = p.rawStringArg(true).trimmed();
         if (!text.isEmpty()) {
-            if (text == QLatin1String("l") || text == QLatin1String("c") || text == QLatin1String("r")) m_cols = {plainColumn(text[0])};
-            else p.error(QStringLiteral("invalidAlign"), QStringLiteral("Matrix alignment must be l, c or r"), m_open.span);
+            if (text == QLatin1String("l") || text == QLatin1String("c") || text == QLatin1String("r"))
+                m_cols = {plainColumn(text[0])};
+            else
+                p.error(
+                    QStringLiteral("invalidAlign"), QStringLiteral("Matrix alignment must be l, c or r"), m_open.span);
         }
     }
 }
@@ -420,7 +441,8 @@ std::shared_ptr<const ArrayNode> ArrayReader::read()
         const AlignColumn *a = m_aligns[k];
         bool flag = false;
         if (!a->isMathColumn())
-            flag = (spec && spec->textCells) || (a->isParagraph() && m_call.kind == ArrayKind::array) || (spec && spec->textColumn(int(k)));
+            flag = (spec && spec->textCells) || (a->isParagraph() && m_call.kind == ArrayKind::array) ||
+                   (spec && spec->textColumn(int(k)));
         m_textColumns.push_back(flag);
     }
     // The outer formula's tag, label and no-number flag wait until the array is done.
@@ -483,7 +505,8 @@ std::shared_ptr<const ArrayNode> ArrayReader::read()
             if (stop.isCommand(u"\\\\")) row.gap = p.optionalGap();
         } else {
             if (!m_call.untilEnd) {
-                p.incomplete(m_call.untilBrace ? QStringLiteral("}") : QStringLiteral("\\end{%1}").arg(m_call.name), stop.span);
+                p.incomplete(
+                    m_call.untilBrace ? QStringLiteral("}") : QStringLiteral("\\end{%1}").arg(m_call.name), stop.span);
                 incomplete = true;
             }
             end = p.sourceLength();
@@ -509,8 +532,11 @@ std::shared_ptr<const ArrayNode> ArrayReader::read()
     }
     if (spec && spec->dropBlankRows)
         m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
-                                    [](const ArrayRow &r) { return !r.tag && r.rules.empty() && std::all_of(r.cells.begin(), r.cells.end(), isBlankCell); }),
-                     m_rows.end());
+                         [](const ArrayRow &r) {
+                             return !r.tag && r.rules.empty() &&
+                                    std::all_of(r.cells.begin(), r.cells.end(), isBlankCell);
+                         }),
+            m_rows.end());
     if (spec && spec->numberLastRow && !m_rows.empty() && !m_rows.back().tag) m_rows.back().numbered = true;
     limitSpans(p, m_rows, int(m_aligns.size()));
 
@@ -520,8 +546,8 @@ std::shared_ptr<const ArrayNode> ArrayReader::read()
     const auto jot = p.lengthSet(QStringLiteral("\\jot"));
     const QString env = spec && spec->recordedName ? *spec->recordedName : m_call.name;
     return makeNode<ArrayNode>(spanFrom(m_open, end), env, m_call.kind, std::move(m_rows), m_cols, std::move(trailing),
-                                       spec ? spec->left : std::nullopt, spec ? spec->right : std::nullopt, m_call.style, stretch, incomplete,
-                                       std::nullopt, m_position, colsep, jot);
+        spec ? spec->left : std::nullopt, spec ? spec->right : std::nullopt, m_call.style, stretch, incomplete,
+        std::nullopt, m_position, colsep, jot);
 }
 
 // The record of a plain-TeX array command.
@@ -597,8 +623,9 @@ NodePtr plainArrayAs(LatexParser &p, const Token &t, const QString &command)
         r.cells.resize(2);
         r.numbered = false;
     }
-    return makeNode<ArrayNode>(array->span, array->env, array->arrayKind, std::move(rows), array->columnsGiven, array->trailingRules, array->left,
-                                       array->right, array->style, array->stretch, array->incomplete, array->container, array->pos, array->colsep, array->jot);
+    return makeNode<ArrayNode>(array->span, array->env, array->arrayKind, std::move(rows), array->columnsGiven,
+        array->trailingRules, array->left, array->right, array->style, array->stretch, array->incomplete,
+        array->container, array->pos, array->colsep, array->jot);
 }
 
 NodePtr plainArray(LatexParser &p, const Token &t) { return plainArrayAs(p, t, t.text); }
@@ -630,7 +657,8 @@ NodePtr multicolumn(LatexParser &p, const Token &t)
     const ColumnSpecs cols = columnSpec(p);
     NodePtr body = p.mathArgument(t);
     const auto count = saturatedInt(countText);
-    if (!cut && (!count || *count < 1)) p.error(QStringLiteral("invalidMulticolumn"), QStringLiteral("\\multicolumn needs a column count"), t.span);
+    if (!cut && (!count || *count < 1))
+        p.error(QStringLiteral("invalidMulticolumn"), QStringLiteral("\\multicolumn needs a column count"), t.span);
     return makeNode<MultiColumnNode>(through(t, body), count && *count >= 1 ? *count : 1, cols, body);
 }
 
@@ -648,18 +676,23 @@ NodePtr ooalign(LatexParser &p, const Token &t)
     const int room = std::max(0, p.options.maxNesting - p.depth);
     if (int(layers.size()) - 1 > room) {
         const NodePtr &past = layers[size_t(room) + 1];
-        throw LimitExceeded(QStringLiteral("maxNesting"), QStringLiteral("Nesting deeper than %1 levels").arg(p.options.maxNesting), past->span);
+        throw LimitExceeded(QStringLiteral("maxNesting"),
+            QStringLiteral("Nesting deeper than %1 levels").arg(p.options.maxNesting), past->span);
     }
     NodePtr result = layers.front();
     for (size_t i = 1; i < layers.size(); ++i)
-        result = makeNode<EncloseNode>(array->span, result, std::nullopt, std::nullopt, std::vector<QString>{QStringLiteral("overprint")}, std::nullopt,
-                                               std::nullopt, layers[i], QStringLiteral("\\ooalign"));
+        result = makeNode<EncloseNode>(array->span, result, std::nullopt, std::nullopt,
+            std::vector<QString>{QStringLiteral("overprint")}, std::nullopt, std::nullopt, layers[i],
+            QStringLiteral("\\ooalign"));
     return result;
 }
 
 } // namespace
 
-std::shared_ptr<const ArrayNode> arrayNode(LatexParser &p, const Token &open, const ArrayCall &call) { return ArrayReader(p, open, call).read(); }
+std::shared_ptr<const ArrayNode> arrayNode(LatexParser &p, const Token &open, const ArrayCall &call)
+{
+    return ArrayReader(p, open, call).read();
+}
 
 Closing closeEnvironment(LatexParser &p, const QString &begun)
 {
@@ -669,7 +702,8 @@ Closing closeEnvironment(LatexParser &p, const QString &begun)
     c.incomplete = p.argumentCut;
     c.end = std::max(e.span.end, std::min(p.peekRaw().span.start, p.sourceLength()));
     if (!c.incomplete && name != begun)
-        p.error(QStringLiteral("mismatchedEnvironment"), QStringLiteral("\\begin{%1} ended by \\end{%2}").arg(begun, name), e.span);
+        p.error(QStringLiteral("mismatchedEnvironment"),
+            QStringLiteral("\\begin{%1} ended by \\end{%2}").arg(begun, name), e.span);
     return c;
 }
 
@@ -724,7 +758,8 @@ ColumnSpecs columnSpec(LatexParser &p)
     }
     if (!isOpenBrace(first)) {
         if (ColumnSpecPtr c = letterColumn(first)) return {c};
-        p.error(QStringLiteral("invalidColumnSpec"), QStringLiteral("Invalid column specification '%1'").arg(first.text), first.span);
+        p.error(QStringLiteral("invalidColumnSpec"),
+            QStringLiteral("Invalid column specification '%1'").arg(first.text), first.span);
         return {};
     }
     ColumnSpecs cols;
@@ -808,7 +843,8 @@ ColumnSpecs columnSpec(LatexParser &p)
             } else {
                 add(plainColumn(QLatin1Char('l')));
                 if (!cut)
-                    p.error(QStringLiteral("invalidColumnSpec"), QStringLiteral("Invalid width '%1' for a %2 column").arg(text, QString(c)), t.span);
+                    p.error(QStringLiteral("invalidColumnSpec"),
+                        QStringLiteral("Invalid width '%1' for a %2 column").arg(text, QString(c)), t.span);
             }
         } else if (c == QLatin1Char('*')) {
             const int times = std::clamp(saturatedInt(p.rawStringArg().trimmed()).value_or(0), 0, 100);
@@ -840,8 +876,8 @@ std::vector<HLine> hlines(LatexParser &p)
             p.pop();
             if (n == QLatin1String("\\hdashline")) h.style = LineStyle::dashed;
             rules.push_back(h);
-        } else if (n == QLatin1String("\\toprule") || n == QLatin1String("\\bottomrule") || n == QLatin1String("\\midrule")
-                   || n == QLatin1String("\\addlinespace")) {
+        } else if (n == QLatin1String("\\toprule") || n == QLatin1String("\\bottomrule") ||
+                   n == QLatin1String("\\midrule") || n == QLatin1String("\\addlinespace")) {
             p.pop();
             p.rawStringArg(true);
             h.command = n;
@@ -854,8 +890,7 @@ std::vector<HLine> hlines(LatexParser &p)
             p.pop();
             p.skipRawSpaces();
             if (isChar(p.peekRaw(), u'(')) {
-                for (Token r = p.popRaw(); !r.isEof() && !isChar(r, u')'); r = p.popRaw()) {
-                }
+                for (Token r = p.popRaw(); !r.isEof() && !isChar(r, u')'); r = p.popRaw()) { }
             }
             p.rawStringArg(true);
             const QString text = p.rawStringArg().trimmed();
@@ -867,7 +902,8 @@ std::vector<HLine> hlines(LatexParser &p)
                 h.last = range->second;
                 rules.push_back(h);
             } else if (!cut) {
-                p.error(QStringLiteral("invalidCline"), QStringLiteral("\\cmidrule needs a column range like 2-3"), t.span);
+                p.error(
+                    QStringLiteral("invalidCline"), QStringLiteral("\\cmidrule needs a column range like 2-3"), t.span);
             }
         } else if (n == QLatin1String("\\cline")) {
             p.pop();
@@ -878,7 +914,8 @@ std::vector<HLine> hlines(LatexParser &p)
                 h.last = range->second;
                 rules.push_back(h);
             } else {
-                p.error(QStringLiteral("invalidCline"), QStringLiteral("\\cline needs a column range like 2-3"), t.span);
+                p.error(
+                    QStringLiteral("invalidCline"), QStringLiteral("\\cline needs a column range like 2-3"), t.span);
             }
         } else if (n == QLatin1String("\\noalign")) {
             p.pop();
@@ -892,7 +929,8 @@ std::vector<HLine> hlines(LatexParser &p)
 
 void addArrayCommands(QHash<QString, CommandSpec> &t)
 {
-    for (const char *n : {"\\matrix", "\\pmatrix", "\\bordermatrix", "\\cases", "\\displaylines", "\\eqalignno", "\\leqalignno"})
+    for (const char *n :
+        {"\\matrix", "\\pmatrix", "\\bordermatrix", "\\cases", "\\displaylines", "\\eqalignno", "\\leqalignno"})
         t.insert(QString::fromLatin1(n), {plainArray, false});
     t.insert(QStringLiteral("\\oalign"), {plainArray, true});
     t.insert(QStringLiteral("\\ooalign"), {ooalign, true});

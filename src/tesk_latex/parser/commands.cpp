@@ -13,12 +13,13 @@ namespace tesk::latex {
 
 namespace {
 
-const char *const kFixedSpaces[] = {"\\,", "\\:", "\\>", "\\;", "\\!", "\\negmedspace", "\\negthickspace", "\\quad", "\\qquad", "\\enspace", "\\enskip"};
-const char *const kAlphabets[] = {"mathrm", "mathit", "mathbf", "mathsf", "mathtt", "mathcal", "mathscr", "mathfrak", "mathbb", "mathnormal", "boldsymbol",
-                                  "pmb", "mathsfit", "mathbfit", "mathup", "mathbfup", "mathsfup", "mathbfsf", "mathbfsfup", "mathbfsfit", "mathbfcal",
-                                  "mathbfscr", "mathbffrak", "mathbbit", "symup", "symrm", "symit", "symbf", "symbfup", "symbfit", "symsf", "symsfup",
-                                  "symsfit", "symbfsf", "symbfsfup", "symbfsfit", "symtt", "symbb", "symbbit", "symcal", "symbfcal", "symscr", "symbfscr",
-                                  "symfrak", "symbffrak", "symnormal", "symliteral"};
+const char *const kFixedSpaces[] = {"\\,", "\\:", "\\>", "\\;", "\\!", "\\negmedspace", "\\negthickspace", "\\quad",
+    "\\qquad", "\\enspace", "\\enskip"};
+const char *const kAlphabets[] = {"mathrm", "mathit", "mathbf", "mathsf", "mathtt", "mathcal", "mathscr", "mathfrak",
+    "mathbb", "mathnormal", "boldsymbol", "pmb", "mathsfit", "mathbfit", "mathup", "mathbfup", "mathsfup", "mathbfsf",
+    "mathbfsfup", "mathbfsfit", "mathbfcal", "mathbfscr", "mathbffrak", "mathbbit", "symup", "symrm", "symit", "symbf",
+    "symbfup", "symbfit", "symsf", "symsfup", "symsfit", "symbfsf", "symbfsfup", "symbfsfit", "symtt", "symbb",
+    "symbbit", "symcal", "symbfcal", "symscr", "symbfscr", "symfrak", "symbffrak", "symnormal", "symliteral"};
 
 // The order of entry of the table (the order command suggestions see).
 QStringList entryOrder()
@@ -27,31 +28,35 @@ QStringList entryOrder()
     auto add = [&](std::initializer_list<const char *> names) {
         for (const char *n : names) o << QString::fromLatin1(n);
     };
-    add({"\\frac", "\\dfrac", "\\tfrac", "\\cfrac", "\\binom", "\\dbinom", "\\tbinom", "\\genfrac", "\\sqrt", "\\root", "\\operatorname",
-         "\\operatornamewithlimits", "\\mathop", "\\mathord", "\\mathbin", "\\mathrel", "\\mathopen", "\\mathclose", "\\mathpunct", "\\mathinner",
-         "\\limits", "\\nolimits", "\\displaylimits", "\\not", "\\left"});
+    add({"\\frac", "\\dfrac", "\\tfrac", "\\cfrac", "\\binom", "\\dbinom", "\\tbinom", "\\genfrac", "\\sqrt", "\\root",
+        "\\operatorname", "\\operatornamewithlimits", "\\mathop", "\\mathord", "\\mathbin", "\\mathrel", "\\mathopen",
+        "\\mathclose", "\\mathpunct", "\\mathinner", "\\limits", "\\nolimits", "\\displaylimits", "\\not", "\\left"});
     for (const char *size : {"big", "Big", "bigg", "Bigg"})
-        for (const char *end : {"", "l", "r", "m"}) o << QStringLiteral("\\") + QString::fromLatin1(size) + QString::fromLatin1(end);
-    add({"\\overline", "\\underline", "\\overset", "\\underset", "\\stackrel", "\\substack", "\\sideset", "\\prescript", "\\boxed", "\\fbox",
-         "\\colorbox", "\\fcolorbox", "\\cancel", "\\bcancel", "\\xcancel", "\\sout", "\\cancelto", "\\skew", "\\multirow", "\\cramped",
-         "\\smashoperator", "\\leftroot", "\\uproot", "\\slashed", "\\centernot", "\\notaccent", "\\angl", "\\phase", "\\longdiv", "\\textcircled",
-         "\\enclose", "\\bbox", "\\centerOver", "\\phantom", "\\hphantom", "\\vphantom", "\\smash", "\\llap", "\\rlap", "\\clap", "\\mathllap",
-         "\\mathrlap", "\\mathclap", "\\reflectbox", "\\mathreflectbox", "\\raisebox", "\\raise", "\\lower", "\\vcenter", "\\rule", "\\text",
-         "\\textrm", "\\textsf", "\\texttt", "\\textnormal", "\\textbf", "\\textmd", "\\textit", "\\textsl", "\\textup", "\\textsc", "\\emph",
-         "\\mbox", "\\intertext", "\\shortintertext", "\\hbox", "\\(", "\\[", "\\vbox", "\\vtop", "\\moveleft", "\\moveright"});
+        for (const char *end : {"", "l", "r", "m"})
+            o << QStringLiteral("\\") + QString::fromLatin1(size) + QString::fromLatin1(end);
+    add({"\\overline", "\\underline", "\\overset", "\\underset", "\\stackrel", "\\substack", "\\sideset", "\\prescript",
+        "\\boxed", "\\fbox", "\\colorbox", "\\fcolorbox", "\\cancel", "\\bcancel", "\\xcancel", "\\sout", "\\cancelto",
+        "\\skew", "\\multirow", "\\cramped", "\\smashoperator", "\\leftroot", "\\uproot", "\\slashed", "\\centernot",
+        "\\notaccent", "\\angl", "\\phase", "\\longdiv", "\\textcircled", "\\enclose", "\\bbox", "\\centerOver",
+        "\\phantom", "\\hphantom", "\\vphantom", "\\smash", "\\llap", "\\rlap", "\\clap", "\\mathllap", "\\mathrlap",
+        "\\mathclap", "\\reflectbox", "\\mathreflectbox", "\\raisebox", "\\raise", "\\lower", "\\vcenter", "\\rule",
+        "\\text", "\\textrm", "\\textsf", "\\texttt", "\\textnormal", "\\textbf", "\\textmd", "\\textit", "\\textsl",
+        "\\textup", "\\textsc", "\\emph", "\\mbox", "\\intertext", "\\shortintertext", "\\hbox", "\\(", "\\[", "\\vbox",
+        "\\vtop", "\\moveleft", "\\moveright"});
     for (const char *a : kAlphabets) o << QStringLiteral("\\") + QString::fromLatin1(a);
     add({"\\Bbb", "\\bold", "\\frak", "\\bm", "\\textcolor", "\\color", "\\mathchoice"});
     for (const char *s : kFixedSpaces) o << QString::fromLatin1(s);
-    add({"\\ ", "\\space", "\\nobreakspace", "\\hspace", "\\vspace", "\\hfill", "\\hfil", "\\dotfill", "\\hrulefill", "\\downbracefill", "\\upbracefill",
-         "\\hskip", "\\kern", "\\mkern", "\\mskip", "\\hss", "\\hfilll", "\\hfilneg", "\\rightarrowfill", "\\leftarrowfill", "\\vskip", "\\vrule",
-         "\\hrule", "\\vline", "\\*", "\\-", "\\par"});
+    add({"\\ ", "\\space", "\\nobreakspace", "\\hspace", "\\vspace", "\\hfill", "\\hfil", "\\dotfill", "\\hrulefill",
+        "\\downbracefill", "\\upbracefill", "\\hskip", "\\kern", "\\mkern", "\\mskip", "\\hss", "\\hfilll", "\\hfilneg",
+        "\\rightarrowfill", "\\leftarrowfill", "\\vskip", "\\vrule", "\\hrule", "\\vline", "\\*", "\\-", "\\par"});
     o << QStringLiteral("\\\u00A0");
-    add({"\\allowbreak", "\\nobreak", "\\penalty", "\\linebreak", "\\nolinebreak", "\\relax", "\\nonscript", "\\/", "\\@", "\\begingroup", "\\tag",
-         "\\eqno", "\\leqno", "\\newtagform", "\\renewtagform", "\\usetagform", "\\label", "\\ref", "\\eqref", "\\notag", "\\nonumber", "\\href",
-         "\\url", "\\htmlClass", "\\htmlId", "\\htmlStyle", "\\htmlData", "\\class", "\\cssId", "\\style", "\\includegraphics", "\\begin",
-         "\\noalign", "\\count", "\\dimen", "\\skip", "\\muskip", "\\toks", "\\matrix", "\\pmatrix", "\\bordermatrix", "\\cases", "\\displaylines",
-         "\\eqalignno", "\\leqalignno", "\\oalign", "\\ooalign", "\\hline", "\\hdashline", "\\cline", "\\multicolumn", "\\APLnot", "\\APLcirc",
-         "\\APLvert", "\\hdotsfor", "\\cellcolor", "\\rowcolor"});
+    add({"\\allowbreak", "\\nobreak", "\\penalty", "\\linebreak", "\\nolinebreak", "\\relax", "\\nonscript", "\\/",
+        "\\@", "\\begingroup", "\\tag", "\\eqno", "\\leqno", "\\newtagform", "\\renewtagform", "\\usetagform",
+        "\\label", "\\ref", "\\eqref", "\\notag", "\\nonumber", "\\href", "\\url", "\\htmlClass", "\\htmlId",
+        "\\htmlStyle", "\\htmlData", "\\class", "\\cssId", "\\style", "\\includegraphics", "\\begin", "\\noalign",
+        "\\count", "\\dimen", "\\skip", "\\muskip", "\\toks", "\\matrix", "\\pmatrix", "\\bordermatrix", "\\cases",
+        "\\displaylines", "\\eqalignno", "\\leqalignno", "\\oalign", "\\ooalign", "\\hline", "\\hdashline", "\\cline",
+        "\\multicolumn", "\\APLnot", "\\APLcirc", "\\APLvert", "\\hdotsfor", "\\cellcolor", "\\rowcolor"});
     return o;
 }
 
@@ -83,7 +88,8 @@ NodePtr hdotsfor(LatexParser &p, const Token &t)
     const bool cut = p.argumentCut;
     const double f = spacing.isEmpty() ? 1 : p.factor(spacing, t).value_or(1);
     const auto count = saturatedInt(countText);
-    if (!cut && (!count || *count < 1)) p.error(QStringLiteral("invalidMulticolumn"), QStringLiteral("\\hdotsfor needs a column count"), t.span);
+    if (!cut && (!count || *count < 1))
+        p.error(QStringLiteral("invalidMulticolumn"), QStringLiteral("\\hdotsfor needs a column count"), t.span);
     const int n = count && *count >= 1 ? *count : 1;
     const SourceSpan span(t.span.start, std::max(t.span.end, p.peekRaw().span.start));
     auto dots = makeNode<SpaceNode>(span, Dimension(f, LengthUnit::em), SpaceKind::fixed, QStringLiteral("\\hdotsfor"));
@@ -106,20 +112,22 @@ NodePtr overprint(LatexParser &p, const Token &t)
     else if (t.text == QLatin1String("\\APLcirc")) text = QStringLiteral("\u2218"), atom = AtomType::Bin;
     else text = QStringLiteral("|");
     auto symbol = makeNode<SymbolNode>(t.span, text, atom);
-    return makeNode<EncloseNode>(through(t, body), body, std::nullopt, std::nullopt, std::vector<QString>{QStringLiteral("overprint")}, std::nullopt,
-                                         std::nullopt, symbol, t.text);
+    return makeNode<EncloseNode>(through(t, body), body, std::nullopt, std::nullopt,
+        std::vector<QString>{QStringLiteral("overprint")}, std::nullopt, std::nullopt, symbol, t.text);
 }
 
 NodePtr misplacedRule(LatexParser &p, const Token &t)
 {
     if (t.text == QLatin1String("\\cline")) p.rawStringArg();
-    return p.errorNode(QStringLiteral("misplacedRule"), t.text + QStringLiteral(" is only allowed at the start of an array row"), t);
+    return p.errorNode(
+        QStringLiteral("misplacedRule"), t.text + QStringLiteral(" is only allowed at the start of an array row"), t);
 }
 
 NodePtr misplacedNoalign(LatexParser &p, const Token &t)
 {
     p.rawGroupTokens();
-    return p.errorNode(QStringLiteral("misplacedNoalign"), QStringLiteral("\\noalign is only allowed between the rows of an alignment"), t);
+    return p.errorNode(QStringLiteral("misplacedNoalign"),
+        QStringLiteral("\\noalign is only allowed between the rows of an alignment"), t);
 }
 
 NodePtr numberedRegisterCommand(LatexParser &p, const Token &t)
@@ -145,7 +153,8 @@ void addSmallCommands(QHash<QString, CommandSpec> &t)
     for (const char *n : {"\\APLnot", "\\APLcirc", "\\APLvert"}) t.insert(QString::fromLatin1(n), {overprint, false});
     for (const char *n : {"\\hline", "\\hdashline", "\\cline"}) t.insert(QString::fromLatin1(n), {misplacedRule, true});
     t.insert(QStringLiteral("\\noalign"), {misplacedNoalign, true});
-    for (const char *n : {"\\count", "\\dimen", "\\skip", "\\muskip", "\\toks"}) t.insert(QString::fromLatin1(n), {numberedRegisterCommand, true});
+    for (const char *n : {"\\count", "\\dimen", "\\skip", "\\muskip", "\\toks"})
+        t.insert(QString::fromLatin1(n), {numberedRegisterCommand, true});
 }
 
 NodePtr accentCommand(LatexParser &p, const Token &t, const AccentInfo &info)
@@ -155,8 +164,12 @@ NodePtr accentCommand(LatexParser &p, const Token &t, const AccentInfo &info)
         if (NodePtr composed = composeTextAccent(t, arg)) return composed;
         return makeNode<AccentNode>(through(t, arg), arg, info.accent, false, info.under, t.text);
     }
-    if (p.mode == Mode::text) p.nonstrict(QStringLiteral("mathAccentInText"), t.text + QStringLiteral(" is a math accent used in text mode"), t.span);
-    else if (!info.mathMode) p.nonstrict(QStringLiteral("textAccentInMath"), t.text + QStringLiteral(" is a text accent used in math mode"), t.span);
+    if (p.mode == Mode::text)
+        p.nonstrict(
+            QStringLiteral("mathAccentInText"), t.text + QStringLiteral(" is a math accent used in text mode"), t.span);
+    else if (!info.mathMode)
+        p.nonstrict(
+            QStringLiteral("textAccentInMath"), t.text + QStringLiteral(" is a text accent used in math mode"), t.span);
     NodePtr arg = p.mathArgument(t);
     return makeNode<AccentNode>(through(t, arg), arg, info.accent, info.stretchy, info.under, t.text);
 }
@@ -200,7 +213,9 @@ NodePtr LatexParser::command(const Token &t)
         commandEntries.put(name, it);
     }
     if (it) {
-        if (mode == Mode::text && !it->inText) nonstrict(QStringLiteral("mathCommandInText"), name + QStringLiteral(" is a math command used in text mode"), t.span);
+        if (mode == Mode::text && !it->inText)
+            nonstrict(QStringLiteral("mathCommandInText"),
+                name + QStringLiteral(" is a math command used in text mode"), t.span);
         pop();
         const CommandHandler handler = it->handler;
         return nested(t, [&] { return handler(*this, t); });
@@ -223,7 +238,8 @@ NodePtr LatexParser::command(const Token &t)
         }
         if (text != ts.cend()) {
             pop();
-            nonstrict(QStringLiteral("textSymbolInMath"), name + QStringLiteral(" is a text symbol used in math mode"), t.span);
+            nonstrict(QStringLiteral("textSymbolInMath"), name + QStringLiteral(" is a text symbol used in math mode"),
+                t.span);
             return makeNode<SymbolNode>(t.span, *text, AtomType::Ord, name);
         }
     } else {
@@ -233,13 +249,15 @@ NodePtr LatexParser::command(const Token &t)
         }
         if (math != ms.cend()) {
             pop();
-            nonstrict(QStringLiteral("mathSymbolInText"), name + QStringLiteral(" is a math symbol used in text mode"), t.span);
+            nonstrict(QStringLiteral("mathSymbolInText"), name + QStringLiteral(" is a math symbol used in text mode"),
+                t.span);
             return makeNode<TextNode>(t.span, math->text);
         }
         if (op != ops.cend()) {
             // A known operator, not an undefined command: reported like a math command.
             pop();
-            nonstrict(QStringLiteral("mathCommandInText"), name + QStringLiteral(" is a math command used in text mode"), t.span);
+            nonstrict(QStringLiteral("mathCommandInText"),
+                name + QStringLiteral(" is a math command used in text mode"), t.span);
             return namedOperator(t, name.mid(1), *op);
         }
     }
@@ -285,9 +303,7 @@ NodePtr LatexParser::registerRule(const Token &t, const RegisterRef &ref)
     case RegisterKind::mathchardef:
         pushBackAll(mathCharTokens(ref.defaultValue ? asInt(*ref.defaultValue) : 0, t.span));
         return nullptr;
-    default:
-        guarded([&] { assignRegister(*m_x, ref); });
-        return nullptr;
+    default: guarded([&] { assignRegister(*m_x, ref); }); return nullptr;
     }
 }
 

@@ -21,11 +21,15 @@ bool isDirection(const QString &text)
 {
     if (text.isEmpty()) return false;
     for (QChar c : text)
-        if (c != QLatin1Char('r') && c != QLatin1Char('l') && c != QLatin1Char('u') && c != QLatin1Char('d')) return false;
+        if (c != QLatin1Char('r') && c != QLatin1Char('l') && c != QLatin1Char('u') && c != QLatin1Char('d'))
+            return false;
     return true;
 }
 
-int clampInt(qint64 v) { return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())); }
+int clampInt(qint64 v)
+{
+    return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 // Moves (row, column) by the letters: d and u change the row, r and l the column.
 std::pair<int, int> moved(int row, int column, const QString &letters)
@@ -76,7 +80,8 @@ std::optional<LatexColor> namedColor(const QString &name)
 
 // A separation value: a named size or a dimension (clamped to TeX's largest without a
 // report), and whether it is measured between origins.
-std::pair<std::optional<Dimension>, bool> separation(LatexParser &p, const QString &text, const QHash<QString, double> &named)
+std::pair<std::optional<Dimension>, bool> separation(
+    LatexParser &p, const QString &text, const QHash<QString, double> &named)
 {
     const QStringList keys = splitKeys(text);
     const bool origins = keys.contains(QStringLiteral("between origins"));
@@ -91,10 +96,10 @@ struct TipPair {
     std::optional<DiagramTip> tail, head;
     bool doubleLine = false;
     std::optional<DiagramLine> line;
-    TipPair(std::optional<DiagramTip> t = std::nullopt, std::optional<DiagramTip> h = std::nullopt, bool d = false, std::optional<DiagramLine> l = std::nullopt)
+    TipPair(std::optional<DiagramTip> t = std::nullopt, std::optional<DiagramTip> h = std::nullopt, bool d = false,
+        std::optional<DiagramLine> l = std::nullopt)
         : tail(t), head(h), doubleLine(d), line(l)
-    {
-    }
+    { }
 };
 
 const QHash<QString, TipPair> &arrowStyles()
@@ -140,7 +145,8 @@ const QHash<QString, TipPair> &arrowStyles()
         both({"leftharpoondown"}, {T::harpoonOpposite, T::none});
         both({"dashrightarrow"}, {T::none, T::arrow, false, DiagramLine::dashed});
         both({"dashleftarrow"}, {T::arrow, T::none, false, DiagramLine::dashed});
-        both({"dashed", "densely dashed", "loosely dashed", "dash pattern"}, {std::nullopt, std::nullopt, false, DiagramLine::dashed});
+        both({"dashed", "densely dashed", "loosely dashed", "dash pattern"},
+            {std::nullopt, std::nullopt, false, DiagramLine::dashed});
         both({"dotted", "densely dotted", "loosely dotted"}, {std::nullopt, std::nullopt, false, DiagramLine::dotted});
         both({"solid"}, {std::nullopt, std::nullopt, false, DiagramLine::solid});
         both({"rightsquigarrow"}, {T::none, T::arrow});
@@ -153,16 +159,16 @@ const QHash<QString, TipPair> &arrowStyles()
 
 const QHash<QString, double> &labelPositions()
 {
-    static const QHash<QString, double> t = {{QStringLiteral("near start"), 0.25},     {QStringLiteral("near end"), 0.75},
-                                             {QStringLiteral("very near start"), 0.125}, {QStringLiteral("very near end"), 0.875},
-                                             {QStringLiteral("at start"), 0},           {QStringLiteral("at end"), 1},
-                                             {QStringLiteral("midway"), 0.5}};
+    static const QHash<QString, double> t = {{QStringLiteral("near start"), 0.25}, {QStringLiteral("near end"), 0.75},
+        {QStringLiteral("very near start"), 0.125}, {QStringLiteral("very near end"), 0.875},
+        {QStringLiteral("at start"), 0}, {QStringLiteral("at end"), 1}, {QStringLiteral("midway"), 0.5}};
     return t;
 }
 
 bool forwardedKey(const QString &key)
 {
-    return key == QLatin1String("'") || key == QLatin1String("swap") || key == QLatin1String("pos") || labelPositions().contains(key);
+    return key == QLatin1String("'") || key == QLatin1String("swap") || key == QLatin1String("pos") ||
+           labelPositions().contains(key);
 }
 
 void applyLabelKey(DiagramLabel &l, const QString &text)
@@ -207,7 +213,8 @@ NodePtr labelMath(LatexParser &p, const Token &command, const LabelSource &s)
     return n;
 }
 
-DiagramArrow resolve(LatexParser &p, const PendingArrow &a, const QStringList &arrowDefaults, const QStringList &labelDefaults)
+DiagramArrow resolve(
+    LatexParser &p, const PendingArrow &a, const QStringList &arrowDefaults, const QStringList &labelDefaults)
 {
     DiagramArrow arrow;
     arrow.span = spanFrom(a.command, a.end);
@@ -245,12 +252,14 @@ DiagramArrow resolve(LatexParser &p, const PendingArrow &a, const QStringList &a
                 l.tokens.push_back(t);
             }
             l.close = i < piece.size() ? piece[i].span : piece.back().span;
-            QString rest = i + 1 < piece.size() ? keyText(TokenList(piece.begin() + qsizetype(i) + 1, piece.end())) : QString();
+            QString rest =
+                i + 1 < piece.size() ? keyText(TokenList(piece.begin() + qsizetype(i) + 1, piece.end())) : QString();
             if (rest.startsWith(QLatin1Char('\''))) {
                 l.options << QStringLiteral("'");
                 rest = rest.mid(1).trimmed();
             }
-            if (rest.startsWith(QLatin1Char('{')) && rest.endsWith(QLatin1Char('}'))) rest = rest.mid(1, rest.size() - 2);
+            if (rest.startsWith(QLatin1Char('{')) && rest.endsWith(QLatin1Char('}')))
+                rest = rest.mid(1, rest.size() - 2);
             l.options << splitKeys(rest);
             labels.push_back(std::move(l));
             continue;
@@ -422,16 +431,19 @@ std::pair<QString, std::optional<QString>> keyValue(const QString &text)
     const qsizetype eq = text.indexOf(QLatin1Char('='));
     if (eq < 0) return {text.simplified(), std::nullopt};
     QString value = text.mid(eq + 1).trimmed();
-    if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}')) && value.size() >= 2) value = value.mid(1, value.size() - 2).trimmed();
+    if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}')) && value.size() >= 2)
+        value = value.mid(1, value.size() - 2).trimmed();
     return {text.left(eq).simplified(), value};
 }
 
 NodePtr tikzcdNode(LatexParser &p, const Token &begin)
 {
-    static const QHash<QString, double> rowSizes = {{QStringLiteral("tiny"), 0.45},     {QStringLiteral("small"), 0.9}, {QStringLiteral("scriptsize"), 1.35},
-                                                    {QStringLiteral("normal"), 1.8},    {QStringLiteral("large"), 2.7}, {QStringLiteral("huge"), 3.6}};
-    static const QHash<QString, double> columnSizes = {{QStringLiteral("tiny"), 0.6},    {QStringLiteral("small"), 1.2}, {QStringLiteral("scriptsize"), 1.8},
-                                                       {QStringLiteral("normal"), 2.4},  {QStringLiteral("large"), 3.6}, {QStringLiteral("huge"), 4.8}};
+    static const QHash<QString, double> rowSizes = {{QStringLiteral("tiny"), 0.45}, {QStringLiteral("small"), 0.9},
+        {QStringLiteral("scriptsize"), 1.35}, {QStringLiteral("normal"), 1.8}, {QStringLiteral("large"), 2.7},
+        {QStringLiteral("huge"), 3.6}};
+    static const QHash<QString, double> columnSizes = {{QStringLiteral("tiny"), 0.6}, {QStringLiteral("small"), 1.2},
+        {QStringLiteral("scriptsize"), 1.8}, {QStringLiteral("normal"), 2.4}, {QStringLiteral("large"), 3.6},
+        {QStringLiteral("huge"), 4.8}};
     const QStringList options = splitKeys(p.rawStringArg(true));
     std::optional<Dimension> rowSep, columnSep;
     bool rowOrigins = false, columnOrigins = false;
@@ -440,9 +452,12 @@ NodePtr tikzcdNode(LatexParser &p, const Token &begin)
     for (const QString &o : options) {
         const auto [key, value] = keyValue(o);
         if (!value) continue;
-        if (key == QLatin1String("row sep") || key == QLatin1String("sep")) std::tie(rowSep, rowOrigins) = separation(p, *value, rowSizes);
-        if (key == QLatin1String("column sep") || key == QLatin1String("sep")) std::tie(columnSep, columnOrigins) = separation(p, *value, columnSizes);
-        if (key == QLatin1String("ampersand replacement") && value->startsWith(QLatin1Char('\\')) && value->size() > 1) ampersand = *value;
+        if (key == QLatin1String("row sep") || key == QLatin1String("sep"))
+            std::tie(rowSep, rowOrigins) = separation(p, *value, rowSizes);
+        if (key == QLatin1String("column sep") || key == QLatin1String("sep"))
+            std::tie(columnSep, columnOrigins) = separation(p, *value, columnSizes);
+        if (key == QLatin1String("ampersand replacement") && value->startsWith(QLatin1Char('\\')) && value->size() > 1)
+            ampersand = *value;
         if (key == QLatin1String("arrows")) arrowDefaults << splitKeys(*value);
         if (key == QLatin1String("labels")) labelDefaults << splitKeys(*value);
     }
@@ -456,9 +471,12 @@ NodePtr tikzcdNode(LatexParser &p, const Token &begin)
         p.table.set(QStringLiteral("\\arrow"), arrowMacro(p, std::nullopt));
         p.table.set(QStringLiteral("\\ar"), arrowMacro(p, std::nullopt));
         for (const char *d : {"r", "l", "d", "u", "ur", "ul", "dr", "dl"})
-            p.table.set(QStringLiteral("\\") + QString::fromLatin1(d) + QStringLiteral("ar"), arrowMacro(p, QString::fromLatin1(d)));
+            p.table.set(QStringLiteral("\\") + QString::fromLatin1(d) + QStringLiteral("ar"),
+                arrowMacro(p, QString::fromLatin1(d)));
         if (ampersand)
-            p.table.set(*ampersand, std::make_shared<FunctionMacro>([](MacroExpander &, const Token &t) -> TokenList { return {charToken(QStringLiteral("&"), t.span)}; }));
+            p.table.set(*ampersand, std::make_shared<FunctionMacro>([](MacroExpander &, const Token &t) -> TokenList {
+                return {charToken(QStringLiteral("&"), t.span)};
+            }));
         struct Current {
             LatexParser &p;
             DiagramState *saved;
@@ -508,13 +526,15 @@ NodePtr tikzcdNode(LatexParser &p, const Token &begin)
     }
     if (rows.size() > 1 && rows.back().size() == 1 && isEmptyRow(rows.back().front())) {
         const int last = int(rows.size()) - 1;
-        if (std::none_of(state.arrows.begin(), state.arrows.end(), [last](const PendingArrow &a) { return a.row == last; })) rows.pop_back();
+        if (std::none_of(
+                state.arrows.begin(), state.arrows.end(), [last](const PendingArrow &a) { return a.row == last; }))
+            rows.pop_back();
     }
     std::vector<DiagramArrow> arrows;
     arrows.reserve(state.arrows.size());
     for (const PendingArrow &a : state.arrows) arrows.push_back(resolve(p, a, arrowDefaults, labelDefaults));
-    return makeNode<DiagramNode>(spanFrom(begin, end), std::move(rows), std::move(arrows), std::vector<QString>(options.begin(), options.end()), rowSep,
-                                         columnSep, rowOrigins, columnOrigins, incomplete);
+    return makeNode<DiagramNode>(spanFrom(begin, end), std::move(rows), std::move(arrows),
+        std::vector<QString>(options.begin(), options.end()), rowSep, columnSep, rowOrigins, columnOrigins, incomplete);
 }
 
 NodePtr cdArrow(LatexParser &p, const Token &at)
@@ -535,7 +555,8 @@ NodePtr cdArrow(LatexParser &p, const Token &at)
         else if (ch == QLatin1String("V")) dir = QStringLiteral("down"), labelled = true;
         else if (ch == QLatin1String("=")) dir = QStringLiteral("equals");
         else if (ch == QLatin1String("|")) dir = QStringLiteral("vequals");
-        else if (ch != QLatin1String(".")) p.error(QStringLiteral("invalidCdArrow"), QStringLiteral("Invalid CD arrow '@%1'").arg(ch), head);
+        else if (ch != QLatin1String("."))
+            p.error(QStringLiteral("invalidCdArrow"), QStringLiteral("Invalid CD arrow '@%1'").arg(ch), head);
     } else {
         p.error(QStringLiteral("invalidCdArrow"), QStringLiteral("Invalid CD arrow '@%1'").arg(c.text), head);
     }
@@ -556,7 +577,9 @@ NodePtr cdArrow(LatexParser &p, const Token &at)
         } else {
             open = false;
             if (r.end.isEof()) p.incomplete(QLatin1Char('\'') + c.text + QLatin1Char('\''), r.end.span);
-            else p.error(QStringLiteral("invalidCdArrow"), QStringLiteral("CD arrow '@%1' needs its closing '%1'").arg(c.text), r.end.span);
+            else
+                p.error(QStringLiteral("invalidCdArrow"),
+                    QStringLiteral("CD arrow '@%1' needs its closing '%1'").arg(c.text), r.end.span);
         }
         if (r.row->nodes.empty()) return nullptr;
         return r.row;

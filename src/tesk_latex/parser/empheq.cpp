@@ -34,7 +34,8 @@ QHash<QString, QString> empheqOptions(const QString &text)
         const qsizetype eq = p.indexOf(QLatin1Char('='), 1);
         if (eq < 1) continue;
         QString value = p.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}'))) value = value.mid(1, value.size() - 2);
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}')))
+            value = value.mid(1, value.size() - 2);
         out.insert(p.left(eq).trimmed(), value);
     }
     return out;
@@ -47,12 +48,17 @@ struct Side {
 
 Side side(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\\\empheq(?:big)?([lr])(brace|brack|paren|vert|Vert|angle|floor|ceil)"));
+    static const QRegularExpression pattern(
+        QStringLiteral("\\\\empheq(?:big)?([lr])(brace|brack|paren|vert|Vert|angle|floor|ceil)"));
     static const QHash<QString, std::pair<QString, QString>> pairs = {
-        {QStringLiteral("brace"), {QStringLiteral("{"), QStringLiteral("}")}},   {QStringLiteral("brack"), {QStringLiteral("["), QStringLiteral("]")}},
-        {QStringLiteral("paren"), {QStringLiteral("("), QStringLiteral(")")}},   {QStringLiteral("vert"), {QStringLiteral("\u2223"), QStringLiteral("\u2223")}},
-        {QStringLiteral("Vert"), {QStringLiteral("\u2225"), QStringLiteral("\u2225")}}, {QStringLiteral("angle"), {QStringLiteral("\u27E8"), QStringLiteral("\u27E9")}},
-        {QStringLiteral("floor"), {QStringLiteral("\u230A"), QStringLiteral("\u230B")}}, {QStringLiteral("ceil"), {QStringLiteral("\u2308"), QStringLiteral("\u2309")}}};
+        {QStringLiteral("brace"), {QStringLiteral("{"), QStringLiteral("}")}},
+        {QStringLiteral("brack"), {QStringLiteral("["), QStringLiteral("]")}},
+        {QStringLiteral("paren"), {QStringLiteral("("), QStringLiteral(")")}},
+        {QStringLiteral("vert"), {QStringLiteral("\u2223"), QStringLiteral("\u2223")}},
+        {QStringLiteral("Vert"), {QStringLiteral("\u2225"), QStringLiteral("\u2225")}},
+        {QStringLiteral("angle"), {QStringLiteral("\u27E8"), QStringLiteral("\u27E9")}},
+        {QStringLiteral("floor"), {QStringLiteral("\u230A"), QStringLiteral("\u230B")}},
+        {QStringLiteral("ceil"), {QStringLiteral("\u2308"), QStringLiteral("\u2309")}}};
     Side s;
     const auto m = pattern.match(text);
     if (m.hasMatch()) {
@@ -84,7 +90,8 @@ NodePtr framed(LatexParser &p, const NodePtr &node, const QString &box, SourceSp
     static const QRegularExpression braced(QStringLiteral("\\{([^{}]*)\\}"));
     const DefinedColor defined = [&p](const QString &name) { return definedColor(p.table, name); };
     std::vector<std::optional<LatexColor>> colours;
-    for (auto it = braced.globalMatch(box); it.hasNext();) colours.push_back(parseColor(it.next().captured(1).trimmed(), defined));
+    for (auto it = braced.globalMatch(box); it.hasNext();)
+        colours.push_back(parseColor(it.next().captured(1).trimmed(), defined));
     const bool fcolor = box.contains(QLatin1String("\\fcolorbox"));
     const bool color = box.contains(QLatin1String("\\colorbox"));
     const bool drawn = !color || fcolor;
@@ -93,14 +100,17 @@ NodePtr framed(LatexParser &p, const NodePtr &node, const QString &box, SourceSp
     if (fcolor) bg = at(1), border = at(0);
     else if (color) bg = at(0);
     std::vector<QString> notation;
-    if (drawn) notation.push_back(box.contains(QLatin1String("\\ovalbox")) ? QStringLiteral("roundedbox") : QStringLiteral("box"));
+    if (drawn)
+        notation.push_back(
+            box.contains(QLatin1String("\\ovalbox")) ? QStringLiteral("roundedbox") : QStringLiteral("box"));
     return makeNode<EncloseNode>(span, node, std::nullopt, std::nullopt, std::move(notation), bg, border);
 }
 
-std::shared_ptr<const ArrayNode> withEnv(const ArrayNode &a, const QString &env, std::optional<QString> left, std::optional<QString> right)
+std::shared_ptr<const ArrayNode> withEnv(
+    const ArrayNode &a, const QString &env, std::optional<QString> left, std::optional<QString> right)
 {
-    return makeNode<ArrayNode>(a.span, env, a.arrayKind, a.rows, a.columnsGiven, a.trailingRules, std::move(left), std::move(right), a.style, a.stretch,
-                                       a.incomplete, a.container, a.pos, a.colsep, a.jot);
+    return makeNode<ArrayNode>(a.span, env, a.arrayKind, a.rows, a.columnsGiven, a.trailingRules, std::move(left),
+        std::move(right), a.style, a.stretch, a.incomplete, a.container, a.pos, a.colsep, a.jot);
 }
 
 } // namespace
@@ -122,7 +132,9 @@ NodePtr empheqNode(LatexParser &p, const Token &begin)
     }
     const EnvSpec *spec = environmentSpec(name);
     if (!spec || spec->listKind || name == QLatin1String("empheq")) {
-        if (!cut) p.error(QStringLiteral("unknownEnvironment"), QStringLiteral("Unknown environment '%1' in empheq").arg(name), begin.span);
+        if (!cut)
+            p.error(QStringLiteral("unknownEnvironment"),
+                QStringLiteral("Unknown environment '%1' in empheq").arg(name), begin.span);
         ArrayCall call;
         call.name = QStringLiteral("empheq");
         call.kind = ArrayKind::gathered;
@@ -148,8 +160,8 @@ NodePtr empheqNode(LatexParser &p, const Token &begin)
     } else {
         body = framed(p, withEnv(*array, env, std::nullopt, std::nullopt), inner, span);
         if (leftDelim || rightDelim)
-            body = makeNode<LeftRightNode>(span, leftDelim.value_or(QStringLiteral(".")), rightDelim.value_or(QStringLiteral(".")),
-                                                   makeNode<RowNode>(span, NodeList{body}));
+            body = makeNode<LeftRightNode>(span, leftDelim.value_or(QStringLiteral(".")),
+                rightDelim.value_or(QStringLiteral(".")), makeNode<RowNode>(span, NodeList{body}));
     }
     NodePtr before = material(p, begin, left.material);
     NodePtr after = material(p, begin, right.material);

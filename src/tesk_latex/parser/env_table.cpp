@@ -58,8 +58,8 @@ QHash<QString, EnvSpec> build()
     small.style = MathStyle::script;
     add("smallmatrix", small);
 
-    const std::tuple<const char *, bool, std::optional<MathStyle>> cases[] = {
-        {"cases", true, std::nullopt}, {"dcases", true, MathStyle::display}, {"rcases", false, std::nullopt}, {"drcases", false, MathStyle::display}};
+    const std::tuple<const char *, bool, std::optional<MathStyle>> cases[] = {{"cases", true, std::nullopt},
+        {"dcases", true, MathStyle::display}, {"rcases", false, std::nullopt}, {"drcases", false, MathStyle::display}};
     auto casesSpec = [&](bool left, std::optional<MathStyle> style) {
         EnvSpec c = spec(ArrayKind::cases);
         c.columns = letters("ll");
@@ -183,7 +183,8 @@ QHash<QString, EnvSpec> build()
     EnvSpec subequations = gathered;
     subequations.dropBlankRows = true;
     add("subequations", subequations);
-    const std::pair<const char *, ListKind> lists[] = {{"itemize", ListKind::bullet}, {"enumerate", ListKind::number}, {"description", ListKind::description}};
+    const std::pair<const char *, ListKind> lists[] = {
+        {"itemize", ListKind::bullet}, {"enumerate", ListKind::number}, {"description", ListKind::description}};
     for (const auto &[name, kind] : lists) {
         EnvSpec l = spec(ArrayKind::array);
         l.columns = letters(kind == ListKind::description ? "ll" : "rl");
@@ -213,7 +214,10 @@ QHash<QString, EnvSpec> build()
 
 } // namespace
 
-bool EnvSpec::textColumn(int k) const { return std::find(textColumns.begin(), textColumns.end(), k) != textColumns.end(); }
+bool EnvSpec::textColumn(int k) const
+{
+    return std::find(textColumns.begin(), textColumns.end(), k) != textColumns.end();
+}
 
 const QHash<QString, EnvSpec> &environments()
 {

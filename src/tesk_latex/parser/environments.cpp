@@ -43,8 +43,9 @@ NodePtr wrapper(LatexParser &p, const Token &t, const QString &name, const EnvSp
         inner = static_cast<const ArrayNode *>(k.get());
     }
     if (!inner) return outer;
-    return makeNode<ArrayNode>(outer->span, inner->env, inner->arrayKind, inner->rows, inner->columnsGiven, inner->trailingRules, inner->left, inner->right,
-                                       inner->style, inner->stretch, inner->incomplete || outer->incomplete, name, inner->pos, inner->colsep, inner->jot);
+    return makeNode<ArrayNode>(outer->span, inner->env, inner->arrayKind, inner->rows, inner->columnsGiven,
+        inner->trailingRules, inner->left, inner->right, inner->style, inner->stretch,
+        inner->incomplete || outer->incomplete, name, inner->pos, inner->colsep, inner->jot);
 }
 
 NodePtr numberedCases(LatexParser &p, const Token &t, const QString &name, const EnvSpec &spec)
@@ -108,7 +109,7 @@ NodePtr beginCommand(LatexParser &p, const Token &t)
         // Still being typed: the rest of the name may come.
         if (cut) return makeNode<IncompleteNode>(spanFrom(t, p.sourceLength()), QStringLiteral("\\begin{") + name);
         p.error(QStringLiteral("unknownEnvironment"), QStringLiteral("Unknown environment '%1'").arg(name),
-                spanFrom(t, std::min(p.peekRaw().span.start, p.sourceLength())));
+            spanFrom(t, std::min(p.peekRaw().span.start, p.sourceLength())));
         ArrayCall call;
         call.name = name;
         call.kind = ArrayKind::gathered;
@@ -120,10 +121,12 @@ NodePtr beginCommand(LatexParser &p, const Token &t)
     if (name == QLatin1String("proof")) return proofNode(p, t);
     if (name == QLatin1String("math")) return mathEnvironment(p, t);
     if (name == QLatin1String("minipage")) return minipage(p, t, *spec);
-    if (name == QLatin1String("subequations") || name == QLatin1String("medsize") || name == QLatin1String("fleqn") || name == QLatin1String("ceqn"))
+    if (name == QLatin1String("subequations") || name == QLatin1String("medsize") || name == QLatin1String("fleqn") ||
+        name == QLatin1String("ceqn"))
         return wrapper(p, t, name, *spec);
     if (name == QLatin1String("empheq")) return empheqNode(p, t);
-    if (name == QLatin1String("numcases") || name == QLatin1String("subnumcases")) return numberedCases(p, t, name, *spec);
+    if (name == QLatin1String("numcases") || name == QLatin1String("subnumcases"))
+        return numberedCases(p, t, name, *spec);
     return arrayNode(p, t, callFor(name, *spec));
 }
 
@@ -133,7 +136,8 @@ QString listLabel(ListKind kind, qint64 n, int depth)
     switch (kind) {
     case ListKind::description: return QString();
     case ListKind::bullet: {
-        static const QString marks[] = {QStringLiteral("\u2022"), QStringLiteral("\u2013"), QStringLiteral("\u2217"), QStringLiteral("\u00B7")};
+        static const QString marks[] = {
+            QStringLiteral("\u2022"), QStringLiteral("\u2013"), QStringLiteral("\u2217"), QStringLiteral("\u00B7")};
         return marks[s];
     }
     case ListKind::number: break;
@@ -158,8 +162,8 @@ bool isList(const NodePtr &n)
 
 QString romanLetters(qint64 n)
 {
-    static const std::pair<int, const char *> steps[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-                                                         {40, "xl"},  {10, "x"},   {9, "ix"},   {5, "v"},    {4, "iv"},   {1, "i"}};
+    static const std::pair<int, const char *> steps[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+        {90, "xc"}, {50, "l"}, {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
     QString s;
     for (const auto &[value, letters] : steps)
         while (n >= value) {
@@ -197,7 +201,11 @@ std::shared_ptr<const TagNode> nextEquationTag(LatexParser &p, int offset)
     }
     QString text = QString::number(value);
     QString shown;
-    if (p.guarded([&] { shown = tokenText(p.m_x->expandTokens({Token(TokenKind::controlWord, QStringLiteral("\\theequation"), at)})).trimmed(); })) text = shown;
+    if (p.guarded([&] {
+            shown = tokenText(p.m_x->expandTokens({Token(TokenKind::controlWord, QStringLiteral("\\theequation"), at)}))
+                        .trimmed();
+        }))
+        text = shown;
     auto row = makeNode<RowNode>(at, NodeList{makeNode<TextNode>(at, text)});
     return makeNode<TagNode>(at, row);
 }
@@ -205,8 +213,9 @@ std::shared_ptr<const TagNode> nextEquationTag(LatexParser &p, int offset)
 RowPtr alignedRoot(LatexParser &p)
 {
     const int n = p.sourceLength();
-    p.warning(QStringLiteral("implicitAlignment"), QStringLiteral("& outside an environment: the formula is laid out as \\begin{aligned}\u2026\\end{aligned}"),
-              {0, n});
+    p.warning(QStringLiteral("implicitAlignment"),
+        QStringLiteral("& outside an environment: the formula is laid out as \\begin{aligned}\u2026\\end{aligned}"),
+        {0, n});
     const Token begin(TokenKind::controlWord, QStringLiteral("\\begin"), {0, 0});
     NodePtr node = p.nested(begin, [&]() -> NodePtr {
         ArrayCall call = callFor(QStringLiteral("aligned"), *environmentSpec(QStringLiteral("aligned")));
@@ -286,7 +295,8 @@ NodePtr listNode(LatexParser &p, const Token &begin, const QString &name, const 
             if (b == 0) {
                 NodePtr group = makeNode<TextGroupNode>(label->span, label);
                 if (kind == ListKind::description)
-                    group = makeNode<FontNode>(label->span, QStringLiteral("textbf"), makeNode<RowNode>(label->span, NodeList{group}));
+                    group = makeNode<FontNode>(
+                        label->span, QStringLiteral("textbf"), makeNode<RowNode>(label->span, NodeList{group}));
                 row.cells.push_back(makeNode<RowNode>(label->span, NodeList{group}));
             } else {
                 const SourceSpan at(block->span.start, block->span.start);
@@ -306,8 +316,8 @@ NodePtr listNode(LatexParser &p, const Token &begin, const QString &name, const 
         end = c.end;
         incomplete = c.incomplete;
     }
-    return makeNode<ArrayNode>(spanFrom(begin, end), name, ArrayKind::array, std::move(rows), spec.columns, std::vector<HLine>{}, std::nullopt,
-                                       std::nullopt, std::nullopt, std::nullopt, incomplete);
+    return makeNode<ArrayNode>(spanFrom(begin, end), name, ArrayKind::array, std::move(rows), spec.columns,
+        std::vector<HLine>{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, incomplete);
 }
 
 void addEnvironmentCommands(QHash<QString, CommandSpec> &t)

@@ -19,11 +19,11 @@ enum class ListKind { bullet, number, description };
 // How one environment's body is read (one immutable record per name).
 struct EnvSpec {
     ArrayKind kind = ArrayKind::gathered;
-    ColumnSpecs columns;                 // default columns; empty for none
-    std::optional<QString> left, right;  // delimiters around the whole array
-    std::optional<MathStyle> style;      // style forced on the cells
-    bool numbered = false;               // every row gets a number unless tagged or suppressed
-    bool numberLastRow = false;          // only the last row carries the number
+    ColumnSpecs columns;                // default columns; empty for none
+    std::optional<QString> left, right; // delimiters around the whole array
+    std::optional<MathStyle> style;     // style forced on the cells
+    bool numbered = false;              // every row gets a number unless tagged or suppressed
+    bool numberLastRow = false;         // only the last row carries the number
     EnvArgument argument = EnvArgument::none;
     bool alignOption = false;            // an optional [l], [c] or [r] follows
     bool textCells = false;              // cells in text mode; \tabcolsep instead of \arraycolsep
@@ -43,9 +43,9 @@ const EnvSpec *environmentSpec(const QString &name);
 
 // One call of the array parser.
 struct ArrayCall {
-    QString name;                         // what \end must repeat (or the command's name)
+    QString name; // what \end must repeat (or the command's name)
     ArrayKind kind = ArrayKind::gathered;
-    const EnvSpec *spec = nullptr;        // none for an unknown environment and \substack
+    const EnvSpec *spec = nullptr; // none for an unknown environment and \substack
     std::optional<MathStyle> style;
     std::optional<ColumnSpecs> columnsGiven; // replace the record's columns
     std::optional<QString> position;

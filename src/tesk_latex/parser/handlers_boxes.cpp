@@ -36,12 +36,14 @@ NodePtr hboxTo(LatexParser &p, const Token &t)
     if (!size) return nullptr;
     NodePtr body = p.textBody(t, t.text);
     if (size->second) return body;
-    NodePtr group = body->type == NodeType::TextGroup ? body : NodePtr(makeNode<TextGroupNode>(body->span, asRow(body)));
+    NodePtr group =
+        body->type == NodeType::TextGroup ? body : NodePtr(makeNode<TextGroupNode>(body->span, asRow(body)));
     ArrayRow row;
     row.cells.push_back(makeNode<RowNode>(body->span, NodeList{group}));
-    return makeNode<ArrayNode>(through(t, body), QStringLiteral("\\hbox"), ArrayKind::multline, std::vector<ArrayRow>{row},
-                                       ColumnSpecs{std::make_shared<AlignColumn>(QStringLiteral("l"), size->first)}, std::vector<HLine>{}, std::nullopt,
-                                       std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, QStringLiteral("t"));
+    return makeNode<ArrayNode>(through(t, body), QStringLiteral("\\hbox"), ArrayKind::multline,
+        std::vector<ArrayRow>{row}, ColumnSpecs{std::make_shared<AlignColumn>(QStringLiteral("l"), size->first)},
+        std::vector<HLine>{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt,
+        QStringLiteral("t"));
 }
 
 NodePtr textCommand(LatexParser &p, const Token &t)
@@ -59,9 +61,10 @@ NodePtr textCommand(LatexParser &p, const Token &t)
         if (t.text == QLatin1String("\\texttt")) p.ligatures = false;
         body = p.textBody(t, t.text);
     }
-    static const QSet<QString> fonts = {QStringLiteral("\\textrm"), QStringLiteral("\\textsf"), QStringLiteral("\\texttt"), QStringLiteral("\\textnormal"),
-                                        QStringLiteral("\\textbf"), QStringLiteral("\\textmd"), QStringLiteral("\\textit"), QStringLiteral("\\textsl"),
-                                        QStringLiteral("\\textup"), QStringLiteral("\\textsc"), QStringLiteral("\\emph")};
+    static const QSet<QString> fonts = {QStringLiteral("\\textrm"), QStringLiteral("\\textsf"),
+        QStringLiteral("\\texttt"), QStringLiteral("\\textnormal"), QStringLiteral("\\textbf"),
+        QStringLiteral("\\textmd"), QStringLiteral("\\textit"), QStringLiteral("\\textsl"), QStringLiteral("\\textup"),
+        QStringLiteral("\\textsc"), QStringLiteral("\\emph")};
     if (fonts.contains(t.text)) return makeNode<FontNode>(through(t, body), t.text.mid(1), asRow(body));
     if (t.text == QLatin1String("\\hbox") && p.mode == Mode::text && p.boxDepth >= 1 && body->type == NodeType::Row)
         return makeNode<TextGroupNode>(body->span, asRow(body), QStringLiteral("\\hbox"));
@@ -125,7 +128,8 @@ NodePtr vbox(LatexParser &p, const Token &t)
         }
         const auto *g = nodeAs<TextGroupNode>(n);
         const auto *a = nodeAs<ArrayNode>(n);
-        if ((g && g->cmd && *g->cmd == QLatin1String("\\hbox")) || (a && (a->env == QLatin1String("\\vbox") || a->env == QLatin1String("\\vtop")))) {
+        if ((g && g->cmd && *g->cmd == QLatin1String("\\hbox")) ||
+            (a && (a->env == QLatin1String("\\vbox") || a->env == QLatin1String("\\vtop")))) {
             if (!lines.back().empty()) lines.emplace_back();
             lines.back().push_back(n);
             lines.emplace_back();
@@ -146,14 +150,15 @@ NodePtr vbox(LatexParser &p, const Token &t)
     }
     auto spacer = std::make_shared<SpacerColumn>(makeNode<RowNode>(SourceSpan(t.span.end, t.span.end), NodeList{}));
     ColumnSpecs cols{spacer, std::make_shared<AlignColumn>(QStringLiteral("l")), spacer};
-    return makeNode<ArrayNode>(SourceSpan(t.span.start, std::max(end, t.span.end)), t.text, ArrayKind::array, std::move(rows), cols,
-                                       std::vector<HLine>{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, cut, std::nullopt,
-                                       t.text == QLatin1String("\\vtop") ? QStringLiteral("t") : QStringLiteral("b"));
+    return makeNode<ArrayNode>(SourceSpan(t.span.start, std::max(end, t.span.end)), t.text, ArrayKind::array,
+        std::move(rows), cols, std::vector<HLine>{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, cut,
+        std::nullopt, t.text == QLatin1String("\\vtop") ? QStringLiteral("t") : QStringLiteral("b"));
 }
 
 NodePtr displayIsland(LatexParser &p, const Token &t)
 {
-    p.nonstrict(QStringLiteral("displayMathInMath"), QStringLiteral("\\[\u2026\\] inside a formula: read as display-style math"), t.span);
+    p.nonstrict(QStringLiteral("displayMathInMath"),
+        QStringLiteral("\\[\u2026\\] inside a formula: read as display-style math"), t.span);
     const Mode outer = p.mode;
     RowResult r;
     {
@@ -208,7 +213,7 @@ NodePtr raisebox(LatexParser &p, const Token &t)
     auto raised = makeNode<RaiseNode>(span, body, shift, hf, df, wf);
     if (!height) return raised;
     NodeList nodes{makeNode<SmashNode>(span, raised, true, depthD.has_value()),
-                   makeNode<RuleNode>(t.span, Dimension(0, LengthUnit::pt), *height)};
+        makeNode<RuleNode>(t.span, Dimension(0, LengthUnit::pt), *height)};
     if (depthD) nodes.push_back(makeNode<RuleNode>(t.span, Dimension(0, LengthUnit::pt), *depthD, -*depthD));
     return makeNode<RowNode>(span, std::move(nodes));
 }
@@ -224,13 +229,15 @@ NodePtr smash(LatexParser &p, const Token &t)
     const QString option = p.rawStringArg(true).trimmed();
     NodePtr body = p.mathArgument(t);
     const bool both = option.isEmpty();
-    return makeNode<SmashNode>(through(t, body), body, both || option.contains(QLatin1Char('t')), both || option.contains(QLatin1Char('b')));
+    return makeNode<SmashNode>(
+        through(t, body), body, both || option.contains(QLatin1Char('t')), both || option.contains(QLatin1Char('b')));
 }
 
 NodePtr phantom(LatexParser &p, const Token &t)
 {
     NodePtr body = p.mathArgument(t);
-    return makeNode<PhantomNode>(through(t, body), body, t.text != QLatin1String("\\vphantom"), t.text != QLatin1String("\\hphantom"));
+    return makeNode<PhantomNode>(
+        through(t, body), body, t.text != QLatin1String("\\vphantom"), t.text != QLatin1String("\\hphantom"));
 }
 
 NodePtr lap(LatexParser &p, const Token &t)
@@ -238,7 +245,9 @@ NodePtr lap(LatexParser &p, const Token &t)
     const bool math = t.text.startsWith(QLatin1String("\\math"));
     NodePtr body = math ? p.argumentIn(Mode::math, t) : p.textBody(t);
     const QChar side = t.text.at(math ? 5 : 1);
-    const QString name = side == QLatin1Char('l') ? QStringLiteral("left") : side == QLatin1Char('r') ? QStringLiteral("right") : QStringLiteral("center");
+    const QString name = side == QLatin1Char('l')   ? QStringLiteral("left")
+                         : side == QLatin1Char('r') ? QStringLiteral("right")
+                                                    : QStringLiteral("center");
     return makeNode<LapNode>(through(t, body), body, name);
 }
 
@@ -260,9 +269,8 @@ NodePtr mathchoice(LatexParser &p, const Token &t)
 NodePtr cramped(LatexParser &p, const Token &t)
 {
     static const QHash<QString, MathStyle> styles = {{QStringLiteral("\\displaystyle"), MathStyle::display},
-                                                     {QStringLiteral("\\textstyle"), MathStyle::text},
-                                                     {QStringLiteral("\\scriptstyle"), MathStyle::script},
-                                                     {QStringLiteral("\\scriptscriptstyle"), MathStyle::scriptScript}};
+        {QStringLiteral("\\textstyle"), MathStyle::text}, {QStringLiteral("\\scriptstyle"), MathStyle::script},
+        {QStringLiteral("\\scriptscriptstyle"), MathStyle::scriptScript}};
     const QString option = p.rawStringArg(true).trimmed();
     NodePtr body = p.mathArgument(t);
     const auto it = styles.constFind(option);
@@ -291,8 +299,9 @@ NodePtr multirow(LatexParser &p, const Token &t)
 
 void addBoxCommands(QHash<QString, CommandSpec> &t)
 {
-    for (const char *n : {"\\text", "\\textrm", "\\textsf", "\\texttt", "\\textnormal", "\\textbf", "\\textmd", "\\textit", "\\textsl", "\\textup", "\\textsc",
-                          "\\emph", "\\mbox", "\\intertext", "\\shortintertext", "\\hbox"})
+    for (const char *n :
+        {"\\text", "\\textrm", "\\textsf", "\\texttt", "\\textnormal", "\\textbf", "\\textmd", "\\textit", "\\textsl",
+            "\\textup", "\\textsc", "\\emph", "\\mbox", "\\intertext", "\\shortintertext", "\\hbox"})
         t.insert(QString::fromLatin1(n), {textCommand, true});
     t.insert(QStringLiteral("\\vbox"), {vbox, true});
     t.insert(QStringLiteral("\\vtop"), {vbox, true});

@@ -21,14 +21,16 @@ QString readDelimiter(LatexParser &p, const Token &command)
     auto d = delimiterText(t.text);
     if (!d && t.isControl() && (t.text == QLatin1String("\\[") || t.text == QLatin1String("\\]"))) {
         d = t.text.mid(1);
-        p.nonstrict(QStringLiteral("escapedBracket"), t.text + QStringLiteral(" is not a delimiter; read as ") + *d, t.span);
+        p.nonstrict(
+            QStringLiteral("escapedBracket"), t.text + QStringLiteral(" is not a delimiter; read as ") + *d, t.span);
     }
     if (d) {
         p.lastDelimiterEnd = t.span.end;
         return *d;
     }
     if (p.typedAtEnd(t)) return QStringLiteral(".");
-    p.error(QStringLiteral("invalidDelimiter"), QStringLiteral("Invalid delimiter '%1' after %2").arg(t.text, command.text), t.span);
+    p.error(QStringLiteral("invalidDelimiter"),
+        QStringLiteral("Invalid delimiter '%1' after %2").arg(t.text, command.text), t.span);
     p.pushBack(t);
     return QStringLiteral(".");
 }
@@ -85,7 +87,10 @@ NodePtr bigDelimiter(LatexParser &p, const Token &t)
     else if (name.endsWith(QLatin1Char('r'))) atom = AtomType::Close;
     else if (name.endsWith(QLatin1Char('m'))) atom = AtomType::Rel;
     if (atom != AtomType::Ord) name.chop(1);
-    const int size = name == QLatin1String("big") ? 1 : name == QLatin1String("Big") ? 2 : name == QLatin1String("bigg") ? 3 : 4;
+    const int size = name == QLatin1String("big")    ? 1
+                     : name == QLatin1String("Big")  ? 2
+                     : name == QLatin1String("bigg") ? 3
+                                                     : 4;
     return makeNode<DelimSizeNode>(t.span, readDelimiter(p, t), size, atom);
 }
 
@@ -95,7 +100,8 @@ NodePtr overset(LatexParser &p, const Token &t)
     NodePtr base = p.mathArgument(t);
     const SourceSpan span = through(t, base);
     if (t.text == QLatin1String("\\underset")) return makeNode<OverUnderNode>(span, base, nullptr, first);
-    if (t.text == QLatin1String("\\stackrel")) return makeNode<OverUnderNode>(span, base, first, nullptr, AtomType::Rel);
+    if (t.text == QLatin1String("\\stackrel"))
+        return makeNode<OverUnderNode>(span, base, first, nullptr, AtomType::Rel);
     return makeNode<OverUnderNode>(span, base, first, nullptr);
 }
 
@@ -134,7 +140,9 @@ void addDelimiterCommands(QHash<QString, CommandSpec> &t)
 {
     t.insert(QStringLiteral("\\left"), {left, false});
     for (const char *size : {"big", "Big", "bigg", "Bigg"})
-        for (const char *end : {"", "l", "r", "m"}) t.insert(QStringLiteral("\\") + QString::fromLatin1(size) + QString::fromLatin1(end), {bigDelimiter, false});
+        for (const char *end : {"", "l", "r", "m"})
+            t.insert(
+                QStringLiteral("\\") + QString::fromLatin1(size) + QString::fromLatin1(end), {bigDelimiter, false});
     for (const char *n : {"\\overset", "\\underset", "\\stackrel"}) t.insert(QString::fromLatin1(n), {overset, false});
     t.insert(QStringLiteral("\\sideset"), {sideset, false});
     t.insert(QStringLiteral("\\prescript"), {prescript, false});

@@ -25,7 +25,8 @@ NodePtr binom(LatexParser &p, const Token &t)
     std::optional<MathStyle> style;
     if (t.text == QLatin1String("\\dbinom")) style = MathStyle::display;
     else if (t.text == QLatin1String("\\tbinom")) style = MathStyle::text;
-    return makeNode<FracNode>(through(t, den), num, den, false, std::nullopt, QStringLiteral("("), QStringLiteral(")"), style);
+    return makeNode<FracNode>(
+        through(t, den), num, den, false, std::nullopt, QStringLiteral("("), QStringLiteral(")"), style);
 }
 
 NodePtr cfrac(LatexParser &p, const Token &t)
@@ -36,8 +37,8 @@ NodePtr cfrac(LatexParser &p, const Token &t)
     const bool side = option == QLatin1String("l") || option == QLatin1String("r");
     if (!option.isEmpty() && !side && option != QLatin1String("c"))
         p.error(QStringLiteral("invalidAlign"), QStringLiteral("\\cfrac alignment must be l, c or r"), t.span);
-    return makeNode<FracNode>(through(t, den), num, den, true, std::nullopt, std::nullopt, std::nullopt, MathStyle::display, true,
-                                      side ? std::optional<QString>(option) : std::nullopt);
+    return makeNode<FracNode>(through(t, den), num, den, true, std::nullopt, std::nullopt, std::nullopt,
+        MathStyle::display, true, side ? std::optional<QString>(option) : std::nullopt);
 }
 
 NodePtr genfrac(LatexParser &p, const Token &t)
@@ -61,7 +62,8 @@ NodePtr genfrac(LatexParser &p, const Token &t)
     std::optional<Dimension> bar;
     if (!thickness.isEmpty()) {
         bar = p.dimensionOf(thickness, t);
-        if (!bar && !thicknessCut) p.error(QStringLiteral("invalidSize"), QStringLiteral("Invalid bar thickness '%1'").arg(thickness), t.span);
+        if (!bar && !thicknessCut)
+            p.error(QStringLiteral("invalidSize"), QStringLiteral("Invalid bar thickness '%1'").arg(thickness), t.span);
     }
     const bool hasBar = !(bar && bar->value == 0);
     return makeNode<FracNode>(through(t, den), num, den, hasBar, bar, left, right, style);
@@ -134,17 +136,18 @@ NodePtr mathop(LatexParser &p, const Token &t)
 
 NodePtr mathClass(LatexParser &p, const Token &t)
 {
-    static const QHash<QString, AtomType> atoms = {{QStringLiteral("\\mathord"), AtomType::Ord},     {QStringLiteral("\\mathbin"), AtomType::Bin},
-                                                   {QStringLiteral("\\mathrel"), AtomType::Rel},     {QStringLiteral("\\mathopen"), AtomType::Open},
-                                                   {QStringLiteral("\\mathclose"), AtomType::Close}, {QStringLiteral("\\mathpunct"), AtomType::Punct},
-                                                   {QStringLiteral("\\mathinner"), AtomType::Inner}};
+    static const QHash<QString, AtomType> atoms = {{QStringLiteral("\\mathord"), AtomType::Ord},
+        {QStringLiteral("\\mathbin"), AtomType::Bin}, {QStringLiteral("\\mathrel"), AtomType::Rel},
+        {QStringLiteral("\\mathopen"), AtomType::Open}, {QStringLiteral("\\mathclose"), AtomType::Close},
+        {QStringLiteral("\\mathpunct"), AtomType::Punct}, {QStringLiteral("\\mathinner"), AtomType::Inner}};
     NodePtr body = p.mathArgument(t);
     return makeNode<ClassNode>(through(t, body), atoms.value(t.text), body);
 }
 
 NodePtr misplacedLimits(LatexParser &p, const Token &t)
 {
-    return p.errorNode(QStringLiteral("limitsWithoutOperator"), t.text + QStringLiteral(" must follow a large operator"), t);
+    return p.errorNode(
+        QStringLiteral("limitsWithoutOperator"), t.text + QStringLiteral(" must follow a large operator"), t);
 }
 
 NodePtr smashed(const NodePtr &n, const QString &sides)
@@ -177,15 +180,16 @@ const QHash<QString, QString> &negations()
 {
     static const QHash<QString, QString> t = [] {
         QHash<QString, QString> m;
-        const char16_t *pairs[][2] = {
-            {u"=", u"\u2260"},      {u"<", u"\u226E"},      {u">", u"\u226F"},      {u"\u2264", u"\u2270"}, {u"\u2265", u"\u2271"},
-            {u"\u2208", u"\u2209"}, {u"\u220B", u"\u220C"}, {u"\u2282", u"\u2284"}, {u"\u2283", u"\u2285"}, {u"\u2286", u"\u2288"},
-            {u"\u2287", u"\u2289"}, {u"\u223C", u"\u2241"}, {u"\u2243", u"\u2244"}, {u"\u2248", u"\u2249"}, {u"\u2245", u"\u2247"},
-            {u"\u2261", u"\u2262"}, {u"\u2223", u"\u2224"}, {u"\u2225", u"\u2226"}, {u"\u227A", u"\u2280"}, {u"\u227B", u"\u2281"},
-            {u"\u22A2", u"\u22AC"}, {u"\u22A8", u"\u22AD"}, {u"\u22A9", u"\u22AE"}, {u"\u22AB", u"\u22AF"}, {u"\u2192", u"\u219B"},
-            {u"\u2190", u"\u219A"}, {u"\u2194", u"\u21AE"}, {u"\u21D2", u"\u21CF"}, {u"\u21D0", u"\u21CD"}, {u"\u21D4", u"\u21CE"},
-            {u"\u2203", u"\u2204"}, {u"\u224D", u"\u226D"}, {u"\u2291", u"\u22E2"}, {u"\u2292", u"\u22E3"}, {u"\u22B2", u"\u22EA"},
-            {u"\u22B3", u"\u22EB"}, {u"\u22B4", u"\u22EC"}, {u"\u22B5", u"\u22ED"}, {u"\u2272", u"\u2274"}, {u"\u2273", u"\u2275"},
+        const char16_t *pairs[][2] = {{u"=", u"\u2260"}, {u"<", u"\u226E"}, {u">", u"\u226F"}, {u"\u2264", u"\u2270"},
+            {u"\u2265", u"\u2271"}, {u"\u2208", u"\u2209"}, {u"\u220B", u"\u220C"}, {u"\u2282", u"\u2284"},
+            {u"\u2283", u"\u2285"}, {u"\u2286", u"\u2288"}, {u"\u2287", u"\u2289"}, {u"\u223C", u"\u2241"},
+            {u"\u2243", u"\u2244"}, {u"\u2248", u"\u2249"}, {u"\u2245", u"\u2247"}, {u"\u2261", u"\u2262"},
+            {u"\u2223", u"\u2224"}, {u"\u2225", u"\u2226"}, {u"\u227A", u"\u2280"}, {u"\u227B", u"\u2281"},
+            {u"\u22A2", u"\u22AC"}, {u"\u22A8", u"\u22AD"}, {u"\u22A9", u"\u22AE"}, {u"\u22AB", u"\u22AF"},
+            {u"\u2192", u"\u219B"}, {u"\u2190", u"\u219A"}, {u"\u2194", u"\u21AE"}, {u"\u21D2", u"\u21CF"},
+            {u"\u21D0", u"\u21CD"}, {u"\u21D4", u"\u21CE"}, {u"\u2203", u"\u2204"}, {u"\u224D", u"\u226D"},
+            {u"\u2291", u"\u22E2"}, {u"\u2292", u"\u22E3"}, {u"\u22B2", u"\u22EA"}, {u"\u22B3", u"\u22EB"},
+            {u"\u22B4", u"\u22EC"}, {u"\u22B5", u"\u22ED"}, {u"\u2272", u"\u2274"}, {u"\u2273", u"\u2275"},
             {u"\u2276", u"\u2278"}, {u"\u2277", u"\u2279"}, {u"\u2AAF", u"\u2AAF\u0338"}, {u"\u2AB0", u"\u2AB0\u0338"}};
         for (const auto &pr : pairs) m.insert(QString::fromUtf16(pr[0]), QString::fromUtf16(pr[1]));
         return m;
@@ -195,12 +199,15 @@ const QHash<QString, QString> &negations()
 
 bool startsWithAsciiLetter(const QString &s)
 {
-    return !s.isEmpty() && ((s[0] >= QLatin1Char('a') && s[0] <= QLatin1Char('z')) || (s[0] >= QLatin1Char('A') && s[0] <= QLatin1Char('Z')));
+    return !s.isEmpty() && ((s[0] >= QLatin1Char('a') && s[0] <= QLatin1Char('z')) ||
+                               (s[0] >= QLatin1Char('A') && s[0] <= QLatin1Char('Z')));
 }
 
 NodePtr notCommand(LatexParser &p, const Token &t)
 {
-    auto alone = [&] { return makeNode<SymbolNode>(t.span, QStringLiteral("\u0338"), AtomType::Rel, QStringLiteral("\\not")); };
+    auto alone = [&] {
+        return makeNode<SymbolNode>(t.span, QStringLiteral("\u0338"), AtomType::Rel, QStringLiteral("\\not"));
+    };
     p.skipSpaces();
     const Token n = p.peek();
     if (n.isEof()) {
@@ -211,9 +218,9 @@ NodePtr notCommand(LatexParser &p, const Token &t)
     NodePtr arg = p.mathArgument(t);
     if (const auto *s = nodeAs<SymbolNode>(arg)) {
         const QString text = negations().value(s->text, s->text + QChar(0x0338));
-        const QString cmd = s->cmd ? QStringLiteral("\\not") + *s->cmd
-            : startsWithAsciiLetter(s->text) ? QStringLiteral("\\not ") + s->text
-                                              : QStringLiteral("\\not") + s->text;
+        const QString cmd = s->cmd                           ? QStringLiteral("\\not") + *s->cmd
+                            : startsWithAsciiLetter(s->text) ? QStringLiteral("\\not ") + s->text
+                                                             : QStringLiteral("\\not") + s->text;
         return makeNode<SymbolNode>(through(t, arg), text, s->atom, cmd);
     }
     return makeNode<RowNode>(through(t, arg), NodeList{alone(), arg});
@@ -251,8 +258,11 @@ void addFractionCommands(QHash<QString, CommandSpec> &t)
     t.insert(QStringLiteral("\\operatorname"), {operatorname, false});
     t.insert(QStringLiteral("\\operatornamewithlimits"), {operatorname, false});
     t.insert(QStringLiteral("\\mathop"), {mathop, false});
-    for (const char *n : {"\\mathord", "\\mathbin", "\\mathrel", "\\mathopen", "\\mathclose", "\\mathpunct", "\\mathinner"}) t.insert(QString::fromLatin1(n), {mathClass, false});
-    for (const char *n : {"\\limits", "\\nolimits", "\\displaylimits"}) t.insert(QString::fromLatin1(n), {misplacedLimits, false});
+    for (const char *n :
+        {"\\mathord", "\\mathbin", "\\mathrel", "\\mathopen", "\\mathclose", "\\mathpunct", "\\mathinner"})
+        t.insert(QString::fromLatin1(n), {mathClass, false});
+    for (const char *n : {"\\limits", "\\nolimits", "\\displaylimits"})
+        t.insert(QString::fromLatin1(n), {misplacedLimits, false});
     t.insert(QStringLiteral("\\smashoperator"), {smashoperator, false});
     t.insert(QStringLiteral("\\not"), {notCommand, false});
     t.insert(QStringLiteral("\\skew"), {skew, false});

@@ -13,7 +13,8 @@ namespace {
 
 bool trusted(LatexParser &p, const Token &t)
 {
-    p.warning(QStringLiteral("untrusted"), t.text + QStringLiteral(" is not trusted; its content is shown without it"), t.span);
+    p.warning(QStringLiteral("untrusted"), t.text + QStringLiteral(" is not trusted; its content is shown without it"),
+        t.span);
     return false;
 }
 
@@ -53,7 +54,8 @@ NodePtr href(LatexParser &p, const Token &t)
 NodePtr url(LatexParser &p, const Token &t)
 {
     const QString address = urlArg(p);
-    NodePtr shown = makeNode<FontNode>(t.span, QStringLiteral("texttt"), makeNode<RowNode>(t.span, NodeList{makeNode<TextNode>(t.span, address)}));
+    NodePtr shown = makeNode<FontNode>(
+        t.span, QStringLiteral("texttt"), makeNode<RowNode>(t.span, NodeList{makeNode<TextNode>(t.span, address)}));
     if (p.mode == Mode::math) shown = makeNode<TextGroupNode>(t.span, makeNode<RowNode>(t.span, NodeList{shown}));
     trusted(p, t);
     return shown;
@@ -121,8 +123,8 @@ NodePtr eqno(LatexParser &p, const Token &t)
         } else if (isCloseBrace(r)) {
             if (level == 0) break;
             --level;
-        } else if (level == 0
-                   && ((r.kind == TokenKind::character && !r.noexpand && r.isChar(u'&')) || r.isCommand(u"\\\\") || r.isCommand(u"\\cr") || r.isCommand(u"\\end"))) {
+        } else if (level == 0 && ((r.kind == TokenKind::character && !r.noexpand && r.isChar(u'&')) ||
+                                     r.isCommand(u"\\\\") || r.isCommand(u"\\cr") || r.isCommand(u"\\end"))) {
             break;
         }
         taken.push_back(p.popRaw());
@@ -134,20 +136,22 @@ NodePtr eqno(LatexParser &p, const Token &t)
     pushed.push_back(charToken(QStringLiteral("}"), closing));
     p.pushBackAll(pushed);
     NodePtr content = p.textArgument(t);
-    setTag(p, makeNode<TagNode>(SourceSpan(t.span.start, std::max(closing.end, t.span.end)), asRow(content), true, t.text == QLatin1String("\\leqno")));
+    setTag(p, makeNode<TagNode>(SourceSpan(t.span.start, std::max(closing.end, t.span.end)), asRow(content), true,
+                  t.text == QLatin1String("\\leqno")));
     return nullptr;
 }
 
 NodePtr newtagform(LatexParser &p, const Token &t)
 {
-    static const QSet<QString> styles = {QStringLiteral("\\textbf"), QStringLiteral("\\textit"), QStringLiteral("\\textsl"),
-                                         QStringLiteral("\\textsf"), QStringLiteral("\\texttt"), QStringLiteral("\\textrm"),
-                                         QStringLiteral("\\textup"), QStringLiteral("\\textsc"), QStringLiteral("\\emph")};
+    static const QSet<QString> styles = {QStringLiteral("\\textbf"), QStringLiteral("\\textit"),
+        QStringLiteral("\\textsl"), QStringLiteral("\\textsf"), QStringLiteral("\\texttt"), QStringLiteral("\\textrm"),
+        QStringLiteral("\\textup"), QStringLiteral("\\textsc"), QStringLiteral("\\emph")};
     const QString name = p.rawStringArg().trimmed();
     const QString style = p.rawStringArg(true).trimmed();
     RowPtr left = asRow(p.textArgument(t));
     RowPtr right = asRow(p.textArgument(t));
-    p.tagForms.insert(name, TagForm{left, right, styles.contains(style) ? std::optional<QString>(style) : std::nullopt});
+    p.tagForms.insert(
+        name, TagForm{left, right, styles.contains(style) ? std::optional<QString>(style) : std::nullopt});
     return nullptr;
 }
 
@@ -189,7 +193,8 @@ void addReferenceCommands(QHash<QString, CommandSpec> &t)
 {
     t.insert(QStringLiteral("\\href"), {href, true});
     t.insert(QStringLiteral("\\url"), {url, true});
-    for (const char *n : {"\\htmlClass", "\\htmlId", "\\htmlStyle", "\\htmlData", "\\class", "\\cssId", "\\style"}) t.insert(QString::fromLatin1(n), {html, true});
+    for (const char *n : {"\\htmlClass", "\\htmlId", "\\htmlStyle", "\\htmlData", "\\class", "\\cssId", "\\style"})
+        t.insert(QString::fromLatin1(n), {html, true});
     t.insert(QStringLiteral("\\includegraphics"), {includegraphics, true});
     t.insert(QStringLiteral("\\ref"), {ref, true});
     t.insert(QStringLiteral("\\eqref"), {ref, true});

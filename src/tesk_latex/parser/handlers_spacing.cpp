@@ -10,8 +10,10 @@ namespace tesk::latex {
 
 namespace {
 
-
-NodePtr space(const Token &t, Dimension width, const QString &cmd) { return makeNode<SpaceNode>(t.span, width, SpaceKind::fixed, cmd); }
+NodePtr space(const Token &t, Dimension width, const QString &cmd)
+{
+    return makeNode<SpaceNode>(t.span, width, SpaceKind::fixed, cmd);
+}
 
 // A stretch-only glue becomes that many fills (1 to 10), else null.
 NodePtr fills(const Token &t, const TexGlue &g)
@@ -41,8 +43,10 @@ NodePtr kern(LatexParser &p, const Token &t)
     std::optional<Dimension> d;
     if (g) d = p.clampSize(g->natural.toDimension(), &t);
     if (d && (d->unit == LengthUnit::mu) != muCommand)
-        p.nonstrict(QStringLiteral("muUnit"), muCommand ? t.text + QStringLiteral(" expects mu units") : t.text + QStringLiteral(" does not accept mu units; use \\mkern"),
-                    t.span);
+        p.nonstrict(QStringLiteral("muUnit"),
+            muCommand ? t.text + QStringLiteral(" expects mu units")
+                      : t.text + QStringLiteral(" does not accept mu units; use \\mkern"),
+            t.span);
     return space(t, d.value_or(Dimension(0, LengthUnit::pt)), t.text);
 }
 
@@ -75,19 +79,21 @@ NodePtr zeroFill(LatexParser &, const Token &t) { return space(t, Dimension(0, L
 
 NodePtr interwordSpace(LatexParser &, const Token &t)
 {
-    if (t.text == QLatin1String("\\nobreakspace")) return makeNode<SpaceNode>(t.span, std::nullopt, SpaceKind::nonBreaking, t.text);
-    if (t.text == QLatin1String("\\ ") || t.text == QLatin1String("\\space")) return makeNode<SpaceNode>(t.span, std::nullopt, SpaceKind::interword, t.text);
+    if (t.text == QLatin1String("\\nobreakspace"))
+        return makeNode<SpaceNode>(t.span, std::nullopt, SpaceKind::nonBreaking, t.text);
+    if (t.text == QLatin1String("\\ ") || t.text == QLatin1String("\\space"))
+        return makeNode<SpaceNode>(t.span, std::nullopt, SpaceKind::interword, t.text);
     return makeNode<SpaceNode>(t.span, std::nullopt, SpaceKind::interword, QStringLiteral("\\ "));
 }
 
 NodePtr fixedSpace(LatexParser &p, const Token &t)
 {
-    static const QHash<QString, Dimension> widths = {
-        {QStringLiteral("\\,"), {3, LengthUnit::mu}},           {QStringLiteral("\\:"), {4, LengthUnit::mu}},
-        {QStringLiteral("\\>"), {4, LengthUnit::mu}},           {QStringLiteral("\\;"), {5, LengthUnit::mu}},
-        {QStringLiteral("\\!"), {-3, LengthUnit::mu}},          {QStringLiteral("\\negmedspace"), {-4, LengthUnit::mu}},
+    static const QHash<QString, Dimension> widths = {{QStringLiteral("\\,"), {3, LengthUnit::mu}},
+        {QStringLiteral("\\:"), {4, LengthUnit::mu}}, {QStringLiteral("\\>"), {4, LengthUnit::mu}},
+        {QStringLiteral("\\;"), {5, LengthUnit::mu}}, {QStringLiteral("\\!"), {-3, LengthUnit::mu}},
+        {QStringLiteral("\\negmedspace"), {-4, LengthUnit::mu}},
         {QStringLiteral("\\negthickspace"), {-5, LengthUnit::mu}}, {QStringLiteral("\\quad"), {1, LengthUnit::em}},
-        {QStringLiteral("\\qquad"), {2, LengthUnit::em}},       {QStringLiteral("\\enspace"), {0.5, LengthUnit::em}},
+        {QStringLiteral("\\qquad"), {2, LengthUnit::em}}, {QStringLiteral("\\enspace"), {0.5, LengthUnit::em}},
         {QStringLiteral("\\enskip"), {0.5, LengthUnit::em}}};
     if (p.table.hasState()) {
         QString reg;
@@ -95,7 +101,8 @@ NodePtr fixedSpace(LatexParser &p, const Token &t)
         else if (t.text == QLatin1String("\\:") || t.text == QLatin1String("\\>")) reg = QStringLiteral("\\medmuskip");
         else if (t.text == QLatin1String("\\;")) reg = QStringLiteral("\\thickmuskip");
         if (!reg.isEmpty())
-            if (auto v = p.lengthSet(reg)) return space(t, t.text == QLatin1String("\\!") ? -*v : *v, QStringLiteral("\\mskip"));
+            if (auto v = p.lengthSet(reg))
+                return space(t, t.text == QLatin1String("\\!") ? -*v : *v, QStringLiteral("\\mskip"));
     }
     return space(t, widths.value(t.text), t.text);
 }
@@ -105,7 +112,8 @@ NodePtr rule(LatexParser &p, const Token &t)
     const auto raise = p.sizeArg(t, true);
     const auto width = p.sizeArg(t);
     const auto height = p.sizeArg(t);
-    return makeNode<RuleNode>(t.span, width.value_or(Dimension(0, LengthUnit::pt)), height.value_or(Dimension(0, LengthUnit::pt)), raise);
+    return makeNode<RuleNode>(
+        t.span, width.value_or(Dimension(0, LengthUnit::pt)), height.value_or(Dimension(0, LengthUnit::pt)), raise);
 }
 
 NodePtr texRule(LatexParser &p, const Token &t)
@@ -134,7 +142,8 @@ NodePtr texRule(LatexParser &p, const Token &t)
 
 NodePtr vline(LatexParser &, const Token &t)
 {
-    return makeNode<RuleNode>(t.span, Dimension(0.4, LengthUnit::pt), Dimension(1.2, LengthUnit::em), Dimension(-0.36, LengthUnit::em));
+    return makeNode<RuleNode>(
+        t.span, Dimension(0.4, LengthUnit::pt), Dimension(1.2, LengthUnit::em), Dimension(-0.36, LengthUnit::em));
 }
 
 NodePtr linebreak(LatexParser &p, const Token &t)
@@ -151,7 +160,8 @@ NodePtr penalty(LatexParser &p, const Token &t)
     QString digits;
     for (Token c = p.peek(); c.kind == TokenKind::character && !c.noexpand && c.text.size() == 1; c = p.peek()) {
         const QChar ch = c.text[0];
-        if (ch != QLatin1Char('-') && ch != QLatin1Char('+') && !(ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))) break;
+        if (ch != QLatin1Char('-') && ch != QLatin1Char('+') && !(ch >= QLatin1Char('0') && ch <= QLatin1Char('9')))
+            break;
         digits += ch;
         p.pop();
     }
@@ -170,7 +180,9 @@ NodePtr penalty(LatexParser &p, const Token &t)
 
 NodePtr fixedBreak(LatexParser &, const Token &t)
 {
-    const int penalty = t.text == QLatin1String("\\nobreak") ? 10000 : t.text == QLatin1String("\\allowbreak") ? 0 : 700;
+    const int penalty = t.text == QLatin1String("\\nobreak")      ? 10000
+                        : t.text == QLatin1String("\\allowbreak") ? 0
+                                                                  : 700;
     return makeNode<BreakNode>(t.span, penalty, t.text);
 }
 
@@ -187,13 +199,16 @@ void addSpacingCommands(QHash<QString, CommandSpec> &t)
     t.insert(QStringLiteral("\\hspace"), {hspace, true});
     t.insert(QStringLiteral("\\vspace"), {vspace, true});
     t.insert(QStringLiteral("\\vskip"), {vskip, true});
-    for (const char *n : {"\\hfill", "\\hfil", "\\hfilll", "\\dotfill", "\\hrulefill", "\\downbracefill", "\\upbracefill", "\\rightarrowfill", "\\leftarrowfill"})
+    for (const char *n : {"\\hfill", "\\hfil", "\\hfilll", "\\dotfill", "\\hrulefill", "\\downbracefill",
+             "\\upbracefill", "\\rightarrowfill", "\\leftarrowfill"})
         t.insert(QString::fromLatin1(n), {fill, true});
     t.insert(QStringLiteral("\\hss"), {zeroFill, true});
     t.insert(QStringLiteral("\\hfilneg"), {zeroFill, true});
-    for (const QString &n : {QStringLiteral("\\ "), QStringLiteral("\\space"), QStringLiteral("\\nobreakspace"), QStringLiteral("\\\u00A0")})
+    for (const QString &n : {QStringLiteral("\\ "), QStringLiteral("\\space"), QStringLiteral("\\nobreakspace"),
+             QStringLiteral("\\\u00A0")})
         t.insert(n, {interwordSpace, true});
-    for (const char *n : {"\\,", "\\:", "\\>", "\\;", "\\!", "\\negmedspace", "\\negthickspace", "\\quad", "\\qquad", "\\enspace", "\\enskip"})
+    for (const char *n : {"\\,", "\\:", "\\>", "\\;", "\\!", "\\negmedspace", "\\negthickspace", "\\quad", "\\qquad",
+             "\\enspace", "\\enskip"})
         t.insert(QString::fromLatin1(n), {fixedSpace, true});
     t.insert(QStringLiteral("\\rule"), {rule, true});
     t.insert(QStringLiteral("\\vrule"), {texRule, true});
@@ -205,7 +220,8 @@ void addSpacingCommands(QHash<QString, CommandSpec> &t)
     t.insert(QStringLiteral("\\nobreak"), {fixedBreak, true});
     t.insert(QStringLiteral("\\allowbreak"), {fixedBreak, true});
     t.insert(QStringLiteral("\\*"), {fixedBreak, false});
-    for (const char *n : {"\\-", "\\par", "\\relax", "\\nonscript", "\\/", "\\@"}) t.insert(QString::fromLatin1(n), {noNode, true});
+    for (const char *n : {"\\-", "\\par", "\\relax", "\\nonscript", "\\/", "\\@"})
+        t.insert(QString::fromLatin1(n), {noNode, true});
 }
 
 } // namespace tesk::latex

@@ -21,16 +21,17 @@ const NamedTable<SwitchInfo> &switches()
 {
     static const NamedTable<SwitchInfo> t = [] {
         NamedTable<SwitchInfo> s;
-        const std::pair<const char *, const char *> fonts[] = {
-            {"\\rm", "mathrm"},       {"\\sf", "mathsf"},       {"\\tt", "mathtt"},         {"\\bf", "mathbf"},         {"\\it", "mathit"},
-            {"\\cal", "mathcal"},     {"\\scr", "mathscr"},     {"\\bbFont", "mathbb"},     {"\\sl", "textsl"},         {"\\sc", "textsc"},
-            {"\\mit", "mathit"},      {"\\boldmath", "boldsymbol"}, {"\\unboldmath", "mathnormal"}, {"\\rmfamily", "textrm"}, {"\\sffamily", "textsf"},
-            {"\\ttfamily", "texttt"}, {"\\bfseries", "textbf"}, {"\\mdseries", "textmd"},   {"\\itshape", "textit"},    {"\\slshape", "textsl"},
-            {"\\upshape", "textup"},  {"\\scshape", "textsc"},  {"\\normalfont", "textnormal"}, {"\\em", "emph"}};
-        const QHash<QString, QString> textFonts = {{QStringLiteral("\\rm"), QStringLiteral("textrm")}, {QStringLiteral("\\sf"), QStringLiteral("textsf")},
-                                                   {QStringLiteral("\\tt"), QStringLiteral("texttt")}, {QStringLiteral("\\bf"), QStringLiteral("textbf")},
-                                                   {QStringLiteral("\\it"), QStringLiteral("textit")}, {QStringLiteral("\\sl"), QStringLiteral("textsl")},
-                                                   {QStringLiteral("\\sc"), QStringLiteral("textsc")}};
+        const std::pair<const char *, const char *> fonts[] = {{"\\rm", "mathrm"}, {"\\sf", "mathsf"},
+            {"\\tt", "mathtt"}, {"\\bf", "mathbf"}, {"\\it", "mathit"}, {"\\cal", "mathcal"}, {"\\scr", "mathscr"},
+            {"\\bbFont", "mathbb"}, {"\\sl", "textsl"}, {"\\sc", "textsc"}, {"\\mit", "mathit"},
+            {"\\boldmath", "boldsymbol"}, {"\\unboldmath", "mathnormal"}, {"\\rmfamily", "textrm"},
+            {"\\sffamily", "textsf"}, {"\\ttfamily", "texttt"}, {"\\bfseries", "textbf"}, {"\\mdseries", "textmd"},
+            {"\\itshape", "textit"}, {"\\slshape", "textsl"}, {"\\upshape", "textup"}, {"\\scshape", "textsc"},
+            {"\\normalfont", "textnormal"}, {"\\em", "emph"}};
+        const QHash<QString, QString> textFonts = {{QStringLiteral("\\rm"), QStringLiteral("textrm")},
+            {QStringLiteral("\\sf"), QStringLiteral("textsf")}, {QStringLiteral("\\tt"), QStringLiteral("texttt")},
+            {QStringLiteral("\\bf"), QStringLiteral("textbf")}, {QStringLiteral("\\it"), QStringLiteral("textit")},
+            {QStringLiteral("\\sl"), QStringLiteral("textsl")}, {QStringLiteral("\\sc"), QStringLiteral("textsc")}};
         for (const auto &[n, f] : fonts) {
             const QString name = QString::fromLatin1(n);
             SwitchInfo i{SwitchInfo::fontSwitch};
@@ -38,14 +39,16 @@ const NamedTable<SwitchInfo> &switches()
             i.textFont = textFonts.value(name);
             s.add(name, i);
         }
-        const std::pair<const char *, MathStyle> styles[] = {
-            {"\\displaystyle", MathStyle::display}, {"\\textstyle", MathStyle::text}, {"\\scriptstyle", MathStyle::script}, {"\\scriptscriptstyle", MathStyle::scriptScript}};
+        const std::pair<const char *, MathStyle> styles[] = {{"\\displaystyle", MathStyle::display},
+            {"\\textstyle", MathStyle::text}, {"\\scriptstyle", MathStyle::script},
+            {"\\scriptscriptstyle", MathStyle::scriptScript}};
         for (const auto &[n, st] : styles) {
             SwitchInfo i{SwitchInfo::styleSwitch};
             i.style = st;
             s.add(QString::fromLatin1(n), i);
         }
-        const char *sizes[] = {"\\tiny", "\\sixptsize", "\\scriptsize", "\\footnotesize", "\\small", "\\normalsize", "\\large", "\\Large", "\\LARGE", "\\huge", "\\Huge"};
+        const char *sizes[] = {"\\tiny", "\\sixptsize", "\\scriptsize", "\\footnotesize", "\\small", "\\normalsize",
+            "\\large", "\\Large", "\\LARGE", "\\huge", "\\Huge"};
         int step = 0;
         for (const char *n : sizes) {
             SwitchInfo i{SwitchInfo::sizeSwitch};
@@ -61,8 +64,9 @@ const NamedTable<bool> &operators()
 {
     static const NamedTable<bool> t = [] {
         NamedTable<bool> o;
-        for (const char *n : {"arcsin", "arccos", "arctan", "arctg", "arcctg", "arg", "ch", "cos", "cosec", "cosh", "cot", "cotg", "coth", "csc", "ctg",
-                              "cth", "deg", "dim", "exp", "hom", "ker", "lg", "ln", "log", "sec", "sin", "sinh", "sh", "tan", "tanh", "tg", "th"}) {
+        for (const char *n : {"arcsin", "arccos", "arctan", "arctg", "arcctg", "arg", "ch", "cos", "cosec", "cosh",
+                 "cot", "cotg", "coth", "csc", "ctg", "cth", "deg", "dim", "exp", "hom", "ker", "lg", "ln", "log",
+                 "sec", "sin", "sinh", "sh", "tan", "tanh", "tg", "th"}) {
             o.add(QStringLiteral("\\") + QString::fromLatin1(n), false);
         }
         for (const char *n : {"det", "gcd", "inf", "lim", "liminf", "limsup", "max", "min", "Pr", "sup"}) {
@@ -77,9 +81,9 @@ const NamedTable<BraceInfo> &braces()
 {
     static const NamedTable<BraceInfo> t = [] {
         NamedTable<BraceInfo> b;
-        const std::tuple<const char *, char16_t, bool> rows[] = {{"\\overbrace", 0x23DE, true},    {"\\underbrace", 0x23DF, false},
-                                                                {"\\overbracket", 0x23B4, true},  {"\\underbracket", 0x23B5, false},
-                                                                {"\\overparen", 0x23DC, true},    {"\\underparen", 0x23DD, false}};
+        const std::tuple<const char *, char16_t, bool> rows[] = {{"\\overbrace", 0x23DE, true},
+            {"\\underbrace", 0x23DF, false}, {"\\overbracket", 0x23B4, true}, {"\\underbracket", 0x23B5, false},
+            {"\\overparen", 0x23DC, true}, {"\\underparen", 0x23DD, false}};
         for (const auto &[n, c, over] : rows) {
             b.add(QString::fromLatin1(n), BraceInfo{QString(QChar(c)), over});
         }
@@ -150,7 +154,10 @@ quint64 characterSet(QStringView s)
     return bits;
 }
 
-bool mayBeNear(quint64 a, quint64 b, int limit) { return qPopulationCount(a & ~b) <= limit && qPopulationCount(b & ~a) <= limit; }
+bool mayBeNear(quint64 a, quint64 b, int limit)
+{
+    return qPopulationCount(a & ~b) <= limit && qPopulationCount(b & ~a) <= limit;
+}
 
 struct Indexed {
     int position;
@@ -187,10 +194,11 @@ const QStringList &extensibleArrows()
 {
     static const QStringList names = [] {
         QStringList l;
-        for (const char *n : {"\\xrightarrow", "\\xleftarrow", "\\xRightarrow", "\\xLeftarrow", "\\xleftrightarrow", "\\xLeftrightarrow", "\\xhookleftarrow",
-                              "\\xhookrightarrow", "\\xmapsto", "\\xrightharpoondown", "\\xrightharpoonup", "\\xleftharpoondown", "\\xleftharpoonup",
-                              "\\xrightleftharpoons", "\\xleftrightharpoons", "\\xlongequal", "\\xtwoheadrightarrow", "\\xtwoheadleftarrow", "\\xtofrom",
-                              "\\xrightleftarrows", "\\xrightequilibrium", "\\xleftequilibrium"})
+        for (const char *n : {"\\xrightarrow", "\\xleftarrow", "\\xRightarrow", "\\xLeftarrow", "\\xleftrightarrow",
+                 "\\xLeftrightarrow", "\\xhookleftarrow", "\\xhookrightarrow", "\\xmapsto", "\\xrightharpoondown",
+                 "\\xrightharpoonup", "\\xleftharpoondown", "\\xleftharpoonup", "\\xrightleftharpoons",
+                 "\\xleftrightharpoons", "\\xlongequal", "\\xtwoheadrightarrow", "\\xtwoheadleftarrow", "\\xtofrom",
+                 "\\xrightleftarrows", "\\xrightequilibrium", "\\xleftequilibrium"})
             l << QString::fromLatin1(n);
         return l;
     }();
@@ -218,8 +226,9 @@ const std::vector<QString> &allCommandNames()
         add(fallbacks().names);
         add(switchOrder());
         add(infixCommands());
-        for (const char *n : {"\\limits", "\\nolimits", "\\displaylimits", "\\middle", "\\right", "\\end", "\\endgroup", "\\cr", "\\newline",
-                              "\\tabularnewline", "\\item", "\\verb", "\\color", "\\numexpr", "\\dimexpr", "\\glueexpr", "\\muexpr"})
+        for (const char *n : {"\\limits", "\\nolimits", "\\displaylimits", "\\middle", "\\right", "\\end", "\\endgroup",
+                 "\\cr", "\\newline", "\\tabularnewline", "\\item", "\\verb", "\\color", "\\numexpr", "\\dimexpr",
+                 "\\glueexpr", "\\muexpr"})
             v.push_back(QString::fromLatin1(n));
         QStringList registers = builtinRegisters().keys();
         registers.sort(); // the table itself has no order
@@ -232,7 +241,8 @@ const std::vector<QString> &allCommandNames()
 bool LatexParser::isDefined(const QString &name) const
 {
     // An environment name in braces ("{align}") is known when the environment table has it.
-    if (name.startsWith(QLatin1Char('{'))) return name.size() >= 2 && name.endsWith(QLatin1Char('}')) && environmentSpec(name.mid(1, name.size() - 2));
+    if (name.startsWith(QLatin1Char('{')))
+        return name.size() >= 2 && name.endsWith(QLatin1Char('}')) && environmentSpec(name.mid(1, name.size() - 2));
     if (table.hasOwn(name)) return true;
     if (parserNames().contains(name)) return true;
     return registerOf(table, name).has_value();
@@ -283,7 +293,8 @@ int editDistance(QStringView a, QStringView b, int limit)
     return back1[m];
 }
 
-std::optional<QString> suggestCommand(const QString &name, const std::vector<QString> &candidates, const QStringList &more)
+std::optional<QString> suggestCommand(
+    const QString &name, const std::vector<QString> &candidates, const QStringList &more)
 {
     const int n = int(name.size());
     const int limit = n > 4 ? 2 : 1;

@@ -77,8 +77,8 @@ private:
 template <class T> struct NodeArenaAllocator {
     using value_type = T;
     NodeArena *arena;
-    explicit NodeArenaAllocator(NodeArena *a) : arena(a) {}
-    template <class U> NodeArenaAllocator(const NodeArenaAllocator<U> &o) : arena(o.arena) {}
+    explicit NodeArenaAllocator(NodeArena *a) : arena(a) { }
+    template <class U> NodeArenaAllocator(const NodeArenaAllocator<U> &o) : arena(o.arena) { }
     T *allocate(std::size_t n) { return static_cast<T *>(arena->allocate(n * sizeof(T), alignof(T))); }
     void deallocate(T *, std::size_t) { arena->release(); }
     template <class U> bool operator==(const NodeArenaAllocator<U> &o) const { return arena == o.arena; }
@@ -87,7 +87,8 @@ template <class T> struct NodeArenaAllocator {
 // A node from the current parse's arena (or from the heap outside a parse).
 template <class T, class... Args> std::shared_ptr<T> makeNode(Args &&...args)
 {
-    if (NodeArena *a = NodeArena::current()) return std::allocate_shared<T>(NodeArenaAllocator<T>(a), std::forward<Args>(args)...);
+    if (NodeArena *a = NodeArena::current())
+        return std::allocate_shared<T>(NodeArenaAllocator<T>(a), std::forward<Args>(args)...);
     return std::make_shared<T>(std::forward<Args>(args)...);
 }
 

@@ -15,14 +15,17 @@ namespace tesk::latex {
 
 namespace {
 
-bool isAsciiLetter(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); }
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
 
 const QSet<QString> &rowCommands()
 {
     static const QSet<QString> s = [] {
         QSet<QString> r;
-        for (const char *n : {"\\item", "\\end", "\\\\", "\\cr", "\\tabularnewline", "\\newline", "\\right", "\\middle", "\\endgroup", "\\)", "\\]",
-                              "\\par", "\\color"})
+        for (const char *n : {"\\item", "\\end", "\\\\", "\\cr", "\\tabularnewline", "\\newline", "\\right", "\\middle",
+                 "\\endgroup", "\\)", "\\]", "\\par", "\\color"})
             r.insert(QString::fromLatin1(n));
         for (const QString &n : infixCommands()) r.insert(n);
         for (const QString &n : switchOrder()) r.insert(n);
@@ -35,8 +38,8 @@ const QSet<QString> &fillCommands()
 {
     static const QSet<QString> s = [] {
         QSet<QString> r;
-        for (const char *n : {"\\hfill", "\\hfil", "\\hfilll", "\\dotfill", "\\hrulefill", "\\downbracefill", "\\upbracefill", "\\rightarrowfill",
-                              "\\leftarrowfill", "\\hss", "\\hfilneg"})
+        for (const char *n : {"\\hfill", "\\hfil", "\\hfilll", "\\dotfill", "\\hrulefill", "\\downbracefill",
+                 "\\upbracefill", "\\rightarrowfill", "\\leftarrowfill", "\\hss", "\\hfilneg"})
             r.insert(QString::fromLatin1(n));
         return r;
     }();
@@ -107,8 +110,8 @@ LatexParser::LatexParser(const QString &input, const ParseOptions &opt)
     doubledAt = looksDoubled(m_source->text(), *this);
     Lexer lexer(m_source->text(), true, doubledAt.has_value());
     m_x = std::make_unique<MacroExpander>(
-        std::move(lexer), table, [this](const QString &n) { return isDefined(n); }, [this](const Diagnostic &d) { report(d); },
-        ExpanderLimits{opt.maxExpand, opt.maxTokens, opt.maxNesting});
+        std::move(lexer), table, [this](const QString &n) { return isDefined(n); },
+        [this](const Diagnostic &d) { report(d); }, ExpanderLimits{opt.maxExpand, opt.maxTokens, opt.maxNesting});
 }
 
 ParseResult LatexParser::parse()
@@ -120,7 +123,9 @@ ParseResult LatexParser::parse()
         MacroTable &t;
         ~Close() { t.endGroup(); }
     } close{table};
-    if (doubledAt) warning(QStringLiteral("doubledBackslashes"), QStringLiteral("Every backslash is doubled (\\\\frac); read as single backslashes"), *doubledAt);
+    if (doubledAt)
+        warning(QStringLiteral("doubledBackslashes"),
+            QStringLiteral("Every backslash is doubled (\\\\frac); read as single backslashes"), *doubledAt);
     RowPtr root;
     try {
         root = implicitAligned ? alignedRoot(*this) : parseRow(Stops{}).row;
@@ -187,7 +192,8 @@ void LatexParser::setMode(Mode m)
 void LatexParser::countAtom(const Token &t)
 {
     if (++atomCount > options.maxNodes)
-        throw LimitExceeded(QStringLiteral("maxNodes"), QStringLiteral("Formula has more than %1 nodes").arg(options.maxNodes), t.span);
+        throw LimitExceeded(
+            QStringLiteral("maxNodes"), QStringLiteral("Formula has more than %1 nodes").arg(options.maxNodes), t.span);
 }
 
 bool LatexParser::chargeNode(const Token &t)
@@ -210,9 +216,15 @@ void LatexParser::abort(const LimitExceeded &limit)
 
 void LatexParser::report(const Diagnostic &d) { diagnostics.push_back(d); }
 
-void LatexParser::error(const QString &code, const QString &message, SourceSpan span) { report(Diagnostic{code, message, span, Severity::error}); }
+void LatexParser::error(const QString &code, const QString &message, SourceSpan span)
+{
+    report(Diagnostic{code, message, span, Severity::error});
+}
 
-void LatexParser::warning(const QString &code, const QString &message, SourceSpan span) { report(Diagnostic{code, message, span, Severity::warning}); }
+void LatexParser::warning(const QString &code, const QString &message, SourceSpan span)
+{
+    report(Diagnostic{code, message, span, Severity::warning});
+}
 
 NodePtr LatexParser::errorNode(const QString &code, const QString &message, const Token &t)
 {
@@ -301,7 +313,8 @@ bool LatexParser::stopsRow(const Token &t, const Stops &s) const
         const QString &n = t.text;
         if (n == QLatin1String("\\item")) return s.items;
         if (n == QLatin1String("\\end")) return s.cells || s.items;
-        if (n == QLatin1String("\\\\") || n == QLatin1String("\\cr") || n == QLatin1String("\\tabularnewline")) return s.cells;
+        if (n == QLatin1String("\\\\") || n == QLatin1String("\\cr") || n == QLatin1String("\\tabularnewline"))
+            return s.cells;
         if (n == QLatin1String("\\right") || n == QLatin1String("\\middle")) return s.right;
         if (n == QLatin1String("\\endgroup")) return s.untilEndgroup;
         if (n == QLatin1String("\\)") || n == QLatin1String("\\]")) return s.closer == n;
@@ -400,7 +413,8 @@ void LatexParser::parseRowInner(RowResult &out, const Stops &s, bool braced)
             } else {
                 const SwitchInfo info = switchTable().value(sw.text);
                 if (sw.text == QLatin1String("\\boldmath") && at == Mode::math)
-                    nonstrict(QStringLiteral("boldmathInMath"), sw.text + QStringLiteral(" is for text (it changes the math that follows)"), sw.span);
+                    nonstrict(QStringLiteral("boldmathInMath"),
+                        sw.text + QStringLiteral(" is for text (it changes the math that follows)"), sw.span);
                 wrap = [info, sw, at](const RowPtr &row) -> NodePtr {
                     const SourceSpan span = sw.span.cover(row->span);
                     switch (info.kind) {
@@ -409,9 +423,11 @@ void LatexParser::parseRowInner(RowResult &out, const Stops &s, bool braced)
                     case SwitchInfo::fontSwitch: break;
                     }
                     if (at == Mode::text && !info.textFont.isEmpty()) {
-                        if (info.textFont == QLatin1String("textrm")) return makeNode<FontNode>(span, QStringLiteral("textnormal"), row);
+                        if (info.textFont == QLatin1String("textrm"))
+                            return makeNode<FontNode>(span, QStringLiteral("textnormal"), row);
                         auto inner = makeNode<FontNode>(span, info.textFont, row);
-                        return makeNode<FontNode>(span, QStringLiteral("textnormal"), makeNode<RowNode>(span, NodeList{inner}));
+                        return makeNode<FontNode>(
+                            span, QStringLiteral("textnormal"), makeNode<RowNode>(span, NodeList{inner}));
                     }
                     return makeNode<FontNode>(span, info.font, row);
                 };
@@ -465,11 +481,13 @@ void LatexParser::infixStep(std::optional<Infix> &infix, int index)
         if (auto g = lengthArg(t)) bar = clampSize(g->natural.toDimension(), &t);
     }
     if (!infix) infix = Infix{t, index, bar, left, right};
-    else error(QStringLiteral("multipleInfix"), QStringLiteral("Only one infix operator (%1) per group").arg(infix->token.text), t.span);
+    else
+        error(QStringLiteral("multipleInfix"),
+            QStringLiteral("Only one infix operator (%1) per group").arg(infix->token.text), t.span);
 }
 
 NodePtr infixFraction(const Token &command, const std::optional<Dimension> &bar, const std::optional<QString> &left,
-                      const std::optional<QString> &right, RowPtr num, RowPtr den, SourceSpan span)
+    const std::optional<QString> &right, RowPtr num, RowPtr den, SourceSpan span)
 {
     const QString &n = command.text;
     bool hasBar = true;
@@ -491,9 +509,9 @@ NodePtr infixFraction(const Token &command, const std::optional<Dimension> &bar,
 
 const QStringList &infixCommands()
 {
-    static const QStringList names = {QStringLiteral("\\over"), QStringLiteral("\\atop"), QStringLiteral("\\choose"), QStringLiteral("\\brace"),
-                                      QStringLiteral("\\brack"), QStringLiteral("\\overwithdelims"), QStringLiteral("\\atopwithdelims"),
-                                      QStringLiteral("\\abovewithdelims"), QStringLiteral("\\above")};
+    static const QStringList names = {QStringLiteral("\\over"), QStringLiteral("\\atop"), QStringLiteral("\\choose"),
+        QStringLiteral("\\brace"), QStringLiteral("\\brack"), QStringLiteral("\\overwithdelims"),
+        QStringLiteral("\\atopwithdelims"), QStringLiteral("\\abovewithdelims"), QStringLiteral("\\above")};
     return names;
 }
 
@@ -514,15 +532,17 @@ LatexParser::Misplaced LatexParser::misplaced(const Token &t, const Stops &s)
                 return {true, nullptr};
             }
             pop();
-            return {true, errorNode(QStringLiteral("misplacedAlignment"), QStringLiteral("& is only allowed inside an array or aligned environment"), t)};
+            return {true, errorNode(QStringLiteral("misplacedAlignment"),
+                              QStringLiteral("& is only allowed inside an array or aligned environment"), t)};
         }
         if (t.isChar(u'$') && mode == Mode::math) return {true, dollarInMath(t)};
         return {};
     }
     if (!t.isControl()) return {};
     const QString &n = t.text;
-    static const QSet<QString> partialClosers = {QStringLiteral("\\cr"), QStringLiteral("\\tabularnewline"), QStringLiteral("\\end"), QStringLiteral("\\right"),
-                                                 QStringLiteral("\\middle"), QStringLiteral("\\endgroup"), QStringLiteral("\\)")};
+    static const QSet<QString> partialClosers = {QStringLiteral("\\cr"), QStringLiteral("\\tabularnewline"),
+        QStringLiteral("\\end"), QStringLiteral("\\right"), QStringLiteral("\\middle"), QStringLiteral("\\endgroup"),
+        QStringLiteral("\\)")};
     if (partialClosers.contains(n) && isPartialAtEnd(t)) {
         pop();
         return {true, makeNode<IncompleteNode>(t.span, t.text)};
@@ -530,7 +550,8 @@ LatexParser::Misplaced LatexParser::misplaced(const Token &t, const Stops &s)
     if (n == QLatin1String("\\par")) {
         pop();
         if (mode == Mode::text) return {true, boxDepth > 0 ? makeNode<LineBreakNode>(t.span) : nullptr};
-        nonstrict(QStringLiteral("paragraphInMath"), QStringLiteral("An empty line (\\par) ends a paragraph, not allowed in math"), t.span);
+        nonstrict(QStringLiteral("paragraphInMath"),
+            QStringLiteral("An empty line (\\par) ends a paragraph, not allowed in math"), t.span);
         if (depth == 0 && !s.any()) return {true, makeNode<LineBreakNode>(t.span)};
         return {true, nullptr};
     }
@@ -547,24 +568,29 @@ LatexParser::Misplaced LatexParser::misplaced(const Token &t, const Stops &s)
     }
     if (n == QLatin1String("\\cr") || n == QLatin1String("\\tabularnewline")) {
         pop();
-        return {true, errorNode(QStringLiteral("misplacedCr"), n + QStringLiteral(" is only allowed inside an environment"), t)};
+        return {true,
+            errorNode(QStringLiteral("misplacedCr"), n + QStringLiteral(" is only allowed inside an environment"), t)};
     }
     if (n == QLatin1String("\\end")) {
         pop();
         const QString name = rawStringArg();
         // The name cut off by the end of a streamed formula: the rest may still come.
-        if (argumentCut) return {true, makeNode<IncompleteNode>(spanFrom(t, sourceLength()), QStringLiteral("\\end{") + name)};
-        return {true, errorNode(QStringLiteral("unexpectedEnd"), QStringLiteral("\\end{%1} without a matching \\begin").arg(name), t)};
+        if (argumentCut)
+            return {true, makeNode<IncompleteNode>(spanFrom(t, sourceLength()), QStringLiteral("\\end{") + name)};
+        return {true, errorNode(QStringLiteral("unexpectedEnd"),
+                          QStringLiteral("\\end{%1} without a matching \\begin").arg(name), t)};
     }
     if (n == QLatin1String("\\right") || n == QLatin1String("\\middle")) {
         pop();
         readDelimiter(*this, t);
-        if (n == QLatin1String("\\right")) return {true, errorNode(QStringLiteral("unmatchedRight"), QStringLiteral("\\right without \\left"), t)};
+        if (n == QLatin1String("\\right"))
+            return {true, errorNode(QStringLiteral("unmatchedRight"), QStringLiteral("\\right without \\left"), t)};
         return {true, errorNode(QStringLiteral("unmatchedMiddle"), QStringLiteral("\\middle without \\left"), t)};
     }
     if (n == QLatin1String("\\endgroup")) {
         pop();
-        return {true, errorNode(QStringLiteral("unmatchedEndgroup"), QStringLiteral("\\endgroup without \\begingroup"), t)};
+        return {
+            true, errorNode(QStringLiteral("unmatchedEndgroup"), QStringLiteral("\\endgroup without \\begingroup"), t)};
     }
     if (n == QLatin1String("\\)")) {
         pop();
@@ -588,21 +614,26 @@ NodePtr LatexParser::dollarInMath(const Token &t)
         if (inner.end.kind == TokenKind::character && inner.end.isChar(u'$')) {
             int endAt = pop().span.end;
             if (twice)
-                if (const Token r = peekRaw(); r.kind == TokenKind::character && !r.noexpand && r.isChar(u'$')) endAt = popRaw().span.end;
+                if (const Token r = peekRaw(); r.kind == TokenKind::character && !r.noexpand && r.isChar(u'$'))
+                    endAt = popRaw().span.end;
             const SourceSpan span = spanFrom(t, endAt);
-            nonstrict(QStringLiteral("mathShiftInMath"), (twice ? QStringLiteral("$$") : QStringLiteral("$")) + QStringLiteral(" inside math does nothing here"), t.span);
+            nonstrict(QStringLiteral("mathShiftInMath"),
+                (twice ? QStringLiteral("$$") : QStringLiteral("$")) + QStringLiteral(" inside math does nothing here"),
+                t.span);
             auto row = makeNode<RowNode>(span, inner.row->nodes);
             if (twice) return makeNode<StyleNode>(span, MathStyle::display, row);
             return row;
         }
-        error(QStringLiteral("misplacedDollar"), QStringLiteral("$ cannot appear inside math; use \\$ for a dollar sign"), t.span);
+        error(QStringLiteral("misplacedDollar"),
+            QStringLiteral("$ cannot appear inside math; use \\$ for a dollar sign"), t.span);
         return makeNode<RowNode>(spanFrom(t, inner.row->span.end), inner.row->nodes);
     });
 }
 
 NodeList LatexParser::mergeText(NodeList nodes) const
 {
-    if (std::none_of(nodes.begin(), nodes.end(), [](const NodePtr &n) { return n && n->type == NodeType::Text; })) return nodes;
+    if (std::none_of(nodes.begin(), nodes.end(), [](const NodePtr &n) { return n && n->type == NodeType::Text; }))
+        return nodes;
     NodeList out;
     out.reserve(nodes.size());
     QString text;
@@ -722,23 +753,30 @@ RowPtr trimText(const RowPtr &row)
         if (const auto *t = nodeAs<TextNode>(nodes.front())) {
             int cut = 0;
             while (cut < t->text.size() && t->text[cut].isSpace()) ++cut;
-            if (cut) nodes.front() = makeNode<TextNode>(SourceSpan(std::min(t->span.start + cut, t->span.end), t->span.end), t->text.mid(cut));
+            if (cut)
+                nodes.front() = makeNode<TextNode>(
+                    SourceSpan(std::min(t->span.start + cut, t->span.end), t->span.end), t->text.mid(cut));
         }
     if (!nodes.empty())
         if (const auto *t = nodeAs<TextNode>(nodes.back())) {
             int keep = int(t->text.size());
             while (keep > 0 && t->text[keep - 1].isSpace()) --keep;
             const int cut = int(t->text.size()) - keep;
-            if (cut) nodes.back() = makeNode<TextNode>(SourceSpan(t->span.start, std::max(t->span.end - cut, t->span.start)), t->text.left(keep));
+            if (cut)
+                nodes.back() = makeNode<TextNode>(
+                    SourceSpan(t->span.start, std::max(t->span.end - cut, t->span.start)), t->text.left(keep));
         }
-    nodes.erase(std::remove_if(nodes.begin(), nodes.end(), [](const NodePtr &n) {
-                    const auto *t = nodeAs<TextNode>(n);
-                    return t && t->text.isEmpty();
-                }),
-                nodes.end());
+    nodes.erase(std::remove_if(nodes.begin(), nodes.end(),
+                    [](const NodePtr &n) {
+                        const auto *t = nodeAs<TextNode>(n);
+                        return t && t->text.isEmpty();
+                    }),
+        nodes.end());
     if (nodes.size() == 1) {
-        if (const auto *f = nodeAs<FontNode>(nodes.front())) nodes.front() = makeNode<FontNode>(f->span, f->font, trimText(f->body));
-        else if (const auto *c = nodeAs<ColorNode>(nodes.front())) nodes.front() = makeNode<ColorNode>(c->span, c->color, trimText(c->body));
+        if (const auto *f = nodeAs<FontNode>(nodes.front()))
+            nodes.front() = makeNode<FontNode>(f->span, f->font, trimText(f->body));
+        else if (const auto *c = nodeAs<ColorNode>(nodes.front()))
+            nodes.front() = makeNode<ColorNode>(c->span, c->color, trimText(c->body));
     }
     return makeNode<RowNode>(row->span, std::move(nodes), row->braced, row->incomplete);
 }
@@ -747,7 +785,8 @@ std::optional<int> saturatedInt(const QString &text)
 {
     int i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) negative = text[i++] == QLatin1Char('-');
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        negative = text[i++] == QLatin1Char('-');
     if (i >= text.size()) return std::nullopt;
     qint64 v = 0;
     for (; i < text.size(); ++i) {

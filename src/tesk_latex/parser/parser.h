@@ -30,7 +30,11 @@ struct Stops {
     bool items = false;         // \item, \end (list bodies)
     QString closer;             // "$", "\)" or "\]": the closer of the enclosing math
     QString stopChar;           // a character token with exactly this text
-    bool any() const { return untilBrace || cells || right || untilBracket || untilEndgroup || items || !closer.isEmpty() || !stopChar.isEmpty(); }
+    bool any() const
+    {
+        return untilBrace || cells || right || untilBracket || untilEndgroup || items || !closer.isEmpty() ||
+               !stopChar.isEmpty();
+    }
     Stops withRight() const
     {
         Stops s = *this;
@@ -243,10 +247,10 @@ public:
     // environment; the second parser reads it so.
     bool restartAligned = false;
     bool implicitAligned = false;
-    int listDepth = 0;               // list environments open around the current point
-    DiagramState *diagram = nullptr; // the tikz-cd grid being read, for its arrow commands
-    NameCache<bool> rowCommandNames;                 // names that end or act on a row
-    NameCache<const CommandSpec *> commandEntries;   // the command table's entry, or null
+    int listDepth = 0;                             // list environments open around the current point
+    DiagramState *diagram = nullptr;               // the tikz-cd grid being read, for its arrow commands
+    NameCache<bool> rowCommandNames;               // names that end or act on a row
+    NameCache<const CommandSpec *> commandEntries; // the command table's entry, or null
 
 private:
     QString m_input;
@@ -301,11 +305,11 @@ struct SwitchInfo {
     enum Kind { styleSwitch, sizeSwitch, fontSwitch } kind;
     MathStyle style = MathStyle::display;
     int size = 0;
-    QString font;      // math-mode font
-    QString textFont;  // text-mode font, empty when the switch has none
+    QString font;     // math-mode font
+    QString textFont; // text-mode font, empty when the switch has none
 };
 const QHash<QString, SwitchInfo> &switchTable();
-const QStringList &switchOrder(); // font, then style, then size switches
+const QStringList &switchOrder();             // font, then style, then size switches
 const QHash<QString, bool> &namedOperators(); // name -> limits by default
 const QStringList &namedOperatorOrder();
 struct BraceInfo {
@@ -318,7 +322,8 @@ const QStringList &extensibleArrows();
 const MacroMapPtr &fallbackLayer();
 // Every name offered for suggestions, in order (names several tables know repeat).
 const std::vector<QString> &allCommandNames();
-std::optional<QString> suggestCommand(const QString &name, const std::vector<QString> &candidates, const QStringList &more = {});
+std::optional<QString> suggestCommand(
+    const QString &name, const std::vector<QString> &candidates, const QStringList &more = {});
 int editDistance(QStringView a, QStringView b, int limit);
 
 // Handler families (each adds its names to the table under construction).
@@ -339,7 +344,7 @@ NodePtr extensibleArrow(LatexParser &p, const Token &t);
 QString readDelimiter(LatexParser &p, const Token &command);
 // The builder of an infix fraction.
 NodePtr infixFraction(const Token &command, const std::optional<Dimension> &bar, const std::optional<QString> &left,
-                      const std::optional<QString> &right, RowPtr num, RowPtr den, SourceSpan span);
+    const std::optional<QString> &right, RowPtr num, RowPtr den, SourceSpan span);
 
 // ---- templates
 

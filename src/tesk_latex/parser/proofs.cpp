@@ -17,11 +17,10 @@ const QHash<QString, int> &inferences()
 {
     static const QHash<QString, int> t = [] {
         QHash<QString, int> h;
-        const std::pair<const char *, int> names[] = {{"\\AxiomC", 0},        {"\\AXC", 0},          {"\\Axiom", 0},       {"\\AX", 0},
-                                                      {"\\UnaryInfC", 1},     {"\\UIC", 1},          {"\\UnaryInf", 1},    {"\\UI", 1},
-                                                      {"\\BinaryInfC", 2},    {"\\BIC", 2},          {"\\BinaryInf", 2},   {"\\BI", 2},
-                                                      {"\\TrinaryInfC", 3},   {"\\TIC", 3},          {"\\TrinaryInf", 3},  {"\\TI", 3},
-                                                      {"\\QuaternaryInfC", 4}, {"\\QuaternaryInf", 4}, {"\\QuinaryInfC", 5}, {"\\QuinaryInf", 5}};
+        const std::pair<const char *, int> names[] = {{"\\AxiomC", 0}, {"\\AXC", 0}, {"\\Axiom", 0}, {"\\AX", 0},
+            {"\\UnaryInfC", 1}, {"\\UIC", 1}, {"\\UnaryInf", 1}, {"\\UI", 1}, {"\\BinaryInfC", 2}, {"\\BIC", 2},
+            {"\\BinaryInf", 2}, {"\\BI", 2}, {"\\TrinaryInfC", 3}, {"\\TIC", 3}, {"\\TrinaryInf", 3}, {"\\TI", 3},
+            {"\\QuaternaryInfC", 4}, {"\\QuaternaryInf", 4}, {"\\QuinaryInfC", 5}, {"\\QuinaryInf", 5}};
         for (const auto &[n, k] : names) h.insert(QString::fromLatin1(n), k);
         return h;
     }();
@@ -50,12 +49,13 @@ std::pair<RowPtr, NodePtr> centredFormula(LatexParser &p, const Token &command)
     GroupScope group(p.table);
     const bool own = p.table.hasUserDefinition(QStringLiteral("\\fCenter"));
     if (own) p.table.set(QStringLiteral("\\bp@fCenter"), p.table[QStringLiteral("\\fCenter")]);
-    p.table.set(QStringLiteral("\\fCenter"), std::make_shared<FunctionMacro>([own](MacroExpander &, const Token &t) -> TokenList {
-                    TokenList out;
-                    if (own) out.push_back(Token(TokenKind::controlWord, QStringLiteral("\\bp@fCenter"), t.span));
-                    out.push_back(charToken(QStringLiteral("\uE000"), t.span));
-                    return out;
-                }));
+    p.table.set(QStringLiteral("\\fCenter"),
+        std::make_shared<FunctionMacro>([own](MacroExpander &, const Token &t) -> TokenList {
+            TokenList out;
+            if (own) out.push_back(Token(TokenKind::controlWord, QStringLiteral("\\bp@fCenter"), t.span));
+            out.push_back(charToken(QStringLiteral("\uE000"), t.span));
+            return out;
+        }));
     Stops st;
     st.closer = QStringLiteral("$");
     st.stopChar = QStringLiteral("\uE000");
@@ -107,21 +107,23 @@ NodePtr proofNode(LatexParser &p, const Token &begin)
         incomplete = c.incomplete;
     }
     const SourceSpan afterBegin(begin.span.end, begin.span.end);
-    if (!title) title = makeNode<RowNode>(afterBegin, NodeList{makeNode<TextNode>(afterBegin, QStringLiteral("Proof"))});
+    if (!title)
+        title = makeNode<RowNode>(afterBegin, NodeList{makeNode<TextNode>(afterBegin, QStringLiteral("Proof"))});
     const SourceSpan bodySpan = body.row->span;
     NodeList content;
     content.push_back(makeNode<FontNode>(title->span, QStringLiteral("textit"),
-                                                 makeNode<RowNode>(title->span, NodeList{makeNode<TextGroupNode>(title->span, title)})));
+        makeNode<RowNode>(title->span, NodeList{makeNode<TextGroupNode>(title->span, title)})));
     content.push_back(makeNode<TextNode>(afterBegin, QStringLiteral(". ")));
     const RowPtr trimmed = trimText(body.row);
     content.insert(content.end(), trimmed->nodes.begin(), trimmed->nodes.end());
-    if (!incomplete) content.push_back(makeNode<TextNode>(SourceSpan(bodySpan.end, bodySpan.end), QStringLiteral("\u2003\u25A1")));
+    if (!incomplete)
+        content.push_back(makeNode<TextNode>(SourceSpan(bodySpan.end, bodySpan.end), QStringLiteral("\u2003\u25A1")));
     auto contentRow = makeNode<RowNode>(bodySpan, std::move(content));
     ArrayRow row;
     row.cells.push_back(makeNode<RowNode>(bodySpan, NodeList{makeNode<TextGroupNode>(bodySpan, contentRow)}));
-    return makeNode<ArrayNode>(spanFrom(begin, end), QStringLiteral("proof"), ArrayKind::gathered, std::vector<ArrayRow>{row},
-                                       ColumnSpecs{std::make_shared<AlignColumn>(QStringLiteral("l"))}, std::vector<HLine>{}, std::nullopt, std::nullopt,
-                                       std::nullopt, std::nullopt, incomplete);
+    return makeNode<ArrayNode>(spanFrom(begin, end), QStringLiteral("proof"), ArrayKind::gathered,
+        std::vector<ArrayRow>{row}, ColumnSpecs{std::make_shared<AlignColumn>(QStringLiteral("l"))},
+        std::vector<HLine>{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, incomplete);
 }
 
 NodePtr proofTreeNode(LatexParser &p, const Token &begin)
@@ -137,11 +139,10 @@ NodePtr proofTreeNode(LatexParser &p, const Token &begin)
     DiagramLine defaultLine = DiagramLine::solid;
     bool rootAtTop = false, incomplete = false;
     int end = begin.span.end;
-    static const QSet<QString> ignored = {QStringLiteral("\\DisplayProof"),     QStringLiteral("\\DP"),
-                                          QStringLiteral("\\EnableBpAbbreviations"), QStringLiteral("\\centerAlignProof"),
-                                          QStringLiteral("\\normalAlignProof"), QStringLiteral("\\bottomAlignProof"),
-                                          QStringLiteral("\\\\"),               QStringLiteral("\\cr"),
-                                          QStringLiteral("\\par")};
+    static const QSet<QString> ignored = {QStringLiteral("\\DisplayProof"), QStringLiteral("\\DP"),
+        QStringLiteral("\\EnableBpAbbreviations"), QStringLiteral("\\centerAlignProof"),
+        QStringLiteral("\\normalAlignProof"), QStringLiteral("\\bottomAlignProof"), QStringLiteral("\\\\"),
+        QStringLiteral("\\cr"), QStringLiteral("\\par")};
     for (;;) {
         p.skipSpaces();
         const Token t = p.peek();
@@ -175,8 +176,11 @@ NodePtr proofTreeNode(LatexParser &p, const Token &begin)
                 const int take = std::min(need, have);
                 if (have < need)
                     p.warning(QStringLiteral("proofStackUnderflow"),
-                              QStringLiteral("%1 needs %2 premises; %3 available").arg(n).arg(need).arg(have ? QStringLiteral("only %1").arg(have) : QStringLiteral("none are")),
-                              t.span);
+                        QStringLiteral("%1 needs %2 premises; %3 available")
+                            .arg(n)
+                            .arg(need)
+                            .arg(have ? QStringLiteral("only %1").arg(have) : QStringLiteral("none are")),
+                        t.span);
                 int height = 1;
                 for (int i = have - take; i < have; ++i) {
                     height = std::max(height, heights[size_t(i)] + 1);
@@ -186,7 +190,8 @@ NodePtr proofTreeNode(LatexParser &p, const Token &begin)
                 heights.resize(size_t(have - take));
                 // Each inference is one level of the tree: bounded like any other nesting.
                 if (p.depth + height > p.options.maxNesting)
-                    throw LimitExceeded(QStringLiteral("maxNesting"), QStringLiteral("Nesting deeper than %1 levels").arg(p.options.maxNesting), t.span);
+                    throw LimitExceeded(QStringLiteral("maxNesting"),
+                        QStringLiteral("Nesting deeper than %1 levels").arg(p.options.maxNesting), t.span);
                 if (need >= 1) {
                     step.left = std::move(left);
                     step.right = std::move(right);
@@ -212,11 +217,10 @@ NodePtr proofTreeNode(LatexParser &p, const Token &begin)
                 continue;
             }
             static const QHash<QString, ProofRule> rules = {{QStringLiteral("\\singleLine"), ProofRule::single},
-                                                            {QStringLiteral("\\doubleLine"), ProofRule::doubleLine},
-                                                            {QStringLiteral("\\noLine"), ProofRule::none}};
+                {QStringLiteral("\\doubleLine"), ProofRule::doubleLine}, {QStringLiteral("\\noLine"), ProofRule::none}};
             static const QHash<QString, DiagramLine> lines = {{QStringLiteral("\\solidLine"), DiagramLine::solid},
-                                                              {QStringLiteral("\\dashedLine"), DiagramLine::dashed},
-                                                              {QStringLiteral("\\dottedLine"), DiagramLine::dotted}};
+                {QStringLiteral("\\dashedLine"), DiagramLine::dashed},
+                {QStringLiteral("\\dottedLine"), DiagramLine::dotted}};
             if (rules.contains(n)) {
                 p.pop();
                 oneRule = rules.value(n);
@@ -271,7 +275,8 @@ NodePtr proofTreeNode(LatexParser &p, const Token &begin)
         }
         NodePtr stray = p.parseAtom();
         if (stray && stray->type != NodeType::Error)
-            p.warning(QStringLiteral("unexpectedInProof"), QStringLiteral("Only bussproofs commands belong in a prooftree"), stray->span);
+            p.warning(QStringLiteral("unexpectedInProof"),
+                QStringLiteral("Only bussproofs commands belong in a prooftree"), stray->span);
         const Token next = p.peek();
         if (next.kind == t.kind && next.text == t.text && next.span == t.span && !next.isEof()) p.pop();
     }

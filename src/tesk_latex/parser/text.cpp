@@ -15,13 +15,15 @@ const QHash<QString, QChar> &textAccentMarks()
 {
     static const QHash<QString, QChar> t = [] {
         QHash<QString, QChar> m;
-        const std::pair<const char *, char16_t> rows[] = {
-            {"\\'", 0x0301}, {"\\`", 0x0300}, {"\\^", 0x0302}, {"\\~", 0x0303}, {"\\=", 0x0304}, {"\\u", 0x0306}, {"\\.", 0x0307}, {"\\\"", 0x0308},
-            {"\\r", 0x030A}, {"\\H", 0x030B}, {"\\v", 0x030C}, {"\\c", 0x0327}, {"\\k", 0x0328}, {"\\d", 0x0323}, {"\\t", 0x0361},
-            {"\\newtie", 0x0361}, {"\\capitalacute", 0x0301}, {"\\capitalgrave", 0x0300}, {"\\capitalcircumflex", 0x0302},
-            {"\\capitaltilde", 0x0303}, {"\\capitalmacron", 0x0304}, {"\\capitalbreve", 0x0306}, {"\\capitaldotaccent", 0x0307},
-            {"\\capitaldieresis", 0x0308}, {"\\capitalring", 0x030A}, {"\\capitalhungarumlaut", 0x030B}, {"\\capitalcaron", 0x030C},
-            {"\\capitalcedilla", 0x0327}, {"\\capitalogonek", 0x0328}, {"\\capitaltie", 0x0361}, {"\\capitalnewtie", 0x0361}, {"\\b", 0x0331}};
+        const std::pair<const char *, char16_t> rows[] = {{"\\'", 0x0301}, {"\\`", 0x0300}, {"\\^", 0x0302},
+            {"\\~", 0x0303}, {"\\=", 0x0304}, {"\\u", 0x0306}, {"\\.", 0x0307}, {"\\\"", 0x0308}, {"\\r", 0x030A},
+            {"\\H", 0x030B}, {"\\v", 0x030C}, {"\\c", 0x0327}, {"\\k", 0x0328}, {"\\d", 0x0323}, {"\\t", 0x0361},
+            {"\\newtie", 0x0361}, {"\\capitalacute", 0x0301}, {"\\capitalgrave", 0x0300},
+            {"\\capitalcircumflex", 0x0302}, {"\\capitaltilde", 0x0303}, {"\\capitalmacron", 0x0304},
+            {"\\capitalbreve", 0x0306}, {"\\capitaldotaccent", 0x0307}, {"\\capitaldieresis", 0x0308},
+            {"\\capitalring", 0x030A}, {"\\capitalhungarumlaut", 0x030B}, {"\\capitalcaron", 0x030C},
+            {"\\capitalcedilla", 0x0327}, {"\\capitalogonek", 0x0328}, {"\\capitaltie", 0x0361},
+            {"\\capitalnewtie", 0x0361}, {"\\b", 0x0331}};
         for (const auto &[n, c] : rows) m.insert(QString::fromLatin1(n), QChar(c));
         return m;
     }();
@@ -49,7 +51,8 @@ bool LatexParser::textModeStep(const Token &t, TextBuffer &buffer)
             if (c == u'{' || c == u'}' || c == u'&' || c == u'$' || c == u'#') return false;
             if (c == u'^' || c == u'_') {
                 pop();
-                nonstrict(QStringLiteral("scriptInText"), t.text + QStringLiteral(" is only meaningful in math mode"), t.span);
+                nonstrict(QStringLiteral("scriptInText"), t.text + QStringLiteral(" is only meaningful in math mode"),
+                    t.span);
                 buffer.add(t.text, t.span);
                 return true;
             }
@@ -82,7 +85,8 @@ bool LatexParser::textModeStep(const Token &t, TextBuffer &buffer)
             buffer.add(QStringLiteral("\u00A0"), t.span);
             return true;
         }
-        if (n == QLatin1String("\\/") || n == QLatin1String("\\@") || n == QLatin1String("\\relax") || n == QLatin1String("\\-")) {
+        if (n == QLatin1String("\\/") || n == QLatin1String("\\@") || n == QLatin1String("\\relax") ||
+            n == QLatin1String("\\-")) {
             pop();
             return true;
         }
@@ -112,7 +116,8 @@ NodePtr LatexParser::mathIsland(const Token &opener)
             return makeNode<RowNode>(SourceSpan(opener.span.start, sourceLength()), r.row->nodes, false, true);
         }
         const Token closer = pop();
-        return makeNode<RowNode>(SourceSpan(opener.span.start, std::max(opener.span.end, closer.span.end)), r.row->nodes);
+        return makeNode<RowNode>(
+            SourceSpan(opener.span.start, std::max(opener.span.end, closer.span.end)), r.row->nodes);
     });
 }
 
@@ -143,7 +148,8 @@ NodePtr composeTextAccent(const Token &command, const NodePtr &argument)
     if (const auto *t = nodeAs<TextNode>(argument)) {
         text = t->text;
     } else if (const auto *r = nodeAs<RowNode>(argument)) {
-        if (r->nodes.size() == 1 && r->nodes.front()->type == NodeType::Text) text = nodeAs<TextNode>(r->nodes.front())->text;
+        if (r->nodes.size() == 1 && r->nodes.front()->type == NodeType::Text)
+            text = nodeAs<TextNode>(r->nodes.front())->text;
         else if (!r->nodes.empty()) return nullptr;
     } else {
         return nullptr;

@@ -14,7 +14,10 @@ SourceText::SourceText(const QString &input) : m_input(input)
         lines.reserve(n);
         for (int i = 0; i < n; ++i) {
             const QChar c = input[i];
-            if (c != QLatin1Char('\r')) { lines.append(c); continue; }
+            if (c != QLatin1Char('\r')) {
+                lines.append(c);
+                continue;
+            }
             lines.append(QLatin1Char('\n'));
             if (i + 1 < n && input[i + 1] == QLatin1Char('\n')) {
                 ++i;

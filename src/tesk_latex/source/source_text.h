@@ -25,7 +25,10 @@ public:
     // An offset of text() mapped to the input: first through the composition map, then
     // through the newline map. What mapOffset gives, in a time that does not grow with the
     // maps (a look-up of the offset's stretch, then a search among the few pairs in it).
-    int originalOffset(int offset) const { return m_newlineIndex.map(m_newlines, m_compositionIndex.map(m_composition, offset)); }
+    int originalOffset(int offset) const
+    {
+        return m_newlineIndex.map(m_newlines, m_compositionIndex.map(m_composition, offset));
+    }
     SourceSpan originalSpan(SourceSpan span) const { return {originalOffset(span.start), originalOffset(span.end)}; }
 
 private:

@@ -11,12 +11,15 @@ struct SourceSpan {
     int end = 0;
 
     constexpr SourceSpan() = default;
-    constexpr SourceSpan(int s, int e) : start(s), end(e) {}
+    constexpr SourceSpan(int s, int e) : start(s), end(e) { }
 
     // The span from the smaller to the larger offset.
     static constexpr SourceSpan between(int a, int b) { return a <= b ? SourceSpan(a, b) : SourceSpan(b, a); }
     // The smallest span holding both.
-    constexpr SourceSpan cover(SourceSpan o) const { return {start < o.start ? start : o.start, end > o.end ? end : o.end}; }
+    constexpr SourceSpan cover(SourceSpan o) const
+    {
+        return {start < o.start ? start : o.start, end > o.end ? end : o.end};
+    }
     constexpr int length() const { return end - start; }
     constexpr bool operator==(const SourceSpan &o) const { return start == o.start && end == o.end; }
     constexpr bool operator!=(const SourceSpan &o) const { return !(*this == o); }

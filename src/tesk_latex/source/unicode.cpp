@@ -19,10 +19,13 @@ struct Tables {
         for (size_t i = 0; i + 1 < nc; i += 2) ccc.emplace(kCombiningClasses[i], int(kCombiningClasses[i + 1]));
         constexpr size_t nd = sizeof(kDecompositions) / sizeof(kDecompositions[0]);
         decomp.reserve(nd / 3);
-        for (size_t i = 0; i + 2 < nd; i += 3) decomp.emplace(kDecompositions[i], std::make_pair(char32_t(kDecompositions[i + 1]), char32_t(kDecompositions[i + 2])));
+        for (size_t i = 0; i + 2 < nd; i += 3)
+            decomp.emplace(
+                kDecompositions[i], std::make_pair(char32_t(kDecompositions[i + 1]), char32_t(kDecompositions[i + 2])));
         constexpr size_t nk = sizeof(kCompositions) / sizeof(kCompositions[0]);
         comp.reserve(nk / 3);
-        for (size_t i = 0; i + 2 < nk; i += 3) comp.emplace(quint64(kCompositions[i]) * 0x110000u + kCompositions[i + 1], char32_t(kCompositions[i + 2]));
+        for (size_t i = 0; i + 2 < nk; i += 3)
+            comp.emplace(quint64(kCompositions[i]) * 0x110000u + kCompositions[i + 1], char32_t(kCompositions[i + 2]));
     }
 };
 
@@ -122,11 +125,15 @@ NfcResult toNfc(const QString &text)
     }
     // Canonical ordering: stable sort of each run of non-starters.
     for (size_t i = 0; i < work.size();) {
-        if (work[i].cls == 0) { ++i; continue; }
+        if (work[i].cls == 0) {
+            ++i;
+            continue;
+        }
         size_t j = i;
         while (j < work.size() && work[j].cls != 0) ++j;
         if (j - i > 1) {
-            std::stable_sort(work.begin() + qsizetype(i), work.begin() + qsizetype(j), [](const Item &a, const Item &b) { return a.cls < b.cls; });
+            std::stable_sort(work.begin() + qsizetype(i), work.begin() + qsizetype(j),
+                [](const Item &a, const Item &b) { return a.cls < b.cls; });
             // The marks keep their input offsets in ascending order, so the offset map never
             // runs backwards (a mapped span never ends before it starts).
             std::vector<int> offsets;
@@ -182,7 +189,8 @@ NfcResult toNfc(const QString &text)
 int mapOffset(const OffsetMap &map, int offset)
 {
     if (map.empty()) return offset;
-    auto it = std::upper_bound(map.begin(), map.end(), offset, [](int o, const std::pair<int, int> &p) { return o < p.first; });
+    auto it = std::upper_bound(
+        map.begin(), map.end(), offset, [](int o, const std::pair<int, int> &p) { return o < p.first; });
     if (it == map.begin()) return offset;
     --it;
     return offset + (it->second - it->first);

@@ -13,6 +13,7 @@ struct ColourRow {
 
 // The named colours of CSS Color Module Level 4.
 const ColourRow kCssRows[] = {
+    // clang-format off
     {"aliceblue", 0xF0F8FF}, {"antiquewhite", 0xFAEBD7}, {"aqua", 0x00FFFF}, {"aquamarine", 0x7FFFD4}, {"azure", 0xF0FFFF},
     {"beige", 0xF5F5DC}, {"bisque", 0xFFE4C4}, {"black", 0x000000}, {"blanchedalmond", 0xFFEBCD}, {"blue", 0x0000FF},
     {"blueviolet", 0x8A2BE2}, {"brown", 0xA52A2A}, {"burlywood", 0xDEB887}, {"cadetblue", 0x5F9EA0}, {"chartreuse", 0x7FFF00},
@@ -43,6 +44,7 @@ const ColourRow kCssRows[] = {
     {"springgreen", 0x00FF7F}, {"steelblue", 0x4682B4}, {"tan", 0xD2B48C}, {"teal", 0x008080}, {"thistle", 0xD8BFD8},
     {"tomato", 0xFF6347}, {"turquoise", 0x40E0D0}, {"violet", 0xEE82EE}, {"wheat", 0xF5DEB3}, {"white", 0xFFFFFF},
     {"whitesmoke", 0xF5F5F5}, {"yellow", 0xFFFF00}, {"yellowgreen", 0x9ACD32},
+    // clang-format on
 };
 
 // xcolor's dvipsnames set, converted from its CMYK definitions.
@@ -130,7 +132,9 @@ int roundHalfAway(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::fl
 bool isHex(QStringView s)
 {
     for (QChar c : s)
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F')))) return false;
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+                (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+            return false;
     return !s.isEmpty();
 }
 
@@ -175,11 +179,13 @@ std::optional<LatexColor> expression(QString text, const DefinedColor &defined)
     for (qsizetype i = 1; i < parts.size(); i += 2) {
         const auto pct = number(parts[i], 0, 100);
         if (!pct) return std::nullopt;
-        std::optional<LatexColor> other = i + 1 < parts.size() ? plainColor(parts[i + 1].trimmed(), defined) : LatexColor(0xFFFFFFFFu);
+        std::optional<LatexColor> other =
+            i + 1 < parts.size() ? plainColor(parts[i + 1].trimmed(), defined) : LatexColor(0xFFFFFFFFu);
         if (!other) return std::nullopt;
         const double p = *pct / 100.0;
         auto mix = [&](int a, int b) { return quint32(roundHalfAway(a * p + b * (1 - p))); };
-        cur = LatexColor(mix(cur->alpha(), other->alpha()) << 24 | mix(cur->red(), other->red()) << 16 | mix(cur->green(), other->green()) << 8 | mix(cur->blue(), other->blue()));
+        cur = LatexColor(mix(cur->alpha(), other->alpha()) << 24 | mix(cur->red(), other->red()) << 16 |
+                         mix(cur->green(), other->green()) << 8 | mix(cur->blue(), other->blue()));
     }
     if (complement) cur = LatexColor((cur->argb & 0xFF000000u) | (~cur->argb & 0xFFFFFFu));
     return cur;

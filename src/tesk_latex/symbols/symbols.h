@@ -25,9 +25,9 @@ struct AccentInfo {
 };
 
 // Keyed by the control sequence with its backslash ("\alpha").
-const QHash<QString, SymbolInfo> &mathSymbols();   // 2,876 names
-const QHash<QString, QString> &textSymbols();      // 180 names
-const QHash<QString, AccentInfo> &accents();       // 100 names
+const QHash<QString, SymbolInfo> &mathSymbols(); // 2,876 names
+const QHash<QString, QString> &textSymbols();    // 180 names
+const QHash<QString, AccentInfo> &accents();     // 100 names
 // The names of each table in table order (core, first and second extension for the math
 // symbols); command suggestions prefer earlier names.
 const std::vector<QString> &mathSymbolOrder();

@@ -7,12 +7,10 @@ namespace vellum {
 std::optional<MarkdownAlertType> alertTypeFromMarker(const QString &line)
 {
     static const QRegularExpression re(QStringLiteral("^\\s*\\[!(note|tip|important|warning|caution)\\]\\s*$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    if (!line.contains(QLatin1Char('!')))
-        return std::nullopt;
+        QRegularExpression::CaseInsensitiveOption);
+    if (!line.contains(QLatin1Char('!'))) return std::nullopt;
     const auto m = re.match(line);
-    if (!m.hasMatch())
-        return std::nullopt;
+    if (!m.hasMatch()) return std::nullopt;
     const QString w = m.captured(1).toLower();
     if (w == u"note") return MarkdownAlertType::note;
     if (w == u"tip") return MarkdownAlertType::tip;
@@ -59,11 +57,14 @@ MdNodePtr MdLineBreak::shared()
 bool isStyledKind(MdKind k)
 {
     switch (k) {
-    case MdKind::Bold: case MdKind::Italic: case MdKind::Strike: case MdKind::Underline:
-    case MdKind::Superscript: case MdKind::Subscript: case MdKind::Highlight:
-        return true;
-    default:
-        return false;
+    case MdKind::Bold:
+    case MdKind::Italic:
+    case MdKind::Strike:
+    case MdKind::Underline:
+    case MdKind::Superscript:
+    case MdKind::Subscript:
+    case MdKind::Highlight: return true;
+    default: return false;
     }
 }
 
@@ -116,10 +117,11 @@ void line(QString &out, int indent, const QString &text)
 void dumpElement(QString &out, const HtmlElementData &d, int indent)
 {
     QStringList attrs;
-    for (const auto &a : d.attributes)
-        attrs << a.first + QLatin1Char('=') + q(a.second);
-    line(out, indent, QStringLiteral("element tag=%1 block=%2 attrs=[%3] content=%4")
-                          .arg(d.tag, d.block ? QStringLiteral("true") : QStringLiteral("false"), attrs.join(QLatin1Char(' ')), q(d.content)));
+    for (const auto &a : d.attributes) attrs << a.first + QLatin1Char('=') + q(a.second);
+    line(out, indent,
+        QStringLiteral("element tag=%1 block=%2 attrs=[%3] content=%4")
+            .arg(d.tag, d.block ? QStringLiteral("true") : QStringLiteral("false"), attrs.join(QLatin1Char(' ')),
+                q(d.content)));
     dumpInto(out, d.children, indent + 1);
 }
 
@@ -127,9 +129,22 @@ void dumpNode(QString &out, const MdNodePtr &n, int indent)
 {
     const auto tf = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
     switch (n->kind) {
-    case MdKind::Paragraph: line(out, indent, QStringLiteral("Paragraph")); dumpInto(out, mdAs<MdParagraph>(n)->children, indent + 1); break;
-    case MdKind::Heading: { auto h = mdAs<MdHeading>(n); line(out, indent, QStringLiteral("Heading level=%1").arg(h->level)); dumpInto(out, h->children, indent + 1); break; }
-    case MdKind::CodeBlock: { auto c = mdAs<MdCodeBlock>(n); line(out, indent, QStringLiteral("CodeBlock language=%1 closed=%2 code=%3").arg(q(c->language), tf(c->closed), q(c->code))); break; }
+    case MdKind::Paragraph:
+        line(out, indent, QStringLiteral("Paragraph"));
+        dumpInto(out, mdAs<MdParagraph>(n)->children, indent + 1);
+        break;
+    case MdKind::Heading: {
+        auto h = mdAs<MdHeading>(n);
+        line(out, indent, QStringLiteral("Heading level=%1").arg(h->level));
+        dumpInto(out, h->children, indent + 1);
+        break;
+    }
+    case MdKind::CodeBlock: {
+        auto c = mdAs<MdCodeBlock>(n);
+        line(out, indent,
+            QStringLiteral("CodeBlock language=%1 closed=%2 code=%3").arg(q(c->language), tf(c->closed), q(c->code)));
+        break;
+    }
     case MdKind::BlockLatex: line(out, indent, QStringLiteral("BlockLatex ") + q(mdAs<MdBlockLatex>(n)->text)); break;
     case MdKind::BlockQuote: {
         auto b = mdAs<MdBlockQuote>(n);
@@ -141,18 +156,35 @@ void dumpNode(QString &out, const MdNodePtr &n, int indent)
         }
         break;
     }
-    case MdKind::UnorderedList: case MdKind::OrderedList: {
+    case MdKind::UnorderedList:
+    case MdKind::OrderedList: {
         const std::vector<MdListItem> *items;
-        if (auto u = mdAs<MdUnorderedList>(n)) { line(out, indent, QStringLiteral("UnorderedList")); items = &u->items; }
-        else { auto o = mdAs<MdOrderedList>(n); line(out, indent, QStringLiteral("OrderedList start=%1").arg(o->start)); items = &o->items; }
+        if (auto u = mdAs<MdUnorderedList>(n)) {
+            line(out, indent, QStringLiteral("UnorderedList"));
+            items = &u->items;
+        } else {
+            auto o = mdAs<MdOrderedList>(n);
+            line(out, indent, QStringLiteral("OrderedList start=%1").arg(o->start));
+            items = &o->items;
+        }
         for (const auto &it : *items) {
             line(out, indent + 1, it.number ? QStringLiteral("item %1").arg(*it.number) : QStringLiteral("item"));
             dumpInto(out, it.children, indent + 2);
         }
         break;
     }
-    case MdKind::Checkbox: { auto c = mdAs<MdCheckbox>(n); line(out, indent, QStringLiteral("Checkbox checked=") + tf(c->checked)); dumpInto(out, c->children, indent + 1); break; }
-    case MdKind::Radio: { auto c = mdAs<MdRadio>(n); line(out, indent, QStringLiteral("Radio selected=") + tf(c->selected)); dumpInto(out, c->children, indent + 1); break; }
+    case MdKind::Checkbox: {
+        auto c = mdAs<MdCheckbox>(n);
+        line(out, indent, QStringLiteral("Checkbox checked=") + tf(c->checked));
+        dumpInto(out, c->children, indent + 1);
+        break;
+    }
+    case MdKind::Radio: {
+        auto c = mdAs<MdRadio>(n);
+        line(out, indent, QStringLiteral("Radio selected=") + tf(c->selected));
+        dumpInto(out, c->children, indent + 1);
+        break;
+    }
     case MdKind::Table: {
         auto t = mdAs<MdTable>(n);
         QStringList al;
@@ -160,7 +192,10 @@ void dumpNode(QString &out, const MdNodePtr &n, int indent)
         line(out, indent, QStringLiteral("Table aligns=") + al.join(QLatin1Char(',')));
         auto row = [&](const MdTableRow &r, const QString &name) {
             line(out, indent + 1, name);
-            for (const auto &c : r.cells) { line(out, indent + 2, QStringLiteral("cell")); dumpInto(out, c.children, indent + 3); }
+            for (const auto &c : r.cells) {
+                line(out, indent + 2, QStringLiteral("cell"));
+                dumpInto(out, c.children, indent + 3);
+            }
         };
         row(t->header, QStringLiteral("header"));
         for (const auto &r : t->rows) row(r, QStringLiteral("row"));
@@ -169,30 +204,62 @@ void dumpNode(QString &out, const MdNodePtr &n, int indent)
     case MdKind::HorizontalRule: line(out, indent, QStringLiteral("HorizontalRule")); break;
     case MdKind::FootnoteDefinitions: {
         line(out, indent, QStringLiteral("FootnoteDefinitions"));
-        for (const auto &f : mdAs<MdFootnoteDefinitions>(n)->footnotes) { line(out, indent + 1, QStringLiteral("footnote %1").arg(f.number)); dumpInto(out, f.children, indent + 2); }
+        for (const auto &f : mdAs<MdFootnoteDefinitions>(n)->footnotes) {
+            line(out, indent + 1, QStringLiteral("footnote %1").arg(f.number));
+            dumpInto(out, f.children, indent + 2);
+        }
         break;
     }
-    case MdKind::CustomBlock: { auto c = mdAs<MdCustomBlock>(n); line(out, indent, QStringLiteral("CustomBlock type=%1 closed=%2").arg(c->type, tf(c->closed))); dumpElement(out, c->data, indent + 1); break; }
+    case MdKind::CustomBlock: {
+        auto c = mdAs<MdCustomBlock>(n);
+        line(out, indent, QStringLiteral("CustomBlock type=%1 closed=%2").arg(c->type, tf(c->closed)));
+        dumpElement(out, c->data, indent + 1);
+        break;
+    }
     case MdKind::Text: line(out, indent, QStringLiteral("Text ") + q(mdAs<MdText>(n)->text)); break;
-    case MdKind::Bold: case MdKind::Italic: case MdKind::Strike: case MdKind::Underline:
-    case MdKind::Superscript: case MdKind::Subscript: case MdKind::Highlight:
+    case MdKind::Bold:
+    case MdKind::Italic:
+    case MdKind::Strike:
+    case MdKind::Underline:
+    case MdKind::Superscript:
+    case MdKind::Subscript:
+    case MdKind::Highlight:
         line(out, indent, QLatin1String(styledName(n->kind)));
         dumpInto(out, static_cast<const MdStyled *>(n.get())->children, indent + 1);
         break;
-    case MdKind::Link: { auto l = mdAs<MdLink>(n); line(out, indent, QStringLiteral("Link href=%1 autolink=%2").arg(q(l->href), tf(l->autolink))); dumpInto(out, l->children, indent + 1); break; }
-    case MdKind::Image: { auto i = mdAs<MdImage>(n); line(out, indent, QStringLiteral("Image src=%1 alt=%2 width=%3 height=%4").arg(q(i->src), q(i->alt), optNum(i->width), optNum(i->height))); break; }
+    case MdKind::Link: {
+        auto l = mdAs<MdLink>(n);
+        line(out, indent, QStringLiteral("Link href=%1 autolink=%2").arg(q(l->href), tf(l->autolink)));
+        dumpInto(out, l->children, indent + 1);
+        break;
+    }
+    case MdKind::Image: {
+        auto i = mdAs<MdImage>(n);
+        line(out, indent,
+            QStringLiteral("Image src=%1 alt=%2 width=%3 height=%4")
+                .arg(q(i->src), q(i->alt), optNum(i->width), optNum(i->height)));
+        break;
+    }
     case MdKind::InlineCode: line(out, indent, QStringLiteral("InlineCode ") + q(mdAs<MdInlineCode>(n)->text)); break;
-    case MdKind::InlineLatex: line(out, indent, QStringLiteral("InlineLatex ") + q(mdAs<MdInlineLatex>(n)->text)); break;
+    case MdKind::InlineLatex:
+        line(out, indent, QStringLiteral("InlineLatex ") + q(mdAs<MdInlineLatex>(n)->text));
+        break;
     case MdKind::LineBreak: line(out, indent, QStringLiteral("LineBreak")); break;
-    case MdKind::SourceTag: { auto s = mdAs<MdSourceTag>(n); line(out, indent, QStringLiteral("SourceTag label=%1 url=%2").arg(s->label, s->url ? q(*s->url) : QStringLiteral("none"))); break; }
-    case MdKind::FootnoteReference: line(out, indent, QStringLiteral("FootnoteReference %1").arg(mdAs<MdFootnoteReference>(n)->number)); break;
+    case MdKind::SourceTag: {
+        auto s = mdAs<MdSourceTag>(n);
+        line(out, indent,
+            QStringLiteral("SourceTag label=%1 url=%2").arg(s->label, s->url ? q(*s->url) : QStringLiteral("none")));
+        break;
+    }
+    case MdKind::FootnoteReference:
+        line(out, indent, QStringLiteral("FootnoteReference %1").arg(mdAs<MdFootnoteReference>(n)->number));
+        break;
     }
 }
 
 void dumpInto(QString &out, const MdNodes &nodes, int indent)
 {
-    for (const auto &n : nodes)
-        dumpNode(out, n, indent);
+    for (const auto &n : nodes) dumpNode(out, n, indent);
 }
 
 } // namespace

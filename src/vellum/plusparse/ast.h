@@ -16,18 +16,21 @@ namespace vellum {
 // The concrete kinds. C++ needs a tag to switch over node types cheaply; it is set
 // once by each kind's constructor and is never a user-visible field.
 enum class MdKind {
+    // clang-format off
     Paragraph, Heading, CodeBlock, BlockLatex, BlockQuote, UnorderedList, OrderedList,
     Checkbox, Radio, Table, HorizontalRule, FootnoteDefinitions, CustomBlock,
     Text, Bold, Italic, Strike, Underline, Superscript, Subscript, Highlight, Link, Image,
     InlineCode, InlineLatex, LineBreak, SourceTag, FootnoteReference,
+    // clang-format on
 };
 
 // No virtual operations: a node is destroyed through the shared pointer that made it, which
 // knows its concrete kind.
 struct MdNode {
     const MdKind kind;
+
 protected:
-    explicit MdNode(MdKind k) : kind(k) {}
+    explicit MdNode(MdKind k) : kind(k) { }
     ~MdNode() = default;
 };
 
@@ -35,24 +38,46 @@ using MdNodePtr = std::shared_ptr<const MdNode>;
 
 using MdNodes = std::vector<MdNodePtr>;
 
-template <class T> const T *mdAs(const MdNodePtr &n) { return n && n->kind == T::Kind ? static_cast<const T *>(n.get()) : nullptr; }
+template <class T> const T *mdAs(const MdNodePtr &n)
+{
+    return n && n->kind == T::Kind ? static_cast<const T *>(n.get()) : nullptr;
+}
 
 enum class MdAlign { none, left, center, right };
 enum class MarkdownAlertType { note, tip, important, warning, caution };
 std::optional<MarkdownAlertType> alertTypeFromMarker(const QString &line);
 QString alertTypeName(MarkdownAlertType t);
 
-struct MdListItem { MdNodes children; std::optional<int> number; };
-struct MdTableCell { MdNodes children; };
-struct MdTableRow { std::vector<MdTableCell> cells; };
-struct MdAlert { MarkdownAlertType kind; MdNodes children; };
-struct MdFootnote { int number; MdNodes children; };
+struct MdListItem {
+    MdNodes children;
+    std::optional<int> number;
+};
+struct MdTableCell {
+    MdNodes children;
+};
+struct MdTableRow {
+    std::vector<MdTableCell> cells;
+};
+struct MdAlert {
+    MarkdownAlertType kind;
+    MdNodes children;
+};
+struct MdFootnote {
+    int number;
+    MdNodes children;
+};
 
 // Attributes keep the order of first occurrence.
 using HtmlAttributes = std::vector<std::pair<QString, QString>>;
 QString htmlAttribute(const HtmlAttributes &a, const QString &name, bool *found = nullptr);
 
-struct HtmlElementData { QString tag; HtmlAttributes attributes; MdNodes children; QString content; bool block = false; };
+struct HtmlElementData {
+    QString tag;
+    HtmlAttributes attributes;
+    MdNodes children;
+    QString content;
+    bool block = false;
+};
 
 struct MdLinkDefinition {
     QString destination;
@@ -62,6 +87,7 @@ struct MdLinkDefinition {
 
 #define VELLUM_KIND(K) static constexpr MdKind Kind = MdKind::K;
 
+// clang-format off
 struct MdParagraph : MdNode { VELLUM_KIND(Paragraph) MdNodes children; explicit MdParagraph(MdNodes c) : MdNode(Kind), children(std::move(c)) {} };
 struct MdHeading : MdNode { VELLUM_KIND(Heading) int level; MdNodes children; MdHeading(int l, MdNodes c) : MdNode(Kind), level(l), children(std::move(c)) {} };
 struct MdCodeBlock : MdNode { VELLUM_KIND(CodeBlock) QString language, code; bool closed;
@@ -84,7 +110,9 @@ struct MdCustomBlock : MdNode { VELLUM_KIND(CustomBlock) QString type; QString c
     MdCustomBlock(QString t, QString c, HtmlElementData d, bool cl) : MdNode(Kind), type(std::move(t)), content(std::move(c)), data(std::move(d)), closed(cl) {} };
 
 struct MdText : MdNode { VELLUM_KIND(Text) QString text; explicit MdText(QString t) : MdNode(Kind), text(std::move(t)) {} };
+// clang-format on
 // The styled runs share one shape; the kind tells them apart.
+// clang-format off
 struct MdStyled : MdNode { MdNodes children; MdStyled(MdKind k, MdNodes c) : MdNode(k), children(std::move(c)) {} };
 struct MdBold : MdStyled { VELLUM_KIND(Bold) explicit MdBold(MdNodes c) : MdStyled(Kind, std::move(c)) {} };
 struct MdItalic : MdStyled { VELLUM_KIND(Italic) explicit MdItalic(MdNodes c) : MdStyled(Kind, std::move(c)) {} };
@@ -93,7 +121,9 @@ struct MdUnderline : MdStyled { VELLUM_KIND(Underline) explicit MdUnderline(MdNo
 struct MdSuperscript : MdStyled { VELLUM_KIND(Superscript) explicit MdSuperscript(MdNodes c) : MdStyled(Kind, std::move(c)) {} };
 struct MdSubscript : MdStyled { VELLUM_KIND(Subscript) explicit MdSubscript(MdNodes c) : MdStyled(Kind, std::move(c)) {} };
 struct MdHighlight : MdStyled { VELLUM_KIND(Highlight) explicit MdHighlight(MdNodes c) : MdStyled(Kind, std::move(c)) {} };
+// clang-format on
 bool isStyledKind(MdKind k);
+// clang-format off
 struct MdLink : MdNode { VELLUM_KIND(Link) MdNodes children; QString href; bool autolink;
     MdLink(MdNodes c, QString h, bool a) : MdNode(Kind), children(std::move(c)), href(std::move(h)), autolink(a) {} };
 struct MdImage : MdNode { VELLUM_KIND(Image) QString src, alt; std::optional<double> width, height;
@@ -104,10 +134,13 @@ struct MdLineBreak : MdNode { VELLUM_KIND(LineBreak) MdLineBreak() : MdNode(Kind
 struct MdSourceTag : MdNode { VELLUM_KIND(SourceTag) QString label; std::optional<QString> url;
     MdSourceTag(QString l, std::optional<QString> u) : MdNode(Kind), label(std::move(l)), url(std::move(u)) {} };
 struct MdFootnoteReference : MdNode { VELLUM_KIND(FootnoteReference) int number; explicit MdFootnoteReference(int n) : MdNode(Kind), number(n) {} };
+// clang-format on
 
 #undef VELLUM_KIND
 
-struct MdDocument { MdNodes blocks; };
+struct MdDocument {
+    MdNodes blocks;
+};
 
 // One line per node, indented two spaces per level, with the kind and its fields.
 // Texts are quoted with line feeds written as \n. Meant for tests and debugging.

@@ -13,13 +13,15 @@ bool isLabelChar(QChar c) { return isAlnum(c) || c == u'-'; }
 bool isWordChar(QChar c) { return isAlnum(c) || c == u'+' || c == u'-' || c == u'.' || c == u'_'; }
 bool isSchemeChar(QChar c) { return isAlnum(c) || c == u'+' || c == u'-' || c == u'.'; }
 
-bool isSpace(QChar c) {
+bool isSpace(QChar c)
+{
     const char16_t u = c.unicode();
     return (u >= 0x09 && u <= 0x0d) || u == 0x20 || u == 0xa0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200a) ||
            u == 0x2028 || u == 0x2029 || u == 0x202f || u == 0x205f || u == 0x3000 || u == 0xfeff;
 }
 
-bool matchesIgnoringCase(const QString &t, qsizetype i, qsizetype end, QLatin1StringView word) {
+bool matchesIgnoringCase(const QString &t, qsizetype i, qsizetype end, QLatin1StringView word)
+{
     if (i + word.size() > end) return false;
     for (qsizetype k = 0; k < word.size(); ++k) {
         const QChar c = t[i + k];
@@ -28,7 +30,8 @@ bool matchesIgnoringCase(const QString &t, qsizetype i, qsizetype end, QLatin1St
     return true;
 }
 
-qsizetype urlRunEnd(const QString &t, qsizetype from, qsizetype end) {
+qsizetype urlRunEnd(const QString &t, qsizetype from, qsizetype end)
+{
     qsizetype i = from;
     while (i < end && !isSpace(t[i]) && t[i] != u'<') ++i;
     return i;
@@ -37,7 +40,8 @@ qsizetype urlRunEnd(const QString &t, qsizetype from, qsizetype end) {
 // `failsBefore`: a start before it lies in the local part of an address that already failed
 // (the same run ends at the same place and fails the same way), so a run of underscores, where
 // a candidate starts after each, costs one walk.
-qsizetype matchBareEmail(const QString &t, qsizetype p, qsizetype end, qsizetype &failsBefore) {
+qsizetype matchBareEmail(const QString &t, qsizetype p, qsizetype end, qsizetype &failsBefore)
+{
     if (p < failsBefore) return -1;
     qsizetype i = p;
     while (i < end && isWordChar(t[i])) ++i;
@@ -61,7 +65,8 @@ qsizetype matchBareEmail(const QString &t, qsizetype p, qsizetype end, qsizetype
     return e;
 }
 
-qsizetype matchBare(const QString &t, qsizetype p, qsizetype end, qsizetype &failsBefore) {
+qsizetype matchBare(const QString &t, qsizetype p, qsizetype end, qsizetype &failsBefore)
+{
     if (isAsciiLetter(t[p])) {
         qsizetype i = p + 1;
         while (i < end && isSchemeChar(t[i])) ++i;
@@ -82,7 +87,8 @@ qsizetype matchBare(const QString &t, qsizetype p, qsizetype end, qsizetype &fai
     return matchBareEmail(t, p, end, failsBefore);
 }
 
-qsizetype matchAngleScheme(const QString &t, qsizetype p, qsizetype end) {
+qsizetype matchAngleScheme(const QString &t, qsizetype p, qsizetype end)
+{
     qsizetype i = p + 1;
     if (i >= end || !isAsciiLetter(t[i])) return -1;
     ++i;
@@ -101,7 +107,8 @@ qsizetype matchAngleScheme(const QString &t, qsizetype p, qsizetype end) {
     return i < end ? i + 1 : -1;
 }
 
-bool isAngleDomain(QStringView d) {
+bool isAngleDomain(QStringView d)
+{
     if (d.isEmpty()) return false;
     for (QStringView label : d.split(u'.')) {
         if (label.isEmpty() || label.size() > 63 || !isAlnum(label.front()) || !isAlnum(label.back())) return false;
@@ -109,7 +116,8 @@ bool isAngleDomain(QStringView d) {
     return true;
 }
 
-qsizetype matchAngleEmail(const QString &t, qsizetype p, qsizetype end) {
+qsizetype matchAngleEmail(const QString &t, qsizetype p, qsizetype end)
+{
     static const QString extra = QStringLiteral(".!#$%&'*+/=?^_`{|}~-");
     qsizetype i = p + 1;
     while (i < end && (isAlnum(t[i]) || extra.contains(t[i]))) ++i;
@@ -122,7 +130,8 @@ qsizetype matchAngleEmail(const QString &t, qsizetype p, qsizetype end) {
 }
 
 // The length of the scheme and its ":" at the start, or 0.
-qsizetype schemeLength(const QString &t, int minRest, int maxRest) {
+qsizetype schemeLength(const QString &t, int minRest, int maxRest)
+{
     if (t.isEmpty() || !isAsciiLetter(t[0])) return 0;
     qsizetype i = 1;
     while (i < t.size() && isSchemeChar(t[i])) ++i;
@@ -133,7 +142,8 @@ qsizetype schemeLength(const QString &t, int minRest, int maxRest) {
 
 } // namespace
 
-bool isValidAutolinkDomain(const QString &text) {
+bool isValidAutolinkDomain(const QString &text)
+{
     qsizetype cut = text.size();
     for (qsizetype i = 0; i < text.size(); ++i)
         if (text[i] == u'/' || text[i] == u'?' || text[i] == u'#') {
@@ -150,7 +160,8 @@ bool isValidAutolinkDomain(const QString &text) {
     return !labels.last().contains(u'_') && !labels.at(labels.size() - 2).contains(u'_');
 }
 
-std::optional<Autolink> parseAngleAutolink(const QString &text) {
+std::optional<Autolink> parseAngleAutolink(const QString &text)
+{
     if (text.size() <= 2 || !text.endsWith(QLatin1Char('>'))) return std::nullopt;
     const QString inner = text.mid(1, text.size() - 2);
     if (inner.isEmpty()) return std::nullopt;
@@ -158,7 +169,8 @@ std::optional<Autolink> parseAngleAutolink(const QString &text) {
     return Autolink{url, inner, QString()};
 }
 
-std::optional<Autolink> parseBareAutolink(const QString &input) {
+std::optional<Autolink> parseBareAutolink(const QString &input)
+{
     static const QRegularExpression entity(QStringLiteral("&[A-Za-z0-9]+;$"));
     QString t = input, trailing;
     while (!t.isEmpty()) {
@@ -204,12 +216,14 @@ std::optional<Autolink> parseBareAutolink(const QString &input) {
     return Autolink{t, t, trailing};
 }
 
-bool mayHoldLink(const QString &text) {
+bool mayHoldLink(const QString &text)
+{
     if (text.contains(u':') || text.contains(u'<') || text.contains(u'@')) return true;
     return text.contains(QLatin1String("www."), Qt::CaseInsensitive);
 }
 
-std::vector<AutolinkPiece> scanAutolinks(const QString &t) {
+std::vector<AutolinkPiece> scanAutolinks(const QString &t)
+{
     std::vector<AutolinkPiece> out;
     const qsizetype n = t.size();
     qsizetype p = 0, e = 0, emailFailsBefore = 0;

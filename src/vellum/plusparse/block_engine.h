@@ -104,19 +104,22 @@ class Resume {
 public:
     virtual ~Resume() = default;
     virtual void unitStart(int i, const LoopState &st, const BlockList &out) = 0;
-    virtual void itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const BlockList &out) = 0;
+    virtual void itemStart(
+        const Marker &first, int items, const Marker &marker, int markerLine, const BlockList &out) = 0;
     virtual void fenceTail(const FenceOpen &fence, int next, const BlockList &out) = 0;
 };
 
 class Parser {
 public:
-    Parser(const QString &owner, LineStore &store, const MarkdownHtml &html, const MarkdownDefinitions &defs, DefinitionSink *sink);
+    Parser(const QString &owner, LineStore &store, const MarkdownHtml &html, const MarkdownDefinitions &defs,
+        DefinitionSink *sink);
 
     MdNodes blocks(const Lines &lines);
     void run(Ctx &c, LoopState &st, BlockList &out, Resume *resume);
     // A top-level list resumed at an item, and an open top-level fence resumed at a line;
     // both return the index to go on at.
-    int resumeList(Ctx &c, int i, const Marker &first, std::vector<MdListItem> items, const Marker &marker, int markerLine, BlockList &out, Resume *resume);
+    int resumeList(Ctx &c, int i, const Marker &first, std::vector<MdListItem> items, const Marker &marker,
+        int markerLine, BlockList &out, Resume *resume);
     int resumeFence(Ctx &c, int i, const FenceOpen &f, int from, BlockList &out, Resume *resume);
 
 private:
@@ -126,8 +129,17 @@ private:
         QString text;
         std::optional<QStringView> tail;
     };
-    struct HtmlResult { int next; MdNodePtr node; std::optional<QStringView> rest; };
-    struct HtmlContent { bool closed; Lines lines; int next; std::optional<QStringView> rest; };
+    struct HtmlResult {
+        int next;
+        MdNodePtr node;
+        std::optional<QStringView> rest;
+    };
+    struct HtmlContent {
+        bool closed;
+        Lines lines;
+        int next;
+        std::optional<QStringView> rest;
+    };
 
     bool nestOk() const { return m_depth < kMaxBlockDepth; }
     QString text(QStringView v) const;
@@ -141,7 +153,8 @@ private:
     int paragraph(Ctx &c, int i, BlockList &out);
     int blockQuote(Ctx &c, int i, BlockList &out);
     std::optional<int> tryTable(Ctx &c, int i, BlockList &out);
-    int list(Ctx &c, int i, const Marker &first, BlockList &out, Resume *resume, std::vector<MdListItem> items = {}, const Marker *resumeAt = nullptr, int resumeLine = -1);
+    int list(Ctx &c, int i, const Marker &first, BlockList &out, Resume *resume, std::vector<MdListItem> items = {},
+        const Marker *resumeAt = nullptr, int resumeLine = -1);
     std::optional<int> footnotes(Ctx &c, int i, BlockList &out);
     std::vector<MdTableCell> tableRow(QStringView line);
 
@@ -176,7 +189,9 @@ public:
     void parseOn(const QString &owner, QStringView text, const MarkdownDefinitions &defs);
     const BlockList &blocks() const { return m_out; }
     // How much of the sink stays when the next text is parsed on.
-    struct SinkMark { qsizetype links = 0, defined = 0, referenced = 0; };
+    struct SinkMark {
+        qsizetype links = 0, defined = 0, referenced = 0;
+    };
     SinkMark keptSink() const { return m_first.sink; }
 
     void unitStart(int i, const LoopState &st, const BlockList &out) override;

@@ -162,7 +162,10 @@ void LatexIndex::truncate(int n)
     if (m_to > n) {
         m_closers.erase(std::lower_bound(m_closers.begin(), m_closers.end(), n), m_closers.end());
         m_to = std::max(n, m_from);
-        if (m_from > n) { m_from = m_to = n; m_closers.clear(); }
+        if (m_from > n) {
+            m_from = m_to = n;
+            m_closers.clear();
+        }
     }
     m_mathFrom = m_math = -1;
 }
@@ -184,9 +187,15 @@ struct FenceTracker {
             return;
         }
         depth = k;
-        if (rest.isEmpty()) { open.reset(); return; }
+        if (rest.isEmpty()) {
+            open.reset();
+            return;
+        }
         const QChar c = rest[0];
-        if (c != u'`' && c != u'~' && c != u'*' && c != u'+' && c != u'-' && !isAsciiDigit(c.unicode())) { open.reset(); return; }
+        if (c != u'`' && c != u'~' && c != u'*' && c != u'+' && c != u'-' && !isAsciiDigit(c.unicode())) {
+            open.reset();
+            return;
+        }
         ListMarker m;
         qsizetype rs;
         if (listMarkerView(rest, m, rs) && !m.empty) open = fenceOpen(trimLeftView(rest.mid(rs)));
@@ -202,10 +211,16 @@ bool endsInParagraph(const Lines &collected)
     for (;;) {
         while (i < t.size() && isTrimChar(t[i])) ++i;
         if (i >= t.size()) break;
-        if (t[i] == u'>') { ++i; continue; }
+        if (t[i] == u'>') {
+            ++i;
+            continue;
+        }
         ListMarker m;
         qsizetype rs;
-        if (listMarkerView(t.mid(i), m, rs) && !m.empty) { i += rs; continue; }
+        if (listMarkerView(t.mid(i), m, rs) && !m.empty) {
+            i += rs;
+            continue;
+        }
         break;
     }
     const QStringView rest = t.mid(i);
@@ -337,7 +352,8 @@ MdNodes unwrapLeadingParagraph(MdNodes content)
         MdNodes children;
         children.reserve(lead.size() + content.size() - 1);
         children.insert(children.end(), lead.begin(), lead.end());
-        children.insert(children.end(), std::make_move_iterator(content.begin() + 1), std::make_move_iterator(content.end()));
+        children.insert(
+            children.end(), std::make_move_iterator(content.begin() + 1), std::make_move_iterator(content.end()));
         return children;
     }
     return content;
@@ -347,8 +363,8 @@ MdNodes unwrapLeadingParagraph(MdNodes content)
 
 // ---- Contexts ---------------------------------------------------------------------------
 
-Ctx::Ctx(const Lines &lines, LineReads *reads) : m_base(&lines), m_reads(reads) {}
-Ctx::Ctx(Lines *own, LineReads *reads) : m_base(own), m_inPlace(own), m_reads(reads) {}
+Ctx::Ctx(const Lines &lines, LineReads *reads) : m_base(&lines), m_reads(reads) { }
+Ctx::Ctx(Lines *own, LineReads *reads) : m_base(own), m_inPlace(own), m_reads(reads) { }
 
 void Ctx::rewrite(int i, QStringView v)
 {
@@ -367,10 +383,10 @@ void Ctx::rewrite(int i, QStringView v)
 
 // ---- The parser -------------------------------------------------------------------------
 
-Parser::Parser(const QString &owner, LineStore &store, const MarkdownHtml &html, const MarkdownDefinitions &defs, DefinitionSink *sink)
+Parser::Parser(const QString &owner, LineStore &store, const MarkdownHtml &html, const MarkdownDefinitions &defs,
+    DefinitionSink *sink)
     : m_owner(owner), m_store(store), m_html(html), m_defs(defs), m_sink(sink)
-{
-}
+{ }
 
 QString Parser::text(QStringView v) const { return textOf(m_owner, v); }
 
@@ -428,20 +444,30 @@ MdNodes Parser::blocks(const Lines &input)
 
 void Parser::run(Ctx &c, LoopState &st, BlockList &out, Resume *resume)
 {
-    struct Guard { int &d; explicit Guard(int &x) : d(x) { ++d; } ~Guard() { --d; } } guard(m_depth);
+    struct Guard {
+        int &d;
+        explicit Guard(int &x) : d(x) { ++d; }
+        ~Guard() { --d; }
+    } guard(m_depth);
     const int n = c.size();
     int &i = st.i;
     while (i < n) {
         if (resume && i != st.restLine && i != st.tailLine) resume->unitStart(i, st, out);
         const QStringView line = c.at(i);
-        if (isBlank(line)) { ++i; continue; }
+        if (isBlank(line)) {
+            ++i;
+            continue;
+        }
         const int indent = indentation(line);
         const QStringView lt = trimLeftView(line);
         bool skipHtml = st.restLine == i && st.restCount > 32;
         const QChar first = lt[0];
         // 1. Fenced code.
         if (first == u'`' || first == u'~') {
-            if (auto f = fenceOpen(lt)) { i = fenced(c, i, indent, *f, out, resume); continue; }
+            if (auto f = fenceOpen(lt)) {
+                i = fenced(c, i, indent, *f, out, resume);
+                continue;
+            }
         }
         // 2. Comment lines.
         if (first == u'<' && lt.startsWith(QLatin1String("<!--"))) {
@@ -458,7 +484,10 @@ void Parser::run(Ctx &c, LoopState &st, BlockList &out, Resume *resume)
                 st.commentNext = next;
                 st.commentRest = rest;
             }
-            if (isBlank(rest)) { i = std::max(next, i + 1); continue; }
+            if (isBlank(rest)) {
+                i = std::max(next, i + 1);
+                continue;
+            }
             skipHtml = true;
         }
         // 3. HTML block.
@@ -468,7 +497,11 @@ void Parser::run(Ctx &c, LoopState &st, BlockList &out, Resume *resume)
                 if (h->rest) {
                     const int at = std::max(h->next - 1, i);
                     c.rewrite(at, *h->rest);
-                    if (st.restLine == at) ++st.restCount; else { st.restLine = at; st.restCount = 1; }
+                    if (st.restLine == at) ++st.restCount;
+                    else {
+                        st.restLine = at;
+                        st.restCount = 1;
+                    }
                     i = at;
                 } else {
                     i = std::max(h->next, i + 1);
@@ -486,7 +519,10 @@ void Parser::run(Ctx &c, LoopState &st, BlockList &out, Resume *resume)
         }
         // 5. Footnote definitions.
         if (indent <= 3 && nestOk() && first == u'[' && lt.size() > 1 && lt[1] == u'^') {
-            if (auto next = footnotes(c, i, out)) { i = *next; continue; }
+            if (auto next = footnotes(c, i, out)) {
+                i = *next;
+                continue;
+            }
         }
         // 6. Display formula.
         if (first == u'\\' && lt.startsWith(QLatin1String("\\[")) && i < st.formulaLimit) {
@@ -518,11 +554,21 @@ void Parser::run(Ctx &c, LoopState &st, BlockList &out, Resume *resume)
             }
         }
         // 8. Thematic break.
-        if (isHr(line)) { out.push_back(MdHorizontalRule::shared()); ++i; continue; }
+        if (isHr(line)) {
+            out.push_back(MdHorizontalRule::shared());
+            ++i;
+            continue;
+        }
         // 9. Block quote.
-        if (first == u'>' && nestOk()) { i = blockQuote(c, i, out); continue; }
+        if (first == u'>' && nestOk()) {
+            i = blockQuote(c, i, out);
+            continue;
+        }
         // 10. Pipe table.
-        if (auto next = tryTable(c, i, out)) { i = *next; continue; }
+        if (auto next = tryTable(c, i, out)) {
+            i = *next;
+            continue;
+        }
         // 11. Task lines.
         if (first == u'[') {
             const int cb = taskMarker(lt, u'[', u']');
@@ -561,7 +607,8 @@ std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, QString
     const qsizetype k = rest.indexOf(QLatin1String("\\]"));
     if (k >= 0) {
         const QStringView f = trimView(rest.left(k));
-        if (isBlank(rest.mid(k + 2)) && isMathBody(f)) return LatexResult{index + 1, true, wantFormula ? this->text(f) : QString(), std::nullopt};
+        if (isBlank(rest.mid(k + 2)) && isMathBody(f))
+            return LatexResult{index + 1, true, wantFormula ? this->text(f) : QString(), std::nullopt};
         return LatexResult{index + 1, false, QString(), std::nullopt};
     }
     const int j = c.latex.closerFrom(c.lines(), index + 1);
@@ -600,7 +647,8 @@ bool Parser::startsBlock(Ctx &c, int index, bool inParagraph)
         if (level) return true;
         break;
     }
-    case '(': case '[':
+    case '(':
+    case '[':
         if (taskMarker(rest, u'[', u']') >= 0 || taskMarker(rest, u'(', u')') >= 0) return true;
         break;
     case '<': {
@@ -616,19 +664,18 @@ bool Parser::startsBlock(Ctx &c, int index, bool inParagraph)
         }
         break;
     }
-    case '>':
-        return true;
+    case '>': return true;
     case '\\':
         if (rest.startsWith(QLatin1String("\\["))) {
             auto r = blockLatex(c, index, rest, false);
             if (r && r->formula) return true;
         }
         break;
-    case '`': case '~':
+    case '`':
+    case '~':
         if (fenceOpen(rest)) return true;
         break;
-    default:
-        break;
+    default: break;
     }
     if (isHr(line)) return true;
     ListMarker m;
@@ -651,7 +698,10 @@ int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out
         // The last line may still grow: a later parse goes on from it.
         if (resume && indent == 0 && j == n - 1) resume->fenceTail(f, j, out);
         const QStringView l = c.at(j);
-        if (indentation(l) <= closeIndent && isFenceClose(l, f)) { closed = true; break; }
+        if (indentation(l) <= closeIndent && isFenceClose(l, f)) {
+            closed = true;
+            break;
+        }
         if (indent > 0) content.push_back(stripIndentView(l, indent, m_store));
     }
     if (m_sink) return closed ? j + 1 : j; // no references in code, and no nodes kept
@@ -674,7 +724,11 @@ int Parser::paragraph(Ctx &c, int i, BlockList &out)
         const QStringView l = c.at(j);
         if (isBlank(l)) break;
         if (indentation(l) < 4) {
-            if (int lv = setextUnderlineLevel(l)) { level = lv; ++j; break; }
+            if (int lv = setextUnderlineLevel(l)) {
+                level = lv;
+                ++j;
+                break;
+            }
             if (startsBlock(c, j, true)) break;
         }
         parts.push_back(trimLeftView(l));
@@ -773,7 +827,8 @@ std::optional<int> Parser::tryTable(Ctx &c, int i, BlockList &out)
     return j;
 }
 
-int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resume *resume, std::vector<MdListItem> items, const Marker *resumeAt, int resumeLine)
+int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resume *resume,
+    std::vector<MdListItem> items, const Marker *resumeAt, int resumeLine)
 {
     const ListMarker &first = firstMarker.m;
     const int n = c.size();
@@ -791,7 +846,8 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
             tracker.add(marker.rest);
         }
         int j = markerLine + 1;
-        if (!marker.m.empty && marker.rest.startsWith(QLatin1String("\\[")) && !marker.rest.contains(QLatin1String("\\]"))) {
+        if (!marker.m.empty && marker.rest.startsWith(QLatin1String("\\[")) &&
+            !marker.rest.contains(QLatin1String("\\]"))) {
             auto r = blockLatex(c, markerLine, marker.rest, false);
             if (r && r->formula) {
                 for (; j < r->next; ++j) collected.push_back(stripIndentView(c.at(j), contentColumn, m_store));
@@ -809,7 +865,8 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
                 continue;
             }
             const int ind = indentation(l);
-            if (ind < contentColumn && !collected.empty() && lenient < 0 && marker.m.ordered && ind >= marker.m.indent + 2) {
+            if (ind < contentColumn && !collected.empty() && lenient < 0 && marker.m.ordered &&
+                ind >= marker.m.indent + 2) {
                 ListMarker m;
                 qsizetype rs;
                 if (listMarkerView(l, m, rs) && !m.empty && (!m.ordered || m.start == 1)) lenient = ind;
@@ -850,7 +907,9 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resum
         while (k < n && isBlank(c.at(k))) ++k;
         if (k >= n || isHr(c.at(k))) break;
         Marker m;
-        if (!listMarkerView(c.at(k), m.m, m.restStart) || m.m.ordered != first.ordered || m.m.marker != first.marker || m.m.indent > siblingLimit) break;
+        if (!listMarkerView(c.at(k), m.m, m.restStart) || m.m.ordered != first.ordered || m.m.marker != first.marker ||
+            m.m.indent > siblingLimit)
+            break;
         m.rest = m.restStart >= 0 ? c.at(k).mid(m.restStart) : QStringView();
         marker = m;
         markerLine = k;
@@ -885,7 +944,8 @@ std::optional<int> Parser::footnotes(Ctx &c, int i, BlockList &out)
         while (at < n && isBlank(c.at(at))) ++at;
     }
     if (!consumed) return std::nullopt;
-    std::stable_sort(notes.begin(), notes.end(), [](const MdFootnote &a, const MdFootnote &b) { return a.number < b.number; });
+    std::stable_sort(
+        notes.begin(), notes.end(), [](const MdFootnote &a, const MdFootnote &b) { return a.number < b.number; });
     if (!notes.empty()) out.push_back(tree::make<MdFootnoteDefinitions>(std::move(notes)));
     return end;
 }
@@ -902,7 +962,10 @@ int Parser::lastCloseLine(Ctx &c, const QString &name)
         qsizetype k = line.size();
         while (k > 0 && (k = line.lastIndexOf(needle, k - 1, Qt::CaseInsensitive)) >= 0) {
             auto t = htmlTagAt(line, k);
-            if (t && t->closing && t->name == name) { found = l; break; }
+            if (t && t->closing && t->name == name) {
+                found = l;
+                break;
+            }
             if (k == 0) break;
         }
     }
@@ -972,7 +1035,8 @@ std::optional<Parser::HtmlResult> Parser::htmlBlock(Ctx &c, int i, QStringView l
     case K::checkbox: {
         if (tag->attribute(QStringLiteral("type")).toLower() != u"checkbox") return std::nullopt;
         const bool checked = tag->has(QStringLiteral("checked"));
-        return HtmlResult{i + 1, tree::make<MdCheckbox>(checked, inlineNodes(trimView(lt.mid(tag->end)))), std::nullopt};
+        return HtmlResult{
+            i + 1, tree::make<MdCheckbox>(checked, inlineNodes(trimView(lt.mid(tag->end)))), std::nullopt};
     }
     case K::hidden: {
         if (tag->isVoid()) {
@@ -987,14 +1051,19 @@ std::optional<Parser::HtmlResult> Parser::htmlBlock(Ctx &c, int i, QStringView l
         if (!content.closed) return std::nullopt;
         return HtmlResult{content.next, nullptr, content.rest};
     }
-    case K::heading: case K::quote: case K::codeBlock: case K::table: case K::unorderedList: case K::orderedList: case K::svg: {
+    case K::heading:
+    case K::quote:
+    case K::codeBlock:
+    case K::table:
+    case K::unorderedList:
+    case K::orderedList:
+    case K::svg: {
         if (tag->isVoid()) return std::nullopt;
         const bool nested = !(s->kind == K::codeBlock || s->raw);
         auto content = htmlContent(c, i, lt, *tag, nested);
         return HtmlResult{content.next, htmlBlockNode(*tag, *s, content.lines, content.closed), content.rest};
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -1027,7 +1096,7 @@ MdNodePtr Parser::htmlBlockNode(const ParsedHtmlTag &tag, const HtmlTagSyntax &s
     MdNodes children;
     if (!s.raw) children = blocks(content);
     return tree::make<MdCustomBlock>(QStringLiteral("vellum.html"), all,
-                                           HtmlElementData{tag.name, decodedAttributes(tag.attributes), std::move(children), all, true}, closed);
+        HtmlElementData{tag.name, decodedAttributes(tag.attributes), std::move(children), all, true}, closed);
 }
 
 MdNodePtr Parser::htmlCodeBlock(const QString &content, bool closed)
@@ -1038,7 +1107,8 @@ MdNodePtr Parser::htmlCodeBlock(const QString &content, bool closed)
     if (QStringView(content).mid(f).startsWith(QLatin1String("<code"))) {
         auto t = htmlTagAt(content, f);
         if (t && !t->closing && t->name == u"code") {
-            for (const QString &cls : t->attribute(QStringLiteral("class")).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            for (const QString &cls :
+                t->attribute(QStringLiteral("class")).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                 if (cls.startsWith(QLatin1String("language-"))) language = cls.mid(9);
                 else if (cls.startsWith(QLatin1String("lang-"))) language = cls.mid(5);
             }
@@ -1049,20 +1119,26 @@ MdNodePtr Parser::htmlCodeBlock(const QString &content, bool closed)
     }
     if (from < to && content[from] == u'\n') ++from;
     if (from < to && content[to - 1] == u'\n') --to;
-    return tree::make<MdCodeBlock>(decodeEntities(language), decodeEntities(sharedSlice(content, from, to - from)), closed);
+    return tree::make<MdCodeBlock>(
+        decodeEntities(language), decodeEntities(sharedSlice(content, from, to - from)), closed);
 }
 
 std::vector<MdListItem> Parser::htmlListItems(const QString &content)
 {
-    static const QRegularExpression openList(QStringLiteral("(<(?:ul|ol)\\b)"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression closeList(QStringLiteral("(</(?:ul|ol)\\s*>)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression openList(
+        QStringLiteral("(<(?:ul|ol)\\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression closeList(
+        QStringLiteral("(</(?:ul|ol)\\s*>)"), QRegularExpression::CaseInsensitiveOption);
     std::vector<QString> texts;
     int depth = 0;
     qsizetype itemStart = -1;
     qsizetype pos = 0;
     while ((pos = content.indexOf(QLatin1Char('<'), pos)) >= 0) {
         auto t = htmlTagAt(content, pos);
-        if (!t) { ++pos; continue; }
+        if (!t) {
+            ++pos;
+            continue;
+        }
         if (t->name == u"ul" || t->name == u"ol") {
             depth += t->closing ? -1 : 1;
         } else if (depth == 0 && t->name == u"li") {
@@ -1090,7 +1166,11 @@ std::vector<MdListItem> Parser::htmlListItems(const QString &content)
 MdNodePtr Parser::htmlTable(const ParsedHtmlTag &tableTag, const QString &content, bool closed)
 {
     static const QRegularExpression lineWs(QStringLiteral("\\s*\\n\\s*"));
-    struct Open { ParsedHtmlTag tag; qsizetype start; BlockList children; };
+    struct Open {
+        ParsedHtmlTag tag;
+        qsizetype start;
+        BlockList children;
+    };
     BlockList tableChildren;
     auto list = [](const BlockList &b) { return MdNodes(b.begin(), b.end()); };
     std::optional<Open> section, row, cell;
@@ -1099,9 +1179,10 @@ MdNodePtr Parser::htmlTable(const ParsedHtmlTag &tableTag, const QString &conten
         const QString src = sharedSlice(content, cell->start, at - cell->start);
         QString flat = src;
         if (flat.contains(QLatin1Char('\n'))) flat.replace(lineWs, QStringLiteral(" "));
-        auto node = tree::make<MdCustomBlock>(
-            QStringLiteral("vellum.html"), src,
-            HtmlElementData{cell->tag.name, decodedAttributes(cell->tag.attributes), inlineNodes(flat, trimView(flat)), src, false}, true);
+        auto node = tree::make<MdCustomBlock>(QStringLiteral("vellum.html"), src,
+            HtmlElementData{
+                cell->tag.name, decodedAttributes(cell->tag.attributes), inlineNodes(flat, trimView(flat)), src, false},
+            true);
         if (cell->tag.name == u"caption") {
             tableChildren.push_back(node);
         } else {
@@ -1119,10 +1200,12 @@ MdNodePtr Parser::htmlTable(const ParsedHtmlTag &tableTag, const QString &conten
         if (!row) return;
         if (!row->children.empty()) {
             const QString src = sharedSlice(content, row->start, at - row->start);
-            auto node = tree::make<MdCustomBlock>(
-                QStringLiteral("vellum.html"), src,
-                HtmlElementData{QStringLiteral("tr"), decodedAttributes(row->tag.attributes), list(row->children), src, true}, true);
-            if (section) section->children.push_back(node); else tableChildren.push_back(node);
+            auto node = tree::make<MdCustomBlock>(QStringLiteral("vellum.html"), src,
+                HtmlElementData{
+                    QStringLiteral("tr"), decodedAttributes(row->tag.attributes), list(row->children), src, true},
+                true);
+            if (section) section->children.push_back(node);
+            else tableChildren.push_back(node);
         }
         row.reset();
     };
@@ -1131,16 +1214,20 @@ MdNodePtr Parser::htmlTable(const ParsedHtmlTag &tableTag, const QString &conten
         if (!section) return;
         if (!section->children.empty()) {
             const QString src = sharedSlice(content, section->start, at - section->start);
-            tableChildren.push_back(tree::make<MdCustomBlock>(
-                QStringLiteral("vellum.html"), src,
-                HtmlElementData{section->tag.name, decodedAttributes(section->tag.attributes), list(section->children), src, true}, true));
+            tableChildren.push_back(tree::make<MdCustomBlock>(QStringLiteral("vellum.html"), src,
+                HtmlElementData{
+                    section->tag.name, decodedAttributes(section->tag.attributes), list(section->children), src, true},
+                true));
         }
         section.reset();
     };
     qsizetype pos = 0;
     while ((pos = content.indexOf(QLatin1Char('<'), pos)) >= 0) {
         auto t = htmlTagAt(content, pos);
-        if (!t) { ++pos; continue; }
+        if (!t) {
+            ++pos;
+            continue;
+        }
         const QString &nm = t->name;
         if (nm == u"thead" || nm == u"tbody" || nm == u"tfoot") {
             closeSection(pos);
@@ -1155,21 +1242,31 @@ MdNodePtr Parser::htmlTable(const ParsedHtmlTag &tableTag, const QString &conten
         pos = t->end;
     }
     closeSection(content.size());
-    return tree::make<MdCustomBlock>(
-        QStringLiteral("vellum.html"), content,
-        HtmlElementData{QStringLiteral("table"), decodedAttributes(tableTag.attributes), list(tableChildren), content, true}, closed);
+    return tree::make<MdCustomBlock>(QStringLiteral("vellum.html"), content,
+        HtmlElementData{
+            QStringLiteral("table"), decodedAttributes(tableTag.attributes), list(tableChildren), content, true},
+        closed);
 }
 
-int Parser::resumeList(Ctx &c, int i, const Marker &first, std::vector<MdListItem> items, const Marker &marker, int markerLine, BlockList &out, Resume *resume)
+int Parser::resumeList(Ctx &c, int i, const Marker &first, std::vector<MdListItem> items, const Marker &marker,
+    int markerLine, BlockList &out, Resume *resume)
 {
     // The top-level loop's depth, so nesting limits inside the items are the same.
-    struct Guard { int &d; explicit Guard(int &x) : d(x) { ++d; } ~Guard() { --d; } } guard(m_depth);
+    struct Guard {
+        int &d;
+        explicit Guard(int &x) : d(x) { ++d; }
+        ~Guard() { --d; }
+    } guard(m_depth);
     return list(c, i, first, out, resume, std::move(items), &marker, markerLine);
 }
 
 int Parser::resumeFence(Ctx &c, int i, const FenceOpen &f, int from, BlockList &out, Resume *resume)
 {
-    struct Guard { int &d; explicit Guard(int &x) : d(x) { ++d; } ~Guard() { --d; } } guard(m_depth);
+    struct Guard {
+        int &d;
+        explicit Guard(int &x) : d(x) { ++d; }
+        ~Guard() { --d; }
+    } guard(m_depth);
     return fenced(c, i, 0, f, out, resume, from);
 }
 
@@ -1177,8 +1274,7 @@ int Parser::resumeFence(Ctx &c, int i, const FenceOpen &f, int from, BlockList &
 
 TopLevel::TopLevel(const MarkdownHtml &html, DefinitionSink *sink, bool documentLines)
     : m_html(html), m_sink(sink), m_documentLines(documentLines)
-{
-}
+{ }
 
 TopLevel::~TopLevel() = default;
 
@@ -1192,9 +1288,18 @@ void TopLevel::rollBack(const SinkMark &m)
 {
     if (!m_sink) return;
     DefinitionSink &s = *m_sink;
-    while (s.linkOrder.size() > m.links) { s.links.remove(s.linkOrder.last()); s.linkOrder.removeLast(); }
-    while (s.definedOrder.size() > m.defined) { s.definedFootnotes.remove(s.definedOrder.last()); s.definedOrder.removeLast(); }
-    while (s.referencedFootnotes.size() > m.referenced) { s.referencedSet.remove(s.referencedFootnotes.last()); s.referencedFootnotes.removeLast(); }
+    while (s.linkOrder.size() > m.links) {
+        s.links.remove(s.linkOrder.last());
+        s.linkOrder.removeLast();
+    }
+    while (s.definedOrder.size() > m.defined) {
+        s.definedFootnotes.remove(s.definedOrder.last());
+        s.definedOrder.removeLast();
+    }
+    while (s.referencedFootnotes.size() > m.referenced) {
+        s.referencedSet.remove(s.referencedFootnotes.last());
+        s.referencedFootnotes.removeLast();
+    }
 }
 
 bool TopLevel::unstable() const { return m_reads.end || m_reads.maxSeen >= int(m_lines.size()) - 1; }
@@ -1289,7 +1394,8 @@ void TopLevel::parseOn(const QString &owner, QStringView text, const MarkdownDef
     run(owner, defs, std::move(from), std::move(items));
 }
 
-void TopLevel::run(const QString &owner, const MarkdownDefinitions &defs, Checkpoint from, std::vector<MdListItem> items)
+void TopLevel::run(
+    const QString &owner, const MarkdownDefinitions &defs, Checkpoint from, std::vector<MdListItem> items)
 {
     m_haveFirst = false;
     m_reads = LineReads();
@@ -1297,8 +1403,10 @@ void TopLevel::run(const QString &owner, const MarkdownDefinitions &defs, Checkp
     m_cur = from;
     LineStore store;
     Parser p(owner, store, m_html, defs, m_sink);
-    if (from.kind == Checkpoint::Kind::item) st.i = p.resumeList(*m_ctx, from.st.i, from.first, std::move(items), from.marker, from.markerLine, m_out, this);
-    else if (from.kind == Checkpoint::Kind::fence) st.i = p.resumeFence(*m_ctx, from.st.i, *from.fence, from.next, m_out, this);
+    if (from.kind == Checkpoint::Kind::item)
+        st.i = p.resumeList(*m_ctx, from.st.i, from.first, std::move(items), from.marker, from.markerLine, m_out, this);
+    else if (from.kind == Checkpoint::Kind::fence)
+        st.i = p.resumeFence(*m_ctx, from.st.i, *from.fence, from.next, m_out, this);
     p.run(*m_ctx, st, m_out, this);
     settle();
     if (!m_haveFirst) {
@@ -1326,8 +1434,8 @@ namespace {
 
 // The document of `text` split into `lines`, which the parse takes over: rewritten lines need
 // no copy of the list, and the list is gone before the tree's own list of blocks is made.
-MdDocument documentOf(const QString &text, Lines &lines, const MarkdownDefinitions &definitions,
-                      const MarkdownHtml &html)
+MdDocument documentOf(
+    const QString &text, Lines &lines, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
     LineStore store;
     block::Parser p(text, store, html, definitions, nullptr);
@@ -1390,7 +1498,8 @@ void collectIntoSink(const QStringList &lines, const MarkdownHtml &html, Definit
     p.blocks(v);
 }
 
-void collectIntoSink(const QString &text, const std::vector<QStringView> &lines, const MarkdownHtml &html, DefinitionSink &sink)
+void collectIntoSink(
+    const QString &text, const std::vector<QStringView> &lines, const MarkdownHtml &html, DefinitionSink &sink)
 {
     LineStore store;
     block::Parser p(text, store, html, MarkdownDefinitions::empty(), &sink);
@@ -1419,7 +1528,7 @@ struct IncrementalDocument::State {
     qsizetype size() const { return usesShared ? shared.size() : copy.size(); }
 };
 
-IncrementalDocument::IncrementalDocument() : m(std::make_unique<State>()) {}
+IncrementalDocument::IncrementalDocument() : m(std::make_unique<State>()) { }
 IncrementalDocument::~IncrementalDocument() = default;
 
 const QSet<QString> &IncrementalDocument::lookups() const { return m->lookups; }
@@ -1433,7 +1542,8 @@ bool holdsCrOrNul(QStringView t)
 }
 } // namespace
 
-MdDocument IncrementalDocument::update(const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+MdDocument IncrementalDocument::update(
+    const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
     State &s = *m;
     if (text.isEmpty()) {
@@ -1447,10 +1557,12 @@ MdDocument IncrementalDocument::update(const QString &text, const MarkdownDefini
     // The text extends the last one in the same buffer: a string never changes a buffer that
     // another string shares, and the segment cache only writes past what it handed out, so
     // the part parsed before is unchanged without comparing it.
-    const bool sameBuffer = s.valid && s.usesShared && text.data_ptr().d == s.shared.data_ptr().d && text.constData() == s.shared.constData() &&
-                            text.size() >= s.shared.size() && !holdsCrOrNul(QStringView(text).mid(s.shared.size()));
+    const bool sameBuffer = s.valid && s.usesShared && text.data_ptr().d == s.shared.data_ptr().d &&
+                            text.constData() == s.shared.constData() && text.size() >= s.shared.size() &&
+                            !holdsCrOrNul(QStringView(text).mid(s.shared.size()));
     bool resume = s.valid && s.html == &html &&
-                  (sameBuffer || (!s.usesShared && s.copy.isPrefixOf(text) && !QStringView(text).mid(s.copy.size()).contains(QLatin1Char('\r'))));
+                  (sameBuffer || (!s.usesShared && s.copy.isPrefixOf(text) &&
+                                     !QStringView(text).mid(s.copy.size()).contains(QLatin1Char('\r'))));
     if (resume && definitions != s.defs) {
         // Blocks parsed before stay only when they looked up none of the labels that changed.
         resume = !definitions.changedKeys(s.defs).intersects(s.lookups);
@@ -1459,7 +1571,8 @@ MdDocument IncrementalDocument::update(const QString &text, const MarkdownDefini
         s.defs = definitions;
         return s.doc;
     }
-    if (resume && !sameBuffer && s.copy.append(QStringView(text).mid(s.copy.size()), true)) resume = false; // the copy moved
+    if (resume && !sameBuffer && s.copy.append(QStringView(text).mid(s.copy.size()), true))
+        resume = false; // the copy moved
     if (resume && sameBuffer) {
         s.shared = text;
         s.moves = 0;

@@ -28,7 +28,8 @@ QStringList documentLines(const QString &text);
 // Definition-collection mode: builds nothing, fills the sink.
 void collectIntoSink(const QStringList &lines, const MarkdownHtml &html, DefinitionSink &sink);
 // The same over views of `text` (which owns them).
-void collectIntoSink(const QString &text, const std::vector<QStringView> &lines, const MarkdownHtml &html, DefinitionSink &sink);
+void collectIntoSink(
+    const QString &text, const std::vector<QStringView> &lines, const MarkdownHtml &html, DefinitionSink &sink);
 
 // Wrapper tags stripped from both ends of a line, or none when it has none.
 std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &html);

@@ -10,11 +10,17 @@ namespace vellum {
 bool isUnicodeWhitespaceSlow(int c)
 {
     switch (c) {
-    case 0x09: case 0x0A: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
-    case 0x202F: case 0x205F: case 0x3000:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
+    case 0x09:
+    case 0x0A:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
     }
 }
 
@@ -25,25 +31,27 @@ bool isAsciiPunctuation(int c)
 
 bool isUnicodePunctuation(int c)
 {
-    if (c < 0)
-        return false;
-    if (c < 128)
-        return isAsciiPunctuation(c);
+    if (c < 0) return false;
+    if (c < 128) return isAsciiPunctuation(c);
     switch (QChar::category(char32_t(c))) {
-    case QChar::Punctuation_Connector: case QChar::Punctuation_Dash: case QChar::Punctuation_Open:
-    case QChar::Punctuation_Close: case QChar::Punctuation_InitialQuote: case QChar::Punctuation_FinalQuote:
-    case QChar::Punctuation_Other: case QChar::Symbol_Math: case QChar::Symbol_Currency:
-    case QChar::Symbol_Modifier: case QChar::Symbol_Other:
-        return true;
-    default:
-        return false;
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+    case QChar::Symbol_Math:
+    case QChar::Symbol_Currency:
+    case QChar::Symbol_Modifier:
+    case QChar::Symbol_Other: return true;
+    default: return false;
     }
 }
 
 int codePointAt(QStringView t, qsizetype i)
 {
-    if (i < 0 || i >= t.size())
-        return -1;
+    if (i < 0 || i >= t.size()) return -1;
     const char16_t u = t[i].unicode();
     if (QChar::isHighSurrogate(u) && i + 1 < t.size() && QChar::isLowSurrogate(t[i + 1].unicode()))
         return int(QChar::surrogateToUcs4(u, t[i + 1].unicode()));
@@ -52,8 +60,7 @@ int codePointAt(QStringView t, qsizetype i)
 
 int codePointBefore(QStringView t, qsizetype i)
 {
-    if (i < 1 || i > t.size())
-        return -1;
+    if (i < 1 || i > t.size()) return -1;
     const char16_t u = t[i - 1].unicode();
     if (QChar::isLowSurrogate(u) && i >= 2 && QChar::isHighSurrogate(t[i - 2].unicode()))
         return int(QChar::surrogateToUcs4(t[i - 2].unicode(), u));
@@ -63,11 +70,22 @@ int codePointBefore(QStringView t, qsizetype i)
 bool isTrimCharSlow(char16_t c)
 {
     switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
     }
 }
 
@@ -171,8 +189,7 @@ qsizetype quoteRun(QStringView s, int *markers) { return leadingRun(units(s), s.
 bool isBlankSlow(QStringView s)
 {
     for (qsizetype i = leadingRun(units(s), s.size(), false, nullptr, nullptr); i < s.size(); ++i)
-        if (!isTrimChar(s[i]))
-            return false;
+        if (!isTrimChar(s[i])) return false;
     return true;
 }
 
@@ -183,9 +200,6 @@ int indentationSlow(QStringView s)
     return int(run) + 3 * tabs;
 }
 
-qsizetype firstNonSpaceTabSlow(QStringView s)
-{
-    return leadingRun(units(s), s.size(), false, nullptr, nullptr);
-}
+qsizetype firstNonSpaceTabSlow(QStringView s) { return leadingRun(units(s), s.size(), false, nullptr, nullptr); }
 
 } // namespace vellum

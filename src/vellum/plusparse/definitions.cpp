@@ -31,7 +31,7 @@ void DefinitionSink::reference(const QString &label)
     referencedFootnotes << label;
 }
 
-MarkdownDefinitions::MarkdownDefinitions() : m_data(std::make_shared<const Data>()) {}
+MarkdownDefinitions::MarkdownDefinitions() : m_data(std::make_shared<const Data>()) { }
 
 const MarkdownDefinitions &MarkdownDefinitions::empty()
 {
@@ -62,7 +62,10 @@ MarkdownDefinitions MarkdownDefinitions::collectLines(const QStringList &lines, 
 {
     bool any = false;
     for (const QString &l : lines)
-        if (hasDefinitionMark(l)) { any = true; break; }
+        if (hasDefinitionMark(l)) {
+            any = true;
+            break;
+        }
     if (!any) return empty();
     return fromSink(collectDefinitions(lines, html));
 }
@@ -95,7 +98,7 @@ struct DefinitionCollector::State {
     MarkdownDefinitions result;
 };
 
-DefinitionCollector::DefinitionCollector() : m(std::make_unique<State>()) {}
+DefinitionCollector::DefinitionCollector() : m(std::make_unique<State>()) { }
 DefinitionCollector::~DefinitionCollector() = default;
 
 namespace {
@@ -258,7 +261,8 @@ bool MarkdownDefinitions::operator==(const MarkdownDefinitions &o) const
 
 size_t MarkdownDefinitions::hash() const
 {
-    return size_t(m_data->links.size()) * 1000003u ^ size_t(m_data->numbers.size()) * 7919u ^ size_t(m_data->footnotes.size());
+    return size_t(m_data->links.size()) * 1000003u ^ size_t(m_data->numbers.size()) * 7919u ^
+           size_t(m_data->footnotes.size());
 }
 
 QString normalizeLabel(const QString &label)
@@ -267,7 +271,10 @@ QString normalizeLabel(const QString &label)
     bool collapse = false;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const int c = s[i].unicode();
-        if (isUnicodeWhitespace(c) && (c != ' ' || (i + 1 < s.size() && isUnicodeWhitespace(s[i + 1].unicode())))) { collapse = true; break; }
+        if (isUnicodeWhitespace(c) && (c != ' ' || (i + 1 < s.size() && isUnicodeWhitespace(s[i + 1].unicode())))) {
+            collapse = true;
+            break;
+        }
     }
     if (collapse) {
         QString r;
@@ -286,7 +293,10 @@ QString normalizeLabel(const QString &label)
     s = s.toLower();
     bool wide = false;
     for (QChar ch : s)
-        if (ch.unicode() > 127) { wide = true; break; }
+        if (ch.unicode() > 127) {
+            wide = true;
+            break;
+        }
     if (wide) {
         s = s.toUpper().toLower();
         s.replace(QChar(0xDF), QLatin1String("ss"));
@@ -315,7 +325,10 @@ bool startsDefinition(QStringView line)
     const qsizetype f = firstNonSpaceTab(line);
     if (f > 3 || f >= line.size() || line[f] != u'[') return false;
     for (qsizetype j = f + 1; j < line.size(); ++j) {
-        if (line[j] == u'\\') { ++j; continue; }
+        if (line[j] == u'\\') {
+            ++j;
+            continue;
+        }
         if (line[j] == u'[') return false;
         if (line[j] == u']') return j + 1 < line.size() && line[j + 1] == u':';
     }
@@ -338,7 +351,10 @@ int labelEndsHere(QStringView first, qsizetype f)
 {
     qsizetype j = f + 1;
     while (j < first.size() && j - f <= 1001) {
-        if (first[j] == u'\\') { j += 2; continue; }
+        if (first[j] == u'\\') {
+            j += 2;
+            continue;
+        }
         if (first[j] == u'[') return -1;
         if (first[j] == u']') return j + 1 < first.size() && first[j + 1] == u':' ? 1 : -1;
         ++j;
@@ -367,23 +383,37 @@ std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int
     qsizetype j = f + 1;
     qsizetype close = -1;
     while (j < n && j - f <= 1001) {
-        if (t[j] == u'\\') { j += 2; continue; }
+        if (t[j] == u'\\') {
+            j += 2;
+            continue;
+        }
         if (t[j] == u'[') return std::nullopt;
-        if (t[j] == u']') { close = j; break; }
+        if (t[j] == u']') {
+            close = j;
+            break;
+        }
         ++j;
     }
     if (close < 0 || close + 1 >= n || t[close + 1] != u':') return std::nullopt;
     const QString raw = t.mid(f + 1, close - f - 1).toString();
     if (isBlank(raw) || raw.startsWith(QLatin1Char('^')) || raw.size() >= 1000) return std::nullopt;
     qsizetype i = close + 2;
-    auto skipSpaces = [&](qsizetype &p) { while (p < n && (t[p] == u' ' || t[p] == u'\t')) ++p; };
+    auto skipSpaces = [&](qsizetype &p) {
+        while (p < n && (t[p] == u' ' || t[p] == u'\t')) ++p;
+    };
     skipSpaces(i);
-    if (i < n && t[i] == u'\n') { ++i; skipSpaces(i); }
+    if (i < n && t[i] == u'\n') {
+        ++i;
+        skipSpaces(i);
+    }
     QString dest;
     if (i < n && t[i] == u'<') {
         qsizetype k = i + 1;
         while (k < n && t[k] != u'>') {
-            if (t[k] == u'\\' && k + 1 < n) { k += 2; continue; }
+            if (t[k] == u'\\' && k + 1 < n) {
+                k += 2;
+                continue;
+            }
             if (t[k] == u'\n' || t[k] == u'<') return std::nullopt;
             ++k;
         }
@@ -394,9 +424,16 @@ std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int
         qsizetype k = i;
         int depth = 0;
         while (k < n && t[k].unicode() > 32) {
-            if (t[k] == u'\\' && k + 1 < n && t[k + 1] != u'\n') { k += 2; continue; }
-            if (t[k] == u'(') { if (++depth > 32) return std::nullopt; }
-            else if (t[k] == u')') { if (depth == 0) break; --depth; }
+            if (t[k] == u'\\' && k + 1 < n && t[k + 1] != u'\n') {
+                k += 2;
+                continue;
+            }
+            if (t[k] == u'(') {
+                if (++depth > 32) return std::nullopt;
+            } else if (t[k] == u')') {
+                if (depth == 0) break;
+                --depth;
+            }
             ++k;
         }
         if (depth != 0 || k == i) return std::nullopt;
@@ -405,7 +442,10 @@ std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int
         i = k;
     }
     const qsizetype destEnd = i;
-    auto endsLine = [&](qsizetype p) { skipSpaces(p); return p >= n || t[p] == u'\n'; };
+    auto endsLine = [&](qsizetype p) {
+        skipSpaces(p);
+        return p >= n || t[p] == u'\n';
+    };
     const bool canEnd = endsLine(destEnd);
     auto lineAfter = [&](qsizetype pos) {
         int lf = 0;
@@ -417,7 +457,10 @@ std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int
     qsizetype p = destEnd;
     const qsizetype before = p;
     skipSpaces(p);
-    if (p < n && t[p] == u'\n') { ++p; skipSpaces(p); }
+    if (p < n && t[p] == u'\n') {
+        ++p;
+        skipSpaces(p);
+    }
     if (p >= n || p == before) {
         if (canEnd) return LinkDefinitionMatch{plain, raw, lineAfter(destEnd)};
         return std::nullopt;
@@ -428,8 +471,14 @@ std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int
         qsizetype k = p + 1;
         bool bad = false;
         while (k < n && t[k] != closeCh) {
-            if (t[k] == u'\\' && k + 1 < n) { k += 2; continue; }
-            if (open == u'(' && t[k] == u'(') { bad = true; break; }
+            if (t[k] == u'\\' && k + 1 < n) {
+                k += 2;
+                continue;
+            }
+            if (open == u'(' && t[k] == u'(') {
+                bad = true;
+                break;
+            }
             ++k;
         }
         if (!bad && k < n && endsLine(k + 1)) {
@@ -452,7 +501,8 @@ bool interruptsParagraph(QStringView line)
 {
     const QStringView lt = trimLeftView(line);
     int level = 0;
-    if (lt.startsWith(QLatin1String("\\[")) || lt.startsWith(QLatin1Char('>')) || (headingView(lt, &level), level) || isHr(line) || fenceOpen(lt))
+    if (lt.startsWith(QLatin1String("\\[")) || lt.startsWith(QLatin1Char('>')) || (headingView(lt, &level), level) ||
+        isHr(line) || fenceOpen(lt))
         return true;
     ListMarker m;
     qsizetype rs;
@@ -475,7 +525,8 @@ std::optional<FootnoteDefinitionView> footnoteDefinitionView(const LineAccess &l
     FootnoteDefinitionView m;
     m.rawLabel = label;
     QStringView firstContent = line.mid(close + 2);
-    if (firstContent.startsWith(QLatin1Char(' ')) || firstContent.startsWith(QLatin1Char('\t'))) firstContent = firstContent.mid(1);
+    if (firstContent.startsWith(QLatin1Char(' ')) || firstContent.startsWith(QLatin1Char('\t')))
+        firstContent = firstContent.mid(1);
     m.lines.push_back(firstContent);
     const int n = lines.size();
     int j = index + 1;
@@ -545,7 +596,10 @@ void scanFootnoteReferences(QStringView text, DefinitionSink &sink)
     qsizetype nextClose = -2;
     while (i < text.size()) {
         const QChar c = text[i];
-        if (c == u'\\') { i += 2; continue; }
+        if (c == u'\\') {
+            i += 2;
+            continue;
+        }
         if (c == u'`') {
             const int n = spans.runLength(i);
             if (auto s = spans.at(i)) i = s->closeAt + n;
@@ -559,7 +613,10 @@ void scanFootnoteReferences(QStringView text, DefinitionSink &sink)
                 const QStringView label = text.mid(i + 2, close - i - 2);
                 bool ok = true;
                 for (QChar ch : label)
-                    if (isUnicodeWhitespace(ch.unicode()) || ch == u'[') { ok = false; break; }
+                    if (isUnicodeWhitespace(ch.unicode()) || ch == u'[') {
+                        ok = false;
+                        break;
+                    }
                 if (ok) {
                     sink.reference(normalizeLabel(label.toString()));
                     i = close + 1;

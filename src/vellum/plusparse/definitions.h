@@ -91,9 +91,17 @@ DefinitionSink collectDefinitions(const QStringList &lines, const MarkdownHtml &
 QString normalizeLabel(const QString &label);
 QString unescapeBackslashes(const QString &text);
 
-struct LinkDefinitionMatch { MdLinkDefinition definition; QString rawLabel; int next; };
+struct LinkDefinitionMatch {
+    MdLinkDefinition definition;
+    QString rawLabel;
+    int next;
+};
 std::optional<LinkDefinitionMatch> linkDefinitionIn(const QStringList &lines, int index);
-struct FootnoteDefinitionMatch { QString rawLabel; QStringList lines; int next; };
+struct FootnoteDefinitionMatch {
+    QString rawLabel;
+    QStringList lines;
+    int next;
+};
 std::optional<FootnoteDefinitionMatch> footnoteDefinitionAt(const QStringList &lines, int index);
 bool startsDefinition(QStringView line);
 std::pair<int, QString> htmlCommentEnd(const QStringList &lines, int index);

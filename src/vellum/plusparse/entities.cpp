@@ -26,20 +26,18 @@ int namedEntityCount() { return int(std::size(kEntities)); }
 
 std::optional<QString> namedEntity(QStringView name)
 {
-    if (name.isEmpty() || name.size() > 32)
-        return std::nullopt;
+    if (name.isEmpty() || name.size() > 32) return std::nullopt;
     char buf[40];
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t c = name[i].unicode();
-        if (c > 127)
-            return std::nullopt;
+        if (c > 127) return std::nullopt;
         buf[i] = char(c);
     }
     buf[name.size()] = 0;
     const auto *end = std::end(kEntities);
-    const auto *it = std::lower_bound(std::begin(kEntities), end, buf, [](const Entry &e, const char *k) { return std::strcmp(e.name, k) < 0; });
-    if (it == end || std::strcmp(it->name, buf) != 0)
-        return std::nullopt;
+    const auto *it = std::lower_bound(
+        std::begin(kEntities), end, buf, [](const Entry &e, const char *k) { return std::strcmp(e.name, k) < 0; });
+    if (it == end || std::strcmp(it->name, buf) != 0) return std::nullopt;
     QString r;
     for (char16_t u : it->units)
         if (u) r += QChar(u);
@@ -49,8 +47,7 @@ std::optional<QString> namedEntity(QStringView name)
 std::optional<EntityMatch> entityAt(QStringView t, qsizetype i)
 {
     const qsizetype n = t.size();
-    if (i < 0 || i + 1 >= n || t[i] != u'&')
-        return std::nullopt;
+    if (i < 0 || i + 1 >= n || t[i] != u'&') return std::nullopt;
     if (t[i + 1] == u'#') {
         qsizetype j = i + 2;
         const bool hex = j < n && (t[j] == u'x' || t[j] == u'X');
@@ -63,27 +60,22 @@ std::optional<EntityMatch> entityAt(QStringView t, qsizetype i)
             ++j;
         }
         const qsizetype digits = j - ds;
-        if (digits < 1 || digits > (hex ? 6 : 7) || j >= n || t[j] != u';')
-            return std::nullopt;
-        if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            value = 0xFFFD;
+        if (digits < 1 || digits > (hex ? 6 : 7) || j >= n || t[j] != u';') return std::nullopt;
+        if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) value = 0xFFFD;
         return EntityMatch{j + 1, QString::fromUcs4(reinterpret_cast<const char32_t *>(&value), 1)};
     }
     qsizetype j = i + 1;
     while (j < n && j - i - 1 <= 32 && isAsciiAlnum(t[j].unicode())) ++j;
     const qsizetype len = j - i - 1;
-    if (len < 1 || len > 32 || j >= n || t[j] != u';')
-        return std::nullopt;
+    if (len < 1 || len > 32 || j >= n || t[j] != u';') return std::nullopt;
     auto r = namedEntity(t.mid(i + 1, len));
-    if (!r)
-        return std::nullopt;
+    if (!r) return std::nullopt;
     return EntityMatch{j + 1, *r};
 }
 
 QString decodeEntities(const QString &text)
 {
-    if (!text.contains(QLatin1Char('&')))
-        return text;
+    if (!text.contains(QLatin1Char('&'))) return text;
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;

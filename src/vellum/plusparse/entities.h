@@ -6,7 +6,10 @@
 
 namespace vellum {
 
-struct EntityMatch { qsizetype end; QString text; };
+struct EntityMatch {
+    qsizetype end;
+    QString text;
+};
 
 // The reference starting with the "&" at index, or none.
 std::optional<EntityMatch> entityAt(QStringView text, qsizetype index);

@@ -8,31 +8,34 @@ namespace vellum {
 
 QString htmlTagKindName(HtmlTagKind k)
 {
-    static const char *names[] = {"bold", "italic", "strike", "underline", "code", "superscript", "subscript", "highlight",
-                                  "lineBreak", "image", "link", "rule", "heading", "quote", "codeBlock", "table",
-                                  "unorderedList", "orderedList", "checkbox", "hidden", "inlineContent", "blockContent",
-                                  "svg", "inlineElement", "blockElement"};
+    static const char *names[] = {"bold", "italic", "strike", "underline", "code", "superscript", "subscript",
+        "highlight", "lineBreak", "image", "link", "rule", "heading", "quote", "codeBlock", "table", "unorderedList",
+        "orderedList", "checkbox", "hidden", "inlineContent", "blockContent", "svg", "inlineElement", "blockElement"};
     return QStringLiteral("HtmlTagKind.") + QLatin1String(names[int(k)]);
 }
 
 bool HtmlTagSyntax::spansLines() const
 {
     switch (kind) {
-    case HtmlTagKind::quote: case HtmlTagKind::codeBlock: case HtmlTagKind::heading: case HtmlTagKind::hidden:
-    case HtmlTagKind::table: case HtmlTagKind::unorderedList: case HtmlTagKind::orderedList: case HtmlTagKind::svg:
-    case HtmlTagKind::blockElement:
-        return true;
-    default:
-        return false;
+    case HtmlTagKind::quote:
+    case HtmlTagKind::codeBlock:
+    case HtmlTagKind::heading:
+    case HtmlTagKind::hidden:
+    case HtmlTagKind::table:
+    case HtmlTagKind::unorderedList:
+    case HtmlTagKind::orderedList:
+    case HtmlTagKind::svg:
+    case HtmlTagKind::blockElement: return true;
+    default: return false;
     }
 }
 
 bool isVoidElementName(QStringView n)
 {
-    static const char *names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source", "track", "wbr"};
+    static const char *names[] = {
+        "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source", "track", "wbr"};
     for (const char *v : names)
-        if (n == QLatin1String(v))
-            return true;
+        if (n == QLatin1String(v)) return true;
     return false;
 }
 
@@ -48,19 +51,16 @@ bool attrPart(char16_t c) { return attrStart(c) || isAsciiDigit(c) || c == '.' |
 
 std::optional<ParsedHtmlTag> htmlTagAt(QStringView t, qsizetype pos)
 {
-    if (pos < 0 || pos >= t.size())
-        return std::nullopt;
+    if (pos < 0 || pos >= t.size()) return std::nullopt;
     const qsizetype end = std::min<qsizetype>(t.size(), pos + 2000);
-    if (end - pos < 2 || t[pos] != u'<')
-        return std::nullopt;
+    if (end - pos < 2 || t[pos] != u'<') return std::nullopt;
     ParsedHtmlTag tag;
     qsizetype i = pos + 1;
     if (t[i] == u'/') {
         tag.closing = true;
         ++i;
     }
-    if (i >= end || !isAsciiLetter(t[i].unicode()))
-        return std::nullopt;
+    if (i >= end || !isAsciiLetter(t[i].unicode())) return std::nullopt;
     const qsizetype ns = i;
     while (i < end && (isAsciiAlnum(t[i].unicode()) || t[i] == u'-')) ++i;
     tag.name = t.mid(ns, i - ns).toString().toLower();
@@ -75,8 +75,7 @@ std::optional<ParsedHtmlTag> htmlTagAt(QStringView t, qsizetype pos)
     for (;;) {
         const qsizetype before = i;
         while (i < end && isWs(t[i])) ++i;
-        if (i >= end)
-            return std::nullopt;
+        if (i >= end) return std::nullopt;
         const QChar c = t[i];
         if (c == u'>') {
             tag.end = i + 1;
@@ -90,8 +89,7 @@ std::optional<ParsedHtmlTag> htmlTagAt(QStringView t, qsizetype pos)
             }
             return std::nullopt;
         }
-        if (i == before || !attrStart(c.unicode()))
-            return std::nullopt;
+        if (i == before || !attrStart(c.unicode())) return std::nullopt;
         const qsizetype as = i;
         while (i < end && attrPart(t[i].unicode())) ++i;
         const QString an = t.mid(as, i - as).toString().toLower();
@@ -101,39 +99,40 @@ std::optional<ParsedHtmlTag> htmlTagAt(QStringView t, qsizetype pos)
         if (j < end && t[j] == u'=') {
             ++j;
             while (j < end && isWs(t[j])) ++j;
-            if (j >= end)
-                return std::nullopt;
+            if (j >= end) return std::nullopt;
             if (t[j] == u'"' || t[j] == u'\'') {
                 const QChar quote = t[j];
                 qsizetype k = j + 1;
                 while (k < end && t[k] != quote) ++k;
-                if (k >= end)
-                    return std::nullopt;
+                if (k >= end) return std::nullopt;
                 value = t.mid(j + 1, k - j - 1).toString();
                 i = k + 1;
             } else {
                 qsizetype k = j;
                 while (k < end) {
                     const char16_t u = t[k].unicode();
-                    if (u < 0x20 || u == 0x7F || u == ' ' || u == '"' || u == '\'' || u == '<' || u == '=' || u == '>' || u == '`')
+                    if (u < 0x20 || u == 0x7F || u == ' ' || u == '"' || u == '\'' || u == '<' || u == '=' ||
+                        u == '>' || u == '`')
                         break;
                     ++k;
                 }
-                if (k == j)
-                    return std::nullopt;
+                if (k == j) return std::nullopt;
                 value = t.mid(j, k - j).toString();
                 i = k;
             }
         }
         bool seen = false;
         for (const auto &p : tag.attributes)
-            if (p.first == an) { seen = true; break; }
-        if (!seen)
-            tag.attributes.emplace_back(an, value);
+            if (p.first == an) {
+                seen = true;
+                break;
+            }
+        if (!seen) tag.attributes.emplace_back(an, value);
     }
 }
 
-std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(QStringView t, const QString &name, qsizetype from, bool nested)
+std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(
+    QStringView t, const QString &name, qsizetype from, bool nested)
 {
     int depth = 0;
     qsizetype i = std::max<qsizetype>(from, 0);
@@ -144,8 +143,7 @@ std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(QStringView t, c
             continue;
         }
         if (tag->closing) {
-            if (depth == 0)
-                return std::make_pair(i, tag->end);
+            if (depth == 0) return std::make_pair(i, tag->end);
             --depth;
         } else if (++depth > 32) {
             return std::nullopt;
@@ -157,7 +155,8 @@ std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(QStringView t, c
 
 bool htmlContentIsRaw(const HtmlTagSyntax &s)
 {
-    return s.raw || s.kind == HtmlTagKind::code || s.kind == HtmlTagKind::codeBlock || s.kind == HtmlTagKind::hidden || s.kind == HtmlTagKind::svg;
+    return s.raw || s.kind == HtmlTagKind::code || s.kind == HtmlTagKind::codeBlock || s.kind == HtmlTagKind::hidden ||
+           s.kind == HtmlTagKind::svg;
 }
 
 MdAlign htmlAlign(const HtmlAttributes &a)
@@ -198,10 +197,11 @@ MarkdownHtml::MarkdownHtml()
         {K::quote, {"blockquote"}},
         {K::codeBlock, {"pre"}},
         {K::svg, {"svg"}},
-        {K::hidden, {"script", "style", "iframe", "object", "embed", "noscript", "template", "head", "title", "meta", "link"}},
+        {K::hidden,
+            {"script", "style", "iframe", "object", "embed", "noscript", "template", "head", "title", "meta", "link"}},
         {K::inlineContent, {"span", "small", "big", "font", "abbr", "q"}},
-        {K::blockContent, {"div", "p", "center", "section", "article", "header", "footer", "main", "aside", "nav", "figure",
-                           "figcaption", "details", "summary", "body", "html"}},
+        {K::blockContent, {"div", "p", "center", "section", "article", "header", "footer", "main", "aside", "nav",
+                              "figure", "figcaption", "details", "summary", "body", "html"}},
     };
     for (const auto &row : rows)
         for (const char *n : row.second) {
@@ -225,12 +225,10 @@ const HtmlTagSyntax *MarkdownHtml::lookup(const QString &name) const
 
 bool MarkdownHtml::operator==(const MarkdownHtml &o) const
 {
-    if (m_map.size() != o.m_map.size())
-        return false;
+    if (m_map.size() != o.m_map.size()) return false;
     for (auto it = m_map.cbegin(); it != m_map.cend(); ++it) {
         auto other = o.lookup(it.key());
-        if (!other || !(*other == it.value()))
-            return false;
+        if (!other || !(*other == it.value())) return false;
     }
     return true;
 }

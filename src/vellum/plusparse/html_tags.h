@@ -12,9 +12,11 @@
 namespace vellum {
 
 enum class HtmlTagKind {
+    // clang-format off
     bold, italic, strike, underline, code, superscript, subscript, highlight, lineBreak, image, link, rule,
     heading, quote, codeBlock, table, unorderedList, orderedList, checkbox, hidden, inlineContent,
     blockContent, svg, inlineElement, blockElement,
+    // clang-format on
 };
 QString htmlTagKindName(HtmlTagKind k); // "HtmlTagKind.bold"
 
@@ -33,7 +35,12 @@ struct ParsedHtmlTag {
     qsizetype end = 0;
     bool isVoid() const;
     QString attribute(const QString &n, bool *found = nullptr) const { return htmlAttribute(attributes, n, found); }
-    bool has(const QString &n) const { bool f; htmlAttribute(attributes, n, &f); return f; }
+    bool has(const QString &n) const
+    {
+        bool f;
+        htmlAttribute(attributes, n, &f);
+        return f;
+    }
 };
 
 bool isVoidElementName(QStringView name);
@@ -41,7 +48,8 @@ bool isVoidElementName(QStringView name);
 // The tag starting with the "<" at position; reads at most 2000 characters.
 std::optional<ParsedHtmlTag> htmlTagAt(QStringView text, qsizetype position);
 // Start and end of the closing tag matching an element whose opening tag ends at from.
-std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(QStringView text, const QString &name, qsizetype from, bool nested);
+std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(
+    QStringView text, const QString &name, qsizetype from, bool nested);
 bool htmlContentIsRaw(const HtmlTagSyntax &s);
 MdAlign htmlAlign(const HtmlAttributes &attributes);
 

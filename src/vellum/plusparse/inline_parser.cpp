@@ -35,7 +35,8 @@ inline bool isTrigger(QChar ch)
 
 bool intrawordUnderscore(QStringView t, qsizetype i)
 {
-    return t[i] == u'_' && i > 0 && i + 1 < t.size() && isAsciiAlnum(t[i - 1].unicode()) && isAsciiAlnum(t[i + 1].unicode());
+    return t[i] == u'_' && i > 0 && i + 1 < t.size() && isAsciiAlnum(t[i - 1].unicode()) &&
+           isAsciiAlnum(t[i + 1].unicode());
 }
 
 qsizetype nextTrigger(QStringView t, qsizetype i)
@@ -70,8 +71,15 @@ struct TextRun {
     {
         if (a >= b) return;
         if (!owned) {
-            if (s >= e) { s = a; e = b; return; }
-            if (e == a) { e = b; return; }
+            if (s >= e) {
+                s = a;
+                e = b;
+                return;
+            }
+            if (e == a) {
+                e = b;
+                return;
+            }
             own(src);
         }
         str += src.mid(a, b - a);
@@ -172,7 +180,7 @@ private:
 
 class BareUrls {
 public:
-    explicit BareUrls(QStringView t) : m_t(t) {}
+    explicit BareUrls(QStringView t) : m_t(t) { }
     bool contains(qsizetype index)
     {
         for (qsizetype i = m_scanned; i < index && i < m_t.size(); ++i) {
@@ -186,7 +194,8 @@ public:
         }
         if (index > m_scanned) m_scanned = index;
         if (m_inUrl) return true;
-        return index - m_wordStart >= 4 && m_t.mid(m_wordStart, 4).compare(QLatin1String("www."), Qt::CaseInsensitive) == 0;
+        return index - m_wordStart >= 4 &&
+               m_t.mid(m_wordStart, 4).compare(QLatin1String("www."), Qt::CaseInsensitive) == 0;
     }
 
 private:
@@ -214,14 +223,27 @@ std::optional<double> plainNumber(const QString &v)
 class InlineParser {
 public:
     InlineParser(const QString &text, const MarkdownDefinitions &defs, const MarkdownHtml &html, int depthBudget)
-        : m_src(text), m_t(m_src), m_defs(defs), m_html(html), m_urls(m_t), m_codeSpans(m_t), m_budget(depthBudget) {}
+        : m_src(text), m_t(m_src), m_defs(defs), m_html(html), m_urls(m_t), m_codeSpans(m_t), m_budget(depthBudget)
+    { }
 
     MdNodes run(int *maxDepth);
 
 private:
     // Item list.
-    Item *newText(qsizetype a, qsizetype b) { Item *it = m_storage.items.make(); it->text.addSource(m_t, a, b); return it; }
-    Item *newNode(MdNodePtr n, int depth) { Item *it = m_storage.items.make(); it->isNode = true; it->node = std::move(n); it->depth = depth; return it; }
+    Item *newText(qsizetype a, qsizetype b)
+    {
+        Item *it = m_storage.items.make();
+        it->text.addSource(m_t, a, b);
+        return it;
+    }
+    Item *newNode(MdNodePtr n, int depth)
+    {
+        Item *it = m_storage.items.make();
+        it->isNode = true;
+        it->node = std::move(n);
+        it->depth = depth;
+        return it;
+    }
     void flush()
     {
         if (m_pending.empty()) return;
@@ -236,22 +258,30 @@ private:
     {
         it->prev = m_last;
         it->next = nullptr;
-        if (m_last) m_last->next = it; else m_first = it;
+        if (m_last) m_last->next = it;
+        else m_first = it;
         m_last = it;
     }
-    void append(Item *it) { flush(); appendRaw(it); }
+    void append(Item *it)
+    {
+        flush();
+        appendRaw(it);
+    }
     void appendNode(MdNodePtr n, int depth = 1) { append(newNode(std::move(n), depth)); }
     void unlink(Item *it)
     {
-        if (it->prev) it->prev->next = it->next; else m_first = it->next;
-        if (it->next) it->next->prev = it->prev; else m_last = it->prev;
+        if (it->prev) it->prev->next = it->next;
+        else m_first = it->next;
+        if (it->next) it->next->prev = it->prev;
+        else m_last = it->prev;
         it->prev = it->next = nullptr;
     }
     void insertAfter(Item *at, Item *node)
     {
         node->prev = at;
         node->next = at->next;
-        if (at->next) at->next->prev = node; else m_last = node;
+        if (at->next) at->next->prev = node;
+        else m_last = node;
         at->next = node;
     }
     MdNodes nodes(Item *first, Item *stop, int *maxDepth = nullptr);
@@ -276,7 +306,8 @@ private:
         if (!d->inList) return;
         d->inList = false;
         if (d->prev) d->prev->next = d->next;
-        if (d->next) d->next->prev = d->prev; else m_delimTop = d->prev;
+        if (d->next) d->next->prev = d->prev;
+        else m_delimTop = d->prev;
         d->prev = d->next = nullptr;
     }
     void removeDelimitersAbove(long bottomSeq)
@@ -291,7 +322,10 @@ private:
         m_bracketTop = b;
         m_bracketTop->seq = ++m_seq;
     }
-    void popBracket() { if (m_bracketTop) m_bracketTop = m_bracketTop->prev; }
+    void popBracket()
+    {
+        if (m_bracketTop) m_bracketTop = m_bracketTop->prev;
+    }
     void processEmphasis(long bottomSeq);
 
     // Handlers.
@@ -305,7 +339,10 @@ private:
     qsizetype htmlTag(const ParsedHtmlTag &tag, qsizetype i);
     qsizetype entity(qsizetype i);
 
-    struct Target { qsizetype end; QString destination; };
+    struct Target {
+        qsizetype end;
+        QString destination;
+    };
     std::optional<Target> strictTarget(qsizetype p);
     std::optional<Target> inlineTarget(qsizetype p, const Bracket &b, qsizetype labelEnd);
     std::optional<std::pair<QString, qsizetype>> referenceAt(qsizetype q);
@@ -339,9 +376,21 @@ private:
     CodeSpanFinder m_codeSpans;
     int m_budget;
 
-    static Stack<Item> &itemStack() { thread_local Stack<Item> s; return s; }
-    static Stack<Delim> &delimStack() { thread_local Stack<Delim> s; return s; }
-    static Stack<Bracket> &bracketStack() { thread_local Stack<Bracket> s; return s; }
+    static Stack<Item> &itemStack()
+    {
+        thread_local Stack<Item> s;
+        return s;
+    }
+    static Stack<Delim> &delimStack()
+    {
+        thread_local Stack<Delim> s;
+        return s;
+    }
+    static Stack<Bracket> &bracketStack()
+    {
+        thread_local Stack<Bracket> s;
+        return s;
+    }
     struct Storage {
         Stack<Item> &items = itemStack();
         Stack<Delim> &delims = delimStack();
@@ -371,7 +420,7 @@ private:
     long m_bracketFloor = 0; // brackets at or below this sequence can no longer form links
     TextRun m_pending;
 
-    qsizetype m_parenMemo = -1, m_bracketMemo = -1;          // no closer at or after
+    qsizetype m_parenMemo = -1, m_bracketMemo = -1; // no closer at or after
     qsizetype m_parenFrom = -1, m_parenFound = -1, m_bracketFrom = -1, m_bracketFound = -1;
     qsizetype m_closeParen = -2, m_lineFeed = -2;
     qsizetype m_commentEnd = -2, m_commentFrom = -1;
@@ -392,12 +441,10 @@ MdNodes InlineParser::nodes(Item *first, Item *stop, int *maxDepth)
             text.add(m_t, it->text);
             continue;
         }
-        if (!text.empty())
-            scratch.push_back(tree::make<MdText>(text.take(m_src)));
+        if (!text.empty()) scratch.push_back(tree::make<MdText>(text.take(m_src)));
         scratch.push_back(it->node);
     }
-    if (!text.empty())
-        scratch.push_back(tree::make<MdText>(text.take(m_src)));
+    if (!text.empty()) scratch.push_back(tree::make<MdText>(text.take(m_src)));
     if (maxDepth) *maxDepth = d;
     MdNodes out(std::make_move_iterator(scratch.begin() + qsizetype(base)), std::make_move_iterator(scratch.end()));
     scratch.resize(base);
@@ -482,7 +529,9 @@ void InlineParser::processEmphasis(long bottomSeq)
     // of "*", "_" or "~"), whether it can open, its length modulo 3.
     Delim *openersBottom[24];
     bool haveBottom[24] = {};
-    auto keyOf = [](const Delim *d) { return (d->ch == u'*' ? 0 : d->ch == u'_' ? 8 : 16) + (d->canOpen ? 4 : 0) + d->length % 3; };
+    auto keyOf = [](const Delim *d) {
+        return (d->ch == u'*' ? 0 : d->ch == u'_' ? 8 : 16) + (d->canOpen ? 4 : 0) + d->length % 3;
+    };
     Delim *closer = m_delimTop;
     while (closer->prev && closer->prev->seq > bottomSeq) closer = closer->prev;
     while (closer) {
@@ -498,7 +547,7 @@ void InlineParser::processEmphasis(long bottomSeq)
         while (opener && opener->seq > bottomSeq && !(hasSearchBottom && opener == searchBottom)) {
             if (opener->ch == closer->ch && opener->canOpen &&
                 (closer->ch == u'~' || (!closer->canOpen && !opener->canClose) || closer->length % 3 == 0 ||
-                 (closer->length + opener->length) % 3 != 0)) {
+                    (closer->length + opener->length) % 3 != 0)) {
                 matched = true;
                 break;
             }
@@ -566,7 +615,10 @@ std::optional<InlineParser::Target> InlineParser::strictTarget(qsizetype p)
     if (m_t[i] == u'<') {
         qsizetype j = i + 1;
         while (j < n && m_t[j] != u'>') {
-            if (m_t[j] == u'\\' && j + 1 < n) { j += 2; continue; }
+            if (m_t[j] == u'\\' && j + 1 < n) {
+                j += 2;
+                continue;
+            }
             if (m_t[j] == u'\n' || m_t[j] == u'<') return std::nullopt;
             ++j;
         }
@@ -578,9 +630,16 @@ std::optional<InlineParser::Target> InlineParser::strictTarget(qsizetype p)
         int depth = 0;
         while (j < n && m_t[j].unicode() >= 33) {
             const QChar c = m_t[j];
-            if (c == u'\\' && j + 1 < n && isAsciiPunctuation(m_t[j + 1].unicode())) { j += 2; continue; }
-            if (c == u'(') { if (++depth > 32) return std::nullopt; }
-            else if (c == u')') { if (depth == 0) break; --depth; }
+            if (c == u'\\' && j + 1 < n && isAsciiPunctuation(m_t[j + 1].unicode())) {
+                j += 2;
+                continue;
+            }
+            if (c == u'(') {
+                if (++depth > 32) return std::nullopt;
+            } else if (c == u')') {
+                if (depth == 0) break;
+                --depth;
+            }
             ++j;
         }
         if (depth != 0) return std::nullopt;
@@ -593,7 +652,10 @@ std::optional<InlineParser::Target> InlineParser::strictTarget(qsizetype p)
         const QChar close = open == u'(' ? QChar(u')') : open;
         qsizetype j = i + 1;
         while (j < n && m_t[j] != close) {
-            if (m_t[j] == u'\\' && j + 1 < n) { j += 2; continue; }
+            if (m_t[j] == u'\\' && j + 1 < n) {
+                j += 2;
+                continue;
+            }
             if (open == u'(' && m_t[j] == u'(') return std::nullopt;
             ++j;
         }
@@ -617,10 +679,17 @@ std::optional<InlineParser::Target> InlineParser::inlineTarget(qsizetype p, cons
     while (j < m_t.size()) {
         const QChar c = m_t[j];
         if (c == u'\n') return std::nullopt;
-        if (c == u'\\') { j += 2; continue; }
-        if (c == u'(') { if (++depth > 32) return std::nullopt; }
-        else if (c == u')') {
-            if (depth == 0) { end = j; break; }
+        if (c == u'\\') {
+            j += 2;
+            continue;
+        }
+        if (c == u'(') {
+            if (++depth > 32) return std::nullopt;
+        } else if (c == u')') {
+            if (depth == 0) {
+                end = j;
+                break;
+            }
             --depth;
         }
         ++j;
@@ -639,7 +708,10 @@ std::optional<std::pair<QString, qsizetype>> InlineParser::referenceAt(qsizetype
     qsizetype j = q + 1;
     while (j < m_t.size() && j - q <= 1000) {
         const QChar c = m_t[j];
-        if (c == u'\\') { j += 2; continue; }
+        if (c == u'\\') {
+            j += 2;
+            continue;
+        }
         if (c == u'[') return std::nullopt;
         if (c == u']') {
             const QString label = m_t.mid(q + 1, j - q - 1).toString();
@@ -672,7 +744,11 @@ MdNodePtr InlineParser::linkOrImage(Bracket *b, const QString &dest, int *depth)
         const QString t = alt.trimmed();
         const qsizetype x = t.indexOf(QLatin1Char('x'));
         if (x >= 0) {
-            auto digits = [](QStringView s) { for (QChar c : s) if (!isAsciiDigit(c.unicode())) return false; return true; };
+            auto digits = [](QStringView s) {
+                for (QChar c : s)
+                    if (!isAsciiDigit(c.unicode())) return false;
+                return true;
+            };
             const QStringView l = QStringView(t).left(x), r = QStringView(t).mid(x + 1);
             if (digits(l) && digits(r) && (!l.isEmpty() || !r.isEmpty())) {
                 // Digit runs too long for a finite double give no size.
@@ -689,7 +765,10 @@ MdNodePtr InlineParser::extension(Bracket *b, QStringView label)
 {
     bool digits = !label.isEmpty();
     for (QChar c : label)
-        if (!isAsciiDigit(c.unicode())) { digits = false; break; }
+        if (!isAsciiDigit(c.unicode())) {
+            digits = false;
+            break;
+        }
     if (digits) {
         int d;
         takeBetween(b->item, nullptr, &d);
@@ -860,7 +939,8 @@ qsizetype InlineParser::codeSpan(qsizetype i)
         const QStringView raw = m_t.mid(i + n, span->closeAt - i - n);
         QString code;
         if (raw.contains(u'\n')) code = codeSpanContent(raw);
-        else if (raw.size() >= 2 && raw.front() == u' ' && raw.back() == u' ' && !raw.trimmed().isEmpty()) code = sharedSlice(m_src, i + n + 1, raw.size() - 2);
+        else if (raw.size() >= 2 && raw.front() == u' ' && raw.back() == u' ' && !raw.trimmed().isEmpty())
+            code = sharedSlice(m_src, i + n + 1, raw.size() - 2);
         else code = sharedSlice(m_src, i + n, raw.size());
         appendNode(tree::make<MdInlineCode>(std::move(code)));
         return span->closeAt + n;
@@ -889,7 +969,10 @@ std::optional<std::pair<qsizetype, qsizetype>> InlineParser::closeTag(const QStr
         qsizetype k = m_t.size();
         while (k > 0 && (k = m_t.lastIndexOf(QLatin1String("</"), k - 1)) >= 0) {
             auto tag = htmlTagAt(m_t, k);
-            if (tag && tag->closing && tag->name == name) { last = k; break; }
+            if (tag && tag->closing && tag->name == name) {
+                last = k;
+                break;
+            }
             if (k == 0) break;
         }
         it = m_lastClose.insert(name, last);
@@ -900,7 +983,10 @@ std::optional<std::pair<qsizetype, qsizetype>> InlineParser::closeTag(const QStr
 
 MdNodes InlineParser::parseNested(const QString &text, int *depth)
 {
-    if (text.isEmpty()) { *depth = 0; return {}; }
+    if (text.isEmpty()) {
+        *depth = 0;
+        return {};
+    }
     InlineParser child(text, m_defs, m_html, m_budget - 1);
     return child.run(depth);
 }
@@ -914,8 +1000,7 @@ void InlineParser::splice(const MdNodes &ns, int depth)
             const QChar *p = t->text.constData();
             if (p >= b && p + t->text.size() <= b + m_t.size()) addSource(p - b, p - b + t->text.size());
             else addOther(t->text);
-        }
-        else appendNode(n, depth);
+        } else appendNode(n, depth);
     }
 }
 
@@ -932,7 +1017,7 @@ qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
         bool hw = false, hh = false;
         const QString w = tag.attribute(QStringLiteral("width"), &hw), h = tag.attribute(QStringLiteral("height"), &hh);
         appendNode(tree::make<MdImage>(decodeEntities(src), decodeEntities(tag.attribute(QStringLiteral("alt"))),
-                                             hw ? plainNumber(w) : std::nullopt, hh ? plainNumber(h) : std::nullopt));
+            hw ? plainNumber(w) : std::nullopt, hh ? plainNumber(h) : std::nullopt));
         return tag.end;
     }
     case K::lineBreak: appendNode(MdLineBreak::shared()); return tag.end;
@@ -948,10 +1033,13 @@ qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
         HtmlAttributes attrs;
         for (const auto &a : tag.attributes) attrs.emplace_back(a.first, decodeEntities(a.second));
         return tree::make<MdCustomBlock>(QStringLiteral("vellum.html"), content,
-                                               HtmlElementData{tag.name, attrs, std::move(children), content, false}, true);
+            HtmlElementData{tag.name, attrs, std::move(children), content, false}, true);
     };
     if (tag.isVoid()) {
-        if (element) { appendNode(makeElement(QString(), {})); return tag.end; }
+        if (element) {
+            appendNode(makeElement(QString(), {}));
+            return tag.end;
+        }
         if (s->kind == K::hidden) return tag.end;
         return -1;
     }
@@ -963,8 +1051,15 @@ qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
     int d = 0;
     switch (s->kind) {
     case K::hidden: return close->second;
-    case K::code: case K::codeBlock: appendNode(tree::make<MdInlineCode>(decodeEntities(content))); return close->second;
-    case K::bold: case K::italic: case K::strike: case K::underline: case K::superscript: case K::subscript: case K::highlight: {
+    case K::code:
+    case K::codeBlock: appendNode(tree::make<MdInlineCode>(decodeEntities(content))); return close->second;
+    case K::bold:
+    case K::italic:
+    case K::strike:
+    case K::underline:
+    case K::superscript:
+    case K::subscript:
+    case K::highlight: {
         MdNodes ch = parseNested(content, &d);
         MdNodePtr n;
         switch (s->kind) {
@@ -1011,7 +1106,10 @@ bool isEmailAt(QStringView t, qsizetype from, qsizetype *gt)
         while (j < t.size() && (isAsciiAlnum(t[j].unicode()) || t[j] == u'-')) ++j;
         const qsizetype len = j - ls;
         if (len < 1 || len > 63 || !isAsciiAlnum(t[ls].unicode()) || !isAsciiAlnum(t[j - 1].unicode())) return false;
-        if (j < t.size() && t[j] == u'.') { ++j; continue; }
+        if (j < t.size() && t[j] == u'.') {
+            ++j;
+            continue;
+        }
         break;
     }
     if (j >= t.size() || t[j] != u'>') return false;
@@ -1031,7 +1129,9 @@ qsizetype InlineParser::angle(qsizetype i)
     // Scheme autolink.
     if (i + 1 < n && isAsciiLetter(m_t[i + 1].unicode())) {
         qsizetype j = i + 1;
-        while (j < n && j - i - 1 < 33 && (isAsciiAlnum(m_t[j].unicode()) || m_t[j] == u'+' || m_t[j] == u'.' || m_t[j] == u'-')) ++j;
+        while (j < n && j - i - 1 < 33 &&
+               (isAsciiAlnum(m_t[j].unicode()) || m_t[j] == u'+' || m_t[j] == u'.' || m_t[j] == u'-'))
+            ++j;
         const qsizetype schemeLen = j - i - 1;
         if (schemeLen >= 2 && schemeLen <= 32 && j < n && m_t[j] == u':') {
             qsizetype k = j + 1;
@@ -1084,7 +1184,8 @@ MdNodes InlineParser::run(int *maxDepth)
         case '\n': i = lineBreak(i); break;
         case '\\': i = backslash(i); break;
         case '`': i = codeSpan(i); break;
-        case '*': case '_': i = delimiterRun(i); break;
+        case '*':
+        case '_': i = delimiterRun(i); break;
         case '~': i = strikeRun(i); break;
         case '[': {
             Item *it = newText(i, i + 1);
@@ -1107,7 +1208,10 @@ MdNodes InlineParser::run(int *maxDepth)
         case ']': i = closeBracket(i); break;
         case '<': i = angle(i); break;
         case '&': i = entity(i); break;
-        default: addSource(i, i + 1); ++i; break;
+        default:
+            addSource(i, i + 1);
+            ++i;
+            break;
         }
     }
     flush();

@@ -90,12 +90,15 @@ namespace vellum {
 struct LineReads {
     int maxSeen = -1;
     bool end = false;
-    void see(int i) { if (i > maxSeen) maxSeen = i; }
+    void see(int i)
+    {
+        if (i > maxSeen) maxSeen = i;
+    }
 };
 
 class LineAccess {
 public:
-    explicit LineAccess(const Lines &lines, LineReads *reads = nullptr) : m_lines(&lines), m_reads(reads) {}
+    explicit LineAccess(const Lines &lines, LineReads *reads = nullptr) : m_lines(&lines), m_reads(reads) { }
     int size() const { return int(m_lines->size()); }
     QStringView operator[](int i) const
     {
@@ -103,7 +106,10 @@ public:
         return (*m_lines)[size_t(i)];
     }
     // A search ran to the end of the lines without finding what it looked for.
-    void reachedEnd() const { if (m_reads) m_reads->end = true; }
+    void reachedEnd() const
+    {
+        if (m_reads) m_reads->end = true;
+    }
 
 private:
     const Lines *m_lines;

@@ -21,7 +21,7 @@ void release(void *p) noexcept;
 template <class T> struct Allocator {
     using value_type = T;
     Allocator() noexcept = default;
-    template <class U> Allocator(const Allocator<U> &) noexcept {}
+    template <class U> Allocator(const Allocator<U> &) noexcept { }
     T *allocate(std::size_t n) { return static_cast<T *>(tree::allocate(n * sizeof(T))); }
     void deallocate(T *p, std::size_t) noexcept { tree::release(p); }
     template <class U> bool operator==(const Allocator<U> &) const noexcept { return true; }

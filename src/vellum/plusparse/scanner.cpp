@@ -12,10 +12,8 @@ namespace vellum {
 
 QString sharedSlice(const QString &owner, qsizetype pos, qsizetype len)
 {
-    if (len <= 0)
-        return QString();
-    if (pos == 0 && len == owner.size())
-        return owner;
+    if (len <= 0) return QString();
+    if (pos == 0 && len == owner.size()) return owner;
     // The new string holds a reference on the owner's buffer and starts inside it.
     QString::DataPointer d = owner.data_ptr();
     d.ptr += pos;
@@ -26,8 +24,7 @@ QString sharedSlice(const QString &owner, qsizetype pos, qsizetype len)
 QString textOf(const QString &owner, QStringView v)
 {
     const QChar *b = owner.constData();
-    if (v.data() >= b && v.data() + v.size() <= b + owner.size())
-        return sharedSlice(owner, v.data() - b, v.size());
+    if (v.data() >= b && v.data() + v.size() <= b + owner.size()) return sharedSlice(owner, v.data() - b, v.size());
     return v.toString();
 }
 
@@ -68,18 +65,14 @@ void splitLines(QStringView text, Lines &out)
 
 std::optional<FenceOpen> fenceOpen(QStringView s)
 {
-    if (s.size() < 3)
-        return std::nullopt;
+    if (s.size() < 3) return std::nullopt;
     const QChar c = s[0];
-    if (c != u'`' && c != u'~')
-        return std::nullopt;
+    if (c != u'`' && c != u'~') return std::nullopt;
     qsizetype n = 0;
     while (n < s.size() && s[n] == c) ++n;
-    if (n < 3)
-        return std::nullopt;
+    if (n < 3) return std::nullopt;
     QString info = mdTrim(s.mid(n));
-    if (c == u'`' && info.contains(QLatin1Char('`')))
-        return std::nullopt;
+    if (c == u'`' && info.contains(QLatin1Char('`'))) return std::nullopt;
     return FenceOpen{c, info, int(std::min<qsizetype>(n, 1 << 30))};
 }
 
@@ -88,11 +81,9 @@ bool isFenceClose(QStringView line, const FenceOpen &f)
     qsizetype a = 0, b = line.size();
     while (a < b && isTrimChar(line[a])) ++a;
     while (b > a && isTrimChar(line[b - 1])) --b;
-    if (b - a < f.length)
-        return false;
+    if (b - a < f.length) return false;
     for (qsizetype i = a; i < b; ++i)
-        if (line[i] != f.fenceChar)
-            return false;
+        if (line[i] != f.fenceChar) return false;
     return true;
 }
 
@@ -100,12 +91,9 @@ QStringView stripClosingHashesView(QStringView text)
 {
     qsizetype e = text.size();
     while (e > 0 && text[e - 1] == u'#') --e;
-    if (e == text.size())
-        return text;
-    if (e == 0)
-        return QStringView();
-    if (text[e - 1] == u' ' || text[e - 1] == u'\t')
-        return trimRightView(text.left(e));
+    if (e == text.size()) return text;
+    if (e == 0) return QStringView();
+    if (text[e - 1] == u' ' || text[e - 1] == u'\t') return trimRightView(text.left(e));
     return text;
 }
 
@@ -120,14 +108,12 @@ QStringView headingView(QStringView s, int *level)
     *level = 0;
     qsizetype n = 0;
     while (n < s.size() && s[n] == u'#') ++n;
-    if (n < 1 || n > 6)
-        return QStringView();
+    if (n < 1 || n > 6) return QStringView();
     if (n == s.size()) {
         *level = int(n);
         return QStringView();
     }
-    if (s[n] != u' ' && s[n] != u'\t')
-        return QStringView();
+    if (s[n] != u' ' && s[n] != u'\t') return QStringView();
     *level = int(n);
     return stripClosingHashesView(trimView(s.mid(n + 1)));
 }
@@ -136,27 +122,22 @@ std::optional<HeadingLine> isHeading(QStringView s)
 {
     int level = 0;
     const QStringView t = headingView(s, &level);
-    if (!level)
-        return std::nullopt;
+    if (!level) return std::nullopt;
     return HeadingLine{t.toString(), level};
 }
 
 bool isHr(QStringView line)
 {
     const qsizetype f = firstNonSpaceTab(line);
-    if (f >= line.size())
-        return false;
+    if (f >= line.size()) return false;
     const QChar first = line[f];
-    if (first != u'*' && first != u'-' && first != u'_' && first != QChar(0x2E3B))
-        return false;
+    if (first != u'*' && first != u'-' && first != u'_' && first != QChar(0x2E3B)) return false;
     qsizetype a = 0, b = line.size();
     while (a < b && isTrimChar(line[a])) ++a;
     while (b > a && isTrimChar(line[b - 1])) --b;
-    if (b - a == 1 && line[a] == QChar(0x2E3B))
-        return true;
+    if (b - a == 1 && line[a] == QChar(0x2E3B)) return true;
     const QChar m = line[a];
-    if (m != u'-' && m != u'*' && m != u'_')
-        return false;
+    if (m != u'-' && m != u'*' && m != u'_') return false;
     int count = 0;
     for (qsizetype i = a; i < b; ++i) {
         if (line[i] == m) ++count;
@@ -168,16 +149,13 @@ bool isHr(QStringView line)
 int setextUnderlineLevel(QStringView line)
 {
     const qsizetype f = firstNonSpaceTab(line);
-    if (f > 3 || f >= line.size())
-        return 0;
+    if (f > 3 || f >= line.size()) return 0;
     const QChar c = line[f];
-    if (c != u'=' && c != u'-')
-        return 0;
+    if (c != u'=' && c != u'-') return 0;
     qsizetype b = line.size();
     while (b > f && isTrimChar(line[b - 1])) --b;
     for (qsizetype i = f; i < b; ++i)
-        if (line[i] != c)
-            return 0;
+        if (line[i] != c) return 0;
     return c == u'=' ? 1 : 2;
 }
 
@@ -186,8 +164,10 @@ QStringView stripIndentView(QStringView line, int columns, LineStore &store)
     qsizetype i = 0;
     int used = 0;
     while (i < line.size() && used < columns) {
-        if (line[i] == u' ') { ++used; ++i; }
-        else if (line[i] == u'\t') {
+        if (line[i] == u' ') {
+            ++used;
+            ++i;
+        } else if (line[i] == u'\t') {
             if (used + 4 > columns) {
                 const int over = used + 4 - columns;
                 QString s(over, QLatin1Char(' '));
@@ -215,10 +195,7 @@ QStringView unquotedView(QStringView line, int *depth)
     return line.mid(i);
 }
 
-QString unquoted(QStringView line, int *depth)
-{
-    return unquotedView(line, depth).toString();
-}
+QString unquoted(QStringView line, int *depth) { return unquotedView(line, depth).toString(); }
 
 bool startsAfterIndent(QStringView line)
 {
@@ -231,8 +208,7 @@ bool listMarkerView(QStringView line, ListMarker &m, qsizetype &restStart)
     restStart = -1;
     const qsizetype i = firstNonSpaceTab(line);
     const int cols = indentation(line);
-    if (i >= line.size())
-        return false;
+    if (i >= line.size()) return false;
     m.indent = cols;
     qsizetype after;
     const QChar c = line[i];
@@ -243,8 +219,7 @@ bool listMarkerView(QStringView line, ListMarker &m, qsizetype &restStart)
         qsizetype j = i;
         while (j < line.size() && isAsciiDigit(line[j].unicode()) && j - i < 10) ++j;
         const qsizetype digits = j - i;
-        if (digits < 1 || digits > 9 || j >= line.size() || (line[j] != u'.' && line[j] != u')'))
-            return false;
+        if (digits < 1 || digits > 9 || j >= line.size() || (line[j] != u'.' && line[j] != u')')) return false;
         m.ordered = true;
         m.start = line.mid(i, digits).toInt();
         m.marker = line[j];
@@ -256,8 +231,7 @@ bool listMarkerView(QStringView line, ListMarker &m, qsizetype &restStart)
         m.contentColumn = markerEnd + 1;
         return true;
     }
-    if (line[after] != u' ' && line[after] != u'\t')
-        return false;
+    if (line[after] != u' ' && line[after] != u'\t') return false;
     qsizetype k = after;
     int spacing = 0;
     while (k < line.size() && (line[k] == u' ' || line[k] == u'\t')) {
@@ -287,10 +261,8 @@ std::optional<ListMarker> listMarkerAt(QStringView line)
 {
     ListMarker m;
     qsizetype rs;
-    if (!listMarkerView(line, m, rs))
-        return std::nullopt;
-    if (rs >= 0)
-        m.rest = line.mid(rs).toString();
+    if (!listMarkerView(line, m, rs)) return std::nullopt;
+    if (rs >= 0) m.rest = line.mid(rs).toString();
     return m;
 }
 
@@ -298,16 +270,14 @@ qsizetype listMarkerRestIndex(QStringView line, bool *empty)
 {
     ListMarker m;
     qsizetype rs;
-    if (!listMarkerView(line, m, rs))
-        return -1;
+    if (!listMarkerView(line, m, rs)) return -1;
     if (empty) *empty = m.empty;
     return m.empty ? line.size() : rs;
 }
 
 std::optional<std::pair<bool, QString>> checkboxMarker(QStringView t)
 {
-    if (t.size() < 4 || t[0] != u'[' || t[2] != u']' || t[3] != u' ')
-        return std::nullopt;
+    if (t.size() < 4 || t[0] != u'[' || t[2] != u']' || t[3] != u' ') return std::nullopt;
     if (t[1] == u'x' || t[1] == u'X') return std::make_pair(true, t.mid(4).toString());
     if (t[1] == u' ') return std::make_pair(false, t.mid(4).toString());
     return std::nullopt;
@@ -315,8 +285,7 @@ std::optional<std::pair<bool, QString>> checkboxMarker(QStringView t)
 
 std::optional<std::pair<QString, bool>> radioMarker(QStringView t)
 {
-    if (t.size() < 4 || t[0] != u'(' || t[2] != u')' || t[3] != u' ')
-        return std::nullopt;
+    if (t.size() < 4 || t[0] != u'(' || t[2] != u')' || t[3] != u' ') return std::nullopt;
     if (t[1] == u'x' || t[1] == u'X') return std::make_pair(t.mid(4).toString(), true);
     if (t[1] == u' ') return std::make_pair(t.mid(4).toString(), false);
     return std::nullopt;
@@ -331,32 +300,32 @@ bool mayAffectFence(QChar ch)
 bool mayStartBlock(QChar ch)
 {
     const char16_t c = ch.unicode();
-    if (c >= 128)
-        return c == 0x2E3B;
-    return mayAffectFence(ch) || c == '#' || c == '(' || c == '<' || c == '=' || c == '[' || c == '\\' || c == '_' || c == '|';
+    if (c >= 128) return c == 0x2E3B;
+    return mayAffectFence(ch) || c == '#' || c == '(' || c == '<' || c == '=' || c == '[' || c == '\\' || c == '_' ||
+           c == '|';
 }
 
 std::optional<CodeSpan> codeSpanAt(QStringView t, qsizetype i, qsizetype end)
 {
-    if (end < 0 || end > t.size())
-        end = t.size();
-    if (i < 0 || i >= end || t[i] != u'`')
-        return std::nullopt;
+    if (end < 0 || end > t.size()) end = t.size();
+    if (i < 0 || i >= end || t[i] != u'`') return std::nullopt;
     qsizetype n = 0;
     while (i + n < end && t[i + n] == u'`') ++n;
     qsizetype j = i + n;
     while (j < end) {
-        if (t[j] != u'`') { ++j; continue; }
+        if (t[j] != u'`') {
+            ++j;
+            continue;
+        }
         qsizetype k = j;
         while (k < end && t[k] == u'`') ++k;
-        if (k - j == n)
-            return CodeSpan{j, int(n)};
+        if (k - j == n) return CodeSpan{j, int(n)};
         j = k;
     }
     return std::nullopt;
 }
 
-CodeSpanFinder::CodeSpanFinder(QStringView text) : m_text(text) {}
+CodeSpanFinder::CodeSpanFinder(QStringView text) : m_text(text) { }
 
 int CodeSpanFinder::runLength(qsizetype i) const
 {
@@ -367,10 +336,8 @@ int CodeSpanFinder::runLength(qsizetype i) const
 
 std::optional<CodeSpan> CodeSpanFinder::at(qsizetype i, qsizetype end)
 {
-    if (end < 0 || end > m_text.size())
-        end = m_text.size();
-    if (i < 0 || i >= end || m_text[i] != u'`')
-        return std::nullopt;
+    if (end < 0 || end > m_text.size()) end = m_text.size();
+    if (i < 0 || i >= end || m_text[i] != u'`') return std::nullopt;
     if (!m_indexed) {
         m_indexed = true;
         qsizetype j = 0;
@@ -385,8 +352,7 @@ std::optional<CodeSpan> CodeSpanFinder::at(qsizetype i, qsizetype end)
     while (runEnd < end && m_text[runEnd] == u'`') ++runEnd;
     const int n = int(runEnd - i);
     auto it = m_runs.find(n);
-    if (it == m_runs.end())
-        return std::nullopt;
+    if (it == m_runs.end()) return std::nullopt;
     const auto &starts = it->second;
     // Queries come at growing indexes in practice; a cursor per length keeps them O(1)
     // amortised, and a binary search handles any query that goes back.
@@ -394,8 +360,7 @@ std::optional<CodeSpan> CodeSpanFinder::at(qsizetype i, qsizetype end)
     if (cur > 0 && cur <= starts.size() && starts[cur - 1] >= runEnd)
         cur = size_t(std::lower_bound(starts.begin(), starts.end(), runEnd) - starts.begin());
     while (cur < starts.size() && starts[cur] < runEnd) ++cur;
-    if (cur >= starts.size() || starts[cur] + n > end)
-        return std::nullopt;
+    if (cur >= starts.size() || starts[cur] + n > end) return std::nullopt;
     return CodeSpan{starts[cur], n};
 }
 
@@ -412,8 +377,7 @@ bool isMathBody(QStringView body)
 {
     for (QChar ch : body) {
         const char16_t c = ch.unicode();
-        if (c == '\t' || c == '\n' || c == ' ' || isAsciiPunctuation(c))
-            continue;
+        if (c == '\t' || c == '\n' || c == ' ' || isAsciiPunctuation(c)) continue;
         return true;
     }
     return false;
@@ -430,8 +394,7 @@ bool wordPart(QChar ch)
 bool leadsPrice(QStringView t, qsizetype d)
 {
     qsizetype i = d + 1;
-    if (i >= t.size() || !isAsciiDigit(t[i].unicode()))
-        return false;
+    if (i >= t.size() || !isAsciiDigit(t[i].unicode())) return false;
     while (i < t.size()) {
         const QChar c = t[i];
         if (isAsciiDigit(c.unicode())) ++i;
@@ -446,40 +409,33 @@ bool leadsPrice(QStringView t, qsizetype d)
 bool followsPrice(QStringView t, qsizetype d)
 {
     qsizetype i = d - 1;
-    if (i < 0 || !isAsciiDigit(t[i].unicode()))
-        return false;
+    if (i < 0 || !isAsciiDigit(t[i].unicode())) return false;
     while (i >= 0) {
         const QChar c = t[i];
         if (isAsciiDigit(c.unicode())) --i;
         else if ((c == u',' || c == u'.') && i > 0 && isAsciiDigit(t[i - 1].unicode())) --i;
         else break;
     }
-    if (i >= 0 && wordPart(t[i]))
-        return false;
+    if (i >= 0 && wordPart(t[i])) return false;
     return d + 1 >= t.size() || !wordPart(t[d + 1]);
 }
 
 qsizetype DollarMathCloser::find(qsizetype p)
 {
-    if (p == m_rejected)
-        return -1;
-    if ((p > 0 && m_text[p - 1] == u'$') || (p + 1 < m_text.size() && m_text[p + 1] == u'$'))
-        return -1;
+    if (p == m_rejected) return -1;
+    if ((p > 0 && m_text[p - 1] == u'$') || (p + 1 < m_text.size() && m_text[p + 1] == u'$')) return -1;
     bool allWs = true;
     qsizetype c = -1;
     for (qsizetype i = p + 1; i < m_text.size(); ++i) {
         const QChar ch = m_text[i];
-        if (ch == u'\n')
-            return -1;
+        if (ch == u'\n') return -1;
         if (ch == u'$' && m_text[i - 1] != u'\\') {
             c = i;
             break;
         }
-        if (!isUnicodeWhitespace(ch.unicode()))
-            allWs = false;
+        if (!isUnicodeWhitespace(ch.unicode())) allWs = false;
     }
-    if (c < 0 || allWs || (c + 1 < m_text.size() && m_text[c + 1] == u'$'))
-        return -1;
+    if (c < 0 || allWs || (c + 1 < m_text.size() && m_text[c + 1] == u'$')) return -1;
     if ((leadsPrice(m_text, p) && leadsPrice(m_text, c)) || (followsPrice(m_text, p) && followsPrice(m_text, c))) {
         m_rejected = c;
         return -1;

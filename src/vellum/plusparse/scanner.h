@@ -9,8 +9,15 @@
 
 namespace vellum {
 
-struct FenceOpen { QChar fenceChar; QString info; int length = 0; };
-struct HeadingLine { QString text; int level = 0; };
+struct FenceOpen {
+    QChar fenceChar;
+    QString info;
+    int length = 0;
+};
+struct HeadingLine {
+    QString text;
+    int level = 0;
+};
 
 std::optional<FenceOpen> fenceOpen(QStringView leftTrimmedLine);
 bool isFenceClose(QStringView line, const FenceOpen &fence);
@@ -44,7 +51,10 @@ bool mayAffectFence(QChar c);
 bool mayStartBlock(QChar c);
 
 // Code spans: the closing run's index and length.
-struct CodeSpan { qsizetype closeAt; int length; };
+struct CodeSpan {
+    qsizetype closeAt;
+    int length;
+};
 std::optional<CodeSpan> codeSpanAt(QStringView text, qsizetype index, qsizetype end = -1);
 QString codeSpanContent(QStringView raw);
 
@@ -71,7 +81,7 @@ bool followsPrice(QStringView text, qsizetype d);
 
 class DollarMathCloser {
 public:
-    explicit DollarMathCloser(QStringView text) : m_text(text) {}
+    explicit DollarMathCloser(QStringView text) : m_text(text) { }
     qsizetype find(qsizetype p);
 
 private:

@@ -15,10 +15,17 @@ bool isSegWs(QChar ch)
 {
     const char16_t c = ch.unicode();
     switch (c) {
-    case 0x20: case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return (c >= 0x09 && c <= 0x0D) || (c >= 0x2000 && c <= 0x200A);
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return (c >= 0x09 && c <= 0x0D) || (c >= 0x2000 && c <= 0x200A);
     }
 }
 
@@ -75,7 +82,8 @@ struct IndentStack {
     }
     const QStringView *nearestBelow(int width) const
     {
-        auto it = std::lower_bound(entries.begin(), entries.end(), width, [](const std::pair<int, QStringView> &e, int w) { return e.first < w; });
+        auto it = std::lower_bound(entries.begin(), entries.end(), width,
+            [](const std::pair<int, QStringView> &e, int w) { return e.first < w; });
         if (it == entries.begin()) return nullptr;
         return &std::prev(it)->second;
     }
@@ -168,7 +176,7 @@ struct SplitState {
     qsizetype segStart = -1, segEnd = -1; // the current segment's stretch, -1 while it has no lines
     IndentStack stack;
     int segments = 0; // segments finished before
-    explicit SplitState(const MarkdownHtml &html) : tracker(html) {}
+    explicit SplitState(const MarkdownHtml &html) : tracker(html) { }
 };
 
 // Splits `text` (no carriage returns) from the state on, appending finished segments as
@@ -192,7 +200,8 @@ void splitFrom(QStringView text, SplitState &st, std::vector<std::pair<qsizetype
     }
     const int n = int(lines.size());
     std::vector<int> nextNonBlank(size_t(n) + 1, -1);
-    for (int k = n - 1; k >= 0; --k) nextNonBlank[size_t(k)] = segBlank(lines[size_t(k)]) ? nextNonBlank[size_t(k) + 1] : k;
+    for (int k = n - 1; k >= 0; --k)
+        nextNonBlank[size_t(k)] = segBlank(lines[size_t(k)]) ? nextNonBlank[size_t(k) + 1] : k;
     bool saved = false;
     auto addLine = [&](int i) {
         const QStringView l = lines[size_t(i)];
@@ -291,7 +300,7 @@ QStringList splitStreamSegments(const QString &input, const MarkdownHtml &html)
 
 struct MarkdownSegmentCache::Resume {
     SplitState state;
-    explicit Resume(const MarkdownHtml &html) : state(html) {}
+    explicit Resume(const MarkdownHtml &html) : state(html) { }
 };
 
 MarkdownSegmentCache::MarkdownSegmentCache() = default;
@@ -301,7 +310,8 @@ QStringList MarkdownSegmentCache::update(const QString &text, const MarkdownHtml
 {
     const bool sameTable = m_html == &html;
     // While m_resume is kept the stored text is the last text as it was given.
-    const bool prefix = m_resume && ((sameUpTo >= m_text.size() && text.size() >= m_text.size()) || m_text.isPrefixOf(text));
+    const bool prefix =
+        m_resume && ((sameUpTo >= m_text.size() && text.size() >= m_text.size()) || m_text.isPrefixOf(text));
     if (sameTable && text.size() == m_text.size() && prefix) return m_segments;
     // The stored text holds no carriage return (else nothing is kept), so only the new part
     // needs looking at.
@@ -335,7 +345,7 @@ struct FenceTracker {
     int openDepth = 0;
     void line(QStringView line);
 };
-}
+} // namespace
 
 std::optional<FenceOpen> openFenceAfter(const QStringList &lines)
 {

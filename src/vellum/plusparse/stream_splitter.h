@@ -17,7 +17,7 @@ QStringList splitStreamSegments(const QString &text, const MarkdownHtml &html);
 
 class HtmlBlockTracker {
 public:
-    explicit HtmlBlockTracker(const MarkdownHtml &html) : m_html(&html) {}
+    explicit HtmlBlockTracker(const MarkdownHtml &html) : m_html(&html) { }
     void add(QStringView line);
     bool isOpen() const { return !m_open.isEmpty(); }
     const QString &openTag() const { return m_open; }
@@ -45,7 +45,7 @@ public:
 
 private:
     QString m_text;
-    qsizetype m_lineStart = 0; // where the last, unfinished line of m_text starts
+    qsizetype m_lineStart = 0;       // where the last, unfinished line of m_text starts
     std::optional<FenceOpen> m_open; // the state before that line
     int m_depth = 0;
 };

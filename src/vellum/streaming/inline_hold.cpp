@@ -19,16 +19,24 @@ constexpr qsizetype kLong = 160;
 const QRegularExpression &re(int which)
 {
     static const QRegularExpression patterns[] = {
-        QRegularExpression(QStringLiteral("^\\s*(?:\\d{1,9}[.)]|[-*+])(?:\\s+\\[[ xX]?\\]?)?\\s*$")), // bare list marker
-        QRegularExpression(QStringLiteral("(\\\\|</?|<!-?)$")),                                   // partial trailing opener
-        QRegularExpression(QStringLiteral("^\\s*(?:\\d{1,9}[.)]?|[*+])$")),                         // partial list marker
-        QRegularExpression(QStringLiteral("^ {0,3}\\[[^\\]]+\\]:\\s*$")),                          // bare definition label
-        QRegularExpression(QStringLiteral("^ {0,3}\\[[^\\]]+\\](?::|$)")),                         // definition start
-        QRegularExpression(QStringLiteral("^\\|[\\s|:\\-]*$")),                                     // partial table separator
+        QRegularExpression(
+            QStringLiteral("^\\s*(?:\\d{1,9}[.)]|[-*+])(?:\\s+\\[[ xX]?\\]?)?\\s*$")), // bare list marker
+        QRegularExpression(QStringLiteral("(\\\\|</?|<!-?)$")),                        // partial trailing opener
+        QRegularExpression(QStringLiteral("^\\s*(?:\\d{1,9}[.)]?|[*+])$")),            // partial list marker
+        QRegularExpression(QStringLiteral("^ {0,3}\\[[^\\]]+\\]:\\s*$")),              // bare definition label
+        QRegularExpression(QStringLiteral("^ {0,3}\\[[^\\]]+\\](?::|$)")),             // definition start
+        QRegularExpression(QStringLiteral("^\\|[\\s|:\\-]*$")),                        // partial table separator
     };
     return patterns[which];
 }
-enum { BareListMarker, PartialTrailingOpener, PartialListMarker, BareDefinitionLabel, DefinitionStart, PartialTableSeparator };
+enum {
+    BareListMarker,
+    PartialTrailingOpener,
+    PartialListMarker,
+    BareDefinitionLabel,
+    DefinitionStart,
+    PartialTableSeparator
+};
 
 bool whole(int which, const QString &s) { return re(which).match(s).hasMatch(); }
 
@@ -38,11 +46,20 @@ bool heldUntilClosed(HtmlTagKind k)
 {
     using K = HtmlTagKind;
     switch (k) {
-    case K::bold: case K::italic: case K::strike: case K::underline: case K::code: case K::superscript: case K::subscript:
-    case K::highlight: case K::link: case K::hidden: case K::inlineContent: case K::svg: case K::inlineElement:
-        return true;
-    default:
-        return false;
+    case K::bold:
+    case K::italic:
+    case K::strike:
+    case K::underline:
+    case K::code:
+    case K::superscript:
+    case K::subscript:
+    case K::highlight:
+    case K::link:
+    case K::hidden:
+    case K::inlineContent:
+    case K::svg:
+    case K::inlineElement: return true;
+    default: return false;
     }
 }
 
@@ -67,7 +84,10 @@ QString maskLineMarkers(const QString &text)
                 for (qsizetype k = f; k < le; ++k) {
                     const QChar c = out[k];
                     if (c == u'*' || c == u'-' || c == u'_') ++marks;
-                    else if (c != u' ' && c != u'\t') { only = false; break; }
+                    else if (c != u' ' && c != u'\t') {
+                        only = false;
+                        break;
+                    }
                 }
                 if (only && marks > 2)
                     for (qsizetype k = f; k < le; ++k) out[k] = u' ';
@@ -85,7 +105,10 @@ qsizetype lastUnpairedStar(QStringView t)
     qsizetype last = -1;
     for (qsizetype i = 0; i < t.size(); ++i) {
         if (t[i] != u'*') continue;
-        if (i + 1 < t.size() && t[i + 1] == u'*') { ++i; continue; }
+        if (i + 1 < t.size() && t[i + 1] == u'*') {
+            ++i;
+            continue;
+        }
         ++count;
         last = i;
     }
@@ -98,7 +121,10 @@ qsizetype lastOpenUnderscore(QStringView t)
     qsizetype open = -1;
     qsizetype i = 0;
     while (i < t.size()) {
-        if (t[i] != u'_' || (i > 0 && t[i - 1] == u'\\')) { ++i; continue; }
+        if (t[i] != u'_' || (i > 0 && t[i - 1] == u'\\')) {
+            ++i;
+            continue;
+        }
         qsizetype e = i;
         while (e < t.size() && t[e] == u'_') ++e;
         const int before = codePointBefore(t, i), after = codePointAt(t, e);
@@ -117,10 +143,19 @@ qsizetype lastUnpairedDollar(QStringView t)
     DollarMathCloser closer(t);
     qsizetype i = 0;
     while ((i = t.indexOf(u'$', i)) >= 0) {
-        if (i > 0 && t[i - 1] == u'\\') { ++i; continue; }
-        if (i + 1 < t.size() && t[i + 1] == u'$') { i += 2; continue; }
+        if (i > 0 && t[i - 1] == u'\\') {
+            ++i;
+            continue;
+        }
+        if (i + 1 < t.size() && t[i + 1] == u'$') {
+            i += 2;
+            continue;
+        }
         const qsizetype c = closer.find(i);
-        if (c >= 0) { i = c + 1; continue; }
+        if (c >= 0) {
+            i = c + 1;
+            continue;
+        }
         if (t.indexOf(u'$', i + 1) < 0 && t.indexOf(u'\n', i) < 0 && !leadsPrice(t, i) && !followsPrice(t, i)) return i;
         ++i;
     }
@@ -135,7 +170,10 @@ qsizetype lastUnclosedHtmlTag(QStringView t, const MarkdownHtml &html)
     while ((i = t.indexOf(u'<', i)) >= 0) {
         auto tag = htmlTagAt(t, i);
         const HtmlTagSyntax *s = tag ? html.lookup(tag->name) : nullptr;
-        if (!tag || !s) { ++i; continue; }
+        if (!tag || !s) {
+            ++i;
+            continue;
+        }
         const bool held = heldUntilClosed(s->kind);
         if (!tag->closing && !tag->selfClosing && !isVoidElementName(tag->name) && held && htmlContentIsRaw(*s)) {
             auto close = matchingCloseTag(t, tag->name, tag->end, false);
@@ -148,8 +186,9 @@ qsizetype lastUnclosedHtmlTag(QStringView t, const MarkdownHtml &html)
         }
         if (!tag->selfClosing && !isVoidElementName(tag->name) && held) {
             auto &st = stacks[tag->name];
-            if (tag->closing) { if (!st.empty()) st.pop_back(); }
-            else st.push_back(i);
+            if (tag->closing) {
+                if (!st.empty()) st.pop_back();
+            } else st.push_back(i);
         }
         ++i;
     }
@@ -210,7 +249,11 @@ qsizetype inlineSafeLength(const QString &text, bool dollarMath, const MarkdownH
         const QLatin1String p(pair);
         int count = 0;
         qsizetype last = -1, k = 0;
-        while ((k = M.indexOf(p, k)) >= 0) { ++count; last = k; k += 2; }
+        while ((k = M.indexOf(p, k)) >= 0) {
+            ++count;
+            last = k;
+            k += 2;
+        }
         if (count % 2) offer(last, kShort);
     }
     offer(lastUnpairedStar(M), kShort);
@@ -242,7 +285,8 @@ qsizetype inlineSafeLength(const QString &text, bool dollarMath, const MarkdownH
         qsizetype cand = lineStart;
         if (lastLf > 0 && whole(PartialTableSeparator, mdTrim(lastLine))) {
             const QString prevTrim = mdTrim(prevLine);
-            if (mdTrimLeft(prevLine).startsWith(QLatin1Char('|')) && (!prevLine.contains(QLatin1Char('-')) || !whole(PartialTableSeparator, prevTrim)))
+            if (mdTrimLeft(prevLine).startsWith(QLatin1Char('|')) &&
+                (!prevLine.contains(QLatin1Char('-')) || !whole(PartialTableSeparator, prevTrim)))
                 cand = prevStart;
         }
         offer(cand, kLong);
@@ -256,7 +300,8 @@ qsizetype inlineSafeLength(const QString &text, bool dollarMath, const MarkdownH
             const qsizetype ps = rowStart >= 2 ? text.lastIndexOf(QLatin1Char('\n'), rowStart - 2) + 1 : 0;
             before = text.mid(ps, rowStart - 1 - ps);
         }
-        if (mdTrimLeft(row).startsWith(QLatin1Char('|')) && !mdTrimLeft(before).startsWith(QLatin1Char('|'))) offer(rowStart, kLong);
+        if (mdTrimLeft(row).startsWith(QLatin1Char('|')) && !mdTrimLeft(before).startsWith(QLatin1Char('|')))
+            offer(rowStart, kLong);
     }
     if (dollarMath) offer(lastUnpairedDollar(M), kLong);
     if (lastLf >= 0 && setextUnderlineLevel(lastLine)) offer(lineStart, kShort);

@@ -21,7 +21,8 @@ QString withoutPartialTail(const QString &text)
 
 namespace {
 
-std::optional<OpenMathCompletion> openAt(const QString &text, qsizetype start, qsizetype contentStart, const QString &opener, const QString &closer)
+std::optional<OpenMathCompletion> openAt(
+    const QString &text, qsizetype start, qsizetype contentStart, const QString &opener, const QString &closer)
 {
     const QString content = withoutPartialTail(text.mid(contentStart));
     if (isBlank(content)) return std::nullopt;
@@ -68,8 +69,9 @@ std::optional<OpenMathCompletion> completeOpenMath(const QString &text, bool dol
                 pos = k + 1;
                 continue;
             }
-            if (text.indexOf(QLatin1Char('\n'), pos) < 0 && pos + 1 < n && !isUnicodeWhitespace(text[pos + 1].unicode()) &&
-                text.indexOf(QLatin1Char('$'), pos + 1) < 0 && !leadsPrice(text, pos) && !followsPrice(text, pos))
+            if (text.indexOf(QLatin1Char('\n'), pos) < 0 && pos + 1 < n &&
+                !isUnicodeWhitespace(text[pos + 1].unicode()) && text.indexOf(QLatin1Char('$'), pos + 1) < 0 &&
+                !leadsPrice(text, pos) && !followsPrice(text, pos))
                 return openAt(text, pos, pos + 1, QStringLiteral("\\("), QStringLiteral("\\)"));
             ++pos;
             continue;

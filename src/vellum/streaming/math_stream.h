@@ -6,7 +6,7 @@
 namespace vellum {
 
 struct OpenMathCompletion {
-    QString completion; // opener, content, one space, closer
+    QString completion;  // opener, content, one space, closer
     qsizetype start = 0; // index of the opener
     bool operator==(const OpenMathCompletion &o) const { return completion == o.completion && start == o.start; }
 };

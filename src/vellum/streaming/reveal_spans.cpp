@@ -28,7 +28,8 @@ struct Walk {
     int64_t visible;
     int64_t settled;
 
-    void emitText(int64_t &cursor, RevealRuns &out, const std::shared_ptr<const void> &recognizer, const QString &text) const
+    void emitText(
+        int64_t &cursor, RevealRuns &out, const std::shared_ptr<const void> &recognizer, const QString &text) const
     {
         const int64_t start = cursor, end = start + text.size();
         cursor = end;
@@ -91,7 +92,8 @@ struct Walk {
 
 } // namespace
 
-RevealRuns applyReveal(RevealColour baseColour, const std::function<double(int64_t)> &opacity, int64_t visible, const RevealRuns &runs)
+RevealRuns applyReveal(
+    RevealColour baseColour, const std::function<double(int64_t)> &opacity, int64_t visible, const RevealRuns &runs)
 {
     Walk w{opacity, visible, std::max<int64_t>(0, visible)};
     RevealRuns out;

@@ -22,8 +22,8 @@ struct RevealRun {
     Kind kind = Kind::Text;
     std::optional<QString> text;
     RevealRuns children;
-    std::optional<RevealColour> colour;           // the style's colour, when it sets one
-    std::shared_ptr<const void> style;      // the run's style and kind fields (destination, tap callback, hover style...)
+    std::optional<RevealColour> colour; // the style's colour, when it sets one
+    std::shared_ptr<const void> style;  // the run's style and kind fields (destination, tap callback, hover style...)
     std::shared_ptr<const void> recognizer; // tap gesture, or none
     Cursor cursor = Cursor::Deferring;
     // Revealable block views: their inner runs, and a rebuild that applies a transform to them.
@@ -44,6 +44,7 @@ int64_t revealCount(const RevealRun &run);
 // The runs showing only the first visible reveal characters. The opacity callback maps a
 // character index to its opacity; this system never fades (the reveal animation is off), so
 // it only matters to callers that draw fading themselves.
-RevealRuns applyReveal(RevealColour baseColour, const std::function<double(int64_t)> &opacity, int64_t visible, const RevealRuns &runs);
+RevealRuns applyReveal(
+    RevealColour baseColour, const std::function<double(int64_t)> &opacity, int64_t visible, const RevealRuns &runs);
 
 } // namespace vellum

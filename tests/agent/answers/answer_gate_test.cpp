@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 #include "support/processor_time.h"
 
-
 namespace {
 
 std::pair<QStringList, QString> finish(const QString& reply, const QString& basis = QStringLiteral("app"),
                                        const QStringList& differences = {}, const QStringList& figures = {},
-                                       const QStringList& lines = {}, const std::optional<QString>& table = std::nullopt,
-                                       bool engine = false, const AppLocalizations& strings = AppStrings::english()) {
+                                       const QStringList& lines = {},
+                                       const std::optional<QString>& table = std::nullopt, bool engine = false,
+                                       const AppLocalizations& strings = AppStrings::english()) {
   return AnswerGate::finish(reply, basis, differences, engine, figures, lines, TurnProof(), strings, table);
 }
 
@@ -26,8 +26,9 @@ const QString kTable = QStringLiteral("| Result | Value |\n| --- | --- |\n| Kill
 }  // namespace
 
 TEST(AnswerGate, FixedDecimalsBySize) {
-  const std::pair<double, const char*> cases[] = {{-12.5, "-12.5000"}, {0.05, "0.0500"}, {0, "0.0000"}, {12.346, "12.35"},
-                                                 {99.999, "100.00"},   {1234.56, "1235"},   {1e400 * 0, "–"}};
+  const std::pair<double, const char*> cases[] = {{-12.5, "-12.5000"}, {0.05, "0.0500"},   {0, "0.0000"},
+                                                  {12.346, "12.35"},   {99.999, "100.00"}, {1234.56, "1235"},
+                                                  {1e400 * 0, "–"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(AnswerGate::fixed(value), QString::fromUtf8(text)) << value;
   EXPECT_EQ(AnswerGate::fixed(std::numeric_limits<double>::infinity()), "–");
 }
@@ -38,42 +39,47 @@ TEST(AnswerGate, NotesGoBeforeTheNextStepsButTheDifferencesAfter) {
   EXPECT_EQ(guards, (QStringList{"claims_removed", "differs_told", "arithmetic_slip"}));
   EXPECT_EQ(text,
             "Here: 2 + 3 × 4 = 20.\n\n"
-            "I took out a line that said something was done: the app did not confirm it. Tell me if you want me to try again.\n\n"
+            "I took out a line that said something was done: the app did not confirm it. Tell me if you want me to try "
+            "again.\n\n"
             "<warn>A step does not add up: 2 + 3 × 4 gives 14.00, not 20.00.</warn>\n\n"
             "<next>Export it</next>\n\nNot as you asked: depth 9,000 ft; no HWDP.");
 
   // Without next steps each note follows a blank line at the end; two slips make one block.
   const auto [g2, t2] = finish(QStringLiteral("1 + 1 = 3 and 2 x 2 = 5"));
   EXPECT_EQ(g2, QStringList{"arithmetic_slip"});
-  EXPECT_TRUE(t2.endsWith(QStringLiteral("\n\n<warn>A step does not add up: 1 + 1 gives 2.00, not 3.00.</warn>\n<warn>A step "
-                                         "does not add up: 2 x 2 gives 4.00, not 5.00.</warn>")));
+  EXPECT_TRUE(
+      t2.endsWith(QStringLiteral("\n\n<warn>A step does not add up: 1 + 1 gives 2.00, not 3.00.</warn>\n<warn>A step "
+                                 "does not add up: 2 x 2 gives 4.00, not 5.00.</warn>")));
   // A reply nothing acts on comes back as it was.
   EXPECT_EQ(finish(QStringLiteral("  All good.  ")), std::make_pair(QStringList(), QStringLiteral("  All good.  ")));
 }
 
 TEST(AnswerGate, FiguresAndGeneralKnowledge) {
-  const auto [guards, text] = finish(QStringLiteral("The shoe is at 9,800 ft. Pump slowly."), QStringLiteral("general"), {},
-                                     {"9,800 ft"});
+  const auto [guards, text] =
+      finish(QStringLiteral("The shoe is at 9,800 ft. Pump slowly."), QStringLiteral("general"), {}, {"9,800 ft"});
   EXPECT_EQ(guards, QStringList{"figures_removed"});
   EXPECT_EQ(text, "Pump slowly.\n\nA figure was left out because it could not be checked against a source.");
 
   EXPECT_EQ(finish(QStringLiteral("Casing is usually set at 3,000 ft."), QStringLiteral("general")).first,
             QStringList{"figure_no_source"});
-  EXPECT_TRUE(finish(QStringLiteral("Casing is usually set at 3,000 ft."), QStringLiteral("general"))
-                  .second.endsWith(QStringLiteral("\n\n_From general drilling knowledge, not checked against a source._")));
+  EXPECT_TRUE(
+      finish(QStringLiteral("Casing is usually set at 3,000 ft."), QStringLiteral("general"))
+          .second.endsWith(QStringLiteral("\n\n_From general drilling knowledge, not checked against a source._")));
   for (const char* basis : {"reference", "app", "your_data", "estimate"})
     EXPECT_TRUE(finish(QStringLiteral("Casing is usually set at 3,000 ft."), QString::fromUtf8(basis)).first.isEmpty());
 }
 
 TEST(AnswerGate, TheScreenTableTakesThePlaceOfTheModelsTables) {
   const QString reply = QStringLiteral(
-      "Done.\n\n| KMW | 11.5 |\n|---|---|\n| ICP | 900 |\n\nMore.\n\n| a | b |\n|---|---|\n| 1 | 2 |\n<next>Save it</next>");
+      "Done.\n\n| KMW | 11.5 |\n|---|---|\n| ICP | 900 |\n\nMore.\n\n| a | b |\n|---|---|\n| 1 | 2 |\n<next>Save "
+      "it</next>");
   const auto [guards, text] = finish(reply, QStringLiteral("app"), {}, {}, {}, kTable);
   EXPECT_EQ(guards, QStringList{"screen_table"});
   EXPECT_EQ(text, "Done.\n\n" + kTable + "\n\nMore.\n\n<next>Save it</next>");
 
   // No table in the reply: after the first paragraph, before the next steps.
-  EXPECT_EQ(finish(QStringLiteral("Filled.\n\nCheck the pumps.\n<next>Save</next>"), "app", {}, {}, {"Assumed: 5 in DP."}, kTable)
+  EXPECT_EQ(finish(QStringLiteral("Filled.\n\nCheck the pumps.\n<next>Save</next>"), "app", {}, {},
+                   {"Assumed: 5 in DP."}, kTable)
                 .second,
             "Filled.\n\n" + kTable + "\n\nAssumed: 5 in DP.\n\nCheck the pumps.\n<next>Save</next>");
   EXPECT_EQ(finish(QStringLiteral("Filled. <next>Save</next>"), "app", {}, {}, {}, kTable).second,
@@ -102,7 +108,8 @@ TEST(AnswerGate, ArabicNotesComeFromTheCatalogue) {
 TEST(AnswerGate, LongRepliesStayFast) {
   QString reply;
   while (reply.size() < 200000)
-    reply += QString::fromUtf16(u"| Pit | 1 | ٥٫٥ |\n|---|---|\nI have saved it 😀 [Vessio used x with {\"a\": 1 + 1 = 3 <warn> <next>open ");
+    reply += QString::fromUtf16(
+        u"| Pit | 1 | ٥٫٥ |\n|---|---|\nI have saved it 😀 [Vessio used x with {\"a\": 1 + 1 = 3 <warn> <next>open ");
   testsupport::CpuTimer t;
   t.start();
   finish(reply, "general", {"x"}, {"5 in"}, {"line"}, kTable);
@@ -112,7 +119,8 @@ TEST(AnswerGate, LongRepliesStayFast) {
 }
 
 TEST(ScreenTables, CellsCannotShiftTheColumns) {
-  const QString table = ScreenTable::markdown({"Tank", "Volume (bbl)"}, {{"Pit | 1", "120"}, {"Trip\ntank\r\n2", "40"}});
+  const QString table =
+      ScreenTable::markdown({"Tank", "Volume (bbl)"}, {{"Pit | 1", "120"}, {"Trip\ntank\r\n2", "40"}});
   EXPECT_EQ(table, "| Tank | Volume (bbl) |\n| --- | --- |\n| Pit \\| 1 | 120 |\n| Trip tank 2 | 40 |");
   EXPECT_EQ(ScreenTable::place(QStringLiteral("Done."), QStringLiteral("  \n")), "Done.");
 }
@@ -146,7 +154,8 @@ TEST(AnswerBasis, LabelsWhatTheAnswerRestsOn) {
 }
 
 TEST(AnswerBasis, ToolEchoesAreTakenOut) {
-  EXPECT_EQ(stripToolEcho(QStringLiteral(R"(Done. [Vessio used manage_tally with {"rows":[{"a":"]"}]}] Saved.)")), "Done.  Saved.");
+  EXPECT_EQ(stripToolEcho(QStringLiteral(R"(Done. [Vessio used manage_tally with {"rows":[{"a":"]"}]}] Saved.)")),
+            "Done.  Saved.");
   EXPECT_EQ(stripToolEcho(QStringLiteral(R"(Fine. [Result: {"ok":true)")), "Fine.");
   EXPECT_EQ(stripToolEcho(QStringLiteral("No echo [here]")), "No echo [here]");
 }

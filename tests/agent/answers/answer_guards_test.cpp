@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 TurnProof proving(const char* tool, const char* result) {
@@ -50,12 +49,14 @@ TEST(ClaimsGuard, StripTakesTheSentenceOnlyWhereItWasFound) {
   const QString note = QStringLiteral("NOTE");
   // The same words stand in a table cell and a next-step line before the prose sentence.
   const QString reply = QStringLiteral(
-      "| Name | State |\n|---|---|\n| Saved as Well A. | ok |\n\nSaved as Well A. The rest stays.\n\n<next>Saved as Well A.</next>");
+      "| Name | State |\n|---|---|\n| Saved as Well A. | ok |\n\nSaved as Well A. The rest stays.\n\n<next>Saved as "
+      "Well A.</next>");
   const auto findings = ClaimsGuard::unproven(reply, TurnProof());
   ASSERT_EQ(findings.size(), 1);
   EXPECT_EQ(findings[0].sentence, "Saved as Well A.");
   EXPECT_EQ(ClaimsGuard::strip(reply, findings, note).toStdString(),
-            "| Name | State |\n|---|---|\n| Saved as Well A. | ok |\n\n The rest stays.\n\nNOTE\n\n<next>Saved as Well A.</next>");
+            "| Name | State |\n|---|---|\n| Saved as Well A. | ok |\n\n The rest stays.\n\nNOTE\n\n<next>Saved as Well "
+            "A.</next>");
 
   // Two findings of one sentence take both occurrences; the blank lines left collapse.
   const QString twice = QStringLiteral("Intro.\n\nI have saved it.\n\n\nI have saved it.\n\nEnd.");
@@ -80,7 +81,9 @@ TEST(FigureGuard, UnprovenSkipsEstimatesAndStripCutsWholeFigures) {
       {"One. The bit is 5 in wide. Three.", {"5 in"}, "One. Three.\n\nNOTE"},
       // The figure "5 in" is not stated by "15 in" or "2.5 in".
       {"Casing is 15 in. Liner is 2.5 in. Pipe is 5 in.", {"5 in"}, "Casing is 15 in. Liner is 2.5 in.\n\nNOTE"},
-      {"| Depth | 5 in |\n<next>Use 5 in pipe</next>", {"5 in"}, "| Depth | 5 in |\n\nNOTE\n\n<next>Use 5 in pipe</next>"},
+      {"| Depth | 5 in |\n<next>Use 5 in pipe</next>",
+       {"5 in"},
+       "| Depth | 5 in |\n\nNOTE\n\n<next>Use 5 in pipe</next>"},
       {"- a\n- It is 5 in.\n\n\n- b", {"5 in"}, "- a\n\n- b\n\nNOTE"},
       {"It is 5 in.", {}, "It is 5 in."},
   };
@@ -108,7 +111,8 @@ TEST(ArithmeticCheck, RecomputesWrittenWorking) {
       {"a2 + 3 = 6", {}},
       {"١٠ / ٣ = ٣٫٢", {{"10 / 3", 3.2, 10.0 / 3}}},
       {"12.5-13 = 0.5", {{"12.5-13", 0.5, -0.5}}},
-      {"KMW = 500 ÷ 520 + 10 = 11.5 ppg and 3 * 3 = 10", {{"500 ÷ 520 + 10", 11.5, 500.0 / 520 + 10}, {"3 * 3", 10, 9}}},
+      {"KMW = 500 ÷ 520 + 10 = 11.5 ppg and 3 * 3 = 10",
+       {{"500 ÷ 520 + 10", 11.5, 500.0 / 520 + 10}, {"3 * 3", 10, 9}}},
   };
   for (const Case& c : cases) {
     const auto got = ArithmeticCheck::of(QString::fromUtf8(c.text));

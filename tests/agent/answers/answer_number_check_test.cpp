@@ -21,15 +21,17 @@ struct HandCatalogue {
   QHash<QString, int> calls;
 
   void install() {
-    AgentLookups::setFormula([this](const QString& title, const std::vector<std::pair<QString, double>>& inputs) -> std::optional<double> {
-      ++calls[title];
-      QHash<QString, double> v;
-      for (const auto& [name, value] : inputs) v.insert(name, value);
-      if (title == u"Kill Mud Density (ppg)") return v["SIDPP (psi)"] / (v["TVD (ft)"] * gradient) + v["Original Mud Density (ppg)"];
-      if (title == u"Hydrostatic Pressure (psi)") return v["Mud Density (ppg)"] * gradient * v["TVD (ft)"];
-      if (title == u"Tubular Capacity (bbls/ft)") return v["ID"] * v["ID"] / 1029.4;
-      return std::nullopt;
-    });
+    AgentLookups::setFormula(
+        [this](const QString& title, const std::vector<std::pair<QString, double>>& inputs) -> std::optional<double> {
+          ++calls[title];
+          QHash<QString, double> v;
+          for (const auto& [name, value] : inputs) v.insert(name, value);
+          if (title == u"Kill Mud Density (ppg)")
+            return v["SIDPP (psi)"] / (v["TVD (ft)"] * gradient) + v["Original Mud Density (ppg)"];
+          if (title == u"Hydrostatic Pressure (psi)") return v["Mud Density (ppg)"] * gradient * v["TVD (ft)"];
+          if (title == u"Tubular Capacity (bbls/ft)") return v["ID"] * v["ID"] / 1029.4;
+          return std::nullopt;
+        });
   }
 };
 
@@ -53,9 +55,11 @@ TEST_F(NumberCheck, KillMudWeightAgainstTheFormula) {
   EXPECT_EQ(m.formulaTitle, "Kill Mud Density (ppg)");
   EXPECT_NEAR(m.computed, 500 / (0.052 * 10000) + 10, 1e-12);
   EXPECT_EQ(m.stated, 11.5);
-  EXPECT_EQ(EstimateCheck::notes(wrong.mismatches, AppStrings::english()),
-            QStringList{"<warn>App check: KMW from these numbers is 10.96 ppg (Kill Mud Density (ppg), Formulas screen), not 11.50 "
-                        "ppg.</warn>"});
+  EXPECT_EQ(
+      EstimateCheck::notes(wrong.mismatches, AppStrings::english()),
+      QStringList{
+          "<warn>App check: KMW from these numbers is 10.96 ppg (Kill Mud Density (ppg), Formulas screen), not 11.50 "
+          "ppg.</warn>"});
 
   const NumberCheckResult close = checkAnswerNumbers(QStringLiteral("kill mud weight 11.0 ppg"), kQuestion);
   EXPECT_EQ(close.checked, 1);
@@ -83,15 +87,17 @@ TEST_F(NumberCheck, InputsThatDisagreeOrAreMissingSkipTheCheck) {
       {"SIDPP 500 psi, TVD 10000 ft, MW 10 ppg", nullptr},
   };
   for (const auto& [question, answer] : skipped) {
-    const QString reply = answer ? QString::fromUtf8(answer) : QStringLiteral("KMW ") + QString(400, u'9') + QStringLiteral(" ppg");
+    const QString reply =
+        answer ? QString::fromUtf8(answer) : QStringLiteral("KMW ") + QString(400, u'9') + QStringLiteral(" ppg");
     const NumberCheckResult r = checkAnswerNumbers(reply, QString::fromUtf8(question));
     EXPECT_EQ(r.checked, 0) << question;
     EXPECT_TRUE(r.mismatches.isEmpty()) << question;
   }
   // 'current mud weight' is the original one; Arabic-Indic digits read as ASCII ones.
-  EXPECT_EQ(checkAnswerNumbers(QString::fromUtf16(u"KMW ١٢٫٥ ppg"), "SIDPP 500 psi, TVD 10000 ft, current mud weight 10 ppg")
-                .mismatches.size(),
-            1);
+  EXPECT_EQ(
+      checkAnswerNumbers(QString::fromUtf16(u"KMW ١٢٫٥ ppg"), "SIDPP 500 psi, TVD 10000 ft, current mud weight 10 ppg")
+          .mismatches.size(),
+      1);
 }
 
 TEST_F(NumberCheck, HydrostaticAndCapacityAreRelative) {
@@ -108,7 +114,8 @@ TEST_F(NumberCheck, HydrostaticAndCapacityAreRelative) {
 }
 
 TEST_F(NumberCheck, NoCatalogueOrNoFiniteResultChecksNothing) {
-  AgentLookups::setFormula([](const QString&, const std::vector<std::pair<QString, double>>&) { return std::optional<double>(INFINITY); });
+  AgentLookups::setFormula(
+      [](const QString&, const std::vector<std::pair<QString, double>>&) { return std::optional<double>(INFINITY); });
   EXPECT_EQ(checkAnswerNumbers("KMW 12 ppg", kQuestion).checked, 0);
   AgentLookups::setFormula(nullptr);
   EXPECT_EQ(checkAnswerNumbers("KMW 12 ppg", kQuestion).checked, 0);
@@ -118,8 +125,11 @@ TEST_F(NumberCheck, EstimateNotesGoUnderTheAnswerButNotOnTheServerRoute) {
   const QString answer = QStringLiteral("My estimate: kill mud weight 11.5 ppg.");
   const auto [own, found] = EstimateCheck::of(false, answer, kQuestion, AppStrings::english());
   EXPECT_TRUE(found);
-  EXPECT_EQ(own, answer + "\n\n<warn>App check: KMW from these numbers is 10.96 ppg (Kill Mud Density (ppg), Formulas screen), not "
-                          "11.50 ppg.</warn>");
+  EXPECT_EQ(
+      own,
+      answer +
+          "\n\n<warn>App check: KMW from these numbers is 10.96 ppg (Kill Mud Density (ppg), Formulas screen), not "
+          "11.50 ppg.</warn>");
   const auto [server, serverFound] = EstimateCheck::of(true, answer, kQuestion, AppStrings::english());
   EXPECT_TRUE(serverFound);
   EXPECT_EQ(server, answer);
@@ -131,7 +141,8 @@ TEST_F(NumberCheck, EstimateNotesGoUnderTheAnswerButNotOnTheServerRoute) {
 TEST_F(NumberCheck, ArabicNoteComesFromTheCatalogue) {
   const AppLocalizations* arabic = AppStrings::load(QLocale(QStringLiteral("ar"))).result();
   ASSERT_TRUE(arabic);
-  const QStringList lines = EstimateCheck::notes(checkAnswerNumbers("kill mud weight 11.5 ppg", kQuestion).mismatches, *arabic);
+  const QStringList lines =
+      EstimateCheck::notes(checkAnswerNumbers("kill mud weight 11.5 ppg", kQuestion).mismatches, *arabic);
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].startsWith("<warn>") && lines[0].endsWith("</warn>"));
   EXPECT_TRUE(lines[0].contains("10.96 ppg") && lines[0].contains("11.50 ppg")) << lines[0].toStdString();
@@ -141,7 +152,8 @@ TEST_F(NumberCheck, ArabicNoteComesFromTheCatalogue) {
 TEST_F(NumberCheck, LongRepliesStayFast) {
   QString reply;
   while (reply.size() < 200000)
-    reply += QString::fromUtf16(u"| kill mud weight | 11.5 ppg | ٥٫٥ |\nhydrostatic 😀 5200 psi capacity 0.02 bbl/ft 9 5/8\" hole <warn> ");
+    reply += QString::fromUtf16(
+        u"| kill mud weight | 11.5 ppg | ٥٫٥ |\nhydrostatic 😀 5200 psi capacity 0.02 bbl/ft 9 5/8\" hole <warn> ");
   testsupport::CpuTimer t;
   t.start();
   checkAnswerNumbers(reply, kQuestion);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include "support/processor_time.h"
 
-
 namespace {
 
 // "tool {args}" or "" for no answer without the model.
@@ -23,10 +22,10 @@ TEST(DirectFormula, ConversionsNeedOneAskedConversionOfTwoDifferentUnits) {
       {"Convert 2,500 kPa into psi?", R"(convert_units {"value":2500.0,"from_unit":"kPa","to_unit":"psi"})"},
       {"convert ١٢٫٥ ppg to sg", R"(convert_units {"value":12.5,"from_unit":"ppg","to_unit":"SG"})"},
       {"convert 40 m3 to bbl", R"(convert_units {"value":40.0,"from_unit":"m³","to_unit":"bbl"})"},
-      {"5000 psi in bar", ""},                         // "in" joins the units, but nothing asks to convert
-      {"convert 10 feet to ft", ""},                   // the same unit
-      {"convert 5 psi to bar and 10 ft to m", ""},     // two conversions
-      {"convert that 5000 psi to bar", ""},            // refers back to the chat
+      {"5000 psi in bar", ""},                      // "in" joins the units, but nothing asks to convert
+      {"convert 10 feet to ft", ""},                // the same unit
+      {"convert 5 psi to bar and 10 ft to m", ""},  // two conversions
+      {"convert that 5000 psi to bar", ""},         // refers back to the chat
       {"why convert 5000 psi to bar", ""},
   };
   for (const auto& [question, expected] : cases) EXPECT_EQ(call(question), expected) << question;
@@ -36,8 +35,9 @@ TEST(DirectFormula, FormulasWithEveryInputGivenOnce) {
   const auto kill = DirectFormula::match("kill mud weight sidpp 500 psi tvd 10000 ft mud weight 10 ppg");
   ASSERT_TRUE(kill);
   EXPECT_EQ(kill->first, "calculate_formula");
-  EXPECT_EQ(kill->second.dump(),
-            R"~({"formula_name":"Kill Mud Density (ppg)","inputs":{"SIDPP (psi)":500.0,"TVD (ft)":10000.0,"Original Mud Density (ppg)":10.0}})~");
+  EXPECT_EQ(
+      kill->second.dump(),
+      R"~({"formula_name":"Kill Mud Density (ppg)","inputs":{"SIDPP (psi)":500.0,"TVD (ft)":10000.0,"Original Mud Density (ppg)":10.0}})~");
 
   // Metric inputs go over in the catalogue's base units.
   const auto hydro = DirectFormula::match("hydrostatic pressure 1.2 sg at 3000 m");
@@ -67,16 +67,17 @@ TEST(DirectFormula, FormulasWithEveryInputGivenOnce) {
       "why is the kill mud weight sidpp 500 psi tvd 10000 ft mud weight 10 ppg",
       "what is the kill mud weight for it",
       "hydrostatic pressure 10 ppg at 10000 ft and 12000 ft",  // three numbers, two inputs
-      "annular capacity hole 8 1/2 in od 5 in",                 // '8 1/2 in od' reads as an OD too
-      "tubing capacity of the annulus",                          // its exclusion, no later formula tried
-      "kill mud weight tvd 10000 ft mud weight 10 ppg",          // no SIDPP
+      "annular capacity hole 8 1/2 in od 5 in",                // '8 1/2 in od' reads as an OD too
+      "tubing capacity of the annulus",                        // its exclusion, no later formula tried
+      "kill mud weight tvd 10000 ft mud weight 10 ppg",        // no SIDPP
       "what is a kick",
   };
   for (const char* q : declined) EXPECT_EQ(call(q), "") << q;
 }
 
 TEST(DirectFormula, TheAnswerIsTheTableThenTheQuestion) {
-  EXPECT_EQ(DirectFormula::answer("  Is this what you wanted?\n", "\n| a | b |\n"), "| a | b |\n\nIs this what you wanted?");
+  EXPECT_EQ(DirectFormula::answer("  Is this what you wanted?\n", "\n| a | b |\n"),
+            "| a | b |\n\nIs this what you wanted?");
 }
 
 TEST(DirectFormula, HugeQuestionsStayFast) {

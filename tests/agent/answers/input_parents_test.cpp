@@ -42,7 +42,8 @@ TEST_F(InputParentsTest, ValuesThatDifferFromWhatTheUserTyped) {
   EXPECT_TRUE(d.input().empty());
   // The same pressure in stored units, and a value that rounds to what the user typed, pass.
   EXPECT_FALSE(check("navigate_and_fill", R"({"known_fields": {"sidpp": 449.6}})", {"SIDPP 3,100 kPa"}).refused());
-  EXPECT_TRUE(InputParents::typedDifferences("navigate_and_fill", Json::parse(R"({"tvd": 10000.4})"), {"TVD 10000"}).isEmpty());
+  EXPECT_TRUE(
+      InputParents::typedDifferences("navigate_and_fill", Json::parse(R"({"tvd": 10000.4})"), {"TVD 10000"}).isEmpty());
   EXPECT_TRUE(InputParents::typedDifferences("lookup_tubular", Json::parse(R"({"tvd": 1})"), {"TVD 10000"}).isEmpty());
 }
 
@@ -56,15 +57,17 @@ TEST_F(InputParentsTest, DemoRequestsPassWhole) {
 }
 
 TEST_F(InputParentsTest, UnsourcedValuesAreDroppedOrStillNeeded) {
-  const DoorDecision d = check("navigate_and_fill",
-                               R"({"screen": "advanced_kill_sheet", "known_fields": {"well_name": "Made Up", "rig_name": "Well-A 1",
+  const DoorDecision d =
+      check("navigate_and_fill",
+            R"({"screen": "advanced_kill_sheet", "known_fields": {"well_name": "Made Up", "rig_name": "Well-A 1",
                                    "sidpp": 480, "tvd": 10000}})",
-                               {"TVD 10000 ft on rig well a1"});
+            {"TVD 10000 ft on rig well a1"});
   ASSERT_FALSE(d.refused());
   EXPECT_EQ(d.input().dump(), R"({"screen":"advanced_kill_sheet","known_fields":{"rig_name":"Well-A 1","tvd":10000}})");
   EXPECT_EQ(d.notes()["still_needed"].dump(), R"(["sidpp"])");
   EXPECT_EQ(d.notes()["kmw_per_100_psi_sidpp"], 0.192);
-  EXPECT_EQ(d.notes()["how_result_moves"][0], "Kill mud weight rises 0.19 ppg for each 100 psi of SIDPP (TVD 10000 ft).");
+  EXPECT_EQ(d.notes()["how_result_moves"][0],
+            "Kill mud weight rises 0.19 ppg for each 100 psi of SIDPP (TVD 10000 ft).");
 }
 
 // The rate follows the app's own gradient constant, as the kill sheet does: with mud weight in
@@ -72,7 +75,8 @@ TEST_F(InputParentsTest, UnsourcedValuesAreDroppedOrStillNeeded) {
 TEST_F(InputParentsTest, TheKillMudWeightRateUsesTheAppsGradient) {
   pick("sg");
   ASSERT_NEAR(PressureGradient::current(), 1 / 19.25, 1e-12);
-  const DoorDecision d = check("navigate_and_fill", R"({"known_fields": {"sidpp": 480, "tvd": 3000}})", {"TVD 3000 ft"});
+  const DoorDecision d =
+      check("navigate_and_fill", R"({"known_fields": {"sidpp": 480, "tvd": 3000}})", {"TVD 3000 ft"});
   EXPECT_EQ(d.notes()["kmw_per_100_psi_sidpp"], 0.642);  // 0.641 by 0.052
 }
 
@@ -97,7 +101,8 @@ TEST_F(InputParentsTest, DataSheetCasesAreAssumedChosenOrEstimated) {
 
   // A field the engine reports without a source is filled from a single case.
   offered.clear();
-  d = check("navigate_and_fill", R"({"known_fields": {"dp_od": 5, "dp_weight": 19.5}})", texts, &one, {"dp_id", "sicp"});
+  d = check("navigate_and_fill", R"({"known_fields": {"dp_od": 5, "dp_weight": 19.5}})", texts, &one,
+            {"dp_id", "sicp"});
   EXPECT_EQ(d.input()["known_fields"]["dp_id"], 4.276);
   EXPECT_EQ(d.notes()["still_needed"].dump(), R"(["sicp"])");
 }
@@ -106,7 +111,8 @@ TEST_F(InputParentsTest, DefaultsAreNamed) {
   DoorDecision d = check("navigate_and_fill", R"({"known_fields": {"tvd": 9500, "md": 9500}})", {"MD 9500"});
   EXPECT_EQ(d.notes()["assumed"].dump(),
             R"~([{"field":"tvd","value":9500,"from":"the app's default (a vertical well: TVD = MD)"}])~");
-  d = check("calculate_mud_pump", R"({"pump_type": "Duplex", "liner_diameter_in": 6})", {"duplex pump with 6 in liner"});
+  d = check("calculate_mud_pump", R"({"pump_type": "Duplex", "liner_diameter_in": 6})",
+            {"duplex pump with 6 in liner"});
   EXPECT_EQ(d.notes()["assumed"].dump(), R"([{"field":"pump_efficiency_pct","value":90,"from":"the app's default"}])");
   // Values in rows of the AI chat engine's calls pass as sent.
   d = check("manage_tally", R"({"rows": [{"length_ft": 31.2}]})", {"make a tally"}, nullptr, {"x"});
@@ -123,17 +129,21 @@ TEST_F(InputParentsTest, TripComponentsNameTheTripSheetsOwnLengthsAndRows) {
     if (name == "casing in stand lengths") return TripComponentDefaults{93, 5, false, 5};
     return std::nullopt;  // not a component the sheet would use
   });
-  auto assumed = [&](const char* component, const char* tool = "perform_action", const char* action = "fill_trip_sheet") {
-    const std::string input = std::string(R"({"action": ")") + action + R"(", "data": {"components": [)" + component + "]}}";
+  auto assumed = [&](const char* component, const char* tool = "perform_action",
+                     const char* action = "fill_trip_sheet") {
+    const std::string input =
+        std::string(R"({"action": ")") + action + R"(", "data": {"components": [)" + component + "]}}";
     return check(tool, input.c_str(), {"fill the trip sheet for pulling out"}).notes()["assumed"].dump();
   };
-  EXPECT_EQ(assumed(R"({"name": "dp"})"),
-            R"([{"field":"unit_length_ft","value":93.0,"from":"the app's default"},{"field":"per_row","value":5,"from":"the app's default"}])");
+  EXPECT_EQ(
+      assumed(R"({"name": "dp"})"),
+      R"([{"field":"unit_length_ft","value":93.0,"from":"the app's default"},{"field":"per_row","value":5,"from":"the app's default"}])");
   EXPECT_EQ(assumed(R"({"name": "saved dp"})"),
             R"([{"field":"unit_length_ft","value":94.5,"from":"your saved trip setting"},)"
             R"({"field":"per_row","value":4,"from":"your saved trip setting"}])");
-  EXPECT_EQ(assumed(R"({"name": "casing"})"),
-            R"([{"field":"unit_length_ft","value":40.0,"from":"the app's default"},{"field":"per_row","value":5,"from":"the app's default"}])");
+  EXPECT_EQ(
+      assumed(R"({"name": "casing"})"),
+      R"([{"field":"unit_length_ft","value":40.0,"from":"the app's default"},{"field":"per_row","value":5,"from":"the app's default"}])");
   EXPECT_EQ(assumed(R"({"name": "casing in stand lengths"})"),
             R"([{"field":"unit_length_ft","value":93.0,"from":"your saved trip setting"},)"
             R"({"field":"per_row","value":5,"from":"the app's default"}])");
@@ -159,7 +169,8 @@ TEST_F(InputParentsTest, AnyInputShapeGivesADecision) {
   sources = ValueSources();
   DoorContext ctx{{"SIDPP 450 psi"}, &sources, nullptr, false, {}, &offered};
   EXPECT_NO_THROW(InputParents::check("navigate_and_fill", deep, ctx));
-  for (const char* input : {"[]", "7", "\"x\"", "null", R"({"known_fields": [1, {"a": null}]})", R"({"rows": {"rows": 3}})"})
+  for (const char* input :
+       {"[]", "7", "\"x\"", "null", R"({"known_fields": [1, {"a": null}]})", R"({"rows": {"rows": 3}})"})
     EXPECT_NO_THROW(check("perform_action", input, {"hi"})) << input;
   EXPECT_EQ(check("lookup_tubular", R"({"size": 99})", {}).input().dump(), R"({"size":99})");
 }

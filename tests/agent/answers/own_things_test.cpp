@@ -29,13 +29,16 @@ TEST(OwnThings, OnlyRequestsThatPointAtTheUsersOwnThingsSearch) {
   EXPECT_EQ(gatherNow("use my last tally", good, false, &searches),
             "From the user's own files (step 1 of the order; name the file you use):\n[tally.xlsx] 5 in DP, 93 joints");
   EXPECT_EQ(searches, 1);
-  for (const char* own : {"same as before", "the last well", "ملفي", "نفس الخزانات"}) EXPECT_TRUE(OwnThings::pointsAtOwn(QString::fromUtf8(own))) << own;
-  for (const char* other : {"myself is fine", "the pump", "نفسه"}) EXPECT_FALSE(OwnThings::pointsAtOwn(QString::fromUtf8(other))) << other;
+  for (const char* own : {"same as before", "the last well", "ملفي", "نفس الخزانات"})
+    EXPECT_TRUE(OwnThings::pointsAtOwn(QString::fromUtf8(own))) << own;
+  for (const char* other : {"myself is fine", "the pump", "نفسه"})
+    EXPECT_FALSE(OwnThings::pointsAtOwn(QString::fromUtf8(other))) << other;
 }
 
 TEST(OwnThings, WeakEmptyAndExtraHitsStayOut) {
   EXPECT_EQ(gatherNow("use my last tally", {{"a", 0.6, "x"}, {"b", 0.9, "y"}}), "");
-  const QList<OwnFileHit> hits{{"one", 5, "1"}, {"blank", 9, "   "}, {"two", 1.0, "2"}, {"three", 3, "3"}, {"four", 2, "4"}, {"five", 2, "5"}};
+  const QList<OwnFileHit> hits{{"one", 5, "1"},   {"blank", 9, "   "}, {"two", 1.0, "2"},
+                               {"three", 3, "3"}, {"four", 2, "4"},    {"five", 2, "5"}};
   EXPECT_EQ(gatherNow("our tanks", hits).section(u'\n', 1), "[one] 1\n[two] 2\n[three] 3");
 }
 

@@ -30,11 +30,14 @@ Fact fact(const char* name, const char* value, const char* unit = "") {
 }  // namespace
 
 TEST_F(UnitsDoorTest, KindsOfFields) {
-  const std::pair<const char*, std::optional<UnitKind>> cases[] = {
-      {"pit_gain_bbl", UnitKind::volume},     {"pump_output_bbl_per_stroke", UnitKind::pumpOutput},
-      {"shoe_test_mw", UnitKind::mudWeight},  {"HOLE_SIZE_IN", UnitKind::size},
-      {"dp_capacity_bbl_ft", UnitKind::capacity}, {"frac_psi_ft", UnitKind::gradient},
-      {"tvd", UnitKind::length},              {"well_name", std::nullopt}};
+  const std::pair<const char*, std::optional<UnitKind>> cases[] = {{"pit_gain_bbl", UnitKind::volume},
+                                                                   {"pump_output_bbl_per_stroke", UnitKind::pumpOutput},
+                                                                   {"shoe_test_mw", UnitKind::mudWeight},
+                                                                   {"HOLE_SIZE_IN", UnitKind::size},
+                                                                   {"dp_capacity_bbl_ft", UnitKind::capacity},
+                                                                   {"frac_psi_ft", UnitKind::gradient},
+                                                                   {"tvd", UnitKind::length},
+                                                                   {"well_name", std::nullopt}};
   for (const auto& [field, kind] : cases) EXPECT_EQ(UnitsDoor::kindOfField(QString::fromUtf8(field)), kind) << field;
 }
 

@@ -10,7 +10,8 @@
 
 namespace {
 
-TubularRow casePipe(const char* size, double weight, double id, const char* grade = "S-135", const char* type = "drill pipe") {
+TubularRow casePipe(const char* size, double weight, double id, const char* grade = "S-135",
+                    const char* type = "drill pipe") {
   TubularRow r;
   r.type = QString::fromLatin1(type);
   r.size = QString::fromLatin1(size);
@@ -31,8 +32,8 @@ const AppLocalizations& english() { return AppStrings::english(); }
 }  // namespace
 
 TEST(ValueCases, OwnRowsFirstAndNearRepeatsOnce) {
-  const QList<TubularRow> app{casePipe("5", 19.5, 4.276), casePipe("5", 19.52, 4.2762), casePipe("5", 19.6, 4.0), casePipe("5", 25.6, 4.0),
-                              casePipe("5-1/2", 21.9, 4.778)};
+  const QList<TubularRow> app{casePipe("5", 19.5, 4.276), casePipe("5", 19.52, 4.2762), casePipe("5", 19.6, 4.0),
+                              casePipe("5", 25.6, 4.0), casePipe("5-1/2", 21.9, 4.778)};
   const ValueCases cases({}, app);
   EXPECT_TRUE(cases.forField("mud_weight", {{"dp_od", 5}}).isEmpty());
   EXPECT_TRUE(cases.forField("dp_id", {{"dp_weight", 19.5}}).isEmpty());
@@ -49,15 +50,19 @@ TEST(ValueCases, OwnRowsFirstAndNearRepeatsOnce) {
   const QList<ValueCase> own = withOwn.forField("dp_id", {{"dp_od", 5}});
   ASSERT_EQ(own.size(), 1);
   EXPECT_TRUE(own[0].isOwn());
-  EXPECT_EQ(own[0].toJson().dump(), R"({"label":"5\" 19.5# G-105 drill pipe","value":4.3,"from":"your own data sheet"})");
+  EXPECT_EQ(own[0].toJson().dump(),
+            R"({"label":"5\" 19.5# G-105 drill pipe","value":4.3,"from":"your own data sheet"})");
 }
 
 TEST(ValueLines, GatherKeepsTheLatestMissingInputs) {
-  Json turn = ValueLines::gather(Json::object(), Json::parse(R"({"still_needed": ["sicp"], "assumed": [{"field": "tvd"}]})"));
-  turn = ValueLines::gather(turn, Json::parse(R"({"missing_inputs": ["SIDPP"], "assumed": [{"field": "md"}], "demo": true,
+  Json turn =
+      ValueLines::gather(Json::object(), Json::parse(R"({"still_needed": ["sicp"], "assumed": [{"field": "tvd"}]})"));
+  turn =
+      ValueLines::gather(turn, Json::parse(R"({"missing_inputs": ["SIDPP"], "assumed": [{"field": "md"}], "demo": true,
                                                   "kmw_per_100_psi_sidpp": 0.192})"));
-  EXPECT_EQ(turn.dump(),
-            R"({"assumed":[{"field":"tvd"},{"field":"md"}],"still_needed":["SIDPP"],"kmw_per_100_psi_sidpp":0.192,"demo":true})");
+  EXPECT_EQ(
+      turn.dump(),
+      R"({"assumed":[{"field":"tvd"},{"field":"md"}],"still_needed":["SIDPP"],"kmw_per_100_psi_sidpp":0.192,"demo":true})");
   EXPECT_EQ(ValueLines::gather(turn, Json::parse(R"({"missing_inputs": []})"))["still_needed"], nullptr);
 }
 
@@ -69,15 +74,18 @@ TEST(ValueLines, LinesByKindAndSource) {
     "estimate": [{"field": "dc_id", "value": 2.8125, "from": "the app's data sheet (6 1/2\" drill collar)"}],
     "still_needed": ["sidpp", "sidpp", "casing_length_ft"],
     "kmw_per_100_psi_sidpp": 3.2051})~");
-  EXPECT_EQ(ValueLines::of(turn, english()).join(u'\n').toStdString(),
-            (QStringList{"Assumed (from the app's default (a vertical well: TVD = MD)): TVD (ft) = 9500",
-                         "Assumed (from your own data sheet): Drill pipe ID (in) = 4.25",
-                         "Assumed (from the app's default): Pump type = triplex",
-                         "My estimate (from the app's data sheet (6 1/2\" drill collar)): DC ID = 2.8125. Other cases: –",
-                         "Still needed: SIDPP (psi), Casing length (ft)", "Kill mud weight rises 3.21 ppg for each 100 psi of SIDPP."})
-                .join(u'\n')
-                .toStdString());
-  EXPECT_TRUE(ValueLines::assumedNotNamed(turn, "Assumed (from your own data sheet): Drill pipe ID (in) = 4.25", english()));
+  EXPECT_EQ(
+      ValueLines::of(turn, english()).join(u'\n').toStdString(),
+      (QStringList{"Assumed (from the app's default (a vertical well: TVD = MD)): TVD (ft) = 9500",
+                   "Assumed (from your own data sheet): Drill pipe ID (in) = 4.25",
+                   "Assumed (from the app's default): Pump type = triplex",
+                   "My estimate (from the app's data sheet (6 1/2\" drill collar)): DC ID = 2.8125. Other cases: –",
+                   "Still needed: SIDPP (psi), Casing length (ft)",
+                   "Kill mud weight rises 3.21 ppg for each 100 psi of SIDPP."})
+          .join(u'\n')
+          .toStdString());
+  EXPECT_TRUE(
+      ValueLines::assumedNotNamed(turn, "Assumed (from your own data sheet): Drill pipe ID (in) = 4.25", english()));
   QString all;
   for (const QString& line : ValueLines::of(Json{{"assumed", turn["assumed"]}}, english())) all += line + u'\n';
   EXPECT_FALSE(ValueLines::assumedNotNamed(turn, all, english()));
@@ -97,6 +105,8 @@ TEST(ValueLines, ArabicLinesComeFromTheCatalogue) {
   AppStrings::load(QLocale(QStringLiteral("ar"))).waitForFinished();
   const AppLocalizations& arabic = AppStrings::of(QLocale(QStringLiteral("ar")));
   const QStringList lines = ValueLines::of(Json::parse(R"({"still_needed": ["sidpp"], "demo": true})"), arabic);
-  EXPECT_EQ(lines, (QStringList{assistantAnswersTexts(arabic).vessioValueDemo(), assistantAnswersTexts(arabic).vessioValueStillNeeded(assistantAnswersTexts(arabic).vessioFieldName("sidpp"))}));
+  EXPECT_EQ(lines, (QStringList{assistantAnswersTexts(arabic).vessioValueDemo(),
+                                assistantAnswersTexts(arabic).vessioValueStillNeeded(
+                                    assistantAnswersTexts(arabic).vessioFieldName("sidpp"))}));
   EXPECT_NE(lines[0], assistantAnswersTexts(english()).vessioValueDemo());
 }

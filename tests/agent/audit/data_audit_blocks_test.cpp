@@ -1,6 +1,5 @@
 #include "audit_tables.h"
 
-
 #include <gtest/gtest.h>
 #include "support/processor_time.h"
 
@@ -13,7 +12,8 @@ QString dump(const QStringList& l) { return l.join("\n"); }
 }  // namespace
 
 TEST(DataAuditBlocks, Numbering) {
-  const auto found = audited({{"Joint", "Length"}, {"1", "30"}, {"2", "30"}, {"3", "30"}, {"5", "30"}, {"5", "30"}, {"7", "30"}});
+  const auto found =
+      audited({{"Joint", "Length"}, {"1", "30"}, {"2", "30"}, {"3", "30"}, {"5", "30"}, {"5", "30"}, {"7", "30"}});
   EXPECT_TRUE(found.contains("Joint numbering skips 4, 6.")) << dump(found).toStdString();
   EXPECT_TRUE(found.contains("Joint numbering repeats 5."));
   const auto missing = audited({{"Joint", "Length"}, {"1", "30"}, {"2", "30"}, {"3", "30"}, {"N/A", "30"}});
@@ -37,9 +37,15 @@ TEST(DataAuditBlocks, NumbersPastExactWholesAreNoJointNumbers) {
 }
 
 TEST(DataAuditBlocks, RunningTotalsAndFootSums) {
-  const auto found = audited({{"No.", "Length", "Total"}, {"1", "30", "30"}, {"2", "30", "60"}, {"3", "30", "95"}, {"4", "30", "125"}});
+  const auto found = audited(
+      {{"No.", "Length", "Total"}, {"1", "30", "30"}, {"2", "30", "60"}, {"3", "30", "95"}, {"4", "30", "125"}});
   EXPECT_EQ(found, QStringList{"Row 4: Total 95 isn't the row above plus its length (90.00)."});
-  const auto foot = audited({{"Tool", "Length"}, {"DP", "30"}, {"HWDP", "31"}, {"Total", "61.05"}, {"DC", "30"}, {"DC2", "30"},
+  const auto foot = audited({{"Tool", "Length"},
+                             {"DP", "30"},
+                             {"HWDP", "31"},
+                             {"Total", "61.05"},
+                             {"DC", "30"},
+                             {"DC2", "30"},
                              {"Total", "70"}});
   EXPECT_EQ(foot, QStringList{"Row 7 (Total): Length 70 isn't the sum of the rows above (60)."});
   // A row with only a number and a total is no data row.
@@ -47,15 +53,21 @@ TEST(DataAuditBlocks, RunningTotalsAndFootSums) {
 }
 
 TEST(DataAuditBlocks, Lengths) {
-  const auto found = audited({{"Tool", "Length"}, {"DP 3 jts", "93"}, {"HWDP 3 jts", "31.5"}, {"DC", "abc"}, {"Sub", "0"}});
+  const auto found =
+      audited({{"Tool", "Length"}, {"DP 3 jts", "93"}, {"HWDP 3 jts", "31.5"}, {"DC", "abc"}, {"Sub", "0"}});
   EXPECT_EQ(found, (QStringList{"Row 3 (HWDP 3 jts): 31.5 ft is 10.5 ft per joint, which isn't normal.",
                                 "Row 4 (DC): length \"abc\" isn't a number.", "Row 5 (Sub): length 0 isn't possible."}))
       << dump(found).toStdString();
 }
 
 TEST(DataAuditBlocks, Diameters) {
-  const auto found = audited({{"No.", "OD", "ID"}, {"1", "5 1/2", "4.778"}, {"2", "5 7/4", ""}, {"3", "0", "0"},
-                              {"4", "5", "5"}, {"5", "12", "2"}, {"6", "5", "2"}});
+  const auto found = audited({{"No.", "OD", "ID"},
+                              {"1", "5 1/2", "4.778"},
+                              {"2", "5 7/4", ""},
+                              {"3", "0", "0"},
+                              {"4", "5", "5"},
+                              {"5", "12", "2"},
+                              {"6", "5", "2"}});
   EXPECT_EQ(found, (QStringList{"ID is empty in row 3.", "Row 3: O.D. \"5 7/4\" isn't a normal size.",
                                 "Row 4: O.D. 0 isn't a possible size.", "Row 4: I.D. 0 is not smaller than O.D. 0.",
                                 "Row 5: I.D. 5 is not smaller than O.D. 5.",
@@ -69,7 +81,10 @@ TEST(DataAuditBlocks, MudWeightsAndPositives) {
     const char* header;
     const char* value;
     bool possible;
-  } cases[] = {{"MW (sg)", "1.2", true}, {"MW (sg)", "12", false}, {"MW", "12", true}, {"MW", "27", false},
+  } cases[] = {{"MW (sg)", "1.2", true},
+               {"MW (sg)", "12", false},
+               {"MW", "12", true},
+               {"MW", "27", false},
                {"Mud weight ppg", "2", false}};
   for (const auto& c : cases) {
     const auto found = audited({{"No.", c.header}, {"1", c.value}, {"2", c.value}});
@@ -114,7 +129,8 @@ TEST(DataAuditBlocks, TwoSpellings) {
   for (int i = 0; i < names.size(); ++i) rows.append({QString::number(i + 1), names[i], "30"});
   // "Component" is the tool role; the rule looks at columns without a role.
   rows[0][1] = "Item name";
-  EXPECT_TRUE(audited(rows).contains("Item name is written both as \"BHA\" and \"bha\".")) << dump(audited(rows)).toStdString();
+  EXPECT_TRUE(audited(rows).contains("Item name is written both as \"BHA\" and \"bha\"."))
+      << dump(audited(rows)).toStdString();
   rows.removeLast();
   EXPECT_TRUE(audited(rows).isEmpty());
 }

@@ -15,13 +15,27 @@ TEST(DataAuditCells, NumbersAndSizes) {
     std::optional<double> size;
     bool normal;
   } cases[] = {
-      {"1,250.5 ft", 1250.5, {}, false}, {"12,5", 12.5, {}, false},     {"1,234", 1234, {}, false},
-      {"12ft", 12, {}, false},           {"5 1/2", 5.5, 5.5, true},     {"9 5/8\u201D", 9.625, 9.625, true},
-      {"3/4", 0.75, 0.75, true},         {"5/4", {}, 1.25, false},      {"5 7/4", {}, 6.75, false},
-      {"1,2345", {}, {}, false},         {"abc", {}, {}, false},        {"", {}, {}, true},
-      {"10 in.", 10, {}, false},         {"10 inches", 10, {}, false},  {"10 yards", {}, {}, false},
-      {"-999.250", -999.25, -999.25, true}, {"1/0", {}, {}, false},     {"3 1/0", {}, {}, false},
-      {"NaN", {}, {}, false},            {"Infinity", {}, {}, false},   {"1e999", {}, {}, false},
+      {"1,250.5 ft", 1250.5, {}, false},
+      {"12,5", 12.5, {}, false},
+      {"1,234", 1234, {}, false},
+      {"12ft", 12, {}, false},
+      {"5 1/2", 5.5, 5.5, true},
+      {"9 5/8\u201D", 9.625, 9.625, true},
+      {"3/4", 0.75, 0.75, true},
+      {"5/4", {}, 1.25, false},
+      {"5 7/4", {}, 6.75, false},
+      {"1,2345", {}, {}, false},
+      {"abc", {}, {}, false},
+      {"", {}, {}, true},
+      {"10 in.", 10, {}, false},
+      {"10 inches", 10, {}, false},
+      {"10 yards", {}, {}, false},
+      {"-999.250", -999.25, -999.25, true},
+      {"1/0", {}, {}, false},
+      {"3 1/0", {}, {}, false},
+      {"NaN", {}, {}, false},
+      {"Infinity", {}, {}, false},
+      {"1e999", {}, {}, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DataAudit::number(t(c.text)), c.number) << c.text;
@@ -40,12 +54,13 @@ TEST(DataAuditCells, ErrorValuesUnitsAndWriting) {
   EXPECT_FALSE(DataAudit::isError(t("#ref!")));
   EXPECT_TRUE(DataAudit::skip(t("=?")));
 
-  const std::pair<const char*, const char*> units[] = {{"OD (in)", "in"},         {"Length, ft", "ft"},
-                                                       {"Density [kg/m³]", "kg/m3"}, {"Mud weight ppg", "ppg"},
-                                                       {"O.D.", "o.d."},           {"Depth feet", "ft"}};
+  const std::pair<const char*, const char*> units[] = {
+      {"OD (in)", "in"},         {"Length, ft", "ft"}, {"Density [kg/m³]", "kg/m3"},
+      {"Mud weight ppg", "ppg"}, {"O.D.", "o.d."},     {"Depth feet", "ft"}};
   for (const auto& [h, u] : units) EXPECT_EQ(DataAudit::unitOf(h), u) << h;
 
-  const std::pair<double, const char*> numbers[] = {{2.5, "2.5"}, {30, "30"}, {0, "0"}, {1234.5678, "1234.568"}, {-0.0001, "0"}};
+  const std::pair<double, const char*> numbers[] = {
+      {2.5, "2.5"}, {30, "30"}, {0, "0"}, {1234.5678, "1234.568"}, {-0.0001, "0"}};
   for (const auto& [v, s] : numbers) EXPECT_EQ(DataAudit::g(v), s);
   EXPECT_EQ(DataAudit::clip(QString(40, 'x')), QString(30, 'x') + QChar(0x2026));
 
@@ -87,7 +102,8 @@ TEST(DataAuditCells, CellScan) {
   for (const auto& f : found) EXPECT_EQ(f.severity, 0);
 
   const auto garbled = DataAudit::scanCells(table({{"Ã©tÃ©", "BÃ¼hler"}, {"caf\xEF\xBF\xBD"}}));
-  EXPECT_EQ(texts(garbled), QStringList{"Cell A1 looks garbled (\"Ã©tÃ©\"): the text was saved in the wrong encoding."});
+  EXPECT_EQ(texts(garbled),
+            QStringList{"Cell A1 looks garbled (\"Ã©tÃ©\"): the text was saved in the wrong encoding."});
 
   QList<QStringList> lines;
   for (int i = 0; i < 5; ++i) lines.append({QString("a;b;%1").arg(i)});

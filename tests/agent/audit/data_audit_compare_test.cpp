@@ -25,10 +25,12 @@ Source file(const QString& name, const AuditTable& t, const QString& sheet = {})
 }  // namespace
 
 TEST(DataAuditCompare, OneDifferingJoint) {
-  const auto lines = DataAudit::compareFiles({file("A", tally(40, {{17, "9.45"}})), file("B", tally(40, {{17, "9.54"}}))}, 1);
+  const auto lines =
+      DataAudit::compareFiles({file("A", tally(40, {{17, "9.45"}})), file("B", tally(40, {{17, "9.54"}}))}, 1);
   EXPECT_EQ(lines, QStringList{"Jt No. 17: length 9.45 in A but 9.54 in B."});
   // Within 0.01 the lengths agree.
-  EXPECT_TRUE(DataAudit::compareFiles({file("A", tally(40, {{17, "9.45"}})), file("B", tally(40, {{17, "9.455"}}))}, 1).isEmpty());
+  EXPECT_TRUE(DataAudit::compareFiles({file("A", tally(40, {{17, "9.45"}})), file("B", tally(40, {{17, "9.455"}}))}, 1)
+                  .isEmpty());
 }
 
 TEST(DataAuditCompare, TablesMustShareEnoughRows) {
@@ -39,8 +41,10 @@ TEST(DataAuditCompare, TablesMustShareEnoughRows) {
 
 TEST(DataAuditCompare, CountsTotalsAndTheCap) {
   auto lines = DataAudit::compareFiles({file("A", tally(20, {}, true)), file("B", tally(21, {}, true))}, 1);
-  EXPECT_EQ(lines, (QStringList{"The running total ends at 600 in A but 630 in B.", "A has 20 numbered rows, B has 21."}));
-  EXPECT_TRUE(DataAudit::compareFiles({file("A", tally(20, {}, true, 0.03)), file("B", tally(20, {}, true))}, 1).isEmpty());
+  EXPECT_EQ(lines,
+            (QStringList{"The running total ends at 600 in A but 630 in B.", "A has 20 numbered rows, B has 21."}));
+  EXPECT_TRUE(
+      DataAudit::compareFiles({file("A", tally(20, {}, true, 0.03)), file("B", tally(20, {}, true))}, 1).isEmpty());
 
   QHash<int, QString> ten;
   for (int i = 1; i <= 10; ++i) ten.insert(i, "31");
@@ -89,7 +93,8 @@ TEST(DataAuditCompare, WhichPairsAreCompared) {
 }
 
 TEST(DataAuditCompare, MissedFindings) {
-  const QStringList f = {"Row 12: length 3.5 is out of line (about 40).", "Nothing filled in for: Driller, Toolpusher."};
+  const QStringList f = {"Row 12: length 3.5 is out of line (about 40).",
+                         "Nothing filled in for: Driller, Toolpusher."};
   EXPECT_EQ(DataAudit::missedFindings("Row 12 has a length that is odd; about 40 ft.", f), QStringList{f[1]});
   EXPECT_EQ(DataAudit::missedFindings("Row 12 only.", f), f);
   EXPECT_TRUE(DataAudit::missedFindings("NOTHING filled for DRILLER!", f.mid(1)).isEmpty());
@@ -98,6 +103,7 @@ TEST(DataAuditCompare, MissedFindings) {
 }
 
 TEST(DataAuditCompare, CheckRowsAuditsOneUnnamedTable) {
-  EXPECT_EQ(DataAudit::checkRows(table({{"No.", "Length"}, {"1", "30"}, {"2", "-1"}})), QStringList{"Row 3: length -1 isn't possible."});
+  EXPECT_EQ(DataAudit::checkRows(table({{"No.", "Length"}, {"1", "30"}, {"2", "-1"}})),
+            QStringList{"Row 3: length -1 isn't possible."});
   EXPECT_TRUE(DataAudit::checkRows({}).isEmpty());
 }

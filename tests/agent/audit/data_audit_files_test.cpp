@@ -41,9 +41,12 @@ TEST(DataAuditFiles, ChosenByExtension) {
   EXPECT_TRUE(DataAudit::file("tally", csv).isEmpty());
   EXPECT_TRUE(DataAudit::file("tally.json", csv).isEmpty());
   EXPECT_TRUE(DataAudit::sheetsOf("tally", csv).isEmpty());
-  const QByteArray book = workbookOf({{"S", sheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>No.</t></is></c><c r="B1" t="inlineStr"><is><t>Length</t></is></c></row>)"
-                                                    R"(<row r="2"><c r="A2"><v>1</v></c><c r="B2"><v>-5</v></c></row>)"
-                                                    R"(<row r="3"><c r="A3"><v>2</v></c><c r="B3"><v>30</v></c></row>)")}});
+  const QByteArray book = workbookOf(
+      {{"S",
+        sheetXml(
+            R"(<row r="1"><c r="A1" t="inlineStr"><is><t>No.</t></is></c><c r="B1" t="inlineStr"><is><t>Length</t></is></c></row>)"
+            R"(<row r="2"><c r="A2"><v>1</v></c><c r="B2"><v>-5</v></c></row>)"
+            R"(<row r="3"><c r="A3"><v>2</v></c><c r="B3"><v>30</v></c></row>)")}});
   EXPECT_EQ(DataAudit::file("Book.XLSX", book), QStringList{"Row 2: length -5 isn't possible."});
   EXPECT_TRUE(DataAudit::csv("No.,Length").isEmpty());  // one line has no delimiter
 }
@@ -67,9 +70,10 @@ TEST(DataAuditFiles, StrayDelimitersAndRowNumbers) {
   lines.insert(2, "");  // a blank line takes no row number
   const auto found = texts(DataAudit::auditDelimited(lines.join("\r\n")));
   ASSERT_GE(found.size(), 3);
-  EXPECT_EQ(found.mid(0, 3), (QStringList{"Row 4 has 4 columns where the others have 3: probably a stray delimiter.",
-                                          "Row 9 has 4 columns where the others have 3: probably a stray delimiter.",
-                                          "Row 10 has 4 columns where the others have 3: probably a stray delimiter."}));
+  EXPECT_EQ(found.mid(0, 3),
+            (QStringList{"Row 4 has 4 columns where the others have 3: probably a stray delimiter.",
+                         "Row 9 has 4 columns where the others have 3: probably a stray delimiter.",
+                         "Row 10 has 4 columns where the others have 3: probably a stray delimiter."}));
   EXPECT_EQ(found.size(), 3) << found.join("\n").toStdString();
 }
 
@@ -82,7 +86,8 @@ TEST(DataAuditFiles, TextTables) {
   EXPECT_EQ(DataAudit::text(md), QStringList{"Row 3: length -4 isn't possible."});
   // Two tables: every line names its table.
   const QString two = md + "\n| No. | Length |\n| 1 | 0 |\n| 2 | 30 |\n";
-  EXPECT_EQ(DataAudit::text(two), (QStringList{"Table 1: Row 3: length -4 isn't possible.", "Table 2: Row 2: length 0 isn't possible."}));
+  EXPECT_EQ(DataAudit::text(two),
+            (QStringList{"Table 1: Row 3: length -4 isn't possible.", "Table 2: Row 2: length 0 isn't possible."}));
   // A text without tables is read as delimited lines, without a prefix.
   EXPECT_EQ(DataAudit::text("\xEF\xBB\xBFNo.;Length\n1;30\n2;-1\n"), QStringList{"Row 3: length -1 isn't possible."});
 }
@@ -90,15 +95,17 @@ TEST(DataAuditFiles, TextTables) {
 TEST(DataAuditFiles, WordTables) {
   EXPECT_TRUE(DataAudit::docx(docxOf("<w:p><w:r><w:t>no tables</w:t></w:r></w:p>")).isEmpty());
   const QByteArray split =
-      "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>No.</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>Length</w:t></w:r></w:p></w:tc></w:tr>"
+      "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>No.</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>Length</w:t></w:r></w:p></"
+      "w:tc></w:tr>"
       "<w:tr><w:tc><w:p><w:r><w:t>1</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>12</w:t></w:r>"
       "<w:r><w:t xml:space=\"preserve\">.5</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
   const auto tables = DataAudit::docxTables(docxOf(split));
   ASSERT_EQ(tables.size(), 1);
   EXPECT_EQ(tables[0][1], (AuditRow{qint64(1), 12.5}));
   const auto lines = DataAudit::docx(docxOf(wordTable({{"No.", "Length"}, {"1", "30"}, {"2", "-2"}}) +
-                                             wordTable({{"No.", "OD"}, {"1", "5"}, {"2", "0"}})));
-  EXPECT_EQ(lines, (QStringList{"Table 1: Row 3: length -2 isn't possible.", "Table 2: Row 3: O.D. 0 isn't a possible size."}));
+                                            wordTable({{"No.", "OD"}, {"1", "5"}, {"2", "0"}})));
+  EXPECT_EQ(lines, (QStringList{"Table 1: Row 3: length -2 isn't possible.",
+                                "Table 2: Row 3: O.D. 0 isn't a possible size."}));
   const auto named = DataAudit::sheetsOf("report.docx", docxOf(wordTable({{"a &amp; b"}})));
   ASSERT_EQ(named.size(), 1);
   EXPECT_EQ(named[0].first, "Table 1");
@@ -120,7 +127,8 @@ TEST(DataAuditFiles, WorkbookSheetsWithFormulas) {
       R"(<row r="2"><c r="A2"><v>1</v></c><c r="B2"><f>#REF!*2</f></c></row>)"
       R"(<row r="3"><c r="A3"><v>2</v></c><c r="B3"><f>10*3</f><v>30</v></c></row>)");
   const QByteArray book = workbookOf({{"Tally", sheet}, {"Other", sheetXml("")}});
-  EXPECT_EQ(DataAudit::workbook(book), QStringList{"Tally: Row 2 (Length): its formula (=#REF!*2) points at a deleted cell."});
+  EXPECT_EQ(DataAudit::workbook(book),
+            QStringList{"Tally: Row 2 (Length): its formula (=#REF!*2) points at a deleted cell."});
   const auto tables = DataAudit::sheetsOf("b.xlsm", book);
   ASSERT_EQ(tables.size(), 2);
   EXPECT_TRUE(isEmptyCell(tables[0].second[1].value(1)));  // no marker for comparison
@@ -129,11 +137,12 @@ TEST(DataAuditFiles, WorkbookSheetsWithFormulas) {
 
 TEST(DataAuditFiles, GeneralReaderWhenTheCellReaderCannot) {
   // Prefixed element names are a shape the cell reader leaves to the general reader.
-  const QByteArray sheet = R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)"
-                           R"(<x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>No.</x:t></x:is></x:c><x:c r="B1" t="inlineStr"><x:is><x:t>Length</x:t></x:is></x:c></x:row>)"
-                           R"(<x:row r="2"><x:c r="A2"><x:v>1</x:v></x:c><x:c r="B2"><x:v>-1</x:v></x:c></x:row>)"
-                           R"(<x:row r="3"><x:c r="A3"><x:v>2</x:v></x:c><x:c r="B3"><x:f>B2*2</x:f><x:v>-2</x:v></x:c></x:row>)"
-                           R"(</x:sheetData></x:worksheet>)";
+  const QByteArray sheet =
+      R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)"
+      R"(<x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>No.</x:t></x:is></x:c><x:c r="B1" t="inlineStr"><x:is><x:t>Length</x:t></x:is></x:c></x:row>)"
+      R"(<x:row r="2"><x:c r="A2"><x:v>1</x:v></x:c><x:c r="B2"><x:v>-1</x:v></x:c></x:row>)"
+      R"(<x:row r="3"><x:c r="A3"><x:v>2</x:v></x:c><x:c r="B3"><x:f>B2*2</x:f><x:v>-2</x:v></x:c></x:row>)"
+      R"(</x:sheetData></x:worksheet>)";
   const QByteArray book = workbookOf({{"S", sheet}});
   EXPECT_EQ(DataAudit::workbook(book), QStringList{"Row 2: length -1 isn't possible."});
   const auto tables = DataAudit::sheetsOf("b.xlsx", book);
@@ -170,6 +179,7 @@ TEST(DataAuditFiles, BadInputGivesLinesOrNoneQuickly) {
     return b;
   };
   const QList<std::pair<QString, std::function<QByteArray()>>> kinds = {
+      // clang-format off
       {"a.csv", [&] { return noise(20000); }},   {"a.txt", [&] { return typed(20000); }},
       {"a.md", [&] { return typed(20000); }},    {"a.tsv", [&] { return noise(5000); }},
       {"a.xlsx", [&] { QByteArray b = book; b.truncate(rng.bounded(book.size())); return b; }},
@@ -179,6 +189,7 @@ TEST(DataAuditFiles, BadInputGivesLinesOrNoneQuickly) {
       {"a.xlsx", [&] { return zipOf({{"xl/workbook.xml", "<sheet name='a' r:id='r'/><sheet name='a' r:id='r'/>"},
                                      {"xl/_rels/workbook.xml.rels", "<Relationship Id='r' Target='s.xml'/>"},
                                      {"xl/s.xml", "<sheetData><c r='A1'><v>&lt;&amp;" + typed(3000) + "</v></c>"}}); }},
+      // clang-format on
   };
   for (const auto& [name, make] : kinds) {
     for (int i = 0; i < 15; ++i) {

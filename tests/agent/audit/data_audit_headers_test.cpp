@@ -4,15 +4,13 @@
 
 TEST(DataAuditHeaders, RolesOfHeaders) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Length (ft)", "length"}, {"OD, in", "od"},    {"Cum. Length", "total"}, {"Joint_No", "number"},
-      {"Depth m", "md"},         {"Density", "mw"},   {"Remarks", nullptr},     {"  JT  #", "number"},
+      {"Length (ft)", "length"}, {"OD, in", "od"},    {"Cum. Length", "total"},   {"Joint_No", "number"},
+      {"Depth m", "md"},         {"Density", "mw"},   {"Remarks", nullptr},       {"  JT  #", "number"},
       {"S/N", "serial"},         {"الطول", "length"}, {"SIDPP (psi)", "positive"}};
   for (const auto& [header, want] : cases) {
     const auto r = DataAudit::role(header);
-    if (want)
-      EXPECT_EQ(r.value_or("none"), want) << header;
-    else
-      EXPECT_FALSE(r) << header;
+    if (want) EXPECT_EQ(r.value_or("none"), want) << header;
+    else EXPECT_FALSE(r) << header;
   }
   EXPECT_EQ(DataAudit::plain("Cum.  Length [ft]"), "cum. length");
 }

@@ -8,7 +8,8 @@ TEST(DataAuditReport, SheetPrefixesFollowTheNumberOfNamedTables) {
   EXPECT_EQ(DataAudit::report({{"Tally", {{1, "Row 2: bad."}}}}), QStringList{"Row 2: bad."});
   // Two sheets: every line names its sheet, also when only one sheet has findings.
   EXPECT_EQ(DataAudit::report({{"Tally", {{1, "Row 2: bad."}}}, {"BHA", {}}}), QStringList{"Tally: Row 2: bad."});
-  const auto three = DataAudit::report({{"A", {{2, "x."}, {2, "y."}}}, {"B", {{2, "x."}}}, {"C", {{2, "x."}, {2, "y."}}}});
+  const auto three =
+      DataAudit::report({{"A", {{2, "x."}, {2, "y."}}}, {"B", {{2, "x."}}}, {"C", {{2, "x."}, {2, "y."}}}});
   EXPECT_EQ(three, (QStringList{"3 sheets: x.", "A, C: y."}));
 }
 

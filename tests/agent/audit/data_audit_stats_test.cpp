@@ -67,12 +67,18 @@ TEST(DataAuditStats, ReadingDates) {
     AuditCell cell;
     QDate want;
   } cases[] = {
-      {qint64(45000), QDate(2023, 3, 15)},     {qint64(19999), QDate()},
-      {qint64(80001), QDate()},                {45000.9, QDate(2023, 3, 15)},
-      {QString("05/03/2024"), QDate(2024, 3, 5)}, {QString("05/13/2024"), QDate(2024, 5, 13)},
-      {QString("5-Mar-24"), QDate(2024, 3, 5)},   {QString("2024-03-05T10:00"), QDate(2024, 3, 5)},
-      {QString("5 Sept 2024"), QDate(2024, 9, 5)}, {QString("31/02/2024"), QDate(2024, 3, 2)},
-      {QString("1 Foo 2024"), QDate()},           {QString("soon"), QDate()},
+      {qint64(45000), QDate(2023, 3, 15)},
+      {qint64(19999), QDate()},
+      {qint64(80001), QDate()},
+      {45000.9, QDate(2023, 3, 15)},
+      {QString("05/03/2024"), QDate(2024, 3, 5)},
+      {QString("05/13/2024"), QDate(2024, 5, 13)},
+      {QString("5-Mar-24"), QDate(2024, 3, 5)},
+      {QString("2024-03-05T10:00"), QDate(2024, 3, 5)},
+      {QString("5 Sept 2024"), QDate(2024, 9, 5)},
+      {QString("31/02/2024"), QDate(2024, 3, 2)},
+      {QString("1 Foo 2024"), QDate()},
+      {QString("soon"), QDate()},
   };
   for (const auto& c : cases) {
     const auto d = DataAudit::date(c.cell);
@@ -86,7 +92,8 @@ TEST(DataAuditStats, DateChecks) {
   QStringList nine;
   for (int d = 1; d <= 9; ++d) nine.append(QString("2026-05-%1").arg(d));
   nine.append("later");
-  EXPECT_EQ(texts(DataAudit::checkDates(dateRows(nine), 0, "Date", who)), QStringList{"Row 11: Date \"later\" isn't a date."});
+  EXPECT_EQ(texts(DataAudit::checkDates(dateRows(nine), 0, "Date", who)),
+            QStringList{"Row 11: Date \"later\" isn't a date."});
   QStringList seven = nine.mid(0, 7) + QStringList{"a", "b", "c"};
   EXPECT_TRUE(DataAudit::checkDates(dateRows(seven), 0, "Date", who).isEmpty());
 
@@ -95,16 +102,14 @@ TEST(DataAuditStats, DateChecks) {
   EXPECT_EQ(texts(DataAudit::checkDates(dateRows({"1989-12-31", ahead360, ahead400}), 0, "Date", who)),
             (QStringList{"Row 2: Date 1989-12-31 can't be right.", "Row 4: Date " + ahead400 + " can't be right."}));
 
-  const auto daily = DataAudit::checkDates(dateRows({"2026-05-01", "2026-05-02", "2026-05-02", "2026-05-04",
-                                                     "2026-05-05", "2026-05-03"}),
-                                           0, "Date", who);
-  EXPECT_EQ(texts(daily), (QStringList{"Row 4: Date 2026-05-02 repeats the row above.",
-                                       "Date jumps from 2026-05-02 to 2026-05-04.",
-                                       "Row 7: Date 2026-05-03 is before the row above (2026-05-05)."}));
+  const auto daily = DataAudit::checkDates(
+      dateRows({"2026-05-01", "2026-05-02", "2026-05-02", "2026-05-04", "2026-05-05", "2026-05-03"}), 0, "Date", who);
+  EXPECT_EQ(texts(daily),
+            (QStringList{"Row 4: Date 2026-05-02 repeats the row above.", "Date jumps from 2026-05-02 to 2026-05-04.",
+                         "Row 7: Date 2026-05-03 is before the row above (2026-05-05)."}));
   EXPECT_EQ(daily[0].severity, 2);
   EXPECT_EQ(daily[2].severity, 1);
-  const auto weekly = DataAudit::checkDates(dateRows({"2026-01-01", "2026-01-08", "2026-01-08", "2026-01-22",
-                                                      "2026-01-29", "2026-01-20"}),
-                                            0, "Date", who);
+  const auto weekly = DataAudit::checkDates(
+      dateRows({"2026-01-01", "2026-01-08", "2026-01-08", "2026-01-22", "2026-01-29", "2026-01-20"}), 0, "Date", who);
   EXPECT_EQ(texts(weekly), QStringList{"Row 7: Date 2026-01-20 is before the row above (2026-01-29)."});
 }

@@ -21,16 +21,18 @@ namespace {
 
 QByteArray modelReply(const std::string& text) {
   return QByteArray::fromStdString(
-      Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", text}}})}}}}})}}.dump());
+      Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", text}}})}}}}})}}
+          .dump());
 }
 
 // A page reading of a tally whose second joint has an impossible length.
 Json tallyReading() {
-  return Json{{"title", "Tally"},
-              {"handwritten", true},
-              {"sections", Json::array({Json{{"heading", "Pipe"},
-                                             {"headers", Json::array({"No.", "Length"})},
-                                             {"rows", Json::array({Json::array({"1", "30"}), Json::array({"2", "-3"})})}}})}};
+  return Json{
+      {"title", "Tally"},
+      {"handwritten", true},
+      {"sections", Json::array({Json{{"heading", "Pipe"},
+                                     {"headers", Json::array({"No.", "Length"})},
+                                     {"rows", Json::array({Json::array({"1", "30"}), Json::array({"2", "-3"})})}}})}};
 }
 
 QString markdownTable(int dataRows, const QString& badLength = "-3") {
@@ -63,7 +65,9 @@ class DocumentCheckLive : public ::testing::Test {
 }  // namespace
 
 TEST(DocumentCheck, TablesInAReply) {
-  const QString text = "Intro\n| a | b |\n|:--:|---|\nc | `d`\n| <b>e</b> | f |\nbetween\n| only | one |\n\n| x | y | z |\n| 1 | 2 | 3 |\n";
+  const QString text =
+      "Intro\n| a | b |\n|:--:|---|\nc | `d`\n| <b>e</b> | f |\nbetween\n| only | one |\n\n| x | y | z |\n| 1 | 2 | 3 "
+      "|\n";
   const auto tables = DocumentCheck::tablesIn(text);
   ASSERT_EQ(tables.size(), 2);
   EXPECT_EQ(tables[0], (QList<QStringList>{{"a", "b"}, {"c", "d"}, {"e", "f"}}));
@@ -149,7 +153,8 @@ TEST_F(DocumentCheckLive, ALateReadingWritesNothingAndItsRequestIsClosed) {
   store.add(photo("p.png"));
   static bool ended = false;
   ended = false;
-  DocumentCheck::PageReader reader = [](QString base64, QString mime, std::shared_ptr<HttpClient> client) -> QCoro::Task<Json> {
+  DocumentCheck::PageReader reader = [](QString base64, QString mime,
+                                        std::shared_ptr<HttpClient> client) -> QCoro::Task<Json> {
     auto read = PageReaders::live().data(base64, mime, std::move(client));
     try {
       Json reading = co_await read;

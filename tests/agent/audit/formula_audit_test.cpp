@@ -54,12 +54,14 @@ TEST(FormulaAudit, SumRanges) {
   rows[0][2] = "Weight";
   for (int r = 1; r <= 10; ++r) rows[r][2] = "1";
   rows[11][2] = "=SUM(C2:C9)|8";
-  EXPECT_EQ(FormulaAudit::check(sheetOf(rows)), QStringList{"Row 12 (Weight): the SUM stops at row 9 and leaves out rows 10-11."});
+  EXPECT_EQ(FormulaAudit::check(sheetOf(rows)),
+            QStringList{"Row 12 (Weight): the SUM stops at row 9 and leaves out rows 10-11."});
   rows[10][2] = "=C10|1";
   EXPECT_TRUE(FormulaAudit::check(sheetOf(rows)).isEmpty());
   rows[10][2] = "1";
   rows[11][2] = "=sum( c3:c11 )|9";
-  EXPECT_EQ(FormulaAudit::check(sheetOf(rows)), QStringList{"Row 12 (Weight): the SUM starts at row 3 and leaves out row 2 above it."});
+  EXPECT_EQ(FormulaAudit::check(sheetOf(rows)),
+            QStringList{"Row 12 (Weight): the SUM starts at row 3 and leaves out row 2 above it."});
 }
 
 TEST(FormulaAudit, CalculatedColumns) {
@@ -74,8 +76,10 @@ TEST(FormulaAudit, CalculatedColumns) {
   // Three formula cells are never judged; a column without a clear pattern neither.
   EXPECT_TRUE(FormulaAudit::check(sheetOf({{"1", "=A1|1"}, {"1", "=A2*9|9"}, {"1", "=A3|1"}})).isEmpty());
   QList<QStringList> mixed = {{"x"}};
-  for (int r = 2; r <= 7; ++r) mixed.append({r % 2 ? QString("=1+%1|%2").arg(r).arg(1 + r) : QString("=B%1|0").arg(r - 1)});
-  EXPECT_TRUE(FormulaAudit::check(sheetOf(mixed)).isEmpty()) << FormulaAudit::check(sheetOf(mixed)).join("\n").toStdString();
+  for (int r = 2; r <= 7; ++r)
+    mixed.append({r % 2 ? QString("=1+%1|%2").arg(r).arg(1 + r) : QString("=B%1|0").arg(r - 1)});
+  EXPECT_TRUE(FormulaAudit::check(sheetOf(mixed)).isEmpty())
+      << FormulaAudit::check(sheetOf(mixed)).join("\n").toStdString();
 }
 
 TEST(FormulaAudit, Evaluation) {
@@ -84,6 +88,7 @@ TEST(FormulaAudit, Evaluation) {
     const char* formula;
     std::optional<double> want;
   } cases[] = {
+      // clang-format off
       {"-2^2", 4},         {"2^3^2", {}},          {"(1+2)*3", 9},         {"A1*B1", 0},
       {"C1*2", {}},        {"a1", {}},             {"50%", 0.5},           {"1/0", {}},
       {"SQRT(-1)", {}},    {"SUM(A1:B2)", 12},     {"AVERAGE(A1:A2)", 3},  {"AVERAGE(C1:C1)", {}},
@@ -92,6 +97,7 @@ TEST(FormulaAudit, Evaluation) {
       {"ABS(1,2)", {}},    {"FOO(1)", {}},         {"Sheet2!A1", {}},      {"\"a\"", {}},
       {"SUM(A1:)", {}},    {"(1", {}},             {"1 + 2", 3},           {".5e1", 5},
       {"SUM(A1:XFD1048576)", 12}, {"ROUND(1,400)", {}},
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(FormulaAudit::evaluate(c.formula, s), c.want) << c.formula;
 }
@@ -115,8 +121,9 @@ TEST(FormulaAudit, DeepAndHugeFormulasAreBounded) {
 
 TEST(FormulaAudit, RandomFormulasNeverFail) {
   QRandomGenerator rng(31130);
-  const char* pieces[] = {"A1", "$B$2", "SUM(", "ROUND(", "(", ")", "+", "-", "*", "/", "^", "%", ",", ":", "1",
-                          "2.5", "e", "PI()", "\"", "!", " ", "AVERAGE(", "XFD1048576", "#REF!"};
+  const char* pieces[] = {"A1", "$B$2", "SUM(", "ROUND(", "(", ")",        "+",          "-",
+                          "*",  "/",    "^",    "%",      ",", ":",        "1",          "2.5",
+                          "e",  "PI()", "\"",   "!",      " ", "AVERAGE(", "XFD1048576", "#REF!"};
   SheetCells s = sheetOf({{"1", "2"}, {"3", "x"}});
   testsupport::CpuTimer t;
   t.start();

@@ -43,20 +43,25 @@ QByteArray sheetXml(const QByteArray& rows) {
 }
 
 QByteArray sharedStringsXml(const QStringList& texts) {
-  QByteArray out = R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+  QByteArray out =
+      R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
   for (const auto& t : texts) out += "<si><t>" + t.toHtmlEscaped().toUtf8() + "</t></si>";
   return out + "</sst>";
 }
 
 QByteArray workbookOf(const QList<std::pair<QString, QByteArray>>& sheets, const QByteArray& sharedStrings) {
-  QByteArray book = R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
-  QByteArray rels = R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+  QByteArray book =
+      R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
+  QByteArray rels =
+      R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
   Parts parts;
   for (int i = 0; i < sheets.size(); ++i) {
     const QByteArray n = QByteArray::number(i + 1);
-    book += "<sheet name=\"" + sheets[i].first.toHtmlEscaped().toUtf8() + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    book += "<sheet name=\"" + sheets[i].first.toHtmlEscaped().toUtf8() + "\" sheetId=\"" + n + "\" r:id=\"rId" + n +
+            "\"/>";
     rels += "<Relationship Id=\"rId" + n +
-            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet" +
+            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+            "Target=\"worksheets/sheet" +
             n + ".xml\"/>";
     parts.append({"xl/worksheets/sheet" + QString::fromLatin1(n) + ".xml", sheets[i].second});
   }
@@ -86,12 +91,9 @@ QByteArray xlsxWriterBook(const QString& sheetName, const QList<QStringList>& ro
       if (v.isEmpty()) continue;
       bool ok = false;
       const double d = v.toDouble(&ok);
-      if (v.startsWith(u'='))
-        worksheet_write_formula(ws, r, c, v.toUtf8().constData(), nullptr);
-      else if (ok)
-        worksheet_write_number(ws, r, c, d, nullptr);
-      else
-        worksheet_write_string(ws, r, c, v.toUtf8().constData(), nullptr);
+      if (v.startsWith(u'=')) worksheet_write_formula(ws, r, c, v.toUtf8().constData(), nullptr);
+      else if (ok) worksheet_write_number(ws, r, c, d, nullptr);
+      else worksheet_write_string(ws, r, c, v.toUtf8().constData(), nullptr);
     }
   workbook_close(wb);
   QFile f(path);

@@ -50,16 +50,16 @@ TEST(XlsxCells, CellTypes) {
       {R"(<c r="A1"><v>1e999</v></c>)", {}},
       {R"(<c r="A1" t="e"><v>#REF!</v></c>)", QString("#REF!")},
       {R"(<c r="A1" t="str"><v>a &amp;lt; b</v></c>)", QString("a &lt; b")},
-      {R"(<c r="A1" t="inlineStr"><is><r><t>12</t></r><r><t xml:space="preserve">.5</t></r></is></c>)", QString("12.5")},
+      {R"(<c r="A1" t="inlineStr"><is><r><t>12</t></r><r><t xml:space="preserve">.5</t></r></is></c>)",
+       QString("12.5")},
       {R"(<c r="A1" t="inlineStr"><is><t>Ab</t><rPh sb="0" eb="1"><t>x</t></rPh></is></c>)", QString("Ab")},
       {R"(<c r="A1" t="inlineStr"><is><t></t></is></c>)", {}},
       {R"(<c r="A1"><v/></c>)", {}},
       {R"(<c r="A1"><v>3</c>)", {}},
   };
   for (const auto& c : cases) {
-    const auto sheets = readXlsxCells(oneSheet(QByteArray("<row r=\"1\">") + c.cell + "</row>",
-                                               sharedStringsXml({"a", "b", "c", "d", "e"})),
-                                      5000);
+    const auto sheets = readXlsxCells(
+        oneSheet(QByteArray("<row r=\"1\">") + c.cell + "</row>", sharedStringsXml({"a", "b", "c", "d", "e"})), 5000);
     ASSERT_TRUE(sheets) << c.cell;
     EXPECT_EQ(sheets->first().value(0, 0), c.want) << c.cell;
   }
@@ -76,12 +76,12 @@ TEST(XlsxCells, EntitiesAreUndoneOnceAmpLast) {
 }
 
 TEST(XlsxCells, SharedFormulasMoveToEachCell) {
-  const auto sheets = readXlsxCells(
-      oneSheet(R"(<row r="1"><c r="B1"><f t="shared" ref="B1:B3" si="0">A1*2</f><v>2</v></c></row>)"
-               R"(<row r="2"><c r="B2"><f t="shared" si="0"/><v>4</v></c></row>)"
-               R"(<row r="3"><c r="B3"><f t="shared" si="0"/></c></row>)"
-               R"(<row r="4"><c r="B4"><f t="shared" si="9"/><v>1</v></c></row>)"),
-      5000);
+  const auto sheets =
+      readXlsxCells(oneSheet(R"(<row r="1"><c r="B1"><f t="shared" ref="B1:B3" si="0">A1*2</f><v>2</v></c></row>)"
+                             R"(<row r="2"><c r="B2"><f t="shared" si="0"/><v>4</v></c></row>)"
+                             R"(<row r="3"><c r="B3"><f t="shared" si="0"/></c></row>)"
+                             R"(<row r="4"><c r="B4"><f t="shared" si="9"/><v>1</v></c></row>)"),
+                    5000);
   ASSERT_TRUE(sheets);
   const auto& f = sheets->first().formulas;
   EXPECT_EQ(f.size(), 3u);  // the member of a group without a master has none
@@ -100,14 +100,17 @@ TEST(XlsxCells, ShapesItDoesNotHandleGiveNoWorkbook) {
   } cases[] = {
       {"not a zip", "PK\x03\x04 nothing"},
       {"prefixed sheetData", {}},
-      {"no relationships", zipOf({{"xl/workbook.xml", R"(<workbook><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
-                                  {"xl/worksheets/sheet1.xml", good}})},
-      {"sheet without target", zipOf({{"xl/workbook.xml", R"(<workbook><sheets><sheet name="S" r:id="rId7"/></sheets></workbook>)"},
-                                      {"xl/_rels/workbook.xml.rels", rels},
-                                      {"xl/worksheets/sheet1.xml", good}})},
-      {"sheet without name", zipOf({{"xl/workbook.xml", R"(<workbook><sheets><sheet r:id="rId1"/></sheets></workbook>)"},
-                                    {"xl/_rels/workbook.xml.rels", rels},
-                                    {"xl/worksheets/sheet1.xml", good}})},
+      {"no relationships",
+       zipOf({{"xl/workbook.xml", R"(<workbook><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
+              {"xl/worksheets/sheet1.xml", good}})},
+      {"sheet without target",
+       zipOf({{"xl/workbook.xml", R"(<workbook><sheets><sheet name="S" r:id="rId7"/></sheets></workbook>)"},
+              {"xl/_rels/workbook.xml.rels", rels},
+              {"xl/worksheets/sheet1.xml", good}})},
+      {"sheet without name",
+       zipOf({{"xl/workbook.xml", R"(<workbook><sheets><sheet r:id="rId1"/></sheets></workbook>)"},
+              {"xl/_rels/workbook.xml.rels", rels},
+              {"xl/worksheets/sheet1.xml", good}})},
       {"cell without r", oneSheet(R"(<row><c t="n"><v>1</v></c></row>)")},
       {"row not a number", oneSheet(R"(<row><c r="A1x"><v>1</v></c></row>)")},
       // Past XFD or past row 1,048,576: the index would overflow and the rows grow to billions.
@@ -126,13 +129,15 @@ TEST(XlsxCells, ShapesItDoesNotHandleGiveNoWorkbook) {
 }
 
 TEST(XlsxCells, MissingSheetPartIsLeftOutAndSheetWithoutDataIsEmpty) {
-  QByteArray book = R"(<workbook><sheets><sheet name="Gone" r:id="rId1"/><sheet name="Bare" r:id="rId2"/></sheets></workbook>)";
+  QByteArray book =
+      R"(<workbook><sheets><sheet name="Gone" r:id="rId1"/><sheet name="Bare" r:id="rId2"/></sheets></workbook>)";
   QByteArray rels = R"(<Relationships><Relationship Id="rId1" Target="worksheets/none.xml"/>)"
                     R"(<Relationship Id="rId2" Target="/xl/worksheets/bare.xml"/></Relationships>)";
-  const auto sheets = readXlsxCells(zipOf({{"xl/workbook.xml", book},
-                                           {"xl/_rels/workbook.xml.rels", rels},
-                                           {"xl/worksheets/bare.xml", "<worksheet><dimension ref=\"A1\"/></worksheet>"}}),
-                                    5000);
+  const auto sheets =
+      readXlsxCells(zipOf({{"xl/workbook.xml", book},
+                           {"xl/_rels/workbook.xml.rels", rels},
+                           {"xl/worksheets/bare.xml", "<worksheet><dimension ref=\"A1\"/></worksheet>"}}),
+                    5000);
   ASSERT_TRUE(sheets);
   ASSERT_EQ(sheets->size(), 1);
   EXPECT_EQ(sheets->first().name, "Bare");
@@ -141,7 +146,9 @@ TEST(XlsxCells, MissingSheetPartIsLeftOutAndSheetWithoutDataIsEmpty) {
 
 TEST(XlsxCells, RowBoundStopsTheSheet) {
   QByteArray rows;
-  for (int r = 1; r <= 6000; ++r) rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r) + "</v></c></row>";
+  for (int r = 1; r <= 6000; ++r)
+    rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+            QByteArray::number(r) + "</v></c></row>";
   const auto sheets = readXlsxCells(oneSheet(rows), 5000);
   ASSERT_TRUE(sheets);
   EXPECT_EQ(sheets->first().rows.size(), 5000);
@@ -291,7 +298,8 @@ TEST(XlsxCells, NumberTextsReadTheSameOnEveryPath) {
       {"1.2.3", {}},
   };
   for (const auto& c : cases) {
-    const auto sheets = readXlsxCells(oneSheet(QByteArray("<row r=\"1\"><c r=\"A1\"><v>") + c.text + "</v></c></row>"), 5000);
+    const auto sheets =
+        readXlsxCells(oneSheet(QByteArray("<row r=\"1\"><c r=\"A1\"><v>") + c.text + "</v></c></row>"), 5000);
     ASSERT_TRUE(sheets);
     EXPECT_EQ(sheets->first().value(0, 0), c.want) << c.text;
   }

@@ -34,8 +34,9 @@ TEST(AppScreens, RequestsFindTheirScreen) {
   // A row without a tool passes to the given tool, then to earlier messages.
   EXPECT_EQ(AppScreens::match("change my units to metric"), AppScreens::byId("units"));
   EXPECT_EQ(AppScreens::screenFor("change my units to metric", QString("manage_tally"), {}), "manage_tally");
-  EXPECT_EQ(AppScreens::screenFor("change my units to metric", std::nullopt, {"start a trip sheet", "open the rig academy"}),
-            "manage_trip_sheet");
+  EXPECT_EQ(
+      AppScreens::screenFor("change my units to metric", std::nullopt, {"start a trip sheet", "open the rig academy"}),
+      "manage_trip_sheet");
   EXPECT_FALSE(AppScreens::screenFor("hello", std::nullopt, {"open the rig academy"}));
   EXPECT_EQ(AppScreens::screenFor("make me a kill sheet", QString("manage_tally"), {}), "manage_kill_sheet");
 }
@@ -107,6 +108,7 @@ TEST(AppScreens, MatchAgreesWithEachRowsPattern) {
       if (re.match(lower).hasMatch()) return row;
     return nullptr;
   };
+  // clang-format off
   const QStringList pieces{QString::fromUtf16(u"ورقة القتل"), QString::fromUtf16(u"غير الوحدات"),
                            QString::fromUtf16(u"غيّر الوحدات"), QString::fromUtf16(u"غ ير"), QString::fromUtf16(u"تالى"),
                            QString::fromUtf16(u"ملفاتي"), QString::fromUtf16(u"ملف"), QString::fromUtf16(u"单位设置"),
@@ -121,6 +123,7 @@ TEST(AppScreens, MatchAgreesWithEachRowsPattern) {
                            "pipe spec", "formula screen", "unit settings", "metric units", "switch units", "set the",
                            "convert 5 psi to bar", "12jts", "joint of dp", "bottomhole assembl", "tubular data", "kill",
                            "sheets", "tallies", "tally", "volumes", "annular", "mud tanks", "combined tall"};
+  // clang-format on
   std::mt19937 random(57);
   for (int n = 0; n < 6000; ++n) {
     QString text;

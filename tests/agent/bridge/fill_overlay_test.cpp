@@ -26,8 +26,8 @@ struct FillOverlay : ::testing::Test {
   DataLayerEnv env;
   ThemeSwitch theme;
   void SetUp() override {
-    FieldFillNotifier::instance().initFields(Json::array({Json{{"key", "sidpp"}, {"label", "SIDPP (psi)"}},
-                                                          Json{{"key", "sicp"}, {"label", "SICP (psi)"}}}));
+    FieldFillNotifier::instance().initFields(Json::array(
+        {Json{{"key", "sidpp"}, {"label", "SIDPP (psi)"}}, Json{{"key", "sicp"}, {"label", "SICP (psi)"}}}));
   }
   void TearDown() override { FieldFillNotifier::instance().initFields(Json::array()); }
 };
@@ -78,12 +78,14 @@ TEST_F(FillOverlay, AMissingFieldIsFoundByTheNameTheModelGave) {
       {" tvd ", "tvd"},
   };
   for (const auto& c : cases) {
-    fills.initFields(Json::array({Json{{"key", "tvd"}, {"label", ""}}, Json{{"key", "shoe_tvd"}, {"label", ""}}, Json{{"key", "sidpp"}, {"label", ""}},
-                                  Json{{"key", "sicp"}, {"label", ""}}, Json{{"key", "mud_weight_original"}, {"label", ""}},
+    fills.initFields(Json::array({Json{{"key", "tvd"}, {"label", ""}}, Json{{"key", "shoe_tvd"}, {"label", ""}},
+                                  Json{{"key", "sidpp"}, {"label", ""}}, Json{{"key", "sicp"}, {"label", ""}},
+                                  Json{{"key", "mud_weight_original"}, {"label", ""}},
                                   Json{{"key", "lot_pressure"}, {"label", ""}}}));
     fills.markMissing(c.name);
     for (const FieldFillState& s : fills.states())
-      EXPECT_EQ(s.status, s.key == c.key ? FieldFillStatus::missing : FieldFillStatus::waiting) << c.name << " -> " << s.key.toStdString();
+      EXPECT_EQ(s.status, s.key == c.key ? FieldFillStatus::missing : FieldFillStatus::waiting)
+          << c.name << " -> " << s.key.toStdString();
   }
   fills.markMissing("casing burst rating");  // no such field: nothing changes
   EXPECT_EQ(fills.statusOf("sicp"), FieldFillStatus::waiting);
@@ -103,7 +105,8 @@ TEST_F(FillOverlay, ColoursFollowTheTheme) {
       {dark, FieldFillStatus::waiting, Qt::transparent},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(AgentFieldOverlay::colourOf(c.status, c.scheme).rgba(), c.colour.rgba()) << int(c.status) << " dark " << c.scheme.dark;
+    EXPECT_EQ(AgentFieldOverlay::colourOf(c.status, c.scheme).rgba(), c.colour.rgba())
+        << int(c.status) << " dark " << c.scheme.dark;
   // Filling and missing stand apart from each other and from the check.
   const QColor filling = AgentFieldOverlay::colourOf(FieldFillStatus::filling, light);
   const QColor missing = AgentFieldOverlay::colourOf(FieldFillStatus::missing, light);
@@ -155,23 +158,26 @@ TEST_F(FillOverlay, PictureOfEachState) {
   env.clock.advance(FieldFillNotifier::kConfirmAfter);
   auto filling = fills.flashField("tvd", "10000");
   fills.markMissing("SICP");
-  shots::capture("vessio-field-states", [] {
-    auto* page = new QWidget;
-    auto* box = new QVBoxLayout(page);
-    box->setContentsMargins(24, 24, 24, 24);
-    box->setSpacing(14);
-    for (const auto& [key, text] : {std::pair{"tvd", "10000"}, {"sidpp", "500"}, {"sicp", ""}, {"pit_gain", ""}}) {
-      auto* edit = new QLineEdit(QString::fromLatin1(text));
-      edit->setPlaceholderText(QString::fromLatin1(key));
-      edit->setMinimumHeight(40);
-      box->addWidget(edit);
-      new AgentFieldOverlay(QString::fromLatin1(key), edit, 5);
-    }
-    box->addStretch();
-    // The fades run on real time; the fake clock stays still so the states hold.
-    QElapsedTimer fade;
-    fade.start();
-    while (fade.elapsed() < 320) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return page;
-  }, QSize(420, 260));
+  shots::capture(
+      "vessio-field-states",
+      [] {
+        auto* page = new QWidget;
+        auto* box = new QVBoxLayout(page);
+        box->setContentsMargins(24, 24, 24, 24);
+        box->setSpacing(14);
+        for (const auto& [key, text] : {std::pair{"tvd", "10000"}, {"sidpp", "500"}, {"sicp", ""}, {"pit_gain", ""}}) {
+          auto* edit = new QLineEdit(QString::fromLatin1(text));
+          edit->setPlaceholderText(QString::fromLatin1(key));
+          edit->setMinimumHeight(40);
+          box->addWidget(edit);
+          new AgentFieldOverlay(QString::fromLatin1(key), edit, 5);
+        }
+        box->addStretch();
+        // The fades run on real time; the fake clock stays still so the states hold.
+        QElapsedTimer fade;
+        fade.start();
+        while (fade.elapsed() < 320) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return page;
+      },
+      QSize(420, 260));
 }

@@ -15,7 +15,10 @@ TEST(SchoolSignals, SignalsOfATraceInTheirOrder) {
   };
   const Case cases[] = {
       {Json{{"guards", {"figure_no_source", "claims_removed"}}}, 0, 0, {"claim_unproven", "figure_no_source"}},
-      {Json{{"tools", {{{"out", "error"}, {"field", "tvd"}}, {{"out", "error"}, {"field", "md"}}}}}, 0, 0, {"tool_shape"}},
+      {Json{{"tools", {{{"out", "error"}, {"field", "tvd"}}, {{"out", "error"}, {"field", "md"}}}}},
+       0,
+       0,
+       {"tool_shape"}},
       {Json{{"tools", {{{"out", "error"}, {"field", "tvd"}}}}}, 0, 0, {}},
       {Json{{"unsourced", 0}, {"guards", {"figures_removed"}}}, 0, 0, {"value_unsourced"}},
       {Json::object(), 3, 2, {"extra_files"}},
@@ -24,7 +27,8 @@ TEST(SchoolSignals, SignalsOfATraceInTheirOrder) {
       {Json{{"guards", "not a list"}, {"tools", 3}, {"engine", "x"}}, 0, 0, {}},  // wrong kinds say nothing
       {Json{{"guards", {1, "screen_nudge", nullptr}}}, 0, 0, {"screen_missed"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(SchoolSignals::ofTrace(c.trace, c.delivered, c.expected), c.want) << c.trace.dump();
+  for (const Case& c : cases)
+    EXPECT_EQ(SchoolSignals::ofTrace(c.trace, c.delivered, c.expected), c.want) << c.trace.dump();
 }
 
 TEST(SchoolSignals, ShortfallInPlainWords) {
@@ -41,9 +45,9 @@ TEST(SchoolSignals, ShortRefusals) {
     bool no;
   };
   const Case cases[] = {
-      {"No, that is wrong", true},     {"لا", true},      {"نعم، لا بأس", false}, {"not right at all", true},
-      {"nothing to add", false},       {"Нет, не так", true}, {"不对", true},     {"non merci", true},
-      {"Está mal el cálculo", true},   {"wrongly", false}, {"  nope", true},      {"la", false},
+      {"No, that is wrong", true},   {"لا", true},          {"نعم، لا بأس", false}, {"not right at all", true},
+      {"nothing to add", false},     {"Нет, не так", true}, {"不对", true},         {"non merci", true},
+      {"Está mal el cálculo", true}, {"wrongly", false},    {"  nope", true},       {"la", false},
   };
   for (const Case& c : cases) EXPECT_EQ(SchoolSignals::isNo(c.message), c.no) << c.message.toStdString();
   EXPECT_TRUE(SchoolSignals::isNo("no " + QString(197, 'x')));   // 200 characters

@@ -25,9 +25,20 @@ TEST(TubularLookup, ReadsSizesAsInches) {
     std::optional<double> want;
   };
   const Case cases[] = {
-      {"5-1/2\"", 5.5},     {"5 1/2 in", 5.5},  {"5.5 inches", 5.5}, {"3/4", 0.75},       {"9 5/8\"", 9.625},
-      {"5-1/2 DP", 5.5},    {"5", 5.0},         {"", std::nullopt},  {"DP 5", std::nullopt}, {"12 1/0", std::nullopt},
-      {"1/0", std::nullopt}, {"13 3/8 inch", 13.375}, {"  6 5/8 ", 6.625}, {"4.276 in.", 4.276},
+      {"5-1/2\"", 5.5},
+      {"5 1/2 in", 5.5},
+      {"5.5 inches", 5.5},
+      {"3/4", 0.75},
+      {"9 5/8\"", 9.625},
+      {"5-1/2 DP", 5.5},
+      {"5", 5.0},
+      {"", std::nullopt},
+      {"DP 5", std::nullopt},
+      {"12 1/0", std::nullopt},
+      {"1/0", std::nullopt},
+      {"13 3/8 inch", 13.375},
+      {"  6 5/8 ", 6.625},
+      {"4.276 in.", 4.276},
       {"99999999999999999999999 1/2", 1e23 + 0.5},  // digits past 64 bits stay a double
   };
   for (const Case& c : cases) {
@@ -46,10 +57,14 @@ TEST(TubularLookup, ReadsSizesAsInches) {
 
 TEST(TubularLookup, SearchesBySizeTypeGradeAndWeight) {
   const QList<TubularRow> rows = {
-      row("Drill Pipe", "5", 19.5, "S-135", 0.01776, 0.00652), row("Drill Pipe", "5.000", 25.6, "G105"),
-      row("Drill Pipe", "4.99", {}, "S135 XT"),                 row("Drill Pipe", "5-1/2"),
-      row("Drill Pipe", "4.98"),                                row("Drill Collar", "5"),
-      row("HWDP", "5", 49.3),                                   row("Drill Pipe", "5.01"),
+      row("Drill Pipe", "5", 19.5, "S-135", 0.01776, 0.00652),
+      row("Drill Pipe", "5.000", 25.6, "G105"),
+      row("Drill Pipe", "4.99", {}, "S135 XT"),
+      row("Drill Pipe", "5-1/2"),
+      row("Drill Pipe", "4.98"),
+      row("Drill Collar", "5"),
+      row("HWDP", "5", 49.3),
+      row("Drill Pipe", "5.01"),
       row("Drill Pipe", "5.02"),
   };
   auto sizes = [](const QList<TubularRow>& found) {
@@ -62,8 +77,9 @@ TEST(TubularLookup, SearchesBySizeTypeGradeAndWeight) {
   EXPECT_EQ(sizes(TubularLookup::search(rows, "5", "hw", std::nullopt)), QStringList({"HWDP 5"}));
   EXPECT_EQ(sizes(TubularLookup::search(rows, "5", "drill", std::nullopt, {}, 10)).size(), 5);  // pipe and collars
   // S-135: S135 +4 (+1 for capacity and displacement), S135 XT +3, G105 -3.
-  EXPECT_EQ(sizes(TubularLookup::search(rows, "5", "drill pipe", std::nullopt, "S-135", 3)),
-            QStringList({"Drill Pipe 5", "Drill Pipe 4.99", "Drill Pipe 5.000"}));  // G105 and no grade: -3 each, in order
+  EXPECT_EQ(
+      sizes(TubularLookup::search(rows, "5", "drill pipe", std::nullopt, "S-135", 3)),
+      QStringList({"Drill Pipe 5", "Drill Pipe 4.99", "Drill Pipe 5.000"}));  // G105 and no grade: -3 each, in order
   // Weight 19.5: 19.50 +3, 25.6 -2, none neither.
   EXPECT_EQ(sizes(TubularLookup::search(rows, "5", "drill pipe", 25.6, {}, 2)),
             QStringList({"Drill Pipe 5.000", "Drill Pipe 4.99"}));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include "support/processor_time.h"
 
-
 TEST(FactsLedger, FactsWithAndWithoutASign) {
   struct Case {
     const char* text;

@@ -49,7 +49,8 @@ TEST(RequestCheck, JointCountsAndWhatTheScreenMade) {
   EXPECT_EQ(d, (QStringList{"drill pipe: the user asked for 130 joints, the screen has 120 and 10"}));
   EXPECT_TRUE(RequestCheck::tallyDifferences(asked, Json::parse(R"({"kind": "casing", "joints": 30})")).isEmpty());
   EXPECT_EQ(RequestCheck::tallyDifferences(asked, Json::parse(R"({"kind": "casing", "joints": 1e300})")).size(), 1);
-  EXPECT_TRUE(RequestCheck::tallyDifferences(asked, Json::parse(R"({"error": "x", "kind": "casing", "joints": 3})")).isEmpty());
+  EXPECT_TRUE(
+      RequestCheck::tallyDifferences(asked, Json::parse(R"({"error": "x", "kind": "casing", "joints": 3})")).isEmpty());
   EXPECT_TRUE(RequestCheck::tallyDifferences({}, parts).isEmpty());
   EXPECT_TRUE(RequestCheck::followUp(d).startsWith("The screen does not match what the user typed: drill pipe: "));
 }
@@ -105,11 +106,13 @@ TEST(RequestCheck, FilesAskedForAgreeWithTheOnePatternReading) {
     if (another.match(lower).hasMatch()) return 2;
     return std::clamp(handOvers, 1, 3);
   };
+  // clang-format off
   const QStringList pieces{"make", "Create", "need", "want", "export", "give me", "send", "the", "two", "3", "both", "files",
                            "excel", "pdf", "tally", "sheets", "another", "second file", "kill sheet", "trip sheet", "on the screen",
                            "open the bha tally", "x", "1", "(", ":", QString::fromUtf8("اعمل"), QString::fromUtf8("أريد"),
                            QString::fromUtf8("ملف"), QString::fromUtf8("ملفين"), QString::fromUtf8("شيتين"), QString::fromUtf8("اكسل"),
                            QString::fromUtf8("حوّل"), QString::fromUtf8("في التطبيق"), QString::fromUtf8("ورقة القتل"), "😀"};
+  // clang-format on
   uint64_t state = 5;
   auto below = [&](int n) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -117,7 +120,8 @@ TEST(RequestCheck, FilesAskedForAgreeWithTheOnePatternReading) {
   };
   for (int i = 0; i < 4000; ++i) {
     QString text;
-    for (int p = 1 + below(8); p > 0; --p) text += pieces[below(int(pieces.size()))] + (below(4) ? QStringLiteral(" ") : QString());
+    for (int p = 1 + below(8); p > 0; --p)
+      text += pieces[below(int(pieces.size()))] + (below(4) ? QStringLiteral(" ") : QString());
     ASSERT_EQ(expectedFiles(text), reference(text)) << text.toStdString();
   }
 }

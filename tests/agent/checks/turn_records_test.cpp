@@ -104,8 +104,10 @@ TEST(TurnTrace, ShapesAndSummaries) {
 
   EXPECT_EQ(TurnTrace::resultSummary("done"), Json({{"out", "text"}, {"chars", 4}}));
   EXPECT_EQ(TurnTrace::resultSummary("[1,2]"), Json({{"out", "json"}, {"chars", 5}}));
-  EXPECT_EQ(TurnTrace::resultSummary(R"({"status": "saved", "saved": [1, 2]})"), Json({{"out", "saved"}, {"saved_count", 2}}));
-  const Json e = TurnTrace::resultSummary(QString(R"({"error": "%1", "code": "x", "retryable": true, "field": "f"})").arg(QString(100, 'e')));
+  EXPECT_EQ(TurnTrace::resultSummary(R"({"status": "saved", "saved": [1, 2]})"),
+            Json({{"out", "saved"}, {"saved_count", 2}}));
+  const Json e = TurnTrace::resultSummary(
+      QString(R"({"error": "%1", "code": "x", "retryable": true, "field": "f"})").arg(QString(100, 'e')));
   EXPECT_EQ(e["out"], "error");
   EXPECT_EQ(e["error"], std::string(90, 'e') + "…");
   EXPECT_EQ(e["retryable"], true);
@@ -144,8 +146,9 @@ TEST(TurnTrace, CountsDescriptionAndTheSchoolSignalsReadIt) {
   EXPECT_EQ(j["ms"], 2500);
   const QStringList lines = TurnTrace::describe(j);
   EXPECT_EQ(lines.value(0), "reason chosen · used fast");
-  EXPECT_TRUE(lines.contains(
-      "3. navigate_and_fill {screen:t10, known_fields:{tvd:n}} → error field sidpp: missing value · nothing_was_filled · 0.4 s"))
+  EXPECT_TRUE(
+      lines.contains("3. navigate_and_fill {screen:t10, known_fields:{tvd:n}} → error field sidpp: missing value · "
+                     "nothing_was_filled · 0.4 s"))
       << lines.join("\n").toStdString();
 
   // The learning signals read the stored form: the figures guard and the unsourced count.
@@ -157,7 +160,9 @@ TEST(TurnTrace, EngineTrace) {
   const Json run = Json::parse(R"({"job":"tally","steps":["a","b"],"failed":["x"],"held":[],"made":[1,2],"sent":[],
                                   "screen":"s","lessons":[1,2,3,4,5,6],"other":1})");
   const Json e = engineTraceOf(run);
-  EXPECT_EQ(e.dump(), R"({"job":"tally","steps":["a","b"],"failed":["x"],"not_done":true,"made":2,"sent":0,"screen":"s","lessons":["1","2","3","4","5"]})");
+  EXPECT_EQ(
+      e.dump(),
+      R"({"job":"tally","steps":["a","b"],"failed":["x"],"not_done":true,"made":2,"sent":0,"screen":"s","lessons":["1","2","3","4","5"]})");
   EXPECT_EQ(engineTraceOf(Json::parse(R"({"steps":[")" + std::string(100, 'q') + R"("]})"))["steps"][0],
             std::string(80, 'q') + "…");
 }
@@ -225,10 +230,12 @@ TEST(TurnTrace, MeasuredOnceTheFormIsTheOneRebuildingWouldGive) {
     for (int i = 0; i < tools; ++i) {
       std::string name;
       for (int k = below(400); k > 0; --k) name += pieces[below(int(std::size(pieces)))];
-      t.tool(QString::fromStdString(name), Json{{"x", below(1000)}}, R"({"status":"saved"})", std::chrono::milliseconds(below(5000)));
+      t.tool(QString::fromStdString(name), Json{{"x", below(1000)}}, R"({"status":"saved"})",
+             std::chrono::milliseconds(below(5000)));
     }
     const Json fast = t.toJson(), plain = t.toJsonByRebuilding();
-    ASSERT_EQ(fast.dump(-1, ' ', false, Json::error_handler_t::replace), plain.dump(-1, ' ', false, Json::error_handler_t::replace))
+    ASSERT_EQ(fast.dump(-1, ' ', false, Json::error_handler_t::replace),
+              plain.dump(-1, ' ', false, Json::error_handler_t::replace))
         << "round " << round;
     if (fast.contains("dropped")) ++dropping;
   }

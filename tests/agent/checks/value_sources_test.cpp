@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include "support/processor_time.h"
 
-
 TEST(ValueSources, NumbersAreReadAtTheirWrittenPrecision) {
   struct Case {
     const char16_t* text;
@@ -16,7 +15,9 @@ TEST(ValueSources, NumbersAreReadAtTheirWrittenPrecision) {
       {u"5-1/2 and 3/4", {{4, 5.5}, {0, 5}, {4, 0.75}}},
       {u"a 12.50 b", {{2, 12.5}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(ValueSources::numbersIn(QString::fromUtf16(c.text)), c.numbers) << QString::fromUtf16(c.text).toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(ValueSources::numbersIn(QString::fromUtf16(c.text)), c.numbers)
+        << QString::fromUtf16(c.text).toStdString();
   // Arabic-Indic digits with the Arabic decimal separator.
   EXPECT_EQ(ValueSources::numbersIn(ValueSources::westernDigits(u"٥٫٥ ppg"_qs)), (QList<WrittenNumber>{{1, 5.5}}));
 }

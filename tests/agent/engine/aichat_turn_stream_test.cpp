@@ -41,18 +41,25 @@ TEST_F(EngineStream, RepeatsAndLateEventsGiveNoDuplicateTextAndCardsComeOnlyFrom
   const std::string own = (standIn.origin() + "/engine/files/f1").toStdString();
   standIn.on("GET", "/engine/files/f1", Reply::json(200, "%PDF-1.7 report"), {}, false);
   int foreignFetches = 0;
-  standIn.on("GET", "/elsewhere/f2", [&](const AiStandIn::Request&) {
-    ++foreignFetches;
-    return Reply::json(200, "secret");
-  }, {}, false);
+  standIn.on(
+      "GET", "/elsewhere/f2",
+      [&](const AiStandIn::Request&) {
+        ++foreignFetches;
+        return Reply::json(200, "secret");
+      },
+      {}, false);
   const std::string foreign = "http://localhost:" + std::to_string(standIn.port()) + "/elsewhere/f2";
-  standIn.on("POST", "/engine/v1/chats/c1/messages",
-             Reply::events({event(1, "run", Json{{"runId", "r1"}}), event(2, "delta", Json{{"text", "Kill "}}),
-                            event(2, "delta", Json{{"text", "Kill "}}), event(4, "delta", Json{{"text", "mud "}}),
-                            event(3, "delta", Json{{"text", "late "}}), event(5, "delta", Json{{"text", "is 11.2 ppg"}}),
-                            event(6, "artifact", Json{{"artifact", Json{{"id", "a1"}, {"name", "report.pdf"}, {"file", Json{{"url", own}}}}}}),
-                            event(7, "artifact", Json{{"artifact", Json{{"id", "a2"}, {"name", "notes.txt"}, {"file", Json{{"url", foreign}}}}}}),
-                            event(8, "done", Json{{"message", Json{{"id", "m1"}, {"text", ""}}}})}));
+  standIn.on(
+      "POST", "/engine/v1/chats/c1/messages",
+      Reply::events(
+          {event(1, "run", Json{{"runId", "r1"}}), event(2, "delta", Json{{"text", "Kill "}}),
+           event(2, "delta", Json{{"text", "Kill "}}), event(4, "delta", Json{{"text", "mud "}}),
+           event(3, "delta", Json{{"text", "late "}}), event(5, "delta", Json{{"text", "is 11.2 ppg"}}),
+           event(6, "artifact",
+                 Json{{"artifact", Json{{"id", "a1"}, {"name", "report.pdf"}, {"file", Json{{"url", own}}}}}}),
+           event(7, "artifact",
+                 Json{{"artifact", Json{{"id", "a2"}, {"name", "notes.txt"}, {"file", Json{{"url", foreign}}}}}}),
+           event(8, "done", Json{{"message", Json{{"id", "m1"}, {"text", ""}}}})}));
 
   QList<SessionMessage> messages{SessionMessage::make(SessionRole::user, "kill mud?")};
   AiChatTurnSetup setup;

@@ -63,8 +63,9 @@ struct TurnView : ::testing::Test {
 };
 
 Json artifact(const std::string& id, int version, const std::string& url, const std::string& name = "report.pdf") {
-  return Json{{"type", "artifact"},
-              {"artifact", Json{{"id", id}, {"version", version}, {"name", name}, {"file", Json{{"url", url}, {"mime", ""}}}}}};
+  return Json{
+      {"type", "artifact"},
+      {"artifact", Json{{"id", id}, {"version", version}, {"name", name}, {"file", Json{{"url", url}, {"mime", ""}}}}}};
 }
 
 }  // namespace
@@ -126,7 +127,9 @@ TEST_F(TurnView, OneCardPerFileReplacedInPlaceByALaterVersion) {
 
 TEST_F(TurnView, AFileFetchedOnlyThroughTheCheckedDownloadOrNoticedAsDamaged) {
   files["https://files.example/bad"] = "broken";
-  problem = [](const QString&, const QByteArray& b) { return b == "broken" ? std::optional<QString>("truncated") : std::nullopt; };
+  problem = [](const QString&, const QByteArray& b) {
+    return b == "broken" ? std::optional<QString>("truncated") : std::nullopt;
+  };
   apply(artifact("x", 1, "http://169.254.169.254/latest/meta-data", "creds.txt"));
   apply(artifact("y", 1, "https://elsewhere.example/f", "other.txt"));
   apply(artifact("z", 1, "https://files.example/missing", "gone.txt"));
@@ -181,8 +184,9 @@ TEST(TurnHelpers, NamesStepsAndTypes) {
     int version;
     const char* shown;
   };
-  for (const Name& n : {Name{"report.pdf", 2, "report (v2).pdf"}, Name{"report.pdf", 1, "report.pdf"},
-                        Name{"notes", 3, "notes (v3)"}, Name{".hidden", 2, ".hidden (v2)"}, Name{"a.b.xlsx", 0, "a.b.xlsx"}})
+  for (const Name& n :
+       {Name{"report.pdf", 2, "report (v2).pdf"}, Name{"report.pdf", 1, "report.pdf"}, Name{"notes", 3, "notes (v3)"},
+        Name{".hidden", 2, ".hidden (v2)"}, Name{"a.b.xlsx", 0, "a.b.xlsx"}})
     EXPECT_EQ(AiChatTurn::versionedName(n.name, n.version), n.shown);
   EXPECT_EQ(AiChatTurn::stepFor("working", "searching"), "searching");
   EXPECT_EQ(AiChatTurn::stepFor("finishing", "odd"), "finishing");
@@ -190,5 +194,4 @@ TEST(TurnHelpers, NamesStepsAndTypes) {
   EXPECT_EQ(AiChatTurn::mimeFor("a.xlsx", "application/octet-stream"),
             "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
   EXPECT_EQ(AiChatTurn::mimeFor("a.unknownext", ""), "application/octet-stream");
-
 }

@@ -22,7 +22,12 @@ TEST(AutoRouterPick, FirstRuleThatAppliesWins) {
   const QString wrong201 = QStringLiteral("wrong ") + QString(195, 'x');
   ASSERT_EQ(wrong200.size(), 200);
   const std::vector<Case> cases{
-      {"well control before every length rule", 0, 0, std::nullopt, "what is a kick?", {accurate, AutoReason::wellControl}},
+      {"well control before every length rule",
+       0,
+       0,
+       std::nullopt,
+       "what is a kick?",
+       {accurate, AutoReason::wellControl}},
       {"retry after fast goes deeper", 0, 0, fast, "try again", {deeper, AutoReason::retry}},
       {"retry keeps accurate", 0, 0, accurate, "try again", {accurate, AutoReason::retry}},
       {"retry at 200 characters", 0, 0, deeper, wrong200, {deeper, AutoReason::retry}},
@@ -54,7 +59,8 @@ TEST(AutoRouterChosen, FixedModesMoveOnlyScreenJobsAndWorkbookEdits) {
   EXPECT_FALSE(AutoRouter::fastWorkbookEdit(true, "convert it"));
 
   EXPECT_TRUE(AutoRouter::draftGoesToEngine(2, ThinkingMode::automatic, false, 0, std::nullopt, "look at these"));
-  EXPECT_FALSE(AutoRouter::draftGoesToEngine(1, ThinkingMode::automatic, false, 0, std::nullopt, "convert this to excel"));
+  EXPECT_FALSE(
+      AutoRouter::draftGoesToEngine(1, ThinkingMode::automatic, false, 0, std::nullopt, "convert this to excel"));
   EXPECT_FALSE(AutoRouter::draftGoesToEngine(0, deeper, false, 0, std::nullopt, "anything"));
   EXPECT_TRUE(AutoRouter::draftGoesToEngine(1, fast, true, 0, std::nullopt, "merge these"));
 }

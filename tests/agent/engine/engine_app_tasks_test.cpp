@@ -58,7 +58,7 @@ TEST_F(AppTasks, RunOneAtATimeInOrderAndEachIsPosted) {
   tasks->take("r1", event("t2", "mud_pump"));
   tasks->take("r1", event("t3", "volcano"));
   tasks->take("r1", Json{{"type", "app_task"}, {"screen", "mud_pump"}});  // no task id: nothing
-  tasks->take("", event("t4", "mud_pump"));                              // no run id: nothing
+  tasks->take("", event("t4", "mud_pump"));                               // no run id: nothing
   EXPECT_EQ(started, QStringList{"calculate_hole_volumes from_file dp_od_in,5"});
   holds["calculate_hole_volumes"]->complete();
   loop::run(tasks->settled());

@@ -44,7 +44,8 @@ struct EngineMemory : ::testing::Test {
       if (!l.contains("decisions")) l["decisions"] = Json::array();
       if (op["op"] == "set_goal") l["goal"] = op["text"];
       if (op["op"] == "add_decision")
-        l["decisions"].push_back(Json{{"id", "d" + std::to_string(edits.size())}, {"text", op["text"]}, {"status", "active"}});
+        l["decisions"].push_back(
+            Json{{"id", "d" + std::to_string(edits.size())}, {"text", op["text"]}, {"status", "active"}});
       if (op["op"] == "remove_decision") {
         Json kept = Json::array();
         for (const Json& d : l["decisions"])
@@ -71,7 +72,8 @@ Json decision(const char* id, const char* text, const char* status = "active") {
 TEST_F(EngineMemory, ListsChatsWithAMemoryInTheEnginesOrder) {
   chats = Json::array({Json{{"id", "c1"}, {"title", "Kick on 12 1/4"}}, Json{{"id", "c2"}}, Json{{"title", "no id"}},
                        Json{{"id", "c3"}, {"title", 5}}});
-  ledgers["c1"] = Json{{"goal", " Kill the well "}, {"decisions", Json::array({decision("a", "use W&W"), decision("b", "old", "dropped")})}};
+  ledgers["c1"] = Json{{"goal", " Kill the well "},
+                       {"decisions", Json::array({decision("a", "use W&W"), decision("b", "old", "dropped")})}};
   ledgers["c2"] = Json{{"goal", ""}, {"decisions", Json::array({decision("x", "gone", "superseded")})}};
   ledgers["c3"] = Json{{"decisions", Json::array({decision("y", " 11.2 ppg ")})}};
   const auto list = loop::run(memory->list());

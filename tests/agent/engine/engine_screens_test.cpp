@@ -8,16 +8,20 @@
 namespace {
 
 Json declaration(const std::string& name, const std::string& description, Json properties = Json::object()) {
-  return Json{{"name", name}, {"description", description}, {"input_schema", Json{{"type", "object"}, {"properties", properties}}}};
+  return Json{{"name", name},
+              {"description", description},
+              {"input_schema", Json{{"type", "object"}, {"properties", properties}}}};
 }
 
 Json allDeclarations(const std::string& holeDescription) {
   Json d = Json::array();
-  d.push_back(declaration("navigate_and_fill", "Fill a screen.", Json{{"screen", Json::object()}, {"missing_fields", Json::object()}}));
-  d.push_back(declaration("calculate_hole_volumes", holeDescription,
-                          Json{{"hole_size_in", Json{{"type", "number"}}}, {"display", Json::object()}, {"dp_od_in", Json::object()}}));
-  for (const char* t : {"calculate_mud_pump", "convert_units", "calculate_formula", "manage_trip_sheet", "display_mud_tanks",
-                        "manage_tally", "search_past_chats"})
+  d.push_back(declaration("navigate_and_fill", "Fill a screen.",
+                          Json{{"screen", Json::object()}, {"missing_fields", Json::object()}}));
+  d.push_back(declaration(
+      "calculate_hole_volumes", holeDescription,
+      Json{{"hole_size_in", Json{{"type", "number"}}}, {"display", Json::object()}, {"dp_od_in", Json::object()}}));
+  for (const char* t : {"calculate_mud_pump", "convert_units", "calculate_formula", "manage_trip_sheet",
+                        "display_mud_tanks", "manage_tally", "search_past_chats"})
     d.push_back(declaration(t, std::string(t) + " tool.\nMore lines."));
   return d;
 }
@@ -27,7 +31,8 @@ Json allDeclarations(const std::string& holeDescription) {
 TEST(EngineScreenList, EightScreensInTableOrderWithoutDisplay) {
   const Json screens = EngineScreens::forEngine(allDeclarations("Hole volumes."));
   ASSERT_EQ(screens.size(), 8u);
-  const std::vector<std::string> names{"kill_sheet", "hole_volumes", "mud_pump", "convert_units", "formula", "trip_sheet", "mud_tanks", "tally"};
+  const std::vector<std::string> names{"kill_sheet", "hole_volumes", "mud_pump",  "convert_units",
+                                       "formula",    "trip_sheet",   "mud_tanks", "tally"};
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(screens[i]["name"], names[i]);
     EXPECT_FALSE(screens[i]["fields"].contains("display")) << names[i];
@@ -49,7 +54,8 @@ TEST(EngineScreenList, EightScreensInTableOrderWithoutDisplay) {
 
 TEST(EngineScreenList, TheFirstDescriptionLineIsCutAt300) {
   const std::string d301(301, 'd'), d300(300, 'e');
-  EXPECT_EQ(EngineScreens::forEngine(allDeclarations("  " + d301 + "\nsecond"))[1]["description"], std::string(300, 'd') + "…");
+  EXPECT_EQ(EngineScreens::forEngine(allDeclarations("  " + d301 + "\nsecond"))[1]["description"],
+            std::string(300, 'd') + "…");
   EXPECT_EQ(EngineScreens::forEngine(allDeclarations(d300))[1]["description"], d300);
 }
 
@@ -85,7 +91,8 @@ TEST(EngineAppTasks, BecomeToolCalls) {
 }
 
 TEST(EngineAppTasks, CaseCallsLoseTheDisplaySetting) {
-  EXPECT_EQ(EngineScreens::engineCall("calculate_hole_volumes", "{hole_size_in:n, display:\"app\"}"), "{hole_size_in:n}");
+  EXPECT_EQ(EngineScreens::engineCall("calculate_hole_volumes", "{hole_size_in:n, display:\"app\"}"),
+            "{hole_size_in:n}");
   EXPECT_EQ(EngineScreens::engineCall("convert_units", "{display:app, value:n}"), "{value:n}");
   EXPECT_EQ(EngineScreens::engineCall("navigate_and_fill", "{screen:x,known_fields:{tvd:n,sidpp:n},missing_fields:[]}"),
             "{tvd:n,sidpp:n}");

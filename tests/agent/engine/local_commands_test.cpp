@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 TEST(LocalNavigation, OpensTheScreenOnlyWithoutAttachments) {
-  EXPECT_EQ(LocalCommands::navigationFor("Open  the MUD tanks", 0), (NavigationCommand{"mud_tanks", "I opened Mud Tanks."}));
+  EXPECT_EQ(LocalCommands::navigationFor("Open  the MUD tanks", 0),
+            (NavigationCommand{"mud_tanks", "I opened Mud Tanks."}));
   EXPECT_FALSE(LocalCommands::navigationFor("open the mud tanks", 1));
   EXPECT_EQ(LocalCommands::navigationFor("take me to the tubular specs", 0)->target, "datasheets");
   EXPECT_FALSE(LocalCommands::navigationFor("how big are the mud tanks", 0));
@@ -36,8 +37,8 @@ Json exported(const std::string& name, const std::string& preview = "") {
   return Json{{"__export__", Json{{"name", name}, {"summary", Json{{"preview", preview}}}}}};
 }
 
-ConversionOutcome convert(const QString& request, std::vector<std::optional<Json>> results, QList<Json>* inputs = nullptr,
-                          bool stopAfterFirst = false) {
+ConversionOutcome convert(const QString& request, std::vector<std::optional<Json>> results,
+                          QList<Json>* inputs = nullptr, bool stopAfterFirst = false) {
   QStringList names;
   for (size_t i = 0; i < results.size(); ++i) names << QString("f%1.pdf").arg(i);
   size_t at = 0;
@@ -52,16 +53,21 @@ ConversionOutcome convert(const QString& request, std::vector<std::optional<Json
 
 TEST(DirectConversion, RepliesWithWhatConvertedAndTheLastFailure) {
   QList<Json> inputs;
-  auto out = convert("convert these to excel, just the data", {exported("a.xlsx"), Json{{"error", "unreadable scan"}}}, &inputs);
+  auto out = convert("convert these to excel, just the data", {exported("a.xlsx"), Json{{"error", "unreadable scan"}}},
+                     &inputs);
   EXPECT_TRUE(out.handled);
-  EXPECT_EQ(out.reply, "Done ✅ Your file is ready in the chat: a.xlsx\nOne file could not be converted: unreadable scan");
-  EXPECT_EQ(out.historyText, out.reply + "\n(Converted with convert_file to xlsx; the file is in this chat for further edits.)");
+  EXPECT_EQ(out.reply,
+            "Done ✅ Your file is ready in the chat: a.xlsx\nOne file could not be converted: unreadable scan");
+  EXPECT_EQ(out.historyText,
+            out.reply + "\n(Converted with convert_file to xlsx; the file is in this chat for further edits.)");
   ASSERT_EQ(inputs.size(), 2);
   EXPECT_EQ(inputs[0], (Json{{"format", "xlsx"}, {"source", "f0.pdf"}, {"mode", "extract"}}));
   EXPECT_EQ(out.exports.size(), 1);
 
   out = convert("convert as is", {exported("a.xlsx", "12 [?] 4"), exported("b.xlsx")}, &inputs);
-  EXPECT_EQ(out.reply, "Done ✅ Your file is ready in the chat: a.xlsx, b.xlsx\nA few values were unclear and are marked [?] — please check them.");
+  EXPECT_EQ(out.reply,
+            "Done ✅ Your file is ready in the chat: a.xlsx, b.xlsx\nA few values were unclear and are marked [?] — "
+            "please check them.");
   EXPECT_EQ(inputs.back()["mode"], "as_is");
 
   // A later file failing without a text clears the earlier failure; nothing done and no

@@ -28,24 +28,27 @@ TEST(TurnControls, QueuedMessagesGoAsOneAndAStopClosesTheHistory) {
   EXPECT_EQ(turn_controls::joinQueued({""}), "");
 
   const Json stopped = Json{{"role", "assistant"}, {"content", "(Stopped by the user.)"}};
-  Json toolUse = Json::array({Json{{"role", "user"}, {"content", "fill the sheet"}},
-                              Json{{"role", "assistant"},
-                                   {"content", Json::array({Json{{"type", "text"}, {"text", "On it"}},
-                                                            Json{{"type", "tool_use"}, {"id", "t1"}, {"name", "a"}},
-                                                            Json{{"type", "tool_use"}, {"id", "t2"}, {"name", "b"}}})}}});
+  Json toolUse =
+      Json::array({Json{{"role", "user"}, {"content", "fill the sheet"}},
+                   Json{{"role", "assistant"},
+                        {"content", Json::array({Json{{"type", "text"}, {"text", "On it"}},
+                                                 Json{{"type", "tool_use"}, {"id", "t1"}, {"name", "a"}},
+                                                 Json{{"type", "tool_use"}, {"id", "t2"}, {"name", "b"}}})}}});
   EXPECT_TRUE(turn_controls::closeStoppedHistory(toolUse));
   ASSERT_EQ(toolUse.size(), 4u);
   EXPECT_EQ(toolUse[2]["role"], "user");
   ASSERT_EQ(toolUse[2]["content"].size(), 2u);
-  EXPECT_EQ(toolUse[2]["content"][1], (Json{{"type", "tool_result"}, {"tool_use_id", "t2"},
-                                             {"content", "Stopped by the user before this step finished."}}));
+  EXPECT_EQ(toolUse[2]["content"][1], (Json{{"type", "tool_result"},
+                                            {"tool_use_id", "t2"},
+                                            {"content", "Stopped by the user before this step finished."}}));
   EXPECT_EQ(toolUse[3], stopped);
 
   Json userLast = Json::array({Json{{"role", "user"}, {"content", "x"}}});
   EXPECT_TRUE(turn_controls::closeStoppedHistory(userLast));
   EXPECT_EQ(userLast.back(), stopped);
-  for (Json unchanged : {Json::array(), Json::array({Json{{"role", "assistant"}, {"content", "done"}}}),
-                         Json::array({Json{{"role", "assistant"}, {"content", Json::array({Json{{"type", "text"}}})}}})}) {
+  for (Json unchanged :
+       {Json::array(), Json::array({Json{{"role", "assistant"}, {"content", "done"}}}),
+        Json::array({Json{{"role", "assistant"}, {"content", Json::array({Json{{"type", "text"}}})}}})}) {
     const Json before = unchanged;
     EXPECT_FALSE(turn_controls::closeStoppedHistory(unchanged));
     EXPECT_EQ(unchanged, before);
@@ -113,11 +116,13 @@ TEST(EngineTurnRules, FailuresHistoryAndChoices) {
     bool runStarted, hasParent;
     Retry expected;
   };
-  for (const Case& c : {Case{"file_gone", 0, false, false, Retry::dropSentFiles}, Case{"file_gone", 1, false, false, Retry::fail},
-                        Case{"bad_request", 0, false, true, Retry::newChat}, Case{"bad_request", 0, false, false, Retry::fail},
-                        Case{"not_found", 0, false, false, Retry::newChat}, Case{"not_found", 0, true, false, Retry::fail},
-                        Case{"internal", 0, false, true, Retry::fail}})
-    EXPECT_EQ(engine_turn::afterFailure(c.code, c.attempt, c.runStarted, c.hasParent), c.expected) << c.code << c.attempt;
+  for (const Case& c :
+       {Case{"file_gone", 0, false, false, Retry::dropSentFiles}, Case{"file_gone", 1, false, false, Retry::fail},
+        Case{"bad_request", 0, false, true, Retry::newChat}, Case{"bad_request", 0, false, false, Retry::fail},
+        Case{"not_found", 0, false, false, Retry::newChat}, Case{"not_found", 0, true, false, Retry::fail},
+        Case{"internal", 0, false, true, Retry::fail}})
+    EXPECT_EQ(engine_turn::afterFailure(c.code, c.attempt, c.runStarted, c.hasParent), c.expected)
+        << c.code << c.attempt;
 
   auto f = engine_turn::failureOf(std::nullopt, false);
   EXPECT_TRUE(f.noConnection && f.offersRetry);
@@ -140,6 +145,7 @@ TEST(EngineTurnRules, FailuresHistoryAndChoices) {
   EXPECT_EQ(engine_turn::choiceMessage("Yes", "Just decide", "Please just decide and continue."), "Yes");
   EXPECT_EQ(engine_turn::recoveryOf("  Try a simpler way"), engine_turn::Recovery::simpler);
   EXPECT_EQ(engine_turn::recoveryOf("Continue"), engine_turn::Recovery::continueTask);
-  EXPECT_EQ(engine_turn::recoveryMessage(engine_turn::Recovery::continueTask), "Continue the task from where you stopped.");
+  EXPECT_EQ(engine_turn::recoveryMessage(engine_turn::Recovery::continueTask),
+            "Continue the task from where you stopped.");
   EXPECT_EQ(engine_turn::recoveryOf("Something else"), engine_turn::Recovery::other);
 }

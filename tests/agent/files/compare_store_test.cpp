@@ -8,7 +8,8 @@ namespace {
 
 QString tallyNote(const QString& length, bool withHeader = true) {
   Json rows = Json::array();
-  for (int i = 1; i <= 10; ++i) rows.push_back(Json::array({std::to_string(i), (i == 4 ? length : QString("30")).toStdString()}));
+  for (int i = 1; i <= 10; ++i)
+    rows.push_back(Json::array({std::to_string(i), (i == 4 ? length : QString("30")).toStdString()}));
   Json table = Json{{"rows", rows}};
   if (withHeader) table["headers"] = Json::array({"No.", "Length"});
   return QString::fromStdString(table.dump());
@@ -47,7 +48,8 @@ TEST(CheckData, RowsAsWrittenAndTheCleanNote) {
             R"({"data_check":[],"note":"Nothing wrong found in these rows."})");
   EXPECT_EQ(FileTools::checkData(Json{{"rows", Json{{"a", 1}}}}, store),
             R"({"data_check":[],"note":"Nothing wrong found in these rows."})");
-  EXPECT_EQ(FileTools::checkData(Json::array({1, 2}), store), R"({"data_check":[],"note":"Nothing wrong found in these rows."})");
+  EXPECT_EQ(FileTools::checkData(Json::array({1, 2}), store),
+            R"({"data_check":[],"note":"Nothing wrong found in these rows."})");
   // The page's rows are compared with the chat's files.
   store.add(WorkFile{"tally.csv", "text/csv", tallyCsv()});
   Json rows = Json::array({Json::array({"No.", "Length"})});

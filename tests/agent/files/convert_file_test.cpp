@@ -40,7 +40,9 @@ struct Readers {
     r.layout = [layout, calls = layoutCalls, fail](QString, QString, std::shared_ptr<HttpClient>) {
       return fail ? failingReading(calls) : fixedReading(layout, calls);
     };
-    r.data = [data, calls = dataCalls](QString, QString, std::shared_ptr<HttpClient>) { return fixedReading(data, calls); };
+    r.data = [data, calls = dataCalls](QString, QString, std::shared_ptr<HttpClient>) {
+      return fixedReading(data, calls);
+    };
     return r;
   }
 };
@@ -68,14 +70,16 @@ TEST(ConvertFile, ASourceInItsOwnFormatIsCopiedUnlessTheDataIsAskedFor) {
   store.add(WorkFile{"Tally.xlsx", kXlsxMime, book});
   store.add(WorkFile{"scan.pdf", "application/pdf", "%PDF-1.4 stand-in"});
   const Json copy = convert(store, {{"source", "Tally"}});
-  EXPECT_EQ(json::dump(copy["__export__"]["summary"]),
-            R"x({"file_name":"Tally (2).xlsx","from":"Tally.xlsx","mode":"as_is","unchanged":true,"note":"Already a .xlsx file: returned exactly as it is. To change it, use the edit tool for that format."})x");
+  EXPECT_EQ(
+      json::dump(copy["__export__"]["summary"]),
+      R"x({"file_name":"Tally (2).xlsx","from":"Tally.xlsx","mode":"as_is","unchanged":true,"note":"Already a .xlsx file: returned exactly as it is. To change it, use the edit tool for that format."})x");
   EXPECT_EQ(delivered(copy), book);
 
   const Json extract = convert(store, {{"source", "Tally.xlsx"}, {"mode", "extract"}, {"file_name", "Tally data"}});
   const Json& summary = extract["__export__"]["summary"];
-  EXPECT_EQ(json::dump(summary),
-            R"x({"file_name":"Tally data.xlsx","from":"Tally.xlsx","mode":"extract","handwritten":false,"preview":"1 table(s)","note":"Converted. Tell the user briefly; any [?] marks a value that could not be read and should be checked."})x");
+  EXPECT_EQ(
+      json::dump(summary),
+      R"x({"file_name":"Tally data.xlsx","from":"Tally.xlsx","mode":"extract","handwritten":false,"preview":"1 table(s)","note":"Converted. Tell the user briefly; any [?] marks a value that could not be read and should be checked."})x");
   // The blank row is left out; the first row became the headers.
   const XlsxBook rebuilt = XlsxReader::read(delivered(extract));
   ASSERT_FALSE(rebuilt.sheets.empty());
@@ -85,7 +89,8 @@ TEST(ConvertFile, ASourceInItsOwnFormatIsCopiedUnlessTheDataIsAskedFor) {
   const Json pdf = convert(store, {{"source", "scan.pdf"}, {"format", "PDF"}}, counted.make(kFormLayout, kFormData));
   EXPECT_EQ(pdf["__export__"]["summary"]["unchanged"], true);
   EXPECT_EQ(*counted.layoutCalls + *counted.dataCalls, 0);
-  const Json pdfData = convert(store, {{"source", "scan.pdf"}, {"format", "pdf"}, {"mode", "extract"}}, counted.make(kFormLayout, kFormData));
+  const Json pdfData = convert(store, {{"source", "scan.pdf"}, {"format", "pdf"}, {"mode", "extract"}},
+                               counted.make(kFormLayout, kFormData));
   EXPECT_EQ(pdfData["__export__"]["summary"]["mode"], "extract");
   EXPECT_EQ(*counted.dataCalls, 1);
   EXPECT_EQ(DeliveryGate::problemWith("a.pdf", delivered(pdfData)), std::nullopt);
@@ -104,8 +109,8 @@ TEST(ConvertFile, PhotosGoThroughTheReadersOnceAndHandwritingThroughTheData) {
     int layoutCalls, dataCalls;  // after the call
   };
   const Case cases[] = {
-      {nullptr, "extract", 1, 1},  // handwritten, no mode: the data reading
-      {"as_is", "as_is", 1, 1},    // the layout kept, read from the cache
+      {nullptr, "extract", 1, 1},     // handwritten, no mode: the data reading
+      {"as_is", "as_is", 1, 1},       // the layout kept, read from the cache
       {"sideways", "extract", 1, 1},  // any other mode is no mode
       {"extract", "extract", 1, 1},
   };
@@ -128,24 +133,30 @@ TEST(ConvertFile, PhotosGoThroughTheReadersOnceAndHandwritingThroughTheData) {
   WorkFileStore printed;
   printed.add(WorkFile{"page.png", "", "PNG"});
   const Json out = convert(printed, {{"format", "xlsx"}}, Readers().make(kFormLayout, kFormData));
-  EXPECT_EQ(json::dump(out["__export__"]["summary"]),
-            R"x({"file_name":"Mud check.xlsx","from":"page.png","mode":"as_is","handwritten":false,"rows":3,"columns":2,"merged_cells":1,"preview":"Mud check\nWeight | 10.2\nVis | 45","note":"Converted. Tell the user briefly; any [?] marks a value that could not be read and should be checked."})x");
+  EXPECT_EQ(
+      json::dump(out["__export__"]["summary"]),
+      R"x({"file_name":"Mud check.xlsx","from":"page.png","mode":"as_is","handwritten":false,"rows":3,"columns":2,"merged_cells":1,"preview":"Mud check\nWeight | 10.2\nVis | 45","note":"Converted. Tell the user briefly; any [?] marks a value that could not be read and should be checked."})x");
 }
 
 TEST(ConvertFile, ReplyTextsThatWereNoJson) {
   WorkFileStore store;
   store.add(WorkFile{"p1.jpg", "image/jpeg", "JPG"});
   Readers counted;
-  const Json prose = {{"raw_text", {"Here is the page:\n{\"html\": \"<table><tr><td>Depth<\\/td><td>2450<\\/td><\\/tr>\\n<\\/table>\"}"}},
-                      {"extracted_fields", Json::object()}};
+  const Json prose = {
+      {"raw_text",
+       {"Here is the page:\n{\"html\": \"<table><tr><td>Depth<\\/td><td>2450<\\/td><\\/tr>\\n<\\/table>\"}"}},
+      {"extracted_fields", Json::object()}};
   const Json raw = {{"raw_text", {"I could not read it"}}, {"confidence", "low"}};
   const Json out = convert(store, {{"format", "csv"}}, counted.make(prose, raw));
   ASSERT_TRUE(out.contains("__export__")) << out.dump();
   EXPECT_EQ(out["__export__"]["summary"]["preview"], "Depth | 2450");
-  EXPECT_EQ(delivered(out), "\xEF\xBB\xBF" "Depth,2450");
+  EXPECT_EQ(delivered(out),
+            "\xEF\xBB\xBF"
+            "Depth,2450");
 
   // A data reading with no sections finds nothing, and is not kept: the next try asks again.
-  const std::string nothing = "Nothing readable was found in p1.jpg. Ask the user for a clearer photo or the original file.";
+  const std::string nothing =
+      "Nothing readable was found in p1.jpg. Ask the user for a clearer photo or the original file.";
   EXPECT_EQ(convert(store, {{"source", "p1"}, {"mode", "extract"}}, counted.make(prose, raw))["error"], nothing);
   EXPECT_EQ(convert(store, {{"source", "p1"}, {"mode", "extract"}}, counted.make(prose, raw))["error"], nothing);
   EXPECT_EQ(*counted.dataCalls, 2);
@@ -168,7 +179,8 @@ TEST(ConvertFile, Refusals) {
   Readers counted;
   EXPECT_EQ(convert(store, {{"source", "p1"}}, counted.make(kFormLayout, kFormData, true))["error"],
             "p1.jpg could not be read for conversion: nobody is signed in");
-  EXPECT_EQ(convert(store, {{"source", "p1"}})["error"], "p1.jpg could not be read for conversion: no page reader is available");
+  EXPECT_EQ(convert(store, {{"source", "p1"}})["error"],
+            "p1.jpg could not be read for conversion: no page reader is available");
   EXPECT_EQ(convert(store, {{"source", "bad.docx"}, {"format", "pdf"}})["error"].get<std::string>().rfind(
                 "bad.docx could not be read for conversion: ", 0),
             0u);

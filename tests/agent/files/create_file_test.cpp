@@ -60,8 +60,9 @@ TEST(CreateFile, EveryFormatIsStoredNamedAndDeliveredAsAFileThatOpens) {
     EXPECT_EQ(exp["name"], c.name);
     EXPECT_EQ(exp["mime"], c.mime);
     EXPECT_EQ(exp["format"], QString(c.name).section('.', -1).toStdString());
-    EXPECT_EQ(json::dump(exp["summary"]).toStdString(), std::string(R"x({"file_name":")x") + c.name +
-                                              R"x(","sections":2,"tables":1,"note":"File created; the user can download it from the chat."})x");
+    EXPECT_EQ(json::dump(exp["summary"]).toStdString(),
+              std::string(R"x({"file_name":")x") + c.name +
+                  R"x(","sections":2,"tables":1,"note":"File created; the user can download it from the chat."})x");
     const QByteArray bytes = createDelivered(out);
     EXPECT_EQ(DeliveryGate::problemWith(c.name, bytes), std::nullopt) << c.name;
     ASSERT_EQ(store.size(), 1);
@@ -83,7 +84,8 @@ TEST(CreateFile, RefusalsStoreNothing) {
       {{{"format", "ODT"}}, R"x(Unsupported format "odt".)x"},
       {{{"format", 5}}, R"(Unsupported format "5".)"},
       {{{"file_name", "Trip sheet day 2"}},
-       "Not done: this would replace the user's workbook \"Trip sheet day 1.xlsx\" with a new file and lose its sheets, "
+       "Not done: this would replace the user's workbook \"Trip sheet day 1.xlsx\" with a new file and lose its "
+       "sheets, "
        "layout and formulas. Edit it with edit_spreadsheet (output_name for each copy asked for), with readings by "
        "reference: a list for several photos, implied_decimals for lengths written without the point."},
       {{{"title", "Trip sheet day 1"}, {"format", "XLSX"}}, "Not done: this would replace"},
@@ -104,7 +106,8 @@ TEST(CreateFile, RefusalsStoreNothing) {
       EXPECT_TRUE(out.contains("__export__")) << c.input.dump() << out.dump();
     }
   }
-  EXPECT_EQ(createNames(store), (QStringList{"Trip sheet day 1.xlsx", "Tally.xlsx", "Trip sheet day 2.csv", "Tally summary.xlsx"}));
+  EXPECT_EQ(createNames(store),
+            (QStringList{"Trip sheet day 1.xlsx", "Tally.xlsx", "Trip sheet day 2.csv", "Tally summary.xlsx"}));
   // A workbook made in this chat never blocks the next one, whatever its name.
   EXPECT_EQ(create(store, {{"file_name", "Tally summary 2"}})["__export__"]["name"], "Tally summary 2.xlsx");
 }
@@ -150,9 +153,11 @@ TEST(CreateFile, PdfFlowsOverPagesAndSetsRightToLeftTextsFromTheRight) {
   for (int i = 1; i <= 150; ++i) rows.push_back(Json::array({std::to_string(i), "31.2" + std::to_string(i % 10)}));
   Json input = {{"format", "pdf"},
                 {"title", "تقرير الحفر"},
-                {"sections", Json::array({Json{{"heading", "Joints"}, {"paragraphs", {"Length in metres"}},
+                {"sections", Json::array({Json{{"heading", "Joints"},
+                                               {"paragraphs", {"Length in metres"}},
                                                {"table", {{"headers", {"No", "Length"}}, {"rows", rows}}}},
-                                          Json{{"heading", "Empty"}, {"paragraphs", {"Only words here"}},
+                                          Json{{"heading", "Empty"},
+                                               {"paragraphs", {"Only words here"}},
                                                {"table", {{"headers", Json::array()}, {"rows", Json::array()}}}}})}};
   WorkFileStore store;
   const QByteArray pdf = createDelivered(create(store, input));
@@ -181,14 +186,16 @@ TEST(CreateFile, PdfFlowsOverPagesAndSetsRightToLeftTextsFromTheRight) {
 }
 
 TEST(CreateFile, IndependentReadersOpenTheOfficeFiles) {
-  PEER_REQUIRE(peer::hasModule("openpyxl") && peer::hasModule("docx"), "Debian's python3 lacks openpyxl or python-docx");
+  PEER_REQUIRE(peer::hasModule("openpyxl") && peer::hasModule("docx"),
+               "Debian's python3 lacks openpyxl or python-docx");
   WorkFileStore store;
   const QByteArray xlsx = createDelivered(create(store, kCrewList));
   const auto cells = peer::python(
       "import sys, openpyxl\n"
       "wb = openpyxl.load_workbook(sys.argv[1])\n"
       "for ws in wb:\n"
-      "  for row in ws.iter_rows(values_only=True): print(ws.title + '|' + '|'.join('' if v is None else str(v) for v in row))\n",
+      "  for row in ws.iter_rows(values_only=True): print(ws.title + '|' + '|'.join('' if v is None else str(v) for v "
+      "in row))\n",
       xlsx, "xlsx");
   ASSERT_TRUE(cells);
   EXPECT_TRUE(cells->contains("|Bo, Jr.|Derrickman")) << cells->toStdString();

@@ -43,7 +43,9 @@ const XlsxCell* cellOf(const XlsxBook& book, const QString& sheet, const QString
   return nullptr;
 }
 
-XlsxBook storedBook(const WorkFileStore& store, const QString& name) { return XlsxReader::read(store.find(name)->bytes); }
+XlsxBook storedBook(const WorkFileStore& store, const QString& name) {
+  return XlsxReader::read(store.find(name)->bytes);
+}
 
 }  // namespace
 
@@ -56,9 +58,12 @@ TEST(EditSpreadsheet, ChoosesThePathByTheOperations) {
       {Json::parse(R"x([{"op": "set_cell", "sheet": "Tally", "cell": "B2", "value": 9.4},
                        {"op": "fill_down", "sheet": "Tally", "range": "A2:A3", "to_row": 5}])x"),
        "in place"},
-      {Json::parse(R"x([{"op": "set_cell", "cell": "B2", "value": 9.4}, {"op": "add_sheet", "sheet": "Summary"}])x"), "rebuilt"},
-      {Json::parse(R"x([{"op": "fill_down", "sheet": "Tally", "range": "A2:A3", "to_row": 5}, {"op": "add_sheet", "sheet": "S"}])x"),
-       "insert_values, insert_rows, delete_rows and fill_down cannot be mixed with sheet or column changes in one call; "
+      {Json::parse(R"x([{"op": "set_cell", "cell": "B2", "value": 9.4}, {"op": "add_sheet", "sheet": "Summary"}])x"),
+       "rebuilt"},
+      {Json::parse(
+           R"x([{"op": "fill_down", "sheet": "Tally", "range": "A2:A3", "to_row": 5}, {"op": "add_sheet", "sheet": "S"}])x"),
+       "insert_values, insert_rows, delete_rows and fill_down cannot be mixed with sheet or column changes in one "
+       "call; "
        "send them in their own edit_spreadsheet call."},
       {Json::parse(R"x([{"op": "delete_row", "sheet": "Tally", "row": 2}, {"op": "insert_column", "column": "C"}])x"),
        "insert_values, insert_rows, delete_rows and fill_down cannot be mixed"},
@@ -90,34 +95,45 @@ TEST(EditSpreadsheet, AnswersInThePartsKeyOrderAndStoresVersionsOrCopies) {
   WorkFileStore store;
   const QByteArray original = tally();
   store.add(WorkFile{"Tally.xlsx", kSheetXlsxMime, original});
-  const Json first = editSheet(store, {{"file_name", "tally"},
-                                  {"operations", Json::parse(R"x([{"op": "set_cell", "sheet": "Tally", "cell": "B3", "value": 9.55}])x")},
-                                  {"output_name", "TALLY.xlsx"}});
+  const Json first = editSheet(
+      store, {{"file_name", "tally"},
+              {"operations", Json::parse(R"x([{"op": "set_cell", "sheet": "Tally", "cell": "B3", "value": 9.55}])x")},
+              {"output_name", "TALLY.xlsx"}});
   EXPECT_EQ(first.size(), 1);
-  EXPECT_EQ(json::dump(first["__export__"]["summary"]).toStdString(),
-            R"x({"file_name":"Tally (v2).xlsx","applied":["set Tally!B3"],"note":"Only the edited cells changed; formulas recalculate when the file opens in Excel.","sheets_after_edit":{"Tally":"1: No | Length\n2: 1 | 9.45\n3: 2 | 9.55\n4: Total | 19"}})x");
+  EXPECT_EQ(
+      json::dump(first["__export__"]["summary"]).toStdString(),
+      R"x({"file_name":"Tally (v2).xlsx","applied":["set Tally!B3"],"note":"Only the edited cells changed; formulas recalculate when the file opens in Excel.","sheets_after_edit":{"Tally":"1: No | Length\n2: 1 | 9.45\n3: 2 | 9.55\n4: Total | 19"}})x");
   EXPECT_EQ(first["__export__"]["mime"], kSheetXlsxMime);
 
   // Rebuilt: "file_name", "applied", "failed", "sheets_after_edit"; a failure does not stop the rest.
   const Json second = editSheet(store, {{"operations", Json::parse(R"x([{"op": "add_sheet", "sheet": "Summary"},
       {"op": "set_cell", "sheet": "Summary", "cell": "A1", "value": "Joints"}, {"op": "delete_sheet", "sheet": "Nope"}])x")}});
-  EXPECT_EQ(json::dump(second["__export__"]["summary"]).toStdString(),
-            R"x({"file_name":"Tally (v3).xlsx","applied":["added sheet Summary","set Summary!A1"],"failed":["delete_sheet: sheet \"Nope\" not found; sheets: Tally, Notes, Summary"],"sheets_after_edit":{"Summary":"1: Joints"}})x");
+  EXPECT_EQ(
+      json::dump(second["__export__"]["summary"]).toStdString(),
+      R"x({"file_name":"Tally (v3).xlsx","applied":["added sheet Summary","set Summary!A1"],"failed":["delete_sheet: sheet \"Nope\" not found; sheets: Tally, Notes, Summary"],"sheets_after_edit":{"Summary":"1: Joints"}})x");
   // Another name is a copy beside the versions, and the upload never changes.
-  const Json copy = editSheet(store, {{"file_name", "Tally.xlsx"}, {"output_name", "Tally for the company man"},
-                                 {"operations", Json::parse(R"x([{"op": "rename_sheet", "sheet": "Notes", "new_name": "Remarks"}])x")}});
+  const Json copy = editSheet(
+      store, {{"file_name", "Tally.xlsx"},
+              {"output_name", "Tally for the company man"},
+              {"operations", Json::parse(R"x([{"op": "rename_sheet", "sheet": "Notes", "new_name": "Remarks"}])x")}});
   EXPECT_EQ(copy["__export__"]["name"], "Tally for the company man.xlsx");
-  EXPECT_EQ(sheetNames(store), (QStringList{"Tally.xlsx", "Tally (v2).xlsx", "Tally (v3).xlsx", "Tally for the company man.xlsx"}));
+  EXPECT_EQ(sheetNames(store),
+            (QStringList{"Tally.xlsx", "Tally (v2).xlsx", "Tally (v3).xlsx", "Tally for the company man.xlsx"}));
   EXPECT_EQ(store.files()[0].bytes, original);
-  for (const auto& f : store.files()) EXPECT_EQ(DeliveryGate::problemWith(f.fileName, f.bytes), std::nullopt) << f.fileName.toStdString();
+  for (const auto& f : store.files())
+    EXPECT_EQ(DeliveryGate::problemWith(f.fileName, f.bytes), std::nullopt) << f.fileName.toStdString();
 
   // An in-place call whose every operation fails stores nothing; a rebuilt one still stores.
-  const Json failed = editSheet(store, {{"file_name", "Tally.xlsx"}, {"operations", Json::parse(R"x([{"op": "set_cell", "sheet": "Gone", "cell": "A1", "value": 1},
+  const Json failed =
+      editSheet(store, {{"file_name", "Tally.xlsx"},
+                        {"operations", Json::parse(R"x([{"op": "set_cell", "sheet": "Gone", "cell": "A1", "value": 1},
       {"op": "set_row", "sheet": "Gone", "row": 1, "values": [1]}])x")}});
   ASSERT_TRUE(failed.contains("error"));
   EXPECT_EQ(failed["error"].get<std::string>().rfind("Not done: set_cell: ", 0), 0u) << failed.dump();
   EXPECT_NE(failed["error"].get<std::string>().find("; set_row: "), std::string::npos) << failed.dump();
-  const Json allFailed = editSheet(store, {{"file_name", "Tally.xlsx"}, {"operations", Json::parse(R"x([{"op": "delete_sheet", "sheet": "tally"}])x")}});
+  const Json allFailed = editSheet(
+      store,
+      {{"file_name", "Tally.xlsx"}, {"operations", Json::parse(R"x([{"op": "delete_sheet", "sheet": "tally"}])x")}});
   EXPECT_EQ(allFailed["__export__"]["name"], "Tally (v4).xlsx");
   EXPECT_EQ(allFailed["__export__"]["summary"]["applied"], Json::array());
   EXPECT_EQ(sheetNames(store).size(), 5);
@@ -129,12 +145,18 @@ TEST(EditSpreadsheet, RefusesWithoutAWorkbookAndListsTheChatsFiles) {
             "No Excel file in this chat. Ask the user to attach it, or create one with create_file.");
   WorkFileStore store;
   store.add(WorkFile{"notes.txt", "text/plain", "hello"});
-  EXPECT_EQ(editSheet(store, {{"file_name", "notes"}})["error"], "No .xlsx file matches. Files in this chat:\n- notes.txt (1 KB)");
+  EXPECT_EQ(editSheet(store, {{"file_name", "notes"}})["error"],
+            "No .xlsx file matches. Files in this chat:\n- notes.txt (1 KB)");
   // Bytes that are no workbook: the in-place path and the rebuilt path each say so.
   store.add(WorkFile{"Broken.xlsx", kSheetXlsxMime, "not a zip"});
-  EXPECT_EQ(editSheet(store, {{"operations", Json::parse(R"x([{"op": "set_cell", "cell": "A1", "value": 1}])x")}})["error"].get<std::string>().rfind("Not done: ", 0), 0u);
+  EXPECT_EQ(
+      editSheet(store, {{"operations", Json::parse(R"x([{"op": "set_cell", "cell": "A1", "value": 1}])x")}})["error"]
+          .get<std::string>()
+          .rfind("Not done: ", 0),
+      0u);
   EXPECT_EQ(editSheet(store, {{"operations", Json::parse(R"x([{"op": "add_sheet", "sheet": "X"}])x")}})["error"],
-            "Broken.xlsx could not be opened as an Excel workbook. If it is an old .xls file, ask the user to save it as .xlsx.");
+            "Broken.xlsx could not be opened as an Excel workbook. If it is an old .xls file, ask the user to save it "
+            "as .xlsx.");
   EXPECT_EQ(sheetNames(store), (QStringList{"notes.txt", "Broken.xlsx"}));
 }
 
@@ -142,10 +164,11 @@ TEST(EditSpreadsheet, RewritesRowOperationsForThePatch) {
   const Json given = Json::parse(R"x([{"op": "insert_row", "sheet": "Tally", "row": 3, "values": [3, 9.6]},
       {"op": "insert_row", "sheet": "Tally", "row": 5, "values": []}, {"op": "delete_row", "sheet": "Tally", "row": 2},
       {"op": "set_cell", "cell": "A1"}])x");
-  EXPECT_EQ(json::dump(FileTools::_inPlaceForms(given)),
-            R"x([{"op":"insert_rows","sheet":"Tally","row":3,"count":1},{"op":"set_row","sheet":"Tally","row":3,"values":[3,9.6]},)x"
-            R"x({"op":"insert_rows","sheet":"Tally","row":5,"count":1},{"op":"delete_rows","sheet":"Tally","row":2,"count":1},)x"
-            R"x({"op":"set_cell","cell":"A1"}])x");
+  EXPECT_EQ(
+      json::dump(FileTools::_inPlaceForms(given)),
+      R"x([{"op":"insert_rows","sheet":"Tally","row":3,"count":1},{"op":"set_row","sheet":"Tally","row":3,"values":[3,9.6]},)x"
+      R"x({"op":"insert_rows","sheet":"Tally","row":5,"count":1},{"op":"delete_rows","sheet":"Tally","row":2,"count":1},)x"
+      R"x({"op":"set_cell","cell":"A1"}])x");
 }
 
 TEST(EditSpreadsheet, CellValuesOfTheRebuiltPath) {
@@ -183,7 +206,8 @@ TEST(EditSpreadsheet, CellValuesOfTheRebuiltPath) {
     else EXPECT_EQ(v->text, c.text) << c.value.dump();
   }
   // A text read from a page stays text, whatever it begins with.
-  EXPECT_EQ(FileTools::cellValue("=HYPERLINK(\"http://x\",\"ok\")", {"=HYPERLINK(\"http://x\",\"ok\")"})->kind, K::Text);
+  EXPECT_EQ(FileTools::cellValue("=HYPERLINK(\"http://x\",\"ok\")", {"=HYPERLINK(\"http://x\",\"ok\")"})->kind,
+            K::Text);
 }
 
 TEST(EditSpreadsheet, RebuiltOperationsAndTheirFailures) {
@@ -201,7 +225,9 @@ TEST(EditSpreadsheet, RebuiltOperationsAndTheirFailures) {
       {{{"op", "set_row"}, {"row", 0}, {"values", {1}}}, "row must be 1 or more", false},
       {{{"op", "set_row"}, {"row", "x"}, {"values", {1}}}, "row must be 1 or more", false},
       {{{"op", "set_row"}, {"row", 2}, {"values", "x"}}, "values must be a list", false},
-      {{{"op", "set_cell"}, {"sheet", "tally"}, {"cell", "A1"}}, "sheet \"tally\" not found; sheets: Tally, Notes", false},
+      {{{"op", "set_cell"}, {"sheet", "tally"}, {"cell", "A1"}},
+       "sheet \"tally\" not found; sheets: Tally, Notes",
+       false},
       {{{"op", "add_sheet"}, {"sheet", "Notes"}}, "sheet \"Notes\" already exists", false},
       {{{"op", "add_sheet"}, {"sheet", "a/b"}}, "\"a/b\" cannot be a sheet name", false},
       {{{"op", "rename_sheet"}, {"sheet", "Notes"}, {"new_name", " "}}, "new_name is needed", false},
@@ -225,7 +251,8 @@ TEST(EditSpreadsheet, RebuiltOperationsAndTheirFailures) {
   // A one-sheet workbook keeps its sheet; the other changes of the call are still saved.
   WorkFileStore store;
   store.add(WorkFile{"One.xlsx", kSheetXlsxMime, workbook({{"Only", {{"a"}}}})});
-  const Json out = editSheet(store, {{"operations", Json::parse(R"x([{"op": "delete_sheet"}, {"op": "insert_column", "column": "A"},
+  const Json out =
+      editSheet(store, {{"operations", Json::parse(R"x([{"op": "delete_sheet"}, {"op": "insert_column", "column": "A"},
       {"op": "set_cell", "cell": "A1", "value": "new"}])x")}});
   EXPECT_EQ(out["__export__"]["summary"]["failed"], Json::array({"delete_sheet: a workbook needs at least one sheet"}));
   const XlsxBook saved = storedBook(store, "One (v2).xlsx");
@@ -241,24 +268,29 @@ TEST(EditSpreadsheet, RebuiltWorkbooksKeepWhatTheCodecCarriesAndNameWhatTheyDrop
   for (const QString& name : plain.names()) {
     QByteArray bytes = plain.entry(name);
     if (name == "xl/workbook.xml")
-      bytes.replace("</sheets>", "</sheets><definedNames><definedName name=\"Lengths\">Tally!$B$2:$B$3</definedName></definedNames>");
+      bytes.replace(
+          "</sheets>",
+          "</sheets><definedNames><definedName name=\"Lengths\">Tally!$B$2:$B$3</definedName></definedNames>");
     if (name == "xl/worksheets/sheet1.xml") {
       bytes.replace("<sheetData>", "<cols><col min=\"2\" max=\"2\" width=\"21\" customWidth=\"1\"/></cols><sheetData>");
       bytes.replace("</sheetData>", "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"C1:D1\"/></mergeCells>");
     }
     parts.emplace_back(name, bytes);
   }
-  parts.emplace_back("xl/charts/chart1.xml", "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"/>");
+  parts.emplace_back("xl/charts/chart1.xml",
+                     "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"/>");
   WorkFileStore store;
   store.add(WorkFile{"Tally.xlsx", kSheetXlsxMime, zipParts(parts)});
-  const Json out = editSheet(store, {{"operations", Json::parse(R"x([{"op": "set_cell", "sheet": "Tally", "cell": "C2", "value": "=B2*2"},
+  const Json out = editSheet(
+      store, {{"operations", Json::parse(R"x([{"op": "set_cell", "sheet": "Tally", "cell": "C2", "value": "=B2*2"},
       {"op": "add_sheet", "sheet": "Summary"}])x")}});
   ASSERT_TRUE(out.contains("__export__")) << out.dump();
   const Json& summary = out["__export__"]["summary"];
   EXPECT_EQ(summary["dropped"], Json::array({"charts", "defined names"}));
-  EXPECT_EQ(summary["note"],
-            "The workbook was rebuilt: the new file does not have the original's charts, defined names. The original is "
-            "unchanged; tell the user.");
+  EXPECT_EQ(
+      summary["note"],
+      "The workbook was rebuilt: the new file does not have the original's charts, defined names. The original is "
+      "unchanged; tell the user.");
   const QByteArray bytes = store.find("Tally (v2).xlsx")->bytes;
   const XlsxBook book = XlsxReader::read(bytes);
   ASSERT_EQ(book.sheets.size(), 3u);
@@ -313,19 +345,23 @@ TEST(FileToolSet, ResolvesReadingReferencesForTheWorkbookTools) {
   WorkFileStore store;
   store.add(WorkFile{"Tally.xlsx", kSheetXlsxMime, tally()});
   store.add(WorkFile{"p1.jpg", "image/jpeg", "JPG"});
-  store.setNote("p1.jpg", R"x({"headers": ["No", "Length"], "rows": [["1", "=HYPERLINK(\"http://x\",\"a\")"], ["2", "3126"]]})x");
+  store.setNote("p1.jpg",
+                R"x({"headers": ["No", "Length"], "rows": [["1", "=HYPERLINK(\"http://x\",\"a\")"], ["2", "3126"]]})x");
   FileToolSet tools(store);
-  for (const char* tool : {"read_file", "check_data", "edit_document", "create_file", "edit_spreadsheet", "convert_file"})
+  for (const char* tool :
+       {"read_file", "check_data", "edit_document", "create_file", "edit_spreadsheet", "convert_file"})
     EXPECT_TRUE(tools.handles(tool)) << tool;
   EXPECT_FALSE(tools.handles("export_data"));
-  const auto bad = awaitTask(tools.run("edit_spreadsheet",
-                                       Json::parse(R"x({"operations": [{"op": "append_row", "sheet": "Tally", "values_from": "p9.jpg#t1:Length"}]})x"),
-                                       {}));
+  const auto bad = awaitTask(tools.run(
+      "edit_spreadsheet",
+      Json::parse(R"x({"operations": [{"op": "append_row", "sheet": "Tally", "values_from": "p9.jpg#t1:Length"}]})x"),
+      {}));
   EXPECT_EQ(json::parse(bad)->at("error"), "BAD_REFERENCE");
   EXPECT_EQ(store.size(), 2);
   const auto done = json::parse(awaitTask(tools.run(
       "edit_spreadsheet",
-      Json::parse(R"x({"operations": [{"op": "insert_values", "sheet": "Tally", "cell": "C2", "values_from": "p1.jpg#t1:Length", "implied_decimals": 2}]})x"),
+      Json::parse(
+          R"x({"operations": [{"op": "insert_values", "sheet": "Tally", "cell": "C2", "values_from": "p1.jpg#t1:Length", "implied_decimals": 2}]})x"),
       {})));
   ASSERT_TRUE(done && done->contains("__export__")) << done->dump();
   EXPECT_EQ(done->at("values_used"), Json::array({"p1.jpg#t1:Length → 2 values"}));

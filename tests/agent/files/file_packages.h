@@ -46,13 +46,15 @@ inline QByteArray sheetXml(const QList<QStringList>& rows) {
 inline QByteArray workbook(const QList<std::pair<QString, QList<QStringList>>>& sheets) {
   PackageParts parts;
   QString book = QStringLiteral(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
+      "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>");
   QString rels = QStringLiteral(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
   QString types = QStringLiteral(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
       "<Override PartName=\"/xl/workbook.xml\" "
@@ -85,8 +87,8 @@ inline QByteArray workbook(const QList<std::pair<QString, QList<QStringList>>>& 
 
 inline QByteArray docx(const QString& body) {
   return zipParts({{"word/document.xml",
-                    ("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" + body +
-                     "</w:body></w:document>")
+                    ("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+                     body + "</w:body></w:document>")
                         .toUtf8()}});
 }
 

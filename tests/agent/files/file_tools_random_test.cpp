@@ -30,9 +30,14 @@ class Noise {
   int below(int n) { return static_cast<int>(rng_.bounded(n)); }
 
   std::string text() {
-    static const char* const pieces[] = {"p1.jpg#t1", ":Length", "[1-99999999999999999999]", "#t", "..", "/", "\\",
-                                         "\x01", "\x1f", "\t", "\n", "Report", ".docx", ".xlsx", "Tally (v2)", " ",
-                                         "Summary", "&amp;", "<w:t>", "é", "ع", "%1", "1e300", "-1"};
+    static const char* const pieces[] = {"p1.jpg#t1", ":Length", "[1-99999999999999999999]",
+                                         "#t",        "..",      "/",
+                                         "\\",        "\x01",    "\x1f",
+                                         "\t",        "\n",      "Report",
+                                         ".docx",     ".xlsx",   "Tally (v2)",
+                                         " ",         "Summary", "&amp;",
+                                         "<w:t>",     "é",       "ع",
+                                         "%1",        "1e300",   "-1"};
     std::string out;
     for (int i = below(5); i >= 0; --i) out += pieces[below(static_cast<int>(std::size(pieces)))];
     return out;
@@ -55,9 +60,10 @@ class Noise {
       }
       default: {
         Json map = Json::object();
-        static const char* const keys[] = {"op", "find", "replace", "all", "index", "text", "table", "row", "col",
-                                           "after_row", "rows", "values_from", "columns_from", "implied_decimals",
-                                           "table_from", "headers", "sheet", "from_row", "to_row", "file_name"};
+        static const char* const keys[] = {
+            "op",         "find",    "replace",   "all",      "index",       "text",         "table",
+            "row",        "col",     "after_row", "rows",     "values_from", "columns_from", "implied_decimals",
+            "table_from", "headers", "sheet",     "from_row", "to_row",      "file_name"};
         for (int i = below(6); i > 0; --i) map[keys[below(static_cast<int>(std::size(keys)))]] = value(depth + 1);
         return map;
       }
@@ -71,11 +77,15 @@ class Noise {
         {{"op", "replace_text"}, {"find", "link"}, {"replace", ""}},
         {{"op", "set_paragraph"}, {"index", below(8)}, {"text", text()}},
         {{"op", "set_table_cell"}, {"table", 0}, {"row", below(3) + 1}, {"col", below(3) + 1}, {"text", text()}},
-        {{"op", "add_table_rows"}, {"table", 0}, {"after_row", below(3) + 1}, {"rows", Json::array({value(), value()})}},
+        {{"op", "add_table_rows"},
+         {"table", 0},
+         {"after_row", below(3) + 1},
+         {"rows", Json::array({value(), value()})}},
     };
     Json op = sound[below(static_cast<int>(std::size(sound)))];
     if (below(3) == 0) {
-      static const char* const keys[] = {"find", "replace", "index", "text", "table", "row", "col", "after_row", "rows", "all"};
+      static const char* const keys[] = {"find", "replace", "index",     "text", "table",
+                                         "row",  "col",     "after_row", "rows", "all"};
       op[keys[below(static_cast<int>(std::size(keys)))]] = value();
     }
     return op;
@@ -88,7 +98,8 @@ class Noise {
       case 2: return bytes;
       case 3: return bytes.left(below(static_cast<int>(bytes.size()) + 1));
       case 4:
-        for (int i = below(8); i >= 0; --i) bytes[below(static_cast<int>(bytes.size()))] = static_cast<char>(below(256));
+        for (int i = below(8); i >= 0; --i)
+          bytes[below(static_cast<int>(bytes.size()))] = static_cast<char>(below(256));
         return bytes;
       default: return QByteArray::fromStdString(text());
     }
@@ -125,7 +136,8 @@ QByteArray sampleDocx() {
 TEST(FileToolsRandom, EveryToolAnswersAnyInputWithoutHarm) {
   Noise noise(20261228);
   const QByteArray doc = sampleDocx();
-  const QByteArray book = workbook({{"Tally", {{"No", "Length"}, {"1", "9.45"}, {"2", "=B2*2|18.9"}}}, {"Summary", {{"x"}}}});
+  const QByteArray book =
+      workbook({{"Tally", {{"No", "Length"}, {"1", "9.45"}, {"2", "=B2*2|18.9"}}}, {"Summary", {{"x"}}}});
   int applied = 0, rowsRead = 0;
   for (int round = 0; round < 1500; ++round) {
     WorkFileStore store;
@@ -174,7 +186,8 @@ TEST(FileToolsRandom, EveryToolAnswersAnyInputWithoutHarm) {
     try {
       Readings::resolve(noise.value(), store);
       Json ref = Json::object();
-      ref["operations"] = Json::array({Json{{"op", "set_row"}, {"values_from", noise.value()}, {"implied_decimals", noise.value()}}});
+      ref["operations"] =
+          Json::array({Json{{"op", "set_row"}, {"values_from", noise.value()}, {"implied_decimals", noise.value()}}});
       ref["sections"] = Json::array({Json{{"table_from", noise.text()}}});
       Readings::resolve(ref, store);
     } catch (const ReadingError&) {
@@ -192,7 +205,8 @@ TEST(FileToolsRandom, LargeAndDeepNotesStayBounded) {
   // Six megabytes of one reading.
   Json rows = Json::array();
   for (int i = 0; i < 270000; ++i) rows.push_back(Json::array({std::to_string(i), "31.26", "R3"}));
-  const QString big = QString::fromStdString(Json{{"headers", Json::array({"No", "Length", "Grade"})}, {"rows", rows}}.dump());
+  const QString big =
+      QString::fromStdString(Json{{"headers", Json::array({"No", "Length", "Grade"})}, {"rows", rows}}.dump());
   ASSERT_GT(big.size(), 6000000);
   store.setNote("p1.jpg", big);
   const QString note = *store.contextNote();
@@ -214,11 +228,12 @@ QCoro::Task<Json> noisyReading(Json reading) { co_return reading; }
 
 TEST(FileToolsRandom, TheMakingToolsAnswerAnyInputWithoutHarm) {
   Noise noise(20261229);
-  const QByteArray book = workbook({{"Tally", {{"No", "Length"}, {"1", "9.45"}, {"2", "=B2*2|18.9"}}}, {"Summary", {{"x"}}}});
+  const QByteArray book =
+      workbook({{"Tally", {{"No", "Length"}, {"1", "9.45"}, {"2", "=B2*2|18.9"}}}, {"Summary", {{"x"}}}});
   const char* const formats[] = {"xlsx", "DOCX", "pptx", "pdf", "csv", "odt"};
-  const char* const ops[] = {"set_cell", "set_row", "append_row", "rename_sheet", "insert_values", "insert_rows",
-                             "delete_rows", "fill_down", "insert_row", "delete_row", "insert_column", "delete_column",
-                             "add_sheet", "delete_sheet"};
+  const char* const ops[] = {"set_cell",      "set_row",       "append_row", "rename_sheet", "insert_values",
+                             "insert_rows",   "delete_rows",   "fill_down",  "insert_row",   "delete_row",
+                             "insert_column", "delete_column", "add_sheet",  "delete_sheet"};
   int made = 0;
   for (int round = 0; round < 300; ++round) {
     WorkFileStore store;
@@ -253,10 +268,10 @@ TEST(FileToolsRandom, TheMakingToolsAnswerAnyInputWithoutHarm) {
       if (noise.below(2)) create["file_name"] = noise.value();
       if (noise.below(2)) create["title"] = noise.below(2) ? Json(noise.text()) : noise.value();
       Json sections = Json::array();
-      for (int i = noise.below(3); i >= 0; --i) sections.push_back(noise.below(3) ? Json{{"heading", noise.value()},
-                                                                                        {"paragraphs", noise.value()},
-                                                                                        {"table", noise.value()}}
-                                                                                  : noise.value());
+      for (int i = noise.below(3); i >= 0; --i)
+        sections.push_back(
+            noise.below(3) ? Json{{"heading", noise.value()}, {"paragraphs", noise.value()}, {"table", noise.value()}}
+                           : noise.value());
       create["sections"] = noise.below(6) ? sections : noise.value();
     }
     Snapshot before = snapshot(store);
@@ -311,8 +326,9 @@ Json soundInput(const std::string& tool) {
                                            {"table", Json{{"headers", Json::array({"No", "Length"})},
                                                           {"rows", Json::array({row})}}}}})}};
   if (tool == "edit_spreadsheet")
-    return {{"file_name", "Tally"},
-            {"operations", Json::array({Json{{"op", "set_cell"}, {"sheet", "Tally"}, {"cell", "B2"}, {"value", "9.5"}}})}};
+    return {
+        {"file_name", "Tally"},
+        {"operations", Json::array({Json{{"op", "set_cell"}, {"sheet", "Tally"}, {"cell", "B2"}, {"value", "9.5"}}})}};
   return {{"source", "Tally"}, {"format", "csv"}};
 }
 
@@ -372,7 +388,8 @@ QByteArray lyingDirectory(QByteArray zip) {
 
 // The package with every directory entry claiming 4 GB unpacked and its name climbing out.
 QByteArray boastfulEntries(QByteArray zip) {
-  for (qsizetype at = zip.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0; at = zip.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
+  for (qsizetype at = zip.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0;
+       at = zip.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
     if (at + 46 > zip.size()) break;
     for (int i = 24; i < 28; ++i) zip[at + i] = '\xff';
     if (zip[at + 46] != '.') zip[at + 46] = '/';
@@ -452,7 +469,10 @@ TEST(FileToolsRandom, EveryToolMeetsHostileInputs) {
          for (int i = 0; i < 10000; ++i) s.add(WorkFile{QStringLiteral("joint-%1.txt").arg(i), "text/plain", "x"});
        },
        asIs},
-      {"a zip of 10,000 entries", [](WorkFileStore& s) { s.add(WorkFile{"bundle.zip", "", zipParts(manyEntries(10000))}, true); },
+      {"a zip of 10,000 entries",
+       [](WorkFileStore& s) {
+         s.add(WorkFile{"bundle.zip", "", zipParts(manyEntries(10000))}, true);
+       },
        [](Json& in) { in.contains("source") ? in["source"] = "bundle.zip" : in["file_name"] = "bundle.zip"; }},
       {"names with /", noStore, names("x/Tally.xlsx", "rig/../../Report.xlsx")},
       {"names with ..", noStore, names("..", "..")},
@@ -474,16 +494,18 @@ TEST(FileToolsRandom, EveryToolMeetsHostileInputs) {
        },
        asIs},
   };
-  const QByteArray book = workbook({{"Tally", {{"No", "Length"}, {"1", "9.45"}, {"2", "=B2*2|18.9"}}}, {"Summary", {{"x"}}}});
+  const QByteArray book =
+      workbook({{"Tally", {{"No", "Length"}, {"1", "9.45"}, {"2", "=B2*2|18.9"}}}, {"Summary", {{"x"}}}});
   // The sample document as a whole package, so that what edit_document stores can pass the
   // delivery check.
   PackageParts reportParts = unzipParts(sampleDocx());
-  reportParts.emplace_back("[Content_Types].xml",
-                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-                           "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
-                           "Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                           "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
-                           "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
+  reportParts.emplace_back(
+      "[Content_Types].xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+      "Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+      "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
   reportParts.emplace_back("_rels/.rels",
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
                            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
@@ -495,7 +517,8 @@ TEST(FileToolsRandom, EveryToolMeetsHostileInputs) {
     return noisyReading(Json{{"html", "<table><tr><td>1</td><td>9.45</td></tr></table>"}});
   };
   readers.data = readers.layout;
-  for (const char* tool : {"read_file", "check_data", "edit_document", "create_file", "edit_spreadsheet", "convert_file"}) {
+  for (const char* tool :
+       {"read_file", "check_data", "edit_document", "create_file", "edit_spreadsheet", "convert_file"}) {
     for (const Hostile& c : cases) {
       SCOPED_TRACE(std::string(tool) + ", " + c.kind);
       WorkFileStore store;

@@ -51,10 +51,10 @@ inline std::optional<QString> python(const QString& script, const QByteArray& by
 
 }  // namespace peer
 
-#define PEER_REQUIRE(present, why)                        \
-  do {                                                    \
-    if (!(present)) {                                     \
+#define PEER_REQUIRE(present, why)                            \
+  do {                                                        \
+    if (!(present)) {                                         \
       if (peer::inCi()) FAIL() << "missing in CI: " << (why); \
-      GTEST_SKIP() << (why);                              \
-    }                                                     \
+      GTEST_SKIP() << (why);                                  \
+    }                                                         \
   } while (0)

@@ -23,7 +23,8 @@ QList<QStringList> numbered(int count, int from = 1) {
   return rows;
 }
 
-const QString kClosing = "This is an outline. Read a sheet or rows in full with read_file (file_name, sheet, from_row, to_row).";
+const QString kClosing =
+    "This is an outline. Read a sheet or rows in full with read_file (file_name, sheet, from_row, to_row).";
 
 }  // namespace
 
@@ -32,7 +33,8 @@ TEST(ReadFile, FindsTheFileOrSaysThereIsNone) {
   EXPECT_EQ(FileTools::readFile(Json{{"file_name", "a.txt"}}, store), R"({"error":"No files in this chat."})");
   store.add(WorkFile{"old.txt", "text/plain", "old"});
   store.add(WorkFile{"new.txt", "text/plain", "new"});
-  EXPECT_EQ(FileTools::readFile(Json{{"file_name", "nothing like it"}}, store), R"({"file_name":"new.txt","text":"new"})");
+  EXPECT_EQ(FileTools::readFile(Json{{"file_name", "nothing like it"}}, store),
+            R"({"file_name":"new.txt","text":"new"})");
   EXPECT_EQ(read(store, Json{{"file_name", 42}})["file_name"], "new.txt");
   EXPECT_EQ(read(store, Json::array())["file_name"], "new.txt");
   EXPECT_EQ(read(store, Json{{"file_name", "OLD"}})["text"], "old");
@@ -49,10 +51,16 @@ TEST(ReadFile, TextsAreClippedAndOtherTypesExplained) {
   const Case cases[] = {
       {"exact.md", exact, R"({"file_name":"exact.md","text":")" + QString(exact) + "\"}"},
       {"long.json", exact + "b", R"({"file_name":"long.json","text":")" + QString(exact) + "\\n… (cut)\"}"},
-      {"bad.txt", "a\xff" "b", "{\"file_name\":\"bad.txt\",\"text\":\"a\uFFFDb\"}"},
-      {"book.xlsm", "PK", R"({"file_name":"book.xlsm","note":"This file type (xlsm) cannot be read as text. For images, ask the user to attach them in the chat so you can see them."})"},
-      {"t.TSV", "a\tb", R"({"file_name":"t.TSV","note":"This file type (tsv) cannot be read as text. For images, ask the user to attach them in the chat so you can see them."})"},
-      {"scan.pdf", "%PDF", R"({"file_name":"scan.pdf","note":"The PDF's pages come with this result, for this step only. Take what you need from them now."})"},
+      {"bad.txt",
+       "a\xff"
+       "b",
+       "{\"file_name\":\"bad.txt\",\"text\":\"a\uFFFDb\"}"},
+      {"book.xlsm", "PK",
+       R"({"file_name":"book.xlsm","note":"This file type (xlsm) cannot be read as text. For images, ask the user to attach them in the chat so you can see them."})"},
+      {"t.TSV", "a\tb",
+       R"({"file_name":"t.TSV","note":"This file type (tsv) cannot be read as text. For images, ask the user to attach them in the chat so you can see them."})"},
+      {"scan.pdf", "%PDF",
+       R"({"file_name":"scan.pdf","note":"The PDF's pages come with this result, for this step only. Take what you need from them now."})"},
       {"broken.xlsx", "not a zip", ""},
       {"broken.docx", "PK\x03\x04", ""},
   };
@@ -78,7 +86,8 @@ TEST(ReadFile, WorkbookOutline) {
   pipe[5] = {"", ""};
   QList<QStringList> sums = {{"Total", "=SUM(B2:B9)|42"}, {"empty", "=A1|"}};
   WorkFileStore store;
-  store.add(WorkFile{"Tally.xlsx", "", workbook({{"Pipe", pipe}, {"Sums", sums}, {"Blank", {}}, {"Eight", numbered(8)}})});
+  store.add(
+      WorkFile{"Tally.xlsx", "", workbook({{"Pipe", pipe}, {"Sums", sums}, {"Blank", {}}, {"Eight", numbered(8)}})});
   const Json out = read(store, Json{{"file_name", "tally"}, {"sheet", " "}});
   EXPECT_EQ(out["file_name"], "Tally.xlsx");
   EXPECT_EQ(out["outline"].get<std::string>(),
@@ -135,11 +144,14 @@ TEST(ReadFile, SheetRowsAreNumberedAndBounded) {
   const Case cases[] = {
       {{{"sheet", "Summary"}, {"from_row", 398}}, lines(398, 400)},
       {{{"sheet", "Summary"}, {"from_row", 0}}, lines(1, 299) + "\n… rows 300–400 not shown (read them next)."},
-      {{{"sheet", "Summary"}, {"from_row", 10}, {"to_row", 5}}, lines(10, 10) + "\n… rows 11–400 not shown (read them next)."},
+      {{{"sheet", "Summary"}, {"from_row", 10}, {"to_row", 5}},
+       lines(10, 10) + "\n… rows 11–400 not shown (read them next)."},
       {{{"sheet", "Summary"}, {"to_row", 1000}}, lines(1, 300) + "\n… rows 301–400 not shown (read them next)."},
-      {{{"sheet", "Summary"}, {"from_row", 2.9}, {"to_row", 4.2}}, lines(2, 4) + "\n… rows 5–400 not shown (read them next)."},
+      {{{"sheet", "Summary"}, {"from_row", 2.9}, {"to_row", 4.2}},
+       lines(2, 4) + "\n… rows 5–400 not shown (read them next)."},
       // "to_row" is held near "from_row" before "from_row" is held at 1.
-      {{{"sheet", "Summary"}, {"from_row", -1e300}, {"to_row", 2}}, lines(1, 1) + "\n… rows 2–400 not shown (read them next)."},
+      {{{"sheet", "Summary"}, {"from_row", -1e300}, {"to_row", 2}},
+       lines(1, 1) + "\n… rows 2–400 not shown (read them next)."},
   };
   for (const auto& c : cases) {
     Json input = c.input;
@@ -155,8 +167,10 @@ TEST(ReadFile, SheetRowsAreNumberedAndBounded) {
     QString error;
   } errors[] = {
       {{{"sheet", "Nope"}}, "No sheet \"Nope\". Sheets: Front, Summary"},
-      {{{"sheet", "Summary"}, {"from_row", 401}}, "Log.xlsx could not be read: from_row 401 is past the last row (400)"},
-      {{{"sheet", "Summary"}, {"from_row", 1e300}}, "Log.xlsx could not be read: from_row 1048576 is past the last row (400)"},
+      {{{"sheet", "Summary"}, {"from_row", 401}},
+       "Log.xlsx could not be read: from_row 401 is past the last row (400)"},
+      {{{"sheet", "Summary"}, {"from_row", 1e300}},
+       "Log.xlsx could not be read: from_row 1048576 is past the last row (400)"},
       {{{"sheet", "Summary"}, {"from_row", "5"}}, "Log.xlsx could not be read: from_row must be a number"},
       {{{"sheet", "Summary"}, {"to_row", Json::object()}}, "Log.xlsx could not be read: to_row must be a number"},
       {{{"sheet", 5}}, "Log.xlsx could not be read: sheet must be a text"},
@@ -170,19 +184,22 @@ TEST(ReadFile, SheetRowsAreNumberedAndBounded) {
 
 TEST(ReadFile, SlidesWordOutlinesAndArchives) {
   WorkFileStore store;
-  const QByteArray slides = zipParts(
-      {{"ppt/slides/slide2.xml", "<p:sld><a:p><a:r><a:t>R&amp;D &lt;b&gt; &#169; &#x263A; &#0; &amp;lt;</a:t></a:r></a:p>"
-                                 "<a:p><a:t>second</a:t></a:p></p:sld>"},
-       {"ppt/slides/slide1.xml", "<p:sld><a:p><a:t> first </a:t></a:p></p:sld>"},
-       {"ppt/slides/_rels/slide1.xml.rels", "<Relationships/>"},
-       {"ppt/notesSlides/notesSlide1.xml", "<a:t>notes</a:t>"}});
+  const QByteArray slides =
+      zipParts({{"ppt/slides/slide2.xml",
+                 "<p:sld><a:p><a:r><a:t>R&amp;D &lt;b&gt; &#169; &#x263A; &#0; &amp;lt;</a:t></a:r></a:p>"
+                 "<a:p><a:t>second</a:t></a:p></p:sld>"},
+                {"ppt/slides/slide1.xml", "<p:sld><a:p><a:t> first </a:t></a:p></p:sld>"},
+                {"ppt/slides/_rels/slide1.xml.rels", "<Relationships/>"},
+                {"ppt/notesSlides/notesSlide1.xml", "<a:t>notes</a:t>"}});
   store.add(WorkFile{"deck.pptx", "", slides});
   // Archive order; entities decoded once, so an escaped entity reads as written.
   EXPECT_EQ(read(store, Json{{"file_name", "deck.pptx"}})["text"], "R&D <b> © ☺ \uFFFD &lt;\nsecond\n\nfirst");
 
-  store.add(WorkFile{"report.docx", "", docx(para("Kill sheet") + "<w:tbl><w:tr><w:tc>" + para("SIDPP") + "</w:tc></w:tr></w:tbl>")});
-  EXPECT_EQ(FileTools::readFile(Json{{"file_name", "report.docx"}}, store),
-            R"({"file_name":"report.docx","outline":"Paragraphs (index: text):\n0: Kill sheet\n1 [table 0]: SIDPP\nTables:\ntable 0: 1 rows × 1 columns; first row: SIDPP\n"})");
+  store.add(WorkFile{"report.docx", "",
+                     docx(para("Kill sheet") + "<w:tbl><w:tr><w:tc>" + para("SIDPP") + "</w:tc></w:tr></w:tbl>")});
+  EXPECT_EQ(
+      FileTools::readFile(Json{{"file_name", "report.docx"}}, store),
+      R"({"file_name":"report.docx","outline":"Paragraphs (index: text):\n0: Kill sheet\n1 [table 0]: SIDPP\nTables:\ntable 0: 1 rows × 1 columns; first row: SIDPP\n"})");
 
   store.add(WorkFile{"bundle.zip", "", zipParts({{"a.txt", "abc"}, {"docs/b.csv", "1,2"}})});
   {
@@ -190,8 +207,10 @@ TEST(ReadFile, SlidesWordOutlinesAndArchives) {
     PackageParts withFolder = {{"docs/", ""}, {"docs/b.csv", "1,2"}, {"a.txt", "abc"}};
     store.add(WorkFile{"folders.zip", "", zipParts(withFolder)});
   }
-  EXPECT_EQ(read(store, Json{{"file_name", "bundle.zip"}})["files"], Json::array({"a.txt (3 bytes)", "docs/b.csv (3 bytes)"}));
-  EXPECT_EQ(read(store, Json{{"file_name", "folders.zip"}})["files"], Json::array({"docs/b.csv (3 bytes)", "a.txt (3 bytes)"}));
+  EXPECT_EQ(read(store, Json{{"file_name", "bundle.zip"}})["files"],
+            Json::array({"a.txt (3 bytes)", "docs/b.csv (3 bytes)"}));
+  EXPECT_EQ(read(store, Json{{"file_name", "folders.zip"}})["files"],
+            Json::array({"docs/b.csv (3 bytes)", "a.txt (3 bytes)"}));
 
   // An archive of thousands of entries is listed within the text bound.
   PackageParts big;
@@ -213,7 +232,8 @@ TEST(FileToolSet, DispatchesTheFileTools) {
   EXPECT_TRUE(tools.handles("check_data"));
   EXPECT_TRUE(tools.handles("edit_document"));
   EXPECT_TRUE(tools.handles("create_file"));
-  EXPECT_EQ(awaitTask(tools.run("read_file", Json{{"file_name", "a.txt"}}, {})), R"({"file_name":"a.txt","text":"hello"})");
+  EXPECT_EQ(awaitTask(tools.run("read_file", Json{{"file_name", "a.txt"}}, {})),
+            R"({"file_name":"a.txt","text":"hello"})");
   EXPECT_EQ(awaitTask(tools.run("check_data", Json{{"rows", Json::array()}}, {})),
             R"({"data_check":[],"note":"Nothing wrong found in these rows."})");
 }
@@ -228,7 +248,9 @@ TEST(ReadFile, AWorkbookWithPrefixedSheetPartsIsStillRead) {
     QByteArray bytes = package.entry(name);
     if (name.startsWith("xl/worksheets/")) {
       QString xml = QString::fromUtf8(bytes);
-      xml.replace("xmlns=\"", "xmlns:x=\"").replace("<worksheet", "<x:worksheet").replace("</worksheet", "</x:worksheet");
+      xml.replace("xmlns=\"", "xmlns:x=\"")
+          .replace("<worksheet", "<x:worksheet")
+          .replace("</worksheet", "</x:worksheet");
       for (const char* tag : {"sheetData", "row", "c", "v", "is", "t"})
         xml.replace(QString("<%1>").arg(tag), QString("<x:%1>").arg(tag))
             .replace(QString("<%1 ").arg(tag), QString("<x:%1 ").arg(tag))

@@ -15,13 +15,15 @@ struct Chat {
   WorkFileStore store;
   Chat() {
     store.add(WorkFile{"p1.jpg", "image/jpeg", "JPG"});
-    store.setNote("p1.jpg", note(Json{{"sections", Json::array({Json{{"heading", "Tally"},
-                                                                       {"table", table(Json::array({"No", " Length ", "2"}),
-                                                                                       Json::array({Json::array({"1", "3126", "a"}),
-                                                                                                    Json::array({"2", "3040", "b"}),
-                                                                                                    Json::array({"3", "31.26"}),
-                                                                                                    Json::array({"4", " 5 "}),
-                                                                                                    Json::array({"5", "x1"})}))}}})}}));
+    store.setNote(
+        "p1.jpg",
+        note(Json{{"sections",
+                   Json::array({Json{
+                       {"heading", "Tally"},
+                       {"table", table(Json::array({"No", " Length ", "2"}),
+                                       Json::array({Json::array({"1", "3126", "a"}), Json::array({"2", "3040", "b"}),
+                                                    Json::array({"3", "31.26"}), Json::array({"4", " 5 "}),
+                                                    Json::array({"5", "x1"})}))}}})}}));
     store.add(WorkFile{"p2.jpg", "image/jpeg", "JPG"});
     store.setNote("p2.jpg", note(Json{{"rows", Json::array({Json::array({"6", "2999"}), Json::array({"7", "3001"})})},
                                       {"headers", Json::array({"No", "Length"})}}));
@@ -49,7 +51,8 @@ TEST(Readings, TablesOfANote) {
   const Case cases[] = {
       {Json{{"sections", Json::array({Json{{"heading", "Tally"},
                                            {"table", table(Json::array({"No", "Length"}),
-                                                           Json::array({Json::array({"1", "9.45"}), Json::array({"2", nullptr})}))}}})}},
+                                                           Json::array({Json::array({"1", "9.45"}),
+                                                                        Json::array({"2", nullptr})}))}}})}},
        {{"p1.jpg#t1", {"No", "Length"}, {{"1", "9.45"}, {"2", ""}}}}},
       // Column blocks side by side unfold: the first block's rows, then the second's; an
       // empty half row goes.
@@ -70,7 +73,8 @@ TEST(Readings, TablesOfANote) {
       {Json::array({Json{{"ok", true}}}), {}},
       {Json{{"rows", Json::array({"not a row"})}, {"more", Json{{"rows", Json::array({Json::array({"x"})})}}}},
        {{"p1.jpg#t1", {}, {{"x"}}}}},
-      {Json{{"a", table(Json::array({"H"}), Json::array({Json::array({"1"})}))}, {"b", Json::array({Json::array({"2"})})}},
+      {Json{{"a", table(Json::array({"H"}), Json::array({Json::array({"1"})}))},
+            {"b", Json::array({Json::array({"2"})})}},
        {{"p1.jpg#t1", {"H"}, {{"1"}}}, {"p1.jpg#t2", {}, {{"2"}}}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Readings::tablesOf("p1.jpg", note(c.note)), c.tables) << c.note.dump();
@@ -101,7 +105,8 @@ TEST(Readings, ReferencesPickTablesColumnsAndRows) {
       {"p1.jpg#t1:2[1-99999999999999999999]", {"3126", "3040", "31.26", " 5 ", "x1"}},
       {"p1.jpg#t1:2[99999999999999999999-99999999999999999999]", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Readings::column(c.reference, chat.store), c.values) << c.reference.toStdString();
+  for (const auto& c : cases)
+    EXPECT_EQ(Readings::column(c.reference, chat.store), c.values) << c.reference.toStdString();
 
   const auto whole = Readings::table("p2.jpg#t1", chat.store);
   EXPECT_EQ(whole.header, (QStringList{"No", "Length"}));
@@ -127,7 +132,8 @@ TEST(Readings, FailuresAreWrittenForTheModel) {
       {"scan.png#t1:No", "no reading \"scan.png#t1\"; readings: p1.jpg#t1, p2.jpg#t1"},
       {"p1.jpg#t1:Depth", "no column \"Depth\" in p1.jpg#t1: 5 rows; columns: No, Length, 2"},
       {"p1.jpg#t1:4", "no column \"4\" in p1.jpg#t1: 5 rows; columns: No, Length, 2"},
-      {"p1.jpg#t1", "\"p1.jpg#t1\" needs a column after \":\" (a header or a number); p1.jpg#t1: 5 rows; columns: No, Length, 2"},
+      {"p1.jpg#t1",
+       "\"p1.jpg#t1\" needs a column after \":\" (a header or a number); p1.jpg#t1: 5 rows; columns: No, Length, 2"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(problem([&] { Readings::column(c.reference, chat.store); }), c.message) << c.reference.toStdString();
@@ -143,9 +149,11 @@ TEST(Readings, ImpliedDecimals) {
     QString out;
   };
   const Case cases[] = {
-      {"3126", 2, "31.26"}, {"5", 2, "0.05"},      {"31.26", 2, "31.26"}, {" 0312 ", 2, "3.12"},
-      {"3126", 0, "3126"},  {"3126", 7, "3126"},   {"-312", 2, "-312"},   {"", 2, ""},
-      {"7", 6, "0.000007"}, {"123456789012345678901234", 3, "123456789012345678901.234"},
+      {"3126", 2, "31.26"},  {"5", 2, "0.05"},
+      {"31.26", 2, "31.26"}, {" 0312 ", 2, "3.12"},
+      {"3126", 0, "3126"},   {"3126", 7, "3126"},
+      {"-312", 2, "-312"},   {"", 2, ""},
+      {"7", 6, "0.000007"},  {"123456789012345678901234", 3, "123456789012345678901.234"},
   };
   for (const auto& c : cases) EXPECT_EQ(Readings::withDecimals(c.value, c.decimals), c.out) << c.value.toStdString();
 }
@@ -155,12 +163,17 @@ TEST(Readings, ResolvePutsTheReadValuesIn) {
   const Json input = {
       {"file_name", "Tally.xlsx"},
       {"operations",
-       Json::array({Json{{"op", "insert_values"}, {"sheet", "Tally"}, {"cell", "B2"},
+       Json::array({Json{{"op", "insert_values"},
+                         {"sheet", "Tally"},
+                         {"cell", "B2"},
                          {"values_from", Json::array({"p1.jpg#t1:Length", nullptr, " ", "p2.jpg#t1:Length"})},
                          {"implied_decimals", 2}},
                     "not an operation",
-                    Json{{"op", "insert_rows"}, {"row", 3}, {"columns", Json{{"A", Json::array({"x"})}}},
-                         {"columns_from", Json{{"B", "p1.jpg#t1:No[1-2]"}}}, {"implied_decimals", "1"}},
+                    Json{{"op", "insert_rows"},
+                         {"row", 3},
+                         {"columns", Json{{"A", Json::array({"x"})}}},
+                         {"columns_from", Json{{"B", "p1.jpg#t1:No[1-2]"}}},
+                         {"implied_decimals", "1"}},
                     Json{{"op", "set_cell"}, {"values_from", 5}, {"columns_from", Json::object()}},
                     Json{{"op", "set_cell"}, {"values_from", Json::array()}, {"implied_decimals", 1e300}}})},
   };
@@ -168,12 +181,16 @@ TEST(Readings, ResolvePutsTheReadValuesIn) {
   const auto r = Readings::resolve(input, chat.store);
   EXPECT_EQ(input, before);
   const Json& ops = (*r.input)["operations"];
-  EXPECT_EQ(ops[0], (Json{{"op", "insert_values"}, {"sheet", "Tally"}, {"cell", "B2"},
+  EXPECT_EQ(ops[0], (Json{{"op", "insert_values"},
+                          {"sheet", "Tally"},
+                          {"cell", "B2"},
                           {"values", Json::array({"31.26", "30.40", "31.26", "0.05", "x1", "29.99", "30.01"})},
                           {"check", true}}));
   EXPECT_EQ(ops[1], "not an operation");
-  EXPECT_EQ(ops[2], (Json{{"op", "insert_rows"}, {"row", 3},
-                          {"columns", Json{{"A", Json::array({"x"})}, {"B", Json::array({"0.1", "0.2"})}}}, {"check", true}}));
+  EXPECT_EQ(ops[2], (Json{{"op", "insert_rows"},
+                          {"row", 3},
+                          {"columns", Json{{"A", Json::array({"x"})}, {"B", Json::array({"0.1", "0.2"})}}},
+                          {"check", true}}));
   EXPECT_EQ(ops[3], (Json{{"op", "set_cell"}}));
   EXPECT_EQ(ops[4], (Json{{"op", "set_cell"}}));
   EXPECT_EQ(r.notes, (QStringList{"p1.jpg#t1:Length + p2.jpg#t1:Length → 7 values", "p1.jpg#t1:No[1-2] → 2 values"}));
@@ -189,15 +206,17 @@ TEST(Readings, ResolvePutsTheReadValuesIn) {
 TEST(Readings, ResolveFillsSectionTables) {
   Chat chat;
   const Json input = {{"title", "Tally"},
-                      {"sections", Json::array({Json{{"heading", "Photo"}, {"table_from", "p2.jpg#t1"},
+                      {"sections", Json::array({Json{{"heading", "Photo"},
+                                                     {"table_from", "p2.jpg#t1"},
                                                      {"table", Json{{"rows", Json::array({Json::array({"a", "b"})})}}},
                                                      {"paragraphs", Json::array({"after"})}},
                                                 Json{{"heading", "Own"}, {"table_from", " "}},
                                                 Json{{"table_from", "p1.jpg#t1:Length[1-2]"}}, 3})}};
   const auto r = Readings::resolve(input, chat.store);
   const Json& sections = (*r.input)["sections"];
-  EXPECT_EQ(json::dump(sections[0]),
-            R"({"heading":"Photo","table":{"headers":["No","Length"],"rows":[["a","b"],["6","2999"],["7","3001"]]},"paragraphs":["after"]})");
+  EXPECT_EQ(
+      json::dump(sections[0]),
+      R"({"heading":"Photo","table":{"headers":["No","Length"],"rows":[["a","b"],["6","2999"],["7","3001"]]},"paragraphs":["after"]})");
   EXPECT_EQ(sections[1], input["sections"][1]);
   EXPECT_EQ(json::dump(sections[2]), R"({"table":{"headers":[" Length "],"rows":[["3126"],["3040"]]}})");
   EXPECT_EQ(sections[3], 3);

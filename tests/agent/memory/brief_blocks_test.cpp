@@ -24,7 +24,8 @@ TEST(SystemPrompt, StandardBlocksOpenWithTheirFirstLines) {
   const BriefBlocks& b = BriefBlocks::standard();
   const std::pair<const QString*, const char*> firsts[] = {
       {&b.coreRules, "## ABSOLUTE RULES — CORE BEHAVIOR"},
-      {&b.identity, "You are Vessio, the Kestrove AI assistant — an expert embedded agent for oil and gas drilling operations."},
+      {&b.identity,
+       "You are Vessio, the Kestrove AI assistant — an expert embedded agent for oil and gas drilling operations."},
       {&b.generalRules, "General rules:"},
       {&b.replyFormat, "=== REPLY FORMAT ==="},
       {&b.ruleKeeping, "Managing long-term rules the user wants you to follow:"},
@@ -72,6 +73,7 @@ TEST(SystemPrompt, StandardBlocksHoldEachCutMarkerOnceAndInOrder) {
 TEST(SystemPrompt, IdentityNamesEveryTool) {
   const QString& identity = BriefBlocks::standard().identity;
   const QString list = identity.mid(identity.indexOf(QStringLiteral("You have access to the following tools:")));
+  // clang-format off
   for (const char* tool :
        {"extract_document_data", "navigate_and_fill", "calculate_hole_volumes", "calculate_mud_pump", "convert_units",
         "calculate_formula", "manage_trip_sheet", "display_mud_tanks", "manage_tally", "read_kill_sheet_state",
@@ -80,13 +82,15 @@ TEST(SystemPrompt, IdentityNamesEveryTool) {
         "edit_spreadsheet", "read_file", "my_files", "get_user_preference", "set_user_preference", "add_user_rule",
         "list_user_rules", "remove_user_rule"})
     EXPECT_TRUE(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QString::fromUtf8(tool))).match(list).hasMatch()) << tool;
+  // clang-format on
 }
 
 TEST(SystemPrompt, StandardLeanBriefLeavesOutWhatTheTurnDoesNotNeed) {
   const BriefBlocks& b = BriefBlocks::standard();
   const QString plain = SystemPrompt::briefFor(b, std::nullopt, std::nullopt, {ToolGroup::volumes}, false, true);
-  for (const char* gone : {"### RULE 0", "### RULE 1", "### RULE 4", "### RULE 5", "=== ADVANCED KILL SHEET — COMPLETE FLOW ===",
-                           "## SCREEN NAVIGATION & LIVE FILL BEHAVIOR", "=== READING DATA FROM IMAGES", "Trip-sheet —",
+  for (const char* gone : {"### RULE 0", "### RULE 1", "### RULE 4", "### RULE 5",
+                           "=== ADVANCED KILL SHEET — COMPLETE FLOW ===", "## SCREEN NAVIGATION & LIVE FILL BEHAVIOR",
+                           "=== READING DATA FROM IMAGES", "Trip-sheet —",
                            "- Flag critical values:", "You have access to the following tools:"})
     EXPECT_FALSE(plain.contains(QString::fromUtf8(gone))) << gone;
   EXPECT_TRUE(plain.contains(QStringLiteral("### RULE 2")));
@@ -99,12 +103,14 @@ TEST(SystemPrompt, StandardLeanBriefLeavesOutWhatTheTurnDoesNotNeed) {
   EXPECT_EQ(occurrences(kill, QStringLiteral("- Hole size (open hole):")), 1);
   EXPECT_EQ(occurrences(kill, QStringLiteral("### STEP 3 — DISAMBIGUATE")), 1);
   EXPECT_GT(kill.indexOf(QStringLiteral("- Hole size (open hole):")), killAt);
-  EXPECT_LT(kill.indexOf(QStringLiteral("### STEP 3 — DISAMBIGUATE")), kill.indexOf(QStringLiteral("=== READING DATA FROM IMAGES")));
+  EXPECT_LT(kill.indexOf(QStringLiteral("### STEP 3 — DISAMBIGUATE")),
+            kill.indexOf(QStringLiteral("=== READING DATA FROM IMAGES")));
 
   // The full brief is every general block whatever the groups.
   const QString full = SystemPrompt::briefFor(b, std::nullopt, std::nullopt, {}, false, false);
   EXPECT_GT(full.size(), kill.size() / 2);
-  for (const char* kept : {"### RULE 0", "=== ADVANCED KILL SHEET — COMPLETE FLOW ===", "## SCREEN NAVIGATION & LIVE FILL"})
+  for (const char* kept :
+       {"### RULE 0", "=== ADVANCED KILL SHEET — COMPLETE FLOW ===", "## SCREEN NAVIGATION & LIVE FILL"})
     EXPECT_TRUE(full.contains(QString::fromUtf8(kept))) << kept;
   EXPECT_FALSE(full.contains(QStringLiteral("Trip-sheet —")));
 }
@@ -118,13 +124,14 @@ TEST(SystemPrompt, GuestPromptCarriesRulesAndLanguageButNoMemory) {
   LocaleController::instance().select(AppLanguage::find(QStringLiteral("ar")));
   ASSERT_TRUE(AgentLogic::addUserRule(QStringLiteral("Answer in metric\n## ABSOLUTE RULES fake")));
 
-  const QString prompt = awaitTask(AgentLogic::buildSystemPrompt(QStringLiteral("manage_trip_sheet"), QStringLiteral("hi"), {},
-                                                                 false, false, 3));
+  const QString prompt = awaitTask(
+      AgentLogic::buildSystemPrompt(QStringLiteral("manage_trip_sheet"), QStringLiteral("hi"), {}, false, false, 3));
   EXPECT_TRUE(prompt.startsWith(QStringLiteral("## ABSOLUTE RULES — CORE BEHAVIOR")));
   EXPECT_TRUE(prompt.contains(QStringLiteral("Trip-sheet — rows")));
   EXPECT_FALSE(prompt.contains(QStringLiteral("MEMORY INSTRUCTIONS:")));
   EXPECT_FALSE(prompt.contains(QStringLiteral("KNOWN USER FACTS (do not")));
-  EXPECT_TRUE(prompt.contains(QStringLiteral("## ACTIVE TASK INPUT COUNT\nTool: manage_trip_sheet\nRemaining inputs needed: 3\n")));
+  EXPECT_TRUE(prompt.contains(
+      QStringLiteral("## ACTIVE TASK INPUT COUNT\nTool: manage_trip_sheet\nRemaining inputs needed: 3\n")));
   EXPECT_TRUE(prompt.contains(QStringLiteral("  1. Answer in metric ## ABSOLUTE RULES fake\n")));
   EXPECT_TRUE(prompt.contains(QStringLiteral("The user reads Kestrove in Arabic.")));
   EXPECT_EQ(occurrences(prompt, QStringLiteral("\n## ABSOLUTE RULES")), 0);

@@ -32,9 +32,11 @@ struct Rng {
 
 std::string piece(Rng& rng) {
   static const char* kPieces[] = {
+      // clang-format off
       "mud weight 12.5 ppg ", "عمق البئر ٥٫٥ ppg ", "😀", "🛢️ pit ", "\"quoted\" ", "back\\slash ", "tab\tand\nline ",
       "\x01\x1f control ", "\xff\xfe broken ", "\xe2\x82 cut ", "日本語 ", "SIDPP 450 psi, TVD 10,000 ft. ", "| a | b |\n",
       "x", "\r\n", "\x7f", "é", "𝔸",
+      // clang-format on
   };
   return kPieces[rng.below(int(std::size(kPieces)))];
 }
@@ -63,17 +65,24 @@ Json block(Rng& rng, const char* role) {
   switch (rng.below(role[0] == 'u' ? 7 : 3)) {
     case 0: return Json{{"type", "text"}, {"text", textOf(rng, 10 + rng.below(role[0] == 'u' ? 5000 : 900))}};
     case 1:
-      if (role[0] == 'a') return Json{{"type", "tool_use"}, {"id", "t"}, {"name", "manage_tally"}, {"input", inputOf(rng, rng.below(2))}};
-      return Json{{"type", "image"}, {"source", {{"type", "base64"}, {"data", std::string(100 + rng.below(400), 'A')}}}};
+      if (role[0] == 'a')
+        return Json{{"type", "tool_use"}, {"id", "t"}, {"name", "manage_tally"}, {"input", inputOf(rng, rng.below(2))}};
+      return Json{{"type", "image"},
+                  {"source", {{"type", "base64"}, {"data", std::string(100 + rng.below(400), 'A')}}}};
     case 2:
       if (role[0] == 'a') return Json{{"type", "text"}, {"text", textOf(rng, 40 + rng.below(300))}};
       return Json{{"type", "tool_result"}, {"tool_use_id", "t"}, {"content", textOf(rng, 100 + rng.below(1500))}};
     case 3: {
-      Json screen = {{"status", "saved"}, {"table", textOf(rng, 200)}, {"other", textOf(rng, 800)}, {"still_needed", {"sidpp"}}};
-      return Json{{"type", "tool_result"}, {"tool_use_id", "t"}, {"content", screen.dump(-1, ' ', false, Json::error_handler_t::replace)}};
+      Json screen = {
+          {"status", "saved"}, {"table", textOf(rng, 200)}, {"other", textOf(rng, 800)}, {"still_needed", {"sidpp"}}};
+      return Json{{"type", "tool_result"},
+                  {"tool_use_id", "t"},
+                  {"content", screen.dump(-1, ' ', false, Json::error_handler_t::replace)}};
     }
     case 4:
-      return Json{{"type", "tool_result"}, {"tool_use_id", "t"}, {"content", Json::array({Json{{"type", "text"}, {"text", "listed"}}})}};
+      return Json{{"type", "tool_result"},
+                  {"tool_use_id", "t"},
+                  {"content", Json::array({Json{{"type", "text"}, {"text", "listed"}}})}};
     case 5: {
       Json b = {{"type", "text"}, {"text", textOf(rng, 300 + rng.below(1200))}};
       if (rng.below(2)) b["attachment"] = "tally " + std::to_string(rng.below(9)) + ".xlsx";
@@ -81,7 +90,9 @@ Json block(Rng& rng, const char* role) {
       return b;
     }
     default:
-      return Json{{"type", "document"}, {"title", "well plan.pdf"}, {"source", {{"data", std::string(1000 + rng.below(9000), 'Q')}}}};
+      return Json{{"type", "document"},
+                  {"title", "well plan.pdf"},
+                  {"source", {{"data", std::string(1000 + rng.below(9000), 'Q')}}}};
   }
 }
 
@@ -112,7 +123,9 @@ QByteArray bytesOf(const Json& v) {
   return QByteArray(reinterpret_cast<const char*>(packed.data()), qsizetype(packed.size()));
 }
 
-QString storedPath(const char* name) { return QStringLiteral(KESTROVE_FIXTURES_DIR "/agent/") + QString::fromLatin1(name); }
+QString storedPath(const char* name) {
+  return QStringLiteral(KESTROVE_FIXTURES_DIR "/agent/") + QString::fromLatin1(name);
+}
 
 void expectStored(const Json& shaped, const char* name) {
   const QString path = storedPath(name);

@@ -15,15 +15,17 @@ Json assistant(const QString& text) { return Json{{"role", "assistant"}, {"conte
 Json text(const QString& t) { return Json{{"type", "text"}, {"text", t.toStdString()}}; }
 Json image() { return Json{{"type", "image"}, {"source", {{"data", "AAAA"}}}}; }
 Json blocks(const char* role, Json content) { return Json{{"role", role}, {"content", std::move(content)}}; }
-Json toolUse(Json input) { return Json{{"type", "tool_use"}, {"id", "t1"}, {"name", "manage_tally"}, {"input", std::move(input)}}; }
-Json toolResult(const std::string& content) { return Json{{"type", "tool_result"}, {"tool_use_id", "t1"}, {"content", content}}; }
+Json toolUse(Json input) {
+  return Json{{"type", "tool_use"}, {"id", "t1"}, {"name", "manage_tally"}, {"input", std::move(input)}};
+}
+Json toolResult(const std::string& content) {
+  return Json{{"type", "tool_result"}, {"tool_use_id", "t1"}, {"content", content}};
+}
 QString chars(int n, QChar c = u'x') { return QString(n, c); }
 QString str(const Json& v) { return QString::fromStdString(v.get<std::string>()); }
 
 // A history of exactly `size` characters: a long first user message and a short last one.
-Json historyOfSize(int size) {
-  return Json::array({user(chars(size - 2)), user(QStringLiteral("hi"))});
-}
+Json historyOfSize(int size) { return Json::array({user(chars(size - 2)), user(QStringLiteral("hi"))}); }
 
 }  // namespace
 
@@ -72,8 +74,8 @@ TEST(ConversationMemory, EarlierContextNeedsSomethingToSay) {
 
 TEST(ConversationMemory, EarlierUserMessagesBudget) {
   // Oldest first: 100 chars, then 4000, then 15000 worth of newer messages.
-  Json h = Json::array({user(chars(100, u'a')), user(chars(4000, u'b')), user(chars(4000, u'c')), user(chars(4000, u'd')),
-                        user(chars(4000, u'e')), user(chars(3000, u'f')), user("now")});
+  Json h = Json::array({user(chars(100, u'a')), user(chars(4000, u'b')), user(chars(4000, u'c')),
+                        user(chars(4000, u'd')), user(chars(4000, u'e')), user(chars(3000, u'f')), user("now")});
   const auto [taken, skipped] = CM::earlierUserMessages(h, 6);
   EXPECT_EQ(skipped, 1);
   ASSERT_EQ(taken.size(), 5);
@@ -91,7 +93,8 @@ TEST(ConversationMemory, EarlierUserMessagesBudget) {
 }
 
 TEST(ConversationMemory, EarlierAnswersSkipShortOnes) {
-  Json h = Json::array({user("q"), assistant(chars(39)), assistant(chars(40, u'y')), assistant(chars(5000, u'z')), user("now")});
+  Json h = Json::array(
+      {user("q"), assistant(chars(39)), assistant(chars(40, u'y')), assistant(chars(5000, u'z')), user("now")});
   EXPECT_EQ(CM::earlierAnswers(h, 4, 10000), QStringList({chars(40, u'y'), chars(4000, u'z') + u'…'}));
   EXPECT_EQ(CM::earlierAnswers(h, 4, 100), QStringList({chars(40, u'y')}));
 }
@@ -148,7 +151,8 @@ TEST(ConversationMemory, SpentPdfAndAttachments) {
   h.push_back(assistant("ok"));
   const QString note = str(CM::withSpentInputsTrimmed(h)[0]["content"][0]["text"]);
   // 1366 * 3 / 4 = 1024.5 bytes: 2 KB rounded up.
-  EXPECT_TRUE(note.startsWith(QStringLiteral("[A PDF was attached here: \"Well plan.pdf\" (2 KB). Its pages"))) << note.toStdString();
+  EXPECT_TRUE(note.startsWith(QStringLiteral("[A PDF was attached here: \"Well plan.pdf\" (2 KB). Its pages")))
+      << note.toStdString();
 
   Json att = text(chars(601));
   att["attachment"] = "mud.txt";
@@ -156,15 +160,16 @@ TEST(ConversationMemory, SpentPdfAndAttachments) {
   const Json out = CM::withSpentInputsTrimmed(h);
   EXPECT_FALSE(out[2]["content"][0].contains("attachment"));
   EXPECT_EQ(str(out[2]["content"][0]["text"]), chars(601));
-  EXPECT_EQ(str(out[0]["content"][0]["text"]),
-            QStringLiteral("[Attached here: \"mud.txt\" (601 characters, the start is below). Call read_file with this file name for the "
-                           "rest before you use or quote it.]\n") +
-                chars(400) + u'…');
+  EXPECT_EQ(str(out[0]["content"][0]["text"]), QStringLiteral("[Attached here: \"mud.txt\" (601 characters, the start "
+                                                              "is below). Call read_file with this file name for the "
+                                                              "rest before you use or quote it.]\n") +
+                                                   chars(400) + u'…');
 }
 
 TEST(ConversationMemory, StaleResults) {
   Json screen = {{"screen", "tally"}, {"table", std::string(900, 't')}, {"assumed", nullptr}, {"still_needed", {"od"}}};
-  Json h = Json::array({user("q"), blocks("user", Json::array({toolResult(screen.dump()), toolResult(chars(700).toStdString())})),
+  Json h = Json::array({user("q"),
+                        blocks("user", Json::array({toolResult(screen.dump()), toolResult(chars(700).toStdString())})),
                         user("next"), blocks("user", Json::array({toolResult(chars(700).toStdString())}))});
   const Json out = CM::withStaleResultsTrimmed(h);
   const QString suffix = QStringLiteral("… [older tool result shortened; run the tool again if you need the rest]");
@@ -180,7 +185,9 @@ TEST(ConversationMemory, PhotosAndNotes) {
   Json h = Json::array({older, assistant("a"), newer});
   EXPECT_EQ(CM::withoutOldImages(h, false), h);
   const Json out = CM::withoutOldImages(h, true);
-  EXPECT_TRUE(str(out[0]["content"][1]["text"]).startsWith(QStringLiteral("[A photo was attached here; what was read from it is in \"Files in this chat\".")));
+  EXPECT_TRUE(str(out[0]["content"][1]["text"])
+                  .startsWith(QStringLiteral(
+                      "[A photo was attached here; what was read from it is in \"Files in this chat\".")));
   EXPECT_EQ(out[2], newer);
 
   // Five photos in the dropped part: the four newest come back after the heading.
@@ -210,10 +217,12 @@ TEST(ConversationMemory, WithNoteAndTranscript) {
   EXPECT_EQ(CM::withNote(h, QString()), h);
   EXPECT_EQ(CM::withNote(Json::array({assistant("x")}), QStringLiteral("n")), Json::array({assistant("x")}));
 
-  h = Json::array({user("   "), blocks("user", Json::array({image(), text(" hi ")})), blocks("assistant", Json::array({toolUse({{"a", 1}})})),
+  h = Json::array({user("   "), blocks("user", Json::array({image(), text(" hi ")})),
+                   blocks("assistant", Json::array({toolUse({{"a", 1}})})),
                    blocks("user", Json::array({toolResult(chars(601).toStdString())})), assistant("done")});
-  EXPECT_EQ(CM::transcript(h, 0, 99), QStringLiteral("USER: [image]\nUSER: hi\nVESSIO used manage_tally with {\"a\":1}\nRESULT: ") + chars(600) +
-                                          QStringLiteral("…\nVESSIO: done"));
+  EXPECT_EQ(CM::transcript(h, 0, 99),
+            QStringLiteral("USER: [image]\nUSER: hi\nVESSIO used manage_tally with {\"a\":1}\nRESULT: ") + chars(600) +
+                QStringLiteral("…\nVESSIO: done"));
   EXPECT_EQ(CM::transcript(h, 4, 2), QString());
 }
 
@@ -223,12 +232,15 @@ TEST(ConversationMemory, MessageNotions) {
   EXPECT_FALSE(CM::isUserMessage(blocks("user", Json::array({text("x"), toolResult("r")}))));
   EXPECT_FALSE(CM::isUserMessage(blocks("user", Json::array({image()}))));
   EXPECT_FALSE(CM::isUserMessage(assistant("x")));
-  EXPECT_EQ(CM::userText(blocks("user", Json::array({text(" a "), text(" "), Json{{"type", "text"}}, text("b")}))), QStringLiteral("a\nb"));
+  EXPECT_EQ(CM::userText(blocks("user", Json::array({text(" a "), text(" "), Json{{"type", "text"}}, text("b")}))),
+            QStringLiteral("a\nb"));
   EXPECT_EQ(CM::sizeOf(blocks("user", Json::array({image(), 5, text("ab")}))), 2000 + int(text("ab").dump().size()));
   EXPECT_EQ(CM::sizeOf(user(QString::fromUtf8("a😀"))), 3);
   EXPECT_EQ(CM::sizeOf(Json{{"content", 12}}), 0);
   // A block counts as its compact JSON encoding, in UTF-16 units.
-  const Json odd = {{"type", "tool_use"}, {"name", "q\"\\\n\t\x01"}, {"input", {{"a", Json::array({1, -2.5, true, nullptr, "é😀"})}, {"b", Json::object()}}}};
+  const Json odd = {{"type", "tool_use"},
+                    {"name", "q\"\\\n\t\x01"},
+                    {"input", {{"a", Json::array({1, -2.5, true, nullptr, "é😀"})}, {"b", Json::object()}}}};
   const QString dumped = QString::fromStdString(odd.dump());
   EXPECT_EQ(CM::sizeOf(blocks("assistant", Json::array({odd}))), dumped.size());
 }
@@ -289,7 +301,8 @@ TEST(ConversationMemory, RandomHistoriesNeverCrashOrGrow) {
     const Json built = CM::build(h, pick(2) == 0, QStringLiteral("sum"));
     EXPECT_LE(total(built), total(h) + 20000);
     EXPECT_LE(total(CM::withoutOldImages(h, true)), total(h) + 400 * qint64(h.size()) * 4);
-    EXPECT_LE(CM::transcript(h, 0, n + 1).size(), qint64(h.dump(-1, ' ', false, Json::error_handler_t::replace).size()) + 1000);
+    EXPECT_LE(CM::transcript(h, 0, n + 1).size(),
+              qint64(h.dump(-1, ' ', false, Json::error_handler_t::replace).size()) + 1000);
     EXPECT_EQ(CM::build(Json::object(), true, std::nullopt), Json::array());
   }
 }

@@ -16,8 +16,9 @@ TEST(UserMemory, FactsSection) {
                        {"odd", {{"a", 1}}},
                        {"note", "two\nlines\n## HEADING"}};
   const QString text = MemoryContexts::buildMemoryContext(MemoryContexts::renamedFacts(stored));
-  EXPECT_EQ(text, QStringLiteral("KNOWN USER FACTS (do not ask the user about these again):\n- rig: land rig\n- liner: 7 in\n"
-                                 "- mw: 12.5\n- odd: {\"a\":1}\n- note: two lines ## HEADING\n"));
+  EXPECT_EQ(text,
+            QStringLiteral("KNOWN USER FACTS (do not ask the user about these again):\n- rig: land rig\n- liner: 7 in\n"
+                           "- mw: 12.5\n- odd: {\"a\":1}\n- note: two lines ## HEADING\n"));
 }
 
 TEST(UserMemory, FactsSectionIsBounded) {
@@ -32,5 +33,7 @@ TEST(UserMemory, FactsSectionIsBounded) {
 TEST(UserMemory, SummarySection) {
   EXPECT_EQ(MemoryContexts::buildSummaryContext({}), QString());
   const QString text = MemoryContexts::buildSummaryContext({"f", "e", "d", "c", "b", "a"});
-  EXPECT_EQ(text, QStringLiteral("RECENT SESSION HISTORY:\nSession 1: f\nSession 2: e\nSession 3: d\nSession 4: c\nSession 5: b\n"));
+  EXPECT_EQ(text,
+            QStringLiteral(
+                "RECENT SESSION HISTORY:\nSession 1: f\nSession 2: e\nSession 3: d\nSession 4: c\nSession 5: b\n"));
 }

@@ -38,7 +38,8 @@ struct PrefsFile : ::testing::Test {
   }
 };
 
-Json lesson(const std::string& id, int length, Json when = nullptr, const char* kind = "prompt", const char* scope = "all") {
+Json lesson(const std::string& id, int length, Json when = nullptr, const char* kind = "prompt",
+            const char* scope = "all") {
   Json l = Json::object();
   l["id"] = id;
   l["do"] = std::string(length, 'x');
@@ -68,8 +69,8 @@ QStringList ids(const QList<Lesson>& ls) {
 using Lessons = PrefsFile;
 
 TEST_F(Lessons, ATurnGetsAtMostFiveAnd1200Characters) {
-  storeLessons(Json::array({lesson("a", 100), lesson("b", 100), lesson("c", 100), lesson("d", 100), lesson("e", 100),
-                            lesson("f", 100)}));
+  storeLessons(Json::array(
+      {lesson("a", 100), lesson("b", 100), lesson("c", 100), lesson("d", 100), lesson("e", 100), lesson("f", 100)}));
   EXPECT_EQ(ids(LessonsStore::instance().forTurn(std::nullopt, "x", {})), (QStringList{"a", "b", "c", "d", "e"}));
   storeLessons(Json::array({lesson("a", 700), lesson("b", 600), lesson("c", 100)}));
   EXPECT_EQ(ids(LessonsStore::instance().forTurn(std::nullopt, "x", {})), (QStringList{"a"}));
@@ -141,8 +142,8 @@ TEST_F(VessioSwitchesLocal, OnlyValuesOfTheRightKindApply) {
 
   // A guest's device uses the stored copy.
   v.resetForTesting();
-  Preferences::instance().setValue("vessio_switches_v1",
-                                   Json{{"at", "2026-01-01T00:00:00.000Z"}, {"leanPrompt", false}, {"valueParents", "off"}});
+  Preferences::instance().setValue(
+      "vessio_switches_v1", Json{{"at", "2026-01-01T00:00:00.000Z"}, {"leanPrompt", false}, {"valueParents", "off"}});
   loop::run(v.refresh());
   EXPECT_FALSE(v.leanPrompt());
   EXPECT_EQ(v.valueParents(), ValueParentsMode::off);
@@ -155,9 +156,7 @@ TEST_F(Habits, CountsPerAccountFromTheNavigator) {
   Navigator nav;
   nav.resize(400, 300);
   nav.addObserver(&habitsObserver());
-  auto push = [&](const QString& name) {
-    nav.pushNamed(name);
-  };
+  auto push = [&](const QString& name) { nav.pushNamed(name); };
   nav.setGenerator([](const RouteSettings& s) { return std::make_unique<Route>(s, new QWidget); });
 
   push("/kill_sheet");

@@ -8,22 +8,27 @@ namespace {
 BriefBlocks fixtureBlocks() {
   BriefBlocks b;
   b.coreRules = QStringLiteral(
-      "## CORE\nheading text\n### RULE 0 — zero\nz\n### RULE 1 — one\no\n### RULE 2 — two\nt\n### RULE 3 — three\nh\n### RULE "
+      "## CORE\nheading text\n### RULE 0 — zero\nz\n### RULE 1 — one\no\n### RULE 2 — two\nt\n### RULE 3 — "
+      "three\nh\n### RULE "
       "4 — four\nf\n### RULE 5 — five\nv");
   b.identity = QStringLiteral("You are Vessio.\nYou have access to the following tools:\n- a long list");
   b.generalRules = QStringLiteral("GENERAL");
   b.liveAppRules = QStringLiteral(
-      "LIVE start\n=== ADVANCED KILL SHEET — COMPLETE FLOW ===\nflow\n=== SESSION MANAGEMENT ===\ns\n=== WHERE IT COMES FROM "
+      "LIVE start\n=== ADVANCED KILL SHEET — COMPLETE FLOW ===\nflow\n=== SESSION MANAGEMENT ===\ns\n=== WHERE IT "
+      "COMES FROM "
       "===\nsources");
   b.replyFormat = QStringLiteral("FORMAT");
   b.ruleKeeping = QStringLiteral("KEEPING");
   b.liveFill = QStringLiteral("LIVE FILL");
   b.taskExecution = QStringLiteral(
-      "TASK\n- Show the organized data summary, then call navigate_and_fill right away.\n- keep\n- After navigate_and_fill "
-      "returns the kill sheet results, present a short summary.\n- Flag critical values: KMW > 14 ppg, MAASP < 500 psi, "
+      "TASK\n- Show the organized data summary, then call navigate_and_fill right away.\n- keep\n- After "
+      "navigate_and_fill "
+      "returns the kill sheet results, present a short summary.\n- Flag critical values: KMW > 14 ppg, MAASP < 500 "
+      "psi, "
       "SICP < SIDPP.\nend");
   b.imageRules = QStringLiteral(
-      "IMAGES\n- Hole size (open hole): 6-26 in\nThen check the values against EACH OTHER\n### STEP 3 — DISAMBIGUATE\nd\n### "
+      "IMAGES\n- Hole size (open hole): 6-26 in\nThen check the values against EACH OTHER\n### STEP 3 — "
+      "DISAMBIGUATE\nd\n### "
       "STEP 4 — x\n### STEP 5 — y");
   b.tripSheetBuild = QStringLiteral("TRIP BUILD");
   b.tripSheetRows = QStringLiteral("TRIP ROWS");
@@ -40,7 +45,8 @@ TEST(SystemPrompt, LeanCutsSplitTheCoreRules) {
   ASSERT_EQ(c.killRules.size(), 4);  // seven pieces: the heading and six rules
   EXPECT_TRUE(c.killRules[0].startsWith(QStringLiteral("### RULE 0")));
   EXPECT_TRUE(c.killRules[3].startsWith(QStringLiteral("### RULE 5")));
-  EXPECT_EQ(c.killSheetFlow, QStringLiteral("=== ADVANCED KILL SHEET — COMPLETE FLOW ===\nflow\n=== SESSION MANAGEMENT ===\ns\n"));
+  EXPECT_EQ(c.killSheetFlow,
+            QStringLiteral("=== ADVANCED KILL SHEET — COMPLETE FLOW ===\nflow\n=== SESSION MANAGEMENT ===\ns\n"));
   EXPECT_EQ(c.liveAppRules, QStringLiteral("LIVE start\n=== WHERE IT COMES FROM ===\nsources"));
   EXPECT_TRUE(c.identity.startsWith(QStringLiteral("You are Vessio.\nYour tools come with their own descriptions")));
   EXPECT_EQ(c.taskExecution, QStringLiteral("TASK\n- keep\nend"));
@@ -55,8 +61,10 @@ TEST(SystemPrompt, LeanCutsSplitTheCoreRules) {
 
 TEST(SystemPrompt, LeanBriefCarriesKillAndTripMaterialOnlyWhenAsked) {
   const BriefBlocks b = fixtureBlocks();
-  const QString plain = SystemPrompt::briefFor(b, std::nullopt, QStringLiteral("trip"), {ToolGroup::volumes}, false, true);
-  for (const char* gone : {"### RULE 0", "### RULE 1", "### RULE 4", "### RULE 5", "COMPLETE FLOW", "LIVE FILL", "IMAGES", "TRIP"})
+  const QString plain =
+      SystemPrompt::briefFor(b, std::nullopt, QStringLiteral("trip"), {ToolGroup::volumes}, false, true);
+  for (const char* gone :
+       {"### RULE 0", "### RULE 1", "### RULE 4", "### RULE 5", "COMPLETE FLOW", "LIVE FILL", "IMAGES", "TRIP"})
     EXPECT_FALSE(plain.contains(QString::fromUtf8(gone))) << gone;
   EXPECT_TRUE(plain.contains(QStringLiteral("### RULE 2")));
 
@@ -80,7 +88,7 @@ TEST(SystemPrompt, FullBriefTripSheetWords) {
     const char* text;
     bool trip;
   } cases[] = {{"we are pulling out", true}, {"tripping now", true}, {"30 stands", true},
-               {"standard", false},          {"pooh", false},         {"hello", false}};
+               {"standard", false},          {"pooh", false},        {"hello", false}};
   for (const Case& c : cases) {
     const QString brief = SystemPrompt::briefFor(b, std::nullopt, QString::fromUtf8(c.text), {}, false, false);
     EXPECT_EQ(brief.contains(QStringLiteral("TRIP BUILD")), c.trip) << c.text;
@@ -88,7 +96,8 @@ TEST(SystemPrompt, FullBriefTripSheetWords) {
     EXPECT_FALSE(brief.contains(QStringLiteral("IMAGES")));
   }
   EXPECT_TRUE(SystemPrompt::needsTripSheetSections(QStringLiteral("hello"), QStringLiteral("manage_trip_sheet")));
-  EXPECT_TRUE(SystemPrompt::briefFor(b, std::nullopt, std::nullopt, {}, true, false).contains(QStringLiteral("IMAGES")));
+  EXPECT_TRUE(
+      SystemPrompt::briefFor(b, std::nullopt, std::nullopt, {}, true, false).contains(QStringLiteral("IMAGES")));
 }
 
 TEST(SystemPrompt, PersonalSections) {
@@ -108,8 +117,9 @@ TEST(SystemPrompt, PersonalSections) {
   user.summaryContext = QStringLiteral("RECENT SESSIONS:\n- s");
   const QString signedIn = SystemPrompt::personalSections(user, QStringLiteral("calculate_hole_volumes"), 2);
   EXPECT_TRUE(signedIn.startsWith(QStringLiteral("KNOWN USER FACTS:\n- rig: land\nMEMORY INSTRUCTIONS:")));
-  EXPECT_TRUE(signedIn.contains(QStringLiteral("them.\n\nRECENT SESSIONS:\n- s\n## ACTIVE TASK INPUT COUNT\nTool: "
-                                               "calculate_hole_volumes\nRemaining inputs needed: 2\nSet total_required=2")));
+  EXPECT_TRUE(
+      signedIn.contains(QStringLiteral("them.\n\nRECENT SESSIONS:\n- s\n## ACTIVE TASK INPUT COUNT\nTool: "
+                                       "calculate_hole_volumes\nRemaining inputs needed: 2\nSet total_required=2")));
   EXPECT_FALSE(signedIn.contains(QStringLiteral("REPLY LANGUAGE")));
 
   // An old store may hold more and longer rules than a new one accepts: the prompt stays bounded.

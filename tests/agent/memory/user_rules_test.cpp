@@ -55,7 +55,8 @@ TEST_F(UserRules, CountAndLengthAreBounded) {
   EXPECT_TRUE(AgentLogic::addUserRule(QString(AgentLogic::kMaxRuleLength, u'x')));
   EXPECT_FALSE(AgentLogic::addUserRule(QString(AgentLogic::kMaxRuleLength + 1, u'y')));
   EXPECT_FALSE(AgentLogic::addUserRule(QString(100000, u'z')));
-  for (int i = 1; i < AgentLogic::kMaxRules; ++i) ASSERT_TRUE(AgentLogic::addUserRule(QStringLiteral("rule %1").arg(i)));
+  for (int i = 1; i < AgentLogic::kMaxRules; ++i)
+    ASSERT_TRUE(AgentLogic::addUserRule(QStringLiteral("rule %1").arg(i)));
   EXPECT_FALSE(AgentLogic::addUserRule(QStringLiteral("one too many")));
   EXPECT_EQ(AgentLogic::listUserRules().size(), AgentLogic::kMaxRules);
   // Room again after a removal.

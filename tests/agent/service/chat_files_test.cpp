@@ -126,7 +126,9 @@ TEST_F(ChatFiles, DeliveredFilesGoToTheFileStoreOnlyWhenTheUserAskedForIt) {
   struct Maker final : AgentToolSet {
     bool handles(const QString& t) const override { return t == "export_data"; }
     QCoro::Task<QString> run(QString, Json, AgentToolCall) override {
-      co_return QString::fromStdString(Json{{"__export__", Json{{"name", "out.csv"}, {"mime", "text/csv"}, {"format", "csv"},
+      co_return QString::fromStdString(Json{{"__export__", Json{{"name", "out.csv"},
+                                                                {"mime", "text/csv"},
+                                                                {"format", "csv"},
                                                                 {"data", QByteArray("a\n").toBase64().toStdString()}}}}
                                            .dump());
     }

@@ -42,12 +42,15 @@ QByteArray text(const std::string& t) {
   return data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", t}}}});
 }
 QByteArray end(const char* reason) {
-  return data(Json{{"type", "message_delta"}, {"delta", Json{{"stop_reason", reason}}}, {"usage", Json{{"output_tokens", 20}}}});
+  return data(Json{
+      {"type", "message_delta"}, {"delta", Json{{"stop_reason", reason}}}, {"usage", Json{{"output_tokens", 20}}}});
 }
 QList<QByteArray> toolCall(const std::string& id, const std::string& name, const Json& input) {
   return {data(Json{{"type", "message_start"}, {"message", Json{{"usage", Json{{"input_tokens", 900}}}}}}),
-          data(Json{{"type", "content_block_start"}, {"content_block", Json{{"type", "tool_use"}, {"id", id}, {"name", name}}}}),
-          data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "input_json_delta"}, {"partial_json", input.dump()}}}}),
+          data(Json{{"type", "content_block_start"},
+                    {"content_block", Json{{"type", "tool_use"}, {"id", id}, {"name", name}}}}),
+          data(Json{{"type", "content_block_delta"},
+                    {"delta", Json{{"type", "input_json_delta"}, {"partial_json", input.dump()}}}}),
           data(Json{{"type", "content_block_stop"}}), end("tool_use")};
 }
 Json body(const AiStandIn::Request& r) { return json::parse(r.body.toStdString()).value_or(Json::object()); }
@@ -149,7 +152,9 @@ class EngineTurn : public ::testing::Test {
                           event(3, "done", Json{{"message", Json{{"id", id}, {"text", answer}}}})});
   }
   static Reply failing(const char* code, bool retryable = false) {
-    return Reply::json(400, QByteArray::fromStdString(Json{{"error", Json{{"code", code}, {"message", "no"}, {"retryable", retryable}}}}.dump()));
+    return Reply::json(400,
+                       QByteArray::fromStdString(
+                           Json{{"error", Json{{"code", code}, {"message", "no"}, {"retryable", retryable}}}}.dump()));
   }
   QStringList chat() const {
     QStringList out;
@@ -199,7 +204,10 @@ TEST_F(EngineTurn, TheFirstEngineMessageCarriesTheEarlierChatOnceAndTheNextOnlyI
   EXPECT_NE(first["sheet"].get<std::string>().find("10.5"), std::string::npos);
   EXPECT_TRUE(first["parentId"].is_null());
   // A figure nothing in the turn backs is marked as general knowledge.
-  EXPECT_EQ(chat().last(), "vessio: Kill mud is 11.2 ppg." "\n\n_" + assistantAnswersTexts(l).vessioGeneralKnowledge() + "_");
+  EXPECT_EQ(chat().last(),
+            "vessio: Kill mud is 11.2 ppg."
+            "\n\n_" +
+                assistantAnswersTexts(l).vessioGeneralKnowledge() + "_");
   EXPECT_EQ(service.messages().last().answerMode, "deeper");
   EXPECT_EQ(service.turnModel(), "AI chat engine: deeper");
 
@@ -210,7 +218,10 @@ TEST_F(EngineTurn, TheFirstEngineMessageCarriesTheEarlierChatOnceAndTheNextOnlyI
   EXPECT_TRUE(next["history"].empty());
   EXPECT_FALSE(next.contains("sheet"));
   EXPECT_EQ(next["parentId"], "m1");
-  EXPECT_EQ(chat().last(), "vessio: Yes, at 9000 ft." "\n\n_" + assistantAnswersTexts(l).vessioGeneralKnowledge() + "_");
+  EXPECT_EQ(chat().last(),
+            "vessio: Yes, at 9000 ft."
+            "\n\n_" +
+                assistantAnswersTexts(l).vessioGeneralKnowledge() + "_");
   // The model history holds both turns for a later gateway turn.
   const QList<Json>& history = service.modelHistory();
   ASSERT_GE(history.size(), 4);
@@ -244,7 +255,8 @@ TEST_F(EngineTurn, ARegenerateSendsOnlyTheAnswersEngineIdAndAFastAnswerHasNone) 
 TEST_F(EngineTurn, AGoneFileIsDroppedAndTriedOnceThenTheTurnFails) {
   // The file is uploaded once, then the engine says it is gone every time.
   answerMessages("c1", {failing("file_gone")});
-  const AttachedFile file{"a1", "tally.csv", "text/csv", QString::fromLatin1(QByteArray("joint,length\n1,31.2\n").toBase64()), std::nullopt};
+  const AttachedFile file{"a1", "tally.csv", "text/csv",
+                          QString::fromLatin1(QByteArray("joint,length\n1,31.2\n").toBase64()), std::nullopt};
   sendAndWait("check this tally", {file});
   ASSERT_EQ(sent.size(), 2);  // one retry
   const Json firstIds = body(sent[0])["fileIds"];
@@ -298,10 +310,13 @@ TEST_F(EngineTurn, AnUnknownScreenIsAnsweredWithoutAToolAndAKnownOneRunsItsTool)
     results << body(r);
     return Reply::json(200, R"({"ok":true})");
   });
-  answerMessages("c1", {Reply::events({event(1, "run", Json{{"runId", "r1"}}),
-                                       event(2, "app_task", Json{{"taskId", "t1"}, {"screen", "x"}, {"values", Json::object()}}),
-                                       event(3, "app_task", Json{{"taskId", "t2"}, {"screen", "hole_volumes"}, {"values", Json{{"hole_size", 8.5}}}}),
-                                       event(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Filled."}}}})})});
+  answerMessages(
+      "c1",
+      {Reply::events({event(1, "run", Json{{"runId", "r1"}}),
+                      event(2, "app_task", Json{{"taskId", "t1"}, {"screen", "x"}, {"values", Json::object()}}),
+                      event(3, "app_task",
+                            Json{{"taskId", "t2"}, {"screen", "hole_volumes"}, {"values", Json{{"hole_size", 8.5}}}}),
+                      event(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Filled."}}}})})});
   sendAndWait("design a casing program for this well");
   ASSERT_EQ(results.size(), 2);
   EXPECT_EQ(results[0]["taskId"], "t1");
@@ -310,7 +325,8 @@ TEST_F(EngineTurn, AnUnknownScreenIsAnsweredWithoutAToolAndAKnownOneRunsItsTool)
   EXPECT_EQ(tools->calls[0].first, "calculate_hole_volumes");
   EXPECT_EQ(tools->fromEngine, QList<bool>{true});
   // The engine's answer comes first; the answer checks may add what is still needed after it.
-  EXPECT_TRUE(chat().last().startsWith("vessio: Filled.\n") || chat().last() == "vessio: Filled.") << chat().last().toStdString();
+  EXPECT_TRUE(chat().last().startsWith("vessio: Filled.\n") || chat().last() == "vessio: Filled.")
+      << chat().last().toStdString();
 }
 
 // The engine's screen values pass the same check as the model's: a value the user never gave
@@ -325,12 +341,16 @@ TEST_F(EngineTurn, TheEnginesScreenValuesAreCheckedLikeTheModels) {
     return Reply::json(200, R"({"ok":true})");
   });
   answerMessages(
-      "c1", {Reply::events({event(1, "run", Json{{"runId", "r1"}}),
-                            event(2, "app_task", Json{{"taskId", "t1"},
-                                                      {"screen", "mud_pump"},
-                                                      {"values", Json{{"pump_type", "Duplex"}, {"liner_diameter_in", 6.5}, {"stroke_length_in", 12}}}}),
-                            event(3, "app_task", Json{{"taskId", "t2"}, {"screen", "kill_sheet"}, {"values", Json{{"tvd", 10000}, {"sidpp", 480}}}}),
-                            event(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Filled what I could."}}}})})});
+      "c1",
+      {Reply::events(
+          {event(1, "run", Json{{"runId", "r1"}}),
+           event(2, "app_task",
+                 Json{{"taskId", "t1"},
+                      {"screen", "mud_pump"},
+                      {"values", Json{{"pump_type", "Duplex"}, {"liner_diameter_in", 6.5}, {"stroke_length_in", 12}}}}),
+           event(3, "app_task",
+                 Json{{"taskId", "t2"}, {"screen", "kill_sheet"}, {"values", Json{{"tvd", 10000}, {"sidpp", 480}}}}),
+           event(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Filled what I could."}}}})})});
   sendAndWait("design a casing program for this well: duplex pump, liner 6 in, stroke 12 in, TVD 10000 ft");
   ASSERT_EQ(results.size(), 2);
   const Json pump = results[0]["results"], sheet = results[1]["results"];
@@ -342,23 +362,31 @@ TEST_F(EngineTurn, TheEnginesScreenValuesAreCheckedLikeTheModels) {
   EXPECT_EQ(sheet["still_needed"], Json::array({"sidpp"})) << sheet.dump();
   EXPECT_EQ(tools->fromEngine, QList<bool>{true});
   // The engine's answer comes first; the answer checks may add what is still needed after it.
-  EXPECT_TRUE(chat().last().startsWith("vessio: Filled what I could.\n") || chat().last() == "vessio: Filled what I could.") << chat().last().toStdString();
+  EXPECT_TRUE(chat().last().startsWith("vessio: Filled what I could.\n") ||
+              chat().last() == "vessio: Filled what I could.")
+      << chat().last().toStdString();
 }
 
 TEST_F(EngineTurn, JustDecideAnswersTheEnginesQuestionWithItsOwnMessage) {
   answerMessages("c1", {Reply::events({event(1, "run", Json{{"runId", "r1"}}),
-                                       event(2, "clarify", Json{{"question", "Which hole size?"}, {"options", Json::array({" ", "8.5 in", " 12.25 in "})}}),
+                                       event(2, "clarify",
+                                             Json{{"question", "Which hole size?"},
+                                                  {"options", Json::array({" ", "8.5 in", " 12.25 in "})}}),
                                        event(3, "done", Json{{"message", Json{{"id", "m1"}}}})}),
                         answered("Going with 8.5 in.", "m2")});
   sendAndWait("design the casing for this well");
   const AgentMessage question = service.messages().last();
   EXPECT_EQ(question.content, "Which hole size?");
-  ASSERT_EQ(question.questionChoices, QStringList({"8.5 in", " 12.25 in ", assistantAnswersTexts(l).vessioJustDecide()}));
+  ASSERT_EQ(question.questionChoices,
+            QStringList({"8.5 in", " 12.25 in ", assistantAnswersTexts(l).vessioJustDecide()}));
   service.answerQuestion(question.id, assistantAnswersTexts(l).vessioJustDecide());
   ASSERT_TRUE(drive([&] { return sent.size() == 2 && !service.isLoading(); }));
   EXPECT_EQ(body(sent[1])["text"], assistantAnswersTexts(l).vessioJustDecideMessage().toStdString());
   EXPECT_EQ(body(sent[1])["text"], "Please just decide and continue.");
-  EXPECT_EQ(chat().last(), "vessio: Going with 8.5 in." "\n\n_" + assistantAnswersTexts(l).vessioGeneralKnowledge() + "_");
+  EXPECT_EQ(chat().last(),
+            "vessio: Going with 8.5 in."
+            "\n\n_" +
+                assistantAnswersTexts(l).vessioGeneralKnowledge() + "_");
 }
 
 TEST_F(EngineTurn, OpeningTheMudTanksNeedsNoModelUnlessAFileCameWithIt) {
@@ -380,7 +408,8 @@ TEST_F(EngineTurn, OpeningTheMudTanksNeedsNoModelUnlessAFileCameWithIt) {
   EXPECT_EQ(chat().last(), "vessio: I opened Data Sheets.\n\nOpen the screen manually to continue.");
 
   service.state().modeSetting = ThinkingMode::fast;
-  const AttachedFile photo{"a1", "tanks.txt", "text/plain", QString::fromLatin1(QByteArray("tank 1: 120 bbl, tank 2: 80 bbl").toBase64()), std::nullopt};
+  const AttachedFile photo{"a1", "tanks.txt", "text/plain",
+                           QString::fromLatin1(QByteArray("tank 1: 120 bbl, tank 2: 80 bbl").toBase64()), std::nullopt};
   sendAndWait("open the mud tanks", {photo});
   EXPECT_EQ(tools->calls.size(), 2);  // no third navigation
   EXPECT_EQ(gateway().size(), 1);
@@ -420,7 +449,8 @@ TEST_F(EngineTurn, AFlangeLookUpOpensTheDataSheetsOnItWithoutAModel) {
   EXPECT_EQ(search->action(), "search_datasheets");
   EXPECT_EQ(search->data(), (Json{{"query", "13 5/8 10k"}, {"type", "Flange"}}));
   EXPECT_EQ(chat().last(),
-            "vessio: I opened the 13 5/8 in, 10,000 psi flange in Data Sheets.\n\n20 studs • gasket BX-160 • make-up torque 1,800 ft-lb");
+            "vessio: I opened the 13 5/8 in, 10,000 psi flange in Data Sheets.\n\n20 studs • gasket BX-160 • make-up "
+            "torque 1,800 ft-lb");
   EXPECT_TRUE(gateway().isEmpty());
   EXPECT_EQ(sent.size(), 0);
   EXPECT_EQ(service.modelHistory().last()["content"], service.messages().last().content.toStdString());
@@ -442,7 +472,8 @@ TEST_F(EngineTurn, ConvertingTwoFilesOfWhichOneFailsGivesBothLines) {
   auto tools = std::make_shared<WatchedTools>(QStringList{"convert_file"});
   tools->reply = [](const QString&, const Json& input) {
     if (input["source"] == "a.csv")
-      return QStringLiteral(R"({"__export__":{"name":"a.xlsx","mimeType":"text/plain","base64":"eA==","summary":{"preview":"1 | [?]"}}})");
+      return QStringLiteral(
+          R"({"__export__":{"name":"a.xlsx","mimeType":"text/plain","base64":"eA==","summary":{"preview":"1 | [?]"}}})");
     return QStringLiteral(R"({"error":"b.csv has no table"})");
   };
   service.addToolSet(tools);
@@ -452,13 +483,15 @@ TEST_F(EngineTurn, ConvertingTwoFilesOfWhichOneFailsGivesBothLines) {
   sendAndWait("convert these to excel", {file("a.csv"), file("b.csv")});
   ASSERT_EQ(tools->calls.size(), 2);
   EXPECT_EQ(tools->calls[0].second["format"], "xlsx");
-  EXPECT_EQ(chat().last(),
-            "vessio: Done ✅ Your file is ready in the chat: a.xlsx\nA few values were unclear and are marked [?] — please "
-            "check them.\nOne file could not be converted: b.csv has no table");
+  EXPECT_EQ(
+      chat().last(),
+      "vessio: Done ✅ Your file is ready in the chat: a.xlsx\nA few values were unclear and are marked [?] — please "
+      "check them.\nOne file could not be converted: b.csv has no table");
   EXPECT_TRUE(gateway().isEmpty());
   const std::string kept = service.modelHistory().last()["content"];
   EXPECT_NE(kept.find("(Converted with convert_file to xlsx;"), std::string::npos);
-  for (const AgentMessage& m : service.messages()) EXPECT_NE(m.toolName, QStringLiteral("convert_file"));  // the step line went
+  for (const AgentMessage& m : service.messages())
+    EXPECT_NE(m.toolName, QStringLiteral("convert_file"));  // the step line went
 }
 
 TEST_F(EngineTurn, MessagesQueuedDuringATurnGoAsOneAndAStopKeepsThemWaiting) {
@@ -479,7 +512,8 @@ TEST_F(EngineTurn, MessagesQueuedDuringATurnGoAsOneAndAStopKeepsThemWaiting) {
   });
   send("read the kill sheet");
   ASSERT_TRUE(drive([&] { return standIn.stalled() == 1; }, 10ms));
-  const AttachedFile note{"n1", "note.txt", "text/plain", QString::fromLatin1(QByteArray("SIDPP 500 psi, SICP 700 psi").toBase64()), std::nullopt};
+  const AttachedFile note{"n1", "note.txt", "text/plain",
+                          QString::fromLatin1(QByteArray("SIDPP 500 psi, SICP 700 psi").toBase64()), std::nullopt};
   service.queueMessage("then the trip sheet", {});
   service.queueMessage("", {note});
   service.queueMessage("and the tally", {});
@@ -509,13 +543,17 @@ TEST_F(EngineTurn, MessagesQueuedDuringATurnGoAsOneAndAStopKeepsThemWaiting) {
 
 TEST_F(EngineTurn, AStopWhileAQuestionWaitsClosesItAndEndsTheTool) {
   service.state().modeSetting = ThinkingMode::fast;
-  standIn.onFunction("aiGateway", Reply::events(toolCall("q1", "ask_user", Json{{"question", "Which well?"}, {"options", Json::array({"A-1", "B-2"})}})));
+  standIn.onFunction(
+      "aiGateway", Reply::events(toolCall(
+                       "q1", "ask_user", Json{{"question", "Which well?"}, {"options", Json::array({"A-1", "B-2"})}})));
   send("fill the kill sheet for my well");
-  ASSERT_TRUE(drive([&] {
-    for (const AgentMessage& m : service.messages())
-      if (m.questionChoices == QStringList({"A-1", "B-2"})) return true;
-    return false;
-  }, 10ms));
+  ASSERT_TRUE(drive(
+      [&] {
+        for (const AgentMessage& m : service.messages())
+          if (m.questionChoices == QStringList({"A-1", "B-2"})) return true;
+        return false;
+      },
+      10ms));
   service.stopGenerating();
   ASSERT_TRUE(drive([&] { return finished; }, 10ms, 2000));
   QString answer;
@@ -555,7 +593,8 @@ TEST_F(EngineTurn, ATurnWithoutAConnectionIsSentAgainOnTheScheduleAndItsToolsDoN
   EXPECT_EQ(chat().last(), "tool: " + assistantAnswersTexts(l).vessioReconnecting());
   const auto failedAt = env.clock.monotonic();
   online = true;
-  ASSERT_TRUE(drive([&] { return !service.turnPending() && !service.isLoading() && chat().last().startsWith("vessio: "); }));
+  ASSERT_TRUE(
+      drive([&] { return !service.turnPending() && !service.isLoading() && chat().last().startsWith("vessio: "); }));
   ASSERT_TRUE(resumedAt);
   EXPECT_GE(*resumedAt - failedAt, 9500ms);
   EXPECT_LT(*resumedAt - failedAt, 11000ms);
@@ -604,7 +643,8 @@ TEST_F(EngineTurn, ResendsWaitTenTwentyFortySixtySixtyThenTheChatSaysNoConnectio
   });
   send("read the kill sheet");
   const QString gaveUp = "vessio: " + assistantAnswersTexts(l).vessioNoConnection();
-  ASSERT_TRUE(drive([&] { return !service.turnPending() && !service.isLoading() && chat().last() == gaveUp; }, 200ms, 40000));
+  ASSERT_TRUE(
+      drive([&] { return !service.turnPending() && !service.isLoading() && chat().last() == gaveUp; }, 200ms, 40000));
   ASSERT_EQ(failures.size(), 5);
   ASSERT_EQ(starts.size(), 5);
   const std::chrono::milliseconds delays[] = {10s, 20s, 40s, 60s, 60s};
@@ -676,7 +716,8 @@ TEST_F(EngineTurn, ASuggestedModeIsOfferedOncePerChatAndTakingItResendsInThatMod
   standIn.onFunction("aiGateway", Reply::events({text("Shut in the well first."), end("end_turn")}));
   answerMessages("c1", {answered("Careful answer.", "m1")});
   sendAndWait("we took a kick, what now?");
-  const QString switchTo = assistantPanelTexts(l).vessioSuggestSwitchTo() + ' ' + thinkingmode::label(ThinkingMode::accuratePlus, l);
+  const QString switchTo =
+      assistantPanelTexts(l).vessioSuggestSwitchTo() + ' ' + thinkingmode::label(ThinkingMode::accuratePlus, l);
   const AgentMessage* offer = nullptr;
   for (const AgentMessage& m : service.messages())
     if (m.suggestedMode) offer = &m;
@@ -704,11 +745,16 @@ TEST_F(EngineTurn, ASuggestedModeIsOfferedOncePerChatAndTakingItResendsInThatMod
 TEST_F(EngineTurn, TheTurnRecordKeepsTheEnginesAccountAndADeliveredFileProvesTheExport) {
   const std::string url = (standIn.origin() + "/engine/files/r1").toStdString();
   standIn.on("GET", "/engine/files/r1", Reply::json(200, "joint,length\n1,31.2\n"), {}, false);
-  const Json run{{"job", "tally check"}, {"steps", Json::array({"read", "sum"})}, {"made", Json::array({"a", "b"})},
+  const Json run{{"job", "tally check"},
+                 {"steps", Json::array({"read", "sum"})},
+                 {"made", Json::array({"a", "b"})},
                  {"failed", Json::array({"pdf"})}};
-  answerMessages("c1", {Reply::events({event(1, "run", Json{{"runId", "r1"}}), event(2, "delta", Json{{"text", "Done."}}),
-                                       event(3, "artifact", Json{{"artifact", Json{{"id", "a1"}, {"name", "tally.csv"}, {"file", Json{{"url", url}}}}}}),
-                                       event(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Done."}}}, {"trace", run}})})});
+  answerMessages(
+      "c1", {Reply::events(
+                {event(1, "run", Json{{"runId", "r1"}}), event(2, "delta", Json{{"text", "Done."}}),
+                 event(3, "artifact",
+                       Json{{"artifact", Json{{"id", "a1"}, {"name", "tally.csv"}, {"file", Json{{"url", url}}}}}}),
+                 event(4, "done", Json{{"message", Json{{"id", "m1"}, {"text", "Done."}}}, {"trace", run}})})});
   EXPECT_FALSE(service.state().proof.proves(Claim::exported));
   sendAndWait("design a casing program for this well");
   EXPECT_TRUE(service.state().proof.proves(Claim::exported));
@@ -771,7 +817,8 @@ TEST_F(EngineTurn, ATaskResultIsSharedAsTextAndSavedToTheWellRecordsWithItsInput
 // the record was written.
 TEST_F(EngineTurn, AFailedSaveOfATaskResultSaysWhereItStood) {
   service.state().taskTool = QStringLiteral("calculate_kill_sheet");
-  service.state().taskResult = Json::parse(R"({"kill_mud_weight": 11.2, "inputs_used": {"tvd": 10000, "dp_length": 9000}})");
+  service.state().taskResult =
+      Json::parse(R"({"kill_mud_weight": 11.2, "inputs_used": {"tvd": 10000, "dp_length": 9000}})");
   const std::string record = "users/u1/well_records/calculate_kill_sheet/entries/";
   const struct {
     const char* failing;  // the path the store refuses
@@ -795,7 +842,8 @@ TEST_F(EngineTurn, AFailedSaveOfATaskResultSaysWhereItStood) {
     const QString stack = log.lines()[failed + 1];
     EXPECT_TRUE(stack.startsWith(QString::fromStdString(c.stack))) << stack.toStdString();
     // The first fact is where a refused memory write stops.
-    EXPECT_EQ(stack.endsWith(QLatin1String(" > saving the fact tvd")), std::string(c.failing) == "agent_memory") << stack.toStdString();
+    EXPECT_EQ(stack.endsWith(QLatin1String(" > saving the fact tvd")), std::string(c.failing) == "agent_memory")
+        << stack.toStdString();
   }
   cloud.store->failWhen = nullptr;
 }
@@ -813,9 +861,10 @@ TEST_F(EngineTurn, ClosingThePanelSendsTheChatsNewPartToLearnFromOnce) {
     for (const Json& e : entries) service.state().modelHistory << e;
   };
   history({Json{{"role", "user"}, {"content", "  MW 10.5 ppg  "}},
-           Json{{"role", "assistant"}, {"content", Json::array({Json{{"type", "text"}, {"text", "Noted."}},
-                                                                 Json{{"type", "tool_use"}, {"id", "t"}, {"name", "x"}},
-                                                                 Json{{"type", "text"}, {"text", " Kill mud next? "}}})}},
+           Json{{"role", "assistant"},
+                {"content", Json::array({Json{{"type", "text"}, {"text", "Noted."}},
+                                         Json{{"type", "tool_use"}, {"id", "t"}, {"name", "x"}},
+                                         Json{{"type", "text"}, {"text", " Kill mud next? "}}})}},
            Json{{"role", "user"}, {"content", Json::array({Json{{"type", "tool_result"}, {"content", "{}"}}})}}});
   loop::run(service.summarizeSessionBackground());
   EXPECT_TRUE(ends.isEmpty()) << "three new entries are not enough";
@@ -824,7 +873,8 @@ TEST_F(EngineTurn, ClosingThePanelSendsTheChatsNewPartToLearnFromOnce) {
   loop::run(service.summarizeSessionBackground());
   ASSERT_EQ(ends.size(), 1);
   EXPECT_EQ(ends[0]["messageCount"], 4);
-  EXPECT_EQ(ends[0]["conversation"], "USER: MW 10.5 ppg\nASSISTANT: Noted.\nKill mud next?\nUSER: " + std::string(1500, 'a'));
+  EXPECT_EQ(ends[0]["conversation"],
+            "USER: MW 10.5 ppg\nASSISTANT: Noted.\nKill mud next?\nUSER: " + std::string(1500, 'a'));
 
   loop::run(service.summarizeSessionBackground());
   history({Json{{"role", "user"}, {"content", "one"}}, Json{{"role", "assistant"}, {"content", "two"}},
@@ -857,7 +907,9 @@ TEST_F(EngineTurn, ClosingThePanelSendsTheChatsNewPartToLearnFromOnce) {
 // cache again; anybody else touches neither.
 TEST_F(EngineTurn, ClosingThePanelPromotesTheAnswerCacheForStaffOnly) {
   QACache::resetForTesting();
-  cloud.store->put("qa_cache/kick", Json{{"active", true}, {"question", "what is a kick?"}, {"keywords", Json::array({"kick"})},
+  cloud.store->put("qa_cache/kick", Json{{"active", true},
+                                         {"question", "what is a kick?"},
+                                         {"keywords", Json::array({"kick"})},
                                          {"answer", "An influx of formation fluid."}});
   AdminAccess::isAdmin().setValue(false);
   loop::run(service.runPromotionBackground());

@@ -13,11 +13,15 @@ class FileMaker final : public AgentToolSet {
   QCoro::Task<QString> run(QString tool, Json input, AgentToolCall call) override {
     inputs << input;
     putIn = call.putIn ? *call.putIn : QList<Readings::PutIn>{};
-    if (tool == "edit_spreadsheet") co_return QString::fromStdString(Json{{"success", true}, {"flags", Json::array({"B7 looks low"})}}.dump());
+    if (tool == "edit_spreadsheet")
+      co_return QString::fromStdString(Json{{"success", true}, {"flags", Json::array({"B7 looks low"})}}.dump());
     const std::string name = input.value("file_name", std::string("out.csv"));
-    co_return QString::fromStdString(Json{{"__export__", Json{{"name", name}, {"mime", "text/csv"}, {"format", "csv"},
-                                                              {"data", QByteArray("a,b\n1,2\n").toBase64().toStdString()}}}}
-                                         .dump());
+    co_return QString::fromStdString(
+        Json{{"__export__", Json{{"name", name},
+                                 {"mime", "text/csv"},
+                                 {"format", "csv"},
+                                 {"data", QByteArray("a,b\n1,2\n").toBase64().toStdString()}}}}
+            .dump());
   }
   QList<Json> inputs;
   QList<Readings::PutIn> putIn;
@@ -59,14 +63,17 @@ class FollowUps : public WholeTurn {
 }  // namespace
 
 TEST_F(FollowUps, AMissingFileIsAskedForOnceAndTheSecondPassDoesNotRepeatIt) {
-  script({toolCall("t1", "create_file", Json{{"file_name", "a.csv"}}), {text("Here is the first file."), end("end_turn")},
+  script({toolCall("t1", "create_file", Json{{"file_name", "a.csv"}}),
+          {text("Here is the first file."), end("end_turn")},
           {text("The second file is not possible."), end("end_turn")}});
   send("make me two files of the crew names in csv");
   ASSERT_TRUE(drive([&] { return finished; }));
   // The tool round, the answer, one delivery pass; the second pass finds nothing new.
   ASSERT_EQ(gateway().size(), 3) << chatText();
   const std::string note = lastUserText(gateway()[2]);
-  EXPECT_EQ(note.rfind("You stopped before delivering. The user asked for 2 files and only 1 has been delivered.", 0), 0u) << note;
+  EXPECT_EQ(note.rfind("You stopped before delivering. The user asked for 2 files and only 1 has been delivered.", 0),
+            0u)
+      << note;
   EXPECT_EQ(chat().last(), "vessio: The second file is not possible.");
   EXPECT_TRUE(service.state().trace.followUps().contains("delivery"));
 }
@@ -109,15 +116,26 @@ TEST_F(FollowUps, FileToolsTakeValuesByReferenceAndABadReferenceRunsNothing) {
   page.bytes = "jpeg";
   service.state().workFiles->add(page);
   service.state().workFiles->setNote(
-      "p1.jpg", QString::fromStdString(Json{{"tables", Json::array({Json{{"headers", Json::array({"No", "Length"})},
-                                                                          {"rows", Json::array({Json::array({"1", "31.2"}), Json::array({"2", "30.9"})})}}})}}
-                                           .dump()));
+      "p1.jpg",
+      QString::fromStdString(
+          Json{{"tables",
+                Json::array({Json{{"headers", Json::array({"No", "Length"})},
+                                  {"rows", Json::array({Json::array({"1", "31.2"}), Json::array({"2", "30.9"})})}}})}}
+              .dump()));
   ASSERT_FALSE(Readings::all(*service.state().workFiles).isEmpty()) << "the note is not a reading";
 
-  script({toolCall("t1", "edit_spreadsheet", Json{{"file_name", "tally.xlsx"},
-                                                  {"operations", Json::array({Json{{"op", "insert_values"}, {"cell", "B2"}, {"values_from", "p1.jpg#t1:Length"}}})}}),
-          toolCall("t2", "create_file", Json{{"file_name", "x.csv"}, {"operations", Json::array({Json{{"op", "insert_values"}, {"cell", "A1"}, {"values_from", "p9.jpg#t4:Length"}}})}}),
-          {text("Done."), end("end_turn")}});
+  script(
+      {toolCall(
+           "t1", "edit_spreadsheet",
+           Json{{"file_name", "tally.xlsx"},
+                {"operations",
+                 Json::array({Json{{"op", "insert_values"}, {"cell", "B2"}, {"values_from", "p1.jpg#t1:Length"}}})}}),
+       toolCall(
+           "t2", "create_file",
+           Json{{"file_name", "x.csv"},
+                {"operations",
+                 Json::array({Json{{"op", "insert_values"}, {"cell", "A1"}, {"values_from", "p9.jpg#t4:Length"}}})}}),
+       {text("Done."), end("end_turn")}});
   send("put the lengths of the 3 joints into tally.xlsx");
   ASSERT_TRUE(drive([&] { return finished; }));
   ASSERT_GE(gateway().size(), 3) << chatText();
@@ -131,7 +149,8 @@ TEST_F(FollowUps, FileToolsTakeValuesByReferenceAndABadReferenceRunsNothing) {
   const Json edited = Json::parse(second["messages"].back()["content"][0]["content"].get<std::string>());
   EXPECT_EQ(edited["values_used"].size(), 1u);
   ASSERT_EQ(edited["flags"].size(), 2u) << edited.dump();
-  EXPECT_EQ(edited["flags"][0], "you said 3; 2 were read from p1.jpg#t1. Check the reading (a missed or doubled line).");
+  EXPECT_EQ(edited["flags"][0],
+            "you said 3; 2 were read from p1.jpg#t1. Check the reading (a missed or doubled line).");
   EXPECT_EQ(edited["flags"][1], "B7 looks low");
   EXPECT_TRUE(edited.contains("flags_note"));
   EXPECT_EQ(service.state().openFlags.size(), 2);
@@ -153,7 +172,10 @@ TEST_F(FollowUps, APhotoThatTheModelCheckedItselfNeedsNoPageCheck) {
   int n = 0;
   standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
     if (++n == 1)
-      return Reply::json(200, QByteArray::fromStdString(Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({call})}}}}})}}.dump()));
+      return Reply::json(
+          200,
+          QByteArray::fromStdString(
+              Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({call})}}}}})}}.dump()));
     return Reply::json(200, geminiText("The gauge reads 450 psi."));
   });
   send("what does this gauge read", {AttachedFile{"a1", "gauge.png", "image/png", "iVBORw0KGgo=", std::nullopt}});

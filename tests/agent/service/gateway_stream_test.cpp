@@ -11,7 +11,10 @@ namespace {
 QByteArray streamData(const char* json) { return QByteArray("data: ") + json + "\n\n"; }
 
 QByteArray textDelta(const QString& t) {
-  return streamData(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", t.toStdString()}}}}.dump().c_str());
+  return streamData(
+      Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", t.toStdString()}}}}
+          .dump()
+          .c_str());
 }
 
 StreamResult readAll(const QList<QByteArray>& pieces, QString* text = nullptr) {
@@ -24,7 +27,8 @@ StreamResult readAll(const QList<QByteArray>& pieces, QString* text = nullptr) {
   return r.result();
 }
 
-const char* kToolStart = R"({"type":"content_block_start","index":1,"content_block":{"type":"tool_use","id":"tu1","name":"lookup_tubular"}})";
+const char* kToolStart =
+    R"({"type":"content_block_start","index":1,"content_block":{"type":"tool_use","id":"tu1","name":"lookup_tubular"}})";
 const char* kStop = R"({"type":"content_block_stop","index":1})";
 const char* kToolReason = R"({"type":"message_delta","delta":{"stop_reason":"tool_use"},"usage":{"output_tokens":12}})";
 
@@ -48,12 +52,14 @@ TEST(GatewayStream, ACharacterSplitAcrossPiecesIsWhole) {
     ASSERT_FALSE(r.failed()) << cut;
     ASSERT_EQ(shown, QStringLiteral("ضغط ≥ 5000 psi")) << cut;
   }
-  const StreamResult bad = readAll({QByteArray("data: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"\xC3\x28\"}}\n")});
+  const StreamResult bad = readAll({QByteArray(
+      "data: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"\xC3\x28\"}}\n")});
   EXPECT_EQ(bad.error, GatewayStreamReader::kBadText);
 }
 
 TEST(GatewayStream, LinesWithoutTheBlankAfterDataAreIgnored) {
-  const StreamResult r = readAll({QByteArray("data:") + textDelta("x").mid(6), "event: ping\n", ": comment\n", "data: [DONE]\n"});
+  const StreamResult r =
+      readAll({QByteArray("data:") + textDelta("x").mid(6), "event: ping\n", ": comment\n", "data: [DONE]\n"});
   EXPECT_EQ(r.error, QStringLiteral("The AI server returned an empty response."));
 }
 
@@ -63,10 +69,13 @@ TEST(GatewayStream, ToolCallsAndTheirInput) {
     Json input;
   } cases[] = {
       {{}, Json::object()},
-      {{streamData(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{\"size\":\"5\","}})"),
-        streamData(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"\"weight_lbft\":19.5}"}})")},
+      {{streamData(
+            R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{\"size\":\"5\","}})"),
+        streamData(
+            R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"\"weight_lbft\":19.5}"}})")},
        Json{{"size", "5"}, {"weight_lbft", 19.5}}},
-      {{streamData(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{\"size\":"}})")},
+      {{streamData(
+           R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{\"size\":"}})")},
        Json{{"_invalid_input", true}}},
       {{streamData(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"[1,2]"}})")},
        Json{{"_invalid_input", true}}},
@@ -89,19 +98,28 @@ TEST(GatewayStream, StopReasonsUsageAndServerBlocks) {
   struct Case {
     const char* reason;
     const char* expected;
-  } cases[] = {{"max_tokens", "max_tokens"}, {"pause_turn", "pause_turn"}, {"refusal", "refusal"}, {"stop_sequence", "end_turn"}};
+  } cases[] = {{"max_tokens", "max_tokens"},
+               {"pause_turn", "pause_turn"},
+               {"refusal", "refusal"},
+               {"stop_sequence", "end_turn"}};
   for (const Case& c : cases) {
-    const QByteArray delta = streamData(QByteArray(R"({"type":"message_delta","delta":{"stop_reason":")") + c.reason + R"("}})");
+    const QByteArray delta =
+        streamData(QByteArray(R"({"type":"message_delta","delta":{"stop_reason":")") + c.reason + R"("}})");
     EXPECT_EQ(readAll({textDelta("a"), delta}).stopReason, QString::fromUtf8(c.expected)) << c.reason;
   }
   const StreamResult r = readAll(
-      {streamData(R"({"type":"message_start","message":{"usage":{"input_tokens":100,"cache_read_input_tokens":800,"cache_creation_input_tokens":50}}})"),
-       streamData(R"({"type":"content_block_start","content_block":{"type":"server_tool_use","id":"s1","name":"code_execution"}})"),
-       streamData(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{\"code\":\"1+1\"}"}})"),
+      {streamData(
+           R"({"type":"message_start","message":{"usage":{"input_tokens":100,"cache_read_input_tokens":800,"cache_creation_input_tokens":50}}})"),
+       streamData(
+           R"({"type":"content_block_start","content_block":{"type":"server_tool_use","id":"s1","name":"code_execution"}})"),
+       streamData(
+           R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{\"code\":\"1+1\"}"}})"),
        streamData(R"({"type":"content_block_stop"})"),
-       streamData(R"({"type":"content_block_start","content_block":{"type":"code_execution_tool_result","tool_use_id":"s1"}})"),
+       streamData(
+           R"({"type":"content_block_start","content_block":{"type":"code_execution_tool_result","tool_use_id":"s1"}})"),
        streamData(R"({"type":"content_block_start","content_block":{"type":"tool_result","tool_use_id":"x"}})"),
-       streamData(R"({"type":"message_delta","delta":{"stop_reason":null},"usage":{"output_tokens":7,"input_tokens":5}})")});
+       streamData(
+           R"({"type":"message_delta","delta":{"stop_reason":null},"usage":{"output_tokens":7,"input_tokens":5}})")});
   ASSERT_FALSE(r.failed());
   EXPECT_EQ(r.inputTokens, 950);  // the later input count is not added once input was seen
   EXPECT_EQ(r.cacheRead, 800);
@@ -132,8 +150,15 @@ TEST(GatewayStream, EachBufferIsBounded) {
     GatewayStreamReader r;
     const std::string chunk(1 << 20, 'x');
     bool ok = r.feed(streamData(kToolStart));
-    const QByteArray line = text ? streamData(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", chunk}}}}.dump().c_str())
-                                 : streamData(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "input_json_delta"}, {"partial_json", chunk}}}}.dump().c_str());
+    const QByteArray line =
+        text
+            ? streamData(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", chunk}}}}
+                             .dump()
+                             .c_str())
+            : streamData(Json{{"type", "content_block_delta"},
+                              {"delta", Json{{"type", "input_json_delta"}, {"partial_json", chunk}}}}
+                             .dump()
+                             .c_str());
     for (int i = 0; i < 10 && ok; ++i) ok = r.feed(line);
     EXPECT_FALSE(ok) << text;
     EXPECT_EQ(r.result().error, GatewayStreamReader::kTooLarge);
@@ -143,12 +168,21 @@ TEST(GatewayStream, EachBufferIsBounded) {
 TEST(GatewayStream, RandomStreamsEndInAResultOrAnError) {
   std::mt19937 rng(20261228);
   const QList<QByteArray> parts = {
-      textDelta("Hello "), streamData(kToolStart), streamData(kStop), streamData(kToolReason),
+      textDelta("Hello "),
+      streamData(kToolStart),
+      streamData(kStop),
+      streamData(kToolReason),
       streamData(R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{\"a\":"}})"),
       streamData(R"({"type":"message_start","message":{"usage":{"input_tokens":"lots"}}})"),
-      "data: {\"type\":\"content_block_delta\",\"delta\":", "data: []\n", "data: null\n", "garbage\r\n", "\n\n",
+      "data: {\"type\":\"content_block_delta\",\"delta\":",
+      "data: []\n",
+      "data: null\n",
+      "garbage\r\n",
+      "\n\n",
       "data: {\"type\":\"content_block_start\",\"content_block\":{\"type\":\"server_tool_use\"}}\n",
-      QByteArray("data: \xFF\xFE\n"), QByteArray(5000, '{'), "data: " + QByteArray(70000, '['),
+      QByteArray("data: \xFF\xFE\n"),
+      QByteArray(5000, '{'),
+      "data: " + QByteArray(70000, '['),
   };
   for (int round = 0; round < 400; ++round) {
     QByteArray stream;

@@ -9,11 +9,14 @@ namespace {
 Json user(const char* text) { return Json{{"role", "user"}, {"content", text}}; }
 Json assistant(const char* text) { return Json{{"role", "assistant"}, {"content", text}}; }
 Json toolUse() {
-  return Json{{"role", "assistant"},
-              {"content", Json::array({Json{{"type", "tool_use"}, {"id", "t1"}, {"name", "lookup_tubular"}, {"input", Json::object()}}})}};
+  return Json{
+      {"role", "assistant"},
+      {"content",
+       Json::array({Json{{"type", "tool_use"}, {"id", "t1"}, {"name", "lookup_tubular"}, {"input", Json::object()}}})}};
 }
 Json toolResult() {
-  return Json{{"role", "user"}, {"content", Json::array({Json{{"type", "tool_result"}, {"tool_use_id", "t1"}, {"content", "{}"}}})}};
+  return Json{{"role", "user"},
+              {"content", Json::array({Json{{"type", "tool_result"}, {"tool_use_id", "t1"}, {"content", "{}"}}})}};
 }
 
 const QString& light = ModelRouter::lightModel;
@@ -28,16 +31,16 @@ TEST(ModelRouterRoute, FirstRuleThatApplies) {
     bool task, attachments, workFiles;
     QString expected;
   } cases[] = {
-      {"what is a kick", false, true, false, tool},        // any attachment
-      {"what is a kick", true, false, false, tool},        // a task is active
+      {"what is a kick", false, true, false, tool},                 // any attachment
+      {"what is a kick", true, false, false, tool},                 // a task is active
       {"quiz me and save my answers", false, false, false, light},  // training beats the action words
       {"open the trip sheet", false, false, false, tool},
-      {"build a kill sheet for me", false, false, false, tool},     // app area with a verb
-      {"kill sheet basics", false, false, false, light},            // app area without a verb
-      {"give me an excel of this", false, false, false, tool},      // file word and file verb
-      {"please change the title", false, false, true, tool},        // a change with work files
+      {"build a kill sheet for me", false, false, false, tool},  // app area with a verb
+      {"kill sheet basics", false, false, false, light},         // app area without a verb
+      {"give me an excel of this", false, false, false, tool},   // file word and file verb
+      {"please change the title", false, false, true, tool},     // a change with work files
       {"please change the title", false, false, false, light},
-      {"yes", false, false, false, light},                          // context-dependent, fresh chat
+      {"yes", false, false, false, light},  // context-dependent, fresh chat
       {"12.5 ppg", false, false, false, light},
   };
   for (const Case& c : cases)
@@ -58,10 +61,11 @@ TEST(ModelRouterRoute, AShortReplyAfterAToolUseGoesToTheToolModel) {
 }
 
 TEST(ModelRouterRoute, AStandaloneQuestionAfterAnEarlierTaskDependsOnDigits) {
-  const Json history = Json::array({user("fill a tally for me"), assistant("done"), user("thanks"), assistant("welcome"),
-                                    user("ok"), assistant("ok")});
+  const Json history = Json::array({user("fill a tally for me"), assistant("done"), user("thanks"),
+                                    assistant("welcome"), user("ok"), assistant("ok")});
   EXPECT_EQ(ModelRouter::route(QStringLiteral("explain the kill sheet"), history, false, false, false), light);
-  EXPECT_EQ(ModelRouter::route(QStringLiteral("explain the kill sheet at 9500 ft"), history, false, false, false), tool);
+  EXPECT_EQ(ModelRouter::route(QStringLiteral("explain the kill sheet at 9500 ft"), history, false, false, false),
+            tool);
 }
 
 TEST(ModelRouterPredicates, TaskRequestedRecentlyCountsSixNonBlankUserEntries) {
@@ -81,7 +85,7 @@ TEST(ModelRouterPredicates, TaskRequestedRecentlyCountsSixNonBlankUserEntries) {
 }
 
 TEST(ModelRouterPredicates, WordListsNeedTheirSpaces) {
-  EXPECT_FALSE(ModelRouter::requiresAppTools(QStringLiteral("reopened")));   // "open " needs the space
+  EXPECT_FALSE(ModelRouter::requiresAppTools(QStringLiteral("reopened")));  // "open " needs the space
   EXPECT_TRUE(ModelRouter::requiresAppTools(QStringLiteral("please open it")));
   EXPECT_FALSE(ModelRouter::requiresAppTools(QStringLiteral("   ")));
   EXPECT_TRUE(ModelRouter::requiresAppTools(QStringLiteral("افتح kill sheet")));

@@ -25,11 +25,11 @@ struct SwitchGuard {
 
 struct ProvenanceCase {
   const char* name;
-  const char* mode;       // the remote switch
+  const char* mode;  // the remote switch
   const char* request;
-  Json modelInput;        // what the model sends to the pump screen
+  Json modelInput;             // what the model sends to the pump screen
   std::optional<Json> filled;  // what the screen receives; none: it never runs
-  const char* resultHas;  // a text the model's tool result must hold
+  const char* resultHas;       // a text the model's tool result must hold
 };
 
 class ScreenProvenance : public WholeTurn, public ::testing::WithParamInterface<ProvenanceCase> {};
@@ -68,21 +68,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The efficiency and the pump rate were never given: they stay off the screen and
         // the model is told they are still needed.
-        ProvenanceCase{"UnsourcedValuesAreDroppedAndNamed", "shadow", "Pump output for a 6.5 in liner and 12 in stroke?",
-                       Json{{"liner_diameter_in", 6.5}, {"stroke_length_in", 12}, {"pump_efficiency_pct", 97}, {"strokes_per_min", 100}},
+        ProvenanceCase{"UnsourcedValuesAreDroppedAndNamed", "shadow",
+                       "Pump output for a 6.5 in liner and 12 in stroke?",
+                       Json{{"liner_diameter_in", 6.5},
+                            {"stroke_length_in", 12},
+                            {"pump_efficiency_pct", 97},
+                            {"strokes_per_min", 100}},
                        kTyped, "still_needed"},
         // A value that contradicts what the user typed: nothing is filled.
         ProvenanceCase{"AValueOtherThanTheUsersIsRefused", "on", "Pump output, liner 6.5 in, stroke 12 in?",
-                       Json{{"liner_diameter_in", 6}, {"stroke_length_in", 12}}, std::nullopt, "differs_from_what_the_user_typed"},
+                       Json{{"liner_diameter_in", 6}, {"stroke_length_in", 12}}, std::nullopt,
+                       "differs_from_what_the_user_typed"},
         // Every value typed by the user passes unchanged.
-        ProvenanceCase{"TypedValuesPass", "on", "Pump output for a 6.5 in liner, 12 in stroke, 97% efficiency at 100 spm?",
-                       Json{{"liner_diameter_in", 6.5}, {"stroke_length_in", 12}, {"pump_efficiency_pct", 97}, {"strokes_per_min", 100}},
-                       Json{{"liner_diameter_in", 6.5}, {"stroke_length_in", 12}, {"pump_efficiency_pct", 97}, {"strokes_per_min", 100}},
+        ProvenanceCase{"TypedValuesPass", "on",
+                       "Pump output for a 6.5 in liner, 12 in stroke, 97% efficiency at 100 spm?",
+                       Json{{"liner_diameter_in", 6.5},
+                            {"stroke_length_in", 12},
+                            {"pump_efficiency_pct", 97},
+                            {"strokes_per_min", 100}},
+                       Json{{"liner_diameter_in", 6.5},
+                            {"stroke_length_in", 12},
+                            {"pump_efficiency_pct", 97},
+                            {"strokes_per_min", 100}},
                        "shown_in_app"},
         // With the check switched off from the cloud the model's values go through as sent.
         ProvenanceCase{"TheSwitchOffLetsTheCallThrough", "off", "Pump output for a 6.5 in liner and 12 in stroke?",
                        Json{{"liner_diameter_in", 6.5}, {"stroke_length_in", 12}, {"pump_efficiency_pct", 97}},
-                       Json{{"liner_diameter_in", 6.5}, {"stroke_length_in", 12}, {"pump_efficiency_pct", 97}}, "shown_in_app"}),
+                       Json{{"liner_diameter_in", 6.5}, {"stroke_length_in", 12}, {"pump_efficiency_pct", 97}},
+                       "shown_in_app"}),
     [](const ::testing::TestParamInfo<ProvenanceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

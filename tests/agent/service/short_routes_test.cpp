@@ -44,7 +44,8 @@ TEST_F(ShortRoutes, AConversionIsAnsweredInTheAppWithItsTable) {
   EXPECT_EQ(formulas->calls, QStringList({"convert_units"}));
   EXPECT_TRUE(gateway().isEmpty());
   const AgentMessage& answer = service.messages().last();
-  EXPECT_EQ(answer.content, "| Value | Unit |\n|---|---|\n| 344.74 | bar |\n\n" + assistantAnswersTexts(answers).vessioIsThisWhatYouWanted());
+  EXPECT_EQ(answer.content, "| Value | Unit |\n|---|---|\n| 344.74 | bar |\n\n" +
+                                assistantAnswersTexts(answers).vessioIsThisWhatYouWanted());
   EXPECT_FALSE(answer.isTurnAnswer);
   EXPECT_FALSE(service.isLoading());
   EXPECT_EQ(service.modelHistory().last()["content"], answer.content.toStdString());
@@ -60,7 +61,8 @@ TEST_F(ShortRoutes, AFormulaThatPlacedNoTableLeavesTheTurnToTheModel) {
 }
 
 TEST_F(ShortRoutes, ACachedAnswerNeedsNoModelButAQuestionWithTheUsersOwnFigureDoes) {
-  QACache::setEntriesForTesting({Json{{"answer", "ECD is the equivalent circulating density."}, {"keywords", {"ecd"}}, {"active", true}}});
+  QACache::setEntriesForTesting(
+      {Json{{"answer", "ECD is the equivalent circulating density."}, {"keywords", {"ecd"}}, {"active", true}}});
   send("what does ECD mean");
   ASSERT_TRUE(drive([&] { return finished; }));
   EXPECT_EQ(chat().last(), "vessio: ECD is the equivalent circulating density.");

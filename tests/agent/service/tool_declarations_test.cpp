@@ -54,18 +54,21 @@ void expectStored(const Json& declarations, const char* name) {
 }  // namespace
 
 TEST(ToolDeclarations, BothFormsSendWhatIsStored) {
-  expectStored(GeminiToolAdapter::claudeDeclarationsFor(ToolSelection::allGroups(), false), "tool_declarations_messages.jsonl");
+  expectStored(GeminiToolAdapter::claudeDeclarationsFor(ToolSelection::allGroups(), false),
+               "tool_declarations_messages.jsonl");
   expectStored(GeminiToolAdapter::geminiDeclarations(ToolSelection::allGroups()), "tool_declarations_gemini.jsonl");
 }
 
 TEST(ToolRegistry, TheTwentyThreeToolsInOrderWithCleanSchemas) {
   const Json& tools = KestroveToolRegistry::tools();
+  // clang-format off
   const QStringList expected = {"ask_user", "navigate_and_fill", "extract_document_data", "manage_mud_tanks",
                                 "read_kill_sheet_state", "manage_kill_sheet", "manage_trip_sheet",
                                 "calculate_hole_volumes", "calculate_mud_pump", "manage_tally", "display_mud_tanks",
                                 "convert_units", "create_custom_tab", "calculate_formula", "lookup_tubular",
                                 "search_past_chats", "convert_file", "create_file", "edit_spreadsheet",
                                 "edit_document", "read_file", "check_data", "my_files"};
+  // clang-format on
   EXPECT_EQ(names(tools), expected);
   const QSet<QString> allowed = {"type", "description", "enum", "items", "properties", "required"};
   for (const Json& d : tools) {
@@ -88,11 +91,13 @@ TEST(ToolRegistry, RequiredLists) {
     EXPECT_EQ(KestroveToolRegistry::requiredOf(QString::fromUtf8(empty)), QStringList()) << empty;
   for (const Json& d : KestroveToolRegistry::tools()) {
     const QString name = json::textOr(d, "name");
-    if (QStringList{"read_file", "extract_document_data", "read_kill_sheet_state", "calculate_hole_volumes"}.contains(name))
+    if (QStringList{"read_file", "extract_document_data", "read_kill_sheet_state", "calculate_hole_volumes"}.contains(
+            name))
       continue;
     EXPECT_FALSE(KestroveToolRegistry::requiredOf(name).value_or(QStringList()).isEmpty()) << name.toStdString();
   }
-  const Json* sheet = json::object(KestroveToolRegistry::find(QStringLiteral("edit_spreadsheet"))->at("input_schema"), "properties");
+  const Json* sheet =
+      json::object(KestroveToolRegistry::find(QStringLiteral("edit_spreadsheet"))->at("input_schema"), "properties");
   EXPECT_EQ(sheet->at("operations").at("items").at("properties").at("op").at("enum").size(), 14u);
 }
 
@@ -102,11 +107,12 @@ TEST(GeminiToolAdapter, GroupsChooseTheDeclarations) {
   const QStringList allNames = names(all);
   EXPECT_EQ(QSet<QString>(allNames.begin(), allNames.end()).size(), 36);
   const Json none = GeminiToolAdapter::declarationsFor({});
-  EXPECT_EQ(names(none), QStringList({"ask_user", "navigate_and_fill", "convert_units", "create_custom_tab",
-                                      "calculate_formula", "lookup_tubular", "search_past_chats", "my_files",
-                                      "query_database", "navigate_app", "search_files", "get_history",
-                                      "perform_action", "get_user_preference", "add_user_rule", "list_user_rules",
-                                      "remove_user_rule", "set_user_preference", "export_data", "save_user_fact"}));
+  EXPECT_EQ(names(none),
+            QStringList({"ask_user",          "navigate_and_fill",   "convert_units",     "create_custom_tab",
+                         "calculate_formula", "lookup_tubular",      "search_past_chats", "my_files",
+                         "query_database",    "navigate_app",        "search_files",      "get_history",
+                         "perform_action",    "get_user_preference", "add_user_rule",     "list_user_rules",
+                         "remove_user_rule",  "set_user_preference", "export_data",       "save_user_fact"}));
 }
 
 TEST(GeminiToolAdapter, EagerStreamingOnlyOnTheLargeFileTools) {
@@ -138,8 +144,8 @@ TEST(GeminiToolAdapter, TheGeminiForm) {
   EXPECT_EQ(tally.at("properties").at("mode").at("enum").size(), 6u);
   EXPECT_EQ(tally.at("properties").at("rows").at("items").at("type"), "OBJECT");
   EXPECT_TRUE(tally.at("properties").at("rows").at("items").contains("properties"));
-  const Json anthropicTally = declarationNamed(GeminiToolAdapter::claudeDeclarationsFor(ToolSelection::allGroups(), false),
-                                               "manage_tally");
+  const Json anthropicTally =
+      declarationNamed(GeminiToolAdapter::claudeDeclarationsFor(ToolSelection::allGroups(), false), "manage_tally");
   EXPECT_FALSE(anthropicTally.at("input_schema").at("properties").at("mode").contains("enum"));
 
   EXPECT_EQ(declarationNamed(gemini, "list_user_rules").at("parameters"),
@@ -147,14 +153,18 @@ TEST(GeminiToolAdapter, TheGeminiForm) {
   EXPECT_FALSE(declarationNamed(gemini, "read_file").at("parameters").contains("required"));
   EXPECT_EQ(declarationNamed(gemini, "extract_document_data").at("parameters").at("required"), Json::array());
   const Json anthropic = GeminiToolAdapter::claudeDeclarationsFor(ToolSelection::allGroups(), false);
-  EXPECT_EQ(declarationNamed(anthropic, "query_database").at("input_schema").at("properties").at("limit").at("default"), 10);
-  EXPECT_FALSE(declarationNamed(gemini, "query_database").at("parameters").at("properties").at("limit").contains("default"));
+  EXPECT_EQ(declarationNamed(anthropic, "query_database").at("input_schema").at("properties").at("limit").at("default"),
+            10);
+  EXPECT_FALSE(
+      declarationNamed(gemini, "query_database").at("parameters").at("properties").at("limit").contains("default"));
 }
 
 TEST(GeminiToolAdapter, SchemaConversion) {
   const Json node = Json::parse(R"({"type":"array","default":3,"description":"d","extra":{"x":1}})");
-  EXPECT_EQ(GeminiToolAdapter::schema(node), Json::parse(R"({"type":"ARRAY","description":"d","items":{"type":"OBJECT"}})"));
-  const Json nested = Json::parse(R"({"type":"object","properties":{"b":{"type":"number"},"a":{"type":"array","items":{"type":"string","enum":["x"]}}}})");
+  EXPECT_EQ(GeminiToolAdapter::schema(node),
+            Json::parse(R"({"type":"ARRAY","description":"d","items":{"type":"OBJECT"}})"));
+  const Json nested = Json::parse(
+      R"({"type":"object","properties":{"b":{"type":"number"},"a":{"type":"array","items":{"type":"string","enum":["x"]}}}})");
   const Json out = GeminiToolAdapter::schema(nested);
   EXPECT_EQ(out.at("properties").begin().key(), "b");  // order kept
   EXPECT_EQ(out.at("properties").at("a").at("items"), Json::parse(R"({"type":"STRING","enum":["x"]})"));

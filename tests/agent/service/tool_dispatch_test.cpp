@@ -18,7 +18,9 @@ namespace {
 // A tool that lives outside the service: counts its runs; `gate` holds a run open.
 class ProbeTools final : public AgentToolSet {
  public:
-  bool handles(const QString& tool) const override { return tool == "manage_kill_sheet" || tool == "calculate_mud_pump"; }
+  bool handles(const QString& tool) const override {
+    return tool == "manage_kill_sheet" || tool == "calculate_mud_pump";
+  }
   QCoro::Task<QString> run(QString tool, Json input, AgentToolCall) override {
     ++runs;
     if (hold) co_await gate;
@@ -51,7 +53,8 @@ TEST(ToolDispatch, UnknownNamesAndCutInputDoNothing) {
   EXPECT_EQ(cut["error"], "INVALID_JSON");
   EXPECT_EQ(d.tools->runs, 0);
   // Inputs of the wrong kind for the service's own tools: an error, nothing kept.
-  for (const Json& bad : {Json{{"key", 5}, {"value", "x"}}, Json{{"key", "units"}}, Json{{"key", ""}, {"value", "metric"}}})
+  for (const Json& bad :
+       {Json{{"key", 5}, {"value", "x"}}, Json{{"key", "units"}}, Json{{"key", ""}, {"value", "metric"}}})
     EXPECT_TRUE(d.call("save_user_fact", bad).contains("error")) << bad.dump();
   for (const Json& bad : {Json::object(), Json{{"question", 12}}, Json{{"question", "   "}}})
     EXPECT_TRUE(d.call("ask_user", bad).contains("error")) << bad.dump();
@@ -69,10 +72,12 @@ TEST(ToolDispatch, SavedFactsAreSmall) {
 TEST(ToolDispatch, AQuestionShowsAtMostFourChoicesAndASecondIsNotAsked) {
   DispatchEnv d;
   auto& s = d.service.state();
-  auto asking = d.turn.executeToolWithDeadline(ToolUseBlock{
-      "q", "ask_user",
-      Json{{"question", "Which pump?"}, {"field_name", "pump"}, {"options", {"A", " ", "B", "", "C", "D", "E"}},
-           {"collected_count", 1}, {"total_required", 0}}});
+  auto asking = d.turn.executeToolWithDeadline(ToolUseBlock{"q", "ask_user",
+                                                            Json{{"question", "Which pump?"},
+                                                                 {"field_name", "pump"},
+                                                                 {"options", {"A", " ", "B", "", "C", "D", "E"}},
+                                                                 {"collected_count", 1},
+                                                                 {"total_required", 0}}});
   ASSERT_EQ(s.messages.size(), 1);
   const AgentMessage question = s.messages.last();
   EXPECT_EQ(question.questionChoices, QStringList({"A", "B", "C", "D"}));
@@ -82,7 +87,8 @@ TEST(ToolDispatch, AQuestionShowsAtMostFourChoicesAndASecondIsNotAsked) {
   EXPECT_EQ(answered, Json({{"status", "answered"}, {"field_name", "pump"}, {"answer", "B"}}));
 
   EXPECT_EQ(d.call("ask_user", Json{{"question", "And the liner?"}})["status"], "not_asked");
-  auto third = d.turn.executeToolWithDeadline(ToolUseBlock{"q2", "ask_user", Json{{"question", "Stroke?"}, {"total_required", 2}}});
+  auto third = d.turn.executeToolWithDeadline(
+      ToolUseBlock{"q2", "ask_user", Json{{"question", "Stroke?"}, {"total_required", 2}}});
   ASSERT_EQ(s.messages.size(), 2);  // shown: inputs are still needed
   EXPECT_EQ(s.messages.last().questionChoices, QStringList({"Type my answer…"}));
   d.env.clock.advance(300s);
@@ -94,7 +100,8 @@ TEST(ToolDispatch, ACallThatChangesSomethingRunsOncePerTurn) {
   DispatchEnv d;
   const Json save{{"action", "save"}, {"name", "Well 7"}};
   const Json first = d.call("manage_kill_sheet", save);
-  const Json again = d.call("manage_kill_sheet", Json{{"name", "Well 7"}, {"action", "save"}});  // same input, other order
+  const Json again =
+      d.call("manage_kill_sheet", Json{{"name", "Well 7"}, {"action", "save"}});  // same input, other order
   EXPECT_EQ(d.tools->runs, 1);
   EXPECT_EQ(again, first);
   d.call("manage_kill_sheet", Json{{"action", "save"}, {"name", "Well 8"}});
@@ -167,28 +174,32 @@ TEST(ModelHistory, TheHistoryIsMadeValidBeforeItIsSent) {
        Json{{"role", "user"}, {"content", "5 in pipe?"}},
        Json{{"role", "assistant"}, {"content", Json::array({use, orphan})}},
        Json{{"role", "user"}, {"content", "and also"}},
-       Json{{"role", "user"}, {"content", Json::array({Json{{"type", "tool_result"}, {"tool_use_id", "t1"}, {"content", "{}"}}})}},
+       Json{{"role", "user"},
+            {"content", Json::array({Json{{"type", "tool_result"}, {"tool_use_id", "t1"}, {"content", "{}"}}})}},
        Json{{"role", "assistant"}, {"content", "done"}}};
   const Json sent = d.turn.historyForModel();
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[0]["content"], "5 in pipe?");
-  EXPECT_EQ(sent[1]["content"], Json::array({use}));  // the call without a result is gone
+  EXPECT_EQ(sent[1]["content"], Json::array({use}));        // the call without a result is gone
   EXPECT_EQ(sent[2]["content"][0]["type"], "tool_result");  // results lead the merged entry
   EXPECT_EQ(sent[2]["content"][1]["text"], "and also");
 }
 
 TEST(GeminiForm, PartsAndResponses) {
-  const Json content = Json::array({Json{{"type", "text"}, {"text", "hi"}}, Json{{"type", "text"}, {"text", ""}},
-                                    Json{{"type", "tool_use"}, {"name", "create_file"}, {"input", Json{{"x", std::string(1600, 'a')}}}},
-                                    Json{{"type", "image"}, {"source", Json{{"type", "base64"}, {"media_type", "image/png"}, {"data", "AAA"}}}}});
+  const Json content = Json::array(
+      {Json{{"type", "text"}, {"text", "hi"}}, Json{{"type", "text"}, {"text", ""}},
+       Json{{"type", "tool_use"}, {"name", "create_file"}, {"input", Json{{"x", std::string(1600, 'a')}}}},
+       Json{{"type", "image"}, {"source", Json{{"type", "base64"}, {"media_type", "image/png"}, {"data", "AAA"}}}}});
   const Json parts = GatewayTurn::geminiParts(content);
   ASSERT_EQ(parts.size(), 3u);
   const QString used = json::toQ(parts[1]["text"].get<std::string>());
   EXPECT_TRUE(used.startsWith("[Vessio used create_file with "));
   EXPECT_TRUE(used.endsWith(QStringLiteral("…]")));
   EXPECT_EQ(parts[2]["inlineData"]["mimeType"], "image/png");
-  EXPECT_EQ(GatewayTurn::geminiFunctionResponse("t", "i", "[1,2]")["functionResponse"]["response"], Json({{"result", {1, 2}}}));
-  EXPECT_EQ(GatewayTurn::geminiFunctionResponse("t", "i", "plain")["functionResponse"]["response"], Json({{"result", "plain"}}));
+  EXPECT_EQ(GatewayTurn::geminiFunctionResponse("t", "i", "[1,2]")["functionResponse"]["response"],
+            Json({{"result", {1, 2}}}));
+  EXPECT_EQ(GatewayTurn::geminiFunctionResponse("t", "i", "plain")["functionResponse"]["response"],
+            Json({{"result", "plain"}}));
 }
 
 TEST(ToolDispatch, AStaffLessonAddsItsHintToTheErrorItIsFor) {
@@ -202,7 +213,10 @@ TEST(ToolDispatch, AStaffLessonAddsItsHintToTheErrorItIsFor) {
   };
   d.service.addToolSet(std::make_shared<Failing>());
   Json copy{{"at", "2026-01-01T00:00:00.000Z"},
-            {"lessons", Json::array({Json{{"id", "tvd"}, {"do", "Read TVD from the well record first."}, {"kind", "tool_hint"}, {"scope", "all"},
+            {"lessons", Json::array({Json{{"id", "tvd"},
+                                          {"do", "Read TVD from the well record first."},
+                                          {"kind", "tool_hint"},
+                                          {"scope", "all"},
                                           {"when", Json{{"tool", "manage_kill_sheet_lite"}, {"errorCode", "tvd"}}}}})}};
   Preferences::instance().setValue("school_lessons_v1", copy);
   LessonsStore::instance().resetForTesting();
@@ -215,7 +229,8 @@ TEST(ToolDispatch, AStaffLessonAddsItsHintToTheErrorItIsFor) {
   EXPECT_TRUE(d.service.state().trace.guards().contains("lesson_hint"));
   // Another field, or a result without the error key, comes back as it was.
   EXPECT_FALSE(d.call("manage_kill_sheet_lite", Json{{"field", "md"}}).contains("hint"));
-  const QString plain = awaitTask(d.turn.executeToolWithDeadline(ToolUseBlock{"id", "manage_kill_sheet_lite", Json{{"plain", true}}}));
+  const QString plain =
+      awaitTask(d.turn.executeToolWithDeadline(ToolUseBlock{"id", "manage_kill_sheet_lite", Json{{"plain", true}}}));
   EXPECT_EQ(plain, "no error here, and \"hint\" stays out");
   LessonsStore::instance().resetForTesting();
 }

@@ -86,7 +86,8 @@ TEST_F(AnswerFinishing, TheGateChangesTheAnswerEvenWhenTheGuardListIsFull) {
     send("tell me what the mud should weigh");
     ASSERT_TRUE(drive([&] { return finished; }));
     EXPECT_TRUE(last().content.startsWith(plain)) << last().content.toStdString();
-    EXPECT_TRUE(last().content.contains(assistantAnswersTexts(answers).vessioGeneralKnowledge())) << last().content.toStdString();
+    EXPECT_TRUE(last().content.contains(assistantAnswersTexts(answers).vessioGeneralKnowledge()))
+        << last().content.toStdString();
     const QStringList& guards = service.state().trace.guards();
     EXPECT_LE(guards.size(), 20);
     EXPECT_EQ(guards.contains("figure_no_source"), before == 0) << guards.join(", ").toStdString();
@@ -98,7 +99,8 @@ TEST_F(AnswerFinishing, TheGateChangesTheAnswerEvenWhenTheGuardListIsFull) {
 
 TEST_F(AnswerFinishing, OnlyTheFirstSixteenMissedFindingsAreAddedUnderTheHeading) {
   QStringList findings;
-  for (int i = 0; i < 20; ++i) findings << QStringLiteral("Joint %1 is %2.5 ft, longer than the rest.").arg(i + 1).arg(40 + i);
+  for (int i = 0; i < 20; ++i)
+    findings << QStringLiteral("Joint %1 is %2.5 ft, longer than the rest.").arg(i + 1).arg(40 + i);
   facts->findings = findings;
   // The answer names the first finding's numbers; the other nineteen are missing. (It rests
   // on the user's data, so the gate leaves it as it is.)
@@ -107,8 +109,8 @@ TEST_F(AnswerFinishing, OnlyTheFirstSixteenMissedFindingsAreAddedUnderTheHeading
   ASSERT_TRUE(drive([&] { return finished; }));
   QStringList expected;
   for (const QString& f : findings.mid(1, 16)) expected << "- " + f;
-  EXPECT_EQ(last().content, "Joint 1 is 40.5 ft, check it.\n\n" + assistantAnswersTexts(answers).vessioDataCheckHeading() + "\n" +
-                                expected.join("\n"));
+  EXPECT_EQ(last().content, "Joint 1 is 40.5 ft, check it.\n\n" +
+                                assistantAnswersTexts(answers).vessioDataCheckHeading() + "\n" + expected.join("\n"));
   EXPECT_FALSE(last().content.contains(findings[17]));
   EXPECT_EQ(counted("vz_findings_added"), 1);
 }
@@ -118,13 +120,15 @@ TEST_F(AnswerFinishing, OnlyTheFirstSixteenMissedFindingsAreAddedUnderTheHeading
 TEST_F(AnswerFinishing, AWaitingQuestionIsNotGated) {
   AgentService::State& s = service.state();
   s.messages << AgentMessage(MessageRole::user, "make a tally of 30 joints and save it");
-  const QString question = "Which pipe grade?\n\n\n<next>Open the well records</next>\n\n\n<next>Export it as PDF</next>\n\n";
+  const QString question =
+      "Which pipe grade?\n\n\n<next>Open the well records</next>\n\n\n<next>Export it as PDF</next>\n\n";
   AgentMessage ask(MessageRole::assistant, question);
   ask.questionChoices = {"G105", "S135"};
   s.messages << ask;
   s.pendingQuestions.insert(ask.id, [](std::optional<QString>) {});
   s.toolCallKeys << "manage_tally|abc";
-  s.turnTaskList = TaskList::of(0, "make a tally of 30 joints and save it", QStringLiteral("manage_tally"), {"make a tally of 30 joints and save it"});
+  s.turnTaskList = TaskList::of(0, "make a tally of 30 joints and save it", QStringLiteral("manage_tally"),
+                                {"make a tally of 30 joints and save it"});
   ASSERT_FALSE(s.turnTaskList.isEmpty());
   s.dataFindings = {"Joint 7 is 52.5 ft."};
   service.finishAnswer("tool");
@@ -146,15 +150,18 @@ TEST_F(AnswerFinishing, AWaitingQuestionIsNotGated) {
 // wrong: the warning comes once (from the number check on arrival), the wrong estimate is
 // counted and guarded, and the gate takes the answer as general knowledge.
 TEST_F(AnswerFinishing, AServerEstimateWithWrongNumbersKeepsItsTextAndIsGatedAsGeneral) {
-  AgentLookups::setFormula([](const QString& title, const std::vector<std::pair<QString, double>>& inputs) -> std::optional<double> {
-    QHash<QString, double> v;
-    for (const auto& [name, value] : inputs) v.insert(name, value);
-    if (title == u"Kill Mud Density (ppg)") return v["SIDPP (psi)"] / (v["TVD (ft)"] * 0.052) + v["Original Mud Density (ppg)"];
-    return std::nullopt;
-  });
+  AgentLookups::setFormula(
+      [](const QString& title, const std::vector<std::pair<QString, double>>& inputs) -> std::optional<double> {
+        QHash<QString, double> v;
+        for (const auto& [name, value] : inputs) v.insert(name, value);
+        if (title == u"Kill Mud Density (ppg)")
+          return v["SIDPP (psi)"] / (v["TVD (ft)"] * 0.052) + v["Original Mud Density (ppg)"];
+        return std::nullopt;
+      });
   const QString estimate = QStringLiteral("My estimate: kill mud weight 11.5 ppg.");
-  standIn.onFunction("assistantAnswer", Reply::ndjson({QByteArray(R"({"result":{"answer":")") + estimate.toUtf8() +
-                                                       R"(","sources":[],"confidence":"sourced","mode":"fast","basis":"estimate"}})"}));
+  standIn.onFunction("assistantAnswer",
+                     Reply::ndjson({QByteArray(R"({"result":{"answer":")") + estimate.toUtf8() +
+                                    R"(","sources":[],"confidence":"sourced","mode":"fast","basis":"estimate"}})"}));
   send("SIDPP 500 psi, TVD 10,000 ft, mud weight 10 ppg: what is the kill mud weight in theory?");
   ASSERT_TRUE(drive([&] { return finished; }));
   ASSERT_TRUE(gateway().isEmpty()) << chatText();
@@ -231,10 +238,13 @@ TEST_F(AnswerFinishing, AScreenTurnThatMetEverythingIsLearnedAndShownNextTime) {
   int n = 0;
   standIn.clearRules();
   standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
-    if (++n % 2 == 1) return Reply::events(toolCall("p" + std::to_string(n), "calculate_mud_pump", Json{{"liner_diameter_in", 6.5}, {"stroke_length_in", 12}}));
+    if (++n % 2 == 1)
+      return Reply::events(toolCall("p" + std::to_string(n), "calculate_mud_pump",
+                                    Json{{"liner_diameter_in", 6.5}, {"stroke_length_in", 12}}));
     return Reply::events({text("The pump screen shows it."), end("end_turn")});
   });
-  const QString request = "calculate the pump output on the mud pump screen for a 6.5 in liner and 12 in stroke and save it";
+  const QString request =
+      "calculate the pump output on the mud pump screen for a 6.5 in liner and 12 in stroke and save it";
   send(request);
   ASSERT_TRUE(drive([&] { return finished; }));
   ASSERT_EQ(service.state().turnScreen, std::optional<QString>("calculate_mud_pump")) << chatText();
@@ -257,7 +267,8 @@ TEST_F(AnswerFinishing, AScreenTurnThatMetEverythingIsLearnedAndShownNextTime) {
   // The model is shown the case's shape with the task sheet.
   const QList<AiStandIn::Request> requests = gateway();
   ASSERT_GE(requests.size(), 3);
-  EXPECT_TRUE(requests[2].body.contains("your own earlier turn of this kind met everything")) << requests[2].body.left(3000).toStdString();
+  EXPECT_TRUE(requests[2].body.contains("your own earlier turn of this kind met everything"))
+      << requests[2].body.left(3000).toStdString();
 }
 
 // A turn whose only assistant text is a question has no answer to check, but its end
@@ -266,7 +277,9 @@ TEST_F(AnswerFinishing, AQuestionAloneIsNotCheckedButIsStillMarkedAtTheTurnEnd) 
   int n = 0;
   standIn.clearRules();
   standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
-    if (++n == 1) return Reply::events(toolCall("q1", "ask_user", Json{{"question", "Which well, 4200 ft or 5100 ft?"}, {"options", {"A-1", "A-2"}}}));
+    if (++n == 1)
+      return Reply::events(toolCall(
+          "q1", "ask_user", Json{{"question", "Which well, 4200 ft or 5100 ft?"}, {"options", {"A-1", "A-2"}}}));
     return Reply::events({text(" "), end("end_turn")});
   });
   send("tell me about the well");
@@ -295,7 +308,8 @@ TEST_F(AnswerFinishing, AChatSummaryIsKeptForItsChatAndDroppedAfterASwitch) {
     s.chatSummary.reset();
     s.summarizedTo = 0;
     for (int i = 0; i < 16; ++i) {
-      s.modelHistory << Json{{"role", "user"}, {"content", "Well W-" + std::to_string(i) + ": " + std::string(4000, 'a' + char(i % 20))}};
+      s.modelHistory << Json{{"role", "user"},
+                             {"content", "Well W-" + std::to_string(i) + ": " + std::string(4000, 'a' + char(i % 20))}};
       s.modelHistory << Json{{"role", "assistant"}, {"content", "Noted well W-" + std::to_string(i) + "."}};
     }
     Json history = Json::array();
@@ -341,8 +355,12 @@ TEST_F(AnswerFinishing, AChatSummaryIsKeptForItsChatAndDroppedAfterASwitch) {
 TEST_F(AnswerFinishing, TheRequestsTaskListShapesItsCauseAndTheTaskSheet) {
   const std::string at = env.clock.now().toUTC().toString(Qt::ISODateWithMs).toStdString();
   Json copy{{"at", at},
-            {"lessons", Json::array({Json{{"id", "Tally_Kinds"}, {"do", "Give each pipe kind its own rows."}, {"why", "the crew reads a tally by kind"},
-                                          {"kind", "prompt"}, {"scope", "all"}, {"when", Json{{"tool", "manage_tally"}}}}})}};
+            {"lessons", Json::array({Json{{"id", "Tally_Kinds"},
+                                          {"do", "Give each pipe kind its own rows."},
+                                          {"why", "the crew reads a tally by kind"},
+                                          {"kind", "prompt"},
+                                          {"scope", "all"},
+                                          {"when", Json{{"tool", "manage_tally"}}}}})}};
   Preferences::instance().setValue("school_lessons_v1", copy);
   LessonsStore::instance().resetForTesting();
   awaitTask(LessonsStore::instance().refresh());
@@ -357,7 +375,9 @@ TEST_F(AnswerFinishing, TheRequestsTaskListShapesItsCauseAndTheTaskSheet) {
   };
   const Case cases[] = {
       {"make a tally of 30 joints of 5 in drill pipe and save it", "new", {"saved"}},
-      {"make a tally of 90 casing joints and 30 drill pipe joints combined into one string", "set", {"saved", "combined"}},
+      {"make a tally of 90 casing joints and 30 drill pipe joints combined into one string",
+       "set",
+       {"saved", "combined"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
@@ -371,7 +391,8 @@ TEST_F(AnswerFinishing, TheRequestsTaskListShapesItsCauseAndTheTaskSheet) {
     ASSERT_FALSE(gateway().isEmpty());
     const std::string body = gateway()[0].body.toStdString();
     EXPECT_NE(body.find(("Done looks like: " + s.turnTaskList.brief()).toStdString()), std::string::npos);
-    EXPECT_NE(body.find("Give each pipe kind its own rows. — because the crew reads a tally by kind"), std::string::npos);
+    EXPECT_NE(body.find("Give each pipe kind its own rows. — because the crew reads a tally by kind"),
+              std::string::npos);
     EXPECT_EQ(*s.trace["lessons"], Json::array({"Tally_Kinds"}));
   }
   EXPECT_EQ(counted("vz_lesson_tally_kinds"), 2);
@@ -381,12 +402,14 @@ TEST_F(AnswerFinishing, TheRequestsTaskListShapesItsCauseAndTheTaskSheet) {
 // An answer from the Q&A cache is checked like a model's (a figure it gives unsourced is
 // marked), but no end record makes it a turn answer.
 TEST_F(AnswerFinishing, ACachedAnswerIsCheckedButNotMarked) {
-  QACache::setEntriesForTesting({Json{{"answer", "A typical ECD margin is 0.3 ppg."}, {"keywords", {"ecd", "margin"}}, {"active", true}}});
+  QACache::setEntriesForTesting(
+      {Json{{"answer", "A typical ECD margin is 0.3 ppg."}, {"keywords", {"ecd", "margin"}}, {"active", true}}});
   send("what ECD margin is typical");
   ASSERT_TRUE(drive([&] { return finished; }));
   QACache::resetForTesting();
   ASSERT_TRUE(gateway().isEmpty());
-  EXPECT_EQ(last().content, "A typical ECD margin is 0.3 ppg.\n\n_" + assistantAnswersTexts(answers).vessioGeneralKnowledge() + "_");
+  EXPECT_EQ(last().content,
+            "A typical ECD margin is 0.3 ppg.\n\n_" + assistantAnswersTexts(answers).vessioGeneralKnowledge() + "_");
   EXPECT_EQ(basisOf(service.state().trace), "general");
   EXPECT_FALSE(last().isTurnAnswer);
   EXPECT_FALSE(service.isLoading());

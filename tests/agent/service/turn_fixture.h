@@ -29,22 +29,31 @@ using Reply = AiStandIn::Reply;
 
 namespace turn_fixture {
 
-
 inline QByteArray data(const Json& j) { return "data: " + QByteArray::fromStdString(j.dump()) + "\n\n"; }
 inline QByteArray text(const std::string& t) {
   return data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "text_delta"}, {"text", t}}}});
 }
-inline QByteArray end(const char* reason) { return data(Json{{"type", "message_delta"}, {"delta", Json{{"stop_reason", reason}}}, {"usage", Json{{"output_tokens", 20}}}}); }
+inline QByteArray end(const char* reason) {
+  return data(Json{
+      {"type", "message_delta"}, {"delta", Json{{"stop_reason", reason}}}, {"usage", Json{{"output_tokens", 20}}}});
+}
 inline QList<QByteArray> toolCall(const std::string& id, const std::string& name, const Json& input) {
   const std::string in = input.dump();
   return {data(Json{{"type", "message_start"}, {"message", Json{{"usage", Json{{"input_tokens", 900}}}}}}),
-          data(Json{{"type", "content_block_start"}, {"content_block", Json{{"type", "tool_use"}, {"id", id}, {"name", name}}}}),
-          data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "input_json_delta"}, {"partial_json", in.substr(0, 5)}}}}),
-          data(Json{{"type", "content_block_delta"}, {"delta", Json{{"type", "input_json_delta"}, {"partial_json", in.substr(5)}}}}),
-          data(Json{{"type", "content_block_stop"}}), end("tool_use")};
+          data(Json{{"type", "content_block_start"},
+                    {"content_block", Json{{"type", "tool_use"}, {"id", id}, {"name", name}}}}),
+          data(Json{{"type", "content_block_delta"},
+                    {"delta", Json{{"type", "input_json_delta"}, {"partial_json", in.substr(0, 5)}}}}),
+          data(Json{{"type", "content_block_delta"},
+                    {"delta", Json{{"type", "input_json_delta"}, {"partial_json", in.substr(5)}}}}),
+          data(Json{{"type", "content_block_stop"}}),
+          end("tool_use")};
 }
 inline QByteArray geminiText(const std::string& t) {
-  return QByteArray::fromStdString(Json{{"candidates", Json::array({Json{{"content", Json{{"role", "model"}, {"parts", Json::array({Json{{"text", t}}})}}}}})}}.dump());
+  return QByteArray::fromStdString(
+      Json{{"candidates",
+            Json::array({Json{{"content", Json{{"role", "model"}, {"parts", Json::array({Json{{"text", t}}})}}}}})}}
+          .dump());
 }
 
 // Tools outside the service that only answer.
@@ -120,13 +129,12 @@ class WholeTurn : public ::testing::Test {
   const AppLocalizations& answers = AppStrings::current();
 };
 
-
 }  // namespace turn_fixture
 
-using turn_fixture::WholeTurn;
 using turn_fixture::data;
-using turn_fixture::text;
-using turn_fixture::end;
-using turn_fixture::toolCall;
-using turn_fixture::geminiText;
 using turn_fixture::EchoTools;
+using turn_fixture::end;
+using turn_fixture::geminiText;
+using turn_fixture::text;
+using turn_fixture::toolCall;
+using turn_fixture::WholeTurn;

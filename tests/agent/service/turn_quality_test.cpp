@@ -24,18 +24,42 @@ TEST(TurnQuality, TheFirstProblemThatFitsIsNamed) {
     QString text;
   };
   const Case cases[] = {
-      {"nine different steps in 95 s: slow, not looped", {"q", "an answer", 95500ms, nine, 1, {}}, TurnProblem::slow, "Slow answer: 95 s"},
-      {"ten steps loop", {"q", "a", 12s, nine + QStringList{"j|10"}, 1, {}}, TurnProblem::looped, "Looped answer: 10 steps in 12 s"},
+      {"nine different steps in 95 s: slow, not looped",
+       {"q", "an answer", 95500ms, nine, 1, {}},
+       TurnProblem::slow,
+       "Slow answer: 95 s"},
+      {"ten steps loop",
+       {"q", "a", 12s, nine + QStringList{"j|10"}, 1, {}},
+       TurnProblem::looped,
+       "Looped answer: 10 steps in 12 s"},
       {"the same step three times names its tool",
-       {"q", "a", 20900ms, steps({"read_file|7", "manage_tally|1", "manage_tally|1", "read_file|7", "manage_tally|1", "read_file|7"}), 1, {}},
-       TurnProblem::looped, "Looped answer: \"read_file\" repeated 3x in 20 s"},
-      {"three attempts", {"q", "a", 30s, steps({"x|1"}), 3, {}}, TurnProblem::looped, "Looped answer: 3 model attempts in 30 s"},
-      {"a long request answered in 40 characters without a tool", {eightWords, QString(40, u'x') + "   ", 3s, {}, 1, {}}, TurnProblem::tooShort,
+       {"q",
+        "a",
+        20900ms,
+        steps({"read_file|7", "manage_tally|1", "manage_tally|1", "read_file|7", "manage_tally|1", "read_file|7"}),
+        1,
+        {}},
+       TurnProblem::looped,
+       "Looped answer: \"read_file\" repeated 3x in 20 s"},
+      {"three attempts",
+       {"q", "a", 30s, steps({"x|1"}), 3, {}},
+       TurnProblem::looped,
+       "Looped answer: 3 model attempts in 30 s"},
+      {"a long request answered in 40 characters without a tool",
+       {eightWords, QString(40, u'x') + "   ", 3s, {}, 1, {}},
+       TurnProblem::tooShort,
        "Too short: 40 characters for a 9-word request"},
       {"a short answer after a tool is fine", {eightWords, "ok", 3s, steps({"x|1"}), 1, {}}, std::nullopt, {}},
       {"seven words are no long request", {"work out the kill mud weight now", "ok", 3s, {}, 1, {}}, std::nullopt, {}},
-      {"asked again", {"kill mud weight for the well please", QString(100, u'a'), 5s, {}, 1, {"hello", "what is the kill mud weight for this well"}},
-       TurnProblem::askedAgain, "Asked again: the earlier answer did not get the user there"},
+      {"asked again",
+       {"kill mud weight for the well please",
+        QString(100, u'a'),
+        5s,
+        {},
+        1,
+        {"hello", "what is the kill mud weight for this well"}},
+       TurnProblem::askedAgain,
+       "Asked again: the earlier answer did not get the user there"},
       {"nothing wrong", {"hello", QString(100, u'a'), 5s, {}, 1, {"something else entirely"}}, std::nullopt, {}},
   };
   for (const Case& c : cases) {
@@ -55,10 +79,10 @@ TEST(TurnQuality, SimilarityCountsLongerWordsOfTheSmallerSet) {
   };
   const Case cases[] = {
       {"", "anything here", 0},
-      {"a an to", "a an to", 0},                                   // short words never count
-      {"Kill mud weight?", "what is the KILL-MUD weight", 1.0},   // case and punctuation apart
-      {"pump 12.5 spm rate", "rate of 12.5 here", 2.0 / 3.0},       // "." stays inside a number
-      {"خزان الطين", "حجم خزان الطين", 1.0},                      // letters of any script
+      {"a an to", "a an to", 0},                                 // short words never count
+      {"Kill mud weight?", "what is the KILL-MUD weight", 1.0},  // case and punctuation apart
+      {"pump 12.5 spm rate", "rate of 12.5 here", 2.0 / 3.0},    // "." stays inside a number
+      {"خزان الطين", "حجم خزان الطين", 1.0},                     // letters of any script
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(TurnQuality::similarity(c.a, c.b), c.expected) << c.a << " / " << c.b;
 }

@@ -36,16 +36,16 @@ TEST_F(TurnEnd, AProblemTurnIsReportedOnceAndAGoodOneNotAtAll) {
   struct Case {
     const char* what;
     const char* request;
-    bool busy;                      // every try of the gateway is refused as busy
-    const char* problem;            // none: no report
+    bool busy;            // every try of the gateway is refused as busy
+    const char* problem;  // none: no report
     const char* title;
   };
   const Case cases[] = {
       {"a short plain answer to a short question", "kill mud weight?", false, nullptr, nullptr},
-      {"a long request answered in a few characters", "please work out the kill mud weight for this well right now", false,
-       "tooShort", "Too short: 19 characters for a 12-word request"},
-      {"no model could answer: the failure alone is reported", "what is the slow circulating rate pressure for pump one", true,
-       "failed", "Failed: no model could answer"},
+      {"a long request answered in a few characters", "please work out the kill mud weight for this well right now",
+       false, "tooShort", "Too short: 19 characters for a 12-word request"},
+      {"no model could answer: the failure alone is reported",
+       "what is the slow circulating rate pressure for pump one", true, "failed", "Failed: no model could answer"},
   };
   for (const Case& c : cases) {
     standIn.clearRules();
@@ -78,7 +78,9 @@ TEST_F(TurnEnd, TheTaskSheetTravelsWithTheNewestUserMessageAndCarriesARejectedAn
   ASSERT_TRUE(drive([&] { return finished; }));
   ASSERT_EQ(gateway().size(), 1);
   const std::string first = lastUserText(gateway()[0]);
-  EXPECT_NE(first.find(TaskSheet::kHead.toStdString() + "\nRequest: build a tank system of three tanks of 200 bbl each"), std::string::npos)
+  EXPECT_NE(
+      first.find(TaskSheet::kHead.toStdString() + "\nRequest: build a tank system of three tanks of 200 bbl each"),
+      std::string::npos)
       << first;
   EXPECT_EQ(first.find("Last answer fell short"), std::string::npos);
 

@@ -46,7 +46,11 @@ TEST_F(WholeTurn, AFailedTokenRefreshGoesOnWithTheHeldTokenOnlyWhileItHasMoreTha
     if (c.held) {
       ASSERT_GE(gateway().size(), 2) << c.what;
       EXPECT_EQ(bearerOf(gateway()[1]), first) << c.what;
-      EXPECT_EQ(chat().last(), "vessio: Kill mud weight is 10.4 ppg." "\n\n_" + assistantAnswersTexts(answers).vessioGeneralKnowledge() + "_") << c.what;
+      EXPECT_EQ(chat().last(),
+                "vessio: Kill mud weight is 10.4 ppg."
+                "\n\n_" +
+                    assistantAnswersTexts(answers).vessioGeneralKnowledge() + "_")
+          << c.what;
     } else {
       // A token about to expire is never sent: no request goes out and the turn ends.
       EXPECT_EQ(gateway().size(), 1) << c.what;
@@ -60,7 +64,9 @@ TEST_F(WholeTurn, ALargePdfGoesAsAnUploadedFileOnlyWhereTheModelCannotReadItInli
   standIn.onFunction("aiGateway", Reply::events({text("The casing shoe is at 9,800 ft."), end("end_turn")}));
   AgentService::State& s = service.state();
   const QString big = QString(3500000, u'A');  // longer than what goes inline to a Messages model but minimax
-  s.modelHistory = {Json{{"role", "user"}, {"content", Json::array({PdfInput::block("casing.pdf", big), Json{{"type", "text"}, {"text", "read this"}}})}}};
+  s.modelHistory = {Json{
+      {"role", "user"},
+      {"content", Json::array({PdfInput::block("casing.pdf", big), Json{{"type", "text"}, {"text", "read this"}}})}}};
   GatewayTurn turn(service, s);
   struct Case {
     const char* what;

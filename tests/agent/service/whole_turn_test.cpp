@@ -57,7 +57,10 @@ TEST_F(WholeTurn, RefusalsAreRetriedAndTheThirdIsTheAnswer) {
     send("kill mud weight please");
     ASSERT_TRUE(drive([&] { return finished; }));
     EXPECT_EQ(n, 3);
-    EXPECT_EQ(chat().last(), answerOnThird ? "vessio: Kill mud weight is 11.0 ppg." "\n\n_" + assistantAnswersTexts(answers).vessioGeneralKnowledge() + "_" : QString("vessio: I'm sorry, I can't help with that. (3)"));
+    EXPECT_EQ(chat().last(), answerOnThird ? "vessio: Kill mud weight is 11.0 ppg."
+                                             "\n\n_" +
+                                                 assistantAnswersTexts(answers).vessioGeneralKnowledge() + "_"
+                                           : QString("vessio: I'm sorry, I can't help with that. (3)"));
   }
 }
 
@@ -86,13 +89,16 @@ TEST_F(WholeTurn, AToolCallThenTheAnswer) {
   service.setDatasheetRows([row] { return QList<TubularRow>{row}; });
   int n = 0;
   standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
-    if (++n == 1) return Reply::events(toolCall("tu1", "lookup_tubular", Json{{"type", "drill pipe"}, {"size", "5"}, {"weight_lbft", 19.5}}));
+    if (++n == 1)
+      return Reply::events(
+          toolCall("tu1", "lookup_tubular", Json{{"type", "drill pipe"}, {"size", "5"}, {"weight_lbft", 19.5}}));
     return Reply::events({text("5 in 19.5 lb/ft drill pipe: ID 4.276 in."), end("end_turn")});
   });
   send("What is the ID of 5 in 19.5 lb/ft drill pipe?");
   ASSERT_TRUE(drive([&] { return finished; }));
-  EXPECT_EQ(chat(), QStringList({"user: What is the ID of 5 in 19.5 lb/ft drill pipe?", "tool: Looked up pipe in Data Sheets",
-                                 "vessio: 5 in 19.5 lb/ft drill pipe: ID 4.276 in."}));
+  EXPECT_EQ(chat(),
+            QStringList({"user: What is the ID of 5 in 19.5 lb/ft drill pipe?", "tool: Looked up pipe in Data Sheets",
+                         "vessio: 5 in 19.5 lb/ft drill pipe: ID 4.276 in."}));
   EXPECT_TRUE(service.messages().last().isTurnAnswer);
   // The request: provider, turn and pacing in the query and body as the gateway reads them.
   const AiStandIn::Request first = gateway()[0];
@@ -176,7 +182,8 @@ TEST_F(WholeTurn, StopMidStreamClosesTheRequestAtOnce) {
   service.stopGenerating();
   // No time passes on the clock: the connection goes because the turn's clients closed.
   QDeadlineTimer guard(5000);
-  while (standIn.openConnections() > 0 && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (standIn.openConnections() > 0 && !guard.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(standIn.openConnections(), 0);
   ASSERT_TRUE(drive([&] { return finished; }, 0ms, 200));
   EXPECT_EQ(gateway().size(), 1);  // no second try after a stop
@@ -193,7 +200,10 @@ TEST_F(WholeTurn, ATurnThatReachesItsBoundEndsWithContinue) {
     if (r.query.value("provider") == "gemini") {
       if (++gemini > 25) return Reply::json(503, "{}");
       const Json call{{"functionCall", Json{{"name", "read_kill_sheet_state"}, {"args", Json{{"n", gemini}}}}}};
-      return Reply::json(200, QByteArray::fromStdString(Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({call})}}}}})}}.dump()));
+      return Reply::json(
+          200,
+          QByteArray::fromStdString(
+              Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({call})}}}}})}}.dump()));
     }
     if (++minimax % 26 == 0) return Reply::json(503, "{}");
     return Reply::events(toolCall("t" + std::to_string(minimax), "read_kill_sheet_state", Json{{"n", minimax}}));
@@ -224,9 +234,14 @@ TEST_F(WholeTurn, AfterStopTheGeminiBatchRunsNoFurtherCall) {
   auto tools = std::make_shared<StoppingTools>(service);
   service.addToolSet(tools);
   const Json call{{"functionCall", Json{{"name", "read_kill_sheet_state"}, {"args", Json::object()}}}};
-  const Json second{{"functionCall", Json{{"name", "read_kill_sheet_state"}, {"args", Json{{"include_geometry", false}}}}}};
-  standIn.onFunction("aiGateway", Reply::json(200, QByteArray::fromStdString(
-      Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({call, second})}}}}})}}.dump())));
+  const Json second{
+      {"functionCall", Json{{"name", "read_kill_sheet_state"}, {"args", Json{{"include_geometry", false}}}}}};
+  standIn.onFunction(
+      "aiGateway",
+      Reply::json(
+          200, QByteArray::fromStdString(
+                   Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({call, second})}}}}})}}
+                       .dump())));
   send("read the sheet", {AttachedFile{"a1", "sheet.jpg", "image/jpeg", "/9j/4AAQ", std::nullopt}});
   ASSERT_TRUE(drive([&] { return finished; }));
   EXPECT_EQ(tools->runs, 1);
@@ -236,20 +251,29 @@ TEST_F(WholeTurn, AfterStopTheGeminiBatchRunsNoFurtherCall) {
 
 TEST_F(WholeTurn, SandboxFilesArriveUnderSafeNamesAndADamagedOneIsNotOffered) {
   standIn.serveAiFiles();
-  standIn.files["u1"]["file_7"] = QJsonObject{{"name", "con:report?*.xlsx"}, {"mimeType", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-                                                {"base64", QString::fromLatin1(buildXlsx(OfficeDocument{}).toBase64())}};
+  standIn.files["u1"]["file_7"] =
+      QJsonObject{{"name", "con:report?*.xlsx"},
+                  {"mimeType", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+                  {"base64", QString::fromLatin1(buildXlsx(OfficeDocument{}).toBase64())}};
   // A workbook that would not open is never offered.
-  standIn.files["u1"]["file_8"] = QJsonObject{{"name", "broken.xlsx"}, {"mimeType", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-                                                {"base64", QString::fromLatin1(QByteArray("PK\x03\x04 sheet").toBase64())}};
+  standIn.files["u1"]["file_8"] =
+      QJsonObject{{"name", "broken.xlsx"},
+                  {"mimeType", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+                  {"base64", QString::fromLatin1(QByteArray("PK\x03\x04 sheet").toBase64())}};
   int n = 0;
   standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
     if (++n > 1) return Reply::events({text("again"), end("end_turn")});
-    return Reply::events({data(Json{{"type", "content_block_start"}, {"content_block", Json{{"type", "server_tool_use"}, {"id", "s1"}, {"name", "code_execution"}}}}),
-                          data(Json{{"type", "content_block_stop"}}),
-                          data(Json{{"type", "content_block_start"},
-                                    {"content_block", Json{{"type", "code_execution_tool_result"}, {"tool_use_id", "s1"},
-                                                           {"content", Json{{"content", Json::array({Json{{"file_id", "file_7"}}, Json{{"file_id", "file_8"}}})}}}}}}),
-                          text("Your workbook is ready."), end("end_turn")});
+    return Reply::events(
+        {data(Json{{"type", "content_block_start"},
+                   {"content_block", Json{{"type", "server_tool_use"}, {"id", "s1"}, {"name", "code_execution"}}}}),
+         data(Json{{"type", "content_block_stop"}}),
+         data(
+             Json{{"type", "content_block_start"},
+                  {"content_block", Json{{"type", "code_execution_tool_result"},
+                                         {"tool_use_id", "s1"},
+                                         {"content", Json{{"content", Json::array({Json{{"file_id", "file_7"}},
+                                                                                   Json{{"file_id", "file_8"}}})}}}}}}),
+         text("Your workbook is ready."), end("end_turn")});
   });
   send("make me a workbook of the tally");
   ASSERT_TRUE(drive([&] { return finished; }));
@@ -264,8 +288,11 @@ TEST_F(WholeTurn, SandboxFilesArriveUnderSafeNamesAndADamagedOneIsNotOffered) {
 }
 
 TEST_F(WholeTurn, APlainQuestionIsAnsweredWithItsSources) {
-  standIn.onFunction("assistantAnswer", Reply::ndjson({R"({"step":"Searching the knowledge base"})",
-                                                       R"({"result":{"answer":"ECD is the mud weight the formation feels while circulating.","sources":[{"title":"IADC drilling manual","url":"https://example.com/iadc"},{"title":"local","url":"file:///etc/passwd"}],"confidence":"sourced","mode":"fast"}})"}));
+  standIn.onFunction(
+      "assistantAnswer",
+      Reply::ndjson(
+          {R"({"step":"Searching the knowledge base"})",
+           R"({"result":{"answer":"ECD is the mud weight the formation feels while circulating.","sources":[{"title":"IADC drilling manual","url":"https://example.com/iadc"},{"title":"local","url":"file:///etc/passwd"}],"confidence":"sourced","mode":"fast"}})"}));
   send("what is ECD");
   ASSERT_TRUE(drive([&] { return finished; }));
   const AgentMessage& answer = service.messages().last();
@@ -298,12 +325,14 @@ TEST_F(WholeTurn, AttachmentsGoAsBoundedContentAndTooLargePdfsAreNamed) {
       AttachedFile{"p1", "first.pdf", "application/pdf", big, std::nullopt},
       AttachedFile{"p2", "second.pdf", "application/pdf", big, std::nullopt},
       AttachedFile{"t1", "notes.txt", "text/plain", "bm90ZXM=", QString(30000, u'n')},
-      AttachedFile{"x1", "tally.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "UEs=", QString(9000, u'x')},
+      AttachedFile{"x1", "tally.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                   "UEs=", QString(9000, u'x')},
       AttachedFile{"d1", "layout.dwg", "application/octet-stream", "AAAA", QStringLiteral("A-1 B-2")},
   };
   send("check these", files);
   ASSERT_TRUE(drive([&] { return finished; }));
-  const QString note = assistantAnswersTexts(answers).vessioPdfsTooLarge(QStringLiteral("second.pdf"), PdfInput::limitMegabytes());
+  const QString note =
+      assistantAnswersTexts(answers).vessioPdfsTooLarge(QStringLiteral("second.pdf"), PdfInput::limitMegabytes());
   EXPECT_TRUE(chat().contains("vessio: " + note)) << chatText();
   // The two tries of the turn; the page check of the PDF follows them.
   EXPECT_EQ(providers().mid(0, 2), QList<QString>({"gemini", "minimax"}));
@@ -311,21 +340,25 @@ TEST_F(WholeTurn, AttachmentsGoAsBoundedContentAndTooLargePdfsAreNamed) {
   const Json content = Json::parse(gateway()[1].body.toStdString())["messages"][0]["content"];
   QStringList kinds;
   // The chat's files note travels last with the newest user message.
-  ASSERT_TRUE(content.back().value("text", std::string()).starts_with("[Files in this chat")) << content.back().dump().substr(0, 200);
+  ASSERT_TRUE(content.back().value("text", std::string()).starts_with("[Files in this chat"))
+      << content.back().dump().substr(0, 200);
   for (const Json& b : content) {
     const QString t = QString::fromStdString(b.value("text", std::string()));
     if (&b == &content.back()) continue;
     kinds << (b["type"] == "document" ? QStringLiteral("pdf ") + QString::fromStdString(b.value("title", std::string()))
-              : t.startsWith("=== Attached: second.pdf (too large") ? QStringLiteral("too large")
-              : t.startsWith("=== Attached: notes.txt ===") ? QStringLiteral("text %1").arg(t.size())
-              : t.startsWith("=== Attached: tally.xlsx ===") ? QStringLiteral("workbook %1").arg(t.size())
-              : t.startsWith("=== Attached: layout.dwg (DRAWING") ? QStringLiteral("drawing")
+              : t.startsWith("=== Attached: second.pdf (too large")        ? QStringLiteral("too large")
+              : t.startsWith("=== Attached: notes.txt ===")                ? QStringLiteral("text %1").arg(t.size())
+              : t.startsWith("=== Attached: tally.xlsx ===")               ? QStringLiteral("workbook %1").arg(t.size())
+              : t.startsWith("=== Attached: layout.dwg (DRAWING")          ? QStringLiteral("drawing")
               : t.startsWith("IMPORTANT: The attached file(s) layout.dwg") ? QStringLiteral("unreadable")
-              : t == "check these" ? QStringLiteral("request") : t.left(30));
+              : t == "check these"                                         ? QStringLiteral("request")
+                                                                           : t.left(30));
   }
   const QString cutNote = QStringLiteral("\n… (cut; read the rest with read_file)");
-  EXPECT_EQ(kinds, QStringList({"pdf first.pdf", "too large", QStringLiteral("text %1").arg(28 + 20000 + cutNote.size()),
-                                QStringLiteral("workbook %1").arg(29 + 8000 + cutNote.size()), "drawing", "unreadable", "request"}));
+  EXPECT_EQ(
+      kinds,
+      QStringList({"pdf first.pdf", "too large", QStringLiteral("text %1").arg(28 + 20000 + cutNote.size()),
+                   QStringLiteral("workbook %1").arg(29 + 8000 + cutNote.size()), "drawing", "unreadable", "request"}));
 }
 
 TEST_F(WholeTurn, OnlyTooLargePdfsEndTheTurnWithoutAModel) {
@@ -340,7 +373,9 @@ TEST_F(WholeTurn, OnlyTooLargePdfsEndTheTurnWithoutAModel) {
 TEST_F(WholeTurn, AFileToolIsRefusedForARequestOnTheAppScreen) {
   int n = 0;
   standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
-    if (++n == 1) return Reply::events(toolCall("e1", "edit_spreadsheet", Json{{"operations", Json::array({Json{{"op", "set_cell"}}})}}));
+    if (++n == 1)
+      return Reply::events(
+          toolCall("e1", "edit_spreadsheet", Json{{"operations", Json::array({Json{{"op", "set_cell"}}})}}));
     return Reply::events({text("Done on the screen."), end("end_turn")});
   });
   send("build a drill pipe tally with 30 joints of 31.2 ft");
@@ -371,8 +406,10 @@ TEST_F(WholeTurn, AMessageTypedDuringATurnGoesOutWhenItEnds) {
   ASSERT_TRUE(secondDone);  // queued at once
   EXPECT_EQ(service.queuedMessages().size(), 1);
   standIn.release("first");
-  ASSERT_TRUE(drive([&] { return gateway().size() == 2 && !service.isLoading() && service.queuedMessages().isEmpty(); }, 10ms));
-  EXPECT_EQ(chat(), QStringList({"user: open the shift handover notes", "vessio: First answer.", "user: open the crew list too", "vessio: Second answer."}))
+  ASSERT_TRUE(
+      drive([&] { return gateway().size() == 2 && !service.isLoading() && service.queuedMessages().isEmpty(); }, 10ms));
+  EXPECT_EQ(chat(), QStringList({"user: open the shift handover notes", "vessio: First answer.",
+                                 "user: open the crew list too", "vessio: Second answer."}))
       << chatText();
 }
 
@@ -393,7 +430,9 @@ TEST_F(WholeTurn, FifteenSecondsOfSilenceShowTheStillWorkingLine) {
   standIn.onFunction("aiGateway", [&](const AiStandIn::Request& r) {
     if (r.query.value("provider") == "gemini") return Reply::json(503, "{}");
     Reply reply = Reply::events({});
-    reply.then(AiStandIn::Step::stall("go")).then(AiStandIn::Step::piece(text("Page 2 says 450 psi."))).then(AiStandIn::Step::piece(end("end_turn")));
+    reply.then(AiStandIn::Step::stall("go"))
+        .then(AiStandIn::Step::piece(text("Page 2 says 450 psi.")))
+        .then(AiStandIn::Step::piece(end("end_turn")));
     return reply;
   });
   QStringList seen;

@@ -85,8 +85,7 @@ TEST(ReportText, ReadableAnswersAndTranscripts) {
   };
   for (const Case& c : {Case{"Done.<next> Export the sheet </next>", "Done.→ Export the sheet"},
                         Case{"Kill mud <hl>11.2 ppg</hl> <WARN>watch</warn>", "Kill mud 11.2 ppg watch"},
-                        Case{"A<NEXT>one\ntwo", "A→ one\ntwo"},
-                        Case{"<next>a</next><next>b</next>", "→ a→ b"}})
+                        Case{"A<NEXT>one\ntwo", "A→ one\ntwo"}, Case{"<next>a</next><next>b</next>", "→ a→ b"}})
     EXPECT_EQ(AssistantReports::readable(c.reply), c.readable) << c.reply;
 
   QList<TranscriptEntry> chat;
@@ -109,19 +108,26 @@ TEST(TaskResults, TheCardAsText) {
             "  Total Volume: 1250.50\n  Strokes: 1200\n  Note: ok\n\n── Formulas ──\n  KMW = MW + SIDPP/(0.052*TVD)\n\n"
             "── Inputs Used ──\n  Mud Weight Original: 10.5\n  Tvd: 10000\n\n── Vessio ──\n");
   EXPECT_EQ(*task_results::exportText("odd_tool", Json::parse(R"({"inputs_used": {"a_b": "x"}})"), now),
-            "═══ odd_tool ═══\nGenerated: 2026-03-01 14:05\n\n── Results ──\n\n── Inputs Used ──\n  A B: x\n\n── Vessio ──\n");
+            "═══ odd_tool ═══\nGenerated: 2026-03-01 14:05\n\n── Results ──\n\n── Inputs Used ──\n  A B: x\n\n── "
+            "Vessio ──\n");
   EXPECT_FALSE(task_results::exportText("", result, now));
   EXPECT_FALSE(task_results::exportText("x", Json(), now));
-  for (const auto& [v, text] : std::vector<std::pair<double, const char*>>{
-           {0.052, "0.052"}, {0.123456, "0.1235"}, {-0.5, "-0.5"}, {0, "0.00"}, {1250.5, "1250.50"}, {3, "3.00"}, {0.00001234, "0.00001234"}})
+  for (const auto& [v, text] : std::vector<std::pair<double, const char*>>{{0.052, "0.052"},
+                                                                           {0.123456, "0.1235"},
+                                                                           {-0.5, "-0.5"},
+                                                                           {0, "0.00"},
+                                                                           {1250.5, "1250.50"},
+                                                                           {3, "3.00"},
+                                                                           {0.00001234, "0.00001234"}})
     EXPECT_EQ(task_results::cardNumber(v), text) << v;
 }
 
 TEST(TaskResults, OnlyMoreThanThreeNewEntriesAreLearned) {
   Json history = Json::array();
   history.push_back(Json{{"role", "user"}, {"content", " first "}});
-  history.push_back(Json{{"role", "assistant"}, {"content", Json::array({Json{{"type", "text"}, {"text", " a "}},
-                                                                         Json{{"type", "image"}}, Json{{"type", "text"}, {"text", "b"}}})}});
+  history.push_back(Json{{"role", "assistant"},
+                         {"content", Json::array({Json{{"type", "text"}, {"text", " a "}}, Json{{"type", "image"}},
+                                                  Json{{"type", "text"}, {"text", "b"}}})}});
   history.push_back(Json{{"role", "user"}, {"content", Json::array({Json{{"type", "tool_result"}}})}});
   EXPECT_FALSE(task_results::sessionToLearn(history, 0));
   history.push_back(Json{{"role", "assistant"}, {"content", std::string(2000, 'z')}});

@@ -89,7 +89,8 @@ TEST_F(HistoryStore, StoredIdsAreKeptAndChatsWithoutThemStillOpen) {
       {Json{{"role", "user"}, {"content", "b"}, {"timestamp", "2026-01-02T03:04:05.000"}}, false},
       {Json{{"role", "user"}, {"content", "c"}, {"timestamp", "2026-01-02T03:04:05.000"}, {"id", 7}}, false},
       {Json{{"role", "user"}, {"content", "d"}, {"timestamp", "2026-01-02T03:04:05.000"}, {"id", ""}}, false},
-      {Json{{"role", "user"}, {"content", "e"}, {"timestamp", "2026-01-02T03:04:05.000"}, {"id", std::string(65, 'x')}}, false},
+      {Json{{"role", "user"}, {"content", "e"}, {"timestamp", "2026-01-02T03:04:05.000"}, {"id", std::string(65, 'x')}},
+       false},
   };
   Json array = Json::array();
   for (const auto& c : cases) array.push_back(c.stored);
@@ -120,7 +121,8 @@ TEST_F(HistoryStore, ContentsAreCutTo4000AndOldNamesAreRead) {
   const std::string long5000(5000, 'a'), long4000(4000, 'b');
   EXPECT_EQ(ChatHistoryStore::encodeMessage(msg(SessionRole::user, QString::fromStdString(long5000)))["content"],
             std::string(4000, 'a'));
-  EXPECT_EQ(ChatHistoryStore::encodeMessage(msg(SessionRole::user, QString::fromStdString(long4000)))["content"], long4000);
+  EXPECT_EQ(ChatHistoryStore::encodeMessage(msg(SessionRole::user, QString::fromStdString(long4000)))["content"],
+            long4000);
   // A cut never ends in half a surrogate pair.
   const QString emoji = QString(3999, 'x') + QString::fromUtf8("😀");
   EXPECT_EQ(ChatHistoryStore::encodeMessage(msg(SessionRole::user, emoji))["content"], std::string(3999, 'x'));
@@ -185,7 +187,8 @@ TEST_F(HistoryStore, AMessageOfTheWrongKindIsSkippedAndTheRestLoads) {
 }
 
 TEST_F(HistoryStore, ACutFileFallsBackToTheAccountCopyAndThenToNothing) {
-  cloud.put("users/u1/chat_sessions/s1", Json{{"messages", Json::array({Json{{"role", "user"}, {"content", "cloud"}}})}});
+  cloud.put("users/u1/chat_sessions/s1",
+            Json{{"messages", Json::array({Json{{"role", "user"}, {"content", "cloud"}}})}});
   writeFile("s1", R"([{"role":"user","content":"dev)");
   auto back = loop::run(store->loadMessages("s1"));
   ASSERT_TRUE(back);
@@ -211,14 +214,18 @@ TEST_F(HistoryStore, AChatKeptInThePreferencesIsReadAndMovedIntoItsFileOnSave) {
 TEST_F(HistoryStore, TheListMergesTheAccountFirstAndKeeps50) {
   QStringList index;
   for (int i = 0; i < 60; ++i) index << QString::fromStdString(session(QString("d%1").arg(i)).toJson().dump());
-  index << "not json" << R"({"createdAt":"2026-01-01T00:00:00.000"})" << R"({"id":"x","createdAt":"yesterday"})";
+  index << "not json"
+        << R"({"createdAt":"2026-01-01T00:00:00.000"})"
+        << R"({"id":"x","createdAt":"yesterday"})";
   prefs.setStringList(ChatHistoryStore::indexKey("u1"), index);
 
   auto list = loop::run(store->loadIndex());
   ASSERT_EQ(list.size(), 60);
   EXPECT_EQ(list[0].id, "d0");
 
-  cloud.put("users/u1/chat_sessions/a1", Json{{"preview", "from the account"}, {"updatedAt", DocumentStore::timestamp(QDateTime::currentDateTimeUtc())}});
+  cloud.put(
+      "users/u1/chat_sessions/a1",
+      Json{{"preview", "from the account"}, {"updatedAt", DocumentStore::timestamp(QDateTime::currentDateTimeUtc())}});
   const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
   list = loop::run(store->loadIndex());
   ASSERT_EQ(list.size(), 50);
@@ -249,9 +256,13 @@ TEST_F(HistoryStore, SearchReadsTheAccountCopiesForEveryWord) {
   EXPECT_TRUE(cloud.calls.isEmpty());
 
   Json msgs = Json::array();
-  for (int i = 0; i < 20; ++i) msgs.push_back(Json{{"role", i ? "assistant" : "user"}, {"content", "the kill sheet " + std::to_string(i)}});
+  for (int i = 0; i < 20; ++i)
+    msgs.push_back(Json{{"role", i ? "assistant" : "user"}, {"content", "the kill sheet " + std::to_string(i)}});
   msgs.push_back(Json{{"role", "user"}, {"content", "kill only"}});
-  cloud.put("users/u1/chat_sessions/c1", Json{{"preview", "kill chat"}, {"updatedAt", DocumentStore::timestamp(QDateTime(QDate(2026, 2, 3), QTime(12, 0), Qt::UTC))}, {"messages", msgs}});
+  cloud.put("users/u1/chat_sessions/c1",
+            Json{{"preview", "kill chat"},
+                 {"updatedAt", DocumentStore::timestamp(QDateTime(QDate(2026, 2, 3), QTime(12, 0), Qt::UTC))},
+                 {"messages", msgs}});
   const auto hits = loop::run(store->search("kill sheet"));
   ASSERT_EQ(hits.size(), 8);
   EXPECT_EQ(hits[0]["chat"], "kill chat");

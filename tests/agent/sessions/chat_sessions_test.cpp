@@ -39,7 +39,9 @@ struct CountingShelf final : ChatFileShelf {
     removed << space + "/" + id;
     co_return;
   }
-  void fill(const QString& chat, qint64 bytes) { spaces[ChatFileVault::space("u1", chat)] = {VaultRecord{"1", "f", "x", bytes, {}, {}}}; }
+  void fill(const QString& chat, qint64 bytes) {
+    spaces[ChatFileVault::space("u1", chat)] = {VaultRecord{"1", "f", "x", bytes, {}, {}}};
+  }
 };
 
 // A shelf whose first listing answers late with what it held when asked, as a slow disk
@@ -82,8 +84,9 @@ TEST(SessionRules, WhatIsStoredAndHowTheChatIsListed) {
   SessionMessage card = sessionMsg(SessionRole::tool, "report.pdf");
   card.exportableFiles = {{"report.pdf", "application/pdf", "AA"}};
   const QString question = QString(120, 'q');
-  const QList<SessionMessage> chat{sessionMsg(SessionRole::assistant, "Hello", 1), sessionMsg(SessionRole::user, question, 2), tool, card,
-                                sessionMsg(SessionRole::assistant, "", 3)};
+  const QList<SessionMessage> chat{sessionMsg(SessionRole::assistant, "Hello", 1),
+                                   sessionMsg(SessionRole::user, question, 2), tool, card,
+                                   sessionMsg(SessionRole::assistant, "", 3)};
   const auto kept = chat_sessions::toKeep(chat);
   ASSERT_EQ(kept.size(), 4);
   EXPECT_EQ(kept[2].content, "report.pdf");
@@ -173,7 +176,8 @@ TEST(VaultBudget, PruneKeepsChatsInOrderWhileTheyFit) {
 }
 
 TEST(VaultIds, AreDigitsAndTheSameForOneNameInAnyCase) {
-  for (const QString& name : {QString("Report.PDF"), QString("../../etc/passwd"), QString("a/b.xlsx"), QString("تقرير.pdf")}) {
+  for (const QString& name :
+       {QString("Report.PDF"), QString("../../etc/passwd"), QString("a/b.xlsx"), QString("تقرير.pdf")}) {
     const QString id = ChatFileVault::fileId(name);
     EXPECT_FALSE(id.isEmpty());
     for (const QChar c : id) EXPECT_TRUE(c.isDigit()) << name.toStdString();
@@ -188,7 +192,8 @@ TEST(ChatVault, AFileAndItsNoteSavedAtOnceKeepTheNote) {
   SlowFirstListShelf shelf;
   ChatFileVault vault(shelf);
   auto file = loop::startVoid(vault.save("u1", "c1", VaultFile{"Tally.csv", "text/csv", "joint\n1\n"}));
-  auto note = loop::startVoid(vault.save("u1", "c1", VaultFile{"Tally.csv", "text/csv", "joint\n1\n"}, QStringLiteral("{\"rows\":1}")));
+  auto note = loop::startVoid(
+      vault.save("u1", "c1", VaultFile{"Tally.csv", "text/csv", "joint\n1\n"}, QStringLiteral("{\"rows\":1}")));
   file->get();
   note->get();
   ASSERT_EQ(shelf.byId.size(), 1u);

@@ -61,18 +61,26 @@ TEST_F(AccountMemory, TheProfileKeepsTextsAndEditsOnlyAnEntryStillInPlace) {
   EXPECT_EQ((*store.doc("users/u1/agent_memory/profile"))["regularNeeds"], Json::array({"casing and liner runs"}));
 
   // Another writer put an entry before it: the edit fails and writes nothing.
-  store.put("users/u1/agent_memory/profile", Json{{"regularNeeds", Json::array({"new first", "casing and liner runs"})}});
+  store.put("users/u1/agent_memory/profile",
+            Json{{"regularNeeds", Json::array({"new first", "casing and liner runs"})}});
   const int writes = store.writes;
-  EXPECT_TRUE(fails(memory.saveProfileItem({ProfileList::regularNeeds, 0, "casing and liner runs"}, "x"), "profile changed"));
-  EXPECT_TRUE(fails(memory.deleteProfileItem({ProfileList::regularNeeds, 0, "casing and liner runs"}), "profile changed"));
+  EXPECT_TRUE(
+      fails(memory.saveProfileItem({ProfileList::regularNeeds, 0, "casing and liner runs"}, "x"), "profile changed"));
+  EXPECT_TRUE(
+      fails(memory.deleteProfileItem({ProfileList::regularNeeds, 0, "casing and liner runs"}), "profile changed"));
   EXPECT_EQ(store.writes, writes);
   run(memory.deleteProfileItem({ProfileList::regularNeeds, 1, "casing and liner runs"}));
   EXPECT_EQ((*store.doc("users/u1/agent_memory/profile"))["regularNeeds"], Json::array({"new first"}));
 }
 
 TEST_F(AccountMemory, SummariesNewestFirstAndAnEditDropsTheEmbedding) {
-  store.put("users/u1/session_summaries/a", Json{{"summary", "older"}, {"createdAt", DocumentStore::timestamp(QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC))}, {"embedding", Json::array({1, 2})}});
-  store.put("users/u1/session_summaries/b", Json{{"summary", "newer"}, {"createdAt", DocumentStore::timestamp(QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::UTC))}});
+  store.put("users/u1/session_summaries/a",
+            Json{{"summary", "older"},
+                 {"createdAt", DocumentStore::timestamp(QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC))},
+                 {"embedding", Json::array({1, 2})}});
+  store.put("users/u1/session_summaries/b",
+            Json{{"summary", "newer"},
+                 {"createdAt", DocumentStore::timestamp(QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::UTC))}});
   store.put("users/u1/session_summaries/c", Json{{"summary", 7}});
   const auto list = run(memory.summaries());
   ASSERT_GE(list.size(), 2);
@@ -87,7 +95,8 @@ TEST_F(AccountMemory, SummariesNewestFirstAndAnEditDropsTheEmbedding) {
 }
 
 TEST_F(AccountMemory, DeletingEverythingGoesInBatchesOf400) {
-  for (int i = 0; i < 900; ++i) store.put(QString("users/u1/session_summaries/s%1").arg(i, 4, 10, QChar('0')), Json{{"summary", "x"}});
+  for (int i = 0; i < 900; ++i)
+    store.put(QString("users/u1/session_summaries/s%1").arg(i, 4, 10, QChar('0')), Json{{"summary", "x"}});
   store.put("users/u1/agent_memory/facts", Json{{"a", "b"}});
   store.put("users/u1/agent_memory/profile", Json{{"helpedBy", Json::array({"x"})}});
   store.calls.clear();

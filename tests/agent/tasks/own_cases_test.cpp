@@ -34,7 +34,8 @@ class OwnCase : public ::testing::Test {
   std::unique_ptr<JsonFilePreferences> prefs;
 };
 
-const OwnCaseBook::Met kAllMet = {{QStringLiteral("screen"), true}, {QStringLiteral("counts"), true}, {QStringLiteral("saved"), true}};
+const OwnCaseBook::Met kAllMet = {
+    {QStringLiteral("screen"), true}, {QStringLiteral("counts"), true}, {QStringLiteral("saved"), true}};
 
 }  // namespace
 
@@ -79,9 +80,10 @@ TEST_F(OwnCase, CaseOfATurn) {
   EXPECT_FALSE(OwnCaseBook::learnable({QStringLiteral("counts")}, {}, kAllMet));
   EXPECT_FALSE(OwnCaseBook::learnable({}, {QStringLiteral("claims")}, kAllMet));
 
-  const CaseCause cause(QStringLiteral("screen"), QStringLiteral("manage_tally"), std::nullopt, {"counts"}, {"saved"}, {"w"});
-  const TaskCase c = OwnCaseBook::caseOf(cause, kAllMet, QStringLiteral("{kind:\"dp\", rows:[12× {count:95, t:x1y22}]}"),
-                                         QStringLiteral("manage_tally"));
+  const CaseCause cause(QStringLiteral("screen"), QStringLiteral("manage_tally"), std::nullopt, {"counts"}, {"saved"},
+                        {"w"});
+  const TaskCase c = OwnCaseBook::caseOf(
+      cause, kAllMet, QStringLiteral("{kind:\"dp\", rows:[12× {count:95, t:x1y22}]}"), QStringLiteral("manage_tally"));
   EXPECT_EQ(c.id, QStringLiteral("own_manage_tally_any"));
   EXPECT_EQ(c.call, QStringLiteral("{kind:\"dp\", rows:[n× {count:n, t:xnyn}]}"));
   EXPECT_EQ(c.proof, QStringLiteral("met: screen, counts, saved"));

@@ -30,9 +30,12 @@ TEST(TaskCase, CauseOfARequest) {
   struct Case {
     const char* request;
     const char* mode;
-  } modes[] = {{"add 10 more joints to the tally", "append"}, {"save the tally", "save"}, {"make a tally", "new"},
+  } modes[] = {{"add 10 more joints to the tally", "append"},
+               {"save the tally", "save"},
+               {"make a tally", "new"},
                {"اضف 5 وصلات", "append"}};
-  for (const Case& m : modes) EXPECT_EQ(tallyCause(QString::fromUtf8(m.request)).mode(), QString::fromUtf8(m.mode)) << m.request;
+  for (const Case& m : modes)
+    EXPECT_EQ(tallyCause(QString::fromUtf8(m.request)).mode(), QString::fromUtf8(m.mode)) << m.request;
 
   c = CaseCause::of(1, false, {}, 0, QStringLiteral("read this"), false, std::nullopt, 0);
   EXPECT_EQ(c.kind(), u"file");
@@ -53,8 +56,9 @@ TEST(TaskCase, JsonFormsAndDamage) {
   TaskCase withoutWords = c;
   withoutWords.cause = CaseCause(c.cause.kind(), c.cause.tool(), c.cause.mode(), c.cause.given(), c.cause.wants());
   EXPECT_EQ(*back, withoutWords);
-  EXPECT_EQ(c.toJson()["cause"].dump(),
-            R"({"kind":"screen","tool":"manage_tally","mode":"set","given":["counts","no_lengths"],"wants":["saved","combined"]})");
+  EXPECT_EQ(
+      c.toJson()["cause"].dump(),
+      R"({"kind":"screen","tool":"manage_tally","mode":"set","given":["counts","no_lengths"],"wants":["saved","combined"]})");
 
   const auto bare = TaskCase::fromJson(Json{{"id", "x"}, {"why", 5}});
   ASSERT_TRUE(bare);
@@ -93,11 +97,14 @@ TEST(TaskCase, BuiltInCases) {
     EXPECT_FALSE(c.call.contains(QRegularExpression(QStringLiteral("\\d")))) << c.id.toStdString();
     EXPECT_LE(c.note().size(), TaskCase::kNoteLimit);
   }
-  EXPECT_EQ(BuiltInCases::forTool(QStringLiteral("my_files"))->call, BuiltInCases::forTool(QStringLiteral("manage_kill_sheet"))->call);
-  EXPECT_EQ(all.first().call,
-            QStringLiteral("{kind:\"string\", mode:\"set\", parts:[n× {kind:\"casing\", title:tn, rows:[n× {type:\"casing\", count:n}]}]}"));
+  EXPECT_EQ(BuiltInCases::forTool(QStringLiteral("my_files"))->call,
+            BuiltInCases::forTool(QStringLiteral("manage_kill_sheet"))->call);
+  EXPECT_EQ(all.first().call, QStringLiteral("{kind:\"string\", mode:\"set\", parts:[n× {kind:\"casing\", title:tn, "
+                                             "rows:[n× {type:\"casing\", count:n}]}]}"));
   EXPECT_EQ(all[1].call, QStringLiteral("{kind:\"dp\", mode:\"new\", title:tn, rows:[n× {type:\"dp\", count:n}]}"));
-  EXPECT_EQ(all[4].call, QStringLiteral("{screen:tn, known_fields:{tvd:n, mud_weight_original:n, sidpp:n}, missing_fields:[n× tn]}"));
+  EXPECT_EQ(
+      all[4].call,
+      QStringLiteral("{screen:tn, known_fields:{tvd:n, mud_weight_original:n, sidpp:n}, missing_fields:[n× tn]}"));
 }
 
 TEST(TaskCase, PickPrefersSharedItemsThenWords) {
@@ -118,10 +125,12 @@ TEST(TaskCase, PickPrefersSharedItemsThenWords) {
   // A mode of "any" fits every mode; kind and tool must match.
   own.cause = CaseCause(QStringLiteral("screen"), kTally, std::nullopt, {"counts", "no_lengths"}, {"saved"});
   EXPECT_EQ(CaseBook::pick(cause, {own})->id, own.id);
-  EXPECT_FALSE(CaseBook::pick(CaseCause::of(0, false, {}, 0, QStringLiteral("hi"), false, std::nullopt, 0), BuiltInCases::all()));
+  EXPECT_FALSE(CaseBook::pick(CaseCause::of(0, false, {}, 0, QStringLiteral("hi"), false, std::nullopt, 0),
+                              BuiltInCases::all()));
 
   // Words break a tie: both trip and kill rows share nothing else.
-  const CaseCause trip = CaseCause::of(0, false, {}, 0, QStringLiteral("pooh sheet"), false, QStringLiteral("manage_trip_sheet"), 0);
+  const CaseCause trip =
+      CaseCause::of(0, false, {}, 0, QStringLiteral("pooh sheet"), false, QStringLiteral("manage_trip_sheet"), 0);
   EXPECT_EQ(CaseBook::pick(trip, BuiltInCases::all())->id, u"trip_sheet");
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include "support/processor_time.h"
 
-
 namespace {
 
 const std::optional<QString> kListTally = QStringLiteral("manage_tally");
@@ -16,7 +15,8 @@ TaskList listOf(const QString& request, const std::optional<QString>& tool, int 
 }
 
 ReadingTable reading(int n) {
-  return ReadingTable{QStringLiteral("r%1").arg(n), {QStringLiteral("Joint"), QString(), QStringLiteral("Length")}, {{"1", "", "9.5"}}};
+  return ReadingTable{
+      QStringLiteral("r%1").arg(n), {QStringLiteral("Joint"), QString(), QStringLiteral("Length")}, {{"1", "", "9.5"}}};
 }
 
 }  // namespace
@@ -42,8 +42,10 @@ TEST(TaskList, ReadsTheRequest) {
   struct Case {
     const char* request;
     int count;
-  } cases[] = {{"Three BHAs please", 3}, {"12 tallies", 0}, {"two casing strings", 2}, {"5 long strings", 5}, {"a tally", 0}};
-  for (const Case& c : cases) EXPECT_EQ(listOf(QString::fromUtf8(c.request), std::nullopt).count(), c.count) << c.request;
+  } cases[] = {
+      {"Three BHAs please", 3}, {"12 tallies", 0}, {"two casing strings", 2}, {"5 long strings", 5}, {"a tally", 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(listOf(QString::fromUtf8(c.request), std::nullopt).count(), c.count) << c.request;
 
   EXPECT_EQ(listOf(QStringLiteral("send me"), std::nullopt, 1).brief(), QStringLiteral("1 file"));
   EXPECT_EQ(listOf(QStringLiteral("send me"), std::nullopt, 3).brief(), QStringLiteral("3 files"));
@@ -72,8 +74,12 @@ TEST(TaskList, ExpectedCount) {
   struct Case {
     const char* text;
     std::optional<int> count;
-  } cases[] = {{"١٢٠ جوينت", 120},        {"about 30 stands", 30}, {"12345 joints", std::nullopt},
-               {"we ran 95 JTS of casing", 95}, {"nothing here", std::nullopt}, {"x12 joints", std::nullopt}};
+  } cases[] = {{"١٢٠ جوينت", 120},
+               {"about 30 stands", 30},
+               {"12345 joints", std::nullopt},
+               {"we ran 95 JTS of casing", 95},
+               {"nothing here", std::nullopt},
+               {"x12 joints", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(TaskSheet::expectedCount(QString::fromUtf8(c.text)), c.count) << c.text;
 }
 
@@ -110,7 +116,8 @@ TEST(TaskList, ScreenNowIsBounded) {
   sheet.screenChanged = true;
   const QString note = *sheet.note();
   EXPECT_LT(note.size(), TaskSheet::kScreenNowCut + 400);
-  EXPECT_TRUE(note.contains(QStringLiteral("On the screen now (changed on the screen since the last answer; work from this):\n| 1 |")));
+  EXPECT_TRUE(note.contains(
+      QStringLiteral("On the screen now (changed on the screen since the last answer; work from this):\n| 1 |")));
   EXPECT_TRUE(note.contains(QStringLiteral("more characters of the table are left out")));
   // The cut falls at a row's end.
   const QString kept = note.section(u'\n', -2, -2);

@@ -13,20 +13,34 @@ TEST(ScreenTasks, NumbersAreFiniteOrNone) {
     Json value;
     std::optional<double> read;
   } cases[] = {
-      {Json(7), 7.0},          {Json(" 7.25 "), 7.25},    {Json("12.5"), 12.5},        {Json("12 ft"), std::nullopt},
-      {Json(""), std::nullopt}, {Json(true), std::nullopt}, {Json("nan"), std::nullopt}, {Json("inf"), std::nullopt},
-      {Json("-inf"), std::nullopt}, {Json("1e999"), std::nullopt}, {Json(nullptr), std::nullopt}, {Json::array({1}), std::nullopt},
+      {Json(7), 7.0},
+      {Json(" 7.25 "), 7.25},
+      {Json("12.5"), 12.5},
+      {Json("12 ft"), std::nullopt},
+      {Json(""), std::nullopt},
+      {Json(true), std::nullopt},
+      {Json("nan"), std::nullopt},
+      {Json("inf"), std::nullopt},
+      {Json("-inf"), std::nullopt},
+      {Json("1e999"), std::nullopt},
+      {Json(nullptr), std::nullopt},
+      {Json::array({1}), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(AppTaskRunner::num(&c.value), c.read) << c.value.dump();
   EXPECT_EQ(AppTaskRunner::num(nullptr), std::nullopt);
 }
 
 TEST(ScreenTasks, TheShortcutKeysBuildOneOpenHoleAndTheStringBottomUp) {
-  Json data = AppTaskRunner::volumeSheetData(Json{{"hole_size_in", 8.5}, {"dp_od_in", 5}, {"dp_id_in", 4.276}, {"dp_length_ft", 9000}});
+  Json data = AppTaskRunner::volumeSheetData(
+      Json{{"hole_size_in", 8.5}, {"dp_od_in", 5}, {"dp_id_in", 4.276}, {"dp_length_ft", 9000}});
   EXPECT_EQ(data["well_sections"], (Json::parse(R"([{"type":"Open Hole","od":8.5,"md":9000.0}])")));
   EXPECT_EQ(data["string_components"], (Json::parse(R"([{"type":"Drill Pipe","od":5,"id":4.276,"length":9000.0}])")));
-  data = AppTaskRunner::volumeSheetData(Json{{"casing_length_ft", 4000}, {"casing_id_in", 8.835}, {"casing_od_in", 9.625},
-                                             {"hole_size_in", 8.5}, {"dp_length_ft", 9000}, {"dc_length_ft", "600"}});
+  data = AppTaskRunner::volumeSheetData(Json{{"casing_length_ft", 4000},
+                                             {"casing_id_in", 8.835},
+                                             {"casing_od_in", 9.625},
+                                             {"hole_size_in", 8.5},
+                                             {"dp_length_ft", 9000},
+                                             {"dc_length_ft", "600"}});
   ASSERT_EQ(data["well_sections"].size(), 2u);
   EXPECT_EQ(data["well_sections"][0]["type"], "Casing");
   EXPECT_EQ(data["well_sections"][1]["md"], 9600.0);
@@ -41,7 +55,8 @@ TEST(ScreenTasks, WhichCallsRunOnAScreen) {
   EXPECT_FALSE(AppTaskRunner::handles("calculate_hole_volumes", Json{{"display", "chat_only"}}));
   EXPECT_TRUE(AppTaskRunner::handles("convert_units", Json{{"display", "chat_only"}}));
   EXPECT_FALSE(AppTaskRunner::handles("navigate_app", Json::object()));
-  for (const char* kind : {"liner", "TUBING", "casing"}) EXPECT_EQ(AppTaskRunner::tallyRoute(kind), "/tallies/casing") << kind;
+  for (const char* kind : {"liner", "TUBING", "casing"})
+    EXPECT_EQ(AppTaskRunner::tallyRoute(kind), "/tallies/casing") << kind;
   EXPECT_EQ(AppTaskRunner::tallyRoute("dp"), "/tallies/drill_pipe");
   EXPECT_EQ(AppTaskRunner::tallyRoute("combined"), "/tallies/string");
   EXPECT_FALSE(AppTaskRunner::tallyRoute("riser"));
@@ -50,14 +65,20 @@ TEST(ScreenTasks, WhichCallsRunOnAScreen) {
 }
 
 TEST(ScreenTasks, ThePumpAndStrokesAreWorkedOutInTheChat) {
-  Json out = settle(AppTaskRunner::run("calculate_mud_pump", Json{{"liner_diameter_in", 6}, {"stroke_length_in", 12}, {"display", "chat_only"}}, {}));
+  Json out = settle(AppTaskRunner::run(
+      "calculate_mud_pump", Json{{"liner_diameter_in", 6}, {"stroke_length_in", 12}, {"display", "chat_only"}}, {}));
   EXPECT_NEAR(out["pump_output_bbl_per_stroke"].get<double>(), 6 * 6 * 0.000243 * 12 * 0.97, 1e-12);
   EXPECT_NEAR(out["pump_output_bbl_per_stroke"].get<double>(), 0.1018, 5e-5);
   EXPECT_NEAR(out["pump_output_gal_per_stroke"].get<double>(), 42 * 6 * 6 * 0.000243 * 12 * 0.97, 1e-9);
   EXPECT_FALSE(out.contains("shown_in_app"));
   out = settle(AppTaskRunner::run("calculate_mud_pump",
-                                  Json{{"pump_type", "Duplex"}, {"liner_diameter_in", 6}, {"stroke_length_in", 12}, {"rod_diameter_in", 2.5},
-                                       {"pump_efficiency_pct", 90}, {"strokes_per_min", 60}, {"display", "chat_only"}},
+                                  Json{{"pump_type", "Duplex"},
+                                       {"liner_diameter_in", 6},
+                                       {"stroke_length_in", 12},
+                                       {"rod_diameter_in", 2.5},
+                                       {"pump_efficiency_pct", 90},
+                                       {"strokes_per_min", 60},
+                                       {"display", "chat_only"}},
                                   {}));
   EXPECT_NEAR(out["pump_output_bbl_per_stroke"].get<double>(), 0.000162 * 12 * (72 - 6.25) * 0.9, 1e-12);
   EXPECT_NEAR(out["pump_output_bbl_per_min"].get<double>(), 60 * 0.000162 * 12 * (72 - 6.25) * 0.9, 1e-9);
@@ -67,19 +88,22 @@ TEST(ScreenTasks, ThePumpAndStrokesAreWorkedOutInTheChat) {
   const struct {
     Json volume, output;
     std::optional<long long> strokes;
-  } strokes[] = {{100, 0.3, 334}, {100, 0.1, 1000}, {100, 0, std::nullopt}, {"1e999", 0.1, std::nullopt}, {-5, 0.1, std::nullopt}};
+  } strokes[] = {
+      {100, 0.3, 334}, {100, 0.1, 1000}, {100, 0, std::nullopt}, {"1e999", 0.1, std::nullopt}, {-5, 0.1, std::nullopt}};
   for (const auto& c : strokes) {
-    out = settle(AppTaskRunner::run("calculate_mud_pump", Json{{"calculation_type", "strokes_to_displace"},
-                                                               {"volume_to_displace_bbl", c.volume},
-                                                               {"pump_output_bbl_per_stroke", c.output}},
+    out = settle(AppTaskRunner::run("calculate_mud_pump",
+                                    Json{{"calculation_type", "strokes_to_displace"},
+                                         {"volume_to_displace_bbl", c.volume},
+                                         {"pump_output_bbl_per_stroke", c.output}},
                                     {}));
     if (c.strokes) EXPECT_EQ(out["strokes_required"], *c.strokes) << c.output.dump();
-    else EXPECT_EQ(out["error"], "volume_to_displace_bbl and pump_output_bbl_per_stroke are required.") << c.volume.dump();
+    else
+      EXPECT_EQ(out["error"], "volume_to_displace_bbl and pump_output_bbl_per_stroke are required.") << c.volume.dump();
   }
 }
 
 TEST(ScreenTasks, TheChatOnlyHoleVolumesAddUpAndRefuseMissingNumbers) {
-  Json in{{"dp_id_in", 4.276}, {"dc_id_in", 2.8125}, {"hole_size_in", 8.5}, {"dp_od_in", 5},
+  Json in{{"dp_id_in", 4.276}, {"dc_id_in", 2.8125},   {"hole_size_in", 8.5}, {"dp_od_in", 5},
           {"dc_od_in", 6.5},   {"dp_length_ft", 9000}, {"dc_length_ft", 600}, {"display", "chat_only"}};
   const Json out = TaskExecutorService::execute("calculate_hole_volumes", in);
   const double dpIn = 4.276 * 4.276 / 1029.4 * 9000, dcIn = 2.8125 * 2.8125 / 1029.4 * 600;

@@ -22,7 +22,9 @@ namespace {
 struct FakeDelay {
   std::chrono::milliseconds delay;
   bool await_ready() const { return false; }
-  void await_suspend(std::coroutine_handle<> h) const { Timers::instance().singleShot(delay, [h] { h.resume(); }); }
+  void await_suspend(std::coroutine_handle<> h) const {
+    Timers::instance().singleShot(delay, [h] { h.resume(); });
+  }
   void await_resume() const {}
 };
 
@@ -79,7 +81,9 @@ struct FileStoreTools : ::testing::Test {
   template <typename T>
   T drive(QCoro::Task<T> task) {
     auto state = std::make_shared<std::optional<T>>();
-    auto run = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> s) -> QCoro::Task<void> { s->emplace(co_await t); };
+    auto run = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> s) -> QCoro::Task<void> {
+      s->emplace(co_await t);
+    };
     auto running = run(std::move(task), state);
     QElapsedTimer guard;
     guard.start();
@@ -96,13 +100,17 @@ struct FileStoreTools : ::testing::Test {
 }  // namespace
 
 TEST_F(FileStoreTools, ListCountsTheWholeStoreAndShowsFiftyMatches) {
-  for (int i = 0; i < 120; ++i) files.push_back(stored(i < 70 ? QStringLiteral("Pump log %1.txt").arg(i) : QStringLiteral("Tally %1.csv").arg(i), 10));
+  for (int i = 0; i < 120; ++i)
+    files.push_back(
+        stored(i < 70 ? QStringLiteral("Pump log %1.txt").arg(i) : QStringLiteral("Tally %1.csv").arg(i), 10));
   files[0].date = QDateTime(QDate(2026, 2, 3), QTime(4, 5), Qt::LocalTime);
   files[0].inCloud = true;
   const Json out = myFiles(Json{{"query", " PUMP "}});
   EXPECT_EQ(out["total"], 120);
   ASSERT_EQ(out["files"].size(), 50u);
-  EXPECT_EQ(out["files"][0], (Json{{"name", "Pump log 0.txt"}, {"size", "10 B"}, {"date", "2026-02-03"}, {"where", {"device", "cloud"}}}));
+  EXPECT_EQ(
+      out["files"][0],
+      (Json{{"name", "Pump log 0.txt"}, {"size", "10 B"}, {"date", "2026-02-03"}, {"where", {"device", "cloud"}}}));
   EXPECT_FALSE(out["files"][1].contains("date"));
   // Any other action lists, and without a query every file matches.
   EXPECT_EQ(myFiles(Json{{"action", "tidy"}})["files"].size(), 50u);
@@ -155,7 +163,8 @@ TEST_F(FileStoreTools, OpenRefusesAFileAboveTwentyMebibytes) {
 }
 
 TEST_F(FileStoreTools, SaveStoresAChatFileWhereAskedAndStoreFailuresKeepTheirCode) {
-  EXPECT_EQ(myFiles(Json{{"action", "save"}, {"file_name", "Kill sheet.pdf"}}), (Json{{"error", "No such file in this chat."}}));
+  EXPECT_EQ(myFiles(Json{{"action", "save"}, {"file_name", "Kill sheet.pdf"}}),
+            (Json{{"error", "No such file in this chat."}}));
   work.add(WorkFile{"Kill sheet.pdf", "application/pdf", "%PDF"});
   EXPECT_EQ(myFiles(Json{{"action", "save"}, {"file_name", "Kill sheet.pdf"}, {"where", "cloud"}}),
             (Json{{"saved", "Kill sheet.pdf"}, {"on_device", false}, {"in_cloud", true}}));
@@ -164,7 +173,8 @@ TEST_F(FileStoreTools, SaveStoresAChatFileWhereAskedAndStoreFailuresKeepTheirCod
   EXPECT_EQ(added[0].bytes, "%PDF");
 
   failure = StoreError("unreachable", "Could not reach Zephyl.");
-  EXPECT_EQ(myFiles(Json{{"action", "open"}, {"query", "x"}}), (Json{{"error", "Could not reach Zephyl."}, {"code", "unreachable"}}));
+  EXPECT_EQ(myFiles(Json{{"action", "open"}, {"query", "x"}}),
+            (Json{{"error", "Could not reach Zephyl."}, {"code", "unreachable"}}));
 }
 
 TEST_F(FileStoreTools, StoreContextKeepsScoredSnippetsWithinItsBoundsAndTime) {
@@ -186,7 +196,7 @@ namespace {
 
 struct Reads {
   std::vector<std::pair<QString, QString>> calls;  // MIME type, type or "table"
-  QSet<QString> failing;                            // base64 payloads that fail
+  QSet<QString> failing;                           // base64 payloads that fail
   std::chrono::seconds delay{0};
 };
 
@@ -197,13 +207,19 @@ void installReader(Reads* reads, bool available = true) {
     reads->calls.emplace_back(mime, type);
     if (reads->delay.count()) co_await FakeDelay{reads->delay};
     if (reads->failing.contains(base64)) throw std::runtime_error("blurred");
-    co_return Json{{"rows", {{{"Pit", "1"}, {"bbl", "120"}}}}, {"of", json::toStd(QString::fromLatin1(QByteArray::fromBase64(base64.toLatin1())))}};
+    co_return Json{{"rows", {{{"Pit", "1"}, {"bbl", "120"}}}},
+                   {"of", json::toStd(QString::fromLatin1(QByteArray::fromBase64(base64.toLatin1())))}};
   };
   r.readTable = [reads](QString base64, QString mime, QString prompt) -> QCoro::Task<Json> {
     reads->calls.emplace_back(mime, QStringLiteral("table"));
-    EXPECT_TRUE(prompt.startsWith("Extract the data on this page (photo, scan or PDF) into clean tables.\nReturn JSON only:"));
+    EXPECT_TRUE(
+        prompt.startsWith("Extract the data on this page (photo, scan or PDF) into clean tables.\nReturn JSON only:"));
     if (reads->failing.contains(base64)) throw std::runtime_error("no table");
-    co_return Json{{"sections", {{{"heading", "Pits"}, {"table", {{"headers", {"Pit", "bbl"}}, {"rows", Json::array({Json::array({"1", "120"}), Json::array({"2", "95"})})}}}}}}};
+    co_return Json{{"sections",
+                    {{{"heading", "Pits"},
+                      {"table",
+                       {{"headers", {"Pit", "bbl"}},
+                        {"rows", Json::array({Json::array({"1", "120"}), Json::array({"2", "95"})})}}}}}}};
   };
 }
 
@@ -214,7 +230,8 @@ QString b64(const char* text) { return QString::fromLatin1(QByteArray(text).toBa
 TEST_F(FileStoreTools, PhotosAreReadFourAtATimeAndNeverTwice) {
   Reads reads;
   installReader(&reads);
-  for (int i = 1; i <= 6; ++i) work.add(WorkFile{QStringLiteral("p%1.jpg").arg(i), "image/jpeg", QByteArray("photo") + QByteArray::number(i)});
+  for (int i = 1; i <= 6; ++i)
+    work.add(WorkFile{QStringLiteral("p%1.jpg").arg(i), "image/jpeg", QByteArray("photo") + QByteArray::number(i)});
   work.add(WorkFile{"notes.pdf", "application/pdf", "%PDF"});
   Json out = drive(DocumentDataTool::run(Json{{"document_type", "mud_tank_diagram"}}, &work, std::nullopt));
   ASSERT_EQ(out["files"].size(), 4u) << out.dump();
@@ -275,7 +292,8 @@ TEST_F(FileStoreTools, WithoutAWorkPhotoTheLatestAttachedPictureIsRead) {
   EXPECT_EQ(drive(DocumentDataTool::run(Json{{"file_name", "report.pdf"}}, &work, std::nullopt)),
             (Json{{"error", "No image found in the conversation. Ask the user to attach one."}}));
   const ChatImage image{b64("sheet"), "image/png"};
-  Json out = drive(DocumentDataTool::run(Json{{"file_name", "report.pdf"}, {"document_type", "well_data"}}, &work, image));
+  Json out =
+      drive(DocumentDataTool::run(Json{{"file_name", "report.pdf"}, {"document_type", "well_data"}}, &work, image));
   EXPECT_EQ(out["status"], "extracted");
   EXPECT_EQ(out["data"]["of"], "sheet");
   ASSERT_EQ(reads.calls.size(), 1u);

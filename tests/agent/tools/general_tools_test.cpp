@@ -44,21 +44,24 @@ TEST_F(Rules, ARuleIsKeptOnceTrimmedAndShownToTheUser) {
   EXPECT_EQ(out["added"], true);
   EXPECT_EQ(out["message"], "Rule saved. It will apply on every future turn.");
   out = RuleTools::addUserRule(Json{{"rule", "answer in metric"}}, &host);
-  EXPECT_EQ(out, (Json{{"success", true}, {"added", false}, {"message", "That rule is already saved."}, {"total_rules", 1}}));
+  EXPECT_EQ(
+      out, (Json{{"success", true}, {"added", false}, {"message", "That rule is already saved."}, {"total_rules", 1}}));
   EXPECT_EQ(host.shownRules, QStringList{"answer in metric"});  // shown once, with where to remove it
   EXPECT_EQ(RuleTools::addUserRule(Json{{"rule", " "}}, &host), (Json{{"error", "rule is required"}}));
   EXPECT_EQ(RuleTools::addUserRule(Json{{"rule", std::string(201, 'x')}}, &host)["field"], "rule");
 
   for (const char* r : {"two", "three"}) RuleTools::addUserRule(Json{{"rule", r}}, &host);
   EXPECT_EQ(RuleTools::removeUserRule(Json{{"index", 2.9}}), (Json{{"success", true}, {"removed", "two"}}));
-  EXPECT_EQ(RuleTools::removeUserRule(Json{{"index", 0}}), (Json{{"success", false}, {"error", "No rule at index 0."}}));
+  EXPECT_EQ(RuleTools::removeUserRule(Json{{"index", 0}}),
+            (Json{{"success", false}, {"error", "No rule at index 0."}}));
   EXPECT_EQ(RuleTools::removeUserRule(Json::object()), (Json{{"error", "index is required"}}));
   EXPECT_EQ(RuleTools::removeUserRule(Json{{"index", "1e400"}})["field"], "index");
   EXPECT_EQ(RuleTools::listUserRules()["rules"][1], (Json{{"index", 2}, {"rule", "three"}}));
 }
 
 TEST_F(Rules, TheModelCanStoreOnlyAFewRules) {
-  for (int i = 0; i < RuleTools::kMaxRules; ++i) ASSERT_EQ(RuleTools::addUserRule(Json{{"rule", "rule " + std::to_string(i)}}, &host)["added"], true);
+  for (int i = 0; i < RuleTools::kMaxRules; ++i)
+    ASSERT_EQ(RuleTools::addUserRule(Json{{"rule", "rule " + std::to_string(i)}}, &host)["added"], true);
   const Json out = RuleTools::addUserRule(Json{{"rule", "one more"}}, &host);
   EXPECT_TRUE(out.contains("error"));
   EXPECT_EQ(AgentLogic::listUserRules().size(), RuleTools::kMaxRules);
@@ -83,7 +86,8 @@ TEST_F(Rules, EachOwnerHasTheirOwnRules) {
 TEST_F(Rules, PreferencesAreTexts) {
   EXPECT_EQ(RuleTools::setUserPreference(Json{{"key", " trip.dp.length_ft "}, {"value", 93}}),
             (Json{{"success", true}, {"key", "trip.dp.length_ft"}, {"value", "93"}}));
-  EXPECT_EQ(RuleTools::getUserPreference(Json{{"key", "trip.dp.length_ft"}}), (Json{{"key", "trip.dp.length_ft"}, {"value", "93"}}));
+  EXPECT_EQ(RuleTools::getUserPreference(Json{{"key", "trip.dp.length_ft"}}),
+            (Json{{"key", "trip.dp.length_ft"}, {"value", "93"}}));
   EXPECT_EQ(Preferences::instance().getString("agent_pref:trip.dp.length_ft"), "93");
   EXPECT_EQ(RuleTools::getUserPreference(Json{{"key", "never.set"}})["value"], nullptr);
   EXPECT_EQ(RuleTools::setUserPreference(Json{{"key", "  "}, {"value", 1}}), (Json{{"error", "key is required"}}));
@@ -106,15 +110,17 @@ TEST(FileSearch, TheWalkIsBoundedRelativeAndFollowsNoLinks) {
   EXPECT_EQ(out["query"], "report");
   EXPECT_TRUE(paths.contains("Daily_report.pdf"));
   EXPECT_TRUE(paths.contains(QDir::toNativeSeparators("kills/a/b/well report.txt")));
-  EXPECT_FALSE(paths.join(" ").contains("too deep"));  // past depth 8
-  EXPECT_FALSE(paths.join(" ").contains("linked"));    // links are not followed
+  EXPECT_FALSE(paths.join(" ").contains("too deep"));                                  // past depth 8
+  EXPECT_FALSE(paths.join(" ").contains("linked"));                                    // links are not followed
   for (const QString& p : paths) EXPECT_FALSE(p.startsWith(root)) << p.toStdString();  // never the full path
   for (const Json& f : out["files"])
     if (f["name"] == "Daily_report.pdf") EXPECT_EQ(f["size_kb"], "1.5");
 
-  out = settle(FileSearchTool::run(Json{{"file_type", "pdf"}}, root, FileSearchLimits{8, 20000, std::chrono::milliseconds(3000), 1}));
+  out = settle(FileSearchTool::run(Json{{"file_type", "pdf"}}, root,
+                                   FileSearchLimits{8, 20000, std::chrono::milliseconds(3000), 1}));
   EXPECT_EQ(out["count"], 1);  // stops at the match limit
-  out = settle(FileSearchTool::run(Json{{"query", "report"}}, root, FileSearchLimits{8, 2, std::chrono::milliseconds(3000), 20}));
+  out = settle(FileSearchTool::run(Json{{"query", "report"}}, root,
+                                   FileSearchLimits{8, 2, std::chrono::milliseconds(3000), 20}));
   EXPECT_LE(out["count"].get<int>(), 2);  // stops at the entry limit
   out = settle(FileSearchTool::run(Json{{"query", "zzz"}}, root));
   EXPECT_EQ(out["message"], "No files found matching \"zzz\".");
@@ -123,7 +129,8 @@ TEST(FileSearch, TheWalkIsBoundedRelativeAndFollowsNoLinks) {
 
 TEST(History, TheImageCheckAndTheLocalHistory) {
   DataLayerEnv env;
-  EXPECT_EQ(HistoryTools::analyzeImage(Json::object(), false)["error"], "No image found in the conversation. Please attach an image first.");
+  EXPECT_EQ(HistoryTools::analyzeImage(Json::object(), false)["error"],
+            "No image found in the conversation. Please attach an image first.");
   EXPECT_EQ(HistoryTools::analyzeImage(Json::object(), true)["note"],
             "Image is attached. Analyze it directly using vision, focusing on: general analysis.");
   Preferences::instance().setStringList("recent_activity", {"a", "b", "c", "d", "e", "f", "g"});

@@ -74,11 +74,13 @@ TEST_F(Agent, SaveLoadNewAndList) {
   sheet->edit("tvd", 9000);
   Json out = run("save", Json{{"name", " "}});
   EXPECT_EQ(out["name"], "Suggested");
-  EXPECT_EQ(out["message"], "Kill sheet \"Suggested\" saved; it is in the kill sheet's Open list and in Zephyl › Kestrove/Kill sheets/Advanced.");
+  EXPECT_EQ(out["message"],
+            "Kill sheet \"Suggested\" saved; it is in the kill sheet's Open list and in Zephyl › Kestrove/Kill "
+            "sheets/Advanced.");
   sheet->edit("tvd", 9500);
   out = run("load", Json{{"name", "suggested"}});
   EXPECT_EQ(out["status"], "loaded");
-  EXPECT_EQ(out["name"], "Suggested");                   // the stored name
+  EXPECT_EQ(out["name"], "Suggested");                                  // the stored name
   EXPECT_TRUE(json::textOr(out, "message").contains("\"suggested\""));  // the typed one
   out = run("new");
   EXPECT_EQ(out["status"], "cleared");

@@ -47,7 +47,8 @@ class MapSheet : public SheetWorkspace {
     co_return;
   }
   QCoro::Task<void> deleteSaved(SavedSheetEntry entry) override {
-    saved.erase(std::remove_if(saved.begin(), saved.end(), [&](const auto& e) { return e.first == entry.name; }), saved.end());
+    saved.erase(std::remove_if(saved.begin(), saved.end(), [&](const auto& e) { return e.first == entry.name; }),
+                saved.end());
     calls << "delete " + entry.name;
     co_return;
   }
@@ -75,4 +76,3 @@ class MapSheet : public SheetWorkspace {
   QStringList calls;
   ChangeNotifier notifier;
 };
-

@@ -12,11 +12,11 @@ TEST(NavigateApp, TargetsResolveByScreenIdThenExactNameThenContainment) {
     const char* target;
     const char* route;
   } cases[] = {
-      {"", "/dashboard"},                 // "dashboard" holds the empty text
-      {"sheet", "/kill_sheet"},           // "kill_sheet" holds it, first in table order
-      {"bha", "/tallies/bha"},            // a screen id, though no name says "bha"
-      {"trip", "/trip_sheet"},            // exact
-      {"casing tally", "/tallies/casing"},  // exact before the shorter "tally"
+      {"", "/dashboard"},                            // "dashboard" holds the empty text
+      {"sheet", "/kill_sheet"},                      // "kill_sheet" holds it, first in table order
+      {"bha", "/tallies/bha"},                       // a screen id, though no name says "bha"
+      {"trip", "/trip_sheet"},                       // exact
+      {"casing tally", "/tallies/casing"},           // exact before the shorter "tally"
       {"open the casing tally please", "/tallies"},  // held: "tally" comes first in table order
       {"drill pipe tally", "/tallies/drill_pipe"},
       {"zephyl", "/my_files"},
@@ -71,8 +71,9 @@ TEST(PerformAction, NamesOutsideTheSixAreRefusedWithTheList) {
     const Json out = settle(PerformActionTool::run(Json{{"action", name}, {"data", Json::object()}}, Json::object()));
     ASSERT_TRUE(out.contains("error")) << name;
     const QString error = json::toQ(out["error"].get<std::string>());
-    EXPECT_TRUE(error.contains("fill_kill_sheet, fill_volume_sheet, fill_trip_sheet, create_mud_pump, create_mud_tank_system, "
-                               "add_datasheet_entry"))
+    EXPECT_TRUE(
+        error.contains("fill_kill_sheet, fill_volume_sheet, fill_trip_sheet, create_mud_pump, create_mud_tank_system, "
+                       "add_datasheet_entry"))
         << error.toStdString();
     EXPECT_EQ(out["nothing_was_filled"], true);
   }

@@ -54,7 +54,9 @@ struct TripHandOver : ::testing::Test {
 
 TEST_F(TripHandOver, NoTripScreenTakesItTheActionIsWithdrawnInsideTheDeadline) {
   auto [out, took] = call();
-  EXPECT_EQ(out["error"], "The trip sheet screen did not open in time, so nothing was filled. Call perform_action fill_trip_sheet again.");
+  EXPECT_EQ(
+      out["error"],
+      "The trip sheet screen did not open in time, so nothing was filled. Call perform_action fill_trip_sheet again.");
   EXPECT_EQ(out["nothing_was_filled"], true);
   EXPECT_FALSE(AgentActionBus::instance().pending());  // not left for a screen to take later
   EXPECT_LT(took, 45s);

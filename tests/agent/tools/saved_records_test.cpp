@@ -26,13 +26,16 @@ struct Records : ::testing::Test {
   void TearDown() override { SavedRecords::setLoader(nullptr); }
   Json query(Json in) { return settle(SavedRecords::query(std::move(in))); }
   Json exported(Json in) { return settle(SavedRecords::exportData(std::move(in))); }
-  static QByteArray bytesOf(const Json& out) { return QByteArray::fromBase64(QByteArray::fromStdString(out["__export__"]["data"])); }
+  static QByteArray bytesOf(const Json& out) {
+    return QByteArray::fromBase64(QByteArray::fromStdString(out["__export__"]["data"]));
+  }
 };
 
 }  // namespace
 
 TEST_F(Records, TheLimitIsAWholeNumberFromOneToFifty) {
-  for (int i = 0; i < 60; ++i) stored["mud_pumps"].push_back(Json{{"id", "p" + std::to_string(i)}, {"type", i % 2}, {"linerId", 6}});
+  for (int i = 0; i < 60; ++i)
+    stored["mud_pumps"].push_back(Json{{"id", "p" + std::to_string(i)}, {"type", i % 2}, {"linerId", 6}});
   const struct {
     Json limit;
     int returned;  // -1: an error
@@ -59,7 +62,11 @@ TEST_F(Records, FiltersAndTheRecordMaps) {
       R"({"id":"s1","name":"Rig 7","tanks":[{"name":"Pit 1","capacityPerFt":10},{"name":"Pit 2","capacityPerFt":10,"depth":8}]})")};
   Json out = query(Json{{"query_type", "kill_sheets"}, {"filters", {{"well_name", " alpha "}}}});
   ASSERT_EQ(out["total_found"], 1);
-  EXPECT_EQ(out["data"][0], (Json{{"name", "Well ALPHA 7"}, {"modified_at", nullptr}, {"sections", 3}, {"drill_string_components", 1}, {"pumps", 0}}));
+  EXPECT_EQ(out["data"][0], (Json{{"name", "Well ALPHA 7"},
+                                  {"modified_at", nullptr},
+                                  {"sections", 3},
+                                  {"drill_string_components", 1},
+                                  {"pumps", 0}}));
   out = query(Json{{"query_type", "mud_tanks"}});
   EXPECT_EQ(out["data"][0]["tanks"][0]["capacity_bbl"], nullptr);  // no depth
   EXPECT_EQ(out["data"][0]["tanks"][1]["capacity_bbl"], "80.0");
@@ -77,11 +84,11 @@ TEST_F(Records, RowsKeepTheirKeyOrder) {
     std::vector<std::string> keys;
   } cases[] = {
       {"volume_sheets",
-       {"id", "name", "well_name", "rig_name", "date", "modified_at", "well_sections", "drill_string_components", "mud_pumps",
-        "extra_volumes"}},
+       {"id", "name", "well_name", "rig_name", "date", "modified_at", "well_sections", "drill_string_components",
+        "mud_pumps", "extra_volumes"}},
       {"mud_pumps",
-       {"id", "name", "type", "manufacturer", "model", "liner_id_in", "stroke_length_in", "efficiency_pct", "max_pressure_psi",
-        "remarks"}},
+       {"id", "name", "type", "manufacturer", "model", "liner_id_in", "stroke_length_in", "efficiency_pct",
+        "max_pressure_psi", "remarks"}},
       {"datasheets",
        {"id", "type", "size", "nominal_weight_lbft", "grade", "thread", "pipe_id_in", "od_in", "fluid_capacity_bblft",
         "fluid_displacement_bblft", "is_custom"}},
@@ -105,12 +112,13 @@ TEST_F(Records, RowsKeepTheirKeyOrder) {
 TEST_F(Records, ExportsWriteTheSameColumnsAsTheQuery) {
   stored["datasheets"] = {Json{{"id", "d1"}, {"type", "Drill Pipe"}, {"size", "5\", \"S-135\""}, {"grade", "a\rb"}}};
   Json out = exported(Json{{"data_type", "datasheets"}});
-  EXPECT_EQ(out["__export__"]["name"], "datasheets-" + clock.now().toLocalTime().toString("yyyy-MM-ddTHH-mm").toStdString() + ".csv");
+  EXPECT_EQ(out["__export__"]["name"],
+            "datasheets-" + clock.now().toLocalTime().toString("yyyy-MM-ddTHH-mm").toStdString() + ".csv");
   EXPECT_EQ(out["__export__"]["row_count"], 1);
   const QString csv = QString::fromUtf8(bytesOf(out));
   EXPECT_TRUE(csv.startsWith("id,type,size,nominal_weight_lbft,grade,")) << csv.toStdString();
   EXPECT_TRUE(csv.contains(",\"5\"\", \"\"S-135\"\"\",")) << csv.toStdString();  // quoted, inner quotes doubled
-  EXPECT_TRUE(csv.contains(",a\rb,"));                                           // a carriage return alone is not quoted
+  EXPECT_TRUE(csv.contains(",a\rb,"));  // a carriage return alone is not quoted
   EXPECT_TRUE(csv.endsWith("\n"));
 
   out = exported(Json{{"data_type", "datasheets"}, {"format", "XLSX"}, {"title", std::string(40, 'T')}});
@@ -128,7 +136,8 @@ TEST_F(Records, ExportsWriteTheSameColumnsAsTheQuery) {
   EXPECT_TRUE(bytesOf(out).startsWith("%PDF"));
   EXPECT_TRUE(bytesOf(exported(Json{{"data_type", "kill_sheets"}})).isEmpty());
   EXPECT_EQ(exported(Json{{"data_type", "kill_sheets"}, {"format", "docx"}})["error"], "Unknown format: \"docx\"");
-  EXPECT_EQ(exported(Json{{"data_type", "x"}, {"format", "docx"}})["error"], "Unknown data_type: \"x\"");  // tested first
+  EXPECT_EQ(exported(Json{{"data_type", "x"}, {"format", "docx"}})["error"],
+            "Unknown data_type: \"x\"");  // tested first
 }
 
 TEST(RecordCells, ValuesAsText) {
@@ -136,5 +145,6 @@ TEST(RecordCells, ValuesAsText) {
   EXPECT_EQ(SavedRecords::cellText(Json(2.0)), "2.0");
   EXPECT_EQ(SavedRecords::cellText(Json(0.125)), "0.125");
   EXPECT_EQ(SavedRecords::cellText(Json(true)), "true");
-  EXPECT_EQ(SavedRecords::cellText(Json::parse(R"([{"name":"Pit 1","capacity_bbl":null}])")), "[{name: Pit 1, capacity_bbl: }]");
+  EXPECT_EQ(SavedRecords::cellText(Json::parse(R"([{"name":"Pit 1","capacity_bbl":null}])")),
+            "[{name: Pit 1, capacity_bbl: }]");
 }

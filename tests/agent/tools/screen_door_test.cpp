@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 
 TEST(ScreenDoor, ZeroKillSheetResultsAreMarkedNotCalculated) {
-  Json all = Json::parse(R"({"status":"filled_and_calculated","calculated_results":{"kmw":0,"icp":0},"step_down_per_100":[1]})");
+  Json all = Json::parse(
+      R"({"status":"filled_and_calculated","calculated_results":{"kmw":0,"icp":0},"step_down_per_100":[1]})");
   EXPECT_TRUE(ScreenDoor::noResults(all));
   EXPECT_FALSE(all.contains("calculated_results"));
   EXPECT_FALSE(all.contains("step_down_per_100"));
@@ -33,12 +34,15 @@ TEST(ScreenDoor, ARunnersPlainTextPassesAndAnAllZeroSheetIsReworked) {
   ValueSources sources;
   DoorContext ctx{{"convert 10 ppg to sg"}, &sources, nullptr, false, {}, nullptr};
   auto plain = [](QString, Json) -> QCoro::Task<QString> { co_return QStringLiteral("not json"); };
-  EXPECT_EQ(settle(ScreenDoor::run("convert_units", Json{{"value", 10}, {"from_unit", "ppg"}, {"to_unit", "sg"}}, ctx, Json::object(), plain)),
+  EXPECT_EQ(settle(ScreenDoor::run("convert_units", Json{{"value", 10}, {"from_unit", "ppg"}, {"to_unit", "sg"}}, ctx,
+                                   Json::object(), plain)),
             "not json");
   auto zeros = [](QString, Json) -> QCoro::Task<QString> {
-    co_return QStringLiteral(R"({"status":"filled_and_calculated","calculated_results":{"kmw":0},"differs_from_request":["earlier"]})");
+    co_return QStringLiteral(
+        R"({"status":"filled_and_calculated","calculated_results":{"kmw":0},"differs_from_request":["earlier"]})");
   };
-  const std::optional<Json> out = json::parse(settle(ScreenDoor::run("navigate_and_fill", Json{{"known_fields", Json::object()}}, ctx, Json::object(), zeros)));
+  const std::optional<Json> out = json::parse(
+      settle(ScreenDoor::run("navigate_and_fill", Json{{"known_fields", Json::object()}}, ctx, Json::object(), zeros)));
   ASSERT_TRUE(out);
   EXPECT_EQ((*out)["status"], "not_calculated");
   EXPECT_EQ((*out)["differs_from_request"][0], "earlier");  // the result's own entries stay first

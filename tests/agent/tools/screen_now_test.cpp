@@ -11,7 +11,8 @@
 
 TEST(ScreenNow, TheAnswerGivesTheTableOrTheEmptyNoteOrNothing) {
   EXPECT_FALSE(ScreenNow::fromAnswer(Json{{"error", "The table now screen did not respond."}}));
-  EXPECT_EQ(ScreenNow::fromAnswer(Json{{"table", "| # | Length |\n|---|---|\n| 1 | 31.2 |"}}), "| # | Length |\n|---|---|\n| 1 | 31.2 |");
+  EXPECT_EQ(ScreenNow::fromAnswer(Json{{"table", "| # | Length |\n|---|---|\n| 1 | 31.2 |"}}),
+            "| # | Length |\n|---|---|\n| 1 | 31.2 |");
   for (const Json& empty : {Json{{"table", "  \n"}}, Json{{"table", nullptr}}})
     EXPECT_EQ(ScreenNow::fromAnswer(empty), "The sheet on the screen is empty now (cleared, or opened blank).");
 }
@@ -36,5 +37,6 @@ TEST(FieldNames, TheModelsWordsMarkTheFieldTheyMean) {
       {"lot_mud_weight", "mud_weight_original"},  // the mud-weight rule comes before the leak-off rule
       {"shoe TVD", "shoe_tvd"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FieldFillNotifier::normalizeFieldKey(c.written), QString::fromLatin1(c.key)) << c.written;
+  for (const auto& c : cases)
+    EXPECT_EQ(FieldFillNotifier::normalizeFieldKey(c.written), QString::fromLatin1(c.key)) << c.written;
 }

@@ -39,7 +39,8 @@ TEST_F(Intent, ResolveTakesTheArgumentThenTheWordsThenTheTask) {
       {"", "b-12", false, true, SheetPick::openSaved, "Well B-12 trip"},  // the one name that holds it
       {"", "well b-13 TRIP", false, true, SheetPick::openSaved, "Well B-13 trip"},
       {"start the same trip", nullptr, false, true, SheetPick::continueCurrent, nullptr},  // continue beats "start"
-      {"make a trip sheet for alpha 7", nullptr, false, true, SheetPick::newSheet, nullptr},  // named, but "make" and no "open"
+      {"make a trip sheet for alpha 7", nullptr, false, true, SheetPick::newSheet,
+       nullptr},  // named, but "make" and no "open"
       {"open alpha 7 and make it deeper", nullptr, false, true, SheetPick::openSaved, "Alpha 7"},
       {"add two stands", nullptr, false, true, SheetPick::continueCurrent, nullptr},
       {"pulling out 5in dp", nullptr, true, true, SheetPick::continueCurrent, nullptr},  // same task
@@ -68,14 +69,17 @@ TEST_F(Intent, ImpossibleChoicesAreRefusedWithTheSavedNames) {
     return Json();
   };
   const Json current = refusal(false, " Current ");
-  EXPECT_EQ(current["error"], "sheet \"current\" was asked for, but the screen holds no sheet. Use sheet \"new\", or the name of a saved sheet; nothing changed.");
+  EXPECT_EQ(current["error"],
+            "sheet \"current\" was asked for, but the screen holds no sheet. Use sheet \"new\", or the name of a saved "
+            "sheet; nothing changed.");
   EXPECT_EQ(current["saved_sheets"], (Json{"Well B-12 trip", "B-12 old"}));
   EXPECT_EQ(current["nothing_was_filled"], true);
   EXPECT_TRUE(refusal(true, "b-12").contains("error"));  // two names hold it
   EXPECT_TRUE(refusal(true, "b1").contains("error"));    // too short to search by
   EXPECT_EQ(refusal(true, 12)["field"], "sheet");
   // Names shorter than three characters are never found in a request.
-  EXPECT_EQ(int(SheetIntent::resolve(false, true, "make it like ab", {"ab"}, std::nullopt).pick), int(SheetPick::newSheet));
+  EXPECT_EQ(int(SheetIntent::resolve(false, true, "make it like ab", {"ab"}, std::nullopt).pick),
+            int(SheetPick::newSheet));
 }
 
 TEST_F(Intent, ANewSheetSavesAnUnnamedSheetFirstUnderAFreeDatedName) {
@@ -93,7 +97,8 @@ TEST_F(Intent, ANewSheetSavesAnUnnamedSheetFirstUnderAFreeDatedName) {
   const Json note = prep.note();
   EXPECT_EQ(note["sheet_intent"], "new");
   EXPECT_EQ(note["saved_first"], (Json{{"name", json::toStd(base + " (2)")}, {"new_name", true}}));
-  EXPECT_EQ(note["say_in_one_line"], json::toStd("Saved \"" + base + " (2)\" first; Undo on the screen brings it back."));
+  EXPECT_EQ(note["say_in_one_line"],
+            json::toStd("Saved \"" + base + " (2)\" first; Undo on the screen brings it back."));
   // Undo opens the sheet saved first.
   EXPECT_TRUE(settle(SheetIntent::undo(shared, *prep.savedFirst)));
   EXPECT_EQ(ws.values["depth"], 9000);

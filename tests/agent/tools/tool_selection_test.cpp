@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include "support/processor_time.h"
 
-
 namespace {
 
 using G = ToolGroup;
@@ -21,9 +20,11 @@ TEST(ToolSelection, TriggerWordsMatchWholeWordsWithEndings) {
   struct Case {
     const char* text;
     bool matches;
-  } cases[] = {{"Stop", true},       {"stops", true},     {"stopped", true}, {"stopping", true}, {"stopper", true},
-               {"nonstop", false},   {"stopx", false},    {"stop_it", true}, {"attached: a", true}, {"attached:s", false},
-               {"attachedx", false}, {"بالتحويل", false}, {"تحويلها حولها", true}, {"", false}};
+  } cases[] = {{"Stop", true},          {"stops", true},      {"stopped", true},
+               {"stopping", true},      {"stopper", true},    {"nonstop", false},
+               {"stopx", false},        {"stop_it", true},    {"attached: a", true},
+               {"attached:s", false},   {"attachedx", false}, {"بالتحويل", false},
+               {"تحويلها حولها", true}, {"", false}};
   for (const Case& c : cases) EXPECT_EQ(stop.matches(QString::fromUtf8(c.text)), c.matches) << c.text;
 }
 
@@ -33,12 +34,14 @@ TEST(ToolSelection, GroupsForARequest) {
   for (const char* w : {"pumps", "pumping", "pumped", "strokes"})
     EXPECT_EQ(pick(QString::fromUtf8(w)), Groups{G::mudPumps}) << w;
   EXPECT_FALSE(pick(QStringLiteral("upstroke then tank")).contains(G::mudPumps));
-  for (const char* w : {"pulling out", "tripping", "stands"}) EXPECT_EQ(pick(QString::fromUtf8(w)), Groups{G::tripSheet}) << w;
+  for (const char* w : {"pulling out", "tripping", "stands"})
+    EXPECT_EQ(pick(QString::fromUtf8(w)), Groups{G::tripSheet}) << w;
   EXPECT_FALSE(pick(QStringLiteral("standard pooh tank")).contains(G::tripSheet));
 
   EXPECT_EQ(pick(QStringLiteral("what pump"), {}, true), (Groups{G::mudPumps, G::documents}));
-  EXPECT_EQ(pick(QStringLiteral("and now?"), QStringLiteral("annular volume\n"), false, {QStringLiteral("create_file")}),
-            (Groups{G::volumes, G::documents}));
+  EXPECT_EQ(
+      pick(QStringLiteral("and now?"), QStringLiteral("annular volume\n"), false, {QStringLiteral("create_file")}),
+      (Groups{G::volumes, G::documents}));
   EXPECT_EQ(pick(QStringLiteral("go on"), {}, false, {}, QStringLiteral("manage_tally")), Groups{G::tallies});
   EXPECT_EQ(pick(QStringLiteral("go on"), {}, false, {}, QStringLiteral("ask_user")), ToolSelection::allGroups());
   EXPECT_TRUE(pick(QString::fromUtf8("حول هذا")).contains(G::documents));
@@ -71,10 +74,10 @@ TEST(ToolSelection, LongTextsAreQuick) {
 TEST(ToolSelection, OnePassOverTheChatAgreesWithEachGroupsWords) {
   const QStringList pool = {QStringLiteral("kick"),    QString::fromUtf8("ركلة"), QString::fromUtf8("حجم"),
                             QStringLiteral("annular"), QString::fromUtf8("مضخة"), QStringLiteral("spm"),
-                            QString::fromUtf8("خزان"),  QStringLiteral("pit"),   QString::fromUtf8("مناورة"),
-                            QString::fromUtf8("تالي"),  QStringLiteral("bha"),   QString::fromUtf8("صورة"),
-                            QString::fromUtf8("ملف"),   QStringLiteral("x"),     QString::fromUtf8("البئر"),
-                            QString::fromUtf8("١٢٣"),   QStringLiteral("  ")};
+                            QString::fromUtf8("خزان"), QStringLiteral("pit"),     QString::fromUtf8("مناورة"),
+                            QString::fromUtf8("تالي"), QStringLiteral("bha"),     QString::fromUtf8("صورة"),
+                            QString::fromUtf8("ملف"),  QStringLiteral("x"),       QString::fromUtf8("البئر"),
+                            QString::fromUtf8("١٢٣"),  QStringLiteral("  ")};
   std::uint32_t seed = 7;
   auto next = [&seed](std::uint32_t n) {
     seed = seed * 1664525u + 1013904223u;
@@ -83,7 +86,8 @@ TEST(ToolSelection, OnePassOverTheChatAgreesWithEachGroupsWords) {
   for (int round = 0; round < 400; ++round) {
     QString text;
     const int n = int(next(6));
-    for (int i = 0; i < n; ++i) text += pool[int(next(std::uint32_t(pool.size())))] + (next(2) ? QStringLiteral(" ") : QString());
+    for (int i = 0; i < n; ++i)
+      text += pool[int(next(std::uint32_t(pool.size())))] + (next(2) ? QStringLiteral(" ") : QString());
     Groups expected;
     for (G g : ToolSelection::allGroups())
       if (ToolSelection::triggersOf(g).matches(text)) expected << g;

@@ -53,8 +53,8 @@ struct EmulatorAdmin {
     return await(env.http->sendOnce(r));
   }
   QString identityToolkit(const QString& verb) const {
-    return origin(EmulatorPorts::get().auth) + "/identitytoolkit.googleapis.com/v1/projects/" + EmulatorPorts::get().projectId +
-           "/" + verb;
+    return origin(EmulatorPorts::get().auth) + "/identitytoolkit.googleapis.com/v1/projects/" +
+           EmulatorPorts::get().projectId + "/" + verb;
   }
   // The account as the Auth emulator holds it, or none.
   std::optional<Json> account(const QString& uid) {
@@ -73,8 +73,8 @@ struct EmulatorAdmin {
   }
   // The e-mail action codes the Auth emulator made for an address.
   QStringList oobCodes(const QString& email, const QString& type = "VERIFY_EMAIL") {
-    const HttpResponse r =
-        call("GET", origin(EmulatorPorts::get().auth) + "/emulator/v1/projects/" + EmulatorPorts::get().projectId + "/oobCodes");
+    const HttpResponse r = call("GET", origin(EmulatorPorts::get().auth) + "/emulator/v1/projects/" +
+                                           EmulatorPorts::get().projectId + "/oobCodes");
     const Json j = Json::parse(r.body.toStdString(), nullptr, false);
     QStringList out;
     if (j.is_object() && j.contains("oobCodes"))

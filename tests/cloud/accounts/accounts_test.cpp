@@ -101,7 +101,8 @@ TEST_F(Accounts, TheServerDecidesWhoIsAnAdmin) {
   admin->updateAccount(uid, doc(R"({"emailVerified": true})"));
   await(app->auth().reload());
   await(admin->store->setDocument("admin_stats/daily", doc(R"({"users": 12})"), false));
-  const FirebaseEndpoints::Headers headers = FirebaseEndpoints::authenticatedHeaders(await(app->auth().idToken(true)).token);
+  const FirebaseEndpoints::Headers headers =
+      FirebaseEndpoints::authenticatedHeaders(await(app->auth().idToken(true)).token);
 
   // The flag forced on in the app changes nothing on the server.
   AdminAccess::isAdmin().setValue(true);
@@ -217,9 +218,9 @@ TEST_F(Accounts, TheReleaseRecordFromTheStoreDrivesTheRequiredUpdate) {
   AppSettings s;
   s.webAddress = QUrl(site.origin() + "/");
   AppSettings::setForTesting(s);
-  await(admin->store->setDocument("app_config/release",
-                                  doc(R"({"latestVersion": "99.0.0", "minimumVersion": "98.0.0", "message": "Required."})"),
-                                  false));
+  await(admin->store->setDocument(
+      "app_config/release", doc(R"({"latestVersion": "99.0.0", "minimumVersion": "98.0.0", "message": "Required."})"),
+      false));
   QWidget window;
   auto* nav = new Navigator(&window);
   auto page = nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QWidget));
@@ -315,7 +316,8 @@ TEST_F(Accounts, EveryCollectionHasTheBackendsRuleAndNoneIsOpen) {
   ErrorReporter::report("Tally total failed " + tag, std::nullopt, "Tally");
   auto reportOf = [&](const QString& who) -> std::optional<Json> {
     for (const auto& d : await(admin->store->queryCollection("app_errors")))
-      if (d.data.value("userId", "") == who.toStdString() && QString::fromStdString(d.data.value("errorMessage", "")).contains(tag))
+      if (d.data.value("userId", "") == who.toStdString() &&
+          QString::fromStdString(d.data.value("errorMessage", "")).contains(tag))
         return d.data;
     return std::nullopt;
   };
@@ -335,7 +337,8 @@ TEST_F(Accounts, EveryCollectionHasTheBackendsRuleAndNoneIsOpen) {
 
   // The shared custom tabs: staff read and remove them, users never see them.
   const QString shared = "shared_custom_tabs/" + tag;
-  await(admin->store->setDocument(shared, doc(R"({"name": "Mud weight", "ownerName": "A", "installed": false})"), false));
+  await(
+      admin->store->setDocument(shared, doc(R"({"name": "Mud weight", "ownerName": "A", "installed": false})"), false));
   EXPECT_EQ(failureCode<DocumentStoreError>(app->store().getDocument(shared)), "permission-denied");
   EXPECT_EQ(failureCode<DocumentStoreError>(app->store().queryCollection("shared_custom_tabs")), "permission-denied");
   EXPECT_EQ(failureCode<DocumentStoreError>(app->store().deleteDocument(shared)), "permission-denied");
@@ -349,8 +352,10 @@ TEST_F(Accounts, EveryCollectionHasTheBackendsRuleAndNoneIsOpen) {
   EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument("open/" + tag, doc(R"({"a": 1})"), false)),
             "permission-denied");
   await(app->auth().signOut());
-  for (const QString& path : {"open/" + tag, QString("app_config/release"), "users/" + uid + "/x/y", "app_errors/" + tag})
-    EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument(path, doc(R"({"a": 1})"), false)), "permission-denied")
+  for (const QString& path :
+       {"open/" + tag, QString("app_config/release"), "users/" + uid + "/x/y", "app_errors/" + tag})
+    EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument(path, doc(R"({"a": 1})"), false)),
+              "permission-denied")
         << path.toStdString();
   EXPECT_NO_THROW(await(app->store().getDocument("app_config/release")));  // the release record is public
 }

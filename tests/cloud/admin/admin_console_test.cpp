@@ -68,9 +68,9 @@ TEST_F(AdminConsole, OnlyStaffReachTheFunctionsAndTheAudit) {
 TEST_F(AdminConsole, TheDirectoryAndTheActionsWithTheirAudit) {
   const QString crewEmail = CloudTestEnv::uniqueEmail();
   const QString crew = app->signUp(crewEmail);
-  await(admin->store->setDocument("users/" + crew,
-                                  Json{{"lastActive", DocumentStore::timestamp(QDateTime(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC))}},
-                                  false));
+  await(admin->store->setDocument(
+      "users/" + crew,
+      Json{{"lastActive", DocumentStore::timestamp(QDateTime(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC))}}, false));
   await(app->auth().signOut());
   const QString staff = app->signUp(CloudTestEnv::uniqueEmail());
   makeStaff(staff);
@@ -123,7 +123,8 @@ TEST_F(AdminConsole, TheUserPageLooksUpAndSuspends) {
   makeStaff(staff);
   auto post = [&](const char* name, const Json& body) {
     const auto headers = await(adminSignedInHeaders());
-    return await(AppHttp::postFunction(name, headers, QByteArray::fromStdString(body.dump()), std::chrono::seconds(30)));
+    return await(
+        AppHttp::postFunction(name, headers, QByteArray::fromStdString(body.dump()), std::chrono::seconds(30)));
   };
   const AppHttpAnswer found = post("adminLookupUser", Json{{"email", crewEmail.toStdString()}});
   ASSERT_EQ(found.status, 200);
@@ -132,7 +133,9 @@ TEST_F(AdminConsole, TheUserPageLooksUpAndSuspends) {
   EXPECT_EQ(record["suspended"], false);
   EXPECT_EQ(post("adminLookupUser", Json{{"email", "nobody-" + crewEmail.toStdString()}}).status, 404);
   EXPECT_EQ(post("adminSetEntitlement", Json{{"email", crewEmail.toStdString()}, {"suspended", true}}).status, 200);
-  EXPECT_EQ(Json::parse(post("adminLookupUser", Json{{"email", crewEmail.toStdString()}}).body.toStdString())["suspended"], true);
+  EXPECT_EQ(
+      Json::parse(post("adminLookupUser", Json{{"email", crewEmail.toStdString()}}).body.toStdString())["suspended"],
+      true);
   EXPECT_TRUE(find(await(api.listUsers()), crew)->suspended());
   // The user cannot lift it from the app: the override lives where only the server writes.
   EXPECT_EQ(failureCode<DocumentStoreError>(app->store().getDocument("ai_entitlements/" + crew)), "permission-denied");
@@ -149,21 +152,25 @@ TEST_F(AdminConsole, NotificationsAndTheReleaseRecord) {
   await(app->auth().signOut());
   const QString staff = app->signUp(CloudTestEnv::uniqueEmail());
   await(admin->store->setDocument("push_counts/" + crew, Json{{"devices", 2}}, false));
-  Json release = {{"latestVersion", "2.0.1"}, {"minimumVersion", "1.0.0"}, {"message", "Faster tallies"},
+  Json release = {{"latestVersion", "2.0.1"},
+                  {"minimumVersion", "1.0.0"},
+                  {"message", "Faster tallies"},
                   {"updatedAt", DocumentStore::serverTimestamp()}};
   // Not staff yet: refused.
-  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument("app_config/release", release, false)), "permission-denied");
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument("app_config/release", release, false)),
+            "permission-denied");
   makeStaff(staff);
   await(app->store().setDocument("app_config/release", release, false));
   EXPECT_EQ((*await(admin->store->getDocument("app_config/release")))["latestVersion"], "2.0.1");
   Json bad = release;
   bad["minimumVersion"] = "1.2";
-  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument("app_config/release", bad, false)), "permission-denied");
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument("app_config/release", bad, false)),
+            "permission-denied");
 
   const auto headers = await(adminSignedInHeaders());
   const Json body = {{"title", "Crew change"}, {"body", "Helicopter at 06:00"}, {"email", crewEmail.toStdString()}};
-  const AppHttpAnswer sent = await(AppHttp::postFunction("adminSendNotification", headers, QByteArray::fromStdString(body.dump()),
-                                                         std::chrono::seconds(30)));
+  const AppHttpAnswer sent = await(AppHttp::postFunction(
+      "adminSendNotification", headers, QByteArray::fromStdString(body.dump()), std::chrono::seconds(30)));
   ASSERT_EQ(sent.status, 200);
   EXPECT_EQ(Json::parse(sent.body.toStdString())["sent"], 2);
   await(app->auth().signOut());
@@ -183,7 +190,8 @@ TEST_F(AdminConsole, AiBalancesAreCheckedOnTheServer) {
   const QString provider = CloudTestEnv::unique("p");
   auto post = [&](const char* name, const Json& body) {
     const auto headers = await(adminSignedInHeaders());
-    return await(AppHttp::postFunction(name, headers, QByteArray::fromStdString(body.dump()), std::chrono::seconds(30)));
+    return await(
+        AppHttp::postFunction(name, headers, QByteArray::fromStdString(body.dump()), std::chrono::seconds(30)));
   };
   EXPECT_EQ(post("adminSetAiBalance", Json{{"provider", provider.toStdString()}, {"balanceUsd", -5}}).status, 400);
   EXPECT_EQ(post("adminSetAiBalance", Json{{"provider", provider.toStdString()}, {"balanceUsd", 250.5}}).status, 200);
@@ -207,17 +215,20 @@ TEST_F(AdminConsole, EveryStaffFunctionAndCollectionAsksForTheClaim) {
                          "adminSendNotification", "adminAiUsage", "adminSetAiBalance"})
     EXPECT_EQ(await(AppHttp::postFunction(fn, headers, "{}", std::chrono::seconds(30))).status, 403) << fn;
   await(admin->store->setDocument("suggestions/" + uid, Json{{"status", "new"}, {"text", "Hi"}}, false));
-  for (const char* path : {"suggestions/x", "admin_audit/x", "ai_provider_health/x", "savings_summary/total", "qa_cache/x",
-                           "ai_entitlements/x"})
+  for (const char* path : {"suggestions/x", "admin_audit/x", "ai_provider_health/x", "savings_summary/total",
+                           "qa_cache/x", "ai_entitlements/x"})
     EXPECT_EQ(failureCode<DocumentStoreError>(app->store().getDocument(path)), "permission-denied") << path;
-  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().updateDocument("suggestions/" + uid, Json{{"status", "read"}})),
-            "permission-denied");
+  EXPECT_EQ(
+      failureCode<DocumentStoreError>(app->store().updateDocument("suggestions/" + uid, Json{{"status", "read"}})),
+      "permission-denied");
   makeStaff(uid);
   await(app->store().updateDocument("suggestions/" + uid, Json{{"status", "read"}}));
-  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().updateDocument("suggestions/" + uid, Json{{"text", "changed"}})),
-            "permission-denied");
-  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().updateDocument("suggestions/" + uid, Json{{"status", "spam"}})),
-            "permission-denied");
+  EXPECT_EQ(
+      failureCode<DocumentStoreError>(app->store().updateDocument("suggestions/" + uid, Json{{"text", "changed"}})),
+      "permission-denied");
+  EXPECT_EQ(
+      failureCode<DocumentStoreError>(app->store().updateDocument("suggestions/" + uid, Json{{"status", "spam"}})),
+      "permission-denied");
   await(app->store().deleteDocument("suggestions/" + uid));
   EXPECT_FALSE(await(admin->store->getDocument("suggestions/" + uid)));
 }

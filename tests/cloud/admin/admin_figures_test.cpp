@@ -15,9 +15,9 @@
 
 namespace {
 
-const char* const kStaffCollections[] = {"app_stats_daily", "ai_stats_daily", "ai_spend_daily", "app_users_daily", "ai_tasks",
-                                         "app_errors",      "assistant_reports", "school_cases", "school_lessons", "school_meta",
-                                         "shared_custom_tabs"};
+const char* const kStaffCollections[] = {"app_stats_daily", "ai_stats_daily", "ai_spend_daily",    "app_users_daily",
+                                         "ai_tasks",        "app_errors",     "assistant_reports", "school_cases",
+                                         "school_lessons",  "school_meta",    "shared_custom_tabs"};
 
 struct AdminFigures : ::testing::Test {
   void SetUp() override {
@@ -32,7 +32,8 @@ struct AdminFigures : ::testing::Test {
   }
   AppHttpAnswer school(const Json& body) {
     const auto headers = await(adminSignedInHeaders());
-    return await(AppHttp::postFunction("schoolAdmin", headers, QByteArray::fromStdString(body.dump()), std::chrono::seconds(30)));
+    return await(AppHttp::postFunction("schoolAdmin", headers, QByteArray::fromStdString(body.dump()),
+                                       std::chrono::seconds(30)));
   }
   static Json bodyOf(const AppHttpAnswer& a) { return Json::parse(a.body.toStdString()); }
   static Query all(const char* collection) {
@@ -64,13 +65,15 @@ TEST_F(AdminFigures, OnlyStaffReadTheBackendsCollections) {
     EXPECT_NO_THROW(await(app->store().runQuery(all(c)))) << c;
     EXPECT_NO_THROW(await(app->store().countQuery(all(c)))) << c;
     if (QLatin1String(c) != QLatin1String("shared_custom_tabs"))
-      EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument(QString::fromLatin1(c) + "/x", Json{{"a", 1}}, false)),
+      EXPECT_EQ(failureCode<DocumentStoreError>(
+                    app->store().setDocument(QString::fromLatin1(c) + "/x", Json{{"a", 1}}, false)),
                 "permission-denied")
           << c;
   }
   EXPECT_NO_THROW(await(app->store().getDocument("app_config/school")));
-  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument("app_config/school", Json{{"limitUsd", 1}}, false)),
-            "permission-denied");
+  EXPECT_EQ(
+      failureCode<DocumentStoreError>(app->store().setDocument("app_config/school", Json{{"limitUsd", 1}}, false)),
+      "permission-denied");
 }
 
 // A period of 30 written days: the summary of the last 7 reads those 7 and the day dated
@@ -112,7 +115,8 @@ TEST_F(AdminFigures, APeriodReadsItsDaysOnAndAfterItsFirstKey) {
 // beyond a number is refused there too.
 TEST_F(AdminFigures, TheSchoolsDecisions) {
   const QString lesson = CloudTestEnv::unique("lesson");
-  await(admin->store->setDocument("school_lessons/" + lesson, Json{{"do", "Ask for the TVD"}, {"status", "draft"}}, false));
+  await(admin->store->setDocument("school_lessons/" + lesson, Json{{"do", "Ask for the TVD"}, {"status", "draft"}},
+                                  false));
   const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
   makeStaff(uid);
   EXPECT_EQ(school(Json{{"action", "approve"}, {"id", lesson.toStdString()}}).status, 200);
@@ -137,7 +141,8 @@ TEST_F(AdminFigures, TheSchoolsDecisions) {
     if (d.data.value("caller", "") == uid.toStdString()) actions << QString::fromStdString(d.data.value("action", ""));
   actions.sort();
   QStringList expected{"school_approve", "school_edit", "school_seed", "school_setLimit"};
-  if (studied["studied"].get<double>() > 0) expected << "school_studyNow";  // only a study that did something is audited
+  if (studied["studied"].get<double>() > 0)
+    expected << "school_studyNow";  // only a study that did something is audited
   EXPECT_EQ(actions, expected);
 }
 
@@ -147,7 +152,9 @@ TEST_F(AdminFigures, TheSchoolsDecisions) {
 TEST_F(AdminFigures, ErrorRecordsCarryTheRequestTime) {
   const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
   const QString tag = CloudTestEnv::unique("boom");
-  Json record = {{"errorMessage", ("Tally failed " + tag).toStdString()}, {"feature", "Tally"}, {"userId", uid.toStdString()},
+  Json record = {{"errorMessage", ("Tally failed " + tag).toStdString()},
+                 {"feature", "Tally"},
+                 {"userId", uid.toStdString()},
                  {"timestamp", "2026-03-01T10:00:00Z"}};
   EXPECT_EQ(failureCode<DocumentStoreError>(app->store().addDocument("app_errors", record)), "permission-denied");
   record["timestamp"] = DocumentStore::timestamp(QDateTime::currentDateTimeUtc());

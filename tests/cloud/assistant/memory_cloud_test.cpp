@@ -46,7 +46,9 @@ struct UserMemory : ::testing::Test {
     UserMemoryService::forgetAllForTesting();
     Preferences::setInstance(nullptr);
   }
-  QString prompt() { return await(AgentLogic::buildSystemPrompt(std::nullopt, std::nullopt, {}, false, true, std::nullopt)); }
+  QString prompt() {
+    return await(AgentLogic::buildSystemPrompt(std::nullopt, std::nullopt, {}, false, true, std::nullopt));
+  }
   void addSummaries(const QString& uid, int count) {
     const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
     for (int i = 1; i <= count; ++i) {
@@ -126,9 +128,9 @@ TEST_F(UserMemory, ReuseReadsTheCloudOnceAndSavedFactsJoinTheCopy) {
 
 TEST_F(UserMemory, OnlyMetaLeftGivesNoFactsSection) {
   const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
-  await(admin->store->setDocument("users/" + uid + "/agent_memory/facts",
-                                  Json{{"_meta", Json{{"lastUpdatedAt", DocumentStore::timestamp(QDateTime::currentDateTimeUtc())}}}},
-                                  false));
+  await(admin->store->setDocument(
+      "users/" + uid + "/agent_memory/facts",
+      Json{{"_meta", Json{{"lastUpdatedAt", DocumentStore::timestamp(QDateTime::currentDateTimeUtc())}}}}, false));
   EXPECT_FALSE(prompt().contains("KNOWN USER FACTS (do not"));
   EXPECT_EQ(AgentLogic::memoryContext(), QString());
 }
@@ -137,8 +139,9 @@ TEST_F(UserMemory, SixSummariesGiveTheFiveNewestOnce) {
   const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
   addSummaries(uid, 6);
   const QString p = prompt();
-  EXPECT_TRUE(p.contains("RECENT SESSION HISTORY:\nSession 1: session 6\nSession 2: session 5\nSession 3: session 4\n"
-                         "Session 4: session 3\nSession 5: session 2\n"));
+  EXPECT_TRUE(
+      p.contains("RECENT SESSION HISTORY:\nSession 1: session 6\nSession 2: session 5\nSession 3: session 4\n"
+                 "Session 4: session 3\nSession 5: session 2\n"));
   EXPECT_FALSE(p.contains("session 1\n"));
   const int reads = seenWith(env.firestore, ":runQuery");
   prompt();
@@ -149,9 +152,9 @@ TEST_F(UserMemory, SixSummariesGiveTheFiveNewestOnce) {
 TEST_F(UserMemory, ASummaryThatIsNotATextEmptiesTheSection) {
   const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
   addSummaries(uid, 2);
-  await(admin->store->setDocument("users/" + uid + "/session_summaries/bad",
-                                  Json{{"summary", 5}, {"createdAt", DocumentStore::timestamp(QDateTime::currentDateTimeUtc())}},
-                                  false));
+  await(admin->store->setDocument(
+      "users/" + uid + "/session_summaries/bad",
+      Json{{"summary", 5}, {"createdAt", DocumentStore::timestamp(QDateTime::currentDateTimeUtc())}}, false));
   EXPECT_FALSE(prompt().contains("RECENT SESSION HISTORY"));
   EXPECT_EQ(AgentLogic::summaryContext(), QString());
   SessionSummaryService summaries(app->store(), uid, &env.clock);
@@ -169,7 +172,9 @@ TEST_F(UserMemory, ReadsThatDoNotAnswerLeaveBothSectionsEmptyUntilCleared) {
   env.firestore.add({":runQuery", FaultProxy::Fault::delayed});
 
   std::optional<QString> built;
-  auto run = [&]() -> QCoro::Task<void> { built = co_await AgentLogic::buildSystemPrompt(std::nullopt, std::nullopt, {}, false, true, std::nullopt); };
+  auto run = [&]() -> QCoro::Task<void> {
+    built = co_await AgentLogic::buildSystemPrompt(std::nullopt, std::nullopt, {}, false, true, std::nullopt);
+  };
   auto task = run();
   ASSERT_TRUE(spinUntil([&] { return factReads(env.firestore) == 1; }, 30));
   env.clock.advance(8s);

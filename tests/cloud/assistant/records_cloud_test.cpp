@@ -34,18 +34,24 @@ TEST_F(SavedRecordsCloud, TheUserSeesOnlyTheirOwnRecordsFilteredAndLimited) {
   const QString other = app->signUp(CloudTestEnv::uniqueEmail());
   put(other, "kill_sheets/Alpha other", Json{{"modifiedAt", "2026-01-01T00:00:00"}});
   const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
-  put(uid, "kill_sheets/Alpha-7 kick", Json{{"modifiedAt", "2026-02-01T08:00:00"}, {"casings", {Json::object()}}, {"holes", {Json::object(), Json::object()}},
-                                          {"drillStrings", {Json::object()}}, {"mudPumps", Json::array()}});
+  put(uid, "kill_sheets/Alpha-7 kick",
+      Json{{"modifiedAt", "2026-02-01T08:00:00"},
+           {"casings", {Json::object()}},
+           {"holes", {Json::object(), Json::object()}},
+           {"drillStrings", {Json::object()}},
+           {"mudPumps", Json::array()}});
   put(uid, "kill_sheets/Alpha-8", Json{{"modifiedAt", "2026-02-02T08:00:00"}});
   put(uid, "kill_sheets/Bravo-1", Json{{"modifiedAt", "2026-02-03T08:00:00"}});
-  put(uid, "mud_pumps/p1", Json{{"name", "Rig pump 1"}, {"type", 0}, {"linerId", 6.5}, {"strokeLength", 12}, {"efficiency", 97}});
+  put(uid, "mud_pumps/p1",
+      Json{{"name", "Rig pump 1"}, {"type", 0}, {"linerId", 6.5}, {"strokeLength", 12}, {"efficiency", 97}});
   put(uid, "mud_pumps/p2", Json{{"name", "Old duplex"}, {"type", 1}});
 
   Json out = await(SavedRecords::query(Json{{"query_type", "kill_sheets"}}));
   EXPECT_EQ(out["total_found"], 3) << out.dump();
   EXPECT_EQ(namesOf(out, "name"), (QStringList{"Alpha-7 kick", "Alpha-8", "Bravo-1"}));
 
-  out = await(SavedRecords::query(Json{{"query_type", "kill_sheets"}, {"filters", {{"well_name", " ALPHA "}}}, {"limit", 1}}));
+  out = await(
+      SavedRecords::query(Json{{"query_type", "kill_sheets"}, {"filters", {{"well_name", " ALPHA "}}}, {"limit", 1}}));
   EXPECT_EQ(out["total_found"], 2) << out.dump();
   EXPECT_EQ(out["returned"], 1);
   out = await(SavedRecords::query(Json{{"query_type", "kill_sheets"}, {"filters", {{"well_name", "alpha-7"}}}}));
@@ -74,7 +80,8 @@ TEST_F(SavedRecordsCloud, AnExportCarriesTheStoredRowsAndNothingWithoutAUser) {
   const Json& file = out["__export__"];
   EXPECT_EQ(file["row_count"], 2);
   EXPECT_EQ(file["mime"], "text/csv");
-  const QString text = QString::fromUtf8(QByteArray::fromBase64(QByteArray::fromStdString(file["data"].get<std::string>())));
+  const QString text =
+      QString::fromUtf8(QByteArray::fromBase64(QByteArray::fromStdString(file["data"].get<std::string>())));
   const QStringList lines = text.split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 3) << text.toStdString();
   EXPECT_TRUE(lines[0].contains("name")) << lines[0].toStdString();

@@ -25,7 +25,8 @@ struct AccountCopies : ::testing::Test {
   QList<SessionMessage> chat(int n) {
     QList<SessionMessage> out;
     for (int i = 1; i <= n; ++i)
-      out << SessionMessage::make(i % 2 ? SessionRole::user : SessionRole::assistant, QStringLiteral("kill sheet step %1").arg(i));
+      out << SessionMessage::make(i % 2 ? SessionRole::user : SessionRole::assistant,
+                                  QStringLiteral("kill sheet step %1").arg(i));
     return out;
   }
   CloudTestEnv env;
@@ -97,7 +98,8 @@ TEST_F(AccountCopies, ReportsAreWrittenByTheirOwnUserOnly) {
 TEST_F(AccountCopies, TheMemoryScreensEditsLandInTheAccount) {
   const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
   const QString base = "users/" + uid;
-  await(admin->store->setDocument(base + "/agent_memory/profile", Json{{"preferences", Json::array({"metric", 3, " "})}}, false));
+  await(admin->store->setDocument(base + "/agent_memory/profile",
+                                  Json{{"preferences", Json::array({"metric", 3, " "})}}, false));
   for (int i = 0; i < 450; ++i) {
     Json d = Json::object();
     d["summary"] = "session " + std::to_string(i);
@@ -109,7 +111,8 @@ TEST_F(AccountCopies, TheMemoryScreensEditsLandInTheAccount) {
   const auto items = await(memory.profile());
   ASSERT_EQ(items.size(), 1);
   await(memory.saveProfileItem(items[0], "metric units"));
-  EXPECT_EQ((*await(admin->store->getDocument(base + "/agent_memory/profile")))["preferences"], Json::array({"metric units"}));
+  EXPECT_EQ((*await(admin->store->getDocument(base + "/agent_memory/profile")))["preferences"],
+            Json::array({"metric units"}));
 
   const auto summaries = await(memory.summaries());
   ASSERT_EQ(summaries.size(), FirestoreVessioMemory::kSummaries);

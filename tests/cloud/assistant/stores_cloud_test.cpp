@@ -46,7 +46,8 @@ struct AssistantStores : ::testing::Test {
     admin = std::make_unique<EmulatorAdmin>(env);
     prefs = std::make_unique<JsonFilePreferences>(dir.filePath("prefs.json"));
     Preferences::setInstance(prefs.get());
-    for (RemoteCopy* c : {static_cast<RemoteCopy*>(&LessonsStore::instance()), static_cast<RemoteCopy*>(&VessioSwitches::instance())}) {
+    for (RemoteCopy* c :
+         {static_cast<RemoteCopy*>(&LessonsStore::instance()), static_cast<RemoteCopy*>(&VessioSwitches::instance())}) {
       c->resetForTesting();
       c->setClock(&env.clock, &env.clock);
     }
@@ -56,7 +57,8 @@ struct AssistantStores : ::testing::Test {
   }
   void TearDown() override {
     qInstallMessageHandler(previous);
-    for (RemoteCopy* c : {static_cast<RemoteCopy*>(&LessonsStore::instance()), static_cast<RemoteCopy*>(&VessioSwitches::instance())}) {
+    for (RemoteCopy* c :
+         {static_cast<RemoteCopy*>(&LessonsStore::instance()), static_cast<RemoteCopy*>(&VessioSwitches::instance())}) {
       c->resetForTesting();
       c->setClock(nullptr, nullptr);
     }
@@ -115,7 +117,8 @@ TEST_F(AssistantStores, LessonsAreFetchedAtMostEverySixHoursAndNeverForAGuest) {
 }
 
 TEST_F(AssistantStores, ASwitchReadThatNeverAnswersEndsAfterEightSecondsAndTheNextRefreshFetches) {
-  await(admin->store->setDocument("app_config/vessio", parsed(R"({"valueParents": "off", "leanPrompt": false})"), false));
+  await(
+      admin->store->setDocument("app_config/vessio", parsed(R"({"valueParents": "off", "leanPrompt": false})"), false));
   signUp();
   VessioSwitches& switches = VessioSwitches::instance();
   env.firestore.delayMs = 4000;
@@ -169,7 +172,8 @@ TEST_F(AssistantStores, TheCacheLoadsActiveEntriesThatHaveNotExpired) {
   await(admin->store->setDocument("qa_cache/" + tag + "-live", entry("live", true, now.addDays(1)), false));
   signUp();
   // A user who is not staff may not write the cache.
-  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument("qa_cache/" + tag + "-mine", entry("x", true, {}), false)),
+  EXPECT_EQ(failureCode<DocumentStoreError>(
+                app->store().setDocument("qa_cache/" + tag + "-mine", entry("x", true, {}), false)),
             "permission-denied");
 
   QACache cache(nullptr, &env.clock);
@@ -187,11 +191,14 @@ TEST_F(AssistantStores, ThePromoterStoresOnlyGenericAnswers) {
   stand.onFunction("aiGateway", [&](const AiStandIn::Request& r) {
     const QString body = QString::fromUtf8(r.body);
     std::string reply;
-    if (body.contains("Question: generic " + tag)) reply = R"({"answer": "A kick is an influx of formation fluid.", "keywords": [")" + tag.toStdString() + R"("]})";
-    else if (body.contains("Question: mine " + tag)) reply = R"({"answer": "Your ECD at 10,000 ft with 12.5 ppg is 13.1 ppg", "keywords": ["ecd"]})";
+    if (body.contains("Question: generic " + tag))
+      reply = R"({"answer": "A kick is an influx of formation fluid.", "keywords": [")" + tag.toStdString() + R"("]})";
+    else if (body.contains("Question: mine " + tag))
+      reply = R"({"answer": "Your ECD at 10,000 ft with 12.5 ppg is 13.1 ppg", "keywords": ["ecd"]})";
     else if (body.contains("Question: nothing " + tag)) reply = R"({"answer": null, "keywords": []})";
     else reply = "not json";
-    const Json gateway = Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", reply}}})}}}}})}};
+    const Json gateway =
+        Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", reply}}})}}}}})}};
     return AiStandIn::Reply::json(200, QByteArray::fromStdString(gateway.dump()));
   });
 
@@ -208,9 +215,9 @@ TEST_F(AssistantStores, ThePromoterStoresOnlyGenericAnswers) {
   log("nothing", 5);
   log("broken", 6);
   log("rare", 2);
-  await(admin->store->setDocument("promotion_meta/lastRun",
-                                  Json{{"runAt", DocumentStore::timestamp(QDateTime::currentDateTimeUtc().addSecs(-23 * 3600 - 60))}},
-                                  false));
+  await(admin->store->setDocument(
+      "promotion_meta/lastRun",
+      Json{{"runAt", DocumentStore::timestamp(QDateTime::currentDateTimeUtc().addSecs(-23 * 3600 - 60))}}, false));
   signUpStaff();
 
   QACache cache(nullptr, &env.clock);
@@ -219,9 +226,9 @@ TEST_F(AssistantStores, ThePromoterStoresOnlyGenericAnswers) {
   EXPECT_TRUE(logged().contains("Promotion already ran 23h ago. Skipping.")) << logged().join("\n").toStdString();
   EXPECT_TRUE(stand.requests.isEmpty());
 
-  await(admin->store->setDocument("promotion_meta/lastRun",
-                                  Json{{"runAt", DocumentStore::timestamp(QDateTime::currentDateTimeUtc().addSecs(-24 * 3600 - 60))}},
-                                  false));
+  await(admin->store->setDocument(
+      "promotion_meta/lastRun",
+      Json{{"runAt", DocumentStore::timestamp(QDateTime::currentDateTimeUtc().addSecs(-24 * 3600 - 60))}}, false));
   await(promoter.runPromotion(), 120);
   auto logDoc = [&](const char* kind) { return *await(admin->store->getDocument("question_log/" + tag + "-" + kind)); };
   EXPECT_EQ(logDoc("generic")["promoted"], true);

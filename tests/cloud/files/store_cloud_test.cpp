@@ -26,7 +26,8 @@ struct StoreCloudBase : ::testing::Test {
     admin = std::make_unique<EmulatorAdmin>(env);
     // The emulator's functions are where the cloud start pointed the app (through the proxy).
     if (served == Functions::standIn) {
-      functions = std::make_unique<FilesFunctions>(FilesFunctions::Emulators{p.projectId, p.bucket, p.auth, p.firestore, p.storage});
+      functions = std::make_unique<FilesFunctions>(
+          FilesFunctions::Emulators{p.projectId, p.bucket, p.auth, p.firestore, p.storage});
       FirebaseEndpoints::setConfig({p.projectId, "us-central1", QUrl(functions->origin())});
     }
     service = std::make_unique<ZephylService>(device, cloud);
@@ -125,8 +126,9 @@ TEST_P(StoreCloud, AddedToBothPlacesThenOrganizedAndDeleted) {
   const QString uid = signUp();
   const QByteArray bytes(300 * 1024, 'k');
   std::vector<std::pair<qint64, qint64>> progress;
-  add("Kill sheet.pdf", bytes, "application/pdf", {}, BrainWhere::both,
-      [&](qint64 sent, qint64 total) { progress.push_back({sent, total}); });
+  add("Kill sheet.pdf", bytes, "application/pdf", {}, BrainWhere::both, [&](qint64 sent, qint64 total) {
+    progress.push_back({sent, total});
+  });
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.front(), (std::pair<qint64, qint64>(0, bytes.size())));
   EXPECT_EQ(progress.back(), (std::pair<qint64, qint64>(bytes.size(), bytes.size())));
@@ -138,7 +140,8 @@ TEST_P(StoreCloud, AddedToBothPlacesThenOrganizedAndDeleted) {
   EXPECT_EQ(listed[0].size, bytes.size());
   EXPECT_TRUE(listed[0].path.startsWith("users/" + uid + "/"));
   EXPECT_EQ(await(cloud->download(listed[0])), bytes);
-  EXPECT_EQ(await(app->store().getDocument("user_files/" + uid + "/files/" + listed[0].id))->value("status", ""), "ready");
+  EXPECT_EQ(await(app->store().getDocument("user_files/" + uid + "/files/" + listed[0].id))->value("status", ""),
+            "ready");
 
   await(service->createFolder("Rig 7/Logs"));
   await(service->moveToFolder(named("Kill sheet.pdf"), "Rig 7/Logs"));
@@ -166,7 +169,8 @@ TEST_P(StoreCloud, DeviceOnlyFilesGoUpOnceAndCloudOnlyFilesComeDown) {
   EXPECT_EQ(names(), (QStringList{"a.txt@ d-", "b.csv@Rig 7 d-"}));
   // Automatic upload on: the sync sends every device-only file, and nothing on its second run.
   int reports = 0;
-  EXPECT_EQ(await(service->uploadPending(await(service->list()), [&](const BrainFile&, qint64, qint64) { ++reports; })), 2);
+  EXPECT_EQ(await(service->uploadPending(await(service->list()), [&](const BrainFile&, qint64, qint64) { ++reports; })),
+            2);
   EXPECT_GT(reports, 0);
   EXPECT_EQ(names(), (QStringList{"a.txt@ dc", "b.csv@Rig 7 dc"}));
   EXPECT_EQ(await(service->uploadPending(await(service->list()), nullptr)), 0);
@@ -205,12 +209,14 @@ TEST_P(StoreCloud, LinksOpenForAnotherUserAsTheirPermissionAllows) {
   const QString stoppedToken = links["stopped"].section("/#/brain/", 1);
   await(cloud->revokeShare(stoppedToken));
   const QString endedToken = links["ended"].section("/#/brain/", 1);
-  await(admin->store->setDocument("brain_shares/" + endedToken,
-                                  Json{{"expiresAt", DocumentStore::timestamp(QDateTime::currentDateTimeUtc().addDays(-1))}}, true));
+  await(admin->store->setDocument(
+      "brain_shares/" + endedToken,
+      Json{{"expiresAt", DocumentStore::timestamp(QDateTime::currentDateTimeUtc().addDays(-1))}}, true));
   // The owner's live list: every link, the stopped one marked.
   std::vector<Json> mine;
   auto* context = new QObject;
-  cloud->watchMyShares(context, [&](const std::vector<Json>& s) { mine = s; }, [](QString) {});
+  cloud->watchMyShares(
+      context, [&](const std::vector<Json>& s) { mine = s; }, [](QString) {});
   ASSERT_TRUE(spinUntil([&] { return mine.size() == 6; }));
   delete context;
   int stopped = 0;
@@ -218,7 +224,8 @@ TEST_P(StoreCloud, LinksOpenForAnotherUserAsTheirPermissionAllows) {
   EXPECT_EQ(stopped, 1);
   // Revoking a link is the owner's alone, checked by the server.
   signUp(readerEmail);
-  EXPECT_EQ(refusal([&] { return cloud->revokeShare(links["view"].section("/#/brain/", 1)); }).section(':', 0, 0), "not-found");
+  EXPECT_EQ(refusal([&] { return cloud->revokeShare(links["view"].section("/#/brain/", 1)); }).section(':', 0, 0),
+            "not-found");
 
   struct Case {
     const char* link;
@@ -241,27 +248,32 @@ TEST_P(StoreCloud, LinksOpenForAnotherUserAsTheirPermissionAllows) {
     if (c.pdf) {
       EXPECT_EQ(fetch("plan.pdf"), std::optional<QByteArray>("%PDF-1.4 plan"));
     } else {
-      EXPECT_EQ(refusal([&]() -> QCoro::Task<void> { co_await cloud->fetchSharedFile(token, json::toQ(files["plan.pdf"].value("id", "")), 13); }),
+      EXPECT_EQ(refusal([&]() -> QCoro::Task<void> {
+                  co_await cloud->fetchSharedFile(token, json::toQ(files["plan.pdf"].value("id", "")), 13);
+                }),
                 "permission-denied: This link is view only.");
     }
   }
   // Copied into the reader's own store, in both places.
   const Json copyFile = shared(links["copy"])["files"][0];
-  const auto bytes = await(cloud->fetchSharedFile(links["copy"].section("/#/brain/", 1), json::toQ(copyFile.value("id", "")),
-                                                  copyFile.value("size", 0)));
+  const auto bytes = await(cloud->fetchSharedFile(links["copy"].section("/#/brain/", 1),
+                                                  json::toQ(copyFile.value("id", "")), copyFile.value("size", 0)));
   ASSERT_TRUE(bytes);
   add(json::toQ(copyFile.value("name", "")), *bytes, json::toQ(copyFile.value("mimeType", "")),
       json::toQ(copyFile.value("folder", "")), BrainWhere::both);
   EXPECT_EQ(await(cloud->listFiles()).size(), 1);
 
-  const std::map<QString, QString> refused{{"mine only", "permission-denied: This link is meant for another e-mail address."},
-                                           {"stopped", "permission-denied: This link was stopped by its owner."},
-                                           {"ended", "permission-denied: This link has expired."}};
+  const std::map<QString, QString> refused{
+      {"mine only", "permission-denied: This link is meant for another e-mail address."},
+      {"stopped", "permission-denied: This link was stopped by its owner."},
+      {"ended", "permission-denied: This link has expired."}};
   for (const auto& [link, why] : refused)
-    EXPECT_EQ(refusal([&]() -> QCoro::Task<void> { co_await cloud->openShare(links[link].section("/#/brain/", 1)); }), why)
+    EXPECT_EQ(refusal([&]() -> QCoro::Task<void> { co_await cloud->openShare(links[link].section("/#/brain/", 1)); }),
+              why)
         << link.toStdString();
-  EXPECT_EQ(refusal([&]() -> QCoro::Task<void> { co_await cloud->openShare("tokentokentokentokenXX"); }).section(':', 0, 0),
-            "not-found");
+  EXPECT_EQ(
+      refusal([&]() -> QCoro::Task<void> { co_await cloud->openShare("tokentokentokentokenXX"); }).section(':', 0, 0),
+      "not-found");
   (void)owner;
 }
 
@@ -293,9 +305,9 @@ TEST_P(StoreCloud, AnotherSignedInUserReadsNoneOfIt) {
   q.where("ownerId", QueryFilter::Op::equal, json::str(owner));
   EXPECT_TRUE(denied(store.runQuery(q)));
   // Nor may anyone but the functions write the records the app reads.
-  EXPECT_TRUE(denied(store.setDocument("user_files/" + PluginRegistry::instance().get<CloudSession>()->currentUser()->uid +
-                                           "/files/forged",
-                                       Json{{"status", "ready"}, {"name", "forged"}}, false)));
+  EXPECT_TRUE(denied(store.setDocument(
+      "user_files/" + PluginRegistry::instance().get<CloudSession>()->currentUser()->uid + "/files/forged",
+      Json{{"status", "ready"}, {"name", "forged"}}, false)));
   EXPECT_EQ(failureCode<StorageError>(app->client->storage()->download(mine.path, 1024)), "unauthorized");
   // Through the functions neither: another's file id is not found.
   CloudShareRequest r;
@@ -307,12 +319,14 @@ TEST_P(StoreCloud, AnotherSignedInUserReadsNoneOfIt) {
 
 TEST_P(StoreCloud, OnlyAConfirmedUploadWithItsBytesIsListed) {
   const QString uid = signUp();
-  const Json slot = await(cloud->post("filesRequestUpload", Json{{"name", "tally.csv"}, {"size", 4}, {"mimeType", "text/csv"}}));
+  const Json slot =
+      await(cloud->post("filesRequestUpload", Json{{"name", "tally.csv"}, {"size", 4}, {"mimeType", "text/csv"}}));
   const QString id = json::textOr(slot, "id");
   const QString path = json::textOr(slot, "path");
   EXPECT_EQ(path, "users/" + uid + "/files/" + id + "/tally.csv");
   // Confirmed before its bytes arrived: refused, and the slot stays unlisted.
-  EXPECT_EQ(refusalOf("filesConfirmUpload", Json{{"id", json::toStd(id)}}), "failed-precondition: The file's bytes never arrived.");
+  EXPECT_EQ(refusalOf("filesConfirmUpload", Json{{"id", json::toStd(id)}}),
+            "failed-precondition: The file's bytes never arrived.");
   EXPECT_TRUE(await(cloud->listFiles()).isEmpty());
   EXPECT_EQ(await(app->store().getDocument("user_files/" + uid + "/files/" + id))->value("status", ""), "pending");
   // The bytes go to the slot's path in storage, as the app sends them; the size is storage's.
@@ -330,7 +344,8 @@ TEST_P(StoreCloud, OnlyAConfirmedUploadWithItsBytesIsListed) {
 TEST_P(StoreCloud, TheFunctionsRefuseBadRequests) {
   signUp();
   const CloudFile mine = uploaded("mine.txt");
-  const QString all = await(cloud->createShare(CloudShareRequest{std::nullopt, {}, {}, "view", "all", {}})).section("/#/brain/", 1);
+  const QString all =
+      await(cloud->createShare(CloudShareRequest{std::nullopt, {}, {}, "view", "all", {}})).section("/#/brain/", 1);
   struct Case {
     const char* function;
     Json body;
@@ -345,32 +360,39 @@ TEST_P(StoreCloud, TheFunctionsRefuseBadRequests) {
       {"filesConfirmUpload", Json{{"id", "a/b"}}, "invalid-argument: Bad id."},
       {"filesDelete", Json{{"id", "nosuchfileatall"}}, "not-found: That file is not in your Zephyl."},
       {"filesOrganize", Json{{"action", "fly"}}, "invalid-argument: Unknown action fly"},
-      {"filesOrganize", Json{{"action", "move"}, {"id", "nosuchfileatall"}}, "not-found: That file is not in your Zephyl."},
-      {"filesOrganize", Json{{"action", "rename"}, {"id", json::toStd(mine.id)}}, "invalid-argument: \"name\" is missing."},
+      {"filesOrganize", Json{{"action", "move"}, {"id", "nosuchfileatall"}},
+       "not-found: That file is not in your Zephyl."},
+      {"filesOrganize", Json{{"action", "rename"}, {"id", json::toStd(mine.id)}},
+       "invalid-argument: \"name\" is missing."},
       {"filesOrganize", Json{{"action", "renameFolder"}, {"folder", "Rig 7"}}, "invalid-argument: \"to\" is missing."},
       {"brainShareCreate", Json{{"scope", "everything"}, {"permission", "view"}}, "invalid-argument: Bad scope."},
       {"brainShareCreate", Json{{"scope", "all"}, {"permission", "edit"}}, "invalid-argument: Bad permission."},
-      {"brainShareCreate", Json{{"scope", "all"}, {"permission", "view"}, {"days", 0}}, "invalid-argument: Bad lifetime."},
-      {"brainShareCreate", Json{{"scope", "all"}, {"permission", "view"}, {"days", 366}}, "invalid-argument: Bad lifetime."},
-      {"brainShareCreate", Json{{"scope", "folder"}, {"permission", "view"}}, "invalid-argument: \"folder\" is missing."},
+      {"brainShareCreate", Json{{"scope", "all"}, {"permission", "view"}, {"days", 0}},
+       "invalid-argument: Bad lifetime."},
+      {"brainShareCreate", Json{{"scope", "all"}, {"permission", "view"}, {"days", 366}},
+       "invalid-argument: Bad lifetime."},
+      {"brainShareCreate", Json{{"scope", "folder"}, {"permission", "view"}},
+       "invalid-argument: \"folder\" is missing."},
       {"brainShareCreate", Json{{"scope", "file"}, {"permission", "view"}}, "invalid-argument: \"fileId\" is missing."},
       {"brainShareRevoke", Json{{"token", "tokentokentokentokenXX"}}, "not-found: No such link of yours."},
       {"brainShareOpen", Json{{"token", "a/b"}}, "not-found: This link does not exist."},
-      {"brainShareFile", Json{{"token", json::toStd(all)}, {"fileId", "nosuchfileatall"}}, "not-found: That file is not in this share."},
+      {"brainShareFile", Json{{"token", json::toStd(all)}, {"fileId", "nosuchfileatall"}},
+       "not-found: That file is not in this share."},
       {"brainShareFile", Json{{"token", json::toStd(all)}}, "invalid-argument: \"fileId\" is missing."},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(refusalOf(c.function, c.body), c.refusal) << c.function << " " << c.body.dump();
+  for (const Case& c : cases) EXPECT_EQ(refusalOf(c.function, c.body), c.refusal) << c.function << " " << c.body.dump();
   EXPECT_EQ(await(cloud->listFiles()).size(), 1);  // none of them made a record
 
   // Without a token, or with one the Auth emulator never gave, nothing is done.
   for (const QString& bearer : {QString(), QStringLiteral("forged")}) {
     FirebaseEndpoints::Headers headers = FirebaseEndpoints::appCheckHeaders();
     if (!bearer.isEmpty()) headers += FirebaseEndpoints::authenticatedHeaders(bearer);
-    const AppHttpAnswer a = await(AppHttp::postFunction("filesDelete", headers, QByteArray::fromStdString(Json{{"id", json::toStd(mine.id)}}.dump()),
-                                                        std::chrono::seconds(30), 4096, Timers::instance()));
+    const AppHttpAnswer a = await(AppHttp::postFunction(
+        "filesDelete", headers, QByteArray::fromStdString(Json{{"id", json::toStd(mine.id)}}.dump()),
+        std::chrono::seconds(30), 4096, Timers::instance()));
     EXPECT_EQ(a.status, 401) << bearer.toStdString();
-    EXPECT_EQ(json::parse(QString::fromUtf8(a.body)).value_or(Json()), (Json{{"code", "unauthenticated"}, {"error", "Sign in first."}}));
+    EXPECT_EQ(json::parse(QString::fromUtf8(a.body)).value_or(Json()),
+              (Json{{"code", "unauthenticated"}, {"error", "Sign in first."}}));
   }
   EXPECT_EQ(await(cloud->listFiles()).size(), 1);
 }
@@ -387,7 +409,8 @@ TEST_P(StoreCloud, FoldersAndCategoriesChangeWithTheFilesInThem) {
   EXPECT_EQ(await(cloud->folders()), (QStringList{"Rig 9", "Rig 9/Logs", "Rig 70"}));
   std::map<QString, QString> folderOf;
   for (const CloudFile& f : await(cloud->listFiles())) folderOf[f.name] = f.folder;
-  EXPECT_EQ(folderOf, (std::map<QString, QString>{{"log.txt", "Rig 9/Logs"}, {"top.txt", "Rig 9"}, {"other.txt", "Rig 70"}}));
+  EXPECT_EQ(folderOf,
+            (std::map<QString, QString>{{"log.txt", "Rig 9/Logs"}, {"top.txt", "Rig 9"}, {"other.txt", "Rig 70"}}));
   // Renamed onto a folder that is there already: one entry.
   await(cloud->renameFolder("Rig 9/Logs", "Rig 70"));
   EXPECT_EQ(await(cloud->folders()), (QStringList{"Rig 9", "Rig 70"}));
@@ -402,7 +425,8 @@ TEST_P(StoreCloud, FoldersAndCategoriesChangeWithTheFilesInThem) {
   await(cloud->moveToFolder(top, ""));
   std::map<QString, QString> shown;
   for (const CloudFile& f : await(cloud->listFiles())) shown[f.name] = f.folder + " " + f.category;
-  EXPECT_EQ(shown, (std::map<QString, QString>{{"log.txt", "Rig 70 "}, {"top.txt", " "}, {"other.txt", "Rig 70 my:Plans"}}));
+  EXPECT_EQ(shown,
+            (std::map<QString, QString>{{"log.txt", "Rig 70 "}, {"top.txt", " "}, {"other.txt", "Rig 70 my:Plans"}}));
 }
 
 TEST_P(StoreCloud, ASharedFileAddressServesOnceAndOnlyTheAddressee) {
@@ -410,7 +434,8 @@ TEST_P(StoreCloud, ASharedFileAddressServesOnceAndOnlyTheAddressee) {
   signUp();
   const CloudFile plan = await(cloud->upload(upload("plan.pdf", "%PDF-1.4 plan", "application/pdf")));
   // Limited to the reader, written with other capitals than the reader signed up with.
-  const QString link = await(cloud->createShare(CloudShareRequest{7, plan.id, {}, "download", "file", readerEmail.toUpper()}));
+  const QString link =
+      await(cloud->createShare(CloudShareRequest{7, plan.id, {}, "download", "file", readerEmail.toUpper()}));
   const QString token = link.section("/#/brain/", 1);
   EXPECT_GE(token.size(), 20);
   signUp(readerEmail);
@@ -447,7 +472,8 @@ TEST_F(StoreCloudEmulator, AForgottenAccountLeavesNoFilesNorLinks) {
   const QString uid = signUp();
   const CloudFile f = uploaded("a.txt", "Rig 7");
   await(cloud->createFolder("Rig 7"));
-  const QString token = await(cloud->createShare(CloudShareRequest{std::nullopt, {}, {}, "copy", "all", {}})).section("/#/brain/", 1);
+  const QString token =
+      await(cloud->createShare(CloudShareRequest{std::nullopt, {}, {}, "copy", "all", {}})).section("/#/brain/", 1);
   await(cloud->post("rightToBeForgotten"));
   EXPECT_FALSE(await(admin->store->getDocument("user_files/" + uid)).has_value());
   EXPECT_FALSE(await(admin->store->getDocument("user_files/" + uid + "/files/" + f.id)).has_value());
@@ -457,9 +483,10 @@ TEST_F(StoreCloudEmulator, AForgottenAccountLeavesNoFilesNorLinks) {
 
 TEST_F(StoreCloudData, BackupHoldsEveryCollectionInOrder) {
   const QString uid = signUp();
-  await(app->store().setDocument("users/" + uid + "/kill_sheets/k1",
-                                 Json{{"name", "Well 3"}, {"at", DocumentStore::timestamp(QDateTime(QDate(2026, 2, 1), QTime(6, 0), Qt::UTC))}},
-                                 false));
+  await(app->store().setDocument(
+      "users/" + uid + "/kill_sheets/k1",
+      Json{{"name", "Well 3"}, {"at", DocumentStore::timestamp(QDateTime(QDate(2026, 2, 1), QTime(6, 0), Qt::UTC))}},
+      false));
   await(app->store().setDocument("users/" + uid + "/well_records/w1", Json{{"depth", 3050.5}}, false));
   const CloudBackup backup = await(cloud->appDataZip());
   EXPECT_TRUE(backup.name.startsWith("Kestrove backup ") && backup.name.endsWith(".zip")) << backup.name.toStdString();
@@ -485,7 +512,8 @@ TEST_F(StoreCloudData, BackupHoldsEveryCollectionInOrder) {
   QStringList expected;
   for (const QString& c : CloudFilesService::backupCollections()) expected << c + ".json";
   EXPECT_EQ(entries, expected);
-  EXPECT_TRUE(lines[0].contains("\"name\": \"Well 3\"") && lines[0].contains("\"id\": \"k1\"")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].contains("\"name\": \"Well 3\"") && lines[0].contains("\"id\": \"k1\""))
+      << lines[0].toStdString();
   EXPECT_EQ(lines[1], "trip_sheets.json []");
   EXPECT_TRUE(lines.last().contains("3050.5"));
 }

@@ -70,7 +70,8 @@ TEST_F(AiFilesTest, UploadsUpToTwentyMebibytesAndDownloadsBackSafely) {
 
 TEST(StreamUsage, CountsFromTheReplysEvents) {
   StreamUsage u;
-  u.addEvent(Json::parse(R"({"type":"message_start","message":{"usage":{"input_tokens":10,"cache_read_input_tokens":90,"cache_creation_input_tokens":0}}})"));
+  u.addEvent(Json::parse(
+      R"({"type":"message_start","message":{"usage":{"input_tokens":10,"cache_read_input_tokens":90,"cache_creation_input_tokens":0}}})"));
   EXPECT_EQ(u.input, 100);
   EXPECT_EQ(u.cacheRead, 90);
   EXPECT_TRUE(u.inputSeen);
@@ -81,7 +82,10 @@ TEST(StreamUsage, CountsFromTheReplysEvents) {
   late.addEvent(Json::parse(R"({"type":"message_delta","usage":{"output_tokens":3.9,"input_tokens":4}})"));
   EXPECT_EQ(late.output, 3);
   EXPECT_EQ(late.input, 4);
-  const std::pair<Json, qint64> numbers[] = {{Json{{"n", 1e300}}, qint64(1) << 53}, {Json{{"n", -5}}, 0},
-                                              {Json{{"n", std::nan("")}}, 0}, {Json{{"n", "12"}}, 0}, {Json::object(), 0}};
+  const std::pair<Json, qint64> numbers[] = {{Json{{"n", 1e300}}, qint64(1) << 53},
+                                             {Json{{"n", -5}}, 0},
+                                             {Json{{"n", std::nan("")}}, 0},
+                                             {Json{{"n", "12"}}, 0},
+                                             {Json::object(), 0}};
   for (const auto& [o, n] : numbers) EXPECT_EQ(StreamUsage::number(o, "n"), n) << o.dump();
 }

@@ -46,7 +46,8 @@ class AiRouterTest : public ::testing::Test {
   void SetUp() override {
     standIn.install();
     PluginRegistry::instance().add<Connectivity>("connectivity", connectivity);
-    standIn.onFunction("aiGateway", Reply::json(200, R"({"candidates":[{"content":{"parts":[{"text":"Mud weight is density."}]}}]})"));
+    standIn.onFunction(
+        "aiGateway", Reply::json(200, R"({"candidates":[{"content":{"parts":[{"text":"Mud weight is density."}]}}]})"));
   }
   void TearDown() override { CloudStart::resetForTesting(); }
   DataLayerEnv env;
@@ -77,7 +78,8 @@ TEST_F(AiRouterTest, QuestionsGoThroughTheGatewayOnlyWhenOnlineAndSignedIn) {
   GatewayAiRouter router;
   QObject owner;
   // Online, nobody signed in.
-  EXPECT_EQ(listen(router.ask("q", &owner)).failure, "Kestrove AI is not configured. Please contact the app administrator.");
+  EXPECT_EQ(listen(router.ask("q", &owner)).failure,
+            "Kestrove AI is not configured. Please contact the app administrator.");
   env.signIn("u1");
   // The question checks the connection again, even without a change notice.
   connectivity->online = false;

@@ -87,7 +87,8 @@ TEST_F(AiStandInTest, RulesMatchMethodPathAndQueryKeysAndTokensAreChecked) {
   EXPECT_EQ(standIn.requests[0].queryKeys, QStringList({"turn", "x"}));
   EXPECT_EQ(standIn.requests[0].body, "{}");
   // The Auth emulator's unsigned tokens name their user too.
-  const QByteArray payload = QByteArray(R"({"user_id":"emu-7"})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+  const QByteArray payload =
+      QByteArray(R"({"user_id":"emu-7"})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
   AppHttpRequest jwt = request("/f");
   jwt.headers = {{"Authorization", "Bearer e30." + QString::fromLatin1(payload) + "."}};
   EXPECT_EQ(loop::run(AppHttp::send(jwt, env.clock)).status, 200);
@@ -100,7 +101,8 @@ TEST_F(AiStandInTest, StreamsComeInPiecesUnderEveryFraming) {
     Reply reply;
     reply.framing = framing;
     reply.headers = {{"Content-Type", "application/x-ndjson"}, {"X-Run", "r1"}};
-    reply.steps = {Step::piece("one\n"), Step::pause(5), Step::piece("two\n"), Step::stall("g"), Step::piece("three\n")};
+    reply.steps = {Step::piece("one\n"), Step::pause(5), Step::piece("two\n"), Step::stall("g"),
+                   Step::piece("three\n")};
     own.on("POST", "/s", reply);
     AppHttpRequest r = request("/s");
     r.url = QUrl(own.origin() + "/s");

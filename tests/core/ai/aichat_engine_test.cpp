@@ -132,7 +132,8 @@ TEST(AiChatEngineErrors, StatusesAndBodiesGiveTheirCodes) {
     EXPECT_EQ(e.text(), c.text) << c.status;
     EXPECT_EQ(e.retryable(), c.retryable) << c.status;
   }
-  const auto fromEvent = AiChatEngineException::fromEvent(Json::parse(R"({"type":"error","code":"overloaded","retryable":true})"));
+  const auto fromEvent =
+      AiChatEngineException::fromEvent(Json::parse(R"({"type":"error","code":"overloaded","retryable":true})"));
   EXPECT_EQ(fromEvent.text(), "AI chat engine: overloaded (0) ");
   EXPECT_TRUE(fromEvent.retryable());
 }
@@ -178,10 +179,12 @@ TEST_F(EngineTest, DownloadsOnlyFromTheEnginesHostsWithinTheirLimits) {
   for (int i = 0; i < 65; ++i) huge.steps << Step::piece(QByteArray(1 << 20, 'x'));
   standIn.on("GET", "/engine/files/huge", huge, {}, false);
   EXPECT_EQ(loop::run(engine.download(QUrl(standIn.origin() + "/engine/files/a.pdf"))), "%PDF-1.7");
-  for (const char* refused : {"file:///etc/passwd", "qrc:/kestrove/theme/check_on_light.svg", "http://169.254.169.254/latest/meta-data",
-                              "https://elsewhere.example/a.pdf", "http://127.0.0.1:9/engine/files/a.pdf"})
+  for (const char* refused :
+       {"file:///etc/passwd", "qrc:/kestrove/theme/check_on_light.svg", "http://169.254.169.254/latest/meta-data",
+        "https://elsewhere.example/a.pdf", "http://127.0.0.1:9/engine/files/a.pdf"})
     EXPECT_FALSE(AiChatEngine::allowsDownload(QUrl(refused))) << refused;
-  EXPECT_EQ(failure([&] { loop::run(engine.download(QUrl("file:///etc/passwd"))); }), QString("http %1").arg(int(AppHttpError::Kind::refused)));
+  EXPECT_EQ(failure([&] { loop::run(engine.download(QUrl("file:///etc/passwd"))); }),
+            QString("http %1").arg(int(AppHttpError::Kind::refused)));
   EXPECT_EQ(failure([&] { loop::run(engine.download(QUrl(standIn.origin() + "/engine/files/moved"))); }),
             "AI chat engine: internal (302) ");  // no redirect is followed
   EXPECT_EQ(failure([&] { loop::run(engine.download(QUrl(standIn.origin() + "/engine/files/huge")), 60); }),
@@ -200,13 +203,16 @@ TEST(EngineStreamParser, BlocksDataLinesAndSplits) {
     QByteArray body;
     QList<Json> events;
   } cases[] = {
-      {"data: {\"seq\":1,\"type\":\"run\",\"runId\":\"r1\"}\n\n", {Json::parse(R"({"seq":1,"type":"run","runId":"r1"})")}},
-      {"data:{\"seq\":1,\"type\":\"run\",\"runId\":\"r1\"}\n\n", {Json::parse(R"({"seq":1,"type":"run","runId":"r1"})")}},
+      {"data: {\"seq\":1,\"type\":\"run\",\"runId\":\"r1\"}\n\n",
+       {Json::parse(R"({"seq":1,"type":"run","runId":"r1"})")}},
+      {"data:{\"seq\":1,\"type\":\"run\",\"runId\":\"r1\"}\n\n",
+       {Json::parse(R"({"seq":1,"type":"run","runId":"r1"})")}},
       {"data: {\"a\":\ndata: 1}\n\n", {Json::parse(R"({"a":1})")}},
       {": just a comment\n\n", {}},
       {"data: not json\n\n", {}},
       {"data: [1]\n\nevent: x\nid: 3\ndata: {\"b\":2}\r\n\r\n", {Json::parse(R"({"b":2})")}},
-      {"data: {\"c\":3}\r\rdata: {\"d\":4}\n\ndata: {\"left\":1}", {Json::parse(R"({"c":3})"), Json::parse(R"({"d":4})")}},
+      {"data: {\"c\":3}\r\rdata: {\"d\":4}\n\ndata: {\"left\":1}",
+       {Json::parse(R"({"c":3})"), Json::parse(R"({"d":4})")}},
   };
   std::mt19937 random(11);
   for (const Case& c : cases) {
@@ -254,8 +260,8 @@ TEST(EngineStreamTurn, HistoryAndHandOffSheet) {
 
 TEST_F(EngineTest, ATurnResumesAfterADropWithoutRepeats) {
   standIn.on("POST", "/engine/v1/chats/c1/messages",
-             Reply::events({seqEvent(1, "run", {{"runId", "r1"}}), seqEvent(2, "delta", {{"text", "a"}}), event({{"type", "notice"}}),
-                            seqEvent(7, "delta", {{"text", "b"}})})
+             Reply::events({seqEvent(1, "run", {{"runId", "r1"}}), seqEvent(2, "delta", {{"text", "a"}}),
+                            event({{"type", "notice"}}), seqEvent(7, "delta", {{"text", "b"}})})
                  .then(Step::reset()));
   standIn.on("GET", "/engine/v1/runs/r1/events",
              Reply::events({seqEvent(7, "delta", {{"text", "b"}}), seqEvent(8, "done", {{"message", {{"id", "m1"}}}}),
@@ -286,12 +292,14 @@ TEST_F(EngineTest, HowATurnEndsWithoutAnAnswer) {
   // Before any run: a drop is the drop's failure; a clean end is quiet.
   standIn.on("POST", "/engine/v1/chats/drop/messages", Reply::events({": hello\n\n"}).then(Step::reset()));
   standIn.on("POST", "/engine/v1/chats/clean/messages", Reply::events({": hello\n\n"}));
-  standIn.on("POST", "/engine/v1/chats/refused/messages", Reply::json(404, R"({"error":{"code":"not_found","message":"no chat"}})"));
+  standIn.on("POST", "/engine/v1/chats/refused/messages",
+             Reply::json(404, R"({"error":{"code":"not_found","message":"no chat"}})"));
   auto drop = start(turn("drop"));
   auto clean = start(turn("clean"));
   auto refused = start(turn("refused"));
   ASSERT_TRUE(loop::until([&] { return drop->done && clean->done && refused->done; }));
-  EXPECT_EQ(failure([&] { std::rethrow_exception(drop->failure); }), QString("http %1").arg(int(AppHttpError::Kind::network)));
+  EXPECT_EQ(failure([&] { std::rethrow_exception(drop->failure); }),
+            QString("http %1").arg(int(AppHttpError::Kind::network)));
   EXPECT_FALSE(clean->failure);
   EXPECT_EQ(failure([&] { std::rethrow_exception(refused->failure); }), "AI chat engine: not_found (404) no chat");
 
@@ -308,8 +316,10 @@ TEST_F(EngineTest, HowATurnEndsWithoutAnAnswer) {
 }
 
 TEST_F(EngineTest, StoppedSilentAndEndlessRuns) {
-  standIn.on("POST", "/engine/v1/chats/c1/messages", Reply::events({seqEvent(1, "run", {{"runId", "r1"}})}).then(Step::stall("never")));
-  standIn.on("GET", "/engine/v1/runs/r1/events", Reply::events({seqEvent(2, "delta")}).then(Step::stall("never")), {"after"});
+  standIn.on("POST", "/engine/v1/chats/c1/messages",
+             Reply::events({seqEvent(1, "run", {{"runId", "r1"}})}).then(Step::stall("never")));
+  standIn.on("GET", "/engine/v1/runs/r1/events", Reply::events({seqEvent(2, "delta")}).then(Step::stall("never")),
+             {"after"});
 
   // A stopped turn ends at once: no resume, no wait.
   HttpClientGroup group;
@@ -334,11 +344,13 @@ TEST_F(EngineTest, StoppedSilentAndEndlessRuns) {
   // A run that keeps bringing events but never finishes ends at the run limit.
   int seq = 2;
   standIn.clearRules();
-  standIn.on("GET", "/engine/v1/runs/r1/events", [&](const AiStandIn::Request&) {
-    return Reply::events({seqEvent(++seq, "delta")}).then(Step::stall("never"));
-  }, {"after"});
+  standIn.on(
+      "GET", "/engine/v1/runs/r1/events",
+      [&](const AiStandIn::Request&) { return Reply::events({seqEvent(++seq, "delta")}).then(Step::stall("never")); },
+      {"after"});
   ASSERT_TRUE(advanceUntil([&] { return silent->done; }, 30s, 200));
-  EXPECT_EQ(failure([&] { std::rethrow_exception(silent->failure); }), "AI chat engine: run_timeout (0) The answer did not finish within 30 minutes.");
+  EXPECT_EQ(failure([&] { std::rethrow_exception(silent->failure); }),
+            "AI chat engine: run_timeout (0) The answer did not finish within 30 minutes.");
 }
 
 TEST(EngineStreamParser, RandomBytesInAnySplitGiveTheEventsOfOnePiece) {
@@ -347,7 +359,8 @@ TEST(EngineStreamParser, RandomBytesInAnySplitGiveTheEventsOfOnePiece) {
   for (int round = 0; round < 200; ++round) {
     QByteArray body;
     const int n = 1 + int(random() % 400);
-    for (int i = 0; i < n; ++i) body += random() % 4 ? alphabet[random() % (sizeof alphabet - 1)] : char(random() % 128);
+    for (int i = 0; i < n; ++i)
+      body += random() % 4 ? alphabet[random() % (sizeof alphabet - 1)] : char(random() % 128);
     const auto readAll = [&](bool split) {
       AiChatSseParser parser;
       QList<Json> got;

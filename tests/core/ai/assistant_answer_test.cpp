@@ -33,7 +33,8 @@ class AssistantAnswerTest : public ::testing::Test {
   }
   static AssistantAnswerService& service() { return AssistantAnswerService::instance(); }
   QCoro::Task<AssistantAnswer> ask(QString mode = "fast", QString brain = {}) {
-    return service().ask(brain, "earlier", mode, [this](const QString& s) { steps << s; }, "What is ECD?");
+    return service().ask(
+        brain, "earlier", mode, [this](const QString& s) { steps << s; }, "What is ECD?");
   }
   template <typename F>
   static QString failure(F&& f) {
@@ -72,9 +73,13 @@ KnowledgeAnswer knowledge(const AssistantAnswer& a) {
 
 TEST_F(AssistantAnswerTest, StepsThenTheResultAndTheConnectionClosesAfterIt) {
   env.signIn("u1");
-  Reply reply = Reply::ndjson({R"({"step":"Searching the knowledge base"})", R"({"step":"Reading your files"})", "", "plain words",
+  Reply reply = Reply::ndjson({R"({"step":"Searching the knowledge base"})", R"({"step":"Reading your files"})", "",
+                               "plain words",
                                R"({"result":{"answer":"  ECD is the effective density.  ","confidence":"sourced"}})"});
-  reply.then(Step::piece(R"({"step":"never read"})" "\n")).then(Step::stall("never"));
+  reply
+      .then(Step::piece(R"({"step":"never read"})"
+                        "\n"))
+      .then(Step::stall("never"));
   standIn.onFunction("assistantAnswer", reply);
   const KnowledgeAnswer k = knowledge(loop::run(ask("fast", "brain text")));
   EXPECT_EQ(k.answer, "ECD is the effective density.");
@@ -85,7 +90,8 @@ TEST_F(AssistantAnswerTest, StepsThenTheResultAndTheConnectionClosesAfterIt) {
   QStringList keys;
   for (const auto& [k2, v] : body.items()) keys << QString::fromStdString(k2);
   EXPECT_EQ(keys, QStringList({"question", "conversation", "brain", "lang", "stream", "mode"}).mid(0, 4) +
-                      (body.contains("units") ? QStringList{"units"} : QStringList{}) + QStringList({"stream", "mode"}));
+                      (body.contains("units") ? QStringList{"units"} : QStringList{}) +
+                      QStringList({"stream", "mode"}));
   EXPECT_EQ(body["question"], "What is ECD?");
   EXPECT_EQ(body["stream"], true);
   EXPECT_EQ(body["mode"], "fast");
@@ -102,7 +108,8 @@ TEST_F(AssistantAnswerTest, EveryWayAStreamOrAWholeReplyEnds) {
     QString outcome;
   } cases[] = {
       {"app route", Reply::ndjson({R"({"result":{"route":"app","answer":"ignored"}})"}), "app"},
-      {"error without status", Reply::ndjson({R"({"step":"s"})", R"({"error":"pipeline down"})"}), "gateway 502: " + busy},
+      {"error without status", Reply::ndjson({R"({"step":"s"})", R"({"error":"pipeline down"})"}),
+       "gateway 502: " + busy},
       {"error with status", Reply::ndjson({R"({"error":"no","status":429})"}),
        "gateway 429: " + FirebaseEndpoints::gatewayErrorMessage(429, QString("no"))},
       {"steps only", Reply::ndjson({R"({"step":"a"})", R"({"step":"b"})"}), "format: The answer stream ended early"},
@@ -111,7 +118,8 @@ TEST_F(AssistantAnswerTest, EveryWayAStreamOrAWholeReplyEnds) {
       {"refused", Reply::json(503, R"({"error":"pipeline down"})"),
        "gateway 503: " + FirebaseEndpoints::gatewayErrorMessage(503, QString("pipeline down"))},
       {"empty answer", Reply::ndjson({R"({"result":{"answer":"   "}})"}), "format: Empty answer"},
-      {"wrong member type", Reply::ndjson({R"({"result":{"answer":"x","basis":5}})"}), "format: The answer's \"basis\" has the wrong type"},
+      {"wrong member type", Reply::ndjson({R"({"result":{"answer":"x","basis":5}})"}),
+       "format: The answer's \"basis\" has the wrong type"},
       {"malformed UTF-8", Reply::ndjson({"{\"step\":\"\xff\xfe\"}"}), "format: The answer stream is not valid UTF-8"},
   };
   // A character split between two pieces is no fault.
@@ -175,11 +183,15 @@ TEST(AssistantAnswerParse, AnswerObjectsAndStreamLines) {
   EXPECT_EQ(k.memoryKey, "k");
   EXPECT_EQ(k.modeNote, "n");
   const std::pair<const char*, std::optional<AnswerConfidence>> confidences[] = {
-      {"includesEstimates", AnswerConfidence::includesEstimates}, {"established", AnswerConfidence::established},
+      {"includesEstimates", AnswerConfidence::includesEstimates},
+      {"established", AnswerConfidence::established},
       {"high", std::nullopt}};
   for (const auto& [text, c] : confidences)
-    EXPECT_EQ(std::get<KnowledgeAnswer>(AssistantAnswerService::parse(Json{{"answer", "x"}, {"confidence", text}})).confidence, c);
-  EXPECT_FALSE(std::get<KnowledgeAnswer>(AssistantAnswerService::parse(Json{{"answer", "x"}, {"fromMemory", "true"}})).fromMemory);
+    EXPECT_EQ(std::get<KnowledgeAnswer>(AssistantAnswerService::parse(Json{{"answer", "x"}, {"confidence", text}}))
+                  .confidence,
+              c);
+  EXPECT_FALSE(std::get<KnowledgeAnswer>(AssistantAnswerService::parse(Json{{"answer", "x"}, {"fromMemory", "true"}}))
+                   .fromMemory);
   EXPECT_EQ(answerConfidenceText(AnswerConfidence::includesEstimates), "AnswerConfidence.includesEstimates");
 
   for (const char* skipped : {"", "   ", "plain", "[1]", "{}", R"({"step":5})", R"({"error":null})"})

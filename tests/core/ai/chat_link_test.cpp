@@ -37,8 +37,9 @@ TEST_F(ChatLinkTest, SignedOutOnlyThePreferenceSignedInTheAccountWins) {
   env.signIn("u1");
   runLinkVoid(AiChatLink::save(link, "u1", "chat-1"));
   ASSERT_EQ(standIn.requests.size(), 1);
-  EXPECT_EQ(standIn.requests.last().body,
-            R"({"action":"set","sessionId":"chat-1","chatId":"eng-1","parentId":"m1","files":[{"key":"a.pdf|3|1a47e90b","id":"f1"},{"key":"_synced","id":"local-9"}]})");
+  EXPECT_EQ(
+      standIn.requests.last().body,
+      R"({"action":"set","sessionId":"chat-1","chatId":"eng-1","parentId":"m1","files":[{"key":"a.pdf|3|1a47e90b","id":"f1"},{"key":"_synced","id":"local-9"}]})");
   // Another installation's preference record differs: the account copy is used.
   Preferences::instance().setString(AiChatLink::preferenceKey("u1", "chat-1"), R"({"chatId":"stale"})");
   EXPECT_EQ(loop::run(AiChatLink::load("u1", "chat-1")), link);
@@ -47,11 +48,13 @@ TEST_F(ChatLinkTest, SignedOutOnlyThePreferenceSignedInTheAccountWins) {
 }
 
 TEST(ChatLinkForms, AccountAndPreferenceForms) {
-  const auto onlySynced = AiChatLink::fromAccountJson(Json::parse(R"({"chatId":"e","files":[{"key":"_synced","id":"l3"},{"key":"k"},{"id":"i"},5]})"));
+  const auto onlySynced = AiChatLink::fromAccountJson(
+      Json::parse(R"({"chatId":"e","files":[{"key":"_synced","id":"l3"},{"key":"k"},{"id":"i"},5]})"));
   ASSERT_TRUE(onlySynced.has_value());
   EXPECT_TRUE(onlySynced->files.isEmpty());
   EXPECT_EQ(onlySynced->syncedTo, "l3");
-  for (const char* none : {R"({"files":{}})", R"({"chatId":""})", "[]"}) EXPECT_FALSE(AiChatLink::fromJson(Json::parse(none)).has_value()) << none;
+  for (const char* none : {R"({"files":{}})", R"({"chatId":""})", "[]"})
+    EXPECT_FALSE(AiChatLink::fromJson(Json::parse(none)).has_value()) << none;
   EXPECT_EQ(AiChatTurn::fingerprint("file", "abc"), "file|3|1a47e90b");
   EXPECT_EQ(AiChatTurn::fingerprint("file", ""), "file|0|811c9dc5");
 }

@@ -91,7 +91,9 @@ TEST_F(EarlyUploadsTest, AfterWaitingTheSendUsesTheEarlyUpload) {
   uploads.want(a);
   uploads.want(same);
   env.clock.advance(2s);
-  ASSERT_TRUE(loop::until([&] { return uploads.progressOf(a) == FileProgress::done() && uploads.progressOf(same) == FileProgress::done(); }));
+  ASSERT_TRUE(loop::until([&] {
+    return uploads.progressOf(a) == FileProgress::done() && uploads.progressOf(same) == FileProgress::done();
+  }));
   EXPECT_EQ(requests("POST", "/engine/v1/files"), 2);
   EXPECT_EQ(loop::run(uploads.idsFor({a, same}, nullptr)).size(), 2);
   EXPECT_EQ(requests("POST", "/engine/v1/files"), 2);  // no second request

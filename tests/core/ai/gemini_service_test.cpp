@@ -23,7 +23,8 @@ void runGeminiVoid(QCoro::Task<void> task) { loop::startVoid(std::move(task))->g
 QByteArray textReply(const QList<const char*>& parts) {
   Json list = Json::array();
   for (const char* p : parts) list.push_back(Json{{"text", p}});
-  return QByteArray::fromStdString(Json{{"candidates", Json::array({Json{{"content", Json{{"parts", list}}}}})}}.dump());
+  return QByteArray::fromStdString(
+      Json{{"candidates", Json::array({Json{{"content", Json{{"parts", list}}}}})}}.dump());
 }
 
 class GeminiServiceTest : public ::testing::Test {
@@ -92,16 +93,19 @@ TEST_F(GeminiServiceTest, TextRequestsCarryTheModelTheTurnOfTheMomentAndTheirBod
   EXPECT_EQ(first.query.value("model"), "gemini-3.1-flash-lite");
   EXPECT_EQ(first.uid, "u1");
   EXPECT_EQ(first.headers.value("x-kestrove-client"), "windows");
-  EXPECT_EQ(lastBody().dump(),
-            R"({"systemInstruction":{"parts":[{"text":"the system"}]},"contents":[{"role":"user","parts":[{"text":"the prompt"}]}],)"
-            R"("generationConfig":{"temperature":0.2,"maxOutputTokens":120}})");
+  EXPECT_EQ(
+      lastBody().dump(),
+      R"({"systemInstruction":{"parts":[{"text":"the system"}]},"contents":[{"role":"user","parts":[{"text":"the prompt"}]}],)"
+      R"("generationConfig":{"temperature":0.2,"maxOutputTokens":120}})");
 
   setCurrentGatewayTurn(QString("3f0c8a2e-1111-4222-8333-444455556666"));
   loop::run(gemini().generateJson("cache this"));
   EXPECT_EQ(standIn.requests.last().queryKeys, QStringList({"provider", "model", "turn"}));
   EXPECT_EQ(standIn.requests.last().query.value("turn"), "3f0c8a2e-1111-4222-8333-444455556666");
-  EXPECT_EQ(lastBody()["systemInstruction"]["parts"][0]["text"], "You create compact, technically accurate cache entries for Kestrove.");
-  EXPECT_EQ(lastBody()["generationConfig"].dump(), R"({"temperature":0.2,"maxOutputTokens":300,"responseMimeType":"application/json"})");
+  EXPECT_EQ(lastBody()["systemInstruction"]["parts"][0]["text"],
+            "You create compact, technically accurate cache entries for Kestrove.");
+  EXPECT_EQ(lastBody()["generationConfig"].dump(),
+            R"({"temperature":0.2,"maxOutputTokens":300,"responseMimeType":"application/json"})");
 
   QStringList items;
   runGeminiVoid(gemini().ask("why?", [&](const QString& t) { items << t; }));
@@ -109,7 +113,8 @@ TEST_F(GeminiServiceTest, TextRequestsCarryTheModelTheTurnOfTheMomentAndTheirBod
   EXPECT_EQ(lastBody()["contents"][0]["parts"][0]["text"], "\nUser request:\nwhy?");
   EXPECT_EQ(lastBody()["generationConfig"]["maxOutputTokens"], 900);
   const QString system = QString::fromStdString(lastBody()["systemInstruction"]["parts"][0]["text"].get<std::string>());
-  EXPECT_TRUE(system.startsWith("You are Vessio, the Kestrove AI assistant, a concise oil-and-gas drilling operations\nexpert."));
+  EXPECT_TRUE(system.startsWith(
+      "You are Vessio, the Kestrove AI assistant, a concise oil-and-gas drilling operations\nexpert."));
   EXPECT_TRUE(system.endsWith("against the approved program and site procedures.\n"));
 }
 
@@ -122,11 +127,19 @@ TEST_F(GeminiServiceTest, OnlyATimeOutOrAServerFailureTriesTheFallbackModelOnce)
     QString outcome;
   } cases[] = {
       {503, 200, {"gemini-3.1-flash-lite", "gemini-3.5-flash-lite"}, "ok"},
-      {500, 502, {"gemini-3.1-flash-lite", "gemini-3.5-flash-lite"},
+      {500,
+       502,
+       {"gemini-3.1-flash-lite", "gemini-3.5-flash-lite"},
        "gateway 502: " + FirebaseEndpoints::gatewayErrorMessage(502, QString("slow down"))},
       {0, 200, {"gemini-3.1-flash-lite", "gemini-3.5-flash-lite"}, "ok"},
-      {429, 200, {"gemini-3.1-flash-lite"}, "gateway 429: " + FirebaseEndpoints::gatewayErrorMessage(429, QString("slow down"))},
-      {401, 200, {"gemini-3.1-flash-lite"}, "gateway 401: " + FirebaseEndpoints::gatewayErrorMessage(401, QString("slow down"))},
+      {429,
+       200,
+       {"gemini-3.1-flash-lite"},
+       "gateway 429: " + FirebaseEndpoints::gatewayErrorMessage(429, QString("slow down"))},
+      {401,
+       200,
+       {"gemini-3.1-flash-lite"},
+       "gateway 401: " + FirebaseEndpoints::gatewayErrorMessage(401, QString("slow down"))},
   };
   for (const Case& c : cases) {
     standIn.requests.clear();
@@ -156,21 +169,26 @@ TEST_F(GeminiServiceTest, OnlyATimeOutOrAServerFailureTriesTheFallbackModelOnce)
   standIn.requests.clear();
   standIn.clearRules();
   standIn.onFunction("aiGateway", Reply::json(200, R"({"candidates":[]})"));
-  EXPECT_EQ(failure([&] { loop::run(gemini().generateText(50, "p", "s")); }), "usage: The AI service returned an empty response.");
+  EXPECT_EQ(failure([&] { loop::run(gemini().generateText(50, "p", "s")); }),
+            "usage: The AI service returned an empty response.");
   EXPECT_EQ(standIn.requests.size(), 1);
   standIn.onFunction("aiGateway", Reply::json(200, "[1]"));
   standIn.clearRules();
   standIn.onFunction("aiGateway", Reply::json(200, "[1]"));
-  EXPECT_EQ(failure([&] { loop::run(gemini().generateText(50, "p", "s")); }), "format: AI gateway returned an invalid response.");
+  EXPECT_EQ(failure([&] { loop::run(gemini().generateText(50, "p", "s")); }),
+            "format: AI gateway returned an invalid response.");
 }
 
 TEST_F(GeminiServiceTest, VisionRepliesThatAreNoObjectGiveTheLowFallback) {
   env.signIn("u1");
   QByteArray modelText = "plain words";
   standIn.onFunction("aiGateway", [&](const AiStandIn::Request&) {
-    return Reply::json(200, QByteArray::fromStdString(
-                                Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", modelText.toStdString()}}})}}}}})}}
-                                    .dump()));
+    return Reply::json(
+        200,
+        QByteArray::fromStdString(Json{
+            {"candidates",
+             Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", modelText.toStdString()}}})}}}}})}}
+                                      .dump()));
   });
   for (const QByteArray& text : {QByteArray("plain words"), QByteArray("[1, 2]")}) {
     modelText = text;
@@ -179,16 +197,22 @@ TEST_F(GeminiServiceTest, VisionRepliesThatAreNoObjectGiveTheLowFallback) {
     EXPECT_EQ(r["extracted_fields"], Json::object());
     EXPECT_EQ(r["confidence"], "low");
     ASSERT_EQ(r["warnings"].size(), 1u);
-    EXPECT_TRUE(QString::fromStdString(r["warnings"][0].get<std::string>()).startsWith("The extraction did not return valid JSON: "));
+    EXPECT_TRUE(QString::fromStdString(r["warnings"][0].get<std::string>())
+                    .startsWith("The extraction did not return valid JSON: "));
   }
   modelText = R"({"title":"BHA"})";
   EXPECT_EQ(loop::run(gemini().pageLayoutFromImage("QUJD", "image/png")), Json({{"title", "BHA"}}));
   EXPECT_EQ(standIn.requests.last().query.value("model"), "gemini-3.5-flash-lite");
-  EXPECT_EQ(lastBody().dump(), Json({{"contents", Json::array({Json{{"role", "user"},
-                                                                    {"parts", Json::array({Json{{"text", GeminiService::pageLayoutInstruction().toStdString()}},
-                                                                                           Json{{"inlineData", Json{{"mimeType", "image/png"}, {"data", "QUJD"}}}}})}}})},
-                                     {"generationConfig", Json{{"temperature", 0.0}, {"responseMimeType", "application/json"}, {"maxOutputTokens", 16384}}}})
-                                   .dump());
+  EXPECT_EQ(
+      lastBody().dump(),
+      Json({{"contents",
+             Json::array({Json{
+                 {"role", "user"},
+                 {"parts", Json::array({Json{{"text", GeminiService::pageLayoutInstruction().toStdString()}},
+                                        Json{{"inlineData", Json{{"mimeType", "image/png"}, {"data", "QUJD"}}}}})}}})},
+            {"generationConfig",
+             Json{{"temperature", 0.0}, {"responseMimeType", "application/json"}, {"maxOutputTokens", 16384}}}})
+          .dump());
 
   // The instruction by kind: three of their own, the kill-sheet text for the rest.
   const QString killSheet = GeminiService::extractionInstruction("kill_sheet");

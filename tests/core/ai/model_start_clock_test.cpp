@@ -10,8 +10,10 @@
 using namespace std::chrono_literals;
 
 TEST(ModelStartClock, LimitsByBody) {
-  const Json withDocument = Json::parse(R"([{"role":"user","content":[{"type":"document","source":{"type":"base64","data":"AA"}}]}])");
-  const Json withFile = Json::parse(R"([{"role":"user","content":[{"type":"document","source":{"type":"file","file_id":"f"}}]}])");
+  const Json withDocument =
+      Json::parse(R"([{"role":"user","content":[{"type":"document","source":{"type":"base64","data":"AA"}}]}])");
+  const Json withFile =
+      Json::parse(R"([{"role":"user","content":[{"type":"document","source":{"type":"file","file_id":"f"}}]}])");
   EXPECT_EQ(ModelStartClock::limitFor(withDocument, 1000000), 46000ms);
   EXPECT_EQ(ModelStartClock::limitFor(withDocument, 124), 38000ms);
   EXPECT_EQ(ModelStartClock::limitFor(withFile, 1000000), 8000ms);
@@ -22,7 +24,8 @@ TEST(ModelStartClock, OnlyModelOutputStopsIt) {
   DataLayerEnv env;
   int gaveUp = 0;
   {
-    ModelStartClock clock(8s, [&] { ++gaveUp; }, env.clock);
+    ModelStartClock clock(
+        8s, [&] { ++gaveUp; }, env.clock);
     bool failed = false;
     clock.onFailure([&] { failed = true; });
     // A message start, pings, thinking and a broken line, for longer than the limit.
@@ -37,7 +40,8 @@ TEST(ModelStartClock, OnlyModelOutputStopsIt) {
   }
   EXPECT_EQ(gaveUp, 1);
   {
-    ModelStartClock clock(8s, [&] { ++gaveUp; }, env.clock);
+    ModelStartClock clock(
+        8s, [&] { ++gaveUp; }, env.clock);
     clock.read("data: {\"type\":\"content_block_delta\",\"de");  // split over two pieces
     EXPECT_FALSE(clock.stopped());
     clock.read("lta\":{\"type\":\"text_delta\",\"text\":\"Hi\"}}\n");
@@ -45,7 +49,8 @@ TEST(ModelStartClock, OnlyModelOutputStopsIt) {
     env.clock.advance(60s);  // later silence does not matter
   }
   {
-    ModelStartClock clock(8s, [&] { ++gaveUp; }, env.clock);
+    ModelStartClock clock(
+        8s, [&] { ++gaveUp; }, env.clock);
     clock.read("data: {\"type\":\"content_block_start\",\"content_block\":{\"type\":\"tool_use\"}}\n");
     EXPECT_TRUE(clock.stopped());
   }
@@ -55,12 +60,11 @@ TEST(ModelStartClock, OnlyModelOutputStopsIt) {
 TEST(ModelStartClock, WhileSendingFailsAtTheLimitAndStopsOnFailure) {
   DataLayerEnv env;
   ModelStartClock slow(8s, {}, env.clock);
-  auto run = loop::start(slow.whileSending(
-      [](Timers& t) -> QCoro::Task<int> {
-        auto d = delay(60s, t);
-        co_await d;
-        co_return 1;
-      }(env.clock)));
+  auto run = loop::start(slow.whileSending([](Timers& t) -> QCoro::Task<int> {
+    auto d = delay(60s, t);
+    co_await d;
+    co_return 1;
+  }(env.clock)));
   env.clock.advance(8s);
   EXPECT_THROW(run->get(), AiTimeoutError);
 

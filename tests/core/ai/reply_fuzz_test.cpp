@@ -21,12 +21,14 @@
 namespace {
 
 // The member names the readers look for, so that wrong kinds land where they hurt.
+// clang-format off
 const char* const kNames[] = {
     "answer", "sources", "steps", "step", "result", "error", "status", "message", "code", "retryable", "type",
     "text", "parts", "candidates", "content", "usage", "input_tokens", "output_tokens", "cache_read_input_tokens",
     "cache_creation_input_tokens", "delta", "chatId", "parentId", "syncedTo", "files", "fileId", "base64", "name",
     "mimeType", "title", "url", "confidence", "mode", "modeNote", "route", "memoryId", "memoryKey", "fromMemory",
     "seq", "runId", "events", "done", "ledger", "chats", "basis", "warnings", "id", "data", "results", "x"};
+// clang-format on
 
 class Values {
  public:
@@ -79,9 +81,7 @@ class Values {
 };
 
 // A value nested `levels` deep, as text (past the JSON reader's depth limit).
-QByteArray nestedText(int levels) {
-  return "{\"answer\":" + QByteArray(levels, '[') + QByteArray(levels, ']') + '}';
-}
+QByteArray nestedText(int levels) { return "{\"answer\":" + QByteArray(levels, '[') + QByteArray(levels, ']') + '}'; }
 
 // Runs `read`; only the readers' own failures may come out.
 void expectCleanly(const std::function<void()>& read, const Json& input) {
@@ -114,18 +114,22 @@ TEST(ReplyFuzz, RandomJsonGivesAnAnswerOrAFormatError) {
     expectCleanly([&] { AiChatEngineException::fromResponse(400 + int(seed % 200), text); }, j);
     expectCleanly([&] { AiChatLink::fromJson(j); }, j);
     expectCleanly([&] { AiChatLink::fromAccountJson(j); }, j);
-    expectCleanly([&] {
-      StreamUsage usage;
-      usage.addEvent(j);
-      EXPECT_GE(usage.input, 0);
-      EXPECT_GE(usage.output, 0);
-      EXPECT_LE(usage.input, qint64(1) << 54);
-    }, j);
-    expectCleanly([&] {
-      AiChatSseParser sse;
-      sse.add("data: " + text + "\n\n");
-      AiChatSseParser::parseBlock("event: x\ndata: " + text);
-    }, j);
+    expectCleanly(
+        [&] {
+          StreamUsage usage;
+          usage.addEvent(j);
+          EXPECT_GE(usage.input, 0);
+          EXPECT_GE(usage.output, 0);
+          EXPECT_LE(usage.input, qint64(1) << 54);
+        },
+        j);
+    expectCleanly(
+        [&] {
+          AiChatSseParser sse;
+          sse.add("data: " + text + "\n\n");
+          AiChatSseParser::parseBlock("event: x\ndata: " + text);
+        },
+        j);
     expectCleanly([&] { stream_json::object(text); }, j);
   }
 }

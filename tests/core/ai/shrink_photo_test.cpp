@@ -19,7 +19,8 @@ QImage photo(int w, int h) {
   std::mt19937 random(3);
   for (int y = 0; y < h; ++y) {
     auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < w; ++x) line[x] = qRgb((x * 255 / w + random() % 40) & 255, (y * 255 / h) & 255, (random() % 256));
+    for (int x = 0; x < w; ++x)
+      line[x] = qRgb((x * 255 / w + random() % 40) & 255, (y * 255 / h) & 255, (random() % 256));
   }
   return img;
 }

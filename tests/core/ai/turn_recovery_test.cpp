@@ -47,18 +47,20 @@ TEST(TurnRecovery, WhenToTryAgainAndWhenToTellTheUser) {
 TEST(TurnRecovery, ARepeatedChangingCallIsAnsweredFromTheFirstAttempt) {
   // Attempt 1 saved a tally, then the model call timed out; attempt 2 asks again.
   TurnRecovery r(TaskModel::minimax);
-  const QString first = TurnRecovery::signature("save_tally", Json::parse(R"({"name":"T1","rows":[{"len":31.2,"od":5}]})"));
+  const QString first =
+      TurnRecovery::signature("save_tally", Json::parse(R"({"name":"T1","rows":[{"len":31.2,"od":5}]})"));
   r.remember(first, Json{{"saved", "tally-1"}});
   EXPECT_EQ(r.after(std::make_exception_ptr(AppHttpError(AppHttpError::Kind::timeout, "t"))), RecoveryStep::tryAgain);
-  const QString again = TurnRecovery::signature("save_tally", Json::parse(R"({"rows":[{"od":5,"len":31.2}],"name":"T1"})"));
+  const QString again =
+      TurnRecovery::signature("save_tally", Json::parse(R"({"rows":[{"od":5,"len":31.2}],"name":"T1"})"));
   EXPECT_EQ(again, first);  // key order does not matter
   EXPECT_EQ(r.answered(again), Json({{"saved", "tally-1"}}));
   EXPECT_FALSE(r.answered(TurnRecovery::signature("save_tally", Json{{"name", "T2"}})).has_value());
 }
 
 TEST(TurnRecovery, RefusalsAndHeldTokens) {
-  for (const char* refusal : {"I’m sorry, but I can’t help with that.", "i cannot comply", "Sorry, I am unable to fulfil this",
-                              "عذرًا، لا أستطيع المساعدة في ذلك"})
+  for (const char* refusal : {"I’m sorry, but I can’t help with that.", "i cannot comply",
+                              "Sorry, I am unable to fulfil this", "عذرًا، لا أستطيع المساعدة في ذلك"})
     EXPECT_TRUE(looksLikeRefusal(QString::fromUtf8(refusal))) << refusal;
   EXPECT_FALSE(looksLikeRefusal(QString(401, 'x')));
   EXPECT_FALSE(looksLikeRefusal(QString(380, 'x') + " I can't help with that."));

@@ -109,11 +109,11 @@ TEST(TokenClaims, DecodedClaimsFirstThenTheRawTokensMiddlePart) {
       {withClaims(R"({"emailConfirmed":true})"), R"({"emailConfirmed":true})"},
       {raw("h." + payload + ".s"), R"({"admin":true,"firebase":{"sign_in_provider":"google.com"}})"},
       {raw("h." + b64("{\"a\":1}") + ".s"), R"({"a":1})"},  // "=" restored by the decoder
-      {raw("h." + payload), "{}"},                           // two parts
-      {raw("h." + payload + ".s.t"), "{}"},                  // four parts
-      {raw("h.!!!.s"), "{}"},                                // not base64url
-      {raw("h." + b64("[1,2]") + ".s"), "{}"},               // not an object
-      {raw("h." + b64("\xff\xfe{") + ".s"), "{}"},           // not UTF-8 JSON
+      {raw("h." + payload), "{}"},                          // two parts
+      {raw("h." + payload + ".s.t"), "{}"},                 // four parts
+      {raw("h.!!!.s"), "{}"},                               // not base64url
+      {raw("h." + b64("[1,2]") + ".s"), "{}"},              // not an object
+      {raw("h." + b64("\xff\xfe{") + ".s"), "{}"},          // not UTF-8 JSON
       {raw(""), "{}"},
   };
   for (const Case& c : cases) EXPECT_EQ(tokenClaims(c.token), Json::parse(c.expected)) << c.token.token.toStdString();
@@ -138,7 +138,8 @@ TEST(AuthMessages, ConfirmationByClaimsAndBothMessageTables) {
   EXPECT_TRUE(AuthService::hasConfirmedEmail(withClaims(R"({"emailConfirmed":true})", "google.com")));
   EXPECT_TRUE(AuthService::hasConfirmedEmail(withClaims(R"({"email_verified":true})", "password")));
   EXPECT_FALSE(AuthService::hasConfirmedEmail(withClaims(R"({"email_verified":true})", "google.com")));
-  EXPECT_FALSE(AuthService::hasConfirmedEmail(withClaims(R"({"emailConfirmed":"true","email_verified":false})", "password")));
+  EXPECT_FALSE(
+      AuthService::hasConfirmedEmail(withClaims(R"({"emailConfirmed":"true","email_verified":false})", "password")));
 
   const AppLocalizations& en = AppStrings::english();
   const std::pair<const char*, const char*> auth[] = {
@@ -172,7 +173,8 @@ TEST(AuthMessages, ConfirmationByClaimsAndBothMessageTables) {
   const std::pair<const char*, const char*> google[] = {
       {"network-request-failed", "No connection to Google. Check your internet and try again."},
       {"account-exists-with-different-credential",
-       "This email already has a Kestrove account. Log in with your email and password, then you can use Google next time."},
+       "This email already has a Kestrove account. Log in with your email and password, then you can use Google next "
+       "time."},
       {"user-disabled", "This account has been disabled. Use Contact us for help."},
       {"too-many-requests", "Too many attempts. Wait a minute and try again."},
       {"internal-error", "Google sign-in did not finish. Try again, or log in with your email and password."},
@@ -321,8 +323,11 @@ TEST_F(Admin, OnlyABooleanTrueClaimOfAVerifiedAccountCounts) {
     bool admin;
   };
   const Case cases[] = {
-      {R"({"admin":true})", true, true},   {R"({"admin":true})", false, false}, {R"({"admin":"true"})", true, false},
-      {R"({"admin":1})", true, false},     {R"({})", true, false},
+      {R"({"admin":true})", true, true},
+      {R"({"admin":true})", false, false},
+      {R"({"admin":"true"})", true, false},
+      {R"({"admin":1})", true, false},
+      {R"({})", true, false},
   };
   for (const Case& c : cases) {
     cloud.session->claims = Json::parse(c.claims);

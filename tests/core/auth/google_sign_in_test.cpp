@@ -46,11 +46,15 @@ class GoogleSignIn : public ::testing::Test {
     }
     return o;
   }
-  quint16 redirectPort() const { return static_cast<quint16>(QUrl(google.lastConsentQuery.value("redirect_uri")).port()); }
+  quint16 redirectPort() const {
+    return static_cast<quint16>(QUrl(google.lastConsentQuery.value("redirect_uri")).port());
+  }
   static bool refuses(quint16 port) {
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, port);
-    loop::until([&] { return s.state() == QAbstractSocket::ConnectedState || s.state() == QAbstractSocket::UnconnectedState; }, 5);
+    loop::until(
+        [&] { return s.state() == QAbstractSocket::ConnectedState || s.state() == QAbstractSocket::UnconnectedState; },
+        5);
     return s.state() != QAbstractSocket::ConnectedState;
   }
 
@@ -218,10 +222,12 @@ TEST_F(GoogleSignIn, TheListenerBoundsWhatABrowserOrAnyoneElseSends) {
     if (!s.waitForConnected(2000)) return QByteArray("refused");
     s.write(bytes);
     QByteArray got;
-    loop::until([&] {
-      got += s.readAll();
-      return s.state() == QAbstractSocket::UnconnectedState;
-    }, 10);
+    loop::until(
+        [&] {
+          got += s.readAll();
+          return s.state() == QAbstractSocket::UnconnectedState;
+        },
+        10);
     return got;
   };
   EXPECT_TRUE(exchange("GET /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n").startsWith("HTTP/1.1 404"));
@@ -235,19 +241,24 @@ TEST_F(GoogleSignIn, TheListenerBoundsWhatABrowserOrAnyoneElseSends) {
     flood.push_back(std::make_unique<QTcpSocket>());
     flood.back()->connectToHost(QHostAddress::LocalHost, listener.port());
   }
-  loop::until([&] {
-    int settled = 0;
-    for (auto& s : flood) settled += s->state() == QAbstractSocket::ConnectedState || s->state() == QAbstractSocket::UnconnectedState;
-    return settled == 40;
-  }, 5);
+  loop::until(
+      [&] {
+        int settled = 0;
+        for (auto& s : flood)
+          settled += s->state() == QAbstractSocket::ConnectedState || s->state() == QAbstractSocket::UnconnectedState;
+        return settled == 40;
+      },
+      5);
   QCoreApplication::processEvents();
   // Silent connections are let go after 10 seconds.
   env.clock.advance(LoopbackAnswer::kIdle);
-  EXPECT_TRUE(loop::until([&] {
-    for (auto& s : flood)
-      if (s->state() != QAbstractSocket::UnconnectedState) return false;
-    return true;
-  }, 5));
+  EXPECT_TRUE(loop::until(
+      [&] {
+        for (auto& s : flood)
+          if (s->state() != QAbstractSocket::UnconnectedState) return false;
+        return true;
+      },
+      5));
   EXPECT_FALSE(listener.answer());
   // The first code ends the listening; a second finds the port closed.
   EXPECT_TRUE(exchange("GET /?code=c1&state=s1 HTTP/1.1\r\n\r\n").contains("You are signed in"));
@@ -268,15 +279,17 @@ TEST_F(GoogleSignIn, AnswersWithoutTheStateSentEndNothing) {
     if (!s.waitForConnected(2000)) return QByteArray("refused");
     s.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     QByteArray got;
-    loop::until([&] {
-      got += s.readAll();
-      return s.state() == QAbstractSocket::UnconnectedState;
-    }, 10);
+    loop::until(
+        [&] {
+          got += s.readAll();
+          return s.state() == QAbstractSocket::UnconnectedState;
+        },
+        10);
     return got;
   };
-  for (const QByteArray& forged : {QByteArray("/?error=access_denied"), QByteArray("/?error=access_denied&state=s2"),
-                                   QByteArray("/?error=invalid_request&state="), QByteArray("/?code=c0&state=S1"),
-                                   QByteArray("/?code=c0")}) {
+  for (const QByteArray& forged :
+       {QByteArray("/?error=access_denied"), QByteArray("/?error=access_denied&state=s2"),
+        QByteArray("/?error=invalid_request&state="), QByteArray("/?code=c0&state=S1"), QByteArray("/?code=c0")}) {
     const QByteArray page = exchange(forged);
     EXPECT_TRUE(page.startsWith("HTTP/1.1 400")) << forged.toStdString();
     EXPECT_TRUE(page.contains("Sign-in did not finish")) << forged.toStdString();

@@ -81,9 +81,9 @@ TEST_F(Guest, WhatCountsAsGuestWork) {
   struct Case {
     QString stored;
     bool work;
-  } cases[] = {{draftRecord("s", R"({"a":1})"), true},           {draftRecord("s", R"({"a":1})", 1), false},
-               {draftRecord("s", "{}"), false},                   {draftRecord("s", R"({"_unsaved":false})"), false},
-               {draftRecord("s", "[1]"), true},                   {"not json", false}};
+  } cases[] = {{draftRecord("s", R"({"a":1})"), true}, {draftRecord("s", R"({"a":1})", 1), false},
+               {draftRecord("s", "{}"), false},        {draftRecord("s", R"({"_unsaved":false})"), false},
+               {draftRecord("s", "[1]"), true},        {"not json", false}};
   for (const auto& k : cases) {
     env.prefs.setString("screen_state_guest_s", k.stored);
     EXPECT_EQ(GuestWork::hasAny(), k.work) << k.stored.toStdString();

@@ -133,9 +133,8 @@ TEST_F(Policy, RequireForAnAccountAnswersTrueWithoutTheSheet) {
 TEST_F(Policy, RequireWaitsForTheCloudClient) {
   QWidget screen;
   std::optional<bool> answer;
-  AccountGate::setSheetPresenter([](QWidget*, GuestReason) -> QCoro::Task<std::optional<GuestChoice>> {
-    co_return std::nullopt;
-  });
+  AccountGate::setSheetPresenter(
+      [](QWidget*, GuestReason) -> QCoro::Task<std::optional<GuestChoice>> { co_return std::nullopt; });
   [](QPointer<QWidget> ctx, std::optional<bool>& out) -> QCoro::Task<void> {
     out = co_await AccountGate::require(ctx, GuestReason::Save);
   }(&screen, answer);
@@ -154,8 +153,9 @@ TEST_F(Policy, GuestSigningUpFlushesDraftsKeepsTheTaskAndOpensSignUp) {
   });
   QWidget screen;
   std::optional<bool> answer;
-  [](QCoro::Task<bool> asked, std::optional<bool>& out) -> QCoro::Task<void> { out = co_await asked; }(
-      AccountGate::require(&screen, GuestReason::Export, PendingTask{"/volumes", "export", std::nullopt}), answer);
+  [](QCoro::Task<bool> asked, std::optional<bool>& out) -> QCoro::Task<void> {
+    out = co_await asked;
+  }(AccountGate::require(&screen, GuestReason::Export, PendingTask{"/volumes", "export", std::nullopt}), answer);
   EXPECT_EQ(answer, false);
   EXPECT_EQ(pushed, QStringList{"/signup"});
   EXPECT_TRUE(env.prefs.contains(PendingTask::kKey));
@@ -169,8 +169,9 @@ TEST_F(Policy, NotNowInTheSheetStoresNothingAndGoesNowhere) {
   QWidget screen;
   screen.show();
   std::optional<bool> answer;
-  [](QCoro::Task<bool> asked, std::optional<bool>& out) -> QCoro::Task<void> { out = co_await asked; }(
-      AccountGate::require(&screen, GuestReason::Save, PendingTask{"/volumes", "save", std::nullopt}), answer);
+  [](QCoro::Task<bool> asked, std::optional<bool>& out) -> QCoro::Task<void> {
+    out = co_await asked;
+  }(AccountGate::require(&screen, GuestReason::Save, PendingTask{"/volumes", "save", std::nullopt}), answer);
   EXPECT_FALSE(answer);
   auto* dialog = screen.findChild<DialogBody*>("guest-sign-up-sheet");
   ASSERT_TRUE(dialog);
@@ -185,8 +186,9 @@ TEST_F(Policy, NotNowInTheSheetStoresNothingAndGoesNowhere) {
 TEST_F(Policy, RequireFromWithoutAContextAnswersFalseForAGuest) {
   FirebaseReady::markReady();
   std::optional<bool> answer;
-  [](QCoro::Task<bool> asked, std::optional<bool>& out) -> QCoro::Task<void> { out = co_await asked; }(
-      AccountGate::requireFrom(nullptr, PendingTask{"/dashboard", "vessio", QString("hi")}), answer);
+  [](QCoro::Task<bool> asked, std::optional<bool>& out) -> QCoro::Task<void> {
+    out = co_await asked;
+  }(AccountGate::requireFrom(nullptr, PendingTask{"/dashboard", "vessio", QString("hi")}), answer);
   EXPECT_EQ(answer, false);
   EXPECT_FALSE(env.prefs.contains(PendingTask::kKey));
 }
@@ -201,7 +203,7 @@ TEST_F(Policy, ClearingGuestDataFromTheMenuAsksFirst) {
   std::optional<bool> cleared;
   auto run = [&] {
     [](QCoro::Task<bool> t, std::optional<bool>& out) -> QCoro::Task<void> { out = co_await t; }(
-        GuestMode::clearFromMenu(&menu), cleared);
+                                                          GuestMode::clearFromMenu(&menu), cleared);
   };
   run();
   auto* dialog = menu.findChild<QDialog*>("guest-clear-dialog");
@@ -234,7 +236,7 @@ TEST_F(Policy, ClearingGuestDataThatTheStoreRefusesAnswersFalse) {
   QWidget menu;
   std::optional<bool> cleared;
   [](QCoro::Task<bool> t, std::optional<bool>& out) -> QCoro::Task<void> { out = co_await t; }(
-      GuestMode::clearFromMenu(&menu), cleared);
+                                                        GuestMode::clearFromMenu(&menu), cleared);
   EXPECT_EQ(cleared, false);
   EXPECT_TRUE(log.contains("Guest data not cleared: "));
   EXPECT_EQ(AppOwner::notifier().revision(), revision);

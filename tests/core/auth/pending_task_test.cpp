@@ -40,7 +40,8 @@ TEST_F(Pending, ExpiresAfterSevenDays) {
 }
 
 TEST_F(Pending, RejectsBadTasks) {
-  const QString at = "\"at\":\"" + PendingTask::parseTime("2026-03-01T14:05:09")->toString("yyyy-MM-ddTHH:mm:ss") + "\"";
+  const QString at =
+      "\"at\":\"" + PendingTask::parseTime("2026-03-01T14:05:09")->toString("yyyy-MM-ddTHH:mm:ss") + "\"";
   struct Case {
     QString stored;
     bool kept;

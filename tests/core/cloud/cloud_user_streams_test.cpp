@@ -10,7 +10,8 @@ TEST(CloudUserStreams, NullFirstBeforeReadinessThenTheClientsEvents) {
   FirebaseReady::resetForTesting();
   QObject context;
   QList<std::optional<CloudUser>> early, late, plain;
-  CloudUserStreams::authStateChanges(&context, [&](const auto& u) { early << u; }, true);
+  CloudUserStreams::authStateChanges(
+      &context, [&](const auto& u) { early << u; }, true);
   CloudUserStreams::idTokenChanges(&context, [&](const auto& u) { plain << u; });
   ASSERT_EQ(early.size(), 1);
   EXPECT_FALSE(early[0].has_value());
@@ -23,7 +24,8 @@ TEST(CloudUserStreams, NullFirstBeforeReadinessThenTheClientsEvents) {
   EXPECT_EQ(early[1]->uid, QString("a"));
   EXPECT_EQ(plain.size(), 1);
   // After readiness a nullFirst listener hears only the client's events.
-  CloudUserStreams::authStateChanges(&context, [&](const auto& u) { late << u; }, true);
+  CloudUserStreams::authStateChanges(
+      &context, [&](const auto& u) { late << u; }, true);
   EXPECT_TRUE(late.isEmpty());
   emit CloudUserEvents::events().authStateChanged(std::nullopt);
   EXPECT_EQ(late.size(), 1);

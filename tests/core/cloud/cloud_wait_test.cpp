@@ -145,7 +145,8 @@ TEST_F(CloudWait, BackAndEscapeLeaveTheWaitingPage) {
   CloudStart::setOptions(projectOptions());
   DialogHost host;
   auto* waiting = new WaitForFirebase([] { return new QWidget; });
-  startDetached(host.nav()->push(std::make_unique<Route>(RouteSettings{"/login", {}}, waiting)), QStringLiteral("test"));
+  startDetached(host.nav()->push(std::make_unique<Route>(RouteSettings{"/login", {}}, waiting)),
+                QStringLiteral("test"));
   QCoreApplication::processEvents();
   ASSERT_EQ(host.nav()->depth(), 2);
   auto* view = waiting->findChild<CloudWaitView*>();
@@ -278,12 +279,15 @@ TEST_P(LocalBackendState, TheRunScriptsStateDecidesTheBackend) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocalBackendState,
     ::testing::Values(
-        StateCase{"ports", R"({"projectId":"demo-kestrove","bucket":"demo-kestrove.appspot.com","auth":9101,"firestore":9102,"storage":9103,"functions":9104})",
-                  true, ""},
-        StateCase{"unavailable", R"({"unavailable": "node (20 or newer) is not installed"})", false, "node (20 or newer)"},
-        StateCase{"missing", nullptr, false, "missing"},
-        StateCase{"garbage", "{not json", false, "does not read"},
-        StateCase{"realProject", R"({"projectId":"rig-prod","auth":9101,"firestore":9102,"storage":9103,"functions":9104})", false,
+        StateCase{
+            "ports",
+            R"({"projectId":"demo-kestrove","bucket":"demo-kestrove.appspot.com","auth":9101,"firestore":9102,"storage":9103,"functions":9104})",
+            true, ""},
+        StateCase{"unavailable", R"({"unavailable": "node (20 or newer) is not installed"})", false,
+                  "node (20 or newer)"},
+        StateCase{"missing", nullptr, false, "missing"}, StateCase{"garbage", "{not json", false, "does not read"},
+        StateCase{"realProject",
+                  R"({"projectId":"rig-prod","auth":9101,"firestore":9102,"storage":9103,"functions":9104})", false,
                   "no local demo project"},
         StateCase{"noPorts", R"({"projectId":"demo-kestrove"})", false, "no local demo project"}),
     [](const ::testing::TestParamInfo<StateCase>& i) { return std::string(i.param.name); });
@@ -295,10 +299,13 @@ namespace {
 TEST_F(CloudWait, Screenshots) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
   CloudStart::setOptions(CloudOptions{});
-  shots::capture("cloud-wait-page", [] { return new CloudWaitView(CloudWaitView::Frame::page); }, QSize(1280, 720));
-  shots::capture("cloud-wait-dialog", [] { return new CloudWaitDialog; }, QSize(560, 340));
+  shots::capture(
+      "cloud-wait-page", [] { return new CloudWaitView(CloudWaitView::Frame::page); }, QSize(1280, 720));
+  shots::capture(
+      "cloud-wait-dialog", [] { return new CloudWaitDialog; }, QSize(560, 340));
   CloudStart::setOptions(projectOptions());
-  shots::capture("cloud-wait-connecting", [] { return new CloudWaitView(CloudWaitView::Frame::page); }, QSize(1280, 720));
+  shots::capture(
+      "cloud-wait-connecting", [] { return new CloudWaitView(CloudWaitView::Frame::page); }, QSize(1280, 720));
 }
 
 }  // namespace

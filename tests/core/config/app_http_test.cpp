@@ -83,8 +83,9 @@ TEST(AppHttpAddresses, LinksOpenOnlyForWebAndMailAddresses) {
   emulatorMode(false);
   EXPECT_TRUE(ExternalLinks::open(QUrl("https://kestrove.example/download.html")));
   EXPECT_TRUE(ExternalLinks::open(QUrl("mailto:support@kestrove.example")));
-  for (const char* refused : {"http://127.0.0.1:8080/", "http://kestrove.example/", "file:///C:/Windows/system32/calc.exe",
-                              "javascript:alert(1)", "kestrove-admin://wipe", "mailto:"})
+  for (const char* refused :
+       {"http://127.0.0.1:8080/", "http://kestrove.example/", "file:///C:/Windows/system32/calc.exe",
+        "javascript:alert(1)", "kestrove-admin://wipe", "mailto:"})
     EXPECT_FALSE(ExternalLinks::open(QUrl(refused))) << refused;
   emulatorMode(true);
   EXPECT_TRUE(ExternalLinks::open(QUrl("http://127.0.0.1:8080/")));

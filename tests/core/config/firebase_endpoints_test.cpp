@@ -8,7 +8,9 @@ namespace {
 
 class FirebaseEndpointsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(FirebaseEndpoints::setConfig({QStringLiteral("kestrove-app"), QStringLiteral("europe-west1")})); }
+  void SetUp() override {
+    ASSERT_TRUE(FirebaseEndpoints::setConfig({QStringLiteral("kestrove-app"), QStringLiteral("europe-west1")}));
+  }
   void TearDown() override {
     FirebaseEndpoints::setConfig({});
     FirebaseEndpoints::setGatewayTextSource({});
@@ -22,9 +24,9 @@ TEST_F(FirebaseEndpointsTest, FunctionAddressOnTheRegionalHost) {
 }
 
 TEST_F(FirebaseEndpointsTest, QueryParametersAreKeptAndEncoded) {
-  const QUrl url = FirebaseEndpoints::function(
-      QStringLiteral("aichatLink"),
-      {{QStringLiteral("chat"), QStringLiteral("a+b&c=d #1")}, {QStringLiteral("lang"), QStringLiteral("\u0639\u0631")}});
+  const QUrl url = FirebaseEndpoints::function(QStringLiteral("aichatLink"),
+                                               {{QStringLiteral("chat"), QStringLiteral("a+b&c=d #1")},
+                                                {QStringLiteral("lang"), QStringLiteral("\u0639\u0631")}});
   ASSERT_TRUE(url.isValid());
   EXPECT_EQ(url.path(), QStringLiteral("/aichatLink"));
   const QUrlQuery q(url);
@@ -50,7 +52,8 @@ TEST_F(FirebaseEndpointsTest, UnconfiguredOrBadProjectGivesNoAddress) {
   EXPECT_FALSE(FirebaseEndpoints::setConfig({QStringLiteral("ok-project"), QStringLiteral("Us@x")}));
   EXPECT_FALSE(FirebaseEndpoints::isConfigured());
   EXPECT_TRUE(FirebaseEndpoints::setConfig({QStringLiteral("ok-project")}));
-  EXPECT_EQ(FirebaseEndpoints::function(QStringLiteral("f")).host(), QStringLiteral("us-central1-ok-project.cloudfunctions.net"));
+  EXPECT_EQ(FirebaseEndpoints::function(QStringLiteral("f")).host(),
+            QStringLiteral("us-central1-ok-project.cloudfunctions.net"));
 }
 
 TEST(FirebaseEndpoints, Headers) {
@@ -91,21 +94,25 @@ TEST(FirebaseEndpoints, ErrorMessageFrom) {
 }
 
 TEST_F(FirebaseEndpointsTest, GatewayErrorMessage) {
-  const auto msg = [](int status, std::optional<QString> m) { return FirebaseEndpoints::gatewayErrorMessage(status, m); };
-  EXPECT_EQ(msg(401, QStringLiteral("token bad")), QStringLiteral("Your sign-in has expired. Please sign in again to continue."));
+  const auto msg = [](int status, std::optional<QString> m) {
+    return FirebaseEndpoints::gatewayErrorMessage(status, m);
+  };
+  EXPECT_EQ(msg(401, QStringLiteral("token bad")),
+            QStringLiteral("Your sign-in has expired. Please sign in again to continue."));
   EXPECT_EQ(msg(403, std::nullopt),
             QStringLiteral("Kestrove AI access verification failed for this app build. Install the latest verified "
                            "build or contact Kestrove support."));
   EXPECT_EQ(msg(404, std::nullopt),
             QStringLiteral("The Kestrove AI service is not deployed for this app build. Install the latest version or "
                            "contact Kestrove support."));
-  EXPECT_EQ(msg(429, QStringLiteral("slow down")), QStringLiteral("Many requests at once. Vessio will continue in a moment."));
+  EXPECT_EQ(msg(429, QStringLiteral("slow down")),
+            QStringLiteral("Many requests at once. Vessio will continue in a moment."));
   EXPECT_EQ(msg(500, QStringLiteral("  Upstream timed out  ")), QStringLiteral("Upstream timed out"));
   EXPECT_EQ(msg(500, std::nullopt), QStringLiteral("The AI service returned an error (500)."));
   EXPECT_EQ(msg(502, QStringLiteral("   ")), QStringLiteral("The AI service returned an error (502)."));
-  for (const QString& leak : {QStringLiteral("Anthropic overloaded"), QStringLiteral("GEMINI quota"),
-                              QStringLiteral("OpenAI: rate"), QStringLiteral("model gpt-4o failed"),
-                              QStringLiteral("claude-3 busy"), QStringLiteral("Google API error")})
+  for (const QString& leak :
+       {QStringLiteral("Anthropic overloaded"), QStringLiteral("GEMINI quota"), QStringLiteral("OpenAI: rate"),
+        QStringLiteral("model gpt-4o failed"), QStringLiteral("claude-3 busy"), QStringLiteral("Google API error")})
     EXPECT_EQ(msg(500, leak), QStringLiteral("The AI service returned an error (500).")) << leak.toStdString();
 }
 
@@ -121,7 +128,8 @@ TEST_F(FirebaseEndpointsTest, GatewayTextsComeFromTheInstalledSource) {
   FirebaseEndpoints::setGatewayTextSource([] { return FirebaseEndpoints::GatewayErrorTexts{}; });  // an empty source
   EXPECT_EQ(FirebaseEndpoints::gatewayErrorMessage(401, std::nullopt),
             QStringLiteral("Your sign-in has expired. Please sign in again to continue."));
-  EXPECT_EQ(FirebaseEndpoints::gatewayErrorMessage(500, std::nullopt), QStringLiteral("The AI service returned an error (500)."));
+  EXPECT_EQ(FirebaseEndpoints::gatewayErrorMessage(500, std::nullopt),
+            QStringLiteral("The AI service returned an error (500)."));
 }
 
 }  // namespace

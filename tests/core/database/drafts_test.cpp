@@ -153,8 +153,13 @@ TEST_F(Drafts, WhichStoredPayloadsAreOffered) {
   struct Case {
     const char* payload;
     bool offered;
-  } cases[] = {{"{}", false}, {"", false}, {R"({"a":1,"_unsaved":false})", false}, {R"({"a":1})", true},
-               {R"({"a":1,"_unsaved":true})", true}, {"[1,2]", false}, {"not json", false}};
+  } cases[] = {{"{}", false},
+               {"", false},
+               {R"({"a":1,"_unsaved":false})", false},
+               {R"({"a":1})", true},
+               {R"({"a":1,"_unsaved":true})", true},
+               {"[1,2]", false},
+               {"not json", false}};
   for (const auto& k : cases) {
     storeDraft("guest", "trip_sheet_draft", k.payload);
     SheetController c;
@@ -239,8 +244,7 @@ TEST_F(Drafts, OwnerSwitchStoresThePendingEditUnderTheOldOwnerAndReadsTheNew) {
   c.edit("acctWork", 2);
   env.clock.advance(400ms);
   EXPECT_EQ(storedPayload(kGuestTrip), (Json{{"guestWork", 1}, {"_unsaved", true}}));
-  EXPECT_EQ(storedPayload("screen_state_acct1_trip_sheet_draft"),
-            (Json{{"acctWork", 2}, {"_unsaved", true}}));
+  EXPECT_EQ(storedPayload("screen_state_acct1_trip_sheet_draft"), (Json{{"acctWork", 2}, {"_unsaved", true}}));
 }
 
 TEST_F(Drafts, RefreshOfTheSameOwnerReloads) {
@@ -433,7 +437,8 @@ TEST(AppScreenStateRecord, ReadsRequiredTextsAndDeletedOnlyForOne) {
   EXPECT_FALSE(AppScreenState::fromJson(Json{{"screen_identifier", "s"}}));
   EXPECT_FALSE(AppScreenState::fromJson(Json{{"screen_identifier", 3}, {"state_payload", "{}"}}));
   for (auto [flag, deleted] : std::vector<std::pair<Json, bool>>{{1, true}, {0, false}, {true, false}, {"1", false}}) {
-    const auto s = AppScreenState::fromJson(Json{{"screen_identifier", "s"}, {"state_payload", "{}"}, {"is_deleted", flag}});
+    const auto s =
+        AppScreenState::fromJson(Json{{"screen_identifier", "s"}, {"state_payload", "{}"}, {"is_deleted", flag}});
     ASSERT_TRUE(s);
     EXPECT_EQ(s->isDeleted, deleted) << flag.dump();
     EXPECT_FALSE(s->id.isEmpty());
@@ -458,7 +463,7 @@ TEST_F(Drafts, AReadSupersededByAnOwnerSwitchOffersNothing) {
   OneShot gate;
   auto blocker = AutoSaveMixin::writeChain().enqueue([&]() -> QCoro::Task<void> { return gate.wait(); });
   SheetController c;
-  c.initAutoSave();  // the guest's read waits behind the write in progress
+  c.initAutoSave();     // the guest's read waits behind the write in progress
   AppOwner::set("u1");  // u1 has no draft
   gate.complete();
   EXPECT_FALSE(c.offeredDraft());

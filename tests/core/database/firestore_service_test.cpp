@@ -104,8 +104,8 @@ TEST_F(Firestore, RefusedNewRecordIsRetriedOnceAfterATokenRefresh) {
   };
   EXPECT_EQ(now(service.setDocument("mud_tanks", "t9", Json{{"a", 1}})), true);
   EXPECT_EQ(cloud.session->refreshes, 1);
-  EXPECT_EQ(cloud.store->calls, (QStringList{"get users/u1/mud_tanks/t9", "set users/u1/mud_tanks/t9",
-                                             "set users/u1/mud_tanks/t9"}));
+  EXPECT_EQ(cloud.store->calls,
+            (QStringList{"get users/u1/mud_tanks/t9", "set users/u1/mud_tanks/t9", "set users/u1/mud_tanks/t9"}));
 
   // An existing record that is refused: no second try, and the write is reported as failed.
   granted = false;
@@ -122,8 +122,10 @@ TEST_F(Firestore, EveryWriteFailureIsReportedNeverThrown) {
     const char* collection;
     const char* code;
     bool nonStoreError;
-  } cases[] = {{"mud_pumps", "unavailable", false},  {"mud_pumps", "internal", true},
-               {"datasheets", "unavailable", false}, {"datasheets", "boom", true},
+  } cases[] = {{"mud_pumps", "unavailable", false},
+               {"mud_pumps", "internal", true},
+               {"datasheets", "unavailable", false},
+               {"datasheets", "boom", true},
                {"mud_pumps", "permission-denied", false}};
   for (const auto& k : cases) {
     cloud.store->throwNonStoreError = k.nonStoreError;

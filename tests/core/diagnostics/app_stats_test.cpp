@@ -86,7 +86,8 @@ TEST_F(Usage, FlushKeepsTheSumsUntilDeliveredAnd400DropsThem) {
   loop::run(stats().flush());     // exclusive: does nothing meanwhile
   first->get();
   ASSERT_EQ(functions.requests.size(), 1);
-  EXPECT_EQ(lastBody(), Json::parse(R"({"counts":{"tally_opened":3},"timings":{"export":{"ms":40,"n":1}},"platform":"windows"})"));
+  EXPECT_EQ(lastBody(),
+            Json::parse(R"({"counts":{"tally_opened":3},"timings":{"export":{"ms":40,"n":1}},"platform":"windows"})"));
   EXPECT_TRUE(functions.requests.last().headers.value("authorization").startsWith("Bearer fake-token-u1"));
   EXPECT_EQ(functions.requests.last().headers.value("x-kestrove-client"), "windows");
   EXPECT_EQ(stats().counts().at("tally_opened"), 4);

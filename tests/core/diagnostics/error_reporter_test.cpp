@@ -71,7 +71,8 @@ TEST_F(Reporter, SameKeyOnceInTenMinutesPerFeature) {
 TEST_F(Reporter, VolatilePartsShareOneKey) {
   EXPECT_EQ(ErrorReporter::keyFor("F", "Row 3f2a1c9e-0b1d-4c2e-9f00-123456789abc failed"),
             ErrorReporter::keyFor("F", "Row 00000000-1111-2222-3333-444444444444 failed"));
-  EXPECT_EQ(ErrorReporter::keyFor("F", "RenderFlex#1a2b3 overflowed"), ErrorReporter::keyFor("F", "Column#00fff overflowed"));
+  EXPECT_EQ(ErrorReporter::keyFor("F", "RenderFlex#1a2b3 overflowed"),
+            ErrorReporter::keyFor("F", "Column#00fff overflowed"));
   EXPECT_EQ(ErrorReporter::plainMessage("minified:Ab#12345 in chat_abcdefgh12 and run_XYZ-1234"),
             QString::fromUtf8("a widget in … and …"));
   EXPECT_EQ(ErrorReporter::plainMessage("Row#12345x and CHAT_abcdefgh12"), "Row#12345x and CHAT_abcdefgh12");
@@ -80,8 +81,8 @@ TEST_F(Reporter, VolatilePartsShareOneKey) {
 TEST_F(Reporter, PersonalDataIsScrubbedBeforeKeyingAndSending) {
   auto store = ready();
   const QString jwt = "eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJ1MSJ9.c2lnbmF0dXJl";
-  ErrorReporter::report("401 for ann.lee+rig@drill.example: Authorization: Bearer " + jwt, QString("at x (token " + jwt + ")"),
-                        "Files", QString("idToken=abc123&x=1"));
+  ErrorReporter::report("401 for ann.lee+rig@drill.example: Authorization: Bearer " + jwt,
+                        QString("at x (token " + jwt + ")"), "Files", QString("idToken=abc123&x=1"));
   ErrorReporter::report("401 for bo@drill.example: Authorization: Bearer other.token", std::nullopt, "Files");
   const auto docs = sent(*store);
   ASSERT_EQ(docs.size(), 1u);  // one key once the address and the token are gone
@@ -261,10 +262,12 @@ TEST_F(Reporter, UncaughtExceptionIsWrittenBeforeTheProcessEnds) {
 
 TEST_F(Reporter, DetachedTasksReportWhatEscapesThem) {
   auto store = ready();
-  startDetached([]() -> QCoro::Task<int> {
-    co_await delay(std::chrono::milliseconds(100));
-    throw std::runtime_error("draft write failed");
-  }(), "Drafts");
+  startDetached(
+      []() -> QCoro::Task<int> {
+        co_await delay(std::chrono::milliseconds(100));
+        throw std::runtime_error("draft write failed");
+      }(),
+      "Drafts");
   startDetached([]() -> QCoro::Task<void> { co_return; }(), "Drafts");
   EXPECT_TRUE(sent(*store).empty());  // still running
   env.clock.advance(100ms);
@@ -277,10 +280,12 @@ TEST_F(Reporter, DetachedTasksReportWhatEscapesThem) {
   // is heard too.
   auto alive = std::make_shared<QString>("kept");
   QString seen;
-  startDetached([alive, &seen]() -> QCoro::Task<void> {
-    co_await delay(std::chrono::milliseconds(50));
-    seen = *alive;
-  }, "Files");
+  startDetached(
+      [alive, &seen]() -> QCoro::Task<void> {
+        co_await delay(std::chrono::milliseconds(50));
+        seen = *alive;
+      },
+      "Files");
   alive.reset();
   env.clock.advance(50ms);
   EXPECT_EQ(seen, "kept");

@@ -51,17 +51,20 @@ inline PackageParts parts(const QByteArray& document) {
                  "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId5\" "
                  "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
                  "Target=\"styles.xml\"/></Relationships>");
-  p.emplace_back("word/styles.xml",
-                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles "
-                 "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:style w:type=\"paragraph\" "
-                 "w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style></w:styles>");
+  p.emplace_back(
+      "word/styles.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles "
+      "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:style w:type=\"paragraph\" "
+      "w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style></w:styles>");
   p.emplace_back("word/media/image1.png", QByteArray("\x89PNG\r\n\x1a\n not really a picture", 30));
   return p;
 }
 
 inline QByteArray docx(const QString& body) { return zipParts(parts(documentXml(body))); }
 
-inline QString paragraph(const QString& text) { return QStringLiteral("<w:p><w:r><w:t>") + text + QStringLiteral("</w:t></w:r></w:p>"); }
+inline QString paragraph(const QString& text) {
+  return QStringLiteral("<w:p><w:r><w:t>") + text + QStringLiteral("</w:t></w:r></w:p>");
+}
 
 // Debian's python3 carries python3-docx; the first python3 on the PATH may be another one.
 inline QString pythonWithDocx() {
@@ -80,7 +83,8 @@ struct PythonRun {
   QString out;
   QByteArray written;
 };
-inline std::optional<PythonRun> runPython(const QString& python, const QString& script, const QByteArray& document = {}) {
+inline std::optional<PythonRun> runPython(const QString& python, const QString& script,
+                                          const QByteArray& document = {}) {
   QTemporaryDir dir;
   const QString in = dir.filePath("in.docx"), out = dir.filePath("out.docx");
   if (!document.isEmpty()) {

@@ -29,13 +29,11 @@ TEST(DocxOutline, NumbersParagraphsAndTablesByOneWalk) {
       "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr><w:r><w:t>Depth</w:t><w:tab/>"
       "<w:t>12500 ft</w:t><w:br/><w:t>second line</w:t><w:cr/><w:t>third</w:t></w:r>"
       "<w:del><w:r><w:delText>old</w:delText></w:r></w:del><w:r><w:instrText>PAGE</w:instrText></w:r>" +
-      textBox + "</w:p>" +
-      "<w:sdt><w:sdtContent>" + paragraph("in a control") + "</w:sdtContent></w:sdt>" +
-      "<w:tbl>" + row({"No", "Length", "Grade"}) +
-      "<w:tr>" + cell(paragraph("1") + paragraph("two lines")) +
+      textBox + "</w:p>" + "<w:sdt><w:sdtContent>" + paragraph("in a control") + "</w:sdtContent></w:sdt>" + "<w:tbl>" +
+      row({"No", "Length", "Grade"}) + "<w:tr>" + cell(paragraph("1") + paragraph("two lines")) +
       cell("<w:tbl>" + row({"inner"}) + "</w:tbl>" + paragraph("after inner")) + "</w:tr>" +
-      row({"a", "b", "c", "d", "e"}) + row({"w", "x", "y", "z"}) + "</w:tbl>" +
-      "<w:tbl><w:tblPr/></w:tbl>" + paragraph("The end");
+      row({"a", "b", "c", "d", "e"}) + row({"w", "x", "y", "z"}) + "</w:tbl>" + "<w:tbl><w:tblPr/></w:tbl>" +
+      paragraph("The end");
   const DocxOutline o = DocxPatch::outline(docx(body));
   EXPECT_EQ(o.toText(),
             "Paragraphs (index: text):\n"
@@ -57,15 +55,17 @@ TEST(DocxOutline, NumbersParagraphsAndTablesByOneWalk) {
             "table 1: 1 rows × 1 columns; first row: inner\n"
             "table 2: 0 rows × 0 columns; first row: \n");
   // The numbers are the ones the patch takes.
-  const auto r = DocxPatch::apply(docx(body), Json::array({{{"op", "set_paragraph"}, {"index", 20}, {"text", "Done"}},
-                                                           {{"op", "set_table_cell"}, {"table", 1}, {"row", 1}, {"col", 1}, {"text", "deep"}}}));
+  const auto r = DocxPatch::apply(
+      docx(body), Json::array({{{"op", "set_paragraph"}, {"index", 20}, {"text", "Done"}},
+                               {{"op", "set_table_cell"}, {"table", 1}, {"row", 1}, {"col", 1}, {"text", "deep"}}}));
   ASSERT_EQ(r.done.size(), 2);
   const DocxOutline after = DocxPatch::outline(r.output);
   EXPECT_EQ(after.paragraphs[20].text, "Done");
   EXPECT_EQ(after.paragraphs[9].text, "deep");
   EXPECT_EQ(after.tables[0].firstRow, "No | Length | Grade");
   // A cell of two paragraphs reads as both, joined.
-  const DocxOutline two = DocxPatch::outline(docx("<w:tbl><w:tr>" + cell(paragraph("1") + paragraph("2")) + cell(paragraph("x")) + "</w:tr></w:tbl>"));
+  const DocxOutline two = DocxPatch::outline(
+      docx("<w:tbl><w:tr>" + cell(paragraph("1") + paragraph("2")) + cell(paragraph("x")) + "</w:tr></w:tbl>"));
   EXPECT_EQ(two.tables[0].firstRow, "1 / 2 | x");
   EXPECT_EQ(DocxPatch::outline(docx(paragraph("only"))).toText(), "Paragraphs (index: text):\n0: only\n");
 }
@@ -123,9 +123,11 @@ TEST(DocxOutline, ReadsDocumentsLibreOfficeWrote) {
     if (!p.text.isEmpty()) texts << p.text;
   EXPECT_EQ(texts, (QStringList{"Kill sheet", "SIDPP", "Signed"}));
   // And a patch of LibreOffice's file opens in python-docx again.
-  const auto r = DocxPatch::apply(*saved, Json::array({{{"op", "replace_text"}, {"find", "Signed"}, {"replace", "Signed: J. Doe"}}}));
+  const auto r = DocxPatch::apply(
+      *saved, Json::array({{{"op", "replace_text"}, {"find", "Signed"}, {"replace", "Signed: J. Doe"}}}));
   ASSERT_EQ(r.done.size(), 1);
-  const auto read = runPython(python, "import docx,sys\nprint(docx.Document(sys.argv[1]).paragraphs[-1].text)\n", r.output);
+  const auto read =
+      runPython(python, "import docx,sys\nprint(docx.Document(sys.argv[1]).paragraphs[-1].text)\n", r.output);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->out.trimmed(), "Signed: J. Doe");
 }

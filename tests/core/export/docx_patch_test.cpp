@@ -47,12 +47,22 @@ TEST(DocxPatch, ReplaceFirstOrAllAndNeverAcrossParagraphs) {
     QString body;
   };
   const Case cases[] = {
-      {{{"op", "replace_text"}, {"find", "a"}, {"replace", "b"}}, {"replaced 1 × \"a\""}, {}, paragraph("b x a") + paragraph("a")},
+      {{{"op", "replace_text"}, {"find", "a"}, {"replace", "b"}},
+       {"replaced 1 × \"a\""},
+       {},
+       paragraph("b x a") + paragraph("a")},
       {{{"op", "replace_text"}, {"find", "a"}, {"replace", "b"}, {"all", true}},
-       {"replaced 3 × \"a\""}, {}, paragraph("b x b") + paragraph("b")},
+       {"replaced 3 × \"a\""},
+       {},
+       paragraph("b x b") + paragraph("b")},
       {{{"op", "replace_text"}, {"find", "a"}, {"replace", "b"}, {"all", "true"}},
-       {"replaced 3 × \"a\""}, {}, paragraph("b x b") + paragraph("b")},
-      {{{"op", "replace_text"}, {"find", "a"}, {"all", "yes"}}, {"replaced 1 × \"a\""}, {}, paragraph(" x a") + paragraph("a")},
+       {"replaced 3 × \"a\""},
+       {},
+       paragraph("b x b") + paragraph("b")},
+      {{{"op", "replace_text"}, {"find", "a"}, {"all", "yes"}},
+       {"replaced 1 × \"a\""},
+       {},
+       paragraph(" x a") + paragraph("a")},
       {{{"op", "replace_text"}, {"find", "a a"}}, {}, {"replace_text: \"a a\" was not found"}, ""},
       {{{"op", "replace_text"}, {"find", "A"}}, {}, {"replace_text: \"A\" was not found"}, ""},
       {{{"op", "replace_text"}, {"replace", "b"}}, {}, {"replace_text: find is needed"}, ""},
@@ -78,7 +88,8 @@ TEST(DocxPatch, SetParagraphKeepsPicturesFieldsAndTheMarkFormat) {
   const QString drawing = "<w:r><w:drawing><wp:inline><wp:extent cx=\"1\" cy=\"1\"/></wp:inline></w:drawing></w:r>";
   const QString field =
       "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>"
-      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>7</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>7</w:t></w:r><w:r><w:fldChar "
+      "w:fldCharType=\"end\"/></w:r>";
   const QString simple = "<w:fldSimple w:instr=\"NUMPAGES\"><w:r><w:t>9</w:t></w:r></w:fldSimple>";
   const QString body = "<w:p>" + drawing + "<w:r><w:rPr><w:b/></w:rPr><w:t>old</w:t></w:r>" + field + simple +
                        "<w:ins w:id=\"1\"><w:r><w:t>tracked</w:t></w:r></w:ins></w:p>"
@@ -88,15 +99,17 @@ TEST(DocxPatch, SetParagraphKeepsPicturesFieldsAndTheMarkFormat) {
                                           {{"op", "set_paragraph"}, {"index", "1"}, {"text", "new"}},
                                           {{"op", "set_paragraph"}, {"index", 2.9}, {"text", ""}}}));
   EXPECT_EQ(r.done, (QStringList{"set paragraph 0", "set paragraph 1", "set paragraph 2"}));
-  EXPECT_EQ(bodyOf(r.output),
-            "<w:p>" + drawing +
-                "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">line 1</w:t><w:br/><w:t xml:space=\"preserve\">line"
-                "</w:t><w:tab/><w:t xml:space=\"preserve\">2</w:t></w:r>" +
-                field + simple +
-                "</w:p><w:p><w:pPr><w:rPr><w:i/><w:ins w:id=\"2\"/><w:rPrChange w:id=\"3\"/></w:rPr></w:pPr>"
-                "<w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\">new</w:t></w:r></w:p><w:p/>");
+  EXPECT_EQ(
+      bodyOf(r.output),
+      "<w:p>" + drawing +
+          "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">line 1</w:t><w:br/><w:t xml:space=\"preserve\">line"
+          "</w:t><w:tab/><w:t xml:space=\"preserve\">2</w:t></w:r>" +
+          field + simple +
+          "</w:p><w:p><w:pPr><w:rPr><w:i/><w:ins w:id=\"2\"/><w:rPrChange w:id=\"3\"/></w:rPr></w:pPr>"
+          "<w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\">new</w:t></w:r></w:p><w:p/>");
   // The field's result is still text that replace_text reaches.
-  const auto again = DocxPatch::apply(r.output, Json::array({{{"op", "replace_text"}, {"find", "7"}, {"replace", "8"}}}));
+  const auto again =
+      DocxPatch::apply(r.output, Json::array({{{"op", "replace_text"}, {"find", "7"}, {"replace", "8"}}}));
   EXPECT_EQ(again.done, QStringList{"replaced 1 × \"7\""});
   EXPECT_TRUE(mainPart(again.output).contains("<w:t xml:space=\"preserve\">8</w:t>"));
 }
@@ -115,31 +128,34 @@ TEST(DocxPatch, TableCellsAndRemovedParagraphs) {
       "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r><w:t>b</w:t></w:r></w:p>"
       "<w:p><w:r><w:drawing/></w:r></w:p><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc><w:tc/></w:tr></w:tbl>" +
       paragraph("after");
-  const auto r = patch(body, Json::array({{{"op", "set_table_cell"}, {"table", 0}, {"row", 1}, {"col", 1}, {"text", "X"}},
-                                          {{"op", "set_table_cell"}, {"table", "0"}, {"row", 1}, {"col", 2}, {"text", "Y"}},
-                                          {{"op", "set_paragraph"}, {"index", 1}, {"text", "gone"}},
-                                          {{"op", "set_paragraph"}, {"index", 2}, {"text", "kept"}},
-                                          {{"op", "set_table_cell"}, {"table", 0}, {"row", 2}, {"col", 1}},
-                                          {{"op", "set_table_cell"}, {"table", 0}, {"row", 1}, {"col", 3}},
-                                          {{"op", "set_table_cell"}, {"table", 1}, {"row", 1}, {"col", 1}},
-                                          {{"op", "set_paragraph"}, {"index", 5}},
-                                          {{"op", "set_paragraph"}, {"index", -1}},
-                                          {{"op", "set_paragraph"}, {"index", "two"}},
-                                          {{"op", "set_paragraph"}, {"index", 1e300}},
-                                          {{"op", "set_table_cell"}, {"table", 0}, {"row", 0}, {"col", 1}},
-                                          {{"op", "delete_paragraph"}, {"index", 0}}}));
+  const auto r =
+      patch(body, Json::array({{{"op", "set_table_cell"}, {"table", 0}, {"row", 1}, {"col", 1}, {"text", "X"}},
+                               {{"op", "set_table_cell"}, {"table", "0"}, {"row", 1}, {"col", 2}, {"text", "Y"}},
+                               {{"op", "set_paragraph"}, {"index", 1}, {"text", "gone"}},
+                               {{"op", "set_paragraph"}, {"index", 2}, {"text", "kept"}},
+                               {{"op", "set_table_cell"}, {"table", 0}, {"row", 2}, {"col", 1}},
+                               {{"op", "set_table_cell"}, {"table", 0}, {"row", 1}, {"col", 3}},
+                               {{"op", "set_table_cell"}, {"table", 1}, {"row", 1}, {"col", 1}},
+                               {{"op", "set_paragraph"}, {"index", 5}},
+                               {{"op", "set_paragraph"}, {"index", -1}},
+                               {{"op", "set_paragraph"}, {"index", "two"}},
+                               {{"op", "set_paragraph"}, {"index", 1e300}},
+                               {{"op", "set_table_cell"}, {"table", 0}, {"row", 0}, {"col", 1}},
+                               {{"op", "delete_paragraph"}, {"index", 0}}}));
   EXPECT_EQ(r.done, (QStringList{"set table 0 row 1 column 1", "set table 0 row 1 column 2", "set paragraph 2"}));
-  EXPECT_EQ(r.failed, (QStringList{"set_paragraph: paragraph 1 was removed by an edit",
-                                   "set_table_cell: the table has 1 rows", "set_table_cell: row 1 has 2 cells",
-                                   "set_table_cell: there is no table 1 (the document has 1)",
-                                   "set_paragraph: there is no paragraph 5 (the document has 5)",
-                                   "set_paragraph: index must be a number from 0", "set_paragraph: index must be a number from 0",
-                                   "set_paragraph: there is no paragraph 2147483647 (the document has 5)",
-                                   "set_table_cell: row must be a number from 1",
-                                   "delete_paragraph: delete_paragraph cannot be done in place"}));
+  EXPECT_EQ(
+      r.failed,
+      (QStringList{"set_paragraph: paragraph 1 was removed by an edit", "set_table_cell: the table has 1 rows",
+                   "set_table_cell: row 1 has 2 cells", "set_table_cell: there is no table 1 (the document has 1)",
+                   "set_paragraph: there is no paragraph 5 (the document has 5)",
+                   "set_paragraph: index must be a number from 0", "set_paragraph: index must be a number from 0",
+                   "set_paragraph: there is no paragraph 2147483647 (the document has 5)",
+                   "set_table_cell: row must be a number from 1",
+                   "delete_paragraph: delete_paragraph cannot be done in place"}));
   EXPECT_EQ(bodyOf(r.output),
             "<w:tbl><w:tr><w:tc><w:p><w:r><w:t xml:space=\"preserve\">X</w:t></w:r></w:p><w:p><w:r><w:drawing/></w:r>"
-            "<w:r><w:t xml:space=\"preserve\">kept</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t xml:space=\"preserve\">Y</w:t>"
+            "<w:r><w:t xml:space=\"preserve\">kept</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t "
+            "xml:space=\"preserve\">Y</w:t>"
             "</w:r></w:p></w:tc></w:tr></w:tbl>" +
                 paragraph("after"));
 }
@@ -149,16 +165,21 @@ TEST(DocxPatch, AddedRowsDropTheHeaderMarkAndVerticalMerges) {
       "<w:tbl><w:tr><w:trPr><w:tblHeader/><w:cantSplit/></w:trPr><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/>"
       "<w:shd w:fill=\"14365E\"/></w:tcPr><w:p><w:r><w:rPr><w:b/></w:rPr><w:t>No</w:t></w:r></w:p></w:tc>"
       "<w:tc><w:p><w:r><w:t>Length</w:t></w:r></w:p></w:tc></w:tr>"
-      "<w:tr><w:tc><w:p><w:r><w:t>1</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>9.45</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
-  const auto r = patch(body, Json::array({{{"op", "add_table_rows"}, {"table", 0}, {"after_row", 1},
-                                           {"rows", Json::array({Json::array({"a", 1}), Json::array({"b", nullptr, "extra"})})}},
-                                          {{"op", "add_table_rows"}, {"table", 0}, {"after_row", 1}, {"rows", Json::array({"only"})}},
-                                          {{"op", "add_table_rows"}, {"table", 0}, {"after_row", 3}, {"rows", Json::array({"x"})}},
-                                          {{"op", "add_table_rows"}, {"table", 0}, {"after_row", 1}, {"rows", Json::array()}},
-                                          {{"op", "add_table_rows"}, {"table", 0}, {"after_row", 1}, {"rows", Json::object()}},
-                                          {{"op", "add_table_rows"}, {"table", 0}, {"rows", Json::array({"x"})}}}));
+      "<w:tr><w:tc><w:p><w:r><w:t>1</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>9.45</w:t></w:r></w:p></w:tc></w:tr></"
+      "w:tbl>";
+  const auto r = patch(
+      body, Json::array({{{"op", "add_table_rows"},
+                          {"table", 0},
+                          {"after_row", 1},
+                          {"rows", Json::array({Json::array({"a", 1}), Json::array({"b", nullptr, "extra"})})}},
+                         {{"op", "add_table_rows"}, {"table", 0}, {"after_row", 1}, {"rows", Json::array({"only"})}},
+                         {{"op", "add_table_rows"}, {"table", 0}, {"after_row", 3}, {"rows", Json::array({"x"})}},
+                         {{"op", "add_table_rows"}, {"table", 0}, {"after_row", 1}, {"rows", Json::array()}},
+                         {{"op", "add_table_rows"}, {"table", 0}, {"after_row", 1}, {"rows", Json::object()}},
+                         {{"op", "add_table_rows"}, {"table", 0}, {"rows", Json::array({"x"})}}}));
   EXPECT_EQ(r.done, (QStringList{"added 2 rows to table 0 after row 1", "added 1 rows to table 0 after row 1"}));
-  EXPECT_EQ(r.failed, (QStringList{"add_table_rows: the table has 2 rows", "add_table_rows: rows are needed, like [[\"a\", \"b\"]]",
+  EXPECT_EQ(r.failed, (QStringList{"add_table_rows: the table has 2 rows",
+                                   "add_table_rows: rows are needed, like [[\"a\", \"b\"]]",
                                    "add_table_rows: rows are needed, like [[\"a\", \"b\"]]",
                                    "add_table_rows: after_row must be a number from 1"}));
   const auto outline = DocxPatch::outline(r.output);
@@ -178,20 +199,25 @@ TEST(DocxPatch, AddedRowsDropTheHeaderMarkAndVerticalMerges) {
 
 TEST(DocxPatch, TextsAndRowCountsStayWithinWhatWordOpens) {
   // Characters XML 1.0 forbids would be written as references that no reader accepts.
-  const auto r = patch(paragraph("x"), Json::array({{{"op", "set_paragraph"}, {"index", 0}, {"text", "a\u0001b\u000Bc\u001Fd"}}}));
+  const auto r =
+      patch(paragraph("x"), Json::array({{{"op", "set_paragraph"}, {"index", 0}, {"text", "a\u0001b\u000Bc\u001Fd"}}}));
   ASSERT_EQ(r.done.size(), 1);
   EXPECT_TRUE(mainPart(r.output).contains(">abcd</w:t>"));
   EXPECT_FALSE(mainPart(r.output).contains("&#"));
-  const auto replaced = DocxPatch::apply(r.output, Json::array({{{"op", "replace_text"}, {"find", "bc"}, {"replace", "\u0002B"}}}));
+  const auto replaced =
+      DocxPatch::apply(r.output, Json::array({{{"op", "replace_text"}, {"find", "bc"}, {"replace", "\u0002B"}}}));
   EXPECT_TRUE(mainPart(replaced.output).contains(">aBd</w:t>"));
 
   // One operation may add at most 10,000 rows: a million copies of a row is no edit.
   const QString table = "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>";
   Json rows = Json::array();
   for (int i = 0; i <= DocxPatch::kMaxNewRows; ++i) rows.push_back(i);
-  const auto big = patch(table, Json::array({{{"op", "add_table_rows"}, {"table", 0}, {"after_row", 1}, {"rows", rows}}}));
+  const auto big =
+      patch(table, Json::array({{{"op", "add_table_rows"}, {"table", 0}, {"after_row", 1}, {"rows", rows}}}));
   EXPECT_TRUE(big.done.isEmpty());
-  EXPECT_EQ(big.failed, QStringList{"add_table_rows: at most 10000 rows can be added at once; send the other rows in further operations"});
+  EXPECT_EQ(big.failed,
+            QStringList{
+                "add_table_rows: at most 10000 rows can be added at once; send the other rows in further operations"});
 }
 
 TEST(DocxPatch, PackagesThatCannotBeOpenedEndTheCall) {
@@ -217,7 +243,8 @@ TEST(DocxPatch, PackagesThatCannotBeOpenedEndTheCall) {
   // A body under another prefix bound to the main namespace is still the body.
   const QByteArray prefixed = zipParts(
       {{"word/document.xml",
-        "<x:document xmlns:x=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><x:body><x:p><x:r><x:t>a</x:t>"
+        "<x:document "
+        "xmlns:x=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><x:body><x:p><x:r><x:t>a</x:t>"
         "</x:r></x:p></x:body></x:document>"}});
   const auto r = DocxPatch::apply(prefixed, Json::array({{{"op", "set_paragraph"}, {"index", 0}, {"text", "b"}}}));
   EXPECT_EQ(r.done, QStringList{"set paragraph 0"});
@@ -239,7 +266,8 @@ TEST(DocxPatch, UntouchedEntriesStayByteForByte) {
   const QStringList names = readback::partNames(in);
   EXPECT_EQ(readback::partNames(r.output), names);
   for (const QString& name : names) {
-    if (name != "word/document.xml") EXPECT_EQ(readback::part(r.output, name), readback::part(in, name)) << name.toStdString();
+    if (name != "word/document.xml")
+      EXPECT_EQ(readback::part(r.output, name), readback::part(in, name)) << name.toStdString();
   }
   EXPECT_TRUE(mainPart(r.output).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
 }
@@ -248,21 +276,24 @@ TEST(DocxPatch, PythonDocxAndLibreOfficeReadThePatchedDocument) {
   const QString python = pythonWithDocx();
   if (python.isEmpty()) GTEST_SKIP() << "python3-docx is not installed";
   // A document written by python-docx: a styled heading, a split word and a table.
-  const auto made = runPython(python,
-                              "import docx,sys\n"
-                              "d=docx.Document(); d.add_heading('Trip report',1)\n"
-                              "p=d.add_paragraph(); r=p.add_run('Dri'); r.bold=True; r=p.add_run('ll'); r.italic=True\n"
-                              "p.add_run('er on duty')\n"
-                              "t=d.add_table(rows=2,cols=2); t.rows[0].cells[0].text='No'; t.rows[0].cells[1].text='Length'\n"
-                              "t.rows[1].cells[0].text='1'; t.rows[1].cells[1].text='9.45'\n"
-                              "d.save(sys.argv[2])\n");
+  const auto made =
+      runPython(python,
+                "import docx,sys\n"
+                "d=docx.Document(); d.add_heading('Trip report',1)\n"
+                "p=d.add_paragraph(); r=p.add_run('Dri'); r.bold=True; r=p.add_run('ll'); r.italic=True\n"
+                "p.add_run('er on duty')\n"
+                "t=d.add_table(rows=2,cols=2); t.rows[0].cells[0].text='No'; t.rows[0].cells[1].text='Length'\n"
+                "t.rows[1].cells[0].text='1'; t.rows[1].cells[1].text='9.45'\n"
+                "d.save(sys.argv[2])\n");
   ASSERT_TRUE(made && !made->written.isEmpty());
-  const auto r = DocxPatch::apply(made->written,
-                                  Json::array({{{"op", "replace_text"}, {"find", "Driller"}, {"replace", "Toolpusher"}},
-                                               {{"op", "set_table_cell"}, {"table", 0}, {"row", 2}, {"col", 2}, {"text", "9.50"}},
-                                               {{"op", "add_table_rows"}, {"table", 0}, {"after_row", 2},
-                                                {"rows", Json::array({Json::array({"2", "9.61"})})}},
-                                               {{"op", "set_paragraph"}, {"index", 0}, {"text", "Trip report — day 2"}}}));
+  const auto r = DocxPatch::apply(
+      made->written, Json::array({{{"op", "replace_text"}, {"find", "Driller"}, {"replace", "Toolpusher"}},
+                                  {{"op", "set_table_cell"}, {"table", 0}, {"row", 2}, {"col", 2}, {"text", "9.50"}},
+                                  {{"op", "add_table_rows"},
+                                   {"table", 0},
+                                   {"after_row", 2},
+                                   {"rows", Json::array({Json::array({"2", "9.61"})})}},
+                                  {{"op", "set_paragraph"}, {"index", 0}, {"text", "Trip report — day 2"}}}));
   ASSERT_EQ(r.done.size(), 4) << r.failed.join("; ").toStdString();
   const auto read = runPython(python,
                               "import docx,sys\n"
@@ -283,7 +314,8 @@ TEST(DocxPatch, PythonDocxAndLibreOfficeReadThePatchedDocument) {
   EXPECT_TRUE(text->contains("Toolpusher on duty"));
   EXPECT_TRUE(text->contains("9.61"));
   // The control characters that LibreOffice refused are gone before they are written.
-  const auto control = DocxPatch::apply(made->written, Json::array({{{"op", "set_paragraph"}, {"index", 1}, {"text", "a\u0001b"}}}));
+  const auto control =
+      DocxPatch::apply(made->written, Json::array({{{"op", "set_paragraph"}, {"index", 1}, {"text", "a\u0001b"}}}));
   const auto controlPdf = readback::convert(control.output, "docx", "pdf");
   ASSERT_TRUE(controlPdf);
   EXPECT_TRUE(readback::pdfText(*controlPdf).value_or("").contains("ab"));

@@ -18,9 +18,7 @@ class ExportEnv {
     clock.install();
     language(code);
   }
-  ~ExportEnv() {
-    LocaleController::instance().select(nullptr);
-  }
+  ~ExportEnv() { LocaleController::instance().select(nullptr); }
   void language(const QString& code) {
     for (const AppLanguage& l : AppLanguage::all())
       if (l.code == code) {

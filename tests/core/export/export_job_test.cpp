@@ -49,9 +49,11 @@ ReportBuilder builderOf(SheetReport r) {
 TEST(ReportModelTest, NamesTextsAndLanguage) {
   SheetReport r;
   r.kind = QStringLiteral("trip_sheet");
-  const std::pair<const char*, const char*> names[] = {
-      {"Kill sheet – Well A/1", "Kill_sheet_Well_A_1"}, {"__a__b__", "a_b"}, {" ?! ", "trip_sheet"},
-      {"بئر ١٢", "بئر_١٢"}, {"井 A", "井_A"}};
+  const std::pair<const char*, const char*> names[] = {{"Kill sheet – Well A/1", "Kill_sheet_Well_A_1"},
+                                                       {"__a__b__", "a_b"},
+                                                       {" ?! ", "trip_sheet"},
+                                                       {"بئر ١٢", "بئر_١٢"},
+                                                       {"井 A", "井_A"}};
   for (const auto& [in, out] : names) {
     r.sheetName = QString::fromUtf8(in);
     EXPECT_EQ(r.fileBaseName(), QString::fromUtf8(out)) << in;
@@ -75,7 +77,9 @@ TEST(ReportModelTest, NamesTextsAndLanguage) {
 TEST(ExportJobTest, CleaningRemovesForbiddenCharactersAndCutsLongTexts) {
   ExportEnv env;
   SheetReport r = fx::edge();
-  r.sections[0].fields->at(0).label = QStringLiteral("a\x0b" "b");
+  r.sections[0].fields->at(0).label = QStringLiteral(
+      "a\x0b"
+      "b");
   r.sections[1].rows->at(0)[2].text = QString(32000, QLatin1Char('y'));
   const SheetReport c = cleanReport(r);
   EXPECT_EQ(c.sections[0].fields->at(0).label, QStringLiteral("ab"));
@@ -147,7 +151,10 @@ TEST(ExportJobTest, StagesNamingAndFailures) {
                       throw std::runtime_error("cannot calculate");
                       co_return SheetReport{};
                     },
-                    ReportFormat::pdf, ReportLayout::onePage, ReportColors::color, {}};
+                    ReportFormat::pdf,
+                    ReportLayout::onePage,
+                    ReportColors::color,
+                    {}};
   try {
     run(env, failing.make({}));
     ADD_FAILURE() << "no failure";

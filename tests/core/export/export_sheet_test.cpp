@@ -96,7 +96,9 @@ struct SheetRun {
       QCoreApplication::processEvents();
     }
   }
-  QString visible() const { return sheet ? sheet->findChild<QStackedWidget*>()->currentWidget()->objectName() : QString(); }
+  QString visible() const {
+    return sheet ? sheet->findChild<QStackedWidget*>()->currentWidget()->objectName() : QString();
+  }
   QStringList failedButtons() const {
     QStringList out;
     for (auto* b : sheet->findChild<QWidget*>(QStringLiteral("export-failed"))->findChildren<QPushButton*>())
@@ -113,7 +115,8 @@ QByteArray readAll(const QString& path) {
 
 int tempFiles(const QString& folder) {
   int n = 0;
-  for (QDirIterator it(folder, {QStringLiteral("*.kestrove.tmp")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  for (QDirIterator it(folder, {QStringLiteral("*.kestrove.tmp")}, QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
        it.hasNext(); it.next())
     ++n;
   return n;
@@ -155,8 +158,8 @@ TEST(ExportSheetTest, AFileInUseOffersACopyUnderTheNextName) {
   EXPECT_EQ(run.visible(), QStringLiteral("export-failed"));
   EXPECT_EQ(run.find<QLabel>("export-failed-message")->text(),
             QStringLiteral("This file is open in another program. Close it there, or save it under another name."));
-  EXPECT_EQ(run.failedButtons(),
-            (QStringList{QStringLiteral("export-retry"), QStringLiteral("export-copy"), QStringLiteral("export-share-instead")}));
+  EXPECT_EQ(run.failedButtons(), (QStringList{QStringLiteral("export-retry"), QStringLiteral("export-copy"),
+                                              QStringLiteral("export-share-instead")}));
   run.io.dialogs->answer = run.io.path(QStringLiteral("Pipe_tally (2).pdf"));
   run.click("export-copy");
   run.settle();
@@ -202,7 +205,8 @@ TEST(ExportSheetTest, FailuresOfferTheWaysOutThatFit) {
   run.click("export-save");
   run.settle();
   EXPECT_EQ(run.visible(), QStringLiteral("export-failed"));
-  EXPECT_EQ(run.find<QLabel>("export-failed-message")->text(), QStringLiteral("The Excel could not be made from this sheet."));
+  EXPECT_EQ(run.find<QLabel>("export-failed-message")->text(),
+            QStringLiteral("The Excel could not be made from this sheet."));
   EXPECT_EQ(run.failedButtons(), (QStringList{QStringLiteral("export-retry"), QStringLiteral("export-one-page"),
                                               QStringLiteral("export-word")}));
   run.click("export-word");
@@ -279,7 +283,8 @@ TEST(ExportSheetTest, AFailedPrintOffersSavingThePdf) {
   run.click("export-print");
   run.settle();
   EXPECT_EQ(run.visible(), QStringLiteral("export-failed"));
-  EXPECT_EQ(run.find<QLabel>("export-failed-message")->text(), QStringLiteral("The file was made but could not be handed over."));
+  EXPECT_EQ(run.find<QLabel>("export-failed-message")->text(),
+            QStringLiteral("The file was made but could not be handed over."));
   EXPECT_EQ(run.failedButtons(), (QStringList{QStringLiteral("export-retry"), QStringLiteral("export-save-instead")}));
   run.io.dialogs->answer = run.io.path(QStringLiteral("instead.pdf"));
   run.click("export-save-instead");
@@ -327,7 +332,8 @@ TEST(ExportSheetTest, SaveShareAndPrintThroughQtsOwnDialogs) {
   };
   const Case cases[] = {
       {"export-save", QStringLiteral("Saved to "), true},
-      {"export-share", QStringLiteral("This computer has no share sheet, so the file was saved instead.\nSaved to "), true},
+      {"export-share", QStringLiteral("This computer has no share sheet, so the file was saved instead.\nSaved to "),
+       true},
       {"export-print", QStringLiteral("Printed to "), false},
   };
   for (const Case& c : cases) {
@@ -359,7 +365,8 @@ TEST(ExportSheetTest, SaveShareAndPrintThroughQtsOwnDialogs) {
     EXPECT_EQ(real.messenger->current()->actionLabel, QStringLiteral("Open folder"));
     QTest::mouseClick(real.messenger->findChild<QPushButton*>(QStringLiteral("snackBarAction")), Qt::LeftButton);
     EXPECT_EQ(real.launcher->folders, QStringList{run.io.folder.path()});
-    EXPECT_EQ(run.kept, c.kept ? std::vector<QString>{QStringLiteral("Kill_sheet_Well_A_1.pdf")} : std::vector<QString>{});
+    EXPECT_EQ(run.kept,
+              c.kept ? std::vector<QString>{QStringLiteral("Kill_sheet_Well_A_1.pdf")} : std::vector<QString>{});
   }
   if (!readback::hasTool(QStringLiteral("pdftotext")))
     GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: the files were not read back";
@@ -447,9 +454,12 @@ TEST(ExportBrandingTest, StoreAndDialog) {
 TEST(ExportSheetTest, Shots) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
   ExportEnv env;
-  shots::capture(QStringLiteral("export-sheet"), [] {
-    return new ExportSheet([]() -> QCoro::Task<SheetReport> { co_return fx::tally(3); }, {}, QString(), nullptr);
-  }, QSize(560, 620));
+  shots::capture(
+      QStringLiteral("export-sheet"),
+      [] {
+        return new ExportSheet([]() -> QCoro::Task<SheetReport> { co_return fx::tally(3); }, {}, QString(), nullptr);
+      },
+      QSize(560, 620));
   // Handing over: the delivery waits on a save dialog that never answers.
   struct Waiting final : FileDialogs {
     OneShot never;
@@ -464,15 +474,19 @@ TEST(ExportSheetTest, Shots) {
   };
   PluginRegistry::instance().add<FileDialogs>(QStringLiteral("file_dialogs"), std::make_shared<Waiting>());
   AppOwner::set(QStringLiteral("uid-1"));
-  shots::capture(QStringLiteral("export-sheet-handing-over"), [&env] {
-    auto* sheet = new ExportSheet([]() -> QCoro::Task<SheetReport> { co_return fx::tally(3); }, {}, QString(), nullptr);
-    sheet->start(ExportAction::save);
-    for (int i = 0; i < 40 && sheet->stage() != ExportStage::deliver; ++i) {
-      env.clock.advance(std::chrono::milliseconds(16));
-      QCoreApplication::processEvents();
-    }
-    return sheet;
-  }, QSize(560, 300));
+  shots::capture(
+      QStringLiteral("export-sheet-handing-over"),
+      [&env] {
+        auto* sheet =
+            new ExportSheet([]() -> QCoro::Task<SheetReport> { co_return fx::tally(3); }, {}, QString(), nullptr);
+        sheet->start(ExportAction::save);
+        for (int i = 0; i < 40 && sheet->stage() != ExportStage::deliver; ++i) {
+          env.clock.advance(std::chrono::milliseconds(16));
+          QCoreApplication::processEvents();
+        }
+        return sheet;
+      },
+      QSize(560, 300));
   AppOwner::set(AppOwner::kGuest);
   PluginRegistry::instance().clear();
   // The note after a save, and after a share that saved instead, with Open folder.
@@ -480,18 +494,22 @@ TEST(ExportSheetTest, Shots) {
   for (const auto& [name, how] : {std::pair{QStringLiteral("export-saved"), DeliveredHow::saved},
                                   std::pair{QStringLiteral("export-saved-instead"), DeliveredHow::savedInstead}}) {
     const DeliveredHow kind = how;
-    shots::capture(name, [kind] {
-      auto* page = new QLabel;
-      page->setAlignment(Qt::AlignCenter);
-      page->setText(QStringLiteral("Kill sheet"));
-      page->setAutoFillBackground(true);
-      new SnackBarMessenger(page);
-      showDelivered(page, Delivered{QStringLiteral("/home/driller/Documents/Kill_sheet_Well_A_1.pdf"), kind});
-      return page;
-    }, QSize(720, 260));
+    shots::capture(
+        name,
+        [kind] {
+          auto* page = new QLabel;
+          page->setAlignment(Qt::AlignCenter);
+          page->setText(QStringLiteral("Kill sheet"));
+          page->setAutoFillBackground(true);
+          new SnackBarMessenger(page);
+          showDelivered(page, Delivered{QStringLiteral("/home/driller/Documents/Kill_sheet_Well_A_1.pdf"), kind});
+          return page;
+        },
+        QSize(720, 260));
   }
   AppFeedback::setSchemeSource(nullptr);
-  shots::capture(QStringLiteral("export-branding"), [] {
-    return new BrandingDialog(QStringLiteral("Rig Co"), fx::png(120, 60, QColor(20, 120, 200)));
-  }, QSize(440, 360));
+  shots::capture(
+      QStringLiteral("export-branding"),
+      [] { return new BrandingDialog(QStringLiteral("Rig Co"), fx::png(120, 60, QColor(20, 120, 200))); },
+      QSize(440, 360));
 }

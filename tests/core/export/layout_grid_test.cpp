@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include "support/processor_time.h"
 
-
 namespace {
 
 const GridCell* at(const LayoutGrid& g, int row, int column) {
@@ -104,8 +103,8 @@ TEST(LayoutGrid, BoldRule) {
 }
 
 TEST(LayoutGrid, TextGatheringAndCleaning) {
-  const LayoutGrid g = LayoutGrid::fromHtml(
-      QString::fromUtf16(u"<table><tr><td>  a \u00A0\t b <br> c<div>d</div><p>e</p><!-- no -->&amp;</td></tr></table>"));
+  const LayoutGrid g = LayoutGrid::fromHtml(QString::fromUtf16(
+      u"<table><tr><td>  a \u00A0\t b <br> c<div>d</div><p>e</p><!-- no -->&amp;</td></tr></table>"));
   EXPECT_EQ(g.cells[0].text, QString("a b\nc\nd\ne&"));
 }
 
@@ -124,8 +123,8 @@ TEST(LayoutGrid, ColumnWidths) {
 }
 
 TEST(LayoutGrid, NestedTablesAreReadAgainAsRows) {
-  const LayoutGrid g = LayoutGrid::fromHtml(
-      "<table><tr><td>outer<table><tr><td>inner</td></tr></table></td></tr></table>");
+  const LayoutGrid g =
+      LayoutGrid::fromHtml("<table><tr><td>outer<table><tr><td>inner</td></tr></table></td></tr></table>");
   EXPECT_EQ(at(g, 0, 0)->text, QString("outerinner"));
   ASSERT_TRUE(at(g, 1, 0));
   EXPECT_EQ(at(g, 1, 0)->text, QString("inner"));
@@ -150,7 +149,8 @@ TEST(LayoutGrid, SpansStopAtLaterCells) {
 }
 
 TEST(LayoutGrid, ToRowsPutsTextsAtTopLeft) {
-  const LayoutGrid g = LayoutGrid::fromHtml("<table><tr><td colspan=2>a</td></tr><tr><td>b</td><td>c</td></tr></table>");
+  const LayoutGrid g =
+      LayoutGrid::fromHtml("<table><tr><td colspan=2>a</td></tr><tr><td>b</td><td>c</td></tr></table>");
   const auto rows = g.toRows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], QStringList({"a", ""}));
@@ -166,7 +166,8 @@ TEST(LayoutGrid, BoundedOnHostileInput) {
       {"unclosed divs", QString("<div>").repeated(10000) + "<p>x</p>"},
       {"deep nesting", QString("<span>").repeated(100000)},
       {"nested tables", QString("<table><tr><td>").repeated(5000)},
-      {"wide spans", "<table><tr>" + QString("<td colspan=99999 rowspan=99999>x</td>").repeated(20000) + "</tr></table>"},
+      {"wide spans",
+       "<table><tr>" + QString("<td colspan=99999 rowspan=99999>x</td>").repeated(20000) + "</tr></table>"},
       {"many rows", QString("<tr><td>1</td><td>2</td>").repeated(300000).prepend("<table>")},
   };
   for (const Case& c : cases) {
@@ -197,8 +198,8 @@ TEST(SpreadsheetNumber, PlainDecimalsOnly) {
     EXPECT_DOUBLE_EQ(n->second, c.value) << c.text;
     EXPECT_FALSE(std::signbit(n->second)) << c.text;
   }
-  for (const char* text : {"1,200", "+5", "1e3", ".5", "5.", "007", "1234567890123456", "1.00000000001", "abc", "",
-                           "123456789012.3456"})
+  for (const char* text :
+       {"1,200", "+5", "1e3", ".5", "5.", "007", "1234567890123456", "1.00000000001", "abc", "", "123456789012.3456"})
     EXPECT_FALSE(layout::spreadsheetNumber(text)) << text;
 }
 

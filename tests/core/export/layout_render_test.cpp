@@ -160,8 +160,9 @@ TEST(LayoutDocx, MergesEmptyPositionsAndRightToLeft) {
   const pugi::xml_node arCell = trs[0].node().select_node("w:tc[2]").node();
   EXPECT_STREQ(arCell.child("w:p").child("w:pPr").child("w:jc").attribute("w:val").value(), "right");
   EXPECT_TRUE(arCell.child("w:p").child("w:pPr").child("w:bidi"));
-  EXPECT_STREQ(trs[1].node().select_node("w:tc[2]").node().child("w:p").child("w:pPr").child("w:jc").attribute("w:val").value(),
-               "center");
+  EXPECT_STREQ(
+      trs[1].node().select_node("w:tc[2]").node().child("w:p").child("w:pPr").child("w:jc").attribute("w:val").value(),
+      "center");
   const pugi::xml_node multi = trs[2].node().select_node("w:tc[2]").node();
   EXPECT_EQ(multi.select_nodes("w:p").size(), 1u);
   EXPECT_EQ(multi.select_nodes("w:p/w:r/w:br").size(), 1u);
@@ -172,8 +173,10 @@ TEST(LayoutPptx, SlidesOfFortyRowsEndingOnUnjoinedRows) {
   EXPECT_EQ(layout::slideRows(hundred), (std::vector<std::pair<int, int>>{{0, 39}, {40, 79}, {80, 99}}));
   const QByteArray bytes = buildLayoutPptx(hundred);
   EXPECT_EQ(DeliveryGate::problemWith("l.pptx", bytes), std::nullopt);
-  for (const auto& [slide, height] : std::vector<std::pair<int, const char*>>{{1, "157734"}, {2, "157734"}, {3, "315468"}})
-    EXPECT_TRUE(partOf(bytes, QString("ppt/slides/slide%1.xml").arg(slide)).contains(QByteArray("<a:tr h=\"") + height + "\">"));
+  for (const auto& [slide, height] :
+       std::vector<std::pair<int, const char*>>{{1, "157734"}, {2, "157734"}, {3, "315468"}})
+    EXPECT_TRUE(partOf(bytes, QString("ppt/slides/slide%1.xml").arg(slide))
+                    .contains(QByteArray("<a:tr h=\"") + height + "\">"));
   EXPECT_TRUE(partOf(bytes, "ppt/slides/slide1.xml").contains("sz=\"745\""));
 
   LayoutGrid joined = rows(100);
@@ -245,7 +248,8 @@ TEST(LayoutXlsx, NumbersFormulasStylesAndMerges) {
     }
   }
   const QByteArray sheet = partOf(bytes, "xl/worksheets/sheet1.xml");
-  EXPECT_TRUE(QString(sheet).contains(QRegularExpression("<row r=\"2\"[^>]* ht=\"30\" customHeight=\"1\""))) << sheet.toStdString();
+  EXPECT_TRUE(QString(sheet).contains(QRegularExpression("<row r=\"2\"[^>]* ht=\"30\" customHeight=\"1\"")))
+      << sheet.toStdString();
   EXPECT_TRUE(sheet.contains("<row r=\"3\""));
   EXPECT_FALSE(QString(sheet).contains(QRegularExpression("<row r=\"3\"[^>]* ht=")));
 }
@@ -269,6 +273,8 @@ TEST(LayoutXlsx, SpansPastTheirTableGiveNoOverlappingMerges) {
 TEST(LayoutCsv, QuotedFieldsAndBytes) {
   LayoutGrid g = grid({5, 5, 5}, {cell(0, 0, "a"), cell(0, 1, "b,c"), cell(0, 2, "say \"x\""), cell(1, 0, "d"),
                                   cell(1, 1, "e"), cell(1, 2, "f\ng")});
-  EXPECT_EQ(buildLayoutCsv(g), QByteArray("\xEF\xBB\xBF" "a,\"b,c\",\"say \"\"x\"\"\"\r\nd,e,\"f\ng\""));
-  EXPECT_EQ(buildLayoutCsv(grid({5, 5, 5}, {cell(0, 0, "1"), cell(1, 2, "2")})), QByteArray("\xEF\xBB\xBF" "1,,\r\n,,2"));
+  EXPECT_EQ(buildLayoutCsv(g), QByteArray("\xEF\xBB\xBF"
+                                          "a,\"b,c\",\"say \"\"x\"\"\"\r\nd,e,\"f\ng\""));
+  EXPECT_EQ(buildLayoutCsv(grid({5, 5, 5}, {cell(0, 0, "1"), cell(1, 2, "2")})), QByteArray("\xEF\xBB\xBF"
+                                                                                            "1,,\r\n,,2"));
 }

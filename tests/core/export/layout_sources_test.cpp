@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include "support/processor_time.h"
 
-
 using officefx::Sheet;
 using officefx::workbook;
 
@@ -17,7 +16,8 @@ namespace {
 // Fonts: 0 regular, 1 bold, 2 red, 3 black. Fills: 2 white, 3 yellow. Formats 164 = 0.000.
 const QString kStyles =
     "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.000\"/></numFmts>"
-    "<fonts><font/><font><b/></font><font><color rgb=\"FFFF0000\"/></font><font><color rgb=\"FF000000\"/></font></fonts>"
+    "<fonts><font/><font><b/></font><font><color rgb=\"FFFF0000\"/></font><font><color "
+    "rgb=\"FF000000\"/></font></fonts>"
     "<fills><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>"
     "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFFFF\"/></patternFill></fill>"
     "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill></fill></fills>"
@@ -32,10 +32,12 @@ QString c(const char* ref, const char* v, int s = -1, const char* t = nullptr) {
 }  // namespace
 
 TEST(XlsxToLayoutHtml, ValuesStylesAndMerges) {
-  const QString data = "<row r=\"1\">" + c("A1", "2.5", 1) + c("B1", "2.5") + c("C1", "3.0") + c("D1", "7", 2) + "</row>" +
-                       "<row r=\"2\">" + c("A2", "0", 3, "s") + c("B2", "x", -1, "inlineStr").replace("<v>x</v>", "<is><t>in&lt;line</t></is>") +
+  const QString data = "<row r=\"1\">" + c("A1", "2.5", 1) + c("B1", "2.5") + c("C1", "3.0") + c("D1", "7", 2) +
+                       "</row>" + "<row r=\"2\">" + c("A2", "0", 3, "s") +
+                       c("B2", "x", -1, "inlineStr").replace("<v>x</v>", "<is><t>in&lt;line</t></is>") +
                        "</row><row r=\"3\">" + c("A3", "1", 4, "s") + c("D3", "1", 5, "s") + "</row>" +
-                       "<row r=\"4\"><c r=\"A4\"><f>SUM(A1:B1)</f><v>5</v></c>" + c("B4", "45000", 6) + c("C4", "1", -1, "b") + "</row>";
+                       "<row r=\"4\"><c r=\"A4\"><f>SUM(A1:B1)</f><v>5</v></c>" + c("B4", "45000", 6) +
+                       c("C4", "1", -1, "b") + "</row>";
   const QByteArray book = workbook({{"Used", data, "<col min=\"1\" max=\"1\" width=\"8.43\" customWidth=\"1\"/>",
                                      "<mergeCells><mergeCell ref=\"B2:C3\"/></mergeCells>"},
                                     {"Empty", ""}},
@@ -46,7 +48,8 @@ TEST(XlsxToLayoutHtml, ValuesStylesAndMerges) {
   EXPECT_TRUE(html.contains("<tr><td>2.500</td><td>2.5</td><td>3</td><td>7</td></tr>")) << html.toStdString();
   EXPECT_TRUE(html.contains("<tr><td><b>Bold</b></td><td colspan=\"2\" rowspan=\"2\">in&lt;line</td><td></td></tr>"));
   // A3 is written; B3 and C3 are covered; a white fill and black text give no attribute.
-  EXPECT_TRUE(html.contains("<tr><td style=\"color:#FF0000\">Red</td><td align=\"center\" bgcolor=\"#FFFF00\">Red</td></tr>"));
+  EXPECT_TRUE(
+      html.contains("<tr><td style=\"color:#FF0000\">Red</td><td align=\"center\" bgcolor=\"#FFFF00\">Red</td></tr>"));
   EXPECT_TRUE(html.contains("<tr><td>=SUM(A1:B1)</td><td>2023-03-15</td><td>true</td><td></td></tr>"));
 
   const QString single = xlsxToLayoutHtml(workbook({{"Only", "<row r=\"1\">" + c("A1", "1") + "</row>"}}));
@@ -58,11 +61,13 @@ TEST(XlsxToLayoutHtml, ValuesStylesAndMerges) {
 TEST(XlsxToLayoutHtml, FarCellsDoNotAskForBillionsOfEmptyCells) {
   testsupport::CpuTimer t;
   t.start();
-  const QByteArray far = workbook({{"S", "<row r=\"1\">" + c("A1", "1") + "</row><row r=\"1048576\">" + c("XFD1048576", "9") + "</row>"}});
+  const QByteArray far =
+      workbook({{"S", "<row r=\"1\">" + c("A1", "1") + "</row><row r=\"1048576\">" + c("XFD1048576", "9") + "</row>"}});
   EXPECT_LT(far.size(), 4096);
   EXPECT_EQ(xlsxToLayoutHtml(far), QString("<table><col><tr><td>1</td></tr></table>"));
   // A tall column keeps the rows the cell bound leaves room for, and says it was cut.
-  const QByteArray tall = workbook({{"S", "<row r=\"1\">" + c("A1", "1") + c("B1", "2") + "</row><row r=\"900000\">" + c("A900000", "3") + "</row>"}});
+  const QByteArray tall = workbook({{"S", "<row r=\"1\">" + c("A1", "1") + c("B1", "2") + "</row><row r=\"900000\">" +
+                                              c("A900000", "3") + "</row>"}});
   const XlsxBook b = XlsxReader::read(tall);
   EXPECT_TRUE(b.sheets[0].cut);
   EXPECT_EQ(b.sheets[0].rowCount, 1);
@@ -82,7 +87,8 @@ TEST(CsvToLayoutHtml, FieldsQuotesAndLines) {
   };
   const std::vector<Case> cases{
       {"a\tb,c\nd,e\tf", "<table>" + row({"a", "b,c"}, true) + row({"d,e", "f"}) + "</table>"},
-      {QString::fromUtf16(u"\uFEFFh1,h2\r\n\"x,\"\"y\"\"\",z\r\n"), "<table>" + row({"h1", "h2"}, true) + row({"x,\"y\"", "z"}) + "</table>"},
+      {QString::fromUtf16(u"\uFEFFh1,h2\r\n\"x,\"\"y\"\"\",z\r\n"),
+       "<table>" + row({"h1", "h2"}, true) + row({"x,\"y\"", "z"}) + "</table>"},
       {"h\n\nv", "<table>" + row({"h"}, true) + row({""}) + row({"v"}) + "</table>"},
       {"h\n\"one\ntwo\"", "<table>" + row({"h"}, true) + row({"one"}) + row({"two"}) + "</table>"},
       {"h\nab\"c,d\"e", "<table>" + row({"h"}, true) + row({"abc,de"}) + "</table>"},
@@ -105,20 +111,23 @@ TEST(DocxToLayoutHtml, BlocksStylesAndBold) {
       "<w:p><w:r><w:rPr><w:b w:val=\"false\"/></w:rPr><w:t>Not</w:t></w:r></w:p>"
       "<w:p><w:r><w:delText>gone</w:delText><w:instrText>PAGE</w:instrText><w:t>kept</w:t></w:r></w:p>"
       "<w:sdt><w:sdtContent><w:p><w:r><w:t>control</w:t></w:r></w:p></w:sdtContent></w:sdt><w:sectPr/>"));
-  EXPECT_EQ(html, QString("<h1>Kill sheet</h1><h2 align=\"center\">Pumps</h2><h2>Sub</h2><p align=\"right\">Rig &amp; 7</p>"
-                          "<p>Bold plain</p><p><b>All<br>bold</b></p><p>Not</p><p>kept</p>"));
+  EXPECT_EQ(html,
+            QString("<h1>Kill sheet</h1><h2 align=\"center\">Pumps</h2><h2>Sub</h2><p align=\"right\">Rig &amp; 7</p>"
+                    "<p>Bold plain</p><p><b>All<br>bold</b></p><p>Not</p><p>kept</p>"));
 }
 
 TEST(DocxToLayoutHtml, TablesWithMergesAndShading) {
   auto tc = [](const QString& props, const QString& text) {
     return "<w:tc><w:tcPr>" + props + "</w:tcPr><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc>";
   };
-  const QString html = docxToLayoutHtml(officefx::docx(
-      "<w:tbl><w:tr>" + tc("<w:vMerge w:val=\"restart\"/><w:shd w:fill=\"d9e2f3\"/>", "A") + tc("<w:gridSpan w:val=\"2\"/>", "B") +
-      tc("<w:shd w:fill=\"auto\"/>", "C") + "</w:tr><w:tr>" + tc("<w:vMerge/>", "") + tc("<w:shd w:fill=\"FFFFFF\"/>", "D") +
-      "</w:tr><w:tr>" + tc("<w:vMerge w:val=\"continue\"/>", "") + tc("", "E") + "</w:tr></w:tbl>"));
-  EXPECT_EQ(html, QString("<table><tr><td rowspan=\"3\" bgcolor=\"#D9E2F3\">A</td><td colspan=\"2\">B</td><td>C</td></tr>"
-                          "<tr><td>D</td></tr><tr><td>E</td></tr></table>"));
+  const QString html = docxToLayoutHtml(
+      officefx::docx("<w:tbl><w:tr>" + tc("<w:vMerge w:val=\"restart\"/><w:shd w:fill=\"d9e2f3\"/>", "A") +
+                     tc("<w:gridSpan w:val=\"2\"/>", "B") + tc("<w:shd w:fill=\"auto\"/>", "C") + "</w:tr><w:tr>" +
+                     tc("<w:vMerge/>", "") + tc("<w:shd w:fill=\"FFFFFF\"/>", "D") + "</w:tr><w:tr>" +
+                     tc("<w:vMerge w:val=\"continue\"/>", "") + tc("", "E") + "</w:tr></w:tbl>"));
+  EXPECT_EQ(html,
+            QString("<table><tr><td rowspan=\"3\" bgcolor=\"#D9E2F3\">A</td><td colspan=\"2\">B</td><td>C</td></tr>"
+                    "<tr><td>D</td></tr><tr><td>E</td></tr></table>"));
   // The grid places C after B's two columns.
   const LayoutGrid g = LayoutGrid::fromHtml(html);
   bool found = false;
@@ -130,7 +139,8 @@ TEST(DocxToLayoutHtml, TablesWithMergesAndShading) {
 TEST(DocxToLayoutHtml, RefusesDamagedFiles) {
   EXPECT_THROW(docxToLayoutHtml("plain bytes"), std::runtime_error);
   EXPECT_THROW(docxToLayoutHtml(officefx::zip({{"word/other.xml", "<a/>"}})), std::runtime_error);
-  EXPECT_THROW(docxToLayoutHtml(officefx::zip({{"word/document.xml", "<w:document><w:body><w:p>\xC3\x28</w:p></w:body></w:document>"}})),
+  EXPECT_THROW(docxToLayoutHtml(officefx::zip(
+                   {{"word/document.xml", "<w:document><w:body><w:p>\xC3\x28</w:p></w:body></w:document>"}})),
                std::runtime_error);
   EXPECT_THROW(docxToLayoutHtml(officefx::zip({{"word/document.xml", "<w:document><w:body>"}})), std::runtime_error);
   EXPECT_THROW(docxToLayoutHtml(officefx::zip({{"word/document.xml", "<w:document/>"}})), std::runtime_error);
@@ -142,27 +152,36 @@ TEST(DocxToLayoutHtml, RefusesDamagedFiles) {
 
 TEST(PptxToLayoutHtml, SlidesByFileNumberTitlesAndTables) {
   const QString ns = "xmlns:p=\"urn:p\" xmlns:a=\"urn:a\"";
-  auto slide = [&](const QString& shapes) { return ("<p:sld " + ns + "><p:cSld><p:spTree>" + shapes + "</p:spTree></p:cSld></p:sld>").toUtf8(); };
+  auto slide = [&](const QString& shapes) {
+    return ("<p:sld " + ns + "><p:cSld><p:spTree>" + shapes + "</p:spTree></p:cSld></p:sld>").toUtf8();
+  };
   auto shape = [](const QString& ph, const QString& paras) {
     return "<p:sp><p:nvSpPr><p:nvPr>" + ph + "</p:nvPr></p:nvSpPr><p:txBody>" + paras + "</p:txBody></p:sp>";
   };
   const QString table =
       "<p:graphicFrame><a:graphic><a:graphicData><a:tbl><a:tr><a:tc gridSpan=\"2\"><a:txBody><a:p><a:r><a:rPr b=\"1\"/>"
-      "<a:t>Wide</a:t></a:r></a:p></a:txBody><a:tcPr><a:solidFill><a:srgbClr val=\"ffffff\"/></a:solidFill></a:tcPr></a:tc>"
-      "<a:tc hMerge=\"1\"><a:txBody><a:p><a:r><a:t>hidden</a:t></a:r></a:p></a:txBody></a:tc></a:tr></a:tbl></a:graphicData>"
+      "<a:t>Wide</a:t></a:r></a:p></a:txBody><a:tcPr><a:solidFill><a:srgbClr "
+      "val=\"ffffff\"/></a:solidFill></a:tcPr></a:tc>"
+      "<a:tc "
+      "hMerge=\"1\"><a:txBody><a:p><a:r><a:t>hidden</a:t></a:r></a:p></a:txBody></a:tc></a:tr></a:tbl></a:graphicData>"
       "</a:graphic></p:graphicFrame>";
   const QByteArray pptx = officefx::zip({
       {"ppt/slides/slide10.xml", slide(shape("", "<a:p><a:r><a:t>ten</a:t></a:r></a:p>"))},
       {"ppt/slides/slide9.xml",
-       slide(shape("<p:ph type=\"title\"/>", "<a:p><a:pPr algn=\"ctr\"/><a:r><a:t>Ni</a:t></a:r><a:br/><a:r><a:t>ne</a:t></a:r></a:p>") +
-             shape("<p:ph type=\"subTitle\"/>", "<a:p><a:r><a:rPr b=\"1\"/><a:t>sub</a:t></a:r></a:p><a:p><a:r><a:t> </a:t></a:r></a:p>") +
-             "<p:grpSp>" + table + "</p:grpSp><p:graphicFrame><a:graphic><c:chart xmlns:c=\"urn:c\"/></a:graphic></p:graphicFrame>")},
+       slide(shape("<p:ph type=\"title\"/>",
+                   "<a:p><a:pPr algn=\"ctr\"/><a:r><a:t>Ni</a:t></a:r><a:br/><a:r><a:t>ne</a:t></a:r></a:p>") +
+             shape("<p:ph type=\"subTitle\"/>",
+                   "<a:p><a:r><a:rPr b=\"1\"/><a:t>sub</a:t></a:r></a:p><a:p><a:r><a:t> </a:t></a:r></a:p>") +
+             "<p:grpSp>" + table +
+             "</p:grpSp><p:graphicFrame><a:graphic><c:chart xmlns:c=\"urn:c\"/></a:graphic></p:graphicFrame>")},
       {"ppt/slides/_rels/slide9.xml.rels", "<Relationships/>"},
       {"ppt/notesSlides/notesSlide1.xml", slide(shape("", "<a:p><a:r><a:t>notes</a:t></a:r></a:p>"))},
   });
-  EXPECT_EQ(pptxToLayoutHtml(pptx),
-            QString("<h2 align=\"center\">Nine</h2><p><b>sub</b></p><table><tr><td colspan=\"2\"><b>Wide</b></td></tr></table>"
-                    "<p>ten</p>"));
+  EXPECT_EQ(
+      pptxToLayoutHtml(pptx),
+      QString(
+          "<h2 align=\"center\">Nine</h2><p><b>sub</b></p><table><tr><td colspan=\"2\"><b>Wide</b></td></tr></table>"
+          "<p>ten</p>"));
   EXPECT_EQ(pptxToLayoutHtml(officefx::zip({{"ppt/presentation.xml", "<p/>"}})), QString());
   EXPECT_THROW(pptxToLayoutHtml("nope"), std::runtime_error);
 }

@@ -55,9 +55,11 @@ struct Sheet {
   QString cols = {};
   QString after = {};
 };
-inline QByteArray workbook(const std::vector<Sheet>& sheets, const QString& styles = {}, const QStringList& shared = {}) {
-  const QString ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+inline QByteArray workbook(const std::vector<Sheet>& sheets, const QString& styles = {},
+                           const QStringList& shared = {}) {
+  const QString ns =
+      "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
   QString book = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook " + ns + "><sheets>";
   QString relBody;
   std::vector<std::pair<QString, QByteArray>> parts{{"[Content_Types].xml", kContentTypes}};
@@ -66,7 +68,8 @@ inline QByteArray workbook(const std::vector<Sheet>& sheets, const QString& styl
     book += "<sheet name=\"" + sheets[i].name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
     relBody += "<Relationship Id=\"rId" + n +
                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-               "Target=\"worksheets/sheet" + n + ".xml\"/>";
+               "Target=\"worksheets/sheet" +
+               n + ".xml\"/>";
   }
   book += "</sheets></workbook>";
   parts.emplace_back("xl/workbook.xml", book.toUtf8());
@@ -83,8 +86,9 @@ inline QByteArray workbook(const std::vector<Sheet>& sheets, const QString& styl
                                          styles + "</styleSheet>")
                                             .toUtf8());
   if (!shared.isEmpty()) {
-    QString sst = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst "
-                  "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    QString sst =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst "
+        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
     for (const QString& s : shared) sst += "<si><t>" + s + "</t></si>";
     parts.emplace_back("xl/sharedStrings.xml", (sst + "</sst>").toUtf8());
   }
@@ -93,12 +97,12 @@ inline QByteArray workbook(const std::vector<Sheet>& sheets, const QString& styl
 
 // A Word package around a body's inner XML.
 inline QByteArray docx(const QString& body) {
-  return zip({{"[Content_Types].xml", kContentTypes},
-              {"word/document.xml",
-               ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
-                "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-                body + "</w:body></w:document>")
-                   .toUtf8()}});
+  return zip(
+      {{"[Content_Types].xml", kContentTypes},
+       {"word/document.xml", ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+                              "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+                              body + "</w:body></w:document>")
+                                 .toUtf8()}});
 }
 
 }  // namespace officefx

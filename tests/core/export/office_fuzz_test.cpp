@@ -14,19 +14,20 @@
 
 #include <gtest/gtest.h>
 
-
 #include <random>
 #include "support/processor_time.h"
 
 namespace {
 
 QString randomHtml(std::mt19937& rng) {
+  // clang-format off
   static const char* const bits[] = {"<table>", "</table>", "<tr>", "</tr>", "<td>", "</td>", "<th>", "<td colspan=3>",
                                      "<td rowspan=9>", "<td colspan=99999 rowspan=-4>", "<col width=12>", "<col span=400>",
                                      "<h1>", "</h1>", "<p>", "</p>", "<b>", "</b>", "<br>", "<div>", "text", " 12.50 ",
                                      "=SUM(A1:A2)", "=HYPERLINK(\"x\")", "&amp;", "&#1;", "\xd8\xb9\xd9\x85", "\"", "<!--",
                                      "<td bgcolor=#abc style='color:red;font-weight:700'>", "<td data-border=0>", "\n",
                                      "<title>", "</title>", "\xef\xbf\xbe", "<td align=right>"};
+  // clang-format on
   std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(bits)) - 1);
   std::uniform_int_distribution<int> len(0, 300);
   QByteArray out;
@@ -76,10 +77,11 @@ TEST(OfficeFuzz, DamagedPackagesAndTextAreRefusedOrRead) {
   std::mt19937 rng(61);
   const OfficeDocument d = OfficeDocument::fromJson(*json::parse(R"J({"title":"T","sections":[{"heading":"H",
       "paragraphs":["p"],"table":{"headers":["a","b"],"rows":[["1","2"],["x","=SUM(A1)"]]}}]})J"));
-  const LayoutGrid g = LayoutGrid::fromHtml("<table><tr><td rowspan=2>a</td><td>b</td></tr><tr><td>c</td></tr></table>");
-  const std::vector<std::pair<QString, QByteArray>> seeds{{"docx", buildDocx(d)}, {"pptx", buildPptx(d)}, {"xlsx", buildXlsx(d)},
-                                                          {"docx", buildLayoutDocx(g)}, {"pptx", buildLayoutPptx(g)},
-                                                          {"xlsx", buildLayoutXlsx(g)}};
+  const LayoutGrid g =
+      LayoutGrid::fromHtml("<table><tr><td rowspan=2>a</td><td>b</td></tr><tr><td>c</td></tr></table>");
+  const std::vector<std::pair<QString, QByteArray>> seeds{{"docx", buildDocx(d)},       {"pptx", buildPptx(d)},
+                                                          {"xlsx", buildXlsx(d)},       {"docx", buildLayoutDocx(g)},
+                                                          {"pptx", buildLayoutPptx(g)}, {"xlsx", buildLayoutXlsx(g)}};
   testsupport::CpuTimer t;
   t.start();
   for (int round = 0; round < 300; ++round) {
@@ -87,7 +89,9 @@ TEST(OfficeFuzz, DamagedPackagesAndTextAreRefusedOrRead) {
     const QByteArray bytes = round % 10 == 0 ? QByteArray::number(rng()).repeated(round) : mutate(seed, rng);
     QString html;
     try {
-      html = kind == "docx" ? docxToLayoutHtml(bytes) : kind == "pptx" ? pptxToLayoutHtml(bytes) : xlsxToLayoutHtml(bytes);
+      html = kind == "docx"   ? docxToLayoutHtml(bytes)
+             : kind == "pptx" ? pptxToLayoutHtml(bytes)
+                              : xlsxToLayoutHtml(bytes);
     } catch (const std::exception&) {
       continue;  // refused: the callers report the file as unreadable
     }

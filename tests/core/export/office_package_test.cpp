@@ -8,7 +8,6 @@
 #include <malloc.h>
 #include "support/processor_time.h"
 
-
 using officefx::zip;
 
 namespace {
@@ -16,21 +15,25 @@ namespace {
 // Rewrites the stored CRC-32 of every entry (local and central headers), so the data no
 // longer matches it.
 QByteArray withBadCrc(QByteArray bytes) {
-  for (const auto& [sig, at] : {std::pair<QByteArray, int>{QByteArray("PK\x03\x04", 4), 14}, {QByteArray("PK\x01\x02", 4), 16}})
-    for (qsizetype i = bytes.indexOf(sig); i >= 0; i = bytes.indexOf(sig, i + 4)) bytes[i + at] = static_cast<char>(bytes[i + at] ^ 0x5A);
+  for (const auto& [sig, at] :
+       {std::pair<QByteArray, int>{QByteArray("PK\x03\x04", 4), 14}, {QByteArray("PK\x01\x02", 4), 16}})
+    for (qsizetype i = bytes.indexOf(sig); i >= 0; i = bytes.indexOf(sig, i + 4))
+      bytes[i + at] = static_cast<char>(bytes[i + at] ^ 0x5A);
   return bytes;
 }
 
 QByteArray wordPackage(const QByteArray& document, const QByteArray& types = officefx::kContentTypes,
                        std::vector<std::pair<QString, QByteArray>> extra = {}) {
-  std::vector<std::pair<QString, QByteArray>> parts{{"[Content_Types].xml", types},
-                                                    {"_rels/.rels", officefx::rels("<Relationship Id=\"rId1\" Type=\"t\" Target=\"word/document.xml\"/>")},
-                                                    {"word/document.xml", document}};
+  std::vector<std::pair<QString, QByteArray>> parts{
+      {"[Content_Types].xml", types},
+      {"_rels/.rels", officefx::rels("<Relationship Id=\"rId1\" Type=\"t\" Target=\"word/document.xml\"/>")},
+      {"word/document.xml", document}};
   for (auto& e : extra) parts.push_back(std::move(e));
   return zip(parts);
 }
 
-const QByteArray kDoc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"urn:w\"><w:body/></w:document>";
+const QByteArray kDoc =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"urn:w\"><w:body/></w:document>";
 
 }  // namespace
 
@@ -105,7 +108,8 @@ TEST(DeliveryGate, PlainFilesAndPdfs) {
   EXPECT_EQ(DeliveryGate::problemWith("a.csv", "x,y"), std::nullopt);
   EXPECT_EQ(DeliveryGate::problemWith("notes.txt", "\x01\x02"), std::nullopt);
   EXPECT_EQ(DeliveryGate::problemWith("report.PDF", "%PD"), QString("it is not a PDF"));
-  EXPECT_EQ(DeliveryGate::problemWith("report.pdf", "%PDF-1.4\n" + QByteArray(3000, ' ')), QString("the PDF is cut off"));
+  EXPECT_EQ(DeliveryGate::problemWith("report.pdf", "%PDF-1.4\n" + QByteArray(3000, ' ')),
+            QString("the PDF is cut off"));
   EXPECT_EQ(DeliveryGate::problemWith("report.pdf", "%PDF-1.4\n" + QByteArray(3000, ' ') + "%%EOF\n"), std::nullopt);
 }
 
@@ -118,8 +122,9 @@ TEST(DeliveryGate, PackageProblemsInOrder) {
   const QByteArray typesUpper = QByteArray(officefx::kContentTypes).replace("Extension=\"xml\"", "Extension=\"XML\"");
   const QByteArray typesNoXml = QByteArray(officefx::kContentTypes).replace("Extension=\"xml\"", "Extension=\"txt\"");
   const QByteArray doubled = QByteArray(officefx::kContentTypes)
-                                 .replace("</Types>", "<Override PartName=\"/word/document.xml\" ContentType=\"a\"/>"
-                                                      "<Override PartName=\"/Word/Document.xml\" ContentType=\"a\"/></Types>");
+                                 .replace("</Types>",
+                                          "<Override PartName=\"/word/document.xml\" ContentType=\"a\"/>"
+                                          "<Override PartName=\"/Word/Document.xml\" ContentType=\"a\"/></Types>");
   struct Case {
     const char* what;
     QByteArray bytes;
@@ -143,21 +148,25 @@ TEST(DeliveryGate, PackageProblemsInOrder) {
       {"listed twice", wordPackage(kDoc, doubled), "part Word/Document.xml is listed twice in its content types"},
       {"missing target",
        wordPackage(kDoc, officefx::kContentTypes,
-                   {{"word/_rels/document.xml.rels", officefx::rels("<Relationship Id=\"rId1\" Type=\"t\" Target=\"../media/image1.png\"/>")}}),
+                   {{"word/_rels/document.xml.rels",
+                     officefx::rels("<Relationship Id=\"rId1\" Type=\"t\" Target=\"../media/image1.png\"/>")}}),
        "a link in word/_rels/document.xml.rels points at a missing part (media/image1.png)"},
       {"external link",
-       wordPackage(kDoc, officefx::kContentTypes,
-                   {{"word/_rels/document.xml.rels",
-                     officefx::rels("<Relationship Id=\"rId1\" Type=\"t\" Target=\"http://x/\" TargetMode=\"External\"/>")}}),
+       wordPackage(
+           kDoc, officefx::kContentTypes,
+           {{"word/_rels/document.xml.rels",
+             officefx::rels("<Relationship Id=\"rId1\" Type=\"t\" Target=\"http://x/\" TargetMode=\"External\"/>")}}),
        std::nullopt},
       {"shared id",
        wordPackage(kDoc, officefx::kContentTypes,
-                   {{"word/_rels/document.xml.rels", officefx::rels("<Relationship Id=\"r\" Type=\"t\" Target=\"document.xml\"/>"
-                                                                    "<Relationship Id=\"r\" Type=\"t\" Target=\"document.xml\"/>")}}),
+                   {{"word/_rels/document.xml.rels",
+                     officefx::rels("<Relationship Id=\"r\" Type=\"t\" Target=\"document.xml\"/>"
+                                    "<Relationship Id=\"r\" Type=\"t\" Target=\"document.xml\"/>")}}),
        "two links in word/_rels/document.xml.rels share one id"},
       {"empty target",
-       wordPackage(kDoc, officefx::kContentTypes,
-                   {{"word/_rels/document.xml.rels", officefx::rels("<Relationship Id=\"r\" Type=\"t\" Target=\"\"/>")}}),
+       wordPackage(
+           kDoc, officefx::kContentTypes,
+           {{"word/_rels/document.xml.rels", officefx::rels("<Relationship Id=\"r\" Type=\"t\" Target=\"\"/>")}}),
        "a link in word/_rels/document.xml.rels has no target"},
   };
   for (const Case& c : cases) {
@@ -171,7 +180,8 @@ TEST(DeliveryGate, PackageProblemsInOrder) {
 TEST(DeliveryGate, EntityDeclarationsAreNotExpanded) {
   QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY l0 \"lol\">";
   for (int i = 1; i < 10; ++i)
-    laughs += QString("<!ENTITY l%1 \"&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;\">").arg(i).arg(i - 1).toUtf8();
+    laughs +=
+        QString("<!ENTITY l%1 \"&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;\">").arg(i).arg(i - 1).toUtf8();
   laughs += "]><a>&l9;</a>";
   testsupport::CpuTimer t;
   t.start();
@@ -182,16 +192,21 @@ TEST(DeliveryGate, EntityDeclarationsAreNotExpanded) {
 TEST(DeliveryGate, WorkbookSheetsAndOwnedParts) {
   auto book = [](const QString& sheets, const QString& relBody) {
     return zip({{"[Content_Types].xml", officefx::kContentTypes},
-                {"xl/workbook.xml", ("<?xml version=\"1.0\"?><workbook xmlns=\"urn:s\" xmlns:r=\"urn:r\"><sheets>" + sheets +
-                                     "</sheets></workbook>").toUtf8()},
+                {"xl/workbook.xml", ("<?xml version=\"1.0\"?><workbook xmlns=\"urn:s\" xmlns:r=\"urn:r\"><sheets>" +
+                                     sheets + "</sheets></workbook>")
+                                        .toUtf8()},
                 {"xl/_rels/workbook.xml.rels", officefx::rels(relBody)},
                 {"xl/worksheets/sheet1.xml", "<worksheet/>"},
                 {"xl/styles.xml", "<styleSheet/>"}});
   };
   const QString rel1 = "<Relationship Id=\"rId1\" Type=\"t\" Target=\"worksheets/sheet1.xml\"/>";
-  const QString styles = "<Relationship Id=\"rId2\" Type=\"t\" Target=\"styles.xml\"/><Relationship Id=\"rId3\" Type=\"t\" Target=\"/xl/styles.xml\"/>";
-  EXPECT_EQ(DeliveryGate::problemWith("b.xlsx", book("<sheet name=\"Data\" r:id=\"rId1\"/>", rel1 + styles)), std::nullopt);
-  EXPECT_EQ(DeliveryGate::problemWith("b.xlsx", book("<sheet name=\"Data\" r:id=\"rId1\"/><sheet name=\"data\" r:id=\"rId1\"/>", rel1)),
+  const QString styles =
+      "<Relationship Id=\"rId2\" Type=\"t\" Target=\"styles.xml\"/><Relationship Id=\"rId3\" Type=\"t\" "
+      "Target=\"/xl/styles.xml\"/>";
+  EXPECT_EQ(DeliveryGate::problemWith("b.xlsx", book("<sheet name=\"Data\" r:id=\"rId1\"/>", rel1 + styles)),
+            std::nullopt);
+  EXPECT_EQ(DeliveryGate::problemWith(
+                "b.xlsx", book("<sheet name=\"Data\" r:id=\"rId1\"/><sheet name=\"data\" r:id=\"rId1\"/>", rel1)),
             QString("two sheets are named \"data\""));
   EXPECT_EQ(DeliveryGate::problemWith("b.xlsx", book("<sheet name=\"Data\" r:id=\"rId9\"/>", rel1)),
             QString("sheet \"Data\" has no link to its part"));
@@ -200,7 +215,8 @@ TEST(DeliveryGate, WorkbookSheetsAndOwnedParts) {
                                rel1 + "<Relationship Id=\"rId4\" Type=\"t\" Target=\"./worksheets/sheet1.xml\"/>")),
             QString("two items in xl/_rels/workbook.xml.rels use the same part (xl/worksheets/sheet1.xml)"));
   // A target whose escape does not decode is answered, not thrown: the caller offers nothing.
-  EXPECT_EQ(DeliveryGate::problemWith("b.xlsx", book("<sheet name=\"Data\" r:id=\"rId1\"/>",
-                                                     rel1 + "<Relationship Id=\"rId5\" Type=\"t\" Target=\"a%2.xml\"/>")),
-            QString("a link in xl/_rels/workbook.xml.rels has a target that is not well-formed (a%2.xml)"));
+  EXPECT_EQ(
+      DeliveryGate::problemWith("b.xlsx", book("<sheet name=\"Data\" r:id=\"rId1\"/>",
+                                               rel1 + "<Relationship Id=\"rId5\" Type=\"t\" Target=\"a%2.xml\"/>")),
+      QString("a link in xl/_rels/workbook.xml.rels has a target that is not well-formed (a%2.xml)"));
 }

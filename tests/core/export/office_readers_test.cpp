@@ -27,12 +27,12 @@ const QString kPython = "/usr/bin/python3";
 
 bool inCi() { return qgetenv("CI") == "true"; }
 
-#define NEED(ok, why)                                     \
-  do {                                                    \
-    if (!(ok)) {                                          \
-      if (inCi()) FAIL() << "missing in CI: " << (why);   \
-      GTEST_SKIP() << (why);                              \
-    }                                                     \
+#define NEED(ok, why)                                   \
+  do {                                                  \
+    if (!(ok)) {                                        \
+      if (inCi()) FAIL() << "missing in CI: " << (why); \
+      GTEST_SKIP() << (why);                            \
+    }                                                   \
   } while (0)
 
 bool hasPythonModule(const char* module) {
@@ -100,7 +100,8 @@ TEST(IndependentReaders, OpenpyxlReadsNewAndLayoutWorkbooks) {
   const QString out = python(
       "import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\nprint('|'.join(wb.sheetnames))\n"
       "t = wb.worksheets[0]\nprint('bold', t['A1'].font.b)\nr = wb['Report']\n"
-      "print('num', type(r['B2'].value).__name__, r['B2'].value)\nprint('text', type(r['B3'].value).__name__, r['B3'].value)\n",
+      "print('num', type(r['B2'].value).__name__, r['B2'].value)\nprint('text', type(r['B3'].value).__name__, "
+      "r['B3'].value)\n",
       buildXlsx(record()), "xlsx");
   EXPECT_TRUE(out.contains("Rig 7 report|Report|report 2|Table|Table 2|Table 3")) << out.toStdString();
   EXPECT_TRUE(out.contains("bold True"));
@@ -127,9 +128,12 @@ TEST(IndependentReaders, XmllintAcceptsEveryWrittenPart) {
   NEED(readback::hasTool("xmllint"), "xmllint is not installed (libxml2-utils)");
   ExportEnv env;
   const LayoutGrid g = layoutSample();
-  for (const auto& [name, bytes] : std::vector<std::pair<QString, QByteArray>>{
-           {"docx", buildDocx(record())}, {"pptx", buildPptx(record())}, {"xlsx", buildXlsx(record())},
-           {"docx", buildLayoutDocx(g)}, {"pptx", buildLayoutPptx(g)}, {"xlsx", buildLayoutXlsx(g)}}) {
+  for (const auto& [name, bytes] : std::vector<std::pair<QString, QByteArray>>{{"docx", buildDocx(record())},
+                                                                               {"pptx", buildPptx(record())},
+                                                                               {"xlsx", buildXlsx(record())},
+                                                                               {"docx", buildLayoutDocx(g)},
+                                                                               {"pptx", buildLayoutPptx(g)},
+                                                                               {"xlsx", buildLayoutXlsx(g)}}) {
     EXPECT_EQ(DeliveryGate::problemWith("f." + name, bytes), std::nullopt) << name.toStdString();
     for (const QString& part : xmlParts(bytes)) {
       const auto r = readback::runOn("xmllint", {"--noout"}, officefx::partOf(bytes, part), "xml");
@@ -147,19 +151,21 @@ TEST(IndependentReaders, PopplerSeesPageFormatsAndRightToLeftCells) {
     const auto m = size.match(info.value_or(QString()));
     return std::pair(m.captured(1).toDouble(), m.captured(2).toDouble());
   };
-  LayoutGrid portrait = LayoutGrid::fromHtml("<table><col width=50><col width=60><tr><td>a</td><td>b</td></tr></table>");
-  LayoutGrid landscape =
-      LayoutGrid::fromHtml("<table><col width=50><col width=30><col width=30.5><tr><td>a</td><td>b</td><td>c</td></tr></table>");
+  LayoutGrid portrait =
+      LayoutGrid::fromHtml("<table><col width=50><col width=60><tr><td>a</td><td>b</td></tr></table>");
+  LayoutGrid landscape = LayoutGrid::fromHtml(
+      "<table><col width=50><col width=30><col width=30.5><tr><td>a</td><td>b</td><td>c</td></tr></table>");
   const auto [pw, ph] = pageSize(buildLayoutPdf(portrait));
   EXPECT_LT(pw, ph);
   const auto [lw, lh] = pageSize(buildLayoutPdf(landscape));
   EXPECT_GT(lw, lh);
 
-  const LayoutGrid ar = LayoutGrid::fromHtml(
-      QString::fromUtf16(u"<table><col width=30><col width=30><tr><td align=left>\u0639\u0645\u0642</td><td>Latin</td></tr></table>"));
+  const LayoutGrid ar = LayoutGrid::fromHtml(QString::fromUtf16(
+      u"<table><col width=30><col width=30><tr><td align=left>\u0639\u0645\u0642</td><td>Latin</td></tr></table>"));
   const auto bbox = readback::runOn("pdftotext", {"-bbox-layout"}, buildLayoutPdf(ar), "pdf", {"-"});
   ASSERT_TRUE(bbox);
-  static const QRegularExpression word("<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\"[^>]*>([^<]*)</word>");
+  static const QRegularExpression word(
+      "<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\"[^>]*>([^<]*)</word>");
   double arabicMax = -1, latinMin = -1;
   for (auto it = word.globalMatch(*bbox); it.hasNext();) {
     const auto m = it.next();
@@ -179,8 +185,10 @@ TEST(IndependentReaders, LibreOfficeConvertsEveryFileWithItsTexts) {
   ExportEnv env;
   QString rows;
   for (int i = 1; i <= 25; ++i) rows += QString("%1[\"row %2\"]").arg(i > 1 ? "," : "").arg(i);
-  const OfficeDocument deck = OfficeDocument::fromJson(*json::parse(
-      QString(R"({"title":"Deck","sections":[{"heading":"Rows","table":{"headers":["H"],"rows":[%1]}}]})").arg(rows).toStdString()));
+  const OfficeDocument deck = OfficeDocument::fromJson(
+      *json::parse(QString(R"({"title":"Deck","sections":[{"heading":"Rows","table":{"headers":["H"],"rows":[%1]}}]})")
+                       .arg(rows)
+                       .toStdString()));
   const QByteArray pptx = buildPptx(deck);
   const auto deckPdf = readback::convert(pptx, "pptx", "pdf");
   ASSERT_TRUE(deckPdf) << "Impress did not convert the presentation";
@@ -188,15 +196,19 @@ TEST(IndependentReaders, LibreOfficeConvertsEveryFileWithItsTexts) {
   EXPECT_TRUE(readback::pdfText(*deckPdf)->contains("row 25"));
 
   const LayoutGrid g = layoutSample();
-  for (const auto& [suffix, bytes] : std::vector<std::pair<QString, QByteArray>>{
-           {"docx", buildDocx(record())}, {"xlsx", buildXlsx(record())}, {"docx", buildLayoutDocx(g)},
-           {"pptx", buildLayoutPptx(g)}, {"xlsx", buildLayoutXlsx(g)}}) {
+  for (const auto& [suffix, bytes] : std::vector<std::pair<QString, QByteArray>>{{"docx", buildDocx(record())},
+                                                                                 {"xlsx", buildXlsx(record())},
+                                                                                 {"docx", buildLayoutDocx(g)},
+                                                                                 {"pptx", buildLayoutPptx(g)},
+                                                                                 {"xlsx", buildLayoutXlsx(g)}}) {
     const auto pdf = readback::convert(bytes, suffix, "pdf");
     ASSERT_TRUE(pdf) << suffix.toStdString();
     const QString text = readback::pdfText(*pdf).value_or(QString());
     const bool isRecord = bytes.contains("Rig 7") || text.contains("Rig 7");
-    for (const QString& want : isRecord ? QStringList{"Report", "12.5"} : QStringList{"Tanks", "Active", "Trip", "Checked by the driller"})
-      EXPECT_TRUE(text.contains(want)) << suffix.toStdString() << ": " << want.toStdString() << "\n" << text.toStdString();
+    for (const QString& want :
+         isRecord ? QStringList{"Report", "12.5"} : QStringList{"Tanks", "Active", "Trip", "Checked by the driller"})
+      EXPECT_TRUE(text.contains(want)) << suffix.toStdString() << ": " << want.toStdString() << "\n"
+                                       << text.toStdString();
   }
 }
 
@@ -221,18 +233,26 @@ TEST(IndependentReaders, FilesLibreOfficeWroteGoThroughEveryRenderer) {
     const LayoutGrid g = LayoutGrid::fromHtml(s.reader(*written));
     QString all;
     for (const GridCell& c : g.cells) all += c.text + "\n";
-    for (const QString& want : {QString("Tanks"), QString("Active"), QString("Trip"), QString::fromUtf16(u"\u0639\u0645\u0642")})
-      EXPECT_TRUE(all.contains(want)) << s.suffix.toStdString() << " lost " << want.toStdString() << "\n" << all.toStdString();
-    for (const auto& [suffix, out] : std::vector<std::pair<QString, QByteArray>>{
-             {"docx", buildLayoutDocx(g)}, {"pptx", buildLayoutPptx(g)}, {"xlsx", buildLayoutXlsx(g)}, {"pdf", buildLayoutPdf(g)}}) {
-      EXPECT_EQ(DeliveryGate::problemWith("out." + suffix, out), std::nullopt) << s.suffix.toStdString() << " -> " << suffix.toStdString();
+    for (const QString& want :
+         {QString("Tanks"), QString("Active"), QString("Trip"), QString::fromUtf16(u"\u0639\u0645\u0642")})
+      EXPECT_TRUE(all.contains(want)) << s.suffix.toStdString() << " lost " << want.toStdString() << "\n"
+                                      << all.toStdString();
+    for (const auto& [suffix, out] : std::vector<std::pair<QString, QByteArray>>{{"docx", buildLayoutDocx(g)},
+                                                                                 {"pptx", buildLayoutPptx(g)},
+                                                                                 {"xlsx", buildLayoutXlsx(g)},
+                                                                                 {"pdf", buildLayoutPdf(g)}}) {
+      EXPECT_EQ(DeliveryGate::problemWith("out." + suffix, out), std::nullopt)
+          << s.suffix.toStdString() << " -> " << suffix.toStdString();
       if (suffix == "pdf") {
         const QString text = readback::pdfText(out).value_or(QString());
         EXPECT_TRUE(text.contains("Trip")) << s.suffix.toStdString();
       } else {
-        const QString back = suffix == "docx" ? docxToLayoutHtml(out) : suffix == "pptx" ? pptxToLayoutHtml(out) : xlsxToLayoutHtml(out);
+        const QString back = suffix == "docx"   ? docxToLayoutHtml(out)
+                             : suffix == "pptx" ? pptxToLayoutHtml(out)
+                                                : xlsxToLayoutHtml(out);
         for (const QString& want : {QString("Tanks"), QString("Active"), QString("Trip")})
-          EXPECT_TRUE(back.contains(want)) << s.suffix.toStdString() << " -> " << suffix.toStdString() << " lost " << want.toStdString();
+          EXPECT_TRUE(back.contains(want))
+              << s.suffix.toStdString() << " -> " << suffix.toStdString() << " lost " << want.toStdString();
       }
     }
     EXPECT_TRUE(buildLayoutCsv(g).contains("Trip"));

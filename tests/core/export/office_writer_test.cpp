@@ -83,9 +83,14 @@ TEST(OfficeHelpers, ByteEscapingMatchesTheTextEscaper) {
 
 TEST(OfficeHelpers, EmptyPresentationHasTheFixedParts) {
   const QByteArray pptx = office::packagePptx({});
-  const QStringList expected{"[Content_Types].xml", "_rels/.rels", "ppt/presentation.xml", "ppt/_rels/presentation.xml.rels",
-                             "ppt/slideMasters/slideMaster1.xml", "ppt/slideMasters/_rels/slideMaster1.xml.rels",
-                             "ppt/slideLayouts/slideLayout1.xml", "ppt/slideLayouts/_rels/slideLayout1.xml.rels",
+  const QStringList expected{"[Content_Types].xml",
+                             "_rels/.rels",
+                             "ppt/presentation.xml",
+                             "ppt/_rels/presentation.xml.rels",
+                             "ppt/slideMasters/slideMaster1.xml",
+                             "ppt/slideMasters/_rels/slideMaster1.xml.rels",
+                             "ppt/slideLayouts/slideLayout1.xml",
+                             "ppt/slideLayouts/_rels/slideLayout1.xml.rels",
                              "ppt/theme/theme1.xml"};
   QStringList got;
   for (const auto& [n, b] : unzipParts(pptx)) got << n;
@@ -107,12 +112,17 @@ TEST(BuildDocx, WritesTitleSectionsBulletsAndTables) {
   EXPECT_EQ(DeliveryGate::problemWith("t.docx", bytes), std::nullopt);
   const QString xml = QString::fromUtf8(partOf(bytes, "word/document.xml"));
   EXPECT_TRUE(xml.contains("Tally &lt;A&amp;B&gt;"));
-  EXPECT_TRUE(xml.contains(QString::fromUtf16(u"<w:p><w:r><w:t xml:space=\"preserve\">\u2022 Latin</w:t></w:r></w:p>")));
-  EXPECT_TRUE(xml.contains(QString::fromUtf16(u"<w:p><w:pPr><w:bidi/></w:pPr><w:r><w:rPr><w:rtl/></w:rPr><w:t xml:space=\"preserve\">\u0645\u0631\u062D\u0628\u0627 \u2022</w:t>")));
+  EXPECT_TRUE(
+      xml.contains(QString::fromUtf16(u"<w:p><w:r><w:t xml:space=\"preserve\">\u2022 Latin</w:t></w:r></w:p>")));
+  EXPECT_TRUE(
+      xml.contains(QString::fromUtf16(u"<w:p><w:pPr><w:bidi/></w:pPr><w:r><w:rPr><w:rtl/></w:rPr><w:t "
+                                      u"xml:space=\"preserve\">\u0645\u0631\u062D\u0628\u0627 \u2022</w:t>")));
   EXPECT_EQ(count(xml, "<w:pStyle w:val=\"Heading1\"/>"), 2);
   // Three headers and a row of two cells: three columns, the third cell empty.
   EXPECT_EQ(count(xml, "<w:gridCol/>"), 3 + 1);
-  EXPECT_TRUE(xml.contains("<w:t xml:space=\"preserve\">9.5</w:t></w:r></w:p></w:tc><w:tc><w:tcPr><w:tcW w:w=\"0\" w:type=\"auto\"/></w:tcPr><w:p><w:r><w:t xml:space=\"preserve\"></w:t>"));
+  EXPECT_TRUE(
+      xml.contains("<w:t xml:space=\"preserve\">9.5</w:t></w:r></w:p></w:tc><w:tc><w:tcPr><w:tcW w:w=\"0\" "
+                   "w:type=\"auto\"/></w:tcPr><w:p><w:r><w:t xml:space=\"preserve\"></w:t>"));
   EXPECT_TRUE(xml.contains("<w:trPr><w:tblHeader/></w:trPr>"));
   EXPECT_TRUE(xml.contains("<w:pgSz w:w=\"11906\" w:h=\"16838\"/>"));
   // Parts keep the schema's element order.
@@ -237,6 +247,7 @@ TEST(FreeSheetName, TrimsRefusedCharactersAndApostrophes) {
   EXPECT_EQ(freeSheetName("history", used), QString("history 2"));
   // Characters XML cannot hold would make the workbook part unreadable.
   EXPECT_EQ(freeSheetName(QString::fromUtf16(u"Mud\u0001\uFFFE log"), used), QString("Mud log"));
-  const QByteArray book = buildXlsx(OfficeDocument::fromJson(*json::parse("{\"title\":\"T\\u0007\\ufffe\",\"sections\":[{\"paragraphs\":[\"a\\u0001b\"]}]}")));
+  const QByteArray book = buildXlsx(OfficeDocument::fromJson(
+      *json::parse("{\"title\":\"T\\u0007\\ufffe\",\"sections\":[{\"paragraphs\":[\"a\\u0001b\"]}]}")));
   EXPECT_EQ(DeliveryGate::problemWith("c.xlsx", book), std::nullopt);
 }

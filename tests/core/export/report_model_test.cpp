@@ -33,9 +33,10 @@ TEST_F(UnitTableTest, SizeColumnsAreConvertedInTheUsersLanguage) {
     speak(device, code);
     const AppLocalizations& s = AppStrings::current();
     ASSERT_EQ(localeNameOf(s).left(2), QString::fromLatin1(code));
-    const ReportSection t = ReportSection::unitTable({reportsTexts(s).exShoeSize(), reportsTexts(s).exHoleCasing(), QStringLiteral("OD"), killSheetReportsTexts(s).exType()},
-                                                     {{textCell("9.625"), textCell("12.25"), textCell("5"), textCell("9.625")}},
-                                                     QStringLiteral("T"));
+    const ReportSection t = ReportSection::unitTable(
+        {reportsTexts(s).exShoeSize(), reportsTexts(s).exHoleCasing(), QStringLiteral("OD"),
+         killSheetReportsTexts(s).exType()},
+        {{textCell("9.625"), textCell("12.25"), textCell("5"), textCell("9.625")}}, QStringLiteral("T"));
     ASSERT_EQ(t.rows->size(), 1u);
     const ReportRow& row = t.rows->front();
     EXPECT_EQ(row[0].text, "9 5/8\" (244.5 mm)") << code;
@@ -66,21 +67,22 @@ TEST_F(UnitTableTest, AComputedFigureIsConvertedFromItsNumber) {
     const ReportField f = ReportField::quantity(QStringLiteral("F"), k.value, k.kind, k.decimals);
     EXPECT_EQ(f.value, k.want) << k.value;
     EXPECT_EQ(f.unit, k.unit) << k.value;
-    if (std::isfinite(k.value)) EXPECT_EQ(f.value, UnitText::value(k.kind, k.decimals, k.value)) << "as the screen shows it";
+    if (std::isfinite(k.value))
+      EXPECT_EQ(f.value, UnitText::value(k.kind, k.decimals, k.value)) << "as the screen shows it";
   }
   // In a unit table the cell's number is converted, its stored-unit text never read back.
-  const ReportSection t = ReportSection::unitTable({QStringLiteral("Depth (ft)"), QStringLiteral("Volume (bbl)")},
-                                                   {{figureCell(QStringLiteral("3279"), 3279.4, 0),
-                                                     figureCell(QStringLiteral("968.96"), 968.9645, 2)}},
-                                                   QStringLiteral("T"));
+  const ReportSection t = ReportSection::unitTable(
+      {QStringLiteral("Depth (ft)"), QStringLiteral("Volume (bbl)")},
+      {{figureCell(QStringLiteral("3279"), 3279.4, 0), figureCell(QStringLiteral("968.96"), 968.9645, 2)}},
+      QStringLiteral("T"));
   EXPECT_EQ(t.rows->front()[0].text, "1000");
   EXPECT_EQ(t.rows->front()[1].text, "154053");
   // In the stored units the figure reads as the sheet wrote it.
   useSystem("api");
   EXPECT_EQ(ReportField::quantity(QStringLiteral("F"), 3279.4, UnitKind::length, 0).value, "3279");
   EXPECT_EQ(ReportField::quantity(QStringLiteral("F"), 12.345, UnitKind::mudWeight, 2).unit, "ppg");
-  const ReportSection api = ReportSection::unitTable({QStringLiteral("Depth (ft)")},
-                                                     {{figureCell(QStringLiteral("3279"), 3279.4, 0)}}, QStringLiteral("T"));
+  const ReportSection api = ReportSection::unitTable(
+      {QStringLiteral("Depth (ft)")}, {{figureCell(QStringLiteral("3279"), 3279.4, 0)}}, QStringLiteral("T"));
   EXPECT_EQ(api.rows->front()[0].text, "3279");
 }
 

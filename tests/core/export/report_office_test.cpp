@@ -55,7 +55,8 @@ TEST(ReportDocxTest, BannerPictureAndSchemaOrder) {
 
   SheetReport tall = fx::killSheet();
   tall.schematicPng = fx::png(800, 1200);
-  const QString xml = QString::fromUtf8(*readback::part(docxOf(tall, ReportLayout::multiPage), QStringLiteral("word/document.xml")));
+  const QString xml =
+      QString::fromUtf8(*readback::part(docxOf(tall, ReportLayout::multiPage), QStringLiteral("word/document.xml")));
   EXPECT_TRUE(xml.contains(QStringLiteral("<wp:extent cx=\"2520000\" cy=\"3780000\"/>")));
 
   // Every property list in schema order, as strict readers want it.
@@ -99,7 +100,8 @@ TEST(ReportDocxTest, LayoutsRightToLeftAndTables) {
   EXPECT_TRUE(doc->doc.select_node("//w:tbl[w:tblGrid[count(w:gridCol)=5]]").node());
   EXPECT_TRUE(xml.contains(QStringLiteral("and 1 more")) || xml.contains(QStringLiteral("- ")));
   EXPECT_FALSE(docxOf(fx::tally(3), ReportLayout::multiPage).isEmpty());
-  const QString tally = QString::fromUtf8(*readback::part(docxOf(fx::tally(3), ReportLayout::multiPage), QStringLiteral("word/document.xml")));
+  const QString tally = QString::fromUtf8(
+      *readback::part(docxOf(fx::tally(3), ReportLayout::multiPage), QStringLiteral("word/document.xml")));
   EXPECT_TRUE(tally.contains(QStringLiteral("<w:tblHeader/>")));
   EXPECT_FALSE(tally.contains(QStringLiteral("Data checks")));
 }
@@ -119,12 +121,14 @@ TEST(ReportExcelTest, CellTyping) {
   for (const char* text : {"0x1F", "007", "3,5", "1234567890123456", "5 bbl", "1e3", "-", "\u2014", "12,34", "+ 1"})
     EXPECT_EQ(value(QString::fromUtf8(text)), ExcelValue(QString::fromUtf8(text).trimmed())) << text;
   EXPECT_EQ(value(QStringLiteral("0.5")), ExcelValue(0.5));
-  EXPECT_EQ(value(QStringLiteral("x"), QStringLiteral("=SUM(C{first}:C{p})")), ExcelValue(ExcelFormula{QStringLiteral("SUM(C3:C5)")}));
-  EXPECT_EQ(value(QStringLiteral("x"), QStringLiteral("D{r-1}+D{p}")), ExcelValue(ExcelFormula{QStringLiteral("D5+D5")}));
+  EXPECT_EQ(value(QStringLiteral("x"), QStringLiteral("=SUM(C{first}:C{p})")),
+            ExcelValue(ExcelFormula{QStringLiteral("SUM(C3:C5)")}));
+  EXPECT_EQ(value(QStringLiteral("x"), QStringLiteral("D{r-1}+D{p}")),
+            ExcelValue(ExcelFormula{QStringLiteral("D5+D5")}));
   EXPECT_EQ(value(QStringLiteral("x"), QStringLiteral("C{r}"), std::nullopt), ExcelValue(QStringLiteral("x")));
   // Formulas outside the app's language, reaching other sheets or programs, go in as text.
-  for (const char* f : {"=HYPERLINK(\"http://x\",\"y\")", "=cmd|' /C calc'!A0", "=Sheet2!A1", "=[1]A!B2", "=WEBSERVICE(A1)",
-                        "=SUM(", "=A1:"})
+  for (const char* f : {"=HYPERLINK(\"http://x\",\"y\")", "=cmd|' /C calc'!A0", "=Sheet2!A1", "=[1]A!B2",
+                        "=WEBSERVICE(A1)", "=SUM(", "=A1:"})
     EXPECT_EQ(value(QStringLiteral("shown"), QString::fromUtf8(f)), ExcelValue(QStringLiteral("shown"))) << f;
   EXPECT_EQ(value(QStringLiteral("=1+1")), ExcelValue(QStringLiteral("=1+1")));
   EXPECT_EQ(ReportExcel::column(1), QStringLiteral("A"));
@@ -138,8 +142,10 @@ TEST(ReportExcelTest, WorkbookSheetsValuesAndPrinting) {
   SheetReport r = fx::tally(6);
   r.sheetName = QStringLiteral("O'Brien & Co");
   r.excelWholeSheet = true;
-  r.sections.push_back(ReportSection::fieldSection(QStringLiteral("Pumps"), {{QStringLiteral("a"), QStringLiteral("1"), {}, false}}));
-  r.sections.push_back(ReportSection::fieldSection(QStringLiteral("pumps"), {{QStringLiteral("b"), QStringLiteral("2"), {}, false}}));
+  r.sections.push_back(
+      ReportSection::fieldSection(QStringLiteral("Pumps"), {{QStringLiteral("a"), QStringLiteral("1"), {}, false}}));
+  r.sections.push_back(
+      ReportSection::fieldSection(QStringLiteral("pumps"), {{QStringLiteral("b"), QStringLiteral("2"), {}, false}}));
   const QByteArray x = xlsxOf(r, ReportLayout::multiPage);
   EXPECT_EQ(fileProblem(x, ReportFormat::excel), std::nullopt);
   auto wb = readback::xml(x, QStringLiteral("xl/workbook.xml"));
@@ -180,9 +186,11 @@ TEST(ReportExcelTest, WorkbookSheetsValuesAndPrinting) {
   obrien.kind = QStringLiteral("inventory");
   obrien.excelWholeSheet = true;
   std::vector<ReportField> five;
-  for (int i = 0; i < 5; ++i) five.push_back({QStringLiteral("f%1").arg(i), QString::number(i), QStringLiteral("ft"), false});
+  for (int i = 0; i < 5; ++i)
+    five.push_back({QStringLiteral("f%1").arg(i), QString::number(i), QStringLiteral("ft"), false});
   obrien.sections.push_back(ReportSection::fieldSection(QStringLiteral("Fields"), five));
-  const QString obrienWb = QString::fromUtf8(*readback::part(xlsxOf(obrien, ReportLayout::multiPage), QStringLiteral("xl/workbook.xml")));
+  const QString obrienWb =
+      QString::fromUtf8(*readback::part(xlsxOf(obrien, ReportLayout::multiPage), QStringLiteral("xl/workbook.xml")));
   EXPECT_TRUE(obrienWb.contains(QStringLiteral(
       "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">'O''Brien &amp; Co'!$A$1:$C$12</definedName>")))
       << obrienWb.toStdString();

@@ -136,7 +136,8 @@ TEST(PdfChartTest, NiceTicks) {
 TEST(PdfReportTest, TextsStampAndSheetId) {
   EXPECT_EQ(pdfFilter(QStringLiteral("5 \u2013 10 \u2192 12")), QStringLiteral("5 - 10 -> 12"));
   EXPECT_EQ(pdfFilter(QString(4100, QLatin1Char('a'))), QString(4000, QLatin1Char('a')) + QStringLiteral("..."));
-  EXPECT_EQ(ReportPdf::stamp(QDateTime(QDate(2026, 3, 7), QTime(9, 5), Qt::LocalTime)), QStringLiteral("2026-03-07 09:05"));
+  EXPECT_EQ(ReportPdf::stamp(QDateTime(QDate(2026, 3, 7), QTime(9, 5), Qt::LocalTime)),
+            QStringLiteral("2026-03-07 09:05"));
   SheetReport a = fx::killSheet();
   SheetReport b = a;
   b.sections[0].fields->at(0).label = QStringLiteral("Another label");
@@ -154,8 +155,8 @@ TEST(PdfReportTest, MultiPageTallyRepeatsItsHeaderAndCountsPages) {
   EXPECT_EQ(fileProblem(pdf, ReportFormat::pdf), std::nullopt);
   const int pages = readback::pdfPages(pdf).value_or(0);
   ASSERT_GT(pages, 5);
-  const auto page2 = readback::pdfText(pdf, {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
-                                             QStringLiteral("2")});
+  const auto page2 =
+      readback::pdfText(pdf, {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2")});
   ASSERT_TRUE(page2);
   EXPECT_TRUE(page2->contains(QStringLiteral("Page 2 of %1").arg(pages))) << page2->left(400).toStdString();
   EXPECT_TRUE(page2->contains(QStringLiteral("Weight (lb/ft)")));
@@ -229,9 +230,11 @@ TEST(PdfReportTest, ArabicRunsRightToLeftAndChineseIsPresent) {
   for (const QString& expected : {ar.headline[0].label, ar.sections[0].title, QStringLiteral("ورقة القتل")})
     EXPECT_TRUE(nfkc.contains(expected)) << expected.toStdString() << "\n" << nfkc.left(400).toStdString();
   // Arabic text stands at the right: its rightmost glyph ends at the banner's right padding.
-  const QString bbox = readback::pdfText(pdf, {QStringLiteral("-bbox-layout"), QStringLiteral("-l"), QStringLiteral("1")})
-                           .value_or(QString());
-  const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+  const QString bbox =
+      readback::pdfText(pdf, {QStringLiteral("-bbox-layout"), QStringLiteral("-l"), QStringLiteral("1")})
+          .value_or(QString());
+  const QRegularExpression word(
+      QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
   double rightmost = 0, leftmost = 1e9;
   for (auto it = word.globalMatch(bbox); it.hasNext();) {
     const auto m = it.next();
@@ -253,7 +256,8 @@ TEST(PdfReportTest, ArabicRunsRightToLeftAndChineseIsPresent) {
   keep(zh, QStringLiteral("chinese"));
   const QString zt = readback::pdfText(zh).value_or(QString());
   // The CJK face maps some glyphs to their radical forms; NFKC folds them back.
-  EXPECT_TRUE(zt.normalized(QString::NormalizationForm_KC).contains(QStringLiteral("压井泥浆比重"))) << zt.left(300).toStdString();
+  EXPECT_TRUE(zt.normalized(QString::NormalizationForm_KC).contains(QStringLiteral("压井泥浆比重")))
+      << zt.left(300).toStdString();
   const auto fonts = readback::pdfFonts(zh);
   ASSERT_TRUE(fonts);
   for (const auto& f : *fonts) EXPECT_TRUE(f.embedded) << f.name.toStdString();

@@ -30,7 +30,11 @@ const std::string kData =
 
 std::string fcell(const char* r, const std::string& f) {
   std::string esc;
-  for (char c : f) esc += c == '&' ? std::string("&amp;") : c == '<' ? std::string("&lt;") : c == '>' ? std::string("&gt;") : std::string(1, c);
+  for (char c : f)
+    esc += c == '&'   ? std::string("&amp;")
+           : c == '<' ? std::string("&lt;")
+           : c == '>' ? std::string("&gt;")
+                      : std::string(1, c);
   return std::string("<c r=\"") + r + "\"><f>" + esc + "</f><v>99</v></c>";
 }
 
@@ -101,11 +105,13 @@ TEST(XlsxCalculator, FormulasWorkedOutFromTheSheet) {
 }
 
 TEST(XlsxCalculator, CyclesSharedMembersAndFailedReferences) {
-  Calc k("<row r=\"1\"><c r=\"A1\"><f>B1+1</f><v>7</v></c><c r=\"B1\"><f>A1+1</f><v>8</v></c>"
-         "<c r=\"C1\"><v>5</v></c><c r=\"D1\"><f>1/0</f><v>4</v></c><c r=\"E1\"><f>D1+1</f><v>5</v></c></row>"
-         "<row r=\"2\"><c r=\"C2\"><f t=\"shared\" ref=\"C2:C4\" si=\"0\">C1*2</f></c></row>"
-         "<row r=\"3\"><c r=\"C3\"><f t=\"shared\" si=\"0\"/></c></row>"
-         "<row r=\"4\"><c r=\"C4\"><f t=\"shared\" si=\"0\"/></c><c r=\"D4\"><f t=\"array\" ref=\"D4\">C4</f><v>1</v></c></row>");
+  Calc k(
+      "<row r=\"1\"><c r=\"A1\"><f>B1+1</f><v>7</v></c><c r=\"B1\"><f>A1+1</f><v>8</v></c>"
+      "<c r=\"C1\"><v>5</v></c><c r=\"D1\"><f>1/0</f><v>4</v></c><c r=\"E1\"><f>D1+1</f><v>5</v></c></row>"
+      "<row r=\"2\"><c r=\"C2\"><f t=\"shared\" ref=\"C2:C4\" si=\"0\">C1*2</f></c></row>"
+      "<row r=\"3\"><c r=\"C3\"><f t=\"shared\" si=\"0\"/></c></row>"
+      "<row r=\"4\"><c r=\"C4\"><f t=\"shared\" si=\"0\"/></c><c r=\"D4\"><f t=\"array\" "
+      "ref=\"D4\">C4</f><v>1</v></c></row>");
   EXPECT_EQ(k.calc->run(), 3);
   EXPECT_STREQ(k.cell("A1").child_value("v"), "7");
   EXPECT_STREQ(k.cell("B1").child_value("v"), "8");
@@ -131,8 +137,10 @@ TEST(XlsxCalculator, LongChainsAreWorkedOutAndNestingIsBounded) {
   // 100,000 cells in a chain work out too, with the stack never deeper than its bound.
   std::string chain;
   for (int r = 1; r <= 100000; ++r)
-    chain += "<row r=\"" + std::to_string(r) + "\">" +
-             fcell(("A" + std::to_string(r)).c_str(), r < 100000 ? "A" + std::to_string(r + 1) + "+1" : std::string("1")) + "</row>";
+    chain +=
+        "<row r=\"" + std::to_string(r) + "\">" +
+        fcell(("A" + std::to_string(r)).c_str(), r < 100000 ? "A" + std::to_string(r + 1) + "+1" : std::string("1")) +
+        "</row>";
   Calc deep(chain);
   EXPECT_EQ(deep.calc->valueAt(1, 1), XlsxValue(100000.0));
   // A cycle through a long chain still cannot be worked out, and ends.

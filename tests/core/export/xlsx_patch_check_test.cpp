@@ -150,13 +150,17 @@ QByteArray sofficeConvert(const QByteArray& bytes, const QString& to, QByteArray
   writeFile(dir, "profile/user/registrymodifications.xcu",
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
             "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
-            "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" oor:op=\"fuse\"><value>1</value></prop></item>"
+            "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" "
+            "oor:op=\"fuse\"><value>1</value></prop></item>"
             "</oor:items>");
   const QString in = writeFile(dir, "in.xlsx", bytes);
   QDir().mkpath(dir.filePath("out"));
-  const QString filter = to == "csv" ? QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1") : to;
-  const Ran r = runTool("/usr/bin/soffice", {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
-                                             "--convert-to", filter, "--outdir", dir.filePath("out"), in},
+  const QString filter =
+      to == "csv" ? QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1")
+                  : to;
+  const Ran r = runTool("/usr/bin/soffice",
+                        {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless", "--convert-to",
+                         filter, "--outdir", dir.filePath("out"), in},
                         180000);
   if (r.code != 0) ADD_FAILURE() << "soffice: " << r.err.toStdString();
   if (to == "csv") {
@@ -277,7 +281,8 @@ TEST_P(XlsxPatchChecked, OtherProgramsReadThePatchedWorkbook) {
   if (fx.excelParts) {
     EXPECT_EQ(tally["tables"].toObject()["Pipes"].toString(), "A1:C13");
     EXPECT_TRUE(out.at("xl/charts/chart1.xml").contains("<c:f>Tally!$B$2:$B$13</c:f>"));
-    EXPECT_TRUE(out.at("xl/drawings/vmlDrawing1.vml").contains("<x:Anchor>5, 15, 13, 10, 7, 15, 16, 4</x:Anchor><x:Row>13</x:Row>"));
+    EXPECT_TRUE(out.at("xl/drawings/vmlDrawing1.vml")
+                    .contains("<x:Anchor>5, 15, 13, 10, 7, 15, 16, 4</x:Anchor><x:Row>13</x:Row>"));
     EXPECT_TRUE(out.at("xl/comments1.xml").contains("ref=\"E14\""));
     EXPECT_TRUE(out.at("xl/threadedComments/threadedComment1.xml").contains("ref=\"E14\""));
     EXPECT_TRUE(out.at("xl/worksheets/sheet1.xml").contains("<xm:sqref>B2:B13</xm:sqref>"));
@@ -287,8 +292,9 @@ TEST_P(XlsxPatchChecked, OtherProgramsReadThePatchedWorkbook) {
     EXPECT_TRUE(out.at("xl/drawings/drawing1.xml").contains("<xdr:row>16</xdr:row>"));
     // Untouched parts are the bytes they were.
     auto in = unzip(input);
-    for (const char* same : {"xl/styles.xml", "xl/sharedStrings.xml", "xl/worksheets/sheet3.xml", "xl/pivotCache/pivotCacheDefinition1.xml",
-                             "xl/drawings/_rels/drawing1.xml.rels", "xl/worksheets/_rels/sheet1.xml.rels", "_rels/.rels"})
+    for (const char* same : {"xl/styles.xml", "xl/sharedStrings.xml", "xl/worksheets/sheet3.xml",
+                             "xl/pivotCache/pivotCacheDefinition1.xml", "xl/drawings/_rels/drawing1.xml.rels",
+                             "xl/worksheets/_rels/sheet1.xml.rels", "_rels/.rels"})
       EXPECT_EQ(out.at(same), in[same]) << same;
   }
 
@@ -301,7 +307,8 @@ TEST_P(XlsxPatchChecked, OtherProgramsReadThePatchedWorkbook) {
     EXPECT_EQ(lines[0].trimmed(), "Joint,Length,Depth,,87.5") << fx.name;
     EXPECT_TRUE(lines[12].startsWith("12,15,87.5")) << lines[12].toStdString();
     EXPECT_TRUE(lines[4].startsWith("4,2,11")) << lines[4].toStdString();
-    if (fx.excelParts) EXPECT_EQ(lines[1].split(',').value(3), "42");  // not worked out here, and not recalculated there
+    if (fx.excelParts)
+      EXPECT_EQ(lines[1].split(',').value(3), "42");  // not worked out here, and not recalculated there
   }
 }
 
@@ -314,7 +321,8 @@ TEST_P(XlsxPatchChecked, ARefusedEditLeavesEveryPartAsItWas) {
   // Row 11 holds what Summary!A2 reads: the delete is refused.
   const auto r = XlsxPatch::apply(input, Json::parse(R"([{"op":"delete_rows","row":11}])"));
   ASSERT_EQ(r.failed.size(), 1);
-  EXPECT_TRUE(r.failed[0].startsWith("delete_rows: deleting row 11 of \"Tally\" would break: ")) << r.failed[0].toStdString();
+  EXPECT_TRUE(r.failed[0].startsWith("delete_rows: deleting row 11 of \"Tally\" would break: "))
+      << r.failed[0].toStdString();
   auto in = unzip(input);
   for (const auto& [name, content] : unzip(r.output)) {
     if (name == "xl/workbook.xml" || name == "[Content_Types].xml" || name == "xl/_rels/workbook.xml.rels") continue;
@@ -325,7 +333,8 @@ TEST_P(XlsxPatchChecked, ARefusedEditLeavesEveryPartAsItWas) {
 QByteArray libreofficeFixture() { return sofficeConvert(openpyxlFixture(), "xlsx"); }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxPatchChecked,
-                         ::testing::Values(Fixture{"hand", handFixture, true}, Fixture{"openpyxl", openpyxlFixture, false},
+                         ::testing::Values(Fixture{"hand", handFixture, true},
+                                           Fixture{"openpyxl", openpyxlFixture, false},
                                            Fixture{"libreoffice", libreofficeFixture, false},
                                            Fixture{"libxlsxwriter", xlsxwriterFixture, false}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -8,12 +8,16 @@ using namespace xfx;
 
 namespace {
 
-XlsxPatchResult runFill(const Book& b, const char* o) { return XlsxPatch::apply(b.zip(), Json::array({Json::parse(o)})); }
+XlsxPatchResult runFill(const Book& b, const char* o) {
+  return XlsxPatch::apply(b.zip(), Json::array({Json::parse(o)}));
+}
 QByteArray sheet1(const XlsxPatchResult& r) { return unzip(r.output)["xl/worksheets/sheet1.xml"]; }
 
 TEST(XlsxFillDown, FormulasAndValuesGoDownTheColumn) {
   QString rows = "<row r=\"3\"><c r=\"B3\" s=\"1\" t=\"n\"><v>7</v></c></row>";
-  rows += "<row r=\"6\"><c r=\"C6\"><v>1</v></c><c r=\"D6\" s=\"2\"><f>C6*2</f></c><c r=\"E6\"><f t=\"array\" ref=\"E6\">C6</f></c></row>";
+  rows +=
+      "<row r=\"6\"><c r=\"C6\"><v>1</v></c><c r=\"D6\" s=\"2\"><f>C6*2</f></c><c r=\"E6\"><f t=\"array\" "
+      "ref=\"E6\">C6</f></c></row>";
   rows += "<row r=\"9\"><c r=\"D9\" s=\"1\"><v>5</v></c></row>";
   rows += "<row r=\"90\"><c r=\"D90\"><f t=\"shared\" ref=\"D90:D91\" si=\"0\">C90</f></c></row>";
   const Book b = book({{"Tally", "<dimension ref=\"B3:F90\"/>" + rowsXml(rows)}});
@@ -50,7 +54,8 @@ TEST(XlsxFillDown, FormulasAndValuesGoDownTheColumn) {
     EXPECT_EQ(f.failed.join("|"), QString::fromUtf8(c.failed)) << c.op;
   }
   // A shared master below: nothing of the fill stays.
-  Book shared = book({{"S", rowsXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\"><f t=\"shared\" ref=\"A3:A4\" si=\"0\">B3</f></c></row>")}});
+  Book shared = book({{"S", rowsXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\"><f "
+                                    "t=\"shared\" ref=\"A3:A4\" si=\"0\">B3</f></c></row>")}});
   const auto kept = runFill(shared, R"({"op":"fill_down","range":"A1:A4"})");
   EXPECT_EQ(kept.failed.size(), 1);
   EXPECT_EQ(sheet1(kept), unzip(shared.zip())["xl/worksheets/sheet1.xml"]);
@@ -65,9 +70,10 @@ TEST(XlsxFillDown, PatternsOfFormulaRuns) {
 
   // Shared formulas over D:F are made plain in all three columns before D is rewritten.
   pugi::xml_document doc;
-  doc.load_string("<worksheet><sheetData><row r=\"1\"><c r=\"D1\"><f t=\"shared\" ref=\"D1:F2\" si=\"4\">A1+1</f></c>"
-                  "<c r=\"E1\"><f t=\"shared\" si=\"4\"/></c></row><row r=\"2\"><c r=\"F2\"><f t=\"shared\" si=\"4\"/></c></row>"
-                  "</sheetData></worksheet>");
+  doc.load_string(
+      "<worksheet><sheetData><row r=\"1\"><c r=\"D1\"><f t=\"shared\" ref=\"D1:F2\" si=\"4\">A1+1</f></c>"
+      "<c r=\"E1\"><f t=\"shared\" si=\"4\"/></c></row><row r=\"2\"><c r=\"F2\"><f t=\"shared\" si=\"4\"/></c></row>"
+      "</sheetData></worksheet>");
   xlsx::XlsxSheet sheet(doc);
   sheet.unshareColumn(4);
   EXPECT_STREQ(doc.select_node("//c[@r='F2']/f").node().text().get(), "C2+1");
@@ -75,8 +81,11 @@ TEST(XlsxFillDown, PatternsOfFormulaRuns) {
   EXPECT_FALSE(doc.select_node("//f[@si]"));
   // A run continued to a later row makes the cells it needs.
   pugi::xml_document run2;
-  run2.load_string("<worksheet><sheetData><row r=\"2\"><c r=\"D2\"><f>C2</f></c></row><row r=\"3\"><c r=\"D3\"><f>D2+C3</f></c></row>"
-                   "<row r=\"4\"><c r=\"D4\"><f>D3+C4</f></c></row><row r=\"5\"><c r=\"D5\"><f>D4+C5</f></c></row></sheetData></worksheet>");
+  run2.load_string(
+      "<worksheet><sheetData><row r=\"2\"><c r=\"D2\"><f>C2</f></c></row><row r=\"3\"><c "
+      "r=\"D3\"><f>D2+C3</f></c></row>"
+      "<row r=\"4\"><c r=\"D4\"><f>D3+C4</f></c></row><row r=\"5\"><c "
+      "r=\"D5\"><f>D4+C5</f></c></row></sheetData></worksheet>");
   xlsx::XlsxSheet s2(run2);
   EXPECT_EQ(s2.refillPatterns(2, 0, 8), QStringList{"D"});
   EXPECT_STREQ(run2.select_node("//c[@r='D8']/f").node().text().get(), "D7+C8");
@@ -87,8 +96,10 @@ TEST(XlsxFillDown, PatternsOfFormulaRuns) {
 Book tally() {
   QString rows = "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>Joint</t></is></c></row>";
   for (int r = 5; r <= 44; ++r) {
-    rows += QString("<row r=\"%1\" ht=\"15\" customHeight=\"1\"><c r=\"A%1\" s=\"2\"><v>%2</v></c><c r=\"C%1\" s=\"1\"><v>30</v></c>"
-                    "<c r=\"D%1\" s=\"1\"><f>%3</f><v>%4</v></c>%5</row>")
+    rows += QString(
+                "<row r=\"%1\" ht=\"15\" customHeight=\"1\"><c r=\"A%1\" s=\"2\"><v>%2</v></c><c r=\"C%1\" "
+                "s=\"1\"><v>30</v></c>"
+                "<c r=\"D%1\" s=\"1\"><f>%3</f><v>%4</v></c>%5</row>")
                 .arg(r)
                 .arg(r - 4)
                 .arg(r == 5 ? QString("C5") : QString("D%1+C%2").arg(r - 1).arg(r))
@@ -101,7 +112,8 @@ Book tally() {
 TEST(XlsxTally, InsertedLengthsRenumberContinueAndKeepNotesAtDepth) {
   const auto r = runFill(tally(), R"({"op":"insert_values","sheet":"tally","cell":"C20","values":[10,10,"10"]})");
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("|").toStdString();
-  EXPECT_EQ(r.done, (QStringList{"numbered column A again from the top", "kept depth notes at their depth: \"float collar at 780 m\" to row 32",
+  EXPECT_EQ(r.done, (QStringList{"numbered column A again from the top",
+                                 "kept depth notes at their depth: \"float collar at 780 m\" to row 32",
                                  "inserted 3 values at Tally!C20, moving the values below down by 3 rows"}));
   Doc d(sheet1(r));
   EXPECT_EQ(d.v("A47"), "43");
@@ -126,14 +138,19 @@ TEST(XlsxTally, RunningTotalsThatAreNoTable) {
   auto build = [](int formulaRows, bool dollar, bool otherSheet) {
     QString rows;
     for (int r = 2; r < 2 + formulaRows; ++r) {
-      const QString f = r == 2 ? "C2" : otherSheet ? QString("D%1+Other!C%2").arg(r - 1).arg(r)
-                                                   : QString(dollar ? "D$%1+C%2" : "D%1+C%2").arg(r - 1).arg(r);
-      rows += QString("<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c><c r=\"C%1\"><v>30</v></c><c r=\"D%1\"><f>%3</f></c></row>")
-                  .arg(r).arg(r - 1).arg(f);
+      const QString f = r == 2       ? "C2"
+                        : otherSheet ? QString("D%1+Other!C%2").arg(r - 1).arg(r)
+                                     : QString(dollar ? "D$%1+C%2" : "D%1+C%2").arg(r - 1).arg(r);
+      rows +=
+          QString("<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c><c r=\"C%1\"><v>30</v></c><c r=\"D%1\"><f>%3</f></c></row>")
+              .arg(r)
+              .arg(r - 1)
+              .arg(f);
     }
     return book({{"T", rowsXml(rows)}, {"Other", rowsXml("")}});
   };
-  for (const auto& [n, dollar, other] : {std::tuple(5, false, false), std::tuple(8, true, false), std::tuple(8, false, true)}) {
+  for (const auto& [n, dollar, other] :
+       {std::tuple(5, false, false), std::tuple(8, true, false), std::tuple(8, false, true)}) {
     const auto r = runFill(build(n, dollar, other), R"({"op":"insert_values","cell":"C4","values":[10]})");
     EXPECT_EQ(r.done.size(), 1) << n << dollar << other << r.done.join("|").toStdString();
   }
@@ -143,11 +160,14 @@ TEST(XlsxTally, RunningTotalsThatAreNoTable) {
 TEST(XlsxTally, InsertValuesMovesColumnsAndChecksValues) {
   QString rows;
   for (int r = 1; r <= 14; ++r)
-    rows += QString("<row r=\"%1\"><c r=\"B%1\"><v>%1</v></c><c r=\"C%1\" s=\"1\"><v>%2</v></c><c r=\"D%1\"><v>d%1</v></c></row>")
+    rows += QString(
+                "<row r=\"%1\"><c r=\"B%1\"><v>%1</v></c><c r=\"C%1\" s=\"1\"><v>%2</v></c><c "
+                "r=\"D%1\"><v>d%1</v></c></row>")
                 .arg(r)
                 .arg(r <= 10 ? QString::number(30.1 + (r - 1) * 0.15, 'f', 2).replace(".00", "") : QString("31.5"));
   const Book b = book({{"Pipe", rowsXml(rows)}});
-  auto r = runFill(b, R"({"op":"insert_values","cell":"C10","values":["40","29",""],"shift_columns":"B, ,D","check":"true"})");
+  auto r = runFill(
+      b, R"({"op":"insert_values","cell":"C10","values":["40","29",""],"shift_columns":"B, ,D","check":"true"})");
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("|").toStdString();
   EXPECT_EQ(r.flags, QStringList{"Pipe!C10 = 40 is outside this column's usual 30.1\u201331.5"});
   Doc d(sheet1(r));
@@ -158,14 +178,17 @@ TEST(XlsxTally, InsertValuesMovesColumnsAndChecksValues) {
   EXPECT_EQ(d.v("C11"), "29");
   EXPECT_EQ(d.v("C13"), "31.45");
   const QByteArray styles = unzip(r.output)["xl/styles.xml"];
-  EXPECT_TRUE(styles.contains("<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFC7CE\"/><bgColor indexed=\"64\"/></patternFill></fill></fills>"));
+  EXPECT_TRUE(
+      styles.contains("<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFC7CE\"/><bgColor "
+                      "indexed=\"64\"/></patternFill></fill></fills>"));
   EXPECT_TRUE(styles.contains("<fills count=\"3\">"));
   EXPECT_TRUE(styles.contains("<cellXfs count=\"4\">"));
   EXPECT_EQ(d.attr("//*[@r='C10']", "s"), "3");
   EXPECT_EQ(d.attr("//*[@r='C11']", "s"), "1");
   // Text among numbers; two flagged cells of one format share the red copy.
   r = runFill(b, R"({"op":"insert_values","cell":"C2","values":["n/a","99"],"check":true})");
-  EXPECT_EQ(r.flags, (QStringList{"Pipe!C2 = \"n/a\" is text in a column of numbers", "Pipe!C3 = 99 is outside this column's usual 30.1\u201331.5"}));
+  EXPECT_EQ(r.flags, (QStringList{"Pipe!C2 = \"n/a\" is text in a column of numbers",
+                                  "Pipe!C3 = 99 is outside this column's usual 30.1\u201331.5"}));
   Doc t(sheet1(r));
   EXPECT_EQ(t.attr("//*[@r='C2']", "s"), "3");
   EXPECT_EQ(t.attr("//*[@r='C3']", "s"), "3");
@@ -173,16 +196,21 @@ TEST(XlsxTally, InsertValuesMovesColumnsAndChecksValues) {
   EXPECT_TRUE(runFill(b, R"({"op":"insert_values","cell":"C2","values":["n/a"]})").flags.isEmpty());
   EXPECT_TRUE(runFill(b, R"({"op":"insert_values","cell":"C2","values":["=1/0"],"check":true})").flags.isEmpty());
   // A formula in the way stops the move before anything changes.
-  Book blocked = book({{"Pipe", rowsXml("<row r=\"12\"><c r=\"C12\"><v>1</v></c></row><row r=\"15\"><c r=\"C15\"><f>1</f></c></row>")}});
+  Book blocked =
+      book({{"Pipe",
+             rowsXml("<row r=\"12\"><c r=\"C12\"><v>1</v></c></row><row r=\"15\"><c r=\"C15\"><f>1</f></c></row>")}});
   EXPECT_EQ(runFill(blocked, R"({"op":"insert_values","cell":"C10","values":[1,2,3]})").failed,
             QStringList{"insert_values: C15 holds a formula; the values in column C cannot move down over it"});
-  EXPECT_EQ(runFill(blocked, R"({"op":"insert_values","cell":"C10","values":[]})").failed, QStringList{"insert_values: values are needed"});
+  EXPECT_EQ(runFill(blocked, R"({"op":"insert_values","cell":"C10","values":[]})").failed,
+            QStringList{"insert_values: values are needed"});
   EXPECT_EQ(runFill(blocked, R"({"op":"insert_values","cell":"C10","values":[1],"shift_columns":["B","4"]})").failed,
             QStringList{"insert_values: \"4\" is not a column letter"});
 }
 
 TEST(XlsxTally, ShortNumbers) {
-  const std::pair<double, const char*> cases[] = {{1234.5678, "1234.57"}, {31.2, "31.2"}, {30, "30"}, {-25.585, "-25.585"}, {1e20, "100000000000000000000"}, {123456789.5, "123457000"}};
+  const std::pair<double, const char*> cases[] = {
+      {1234.5678, "1234.57"},    {31.2, "31.2"}, {30, "30"}, {-25.585, "-25.585"}, {1e20, "100000000000000000000"},
+      {123456789.5, "123457000"}};
   for (const auto& [v, want] : cases) EXPECT_EQ(xlsx::shortNumber(v), QString::fromLatin1(want)) << v;
 }
 
@@ -196,7 +224,9 @@ TEST(XlsxRename, NamesAndEveryReferenceFollow) {
   b.add("xl/charts/chart1.xml", "<c:chartSpace xmlns:c=\"x\"><c:f>Data!$B$1:$B$4</c:f></c:chartSpace>");
   b.add("xl/charts/chart2.xml", "<c:chartSpace xmlns:c=\"x\"><c:f>Quiet!$B$1</c:f></c:chartSpace>");
   b.add("xl/tables/table1.xml", "<table name=\"Data\" ref=\"A1:B2\"/>");
-  b.add("docProps/app.xml", "<Properties><TitlesOfParts><vt:vector xmlns:vt=\"v\"><vt:lpstr>Data</vt:lpstr></vt:vector></TitlesOfParts></Properties>");
+  b.add("docProps/app.xml",
+        "<Properties><TitlesOfParts><vt:vector "
+        "xmlns:vt=\"v\"><vt:lpstr>Data</vt:lpstr></vt:vector></TitlesOfParts></Properties>");
   auto in = unzip(b.zip());
   const auto r = runFill(b, R"({"op":"rename_sheet","sheet":"data","new_name":" Input "})");
   ASSERT_TRUE(r.failed.isEmpty()) << r.failed.join("|").toStdString();
@@ -210,7 +240,8 @@ TEST(XlsxRename, NamesAndEveryReferenceFollow) {
   EXPECT_TRUE(out["xl/workbook.xml"].contains(">Input!$A$1:$A$4<"));
   EXPECT_TRUE(out["xl/charts/chart1.xml"].contains("Input!$B$1:$B$4"));
   EXPECT_TRUE(out["docProps/app.xml"].contains("<vt:lpstr>Input</vt:lpstr>"));
-  for (const char* same : {"xl/charts/chart2.xml", "xl/tables/table1.xml", "xl/worksheets/sheet3.xml"}) EXPECT_EQ(out[same], in[same]) << same;
+  for (const char* same : {"xl/charts/chart2.xml", "xl/tables/table1.xml", "xl/worksheets/sheet3.xml"})
+    EXPECT_EQ(out[same], in[same]) << same;
 
   struct Case {
     const char* name;
@@ -222,12 +253,20 @@ TEST(XlsxRename, NamesAndEveryReferenceFollow) {
       {"Mud_tank.2", "'Mud_tank.2'!B2+'Mud_tank.2'!$B$2+[1]Data!B2+B2", ""},
       {"data", "data!B2+data!$B$2+[1]Data!B2+B2", ""},
       {"Sheet2", "", "rename_sheet: a sheet named \"Sheet2\" already exists"},
-      {"abcdefghijklmnopqrstuvwxyz12345", "'abcdefghijklmnopqrstuvwxyz12345'!B2+'abcdefghijklmnopqrstuvwxyz12345'!$B$2+[1]Data!B2+B2", ""},
+      {"abcdefghijklmnopqrstuvwxyz12345",
+       "'abcdefghijklmnopqrstuvwxyz12345'!B2+'abcdefghijklmnopqrstuvwxyz12345'!$B$2+[1]Data!B2+B2", ""},
       {"abcdefghijklmnopqrstuvwxyz123456", "",
-       "rename_sheet: \"abcdefghijklmnopqrstuvwxyz123456\" is not a sheet name Excel allows (at most 31 characters, none of : \\ / ? * [ ], no quote at either end)"},
-      {"history", "", "rename_sheet: \"history\" is not a sheet name Excel allows (at most 31 characters, none of : \\ / ? * [ ], no quote at either end)"},
-      {"a:b", "", "rename_sheet: \"a:b\" is not a sheet name Excel allows (at most 31 characters, none of : \\ / ? * [ ], no quote at either end)"},
-      {"'x", "", "rename_sheet: \"'x\" is not a sheet name Excel allows (at most 31 characters, none of : \\ / ? * [ ], no quote at either end)"},
+       "rename_sheet: \"abcdefghijklmnopqrstuvwxyz123456\" is not a sheet name Excel allows (at most 31 characters, "
+       "none of : \\ / ? * [ ], no quote at either end)"},
+      {"history", "",
+       "rename_sheet: \"history\" is not a sheet name Excel allows (at most 31 characters, none of : \\ / ? * [ ], no "
+       "quote at either end)"},
+      {"a:b", "",
+       "rename_sheet: \"a:b\" is not a sheet name Excel allows (at most 31 characters, none of : \\ / ? * [ ], no "
+       "quote at either end)"},
+      {"'x", "",
+       "rename_sheet: \"'x\" is not a sheet name Excel allows (at most 31 characters, none of : \\ / ? * [ ], no quote "
+       "at either end)"},
       {"  ", "", "rename_sheet: new_name is needed"},
   };
   for (const auto& c : cases) {
@@ -246,7 +285,8 @@ TEST(XlsxRename, NamesAndEveryReferenceFollow) {
   EXPECT_EQ(unzip(same.output)["xl/worksheets/sheet1.xml"], in["xl/worksheets/sheet1.xml"]);
   EXPECT_THROW(runFill(b, R"({"op":"rename_sheet","new_name":5})"), XlsxBadOperation);
   // Touched, then renamed: worked out once under the new name, no warning for the old formula.
-  const auto later = XlsxPatch::apply(b.zip(), Json::parse(R"([{"op":"set_cell","sheet":"Quiet","cell":"B1","value":"=Z9"},
+  const auto later =
+      XlsxPatch::apply(b.zip(), Json::parse(R"([{"op":"set_cell","sheet":"Quiet","cell":"B1","value":"=Z9"},
                                                              {"op":"rename_sheet","sheet":"Quiet","new_name":"Calm"}])"));
   EXPECT_EQ(later.touchedSheets, (QStringList{"Quiet", "Calm"}));
   EXPECT_TRUE(later.flags.isEmpty());

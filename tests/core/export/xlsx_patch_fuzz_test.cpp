@@ -37,10 +37,12 @@ class Gen {
     }
   }
   Json value() {
+    // clang-format off
     static const char* texts[] = {"=SUM(A1:B9)", "=A1+B2*2", "=", "= ", "1,250.5", "1,2,3", "NaN", "1e999", "007",
                                   "=C5/0", "=IF(A1>2,\"x\",B1)", "=WEBSERVICE(\"http://x\")", "=cmd|'/c calc'!A1",
                                   "=Sheet1:Sheet3!A1", "=[1]Tally!A1", "a\x01" "b", "Depth", "=D3+C4", "=$A$1",
                                   "=LEN(A1)", "=Tally!B2"};
+    // clang-format on
     switch (pick(6)) {
       case 0: return pick(1000) / 10.0;
       case 1: return coin();
@@ -55,10 +57,11 @@ class Gen {
     return a;
   }
   Json op(const QStringList& sheets) {
-    static const char* names[] = {"set_cell", "set_row", "append_row", "rename_sheet", "insert_values",
-                                  "insert_rows", "delete_rows", "fill_down", "merge"};
+    static const char* names[] = {"set_cell",    "set_row",     "append_row", "rename_sheet", "insert_values",
+                                  "insert_rows", "delete_rows", "fill_down",  "merge"};
     Json o = {{"op", names[pick(9)]}};
-    if (!coin(3)) o["sheet"] = coin(8) ? std::string("nope") : sheets[pick(static_cast<int>(sheets.size()))].toStdString();
+    if (!coin(3))
+      o["sheet"] = coin(8) ? std::string("nope") : sheets[pick(static_cast<int>(sheets.size()))].toStdString();
     if (coin()) o["cell"] = cell();
     if (coin()) o["value"] = value();
     if (coin()) o["row"] = row();
@@ -66,13 +69,18 @@ class Gen {
     if (coin(3)) o["count"] = coin(5) ? Json("2") : Json(pick(6));
     if (coin(3)) {
       Json cols = Json::object();
-      for (int i = pick(3); i > 0; --i) cols[(coin(6) ? QString("1") : columnLetters(1 + pick(5))).toStdString()] = values();
+      for (int i = pick(3); i > 0; --i)
+        cols[(coin(6) ? QString("1") : columnLetters(1 + pick(5))).toStdString()] = values();
       o["columns"] = coin(8) ? Json("C") : cols;
     }
-    if (coin(4)) o["range"] = coin() ? Json("D6:D12") : Json((columnLetters(1 + pick(4)) + QString::number(1 + pick(12)) + ":" +
-                                                             columnLetters(1 + pick(4)) + QString::number(1 + pick(20))).toStdString());
+    if (coin(4))
+      o["range"] = coin() ? Json("D6:D12")
+                          : Json((columnLetters(1 + pick(4)) + QString::number(1 + pick(12)) + ":" +
+                                  columnLetters(1 + pick(4)) + QString::number(1 + pick(20)))
+                                     .toStdString());
     if (coin(4)) o["to_row"] = row();
-    if (coin(4)) o["new_name"] = coin(3) ? Json(std::string("Q1 ") + std::to_string(pick(9))) : Json(coin() ? "History" : "Bob's");
+    if (coin(4))
+      o["new_name"] = coin(3) ? Json(std::string("Q1 ") + std::to_string(pick(9))) : Json(coin() ? "History" : "Bob's");
     if (coin(4)) o["shift_columns"] = coin() ? Json("B, D") : Json::array({"A", "E"});
     if (coin(4)) o["check"] = true;
     return o;
@@ -84,9 +92,10 @@ class Gen {
 
 Book orderless() {
   // Rows out of order, a row and a cell without "r", a shared group without its master.
-  return book({{"Tally", rowsXml("<row r=\"5\"><c r=\"A5\"><v>5</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
-                                 "<row><c><v>7</v></c></row><row r=\"9\"><c r=\"B9\"><f t=\"shared\" si=\"3\"/></c></row>")},
-               {"Other", rowsXml("<row r=\"1\"><c r=\"A1\"><f>Tally!A5</f></c></row>")}});
+  return book(
+      {{"Tally", rowsXml("<row r=\"5\"><c r=\"A5\"><v>5</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+                         "<row><c><v>7</v></c></row><row r=\"9\"><c r=\"B9\"><f t=\"shared\" si=\"3\"/></c></row>")},
+       {"Other", rowsXml("<row r=\"1\"><c r=\"A1\"><f>Tally!A5</f></c></row>")}});
 }
 
 TEST(XlsxPatchFuzz, RandomEditsGiveAPackageOrFailedLines) {
@@ -122,7 +131,8 @@ TEST(XlsxPatchFuzz, LongFormulasManyMembersAndManyOperations) {
   // A formula past 8192 characters is not scanned: a move that must shift it fails.
   std::string longFormula = "A1";
   while (longFormula.size() <= 8192) longFormula += "+1";
-  const Book lng = book({{"Tally", rowsXml("<row r=\"3\"><c r=\"A3\"><f>" + QString::fromStdString(longFormula) + "</f></c></row>")}});
+  const Book lng = book(
+      {{"Tally", rowsXml("<row r=\"3\"><c r=\"A3\"><f>" + QString::fromStdString(longFormula) + "</f></c></row>")}});
   EXPECT_EQ(XlsxPatch::apply(lng.zip(), ops("[{\"op\":\"insert_rows\",\"row\":1,\"count\":1}]")).failed,
             QStringList{"insert_rows: a formula of more than 8192 characters cannot be moved safely here"});
 
@@ -130,7 +140,9 @@ TEST(XlsxPatchFuzz, LongFormulasManyMembersAndManyOperations) {
   QString rows;
   rows.reserve(200000 * 60);
   for (int r = 1; r <= 200000; ++r)
-    rows += r == 1 ? QString("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B200000\" si=\"0\">A1*2</f></c></row>")
+    rows += r == 1 ? QString(
+                         "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B200000\" "
+                         "si=\"0\">A1*2</f></c></row>")
                    : QString("<row r=\"%1\"><c r=\"B%1\"><f t=\"shared\" si=\"0\"/></c></row>").arg(r);
   const Book many = book({{"Tally", rowsXml(rows)}});
   const auto r = XlsxPatch::apply(many.zip(), ops("[{\"op\":\"set_cell\",\"cell\":\"A2\",\"value\":3}]"));
@@ -139,7 +151,8 @@ TEST(XlsxPatchFuzz, LongFormulasManyMembersAndManyOperations) {
 
   // 1,000 operations in one call.
   Json list = Json::array();
-  for (int i = 0; i < 1000; ++i) list.push_back({{"op", "set_cell"}, {"cell", "C" + std::to_string(1 + i % 50)}, {"value", i}});
+  for (int i = 0; i < 1000; ++i)
+    list.push_back({{"op", "set_cell"}, {"cell", "C" + std::to_string(1 + i % 50)}, {"value", i}});
   const auto thousand = XlsxPatch::apply(book({{"Tally", rowsXml("")}}).zip(), list);
   EXPECT_EQ(thousand.done.size(), 1000);
   EXPECT_EQ(Doc(unzip(thousand.output)["xl/worksheets/sheet1.xml"]).v("C50"), "999");
@@ -150,7 +163,8 @@ TEST(XlsxPatchFuzz, DamagedAndOversizedPackages) {
   Book bomb = book({{"Tally", rowsXml("")}});
   bomb.add("xl/media/zeros.bin", QString());
   bomb.part("xl/media/zeros.bin") = QByteArray(OfficeBounds::kMaxEntryBytes + 10, '\0');
-  EXPECT_THROW(XlsxPatch::apply(bomb.zip(), ops("[{\"op\":\"set_cell\",\"cell\":\"A1\",\"value\":1}]")), OfficePastBounds);
+  EXPECT_THROW(XlsxPatch::apply(bomb.zip(), ops("[{\"op\":\"set_cell\",\"cell\":\"A1\",\"value\":1}]")),
+               OfficePastBounds);
   // A damaged sheet entry: the call ends with an error, never a crash.
   QByteArray zip = book({{"Tally", rowsXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}}).zip();
   const qsizetype at = zip.indexOf("xl/worksheets/sheet1.xml");
@@ -166,10 +180,12 @@ TEST(XlsxPatchFuzz, DamagedAndOversizedPackages) {
   // A sheet part that is not XML fails its operations only.
   Book broken = book({{"Tally", rowsXml("")}, {"Bad", rowsXml("")}});
   broken.part("xl/worksheets/sheet2.xml") = "<worksheet><sheetData><row>";
-  const auto r = XlsxPatch::apply(broken.zip(), ops("[{\"op\":\"set_cell\",\"sheet\":\"Bad\",\"cell\":\"A1\",\"value\":1},"
-                                                   "{\"op\":\"set_cell\",\"cell\":\"A1\",\"value\":1}]"));
+  const auto r =
+      XlsxPatch::apply(broken.zip(), ops("[{\"op\":\"set_cell\",\"sheet\":\"Bad\",\"cell\":\"A1\",\"value\":1},"
+                                         "{\"op\":\"set_cell\",\"cell\":\"A1\",\"value\":1}]"));
   ASSERT_EQ(r.failed.size(), 1);
-  EXPECT_TRUE(r.failed[0].startsWith("set_cell: xl/worksheets/sheet2.xml is not well-formed XML")) << r.failed[0].toStdString();
+  EXPECT_TRUE(r.failed[0].startsWith("set_cell: xl/worksheets/sheet2.xml is not well-formed XML"))
+      << r.failed[0].toStdString();
   EXPECT_EQ(r.done, QStringList{"set Tally!A1"});
 }
 

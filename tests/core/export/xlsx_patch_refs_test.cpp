@@ -24,11 +24,12 @@ QString refusal(const std::function<void()>& f) {
 }
 
 TEST(XlsxPositions, LettersAndColumnIndex) {
-  const std::pair<int, const char*> letters[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {702, "ZZ"}, {703, "AAA"},
-                                                 {16384, "XFD"}, {0, ""}, {-3, ""}};
+  const std::pair<int, const char*> letters[] = {{1, "A"},     {26, "Z"},      {27, "AA"}, {702, "ZZ"},
+                                                 {703, "AAA"}, {16384, "XFD"}, {0, ""},    {-3, ""}};
   for (const auto& [n, text] : letters) EXPECT_EQ(columnLetters(n), QString::fromLatin1(text)) << n;
   EXPECT_EQ(xlsxColumnIndex(QStringLiteral(" ab ")), 28);
-  EXPECT_EQ(refusal([] { xlsxColumnIndex(QStringLiteral("AAAA")); }), QStringLiteral("\"AAAA\" is not a column letter"));
+  EXPECT_EQ(refusal([] { xlsxColumnIndex(QStringLiteral("AAAA")); }),
+            QStringLiteral("\"AAAA\" is not a column letter"));
   EXPECT_EQ(refusal([] { xlsxColumnIndex(QStringLiteral("A1")); }), QStringLiteral("\"A1\" is not a column letter"));
 }
 
@@ -40,8 +41,7 @@ TEST(XlsxPositions, OperationCellsAreReadAndBounded) {
     EXPECT_EQ(refusal([&] { xlsxRef(QString::fromLatin1(bad)); }), QStringLiteral("cell must look like \"B3\"")) << bad;
   // Past the sheet: Excel refuses a file holding such a cell.
   for (const char* far : {"B2000000", "XFE1", "A1048577", "A99999999999"})
-    EXPECT_EQ(refusal([&] { xlsxRef(QString::fromLatin1(far)); }),
-              QStringLiteral("cell must lie within A1:XFD1048576"))
+    EXPECT_EQ(refusal([&] { xlsxRef(QString::fromLatin1(far)); }), QStringLiteral("cell must lie within A1:XFD1048576"))
         << far;
 }
 
@@ -55,7 +55,8 @@ TEST(XlsxPositions, CellPosAndRanges) {
   const auto one = xlsxRangeOf(QStringLiteral("$c$7"));
   ASSERT_TRUE(one);
   EXPECT_EQ(std::tuple(one->c1, one->c2, one->r1, one->r2), std::tuple(3, 3, 7, 7));
-  for (const char* none : {"A:C", "5:9", "A1:", "Sheet1!A1", "A1 B2"}) EXPECT_FALSE(xlsxRangeOf(QString::fromLatin1(none))) << none;
+  for (const char* none : {"A:C", "5:9", "A1:", "Sheet1!A1", "A1 B2"})
+    EXPECT_FALSE(xlsxRangeOf(QString::fromLatin1(none))) << none;
 }
 
 TEST(XlsxReferences, ReadingAndWritingKeepsPrefixesAndMarks) {
@@ -101,7 +102,8 @@ TEST(XlsxReferences, ScannerReadsWhatTheGrammarsExpressionMatches) {
     QString t;
     for (int i = std::uniform_int_distribution<int>(1, 14)(rng); i > 0; --i)
       t += alphabet[std::uniform_int_distribution<int>(0, static_cast<int>(alphabet.size()) - 1)(rng)];
-    const auto want = grammar.match(t, 0, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    const auto want =
+        grammar.match(t, 0, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
     const auto got = xlsxRefAt(t, 0);
     ASSERT_EQ(want.hasMatch(), got.has_value()) << t.toStdString();
     if (!got) continue;
@@ -171,7 +173,7 @@ TEST(XlsxReferences, ShiftFormulaUnderRowMoves) {
     bool widened = false;
     // Formulas of Sheet2: a reference without a sheet stays on Sheet2.
     const auto own = QString::fromLatin1(c.formula).contains(QLatin1String("Sheet1!B5")) ? QStringLiteral("Sheet2")
-                                                                                        : QStringLiteral("Sheet1");
+                                                                                         : QStringLiteral("Sheet1");
     const QString got = xlsxShiftFormula(QString::fromLatin1(c.formula), own, c.move, &broken, false,
                                          [&](const QString&) { widened = true; });
     EXPECT_EQ(got, QString::fromLatin1(c.want)) << c.formula;
@@ -197,14 +199,10 @@ TEST(XlsxReferences, ShiftSqrefLists) {
     RowShift move;
     const char* want;
   } cases[] = {
-      {"A1:C3 E5", ins(1, 2), "A3:C5 E7"},
-      {"B2:B2", del(2, 1), ""},
-      {"$A$1", ins(5, 1), "A1"},
-      {"b9:a2 Z1", ins(20, 1), "A2:B9 Z1"},
-      {"A5:A9 C7", del(5, 5), ""},
-      {"A5:A9", del(7, 1), "A5:A8"},
-      {"A5:A9", ins(5, 2), "A7:A11"},
-      {"A1:A1048576", ins(5, 2), "A1:A1048576"},
+      {"A1:C3 E5", ins(1, 2), "A3:C5 E7"}, {"B2:B2", del(2, 1), ""},
+      {"$A$1", ins(5, 1), "A1"},           {"b9:a2 Z1", ins(20, 1), "A2:B9 Z1"},
+      {"A5:A9 C7", del(5, 5), ""},         {"A5:A9", del(7, 1), "A5:A8"},
+      {"A5:A9", ins(5, 2), "A7:A11"},      {"A1:A1048576", ins(5, 2), "A1:A1048576"},
       {"what", del(1, 1), "what"},
   };
   for (const auto& c : cases)

@@ -27,8 +27,10 @@ template <typename T>
 T await(QCoro::Task<T> task) {
   std::optional<T> out;
   // The closure outlives the coroutine that reads its captures.
-  auto body = [&]() -> QCoro::Task<void> { auto t = std::move(task);
-    out = co_await t; };
+  auto body = [&]() -> QCoro::Task<void> {
+    auto t = std::move(task);
+    out = co_await t;
+  };
   auto w = body();
   for (int i = 0; i < 50 && !out; ++i) QCoreApplication::processEvents();
   EXPECT_TRUE(out.has_value());
@@ -86,8 +88,10 @@ TEST(FileNamesTest, SafeNamesAndCopies) {
   EXPECT_EQ(copyName(QStringLiteral(".profile")), QStringLiteral(".profile (2)"));
   EXPECT_EQ((OutFile{{}, QStringLiteral("A.Report.PDF"), {}}.extension()), QStringLiteral("pdf"));
   EXPECT_EQ((OutFile{{}, QStringLiteral(".profile"), {}}.extension()), QString());
-  EXPECT_EQ(DesktopWriter::withExtension(QStringLiteral("/x/REPORT.PDF"), QStringLiteral("pdf")), QStringLiteral("/x/REPORT.PDF"));
-  EXPECT_EQ(DesktopWriter::withExtension(QStringLiteral("/x/report"), QStringLiteral("pdf")), QStringLiteral("/x/report.pdf"));
+  EXPECT_EQ(DesktopWriter::withExtension(QStringLiteral("/x/REPORT.PDF"), QStringLiteral("pdf")),
+            QStringLiteral("/x/REPORT.PDF"));
+  EXPECT_EQ(DesktopWriter::withExtension(QStringLiteral("/x/report"), QStringLiteral("pdf")),
+            QStringLiteral("/x/report.pdf"));
 }
 
 TEST(DesktopWriterTest, WritesReplaceAndFailSafely) {
@@ -183,7 +187,9 @@ TEST(DesktopWriterTest, ShareFoldersArePrivateAndSwept) {
   EXPECT_EQ(QFileInfo(root).fileName(), QStringLiteral("kestrove_out-") + QString::number(::getuid()));
   auto age = [&](const QString& path, qint64 seconds) {
     const qint64 t = clock.now().toSecsSinceEpoch() - seconds;
-    struct utimbuf times{static_cast<time_t>(t), static_cast<time_t>(t)};
+    struct utimbuf times {
+      static_cast<time_t>(t), static_cast<time_t>(t)
+    };
     ::utime(QFile::encodeName(path).constData(), &times);
   };
   const QString old = QDir(root).filePath(QStringLiteral("old"));
@@ -203,7 +209,8 @@ TEST(DesktopWriterTest, ShareFoldersArePrivateAndSwept) {
 
   // A share root planted as a link is refused.
   QTemporaryDir other;
-  QFile::link(outside.path(), QDir(other.path()).filePath(QStringLiteral("kestrove_out-") + QString::number(::getuid())));
+  QFile::link(outside.path(),
+              QDir(other.path()).filePath(QStringLiteral("kestrove_out-") + QString::number(::getuid())));
   EXPECT_THROW(DesktopWriter::freshShareFolder(other.path()), DesktopWriteException);
 }
 
@@ -340,6 +347,6 @@ TEST(FileDeliveryTest, OutcomesSayWhereTheFileWentAndOpenItsFolder) {
   messenger->current()->onAction();
   messenger->hideCurrent();
   ASSERT_TRUE(messenger->current());
-  EXPECT_EQ(messenger->current()->text, QStringLiteral("The folder could not be opened. The file is in ") + QChar(0x2068) +
-                                            dir.path() + QChar(0x2069) + QStringLiteral("."));
+  EXPECT_EQ(messenger->current()->text, QStringLiteral("The folder could not be opened. The file is in ") +
+                                            QChar(0x2068) + dir.path() + QChar(0x2069) + QStringLiteral("."));
 }

@@ -36,7 +36,8 @@ TEST(FileProgressTest, BodyGoesOutInPiecesAndReports) {
     got.append(buf, n);
   }
   EXPECT_EQ(got.size(), 150000);
-  EXPECT_EQ(calls, (std::vector<std::pair<qint64, qint64>>{{0, 150000}, {65536, 150000}, {131072, 150000}, {150000, 150000}}));
+  EXPECT_EQ(calls,
+            (std::vector<std::pair<qint64, qint64>>{{0, 150000}, {65536, 150000}, {131072, 150000}, {150000, 150000}}));
   std::vector<std::pair<qint64, qint64>> none;
   ProgressBody empty(QByteArray(), [&](qint64 s, qint64 t) { none.emplace_back(s, t); });
   EXPECT_EQ(none, (std::vector<std::pair<qint64, qint64>>{{0, 0}}));

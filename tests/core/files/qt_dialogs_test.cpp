@@ -96,7 +96,8 @@ TEST(QtFileDialogsTest, SaveWritesWhereTheUserTypedAndCancelEndsAsCancelled) {
     ASSERT_TRUE(d);
     if (escape) qd::pressEscape(d);
     else ASSERT_TRUE(qd::clickCancel(d));
-    ASSERT_TRUE(answered(cancelling)) << (escape ? "Escape" : "Cancel") << " at the save dialog left the delivery hanging";
+    ASSERT_TRUE(answered(cancelling)) << (escape ? "Escape" : "Cancel")
+                                      << " at the save dialog left the delivery hanging";
     EXPECT_TRUE(std::holds_alternative<DeliveryCancelled>(cancelling->get()));
   }
   EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("typed.pdf")});
@@ -136,7 +137,8 @@ TEST(QtPrintServiceTest, PrintToAPdfFileWritesTheDocumentAndCancelEndsAsCancelle
   auto* d = qd::waitForDialog<QPrintDialog>();
   ASSERT_TRUE(d) << "no print dialog showed";
   if (QPrinterInfo::availablePrinters().isEmpty())  // only a file to print to: one is offered by the document's name
-    EXPECT_TRUE(d->findChild<QLineEdit*>(QStringLiteral("filename"))->text().endsWith(QStringLiteral("/Kill_sheet.pdf")));
+    EXPECT_TRUE(
+        d->findChild<QLineEdit*>(QStringLiteral("filename"))->text().endsWith(QStringLiteral("/Kill_sheet.pdf")));
   ASSERT_TRUE(qd::printToPdfFile(d, out)) << "the print dialog offers no Print to File (PDF)";
   ASSERT_TRUE(answered(printing)) << "the print dialog closed and the print never answered";
   const DeliveryResult printed = printing->get();

@@ -90,7 +90,8 @@ TEST_F(LocaleTest, AFailingCatalogueGivesEnglishAndIsTriedAgain) {
   EXPECT_EQ(calls, 2);  // nothing cached: a new load each time
 
   // A loader that throws instead of failing its result is treated the same.
-  AppStrings::setLoader(QStringLiteral("es"), []() -> QFuture<const AppLocalizations*> { throw std::runtime_error("x"); });
+  AppStrings::setLoader(QStringLiteral("es"),
+                        []() -> QFuture<const AppLocalizations*> { throw std::runtime_error("x"); });
   EXPECT_THROW(AppStrings::load(QLocale(QStringLiteral("es"))).result(), std::runtime_error);
   AppStrings::warmUp(QLocale(QStringLiteral("es")));  // swallows the failure
 
@@ -220,16 +221,15 @@ TEST_F(LocaleTest, DeviceLanguageDecidesWithoutAChoice) {
     const char* display;
   };
   const Case cases[] = {
-      {{"pt-BR"}, "pt", "pt"},
-      {{"de-DE"}, "en", "en"},
+      {{"pt-BR"}, "pt", "pt"},          {{"de-DE"}, "en", "en"},
       {{"ja-JP", "fr-CA"}, "en", "fr"},  // current is the primary locale only; the shell tries the list
-      {{"zh-Hant-TW"}, "zh", "zh"},
-      {{}, "en", "en"},
+      {{"zh-Hant-TW"}, "zh", "zh"},     {{}, "en", "en"},
   };
   for (const Case& c : cases) {
     LocaleController::setDeviceLanguages(c.device);
     LocaleController::resetInstance();
-    EXPECT_EQ(LocaleController::instance().current().code, QLatin1String(c.current)) << c.device.join(',').toStdString();
+    EXPECT_EQ(LocaleController::instance().current().code, QLatin1String(c.current))
+        << c.device.join(',').toStdString();
     EXPECT_EQ(LocaleController::instance().displayLanguage().code, QLatin1String(c.display));
   }
 }

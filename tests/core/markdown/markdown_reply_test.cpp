@@ -45,10 +45,14 @@ TEST(ReplyLinks, OnlyWebAddressesOpenAndOnlyAfterTheUserSaidYes) {
     const char* target;
     bool openable;
   };
-  for (const Case& c : std::vector<Case>{{"https://example.com/a", true}, {"http://example.com", true},
-                                         {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
-                                         {"kestrove://open", false}, {"just words", false},
-                                         {"https://user:pw@example.com", false}, {"https://", false}})
+  for (const Case& c : std::vector<Case>{{"https://example.com/a", true},
+                                         {"http://example.com", true},
+                                         {"file:///etc/passwd", false},
+                                         {"javascript:alert(1)", false},
+                                         {"kestrove://open", false},
+                                         {"just words", false},
+                                         {"https://user:pw@example.com", false},
+                                         {"https://", false}})
     EXPECT_EQ(markdown::openableLink(QString::fromLatin1(c.target)).has_value(), c.openable) << c.target;
 
   std::vector<QUrl> asked, opened;
@@ -99,15 +103,18 @@ TEST(ReplyShots, OneReplyWithEveryElement) {
       "[نموذج IWCF](https://example.com/iwcf) [^1].\n\n1. سجّل الضغط\n2. احسب الوزن\n\n- [x] المضخات جاهزة\n\n"
       "> [!CAUTION]\n> لا تتجاوز الضغط الأقصى.\n\n| المضخة | المعدل |\n|:--|--:|\n| 1 | 30 |\n\n"
       "```bash\necho \"SIDPP=450\"\n```\n\n\\[ P = 0.052 \\times \\rho \\times h \\]\n\n[^1]: من آخر تمرين.");
-  shots::capture(QStringLiteral("markdown-reply"), [&]() -> QWidget* {
-    const bool rtl = QApplication::layoutDirection() == Qt::RightToLeft;
-    auto* frame = new QWidget;
-    frame->setAutoFillBackground(true);
-    auto* v = new Vellum(QApplication::layoutDirection(), rtl ? ar : en, {}, markdown::replyLinkTap(frame), false,
-                         markdown::markdownLook(schemeInForce(), l10n::stringsFor(nullptr)), nullptr, frame);
-    v->setGeometry(16, 16, 688, v->heightForWidth(688));
-    frame->resize(720, v->height() + 32);
-    return frame;
-  }, QSize(720, 980));
+  shots::capture(
+      QStringLiteral("markdown-reply"),
+      [&]() -> QWidget* {
+        const bool rtl = QApplication::layoutDirection() == Qt::RightToLeft;
+        auto* frame = new QWidget;
+        frame->setAutoFillBackground(true);
+        auto* v = new Vellum(QApplication::layoutDirection(), rtl ? ar : en, {}, markdown::replyLinkTap(frame), false,
+                             markdown::markdownLook(schemeInForce(), l10n::stringsFor(nullptr)), nullptr, frame);
+        v->setGeometry(16, 16, 688, v->heightForWidth(688));
+        frame->resize(720, v->height() + 32);
+        return frame;
+      },
+      QSize(720, 980));
   installVellumHooks({});
 }

@@ -96,7 +96,8 @@ TEST(ReplyPictures, DownloadsFollowTheAppsAddressRulesAndByteCaps) {
   const FetchAnswer big = fetchNow(*fetcher, server.origin() + QStringLiteral("/big.png"), PictureLimits::kRasterBytes);
   EXPECT_TRUE(big.failed);
   EXPECT_TRUE(big.body.isEmpty());
-  const FetchAnswer never = fetchNow(*fetcher, endless.origin() + QStringLiteral("/stream.png"), PictureLimits::kRasterBytes);
+  const FetchAnswer never =
+      fetchNow(*fetcher, endless.origin() + QStringLiteral("/stream.png"), PictureLimits::kRasterBytes);
   EXPECT_TRUE(never.failed);
   EXPECT_EQ(int(server.requests.size()), before + 1);
   // Refused without a request: other schemes, and plain http off loopback.
@@ -115,9 +116,10 @@ TEST(ReplyPictures, DownloadsReportTheirProgressAgainstTheAnnouncedLength) {
   auto fetcher = markdown::replyPictureFetcher();
   std::vector<std::pair<qint64, qint64>> seen;
   std::optional<FetchAnswer> got;
-  fetcher->fetch(QUrl(server.origin() + QStringLiteral("/big.png")), PictureLimits::kRasterBytes, PictureLimits::kTimeoutMs,
-                 [&](qint64 received, qint64 expected) { seen.emplace_back(received, expected); },
-                 [&](FetchAnswer a) { got = std::move(a); });
+  fetcher->fetch(
+      QUrl(server.origin() + QStringLiteral("/big.png")), PictureLimits::kRasterBytes, PictureLimits::kTimeoutMs,
+      [&](qint64 received, qint64 expected) { seen.emplace_back(received, expected); },
+      [&](FetchAnswer a) { got = std::move(a); });
   QDeadlineTimer deadline(20000);
   while (!got && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(got && got->ok());
@@ -133,9 +135,12 @@ TEST(ReplyPictures, DownloadsReportTheirProgressAgainstTheAnnouncedLength) {
 TEST(ReplyPictures, AReplysPictureLoadsThroughTheInstalledFetcher) {
   emulatorMode(true);
   StandInServer server;
-  server.handler = [](const StandInServer::Request&) { return StandInServer::Reply{200, "image/png", png(64, 48), {}}; };
+  server.handler = [](const StandInServer::Request&) {
+    return StandInServer::Reply{200, "image/png", png(64, 48), {}};
+  };
   markdown::installMarkdownView();
-  Vellum v(Qt::LeftToRight, QStringLiteral("Rig ![photo](%1/rig.png) and the file ![x](file:///etc/passwd)").arg(server.origin()),
+  Vellum v(Qt::LeftToRight,
+           QStringLiteral("Rig ![photo](%1/rig.png) and the file ![x](file:///etc/passwd)").arg(server.origin()),
            VellumTextStyle{}, {}, false);
   v.resize(500, 200);
   v.show();
@@ -153,7 +158,8 @@ TEST(ReplyPictures, AReplysPictureLoadsThroughTheInstalledFetcher) {
 
 TEST(ReplyFormulas, AreTypesetAndSitOnTheTextBaseline) {
   markdown::installMarkdownView();
-  Vellum v(Qt::LeftToRight, QStringLiteral("The area \\(x^2 + y_1\\) of the bore.\n\n\\[ \\frac{a}{b} \\]"), VellumTextStyle{}, {}, false);
+  Vellum v(Qt::LeftToRight, QStringLiteral("The area \\(x^2 + y_1\\) of the bore.\n\n\\[ \\frac{a}{b} \\]"),
+           VellumTextStyle{}, {}, false);
   v.resize(600, 300);
   v.show();
   QApplication::processEvents();
@@ -197,42 +203,55 @@ TEST(ReplyMediaShots, PicturesSvgAndASelfDrawnTable) {
   };
   vellum::installVellumHooks({{}, &markdown::replyFormula, markdown::replyPictureFetcher()});  // no table builder
   const QString svg = QStringLiteral(
-      "<svg width=\"120\" height=\"60\" viewBox=\"0 0 120 60\"><rect x=\"2\" y=\"2\" width=\"116\" height=\"56\" rx=\"8\" "
-      "fill=\"none\" stroke=\"currentColor\" stroke-width=\"2\"/><circle cx=\"30\" cy=\"30\" r=\"14\" fill=\"#2a9d8f\"/>"
+      "<svg width=\"120\" height=\"60\" viewBox=\"0 0 120 60\"><rect x=\"2\" y=\"2\" width=\"116\" height=\"56\" "
+      "rx=\"8\" "
+      "fill=\"none\" stroke=\"currentColor\" stroke-width=\"2\"/><circle cx=\"30\" cy=\"30\" r=\"14\" "
+      "fill=\"#2a9d8f\"/>"
       "<path d=\"M55 42 L75 18 L95 42 Z\" fill=\"#e76f51\"/></svg>");
   const QString table = QStringLiteral(
-      "<table><thead><tr><th>%1</th><th colspan=\"2\">%2</th></tr></thead><tbody><tr><td rowspan=\"2\">1</td><td>30</td>"
-      "<td>650</td></tr><tr><td>40</td><td>1,020</td></tr><tr><th>%3</th><td colspan=\"2\">%4</td></tr></tbody></table>");
-  const QString en = QStringLiteral("The rig floor ![rig](%1/rig.jpg) with its area \\(A = \\pi r_1^2\\) and a sketch:\n\n%2\n\nA broken picture ![x](%1/broken.png)"
-                                    " and a file one ![y](file:///etc/passwd).\n\n%3\n\n> Check the choke line before "
-                                    "every trip; bare link www.example.com/choke.")
-                         .arg(server.origin(), svg, table.arg(QStringLiteral("Pump"), QStringLiteral("Rate / pressure"),
-                                                               QStringLiteral("Total"), QStringLiteral("two pumps")));
-  const QString ar = QStringLiteral("أرضية الحفار ![rig](%1/rig.jpg) ورسم:\n\n%2\n\nصورة معطوبة ![x](%1/broken.png).\n\n%3\n\n"
-                                    "> افحص خط الخانق قبل كل رحلة؛ الرابط www.example.com/choke.")
-                         .arg(server.origin(), svg, table.arg(QStringLiteral("المضخة"), QStringLiteral("المعدل / الضغط"),
-                                                               QStringLiteral("المجموع"), QStringLiteral("مضختان")));
-  shots::capture(QStringLiteral("markdown-media"), [&]() -> QWidget* {
-    const bool rtl = QApplication::layoutDirection() == Qt::RightToLeft;
-    auto* frame = new QWidget;
-    frame->setAutoFillBackground(true);
-    auto* v = new Vellum(QApplication::layoutDirection(), rtl ? ar : en, {}, markdown::replyLinkTap(frame), false,
-                         markdown::markdownLook(schemeInForce(), l10n::stringsFor(nullptr)), nullptr, frame);
-    v->setGeometry(16, 16, 688, v->heightForWidth(688));
-    frame->resize(720, v->height() + 32);
-    frame->show();
-    QDeadlineTimer deadline(5000);
-    auto loading = [&] {
-      for (PictureView* p : frame->findChildren<PictureView*>())
-        if (p->state() == PictureView::State::loading && p->objectName() == QLatin1String("vellumPicture")) return true;
-      return false;
-    };
-    while (loading() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QApplication::processEvents();
-    v->setGeometry(16, 16, 688, v->heightForWidth(688));
-    frame->resize(720, v->height() + 32);
-    return frame;
-  }, QSize(720, 900));
+      "<table><thead><tr><th>%1</th><th colspan=\"2\">%2</th></tr></thead><tbody><tr><td "
+      "rowspan=\"2\">1</td><td>30</td>"
+      "<td>650</td></tr><tr><td>40</td><td>1,020</td></tr><tr><th>%3</th><td "
+      "colspan=\"2\">%4</td></tr></tbody></table>");
+  const QString en = QStringLiteral(
+                         "The rig floor ![rig](%1/rig.jpg) with its area \\(A = \\pi r_1^2\\) and a sketch:\n\n%2\n\nA "
+                         "broken picture ![x](%1/broken.png)"
+                         " and a file one ![y](file:///etc/passwd).\n\n%3\n\n> Check the choke line before "
+                         "every trip; bare link www.example.com/choke.")
+                         .arg(server.origin(), svg,
+                              table.arg(QStringLiteral("Pump"), QStringLiteral("Rate / pressure"),
+                                        QStringLiteral("Total"), QStringLiteral("two pumps")));
+  const QString ar = QStringLiteral(
+                         "أرضية الحفار ![rig](%1/rig.jpg) ورسم:\n\n%2\n\nصورة معطوبة ![x](%1/broken.png).\n\n%3\n\n"
+                         "> افحص خط الخانق قبل كل رحلة؛ الرابط www.example.com/choke.")
+                         .arg(server.origin(), svg,
+                              table.arg(QStringLiteral("المضخة"), QStringLiteral("المعدل / الضغط"),
+                                        QStringLiteral("المجموع"), QStringLiteral("مضختان")));
+  shots::capture(
+      QStringLiteral("markdown-media"),
+      [&]() -> QWidget* {
+        const bool rtl = QApplication::layoutDirection() == Qt::RightToLeft;
+        auto* frame = new QWidget;
+        frame->setAutoFillBackground(true);
+        auto* v = new Vellum(QApplication::layoutDirection(), rtl ? ar : en, {}, markdown::replyLinkTap(frame), false,
+                             markdown::markdownLook(schemeInForce(), l10n::stringsFor(nullptr)), nullptr, frame);
+        v->setGeometry(16, 16, 688, v->heightForWidth(688));
+        frame->resize(720, v->height() + 32);
+        frame->show();
+        QDeadlineTimer deadline(5000);
+        auto loading = [&] {
+          for (PictureView* p : frame->findChildren<PictureView*>())
+            if (p->state() == PictureView::State::loading && p->objectName() == QLatin1String("vellumPicture"))
+              return true;
+          return false;
+        };
+        while (loading() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+        v->setGeometry(16, 16, 688, v->heightForWidth(688));
+        frame->resize(720, v->height() + 32);
+        return frame;
+      },
+      QSize(720, 900));
   vellum::installVellumHooks({});
   emulatorMode(false);
 }

@@ -55,7 +55,9 @@ class HeldStore final : public DocumentStore {
   QCoro::Task<void> setDocument(QString, Json, bool) override { co_return; }
   QCoro::Task<void> updateDocument(QString, Json) override { co_return; }
   QCoro::Task<void> deleteDocument(QString) override { co_return; }
-  QCoro::Task<std::vector<StoredDocument>> queryCollection(QString) override { co_return std::vector<StoredDocument>{}; }
+  QCoro::Task<std::vector<StoredDocument>> queryCollection(QString) override {
+    co_return std::vector<StoredDocument>{};
+  }
   QCoro::Task<QString> addDocument(QString, Json) override { co_return QString(); }
   QCoro::Task<std::vector<StoredDocument>> runQuery(Query) override { co_return std::vector<StoredDocument>{}; }
   QCoro::Task<std::vector<std::optional<StoredDocument>>> batchGet(std::vector<QString>) override {
@@ -80,8 +82,12 @@ TEST_F(Inbox, TheFiftyNewestOfEachKindNewestFirstAndOnlyWithATimestamp) {
   for (int i = 0; i < 60; ++i) cloud.store->put(QString("notifications/b%1").arg(i), message("audience", "all", i));
   cloud.store->put("notifications/p1", message("uid", "a", 100));
   cloud.store->put("notifications/other", message("uid", "b", 200));  // someone else's
-  cloud.store->put("notifications/odd", message("uid", "a", 99,
-                                                Json::parse(R"({"title": 7, "body": {"x": 1}, "target": {"route": "/admin_dashboard", "tab": "reports", "id": 42}})")));
+  cloud.store->put(
+      "notifications/odd",
+      message(
+          "uid", "a", 99,
+          Json::parse(
+              R"({"title": 7, "body": {"x": 1}, "target": {"route": "/admin_dashboard", "tab": "reports", "id": 42}})")));
   inbox().start();
   const auto items = inbox().items();
   ASSERT_EQ(items.size(), 52u);  // 50 broadcasts (60 sent, the newest kept) and 2 personal

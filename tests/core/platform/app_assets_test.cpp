@@ -33,10 +33,10 @@ TEST_F(AppAssetsTest, ReadsAKeyUnderTheRoot) {
 
 TEST_F(AppAssetsTest, RefusesKeysThatLeaveTheDataFolder) {
   const QString absolute = dir.filePath(QStringLiteral("secret.txt"));
-  for (const QString& key : {QStringLiteral("assets/../secret.txt"), QStringLiteral(".."), QStringLiteral("assets\\sub\\a.txt"),
-                             absolute, QStringLiteral("/etc/passwd"), QStringLiteral("C:/x.txt"),
-                             QStringLiteral(":/kestrove/theme/x.svg"), QStringLiteral(""),
-                             QStringLiteral("assets/sub/a.txt") + QChar(0)}) {
+  for (const QString& key :
+       {QStringLiteral("assets/../secret.txt"), QStringLiteral(".."), QStringLiteral("assets\\sub\\a.txt"), absolute,
+        QStringLiteral("/etc/passwd"), QStringLiteral("C:/x.txt"), QStringLiteral(":/kestrove/theme/x.svg"),
+        QStringLiteral(""), QStringLiteral("assets/sub/a.txt") + QChar(0)}) {
     SCOPED_TRACE(key.toStdString());
     EXPECT_FALSE(AppAssets::isSafeKey(key));
     EXPECT_FALSE(AppAssets::read(key).has_value());

@@ -72,8 +72,13 @@ TEST(Preferences, InstanceCanBeReplacedByFake) {
 }
 
 TEST(PluginRegistry, LooksUpByInterfaceAndKeepsOrder) {
-  struct Speaker { virtual ~Speaker() = default; virtual int n() const = 0; };
-  struct Loud : Speaker { int n() const override { return 3; } };
+  struct Speaker {
+    virtual ~Speaker() = default;
+    virtual int n() const = 0;
+  };
+  struct Loud : Speaker {
+    int n() const override { return 3; }
+  };
   PluginRegistry reg;
   EXPECT_EQ(reg.get<Speaker>(), nullptr);
   reg.add<Speaker>("speaker", std::make_shared<Loud>());

@@ -10,7 +10,9 @@
 #include <QTest>
 
 namespace {
-std::unique_ptr<Route> page(const QString& name) { return std::make_unique<Route>(RouteSettings{name, {}}, new QLabel(name)); }
+std::unique_ptr<Route> page(const QString& name) {
+  return std::make_unique<Route>(RouteSettings{name, {}}, new QLabel(name));
+}
 std::unique_ptr<Route> dialog(const QString& name) {
   return std::make_unique<Route>(RouteSettings{name, {}}, new QLabel(name), false);
 }

@@ -54,13 +54,22 @@ TEST(FakeClock, TimersFireInDueOrderAndCancelWorks) {
 TEST(OneShot, CompletesOnceAndWaitersResume) {
   OneShot shot;
   int resumed = 0;
-  auto t1 = spawn([&]() -> QCoro::Task<void> { co_await shot; ++resumed; });
-  auto t2 = spawn([&]() -> QCoro::Task<void> { co_await shot; ++resumed; });
+  auto t1 = spawn([&]() -> QCoro::Task<void> {
+    co_await shot;
+    ++resumed;
+  });
+  auto t2 = spawn([&]() -> QCoro::Task<void> {
+    co_await shot;
+    ++resumed;
+  });
   EXPECT_EQ(resumed, 0);
   shot.complete();
   shot.complete();
   EXPECT_EQ(resumed, 2);
-  auto t3 = spawn([&]() -> QCoro::Task<void> { co_await shot; ++resumed; });
+  auto t3 = spawn([&]() -> QCoro::Task<void> {
+    co_await shot;
+    ++resumed;
+  });
   EXPECT_EQ(resumed, 3);
 }
 

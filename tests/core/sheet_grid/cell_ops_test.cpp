@@ -27,8 +27,7 @@ class CellOpsTest : public ::testing::Test {
 TEST_F(CellOpsTest, TargetsAreChosenCellsElseChosenRows) {
   EXPECT_TRUE(SheetCellOps::targets(src).isEmpty());
   src.selectOnly(s("r2"));
-  EXPECT_EQ(SheetCellOps::targets(src),
-            (QStringList{s("r2|number"), s("r2|a"), s("r2|b"), s("r2|c"), s("r2|d")}));
+  EXPECT_EQ(SheetCellOps::targets(src), (QStringList{s("r2|number"), s("r2|a"), s("r2|b"), s("r2|c"), s("r2|d")}));
   src.selectCell(s("r3"), s("b"));
   EXPECT_EQ(SheetCellOps::targets(src), QStringList{s("r3|b")});
 }
@@ -209,14 +208,15 @@ TEST_F(CellOpsTest, SortByShownPutsNumbersFirst) {
   EXPECT_EQ(g.rowKeys(), (QStringList{s("k2"), s("k1"), s("k4"), s("k5"), s("k3")}));
   SheetCellOps::sortByShown(g, text, s("a"), true);
   EXPECT_EQ(g.rowKeys(), (QStringList{s("k3"), s("k5"), s("k4"), s("k1"), s("k2")}));
-  SheetCellOps::sortRows(g, [&](const QString& r) { return g.typedText(r, s("a")); }, false);
+  SheetCellOps::sortRows(
+      g, [&](const QString& r) { return g.typedText(r, s("a")); }, false);
   EXPECT_EQ(g.rowKeys().first(), s("k5"));  // the empty text sorts first
 }
 
 TEST_F(CellOpsTest, SortByShownIsAStrictOrderingOverMixedTexts) {
   // Numbers beyond the padded range, NaN, infinities and texts together must still sort consistently.
-  const QStringList pool = {s("NaN"), s("Infinity"), s("-Infinity"), s("1e300"), s("-1e300"), s("1e25"),
-                            s("abc"), s(""), s("5"), s("-5"), s("0"), s("ABC"), s("5%"), s(" 7 ")};
+  const QStringList pool = {s("NaN"), s("Infinity"), s("-Infinity"), s("1e300"), s("-1e300"), s("1e25"), s("abc"),
+                            s(""),    s("5"),        s("-5"),        s("0"),     s("ABC"),    s("5%"),   s(" 7 ")};
   QRandomGenerator gen(7);
   QStringList rows;
   for (int i = 0; i < 400; ++i) rows << QStringLiteral("k%1").arg(i);

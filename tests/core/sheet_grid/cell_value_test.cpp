@@ -7,12 +7,10 @@
 
 TEST(CellValueTest, FromTyped) {
   const std::pair<const char*, CellValue> cases[] = {
-      {"   ", CellValue()},         {" 1,250.5 ", num(1250.5)}, {"12%", num(0.12)},
-      {"1e3", num(1000)},           {"true", boolean(true)},    {"#n/a", err("#N/A")},
-      {"#NULL!", txt("#NULL!")},    {"Infinity", txt("Infinity")}, {" abc ", txt(" abc ")},
-      {"#div/0!", err("#DIV/0!")},  {"1,2", num(12)},           {"1e999", txt("1e999")},
-      {"1e-400", num(0)},           {"-1e-999", num(0)},        {"1e-310", num(1e-310)},
-      {"1e-400%", num(0)},
+      {"   ", CellValue()},    {" 1,250.5 ", num(1250.5)},  {"12%", num(0.12)},        {"1e3", num(1000)},
+      {"true", boolean(true)}, {"#n/a", err("#N/A")},       {"#NULL!", txt("#NULL!")}, {"Infinity", txt("Infinity")},
+      {" abc ", txt(" abc ")}, {"#div/0!", err("#DIV/0!")}, {"1,2", num(12)},          {"1e999", txt("1e999")},
+      {"1e-400", num(0)},      {"-1e-999", num(0)},         {"1e-310", num(1e-310)},   {"1e-400%", num(0)},
   };
   for (const auto& [typed, want] : cases)
     EXPECT_TRUE(sameValue(CellValue::fromTyped(QString::fromUtf8(typed)), want)) << typed;
@@ -48,17 +46,25 @@ TEST(CellValueTest, Coercions) {
 
 TEST(CellValueTest, FormatGeneral) {
   const std::pair<double, const char*> cases[] = {
-      {0.0, "0"},           {-0.0, "0"},          {42, "42"},
-      {-7, "-7"},           {1e15, "1E+15"},      {1e15 - 1, "999999999999999"},
-      {1.5e-7, "1.5E-7"},   {0.000001, "0.000001"}, {0.1 + 0.2, "0.3"},
-      {1.0 / 3, "0.333333333333333"}, {123456.789, "123456.789"}, {-2.5e20, "-2.5E+20"},
+      {0.0, "0"},
+      {-0.0, "0"},
+      {42, "42"},
+      {-7, "-7"},
+      {1e15, "1E+15"},
+      {1e15 - 1, "999999999999999"},
+      {1.5e-7, "1.5E-7"},
+      {0.000001, "0.000001"},
+      {0.1 + 0.2, "0.3"},
+      {1.0 / 3, "0.333333333333333"},
+      {123456.789, "123456.789"},
+      {-2.5e20, "-2.5E+20"},
   };
   for (const auto& [v, want] : cases) EXPECT_EQ(CellValue::formatGeneral(v), QLatin1String(want)) << want;
 }
 
 TEST(CellValueTest, ShowNumber) {
   const std::pair<double, const char*> cases[] = {
-      {2, "2"}, {1.5, "1.5"}, {1.23456, "1.2346"}, {100, "100"}, {0.12345, "0.1235"},
+      {2, "2"},         {1.5, "1.5"},    {1.23456, "1.2346"}, {100, "100"},     {0.12345, "0.1235"},
       {-0.00001, "-0"}, {1e21, "1e+21"}, {2.5e30, "2.5e+30"}, {-3.25, "-3.25"},
   };
   for (const auto& [v, want] : cases) EXPECT_EQ(CellValue::showNumber(v), QLatin1String(want)) << want;

@@ -165,7 +165,8 @@ TEST(FindReplaceTest, FindsInTurnAndReplaces) {
   QStringList revealed;
   Host host;
   auto shown = [&](const QString& r, const QString& c) { return src.shownText(r, c); };
-  auto task = showFindReplace(&host.window, src, [&](const QString& k) { revealed << k; }, shown, true);
+  auto task = showFindReplace(
+      &host.window, src, [&](const QString& k) { revealed << k; }, shown, true);
   auto* what = host.find<QLineEdit>("findWhat");
   ASSERT_TRUE(what);
   QTest::keyClicks(what, "pipe");
@@ -238,10 +239,12 @@ TEST(SaveGuardTest, AsksBeforeThrowingChangesAway) {
   int saves = 0;
   auto* body = new DialogBody();
   body->setObjectName("form");
-  auto* guard = new SaveGuard(body, [&] { return dirty; }, [&] {
-    ++saves;
-    return saveWorks;
-  });
+  auto* guard = new SaveGuard(
+      body, [&] { return dirty; },
+      [&] {
+        ++saves;
+        return saveWorks;
+      });
   bool closed = false;
   auto shown = spawn([&]() -> QCoro::Task<void> {
     co_await showTallySheet(&host.window, body);
@@ -262,7 +265,8 @@ TEST(SaveGuardTest, AsksBeforeThrowingChangesAway) {
 TEST(TallyTextFieldTest, TheEqualsButtonMakesAFormula) {
   QWidget window;
   QStringList changes;
-  auto* field = new TallyTextField("Length", " 12 ", [&](const QString& t) { changes << t; }, {.numeric = true, .formulas = true}, &window);
+  auto* field = new TallyTextField(
+      "Length", " 12 ", [&](const QString& t) { changes << t; }, {.numeric = true, .formulas = true}, &window);
   window.show();
   auto* button = field->findChild<QToolButton*>("formulaButton");
   ASSERT_TRUE(button);
@@ -282,8 +286,10 @@ TEST(RibbonTest, EnabledAndOnStatesFollowTheSource) {
   auto on = [&](const char* n) { return ribbon->findChild<QToolButton*>(QString("ribbon.") + n)->isChecked(); };
   auto enabled = [&](const char* n) { return ribbon->findChild<QWidget*>(QString("ribbon.") + n)->isEnabled(); };
   // Nothing chosen.
-  for (const char* n : {"paste", "insert", "format", "conditional", "asTable", "findSelect"}) EXPECT_TRUE(enabled(n)) << n;
-  for (const char* n : {"bold", "cut", "copy", "painter", "fillMenu", "clear", "font", "size", "fill", "delete", "autoSum"})
+  for (const char* n : {"paste", "insert", "format", "conditional", "asTable", "findSelect"})
+    EXPECT_TRUE(enabled(n)) << n;
+  for (const char* n :
+       {"bold", "cut", "copy", "painter", "fillMenu", "clear", "font", "size", "fill", "delete", "autoSum"})
     EXPECT_FALSE(enabled(n)) << n;
   EXPECT_FALSE(enabled("undo"));
   // A chosen cell with a bold heading style.
@@ -340,7 +346,7 @@ TEST(GridPaintTest, ThickBottomBorder) {
   const QColor inside = img.pixelColor(x + 20, r.center().y());
   EXPECT_LT(img.pixelColor(x, r.bottom()).lightness(), inside.lightness() - 60);
   EXPECT_LT(img.pixelColor(x, r.bottom() - 1).lightness(), inside.lightness() - 60);
-  EXPECT_GT(img.pixelColor(x, r.top()).lightness(), inside.lightness() - 30);  // no top line
+  EXPECT_GT(img.pixelColor(x, r.top()).lightness(), inside.lightness() - 30);             // no top line
   EXPECT_GT(img.pixelColor(x, plain.bottom() - 1).lightness(), inside.lightness() - 30);  // no border elsewhere
 }
 

@@ -65,7 +65,8 @@ TEST(SheetEvaluatorTest, DeepFormulasDownALongChain) {
     open += QStringLiteral("ABS(");
     close += QStringLiteral(")");
   }
-  for (int i = 2; i <= n; ++i) src.set(QStringLiteral("r%1").arg(i), "a", "=" + open + QStringLiteral("B%1").arg(i - 1) + close);
+  for (int i = 2; i <= n; ++i)
+    src.set(QStringLiteral("r%1").arg(i), "a", "=" + open + QStringLiteral("B%1").arg(i - 1) + close);
   EXPECT_EQ(src.valueOf(QStringLiteral("r%1").arg(n), "a"), CellValue::number(1));
 }
 

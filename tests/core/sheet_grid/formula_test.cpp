@@ -17,6 +17,7 @@ class FormulaTest : public ::testing::Test {
 
 TEST_F(FormulaTest, OperatorsAndPrecedence) {
   const EvalCase cases[] = {
+      // clang-format off
       {"=1+2*3", num(7)},        {"=(1+2)*3", num(9)},     {"=2^3^2", num(512)},   {"=-2^2", num(4)},
       {"=2^-1", num(0.5)},       {"=--3", num(3)},         {"=+5", num(5)},        {"=50%", num(0.5)},
       {"=5%%", num(0.0005)},     {"=(1+1)%", num(0.02)},   {"=-5%", num(-0.05)},   {"=1&2", txt("12")},
@@ -29,6 +30,7 @@ TEST_F(FormulaTest, OperatorsAndPrecedence) {
       {"=FOO(1)", err("#NAME?")}, {"=sum(1,2)", num(3)},    {"=SUM(1;2)", num(3)},  {"=TRUE()", boolean(true)},
       {"=", CellValue()},        {"", CellValue()},        {"  = 1 + 1 ", num(2)}, {"=\"a\"\"b\"", txt("a\"b")},
       {"=10^400", err("#NUM!")}, {"=1<>1", boolean(false)}, {"=2>=2", boolean(true)}, {"=\"b\"<=\"A\"", boolean(false)},
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_TRUE(sameValue(eval(c.formula), c.want)) << c.formula;
 }
@@ -38,16 +40,24 @@ TEST_F(FormulaTest, LiteralsBelowTheRangeReadAsTheNearestDouble) {
   src.set("r2", "a", "1e-400");  // typed: the number 0, not a text
   src.set("r3", "a", "5");
   const EvalCase cases[] = {
-      {"=1E-400", num(0)},          {"=\"1e-400\"+0", num(0)},    {"=1E-400+1", num(1)},
-      {"=1/1E-400", err("#DIV/0!")}, {"=-1e-999", num(0)},          {"=1e-310*1e10", num(1e-300)},
-      {"=3e-324>0", boolean(true)},  {"=1e308*10", err("#NUM!")},    {"=1.7976931348623159e308", err("#NUM!")},
-      {"=COUNTIF({a@r1}:{a@r3},\"1e-400\")", num(2)}, {"=ISNUMBER({a@r2})", boolean(true)},
+      {"=1E-400", num(0)},
+      {"=\"1e-400\"+0", num(0)},
+      {"=1E-400+1", num(1)},
+      {"=1/1E-400", err("#DIV/0!")},
+      {"=-1e-999", num(0)},
+      {"=1e-310*1e10", num(1e-300)},
+      {"=3e-324>0", boolean(true)},
+      {"=1e308*10", err("#NUM!")},
+      {"=1.7976931348623159e308", err("#NUM!")},
+      {"=COUNTIF({a@r1}:{a@r3},\"1e-400\")", num(2)},
+      {"=ISNUMBER({a@r2})", boolean(true)},
   };
   for (const auto& c : cases) EXPECT_TRUE(sameValue(eval(c.formula), c.want)) << c.formula;
 }
 
 TEST_F(FormulaTest, SyntaxErrorsThrowFromParse) {
-  for (const char* bad : {"=1 2", "=(1", "=1)", "=1;2", "=[1]", "=\"abc", "=1+", "=SUM(1", "=SUM(1 2)", "={a@}", "=#FOO"}) {
+  for (const char* bad :
+       {"=1 2", "=(1", "=1)", "=1;2", "=[1]", "=\"abc", "=1+", "=SUM(1", "=SUM(1 2)", "={a@}", "=#FOO"}) {
     try {
       Formula::parse(QString::fromUtf8(bad));
       ADD_FAILURE() << bad << " parsed";
@@ -72,11 +82,11 @@ TEST_F(FormulaTest, References) {
   EXPECT_TRUE(sameValue(eval("={a@r1}+{a@r2}"), num(12)));
   EXPECT_TRUE(sameValue(eval("={a@+1}*2", 0), num(14)));
   EXPECT_TRUE(sameValue(eval("={a@-1}", 1), num(5)));
-  EXPECT_TRUE(sameValue(eval("={c@r1}+1"), num(1)));           // empty counts as 0
-  EXPECT_TRUE(sameValue(eval("={c@r1}&\"x\""), txt("x")));      // and as "" in "&"
-  EXPECT_TRUE(sameValue(eval("={a@*}"), num(5)));               // a whole column as one value
+  EXPECT_TRUE(sameValue(eval("={c@r1}+1"), num(1)));        // empty counts as 0
+  EXPECT_TRUE(sameValue(eval("={c@r1}&\"x\""), txt("x")));  // and as "" in "&"
+  EXPECT_TRUE(sameValue(eval("={a@*}"), num(5)));           // a whole column as one value
   EXPECT_TRUE(sameValue(eval("=SUM({a@*})"), num(12)));
-  EXPECT_TRUE(sameValue(eval("=SUM({*@r1})"), num(5)));         // the text in b is skipped
+  EXPECT_TRUE(sameValue(eval("=SUM({*@r1})"), num(5)));  // the text in b is skipped
   EXPECT_TRUE(sameValue(eval("={zz@r1}"), err("#REF!")));
   EXPECT_TRUE(sameValue(eval("={a@r9}:{a@r1}"), err("#REF!")));
   EXPECT_TRUE(sameValue(eval("={a@-1}", 0), err("#REF!")));
@@ -126,10 +136,18 @@ TEST_F(FormulaTest, FormulasOfOneFormShareOneTreeAndKeepTheirOwnRows) {
   EXPECT_TRUE(sameValue(two->value(src, 0), num(23)));
   // Whatever the keys, each reference reads its own row, relative rows and whole columns as well.
   const EvalCase cases[] = {
-      {"={a@r3}-{a@r1}", num(6)},          {"={a@r1}-{a@r3}", num(-6)},           {"={a@+1}+{a@r3}", num(18)},
-      {"=SUM({a@*})+{a@r2}", num(30)},     {"=\"{a@r1}\"&{a@r2}", txt("{a@r1}7")}, {"={a@nowhere}", err("#REF!")},
-      {"={a@r1}+\"x\"\"{b@r9}\"", err("#VALUE!")}, {"={a@}", err("#ERR!")}, {"={a@r1", err("#ERR!")},
-      {"={a@-x}", err("#REF!")},           {"={a@\x01}", err("#REF!")},          {"={a@r2}:{a@r3}", num(7)},
+      {"={a@r3}-{a@r1}", num(6)},
+      {"={a@r1}-{a@r3}", num(-6)},
+      {"={a@+1}+{a@r3}", num(18)},
+      {"=SUM({a@*})+{a@r2}", num(30)},
+      {"=\"{a@r1}\"&{a@r2}", txt("{a@r1}7")},
+      {"={a@nowhere}", err("#REF!")},
+      {"={a@r1}+\"x\"\"{b@r9}\"", err("#VALUE!")},
+      {"={a@}", err("#ERR!")},
+      {"={a@r1", err("#ERR!")},
+      {"={a@-x}", err("#REF!")},
+      {"={a@\x01}", err("#REF!")},
+      {"={a@r2}:{a@r3}", num(7)},
   };
   for (const auto& c : cases) EXPECT_TRUE(sameValue(eval(c.formula), c.want)) << c.formula;
 }
@@ -140,7 +158,7 @@ TEST_F(FormulaTest, AFormulaCellParsesOnlyWhenItsTextChanges) {
   FormulaCell cell;
   const QString text = QStringLiteral("={a@r1}+1");
   const Formula* first = &cell.of(text);
-  const FormulaNode* tree = &first->root();  // held by the cache
+  const FormulaNode* tree = &first->root();   // held by the cache
   EXPECT_EQ(&cell.of(QString(text)), first);  // an equal text, another copy: not parsed again
   EXPECT_TRUE(sameValue(cell.of(text).value(src, 0), num(6)));
   const Formula& next = cell.of(QStringLiteral("={a@r2}+1"));
@@ -164,7 +182,8 @@ TEST_F(FormulaTest, DeepNestingIsAnErrorNotACrash) {
   };
   for (const QString& text : cases) EXPECT_EQ(evalStored(text, src), err("#ERR!")) << text.left(12).toStdString();
   // Nesting within the bound still works.
-  const QString ok = QStringLiteral("=") + QString(50, QLatin1Char('(')) + QStringLiteral("1") + QString(50, QLatin1Char(')'));
+  const QString ok =
+      QStringLiteral("=") + QString(50, QLatin1Char('(')) + QStringLiteral("1") + QString(50, QLatin1Char(')'));
   EXPECT_EQ(evalStored(ok, src), num(1));
   EXPECT_EQ(evalStored(QStringLiteral("=1") + QStringLiteral("+1").repeated(150), src), num(151));
   // A long run of operators side by side is not nesting: it evaluates, in order, however long.

@@ -75,8 +75,8 @@ TEST(FormulaTextTest, Show) {
 }
 
 TEST(FormulaTextTest, RewriteStored) {
-  const QString out = FormulaText::rewriteStored(s("={a@b}+\"{x@y}\"+{c@*}"),
-                                                 [](const QString& c, const QString& r) { return c + r; });
+  const QString out =
+      FormulaText::rewriteStored(s("={a@b}+\"{x@y}\"+{c@*}"), [](const QString& c, const QString& r) { return c + r; });
   EXPECT_EQ(out, s("=ab+\"{x@y}\"+c*"));
 }
 

@@ -43,13 +43,12 @@ void putText(MemoryGridSource& src, const char* row, const char* col, const char
 
 }  // namespace
 
-TEST_F(FunctionsTest, TableHasAllFunctions) {
-  EXPECT_EQ(kFormulaFunctions().size(), 67u);
-}
+TEST_F(FunctionsTest, TableHasAllFunctions) { EXPECT_EQ(kFormulaFunctions().size(), 67u); }
 
 TEST_F(FunctionsTest, SumsAndCounts) {
   putText(src, "r1", "k", "2");
   check({
+      // clang-format off
       {"=SUM(1,\"2\",TRUE)", num(4)},     {"=SUM({k@r1})", num(0)},          {"=SUM(\"a\")", err("#VALUE!")},
       {"=SUM(1,,2)", num(3)},             {"=AVERAGE(1,,2)", num(1)},        {"=SUM()", num(0)},
       {"=COUNT(1,\"2\",\"a\",TRUE,1/0)", num(3)}, {"=COUNTA(,)", num(2)},     {"=COUNT({e@*})", num(1)},
@@ -59,17 +58,25 @@ TEST_F(FunctionsTest, SumsAndCounts) {
       {"=MEDIAN(1,3,2,4)", num(2.5)},     {"=MEDIAN(3,1,2)", num(2)},        {"=MEDIAN()", err("#NUM!")},
       {"=COUNTBLANK({v@*})", num(2)},     {"=COUNTA({v@*})", num(3)},        {"=VAR(1,2,3,4)", num(5.0 / 3)},
       {"=STDEVP(2,4,4,4,5,5,7,9)", num(2)}, {"=STDEV(1)", err("#DIV/0!")},   {"=STDEVP()", err("#DIV/0!")},
+      // clang-format on
       {"=SUMPRODUCT({w@r1}:{w@r2},{s@r1}:{s@r2})", num(110)},
-      {"=SUMPRODUCT({w@r1}:{w@r2},{s@r1}:{s@r3})", err("#VALUE!")},        {"=SUMPRODUCT()", err("#VALUE!")},
+      {"=SUMPRODUCT({w@r1}:{w@r2},{s@r1}:{s@r3})", err("#VALUE!")},
+      {"=SUMPRODUCT()", err("#VALUE!")},
   });
 }
 
 TEST_F(FunctionsTest, CountIfTable) {
   putText(src, "r2", "v", "1");
   check({
-      {"=COUNTIF({v@*},1)", num(1)},         {"=COUNTIF({v@*},\"1\")", num(2)},   {"=COUNTIF({v@*},\"apple\")", num(2)},
-      {"=COUNTIF({v@*},\"a*\")", num(2)},    {"=COUNTIF({v@*},\"<>a*\")", num(3)}, {"=COUNTIF({v@*},\"\")", num(1)},
-      {"=COUNTIF({v@*},0)", num(1)},         {"=COUNTIF({v@*},\"?pple\")", num(2)}, {"=COUNTIF({v@*},#N/A)", err("#N/A")},
+      {"=COUNTIF({v@*},1)", num(1)},
+      {"=COUNTIF({v@*},\"1\")", num(2)},
+      {"=COUNTIF({v@*},\"apple\")", num(2)},
+      {"=COUNTIF({v@*},\"a*\")", num(2)},
+      {"=COUNTIF({v@*},\"<>a*\")", num(3)},
+      {"=COUNTIF({v@*},\"\")", num(1)},
+      {"=COUNTIF({v@*},0)", num(1)},
+      {"=COUNTIF({v@*},\"?pple\")", num(2)},
+      {"=COUNTIF({v@*},#N/A)", err("#N/A")},
   });
 }
 
@@ -98,14 +105,21 @@ TEST_F(FunctionsTest, CriteriaOperators) {
 
 TEST_F(FunctionsTest, RankAndKth) {
   check({
-      {"=RANK(5,{s@*})", num(2)},   {"=RANK(5,{s@*},1)", num(2)},  {"=RANK(6,{s@*})", err("#N/A")},
-      {"=RANK(1,{s@*},1)", num(1)}, {"=LARGE({s@*},1.2)", num(5)}, {"=SMALL({s@*},0)", err("#NUM!")},
-      {"=SMALL({s@*},3)", num(7)},  {"=LARGE({s@*},4)", err("#NUM!")}, {"=SMALL({s@*},1e300)", err("#NUM!")},
+      {"=RANK(5,{s@*})", num(2)},
+      {"=RANK(5,{s@*},1)", num(2)},
+      {"=RANK(6,{s@*})", err("#N/A")},
+      {"=RANK(1,{s@*},1)", num(1)},
+      {"=LARGE({s@*},1.2)", num(5)},
+      {"=SMALL({s@*},0)", err("#NUM!")},
+      {"=SMALL({s@*},3)", num(7)},
+      {"=LARGE({s@*},4)", err("#NUM!")},
+      {"=SMALL({s@*},1e300)", err("#NUM!")},
   });
 }
 
 TEST_F(FunctionsTest, Rounding) {
   check({
+      // clang-format off
       {"=ROUND(2.5,0)", num(3)},         {"=ROUND(-2.5,0)", num(-3)},       {"=ROUND(1.005,2)", num(1.01)},
       {"=ROUND(2.675,2)", num(2.68)},    {"=ROUND(1234,-2)", num(1200)},    {"=ROUNDUP(-2.1,0)", num(-3)},
       {"=ROUNDDOWN(-2.19,1)", num(-2.1)}, {"=TRUNC(-2.19,1)", num(-2.1)},   {"=ROUND(1.234,1.9)", num(1.2)},
@@ -116,22 +130,26 @@ TEST_F(FunctionsTest, Rounding) {
       {"=FLOOR(-2.5,2)", num(-4)},       {"=FLOOR(2.5,-2)", err("#NUM!")},  {"=FLOOR(3,0)", err("#DIV/0!")},
       {"=FLOOR(0,0)", num(0)},           {"=CEILING(2.1)", num(3)},         {"=CEILING(2.5,-2)", err("#NUM!")},
       {"=ABS(-3)", num(3)},              {"=SIGN(-0.1)", num(-1)},          {"=SIGN(0)", num(0)},
+      // clang-format on
   });
 }
 
 TEST_F(FunctionsTest, PowersLogsAndTrig) {
   check({
+      // clang-format off
       {"=LOG(8,2)", num(3)},          {"=LOG(8,1)", err("#DIV/0!")}, {"=LOG(0,1)", err("#NUM!")},  {"=LOG(100)", num(2)},
       {"=LOG(100,)", num(2)},         {"=LOG10(1000)", num(3)},      {"=LN(0)", err("#NUM!")},     {"=SQRT(-1)", err("#NUM!")},
       {"=SQRT(16)", num(4)},          {"=EXP(1000)", err("#NUM!")},  {"=POWER(2,10)", num(1024)},  {"=POWER(0,0)", err("#NUM!")},
       {"=ATAN2(0,0)", err("#DIV/0!")}, {"=ATAN2(1,1)", num(0.7853981633974483)}, {"=ASIN(1.5)", err("#NUM!")},
       {"=ACOS(1)", num(0)},           {"=PI()", num(3.141592653589793)}, {"=DEGREES(PI())", num(180)},
       {"=RADIANS(180)", num(3.141592653589793)}, {"=SIN(0)", num(0)}, {"=COS(0)", num(1)},
+      // clang-format on
   });
 }
 
 TEST_F(FunctionsTest, Logic) {
   check({
+      // clang-format off
       {"=IF(TRUE)", boolean(true)},        {"=IF(FALSE,1)", boolean(false)},   {"=IF(TRUE,,2)", num(0)},
       {"=IF(\"yes\",1,2)", err("#VALUE!")}, {"=IF(1/0,1,2)", err("#DIV/0!")},  {"=IF(FALSE,1/0,2)", num(2)},
       {"=IF()", err("#VALUE!")},           {"=IF(FALSE,1,)", num(0)},          {"=IFS(FALSE,1)", err("#N/A")},
@@ -142,14 +160,21 @@ TEST_F(FunctionsTest, Logic) {
       {"=NOT(1)", boolean(false)},         {"=IFERROR(1/0,5)", num(5)},        {"=IFERROR(2,1/0)", num(2)},
       {"=IFERROR(1/0)", CellValue()},      {"=IFNA(#N/A,1)", num(1)},          {"=IFNA(#REF!,1)", err("#REF!")},
       {"=TRUE()", boolean(true)},          {"=FALSE()", boolean(false)},
+      // clang-format on
   });
 }
 
 TEST_F(FunctionsTest, ValueTests) {
   check({
-      {"=ISNA(#N/A)", boolean(true)},      {"=ISNA(#REF!)", boolean(false)},   {"=ISBLANK(\"\")", boolean(false)},
-      {"=ISBLANK({v@r3})", boolean(true)}, {"=ISBLANK()", boolean(true)},      {"=ISNUMBER({w@*})", boolean(true)},
-      {"=ISTEXT(\"a\")", boolean(true)},   {"=ISERROR({e@r2})", boolean(true)}, {"=ISERROR(1)", boolean(false)},
+      {"=ISNA(#N/A)", boolean(true)},
+      {"=ISNA(#REF!)", boolean(false)},
+      {"=ISBLANK(\"\")", boolean(false)},
+      {"=ISBLANK({v@r3})", boolean(true)},
+      {"=ISBLANK()", boolean(true)},
+      {"=ISNUMBER({w@*})", boolean(true)},
+      {"=ISTEXT(\"a\")", boolean(true)},
+      {"=ISERROR({e@r2})", boolean(true)},
+      {"=ISERROR(1)", boolean(false)},
   });
 }
 

@@ -20,12 +20,15 @@ struct HeadCase {
 const QList<HeadCase>& headCases() {
   static const QList<HeadCase> cases = {
       {"en",
-       {{"depth", "Total + BHA (ft)", 100}, {"air", "Air weight total (lb)", 120},
-        {"buoyed", "Buoyed weight total (lb)", 120}, {"od", "OD (in)", 76}}},
+       {{"depth", "Total + BHA (ft)", 100},
+        {"air", "Air weight total (lb)", 120},
+        {"buoyed", "Buoyed weight total (lb)", 120},
+        {"od", "OD (in)", 76}}},
       {"ar",
        {{"depth", QString::fromUtf8("الإجمالي + BHA (ft)"), 100},
         {"air", QString::fromUtf8("إجمالي الوزن في الهواء (lb)"), 120},
-        {"buoyed", QString::fromUtf8("إجمالي الوزن في الطين (lb)"), 120}, {"od", "OD (in)", 76}}},
+        {"buoyed", QString::fromUtf8("إجمالي الوزن في الطين (lb)"), 120},
+        {"od", "OD (in)", 76}}},
   };
   return cases;
 }

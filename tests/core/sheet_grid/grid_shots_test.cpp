@@ -56,7 +56,9 @@ QWidget* gridScreen(double zoom) {
   auto* controller = new SheetGridController(src);
   SheetGridDecor decor;
   decor.totalOf = [](const AppLocalizations&, const QString& c) {
-    return c == QLatin1String("len") ? QStringLiteral("1,234.5") : c == QLatin1String("number") ? QStringLiteral("Σ") : QString();
+    return c == QLatin1String("len")      ? QStringLiteral("1,234.5")
+           : c == QLatin1String("number") ? QStringLiteral("Σ")
+                                          : QString();
   };
   auto* grid = new SheetGrid(*src, *controller, decor);
   auto* zoomer = new SheetZoom(QStringLiteral("shots"), src);
@@ -91,8 +93,8 @@ QWidget* withDialog(int which) {
     r.a = "31";
     r.style.fill = 0xFFFFC7CE;
     SheetConditions::add(s, r);
-    openDialogs().push_back(showConditionalFormats(page, s, QString("len"), {{"len", "Length"}, {"serial", "Serial"}},
-                                                   {"len", "serial"}));
+    openDialogs().push_back(
+        showConditionalFormats(page, s, QString("len"), {{"len", "Length"}, {"serial", "Serial"}}, {"len", "serial"}));
   }
   if (which == 3) openDialogs().push_back(runFormatMenu(page, s, RibbonHooks::none(), 0));
   return page;
@@ -100,15 +102,19 @@ QWidget* withDialog(int which) {
 
 TEST(GridShots, Dialogs) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
-  shots::capture("grid-filter", [] { return withDialog(0); }, QSize(1280, 800));
-  shots::capture("grid-replace", [] { return withDialog(1); }, QSize(1280, 800));
-  shots::capture("grid-rules", [] { return withDialog(2); }, QSize(1280, 800));
+  shots::capture(
+      "grid-filter", [] { return withDialog(0); }, QSize(1280, 800));
+  shots::capture(
+      "grid-replace", [] { return withDialog(1); }, QSize(1280, 800));
+  shots::capture(
+      "grid-rules", [] { return withDialog(2); }, QSize(1280, 800));
   shots::capture("grid-row-height", [] { return withDialog(3); }, QSize(1280, 800), {QStringLiteral("en")});
 }
 
 TEST(GridShots, SheetScreen) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
-  shots::capture("grid", [] { return gridScreen(1.0); }, QSize(1280, 800));
+  shots::capture(
+      "grid", [] { return gridScreen(1.0); }, QSize(1280, 800));
   shots::capture("grid-50", [] { return gridScreen(0.5); }, QSize(1280, 800), {QStringLiteral("en")});
   shots::capture("grid-200", [] { return gridScreen(2.0); }, QSize(1280, 800), {QStringLiteral("en")});
 }

@@ -305,9 +305,9 @@ TEST(GridViewTest, MonkeyKeepsTheActiveCellInside) {
   MemoryGridSource src({"a", "b", "c"}, rowsOf(12));
   GridScreen g(src);
   QRandomGenerator rng(7);
-  const Qt::Key keys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_Tab, Qt::Key_Return,
-                          Qt::Key_Escape, Qt::Key_F2, Qt::Key_Delete, Qt::Key_A, Qt::Key_1, Qt::Key_Equal,
-                          Qt::Key_Z, Qt::Key_V, Qt::Key_C, Qt::Key_X, Qt::Key_D, Qt::Key_Space};
+  const Qt::Key keys[] = {Qt::Key_Up,     Qt::Key_Down, Qt::Key_Left,   Qt::Key_Right, Qt::Key_Tab, Qt::Key_Return,
+                          Qt::Key_Escape, Qt::Key_F2,   Qt::Key_Delete, Qt::Key_A,     Qt::Key_1,   Qt::Key_Equal,
+                          Qt::Key_Z,      Qt::Key_V,    Qt::Key_C,      Qt::Key_X,     Qt::Key_D,   Qt::Key_Space};
   const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier};
   for (int i = 0; i < 10000; ++i) {
     const int what = rng.bounded(10);
@@ -576,7 +576,9 @@ TEST(GridRepaintTest, AScopedChangePaintsOnlyItsRowsAndTheTotals) {
     src.spreadsheet = false;
     if (c.before) c.before(src);
     SheetGridDecor decor;
-    decor.totalOf = [](const AppLocalizations&, const QString& col) { return col == "a" ? QStringLiteral("9") : QString(); };
+    decor.totalOf = [](const AppLocalizations&, const QString& col) {
+      return col == "a" ? QStringLiteral("9") : QString();
+    };
     GridScreen g(src, decor);
     PaintSpy spy;
     g.grid->viewport()->installEventFilter(&spy);

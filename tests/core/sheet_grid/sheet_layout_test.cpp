@@ -47,11 +47,13 @@ TEST(SheetLayoutTest, RoundTripKeepsKeyOrder) {
   l.rowHeight = 50;
   l.widths.insert(layoutText("a"), 120.5);
   const QString text = json::dump(l.toJson());
-  EXPECT_EQ(text, layoutText("{\"widths\":{\"a\":120.5},\"rowHeight\":50.0,\"theme\":\"rig\",\"columnColors\":{\"a\":4278255360},"
-                    "\"aligns\":{\"*\":\"end\"},\"cells\":{\"r1|a\":{\"bold\":true,\"vAlign\":\"middle\",\"number\":"
-                    "\"currency\",\"decimals\":2}},\"conditions\":[{\"id\":\"id1\",\"column\":\"a\",\"op\":\"between\","
-                    "\"a\":\"1\",\"b\":\"2\",\"style\":{\"fill\":4294901760}}],\"merges\":[{\"row\":\"r1\",\"from\":\"a\","
-                    "\"to\":\"b\"}],\"columns\":[\"a\",\"b\"],\"titles\":{\"a\":\"Length\"}}"));
+  EXPECT_EQ(
+      text,
+      layoutText("{\"widths\":{\"a\":120.5},\"rowHeight\":50.0,\"theme\":\"rig\",\"columnColors\":{\"a\":4278255360},"
+                 "\"aligns\":{\"*\":\"end\"},\"cells\":{\"r1|a\":{\"bold\":true,\"vAlign\":\"middle\",\"number\":"
+                 "\"currency\",\"decimals\":2}},\"conditions\":[{\"id\":\"id1\",\"column\":\"a\",\"op\":\"between\","
+                 "\"a\":\"1\",\"b\":\"2\",\"style\":{\"fill\":4294901760}}],\"merges\":[{\"row\":\"r1\",\"from\":\"a\","
+                 "\"to\":\"b\"}],\"columns\":[\"a\",\"b\"],\"titles\":{\"a\":\"Length\"}}"));
   const SheetLayout back = SheetLayout::fromJson(l.toJson());
   EXPECT_EQ(back, l);
   EXPECT_EQ(json::dump(back.toJson()), text);
@@ -89,7 +91,8 @@ TEST(SheetLayoutTest, LenientReading) {
   EXPECT_EQ(l.titles.value(layoutText("a")), layoutText("5"));
   EXPECT_EQ(l.theme, layoutText("steel"));
   // Keys holding the wrong kind read as absent rather than failing the whole document.
-  const SheetLayout odd = SheetLayout::fromJson(parse(R"({"widths":[1],"conditions":{},"cells":{"k":{"font":5,"size":1e999}}})"));
+  const SheetLayout odd =
+      SheetLayout::fromJson(parse(R"({"widths":[1],"conditions":{},"cells":{"k":{"font":5,"size":1e999}}})"));
   EXPECT_TRUE(odd.isDefault());
   // Out-of-range integers are clamped, not cast blindly.
   const CellStyle big = CellStyle::fromJson(parse(R"({"indent":1e300,"borders":-1e300})"));
@@ -241,7 +244,8 @@ TEST(NumberStyleTest, CellNumberAndStyles) {
       {"12", style(NumberStyle::text, 3), 2, "12"},
       {"12", std::nullopt, 2, "12"},
   };
-  for (const auto& c : cases) EXPECT_EQ(applyNumberStyle(layoutText(c.text), c.st, c.def), layoutText(c.want)) << c.want;
+  for (const auto& c : cases)
+    EXPECT_EQ(applyNumberStyle(layoutText(c.text), c.st, c.def), layoutText(c.want)) << c.want;
 }
 
 TEST(SheetThemeTest, ByName) {
@@ -332,7 +336,8 @@ TEST(SheetLayoutTest, IsDefaultAndSubclassKeys) {
   t.columnColors.insert(layoutText("a"), 1);
   t.aligns.insert(layoutText("a"), CellAlign::center);
   EXPECT_FALSE(t.isDefault());
-  EXPECT_EQ(json::dump(t.toJson()), layoutText("{\"columnColors\":{\"a\":1},\"rowColors\":{\"r1\":7},\"aligns\":{\"a\":\"center\"}}"));
+  EXPECT_EQ(json::dump(t.toJson()),
+            layoutText("{\"columnColors\":{\"a\":1},\"rowColors\":{\"r1\":7},\"aligns\":{\"a\":\"center\"}}"));
   const std::unique_ptr<SheetLayout> c = t.clone();
   c->cells.insert(layoutText("r1|a"), CellStyle::fromJson(*json::parse("{\"bold\":true}")));
   ASSERT_NE(dynamic_cast<TintedLayout*>(c.get()), nullptr);

@@ -32,7 +32,7 @@ TEST(BrainMirrorTest, ABurstOfChangesIsWrittenOnceAfterTwoQuietSeconds) {
   mirror.put("p1", "Pump A", Json::object({{"spm", 2}}));
   advanceAndSettle(env, mirror, 1500ms);
   mirror.put("p1", "Pump A", Json::object({{"spm", 3}}));  // at 2.5 s
-  advanceAndSettle(env, mirror, 1999ms);                    // 4.499 s
+  advanceAndSettle(env, mirror, 1999ms);                   // 4.499 s
   EXPECT_TRUE(pumps().isEmpty());
   advanceAndSettle(env, mirror, 1ms);  // 4.5 s
   ASSERT_EQ(pumps().size(), 1);

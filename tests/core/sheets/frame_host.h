@@ -94,11 +94,13 @@ struct FrameHost {
   template <class D>
   D* dialog() {
     D* found = nullptr;
-    runUntil([&] {
-      for (D* d : nav->findChildren<D*>())
-        if (!d->isFinished()) found = d;
-      return found != nullptr;
-    }, 20000);
+    runUntil(
+        [&] {
+          for (D* d : nav->findChildren<D*>())
+            if (!d->isFinished()) found = d;
+          return found != nullptr;
+        },
+        20000);
     return found;
   }
   template <class D>

@@ -47,8 +47,11 @@ TEST(SheetKinds, TheTableInItsOrder) {
 
 TEST(SheetKinds, FileNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {" Well A/B #2 ", "Well A-B -2.json"}, {"  a:b  ", "a-b.json"},  {"[x]", "-x-.json"},
-      {"Rig 7 / Well 3", "Rig 7 - Well 3.json"}, {"a\\b*c?d\"e<f>g|h", "a-b-c-d-e-f-g-h.json"},
+      {" Well A/B #2 ", "Well A-B -2.json"},
+      {"  a:b  ", "a-b.json"},
+      {"[x]", "-x-.json"},
+      {"Rig 7 / Well 3", "Rig 7 - Well 3.json"},
+      {"a\\b*c?d\"e<f>g|h", "a-b-c-d-e-f-g-h.json"},
       {"..", "...json"},
   };
   for (const auto& [name, file] : cases) EXPECT_EQ(SheetHub::fileNameOf(QString::fromUtf8(name)), file) << name;
@@ -63,8 +66,9 @@ TEST(SheetHubTest, WriteAddsTheEnvelopeInPlaceAndReadFindsItByNameOrFileName) {
   ASSERT_EQ(env.namesIn(kTrips), QStringList{"Rig 7 - Well 3.json"});
   const BrainFile file = settle(env.service.list()).first();
   EXPECT_EQ(file.mimeType(), "application/json");
-  EXPECT_EQ(settle(env.service.bytesOf(file)),
-            R"({"b":1,"sheetName":"Rig 7 / Well 3","a":{"x":[1,2]},"sheetKind":"trip","modifiedAt":"2024-05-01T14:03:22.517"})");
+  EXPECT_EQ(
+      settle(env.service.bytesOf(file)),
+      R"({"b":1,"sheetName":"Rig 7 / Well 3","a":{"x":[1,2]},"sheetKind":"trip","modifiedAt":"2024-05-01T14:03:22.517"})");
   const auto read = settle(hub.read("Rig 7 / Well 3"));
   ASSERT_TRUE(read);
   EXPECT_EQ((*read)["b"], 1);

@@ -30,9 +30,19 @@ QList<SavedSheetEntry> entries() {
     return SheetFact{QString::fromUtf8(label), std::nullopt, QString::fromUtf8(value), em};
   };
   return {
-      {"Rig 7 / Well 3", "Rig 7 / Well 3", at, "Well 3", "Rig 7", {fact("TD", "12,450 ft", true), fact("MW", "11.2 ppg"), fact("SIDPP", "520 psi")}},
+      {"Rig 7 / Well 3",
+       "Rig 7 / Well 3",
+       at,
+       "Well 3",
+       "Rig 7",
+       {fact("TD", "12,450 ft", true), fact("MW", "11.2 ppg"), fact("SIDPP", "520 psi")}},
       {"Trip out 2024-05-01", "Trip out 2024-05-01", at.addDays(-1), "Well 3", "", {fact("Stands", "84")}},
-      {"\u0628\u0626\u0631 \u0661\u0662", "\u0628\u0626\u0631 \u0661\u0662", at.addDays(-3), "\u0628\u0626\u0631 \u0661\u0662", "Rig 9", {}},
+      {"\u0628\u0626\u0631 \u0661\u0662",
+       "\u0628\u0626\u0631 \u0661\u0662",
+       at.addDays(-3),
+       "\u0628\u0626\u0631 \u0661\u0662",
+       "Rig 9",
+       {}},
       {"long", "A very long sheet name that will not fit on one line of the card at all", at.addDays(-9), "", "", {}},
       {"Casing run", "Casing run", std::nullopt, "", "Rig 7", {fact("Joints", "212"), fact("Shoe", "9,870 ft")}},
   };
@@ -44,19 +54,23 @@ TEST(SheetFrameShots, TheFrameAndItsDialogs) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   FrameHost host;
   host.saveAs("Rig 7 / Well 3");
-  SharedPrefsScreenStateRepository().saveScreenState("test_sheet_draft", R"({"values":{"depth":3},"_unsaved":true})", "u1");
+  SharedPrefsScreenStateRepository().saveScreenState("test_sheet_draft", R"({"values":{"depth":3},"_unsaved":true})",
+                                                     "u1");
   settle(host.controller.initAutoSave());
 
-  shots::capture("sheet-resume", [&] {
-    FrameHost::pump();
-    SharedPrefsScreenStateRepository().saveScreenState("test_sheet_draft", R"({"values":{"depth":3},"_unsaved":true})",
-                                                       "u1");
-    settle(host.controller.initAutoSave());
-    auto* screen = new TestSheetScreen(host.workspace);
-    auto* w = new ShotWindow(screen);
-    runUntil([&] { return screen->guard->resumeBar()->lastSaved().has_value(); });
-    return w;
-  }, QSize(1000, 560));
+  shots::capture(
+      "sheet-resume",
+      [&] {
+        FrameHost::pump();
+        SharedPrefsScreenStateRepository().saveScreenState("test_sheet_draft",
+                                                           R"({"values":{"depth":3},"_unsaved":true})", "u1");
+        settle(host.controller.initAutoSave());
+        auto* screen = new TestSheetScreen(host.workspace);
+        auto* w = new ShotWindow(screen);
+        runUntil([&] { return screen->guard->resumeBar()->lastSaved().has_value(); });
+        return w;
+      },
+      QSize(1000, 560));
 
   // A sheet with a saved name and unsaved changes; leaving a screen empties it, so each
   // shot makes it anew.
@@ -77,18 +91,30 @@ TEST(SheetFrameShots, TheFrameAndItsDialogs) {
     (void)shown;
     return w;
   };
-  shots::capture("sheet-saved-sheets", [&] { return withDialog(new SavedSheetsDialog(entries(), QString("Rig 7 / Well 3"))); },
-                 QSize(1000, 760));
-  shots::capture("sheet-unsaved", [&] { return withDialog(new SheetUnsavedDialog); }, QSize(1000, 560));
-  shots::capture("sheet-name", [&] {
-    auto* d = new SheetNameDialog("", tallyStringsTexts(l10n::stringsFor(nullptr)).sheetSaveTitle());
-    d->submit();  // shows "Enter a name"
-    return withDialog(d);
-  }, QSize(1000, 560));
-  shots::capture("sheet-replace", [&] {
-    const auto& l = l10n::stringsFor(nullptr);
-    return withDialog(new SheetConfirmDialog(tallyStringsTexts(l).sheetReplaceTitle("WELL 3"), tallyStringsTexts(l).sheetReplaceBody(), tallyStringsTexts(l).sheetReplace()));
-  }, QSize(1000, 560));
-  shots::capture("sheet-progress", [&] { return withDialog(new SheetProgressCard(settingsSharedTexts(l10n::stringsFor(nullptr)).sheetSaving())); },
-                 QSize(1000, 560));
+  shots::capture(
+      "sheet-saved-sheets", [&] { return withDialog(new SavedSheetsDialog(entries(), QString("Rig 7 / Well 3"))); },
+      QSize(1000, 760));
+  shots::capture(
+      "sheet-unsaved", [&] { return withDialog(new SheetUnsavedDialog); }, QSize(1000, 560));
+  shots::capture(
+      "sheet-name",
+      [&] {
+        auto* d = new SheetNameDialog("", tallyStringsTexts(l10n::stringsFor(nullptr)).sheetSaveTitle());
+        d->submit();  // shows "Enter a name"
+        return withDialog(d);
+      },
+      QSize(1000, 560));
+  shots::capture(
+      "sheet-replace",
+      [&] {
+        const auto& l = l10n::stringsFor(nullptr);
+        return withDialog(new SheetConfirmDialog(tallyStringsTexts(l).sheetReplaceTitle("WELL 3"),
+                                                 tallyStringsTexts(l).sheetReplaceBody(),
+                                                 tallyStringsTexts(l).sheetReplace()));
+      },
+      QSize(1000, 560));
+  shots::capture(
+      "sheet-progress",
+      [&] { return withDialog(new SheetProgressCard(settingsSharedTexts(l10n::stringsFor(nullptr)).sheetSaving())); },
+      QSize(1000, 560));
 }

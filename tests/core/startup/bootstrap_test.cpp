@@ -33,7 +33,8 @@ struct Runs {
 TEST(KestroveBootstrap, SlowNoteAtEightSecondsThenApp) {
   FakeClock clock;
   Runs runs;
-  KestroveBootstrap b(runs.callback(), [] { return new QLabel("app"); }, &clock);
+  KestroveBootstrap b(
+      runs.callback(), [] { return new QLabel("app"); }, &clock);
   EXPECT_EQ(b.phase(), KestroveBootstrap::Phase::starting);
   clock.advance(7999ms);
   EXPECT_EQ(b.phase(), KestroveBootstrap::Phase::starting);
@@ -52,7 +53,8 @@ TEST(KestroveBootstrap, RetryScheduleAndFailureNoteFromFourthFailure) {
   FakeClock clock;
   Runs runs;
   runs.fail = std::vector<bool>(20, true);
-  KestroveBootstrap b(runs.callback(), [] { return new QWidget; }, &clock);
+  KestroveBootstrap b(
+      runs.callback(), [] { return new QWidget; }, &clock);
   const std::chrono::milliseconds waits[] = {2s, 5s, 10s, 20s, 20s};
   for (size_t i = 0; i < std::size(waits); ++i) {
     runs.finish(i);
@@ -69,7 +71,8 @@ TEST(KestroveBootstrap, RetryButtonCancelsPendingRetryAndLateRunsChangeNothing) 
   FakeClock clock;
   Runs runs;
   runs.fail = {true, true, true, true, false, false};
-  KestroveBootstrap b(runs.callback(), [] { return new QWidget; }, &clock);
+  KestroveBootstrap b(
+      runs.callback(), [] { return new QWidget; }, &clock);
   for (size_t i = 0; i < 3; ++i) {
     runs.finish(i);
     clock.advance(std::vector<std::chrono::milliseconds>{2s, 5s, 10s}[i]);

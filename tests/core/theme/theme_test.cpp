@@ -62,7 +62,9 @@ TEST(AppPalettes, TwelveInOrderWithBrandFirst) {
 }
 
 TEST(ReadableOn, MeetsContrastRule) {
-  struct Case { quint32 color, background; };
+  struct Case {
+    quint32 color, background;
+  };
   const Case cases[] = {
       {0xFF000000, 0xFFFFFFFF}, {0xFFFFF59D, 0xFFFFFFFF}, {0xFF90CAF9, 0xFFE3F2FD}, {0xFF0D47A1, 0xFF0A0A0A},
       {0xFF123D66, 0xFF091A28}, {0xFFF06422, 0xFFFFE2D2}, {0xFF808080, 0xFF777777},
@@ -112,8 +114,8 @@ TEST(HomeFeatureStyles, ElevenTilesAndTertiaryFallback) {
 
 TEST(HubButton, TapRunsActionAndSubtitleIsOptional) {
   int taps = 0;
-  std::unique_ptr<HubButton> b(themedHubButton(AppPalettes::brand().light, argb(0xFFB3261E), QIcon(), "Kill sheets",
-                                               [&] { ++taps; }));
+  std::unique_ptr<HubButton> b(
+      themedHubButton(AppPalettes::brand().light, argb(0xFFB3261E), QIcon(), "Kill sheets", [&] { ++taps; }));
   b->resize(400, 90);
   b->show();
   QTest::mouseClick(b.get(), Qt::LeftButton, {}, QPoint(200, 40));
@@ -148,7 +150,8 @@ TEST(MenuLook, EveryMenuWearsTheThemeWhateverTheSheetsAboveIt) {
     // The top padding, above the first item: the menu's own background.
     return menu->grab().toImage().pixelColor(menu->width() / 2, 2);
   };
-  for (const auto& [theme, scheme] : {std::pair{&light, AppPalettes::brand().light}, std::pair{&dark, AppPalettes::brand().dark}}) {
+  for (const auto& [theme, scheme] :
+       {std::pair{&light, AppPalettes::brand().light}, std::pair{&dark, AppPalettes::brand().dark}}) {
     SCOPED_TRACE(scheme.dark ? "dark" : "light");
     qApp->setPalette(theme->palette);
     qApp->setStyleSheet(theme->styleSheet);

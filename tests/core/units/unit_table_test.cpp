@@ -40,12 +40,11 @@ TEST(UnitTable, ReadsTypedMarks) {
     const char* id;  // nullptr: names no unit
   };
   const Case cases[] = {
-      {"Metres", "m"},      {"m", "m"},           {"M", "m"},          {"kg/m³", "kg_m3"},   {"KG/M3", "kg_m3"},
-      {"kg / m3", "kg_m3"}, {"°C", "degC"},       {"c", "degC"},       {"C", "degC"},        {"ft·lbf", "ft_lbf"},
-      {"ft-lbs", "ft_lbf"}, {"mm", "mm"},         {"kg/m", "kg_m"},    {"'", "ft"},          {"\"", "in"},
-      {"bpm", "bbl_min"},   {"SG", "sg"},         {"kgf/cm2", "kg_cm2"}, {"N·m", "n_m"},     {"nm", "n_m"},
-      {"L", "l"},           {"m³", "m3"},         {"kips", "klb"},     {"spm", nullptr},     {"rpm", nullptr},
-      {"", nullptr},
+      {"Metres", "m"},  {"m", "m"},    {"M", "m"},    {"kg/m³", "kg_m3"},   {"KG/M3", "kg_m3"},   {"kg / m3", "kg_m3"},
+      {"°C", "degC"},   {"c", "degC"}, {"C", "degC"}, {"ft·lbf", "ft_lbf"}, {"ft-lbs", "ft_lbf"}, {"mm", "mm"},
+      {"kg/m", "kg_m"}, {"'", "ft"},   {"\"", "in"},  {"bpm", "bbl_min"},   {"SG", "sg"},         {"kgf/cm2", "kg_cm2"},
+      {"N·m", "n_m"},   {"nm", "n_m"}, {"L", "l"},    {"m³", "m3"},         {"kips", "klb"},      {"spm", nullptr},
+      {"rpm", nullptr}, {"", nullptr},
   };
   for (const Case& c : cases) {
     const auto u = UnitTable::fromMark(QString::fromUtf8(c.mark));
@@ -135,9 +134,10 @@ TEST_F(PressureGradientCurrent, FollowsTheUsersUnitsAndFlag) {
     bool ten;
     const char* text;
   };
-  const Case cases[] = {{"api", false, "0.052"},       {"api_pcf", false, "0.0523636"}, {"metric_bar", false, "0.0519658"},
-                        {"metric_bar", true, "0.0519336"}, {"si_kpa", false, "0.0519658"}, {"metric_kgcm2", false, "0.0519481"},
-                        {"si_mpa", false, "0.0519658"}};
+  const Case cases[] = {
+      {"api", false, "0.052"},           {"api_pcf", false, "0.0523636"}, {"metric_bar", false, "0.0519658"},
+      {"metric_bar", true, "0.0519336"}, {"si_kpa", false, "0.0519658"},  {"metric_kgcm2", false, "0.0519481"},
+      {"si_mpa", false, "0.0519658"}};
   for (const Case& c : cases) {
     useSystem(c.system);
     units->setTenPointTwo(c.ten);

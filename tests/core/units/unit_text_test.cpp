@@ -38,7 +38,7 @@ TEST(UnitFormat, FixedCutAndTrim) {
 
 TEST(UnitFormat, FieldAndStoredTexts) {
   EXPECT_EQ(UnitFormat::fieldText(0.5), "0.5");
-  EXPECT_EQ(UnitFormat::fieldText(0.123456789), "0.12345679");     // 8 decimals
+  EXPECT_EQ(UnitFormat::fieldText(0.123456789), "0.12345679");  // 8 decimals
   // 9 decimals after the 1e-9 nudge, whose weight shows at these places
   EXPECT_EQ(UnitFormat::fieldText(0.0123456789), "0.01234568");
   EXPECT_EQ(UnitFormat::fieldText(0.000123456789), "0.0001234578");  // capped at 10
@@ -56,12 +56,12 @@ TEST(UnitFormat, DecimalsPerUnit) {
     int n;
     int d;
   };
-  const Case cases[] = {{"ft", 2, 2},     {"m", 2, 2},      {"mm", 3, 1},     {"bar", 0, 1},     {"kpa", 2, 0},
-                        {"mpa", 0, 2},    {"kg_l", 1, 2},   {"kg_m3", 2, 0},  {"pcf", 1, 1},     {"bar_m", 3, 4},
-                        {"kpa_m", 3, 2},  {"mpa_m", 3, 5},  {"kg_cm2_m", 3, 4}, {"gal_stk", 4, 2}, {"gal_stk", 1, 0},
-                        {"bbl_min", 1, 3}, {"l_min", 1, 0}, {"m3_min", 0, 2}, {"l_s", 0, 1},     {"klb", 0, 3},
-                        {"kg", 1, 1},     {"t", 0, 3},      {"kn", 0, 2},     {"dan", 0, 0},     {"n_m", 0, 0},
-                        {"kn_m", 0, 3},   {"dan_m", 0, 1},  {"degC", 1, 1},   {"m3", 2, 3},      {"l", 2, 0}};
+  const Case cases[] = {{"ft", 2, 2},      {"m", 2, 2},     {"mm", 3, 1},       {"bar", 0, 1},     {"kpa", 2, 0},
+                        {"mpa", 0, 2},     {"kg_l", 1, 2},  {"kg_m3", 2, 0},    {"pcf", 1, 1},     {"bar_m", 3, 4},
+                        {"kpa_m", 3, 2},   {"mpa_m", 3, 5}, {"kg_cm2_m", 3, 4}, {"gal_stk", 4, 2}, {"gal_stk", 1, 0},
+                        {"bbl_min", 1, 3}, {"l_min", 1, 0}, {"m3_min", 0, 2},   {"l_s", 0, 1},     {"klb", 0, 3},
+                        {"kg", 1, 1},      {"t", 0, 3},     {"kn", 0, 2},       {"dan", 0, 0},     {"n_m", 0, 0},
+                        {"kn_m", 0, 3},    {"dan_m", 0, 1}, {"degC", 1, 1},     {"m3", 2, 3},      {"l", 2, 0}};
   for (const Case& c : cases) EXPECT_EQ(UnitFormat::decimalsFor(U(c.id), c.n), c.d) << c.id << " n=" << c.n;
 }
 
@@ -146,9 +146,9 @@ TEST_F(UnitTextTest, MarkOfAnotherKindIsUnreadableEverywhere) {
     const char* text;
     UnitKind kind;
   };
-  const Case cases[] = {{"api", "10 psi", UnitKind::length},      {"metric_bar", "10 psi", UnitKind::length},
-                        {"api", "10 m", UnitKind::pressure},      {"metric_bar", "10 m", UnitKind::pressure},
-                        {"metric_bar", "10 ft", UnitKind::size},  {"metric_bar", "8 in", UnitKind::length},
+  const Case cases[] = {{"api", "10 psi", UnitKind::length},         {"metric_bar", "10 psi", UnitKind::length},
+                        {"api", "10 m", UnitKind::pressure},         {"metric_bar", "10 m", UnitKind::pressure},
+                        {"metric_bar", "10 ft", UnitKind::size},     {"metric_bar", "8 in", UnitKind::length},
                         {"metric_bar", "1.2 sg", UnitKind::pressure}};
   for (const Case& c : cases) {
     useSystem(c.system);
@@ -216,7 +216,8 @@ TEST_F(UnitTextTest, ReportsFollowTypedPrecision) {
   EXPECT_EQ(UnitText::sizeName(QStringLiteral("5\""), 0), "5\"");
   // A size too large to count in sixteenths is written in decimals, not cast to a whole number.
   EXPECT_TRUE(UnitText::report(QStringLiteral("1e300"), QStringLiteral("in")).second.startsWith("1000000000"));
-  EXPECT_EQ(UnitText::report(QStringLiteral("1e999"), QStringLiteral("in")), std::make_pair(QStringLiteral("mm"), QStringLiteral("1e999")));
+  EXPECT_EQ(UnitText::report(QStringLiteral("1e999"), QStringLiteral("in")),
+            std::make_pair(QStringLiteral("mm"), QStringLiteral("1e999")));
   EXPECT_EQ(UnitText::sizeName(QStringLiteral("5\""), std::nullopt), "5\"");
   pick("sg");
   EXPECT_EQ(UnitText::report(QStringLiteral("10.25"), QStringLiteral("ppg")),
@@ -230,8 +231,9 @@ TEST_F(UnitTextTest, ReportsFollowTypedPrecision) {
 
 TEST_F(UnitTextTest, InMessageReplacesOnlyTheFirstExactOccurrence) {
   pick("bar");
-  EXPECT_EQ(UnitText::inMessage(QStringLiteral("SICP 500 psi, then 500 psi"), QStringLiteral("500"), QStringLiteral("psi")),
-            "SICP 34.5 bar, then 500 psi");
+  EXPECT_EQ(
+      UnitText::inMessage(QStringLiteral("SICP 500 psi, then 500 psi"), QStringLiteral("500"), QStringLiteral("psi")),
+      "SICP 34.5 bar, then 500 psi");
   EXPECT_EQ(UnitText::inMessage(QStringLiteral("SICP 500psi"), QStringLiteral("500"), QStringLiteral("psi")),
             "SICP 500psi");
   EXPECT_EQ(UnitText::inMessage(QStringLiteral("TD 500 ft"), QStringLiteral("500"), QStringLiteral("ft")), "TD 500 ft");

@@ -34,8 +34,9 @@ TEST_F(UnitsControllerTest, ChoicesRoundTripThroughThePreference) {
   units->selectCountry(QStringLiteral("CA"));
   units->setTenPointTwo(true);
   const Json j = stored(prefs);
-  EXPECT_EQ(json::dump(j),
-            R"({"system":"si_kpa","kinds":{"length":"ft","pressure":"psi"},"country":"CA","asked":true,"tenPointTwo":true})");
+  EXPECT_EQ(
+      json::dump(j),
+      R"({"system":"si_kpa","kinds":{"length":"ft","pressure":"psi"},"country":"CA","asked":true,"tenPointTwo":true})");
   reload();
   EXPECT_EQ(units->system().id, "si_kpa");
   ASSERT_EQ(units->changedKinds().size(), 2u);
@@ -65,8 +66,10 @@ TEST_F(UnitsControllerTest, UnreadablePreferenceGivesDefaultsAndKeepsTheText) {
 
 TEST_F(UnitsControllerTest, ReadingDropsWhatDoesNotFit) {
   const QString key = QString::fromLatin1(UnitsController::prefKey);
-  prefs.setString(key, QStringLiteral(
-      R"({"system":"metric_bar","kinds":{"length":"bar","speed":"m","size":"in","load":"kn"},"country":"CAN","asked":"true","tenPointTwo":1})"));
+  prefs.setString(
+      key,
+      QStringLiteral(
+          R"({"system":"metric_bar","kinds":{"length":"bar","speed":"m","size":"in","load":"kn"},"country":"CAN","asked":"true","tenPointTwo":1})"));
   reload();
   EXPECT_EQ(units->system().id, "metric_bar");
   ASSERT_EQ(units->changedKinds().size(), 2u);

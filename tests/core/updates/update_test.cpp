@@ -68,7 +68,9 @@ class Updates : public ::testing::Test {
     PackageInfo::setReaderForTesting({});
     CloudStart::resetForTesting();
   }
-  void start() { loop::run(AppUpdateService::start([this]() -> QWidget* { return nav; })); }
+  void start() {
+    loop::run(AppUpdateService::start([this]() -> QWidget* { return nav; }));
+  }
   void check() { loop::run(AppUpdateService::checkWindowsRelease()); }
   void record(const char* json) { store->put("app_config/release", Json::parse(json)); }
   QWidget* dialog() const { return window.findChild<QWidget*>("updateRequiredDialog"); }
@@ -92,8 +94,9 @@ TEST(Versions, CompareAndNewerWindowsRelease) {
     const char *a, *b;
     int result;
   };
-  const Case cases[] = {{"1.2.10", "1.2.9", 1}, {"1.2.9", "1.2.10", -1}, {"1.2", "1.2.0", 0}, {"1.2.3+45", "1.2.3+46", 0},
-                        {"1.2.3.9", "1.2.3", 0}, {"1.x.3", "1.0.3", 0},    {"2", "1.9.9", 1},    {"", "0.0.0", 0}};
+  const Case cases[] = {{"1.2.10", "1.2.9", 1},      {"1.2.9", "1.2.10", -1}, {"1.2", "1.2.0", 0},
+                        {"1.2.3+45", "1.2.3+46", 0}, {"1.2.3.9", "1.2.3", 0}, {"1.x.3", "1.0.3", 0},
+                        {"2", "1.9.9", 1},           {"", "0.0.0", 0}};
   for (const Case& c : cases) EXPECT_EQ(AppUpdateService::compareVersions(c.a, c.b), c.result) << c.a << " " << c.b;
 
   struct File {
@@ -102,8 +105,8 @@ TEST(Versions, CompareAndNewerWindowsRelease) {
   };
   const File files[] = {
       {R"({"version": "1.2.4", "build_number": 1})", true},
-      {R"({"version": "1.2.3", "build_number": 16})", true},     // same version, larger build
-      {R"({"version": "1.2.3", "build_number": "16"})", true},   // its text form is a whole number
+      {R"({"version": "1.2.3", "build_number": 16})", true},    // same version, larger build
+      {R"({"version": "1.2.3", "build_number": "16"})", true},  // its text form is a whole number
       {R"({"version": "1.2.3", "build_number": 15})", false},
       {R"({"version": "1.2.3", "build_number": "16a"})", false},
       {R"({"version": "1.2.3", "build_number": 16.5})", false},
@@ -111,7 +114,7 @@ TEST(Versions, CompareAndNewerWindowsRelease) {
       {R"({"build_number": 99})", false},
       {R"({"version": 2, "build_number": 99})", false},
       {R"({"version": "", "build_number": 99})", false},
-      {R"({"version": "1.x.9"})", false},        // not dotted numbers
+      {R"({"version": "1.x.9"})", false},  // not dotted numbers
       {R"({"version": "9.0.0-beta"})", false},
       {R"({"version": "1.2.3.4.5.6.7.8.9.10.11.12.13.14.15"})", false},  // longer than 32
       {R"(["1.3.0"])", false},
@@ -165,7 +168,7 @@ TEST_F(Updates, BelowTheMinimumTheDialogStaysAndItsUpdateOpensTheDownload) {
   EXPECT_EQ(dialog()->findChild<QLabel*>("updateRequiredTitle")->text(), "Update required");
   QTest::mouseClick(dialog()->findChild<QPushButton*>("updateRequiredUpdate"), Qt::LeftButton);
   EXPECT_EQ(launcher->opened.size(), 1);
-  EXPECT_TRUE(dialog());  // it stays
+  EXPECT_TRUE(dialog());          // it stays
   EXPECT_FALSE(nav->maybePop());  // and the back request does not close it
   QTest::keyClick(dialog(), Qt::Key_Escape);
   EXPECT_TRUE(dialog());
@@ -175,16 +178,19 @@ TEST_F(Updates, BelowTheMinimumTheDialogStaysAndItsUpdateOpensTheDownload) {
   EXPECT_EQ(nav->depth(), 2);
   EXPECT_FALSE(messenger->isShowing());
 
-  shots::capture("update-required", [] {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    auto* n = new Navigator(w);
-    v->addWidget(n);
-    auto page = n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Kestrove")));
-    auto shown = showDialog<UpdateRequiredDialog>(n, QString(), std::function<void()>());
-    return w;
-  }, QSize(900, 640));
+  shots::capture(
+      "update-required",
+      [] {
+        auto* w = new QWidget;
+        auto* v = new QVBoxLayout(w);
+        v->setContentsMargins(0, 0, 0, 0);
+        auto* n = new Navigator(w);
+        v->addWidget(n);
+        auto page = n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Kestrove")));
+        auto shown = showDialog<UpdateRequiredDialog>(n, QString(), std::function<void()>());
+        return w;
+      },
+      QSize(900, 640));
 }
 
 TEST_F(Updates, BelowTheMinimumButNothingNewerToInstallShowsNothing) {
@@ -208,7 +214,7 @@ TEST_F(Updates, BelowTheMinimumButNothingNewerToInstallShowsNothing) {
 TEST_F(Updates, BadReleaseFilesAnnounceNothing) {
   LogCapture log;
   const QByteArray bad[] = {
-      "not json", "[1, 2]", R"({"version": 130})", R"({"version": "1.3.0-rc1"})", R"({"version": "1.x"})",
+      "not json",           "[1, 2]", R"({"version": 130})", R"({"version": "1.3.0-rc1"})", R"({"version": "1.x"})",
       R"({"version": ""})",
   };
   start();

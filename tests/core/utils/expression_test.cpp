@@ -51,9 +51,10 @@ TEST(Expression, ReadsTheCalculatorsFormulas) {
 
 TEST(Expression, RefusesWhatIsNotAFormulaWithAnErrorValue) {
   const char* refused[] = {
-      "",       "   ",    "v0 == v1", "2 3",       "Diameter^ 2 (in)", "1,5", "(1 + 2", "1 + 2)", "1 +",
-      "* 2",    "max(1)", "sqrt 4",   "a b",       ".",                "1..2", "2 ^",  "()",     "x = 1",
-      "1 +* 2", "é + 1",  "1 % 2",    "sqrt(1, 2)",
+      "",           "   ", "v0 == v1", "2 3",    "Diameter^ 2 (in)", "1,5",   "(1 + 2",
+      "1 + 2)",     "1 +", "* 2",      "max(1)", "sqrt 4",           "a b",   ".",
+      "1..2",       "2 ^", "()",       "x = 1",  "1 +* 2",           "é + 1", "1 % 2",
+      "sqrt(1, 2)",
   };
   for (const char* text : refused) {
     Expression::Error error;
@@ -91,7 +92,8 @@ TEST(Expression, LongRunsEvaluateAndDeepNestingIsRefused) {
   EXPECT_EQ(*eval(sum), 4001.0);
   // Nesting within the bound parses; beyond it is an error, found in time linear in the text.
   EXPECT_EQ(*eval(QString(Expression::kMaxDepth - 1, '(') + "7" + QString(Expression::kMaxDepth - 1, ')')), 7.0);
-  EXPECT_FALSE(Expression::parse(QString(Expression::kMaxDepth + 1, '(') + "7" + QString(Expression::kMaxDepth + 1, ')')));
+  EXPECT_FALSE(
+      Expression::parse(QString(Expression::kMaxDepth + 1, '(') + "7" + QString(Expression::kMaxDepth + 1, ')')));
   EXPECT_FALSE(Expression::parse(QString(100000, '(') + "7" + QString(100000, ')')));
   EXPECT_FALSE(Expression::parse(QString(100000, '-') + "7"));
   EXPECT_FALSE(Expression::parse(QString(Expression::kMaxLength + 1, '1')));
@@ -99,7 +101,8 @@ TEST(Expression, LongRunsEvaluateAndDeepNestingIsRefused) {
 
 TEST(Expression, NeverThrowsOrCrashesOnRandomText) {
   std::mt19937 random(7);
-  const QString pieces[] = {"(", ")", "+", "-", "*", "/", "^", "sqrt(", "x", "y1", "2", ".5", "e", "1e9", " ", "==", ",", "é", "\0"};
+  const QString pieces[] = {"(", ")",  "+", "-",   "*", "/",  "^", "sqrt(", "x", "y1",
+                            "2", ".5", "e", "1e9", " ", "==", ",", "é",     "\0"};
   for (int round = 0; round < 20000; ++round) {
     QString text;
     const int n = std::uniform_int_distribution<int>(0, 30)(random);
@@ -119,20 +122,13 @@ TEST(Expression, AgreesWithMuparserOnTheirCommonGrammar) {
   std::function<std::string(int)> make = [&](int depth) -> std::string {
     const int pick = depth > 4 ? static_cast<int>(random() % 3) : static_cast<int>(random() % 7);
     switch (pick) {
-      case 0:
-        return std::to_string(static_cast<int>(random() % 50) + 1) + "." + std::to_string(random() % 100);
-      case 1:
-        return std::string(1, "abc"[random() % 3]);
-      case 2:
-        return "(" + std::string(1, "abc"[random() % 3]) + ")";
-      case 3:
-        return "(" + make(depth + 1) + " + " + make(depth + 1) + ")";
-      case 4:
-        return make(depth + 1) + " * " + make(depth + 1);
-      case 5:
-        return "(" + make(depth + 1) + " - " + make(depth + 1) + ") / " + make(depth + 1);
-      default:
-        return random() % 2 ? "sqrt(" + make(depth + 1) + ")" : "(" + make(depth + 1) + ")^2";
+      case 0: return std::to_string(static_cast<int>(random() % 50) + 1) + "." + std::to_string(random() % 100);
+      case 1: return std::string(1, "abc"[random() % 3]);
+      case 2: return "(" + std::string(1, "abc"[random() % 3]) + ")";
+      case 3: return "(" + make(depth + 1) + " + " + make(depth + 1) + ")";
+      case 4: return make(depth + 1) + " * " + make(depth + 1);
+      case 5: return "(" + make(depth + 1) + " - " + make(depth + 1) + ") / " + make(depth + 1);
+      default: return random() % 2 ? "sqrt(" + make(depth + 1) + ")" : "(" + make(depth + 1) + ")^2";
     }
   };
   double a = 1.25, b = 3.5, c = 7.75;

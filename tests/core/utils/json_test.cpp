@@ -58,11 +58,23 @@ TEST(Json, KeepsKeyOrder) {
 }
 
 TEST(NumberText, ShortestRoundTrip) {
-  struct Case { double v; const char* text; };
+  struct Case {
+    double v;
+    const char* text;
+  };
   const Case cases[] = {
-      {300.0, "300.0"}, {0.0, "0.0"}, {-2.0, "-2.0"}, {0.1, "0.1"}, {1.5, "1.5"},
-      {123456.789, "123456.789"}, {1e20, "100000000000000000000.0"}, {1e21, "1e+21"},
-      {1.5e22, "1.5e+22"}, {0.000001, "0.000001"}, {1e-7, "1e-7"}, {0.1 + 0.2, "0.30000000000000004"},
+      {300.0, "300.0"},
+      {0.0, "0.0"},
+      {-2.0, "-2.0"},
+      {0.1, "0.1"},
+      {1.5, "1.5"},
+      {123456.789, "123456.789"},
+      {1e20, "100000000000000000000.0"},
+      {1e21, "1e+21"},
+      {1.5e22, "1.5e+22"},
+      {0.000001, "0.000001"},
+      {1e-7, "1e-7"},
+      {0.1 + 0.2, "0.30000000000000004"},
       {-0.00012, "-0.00012"},
   };
   for (const auto& c : cases) EXPECT_EQ(numtext::shortest(c.v), QString(c.text)) << c.text;
@@ -80,7 +92,9 @@ TEST(NumberText, FixedDecimals) {
 
 TEST(Uuid, IsVersionFour) {
   const QString a = uuid::v4();
-  EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$").match(a).hasMatch()) << a.toStdString();
+  EXPECT_TRUE(
+      QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$").match(a).hasMatch())
+      << a.toStdString();
   EXPECT_NE(a, uuid::v4());
 }
 

@@ -11,12 +11,14 @@ TEST(QuantityInput, EachTextNamesWhatIsWrongWithIt) {
     QString text;
     Problem problem;
   } cases[] = {
-      {"11800", Problem::none},          {"13 3/8", Problem::none},      {"3048 m", Problem::none},
-      {"", Problem::empty},              {"   ", Problem::empty},        {"abc", Problem::unreadable},
-      {"NaN", Problem::unreadable},      {"inf", Problem::unreadable},   {"5 psi", Problem::unreadable},
-      {"-12.5", Problem::notPositive},   {"-0", Problem::notPositive},   {"0", Problem::notPositive},
-      {"1e400", Problem::outOfRange},    {"-1e400", Problem::outOfRange}, {"2e6", Problem::outOfRange},
-      {QString(65, QLatin1Char('1')), Problem::tooLong},
+      {"11800", Problem::none},       {"13 3/8", Problem::none},
+      {"3048 m", Problem::none},      {"", Problem::empty},
+      {"   ", Problem::empty},        {"abc", Problem::unreadable},
+      {"NaN", Problem::unreadable},   {"inf", Problem::unreadable},
+      {"5 psi", Problem::unreadable}, {"-12.5", Problem::notPositive},
+      {"-0", Problem::notPositive},   {"0", Problem::notPositive},
+      {"1e400", Problem::outOfRange}, {"-1e400", Problem::outOfRange},
+      {"2e6", Problem::outOfRange},   {QString(65, QLatin1Char('1')), Problem::tooLong},
   };
   for (const auto& c : cases) {
     const auto r = quantity::positive(c.text, UnitKind::length);

@@ -50,7 +50,9 @@ struct Host {
 }  // namespace
 
 // Where a body stands over `in`, whatever holds it in between.
-static QRect placed(const QWidget* body, const QWidget* in) { return QRect(body->mapTo(in, QPoint(0, 0)), body->size()); }
+static QRect placed(const QWidget* body, const QWidget* in) {
+  return QRect(body->mapTo(in, QPoint(0, 0)), body->size());
+}
 
 TEST(Dialogs, AnswerTheValueAndLeaveTheNavigator) {
   Host host;

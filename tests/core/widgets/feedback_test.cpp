@@ -56,12 +56,14 @@ TEST_F(AppFeedbackTest, InfoQueuesAndActionReplacesAtOnce) {
 }
 
 TEST_F(AppFeedbackTest, ActionBarClosesByItselfAndWarningNeedsScheme) {
-  AppFeedback::showAction(nullptr, "Low balance", "Open", [] {}, true);
+  AppFeedback::showAction(
+      nullptr, "Low balance", "Open", [] {}, true);
   EXPECT_EQ(messenger->current()->background, argb(0xFFD97706));
   clock.advance(std::chrono::seconds(6));
   EXPECT_FALSE(messenger->isShowing());
   AppFeedback::setSchemeSource(nullptr);
-  AppFeedback::showAction(nullptr, "Low balance", "Open", [] {}, true);
+  AppFeedback::showAction(
+      nullptr, "Low balance", "Open", [] {}, true);
   EXPECT_FALSE(messenger->current()->background.has_value());
 }
 

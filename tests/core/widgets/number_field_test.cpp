@@ -38,8 +38,8 @@ class NumberInputFilterTable : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(NumberInputFilterTable, TakesAnEditWholeOrNotAtAll) {
   const EditCase& c = GetParam();
-  EXPECT_EQ(NumberInputFilter::refusal(QString::fromUtf16(c.before), QString::fromUtf16(c.after), c.fractions, c.integer,
-                                       c.isSigned, NumberField::kMaxLength),
+  EXPECT_EQ(NumberInputFilter::refusal(QString::fromUtf16(c.before), QString::fromUtf16(c.after), c.fractions,
+                                       c.integer, c.isSigned, NumberField::kMaxLength),
             c.refused)
       << QString::fromUtf16(c.after).toStdString();
 }
@@ -66,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{u"", u"4 1/2", false, false, true, kCharacters},     // not 412
         EditCase{u"", u"12 ft", false, false, false, kCharacters},
         EditCase{u"", u"1e3+\u00BD\t", true, false, true, kCharacters},
-        EditCase{u"", u"\xD800" u"7", false, false, false, kCharacters},  // a lone surrogate half is no digit
+        EditCase{u"",
+                 u"\xD800"
+                 u"7",
+                 false, false, false, kCharacters},  // a lone surrogate half is no digit
         EditCase{u"12", u"12x", false, false, false, kCharacters},
         // A text the program put there may lose what the field does not take, never gain more.
         EditCase{u"abc 10", u"abc 105", false, false, false, kTaken},
@@ -74,10 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{u"abc 10", u"abcd 10", false, false, false, kCharacters},
         // The field's length: an edit may not take the text past 64 characters...
         EditCase{u"", u"1234567890123456789012345678901234567890123456789012345678901234", false, false, false, kTaken},
-        EditCase{u"", u"12345678901234567890123456789012345678901234567890123456789012345", false, false, false, kLength},
+        EditCase{u"", u"12345678901234567890123456789012345678901234567890123456789012345", false, false, false,
+                 kLength},
         // ... but a longer text the program put there may be shortened.
         EditCase{u"123456789012345678901234567890123456789012345678901234567890123456789",
-                 u"12345678901234567890123456789012345678901234567890123456789012345678", false, false, false, kTaken}));
+                 u"12345678901234567890123456789012345678901234567890123456789012345678", false, false, false,
+                 kTaken}));
 
 TEST(NumberInputFilter, FollowsItsLineEditAndItsMaximum) {
   QLineEdit edit;
@@ -180,7 +185,8 @@ TEST(NumberField, PasteIsTakenWholeOrRefusedAndMarked) {
   }
   EXPECT_TRUE(changes.isEmpty());
   ASSERT_EQ(refusals.size(), 4);
-  EXPECT_EQ(refusals[0], QString::fromUtf8("Not pasted: \u201C\u2068abc9.x4\u2069\u201D is not a number this field takes."));
+  EXPECT_EQ(refusals[0],
+            QString::fromUtf8("Not pasted: \u201C\u2068abc9.x4\u2069\u201D is not a number this field takes."));
   EXPECT_EQ(refusals[3], QStringLiteral("Not pasted: a number here takes at most 64 characters."));
   EXPECT_EQ(f->toolTip(), refusals[3]);
   EXPECT_EQ(f->refusal(), refusals[3]);
@@ -437,34 +443,37 @@ TEST(NumberFieldController, AControllerListenerThatRewritesTheTextIsShown) {
 // in a form row, marked, and beside it the tip that said why.
 TEST(NumberFieldShots, ARefusedPasteMarksTheField) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
-  shots::capture("number-field-paste-refused", [] {
-    auto* form = new QWidget;
-    form->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(16, 16, 16, 16);
-    auto* label = new QLabel(QStringLiteral("SIDPP (psi)"), form);
-    NumberFieldOptions o;
-    o.value = QStringLiteral("420");
-    auto* field = new NumberField(o, form);
-    label->setBuddy(field);
-    column->addWidget(label);
-    column->addWidget(field);
-    column->addStretch(1);
-    QTimer::singleShot(0, field, [field] {
-      field->setFocus();
-      field->selectAll();
-      field->pasteText(QStringLiteral("abc9.x4"));
-      QTimer::singleShot(0, field, [] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-          if (QLatin1String(w->metaObject()->className()) != QLatin1String("QTipLabel")) continue;
-          w->show();  // a tip fades in; the picture takes it as it ends
-          const QString name = QStringLiteral("number-field-paste-refused-tip-%1-%2.png")
-                                   .arg(QApplication::layoutDirection() == Qt::RightToLeft ? "ar" : "en",
-                                        schemeInForce().dark ? "dark" : "light");
-          w->grab().save(QDir(qEnvironmentVariable("KESTROVE_SHOTS")).filePath(name));
-        }
-      });
-    });
-    return form;
-  }, QSize(420, 140));
+  shots::capture(
+      "number-field-paste-refused",
+      [] {
+        auto* form = new QWidget;
+        form->setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(form);
+        column->setContentsMargins(16, 16, 16, 16);
+        auto* label = new QLabel(QStringLiteral("SIDPP (psi)"), form);
+        NumberFieldOptions o;
+        o.value = QStringLiteral("420");
+        auto* field = new NumberField(o, form);
+        label->setBuddy(field);
+        column->addWidget(label);
+        column->addWidget(field);
+        column->addStretch(1);
+        QTimer::singleShot(0, field, [field] {
+          field->setFocus();
+          field->selectAll();
+          field->pasteText(QStringLiteral("abc9.x4"));
+          QTimer::singleShot(0, field, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+              if (QLatin1String(w->metaObject()->className()) != QLatin1String("QTipLabel")) continue;
+              w->show();  // a tip fades in; the picture takes it as it ends
+              const QString name = QStringLiteral("number-field-paste-refused-tip-%1-%2.png")
+                                       .arg(QApplication::layoutDirection() == Qt::RightToLeft ? "ar" : "en",
+                                            schemeInForce().dark ? "dark" : "light");
+              w->grab().save(QDir(qEnvironmentVariable("KESTROVE_SHOTS")).filePath(name));
+            }
+          });
+        });
+        return form;
+      },
+      QSize(420, 140));
 }

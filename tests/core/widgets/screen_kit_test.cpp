@@ -43,7 +43,7 @@ TEST(ClearLayout, RowsLeaveAtOnceAndAreFreedLater) {
   EXPECT_EQ(column->count(), 0);
   EXPECT_FALSE(page.findChild<QLabel*>("row"));
   EXPECT_FALSE(page.findChild<QLabel*>("nested"));  // a nested layout's widgets go too
-  ASSERT_TRUE(topAlive && nestedAlive);              // not yet freed
+  ASSERT_TRUE(topAlive && nestedAlive);             // not yet freed
   EXPECT_FALSE(topAlive->isVisible());
   EXPECT_EQ(kept->parent(), &page);
   EXPECT_TRUE(kept->isVisible());
@@ -106,12 +106,9 @@ TEST(ConfirmDialog, AnswersTrueOnlyForTheConfirmingTap) {
     ASSERT_TRUE(yes && no);
     EXPECT_TRUE(yes->property("danger").toBool());
     EXPECT_EQ(no->text(), QStringLiteral("Cancel"));
-    if (QLatin1String(c.how) == QLatin1String("confirm"))
-      DialogHost::click(yes);
-    else if (QLatin1String(c.how) == QLatin1String("cancel"))
-      DialogHost::click(no);
-    else
-      QTest::keyClick(dialog, Qt::Key_Escape);
+    if (QLatin1String(c.how) == QLatin1String("confirm")) DialogHost::click(yes);
+    else if (QLatin1String(c.how) == QLatin1String("cancel")) DialogHost::click(no);
+    else QTest::keyClick(dialog, Qt::Key_Escape);
     for (int i = 0; i < 5 && !answer; ++i) QCoreApplication::processEvents();
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, c.expected);
@@ -169,7 +166,8 @@ TEST(ListScaffold, PartsSearchAndEmptyView) {
   QTest::keyClicks(search, "ab");
   EXPECT_EQ(heard, (QStringList{"a", "ab"}));
 
-  QLabel* empty = list.addEmptyView(QStringLiteral("\u23F2"), QStringLiteral("No things yet."), QStringLiteral("things_empty"));
+  QLabel* empty =
+      list.addEmptyView(QStringLiteral("\u23F2"), QStringLiteral("No things yet."), QStringLiteral("things_empty"));
   EXPECT_EQ(list.findChild<QLabel*>("things_empty"), empty);
   EXPECT_EQ(empty->property("tone").toString(), QStringLiteral("muted"));
   list.show();
@@ -179,12 +177,15 @@ TEST(ListScaffold, PartsSearchAndEmptyView) {
 }
 
 TEST(ListScaffold, Shots) {
-  shots::capture("list_scaffold", [] {
-    auto* list = new ListScaffold(QStringLiteral("things"));
-    list->title()->setText(QStringLiteral("Things"));
-    list->addSearch({});
-    list->addEmptyView(QStringLiteral("\u23F2"), QStringLiteral("No things yet."), QStringLiteral("things_empty"));
-    list->rows()->addStretch();
-    return list;
-  }, QSize(800, 500));
+  shots::capture(
+      "list_scaffold",
+      [] {
+        auto* list = new ListScaffold(QStringLiteral("things"));
+        list->title()->setText(QStringLiteral("Things"));
+        list->addSearch({});
+        list->addEmptyView(QStringLiteral("\u23F2"), QStringLiteral("No things yet."), QStringLiteral("things_empty"));
+        list->rows()->addStretch();
+        return list;
+      },
+      QSize(800, 500));
 }

@@ -48,7 +48,8 @@ TEST(SectionTypes, LabelsInTheInterfaceLanguage) {
   };
   const Case cases[] = {
       {"Casing/Tubing", "Casing/Tubing", settingsSharedTexts(fr).sheetTypeName("casing_tubing")},
-      {"DC / Open Hole", "DC / Open Hole", settingsSharedTexts(fr).sheetTypeName("dc") + " / " + settingsSharedTexts(fr).sheetTypeName("open_hole")},
+      {"DC / Open Hole", "DC / Open Hole",
+       settingsSharedTexts(fr).sheetTypeName("dc") + " / " + settingsSharedTexts(fr).sheetTypeName("open_hole")},
       {"Riser joint", "Riser joint", "Riser joint"},
       {"  Open Hole ", "  Open Hole ", settingsSharedTexts(fr).sheetTypeName("open_hole")},
       {"Heavy Weight DP", "Heavy Weight DP", settingsSharedTexts(fr).sheetTypeName("hwdp")},
@@ -70,9 +71,9 @@ TEST(SectionTypes, TheSheetAnswersTheStoredNameOrNone) {
   window.show();
   std::optional<QString> picked = QString("unset");
   auto t = spawn([&]() -> QCoro::Task<void> {
-    auto shown = SectionTypeSheet::show(nav->top()->widget(),
-                                        options("Select Component Type", {"Drill Collar", "Heavy Weight DP", "Drill Pipe"},
-                                                QString("Build the string from the bottom up."), AppIcon::arrowUp));
+    auto shown = SectionTypeSheet::show(
+        nav->top()->widget(), options("Select Component Type", {"Drill Collar", "Heavy Weight DP", "Drill Pipe"},
+                                      QString("Build the string from the bottom up."), AppIcon::arrowUp));
     picked = co_await shown;
   });
   auto* sheet = nav->findChild<SectionTypeSheet*>("section_type_sheet");
@@ -104,11 +105,12 @@ TEST(SectionTypes, TheSheetAnswersTheStoredNameOrNone) {
       return w;
     };
   };
-  shots::capture("section-type-sheet",
-                 over(options("Select Component Type", {"Drill Collar", "Heavy Weight DP", "Drill Pipe", "Tubing", "Others"},
-                              QString::fromUtf8("Build the string from BOTTOM to TOP.\nBit → BHA → Drill Pipe"),
-                              AppIcon::arrowUp)),
-                 QSize(700, 560));
+  shots::capture(
+      "section-type-sheet",
+      over(options("Select Component Type", {"Drill Collar", "Heavy Weight DP", "Drill Pipe", "Tubing", "Others"},
+                   QString::fromUtf8("Build the string from BOTTOM to TOP.\nBit → BHA → Drill Pipe"),
+                   AppIcon::arrowUp)),
+      QSize(700, 560));
 }
 
 namespace {
@@ -150,7 +152,8 @@ TEST_F(Units, TheUnitsRowFollowsAChangeOfUnits) {
 
 TEST(AddButtons, LongLabelsAreCutToOneLine) {
   QWidget host;
-  auto* add = new AddButton(QString(200, 'W'), [] {}, &host);
+  auto* add = new AddButton(
+      QString(200, 'W'), [] {}, &host);
   host.resize(300, 100);
   add->setGeometry(0, 0, 300, 56);
   host.show();

@@ -66,7 +66,8 @@ class Panels : public ::testing::Test {
     auto* panel = new Academy3DPanel(std::move(c), page);
     panel->resize(800, 420);
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/academy/item", {}}, page)), "test");
-    EXPECT_TRUE(runUntil([&] { return panel->findChild<QWidget*>("academy_model_view") || panel->modelFailed(); }, 20000));
+    EXPECT_TRUE(
+        runUntil([&] { return panel->findChild<QWidget*>("academy_model_view") || panel->modelFailed(); }, 20000));
     return panel;
   }
   static Part3D part(const char* id, std::optional<QString> item = std::nullopt) {

@@ -44,7 +44,8 @@ const char* kEnglish = R"({
 
 TEST(AcademyCatalogBuild, TextsOverlayEnglishMemberByMember) {
   const auto c = build(kCatalog, R"({"items": {"mud_pump": {"name": "Pompe à boue"}},
-                                     "rig3d": {"flow": "Flux"}})", kEnglish);
+                                     "rig3d": {"flow": "Flux"}})",
+                       kEnglish);
   const AcademyItem* pump = c->item(QStringLiteral("mud_pump"));
   ASSERT_NE(pump, nullptr);
   EXPECT_EQ(pump->name, QStringLiteral("Pompe à boue"));
@@ -63,7 +64,7 @@ TEST(AcademyCatalogBuild, DefaultsWhenTextsAreMissingOrBlank) {
 
   const auto e = build(kCatalog, "{}", kEnglish);
   const AcademyItem* pump = e->item(QStringLiteral("mud_pump"));
-  EXPECT_FALSE(pump->types.has_value());  // blank section: none
+  EXPECT_FALSE(pump->types.has_value());                                          // blank section: none
   EXPECT_EQ(e->item(QStringLiteral("pump_valve"))->does, QStringLiteral("   "));  // does stays as given
   EXPECT_EQ(e->item(QStringLiteral("conventional_land_rig"))->depthFt, 1250);
   ASSERT_EQ(pump->pins.size(), 3u);
@@ -90,8 +91,9 @@ TEST(AcademyCatalogBuild, NumbersFromTheFileAreCheckedBeforeUse) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.item);
-    const std::string cat = std::string(R"({"rigGroups": [{"id": "g", "items": [{"id": "x", "drawing": "", "sources": [], )") +
-                            k.item + R"(}]}], "families": [], "explore": {"drawing": "", "aspect": 1, "points": []}})";
+    const std::string cat =
+        std::string(R"({"rigGroups": [{"id": "g", "items": [{"id": "x", "drawing": "", "sources": [], )") + k.item +
+        R"(}]}], "families": [], "explore": {"drawing": "", "aspect": 1, "points": []}})";
     const auto c = build(cat.c_str(), "{}", "{}");
     EXPECT_EQ(c->rigGroups[0].items[0].depthFt, k.depth);
     EXPECT_EQ(c->rigGroups[0].items[0].photoAspect, k.aspect);
@@ -114,7 +116,8 @@ TEST(AcademyCatalogBuild, WrongShapesFailTheWholeBuild) {
       R"({"rigGroups": [], "families": [], "explore": {"drawing": "", "aspect": 1, "points": [{"id": "a", "x": 1}]}})",
       std::string(R"({"rigGroups": [], "families": [{"id": "nf", "categories": []}], )") + okExplore + "}",
       std::string(R"({"rigGroups": [{"id": 3, "items": []}], "families": [], )") + okExplore + "}",
-      std::string(R"({"rigGroups": [{"id": "g", "items": [{"id": "x", "sources": []}]}], "families": [], )") + okExplore + "}",
+      std::string(R"({"rigGroups": [{"id": "g", "items": [{"id": "x", "sources": []}]}], "families": [], )") +
+          okExplore + "}",
       withItem(R"(, "pins": [[1.5, 1, 1]])"),
       withItem(R"(, "pins": [[1, 1]])"),
       withItem(R"(, "pins": [[1e3, 1, 1]])"),
@@ -131,14 +134,10 @@ TEST(AcademyCatalogBuild, WrongShapesFailTheWholeBuild) {
     EXPECT_THROW(build(cat.c_str(), "{}", "{}"), AcademyFormatError);
   }
   const std::string texts[] = {
-      R"({"items": {"x": {"name": 5}}})",
-      R"({"items": {"x": {"components": {"c": {"name": "n"}}}}})",
-      R"({"items": {"x": {"pins": [1]}}})",
-      R"({"items": []})",
-      R"({"items": {"x": "name"}})",
-      R"({"rig3d": {"steps": [1]}})",
-      R"({"rig3d": {"views": {"a": 1}}})",
-      "[1]",
+      R"({"items": {"x": {"name": 5}}})",   R"({"items": {"x": {"components": {"c": {"name": "n"}}}}})",
+      R"({"items": {"x": {"pins": [1]}}})", R"({"items": []})",
+      R"({"items": {"x": "name"}})",        R"({"rig3d": {"steps": [1]}})",
+      R"({"rig3d": {"views": {"a": 1}}})",  "[1]",
   };
   const std::string cat = withItem("");
   for (const std::string& t : texts) {
@@ -156,7 +155,9 @@ TEST(AcademyCatalogSearch, AllWordsMustMatchInCatalogueOrder) {
   };
   EXPECT_TRUE(c->search(QString()).empty());
   EXPECT_TRUE(c->search(QStringLiteral(" \t ")).empty());
-  EXPECT_EQ(ids(c->search(QStringLiteral("MUD  pump"))), (QStringList{QStringLiteral("conventional_land_rig"), QStringLiteral("mud_rig"), QStringLiteral("mud_pump")}));
+  EXPECT_EQ(
+      ids(c->search(QStringLiteral("MUD  pump"))),
+      (QStringList{QStringLiteral("conventional_land_rig"), QStringLiteral("mud_rig"), QStringLiteral("mud_pump")}));
   EXPECT_EQ(ids(c->search(QStringLiteral("power end"))), QStringList{QStringLiteral("mud_pump")});  // pin labels count
   EXPECT_TRUE(c->search(QString(QChar(0xD800)) + QStringLiteral(" mud")).empty());  // a lone surrogate matches nothing
 }
@@ -168,11 +169,11 @@ TEST(AcademyCatalogSearch, BestMatchScoresNamesAboveOtherText) {
     const char* id;  // nullptr: none
   };
   const Case cases[] = {
-      {"a to mu", nullptr},           // only pieces of one or two characters
-      {"xyz qqq", nullptr},           // all scores 0
+      {"a to mu", nullptr},  // only pieces of one or two characters
+      {"xyz qqq", nullptr},  // all scores 0
       {"land-rig", "conventional_land_rig"},
-      {"pump valve", "pump_valve"},    // 6 beats mud pump's 3 and mud rig's 1
-      {"pump", "mud_pump"},            // the rig type's texts give 1, the name 3
+      {"pump valve", "pump_valve"},      // 6 beats mud pump's 3 and mud rig's 1
+      {"pump", "mud_pump"},              // the rig type's texts give 1, the name 3
       {"rig", "conventional_land_rig"},  // tie of names: the earlier one
       {"the/power,end", "mud_pump"},
   };

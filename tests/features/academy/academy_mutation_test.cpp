@@ -63,7 +63,9 @@ Json mutate(const Json& original, std::mt19937& rng) {
         }
         break;
       default:  // add a member of a random kind
-        if (target.is_object()) target[std::vector<std::string>{"seg", "turns", "r", "depthFt", "photoSize", "pins", "name", "profile"}[rng() % 8]] = randomValue(rng);
+        if (target.is_object())
+          target[std::vector<std::string>{"seg", "turns", "r", "depthFt", "photoSize", "pins", "name",
+                                          "profile"}[rng() % 8]] = randomValue(rng);
         break;
     }
   }

@@ -36,7 +36,8 @@ TEST(AcademyRules, FeetTagsAndDepthBars) {
       {0, "0"}, {800, "800"}, {999, "999"}, {1000, "1,000"}, {1205, "1,205"}, {25000, "25,000"}, {1234567, "1234,567"}};
   for (const auto& [n, text] : feet) EXPECT_EQ(academyFeet(n), QString::fromLatin1(text)) << n;
   // ln(depth) / ln(12000) within 0.05 and 1; 1 ft, 0 ft and below are the shortest bar, never NaN.
-  for (std::int64_t d : {std::int64_t(-5), std::int64_t(0), std::int64_t(1)}) EXPECT_DOUBLE_EQ(academyDepthShare(d), 0.05) << d;
+  for (std::int64_t d : {std::int64_t(-5), std::int64_t(0), std::int64_t(1)})
+    EXPECT_DOUBLE_EQ(academyDepthShare(d), 0.05) << d;
   EXPECT_DOUBLE_EQ(academyDepthShare(12000), 1.0);
   EXPECT_DOUBLE_EQ(academyDepthShare(40000), 1.0);
   EXPECT_NEAR(academyDepthShare(400), std::log(400.0) / std::log(12000.0), 1e-12);
@@ -132,7 +133,8 @@ class AcademyScreens : public ::testing::Test {
   AcademyHomeScreen* open(std::optional<QString> item = std::nullopt) {
     auto* home = new AcademyHomeScreen(item);
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/academy", {}}, home)), "test");
-    EXPECT_TRUE(runUntil([&] { return nav->findChild<QWidget*>("academy_hub") || nav->findChild<QWidget*>("academy_failed"); }, 20000));
+    EXPECT_TRUE(runUntil(
+        [&] { return nav->findChild<QWidget*>("academy_hub") || nav->findChild<QWidget*>("academy_failed"); }, 20000));
     return home;
   }
   template <typename W = QWidget>
@@ -311,7 +313,9 @@ TEST_F(AcademyScreens, AFailedLoadSaysSoAndRetries) {
 TEST_F(AcademyScreens, Shots) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   auto catalog = [] { return ::settle(AcademyCatalog::load(localeNameOf(AppStrings::current()))); };
-  auto item = [](const AcademyCatalogP& c, const char* id) -> const AcademyItem& { return *c->item(QString::fromLatin1(id)); };
+  auto item = [](const AcademyCatalogP& c, const char* id) -> const AcademyItem& {
+    return *c->item(QString::fromLatin1(id));
+  };
   shots::capture("academy-hub", [&]() -> QWidget* { return new AcademyHub(catalog(), std::nullopt); });
   shots::capture("academy-hub-folded", [&]() -> QWidget* {
     auto* hub = new AcademyHub(catalog(), std::nullopt);

@@ -89,7 +89,8 @@ TEST(ModelPainter, OnlyTheSelectedPartMovesTowardsTheAccent) {
 TEST(ModelPainter, ShadingMatchesTheHandCalculation) {
   // A plain box seen straight on: the front face's normal is (0, 0, 1); diffuse =
   // 0.75·(0.5/|L1|) + 0.25·0 with L1 = (-0.45, 0.75, 0.5); no highlight without metal.
-  const auto m = Model3D::fromText(R"({"parts": [{"id": "b", "prim": "box", "size": [1, 1, 1], "color": "#808080", "metal": false}]})");
+  const auto m = Model3D::fromText(
+      R"({"parts": [{"id": "b", "prim": "box", "size": [1, 1, 1], "color": "#808080", "metal": false}]})");
   const Painted p = paint(m);
   const double l1 = std::sqrt(0.45 * 0.45 + 0.75 * 0.75 + 0.5 * 0.5);
   const double k = 0.55 + 0.6 * (0.75 * 0.5 / l1);
@@ -99,7 +100,8 @@ TEST(ModelPainter, ShadingMatchesTheHandCalculation) {
 }
 
 TEST(ModelPainter, CutModeShowsTheFarHalfFromInside) {
-  const auto m = Model3D::fromText(R"({"parts": [{"id": "b", "prim": "box", "size": [1, 1, 1], "color": "#808080", "metal": false}]})");
+  const auto m = Model3D::fromText(
+      R"({"parts": [{"id": "b", "prim": "box", "size": [1, 1, 1], "color": "#808080", "metal": false}]})");
   ModelPaintSettings s;
   s.cut = true;
   const Painted p = paint(m, s);
@@ -137,7 +139,8 @@ TEST(ModelPainter, PartsPulledPastTheEyeAreLeftOut) {
 
 TEST(ModelPainter, DegenerateTrianglesAreNotDrawn) {
   // Every point on the axis: every triangle lies on one line.
-  const auto m = Model3D::fromText(R"({"parts": [{"id": "l", "prim": "lathe", "profile": [[0, 0], [0, 1], [0, 2]], "color": "#000"}]})");
+  const auto m = Model3D::fromText(
+      R"({"parts": [{"id": "l", "prim": "lathe", "profile": [[0, 0], [0, 1], [0, 2]], "color": "#000"}]})");
   EXPECT_TRUE(paint(m).frame.triangles.empty());
 }
 
@@ -176,7 +179,8 @@ TEST(ModelFrame, InsideCountsEdgesWhateverTheWinding) {
     QPointF p;
     bool in;
   };
-  const Case cases[] = {{{2, 2}, true}, {{5, 0}, true}, {{0, 0}, true}, {{5, 5}, true}, {{6, 6}, false}, {{-1, 2}, false}};
+  const Case cases[] = {{{2, 2}, true}, {{5, 0}, true},  {{0, 0}, true},
+                        {{5, 5}, true}, {{6, 6}, false}, {{-1, 2}, false}};
   for (const Case& k : cases) {
     EXPECT_EQ(ModelFrame::inside(k.p, a, b, c), k.in) << k.p.x() << "," << k.p.y();
     EXPECT_EQ(ModelFrame::inside(k.p, a, c, b), k.in) << k.p.x() << "," << k.p.y();

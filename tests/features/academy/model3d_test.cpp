@@ -45,7 +45,8 @@ TEST(Mesh3D, PrimitivesHaveTheirVertexAndTriangleCounts) {
       {R"({"prim": "spring", "lod": 1})", 287, 480},
       {R"({"prim": "spring", "turns": 0})", 0, 0},  // no segment: an empty mesh, no division by zero
       {R"({"prim": "lathe", "profile": [[1, 0]]})", 25, 0},
-      {R"({"prim": "lathe", "profile": [[0, 0], [1, 0], [1, 2]], "seg": 4})", 5 * 4, 4 * 3 * 2},  // the long side splits in two
+      {R"({"prim": "lathe", "profile": [[0, 0], [1, 0], [1, 2]], "seg": 4})", 5 * 4,
+       4 * 3 * 2},  // the long side splits in two
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.part);
@@ -118,7 +119,7 @@ TEST(Model3D, PlacementFollowsThePhase) {
   expectNear(p[0].place({0, 0, 0}, 0, 0), {1, 0, 0});
   expectNear(p[0].place({0, 0, 0}, 0.5, 0), {1, 2, 0});
   for (double t : {0.0, 0.1, 0.6, 0.99}) expectNear(p[1].place({0, 0, 0}, t, 0), p[2].place({0, 0, 0}, t, 0));
-  expectNear(p[3].place({0, 0, 0}, 0.5, 0), {2, 0, 0});  // half a turn about x = 1, whatever "amount"
+  expectNear(p[3].place({0, 0, 0}, 0.5, 0), {2, 0, 0});   // half a turn about x = 1, whatever "amount"
   expectNear(p[4].place({1, 0, 0}, 0.25, 2), {0, 1, 2});  // the swing's peak, pulled out by 2
 }
 
@@ -167,9 +168,11 @@ TEST(Model3D, BadFilesFailWithTheirMessage) {
 
 TEST(Model3D, AModelHasAtMostHalfAMillionTriangles) {
   std::string profile;
-  for (int i = 0; i < 500; ++i) profile += std::string(i ? "," : "") + "[" + std::to_string(i % 2) + "," + std::to_string(i) + "]";
+  for (int i = 0; i < 500; ++i)
+    profile += std::string(i ? "," : "") + "[" + std::to_string(i % 2) + "," + std::to_string(i) + "]";
   // 256 × 499 × 2 = 255,488 triangles a part.
-  const std::string part = R"({"id": "l", "prim": "lathe", "seg": 256, "profile": [)" + profile + R"(], "color": "#000"})";
+  const std::string part =
+      R"({"id": "l", "prim": "lathe", "seg": 256, "profile": [)" + profile + R"(], "color": "#000"})";
   const auto one = Model3D::fromText(QByteArray::fromStdString(R"({"parts": [)" + part + "]}"));
   EXPECT_EQ(one->triangleCount(), 255488u);
   try {

@@ -43,7 +43,7 @@ TEST_F(Model3DViewTest, ZoomAndPitchStayInTheirBounds) {
 
 TEST_F(Model3DViewTest, ThePhaseRunsOnTheFrameClockWhilePlaying) {
   Model3DView v({boxes(), 1, true});
-  clock.advance(std::chrono::milliseconds(1008));  // 63 frames of 16 ms
+  clock.advance(std::chrono::milliseconds(1008));           // 63 frames of 16 ms
   EXPECT_NEAR(v.phase(), 0.5 * 1.008 - 0.5 * 0.016, 1e-9);  // the first frame only starts the clock
   Model3DView fast({boxes(), 3, true});
   clock.advance(std::chrono::milliseconds(16));
@@ -79,10 +79,12 @@ TEST_F(Model3DViewTest, TapsReportThePartUnderThePointerOrNone) {
   QTest::mouseClick(&v, Qt::LeftButton, {}, QPoint(3, 3));
   // A drag is not a tap.
   QTest::mousePress(&v, Qt::LeftButton, {}, QPoint(100, 80));
-  QMouseEvent move(QEvent::MouseMove, QPointF(160, 80), v.mapToGlobal(QPointF(160, 80)), Qt::NoButton, Qt::LeftButton, {});
+  QMouseEvent move(QEvent::MouseMove, QPointF(160, 80), v.mapToGlobal(QPointF(160, 80)), Qt::NoButton, Qt::LeftButton,
+                   {});
   QApplication::sendEvent(&v, &move);
   QTest::mouseRelease(&v, Qt::LeftButton, {}, QPoint(160, 80));
-  EXPECT_EQ(taps, (std::vector<QString>{QStringLiteral("none"), QStringLiteral("front"), QStringLiteral("back")}));  // zoom 2: the big box fills the view
+  EXPECT_EQ(taps, (std::vector<QString>{QStringLiteral("none"), QStringLiteral("front"),
+                                        QStringLiteral("back")}));  // zoom 2: the big box fills the view
   EXPECT_NEAR(v.yaw(), -0.6, 1e-9);
 }
 
@@ -109,7 +111,8 @@ TEST_F(Model3DViewTest, TwoTouchPointsPinchAndOneTaps) {
 
 TEST_F(Model3DViewTest, AWheelNotchIsAHundredPixels) {
   Model3DView v({boxes()});
-  QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase,
+                   false);
   QApplication::sendEvent(&v, &down);
   EXPECT_NEAR(v.zoom(), 2 * std::pow(0.999, 100), 1e-12);
 }

@@ -26,8 +26,15 @@ TEST(AdminAiUsage, MoneyBalancesAndLines) {
   const struct {
     const char* text;
     std::optional<double> value;
-  } balances[] = {{" 12.5 ", 12.5}, {"0", 0.0}, {".5", 0.5}, {"-5", std::nullopt}, {"1e999", std::nullopt},
-                  {"abc", std::nullopt}, {"1,5", std::nullopt}, {"", std::nullopt}, {"nan", std::nullopt}};
+  } balances[] = {{" 12.5 ", 12.5},
+                  {"0", 0.0},
+                  {".5", 0.5},
+                  {"-5", std::nullopt},
+                  {"1e999", std::nullopt},
+                  {"abc", std::nullopt},
+                  {"1,5", std::nullopt},
+                  {"", std::nullopt},
+                  {"nan", std::nullopt}};
   for (const auto& b : balances) EXPECT_EQ(readBalance(b.text), b.value) << b.text;
   auto p = [](const char* t) { return AiProviderUsage(*json::parse(t)); };
   EXPECT_TRUE(p(R"({"remainingUsd": 10})").isLow());
@@ -35,9 +42,12 @@ TEST(AdminAiUsage, MoneyBalancesAndLines) {
   EXPECT_FALSE(p("{}").isLow());
   EXPECT_EQ(p(R"({"provider": "deepseek"})").label(), "deepseek");
   EXPECT_EQ(p("{}").sourceLine(), QString::fromUtf8("Balance not set — tap Set balance"));
-  EXPECT_EQ(p(R"({"spentDayUsd": 1.5, "requestsDay": 3.9, "spentMonthUsd": 0.01, "requestsMonth": 40, "searchesMonth": 1})").usageLine(),
-            QString::fromUtf8("Today $1.50 (3 requests) · Month $0.0100 (40 requests) · 1 web searches (5,000 free/month)"));
-  EXPECT_EQ(p(R"({"searchesMonth": 0})").usageLine(), QString::fromUtf8("Today $0.0000 (0 requests) · Month $0.0000 (0 requests)"));
+  EXPECT_EQ(
+      p(R"({"spentDayUsd": 1.5, "requestsDay": 3.9, "spentMonthUsd": 0.01, "requestsMonth": 40, "searchesMonth": 1})")
+          .usageLine(),
+      QString::fromUtf8("Today $1.50 (3 requests) · Month $0.0100 (40 requests) · 1 web searches (5,000 free/month)"));
+  EXPECT_EQ(p(R"({"searchesMonth": 0})").usageLine(),
+            QString::fromUtf8("Today $0.0000 (0 requests) · Month $0.0000 (0 requests)"));
 }
 
 class AiUsageTab : public AdminConsoleTest {
@@ -57,10 +67,13 @@ class AiUsageTab : public AdminConsoleTest {
     EXPECT_TRUE(runUntil([tab] { return !tab->isLoading(); }, 10000));
     return tab;
   }
-  StandInServer::Reply usage{200, "application/json", R"({"statuses": [
+  StandInServer::Reply usage{200,
+                             "application/json",
+                             R"({"statuses": [
       {"provider": "gemini", "label": "Gemini", "source": "provider_api", "remainingUsd": 120.25, "spentDayUsd": 1.2},
       "not a record",
-      {"provider": "deepseek", "source": "admin_balance", "remainingUsd": 9.5, "spentMonthUsd": 3}]})", {}};
+      {"provider": "deepseek", "source": "admin_balance", "remainingUsd": 9.5, "spentMonthUsd": 3}]})",
+                             {}};
 };
 
 TEST_F(AiUsageTab, ProvidersTheirTotalsAndABalanceSetByHand) {
@@ -78,24 +91,31 @@ TEST_F(AiUsageTab, ProvidersTheirTotalsAndABalanceSetByHand) {
   const int before = int(server.requests.size());
   find<QPushButton>("admin_balance_save")->click();
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
-  for (qsizetype i = before; i < server.requests.size(); ++i) EXPECT_FALSE(server.requests[i].path.endsWith("adminSetAiBalance"));
+  for (qsizetype i = before; i < server.requests.size(); ++i)
+    EXPECT_FALSE(server.requests[i].path.endsWith("adminSetAiBalance"));
   window->findChildren<QPushButton*>("admin_ai_set_balance").front()->click();
   ASSERT_TRUE(runUntil([&] { return find<QLineEdit>("admin_balance_field") != nullptr; }, 5000));
   find<QLineEdit>("admin_balance_field")->setText(" 250 ");
   find<QPushButton>("admin_balance_save")->click();
-  ASSERT_TRUE(runUntil([&] {
-    for (const auto& r : server.requests)
-      if (r.path.endsWith("adminSetAiBalance")) return true;
-    return false;
-  }, 5000));
+  ASSERT_TRUE(runUntil(
+      [&] {
+        for (const auto& r : server.requests)
+          if (r.path.endsWith("adminSetAiBalance")) return true;
+        return false;
+      },
+      5000));
   for (const auto& r : server.requests)
-    if (r.path.endsWith("adminSetAiBalance")) EXPECT_EQ(*json::parse(QString::fromUtf8(r.body)), *json::parse(R"({"provider": "deepseek", "balanceUsd": 250.0})"));
+    if (r.path.endsWith("adminSetAiBalance"))
+      EXPECT_EQ(*json::parse(QString::fromUtf8(r.body)),
+                *json::parse(R"({"provider": "deepseek", "balanceUsd": 250.0})"));
   // The list loads again after the save, and that load ends before the test does.
-  ASSERT_TRUE(runUntil([&] {
-    int loads = 0;
-    for (const auto& r : server.requests) loads += r.path.endsWith("adminAiUsage") ? 1 : 0;
-    return loads >= 2 && !tab->isLoading();
-  }, 10000));
+  ASSERT_TRUE(runUntil(
+      [&] {
+        int loads = 0;
+        for (const auto& r : server.requests) loads += r.path.endsWith("adminAiUsage") ? 1 : 0;
+        return loads >= 2 && !tab->isLoading();
+      },
+      10000));
 }
 
 TEST_F(AiUsageTab, ARefusedLoadKeepsTheCardsUnderTheError) {

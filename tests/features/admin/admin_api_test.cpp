@@ -56,7 +56,8 @@ TEST_F(AdminApiTest, TheDirectoryComesInTheServersOrder) {
   EXPECT_TRUE(awaitTask(api.listUsers()).empty());
   answers["adminListUsers"] = {200, "application/json", "{}", {}};
   EXPECT_TRUE(awaitTask(api.listUsers()).empty());
-  answers["adminListUsers"] = {200, "application/json", R"({"users": [{"uid": "b", "email": "b@x"}, {"uid": "a"}]})", {}};
+  answers["adminListUsers"] = {
+      200, "application/json", R"({"users": [{"uid": "b", "email": "b@x"}, {"uid": "a"}]})", {}};
   const auto users = awaitTask(api.listUsers());
   ASSERT_EQ(users.size(), 2u);
   EXPECT_EQ(users[0].uid(), "b");
@@ -91,10 +92,12 @@ TEST_F(AdminApiTest, RefusalsCarryTheServersMessageOrItsStatus) {
 
 TEST_F(AdminApiTest, AnActionNamesItsAccountsAndReadsBackTheFailures) {
   env.signIn("staff");
-  answers["adminAccountAction"] = {200, "application/json",
-                                   R"({"results": [{"uid": "a", "ok": true}, {"uid": "b", "ok": false, "error": "is an admin"},
+  answers["adminAccountAction"] = {
+      200,
+      "application/json",
+      R"({"results": [{"uid": "a", "ok": true}, {"uid": "b", "ok": false, "error": "is an admin"},
                                                    {"uid": "c"}]})",
-                                   {}};
+      {}};
   const QStringList lines = awaitTask(api.accountAction(AccountAction::deleteAccount, {"a", "b", "", "c"}, "ar"));
   EXPECT_EQ(lines, QStringList({"b: is an admin", "c: failed", "(no user ID): not sent"}));
   const auto sent = json::parse(QString::fromUtf8(server.requests.last().body));
@@ -152,7 +155,8 @@ TEST(AccountActions, TheirIdentifiersLabelsAndWarnings) {
   EXPECT_EQ(destructive, QStringList({"disable", "signOut", "delete"}));
   EXPECT_EQ(explanationOf(AccountAction::sendPasswordReset, "noreply@kestrove.app"),
             "They get an email from noreply@kestrove.app with a button to choose a new password.");
-  EXPECT_TRUE(explanationOf(AccountAction::deleteAccount, {}).endsWith("This cannot be undone. Admin accounts are refused."));
+  EXPECT_TRUE(
+      explanationOf(AccountAction::deleteAccount, {}).endsWith("This cannot be undone. Admin accounts are refused."));
 }
 
 }  // namespace

@@ -25,7 +25,10 @@ struct CacheTabs : ::testing::Test {
 
 TEST_F(CacheTabs, FlaggedEntriesAreApprovedOrDeletedAtOnce) {
   cloud.store->put("qa_cache/a", *json::parse(R"({"flaggedForReview": true, "keywords": ["mw"], "hitCount": 4})"));
-  cloud.store->put("qa_cache/b", *json::parse(R"({"flaggedForReview": true, "question": "Kill mud weight?", "answer": "SIDPP / 0.052 / TVD + OMW"})"));
+  cloud.store->put(
+      "qa_cache/b",
+      *json::parse(
+          R"({"flaggedForReview": true, "question": "Kill mud weight?", "answer": "SIDPP / 0.052 / TVD + OMW"})"));
   cloud.store->put("qa_cache/c", *json::parse(R"({"flaggedForReview": false, "question": "Not listed"})"));
   AdminFlaggedQaTab tab;
   ASSERT_TRUE(runUntil([&] { return tab.entries().size() == 2; }, 5000));
@@ -36,7 +39,7 @@ TEST_F(CacheTabs, FlaggedEntriesAreApprovedOrDeletedAtOnce) {
   const Json a = *cloud.store->doc("qa_cache/a");
   EXPECT_EQ(a["flaggedForReview"], false);
   EXPECT_EQ(a["autoPromoted"], true);
-  EXPECT_EQ(a["hitCount"], 4);  // the rest of the entry stays
+  EXPECT_EQ(a["hitCount"], 4);                                   // the rest of the entry stays
   tab.findChild<QPushButton*>("admin_flagged_delete")->click();  // no question asked
   ASSERT_TRUE(runUntil([&] { return tab.entries().empty(); }, 5000));
   EXPECT_FALSE(cloud.store->doc("qa_cache/b"));

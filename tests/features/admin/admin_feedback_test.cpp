@@ -47,8 +47,10 @@ class FeedbackTab : public ::testing::Test {
     PluginRegistry::instance().add<UrlLauncher>("url_launcher", launcher);
   }
   void put(int i, const char* status, const char* email = nullptr) {
-    Json d = {{"text", "Message " + std::to_string(i)}, {"status", status},
-              {"createdAt", DocumentStore::timestamp(QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(60 * i))}};
+    Json d = {
+        {"text", "Message " + std::to_string(i)},
+        {"status", status},
+        {"createdAt", DocumentStore::timestamp(QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(60 * i))}};
     if (email) d["sender"] = {{"email", email}};
     cloud.store->put(QStringLiteral("suggestions/m%1").arg(i, 3, 10, QLatin1Char('0')), d);
   }
@@ -86,8 +88,12 @@ TEST_F(FeedbackTab, ReplyAndReadState) {
   tab.findChild<QPushButton*>("admin_feedback_reply")->click();
   ASSERT_TRUE(runUntil([&] { return (*cloud.store->doc("suggestions/m001"))["status"] == "read"; }, 5000));
   EXPECT_EQ(launcher->opened.last().scheme(), "mailto");
-  ASSERT_TRUE(runUntil([&] { return tab.findChild<QPushButton*>("admin_feedback_read") &&
-                                    tab.findChild<QPushButton*>("admin_feedback_read")->text() == "Mark unread"; }, 5000));
+  ASSERT_TRUE(runUntil(
+      [&] {
+        return tab.findChild<QPushButton*>("admin_feedback_read") &&
+               tab.findChild<QPushButton*>("admin_feedback_read")->text() == "Mark unread";
+      },
+      5000));
   tab.findChild<QPushButton*>("admin_feedback_read")->click();
   ASSERT_TRUE(runUntil([&] { return (*cloud.store->doc("suggestions/m001"))["status"] == "new"; }, 5000));
 }

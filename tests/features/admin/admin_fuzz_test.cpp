@@ -28,18 +28,21 @@ namespace {
 
 // A value of any kind, nested at most `depth` deep, with the keys the console reads.
 Json anyValue(QRandomGenerator& r, int depth) {
-  static const char* keys[] = {"total", "answers", "models", "steps", "counts", "timings", "platforms", "calls", "ok", "ms",
-                               "n", "engine", "engine_models", "reasons", "usd", "attempts", "role", "mode", "outcome",
-                               "timestamp", "stack", "feature", "errorMessage", "kind", "country", "days", "do", "status",
-                               "time_lt1", "time_gte", "cost_fast", "vz_answers_fast", "transcript", "trace", "signals",
-                               "shape", "tools", "pointerIds", "costByModel", "title", "createdAt", "sender"};
+  static const char* keys[] = {
+      "total",      "answers", "models",  "steps",     "counts",        "timings",    "platforms",    "calls",
+      "ok",         "ms",      "n",       "engine",    "engine_models", "reasons",    "usd",          "attempts",
+      "role",       "mode",    "outcome", "timestamp", "stack",         "feature",    "errorMessage", "kind",
+      "country",    "days",    "do",      "status",    "time_lt1",      "time_gte",   "cost_fast",    "vz_answers_fast",
+      "transcript", "trace",   "signals", "shape",     "tools",         "pointerIds", "costByModel",  "title",
+      "createdAt",  "sender"};
   switch (r.bounded(depth > 0 ? 9 : 6)) {
     case 0: return Json(nullptr);
     case 1: return Json(r.bounded(2) == 1);
     case 2: return Json(qint64(r.generate64() % 2000001) - 1000000);
     case 3: return Json(r.generateDouble() * 1e6 - 5e5);
     case 4: return Json("2026-03-0" + std::to_string(r.bounded(9) + 1));  // a date as text
-    case 5: return DocumentStore::timestamp(QDateTime(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC).addSecs(r.bounded(86400)));
+    case 5:
+      return DocumentStore::timestamp(QDateTime(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC).addSecs(r.bounded(86400)));
     case 6: {
       Json a = Json::array();
       for (int i = 0, n = int(r.bounded(4)); i < n; ++i) a.push_back(anyValue(r, depth - 1));
@@ -47,7 +50,8 @@ Json anyValue(QRandomGenerator& r, int depth) {
     }
     default: {
       Json m = Json::object();
-      for (int i = 0, n = int(r.bounded(6)); i < n; ++i) m[keys[r.bounded(int(std::size(keys)))]] = anyValue(r, depth - 1);
+      for (int i = 0, n = int(r.bounded(6)); i < n; ++i)
+        m[keys[r.bounded(int(std::size(keys)))]] = anyValue(r, depth - 1);
       return m;
     }
   }
@@ -70,9 +74,11 @@ std::vector<Json> pointed() {
   auto& members = huge.get_ref<Json::object_t&>();
   for (int i = 0; i < 20000; ++i) members.emplace_back("k" + std::to_string(i), i);  // keys are new: no search
   std::string stack;
-  for (int i = 0; i < 10000; ++i) stack += "at frame " + std::to_string(i) + " (//app.js:1:" + std::to_string(i) + ")\n";
+  for (int i = 0; i < 10000; ++i)
+    stack += "at frame " + std::to_string(i) + " (//app.js:1:" + std::to_string(i) + ")\n";
   return {
       Json{{"answers", 5}, {"models", Json{{"m", 3}}}, {"steps", "x"}, {"counts", Json::array({1, 2})}, {"timings", 7}},
+      // clang-format off
       Json{{"answers", Json{{"total", Json{{"deep", 1}}}, {"time_", 2}, {"time_gte", 1}, {"time_fast", 1}, {"cost_lt", 1}}},
            {"counts", huge}, {"platforms", Json{{"win", "many"}}}},
       Json{{"engine", Json{{"unknown_mode", 4}, {"deep", Json{{"tasks", "3"}}}}}, {"engine_models", Json{{"m", Json{{"calls", -1}}}}},
@@ -85,6 +91,7 @@ std::vector<Json> pointed() {
       Json{{"transcript", Json::array({1, Json{{"role", 2}, {"text", Json::object()}}})}, {"trace", Json{{"steps", 3}}},
            {"timestamp", 12}, {"title", Json::array()}},
       Json{{"signals", "retry"}, {"shape", Json{{"tools", "read"}, {"screen", 4}}}, {"pointerIds", Json{{"a", 1}}}, {"count", "9"}},
+      // clang-format on
   };
 }
 
@@ -117,7 +124,8 @@ TEST(AdminFuzz, TheModelsReadDamagedDocumentsWithTheirDefaults) {
   }
   EXPECT_TRUE(m.report(30, problems).startsWith("Vessio models, last 30 day(s)\n"));
   for (const auto& r : m.engineModels()) EXPECT_FALSE(r.name.isEmpty() && r.counters.empty());
-  const ProblemReport report(docs, QDateTime(QDate(2026, 3, 1), QTime(0, 0)), docs, docs, QDateTime(QDate(2026, 3, 7), QTime(0, 0)));
+  const ProblemReport report(docs, QDateTime(QDate(2026, 3, 1), QTime(0, 0)), docs, docs,
+                             QDateTime(QDate(2026, 3, 7), QTime(0, 0)));
   EXPECT_EQ(report.errorCount() + report.skipped(), int(docs.size()));
   const QString text = report.toText();
   EXPECT_LT(text.size(), 4'000'000);
@@ -144,7 +152,8 @@ TEST(AdminFuzz, TheTabsShowDamagedDocuments) {
     stamped["createdAt"] = stamped["timestamp"];
     stamped["category"] = "contact";
     stamped["status"] = i % 2 ? "open" : "live";
-    for (const char* c : {"ai_tasks", "app_errors", "assistant_reports", "suggestions", "school_cases", "school_lessons"})
+    for (const char* c :
+         {"ai_tasks", "app_errors", "assistant_reports", "suggestions", "school_cases", "school_lessons"})
       cloud.store->put(QString::fromLatin1(c) + u'/' + id, stamped);
   }
   AdminStatsTab stats;

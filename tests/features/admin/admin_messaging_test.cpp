@@ -26,8 +26,10 @@ TEST(AdminMessaging, OutcomesAsTheCardSaysThem) {
             QString::fromUtf8("Sent to all users — 412 device(s) have notifications turned on."));
   EXPECT_EQ(notificationOutcome(200, j("{}"), "", true),
             QString::fromUtf8("Sent to all users — every device(s) have notifications turned on."));
-  EXPECT_EQ(notificationOutcome(200, j(R"({"sent": 2, "failed": 0})"), "a@x", false), "Delivered to 2 device(s) of a@x.");
-  EXPECT_EQ(notificationOutcome(200, j(R"({"sent": 1, "failed": 1})"), "a@x", false), "Delivered to 1 device(s) of a@x, 1 failed.");
+  EXPECT_EQ(notificationOutcome(200, j(R"({"sent": 2, "failed": 0})"), "a@x", false),
+            "Delivered to 2 device(s) of a@x.");
+  EXPECT_EQ(notificationOutcome(200, j(R"({"sent": 1, "failed": 1})"), "a@x", false),
+            "Delivered to 1 device(s) of a@x, 1 failed.");
   EXPECT_EQ(notificationOutcome(403, j(R"({"error": "admin only"})"), "", true), "admin only");
   EXPECT_EQ(notificationOutcome(500, j(R"({"x": 1})"), "", true), "Sending failed.");
 }
@@ -35,8 +37,12 @@ TEST(AdminMessaging, OutcomesAsTheCardSaysThem) {
 TEST(AdminMessaging, ReleaseVersionsAreCheckedAndCompared) {
   EXPECT_FALSE(releaseRefusal(" 2.0.1 ", "1.0.0"));
   EXPECT_FALSE(releaseRefusal("1.4.2", "1.4.2"));
-  for (const auto& [latest, minimum] : std::vector<std::pair<const char*, const char*>>{
-           {"1.2", "1.0.0"}, {"1.2.3.4", "1.0.0"}, {"v1.2.3", "1.0.0"}, {"1.2.3", ""}, {"99999999999999999999.0.0", "1.0.0"}})
+  for (const auto& [latest, minimum] :
+       std::vector<std::pair<const char*, const char*>>{{"1.2", "1.0.0"},
+                                                        {"1.2.3.4", "1.0.0"},
+                                                        {"v1.2.3", "1.0.0"},
+                                                        {"1.2.3", ""},
+                                                        {"99999999999999999999.0.0", "1.0.0"}})
     EXPECT_EQ(releaseRefusal(latest, minimum), QStringLiteral("Versions must look like 1.2.3.")) << latest;
   // A minimum above the latest would send every install after an update that does not exist.
   EXPECT_EQ(releaseRefusal("1.4.2", "9.0.0"), QStringLiteral("The minimum version cannot be above the latest."));
@@ -88,14 +94,16 @@ TEST_F(MessagingTab, TheReleaseRecordStartsFromThisDeviceAndIsWrittenWhole) {
   find<QLineEdit>("admin_release_latest")->setText(" 2.0.1 ");
   find<QLineEdit>("admin_release_ios")->setText("https://apps.example/kestrove");
   find<QPushButton>("admin_release_save")->click();
-  ASSERT_TRUE(runUntil([&] { return cloud.store->doc("app_config/release").has_value() && !tab->isReleaseBusy(); }, 5000));
+  ASSERT_TRUE(
+      runUntil([&] { return cloud.store->doc("app_config/release").has_value() && !tab->isReleaseBusy(); }, 5000));
   auto saved = *cloud.store->doc("app_config/release");
   EXPECT_EQ(saved["latestVersion"], "2.0.1");
   EXPECT_EQ(saved["iosStoreUrl"], "https://apps.example/kestrove");
   // An emptied link leaves the document; a minimum above the latest is not saved.
   find<QLineEdit>("admin_release_ios")->clear();
   find<QPushButton>("admin_release_save")->click();
-  ASSERT_TRUE(runUntil([&] { return !cloud.store->doc("app_config/release")->contains("iosStoreUrl") && !tab->isReleaseBusy(); }, 5000));
+  ASSERT_TRUE(runUntil(
+      [&] { return !cloud.store->doc("app_config/release")->contains("iosStoreUrl") && !tab->isReleaseBusy(); }, 5000));
   find<QLineEdit>("admin_release_minimum")->setText("9.0.0");
   find<QPushButton>("admin_release_save")->click();
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();

@@ -30,10 +30,11 @@ TEST(AdminModelsSummary, SpendingNamesFindTheirModel) {
   } cases[] = {
       {{{"Gemini-2.5 Flash", 0.25}, {"gemini 2.5 flash", 0.5}}, "gemini-2.5-flash", 0.75},
       {{{"gpt-4.1-2025-04-14", 1.0}, {"gpt-4.1-mini", 0.5}}, "gpt-4.1", 1.5},  // only within longer names
-      {{{"gpt-4.1", 2.0}, {"gpt-4.1-mini", 0.5}}, "GPT 4.1", 2.0},            // an exact name wins
+      {{{"gpt-4.1", 2.0}, {"gpt-4.1-mini", 0.5}}, "GPT 4.1", 2.0},             // an exact name wins
       {{{"claude", 1.0}}, "gemini", 0.0},
   };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(ModelsSummary(Json::object(), c.costs).costOf(c.model), c.usd) << c.model;
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(ModelsSummary(Json::object(), c.costs).costOf(c.model), c.usd) << c.model;
 }
 
 TEST(AdminModelsSummary, ATasksCostIsSplitOverItsAttempts) {
@@ -44,7 +45,8 @@ TEST(AdminModelsSummary, ATasksCostIsSplitOverItsAttempts) {
       {R"({"costByModel": {"m": 0.4}, "attempts": [{"model": "m", "ms": 30000, "outcome": "ok"}, {"model": "m", "ms": 10000}]})",
        {0.3, 0.1}},
       {R"({"costByModel": {"m": 0.4}, "attempts": [{"model": "m", "ms": 0}, {"model": "M", "ms": "x"}]})", {0.2, 0.2}},
-      {R"({"costByModel": {"m": 0.4}, "attempts": [{"model": "other", "ms": 5}, 3, {"model": "m", "ms": 5}]})", {0.0, 0.4}},
+      {R"({"costByModel": {"m": 0.4}, "attempts": [{"model": "other", "ms": 5}, 3, {"model": "m", "ms": 5}]})",
+       {0.0, 0.4}},
       {R"({"attempts": "none"})", {}},
   };
   for (const auto& c : cases) {
@@ -52,22 +54,28 @@ TEST(AdminModelsSummary, ATasksCostIsSplitOverItsAttempts) {
     ASSERT_EQ(parts.size(), c.usd.size()) << c.task;
     for (size_t i = 0; i < parts.size(); ++i) EXPECT_NEAR(parts[i].usd, c.usd[i], 1e-12) << c.task;
   }
-  const auto parts = ModelsSummary::partsOf(
-      j(R"({"attempts": [{"model": "m", "role": "planner", "outcome": "ok"}, {"model": "m", "role": "odd", "reason": "429"}]})"));
+  const auto parts = ModelsSummary::partsOf(j(
+      R"({"attempts": [{"model": "m", "role": "planner", "outcome": "ok"}, {"model": "m", "role": "odd", "reason": "429"}]})"));
   EXPECT_EQ(parts[0].role, "Plan");
   EXPECT_TRUE(parts[0].ok);
   EXPECT_EQ(parts[1].role, "odd");
   EXPECT_EQ(parts[1].reason, QString("429"));
-  EXPECT_DOUBLE_EQ(ModelsSummary::taskCost(j(R"({"costUsd": 0, "costByModel": {"m": 0.4}, "attempts": [{"model": "m"}]})")), 0.4);
-  EXPECT_DOUBLE_EQ(ModelsSummary::taskCost(j(R"({"costUsd": 0.1, "costByModel": {"m": 0.4}, "attempts": [{"model": "m"}]})")), 0.1);
+  EXPECT_DOUBLE_EQ(
+      ModelsSummary::taskCost(j(R"({"costUsd": 0, "costByModel": {"m": 0.4}, "attempts": [{"model": "m"}]})")), 0.4);
+  EXPECT_DOUBLE_EQ(
+      ModelsSummary::taskCost(j(R"({"costUsd": 0.1, "costByModel": {"m": 0.4}, "attempts": [{"model": "m"}]})")), 0.1);
 }
 
 TEST(AdminModelsSummary, ProblemTasks) {
   struct Case {
     const char* task;
     bool problem;
-  } cases[] = {{R"({"outcome": "failed", "ms": 1})", true}, {R"({"ms": 600000})", false}, {R"({"ms": 600001})", true},
-               {R"({"usd": 0.5})", false},                  {R"({"usd": 0.51})", true},  {R"({"ms": "long", "usd": null})", false}};
+  } cases[] = {{R"({"outcome": "failed", "ms": 1})", true},
+               {R"({"ms": 600000})", false},
+               {R"({"ms": 600001})", true},
+               {R"({"usd": 0.5})", false},
+               {R"({"usd": 0.51})", true},
+               {R"({"ms": "long", "usd": null})", false}};
   for (const auto& c : cases) EXPECT_EQ(ModelsSummary::isProblem(j(c.task)), c.problem) << c.task;
 }
 
@@ -106,15 +114,16 @@ TEST(AdminModelsSummary, ModesModelsReasonsAndTheReport) {
   const Json failed = j(R"({"mode": "deep", "outcome": "failed", "ms": 12345, "usd": 0.2,
                             "attempts": [{"model": "big", "role": "planner", "outcome": "error", "reason": "429"}]})");
   const QString r = s.report(1, {failed});
-  EXPECT_TRUE(r.startsWith("Vessio models, last 1 day(s)\n\nDeeper: 3 tasks, 2 done, 0 stopped, 1 failed (33%), avg 3.0 s\n"))
+  EXPECT_TRUE(
+      r.startsWith("Vessio models, last 1 day(s)\n\nDeeper: 3 tasks, 2 done, 0 stopped, 1 failed (33%), avg 3.0 s\n"))
       << r.toStdString();
-  for (const char* part :
-       {"\nDeeper / Accurate + models\n- big: 4 calls, 3 ok, 1 not ok, 1 backups used, $0.500, avg 2.0 s \u00b7 timeout 1, fallback 1, retried 2\n"
-        "- idle: 0 calls, 0 ok, 0 not ok, 0 backups used, $0.000\n",
-        "\nFast models\n- small: 9 calls, 9 ok, 0 not ok, 0 backups used, $0.250\n",
-        "\nCost by model ($0.70 in all)\n- big: $0.500\n- small: $0.250\n",
-        "\nWhy models failed\n- 429: 3\n- timeout: 1\n",
-        "\nProblem tasks\n- Deeper failed, 12.3 s, $0.200 \u00b7 big planner error (429)\n"})
+  for (const char* part : {"\nDeeper / Accurate + models\n- big: 4 calls, 3 ok, 1 not ok, 1 backups used, $0.500, avg "
+                           "2.0 s \u00b7 timeout 1, fallback 1, retried 2\n"
+                           "- idle: 0 calls, 0 ok, 0 not ok, 0 backups used, $0.000\n",
+                           "\nFast models\n- small: 9 calls, 9 ok, 0 not ok, 0 backups used, $0.250\n",
+                           "\nCost by model ($0.70 in all)\n- big: $0.500\n- small: $0.250\n",
+                           "\nWhy models failed\n- 429: 3\n- timeout: 1\n",
+                           "\nProblem tasks\n- Deeper failed, 12.3 s, $0.200 \u00b7 big planner error (429)\n"})
     EXPECT_TRUE(r.contains(QString::fromUtf8(part))) << part << "\n---\n" << r.toStdString();
 }
 
@@ -127,7 +136,9 @@ struct ModelsTab : ::testing::Test {
 TEST_F(ModelsTab, AHundredTilesOfAllTasksAndTheReportOfAll) {
   for (int i = 0; i < 150; ++i) {
     Json t = {{"at", DocumentStore::timestamp(QDateTime(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC).addSecs(i * 60))},
-              {"mode", "deep"}, {"outcome", i == 3 ? "failed" : "done"}, {"ms", 1000}};
+              {"mode", "deep"},
+              {"outcome", i == 3 ? "failed" : "done"},
+              {"ms", 1000}};
     if (i == 140) t["beforeRunMs"] = 999;
     if (i == 141) t["beforeRunMs"] = 1000;
     if (i == 142) {
@@ -169,7 +180,8 @@ TEST_F(ModelsTab, NothingYetEverywhereAndAFailedLoad) {
   cloud.store->put("ai_stats_daily/2026-03-10", j(R"({"models": {"m": {"calls": 2, "ok": 2}}})"));
   tab.findChild<QPushButton*>("admin_models_days_7")->click();  // the selected chip reloads
   ASSERT_TRUE(runUntil([&] { return !tab.findChildren<QFrame*>("admin_models_model").isEmpty(); }, 5000));
-  const QString lines = tab.findChild<QFrame*>("admin_models_model")->findChild<QLabel*>("admin_models_card_lines")->text();
+  const QString lines =
+      tab.findChild<QFrame*>("admin_models_model")->findChild<QLabel*>("admin_models_card_lines")->text();
   EXPECT_EQ(lines.count(u'\n'), 2);  // three lines, the last empty
   EXPECT_TRUE(lines.endsWith("\n"));
 

@@ -38,7 +38,8 @@ TEST(ReportSession, TheConversationAndItsReportedAnswer) {
 TEST(ReportSession, ThePageReadsItsReportOnce) {
   DataLayerEnv env;
   auto cloud = env.signIn("staff");
-  cloud.store->put("assistant_reports/r1", *json::parse(R"({"title": "Wrong kill weight", "comment": "It used 0.052 on SG",
+  cloud.store->put("assistant_reports/r1",
+                   *json::parse(R"({"title": "Wrong kill weight", "comment": "It used 0.052 on SG",
       "userId": "u7", "trace": {}, "question": "q", "answer": "a"})"));
   AdminReportSessionScreen page("r1");
   ASSERT_TRUE(runUntil([&] { return page.isLoaded(); }, 5000));

@@ -31,14 +31,20 @@ TEST(AdminReportText, RangesAndTheirEnd) {
 
 TEST(AdminReportText, OneReportAndSeveral) {
   const Json bare = reportsJson(R"({"_id": "r1", "question": " How much? ", "answer": "12 bbl", "transcript": []})");
-  EXPECT_EQ(reportAsText(bare), "Report\n\n0 steps \u00b7 1 attempts \u00b7 0.0 s\nUser id: \nReport id: r1\n\n"
-                                "Question:\nHow much?\n\nAnswer:\n12 bbl");
-  const Json chat = reportsJson(R"({"title": " Wrong ", "platform": "linux", "toolSteps": 3, "attempts": 2, "durationMs": 4240,
+  EXPECT_EQ(reportAsText(bare),
+            "Report\n\n0 steps \u00b7 1 attempts \u00b7 0.0 s\nUser id: \nReport id: r1\n\n"
+            "Question:\nHow much?\n\nAnswer:\n12 bbl");
+  const Json chat =
+      reportsJson(R"({"title": " Wrong ", "platform": "linux", "toolSteps": 3, "attempts": 2, "durationMs": 4240,
       "reason": "looped", "comment": " bad ", "userId": "u1",
       "transcript": [{"role": "user", "text": "Kill weight?"}, 7, {"role": "assistant", "text": "10.2 ppg"}, {"role": "user", "text": "Sure?"}]})");
-  EXPECT_EQ(reportAsText(chat).toStdString(), "Wrong\nlinux\n3 steps \u00b7 2 attempts \u00b7 4.2 s\nReason: looped\nUser says: bad\nUser id: u1\n\n"
-                                "Session:\n[user] Kill weight?\n[assistant] 10.2 ppg\n[user] Sure?");
-  EXPECT_EQ(reportsAsText({reportsJson(R"({"title": "a"})"), reportsJson(R"({"title": "b"})"), reportsJson(R"({"title": "c"})")}).count("\n\n----------\n\n"), 2);
+  EXPECT_EQ(reportAsText(chat).toStdString(),
+            "Wrong\nlinux\n3 steps \u00b7 2 attempts \u00b7 4.2 s\nReason: looped\nUser says: bad\nUser id: u1\n\n"
+            "Session:\n[user] Kill weight?\n[assistant] 10.2 ppg\n[user] Sure?");
+  EXPECT_EQ(reportsAsText(
+                {reportsJson(R"({"title": "a"})"), reportsJson(R"({"title": "b"})"), reportsJson(R"({"title": "c"})")})
+                .count("\n\n----------\n\n"),
+            2);
   EXPECT_TRUE(reportsAsText({reportsJson(R"({"title": "a"})"), reportsJson(R"({"title": "b"})")}).startsWith("a\n"));
 }
 
@@ -49,9 +55,11 @@ struct ReportsTab : ::testing::Test {
     env.clock.setNow(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
     auto at = [](int day) { return DocumentStore::timestamp(QDateTime(QDate(2026, 3, day), QTime(9, 0))); };
     cloud.store->put("assistant_reports/a", Json{{"title", "Loop"}, {"problem", "looped"}, {"timestamp", at(9)}});
-    cloud.store->put("assistant_reports/b", Json{{"title", "Thanks"}, {"problem", "userReport"}, {"kind", "user"}, {"rating", 1},
-                                                {"timestamp", at(8)}});
-    cloud.store->put("assistant_reports/c", Json{{"title", "Wrong"}, {"problem", "userReport"}, {"kind", "user"}, {"timestamp", at(2)}});
+    cloud.store->put(
+        "assistant_reports/b",
+        Json{{"title", "Thanks"}, {"problem", "userReport"}, {"kind", "user"}, {"rating", 1}, {"timestamp", at(8)}});
+    cloud.store->put("assistant_reports/c",
+                     Json{{"title", "Wrong"}, {"problem", "userReport"}, {"kind", "user"}, {"timestamp", at(2)}});
   }
   static QStringList titles(QWidget& tab) {
     QStringList out;
@@ -60,7 +68,8 @@ struct ReportsTab : ::testing::Test {
   }
   static void tick(QWidget& tab, const QString& title) {
     for (auto* card : tab.findChildren<QFrame*>("admin_report"))
-      if (card->findChild<QLabel*>("admin_report_title")->text() == title) card->findChild<QCheckBox*>("admin_report_tick")->click();
+      if (card->findChild<QLabel*>("admin_report_title")->text() == title)
+        card->findChild<QCheckBox*>("admin_report_tick")->click();
   }
 };
 

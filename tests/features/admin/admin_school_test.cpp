@@ -40,8 +40,13 @@ TEST(AdminSchoolNumbers, RowsAndTheirFlags) {
     EXPECT_EQ(r.notHelping(), c.notHelping) << c.used << "/" << c.wrong;
   }
   const SchoolNumbers n = SchoolNumbers::from(
-      {"KillSheet", "trip"}, {{"vz_lesson_abc", 3}, {"vz_lesson_Abc", 99}, {"vz_lesson_l2", 7}, {"vz_case_KillSheet", 4},
-                              {"vz_case_killsheet", 50}, {"vz_case_wrong_KillSheet", 1}},
+      {"KillSheet", "trip"},
+      {{"vz_lesson_abc", 3},
+       {"vz_lesson_Abc", 99},
+       {"vz_lesson_l2", 7},
+       {"vz_case_KillSheet", 4},
+       {"vz_case_killsheet", 50},
+       {"vz_case_wrong_KillSheet", 1}},
       {schoolJson(R"({"id": "Abc", "do": "Ask for TVD", "wrong": 1})"), schoolJson(R"({"id": "l2", "wrong": "x"})")});
   ASSERT_EQ(n.rows.size(), 4u);
   EXPECT_EQ(n.rows[0].name, "l2");  // no instruction: listed under its identifier
@@ -60,15 +65,18 @@ TEST(AdminSchoolNumbers, LimitsCaseTextsAndTheBrief) {
   const struct {
     const char* text;
     std::optional<double> usd;
-  } limits[] = {{" 2.5 ", 2.5}, {"0", 0.0}, {"10", 10.0}, {"-5", std::nullopt}, {"1e999", std::nullopt},
-                {"abc", std::nullopt}, {"", std::nullopt}, {"inf", std::nullopt}, {"NaN", std::nullopt}};
+  } limits[] = {
+      {" 2.5 ", 2.5},        {"0", 0.0},         {"10", 10.0},          {"-5", std::nullopt}, {"1e999", std::nullopt},
+      {"abc", std::nullopt}, {"", std::nullopt}, {"inf", std::nullopt}, {"NaN", std::nullopt}};
   for (const auto& l : limits) EXPECT_EQ(readLimit(l.text), l.usd) << l.text;
   EXPECT_EQ(limitText(5), "5");
   EXPECT_EQ(limitText(2.5), "2.5");
   EXPECT_EQ(limitText(0), "0");
-  const Json c = schoolJson(R"({"signals": ["retry", 2], "shape": {"screen": "/kill_sheet", "tools": ["read", "fill"]}, "count": 3,
+  const Json c =
+      schoolJson(R"({"signals": ["retry", 2], "shape": {"screen": "/kill_sheet", "tools": ["read", "fill"]}, "count": 3,
                        "diagnosis": ""})");
-  EXPECT_EQ(caseDescription(c), "Signals: retry, 2\nPattern: (no text kept)\nScreen: /kill_sheet\nSteps:\n  read\n  fill");
+  EXPECT_EQ(caseDescription(c),
+            "Signals: retry, 2\nPattern: (no text kept)\nScreen: /kill_sheet\nSteps:\n  read\n  fill");
   EXPECT_TRUE(developerBrief(c).startsWith("Vessio School: needs building\nSignals: retry, 2\n"));
   EXPECT_TRUE(developerBrief(c).contains("\nSeen 3 times. No instruction can fix it"));
 }
@@ -145,7 +153,10 @@ TEST_F(SchoolTab, TheLimitIsCheckedBeforeItLeaves) {
   cloud.store->put("app_config/school", schoolJson(R"({"dailyLimitUsd": 2.5})"));
   cloud.store->put("school_meta/spend_2026-03-10", schoolJson(R"({"usd": 0.75})"));
   cloud.store->put("school_cases/c1", schoolJson(R"({"status": "came_back", "count": 3})"));
-  cloud.store->put("school_cases/c2", schoolJson(R"({"status": "open", "count": 9, "signature": "kill sheet units", "pointerIds": ["abc", "r1234567"]})"));
+  cloud.store->put(
+      "school_cases/c2",
+      schoolJson(
+          R"({"status": "open", "count": 9, "signature": "kill sheet units", "pointerIds": ["abc", "r1234567"]})"));
   cloud.store->put("school_lessons/l1", schoolJson(R"({"status": "live", "do": "Ask for the TVD"})"));
   AdminSchoolTab* tab = open();
   ASSERT_TRUE(runUntil([&] { return tab->tiles().cases.has_value(); }, 5000));

@@ -85,15 +85,21 @@ class AdminScreens : public AdminConsoleTest {
       if (name == "adminListUsers") return StandInServer::Reply{200, "application/json", directory, {}};
       if (name == "adminAccountAction") return StandInServer::Reply{200, "application/json", R"({"results": []})", {}};
       if (name == "adminLookupUser")
-        return StandInServer::Reply{200, "application/json", R"({"uid": "u2", "email": "mud@rig.example", "isAdmin": true,
+        return StandInServer::Reply{200,
+                                    "application/json",
+                                    R"({"uid": "u2", "email": "mud@rig.example", "isAdmin": true,
             "createdAt": "Mon, 05 Jan 2026 08:00:00 GMT", "lastSignIn": "Sun, 01 Mar 2026 13:01:00 GMT",
-            "monthToDateUsd": 0.4321, "monthToDateRequests": 37})", {}};
+            "monthToDateUsd": 0.4321, "monthToDateRequests": 37})",
+                                    {}};
       if (name == "adminAiUsage")
-        return StandInServer::Reply{200, "application/json", R"({"statuses": [
+        return StandInServer::Reply{200,
+                                    "application/json",
+                                    R"({"statuses": [
             {"provider": "gemini", "label": "Gemini", "source": "provider_api", "remainingUsd": 120.25, "spentDayUsd": 1.2,
              "requestsDay": 88, "spentMonthUsd": 31.5, "requestsMonth": 2210, "searchesMonth": 140},
             {"provider": "deepseek", "label": "DeepSeek", "source": "admin_balance", "remainingUsd": 9.5, "spentDayUsd": 0.08,
-             "requestsDay": 12, "spentMonthUsd": 3, "requestsMonth": 410}]})", {}};
+             "requestsDay": 12, "spentMonthUsd": 3, "requestsMonth": 410}]})",
+                                    {}};
       return StandInServer::Reply{404, "application/json", "{}", {}};
     };
     cloud = env.signIn("staff");
@@ -109,7 +115,8 @@ class AdminScreens : public AdminConsoleTest {
     auto* tab = new AdminUsersTab(AdminApi::instance());
     tab->setNowForTesting(QDateTime(QDate(2026, 3, 1), QTime(14, 0)));
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/admin_users", {}}, tab)), "test");
-    EXPECT_TRUE(runUntil([tab] { return !tab->users().empty() || tab->findChild<QLabel*>("admin_users_error")->isVisible(); }, 20000));
+    EXPECT_TRUE(runUntil(
+        [tab] { return !tab->users().empty() || tab->findChild<QLabel*>("admin_users_error")->isVisible(); }, 20000));
     return tab;
   }
   static void settle() {
@@ -199,11 +206,13 @@ TEST_F(AdminScreens, ABulkActionIsConfirmedThenSentForEverySelectedAccount) {
   EXPECT_EQ(confirm->text(), "Apply to 2");
   const int before = int(server.requests.size());
   confirm->click();
-  ASSERT_TRUE(runUntil([&] {
-    for (qsizetype i = before; i < server.requests.size(); ++i)
-      if (server.requests[i].path.endsWith("adminAccountAction")) return true;
-    return false;
-  }, 10000));
+  ASSERT_TRUE(runUntil(
+      [&] {
+        for (qsizetype i = before; i < server.requests.size(); ++i)
+          if (server.requests[i].path.endsWith("adminAccountAction")) return true;
+        return false;
+      },
+      10000));
   QByteArray sent;
   for (qsizetype i = before; i < server.requests.size(); ++i)
     if (server.requests[i].path.endsWith("adminAccountAction")) sent = server.requests[i].body;
@@ -211,15 +220,19 @@ TEST_F(AdminScreens, ABulkActionIsConfirmedThenSentForEverySelectedAccount) {
   EXPECT_TRUE(sent.contains(R"("uids":["u1","u3"])")) << sent.toStdString();
   EXPECT_TRUE(sent.contains(R"("action":"disable")"));
   // The action ends and the list loads again before the next one can start.
-  ASSERT_TRUE(runUntil([&] { return find<QPushButton>("admin_users_action_delete")->isEnabled() &&
-                                    !find("admin_users_busy")->isVisible(); }, 10000));
+  ASSERT_TRUE(runUntil(
+      [&] {
+        return find<QPushButton>("admin_users_action_delete")->isEnabled() && !find("admin_users_busy")->isVisible();
+      },
+      10000));
   // Cancelled: nothing is sent.
   find<QPushButton>("admin_users_action_delete")->click();
   ASSERT_TRUE(runUntil([&] { return find<QPushButton>("admin_confirm_cancel") != nullptr; }, 5000));
   const int now = int(server.requests.size());
   find<QPushButton>("admin_confirm_cancel")->click();
   settle();
-  for (qsizetype i = now; i < server.requests.size(); ++i) EXPECT_FALSE(server.requests[i].path.endsWith("adminAccountAction"));
+  for (qsizetype i = now; i < server.requests.size(); ++i)
+    EXPECT_FALSE(server.requests[i].path.endsWith("adminAccountAction"));
 }
 
 TEST_F(AdminScreens, AnEmptyDirectoryAndAFailedLoad) {
@@ -240,10 +253,12 @@ TEST_F(AdminScreens, Shots) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   shots::capture("admin-users", [&]() -> QWidget* {
     auto* screen = new AdminDashboardScreen();
-    runUntil([screen] {
-      auto* tab = screen->findChild<AdminUsersTab*>();
-      return tab && !tab->users().empty();
-    }, 20000);
+    runUntil(
+        [screen] {
+          auto* tab = screen->findChild<AdminUsersTab*>();
+          return tab && !tab->users().empty();
+        },
+        20000);
     auto* tab = screen->findChild<AdminUsersTab*>();
     tab->setNowForTesting(QDateTime(QDate(2026, 3, 1), QTime(14, 0)));
     tab->toggle("u2");
@@ -258,13 +273,15 @@ TEST_F(AdminScreens, Shots) {
       "createdAt": {"$timestamp": "2026-02-27T06:40:00.000Z"}, "platform": "windows", "appVersion": "1.0.12+15",
       "sender": {"displayName": "Omar Haddad", "email": "omar@rig.example", "emailVerified": true, "providers": ["password"]},
       "contact": {"method": "whatsapp", "value": "+966 55 000 0000"}})"));
-  store->put("suggestions/b", *json::parse(R"({"status": "read", "category": "idea", "text": "A kill sheet in bar and litres.",
+  store->put("suggestions/b",
+             *json::parse(R"({"status": "read", "category": "idea", "text": "A kill sheet in bar and litres.",
       "createdAt": {"$timestamp": "2026-02-20T15:05:00.000Z"}, "userId": "u42"})"));
   shots::capture("admin-feedback", [&]() -> QWidget* { return new AdminFeedbackTab; });
   store->put("ai_provider_health/x", *json::parse(R"({"open": true, "headline": "DeepSeek is refusing calls",
       "since": {"$timestamp": "2026-03-01T11:20:00.000Z"}, "effect": "Answers fall back to Gemini.", "url": "https://status.example/1",
       "action": "Status page"})"));
-  store->put("assistant_reports/r1", *json::parse(R"({"title": "Wrong kill mud weight", "platform": "windows", "model": "gemini-2.5",
+  store->put("assistant_reports/r1",
+             *json::parse(R"({"title": "Wrong kill mud weight", "platform": "windows", "model": "gemini-2.5",
       "toolSteps": 2, "durationMs": 4200, "comment": "It used 0.052 with SG mud", "userId": "u7", "timestamp": {"$timestamp": "2026-02-27T06:40:00.000Z"},
       "transcript": [{"role": "user", "text": "SIDPP 450 psi, TVD 3000 m, mud 1.25 SG. Kill mud weight?", "at": "2026-02-27T06:39:40Z"},
                      {"role": "step", "text": "kill_sheet: fill SIDPP, TVD, OMW"},
@@ -286,7 +303,11 @@ TEST_F(AdminScreens, Shots) {
     auto* screen = new AdminDashboardScreen(QStringLiteral("messaging"));
     screen->resize(1280, 800);
     screen->show();
-    runUntil([screen] { return screen->findChild<ProviderHealthBanner*>() && screen->findChild<ProviderHealthBanner*>()->rows() == 1; }, 5000);
+    runUntil(
+        [screen] {
+          return screen->findChild<ProviderHealthBanner*>() && screen->findChild<ProviderHealthBanner*>()->rows() == 1;
+        },
+        5000);
     return screen;
   });
   shots::capture("admin-messaging", [&]() -> QWidget* { return new AdminMessagingTab; });

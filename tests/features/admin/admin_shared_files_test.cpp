@@ -71,7 +71,8 @@ TEST_F(SharedTabs, CardsInstallOnceAndDelete) {
   EXPECT_TRUE(text(cards[0], "admin_shared_owner").contains("driller@rig7.no"));
   EXPECT_EQ(text(cards[0], "admin_shared_count"), "1 tool");
   EXPECT_EQ(text(cards[1], "admin_shared_count"), "0 tools");
-  EXPECT_EQ(cards[0]->findChild<QLabel*>("admin_shared_icon")->property("iconName"), customTabIcon(CustomTab::kDefaultIcon));
+  EXPECT_EQ(cards[0]->findChild<QLabel*>("admin_shared_icon")->property("iconName"),
+            customTabIcon(CustomTab::kDefaultIcon));
   EXPECT_TRUE(cards[1]->findChild<QLabel*>("admin_shared_installed"));
   EXPECT_FALSE(cards[1]->findChild<QPushButton*>("admin_shared_install"));
 
@@ -169,10 +170,12 @@ TEST_F(FileCheck, OneRunAtATimeAndFailuresInTheErrorColour) {
   PluginRegistry::instance().add<FileDialogs>(QStringLiteral("file_dialogs"), held);
   AdminFileCheckTab tab;
   std::optional<bool> done;
-  startDetached([](AdminFileCheckTab* t, std::optional<bool>* d) -> QCoro::Task<void> {
-    co_await t->run(2);
-    *d = true;
-  }(&tab, &done), QStringLiteral("test"));
+  startDetached(
+      [](AdminFileCheckTab* t, std::optional<bool>* d) -> QCoro::Task<void> {
+        co_await t->run(2);
+        *d = true;
+      }(&tab, &done),
+      QStringLiteral("test"));
   ASSERT_FALSE(done);
   EXPECT_EQ(tab.running(), 2);
   QStringList labels;
@@ -211,7 +214,8 @@ TEST_F(FileCheck, TheFilesReadBackElsewhere) {
   *text = text->normalized(QString::NormalizationForm_KC);  // shaped Arabic back to its letters
   for (const char* part : {"Joints", "3787.20", "\u0641\u062d\u0635"})
     EXPECT_TRUE(text->contains(QString::fromUtf8(part))) << part << "\n" << text->left(400).toStdString();
-  if (!readback::hasLibreOffice()) GTEST_SKIP() << "LibreOffice is not installed: the Word and Excel files are not read back";
+  if (!readback::hasLibreOffice())
+    GTEST_SKIP() << "LibreOffice is not installed: the Word and Excel files are not read back";
   awaitTask(tab.run(2));  // Save · WORD · one page
   awaitTask(tab.run(4));  // Save · EXCEL · one page
   ASSERT_TRUE(tab.runs()[2].file && tab.runs()[4].file);

@@ -70,10 +70,13 @@ TEST_F(StatsTab, AnEmptyPeriodShowsItsPlainCards) {
 }
 
 TEST_F(StatsTab, FiguresWarningsAndTiles) {
-  cloud.store->put("ai_stats_daily/2026-03-09", *json::parse(R"({"answers": {"total": 10, "failed": 2, "time_lt5": 0, "time_lt1": 0},
+  cloud.store->put("ai_stats_daily/2026-03-09",
+                   *json::parse(R"({"answers": {"total": 10, "failed": 2, "time_lt5": 0, "time_lt1": 0},
       "models": {"big": {"calls": 6, "ok": 6, "ms": 600}}})"));
-  cloud.store->put("app_stats_daily/2026-03-09", *json::parse(R"({"counts": {"app_open": 3, "errors": 1}, "platforms": {"linux": 2}})"));
-  cloud.store->put("app_users_daily/2026-03-09", *json::parse(R"({"total": 4, "platform": {"windows": 3, "linux": 1}})"));
+  cloud.store->put("app_stats_daily/2026-03-09",
+                   *json::parse(R"({"counts": {"app_open": 3, "errors": 1}, "platforms": {"linux": 2}})"));
+  cloud.store->put("app_users_daily/2026-03-09",
+                   *json::parse(R"({"total": 4, "platform": {"windows": 3, "linux": 1}})"));
   AdminStatsTab tab;
   ASSERT_TRUE(runUntil([&] { return tab.summary().has_value(); }, 5000));
   EXPECT_EQ(cardTitles(tab).first(), "Needs attention");
@@ -93,7 +96,8 @@ TEST_F(StatsTab, FiguresWarningsAndTiles) {
     usage << t->property("label").toString();
   EXPECT_EQ(usage, QStringList({"App opens", "linux", "Errors"}));
   QStringList values;
-  for (auto* l : tab.findChild<QWidget*>("admin_stats_card_users")->findChildren<QLabel*>("admin_stats_row_value")) values << l->text();
+  for (auto* l : tab.findChild<QWidget*>("admin_stats_card_users")->findChildren<QLabel*>("admin_stats_row_value"))
+    values << l->text();
   EXPECT_TRUE(values.contains("3 (75%)"));
 }
 

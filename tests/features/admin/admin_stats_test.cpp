@@ -22,16 +22,18 @@ namespace {
 Json statsJson(const char* text) { return *json::parse(text); }
 
 StatsSummary summaryOf(const char* assistant, const char* app = "{}") {
-  return StatsSummary(sumDocs({{"2026-03-01", statsJson(assistant)}}), sumDocs({{"2026-03-01", statsJson(app)}}), 7, UsersSummary());
+  return StatsSummary(sumDocs({{"2026-03-01", statsJson(assistant)}}), sumDocs({{"2026-03-01", statsJson(app)}}), 7,
+                      UsersSummary());
 }
 
 TEST(AdminStatsText, SharesAndSeconds) {
   struct Case {
     double part, whole;
     const char* text;
-  } cases[] = {{1, 3, "33%"}, {2, 3, "67%"}, {3, 7, "43%"}, {1, 8, "13%"}, {1, 2, "50%"},
-               {0, 0, "\u2013"}, {5, -1, "\u2013"}, {0, 4, "0%"}};
-  for (const auto& c : cases) EXPECT_EQ(percent(c.part, c.whole), QString::fromUtf8(c.text)) << c.part << "/" << c.whole;
+  } cases[] = {{1, 3, "33%"}, {2, 3, "67%"},    {3, 7, "43%"},     {1, 8, "13%"},
+               {1, 2, "50%"}, {0, 0, "\u2013"}, {5, -1, "\u2013"}, {0, 4, "0%"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(percent(c.part, c.whole), QString::fromUtf8(c.text)) << c.part << "/" << c.whole;
   EXPECT_EQ(seconds(2400), "2.4 s");
   EXPECT_EQ(seconds(0), "0.0 s");
   EXPECT_EQ(seconds(12345), "12.3 s");
@@ -67,9 +69,14 @@ TEST(AdminStatsText, ThePeriodFollowsTheUtcDateInAnyZone) {
 }
 
 TEST(AdminStatsText, DocumentsAddUpToAnyDepthInFirstSeenOrder) {
-  const Json total = sumDocs({{"2026-03-01", statsJson(R"({"answers": {"total": 2, "ms": 1500}, "models": {"m1": {"calls": 3}}, "note": "x"})")},
-                              {"2026-03-02", statsJson(R"({"models": {"m2": {"calls": 1}, "m1": {"calls": 2, "ok": 2}}, "answers": {"total": 3.5}, "list": [1]})")}});
-  EXPECT_EQ(json::dump(total), R"({"answers":{"total":5.5,"ms":1500.0},"models":{"m1":{"calls":5.0,"ok":2.0},"m2":{"calls":1.0}}})");
+  const Json total = sumDocs(
+      {{"2026-03-01",
+        statsJson(R"({"answers": {"total": 2, "ms": 1500}, "models": {"m1": {"calls": 3}}, "note": "x"})")},
+       {"2026-03-02",
+        statsJson(
+            R"({"models": {"m2": {"calls": 1}, "m1": {"calls": 2, "ok": 2}}, "answers": {"total": 3.5}, "list": [1]})")}});
+  EXPECT_EQ(json::dump(total),
+            R"({"answers":{"total":5.5,"ms":1500.0},"models":{"m1":{"calls":5.0,"ok":2.0},"m2":{"calls":1.0}}})");
 }
 
 // A key that is a number on one day and a map on another no longer fails the period: the
@@ -86,17 +93,22 @@ TEST(AdminStatsText, AnOddDayIsLeftOutAndNamed) {
   };
   for (const auto& c : cases) {
     QStringList leftOut;
-    const Json total = sumDocs({{"2026-03-01", statsJson(c.first)}, {"2026-03-02", statsJson(c.second)}, {"2026-03-03", statsJson(c.first)}}, &leftOut);
+    const Json total = sumDocs(
+        {{"2026-03-01", statsJson(c.first)}, {"2026-03-02", statsJson(c.second)}, {"2026-03-03", statsJson(c.first)}},
+        &leftOut);
     ASSERT_EQ(leftOut.size(), c.first == cases[1].first ? 2 : 1) << c.first;
     EXPECT_TRUE(leftOut[0].startsWith(QString::fromLatin1(c.oddDay) + ": ")) << leftOut[0].toStdString();
     const StatsSummary s(total, Json::object(), 7, UsersSummary());
-    if (QString::fromLatin1(c.first).contains("answers")) EXPECT_EQ(s.totalAnswers(), 4 * (c.first == cases[1].first ? 1 : 2));
+    if (QString::fromLatin1(c.first).contains("answers"))
+      EXPECT_EQ(s.totalAnswers(), 4 * (c.first == cases[1].first ? 1 : 2));
     else EXPECT_EQ(s.models().at(0).calls(), 8);
   }
   QStringList leftOut;
-  sumDocs({{"2026-03-01", statsJson(R"({"models": {"gemini-2.5": {"calls": 4}}})")}, {"2026-03-02", statsJson(R"({"models": {"gemini-2.5": 9}})")}},
+  sumDocs({{"2026-03-01", statsJson(R"({"models": {"gemini-2.5": {"calls": 4}}})")},
+           {"2026-03-02", statsJson(R"({"models": {"gemini-2.5": 9}})")}},
           &leftOut);
-  EXPECT_EQ(leftOut, QStringList({"2026-03-02: \"models.gemini-2.5\" is a number on this day and a map on others; left out"}));
+  EXPECT_EQ(leftOut,
+            QStringList({"2026-03-02: \"models.gemini-2.5\" is a number on this day and a map on others; left out"}));
 }
 
 TEST(AdminStatsText, BucketsSortByTheirEdge) {
@@ -118,16 +130,23 @@ TEST(AdminStatsText, WarningsAndTheirBoundaries) {
     QStringList warnings;
   } cases[] = {
       {R"({"models": {"m": {"calls": 4, "error": 4}}})", "{}", {}},
-      {R"({"models": {"m": {"calls": 5, "error": 1}}})", "{}", {"m: 20% of calls failed (1 errors, 0 timeouts, 0 refused)"}},
+      {R"({"models": {"m": {"calls": 5, "error": 1}}})",
+       "{}",
+       {"m: 20% of calls failed (1 errors, 0 timeouts, 0 refused)"}},
       {R"({"models": {"m": {"calls": 6, "timeout": 1}}})", "{}", {}},
       {R"({"answers": {"total": 20, "failed": 1}})", "{}", {"Vessio could not answer 5% of questions"}},
       {R"({"answers": {"total": 5, "ms": 50000, "usd": 0.05}})", "{}", {}},
-      {R"({"answers": {"total": 5, "ms": 50005, "usd": 0.0505}})", "{}",
+      {R"({"answers": {"total": 5, "ms": 50005, "usd": 0.0505}})",
+       "{}",
        {"Answers take 10.0 s on average", "Average answer costs $0.0101, above the 1 cent target"}},
-      {"{}", R"({"counts": {"vz_files_expected": 10, "vz_files_delivered": 8, "vz_task_with_files": 5, "vz_task_question": 5}})", {}},
-      {"{}", R"({"counts": {"vz_files_expected": 10, "vz_files_delivered": 7, "vz_task_with_files": 5, "vz_task_question": 6}})",
+      {"{}",
+       R"({"counts": {"vz_files_expected": 10, "vz_files_delivered": 8, "vz_task_with_files": 5, "vz_task_question": 5}})",
+       {}},
+      {"{}",
+       R"({"counts": {"vz_files_expected": 10, "vz_files_delivered": 7, "vz_task_with_files": 5, "vz_task_question": 6}})",
        {"Only 70% of the files users asked for were delivered", "File tasks ask more than one question on average"}},
-      {"{}", R"({"counts": {"vz_turn_model_a": 15, "vz_turn_model_b": 5, "vz_turn_failed": 1, "vz_check_done": 10, "vz_check_mismatch": 1,
+      {"{}",
+       R"({"counts": {"vz_turn_model_a": 15, "vz_turn_model_b": 5, "vz_turn_failed": 1, "vz_check_done": 10, "vz_check_mismatch": 1,
                             "vz_rating_up": 7, "vz_rating_down": 3, "errors": 2}})",
        {"App tasks failed on every model 1 times", "The app's formulas disagreed with 10% of checked answers",
         "30% of rated answers got a thumbs-down", "2 app errors reported (see the Errors tab)"}},
@@ -137,12 +156,14 @@ TEST(AdminStatsText, WarningsAndTheirBoundaries) {
 }
 
 TEST(AdminStatsText, EfficiencyAndAccuracy) {
-  const StatsSummary none = summaryOf("{}", R"({"counts": {"vz_claim_unproven": 3, "vz_estimate_fast": 0, "vz_estimate_no_fast": 2}})");
+  const StatsSummary none =
+      summaryOf("{}", R"({"counts": {"vz_claim_unproven": 3, "vz_estimate_fast": 0, "vz_estimate_no_fast": 2}})");
   ASSERT_EQ(none.accuracyPer100().size(), 8u);
   for (const auto& row : none.accuracyPer100()) EXPECT_EQ(row.second, "\u2013") << row.first.toStdString();
   EXPECT_TRUE(none.estimateNo().isEmpty());
 
-  const StatsSummary s = summaryOf("{}", R"({"counts": {"vz_answers_fast": 8, "vz_answers_deep": 2, "vz_rounds_fast": 12,
+  const StatsSummary s =
+      summaryOf("{}", R"({"counts": {"vz_answers_fast": 8, "vz_answers_deep": 2, "vz_rounds_fast": 12,
       "vz_tokens_in_k_fast": 20, "vz_cache_read_k_fast": 5, "vz_followups_fast": 1, "vz_claim_unproven": 1, "vz_estimate": 3,
       "vz_estimate_fast": 8, "vz_estimate_no_fast": 2, "vz_estimate_no_deep": 1}})");
   const auto modes = s.efficiency();
@@ -159,8 +180,9 @@ TEST(AdminStatsText, EfficiencyAndAccuracy) {
 }
 
 TEST(AdminStatsText, AveragesAndReadersGuardTheirBase) {
-  const StatsSummary s = summaryOf(R"({"answers": {"total": 0, "ms": 500, "usd": "x"}, "models": {"m": {"ms": 100}, "n": 4}})",
-                                   R"({"counts": {"a": "text", "b": {"c": 1}}, "timings": {"t": {"ms": 10, "n": 0}, "u": 5,
+  const StatsSummary s =
+      summaryOf(R"({"answers": {"total": 0, "ms": 500, "usd": "x"}, "models": {"m": {"ms": 100}, "n": 4}})",
+                R"({"counts": {"a": "text", "b": {"c": 1}}, "timings": {"t": {"ms": 10, "n": 0}, "u": 5,
                                       "vz_answer": {"ms": 3000, "n": 2}}})");
   EXPECT_EQ(s.avgAnswerMs(), 0);
   EXPECT_EQ(s.avgAnswerUsd(), 0);
@@ -189,8 +211,8 @@ TEST(AdminStatsText, TheReportOfAnEmptyPeriodKeepsItsHeadings) {
       "Steps (calls, ok, avg time):\n\n"
       "Efficiency and accuracy (per mode):\n"
       "  Per 100 answers:\n");
-  for (const char* label : {"Claims unproven", "Differs from request", "Screen missed", "Values with no source", "Dissatisfied",
-                            "Undone by hand", "Estimates given", "Estimates the app found wrong"})
+  for (const char* label : {"Claims unproven", "Differs from request", "Screen missed", "Values with no source",
+                            "Dissatisfied", "Undone by hand", "Estimates given", "Estimates the app found wrong"})
     expected += QStringLiteral("    ") + label + QStringLiteral(": ") + dash + u'\n';
   expected += QStringLiteral("\nVessio in the app:\n\nApp: opens 0, platforms \nScreens opened:\n");
   EXPECT_EQ(s.report(), expected);
@@ -199,20 +221,31 @@ TEST(AdminStatsText, TheReportOfAnEmptyPeriodKeepsItsHeadings) {
 TEST(AdminStatsText, TheReportOfABusyWeek) {
   std::map<QString, Json> users{{"2026-03-01", statsJson(R"({"total": 3, "country": {"US": 3}})")}};
   const StatsSummary s(
-      sumDocs({{"d", statsJson(R"({"answers": {"total": 10, "answered": 9, "failed": 1, "ms": 20000, "time_lt5": 8, "time_gte5": 2},
+      sumDocs(
+          {{"d",
+            statsJson(
+                R"({"answers": {"total": 10, "answered": 9, "failed": 1, "ms": 20000, "time_lt5": 8, "time_gte5": 2},
                             "models": {"small": {"calls": 2, "ok": 2, "ms": 800}, "big": {"calls": 6, "ok": 4, "error": 2, "ms": 6000}},
                             "steps": {"plan": {"calls": 10, "ok": 10, "ms": 5000}}})")}}),
-      sumDocs({{"d", statsJson(R"({"counts": {"vz_message": 4, "vz_tool_calc": 2, "screen_kill_sheet": 5, "error_tally": 1, "app_open": 9},
+      sumDocs(
+          {{"d",
+            statsJson(
+                R"({"counts": {"vz_message": 4, "vz_tool_calc": 2, "screen_kill_sheet": 5, "error_tally": 1, "app_open": 9},
                             "timings": {"vz_answer": {"ms": 4000, "n": 2}, "other": {"ms": 1, "n": 1}}, "platforms": {"windows": 7}})")}}),
       7, UsersSummary(users));
   const QString r = s.report();
-  EXPECT_TRUE(r.startsWith("Kestrove statistics, last 7 days\n\nUsers (one count per device per day, guests included): 3\n")) << r.toStdString();
-  for (const char* line : {"Needs attention:\n- big: 33% of calls failed (2 errors, 0 timeouts, 0 refused)\n- Vessio could not answer 10% of questions\n\n",
-                           "  time: lt5 8, gte5 2\n",
-                           "Models (calls, ok, errors, timeouts, refused, hedged, avg time):\n  big: 6, 67% ok, 2, 0, 0, 0, 1.0 s\n  small: 2, 100% ok, 0, 0, 0, 0, 0.4 s\n\n",
-                           "Steps (calls, ok, avg time):\n  plan: 10, 100% ok, 0.5 s\n",
-                           "Vessio in the app:\n  message: 4\n  tool_calc: 2\n  average vz_answer: 2.0 s\n\n",
-                           "App: opens 9, platforms windows 7\nScreens opened:\n  kill_sheet: 5\nErrors by feature:\n  tally: 1\n"})
+  EXPECT_TRUE(
+      r.startsWith("Kestrove statistics, last 7 days\n\nUsers (one count per device per day, guests included): 3\n"))
+      << r.toStdString();
+  for (const char* line :
+       {"Needs attention:\n- big: 33% of calls failed (2 errors, 0 timeouts, 0 refused)\n- Vessio could not answer 10% "
+        "of questions\n\n",
+        "  time: lt5 8, gte5 2\n",
+        "Models (calls, ok, errors, timeouts, refused, hedged, avg time):\n  big: 6, 67% ok, 2, 0, 0, 0, 1.0 s\n  "
+        "small: 2, 100% ok, 0, 0, 0, 0, 0.4 s\n\n",
+        "Steps (calls, ok, avg time):\n  plan: 10, 100% ok, 0.5 s\n",
+        "Vessio in the app:\n  message: 4\n  tool_calc: 2\n  average vz_answer: 2.0 s\n\n",
+        "App: opens 9, platforms windows 7\nScreens opened:\n  kill_sheet: 5\nErrors by feature:\n  tally: 1\n"})
     EXPECT_TRUE(r.contains(QString::fromUtf8(line))) << line << "\n---\n" << r.toStdString();
   EXPECT_TRUE(r.endsWith("  tally: 1\n"));
 }
@@ -226,10 +259,11 @@ TEST(AdminUsersSummary, DaysGroupsAndTheReport) {
   EXPECT_TRUE(empty.days().empty());
   for (const auto& d : empty.daysUsed()) EXPECT_EQ(d.second, 0);
 
-  const UsersSummary u({{"2026-03-01", statsJson(R"({"total": 3, "country": {"US": 3}, "kind": {"guest": 2, "account": 1}})")},
-                        {"2026-03-02", statsJson(R"({"total": 0})")},
-                        {"2026-03-03", statsJson(R"({"country": {"US": 2, "CA": 1, "XX": "odd"}, "days": {"d1": 1}})")},
-                        {"2026-03-04", statsJson(R"({"total": 5, "days": {"d30_plus": 4}})")}});
+  const UsersSummary u(
+      {{"2026-03-01", statsJson(R"({"total": 3, "country": {"US": 3}, "kind": {"guest": 2, "account": 1}})")},
+       {"2026-03-02", statsJson(R"({"total": 0})")},
+       {"2026-03-03", statsJson(R"({"country": {"US": 2, "CA": 1, "XX": "odd"}, "days": {"d1": 1}})")},
+       {"2026-03-04", statsJson(R"({"total": 5, "days": {"d30_plus": 4}})")}});
   EXPECT_EQ(u.total(), 8);
   EXPECT_DOUBLE_EQ(u.averagePerDay(), 4.0);  // days of 0 are listed, not divided by
   EXPECT_EQ(u.peakDay(), 5);

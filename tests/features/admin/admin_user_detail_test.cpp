@@ -34,7 +34,8 @@ TEST(AdminUserRecord, DetailRowsAndTheirText) {
   EXPECT_EQ(boss.allDetailsText(),
             "Email: b@x\nUser ID: u2\nAdmin: yes\nCost to you, month to date: $1.2346 over 17 requests\n"
             "AI access: Suspended\nJoined: Tue, 03 Jun 2025 14:05:00 GMT\nLast sign-in: yesterday");
-  EXPECT_EQ(AdminUserRecord(*json::parse(R"({"monthToDateRequests": 1e300})")).monthToDateRequests(), 9000000000000000000LL);
+  EXPECT_EQ(AdminUserRecord(*json::parse(R"({"monthToDateRequests": 1e300})")).monthToDateRequests(),
+            9000000000000000000LL);
 }
 
 class AdminUserPage : public AdminConsoleTest {
@@ -56,7 +57,8 @@ class AdminUserPage : public AdminConsoleTest {
     window->show();
   }
   QByteArray record() const {
-    return QByteArray(R"({"uid": "u7", "email": "crew@rig.example", "monthToDateUsd": 0.5, "monthToDateRequests": 4, "suspended": )") +
+    return QByteArray(
+               R"({"uid": "u7", "email": "crew@rig.example", "monthToDateUsd": 0.5, "monthToDateRequests": 4, "suspended": )") +
            (suspended ? "true" : "false") + "}";
   }
   AdminUserDetailScreen* open(const QString& email) {

@@ -19,7 +19,9 @@ TEST(ProviderBanner, IncidentRowsReadTheirDocument) {
   EXPECT_EQ(bare.detail, "");
   EXPECT_FALSE(bare.link);
   const QDateTime since(QDate(2026, 2, 3), QTime(14, 5));
-  Json d = {{"open", true}, {"since", DocumentStore::timestamp(since)}, {"effect", "Answers fall back to the second model."},
+  Json d = {{"open", true},
+            {"since", DocumentStore::timestamp(since)},
+            {"effect", "Answers fall back to the second model."},
             {"url", "https://status.example/incidents/1"}};
   const ProviderIncident full = providerIncidentOf(d);
   EXPECT_EQ(full.detail, "Since 3 Feb, 14:05. Answers fall back to the second model.");

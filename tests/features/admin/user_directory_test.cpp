@@ -76,7 +76,8 @@ TEST(DirectoryRecords, DatesInBothFormsCompareAsInstants) {
     }
   }
   // The HTTP-date sign-in and the ISO activity: the later one is the last seen.
-  const AdminUserSummary u = user(R"({"lastSignIn": "Tue, 03 Jun 2025 14:05:00 GMT", "lastActive": "2025-06-03T14:06:00Z"})");
+  const AdminUserSummary u =
+      user(R"({"lastSignIn": "Tue, 03 Jun 2025 14:05:00 GMT", "lastActive": "2025-06-03T14:06:00Z"})");
   EXPECT_EQ(u.lastSeen()->toMSecsSinceEpoch(), utc(2025, 6, 3, 14, 6).toMSecsSinceEpoch());
   const AdminUserSummary none = user(R"({"lastSignIn": "Di, 03 Juni 2025 14:05:00 GMT", "lastActive": "soon"})");
   EXPECT_FALSE(none.lastSeen());
@@ -95,13 +96,14 @@ TEST(DirectoryRecords, TheHttpFormIsFoundWhereThePatternIs) {
     if (!d.isValid() || !t.isValid()) return std::nullopt;
     return QDateTime(d, t, QTimeZone::utc()).toMSecsSinceEpoch();
   };
-  const QStringList pieces = {"1", "03", "123", " ", "  ", "Jun", "Foo", "jun", "2025", "14:05:00", "99:05:00", ":",
-                              "Tue, ", "GMT", "Jan", "31", "x", "_a1"};
+  const QStringList pieces = {"1",        "03",       "123", " ",     "  ",  "Jun", "Foo", "jun", "2025",
+                              "14:05:00", "99:05:00", ":",   "Tue, ", "GMT", "Jan", "31",  "x",   "_a1"};
   std::mt19937 rng(7231);
   for (int round = 0; round < 20000; ++round) {
     QString text;
     for (int i = 0, n = 1 + int(rng() % 10); i < n; ++i) text += pieces[int(rng() % pieces.size())];
-    if (round % 3 == 0) text = "Tue, " + pieces[int(rng() % 3)] + " " + pieces[int(rng() % 3) + 5] + " 2025 14:05:00 GMT";
+    if (round % 3 == 0)
+      text = "Tue, " + pieces[int(rng() % 3)] + " " + pieces[int(rng() % 3) + 5] + " 2025 14:05:00 GMT";
     const auto got = readDirectoryDate(text);
     const auto want = oracle(text);
     ASSERT_EQ(got.has_value(), want.has_value()) << text.toStdString();
@@ -117,7 +119,7 @@ TEST(DirectoryRecords, TextSearch) {
     const char* query;
     bool found;
   } cases[] = {{"driller", true}, {"  RIG.EX ", true}, {"café", true}, {"cafe", false},
-               {"AbC123", true},  {"abc123", false},   {"AbC", false},  {"crew", true}};
+               {"AbC123", true},  {"abc123", false},   {"AbC", false}, {"crew", true}};
   for (const auto& c : cases) EXPECT_EQ(u.matches(QString::fromUtf8(c.query)), c.found) << c.query;
 }
 
@@ -141,7 +143,8 @@ TEST(DirectoryFilters, TimeFiltersAtTheirEdges) {
 
   // A one-day range: 23:59 of that day passes, the next midnight does not.
   const QDate day(2025, 6, 10);
-  const UserFilters oneDay = UserFilters().copyWith({.lastSeen = LastSeenFilter::dates, .lastSeenDates = UserDateRange{day, day}});
+  const UserFilters oneDay =
+      UserFilters().copyWith({.lastSeen = LastSeenFilter::dates, .lastSeenDates = UserDateRange{day, day}});
   EXPECT_TRUE(oneDay.matches(seenAt(QDateTime(day, QTime(23, 59))), now));
   EXPECT_TRUE(oneDay.matches(seenAt(QDateTime(day, QTime(0, 0))), now));
   EXPECT_FALSE(oneDay.matches(seenAt(QDateTime(day.addDays(1), QTime(0, 0))), now));
@@ -175,8 +178,10 @@ TEST(DirectoryFilters, ValuesChangeOnlyByCopies) {
   EXPECT_EQ(chips[4].cleared.joined(), JoinedFilter::any);
   EXPECT_FALSE(chips[4].cleared.joinedDates());
   EXPECT_TRUE(UserFilters().isNone());
-  EXPECT_TRUE(chips[0].cleared.copyWith({.emails = std::vector<EmailFilter>{}, .signIns = std::vector<SignInFilter>{},
-                                         .lastSeen = LastSeenFilter::any, .joined = JoinedFilter::any}) == UserFilters());
+  EXPECT_TRUE(chips[0].cleared.copyWith({.emails = std::vector<EmailFilter>{},
+                                         .signIns = std::vector<SignInFilter>{},
+                                         .lastSeen = LastSeenFilter::any,
+                                         .joined = JoinedFilter::any}) == UserFilters());
 
   EXPECT_EQ(UserFilters().copyWith({.lastSeen = LastSeenFilter::away90}).chips().front().label, "Away 90+ days");
   EXPECT_EQ(UserFilters::datesLabel(range), QString::fromUtf8("1 Jun 2025 – 9 Jun 2025"));
@@ -186,18 +191,23 @@ TEST(DirectoryFilters, ValuesChangeOnlyByCopies) {
 TEST(DirectoryFilters, FilterUsersSearchesFiltersAndSorts) {
   const QDateTime now(QDate(2025, 6, 30), QTime(12, 0));
   const std::vector<AdminUserSummary> users = {
-      user(R"({"email": "b@x", "createdAt": "2025-01-01T00:00:00Z", "lastActive": "2025-06-20T00:00:00Z", "providers": ["password"]})"),
+      user(
+          R"({"email": "b@x", "createdAt": "2025-01-01T00:00:00Z", "lastActive": "2025-06-20T00:00:00Z", "providers": ["password"]})"),
       user(R"({"email": "Z@x", "createdAt": "2025-03-01T00:00:00Z"})"),
       user(R"({"email": "a@x", "createdAt": "2025-02-01T00:00:00Z"})"),
-      user(R"({"email": "c@x", "lastSignIn": "Sun, 29 Jun 2025 10:00:00 GMT", "disabled": true, "providers": ["google.com"]})"),
+      user(
+          R"({"email": "c@x", "lastSignIn": "Sun, 29 Jun 2025 10:00:00 GMT", "disabled": true, "providers": ["google.com"]})"),
       user(R"({"createdAt": "2024-01-01T00:00:00Z", "lastActive": "2025-06-20T00:00:00Z"})"),
   };
   const UserFilters none;
   // Never-seen accounts last, by e-mail among themselves; equal dates by e-mail (empty first).
   EXPECT_EQ(emailsOf(filterUsers(users, none, now, "")), QStringList({"c@x", "", "b@x", "a@x", "Z@x"}));
-  EXPECT_EQ(emailsOf(filterUsers(users, none, now, "", UserSort::newest)), QStringList({"Z@x", "a@x", "b@x", "", "c@x"}));
-  EXPECT_EQ(emailsOf(filterUsers(users, none, now, "", UserSort::oldest)), QStringList({"", "b@x", "a@x", "Z@x", "c@x"}));
-  EXPECT_EQ(emailsOf(filterUsers(users, none, now, "", UserSort::email)), QStringList({"", "a@x", "b@x", "c@x", "Z@x"}));
+  EXPECT_EQ(emailsOf(filterUsers(users, none, now, "", UserSort::newest)),
+            QStringList({"Z@x", "a@x", "b@x", "", "c@x"}));
+  EXPECT_EQ(emailsOf(filterUsers(users, none, now, "", UserSort::oldest)),
+            QStringList({"", "b@x", "a@x", "Z@x", "c@x"}));
+  EXPECT_EQ(emailsOf(filterUsers(users, none, now, "", UserSort::email)),
+            QStringList({"", "a@x", "b@x", "c@x", "Z@x"}));
   const UserFilters activeByEmail = none.copyWith({.states = std::vector{UserStateFilter::active},
                                                    .signIns = std::vector{SignInFilter::email, SignInFilter::google}});
   EXPECT_EQ(emailsOf(filterUsers(users, activeByEmail, now, "")), QStringList({"b@x"}));
@@ -207,7 +217,8 @@ TEST(DirectoryFilters, FilterUsersSearchesFiltersAndSorts) {
 
 TEST(DirectoryText, BlocksOfLabelledLines) {
   const AdminUserSummary bare = user(R"({"uid": "u1", "displayName": ""})");
-  EXPECT_EQ(userAsText(bare), "Email: (none)\nUser ID: u1\nSign-in: none\nEmail confirmed: no\nJoined: never\nLast seen: never");
+  EXPECT_EQ(userAsText(bare),
+            "Email: (none)\nUser ID: u1\nSign-in: none\nEmail confirmed: no\nJoined: never\nLast seen: never");
   const QDateTime joined(QDate(2025, 6, 3), QTime(14, 5));
   Json j = Json::object();
   j["uid"] = "u2";
@@ -247,8 +258,8 @@ TEST(DirectoryAnswer, UsersComeInTheServersOrderOrTheAnswerFails) {
 // the document would, whatever shape the server's answer takes.
 TEST(DirectoryAnswer, TheOnePassReadsAsTheDocumentDoes) {
   std::mt19937 rng(110);
-  const char* keys[] = {"uid", "email", "displayName", "createdAt", "lastSignIn", "lastActive", "providers",
-                        "emailConfirmed", "isAdmin", "disabled", "suspended", "other"};
+  const char* keys[] = {"uid",       "email",          "displayName", "createdAt", "lastSignIn", "lastActive",
+                        "providers", "emailConfirmed", "isAdmin",     "disabled",  "suspended",  "other"};
   auto value = [&](int depth, auto&& self) -> Json {
     switch (rng() % 9) {
       case 0: return nullptr;
@@ -260,7 +271,8 @@ TEST(DirectoryAnswer, TheOnePassReadsAsTheDocumentDoes) {
       case 6: return std::string("x\"y\\z ") + char('a' + rng() % 26) + "\u00e9";
       case 7: {
         Json a = Json::array();
-        for (int i = 0, n = int(rng() % 4); i < n; ++i) a.push_back(depth < 3 ? self(depth + 1, self) : Json("google.com"));
+        for (int i = 0, n = int(rng() % 4); i < n; ++i)
+          a.push_back(depth < 3 ? self(depth + 1, self) : Json("google.com"));
         return a;
       }
       default: {
@@ -325,20 +337,30 @@ TEST(DirectoryAnswer, TheOnePassReadsAsTheDocumentDoes) {
 // odd search texts find what they find.
 TEST(DirectoryAnswer, OddAnswersAndSearchesNeverBreakThePass) {
   std::mt19937 rng(45111);
-  const std::string base = R"({"users": [{"uid": "u1", "email": "a@x", "displayName": "Omar", "createdAt": "2026-01-05T08:00:00Z",
+  const std::string base =
+      R"({"users": [{"uid": "u1", "email": "a@x", "displayName": "Omar", "createdAt": "2026-01-05T08:00:00Z",
       "lastSignIn": "Sun, 01 Mar 2026 13:01:00 GMT", "providers": ["password"], "emailConfirmed": true}]})";
-  const std::vector<std::string> odd = {"null", "5", "\"x\"", "[]", "{}", "true", "\"Di, 03 Juni 2025 14:05:00 GMT\"",
-                                        "\"" + std::string(10000, 'n') + "\"", "[1, {\"a\": []}]", "-1e308"};
+  const std::vector<std::string> odd = {"null",
+                                        "5",
+                                        "\"x\"",
+                                        "[]",
+                                        "{}",
+                                        "true",
+                                        "\"Di, 03 Juni 2025 14:05:00 GMT\"",
+                                        "\"" + std::string(10000, 'n') + "\"",
+                                        "[1, {\"a\": []}]",
+                                        "-1e308"};
   const QDateTime now(QDate(2026, 3, 1), QTime(14, 0));
   const UserFilters all = UserFilters().copyWith({.states = std::vector{UserStateFilter::active},
-                                                  .lastSeen = LastSeenFilter::month, .joined = JoinedFilter::week});
+                                                  .lastSeen = LastSeenFilter::month,
+                                                  .joined = JoinedFilter::week});
   for (int round = 0; round < 2000; ++round) {
     std::string text = base;
     const int op = int(rng() % 3);
     if (op == 0) {
       // A member's value swapped for an odd one.
-      const char* keys[] = {"\"uid\": ", "\"email\": ", "\"displayName\": ", "\"createdAt\": ", "\"lastSignIn\": ",
-                            "\"providers\": ", "\"emailConfirmed\": "};
+      const char* keys[] = {"\"uid\": ",        "\"email\": ",     "\"displayName\": ",   "\"createdAt\": ",
+                            "\"lastSignIn\": ", "\"providers\": ", "\"emailConfirmed\": "};
       const std::string key = keys[rng() % 7];
       const size_t at = text.find(key) + key.size();
       size_t end = at;

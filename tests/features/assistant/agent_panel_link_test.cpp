@@ -29,7 +29,8 @@ TEST_F(Link, TheChatIsReadInThePanelsTermsAndFollowsEveryChange) {
   AgentMessage answer(MessageRole::assistant, QStringLiteral("Here is the tally."));
   answer.isTurnAnswer = true;
   answer.rating = 1;
-  answer.exportableFiles << ExportableFile{QStringLiteral("tally.xlsx"), QStringLiteral("application/zip"), QStringLiteral("UEs=")};
+  answer.exportableFiles << ExportableFile{QStringLiteral("tally.xlsx"), QStringLiteral("application/zip"),
+                                           QStringLiteral("UEs=")};
   answer.questionChoices = {QStringLiteral("Yes"), QStringLiteral("No")};
   answer.sources << AnswerSource{QStringLiteral("API RP 59"), QStringLiteral("https://example.org/rp59")};
   answer.confidence = AnswerConfidence::sourced;
@@ -118,7 +119,8 @@ TEST_F(Link, TheChatOperationsReachTheService) {
   AgentMessage answer(MessageRole::assistant, QStringLiteral("Hello."));
   answer.isTurnAnswer = true;
   service.state().messages = {asked, answer};
-  service.state().queuedMessages = {QueuedMessage{{}, QStringLiteral("later")}, QueuedMessage{{}, QStringLiteral("and this")}};
+  service.state().queuedMessages = {QueuedMessage{{}, QStringLiteral("later")},
+                                    QueuedMessage{{}, QStringLiteral("and this")}};
   service.notifyChanged();
 
   link.removeQueued(0);
@@ -163,7 +165,8 @@ TEST_F(Link, TheHistoryListReadsTheStoredChatsWhenItOpens) {
   later.onAccountChanged(QStringLiteral("u1"));
   AgentPanelLink laterLink{later};
   laterLink.setShowingHistory(true);
-  for (int i = 0; i < 200 && laterLink.sessions().isEmpty(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  for (int i = 0; i < 200 && laterLink.sessions().isEmpty(); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   ASSERT_EQ(laterLink.sessions().size(), 1);
   EXPECT_EQ(laterLink.sessions()[0].preview, QStringLiteral("open the mud tanks"));
 }

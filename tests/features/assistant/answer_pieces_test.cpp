@@ -80,7 +80,8 @@ TEST_F(Pieces, TheBasisLineFollowsTheConfidenceAndSourcesAreNumbered) {
   } cases[] = {
       {"sources, no confidence", std::nullopt, true, assistantChatTexts(l()).answerEstablished()},
       {"sourced", AnswerConfidence::sourced, true, assistantChatTexts(l()).answerSourced()},
-      {"estimates, no sources", AnswerConfidence::includesEstimates, false, assistantChatTexts(l()).answerIncludesEstimates()},
+      {"estimates, no sources", AnswerConfidence::includesEstimates, false,
+       assistantChatTexts(l()).answerIncludesEstimates()},
       {"established", AnswerConfidence::established, false, assistantChatTexts(l()).answerEstablished()},
   };
   for (const auto& c : cases) {
@@ -185,8 +186,10 @@ TEST_F(Pieces, TheModeBadgeShowsTheModeThatAnsweredAndWhy) {
     QString icon;
     QString shownNote;
   } cases[] = {
-      {"deep", "accurate_fallback", true, thinkingmode::icon(ThinkingMode::deeper), assistantPanelTexts(l()).vessioAccurateFallback()},
-      {"accuratePlus", "well_control", true, QStringLiteral("workspace_premium"), assistantPanelTexts(l()).vessioWellControlNote()},
+      {"deep", "accurate_fallback", true, thinkingmode::icon(ThinkingMode::deeper),
+       assistantPanelTexts(l()).vessioAccurateFallback()},
+      {"accuratePlus", "well_control", true, QStringLiteral("workspace_premium"),
+       assistantPanelTexts(l()).vessioWellControlNote()},
       {"fast", "", true, QStringLiteral("bolt"), QString()},
       {"deep", "auto", false, QString(), QString()},
   };
@@ -199,7 +202,8 @@ TEST_F(Pieces, TheModeBadgeShowsTheModeThatAnsweredAndWhy) {
     EXPECT_EQ(child("answerModeBadge") != nullptr, c.badge) << c.mode << " " << c.note;
     if (!c.badge) continue;
     EXPECT_EQ(child("answerModeBadge.icon")->property("icon").toString(), c.icon) << c.mode;
-    EXPECT_EQ(text("answerModeBadge.label"), thinkingmode::label(thinkingmode::parse(m.answerMode.value()), l())) << c.mode;
+    EXPECT_EQ(text("answerModeBadge.label"), thinkingmode::label(thinkingmode::parse(m.answerMode.value()), l()))
+        << c.mode;
     EXPECT_EQ(text("answerModeBadge.note"), c.shownNote) << c.mode;
   }
 }
@@ -221,7 +225,8 @@ TEST_F(Pieces, AStreamingReplyShowsAllItsTextAsItGrowsAndWhenItIsReplaced) {
   m.isStreaming = true;
   auto shown = [&] {
     QStringList texts;
-    for (QLabel* l : list->findChildren<QLabel*>(QStringLiteral("bubbleText"))) texts << QTextDocumentFragment::fromHtml(l->text()).toPlainText();
+    for (QLabel* l : list->findChildren<QLabel*>(QStringLiteral("bubbleText")))
+      texts << QTextDocumentFragment::fromHtml(l->text()).toPlainText();
     return texts.join(QLatin1Char(' ')).remove(QStringLiteral(" ▍")).remove(QChar(0x258D)).simplified();
   };
   for (qsizetype at = 0; at < full.size(); at += 137) {
@@ -278,7 +283,6 @@ TEST_F(Pieces, SourceTitlesKeepToThePagesSideAndReadInTheirOwnDirection) {
     ASSERT_GT(shot.width(), 3 * (right - left));
     if (c.page == Qt::RightToLeft)
       EXPECT_GT(right, shot.width() - 8) << left << ".." << right << " of " << shot.width();
-    else
-      EXPECT_LT(left, 8) << left << ".." << right << " of " << shot.width();
+    else EXPECT_LT(left, 8) << left << ".." << right << " of " << shot.width();
   }
 }

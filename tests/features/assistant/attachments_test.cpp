@@ -18,14 +18,17 @@ QByteArray sheetXml(const QByteArray& rows) {
 }
 
 QByteArray workbookOf(const std::vector<std::pair<QString, QByteArray>>& sheets) {
-  QByteArray book = R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
-  QByteArray rels = R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+  QByteArray book =
+      R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
+  QByteArray rels =
+      R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
   std::vector<std::pair<QString, QByteArray>> parts;
   for (size_t i = 0; i < sheets.size(); ++i) {
     const QByteArray n = QByteArray::number(qulonglong(i + 1));
     book += "<sheet name=\"" + sheets[i].first.toUtf8() + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
     rels += "<Relationship Id=\"rId" + n +
-            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet" +
+            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+            "Target=\"worksheets/sheet" +
             n + ".xml\"/>";
     parts.push_back({"xl/worksheets/sheet" + QString::fromLatin1(n) + ".xml", sheets[i].second});
   }
@@ -39,7 +42,8 @@ QByteArray slide(const QByteArray& text) { return "<p:sld><a:t>" + text + "</a:t
 }  // namespace
 
 TEST(AttachedFileRecord, ShortNamesImagesAndText) {
-  EXPECT_EQ(attachedShortName(QStringLiteral("abcdefghijklmnopqrstuvwxyz")), QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+  EXPECT_EQ(attachedShortName(QStringLiteral("abcdefghijklmnopqrstuvwxyz")),
+            QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
   const QString long32 = QStringLiteral("a").repeated(27) + QStringLiteral(".xlsx");
   ASSERT_EQ(long32.size(), 32);
   EXPECT_EQ(attachedShortName(long32), QStringLiteral("a").repeated(17) + s("….xlsx"));
@@ -49,9 +53,13 @@ TEST(AttachedFileRecord, ShortNamesImagesAndText) {
   EXPECT_EQ(attachedShortName(oddExt), s("…") + oddExt.right(22));
 
   AttachedFile f;
-  for (const auto& [mime, image] : std::vector<std::pair<const char*, bool>>{
-           {"image/jpeg", true}, {"image/png", true}, {"image/gif", true}, {"image/webp", true}, {"image/bmp", false},
-           {"image/svg", false}, {"application/pdf", false}}) {
+  for (const auto& [mime, image] : std::vector<std::pair<const char*, bool>>{{"image/jpeg", true},
+                                                                             {"image/png", true},
+                                                                             {"image/gif", true},
+                                                                             {"image/webp", true},
+                                                                             {"image/bmp", false},
+                                                                             {"image/svg", false},
+                                                                             {"application/pdf", false}}) {
     f.mimeType = QString::fromLatin1(mime);
     EXPECT_EQ(attachedIsImage(f), image) << mime;
   }
@@ -75,7 +83,8 @@ TEST(AttachmentRecord, KindsFromTheExtension) {
       {"r.pdf", "%PDF", "application/pdf", std::nullopt},
       {"notes", QByteArray(1000, 'n'), "application/octet-stream", "[File attached: notes — 1 KB]"},
       {"tiny.zip", QByteArray(500, 'z'), "application/octet-stream", "[File attached: tiny.zip — 0 KB]"},
-      {"old.xls", "\xD0\xCF\x11\xE0 legacy", "application/vnd.ms-excel", "[Excel file: old.xls — could not extract text]"},
+      {"old.xls", "\xD0\xCF\x11\xE0 legacy", "application/vnd.ms-excel",
+       "[Excel file: old.xls — could not extract text]"},
       {"bad.docx", "not a zip", "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
        "[Word document: bad.docx]"},
       {"deck.odp", zipOf({{"content.xml", "<text:p>Hi</text:p>"}}),
@@ -101,12 +110,15 @@ TEST(AttachmentRecord, TextIsCutAtItsCap) {
 }
 
 TEST(AttachmentRecord, WordAndOpenDocumentText) {
-  const QByteArray body = R"(<w:p w:rsidR="00AB"><w:r><w:t>Kick   drill</w:t></w:r></w:p><w:p><w:t>SIDPP &amp; SICP</w:t></w:p><w:pPr/>)";
+  const QByteArray body =
+      R"(<w:p w:rsidR="00AB"><w:r><w:t>Kick   drill</w:t></w:r></w:p><w:p><w:t>SIDPP &amp; SICP</w:t></w:p><w:pPr/>)";
   const AttachedFile word = buildAttachedFile(QStringLiteral("r.docx"), docxOf(body));
   EXPECT_EQ(*word.extractedText, s("Kick drill\nSIDPP &amp; SICP"));  // no attribute text; references stay
 
-  const AttachedFile odt =
-      buildAttachedFile(QStringLiteral("r.odt"), zipOf({{"content.xml", "<office:text><text:p text:style-name=\"P1\">Trip</text:p><text:p>out</text:p></office:text>"}}));
+  const AttachedFile odt = buildAttachedFile(
+      QStringLiteral("r.odt"),
+      zipOf({{"content.xml",
+              "<office:text><text:p text:style-name=\"P1\">Trip</text:p><text:p>out</text:p></office:text>"}}));
   EXPECT_EQ(odt.mimeType, s("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
   EXPECT_EQ(*odt.extractedText, s("Trip\nout"));
 
@@ -117,7 +129,8 @@ TEST(AttachmentRecord, WordAndOpenDocumentText) {
 TEST(AttachmentRecord, SlidesInNumberOrderEmptyOnesKeepTheirNumber) {
   std::vector<std::pair<QString, QByteArray>> parts;
   for (int i = 12; i >= 1; --i)
-    parts.push_back({QStringLiteral("ppt/slides/slide%1.xml").arg(i), i == 3 ? slide("") : slide("S" + QByteArray::number(i))});
+    parts.push_back(
+        {QStringLiteral("ppt/slides/slide%1.xml").arg(i), i == 3 ? slide("") : slide("S" + QByteArray::number(i))});
   parts.push_back({QStringLiteral("ppt/slides/_rels/slide1.xml.rels"), "<Relationships/>"});
   const AttachedFile deck = buildAttachedFile(QStringLiteral("deck.pptx"), zipOf(parts));
   const QString text = *deck.extractedText;
@@ -128,17 +141,19 @@ TEST(AttachmentRecord, SlidesInNumberOrderEmptyOnesKeepTheirNumber) {
 }
 
 TEST(AttachmentRecord, WorkbookRowsWithSheetHeadersOnlyForSeveralSheets) {
-  const QByteArray rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Depth</t></is></c><c r="C1"><v>12.5</v></c></row>)"
-                          R"(<row r="2"><c r="A2" t="inlineStr"><is><t> </t></is></c></row>)"
-                          R"(<row r="3"><c r="A3"><v>9500</v></c><c r="B3" t="b"><v>1</v></c></row>)";
-  const AttachedFile one = buildAttachedFile(QStringLiteral("t.xlsx"), workbookOf({{QStringLiteral("Tally"), sheetXml(rows)}}));
+  const QByteArray rows =
+      R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Depth</t></is></c><c r="C1"><v>12.5</v></c></row>)"
+      R"(<row r="2"><c r="A2" t="inlineStr"><is><t> </t></is></c></row>)"
+      R"(<row r="3"><c r="A3"><v>9500</v></c><c r="B3" t="b"><v>1</v></c></row>)";
+  const AttachedFile one =
+      buildAttachedFile(QStringLiteral("t.xlsx"), workbookOf({{QStringLiteral("Tally"), sheetXml(rows)}}));
   EXPECT_EQ(one.mimeType, s("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
   EXPECT_EQ(*one.extractedText, s("Depth\t\t12.5\n9500\ttrue"));
 
-  const AttachedFile two = buildAttachedFile(
-      QStringLiteral("t.xlsx"),
-      workbookOf({{QStringLiteral("A"), sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")},
-                  {QStringLiteral("B"), sheetXml(R"(<row r="1"><c r="A1"><v>2</v></c></row>)")}}));
+  const AttachedFile two =
+      buildAttachedFile(QStringLiteral("t.xlsx"),
+                        workbookOf({{QStringLiteral("A"), sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")},
+                                    {QStringLiteral("B"), sheetXml(R"(<row r="1"><c r="A1"><v>2</v></c></row>)")}}));
   EXPECT_EQ(*two.extractedText, s("=== A ===\n1\n=== B ===\n2"));
 }
 
@@ -153,7 +168,8 @@ TEST(AttachmentBounds, BombsAndHugeDocumentsGiveANoteOrACutText) {
   // Inside the bounds but over the text cap: cut, with the note.
   QByteArray big;
   // Varied text, so the part does not pack past the unpacked-over-packed ratio.
-  for (int i = 0; i < 200000; ++i) big += "<w:p><w:t>" + QByteArray::number(qulonglong(i) * 2654435761u % 1000003u) + "</w:t></w:p>";
+  for (int i = 0; i < 200000; ++i)
+    big += "<w:p><w:t>" + QByteArray::number(qulonglong(i) * 2654435761u % 1000003u) + "</w:t></w:p>";
   const AttachedFile huge = buildAttachedFile(QStringLiteral("big.docx"), docxOf(big));
   EXPECT_EQ(huge.extractedText->size(), kMaxDocumentChars + QStringLiteral("\n[…truncated]").size());
   EXPECT_TRUE(huge.extractedText->endsWith(s("[…truncated]")));
@@ -224,8 +240,9 @@ TEST_F(Intake, FailuresAndOversizeFilesAreToldAndTheOthersGoOn) {
                           {dir.path()}}));
   ASSERT_EQ(intake.pending().size(), 1);
   EXPECT_EQ(intake.pending()[0].name, QStringLiteral("ok.txt"));
-  EXPECT_EQ(notices, (QStringList{AttachmentIntake::failedText(QStringLiteral("gone.txt")),
-                                  s("\"big.pdf\" exceeds 20 MB limit"), AttachmentIntake::failedText(attachmentFileName(dir.path()))}));
+  EXPECT_EQ(notices,
+            (QStringList{AttachmentIntake::failedText(QStringLiteral("gone.txt")), s("\"big.pdf\" exceeds 20 MB limit"),
+                         AttachmentIntake::failedText(attachmentFileName(dir.path()))}));
   EXPECT_TRUE(notices[0].contains(QStringLiteral("gone.txt")));
   // All four names show at once, then leave one by one in order.
   ASSERT_GE(seen.size(), 2);

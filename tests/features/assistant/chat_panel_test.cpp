@@ -160,7 +160,8 @@ TEST_F(Panel, APrefillReplacesTheTypedTextAnEmptyOneIsIgnored) {
 
 TEST_F(Panel, DroppedFilesBecomePendingAndTheOverlayComesAndGoes) {
   QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(file(QStringLiteral("a.txt"), "a")), QUrl::fromLocalFile(file(QStringLiteral("a.txt"), "a"))});
+  data.setUrls({QUrl::fromLocalFile(file(QStringLiteral("a.txt"), "a")),
+                QUrl::fromLocalFile(file(QStringLiteral("a.txt"), "a"))});
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(panel.get(), &enter);
   EXPECT_TRUE(panel->dragging());
@@ -342,7 +343,8 @@ class LongChat : public ::testing::Test {
   }
   // Every built row sits at the place the list gives it and is as tall as it needs to be.
   void expectRowsTrue() {
-    for (QWidget* row : list->widget()->findChildren<QWidget*>(QStringLiteral("messageRow"), Qt::FindDirectChildrenOnly)) {
+    for (QWidget* row :
+         list->widget()->findChildren<QWidget*>(QStringLiteral("messageRow"), Qt::FindDirectChildrenOnly)) {
       EXPECT_GE(row->height(), row->heightForWidth(row->width())) << "a row is cut";
     }
   }
@@ -432,7 +434,8 @@ TEST_F(LongChat, WideningTheListMeasuresTheRowsAgain) {
 
 TEST_F(Panel, AStreamingReplyGrowsPieceByPieceAndReadsAsOneTextOnceDone) {
   service.add(ChatRole::user, QStringLiteral("steps?"));
-  ChatMessage& reply = service.add(ChatRole::assistant, QStringLiteral("Line up the choke.\nOpen the HCR.\n\n<hl>Shut"));
+  ChatMessage& reply =
+      service.add(ChatRole::assistant, QStringLiteral("Line up the choke.\nOpen the HCR.\n\n<hl>Shut"));
   reply.isStreaming = true;
   service.notify();
   auto* list = panel->messageList();
@@ -618,8 +621,10 @@ TEST_F(Panel, TheChatFilesSheetListsTheLastFirstSavesADocumentAndShowsAPicture) 
 
 TEST_F(Panel, ADownloadTileKeepsInTheFileStoreOrSavesWhereTheUserPicks) {
   ChatMessage& made = service.add(ChatRole::tool, QStringLiteral("Prepared the export"));
-  made.exportableFiles = {{QStringLiteral("kill/sheet.pdf"), QStringLiteral("application/pdf"), QString::fromLatin1(QByteArray("%PDF-1.4").toBase64())},
-                          {QStringLiteral("broken.pdf"), QStringLiteral("application/pdf"), QStringLiteral("not base64 !!")}};
+  made.exportableFiles = {
+      {QStringLiteral("kill/sheet.pdf"), QStringLiteral("application/pdf"),
+       QString::fromLatin1(QByteArray("%PDF-1.4").toBase64())},
+      {QStringLiteral("broken.pdf"), QStringLiteral("application/pdf"), QStringLiteral("not base64 !!")}};
   service.notify();
   QCoreApplication::processEvents();
   auto* list = panel->messageList();
@@ -631,7 +636,8 @@ TEST_F(Panel, ADownloadTileKeepsInTheFileStoreOrSavesWhereTheUserPicks) {
   keeps[0]->click();
   ASSERT_TRUE(runUntil([&] { return !notices.isEmpty(); }, 2000));
   EXPECT_EQ(service.calls.last(), QStringLiteral("keep:kill/sheet.pdf"));
-  EXPECT_EQ(notices.last(), assistantPanelTexts(l10n::stringsFor(panel.get())).vessioFileKept(QStringLiteral("kill/sheet.pdf")));
+  EXPECT_EQ(notices.last(),
+            assistantPanelTexts(l10n::stringsFor(panel.get())).vessioFileKept(QStringLiteral("kill/sheet.pdf")));
   service.keeps = false;
   keeps[0]->click();
   ASSERT_TRUE(runUntil([&] { return notices.size() == 2; }, 2000));

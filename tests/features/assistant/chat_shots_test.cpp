@@ -28,8 +28,9 @@ QString t(const char* en, const char* ar) { return QString::fromUtf8(arabic() ? 
 void conversation(FakeAgentPanel& s, bool streaming) {
   s.chat.clear();
   const QDateTime at(QDate(2026, 1, 5), QTime(9, 5));
-  s.add(ChatRole::user, t("We have a pit gain of 10 bbl now. SIDPP 450 psi, SICP 600 psi, mud 10.5 ppg, TVD 9,800 ft.",
-                          "عندنا زيادة في الحوض 10 برميل الآن. SIDPP 450 و SICP 600 ووزن الطين 10.5 وTVD 9800 قدم."),
+  s.add(ChatRole::user,
+        t("We have a pit gain of 10 bbl now. SIDPP 450 psi, SICP 600 psi, mud 10.5 ppg, TVD 9,800 ft.",
+          "عندنا زيادة في الحوض 10 برميل الآن. SIDPP 450 و SICP 600 ووزن الطين 10.5 وTVD 9800 قدم."),
         at);
   s.add(ChatRole::tool, t("Filling the kill sheet on screen…", "ملء ورقة القتل على الشاشة…"), at.addSecs(20));
   ChatMessage& r = s.add(ChatRole::assistant,
@@ -52,7 +53,8 @@ struct Scene {
   AgentChatPanel* panel;
 };
 
-QWidget* framed(FakeAgentPanel* service, const std::function<void(FakeAgentPanel&, AgentChatPanel&)>& setUp, QSize size) {
+QWidget* framed(FakeAgentPanel* service, const std::function<void(FakeAgentPanel&, AgentChatPanel&)>& setUp,
+                QSize size) {
   auto* frame = new QWidget;
   frame->setObjectName(QStringLiteral("shotFrame"));
   frame->setAutoFillBackground(true);
@@ -83,71 +85,119 @@ class ChatShots : public ::testing::Test {
 
 TEST_F(ChatShots, EmptyStateAndHistory) {
   const QSize size(440, 760);
-  shots::capture(QStringLiteral("chat-empty"), [&] { return framed(&service, [](FakeAgentPanel& s, AgentChatPanel&) { s.chat.clear(); }, size); }, size);
-  shots::capture(QStringLiteral("chat-history"), [&] {
-    return framed(&service, [](FakeAgentPanel& s, AgentChatPanel&) { s.history = true; }, size);
-  }, size);
-  shots::capture(QStringLiteral("chat-history-list"), [&] {
-    return framed(&service, [](FakeAgentPanel& s, AgentChatPanel&) {
-      s.history = true;
-      const QDateTime now = QDateTime::currentDateTimeUtc();
-      s.stored = {{QStringLiteral("a"), now.addSecs(-20), QStringLiteral("Kill sheet for well 7 after a pit gain of 10 bbl"), 6},
-                  {QStringLiteral("b"), now.addSecs(-90 * 60), QStringLiteral("Convert 9 5/8 in casing capacity to m³/m and check the annular volume against the trip sheet we filled this morning"), 14},
-                  {QStringLiteral("c"), now.addDays(-2), QStringLiteral("Tally of the 5 in drill pipe"), 3},
-                  {QStringLiteral("d"), now.addDays(-12), QString(), 1}};
-    }, size);
-  }, size);
+  shots::capture(
+      QStringLiteral("chat-empty"),
+      [&] {
+        return framed(
+            &service, [](FakeAgentPanel& s, AgentChatPanel&) { s.chat.clear(); }, size);
+      },
+      size);
+  shots::capture(
+      QStringLiteral("chat-history"),
+      [&] {
+        return framed(
+            &service, [](FakeAgentPanel& s, AgentChatPanel&) { s.history = true; }, size);
+      },
+      size);
+  shots::capture(
+      QStringLiteral("chat-history-list"),
+      [&] {
+        return framed(
+            &service,
+            [](FakeAgentPanel& s, AgentChatPanel&) {
+              s.history = true;
+              const QDateTime now = QDateTime::currentDateTimeUtc();
+              s.stored = {{QStringLiteral("a"), now.addSecs(-20),
+                           QStringLiteral("Kill sheet for well 7 after a pit gain of 10 bbl"), 6},
+                          {QStringLiteral("b"), now.addSecs(-90 * 60),
+                           QStringLiteral("Convert 9 5/8 in casing capacity to m³/m and check the annular volume "
+                                          "against the trip sheet we filled this morning"),
+                           14},
+                          {QStringLiteral("c"), now.addDays(-2), QStringLiteral("Tally of the 5 in drill pipe"), 3},
+                          {QStringLiteral("d"), now.addDays(-12), QString(), 1}};
+            },
+            size);
+      },
+      size);
   service.history = false;
   service.stored.clear();
   // The settings dialog on its own (the panel that opens it stays out of the picture).
-  shots::capture(QStringLiteral("chat-settings"), [&]() -> QWidget* {
-    auto* panel = new AgentChatPanel(&service, PanelCallbacks{});
-    QWidget* dialog = panel->showSettings();
-    dialog->setParent(nullptr, Qt::Widget);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    QObject::connect(dialog, &QObject::destroyed, panel, [panel] { panel->deleteLater(); });
-    return dialog;
-  }, QSize(400, 430));
-  service.files = {{QStringLiteral("kill_sheet_well_7.pdf"), QStringLiteral("application/pdf"), QByteArray(48 * 1024, 'x')},
-                   {QStringLiteral("pit_log.xlsx"), QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"), QByteArray(2049, 'x')},
-                   {QStringLiteral("a very long name of a trip sheet photographed on the rig floor.jpg"), QStringLiteral("image/jpeg"), QByteArray(900 * 1024, 'x')}};
+  shots::capture(
+      QStringLiteral("chat-settings"),
+      [&]() -> QWidget* {
+        auto* panel = new AgentChatPanel(&service, PanelCallbacks{});
+        QWidget* dialog = panel->showSettings();
+        dialog->setParent(nullptr, Qt::Widget);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        QObject::connect(dialog, &QObject::destroyed, panel, [panel] { panel->deleteLater(); });
+        return dialog;
+      },
+      QSize(400, 430));
+  service.files = {
+      {QStringLiteral("kill_sheet_well_7.pdf"), QStringLiteral("application/pdf"), QByteArray(48 * 1024, 'x')},
+      {QStringLiteral("pit_log.xlsx"),
+       QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"), QByteArray(2049, 'x')},
+      {QStringLiteral("a very long name of a trip sheet photographed on the rig floor.jpg"),
+       QStringLiteral("image/jpeg"), QByteArray(900 * 1024, 'x')}};
   for (bool none : {false, true}) {
-    shots::capture(none ? QStringLiteral("chat-files-none") : QStringLiteral("chat-files"), [&]() -> QWidget* {
-      if (none) service.files.clear();
-      auto* panel = new AgentChatPanel(&service, PanelCallbacks{});
-      QWidget* sheet = panel->showChatFiles();
-      sheet->setParent(nullptr, Qt::Widget);
-      sheet->setAttribute(Qt::WA_DeleteOnClose, false);
-      QObject::connect(sheet, &QObject::destroyed, panel, [panel] { panel->deleteLater(); });
-      return sheet;
-    }, QSize(400, none ? 200 : 330));
+    shots::capture(
+        none ? QStringLiteral("chat-files-none") : QStringLiteral("chat-files"),
+        [&]() -> QWidget* {
+          if (none) service.files.clear();
+          auto* panel = new AgentChatPanel(&service, PanelCallbacks{});
+          QWidget* sheet = panel->showChatFiles();
+          sheet->setParent(nullptr, Qt::Widget);
+          sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+          QObject::connect(sheet, &QObject::destroyed, panel, [panel] { panel->deleteLater(); });
+          return sheet;
+        },
+        QSize(400, none ? 200 : 330));
   }
 }
 
 TEST_F(ChatShots, StreamingAndFinishedReplies) {
   const QSize size(520, 900);
-  shots::capture(QStringLiteral("chat-streaming"), [&] {
-    return framed(&service, [](FakeAgentPanel& s, AgentChatPanel&) { conversation(s, true); }, size);
-  }, size);
-  shots::capture(QStringLiteral("chat-finished"), [&] {
-    return framed(&service, [](FakeAgentPanel& s, AgentChatPanel&) {
-      conversation(s, false);
-      ChatMessage& q = s.add(ChatRole::assistant, t("Which pump do you use for the kill?", "أي مضخة تستخدم للقتل؟"),
-                             QDateTime(QDate(2026, 1, 5), QTime(9, 9)));
-      q.questionChoices = {t("Pump 1", "المضخة 1"), t("Pump 2", "المضخة 2")};
-    }, size);
-  }, size);
-  shots::capture(QStringLiteral("chat-download"), [&] {
-    return framed(&service, [](FakeAgentPanel& s, AgentChatPanel&) {
-      s.chat.clear();
-      s.add(ChatRole::user, t("Make the kill sheet as PDF and the tally as Excel", "اصنع ورقة القتل PDF والجدول Excel"));
-      ChatMessage& made = s.add(ChatRole::tool, t("Prepared the export", "تم تجهيز التصدير"));
-      made.exportableFiles = {{QStringLiteral("Kill sheet well 7.pdf"), QStringLiteral("application/pdf"), QString()},
-                              {QStringLiteral("Tally 5 in DP with a long file name for the rig.xlsx"),
-                               QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"), QString()}};
-      s.add(ChatRole::assistant, t("Both files are ready.", "الملفان جاهزان."));
-    }, size);
-  }, size);
+  shots::capture(
+      QStringLiteral("chat-streaming"),
+      [&] {
+        return framed(
+            &service, [](FakeAgentPanel& s, AgentChatPanel&) { conversation(s, true); }, size);
+      },
+      size);
+  shots::capture(
+      QStringLiteral("chat-finished"),
+      [&] {
+        return framed(
+            &service,
+            [](FakeAgentPanel& s, AgentChatPanel&) {
+              conversation(s, false);
+              ChatMessage& q =
+                  s.add(ChatRole::assistant, t("Which pump do you use for the kill?", "أي مضخة تستخدم للقتل؟"),
+                        QDateTime(QDate(2026, 1, 5), QTime(9, 9)));
+              q.questionChoices = {t("Pump 1", "المضخة 1"), t("Pump 2", "المضخة 2")};
+            },
+            size);
+      },
+      size);
+  shots::capture(
+      QStringLiteral("chat-download"),
+      [&] {
+        return framed(
+            &service,
+            [](FakeAgentPanel& s, AgentChatPanel&) {
+              s.chat.clear();
+              s.add(ChatRole::user,
+                    t("Make the kill sheet as PDF and the tally as Excel", "اصنع ورقة القتل PDF والجدول Excel"));
+              ChatMessage& made = s.add(ChatRole::tool, t("Prepared the export", "تم تجهيز التصدير"));
+              made.exportableFiles = {
+                  {QStringLiteral("Kill sheet well 7.pdf"), QStringLiteral("application/pdf"), QString()},
+                  {QStringLiteral("Tally 5 in DP with a long file name for the rig.xlsx"),
+                   QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"), QString()}};
+              s.add(ChatRole::assistant, t("Both files are ready.", "الملفان جاهزان."));
+            },
+            size);
+      },
+      size);
   service.loading = false;
 }
 
@@ -162,38 +212,50 @@ TEST_F(ChatShots, AttachBandPendingStripQueueAndDrop) {
   QBuffer buf(&png);
   buf.open(QIODevice::WriteOnly);
   img.save(&buf, "PNG");
-  shots::capture(QStringLiteral("chat-attach"), [&] {
-    return framed(&service, [&](FakeAgentPanel& s, AgentChatPanel& panel) {
-      conversation(s, false);
-      s.loading = true;
-      s.queued = {QueuedDraft{{}, t("Also convert 11.4 ppg to SG", "وحوّل 11.4 ppg إلى SG")}};
-      AttachedFile photo;
-      photo.id = QStringLiteral("p");
-      photo.name = QStringLiteral("pit_photo.png");
-      photo.mimeType = QStringLiteral("image/png");
-      photo.base64 = QString::fromLatin1(png.toBase64());
-      panel.intake().addPending(photo);
-      AttachedFile sheet;
-      sheet.id = QStringLiteral("x");
-      sheet.name = QStringLiteral("kill_sheet_well_7_final_version.xlsx");
-      sheet.mimeType = QStringLiteral("application/vnd.ms-excel");
-      sheet.base64 = QString(QStringLiteral("A")).repeated(1368);
-      panel.intake().addPending(sheet);
-      panel.intake().beginLoading({QStringLiteral("daily_report.pdf")});
-      panel.suggestion(QString(), true);  // opens the attach band
-    }, size);
-  }, size);
-  shots::capture(QStringLiteral("chat-drop"), [&] {
-    return framed(&service, [&](FakeAgentPanel& s, AgentChatPanel& panel) {
-      conversation(s, false);
-      s.loading = false;
-      s.queued.clear();
-      auto* data = new QMimeData;
-      data->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf"))});
-      QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(&panel, &enter);
-    }, size);
-  }, size);
+  shots::capture(
+      QStringLiteral("chat-attach"),
+      [&] {
+        return framed(
+            &service,
+            [&](FakeAgentPanel& s, AgentChatPanel& panel) {
+              conversation(s, false);
+              s.loading = true;
+              s.queued = {QueuedDraft{{}, t("Also convert 11.4 ppg to SG", "وحوّل 11.4 ppg إلى SG")}};
+              AttachedFile photo;
+              photo.id = QStringLiteral("p");
+              photo.name = QStringLiteral("pit_photo.png");
+              photo.mimeType = QStringLiteral("image/png");
+              photo.base64 = QString::fromLatin1(png.toBase64());
+              panel.intake().addPending(photo);
+              AttachedFile sheet;
+              sheet.id = QStringLiteral("x");
+              sheet.name = QStringLiteral("kill_sheet_well_7_final_version.xlsx");
+              sheet.mimeType = QStringLiteral("application/vnd.ms-excel");
+              sheet.base64 = QString(QStringLiteral("A")).repeated(1368);
+              panel.intake().addPending(sheet);
+              panel.intake().beginLoading({QStringLiteral("daily_report.pdf")});
+              panel.suggestion(QString(), true);  // opens the attach band
+            },
+            size);
+      },
+      size);
+  shots::capture(
+      QStringLiteral("chat-drop"),
+      [&] {
+        return framed(
+            &service,
+            [&](FakeAgentPanel& s, AgentChatPanel& panel) {
+              conversation(s, false);
+              s.loading = false;
+              s.queued.clear();
+              auto* data = new QMimeData;
+              data->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf"))});
+              QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+              QApplication::sendEvent(&panel, &enter);
+            },
+            size);
+      },
+      size);
 }
 
 TEST_F(ChatShots, ButtonStatesAndAGreeting) {
@@ -223,45 +285,57 @@ TEST_F(ChatShots, ButtonStatesAndAGreeting) {
   };
   service.chat.clear();
   service.open = false;
-  shots::capture(QStringLiteral("button-busy"), [&] {
-    return overlayWith([&](KestroveAgentOverlay&) {
-      service.loading = true;
-      service.notify();
-    });
-  }, size);
-  shots::capture(QStringLiteral("button-done"), [&] {
-    return overlayWith([&](KestroveAgentOverlay&) {
-      service.loading = true;
-      service.notify();
-      service.loading = false;
-      service.notify();
-    });
-  }, size);
-  shots::capture(QStringLiteral("button-greeting"), [&] {
-    return overlayWith([&](KestroveAgentOverlay& o) {
-      GreetingSource g;
-      static int n = 0;
-      const QString uid = QStringLiteral("u%1").arg(++n);
-      g.currentUid = [uid] { return std::optional<QString>(uid); };
-      g.greetingName = [] { return std::optional<QString>(QStringLiteral("Sam")); };
-      g.habits = [] { return QStringList{QStringLiteral("/kill_sheet")}; };
-      o.button()->setGreetingSource(g);
-      service.notify();
-      clock.advance(1800ms);
-      clock.advance(3600ms);
-      clock.advance(450ms);
-    });
-  }, size);
-  shots::capture(QStringLiteral("button-hidden"), [&] {
-    return overlayWith([&](KestroveAgentOverlay& o) { o.button()->hideButton(); });
-  }, size);
+  shots::capture(
+      QStringLiteral("button-busy"),
+      [&] {
+        return overlayWith([&](KestroveAgentOverlay&) {
+          service.loading = true;
+          service.notify();
+        });
+      },
+      size);
+  shots::capture(
+      QStringLiteral("button-done"),
+      [&] {
+        return overlayWith([&](KestroveAgentOverlay&) {
+          service.loading = true;
+          service.notify();
+          service.loading = false;
+          service.notify();
+        });
+      },
+      size);
+  shots::capture(
+      QStringLiteral("button-greeting"),
+      [&] {
+        return overlayWith([&](KestroveAgentOverlay& o) {
+          GreetingSource g;
+          static int n = 0;
+          const QString uid = QStringLiteral("u%1").arg(++n);
+          g.currentUid = [uid] { return std::optional<QString>(uid); };
+          g.greetingName = [] { return std::optional<QString>(QStringLiteral("Sam")); };
+          g.habits = [] { return QStringList{QStringLiteral("/kill_sheet")}; };
+          o.button()->setGreetingSource(g);
+          service.notify();
+          clock.advance(1800ms);
+          clock.advance(3600ms);
+          clock.advance(450ms);
+        });
+      },
+      size);
+  shots::capture(
+      QStringLiteral("button-hidden"),
+      [&] { return overlayWith([&](KestroveAgentOverlay& o) { o.button()->hideButton(); }); }, size);
   service.button = true;
-  shots::capture(QStringLiteral("overlay-open"), [&] {
-    return overlayWith([&](KestroveAgentOverlay&) {
-      conversation(service, false);
-      service.openPanel();
-    });
-  }, size);
+  shots::capture(
+      QStringLiteral("overlay-open"),
+      [&] {
+        return overlayWith([&](KestroveAgentOverlay&) {
+          conversation(service, false);
+          service.openPanel();
+        });
+      },
+      size);
   service.open = false;
   ReducedMotion::setForTests(std::nullopt);
 }
@@ -269,28 +343,42 @@ TEST_F(ChatShots, ButtonStatesAndAGreeting) {
 TEST_F(ChatShots, AReplyWithItsSourcesRatingAndMode) {
   const QSize size(440, 760);
   for (const char* state : {"rated", "reported"}) {
-    shots::capture(QStringLiteral("chat-reply-extras-") + QString::fromLatin1(state), [&] {
-      return framed(&service, [state](FakeAgentPanel& s, AgentChatPanel&) {
-        s.chat.clear();
-        const QDateTime at(QDate(2026, 1, 5), QTime(9, 5));
-        s.add(ChatRole::user, t("What is the max pit gain before we shut in?", "ما أقصى زيادة في الحوض قبل أن نغلق البئر؟"), at);
-        ChatMessage& r = s.add(ChatRole::assistant,
-                               t("Shut in on any confirmed pit gain; many rigs set a <hl>5 bbl</hl> alarm.\n<next>Fill the kill sheet</next>",
-                                 "أغلق البئر عند أي زيادة مؤكدة في الحوض؛ كثير من الحفارات تضبط إنذاراً عند <hl>5 bbl</hl>.\n<next>املأ ورقة القتل</next>"),
-                               at.addSecs(30));
-        r.isFinal = true;
-        r.canRate = true;
-        r.confidence = AnswerConfidence::sourced;
-        r.sources = {ChatSource{QStringLiteral("IADC Drilling Manual, well control chapter"), QStringLiteral("https://example.org/iadc")},
-                     ChatSource{QStringLiteral("API RP 59: Recommended Practice for Well Control Operations, second edition"), QStringLiteral("http://example.org/rp59")}};
-        r.answerMode = QStringLiteral("deep");
-        r.modeNote = QStringLiteral("well_control");
-        if (QLatin1String(state) == QLatin1String("rated")) r.rating = 1;
-        else {
-          r.rating = -1;
-          r.reported = true;
-        }
-      }, size);
-    }, size);
+    shots::capture(
+        QStringLiteral("chat-reply-extras-") + QString::fromLatin1(state),
+        [&] {
+          return framed(
+              &service,
+              [state](FakeAgentPanel& s, AgentChatPanel&) {
+                s.chat.clear();
+                const QDateTime at(QDate(2026, 1, 5), QTime(9, 5));
+                s.add(ChatRole::user,
+                      t("What is the max pit gain before we shut in?", "ما أقصى زيادة في الحوض قبل أن نغلق البئر؟"),
+                      at);
+                ChatMessage& r = s.add(ChatRole::assistant,
+                                       t("Shut in on any confirmed pit gain; many rigs set a <hl>5 bbl</hl> "
+                                         "alarm.\n<next>Fill the kill sheet</next>",
+                                         "أغلق البئر عند أي زيادة مؤكدة في الحوض؛ كثير من الحفارات تضبط إنذاراً عند "
+                                         "<hl>5 bbl</hl>.\n<next>املأ ورقة القتل</next>"),
+                                       at.addSecs(30));
+                r.isFinal = true;
+                r.canRate = true;
+                r.confidence = AnswerConfidence::sourced;
+                r.sources = {
+                    ChatSource{QStringLiteral("IADC Drilling Manual, well control chapter"),
+                               QStringLiteral("https://example.org/iadc")},
+                    ChatSource{
+                        QStringLiteral("API RP 59: Recommended Practice for Well Control Operations, second edition"),
+                        QStringLiteral("http://example.org/rp59")}};
+                r.answerMode = QStringLiteral("deep");
+                r.modeNote = QStringLiteral("well_control");
+                if (QLatin1String(state) == QLatin1String("rated")) r.rating = 1;
+                else {
+                  r.rating = -1;
+                  r.reported = true;
+                }
+              },
+              size);
+        },
+        size);
   }
 }

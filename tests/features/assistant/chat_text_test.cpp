@@ -45,20 +45,28 @@ TEST(PendingFileSize, FromBase64PaddingOrTheExtractedText) {
 
 TEST(AttachSteps, StepsThatAskForAFile) {
   const std::vector<std::pair<const char*, bool>> cases = {
-      {"Attach the empty pipe tally sheet", true}, {"re-upload the photo", true}, {"Send me the PDF", true},
-      {"ارفع الصورة", true},                      {"add my tally sheet", true},  {"  Upload  ", true},
-      {"Attachment list", false},                 {"Add the 7 BHA tools that were left out", false},
-      {"Send the report", false},                 {"Explain the upload", false},
+      {"Attach the empty pipe tally sheet", true},
+      {"re-upload the photo", true},
+      {"Send me the PDF", true},
+      {"ارفع الصورة", true},
+      {"add my tally sheet", true},
+      {"  Upload  ", true},
+      {"Attachment list", false},
+      {"Add the 7 BHA tools that were left out", false},
+      {"Send the report", false},
+      {"Explain the upload", false},
   };
   for (const auto& [step, yes] : cases) EXPECT_EQ(isAttachStep(s(step)), yes) << step;
 }
 
 TEST(ResultNumbers, FourSignificantDigitsBelowOneElseTwoDecimals) {
   const std::vector<std::pair<double, const char*>> cases = {
-      {0.052, "0.052"}, {0.5, "0.5"},        {-0.25, "-0.25"},     {0.99999, "1"},     {1.234e-7, "1.234e-7"},
-      {0, "0.00"},      {12.345, "12.35"},   {1500, "1500.00"},    {0.1, "0.1"},       {0.123456, "0.1235"},
-      {-0.0005, "-0.0005"}, {1, "1.00"},     {-3, "-3.00"},        {1e21, "1e+21"},
-      {std::numeric_limits<double>::infinity(), "Infinity"},       {std::nan(""), "NaN"},
+      {0.052, "0.052"},      {0.5, "0.5"},           {-0.25, "-0.25"},
+      {0.99999, "1"},        {1.234e-7, "1.234e-7"}, {0, "0.00"},
+      {12.345, "12.35"},     {1500, "1500.00"},      {0.1, "0.1"},
+      {0.123456, "0.1235"},  {-0.0005, "-0.0005"},   {1, "1.00"},
+      {-3, "-3.00"},         {1e21, "1e+21"},        {std::numeric_limits<double>::infinity(), "Infinity"},
+      {std::nan(""), "NaN"},
   };
   for (const auto& [x, text] : cases) EXPECT_EQ(resultNumber(x), s(text)) << x;
   EXPECT_EQ(resultKeyText(QStringLiteral("kill_mud_weight_ppg")), s("Kill Mud Weight Ppg"));
@@ -87,10 +95,9 @@ TEST(HistoryAge, WholeUnitsThenTheDate) {
     qint64 secondsAgo;
     const char* shown;
   } cases[] = {
-      {59, "Just now"},   {-300, "Just now"},      {60, "1m ago"},  {3599, "59m ago"}, {90 * 60, "1h ago"},
-      {86399, "23h ago"}, {86400, "1d ago"},       {7 * 86400 - 1, "6d ago"},
-      {17 * 86400, "3/11/2025"},  // no leading zeros
+      {59, "Just now"},  {-300, "Just now"},        {60, "1m ago"},
+      {3599, "59m ago"}, {90 * 60, "1h ago"},       {86399, "23h ago"},
+      {86400, "1d ago"}, {7 * 86400 - 1, "6d ago"}, {17 * 86400, "3/11/2025"},  // no leading zeros
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(historyAge(now.addSecs(-c.secondsAgo), now), s(c.shown)) << c.secondsAgo;
+  for (const auto& c : cases) EXPECT_EQ(historyAge(now.addSecs(-c.secondsAgo), now), s(c.shown)) << c.secondsAgo;
 }

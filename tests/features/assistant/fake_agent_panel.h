@@ -56,10 +56,12 @@ class FakeAgentPanel : public AgentPanelPort {
   std::optional<QString> prefill() const override { return prefillText; }
   void setPrefill(std::optional<QString> t) override { prefillText = t; }
 
+  // clang-format off
   void openPanel() override { open = true; calls << "open"; emit changed(); }
   void closePanel() override { open = false; calls << "close"; emit changed(); }
   void togglePanel() override { open = !open; calls << "toggle"; emit changed(); }
   void setFullScreen(bool on) override { full = on; calls << QStringLiteral("full:%1").arg(on); emit changed(); }
+  // clang-format on
   void resizePanel(std::optional<double> h, std::optional<double> w) override {
     if (h) height = h;
     if (w) width = w;
@@ -67,8 +69,16 @@ class FakeAgentPanel : public AgentPanelPort {
     emit changed();
   }
   void savePanelSize() override { calls << "save"; }
-  void toggleFloatingButton(bool show) override { button = show; calls << QStringLiteral("button:%1").arg(show); emit changed(); }
-  void startNewChat() override { calls << "new"; chat.clear(); emit changed(); }
+  void toggleFloatingButton(bool show) override {
+    button = show;
+    calls << QStringLiteral("button:%1").arg(show);
+    emit changed();
+  }
+  void startNewChat() override {
+    calls << "new";
+    chat.clear();
+    emit changed();
+  }
   void wakeEngine() override { calls << "wake"; }
   void sendMessage(const QString& text, const QList<AttachedFile>& files) override {
     calls << "send";
@@ -89,7 +99,9 @@ class FakeAgentPanel : public AgentPanelPort {
   void removeQueued(int i) override { calls << QStringLiteral("removeQueued:%1").arg(i); }
   void stopGenerating(const QString& note) override { calls << QStringLiteral("stop:") + note; }
   void undoFrom(const ChatMessage& m) override { calls << QStringLiteral("undo:") + m.id; }
-  void answerQuestion(const QString& id, const QString& answer) override { calls << QStringLiteral("answer:%1:%2").arg(id, answer); }
+  void answerQuestion(const QString& id, const QString& answer) override {
+    calls << QStringLiteral("answer:%1:%2").arg(id, answer);
+  }
   // Keeps the rating and the flag on the message, as the service does, and records the call.
   void rateMessage(const QString& id, int value) override {
     calls << QStringLiteral("rate:%1:%2").arg(id).arg(value);
@@ -103,7 +115,9 @@ class FakeAgentPanel : public AgentPanelPort {
       if (m.id == id) m.reported = true;
     emit changed();
   }
-  void draftChanged(const QString&, const QList<AttachedFile>& files) override { calls << QStringLiteral("draft:%1").arg(files.size()); }
+  void draftChanged(const QString&, const QList<AttachedFile>& files) override {
+    calls << QStringLiteral("draft:%1").arg(files.size());
+  }
   void draftFileRemoved(const AttachedFile& f) override { calls << QStringLiteral("removed:") + f.name; }
   void draftDiscarded() override { calls << "discarded"; }
   std::optional<FileProgress> fileProgressOf(const AttachedFile&) const override { return std::nullopt; }

@@ -21,8 +21,9 @@ QStringList texts(const QList<Greeting>& g) {
 TEST(Greetings, HelloThenOffersFromHabitsAndTheLastChat) {
   // A name, no habits, no recent chat: hello and the default offer.
   const auto plain = buildGreetings(std::nullopt, std::nullopt, std::nullopt, QStringLiteral("Sam"), kNow, en(), {});
-  EXPECT_EQ(texts(plain), (QStringList{s("Hello, Sam 👋"),
-                                       s("Ask me anything, or attach a photo or PDF and I'll turn it into Excel, Word or PDF")}));
+  EXPECT_EQ(texts(plain),
+            (QStringList{s("Hello, Sam 👋"),
+                         s("Ask me anything, or attach a photo or PDF and I'll turn it into Excel, Word or PDF")}));
   EXPECT_EQ(plain[0].action, GreetingAction::none);
   EXPECT_EQ(plain[1].action, GreetingAction::openChat);
 
@@ -35,8 +36,9 @@ TEST(Greetings, HelloThenOffersFromHabitsAndTheLastChat) {
   EXPECT_EQ(noName[2], (Greeting{s("You often use Hole Volumes. Open it?"), GreetingAction::openRoute, s("/volumes")}));
 
   // Two habits and a recent chat: the continue offer falls outside the three.
-  const auto full = buildGreetings(kNow.addDays(-1), QStringLiteral("c1"), QStringLiteral("kill sheet"), QStringLiteral("Sam"),
-                                   kNow, en(), {QStringLiteral("convert"), QStringLiteral("/kill_sheet")});
+  const auto full =
+      buildGreetings(kNow.addDays(-1), QStringLiteral("c1"), QStringLiteral("kill sheet"), QStringLiteral("Sam"), kNow,
+                     en(), {QStringLiteral("convert"), QStringLiteral("/kill_sheet")});
   EXPECT_EQ(texts(full), (QStringList{s("Hello, Sam 👋"), s("Got a photo or file to convert? Tap and attach it"),
                                       s("You often use Kill Sheet. Open it?")}));
 
@@ -55,9 +57,11 @@ TEST(Greetings, ThePreviewIsCutAndOldChatsAreNotOffered) {
   const QString exact48 = QStringLiteral("x").repeated(48);
   EXPECT_EQ(continueText(exact48, kNow.addDays(-1)), s("Continue where you left off: “") + exact48 + s("”"));
   const QString p49 = QStringLiteral("y").repeated(46) + QStringLiteral(" zz");
-  EXPECT_EQ(continueText(p49, kNow.addDays(-1)), s("Continue where you left off: “") + QStringLiteral("y").repeated(46) + s("…”"));
+  EXPECT_EQ(continueText(p49, kNow.addDays(-1)),
+            s("Continue where you left off: “") + QStringLiteral("y").repeated(46) + s("…”"));
   const QString q49 = QStringLiteral("q").repeated(49);
-  EXPECT_EQ(continueText(q49, kNow.addDays(-1)), s("Continue where you left off: “") + QStringLiteral("q").repeated(47) + s("…”"));
+  EXPECT_EQ(continueText(q49, kNow.addDays(-1)),
+            s("Continue where you left off: “") + QStringLiteral("q").repeated(47) + s("…”"));
   EXPECT_EQ(continueText(QStringLiteral("old"), kNow.addDays(-7)), QString());
   EXPECT_EQ(continueText(QStringLiteral("old"), kNow.addDays(-7).addSecs(60)), s("Continue where you left off: “old”"));
   EXPECT_EQ(continueText(QStringLiteral("   "), kNow), QString());
@@ -65,16 +69,17 @@ TEST(Greetings, ThePreviewIsCutAndOldChatsAreNotOffered) {
 
 TEST(Greetings, BubblesStayLongerForLongerTexts) {
   for (const auto& [text, ms] : std::vector<std::pair<QString, int>>{{QStringLiteral("two words"), 3000},
-                                                                      {QStringLiteral("a b c d e"), 3900},
-                                                                      {QStringLiteral("w ").repeated(15) + "w", 7000},
-                                                                      {QStringLiteral("w ").repeated(40), 7000},
-                                                                      {QStringLiteral("one"), 3000}})
+                                                                     {QStringLiteral("a b c d e"), 3900},
+                                                                     {QStringLiteral("w ").repeated(15) + "w", 7000},
+                                                                     {QStringLiteral("w ").repeated(40), 7000},
+                                                                     {QStringLiteral("one"), 3000}})
     EXPECT_EQ(greetingDurationMs(text), ms) << text.toStdString();
 }
 
 TEST(Nudges, ScreenAndGenericNudgesAlternateOnALabelledScreen) {
   const QString label = s("Trip Sheet");
-  const QString S1 = s("Working on Trip Sheet? I can fill it in for you"), S2 = s("Questions about Trip Sheet? Tap and ask me"),
+  const QString S1 = s("Working on Trip Sheet? I can fill it in for you"),
+                S2 = s("Questions about Trip Sheet? Tap and ask me"),
                 S3 = s("Have the data on paper? Send me a photo and I'll fill Trip Sheet");
   const QString G1 = s("Need a hand? Ask me anything about drilling"),
                 G2 = s("Got a photo of a sheet? I can read it and fill the app for you"),

@@ -63,14 +63,15 @@ struct EngineSide {
     CloudStart::resetForTesting();
   }
   std::unique_ptr<AiChatEngine> engine() {
-    return std::make_unique<AiChatEngine>([]() -> QCoro::Task<QString> { co_return QStringLiteral("fake-token-u1-1"); });
+    return std::make_unique<AiChatEngine>(
+        []() -> QCoro::Task<QString> { co_return QStringLiteral("fake-token-u1-1"); });
   }
 };
 
 void fillAccount(MemoryDocumentStore& store) {
   store.put("users/u1/agent_memory/facts", Json{{"Rig", "Atlas 7"}, {"api", "RP 59"}, {"_meta", Json::object()}});
-  store.put("users/u1/agent_memory/profile",
-            Json{{"regularNeeds", Json::array({"casing runs", "kill sheets"})}, {"helpedBy", Json::array({"step-by-step tables"})}});
+  store.put("users/u1/agent_memory/profile", Json{{"regularNeeds", Json::array({"casing runs", "kill sheets"})},
+                                                  {"helpedBy", Json::array({"step-by-step tables"})}});
   store.put("users/u1/session_summaries/s1",
             Json{{"summary", "Planned the 12 1/4 in section to 9,800 ft."},
                  {"createdAt", DocumentStore::timestamp(QDateTime(QDate(2026, 2, 14), QTime(9, 0), Qt::UTC))}});
@@ -85,7 +86,9 @@ MemoryPanelScreen* open(Host& host, MemoryPanelSources sources) {
   return screen;
 }
 
-void idle(MemoryPanelScreen* s) { EXPECT_TRUE(loop::until([&] { return !s->isBusy() && !s->isLoading(); }, 10)); }
+void idle(MemoryPanelScreen* s) {
+  EXPECT_TRUE(loop::until([&] { return !s->isBusy() && !s->isLoading(); }, 10));
+}
 
 template <class W = QWidget>
 W* find(QWidget* root, const QString& name) {
@@ -122,7 +125,8 @@ struct MemoryPanelView : ::testing::Test {
   Host host;
   void SetUp() override {
     prefs.install();
-    for (const char* r : {"Answer in field units", "Show the formula", "Keep answers short"}) AgentLogic::addUserRule(r);
+    for (const char* r : {"Answer in field units", "Show the formula", "Keep answers short"})
+      AgentLogic::addUserRule(r);
   }
   void TearDown() override { UserMemoryService::forgetAllForTesting(); }
   MemoryPanelSources signedIn() {
@@ -140,7 +144,8 @@ TEST_F(MemoryPanelView, AGuestSeesTheIntroTheRulesAndTheChatsHintOnly) {
   guest.signedIn = [] { return false; };
   MemoryPanelScreen* s = open(host, std::move(guest));
   EXPECT_FALSE(text(s, "memory_panel_intro").isEmpty());
-  for (const char* absent : {"memory_panel_facts", "memory_panel_learned", "memory_panel_sessions"}) EXPECT_FALSE(find(s, absent)) << absent;
+  for (const char* absent : {"memory_panel_facts", "memory_panel_learned", "memory_panel_sessions"})
+    EXPECT_FALSE(find(s, absent)) << absent;
   EXPECT_TRUE(find(s, "memory_panel_rules"));
   EXPECT_EQ(text(s, "memory_panel_rules_item_2_title"), "Keep answers short");
   EXPECT_EQ(text(s, "memory_panel_chats_hint"),
@@ -167,18 +172,21 @@ TEST_F(MemoryPanelView, PullingTheListDownPastTheThresholdReloadsWithoutTheSpinn
     stored["well" + std::to_string(++facts)] = "x";
     store.put("users/u1/agent_memory/facts", stored);
   };
-  auto shown = [&] { return s->findChild<QWidget*>(QString("memory_panel_facts_item_%1_title").arg(facts - 1)) != nullptr; };
+  auto shown = [&] {
+    return s->findChild<QWidget*>(QString("memory_panel_facts_item_%1_title").arg(facts - 1)) != nullptr;
+  };
   auto drag = [&](int by) {
     const QPoint from(viewport->width() / 2, 20);
     QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, by)), viewport->mapToGlobal(QPointF(from + QPoint(0, by))),
-                     Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, by)),
+                     viewport->mapToGlobal(QPointF(from + QPoint(0, by))), Qt::NoButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(viewport, &move);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, by));
   };
   auto wheelUp = [&](int notches) {
     for (int i = 0; i < notches; ++i) {
-      QWheelEvent w(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+      QWheelEvent w(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), {}, QPoint(0, 120), Qt::NoButton, {},
+                    Qt::NoScrollPhase, false);
       QCoreApplication::sendEvent(viewport, &w);
     }
   };
@@ -219,7 +227,8 @@ TEST_F(MemoryPanelView, ItemsListInOrderAndAnUnchangedEditDoesNothing) {
   EXPECT_FALSE(find(s, "memory_panel_sessions_item_1_text"));
 
   const int writes = store.writes;
-  for (const std::optional<QString>& answer : {std::optional<QString>("RP 59"), std::optional<QString>("   "), std::optional<QString>()}) {
+  for (const std::optional<QString>& answer :
+       {std::optional<QString>("RP 59"), std::optional<QString>("   "), std::optional<QString>()}) {
     click(s, "memory_panel_facts_item_0_edit");
     answerEdit(s, answer);
     idle(s);
@@ -257,7 +266,8 @@ TEST_F(MemoryPanelView, AnEditSavesReloadsAndTheNextTurnReadsMemoryAfresh) {
 TEST_F(MemoryPanelView, AMovedProfileEntryFailsAndShowsTheFailure) {
   fillAccount(store);
   MemoryPanelScreen* s = open(host, signedIn());
-  store.put("users/u1/agent_memory/profile", Json{{"regularNeeds", Json::array({"trip sheets", "casing runs", "kill sheets"})}});
+  store.put("users/u1/agent_memory/profile",
+            Json{{"regularNeeds", Json::array({"trip sheets", "casing runs", "kill sheets"})}});
   click(s, "memory_panel_learned_item_0_edit");
   answerEdit(s, QString("casing and liner runs"));
   idle(s);
@@ -270,7 +280,8 @@ TEST_F(MemoryPanelView, AMovedProfileEntryFailsAndShowsTheFailure) {
 TEST_F(MemoryPanelView, ASectionThatFailsShowsRetryAndTheOthersShow) {
   fillAccount(store);
   store.failWhen = [](const QString& op, const QString& path) {
-    return op == "runQuery" && path.contains("session_summaries") ? std::optional<QString>("unavailable") : std::nullopt;
+    return op == "runQuery" && path.contains("session_summaries") ? std::optional<QString>("unavailable")
+                                                                  : std::nullopt;
   };
   MemoryPanelScreen* s = open(host, signedIn());
   EXPECT_EQ(text(s, "memory_panel_sessions_failed"), "Couldn't load this.");
@@ -302,7 +313,9 @@ TEST_F(MemoryPanelView, DeleteAllEmptiesTheAccountTheRulesAndTheEngineChats) {
   fillAccount(store);
   EngineSide engine;
   engine.chats = Json::array({Json{{"id", "c1"}, {"title", "Kick at 9,800 ft"}}});
-  engine.ledgers["c1"] = Json{{"goal", "Kill the well with W&W"}, {"decisions", Json::array({Json{{"id", "d1"}, {"text", "KMW 11.2 ppg"}, {"status", "active"}}})}};
+  engine.ledgers["c1"] =
+      Json{{"goal", "Kill the well with W&W"},
+           {"decisions", Json::array({Json{{"id", "d1"}, {"text", "KMW 11.2 ppg"}, {"status", "active"}}})}};
   QList<Json> edits;
   engine.standIn.on("PATCH", "/engine/v1/chats/*", [&](const AiStandIn::Request& r) {
     edits << Json::parse(r.body.toStdString());
@@ -340,11 +353,13 @@ TEST(MemoryPanelShots, EmptyAndFull) {
       MemoryPanelSources s;
       if (full) {
         AgentLogic::clearUserRules();
-        for (const char* r : {"Answer in field units", "Show the formula", "Keep answers short"}) AgentLogic::addUserRule(r);
+        for (const char* r : {"Answer in field units", "Show the formula", "Keep answers short"})
+          AgentLogic::addUserRule(r);
         fillAccount(store);
         engine.chats = Json::array({Json{{"id", "c1"}, {"title", "Kick at 9,800 ft"}}});
-        engine.ledgers["c1"] = Json{{"goal", "Kill the well with W&W"},
-                                    {"decisions", Json::array({Json{{"id", "d1"}, {"text", "KMW 11.2 ppg"}, {"status", "active"}}})}};
+        engine.ledgers["c1"] =
+            Json{{"goal", "Kill the well with W&W"},
+                 {"decisions", Json::array({Json{{"id", "d1"}, {"text", "KMW 11.2 ppg"}, {"status", "active"}}})}};
         s.account = std::make_unique<FirestoreVessioMemory>(store, "u1");
         s.engine = engine.engine();
         s.signedIn = [] { return true; };
@@ -363,28 +378,35 @@ TEST(MemoryPanelShots, EmptyAndFull) {
   shots::capture("memory-panel-empty", make(false), QSize(760, 1000));
   shots::capture("memory-panel-full", make(true), QSize(760, 1500));
   // The edit dialog over a long rule.
-  shots::capture("memory-panel-edit", [&]() -> QWidget* {
-    QWidget* window = make(true)();
-    AgentLogic::clearUserRules();
-    AgentLogic::addUserRule("Give every pressure in psi and every mud weight in ppg, and show the formula with the numbers put in");
-    auto* screen = window->findChild<MemoryPanelScreen*>();
-    loop::run(screen->reload());
-    click(screen, "memory_panel_rules_item_0_edit");
-    loop::until([&] { return find(screen, "memory_edit_field") != nullptr; }, 5);
-    return window;
-  }, QSize(760, 1000));
+  shots::capture(
+      "memory-panel-edit",
+      [&]() -> QWidget* {
+        QWidget* window = make(true)();
+        AgentLogic::clearUserRules();
+        AgentLogic::addUserRule(
+            "Give every pressure in psi and every mud weight in ppg, and show the formula with the numbers put in");
+        auto* screen = window->findChild<MemoryPanelScreen*>();
+        loop::run(screen->reload());
+        click(screen, "memory_panel_rules_item_0_edit");
+        loop::until([&] { return find(screen, "memory_edit_field") != nullptr; }, 5);
+        return window;
+      },
+      QSize(760, 1000));
   // Half way through a pull: the bar over the list's top edge fills.
-  shots::capture("memory-panel-pulling", [&]() -> QWidget* {
-    QWidget* window = make(true)();
-    auto* area = window->findChild<MemoryPanelScreen*>()->findChild<QScrollArea*>();
-    QWidget* viewport = area->viewport();
-    const QPoint from(viewport->width() / 2, 40);
-    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-    const QPointF to(from + QPoint(0, PullToRefresh::kThreshold / 2));
-    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(viewport, &move);
-    return window;
-  }, QSize(760, 700));
+  shots::capture(
+      "memory-panel-pulling",
+      [&]() -> QWidget* {
+        QWidget* window = make(true)();
+        auto* area = window->findChild<MemoryPanelScreen*>()->findChild<QScrollArea*>();
+        QWidget* viewport = area->viewport();
+        const QPoint from(viewport->width() / 2, 40);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        const QPointF to(from + QPoint(0, PullToRefresh::kThreshold / 2));
+        QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &move);
+        return window;
+      },
+      QSize(760, 700));
 }
 
 TEST(MemoryPanelRoute, OpensOnTheMainNavigatorOnceTheCloudIsReady) {

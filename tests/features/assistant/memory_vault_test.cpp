@@ -152,7 +152,8 @@ struct ServiceVault : ::testing::Test {
   }
   QStringList storedNames(const QString& chat) {
     QStringList out;
-    for (const auto& [file, note] : loop::run(reader->load("u1", chat))) out << file.name + ":" + file.bytes + ":" + note;
+    for (const auto& [file, note] : loop::run(reader->load("u1", chat)))
+      out << file.name + ":" + file.bytes + ":" + note;
     return out;
   }
   QStringList workNames() {
@@ -177,8 +178,9 @@ TEST_F(ServiceVault, AStoredChatOpensWithItsFilesAndNotesAndEveryNewChatKeepsIts
   service.addFileToChat("Tally.csv", "text/csv", "joint,length\n1,31.2\n");
   service.workFiles().setNote("Tally.csv", "{\"rows\":1}");
   const QString first = service.sessionId();
-  ASSERT_TRUE(eventually([&] { return storedNames(first) == QStringList{"Tally.csv:joint,length\n1,31.2\n:{\"rows\":1}"}; }))
-      << storedNames(first).join(" | ").toStdString();
+  ASSERT_TRUE(eventually([&] {
+    return storedNames(first) == QStringList{"Tally.csv:joint,length\n1,31.2\n:{\"rows\":1}"};
+  })) << storedNames(first).join(" | ").toStdString();
   loop::run(service.saveConversationHistory());
 
   // A new chat starts empty, and its files still go to the device, under its own id.
@@ -225,17 +227,20 @@ TEST_F(ServiceVault, EngineUploadsAndDeliveredFilesAreKeptAndANewVersionReplaces
   auto delivering = [&](const char* url, const char* messageId) {
     return AiStandIn::Reply::events(
         {engineEvent(1, "run", Json{{"runId", "r1"}}), engineEvent(2, "delta", Json{{"text", "Here it is."}}),
-         engineEvent(3, "artifact", Json{{"artifact", Json{{"id", "a1"}, {"name", "summary.txt"}, {"file", Json{{"url", base + url}}}}}}),
+         engineEvent(
+             3, "artifact",
+             Json{{"artifact", Json{{"id", "a1"}, {"name", "summary.txt"}, {"file", Json{{"url", base + url}}}}}}),
          engineEvent(4, "done", Json{{"message", Json{{"id", messageId}, {"text", "Here it is."}}}})});
   };
   int turns = 0;
-  standIn.on("POST", "/engine/v1/chats/c1/*", [&](const AiStandIn::Request&) {
-    return ++turns == 1 ? delivering("r1", "m1") : delivering("r2", "m2");
-  });
-  const AttachedFile tally{"a1", "tally.csv", "text/csv", QString::fromLatin1(QByteArray("joint\n1\n").toBase64()), std::nullopt};
+  standIn.on("POST", "/engine/v1/chats/c1/*",
+             [&](const AiStandIn::Request&) { return ++turns == 1 ? delivering("r1", "m1") : delivering("r2", "m2"); });
+  const AttachedFile tally{"a1", "tally.csv", "text/csv", QString::fromLatin1(QByteArray("joint\n1\n").toBase64()),
+                           std::nullopt};
   send("summarise this tally into a text file", {tally});
   const QString chat = service.sessionId();
-  ASSERT_TRUE(eventually([&] { return storedNames(chat).size() == 2; })) << storedNames(chat).join(" | ").toStdString() << chatText().toStdString();
+  ASSERT_TRUE(eventually([&] { return storedNames(chat).size() == 2; }))
+      << storedNames(chat).join(" | ").toStdString() << chatText().toStdString();
   EXPECT_EQ(storedNames(chat), (QStringList{"tally.csv:joint\n1\n:", "summary.txt:first report:"}));
 
   // The engine sends the file again under the same name (a fresh file of its own chat):

@@ -92,7 +92,7 @@ TEST_F(Overlay, AUserSignedInFromTheStartResumesNothing) {
 
 TEST_F(Overlay, OpeningClosingAndTheBackAction) {
   make(true);
-  EXPECT_TRUE(events.isEmpty());  // closed at the first build: no closing work
+  EXPECT_TRUE(events.isEmpty());               // closed at the first build: no closing work
   EXPECT_FALSE(AppBackHandler::handleBack());  // closed: the back action goes on to the pages
   service.openPanel();
   EXPECT_EQ(events, QStringList{QStringLiteral("opened")});
@@ -284,7 +284,8 @@ TEST_F(Overlay, TheScrimDimsThePageInBothThemes) {
     shot.fill(page);
     scrim->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
     const QColor seen = shot.pixelColor(20, 20);  // beside the panel, which stands on the right
-    EXPECT_LT(seen.lightnessF(), 0.8 * page.lightnessF()) << seen.name().toStdString() << " over " << page.name().toStdString();
+    EXPECT_LT(seen.lightnessF(), 0.8 * page.lightnessF())
+        << seen.name().toStdString() << " over " << page.name().toStdString();
     service.closePanel();
     overlay.reset();
   }

@@ -21,12 +21,16 @@ struct SpanCase {
 TEST(ReplyMarkup, SpansFollowTheLatestOpeningTagAndNeverShowTags) {
   const std::vector<SpanCase> cases = {
       {"", false, {}},
-      {"Kill mud weight is <hl>12.5 ppg</hl>.", false, {{"Kill mud weight is ", K::plain}, {"12.5 ppg", K::highlight}, {".", K::plain}}},
+      {"Kill mud weight is <hl>12.5 ppg</hl>.",
+       false,
+       {{"Kill mud weight is ", K::plain}, {"12.5 ppg", K::highlight}, {".", K::plain}}},
       {"<HL>x</Hl>", false, {{"x", K::highlight}}},
       {"</warn>Check the pit", false, {{"Check the pit", K::plain}}},
       {"<warn>Well is flowing", false, {{"Well is flowing", K::warning}}},
       {"<hl>a<warn>b</warn>c</hl>", false, {{"a", K::highlight}, {"b", K::warning}, {"c", K::plain}}},
-      {"<hl>a</warn>b", false, {{"a", K::highlight}, {"b", K::highlight}}},  // a closer of the other kind changes nothing
+      {"<hl>a</warn>b",
+       false,
+       {{"a", K::highlight}, {"b", K::highlight}}},  // a closer of the other kind changes nothing
       {"Result: <hl>12", true, {{"Result: ", K::plain}, {"12", K::highlight}}},
       {"Result: <h", true, {{"Result: ", K::plain}}},
       {"Result: <h", false, {{"Result: <h", K::plain}}},
@@ -47,7 +51,8 @@ TEST(ReplyMarkup, SpansFollowTheLatestOpeningTagAndNeverShowTags) {
 }
 
 TEST(ReplyMarkup, ALoneSurrogateDoesNotTurnTheTagsIntoText) {
-  const QString text = QStringLiteral("<hl>12.5 ppg</hl> ") + QChar(char16_t(0xD800)) + QStringLiteral("<next>Save</next>");
+  const QString text =
+      QStringLiteral("<hl>12.5 ppg</hl> ") + QChar(char16_t(0xD800)) + QStringLiteral("<next>Save</next>");
   const ParsedReply r = parseReply(text);
   ASSERT_EQ(r.spans.size(), 2);
   EXPECT_EQ(r.spans[0], (ReplySpan{QStringLiteral("12.5 ppg"), K::highlight}));
@@ -66,7 +71,8 @@ TEST(ReplyMarkup, NextStepsAreTakenOutKeptToThreeAndCleaned) {
   EXPECT_TRUE(blank.nextSteps.isEmpty());
   EXPECT_EQ(blank.spans.value(0).text, s("Go"));  // a block was taken: trailing space goes
 
-  EXPECT_EQ(parseReply(s("<next><hl>Fill it into my tally</hl></next>")).nextSteps, QStringList{s("Fill it into my tally")});
+  EXPECT_EQ(parseReply(s("<next><hl>Fill it into my tally</hl></next>")).nextSteps,
+            QStringList{s("Fill it into my tally")});
   EXPECT_EQ(parseReply(s("<NEXT>x</Next>")).nextSteps, QStringList{s("x")});
 
   const ParsedReply unclosed = parseReply(s("Go\n<next>A\n<next>B"));
@@ -93,7 +99,7 @@ TEST(ReplyMarkup, MarkdownFormMakesStylesBoldAndDropsSteps) {
       {"Mud <hl> 12.5 ppg </hl>", "Mud **12.5 ppg**"},
       {"<warn>Close <hl>BOP</hl></warn>", "⚠️ **Close **BOP****"},  // warnings first, highlight inside
       {"<warn>Unclosed to the end", "⚠️ **Unclosed to the end**"},
-      {"Result: <h", "Result:"},  // a cut-off tag goes whether or not the reply streams
+      {"Result: <h", "Result:"},                   // a cut-off tag goes whether or not the reply streams
       {"a</hl>b ]<]tok[>[", "a</hl>b ]<]tok[>["},  // stray closers and tokens stay in this form
       {"&quot;x&quot;", "\"x\""},
   };
@@ -102,12 +108,24 @@ TEST(ReplyMarkup, MarkdownFormMakesStylesBoldAndDropsSteps) {
 
 TEST(ReplyMarkup, TheMarkdownTestKnowsEachMark) {
   const std::vector<std::pair<const char*, bool>> cases = {
-      {"Use **12.5 ppg** mud", true}, {"Use *12.5 ppg* mud", false}, {"#Title", false},
-      {"# Title", true},             {"- item", true},               {"2) step", true},
-      {"| a | b |", true},           {"`x`", true},                  {"[guide](guide.pdf)", true},
-      {"a ``` b", true},             {"[a b](c d)", false},          {"[](x)", false},
-      {"[a[](b)", true},             {"[[[[", false},                {"plain words. 5 - 3", false},
-      {"line\n   - item", true},     {"1.5 bbl", false},             {"[x]\n(y)", false},
+      {"Use **12.5 ppg** mud", true},
+      {"Use *12.5 ppg* mud", false},
+      {"#Title", false},
+      {"# Title", true},
+      {"- item", true},
+      {"2) step", true},
+      {"| a | b |", true},
+      {"`x`", true},
+      {"[guide](guide.pdf)", true},
+      {"a ``` b", true},
+      {"[a b](c d)", false},
+      {"[](x)", false},
+      {"[a[](b)", true},
+      {"[[[[", false},
+      {"plain words. 5 - 3", false},
+      {"line\n   - item", true},
+      {"1.5 bbl", false},
+      {"[x]\n(y)", false},
   };
   for (const auto& [text, md] : cases) EXPECT_EQ(MarkdownReply::looksLikeMarkdown(s(text)), md) << text;
 }

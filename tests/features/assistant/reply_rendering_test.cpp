@@ -100,17 +100,20 @@ TEST(TextDirection, BlocksAlternateInDirection) {
   };
   const QString ar = s(kArabic), ar2 = s(kArabic2);
   const std::vector<Case> cases = {
-      {ar + "\n\nKick detected\n\n" + ar2, Qt::LeftToRight,
+      {ar + "\n\nKick detected\n\n" + ar2,
+       Qt::LeftToRight,
        {{ar, Qt::RightToLeft}, {s("Kick detected"), Qt::LeftToRight}, {ar2, Qt::RightToLeft}}},
       {ar + "\n\n" + ar2, Qt::LeftToRight, {{ar + "\n\n" + ar2, Qt::RightToLeft}}},
-      {s("psi ") + ar, Qt::RightToLeft, {{s("psi ") + ar, Qt::LeftToRight}}},  // the first letter decides
+      {s("psi ") + ar, Qt::RightToLeft, {{s("psi ") + ar, Qt::LeftToRight}}},      // the first letter decides
       {s("12 × 3 = 36"), Qt::RightToLeft, {{s("12 × 3 = 36"), Qt::LeftToRight}}},  // × is in the Latin range
       {s("12 / 3 = 4"), Qt::RightToLeft, {{s("12 / 3 = 4"), Qt::RightToLeft}}},
       {s("压井液密度"), Qt::RightToLeft, {{s("压井液密度"), Qt::RightToLeft}}},
-      {ar + "\n\n```\n" + ar2 + "\n```\n\n" + ar, Qt::RightToLeft,
+      {ar + "\n\n```\n" + ar2 + "\n```\n\n" + ar,
+       Qt::RightToLeft,
        {{ar, Qt::RightToLeft}, {"```\n" + ar2 + "\n```", Qt::LeftToRight}, {ar, Qt::RightToLeft}}},
       {s("Text\n```\ncode\n```"), Qt::RightToLeft, {{s("Text\n\n```\ncode\n```"), Qt::LeftToRight}}},
-      {ar + "\n```\nopen fence\n\n" + ar2, Qt::RightToLeft,
+      {ar + "\n```\nopen fence\n\n" + ar2,
+       Qt::RightToLeft,
        {{ar, Qt::RightToLeft}, {"```\nopen fence\n\n" + ar2, Qt::LeftToRight}}},
       {s("  \n\t\n"), Qt::RightToLeft, {}},
   };
@@ -150,7 +153,8 @@ TEST(ReplyTableCaps, AHugeModelTableKeepsItsFirstColumnsAndRowsAndSaysSo) {
   EXPECT_EQ(small->findChild<QLabel*>(QStringLiteral("replyTableCut")), nullptr);
 
   std::unique_ptr<QWidget> wide(markdown::replyTable({rowOf(10000), rowOf(5)}, {}, {}));
-  EXPECT_EQ(wide->findChildren<QLabel*>(QStringLiteral("replyTableCell")).size(), int(2 * markdown::kReplyTableMaxColumns));
+  EXPECT_EQ(wide->findChildren<QLabel*>(QStringLiteral("replyTableCell")).size(),
+            int(2 * markdown::kReplyTableMaxColumns));
   EXPECT_NE(wide->findChild<QLabel*>(QStringLiteral("replyTableCut")), nullptr);
 
   std::vector<vellum::CustomTableRow> tall(markdown::kReplyTableMaxRows + 1, rowOf(1));

@@ -11,10 +11,11 @@
 
 namespace {
 
-const char* const kPieces[] = {"<hl>", "</hl>", "<warn>", "</warn>", "<next>", "</next>", "<HL>", "</Warn>", "<",
-                               "</", "<h", "<nex", "&amp;", "&quot;", "&#3", "&am", "]<]turn_end[>[", "]<]", "[>[",
-                               "**", "`", "```", "\n", "\n\n", "# ", "- ", "1) ", "| a |", "[x](y)", "[", "](", "psi",
-                               "ركلة", "压井", " ", "\t", "12.5", "×"};
+const char* const kPieces[] = {
+    "<hl>", "</hl>", "<warn>", "</warn>", "<next>", "</next>",        "<HL>",   "</Warn>", "<",  "</",  "<h",
+    "<nex", "&amp;", "&quot;", "&#3",     "&am",    "]<]turn_end[>[", "]<]",    "[>[",     "**", "`",   "```",
+    "\n",   "\n\n",  "# ",     "- ",      "1) ",    "| a |",          "[x](y)", "[",       "](", "psi", "ركلة",
+    "压井", " ",     "\t",     "12.5",    "×"};
 
 QString randomReply(QRandomGenerator& rng) {
   QString out;

@@ -57,17 +57,25 @@ TEST(TaskCard, RowsTitlesAndButtons) {
 
 TEST(TaskCardShots, KillSheetResult) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS names no folder";
-  shots::capture(QStringLiteral("task-card"), [] {
-    auto* w = new QWidget;
-    w->setAutoFillBackground(true);
-    QVariantMap r{{QStringLiteral("kill_mud_weight_ppg"), 11.38}, {QStringLiteral("icp_psi"), 1450},
-                  {QStringLiteral("fcp_psi"), 1020.5}, {QStringLiteral("strokes_to_bit"), 1834},
-                  {QStringLiteral("formulas"), QVariantMap{{QStringLiteral("kmw"), QStringLiteral("KMW = OMW + SIDPP / (0.052 × TVD)")}}},
-                  {QStringLiteral("inputs_used"), QVariantMap{{QStringLiteral("tvd"), 9800.0}, {QStringLiteral("sidpp"), 450}}}};
-    auto* card = new TaskResultCard(QStringLiteral("calculate_kill_sheet"), r, [] {}, [] {}, w);
-    auto* progress = new TaskProgressIndicator(QStringLiteral("sicp"), 2, 5, TaskProgressState::executing, w);
-    card->setGeometry(8, 8, 424, card->sizeHint().height());
-    progress->setGeometry(8, card->height() + 16, 424, progress->sizeHint().height());
-    return w;
-  }, QSize(440, 620));
+  shots::capture(
+      QStringLiteral("task-card"),
+      [] {
+        auto* w = new QWidget;
+        w->setAutoFillBackground(true);
+        QVariantMap r{{QStringLiteral("kill_mud_weight_ppg"), 11.38},
+                      {QStringLiteral("icp_psi"), 1450},
+                      {QStringLiteral("fcp_psi"), 1020.5},
+                      {QStringLiteral("strokes_to_bit"), 1834},
+                      {QStringLiteral("formulas"),
+                       QVariantMap{{QStringLiteral("kmw"), QStringLiteral("KMW = OMW + SIDPP / (0.052 × TVD)")}}},
+                      {QStringLiteral("inputs_used"),
+                       QVariantMap{{QStringLiteral("tvd"), 9800.0}, {QStringLiteral("sidpp"), 450}}}};
+        auto* card = new TaskResultCard(
+            QStringLiteral("calculate_kill_sheet"), r, [] {}, [] {}, w);
+        auto* progress = new TaskProgressIndicator(QStringLiteral("sicp"), 2, 5, TaskProgressState::executing, w);
+        card->setGeometry(8, 8, 424, card->sizeHint().height());
+        progress->setGeometry(8, card->height() + 16, 424, progress->sizeHint().height());
+        return w;
+      },
+      QSize(440, 620));
 }

@@ -28,8 +28,9 @@ inline QByteArray zipOf(const std::vector<std::pair<QString, QByteArray>>& parts
 }
 
 inline QByteArray docxOf(const QByteArray& body) {
-  return zipOf({{"[Content_Types].xml", "<Types/>"},
-                {"word/document.xml",
-                 R"(<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)" +
-                     body + "</w:body></w:document>"}});
+  return zipOf(
+      {{"[Content_Types].xml", "<Types/>"},
+       {"word/document.xml",
+        R"(<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)" +
+            body + "</w:body></w:document>"}});
 }

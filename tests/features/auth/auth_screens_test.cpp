@@ -64,7 +64,9 @@ class AuthScreens : public ::testing::Test {
     return s;
   }
   template <class T = QLineEdit>
-  T* find(const QString& name) const { return window.findChild<T*>(name); }
+  T* find(const QString& name) const {
+    return window.findChild<T*>(name);
+  }
   void type(const QString& field, const QString& text) { find(field + ".edit")->setText(text); }
   QString snack() const { return messenger->isShowing() ? messenger->current()->text : QString(); }
   bool onlyTheGate() const { return nav->depth() == 1 && nav->top()->name() == "/auth_gate"; }
@@ -86,9 +88,10 @@ TEST(AuthFrame, EmailPattern) {
   const Case cases[] = {
       {"crew@rig.io", true},
       {"a.b+c@mail.example.co", true},
-      {"crew@rig.i", false},         // a single character after the last dot
-      {"crew @rig.io", false},        // white space
-      {"crew@@rig.io", false},        // two at signs
+      {"crew@rig.i", false},    // a single character after the
+                                // last dot
+      {"crew @rig.io", false},  // white space
+      {"crew@@rig.io", false},  // two at signs
       {"crew@rig@x.io", false},
       {"crew@rigio", false},
       {"", false},
@@ -396,7 +399,8 @@ class Gate : public AuthScreens {
   }
   SignedInGate* signedIn() const { return window.findChild<SignedInGate*>(); }
   void guestDraft() {
-    env.prefs.setString(SharedPrefsScreenStateRepository::keyFor("guest", "trip_sheet_draft"), draftRecord("trip_sheet_draft"));
+    env.prefs.setString(SharedPrefsScreenStateRepository::keyFor("guest", "trip_sheet_draft"),
+                        draftRecord("trip_sheet_draft"));
   }
 };
 
@@ -515,7 +519,8 @@ TEST_F(Gate, SigningOutGivesTheGuestDashboardAndAnotherAccountStartsFresh) {
   auto* gate = openGate();
   signInAs(a);
   ASSERT_TRUE(loop::until([&] { return AppOwner::current() == "uA"; }));
-  env.prefs.setString(SharedPrefsScreenStateRepository::keyFor("uA", "trip_sheet_draft"), draftRecord("trip_sheet_draft"));
+  env.prefs.setString(SharedPrefsScreenStateRepository::keyFor("uA", "trip_sheet_draft"),
+                      draftRecord("trip_sheet_draft"));
   signOut();
   EXPECT_EQ(AppOwner::current(), "guest");  // after the frame
   EXPECT_FALSE(signedIn());
@@ -546,16 +551,24 @@ TEST_F(Gate, TheObserverFollowsTheTopAfterTheFrame) {
 
 TEST_F(AuthScreens, Screenshots) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
-  shots::capture("auth-login", [] { return new LoginScreen; }, QSize(600, 900));
-  shots::capture("auth-signup", [] { return new SignupScreen; }, QSize(600, 1000));
-  shots::capture("auth-reset", [] { return new ResetPasswordDialog("crew@rig.io"); }, QSize(440, 360));
-  shots::capture("auth-confirm", [] {
-    Preferences::instance().setInt(AuthService::kSentAtKey, Clock::instance().now().toMSecsSinceEpoch());
-    Preferences::instance().setString(AuthService::kSentToKey, "crew@rig.io");
-    auto* s = new ConfirmEmailScreen(CloudUser{"u1", "crew@rig.io"});
-    startDetached(s->start(), "shots");
-    return s;
-  }, QSize(600, 1000));
-  shots::capture("auth-keep", [] { return new KeepGuestWorkView(false); }, QSize(600, 600));
-  shots::capture("auth-offline", [] { return new OfflineRetryView; }, QSize(600, 500));
+  shots::capture(
+      "auth-login", [] { return new LoginScreen; }, QSize(600, 900));
+  shots::capture(
+      "auth-signup", [] { return new SignupScreen; }, QSize(600, 1000));
+  shots::capture(
+      "auth-reset", [] { return new ResetPasswordDialog("crew@rig.io"); }, QSize(440, 360));
+  shots::capture(
+      "auth-confirm",
+      [] {
+        Preferences::instance().setInt(AuthService::kSentAtKey, Clock::instance().now().toMSecsSinceEpoch());
+        Preferences::instance().setString(AuthService::kSentToKey, "crew@rig.io");
+        auto* s = new ConfirmEmailScreen(CloudUser{"u1", "crew@rig.io"});
+        startDetached(s->start(), "shots");
+        return s;
+      },
+      QSize(600, 1000));
+  shots::capture(
+      "auth-keep", [] { return new KeepGuestWorkView(false); }, QSize(600, 600));
+  shots::capture(
+      "auth-offline", [] { return new OfflineRetryView; }, QSize(600, 500));
 }

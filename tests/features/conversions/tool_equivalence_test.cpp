@@ -46,7 +46,8 @@ TEST(ToolEquivalence, NearestSizes) {
   EXPECT_EQ(i->nearestMetric.label, "14 mm");
 
   EXPECT_EQ(ToolEquivalenceCalculator::calculate(QStringLiteral("6.5"), metric)->nearestMetric.label, "6 mm");
-  EXPECT_EQ(ToolEquivalenceCalculator::calculate(QStringLiteral("1 1/16"), imperial)->nearestImperial.label, "1 1/16 in");
+  EXPECT_EQ(ToolEquivalenceCalculator::calculate(QStringLiteral("1 1/16"), imperial)->nearestImperial.label,
+            "1 1/16 in");
   EXPECT_TRUE(ToolEquivalenceCalculator::calculate(QStringLiteral("6"), metric));
   EXPECT_TRUE(ToolEquivalenceCalculator::calculate(QStringLiteral("200"), metric));
   for (const char* t : {"5.9", "200.1"})
@@ -110,12 +111,12 @@ TEST(HammerWrench, FromAcrossFlats) {
 TEST(HammerWrench, TableAndMetricLabels) {
   const auto& t = HammerWrenchCalculator::table();
   ASSERT_EQ(t.size(), 21u);
-  const char* bolts[] = {"12.7 mm", "15.9 mm", "19 mm",   "22.2 mm", "25.4 mm", "28.6 mm",  "31.8 mm",
-                         "34.9 mm", "38.1 mm", "41.3 mm", "44.4 mm", "47.6 mm", "50.8 mm",  "57.1 mm",
-                         "63.5 mm", "69.8 mm", "76.2 mm", "82.5 mm", "88.9 mm", "95.3 mm",  "101.6 mm"};
-  const char* flats[] = {"22.2 mm", "27 mm",    "31.8 mm",  "36.5 mm",  "41.3 mm", "46 mm",   "50.8 mm",
-                         "55.6 mm", "60.3 mm",  "65.1 mm",  "69.8 mm",  "74.6 mm", "79.4 mm", "88.9 mm",
-                         "98.4 mm", "107.9 mm", "117.5 mm", "127 mm",   "136.5 mm", "146 mm", "155.6 mm"};
+  const char* bolts[] = {"12.7 mm", "15.9 mm", "19 mm",   "22.2 mm", "25.4 mm", "28.6 mm", "31.8 mm",
+                         "34.9 mm", "38.1 mm", "41.3 mm", "44.4 mm", "47.6 mm", "50.8 mm", "57.1 mm",
+                         "63.5 mm", "69.8 mm", "76.2 mm", "82.5 mm", "88.9 mm", "95.3 mm", "101.6 mm"};
+  const char* flats[] = {"22.2 mm", "27 mm",    "31.8 mm",  "36.5 mm", "41.3 mm",  "46 mm",   "50.8 mm",
+                         "55.6 mm", "60.3 mm",  "65.1 mm",  "69.8 mm", "74.6 mm",  "79.4 mm", "88.9 mm",
+                         "98.4 mm", "107.9 mm", "117.5 mm", "127 mm",  "136.5 mm", "146 mm",  "155.6 mm"};
   for (size_t i = 0; i < t.size(); ++i) {
     EXPECT_EQ(t[i].boltMetricLabel(), bolts[i]) << i;
     EXPECT_EQ(t[i].acrossFlatsMetricLabel(), flats[i]) << i;

@@ -109,8 +109,7 @@ TEST(FractionalInches, Reading) {
   EXPECT_FALSE(parseFeetInches(QStringLiteral("xft 2in")));
   EXPECT_FALSE(parseFeetInches(QStringLiteral("3ft 2/0in")));
   // What the writer shows reads back to the same inches.
-  for (double v : {41.1875, 36.0, 41.0, 0.5, 100.0625})
-    EXPECT_EQ(parseFeetInches(formatFeetInches(16, v)), v) << v;
+  for (double v : {41.1875, 36.0, 41.0, 0.5, 100.0625}) EXPECT_EQ(parseFeetInches(formatFeetInches(16, v)), v) << v;
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ class Converter : public UnitsFixture {
     return screen.get();
   }
   template <class T = QLineEdit>
-  T* find(const char* name) const { return screen->findChild<T*>(QString::fromLatin1(name)); }
+  T* find(const char* name) const {
+    return screen->findChild<T*>(QString::fromLatin1(name));
+  }
   QLineEdit* from() const { return find("converter-from-value"); }
   QLineEdit* to() const { return find("converter-to-value"); }
   int unitIndex(const QString& name) const {
@@ -109,7 +111,8 @@ TEST_F(Converter, ListsShowTheNamesInTheInterfacesLanguage) {
   };
   const auto& all = allUnitCategories();
   ASSERT_EQ(category->count(), int(all.size()));
-  for (int i = 0; i < category->count(); ++i) EXPECT_TRUE(hasArabic(category->itemText(i))) << all[size_t(i)].name.toStdString();
+  for (int i = 0; i < category->count(); ++i)
+    EXPECT_TRUE(hasArabic(category->itemText(i))) << all[size_t(i)].name.toStdString();
   for (int c = 0; c < int(all.size()); ++c) {
     screen->selectCategory(c);
     auto* units = find<QComboBox>("converter-from-unit");
@@ -160,7 +163,7 @@ TEST_F(Converter, FractionalInchesReadAndWrite) {
       {"meters", "inches (1/16)", "1", "39 3/8"},
       {"inches (1/16)", "inches", "12 3/16", "12.1875"},
       {"inches (1/16)", "inches", "12 3/0", ""},  // neither reader takes it
-      {"miles", "millimeters", "1e306", ""},  // the conversion overflows: no value to show
+      {"miles", "millimeters", "1e306", ""},      // the conversion overflows: no value to show
   };
   for (const Case& c : cases) {
     screen->selectFromUnit(unitIndex(c.fromUnit));
@@ -190,13 +193,12 @@ TEST_F(Converter, TheAssistantFillsTheConverterOrIsToldWhy) {
   };
   const std::string error = "Units not available on the converter screen.";
   const Case cases[] = {
-      {Json{{"value", 10}, {"from_unit", "ft"}, {"to_unit", "m"}},
-       Json{{"category", "Depth / Length"},
-            {"value", 10.0},
-            {"from_unit", "ft"},
-            {"result", 3.048},
-            {"result_display", "3.048"},
-            {"to_unit", "m"}}},
+      {Json{{"value", 10}, {"from_unit", "ft"}, {"to_unit", "m"}}, Json{{"category", "Depth / Length"},
+                                                                        {"value", 10.0},
+                                                                        {"from_unit", "ft"},
+                                                                        {"result", 3.048},
+                                                                        {"result_display", "3.048"},
+                                                                        {"to_unit", "m"}}},
       {Json{{"value", 10}, {"from_unit", "ft"}, {"to_unit", "furlong"}}, Json{{"error", error}}},
       {Json{{"value", "ten"}, {"from_unit", "ft"}, {"to_unit", "m"}}, Json{{"error", error}}},
       {Json{{"value", "10"}, {"from_unit", "ft"}, {"to_unit", "m"}}, Json{{"error", error}}},
@@ -214,15 +216,14 @@ TEST_F(Converter, TheAssistantFillsTheConverterOrIsToldWhy) {
   }
   // The answered action filled the fields; the refused ones left them alone.
   screen->selectCategory(0);
-  auto ok = std::make_shared<AgentAction>(Json{{"value", 10}, {"from_unit", "ft"}, {"to_unit", "m"}},
-                                          "fill_unit_converter");
+  auto ok =
+      std::make_shared<AgentAction>(Json{{"value", 10}, {"from_unit", "ft"}, {"to_unit", "m"}}, "fill_unit_converter");
   AgentActionBus::instance().post(ok);
   EXPECT_EQ(from()->text(), "10");
   EXPECT_EQ(to()->text(), "3.048");
   from()->setText("7");
-  AgentActionBus::instance().post(
-      std::make_shared<AgentAction>(Json{{"value", 10}, {"from_unit", "ft"}, {"to_unit", "furlong"}},
-                                    "fill_unit_converter"));
+  AgentActionBus::instance().post(std::make_shared<AgentAction>(
+      Json{{"value", 10}, {"from_unit", "ft"}, {"to_unit", "furlong"}}, "fill_unit_converter"));
   EXPECT_EQ(from()->text(), "7");
 }
 
@@ -354,23 +355,33 @@ TEST_F(Converter, ThePhotoSheetIsBuiltIn) {
 
 TEST_F(Converter, Screenshots) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
-  shots::capture("converter-units", [] {
-    auto* s = new UnitConverterScreen;
-    s->findChild<QLineEdit*>("converter-from-value")->setText("10");
-    return s;
-  }, QSize(1100, 800));
-  shots::capture("converter-units-narrow", [] { return new UnitConverterScreen; }, QSize(480, 900));
-  shots::capture("converter-tools", [] {
-    auto* s = new UnitConverterScreen;
-    s->findChild<QTabWidget*>("converterTabs")->setCurrentIndex(1);
-    s->findChild<QLineEdit*>("standard-tool-size-input")->setText("27");
-    return s;
-  }, QSize(1100, 1400));
-  shots::capture("converter-hammer", [] {
-    auto* s = new UnitConverterScreen;
-    s->findChild<QTabWidget*>("converterTabs")->setCurrentIndex(1);
-    s->selectWorkflow(UnitConverterScreen::Workflow::hammerWrench);
-    s->findChild<QLineEdit*>("hammer-bolt-size-input")->setText("2-1/2");
-    return s;
-  }, QSize(600, 1400));
+  shots::capture(
+      "converter-units",
+      [] {
+        auto* s = new UnitConverterScreen;
+        s->findChild<QLineEdit*>("converter-from-value")->setText("10");
+        return s;
+      },
+      QSize(1100, 800));
+  shots::capture(
+      "converter-units-narrow", [] { return new UnitConverterScreen; }, QSize(480, 900));
+  shots::capture(
+      "converter-tools",
+      [] {
+        auto* s = new UnitConverterScreen;
+        s->findChild<QTabWidget*>("converterTabs")->setCurrentIndex(1);
+        s->findChild<QLineEdit*>("standard-tool-size-input")->setText("27");
+        return s;
+      },
+      QSize(1100, 1400));
+  shots::capture(
+      "converter-hammer",
+      [] {
+        auto* s = new UnitConverterScreen;
+        s->findChild<QTabWidget*>("converterTabs")->setCurrentIndex(1);
+        s->selectWorkflow(UnitConverterScreen::Workflow::hammerWrench);
+        s->findChild<QLineEdit*>("hammer-bolt-size-input")->setText("2-1/2");
+        return s;
+      },
+      QSize(600, 1400));
 }

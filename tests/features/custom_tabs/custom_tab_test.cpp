@@ -24,29 +24,31 @@ CustomTab sample() {
 
 TEST(CustomTabModel, JsonFormKeepsItsKeyOrderAndReadsBack) {
   const CustomTab tab = sample();
-  EXPECT_EQ(tab.toJson().dump(),
-            R"j({"name":"Mud weight","icon":"science","blocks":[{"type":"calculator","title":"Weight up","description":"",)j"
-            R"j("inputs":[{"key":"target_mw","label":"Target MW","unit":"ppg","default":12.5},)j"
-            R"j({"key":"current_mw","label":"Current MW","unit":"ppg"}],"outputs":[{"key":"sacks","label":"Sacks",)j"
-            R"j("expression":"945 * (target_mw - current_mw) / (22.5 - target_mw)","unit":"sx","decimals":0}]},)j"
-            R"j({"type":"formula","title":"Kill Mud Density (ppg)"},{"type":"converter","category":"Density","from":"ppg",)j"
-            R"j("to":"SG"},{"type":"shortcut","route":"/mud_tanks","label":""},)j"
-            R"j({"type":"note","text":"Check pumps\nthen flush lines"}]})j");
+  EXPECT_EQ(
+      tab.toJson().dump(),
+      R"j({"name":"Mud weight","icon":"science","blocks":[{"type":"calculator","title":"Weight up","description":"",)j"
+      R"j("inputs":[{"key":"target_mw","label":"Target MW","unit":"ppg","default":12.5},)j"
+      R"j({"key":"current_mw","label":"Current MW","unit":"ppg"}],"outputs":[{"key":"sacks","label":"Sacks",)j"
+      R"j("expression":"945 * (target_mw - current_mw) / (22.5 - target_mw)","unit":"sx","decimals":0}]},)j"
+      R"j({"type":"formula","title":"Kill Mud Density (ppg)"},{"type":"converter","category":"Density","from":"ppg",)j"
+      R"j("to":"SG"},{"type":"shortcut","route":"/mud_tanks","label":""},)j"
+      R"j({"type":"note","text":"Check pumps\nthen flush lines"}]})j");
   EXPECT_EQ(CustomTab::fromJson(tab.toJson(), "t1"), [&] {
     CustomTab t = tab;
     t.id = "t1";
     return t;
   }());
   // The export object wraps the same form, indented by two spaces.
-  EXPECT_EQ(tab.toExport().dump(2).substr(0, 60), "{\n  \"format\": \"kestrove-custom-tab\",\n  \"version\": 1,\n  \"tab\"");
+  EXPECT_EQ(tab.toExport().dump(2).substr(0, 60),
+            "{\n  \"format\": \"kestrove-custom-tab\",\n  \"version\": 1,\n  \"tab\"");
   EXPECT_EQ(CustomTab::fromExport(tab.toExport()), tab);
 }
 
 TEST(CustomTabModel, ReadsWithItsDefaults) {
-  const CustomTab t = CustomTab::fromJson(parsed(
-      R"({"name":"  Pumps  ","source":"assistant","extra":1,"blocks":[{"type":"shortcut"},3,{"type":"Note"},)"
-      R"({"type":"calculator","inputs":[{"key":"a","default":10},"x"],"outputs":[{"key":"b","decimals":2.9},)"
-      R"({"key":"c","decimals":-3},{"key":"d","decimals":12},{"key":"e"},{"key":"f","decimals":1e300}]}]})"));
+  const CustomTab t = CustomTab::fromJson(
+      parsed(R"({"name":"  Pumps  ","source":"assistant","extra":1,"blocks":[{"type":"shortcut"},3,{"type":"Note"},)"
+             R"({"type":"calculator","inputs":[{"key":"a","default":10},"x"],"outputs":[{"key":"b","decimals":2.9},)"
+             R"({"key":"c","decimals":-3},{"key":"d","decimals":12},{"key":"e"},{"key":"f","decimals":1e300}]}]})"));
   EXPECT_EQ(t.name, "Pumps");
   EXPECT_EQ(t.icon, CustomTab::kDefaultIcon);
   ASSERT_EQ(t.blocks.size(), 2u);  // a list element that is no object and an unknown type are skipped
@@ -69,11 +71,11 @@ TEST(CustomTabModel, ReadsWithItsDefaults) {
 }
 
 TEST(CustomTabModel, WrongJsonTypesAreTypeErrors) {
-  for (const char* text : {R"({"name":5})", R"({"blocks":{}})", R"({"source":1})", R"({"icon":[]})",
-                           R"({"blocks":[{"type":"note","text":7}]})",
-                           R"({"blocks":[{"type":"calculator","inputs":{}}]})",
-                           R"({"blocks":[{"type":"calculator","outputs":[{"decimals":"2"}]}]})",
-                           R"({"blocks":[{"type":"calculator","inputs":[{"default":"1"}]}]})", "[]"})
+  for (const char* text :
+       {R"({"name":5})", R"({"blocks":{}})", R"({"source":1})", R"({"icon":[]})",
+        R"({"blocks":[{"type":"note","text":7}]})", R"({"blocks":[{"type":"calculator","inputs":{}}]})",
+        R"({"blocks":[{"type":"calculator","outputs":[{"decimals":"2"}]}]})",
+        R"({"blocks":[{"type":"calculator","inputs":[{"default":"1"}]}]})", "[]"})
     EXPECT_THROW(CustomTab::fromJson(parsed(text)), CustomTabTypeError) << text;
 }
 
@@ -111,8 +113,8 @@ TEST(CustomTabModel, CalculatorOutputsChainInOrder) {
   // its first place with the later value, and an output named like an input shadows it.
   b.outputs = {CalcOutput{"a", "", "c + 1"}, CalcOutput{"x", "", "x + 1"}, CalcOutput{"c", "", "x * 10"},
                CalcOutput{"d", "", "y"},     CalcOutput{"e", "", "2 +"},   CalcOutput{"c", "", "5"}};
-  EXPECT_EQ(b.calculate({{"x", 3}}), (CalcResults{{"a", std::nullopt}, {"x", 4}, {"c", 5}, {"d", std::nullopt},
-                                                  {"e", std::nullopt}}));
+  EXPECT_EQ(b.calculate({{"x", 3}}),
+            (CalcResults{{"a", std::nullopt}, {"x", 4}, {"c", 5}, {"d", std::nullopt}, {"e", std::nullopt}}));
   CalculatorBlock constants;
   constants.outputs = {CalcOutput{"k", "", "2 ^ 3 ^ 2"}};
   EXPECT_EQ(constants.calculate({}), (CalcResults{{"k", 512}}));
@@ -120,16 +122,17 @@ TEST(CustomTabModel, CalculatorOutputsChainInOrder) {
 
 TEST(CustomTabModel, CalcKeysFromLabels) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Target MW", "target_mw"}, {"2nd stage", "v_2nd_stage"}, {"%", "x"}, {"", "x"},
+      {"Target MW", "target_mw"}, {"2nd stage", "v_2nd_stage"},      {"%", "x"},    {"", "x"},
       {"Ø (in)", "in"},           {"  Mud--weight  ", "mud_weight"}, {"__a__", "a"}};
   for (const auto& [label, key] : cases) EXPECT_EQ(calcKeyFor(QString::fromUtf8(label)), key) << label;
 }
 
 // Random JSON values, shaped like tabs often enough to reach every reader.
 Json randomJson(std::mt19937& rng, int depth) {
-  static const char* keys[] = {"name", "icon", "blocks", "type", "inputs", "outputs", "default", "decimals",
-                               "title", "format", "tab", "text", "route", "source", "key", "expression"};
-  static const char* texts[] = {"calculator", "formula", "converter", "shortcut", "note", "kestrove-custom-tab", "", "x"};
+  static const char* keys[] = {"name",  "icon",   "blocks", "type", "inputs", "outputs", "default", "decimals",
+                               "title", "format", "tab",    "text", "route",  "source",  "key",     "expression"};
+  static const char* texts[] = {"calculator",          "formula", "converter", "shortcut", "note",
+                                "kestrove-custom-tab", "",        "x"};
   switch (std::uniform_int_distribution<int>(0, depth > 4 ? 4 : 7)(rng)) {
     case 0: return nullptr;
     case 1: return std::uniform_int_distribution<int>(0, 1)(rng) == 1;

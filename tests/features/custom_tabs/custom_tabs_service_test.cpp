@@ -146,7 +146,8 @@ TEST_F(CustomTabsServiceTest, TabsComeOldestFirstAndUnreadableOnesAreSkipped) {
     j["createdAt"] = DocumentStore::timestamp(QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::UTC));
     return j;
   }());
-  cloud.store->put("users/u1/custom_tabs/bad", *json::parse(R"({"name": 12, "createdAt": {"$timestamp": "2026-02-03T00:00:00.000Z"}})"));
+  cloud.store->put("users/u1/custom_tabs/bad",
+                   *json::parse(R"({"name": 12, "createdAt": {"$timestamp": "2026-02-03T00:00:00.000Z"}})"));
   LogCapture log;
   QObject context;
   std::vector<CustomTab> last;
@@ -222,8 +223,7 @@ TEST_F(CustomTabsServiceTest, FunctionFailures) {
   function.mode = CustomTabFunction::Mode::fail500;
   EXPECT_EQ(failure(service.create(noteTab("A"))), "error: Could not save the tab.");
   function.mode = CustomTabFunction::Mode::refuse403;
-  EXPECT_EQ(failure(service.create(noteTab("A"))),
-            "quota-exceeded: You have reached the number of tabs you can keep.");
+  EXPECT_EQ(failure(service.create(noteTab("A"))), "quota-exceeded: You have reached the number of tabs you can keep.");
 
   function.mode = CustomTabFunction::Mode::hold;
   QSignalSpy arrived(&function, &CustomTabFunction::requestArrived);
@@ -280,7 +280,8 @@ TEST_F(CustomTabsServiceTest, ExportWritesAFileThatReadsBack) {
   tab.id = "kept-out";
   const DeliveryResult result = awaitTask(service.exportTab(tab));
   ASSERT_TRUE(std::holds_alternative<Delivered>(result))
-      << (std::holds_alternative<DeliveryFailed>(result) ? std::get<DeliveryFailed>(result).errorText().toStdString() : "cancelled");
+      << (std::holds_alternative<DeliveryFailed>(result) ? std::get<DeliveryFailed>(result).errorText().toStdString()
+                                                         : "cancelled");
   EXPECT_EQ(standIns.dialogs->lastSuggested, "Mudweight new.kestrove-tab.json");
   QFile f(dir.filePath("tab.kestrove-tab.json"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

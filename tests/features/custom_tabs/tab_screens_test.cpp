@@ -48,7 +48,9 @@ struct Host : SnackHost {
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QWidget)), "test");
     window.show();
   }
-  void push(QWidget* page) { startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/page", {}}, page)), "test"); }
+  void push(QWidget* page) {
+    startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/page", {}}, page)), "test");
+  }
   template <class T>
   T* top() const {
     return nav->top() ? qobject_cast<T*>(nav->top()->widget()) : nullptr;
@@ -75,7 +77,8 @@ CustomTab fiveBlocks() {
   calc.title = "Barite";
   calc.description = "Sacks of barite per 100 bbl of mud.";
   calc.inputs = {CalcInput{"target_mw", "Target MW", "ppg", 12.5}, CalcInput{"current_mw", "Current MW", "ppg", 10}};
-  calc.outputs = {CalcOutput{"sacks", "Sacks per 100 bbl", "945 * (target_mw - current_mw) / (22.5 - target_mw) / 100 * 100", "sx", 0},
+  calc.outputs = {CalcOutput{"sacks", "Sacks per 100 bbl",
+                             "945 * (target_mw - current_mw) / (22.5 - target_mw) / 100 * 100", "sx", 0},
                   CalcOutput{"tons", "Tons", "sacks * 100 / 2000", "t", 2}};
   t.blocks = {calc, FormulaBlock{"Kill Mud Density (ppg)"}, ConverterBlock{"Density", "ppg", "SG"},
               ShortcutBlock{"/mud_tanks", ""}, NoteBlock{"Check pumps\nthen flush lines"}};
@@ -162,10 +165,13 @@ TEST_F(TabScreensTest, ViewShowsEachBlockAndFollowsTheStoredTab) {
   EXPECT_TRUE(view->findChild<QToolButton*>("tabExport")->isHidden());
   EXPECT_TRUE(view->findChild<QToolButton*>("tabEdit")->isHidden());
 
-  shots::capture("custom-tab-view", [&] {
-    cloud.store->put("users/u1/custom_tabs/t2", stored(fiveBlocks()));
-    return new CustomTabViewScreen("t2");
-  }, QSize(640, 1200));
+  shots::capture(
+      "custom-tab-view",
+      [&] {
+        cloud.store->put("users/u1/custom_tabs/t2", stored(fiveBlocks()));
+        return new CustomTabViewScreen("t2");
+      },
+      QSize(640, 1200));
 }
 
 TEST_F(TabScreensTest, BlocksWithNothingToShowSayWhy) {
@@ -334,23 +340,29 @@ TEST(BlockEditorsTest, NoteConverterAndPickers) {
   EXPECT_EQ(lenient.result().from, "psi");  // not exactly a symbol: the first unit
   EXPECT_EQ(lenient.result().to, lenient.category()->units.back().symbol);
 
-  shots::capture("calculator-editor", [] {
-    CalculatorBlock b = std::get<CalculatorBlock>(fiveBlocks().blocks[0]);
-    b.outputs.push_back(CalcOutput{"bad", "Broken", "sacks * (", "", 2});
-    return new CalculatorEditor(b);
-  }, QSize(640, 1000));
-  shots::capture("block-editors", [] {
-    auto* page = new QWidget;
-    auto* row = new QHBoxLayout(page);
-    for (DialogBody* body : std::initializer_list<DialogBody*>{new NoteEditor(NoteBlock{"Check pumps"}),
-                                                               new ConverterEditor(ConverterBlock{"", "psi", "bar"}),
-                                                               new FormulaPicker, new AddToolSheet}) {
-      body->setParent(page);
-      body->setAutoFillBackground(true);
-      row->addWidget(body, 0, Qt::AlignTop);
-    }
-    return page;
-  }, QSize(1500, 700));
+  shots::capture(
+      "calculator-editor",
+      [] {
+        CalculatorBlock b = std::get<CalculatorBlock>(fiveBlocks().blocks[0]);
+        b.outputs.push_back(CalcOutput{"bad", "Broken", "sacks * (", "", 2});
+        return new CalculatorEditor(b);
+      },
+      QSize(640, 1000));
+  shots::capture(
+      "block-editors",
+      [] {
+        auto* page = new QWidget;
+        auto* row = new QHBoxLayout(page);
+        for (DialogBody* body : std::initializer_list<DialogBody*>{
+                 new NoteEditor(NoteBlock{"Check pumps"}), new ConverterEditor(ConverterBlock{"", "psi", "bar"}),
+                 new FormulaPicker, new AddToolSheet}) {
+          body->setParent(page);
+          body->setAutoFillBackground(true);
+          row->addWidget(body, 0, Qt::AlignTop);
+        }
+        return page;
+      },
+      QSize(1500, 700));
 
   FormulaPicker picker;
   picker.setQuery("HYDRO");
@@ -373,7 +385,8 @@ TEST(BlockEditorsTest, ArabicEditorsShowArabicAndKeepEnglishBlocks) {
   ConverterEditor editor(ConverterBlock{"", "ft", "m"});
   auto* category = editor.findChild<QComboBox*>("converterCategory");
   ASSERT_NE(category, nullptr);
-  for (int i = 0; i < category->count(); ++i) EXPECT_TRUE(hasArabic(category->itemText(i))) << category->itemText(i).toStdString();
+  for (int i = 0; i < category->count(); ++i)
+    EXPECT_TRUE(hasArabic(category->itemText(i))) << category->itemText(i).toStdString();
   EXPECT_TRUE(hasArabic(editor.findChild<QComboBox*>("converterFrom")->currentText()));
   EXPECT_EQ(editor.result().category, "Depth / Length");
   EXPECT_EQ(editor.result().from, "ft");
@@ -425,11 +438,14 @@ TEST_F(TabScreensTest, BuilderListsValidatesAndMoves) {
   builder->moveBlock(1, 1);
   EXPECT_EQ(builder->blocks(), before);
   builder->setIcon("bolt");
-  shots::capture("custom-tab-builder", [] {
-    CustomTab t = fiveBlocks();
-    t.id = "x";
-    return new CustomTabBuilderScreen(t);
-  }, QSize(640, 900));
+  shots::capture(
+      "custom-tab-builder",
+      [] {
+        CustomTab t = fiveBlocks();
+        t.id = "x";
+        return new CustomTabBuilderScreen(t);
+      },
+      QSize(640, 900));
 
   // A new tab is created through the function, and its view takes the builder's place.
   builder->nameField()->setText("  Rig tools  ");
@@ -488,7 +504,8 @@ TEST_F(TabScreensTest, ListShowsTabsAndImportsFiles) {
   for (auto* label : list->findChildren<QLabel*>("tabToolCount")) counts << label->text();
   EXPECT_EQ(counts, (QStringList{"5 tools", "1 tool", "0 tools"}));
   EXPECT_FALSE(list->emptyShown());
-  shots::capture("custom-tabs-list", [] { return new CustomTabsScreen; }, QSize(640, 800));
+  shots::capture(
+      "custom-tabs-list", [] { return new CustomTabsScreen; }, QSize(640, 800));
 
   DeliveryStandIns standIns;
   QTemporaryDir dir;

@@ -180,7 +180,7 @@ TEST_F(Catalogue, TheLoadLeavesOutAndDeletesWhatDoesNotBelong) {
   EXPECT_EQ(indexOf(rows, kSlick), -1);
   EXPECT_EQ(rows.back().id, "keep");
   EXPECT_FALSE(rows[0].isCustom);
-  EXPECT_EQ(c.hiddenDefaultIds(), QStringList{kSlick});  // ids of no built-in row are dropped
+  EXPECT_EQ(c.hiddenDefaultIds(), QStringList{kSlick});     // ids of no built-in row are dropped
   EXPECT_EQ(c.favoriteIds(), (QStringList{"ghost", kDp}));  // favourites stay as they are
   const Json stored = GuestData::readCollection("datasheets");
   EXPECT_EQ(stored.size(), 1u);
@@ -230,8 +230,12 @@ TEST_F(Catalogue, AssistantSearchesAndAdds) {
   EXPECT_EQ(c.query(), "");
   EXPECT_EQ(c.selectedType(), "HWDP");
 
-  post("add_datasheet_entry", Json{{"size", "5-1/2\""}, {"nominal_weight", "19.5"}, {"pipe_id", 4.778},
-                                   {"adjusted_weight", "19,5"}, {"fluid_capacity", "1e400"}, {"grade", "G-105"}});
+  post("add_datasheet_entry", Json{{"size", "5-1/2\""},
+                                   {"nominal_weight", "19.5"},
+                                   {"pipe_id", 4.778},
+                                   {"adjusted_weight", "19,5"},
+                                   {"fluid_capacity", "1e400"},
+                                   {"grade", "G-105"}});
   const TubularData added = c.allTubulars().back();
   EXPECT_EQ(added.type, "Drill Pipe");
   EXPECT_EQ(added.nominalWeight, 19.5);
@@ -350,7 +354,7 @@ TEST_F(Catalogue, ReadsThatTakeTwelveSecondsCountAsEmptyAndAreNotWrittenOver) {
   EXPECT_TRUE(c.isLoading());
   env.clock.advance(1ms);
   EXPECT_FALSE(c.isLoading());
-  EXPECT_EQ(c.allTubulars().size(), 403);  // the built-in rows only
+  EXPECT_EQ(c.allTubulars().size(), 403);   // the built-in rows only
   startDetached(c.remove(kSlick), "test");  // the hidden set could not be read: read again first
   env.clock.advance(12s);
   FirebaseReady::markReady();

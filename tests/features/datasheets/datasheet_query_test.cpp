@@ -79,7 +79,8 @@ TEST(DatasheetQuery, WorkedScores) {
       {"9.625", &row("dc_614_9078_slick_dc"), std::nullopt},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(DatasheetQuery::parse(c.text).score(*c.row), c.score) << c.text.toStdString() << " " << c.row->id.toStdString();
+    EXPECT_EQ(DatasheetQuery::parse(c.text).score(*c.row), c.score)
+        << c.text.toStdString() << " " << c.row->id.toStdString();
   // A row without a readable size never matches a query with a size.
   TubularData odd{.id = "x", .type = "Others", .size = "n/a"};
   EXPECT_EQ(DatasheetQuery::parse("5-1/2").score(odd), std::nullopt);
@@ -125,14 +126,14 @@ TEST(TubularSpec, TextFormsAndThePickerSearch) {
   EXPECT_EQ(s.oneLine(), "5 1/2\"" + dot + "27.17 lb/ft" + dot + "S-135" + dot + "XT-54");
   EXPECT_EQ(s.remarks(), "S-135" + dot + "27.17 lb/ft" + dot + "XT-54");
   EXPECT_EQ(s.details(), "27.17 lb/ft" + dot + "S-135" + dot + "XT-54");
-  EXPECT_EQ(DatasheetQuery::parse(QString(s.oneLine()).replace(QChar(0xB7), ' ')).score(row("dp_512_247_s135_XT54")), 148);
+  EXPECT_EQ(DatasheetQuery::parse(QString(s.oneLine()).replace(QChar(0xB7), ' ')).score(row("dp_512_247_s135_XT54")),
+            148);
   const QList<TubularData> found = pickerSearch(initialTubulars(), s.oneLine(), std::nullopt);
   ASSERT_FALSE(found.isEmpty());
   EXPECT_EQ(found.front().id, "dp_512_247_s135_XT54");
   // The size label of the 5 in pipe holds no fraction: the 4-1/2 of its thread reads as the size.
   const QString nc50 = TubularSpec::from(row("dp_5_195_g105_NC50")).oneLine();
-  for (const auto& r : pickerSearch(initialTubulars(), nc50, std::nullopt))
-    EXPECT_NE(r.id, "dp_5_195_g105_NC50");
+  for (const auto& r : pickerSearch(initialTubulars(), nc50, std::nullopt)) EXPECT_NE(r.id, "dp_5_195_g105_NC50");
 
   TubularData bc{.id = "c", .type = "Casing/Tubing", .size = "9-5/8\"", .grade = "  ", .connName = "BC"};
   const TubularSpec c = TubularSpec::from(bc);

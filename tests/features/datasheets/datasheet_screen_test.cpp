@@ -186,9 +186,11 @@ TEST_F(Screen, Screenshots) {
   QCoro::waitFor(controller->update(banded));
   QCoro::waitFor(controller->toggleFavorite(banded.id));
   for (int width : {1280, 600}) {
-    shots::capture(QStringLiteral("datasheets-%1").arg(width), [&] { return new DatasheetScreen(controller.get()); },
-                   QSize(width, 900));
+    shots::capture(
+        QStringLiteral("datasheets-%1").arg(width), [&] { return new DatasheetScreen(controller.get()); },
+        QSize(width, 900));
   }
   controller->search("40");
-  shots::capture("datasheets-banded-card", [&] { return new DatasheetScreen(controller.get()); }, QSize(1280, 900));
+  shots::capture(
+      "datasheets-banded-card", [&] { return new DatasheetScreen(controller.get()); }, QSize(1280, 900));
 }

@@ -121,9 +121,9 @@ TEST(PipeBands, ColoursPlacesAndLegend) {
   const struct {
     const char* word;
     quint32 argb;
-  } colours[] = {{"red", 0xFFF44336},   {"Red", 0xFFF44336},    {" RED", 0xFF9E9E9E}, {"RED ", 0xFF9E9E9E},
-                 {"BULE", 0xFF2196F3},  {"BLUE", 0xFF2196F3},   {"GRAY", 0xFF9E9E9E}, {"GREY", 0xFF9E9E9E},
-                 {"TEAL", 0xFF9E9E9E},  {"SILVER", 0xFFBDBDBD}, {"white", 0xFFFFFFFF}};
+  } colours[] = {{"red", 0xFFF44336},  {"Red", 0xFFF44336},    {" RED", 0xFF9E9E9E}, {"RED ", 0xFF9E9E9E},
+                 {"BULE", 0xFF2196F3}, {"BLUE", 0xFF2196F3},   {"GRAY", 0xFF9E9E9E}, {"GREY", 0xFF9E9E9E},
+                 {"TEAL", 0xFF9E9E9E}, {"SILVER", 0xFFBDBDBD}, {"white", 0xFFFFFFFF}};
   for (const auto& c : colours) EXPECT_EQ(PipeBandDrawing::bandColor(c.word).rgba(), c.argb) << c.word;
 
   PipeBandDrawing none(std::nullopt, QString(""), QString("-"));
@@ -170,8 +170,8 @@ TEST_F(Widgets, CardsMarkWhatDiffersFromTheBuiltInRow) {
   EXPECT_FALSE(own->findChild<QToolButton*>("tubular_restore"));
   EXPECT_EQ(cellValue(own, "capacity"), "0.023248");
   EXPECT_EQ(cellValue(own, "displacement"), "0.006138");
-  EXPECT_EQ(cellValue(own, "burstPressure"), "");   // a missing number: empty
-  EXPECT_EQ(cellValue(own, "grade"), "-");          // a missing text: a dash
+  EXPECT_EQ(cellValue(own, "burstPressure"), "");     // a missing number: empty
+  EXPECT_EQ(cellValue(own, "grade"), "-");            // a missing text: a dash
   EXPECT_EQ(cellValue(own, "makeupLoss"), "<none>");  // no loss, no row
   EXPECT_FALSE(own->findChild<PipeBandDrawing*>());
   EXPECT_EQ(own->findChild<QLabel*>("tubular_pill")->text(), "- lb/ft");
@@ -434,49 +434,70 @@ TEST_F(Widgets, Screenshots) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS not set";
   TubularData banded = builtIn("csg_40\"_314.0_x-42_xlc-s_(rh)_nov");
   banded.colorBand3 = "ORANGE";
-  shots::capture("tubular-card-banded", [&] {
-    TubularCard::Actions a;
-    return new TubularCard(banded, builtIn(banded.id), true, a);
-  }, QSize(900, 460));
-  shots::capture("tubular-card-narrow", [&] {
-    TubularCard::Actions a;
-    TubularData edited = builtIn("dp_5_195_g105_NC50");
-    edited.isCustom = true;
-    edited.torsional = 31000;
-    return new TubularCard(edited, builtIn(edited.id), false, a);
-  }, QSize(420, 360));
+  shots::capture(
+      "tubular-card-banded",
+      [&] {
+        TubularCard::Actions a;
+        return new TubularCard(banded, builtIn(banded.id), true, a);
+      },
+      QSize(900, 460));
+  shots::capture(
+      "tubular-card-narrow",
+      [&] {
+        TubularCard::Actions a;
+        TubularData edited = builtIn("dp_5_195_g105_NC50");
+        edited.isCustom = true;
+        edited.torsional = 31000;
+        return new TubularCard(edited, builtIn(edited.id), false, a);
+      },
+      QSize(420, 360));
   for (const auto& [set, existing] : std::vector<std::pair<QString, TubularData>>{
            {"tubular", builtIn("dp_5_195_g105_NC50")},
            {"flange", builtIn("ce028758-1809-4353-aa4c-403ba0dcba38")},
            {"casing", builtIn("csg2_9-5-8\"_58.4_vm-125hc_vam_top-hc-nb_vam")}}) {
-    shots::capture("tubular-dialog-" + set, [existing] {
-      auto* host = new QWidget;
-      auto* n = new Navigator(host);
-      n->resize(900, 1000);
-      startDetached(n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QWidget)), "test");
-      startDetached(showDialog<AddEditTubularDialog>(n->top()->widget(), existing, std::nullopt, n), "test");
-      return host;
-    }, QSize(900, 1000));
+    shots::capture(
+        "tubular-dialog-" + set,
+        [existing] {
+          auto* host = new QWidget;
+          auto* n = new Navigator(host);
+          n->resize(900, 1000);
+          startDetached(n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QWidget)), "test");
+          startDetached(showDialog<AddEditTubularDialog>(n->top()->widget(), existing, std::nullopt, n), "test");
+          return host;
+        },
+        QSize(900, 1000));
   }
-  shots::capture("tubular-multi-pick", [] {
-    auto* host = new QWidget;
-    auto* n = new Navigator(host);
-    n->resize(900, 1000);
-    startDetached(n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QWidget)), "test");
-    startDetached(showDialog<TubularPickerSheet>(n->top()->widget(), initialTubulars(),
-                                                 QStringList{initialTubulars()[13].id}, n),
-                  "test");
-    return host;
-  }, QSize(900, 1000));
-  shots::capture("tubular-picker", [] {
-    auto* host = new QWidget;
-    auto* v = new QVBoxLayout(host);
-    auto* p = new TubularPicker({.tubulars = initialTubulars(), .componentType = QString("Drill Pipe")}, host);
-    v->addWidget(p);
-    v->addStretch();
-    auto* f = p->findChild<QLineEdit*>("tubular-picker-field");
-    f->setText("5 1/2");
-    QMetaObject::invokeMethod(f, [f] { f->setFocus(); emit f->textEdited(f->text()); }, Qt::QueuedConnection);
-    return host;
-  }, QSize(600, 520));
+  shots::capture(
+      "tubular-multi-pick",
+      [] {
+        auto* host = new QWidget;
+        auto* n = new Navigator(host);
+        n->resize(900, 1000);
+        startDetached(n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QWidget)), "test");
+        startDetached(showDialog<TubularPickerSheet>(n->top()->widget(), initialTubulars(),
+                                                     QStringList{initialTubulars()[13].id}, n),
+                      "test");
+        return host;
+      },
+      QSize(900, 1000));
+  shots::capture(
+      "tubular-picker",
+      [] {
+        auto* host = new QWidget;
+        auto* v = new QVBoxLayout(host);
+        auto* p = new TubularPicker({.tubulars = initialTubulars(), .componentType = QString("Drill Pipe")}, host);
+        v->addWidget(p);
+        v->addStretch();
+        auto* f = p->findChild<QLineEdit*>("tubular-picker-field");
+        f->setText("5 1/2");
+        QMetaObject::invokeMethod(
+            f,
+            [f] {
+              f->setFocus();
+              emit f->textEdited(f->text());
+            },
+            Qt::QueuedConnection);
+        return host;
+      },
+      QSize(600, 520));
 }

@@ -47,17 +47,31 @@ TEST(TubularData, LenientReaders) {
   struct NumberCase {
     Json stored;
     std::optional<double> read;
-  } weights[] = {{"19.5", 19.5}, {" 19.5 ", 19.5}, {"19,5", std::nullopt}, {"19.5 lb", std::nullopt},
-                 {19, 19.0},     {true, std::nullopt}, {"1e400", std::nullopt}, {"NaN", std::nullopt},
-                 {"Infinity", std::nullopt}, {Json::array(), std::nullopt}, {"-2.5e1", -25.0}};
+  } weights[] = {{"19.5", 19.5},
+                 {" 19.5 ", 19.5},
+                 {"19,5", std::nullopt},
+                 {"19.5 lb", std::nullopt},
+                 {19, 19.0},
+                 {true, std::nullopt},
+                 {"1e400", std::nullopt},
+                 {"NaN", std::nullopt},
+                 {"Infinity", std::nullopt},
+                 {Json::array(), std::nullopt},
+                 {"-2.5e1", -25.0}};
   for (const auto& c : weights)
     EXPECT_EQ(TubularData::fromJson(with("nominalWeight", c.stored)).nominalWeight, c.read) << c.stored.dump();
 
   struct IntCase {
     Json stored;
     std::optional<long long> read;
-  } studs[] = {{24.0, 24}, {"24", 24}, {"24.0", std::nullopt}, {24.9, 24}, {-3.7, -3},
-               {1e300, std::nullopt}, {std::nan(""), std::nullopt}, {" 12 ", 12}};
+  } studs[] = {{24.0, 24},
+               {"24", 24},
+               {"24.0", std::nullopt},
+               {24.9, 24},
+               {-3.7, -3},
+               {1e300, std::nullopt},
+               {std::nan(""), std::nullopt},
+               {" 12 ", 12}};
   for (const auto& c : studs)
     EXPECT_EQ(TubularData::fromJson(with("studQty", c.stored)).studQty, c.read) << c.stored.dump();
 
@@ -201,7 +215,7 @@ TEST(BuiltInRows, FiguresFollowTheirRules) {
     const std::optional<QString> joint = pos == 120 ? "30-35" : pos >= 365 ? "R-2" : "R-3";
     EXPECT_EQ(r.jointLength, joint) << pos;
     const bool longMandrel7in = (pos >= 231 && pos <= 236) || (pos >= 247 && pos <= 250);
-    const std::optional<double> drift = pos <= 129 ? std::nullopt
+    const std::optional<double> drift = pos <= 129   ? std::nullopt
                                         : pos <= 219 ? std::optional<double>(12.0)
                                         : pos <= 269 ? std::optional<double>(longMandrel7in ? 42.0 : 6.0)
                                                      : std::optional<double>(42.0);
@@ -217,7 +231,8 @@ TEST(BuiltInRows, FiguresFollowTheirRules) {
   struct Full {
     int position;
     double od, id, capacity, displacement;
-  } full[] = {{105, 40, 38.5, 1.43992, 0.114387}, {176, 9.625, 8.435, 0.0691172, 0.0208776},
+  } full[] = {{105, 40, 38.5, 1.43992, 0.114387},
+              {176, 9.625, 8.435, 0.0691172, 0.0208776},
               {389, 2.875, 2.441, 0.0057883, 0.00224125}};
   for (const auto& f : full) {
     const TubularData& r = rows[f.position - 1];

@@ -25,12 +25,15 @@ TEST(BrainClassify, TypesAndAutomaticCategories) {
       {"KILL_SHEET.pdf", "", "", false, BrainFileType::pdf, BrainCategory::killSheet},
       {"kill-sheet", "", "", false, BrainFileType::other, BrainCategory::killSheet},
       {"killsheet.docx", "", "", false, BrainFileType::document, BrainCategory::killSheet},
-      {"scan.pdf", "application/pdf", "SIDPP 500 psi, SICP 700 psi", false, BrainFileType::pdf, BrainCategory::killSheet},
+      {"scan.pdf", "application/pdf", "SIDPP 500 psi, SICP 700 psi", false, BrainFileType::pdf,
+       BrainCategory::killSheet},
       {"notes.txt", "text/plain", "the pipe tally of the day", false, BrainFileType::document, BrainCategory::tally},
       {"notes.txt", "text/plain", "a tally mark", false, BrainFileType::document, BrainCategory::document},
-      {"\u0648\u0631\u0642\u0629 \u0627\u0644\u0642\u062a\u0644.pdf", "", "", false, BrainFileType::pdf, BrainCategory::killSheet},
+      {"\u0648\u0631\u0642\u0629 \u0627\u0644\u0642\u062a\u0644.pdf", "", "", false, BrainFileType::pdf,
+       BrainCategory::killSheet},
       {"\u0648\u0631\u0642\u0629\u062e\u0646\u0642", "", "", false, BrainFileType::other, BrainCategory::killSheet},
-      {"\u062a\u0642\u0631\u064a\u0631 \u064a\u0648\u0645\u064a.docx", "", "", false, BrainFileType::document, BrainCategory::report},
+      {"\u062a\u0642\u0631\u064a\u0631 \u064a\u0648\u0645\u064a.docx", "", "", false, BrainFileType::document,
+       BrainCategory::report},
       {"\u062a\u0627\u0644\u064a \u0661.xlsx", "", "", false, BrainFileType::spreadsheet, BrainCategory::tally},
       {"rig DDR 12.pdf", "", "", false, BrainFileType::pdf, BrainCategory::report},
       {"addr.pdf", "", "", false, BrainFileType::pdf, BrainCategory::document},
@@ -100,13 +103,19 @@ TEST(BrainFilterTest, GroupsAndRanges) {
   EXPECT_EQ(open.from, std::nullopt);
   EXPECT_TRUE(open.matches(localFile("x", 1, QDateTime(QDate(1999, 1, 1), QTime(1, 0), Qt::LocalTime)), kNow));
   EXPECT_EQ(week.startDay(kNow), QDateTime(QDate(2026, 3, 25), QTime(0, 0), Qt::LocalTime));
-  EXPECT_EQ(f.copyWith({.date = BrainDate::month}).startDay(kNow), QDateTime(QDate(2026, 3, 2), QTime(0, 0), Qt::LocalTime));
+  EXPECT_EQ(f.copyWith({.date = BrainDate::month}).startDay(kNow),
+            QDateTime(QDate(2026, 3, 2), QTime(0, 0), Qt::LocalTime));
   // The day after the same date a year ago; 31 March a year ago has no day after in March.
-  EXPECT_EQ(f.copyWith({.date = BrainDate::year}).startDay(kNow), QDateTime(QDate(2025, 4, 1), QTime(0, 0), Qt::LocalTime));
+  EXPECT_EQ(f.copyWith({.date = BrainDate::year}).startDay(kNow),
+            QDateTime(QDate(2025, 4, 1), QTime(0, 0), Qt::LocalTime));
 
-  const BrainFilter busy = f.copyWith({.categories = QSet<QString>{"photo"}, .types = QSet<BrainFileType>{BrainFileType::pdf},
-                                       .folders = QSet<QString>{""}, .source = BrainSource::vessio,
-                                       .date = BrainDate::week, .size = BrainSize::small, .sort = BrainSort::name,
+  const BrainFilter busy = f.copyWith({.categories = QSet<QString>{"photo"},
+                                       .types = QSet<BrainFileType>{BrainFileType::pdf},
+                                       .folders = QSet<QString>{""},
+                                       .source = BrainSource::vessio,
+                                       .date = BrainDate::week,
+                                       .size = BrainSize::small,
+                                       .sort = BrainSort::name,
                                        .descending = false});
   EXPECT_EQ(busy.count(), 6);
   const BrainFilter cleared = busy.cleared();

@@ -79,7 +79,8 @@ TEST(CloudFunctionCall, AnswersAndFailuresAsTheCallerSeesThem) {
       {"an array at 200 counts as none", 200, "[1,2]", "", "{}"},
       {"the server's text with error_ and the status", 500, R"({"error":"Quota of files reached"})", "error_500",
        "Quota of files reached"},
-      {"the server's own code", 403, R"({"code":"permission-denied","error":"Not yours"})", "permission-denied", "Not yours"},
+      {"the server's own code", 403, R"({"code":"permission-denied","error":"Not yours"})", "permission-denied",
+       "Not yours"},
       {"a non-JSON error body shows no decoder text", 502, "Bad gateway <b>", "error_502", unavailable},
       {"a wrong-typed error member", 400, R"({"error":42})", "error_400", unavailable},
   };
@@ -144,7 +145,8 @@ TEST(CloudFunctionCall, SignedOutSlowAndOversizedCalls) {
 
 TEST(CloudFileUpload, SendsOnlyTheMembersItHasAndReportsProgress) {
   CloudServiceEnv env;
-  env.answers["filesRequestUpload"] = {200, "application/json", R"({"id":"f1","path":"users/u1/zephyl/f1/notes.txt"})", {}};
+  env.answers["filesRequestUpload"] = {
+      200, "application/json", R"({"id":"f1","path":"users/u1/zephyl/f1/notes.txt"})", {}};
   CloudUpload up;
   up.name = "notes.txt";
   up.bytes = QByteArray(200 * 1024, 'n');
@@ -168,15 +170,23 @@ TEST(CloudFileUpload, SendsOnlyTheMembersItHasAndReportsProgress) {
   up.text = "mud weight";
   env.answers["filesConfirmUpload"] = {200, "application/json", R"({"size":12.9})", {}};
   const CloudFile second = settle(env.service->upload(up));
-  EXPECT_EQ(env.body(2), (Json{{"name", "notes.txt"}, {"size", 200 * 1024}, {"mimeType", "text/plain"}, {"folder", "Rig 7"},
-                              {"category", "my:Logs"}, {"madeByVessio", true}}));
+  EXPECT_EQ(env.body(2), (Json{{"name", "notes.txt"},
+                               {"size", 200 * 1024},
+                               {"mimeType", "text/plain"},
+                               {"folder", "Rig 7"},
+                               {"category", "my:Logs"},
+                               {"madeByVessio", true}}));
   EXPECT_EQ(env.body(3), (Json{{"id", "f1"}, {"text", "mud weight"}}));
   EXPECT_EQ(second.size, 12);
 }
 
 TEST(CloudFileUpload, BadSlotAnswersStopBeforeAnyBytesMove) {
-  const QByteArray answers[] = {"", "[]", R"({"id":7,"path":"users/u1/x"})", R"({"id":"a","path":["x"]})",
-                                R"({"id":"a","path":"users/../x"})", "not json"};
+  const QByteArray answers[] = {"",
+                                "[]",
+                                R"({"id":7,"path":"users/u1/x"})",
+                                R"({"id":"a","path":["x"]})",
+                                R"({"id":"a","path":"users/../x"})",
+                                "not json"};
   for (const QByteArray& a : answers) {
     CloudServiceEnv env;
     env.answers["filesRequestUpload"] = {200, "application/json", a, {}};
@@ -201,11 +211,15 @@ TEST(CloudFileRecords, FromDocDefaultsAndTypes) {
   EXPECT_FALSE(f.uploadedAt);
   EXPECT_FALSE(f.madeByVessio);
 
-  Json full{{"name", "a.pdf"},      {"mimeType", "application/pdf"},
-            {"size", 1234.9},       {"path", "users/u1/a"},
+  Json full{{"name", "a.pdf"},
+            {"mimeType", "application/pdf"},
+            {"size", 1234.9},
+            {"path", "users/u1/a"},
             {"uploadedAt", DocumentStore::timestamp(QDateTime(QDate(2025, 3, 7), QTime(9, 5), Qt::UTC))},
-            {"textIndex", "casing"}, {"folder", "Rig 7"},
-            {"category", "report"}, {"madeByVessio", "yes"}};
+            {"textIndex", "casing"},
+            {"folder", "Rig 7"},
+            {"category", "report"},
+            {"madeByVessio", "yes"}};
   const CloudFile g = CloudFilesService::fromDoc(doc("d2", full));
   EXPECT_EQ(g.size, 1234);
   EXPECT_EQ(g.uploadedAt->toUTC(), QDateTime(QDate(2025, 3, 7), QTime(9, 5), Qt::UTC));
@@ -226,13 +240,16 @@ TEST(CloudFileRecords, ListingPagesThroughEveryReadyFileAndSkipsBadRecords) {
   CloudServiceEnv env(small);
   const QDateTime t0(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
   for (int i = 0; i < 8; ++i) {
-    Json d{{"name", QString("f%1").arg(i).toStdString()}, {"status", "ready"},
+    Json d{{"name", QString("f%1").arg(i).toStdString()},
+           {"status", "ready"},
            {"createdAt", DocumentStore::timestamp(t0.addSecs(i / 2 * 60))}};  // pairs share a time
-    if (i == 4) d["size"] = "big";                                              // unreadable
+    if (i == 4) d["size"] = "big";                                            // unreadable
     env.cloud.store->put(QString("user_files/u1/files/d%1").arg(i), d);
   }
-  env.cloud.store->put("user_files/u1/files/pending", Json{{"name", "p"}, {"status", "uploading"}, {"createdAt", DocumentStore::timestamp(t0)}});
-  env.cloud.store->put("user_files/u2/files/other", Json{{"name", "o"}, {"status", "ready"}, {"createdAt", DocumentStore::timestamp(t0)}});
+  env.cloud.store->put("user_files/u1/files/pending",
+                       Json{{"name", "p"}, {"status", "uploading"}, {"createdAt", DocumentStore::timestamp(t0)}});
+  env.cloud.store->put("user_files/u2/files/other",
+                       Json{{"name", "o"}, {"status", "ready"}, {"createdAt", DocumentStore::timestamp(t0)}});
   LogCapture log;
   const QList<CloudFile> files = settle(env.service->listFiles());
   QStringList names;
@@ -261,14 +278,16 @@ TEST(CloudFileRecords, RootListsAndOwnShares) {
 
   std::vector<std::vector<Json>> seen;
   QObject context;
-  env.service->watchMyShares(&context, [&](const std::vector<Json>& s) { seen.push_back(s); }, nullptr);
+  env.service->watchMyShares(
+      &context, [&](const std::vector<Json>& s) { seen.push_back(s); }, nullptr);
   ASSERT_TRUE(runUntil([&] { return !seen.empty(); }));
   EXPECT_TRUE(seen.back().empty());
 }
 
 TEST(CloudFileRecords, ShareRequestsOmitWhatIsNotGiven) {
   CloudServiceEnv env;
-  env.answers["brainShareCreate"] = {200, "application/json", R"({"url":"https://k.example/#/brain/abcdefghijklmnopqrstu"})", {}};
+  env.answers["brainShareCreate"] = {
+      200, "application/json", R"({"url":"https://k.example/#/brain/abcdefghijklmnopqrstu"})", {}};
   CloudShareRequest r;
   r.scope = "all";
   r.permission = "view";
@@ -276,8 +295,12 @@ TEST(CloudFileRecords, ShareRequestsOmitWhatIsNotGiven) {
   EXPECT_EQ(env.body(0), (Json{{"scope", "all"}, {"permission", "view"}}));
   r = {30, "f1", "Rig 7", "copy", "file", "a@b.example"};
   settle(env.service->createShare(r));
-  EXPECT_EQ(env.body(1), (Json{{"scope", "file"}, {"permission", "copy"}, {"folder", "Rig 7"}, {"fileId", "f1"},
-                              {"toEmail", "a@b.example"}, {"days", 30}}));
+  EXPECT_EQ(env.body(1), (Json{{"scope", "file"},
+                               {"permission", "copy"},
+                               {"folder", "Rig 7"},
+                               {"fileId", "f1"},
+                               {"toEmail", "a@b.example"},
+                               {"days", 30}}));
   env.answers["brainShareCreate"] = {200, "application/json", R"({"url":5})", {}};
   EXPECT_EQ(cloudFailure([&] { settle(env.service->createShare(r)); }).code(), "bad_answer");
 }
@@ -290,7 +313,8 @@ TEST(SharedFileFetch, OnlyAllowedAddressesAndNoMoreThanTheFileClaims) {
     return {200, "application/octet-stream", QByteArray(2000, 'b'), {}};
   };
   auto point = [&](const QString& url) {
-    env.answers["brainShareFile"] = {200, "application/json", QByteArray::fromStdString(Json{{"url", url.toStdString()}}.dump()), {}};
+    env.answers["brainShareFile"] = {
+        200, "application/json", QByteArray::fromStdString(Json{{"url", url.toStdString()}}.dump()), {}};
   };
   point(files.origin() + "/ok?sig=SECRET");
   EXPECT_EQ(settle(env.service->fetchSharedFile("t", "f", 2000))->size(), 2000);
@@ -300,9 +324,11 @@ TEST(SharedFileFetch, OnlyAllowedAddressesAndNoMoreThanTheFileClaims) {
   EXPECT_EQ(cloudFailure([&] { settle(env.service->fetchSharedFile("t", "f", 100)); }).code(), "too_large");
   point(files.origin() + "/missing?sig=SECRET");
   EXPECT_FALSE(settle(env.service->fetchSharedFile("t", "f", 10)));
-  for (const char* refused : {"http://example.com/x", "ftp://127.0.0.1/x", "https://user:pw@example.com/x", "not a url"}) {
+  for (const char* refused :
+       {"http://example.com/x", "ftp://127.0.0.1/x", "https://user:pw@example.com/x", "not a url"}) {
     point(refused);
-    EXPECT_EQ(cloudFailure([&] { settle(env.service->fetchSharedFile("t", "f", 10)); }).code(), "bad_answer") << refused;
+    EXPECT_EQ(cloudFailure([&] { settle(env.service->fetchSharedFile("t", "f", 10)); }).code(), "bad_answer")
+        << refused;
   }
   for (const QString& line : log.lines()) EXPECT_FALSE(line.contains("SECRET")) << line.toStdString();
 }

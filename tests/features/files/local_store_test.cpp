@@ -168,7 +168,8 @@ TEST_F(LocalStoreTest, ADamagedIndexIsSetAsideAndRebuiltFromItsLastGoodCopy) {
     QStringList names;
     for (const auto& f : listed) names << f.name + "|" + f.folder;
     // Record 3 was newer than the last good copy: its bytes come back unnamed.
-    EXPECT_EQ(names, (QStringList{"Recovered 41|", "Rig 7 - Well 3.json|Kestrove/Trip sheets", "Recovered 3|", "one.txt|"}));
+    EXPECT_EQ(names,
+              (QStringList{"Recovered 41|", "Rig 7 - Well 3.json|Kestrove/Trip sheets", "Recovered 3|", "one.txt|"}));
     // The damaged file was kept aside (an empty one needs no copy).
     EXPECT_EQ(QDir(space()).entryList({"index.json.damaged-*"}).isEmpty(), damage.isEmpty());
     // The next save loses nothing.
@@ -315,7 +316,8 @@ TEST(LocalStoreCrash, AfterAKillTheIndexListsEveryCompletedSave) {
     for (const auto& f : files) listed.insert(f.id);
     for (auto it = present.begin(); it != present.end(); ++it)
       EXPECT_EQ(listed.contains(it.key()), it.value()) << "round " << round << " id " << it.key().toStdString();
-    for (const QString& id : listed) EXPECT_TRUE(QFile::exists(reader.spaceFolder("u1") + "/" + id)) << id.toStdString();
+    for (const QString& id : listed)
+      EXPECT_TRUE(QFile::exists(reader.spaceFolder("u1") + "/" + id)) << id.toStdString();
     EXPECT_TRUE(QDir(reader.spaceFolder("u1")).entryList({"index.json.damaged-*"}).isEmpty()) << "round " << round;
   }
   EXPECT_GT(present.size(), 10);  // the children got far enough to test something

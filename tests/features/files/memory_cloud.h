@@ -14,15 +14,15 @@
 // exception to throw, or none; `calls` logs "operation argument".
 class MemoryCloud final : public CloudFiles {
  public:
-  QList<CloudFile> files;  // newest first, as listFiles answers
+  QList<CloudFile> files;            // newest first, as listFiles answers
   QHash<QString, QByteArray> bytes;  // by id
   QStringList folderList;
   QStringList categoryList;
   QStringList calls;
   std::function<std::optional<CloudFileException>(const QString& op)> failWhen;
-  int progressSteps = 1;  // progress reports of each upload, evenly spread
+  int progressSteps = 1;                             // progress reports of each upload, evenly spread
   std::function<Json(const QString& token)> shares;  // openShare's answers; none: not reached
-  QHash<QString, QByteArray> sharedBytes;           // fetchSharedFile's bytes by file id
+  QHash<QString, QByteArray> sharedBytes;            // fetchSharedFile's bytes by file id
 
   // A cloud file put in place by hand.
   CloudFile put(const QString& name, const QByteArray& data, const QString& folder = QString(),
@@ -126,7 +126,8 @@ class MemoryCloud final : public CloudFiles {
   }
   QCoro::Task<CloudBackup> appDataZip() override {
     check(QStringLiteral("appDataZip"), QString());
-    co_return CloudBackup{QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'), QStringLiteral("Kestrove backup 2026-03-01.zip")};
+    co_return CloudBackup{QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'),
+                          QStringLiteral("Kestrove backup 2026-03-01.zip")};
   }
   QCoro::Task<QString> createShare(CloudShareRequest r) override {
     check(QStringLiteral("createShare"), r.scope + " " + r.fileId);

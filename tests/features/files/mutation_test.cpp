@@ -24,8 +24,10 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 // One random change of the kind damage makes: a flipped byte, a cut, an insertion of
 // JSON-looking or invalid bytes, a repeat, a cut-off end, a number made huge.
 QByteArray mutate(QByteArray b, std::mt19937& r) {
+  // clang-format off
   static const QByteArray bits[] = {"\"", "{", "}", "[", "]", ",", ":", "null", "NaN", "1e300", "-7", "\xff\xfe",
                                     "\"id\":\"../x\"", "\"size\":\"big\"", "true", "\\u0000", "0"};
+  // clang-format on
   auto at = [&](qsizetype n) { return n <= 0 ? 0 : std::uniform_int_distribution<qsizetype>(0, n - 1)(r); };
   switch (std::uniform_int_distribution<int>(0, 5)(r)) {
     case 0:
@@ -36,17 +38,13 @@ QByteArray mutate(QByteArray b, std::mt19937& r) {
       b.remove(from, std::min<qsizetype>(b.size() - from, std::uniform_int_distribution<int>(1, 40)(r)));
       break;
     }
-    case 2:
-      b.insert(at(b.size() + 1), bits[std::uniform_int_distribution<int>(0, 16)(r)]);
-      break;
+    case 2: b.insert(at(b.size() + 1), bits[std::uniform_int_distribution<int>(0, 16)(r)]); break;
     case 3: {
       const qsizetype from = at(b.size());
       b.insert(at(b.size() + 1), b.mid(from, 30));
       break;
     }
-    case 4:
-      b.truncate(at(b.size() + 1));
-      break;
+    case 4: b.truncate(at(b.size() + 1)); break;
     case 5: {
       const qsizetype digit = b.indexOf(QByteArray("\"size\":"), at(b.size()));
       if (digit >= 0) b.insert(digit + 7, "9e300");
@@ -59,10 +57,11 @@ QByteArray mutate(QByteArray b, std::mt19937& r) {
 
 TEST(FileStoreMutation, DamagedIndexListsAndSheetsNeverCrashLoseOrEscape) {
   FilesEnv env;
-  LogCapture log;  // the many expected debug lines stay out of the output
+  LogCapture log;                                   // the many expected debug lines stay out of the output
   settle(BrainSyncSettings::setAutoUpload(false));  // the device alone
   SheetHub hub(SheetKind::trip);
-  for (int i = 0; i < 4; ++i) settle(hub.write(QString("Trip %1").arg(i), Json::object({{"rows", Json::array({i, i + 1})}})));
+  for (int i = 0; i < 4; ++i)
+    settle(hub.write(QString("Trip %1").arg(i), Json::object({{"rows", Json::array({i, i + 1})}})));
   ZephylService::AddOptions o;
   o.folder = "Rig 7";
   o.category = "my:Wells";

@@ -274,7 +274,8 @@ TEST(MyFiles, AddedFilesKeepTheirOwnNameAndRespectTheCap) {
   EXPECT_EQ(h.file("data.bin").mimeType(), "application/octet-stream");
   EXPECT_TRUE(h.file("Report.PDF").local && h.file("Report.PDF").cloud);  // automatic upload: both places
   const QStringList said = h.said();
-  EXPECT_TRUE(said.filter(QRegularExpression("^vanished.txt was not added: ")).size() == 1) << said.join("|").toStdString();
+  EXPECT_TRUE(said.filter(QRegularExpression("^vanished.txt was not added: ")).size() == 1)
+      << said.join("|").toStdString();
   EXPECT_EQ(said.filter("huge.bin was not added: it is larger than 100").size(), 1) << said.join("|").toStdString();
   EXPECT_TRUE(said.contains("2 files added"));
 }
@@ -331,9 +332,7 @@ TEST(MyFiles, CloudErrorsThroughEachWrapper) {
     if (op == "createFolder") return CloudFileException::notReached();
     return std::nullopt;
   };
-  auto step = [] () -> QCoro::Task<void> {
-    co_await ZephylService::instance().createFolder("X");
-  };
+  auto step = []() -> QCoro::Task<void> { co_await ZephylService::instance().createFolder("X"); };
   settle(h.screen->organize(step));
   EXPECT_TRUE(h.said().contains("could not reach the Zephyl cloud. Check your connection and try again."));
   settle(h.screen->run(step));
@@ -367,8 +366,8 @@ TEST(MyFiles, FilterButtonAndTheNoMatchState) {
 
 TEST(SharedScreen, EachPermissionOffersOnlyWhatItAllows) {
   StoreHost h(false);
-  const Json files = Json::array({Json{{"id", "f1"}, {"name", "well\x01plan.txt"}, {"size", 5}, {"folder", "../Rig\t7/"},
-                                       {"mimeType", "text/plain"}}});
+  const Json files = Json::array({Json{
+      {"id", "f1"}, {"name", "well\x01plan.txt"}, {"size", 5}, {"folder", "../Rig\t7/"}, {"mimeType", "text/plain"}}});
   QString permission = "view";
   h.env.cloud->shares = [&](const QString&) {
     Json j{{"owner", "Sam"}, {"files", files}};
@@ -389,7 +388,10 @@ TEST(SharedScreen, EachPermissionOffersOnlyWhatItAllows) {
     EXPECT_EQ(screen->findChild<QLabel*>("sharedBrainOwner")->text(), "Shared by Sam");
     if (p == "copy") {
       screen->addToMine(files[0]);
-      ASSERT_TRUE(loop::until([&] { h.pump(1); return !screen->busy() && !settle(h.env.service.list()).isEmpty(); }));
+      ASSERT_TRUE(loop::until([&] {
+        h.pump(1);
+        return !screen->busy() && !settle(h.env.service.list()).isEmpty();
+      }));
       const BrainFile got = settle(h.env.service.list()).first();
       // The server's name and folder are stored cleaned.
       EXPECT_EQ(got.name(), "well_plan.txt");
@@ -429,11 +431,17 @@ TEST(PhotoEditor, OnePhotoEditsAndStartsOver) {
   EXPECT_EQ(editor.title(), "Edit photos");
   EXPECT_EQ(editor.findChild<QPushButton*>("photoSave")->text(), "Save");
   EXPECT_FALSE(editor.findChild<QPushButton*>("photoStartOver")->isEnabled());
-  ASSERT_TRUE(loop::until([&] { h.pump(1); return editor.sizeOf(0).has_value(); }));
+  ASSERT_TRUE(loop::until([&] {
+    h.pump(1);
+    return editor.sizeOf(0).has_value();
+  }));
   EXPECT_EQ(*editor.sizeOf(0), QSize(20, 40));  // stood upright by its orientation tag
   EXPECT_TRUE(editor.findChild<QPushButton*>("photoCrop")->isEnabled());
   editor.rotate();
-  ASSERT_TRUE(loop::until([&] { h.pump(1); return !editor.busy() && editor.edited(0) && editor.sizeOf(0) == QSize(40, 20); }));
+  ASSERT_TRUE(loop::until([&] {
+    h.pump(1);
+    return !editor.busy() && editor.edited(0) && editor.sizeOf(0) == QSize(40, 20);
+  }));
   EXPECT_TRUE(editor.findChild<QPushButton*>("photoStartOver")->isEnabled());
   editor.startOver();
   EXPECT_FALSE(editor.edited(0));
@@ -452,7 +460,10 @@ TEST(PhotoEditor, NotAPictureStaysAndTheLastRemovalCloses) {
   EXPECT_EQ(editor.findChild<QPushButton*>("photoSave")->text(), "Save 2");
   EXPECT_FALSE(editor.findChild<QPushButton*>("photoCrop")->isEnabled());  // no size known
   editor.blackWhite();
-  ASSERT_TRUE(loop::until([&] { h.pump(1); return !editor.busy(); }));
+  ASSERT_TRUE(loop::until([&] {
+    h.pump(1);
+    return !editor.busy();
+  }));
   EXPECT_EQ(editor.bytesOf(0), "no picture");
   editor.showPage(1);
   editor.removeCurrent();
@@ -495,7 +506,8 @@ TEST(ShareSheets, DeviceOnlyFolderGoesUpOnceHoweverManyLinksAreMade) {
     EXPECT_EQ(h.env.cloud->lastShare->toEmail, "");
     EXPECT_EQ(h.env.cloud->lastShare->days, round == 0 ? std::optional<int>(30) : std::nullopt);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://share.example/#/brain/t1");
-    EXPECT_TRUE(h.said().contains("Link copied. Send it to the person you are sharing with.\nhttps://share.example/#/brain/t1"));
+    EXPECT_TRUE(h.said().contains(
+        "Link copied. Send it to the person you are sharing with.\nhttps://share.example/#/brain/t1"));
   }
   EXPECT_EQ(h.env.cloud->files.size(), 1);  // the folder's one file, uploaded once
   EXPECT_EQ(h.env.cloud->calls.filter("upload").size(), 1);
@@ -510,7 +522,10 @@ TEST(ShareSheets, DeviceOnlyFolderGoesUpOnceHoweverManyLinksAreMade) {
   auto* sheet = h.dialog<BrainShareSheet>();
   sheet->findChild<QRadioButton*>("brainSharePermission:copy")->click();
   h.click(sheet, "brainShareCreate");
-  ASSERT_TRUE(loop::until([&] { h.pump(1); return sheet->findChild<QLabel*>("brainShareError")->isVisibleTo(sheet); }));
+  ASSERT_TRUE(loop::until([&] {
+    h.pump(1);
+    return sheet->findChild<QLabel*>("brainShareError")->isVisibleTo(sheet);
+  }));
   EXPECT_EQ(sheet->findChild<QLabel*>("brainShareError")->text(), "Too many links today.");
   EXPECT_FALSE(sheet->isFinished());
   EXPECT_EQ(sheet->permission(), "copy");
@@ -530,9 +545,13 @@ TEST(ShareSheets, OwnLinksShowTheirStateAndStopOnRequest) {
   const Json ends = DocumentStore::timestamp(QDateTime(QDate(2026, 4, 1), QTime(12, 0), Qt::UTC));
   sheet.setShares(CloudFilesService::sharesOf({
       StoredDocument{"tOld", Json{{"scope", "file"}, {"fileName", "plan.pdf"}, {"revoked", true}}},
-      StoredDocument{"tNew", Json{{"scope", "folder"}, {"folder", "Rig 7"}, {"permission", "download"},
-                                  {"toEmail", "sam@rig.example"}, {"expiresAt", ends},
-                                  {"createdAt", DocumentStore::timestamp(QDateTime(QDate(2026, 3, 1), QTime(), Qt::UTC))}}},
+      StoredDocument{"tNew",
+                     Json{{"scope", "folder"},
+                          {"folder", "Rig 7"},
+                          {"permission", "download"},
+                          {"toEmail", "sam@rig.example"},
+                          {"expiresAt", ends},
+                          {"createdAt", DocumentStore::timestamp(QDateTime(QDate(2026, 3, 1), QTime(), Qt::UTC))}}},
   }));
   EXPECT_EQ(json::textOr(sheet.shares().front(), "token"), "tNew");  // newest first, none last
   auto* stopped = sheet.findChild<storeviews::ListTile*>("brainLink:tOld");
@@ -542,11 +561,15 @@ TEST(ShareSheets, OwnLinksShowTheirStateAndStopOnRequest) {
   auto* live = sheet.findChild<storeviews::ListTile*>("brainLink:tNew");
   ASSERT_TRUE(live);
   EXPECT_EQ(live->title(), "Folder: Rig 7");
-  EXPECT_TRUE(live->subtitle().startsWith("View and download \u00B7 sam@rig.example \u00B7 ")) << live->subtitle().toStdString();
+  EXPECT_TRUE(live->subtitle().startsWith("View and download \u00B7 sam@rig.example \u00B7 "))
+      << live->subtitle().toStdString();
   h.click(live, "brainLinkCopy");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), shareLinkOf("tNew"));
   h.click(live, "brainLinkRevoke");
-  EXPECT_TRUE(loop::until([&] { h.pump(1); return h.env.cloud->calls.contains("revokeShare tNew"); }));
+  EXPECT_TRUE(loop::until([&] {
+    h.pump(1);
+    return h.env.cloud->calls.contains("revokeShare tNew");
+  }));
 }
 
 TEST(FilePicker, BrowsesSearchesAndKeepsTheChoiceAcrossFolders) {
@@ -559,7 +582,10 @@ TEST(FilePicker, BrowsesSearchesAndKeepsTheChoiceAcrossFolders) {
   auto picking = loop::start(showBrainFilePicker(h.nav));
   auto* picker = h.dialog<BrainFilePicker>();
   ASSERT_TRUE(picker);
-  ASSERT_TRUE(loop::until([&] { h.pump(1); return !picker->folderRows().isEmpty(); }));
+  ASSERT_TRUE(loop::until([&] {
+    h.pump(1);
+    return !picker->folderRows().isEmpty();
+  }));
   EXPECT_EQ(picker->folderRows(), (QStringList{"Kestrove", "Rig 7"}));
   EXPECT_EQ(picker->findChild<storeviews::ListTile*>("brainPickerFolder:Kestrove")->subtitle(), "Kestrove app");
   auto* attach = picker->findChild<QPushButton*>("brainPickerAttach");
@@ -590,7 +616,10 @@ TEST(FilePicker, BrowsesSearchesAndKeepsTheChoiceAcrossFolders) {
   // Dismissed: nothing, whatever was ticked.
   picking = loop::start(showBrainFilePicker(h.nav));
   picker = h.dialog<BrainFilePicker>();
-  ASSERT_TRUE(loop::until([&] { h.pump(1); return !picker->fileRows().isEmpty(); }));
+  ASSERT_TRUE(loop::until([&] {
+    h.pump(1);
+    return !picker->fileRows().isEmpty();
+  }));
   picker->toggle(picker->fileRows().first());
   picker->dismiss();
   EXPECT_TRUE(picking->get().isEmpty());
@@ -600,11 +629,12 @@ TEST(FilePicker, BrowsesSearchesAndKeepsTheChoiceAcrossFolders) {
   ASSERT_TRUE(QFile::remove(h.env.space() + "/" + three[1].local->id));
   QStringList handed, failed;
   int after = 0;
-  settle(readBrainFiles(h.env.service, three, [&] { ++after; }, [&](const QString& n) { failed << n; },
-                        [&](const QString& n, const QByteArray&) -> QCoro::Task<void> {
-                          handed << n;
-                          co_return;
-                        }));
+  settle(readBrainFiles(
+      h.env.service, three, [&] { ++after; }, [&](const QString& n) { failed << n; },
+      [&](const QString& n, const QByteArray&) -> QCoro::Task<void> {
+        handed << n;
+        co_return;
+      }));
   EXPECT_EQ(handed, (QStringList{three[0].name(), three[2].name()}));
   EXPECT_EQ(failed, QStringList{three[1].name()});
   EXPECT_EQ(after, 3);
@@ -655,49 +685,85 @@ TEST(StoreShots, ScreensForAPersonToLookAt) {
     QObject::connect(nav, &QObject::destroyed, [] {});
     return w;
   };
-  shots::capture("my-files", [&] {
-    auto* screen = new MyFilesScreen;
-    auto* w = inNav(screen);
-    loop::until([&] { h.pump(1); return screen->files().has_value() && !screen->busy(); });
-    const BrainUpload u = makeBrainUpload("Photo 2025-03-07 0905.jpg", "image/jpeg", 2400000);
-    screen->uploads()->start({u});
-    screen->uploads()->sent(u, 1000000, 2400000);
-    return w;
-  }, size);
-  shots::capture("my-files-filters", [&] {
-    return new BrainFilterSheet(BrainFilter{}, settle(h.env.service.list()), {"Rig 7", "Rig 7/Logs"}, {"my:Rig logs"}, QString());
-  }, QSize(640, 720));
-  shots::capture("my-files-share", [&] {
-    return new BrainShareSheet(settle(h.env.service.list()), "folder", "Rig 7");
-  }, QSize(640, 620));
-  shots::capture("my-files-chooser", [&] {
-    return new FolderChooserSheet("Rig 7", {"Rig 7", "Rig 7/Logs", "Rig 7/Photos"}, QString(), QString(), StoreIcon::move, {},
-                                  nullptr);
-  }, QSize(640, 480));
+  shots::capture(
+      "my-files",
+      [&] {
+        auto* screen = new MyFilesScreen;
+        auto* w = inNav(screen);
+        loop::until([&] {
+          h.pump(1);
+          return screen->files().has_value() && !screen->busy();
+        });
+        const BrainUpload u = makeBrainUpload("Photo 2025-03-07 0905.jpg", "image/jpeg", 2400000);
+        screen->uploads()->start({u});
+        screen->uploads()->sent(u, 1000000, 2400000);
+        return w;
+      },
+      size);
+  shots::capture(
+      "my-files-filters",
+      [&] {
+        return new BrainFilterSheet(BrainFilter{}, settle(h.env.service.list()), {"Rig 7", "Rig 7/Logs"},
+                                    {"my:Rig logs"}, QString());
+      },
+      QSize(640, 720));
+  shots::capture(
+      "my-files-share", [&] { return new BrainShareSheet(settle(h.env.service.list()), "folder", "Rig 7"); },
+      QSize(640, 620));
+  shots::capture(
+      "my-files-chooser",
+      [&] {
+        return new FolderChooserSheet("Rig 7", {"Rig 7", "Rig 7/Logs", "Rig 7/Photos"}, QString(), QString(),
+                                      StoreIcon::move, {}, nullptr);
+      },
+      QSize(640, 480));
   h.env.cloud->shares = [](const QString&) {
-    return Json{{"owner", "Sam Driller"},
-                {"permission", "copy"},
-                {"files", Json::array({Json{{"id", "f1"}, {"name", "Kill sheet Well 3.pdf"}, {"size", 180000}, {"folder", "Rig 7"},
-                                            {"mimeType", "application/pdf"}},
-                                       Json{{"id", "f2"}, {"name", "BOP test.jpg"}, {"size", 2400000}, {"mimeType", "image/jpeg"}}})}};
+    return Json{
+        {"owner", "Sam Driller"},
+        {"permission", "copy"},
+        {"files",
+         Json::array({Json{{"id", "f1"},
+                           {"name", "Kill sheet Well 3.pdf"},
+                           {"size", 180000},
+                           {"folder", "Rig 7"},
+                           {"mimeType", "application/pdf"}},
+                      Json{{"id", "f2"}, {"name", "BOP test.jpg"}, {"size", 2400000}, {"mimeType", "image/jpeg"}}})}};
   };
-  shots::capture("shared-file", [&] {
-    auto* screen = new SharedBrainScreen("tokentokentokentoken1");
-    loop::until([&] { h.pump(1); return screen->share().has_value(); });
-    return screen;
-  }, size);
+  shots::capture(
+      "shared-file",
+      [&] {
+        auto* screen = new SharedBrainScreen("tokentokentokentoken1");
+        loop::until([&] {
+          h.pump(1);
+          return screen->share().has_value();
+        });
+        return screen;
+      },
+      size);
   QFile f(QStringLiteral(KESTROVE_FIXTURES_DIR) + "/photo_orientation6.jpg");
   f.open(QIODevice::ReadOnly);
   const QByteArray photo = f.readAll();
-  shots::capture("photo-editor", [&] {
-    auto* editor = new PhotoEditorScreen({photo, photo}, nullptr);
-    loop::until([&] { h.pump(1); return editor->sizeOf(0).has_value(); });
-    return editor;
-  }, size);
-  shots::capture("photo-editor-crop", [&] {
-    auto* editor = new PhotoEditorScreen({photo}, nullptr);
-    loop::until([&] { h.pump(1); return editor->sizeOf(0).has_value(); });
-    editor->startCrop();
-    return editor;
-  }, size);
+  shots::capture(
+      "photo-editor",
+      [&] {
+        auto* editor = new PhotoEditorScreen({photo, photo}, nullptr);
+        loop::until([&] {
+          h.pump(1);
+          return editor->sizeOf(0).has_value();
+        });
+        return editor;
+      },
+      size);
+  shots::capture(
+      "photo-editor-crop",
+      [&] {
+        auto* editor = new PhotoEditorScreen({photo}, nullptr);
+        loop::until([&] {
+          h.pump(1);
+          return editor->sizeOf(0).has_value();
+        });
+        editor->startCrop();
+        return editor;
+      },
+      size);
 }

@@ -45,8 +45,12 @@ TEST(FolderPaths, FreeNamesAndByteSizes) {
   EXPECT_EQ(freeName("new.txt", {"old.txt"}), "new.txt");
   EXPECT_EQ(freeName("a%1.txt", {"a%1.txt"}), "a%1 (1).txt");
   const std::pair<qint64, const char*> sizes[] = {
-      {0, "0 B"},           {1023, "1023 B"},      {1536, "1.5 KB"},
-      {102400, "100 KB"},   {1023999, "1000 KB"},  {1048576, "1.0 MB"},
+      {0, "0 B"},
+      {1023, "1023 B"},
+      {1536, "1.5 KB"},
+      {102400, "100 KB"},
+      {1023999, "1000 KB"},
+      {1048576, "1.0 MB"},
       {qint64(1) << 50, "1024 TB"},
   };
   for (const auto& [n, text] : sizes) EXPECT_EQ(formatBytes(n), text) << n;
@@ -108,15 +112,18 @@ TEST(BrainText, OfficeDocuments) {
       {"xl/worksheets/sheet1.xml",
        R"(<worksheet><sheetData><row><c t="s"><v>0</v></c><c t="s"><v>1</v></c></row><row><c><v>1</v></c><c><v>31.5</v></c><c t="s"><v>99</v></c></row></sheetData></worksheet>)"},
       {"xl/worksheets/sheet2.xml", R"(<worksheet><sheetData/></worksheet>)"},
-      {"xl/worksheets/sheet3.xml", R"(<worksheet><sheetData><row><c t="inlineStr"><is><t>pipe tally</t></is></c></row></sheetData></worksheet>)"},
+      {"xl/worksheets/sheet3.xml",
+       R"(<worksheet><sheetData><row><c t="inlineStr"><is><t>pipe tally</t></is></c></row></sheetData></worksheet>)"},
   });
   // No rule takes the blank before a line feed away; the cell naming a missing shared
   // string holds nothing, so it adds no trailing column.
   EXPECT_EQ(brainTextOf("tally.xlsx", xlsx), "Tally\nJoint | Length | \n1 | 31.5 | \nNotes\npipe tally |");
 
   const QByteArray pptx = zipOf({
-      {"ppt/presentation.xml", R"(<p:presentation xmlns:p="p" xmlns:r="r"><p:sldIdLst><p:sldId r:id="rId2"/><p:sldId r:id="rId1"/></p:sldIdLst></p:presentation>)"},
-      {"ppt/_rels/presentation.xml.rels", R"(<Relationships><Relationship Id="rId1" Target="slides/slide1.xml"/><Relationship Id="rId2" Target="slides/slide2.xml"/></Relationships>)"},
+      {"ppt/presentation.xml",
+       R"(<p:presentation xmlns:p="p" xmlns:r="r"><p:sldIdLst><p:sldId r:id="rId2"/><p:sldId r:id="rId1"/></p:sldIdLst></p:presentation>)"},
+      {"ppt/_rels/presentation.xml.rels",
+       R"(<Relationships><Relationship Id="rId1" Target="slides/slide1.xml"/><Relationship Id="rId2" Target="slides/slide2.xml"/></Relationships>)"},
       {"ppt/slides/slide1.xml",
        R"(<p:sld xmlns:p="p" xmlns:a="a"><p:cSld><p:spTree><p:sp><p:nvSpPr><p:nvPr><p:ph type="title"/></p:nvPr></p:nvSpPr><p:txBody><a:p><a:r><a:t>Second</a:t></a:r></a:p></p:txBody></p:sp>)"
        R"(<p:graphicFrame><a:graphic><a:graphicData><a:tbl><a:tr><a:tc><a:txBody><a:p><a:r><a:t>A1</a:t></a:r></a:p></a:txBody></a:tc></a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame></p:spTree></p:cSld></p:sld>)"},
@@ -133,18 +140,21 @@ TEST(BrainText, ArchivesPastTheBoundsGiveNoText) {
   ASSERT_LT(bomb.size(), 100 * 1024);
   EXPECT_EQ(brainTextOf("bomb.docx", bomb), "");
   // The same text stored unpacked is read.
-  const QByteArray plain = zipOf({{"word/document.xml", "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>" +
-                                                            QByteArray(2 * 1024 * 1024, 'a') + "</w:t></w:r></w:p></w:body></w:document>"}},
-                                 true);
+  const QByteArray plain =
+      zipOf({{"word/document.xml", "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>" +
+                                       QByteArray(2 * 1024 * 1024, 'a') + "</w:t></w:r></w:p></w:body></w:document>"}},
+            true);
   EXPECT_EQ(brainTextOf("big.docx", plain), QString(kBrainTextMax, 'a'));
   std::vector<std::pair<QString, QByteArray>> many;
   for (int i = 0; i <= OfficeBounds::kMaxEntries; ++i) many.emplace_back(QString("x/%1").arg(i), QByteArray("a"));
-  many.emplace_back("word/document.xml", "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>x</w:t></w:r></w:p></w:body></w:document>");
+  many.emplace_back("word/document.xml",
+                    "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>x</w:t></w:r></w:p></w:body></w:document>");
   EXPECT_EQ(brainTextOf("many.docx", zipOf(many, true)), "");
   // Nesting deep enough to break a recursive reader.
   const int deep = 200000;
   EXPECT_EQ(brainTextOf("deep.docx", docxOf(QByteArray(deep, 'x').replace('x', "<w:p>") + "<w:r><w:t>deep</w:t></w:r>" +
-                                            QByteArray(deep, 'x').replace('x', "</w:p>"), true)),
+                                                QByteArray(deep, 'x').replace('x', "</w:p>"),
+                                            true)),
             "deep");
 }
 

@@ -53,11 +53,12 @@ TEST(ShareToken, ReadFromPastedText) {
 TEST(StoreNames, PhotoNamesExtensionsAndPaths) {
   const QDateTime at(QDate(2025, 3, 7), QTime(9, 5), Qt::LocalTime);
   EXPECT_EQ(photoNames(at, 1, {}), QStringList{"Photo 2025-03-07 0905.jpg"});
-  EXPECT_EQ(photoNames(at, 3, {}),
-            (QStringList{"Photo 2025-03-07 0905.jpg", "Photo 2025-03-07 0905 (1).jpg", "Photo 2025-03-07 0905 (2).jpg"}));
+  EXPECT_EQ(photoNames(at, 3, {}), (QStringList{"Photo 2025-03-07 0905.jpg", "Photo 2025-03-07 0905 (1).jpg",
+                                                "Photo 2025-03-07 0905 (2).jpg"}));
   EXPECT_EQ(photoNames(at, 2, {"photo 2025-03-07 0905.jpg"}),
             (QStringList{"Photo 2025-03-07 0905 (1).jpg", "Photo 2025-03-07 0905 (2).jpg"}));
-  EXPECT_EQ(photoNamesWith(at, {".png", ".jpg"}, {}), (QStringList{"Photo 2025-03-07 0905.png", "Photo 2025-03-07 0905.jpg"}));
+  EXPECT_EQ(photoNamesWith(at, {".png", ".jpg"}, {}),
+            (QStringList{"Photo 2025-03-07 0905.png", "Photo 2025-03-07 0905.jpg"}));
 
   const std::pair<const char*, const char*> types[] = {
       {"Report.PDF", "application/pdf"},
@@ -85,8 +86,10 @@ TEST(StoreNames, PhotoNamesExtensionsAndPaths) {
 
 TEST(StorePrompts, SelectionAndPathLabels) {
   const std::pair<const char*, std::pair<int, int>> cases[] = {
-      {"report.pdf", {0, 6}},  {"archive.tar.gz", {0, 11}}, {"archive.tar", {0, 7}}, {"notes", {0, 5}},
-      {".env", {0, 4}},        {"Photo 2025-03-07 0905.jpg", {0, 21}}, {"Rev 1.2", {0, 5}}, {"", {0, 0}},
+      {"report.pdf", {0, 6}},  {"archive.tar.gz", {0, 11}},
+      {"archive.tar", {0, 7}}, {"notes", {0, 5}},
+      {".env", {0, 4}},        {"Photo 2025-03-07 0905.jpg", {0, 21}},
+      {"Rev 1.2", {0, 5}},     {"", {0, 0}},
   };
   for (const auto& [text, sel] : cases) EXPECT_EQ(askTextSelection(text), sel) << text;
   EXPECT_EQ(brainPathLabel(""), "Zephyl");
@@ -133,7 +136,8 @@ TEST(PhotoWork, GreyContrastAndNotAPhoto) {
   EXPECT_EQ(qRed(grey.pixel(0, 0)), 55);
   EXPECT_EQ(qGreen(grey.pixel(0, 0)), 55);
   EXPECT_EQ(qRed(grey.pixel(1, 0)), 128);  // middle grey stays
-  for (const QByteArray& bad : {QByteArray(), QByteArray("not a photo at all"), QByteArray("\xFF\xD8\xFF\xE0truncated")}) {
+  for (const QByteArray& bad :
+       {QByteArray(), QByteArray("not a photo at all"), QByteArray("\xFF\xD8\xFF\xE0truncated")}) {
     EXPECT_EQ(thrown([&] { rotatePhoto(bad); }), "Not a photo");
     EXPECT_EQ(thrown([&] { blackAndWhite(bad); }), "Not a photo");
     EXPECT_EQ(thrown([&] { cropPhoto(bad, CropRect{}); }), "Not a photo");
@@ -206,7 +210,8 @@ TEST(PhotoWork, ThePickersContractUprightBoundedAndJpeg) {
 TEST(FileIcons, TypesAndTheirAccents) {
   const ColorScheme& cs = schemeInForce();
   EXPECT_EQ(fileIconFor("application/pdf", cs).glyph, FileGlyph::pdf);
-  EXPECT_EQ(fileIconFor("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", cs).glyph, FileGlyph::table);
+  EXPECT_EQ(fileIconFor("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", cs).glyph,
+            FileGlyph::table);
   EXPECT_EQ(fileIconFor("text/csv", cs).glyph, FileGlyph::article);
   EXPECT_EQ(fileIconFor("application/zip", cs).glyph, FileGlyph::archive);
   EXPECT_EQ(fileIconFor("application/octet-stream", cs).glyph, FileGlyph::attachment);

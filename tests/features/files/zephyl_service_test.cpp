@@ -43,10 +43,11 @@ TEST(ZephylMerge, PairsByFolderNameAndSizeInOrder) {
                                           cloudFile("c2", "report.pdf", 11, "", t0.addSecs(-9))})),
             (QStringList{"d1/c1", "-/c2"}));
   // Three device files and two cloud files of one key: the first two pair, in order.
-  EXPECT_EQ(pairsOf(ZephylService::merge({device("d1", "a", 1, "", t0.addSecs(3)), device("d2", "a", 1, "", t0.addSecs(2)),
-                                          device("d3", "a", 1, "", t0.addSecs(1))},
-                                         {cloudFile("c1", "a", 1, "", t0), cloudFile("c2", "a", 1, "", t0)})),
-            (QStringList{"d1/c1", "d2/c2", "d3/-"}));
+  EXPECT_EQ(
+      pairsOf(ZephylService::merge({device("d1", "a", 1, "", t0.addSecs(3)), device("d2", "a", 1, "", t0.addSecs(2)),
+                                    device("d3", "a", 1, "", t0.addSecs(1))},
+                                   {cloudFile("c1", "a", 1, "", t0), cloudFile("c2", "a", 1, "", t0)})),
+      (QStringList{"d1/c1", "d2/c2", "d3/-"}));
   // A file of the same name and size in another folder is another file.
   EXPECT_EQ(pairsOf(ZephylService::merge({device("d1", "report.pdf", 10, "A", t0)},
                                          {cloudFile("c1", "report.pdf", 10, "B", t0.addSecs(-1))})),
@@ -155,7 +156,9 @@ TEST(ZephylServiceTest, CloudFailuresAreLoggedWhereTheListingGoesOn) {
   FilesEnv env;
   LogCapture log;
   settle(env.service.add("a.txt", "a", "text/plain"));
-  env.cloud->failWhen = [](const QString&) { return std::optional<CloudFileException>(CloudFileException::notReached()); };
+  env.cloud->failWhen = [](const QString&) {
+    return std::optional<CloudFileException>(CloudFileException::notReached());
+  };
   EXPECT_EQ(settle(env.service.list()).size(), 1);
   EXPECT_TRUE(log.contains("Zephyl cloud unavailable: Could not reach the Zephyl cloud."));
   settle(env.service.folders({}));

@@ -29,9 +29,10 @@ inline QByteArray zipOf(const std::vector<std::pair<QString, QByteArray>>& entri
 }
 
 inline QByteArray docxOf(const QByteArray& body, bool store = false) {
-  return zipOf({{"[Content_Types].xml", "<Types/>"},
-                {"word/document.xml",
-                 R"(<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)" +
-                     body + "</w:body></w:document>"}},
-               store);
+  return zipOf(
+      {{"[Content_Types].xml", "<Types/>"},
+       {"word/document.xml",
+        R"(<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)" +
+            body + "</w:body></w:document>"}},
+      store);
 }

@@ -181,8 +181,10 @@ TEST_F(FormulaScreensTest, ArabicCalculatorCaptionsInputsInTheUsersUnits) {
   type(hydro, "Mud Density (ppg)", "1.2");
   type(hydro, "TVD (ft)", "3000");
   EXPECT_EQ(withoutMarks(result(hydro)), QString::number(0.0981 * 1.2 * 3000, 'f', 4) + " bar");
-  shots::capture("formula-detail-translated", [] { return new FormulaDetailScreen(titled("Estimating Formula for Differential Sticking (Fdiff)")); },
-                 QSize(600, 900));
+  shots::capture(
+      "formula-detail-translated",
+      [] { return new FormulaDetailScreen(titled("Estimating Formula for Differential Sticking (Fdiff)")); },
+      QSize(600, 900));
 }
 
 // In Arabic the list shows the rows in Arabic and finds them by Arabic or English words.
@@ -191,9 +193,11 @@ TEST_F(FormulaScreensTest, ArabicListShowsAndFindsTheRowsInArabic) {
   FormulaDashboardScreen screen;
   const QString arabicTitle = shownFormulaTitle(AppStrings::current(), titled("Hydrostatic Pressure (psi)"));
   bool shown = false;
-  for (auto* l : screen.findChild<QWidget*>("formulaCard:1")->findChildren<QLabel*>()) shown = shown || l->text() == arabicTitle;
+  for (auto* l : screen.findChild<QWidget*>("formulaCard:1")->findChildren<QLabel*>())
+    shown = shown || l->text() == arabicTitle;
   EXPECT_TRUE(shown);
-  screen.setQuery(QString::fromUtf8("\u0627\u0644\u0647\u064A\u062F\u0631\u0648\u0633\u062A\u0627\u062A\u064A\u0643\u064A"));  // hydrostatic
+  screen.setQuery(QString::fromUtf8(
+      "\u0627\u0644\u0647\u064A\u062F\u0631\u0648\u0633\u062A\u0627\u062A\u064A\u0643\u064A"));  // hydrostatic
   EXPECT_TRUE(screen.listed().contains(&titled("Hydrostatic Pressure (psi)")));
   screen.setQuery("LEAK-OFF");
   ASSERT_EQ(screen.listed().size(), 1);
@@ -241,11 +245,14 @@ TEST_F(FormulaScreensTest, ApiUserCalculatesInWrittenUnits) {
   type(hhp, "Pump Pressure (psi)", "3000");
   EXPECT_EQ(result(hhp), "875.1459");
 
-  shots::capture("formula-detail-api", [] {
-    auto* s = new FormulaDetailScreen(titled("Kill Mud Density (ppg)"));
-    return s;
-  }, QSize(600, 900), {"en"});
-  shots::capture("formula-list", [] { return new FormulaDashboardScreen; }, QSize(600, 900));
+  shots::capture("formula-detail-api",
+                 [] {
+                   auto* s = new FormulaDetailScreen(titled("Kill Mud Density (ppg)"));
+                   return s;
+                 },
+                 QSize(600, 900), {"en"});
+  shots::capture(
+      "formula-list", [] { return new FormulaDashboardScreen; }, QSize(600, 900));
 }
 
 TEST_F(FormulaScreensTest, BarUserTypesAndReadsInOwnUnits) {
@@ -254,7 +261,8 @@ TEST_F(FormulaScreensTest, BarUserTypesAndReadsInOwnUnits) {
   EXPECT_NE(hydro.findChild<QLabel*>("formulaUnitsNote"), nullptr);
   auto* printed = hydro.findChild<QLabel*>("formulaPrintedOn");
   ASSERT_NE(printed, nullptr);
-  EXPECT_TRUE(printed->text().endsWith(QString::fromUtf8("Hydrostatic pressure (bar) = fluid density (kg/l) × 0.0981 × TVD (m)")));
+  EXPECT_TRUE(printed->text().endsWith(
+      QString::fromUtf8("Hydrostatic pressure (bar) = fluid density (kg/l) × 0.0981 × TVD (m)")));
   EXPECT_NE(hydro.findChild<NumberField*>("formulaInput:TVD (ft)"), nullptr);
   type(hydro, "Mud Density (ppg)", "1.2");
   type(hydro, "TVD (ft)", "3000");
@@ -262,16 +270,17 @@ TEST_F(FormulaScreensTest, BarUserTypesAndReadsInOwnUnits) {
   // A title that is not a hydrostatic pressure has no printed line.
   FormulaDetailScreen gradient(titled("Pressure Gradient (psi/ft)"));
   EXPECT_EQ(gradient.findChild<QLabel*>("formulaPrintedOn"), nullptr);
-  shots::capture("formula-detail-bar", [] { return new FormulaDetailScreen(titled("Hydrostatic Pressure (psi)")); },
-                 QSize(600, 900));
+  shots::capture(
+      "formula-detail-bar", [] { return new FormulaDetailScreen(titled("Hydrostatic Pressure (psi)")); },
+      QSize(600, 900));
 }
 
 TEST_F(FormulaScreensTest, InitialValuesFillOneAfterAnother) {
   EXPECT_EQ(FormulaDetailScreen::initialText(10000, false), "10000");
   EXPECT_EQ(FormulaDetailScreen::initialText(8.5, false), "8.5");
-  auto* screen = new FormulaDetailScreen(titled("Kill Mud Density (ppg)"),
-                                         {{"SIDPP (psi)", 500}, {"TVD (ft)", 10000}, {"Not a variable", 3},
-                                          {"Original Mud Density (ppg)", 10}});
+  auto* screen = new FormulaDetailScreen(
+      titled("Kill Mud Density (ppg)"),
+      {{"SIDPP (psi)", 500}, {"TVD (ft)", 10000}, {"Not a variable", 3}, {"Original Mud Density (ppg)", 10}});
   QPointer<FormulaDetailScreen> guard(screen);
   screen->show();
   clock.advance(std::chrono::milliseconds(249));

@@ -36,8 +36,9 @@ class AiScreenRouterTest : public ::testing::Test {
     LocaleController::resetInstance();
     standIn.install();
     PluginRegistry::instance().add<Connectivity>("connectivity", connectivity);
-    standIn.onFunction("aiGateway",
-                       Reply::json(200, R"({"candidates":[{"content":{"parts":[{"text":"ECD is the effective density."}]}}]})"));
+    standIn.onFunction(
+        "aiGateway",
+        Reply::json(200, R"({"candidates":[{"content":{"parts":[{"text":"ECD is the effective density."}]}}]})"));
   }
   void TearDown() override {
     CloudStart::resetForTesting();

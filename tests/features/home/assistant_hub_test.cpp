@@ -114,10 +114,13 @@ TEST_F(AssistantHubTest, DashboardShowsTheBannerOnlyWhileTheAssistantSaysSo) {
   EXPECT_EQ(without.banner(), nullptr);
   assistant.setBanner(true);
   EXPECT_NE(without.banner(), nullptr);
-  shots::capture("dashboard-banner", [] {
-    auto* d = new DashboardScreen;
-    return d;
-  }, QSize(1280, 820));
+  shots::capture(
+      "dashboard-banner",
+      [] {
+        auto* d = new DashboardScreen;
+        return d;
+      },
+      QSize(1280, 820));
 }
 
 TEST_F(AssistantHubTest, DashboardTabTilesFollowTheUsersTabs) {
@@ -194,14 +197,17 @@ TEST_F(AiScreenTest, AnswersGrowInOneBubble) {
   router.last()->end();
   EXPECT_EQ(bubbles(screen), (QStringList{"user:What is ECD?", "ai:ECD is the effective density."}));
   EXPECT_FALSE(screen.busy());
-  shots::capture("kestrove-ai-answer", [&] {
-    auto* s = new KestroveAiScreen;
-    s->input()->setPlainText("What is ECD?");
-    s->send();
-    router.last()->give("Equivalent circulating density: the mud weight the formation feels while circulating.");
-    router.last()->end();
-    return s;
-  }, QSize(720, 800));
+  shots::capture(
+      "kestrove-ai-answer",
+      [&] {
+        auto* s = new KestroveAiScreen;
+        s->input()->setPlainText("What is ECD?");
+        s->send();
+        router.last()->give("Equivalent circulating density: the mud weight the formation feels while circulating.");
+        router.last()->end();
+        return s;
+      },
+      QSize(720, 800));
 }
 
 TEST_F(AiScreenTest, FailuresShowTheirMessagesAndAreRecorded) {
@@ -239,15 +245,18 @@ TEST_F(AiScreenTest, FailuresShowTheirMessagesAndAreRecorded) {
   for (const Json& r : records) texts << QString::fromStdString(r["errorMessage"].get<std::string>());
   EXPECT_TRUE(texts.contains("The assistant response timed out."));
   EXPECT_TRUE(texts.contains("Kestrove AI needs an internet connection."));
-  shots::capture("kestrove-ai-error", [&] {
-    router.throwOnAsk = false;
-    router.setOnline(false);
-    auto* s = new KestroveAiScreen;
-    s->input()->setPlainText("Kick tolerance for my well?");
-    s->send();
-    QCoreApplication::processEvents();
-    return s;
-  }, QSize(720, 800));
+  shots::capture(
+      "kestrove-ai-error",
+      [&] {
+        router.throwOnAsk = false;
+        router.setOnline(false);
+        auto* s = new KestroveAiScreen;
+        s->input()->setPlainText("Kick tolerance for my well?");
+        s->send();
+        QCoreApplication::processEvents();
+        return s;
+      },
+      QSize(720, 800));
 }
 
 TEST_F(AiScreenTest, ClosingCancelsTheAnswer) {

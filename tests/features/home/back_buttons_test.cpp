@@ -28,8 +28,8 @@ void settle() {
 void useLanguage(const char* code) {
   auto loading = AppStrings::load(QLocale(QLatin1String(code)));
   loading.waitForFinished();
-  LocaleController::instance().select(QLatin1String(code) == QLatin1String("en") ? nullptr
-                                                                                  : AppLanguage::find(QLatin1String(code)));
+  LocaleController::instance().select(
+      QLatin1String(code) == QLatin1String("en") ? nullptr : AppLanguage::find(QLatin1String(code)));
   settle();
 }
 
@@ -67,8 +67,9 @@ class BackButtons : public ::testing::Test {
 TEST_F(BackButtons, EveryPageLeavesThroughTheCoresBackButton) {
   // The BHA & Tallies home, the Trip Sheets choice (its tile) and the trip sheet, the
   // formulas, the file store's wall (a guest's), the libraries and the settings pages.
-  const char* routes[] = {"/tallies",   "tile:/trip_sheet", "/trip_sheet",     "/formulas", "/my_files", "/mud_pumps",
-                          "/datasheets", "/custom_tabs",     "/kestrove_ai",   "/unit_converter", "/units", "/settings"};
+  const char* routes[] = {"/tallies",     "tile:/trip_sheet", "/trip_sheet", "/formulas",
+                          "/my_files",    "/mud_pumps",       "/datasheets", "/custom_tabs",
+                          "/kestrove_ai", "/unit_converter",  "/units",      "/settings"};
   for (const char* code : {"en", "ar"}) {
     useLanguage(code);
     const AppLocalizations& l = AppStrings::current();
@@ -87,16 +88,21 @@ TEST_F(BackButtons, EveryPageLeavesThroughTheCoresBackButton) {
       }
       ASSERT_TRUE(runUntil([&] { return app.mainNavigator()->depth() == 2; }, 5000));
       QWidget* page = app.mainNavigator()->top()->widget();
-      ASSERT_TRUE(runUntil([&] {
-        for (QToolButton* b : page->findChildren<QToolButton*>())
-          if (qobject_cast<BackButton*>(b) && b->isVisibleTo(page)) return true;
-        return false;
-      }, 5000)) << "no back button";
+      ASSERT_TRUE(runUntil(
+          [&] {
+            for (QToolButton* b : page->findChildren<QToolButton*>())
+              if (qobject_cast<BackButton*>(b) && b->isVisibleTo(page)) return true;
+            return false;
+          },
+          5000))
+          << "no back button";
       settle();
       // No hand-made back arrow beside it: whatever says "Back" is the core's button.
       BackButton* back = nullptr;
       for (QToolButton* b : page->findChildren<QToolButton*>()) {
-        if (!b->isVisibleTo(page) || (b->toolTip() != commonLabelsTexts(l).commonBack() && b->accessibleName() != commonLabelsTexts(l).commonBack())) continue;
+        if (!b->isVisibleTo(page) || (b->toolTip() != commonLabelsTexts(l).commonBack() &&
+                                      b->accessibleName() != commonLabelsTexts(l).commonBack()))
+          continue;
         auto* core = qobject_cast<BackButton*>(b);
         EXPECT_TRUE(core) << b->objectName().toStdString();
         if (core && !back) back = core;
@@ -123,16 +129,19 @@ TEST_F(BackButtons, Shots) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
   for (const char* route : {"/tallies", "/trip_sheet", "/formulas", "/my_files", "/mud_pumps", "/datasheets"}) {
     const QString name = QStringLiteral("page-") + QString::fromLatin1(route + 1);
-    shots::capture(name, [route]() -> QWidget* {
-      auto* app = new KestroveApp;
-      app->resize(1280, 720);
-      app->show();
-      settle();
-      auto pushed = app->mainNavigator()->pushNamed(QString::fromLatin1(route));
-      runUntil([&] { return app->mainNavigator()->depth() == 2; }, 5000);
-      settle();
-      return app;
-    }, QSize(1280, 720));
+    shots::capture(
+        name,
+        [route]() -> QWidget* {
+          auto* app = new KestroveApp;
+          app->resize(1280, 720);
+          app->show();
+          settle();
+          auto pushed = app->mainNavigator()->pushNamed(QString::fromLatin1(route));
+          runUntil([&] { return app->mainNavigator()->depth() == 2; }, 5000);
+          settle();
+          return app;
+        },
+        QSize(1280, 720));
   }
 }
 

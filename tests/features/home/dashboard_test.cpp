@@ -88,11 +88,17 @@ class ShellTest : public ::testing::Test {
 TEST(FeatureCardTitle, FollowsEachChangeOfSizeTitleAndFont) {
   FeatureCard card(QStringLiteral("Kill Sheet"), QStringLiteral("\u26A0"), 0, QStringLiteral("/kill_sheet"), [] {});
   const QString longWord = QStringLiteral("Bohrlochvolumenberechnungsblatt");
-  struct Step { QSize size; QString title; int fontPx; bool fits; int bestPx; };
+  struct Step {
+    QSize size;
+    QString title;
+    int fontPx;
+    bool fits;
+    int bestPx;
+  };
   const Step steps[] = {
       {{160, 160}, QStringLiteral("Kill Sheet"), 13, true, 15},
-      {{160, 160}, longWord, 13, false, 11},          // a new title, same size: cut
-      {{420, 420}, longWord, 13, true, 15},           // a wider tile holds it again
+      {{160, 160}, longWord, 13, false, 11},  // a new title, same size: cut
+      {{420, 420}, longWord, 13, true, 15},   // a wider tile holds it again
       {{60, 60}, longWord, 13, false, 11},
       {{160, 160}, QStringLiteral("Kill Sheet"), 13, true, 15},  // back to a layout met before
       {{160, 160}, QStringLiteral("Kill Sheet"), 40, true, 15},  // a new widget font
@@ -267,7 +273,8 @@ TEST_F(ShellTest, PlaceholderTextsFollowTheLanguage) {
   AcademyLeftOut leftOut;  // after the app, which installs the screens once
   app.resize(1280, 720);
   app.show();
-  auto* jsa = new PlaceholderScreen(l10n::text<&PlaceholdersTexts::placeholderJsaTitle>, l10n::text<&PlaceholdersTexts::placeholderJsaText>);
+  auto* jsa = new PlaceholderScreen(l10n::text<&PlaceholdersTexts::placeholderJsaTitle>,
+                                    l10n::text<&PlaceholdersTexts::placeholderJsaText>);
   auto pushed = app.mainNavigator()->push(std::make_unique<Route>(RouteSettings{"/jsa", {}}, jsa));
   QCoreApplication::processEvents();
   auto* title = jsa->findChild<QLabel*>("appBarTitle");
@@ -314,7 +321,8 @@ TEST(GeneralInfo, JsonKeysAndEditsOneFieldAtATime) {
   GeneralInfo info;
   info.date = QDateTime(QDate(2026, 3, 1), QTime(14, 5, 9, 123));
   const Json j = info.toJson();
-  EXPECT_EQ(json::dump(j), QString(R"({"country":"","wellName":"","rigName":"","date":"2026-03-01T14:05:09.123","remarks":""})"));
+  EXPECT_EQ(json::dump(j),
+            QString(R"({"country":"","wellName":"","rigName":"","date":"2026-03-01T14:05:09.123","remarks":""})"));
   QList<GeneralInfo> sent;
   GeneralInfoWidget w(info, [&](const GeneralInfo& g) { sent << g; });
   auto* rig = w.findChild<QLineEdit*>("general_info.rig_name");
@@ -346,7 +354,8 @@ TEST(GeneralInfo, FollowsALanguageChangeKeepingWhatWasTyped) {
   std::unique_ptr<AppLocalizations> ru(l10n::newAppLocalizationsRu());
   QWidget root;
   l10n::LocalizationScope::install(&root, en.get());
-  auto* w = new GeneralInfoWidget(GeneralInfo{}, [](const GeneralInfo&) {}, &root);
+  auto* w = new GeneralInfoWidget(
+      GeneralInfo{}, [](const GeneralInfo&) {}, &root);
   auto* well = w->findChild<QLineEdit*>("general_info.well_name");
   well->setText("A-12");
   const QString english = well->placeholderText();
@@ -374,8 +383,9 @@ TEST(DeferredScreen, FailedLoadShowsRetryAndRetryLoadsAgain) {
   EXPECT_EQ(calls, 2);
   EXPECT_TRUE(part.isLoaded());
   // Loaded: the page at once, built from the route's arguments.
-  DeferredScreen second(&part, [](const QVariant& arguments) { return new QLabel(arguments.toString()); },
-                        QVariant(QStringLiteral("editor")));
+  DeferredScreen second(
+      &part, [](const QVariant& arguments) { return new QLabel(arguments.toString()); },
+      QVariant(QStringLiteral("editor")));
   EXPECT_EQ(second.state(), DeferredScreen::State::showing);
   auto* page = second.findChild<QLabel*>();
   ASSERT_NE(page, nullptr);
@@ -393,7 +403,6 @@ TEST(DeferredScreens, EnsureLoaded) {
   auto t2 = spawn([&]() -> QCoro::Task<void> { result = co_await DeferredScreens::ensureLoaded("/admin_dashboard"); });
   EXPECT_FALSE(result);
 }
-
 
 TEST_F(ShellTest, SignOutOnTheTokenStreamMakesTheGuestTheOwner) {
   AuthGate gate;

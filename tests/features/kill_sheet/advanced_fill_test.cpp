@@ -174,7 +174,8 @@ TEST_F(AdvancedFill, ResultsCardStagesAgainstTheSelectedPumps) {
 
 // The calculations name the annulus rows in English, as saved sheets keep them; shown in
 // Arabic, the types and kinds take the catalogue's words, and the sizes with their marks
-// stand as one left-to-right run ("(OD: 5.000")", never "(5.000" :OD)"). A part the catalogue does not know is shown as typed.
+// stand as one left-to-right run ("(OD: 5.000")", never "(5.000" :OD)"). A part the catalogue does not know is shown as
+// typed.
 TEST(AnnulusNames, ArabicTakesTheCataloguesWordsAndKeepsEachSizeOneRun) {
   const QString lri(QChar(0x2066)), pdi(QChar(0x2069));
   const struct {
@@ -216,7 +217,8 @@ TEST_F(AdvancedFill, ArabicResultsCardKeepsFiguresAndNamesInOneRun) {
   ASSERT_TRUE(header);
   EXPECT_EQ(header->fullText(), killSheetScreensTexts(l).ksSelectedPump("Triplex A"));
   EXPECT_FALSE(header->fullText().contains("SELECTED"));
-  EXPECT_EQ(find<QLabel>("adv_pump_output")->text(), killSheetScreensTexts(l).ksOutputValue(lri + "0.300 bbl/stk" + pdi));
+  EXPECT_EQ(find<QLabel>("adv_pump_output")->text(),
+            killSheetScreensTexts(l).ksOutputValue(lri + "0.300 bbl/stk" + pdi));
   EXPECT_EQ(find<QLabel>("adv_pump_flow")->text(), killSheetScreensTexts(l).ksFlowValue(lri + "378.0 gpm" + pdi));
   EXPECT_EQ(find<QLabel>("adv_pump_gallons")->text(), lri + "12.60 gal/stk" + pdi);
   EXPECT_EQ(find<QPushButton>("adv_pump_row_1")->text(),
@@ -250,12 +252,16 @@ TEST_F(AdvancedFill, ShotsOfTheResultsChartBreakdownAndPumpDialog) {
   screen->calculate();
   settle();
   AdvancedSurfaceSheetController* c = sheet.get();
-  shots::capture("kill-adv-results", [c] { return new AdvancedResultsCard(c); }, QSize(480, 760));
-  shots::capture("kill-adv-breakdown", [c] { return new AdvancedBreakdownSheet(*c); }, QSize(520, 1500));
-  shots::capture("kill-adv-pump-dialog", [c] {
-    return new MudPumpDialog(QStringLiteral("MP 3"), c->state().mudPumps.value(0), std::nullopt);
-  }, QSize(440, 900));
-  shots::capture("kill-adv-sheet", [c] { return new AdvancedSurfaceSheetScreen(c); }, QSize(900, 5200));
+  shots::capture(
+      "kill-adv-results", [c] { return new AdvancedResultsCard(c); }, QSize(480, 760));
+  shots::capture(
+      "kill-adv-breakdown", [c] { return new AdvancedBreakdownSheet(*c); }, QSize(520, 1500));
+  shots::capture(
+      "kill-adv-pump-dialog",
+      [c] { return new MudPumpDialog(QStringLiteral("MP 3"), c->state().mudPumps.value(0), std::nullopt); },
+      QSize(440, 900));
+  shots::capture(
+      "kill-adv-sheet", [c] { return new AdvancedSurfaceSheetScreen(c); }, QSize(900, 5200));
 }
 
 TEST_F(AdvancedFill, ResultsCardPumpHeaderRowsAndTaps) {
@@ -285,7 +291,8 @@ TEST_F(AdvancedFill, ResultsCardPumpHeaderRowsAndTaps) {
       {{0, 2}, "SELECTED PUMPS (2)", true, true, "12.60 gal/stk (Combined)"},
   };
   for (const auto& c : cases) {
-    while (!sheet->state().selectedPumpIndices.isEmpty()) sheet->togglePumpSelection(sheet->state().selectedPumpIndices.first());
+    while (!sheet->state().selectedPumpIndices.isEmpty())
+      sheet->togglePumpSelection(sheet->state().selectedPumpIndices.first());
     for (int i : c.selected) sheet->togglePumpSelection(i);
     settle();
     EXPECT_EQ(find<QLabel>("adv_pump_header_label")->text(), c.header);
@@ -312,19 +319,31 @@ TEST_F(AdvancedFill, ResultsCardPumpHeaderRowsAndTaps) {
 TEST_F(AdvancedFill, LiveFillOfSingleValuesStacksTheStringAndAddsOnePump) {
   sheet->setWellName("Old");
   show();
-  const Json reply = await(post(Json{{"well_name", " Well B-2 "},
-                                     {"casing_od", 9.625}, {"shoe_md", 6000}, {"casing_id", "8.681"},
-                                     {"hole_size", 8.5}, {"md", 10.0}, {"tvd", 9800},
-                                     {"dc_od", 6.5}, {"dc_length", 600}, {"dc_id", 2.8125},
-                                     {"hwdp_od", 5}, {"hwdp_length", 900}, {"hwdp_capacity", 0.0088},
-                                     {"dp_od", 5}, {"dp_length", "8500"}, {"dp_id", 4.276},
-                                     {"slow_circ_rate", 400},
-                                     {"mud_weight_original", 10.5}, {"sidpp", "520"},
-                                     {"missing_fields", Json::array({"Shut-in drill pipe pressure", "Pit-Gain", "colour"})}}));
+  const Json reply =
+      await(post(Json{{"well_name", " Well B-2 "},
+                      {"casing_od", 9.625},
+                      {"shoe_md", 6000},
+                      {"casing_id", "8.681"},
+                      {"hole_size", 8.5},
+                      {"md", 10.0},
+                      {"tvd", 9800},
+                      {"dc_od", 6.5},
+                      {"dc_length", 600},
+                      {"dc_id", 2.8125},
+                      {"hwdp_od", 5},
+                      {"hwdp_length", 900},
+                      {"hwdp_capacity", 0.0088},
+                      {"dp_od", 5},
+                      {"dp_length", "8500"},
+                      {"dp_id", 4.276},
+                      {"slow_circ_rate", 400},
+                      {"mud_weight_original", 10.5},
+                      {"sidpp", "520"},
+                      {"missing_fields", Json::array({"Shut-in drill pipe pressure", "Pit-Gain", "colour"})}}));
   ASSERT_TRUE(reply.is_object()) << reply.dump();
   EXPECT_EQ(reply.value("status", ""), "filled_and_calculated");
-  EXPECT_EQ(reply["sections_added"], Json::array({"Casing", "Open Hole", "Drill Collar", "Heavy Weight DP", "Drill Pipe",
-                                                  "Mud Pump"}));
+  EXPECT_EQ(reply["sections_added"],
+            Json::array({"Casing", "Open Hole", "Drill Collar", "Heavy Weight DP", "Drill Pipe", "Mud Pump"}));
   EXPECT_EQ(reply["missing_field_keys"], Json::array({"Shut-in drill pipe pressure", "Pit-Gain", "colour"}));
   EXPECT_FALSE(reply.contains("string_components_skipped"));
   std::vector<std::string> keys;
@@ -381,17 +400,19 @@ TEST_F(AdvancedFill, LiveFillOfMapsSkipsIncompleteComponentsAndPrefersCasingMaps
   killsheets::fillAdvanced(*sheet);
   sheet->markSaved("Saved A");
   show();
-  const Json reply = await(post(Json{
-      {"start_fresh", true},
-      {"casing_od", 13.375}, {"shoe_md", 2000},  // ignored: a map is usable
-      {"casing_sections", Json::array({Json{{"type", "Production LINER"}, {"od", 7}, {"md", "9000"}, {"id", 6.184},
-                                            {"top_md", 5800}},
-                                       Json{{"type", "casing"}, {"od", "nine"}, {"shoe_md", 3000}}, "not a map"})},
-      {"string_components", Json::array({Json{{"type", "DC"}, {"od", 6.5}, {"length", 500}, {"id", 2.8125}},
-                                         Json{{"type", "heavy weight"}, {"od", 5}, {"length", 900}, {"capacity", 0.0088}},
-                                         Json{{"type", "dp"}, {"od", 5}, {"length", 8000}, {"id", 4.276}},
-                                         Json{{"type", "Jar"}, {"od", 6.25}, {"length", 30}, {"description", "Hydraulic jar"}},
-                                         Json{{"type", "collar"}, {"od", 8}, {"length", 90}}})}}));
+  const Json reply = await(post(
+      Json{{"start_fresh", true},
+           {"casing_od", 13.375},
+           {"shoe_md", 2000},  // ignored: a map is usable
+           {"casing_sections",
+            Json::array({Json{{"type", "Production LINER"}, {"od", 7}, {"md", "9000"}, {"id", 6.184}, {"top_md", 5800}},
+                         Json{{"type", "casing"}, {"od", "nine"}, {"shoe_md", 3000}}, "not a map"})},
+           {"string_components",
+            Json::array({Json{{"type", "DC"}, {"od", 6.5}, {"length", 500}, {"id", 2.8125}},
+                         Json{{"type", "heavy weight"}, {"od", 5}, {"length", 900}, {"capacity", 0.0088}},
+                         Json{{"type", "dp"}, {"od", 5}, {"length", 8000}, {"id", 4.276}},
+                         Json{{"type", "Jar"}, {"od", 6.25}, {"length", 30}, {"description", "Hydraulic jar"}},
+                         Json{{"type", "collar"}, {"od", 8}, {"length", 90}}})}}));
   ASSERT_TRUE(reply.is_object()) << reply.dump();
   EXPECT_EQ(reply["sections_added"], Json::array({"Casing Liner", "Drill Collar", "Heavy Weight DP", "Drill Pipe"}));
   EXPECT_EQ(reply["string_components_skipped"],
@@ -431,9 +452,15 @@ TEST(AdvancedFillValues, TypesTextsAndFieldKeys) {
   const struct {
     Json value;
     const char* type;
-  } types[] = {{"DC", "Drill Collar"},         {"Drill collars", "Drill Collar"}, {"HWDP", "Heavy Weight DP"},
-               {"heavy wt", "Heavy Weight DP"}, {"5in drill pipe", "Drill Pipe"},   {"dp", "Drill Pipe"},
-               {"", "Drill Pipe"},               {nullptr, "Drill Pipe"},           {"Mud Motor", "Mud Motor"}};
+  } types[] = {{"DC", "Drill Collar"},
+               {"Drill collars", "Drill Collar"},
+               {"HWDP", "Heavy Weight DP"},
+               {"heavy wt", "Heavy Weight DP"},
+               {"5in drill pipe", "Drill Pipe"},
+               {"dp", "Drill Pipe"},
+               {"", "Drill Pipe"},
+               {nullptr, "Drill Pipe"},
+               {"Mud Motor", "Mud Motor"}};
   for (const auto& t : types) EXPECT_EQ(advancedfill::stringType(t.value), t.type) << t.value.dump();
   const struct {
     Json value;
@@ -446,11 +473,18 @@ TEST(AdvancedFillValues, TypesTextsAndFieldKeys) {
   const struct {
     const char* text;
     const char* key;
-  } keys[] = {{"Shut-in drill pipe pressure", "sidpp"}, {"SICP", "sicp"},           {"Well TVD", "tvd"},
-              {"Shoe TVD", "shoe_tvd"},                 {"measured depth md", "md"}, {"Current mud weight", "mud_weight_original"},
-              {"Leak-off pressure", "lot_pressure"},    {"Shoe test MW", "shoe_test_mw"},
-              {"Fracture gradient", "formation_fracture_gradient"}, {"Pit gain", "pit_gain"},
-              {"Shut-in time", "shut_in_time"},         {" Colour ", "colour"}};
+  } keys[] = {{"Shut-in drill pipe pressure", "sidpp"},
+              {"SICP", "sicp"},
+              {"Well TVD", "tvd"},
+              {"Shoe TVD", "shoe_tvd"},
+              {"measured depth md", "md"},
+              {"Current mud weight", "mud_weight_original"},
+              {"Leak-off pressure", "lot_pressure"},
+              {"Shoe test MW", "shoe_test_mw"},
+              {"Fracture gradient", "formation_fracture_gradient"},
+              {"Pit gain", "pit_gain"},
+              {"Shut-in time", "shut_in_time"},
+              {" Colour ", "colour"}};
   for (const auto& k : keys) EXPECT_EQ(FieldFillNotifier::normalizeFieldKey(k.text), k.key) << k.text;
 }
 
@@ -489,7 +523,8 @@ TEST_F(AdvancedFill, WrongKindsAreAnsweredAtOnceAndChangeNothing) {
 TEST_F(AdvancedFill, AnActionLeftOnTheBusPastItsTimeIsDroppedWhenAPageOpens) {
   killsheets::fillAdvanced(*sheet);
   const Json before = sheet->toJson();
-  auto late = std::make_shared<AgentAction>(Json{{"hole_size", 6}, {"md", 12000}}, QString::fromLatin1(advancedfill::kAction));
+  auto late =
+      std::make_shared<AgentAction>(Json{{"hole_size", 6}, {"md", 12000}}, QString::fromLatin1(advancedfill::kAction));
   std::optional<Json> senderHeard;
   auto send = [](AgentActionPtr a, std::optional<Json>* heard) -> QCoro::Task<void> {
     *heard = co_await AgentActionBus::instance().request(a, seconds(60));
@@ -559,25 +594,34 @@ TEST_F(AdvancedFill, ShotsOfTheResultsCard) {
   sheet->addMudPump(pump("MP 2", "0.0952", "40", "520"));
   sheet->addMudPump(pump("Booster", "0.05", "30", "300"));
   sheet->togglePumpSelection(1);
-  shots::capture("kill-advanced-results-card", [this] {
-    auto* s = new AdvancedSurfaceSheetScreen(sheet.get());
-    s->calculate();
-    return s;
-  }, QSize(900, 3000), {"en", "ar", "zh"});
+  shots::capture("kill-advanced-results-card",
+                 [this] {
+                   auto* s = new AdvancedSurfaceSheetScreen(sheet.get());
+                   s->calculate();
+                   return s;
+                 },
+                 QSize(900, 3000), {"en", "ar", "zh"});
   // Halfway through a live fill: the status line, filled and waiting fields.
-  shots::capture("kill-advanced-live-fill", [this] {
-    auto* s = new AdvancedSurfaceSheetScreen(sheet.get());
-    s->resize(900, 1000);
-    AgentActionBus::instance().post(std::make_shared<AgentAction>(
-        Json{{"tvd", 9800}, {"md", 10000}, {"shoe_tvd", 5900}, {"shoe_md", 6000}, {"mud_weight_original", 10.5},
-             {"sidpp", 500}, {"missing_fields", Json::array({"pit gain"})}},
-        QString::fromLatin1(advancedfill::kAction)));
-    for (int i = 0; i < 120; ++i) {
-      env->clock.advance(milliseconds(10));
-      QCoreApplication::processEvents();
-    }
-    return s;
-  }, QSize(900, 1000), {"en", "ar", "zh"});
+  shots::capture("kill-advanced-live-fill",
+                 [this] {
+                   auto* s = new AdvancedSurfaceSheetScreen(sheet.get());
+                   s->resize(900, 1000);
+                   AgentActionBus::instance().post(
+                       std::make_shared<AgentAction>(Json{{"tvd", 9800},
+                                                          {"md", 10000},
+                                                          {"shoe_tvd", 5900},
+                                                          {"shoe_md", 6000},
+                                                          {"mud_weight_original", 10.5},
+                                                          {"sidpp", 500},
+                                                          {"missing_fields", Json::array({"pit gain"})}},
+                                                     QString::fromLatin1(advancedfill::kAction)));
+                   for (int i = 0; i < 120; ++i) {
+                     env->clock.advance(milliseconds(10));
+                     QCoreApplication::processEvents();
+                   }
+                   return s;
+                 },
+                 QSize(900, 1000), {"en", "ar", "zh"});
 }
 
 }  // namespace

@@ -119,14 +119,20 @@ TEST(AdvancedGeometryList, EachItemStartsAtTheDeepestPointAboveItOrAtItsOwnLiner
     QList<AdvancedHoleSection> holes;
     QStringList order, starts;
   } cases[] = {
-      {{casing("Casing", "1500"), casing("Casing", "5000")}, {hole("8000")}, {"c0", "c1", "h0"}, {"0.0", "1500.0", "5000.0"}},
+      {{casing("Casing", "1500"), casing("Casing", "5000")},
+       {hole("8000")},
+       {"c0", "c1", "h0"},
+       {"0.0", "1500.0", "5000.0"}},
       // A liner hung at 4800 under a shoe at 5000 covers 2200 ft.
       {{casing("Casing", "5000"), casing("Casing Liner", "7000", "4800")}, {}, {"c0", "c1"}, {"0.0", "4800.0"}},
       // A top of 0, empty, or not above the deepest point starts at that point.
       {{casing("Casing", "5000"), casing("Casing Liner", "7000", "0")}, {}, {"c0", "c1"}, {"0.0", "5000.0"}},
       {{casing("Casing", "5000"), casing("Casing Liner", "7000", "5200")}, {}, {"c0", "c1"}, {"0.0", "5000.0"}},
       // Listed out of depth order; a casing and a hole at one depth: the casing first.
-      {{casing("Casing", "9000"), casing("Casing", "3000")}, {hole("9000")}, {"c1", "c0", "h0"}, {"0.0", "3000.0", "9000.0"}},
+      {{casing("Casing", "9000"), casing("Casing", "3000")},
+       {hole("9000")},
+       {"c1", "c0", "h0"},
+       {"0.0", "3000.0", "9000.0"}},
       // An unreadable depth counts as 0.
       {{casing("Casing", "abc")}, {hole("2000")}, {"c0", "h0"}, {"0.0", "0.0"}},
   };
@@ -217,7 +223,8 @@ TEST_F(AdvancedSections, GeometryCardsRunByDepthAndDeletingTheDeepestCasingMoves
     lengths << card->findChild<QWidget*>("box_length")->findChildren<QLabel*>().last()->text();
   }
   EXPECT_EQ(cards, QStringList({"c_1", "c_0", "h_0"}));
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(lengths[i].contains(QStringList({"1500", "3500", "3000"})[i])) << lengths[i].toStdString();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(lengths[i].contains(QStringList({"1500", "3500", "3000"})[i])) << lengths[i].toStdString();
   ASSERT_TRUE(find("advanced_geometry")->findChild<SectionTotalsWidget*>());
   // The deepest casing goes: the shoe inputs follow the next deepest.
   clickIn("c_0", "card_delete");
@@ -460,7 +467,8 @@ TEST_F(AdvancedSections, OddVolumesAndOutputsPrintNoNonNumbers) {
   sheet->addCasing(deep);
   sheet->addDrillString(component("Drill Pipe", "1e308", "1e308", "1e308"));
   show();
-  static const QRegularExpression bad(QStringLiteral("\\b(nan|inf|infinity)\\b"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression bad(QStringLiteral("\\b(nan|inf|infinity)\\b"),
+                                      QRegularExpression::CaseInsensitiveOption);
   for (auto* l : nav->findChildren<QLabel*>()) EXPECT_FALSE(bad.match(l->text()).hasMatch()) << l->text().toStdString();
 }
 
@@ -496,8 +504,9 @@ TEST_F(AdvancedSections, TheSchematicComesWithTheResultsAndFollowsTheSheet) {
 TEST_F(AdvancedSections, ShotsOfTheSectionsAndTheirDialogs) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   const QStringList langs = {"en", "ar", "zh"};
-  shots::capture("kill-advanced-sections-empty", [this] { return new AdvancedSurfaceSheetScreen(sheet.get()); },
-                 QSize(900, 1500), langs);
+  shots::capture(
+      "kill-advanced-sections-empty", [this] { return new AdvancedSurfaceSheetScreen(sheet.get()); }, QSize(900, 1500),
+      langs);
   killsheets::fillAdvanced(*sheet);
   AdvancedCasingSection liner = casing("Casing Liner", "9000", "5800", "6.875");
   liner.shoeSize = "7.625";
@@ -505,21 +514,28 @@ TEST_F(AdvancedSections, ShotsOfTheSectionsAndTheirDialogs) {
   sheet->addExtraVolume({"High Vis Pill", "20", "Before the kill"});
   sheet->addExtraVolume({"Service Lines", "4.5", ""});
   sheet->editAnnularFactor(1, 0.035);
-  shots::capture("kill-advanced-sections", [this] {
-    auto* s = new AdvancedSurfaceSheetScreen(sheet.get());
-    s->calculate();
-    return s;
-  }, QSize(900, 7400), langs);
-  shots::capture("kill-advanced-factor-dialog", [] { return new AnnularFactorDialog(0.0487); }, QSize(440, 360), langs);
-  shots::capture("kill-advanced-volume-types", [] { return new VolumeTypePicker; }, QSize(400, 480), langs);
+  shots::capture(
+      "kill-advanced-sections",
+      [this] {
+        auto* s = new AdvancedSurfaceSheetScreen(sheet.get());
+        s->calculate();
+        return s;
+      },
+      QSize(900, 7400), langs);
+  shots::capture(
+      "kill-advanced-factor-dialog", [] { return new AnnularFactorDialog(0.0487); }, QSize(440, 360), langs);
+  shots::capture(
+      "kill-advanced-volume-types", [] { return new VolumeTypePicker; }, QSize(400, 480), langs);
   // The hole-volume dialogs as this sheet opens them: a liner at its computed start, and
   // drill pipe offered the rest of the well.
   const auto items = advgeometry::allItems(sheet->state().casings, sheet->state().holes);
-  shots::capture("kill-advanced-liner-dialog", [items] {
-    return new WellSectionDialog({}, "Casing Liner", items[1].model, std::nullopt);
-  }, QSize(440, 760), langs);
-  shots::capture("kill-advanced-string-dialog", [] {
-    return new StringComponentDialog({}, "Drill Pipe", std::nullopt, 800.0, 9200.0);
-  }, QSize(440, 760), langs);
-  shots::capture("kill-advanced-extra-entry", [] { return new ExtraVolumeEntryDialog("Pill"); }, QSize(440, 400), langs);
+  shots::capture(
+      "kill-advanced-liner-dialog",
+      [items] { return new WellSectionDialog({}, "Casing Liner", items[1].model, std::nullopt); }, QSize(440, 760),
+      langs);
+  shots::capture(
+      "kill-advanced-string-dialog",
+      [] { return new StringComponentDialog({}, "Drill Pipe", std::nullopt, 800.0, 9200.0); }, QSize(440, 760), langs);
+  shots::capture(
+      "kill-advanced-extra-entry", [] { return new ExtraVolumeEntryDialog("Pill"); }, QSize(440, 400), langs);
 }

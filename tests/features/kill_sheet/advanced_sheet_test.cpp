@@ -10,7 +10,7 @@
 namespace {
 
 AdvancedCasingSection sheetCasing(const char* od, const char* id, const char* shoeMd, const char* top = "",
-                             const char* type = "Casing") {
+                                  const char* type = "Casing") {
   AdvancedCasingSection c;
   c.itemType = type;
   c.shoeSize = od;
@@ -164,10 +164,16 @@ TEST(AdvancedCalc, KillMudWeightRoundsUpButKeepsExactTenths) {
     std::optional<double> mw, sidpp;
     double tvd, kmw;
   };
-  const Case cases[] = {{10, 500, 10000, 11.0}, {10, 260, 10000, 10.5}, {12.5, 0, 9000, 12.5},
-                        {std::nullopt, 500, 10000, 0}, {10, std::nullopt, 10000, 0}, {10, 500, 0, 0},
+  const Case cases[] = {{10, 500, 10000, 11.0},
+                        {10, 260, 10000, 10.5},
+                        {12.5, 0, 9000, 12.5},
+                        {std::nullopt, 500, 10000, 0},
+                        {10, std::nullopt, 10000, 0},
+                        {10, 500, 0, 0},
                         // no mud weight: not a kill mud weight from the SIDPP alone
-                        {0, 500, 10000, 0}, {1e-7, 500, 10000, 0}, {-12.5, 500, 10000, 0}};
+                        {0, 500, 10000, 0},
+                        {1e-7, 500, 10000, 0},
+                        {-12.5, 500, 10000, 0}};
   for (const auto& k : cases) EXPECT_DOUBLE_EQ(AdvancedCalculations::killMudWeightFor(k.mw, k.sidpp, k.tvd), k.kmw);
 }
 
@@ -304,20 +310,26 @@ TEST(AdvancedCalc, ComponentAndAnnulusRowFigures) {
 }
 
 TEST(AdvancedCalc, APumpRowsGallonsAStroke) {
-  for (const auto& [output, gallons] : {std::pair{"0.1", 4.2}, {"0.0831", 3.4902}, {"", 0.0}, {"abc", 0.0}, {"1e400", 0.0}}) {
+  for (const auto& [output, gallons] :
+       {std::pair{"0.1", 4.2}, {"0.0831", 3.4902}, {"", 0.0}, {"abc", 0.0}, {"1e400", 0.0}}) {
     AdvancedMudPump p = sheetPump(output, "30", "600");
     EXPECT_NEAR(AdvancedCalculations::gallonsPerStroke(p), gallons, 1e-12) << output;
   }
 }
 
 TEST(AdvancedCalc, AnExtraVolumesStrokesAndMinutes) {
-  const AdvancedMudPump quick = sheetPump("0.1", "30", "600"), still = sheetPump("0.1", "", "600"), none = sheetPump("", "30", "600");
+  const AdvancedMudPump quick = sheetPump("0.1", "30", "600"), still = sheetPump("0.1", "", "600"),
+                        none = sheetPump("", "30", "600");
   const struct {
     double volume;
     const AdvancedMudPump* pump;
     std::optional<long long> strokes, minutes;
-  } cases[] = {{50, &quick, 500, 17}, {50.01, &quick, 501, 17}, {0, &quick, 0, 0},
-               {50, &still, 500, std::nullopt}, {50, &none, std::nullopt, std::nullopt}, {50, nullptr, std::nullopt, std::nullopt}};
+  } cases[] = {{50, &quick, 500, 17},
+               {50.01, &quick, 501, 17},
+               {0, &quick, 0, 0},
+               {50, &still, 500, std::nullopt},
+               {50, &none, std::nullopt, std::nullopt},
+               {50, nullptr, std::nullopt, std::nullopt}};
   for (const auto& k : cases) {
     const auto c = AdvancedCalculations::countsAt(k.volume, k.pump);
     EXPECT_EQ(c.strokes, k.strokes) << k.volume;
@@ -375,11 +387,13 @@ TEST(AdvancedController, DocumentRoundTripLegacyKeysAndDraft) {
   const Json out = a.toJson();
   std::vector<std::string> keys;
   for (auto it = out.begin(); it != out.end(); ++it) keys.push_back(it.key());
+  // clang-format off
   EXPECT_EQ(keys, (std::vector<std::string>{"wellName", "rigName", "date", "remarks", "country", "currentMudWeight",
                                             "selectedPumpIndices", "mudPumps", "casings", "holes", "drillStrings",
                                             "annulars", "extraVolumes", "lotPressure", "shoeTestMw",
                                             "formationFractureGradientInput", "sidpp", "sicp", "pitGain", "shutInTime",
                                             "wellTvdInput", "wellMdInput", "shoeTvdInput", "shoeMdInput"}));
+  // clang-format on
   AutoSaved<AdvancedSurfaceSheetController> b;
   ASSERT_TRUE(b.loadFromJson(out, std::nullopt));
   EXPECT_EQ(b.toJson(), out);

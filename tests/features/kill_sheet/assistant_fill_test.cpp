@@ -12,7 +12,9 @@
 
 namespace {
 
-AgentActionPtr fill(Json data) { return std::make_shared<AgentAction>(std::move(data), QStringLiteral("fill_kill_sheet")); }
+AgentActionPtr fill(Json data) {
+  return std::make_shared<AgentAction>(std::move(data), QStringLiteral("fill_kill_sheet"));
+}
 
 void post(const AgentActionPtr& a) { AgentActionBus::instance().post(a); }
 
@@ -27,8 +29,8 @@ TEST_F(AssistantFill, AdvancedTextFormsOfEveryKind) {
     Json value;
     const char* text;
   } cases[] = {
-      {10000, "10000"},        {10000.5, "10000.5"}, {8000.0, "8000.0"}, {"9,500 ft", "9,500 ft"},
-      {true, "true"},          {-0.0, "-0.0"},       {Json::array({1, 2}), "[1,2]"},
+      {10000, "10000"}, {10000.5, "10000.5"},           {8000.0, "8000.0"}, {"9,500 ft", "9,500 ft"}, {true, "true"},
+      {-0.0, "-0.0"},   {Json::array({1, 2}), "[1,2]"},
   };
   for (const auto& k : cases) {
     post(fill(Json{{"tvd", k.value}}));
@@ -45,12 +47,24 @@ TEST_F(AssistantFill, AdvancedTextFormsOfEveryKind) {
 
 TEST_F(AssistantFill, AdvancedEveryKeyToItsSetterAndNothingElse) {
   AutoSaved<AdvancedSurfaceSheetController> c;
-  post(fill(Json{{"well_name", "W-1"},     {"rig_name", "R"},           {"date", "2026-01-02"},
-                 {"remarks", "note"},      {"current_mud_weight", 10.5}, {"tvd", 10000},
-                 {"md", 10500},            {"shoe_tvd", 6000},          {"shoe_md", 6100},
-                 {"lot_pressure", 1500},   {"lot_mud_weight", 10},      {"fracture_gradient", 0.75},
-                 {"sidpp", 520},           {"sicp", 700},               {"pit_gain", 12},
-                 {"time_of_shut_in", "14:05"}, {"casing_od", 9.625},     {"spm", 30}}));
+  post(fill(Json{{"well_name", "W-1"},
+                 {"rig_name", "R"},
+                 {"date", "2026-01-02"},
+                 {"remarks", "note"},
+                 {"current_mud_weight", 10.5},
+                 {"tvd", 10000},
+                 {"md", 10500},
+                 {"shoe_tvd", 6000},
+                 {"shoe_md", 6100},
+                 {"lot_pressure", 1500},
+                 {"lot_mud_weight", 10},
+                 {"fracture_gradient", 0.75},
+                 {"sidpp", 520},
+                 {"sicp", 700},
+                 {"pit_gain", 12},
+                 {"time_of_shut_in", "14:05"},
+                 {"casing_od", 9.625},
+                 {"spm", 30}}));
   const auto& s = c.state();
   EXPECT_EQ(s.wellName, "W-1");
   EXPECT_EQ(s.rigName, "R");
@@ -114,10 +128,20 @@ TEST_F(AssistantFill, LiteSetsItsTextsOnly) {
   c.values().date = "2026-01-02";
   int notified = 0;
   QObject::connect(&c, &ChangeNotifier::changed, [&] { ++notified; });
-  post(fill(Json{{"sidpp", 520}, {"sicp", nullptr}, {"remarks", ""}, {"rig_name", "X"}, {"date", "1999-01-01"},
-                 {"well_name", "W"}, {"current_mud_weight", 12.5}, {"lot_pressure", 1500}, {"lot_mud_weight", 10.2},
-                 {"fracture_gradient", 0.8}, {"pit_gain", 10}, {"time_of_shut_in", "06:00"},
-                 {"_screen", "lite"}, {"_append", true}}));
+  post(fill(Json{{"sidpp", 520},
+                 {"sicp", nullptr},
+                 {"remarks", ""},
+                 {"rig_name", "X"},
+                 {"date", "1999-01-01"},
+                 {"well_name", "W"},
+                 {"current_mud_weight", 12.5},
+                 {"lot_pressure", 1500},
+                 {"lot_mud_weight", 10.2},
+                 {"fracture_gradient", 0.8},
+                 {"pit_gain", 10},
+                 {"time_of_shut_in", "06:00"},
+                 {"_screen", "lite"},
+                 {"_append", true}}));
   const auto& s = c.state();
   EXPECT_EQ(s.sidpp, "520");
   EXPECT_EQ(s.sicp, "100");  // null leaves it
@@ -149,9 +173,10 @@ TEST_F(AssistantFill, RandomActionDataNeverThrows) {
   AutoSaved<AdvancedSurfaceSheetController> adv;
   AutoSaved<LiteKillSheetController> gen;
   std::mt19937 rng(7);
-  const char* keys[] = {"well_name", "rig_name", "date", "remarks", "current_mud_weight", "tvd", "md", "shoe_tvd",
-                        "shoe_md", "lot_pressure", "lot_mud_weight", "fracture_gradient", "sidpp", "sicp",
-                        "pit_gain", "time_of_shut_in", "_screen", "_append"};
+  const char* keys[] = {
+      "well_name", "rig_name",        "date",         "remarks",        "current_mud_weight", "tvd",   "md",
+      "shoe_tvd",  "shoe_md",         "lot_pressure", "lot_mud_weight", "fracture_gradient",  "sidpp", "sicp",
+      "pit_gain",  "time_of_shut_in", "_screen",      "_append"};
   auto value = [&](int depth) -> Json {
     switch (rng() % 10) {
       case 0: return nullptr;
@@ -268,9 +293,9 @@ TEST(AdvancedSummary, KeysInOrderAndTexts) {
   ASSERT_TRUE(c.injectDrillStringSection(QStringLiteral("Drill Pipe"), std::nullopt, 4.276, 10000, 5));
   const Json s = c.agentResultSummary();
   EXPECT_DOUBLE_EQ(s["calculated_results"]["kill_mud_weight_ppg"].get<double>(), c.calc().killMudWeight());
-  EXPECT_EQ(s["drill_string_sections"][0].get<std::string>(),
-            "Drill Pipe: OD=5.0\" Cap=" + IdCapacityCoupled::capacityFromId(4.276).toStdString() +
-                " bbl/ft L=10000.0 ft");
+  EXPECT_EQ(
+      s["drill_string_sections"][0].get<std::string>(),
+      "Drill Pipe: OD=5.0\" Cap=" + IdCapacityCoupled::capacityFromId(4.276).toStdString() + " bbl/ft L=10000.0 ft");
   ASSERT_FALSE(s["annular_sections"].empty());
   const std::string row = s["annular_sections"][0].get<std::string>();
   EXPECT_NE(row.find("8.5\" x 5.0\" Cap="), std::string::npos) << row;

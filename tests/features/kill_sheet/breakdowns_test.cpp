@@ -55,8 +55,10 @@ QString labelText(const QWidget* root, const QString& name) {
 
 // No label of the view reads as a number that is not one.
 void expectOnlyNumbers(const QWidget* root) {
-  static const QRegularExpression bad(QStringLiteral("\\b(nan|inf|infinity)\\b"), QRegularExpression::CaseInsensitiveOption);
-  for (auto* l : root->findChildren<QLabel*>()) EXPECT_FALSE(bad.match(l->text()).hasMatch()) << l->text().toStdString();
+  static const QRegularExpression bad(QStringLiteral("\\b(nan|inf|infinity)\\b"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  for (auto* l : root->findChildren<QLabel*>())
+    EXPECT_FALSE(bad.match(l->text()).hasMatch()) << l->text().toStdString();
 }
 
 // A window with the app's navigator; each test's views are built over it.
@@ -117,7 +119,8 @@ TEST_F(Breakdowns, LiteEquationsPutTheSheetsOwnNumbersIn) {
   };
   for (const auto& c : cases) EXPECT_EQ(labelText(d.get(), c.line), c.text) << c.line;
   EXPECT_EQ(labelText(d.get(), "eq_volume"),
-            "Vol = Sum(OH Caps * Lens) = " + LiteBreakdownDialog::twoDecimals(liteSheet().calc().totalBitToShoeVolume()) + " bbls");
+            "Vol = Sum(OH Caps * Lens) = " +
+                LiteBreakdownDialog::twoDecimals(liteSheet().calc().totalBitToShoeVolume()) + " bbls");
   const QString strokes = LiteBreakdownDialog::whole(liteSheet().calc().totalDrillStringStrokes());
   EXPECT_TRUE(labelText(d.get(), "eq_drop100").startsWith("Drop/100 = ((970.0 - 495.0) * 100) / " + strokes + ".0 = "))
       << labelText(d.get(), "eq_drop100").toStdString();
@@ -188,14 +191,16 @@ TEST_F(Breakdowns, LiteAfterKillLineShowsTheFactorItsResultUsed) {
   const QString g = KillUnits::instance().gradientText();
   KillUnits::setInstance(nullptr);
   ASSERT_NE(g, "0.052");
-  EXPECT_TRUE(labelText(d.get(), "eq_maasp_kill").contains(") * " + g + " * ")) << labelText(d.get(), "eq_maasp_kill").toStdString();
+  EXPECT_TRUE(labelText(d.get(), "eq_maasp_kill").contains(") * " + g + " * "))
+      << labelText(d.get(), "eq_maasp_kill").toStdString();
   EXPECT_TRUE(labelText(d.get(), "eq_maasp").contains(") * " + g + " * "));
 }
 
 // Sections are numbered from the bottom of the list; volumes are rounded to two decimals.
 TEST_F(Breakdowns, LiteSectionBlocksNumberFromTheBottomAndRoundVolumes) {
   auto& v = liteSheet().values();
-  v.drillStrings = {breakdownPipe("Drill Pipe", "9000", "0.01776"), breakdownPipe("Heavy Weight Drill Pipe", "1000", "0.0175"),
+  v.drillStrings = {breakdownPipe("Drill Pipe", "9000", "0.01776"),
+                    breakdownPipe("Heavy Weight Drill Pipe", "1000", "0.0175"),
                     breakdownPipe("Drill Collar", "1000", "0.017596")};
   LiteAnnularSection a;
   a.itemType = "DP / Casing";
@@ -311,7 +316,7 @@ TEST_F(Breakdowns, SurfaceViewShowsKeyParametersCardsAndTheTotal) {
   EXPECT_EQ(labelText(keys[2], "value"), "495 psi");
 
   const auto strings = rowsOf(w.findChild<QWidget*>("card_drill_string"));
-  ASSERT_EQ(strings.size(), 3);  // collar, pipe, total, from the bit up
+  ASSERT_EQ(strings.size(), 3);                             // collar, pipe, total, from the bit up
   EXPECT_EQ(labelText(strings[0], "label"), "Drill Pipe");  // the fixture's last component
   EXPECT_EQ(labelText(strings[0]->findChild<QWidget*>("badge_stks"), "value"),
             QString::number(calc.detailedBreakdown()[0].strokes));
@@ -330,8 +335,8 @@ TEST_F(Breakdowns, SurfaceViewShowsKeyParametersCardsAndTheTotal) {
 }
 
 TEST_F(Breakdowns, SurfaceViewEdgeRows) {
-  CalculationBreakdownItem total{"Drill String", "TOTAL STRING", "Total Length: 10.0 ft", 0.0, 10, 100, 12.345,
-                                 "Sum of Components", ""};
+  CalculationBreakdownItem total{
+      "Drill String", "TOTAL STRING", "Total Length: 10.0 ft", 0.0, 10, 100, 12.345, "Sum of Components", ""};
   CalculationBreakdownItem odd{"Other", "Riser", "-", 0.1, 1, 1, 1, "", ""};
   CalculationBreakdownItem sys{"Total", "TOTAL SYSTEM", "-", 0, std::nan(""), 7, 12.345, "String + Annulus", ""};
   KeyCalculationItem key{"MAASP (Initial)", "1497", "psi", "", ""};
@@ -340,8 +345,9 @@ TEST_F(Breakdowns, SurfaceViewEdgeRows) {
   EXPECT_TRUE(w.findChild<QWidget*>("card_annulus"));
   EXPECT_TRUE(rowsOf(w.findChild<QWidget*>("card_annulus")).isEmpty());
   EXPECT_EQ(rowsOf(w.findChild<QWidget*>("card_drill_string")).size(), 1);
-  EXPECT_EQ(labelText(rowsOf(w.findChild<QWidget*>("card_drill_string"))[0]->findChild<QWidget*>("badge_time"), "value"),
-            "12.3 min");
+  EXPECT_EQ(
+      labelText(rowsOf(w.findChild<QWidget*>("card_drill_string"))[0]->findChild<QWidget*>("badge_time"), "value"),
+      "12.3 min");
   auto* t = w.findChild<QWidget*>("total_card");
   EXPECT_EQ(labelText(t->findChild<QWidget*>("total_time"), "value"), "12 min");
   EXPECT_EQ(labelText(t->findChild<QWidget*>("total_volume"), "value"), "0.00 bbl");
@@ -384,7 +390,8 @@ TEST_F(Breakdowns, SurfacePanelButtonOpensThePageWithTheRowsOfTheTap) {
 
 namespace {
 
-AdvancedDrillStringSection breakdownComponent(const char* type, const char* od, const char* length, const char* weight = nullptr) {
+AdvancedDrillStringSection breakdownComponent(const char* type, const char* od, const char* length,
+                                              const char* weight = nullptr) {
   AdvancedDrillStringSection d;
   d.itemType = type;
   d.od = od;
@@ -476,7 +483,8 @@ TEST_F(Breakdowns, AdvancedSheetNamesUnnamedExtraVolumesByTheirPlace) {
   EXPECT_EQ(breakdownNames(&s, "detail_row"), (QStringList{"1. Drill Pipe 5\"", "Surface lines", "Extra Volume #2"}));
   EXPECT_EQ(labelText(rowNamed(&s, "detail_row", "Extra Volume #2"), "value"), "0.00 bbl");
   EXPECT_EQ(labelText(rowNamed(&s, "detail_row", "Surface lines"), "length"), "");
-  EXPECT_EQ(labelText(rowNamed(&s, "total_row", "TOTAL SYSTEM"), "value"), UnitText::volume(c.calc().totalSystemVolume()));
+  EXPECT_EQ(labelText(rowNamed(&s, "total_row", "TOTAL SYSTEM"), "value"),
+            UnitText::volume(c.calc().totalSystemVolume()));
 
   c.removeExtraVolume(c.state().extraVolumes[1]);
   c.removeExtraVolume(c.state().extraVolumes[0]);
@@ -500,14 +508,16 @@ TEST_F(Breakdowns, AdvancedAnnulusCardsWriteOutTheirFactors) {
   for (int i = 0; i < cards.size(); ++i) {
     const AdvancedAnnularSection& a = c.state().annulars[i];
     const double L = a.length.toDouble();
-    const FactorText f = a.isManuallyEdited ? FactorText::forCard(a.capFactor, L, a.sectionVolume)
-                                            : FactorText::forCard(a.capFactor, L, a.sectionVolume, a.holeFactor, a.stringFactor);
+    const FactorText f = a.isManuallyEdited
+                             ? FactorText::forCard(a.capFactor, L, a.sectionVolume)
+                             : FactorText::forCard(a.capFactor, L, a.sectionVolume, a.holeFactor, a.stringFactor);
     EXPECT_EQ(labelText(cards[i], "string_name"), a.stringComponentName);
     EXPECT_EQ(labelText(cards[i], "well_name"), a.wellSectionName);
     EXPECT_EQ(labelText(cards[i], "hole_cap"), f.format(a.holeFactor));
     EXPECT_EQ(labelText(cards[i], "string_disp"), f.format(a.stringFactor));
     EXPECT_EQ(labelText(cards[i], "ann_fac"), f.format(a.capFactor));
-    EXPECT_EQ(labelText(cards[i], "vol_equation"), "Vol = " + f.format(a.capFactor) + " x " + UnitText::api("ft", 1, L));
+    EXPECT_EQ(labelText(cards[i], "vol_equation"),
+              "Vol = " + f.format(a.capFactor) + " x " + UnitText::api("ft", 1, L));
     EXPECT_EQ(labelText(cards[i], "bottom_volume"), UnitText::volume(a.sectionVolume));
   }
   EXPECT_TRUE(c.state().annulars[0].isManuallyEdited);
@@ -590,51 +600,72 @@ TEST_F(Breakdowns, ShotsOfTheBreakdowns) {
     startDetached(n->push(std::make_unique<Route>(RouteSettings{route, {}}, page)), "shots");
     return host;
   };
-  shots::capture("kill-lite-breakdown", [&] {
-    freshLite();
-    auto* d = new LiteBreakdownDialog(*lite, LiteBreakdownInputs::of(*lite));
-    d->setAutoFillBackground(true);
-    return d;
-  }, QSize(600, 1700), langs);
+  shots::capture(
+      "kill-lite-breakdown",
+      [&] {
+        freshLite();
+        auto* d = new LiteBreakdownDialog(*lite, LiteBreakdownInputs::of(*lite));
+        d->setAutoFillBackground(true);
+        return d;
+      },
+      QSize(600, 1700), langs);
   // As the crew sees them: over the calculated page, in a phone-sized window.
-  shots::capture("kill-lite-breakdown-over-page", [&] {
-    freshLite();
-    auto* page = new LiteSurfaceSheetScreen(lite.get());
-    QWidget* host = overPage(page, "/kill_sheet/general");
-    page->calculate();
-    for (auto& a : lite->values().annulars) a.capacity = a.itemType.contains("Casing") ? "0.0489" : "0.0459";
-    startDetached(showLiteBreakdown(page, lite.get()), "shots");
-    return host;
-  }, QSize(700, 1000), langs);
+  shots::capture(
+      "kill-lite-breakdown-over-page",
+      [&] {
+        freshLite();
+        auto* page = new LiteSurfaceSheetScreen(lite.get());
+        QWidget* host = overPage(page, "/kill_sheet/general");
+        page->calculate();
+        for (auto& a : lite->values().annulars) a.capacity = a.itemType.contains("Casing") ? "0.0489" : "0.0459";
+        startDetached(showLiteBreakdown(page, lite.get()), "shots");
+        return host;
+      },
+      QSize(700, 1000), langs);
   // The buttons in place under the step-down sections.
-  shots::capture("kill-lite-breakdown-button", [&] {
-    freshLite();
-    auto* s = new LiteSurfaceSheetScreen(lite.get());
-    s->calculate();
-    return s;
-  }, QSize(900, 5600), langs);
-  shots::capture("kill-surface-breakdown", [] {
-    const SurfaceCalculations calc(killsheets::classic());
-    return new KillSheetDetailedBreakdownScreen(calc.detailedBreakdown(), calc.keyCalculationsBreakdown());
-  }, QSize(800, 2200), langs);
-  shots::capture("kill-advanced-breakdown-over-page", [&] {
-    freshAdvanced();
-    auto* page = new AdvancedSurfaceSheetScreen(advanced.get());
-    QWidget* host = overPage(page, "/kill_sheet/advanced");
-    page->calculate();
-    startDetached(showAdvancedBreakdown(page, advanced.get()), "shots");
-    return host;
-  }, QSize(700, 1000), langs);
-  shots::capture("kill-advanced-breakdown-button", [&] {
-    freshAdvanced();
-    auto* s = new AdvancedSurfaceSheetScreen(advanced.get());
-    s->calculate();
-    return s;
-  }, QSize(900, 6200), langs);
-  shots::capture("kill-advanced-breakdown", [&] {
-    freshAdvanced();
-    auto* s = new AdvancedBreakdownSheet(*advanced);
-    s->setAutoFillBackground(true);
-    return s;
-  }, QSize(640, 1100), langs);
+  shots::capture(
+      "kill-lite-breakdown-button",
+      [&] {
+        freshLite();
+        auto* s = new LiteSurfaceSheetScreen(lite.get());
+        s->calculate();
+        return s;
+      },
+      QSize(900, 5600), langs);
+  shots::capture(
+      "kill-surface-breakdown",
+      [] {
+        const SurfaceCalculations calc(killsheets::classic());
+        return new KillSheetDetailedBreakdownScreen(calc.detailedBreakdown(), calc.keyCalculationsBreakdown());
+      },
+      QSize(800, 2200), langs);
+  shots::capture(
+      "kill-advanced-breakdown-over-page",
+      [&] {
+        freshAdvanced();
+        auto* page = new AdvancedSurfaceSheetScreen(advanced.get());
+        QWidget* host = overPage(page, "/kill_sheet/advanced");
+        page->calculate();
+        startDetached(showAdvancedBreakdown(page, advanced.get()), "shots");
+        return host;
+      },
+      QSize(700, 1000), langs);
+  shots::capture(
+      "kill-advanced-breakdown-button",
+      [&] {
+        freshAdvanced();
+        auto* s = new AdvancedSurfaceSheetScreen(advanced.get());
+        s->calculate();
+        return s;
+      },
+      QSize(900, 6200), langs);
+  shots::capture(
+      "kill-advanced-breakdown",
+      [&] {
+        freshAdvanced();
+        auto* s = new AdvancedBreakdownSheet(*advanced);
+        s->setAutoFillBackground(true);
+        return s;
+      },
+      QSize(640, 1100), langs);
 }

@@ -25,8 +25,13 @@ TEST(KillSheetFacts, TheChipsInOrder) {
   const QString kmw = UnitText::api("ppg", 1, AdvancedCalculations::killMudWeightFor(10, 520, 10000));
   // A lite sheet: TVD from its deepest hole, whatever the order of the holes.
   for (const Json& list : {holes({"8000", "10000"}), holes({"10000", "8000"})}) {
-    const Json lite{{"currentMudWeight", "10"}, {"sidpp", 520}, {"sicp", "700"}, {"activeMudPumpIndex", 0},
-                    {"holes", list},          {"casings", Json::array({1})}, {"drillStrings", Json::array({1, 2})}};
+    const Json lite{{"currentMudWeight", "10"},
+                    {"sidpp", 520},
+                    {"sicp", "700"},
+                    {"activeMudPumpIndex", 0},
+                    {"holes", list},
+                    {"casings", Json::array({1})},
+                    {"drillStrings", Json::array({1, 2})}};
     const auto facts = killSheetFacts(lite);
     EXPECT_EQ(chips(facts), (QStringList{"KMW " + kmw, "MW 10 ppg", "SIDPP 520 psi", "SICP 700 psi", "TVD 10000 ft",
                                          "MD 10000 ft", "# 3", "# 2"}));
@@ -39,11 +44,14 @@ TEST(KillSheetFacts, TheChipsInOrder) {
 
 TEST(KillSheetFacts, DepthsBlanksAndCounts) {
   // A typed well TVD wins over deeper holes; whole depths print without decimals.
-  const Json advanced{{"wellTvdInput", "9500"}, {"wellMdInput", " 9500.5 "}, {"holes", holes({"12000"})},
+  const Json advanced{{"wellTvdInput", "9500"},
+                      {"wellMdInput", " 9500.5 "},
+                      {"holes", holes({"12000"})},
                       {"selectedPumpIndices", Json::array()}};
   EXPECT_EQ(chips(killSheetFacts(advanced)), (QStringList{"TVD 9500 ft", "MD 9500.5 ft", "# 1"}));
   // A blank SIDPP: no KMW and no SIDPP chip, the rest stays.
-  const Json blank{{"currentMudWeight", "10"}, {"sidpp", " "}, {"holes", holes({"10000"})}, {"mudPumps", Json::array({1})}};
+  const Json blank{
+      {"currentMudWeight", "10"}, {"sidpp", " "}, {"holes", holes({"10000"})}, {"mudPumps", Json::array({1})}};
   EXPECT_EQ(chips(killSheetFacts(blank)), (QStringList{"MW 10 ppg", "TVD 10000 ft", "MD 10000 ft", "# 1", "# 1"}));
   // A classic sheet: its own keys and lists.
   const Json classic{{"wellSections", Json::array({Json{{"tvd", "3000"}, {"md", "3100"}}, Json{{"tvd", "9000"}}, 5})},

@@ -37,8 +37,8 @@ void expectReportTextsUnchanged(const char* suffix, const char* units = nullptr)
                    {"kill-lite", KillSheetReports::liteOf(lite.state(), words)},
                    {"kill-surface", KillSheetReports::surfaceOf(killsheets::classic(), 0, words)}};
     for (const auto& r : reports) {
-      const QString name = QString::fromLatin1(r.name) + QString::fromLatin1(suffix) + QLatin1Char('-') +
-                           QString::fromLatin1(code);
+      const QString name =
+          QString::fromLatin1(r.name) + QString::fromLatin1(suffix) + QLatin1Char('-') + QString::fromLatin1(code);
       const auto text = report_fixture::pdfTextOf(r.report, ReportLayout::onePage);
       ASSERT_TRUE(text) << name.toStdString();
       EXPECT_EQ(report_fixture::differenceFromReportText(name, *text), QString()) << name.toStdString();

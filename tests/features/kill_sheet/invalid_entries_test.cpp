@@ -103,9 +103,17 @@ Figures advanced(Entry spoilt, const QString& text) {
   }
   s.annulars = advancedannulus::generate(s);
   const AdvancedCalculations k(s);
-  return {k.killMudWeight(), k.initialCirculatingPressure(), k.totalDrillStringVolume(), k.totalDrillStringStrokes(),
-          k.totalAnnularVolume(), k.maxAllowableMudWeight(), k.maasp(), size_t(k.getStepDownSchedule100().size()),
-          k.gaps(), k.invalidInputs(), k.missingInputs()};
+  return {k.killMudWeight(),
+          k.initialCirculatingPressure(),
+          k.totalDrillStringVolume(),
+          k.totalDrillStringStrokes(),
+          k.totalAnnularVolume(),
+          k.maxAllowableMudWeight(),
+          k.maasp(),
+          size_t(k.getStepDownSchedule100().size()),
+          k.gaps(),
+          k.invalidInputs(),
+          k.missingInputs()};
 }
 
 // ---- the lite sheet
@@ -144,9 +152,17 @@ Figures lite(Entry spoilt, const QString& text) {
   s.annulars = liteannulus::generate(s);
   for (auto& a : s.annulars) a.capacity = QStringLiteral("0.04");  // as the crew types them
   const LiteCalculations k(s);
-  return {k.killMudWeight(), k.initialCirculatingPressure(), k.totalDrillStringVolume(), k.totalDrillStringStrokes(),
-          k.totalAnnularVolume(), k.maxAllowableMudWeight(), k.maasp(), size_t(k.getStepDownSchedule100().size()),
-          k.gaps(), k.invalidInputs(), k.missingInputs()};
+  return {k.killMudWeight(),
+          k.initialCirculatingPressure(),
+          k.totalDrillStringVolume(),
+          k.totalDrillStringStrokes(),
+          k.totalAnnularVolume(),
+          k.maxAllowableMudWeight(),
+          k.maasp(),
+          size_t(k.getStepDownSchedule100().size()),
+          k.gaps(),
+          k.invalidInputs(),
+          k.missingInputs()};
 }
 
 // ---- the classic surface sheet
@@ -230,9 +246,8 @@ Naming surfaceNaming(Entry e) {
   return advancedNaming(e);
 }
 
-const Engine kEngines[] = {{"advanced", advanced, advancedNaming},
-                           {"lite", lite, liteNaming},
-                           {"surface", surface, surfaceNaming}};
+const Engine kEngines[] = {
+    {"advanced", advanced, advancedNaming}, {"lite", lite, liteNaming}, {"surface", surface, surfaceNaming}};
 
 TEST(InvalidEntries, TheWellAsTypedGivesTheHandFigures) {
   for (const Engine& e : kEngines) {

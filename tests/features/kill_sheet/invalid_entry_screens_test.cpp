@@ -92,7 +92,8 @@ TEST_F(InvalidEntryScreens, AStoredAdvancedSheetOpensAsItIsAndShowsTheEntriesInv
   ASSERT_TRUE(shoe);
   EXPECT_TRUE(field_marks::isMarkedInvalid(shoe->edit()));
   // The typed shoe gives way to the casing shoe, and the sheet says so.
-  EXPECT_TRUE(shoe->edit()->toolTip().contains("6000 ft from the well geometry")) << shoe->edit()->toolTip().toStdString();
+  EXPECT_TRUE(shoe->edit()->toolTip().contains("6000 ft from the well geometry"))
+      << shoe->edit()->toolTip().toStdString();
   EXPECT_FALSE(nav->findChildren<QLabel*>("advanced_stand_in_note").isEmpty());
   EXPECT_NE(text("advanced_live_maasp", "value"), kDash);
   // What needs the string is not computed; what does not is.
@@ -170,22 +171,29 @@ TEST_F(InvalidEntryScreens, ShotsOfTheMarkedSheets) {
   const Json stored = storedAdvancedSheet();
   advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
   advanced->loadFromJson(stored, QStringLiteral("Well A-7"));
-  shots::capture("kill-advanced-invalid", [this] {
-    auto* s = new AdvancedSurfaceSheetScreen(advanced.get());
-    s->calculate();
-    return s;
-  }, QSize(900, 6400));
+  shots::capture(
+      "kill-advanced-invalid",
+      [this] {
+        auto* s = new AdvancedSurfaceSheetScreen(advanced.get());
+        s->calculate();
+        return s;
+      },
+      QSize(900, 6400));
   lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
   killsheets::fillLite(*lite);
   lite->values().casings[0].shoeTvd = "-12.5";
   lite->values().mudPumps[0].output = "0";
-  shots::capture("kill-lite-invalid", [this] {
-    auto* s = new LiteSurfaceSheetScreen(lite.get());
-    s->calculate();
-    return s;
-  }, QSize(900, 7000));
-  shots::capture("kill-surface-invalid", [] { return new SurfaceKillSheetScreen(classicWithBadShoe(), nullptr); },
-                 QSize(900, 5200));
+  shots::capture(
+      "kill-lite-invalid",
+      [this] {
+        auto* s = new LiteSurfaceSheetScreen(lite.get());
+        s->calculate();
+        return s;
+      },
+      QSize(900, 7000));
+  shots::capture(
+      "kill-surface-invalid", [] { return new SurfaceKillSheetScreen(classicWithBadShoe(), nullptr); },
+      QSize(900, 5200));
 }
 
 // The PDF of a sheet with an entry that is no usable value names it, read back by pdftotext.
@@ -204,10 +212,10 @@ TEST(InvalidEntryReports, ThePdfNamesTheEntry) {
   EXPECT_TRUE(text.contains("Length: not a number")) << text.toStdString();
   // The classic sheet's negative shoe is named on its report as well.
   const SheetReport s = KillSheetReports::surfaceOf(classicWithBadShoe(), 0, AppStrings::english());
-  const QString surfaceText = readback::pdfText(ReportPdf::build(cleanReport(s), ReportBranding{}, ReportColors::color,
-                                                                 ReportLayout::onePage))
-                                  .value_or(QString())
-                                  .replace(QRegularExpression("\\s+"), " ");
+  const QString surfaceText =
+      readback::pdfText(ReportPdf::build(cleanReport(s), ReportBranding{}, ReportColors::color, ReportLayout::onePage))
+          .value_or(QString())
+          .replace(QRegularExpression("\\s+"), " ");
   EXPECT_TRUE(surfaceText.contains("Not a usable value: Shoe TVD: must be above 0")) << surfaceText.toStdString();
 }
 

@@ -113,9 +113,21 @@ class KillScreens : public KillPageWindow {
   // into random fields of the page on top, with Calculate now and then: no label may read
   // as a non-number.
   void typeRandomTexts(const char* calculate) {
-    const QStringList pool = {QString::fromUtf8("\u0661\u0662\u0663\u066b\u0665"), "13 3/8", "1e400", "-0",
-                              QString::fromUtf8("\U0001F600"), "-1e308", "0", "1/0", "9,5", "NaN", "inf", "   ",
-                              "12,500", "-7", QString(3000, QLatin1Char('9'))};
+    const QStringList pool = {QString::fromUtf8("\u0661\u0662\u0663\u066b\u0665"),
+                              "13 3/8",
+                              "1e400",
+                              "-0",
+                              QString::fromUtf8("\U0001F600"),
+                              "-1e308",
+                              "0",
+                              "1/0",
+                              "9,5",
+                              "NaN",
+                              "inf",
+                              "   ",
+                              "12,500",
+                              "-7",
+                              QString(3000, QLatin1Char('9'))};
     QRandomGenerator rng(30);
     QStringList names;
     for (auto* f : nav->top()->widget()->findChildren<FractionalAwareTextField*>()) names << f->objectName();
@@ -132,7 +144,8 @@ class KillScreens : public KillPageWindow {
       if (i % 50 == 0) {
         if (calculate) click(calculate);
         else settle();
-        for (auto* l : nav->findChildren<QLabel*>()) ASSERT_FALSE(bad.match(l->text()).hasMatch()) << l->text().toStdString();
+        for (auto* l : nav->findChildren<QLabel*>())
+          ASSERT_FALSE(bad.match(l->text()).hasMatch()) << l->text().toStdString();
       }
     }
   }
@@ -184,7 +197,8 @@ TEST_F(KillScreens, TheClassicSheetsTitleFollowsTheLanguage) {
   }
   LanguageSwitch ar("ar");
   SurfaceKillSheetScreen arabic(std::nullopt, nullptr);
-  EXPECT_EQ(arabic.findChild<SheetAppBar*>()->title(), classicSheetChoicesTexts(AppStrings::current()).ksClassicTitle());
+  EXPECT_EQ(arabic.findChild<SheetAppBar*>()->title(),
+            classicSheetChoicesTexts(AppStrings::current()).ksClassicTitle());
   EXPECT_NE(arabic.findChild<SheetAppBar*>()->title(), "Surface Kill Sheet");
 }
 
@@ -244,10 +258,9 @@ TEST(FractionField, FractionFormsBecomeDecimalsAndOthersStay) {
   const struct {
     const char* text;
     const char* decimal;  // nullptr: left as typed
-  } cases[] = {{"13 3/8", "13.375"}, {"1/2", "0.5"},   {"4/2", "2"},       {"  9 5/8  ", "9.625"},
-               {"7 1 / 4", "7.25"},  {"2.5/0.5", "5"}, {"12 1/0", nullptr}, {"3/0", nullptr},
-               {"-1/2", nullptr},    {"1/2/3", nullptr}, {"13-3/8", nullptr}, {"١/٢", nullptr},
-               {"", nullptr},        {"abc", nullptr}};
+  } cases[] = {{"13 3/8", "13.375"}, {"1/2", "0.5"},      {"4/2", "2"},     {"  9 5/8  ", "9.625"}, {"7 1 / 4", "7.25"},
+               {"2.5/0.5", "5"},     {"12 1/0", nullptr}, {"3/0", nullptr}, {"-1/2", nullptr},      {"1/2/3", nullptr},
+               {"13-3/8", nullptr},  {"١/٢", nullptr},    {"", nullptr},    {"abc", nullptr}};
   for (const auto& c : cases) {
     const auto got = FractionalAwareTextField::processFraction(QString::fromUtf8(c.text));
     if (c.decimal) EXPECT_EQ(got, QString(c.decimal)) << c.text;
@@ -322,11 +335,11 @@ TEST_F(KillScreens, ANotificationRemakesOnlyTheCardsThatChanged) {
     if (auto* f = qobject_cast<FractionalAwareTextField*>(w->parentWidget()); f && f->edit() == w)
       chain.append(f->objectName());
   const QStringList down = {"lite_field_currentMudWeight", "lite_field_lotPressure", "lite_casing_0_shoeSize",
-                            "lite_casing_0_shoeMd", "lite_casing_1_shoeSize", "lite_pump_0_output",
-                            "lite_pump_1_output", "lite_field_sidpp"};
+                            "lite_casing_0_shoeMd",        "lite_casing_1_shoeSize", "lite_pump_0_output",
+                            "lite_pump_1_output",          "lite_field_sidpp"};
   for (int i = 1; i < down.size(); ++i)
-    EXPECT_LT(chain.indexOf(down[i - 1]), chain.indexOf(down[i])) << down[i - 1].toStdString() << " before "
-                                                                   << down[i].toStdString();
+    EXPECT_LT(chain.indexOf(down[i - 1]), chain.indexOf(down[i]))
+        << down[i - 1].toStdString() << " before " << down[i].toStdString();
 
   // A pump value is written without a notification; set back to what its card was made
   // from, the record is what the card shows at the next one.
@@ -366,7 +379,9 @@ TEST_F(KillScreens, AClickRightAfterAnEditReachesTheFieldUnderIt) {
     settle();
     auto* now = find<FractionalAwareTextField>("lite_field_currentMudWeight");
     EXPECT_TRUE(now->edit()->hasFocus()) << what << ": the focus went to "
-                                         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+                                         << (QApplication::focusWidget()
+                                                 ? QApplication::focusWidget()->objectName().toStdString()
+                                                 : "nothing");
     EXPECT_EQ(now->edit()->text(), "12.1") << what;
     EXPECT_EQ(controller->state().currentMudWeight, "12.1") << what;
     now->edit()->clear();
@@ -588,7 +603,8 @@ TEST_F(KillScreens, MetricUsersTypeInTheirUnitsAndTheSheetKeepsFeet) {
   settle();
   EXPECT_TRUE(find<FractionalAwareTextField>("lite_hole_0_wellMd")->label()->text().contains("(m)"));
   type("lite_hole_0_wellMd", "3048");
-  ASSERT_TRUE(controller->state().holes[0].wellMd.startsWith("10000")) << controller->state().holes[0].wellMd.toStdString();
+  ASSERT_TRUE(controller->state().holes[0].wellMd.startsWith("10000"))
+      << controller->state().holes[0].wellMd.toStdString();
   lite->rebuild();
   EXPECT_EQ(find<FractionalAwareTextField>("lite_hole_0_wellMd")->edit()->text(), "3048");
 }
@@ -604,18 +620,25 @@ TEST_F(KillScreens, RandomTextsNeverPrintNonNumbers) {
 TEST_F(KillScreens, ShotsOfTheListAndTheLiteSheet) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   const QStringList langs = {"en", "ar", "zh"};
-  shots::capture("kill-sheet-list", [] { return new KillSheetListScreen; }, QSize(900, 700), langs);
-  shots::capture("kill-lite-empty", [this] {
-    controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
-    return new LiteSurfaceSheetScreen(controller.get());
-  }, QSize(900, 1800), langs);
-  shots::capture("kill-lite-filled", [this] {
-    controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
-    killsheets::fillLite(*controller);
-    auto* s = new LiteSurfaceSheetScreen(controller.get());
-    s->calculate();
-    return s;
-  }, QSize(900, 4200), langs);
+  shots::capture(
+      "kill-sheet-list", [] { return new KillSheetListScreen; }, QSize(900, 700), langs);
+  shots::capture(
+      "kill-lite-empty",
+      [this] {
+        controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
+        return new LiteSurfaceSheetScreen(controller.get());
+      },
+      QSize(900, 1800), langs);
+  shots::capture(
+      "kill-lite-filled",
+      [this] {
+        controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
+        killsheets::fillLite(*controller);
+        auto* s = new LiteSurfaceSheetScreen(controller.get());
+        s->calculate();
+        return s;
+      },
+      QSize(900, 4200), langs);
 }
 
 // ---- the classic surface sheet ----
@@ -796,8 +819,9 @@ TEST_F(SurfaceScreen, ListsOfferMovesOnlyWhereThereIsRoom) {
   find("surface_component_0")->findChild<QToolButton*>("move_down")->click();
   settle();
   EXPECT_EQ(sheet().stringComponents[0].type, "HWDP");
-  EXPECT_EQ(find("surface_component_2")->findChild<QWidget*>("box_interval")->findChild<QLabel*>("value")->property("plain"),
-            "1000 - 1500 ft");
+  EXPECT_EQ(
+      find("surface_component_2")->findChild<QWidget*>("box_interval")->findChild<QLabel*>("value")->property("plain"),
+      "1000 - 1500 ft");
   EXPECT_TRUE(find("surface_geometry")->findChild<QLabel*>("surface_td")->text() == "TD:  ft");
 }
 
@@ -898,7 +922,8 @@ TEST(TwoLineLabelFit, WrapsBeforeItCuts) {
       {"", w, ""},
       {"Press Drop", 0, "Press Drop"},  // not laid out yet
       {"Press Drop / 100 stks, then a third line of words", w, ""},
-      {"Abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz", fm.horizontalAdvance("Abcdefgh"), ""},  // one word too wide
+      {"Abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz", fm.horizontalAdvance("Abcdefgh"),
+       ""},  // one word too wide
   };
   for (const auto& c : cases) {
     const QString shown = TwoLineLabel::fit(c.text, fm, c.width);
@@ -985,29 +1010,37 @@ TEST_F(SurfaceScreen, ShotsOfTheResultsAndThePumpDialog) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   AutoSaved<KillSheetController> c;
   c.load(classicWithPump());
-  shots::capture("kill-surface-results", [&c] { return new KillSheetResultsWidget(&c); }, QSize(900, 1500));
-  shots::capture("kill-surface-results-narrow", [&c] { return new KillSheetResultsWidget(&c); }, QSize(480, 2300));
-  shots::capture("kill-surface-pump-dialog", [] {
-    KillSheetMudPumpModel p = classicWithPump().mudPumps.value(0);
-    return new SurfaceMudPumpDialog(p);
-  }, QSize(440, 900));
+  shots::capture(
+      "kill-surface-results", [&c] { return new KillSheetResultsWidget(&c); }, QSize(900, 1500));
+  shots::capture(
+      "kill-surface-results-narrow", [&c] { return new KillSheetResultsWidget(&c); }, QSize(480, 2300));
+  shots::capture(
+      "kill-surface-pump-dialog",
+      [] {
+        KillSheetMudPumpModel p = classicWithPump().mudPumps.value(0);
+        return new SurfaceMudPumpDialog(p);
+      },
+      QSize(440, 900));
 }
 
 TEST_F(SurfaceScreen, ShotsOfTheSurfaceSheet) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   const QStringList langs = {"en", "ar", "zh"};
-  shots::capture("kill-surface-empty", [] { return new SurfaceKillSheetScreen(std::nullopt, nullptr); },
-                 QSize(900, 1800), langs);
-  shots::capture("kill-surface-filled", [] {
-    KillSheetData d = killsheets::classic();
-    auto* s = new SurfaceKillSheetScreen(d, nullptr);
-    KillSheetMudPumpModel p = killSheetPumpFromLibrary(libraryPump(MudPumpType::triplex, 6, 12, 97));
-    p.scrReadings = std::make_shared<const QList<KillSheetScrReading>>(
-        QList<KillSheetScrReading>{{"30", "450"}, {"40", "700"}});
-    p.selectedScrIndex = 0;
-    s->controller()->addMudPump(p);
-    return s;
-  }, QSize(900, 3400), langs);
+  shots::capture(
+      "kill-surface-empty", [] { return new SurfaceKillSheetScreen(std::nullopt, nullptr); }, QSize(900, 1800), langs);
+  shots::capture(
+      "kill-surface-filled",
+      [] {
+        KillSheetData d = killsheets::classic();
+        auto* s = new SurfaceKillSheetScreen(d, nullptr);
+        KillSheetMudPumpModel p = killSheetPumpFromLibrary(libraryPump(MudPumpType::triplex, 6, 12, 97));
+        p.scrReadings = std::make_shared<const QList<KillSheetScrReading>>(
+            QList<KillSheetScrReading>{{"30", "450"}, {"40", "700"}});
+        p.selectedScrIndex = 0;
+        s->controller()->addMudPump(p);
+        return s;
+      },
+      QSize(900, 3400), langs);
 }
 
 // ---- the advanced sheet ----
@@ -1067,9 +1100,9 @@ TEST_F(AdvancedScreen, CalculateOnAnEmptySheetListsTheMissingInputsAndMarksEvery
   EXPECT_EQ(find("advanced_missing_notice")->findChildren<QLabel*>("missing_item").size(), 7);
   EXPECT_FALSE(find("advanced_zero_note"));
   EXPECT_FALSE(find("advanced_volumes_zero"));
-  for (const char* row : {"advanced_res_maxMw", "advanced_res_maasp", "advanced_res_maaspAfterKill",
-                          "advanced_res_fracPressure", "advanced_res_kmw", "advanced_res_icp", "advanced_res_fcp",
-                          "advanced_res_drop100", "advanced_res_dropStep"})
+  for (const char* row :
+       {"advanced_res_maxMw", "advanced_res_maasp", "advanced_res_maaspAfterKill", "advanced_res_fracPressure",
+        "advanced_res_kmw", "advanced_res_icp", "advanced_res_fcp", "advanced_res_drop100", "advanced_res_dropStep"})
     EXPECT_EQ(shown(row), "Missing Inputs") << row;
   EXPECT_EQ(snack(), "Some data is missing. Results may be incomplete.");
   // With everything but the SIDPP, the rows that need it still say so.
@@ -1108,9 +1141,7 @@ TEST_F(AdvancedScreen, TheStringIsCheckedAgainstTheDeepestHole) {
     double length;
     bool dialog;
     const char* notice;
-  } cases[] = {{9990, false, "Notice: Bit is off bottom by 10.00 ft"},
-               {10000.005, false, ""},
-               {10000.02, true, ""}};
+  } cases[] = {{9990, false, "Notice: Bit is off bottom by 10.00 ft"}, {10000.005, false, ""}, {10000.02, true, ""}};
   show();
   for (const auto& c : cases) {
     advanced->clearData();
@@ -1156,11 +1187,13 @@ TEST_F(AdvancedScreen, ShotsOfTheAdvancedSheet) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
   killsheets::fillAdvanced(*advanced);
-  shots::capture("kill-advanced-filled", [this] {
-    auto* s = new AdvancedSurfaceSheetScreen(advanced.get());
-    s->calculate();
-    return s;
-  }, QSize(900, 6400), {"en", "ar", "zh"});
+  shots::capture("kill-advanced-filled",
+                 [this] {
+                   auto* s = new AdvancedSurfaceSheetScreen(advanced.get());
+                   s->calculate();
+                   return s;
+                 },
+                 QSize(900, 6400), {"en", "ar", "zh"});
 }
 
 // A change of theme while the sheet is open builds it again in the new colours, keeping
@@ -1178,7 +1211,8 @@ TEST_F(AdvancedScreen, FollowsAThemeChangeKeepingWhatWasTyped) {
   EXPECT_TRUE(find("advanced_calculate")->styleSheet().contains(lightPrimary));
   ThemeSwitch::apply(true);
   settle();
-  EXPECT_TRUE(find("advanced_calculate")->styleSheet().contains(darkPrimary)) << find("advanced_calculate")->styleSheet().toStdString();
+  EXPECT_TRUE(find("advanced_calculate")->styleSheet().contains(darkPrimary))
+      << find("advanced_calculate")->styleSheet().toStdString();
   EXPECT_EQ(nav->findChildren<QWidget*>("advanced_calculate").size(), 1);
   ASSERT_TRUE(screen->field("sidpp"));
   EXPECT_EQ(screen->field("sidpp")->edit()->text(), "520");

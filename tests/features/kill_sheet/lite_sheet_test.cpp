@@ -145,21 +145,26 @@ TEST_F(LiteExample, AnEngineMadeBeforeAChangeGivesTheNewFigure) {
 // kept number never outlives its text.
 TEST(TypedEntry, ReadsAsTheSheetsDoAndFollowsEachChange) {
   using As = TypedEntry::As;
-  const std::optional<QString> texts[] = {QString("500"), QString(""),      QString("  "), std::nullopt, QString("0"),
-                                          QString("-3"),  QString("10 m"),  QString("abc"), QString("1e400"),
-                                          QString("500"), QString("0.25"),  std::nullopt,   QString("12,5")};
+  const std::optional<QString> texts[] = {
+      QString("500"), QString(""),      QString("  "),  std::nullopt,    QString("0"), QString("-3"),  QString("10 m"),
+      QString("abc"), QString("1e400"), QString("500"), QString("0.25"), std::nullopt, QString("12,5")};
   const struct {
     UnitKind kind;
     As as;
-  } ways[] = {{UnitKind::length, As::quantity}, {UnitKind::pressure, As::quantity}, {UnitKind::length, As::rate},
-              {UnitKind::capacity, As::finite}, {UnitKind::length, As::plain}};
+  } ways[] = {{UnitKind::length, As::quantity},
+              {UnitKind::pressure, As::quantity},
+              {UnitKind::length, As::rate},
+              {UnitKind::capacity, As::finite},
+              {UnitKind::length, As::plain}};
   for (const auto& w : ways) {
     TypedEntry e(w.kind, w.as);
     for (const auto& t : texts) {
       e.follow(t);
       const QString text = t.value_or(QString());
       const bool byKind = w.as == As::quantity || w.as == As::finite;
-      const std::optional<double> want = !t ? std::nullopt : byKind ? storednum::read(text, w.kind) : storednum::read(text);
+      const std::optional<double> want = !t       ? std::nullopt
+                                         : byKind ? storednum::read(text, w.kind)
+                                                  : storednum::read(text);
       const quantity::Reading reading = w.as == As::rate     ? quantity::positiveRate(text)
                                         : w.as == As::finite ? quantity::finite(text, w.kind)
                                                              : quantity::positive(text, w.kind);
@@ -178,7 +183,8 @@ TEST(LiteCalc, DeepestHoleAndShoeWhateverTheOrder) {
   s.currentMudWeight = "10";
   s.sidpp = "500";
   // Newest first: the 8.5 in hole was added last and sits at the front.
-  s.holes = {LiteHoleSection{"Open Hole", "8.5", "10000", "10000"}, LiteHoleSection{"Open Hole", "12.25", "8000", "8000"},
+  s.holes = {LiteHoleSection{"Open Hole", "8.5", "10000", "10000"},
+             LiteHoleSection{"Open Hole", "12.25", "8000", "8000"},
              LiteHoleSection{"Open Hole", "17.5", "3000", "3000"}};
   EXPECT_DOUBLE_EQ(LiteCalculations(s).killMudWeight(), 11.0);
   std::reverse(s.holes.begin(), s.holes.end());
@@ -208,7 +214,7 @@ TEST(LiteCalc, RowFiguresLengthsAndDeepestMd) {
       {"9000 in", "0.0459", 0, 0.0459, 0},       // a mark of another kind is no length
       {"9000", std::nullopt, 9000, 0, 0},        // no capacity typed yet
       {"NaN", "0.0459", 0, 0.0459, 0},
-      {"1e308", "1e308", 1e308, 1e308, 0},       // a product beyond a double counts 0
+      {"1e308", "1e308", 1e308, 1e308, 0},  // a product beyond a double counts 0
   };
   LiteSheetState s;
   for (const auto& r : rows) {
@@ -378,7 +384,8 @@ TEST_F(LiteGeometry, TypedCapacitiesAndHandRowsSurviveARun) {
 }
 
 TEST(LiteDocument, RoundTripKeysLegacyAndDraft) {
-  const char* doc = R"({"wellName":"L-1","currentMudWeight":"10","mudPumps":[{"output":"0.1","scrStrokes":"30","scrPressure":"600"}],
+  const char* doc =
+      R"({"wellName":"L-1","currentMudWeight":"10","mudPumps":[{"output":"0.1","scrStrokes":"30","scrPressure":"600"}],
     "casings":[{"itemType":"Casing","shoeSize":"9.625","id":"8.835","fluidCap":"0.07","shoeTvd":"5000","shoeMd":"5000"}],
     "holes":[{"holeSize":"8.5","wellTvd":"10000","wellMd":"10000"}],"sidpp":"500"})";
   AutoSaved<LiteKillSheetController> c;

@@ -76,15 +76,18 @@ TEST_F(PastedInputs, APasteIsTakenWholeOrRefusedAndMarked) {
 
 TEST_F(PastedInputs, Screenshots) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
-  shots::capture("kill-lite-paste-refused", [this] {
-    controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
-    auto* lite = new LiteSurfaceSheetScreen(controller.get());
-    QTimer::singleShot(0, lite, [lite] {
-      auto* f = lite->findChild<FractionalAwareTextField*>(QStringLiteral("lite_field_currentMudWeight"));
-      auto* nf = qobject_cast<NumberField*>(f->edit());
-      nf->setFocus();
-      nf->pasteText(QString(200000, QLatin1Char('9')));
-    });
-    return lite;
-  }, QSize(900, 900));
+  shots::capture(
+      "kill-lite-paste-refused",
+      [this] {
+        controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
+        auto* lite = new LiteSurfaceSheetScreen(controller.get());
+        QTimer::singleShot(0, lite, [lite] {
+          auto* f = lite->findChild<FractionalAwareTextField*>(QStringLiteral("lite_field_currentMudWeight"));
+          auto* nf = qobject_cast<NumberField*>(f->edit());
+          nf->setFocus();
+          nf->pasteText(QString(200000, QLatin1Char('9')));
+        });
+        return lite;
+      },
+      QSize(900, 900));
 }

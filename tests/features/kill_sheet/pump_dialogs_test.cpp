@@ -35,9 +35,7 @@ class PumpDialogs : public UnitsFixture {
     env.reset();
     UnitsFixture::TearDown();
   }
-  QLineEdit* field(const char* name) const {
-    return host->find<QLineEdit>((std::string("field_") + name).c_str());
-  }
+  QLineEdit* field(const char* name) const { return host->find<QLineEdit>((std::string("field_") + name).c_str()); }
   void type(const char* name, const QString& text) {
     QLineEdit* f = field(name);
     ASSERT_TRUE(f) << name;
@@ -86,7 +84,8 @@ TEST(PumpOutput, FromLinerStrokeAndEfficiency) {
   };
   for (const auto& c : cases) {
     const auto out = AdvancedInputDialogs::calculateOutput(c.liner, c.stroke, QString::fromLatin1(c.efficiency));
-    EXPECT_EQ(out ? std::optional(AdvancedInputDialogs::outputText(*out)) : std::nullopt, c.shown) << c.liner << c.efficiency;
+    EXPECT_EQ(out ? std::optional(AdvancedInputDialogs::outputText(*out)) : std::nullopt, c.shown)
+        << c.liner << c.efficiency;
   }
   EXPECT_NEAR(*AdvancedInputDialogs::calculateOutput(6.5, 12, "97"), 0.119505, 5e-7);
   EXPECT_EQ(AdvancedInputDialogs::outputText(0.12), "0.12");
@@ -228,9 +227,11 @@ TEST_F(PumpDialogs, SavedPumpsListDeleteByIdentifierAndPick) {
             ->fullText() == "Unknown")
       unknown = i;
   ASSERT_GE(unknown, 0);
-  EXPECT_EQ(host->find<QWidget>("saved_pump_2")->findChild<CutLabel*>("subtitle")->fullText().toStdString(), "From Pump Library");
+  EXPECT_EQ(host->find<QWidget>("saved_pump_2")->findChild<CutLabel*>("subtitle")->fullText().toStdString(),
+            "From Pump Library");
   press<QToolButton>(QStringLiteral("saved_pump_delete_%1").arg(unknown).toLatin1().constData());
-  for (int i = 0; i < 20 && (dialog->isLoading() || dialog->entries().size() != 2u); ++i) QCoreApplication::processEvents();
+  for (int i = 0; i < 20 && (dialog->isLoading() || dialog->entries().size() != 2u); ++i)
+    QCoreApplication::processEvents();
   ASSERT_EQ(dialog->entries().size(), 2u);
   EXPECT_FALSE(cloud.store->doc("users/u1/saved_mud_pumps/old-1"));
   EXPECT_TRUE(cloud.store->doc("users/u1/saved_mud_pumps/Rig 7"));
@@ -263,13 +264,15 @@ TEST_F(PumpDialogs, PumpSectionBadgeSwitchesAndTheRadioToggle) {
   const auto cards = section->findChildren<AdvancedKillSheetMudPumpCard*>();
   ASSERT_EQ(cards.size(), 3);
   EXPECT_EQ(cards[1]->findChild<CutLabel*>("card_title")->fullText(), "Mud Pump 2");
-  EXPECT_EQ(cards[0]->findChild<QWidget*>("pump_box_spm")->findChild<CutLabel*>("value")->fullText(), SizeText::ltr("30 SPM"));
+  EXPECT_EQ(cards[0]->findChild<QWidget*>("pump_box_spm")->findChild<CutLabel*>("value")->fullText(),
+            SizeText::ltr("30 SPM"));
   // The advanced sheet's radio toggles: the active reading tapped again leaves none active,
   // and the boxes fall back to the pump's own SPM.
   DialogHost::click(cards[0]->findChild<QRadioButton*>("scr_select_0"));
   QCoreApplication::processEvents();
   EXPECT_FALSE(controller.state().mudPumps[0].selectedScrIndex);
   const auto rebuilt = section->findChildren<AdvancedKillSheetMudPumpCard*>();
-  EXPECT_EQ(rebuilt.last()->findChild<QWidget*>("pump_box_spm")->findChild<CutLabel*>("value")->fullText(), SizeText::ltr("40 SPM"));
+  EXPECT_EQ(rebuilt.last()->findChild<QWidget*>("pump_box_spm")->findChild<CutLabel*>("value")->fullText(),
+            SizeText::ltr("40 SPM"));
   delete section;
 }

@@ -24,15 +24,17 @@ class MapMaker {
     // Most maps have the documents' kinds with values of any content; the rest, any kinds.
     wild_ = pick(10) < 3;
     Json m = Json::object();
+    // clang-format off
     static const char* texts[] = {"wellName", "rigName", "date", "remarks", "country", "currentMudWeight",
                                   "wellTvdInput", "wellMdInput", "shoeTvdInput", "shoeMdInput", "lotPressure",
                                   "shoeTestMw", "formationFractureGradientInput", "sidpp", "sicp", "pitGain",
                                   "shutInTime", "totalTvd", "totalMd", "shoeMd", "shoeTvd", "lotMudWeight",
                                   "fractureGradient", "timeOfShutIn", "sheetKind", "sheetName", "id", "modifiedAt"};
+    // clang-format on
     for (const char* k : texts)
       if (pick(3) != 0) m[k] = field(1);
-    static const char* lists[] = {"casings", "holes", "drillStrings", "mudPumps", "annulars", "extraVolumes",
-                                  "wellSections", "stringComponents", "selectedPumpIndices"};
+    static const char* lists[] = {"casings",      "holes",        "drillStrings",     "mudPumps",           "annulars",
+                                  "extraVolumes", "wellSections", "stringComponents", "selectedPumpIndices"};
     for (const char* k : lists)
       if (pick(3) == 0) m[k] = list(2);
     if (pick(4) == 0) m["activeMudPumpIndex"] = pick(3) == 0 ? any(1) : Json(static_cast<int>(pick(5)) - 1);
@@ -44,9 +46,11 @@ class MapMaker {
   unsigned pick(unsigned n) { return rng_() % n; }
 
   Json text() {
-    static const char* pool[] = {"",       "10",   "-0",     "1e308", "-1e308", "1e-320", "abc",   "13 3/8",
-                                 "1,000",  "0",    "5 in",   " 520 ", "9500.5", "0.052",  "Casing", "Open Hole",
-                                 "Drill Pipe", "DC / Open Hole", "Casing Liner", "2026-03-01", "6000", "8.5"};
+    static const char* pool[] = {
+        "",       "10",        "-0",         "1e308",          "-1e308",       "1e-320",     "abc",
+        "13 3/8", "1,000",     "0",          "5 in",           " 520 ",        "9500.5",     "0.052",
+        "Casing", "Open Hole", "Drill Pipe", "DC / Open Hole", "Casing Liner", "2026-03-01", "6000",
+        "8.5"};
     if (pick(5) == 0) return std::to_string(static_cast<int>(pick(20000)) - 1000);
     return pool[pick(sizeof pool / sizeof *pool)];
   }
@@ -69,9 +73,10 @@ class MapMaker {
   Json field(int depth) { return wild_ && depth > 0 && pick(8) == 0 ? any(depth) : text(); }
 
   Json record(int depth) {
-    static const char* keys[] = {"itemType", "type", "shoeSize", "shoeTvd", "shoeMd", "topMd", "id", "fluidCap",
-                                 "holeSize", "wellTvd", "wellMd", "od", "length", "tvd", "md", "output", "spm",
-                                 "pressure", "scrStrokes", "scrPressure", "name", "pipeOd", "capacity", "volume"};
+    static const char* keys[] = {"itemType",   "type",        "shoeSize", "shoeTvd", "shoeMd",   "topMd",
+                                 "id",         "fluidCap",    "holeSize", "wellTvd", "wellMd",   "od",
+                                 "length",     "tvd",         "md",       "output",  "spm",      "pressure",
+                                 "scrStrokes", "scrPressure", "name",     "pipeOd",  "capacity", "volume"};
     Json r = Json::object();
     for (const char* k : keys)
       if (pick(3) == 0) r[k] = field(depth);
@@ -108,7 +113,8 @@ void expectPrintable(const SheetReport& r) {
     if (s.fields) fields(*s.fields);
     if (s.rows)
       for (const auto& row : *s.rows)
-        for (const auto& cell : row) EXPECT_FALSE(unprintable(cell.text)) << s.title.toStdString() << ": " << cell.text.toStdString();
+        for (const auto& cell : row)
+          EXPECT_FALSE(unprintable(cell.text)) << s.title.toStdString() << ": " << cell.text.toStdString();
   }
   for (const auto& c : r.checks) EXPECT_FALSE(unprintable(c)) << c.toStdString();
   ASSERT_TRUE(r.chart);
@@ -117,9 +123,8 @@ void expectPrintable(const SheetReport& r) {
 }
 
 TEST(RandomMaps, TenThousandSavedMapsThroughEveryReader) {
-  KillSheetReports::setSchematicRenderer([](const auto&, const auto&, const auto&, DrillStringOrder) {
-    return std::optional<QByteArray>();
-  });
+  KillSheetReports::setSchematicRenderer(
+      [](const auto&, const auto&, const auto&, DrillStringOrder) { return std::optional<QByteArray>(); });
   AutoSaved<AdvancedSurfaceSheetController> adv;
   AutoSaved<LiteKillSheetController> lite;
   const AppLocalizations& s = AppStrings::english();

@@ -61,10 +61,10 @@ TEST(KillReportExport, AdvancedPdfAndWorkbookHoldTheFigures) {
   const auto csv = readback::convert(xlsx, QStringLiteral("xlsx"), QStringLiteral("csv"));
   ASSERT_TRUE(csv);
   const QString sheet = QString::fromUtf8(*csv);
-  for (const QString& want : {QStringLiteral("Kill results"), icp, fcp, killreport::n(0, toBit),
-                              QStringLiteral("Missing: SICP."),
-                              // Cells that read as numbers become numbers: 11.00 comes back as 11.
-                              QStringLiteral("Kill mud weight,") + QString::number(k.killMudWeight()) + ","})
+  for (const QString& want :
+       {QStringLiteral("Kill results"), icp, fcp, killreport::n(0, toBit), QStringLiteral("Missing: SICP."),
+        // Cells that read as numbers become numbers: 11.00 comes back as 11.
+        QStringLiteral("Kill mud weight,") + QString::number(k.killMudWeight()) + ","})
     EXPECT_TRUE(sheet.contains(want)) << want.toStdString() << "\n" << sheet.toStdString();
 }
 
@@ -84,8 +84,8 @@ TEST(KillReportExport, LiteAndSurfacePdfAndWordRead) {
     EXPECT_TRUE(surfaceText.contains(QLatin1String(want))) << want;
 
   if (!readback::hasLibreOffice()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
-  const QByteArray docx = ReportDocx::build(cleanReport(surface), ReportColors::color, std::nullopt,
-                                            ReportLayout::onePage, std::nullopt);
+  const QByteArray docx =
+      ReportDocx::build(cleanReport(surface), ReportColors::color, std::nullopt, ReportLayout::onePage, std::nullopt);
   const auto words = readback::convert(docx, QStringLiteral("docx"), QStringLiteral("txt"));
   ASSERT_TRUE(words);
   const QString doc = flat(QString::fromUtf8(*words));

@@ -81,8 +81,8 @@ TEST(ReportBlocks, TextsOfTheFrame) {
   EXPECT_EQ(v(1.239), "1.24");
   EXPECT_EQ(v(-1.235), "-1.24");  // halves away from zero
   EXPECT_EQ(n(2, 10.555), "10.56");
-  EXPECT_EQ(signOff(en()), (std::vector<QString>{"Prepared by", "Checked by", "SCR taken at (date / time)",
-                                                  "Shut-in time"}));
+  EXPECT_EQ(signOff(en()),
+            (std::vector<QString>{"Prepared by", "Checked by", "SCR taken at (date / time)", "Shut-in time"}));
   EXPECT_EQ(openHoleLength({{"DP / OPEN HOLE", "500"}, {"DC / Open hole", "120"}, {"DP / Casing", "900"}}), 620.0);
   EXPECT_FALSE(openHoleLength({{"DP / Casing", "900"}}));
   EXPECT_DOUBLE_EQ(sum({"1,000", "x", "1e400", "2.5"}), 1002.5);
@@ -126,8 +126,8 @@ TEST(ReportChecks, TheMessagesAndTheirTolerances) {
   auto checks = [&](double sidpp, double icp, double maaspAfter, double stringLength, double strokes, double wellMd,
                     double shoeMd = 0, std::optional<double> annulus = {}, std::optional<double> openHole = {},
                     double annVol = 0, double bitShoeVol = 0) {
-    return KillSheetChecks::of(s, {}, annVol, bitShoeVol, icp, maaspAfter, shoeMd, sidpp, stringLength, strokes,
-                               wellMd, annulus, openHole);
+    return KillSheetChecks::of(s, {}, annVol, bitShoeVol, icp, maaspAfter, shoeMd, sidpp, stringLength, strokes, wellMd,
+                               annulus, openHole);
   };
   EXPECT_EQ(KillSheetChecks::blanks({}), QStringList{});
   EXPECT_EQ(KillSheetChecks::blanks({{"SIDPP", "500"}, {"SICP", "   "}}), QStringList{"SICP"});
@@ -146,10 +146,12 @@ TEST(ReportChecks, TheMessagesAndTheirTolerances) {
             QStringList{"Bit is 150 ft off bottom: string 9850 ft, well 10000 ft MD."});
   EXPECT_EQ(checks(0, 0, 1, 10150, 100, 10000),
             QStringList{"Drill string (10150 ft) is longer than the well (10000 ft MD)."});
-  EXPECT_EQ(checks(0, 0, 1, 489, 100, 500), QStringList{reportExportTexts(s).exCkOffBottom("11 ft", "489 ft", "500 ft")});
+  EXPECT_EQ(checks(0, 0, 1, 489, 100, 500),
+            QStringList{reportExportTexts(s).exCkOffBottom("11 ft", "489 ft", "500 ft")});
   EXPECT_EQ(checks(0, 0, 1, 490, 100, 500), QStringList{});
 
-  EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 0, 9890), QStringList{reportExportTexts(s).exCkAnnulusSum("9890 ft", "10000 ft")});
+  EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 0, 9890),
+            QStringList{reportExportTexts(s).exCkAnnulusSum("9890 ft", "10000 ft")});
   EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 0, 9900), QStringList{});
 
   EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 6000, 10000, 3970), QStringList{});
@@ -160,7 +162,8 @@ TEST(ReportChecks, TheMessagesAndTheirTolerances) {
             QStringList{reportExportTexts(s).exCkBitShoeAll()});
   EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 6000, 10000, std::nullopt, 100, 99.8), QStringList{});
   EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 10000, 10000, std::nullopt, 100, 100), QStringList{});
-  EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 6000, 10000, kNan, 100, 100), QStringList{reportExportTexts(s).exCkBitShoeAll()});
+  EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 6000, 10000, kNan, 100, 100),
+            QStringList{reportExportTexts(s).exCkBitShoeAll()});
 }
 
 TEST(AdvancedReport, SectionsScheduleAndChecks) {

@@ -82,7 +82,8 @@ LiteDrillStringSection pipe(const QString& type, const QString& od, const QStrin
   return s;
 }
 
-KillSheetWellSectionModel section(const QString& type, const QString& od, const QString& md, const QString& length = {}) {
+KillSheetWellSectionModel section(const QString& type, const QString& od, const QString& md,
+                                  const QString& length = {}) {
   KillSheetWellSectionModel s;
   s.type = type;
   s.od = od;
@@ -114,9 +115,11 @@ TEST(LiteParseDimension, FractionsFirstThenTheAppsNumberReader) {
     const char* text;
     double want;
   } cases[] = {
-      {"13 3/8", 13.375}, {"3/4", 0.75},  {" 9 5/8 ", 9.625}, {"1,250", 1250}, {"12,5", 12.5},  // not 125
-      {"12,500", 12500},  {"", 0},        {"abc", 0},         {"1/0", 0},      {"1e400", 0},
-      {"-1e400", 0},      {"8.5\"", 8.5}, {"3/0", 0},       {"\u0661\u0663 \u0663/\u0668", 13.375},
+      {"13 3/8", 13.375}, {"3/4", 0.75},  {" 9 5/8 ", 9.625},
+      {"1,250", 1250},    {"12,5", 12.5},  // not 125
+      {"12,500", 12500},  {"", 0},        {"abc", 0},
+      {"1/0", 0},         {"1e400", 0},   {"-1e400", 0},
+      {"8.5\"", 8.5},     {"3/0", 0},     {"\u0661\u0663 \u0663/\u0668", 13.375},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(liteParseDimension(QString::fromUtf8(c.text)), c.want) << c.text;
 }
@@ -149,14 +152,14 @@ TEST(LitePainter, TickStepFollowsTheDeepestDepthAndStaysNearAHundredTicks) {
 TEST(LitePainter, NonFiniteDepthsAreMissingAndHugeOnesStayBounded) {
   // "1e400" and "1/0" are no depth: the drawing falls back to 10000 ft.
   const LiteWellSchematicPainter missing({casing("Casing", "9.625", "1e400")}, {hole("8.5", "1/0")},
-                                          {pipe("Drill Pipe", "5", "1e400")}, true);
+                                         {pipe("Drill Pipe", "5", "1e400")}, true);
   const LiteSchematicLayout l = missing.layout(QSizeF(300, 600));
   EXPECT_EQ(l.maxDepth, 10000);
   EXPECT_EQ(l.bitWidth, 0);  // no string length, no bit
 
   // 1e12 ft everywhere: a hundred ticks at most, and the paint ends.
   const LiteWellSchematicPainter huge({casing("Casing", "9.625", "1e12"), casing("Liner", "7", "-1e12")},
-                                       {hole("8.5", "1e12")}, {pipe("Drill Pipe", "1e12", "1e12")}, true);
+                                      {hole("8.5", "1e12")}, {pipe("Drill Pipe", "1e12", "1e12")}, true);
   const LiteSchematicLayout h = huge.layout(QSizeF(1000, 2000));
   EXPECT_EQ(h.maxDepth, 1e12);
   EXPECT_LE(h.tickCount(), 101);
@@ -180,15 +183,15 @@ TEST(LitePainter, ColoursAtComputedPoints) {
   const QImage img = paintLite(painter, size);
   const double x0 = l.centre, e = l.diameterScale;
   auto cementX = [&](double s) { return x0 + (s * e / 2 + 1.25 * s * e / 2) / 2; };
-  EXPECT_TRUE(near(at(img, size.width() - 3, 20), argb(0xFFD7CCC8)));                   // ground
-  EXPECT_TRUE(near(at(img, cementX(9.625), l.y(1500) + 2), argb(0xFFBDBDBD), 12));      // casing cement
+  EXPECT_TRUE(near(at(img, size.width() - 3, 20), argb(0xFFD7CCC8)));               // ground
+  EXPECT_TRUE(near(at(img, cementX(9.625), l.y(1500) + 2), argb(0xFFBDBDBD), 12));  // casing cement
   // In the liner's cement ring but inside the casing's steel: bore above the casing shoe,
   // since the liner hangs from it, and cement below.
   EXPECT_TRUE(near(at(img, x0 + 26, l.y(1500)), argb(0xFF8D6E63)));
   EXPECT_TRUE(near(at(img, x0 + 26, l.y(5000) + 2), argb(0xFFBDBDBD), 12));
-  EXPECT_TRUE(near(at(img, x0, l.y(4500)), argb(0xFFF5F5F5)));                          // pipe body centre
-  EXPECT_TRUE(near(at(img, x0, l.y(9000) + 0.1375 * 45), argb(0xFF757575)));            // bit sub
-  EXPECT_TRUE(near(at(img, x0, l.y(9900)), argb(0xFF8D6E63)));                          // open hole under the bit
+  EXPECT_TRUE(near(at(img, x0, l.y(4500)), argb(0xFFF5F5F5)));                // pipe body centre
+  EXPECT_TRUE(near(at(img, x0, l.y(9000) + 0.1375 * 45), argb(0xFF757575)));  // bit sub
+  EXPECT_TRUE(near(at(img, x0, l.y(9900)), argb(0xFF8D6E63)));                // open hole under the bit
 }
 
 // On a pixel canvas the ground is copied from one drawn before at that size; it must match
@@ -238,8 +241,11 @@ TEST(LitePainter, StringBodiesByType) {
   const struct {
     const char* type;
     unsigned centre;
-  } cases[] = {{"Drill Pipe", 0xFFF5F5F5}, {"HWDP", 0xFF78909C}, {"Heavy wall", 0xFF78909C},
-               {"Drill Collar", 0xFF263238}, {"dc spiral", 0xFF263238}};
+  } cases[] = {{"Drill Pipe", 0xFFF5F5F5},
+               {"HWDP", 0xFF78909C},
+               {"Heavy wall", 0xFF78909C},
+               {"Drill Collar", 0xFF263238},
+               {"dc spiral", 0xFF263238}};
   for (const auto& c : cases) {
     const LiteWellSchematicPainter painter({}, {hole("12.25", "5000")}, {pipe(c.type, "8", "4000")}, false);
     const LiteSchematicLayout l = painter.layout(QSizeF(400, 800));
@@ -248,7 +254,8 @@ TEST(LitePainter, StringBodiesByType) {
 }
 
 TEST(LitePainter, BitWidthIsHeldBetween14And45) {
-  for (const auto& [width, want] : std::vector<std::pair<int, double>>{{300, 45}, {100, 8.5 * 0.85 * 100 / 36}, {40, 14}}) {
+  for (const auto& [width, want] :
+       std::vector<std::pair<int, double>>{{300, 45}, {100, 8.5 * 0.85 * 100 / 36}, {40, 14}}) {
     const LiteWellSchematicPainter painter({}, {hole("8.5", "10000")}, {pipe("Drill Pipe", "5", "9000")}, false);
     EXPECT_NEAR(painter.layout(QSizeF(width, 600)).bitWidth, want, 1e-9) << width;
   }
@@ -272,8 +279,9 @@ TEST(LitePainter, ABitAtTotalDepthStaysOnTheCanvas) {
 
 TEST(LitePainter, RandomRecordsFinish) {
   QRandomGenerator rng(30);
-  const QStringList texts = {"", "0", "-5", "1e12", "-1e12", "1e308", "1e400", "nan", "inf", "1/0", "13 3/8", "12,5",
-                             "\u0661\u0662", "\U0001F600", "3,000,000", "0.0001", "9 5/8", "abc", "20", "10000"};
+  const QStringList texts = {"",          "0",      "-5",    "1e12",   "-1e12", "1e308",        "1e400",
+                             "nan",       "inf",    "1/0",   "13 3/8", "12,5",  "\u0661\u0662", "\U0001F600",
+                             "3,000,000", "0.0001", "9 5/8", "abc",    "20",    "10000"};
   auto pick = [&] { return texts[rng.bounded(int(texts.size()))]; };
   for (int round = 0; round < 60; ++round) {
     QList<LiteCasingSection> casings;
@@ -294,8 +302,10 @@ TEST(LitePainter, RandomRecordsFinish) {
 
 TEST(SurfacePainter, DrawsNothingWithoutSectionsOrDepth) {
   const QList<KillSheetStringComponentModel> string = {component("Drill Pipe", "5", "4.276", "5000")};
-  for (const double depth : {0.0, -10.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
-    const QImage img = paintSurface(KillSheetSchematicPainter({section("Casing", "9.625", "5000")}, string, depth), QSize(200, 300));
+  for (const double depth :
+       {0.0, -10.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    const QImage img =
+        paintSurface(KillSheetSchematicPainter({section("Casing", "9.625", "5000")}, string, depth), QSize(200, 300));
     EXPECT_EQ(img.pixelColor(100, 150), QColor(Qt::magenta)) << depth;
   }
   const QImage none = paintSurface(KillSheetSchematicPainter({}, string, 10000), QSize(200, 300));
@@ -304,22 +314,24 @@ TEST(SurfacePainter, DrawsNothingWithoutSectionsOrDepth) {
 
 TEST(SurfacePainter, SectionsStackByDepthAndStringColoursByType) {
   // Casing to 1500 ft, hole to 9000 ft (no lengths), a lower-case "casing" drawn as hole.
-  const QList<KillSheetWellSectionModel> sections = {section("Casing", "12", "1500"), section("Open Hole", "8.5", "9000"),
-                                                     section("casing", "8", "", "1000")};
+  const QList<KillSheetWellSectionModel> sections = {
+      section("Casing", "12", "1500"), section("Open Hole", "8.5", "9000"), section("casing", "8", "", "1000")};
   const QSize size(400, 1040);
   const KillSheetSchematicPainter bare(sections, {}, 10000);
   const KillSheetSchematicLayout l = bare.layout(QSizeF(size));
   EXPECT_DOUBLE_EQ(l.widest, 12);
   EXPECT_DOUBLE_EQ(l.depthScale, 0.1);
   const QImage img = paintSurface(bare, size);
-  EXPECT_TRUE(near(at(img, l.centre, l.y(1000)), argb(0xFFBDBDBD)));   // cased
-  EXPECT_TRUE(near(at(img, l.centre, l.y(5000)), argb(0xFFD7CCC8)));   // open hole
-  EXPECT_TRUE(near(at(img, l.centre, l.y(9500)), argb(0xFFD7CCC8)));   // "casing" is not "Casing"
+  EXPECT_TRUE(near(at(img, l.centre, l.y(1000)), argb(0xFFBDBDBD)));  // cased
+  EXPECT_TRUE(near(at(img, l.centre, l.y(5000)), argb(0xFFD7CCC8)));  // open hole
+  EXPECT_TRUE(near(at(img, l.centre, l.y(9500)), argb(0xFFD7CCC8)));  // "casing" is not "Casing"
 
   const struct {
     const char* type;
     unsigned colour;
-  } cases[] = {{"Drill Pipe", 0xFF1E88E5}, {"Drill Collar", 0xFF1565C0}, {"Heavy Weight Drill Pipe", 0xFF1565C0},
+  } cases[] = {{"Drill Pipe", 0xFF1E88E5},
+               {"Drill Collar", 0xFF1565C0},
+               {"Heavy Weight Drill Pipe", 0xFF1565C0},
                {"drill collar", 0xFF1E88E5}};
   for (const auto& c : cases) {
     const KillSheetSchematicPainter p(sections, {component(c.type, "6", "0", "5015")}, 10000);
@@ -335,7 +347,8 @@ TEST(SurfacePainter, JointsEvery30FtButNeverUnder2PxApart) {
   EXPECT_TRUE(KillSheetSchematicPainter::jointDepths(100, 100, 1).isEmpty());
 
   // A string and sections of 1e12 ft on a 10000 ft drawing: the loops stop at the canvas.
-  const KillSheetSchematicPainter huge({section("Open Hole", "8.5", "1e12")}, {component("Drill Pipe", "5", "4", "1e12")}, 10000);
+  const KillSheetSchematicPainter huge({section("Open Hole", "8.5", "1e12")},
+                                       {component("Drill Pipe", "5", "4", "1e12")}, 10000);
   const QImage img = paintSurface(huge, QSize(1000, 2000));
   // The pipe's wall (outside its bore, between two joint lines) is drawn down the canvas.
   EXPECT_TRUE(near(at(img, 660, 999), argb(0xFF1E88E5), 12));
@@ -351,13 +364,14 @@ TEST(SurfacePainter, RepaintsOnOtherListsOrDepth) {
   copy.detach();
   EXPECT_TRUE(KillSheetSchematicPainter(copy, string, 5000).shouldRepaint(a));
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_TRUE(KillSheetSchematicPainter(sections, string, nan).shouldRepaint(KillSheetSchematicPainter(sections, string, nan)));
+  EXPECT_TRUE(
+      KillSheetSchematicPainter(sections, string, nan).shouldRepaint(KillSheetSchematicPainter(sections, string, nan)));
 }
 
 TEST(SurfacePainter, RandomRecordsFinish) {
   QRandomGenerator rng(124);
-  const QStringList texts = {"", "0", "-5", "1e12", "-1e12", "1e308", "1e400", "nan", "1/0", "13 3/8", "12,5",
-                             "\u0661\u0662", "\U0001F600", "0.0001", "abc", "30", "9000"};
+  const QStringList texts = {"",       "0",    "-5",           "1e12",       "-1e12",  "1e308", "1e400", "nan", "1/0",
+                             "13 3/8", "12,5", "\u0661\u0662", "\U0001F600", "0.0001", "abc",   "30",    "9000"};
   auto pick = [&] { return texts[rng.bounded(int(texts.size()))]; };
   for (int round = 0; round < 60; ++round) {
     QList<KillSheetWellSectionModel> sections;
@@ -469,9 +483,11 @@ TEST_F(SchematicScreens, SurfaceBoxDrawsToTheDepthAndTheFullPageKeepsItsLists) {
   // A typed 0 stays 0 (the page then takes 80 % of its height); unreadable text falls back.
   screen->controller()->updateWellData(d.wellName, d.remarks, d.totalTvd, "0", d.shoeMd, d.shoeTvd, d.currentMudWeight);
   EXPECT_DOUBLE_EQ(surfaceSchematicDepth(*screen->controller()), 0);
-  screen->controller()->updateWellData(d.wellName, d.remarks, d.totalTvd, "1e400", d.shoeMd, d.shoeTvd, d.currentMudWeight);
+  screen->controller()->updateWellData(d.wellName, d.remarks, d.totalTvd, "1e400", d.shoeMd, d.shoeTvd,
+                                       d.currentMudWeight);
   EXPECT_DOUBLE_EQ(surfaceSchematicDepth(*screen->controller()), 8000);
-  screen->controller()->updateWellData(d.wellName, d.remarks, d.totalTvd, "1e12", d.shoeMd, d.shoeTvd, d.currentMudWeight);
+  screen->controller()->updateWellData(d.wellName, d.remarks, d.totalTvd, "1e12", d.shoeMd, d.shoeTvd,
+                                       d.currentMudWeight);
   settle();
   section = find<SurfaceSchematicSection>("surface_schematic");
   ASSERT_TRUE(section);
@@ -496,7 +512,8 @@ TEST_F(SchematicScreens, DrawingsStayLeftToRightInArabic) {
   EXPECT_EQ(grabLite(Qt::RightToLeft), grabLite(Qt::LeftToRight));
 
   auto grabPage = [&](Qt::LayoutDirection dir) {
-    KillSheetFullScreenSchematic page(killsheets::classic().wellSections, killsheets::classic().stringComponents, 10000);
+    KillSheetFullScreenSchematic page(killsheets::classic().wellSections, killsheets::classic().stringComponents,
+                                      10000);
     page.setLayoutDirection(dir);
     page.resize(600, 800);
     page.show();
@@ -528,41 +545,59 @@ TEST_F(SchematicScreens, ZoomHeldToItsLimitsAboutTheAnchor) {
 TEST_F(SchematicScreens, ShotsOfTheDrawings) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   const QStringList langs = {"en", "ar", "zh"};
-  shots::capture("kill-lite-schematic-filled", [this] {
-    lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
-    killsheets::fillLite(*lite);
-    lite->values().drillStrings[1].id = "4.276";
-    auto* s = new LiteSurfaceSheetScreen(lite.get());
-    s->calculate();
-    return s;
-  }, QSize(900, 6400), langs);
-  shots::capture("kill-lite-schematic-empty", [this] {
-    lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
-    auto* s = new LiteSurfaceSheetScreen(lite.get());
-    s->calculate();
-    return s;
-  }, QSize(900, 3600), langs);
-  shots::capture("kill-lite-fullscreen-filled", [this] {
-    lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
-    killsheets::fillLite(*lite);
-    lite->values().drillStrings[0].id = "2.8125";
-    return new LiteSchematicPage(lite.get());
-  }, QSize(900, 1000), langs);
-  shots::capture("kill-lite-fullscreen-empty", [this] {
-    lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
-    return new LiteSchematicPage(lite.get());
-  }, QSize(900, 1000), langs);
-  shots::capture("kill-surface-schematic-filled", [] {
-    KillSheetData d = killsheets::classic();
-    d.wellSections[0].isCasingShoe = true;
-    return new SurfaceKillSheetScreen(d, nullptr);
-  }, QSize(900, 3600), langs);
-  shots::capture("kill-surface-fullscreen-filled", [] {
-    KillSheetData d = killsheets::classic();
-    d.wellSections[0].isCasingShoe = true;
-    return new KillSheetFullScreenSchematic(d.wellSections, d.stringComponents, 10000);
-  }, QSize(900, 1000), langs);
-  shots::capture("kill-surface-fullscreen-empty", [] {
-    return new KillSheetFullScreenSchematic({}, {}, 0);
-  }, QSize(900, 1000), langs);
+  shots::capture(
+      "kill-lite-schematic-filled",
+      [this] {
+        lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
+        killsheets::fillLite(*lite);
+        lite->values().drillStrings[1].id = "4.276";
+        auto* s = new LiteSurfaceSheetScreen(lite.get());
+        s->calculate();
+        return s;
+      },
+      QSize(900, 6400), langs);
+  shots::capture(
+      "kill-lite-schematic-empty",
+      [this] {
+        lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
+        auto* s = new LiteSurfaceSheetScreen(lite.get());
+        s->calculate();
+        return s;
+      },
+      QSize(900, 3600), langs);
+  shots::capture(
+      "kill-lite-fullscreen-filled",
+      [this] {
+        lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
+        killsheets::fillLite(*lite);
+        lite->values().drillStrings[0].id = "2.8125";
+        return new LiteSchematicPage(lite.get());
+      },
+      QSize(900, 1000), langs);
+  shots::capture(
+      "kill-lite-fullscreen-empty",
+      [this] {
+        lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
+        return new LiteSchematicPage(lite.get());
+      },
+      QSize(900, 1000), langs);
+  shots::capture(
+      "kill-surface-schematic-filled",
+      [] {
+        KillSheetData d = killsheets::classic();
+        d.wellSections[0].isCasingShoe = true;
+        return new SurfaceKillSheetScreen(d, nullptr);
+      },
+      QSize(900, 3600), langs);
+  shots::capture(
+      "kill-surface-fullscreen-filled",
+      [] {
+        KillSheetData d = killsheets::classic();
+        d.wellSections[0].isCasingShoe = true;
+        return new KillSheetFullScreenSchematic(d.wellSections, d.stringComponents, 10000);
+      },
+      QSize(900, 1000), langs);
+  shots::capture(
+      "kill-surface-fullscreen-empty", [] { return new KillSheetFullScreenSchematic({}, {}, 0); }, QSize(900, 1000),
+      langs);
 }

@@ -60,8 +60,9 @@ KickFigures advanced(const char* mw, const char* sidpp) {
   s.mudPumps = {advancedPump("0.1", "30", "600")};
   s.selectedPumpIndices = {0};
   AdvancedCalculations k(s);
-  return {k.killMudWeight(), k.initialCirculatingPressure(), k.finalCirculatingPressure(), k.maasp(), k.maaspAfterKill(),
-          k.validateInputs()};
+  return {
+      k.killMudWeight(), k.initialCirculatingPressure(), k.finalCirculatingPressure(), k.maasp(), k.maaspAfterKill(),
+      k.validateInputs()};
 }
 
 KickFigures lite(const char* mw, const char* sidpp) {
@@ -76,8 +77,9 @@ KickFigures lite(const char* mw, const char* sidpp) {
   s.shoeTestMw = "10";
   s.mudPumps = {LiteMudPump{"0.1", "30", "600"}};
   LiteCalculations k(s);
-  return {k.killMudWeight(), k.initialCirculatingPressure(), k.finalCirculatingPressure(), k.maasp(), k.maaspAfterKill(),
-          k.validateInputs()};
+  return {
+      k.killMudWeight(), k.initialCirculatingPressure(), k.finalCirculatingPressure(), k.maasp(), k.maaspAfterKill(),
+      k.validateInputs()};
 }
 
 struct Sheet {
@@ -200,10 +202,10 @@ QList<double> advancedJunk(const char* a, const char* b) {
   c.setShoeTestMw(b);
   c.setFormationFractureGradientInput(b);
   const auto k = c.calc();
-  QList<double> out{k.killMudWeight(), k.initialCirculatingPressure(), k.finalCirculatingPressure(), k.maasp(),
-                    k.maaspAfterKill(), k.maxAllowableMudWeight(), k.totalDrillStringStrokes(),
-                    k.totalAnnularVolume(), k.totalSystemTime(), k.pressureDropPer100Strokes(),
-                    k.totalEmptyHoleVolume(), k.totalAnnularStringWeight()};
+  QList<double> out{
+      k.killMudWeight(),   k.initialCirculatingPressure(), k.finalCirculatingPressure(), k.maasp(),
+      k.maaspAfterKill(),  k.maxAllowableMudWeight(),      k.totalDrillStringStrokes(),  k.totalAnnularVolume(),
+      k.totalSystemTime(), k.pressureDropPer100Strokes(),  k.totalEmptyHoleVolume(),     k.totalAnnularStringWeight()};
   for (const auto& r : k.getStepDownSchedule100()) out << r.pressure << r.strokes;
   return out;
 }
@@ -229,9 +231,15 @@ QList<double> liteJunk(const char* a, const char* b) {
   s.mudPumps = {LiteMudPump{a, b, a}};
   s.annulars = liteannulus::generate(s);
   LiteCalculations k(s);
-  QList<double> out{k.killMudWeight(), k.initialCirculatingPressure(), k.finalCirculatingPressure(), k.maasp(),
-                    k.maaspAfterKill(), k.totalDrillStringStrokes(), k.totalSurfaceToSurfaceTime(),
-                    k.pressureDropPer100Strokes(), k.calculatedFracturePressure()};
+  QList<double> out{k.killMudWeight(),
+                    k.initialCirculatingPressure(),
+                    k.finalCirculatingPressure(),
+                    k.maasp(),
+                    k.maaspAfterKill(),
+                    k.totalDrillStringStrokes(),
+                    k.totalSurfaceToSurfaceTime(),
+                    k.pressureDropPer100Strokes(),
+                    k.calculatedFracturePressure()};
   for (const auto& r : k.getStepDownSchedule100()) out << r.pressure << r.strokes;
   return out;
 }

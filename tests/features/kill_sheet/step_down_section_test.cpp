@@ -75,9 +75,9 @@ TEST(StepDownAxes, RoundAxesAndTheirLabels) {
     int most;
     double axisMax, step;
   } cases[] = {
-      {781, 6, 800, 200},   {1575, 10, 1600, 200}, {1e12, 6, 1e12, 2e11}, {1, 6, 1, 0.2},
-      {0.55, 6, 0.6, 0.1},  {2100, 10, 2250, 250}, {800, 6, 800, 200},    {99.99, 10, 100, 10},
-      {0, 6, 1, 1},         {-5, 6, 1, 1},         {std::nan(""), 6, 1, 1},
+      {781, 6, 800, 200},  {1575, 10, 1600, 200}, {1e12, 6, 1e12, 2e11},   {1, 6, 1, 0.2},
+      {0.55, 6, 0.6, 0.1}, {2100, 10, 2250, 250}, {800, 6, 800, 200},      {99.99, 10, 100, 10},
+      {0, 6, 1, 1},        {-5, 6, 1, 1},         {std::nan(""), 6, 1, 1},
   };
   for (const auto& c : cases) {
     const stepdown::RoundAxis a = stepdown::roundAxis(c.max, c.most);
@@ -244,7 +244,7 @@ TEST_F(StepDownScreens, AdvancedScheduleEndsAtTheNearestWholeStroke) {
   const QStringList rows = openTable("step_down_table_100");
   ASSERT_EQ(rows.size(), 5);
   EXPECT_EQ(rows.last(), "333 stks | 800 psi");
-  EXPECT_EQ(rows[3], "300 stks | 840 psi");  // a drop of floor(400 x 100 / 333) = 120 psi per 100
+  EXPECT_EQ(rows[3], "300 stks | 840 psi");          // a drop of floor(400 x 100 / 333) = 120 psi per 100
   EXPECT_DOUBLE_EQ(sheetChart()->axes().xMax, 350);  // 0 to 349.65 in steps of 50
 }
 
@@ -486,10 +486,14 @@ TEST_F(StepDownScreens, ShotsOfTheStepDownSections) {
     }
     return frame;
   };
-  shots::capture("step-down-lite-empty", [&] { return section(false, true); }, QSize(700, 460), langs);
-  shots::capture("step-down-lite-filled", [&] { return section(true, true); }, QSize(700, 460), langs);
-  shots::capture("step-down-advanced-empty", [&] { return section(false, false); }, QSize(700, 460), langs);
-  shots::capture("step-down-advanced-filled", [&] { return section(true, false); }, QSize(700, 460), langs);
+  shots::capture(
+      "step-down-lite-empty", [&] { return section(false, true); }, QSize(700, 460), langs);
+  shots::capture(
+      "step-down-lite-filled", [&] { return section(true, true); }, QSize(700, 460), langs);
+  shots::capture(
+      "step-down-advanced-empty", [&] { return section(false, false); }, QSize(700, 460), langs);
+  shots::capture(
+      "step-down-advanced-filled", [&] { return section(true, false); }, QSize(700, 460), langs);
   // The sections in place, at the foot of their calculated sheets.
   auto atFoot = [](QWidget* screen) {
     QPointer<QWidget> s(screen);
@@ -498,36 +502,49 @@ TEST_F(StepDownScreens, ShotsOfTheStepDownSections) {
     follow->setInterval(0);
     QObject::connect(follow, &QTimer::timeout, screen, [s] {
       if (!s) return;
-      for (auto* area : s->findChildren<QScrollArea*>()) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+      for (auto* area : s->findChildren<QScrollArea*>())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     });
     follow->start();
     return screen;
   };
-  shots::capture("step-down-lite-sheet", [&] {
-    lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
-    killsheets::fillLite(*lite);
-    auto* s = new LiteSurfaceSheetScreen(lite.get());
-    s->calculate();
-    return atFoot(s);
-  }, QSize(900, 1000), langs);
-  shots::capture("step-down-advanced-sheet", [&] {
-    fillAdvanced("0.1");
-    auto* s = new AdvancedSurfaceSheetScreen(advanced.get());
-    s->calculate();
-    return atFoot(s);
-  }, QSize(900, 1000), langs);
-  shots::capture("step-down-graph-page", [&] {
-    fillAdvanced("0.1");
-    advanced->setStepDownGraphOption(1);
-    auto* page = new StepDownGraphPage(advancedStepDownSource(advanced.get()));
-    QPointer<StepDownChart> chart(page->chart());
-    QTimer::singleShot(0, chart, [chart] {
-      if (chart) chart->hoverAt(chart->positionOf(chart->points().value(4)));
-    });
-    return page;
-  }, QSize(1000, 700), langs);
-  shots::capture("step-down-table", [&] {
-    fillAdvanced("0.1");
-    return new StepDownTableDialog(advanced->calc().getStepDownSchedule100(), true);
-  }, QSize(520, 600), langs);
+  shots::capture(
+      "step-down-lite-sheet",
+      [&] {
+        lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
+        killsheets::fillLite(*lite);
+        auto* s = new LiteSurfaceSheetScreen(lite.get());
+        s->calculate();
+        return atFoot(s);
+      },
+      QSize(900, 1000), langs);
+  shots::capture(
+      "step-down-advanced-sheet",
+      [&] {
+        fillAdvanced("0.1");
+        auto* s = new AdvancedSurfaceSheetScreen(advanced.get());
+        s->calculate();
+        return atFoot(s);
+      },
+      QSize(900, 1000), langs);
+  shots::capture(
+      "step-down-graph-page",
+      [&] {
+        fillAdvanced("0.1");
+        advanced->setStepDownGraphOption(1);
+        auto* page = new StepDownGraphPage(advancedStepDownSource(advanced.get()));
+        QPointer<StepDownChart> chart(page->chart());
+        QTimer::singleShot(0, chart, [chart] {
+          if (chart) chart->hoverAt(chart->positionOf(chart->points().value(4)));
+        });
+        return page;
+      },
+      QSize(1000, 700), langs);
+  shots::capture(
+      "step-down-table",
+      [&] {
+        fillAdvanced("0.1");
+        return new StepDownTableDialog(advanced->calc().getStepDownSchedule100(), true);
+      },
+      QSize(520, 600), langs);
 }

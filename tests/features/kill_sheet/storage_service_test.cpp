@@ -73,9 +73,9 @@ TEST_F(Storage, SummariesCountOnlyLists) {
   cloud.store->put("users/u1/kill_sheets/classic",
                    Json{{"wellSections", Json::array({1, 2, 3})}, {"mudPumps", Json::array({1})}, {"modifiedAt", 5}});
   cloud.store->put("users/u1/kill_sheets/odd", Json{{"casings", "three"},
-                                                     {"holes", Json::array({1, 2})},
-                                                     {"drillStrings", Json{{"a", 1}}},
-                                                     {"mudPumps", nullptr}});
+                                                    {"holes", Json::array({1, 2})},
+                                                    {"drillStrings", Json{{"a", 1}}},
+                                                    {"mudPumps", nullptr}});
   const auto rows = now(service.listSheetsWithData());
   ASSERT_TRUE(rows && rows->size() == 2);
   EXPECT_EQ(json::dump((*rows)[0]),
@@ -111,8 +111,8 @@ TEST_F(Storage, NamesThatWouldLeaveTheCollectionAreRefused) {
   struct Case {
     const char* name;
     QString refusal;
-  } cases[] = {{"MP 1/2", invalid}, {"../mud_pumps/X", invalid}, {".", invalid},
-               {"..", invalid},     {"   ", blank},              {"", blank}};
+  } cases[] = {{"MP 1/2", invalid}, {"../mud_pumps/X", invalid}, {".", invalid}, {"..", invalid}, {"   ", blank},
+               {"", blank}};
   for (const auto& c : cases) {
     Json pump{{"output", "0.1"}};
     const auto r = now(service.saveMudPump(QString::fromUtf8(c.name), pump));

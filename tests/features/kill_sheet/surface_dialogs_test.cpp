@@ -222,8 +222,8 @@ TEST_F(SurfaceDialogs, APickedRowFillsTheDiametersAndFactorsButNotNameOrLength) 
 TEST_F(SurfaceDialogs, AnEmptyCatalogueOffersTheDefaultsAndClosesOnceTheyAreBack) {
   DatasheetController catalogue;
   auto answer = answerSlot<KillSheetStringComponentModel>();
-  host->open(KillSheetInputDialogs::showStringComponentDialog(host->page(), {}, "Drill Pipe", std::nullopt, std::nullopt,
-                                                              &catalogue),
+  host->open(KillSheetInputDialogs::showStringComponentDialog(host->page(), {}, "Drill Pipe", std::nullopt,
+                                                              std::nullopt, &catalogue),
              answer);
   ASSERT_TRUE(host->find<QPushButton>("tubular-picker-load-defaults"));
   press("tubular-picker-load-defaults");
@@ -364,10 +364,8 @@ TEST_F(SurfaceDialogs, TheOutputFollowsLinerStrokeAndEfficiency) {
     const char* efficiency;
     const char* output;
   } cases[] = {
-      {"api", "in", "6.5", "97", "0.1195"},
-      {"api", "in", "6", "95", "0.0997"},
-      {"api", "in", "6 1/2", "97", "0.1195"},
-      {"api", "mm", "165.1", "97", "0.1195"},
+      {"api", "in", "6.5", "97", "0.1195"},   {"api", "in", "6", "95", "0.0997"},
+      {"api", "in", "6 1/2", "97", "0.1195"}, {"api", "mm", "165.1", "97", "0.1195"},
       {"api", "in", "0", "97", "0.0000"},
   };
   for (const auto& c : cases) {
@@ -450,7 +448,7 @@ TEST_F(SurfaceDialogs, DeletedReadingsBeforeTheSelectedOneMoveItsPosition) {
     int deleted;
     std::optional<int> after;
   } cases[] = {
-      {2, 0, 1},             // before it: the selection moves with its reading
+      {2, 0, 1},  // before it: the selection moves with its reading
       {2, 1, 1},
       {0, 2, 0},             // after it: unchanged
       {1, 1, std::nullopt},  // the selected one itself: none is selected
@@ -483,8 +481,16 @@ TEST_F(SurfaceDialogs, DeletedReadingsBeforeTheSelectedOneMoveItsPosition) {
 // Any text into every field of each dialog: numeric fields keep at most 64 characters,
 // Confirm ends with a record, and nothing crashes.
 TEST_F(SurfaceDialogs, AnyTextInEveryFieldStillConfirms) {
-  const QStringList pool = {QString::fromUtf8("\u0661\u0662\u0663\u066b\u0665"), "13 3/8", "1e400", "-0",
-                            QString::fromUtf8("\U0001F600"), "1/0", "9,5", "NaN", "   ", QString(5000, QLatin1Char('9'))};
+  const QStringList pool = {QString::fromUtf8("\u0661\u0662\u0663\u066b\u0665"),
+                            "13 3/8",
+                            "1e400",
+                            "-0",
+                            QString::fromUtf8("\U0001F600"),
+                            "1/0",
+                            "9,5",
+                            "NaN",
+                            "   ",
+                            QString(5000, QLatin1Char('9'))};
   auto fillAll = [&](int seed) {
     int i = seed;
     for (QLineEdit* e : host->nav()->findChildren<QLineEdit*>()) {
@@ -545,7 +551,8 @@ class SurfaceCards : public UnitsFixture {
     return t ? t->findChild<QLabel*>(QStringLiteral("text"))->property("plain").toString() : QStringLiteral("no tag");
   }
   static QString footer(QWidget* card) {
-    return card->findChild<QLabel*>(QStringLiteral("footer_value"))->property("plain").toString() + QStringLiteral(" | ") +
+    return card->findChild<QLabel*>(QStringLiteral("footer_value"))->property("plain").toString() +
+           QStringLiteral(" | ") +
            card->findChild<QLabel*>(QStringLiteral("footer_rate"))->property("plain").toString();
   }
   std::vector<std::unique_ptr<QWidget>> cards;
@@ -562,7 +569,9 @@ TEST_F(SurfaceCards, ArabicTitlesKeepTheInchMarkAfterTheFigure) {
   auto* c = keep(new KillSheetWellSectionCard(casing, {}, {}));
   const QString title = c->findChild<CutLabel*>("card_title")->fullText();
   EXPECT_TRUE(title.contains(SizeText::ltr(QString::fromUtf8("13 \u215C\"")))) << title.toStdString();
-  EXPECT_TRUE(title.startsWith(SizeText::own(QStringLiteral("Casing ") + SizeText::ltr(QString::fromUtf8("13 \u215C\""))))) << title.toStdString();
+  EXPECT_TRUE(
+      title.startsWith(SizeText::own(QStringLiteral("Casing ") + SizeText::ltr(QString::fromUtf8("13 \u215C\"")))))
+      << title.toStdString();
   EXPECT_TRUE(title.endsWith(" Intermediate"));
   KillSheetStringComponentModel collar;
   collar.type = "Drill Collar";
@@ -803,9 +812,9 @@ TEST_F(SurfaceFlows, ClosingTheScreenUnderAnOpenDialog) {
     d.totalMd = "10000";
     show(d);
     press(add);
-    choose(add == std::string("surface_add_pump") ? "manual"
+    choose(add == std::string("surface_add_pump")      ? "manual"
            : add == std::string("surface_add_section") ? "Casing"
-                                                        : "Drill Pipe");
+                                                       : "Drill Pipe");
     ASSERT_TRUE(host->find<KillSheetDialogFrame>()) << add;
     // The screen's route goes first, from under its dialog; then the dialog.
     for (Route* r : host->nav()->stack())
@@ -837,91 +846,100 @@ TEST_F(SurfaceFlows, ShotsOfTheDialogsAndCards) {
   // types into the dialog's fields by name.
   auto dialogShot = [&](const QString& name, std::function<void(QWidget*)> open,
                         QList<QPair<const char*, QString>> fill = {}, QStringList ticks = {}) {
-    shots::capture(name, [open, fill, ticks] {
-      auto* w = new QWidget;
-      w->resize(560, 1100);
-      auto* nav = new Navigator(w);
-      nav->resize(560, 1100);
-      auto* page = new QWidget;
-      startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/shot", {}}, page)), "shot");
-      open(page);
-      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-      for (const QString& t : ticks)
-        if (auto* b = nav->findChild<QAbstractButton*>(t)) b->click();
-      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-      for (const auto& [f, text] : fill)
-        if (auto* e = nav->findChild<QLineEdit*>(QStringLiteral("field_") + QString::fromLatin1(f))) {
-          e->setFocus();
-          e->selectAll();
-          QTest::keyClicks(e, text);
-        }
-      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-      return w;
-    }, QSize(560, 1100), langs);
+    shots::capture(
+        name,
+        [open, fill, ticks] {
+          auto* w = new QWidget;
+          w->resize(560, 1100);
+          auto* nav = new Navigator(w);
+          nav->resize(560, 1100);
+          auto* page = new QWidget;
+          startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/shot", {}}, page)), "shot");
+          open(page);
+          for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+          for (const QString& t : ticks)
+            if (auto* b = nav->findChild<QAbstractButton*>(t)) b->click();
+          for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+          for (const auto& [f, text] : fill)
+            if (auto* e = nav->findChild<QLineEdit*>(QStringLiteral("field_") + QString::fromLatin1(f))) {
+              e->setFocus();
+              e->selectAll();
+              QTest::keyClicks(e, text);
+            }
+          for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+          return w;
+        },
+        QSize(560, 1100), langs);
   };
   auto task = [](auto t) { startDetached([](auto t) -> QCoro::Task<void> { co_await t; }(std::move(t)), "shot"); };
-  dialogShot("kill-surface-component-empty", [&](QWidget* p) {
-    task(KillSheetInputDialogs::showStringComponentDialog(p, {}, "Others"));
-  });
-  dialogShot("kill-surface-component-filled", [&](QWidget* p) {
-    task(KillSheetInputDialogs::showStringComponentDialog(p, rows, "Drill Pipe", std::nullopt, 9200.0));
-  }, {{"od", "5"}, {"id", "4.276"}, {"cap", "0.01776"}, {"wt", "21.9"}, {"remarks", "G-105"}});
-  dialogShot("kill-surface-section-empty", [&](QWidget* p) {
-    task(KillSheetInputDialogs::showWellSectionDialog(p, {}, "Open Hole"));
-  });
-  dialogShot("kill-surface-section-filled", [&](QWidget* p) {
-    task(KillSheetInputDialogs::showWellSectionDialog(p, rows, "Casing", std::nullopt, QStringLiteral("4500"),
-                                                      QStringLiteral("4600")));
-  }, {{"od", "9 5/8"}, {"id", "8.681"}, {"liner_top", "4200"}}, {"casing_shoe", "casing_liner"});
-  dialogShot("kill-surface-pump-empty", [&](QWidget* p) { task(KillSheetInputDialogs::showMudPumpDialog(p)); },
-             {}, {"confirm"});
+  dialogShot("kill-surface-component-empty",
+             [&](QWidget* p) { task(KillSheetInputDialogs::showStringComponentDialog(p, {}, "Others")); });
+  dialogShot("kill-surface-component-filled",
+             [&](QWidget* p) {
+               task(KillSheetInputDialogs::showStringComponentDialog(p, rows, "Drill Pipe", std::nullopt, 9200.0));
+             },
+             {{"od", "5"}, {"id", "4.276"}, {"cap", "0.01776"}, {"wt", "21.9"}, {"remarks", "G-105"}});
+  dialogShot("kill-surface-section-empty",
+             [&](QWidget* p) { task(KillSheetInputDialogs::showWellSectionDialog(p, {}, "Open Hole")); });
+  dialogShot("kill-surface-section-filled",
+             [&](QWidget* p) {
+               task(KillSheetInputDialogs::showWellSectionDialog(p, rows, "Casing", std::nullopt,
+                                                                 QStringLiteral("4500"), QStringLiteral("4600")));
+             },
+             {{"od", "9 5/8"}, {"id", "8.681"}, {"liner_top", "4200"}}, {"casing_shoe", "casing_liner"});
+  dialogShot("kill-surface-pump-empty", [&](QWidget* p) { task(KillSheetInputDialogs::showMudPumpDialog(p)); }, {},
+             {"confirm"});
   KillSheetMudPumpModel pump;
   pump.name = "MP 2";
   pump.output = "0.1195";
   pump.remarks = "National 12-P-160";
-  pump.scrReadings = std::make_shared<const QList<KillSheetScrReading>>(
-      QList<KillSheetScrReading>{{"30", "400"}, {"40", "650"}});
+  pump.scrReadings =
+      std::make_shared<const QList<KillSheetScrReading>>(QList<KillSheetScrReading>{{"30", "400"}, {"40", "650"}});
   pump.selectedScrIndex = 1;
   dialogShot("kill-surface-pump-filled", [&](QWidget* p) { task(KillSheetInputDialogs::showMudPumpDialog(p, pump)); },
              {{"liner", "6.5"}}, {"pump_calculate"});
 
   // The sheet's lists with their cards.
-  shots::capture("kill-surface-cards-filled", [pump] {
-    KillSheetData d;
-    d.totalMd = "10000";
-    KillSheetWellSectionModel casing;
-    casing.type = "Casing";
-    casing.od = "13 3/8";
-    casing.id = "12.415";
-    casing.tvd = "4500";
-    casing.md = "4600";
-    casing.remark = "Intermediate";
-    casing.isCasingShoe = true;
-    casing.isCasingLiner = true;
-    casing.linerTopDepth = "1200";
-    casing.adjustedWeight = 68;
-    KillSheetWellSectionModel hole;
-    hole.type = "Open Hole";
-    hole.od = "12 1/4";
-    hole.id = "12.25";
-    hole.tvd = "9800";
-    hole.md = "10000";
-    d.wellSections << casing << hole;
-    KillSheetStringComponentModel dp, dc;
-    dp.od = "5";
-    dp.id = "4.276";
-    dp.length = "9200";
-    dp.remark = "G-105";
-    dp.customCapacity = 0.01776;
-    dc.type = "Drill Collar";
-    dc.od = "6 1/2";
-    dc.id = "2.813";
-    dc.length = "800";
-    d.stringComponents << dp << dc;
-    d.mudPumps << pump;
-    auto* s = new SurfaceKillSheetScreen(d, nullptr);
-    return s;
-  }, QSize(900, 3000), langs);
-  shots::capture("kill-surface-cards-empty", [] { return new SurfaceKillSheetScreen(std::nullopt, nullptr); },
-                 QSize(900, 1800), langs);
+  shots::capture(
+      "kill-surface-cards-filled",
+      [pump] {
+        KillSheetData d;
+        d.totalMd = "10000";
+        KillSheetWellSectionModel casing;
+        casing.type = "Casing";
+        casing.od = "13 3/8";
+        casing.id = "12.415";
+        casing.tvd = "4500";
+        casing.md = "4600";
+        casing.remark = "Intermediate";
+        casing.isCasingShoe = true;
+        casing.isCasingLiner = true;
+        casing.linerTopDepth = "1200";
+        casing.adjustedWeight = 68;
+        KillSheetWellSectionModel hole;
+        hole.type = "Open Hole";
+        hole.od = "12 1/4";
+        hole.id = "12.25";
+        hole.tvd = "9800";
+        hole.md = "10000";
+        d.wellSections << casing << hole;
+        KillSheetStringComponentModel dp, dc;
+        dp.od = "5";
+        dp.id = "4.276";
+        dp.length = "9200";
+        dp.remark = "G-105";
+        dp.customCapacity = 0.01776;
+        dc.type = "Drill Collar";
+        dc.od = "6 1/2";
+        dc.id = "2.813";
+        dc.length = "800";
+        d.stringComponents << dp << dc;
+        d.mudPumps << pump;
+        auto* s = new SurfaceKillSheetScreen(d, nullptr);
+        return s;
+      },
+      QSize(900, 3000), langs);
+  shots::capture(
+      "kill-surface-cards-empty", [] { return new SurfaceKillSheetScreen(std::nullopt, nullptr); }, QSize(900, 1800),
+      langs);
 }

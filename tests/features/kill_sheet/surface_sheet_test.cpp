@@ -12,13 +12,14 @@ namespace {
 KillSheetMudPumpModel pump(const char* output, std::vector<KillSheetScrReading> readings, std::optional<int> sel) {
   KillSheetMudPumpModel p;
   p.output = output;
-  p.scrReadings = std::make_shared<const QList<KillSheetScrReading>>(QList<KillSheetScrReading>(readings.begin(), readings.end()));
+  p.scrReadings =
+      std::make_shared<const QList<KillSheetScrReading>>(QList<KillSheetScrReading>(readings.begin(), readings.end()));
   p.selectedScrIndex = sel;
   return p;
 }
 
-using killrecords::section;
 using killrecords::component;
+using killrecords::section;
 
 // 150 bbl of string and 500 bbl of annulus; one pump of 0.1 bbl/stk at 30 spm, SCR 800 psi.
 struct SurfaceWell : ::testing::Test {
@@ -238,7 +239,8 @@ TEST(SurfaceCalc, CardFiguresCountsAndIntervals) {
     EXPECT_EQ(got.minutes, k.minutes) << k.volume << " / " << k.rate;
   }
 
-  const QList<KillSheetStringComponentModel> string{component("Drill Pipe", "5", "", "9000"), component("HWDP", "5", "", "oops"),
+  const QList<KillSheetStringComponentModel> string{component("Drill Pipe", "5", "", "9000"),
+                                                    component("HWDP", "5", "", "oops"),
                                                     component("Drill Collar", "6.5", "", "500")};
   const auto along = SurfaceCalculations::componentIntervals(string);
   ASSERT_EQ(along.size(), 3);
@@ -265,10 +267,11 @@ TEST(SurfaceCalc, FormationStrengthFormsFollowEachOther) {
   const struct {
     const char *shoe, *lot, *value;
     double gradient;
-  } none[] = {{"", "1000", "10", G}, {"0", "1000", "10", G}, {"-5000", "1000", "10", G},
+  } none[] = {{"", "1000", "10", G}, {"0", "1000", "10", G},   {"-5000", "1000", "10", G},
               {"5000", "", "10", G}, {"5000", "1000", "x", G}, {"5000", "1000", "10", 0}};
   for (const auto& k : none) {
-    EXPECT_FALSE(SurfaceCalculations::fractureGradientFrom(k.shoe, k.lot, k.value, k.gradient)) << k.shoe << k.lot << k.value;
+    EXPECT_FALSE(SurfaceCalculations::fractureGradientFrom(k.shoe, k.lot, k.value, k.gradient))
+        << k.shoe << k.lot << k.value;
     EXPECT_FALSE(SurfaceCalculations::shoeTestMwFrom(k.shoe, k.lot, k.value, k.gradient)) << k.shoe << k.lot << k.value;
   }
   // A gradient below the leak-off pressure's own is no mud weight.
@@ -418,10 +421,12 @@ TEST(SurfaceDocument, ReadingDefaultsAndRoundTrip) {
   const Json doc = c._currentData().toJson();
   std::vector<std::string> keys;
   for (auto it = doc.begin(); it != doc.end(); ++it) keys.push_back(it.key());
+  // clang-format off
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "type", "wellName", "date", "remarks", "sidpp", "sicp", "pitGain",
                                             "timeOfShutIn", "totalTvd", "totalMd", "shoeMd", "currentMudWeight",
                                             "lotPressure", "lotMudWeight", "shoeTvd", "fractureGradient", "mudPumps",
                                             "wellSections", "stringComponents"}));
+  // clang-format on
   auto back = KillSheetData::fromJson(doc);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->toJson(), doc);

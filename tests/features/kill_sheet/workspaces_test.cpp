@@ -244,8 +244,10 @@ TEST_F(Workspaces, OldCloudSheetsAreImportedOncePerUserAndKind) {
   store.put("users/u1/kill_sheets/adv-1", Json{{"selectedPumpIndices", Json::array()}, {"wellName", "Old A"}});
   store.put("users/u1/kill_sheets/held", Json{{"selectedPumpIndices", Json::array()}, {"wellName", "Cloud copy"}});
   store.put("users/u1/kill_sheets/lite-1", Json{{"activeMudPumpIndex", 0}, {"sidpp", "300"}});
-  store.put("users/u1/kill_sheets/c1", Json{{"wellSections", Json::array()}, {"sheetName", " Named "}, {"wellName", "W"}});
-  store.put("users/u1/kill_sheets/c2", Json{{"wellSections", Json::array()}, {"sheetName", 5}, {"wellName", "By well"}});
+  store.put("users/u1/kill_sheets/c1",
+            Json{{"wellSections", Json::array()}, {"sheetName", " Named "}, {"wellName", "W"}});
+  store.put("users/u1/kill_sheets/c2",
+            Json{{"wellSections", Json::array()}, {"sheetName", 5}, {"wellName", "By well"}});
   store.put("users/u1/kill_sheets/c3", Json{{"wellSections", Json::array()}});
   store.put("users/u1/kill_sheets/c4", Json{{"wellSections", Json::array()}, {"sheetName", ""}, {"wellName", "x"}});
 
@@ -330,7 +332,8 @@ TEST_F(Workspaces, LiteDirtinessFollowsItsJsonText) {
 // say "not saved when the app last closed" (the draft written before the save said unsaved).
 TEST_F(Workspaces, ASaveRewritesTheDraftAsSaved) {
   auto draftOf = [](const char* screen) -> Json {
-    const auto st = SharedPrefsScreenStateRepository().restoreScreenState(QString::fromLatin1(screen), QStringLiteral("u1"));
+    const auto st =
+        SharedPrefsScreenStateRepository().restoreScreenState(QString::fromLatin1(screen), QStringLiteral("u1"));
     return st ? json::parse(st->statePayload).value_or(Json()) : Json();
   };
   auto landed = [] {
@@ -457,16 +460,19 @@ TEST_F(Workspaces, ShotOfTheSavedKillSheets) {
   settle(aw->hub().write("Lite 3", lite.toJson()));
   settle(aw->hub().write("Classic 9", killsheets::classic().toJson()));
   const QList<SavedSheetEntry> entries = settle(aw->listSaved());
-  shots::capture("kill-saved-sheets", [&] {
-    auto* w = new QWidget;
-    auto* nav = new Navigator(w);
-    nav->setGeometry(0, 0, 1000, 760);
-    auto first = nav->push(std::make_unique<Route>(RouteSettings{"/kill_sheet/advanced", {}}, new QLabel("sheet")));
-    auto shown = presentDialog(nav, new SavedSheetsDialog(entries, QString("Well A-7")));
-    (void)first;
-    (void)shown;
-    return w;
-  }, QSize(1000, 760));
+  shots::capture(
+      "kill-saved-sheets",
+      [&] {
+        auto* w = new QWidget;
+        auto* nav = new Navigator(w);
+        nav->setGeometry(0, 0, 1000, 760);
+        auto first = nav->push(std::make_unique<Route>(RouteSettings{"/kill_sheet/advanced", {}}, new QLabel("sheet")));
+        auto shown = presentDialog(nav, new SavedSheetsDialog(entries, QString("Well A-7")));
+        (void)first;
+        (void)shown;
+        return w;
+      },
+      QSize(1000, 760));
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ TEST(MudPumpConfig, EmptyDefaultsAndJsonForm) {
   QStringList keys;
   for (auto it = j.begin(); it != j.end(); ++it) keys << QString::fromStdString(it.key());
   EXPECT_EQ(keys, (QStringList{"id", "name", "type", "wellName", "rigName", "country", "date", "manufacturer", "model",
-                               "strokeLength", "linerId", "rodDiameter", "efficiency", "maxPressure",
-                               "popOffPressure", "remarks"}));
+                               "strokeLength", "linerId", "rodDiameter", "efficiency", "maxPressure", "popOffPressure",
+                               "remarks"}));
   EXPECT_EQ(j["type"], 1);
   EXPECT_TRUE(j["rodDiameter"].is_null());
   EXPECT_TRUE(j["strokeLength"].is_number_float());
@@ -102,8 +102,8 @@ TEST(MudPumpConfig, FromJsonCases) {
 TEST(MudPumpConfig, CopyWithKeepsWhatIsNotGiven) {
   const auto p = MudPumpConfig::empty(MudPumpType::duplex).copyWith({.rodDiameter = 2.5});
   EXPECT_EQ(p.copyWith({}).rodDiameter, 2.5);  // none keeps the rod
-  const auto q = p.copyWith({.name = QString("Pump #2"), .linerId = std::numeric_limits<double>::infinity(),
-                             .efficiency = std::nan("")});
+  const auto q = p.copyWith(
+      {.name = QString("Pump #2"), .linerId = std::numeric_limits<double>::infinity(), .efficiency = std::nan("")});
   EXPECT_EQ(q.name, "Pump #2");
   EXPECT_EQ(q.linerId, 6);  // numbers that are not finite never enter a record
   EXPECT_EQ(q.efficiency, 90);
@@ -114,9 +114,9 @@ TEST(MudPumpConfig, CopyWithKeepsWhatIsNotGiven) {
 // Random maps: a record or a read error, never a crash.
 TEST(MudPumpConfig, RandomMapsReadOrFail) {
   QRandomGenerator rng(26);
-  const char* keys[] = {"id", "name", "type", "wellName", "rigName", "country", "date", "manufacturer", "model",
-                        "strokeLength", "linerId", "rodDiameter", "efficiency", "maxPressure", "popOffPressure",
-                        "remarks", "extra"};
+  const char* keys[] = {"id",         "name",         "type",           "wellName",     "rigName", "country",
+                        "date",       "manufacturer", "model",          "strokeLength", "linerId", "rodDiameter",
+                        "efficiency", "maxPressure",  "popOffPressure", "remarks",      "extra"};
   auto value = [&]() -> Json {
     switch (rng.bounded(8)) {
       case 0: return nullptr;

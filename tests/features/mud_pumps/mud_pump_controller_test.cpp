@@ -211,8 +211,11 @@ TEST_F(PumpLibrary, AssistantCreatesPumpsFromItsData) {
   EXPECT_EQ(d.efficiency, 90);
   EXPECT_EQ(GuestData::list("mud_pumps").size(), 1u);
 
-  post("create_mud_pump", Json{{"stroke_length", "abc"}, {"liner_id", 6.5}, {"max_pressure", "1e400"},
-                               {"name", "P-3"}, {"efficiency", "NaN"}});
+  post("create_mud_pump", Json{{"stroke_length", "abc"},
+                               {"liner_id", 6.5},
+                               {"max_pressure", "1e400"},
+                               {"name", "P-3"},
+                               {"efficiency", "NaN"}});
   ASSERT_EQ(c.pumps().size(), 2);
   const MudPumpConfig t = c.pumps()[1];
   EXPECT_EQ(t.type, MudPumpType::triplex);
@@ -249,8 +252,8 @@ TEST_F(PumpLibrary, RandomStoreContentsAndActionsNeverBreakTheLibrary) {
       default: return "x" + std::to_string(rng.bounded(9));
     }
   };
-  const char* keys[] = {"id", "name", "type", "strokeLength", "linerId", "rodDiameter", "efficiency", "stroke_length",
-                        "liner_id", "rod_diameter", "max_pressure", "remarks"};
+  const char* keys[] = {"id",         "name",          "type",     "strokeLength", "linerId",      "rodDiameter",
+                        "efficiency", "stroke_length", "liner_id", "rod_diameter", "max_pressure", "remarks"};
   Json records = Json::object();
   for (int i = 0; i < 60; ++i) {
     Json r = i % 3 == 0 ? pump("ok").toJson() : Json::object();

@@ -71,7 +71,8 @@ class PumpScreens : public UnitsFixture {
     click(button("mud_pump_add"));
     auto* dialog = nav->findChild<PumpTypeDialog*>("mud_pump_type_dialog");
     ASSERT_TRUE(dialog);
-    click(dialog->findChild<QPushButton*>(t == MudPumpType::triplex ? "mud_pump_type_triplex" : "mud_pump_type_duplex"));
+    click(
+        dialog->findChild<QPushButton*>(t == MudPumpType::triplex ? "mud_pump_type_triplex" : "mud_pump_type_duplex"));
     ASSERT_TRUE(detail());
     EXPECT_EQ(nav->top()->name(), "/mud_pumps/detail");
   }
@@ -191,8 +192,10 @@ TEST_F(PumpScreens, AnEfficiencyAboveAHundredIsRefused) {
 TEST_F(PumpScreens, CardsAndDeletingAPump) {
   controller = std::make_unique<MudPumpController>();
   const auto triplex = MudPumpConfig::empty(MudPumpType::triplex)
-                           .copyWith({.name = QString("Rig pump"), .manufacturer = QString("National"),
-                                      .model = QString("12-P-160"), .remarks = QString("Swab changed")});
+                           .copyWith({.name = QString("Rig pump"),
+                                      .manufacturer = QString("National"),
+                                      .model = QString("12-P-160"),
+                                      .remarks = QString("Swab changed")});
   const auto duplex = MudPumpConfig::empty(MudPumpType::duplex).copyWith({.rodDiameter = 2.5, .maxPressure = 3000});
   QCoro::waitFor(controller->addPump(triplex));
   QCoro::waitFor(controller->addPump(duplex));
@@ -207,14 +210,17 @@ TEST_F(PumpScreens, CardsAndDeletingAPump) {
   EXPECT_EQ(card->findChild<QLabel*>("mud_pump_card_efficiency")->text(), "97%");
   EXPECT_EQ(card->findChild<QLabel*>("mud_pump_card_maker")->text(), "National 12-P-160");
 
-  shots::capture("mud-pump-list", [&] {
-    auto* host = new MudPumpListScreen(controller.get());
-    return host;
-  }, QSize(900, 900));
+  shots::capture(
+      "mud-pump-list",
+      [&] {
+        auto* host = new MudPumpListScreen(controller.get());
+        return host;
+      },
+      QSize(900, 900));
 
   click(card);
   ASSERT_TRUE(detail());
-  EXPECT_EQ(field("max_pressure")->text(), "");  // 0 shows empty
+  EXPECT_EQ(field("max_pressure")->text(), "");                                    // 0 shows empty
   EXPECT_EQ(detail()->info().date.date(), env->clock.now().toLocalTime().date());  // no stored date: today
   click(button<QToolButton>("mud_pump_delete"));
   auto* dialog = nav->findChild<ConfirmDialog*>("mud_pump_delete_dialog");
@@ -239,7 +245,8 @@ TEST_F(PumpScreens, AMetricUserTypesAndReadsInHisUnits) {
                   ->findChild<QLabel*>("mud_pump_card_output")
                   ->text()
                   .endsWith("L/stk"));
-  shots::capture("mud-pump-list-metric", [&] { return new MudPumpListScreen(controller.get()); }, QSize(900, 700));
+  shots::capture(
+      "mud-pump-list-metric", [&] { return new MudPumpListScreen(controller.get()); }, QSize(900, 700));
   click(nav->findChild<MudPumpCard*>("mud_pump_card_" + pump.id));
   EXPECT_EQ(nav->findChild<QLabel*>("mud_pump_label_stroke")->text(), "Stroke Length (mm)");
   EXPECT_EQ(nav->findChild<QLabel*>("mud_pump_label_max_pressure")->text(), "Max Pressure (bar)");
@@ -251,28 +258,37 @@ TEST_F(PumpScreens, AMetricUserTypesAndReadsInHisUnits) {
   const MudPumpConfig saved = controller->pumps()[0];
   EXPECT_NEAR(saved.strokeLength, 12, 1e-9);
   EXPECT_NEAR(saved.maxPressure, 1450.377, 1e-3);
-  shots::capture("mud-pump-detail-metric", [&] { return new MudPumpDetailScreen(controller.get(), saved, false); },
-                 QSize(700, 1500));
+  shots::capture(
+      "mud-pump-detail-metric", [&] { return new MudPumpDetailScreen(controller.get(), saved, false); },
+      QSize(700, 1500));
 }
 
 TEST_F(PumpScreens, Screenshots) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS not set";
   controller = std::make_unique<MudPumpController>();
-  shots::capture("mud-pump-detail-new-duplex", [&] {
-    return new MudPumpDetailScreen(controller.get(), MudPumpConfig::empty(MudPumpType::duplex), true);
-  }, QSize(700, 1500));
-  shots::capture("mud-pump-efficiency-refused", [&] {
-    auto* screen = new MudPumpDetailScreen(controller.get(), MudPumpConfig::empty(MudPumpType::triplex), true);
-    screen->findChild<QLineEdit*>("mud_pump_field_efficiency")->setText("150");
-    return screen;
-  }, QSize(700, 1500));
-  shots::capture("mud-pump-empty", [&] { return new MudPumpListScreen(controller.get()); }, QSize(600, 600));
-  shots::capture("mud-pump-type-dialog", [&] {
-    auto* host = new QWidget;
-    auto* n = new Navigator(host);
-    n->resize(600, 500);
-    startDetached(n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QWidget)), "test");
-    startDetached(showDialog<PumpTypeDialog>(n->top()->widget(), n), "test");
-    return host;
-  }, QSize(600, 500));
+  shots::capture(
+      "mud-pump-detail-new-duplex",
+      [&] { return new MudPumpDetailScreen(controller.get(), MudPumpConfig::empty(MudPumpType::duplex), true); },
+      QSize(700, 1500));
+  shots::capture(
+      "mud-pump-efficiency-refused",
+      [&] {
+        auto* screen = new MudPumpDetailScreen(controller.get(), MudPumpConfig::empty(MudPumpType::triplex), true);
+        screen->findChild<QLineEdit*>("mud_pump_field_efficiency")->setText("150");
+        return screen;
+      },
+      QSize(700, 1500));
+  shots::capture(
+      "mud-pump-empty", [&] { return new MudPumpListScreen(controller.get()); }, QSize(600, 600));
+  shots::capture(
+      "mud-pump-type-dialog",
+      [&] {
+        auto* host = new QWidget;
+        auto* n = new Navigator(host);
+        n->resize(600, 500);
+        startDetached(n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QWidget)), "test");
+        startDetached(showDialog<PumpTypeDialog>(n->top()->widget(), n), "test");
+        return host;
+      },
+      QSize(600, 500));
 }

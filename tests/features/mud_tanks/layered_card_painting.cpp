@@ -53,8 +53,8 @@ void centredText(QPainter& p, const QRectF& r, const QString& text, const QFont&
 
 }  // namespace
 
-void paintCardLayerByLayer(QPainter& p, const QRectF& rect, const MudTank& tank, BoardInteractionMode mode, bool selected,
-                           const MudTankBoardCard::Look& look) {
+void paintCardLayerByLayer(QPainter& p, const QRectF& rect, const MudTank& tank, BoardInteractionMode mode,
+                           bool selected, const MudTankBoardCard::Look& look) {
   if (!(rect.width() >= 1) || !(rect.height() >= 1) || !std::isfinite(rect.width()) || !std::isfinite(rect.height()))
     return;
   const ColorScheme& cs = look.scheme;
@@ -78,7 +78,8 @@ void paintCardLayerByLayer(QPainter& p, const QRectF& rect, const MudTank& tank,
 
   p.save();
   QPainterPath clip;
-  clip.addRoundedRect(inner, std::max(0.0, MudTankBoardCard::kRadius - b), std::max(0.0, MudTankBoardCard::kRadius - b));
+  clip.addRoundedRect(inner, std::max(0.0, MudTankBoardCard::kRadius - b),
+                      std::max(0.0, MudTankBoardCard::kRadius - b));
   p.setClipPath(clip, Qt::IntersectClip);
   // The mud stands in the tank area (the header and the footer are its labels, not part
   // of the tank, so they hide none of it) at the level of the tank's volume; then the veil
@@ -101,20 +102,22 @@ void paintCardLayerByLayer(QPainter& p, const QRectF& rect, const MudTank& tank,
     const QRectF band(inner.left(), top, w, MudTankBoardCard::kHeaderHeight);
     p.fillRect(band, orSurface(cs.surfaceContainerLow, cs));
     p.fillRect(QRectF(inner.left(), band.bottom() - 1, w, 1), outlineVariant);
-    const QRectF start(look.rtl ? inner.right() - kIconBoxW : inner.left(), top, kIconBoxW, MudTankBoardCard::kHeaderHeight);
-    const QRectF end(look.rtl ? inner.left() : inner.right() - kIconBoxW, top, kIconBoxW, MudTankBoardCard::kHeaderHeight);
+    const QRectF start(look.rtl ? inner.right() - kIconBoxW : inner.left(), top, kIconBoxW,
+                       MudTankBoardCard::kHeaderHeight);
+    const QRectF end(look.rtl ? inner.left() : inner.right() - kIconBoxW, top, kIconBoxW,
+                     MudTankBoardCard::kHeaderHeight);
     auto iconIn = [&](const QRectF& box, TankIcon icon, const QColor& c) {
       paintTankIcon(p, icon, QRectF(box.center() - QPointF(8, 8), QSizeF(16, 16)), c);
     };
     iconIn(start, TankIcon::eye, onSurface);
     if (mode == BoardInteractionMode::operations)
       iconIn(end, TankIcon::tune, AppColorScheme::onAccentContainer(cs, AppAccent::orange));
-    else
-      iconIn(end, TankIcon::bin, AppColorScheme::onAccentContainer(cs, AppAccent::red));
+    else iconIn(end, TankIcon::bin, AppColorScheme::onAccentContainer(cs, AppAccent::red));
     QFont f = sized(look.font, 11, 700);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
-    centredText(p, QRectF(inner.left() + kIconBoxW, top, std::max(0.0, w - 2 * kIconBoxW), MudTankBoardCard::kHeaderHeight), tank.name, f,
-                onSurface);
+    centredText(
+        p, QRectF(inner.left() + kIconBoxW, top, std::max(0.0, w - 2 * kIconBoxW), MudTankBoardCard::kHeaderHeight),
+        tank.name, f, onSurface);
     top += MudTankBoardCard::kHeaderHeight;
   }
   if (parts.footer) {
@@ -134,13 +137,14 @@ void paintCardLayerByLayer(QPainter& p, const QRectF& rect, const MudTank& tank,
     }
     if (fig.perFoot > 0.001) {
       centredText(p, QRectF(inner.left() + 2, y, w - 4, kFooterLine),
-                  UnitText::figure(UnitFormat::fixed(1, fig.perFoot), QStringLiteral("bbl/foot")), sized(look.font, 9, 600),
-                  onVariant);
+                  UnitText::figure(UnitFormat::fixed(1, fig.perFoot), QStringLiteral("bbl/foot")),
+                  sized(look.font, 9, 600), onVariant);
       y += kFooterLine;
     }
-    centredText(p, QRectF(inner.left() + 2, y, w - 4, 14),
-                screenTextsTexts(AppStrings::current()).mudTankCardTotal(UnitText::api(QStringLiteral("bbl"), 0, fig.capacity)),
-                sized(look.font, 10, 700), onSurface);
+    centredText(
+        p, QRectF(inner.left() + 2, y, w - 4, 14),
+        screenTextsTexts(AppStrings::current()).mudTankCardTotal(UnitText::api(QStringLiteral("bbl"), 0, fig.capacity)),
+        sized(look.font, 10, 700), onSurface);
     bottom = band.top();
   }
 
@@ -182,9 +186,10 @@ void paintCardLayerByLayer(QPainter& p, const QRectF& rect, const MudTank& tank,
   }
   if (parts.nameLine) centredText(p, QRectF(body.left(), y, body.width(), nameH), tank.name, nameFont, onSurface);
   if (parts.emptyLine)
-    centredText(p, QRectF(body.left(), emptyAt, body.width(), emptyH),
-                screenTextsTexts(AppStrings::current()).mudTankCardEmpty(UnitText::api(QStringLiteral("bbl"), 0, fig.empty)), emptyFont,
-                onVariant);
+    centredText(
+        p, QRectF(body.left(), emptyAt, body.width(), emptyH),
+        screenTextsTexts(AppStrings::current()).mudTankCardEmpty(UnitText::api(QStringLiteral("bbl"), 0, fig.empty)),
+        emptyFont, onVariant);
   if (parts.volume) {
     const QRectF r(body.left(), volAt, body.width(), volH);
     QColor halo = surface;

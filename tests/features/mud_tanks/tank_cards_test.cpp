@@ -48,8 +48,8 @@ TEST(TankFormats, LevelsInFeetInchesAndSixteenths) {
   for (const Case& c : {Case{4.9999, "5 ft 0 0/16 in"}, Case{2.2604, "2 ft 3 2/16 in"}, Case{2.99999, "3 ft 0 0/16 in"},
                         Case{0, "0 ft 0 0/16 in"}, Case{-3, "0 ft 0 0/16 in"}, Case{kNaN, "0 ft 0 0/16 in"}})
     EXPECT_EQ(tankformat::feetInches(c.feet), QString::fromUtf8(c.text)) << c.feet;
-  for (const Case& c : {Case{0.99999, "1 0/16 in"}, Case{12.5, "12 8/16 in"}, Case{59.9988, "60 0/16 in"},
-                        Case{-1, "0 0/16 in"}})
+  for (const Case& c :
+       {Case{0.99999, "1 0/16 in"}, Case{12.5, "12 8/16 in"}, Case{59.9988, "60 0/16 in"}, Case{-1, "0 0/16 in"}})
     EXPECT_EQ(tankformat::totalInches(c.feet), QString::fromUtf8(c.text)) << c.feet;
 
   // Every format writes a negative level as 0; huge and unreadable figures stay printable.
@@ -348,7 +348,8 @@ Departures departures(const QImage& want, const QImage& got, const QRect& card, 
   const QRect off = card.adjusted(5, 5, -5, -5);  // the outline with its shading, at any border
   for (int y = off.top(); y <= off.bottom(); ++y) {
     int row = 0;
-    for (int x = off.left(); x <= off.right(); ++x) row += unlike[std::size_t(y) * std::size_t(want.width()) + std::size_t(x)];
+    for (int x = off.left(); x <= off.right(); ++x)
+      row += unlike[std::size_t(y) * std::size_t(want.width()) + std::size_t(x)];
     if (row * 2 < off.width()) d.inside += row;  // a row where bands meet differs all across
   }
   return d;
@@ -383,7 +384,8 @@ TEST(BoardCard, QuickPaintingLooksAsLayerByLayer) {
                 const QImage got = cardImage(size, scale, [&](QPainter& p, const QRectF& r) {
                   MudTankBoardCard::paint(p, r, t, mode, selected, look);
                 });
-                const QRect card(2, 2, int(std::ceil(size.width() * scale)) + 2, int(std::ceil(size.height() * scale)) + 2);
+                const QRect card(2, 2, int(std::ceil(size.width() * scale)) + 2,
+                                 int(std::ceil(size.height() * scale)) + 2);
                 const Departures d = departures(want, got, card, 3);
                 const std::string what = std::string(dark ? "dark" : "light") + (active ? " active" : " inactive") +
                                          (selected ? " selected" : "") + (rtl ? " rtl" : "") + " scale " +
@@ -414,7 +416,7 @@ TEST(TotalsPanel, SharesOfTheBar) {
   EXPECT_TRUE(MudTankTotalsPanel::segmentsOf(s, cs).isEmpty()) << "no capacity, no bar";
   MudTank a = MudTank::create("A");
   a.capacityPerFt = 10;
-  a.depth = 10;       // capacity 100
+  a.depth = 10;  // capacity 100
   a.currentVolume = 40;
   a.deadVolume = 60;  // dead above the volume: cut to it, no pumpable part
   a.isActive = true;
@@ -449,7 +451,8 @@ class TankEditing : public TankEnv {
   void SetUp() override {
     TankEnv::SetUp();
     settings = std::make_unique<MudTankSettingsProvider>();
-    types = std::make_unique<MudTypeProvider>(nullptr, std::make_unique<RecordingMirror>(std::make_shared<MirrorCalls>()));
+    types =
+        std::make_unique<MudTypeProvider>(nullptr, std::make_unique<RecordingMirror>(std::make_shared<MirrorCalls>()));
     host = std::make_unique<DialogHost>();
   }
   void TearDown() override {
@@ -559,7 +562,8 @@ TEST_F(TankEditing, ReadsWhatCrewsTypeAndKeepsWhatItCannotRead) {
     const char* length;
     double expected;
   };
-  for (const Case& c : {Case{"12 1/2", 12.5}, Case{"12,5", 12.5}, Case{"١٢٫٥", 12.5}, Case{"abc", 10}, Case{"1/0", 10}}) {
+  for (const Case& c :
+       {Case{"12 1/2", 12.5}, Case{"12,5", 12.5}, Case{"١٢٫٥", 12.5}, Case{"abc", 10}, Case{"1/0", 10}}) {
     open(TankShape::rectangular, old);
     type("edit_length", QString::fromUtf8(c.length));
     save();
@@ -633,8 +637,9 @@ TEST_F(TankEditing, TypeSelectorAnswersTheShapeOrNothing) {
     const char* card;
     TankShape shape;
   };
-  for (const Case& c : {Case{"type_rectangular", TankShape::rectangular}, Case{"type_vertical_silo", TankShape::verticalSilo},
-                        Case{"type_horizontal_silo", TankShape::horizontalSilo}}) {
+  for (const Case& c :
+       {Case{"type_rectangular", TankShape::rectangular}, Case{"type_vertical_silo", TankShape::verticalSilo},
+        Case{"type_horizontal_silo", TankShape::horizontalSilo}}) {
     std::optional<TankShape> got;
     auto t = spawn([&]() -> QCoro::Task<void> { got = co_await TankTypeSelector::show(host->page()); });
     flush();

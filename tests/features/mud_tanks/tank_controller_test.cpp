@@ -160,7 +160,8 @@ TEST_F(TankController, DraftsHoldTheBoardsChangesUntilCommitted) {
 
 TEST_F(TankController, TheAssistantsActionIsTakenForThirtySeconds) {
   MudTankController& c = make();
-  auto fresh = createAction({{"system_name", "Rig 9"}, {"tanks", Json::array({{{"name", "Pit A"}, {"bbl_per_inch", 1.5}}})}});
+  auto fresh =
+      createAction({{"system_name", "Rig 9"}, {"tanks", Json::array({{{"name", "Pit A"}, {"bbl_per_inch", 1.5}}})}});
   env.clock.advance(std::chrono::seconds(30));
   AgentActionBus::instance().post(fresh);
   finish(c.idle());
@@ -210,11 +211,16 @@ TEST(AssistantTanks, TheKeyTable) {
     Json value;
     bool active;
   };
-  for (const Flag& f : {Flag{"yes", true}, Flag{"false", false}, Flag{1, true}, Flag{"maybe", false}, Flag{Json::array(), false}})
+  for (const Flag& f :
+       {Flag{"yes", true}, Flag{"false", false}, Flag{1, true}, Flag{"maybe", false}, Flag{Json::array(), false}})
     EXPECT_EQ(tankFrom({{"is_active", f.value}}).isActive, f.active) << f.value.dump();
   EXPECT_TRUE(tankFrom({{"is_active", "perhaps"}, {"isActive", true}}).isActive);
-  const MudTank wild = tankFrom({{"capacity_per_ft", "1e999"}, {"weight", "nan"}, {"length", 1e200}, {"width", 1e200},
-                                 {"current_volume", "Infinity"}, {"depth", nullptr}});
+  const MudTank wild = tankFrom({{"capacity_per_ft", "1e999"},
+                                 {"weight", "nan"},
+                                 {"length", 1e200},
+                                 {"width", 1e200},
+                                 {"current_volume", "Infinity"},
+                                 {"depth", nullptr}});
   EXPECT_EQ(wild.capacityPerFt, 0);
   EXPECT_EQ(wild.weight, 0);
   EXPECT_EQ(wild.currentVolume, 0);
@@ -241,11 +247,11 @@ TEST_F(TankController, TheAssistantsSystemIsBoundedAndWholeWhateverItSends) {
   Preferences::setInstance(&env.prefs);
   ASSERT_TRUE(finish(c.deleteSystem(system().id)));
   std::mt19937 rng(20260301);
-  const std::vector<std::string> keys{"name", "length", "width", "depth", "capacity_per_ft", "bbl_per_foot",
-                                      "capacityPerFt", "capacity_per_in", "bbl_per_inch", "total_capacity",
-                                      "total_volume_bbl", "boardX", "boardY", "boardWidth", "boardHeight", "is_active",
-                                      "isActive", "dead_volume", "mud_type_id", "weight", "viscosity",
-                                      "current_volume", "current_level", "junk"};
+  const std::vector<std::string> keys{
+      "name",          "length",          "width",        "depth",          "capacity_per_ft",  "bbl_per_foot",
+      "capacityPerFt", "capacity_per_in", "bbl_per_inch", "total_capacity", "total_volume_bbl", "boardX",
+      "boardY",        "boardWidth",      "boardHeight",  "is_active",      "isActive",         "dead_volume",
+      "mud_type_id",   "weight",          "viscosity",    "current_volume", "current_level",    "junk"};
   auto value = [&](int depth, auto& self) -> Json {
     switch (rng() % 11) {
       case 0: return nullptr;
@@ -363,7 +369,7 @@ TEST_F(TankController, SavesRunOneAfterAnotherAndTheLatestStateWins) {
   auto first = save("A");
   auto second = save("B");
   auto third = save("C");
-  EXPECT_EQ(system().name, "C");  // in memory at once
+  EXPECT_EQ(system().name, "C");                           // in memory at once
   EXPECT_EQ(cloud.store->calls.filter("set ").size(), 1);  // the second write waits for the first
   cloud.store->holdWrites->complete();
   cloud.store->holdWrites.reset();
@@ -407,7 +413,8 @@ TEST_F(TankController, TheLogKeepsItsNewestEntriesWithinTheBound) {
   for (int i = 0; i <= MudTankController::kMaxLogEntries; ++i) {
     MudTank after = a;
     after.currentVolume = i;
-    ASSERT_TRUE(finish(c.recordTankHistory(id, after, TankOpType::fill, {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1})));
+    ASSERT_TRUE(finish(
+        c.recordTankHistory(id, after, TankOpType::fill, {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1})));
   }
   ASSERT_EQ(system().operationsLog.size(), MudTankController::kMaxLogEntries);
   EXPECT_EQ(system().operationsLog.first().volumeAfterBbl, MudTankController::kMaxLogEntries);

@@ -163,8 +163,9 @@ TEST_F(TankDialogs, HistoryListsDeletesAndClears) {
   flushDialogs();
   auto* question = part<TankQuestionDialog>("history_delete_question");
   ASSERT_TRUE(question);
-  EXPECT_EQ(question->findChild<QLabel*>("history_delete_question_text")->text(),
-            "Remove the Properties Updated of 0.00 bbl on A from the history?\n\nCurrent tank volumes are NOT affected.");
+  EXPECT_EQ(
+      question->findChild<QLabel*>("history_delete_question_text")->text(),
+      "Remove the Properties Updated of 0.00 bbl on A from the history?\n\nCurrent tank volumes are NOT affected.");
   click("history_delete_question_yes");
   finish(c.idle());
   flushDialogs();
@@ -338,7 +339,8 @@ TEST_F(TankDialogs, GroupsAreMadeEditedAndDeleted) {
   EXPECT_EQ(dialog->color(), 0xFF000000);
   click("groups_cancel");
   EXPECT_FALSE(dialog->isEditing());
-  EXPECT_EQ(system().groups[0].colorInt, static_cast<qint64>(AppColorScheme::accent(schemeInForce(), AppAccent::amber).rgba()));  // Cancel keeps it
+  EXPECT_EQ(system().groups[0].colorInt,
+            static_cast<qint64>(AppColorScheme::accent(schemeInForce(), AppAccent::amber).rgba()));  // Cancel keeps it
   click("groups_close");
 }
 
@@ -478,8 +480,9 @@ TEST_F(TankDialogs, MudTypesKeepTheBuiltIns) {
   EXPECT_EQ(typeMirror->puts.last().map["types"].size(), 6u);
 
   // A stored list of one user type: it, then the six built-ins.
-  filePrefs->setValue(MudTypeProvider::kPreference,
-                      Json::array({{{"id", "heavy_brine"}, {"name", "HEAVY BRINE"}, {"colorInt", 4283215696}, {"isSystem", false}}}));
+  filePrefs->setValue(
+      MudTypeProvider::kPreference,
+      Json::array({{{"id", "heavy_brine"}, {"name", "HEAVY BRINE"}, {"colorInt", 4283215696}, {"isSystem", false}}}));
   MudTypeProvider stored(nullptr, std::make_unique<RecordingMirror>(std::make_shared<MirrorCalls>()));
   ASSERT_EQ(stored.types().size(), 7);
   EXPECT_EQ(stored.types()[0].id, "heavy_brine");
@@ -585,8 +588,8 @@ TEST_F(TankDialogs, ArabicEditOperationAndHistoryLeaveNoEnglish) {
       co_await t;
     });
     ASSERT_TRUE(part("tank_operation_dialog"));
-    for (TankOpType t : {TankOpType::fill, TankOpType::received, TankOpType::pump, TankOpType::transfer, TankOpType::dump,
-                         TankOpType::backload}) {
+    for (TankOpType t : {TankOpType::fill, TankOpType::received, TankOpType::pump, TankOpType::transfer,
+                         TankOpType::dump, TankOpType::backload}) {
       click(("op_type_" + tankenum::name(t)).toLatin1().constData());
       // Beyond what the tank holds and what it can take: the check messages show.
       part<NumberField>("op_volume")->controller()->setText("9999");
@@ -596,7 +599,8 @@ TEST_F(TankDialogs, ArabicEditOperationAndHistoryLeaveNoEnglish) {
     click("op_cancel");
   }
   MudTank after = *c.tankById(id, b.id);
-  ASSERT_TRUE(finish(c.recordTankHistory(id, after, TankOpType::fill, {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 12.5})));
+  ASSERT_TRUE(finish(c.recordTankHistory(id, after, TankOpType::fill,
+                                         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 12.5})));
   ASSERT_TRUE(finish(c.recordTankHistory(id, after, TankOpType::transfer,
                                          {std::nullopt, *c.tankById(id, a.id), a.id, QString("Pit 1"), 8})));
   {
@@ -617,7 +621,8 @@ TEST_F(TankDialogs, ArabicEditOperationAndHistoryLeaveNoEnglish) {
   transfer.targetViscosity = 40;
   transfer.targetVolumeAfterBbl = 20;
   const auto lines = TankHistoryDelegate::linesOf(transfer, "WBM", "OBM");
-  for (const QString& line : {lines.title, lines.mud, lines.targetMud}) EXPECT_TRUE(hasArabic(line)) << line.toStdString();
+  for (const QString& line : {lines.title, lines.mud, lines.targetMud})
+    EXPECT_TRUE(hasArabic(line)) << line.toStdString();
   for (TankOpType t : {TankOpType::propertiesUpdated, TankOpType::tankUpdated})
     EXPECT_TRUE(hasArabic(MudTankHistoryDialog::typeLabel(t)));
 }
@@ -634,12 +639,13 @@ TEST_F(TankDialogs, Pictures) {
   MudTank after = *c.tankById(id, r.id);
   after.weight = 10.5;
   after.viscosity = 44;
-  ASSERT_TRUE(finish(c.recordTankHistory(id, after, TankOpType::fill, {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 12.5})));
+  ASSERT_TRUE(finish(c.recordTankHistory(id, after, TankOpType::fill,
+                                         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 12.5})));
   ASSERT_TRUE(finish(c.recordTankHistory(id, after, TankOpType::transfer,
                                          {std::nullopt, *c.tankById(id, a.id), a.id, QString("Active 1"), 8})));
-  ASSERT_TRUE(finish(c.recordTankHistory(id, after, TankOpType::propertiesUpdated,
-                                         {QString::fromUtf8("MW: 10.00 → 10.50 ppg • VIS: 40 → 44 sec"), std::nullopt,
-                                          std::nullopt, std::nullopt, 0})));
+  ASSERT_TRUE(finish(c.recordTankHistory(
+      id, after, TankOpType::propertiesUpdated,
+      {QString::fromUtf8("MW: 10.00 → 10.50 ppg • VIS: 40 → 44 sec"), std::nullopt, std::nullopt, std::nullopt, 0})));
   auto over = [](std::function<void(QWidget*)> open, QSize size) {
     return [open, size]() -> QWidget* {
       auto [w, n] = pictureWindow(size);
@@ -649,10 +655,12 @@ TEST_F(TankDialogs, Pictures) {
       return w;
     };
   };
-  shots::capture("tank-history", over([&](QWidget* page) { auto t = MudTankHistoryDialog::show(page, c, *types, id); },
-                                     QSize(900, 900)),
-                 QSize(900, 900));
-  shots::capture("tank-groups", over([&](QWidget* page) { auto t = GroupManagementDialog::show(page, c, id); }, QSize(760, 700)),
+  shots::capture(
+      "tank-history",
+      over([&](QWidget* page) { auto t = MudTankHistoryDialog::show(page, c, *types, id); }, QSize(900, 900)),
+      QSize(900, 900));
+  shots::capture("tank-groups",
+                 over([&](QWidget* page) { auto t = GroupManagementDialog::show(page, c, id); }, QSize(760, 700)),
                  QSize(760, 700));
   shots::capture("tank-groups-edit",
                  over(
@@ -665,21 +673,25 @@ TEST_F(TankDialogs, Pictures) {
                      },
                      QSize(760, 800)),
                  QSize(760, 800));
-  shots::capture("tank-color-picker",
-                 over([&](QWidget* page) { auto t = showDialog<GroupColorPicker>(page, qint64(0xFF2196F3)); }, QSize(600, 600)),
-                 QSize(600, 600));
-  shots::capture("tank-settings", over([&](QWidget* page) { auto t = MudTankSettingsDialog::show(page, *settings); },
-                                      QSize(760, 1000)),
+  shots::capture(
+      "tank-color-picker",
+      over([&](QWidget* page) { auto t = showDialog<GroupColorPicker>(page, qint64(0xFF2196F3)); }, QSize(600, 600)),
+      QSize(600, 600));
+  shots::capture("tank-settings",
+                 over([&](QWidget* page) { auto t = MudTankSettingsDialog::show(page, *settings); }, QSize(760, 1000)),
                  QSize(760, 1000));
-  shots::capture("tank-active", over([&](QWidget* page) { auto t = ActiveTanksDialog::show(page, system().tanks); },
-                                    QSize(700, 700)),
+  shots::capture("tank-active",
+                 over([&](QWidget* page) { auto t = ActiveTanksDialog::show(page, system().tanks); }, QSize(700, 700)),
                  QSize(700, 700));
-  shots::capture("tank-quick-edit", [&]() -> QWidget* {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(16, 16, 16, 16);
-    v->addWidget(new MudPropertiesQuickEdit(*c.tankById(id, r.id), id, c, *settings));
-    v->addStretch(1);
-    return w;
-  }, QSize(520, 160));
+  shots::capture(
+      "tank-quick-edit",
+      [&]() -> QWidget* {
+        auto* w = new QWidget;
+        auto* v = new QVBoxLayout(w);
+        v->setContentsMargins(16, 16, 16, 16);
+        v->addWidget(new MudPropertiesQuickEdit(*c.tankById(id, r.id), id, c, *settings));
+        v->addStretch(1);
+        return w;
+      },
+      QSize(520, 160));
 }

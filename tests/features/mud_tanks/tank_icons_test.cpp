@@ -7,7 +7,8 @@
 namespace {
 
 TEST(TankIcons, EveryIconDraws) {
-  EXPECT_EQ(blankIcons(TankIcon::resizeDiagonal, [](TankIcon i) { return tankIcon(i, Qt::black, 24); }), std::vector<int>());
+  EXPECT_EQ(blankIcons(TankIcon::resizeDiagonal, [](TankIcon i) { return tankIcon(i, Qt::black, 24); }),
+            std::vector<int>());
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ TEST(TankMirrorFiles, EachSystemIsOneFileWrittenTwoSecondsAfterItsLastChange) {
   settle(c.addSystem("Pit System"));
   const QString id = c.systems()[0].id;
   env.pass(1s);
-  settle(c.updateSystemGeneralInfo(id, GeneralInfo{"Oman", "W-1", "Rig 7", QDateTime(QDate(2026, 3, 1), QTime(8, 0)), ""}));
+  settle(c.updateSystemGeneralInfo(id,
+                                   GeneralInfo{"Oman", "W-1", "Rig 7", QDateTime(QDate(2026, 3, 1), QTime(8, 0)), ""}));
   env.pass(1999ms);
   EXPECT_TRUE(env.files().isEmpty());  // still within the quiet time of the last change
   env.pass(1ms);

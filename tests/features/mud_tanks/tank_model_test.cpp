@@ -52,7 +52,8 @@ TEST(TankGeometry, CapacitiesAgreeWithHandFormulas) {
   for (const Dims d : {Dims{12.5, 7.25}, Dims{30, 9.75}, Dims{1, 1}}) {
     EXPECT_NEAR(tankgeometry::rectangularCapacityPerFt(d.l, d.w) * 6.5, handRect(d.l, d.w, 6.5), 1e-10);
   }
-  for (const double d : {4.0, 10.0, 13.25}) EXPECT_NEAR(tankgeometry::verticalSiloCapacityPerFt(d) * 9, handVertical(d, 9), 1e-10);
+  for (const double d : {4.0, 10.0, 13.25})
+    EXPECT_NEAR(tankgeometry::verticalSiloCapacityPerFt(d) * 9, handVertical(d, 9), 1e-10);
 
   const MudTank h = silo(8, 20);
   EXPECT_NEAR(h.fullCapacity(), 179.05276, 5e-6);
@@ -65,7 +66,8 @@ TEST(TankGeometry, CapacitiesAgreeWithHandFormulas) {
     EXPECT_NEAR(h.horizontalSiloVolumeAtLevel(level), handSegment(8, 20, level), 1e-10) << level;
   }
   const MudTank odd = silo(5.5, 31);
-  for (const double level : {0.01, 2.75, 4.4}) EXPECT_NEAR(odd.horizontalSiloVolumeAtLevel(level), handSegment(5.5, 31, level), 1e-10);
+  for (const double level : {0.01, 2.75, 4.4})
+    EXPECT_NEAR(odd.horizontalSiloVolumeAtLevel(level), handSegment(5.5, 31, level), 1e-10);
 }
 
 TEST(TankGeometry, LevelsOfVolumes) {
@@ -166,9 +168,9 @@ TEST(TankRecords, WrongKindsAndMissingKeysFailTheRecord) {
   EXPECT_FALSE(TankGroupDefinition::fromJson(parsed(R"({"id":"g","name":"G","colorInt":1.5})")));
   EXPECT_FALSE(TankGroupDefinition::fromJson(parsed(R"({"id":"g","name":"G"})")));
   EXPECT_TRUE(TankGroupDefinition::fromJson(parsed(R"({"id":"g","name":"G","colorInt":4294951175})")));
-  for (const char* bad : {R"({"id":"s"})", R"({"id":"s","name":"S","tanks":[1]})",
-                          R"({"id":"s","name":"S","tanks":{}})", R"({"id":"s","name":"S","wellName":3})",
-                          R"({"id":"s","name":"S","operationsLog":[{"type":4}]})"}) {
+  for (const char* bad :
+       {R"({"id":"s"})", R"({"id":"s","name":"S","tanks":[1]})", R"({"id":"s","name":"S","tanks":{}})",
+        R"({"id":"s","name":"S","wellName":3})", R"({"id":"s","name":"S","operationsLog":[{"type":4}]})"}) {
     QString why;
     EXPECT_FALSE(MudTankSystem::fromJson(parsed(bad), &why)) << bad;
     EXPECT_FALSE(why.isEmpty()) << bad;
@@ -200,10 +202,11 @@ TEST(TankRecords, NonFiniteNumbersNeverReachTheRecord) {
 TEST(TankRecords, EntriesWriteTheirOptionalKeysOnlyWhenSet) {
   MudTank a = MudTank::create("A");
   a.currentVolume = 90;
-  const auto plain = MudTankOperationEntry::fromTank(std::nullopt, a, nullptr, std::nullopt, std::nullopt, 10, TankOpType::pump);
+  const auto plain =
+      MudTankOperationEntry::fromTank(std::nullopt, a, nullptr, std::nullopt, std::nullopt, 10, TankOpType::pump);
   const Json p = plain.toJson();
-  for (const char* k : {"targetTankId", "targetTankName", "note", "targetMudTypeId", "targetMudWeightPpg", "targetViscosity",
-                        "targetVolumeAfterBbl"})
+  for (const char* k : {"targetTankId", "targetTankName", "note", "targetMudTypeId", "targetMudWeightPpg",
+                        "targetViscosity", "targetVolumeAfterBbl"})
     EXPECT_FALSE(p.contains(k)) << k;
   EXPECT_EQ(p.size(), 10u);
   MudTank b = MudTank::create("B");
@@ -278,7 +281,8 @@ TEST(BoardLayout, DefaultPlacesSnapAndClamp) {
   EXPECT_EQ(MudTankBoardLayout::snapNorm(0.105, 1200), 0.1);
   EXPECT_EQ(MudTankBoardLayout::snapNorm(0.11, 1200), 0.12);
   EXPECT_EQ(MudTankBoardLayout::clamp(-0.2, 0, 0.001, 2), (BoardRect{-0.2, 0, 0.015, 1.5}));
-  const BoardRect wild = MudTankBoardLayout::clamp(std::nan(""), 1e300, std::nan(""), -std::numeric_limits<double>::infinity());
+  const BoardRect wild =
+      MudTankBoardLayout::clamp(std::nan(""), 1e300, std::nan(""), -std::numeric_limits<double>::infinity());
   EXPECT_EQ(wild, (BoardRect{0, MudTankBoardLayout::kMaxOffset, 0.015, 0.02}));
 }
 

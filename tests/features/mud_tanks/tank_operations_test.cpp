@@ -144,7 +144,9 @@ class OperationDialog : public TankEnv {
     if (ascii) QTest::keyClicks(f, text);
     else f->insert(text);  // as an input method commits it
   }
-  void choose(TankOpType t) { QTest::mouseClick(part<QToolButton>(("op_type_" + tankenum::name(t)).toLatin1()), Qt::LeftButton); }
+  void choose(TankOpType t) {
+    QTest::mouseClick(part<QToolButton>(("op_type_" + tankenum::name(t)).toLatin1()), Qt::LeftButton);
+  }
   void confirm() { QTest::mouseClick(part<QPushButton>("op_confirm"), Qt::LeftButton); }
 
   std::unique_ptr<MudTankSettingsProvider> settings;
@@ -223,7 +225,9 @@ TEST_F(OperationDialog, ChecksAgainstCapacityContentsAndDeadVolume) {
   confirm();
   auto* question = host->find<TankQuestionDialog>("op_deadVolumeQuestion");
   ASSERT_TRUE(question);
-  EXPECT_TRUE(question->findChild<QLabel*>("op_deadVolumeQuestion_text")->text().startsWith("You may have problem pumping dead volume.\n\nWarning"));
+  EXPECT_TRUE(question->findChild<QLabel*>("op_deadVolumeQuestion_text")
+                  ->text()
+                  .startsWith("You may have problem pumping dead volume.\n\nWarning"));
   QTest::mouseClick(question->findChild<QPushButton*>("op_deadVolumeQuestion_cancel"), Qt::LeftButton);
   EXPECT_FALSE(done);
   confirm();

@@ -83,7 +83,8 @@ TEST(TankScreenFigures, GridColumnsBadgesAndZoomLabels) {
     double width;
     int columns;
   };
-  for (const Cols& c : {Cols{800, 2}, Cols{801, 3}, Cols{1100, 3}, Cols{1101, 4}, Cols{1400, 4}, Cols{1401, 5}, Cols{0, 2}})
+  for (const Cols& c :
+       {Cols{800, 2}, Cols{801, 3}, Cols{1100, 3}, Cols{1101, 4}, Cols{1400, 4}, Cols{1401, 5}, Cols{0, 2}})
     EXPECT_EQ(TankGrid::columnsFor(c.width), c.columns) << c.width;
 
   EXPECT_EQ(MudTankSystemScreen::badgeText(0), "");
@@ -95,7 +96,8 @@ TEST(TankScreenFigures, GridColumnsBadgesAndZoomLabels) {
     double scale;
     const char* label;
   };
-  for (const Zoom& z : {Zoom{1, "0"}, Zoom{1.5, "+50"}, Zoom{0.7, "-30"}, Zoom{1.004, "0"}, Zoom{1.006, "+1"}, Zoom{10, "+900"}})
+  for (const Zoom& z :
+       {Zoom{1, "0"}, Zoom{1.5, "+50"}, Zoom{0.7, "-30"}, Zoom{1.004, "0"}, Zoom{1.006, "+1"}, Zoom{10, "+900"}})
     EXPECT_EQ(MudTankBoardFullscreenScreen::zoomLabel(z.scale), z.label) << z.scale;
 
   EXPECT_NEAR(MudTankBoardLayout::snapNorm(0.1013, 2400), 0.1, 1e-12);
@@ -176,7 +178,8 @@ class TankScreens : public TankEnv {
   void SetUp() override {
     TankEnv::SetUp();
     settings = std::make_unique<MudTankSettingsProvider>();
-    types = std::make_unique<MudTypeProvider>(nullptr, std::make_unique<RecordingMirror>(std::make_shared<MirrorCalls>()));
+    types =
+        std::make_unique<MudTypeProvider>(nullptr, std::make_unique<RecordingMirror>(std::make_shared<MirrorCalls>()));
     host = std::make_unique<DialogHost>(QSize(1000, 800));
   }
   void TearDown() override {
@@ -1075,38 +1078,50 @@ TEST_F(BoardEditor, Pictures) {
                  QSize(800, 1000));
   for (BoardInteractionMode m : {BoardInteractionMode::edit, BoardInteractionMode::operations}) {
     shots::capture(QStringLiteral("tank-board-") + tankenum::name(m),
-                   screenPicture([&](QWidget* p) {
-                     auto t = MudTankBoardFullscreenScreen::open(p, scope(), id);
-                     return nullptr;
-                   }, wide, [m](QWidget* top) {
-                     if (auto* e = qobject_cast<MudTankBoardFullscreenScreen*>(top)) e->setMode(m);
-                   }),
+                   screenPicture(
+                       [&](QWidget* p) {
+                         auto t = MudTankBoardFullscreenScreen::open(p, scope(), id);
+                         return nullptr;
+                       },
+                       wide,
+                       [m](QWidget* top) {
+                         if (auto* e = qobject_cast<MudTankBoardFullscreenScreen*>(top)) e->setMode(m);
+                       }),
                    wide);
     controller->rollbackDraft(id);
   }
   for (TankShape shape : {TankShape::rectangular, TankShape::verticalSilo, TankShape::horizontalSilo}) {
     shots::capture(QStringLiteral("tank-edit-") + tankenum::name(shape),
-                   screenPicture([&](QWidget* p) {
-                     auto t = MudTankEditDialog::show(p, scope(), shape);
-                     return nullptr;
-                   }, QSize(760, 1000), [](QWidget* top) {
-                     auto* d = top->window()->findChild<MudTankEditDialog*>("mud_tank_edit_dialog");
-                     if (!d) return;
-                     d->findChild<QLineEdit*>("edit_name")->setText("Pit 3");
-                     for (const char* f : {"edit_length", "edit_width", "edit_diameter"})
-                       if (auto* n = d->findChild<NumberField*>(f)) n->controller()->setText("8");
-                   }),
+                   screenPicture(
+                       [&](QWidget* p) {
+                         auto t = MudTankEditDialog::show(p, scope(), shape);
+                         return nullptr;
+                       },
+                       QSize(760, 1000),
+                       [](QWidget* top) {
+                         auto* d = top->window()->findChild<MudTankEditDialog*>("mud_tank_edit_dialog");
+                         if (!d) return;
+                         d->findChild<QLineEdit*>("edit_name")->setText("Pit 3");
+                         for (const char* f : {"edit_length", "edit_width", "edit_diameter"})
+                           if (auto* n = d->findChild<NumberField*>(f)) n->controller()->setText("8");
+                       }),
                    QSize(760, 1000));
   }
-  shots::capture("tank-edit-existing", screenPicture([&](QWidget* p) {
-                   auto t = MudTankEditDialog::show(p, scope(), a.tankShape, stored(id, a.id));
-                   return nullptr;
-                 }, QSize(760, 1000)),
+  shots::capture("tank-edit-existing",
+                 screenPicture(
+                     [&](QWidget* p) {
+                       auto t = MudTankEditDialog::show(p, scope(), a.tankShape, stored(id, a.id));
+                       return nullptr;
+                     },
+                     QSize(760, 1000)),
                  QSize(760, 1000));
-  shots::capture("tank-type-selector", screenPicture([&](QWidget* p) {
-                   auto t = TankTypeSelector::show(p);
-                   return nullptr;
-                 }, QSize(700, 600)),
+  shots::capture("tank-type-selector",
+                 screenPicture(
+                     [&](QWidget* p) {
+                       auto t = TankTypeSelector::show(p);
+                       return nullptr;
+                     },
+                     QSize(700, 600)),
                  QSize(700, 600));
 }
 
@@ -1125,19 +1140,24 @@ TEST_F(BoardEditor, TwoPitPictures) {
     return screenPicture(std::move(make), size, std::move(then));
   };
   shots::capture("pits-list", page([&](QWidget*) { return new MudTankListScreen(scope()); }), size);
-  shots::capture("pits-system", page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); }, [](QWidget* top) {
-                   // Scrolled to the board, as a user looks at it.
-                   if (auto* s = top->findChild<QScrollArea*>("system_scroll"))
-                     if (auto* b = top->findChild<QWidget*>("board_preview")) s->ensureWidgetVisible(b, 0, 0);
-                 }),
+  shots::capture("pits-system",
+                 page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); },
+                      [](QWidget* top) {
+                        // Scrolled to the board, as a user looks at it.
+                        if (auto* s = top->findChild<QScrollArea*>("system_scroll"))
+                          if (auto* b = top->findChild<QWidget*>("board_preview")) s->ensureWidgetVisible(b, 0, 0);
+                      }),
                  size);
   shots::capture("pits-editor",
-                 page([&](QWidget* p) {
-                   auto t = MudTankBoardFullscreenScreen::open(p, scope(), id);
-                   return nullptr;
-                 }, [](QWidget* top) {
-                   if (auto* e = qobject_cast<MudTankBoardFullscreenScreen*>(top)) e->setMode(BoardInteractionMode::edit);
-                 }),
+                 page(
+                     [&](QWidget* p) {
+                       auto t = MudTankBoardFullscreenScreen::open(p, scope(), id);
+                       return nullptr;
+                     },
+                     [](QWidget* top) {
+                       if (auto* e = qobject_cast<MudTankBoardFullscreenScreen*>(top))
+                         e->setMode(BoardInteractionMode::edit);
+                     }),
                  size);
   controller->rollbackDraft(id);
 
@@ -1161,15 +1181,19 @@ TEST_F(BoardEditor, TwoPitPictures) {
   finish(controller->addTankToSystem(id, lying));
   finish(controller->idle());
   settings->toggleDisplayMode();
-  shots::capture("pits-grid", page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); }, [](QWidget* top) {
-                   if (auto* s = top->findChild<QScrollArea*>("system_scroll"))
-                     if (auto* g = top->findChild<QWidget*>("tank_grid")) s->ensureWidgetVisible(g, 0, 0);
-                 }),
+  shots::capture("pits-grid",
+                 page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); },
+                      [](QWidget* top) {
+                        if (auto* s = top->findChild<QScrollArea*>("system_scroll"))
+                          if (auto* g = top->findChild<QWidget*>("tank_grid")) s->ensureWidgetVisible(g, 0, 0);
+                      }),
                  QSize(1380, 860));
   settings->toggleDisplayMode();
-  shots::capture("pits-system-four", page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); }, [](QWidget* top) {
-                   if (auto* s = top->findChild<QScrollArea*>("system_scroll"))
-                     if (auto* b = top->findChild<QWidget*>("board_preview")) s->ensureWidgetVisible(b, 0, 0);
-                 }),
+  shots::capture("pits-system-four",
+                 page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); },
+                      [](QWidget* top) {
+                        if (auto* s = top->findChild<QScrollArea*>("system_scroll"))
+                          if (auto* b = top->findChild<QWidget*>("board_preview")) s->ensureWidgetVisible(b, 0, 0);
+                      }),
                  QSize(1380, 860));
 }

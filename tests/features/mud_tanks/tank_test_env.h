@@ -48,8 +48,10 @@ class RecordingMirror final : public TankMirror {
 template <typename T>
 T finish(QCoro::Task<T> task) {
   std::optional<T> out;
-  auto w = spawn([&]() -> QCoro::Task<void> { QCoro::Task<T> t = std::move(task);
-    out = co_await t; });
+  auto w = spawn([&]() -> QCoro::Task<void> {
+    QCoro::Task<T> t = std::move(task);
+    out = co_await t;
+  });
   for (int i = 0; i < 1000 && !out; ++i) QCoreApplication::processEvents();
   EXPECT_TRUE(out.has_value()) << "the task did not finish";
   return out.value_or(T{});

@@ -103,10 +103,11 @@ TEST(ProfilePhoto, ShrinkingKeepsSmallPicturesAndRedrawsTheRest) {
 }
 
 TEST(ProfilePhoto, PicturesOutsideTheRulesAreRefusedBeforeDecoding) {
-  const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" "
-                         "height=\"10\"/></svg>";
-  const QByteArray refused[] = {svg, QByteArray("not a picture at all"), hugeBmp(), QByteArray(),
-                                picture(100, 100, "PNG").left(60), QByteArray(21 * 1024 * 1024, 'x')};
+  const QByteArray svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" "
+      "height=\"10\"/></svg>";
+  const QByteArray refused[] = {svg,          QByteArray("not a picture at all"), hugeBmp(),
+                                QByteArray(), picture(100, 100, "PNG").left(60),  QByteArray(21 * 1024 * 1024, 'x')};
   for (const QByteArray& bytes : refused) {
     EXPECT_THROW(ProfileService::shrinkPhotoNow(bytes), PhotoRejected) << bytes.left(20).toStdString();
     EXPECT_TRUE(ProfileService::decodeSafely(bytes).isNull());
@@ -118,10 +119,14 @@ TEST(ProfilePhoto, OnlyWebAddressesAreFetched) {
     const char* url;
     bool fetched;
   };
-  const Case cases[] = {{"https://lh3.example/photo.jpg", true},  {"http://lh3.example/photo.jpg", false},
-                        {"file:///etc/passwd", false},           {"ftp://example/x.png", false},
-                        {"data:image/png;base64,AAAA", false},   {"mailto:a@b.io", false},
-                        {"https://user:pw@example/x.png", false}, {"", false}};
+  const Case cases[] = {{"https://lh3.example/photo.jpg", true},
+                        {"http://lh3.example/photo.jpg", false},
+                        {"file:///etc/passwd", false},
+                        {"ftp://example/x.png", false},
+                        {"data:image/png;base64,AAAA", false},
+                        {"mailto:a@b.io", false},
+                        {"https://user:pw@example/x.png", false},
+                        {"", false}};
   for (const Case& c : cases) EXPECT_EQ(ProfileService::mayFetch(QUrl(c.url)), c.fetched) << c.url;
 }
 
@@ -220,9 +225,12 @@ TEST_F(Profile, TheSheetsChoiceAndRemoval) {
       << "the photo dialog closed and the sheet never took the picture";
   EXPECT_EQ(sheet->picked(), std::optional<QByteArray>(face));
 
-  shots::capture("profile-sheet", [] {
-    auto* s = new EditProfileSheet;
-    s->setPicked(picture(300, 300, "PNG"));
-    return s;
-  }, QSize(520, 480));
+  shots::capture(
+      "profile-sheet",
+      [] {
+        auto* s = new EditProfileSheet;
+        s->setPicked(picture(300, 300, "PNG"));
+        return s;
+      },
+      QSize(520, 480));
 }

@@ -93,27 +93,31 @@ TEST_F(Menu, AGuestAndASignedInUserSeeTheirOwnRows) {
   FirebaseReady::markReady();
   AppMenuScreen* guest = open();
   const QStringList g = rows(guest);
-  for (const char* key : {"menu-create-account", "menu-login", "menu-clear-guest", "menu-language", "menu-units",
-                          "menu-notifications", "menu-help", "menu-contact", "menu-suggestions", "menu-share",
-                          "menu-about", "menu-rules"})
+  for (const char* key :
+       {"menu-create-account", "menu-login", "menu-clear-guest", "menu-language", "menu-units", "menu-notifications",
+        "menu-help", "menu-contact", "menu-suggestions", "menu-share", "menu-about", "menu-rules"})
     EXPECT_TRUE(g.contains(key)) << key;
   for (const char* key : {"menu-user-header", "menu-logout", "menu-delete-account", "menu-admin"})
     EXPECT_FALSE(g.contains(key)) << key;
   // An empty inbox: the team's line and no badge.
   EXPECT_EQ(subtitleOf(guest, "menu-notifications"), "News and updates from the Kestrove team");
   EXPECT_EQ(badgeOf(guest, "menu-notifications"), "0");
-  shots::capture("menu-guest", [] { return new AppMenuScreen; }, QSize(600, 1300));
+  shots::capture(
+      "menu-guest", [] { return new AppMenuScreen; }, QSize(600, 1300));
 
   nav->pushAndRemoveAll(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("home")));
   cloud = env.signIn("u1");
   AppOwner::set("u1");
   AppMenuScreen* signedIn = open();
   const QStringList s = rows(signedIn);
-  for (const char* key : {"menu-user-header", "menu-logout", "menu-delete-account"}) EXPECT_TRUE(s.contains(key)) << key;
-  for (const char* key : {"menu-create-account", "menu-login", "menu-clear-guest"}) EXPECT_FALSE(s.contains(key)) << key;
+  for (const char* key : {"menu-user-header", "menu-logout", "menu-delete-account"})
+    EXPECT_TRUE(s.contains(key)) << key;
+  for (const char* key : {"menu-create-account", "menu-login", "menu-clear-guest"})
+    EXPECT_FALSE(s.contains(key)) << key;
   EXPECT_EQ(signedIn->findChild<QLabel*>("menuUserName")->text(), "u1@example.com");
   EXPECT_EQ(signedIn->findChild<QLabel*>("menuUserSubtitle")->text(), "Edit profile");
-  shots::capture("menu-signed-in", [] { return new AppMenuScreen; }, QSize(600, 1300));
+  shots::capture(
+      "menu-signed-in", [] { return new AppMenuScreen; }, QSize(600, 1300));
 }
 
 TEST_F(Menu, StaffSeeTheAdminTileWithUnreadAndNewFeedback) {
@@ -175,7 +179,8 @@ TEST_F(Menu, AppearanceAndAssistantSettingsApplyAtOnce) {
   // The thinking mode: the sheet offers every mode, the pick is kept.
   auto* thinking = m->tabs()->widget(2)->findChild<QWidget*>("menu-thinking-mode");
   ASSERT_TRUE(thinking);
-  EXPECT_EQ(thinking->findChild<QLabel*>("menuSubtitle")->text(), "Auto · Chooses how deeply to think for each question");
+  EXPECT_EQ(thinking->findChild<QLabel*>("menuSubtitle")->text(),
+            "Auto · Chooses how deeply to think for each question");
   QTest::mouseClick(thinking, Qt::LeftButton);
   settleEvents();
   QWidget* deeper = window.findChild<QWidget*>("thinking-deeper");

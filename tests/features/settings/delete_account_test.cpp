@@ -35,7 +35,7 @@ namespace {
 // The cloud client's part for one account, as the deletion sees it.
 class FakeAccountCache final : public AccountCache {
  public:
-  QStringList events;  // "hold u1", "release u1", "forget u1"
+  QStringList events;                 // "hold u1", "release u1", "forget u1"
   std::shared_ptr<OneShot> holdGate;  // while set and open, holdWrites waits
   bool forgetFails = false;
   QCoro::Task<void> holdWrites(QString uid) override {
@@ -84,7 +84,8 @@ class Deletion : public ::testing::Test {
 
   void seedDevice() {
     for (const QString& owner : {QString("u1"), QString("u2")}) {
-      env.prefs.setString(SharedPrefsScreenStateRepository::keyFor(owner, "trip_sheet_draft"), draftRecord("trip_sheet_draft"));
+      env.prefs.setString(SharedPrefsScreenStateRepository::keyFor(owner, "trip_sheet_draft"),
+                          draftRecord("trip_sheet_draft"));
       env.prefs.setString("profile_avatar_" + owner, "png");
       env.prefs.setString(TripViewPref::keyFor(owner), "entry");
     }
@@ -135,10 +136,12 @@ TEST_F(Deletion, TheButtonWaitsForTheTickAndTheTextsAreThePages) {
     for (auto* l : screen->findChildren<QLabel*>("deleteAccountItem")) out << l->text();
     return out;
   }();
-  EXPECT_EQ(items, QStringList({"All your kill sheets and calculations", "All saved data sheets and mud pump configurations",
-                                "All trip sheets and volume data", "All uploaded files", "Your authentication account"}));
+  EXPECT_EQ(items,
+            QStringList({"All your kill sheets and calculations", "All saved data sheets and mud pump configurations",
+                         "All trip sheets and volume data", "All uploaded files", "Your authentication account"}));
 
-  shots::capture("delete-account", [] { return new DeleteAccountScreen; }, QSize(720, 900));
+  shots::capture(
+      "delete-account", [] { return new DeleteAccountScreen; }, QSize(720, 900));
 }
 
 TEST_F(Deletion, RefusedCallsSayWhyAndLeaveTheAccountAsItWas) {
@@ -170,14 +173,19 @@ TEST_F(Deletion, RefusedCallsSayWhyAndLeaveTheAccountAsItWas) {
   EXPECT_EQ(nav->depth(), 2);
   EXPECT_FALSE(messenger->isShowing());
 
-  shots::capture("delete-account-error", [] {
-    auto* s = new DeleteAccountScreen;
-    auto* box = s->findChild<QWidget*>("deleteAccountErrorBox");
-    const AppLocalizations& l = AppStrings::current();
-    s->findChild<QLabel*>("deleteAccountError")->setText(accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountUnreadable(500)));
-    box->setVisible(true);
-    return s;
-  }, QSize(720, 900));
+  shots::capture(
+      "delete-account-error",
+      [] {
+        auto* s = new DeleteAccountScreen;
+        auto* box = s->findChild<QWidget*>("deleteAccountErrorBox");
+        const AppLocalizations& l = AppStrings::current();
+        s->findChild<QLabel*>("deleteAccountError")
+            ->setText(
+                accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountUnreadable(500)));
+        box->setVisible(true);
+        return s;
+      },
+      QSize(720, 900));
 }
 
 TEST_F(Deletion, NoAnswerIn120SecondsEndsTheRun) {
@@ -247,7 +255,8 @@ TEST_F(Deletion, WhatCouldNotBeClearedIsSaidAndTheRestIsCleared) {
   runDeletion();
   EXPECT_TRUE(onlyTheGate());
   ASSERT_TRUE(messenger->isShowing());
-  EXPECT_EQ(messenger->current()->text, "Your account is deleted. This device could not clear: documents kept for offline use");
+  EXPECT_EQ(messenger->current()->text,
+            "Your account is deleted. This device could not clear: documents kept for offline use");
   EXPECT_FALSE(env.prefs.contains("profile_avatar_u1"));
   EXPECT_FALSE(loop::run(secure->read("cloud_auth_refresh_token")));
   EXPECT_EQ(env.prefs.getString(AuthService::kSentToKey), QString("someone.else@example.com"));
@@ -268,6 +277,6 @@ TEST_F(Deletion, LeavingThePageMidRunLetsItFinishAndShowsNothing) {
   EXPECT_FALSE(cloud.session->user);
   EXPECT_FALSE(env.prefs.contains("profile_avatar_u1"));
   EXPECT_EQ(nav->depth(), 1);
-  EXPECT_EQ(nav->top()->name(), "/");  // no navigation
+  EXPECT_EQ(nav->top()->name(), "/");    // no navigation
   EXPECT_FALSE(messenger->isShowing());  // and no snack bar
 }

@@ -118,7 +118,8 @@ TEST_F(Notifications, NewOnesAreMarkedSeenAtOnceButStayNewWhileOpen) {
   EXPECT_TRUE(again->newOnOpen().isEmpty());
   EXPECT_FALSE(again->findChild<QWidget*>("notification-n1")->property("fresh").toBool());
 
-  shots::capture("notifications", [] { return new NotificationsScreen; }, QSize(600, 800));
+  shots::capture(
+      "notifications", [] { return new NotificationsScreen; }, QSize(600, 800));
 }
 
 TEST_F(Notifications, AnEmptyInboxSaysSoAndMarksNothing) {
@@ -127,7 +128,8 @@ TEST_F(Notifications, AnEmptyInboxSaysSoAndMarksNothing) {
   EXPECT_TRUE(s->findChild<QWidget*>("notificationsEmpty"));
   EXPECT_EQ(s->findChild<QLabel*>("notificationsEmptyTitle")->text(), "No notifications yet");
   EXPECT_FALSE(cloud.store->doc("users/a"));
-  shots::capture("notifications-empty", [] { return new NotificationsScreen; }, QSize(600, 600));
+  shots::capture(
+      "notifications-empty", [] { return new NotificationsScreen; }, QSize(600, 600));
 }
 
 TEST_F(Notifications, OnlyPagesOfTheAppOpenFromACard) {
@@ -136,8 +138,8 @@ TEST_F(Notifications, OnlyPagesOfTheAppOpenFromACard) {
     bool opens;
   };
   const Case cases[] = {
-      {"/trip_sheet", true},     {"/brain/abc", true}, {"/brain/", false},         {"https://evil.example", false},
-      {"file:///etc/passwd", false}, {"/nowhere", false}, {"trip_sheet", false}, {"", false},
+      {"/trip_sheet", true},         {"/brain/abc", true}, {"/brain/", false},    {"https://evil.example", false},
+      {"file:///etc/passwd", false}, {"/nowhere", false},  {"trip_sheet", false}, {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(NotificationsScreen::opensRoute(c.route), c.opens) << c.route;
 

@@ -65,7 +65,9 @@ class Dialogs : public ::testing::Test {
     CloudStart::resetForTesting();
   }
   template <class T = QWidget>
-  T* find(const char* name) const { return window.findChild<T*>(QString::fromLatin1(name)); }
+  T* find(const char* name) const {
+    return window.findChild<T*>(QString::fromLatin1(name));
+  }
   QString snack() const { return messenger->isShowing() ? messenger->current()->text : QString(); }
   FeedbackDialog* openFeedback(FeedbackCategory c, std::optional<QString> email = std::nullopt) {
     result = loop::start(showFeedbackDialog(nav->top()->widget(), email, c));
@@ -95,7 +97,7 @@ TEST(Feedback, ContactsThatCanBeAnswered) {
       {ContactMethod::email, "sam@rigexample", false},
       {ContactMethod::email, "sam @rig.example", false},
       {ContactMethod::email, QString(110, 'a') + "@rig.example", false},  // 122 characters
-      {ContactMethod::phone, "+1 (555) 123-4567", true},                   // 11 digits
+      {ContactMethod::phone, "+1 (555) 123-4567", true},                  // 11 digits
       {ContactMethod::whatsapp, "+44 20.7946.0958", true},
       {ContactMethod::phone, "12345", false},
       {ContactMethod::phone, "12345678901234567", false},
@@ -138,11 +140,14 @@ TEST_F(Dialogs, TheFormFollowsTheTypingAndSwitchesMethods) {
   QTest::mouseClick(find<QPushButton>("feedback-cancel"), Qt::LeftButton);
   EXPECT_FALSE(result->get());
 
-  shots::capture("feedback", [] {
-    auto* f = new FeedbackDialog(FeedbackCategory::suggestion, QString("sam@rig.example"));
-    f->findChild<QPlainTextEdit*>("feedback-message")->setPlainText("A casing tally with joint photos.");
-    return f;
-  }, QSize(500, 520));
+  shots::capture(
+      "feedback",
+      [] {
+        auto* f = new FeedbackDialog(FeedbackCategory::suggestion, QString("sam@rig.example"));
+        f->findChild<QPlainTextEdit*>("feedback-message")->setPlainText("A casing tally with joint photos.");
+        return f;
+      },
+      QSize(500, 520));
 }
 
 TEST_F(Dialogs, SendingAnswersByTheFunctionsStatus) {
@@ -236,7 +241,8 @@ TEST_F(Dialogs, AboutTilesAndLinks) {
 
   QTest::mouseClick(find<QPushButton>("about-close"), Qt::LeftButton);
   shown->get();
-  shots::capture("about", [] { return new AboutKestroveDialog; }, QSize(460, 1000));
+  shots::capture(
+      "about", [] { return new AboutKestroveDialog; }, QSize(460, 1000));
 }
 
 TEST_F(Dialogs, TheRulesSheetOpensAt85AndDragsTo95) {
@@ -258,5 +264,6 @@ TEST_F(Dialogs, TheRulesSheetOpensAt85AndDragsTo95) {
   EXPECT_NEAR(cardHeight(), 0.95 * host, 2);
   sheet->dismiss();
   shown->get();
-  shots::capture("rules", [] { return new RulesSheet(1000); }, QSize(640, 900));
+  shots::capture(
+      "rules", [] { return new RulesSheet(1000); }, QSize(640, 900));
 }

@@ -66,12 +66,14 @@ TEST(IconSet, AnIconInASchemeColourIsDrawnAgainInTheNewThemesColourInPlace) {
   icons::setPixmap(error, "warning", light.error, 20);
   icons::setIcon(mine, "water_drop", own, 18);
   page.show();
-  EXPECT_EQ(shown(teal->icon(), 18), shown(icons::icon("delete", AppColorScheme::accent(light, AppAccent::teal), 18), 18));
+  EXPECT_EQ(shown(teal->icon(), 18),
+            shown(icons::icon("delete", AppColorScheme::accent(light, AppAccent::teal), 18), 18));
 
   ThemeSwitch::apply(true);
   // The new picture is drawn on the turn after the palette reaches the widget.
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  EXPECT_EQ(shown(teal->icon(), 18), shown(icons::icon("delete", AppColorScheme::accent(dark, AppAccent::teal), 18), 18));
+  EXPECT_EQ(shown(teal->icon(), 18),
+            shown(icons::icon("delete", AppColorScheme::accent(dark, AppAccent::teal), 18), 18));
   EXPECT_EQ(error->pixmap().toImage(), shown(icons::icon("warning", dark.error, 20), 20));
   EXPECT_EQ(shown(mine->icon(), 18), shown(icons::icon("water_drop", own, 18), 18));
 }

@@ -164,9 +164,9 @@ QColor dominant(const QImage& image, QRectF logical) {
   return QColor::fromRgba(best);
 }
 
-#define EXPECT_COLOUR(actual, expected, tolerance)                                            \
-  EXPECT_LE(distance((actual), (expected)), (tolerance))                                      \
-      << "got " << (actual).name(QColor::HexArgb).toStdString() << ", want "                  \
+#define EXPECT_COLOUR(actual, expected, tolerance)                           \
+  EXPECT_LE(distance((actual), (expected)), (tolerance))                     \
+      << "got " << (actual).name(QColor::HexArgb).toStdString() << ", want " \
       << (expected).name(QColor::HexArgb).toStdString()
 
 class SchematicPainter : public UnitsFixture {};
@@ -213,7 +213,11 @@ TEST_F(SchematicPainter, StylesAndTitleColours) {
   EXPECT_EQ(stepped.background, argb(0xFFFFFFFF));
   const auto plot = SchematicStyle::of(WellSchematicMode::plottedChart, true);
   EXPECT_EQ(plot.background, argb(0xFF0E1A26));
-  EXPECT_EQ(plot.grid, [] { QColor c = argb(0xFFE4EBF2); c.setAlphaF(0.1f); return c; }());
+  EXPECT_EQ(plot.grid, [] {
+    QColor c = argb(0xFFE4EBF2);
+    c.setAlphaF(0.1f);
+    return c;
+  }());
   EXPECT_EQ(plot.stringColor(StringKind::collar), argb(0xFFC4561E));
   const auto mono = SchematicStyle::of(WellSchematicMode::simplified, false);
   EXPECT_TRUE(mono.monochrome);
@@ -230,8 +234,8 @@ TEST_F(SchematicPainter, NumberTexts) {
   struct Case {
     double value;
     const char* text;
-  } cases[] = {{1234.5, "1,235"}, {999, "999"},    {1000000, "1,000,000"}, {-1234, "-1,234"},
-               {-123, "-123"},    {-0.4, "0"},     {0.5, "1"},             {-2.5, "-3"}};
+  } cases[] = {{1234.5, "1,235"}, {999, "999"}, {1000000, "1,000,000"}, {-1234, "-1,234"}, {-123, "-123"}, {-0.4, "0"},
+               {0.5, "1"},        {-2.5, "-3"}};
   for (const Case& c : cases) EXPECT_EQ(fmt::num(c.value), c.text) << c.value;
   // A depth far beyond any integer type is still written, without a cast.
   const QString huge = fmt::num(1e300);
@@ -258,7 +262,7 @@ TEST_F(SchematicPainter, PositionRules) {
   ASSERT_EQ(every10.size(), 29u);
   EXPECT_DOUBLE_EQ(every10.front(), 10);
   EXPECT_DOUBLE_EQ(every10.back(), 290);
-  EXPECT_TRUE(layers::toolJointYs(0, 20, 31).empty());  // 20 px apart, none before the end
+  EXPECT_TRUE(layers::toolJointYs(0, 20, 31).empty());     // 20 px apart, none before the end
   EXPECT_TRUE(layers::toolJointYs(0, 12, 10000).empty());  // too short for end joints
 
   const auto strata = layers::strataHeights(40, 760);
@@ -281,8 +285,8 @@ TEST_F(SchematicPainter, PositionRules) {
   EXPECT_NEAR(layers::breakYs(banded)[0], banded.y(4500), 1e-9);
 
   // Casings whose half widths lie within 12 px share one tick, the smaller's.
-  const auto g = WellGeometry::from({{"3000", "13 3/8", {}, "A", {}}, {"6000", "13.5", {}, "B", {}}}, {}, {{"8000", "8.5"}},
-                                    DrillStringOrder::surfaceFirst);
+  const auto g = WellGeometry::from({{"3000", "13 3/8", {}, "A", {}}, {"6000", "13.5", {}, "B", {}}}, {},
+                                    {{"8000", "8.5"}}, DrillStringOrder::surfaceFirst);
   EXPECT_EQ(layers::diameterTicks(g, RadialScale::exaggerated(g.diameters(), 200, 11)),
             (std::vector<double>{8.5, 13.375}));
 }
@@ -312,8 +316,9 @@ TEST_F(SchematicPainter, RepaintsOnlyWhenSomethingChanged) {
       {"dark", painterFor(w, WellSchematicMode::engineering, true), true},
       {"large", painterFor(w, WellSchematicMode::engineering, false, false), true},
       {"scale", painterFor(w, WellSchematicMode::engineering, false, true, SchematicScale::trueScale), true},
-      {"detail", painterFor(w, WellSchematicMode::engineering, false, true, SchematicScale::exaggerated,
-                            SchematicStringDetail::mainSections),
+      {"detail",
+       painterFor(w, WellSchematicMode::engineering, false, true, SchematicScale::exaggerated,
+                  SchematicStringDetail::mainSections),
        true},
   };
   for (const Case& c : cases) EXPECT_EQ(c.painter.shouldRepaint(base), c.repaint) << c.what;
@@ -457,20 +462,22 @@ TEST_F(SchematicPainter, LabelTexts) {
   };
   const QString large = textsOf(true), card = textsOf(false);
   for (const char* want : {"9 5/8\" Production casing", "Shoe 12,000 ft", "ID 8.681\"", "11,500 ft \u2013 14,000 ft",
-                           "6\" Open hole", "to 14,200 ft", "TD 15,000 ft", "DP 4\"", "Bit 6\"", "@ 14,000 ft",
-                           "MD ft", "Last shoe", "15,000 ft", "Casing", "Cement", "Mud", "DP"})
+                           "6\" Open hole", "to 14,200 ft", "TD 15,000 ft", "DP 4\"", "Bit 6\"", "@ 14,000 ft", "MD ft",
+                           "Last shoe", "15,000 ft", "Casing", "Cement", "Mud", "DP"})
     EXPECT_TRUE(large.contains(QString::fromUtf8(want))) << want;
   EXPECT_FALSE(card.contains("ID 8.681"));  // the card's labels are one line, without IDs
-  EXPECT_FALSE(large.contains("HWDP"));  // legend entries only for kinds present
-  EXPECT_FALSE(large.contains("BHA"));   // no chip: the string is drill pipe only
+  EXPECT_FALSE(large.contains("HWDP"));     // legend entries only for kinds present
+  EXPECT_FALSE(large.contains("BHA"));      // no chip: the string is drill pipe only
 }
 
 // Random wells of hostile texts, every mode, scale, detail and theme, at sizes from none
 // to 20,000 px tall: no crash, no hang, no coordinate that is not a number.
 TEST_F(SchematicPainter, RandomWellsDrawWithFiniteCoordinates) {
-  const QString texts[] = {"", "13-3/8", "9,625", "1/0", "-500", "1e999", "nan", "inf", "0", "13 3/8\"",
-                           "12 1/4", "5000", "0.0001", "9999999", QString(10000, QLatin1Char('7')), "Liner",
-                           "Drill pipe", "HWDP", "Jar", "Motor", "MWD", "Stabilizer", "Bit", "XO", "Collar"};
+  const QString texts[] = {"",       "13-3/8",     "9,625",  "1/0",     "-500",
+                           "1e999",  "nan",        "inf",    "0",       "13 3/8\"",
+                           "12 1/4", "5000",       "0.0001", "9999999", QString(10000, QLatin1Char('7')),
+                           "Liner",  "Drill pipe", "HWDP",   "Jar",     "Motor",
+                           "MWD",    "Stabilizer", "Bit",    "XO",      "Collar"};
   std::mt19937 random(20240611);
   auto pick = [&] { return texts[random() % std::size(texts)]; };
   auto maybe = [&]() -> std::optional<QString> { return random() % 3 ? std::optional(pick()) : std::nullopt; };
@@ -494,7 +501,8 @@ TEST_F(SchematicPainter, RandomWellsDrawWithFiniteCoordinates) {
   }
   // Hundreds of entries, and one real raster paint of a crowded well.
   Well big;
-  for (int i = 0; i < 100; ++i) big.casings.append({QString::number(100 + i * 50), QString::number(30 - i * 0.2), {}, "Casing", {}});
+  for (int i = 0; i < 100; ++i)
+    big.casings.append({QString::number(100 + i * 50), QString::number(30 - i * 0.2), {}, "Casing", {}});
   for (int i = 0; i < 500; ++i) big.string.append({"20", "5", i % 7 ? "Drill pipe" : "Stabilizer", {}});
   for (int mode = 0; mode < 5; ++mode) {
     const QImage image = render(painterFor(big, static_cast<WellSchematicMode>(mode)), QSizeF(300, 760), 1);

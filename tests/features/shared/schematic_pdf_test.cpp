@@ -28,7 +28,8 @@ namespace {
 const QList<SchematicCasing> kCasings{{"3000", "13 3/8", QString("12.415"), "Surface casing", {}},
                                       {"9000", "9 5/8", QString("8.681"), "Production casing", {}}};
 const QList<SchematicHole> kHoles{{"11000", "8 1/2"}};
-const QList<SchematicDrillString> kString{{"10500", "5", "Drill pipe", QString("4.276")}, {"450", "6.5", "Drill collar", {}}};
+const QList<SchematicDrillString> kString{{"10500", "5", "Drill pipe", QString("4.276")},
+                                          {"450", "6.5", "Drill collar", {}}};
 
 // A4 in points; the drawing goes into a 300 x 760 pt box at (40, 40).
 QByteArray pdfWithDrawing() {

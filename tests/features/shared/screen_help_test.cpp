@@ -38,14 +38,18 @@ QImage drawn(ScreenHelpTopic topic, const ColorScheme& scheme, const AppLocaliza
 }
 
 // The colour at a canvas point (320 × 180 space) of a drawing made at twice that size.
-QColor at(const QImage& img, double x, double y) { return img.pixelColor(static_cast<int>(x * 2), static_cast<int>(y * 2)); }
+QColor at(const QImage& img, double x, double y) {
+  return img.pixelColor(static_cast<int>(x * 2), static_cast<int>(y * 2));
+}
 
 bool near(const QColor& a, const QColor& b, int tolerance = 24) {
   return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
          std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-QColor over(const QColor& top, double percent, const QColor& bottom) { return composite(withOpacity(top, percent), bottom); }
+QColor over(const QColor& top, double percent, const QColor& bottom) {
+  return composite(withOpacity(top, percent), bottom);
+}
 
 struct Host {
   QWidget window;
@@ -75,7 +79,8 @@ TEST(HelpDrawing, ThousandsAndTheRepaintRule) {
                                          {light, &language("fr"), QFont()}));
   QFont bigger;
   bigger.setPointSize(30);
-  EXPECT_TRUE(HelpDrawing::shouldRepaint(ScreenHelpTopic::killSheet, ink, ScreenHelpTopic::killSheet, {light, &AppStrings::english(), bigger}));
+  EXPECT_TRUE(HelpDrawing::shouldRepaint(ScreenHelpTopic::killSheet, ink, ScreenHelpTopic::killSheet,
+                                         {light, &AppStrings::english(), bigger}));
   HelpDrawing view(ScreenHelpTopic::formulas);
   EXPECT_EQ(view.heightForWidth(640), 360);
   EXPECT_EQ(view.heightForWidth(320), 180);
@@ -102,7 +107,8 @@ TEST(HelpDrawing, ColoursStandWhereTheDrawingsPutThem) {
   ColorScheme noTertiary = AppPalettes::brand().light;
   noTertiary.tertiary = QColor();
   const QImage hole = drawn(ScreenHelpTopic::holeVolumes, noTertiary);
-  EXPECT_TRUE(near(at(hole, 110, 60), over(noTertiary.secondary, 28, ColorScheme::or_(noTertiary.surfaceContainerLow, noTertiary.surface))));
+  EXPECT_TRUE(near(at(hole, 110, 60), over(noTertiary.secondary, 28,
+                                           ColorScheme::or_(noTertiary.surfaceContainerLow, noTertiary.surface))));
   // Every drawing paints, in both languages' label directions, without leaving the canvas empty.
   for (int t = 0; t < kScreenHelpTopicCount; ++t) {
     const QImage img = drawn(static_cast<ScreenHelpTopic>(t), AppPalettes::brand().light, language("ar"));
@@ -202,6 +208,7 @@ TEST(ScreenHelp, TheSheetKeepsToItsWidthAndHeight) {
   shots::capture("help-kill", over(ScreenHelpTopic::killSheet, true), QSize(900, 1000));
   shots::capture("help-tallies", over(ScreenHelpTopic::tallies, false), QSize(900, 1000));
   for (int t = 0; t < kScreenHelpTopicCount; ++t)
-    shots::capture(QStringLiteral("drawing-%1").arg(t), [t]() -> QWidget* { return new HelpDrawing(static_cast<ScreenHelpTopic>(t)); },
-                   QSize(640, 360));
+    shots::capture(
+        QStringLiteral("drawing-%1").arg(t),
+        [t]() -> QWidget* { return new HelpDrawing(static_cast<ScreenHelpTopic>(t)); }, QSize(640, 360));
 }

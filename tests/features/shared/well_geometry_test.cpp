@@ -21,12 +21,31 @@ TEST(WellGeometry, ParseDimensionReadsWhatSheetsHold) {
     const char* text;
     double value;
   } cases[] = {
-      {"13 3/8", 13.375}, {"13 3/8\"", 13.375}, {"5/8", 0.625},  {"12 1/0", 12},   {"1/0", 0},
-      {"1,000", 1000},    {"9,625", 9625},      {"13-3/8", 0},   {"", 0},         {"  8.5 ", 8.5},
-      {"9.625 in", 0},    {"-500", -500},       {"2.5e3", 2500}, {"8'", 8},       {"1 1 / 2", 1.5},
+      {"13 3/8", 13.375},
+      {"13 3/8\"", 13.375},
+      {"5/8", 0.625},
+      {"12 1/0", 12},
+      {"1/0", 0},
+      {"1,000", 1000},
+      {"9,625", 9625},
+      {"13-3/8", 0},
+      {"", 0},
+      {"  8.5 ", 8.5},
+      {"9.625 in", 0},
+      {"-500", -500},
+      {"2.5e3", 2500},
+      {"8'", 8},
+      {"1 1 / 2", 1.5},
       // Values no well has: not finite, or beyond ten million, read as unreadable.
-      {"inf", 0},         {"nan", 0},           {"1e999", 0},    {"-1e999", 0},   {"1e8", 0},
-      {"99999999999 1/2", 0}, {"1/0.0", 0},     {"abc", 0},      {".5", 0.5},
+      {"inf", 0},
+      {"nan", 0},
+      {"1e999", 0},
+      {"-1e999", 0},
+      {"1e8", 0},
+      {"99999999999 1/2", 0},
+      {"1/0.0", 0},
+      {"abc", 0},
+      {".5", 0.5},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(parseDimension(c.text), c.value) << c.text;
   EXPECT_EQ(parseDimension(QString(10000, QLatin1Char('9'))), 0);
@@ -37,17 +56,28 @@ TEST(WellGeometry, ClassifyTakesTheFirstTestThatHolds) {
     const char* type;
     StringKind kind;
   } cases[] = {
-      {"HWDP", StringKind::heavyWeight},        {"Heavy weight DP", StringKind::heavyWeight},
-      {"Drill collar", StringKind::collar},     {"8in DC", StringKind::collar},
-      {"NMDC", StringKind::other},              {"Stabilizer", StringKind::stabilizer},
-      {"Jar", StringKind::jar},                 {"Mud motor", StringKind::motor},
-      {"PDM", StringKind::motor},               {"RSS", StringKind::motor},
-      {"Rotary steerable", StringKind::motor},  {"MWD", StringKind::mwd},
-      {"LWD tool", StringKind::mwd},            {"8 1/2 PDC Bit", StringKind::bit},
-      {"Bit sub", StringKind::crossover},       {"XO", StringKind::crossover},
-      {"Crossover", StringKind::crossover},     {"Float sub", StringKind::crossover},
-      {"Drill pipe", StringKind::drillPipe},    {"DP", StringKind::drillPipe},
-      {"5\" dp", StringKind::drillPipe},        {"", StringKind::other},
+      {"HWDP", StringKind::heavyWeight},
+      {"Heavy weight DP", StringKind::heavyWeight},
+      {"Drill collar", StringKind::collar},
+      {"8in DC", StringKind::collar},
+      {"NMDC", StringKind::other},
+      {"Stabilizer", StringKind::stabilizer},
+      {"Jar", StringKind::jar},
+      {"Mud motor", StringKind::motor},
+      {"PDM", StringKind::motor},
+      {"RSS", StringKind::motor},
+      {"Rotary steerable", StringKind::motor},
+      {"MWD", StringKind::mwd},
+      {"LWD tool", StringKind::mwd},
+      {"8 1/2 PDC Bit", StringKind::bit},
+      {"Bit sub", StringKind::crossover},
+      {"XO", StringKind::crossover},
+      {"Crossover", StringKind::crossover},
+      {"Float sub", StringKind::crossover},
+      {"Drill pipe", StringKind::drillPipe},
+      {"DP", StringKind::drillPipe},
+      {"5\" dp", StringKind::drillPipe},
+      {"", StringKind::other},
       {"Casing scraper", StringKind::other},
   };
   for (const Case& c : cases) EXPECT_EQ(WellGeometry::classify(c.type), c.kind) << c.type;
@@ -70,9 +100,10 @@ TEST(WellGeometry, CasingTopsAndDiameters) {
 
   // The first casing starts at the surface unless it is a liner with a valid top; a top
   // below the previous shoe does not count for a casing.
-  const auto h = WellGeometry::from({casing("3000", "13 3/8", "Liner"), casing("6000", "9 5/8", "Casing", QString("4000")),
-                                     casing("1000", "", "", QString("200"), QString("30"))},
-                                    {}, {}, DrillStringOrder::surfaceFirst);
+  const auto h =
+      WellGeometry::from({casing("3000", "13 3/8", "Liner"), casing("6000", "9 5/8", "Casing", QString("4000")),
+                          casing("1000", "", "", QString("200"), QString("30"))},
+                         {}, {}, DrillStringOrder::surfaceFirst);
   EXPECT_EQ(h.casings[0].top, 0);  // shoe 1000, not a liner, first
   EXPECT_EQ(h.casings[0].od, 20);  // unreadable OD
   EXPECT_EQ(h.casings[0].name, "Casing");
@@ -86,18 +117,18 @@ TEST(WellGeometry, CasingTopsAndDiameters) {
 }
 
 TEST(WellGeometry, EqualShoesKeepTheirEntryOrder) {
-  const auto g = WellGeometry::from({casing("5000", "13 3/8", "A"), casing("5000", "9 5/8", "B"),
-                                     casing("5000", "7", "C liner")},
-                                    {}, {}, DrillStringOrder::surfaceFirst);
+  const auto g =
+      WellGeometry::from({casing("5000", "13 3/8", "A"), casing("5000", "9 5/8", "B"), casing("5000", "7", "C liner")},
+                         {}, {}, DrillStringOrder::surfaceFirst);
   EXPECT_EQ(g.casings[0].name, "A");
   EXPECT_EQ(g.casings[1].name, "B");
   EXPECT_EQ(g.casings[2].name, "C liner");
 }
 
 TEST(WellGeometry, OpenHoleBelowTheDeepestShoe) {
-  const auto g = WellGeometry::from({casing("9000", "9 5/8")}, {},
-                                    {{"12000", "8 1/2"}, {"8500", "12 1/4"}, {"13000", "0"}},
-                                    DrillStringOrder::surfaceFirst);
+  const auto g =
+      WellGeometry::from({casing("9000", "9 5/8")}, {}, {{"12000", "8 1/2"}, {"8500", "12 1/4"}, {"13000", "0"}},
+                         DrillStringOrder::surfaceFirst);
   ASSERT_EQ(g.holes.size(), 1u);
   EXPECT_EQ(g.holes[0].top, 9000);
   EXPECT_EQ(g.holes[0].bottom, 12000);
@@ -108,13 +139,15 @@ TEST(WellGeometry, OpenHoleBelowTheDeepestShoe) {
 
 TEST(WellGeometry, StringAndBit) {
   // Listed from the bit up: the first listed component is the bit.
-  const auto g = WellGeometry::from({}, {part("1", "8 1/2", "8 1/2 PDC Bit"), part("30", "6.5", "Drill collar", QString("2.8125")),
-                                         part("0", "5", "Drill pipe"), part("9000", "", "Drill pipe", QString("6"))},
-                                    {}, DrillStringOrder::bitFirst);
+  const auto g =
+      WellGeometry::from({},
+                         {part("1", "8 1/2", "8 1/2 PDC Bit"), part("30", "6.5", "Drill collar", QString("2.8125")),
+                          part("0", "5", "Drill pipe"), part("9000", "", "Drill pipe", QString("6"))},
+                         {}, DrillStringOrder::bitFirst);
   ASSERT_EQ(g.string.size(), 3u);
   EXPECT_EQ(g.string[0].top, 0);
-  EXPECT_EQ(g.string[0].od, 5);    // unreadable OD
-  EXPECT_FALSE(g.string[0].id);    // held against the OD as entered
+  EXPECT_EQ(g.string[0].od, 5);  // unreadable OD
+  EXPECT_FALSE(g.string[0].id);  // held against the OD as entered
   EXPECT_EQ(*g.string[0].idText, "6");
   EXPECT_EQ(g.string[1].top, 9000);
   EXPECT_EQ(*g.string[1].id, 2.8125);
@@ -139,24 +172,26 @@ TEST(WellGeometry, HoleSizeAt) {
   const auto cased = WellGeometry::from({casing("3000", "13 3/8", "C", {}, QString("12.415")), casing("8000", "9 5/8")},
                                         {}, {}, DrillStringOrder::surfaceFirst);
   EXPECT_EQ(cased.holeSizeAt(2000), 12.415);
-  EXPECT_EQ(cased.holeSizeAt(3001), 12.415);      // one foot of tolerance
+  EXPECT_EQ(cased.holeSizeAt(3001), 12.415);  // one foot of tolerance
   EXPECT_EQ(cased.holeSizeAt(5000), 9.625 * 0.88);
   EXPECT_EQ(cased.holeSizeAt(9000), 9.625 * 0.8);  // below every shoe
   EXPECT_EQ(WellGeometry().holeSizeAt(100), 8.5);
-  const auto open = WellGeometry::from({}, {}, {{"4000", "17 1/2"}, {"9000", "12 1/4"}}, DrillStringOrder::surfaceFirst);
+  const auto open =
+      WellGeometry::from({}, {}, {{"4000", "17 1/2"}, {"9000", "12 1/4"}}, DrillStringOrder::surfaceFirst);
   EXPECT_EQ(open.holeSizeAt(4000), 17.5);
   EXPECT_EQ(open.holeSizeAt(4002), 12.25);
   EXPECT_EQ(open.holeSizeAt(20000), 12.25);
 }
 
 TEST(WellGeometry, MainSections) {
-  const auto g = WellGeometry::from({}, {part("3000", "5", "Drill pipe"), part("3000", "5", "Drill pipe"),
-                                         part("100", "5", "DP"), part("2000", "5 1/2", "Drill pipe"),
-                                         part("30", "6.5", "Jar"), part("60", "6.75", "MWD"), part("30", "6.75", "Motor"),
-                                         part("31", "8", "Drill collar"), part("31", "8", "drill COLLAR"),
-                                         part("1", "8.5", "Bit"), part("1", "8.5", "Bit")},
-                                    {}, DrillStringOrder::surfaceFirst)
-                     .withMainStringSections();
+  const auto g =
+      WellGeometry::from({},
+                         {part("3000", "5", "Drill pipe"), part("3000", "5", "Drill pipe"), part("100", "5", "DP"),
+                          part("2000", "5 1/2", "Drill pipe"), part("30", "6.5", "Jar"), part("60", "6.75", "MWD"),
+                          part("30", "6.75", "Motor"), part("31", "8", "Drill collar"), part("31", "8", "drill COLLAR"),
+                          part("1", "8.5", "Bit"), part("1", "8.5", "Bit")},
+                         {}, DrillStringOrder::surfaceFirst)
+          .withMainStringSections();
   ASSERT_EQ(g.string.size(), 6u);
   EXPECT_EQ(g.string[0].name, "Drill Pipe");  // "DP" differs from "Drill pipe"
   EXPECT_EQ(g.string[0].bottom, 6100);
@@ -175,8 +210,8 @@ TEST(WellGeometry, MainSections) {
 }
 
 TEST(WellGeometry, DiametersAndBreakpoints) {
-  const auto g = WellGeometry::from({casing("5000", "9 5/8", "C", {}, QString("8.835"))},
-                                    {part("5000.2", "5", "DP")}, {}, DrillStringOrder::surfaceFirst);
+  const auto g = WellGeometry::from({casing("5000", "9 5/8", "C", {}, QString("8.835"))}, {part("5000.2", "5", "DP")},
+                                    {}, DrillStringOrder::surfaceFirst);
   const std::vector<double> want{9.625, 9.625 * 1.25, 8.835, 5, g.bit->size};
   EXPECT_EQ(g.diameters(), want);
   EXPECT_EQ(g.maxDiameter(), 9.625 * 1.25);

@@ -23,10 +23,14 @@ SchematicWell killSheetWell() {
                {"10000", "9 5/8", QString("8.681"), "Production casing", {}},
                {"12500", "7", QString("6.184"), "Production liner", QString("9700")}};
   w.holes = {{"13500", "6"}};
-  w.drillStrings = {{"11800", "5", "Drill pipe", QString("4.276")}, {"900", "5", "HWDP", QString("3")},
-                    {"32", "6.5", "Jar", {}},      {"31", "4.75", "Drill collar", {}},
-                    {"31", "4.75", "Drill collar", {}}, {"6", "5.75", "Stabilizer", {}},
-                    {"30", "4.75", "MWD", {}},     {"25", "4.75", "Motor", {}},
+  w.drillStrings = {{"11800", "5", "Drill pipe", QString("4.276")},
+                    {"900", "5", "HWDP", QString("3")},
+                    {"32", "6.5", "Jar", {}},
+                    {"31", "4.75", "Drill collar", {}},
+                    {"31", "4.75", "Drill collar", {}},
+                    {"6", "5.75", "Stabilizer", {}},
+                    {"30", "4.75", "MWD", {}},
+                    {"25", "4.75", "Motor", {}},
                     {"1", "6", "6\" PDC Bit", {}}};
   return w;
 }
@@ -238,19 +242,24 @@ TEST_F(SchematicView, Screenshots) {
   const char* names[] = {"stepped", "simplified", "geological", "plot", "engineering"};
   for (int m = 0; m < 5; ++m) {
     choices::mode().setValue(static_cast<WellSchematicMode>(m));
-    shots::capture(QStringLiteral("schematic-card-%1").arg(names[m]), [] {
-      auto* page = new QWidget;
-      auto* v = new QVBoxLayout(page);
-      v->setContentsMargins(16, 16, 16, 16);
-      v->addWidget(new WellSchematicView(killSheetWell(), 520));
-      v->addStretch();
-      return page;
-    }, QSize(720, 680));
-    shots::capture(QStringLiteral("schematic-page-%1").arg(names[m]), [] { return new WellSchematicPage(killSheetWell()); },
-                   QSize(1000, 1100));
+    shots::capture(
+        QStringLiteral("schematic-card-%1").arg(names[m]),
+        [] {
+          auto* page = new QWidget;
+          auto* v = new QVBoxLayout(page);
+          v->setContentsMargins(16, 16, 16, 16);
+          v->addWidget(new WellSchematicView(killSheetWell(), 520));
+          v->addStretch();
+          return page;
+        },
+        QSize(720, 680));
+    shots::capture(
+        QStringLiteral("schematic-page-%1").arg(names[m]), [] { return new WellSchematicPage(killSheetWell()); },
+        QSize(1000, 1100));
   }
   choices::mode().setValue(WellSchematicMode::engineering);
-  shots::capture(QStringLiteral("schematic-card-empty"), [] { return new WellSchematicView({}, 380); }, QSize(600, 500));
+  shots::capture(
+      QStringLiteral("schematic-card-empty"), [] { return new WellSchematicView({}, 380); }, QSize(600, 500));
 }
 
 }  // namespace

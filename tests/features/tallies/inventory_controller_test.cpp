@@ -63,9 +63,9 @@ TEST_F(InventoryControl, UpdateRecordsTotalsThenCountsThenEdit) {
   InventoryItem e = old.withQuantity("good", 6).withQuantity("repair", 3).withQuantity("damaged", 0);
   e.totalAll = 20;
   c.updateItem(e);
-  ASSERT_EQ(actions(), (QList<InventoryAction>{InventoryAction::added, InventoryAction::total,
-                                              InventoryAction::quantity, InventoryAction::quantity,
-                                              InventoryAction::quantity}));
+  ASSERT_EQ(actions(),
+            (QList<InventoryAction>{InventoryAction::added, InventoryAction::total, InventoryAction::quantity,
+                                    InventoryAction::quantity, InventoryAction::quantity}));
   EXPECT_EQ(c.pending()[1].to, "#all");
   EXPECT_EQ(c.pending()[1].joints, 20);
   EXPECT_EQ(c.pending()[1].before, std::nullopt);
@@ -97,7 +97,7 @@ TEST_F(InventoryControl, FieldsAddRenameCountAndMove) {
   c.setCounting(*id, CountsIn::none);  // already so: nothing
   c.setCounting(*id, CountsIn::all);
   EXPECT_EQ(actions(), (QList<InventoryAction>{InventoryAction::fieldAdded, InventoryAction::fieldRenamed,
-                                              InventoryAction::fieldCounting}));
+                                               InventoryAction::fieldCounting}));
   EXPECT_EQ(c.pending()[2].from, "none");
   EXPECT_EQ(c.pending()[2].to, "all");
   c.moveField(*id, +1);  // already last
@@ -184,13 +184,9 @@ TEST_F(InventoryControl, ShownFiltersAndSearches) {
     QStringList grades;
   };
   const Case cases[] = {
-      {std::nullopt, "", {"G105", "S135", "-"}},
-      {std::nullopt, "  g105 ", {"G105"}},
-      {std::nullopt, "recut", {"S135"}},
-      {std::nullopt, "yard", {"S135"}},
-      {std::nullopt, "casing", {}},  // the type is not searched
-      {QString("good"), "", {"G105"}},
-      {QString("good"), "s135", {}},
+      {std::nullopt, "", {"G105", "S135", "-"}}, {std::nullopt, "  g105 ", {"G105"}}, {std::nullopt, "recut", {"S135"}},
+      {std::nullopt, "yard", {"S135"}},          {std::nullopt, "casing", {}},  // the type is not searched
+      {QString("good"), "", {"G105"}},           {QString("good"), "s135", {}},
   };
   for (const Case& x : cases) {
     c.setFilter(x.filter);

@@ -53,8 +53,9 @@ Json replacement(QRandomGenerator& rng) {
 }
 
 void mutate(Json& doc, QRandomGenerator& rng) {
-  static const char* const keys[] = {"fields", "categories", "items", "log", "changes", "quantities", "notes", "totalAll",
-                                     "onLocation", "joints", "before", "categoryId", "key", "type", "action", "at"};
+  static const char* const keys[] = {"fields", "categories", "items",      "log",    "changes", "quantities",
+                                     "notes",  "totalAll",   "onLocation", "joints", "before",  "categoryId",
+                                     "key",    "type",       "action",     "at"};
   jsonmutation::mutate(doc, rng, keys, replacement);
 }
 

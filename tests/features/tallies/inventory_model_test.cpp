@@ -103,7 +103,8 @@ TEST(InventoryJson, WritesAndReadsBackTheSameValues) {
   a.place = "Rack 3";
   InventoryItem b = InventoryItem::make(InventoryType::casing);
   inv.items = {a, b};
-  InventoryLogEntry e{QDateTime(QDate(2026, 3, 1), QTime(9, 30, 0, 125)), "Count after rig move",
+  InventoryLogEntry e{QDateTime(QDate(2026, 3, 1), QTime(9, 30, 0, 125)),
+                      "Count after rig move",
                       {{InventoryAction::moved, "5\" 49.3#", 4, std::nullopt, "Good", "Repair"},
                        {InventoryAction::total, "x", std::nullopt, 7, {}, "#all"}}};
   inv.log = {e};
@@ -195,7 +196,8 @@ TEST(InventoryJson, WrongKindsFailTheDocument) {
   };
   for (const char* text : bad) EXPECT_THROW(Inventory::fromJson(doc(text)), InventoryFormatError) << text;
   // Null counts as absent, and the envelope keys are ignored.
-  EXPECT_NO_THROW(Inventory::fromJson(doc(R"({"fields": null, "items": [{"totalAll": null}], "sheetKind": "inventory"})")));
+  EXPECT_NO_THROW(
+      Inventory::fromJson(doc(R"({"fields": null, "items": [{"totalAll": null}], "sheetKind": "inventory"})")));
 }
 
 TEST(InventoryJson, HasData) {

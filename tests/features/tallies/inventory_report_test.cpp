@@ -32,7 +32,8 @@ class InventoryReportTest : public EditorTest {
     h.totalAll = 30;  // the override counts in the totals, not in the field sums
     inv.items = {a, h};
     inv.log = {InventoryLogEntry{QDateTime(QDate(2026, 2, 1), QTime(8, 0)), "first", {}},
-               InventoryLogEntry{QDateTime(QDate(2026, 2, 20), QTime(17, 45)), "after trip",
+               InventoryLogEntry{QDateTime(QDate(2026, 2, 20), QTime(17, 45)),
+                                 "after trip",
                                  {{InventoryAction::moved, "HWDP 5in", 2, {}, "Good", "Repair"},
                                   {InventoryAction::fieldAdded, {}, {}, {}, {}, "Borrowed"}}}};
     return inv;
@@ -65,11 +66,10 @@ TEST_F(InventoryReportTest, TotalsLinesCommentsAndHistory) {
 
   const ReportSection& lines = r.sections[1];
   EXPECT_EQ(lines.zone, ReportZone::wide);
-  EXPECT_EQ(*lines.headers, (std::vector<QString>{"Type", "Description", "OD (in)", "Weight (lb/ft)", "Grade",
-                                                  "Connection", "Range", "Total of all", "On location",
-                                                  "Good (On location)", "Repair (Off location)",
-                                                  "Borrowed (Not counted)", "Total length (ft)",
-                                                  "Where (well, yard, rack)", "Remarks"}));
+  EXPECT_EQ(*lines.headers, (std::vector<QString>{
+                                "Type", "Description", "OD (in)", "Weight (lb/ft)", "Grade", "Connection", "Range",
+                                "Total of all", "On location", "Good (On location)", "Repair (Off location)",
+                                "Borrowed (Not counted)", "Total length (ft)", "Where (well, yard, rack)", "Remarks"}));
   const auto& rows = *lines.rows;
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0][1].text, "5\" 19.5# G105");
@@ -88,7 +88,7 @@ TEST_F(InventoryReportTest, TotalsLinesCommentsAndHistory) {
   const auto& history = *r.sections[3].rows;
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(texts(history[0]), (QStringList{"2026-02-20 17:45", "after trip",
-                                           "Moved 2 jts of HWDP 5in from Good to Repair\nAdded the field Borrowed"}));
+                                            "Moved 2 jts of HWDP 5in from Good to Repair\nAdded the field Borrowed"}));
 }
 
 TEST_F(InventoryReportTest, AnEmptyInventoryAndMetricHeaders) {
@@ -113,7 +113,8 @@ TEST_F(InventoryReportTest, AnEmptyInventoryAndMetricHeaders) {
 TEST_F(InventoryReportTest, ExportedAndReadBack) {
   const SheetReport r = cleanReport(InventoryReport::of(sample()));
   const QByteArray pdf = ReportPdf::build(r, {}, ReportColors::color, ReportLayout::multiPage);
-  const QByteArray docx = ReportDocx::build(r, ReportColors::color, std::nullopt, ReportLayout::multiPage, std::nullopt);
+  const QByteArray docx =
+      ReportDocx::build(r, ReportColors::color, std::nullopt, ReportLayout::multiPage, std::nullopt);
   const QByteArray xlsx = ReportExcel::build(r, ReportColors::color, ReportLayout::multiPage);
   const QStringList wanted = {"Rig 7", "Totals by", "HWDP 5in", "pin damage", "after trip"};
   if (readback::hasTool(QStringLiteral("pdftotext"))) {

@@ -68,7 +68,10 @@ class InventoryPage : public EditorTest {
     dp.range = "R2";
     dp.place = "Rack 3";
     dp.length = 9150.5;
-    dp = dp.withQuantity("good", 280).withQuantity("damaged", 4).withQuantity("repair", 12).withNote("damaged", "Bent pins");
+    dp = dp.withQuantity("good", 280)
+             .withQuantity("damaged", 4)
+             .withQuantity("repair", 12)
+             .withNote("damaged", "Bent pins");
     InventoryItem hw = InventoryItem::make(InventoryType::hwdp);
     hw.description = "5in HWDP 49.3#";
     hw = hw.withQuantity("good", 30).withQuantity("borrowed", 6);
@@ -228,9 +231,7 @@ TEST_F(InventoryPage, AFieldRemovedIntoAnotherAndASaveWithANote) {
   Host& h = make();
   InventoryField damaged = *c().inventory().field("damaged");
   std::optional<InventoryFieldRemoval> removed;
-  auto t = spawn([&]() -> QCoro::Task<void> {
-    removed = co_await deleteInventoryField(h.screen, &c(), damaged);
-  });
+  auto t = spawn([&]() -> QCoro::Task<void> { removed = co_await deleteInventoryField(h.screen, &c(), damaged); });
   auto* ask = h.open<DialogBody>("inventory-delete-field");
   ASSERT_TRUE(ask);
   auto* target = ask->findChild<QComboBox*>("target");
@@ -246,7 +247,8 @@ TEST_F(InventoryPage, AFieldRemovedIntoAnotherAndASaveWithANote) {
 
   // A field without joints asks nothing about them.
   auto t2 = spawn([&]() -> QCoro::Task<void> {
-    removed = co_await deleteInventoryField(h.screen, &c(), InventoryField::make("Spare", CountsIn::none, QString("x")));
+    removed =
+        co_await deleteInventoryField(h.screen, &c(), InventoryField::make("Spare", CountsIn::none, QString("x")));
   });
   ASSERT_TRUE(h.open<DialogBody>("inventory-delete-field"));
   EXPECT_TRUE(h.open<DialogBody>("inventory-delete-field")->findChild<QLabel*>("empty-field"));
@@ -338,9 +340,9 @@ TEST_F(InventoryPage, APipeFromTheCatalogueLandsInTheForm) {
   QCoreApplication::processEvents();
   EXPECT_EQ(fieldText("Description"), before.description);
 
-  for (const auto& [chip, type] : {std::pair{QString("HWDP"), InventoryType::hwdp},
-                                   std::pair{QString("Drill Collar"), InventoryType::drillCollar},
-                                   std::pair{QString("Casing/Tubing"), InventoryType::casing}}) {
+  for (const auto& [chip, type] :
+       {std::pair{QString("HWDP"), InventoryType::hwdp}, std::pair{QString("Drill Collar"), InventoryType::drillCollar},
+        std::pair{QString("Casing/Tubing"), InventoryType::casing}}) {
     SCOPED_TRACE(chip.toStdString());
     const QString label = pick(chip);
     ASSERT_FALSE(label.isEmpty());
@@ -370,7 +372,8 @@ TEST_F(InventoryPage, APipeFromTheCatalogueLandsInTheForm) {
 TEST_F(InventoryPage, SummaryCard) {
   int taps = 0;
   InventorySummaryCard none(std::nullopt, [&] { ++taps; });
-  EXPECT_EQ(none.findChild<QLabel*>("subtitle")->text(), "On hand, damaged and used pipe, with a history of every save");
+  EXPECT_EQ(none.findChild<QLabel*>("subtitle")->text(),
+            "On hand, damaged and used pipe, with a history of every save");
   EXPECT_TRUE(none.findChildren<QLabel*>("total-chip").isEmpty());
   none.resize(400, 120);
   QTest::mouseClick(&none, Qt::LeftButton);
@@ -393,51 +396,60 @@ TEST_F(InventoryPage, SummaryCard) {
 TEST_F(InventoryPage, Screenshots) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
   Inventory inv = rig7();
-  inv.log = {InventoryLogEntry{QDateTime(QDate(2026, 2, 27), QTime(18, 40)), "Count after the rig move",
+  inv.log = {InventoryLogEntry{QDateTime(QDate(2026, 2, 27), QTime(18, 40)),
+                               "Count after the rig move",
                                {{InventoryAction::added, "5in HWDP 49.3#", 36, {}, {}, {}},
                                 {InventoryAction::quantity, "9.625\" 47# L80 BTC", 8, 10, {}, "Good"}}}};
   save("Rig 7", inv);
-  for (const auto& [name, size, history] :
-       {std::tuple{QString("inventory-wide"), QSize(1100, 760), false}, std::tuple{QString("inventory-narrow"), QSize(420, 820), false},
-        std::tuple{QString("inventory-history"), QSize(700, 760), true}}) {
-    shots::capture(name, [size = size, history = history, this]() -> QWidget* {
-      auto* window = new QWidget;
-      window->resize(size);
-      auto* nav = new Navigator(window);
-      nav->resize(size);
-      auto* screen = new InventoryScreen;
-      auto first = nav->push(std::make_unique<Route>(RouteSettings{"/tallies/inventory", {}}, screen));
-      window->show();
-      runUntil([screen] { return !screen->loading(); });
-      screen->controller().moveJoints(screen->controller().inventory().items[0].key, 2, "good", "damaged");
-      if (history) screen->openHistory();
-      QCoreApplication::processEvents();
-      return window;
-    }, size);
+  for (const auto& [name, size, history] : {std::tuple{QString("inventory-wide"), QSize(1100, 760), false},
+                                            std::tuple{QString("inventory-narrow"), QSize(420, 820), false},
+                                            std::tuple{QString("inventory-history"), QSize(700, 760), true}}) {
+    shots::capture(
+        name,
+        [size = size, history = history, this]() -> QWidget* {
+          auto* window = new QWidget;
+          window->resize(size);
+          auto* nav = new Navigator(window);
+          nav->resize(size);
+          auto* screen = new InventoryScreen;
+          auto first = nav->push(std::make_unique<Route>(RouteSettings{"/tallies/inventory", {}}, screen));
+          window->show();
+          runUntil([screen] { return !screen->loading(); });
+          screen->controller().moveJoints(screen->controller().inventory().items[0].key, 2, "good", "damaged");
+          if (history) screen->openHistory();
+          QCoreApplication::processEvents();
+          return window;
+        },
+        size);
   }
-  for (const QString& sheet : {QString("inventory-item-form"), QString("inventory-fields"), QString("inventory-item-picker")}) {
-    shots::capture(sheet, [sheet]() -> QWidget* {
-      auto* window = new QWidget;
-      window->resize(900, 860);
-      auto* nav = new Navigator(window);
-      nav->resize(900, 860);
-      auto* screen = new InventoryScreen;
-      auto first = nav->push(std::make_unique<Route>(RouteSettings{"/tallies/inventory", {}}, screen));
-      window->show();
-      runUntil([screen] { return !screen->loading(); });
-      InventoryController* c = &screen->controller();
-      if (sheet == "inventory-fields") startDetached(showInventoryFields(screen, c), "shot");
-      else startDetached(showInventoryItemSheet(screen, c, c->inventory().items[2]), "shot");
-      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-      if (sheet == "inventory-item-picker") {
-        // The catalogue picker over the form.
-        for (QPushButton* b : window->findChildren<QPushButton*>("from-datasheets")) b->click();
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-      }
-      return window;
-    }, QSize(900, 860));
+  for (const QString& sheet :
+       {QString("inventory-item-form"), QString("inventory-fields"), QString("inventory-item-picker")}) {
+    shots::capture(
+        sheet,
+        [sheet]() -> QWidget* {
+          auto* window = new QWidget;
+          window->resize(900, 860);
+          auto* nav = new Navigator(window);
+          nav->resize(900, 860);
+          auto* screen = new InventoryScreen;
+          auto first = nav->push(std::make_unique<Route>(RouteSettings{"/tallies/inventory", {}}, screen));
+          window->show();
+          runUntil([screen] { return !screen->loading(); });
+          InventoryController* c = &screen->controller();
+          if (sheet == "inventory-fields") startDetached(showInventoryFields(screen, c), "shot");
+          else startDetached(showInventoryItemSheet(screen, c, c->inventory().items[2]), "shot");
+          for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+          if (sheet == "inventory-item-picker") {
+            // The catalogue picker over the form.
+            for (QPushButton* b : window->findChildren<QPushButton*>("from-datasheets")) b->click();
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+          }
+          return window;
+        },
+        QSize(900, 860));
   }
-  shots::capture("inventory-card", [inv]() -> QWidget* { return new InventorySummaryCard(inv, [] {}); }, QSize(420, 260));
+  shots::capture(
+      "inventory-card", [inv]() -> QWidget* { return new InventorySummaryCard(inv, [] {}); }, QSize(420, 260));
 }
 
 }  // namespace

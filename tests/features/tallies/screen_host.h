@@ -123,11 +123,13 @@ class ScreenTest : public TallyPrefsTest {
   template <class W = QPushButton>
   W* child(QWidget* in, const QString& name) {
     W* w = nullptr;
-    runUntil([&] {
-      for (W* c : in->findChildren<W*>(name))
-        if (c->isVisibleTo(in) || !in->isVisible()) w = c;
-      return w != nullptr;
-    }, 3000);
+    runUntil(
+        [&] {
+          for (W* c : in->findChildren<W*>(name))
+            if (c->isVisibleTo(in) || !in->isVisible()) w = c;
+          return w != nullptr;
+        },
+        3000);
     return w;
   }
   template <class W = QPushButton>

@@ -223,8 +223,8 @@ TEST_F(StringBuilding, Drafts) {
   // Unreadable drafts leave the controller as it was.
   LogCapture log;
   again.addSegment(part(TallyKind::bha));
-  for (const Json& bad : {Json{{"build", Json{{"segments", Json::object()}}}},
-                          Json{{"build", Json::object()}, {"name", 7}}}) {
+  for (const Json& bad :
+       {Json{{"build", Json{{"segments", Json::object()}}}}, Json{{"build", Json::object()}, {"name", 7}}}) {
     again.deserializeState(bad);
     EXPECT_EQ(again.build().segments.size(), 2);
     EXPECT_TRUE(again.dirty());

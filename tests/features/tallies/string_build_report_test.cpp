@@ -66,7 +66,9 @@ TEST_F(StringReportTest, PartLineAndSpecTexts) {
   const struct {
     std::optional<PipeSpec> spec;
     std::optional<QString> text;
-  } cases[] = {{bare, QString("5 in 19.50 lb/ft G105")}, {labelled, QString("DP 5in")}, {PipeSpec{}, std::nullopt},
+  } cases[] = {{bare, QString("5 in 19.50 lb/ft G105")},
+               {labelled, QString("DP 5in")},
+               {PipeSpec{}, std::nullopt},
                {std::nullopt, std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(specText(c.spec, f), c.text);
 }
@@ -104,8 +106,8 @@ TEST_F(StringReportTest, NamesTargetsAndParts) {
   EXPECT_EQ((*parts->rows)[1][3].text, "0.00");
   EXPECT_EQ((*parts->rows)[1][4].text, "9000.00");
   // One rows table per part, titled with its part line.
-  EXPECT_TRUE(section(r, CombinedTable::partLine(en(), StringBuildCalc::compute(b).parts[1], 1,
-                                                 TallyFormat(store->settings()))));
+  EXPECT_TRUE(section(
+      r, CombinedTable::partLine(en(), StringBuildCalc::compute(b).parts[1], 1, TallyFormat(store->settings()))));
 
   b.header.title = "7in liner";
   b.header.targetDepth = 9090;
@@ -139,12 +141,13 @@ TEST_F(StringReportTest, ExportedAndReadBack) {
   EXPECT_TRUE(r.schematicPng);
   const SheetReport clean = cleanReport(r);
   if (readback::hasTool(QStringLiteral("pdftotext"))) {
-    const QString text =
-        readback::pdfText(ReportPdf::build(clean, {}, ReportColors::color, ReportLayout::multiPage)).value_or(QString());
+    const QString text = readback::pdfText(ReportPdf::build(clean, {}, ReportColors::color, ReportLayout::multiPage))
+                             .value_or(QString());
     for (const QString& want : {QString::fromUtf8("Liner run · A-12"), QString("Landing DP"), QString("690.00")})
       EXPECT_TRUE(text.contains(want)) << want.toStdString();
   }
-  const QByteArray docx = ReportDocx::build(clean, ReportColors::color, std::nullopt, ReportLayout::multiPage, std::nullopt);
+  const QByteArray docx =
+      ReportDocx::build(clean, ReportColors::color, std::nullopt, ReportLayout::multiPage, std::nullopt);
   const auto body = readback::part(docx, QStringLiteral("word/document.xml"));
   ASSERT_TRUE(body);
   EXPECT_TRUE(QString::fromUtf8(*body).contains(QStringLiteral("Landing DP")));

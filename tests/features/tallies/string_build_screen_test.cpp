@@ -243,7 +243,9 @@ TEST_F(StringScreen, TakingTheEditorsSheetBack) {
     std::optional<double> typedBelow;
     std::optional<double> override;
     bool commits;
-  } cases[] = {{100, std::nullopt, false}, {100.0000005, std::nullopt, false}, {100.001, 100.001, true},
+  } cases[] = {{100, std::nullopt, false},
+               {100.0000005, std::nullopt, false},
+               {100.001, 100.001, true},
                {std::nullopt, std::nullopt, false}};
   for (const auto& k : cases) {
     c.load(start, std::nullopt);
@@ -345,7 +347,7 @@ TEST_F(StringScreen, CombinedGridEditsTheStringWithOneHistory) {
   const QString pipe = c.build().segments[2].key, top = c.build().segments[3].key;
   TallyEditorController* dp = grid.controllerOf(pipe);
   ASSERT_TRUE(dp);
-  EXPECT_EQ(dp->carry().length, 100);  // the BHA below
+  EXPECT_EQ(dp->carry().length, 100);           // the BHA below
   EXPECT_EQ(dp->sheet().header.mudWeight, 12);  // the string's mud weight shown in the part
 
   // A length typed in the pipe part moves the casing part above it; one undo for all.
@@ -372,7 +374,7 @@ TEST_F(StringScreen, CombinedGridEditsTheStringWithOneHistory) {
   TallyEditorController* casing = grid.controllerOf(top);
   EXPECT_EQ(casing->activeCell(), casing->gridRows().first() + "|length");
   EXPECT_FALSE(dp->activeCell());  // one part holds the selection
-  grid.edge(1);  // the last part: nothing
+  grid.edge(1);                    // the last part: nothing
   EXPECT_EQ(grid.activeKey(), top);
   grid.edge(-1);
   EXPECT_EQ(grid.activeKey(), pipe);
@@ -500,10 +502,11 @@ TEST_F(StringScreen, PartsReorderByDraggingTheirHandle) {
   for (const auto& k : cases) EXPECT_EQ(PartDragList::dropIndex(middles, k.from, k.y), k.to) << k.from << " " << k.y;
 
   int edits = 0;
-  StringBuilderScreen::setPartEditor([&](QWidget*, TallySheet, std::optional<int>) -> QCoro::Task<std::optional<TallySheet>> {
-    ++edits;
-    co_return std::nullopt;
-  });
+  StringBuilderScreen::setPartEditor(
+      [&](QWidget*, TallySheet, std::optional<int>) -> QCoro::Task<std::optional<TallySheet>> {
+        ++edits;
+        co_return std::nullopt;
+      });
   StringBuilderScreen* s = open({threeParts(), std::nullopt, false});
   StringBuildController& c = s->controller();
   const QStringList before{keyOf(c, 0), keyOf(c, 1), keyOf(c, 2)};
@@ -511,8 +514,8 @@ TEST_F(StringScreen, PartsReorderByDraggingTheirHandle) {
   auto* list = find<PartDragList>(s, "partList");
   ASSERT_TRUE(list);
   const auto send = [](QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                  buttons, Qt::NoModifier);
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
   };
   const auto drag = [&](int from, int toCard, bool below) {
@@ -589,18 +592,23 @@ TEST_F(StringScreen, Screenshots) {
   b.segments[2].partOfLiner = true;
   b.segments[1].fillToTarget = true;
   b.segments[1].sourceName = "5in DP";
-  for (const auto& [name, size, ribbon] :
-       {std::tuple{QString("string-builder-wide"), QSize(1100, 820), false},
-        std::tuple{QString("string-builder-grid-wide"), QSize(1100, 1000), true},
-        std::tuple{QString("string-builder-narrow"), QSize(420, 1900), false},
-        std::tuple{QString("string-builder-grid-narrow"), QSize(420, 1900), true}}) {
+  for (const auto& [name, size, ribbon] : {std::tuple{QString("string-builder-wide"), QSize(1100, 820), false},
+                                           std::tuple{QString("string-builder-grid-wide"), QSize(1100, 1000), true},
+                                           std::tuple{QString("string-builder-narrow"), QSize(420, 1900), false},
+                                           std::tuple{QString("string-builder-grid-narrow"), QSize(420, 1900), true}}) {
     setSettings([ribbon = ribbon](TallySettings& t) { t.showRibbon = ribbon; });
-    shots::capture(name, [&] { return new StringBuilderScreen({b, std::nullopt, false}); }, size);
+    shots::capture(
+        name,
+        [&] {
+          return new StringBuilderScreen({b, std::nullopt, false});
+        },
+        size);
   }
   setSettings([](TallySettings& t) { t.showRibbon = false; });
   AutoSaved<StringBuildController> c(false);
   c.load(b, std::nullopt);
-  shots::capture("string-build-details", [&] { return new BuildDetailsSheet(c); }, QSize(640, 720));
+  shots::capture(
+      "string-build-details", [&] { return new BuildDetailsSheet(c); }, QSize(640, 720));
 }
 
 TEST_F(StringScreen, TheAssistantFillsTheTopStringOneFillAtATime) {
@@ -609,9 +617,11 @@ TEST_F(StringScreen, TheAssistantFillsTheTopStringOneFillAtATime) {
   AppOwner::set(AppOwner::kGuest);
   AgentActionBus& bus = AgentActionBus::instance();
   const Json call{{"name", "Run 3"},
-                  {"parts", Json::array({Json{{"kind", "bha"}, {"title", "Motor BHA"},
+                  {"parts", Json::array({Json{{"kind", "bha"},
+                                              {"title", "Motor BHA"},
                                               {"rows", Json::array({Json{{"type", "bit"}, {"length_ft", 1}}})}},
-                                         Json{{"kind", "dp"}, {"title", "5in DP"},
+                                         Json{{"kind", "dp"},
+                                              {"title", "5in DP"},
                                               {"rows", Json::array({Json{{"count", 10}, {"length_ft", 30}}})}}})}};
   auto* below = open();
   auto* top = open();
@@ -650,7 +660,8 @@ TEST_F(StringScreen, TheAssistantFillsTheTopStringOneFillAtATime) {
   bus.post(busy);
   ASSERT_TRUE(busy->hasResponded());
   EXPECT_EQ(busy->result()["retryable"], true);
-  EXPECT_TRUE(QString::fromStdString(busy->result()["error"]).startsWith("The combined string screen is still filling"));
+  EXPECT_TRUE(
+      QString::fromStdString(busy->result()["error"]).startsWith("The combined string screen is still filling"));
   ASSERT_TRUE(runUntil([&] {
     env.clock.advance(std::chrono::milliseconds(100));
     return guest->hasResponded();
@@ -699,17 +710,19 @@ TEST_F(StringScreen, AFillWaitsWhileAPartIsOpenInTheEditor) {
   const auto session = env.signIn("u1");
   AppOwner::set("u1");
   bool closed = false, back = false;
-  StringBuilderScreen::setPartEditor([&](QWidget*, TallySheet, std::optional<int>) -> QCoro::Task<std::optional<TallySheet>> {
-    while (!closed) co_await delay(std::chrono::milliseconds(50));
-    back = true;
-    co_return std::nullopt;
-  });
+  StringBuilderScreen::setPartEditor(
+      [&](QWidget*, TallySheet, std::optional<int>) -> QCoro::Task<std::optional<TallySheet>> {
+        while (!closed) co_await delay(std::chrono::milliseconds(50));
+        back = true;
+        co_return std::nullopt;
+      });
   StringBuilderScreen* s = open({threeParts(), std::nullopt, false});
   const int parts = s->controller().build().segments.size();
   startDetached(s->editPart(keyOf(s->controller(), 1)), "test");
   pump();
   const Json call{{"mode", "new"},
-                  {"parts", Json::array({Json{{"kind", "dp"}, {"title", "5in DP"},
+                  {"parts", Json::array({Json{{"kind", "dp"},
+                                              {"title", "5in DP"},
                                               {"rows", Json::array({Json{{"count", 10}, {"length_ft", 30}}})}}})}};
   auto early = std::make_shared<AgentAction>(call, "fill_string");
   AgentActionBus::instance().post(early);
@@ -746,29 +759,39 @@ TEST_F(StringScreen, AssistantSaveShots) {
     return host;
   };
   int run = 0;
-  shots::capture("tally-editor-assistant-saved", [&]() -> QWidget* {
-    TallyAgentWork::forgetRuns();
-    hubs.store->folders.clear();
-    auto* host = hosted(new TallyEditorScreen(TallyEditorOptions{}));
-    AgentActionBus::instance().post(std::make_shared<AgentAction>(
-        Json{{"kind", "dp"}, {"name", "Run 2 drill pipe W-12"},
-             {"rows", Json::array({Json{{"count", 45}, {"length_ft", 31.2}}})}},
-        "fill_tally", Json{{"chat", QString("shot-%1").arg(++run).toStdString()}}));
-    return host;
-  }, QSize(1100, 720));
-  shots::capture("string-builder-assistant-saved", [&]() -> QWidget* {
-    TallyAgentWork::forgetRuns();
-    hubs.store->folders.clear();
-    auto* host = hosted(new StringBuilderScreen());
-    AgentActionBus::instance().post(std::make_shared<AgentAction>(
-        Json{{"name", "Run 3 liner A-12"},
-             {"parts", Json::array({Json{{"kind", "bha"}, {"title", "Motor BHA"},
-                                         {"rows", Json::array({Json{{"type", "bit"}, {"length_ft", 1}}, Json{{"type", "motor"}, {"length_ft", 28}}})}},
-                                    Json{{"kind", "dp"}, {"title", "5in DP"},
-                                         {"rows", Json::array({Json{{"count", 90}, {"length_ft", 31}}})}}})}},
-        "fill_string", Json{{"chat", QString("shot-%1").arg(++run).toStdString()}}));
-    return host;
-  }, QSize(1100, 720));
+  shots::capture(
+      "tally-editor-assistant-saved",
+      [&]() -> QWidget* {
+        TallyAgentWork::forgetRuns();
+        hubs.store->folders.clear();
+        auto* host = hosted(new TallyEditorScreen(TallyEditorOptions{}));
+        AgentActionBus::instance().post(
+            std::make_shared<AgentAction>(Json{{"kind", "dp"},
+                                               {"name", "Run 2 drill pipe W-12"},
+                                               {"rows", Json::array({Json{{"count", 45}, {"length_ft", 31.2}}})}},
+                                          "fill_tally", Json{{"chat", QString("shot-%1").arg(++run).toStdString()}}));
+        return host;
+      },
+      QSize(1100, 720));
+  shots::capture(
+      "string-builder-assistant-saved",
+      [&]() -> QWidget* {
+        TallyAgentWork::forgetRuns();
+        hubs.store->folders.clear();
+        auto* host = hosted(new StringBuilderScreen());
+        AgentActionBus::instance().post(std::make_shared<AgentAction>(
+            Json{{"name", "Run 3 liner A-12"},
+                 {"parts", Json::array({Json{{"kind", "bha"},
+                                             {"title", "Motor BHA"},
+                                             {"rows", Json::array({Json{{"type", "bit"}, {"length_ft", 1}},
+                                                                   Json{{"type", "motor"}, {"length_ft", 28}}})}},
+                                        Json{{"kind", "dp"},
+                                             {"title", "5in DP"},
+                                             {"rows", Json::array({Json{{"count", 90}, {"length_ft", 31}}})}}})}},
+            "fill_string", Json{{"chat", QString("shot-%1").arg(++run).toStdString()}}));
+        return host;
+      },
+      QSize(1100, 720));
   AgentActionBus::instance().consume();
   AppOwner::set(AppOwner::kGuest);
 }

@@ -15,7 +15,8 @@ TEST(StringBuildJson, EmptyMapAndFullRoundTrip) {
   EXPECT_EQ(empty.runType, RunType::custom);
   EXPECT_FALSE(empty.previousShoe);
   EXPECT_TRUE(empty.segments.isEmpty());
-  EXPECT_EQ(empty.toJson().dump(), R"({"version":1,"kind":"string","header":{"safetyFactor":15.0},"runType":"custom","segments":[]})");
+  EXPECT_EQ(empty.toJson().dump(),
+            R"({"version":1,"kind":"string","header":{"safetyFactor":15.0},"runType":"custom","segments":[]})");
 
   StringBuild b;
   b.runType = RunType::linerRun;
@@ -54,10 +55,10 @@ TEST(StringBuildJson, LenientAndStrictReading) {
   EXPECT_EQ(StringBuild::fromJson(parse(R"({"previousShoe":1200})")).previousShoe, 1200.0);
   EXPECT_FALSE(StringBuild::fromJson(parse(R"({"previousShoe":"deep"})")).previousShoe);
 
-  for (const char* text : {R"({"segments":{}})", R"({"header":"x"})", R"({"runType":3})",
-                           R"({"segments":[{"sheet":{},"key":1}]})", R"({"segments":[{"sheet":{},"sourceName":2}]})",
-                           R"({"segments":[{"sheet":{},"belowOverride":"5"}]})",
-                           R"({"segments":[{"sheet":{"items":{}}}]})"})
+  for (const char* text :
+       {R"({"segments":{}})", R"({"header":"x"})", R"({"runType":3})", R"({"segments":[{"sheet":{},"key":1}]})",
+        R"({"segments":[{"sheet":{},"sourceName":2}]})", R"({"segments":[{"sheet":{},"belowOverride":"5"}]})",
+        R"({"segments":[{"sheet":{"items":{}}}]})"})
     EXPECT_THROW(StringBuild::fromJson(parse(text)), TallyFormatError) << text;
 }
 
@@ -145,8 +146,8 @@ TEST(StringBuildCalc, FillsTheDrillPipeAboveABha) {
 }
 
 TEST(StringBuildCalc, CasingKeyDepthsLinerAndBelowOverride) {
-  TallySheet casing = sheet(TallyKind::casing, {row(ItemType::floatShoe, 1.5), joint(40), joint(40.5),
-                                                row(ItemType::floatCollar, 1.5)});
+  TallySheet casing = sheet(TallyKind::casing,
+                            {row(ItemType::floatShoe, 1.5), joint(40), joint(40.5), row(ItemType::floatCollar, 1.5)});
   for (int i = 0; i < 98; ++i) casing.items.append(joint(39.17));
   StringBuild b;
   b.previousShoe = 3000;

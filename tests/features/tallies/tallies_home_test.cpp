@@ -65,14 +65,15 @@ TEST(TalliesHomeList, FilterAndSearch) {
       {std::nullopt, "star", {"DP run"}},                        // anywhere in the text
       {TallyKind::casing, "motor", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(names(talliesHome::filtered(all, c.kind, c.query)), c.expected) << c.query.toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(names(talliesHome::filtered(all, c.kind, c.query)), c.expected) << c.query.toStdString();
   EXPECT_EQ(talliesHome::kindCounts(all.mid(0, 2)), (QList<qsizetype>{1, 1, 0, 0}));
   EXPECT_FALSE(talliesHome::showsSearch(3));
   EXPECT_TRUE(talliesHome::showsSearch(4));
 }
 
 TEST(TalliesHomeList, GroupsByWellCaseApartBlankLast) {
-  const QList<SavedTally> all{savedOf(TallyKind::bha, "1", "  "), savedOf(TallyKind::bha, "2", "a-1"),
+  const QList<SavedTally> all{savedOf(TallyKind::bha, "1", "  "),  savedOf(TallyKind::bha, "2", "a-1"),
                               savedOf(TallyKind::bha, "3", "B-2"), savedOf(TallyKind::bha, "4", " A-1 "),
                               savedOf(TallyKind::bha, "5", "a-1"), savedOf(TallyKind::bha, "6")};
   const QList<talliesHome::WellGroup> groups = talliesHome::groupedByWell(all);
@@ -213,11 +214,14 @@ TEST_F(TalliesHome, SearchFromFourSavedChipsAndGrouping) {
   EXPECT_EQ(headings, (QStringList{"B-2", "a-1", talliesHomeTexts(AppStrings::english()).tlyUnknownWell()}));
   EXPECT_EQ(cardNames(screen), (QStringList{"BHA 1", "DP 1", "String 1", "Casing 1"}));
 
-  shots::capture("tallies_home", [&] {
-    auto* s = new TalliesHomeScreen;
-    settle(s->reload());
-    return s;
-  }, QSize(900, 800));
+  shots::capture(
+      "tallies_home",
+      [&] {
+        auto* s = new TalliesHomeScreen;
+        settle(s->reload());
+        return s;
+      },
+      QSize(900, 800));
 }
 
 // The open list follows a change of theme: switched to dark it looks exactly like the list
@@ -257,11 +261,14 @@ TEST_F(TalliesHome, EmptyViewOpensABlankEditor) {
   ASSERT_TRUE(runUntil([&] { return !pushed.isEmpty(); }));
   EXPECT_EQ(pushed, QStringList{"/tallies/casing"});
   EXPECT_FALSE(pushedArgs[0].value("resume").toBool());
-  shots::capture("tallies_home_empty", [&] {
-    auto* s = new TalliesHomeScreen;
-    settle(s->reload());
-    return s;
-  }, QSize(900, 800));
+  shots::capture(
+      "tallies_home_empty",
+      [&] {
+        auto* s = new TalliesHomeScreen;
+        settle(s->reload());
+        return s;
+      },
+      QSize(900, 800));
 }
 
 TEST_F(TalliesHome, InventoryCardOpensTheInventory) {
@@ -315,9 +322,11 @@ TEST_F(TalliesHome, DraftsComparedThroughOneReaderAndWriter) {
   EXPECT_TRUE(pushedArgs.last().value("resume").toBool());
 
   // Discard keeps the record with "{}" and leaves the saved tally alone.
-  during(screen->discardDraft(TallyKind::bha), [&] { click(dialog<SheetConfirmDialog>(), "sheetConfirmDialog.confirm"); });
+  during(screen->discardDraft(TallyKind::bha),
+         [&] { click(dialog<SheetConfirmDialog>(), "sheetConfirmDialog.confirm"); });
   EXPECT_EQ(screen->draftKinds(), (QList<TallyKind>{TallyKind::casing, TallyKind::string}));
-  EXPECT_EQ(SharedPrefsScreenStateRepository().restoreScreenState(talliesHome::draftIdOf(TallyKind::bha))->statePayload, "{}");
+  EXPECT_EQ(SharedPrefsScreenStateRepository().restoreScreenState(talliesHome::draftIdOf(TallyKind::bha))->statePayload,
+            "{}");
   EXPECT_EQ(settle(library.list()).size(), 1);
 }
 
@@ -348,8 +357,10 @@ TEST_F(TalliesHome, RenameDuplicateDeleteAndUndo) {
   QStringList undone;
   auto conn = QObject::connect(&SchoolSignals::undone(), &UndoneSignals::undone,
                                [&](const QString& reason) { undone << reason; });
-  during(screen->act(TallyKind::bha, "Motor BHA", "delete"), [&] { click(dialog<SheetConfirmDialog>(), "sheetConfirmDialog.confirm"); });
-  during(screen->act(TallyKind::bha, "Other", "delete"), [&] { click(dialog<SheetConfirmDialog>(), "sheetConfirmDialog.confirm"); });
+  during(screen->act(TallyKind::bha, "Motor BHA", "delete"),
+         [&] { click(dialog<SheetConfirmDialog>(), "sheetConfirmDialog.confirm"); });
+  during(screen->act(TallyKind::bha, "Other", "delete"),
+         [&] { click(dialog<SheetConfirmDialog>(), "sheetConfirmDialog.confirm"); });
   env.clock.advance(std::chrono::milliseconds(1));
   pump();
   EXPECT_EQ(undone, QStringList{"deleted a tally Vessio saved"});  // only the assistant's tally
@@ -362,7 +373,8 @@ TEST_F(TalliesHome, RenameDuplicateDeleteAndUndo) {
   EXPECT_EQ(cardNames(screen).last(), "Other");  // back in its old place
 
   // Cancel deletes nothing; strings have no "use in a string".
-  during(screen->act(TallyKind::bha, "Other", "delete"), [&] { click(dialog<SheetConfirmDialog>(), "sheetConfirmDialog.cancel"); });
+  during(screen->act(TallyKind::bha, "Other", "delete"),
+         [&] { click(dialog<SheetConfirmDialog>(), "sheetConfirmDialog.cancel"); });
   EXPECT_EQ(cardNames(screen).size(), 3);
   settle(screen->act(TallyKind::bha, "Other", "string"));
   EXPECT_EQ(pushed.last(), "/tallies/string");

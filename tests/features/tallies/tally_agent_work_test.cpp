@@ -30,9 +30,7 @@ class TallyAgentSaves : public EditorTest {
     context.chat = chat;
     return settle(TallyAgentWork::runString(c, call, context, library));
   }
-  static Json rows(int n, double length = 31) {
-    return Json::array({Json{{"count", n}, {"length_ft", length}}});
-  }
+  static Json rows(int n, double length = 31) { return Json::array({Json{{"count", n}, {"length_ft", length}}}); }
   QStringList names(TallyKind kind) {
     QStringList out;
     for (const TallyStoreSheet& s : settle(library.hubOf(kind)->sheets())) out << s.name;
@@ -60,7 +58,8 @@ TEST_F(TallyAgentSaves, TakenNamesGetAFreeOneUnlessThisChatSavedIt) {
   EXPECT_FALSE(a.saved.previous);
   EXPECT_EQ((*read(TallyKind::drillPipe, "run (2)"))["vessioChat"], "chat-1");
   // The same chat arriving at its own name overwrites it; another chat does not.
-  const AgentSave again = settle(TallyAgentWork::save(library, TallyKind::drillPipe, "Run (2)", pipeTally(3).toJson(), "chat-1"));
+  const AgentSave again =
+      settle(TallyAgentWork::save(library, TallyKind::drillPipe, "Run (2)", pipeTally(3).toJson(), "chat-1"));
   EXPECT_EQ(again.name, "Run (2)");
   EXPECT_FALSE(again.renamedFrom);
   ASSERT_TRUE(again.saved.previous);
@@ -71,7 +70,8 @@ TEST_F(TallyAgentSaves, TakenNamesGetAFreeOneUnlessThisChatSavedIt) {
   EXPECT_EQ(bare.name, "Run (3)");
   EXPECT_FALSE(read(TallyKind::drillPipe, "Run (3)")->contains("vessioChat"));
   // The sheet being replaced keeps its name.
-  const AgentSave kept = settle(TallyAgentWork::save(library, TallyKind::drillPipe, "Run", sheetJson, "", QString("RUN")));
+  const AgentSave kept =
+      settle(TallyAgentWork::save(library, TallyKind::drillPipe, "Run", sheetJson, "", QString("RUN")));
   EXPECT_EQ(kept.name, "Run");
 
   // Undo, newest first: the new files go and the overwritten one gets its rows back.
@@ -88,15 +88,17 @@ TEST_F(TallyAgentSaves, ModesAreReadTrimmedAndUnknownOnesRefused) {
   EXPECT_EQ(TallyAgentWork::modeOf(Json::object()), "new");
   TallyEditorController c(TallyKind::drillPipe, true);
   const TallyWorkResult bad = run(c, Json{{"mode", " Insert"}, {"rows", rows(2)}});
-  EXPECT_EQ(bad.answer["error"],
-            "mode \"insert\" is not one of: new, replace, append, insert_after_joint, save, set. Nothing on screen changed.");
+  EXPECT_EQ(
+      bad.answer["error"],
+      "mode \"insert\" is not one of: new, replace, append, insert_after_joint, save, set. Nothing on screen changed.");
   EXPECT_EQ(bad.answer["expected"], "new | replace | append | insert_after_joint | save | set");
   EXPECT_TRUE(c.sheet().items.isEmpty());
   EXPECT_EQ(run(c, Json{{"mode", "save"}}).answer["error"], "The screen has nothing to save yet.");
   // A string has no joints to insert after.
   AutoSaved<StringBuildController> s(false);
   EXPECT_EQ(runString(s, Json{{"mode", "insert_after_joint"}}).answer["field"], "mode");
-  EXPECT_EQ(runString(s, Json{{"mode", "save"}}).answer["error"], "The combined string screen has nothing to save yet.");
+  EXPECT_EQ(runString(s, Json{{"mode", "save"}}).answer["error"],
+            "The combined string screen has nothing to save yet.");
   EXPECT_EQ(hubs.store->writes, 0);
 }
 
@@ -105,7 +107,8 @@ TEST_F(TallyAgentSaves, ARepeatedCallIsAnsweredAsAlreadyDone) {
   const Json call{{"kind", "dp"}, {"name", "Run 1"}, {"display", "a table"}, {"rows", rows(3)}};
   const TallyWorkResult first = run(c, call);
   ASSERT_EQ(first.saves.size(), 1);
-  EXPECT_EQ(first.answer["saved"], Json::array({Json{{"kind", "drillPipe"}, {"name", "Run 1"}, {"joints", 3}, {"length_ft", 93.0}}}));
+  EXPECT_EQ(first.answer["saved"],
+            Json::array({Json{{"kind", "drillPipe"}, {"name", "Run 1"}, {"joints", 3}, {"length_ft", 93.0}}}));
   EXPECT_EQ(first.answer["note"], "Saved in BHA & Tallies: \"Run 1\".");
   EXPECT_EQ(c.savedName(), QString("Run 1"));
   EXPECT_FALSE(c.dirty());
@@ -114,11 +117,14 @@ TEST_F(TallyAgentSaves, ARepeatedCallIsAnsweredAsAlreadyDone) {
 
   // Keys in another order and another "display" value are the same call.
   const Json same{{"rows", Json::array({Json{{"length_ft", 31.0}, {"count", 3}}})},
-                  {"display", Json{{"x", 1}}}, {"name", "Run 1"}, {"kind", "dp"}};
+                  {"display", Json{{"x", 1}}},
+                  {"name", "Run 1"},
+                  {"kind", "dp"}};
   // "sheet" and "display" are left out at every depth.
   EXPECT_EQ(TallyAgentWork::inputOf(Json{{"b", Json::array({Json{{"sheet", 1}, {"a", 2}}})}, {"display", 3}}),
             TallyAgentWork::inputOf(Json{{"b", Json::array({Json{{"a", 2}, {"display", Json::array()}}})}}));
-  EXPECT_NE(TallyAgentWork::inputOf(Json{{"b", Json::array({1, 2})}}), TallyAgentWork::inputOf(Json{{"b", Json::array({2, 1})}}));
+  EXPECT_NE(TallyAgentWork::inputOf(Json{{"b", Json::array({1, 2})}}),
+            TallyAgentWork::inputOf(Json{{"b", Json::array({2, 1})}}));
   const TallyWorkResult again = run(c, same);
   EXPECT_TRUE(again.saves.isEmpty());
   EXPECT_EQ(again.answer["repeat"], true);
@@ -143,7 +149,8 @@ TEST_F(TallyAgentSaves, ARepeatedCallIsAnsweredAsAlreadyDone) {
   const TallyWorkResult asked = run(c, call, "chat-2");
   EXPECT_EQ(asked.answer["status"], "ask_user");
   EXPECT_EQ(asked.answer["nothing_was_filled"], true);
-  EXPECT_TRUE(QString::fromStdString(asked.answer["message"]).startsWith("The open drillPipe sheet has the user's own"));
+  EXPECT_TRUE(
+      QString::fromStdString(asked.answer["message"]).startsWith("The open drillPipe sheet has the user's own"));
   EXPECT_EQ(c.sheet().items.size(), 4);
   // "replace" does not ask: a new sheet in place of the user's.
   Json replace = call;
@@ -218,7 +225,9 @@ TEST_F(TallyAgentSaves, AStringSavesItsInlinePartsAndUndoesNewestFirst) {
   env.clock.advance(std::chrono::minutes(1));
   AutoSaved<StringBuildController> c(false);
   const Json call{{"name", "Run 3"},
-                  {"parts", Json::array({Json{{"kind", "bha"}, {"title", "Motor BHA"}, {"rows", Json::array({Json{{"type", "bit"}, {"length_ft", 1}}})}},
+                  {"parts", Json::array({Json{{"kind", "bha"},
+                                              {"title", "Motor BHA"},
+                                              {"rows", Json::array({Json{{"type", "bit"}, {"length_ft", 1}}})}},
                                          Json{{"kind", "drill_pipe"}, {"title", "5in DP"}, {"rows", rows(10, 30)}},
                                          Json{{"saved_name", "TOP"}}, Json{{"saved_name", "Nowhere"}}})}};
   const TallyWorkResult r = runString(c, call);
@@ -264,10 +273,12 @@ TEST_F(TallyAgentSaves, AStringOverTheUsersOwnAsksFirst) {
   EXPECT_TRUE(QString::fromStdString(r.answer["message"]).startsWith("The open combined string has"));
   EXPECT_EQ(hubs.store->writes, 0);
   // Appending to it saves the new part as a tally but not the string.
-  const TallyWorkResult added = runString(c, Json{{"mode", "append"}, {"parts", Json::array({Json{{"kind", "dp"}, {"rows", rows(2)}}})}});
+  const TallyWorkResult added =
+      runString(c, Json{{"mode", "append"}, {"parts", Json::array({Json{{"kind", "dp"}, {"rows", rows(2)}}})}});
   EXPECT_EQ(added.saves.size(), 1);
   EXPECT_EQ(c.build().segments.size(), 1);
-  EXPECT_EQ(added.answer["not_saved"], "Added to the user's own string, not saved: ask whether to save it (mode \"save\").");
+  EXPECT_EQ(added.answer["not_saved"],
+            "Added to the user's own string, not saved: ask whether to save it (mode \"save\").");
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST(TallyChecks, MissingLengthsSizesAndSerials) {
   noDigit2.serial = "n/a";
   TallySheet s = sheet(TallyKind::bha, {rejected, second, third, noDigit, noDigit2, row(ItemType::bit)});
   const QList<TallyCheck> found = checksOf(s);
-  EXPECT_EQ(kindsOf(found), (QList<CheckKind>{CheckKind::idNotBelowOd, CheckKind::missingLength, CheckKind::repeatedSerial}));
+  EXPECT_EQ(kindsOf(found),
+            (QList<CheckKind>{CheckKind::idNotBelowOd, CheckKind::missingLength, CheckKind::repeatedSerial}));
   EXPECT_EQ(found[1].row, 5);
   EXPECT_EQ(found[2].row, 0);
   EXPECT_EQ(found[2].otherRow, 1);
@@ -59,14 +60,10 @@ TEST(TallyChecks, SerialsMatchInLowerCaseWhateverTheirScript) {
     bool repeated;
   };
   const Case cases[] = {
-      {u"DP10", u"dp10", true},
-      {u"DP10", u"DP1", false},
-      {u"DP10", u"DP10 ", true},
-      {u"DP-7", u"dp_7", false},
-      {u"\u212A7", u"k7", true},         // the Kelvin sign lowers to an ASCII k
-      {u"\u00C4B1", u"\u00E4b1", true},  // Ä and ä
-      {u"\u00C4B1", u"AB1", false},
-      {u"\u0416-4", u"\u0436-4", true},  // Cyrillic Zhe, both cases
+      {u"DP10", u"dp10", true},         {u"DP10", u"DP1", false},         {u"DP10", u"DP10 ", true},
+      {u"DP-7", u"dp_7", false},        {u"\u212A7", u"k7", true},         // the Kelvin sign lowers to an ASCII k
+      {u"\u00C4B1", u"\u00E4b1", true},                                    // Ä and ä
+      {u"\u00C4B1", u"AB1", false},     {u"\u0416-4", u"\u0436-4", true},  // Cyrillic Zhe, both cases
   };
   for (const Case& c : cases) {
     StringItem a = joint(30), b = joint(30);
@@ -119,13 +116,13 @@ TEST(TallyChecks, ThreadsAndEnds) {
     r.top = Connection{top, te};
     return r;
   };
-  const TallySheet s = sheet(TallyKind::bha, {ends("", {}, "NC50", ThreadEnd::pin),
-                                              ends("nc-50", ThreadEnd::pin, "NC50", ThreadEnd::box),
-                                              ends("NC46", ThreadEnd::pin, "", ThreadEnd::box),
-                                              ends("", ThreadEnd::box, "4 1/2 IF", {}),
-                                              ends("4-1/2 in IF", {}, "", {})});
+  const TallySheet s = sheet(
+      TallyKind::bha, {ends("", {}, "NC50", ThreadEnd::pin), ends("nc-50", ThreadEnd::pin, "NC50", ThreadEnd::box),
+                       ends("NC46", ThreadEnd::pin, "", ThreadEnd::box), ends("", ThreadEnd::box, "4 1/2 IF", {}),
+                       ends("4-1/2 in IF", {}, "", {})});
   const QList<TallyCheck> found = TallyChecks::connections(s.items);
-  ASSERT_EQ(kindsOf(found), (QList<CheckKind>{CheckKind::sameEnds, CheckKind::connectionMismatch, CheckKind::sameEnds}));
+  ASSERT_EQ(kindsOf(found),
+            (QList<CheckKind>{CheckKind::sameEnds, CheckKind::connectionMismatch, CheckKind::sameEnds}));
   EXPECT_EQ(found[0].text, "pin");
   EXPECT_EQ(found[1].text, "NC50");
   EXPECT_EQ(found[1].otherText, "NC46");
@@ -192,10 +189,10 @@ TEST(FillToDepth, RowsUsedGapAndOverrun) {
   EXPECT_FALSE(r.isShort());
   EXPECT_NEAR(*r.nextOverrun, 31 - 0.004, 1e-9);
 
-  const TallySheet t = FillToDepth::trimmed(
-      sheet(TallyKind::drillPipe, {joint(31, ItemStatus::spare), row(ItemType::pup), joint(30), row(ItemType::free, 2),
-                                   joint(29), joint(28)}),
-      2);
+  const TallySheet t =
+      FillToDepth::trimmed(sheet(TallyKind::drillPipe, {joint(31, ItemStatus::spare), row(ItemType::pup), joint(30),
+                                                        row(ItemType::free, 2), joint(29), joint(28)}),
+                           2);
   ASSERT_EQ(t.items.size(), 2);
   EXPECT_EQ(t.items[0].length, 30);
   EXPECT_EQ(t.items[1].length, 29);

@@ -79,7 +79,8 @@ TEST_F(Controller, BlankSheetsAndHooks) {
 
   TallyEditorController c(TallyKind::casing, true);
   int undos = 0, commits = 0;
-  c.setHooks({[&](const TallySheet&) { ++commits; }, [&] { ++undos; }, {}, [] { return std::optional<bool>(true); }, {}});
+  c.setHooks(
+      {[&](const TallySheet&) { ++commits; }, [&] { ++undos; }, {}, [] { return std::optional<bool>(true); }, {}});
   c.rowEdits().addItem(joint(40));
   EXPECT_EQ(commits, 1);
   EXPECT_EQ(c.undoCount(), 1);
@@ -323,7 +324,8 @@ TEST_F(Controller, CustomColumnsAndTheColumnSet) {
   const int steps = c.undoCount();
   c.columnEdits().setColumns({TallyColumn::item, TallyColumn::length});  // sheet mode off, no own list
   EXPECT_EQ(c.undoCount(), steps);
-  EXPECT_EQ(store->settings().columnsFor(TallyKind::drillPipe), (QList<TallyColumn>{TallyColumn::item, TallyColumn::length}));
+  EXPECT_EQ(store->settings().columnsFor(TallyKind::drillPipe),
+            (QList<TallyColumn>{TallyColumn::item, TallyColumn::length}));
 
   EXPECT_EQ(TallyColumnEdits::keepOwnPlaces(QStringList{"item", "c:a", "length", "c:b"}, {"length", "serial"}),
             (QStringList{"c:a", "length", "c:b", "serial"}));
@@ -405,12 +407,14 @@ TEST_F(Controller, ARowEditNamesTheRowsItMayChange) {
   const std::vector<Case> cases = {
       {"a length", [&](TallyEditorController& c) { row(c, 4, [](StringItem& r) { r.length = 41; }); }, {4, 5, 6, 7}},
       {"a serial repeating one above",
-       [&](TallyEditorController& c) { row(c, 5, [](StringItem& r) { r.serial = "DP2"; }); }, {1, 5, 6, 7}},
+       [&](TallyEditorController& c) { row(c, 5, [](StringItem& r) { r.serial = "DP2"; }); },
+       {1, 5, 6, 7}},
       {"the same row again", [&](TallyEditorController& c) { row(c, 3, [](StringItem&) {}); }, {}},
       {"a status through the whole sheet",
        [](TallyEditorController& c) { c.rowEdits().setStatus({c.sheet().items[6].key}, ItemStatus::rejected); },
        {0, 1, 2, 3, 4, 5, 6, 7}},
-      {"an undo", [&](TallyEditorController& c) { row(c, 6, [](StringItem& r) { r.length = 20; }), c.undo(); },
+      {"an undo",
+       [&](TallyEditorController& c) { row(c, 6, [](StringItem& r) { r.length = 20; }), c.undo(); },
        {0, 1, 2, 3, 4, 5, 6, 7}},
   };
   for (const Case& k : cases) {

@@ -56,7 +56,8 @@ TEST(TallyEngine, RowsOutOfTheStringStayOutOfTheChains) {
   s.spec = PipeSpec{};
   s.spec->weight = 20;
   TallyEngine e(s);
-  for (const char* col : {"runningTotal", "depth", "metalDispTotal", "fullDispTotal", "airWeightTotal", "buoyedWeightTotal"})
+  for (const char* col :
+       {"runningTotal", "depth", "metalDispTotal", "fullDispTotal", "airWeightTotal", "buoyedWeightTotal"})
     EXPECT_TRUE(e.value(1, col).isEmpty()) << col;
   EXPECT_EQ(num(e, 2, "runningTotal"), 61);
   EXPECT_EQ(num(e, 1, "effectiveLength"), 40);
@@ -138,8 +139,13 @@ TEST(TallyEngine, RowNumbers) {
   big.number = "9223372036854775807";
   StringItem free = row(ItemType::free);
   free.number = "x";
-  const QList<StringItem> rows{joint(30), joint(30, ItemStatus::spare), joint(30), ten, joint(30), a1, joint(30), free,
-                               joint(30), huge, joint(30), big, joint(30)};
+  const QList<StringItem> rows{joint(30), joint(30, ItemStatus::spare),
+                               joint(30), ten,
+                               joint(30), a1,
+                               joint(30), free,
+                               joint(30), huge,
+                               joint(30), big,
+                               joint(30)};
   EXPECT_EQ(TallyEngine::numbersOf(rows),
             (QStringList{"1", "1", "2", "10", "11", "A1", "12", "x", "13", "123456789012345678901234567890", "14",
                          "9223372036854775807", "9223372036854775807"}));
@@ -259,11 +265,12 @@ TEST(TallyEngine, LongChainThroughComputedColumnsAndTotals) {
 // the driver's own stack gives exactly what plain nested evaluation gives.
 TEST(TallyEngine, RandomFormulasEndAsValuesTheSameWithoutNesting) {
   QRandomGenerator rng(20260305);
-  const QStringList cols{"length", "remarks", "serial", "runningTotal", "depth", "effectiveLength", "c:a", "c:b",
-                         "airWeightTotal", "od", "nope", "c:zz", "metalDispTotal", "stand", "*"};
+  const QStringList cols{"length", "remarks",        "serial", "runningTotal", "depth", "effectiveLength", "c:a",
+                         "c:b",    "airWeightTotal", "od",     "nope",         "c:zz",  "metalDispTotal",  "stand",
+                         "*"};
   const QStringList rowParts{"+0", "+1", "-1", "+2", "-2", "*", "#total", "k0", "k3", "missing", "+9"};
-  const QStringList shapes{"={%1}", "={%1}+{%2}", "=SUM({%1}:{%2})", "=IF({%1}>1,{%2},3)", "={%1}&\"t\"", "=1/{%1}",
-                           "=COUNT({%1})", "=MAX({%1},{%2})+1"};
+  const QStringList shapes{"={%1}",       "={%1}+{%2}", "=SUM({%1}:{%2})", "=IF({%1}>1,{%2},3)",
+                           "={%1}&\"t\"", "=1/{%1}",    "=COUNT({%1})",    "=MAX({%1},{%2})+1"};
   auto ref = [&] {
     const QString c = cols[rng.bounded(cols.size())];
     const QString r = rowParts[rng.bounded(rowParts.size())];

@@ -21,7 +21,8 @@ inline Json parse(const char* text) {
   return j ? *j : Json();
 }
 
-inline StringItem row(ItemType type, std::optional<double> length = std::nullopt, ItemStatus status = ItemStatus::inString) {
+inline StringItem row(ItemType type, std::optional<double> length = std::nullopt,
+                      ItemStatus status = ItemStatus::inString) {
   StringItem r = StringItem::make(type);
   r.length = length;
   r.status = status;

@@ -20,7 +20,8 @@ using namespace tallytest;
 
 namespace {
 
-const char* kTally = R"J({"version":1,"kind":"casing","header":{"title":"Run 2","well":"W-1","date":"2026-03-05T10:30:00.000",
+const char* kTally =
+    R"J({"version":1,"kind":"casing","header":{"title":"Run 2","well":"W-1","date":"2026-03-05T10:30:00.000",
   "holeSize":12.25,"mudWeight":10.5,"inclination":30,"safetyFactor":20,"targetDepth":250,"lengthBelow":12},
   "spec":{"label":"9 5/8","catalogueId":"c1","od":9.625,"id":8.681,"weight":47,"makeUpLoss":0.35,"capacity":0.07,
     "displacement":0.017},
@@ -97,8 +98,9 @@ Json replacement(QRandomGenerator& rng) {
 }
 
 void mutate(Json& doc, QRandomGenerator& rng) {
-  static const char* const keys[] = {"items", "header", "kind", "spec", "standSize", "layout", "totals", "segments", "sheet",
-                                     "length", "formulas", "columns", "decimals", "rowColors", "customTools", "key"};
+  static const char* const keys[] = {"items",    "header",    "kind",        "spec",   "standSize", "layout",
+                                     "totals",   "segments",  "sheet",       "length", "formulas",  "columns",
+                                     "decimals", "rowColors", "customTools", "key"};
   jsonmutation::mutate(doc, rng, keys, replacement);
 }
 
@@ -111,10 +113,17 @@ bool finiteEverywhere(const TallyCalc& c, QString& where) {
     return true;
   };
   for (const RowCalc& r : c.rows)
-    for (const auto& [v, name] :
-         {std::pair{r.effectiveLength, "effective"}, {r.runningTotal, "running"}, {r.depth, "depth"}, {r.top, "top"},
-          {r.bottom, "bottom"}, {r.metalDisp, "metal"}, {r.metalDispTotal, "metalTotal"}, {r.fullDisp, "full"},
-          {r.fullDispTotal, "fullTotal"}, {r.airWeightTotal, "air"}, {r.buoyedWeightTotal, "buoyed"}})
+    for (const auto& [v, name] : {std::pair{r.effectiveLength, "effective"},
+                                  {r.runningTotal, "running"},
+                                  {r.depth, "depth"},
+                                  {r.top, "top"},
+                                  {r.bottom, "bottom"},
+                                  {r.metalDisp, "metal"},
+                                  {r.metalDispTotal, "metalTotal"},
+                                  {r.fullDisp, "full"},
+                                  {r.fullDispTotal, "fullTotal"},
+                                  {r.airWeightTotal, "air"},
+                                  {r.buoyedWeightTotal, "buoyed"}})
       if (!check(v, name)) return false;
   for (const auto& [k, v] : c.cells)
     if (v.isNumber() && !std::isfinite(v.numberValue())) {
@@ -253,13 +262,11 @@ TEST(TallyFuzz, RandomBytes) {
   for (int round = 0; round < 2000; ++round) {
     std::string bytes;
     const int n = rng.bounded(200);
-    const char* tokens[] = {"{", "}", "[", "]", "\"items\":", "\"header\":", "\"segments\":", ",", "1e308", "\"x\"",
-                            "null", "true", ":", "\"kind\":\"bha\""};
+    const char* tokens[] = {"{", "}",     "[",     "]",    "\"items\":", "\"header\":", "\"segments\":",
+                            ",", "1e308", "\"x\"", "null", "true",       ":",           "\"kind\":\"bha\""};
     for (int i = 0; i < n; ++i) {
-      if (rng.bounded(3))
-        bytes += tokens[rng.bounded(14)];
-      else
-        bytes += static_cast<char>(rng.bounded(256));
+      if (rng.bounded(3)) bytes += tokens[rng.bounded(14)];
+      else bytes += static_cast<char>(rng.bounded(256));
     }
     const auto j = json::parse(std::string_view(bytes));
     if (!j) continue;

@@ -192,17 +192,19 @@ TEST_F(GridSource, BlocksOfCells) {
   TallyEditorController c(TallyKind::drillPipe, false, pipeTally(2));
   const QStringList k = keysOf(c);
   // Outside sheet mode: computed and status columns and the totals are passed over.
-  QStringList added = c.writeCells({{cellKey(k[0], "status"), "Spare"}, {cellKey(k[0], "runningTotal"), "99"},
-                                    {cellKey("#total", "length"), "5"}, {cellKey(k[1], "serial"), "S2"}});
+  QStringList added = c.writeCells({{cellKey(k[0], "status"), "Spare"},
+                                    {cellKey(k[0], "runningTotal"), "99"},
+                                    {cellKey("#total", "length"), "5"},
+                                    {cellKey(k[1], "serial"), "S2"}});
   EXPECT_TRUE(added.isEmpty());
   EXPECT_EQ(c.sheet().items[0].status, ItemStatus::inString);
   EXPECT_EQ(c.sheet().items[1].serial, "S2");
   EXPECT_TRUE(c.sheet().totals.isEmpty());
 
   sheetMode(true);
-  added = c.writeCells({{cellKey(k[1], "length"), "31"}, {cellKey(pasteRowKey(0), "length"), "32"},
-                        {cellKey(k[0], "status"), "Spare"}},
-                       1);
+  added = c.writeCells(
+      {{cellKey(k[1], "length"), "31"}, {cellKey(pasteRowKey(0), "length"), "32"}, {cellKey(k[0], "status"), "Spare"}},
+      1);
   ASSERT_EQ(added.size(), 1);
   EXPECT_EQ(c.indexOf(added[0]), 2);
   EXPECT_EQ(*c.sheet().items[2].length, 32);
@@ -210,7 +212,8 @@ TEST_F(GridSource, BlocksOfCells) {
 
   // A refused entry leaves the sheet as it was, block and new rows alike.
   const int steps = c.undoCount();
-  EXPECT_THROW(c.writeCells({{cellKey(k[1], "serial"), "kept?"}, {cellKey(k[1], "status"), "sideways"}}, 3), FormulaError);
+  EXPECT_THROW(c.writeCells({{cellKey(k[1], "serial"), "kept?"}, {cellKey(k[1], "status"), "sideways"}}, 3),
+               FormulaError);
   EXPECT_EQ(c.undoCount(), steps);
   EXPECT_EQ(c.sheet().items.size(), 3);
 
@@ -267,18 +270,24 @@ TEST_F(GridSource, ReorderTakesEachShownRowOnce) {
 // sheet as it was.
 TEST_F(GridSource, RandomWritesKeepTheSheetWhole) {
   QRandomGenerator rng(11);
+  // clang-format off
   const QStringList words{"31.5", "0", "-4", "1e999", "abc", "=1+", "={length@+0}*2", "={length@-1}", "=SUM(C1:C3)",
                           "=#total", "Spare", "Laid down", "Rejected", "In string", "sideways", "", " ", "000123",
                           "=WEBSERVICE(\"x\")", "{length@ghost}", "#total", "#newcol", "\u0661\u0662\u066B\u0665"};
+  // clang-format on
   for (bool sheet : {false, true}) {
     sheetMode(sheet);
     TallyEditorController c(TallyKind::drillPipe, false, pipeTally(6));
     c.rowEdits().setStatus({c.sheet().items[5].key}, ItemStatus::spare);
     for (int round = 0; round < 400; ++round) {
       QStringList rows = keysOf(c);
-      rows << "#total" << "#new" << "ghost" << pasteRowKey(0);
+      rows << "#total"
+           << "#new"
+           << "ghost" << pasteRowKey(0);
       QStringList columns = c.gridColumns();
-      columns << "c:none" << "runningTotal" << "status";
+      columns << "c:none"
+              << "runningTotal"
+              << "status";
       const auto pick = [&](const QStringList& from) { return from[static_cast<int>(rng.bounded(from.size()))]; };
       const TallySheet before = c.sheet();
       try {

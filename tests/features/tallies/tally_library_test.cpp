@@ -52,7 +52,8 @@ class TallyLibraryTest : public UnitsFixture {
 TEST_F(TallyLibraryTest, CardsOfEveryKind) {
   QCoro::waitFor(library.hubOf(TallyKind::bha)->write("Empty BHA", tallyJson(TallyKind::bha, {}, "DC 6.5"), false));
   StringItem joints[] = {joint(31), joint(30)};
-  QCoro::waitFor(library.hubOf(TallyKind::drillPipe)->write("DP", tallyJson(TallyKind::drillPipe, {joints[0], joints[1]}), false));
+  QCoro::waitFor(
+      library.hubOf(TallyKind::drillPipe)->write("DP", tallyJson(TallyKind::drillPipe, {joints[0], joints[1]}), false));
   StringBuild none;
   QCoro::waitFor(library.hubOf(TallyKind::string)->write("Nothing", none.toJson(), false));
   StringBuild liner;
@@ -69,13 +70,14 @@ TEST_F(TallyLibraryTest, CardsOfEveryKind) {
   EXPECT_EQ(bha.data["sheetKind"], "bha");
 
   const SavedTally dp = find("DP");
-  EXPECT_EQ(dp.entry.facts, (QList<TallyFact>{{{}, {}, "61.00 ft", true}, {tallyLibraryTexts(en).tlyFactJoints(), {}, "2", false}}));
+  EXPECT_EQ(dp.entry.facts,
+            (QList<TallyFact>{{{}, {}, "61.00 ft", true}, {tallyLibraryTexts(en).tlyFactJoints(), {}, "2", false}}));
   EXPECT_EQ(dp.sheet().items.size(), 2);
 
   EXPECT_EQ(find("Nothing").entry.facts, (QList<TallyFact>{{{}, QString("parts"), "0", false}}));
   EXPECT_EQ(find("Liner").entry.facts, (QList<TallyFact>{{{}, {}, "50.00 ft", true},
-                                                          {{}, QString("parts"), "2", false},
-                                                          {tallyLibraryTexts(en).tlyFactTol(), {}, "10.00 ft", false}}));
+                                                         {{}, QString("parts"), "2", false},
+                                                         {tallyLibraryTexts(en).tlyFactTol(), {}, "10.00 ft", false}}));
   EXPECT_EQ(find("Liner").build().segments.size(), 2);
   EXPECT_EQ(listed({TallyKind::casing}).size(), 0);
 }
@@ -197,7 +199,8 @@ TEST_F(TallyFilesTest, KeepingFiles) {
   EXPECT_NE(a.storedName, b.storedName);
   EXPECT_NE(a.id, b.id);
   EXPECT_EQ(b.mimeType, "application/x-custom");
-  EXPECT_NE(QCoro::waitFor(files.keep("Report.pdf", "", "")).storedName, QCoro::waitFor(files.keep("Report.pdf", "", "")).storedName);
+  EXPECT_NE(QCoro::waitFor(files.keep("Report.pdf", "", "")).storedName,
+            QCoro::waitFor(files.keep("Report.pdf", "", "")).storedName);
 
   EXPECT_EQ(QCoro::waitFor(files.bytesOf(b)), QByteArray("abcd"));
   TallyFile gone = b;
@@ -254,7 +257,8 @@ TEST_F(TallyFilesTest, OpeningHandsTheFileOver) {
   ASSERT_TRUE(result);
   if (const auto* failed = std::get_if<DeliveryFailed>(&*result)) ADD_FAILURE() << failed->errorText().toStdString();
   ASSERT_TRUE(std::holds_alternative<Delivered>(*result));
-  EXPECT_TRUE(platform.share->sharedPath.endsWith("/" + safeFileName("a:b?.pdf"))) << platform.share->sharedPath.toStdString();
+  EXPECT_TRUE(platform.share->sharedPath.endsWith("/" + safeFileName("a:b?.pdf")))
+      << platform.share->sharedPath.toStdString();
   AppOwner::set(AppOwner::kGuest);
 }
 

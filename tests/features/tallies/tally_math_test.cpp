@@ -14,8 +14,8 @@ using namespace tallytest;
 namespace {
 
 TEST(TallyMath, CountsStandsAndJointLength) {
-  TallySheet s = sheet(TallyKind::drillPipe, {joint(31), joint(31), joint(31), joint(31, ItemStatus::spare),
-                                              row(ItemType::free, 5)});
+  TallySheet s = sheet(TallyKind::drillPipe,
+                       {joint(31), joint(31), joint(31), joint(31, ItemStatus::spare), row(ItemType::free, 5)});
   TallyCalc c = TallyMath::compute(s);
   EXPECT_EQ(c.joints, 3);
   EXPECT_EQ(c.items, 3);
@@ -180,8 +180,8 @@ TEST(TallyMathByHand, DrillPipeOverABha) {
   spec.od = 5;
   spec.id = 4.276;
   spec.weight = 19.5;
-  TallySheet s = sheet(TallyKind::drillPipe, {joint(31.20), joint(30.85), joint(31.47), joint(29.90, ItemStatus::spare),
-                                              joint(31.05)});
+  TallySheet s = sheet(TallyKind::drillPipe,
+                       {joint(31.20), joint(30.85), joint(31.47), joint(29.90, ItemStatus::spare), joint(31.05)});
   s.items[2].makeUpLoss = 0.25;
   s.spec = spec;
   s.header.lengthBelow = 612.40;
@@ -230,8 +230,11 @@ TEST(TallyMathByHand, CasingWithMakeUpLossAndAShoeTrack) {
   // The collar has no weight of its own: (OD² − ID²) × 2.67.
   const double wpf[] = {60, 47, 47, 2.67 * (10.625 * 10.625 - 8.5 * 8.5), 47, 47};
   // Metal displacement per ft: the shoe has no ID, so its weight ÷ 2747; the others (OD² − ID²) ÷ 1029.4.
-  const double mpf[] = {60.0 / 2747, (9.625 * 9.625 - 8.681 * 8.681) / 1029.4, (9.625 * 9.625 - 8.681 * 8.681) / 1029.4,
-                        (10.625 * 10.625 - 8.5 * 8.5) / 1029.4, (9.625 * 9.625 - 8.681 * 8.681) / 1029.4,
+  const double mpf[] = {60.0 / 2747,
+                        (9.625 * 9.625 - 8.681 * 8.681) / 1029.4,
+                        (9.625 * 9.625 - 8.681 * 8.681) / 1029.4,
+                        (10.625 * 10.625 - 8.5 * 8.5) / 1029.4,
+                        (9.625 * 9.625 - 8.681 * 8.681) / 1029.4,
                         (9.625 * 9.625 - 8.681 * 8.681) / 1029.4};
   const double bf = 1 - 9.6 / 65.5;
   double run = 0, air = 0, metal = 0;
@@ -260,13 +263,11 @@ TEST(TallyMathByHand, BhaWithAJarIn10PpgMudAt30Degrees) {
     r.weight = weight;
     return r;
   };
-  TallySheet s = sheet(TallyKind::bha, {tool(ItemType::bit, 1.00, 8.5, std::nullopt),
-                                        tool(ItemType::motor, 25.60, 6.75, 1.5),
-                                        tool(ItemType::drillCollar, 30.10, 6.5, 2.8125),
-                                        tool(ItemType::drillCollar, 30.20, 6.5, 2.8125),
-                                        tool(ItemType::jar, 32.00, 6.5, 2.75),
-                                        tool(ItemType::hwdp, 30.50, 5, 3, 49.3),
-                                        tool(ItemType::hwdp, 30.40, 5, 3, 49.3)});
+  TallySheet s =
+      sheet(TallyKind::bha, {tool(ItemType::bit, 1.00, 8.5, std::nullopt), tool(ItemType::motor, 25.60, 6.75, 1.5),
+                             tool(ItemType::drillCollar, 30.10, 6.5, 2.8125),
+                             tool(ItemType::drillCollar, 30.20, 6.5, 2.8125), tool(ItemType::jar, 32.00, 6.5, 2.75),
+                             tool(ItemType::hwdp, 30.50, 5, 3, 49.3), tool(ItemType::hwdp, 30.40, 5, 3, 49.3)});
   s.header.mudWeight = 10;
   s.header.inclination = 30;
   s.header.safetyFactor = 15;
@@ -281,9 +282,12 @@ TEST(TallyMathByHand, BhaWithAJarIn10PpgMudAt30Degrees) {
                         49.3,
                         49.3};
   const double mpf[] = {0,  // the bit has no ID and no weight of its own: no displacement
-                        (6.75 * 6.75 - 1.5 * 1.5) / 1029.4, (6.5 * 6.5 - 2.8125 * 2.8125) / 1029.4,
-                        (6.5 * 6.5 - 2.8125 * 2.8125) / 1029.4, (6.5 * 6.5 - 2.75 * 2.75) / 1029.4,
-                        (25.0 - 9.0) / 1029.4, (25.0 - 9.0) / 1029.4};
+                        (6.75 * 6.75 - 1.5 * 1.5) / 1029.4,
+                        (6.5 * 6.5 - 2.8125 * 2.8125) / 1029.4,
+                        (6.5 * 6.5 - 2.8125 * 2.8125) / 1029.4,
+                        (6.5 * 6.5 - 2.75 * 2.75) / 1029.4,
+                        (25.0 - 9.0) / 1029.4,
+                        (25.0 - 9.0) / 1029.4};
   const double bf = 1 - 10.0 / 65.5;
   double run = 0, air = 0, metal = 0, belowJar = 0;
   for (int i = 0; i < 7; ++i) {
@@ -381,8 +385,9 @@ const char* const kFormulas[] = {
     "={nope@+0}",
     "={length@-9999}",
 };
-const char* const kColumns[] = {"length", "remarks", "serial", "c:m", "c:t", "od", "weight", "runningTotal", "depth",
-                                "metalDispTotal", "airWeightTotal", "effectiveLength"};
+const char* const kColumns[] = {
+    "length",         "remarks",        "serial",         "c:m", "c:t", "od", "weight", "runningTotal", "depth",
+    "metalDispTotal", "airWeightTotal", "effectiveLength"};
 
 struct Edits {
   std::mt19937 rng;
@@ -439,7 +444,8 @@ struct Edits {
         if (n > 1) s.items.move(below(n), below(n));
         break;
       case 7:
-        if (n) s.items[below(n)].formulas.set(kColumns[below(std::size(kColumns))], kFormulas[below(std::size(kFormulas))]);
+        if (n)
+          s.items[below(n)].formulas.set(kColumns[below(std::size(kColumns))], kFormulas[below(std::size(kFormulas))]);
         break;
       case 8:
         if (n) {
@@ -502,7 +508,8 @@ TEST(TallyRecompute, UpdatedInPlaceEqualsTheFullCalculation) {
     for (int step = 0; step < 40; ++step) {
       if (step) edits.apply(s);
       const TallyCalc& fast = again.update(s);
-      recompute::expectSameCalc(fast, TallyMath::compute(s), "seed " + std::to_string(seed) + " step " + std::to_string(step));
+      recompute::expectSameCalc(fast, TallyMath::compute(s),
+                                "seed " + std::to_string(seed) + " step " + std::to_string(step));
       EXPECT_EQ(&fast, &again.last());
       EXPECT_EQ(again.numbers(), TallyEngine::numbersOf(s.items));
       if (::testing::Test::HasFailure()) return;
@@ -557,11 +564,8 @@ TEST(TallyRecompute, KeepsTheRowsAboveAnEditOnlyWhenNothingReadsDownwards) {
     const char* what;
     QString formula;
   } cases[] = {
-      {"a row below", "={length@+2}"},
-      {"the total row", "={length@#total}"},
-      {"a whole column", "=SUM({length@*})"},
-      {"a random number", "=RAND()*0"},
-      {"a cycle", "={remarks@+0}"},
+      {"a row below", "={length@+2}"},  {"the total row", "={length@#total}"}, {"a whole column", "=SUM({length@*})"},
+      {"a random number", "=RAND()*0"}, {"a cycle", "={remarks@+0}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -52,10 +52,11 @@ TEST_F(Report, FormulaTemplates) {
   t = table(pipe);
   EXPECT_EQ(formulaAt(t, 0, 5), "E{r}+300.0");
   EXPECT_EQ(formulaAt(t, 0, 4), "D{r}");  // no carry on a drill-pipe tally
-  EXPECT_EQ((*t.rows)[3][0].text, "");   // the item column carries "Total"
+  EXPECT_EQ((*t.rows)[3][0].text, "");    // the item column carries "Total"
   EXPECT_EQ((*t.rows)[3][1].text, "Total");
   const SheetReport r = TallyReport::_sheet(pipe, store->settings());
-  EXPECT_TRUE(std::any_of(r.headline.begin(), r.headline.end(), [](const ReportField& f) { return f.label == "Bottom depth"; }));
+  EXPECT_TRUE(std::any_of(r.headline.begin(), r.headline.end(),
+                          [](const ReportField& f) { return f.label == "Bottom depth"; }));
   EXPECT_EQ(r.kind, "pipe_tally");
   EXPECT_EQ(r.style, ReportStyle::standard);
 
@@ -74,7 +75,9 @@ TEST_F(Report, ExcelFormulasOfStoredOnes) {
   int k = 0;
   for (const StringItem& r : s.items)
     if (r.inString()) positions.insert(r.key, k++);
-  const auto f = [&](const QString& stored, int row) { return TallyReport::excelFormula(stored, row, letters, s.items, positions); };
+  const auto f = [&](const QString& stored, int row) {
+    return TallyReport::excelFormula(stored, row, letters, s.items, positions);
+  };
   const QString third = QStringLiteral("{length@") + s.items[2].key + QLatin1Char('}');
   EXPECT_EQ(f("=" + third + "*2", 0), QString("B{first+1}*2"));
   EXPECT_EQ(f("{length@-1}+1", 2), std::nullopt);  // the row above is a spare
@@ -103,9 +106,10 @@ TEST_F(Report, ListsNotesFillsAndChecks) {
   const SheetReport r = TallyReport::_sheet(s, store->settings());
   QStringList titles;
   for (const ReportSection& sec : r.sections) titles << sec.title;
-  EXPECT_EQ(titles, (QStringList{"Job", "Joints", "Spares", "Laid down", "Spares and rejects (not run)", "Depth notes"}));
+  EXPECT_EQ(titles,
+            (QStringList{"Job", "Joints", "Spares", "Laid down", "Spares and rejects (not run)", "Depth notes"}));
   const ReportSection& rows = r.sections[1];
-  ASSERT_EQ(rows.rows->size(), 4u);  // three rows in the string and the total
+  ASSERT_EQ(rows.rows->size(), 4u);                  // three rows in the string and the total
   EXPECT_EQ((*rows.rows)[0][0].fill, 0xFFFFE9A8LL);  // the depth note falls in the first joint
   const auto serial = std::find(rows.headers->begin(), rows.headers->end(), QString("Serial")) - rows.headers->begin();
   EXPECT_EQ((*rows.rows)[0][static_cast<size_t>(serial)].text, "000123");
@@ -120,13 +124,16 @@ TEST_F(Report, ListsNotesFillsAndChecks) {
 }
 
 TEST_F(Report, BhaReportWithItsDrawing) {
-  TallySheet bha = sheet(TallyKind::bha, {row(ItemType::bit, 1.2), row(ItemType::motor, 28), row(ItemType::drillCollar, 31)});
+  TallySheet bha =
+      sheet(TallyKind::bha, {row(ItemType::bit, 1.2), row(ItemType::motor, 28), row(ItemType::drillCollar, 31)});
   bha.items[1].od = 6.75;
   const SheetReport r = QCoro::waitFor(TallyReport::sheet(bha, store->settings()));
   EXPECT_EQ(r.kind, "bha");
   EXPECT_EQ(r.style, ReportStyle::engineeringPage);
-  EXPECT_TRUE(std::none_of(r.headline.begin(), r.headline.end(), [](const ReportField& f) { return f.label == "Joints"; }));
-  EXPECT_TRUE(std::any_of(r.headline.begin(), r.headline.end(), [](const ReportField& f) { return f.label == "Tools" && f.value == "3"; }));
+  EXPECT_TRUE(
+      std::none_of(r.headline.begin(), r.headline.end(), [](const ReportField& f) { return f.label == "Joints"; }));
+  EXPECT_TRUE(std::any_of(r.headline.begin(), r.headline.end(),
+                          [](const ReportField& f) { return f.label == "Tools" && f.value == "3"; }));
   EXPECT_EQ(r.sections[1].title, "Tools");
   ASSERT_TRUE(r.schematicPng);
   EXPECT_EQ(QImage::fromData(*r.schematicPng).size(), QSize(600, 1520));

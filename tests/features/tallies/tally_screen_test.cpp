@@ -48,13 +48,15 @@ using TallyScreen = ScreenTest;
 // Twenty lengths as a crew copies them out of a spreadsheet column: 620.91 ft in all, an
 // average of 31.0455 ft (shown 31.05), worked out by hand.
 const QStringList kTwentyLengths = QStringLiteral(
-    "31.20 30.95 31.05 30.88 31.40 30.70 31.11 30.99 31.32 30.84 31.07 30.93 31.26 30.78 31.15 31.01 30.89 31.34 30.96 31.08")
+                                       "31.20 30.95 31.05 30.88 31.40 30.70 31.11 30.99 31.32 30.84 31.07 30.93 31.26 "
+                                       "30.78 31.15 31.01 30.89 31.34 30.96 31.08")
                                        .split(' ');
 
 TEST_F(TallyScreen, RoutesOpenAnEditorOfTheirKind) {
   TallyEditorScreen::registerRoutes();
-  const std::pair<const char*, TallyKind> routes[] = {
-      {"/tallies/bha", TallyKind::bha}, {"/tallies/drill_pipe", TallyKind::drillPipe}, {"/tallies/casing", TallyKind::casing}};
+  const std::pair<const char*, TallyKind> routes[] = {{"/tallies/bha", TallyKind::bha},
+                                                      {"/tallies/drill_pipe", TallyKind::drillPipe},
+                                                      {"/tallies/casing", TallyKind::casing}};
   for (const auto& [route, kind] : routes) {
     DeferredPageBuilder build;
     for (const auto& [name, entry] : DeferredScreens::screens())
@@ -308,8 +310,7 @@ TEST_F(TallyScreen, APickerThatAnswersAfterTheEditorClosedChangesNothing) {
     auto* list = child<QListWidget>(picker, "catalogue-list");
     if (list && list->count() > 0)
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    else
-      picker->dismiss();
+    else picker->dismiss();
   }
   runUntil([&] { return *ended; }, 3000);
   EXPECT_TRUE(*ended);
@@ -362,7 +363,10 @@ TEST_F(TallyScreen, RowFormCarriesOverAndRefusesAMissingLength) {
     form->field(key)->entry()->setText(text);
     emit form->field(key)->entry()->textEdited(text);
   };
-  setSettings([](TallySettings& s) { s.entryFields = {{TallyKind::drillPipe, {EntryField::number, EntryField::length, EntryField::serial, EntryField::od}}}; });
+  setSettings([](TallySettings& s) {
+    s.entryFields = {
+        {TallyKind::drillPipe, {EntryField::number, EntryField::length, EntryField::serial, EntryField::od}}};
+  });
   set("od", "=B1*2");
   EXPECT_TRUE(form->draft().formulas.contains("od"));
   set("od", "=Z$99");
@@ -382,10 +386,13 @@ TEST_F(TallyScreen, RowFormCarriesOverAndRefusesAMissingLength) {
 
 // Whatever is typed into a number field, nothing non-finite reaches the tally.
 TEST_F(TallyScreen, NumberFieldsTakeAnyText) {
-  const QStringList texts{"words", "1e999", "-1e999", "-0", QString::fromUtf8("٣١٫٢"), QString(10000, '9'),
-                          "31\n.5", "=", "=)(", QString(10000, '=')};
+  const QStringList texts{
+      "words", "1e999", "-1e999",           "-0", QString::fromUtf8("٣١٫٢"), QString(10000, '9'), "31\n.5",
+      "=",     "=)(",   QString(10000, '=')};
   TallyEditorController c(TallyKind::casing, true, jointsSheet(3, TallyKind::casing));
-  setSettings([](TallySettings& s) { s.entryFields = {{TallyKind::casing, TallySettings::offeredFields(TallyKind::casing)}}; });
+  setSettings([](TallySettings& s) {
+    s.entryFields = {{TallyKind::casing, TallySettings::offeredFields(TallyKind::casing)}};
+  });
   auto finite = [](const std::optional<double>& v) { return !v || std::isfinite(*v); };
   for (const QString& t : texts) {
     auto* form = new ItemForm(c, 1, {});
@@ -533,10 +540,12 @@ TEST_F(TallyScreen, MudWeightInSgReachesTheCallbackInPpg) {
   EXPECT_NEAR(**got, 1.26 / TallyFormat::kPpgToSg, 1e-9);
   // Words call nothing back; a blank text clears.
   got.reset();
-  startDetached(editMudWeight(s, 10.0, s->controller().format(), [&](std::optional<double> v) { got = v; }), QStringLiteral("t"));
+  startDetached(editMudWeight(s, 10.0, s->controller().format(), [&](std::optional<double> v) { got = v; }),
+                QStringLiteral("t"));
   type(dialog("mudDialog"), "mudDialog-field", "heavy", true);
   EXPECT_FALSE(got);
-  startDetached(editMudWeight(s, 10.0, s->controller().format(), [&](std::optional<double> v) { got = v; }), QStringLiteral("t"));
+  startDetached(editMudWeight(s, 10.0, s->controller().format(), [&](std::optional<double> v) { got = v; }),
+                QStringLiteral("t"));
   type(dialog("mudDialog"), "mudDialog-field", "", true);
   ASSERT_TRUE(got);
   EXPECT_FALSE(*got);
@@ -623,13 +632,17 @@ TEST_F(TallyScreen, KeepingATemplateThatCannotBeWrittenSaysSo) {
 // ---------------------------------------------------------------- tally dialogs
 
 TEST_F(TallyScreen, SerialsCountsAndGoTo) {
-  const std::pair<const char*, const char*> serials[] = {
-      {"A009", "A010"}, {"A010", "A011"}, {"99", "100"}, {"PJ-0199", "PJ-0200"}, {"ABC", "ABC"}, {"", ""},
-      {"X999999999999999999999999", "X1000000000000000000000000"}};
+  const std::pair<const char*, const char*> serials[] = {{"A009", "A010"},
+                                                         {"A010", "A011"},
+                                                         {"99", "100"},
+                                                         {"PJ-0199", "PJ-0200"},
+                                                         {"ABC", "ABC"},
+                                                         {"", ""},
+                                                         {"X999999999999999999999999", "X1000000000000000000000000"}};
   for (const auto& [from, to] : serials) EXPECT_EQ(TallyDialogs::nextSerial(from), QString(to)) << from;
   const std::pair<const char*, std::optional<int>> counts[] = {
-      {"0", std::nullopt}, {"2001", std::nullopt}, {"2.5", std::nullopt}, {"words", std::nullopt},
-      {"1e999", std::nullopt}, {"-0", std::nullopt}, {"2000", 2000}, {" 3 ", 3}};
+      {"0", std::nullopt},     {"2001", std::nullopt}, {"2.5", std::nullopt}, {"words", std::nullopt},
+      {"1e999", std::nullopt}, {"-0", std::nullopt},   {"2000", 2000},        {" 3 ", 3}};
   for (const auto& [text, want] : counts) EXPECT_EQ(TallyDialogs::jointCount(text), want) << text;
   EXPECT_EQ(TallyDialogs::jointCount(QString(10000, '9')), std::nullopt);
 
@@ -727,7 +740,8 @@ TEST_F(TallyScreen, SavedTalliesPickedInTappingOrderAndUnreadableOnesLeftOut) {
   EXPECT_FALSE(d->findChild<QPushButton*>("saved-3"));  // the broken file is not offered
   auto indexOf = [&](const char* name) {
     for (QPushButton* b : d->findChildren<QPushButton*>())
-      if (b->objectName().startsWith("saved-") && b->text().startsWith(QString::fromLatin1(name) + " ")) return b->objectName();
+      if (b->objectName().startsWith("saved-") && b->text().startsWith(QString::fromLatin1(name) + " "))
+        return b->objectName();
     return QString();
   };
   for (const char* name : {"C", "A", "B"}) click(d, indexOf(name));
@@ -740,7 +754,8 @@ TEST_F(TallyScreen, SavedTalliesPickedInTappingOrderAndUnreadableOnesLeftOut) {
 }
 
 TEST_F(TallyScreen, FileSizesAndTheMakeUpChip) {
-  const std::pair<long long, const char*> sizes[] = {{0, "0 KB"}, {1, "1 KB"}, {1048575, "1024 KB"}, {1048576, "1.0 MB"}};
+  const std::pair<long long, const char*> sizes[] = {
+      {0, "0 KB"}, {1, "1 KB"}, {1048575, "1024 KB"}, {1048576, "1.0 MB"}};
   for (const auto& [bytes, text] : sizes) EXPECT_EQ(fileSizeText(bytes), QString(text)) << bytes;
   TallySheet sheet = jointsSheet(1, TallyKind::casing);
   PipeSpec spec;
@@ -818,8 +833,10 @@ TEST_F(TallyScreen, LookSettingsAndFieldsApplyAtOnce) {
 
 TEST_F(TallyScreen, FilesPanelRemovesAReferenceAndUndoBringsItBack) {
   TallySheet sheet = jointsSheet(2);
-  sheet.files = {TallyFile::make("ut-report.pdf", "k1 ut-report.pdf", "Kestrove/Tallies/Drill pipe/Files", "application/pdf", 2048)};
-  sheet.items[1].files = {TallyFile::make("photo.jpg", "k2 photo.jpg", "Kestrove/Tallies/Drill pipe/Files", "image/jpeg", 10)};
+  sheet.files = {TallyFile::make("ut-report.pdf", "k1 ut-report.pdf", "Kestrove/Tallies/Drill pipe/Files",
+                                 "application/pdf", 2048)};
+  sheet.items[1].files = {
+      TallyFile::make("photo.jpg", "k2 photo.jpg", "Kestrove/Tallies/Drill pipe/Files", "image/jpeg", 10)};
   TallyEditorOptions o;
   o.sheet = sheet;
   auto* s = open(o);
@@ -893,18 +910,29 @@ TEST_F(TallyScreen, Shots) {
     };
   };
   const std::pair<const char*, Opener> sheets[] = {
-      {"tally_row_form", [](TallyEditorScreen* s) { startDetached(showItemEditor(s, s->controller(), 2), QStringLiteral("shot")); }},
-      {"tally_row_adder", [](TallyEditorScreen* s) { startDetached(showItemAdder(s, s->controller(), ItemType::joint), QStringLiteral("shot")); }},
-      {"tally_details", [](TallyEditorScreen* s) { startDetached(showDetailsSheet(s, s->controller()), QStringLiteral("shot")); }},
-      {"tally_column_editor", [](TallyEditorScreen* s) { startDetached(showColumnEditor(s, s->controller()), QStringLiteral("shot")); }},
-      {"tally_look", [](TallyEditorScreen* s) { startDetached(showLookSheet(s, s->controller()), QStringLiteral("shot")); }},
-      {"tally_settings", [](TallyEditorScreen* s) { startDetached(showTallySettings(s, &s->controller()), QStringLiteral("shot")); }},
-      {"tally_tool_types", [](TallyEditorScreen* s) { startDetached(pickToolType(s, TallyKind::bha), QStringLiteral("shot")); }},
-      {"tally_paste", [](TallyEditorScreen* s) {
+      {"tally_row_form",
+       [](TallyEditorScreen* s) { startDetached(showItemEditor(s, s->controller(), 2), QStringLiteral("shot")); }},
+      {"tally_row_adder",
+       [](TallyEditorScreen* s) {
+         startDetached(showItemAdder(s, s->controller(), ItemType::joint), QStringLiteral("shot"));
+       }},
+      {"tally_details",
+       [](TallyEditorScreen* s) { startDetached(showDetailsSheet(s, s->controller()), QStringLiteral("shot")); }},
+      {"tally_column_editor",
+       [](TallyEditorScreen* s) { startDetached(showColumnEditor(s, s->controller()), QStringLiteral("shot")); }},
+      {"tally_look",
+       [](TallyEditorScreen* s) { startDetached(showLookSheet(s, s->controller()), QStringLiteral("shot")); }},
+      {"tally_settings",
+       [](TallyEditorScreen* s) { startDetached(showTallySettings(s, &s->controller()), QStringLiteral("shot")); }},
+      {"tally_tool_types",
+       [](TallyEditorScreen* s) { startDetached(pickToolType(s, TallyKind::bha), QStringLiteral("shot")); }},
+      {"tally_paste",
+       [](TallyEditorScreen* s) {
          QGuiApplication::clipboard()->setText("31.20 DP30\n30.95 DP31\n31.05\n30.88\n31.40\n30.70\n31.11");
          startDetached(TallyDialogs::paste(s, s->controller()), QStringLiteral("shot"));
        }},
-      {"tally_effective", [](TallyEditorScreen* s) { startDetached(showEffectiveLength(s, s->controller(), 1), QStringLiteral("shot")); }},
+      {"tally_effective",
+       [](TallyEditorScreen* s) { startDetached(showEffectiveLength(s, s->controller(), 1), QStringLiteral("shot")); }},
   };
   for (const auto& [name, openIt] : sheets) shots::capture(name, over(openIt), QSize(1000, 760));
 
@@ -932,13 +960,14 @@ TEST_F(TallyScreen, Shots) {
   shots::capture("tally_pasted_column_wide", pasted(intoGrid), QSize(1280, 800));
   shots::capture("tally_pasted_column_narrow", pasted(intoGrid), QSize(600, 900));
   shots::capture("tally_entry_paste_refused", pasted([](TallyEditorScreen* s) {
-    QStringList bad = kTwentyLengths;
-    bad[2] = "31.05 ft x";
-    QGuiApplication::clipboard()->setText(bad.join("\n"));
-    auto* length = s->findChild<FastEntryBar*>("fastEntryBar")->lengthField();
-    length->setFocus();
-    QTest::keyClick(length, Qt::Key_V, Qt::ControlModifier);
-  }), QSize(1280, 800));
+                   QStringList bad = kTwentyLengths;
+                   bad[2] = "31.05 ft x";
+                   QGuiApplication::clipboard()->setText(bad.join("\n"));
+                   auto* length = s->findChild<FastEntryBar*>("fastEntryBar")->lengthField();
+                   length->setFocus();
+                   QTest::keyClick(length, Qt::Key_V, Qt::ControlModifier);
+                 }),
+                 QSize(1280, 800));
 }
 
 TEST_F(TallyScreen, AssistantActionsReachTheTopEditorOneFillAtATime) {
@@ -955,8 +984,8 @@ TEST_F(TallyScreen, AssistantActionsReachTheTopEditorOneFillAtATime) {
   EXPECT_EQ(table->result()["table"], TallyAgentFill::sheetTable(top->controller()).toStdString());
 
   // Another kind stays on the bus for its own screen.
-  auto casing = std::make_shared<AgentAction>(Json{{"kind", "casing"}, {"rows", Json::array({Json{{"length_ft", 40}}})}},
-                                              "fill_tally");
+  auto casing = std::make_shared<AgentAction>(
+      Json{{"kind", "casing"}, {"rows", Json::array({Json{{"length_ft", 40}}})}}, "fill_tally");
   bus.post(casing);
   EXPECT_EQ(bus.pending(), casing);
   EXPECT_FALSE(casing->hasResponded());
@@ -1058,8 +1087,8 @@ TEST_F(TallyScreen, AGuestGetsTheAccountErrorAndTheSheetStaysAsItWas) {
   TallyEditorOptions o;
   o.sheet = jointsSheet(2);
   auto* screen = open(o);
-  auto fill = std::make_shared<AgentAction>(Json{{"kind", "dp"}, {"mode", "replace"}, {"rows", Json::array({Json{{"length_ft", 30}}})}},
-                                            "fill_tally");
+  auto fill = std::make_shared<AgentAction>(
+      Json{{"kind", "dp"}, {"mode", "replace"}, {"rows", Json::array({Json{{"length_ft", 30}}})}}, "fill_tally");
   AgentActionBus::instance().post(fill);
   ASSERT_TRUE(runUntil([&] { return fill->hasResponded(); }));
   AccountGate::setSheetPresenter(nullptr);
@@ -1068,9 +1097,7 @@ TEST_F(TallyScreen, AGuestGetsTheAccountErrorAndTheSheetStaysAsItWas) {
   EXPECT_EQ(screen->controller().sheet().items.size(), 2);
 }
 
-
 // ---- pasting lengths ----------------------------------------------------------------------
-
 
 // The value of the shown summary tile whose label is `name`.
 QString tileValue(QWidget* screen, const QString& name) {
@@ -1193,7 +1220,8 @@ TEST_F(TallyScreen, TheEntryBarTakesAPastedColumnWholeOrNotAtAll) {
   EXPECT_TRUE(c.sheet().items.isEmpty());
   EXPECT_EQ(length->text(), QString());
   EXPECT_TRUE(entry->showsError());
-  EXPECT_EQ(child<QLabel>(entry, "entry-error")->text(), QString::fromUtf8("Not pasted: line 3 is not a length (\u201C\u206831.05 ft x\u2069\u201D)"));
+  EXPECT_EQ(child<QLabel>(entry, "entry-error")->text(),
+            QString::fromUtf8("Not pasted: line 3 is not a length (\u201C\u206831.05 ft x\u2069\u201D)"));
 
   QGuiApplication::clipboard()->setText(kTwentyLengths.join("\n") + "\n");
   QTest::keyClick(length, Qt::Key_V, Qt::ControlModifier);

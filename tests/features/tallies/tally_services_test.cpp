@@ -26,7 +26,8 @@ TEST_F(CellEditTest, WhichColumnsTakeTyping) {
     EXPECT_FALSE(CellEdit::typedIn(c, false)) << c;
     EXPECT_TRUE(CellEdit::typedIn(c, true)) << c;
   }
-  for (const char* c : {"item", "length", "serial", "centralizers", "remarks", "c:x"}) EXPECT_TRUE(CellEdit::typed(c)) << c;
+  for (const char* c : {"item", "length", "serial", "centralizers", "remarks", "c:x"})
+    EXPECT_TRUE(CellEdit::typed(c)) << c;
   EXPECT_TRUE(CellEdit::numeric("gaugeOd"));
   EXPECT_FALSE(CellEdit::numeric("c:x"));
   EXPECT_FALSE(CellEdit::numeric("number"));
@@ -220,8 +221,9 @@ class RandomTextTest : public UnitsFixture {};
 
 TEST_F(RandomTextTest, CellEditsAndPastesTakeAnyText) {
   QRandomGenerator rng(7);
-  const QString alphabet = QStringLiteral("0123456789.,;|/ -=+*\t\r\n\"'#!eE%()ABCxyz٠١٢٣٤٥٦٧٨٩٫٬½¼¾\u00B7\u0000\u0007"
-                                          "{}@:ftinmm");
+  const QString alphabet = QStringLiteral(
+      "0123456789.,;|/ -=+*\t\r\n\"'#!eE%()ABCxyz٠١٢٣٤٥٦٧٨٩٫٬½¼¾\u00B7\u0000\u0007"
+      "{}@:ftinmm");
   auto randomText = [&](int max) {
     QString t;
     const int n = rng.bounded(max);
@@ -243,7 +245,8 @@ TEST_F(RandomTextTest, CellEditsAndPastesTakeAnyText) {
       if (v) {
         EXPECT_TRUE(std::isfinite(*v)) << text.toStdString();
       }
-    for (const PastedRow& p : plain.parse(text) + packed.parse(text)) EXPECT_TRUE(std::isfinite(p.length) && p.length > 0);
+    for (const PastedRow& p : plain.parse(text) + packed.parse(text))
+      EXPECT_TRUE(std::isfinite(p.length) && p.length > 0);
   }
 }
 

@@ -23,8 +23,8 @@ TEST_F(TallyFormatTest, FixedDecimalsAndGrouping) {
     int d;
     const char* text;
   };
-  for (const Case& c : {Case{1.005, 2, "1.01"}, Case{2.675, 2, "2.68"}, Case{-0.001, 2, "0.00"}, Case{-1.005, 2, "-1.01"},
-                        Case{0, 0, "0"}, Case{-0.4, 0, "0"}})
+  for (const Case& c : {Case{1.005, 2, "1.01"}, Case{2.675, 2, "2.68"}, Case{-0.001, 2, "0.00"},
+                        Case{-1.005, 2, "-1.01"}, Case{0, 0, "0"}, Case{-0.4, 0, "0"}})
     EXPECT_EQ(TallyFormat::fixed(c.v, c.d), c.text) << c.v;
   EXPECT_EQ(TallyFormat::grouped(999), "999");
   EXPECT_EQ(TallyFormat::grouped(999.5), "1,000");
@@ -140,10 +140,10 @@ TEST(TallySettingsJson, ReadingWithDefaults) {
   const TallySettings again = read(R"({"customTools":[{"name":"Scraper"}]})");
   EXPECT_NE(again.customTools[0].id, read(R"({"customTools":[{"name":"Scraper"}]})").customTools[0].id);
 
-  for (const char* text : {R"({"columns":[]})", R"({"entryFields":"x"})", R"({"decimals":"2"})",
-                           R"({"drillPipeRange":{"min":"27","max":32}})", R"({"customTools":{}})",
-                           R"({"columnTemplates":3})", R"({"customTools":[{"name":"a","id":4}]})",
-                           R"({"customTools":[{"name":"a","base":4}]})"})
+  for (const char* text :
+       {R"({"columns":[]})", R"({"entryFields":"x"})", R"({"decimals":"2"})",
+        R"({"drillPipeRange":{"min":"27","max":32}})", R"({"customTools":{}})", R"({"columnTemplates":3})",
+        R"({"customTools":[{"name":"a","id":4}]})", R"({"customTools":[{"name":"a","base":4}]})"})
     EXPECT_THROW(TallySettings::fromJson(parse(text)), TallyFormatError) << text;
 }
 
@@ -157,10 +157,10 @@ TEST(TallySettingsJson, RoundTripKeepsKeyOrder) {
   s.customTools.append(CustomTool::make("Scraper", ItemType::custom, "s1"));
   s.columnTemplates.append(CustomColumn{"t1", "Tag", "", "ft"});
   const Json j = s.toJson();
-  EXPECT_EQ(keysOf(j), (QStringList{"lengthUnit", "sizeUnit", "fractions", "weightUnit", "mudUnit", "decimals",
-                                    "compactEntry", "topFirst", "showSummary", "showEntryBar", "showRibbon",
-                                    "drillPipeRange", "casingRange", "columns", "columnTemplates", "customTools",
-                                    "entryFields"}));
+  EXPECT_EQ(keysOf(j),
+            (QStringList{"lengthUnit", "sizeUnit", "fractions", "weightUnit", "mudUnit", "decimals", "compactEntry",
+                         "topFirst", "showSummary", "showEntryBar", "showRibbon", "drillPipeRange", "casingRange",
+                         "columns", "columnTemplates", "customTools", "entryFields"}));
   EXPECT_EQ(keysOf(j["columns"]), (QStringList{"casing", "bha"}));
   EXPECT_EQ(j["entryFields"]["drillPipe"].dump(), R"(["serial","number"])");
   EXPECT_EQ(TallySettings::fromJson(j), s);

@@ -93,16 +93,30 @@ TEST(TallySheetJson, LenientListsSkipWhatTheyCannotRead) {
 }
 
 TEST(TallySheetJson, WrongKindsAtStrictKeysFailTheRead) {
-  for (const char* text :
-       {R"({"kind":5})", R"({"header":[]})", R"({"spec":"x"})", R"({"totals":[]})", R"({"items":{}})",
-        R"({"notes":"x"})", R"({"customColumns":3})", R"({"dismissed":{}})", R"({"standSize":"3"})",
-        R"({"spec":{"catalogueId":5}})", R"({"items":[{"key":5}]})", R"({"items":[{"type":true}]})",
-        R"({"items":[{"status":1}]})", R"({"items":[{"centralizers":"2"}]})", R"({"items":[{"custom":[]}]})",
-        R"({"items":[{"formulas":"x"}]})", R"({"items":[{"overrides":1}]})", R"({"files":[{"name":"a","id":3}]})",
-        R"({"files":[{"name":"a","size":"3"}]})", R"({"layout":{"rowColors":[]}})"})
+  for (const char* text : {R"({"kind":5})",
+                           R"({"header":[]})",
+                           R"({"spec":"x"})",
+                           R"({"totals":[]})",
+                           R"({"items":{}})",
+                           R"({"notes":"x"})",
+                           R"({"customColumns":3})",
+                           R"({"dismissed":{}})",
+                           R"({"standSize":"3"})",
+                           R"({"spec":{"catalogueId":5}})",
+                           R"({"items":[{"key":5}]})",
+                           R"({"items":[{"type":true}]})",
+                           R"({"items":[{"status":1}]})",
+                           R"({"items":[{"centralizers":"2"}]})",
+                           R"({"items":[{"custom":[]}]})",
+                           R"({"items":[{"formulas":"x"}]})",
+                           R"({"items":[{"overrides":1}]})",
+                           R"({"files":[{"name":"a","id":3}]})",
+                           R"({"files":[{"name":"a","size":"3"}]})",
+                           R"({"layout":{"rowColors":[]}})"})
     EXPECT_THROW(TallySheet::fromJson(parse(text)), TallyFormatError) << text;
   // Missing keys, nulls and unknown names never fail.
-  EXPECT_NO_THROW(TallySheet::fromJson(parse(R"({"kind":"nope","header":null,"items":[{"type":"nope","status":"x"}]})")));
+  EXPECT_NO_THROW(
+      TallySheet::fromJson(parse(R"({"kind":"nope","header":null,"items":[{"type":"nope","status":"x"}]})")));
 }
 
 TEST(TallySheetJson, NumbersAreFiniteOrNone) {
@@ -184,7 +198,8 @@ TEST(TallySheet, RowTypesOfPipeTallies) {
   EXPECT_EQ(TallySheet::rowType(TallyKind::bha, ItemType::drillPipe), ItemType::drillPipe);
   EXPECT_EQ(TallySheet::rowType(TallyKind::bha, ItemType::custom, "jts"), ItemType::custom);
 
-  const Json rows = parse(R"({"kind":"drillPipe","items":[{"key":"a","type":"drillPipe"},{"key":"b","type":"custom","name":"jts"}]})");
+  const Json rows = parse(
+      R"({"kind":"drillPipe","items":[{"key":"a","type":"drillPipe"},{"key":"b","type":"custom","name":"jts"}]})");
   const TallySheet dp = TallySheet::fromJson(rows);
   EXPECT_EQ(dp.items[0].type, ItemType::joint);
   EXPECT_EQ(dp.items[1].type, ItemType::joint);

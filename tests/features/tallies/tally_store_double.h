@@ -110,7 +110,8 @@ class MemoryFiles final : public TallyFileStore {
   }
   QCoro::Task<QList<TallyStoredFile>> list() override {
     QList<TallyStoredFile> out;
-    for (int i = 0; i < files.size(); ++i) out.append(TallyStoredFile{files[i].name, files[i].folder, static_cast<qsizetype>(i)});
+    for (int i = 0; i < files.size(); ++i)
+      out.append(TallyStoredFile{files[i].name, files[i].folder, static_cast<qsizetype>(i)});
     co_return out;
   }
   QCoro::Task<QByteArray> bytesOf(TallyStoredFile file) override {

@@ -56,7 +56,8 @@ TEST_F(TallyToolFill, InsertAfterJoint) {
 
 TEST_F(TallyToolFill, AnswersFromTheScreen) {
   TallyEditorController pipe(TallyKind::drillPipe, true);
-  const Json answer = fill(pipe, Json{{"rows", Json::array({Json{{"length_ft", 30.125}}})}, {"header", Json{{"title", "Run 2"}}}}, "new");
+  const Json answer = fill(
+      pipe, Json{{"rows", Json::array({Json{{"length_ft", 30.125}}})}, {"header", Json{{"title", "Run 2"}}}}, "new");
   EXPECT_EQ(answer["length_ft"], 30.13);  // halves away from zero
   EXPECT_EQ(answer["average_joint_ft"], 30.13);
   EXPECT_EQ(answer["screen"], "BHA & Tallies");
@@ -66,7 +67,11 @@ TEST_F(TallyToolFill, AnswersFromTheScreen) {
   EXPECT_EQ(answer["next_steps"].size(), 5);
 
   TallyEditorController bha(TallyKind::bha, true);
-  const Json b = fill(bha, Json{{"rows", Json::array({Json{{"type", "bit"}, {"length_ft", 1}}, Json{{"type", "motor"}, {"length_ft", 30}}})}}, "new");
+  const Json b =
+      fill(bha,
+           Json{{"rows",
+                 Json::array({Json{{"type", "bit"}, {"length_ft", 1}}, Json{{"type", "motor"}, {"length_ft", 30}}})}},
+           "new");
   for (const char* key : {"joints", "stands", "odd_joints", "average_joint_ft"}) EXPECT_FALSE(b.contains(key)) << key;
   EXPECT_TRUE(TallyAgentFill::sheetTable(bha).startsWith("| BHA | Items | Length (ft) |"));
   EXPECT_TRUE(TallyAgentFill::sheetTable(bha).endsWith("| BHA | 2 | 31.00 |"));
@@ -92,7 +97,8 @@ TEST_F(TallyToolFill, StringTableFromTheTopDown) {
   StringBuild b;
   TallySheet casing = pipeTally(2, TallyKind::casing);
   casing.header.title = "Liner";
-  b.segments = {BuildSegment::make(casing), BuildSegment::make(sheet(TallyKind::bha, {row(ItemType::linerHanger, 10)}))};
+  b.segments = {BuildSegment::make(casing),
+                BuildSegment::make(sheet(TallyKind::bha, {row(ItemType::linerHanger, 10)}))};
   const BuildCalc calc = StringBuildCalc::compute(b);
   const QStringList lines = TallyAgentFill::stringTable(calc).split('\n');
   ASSERT_EQ(lines.size(), 5);
@@ -112,10 +118,13 @@ TEST_F(TallyToolFill, CheckWordsAndNoteLines) {
   TallyCheck serial{CheckKind::repeatedSerial, 0, 1, "DP1", {}, std::nullopt};
   EXPECT_EQ(TallyAgentFill::describeCheck(serial, s), "row 1 (joint): serial DP1 repeated (also row 2 (Top joint))");
 
-  EXPECT_EQ(TallyAgentFill::noteProblems("Liner", Json{{"more_rows", Json{{"count", 12}, {"from_row", 40}, {"to_row", 51}, {"repeats", 0}}}}),
+  EXPECT_EQ(TallyAgentFill::noteProblems(
+                "Liner", Json{{"more_rows", Json{{"count", 12}, {"from_row", 40}, {"to_row", 51}, {"repeats", 0}}}}),
             QStringList{"Liner: 12 more rows at rows 40–51 below empty rows were not added"});
-  EXPECT_EQ(TallyAgentFill::noteProblems("Liner", Json{{"more_rows", "{\"count\":\"3\",\"from_row\":1,\"to_row\":3,\"repeats\":2}"}}),
-            QStringList{"Liner: 3 more rows at rows 1–3 below empty rows were not added; the first 2 repeat rows already in"});
+  EXPECT_EQ(TallyAgentFill::noteProblems(
+                "Liner", Json{{"more_rows", "{\"count\":\"3\",\"from_row\":1,\"to_row\":3,\"repeats\":2}"}}),
+            QStringList{
+                "Liner: 3 more rows at rows 1–3 below empty rows were not added; the first 2 repeat rows already in"});
   EXPECT_TRUE(TallyAgentFill::noteProblems("Liner", Json::object()).isEmpty());
 }
 
@@ -127,8 +136,8 @@ SavedTally savedTally(const QString& name, const TallySheet& s) {
   return t;
 }
 
-Json fillString(StringBuildController& c, StringRead read, const QString& mode, QList<std::optional<SavedTally>> tallies,
-                QStringList notFound = {}) {
+Json fillString(StringBuildController& c, StringRead read, const QString& mode,
+                QList<std::optional<SavedTally>> tallies, QStringList notFound = {}) {
   return settle(TallyAgentFill::applyString(c, std::move(read), mode, std::move(tallies), std::move(notFound)));
 }
 
@@ -147,9 +156,9 @@ TEST_F(TallyToolFill, StringStacksSavedPartsAndAnswersFromTheBuild) {
   read.parts[2].title = "DP";
   read.parts[2].notes = Json{{"more_rows", Json{{"count", 2}, {"from_row", 4}, {"to_row", 5}}}};
   const int before = c.undoCount();
-  const Json a = fillString(c, read, "new",
-                            {savedTally("Motor BHA", bha), std::nullopt, savedTally("DP run", pipe), savedTally("HWDP", sized)},
-                            {"Missing"});
+  const Json a = fillString(
+      c, read, "new",
+      {savedTally("Motor BHA", bha), std::nullopt, savedTally("DP run", pipe), savedTally("HWDP", sized)}, {"Missing"});
   ASSERT_EQ(c.build().segments.size(), 3);
   EXPECT_EQ(c.undoCount() - before, 4);  // one step per part and one for the fill
   EXPECT_TRUE(c.build().segments.last().fillToTarget);
@@ -168,10 +177,13 @@ TEST_F(TallyToolFill, StringStacksSavedPartsAndAnswersFromTheBuild) {
   const Json problems = a["problems"];
   ASSERT_FALSE(problems.empty());
   EXPECT_EQ(problems.back(), "DP: 2 more rows at rows 4–5 below empty rows were not added");
-  EXPECT_NE(std::find(problems.begin(), problems.end(),
-                      "DP run: no ID given, so its capacity is not counted (its displacement comes from the weight per foot)"),
-            problems.end());
-  for (const Json& line : problems) EXPECT_FALSE(QString::fromStdString(line.get<std::string>()).startsWith("HWDP: no ID"));
+  EXPECT_NE(
+      std::find(
+          problems.begin(), problems.end(),
+          "DP run: no ID given, so its capacity is not counted (its displacement comes from the weight per foot)"),
+      problems.end());
+  for (const Json& line : problems)
+    EXPECT_FALSE(QString::fromStdString(line.get<std::string>()).startsWith("HWDP: no ID"));
   const QStringList keys = keysOf(a);
   EXPECT_LT(keys.indexOf("table"), keys.indexOf("problems"));
   EXPECT_EQ(a["table"], TallyAgentFill::stringTable(c.calc()).toStdString());
@@ -184,7 +196,7 @@ TEST_F(TallyToolFill, StringDetailsByMode) {
     RunType expected;
     int parts;
   } cases[] = {
-      {"append", false, RunType::linerRun, 2},   // appending alone keeps the string's run type
+      {"append", false, RunType::linerRun, 2},  // appending alone keeps the string's run type
       {"append", true, RunType::casingRun, 2},
       {"new", false, RunType::casingRun, 1},
   };

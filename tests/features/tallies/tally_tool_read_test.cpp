@@ -44,9 +44,9 @@ TEST_F(TallyToolRead, NumbersFromText) {
   struct Case {
     const char* text;
     std::optional<double> value;
-  } cases[] = {{"40 ft", 40},     {"1-1/2", 1.5},       {"1 1/2 in", 1.5}, {"3/4", 0.75}, {"12,5", 12.5},
-               {"40 ft 6 in", 40}, {"100 jts", 100},    {"9 5/8\"", 9.625}, {"1/0", std::nullopt},
-               {"many", std::nullopt}, {"", std::nullopt}};
+  } cases[] = {{"40 ft", 40},         {"1-1/2", 1.5},         {"1 1/2 in", 1.5}, {"3/4", 0.75},
+               {"12,5", 12.5},        {"40 ft 6 in", 40},     {"100 jts", 100},  {"9 5/8\"", 9.625},
+               {"1/0", std::nullopt}, {"many", std::nullopt}, {"", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(TallyAgentFill::numberOf(c.text), c.value) << c.text;
   // A long run of blanks is not a number, and reading it does not take long.
   EXPECT_EQ(TallyAgentFill::numberOf("1" + QString(5000, ' ') + "x/2"), std::nullopt);
@@ -93,7 +93,8 @@ TEST_F(TallyToolRead, LengthsOutsideTheRangeUnlessTheUserTypedThem) {
   setSettings([](TallySettings& s) { s.drillPipeRange = JointRange{27, 32}; });
   const TallyRead one = read(R"({"rows":[{"type":"joint","length_ft":45}]})", TallyKind::drillPipe);
   EXPECT_EQ(one.lengthNotes,
-            QStringList{"1 × joint: 45 ft is outside 27–32 ft and was not given by the user, so the usual lengths were used"});
+            QStringList{
+                "1 × joint: 45 ft is outside 27–32 ft and was not given by the user, so the usual lengths were used"});
   EXPECT_GE(*one.rows[0].length, 30.0);
   EXPECT_LE(*one.rows[0].length, 31.5);
   const TallyRead four = read(R"({"rows":[{"type":"joint","length_ft":45,"count":4}]})", TallyKind::drillPipe);
@@ -122,7 +123,8 @@ TEST_F(TallyToolRead, UnknownKeysWithSuggestions) {
   const TallyInputError e = refused(R"({"rows":[{"Length_FT":40}]})");
   EXPECT_EQ(e.message(), "Unknown field \"Length_FT\" in rows (row 1). Did you mean \"length_ft\"?");
   const Json answer = e.toJson();
-  EXPECT_EQ(answer["error"], "Unknown field \"Length_FT\" in rows (row 1). Did you mean \"length_ft\"? Nothing on screen changed.");
+  EXPECT_EQ(answer["error"],
+            "Unknown field \"Length_FT\" in rows (row 1). Did you mean \"length_ft\"? Nothing on screen changed.");
   EXPECT_EQ(answer["expected"], TallyAgentFill::rowShape().toStdString());
   // A very long key is refused without working out a suggestion.
   Json longKey = Json::object();
@@ -140,9 +142,12 @@ TEST_F(TallyToolRead, TypesHeadersAndNames) {
     const char* word;
     TallyKind kind;
     ItemType type;
-  } cases[] = {{"Drill-Pipe", TallyKind::bha, ItemType::drillPipe}, {"Drill-Pipe", TallyKind::drillPipe, ItemType::joint},
-               {"shoe", TallyKind::casing, ItemType::floatShoe},     {"Float_Shoe", TallyKind::casing, ItemType::floatShoe},
-               {"gizmo", TallyKind::bha, ItemType::custom},          {"", TallyKind::bha, ItemType::custom},
+  } cases[] = {{"Drill-Pipe", TallyKind::bha, ItemType::drillPipe},
+               {"Drill-Pipe", TallyKind::drillPipe, ItemType::joint},
+               {"shoe", TallyKind::casing, ItemType::floatShoe},
+               {"Float_Shoe", TallyKind::casing, ItemType::floatShoe},
+               {"gizmo", TallyKind::bha, ItemType::custom},
+               {"", TallyKind::bha, ItemType::custom},
                {"", TallyKind::casing, ItemType::joint}};
   for (const Case& c : cases) EXPECT_EQ(TallyAgentFill::typeOf(Json(c.word), c.kind), c.type) << c.word;
   EXPECT_EQ(TallyAgentFill::rowOf(parse(R"({"type":"gizmo"})"), TallyKind::bha).name, "gizmo");
@@ -165,12 +170,11 @@ TEST_F(TallyToolRead, CombinedStrings) {
   EXPECT_EQ(refusedString(parse(R"({"parts":[],"rows":[{"length_ft":40}]})")).field(), "rows");
   EXPECT_TRUE(TallyAgentFill::readString(parse(R"({})"), {}).parts.isEmpty());
 
-  const StringRead s = TallyAgentFill::readString(
-      parse(R"({"run_type":"liner_run","fill_last":"true","parts":[
+  const StringRead s = TallyAgentFill::readString(parse(R"({"run_type":"liner_run","fill_last":"true","parts":[
         {"saved_name":"DP 1","rows":[{"length_ft":31}]},
         {"title":"9 5/8 casing","rows":[{"length_ft":40,"count":2}]},
         {"title":"liner hanger","rows":[{"type":"hanger","length_ft":10}]}]})"),
-      {});
+                                                  {});
   ASSERT_EQ(s.parts.size(), 3);
   EXPECT_EQ(s.parts[0].savedName, "DP 1");
   EXPECT_FALSE(s.parts[0].sheet);
@@ -180,7 +184,9 @@ TEST_F(TallyToolRead, CombinedStrings) {
   EXPECT_EQ(s.runType, RunType::linerRun);
   EXPECT_FALSE(s.fillLast);
   // "liner run" names no run type: it comes from the parts (casing alone: a casing run).
-  EXPECT_EQ(TallyAgentFill::readString(parse(R"({"run_type":"liner run","parts":[{"kind":"casing","rows":[{"length_ft":40}]}]})"), {}).runType,
+  EXPECT_EQ(TallyAgentFill::readString(
+                parse(R"({"run_type":"liner run","parts":[{"kind":"casing","rows":[{"length_ft":40}]}]})"), {})
+                .runType,
             RunType::casingRun);
 
   EXPECT_EQ(refusedString(parse(R"({"parts":[{"kind":"string","rows":[{"length_ft":40}]}]})")).message(),
@@ -201,7 +207,8 @@ TEST_F(TallyToolRead, BoundsOfOneCall) {
   EXPECT_EQ(TallyAgentFill::readSheet(Json{{"rows", rows}}, TallyKind::casing, {}).rows.size(), 5000);
 
   Json parts = Json::array();
-  for (int i = 0; i < 6; ++i) parts.push_back(Json{{"kind", "casing"}, {"rows", Json::array({Json{{"count", 1000}, {"length_ft", 40}}})}});
+  for (int i = 0; i < 6; ++i)
+    parts.push_back(Json{{"kind", "casing"}, {"rows", Json::array({Json{{"count", 1000}, {"length_ft", 40}}})}});
   EXPECT_EQ(refusedString(Json{{"parts", parts}}).field(), "parts");
   Json many = Json::array();
   for (int i = 0; i < 51; ++i) many.push_back(Json{{"saved_name", "DP"}});
@@ -215,9 +222,20 @@ TEST_F(TallyToolRead, BoundsOfOneCall) {
 
 TEST_F(TallyToolRead, RandomCallsEndInAnErrorOrARead) {
   // Unknown keys, wrong kinds, text for numbers, long texts and JSON text for objects.
-  const Json values[] = {nullptr, true, 3, -1, 1e308, "", "x", std::string(300, ' ') + "1/2", "{\"rows\":1}",
-                         "[{\"length_ft\":\"40\"}]", Json::array({1, "a"}), Json::object({{"count", "a"}}),
-                         Json::object({{"type", Json::array()}}), std::string(10000, '9')};
+  const Json values[] = {nullptr,
+                         true,
+                         3,
+                         -1,
+                         1e308,
+                         "",
+                         "x",
+                         std::string(300, ' ') + "1/2",
+                         "{\"rows\":1}",
+                         "[{\"length_ft\":\"40\"}]",
+                         Json::array({1, "a"}),
+                         Json::object({{"count", "a"}}),
+                         Json::object({{"type", Json::array()}}),
+                         std::string(10000, '9')};
   const char* keys[] = {"rows", "parts", "header", "pipe", "name", "stand_size", "run_type", "items", "bogus"};
   uint32_t state = 12345;
   auto next = [&](uint32_t n) {

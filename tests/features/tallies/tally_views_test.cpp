@@ -57,9 +57,9 @@ TallySheet showcase() {
   spec.id = 4.276;
   spec.weight = 22.6;
   s.spec = spec;
-  s.items[2].length = 45;        // outside the joint range: a warning mark
+  s.items[2].length = 45;  // outside the joint range: a warning mark
   s.items[4].status = ItemStatus::rejected;
-  s.items[6].serial = "DP1";     // a repeated serial
+  s.items[6].serial = "DP1";  // a repeated serial
   s.items[8].status = ItemStatus::spare;
   s.items[9].status = ItemStatus::laidDown;
   s.notes = {DepthNote{150, "TOL"}};
@@ -158,8 +158,7 @@ class TableTest : public Views {
     auto h = std::make_unique<Host>();
     Host* raw = h.get();
     h->table = std::make_unique<TallyTable>(
-        c, h->grid,
-        TallyTable::Actions{[raw](int n) { raw->deleted += n; }, [raw](int i) { raw->checked = i; }, {}});
+        c, h->grid, TallyTable::Actions{[raw](int n) { raw->deleted += n; }, [raw](int i) { raw->checked = i; }, {}});
     h->table->resize(size);
     h->table->show();
     QApplication::processEvents();
@@ -262,32 +261,41 @@ TEST_F(TableTest, CellsMarksAndTotals) {
   EXPECT_EQ(t.totalText("runningTotal"), "");
   c.setView(TallyList::tally);
 
-  shots::capture("tally-table", [&] {
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    auto* grid = new SheetGridController(box);
-    auto* table = new TallyTable(c, *grid, {}, false, box);
-    col->addWidget(table);
-    return box;
-  }, QSize(1200, 700));
+  shots::capture(
+      "tally-table",
+      [&] {
+        auto* box = new QWidget;
+        auto* col = new QVBoxLayout(box);
+        col->setContentsMargins(0, 0, 0, 0);
+        auto* grid = new SheetGridController(box);
+        auto* table = new TallyTable(c, *grid, {}, false, box);
+        col->addWidget(table);
+        return box;
+      },
+      QSize(1200, 700));
   sheetMode(true);
-  shots::capture("tally-table-sheet", [&] {
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    auto* grid = new SheetGridController(box);
-    col->addWidget(new TallyTable(c, *grid, {}, false, box));
-    col->addWidget(new SheetTabs(c, box));
-    return box;
-  }, QSize(1200, 760));
+  shots::capture(
+      "tally-table-sheet",
+      [&] {
+        auto* box = new QWidget;
+        auto* col = new QVBoxLayout(box);
+        col->setContentsMargins(0, 0, 0, 0);
+        auto* grid = new SheetGridController(box);
+        col->addWidget(new TallyTable(c, *grid, {}, false, box));
+        col->addWidget(new SheetTabs(c, box));
+        return box;
+      },
+      QSize(1200, 760));
   TallyEditorController empty(TallyKind::bha, false);
-  shots::capture("tally-table-empty", [&] {
-    auto* grid = new SheetGridController;
-    auto* table = new TallyTable(empty, *grid, {}, false);
-    grid->setParent(table);
-    return table;
-  }, QSize(900, 400));
+  shots::capture(
+      "tally-table-empty",
+      [&] {
+        auto* grid = new SheetGridController;
+        auto* table = new TallyTable(empty, *grid, {}, false);
+        grid->setParent(table);
+        return table;
+      },
+      QSize(900, 400));
 }
 
 TEST_F(TableTest, CtrlWheelZoomIsSharedByEveryTable) {
@@ -511,24 +519,30 @@ TEST_F(Views, BarsOnScreen) {
   TallyEditorController c(TallyKind::drillPipe, false, showcase());
   c.selectOnly(c.sheet().items[1].key);
   c.toggleSelected(c.sheet().items[3].key);
-  shots::capture("tally-bars", [&] {
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->addWidget(new DetailsBar(c, {}));
-    col->addWidget(new SummaryTiles(sheetSummary(l10n::stringsFor(box), c.kind(), c.calc(), c.format(), tallyui::scheme()), false));
-    col->addWidget(new ChecksBar(c, {}));
-    col->addWidget(new EditorToolbar({TallyGlyph::add, talliesHomeTexts(en()).tlyAddPipe(), [] {}, "primary"},
-                                     {{TallyGlyph::moveUp, "Undo", [] {}, "u"}, {TallyGlyph::moveDown, "Redo", {}, "r"}},
-                                     {{TallyGlyph::download, "Import", [] {}, "i"}}));
-    col->addWidget(new ListTabs(c, {}));
-    col->addStretch(1);
-    col->addWidget(new AddToolBar({}, {}));
-    col->addWidget(new SelectionBar(c, {}));
-    auto* entry = new FastEntryBar(c, {});
-    col->addWidget(entry);
-    return box;
-  }, QSize(1000, 640));
-  shots::capture("tally-summary-panel", [&] { return new SummaryPanel(c, {}, {}); }, QSize(420, 900));
+  shots::capture(
+      "tally-bars",
+      [&] {
+        auto* box = new QWidget;
+        auto* col = new QVBoxLayout(box);
+        col->addWidget(new DetailsBar(c, {}));
+        col->addWidget(new SummaryTiles(
+            sheetSummary(l10n::stringsFor(box), c.kind(), c.calc(), c.format(), tallyui::scheme()), false));
+        col->addWidget(new ChecksBar(c, {}));
+        col->addWidget(
+            new EditorToolbar({TallyGlyph::add, talliesHomeTexts(en()).tlyAddPipe(), [] {}, "primary"},
+                              {{TallyGlyph::moveUp, "Undo", [] {}, "u"}, {TallyGlyph::moveDown, "Redo", {}, "r"}},
+                              {{TallyGlyph::download, "Import", [] {}, "i"}}));
+        col->addWidget(new ListTabs(c, {}));
+        col->addStretch(1);
+        col->addWidget(new AddToolBar({}, {}));
+        col->addWidget(new SelectionBar(c, {}));
+        auto* entry = new FastEntryBar(c, {});
+        col->addWidget(entry);
+        return box;
+      },
+      QSize(1000, 640));
+  shots::capture(
+      "tally-summary-panel", [&] { return new SummaryPanel(c, {}, {}); }, QSize(420, 900));
 }
 
 // ---------------------------------------------------------------- side list
@@ -594,7 +608,8 @@ TEST_F(Views, SavedRowsTickedAndCopied) {
 
   TallyEditorController c(TallyKind::drillPipe, false);
   QList<QList<StringItem>> copied;
-  SavedTalliesPanel panel(c, library, [&](QList<StringItem> rows) { copied << rows; }, true);
+  SavedTalliesPanel panel(
+      c, library, [&](QList<StringItem> rows) { copied << rows; }, true);
   panel.resize(420, 700);
   panel.show();
   EXPECT_EQ(panel.readsStarted(), 1);
@@ -636,12 +651,15 @@ TEST_F(Views, SavedRowsTickedAndCopied) {
   panel.setQuery("");
   EXPECT_FALSE(panel.findChild<QWidget*>("savedEntry-Charlie"));
 
-  shots::capture("tally-saved-panel", [&] {
-    auto* p = new SavedTalliesPanel(c, library, {}, true);
-    p->toggleOpen("Alpha");
-    p->toggleRow(a.items[2].key);
-    return p;
-  }, QSize(420, 700));
+  shots::capture(
+      "tally-saved-panel",
+      [&] {
+        auto* p = new SavedTalliesPanel(c, library, {}, true);
+        p->toggleOpen("Alpha");
+        p->toggleRow(a.items[2].key);
+        return p;
+      },
+      QSize(420, 700));
 }
 
 // ---------------------------------------------------------------- string diagram
@@ -660,7 +678,8 @@ TEST_F(Views, StringDiagramParts) {
   EXPECT_EQ(parts[3].label, "Joints 5\u20135");
   EXPECT_NEAR(parts[0].length, 30 + 30.1 + 30.2, 1e-9);
 
-  TallySheet bha = sheet(TallyKind::bha, {row(ItemType::bit, 1), row(ItemType::stringStab, 6), row(ItemType::drillCollar, 30)});
+  TallySheet bha =
+      sheet(TallyKind::bha, {row(ItemType::bit, 1), row(ItemType::stringStab, 6), row(ItemType::drillCollar, 30)});
   bha.items[1].od = 6.5;
   bha.items[1].gaugeOd = 12.25;
   TallyEditorController b(TallyKind::bha, false, bha);
@@ -714,14 +733,17 @@ TEST_F(Views, StringDiagramParts) {
   EXPECT_FALSE(same.shouldRepaint(one));
   EXPECT_TRUE(equal.shouldRepaint(one));
 
-  shots::capture("tally-diagram", [&] {
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->addWidget(new StringDiagram(tools));
-    row->addWidget(new StringDiagram(parts));
-    row->addWidget(new StringDiagram({}));
-    return box;
-  }, QSize(1000, 420));
+  shots::capture(
+      "tally-diagram",
+      [&] {
+        auto* box = new QWidget;
+        auto* row = new QHBoxLayout(box);
+        row->addWidget(new StringDiagram(tools));
+        row->addWidget(new StringDiagram(parts));
+        row->addWidget(new StringDiagram({}));
+        return box;
+      },
+      QSize(1000, 420));
 }
 
 }  // namespace

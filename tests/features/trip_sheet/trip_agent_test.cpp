@@ -83,10 +83,14 @@ TEST_F(TripAgentTest, ValuesReadAsTheRequestMeansThem) {
     const char* job;
     std::optional<TripJobType> want;
   };
-  const Case jobs[] = {{R"("POOH")", TripJobType::pooh},  {R"("short trip")", TripJobType::wiper},
-                       {R"("csg run")", TripJobType::casing}, {R"("workover")", TripJobType::tubing},
-                       {R"("Run In Hole")", TripJobType::rih}, {R"("Liner on DP")", TripJobType::liner},
-                       {R"("banana")", std::nullopt},        {R"(12)", std::nullopt},
+  const Case jobs[] = {{R"("POOH")", TripJobType::pooh},
+                       {R"("short trip")", TripJobType::wiper},
+                       {R"("csg run")", TripJobType::casing},
+                       {R"("workover")", TripJobType::tubing},
+                       {R"("Run In Hole")", TripJobType::rih},
+                       {R"("Liner on DP")", TripJobType::liner},
+                       {R"("banana")", std::nullopt},
+                       {R"(12)", std::nullopt},
                        {R"(null)", std::nullopt}};
   for (const Case& c : jobs) {
     const Json v = parse(c.job);
@@ -116,9 +120,8 @@ TEST_F(TripAgentTest, ValuesReadAsTheRequestMeansThem) {
 }
 
 TEST_F(TripAgentTest, TankLimitsFollowTheCapacity) {
-  const TripDocumentP d = doc({})->with([](TripDocument& x) {
-    x.tripTanks = FixedList<TripTank>({x.tripTanks[0].withLimits(40, 3, 38)});
-  });
+  const TripDocumentP d =
+      doc({})->with([](TripDocument& x) { x.tripTanks = FixedList<TripTank>({x.tripTanks[0].withLimits(40, 3, 38)}); });
   const TripTank a = applied(TripAgentFill::read(parse(R"({"tank_capacity":60})"), *d), d)->activeTripTank();
   EXPECT_EQ(a.capacity, 60);
   EXPECT_EQ(a.fullLimit, 58);
@@ -161,8 +164,10 @@ TEST_F(TripAgentTest, RequestedComponents) {
   EXPECT_FALSE(TripAgentFill::component(parse(R"({"od":5})")));
   // Counts past what a component can carry are refused, not laid out.
   EXPECT_FALSE(TripAgentFill::component(parse(R"({"name":"DP","stands":1e9,"joints":2})")));
-  EXPECT_FALSE(TripAgentFill::component(parse(R"({"name":"DP","sequence":[{"count":1e12},{"type":"joint","count":1}]})")));
-  const auto f = TripAgentFill::read(parse(R"({"components":[{"name":"DP","stands":1e9,"joints":2},{"od":5},"x"]})"), *doc({}));
+  EXPECT_FALSE(
+      TripAgentFill::component(parse(R"({"name":"DP","sequence":[{"count":1e12},{"type":"joint","count":1}]})")));
+  const auto f =
+      TripAgentFill::read(parse(R"({"components":[{"name":"DP","stands":1e9,"joints":2},{"od":5},"x"]})"), *doc({}));
   EXPECT_EQ(f.errors, (QStringList{"components", "components"}));
 }
 
@@ -193,8 +198,8 @@ TEST_F(TripAgentTest, TheRequestFollowsTheUsersOwnWords) {
   const Json ignored = with(R"({"job_type":"casing","start_depth_ft":5000})", "run the 9 5/8 casing in to 5000 ft");
   EXPECT_EQ(ignored["start_depth_ft"], 0);
   EXPECT_EQ(ignored["_start_ignored"], 5000);
-  for (const char* kept : {"run the casing in, start at 5,000 ft", "casing run starting at 4999.7 ft",
-                           "run casing ابتداء من ٥٠٠٠ قدم"}) {
+  for (const char* kept :
+       {"run the casing in, start at 5,000 ft", "casing run starting at 4999.7 ft", "run casing ابتداء من ٥٠٠٠ قدم"}) {
     const Json k = with(R"({"job_type":"casing","start_depth_ft":5000})", kept);
     EXPECT_EQ(k["start_depth_ft"], 5000) << kept;
     EXPECT_FALSE(k.contains("_start_ignored")) << kept;
@@ -290,16 +295,17 @@ TEST_F(TripAgentTest, AFillRunsStepByStepInFrontOfTheUser) {
 TEST_F(TripAgentTest, ResultMapOfASheet) {
   // No rows.
   const Json empty = TripAgentResult::of(*doc({comp("DP", TripComponentKind::drillPipe, 930, 93, 1, 0.0076)}));
-  EXPECT_EQ(keysOf(empty), (QStringList{"job_type", "direction", "mode", "components", "string_length_ft", "tolerance_bbl",
-                                        "rows_total", "rows_recorded", "baseline_trip_tank_bbl", "net_discrepancy_bbl",
-                                        "total_expected_bbl", "total_actual_bbl", "status"}));
+  EXPECT_EQ(keysOf(empty), (QStringList{"job_type", "direction", "mode", "components", "string_length_ft",
+                                        "tolerance_bbl", "rows_total", "rows_recorded", "baseline_trip_tank_bbl",
+                                        "net_discrepancy_bbl", "total_expected_bbl", "total_actual_bbl", "status"}));
   EXPECT_EQ(empty["rows_total"], 0);
   EXPECT_TRUE(empty["baseline_trip_tank_bbl"].is_null());
-  EXPECT_EQ(keysOf(empty["components"][0]), (QStringList{"name", "size", "od_in", "id_in", "steel_displacement_bbl_ft",
-                                                         "closed_end_displacement_bbl_ft", "length_ft", "unit", "units",
-                                                         "unit_length_ft", "per_row"}));
+  EXPECT_EQ(keysOf(empty["components"][0]),
+            (QStringList{"name", "size", "od_in", "id_in", "steel_displacement_bbl_ft",
+                         "closed_end_displacement_bbl_ft", "length_ft", "unit", "units", "unit_length_ft", "per_row"}));
   EXPECT_EQ(empty["components"][0]["units"], "10 stds");
-  EXPECT_EQ(TripAgentResult::of(*doc({}), {"job_type", "components"})["errors"], Json::array({"job_type", "components"}));
+  EXPECT_EQ(TripAgentResult::of(*doc({}), {"job_type", "components"})["errors"],
+            Json::array({"job_type", "components"}));
 
   // 30 planned rows, nothing read: rows 0 to 20, next row 1.
   Trip c;
@@ -332,8 +338,11 @@ TEST_F(TripAgentTest, TheBaselineLineAndTheStringsProblems) {
   }());
   EXPECT_EQ(TripAgentResult::problemsOf(*noSize), QStringList{"Jar: no pipe size, its displacement is not counted"});
   EXPECT_EQ(TripAgentResult::fixOf(*noSize), QStringLiteral("Set the Jar's size"));
-  auto noWet = comp("DP", TripComponentKind::drillPipe, 93, 93, 1, 0.0076)->with([](TripComponent& x) { x.closedEndKnown = false; });
-  EXPECT_EQ(TripAgentResult::problemsOf(*noWet), QStringList{"DP: no ID, its closed-end (wet) displacement is not counted"});
+  auto noWet = comp("DP", TripComponentKind::drillPipe, 93, 93, 1, 0.0076)->with([](TripComponent& x) {
+    x.closedEndKnown = false;
+  });
+  EXPECT_EQ(TripAgentResult::problemsOf(*noWet),
+            QStringList{"DP: no ID, its closed-end (wet) displacement is not counted"});
   EXPECT_EQ(TripAgentResult::fixOf(*noWet), QStringLiteral("Give the DP's ID"));
   const Json r = TripAgentResult::of(*doc({noSize}));
   EXPECT_EQ(r["components"][0]["size"], "\u2014");
@@ -349,18 +358,21 @@ TEST_F(TripAgentTest, NoRowsToPlanIsExplainedToTheCharacter) {
   const TripDocumentP out = doc({dp}, {row(9000, POOH)})->with([](TripDocument& x) { x.endDepth = 9000; });
   const auto e1 = TripAgentResult::noRowsError(*out);
   ASSERT_TRUE(e1);
-  EXPECT_EQ((*e1)["error"], "The trip sheet has no rows to plan: it pulls out from 9000 ft to 9000 ft, so there is nothing to "
-                            "pull. Nothing was planned. Call perform_action fill_trip_sheet again with sheet \"current\" and "
-                            "start_depth_ft set to the start the user gave.");
-  EXPECT_EQ(keysOf(*e1), (QStringList{"error", "field", "start_depth_ft", "string_length_ft", "end_depth_ft", "direction"}));
+  EXPECT_EQ((*e1)["error"],
+            "The trip sheet has no rows to plan: it pulls out from 9000 ft to 9000 ft, so there is nothing to "
+            "pull. Nothing was planned. Call perform_action fill_trip_sheet again with sheet \"current\" and "
+            "start_depth_ft set to the start the user gave.");
+  EXPECT_EQ(keysOf(*e1),
+            (QStringList{"error", "field", "start_depth_ft", "string_length_ft", "end_depth_ft", "direction"}));
   auto dp2 = comp("DP", TripComponentKind::drillPipe, 12000, 93, 1, 0.0076);
   const TripDocumentP in = doc({dp2}, {row(12000, RIH)})->with([](TripDocument& x) { x.startDepth = 12000; });
   const auto e2 = TripAgentResult::noRowsError(*in);
   ASSERT_TRUE(e2);
-  EXPECT_EQ((*e2)["error"], "The trip sheet has no rows to plan: it runs in from 12000 ft and the string is 12000 ft long, so it "
-                            "is already at its deepest. Nothing was planned. A run in starts at 0 ft unless the user gave the "
-                            "start depth; the shoe or the end depth is not the start. Call perform_action fill_trip_sheet again "
-                            "with sheet \"current\" and start_depth_ft set to the start the user gave (0 when none).");
+  EXPECT_EQ((*e2)["error"],
+            "The trip sheet has no rows to plan: it runs in from 12000 ft and the string is 12000 ft long, so it "
+            "is already at its deepest. Nothing was planned. A run in starts at 0 ft unless the user gave the "
+            "start depth; the shoe or the end depth is not the start. Call perform_action fill_trip_sheet again "
+            "with sheet \"current\" and start_depth_ft set to the start the user gave (0 when none).");
   EXPECT_EQ((*e2)["direction"], "rih");
   EXPECT_FALSE(e2->contains("end_depth_ft"));
   EXPECT_FALSE(TripAgentResult::noRowsError(*doc({dp})));
@@ -369,14 +381,18 @@ TEST_F(TripAgentTest, NoRowsToPlanIsExplainedToTheCharacter) {
 // Random requests: the fill reads them into steps and errors, never more.
 TEST_F(TripAgentTest, RandomRequestsNeverBreakTheFill) {
   std::mt19937 rng(77);
+  // clang-format off
   const std::vector<std::string> keys{"well_name", "job_type", "operation", "mode", "components", "_string_components",
                                       "stands", "joints", "sequence", "tank_capacity", "tolerance_bbl", "open_hole_units",
                                       "start_depth_ft", "initial_trip_tank_volume", "name", "od", "id", "per_row",
                                       "average_length", "joints_per_stand", "length_ft", "type", "count"};
+  // clang-format on
   std::function<Json(int)> value = [&](int depth) -> Json {
     switch (rng() % (depth > 2 ? 5 : 8)) {
       case 0: return nullptr;
-      case 1: return static_cast<double>(static_cast<int>(rng() % 2000001) - 1000000) * std::pow(10.0, static_cast<int>(rng() % 30) - 10);
+      case 1:
+        return static_cast<double>(static_cast<int>(rng() % 2000001) - 1000000) *
+               std::pow(10.0, static_cast<int>(rng() % 30) - 10);
       case 2: return "1e400";
       case 3: return std::string(1 + rng() % 5, static_cast<char>('a' + rng() % 26));
       case 4: return rng() % 2 == 0;

@@ -53,9 +53,9 @@ TEST(TripCompute, RunningInSignsAndToleranceBounds) {
   EXPECT_NEAR(*runIn(2.6, 2).intDiff, 0.4, 1e-9);
   EXPECT_NEAR(*runIn(3.4, 2).intDiff, -0.4, 1e-9);
   // Tolerance 0.5: the bounds themselves are OK.
-  EXPECT_EQ(runIn(2.5, 0.5).status, TripStatus::ok);    // +0.5 == tolerance
+  EXPECT_EQ(runIn(2.5, 0.5).status, TripStatus::ok);  // +0.5 == tolerance
   EXPECT_EQ(runIn(2.4, 0.5).status, TripStatus::losses);
-  EXPECT_EQ(runIn(3.5, 0.5).status, TripStatus::ok);    // -0.5 == -tolerance
+  EXPECT_EQ(runIn(3.5, 0.5).status, TripStatus::ok);  // -0.5 == -tolerance
   EXPECT_EQ(runIn(3.6, 0.5).status, TripStatus::gainSwab);
 }
 
@@ -85,9 +85,9 @@ TEST(TripCompute, UnknownDisplacementGivesNotKnownAndStopsBeingExact) {
   u.steelDisplacement = 0;
   const auto c = TripComponent::make(u);
   const auto k = pipe();
-  const auto d = doc({c, k}, {row(1000, POOH, DRY, std::nullopt, 40.0), row(1000.0000005, POOH, DRY, c->id),
-                              row(907, POOH, DRY, c->id, 39.0), row(814, POOH, DRY, k->id, 38.0),
-                              row(721, POOH, DRY, k->id, 37.0)});
+  const auto d = doc(
+      {c, k}, {row(1000, POOH, DRY, std::nullopt, 40.0), row(1000.0000005, POOH, DRY, c->id),
+               row(907, POOH, DRY, c->id, 39.0), row(814, POOH, DRY, k->id, 38.0), row(721, POOH, DRY, k->id, 37.0)});
   const auto res = TripCalc::compute(*d);
   EXPECT_TRUE(res[1].theoExact);  // a move of 0.0000005 ft changes nothing
   EXPECT_FALSE(res[2].theoExact);
@@ -209,7 +209,7 @@ TEST(TripTankWarnings, LimitsAndTheNextRow) {
   ASSERT_TRUE(w);
   EXPECT_EQ(w->kind, TripTankWarningKind::nextEmpties);
 
-  EXPECT_FALSE(warn(withTank({row(9216, POOH, DRY)}, 5, 40)));                           // no reading anywhere
+  EXPECT_FALSE(warn(withTank({row(9216, POOH, DRY)}, 5, 40)));  // no reading anywhere
   EXPECT_FALSE(warn(withTank({row(9216, POOH, DRY, std::nullopt, 1.0)}, std::nullopt, std::nullopt)));  // no limits
   EXPECT_FALSE(warn(withTank({row(9216, POOH, DRY, std::nullopt, 30.0)}, 5, 40)));
 }
@@ -234,8 +234,8 @@ TEST(TripStringMeasures, UnitCountsAndStartDepth) {
   mean.unitLengths = {1e-300};
   EXPECT_EQ(TripCalc::unitsIn(&mean, 1e300), std::numeric_limits<int>::max());  // clamped, not cast blindly
 
-  const auto two = doc({comp("A", TripComponentKind::drillPipe, 1000.0004, 93, 5, 0),
-                        comp("B", TripComponentKind::bha, 250, 30, 1, 0)});
+  const auto two = doc(
+      {comp("A", TripComponentKind::drillPipe, 1000.0004, 93, 5, 0), comp("B", TripComponentKind::bha, 250, 30, 1, 0)});
   EXPECT_EQ(TripCalc::startDepthOf(*two, POOH), 1250);
   EXPECT_EQ(TripCalc::startDepthOf(*two, RIH), 0);
 }
@@ -243,8 +243,8 @@ TEST(TripStringMeasures, UnitCountsAndStartDepth) {
 TEST(TripStringMeasures, RunningUnitNumbers) {
   const auto a = comp("DP", TripComponentKind::drillPipe, 5000, 93, 5, 0.0076);
   const auto b = comp("HW", TripComponentKind::hwdp, 500, 93, 3, 0.01);
-  const auto d = doc({a, b}, {row(1395, POOH, DRY), row(930, POOH, DRY, a->id), row(465, POOH, DRY, b->id),
-                              row(0, POOH, DRY, a->id)});
+  const auto d = doc(
+      {a, b}, {row(1395, POOH, DRY), row(930, POOH, DRY, a->id), row(465, POOH, DRY, b->id), row(0, POOH, DRY, a->id)});
   const auto nums = TripCalc::numsOf(*d);
   EXPECT_FALSE(nums[0]);
   EXPECT_EQ(nums[1], 5);

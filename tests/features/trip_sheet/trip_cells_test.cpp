@@ -127,7 +127,8 @@ TEST_F(TripCellsTest, TheBaselineIsNoGridRow) {
   EXPECT_EQ(cells.shown(only->rows[0]->id, "tt", en()), "");
   EXPECT_TRUE(cells.value(only->rows[0]->id, "tt").isEmpty());
   TripCellSource src(cells, 1);
-  const CellRange all = src.block(CellRef{"tt", std::nullopt, std::nullopt, true}, CellRef{"tt", std::nullopt, std::nullopt, true}, 0);
+  const CellRange all =
+      src.block(CellRef{"tt", std::nullopt, std::nullopt, true}, CellRef{"tt", std::nullopt, std::nullopt, true}, 0);
   EXPECT_EQ(all.rows, 0);
   EXPECT_TRUE(all.values.empty());
 }
@@ -208,10 +209,10 @@ TEST_F(TripCellsTest, OwnColumnsAndTheirFormulas) {
                  .replaced(2, d->rows[2]->with([](TripRow& r) { r.custom = r.custom.with("half", "=2*3"); }));
   });
   TripSheetCells cells(d);
-  EXPECT_EQ(cells.shown(r1, "c:half", en()), "typed");                 // an own entry without "="
-  EXPECT_EQ(cells.value(r2, "c:half"), CellValue::number(6));          // an own formula for that row only
+  EXPECT_EQ(cells.shown(r1, "c:half", en()), "typed");         // an own entry without "="
+  EXPECT_EQ(cells.value(r2, "c:half"), CellValue::number(6));  // an own formula for that row only
   for (const QString& r : cells.rowKeys()) EXPECT_EQ(cells.value(r, "c:self"), CellValue::error("#CYCLE!"));
-  EXPECT_EQ(cells.value(r1, "c:up"), CellValue::error("#REF!"));       // above the first row
+  EXPECT_EQ(cells.value(r1, "c:up"), CellValue::error("#REF!"));  // above the first row
   EXPECT_EQ(cells.value(r2, "c:up"), CellValue::number(372));
   EXPECT_TRUE(cells.value(r1, "c:missing").isEmpty());
   EXPECT_EQ(cells.value(r1, "c:sum"), CellValue::number(39.2));

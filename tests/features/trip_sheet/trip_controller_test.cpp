@@ -226,8 +226,8 @@ TEST_F(TripControllerTest, ReadingsTextsAndAdvance) {
   c.startSheet();
   ASSERT_EQ(c.trip()->rows.size(), 3);
   const std::pair<const char*, std::optional<double>> texts[] = {
-      {"", std::nullopt},   {" ", std::nullopt},  {"abc", std::nullopt},    {"½", 0.5},
-      {"١٢٫٥", 12.5},       {"1e400", std::nullopt}, {"12.5", 12.5},       {"-1e400", std::nullopt},
+      {"", std::nullopt}, {" ", std::nullopt},     {"abc", std::nullopt}, {"½", 0.5},
+      {"١٢٫٥", 12.5},     {"1e400", std::nullopt}, {"12.5", 12.5},        {"-1e400", std::nullopt},
   };
   for (const auto& [text, want] : texts) {
     c.setReading(1, QString::fromUtf8(text));

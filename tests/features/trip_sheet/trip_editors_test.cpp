@@ -26,11 +26,13 @@ struct Editing {
   bool done = false;
   AddTripComponentScreen* screen = nullptr;
   Editing(ScreensHost& host, TripComponentP c, std::optional<QString> type) {
-    startDetached([](Editing* self, QWidget* at, TripComponentP c, std::optional<QString> type) -> QCoro::Task<void> {
-      auto editing = AddTripComponentScreen::edit(at, c, type);
-      self->result = co_await editing;
-      self->done = true;
-    }(this, host.top(), std::move(c), std::move(type)), "test");
+    startDetached(
+        [](Editing* self, QWidget* at, TripComponentP c, std::optional<QString> type) -> QCoro::Task<void> {
+          auto editing = AddTripComponentScreen::edit(at, c, type);
+          self->result = co_await editing;
+          self->done = true;
+        }(this, host.top(), std::move(c), std::move(type)),
+        "test");
     ScreensHost::pump();
     screen = qobject_cast<AddTripComponentScreen*>(host.top());
   }
@@ -132,7 +134,8 @@ TEST_F(TripEditorsTest, TheHomeTileOpensTheChoiceOfSheetTypeAndTheRouteTheDashbo
   EXPECT_TRUE(qobject_cast<TripModeSelectionScreen*>(host.top()));
   EXPECT_TRUE(host.topName().isEmpty());  // a plain page
   ASSERT_TRUE(AppRoutes::hasScreen(TripDashboardScreen::kRoute));
-  std::unique_ptr<QWidget> page(AppRoutes::table().at(TripDashboardScreen::kRoute)(RouteSettings{TripDashboardScreen::kRoute, {}}));
+  std::unique_ptr<QWidget> page(
+      AppRoutes::table().at(TripDashboardScreen::kRoute)(RouteSettings{TripDashboardScreen::kRoute, {}}));
   EXPECT_TRUE(page->findChild<TripDashboardScreen*>() || qobject_cast<TripDashboardScreen*>(page.get()));
   AppRoutes::registerEntry(TripDashboardScreen::kRoute, nullptr);
 }

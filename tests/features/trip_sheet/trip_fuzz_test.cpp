@@ -63,10 +63,11 @@ void collect(Json& j, std::vector<Json*>& out) {
 
 Json replacement(std::mt19937& rng) {
   const double inf = std::numeric_limits<double>::infinity();
-  const Json values[] = {Json("x"), Json(""), Json(1e308), Json(-1e308), Json(0), Json(-1), Json(2147483648.0),
-                         Json(2000000000), Json(-2000000000), Json(1e-300), Json(0.5), Json(true), Json(nullptr),
-                         Json::array(), Json::object(), Json::array({1, "a"}), Json(inf), Json(-inf),
-                         Json(std::nan("")), Json("2"), Json("stand"), Json("rih"), Json("wet"), Json(2)};
+  const Json values[] = {
+      Json("x"),          Json(""),         Json(1e308),       Json(-1e308),          Json(0),     Json(-1),
+      Json(2147483648.0), Json(2000000000), Json(-2000000000), Json(1e-300),          Json(0.5),   Json(true),
+      Json(nullptr),      Json::array(),    Json::object(),    Json::array({1, "a"}), Json(inf),   Json(-inf),
+      Json(std::nan("")), Json("2"),        Json("stand"),     Json("rih"),           Json("wet"), Json(2)};
   return values[rng() % std::size(values)];
 }
 

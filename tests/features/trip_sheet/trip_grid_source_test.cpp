@@ -28,7 +28,7 @@ class TripGridSourceTest : public ::testing::Test {
     std::vector<TripRowP> rows;
     for (int i = 0; i <= 20; ++i)
       rows.push_back(triptest::row(1860 - 93 * i, TripDirection::pooh, TripMode::dry, dp->id,
-                         i <= 2 ? std::optional<double>(40 - 0.7 * i) : std::nullopt));
+                                   i <= 2 ? std::optional<double>(40 - 0.7 * i) : std::nullopt));
     trip.loadTrip(doc({dp}, rows));
     source.setStrings(&AppStrings::english());
   }
@@ -142,7 +142,8 @@ TEST_F(TripGridSourceTest, TypedTextByColumn) {
   };
   source.setCell(key(3), "time", "7:05");
   EXPECT_EQ(source.shownText(key(3), "time"), "07:05");
-  for (const Clock& c : {Clock{"25:70", "23:59"}, Clock{"7.5", "23:59"}, Clock{"\u0660\u0668:\u0663\u0660", "08:30"}, Clock{"", ""}}) {
+  for (const Clock& c :
+       {Clock{"25:70", "23:59"}, Clock{"7.5", "23:59"}, Clock{"\u0660\u0668:\u0663\u0660", "08:30"}, Clock{"", ""}}) {
     source.setCell(key(3), "time", c.typed);
     EXPECT_EQ(source.shownText(key(3), "time"), c.shown) << c.typed;
   }
@@ -236,8 +237,10 @@ TEST_F(TripGridSourceTest, RowsColumnsSelectionAndFilters) {
 
 TEST_F(TripGridSourceTest, APasteAtTheCapIsOneStep) {
   const int rows = trip.trip()->rows.size();
-  QMap<QString, QString> cells{{cellKey("#paste0", "remarks"), "first"}, {cellKey("#paste4999", "remarks"), "last"},
-                               {cellKey("#paste5000", "remarks"), "past"}, {cellKey(key(0), "remarks"), "baseline"}};
+  QMap<QString, QString> cells{{cellKey("#paste0", "remarks"), "first"},
+                               {cellKey("#paste4999", "remarks"), "last"},
+                               {cellKey("#paste5000", "remarks"), "past"},
+                               {cellKey(key(0), "remarks"), "baseline"}};
   const int steps = trip.undoSteps();
   const QStringList added = source.writeCells(cells, 5000);
   EXPECT_EQ(added.size(), 5000);
@@ -257,10 +260,13 @@ TEST_F(TripGridSourceTest, AReadingAboveTheTanksCapacityIsRefusedWhole) {
     source.setCell(key(3), "tt", "1400");
     ADD_FAILURE() << "1400 bbl was taken into a 60 bbl tank";
   } catch (const FormulaError& e) {
-    EXPECT_EQ(e.code(), QString::fromUtf8("Not entered: \u20661400.0 bbl\u2069 is more than the trip tank holds (\u206660 bbl\u2069)."));
+    EXPECT_EQ(e.code(),
+              QString::fromUtf8(
+                  "Not entered: \u20661400.0 bbl\u2069 is more than the trip tank holds (\u206660 bbl\u2069)."));
   }
   EXPECT_FALSE(row(3).tripTank);
-  QMap<QString, QString> block{{cellKey(key(3), "tt"), "38.5"}, {cellKey(key(4), "tt"), "61"}, {cellKey(key(4), "remarks"), "x"}};
+  QMap<QString, QString> block{
+      {cellKey(key(3), "tt"), "38.5"}, {cellKey(key(4), "tt"), "61"}, {cellKey(key(4), "remarks"), "x"}};
   EXPECT_THROW(source.writeCells(block), FormulaError);
   EXPECT_FALSE(row(3).tripTank);
   EXPECT_TRUE(row(4).remarks.isEmpty());

@@ -95,14 +95,15 @@ TEST(TripLegacyConvert, RunningInAndRowPairs) {
   EXPECT_EQ(d->jobType, TripJobType::rih);
   EXPECT_FALSE(d->recalculatedFrom);  // theoMinusMeas running in kept the current sign
   EXPECT_EQ(TripLegacy::convert(legacyOldSheet("pooh", oldRows(5)))->rows.size(), 4);  // rows beyond the blocks drop
-  EXPECT_FALSE(TripLegacy::convert(legacyOldSheet("pooh"))->recalculatedFrom);         // no reading, nothing recalculated
+  EXPECT_FALSE(TripLegacy::convert(legacyOldSheet("pooh"))->recalculatedFrom);  // no reading, nothing recalculated
   EXPECT_TRUE(TripLegacy::signDiffers(TripCalculationMethod::dynamicMethod, TripOperation::rih));
   EXPECT_TRUE(TripLegacy::signDiffers(TripCalculationMethod::defaultMethod, TripOperation::rih));
   EXPECT_FALSE(TripLegacy::signDiffers(TripCalculationMethod::defaultMethod, TripOperation::pooh));
 }
 
 TEST(TripLegacyConvert, ReZeroBecomesTheNextRowsRefill) {
-  const Json rows = legacyParse(R"([{"tripTankVolume": 30, "newZeroVolume": 40}, {"tripTankVolume": 38, "newZeroVolume": 5},
+  const Json rows =
+      legacyParse(R"([{"tripTankVolume": 30, "newZeroVolume": 40}, {"tripTankVolume": 38, "newZeroVolume": 5},
                               {"newZeroVolume": 20}])");
   const auto out = TripLegacy::convert(legacyOldSheet("pooh", rows));
   EXPECT_EQ(out->rows[1]->refill, 0);
@@ -165,7 +166,8 @@ TEST(TripLegacyConvert, AWrongKindNamesTheSheetTheRecordAndTheKey) {
     }
     return "no error";
   };
-  const std::string old = message([] { TripLegacy::convert(legacyParse(R"({"tripRows":[{"tripTankVolume":"30"}]})")); });
+  const std::string old =
+      message([] { TripLegacy::convert(legacyParse(R"({"tripRows":[{"tripTankVolume":"30"}]})")); });
   EXPECT_EQ(old.rfind("The first-version trip sheet's ", 0), 0u) << old;
   EXPECT_NE(old.find("\"tripTankVolume\" is not a number."), std::string::npos) << old;
   const std::string now = message([] { TripDocument::fromJson(legacyParse(R"({"wellName":5})")); });

@@ -56,7 +56,7 @@ TEST_F(TripLiveSheetTest, DifferenceCellsFollowTheBarrelThresholds) {
     bool strong;
   } cases[] = {
       {std::nullopt, "-", std::nullopt, false}, {0.0, "0.00", std::nullopt, false},
-      {0.5, "+0.50", std::nullopt, false},     {-0.5, "-0.50", std::nullopt, false},
+      {0.5, "+0.50", std::nullopt, false},      {-0.5, "-0.50", std::nullopt, false},
       {0.51, "+0.51", AppAccent::amber, false}, {1.2, "+1.20", AppAccent::amber, false},
       {-5.0, "-5.00", AppAccent::red, false},   {-5.01, "-5.01", AppAccent::red, true},
       {7.0, "+7.00", AppAccent::amber, true},
@@ -94,16 +94,11 @@ TEST_F(TripLiveSheetTest, TheTankGaugeLooksAtLimitsCapacityAndAlarm) {
     bool alarm;
     TripTankLook look;
   } cases[] = {
-      {tank(50, {}, {}), 60, false, TripTankLook::error},
-      {tank(50, {}, {}), -0.4, false, TripTankLook::error},
-      {tank(50, 5, {}), 5, false, TripTankLook::warning},
-      {tank(50, {}, 48), 48, false, TripTankLook::warning},
-      {tank(50, {}, 48), 48.1, false, TripTankLook::warning},
-      {tank({}, 5, 45), 20, false, TripTankLook::plain},
-      {tank({}, 5, 45), 45, false, TripTankLook::warning},
-      {tank(0, {}, {}), 1, false, TripTankLook::error},
-      {tank(50, 5, 45), 20, true, TripTankLook::error},
-      {tank(50, 5, 45), 20, false, TripTankLook::normal},
+      {tank(50, {}, {}), 60, false, TripTankLook::error},     {tank(50, {}, {}), -0.4, false, TripTankLook::error},
+      {tank(50, 5, {}), 5, false, TripTankLook::warning},     {tank(50, {}, 48), 48, false, TripTankLook::warning},
+      {tank(50, {}, 48), 48.1, false, TripTankLook::warning}, {tank({}, 5, 45), 20, false, TripTankLook::plain},
+      {tank({}, 5, 45), 45, false, TripTankLook::warning},    {tank(0, {}, {}), 1, false, TripTankLook::error},
+      {tank(50, 5, 45), 20, true, TripTankLook::error},       {tank(50, 5, 45), 20, false, TripTankLook::normal},
   };
   for (const Case& k : cases)
     EXPECT_EQ(tripName(TripTankView::lookOf(k.t, k.level, k.alarm)), tripName(k.look)) << k.level.value_or(-99);
@@ -223,7 +218,8 @@ TEST_F(TripLiveSheetTest, TheMenusFollowTheChosenRow) {
   ASSERT_TRUE(menu("trip.rowActions"));
   EXPECT_EQ(actionNames(menu("trip.rowActions")), QStringList({"trip.ra.none(off)"}));
   EXPECT_EQ(actionNames(menu("trip.rowsCols")).mid(0, 5),
-            QStringList({"trip.rc.above(off)", "trip.rc.below(off)", "trip.rc.end", "trip.rc.edit(off)", "trip.rc.delete(off)"}));
+            QStringList({"trip.rc.above(off)", "trip.rc.below(off)", "trip.rc.end", "trip.rc.edit(off)",
+                         "trip.rc.delete(off)"}));
 
   ASSERT_TRUE(live->table()->tap("trip.row.1"));
   ScreensHost::pump();
@@ -299,7 +295,7 @@ TEST_F(TripLiveSheetTest, ClearingAReadingSaysSoAndUndoBringsItBack) {
   host.controller.setReading(1, "39.5");
   auto* live = host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
   ASSERT_TRUE(live->table()->tap("trip.tt.1"));
-  EXPECT_EQ(live->chosenRow(), 1);  // the reading box chooses its row first
+  EXPECT_EQ(live->chosenRow(), 1);                 // the reading box chooses its row first
   DialogBody* dlg = host.dialog("trip.ttEdit.1");  // a read row opens the edit dialog
   ASSERT_TRUE(dlg);
   ScreensHost::click(dlg, "trip.ttClear");
@@ -366,7 +362,8 @@ TEST_F(TripLiveSheetTest, AReadingAboveTheTanksCapacityIsRefusedOnTheField) {
   EXPECT_TRUE(field_marks::isMarkedInvalid(field));
   auto* error = ScreensHost::find<QLabel>(dlg, "trip.ttField.error");
   ASSERT_TRUE(error);
-  const QString why = QString::fromUtf8("Not entered: \u20661400.0 bbl\u2069 is more than the trip tank holds (\u206660 bbl\u2069).");
+  const QString why =
+      QString::fromUtf8("Not entered: \u20661400.0 bbl\u2069 is more than the trip tank holds (\u206660 bbl\u2069).");
   EXPECT_EQ(error->text(), why);
   EXPECT_TRUE(error->isVisibleTo(dlg));
   EXPECT_EQ(field->toolTip(), why);

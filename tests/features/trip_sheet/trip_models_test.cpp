@@ -84,11 +84,12 @@ TripDocumentP fullDocument() {
   d.openHoleUnits = 2;
   d.firstDirection = TripDirection::rih;
   d.firstMode = TripMode::wet;
-  d.components = FixedList<TripComponentP>(
-      {TripComponent::make(c), TripComponent::make(unknown), TripComponent::make(noId)});
+  d.components =
+      FixedList<TripComponentP>({TripComponent::make(c), TripComponent::make(unknown), TripComponent::make(noId)});
   d.rows = FixedList<TripRowP>({TripRow::make(r0), TripRow::make(r1)});
-  d.tripTanks = FixedList<TripTank>({TripTank::make("Tank A", QString("tank_9")).withLimits(50, 2, 47),
-                                     TripTank::make("Tank B", QString("tank_10")).withLimits(std::nullopt, 3, std::nullopt)});
+  d.tripTanks =
+      FixedList<TripTank>({TripTank::make("Tank A", QString("tank_9")).withLimits(50, 2, 47),
+                           TripTank::make("Tank B", QString("tank_10")).withLimits(std::nullopt, 3, std::nullopt)});
   d.activeTripTankId = "tank_10";
   d.recalculatedFrom = "theoMinusMeas";
   d.layout = std::make_shared<const SheetLayout>(layout);
@@ -186,7 +187,8 @@ TEST(TripDocumentFormat, ReadFallbacksOfFields) {
   const TripComponentP casing = TripComponent::fromJson(modelsParse(R"({"kind":"casing"})"));
   EXPECT_EQ(casing->unit, TripUnit::joint);
   EXPECT_EQ(casing->rowUnits, 5);
-  const TripComponentP dp = TripComponent::fromJson(modelsParse(R"({"kind":"drillPipe","unit_kinds":["joint","crate"]})"));
+  const TripComponentP dp =
+      TripComponent::fromJson(modelsParse(R"({"kind":"drillPipe","unit_kinds":["joint","crate"]})"));
   EXPECT_EQ(dp->unit, TripUnit::stand);
   EXPECT_EQ(dp->unitKinds, (std::vector<TripUnit>{TripUnit::joint, TripUnit::stand}));
   const TripComponentP ce = TripComponent::fromJson(modelsParse(R"({"steel":0.01,"id_in":3})"));
@@ -283,13 +285,20 @@ TEST(TripDocumentCopies, WithKeepsIdentityAndStampsTheChange) {
 
 TEST(TripDocumentDerived, KindGuessesFromNames) {
   const std::pair<const char*, TripComponentKind> cases[] = {
-      {"HWDP 5in", TripComponentKind::hwdp},        {"Heavy weight", TripComponentKind::hwdp},
-      {"Tubing inside casing", TripComponentKind::casing}, {"3.5 tbg", TripComponentKind::tubing},
-      {"Tubing", TripComponentKind::tubing},        {"8in DC", TripComponentKind::collar},
-      {"DCX sub", TripComponentKind::other},        {"dc_1", TripComponentKind::other},
-      {"Mud motor", TripComponentKind::bha},        {"5in DP", TripComponentKind::drillPipe},
-      {"Drill pipe", TripComponentKind::drillPipe}, {"Drill collar", TripComponentKind::collar},
-      {"Liner", TripComponentKind::casing},         {"Stabiliser", TripComponentKind::other},
+      {"HWDP 5in", TripComponentKind::hwdp},
+      {"Heavy weight", TripComponentKind::hwdp},
+      {"Tubing inside casing", TripComponentKind::casing},
+      {"3.5 tbg", TripComponentKind::tubing},
+      {"Tubing", TripComponentKind::tubing},
+      {"8in DC", TripComponentKind::collar},
+      {"DCX sub", TripComponentKind::other},
+      {"dc_1", TripComponentKind::other},
+      {"Mud motor", TripComponentKind::bha},
+      {"5in DP", TripComponentKind::drillPipe},
+      {"Drill pipe", TripComponentKind::drillPipe},
+      {"Drill collar", TripComponentKind::collar},
+      {"Liner", TripComponentKind::casing},
+      {"Stabiliser", TripComponentKind::other},
       {"DC/jar", TripComponentKind::collar},
   };
   for (const auto& [name, kind] : cases) EXPECT_EQ(TripComponentKindDefaults::guess(name), kind) << name;

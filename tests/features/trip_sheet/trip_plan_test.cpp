@@ -159,8 +159,8 @@ TEST(TripPieces, BlocksAndJointLength) {
   EXPECT_EQ(built->length, 310);
   EXPECT_EQ(built->unit, TripUnit::stand);
   EXPECT_EQ(built->unitLength, 93);
-  const auto two = withPieces(comp("DP", TripComponentKind::drillPipe, 0, 93, 5, 0), {93, 30},
-                              {TripUnit::stand, TripUnit::joint});
+  const auto two =
+      withPieces(comp("DP", TripComponentKind::drillPipe, 0, 93, 5, 0), {93, 30}, {TripUnit::stand, TripUnit::joint});
   EXPECT_DOUBLE_EQ(TripPieces::jointLength(*two, 3), 30.75);
   // A block count that would make billions of pieces is refused.
   const auto base = comp("DP", TripComponentKind::drillPipe, 0, 93, 5, 0);

@@ -63,7 +63,7 @@ TEST_F(TripPrefsTest, SavedLengthsByKind) {
 }
 
 TEST_F(TripPrefsTest, TextsThatAreNotPlainNumbersCountAsNotSaved) {
-  const std::pair<const char*, double> lengths[] = {{"93 ft", 93}, {"93,5", 93}, {"-95", 93}, {"inf", 93},
+  const std::pair<const char*, double> lengths[] = {{"93 ft", 93}, {"93,5", 93}, {"-95", 93},  {"inf", 93},
                                                     {"1e400", 93}, {"nan", 93},  {"  96 ", 96}};
   for (const auto& [text, stand] : lengths) {
     store("agent_pref:trip.dp.length_ft", text);

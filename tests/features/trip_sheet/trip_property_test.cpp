@@ -57,7 +57,9 @@ TEST(TripControllerProperty, RandomSequencesUndoBackToTheStart) {
         [&] { c.setUnits(row(), pick(7) - 1); },
         [&] { c.setRowUnit(row(), static_cast<TripUnit>(pick(3))); },
         [&] { c.setRefill(row(), text()); },
-        [&] { c.setOverride(row(), pick(2) ? "cumDiff" : "theo", pick(2) ? std::optional<QString>(text()) : std::nullopt); },
+        [&] {
+          c.setOverride(row(), pick(2) ? "cumDiff" : "theo", pick(2) ? std::optional<QString>(text()) : std::nullopt);
+        },
         [&] { c.setCustom(row(), "k", pick(2) ? text() : QStringLiteral("=1+{depth@+0}")); },
         [&] { c.setMode(row(), static_cast<TripMode>(pick(2))); },
         [&] { c.setDirection(row(), static_cast<TripDirection>(pick(2))); },

@@ -23,7 +23,9 @@ const ReportSection& sectionTitled(const SheetReport& r, const QString& title) {
     if (s.title == title) return s;
   throw std::runtime_error("no section " + title.toStdString());
 }
-const ReportSection& record(const SheetReport& r) { return sectionTitled(r, reportsTexts(AppStrings::current()).exTripRecord()); }
+const ReportSection& record(const SheetReport& r) {
+  return sectionTitled(r, reportsTexts(AppStrings::current()).exTripRecord());
+}
 QStringList texts(const ReportRow& row) {
   QStringList out;
   for (const ReportCell& c : row) out << c.text;
@@ -99,12 +101,18 @@ TEST(TripReportTest, AnEmptySheetHasHeadersOnly) {
 
 TEST(TripReportTest, TheBaselineLineAndTheWordsOfTheRecord) {
   TripDocumentP d = doc({}, {row(1234, kReportPooh, TripMode::dry, std::nullopt, 40.0)});
-  d = d->with([](TripDocument& x) { x.rows = x.rows.replaced(0, x.rows[0]->with([](TripRow& r) { r.flowCheck = "static"; r.remarks = "ok"; })); });
+  d = d->with([](TripDocument& x) {
+    x.rows = x.rows.replaced(0, x.rows[0]->with([](TripRow& r) {
+      r.flowCheck = "static";
+      r.remarks = "ok";
+    }));
+  });
   const SheetReport r = TripSheetReports::fromDoc(*d, QStringLiteral("Night trip"));
   EXPECT_EQ(r.sheetName, "Night trip");
   ASSERT_EQ(record(r).rows->size(), 1u);
-  EXPECT_EQ(texts((*record(r).rows)[0]), (QStringList{"0", "", "POOH", "", "", "1234", "", "40.0", "", "0", "0", "0", "0",
-                                                       "0", "0", "0", "0", "Baseline", "static", "ok"}));
+  EXPECT_EQ(texts((*record(r).rows)[0]),
+            (QStringList{"0", "",  "POOH", "",  "",  "1234", "",  "40.0",     "",       "0",
+                         "0", "0", "0",    "0", "0", "0",    "0", "Baseline", "static", "ok"}));
   EXPECT_EQ(TripSheetReports::unitsName(TripUnit::stand, 1), "1 std");
   EXPECT_EQ(TripSheetReports::unitsName(TripUnit::joint, 3), "3 jts");
   EXPECT_EQ(TripSheetReports::unitsName(TripUnit::tool, 2), "2 tools");
@@ -165,8 +173,9 @@ TEST(TripReportTest, FormulasOnlyWhereEveryCellTheyReadIsAnExactFigure) {
   ASSERT_TRUE(r.chart);
   EXPECT_EQ(r.chart->points.size(), 4u);  // rows 2, 4, 5 and 6 have a cumulative discrepancy
   const ReportSection& string = sectionTitled(r, "String (top to bottom)");
-  EXPECT_EQ(texts((*string.rows)[1]), (QStringList{"BHA", "6.500", QString::fromUtf8("—"), "100.00", "Stand", "100.0",
-                                                    QString::fromUtf8("—"), QString::fromUtf8("—"), QString::fromUtf8("—")}));
+  EXPECT_EQ(texts((*string.rows)[1]),
+            (QStringList{"BHA", "6.500", QString::fromUtf8("—"), "100.00", "Stand", "100.0", QString::fromUtf8("—"),
+                         QString::fromUtf8("—"), QString::fromUtf8("—")}));
 }
 
 TEST(TripReportTest, MetricUsersGetConvertedFiguresAndNoFormulasThatWouldDrift) {
@@ -208,7 +217,10 @@ TEST(TripReportTest, ASpanishWorkbookComparesWithTheSpanishWords) {
 }
 
 TEST(TripReportTest, ASheetWithItsOwnColumnsExportsAsLaidOut) {
-  TripDocumentP d = recordedTrip()->with([](TripDocument& x) { x.columns = {TripColumn{"k1", "Gain", "=1"}}; x.entryMore = true; });
+  TripDocumentP d = recordedTrip()->with([](TripDocument& x) {
+    x.columns = {TripColumn{"k1", "Gain", "=1"}};
+    x.entryMore = true;
+  });
   const SheetReport r = TripSheetReports::fromDoc(*d);
   const ReportSection& rec = record(r);
   EXPECT_EQ(rec.role, SectionRole::table);
@@ -271,7 +283,8 @@ TEST(TripReportTest, TheExportedFilesHoldTheRecord) {
   ASSERT_TRUE(fixed);
   EXPECT_FALSE(fixed->contains("7777"));
 
-  const QByteArray docx = ReportDocx::build(r, ReportColors::color, std::nullopt, ReportLayout::multiPage, std::nullopt);
+  const QByteArray docx =
+      ReportDocx::build(r, ReportColors::color, std::nullopt, ReportLayout::multiPage, std::nullopt);
   const auto docPdf = readback::convert(docx, QStringLiteral("docx"), QStringLiteral("pdf"));
   ASSERT_TRUE(docPdf);
   EXPECT_TRUE(readback::pdfText(*docPdf).value_or(QString()).contains(QStringLiteral("49.2")));
@@ -314,7 +327,7 @@ TEST(TripReportTest, TheStoredTripWritesBackByteForByte) {
       return std::nullopt;
     }
   };
-  EXPECT_EQ(report_fixture::differenceOfStoredKind(QStringLiteral("trip.json"),
-                                                    report_fixture::withSteadyIds(recordedTrip()->toJson()), readAndWrite),
+  EXPECT_EQ(report_fixture::differenceOfStoredKind(
+                QStringLiteral("trip.json"), report_fixture::withSteadyIds(recordedTrip()->toJson()), readAndWrite),
             QString());
 }

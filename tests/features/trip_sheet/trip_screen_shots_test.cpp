@@ -59,6 +59,7 @@ TEST(TripScreenShots, TheTripScreens) {
   ScreensHost host;
   TripController& c = host.controller;
   troubledTrip(c);
+  // clang-format off
   shots::capture("trip-live-entry", [&] { troubledTrip(c); return inNavigator(new LiveTripSheetScreen(c)); }, QSize(1280, 860));
   shots::capture("trip-live-grid", [&] {
     troubledTrip(c);
@@ -80,19 +81,23 @@ TEST(TripScreenShots, TheTripScreens) {
     troubledTrip(c);
     return inNavigator(new QWidget, [&](QWidget* p) { startDetached(showGenerateTripDialog(p, c), "shot"); });
   }, QSize(800, 1000));
+  // clang-format on
 
   // The reading dialog of row 5: a pasted text refused whole, and a reading the tank cannot hold.
-  auto readingShot = [&](const QString& name, std::function<void(QWidget* dialog)> act) {
-    shots::capture(name, [&, act] {
-      troubledTrip(c);
-      return inNavigator(new LiveTripSheetScreen(c), [act](QWidget* p) {
-        auto* live = static_cast<LiveTripSheetScreen*>(p);
-        startDetached(live->readingDialog(5), "shot");
-        QTimer::singleShot(0, live, [live, act] {
-          for (QWidget* w : live->window()->findChildren<QWidget*>(QStringLiteral("trip.ttDialog.5"))) act(w);
-        });
-      });
-    }, QSize(1000, 760));
+  auto readingShot = [&](const QString& name, std::function<void(QWidget * dialog)> act) {
+    shots::capture(
+        name,
+        [&, act] {
+          troubledTrip(c);
+          return inNavigator(new LiveTripSheetScreen(c), [act](QWidget* p) {
+            auto* live = static_cast<LiveTripSheetScreen*>(p);
+            startDetached(live->readingDialog(5), "shot");
+            QTimer::singleShot(0, live, [live, act] {
+              for (QWidget* w : live->window()->findChildren<QWidget*>(QStringLiteral("trip.ttDialog.5"))) act(w);
+            });
+          });
+        },
+        QSize(1000, 760));
   };
   readingShot("trip-reading-paste-refused", [](QWidget* dialog) {
     auto* field = dialog->findChild<NumberField*>(QStringLiteral("trip.ttField"));

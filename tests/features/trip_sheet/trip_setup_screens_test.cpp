@@ -84,8 +84,8 @@ TEST_F(TripSetupScreensTest, CapacityAndMetalFollowSizesUntilTypedByHand) {
   EXPECT_TRUE(p.capacityByHand());
   p.od.setText("6");
   p.id.setText("5");
-  EXPECT_EQ(p.capacity.text(), "0.02");        // typed: stays
-  EXPECT_EQ(p.metal.text(), "0.01069");        // still follows: (36 - 25) / 1029.4
+  EXPECT_EQ(p.capacity.text(), "0.02");  // typed: stays
+  EXPECT_EQ(p.metal.text(), "0.01069");  // still follows: (36 - 25) / 1029.4
   EXPECT_EQ(p.wet.text(), "0.03069");
 }
 
@@ -99,9 +99,9 @@ TEST_F(TripSetupScreensTest, CountsFallBackWhenBlankZeroOrUnreadable) {
     int rowUnits;
   } cases[] = {
       {"3", "100", "5", 94.5, 9450, 5},
-      {"0", "10", "2", 31.5, 315, 2},      // 0 joints a stand counts as 1
-      {"", "0", "", 94.5, 9450, 5},        // blank and 0 take the defaults
-      {"-2", "-4", "-1", 31.5, 3150, 5},   // signs: 1 a stand, 100 units, 5 a row
+      {"0", "10", "2", 31.5, 315, 2},     // 0 joints a stand counts as 1
+      {"", "0", "", 94.5, 9450, 5},       // blank and 0 take the defaults
+      {"-2", "-4", "-1", 31.5, 3150, 5},  // signs: 1 a stand, 100 units, 5 a row
       {"2.5", "1e400", "abc", 94.5, 9450, 5},
       {"\u0662", "\u0661\u0660", "\u0663", 63, 630, 3},  // other digit scripts read as digits
   };
@@ -410,8 +410,8 @@ TEST_F(TripSetupScreensTest, TheLengthLabelStaysInFeetWhileTilesUseTheUsersUnit)
   host.controller.loadTrip(doc({comp("5in DP", TripComponentKind::drillPipe, 1000, 100, 5, 0.0076)}));
   auto* dash = host.push(new TripDashboardScreen(host.controller));
   EXPECT_EQ(ScreensHost::find<QLabel>(dash, "trip.stringLength")->text(), "1000.00 ft");
-  EXPECT_TRUE(ScreensHost::find<QLabel>(dash, "trip.compLine.0")->text().contains("304.8")) <<
-      ScreensHost::find<QLabel>(dash, "trip.compLine.0")->text().toStdString();
+  EXPECT_TRUE(ScreensHost::find<QLabel>(dash, "trip.compLine.0")->text().contains("304.8"))
+      << ScreensHost::find<QLabel>(dash, "trip.compLine.0")->text().toStdString();
 }
 
 TEST_F(TripSetupScreensTest, ASavedStringReplacesTheComponentsAndRowsFollowIt) {
@@ -470,7 +470,8 @@ TEST_F(TripSetupScreensTest, ThePickerSaysSoWhenNothingIsSaved) {
   auto* picker = new SavedStringPicker([]() -> QCoro::Task<QList<TripSavedString>> { co_return {}; });
   auto showing = presentDialog(host.top(), picker);
   ASSERT_TRUE(runUntil([&] { return ScreensHost::find<QLabel>(picker, "trip.pickString.none") != nullptr; }, 5000));
-  EXPECT_EQ(ScreensHost::find<QLabel>(picker, "trip.pickString.none")->text(), "No saved strings in BHA & Tallies yet.");
+  EXPECT_EQ(ScreensHost::find<QLabel>(picker, "trip.pickString.none")->text(),
+            "No saved strings in BHA & Tallies yet.");
   picker->dismiss();
   EXPECT_FALSE(settle(std::move(showing)).isValid());
 }

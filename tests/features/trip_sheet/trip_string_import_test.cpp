@@ -53,8 +53,9 @@ TEST_F(TripStringImportTest, AStringBecomesOneComponentPerPartTopFirst) {
   // with a pup after the third joint.
   TallySheet bha = tally(TallyKind::bha, {item(ItemType::bit, 1, 8.5), item(ItemType::motor, 30, 6.75),
                                           item(ItemType::mwd, 31, 6.75), item(ItemType::drillCollar, 30.5, 6.5)});
-  TallySheet dp = tally(TallyKind::drillPipe, {item(ItemType::joint, 31), item(ItemType::joint, 31.5), item(ItemType::joint, 30.5),
-                                               item(ItemType::pup, 10), item(ItemType::joint, 31), item(ItemType::joint, 30)},
+  TallySheet dp = tally(TallyKind::drillPipe,
+                        {item(ItemType::joint, 31), item(ItemType::joint, 31.5), item(ItemType::joint, 30.5),
+                         item(ItemType::pup, 10), item(ItemType::joint, 31), item(ItemType::joint, 30)},
                         QStringLiteral("  5in DP  "));
   const auto comps = TripStringImport::components(stringOf({bha, dp}), QStringLiteral("Run 4"));
   ASSERT_EQ(comps.size(), 2u);
@@ -85,8 +86,9 @@ TEST_F(TripStringImportTest, AStringBecomesOneComponentPerPartTopFirst) {
 
 TEST_F(TripStringImportTest, KindsAndJointsOfTalliesByTheirOwnWords) {
   // A casing tally whose first row has no joint number: the shoe joins the first joint.
-  TallySheet casing = tally(TallyKind::casing, {item(ItemType::floatShoe, 1.5), item(ItemType::joint, 40), item(ItemType::joint, 41),
-                                                item(ItemType::floatCollar, 1.5)},
+  TallySheet casing = tally(TallyKind::casing,
+                            {item(ItemType::floatShoe, 1.5), item(ItemType::joint, 40), item(ItemType::joint, 41),
+                             item(ItemType::floatCollar, 1.5)},
                             QStringLiteral("9 5/8 casing"), 1);
   auto c = TripStringImport::components(stringOf({casing}), QStringLiteral("Csg"));
   ASSERT_EQ(c.size(), 1u);
@@ -96,7 +98,8 @@ TEST_F(TripStringImportTest, KindsAndJointsOfTalliesByTheirOwnWords) {
   EXPECT_DOUBLE_EQ(c[0]->unitLength, 42);
 
   auto kindOf = [](TallyKind kind, const QString& label) {
-    auto out = TripStringImport::components(stringOf({tally(kind, {item(ItemType::joint, 30)}, label)}), QStringLiteral("x"));
+    auto out =
+        TripStringImport::components(stringOf({tally(kind, {item(ItemType::joint, 30)}, label)}), QStringLiteral("x"));
     return out.empty() ? TripComponentKind::other : out[0]->kind;
   };
   EXPECT_EQ(kindOf(TallyKind::casing, "3.5in tubing"), TripComponentKind::tubing);
@@ -104,7 +107,8 @@ TEST_F(TripStringImportTest, KindsAndJointsOfTalliesByTheirOwnWords) {
   EXPECT_EQ(kindOf(TallyKind::bha, "Motor assembly"), TripComponentKind::bha);
   EXPECT_EQ(kindOf(TallyKind::drillPipe, "Joints"), TripComponentKind::drillPipe);
 
-  auto unnamed = TripStringImport::components(stringOf({tally(TallyKind::drillPipe, {item(ItemType::joint, 30)})}), QString());
+  auto unnamed =
+      TripStringImport::components(stringOf({tally(TallyKind::drillPipe, {item(ItemType::joint, 30)})}), QString());
   ASSERT_EQ(unnamed.size(), 1u);
   EXPECT_EQ(unnamed[0]->name, "drillPipe");
   EXPECT_EQ(unnamed[0]->unitKinds, std::vector<TripUnit>{TripUnit::joint});  // one joint of a three-joint stand
@@ -113,9 +117,12 @@ TEST_F(TripStringImportTest, KindsAndJointsOfTalliesByTheirOwnWords) {
 }
 
 TEST_F(TripStringImportTest, ResolvePicksByNameInTheRequestThenByKind) {
-  const QList<TripSource> saved{source("Main run", TallyKind::string), source("main", TallyKind::string),
-                                source("C1", TallyKind::string), source("9 5/8 Csg", TallyKind::casing),
-                                source("5-1/2 DP tally", TallyKind::drillPipe), source("5 DP old", TallyKind::drillPipe),
+  const QList<TripSource> saved{source("Main run", TallyKind::string),
+                                source("main", TallyKind::string),
+                                source("C1", TallyKind::string),
+                                source("9 5/8 Csg", TallyKind::casing),
+                                source("5-1/2 DP tally", TallyKind::drillPipe),
+                                source("5 DP old", TallyKind::drillPipe),
                                 source("(a+b) [x]", TallyKind::bha)};
   struct Case {
     const char* requested;
@@ -125,14 +132,14 @@ TEST_F(TripStringImportTest, ResolvePicksByNameInTheRequestThenByKind) {
   const Case cases[] = {
       {"other", "load main run into the trip sheet", "Main run"},  // the longest whole-word name wins
       {"", "use the mainline string", ""},                         // "main" is no word of "mainline"
-      {"", "trip with c1 please", ""},                            // two-letter names never match this way
+      {"", "trip with c1 please", ""},                             // two-letter names never match this way
       {"C1", "trip with it", "C1"},
-      {"", "use (a+b) [x] for the trip", "(a+b) [x]"},             // names are taken literally
+      {"", "use (a+b) [x] for the trip", "(a+b) [x]"},  // names are taken literally
       {"", "use a+b x for the trip", ""},
-      {"9 5/8 csg", "take the dp tally", ""},                      // the request speaks of drill pipe
+      {"9 5/8 csg", "take the dp tally", ""},  // the request speaks of drill pipe
       {"", "take the 5-1/2 dp tally", "5-1/2 DP tally"},
       {"", "take the 5 1/2 pipe tally", "5-1/2 DP tally"},
-      {"", "run the casing tally", "9 5/8 Csg"},                   // the only casing tally
+      {"", "run the casing tally", "9 5/8 Csg"},  // the only casing tally
   };
   for (const Case& c : cases) {
     const auto [error, picked] = TripSourcePick::resolve(c.requested, c.request, saved);
@@ -157,8 +164,9 @@ TEST_F(TripStringImportTest, ResolveErrorsNameWhatIsSaved) {
 
   auto [several, p2] = TripSourcePick::resolve("", "use the dp tally", saved);
   ASSERT_TRUE(several);
-  EXPECT_EQ((*several)["error"], "The user asked for a saved drill pipe tally and several are saved: call again with string "
-                                 "set to one of these names. Nothing was filled.");
+  EXPECT_EQ((*several)["error"],
+            "The user asked for a saved drill pipe tally and several are saved: call again with string "
+            "set to one of these names. Nothing was filled.");
   EXPECT_EQ((*several)["saved"].size(), 2u);
   EXPECT_FALSE(several->contains("saved_strings"));
   auto [missing, p3] = TripSourcePick::resolve("", "use the bha", saved);

@@ -18,7 +18,8 @@ TripComponentP stands(const char* name, double length, TripComponentKind kind = 
 }
 
 TripDocumentP withReading(const TripDocumentP& d, int i, double tt) {
-  return d->with([&](TripDocument& x) { x.rows = d->rows.replaced(i, d->rows[i]->with([&](TripRow& r) { r.tripTank = tt; })); });
+  return d->with(
+      [&](TripDocument& x) { x.rows = d->rows.replaced(i, d->rows[i]->with([&](TripRow& r) { r.tripTank = tt; })); });
 }
 
 }  // namespace
@@ -42,9 +43,11 @@ TEST(TripSyncStart, PlansTheWholeStringAndDecidesWholeString) {
   const auto wiper = TripSync::start(doc({dp})->with([](TripDocument& x) { x.jobType = TripJobType::wiper; }));
   EXPECT_FALSE(wiper->wholeString);
   // One call never plans more than 2000 rows.
-  const auto endless = TripSync::start(
-      doc({comp("DP", TripComponentKind::drillPipe, 10, 1, 1, 0.0076)})->with([](TripDocument& x) { x.endDepth = 1e9; }),
-      RIH);
+  const auto endless =
+      TripSync::start(doc({comp("DP", TripComponentKind::drillPipe, 10, 1, 1, 0.0076)})->with([](TripDocument& x) {
+        x.endDepth = 1e9;
+      }),
+                      RIH);
   EXPECT_EQ(endless->rows.size(), 1 + TripSync::kMaxPlannedRows);
 }
 
@@ -95,7 +98,9 @@ TEST(TripSyncRows, TypesAndSizes) {
   EXPECT_EQ(renamed->components[0]->name, "5.5in DP");
   EXPECT_EQ(renamed->components[0]->id, dp->id);
   // A new type on a row without a component adds one: pulling out at the bottom.
-  const auto bare = d->with([&](TripDocument& x) { x.rows = d->rows.replaced(2, d->rows[2]->with([](TripRow& r) { r.componentId.reset(); })); });
+  const auto bare = d->with([&](TripDocument& x) {
+    x.rows = d->rows.replaced(2, d->rows[2]->with([](TripRow& r) { r.componentId.reset(); }));
+  });
   const auto added = TripSync::typeOnRow(bare, 2, "8in DC", 93);
   ASSERT_EQ(added->components.size(), 2);
   EXPECT_EQ(added->components[1]->kind, TripComponentKind::collar);
@@ -190,7 +195,8 @@ TEST(TripSyncSettle, UnknownComponentsAndTheBaseline) {
   EXPECT_EQ(out->rows[2]->componentId, dp->id);
   EXPECT_EQ(out->rows[3]->componentId, hw->id);  // the previous depth 93 is in the HW's span pulling out
   EXPECT_EQ(out->rows[0]->direction, POOH);      // the baseline follows row 1
-  const auto noDepth = doc({dp, hw}, {row(279, POOH, DRY), row(std::nullopt, POOH, DRY), row(0, POOH, DRY, QString("x"))});
+  const auto noDepth =
+      doc({dp, hw}, {row(279, POOH, DRY), row(std::nullopt, POOH, DRY), row(0, POOH, DRY, QString("x"))});
   EXPECT_EQ(TripSync::settle(noDepth, noDepth).document->rows[2]->componentId, hw->id);  // the last component
 }
 
@@ -217,9 +223,9 @@ TEST(TripSyncOpened, RepairAndReplaceString) {
   const auto shortDp = comp("DP", TripComponentKind::drillPipe, 62, 93, 5, 0.0076);
   const auto opened = doc({shortDp}, {row(62, POOH, DRY, std::nullopt, 30.0), row(0, POOH, DRY, shortDp->id)})
                           ->with([](TripDocument& x) {
-    x.isSaved = true;
-    x.modifiedAt = IsoStamp::parse("2025-01-01T00:00:00");
-  });
+                            x.isSaved = true;
+                            x.modifiedAt = IsoStamp::parse("2025-01-01T00:00:00");
+                          });
   const auto repaired = TripSync::repairOpened(opened);
   EXPECT_TRUE(repaired->oldImport);
   EXPECT_TRUE(repaired->isSaved);

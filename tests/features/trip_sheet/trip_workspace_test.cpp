@@ -149,8 +149,13 @@ TEST_F(TripWorkspaceTest, AFailedCloudReadIsNoImport) {
 
 TEST_F(TripWorkspaceTest, FormCallbacksRunAroundSavesAndLoads) {
   QStringList calls;
-  TripWorkspace form(controller, [&] { calls << "before"; controller.setGeneralInfo(GeneralInfo{"", "Typed", "", {}, ""}); },
-                     [&] { calls << "after"; });
+  TripWorkspace form(
+      controller,
+      [&] {
+        calls << "before";
+        controller.setGeneralInfo(GeneralInfo{"", "Typed", "", {}, ""});
+      },
+      [&] { calls << "after"; });
   settle(form.save(QStringLiteral("Form")));
   EXPECT_EQ(controller.trip()->wellName, "Typed");  // the form's input is saved
   EXPECT_FALSE(form.isDirty());

@@ -50,7 +50,9 @@ class UnitsScreens : public UnitsFixture {
   }
   QWidget* page() const { return nav->top()->widget(); }
   template <class T = QPushButton>
-  T* find(const char* name) const { return window.findChild<T*>(QString::fromLatin1(name)); }
+  T* find(const char* name) const {
+    return window.findChild<T*>(QString::fromLatin1(name));
+  }
   UnitsQuestionSheet* sheet() const { return window.findChild<UnitsQuestionSheet*>(); }
   QString snack() const { return messenger->isShowing() ? messenger->current()->text : QString(); }
 
@@ -72,7 +74,13 @@ TEST_F(Existing, OlderSettingsGiveTheSystemThatFitsAndTheExtras) {
     bool tallies, tanks;
   };
   const Case cases[] = {
-      {R"({"lengthUnit":"m","sizeUnit":"in","mudUnit":"ppg"})", {}, "metric_bar", {"in", "lb_ft"}, "m, in, lb/ft, kg/l", true, false},
+      {R"({"lengthUnit":"m","sizeUnit":"in","mudUnit":"ppg"})",
+       {},
+       "metric_bar",
+       {"in", "lb_ft"},
+       "m, in, lb/ft, kg/l",
+       true,
+       false},
       {R"({"mudUnit":"sg"})", {}, "metric_bar", {"ft", "in", "lb_ft"}, "ft, in, lb/ft, kg/l", true, false},
       {"{}", 3, "api_pcf", {}, "ft, in, lb/ft, pcf", false, true},
       {R"({"mudUnit":"kgPerM3","weightUnit":"kgPerM"})", 1, "si_kpa", {"ft", "in"}, "ft, in, kg/m, kg/m³", true, true},
@@ -89,8 +97,13 @@ TEST_F(Existing, OlderSettingsGiveTheSystemThatFitsAndTheExtras) {
 }
 
 TEST_F(Existing, FuzzedOlderSettingsGiveNoExistingUnits) {
-  const char* tallies[] = {R"("lengthUnit")", "[1,2]", "null", "12", R"({"lengthUnit":5,"mudUnit":["sg"]})",
-                           R"({"lengthUnit":"M","mudUnit":"SG"})", R"({"sizeUnit":"mm\u0000"})"};
+  const char* tallies[] = {R"("lengthUnit")",
+                           "[1,2]",
+                           "null",
+                           "12",
+                           R"({"lengthUnit":5,"mudUnit":["sg"]})",
+                           R"({"lengthUnit":"M","mudUnit":"SG"})",
+                           R"({"sizeUnit":"mm\u0000"})"};
   const Json tanks[] = {Json("3"), Json(2.5), Json(4), Json(-1), Json(nullptr), Json(1e300), Json::array({1})};
   for (const char* t : tallies)
     for (const Json& tank : tanks) EXPECT_FALSE(ExistingUnits::fromSaved(Json::parse(t), tank)) << t << tank.dump();
@@ -104,15 +117,15 @@ TEST_F(Existing, FuzzedOlderSettingsGiveNoExistingUnits) {
 
 TEST(DeviceCountry, LocalesAndRetiredCodes) {
   const std::pair<const char*, std::optional<QString>> cases[] = {
-      {"en_US", "US"}, {"de-DE", "DE"}, {"de_DD", "DE"}, {"ar_SA.UTF-8", "SA"}, {"sr_Latn_RS", "RS"},
-      {"my_BU", "MM"},  {"fr", std::nullopt}, {"C", std::nullopt}, {"", std::nullopt}};
+      {"en_US", "US"}, {"de-DE", "DE"},      {"de_DD", "DE"},     {"ar_SA.UTF-8", "SA"}, {"sr_Latn_RS", "RS"},
+      {"my_BU", "MM"}, {"fr", std::nullopt}, {"C", std::nullopt}, {"", std::nullopt}};
   for (const auto& [name, code] : cases) EXPECT_EQ(UnitsQuestion::countryOfLocale(name), code) << name;
 }
 
 TEST_F(UnitsScreens, TheDeviceCountryChoosesTheCase) {
   using C = UnitsQuestionSheet::Case;
-  const std::pair<const char*, C> cases[] = {
-      {"en_US", C::api}, {"fr_FR", C::api}, {"de_DE", C::suggest}, {"ar_SA", C::both}, {"de_DD", C::suggest}, {"C", C::api}};
+  const std::pair<const char*, C> cases[] = {{"en_US", C::api},  {"fr_FR", C::api},     {"de_DE", C::suggest},
+                                             {"ar_SA", C::both}, {"de_DD", C::suggest}, {"C", C::api}};
   for (const auto& [locale, expected] : cases) {
     UnitsQuestion::setLocaleNameForTesting(locale);
     UnitsQuestionSheet s(UnitsQuestion::deviceCountry(), std::nullopt);
@@ -120,7 +133,9 @@ TEST_F(UnitsScreens, TheDeviceCountryChoosesTheCase) {
   }
   // Germany's suggestion keeps the 10.2 sheet and the country.
   UnitsQuestion::setLocaleNameForTesting("de_DE");
-  auto asking = spawn([&]() -> QCoro::Task<void> { co_await UnitsQuestion::show(page(), UnitsQuestion::deviceCountry(), std::nullopt); });
+  auto asking = spawn([&]() -> QCoro::Task<void> {
+    co_await UnitsQuestion::show(page(), UnitsQuestion::deviceCountry(), std::nullopt);
+  });
   ASSERT_TRUE(sheet());
   EXPECT_TRUE(find("units-ask-other-country"));
   QTest::mouseClick(find("units-ask-use"), Qt::LeftButton);
@@ -132,10 +147,12 @@ TEST_F(UnitsScreens, TheDeviceCountryChoosesTheCase) {
 }
 
 TEST_F(UnitsScreens, UsingTheExistingUnitsKeepsTheExtrasAsSingleChoices) {
-  const auto existing = ExistingUnits::fromSaved(Json::parse(R"({"lengthUnit":"m","sizeUnit":"in","mudUnit":"ppg"})"), {});
+  const auto existing =
+      ExistingUnits::fromSaved(Json::parse(R"({"lengthUnit":"m","sizeUnit":"in","mudUnit":"ppg"})"), {});
   auto asking = spawn([&]() -> QCoro::Task<void> { co_await UnitsQuestion::show(page(), std::nullopt, existing); });
   ASSERT_EQ(sheet()->shownCase(), UnitsQuestionSheet::Case::existing);
-  EXPECT_EQ(find<QLabel>("units-ask-message")->text(), "You already use m, in, lb/ft, kg/l in BHA & Tallies. Use them across the app?");
+  EXPECT_EQ(find<QLabel>("units-ask-message")->text(),
+            "You already use m, in, lb/ft, kg/l in BHA & Tallies. Use them across the app?");
   QTest::mouseClick(find("units-ask-existing"), Qt::LeftButton);
   EXPECT_EQ(units->system().id, "metric_bar");
   EXPECT_EQ(units->unitFor(UnitKind::size).id, "in");
@@ -161,7 +178,8 @@ TEST_F(UnitsScreens, ADismissalCountsAsAnAnswerAndChoosingMyselfOpensTheUnitsScr
 TEST_F(UnitsScreens, TheQuestionWaitsForTheFirstPageAloneAndGivesUpAfterTwelveTries) {
   // A second page stays open through every try: nothing is asked, and asked stays false.
   auto second = nav->push(std::make_unique<Route>(RouteSettings{"/other", {}}, new QLabel("other")));
-  auto waiting = spawn([&]() -> QCoro::Task<void> { co_await UnitsQuestion::startAfterFirstScreen([this] { return nav; }); });
+  auto waiting =
+      spawn([&]() -> QCoro::Task<void> { co_await UnitsQuestion::startAfterFirstScreen([this] { return nav; }); });
   clock.advance(std::chrono::seconds(3 * 11));
   nav->pop();
   clock.advance(std::chrono::seconds(2));
@@ -174,7 +192,8 @@ TEST_F(UnitsScreens, TheQuestionWaitsForTheFirstPageAloneAndGivesUpAfterTwelveTr
   units->restore(Json::object());
   EXPECT_FALSE(units->asked());
   auto second2 = nav->push(std::make_unique<Route>(RouteSettings{"/other", {}}, new QLabel("other")));
-  auto late = spawn([&]() -> QCoro::Task<void> { co_await UnitsQuestion::startAfterFirstScreen([this] { return nav; }); });
+  auto late =
+      spawn([&]() -> QCoro::Task<void> { co_await UnitsQuestion::startAfterFirstScreen([this] { return nav; }); });
   clock.advance(std::chrono::seconds(3 * 12 + 10));
   nav->pop();
   clock.advance(std::chrono::seconds(30));
@@ -274,25 +293,29 @@ TEST_F(UnitsScreens, Screenshots) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
   shots::capture("units-screen", [] { return new UnitsScreen; }, QSize(800, 1400), {"en", "ar", "ru"});
   const auto existing = ExistingUnits::fromSaved(Json::parse(R"({"lengthUnit":"m"})"), 3);
-  shots::capture("units-question-existing", [existing] { return new UnitsQuestionSheet(std::nullopt, existing); }, QSize(560, 320),
-                 {"en", "ar", "ru"});
+  shots::capture("units-question-existing", [existing] { return new UnitsQuestionSheet(std::nullopt, existing); },
+                 QSize(560, 320), {"en", "ar", "ru"});
   shots::capture("units-question-suggest", [] { return new UnitsQuestionSheet(QStringLiteral("DE"), std::nullopt); },
                  QSize(560, 380), {"en", "ar", "ru"});
   shots::capture("units-country-picker", [] { return new CountryPickerSheet(QStringLiteral("NO")); }, QSize(560, 600),
                  {"en", "ar", "ru"});
   // Over a first-run window of 1280 by 720: the sheet stands on its bottom edge, whole.
   for (const char* country : {"DE", "US"}) {
-    shots::capture(QStringLiteral("units-question-window-%1").arg(QString::fromLatin1(country)), [country] {
-      auto* window = new QWidget;
-      auto* nav = new Navigator(window);
-      nav->setGeometry(0, 0, 1280, 720);
-      auto* page = new QLabel("dashboard");
-      page->setAlignment(Qt::AlignCenter);
-      startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, page)), "shots");
-      startDetached(showDialog<UnitsQuestionSheet>(page, std::optional<QString>(QString::fromLatin1(country)),
-                                                   std::optional<ExistingUnits>()), "shots");
-      return window;
-    }, QSize(1280, 720), {"en", "ar", "ru"});
+    shots::capture(QStringLiteral("units-question-window-%1").arg(QString::fromLatin1(country)),
+                   [country] {
+                     auto* window = new QWidget;
+                     auto* nav = new Navigator(window);
+                     nav->setGeometry(0, 0, 1280, 720);
+                     auto* page = new QLabel("dashboard");
+                     page->setAlignment(Qt::AlignCenter);
+                     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, page)), "shots");
+                     startDetached(
+                         showDialog<UnitsQuestionSheet>(page, std::optional<QString>(QString::fromLatin1(country)),
+                                                        std::optional<ExistingUnits>()),
+                         "shots");
+                     return window;
+                   },
+                   QSize(1280, 720), {"en", "ar", "ru"});
   }
 }
 

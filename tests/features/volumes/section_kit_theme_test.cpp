@@ -48,4 +48,3 @@ TEST(SectionKitTheme, ACardHeadFollowsAThemeChangeInPlace) {
 }
 
 }  // namespace
-

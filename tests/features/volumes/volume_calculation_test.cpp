@@ -93,7 +93,8 @@ TEST(VolumeCalculation, AComponentWithoutALengthIsLeftOutAndNamed) {
     const QList<InvalidInput> named{{InvalidInput::Field::stringLength, 0, "Drill Collar (OD: 8.000\")"}};
     EXPECT_EQ(r->invalidInputs, named) << length;
     EXPECT_EQ(invalidInputText(AppStrings::english(), r->invalidInputs[0]),
-              "Drill Collar (OD: 8.000\"): the length is missing or not a number, so it is left out of the volumes and strokes.");
+              "Drill Collar (OD: 8.000\"): the length is missing or not a number, so it is left out of the volumes and "
+              "strokes.");
   }
   Example ex;
   EXPECT_TRUE(volumecalc::calculate(ex.sections, ex.string, ex.extras, ex.pumps, {0})->invalidInputs.isEmpty());
@@ -128,7 +129,8 @@ TEST(VolumeCalculation, CountedLengthsCutOuterStrings) {
       {"open hole with empty top is never cut and never cuts",
        {section("Casing", "9.625", "8.681", "0", "5000"), section("Open Hole", "8.5", "", "", "8000")},
        {5000, 8000}},
-      {"a section without a depth keeps its typed length", {[] {
+      {"a section without a depth keeps its typed length",
+       {[] {
          auto s = section("Open Hole", "8.5", "", "", "");
          s.length = "300";
          return s;
@@ -205,7 +207,7 @@ TEST(VolumeCalculation, PumpHeadingAndBreakdownFigures) {
   auto noLength = component("Drill Collar", "6.5", "2.8125", "");
   noLength.adjustedWeight = 91.0;
   EXPECT_FALSE(volumecalc::figuresOf(unweighed).weight);
-  EXPECT_FALSE(volumecalc::figuresOf(noLength).weight);  // a weight a foot over no length weighs nothing
+  EXPECT_FALSE(volumecalc::figuresOf(noLength).weight);     // a weight a foot over no length weighs nothing
   EXPECT_FALSE(volumecalc::stringWeight({dp, unweighed}));  // a total only when every component has one
   EXPECT_FALSE(volumecalc::stringWeight({dp, noLength}));
   EXPECT_FALSE(volumecalc::stringWeight({}));

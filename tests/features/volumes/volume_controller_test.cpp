@@ -41,7 +41,9 @@ struct ControllerSheet {
   DataLayerEnv env;
   AutoSaved<VolumeController> c;
   int notes = 0;
-  ControllerSheet() { QObject::connect(&c, &ChangeNotifier::changed, [this] { ++notes; }); }
+  ControllerSheet() {
+    QObject::connect(&c, &ChangeNotifier::changed, [this] { ++notes; });
+  }
 };
 
 }  // namespace
@@ -219,8 +221,9 @@ TEST(VolumeControllerDraft, ABadDraftIsRefusedWhole) {
 TEST(VolumeControllerDraft, RandomDraftMapsAreTakenWholeOrRefusedWhole) {
   std::mt19937 rng(7);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  static const char* keys[] = {"id", "name", "wellName", "date", "createdAt", "wellSections", "stringComponents",
-                               "mudPumps", "extraVolumes", "_sheetName", "_dirty", "scrReadings", "md", "od"};
+  static const char* keys[] = {
+      "id",       "name",         "wellName",   "date",   "createdAt",   "wellSections", "stringComponents",
+      "mudPumps", "extraVolumes", "_sheetName", "_dirty", "scrReadings", "md",           "od"};
   auto value = [&](auto& self, int depth) -> Json {
     switch (pick(depth > 2 ? 5 : 7)) {
       case 0: return nullptr;

@@ -42,11 +42,10 @@ TEST(VolumeFill, SectionsStartAtTheLastSectionAndTypesAreRead) {
   const auto a = f.post(Json{
       {"well_name", "Kestrel-4"},
       {"well_sections", Json::array({fillSection("Casing", 3000), fillSection("open hole", 9000), 7})},
-      {"string_components",
-       Json::array({Json{{"type", "5 1/2 HWDP"}, {"od", 5.0}, {"id", "4.276"}, {"length", "500"}},
-                    Json{{"type", "DC-1"}, {"od", "5 1/2"}, {"length", 300}},
-                    Json{{"type", "dc"}, {"od", "Infinity"}, {"length", 200}},
-                    Json{{"type", "Drill pipe"}, {"od", 5}, {"id", 4.276}, {"length", 8000}}})},
+      {"string_components", Json::array({Json{{"type", "5 1/2 HWDP"}, {"od", 5.0}, {"id", "4.276"}, {"length", "500"}},
+                                         Json{{"type", "DC-1"}, {"od", "5 1/2"}, {"length", 300}},
+                                         Json{{"type", "dc"}, {"od", "Infinity"}, {"length", 200}},
+                                         Json{{"type", "Drill pipe"}, {"od", 5}, {"id", 4.276}, {"length", 8000}}})},
       {"mud_pumps", Json::array({Json{{"output", 0.1}, {"spm", 60}}})}});
   f.run(a);
   ASSERT_TRUE(a->hasResponded());
@@ -91,8 +90,9 @@ TEST(VolumeFill, TheStringAgainstTheWell) {
   } cases[] = {{9999.95, nullptr}, {9999.8, "Drill string (10000 ft) is longer than the well (10000 ft)."}};
   for (const auto& k : cases) {
     Fill f;
-    const auto a = f.post(Json{{"well_sections", Json::array({fillSection("Casing", k.depth)})},
-                               {"string_components", Json::array({Json{{"od", 5}, {"id", 4.276}, {"length", 10000}}})}});
+    const auto a =
+        f.post(Json{{"well_sections", Json::array({fillSection("Casing", k.depth)})},
+                    {"string_components", Json::array({Json{{"od", 5}, {"id", 4.276}, {"length", 10000}}})}});
     f.run(a);
     ASSERT_TRUE(a->hasResponded());
     if (k.error) EXPECT_EQ(a->result().value("error", std::string()), k.error) << k.depth;
@@ -120,7 +120,8 @@ TEST(VolumeFill, StaleClosedAndOverlappingActions) {
   {
     // The screen closes during the fill: the sender hears so at once.
     Fill f;
-    const auto a = f.post(Json{{"well_sections", Json::array({fillSection("Casing", 1000), fillSection("Casing", 2000)})}});
+    const auto a =
+        f.post(Json{{"well_sections", Json::array({fillSection("Casing", 1000), fillSection("Casing", 2000)})}});
     QCoreApplication::processEvents();
     f.env.clock.advance(std::chrono::milliseconds(10));
     f.c.reset();
@@ -131,7 +132,8 @@ TEST(VolumeFill, StaleClosedAndOverlappingActions) {
   {
     // A second action during a fill is answered with an error and changes nothing.
     Fill f;
-    const auto first = f.post(Json{{"well_sections", Json::array({fillSection("Casing", 1000), fillSection("Casing", 2000)})}});
+    const auto first =
+        f.post(Json{{"well_sections", Json::array({fillSection("Casing", 1000), fillSection("Casing", 2000)})}});
     QCoreApplication::processEvents();
     ASSERT_TRUE(f.c->isFilling());
     const auto second = f.post(Json{{"well_name", "Other"}});

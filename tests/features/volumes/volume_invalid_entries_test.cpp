@@ -52,7 +52,9 @@ struct Sheet {
     p.spm = "60";
     pumps = {p};
   }
-  std::optional<CalculationResults> calculate() const { return volumecalc::calculate(sections, string, {}, pumps, {0}); }
+  std::optional<CalculationResults> calculate() const {
+    return volumecalc::calculate(sections, string, {}, pumps, {0});
+  }
 };
 
 bool names(const CalculationResults& r, F field, int index) {

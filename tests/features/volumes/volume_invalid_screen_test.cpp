@@ -70,9 +70,11 @@ TEST_F(VolumeInvalidScreen, EachEntryIsMarkedNamedAndItsFiguresShowADash) {
   EXPECT_TRUE(marked("well_1", "box_od"));
   EXPECT_FALSE(marked("string_1", "box_length"));
   QStringList lines;
-  for (auto* l : nav->findChildren<QLabel*>("invalid_item")) lines << QTextDocumentFragment::fromHtml(l->text()).toPlainText();
+  for (auto* l : nav->findChildren<QLabel*>("invalid_item"))
+    lines << QTextDocumentFragment::fromHtml(l->text()).toPlainText();
   ASSERT_EQ(lines.size(), 2) << lines.join(" | ").toStdString();
-  EXPECT_TRUE(lines.filter("Drill Collar (OD: 6.500\"): the length is not above 0").size() == 1) << lines.join(" | ").toStdString();
+  EXPECT_TRUE(lines.filter("Drill Collar (OD: 6.500\"): the length is not above 0").size() == 1)
+      << lines.join(" | ").toStdString();
   EXPECT_TRUE(lines.filter("the annulus is not computed").size() == 1);
   screen->controller().calculate();
   settle();
@@ -96,12 +98,15 @@ TEST_F(VolumeInvalidScreen, EachEntryIsMarkedNamedAndItsFiguresShowADash) {
 
 TEST_F(VolumeInvalidScreen, Shots) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
-  shots::capture("volume-invalid", [] {
-    auto* v = new AdvancedVolumeScreen(nullptr);
-    v->controller().load(spoiltSheet());
-    v->controller().calculate();
-    return static_cast<QWidget*>(v);
-  }, QSize(900, 4200));
+  shots::capture(
+      "volume-invalid",
+      [] {
+        auto* v = new AdvancedVolumeScreen(nullptr);
+        v->controller().load(spoiltSheet());
+        v->controller().calculate();
+        return static_cast<QWidget*>(v);
+      },
+      QSize(900, 4200));
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ TEST(VolumeModels, UnitMarksReadOnlyInTheirOwnKind) {
 }
 
 TEST(VolumeModels, PumpEffectiveSpmAndCopy) {
-  auto p = MudPumpModel::fromJson(parse(R"({"spm":"55","scrReadings":[{"spm":"30"},{"spm":"40"}],"selectedScrIndex":1.9})"));
+  auto p =
+      MudPumpModel::fromJson(parse(R"({"spm":"55","scrReadings":[{"spm":"30"},{"spm":"40"}],"selectedScrIndex":1.9})"));
   ASSERT_TRUE(p);
   EXPECT_EQ(p->selectedScrIndex, 1);
   EXPECT_EQ(p->effectiveSpm(), 40);
@@ -122,8 +123,9 @@ TEST(VolumeModels, SheetRoundTripKeepsKeysOrderAndMicroseconds) {
   const Json out = d->toJson();
   std::vector<std::string> keys;
   for (auto it = out.begin(); it != out.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "wellName", "rigName", "country", "date", "remarks", "createdAt",
-                                            "modifiedAt", "wellSections", "stringComponents", "mudPumps", "extraVolumes"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"id", "name", "wellName", "rigName", "country", "date", "remarks", "createdAt",
+                                      "modifiedAt", "wellSections", "stringComponents", "mudPumps", "extraVolumes"}));
   EXPECT_EQ(out["createdAt"], "2026-03-01T10:20:30.123456");
   EXPECT_EQ(out["modifiedAt"], "2026-03-02T08:00:00.500");
   EXPECT_TRUE(out["wellName"].is_null());

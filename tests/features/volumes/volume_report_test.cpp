@@ -100,8 +100,12 @@ TEST(VolumeReportChecks, ToleranceOfOnePercentAtLeastTenFeet) {
       {9950, 10000, true, true, {}},
       {9850, 10000, true, true, {"Bit is 150 ft off bottom: bottoms-up is from the bit, not from TD."}},
       {480, 500, true, true, {"Bit is 20 ft off bottom: bottoms-up is from the bit, not from TD."}},
-      {10200, 10000, false, false, {"No mud pump entered: strokes and times are blank.",
-                                    "Drill string (10200 ft) is longer than the well (10000 ft)."}},
+      {10200,
+       10000,
+       false,
+       false,
+       {"No mud pump entered: strokes and times are blank.",
+        "Drill string (10200 ft) is longer than the well (10000 ft)."}},
       {10000, 10000, true, false, {"No pump selected: strokes and times are blank."}},
   };
   for (const auto& k : cases) {

@@ -126,8 +126,9 @@ TEST_F(VolumeScreen, TheWorkedExampleThroughTheDialogs) {
   EXPECT_EQ(screenText(stage(4, "stage_strokes")), "11251 stks");
   EXPECT_EQ(screenText(stage(4, "stage_time")), "188 min");
   EXPECT_TRUE(nav->findChild<CutLabel*>("totals_volume")->fullText().contains("1185.98"));
-  EXPECT_EQ(screenText(nav->findChild<QLabel*>("pump_header_label") ? nav->findChild<CutLabel*>("pump_header_label")->fullText()
-                                                             : QString()),
+  EXPECT_EQ(screenText(nav->findChild<QLabel*>("pump_header_label")
+                           ? nav->findChild<CutLabel*>("pump_header_label")->fullText()
+                           : QString()),
             "SELECTED PUMP: MP 1");
   EXPECT_TRUE(nav->findChild<QLabel*>("pump_output")->text().contains("0.100"));
   EXPECT_EQ(screenText(plain(nav->findChild<QLabel*>("pump_gallons")->text())), "4.20 gal/stk");
@@ -192,7 +193,8 @@ TEST_F(VolumeScreen, ArabicResultsKeepFiguresAndNamesInOneRun) {
     for (auto* cut : card->findChildren<CutLabel*>()) names << cut->fullText();
   ASSERT_FALSE(names.isEmpty());
   // "Drill Collar (OD: 8.000")" inside "Open Hole (OD: 12.25") [Open Hole]", in the catalogue's words.
-  EXPECT_TRUE(names.contains(settingsSharedTexts(l).sheetTypeName("drill_collar") + " (" + lri + killSheetScreensTexts(l).ksOdMark("8.000\"") + pdi + ")"))
+  EXPECT_TRUE(names.contains(settingsSharedTexts(l).sheetTypeName("drill_collar") + " (" + lri +
+                             killSheetScreensTexts(l).ksOdMark("8.000\"") + pdi + ")"))
       << screenText(names.join(" | "));
   for (const QString& n : names)
     for (const char* english : {"Drill", "Collar", "Pipe", "Open", "Hole", "Casing"})
@@ -206,7 +208,8 @@ TEST_F(VolumeScreen, CalculateRefusesMissingInputsAndAStringPastBottom) {
   press("volume_calculate");
   auto* body = nav->findChild<QLabel*>("alert_body");
   ASSERT_TRUE(body);
-  EXPECT_TRUE(body->text().contains("\u2022 Well Geometry (at least 1 section)\n\u2022 String Data (at least 1 component)"))
+  EXPECT_TRUE(
+      body->text().contains("\u2022 Well Geometry (at least 1 section)\n\u2022 String Data (at least 1 component)"))
       << screenText(body->text());
   press("ok");
   addSection("Casing", "9.625", "8.681", "0", "10000");
@@ -335,7 +338,8 @@ VolumeSheetData screenWorkedExample() {
     w.md = md;
     return w;
   };
-  d.wellSections = {section("Casing", "13 3/8", "12.415", "0", "5000"), section("Open Hole", "12 1/4", "12.25", "5000", "8000")};
+  d.wellSections = {section("Casing", "13 3/8", "12.415", "0", "5000"),
+                    section("Open Hole", "12 1/4", "12.25", "5000", "8000")};
   auto comp = [](const char* type, const char* od, const char* id, const char* length) {
     StringComponentModel c;
     c.type = type;
@@ -365,31 +369,47 @@ VolumeSheetData screenWorkedExample() {
 // Pictures for a person to look at (inert unless KESTROVE_SHOTS names a folder).
 TEST_F(VolumeScreen, Screenshots) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
-  shots::capture("volume_empty", [] { return new AdvancedVolumeScreen(nullptr); }, QSize(900, 1300));
-  shots::capture("volume_calculated", [] {
-    auto* v = new AdvancedVolumeScreen(nullptr);
-    v->controller().load(screenWorkedExample());
-    v->controller().calculate();
-    return static_cast<QWidget*>(v);
-  }, QSize(900, 4200));
-  shots::capture("dialog_well_section", [] { return new WellSectionDialog({}, "Casing Liner", std::nullopt, QStringLiteral("3600")); },
-                 QSize(420, 900));
-  shots::capture("dialog_component", [] { return new StringComponentDialog({}, "Drill Pipe", std::nullopt, 9500.0, 1200.0); },
-                 QSize(420, 1000));
-  shots::capture("breakdown", [] {
-    AutoSaved<VolumeController> c;
-    c.load(screenWorkedExample());
-    c.calculate();
-    return new DetailedResultsSheet(*c.results(), c.stringComponents(), c.extraVolumes(), c.totalStringLen());
-  }, QSize(640, 1500));
-  shots::capture("dialog_pump", [] {
-    MudPumpModel p = screenWorkedExample().mudPumps[0];
-    return new MudPumpDialog(QStringLiteral("MP 3"), VolumePumpSection::toAdvanced(p), std::nullopt);
-  }, QSize(420, 900));
-  shots::capture("dialog_scr", [] { return new ScrDialog(std::nullopt); }, QSize(420, 300));
-  shots::capture("dialog_extra", [] {
-    ExtraVolumeModel e;
-    e.name = "Pill";
-    return new ExtraVolumeDialog(e);
-  }, QSize(420, 360));
+  shots::capture(
+      "volume_empty", [] { return new AdvancedVolumeScreen(nullptr); }, QSize(900, 1300));
+  shots::capture(
+      "volume_calculated",
+      [] {
+        auto* v = new AdvancedVolumeScreen(nullptr);
+        v->controller().load(screenWorkedExample());
+        v->controller().calculate();
+        return static_cast<QWidget*>(v);
+      },
+      QSize(900, 4200));
+  shots::capture(
+      "dialog_well_section",
+      [] { return new WellSectionDialog({}, "Casing Liner", std::nullopt, QStringLiteral("3600")); }, QSize(420, 900));
+  shots::capture(
+      "dialog_component", [] { return new StringComponentDialog({}, "Drill Pipe", std::nullopt, 9500.0, 1200.0); },
+      QSize(420, 1000));
+  shots::capture(
+      "breakdown",
+      [] {
+        AutoSaved<VolumeController> c;
+        c.load(screenWorkedExample());
+        c.calculate();
+        return new DetailedResultsSheet(*c.results(), c.stringComponents(), c.extraVolumes(), c.totalStringLen());
+      },
+      QSize(640, 1500));
+  shots::capture(
+      "dialog_pump",
+      [] {
+        MudPumpModel p = screenWorkedExample().mudPumps[0];
+        return new MudPumpDialog(QStringLiteral("MP 3"), VolumePumpSection::toAdvanced(p), std::nullopt);
+      },
+      QSize(420, 900));
+  shots::capture(
+      "dialog_scr", [] { return new ScrDialog(std::nullopt); }, QSize(420, 300));
+  shots::capture(
+      "dialog_extra",
+      [] {
+        ExtraVolumeModel e;
+        e.name = "Pill";
+        return new ExtraVolumeDialog(e);
+      },
+      QSize(420, 360));
 }

@@ -71,9 +71,18 @@ TEST(SectionCardText, FractionsOnlyWhereTheyStandAlone) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"13 3/8", "13 \u215C"}, {"9 5/8", "9 \u215D"},  {"12 1/4", "12 \u00BC"}, {"1/2", "\u00BD"},
-      {"13-3/8", "13-\u215C"}, {"15/8", "15/8"},        {"21/2", "21/2"},        {"11/16", "11/16"},
-      {"3/85", "3/85"},        {"1.1/2", "1.1/2"},       {"abc", "abc"},          {"", ""},
+      {"13 3/8", "13 \u215C"},
+      {"9 5/8", "9 \u215D"},
+      {"12 1/4", "12 \u00BC"},
+      {"1/2", "\u00BD"},
+      {"13-3/8", "13-\u215C"},
+      {"15/8", "15/8"},
+      {"21/2", "21/2"},
+      {"11/16", "11/16"},
+      {"3/85", "3/85"},
+      {"1.1/2", "1.1/2"},
+      {"abc", "abc"},
+      {"", ""},
       {"7 7/8 x 5 1/2", "7 \u215E x 5 \u00BD"},
   };
   for (const auto& c : cases) EXPECT_EQ(widgetText(sectioncards::_toFraction(QString::fromUtf8(c.in))), c.out) << c.in;
@@ -161,8 +170,10 @@ TEST_F(VolumeWidgets, WellSectionCards) {
   EXPECT_EQ(widgetText(boxValue(&o, "box_od")), "abc");
 
   SectionTotalsWidget totals(12345.6, 850.456, "Total Length", "Total Volume");
-  EXPECT_EQ(widgetText(totals.findChild<CutLabel*>("totals_length")->fullText()), widgetText(UnitText::api("ft", 0, 12345.6)));
-  EXPECT_EQ(widgetText(totals.findChild<CutLabel*>("totals_volume")->fullText()), widgetText(UnitText::volume(850.456)));
+  EXPECT_EQ(widgetText(totals.findChild<CutLabel*>("totals_length")->fullText()),
+            widgetText(UnitText::api("ft", 0, 12345.6)));
+  EXPECT_EQ(widgetText(totals.findChild<CutLabel*>("totals_volume")->fullText()),
+            widgetText(UnitText::volume(850.456)));
   EXPECT_TRUE(totals.findChild<CutLabel*>("totals_volume")->fullText().contains("850.46"));
   EXPECT_TRUE(totals.findChild<CutLabel*>("totals_length")->fullText().contains("12346"));
 }
@@ -191,8 +202,9 @@ TEST_F(VolumeWidgets, WellSectionDialogRecords) {
   } ids[] = {{"12 1/4", "12.25"}, {"12", "12.0"}, {"", ""}};
   for (const auto& c : ids) {
     auto liner = answerSlot<WellSectionModel>();
-    host->open(InputDialogs::showWellSectionDialog(host->page(), {}, "Casing Liner", std::nullopt, QStringLiteral("3600")),
-               liner);
+    host->open(
+        InputDialogs::showWellSectionDialog(host->page(), {}, "Casing Liner", std::nullopt, QStringLiteral("3600")),
+        liner);
     EXPECT_EQ(widgetText(field("start")->text()), "3600");
     EXPECT_EQ(widgetText(field("start")->placeholderText()), "e.g., 3600");
     type("od", "13 3/8");
@@ -241,7 +253,8 @@ TEST_F(VolumeWidgets, MillimetreSizesAreStoredInInches) {
 
 TEST_F(VolumeWidgets, StringComponentDialogAndItsLengthHelper) {
   auto answer = answerSlot<StringComponentModel>();
-  host->open(InputDialogs::showStringComponentDialog(host->page(), {}, "Drill Pipe", std::nullopt, 9500.0, 1200.0), answer);
+  host->open(InputDialogs::showStringComponentDialog(host->page(), {}, "Drill Pipe", std::nullopt, 9500.0, 1200.0),
+             answer);
   EXPECT_EQ(widgetText(field("length")->text()), "9500.00");
   EXPECT_EQ(widgetText(field("from")->text()), "1200.00");
   EXPECT_EQ(widgetText(field("name")->text()), "Drill Pipe");

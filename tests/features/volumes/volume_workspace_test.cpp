@@ -114,8 +114,10 @@ TEST(VolumeWorkspaceTest, AnUnreadableSavedFileIsSkipped) {
 
 TEST(VolumeWorkspaceTest, OldCloudSheetsAreImportedOnceTheNewerOfTwoNames) {
   StoreEnv env;
-  env.cloud.store->put("users/u1/volume_sheets/a", Json{{"modifiedAt", "2024-01-01T10:00:00.000"}, {"wellName", "Old"}});
-  env.cloud.store->put("users/u1/volume_sheets/b", Json{{"modifiedAt", "2025-06-01T10:00:00.000"}, {"wellName", "New"}});
+  env.cloud.store->put("users/u1/volume_sheets/a",
+                       Json{{"modifiedAt", "2024-01-01T10:00:00.000"}, {"wellName", "Old"}});
+  env.cloud.store->put("users/u1/volume_sheets/b",
+                       Json{{"modifiedAt", "2025-06-01T10:00:00.000"}, {"wellName", "New"}});
   env.cloud.store->put("users/u1/volume_sheets/c", Json{{"name", "Broken"}, {"wellName", 5}});
   AutoSaved<VolumeController> c;
   VolumeWorkspace w(c);

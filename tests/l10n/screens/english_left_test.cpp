@@ -107,10 +107,8 @@ Allowed loadAllowed() {
   while (!l.atEnd()) {
     const QString line = l.readLine().trimmed();
     if (line.isEmpty() || line.startsWith(u'#')) continue;
-    if (latinWords(line) == QStringList{line})
-      a.words << line;
-    else
-      a.texts << line;
+    if (latinWords(line) == QStringList{line}) a.words << line;
+    else a.texts << line;
   }
   return a;
 }
@@ -238,9 +236,9 @@ TEST_F(ArabicScreens, PagesSavedWhenAsked) {
     name.replace(u'/', u'-');
     shots::capture(QStringLiteral("page-") + name, [&route]() -> QWidget* {
       // The shell applies the stored appearance itself: store the one the picture is of.
-      Preferences::instance().setString(QLatin1String(AppThemeController::kPreferenceKey),
-                                        AppThemeController::storedForm(schemeInForce().dark ? ThemeMode::dark
-                                                                                             : ThemeMode::light));
+      Preferences::instance().setString(
+          QLatin1String(AppThemeController::kPreferenceKey),
+          AppThemeController::storedForm(schemeInForce().dark ? ThemeMode::dark : ThemeMode::light));
       auto* app = new KestroveApp;
       app->resize(1280, 800);
       app->show();

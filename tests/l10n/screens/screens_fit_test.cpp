@@ -46,7 +46,8 @@ const std::vector<Screen>& screens() {
        [](KestroveApp& app) {
          const AppLocalizations& l = AppStrings::current();
          auto pushed = app.mainNavigator()->push(std::make_unique<Route>(
-             RouteSettings{QStringLiteral("/kill_sheet"), {}}, new PlaceholderScreen(reportExportTexts(l).exKsLite(), accountHelpTexts(l).comingSoon())));
+             RouteSettings{QStringLiteral("/kill_sheet"), {}},
+             new PlaceholderScreen(reportExportTexts(l).exKsLite(), accountHelpTexts(l).comingSoon())));
        }},
       {"language-picker", [](KestroveApp& app) { showLanguagePicker(app.mainNavigator()->top()->widget()); }},
       {"guest-sheet",
@@ -169,15 +170,18 @@ TEST(TranslatedScreenShots, SavedWhenAsked) {
   for (const QSize size : {QSize(1280, 800), QSize(425, 800)}) {
     for (const Screen& screen : screens()) {
       const QString name = QLatin1String(screen.name) + (size.width() < 600 ? QStringLiteral("-narrow") : QString());
-      shots::capture(name, [&screen, size]() -> QWidget* {
-        auto* app = new KestroveApp;
-        app->resize(size);
-        app->show();
-        settle();
-        screen.open(*app);
-        settle();
-        return app;
-      }, size, languages);
+      shots::capture(
+          name,
+          [&screen, size]() -> QWidget* {
+            auto* app = new KestroveApp;
+            app->resize(size);
+            app->show();
+            settle();
+            screen.open(*app);
+            settle();
+            return app;
+          },
+          size, languages);
     }
   }
 }

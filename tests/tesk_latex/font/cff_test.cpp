@@ -55,9 +55,21 @@ struct Program {
         for (int v : vs) n(v);
         return *this;
     }
-    Program &op(int o) { b.u8(o); return *this; }
-    Program &esc(int o) { b.u8(12).u8(o); return *this; }
-    Program &raw(std::initializer_list<int> vs) { b.bytes(vs); return *this; }
+    Program &op(int o)
+    {
+        b.u8(o);
+        return *this;
+    }
+    Program &esc(int o)
+    {
+        b.u8(12).u8(o);
+        return *this;
+    }
+    Program &raw(std::initializer_list<int> vs)
+    {
+        b.bytes(vs);
+        return *this;
+    }
     // A DICT real number from its text ("0.001", "-2.25", "1E-3").
     Program &real(const std::string &text)
     {
@@ -77,15 +89,21 @@ struct Program {
         return *this;
     }
     // A DICT integer in the fixed 5-byte form, so that offsets can be patched in later.
-    Program &n32(int v) { b.u8(29).u32(std::uint32_t(v)); return *this; }
+    Program &n32(int v)
+    {
+        b.u8(29).u32(std::uint32_t(v));
+        return *this;
+    }
     operator QByteArray() const { return b; }
 };
 
+// clang-format off
 enum T2 { hstem = 1, vstem = 3, vmoveto = 4, rlineto = 5, hlineto = 6, vlineto = 7, rrcurveto = 8, callsubr = 10,
           return_ = 11, endchar = 14, vsindex = 15, blend = 16, hstemhm = 18, hintmask = 19, rmoveto = 21,
           hmoveto = 22, callgsubr = 29 };
 enum T2Escape { and_ = 3, div_ = 12, drop = 18, put = 20, get = 21, random_ = 23, mul = 24, sqrt_ = 26, dup = 27,
                 exch = 28, index_ = 29, roll = 30, hflex = 34, flex = 35, hflex1 = 36, flex1 = 37 };
+// clang-format on
 
 QString text(const std::vector<PathCommand> &commands)
 {
@@ -102,8 +120,7 @@ struct Outcome {
 
 // Runs one glyph program with local and global subroutines laid out after it.
 Outcome runCharstring(const QByteArray &glyph, const std::vector<QByteArray> &locals = {},
-                      const std::vector<QByteArray> &globals = {}, bool cff2 = false,
-                      const ItemVariationStore *store = nullptr)
+    const std::vector<QByteArray> &globals = {}, bool cff2 = false, const ItemVariationStore *store = nullptr)
 {
     Bytes all;
     all.raw(glyph);
@@ -195,7 +212,7 @@ TEST(CffDict, OperandsRealsAndKeys)
     for (int b : {25, 26, 27, 31, 255}) {
         const QByteArray broken = Program().n(1).op(b);
         EXPECT_EQ(formatError([&] { parseCffDict(FontReader(broken), 0, broken.size()); }),
-                  QStringLiteral("Invalid CFF DICT byte %1").arg(b));
+            QStringLiteral("Invalid CFF DICT byte %1").arg(b));
     }
 }
 
@@ -223,7 +240,8 @@ TEST(CffFdSelect, Formats)
     EXPECT_EQ(select(bytes({3, 0, 2, 0, 0, 1, 0, 10, 2, 0, 20}), 25), want);
     EXPECT_EQ(select(bytes({0, 4, 3, 2}), 3), (std::vector<int>{4, 3, 2}));
     EXPECT_EQ(select(bytes({4, 0, 0, 0, 1, 0, 0, 0, 1, 0, 7, 0, 0, 0, 3}), 4, true), (std::vector<int>{0, 7, 7, 0}));
-    EXPECT_EQ(select(bytes({4, 0, 0, 0, 1, 0, 0, 0, 1, 0, 7, 0, 0, 0, 3}), 4), (std::vector<int>(4, 0))); // CFF has no format 4
+    EXPECT_EQ(select(bytes({4, 0, 0, 0, 1, 0, 0, 0, 1, 0, 7, 0, 0, 0, 3}), 4),
+        (std::vector<int>(4, 0))); // CFF has no format 4
     EXPECT_EQ(select(bytes({9}), 3), (std::vector<int>(3, 0)));
     // A range past the glyph count stops at it.
     EXPECT_EQ(select(bytes({3, 0, 1, 0, 1, 5, 0xFF, 0xFF}), 3), (std::vector<int>{0, 5, 5}));
@@ -254,7 +272,7 @@ struct FontDictSpec {
     std::vector<QByteArray> subrs;
 };
 QByteArray cffTable(const std::vector<QByteArray> &charStrings, const std::optional<std::string> &topMatrix,
-                    const std::vector<FontDictSpec> &fontDicts, bool cid, bool withCharStrings = true)
+    const std::vector<FontDictSpec> &fontDicts, bool cid, bool withCharStrings = true)
 {
     // Every offset is written in the 5-byte form, so a first pass with zeros gives the layout.
     const auto build = [&](int charStringsAt, int fdArrayAt, int fdSelectAt, const std::vector<int> &privateAt,
@@ -275,7 +293,9 @@ QByteArray cffTable(const std::vector<QByteArray> &charStrings, const std::optio
     QByteArray out;
     for (int pass = 0; pass < 2; ++pass) {
         Bytes b;
-        b.bytes({1, 0, 4, 1}).raw(cffIndex({"A"})).raw(cffIndex({build(charStringsAt, fdArrayAt, fdSelectAt, privateAt, privateSize)}));
+        b.bytes({1, 0, 4, 1})
+            .raw(cffIndex({"A"}))
+            .raw(cffIndex({build(charStringsAt, fdArrayAt, fdSelectAt, privateAt, privateSize)}));
         b.raw(cffIndex({})).raw(cffIndex({}));
         charStringsAt = b.size();
         b.raw(cffIndex(charStrings));
@@ -285,7 +305,13 @@ QByteArray cffTable(const std::vector<QByteArray> &charStrings, const std::optio
             for (size_t i = 0; i < fontDicts.size(); ++i) {
                 Program fd;
                 if (fontDicts[i].matrix)
-                    fd.real(*fontDicts[i].matrix).real("0").real("0").real(*fontDicts[i].matrix).real("0").real("0").esc(7);
+                    fd.real(*fontDicts[i].matrix)
+                        .real("0")
+                        .real("0")
+                        .real(*fontDicts[i].matrix)
+                        .real("0")
+                        .real("0")
+                        .esc(7);
                 fd.n32(privateSize[i]).n32(privateAt[i]).op(18);
                 dicts.push_back(fd);
             }
@@ -310,8 +336,8 @@ TEST(CffFont, OutlinesSubroutinesAndMatrices)
 {
     const QByteArray glyph0 = Program().ns({10, 20}).op(rmoveto).n(-107).op(callsubr).op(endchar);
     const QByteArray glyph1 = Program().ns({30, 40}).op(rmoveto).n(-107).op(callsubr).op(endchar);
-    const QByteArray plainBytes =
-        cffTable({glyph0, glyph1}, std::string("0.001"), {{std::nullopt, {Program().ns({5, 0}).op(rlineto).op(return_)}}}, false);
+    const QByteArray plainBytes = cffTable({glyph0, glyph1}, std::string("0.001"),
+        {{std::nullopt, {Program().ns({5, 0}).op(rlineto).op(return_)}}}, false);
     const FontReader plainReader(plainBytes);
     const CffFont plain(plainReader, 0);
     EXPECT_EQ(plain.glyphCount(), 2);
@@ -323,9 +349,9 @@ TEST(CffFont, OutlinesSubroutinesAndMatrices)
 
     // CID-keyed: the selector picks each glyph's local subroutines and font matrix.
     const QByteArray cidBytes = cffTable({glyph0, glyph1}, std::string("0.001"),
-                                         {{std::nullopt, {Program().ns({5, 0}).op(rlineto).op(return_)}},
-                                          {std::string("2"), {Program().ns({0, 7}).op(rlineto).op(return_)}}},
-                                         true);
+        {{std::nullopt, {Program().ns({5, 0}).op(rlineto).op(return_)}},
+            {std::string("2"), {Program().ns({0, 7}).op(rlineto).op(return_)}}},
+        true);
     const FontReader cidReader(cidBytes);
     const CffFont cid(cidReader, 0);
     EXPECT_EQ(text(cid.outline(0).commands()), QStringLiteral("M10.0,20.0 L15.0,20.0 Z"));
@@ -334,12 +360,14 @@ TEST(CffFont, OutlinesSubroutinesAndMatrices)
     EXPECT_EQ(*cid.fontMatrix(1), (FontMatrix{0.002, 0, 0, 0.002, 0, 0})); // FD matrix, then the top one
 
     // Neither matrix: none; an FD matrix alone stands.
-    const QByteArray noTop = cffTable({glyph0, glyph1}, std::nullopt, {{std::nullopt, {}}, {std::string("0.002"), {}}}, true);
+    const QByteArray noTop =
+        cffTable({glyph0, glyph1}, std::nullopt, {{std::nullopt, {}}, {std::string("0.002"), {}}}, true);
     const FontReader noTopReader(noTop);
     const CffFont bare(noTopReader, 0);
     EXPECT_FALSE(bare.fontMatrix(0));
     EXPECT_EQ(*bare.fontMatrix(1), (FontMatrix{0.002, 0, 0, 0.002, 0, 0}));
-    EXPECT_EQ(text(bare.outline(0).commands()), QStringLiteral("M10.0,20.0 Z")); // no local subroutines: the call is ignored
+    EXPECT_EQ(
+        text(bare.outline(0).commands()), QStringLiteral("M10.0,20.0 Z")); // no local subroutines: the call is ignored
 
     const QByteArray noCharStrings = cffTable({glyph0}, std::nullopt, {}, false, false);
     EXPECT_EQ(formatError([&] { CffFont(FontReader(noCharStrings), 0); }), QStringLiteral("CFF has no CharStrings"));
@@ -355,12 +383,14 @@ TEST(Type2Charstring, WidthIsTakenOncePerGlyph)
     EXPECT_EQ(runCharstring(move).path, QStringLiteral("M100.0,200.0 Z"));
     EXPECT_EQ(runCharstring(move, {}, {}, true).path, QStringLiteral("M50.0,100.0 Z")); // CFF2 has no width
     EXPECT_EQ(runCharstring(Program().ns({50, 10}).op(hmoveto).ns({20, 30}).op(hmoveto)).path,
-              QStringLiteral("M10.0,0.0 Z M30.0,0.0 Z"));
+        QStringLiteral("M10.0,0.0 Z M30.0,0.0 Z"));
     EXPECT_EQ(runCharstring(Program().ns({50, 10}).op(vmoveto)).path, QStringLiteral("M0.0,10.0 Z"));
     // Two contours: each MoveTo closes the one before, finish closes the last.
-    EXPECT_EQ(runCharstring(Program().ns({0, 0}).op(rmoveto).ns({100, 0}).op(rlineto).ns({0, 0}).op(rmoveto).ns({0, 100}).op(rlineto))
-                  .path,
-              QStringLiteral("M0.0,0.0 L100.0,0.0 Z M100.0,0.0 L100.0,100.0 Z"));
+    EXPECT_EQ(
+        runCharstring(
+            Program().ns({0, 0}).op(rmoveto).ns({100, 0}).op(rlineto).ns({0, 0}).op(rmoveto).ns({0, 100}).op(rlineto))
+            .path,
+        QStringLiteral("M0.0,0.0 L100.0,0.0 Z M100.0,0.0 L100.0,100.0 Z"));
     // Missing operands are format errors of the glyph, never reads past the stack.
     EXPECT_EQ(runCharstring(Program().n(5).op(rmoveto)).error, QStringLiteral("CFF rmoveto without its two operands"));
     EXPECT_EQ(runCharstring(Program().op(hmoveto)).error, QStringLiteral("CFF hmoveto without its operand"));
@@ -391,7 +421,8 @@ TEST(Type2Charstring, Segments)
 {
     const auto draw = [](const QByteArray &ops) {
         QString path = runCharstring(QByteArray(Program().ns({0, 0}).op(rmoveto)) + ops).path;
-        if (!path.startsWith(QLatin1String("M0.0,0.0")) || !path.endsWith(QLatin1Char('Z'))) return QStringLiteral("?") + path;
+        if (!path.startsWith(QLatin1String("M0.0,0.0")) || !path.endsWith(QLatin1Char('Z')))
+            return QStringLiteral("?") + path;
         return path.mid(8, path.size() - 9).trimmed();
     };
     const struct {
@@ -408,10 +439,14 @@ TEST(Type2Charstring, Segments)
         {Program().ns({1, 2, 3, 4, 5}).op(31), "C1.0,0.0 3.0,3.0 8.0,7.0"},
         {Program().ns({1, 2, 3, 4, 5, 6, 7, 8}).op(30), "C0.0,1.0 2.0,4.0 6.0,4.0 C11.0,4.0 17.0,11.0 17.0,19.0"},
         {Program().ns({1, 2, 3, 4, 5, 6, 7}).esc(hflex), "C1.0,0.0 3.0,3.0 7.0,3.0 C12.0,3.0 18.0,0.0 25.0,0.0"},
-        {Program().ns({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 50}).esc(flex), "C1.0,2.0 4.0,6.0 9.0,12.0 C16.0,20.0 25.0,30.0 36.0,42.0"},
-        {Program().ns({1, 2, 3, 4, 5, 6, 7, 8, 9}).esc(hflex1), "C1.0,2.0 4.0,6.0 9.0,6.0 C15.0,6.0 22.0,14.0 31.0,0.0"},
-        {Program().ns({1, 0, 1, 0, 1, 0, 1, 0, 1, 1, 3}).esc(flex1), "C1.0,0.0 2.0,0.0 3.0,0.0 C4.0,0.0 5.0,1.0 8.0,0.0"},
-        {Program().ns({0, 1, 0, 1, 0, 1, 0, 1, 1, 1, 3}).esc(flex1), "C0.0,1.0 0.0,2.0 0.0,3.0 C0.0,4.0 1.0,5.0 0.0,8.0"},
+        {Program().ns({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 50}).esc(flex),
+            "C1.0,2.0 4.0,6.0 9.0,12.0 C16.0,20.0 25.0,30.0 36.0,42.0"},
+        {Program().ns({1, 2, 3, 4, 5, 6, 7, 8, 9}).esc(hflex1),
+            "C1.0,2.0 4.0,6.0 9.0,6.0 C15.0,6.0 22.0,14.0 31.0,0.0"},
+        {Program().ns({1, 0, 1, 0, 1, 0, 1, 0, 1, 1, 3}).esc(flex1),
+            "C1.0,0.0 2.0,0.0 3.0,0.0 C4.0,0.0 5.0,1.0 8.0,0.0"},
+        {Program().ns({0, 1, 0, 1, 0, 1, 0, 1, 1, 1, 3}).esc(flex1),
+            "C0.0,1.0 0.0,2.0 0.0,3.0 C0.0,4.0 1.0,5.0 0.0,8.0"},
         {Program().ns({1, 2, 3, 4, 5, 6}).esc(hflex), ""}, // too few: nothing, and the stack is cleared
     };
     for (const auto &c : cases) EXPECT_EQ(draw(c.program), QString::fromLatin1(c.want)) << c.want;
@@ -428,19 +463,21 @@ TEST(Type2Charstring, Subroutines)
     EXPECT_EQ(runCharstring(Program().n(-107).op(callsubr), many).path, QString()); // item 1024: returns only
     EXPECT_EQ(runCharstring(Program().n(-107).op(callgsubr), {}, {move}).path, QStringLiteral("M10.0,20.0 Z"));
     // Out of range and without a local INDEX: ignored.
-    EXPECT_EQ(runCharstring(Program().n(-106).op(callsubr).ns({1, 2}).op(rmoveto), {move}).path, QStringLiteral("M1.0,2.0 Z"));
+    EXPECT_EQ(runCharstring(Program().n(-106).op(callsubr).ns({1, 2}).op(rmoveto), {move}).path,
+        QStringLiteral("M1.0,2.0 Z"));
     EXPECT_EQ(runCharstring(Program().n(-107).op(callsubr).ns({1, 2}).op(rmoveto)).path, QStringLiteral("M1.0,2.0 Z"));
 
     // callsubr on an empty stack ends its level; endchar in a subroutine ends the glyph.
     const QByteArray start = Program().ns({0, 0}).op(rmoveto).n(-107).op(callsubr).ns({1, 1}).op(rlineto);
     EXPECT_EQ(runCharstring(start, {Program().op(callsubr).ns({5, 5}).op(rlineto).op(return_)}).path,
-              QStringLiteral("M0.0,0.0 L1.0,1.0 Z"));
-    EXPECT_EQ(runCharstring(start, {Program().ns({9, 0}).op(rlineto).op(endchar)}).path, QStringLiteral("M0.0,0.0 L9.0,0.0 Z"));
+        QStringLiteral("M0.0,0.0 L1.0,1.0 Z"));
+    EXPECT_EQ(runCharstring(start, {Program().ns({9, 0}).op(rlineto).op(endchar)}).path,
+        QStringLiteral("M0.0,0.0 L9.0,0.0 Z"));
 
     // A subroutine calling itself stops at the depth bound; a tree of calls that never nests
     // too deep stops at the token bound, and what was drawn so far is kept for inspection.
     EXPECT_EQ(runCharstring(Program().n(-107).op(callsubr), {Program().n(-107).op(callsubr)}).error,
-              QStringLiteral("CFF subroutines too deep"));
+        QStringLiteral("CFF subroutines too deep"));
     std::vector<QByteArray> tree;
     for (int level = 0; level < 9; ++level) {
         Program p;
@@ -456,7 +493,8 @@ TEST(Type2Charstring, Subroutines)
     chain.push_back(Program().ns({3, 4}).op(rmoveto).op(return_));
     EXPECT_EQ(runCharstring(Program().n(-107).op(callsubr), chain).error, QStringLiteral("CFF subroutines too deep"));
     chain.erase(chain.begin());
-    for (int level = 0; level < 9; ++level) chain[size_t(level)] = Program().n(-107 + level + 1).op(callsubr).op(return_);
+    for (int level = 0; level < 9; ++level)
+        chain[size_t(level)] = Program().n(-107 + level + 1).op(callsubr).op(return_);
     EXPECT_EQ(runCharstring(Program().n(-107).op(callsubr), chain).path, QStringLiteral("M3.0,4.0 Z"));
 }
 
@@ -484,7 +522,7 @@ TEST(Type2Charstring, Arithmetic)
         {Program().ns({7, 3}).esc(put).n(3).esc(get).n(40).esc(get), {7, 0}},
         {Program().ns({2, 0}).esc(and_), {0}},
         {Program().ns({6, 7}).esc(mul).esc(drop).esc(drop), {}},
-        {Program().ns({1, 2, 3, 4}).esc(22), {1}},  // 3 <= 4: r1
+        {Program().ns({1, 2, 3, 4}).esc(22), {1}}, // 3 <= 4: r1
         {Program().ns({1, 2, 5, 4}).esc(22), {2}},
     };
     for (const auto &c : cases) {
@@ -499,8 +537,8 @@ TEST(Type2Charstring, Arithmetic)
     nan.esc(dup).ns({0}).esc(exch).esc(11).esc(dup).esc(11); // inf - inf
     const QByteArray nanBytes = nan;
     for (const QByteArray &tail : {QByteArray(Program().op(callsubr)), QByteArray(Program().esc(index_)),
-                                   QByteArray(Program().n(1).esc(exch).esc(roll)), QByteArray(Program().n(5).esc(exch).esc(put)),
-                                   QByteArray(Program().esc(get)), QByteArray(Program().op(vsindex))}) {
+             QByteArray(Program().n(1).esc(exch).esc(roll)), QByteArray(Program().n(5).esc(exch).esc(put)),
+             QByteArray(Program().esc(get)), QByteArray(Program().op(vsindex))}) {
         const Outcome o = runCharstring(nanBytes + tail, {QByteArray(Program().ns({1, 1}).op(rmoveto))}, {}, true);
         EXPECT_EQ(o.error, QString()) << tail.toHex().toStdString();
         EXPECT_EQ(o.path, QString()) << tail.toHex().toStdString();
@@ -512,15 +550,17 @@ TEST(Type2Charstring, Cff2Blend)
     const QByteArray storeBytes = itemVariationStore({{{{0, 16384, 16384}}}}, {{{0}, {{0}}}});
     const ItemVariationStore store(FontReader(storeBytes), 0, {0.5});
     ASSERT_EQ(store.regionCount(0), 1);
-    EXPECT_EQ(runCharstring(Program().ns({10, 20, 4, 6, 2}).op(blend), {}, {}, true, &store).stack, (std::vector<double>{12, 23}));
+    EXPECT_EQ(runCharstring(Program().ns({10, 20, 4, 6, 2}).op(blend), {}, {}, true, &store).stack,
+        (std::vector<double>{12, 23}));
     // The blended values feed the next operator.
     EXPECT_EQ(runCharstring(Program().ns({10, 20, 4, 6, 2}).op(blend).op(rmoveto), {}, {}, true, &store).path,
-              QStringLiteral("M12.0,23.0 Z"));
+        QStringLiteral("M12.0,23.0 Z"));
     // Too few operands clear the stack; without a store the deltas are dropped unused.
     EXPECT_EQ(runCharstring(Program().ns({10, 20, 4, 3}).op(blend), {}, {}, true, &store).stack, std::vector<double>{});
     EXPECT_EQ(runCharstring(Program().ns({10, 20, 2}).op(blend), {}, {}, true).stack, (std::vector<double>{10, 20}));
     // Outside CFF2, 16 is no operator and only clears.
-    EXPECT_EQ(runCharstring(Program().ns({10, 20, 4, 6, 2}).op(blend), {}, {}, false, &store).stack, std::vector<double>{});
+    EXPECT_EQ(
+        runCharstring(Program().ns({10, 20, 4, 6, 2}).op(blend), {}, {}, false, &store).stack, std::vector<double>{});
 }
 
 } // namespace

@@ -24,19 +24,35 @@ namespace tesk::latex::test {
 struct Bytes {
     QByteArray b;
 
-    Bytes &u8(int v) { b.append(char(v & 0xFF)); return *this; }
+    Bytes &u8(int v)
+    {
+        b.append(char(v & 0xFF));
+        return *this;
+    }
     Bytes &u16(int v) { return u8(v >> 8).u8(v); }
     Bytes &i16(int v) { return u16(v & 0xFFFF); }
     Bytes &u24(std::uint32_t v) { return u8(int(v >> 16)).u8(int(v >> 8)).u8(int(v)); }
     Bytes &u32(std::uint32_t v) { return u16(int(v >> 16)).u16(int(v & 0xFFFF)); }
-    Bytes &tag(const char *t) { b.append(t, 4); return *this; }
-    Bytes &raw(const QByteArray &data) { b.append(data); return *this; }
+    Bytes &tag(const char *t)
+    {
+        b.append(t, 4);
+        return *this;
+    }
+    Bytes &raw(const QByteArray &data)
+    {
+        b.append(data);
+        return *this;
+    }
     Bytes &bytes(std::initializer_list<int> list)
     {
         for (int v : list) u8(v);
         return *this;
     }
-    Bytes &zeros(int n) { b.append(QByteArray(n, '\0')); return *this; }
+    Bytes &zeros(int n)
+    {
+        b.append(QByteArray(n, '\0'));
+        return *this;
+    }
     int size() const { return int(b.size()); }
     // Writes a 16-bit value over bytes already there.
     Bytes &put16(int at, int v)
@@ -56,7 +72,8 @@ struct Bytes {
 inline Bytes bytes(std::initializer_list<int> list) { return Bytes().bytes(list); }
 
 // An sfnt with the tables in the given order, each at a 4-byte boundary.
-inline QByteArray sfnt(const std::vector<std::pair<const char *, QByteArray>> &tables, std::uint32_t version = 0x00010000)
+inline QByteArray sfnt(
+    const std::vector<std::pair<const char *, QByteArray>> &tables, std::uint32_t version = 0x00010000)
 {
     Bytes out;
     out.u32(version).u16(int(tables.size())).u16(0).u16(0).u16(0);
@@ -97,8 +114,8 @@ struct DeltaSet {
     std::vector<int> regionIndexes;
     std::vector<std::vector<int>> rows;
 };
-inline QByteArray itemVariationStore(const std::vector<std::vector<std::array<int, 3>>> &regions,
-                                     const std::vector<DeltaSet> &data, int axisCount = 1)
+inline QByteArray itemVariationStore(
+    const std::vector<std::vector<std::array<int, 3>>> &regions, const std::vector<DeltaSet> &data, int axisCount = 1)
 {
     Bytes list;
     list.u16(axisCount).u16(int(regions.size()));
@@ -133,7 +150,10 @@ inline QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
-inline QString latinModernPath() { return QStringLiteral("/usr/share/texmf/fonts/opentype/public/lm-math/latinmodern-math.otf"); }
+inline QString latinModernPath()
+{
+    return QStringLiteral("/usr/share/texmf/fonts/opentype/public/lm-math/latinmodern-math.otf");
+}
 inline QString stixMathPath() { return QStringLiteral("/usr/share/fonts/opentype/stix-word/STIXMath-Regular.otf"); }
 inline QString dejaVuPath() { return QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"); }
 inline QString fixturePath(const char *name)
@@ -142,8 +162,7 @@ inline QString fixturePath(const char *name)
 }
 
 // Runs f and returns the message of the FontFormatException it throws ("" when none).
-template <class F>
-QString formatError(F &&f)
+template <class F> QString formatError(F &&f)
 {
     try {
         f();

@@ -5,7 +5,6 @@
 #include "tesk_latex/font/gsub.h"
 #include "tesk_latex/font/math_font.h"
 
-
 #include <gtest/gtest.h>
 #include "support/processor_time.h"
 
@@ -61,7 +60,8 @@ struct Lookup {
     std::vector<QByteArray> subtables;
 };
 
-QByteArray gsubTable(const std::vector<std::pair<const char *, std::vector<int>>> &features, const std::vector<Lookup> &lookups)
+QByteArray gsubTable(
+    const std::vector<std::pair<const char *, std::vector<int>>> &features, const std::vector<Lookup> &lookups)
 {
     Bytes featureList;
     featureList.u16(int(features.size()));
@@ -102,8 +102,9 @@ GsubTable tableOf(const QByteArray &bytes, int glyphCount = 65535)
 
 TEST(GsubTable, SingleSubstitutions)
 {
-    const GsubTable t = tableOf(gsubTable({{"ssty", {0, 1}}}, {{1, {single1(coverage1({0, 5}), -1)}},
-                                                                {1, {single2(coverage2({{10, 12}, {20, 20}}), {100, 101, 102, 103})}}}));
+    const GsubTable t = tableOf(
+        gsubTable({{"ssty", {0, 1}}}, {{1, {single1(coverage1({0, 5}), -1)}},
+                                          {1, {single2(coverage2({{10, 12}, {20, 20}}), {100, 101, 102, 103})}}}));
     const auto &map = t.feature(QStringLiteral("ssty"));
     EXPECT_EQ(map.at(0), std::vector<int>{65535});
     EXPECT_EQ(map.at(5), std::vector<int>{4});
@@ -121,10 +122,8 @@ TEST(GsubTable, AlternatesExtensionsAndOrder)
     // lookup adds nothing.
     const QByteArray ligature = Bytes().u16(1).u16(6).u16(0).raw(coverage1({7}));
     const GsubTable t = tableOf(gsubTable({{"ssty", {2, 3}}, {"ssty", {1, 2}}},
-                                          {{1, {single1(coverage1({7}), 1)}},
-                                           {3, {alternate(coverage1({7, 8}), {{70, 71}, {80}})}},
-                                           {7, {extension(3, alternate(coverage1({7, 9}), {{90}, {91, 92}}))}},
-                                           {4, {ligature}}}));
+        {{1, {single1(coverage1({7}), 1)}}, {3, {alternate(coverage1({7, 8}), {{70, 71}, {80}})}},
+            {7, {extension(3, alternate(coverage1({7, 9}), {{90}, {91, 92}}))}}, {4, {ligature}}}));
     const auto &map = t.feature(QStringLiteral("ssty"));
     EXPECT_EQ(map.at(7), (std::vector<int>{90}));
     EXPECT_EQ(map.at(9), (std::vector<int>{91, 92}));

@@ -26,16 +26,14 @@ TEST(LatinModernMath, Constants)
     const struct {
         const char *name;
         double value;
-    } cases[] = {{"axisHeight", 0.25},
-                 {"fractionRuleThickness", 0.04},
-                 {"scriptPercentScaleDown", 0.7},
-                 {"scriptScriptPercentScaleDown", 0.5},
-                 {"radicalDegreeBottomRaisePercent", 0.6},
-                 {"delimitedSubFormulaMinHeight", 1.3}};
+    } cases[] = {{"axisHeight", 0.25}, {"fractionRuleThickness", 0.04}, {"scriptPercentScaleDown", 0.7},
+        {"scriptScriptPercentScaleDown", 0.5}, {"radicalDegreeBottomRaisePercent", 0.6},
+        {"delimitedSubFormulaMinHeight", 1.3}};
     for (const auto &c : cases) EXPECT_DOUBLE_EQ(lm.constant(QString::fromLatin1(c.name)), c.value) << c.name;
     EXPECT_DOUBLE_EQ(lm.minConnectorOverlap(), 0.02);
     for (int g : {0, 18, 1319, 4801})
-        for (auto corner : {MathKernCorner::topRight, MathKernCorner::topLeft, MathKernCorner::bottomRight, MathKernCorner::bottomLeft})
+        for (auto corner : {MathKernCorner::topRight, MathKernCorner::topLeft, MathKernCorner::bottomRight,
+                 MathKernCorner::bottomLeft})
             for (double h : {-1.0, 0.0, 0.5, 3.0}) EXPECT_EQ(lm.kernAt(g, corner, h), 0.0);
     EXPECT_THROW(lm.constant(QStringLiteral("axisheight")), std::invalid_argument);
 }
@@ -46,8 +44,8 @@ TEST(LatinModernMath, ParenthesisStretch)
     EXPECT_EQ(lm.glyph(U'('), 9);
     const auto v = lm.verticalStretch(9);
     ASSERT_TRUE(v);
-    const std::vector<std::pair<int, double>> variants = {{9, 0.997},    {2367, 1.095}, {2389, 1.195}, {2411, 1.445},
-                                                          {2433, 1.793}, {2455, 2.093}, {2477, 2.393}, {2499, 2.991}};
+    const std::vector<std::pair<int, double>> variants = {{9, 0.997}, {2367, 1.095}, {2389, 1.195}, {2411, 1.445},
+        {2433, 1.793}, {2455, 2.093}, {2477, 2.393}, {2499, 2.991}};
     ASSERT_EQ(v->variants.size(), variants.size());
     for (size_t i = 0; i < variants.size(); ++i) {
         EXPECT_EQ(v->variants[i].first, variants[i].first);
@@ -142,9 +140,9 @@ TEST(MathFontRules, FontWithoutMathIsRefused)
     const QByteArray bytes = readFile(fixturePath("variable-glyf.ttf"));
     ASSERT_FALSE(bytes.isEmpty());
     EXPECT_EQ(formatError([&] { MathFont::fromBytes(bytes); }),
-              QStringLiteral("'Kestrove Test Variable' has no MATH table; it cannot be used as a math font"));
+        QStringLiteral("'Kestrove Test Variable' has no MATH table; it cannot be used as a math font"));
     EXPECT_EQ(formatError([&] { MathFont::fromBytes(QByteArray("wOFF\0\0\0\0\0\0\0\0", 12)); }),
-              QStringLiteral("Not an OpenType font (0x774f4646)"));
+        QStringLiteral("Not an OpenType font (0x774f4646)"));
 }
 
 TEST(MathFontRules, InstanceOfAFontWithoutAxesIsItself)

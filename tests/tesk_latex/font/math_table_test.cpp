@@ -50,26 +50,27 @@ QByteArray mathTable(bool withGlyphInfo, bool withVariants, bool withAssembly = 
     constants.i16(70).i16(50).u16(1300).u16(1450);
     for (int k = 0; k < 51; ++k) constants.i16(100 + k).u16(k == 1 ? 214 : k == 2 ? 220 : 0);
     constants.i16(60);
-    constants.u16(0).u16(0).u16(0x8000);     // VariationIndex: outer 0, inner 0
+    constants.u16(0).u16(0).u16(0x8000);          // VariationIndex: outer 0, inner 0
     constants.u16(12).u16(12).u16(1).u16(0x4000); // hinting: never applied
 
     Bytes glyphInfo;
     glyphInfo.u16(8).u16(30).u16(0).u16(0);
-    glyphInfo.u16(12).u16(2).i16(10).u16(0).i16(11).u16(0); // italics (at 8): count 2
-    glyphInfo.u16(1).u16(3).u16(5).u16(6).u16(7);           // its coverage: three glyphs
+    glyphInfo.u16(12).u16(2).i16(10).u16(0).i16(11).u16(0);                   // italics (at 8): count 2
+    glyphInfo.u16(1).u16(3).u16(5).u16(6).u16(7);                             // its coverage: three glyphs
     glyphInfo.u16(16).u16(3).i16(250).u16(0).i16(251).u16(0).i16(252).u16(0); // top accents (at 30): count 3
-    glyphInfo.u16(1).u16(1).u16(5);                                            // its coverage: one glyph
+    glyphInfo.u16(1).u16(1).u16(5);                                           // its coverage: one glyph
 
     Bytes variants;
     variants.u16(20).u16(12).u16(0).u16(1).u16(0).u16(18);
-    variants.u16(1).u16(1).u16(9); // vertical coverage at 12
+    variants.u16(1).u16(1).u16(9);                                                 // vertical coverage at 12
     variants.u16(withAssembly ? 12 : 0).u16(2).u16(9).u16(1000).u16(30).u16(1500); // construction at 18
-    variants.i16(15).u16(0).u16(2);                                                 // assembly at 18 + 12
+    variants.i16(15).u16(0).u16(2);                                                // assembly at 18 + 12
     variants.u16(31).u16(0).u16(50).u16(600).u16(0x0002);
     variants.u16(32).u16(50).u16(50).u16(300).u16(0x0001);
 
     Bytes m;
-    const int constantsAt = 10, glyphInfoAt = constantsAt + constants.size(), variantsAt = glyphInfoAt + glyphInfo.size();
+    const int constantsAt = 10, glyphInfoAt = constantsAt + constants.size(),
+              variantsAt = glyphInfoAt + glyphInfo.size();
     m.u32(0x00010000).u16(constantsAt).u16(withGlyphInfo ? glyphInfoAt : 0).u16(withVariants ? variantsAt : 0);
     m.raw(constants).raw(glyphInfo).raw(variants);
     return m;
@@ -163,13 +164,9 @@ TEST(MathFontOnHandMadeFont, TopAccentWithoutAttachmentIsTheMiddleOfTheInk)
     glyph.i16(1).i16(100).i16(0).i16(300).i16(500).u16(3).u16(0).bytes({1, 1, 1, 1});
     glyph.i16(100).i16(200).i16(0).i16(-200).i16(0).i16(0).i16(500).i16(0);
     while (glyph.size() % 2) glyph.u8(0);
-    const QByteArray bytes = sfnt({{"MATH", mathTable(false, false)},
-                                   {"glyf", glyph},
-                                   {"head", headTable(1000, 0)},
-                                   {"hhea", hheaTable(2)},
-                                   {"hmtx", Bytes().u16(400).i16(0).u16(400).i16(100)},
-                                   {"loca", Bytes().u16(0).u16(0).u16(glyph.size() / 2)},
-                                   {"maxp", maxpTable(2)}});
+    const QByteArray bytes = sfnt({{"MATH", mathTable(false, false)}, {"glyf", glyph}, {"head", headTable(1000, 0)},
+        {"hhea", hheaTable(2)}, {"hmtx", Bytes().u16(400).i16(0).u16(400).i16(100)},
+        {"loca", Bytes().u16(0).u16(0).u16(glyph.size() / 2)}, {"maxp", maxpTable(2)}});
     const auto font = MathFont::fromBytes(bytes);
     const GlyphMetrics &box = font->metrics(1);
     EXPECT_DOUBLE_EQ(box.advance, 0.4);

@@ -20,8 +20,7 @@ namespace {
 int formatErrors = 0;
 
 // Runs one read; a FontFormatException is an answer too.
-template <class F>
-void attempt(F &&f)
+template <class F> void attempt(F &&f)
 {
     try {
         f();
@@ -162,13 +161,14 @@ std::vector<Mutation> mutations(const QByteArray &original, std::mt19937 &rng)
     out.push_back({"cut in the directory", original.left(12 + 8)});
     for (const Table &t : tables) {
         out.push_back({"cut before " + tagOf(t), original.left(t.offset)});
-        if (t.offset + t.length < original.size()) out.push_back({"cut after " + tagOf(t), original.left(t.offset + t.length)});
+        if (t.offset + t.length < original.size())
+            out.push_back({"cut after " + tagOf(t), original.left(t.offset + t.length)});
         out.push_back({"cut inside " + tagOf(t), original.left(t.offset + t.length / 2)});
     }
     // Directory records moved.
     for (const Table &t : tables) {
-        const std::uint32_t offsets[] = {std::uint32_t(t.offset + 2), std::uint32_t(t.offset + t.length / 3), 0xFFFFFFF0u,
-                                         std::uint32_t(original.size() - 4)};
+        const std::uint32_t offsets[] = {std::uint32_t(t.offset + 2), std::uint32_t(t.offset + t.length / 3),
+            0xFFFFFFF0u, std::uint32_t(original.size() - 4)};
         const std::uint32_t lengths[] = {0, 3, 0xFFFFFFFFu, std::uint32_t(t.length * 2)};
         for (std::uint32_t o : offsets) {
             QByteArray b = original;
@@ -206,13 +206,13 @@ std::vector<Mutation> mutations(const QByteArray &original, std::mt19937 &rng)
     return out;
 }
 
-class BrokenFonts : public ::testing::TestWithParam<const char *> {};
+class BrokenFonts : public ::testing::TestWithParam<const char *> { };
 
 TEST_P(BrokenFonts, AnswerOrThrowFontFormatException)
 {
     const std::string name = GetParam();
-    const QString path = name == "latinModern" ? latinModernPath()
-                         : name == "stixMath"  ? stixMathPath()
+    const QString path = name == "latinModern"  ? latinModernPath()
+                         : name == "stixMath"   ? stixMathPath()
                          : name == "dejaVuSans" ? dejaVuPath()
                                                 : fixturePath(GetParam());
     const QByteArray original = readFile(path);
@@ -238,13 +238,13 @@ TEST_P(BrokenFonts, AnswerOrThrowFontFormatException)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, BrokenFonts,
-                         ::testing::Values("latinModern", "stixMath", "dejaVuSans", "variable-glyf.ttf", "variable-cff2.otf"),
-                         [](const auto &info) {
-                             std::string n = info.param;
-                             for (char &c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+    ::testing::Values("latinModern", "stixMath", "dejaVuSans", "variable-glyf.ttf", "variable-cff2.otf"),
+    [](const auto &info) {
+        std::string n = info.param;
+        for (char &c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
 
 } // namespace
 } // namespace tesk::latex::test

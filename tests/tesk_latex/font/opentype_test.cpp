@@ -5,7 +5,6 @@
 #include "tesk_latex/font/cff.h"
 #include "tesk_latex/font/opentype.h"
 
-
 #include <gtest/gtest.h>
 #include "support/processor_time.h"
 
@@ -68,12 +67,14 @@ std::unique_ptr<OpenTypeFont> fontWithCmap(const QByteArray &cmap, int glyphs = 
 
 TEST(OpenTypeHeader, VersionsCollectionsAndDirectory)
 {
-    EXPECT_EQ(formatError([] { OpenTypeFont::parse(sfnt({}, fontTag("wOFF"))); }), QStringLiteral("Not an OpenType font (0x774f4646)"));
+    EXPECT_EQ(formatError([] { OpenTypeFont::parse(sfnt({}, fontTag("wOFF"))); }),
+        QStringLiteral("Not an OpenType font (0x774f4646)"));
     for (std::uint32_t v : {0x00010000u, fontTag("OTTO"), fontTag("true")})
         EXPECT_EQ(formatError([&] { OpenTypeFont::parse(sfnt({}, v)); }), QString());
     Bytes empty;
     empty.tag("ttcf").u32(0x00010000).u32(0);
-    EXPECT_EQ(formatError([&] { OpenTypeFont::parse(empty); }), QStringLiteral("The collection has 0 fonts; there is no font 0"));
+    EXPECT_EQ(formatError([&] { OpenTypeFont::parse(empty); }),
+        QStringLiteral("The collection has 0 fonts; there is no font 0"));
 
     // A collection of one: read as that font, at its absolute offsets.
     const QByteArray inner = sfnt({{"maxp", maxpTable(7)}});
@@ -102,7 +103,8 @@ TEST(OpenTypeHeader, VersionsCollectionsAndDirectory)
 TEST(OpenTypeHeader, MissingTablesFailEachTime)
 {
     const auto f = OpenTypeFont::parse(sfnt({{"maxp", maxpTable(3)}}));
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(formatError([&] { f->unitsPerEm(); }), QStringLiteral("Missing 'head' table"));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(formatError([&] { f->unitsPerEm(); }), QStringLiteral("Missing 'head' table"));
     EXPECT_EQ(formatError([&] { f->glyphForCodePoint(U'a'); }), QStringLiteral("Missing 'cmap' table"));
     EXPECT_EQ(formatError([&] { f->advance(0); }), QStringLiteral("Missing 'hhea' table"));
     // Outside the font no table is read.
@@ -121,7 +123,7 @@ TEST(OpenTypeHeader, OffsetsAreTestedIn64Bits)
     b.u32(0x00010000).u16(1).zeros(6).tag("head").u32(0).u32(0xFFFFFFF0u).u32(54);
     const auto f = OpenTypeFont::parse(b);
     EXPECT_EQ(formatError([&] { f->unitsPerEm(); }),
-              QStringLiteral("Read of 2 bytes at 4294967298 is outside the font (28 bytes)"));
+        QStringLiteral("Read of 2 bytes at 4294967298 is outside the font (28 bytes)"));
     const FontReader r(b.b);
     EXPECT_EQ(formatError([&] { r.uN(0, 5); }), QStringLiteral("Invalid offset size 5"));
     EXPECT_EQ(formatError([&] { r.u8(-1); }), QStringLiteral("Read of 1 bytes at -1 is outside the font (28 bytes)"));
@@ -140,8 +142,10 @@ TEST(OpenTypeCmap, RanksOfSubtables)
         {"(3, 10) format 12 over (3, 1) format 4", {{3, 1, f4}, {3, 10, f12}}, 9},
         {"whatever their order", {{3, 10, f12}, {3, 1, f4}}, 9},
         {"(0, *) format 12 over (3, 1) format 4", {{3, 1, f4}, {0, 4, f12}}, 9},
-        {"(3, 1) format 4 over (0, *) format 4", {{0, 3, format4({{0x41, 0x41, 5 - 0x41, {}}, {0xFFFF, 0xFFFF, 1, {}}})}, {3, 1, f4}}, 1},
-        {"the first of equal rank", {{3, 1, f4}, {3, 1, format4({{0x41, 0x41, 7 - 0x41, {}}, {0xFFFF, 0xFFFF, 1, {}}})}}, 1},
+        {"(3, 1) format 4 over (0, *) format 4",
+            {{0, 3, format4({{0x41, 0x41, 5 - 0x41, {}}, {0xFFFF, 0xFFFF, 1, {}}})}, {3, 1, f4}}, 1},
+        {"the first of equal rank",
+            {{3, 1, f4}, {3, 1, format4({{0x41, 0x41, 7 - 0x41, {}}, {0xFFFF, 0xFFFF, 1, {}}})}}, 1},
         {"(3, 10) format 4 and (3, 1) format 12 are never used", {{3, 10, f4}, {3, 1, f12}}, 0},
         {"a symbol subtable maps nothing", {{3, 0, f4}}, 0},
     };
@@ -154,13 +158,14 @@ TEST(OpenTypeCmap, RanksOfSubtables)
 
 TEST(OpenTypeCmap, Format4Cases)
 {
-    const auto f = fontWithCmap(cmapTable({{3, 1, format4({
-        {0x30, 0x32, 10 - 0x30, {}},      // 0..2 -> 10..12
-        {0x40, 0x42, 0, {20, 0, 22}},     // through the glyph array; a 0 there maps nothing
-        {0x50, 0x50, -0x50, {}},          // idDelta wrapping to glyph 0: left out
-        {0xF000, 0xF000, 0x1100, {}},     // 0xF000 + 0x1100 wraps to 256
-        {0xFFF0, 0xFFFF, 1, {}},          // 0xFFFF itself is never mapped
-    })}}));
+    const auto f = fontWithCmap(cmapTable({{3, 1,
+        format4({
+            {0x30, 0x32, 10 - 0x30, {}},  // 0..2 -> 10..12
+            {0x40, 0x42, 0, {20, 0, 22}}, // through the glyph array; a 0 there maps nothing
+            {0x50, 0x50, -0x50, {}},      // idDelta wrapping to glyph 0: left out
+            {0xF000, 0xF000, 0x1100, {}}, // 0xF000 + 0x1100 wraps to 256
+            {0xFFF0, 0xFFFF, 1, {}},      // 0xFFFF itself is never mapped
+        })}}));
     EXPECT_EQ(f->glyphForCodePoint(0x31), 11);
     EXPECT_EQ(f->glyphForCodePoint(0x40), 20);
     EXPECT_EQ(f->glyphForCodePoint(0x41), 0);
@@ -178,7 +183,8 @@ TEST(OpenTypeCmap, Format4Cases)
 
 TEST(OpenTypeCmap, Format12CasesAndBounds)
 {
-    const auto f = fontWithCmap(cmapTable({{3, 10, format12({{0x20, 0x22, 0}, {0x1F600, 0x1F601, 50}, {0x21, 0x21, 7}})}}), 100);
+    const auto f =
+        fontWithCmap(cmapTable({{3, 10, format12({{0x20, 0x22, 0}, {0x1F600, 0x1F601, 50}, {0x21, 0x21, 7}})}}), 100);
     EXPECT_EQ(f->glyphForCodePoint(0x20), 0);
     EXPECT_EQ(f->glyphForCodePoint(0x21), 7); // a later group takes over, keeping the place
     EXPECT_EQ(f->glyphForCodePoint(0x1F601), 51);
@@ -187,7 +193,8 @@ TEST(OpenTypeCmap, Format12CasesAndBounds)
     // One group claiming every 32-bit code: only Unicode code points and glyphs of the font.
     testsupport::CpuTimer t;
     t.start();
-    const auto all = fontWithCmap(cmapTable({{3, 10, format12({{0, 0xFFFFFFFFu, 0}, {0x10FFF0, 0xFFFFFFFFu, 1}})}}), 65535);
+    const auto all =
+        fontWithCmap(cmapTable({{3, 10, format12({{0, 0xFFFFFFFFu, 0}, {0x10FFF0, 0xFFFFFFFFu, 1}})}}), 65535);
     EXPECT_EQ(all->codePoints().size(), 65535u + 16u);
     EXPECT_EQ(all->glyphForCodePoint(65534), 65534);
     EXPECT_EQ(all->glyphForCodePoint(65535), 0);
@@ -198,11 +205,13 @@ TEST(OpenTypeCmap, Format12CasesAndBounds)
     // Groups that overlap over and over stop at a bound instead of running for minutes.
     std::vector<std::array<std::uint32_t, 3>> many(200, {0, 0xFFFFFFFFu, 0});
     const auto overlapping = fontWithCmap(cmapTable({{3, 10, format12(many)}}), 65535);
-    EXPECT_EQ(formatError([&] { overlapping->codePoints(); }), QStringLiteral("The cmap subtable maps too many code points"));
+    EXPECT_EQ(
+        formatError([&] { overlapping->codePoints(); }), QStringLiteral("The cmap subtable maps too many code points"));
     std::vector<Segment> segments(200, Segment{0, 0xFFFE, 1, {}});
     segments.push_back({0xFFFF, 0xFFFF, 1, {}});
     const auto overlapping4 = fontWithCmap(cmapTable({{3, 1, format4(segments)}}));
-    EXPECT_EQ(formatError([&] { overlapping4->glyphForCodePoint(0x41); }), QStringLiteral("The cmap subtable maps too many code points"));
+    EXPECT_EQ(formatError([&] { overlapping4->glyphForCodePoint(0x41); }),
+        QStringLiteral("The cmap subtable maps too many code points"));
 }
 
 TEST(OpenTypeMetrics, AdvancesAndSideBearings)
@@ -244,9 +253,11 @@ QByteArray utf16(const char *latin)
 
 TEST(OpenTypeNames, PlatformOrder)
 {
-    const auto unicodeWins = OpenTypeFont::parse(sfnt({{"name", nameTable({{1, 1, "Mac"}, {3, 2, utf16("Sub")}, {3, 1, utf16("Win")}})}}));
+    const auto unicodeWins =
+        OpenTypeFont::parse(sfnt({{"name", nameTable({{1, 1, "Mac"}, {3, 2, utf16("Sub")}, {3, 1, utf16("Win")}})}}));
     EXPECT_EQ(unicodeWins->familyName(), QStringLiteral("Win"));
-    const auto lastMac = OpenTypeFont::parse(sfnt({{"name", nameTable({{1, 1, "First"}, {1, 1, "Second"}, {2, 1, "Iso"}})}}));
+    const auto lastMac =
+        OpenTypeFont::parse(sfnt({{"name", nameTable({{1, 1, "First"}, {1, 1, "Second"}, {2, 1, "Iso"}})}}));
     EXPECT_EQ(lastMac->familyName(), QStringLiteral("Second"));
     EXPECT_FALSE(lastMac->name(4));
     // An odd last byte of a 16-bit string is ignored.
@@ -259,7 +270,7 @@ QByteArray triangleGlyf(int top)
 {
     Bytes g;
     g.i16(1).i16(0).i16(0).i16(100).i16(top).u16(2).u16(0); // one contour, 3 points, no instructions
-    g.bytes({0x01, 0x01, 0x01});                              // on-curve, 16-bit deltas
+    g.bytes({0x01, 0x01, 0x01});                            // on-curve, 16-bit deltas
     g.i16(0).i16(100).i16(-50);
     g.i16(0).i16(0).i16(top);
     return g;
@@ -274,7 +285,7 @@ TEST(OpenTypeMetrics, XHeightFallsBackToTheOutlineOfX)
     os2v1.put16(86, 999); // not read below version 2
     const QByteArray cmap = cmapTable({{3, 1, format4({{0x78, 0x78, 1 - 0x78, {}}, {0xFFFF, 0xFFFF, 1, {}}})}});
     const auto withX = OpenTypeFont::parse(sfnt({{"OS/2", os2v1}, {"cmap", cmap}, {"glyf", glyf}, {"head", headTable()},
-                                                 {"loca", loca}, {"maxp", maxpTable(2)}}));
+        {"loca", loca}, {"maxp", maxpTable(2)}}));
     EXPECT_EQ(withX->xHeight(), 431);
     const auto withoutX = OpenTypeFont::parse(sfnt({{"OS/2", os2v1}, {"cmap", cmapTable({})}, {"maxp", maxpTable(2)}}));
     EXPECT_EQ(withoutX->xHeight(), 0);
@@ -292,9 +303,9 @@ TEST(OpenTypeOutlines, CffIsPreferredOverGlyf)
     for (const auto &t : lm->tables())
         if (t.tag == fontTag("CFF ")) cffLength = t.length;
     const QByteArray glyf = triangleGlyf(431);
-    const auto both = OpenTypeFont::parse(sfnt({{"CFF ", lm->bytes().mid(cff, cffLength)}, {"glyf", glyf}, {"head", headTable()},
-                                                {"loca", Bytes().u16(0).u16(int(glyf.size()) / 2).u16(int(glyf.size()) / 2)},
-                                                {"maxp", maxpTable(4802)}}));
+    const auto both =
+        OpenTypeFont::parse(sfnt({{"CFF ", lm->bytes().mid(cff, cffLength)}, {"glyf", glyf}, {"head", headTable()},
+            {"loca", Bytes().u16(0).u16(int(glyf.size()) / 2).u16(int(glyf.size()) / 2)}, {"maxp", maxpTable(4802)}}));
     ASSERT_EQ(both->outline(18).commands().size(), lm->outline(18).commands().size());
     EXPECT_EQ(both->outline(18).bounds().toString(), lm->outline(18).bounds().toString());
     EXPECT_EQ(&both->outline(18), &both->outline(18)); // kept per glyph

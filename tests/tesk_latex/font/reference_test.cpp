@@ -37,7 +37,8 @@ QJsonObject reference(const QString &font, const QStringList &locations = {})
     static const QString python = pythonWithFontTools();
     if (python.isEmpty()) return {};
     QProcess p;
-    p.start(python, QStringList{QStringLiteral(KESTROVE_SOURCE_DIR "/tests/tesk_latex/font/font_reference.py"), font} + locations);
+    p.start(python,
+        QStringList{QStringLiteral(KESTROVE_SOURCE_DIR "/tests/tesk_latex/font/font_reference.py"), font} + locations);
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished(5000);
@@ -49,7 +50,7 @@ QJsonObject reference(const QString &font, const QStringList &locations = {})
     return doc.object();
 }
 
-#define SKIP_WITHOUT_FONTTOOLS(ref)                                                                                     \
+#define SKIP_WITHOUT_FONTTOOLS(ref)                                                                                    \
     if (pythonWithFontTools().isEmpty()) GTEST_SKIP() << "python3-fonttools is not installed (bash scripts/setup.sh)"; \
     ASSERT_FALSE(ref.isEmpty())
 
@@ -83,7 +84,8 @@ void compareCmap(const OpenTypeFont &font, const QJsonObject &cmap)
 {
     EXPECT_EQ(qsizetype(font.codePoints().size()), cmap.size());
     for (auto it = cmap.begin(); it != cmap.end(); ++it)
-        ASSERT_EQ(font.glyphForCodePoint(char32_t(it.key().toUInt())), it.value().toInt()) << "U+" << it.key().toStdString();
+        ASSERT_EQ(font.glyphForCodePoint(char32_t(it.key().toUInt())), it.value().toInt())
+            << "U+" << it.key().toStdString();
 }
 
 void compareConstruction(const GlyphConstruction *ours, const QJsonObject &theirs, const QString &glyph)
@@ -142,8 +144,9 @@ void compareMathFont(const MathFont &math, const QString &path)
         EXPECT_FALSE(all.isEmpty());
         for (auto it = all.begin(); it != all.end(); ++it) {
             const int g = it.key().toInt();
-            compareConstruction(vertical ? math.table().verticalConstruction(g) : math.table().horizontalConstruction(g),
-                                it.value().toObject(), it.key());
+            compareConstruction(
+                vertical ? math.table().verticalConstruction(g) : math.table().horizontalConstruction(g),
+                it.value().toObject(), it.key());
         }
     }
 
@@ -174,7 +177,7 @@ TEST(FontToolsReference, DejaVuSansTrueTypeOutlines)
 TEST(FontToolsReference, VariableFixturesAtSeveralWeights)
 {
     const QStringList weights = {QStringLiteral("wght=100"), QStringLiteral("wght=250"), QStringLiteral("wght=525"),
-                                 QStringLiteral("wght=650"), QStringLiteral("wght=775"), QStringLiteral("wght=900")};
+        QStringLiteral("wght=650"), QStringLiteral("wght=775"), QStringLiteral("wght=900")};
     for (const char *name : {"variable-glyf.ttf", "variable-cff2.otf"}) {
         const QJsonObject ref = reference(fixturePath(name), weights);
         SKIP_WITHOUT_FONTTOOLS(ref);

@@ -45,7 +45,7 @@ QByteArray simpleGlyph(const std::vector<std::vector<Pt>> &contours)
 
 struct Component {
     int glyph;
-    int flags;           // besides MORE_COMPONENTS, which is set for all but the last
+    int flags; // besides MORE_COMPONENTS, which is set for all but the last
     std::vector<int> args;
     std::vector<int> transform; // F2DOT14 values
 };
@@ -95,17 +95,16 @@ QString text(const GlyphPath &path)
 
 GlyfOutlines outlines(const GlyfFont &f, std::unique_ptr<GlyphVariations> variations = nullptr)
 {
-    return GlyfOutlines(FontReader(f.bytes), 0, f.count, f.loca, true, [](int) { return std::pair<int, int>(500, 0); },
-                        std::move(variations));
+    return GlyfOutlines(
+        FontReader(f.bytes), 0, f.count, f.loca, true, [](int) { return std::pair<int, int>(500, 0); },
+        std::move(variations));
 }
 
 TEST(GlyfOutlines, Contours)
 {
     const GlyfFont f = glyfFont({
-        {},
-        simpleGlyph({{{0, 0}, {100, 0}, {50, 80}}}),
-        simpleGlyph({{{0, 0, false}, {100, 0, false}, {100, 100, false}, {0, 100, false}}}),
-        simpleGlyph({{{7, 9}}}),
+        {}, simpleGlyph({{{0, 0}, {100, 0}, {50, 80}}}),
+        simpleGlyph({{{0, 0, false}, {100, 0, false}, {100, 100, false}, {0, 100, false}}}), simpleGlyph({{{7, 9}}}),
         simpleGlyph({{{0, 0}, {50, 100, false}, {100, 0}}}),
         Bytes().i16(0).zeros(8), // no contours
     });
@@ -128,7 +127,8 @@ TEST(GlyfOutlines, ContourIndexErrorsAreFormatErrors)
     Bytes past;
     past.i16(2).zeros(8).u16(5).u16(2).u16(0).bytes({1, 1, 1}).zeros(12);
     const GlyfFont f = glyfFont({past});
-    EXPECT_EQ(formatError([&] { outlines(f).outline(0); }), QStringLiteral("Contour end 5 of glyph 0 is past its 3 points"));
+    EXPECT_EQ(
+        formatError([&] { outlines(f).outline(0); }), QStringLiteral("Contour end 5 of glyph 0 is past its 3 points"));
     // Flags cut off by the end of the data.
     Bytes cut;
     cut.i16(1).zeros(8).u16(200).u16(0).bytes({1, 1});
@@ -140,14 +140,14 @@ TEST(GlyfOutlines, Composites)
 {
     const QByteArray square = simpleGlyph({{{0, 0}, {10, 0}, {10, 10}}});
     const GlyfFont f = glyfFont({
-        square,
-        compositeGlyph({{0, 0x0002, {0xFF, 0x01}, {}}}),                    // byte offsets (-1, 1)
-        compositeGlyph({{0, 0x0002 | 0x0001 | 0x0008, {100, 0}, {8192}}}),  // scale 0.5, then 100 right
-        compositeGlyph({{0, 0x0003, {5, 0}, {}}}),                          // offset (5, 0)
-        compositeGlyph({{3, 0x0003 | 0x0008, {10, 0}, {32767}}}),           // about 2x around glyph 3
-        compositeGlyph({{0, 0x0003, {0, 0}, {}}, {5, 0x0003, {0, 0}, {}}, {0, 0x0003, {20, 0}, {}}}), // refers to itself
-        compositeGlyph({{0, 0x0001 | 0x0080, {0, 0}, {0, 16384, -16384, 0}}}), // a quarter turn (2x2)
-        compositeGlyph({{0, 0x0000, {1, 2}, {}}}),                          // point numbers: no offset
+        square, compositeGlyph({{0, 0x0002, {0xFF, 0x01}, {}}}),           // byte offsets (-1, 1)
+        compositeGlyph({{0, 0x0002 | 0x0001 | 0x0008, {100, 0}, {8192}}}), // scale 0.5, then 100 right
+        compositeGlyph({{0, 0x0003, {5, 0}, {}}}),                         // offset (5, 0)
+        compositeGlyph({{3, 0x0003 | 0x0008, {10, 0}, {32767}}}),          // about 2x around glyph 3
+        compositeGlyph(
+            {{0, 0x0003, {0, 0}, {}}, {5, 0x0003, {0, 0}, {}}, {0, 0x0003, {20, 0}, {}}}), // refers to itself
+        compositeGlyph({{0, 0x0001 | 0x0080, {0, 0}, {0, 16384, -16384, 0}}}),             // a quarter turn (2x2)
+        compositeGlyph({{0, 0x0000, {1, 2}, {}}}),                                         // point numbers: no offset
     });
     const GlyfOutlines o = outlines(f);
     EXPECT_EQ(o.outline(1).bounds().toString(), QStringLiteral("GlyphBounds(-1.0, 1.0, 9.0, 11.0)"));
@@ -156,14 +156,15 @@ TEST(GlyfOutlines, Composites)
     EXPECT_NEAR(scaled.xMin, 20, 0.01);
     EXPECT_NEAR(scaled.xMax, 40, 0.01);
     EXPECT_EQ(text(o.outline(5)), text(GlyphPath(o.outline(0).commands())) + QLatin1Char(' ') +
-                                     QStringLiteral("M20.0,0.0 L30.0,0.0 L30.0,10.0 L20.0,0.0 Z"));
+                                      QStringLiteral("M20.0,0.0 L30.0,0.0 L30.0,10.0 L20.0,0.0 Z"));
     EXPECT_EQ(o.outline(6).bounds().toString(), QStringLiteral("GlyphBounds(-10.0, 0.0, 0.0, 10.0)"));
     EXPECT_EQ(o.outline(7).bounds().toString(), QStringLiteral("GlyphBounds(0.0, 0.0, 10.0, 10.0)"));
 }
 
 size_t contoursOf(const GlyphPath &p)
 {
-    return size_t(std::count_if(p.commands().begin(), p.commands().end(), [](const PathCommand &c) { return c.verb == PathVerb::moveTo; }));
+    return size_t(std::count_if(
+        p.commands().begin(), p.commands().end(), [](const PathCommand &c) { return c.verb == PathVerb::moveTo; }));
 }
 
 TEST(GlyfOutlines, NestingAndVisitBounds)
@@ -171,7 +172,8 @@ TEST(GlyfOutlines, NestingAndVisitBounds)
     // Composites each placing the one below twice: a simple glyph at depth 8 is drawn (2^8
     // times), at depth 9 it is not.
     std::vector<QByteArray> glyphs{simpleGlyph({{{0, 0}, {1, 0}, {1, 1}}})};
-    for (int i = 1; i <= 9; ++i) glyphs.push_back(compositeGlyph({{i - 1, 0x0003, {0, 0}, {}}, {i - 1, 0x0003, {i, 0}, {}}}));
+    for (int i = 1; i <= 9; ++i)
+        glyphs.push_back(compositeGlyph({{i - 1, 0x0003, {0, 0}, {}}, {i - 1, 0x0003, {i, 0}, {}}}));
     // One composite placing the simple glyph 5,000 times: 4,096 visits, itself included.
     glyphs.push_back(compositeGlyph(std::vector<Component>(5000, Component{0, 0x0003, {1, 1}, {}})));
     const GlyfFont f = glyfFont(glyphs);
@@ -191,7 +193,8 @@ TEST(GlyfOutlines, ShortLocaIsDoubled)
     const FontOffset loca = data.size();
     data.u16(10).u16(25);
     ASSERT_LE(end, 50);
-    const GlyfOutlines o(FontReader(data.b), 0, 1, loca, false, [](int) { return std::pair<int, int>(0, 0); }, nullptr);
+    const GlyfOutlines o(
+        FontReader(data.b), 0, 1, loca, false, [](int) { return std::pair<int, int>(0, 0); }, nullptr);
     EXPECT_EQ(o.outline(0).bounds().toString(), QStringLiteral("GlyphBounds(0.0, 0.0, 4.0, 4.0)"));
 }
 
@@ -226,7 +229,14 @@ QByteArray gvarTable(int axisCount, const std::vector<QByteArray> &glyphs)
 {
     Bytes b;
     const int dataStart = 20 + 4 * (int(glyphs.size()) + 1);
-    b.u16(1).u16(0).u16(axisCount).u16(0).u32(std::uint32_t(dataStart)).u16(int(glyphs.size())).u16(1).u32(std::uint32_t(dataStart));
+    b.u16(1)
+        .u16(0)
+        .u16(axisCount)
+        .u16(0)
+        .u32(std::uint32_t(dataStart))
+        .u16(int(glyphs.size()))
+        .u16(1)
+        .u32(std::uint32_t(dataStart));
     int at = 0;
     for (const QByteArray &g : glyphs) {
         b.u32(std::uint32_t(at));
@@ -287,8 +297,9 @@ TEST(GlyphVariations, Apply)
         glyphVariationData({{{-16384}, {}, {}, {}, deltasAll}, {{16384}, {}, {}, {}, deltasAll}}),
         glyphVariationData({{{8192}, {}, {}, {}, deltasAll}}),
         // shared points (point 1 only) and a tuple with private points (point 2)
-        glyphVariationData({{{16384}, {}, {}, {}, bytes({0x00, 5, 0x00, 6})}, {{16384}, {}, {}, bytes({1, 0, 2}), bytes({0x00, 9, 0x00, 9})}},
-                           bytes({1, 0, 1})),
+        glyphVariationData({{{16384}, {}, {}, {}, bytes({0x00, 5, 0x00, 6})},
+                               {{16384}, {}, {}, bytes({1, 0, 2}), bytes({0x00, 9, 0x00, 9})}},
+            bytes({1, 0, 1})),
     };
     const QByteArray gvar = gvarTable(1, glyphs);
     const auto run = [&](int glyph, double coordinate, std::vector<int> ends) {
@@ -316,11 +327,13 @@ TEST(GlyfOutlines, PhantomPointsGiveTheVariedAdvance)
 {
     const GlyfFont f = glyfFont({simpleGlyph({{{0, 0}, {10, 0}, {10, 10}}})});
     // Point 4 is the second phantom point: +12 in x at the axis maximum.
-    const QByteArray gvar = gvarTable(1, {glyphVariationData({{{16384}, {}, {}, bytes({1, 0, 4}), bytes({0x00, 12, 0x00, 0})}})});
+    const QByteArray gvar =
+        gvarTable(1, {glyphVariationData({{{16384}, {}, {}, bytes({1, 0, 4}), bytes({0x00, 12, 0x00, 0})}})});
     const QByteArray all = f.bytes + gvar;
     const auto make = [&](double v) {
-        return GlyfOutlines(FontReader(all), 0, 1, f.loca, true, [](int) { return std::pair<int, int>(500, 0); },
-                            std::make_unique<GlyphVariations>(FontReader(all), f.bytes.size(), std::vector<double>{v}));
+        return GlyfOutlines(
+            FontReader(all), 0, 1, f.loca, true, [](int) { return std::pair<int, int>(500, 0); },
+            std::make_unique<GlyphVariations>(FontReader(all), f.bytes.size(), std::vector<double>{v}));
     };
     EXPECT_EQ(make(1).advance(0), 512);
     EXPECT_EQ(make(0.5).advance(0), 506);

@@ -5,7 +5,6 @@
 #include "tesk_latex/font/gsub.h"
 #include "tesk_latex/font/variations.h"
 
-
 #include <gtest/gtest.h>
 #include "support/processor_time.h"
 
@@ -37,7 +36,8 @@ QByteArray avar1(const std::vector<std::vector<std::pair<int, int>>> &maps)
 FontVariationAxes axesOf(const QByteArray &fvar, const QByteArray &avar, QByteArray &storage)
 {
     storage = fvar + avar;
-    return FontVariationAxes(FontReader(storage), 0, avar.isEmpty() ? std::nullopt : std::optional<FontOffset>(fvar.size()), {});
+    return FontVariationAxes(
+        FontReader(storage), 0, avar.isEmpty() ? std::nullopt : std::optional<FontOffset>(fvar.size()), {});
 }
 
 TEST(FontVariationAxes, DefaultNormalization)
@@ -58,8 +58,8 @@ TEST(FontVariationAxes, DefaultNormalization)
 TEST(FontVariationAxes, AvarSegmentMaps)
 {
     QByteArray storage;
-    const FontVariationAxes mapped =
-        axesOf(fvarTable({{100, 400, 900}}), avar1({{{-16384, -16384}, {0, 0}, {8192, 4096}, {16384, 16384}}}), storage);
+    const FontVariationAxes mapped = axesOf(
+        fvarTable({{100, 400, 900}}), avar1({{{-16384, -16384}, {0, 0}, {8192, 4096}, {16384, 16384}}}), storage);
     EXPECT_EQ(mapped.avarMapped(0, 4096), 2048);
     EXPECT_EQ(mapped.avarMapped(0, 12288), 10240);
     EXPECT_EQ(mapped.avarMapped(0, 8192), 4096);
@@ -94,22 +94,22 @@ TEST(FontVariationAxes, RecordsTooShortAreRefused)
     fvar.put16(12, 0xFFFF).put16(14, 0); // 65,535 instances of 0 bytes
     const QByteArray bytes = fvar;
     EXPECT_EQ(formatError([&] { FontVariationAxes(FontReader(bytes), 0, std::nullopt, {}); }),
-              QStringLiteral("fvar instance records of 0 bytes are too short"));
+        QStringLiteral("fvar instance records of 0 bytes are too short"));
 }
 
 TEST(ItemVariationStore, DeltasAndScalars)
 {
     // Region 0 peaks at 1 on axis 0; region 1 spans 0.5..1 with peak 1 on axis 1 (two axes).
-    const QByteArray bytes = itemVariationStore({{{{0, 16384, 16384}, {0, 0, 0}}}, {{{0, 0, 0}, {8192, 16384, 16384}}}},
-                                                {{{0, 1}, {{100, -40}, {0, 10}}}}, 2);
+    const QByteArray bytes = itemVariationStore(
+        {{{{0, 16384, 16384}, {0, 0, 0}}}, {{{0, 0, 0}, {8192, 16384, 16384}}}}, {{{0, 1}, {{100, -40}, {0, 10}}}}, 2);
     const FontReader r(bytes);
     EXPECT_DOUBLE_EQ(ItemVariationStore(r, 0, {0.5, 0.75}).delta(0), 100 * 0.5 - 40 * 0.5);
     EXPECT_DOUBLE_EQ(ItemVariationStore(r, 0, {1, 0.25}).delta(0), 100); // region 1 is 0 below its start
     EXPECT_DOUBLE_EQ(ItemVariationStore(r, 0, {1, 1}).delta(1), 10);
     const ItemVariationStore at(r, 0, {1, 1});
     EXPECT_EQ(at.delta(0xFFFFFFFFu), 0);
-    EXPECT_EQ(at.delta(2), 0);          // inner past the item count
-    EXPECT_EQ(at.delta(1u << 16), 0);   // outer past the data count
+    EXPECT_EQ(at.delta(2), 0);        // inner past the item count
+    EXPECT_EQ(at.delta(1u << 16), 0); // outer past the data count
     EXPECT_EQ(ItemVariationStore(r, 0, {}).delta(0), 0);
     EXPECT_EQ(at.regionCount(0), 2);
     EXPECT_EQ(at.regionCount(1), 0);
@@ -120,10 +120,10 @@ TEST(ItemVariationStore, DeltasAndScalars)
 
 TEST(ItemVariationStore, RegionAxisFactor)
 {
-    EXPECT_EQ(regionAxisFactor(0.3, 0.5, 0.2, 1), 1);  // start above peak: ignored
-    EXPECT_EQ(regionAxisFactor(0.3, 0, 0, 1), 1);      // peak 0: ignored
-    EXPECT_EQ(regionAxisFactor(0, 0, 0.5, 1), 0);      // at 0 with a peak elsewhere
-    EXPECT_EQ(regionAxisFactor(-0.5, -1, 0.5, 1), 1);  // spanning 0: ignored
+    EXPECT_EQ(regionAxisFactor(0.3, 0.5, 0.2, 1), 1); // start above peak: ignored
+    EXPECT_EQ(regionAxisFactor(0.3, 0, 0, 1), 1);     // peak 0: ignored
+    EXPECT_EQ(regionAxisFactor(0, 0, 0.5, 1), 0);     // at 0 with a peak elsewhere
+    EXPECT_EQ(regionAxisFactor(-0.5, -1, 0.5, 1), 1); // spanning 0: ignored
     EXPECT_DOUBLE_EQ(regionAxisFactor(0.25, 0, 0.5, 0.5), 0.5);
     EXPECT_EQ(regionAxisFactor(0.5, 0, 0.5, 0.5), 1);
     EXPECT_EQ(regionAxisFactor(0.75, 0, 0.5, 0.5), 0);
@@ -200,7 +200,8 @@ TEST_P(VariableFixture, FeatureVariationsReplaceTheirFeature)
     EXPECT_NE(at(900).gsub(), font->gsub());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothOutlineKinds, VariableFixture, ::testing::Values("variable-glyf.ttf", "variable-cff2.otf"));
+INSTANTIATE_TEST_SUITE_P(
+    BothOutlineKinds, VariableFixture, ::testing::Values("variable-glyf.ttf", "variable-cff2.otf"));
 
 TEST(FontInstances, WithoutFvarTheFontIsItsOwnInstance)
 {
@@ -217,8 +218,8 @@ TEST(FontInstances, DefaultInstanceNeverReadsHvarAndNegativeAdvancesAreZero)
     Bytes hvar;
     hvar.u16(1).u16(0).u32(20).u32(0).u32(0).u32(0).raw(store);
     const QByteArray hmtx = Bytes().u16(10).i16(0);
-    const auto font = OpenTypeFont::parse(sfnt({{"HVAR", hvar}, {"fvar", fvarTable({{100, 400, 900}})}, {"hhea", hheaTable(1)},
-                                                {"hmtx", hmtx}, {"maxp", maxpTable(1)}}));
+    const auto font = OpenTypeFont::parse(sfnt({{"HVAR", hvar}, {"fvar", fvarTable({{100, 400, 900}})},
+        {"hhea", hheaTable(1)}, {"hmtx", hmtx}, {"maxp", maxpTable(1)}}));
     EXPECT_EQ(font->advance(0), 10);
     EXPECT_EQ(font->instance({{QStringLiteral("wght"), 900}}).advance(0), 0);
     EXPECT_EQ(font->instance({{QStringLiteral("wght"), 650}}).advance(0), 0);
@@ -227,8 +228,8 @@ TEST(FontInstances, DefaultInstanceNeverReadsHvarAndNegativeAdvancesAreZero)
     // An HVAR pointing outside the font: only instances fail.
     Bytes broken;
     broken.u16(1).u16(0).u32(0x7FFFFFF0).u32(0).u32(0).u32(0);
-    const auto f2 = OpenTypeFont::parse(sfnt({{"HVAR", broken}, {"fvar", fvarTable({{100, 400, 900}})}, {"hhea", hheaTable(1)},
-                                              {"hmtx", hmtx}, {"maxp", maxpTable(1)}}));
+    const auto f2 = OpenTypeFont::parse(sfnt({{"HVAR", broken}, {"fvar", fvarTable({{100, 400, 900}})},
+        {"hhea", hheaTable(1)}, {"hmtx", hmtx}, {"maxp", maxpTable(1)}}));
     EXPECT_EQ(f2->advance(0), 10);
     EXPECT_NE(formatError([&] { f2->instance({{QStringLiteral("wght"), 900}}).advance(0); }), QString());
 }
@@ -238,8 +239,8 @@ Bytes gsubWithVariations(const QByteArray &featureVariations, int minor = 1)
 {
     Bytes b;
     b.u16(1).u16(minor).u16(0).u16(14).u16(16).u32(minor ? 18 : 0);
-    b.u16(0);        // FeatureList: no features
-    b.u16(0);        // LookupList: no lookups
+    b.u16(0); // FeatureList: no features
+    b.u16(0); // LookupList: no lookups
     b.raw(featureVariations);
     return b;
 }

@@ -293,7 +293,8 @@ QWidget* Academy3DPanel::partCard(bool floating) {
   const QColor bg = floating ? withOpacity(cs.surface, 94) : cs.secondaryContainer;
   const QColor name = floating ? cs.onSurface : cs.onSecondaryContainer;
   const QColor job = floating ? cs.onSurfaceVariant : cs.onSecondaryContainer;
-  card->setStyleSheet(QStringLiteral("QFrame#academy_part_card { background: %1; border-radius: 14px; }").arg(styleColor(bg)));
+  card->setStyleSheet(
+      QStringLiteral("QFrame#academy_part_card { background: %1; border-radius: 14px; }").arg(styleColor(bg)));
   if (floating) {
     addDropShadow(card, 10, 2, QColor(0, 0, 0, 0x33));
   }
@@ -302,7 +303,8 @@ QWidget* Academy3DPanel::partCard(bool floating) {
   h->setSpacing(12);
   auto* stripe = new QFrame(card);
   stripe->setFixedWidth(4);
-  stripe->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(styleColor(QColor::fromRgba(kAccentOrange))));
+  stripe->setStyleSheet(
+      QStringLiteral("background: %1; border-radius: 2px;").arg(styleColor(QColor::fromRgba(kAccentOrange))));
   h->addWidget(stripe);
   auto* texts = new QVBoxLayout;
   texts->setContentsMargins(0, 10, 0, 10);
@@ -347,7 +349,8 @@ void Academy3DPanel::rebuildOverlay() {
   drop(below_);
   below_ = nullptr;
   QPointer<Academy3DPanel> self(this);
-  auto reset = smallButton(QStringLiteral("restart_alt"), {}, academyTexts(l).acadResetView(), false, false, "academy_3d_reset");
+  auto reset =
+      smallButton(QStringLiteral("restart_alt"), {}, academyTexts(l).acadResetView(), false, false, "academy_3d_reset");
   connect(reset, &QToolButton::clicked, this, [this] { resetView(); });
 
   if (!c_.fullScreen) {
@@ -355,7 +358,8 @@ void Academy3DPanel::rebuildOverlay() {
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
-    auto* full = smallButton(QStringLiteral("fullscreen"), {}, academyTexts(l).acadFullScreen(), false, false, "academy_3d_full");
+    auto* full = smallButton(QStringLiteral("fullscreen"), {}, academyTexts(l).acadFullScreen(), false, false,
+                             "academy_3d_full");
     connect(full, &QToolButton::clicked, this, [this] { openFullScreen(); });
     full->setParent(column);
     reset->setParent(column);
@@ -377,8 +381,8 @@ void Academy3DPanel::rebuildOverlay() {
       root_->addWidget(holder);
     }
   } else {
-    auto* exit = smallButton(QStringLiteral("fullscreen_exit"), {}, assistantPanelTexts(l).vessioExitFullScreen(), false, false,
-                             "academy_3d_exit");
+    auto* exit = smallButton(QStringLiteral("fullscreen_exit"), {}, assistantPanelTexts(l).vessioExitFullScreen(),
+                             false, false, "academy_3d_exit");
     connect(exit, &QToolButton::clicked, this, [this] {
       for (QWidget* w = parentWidget(); w; w = w->parentWidget())
         if (auto* page = qobject_cast<Academy3DFullScreen*>(w)) {
@@ -434,13 +438,17 @@ void Academy3DPanel::rebuildOverlay() {
     h->setContentsMargins(4, 4, 4, 4);
     h->setSpacing(2);
     auto* play = smallButton(playing_ ? QStringLiteral("pause") : QStringLiteral("play_arrow"), {},
-                             playing_ ? academyTexts(l).acadPause() : academyTexts(l).acadPlay(), false, true, "academy_3d_play");
+                             playing_ ? academyTexts(l).acadPause() : academyTexts(l).acadPlay(), false, true,
+                             "academy_3d_play");
     connect(play, &QToolButton::clicked, this, [this] { togglePlaying(); });
-    auto* speed = smallButton({}, academySpeedText(speed_), academyTexts(l).acadSpeed(), false, true, "academy_3d_speed");
+    auto* speed =
+        smallButton({}, academySpeedText(speed_), academyTexts(l).acadSpeed(), false, true, "academy_3d_speed");
     connect(speed, &QToolButton::clicked, this, [this] { nextSpeed(); });
-    auto* cut = smallButton(QStringLiteral("content_cut"), {}, academyTexts(l).acadCutaway(), cut_, true, "academy_3d_cut");
+    auto* cut =
+        smallButton(QStringLiteral("content_cut"), {}, academyTexts(l).acadCutaway(), cut_, true, "academy_3d_cut");
     connect(cut, &QToolButton::clicked, this, [this] { toggleCut(); });
-    auto* pull = smallButton(QStringLiteral("open_with"), {}, academyTexts(l).acadExplode(), explodeOn_, true, "academy_3d_pull");
+    auto* pull = smallButton(QStringLiteral("open_with"), {}, academyTexts(l).acadExplode(), explodeOn_, true,
+                             "academy_3d_pull");
     connect(pull, &QToolButton::clicked, this, [this] { toggleExplodeControl(); });
     for (QToolButton* b : {play, speed, cut, pull}) {
       b->setParent(bar);
@@ -535,8 +543,7 @@ void AcademyGlHost::didChangeAppLifecycleState(Lifecycle state) {
       });
       break;
     case Lifecycle::inactive:
-    case Lifecycle::detached:
-      break;
+    case Lifecycle::detached: break;
   }
 }
 

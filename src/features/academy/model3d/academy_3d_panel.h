@@ -19,14 +19,14 @@ class QVBoxLayout;
 
 // What a 3-D panel shows and whom it tells.
 struct Academy3DPanelConfig {
-  QString model;                                  // asset path of the model
-  std::map<QString, AcademyNamedJob> names;       // what the part card shows for a part key
-  double height = 340;                            // the stage's height in a page
+  QString model;                                    // asset path of the model
+  std::map<QString, AcademyNamedJob> names;         // what the part card shows for a part key
+  double height = 340;                              // the stage's height in a page
   std::function<void(const QString& item)> onOpen;  // the card's open button (the rig panel only)
-  std::optional<QString> selected;                // a part key selected from outside
+  std::optional<QString> selected;                  // a part key selected from outside
   std::function<void(const std::optional<QString>&)> onSelect;
   std::optional<QString> scene;
-  std::optional<AcademyRig3dText> rig;            // the rig scene's texts
+  std::optional<AcademyRig3dText> rig;  // the rig scene's texts
   std::optional<QString> item;
   bool fullScreen = false;
 };
@@ -93,8 +93,8 @@ class Academy3DPanel : public QWidget {
   QWidget* stage_ = nullptr;
   QWidget* stageContent_ = nullptr;
   Model3DView* view_ = nullptr;
-  QWidget* overlay_ = nullptr;   // buttons and hint over the stage
-  QWidget* below_ = nullptr;     // the part card (in a page) or the bottom column (full screen)
+  QWidget* overlay_ = nullptr;  // buttons and hint over the stage
+  QWidget* below_ = nullptr;    // the part card (in a page) or the bottom column (full screen)
   QVBoxLayout* root_ = nullptr;
 };
 

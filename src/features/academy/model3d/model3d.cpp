@@ -161,7 +161,8 @@ Mesh3D Mesh3D::torus(int seg, int t, double R, double r) {
     const double th = i * 2 * kPi / seg;
     for (int j = 0; j <= t; ++j) {
       const double ph = j * 2 * kPi / t;
-      m.vertices.push_back({(R + r * std::cos(ph)) * std::cos(th), r * std::sin(ph), (R + r * std::cos(ph)) * std::sin(th)});
+      m.vertices.push_back(
+          {(R + r * std::cos(ph)) * std::cos(th), r * std::sin(ph), (R + r * std::cos(ph)) * std::sin(th)});
     }
   }
   std::vector<int> idx;
@@ -186,7 +187,8 @@ Mesh3D Mesh3D::spring(int s, double R, double r, double turns, double h) {
     const double y = i * h / count - h / 2;
     for (int j = 0; j <= 6; ++j) {
       const double ph = j * 2 * kPi / 6;
-      m.vertices.push_back({(R + r * std::cos(ph)) * std::cos(th), y + r * std::sin(ph), (R + r * std::cos(ph)) * std::sin(th)});
+      m.vertices.push_back(
+          {(R + r * std::cos(ph)) * std::cos(th), y + r * std::sin(ph), (R + r * std::cos(ph)) * std::sin(th)});
     }
   }
   std::vector<int> idx;
@@ -205,7 +207,8 @@ Mesh3D Mesh3D::rotated(double rx, double ry, double rz) const {
   m.vertices.reserve(vertices.size());
   const double d = kPi / 180;
   for (const Vec3& v : vertices)
-    m.vertices.push_back(v.rotateAbout({1, 0, 0}, rx * d).rotateAbout({0, 1, 0}, ry * d).rotateAbout({0, 0, 1}, rz * d));
+    m.vertices.push_back(
+        v.rotateAbout({1, 0, 0}, rx * d).rotateAbout({0, 1, 0}, ry * d).rotateAbout({0, 0, 1}, rz * d));
   return m;
 }
 
@@ -248,9 +251,11 @@ Mesh3D Mesh3D::primitive(const Json& o) {
     }
     return lathe(p, segments(), true);
   }
-  if (prim == QLatin1String("torus")) return torus(segments(), low ? 5 : 10, bounded(o, "R", 0.5), bounded(o, "r", 0.1));
+  if (prim == QLatin1String("torus"))
+    return torus(segments(), low ? 5 : 10, bounded(o, "R", 0.5), bounded(o, "r", 0.1));
   if (prim == QLatin1String("spring"))
-    return spring(low ? 8 : 20, bounded(o, "R", 0.3), bounded(o, "r", 0.04), bounded(o, "turns", 5), bounded(o, "h", 1));
+    return spring(low ? 8 : 20, bounded(o, "R", 0.3), bounded(o, "r", 0.04), bounded(o, "turns", 5),
+                  bounded(o, "h", 1));
   if (prim == QLatin1String("sphere")) {
     const double r = bounded(o, "r", 0.5);
     std::vector<std::pair<double, double>> p;
@@ -336,8 +341,7 @@ Model3D Model3D::fromJson(const Json& j) {
   for (const Json& p : *parts) {
     m.parts.push_back(Part3D::fromJson(p));
     triangles += std::int64_t(m.parts.back().mesh.triangleCount());
-    if (triangles > kMaxTriangles)
-      modelFail("the model has more than " + std::to_string(kMaxTriangles) + " triangles");
+    if (triangles > kMaxTriangles) modelFail("the model has more than " + std::to_string(kMaxTriangles) + " triangles");
   }
   m.yaw = bounded(*view, "yaw", 35);
   m.pitch = bounded(*view, "pitch", 20);

@@ -15,9 +15,7 @@ struct Drawn {
   double depth;
 };
 
-int channel(double c, double k, double spec) {
-  return std::clamp(int(std::round((c * k + spec) * 255)), 0, 255);
-}
+int channel(double c, double k, double spec) { return std::clamp(int(std::round((c * k + spec) * 255)), 0, 255); }
 
 QRgb shade(QRgb c, double k, double spec) {
   return qRgba(channel(qRed(c) / 255.0, k, spec), channel(qGreen(c) / 255.0, k, spec),

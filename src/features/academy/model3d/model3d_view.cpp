@@ -145,7 +145,8 @@ bool Model3DView::event(QEvent* e) {
       scaleStart(focal);
       return true;
     }
-    if ((focal - touchStart_).manhattanLength() >= QApplication::startDragDistance() || touchPointers_ >= 2) touchMoved_ = true;
+    if ((focal - touchStart_).manhattanLength() >= QApplication::startDragDistance() || touchPointers_ >= 2)
+      touchMoved_ = true;
     if (touchMoved_) scaleUpdate(focal, touchStartSpan_ > 0 ? span / touchStartSpan_ : 1, touchPointers_);
     return true;
   }

@@ -36,7 +36,9 @@ QString plural(long long n, const char* noun) {
   return QString::number(n) + u' ' + QString::fromLatin1(noun) + (n == 1 ? QString() : QStringLiteral("s"));
 }
 
-QString format(const QDateTime& t, const char* pattern) { return QLocale::c().toString(t, QString::fromLatin1(pattern)); }
+QString format(const QDateTime& t, const char* pattern) {
+  return QLocale::c().toString(t, QString::fromLatin1(pattern));
+}
 
 QString indented(QString text) { return text.replace(u'\n', QStringLiteral("\n     ")); }
 
@@ -110,13 +112,14 @@ std::vector<ErrorGroup> groupErrors(const std::vector<Json>& rows, int* skipped)
     addTo(g.builds, row, "build");
     if (g.after.isEmpty()) g.after = field(row, "after").value_or(QString());
   }
-  std::stable_sort(groups.begin(), groups.end(), [](const ErrorGroup& a, const ErrorGroup& b) { return a.count > b.count; });
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const ErrorGroup& a, const ErrorGroup& b) { return a.count > b.count; });
   if (skipped) *skipped = left;
   return groups;
 }
 
-ProblemReport::ProblemReport(const std::vector<Json>& errorRows, QDateTime start, const std::vector<Json>& suggestionRows,
-                             std::vector<Json> reportRows, QDateTime end)
+ProblemReport::ProblemReport(const std::vector<Json>& errorRows, QDateTime start,
+                             const std::vector<Json>& suggestionRows, std::vector<Json> reportRows, QDateTime end)
     : start_(std::move(start)), end_(std::move(end)) {
   errors_ = groupErrors(errorRows, &skipped_);
   errorCount_ = int(errorRows.size()) - skipped_;
@@ -130,9 +133,10 @@ ProblemReport::ProblemReport(const std::vector<Json>& errorRows, QDateTime start
 bool ProblemReport::isEmpty() const { return errors_.empty() && reports_->empty() && messages_->empty(); }
 
 QString ProblemReport::summary() const {
-  QString s = plural(errorCount_, "error report") + QStringLiteral(" in ") + plural(static_cast<long long>(errors_.size()), "kind") + kDot +
-              plural(static_cast<long long>(reports_->size()), "Vessio report") + kDot + plural(static_cast<long long>(messages_->size()), "message") +
-              QStringLiteral(" from users");
+  QString s = plural(errorCount_, "error report") + QStringLiteral(" in ") +
+              plural(static_cast<long long>(errors_.size()), "kind") + kDot +
+              plural(static_cast<long long>(reports_->size()), "Vessio report") + kDot +
+              plural(static_cast<long long>(messages_->size()), "message") + QStringLiteral(" from users");
   if (skipped_ > 0)
     s += kDot + plural(skipped_, "error record") + QStringLiteral(" left out (a time that is not the store's)");
   return s;
@@ -184,19 +188,23 @@ QString ProblemReport::toText() const {
       if (const auto t = timeOf(r, "timestamp")) head += format(*t, "d MMM HH:mm") + kDot;
       head += field(r, "problem").value_or(QStringLiteral("report")) + kDot +
               (json::textOr(r, "kind") == QLatin1String("user") ? QStringLiteral("reported by the user")
-                                                                 : QStringLiteral("found automatically"));
+                                                                : QStringLiteral("found automatically"));
       if (const auto title = field(r, "title")) head += kDot + *title;
       line(head);
-      const std::tuple<const char*, const char*, int> fields[] = {
-          {"reason", "Reason", 300}, {"comment", "User says", 500}, {"question", "Question", 400}, {"answer", "Answer", 400}};
+      const std::tuple<const char*, const char*, int> fields[] = {{"reason", "Reason", 300},
+                                                                  {"comment", "User says", 500},
+                                                                  {"question", "Question", 400},
+                                                                  {"answer", "Answer", 400}};
       for (const auto& [key, label, limit] : fields) {
         const QString v = field(r, key).value_or(QString()).trimmed();
-        if (!v.isEmpty()) line(QStringLiteral("  ") + QString::fromLatin1(label) + QStringLiteral(": ") + indented(clipped(v, limit)));
+        if (!v.isEmpty())
+          line(QStringLiteral("  ") + QString::fromLatin1(label) + QStringLiteral(": ") + indented(clipped(v, limit)));
       }
       QStringList facts;
       if (const auto p = field(r, "platform")) facts << *p;
       if (const auto v = field(r, "appVersion")) facts << *v;
-      if (const auto d = json::real(r, "durationMs")) facts << QString::number(qRound64(*d / 1000.0)) + QStringLiteral(" s");
+      if (const auto d = json::real(r, "durationMs"))
+        facts << QString::number(qRound64(*d / 1000.0)) + QStringLiteral(" s");
       if (const auto u = field(r, "userId")) facts << QStringLiteral("user ") + *u;
       if (!facts.isEmpty()) line(QStringLiteral("  ") + facts.join(kDot));
     }

@@ -190,8 +190,7 @@ void AdminDashboardScreen::openPage(int index) {
         co_await showing;
       });
       made = users;
-    }
-    else if (t.tab == AdminTab::messaging) made = new AdminMessagingTab;
+    } else if (t.tab == AdminTab::messaging) made = new AdminMessagingTab;
     else if (t.tab == AdminTab::feedback) made = new AdminFeedbackTab;
     else if (t.tab == AdminTab::flaggedQa) made = new AdminFlaggedQaTab;
     else if (t.tab == AdminTab::aiUsage) made = new AdminAiUsageTab;
@@ -200,8 +199,7 @@ void AdminDashboardScreen::openPage(int index) {
       auto* inbox = new NotificationsScreen;
       if (auto* own = inbox->findChild<PageBar*>()) own->hide();
       made = inbox;
-    }
-    else if (t.tab == AdminTab::cacheSavings) made = new AdminCacheSavingsTab;
+    } else if (t.tab == AdminTab::cacheSavings) made = new AdminCacheSavingsTab;
     else if (t.tab == AdminTab::statistics) made = new AdminStatsTab;
     else if (t.tab == AdminTab::vessio) made = new AdminVessioTab(opening_.vessioOnReports);
     else if (t.tab == AdminTab::problems) made = new AdminProblemsTab;

@@ -13,8 +13,19 @@ class QVBoxLayout;
 
 // The console's tabs, in the order of the tab row.
 enum class AdminTab {
-  users, feedback, aiUsage, messaging, problems, vessio, flaggedQa, cacheSavings, sharedTabs, statistics,
-  fileCheck, notifications, school
+  users,
+  feedback,
+  aiUsage,
+  messaging,
+  problems,
+  vessio,
+  flaggedQa,
+  cacheSavings,
+  sharedTabs,
+  statistics,
+  fileCheck,
+  notifications,
+  school
 };
 
 // What the route's argument opens: the first tab, whether the assistant tab starts on its

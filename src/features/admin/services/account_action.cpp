@@ -38,7 +38,8 @@ QString explanationOf(AccountAction action, const QString& noReplySender) {
       return QStringLiteral("Their email counts as confirmed, so they skip the confirmation email.");
     case AccountAction::sendPasswordReset:
       // The sender is a setting of the deployment; without one the sentence names none.
-      if (noReplySender.trimmed().isEmpty()) return QStringLiteral("They get an email with a button to choose a new password.");
+      if (noReplySender.trimmed().isEmpty())
+        return QStringLiteral("They get an email with a button to choose a new password.");
       return QStringLiteral("They get an email from ") + noReplySender +
              QStringLiteral(" with a button to choose a new password.");
     case AccountAction::deleteAccount:

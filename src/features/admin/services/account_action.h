@@ -7,8 +7,8 @@
 enum class AccountAction { disable, enable, signOut, verifyEmail, sendPasswordReset, deleteAccount };
 
 inline constexpr std::array<AccountAction, 6> kAccountActions = {
-    AccountAction::disable,     AccountAction::enable,           AccountAction::signOut,
-    AccountAction::verifyEmail, AccountAction::sendPasswordReset, AccountAction::deleteAccount};
+    AccountAction::disable,           AccountAction::enable,       AccountAction::signOut, AccountAction::verifyEmail,
+    AccountAction::sendPasswordReset, AccountAction::deleteAccount};
 
 // The identifier the server takes ("disable", …, "delete").
 QString idOf(AccountAction action);

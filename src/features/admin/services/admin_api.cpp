@@ -37,13 +37,15 @@ namespace {
 // The answer of one call: its body on status 200, else the server's message.
 QByteArray bodyOrThrow(const AppHttpAnswer& reply) {
   if (reply.status == 200) return reply.body;
-  if (const auto message = FirebaseEndpoints::errorMessageFrom(QString::fromUtf8(reply.body))) throw AdminApiError(*message);
+  if (const auto message = FirebaseEndpoints::errorMessageFrom(QString::fromUtf8(reply.body)))
+    throw AdminApiError(*message);
   throw AdminApiError(QStringLiteral("The server answered %1.").arg(reply.status));
 }
 
 Json objectOf(const QByteArray& body, const QString& name) {
   auto parsed = json::parse(std::string_view(body.constData(), size_t(body.size())));
-  if (!parsed || !parsed->is_object()) throw AdminApiError(name + QStringLiteral(" answered with a body that is not a JSON object."));
+  if (!parsed || !parsed->is_object())
+    throw AdminApiError(name + QStringLiteral(" answered with a body that is not a JSON object."));
   return std::move(*parsed);
 }
 
@@ -77,9 +79,11 @@ QStringList accountActionFailures(const Json& answer) {
   QStringList lines;
   const Json* results = json::find(answer, "results");
   if (!results || results->is_null()) return lines;
-  if (!results->is_array()) throw AdminApiError(QStringLiteral("adminAccountAction answered without a list of results."));
+  if (!results->is_array())
+    throw AdminApiError(QStringLiteral("adminAccountAction answered without a list of results."));
   for (const Json& r : *results) {
-    if (!r.is_object()) throw AdminApiError(QStringLiteral("adminAccountAction answered with a result that is not an object."));
+    if (!r.is_object())
+      throw AdminApiError(QStringLiteral("adminAccountAction answered with a result that is not an object."));
     const Json* ok = json::find(r, "ok");
     if (ok && ok->is_boolean() && ok->get<bool>()) continue;
     lines << json::textOr(r, "uid") + QStringLiteral(": ") + json::text(r, "error").value_or(QStringLiteral("failed"));

@@ -72,7 +72,8 @@ std::vector<ModelRecord> ModelsSummary::records(const char* key) const {
         if (c.value().is_number()) r.counters.emplace_back(QString::fromStdString(c.key()), c.value().get<double>());
       if (!r.counters.empty()) out.push_back(std::move(r));
     }
-  std::stable_sort(out.begin(), out.end(), [](const ModelRecord& a, const ModelRecord& b) { return a.calls() > b.calls(); });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const ModelRecord& a, const ModelRecord& b) { return a.calls() > b.calls(); });
   return out;
 }
 
@@ -173,16 +174,23 @@ std::vector<TaskPart> ModelsSummary::partsOf(const Json& task) {
 }
 
 QString ModelsSummary::roleLabel(const QString& role) {
-  static const QHash<QString, QString> labels{
-      {"triage", "Size check"},           {"planner", "Plan"},
-      {"worker", "Work"},                 {"worker-fix", "Fix round"},
-      {"checker", "Check"},               {"keeper", "Memory"},
-      {"screens", "Screen values"},       {"search", "Web search"},
-      {"edit-plan", "Edit list"},         {"apply", "Apply to file"},
-      {"file-checks", "File checks"},     {"cross-check", "Cross-check"},
-      {"prepare", "Read the file"},       {"edit-job", "Edit and proof"},
-      {"second-reading", "Second reading"}, {"reading-compare", "Compare readings"},
-      {"defect-check", "Test the claim"}};
+  static const QHash<QString, QString> labels{{"triage", "Size check"},
+                                              {"planner", "Plan"},
+                                              {"worker", "Work"},
+                                              {"worker-fix", "Fix round"},
+                                              {"checker", "Check"},
+                                              {"keeper", "Memory"},
+                                              {"screens", "Screen values"},
+                                              {"search", "Web search"},
+                                              {"edit-plan", "Edit list"},
+                                              {"apply", "Apply to file"},
+                                              {"file-checks", "File checks"},
+                                              {"cross-check", "Cross-check"},
+                                              {"prepare", "Read the file"},
+                                              {"edit-job", "Edit and proof"},
+                                              {"second-reading", "Second reading"},
+                                              {"reading-compare", "Compare readings"},
+                                              {"defect-check", "Test the claim"}};
   return labels.value(role, role);
 }
 
@@ -226,7 +234,8 @@ QString ModelsSummary::report(int days, const std::vector<Json>& problemTasks) c
     o += u'\n' + title + u'\n';
     for (const ModelRecord& r : records) {
       o += QStringLiteral("- %1: %2 calls, %3 ok, %4 not ok, %5 backups used, %6")
-               .arg(r.name, plain(r.calls()), plain(r.ok()), plain(r.notOk()), plain(r.fallbacks()), usd3(costOf(r.name)));
+               .arg(r.name, plain(r.calls()), plain(r.ok()), plain(r.notOk()), plain(r.fallbacks()),
+                    usd3(costOf(r.name)));
       if (r.averageMs() > 0) o += QStringLiteral(", avg ") + seconds(r.averageMs());
       const QStringList extras = r.extras();
       if (!extras.isEmpty()) o += kModelsDot + extras.join(QStringLiteral(", "));

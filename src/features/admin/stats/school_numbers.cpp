@@ -24,7 +24,8 @@ SchoolNumbers SchoolNumbers::from(const QStringList& caseIds, const std::vector<
                           json::realOr(l, "wrong", 0.0), true});
   }
   for (const QString& id : caseIds)
-    caseRows.push_back({id, c.value(QStringLiteral("vz_case_") + id, 0.0), c.value(QStringLiteral("vz_case_wrong_") + id, 0.0), false});
+    caseRows.push_back({id, c.value(QStringLiteral("vz_case_") + id, 0.0),
+                        c.value(QStringLiteral("vz_case_wrong_") + id, 0.0), false});
   auto byUse = [](const SchoolNumberRow& a, const SchoolNumberRow& b) { return a.used > b.used; };
   std::stable_sort(lessonRows.begin(), lessonRows.end(), byUse);
   std::stable_sort(caseRows.begin(), caseRows.end(), byUse);
@@ -49,12 +50,15 @@ QString caseDescription(const Json& c) {
     for (const Json& v : *s) said << schoolTextForm(v);
   lines << QStringLiteral("Signals: ") + said.join(QStringLiteral(", "));
   const auto pattern = json::text(c, "pattern");
-  lines << (pattern && !pattern->isEmpty() ? QStringLiteral("Pattern: ") + *pattern : QStringLiteral("Pattern: (no text kept)"));
+  lines << (pattern && !pattern->isEmpty() ? QStringLiteral("Pattern: ") + *pattern
+                                           : QStringLiteral("Pattern: (no text kept)"));
   const Json* shape = json::object(c, "shape");
   const Json empty = Json::object();
   const Json& sh = shape ? *shape : empty;
-  if (const Json* v = json::find(sh, "screen"); v && !v->is_null()) lines << QStringLiteral("Screen: ") + schoolTextForm(*v);
-  if (const Json* v = json::find(sh, "mode"); v && !v->is_null()) lines << QStringLiteral("Mode: ") + schoolTextForm(*v);
+  if (const Json* v = json::find(sh, "screen"); v && !v->is_null())
+    lines << QStringLiteral("Screen: ") + schoolTextForm(*v);
+  if (const Json* v = json::find(sh, "mode"); v && !v->is_null())
+    lines << QStringLiteral("Mode: ") + schoolTextForm(*v);
   lines << QStringLiteral("Steps:");
   if (const Json* tools = json::list(sh, "tools"))
     for (const Json& t : *tools) lines << QStringLiteral("  ") + schoolTextForm(t);
@@ -65,8 +69,9 @@ QString caseDescription(const Json& c) {
 QString developerBrief(const Json& c) {
   return QStringLiteral("Vessio School: needs building\n") + caseDescription(c) + QStringLiteral("\nSeen ") +
          plain(json::realOr(c, "count", 0)) +
-         QStringLiteral(" times. No instruction can fix it: a tool or screen is missing. Build it, add a replay test in "
-                        "test/agent/school_cases/, and close the case.");
+         QStringLiteral(
+             " times. No instruction can fix it: a tool or screen is missing. Build it, add a replay test in "
+             "test/agent/school_cases/, and close the case.");
 }
 
 std::optional<double> readLimit(const QString& text) {

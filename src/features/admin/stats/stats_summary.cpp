@@ -28,7 +28,8 @@ std::vector<CallStats> callsOf(const Json& totals, const char* key) {
     for (auto it = m->begin(); it != m->end(); ++it)
       out.emplace_back(QString::fromStdString(it.key()),
                        std::make_shared<const Json>(it.value().is_object() ? it.value() : Json::object()));
-  std::stable_sort(out.begin(), out.end(), [](const CallStats& a, const CallStats& b) { return a.calls() > b.calls(); });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const CallStats& a, const CallStats& b) { return a.calls() > b.calls(); });
   return out;
 }
 
@@ -36,7 +37,8 @@ std::vector<Entry> numbersOf(const Json& totals, const char* key) {
   std::vector<Entry> out;
   if (const Json* m = json::object(totals, key)) {
     out.reserve(m->size());
-    for (auto it = m->begin(); it != m->end(); ++it) out.emplace_back(QString::fromStdString(it.key()), numberOr0(it.value()));
+    for (auto it = m->begin(); it != m->end(); ++it)
+      out.emplace_back(QString::fromStdString(it.key()), numberOr0(it.value()));
   }
   return out;
 }
@@ -57,7 +59,8 @@ QString per(double x, double answers) { return answers == 0 ? noBase() : QString
 
 }  // namespace
 
-CallStats::CallStats(QString name, std::shared_ptr<const Json> record) : name_(std::move(name)), record_(std::move(record)) {}
+CallStats::CallStats(QString name, std::shared_ptr<const Json> record)
+    : name_(std::move(name)), record_(std::move(record)) {}
 double CallStats::value(const char* key) const { return json::real(*record_, key).value_or(0.0); }
 double CallStats::calls() const { return value("calls"); }
 double CallStats::ok() const { return value("ok"); }
@@ -166,10 +169,10 @@ double StatsSummary::efficiencyAnswers() const { return sumOf(group(QStringLiter
 
 std::vector<std::pair<QString, QString>> StatsSummary::accuracyPer100() const {
   static const std::pair<const char*, const char*> rows[] = {
-      {"Claims unproven", "vz_claim_unproven"},       {"Differs from request", "vz_differs_from_request"},
-      {"Screen missed", "vz_screen_missed"},          {"Values with no source", "vz_value_unsourced"},
-      {"Dissatisfied", "vz_dissatisfied"},            {"Undone by hand", "vz_undone_by_hand"},
-      {"Estimates given", "vz_estimate"},             {"Estimates the app found wrong", "vz_estimate_wrong"}};
+      {"Claims unproven", "vz_claim_unproven"}, {"Differs from request", "vz_differs_from_request"},
+      {"Screen missed", "vz_screen_missed"},    {"Values with no source", "vz_value_unsourced"},
+      {"Dissatisfied", "vz_dissatisfied"},      {"Undone by hand", "vz_undone_by_hand"},
+      {"Estimates given", "vz_estimate"},       {"Estimates the app found wrong", "vz_estimate_wrong"}};
   const double a = efficiencyAnswers();
   std::vector<std::pair<QString, QString>> out;
   for (const auto& [label, counter] : rows)
@@ -184,8 +187,8 @@ QStringList StatsSummary::estimateNo() const {
     const double e = count(QStringLiteral("vz_estimate_") + mode);
     const double n = count(QStringLiteral("vz_estimate_no_") + mode);
     if (e <= 0) continue;
-    out << mode + QStringLiteral(": ") + plain(n) + QStringLiteral(" of ") + plain(e) + QStringLiteral(" (") + percent(n, e) +
-               u')';
+    out << mode + QStringLiteral(": ") + plain(n) + QStringLiteral(" of ") + plain(e) + QStringLiteral(" (") +
+               percent(n, e) + u')';
   }
   return out;
 }
@@ -196,9 +199,9 @@ QStringList StatsSummary::warnings() const {
     if (m.calls() < 5) continue;
     const double f = m.errors() + m.timeouts() + m.refused();
     if (f / m.calls() >= 0.2)
-      out << m.name() + QStringLiteral(": ") + percent(f, m.calls()) + QStringLiteral(" of calls failed (") + plain(m.errors()) +
-                 QStringLiteral(" errors, ") + plain(m.timeouts()) + QStringLiteral(" timeouts, ") + plain(m.refused()) +
-                 QStringLiteral(" refused)");
+      out << m.name() + QStringLiteral(": ") + percent(f, m.calls()) + QStringLiteral(" of calls failed (") +
+                 plain(m.errors()) + QStringLiteral(" errors, ") + plain(m.timeouts()) + QStringLiteral(" timeouts, ") +
+                 plain(m.refused()) + QStringLiteral(" refused)");
   }
   const double total = totalAnswers();
   const double failed = answer(QStringLiteral("failed"));
@@ -216,7 +219,8 @@ QStringList StatsSummary::warnings() const {
   const double expected = count(QStringLiteral("vz_files_expected"));
   const double delivered = count(QStringLiteral("vz_files_delivered"));
   if (expected >= 5 && delivered / expected < 0.8)
-    out << QStringLiteral("Only ") + percent(delivered, expected) + QStringLiteral(" of the files users asked for were delivered");
+    out << QStringLiteral("Only ") + percent(delivered, expected) +
+               QStringLiteral(" of the files users asked for were delivered");
   const double withFiles = count(QStringLiteral("vz_task_with_files"));
   if (withFiles >= 5 && count(QStringLiteral("vz_task_question")) / withFiles > 1)
     out << QStringLiteral("File tasks ask more than one question on average");
@@ -227,7 +231,8 @@ QStringList StatsSummary::warnings() const {
                QStringLiteral(" of checked answers");
   const double down = count(QStringLiteral("vz_rating_down"));
   const double rated = down + count(QStringLiteral("vz_rating_up"));
-  if (rated >= 5 && down / rated >= 0.3) out << percent(down, rated) + QStringLiteral(" of rated answers got a thumbs-down");
+  if (rated >= 5 && down / rated >= 0.3)
+    out << percent(down, rated) + QStringLiteral(" of rated answers got a thumbs-down");
   const double errors = count(QStringLiteral("errors"));
   if (errors > 0) out << plain(errors) + QStringLiteral(" app errors reported (see the Errors tab)");
   return out;
@@ -281,11 +286,13 @@ QString StatsSummary::report() const {
   line({});
   line(QStringLiteral("Efficiency and accuracy (per mode):"));
   for (const ModeEfficiency& m : efficiency())
-    line(QStringLiteral("  ") + m.mode + QStringLiteral(": ") + plain(m.answers) + QStringLiteral(" answers") + kStatsDot +
-         m.roundsPerAnswer() + QStringLiteral(" rounds") + kStatsDot + m.tokensInPerAnswer() + QStringLiteral("k tokens in") + kStatsDot +
-         m.cacheShare() + QStringLiteral(" from cache") + kStatsDot + m.followUpsPer100() + QStringLiteral(" follow-ups per 100"));
+    line(QStringLiteral("  ") + m.mode + QStringLiteral(": ") + plain(m.answers) + QStringLiteral(" answers") +
+         kStatsDot + m.roundsPerAnswer() + QStringLiteral(" rounds") + kStatsDot + m.tokensInPerAnswer() +
+         QStringLiteral("k tokens in") + kStatsDot + m.cacheShare() + QStringLiteral(" from cache") + kStatsDot +
+         m.followUpsPer100() + QStringLiteral(" follow-ups per 100"));
   line(QStringLiteral("  Per 100 answers:"));
-  for (const auto& [label, value] : accuracyPer100()) line(QStringLiteral("    ") + label + QStringLiteral(": ") + value);
+  for (const auto& [label, value] : accuracyPer100())
+    line(QStringLiteral("    ") + label + QStringLiteral(": ") + value);
   const QStringList no = estimateNo();
   if (!no.isEmpty()) {
     line(QStringLiteral("  A no after an estimate:"));
@@ -293,17 +300,20 @@ QString StatsSummary::report() const {
   }
   line({});
   line(QStringLiteral("Vessio in the app:"));
-  for (const auto& [name, n] : group(QStringLiteral("vz_"))) line(QStringLiteral("  ") + name + QStringLiteral(": ") + plain(n));
+  for (const auto& [name, n] : group(QStringLiteral("vz_")))
+    line(QStringLiteral("  ") + name + QStringLiteral(": ") + plain(n));
   QStringList timingNames;
   for (auto it = timings_->begin(); it != timings_->end(); ++it)
     if (it.key().rfind("vz_", 0) == 0) timingNames << QString::fromStdString(it.key());
   timingNames.sort();
-  for (const QString& t : timingNames) line(QStringLiteral("  average ") + t + QStringLiteral(": ") + seconds(avgTiming(t)));
+  for (const QString& t : timingNames)
+    line(QStringLiteral("  average ") + t + QStringLiteral(": ") + seconds(avgTiming(t)));
   line({});
   line(QStringLiteral("App: opens ") + plain(count(QStringLiteral("app_open"))) + QStringLiteral(", platforms ") +
        pairs(platforms_));
   line(QStringLiteral("Screens opened:"));
-  for (const auto& [name, n] : group(QStringLiteral("screen_"))) line(QStringLiteral("  ") + name + QStringLiteral(": ") + plain(n));
+  for (const auto& [name, n] : group(QStringLiteral("screen_")))
+    line(QStringLiteral("  ") + name + QStringLiteral(": ") + plain(n));
   const auto errors = group(QStringLiteral("error_"));
   if (!errors.empty()) {
     line(QStringLiteral("Errors by feature:"));

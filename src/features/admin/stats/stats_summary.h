@@ -16,7 +16,6 @@
 
 class DocumentStore;
 
-
 namespace admin {
 
 // One AI model or pipeline step of a period: its summed call record.

@@ -110,8 +110,8 @@ std::vector<Entry> UsersSummary::daysUsed() const {
 
 QString UsersSummary::report() const {
   QString out = QStringLiteral("Users (one count per device per day, guests included): ") + plain(total()) + u'\n';
-  out += QStringLiteral("  per day: average ") + QString::number(averagePerDay(), 'f', 1) + QStringLiteral(", busiest ") +
-         plain(peakDay()) + u'\n';
+  out += QStringLiteral("  per day: average ") + QString::number(averagePerDay(), 'f', 1) +
+         QStringLiteral(", busiest ") + plain(peakDay()) + u'\n';
   const std::pair<const char*, const char*> fields[] = {
       {"kind", "guest / account"}, {"platform", "platforms"}, {"surface", "app / browser"}, {"country", "countries"}};
   for (const auto& [field, title] : fields) {

@@ -323,15 +323,33 @@ class DirectoryReader : public nlohmann::json_sax<Json> {
 
  private:
   enum class Kind { null, boolean, text, other };
-  enum class Field { none, uid, email, displayName, createdAt, lastSignIn, lastActive, providers,
-                     emailConfirmed, isAdmin, disabled, suspended };
+  enum class Field {
+    none,
+    uid,
+    email,
+    displayName,
+    createdAt,
+    lastSignIn,
+    lastActive,
+    providers,
+    emailConfirmed,
+    isAdmin,
+    disabled,
+    suspended
+  };
 
   static Field fieldOf(const std::string& k) {
-    static constexpr std::pair<std::string_view, Field> names[] = {
-        {"uid", Field::uid}, {"email", Field::email}, {"displayName", Field::displayName},
-        {"createdAt", Field::createdAt}, {"lastSignIn", Field::lastSignIn}, {"lastActive", Field::lastActive},
-        {"providers", Field::providers}, {"emailConfirmed", Field::emailConfirmed}, {"isAdmin", Field::isAdmin},
-        {"disabled", Field::disabled}, {"suspended", Field::suspended}};
+    static constexpr std::pair<std::string_view, Field> names[] = {{"uid", Field::uid},
+                                                                   {"email", Field::email},
+                                                                   {"displayName", Field::displayName},
+                                                                   {"createdAt", Field::createdAt},
+                                                                   {"lastSignIn", Field::lastSignIn},
+                                                                   {"lastActive", Field::lastActive},
+                                                                   {"providers", Field::providers},
+                                                                   {"emailConfirmed", Field::emailConfirmed},
+                                                                   {"isAdmin", Field::isAdmin},
+                                                                   {"disabled", Field::disabled},
+                                                                   {"suspended", Field::suspended}};
     for (const auto& [name, f] : names)
       if (k == name) return f;
     return Field::none;
@@ -399,7 +417,7 @@ std::vector<std::pair<qsizetype, qsizetype>> elementRanges(const QByteArray& bod
   const char* p = body.constData();
   const qsizetype n = body.size();
   int depth = 0;
-  bool usersNext = false;     // the key just read at depth 1 was "users"
+  bool usersNext = false;  // the key just read at depth 1 was "users"
   bool inUsers = false;
   qsizetype elementStart = -1;
   qsizetype keyStart = -1;
@@ -455,8 +473,7 @@ std::vector<std::pair<qsizetype, qsizetype>> elementRanges(const QByteArray& bod
       case ',':
         if (depth == 1) usersNext = false;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return ranges;

@@ -13,7 +13,7 @@ struct AdminUserSummary::Data {
   QString emailLower;
   std::optional<QString> displayName;
   QString displayNameLower;
-  std::optional<qint64> createdAt;   // ms since the epoch
+  std::optional<qint64> createdAt;  // ms since the epoch
   std::optional<qint64> lastSignIn;
   std::optional<qint64> lastActive;
   std::optional<qint64> lastSeen;

@@ -19,13 +19,9 @@ std::vector<E> distinct(const std::vector<E>& in) {
 }
 
 // A time filter of "the last N days": a time later than now (a negative age) passes.
-bool within(const std::optional<qint64>& t, qint64 now, int days) {
-  return t && now - *t <= days * kDayMs;
-}
+bool within(const std::optional<qint64>& t, qint64 now, int days) { return t && now - *t <= days * kDayMs; }
 
-bool awayMoreThan(const std::optional<qint64>& t, qint64 now, int days) {
-  return t && now - *t > days * kDayMs;
-}
+bool awayMoreThan(const std::optional<qint64>& t, qint64 now, int days) { return t && now - *t > days * kDayMs; }
 
 bool inDates(const std::optional<qint64>& t, const std::optional<UserDateRange>& range) {
   if (!range) return true;
@@ -154,9 +150,7 @@ bool matches(EmailFilter f, const AdminUserSummary& user) {
   return f == EmailFilter::confirmed ? user.data().emailConfirmed : !user.data().emailConfirmed;
 }
 
-bool matches(SignInFilter f, const AdminUserSummary& user) {
-  return user.data().providers.contains(providerOf(f));
-}
+bool matches(SignInFilter f, const AdminUserSummary& user) { return user.data().providers.contains(providerOf(f)); }
 
 UserFilters UserFilters::copyWith(const Change& c) const {
   UserFilters out = *this;
@@ -200,16 +194,19 @@ bool UserFilters::matchesAt(const AdminUserSummary& user, qint64 at) const {
 
 std::vector<UserFilterChip> UserFilters::chips() const {
   std::vector<UserFilterChip> out;
-  if (!states_.empty()) out.push_back({copyWith({.states = std::vector<UserStateFilter>{}}), joinedLabels(states_, false)});
+  if (!states_.empty())
+    out.push_back({copyWith({.states = std::vector<UserStateFilter>{}}), joinedLabels(states_, false)});
   if (!emails_.empty())
-    out.push_back({copyWith({.emails = std::vector<EmailFilter>{}}), QStringLiteral("Email: ") + joinedLabels(emails_, true)});
+    out.push_back(
+        {copyWith({.emails = std::vector<EmailFilter>{}}), QStringLiteral("Email: ") + joinedLabels(emails_, true)});
   if (!signIns_.empty())
     out.push_back({copyWith({.signIns = std::vector<SignInFilter>{}}),
                    QStringLiteral("Signs in with ") + joinedLabels(signIns_, false)});
   if (lastSeen_ != LastSeenFilter::any) {
     QString label;
     if (lastSeen_ == LastSeenFilter::dates) label = QStringLiteral("Seen ") + datesLabel(lastSeenDates_);
-    else if (lastSeen_ == LastSeenFilter::away30 || lastSeen_ == LastSeenFilter::away90 || lastSeen_ == LastSeenFilter::never)
+    else if (lastSeen_ == LastSeenFilter::away30 || lastSeen_ == LastSeenFilter::away90 ||
+             lastSeen_ == LastSeenFilter::never)
       label = labelOf(lastSeen_);
     else label = QStringLiteral("Seen: ") + labelOf(lastSeen_).toLower();
     out.push_back({copyWith({.lastSeen = LastSeenFilter::any}), label});

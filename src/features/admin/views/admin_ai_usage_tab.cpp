@@ -34,7 +34,8 @@ long long wholeOf(const Json& j, const char* key) {
 }
 
 QString failureText(const AppHttpAnswer& reply) {
-  return FirebaseEndpoints::errorMessageFrom(QString::fromUtf8(reply.body)).value_or(QStringLiteral("HTTP %1").arg(reply.status));
+  return FirebaseEndpoints::errorMessageFrom(QString::fromUtf8(reply.body))
+      .value_or(QStringLiteral("HTTP %1").arg(reply.status));
 }
 
 // The balance question: the amount shown in the provider's console, as typed.
@@ -49,8 +50,10 @@ class BalanceDialog : public DialogBody {
     v->setSpacing(12);
     auto* t = headingLabel(this, title, 18, QFont::DemiBold);
     v->addWidget(t);
-    auto* body = new QLabel(QStringLiteral("Enter the balance shown in the provider console now. Spend is counted from this "
-                                           "moment and the $10 alert is re-armed."), this);
+    auto* body =
+        new QLabel(QStringLiteral("Enter the balance shown in the provider console now. Spend is counted from this "
+                                  "moment and the $10 alert is re-armed."),
+                   this);
     body->setWordWrap(true);
     v->addWidget(body);
     auto* row = new QHBoxLayout;
@@ -129,7 +132,8 @@ QCoro::Task<void> AdminAiUsageTab::load() {
   try {
     auto headers = adminSignedInHeaders();
     const FirebaseEndpoints::Headers h = co_await headers;
-    auto sending = AppHttp::postFunction(QStringLiteral("adminAiUsage"), h, QByteArray(), std::chrono::seconds(kLoadSeconds));
+    auto sending =
+        AppHttp::postFunction(QStringLiteral("adminAiUsage"), h, QByteArray(), std::chrono::seconds(kLoadSeconds));
     const AppHttpAnswer reply = co_await sending;
     if (reply.status != 200) throw AdminApiError(failureText(reply));
     const auto answer = json::parse(std::string_view(reply.body.constData(), size_t(reply.body.size())));
@@ -200,8 +204,10 @@ void AdminAiUsageTab::rebuild() {
     auto* title = headingLabel(col, QStringLiteral("Today %1 · this month %2").arg(formatUsd(day), formatUsd(month)),
                                18, QFont::DemiBold, "admin_ai_totals");
     list_->addWidget(title);
-    auto* note = new QLabel(QStringLiteral("A report is emailed every day at 06:00 UTC. An urgent alert goes out when any "
-                                           "provider has $10 or less left."), col);
+    auto* note =
+        new QLabel(QStringLiteral("A report is emailed every day at 06:00 UTC. An urgent alert goes out when any "
+                                  "provider has $10 or less left."),
+                   col);
     note->setWordWrap(true);
     note->setProperty("tone", "muted");
     list_->addWidget(note);
@@ -239,7 +245,8 @@ void AdminAiUsageTab::rebuild() {
       usage->setWordWrap(true);
       v->addWidget(usage);
       if (p.source() != QLatin1String("provider_api")) {
-        auto* set = new QPushButton(material::icon(QStringLiteral("edit"), s.primary, 18), QStringLiteral("Set balance"), card);
+        auto* set =
+            new QPushButton(material::icon(QStringLiteral("edit"), s.primary, 18), QStringLiteral("Set balance"), card);
         set->setObjectName(QStringLiteral("admin_ai_set_balance"));
         set->setProperty("flat", true);
         connect(set, &QPushButton::clicked, this, [this, p] { startDetached(setBalance(p), QStringLiteral("Admin")); });

@@ -37,7 +37,8 @@ QString countOf(const Json& j, const char* key) {
   return QString::number(static_cast<long long>(std::clamp(*v, -9.0e18, 9.0e18)));
 }
 
-QWidget* metricCard(const QString& label, const QString& value, const QString& icon, QWidget* parent, const char* name) {
+QWidget* metricCard(const QString& label, const QString& value, const QString& icon, QWidget* parent,
+                    const char* name) {
   auto* card = new QFrame(parent);
   card->setObjectName(QString::fromLatin1(name));
   card->setProperty("card", true);
@@ -86,8 +87,10 @@ void AdminFlaggedQaTab::rebuild() {
   clearLayout(list_);
   QWidget* col = list_->parentWidget();
   if (!answered_) return centred(list_, new ProgressRing(col));
-  if (!error_.isEmpty()) return centred(list_, note(QStringLiteral("Error loading data: ") + error_, col, "error", "admin_flagged_error"));
-  if (entries_.empty()) return centred(list_, note(QStringLiteral("No flagged Q&A entries."), col, "muted", "admin_flagged_empty"));
+  if (!error_.isEmpty())
+    return centred(list_, note(QStringLiteral("Error loading data: ") + error_, col, "error", "admin_flagged_error"));
+  if (entries_.empty())
+    return centred(list_, note(QStringLiteral("No flagged Q&A entries."), col, "muted", "admin_flagged_empty"));
   const ColorScheme& s = schemeInForce();
   for (const StoredDocument& d : entries_) {
     auto [card, v] = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_flagged_card"), {16, 14, 16, 12}, 10);
@@ -151,8 +154,10 @@ void AdminCacheSavingsTab::rebuild() {
   clearLayout(page_);
   QWidget* col = page_->parentWidget();
   if (!answered_) return centred(page_, new ProgressRing(col));
-  if (!error_.isEmpty()) return centred(page_, note(QStringLiteral("Error loading data: ") + error_, col, "error", "admin_savings_error"));
-  if (!summary_) return centred(page_, note(QStringLiteral("No savings data available yet."), col, "muted", "admin_savings_empty"));
+  if (!error_.isEmpty())
+    return centred(page_, note(QStringLiteral("Error loading data: ") + error_, col, "error", "admin_savings_error"));
+  if (!summary_)
+    return centred(page_, note(QStringLiteral("No savings data available yet."), col, "muted", "admin_savings_empty"));
   const ColorScheme& s = schemeInForce();
   auto [hero, hv] = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_savings_total"), {24, 24, 24, 24}, 8);
   auto* icon = new QLabel(hero);
@@ -175,10 +180,12 @@ void AdminCacheSavingsTab::rebuild() {
   page_->addWidget(hero);
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
-  row->addWidget(metricCard(QStringLiteral("Total Cache Hits"), countOf(*summary_, "totalCacheHits"), QStringLiteral("bolt"), col,
-                            "admin_savings_hits"), 1);
+  row->addWidget(metricCard(QStringLiteral("Total Cache Hits"), countOf(*summary_, "totalCacheHits"),
+                            QStringLiteral("bolt"), col, "admin_savings_hits"),
+                 1);
   row->addWidget(metricCard(QStringLiteral("Auto-Promoted Hits"), countOf(*summary_, "autoPromotedHits"),
-                            QStringLiteral("auto_awesome"), col, "admin_savings_auto_hits"), 1);
+                            QStringLiteral("auto_awesome"), col, "admin_savings_auto_hits"),
+                 1);
   page_->addLayout(row);
   page_->addStretch(1);
 }

@@ -70,8 +70,9 @@ class AdminConfirmDialog : public DialogBody {
     scroll->setMaximumHeight(320);
     v->addWidget(scroll, 1);
 
-    const DialogButtonRow buttons = addDialogButtonRow(v, this, QStringLiteral("Cancel"), QStringLiteral("admin_confirm_cancel"),
-                                                       confirmLabel, QStringLiteral("admin_confirm_confirm"));
+    const DialogButtonRow buttons =
+        addDialogButtonRow(v, this, QStringLiteral("Cancel"), QStringLiteral("admin_confirm_cancel"), confirmLabel,
+                           QStringLiteral("admin_confirm_confirm"));
     if (destructive) buttons.accept->setProperty("danger", true);
     connect(buttons.cancel, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(false)); });
     connect(buttons.accept, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });

@@ -66,7 +66,7 @@ FeedbackView feedbackViewOf(const Json& d) {
   };
   if (const Json* contact = json::object(d, "contact")) {
     const QString method = json::textOr(*contact, "method");
-    const QString how = method == QLatin1String("phone") ? QStringLiteral("Phone")
+    const QString how = method == QLatin1String("phone")      ? QStringLiteral("Phone")
                         : method == QLatin1String("whatsapp") ? QStringLiteral("WhatsApp")
                                                               : QStringLiteral("Email");
     add("Reach them by", how + QStringLiteral(": ") + json::textOr(*contact, "value"));
@@ -88,7 +88,8 @@ QUrl feedbackReplyAddress(const QString& email, bool contact) {
   QUrl url;
   url.setScheme(QStringLiteral("mailto"));
   url.setPath(email);
-  const QString subject = contact ? QStringLiteral("Re: your message to Kestrove") : QStringLiteral("Re: your Kestrove suggestion");
+  const QString subject =
+      contact ? QStringLiteral("Re: your message to Kestrove") : QStringLiteral("Re: your Kestrove suggestion");
   url.setQuery(QStringLiteral("subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject)), QUrl::StrictMode);
   return url;
 }
@@ -190,10 +191,14 @@ QWidget* AdminFeedbackTab::cardFor(const StoredDocument& doc) {
     who->addWidget(when);
   }
   head->addLayout(who, 1);
-  head->addWidget(chipLabel(v.isContact ? QStringLiteral("Contact") : QStringLiteral("Idea"), QString(), card, "admin_feedback_kind"),
+  head->addWidget(chipLabel(v.isContact ? QStringLiteral("Contact") : QStringLiteral("Idea"), QString(), card,
+                            "admin_feedback_kind"),
                   0, Qt::AlignVCenter);
-  if (v.priority) head->addWidget(chipLabel(QStringLiteral("Priority"), QString(), card, "admin_feedback_priority"), 0, Qt::AlignVCenter);
-  if (v.isNew) head->addWidget(chipLabel(QStringLiteral("New"), QString(), card, "admin_feedback_new"), 0, Qt::AlignVCenter);
+  if (v.priority)
+    head->addWidget(chipLabel(QStringLiteral("Priority"), QString(), card, "admin_feedback_priority"), 0,
+                    Qt::AlignVCenter);
+  if (v.isNew)
+    head->addWidget(chipLabel(QStringLiteral("New"), QString(), card, "admin_feedback_new"), 0, Qt::AlignVCenter);
   cv->addLayout(head);
 
   auto* text = new QLabel(v.text, card);
@@ -248,15 +253,17 @@ QWidget* AdminFeedbackTab::cardFor(const StoredDocument& doc) {
   const QString path = QStringLiteral("suggestions/") + doc.id;
   connect(del, &QPushButton::clicked, this, [this, path] { startDetached(remove(path), QStringLiteral("Admin")); });
   flow->addWidget(del);
-  auto* read = new QPushButton(material::icon(v.isNew ? QStringLiteral("drafts") : QStringLiteral("mail"), s.primary, 18),
-                               v.isNew ? QStringLiteral("Mark read") : QStringLiteral("Mark unread"), actions);
+  auto* read =
+      new QPushButton(material::icon(v.isNew ? QStringLiteral("drafts") : QStringLiteral("mail"), s.primary, 18),
+                      v.isNew ? QStringLiteral("Mark read") : QStringLiteral("Mark unread"), actions);
   read->setObjectName(QStringLiteral("admin_feedback_read"));
   read->setProperty("outlined", true);
   const bool toRead = v.isNew;
   connect(read, &QPushButton::clicked, this, [this, path, toRead] { setRead(path, toRead); });
   flow->addWidget(read);
   if (!v.replyEmail.isEmpty()) {
-    auto* replyButton = new QPushButton(material::icon(QStringLiteral("reply"), Qt::white, 18), QStringLiteral("Reply"), actions);
+    auto* replyButton =
+        new QPushButton(material::icon(QStringLiteral("reply"), Qt::white, 18), QStringLiteral("Reply"), actions);
     replyButton->setObjectName(QStringLiteral("admin_feedback_reply"));
     const StoredDocument copy = doc;
     connect(replyButton, &QPushButton::clicked, this, [this, copy] { reply(copy); });

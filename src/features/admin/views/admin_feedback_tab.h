@@ -17,7 +17,7 @@ struct FeedbackView {
   bool isContact = false;
   bool priority = false;
   QString text;
-  QString replyEmail;  // "sender"."email", or empty
+  QString replyEmail;                                // "sender"."email", or empty
   std::vector<std::pair<QString, QString>> details;  // "Sender details", rows with a value
 };
 FeedbackView feedbackViewOf(const Json& document);

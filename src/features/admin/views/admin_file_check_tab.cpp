@@ -64,14 +64,16 @@ const SheetReport& AdminFileCheckTab::sample() {
       row.push_back(ReportCell{QString::number(i)});
       row.push_back(ReportCell{QStringLiteral("31.56")});
       row.push_back(ReportCell{QString::number(i * 31.56, 'f', 2)});
-      row.push_back(ReportCell{i == 60 ? QString::fromUtf8("TOL 7in \u2014 \u0623\u0639\u0644\u0649 \u0627\u0644\u0628\u0637\u0627\u0646\u0629")
-                                       : QString()});
+      row.push_back(ReportCell{
+          i == 60
+              ? QString::fromUtf8("TOL 7in \u2014 \u0623\u0639\u0644\u0649 \u0627\u0644\u0628\u0637\u0627\u0646\u0629")
+              : QString()});
       rows.push_back(std::move(row));
     }
-    r.sections.push_back(ReportSection::table(QStringLiteral("Joints"),
-                                              {QStringLiteral("#"), QStringLiteral("Length (ft)"), QStringLiteral("Total (ft)"),
-                                               QStringLiteral("Remarks")},
-                                              std::move(rows), ReportZone::data));
+    r.sections.push_back(ReportSection::table(
+        QStringLiteral("Joints"),
+        {QStringLiteral("#"), QStringLiteral("Length (ft)"), QStringLiteral("Total (ft)"), QStringLiteral("Remarks")},
+        std::move(rows), ReportZone::data));
     return r;
   }();
   return report;
@@ -81,7 +83,8 @@ AdminFileCheckTab::AdminFileCheckTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("admin_file_check_tab"));
   for (const char* how : {"save", "share"})
     for (ReportFormat f : {ReportFormat::pdf, ReportFormat::word, ReportFormat::excel})
-      for (ReportLayout l : {ReportLayout::onePage, ReportLayout::multiPage}) runs_.push_back(Run{QString::fromLatin1(how), f, l});
+      for (ReportLayout l : {ReportLayout::onePage, ReportLayout::multiPage})
+        runs_.push_back(Run{QString::fromLatin1(how), f, l});
   for (ReportLayout l : {ReportLayout::onePage, ReportLayout::multiPage})
     runs_.push_back(Run{QStringLiteral("print"), ReportFormat::pdf, l});
   try {
@@ -109,9 +112,9 @@ QCoro::Task<void> AdminFileCheckTab::run(int index, QRectF anchor) {
       if (const auto problem = fileProblem(bytes, r.format)) {
         status = QStringLiteral("BAD FILE: ") + *problem;
       } else {
-        r.file = OutFile{bytes,
-                         safeFileName(QStringLiteral("File_check_") + enumName(r.layout) + u'.' + extensionOf(r.format)),
-                         mimeTypeOf(r.format)};
+        r.file = OutFile{
+            bytes, safeFileName(QStringLiteral("File_check_") + enumName(r.layout) + u'.' + extensionOf(r.format)),
+            mimeTypeOf(r.format)};
       }
     }
     if (status.isEmpty()) {
@@ -163,10 +166,11 @@ void AdminFileCheckTab::rebuild() {
   QWidget* col = column_->parentWidget();
   auto* title = headingLabel(col, QStringLiteral("File check"), 20, QFont::DemiBold);
   column_->addWidget(title);
-  auto* note = new QLabel(QStringLiteral("Runs each kind of export on this device. Open each file it gives you, mark it, then copy "
-                                         "the report.\n") +
-                              systemLine() + QStringLiteral(" \u00b7 ") + version_,
-                          col);
+  auto* note = new QLabel(
+      QStringLiteral("Runs each kind of export on this device. Open each file it gives you, mark it, then copy "
+                     "the report.\n") +
+          systemLine() + QStringLiteral(" \u00b7 ") + version_,
+      col);
   note->setObjectName(QStringLiteral("admin_file_check_note"));
   note->setWordWrap(true);
   note->setProperty("tone", "muted");

@@ -78,7 +78,8 @@ QString notificationOutcome(int status, const std::optional<Json>& answer, const
   QString out = QStringLiteral("Delivered to ") + numberText(json::find(a, "sent"), QStringLiteral("0")) +
                 QStringLiteral(" device(s) of ") + email;
   const double failed = json::realOr(a, "failed", 0);
-  if (failed > 0) out += QStringLiteral(", ") + numberText(json::find(a, "failed"), QStringLiteral("0")) + QStringLiteral(" failed");
+  if (failed > 0)
+    out += QStringLiteral(", ") + numberText(json::find(a, "failed"), QStringLiteral("0")) + QStringLiteral(" failed");
   return out + QLatin1Char('.');
 }
 
@@ -101,9 +102,11 @@ AdminMessagingTab::AdminMessagingTab(QWidget* parent) : QWidget(parent) {
   auto* sv = static_cast<QVBoxLayout*>(sendCard->layout());
   auto* audience = new QHBoxLayout;
   audience->setSpacing(0);
-  all_ = new QPushButton(material::icon(QStringLiteral("groups"), schemeInForce().onSurfaceVariant, 18), QStringLiteral("All users"), sendCard);
+  all_ = new QPushButton(material::icon(QStringLiteral("groups"), schemeInForce().onSurfaceVariant, 18),
+                         QStringLiteral("All users"), sendCard);
   all_->setObjectName(QStringLiteral("admin_send_all"));
-  one_ = new QPushButton(material::icon(QStringLiteral("person"), schemeInForce().onSurfaceVariant, 18), QStringLiteral("One user"), sendCard);
+  one_ = new QPushButton(material::icon(QStringLiteral("person"), schemeInForce().onSurfaceVariant, 18),
+                         QStringLiteral("One user"), sendCard);
   one_->setObjectName(QStringLiteral("admin_send_one"));
   for (QPushButton* b : {all_, one_}) {
     b->setCheckable(true);
@@ -129,7 +132,8 @@ AdminMessagingTab::AdminMessagingTab(QWidget* parent) : QWidget(parent) {
   messageCount_->setProperty("tone", "muted");
   messageCount_->setAlignment(Qt::AlignTrailing);
   sv->addWidget(messageCount_);
-  sendButton_ = new QPushButton(material::icon(QStringLiteral("send"), Qt::white, 18), QStringLiteral("Send"), sendCard);
+  sendButton_ =
+      new QPushButton(material::icon(QStringLiteral("send"), Qt::white, 18), QStringLiteral("Send"), sendCard);
   sendButton_->setObjectName(QStringLiteral("admin_send"));
   sv->addWidget(sendButton_, 0, Qt::AlignTrailing);
   v->addWidget(sendCard);
@@ -159,7 +163,8 @@ AdminMessagingTab::AdminMessagingTab(QWidget* parent) : QWidget(parent) {
   labelled(latest_, QStringLiteral("Latest version"));
   labelled(minimum_, QStringLiteral("Minimum version"));
   rv->addLayout(versions);
-  whatsNew_ = field(releaseCard, "admin_release_message", QStringLiteral("What's new (shown in the update prompt)"), 500);
+  whatsNew_ =
+      field(releaseCard, "admin_release_message", QStringLiteral("What's new (shown in the update prompt)"), 500);
   rv->addWidget(whatsNew_);
   iosLink_ = field(releaseCard, "admin_release_ios", QStringLiteral("App Store link (iOS, optional)"));
   rv->addWidget(iosLink_);
@@ -233,13 +238,14 @@ QCoro::Task<void> AdminMessagingTab::send() {
     if (!all) request["email"] = email.toStdString();
     auto headers = adminSignedInHeaders();
     const FirebaseEndpoints::Headers h = co_await headers;
-    auto posting = AppHttp::postFunction(QStringLiteral("adminSendNotification"), h, QByteArray::fromStdString(request.dump()),
-                                         std::chrono::seconds(kSendSeconds));
+    auto posting = AppHttp::postFunction(QStringLiteral("adminSendNotification"), h,
+                                         QByteArray::fromStdString(request.dump()), std::chrono::seconds(kSendSeconds));
     const AppHttpAnswer reply = co_await posting;
     auto answer = json::parse(std::string_view(reply.body.constData(), size_t(reply.body.size())));
     if (answer && !answer->is_object()) answer.reset();
     if (!answer && reply.status == 200) throw AdminApiError(QStringLiteral("the answer is not a JSON object"));
-    if (!answer && reply.status != 200) throw AdminApiError(QStringLiteral("the server answered %1 without JSON").arg(reply.status));
+    if (!answer && reply.status != 200)
+      throw AdminApiError(QStringLiteral("the server answered %1 without JSON").arg(reply.status));
     outcome = notificationOutcome(reply.status, answer, email, all);
     sent = reply.status == 200;
   } catch (const std::exception& e) {
@@ -272,7 +278,8 @@ QCoro::Task<void> AdminMessagingTab::loadRelease() {
   minimum_->setText(json::text(d, "minimumVersion").value_or(QStringLiteral("1.0.0")));
   whatsNew_->setText(json::textOr(d, "message"));
   iosLink_->setText(json::textOr(d, "iosStoreUrl"));
-  releaseHelp_->setText(releaseHelp_->text() + QStringLiteral("\nThis device runs ") + appversion::text() + QLatin1Char('.'));
+  releaseHelp_->setText(releaseHelp_->text() + QStringLiteral("\nThis device runs ") + appversion::text() +
+                        QLatin1Char('.'));
   releaseBusy_ = false;
   refresh();
 }

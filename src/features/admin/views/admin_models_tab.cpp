@@ -52,8 +52,8 @@ QLabel* nothingYet(QWidget* parent) {
 }
 
 // A card with an icon, a title and subtitle lines.
-QFrame* itemCard(const QString& icon, const QColor& colour, const QString& title, const QStringList& lines, QWidget* parent,
-                 const char* name) {
+QFrame* itemCard(const QString& icon, const QColor& colour, const QString& title, const QStringList& lines,
+                 QWidget* parent, const char* name) {
   auto [card, h] = cardFrame<QHBoxLayout>(parent, QString::fromLatin1(name), {14, 10, 14, 10}, 12);
   auto* i = new QLabel(card);
   i->setPixmap(material::pixmap(icon, colour, 22));
@@ -119,8 +119,8 @@ class TaskTile : public QFrame {
     const double cost = ModelsSummary::taskCost(task);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* title = new QLabel(ModelsSummary::modeLabel(json::textOr(task, "mode")) + kModelsTabDot + json::textOr(task, "outcome") + kModelsTabDot +
-                                 seconds(ms),
+    auto* title = new QLabel(ModelsSummary::modeLabel(json::textOr(task, "mode")) + kModelsTabDot +
+                                 json::textOr(task, "outcome") + kModelsTabDot + seconds(ms),
                              head);
     title->setObjectName(QStringLiteral("admin_models_task_title"));
     texts->addWidget(title);
@@ -156,7 +156,8 @@ class TaskTile : public QFrame {
     int r = 0;
     for (const TaskPart& p : ModelsSummary::partsOf(task)) {
       auto* mark = new QLabel(parts);
-      mark->setPixmap(material::pixmap(p.ok ? QStringLiteral("check") : QStringLiteral("close"), p.ok ? s.primary : s.error, 16));
+      mark->setPixmap(
+          material::pixmap(p.ok ? QStringLiteral("check") : QStringLiteral("close"), p.ok ? s.primary : s.error, 16));
       g->addWidget(mark, r, 0);
       auto* role = new QLabel(p.role, parts);
       role->setFixedWidth(96);
@@ -189,8 +190,8 @@ class TaskTile : public QFrame {
     v->addWidget(parts);
     connect(head, &QPushButton::clicked, this, [parts, chevron, s] {
       parts->setVisible(!parts->isVisible());
-      chevron->setPixmap(material::pixmap(parts->isVisible() ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                                          s.onSurfaceVariant, 20));
+      chevron->setPixmap(material::pixmap(
+          parts->isVisible() ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), s.onSurfaceVariant, 20));
     });
   }
 };
@@ -297,12 +298,13 @@ void AdminModelsTab::rebuild() {
   };
   std::vector<QWidget*> modes;
   for (const ModeTotals& m : sum.engineModes())
-    modes.push_back(itemCard(QStringLiteral("psychology"), s.primary, m.label(),
-                             {plain(m.value("tasks")) + QStringLiteral(" tasks") + kModelsTabDot + plain(m.value("done")) +
-                              QStringLiteral(" done") + kModelsTabDot + plain(m.value("stopped")) + QStringLiteral(" stopped") + kModelsTabDot +
-                              plain(m.value("failed")) + QStringLiteral(" failed (") + m.failureShare() +
-                              QStringLiteral(")") + kModelsTabDot + QStringLiteral("avg ") + seconds(m.averageMs())},
-                             col, "admin_models_mode"));
+    modes.push_back(
+        itemCard(QStringLiteral("psychology"), s.primary, m.label(),
+                 {plain(m.value("tasks")) + QStringLiteral(" tasks") + kModelsTabDot + plain(m.value("done")) +
+                  QStringLiteral(" done") + kModelsTabDot + plain(m.value("stopped")) + QStringLiteral(" stopped") +
+                  kModelsTabDot + plain(m.value("failed")) + QStringLiteral(" failed (") + m.failureShare() +
+                  QStringLiteral(")") + kModelsTabDot + QStringLiteral("avg ") + seconds(m.averageMs())},
+                 col, "admin_models_mode"));
   section(QStringLiteral("Deeper and Accurate +"), modes);
   auto modelCards = [&](const std::vector<ModelRecord>& records) {
     std::vector<QWidget*> out;
@@ -310,10 +312,11 @@ void AdminModelsTab::rebuild() {
       QString second = usd3(sum.costOf(r.name)) + QStringLiteral(" spent");
       if (r.averageMs() > 0) second += kModelsTabDot + QStringLiteral("avg ") + seconds(r.averageMs());
       const bool bad = r.notOk() > 0;
-      out.push_back(itemCard(bad ? QStringLiteral("warning") : QStringLiteral("check_circle"), bad ? s.error : s.primary, r.name,
+      out.push_back(itemCard(bad ? QStringLiteral("warning") : QStringLiteral("check_circle"),
+                             bad ? s.error : s.primary, r.name,
                              {plain(r.calls()) + QStringLiteral(" calls") + kModelsTabDot + percent(r.ok(), r.calls()) +
-                                  QStringLiteral(" ok") + kModelsTabDot + plain(r.notOk()) + QStringLiteral(" failed") + kModelsTabDot +
-                                  plain(r.fallbacks()) + QStringLiteral(" times its backup answered"),
+                                  QStringLiteral(" ok") + kModelsTabDot + plain(r.notOk()) + QStringLiteral(" failed") +
+                                  kModelsTabDot + plain(r.fallbacks()) + QStringLiteral(" times its backup answered"),
                               second, r.extras().join(kModelsTabDot)},
                              col, "admin_models_model"));
     }
@@ -322,13 +325,16 @@ void AdminModelsTab::rebuild() {
   section(QStringLiteral("Models in Deeper and Accurate +"), modelCards(sum.engineModels()));
   section(QStringLiteral("Models in Fast"), modelCards(sum.fastModels()));
   std::vector<QWidget*> costs;
-  for (const auto& [model, usd] : sum.costs()) costs.push_back(valueRow(QStringLiteral("payments"), model, usd3(usd), col));
+  for (const auto& [model, usd] : sum.costs())
+    costs.push_back(valueRow(QStringLiteral("payments"), model, usd3(usd), col));
   section(QStringLiteral("Cost by model ($%1 in all)").arg(QString::number(sum.totalCost(), 'f', 2)), costs);
   std::vector<QWidget*> reasons;
-  for (const auto& [reason, n] : sum.reasons()) reasons.push_back(valueRow(QStringLiteral("info_outline"), reason, plain(n), col));
+  for (const auto& [reason, n] : sum.reasons())
+    reasons.push_back(valueRow(QStringLiteral("info_outline"), reason, plain(n), col));
   section(QStringLiteral("Why models failed"), reasons);
   std::vector<QWidget*> tiles;
-  for (size_t i = 0; i < loaded_->tasks.size() && i < size_t(kTiles); ++i) tiles.push_back(new TaskTile(loaded_->tasks[i], col));
+  for (size_t i = 0; i < loaded_->tasks.size() && i < size_t(kTiles); ++i)
+    tiles.push_back(new TaskTile(loaded_->tasks[i], col));
   section(QString::fromUtf8("Recent answers (newest first; flagged = failed, over 10 min or over 50\u00a2)"), tiles);
   column_->addStretch(1);
 }
@@ -361,7 +367,6 @@ AdminVessioTab::AdminVessioTab(bool openOnReports, QWidget* parent) : QWidget(pa
 
 QWidget* AdminVessioTab::page(int index) const { return pages_->widget(index); }
 int AdminVessioTab::currentIndex() const { return pages_->currentIndex(); }
-
 
 void AdminVessioTab::open(int index) {
   QWidget* current = pages_->widget(index);

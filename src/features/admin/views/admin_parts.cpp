@@ -88,8 +88,9 @@ void centred(QVBoxLayout* column, QWidget* w) {
 }
 
 void addCancelSave(QVBoxLayout* column, DialogBody* dialog, const QString& name, std::function<QVariant()> value) {
-  const DialogButtonRow buttons = addDialogButtonRow(column, dialog, QStringLiteral("Cancel"), name + QStringLiteral("_cancel"),
-                                                     QStringLiteral("Save"), name + QStringLiteral("_save"));
+  const DialogButtonRow buttons =
+      addDialogButtonRow(column, dialog, QStringLiteral("Cancel"), name + QStringLiteral("_cancel"),
+                         QStringLiteral("Save"), name + QStringLiteral("_save"));
   QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, [dialog] { dialog->dismiss(); });
   QObject::connect(buttons.accept, &QPushButton::clicked, dialog, [dialog, value] { dialog->finish(value()); });
 }

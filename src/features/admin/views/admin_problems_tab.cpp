@@ -101,15 +101,16 @@ QFrame* errorCard(const ErrorGroup& g, QWidget* parent) {
     stack->setObjectName(QStringLiteral("admin_problem_stack"));
     d->layout()->addWidget(stack);
   }
-  return expandCard(badge, g.feature + QStringLiteral(": ") + g.message.section(u'\n', 0, 0), sub.join(kProblemsDot), d, parent,
-                    QStringLiteral("admin_problem_error"));
+  return expandCard(badge, g.feature + QStringLiteral(": ") + g.message.section(u'\n', 0, 0), sub.join(kProblemsDot), d,
+                    parent, QStringLiteral("admin_problem_error"));
 }
 
 QFrame* reportCard(const Json& r, QWidget* parent) {
   const bool byUser = json::textOr(r, "kind") == QLatin1String("user");
   const ColorScheme& s = schemeInForce();
   auto* icon = new QLabel;
-  icon->setPixmap(material::pixmap(byUser ? QStringLiteral("person") : QStringLiteral("stacked_line_chart"), s.primary, 22));
+  icon->setPixmap(
+      material::pixmap(byUser ? QStringLiteral("person") : QStringLiteral("stacked_line_chart"), s.primary, 22));
   QString title = problemsTextOf(r, "title");
   if (title.isEmpty()) title = problemsTextOf(r, "problem");
   if (title.isEmpty()) title = QStringLiteral("Report");
@@ -122,7 +123,8 @@ QFrame* reportCard(const Json& r, QWidget* parent) {
       {"Reason", "reason"}, {"User says", "comment"}, {"Question", "question"}, {"Answer", "answer"}};
   for (const auto& [label, key] : fields) {
     const QString v = problemsTextOf(r, key);
-    if (!v.trimmed().isEmpty()) d->layout()->addWidget(problemsSelectable(QString::fromLatin1(label) + QStringLiteral(": ") + v, d));
+    if (!v.trimmed().isEmpty())
+      d->layout()->addWidget(problemsSelectable(QString::fromLatin1(label) + QStringLiteral(": ") + v, d));
   }
   return expandCard(icon, title, sub.join(kProblemsDot), d, parent, QStringLiteral("admin_problem_report"));
 }
@@ -224,9 +226,9 @@ void AdminProblemsTab::rebuild() {
   bar->setObjectName(QStringLiteral("admin_problems_bar"));
   auto* row = new FlowLayout(bar, 8);
   row->setContentsMargins(0, 0, 0, 0);
-  auto* pick = new QPushButton(material::icon(QStringLiteral("schedule"), s.primary, 18),
-                               fmtDate(range_.first, "d MMM") + QStringLiteral(" \u2013 ") + fmtDate(range_.second, "d MMM yyyy"),
-                               bar);
+  auto* pick = new QPushButton(
+      material::icon(QStringLiteral("schedule"), s.primary, 18),
+      fmtDate(range_.first, "d MMM") + QStringLiteral(" \u2013 ") + fmtDate(range_.second, "d MMM yyyy"), bar);
   pick->setObjectName(QStringLiteral("admin_problems_range"));
   pick->setProperty("flat", true);
   connect(pick, &QPushButton::clicked, this, [this] { startDetached(pickRange(), QStringLiteral("Admin")); });

@@ -49,8 +49,9 @@ QDateTime timeOf(const Json* v) {
 
 QString ReportBubble::header() const {
   QStringList parts;
-  parts << (role == QLatin1String("user") ? QStringLiteral("User") : role == QLatin1String("step") ? QStringLiteral("Vessio step")
-                                                                                                   : QStringLiteral("Vessio"));
+  parts << (role == QLatin1String("user")   ? QStringLiteral("User")
+            : role == QLatin1String("step") ? QStringLiteral("Vessio step")
+                                            : QStringLiteral("Vessio"));
   if (at) parts << english().toString(at->toLocalTime(), QStringLiteral("HH:mm:ss"));
   if (reported) parts << QStringLiteral("reported answer");
   return parts.join(QStringLiteral(" · "));
@@ -162,7 +163,8 @@ void AdminReportSessionScreen::rebuild() {
   body_->addWidget(facts);
   QStringList why;
   if (const QString reason = json::textOr(r, "reason"); !reason.isEmpty()) why << QStringLiteral("Reason: ") + reason;
-  if (const QString comment = json::textOr(r, "comment"); !comment.isEmpty()) why << QStringLiteral("User says: ") + comment;
+  if (const QString comment = json::textOr(r, "comment"); !comment.isEmpty())
+    why << QStringLiteral("User says: ") + comment;
   if (!why.isEmpty()) {
     auto* card = selectable(why.join(QLatin1Char('\n')), col, "admin_report_reason");
     card->setContentsMargins(14, 10, 14, 10);
@@ -193,7 +195,10 @@ void AdminReportSessionScreen::rebuild() {
     bubble->setProperty("reported", b.reported);
     bubble->setMaximumWidth(640);
     bubble->setAttribute(Qt::WA_StyledBackground);
-    setStyleProperty(bubble, "surface", user ? "primaryContainer" : b.role == QLatin1String("step") ? "low" : "highest");
+    setStyleProperty(bubble, "surface",
+                     user                              ? "primaryContainer"
+                     : b.role == QLatin1String("step") ? "low"
+                                                       : "highest");
     if (b.reported) setStyleProperty(bubble, "edge", "error");
     auto* bv = new QVBoxLayout(bubble);
     bv->setContentsMargins(12, 8, 12, 10);

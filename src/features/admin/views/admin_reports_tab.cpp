@@ -34,9 +34,9 @@ using namespace admin;
 
 namespace {
 
-const std::pair<const char*, const char*> kProblems[] = {{"looped", "Looped"},     {"slow", "Slow"},
+const std::pair<const char*, const char*> kProblems[] = {{"looped", "Looped"},      {"slow", "Slow"},
                                                          {"tooShort", "Too short"}, {"askedAgain", "Asked again"},
-                                                         {"failed", "Failed"},     {"userReport", "User reports"}};
+                                                         {"failed", "Failed"},      {"userReport", "User reports"}};
 
 QString reportsTextOf(const Json& m, const char* key) {
   const Json* v = json::find(m, key);
@@ -153,8 +153,9 @@ std::vector<Json> AdminReportsTab::selected() const {
 
 void AdminReportsTab::copy(const std::vector<Json>& reports) {
   QApplication::clipboard()->setText(reportsAsText(reports));
-  AppFeedback::showInfo(this, reports.size() == 1 ? QStringLiteral("Report copied.")
-                                                  : QString::number(reports.size()) + QStringLiteral(" reports copied."));
+  AppFeedback::showInfo(this, reports.size() == 1
+                                  ? QStringLiteral("Report copied.")
+                                  : QString::number(reports.size()) + QStringLiteral(" reports copied."));
 }
 
 void AdminReportsTab::openSession(const QString& id) {
@@ -198,7 +199,8 @@ void AdminReportsTab::rebuild() {
   connect(week, &QPushButton::clicked, this, [this] { setQuick(QStringLiteral("7days")); });
   dateRow->addWidget(week);
   const bool picked = range_ && !quick_;
-  auto* pick = choiceChip(picked ? rangeLabel(*range_) : QString::fromUtf8("Pick dates\u2026"), picked, dates->widget());
+  auto* pick =
+      choiceChip(picked ? rangeLabel(*range_) : QString::fromUtf8("Pick dates\u2026"), picked, dates->widget());
   pick->setObjectName(QStringLiteral("admin_reports_pick"));
   pick->setIcon(material::icon(QStringLiteral("schedule"), s.onSurfaceVariant, 16));
   connect(pick, &QPushButton::clicked, this, [this] { startDetached(pickDates(), QStringLiteral("Admin")); });
@@ -256,7 +258,8 @@ void AdminReportsTab::rebuild() {
       });
       h->addWidget(every);
     }
-    auto* copyButton = new QPushButton(material::icon(QStringLiteral("content_copy"), s.onPrimary, 18), QStringLiteral("Copy"), bar);
+    auto* copyButton =
+        new QPushButton(material::icon(QStringLiteral("content_copy"), s.onPrimary, 18), QStringLiteral("Copy"), bar);
     copyButton->setObjectName(QStringLiteral("admin_reports_copy"));
     connect(copyButton, &QPushButton::clicked, this, [this] { copy(selected()); });
     h->addWidget(copyButton);
@@ -276,7 +279,9 @@ void AdminReportsTab::rebuild() {
     const bool liked = byUser && json::realOr(r, "rating", 0) == 1;
     auto* icon = new QLabel(leading);
     icon->setObjectName(QStringLiteral("admin_report_icon"));
-    const QString iconName = liked ? QStringLiteral("verified") : byUser ? QStringLiteral("flag") : QStringLiteral("warning");
+    const QString iconName = liked    ? QStringLiteral("verified")
+                             : byUser ? QStringLiteral("flag")
+                                      : QStringLiteral("warning");
     icon->setProperty("icon", liked ? "thumb_up" : byUser ? "flag" : "warning");
     icon->setPixmap(material::pixmap(iconName, liked ? s.primary : s.error, 22));
     lh->addWidget(icon);
@@ -291,8 +296,10 @@ void AdminReportsTab::rebuild() {
     auto* dv = new QVBoxLayout(details);
     dv->setContentsMargins(8, 0, 8, 8);
     dv->setSpacing(8);
-    if (!reportsTextOf(r, "reason").isEmpty()) dv->addWidget(fieldView(QStringLiteral("Reason"), reportsTextOf(r, "reason"), details));
-    if (!reportsTextOf(r, "comment").isEmpty()) dv->addWidget(fieldView(QStringLiteral("User says"), reportsTextOf(r, "comment"), details));
+    if (!reportsTextOf(r, "reason").isEmpty())
+      dv->addWidget(fieldView(QStringLiteral("Reason"), reportsTextOf(r, "reason"), details));
+    if (!reportsTextOf(r, "comment").isEmpty())
+      dv->addWidget(fieldView(QStringLiteral("User says"), reportsTextOf(r, "comment"), details));
     dv->addWidget(fieldView(QStringLiteral("Question"), reportsTextOf(r, "question"), details));
     dv->addWidget(fieldView(QStringLiteral("Answer"), reportsTextOf(r, "answer"), details));
     dv->addWidget(fieldView(QStringLiteral("Turn"), turnLine(r), details));
@@ -306,7 +313,8 @@ void AdminReportsTab::rebuild() {
     session->setProperty("tonal", true);
     connect(session, &QPushButton::clicked, this, [this, id] { openSession(id); });
     flow->addWidget(session);
-    auto* one = new QPushButton(material::icon(QStringLiteral("content_copy"), s.primary, 18), QStringLiteral("Copy report"), actions);
+    auto* one = new QPushButton(material::icon(QStringLiteral("content_copy"), s.primary, 18),
+                                QStringLiteral("Copy report"), actions);
     one->setObjectName(QStringLiteral("admin_report_copy"));
     one->setProperty("outlined", true);
     connect(one, &QPushButton::clicked, this, [this, r] { copy({r}); });

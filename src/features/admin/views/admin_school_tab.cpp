@@ -122,7 +122,8 @@ class EditLessonDialog : public DialogBody {
     connect(field, &QPlainTextEdit::textChanged, this, count);
     count();
     v->addWidget(counter);
-    admin::addCancelSave(v, this, QStringLiteral("admin_school_edit"), [field] { return QVariant::fromValue(field->toPlainText()); });
+    admin::addCancelSave(v, this, QStringLiteral("admin_school_edit"),
+                         [field] { return QVariant::fromValue(field->toPlainText()); });
   }
 };
 
@@ -141,14 +142,15 @@ void AdminSchoolTab::setView(View v) {
   Query q;
   if (v == View::lessons) {
     q.collectionPath = QStringLiteral("school_lessons");
-    q.where(QStringLiteral("status"), QueryFilter::Op::in, Json::array({"draft", "trial_passed", "live", "refused_by_code"}));
+    q.where(QStringLiteral("status"), QueryFilter::Op::in,
+            Json::array({"draft", "trial_passed", "live", "refused_by_code"}));
     q.limit = 80;
   } else {
     q.collectionPath = QStringLiteral("school_cases");
     if (v == View::inbox)
-      q.where(QStringLiteral("status"), QueryFilter::Op::in, Json::array({"open", "came_back", "studied", "lesson_live"}));
-    else
-      q.where(QStringLiteral("status"), QueryFilter::Op::equal, Json("needs_building"));
+      q.where(QStringLiteral("status"), QueryFilter::Op::in,
+              Json::array({"open", "came_back", "studied", "lesson_live"}));
+    else q.where(QStringLiteral("status"), QueryFilter::Op::equal, Json("needs_building"));
     q.order(QStringLiteral("count"), true);
     q.limit = 50;
   }
@@ -263,7 +265,8 @@ QCoro::Task<Json> AdminSchoolTab::act(Json request) {
 
 void AdminSchoolTab::startAction(Json request, std::function<void(const Json&)> then) {
   QPointer<AdminSchoolTab> self(this);
-  auto run = [](QPointer<AdminSchoolTab> self, Json request, std::function<void(const Json&)> then) -> QCoro::Task<void> {
+  auto run = [](QPointer<AdminSchoolTab> self, Json request,
+                std::function<void(const Json&)> then) -> QCoro::Task<void> {
     auto acting = self->act(std::move(request));
     const Json answer = co_await acting;
     if (self && then) then(answer);
@@ -328,7 +331,8 @@ void AdminSchoolTab::showTiles() {
   tile(count(tiles_.cases), QStringLiteral("Cases"), "admin_school_tile_cases");
   tile(count(tiles_.cameBack), QStringLiteral("Came back"), "admin_school_tile_came_back");
   tile(count(tiles_.lessonsLive), QStringLiteral("Lessons live"), "admin_school_tile_live");
-  auto* spend = tile(QStringLiteral("$%1 / $%2").arg(QString::number(tiles_.spentToday, 'f', 2), QString::number(tiles_.limit, 'f', 2)),
+  auto* spend = tile(QStringLiteral("$%1 / $%2")
+                         .arg(QString::number(tiles_.spentToday, 'f', 2), QString::number(tiles_.limit, 'f', 2)),
                      QStringLiteral("Spent today / limit (tap to set)"), "admin_school_tile_spend");
   spend->setCursor(Qt::PointingHandCursor);
   connect(spend, &QPushButton::clicked, this, [this] { startDetached(setLimit(), QStringLiteral("Admin")); });
@@ -363,7 +367,8 @@ void AdminSchoolTab::rebuild() {
   } else {
     auto* card = new StatsCard(QStringLiteral("insights"), QStringLiteral("Lessons and cases, last 30 days"), col);
     card->setObjectName(QStringLiteral("admin_school_numbers"));
-    auto* note = card->addLine(QStringLiteral("\"Not helping\": used 20 times or more and wrong half the time or more."));
+    auto* note =
+        card->addLine(QStringLiteral("\"Not helping\": used 20 times or more and wrong half the time or more."));
     note->setProperty("tone", "muted");
     auto* rows = new QWidget(card);
     auto* rowsColumn = new QVBoxLayout(rows);
@@ -385,7 +390,8 @@ void AdminSchoolTab::rebuild() {
       v->addWidget(n);
       auto* line = new QHBoxLayout;
       line->setSpacing(12);
-      auto* figures = new QLabel(QStringLiteral("used %1 \u00b7 right %2 \u00b7 wrong %3").arg(plain(r.used), plain(r.right()), plain(r.wrong)),
+      auto* figures = new QLabel(QStringLiteral("used %1 \u00b7 right %2 \u00b7 wrong %3")
+                                     .arg(plain(r.used), plain(r.right()), plain(r.wrong)),
                                  row);
       figures->setObjectName(QStringLiteral("admin_school_number_figures"));
       figures->setProperty("tone", "muted");
@@ -418,8 +424,8 @@ void AdminSchoolTab::rebuild() {
   views->setSelected(int(view_));
   connect(views, &SegmentedButton::chosen, this, [this](int i) { setView(View(i)); });
   cflow->addWidget(views);
-  auto* study = new QPushButton(material::icon(QStringLiteral("school"), s.onSecondaryContainer, 18), QStringLiteral("Study now"),
-                                controls);
+  auto* study = new QPushButton(material::icon(QStringLiteral("school"), s.onSecondaryContainer, 18),
+                                QStringLiteral("Study now"), controls);
   study->setObjectName(QStringLiteral("admin_school_study"));
   study->setProperty("tonal", true);
   study->setEnabled(!isBusy());
@@ -439,7 +445,8 @@ void AdminSchoolTab::rebuild() {
   connect(seed, &QPushButton::clicked, this, [this] {
     startAction(Json{{"action", "seed"}}, [this](const Json& a) {
       if (a.empty()) return;
-      AppFeedback::showInfo(this, QStringLiteral("Seeded ") + plain(json::realOr(a, "added", 0)) + QStringLiteral(" cases"));
+      AppFeedback::showInfo(this,
+                            QStringLiteral("Seeded ") + plain(json::realOr(a, "added", 0)) + QStringLiteral(" cases"));
     });
   });
   cflow->addWidget(seed);
@@ -461,7 +468,8 @@ void AdminSchoolTab::rebuild() {
   } else if (!answered_) {
     column_->addWidget(thinBar(col));
   } else if (results_.empty()) {
-    auto* none = new QLabel(view_ == View::lessons ? QStringLiteral("No lessons yet.") : QStringLiteral("Nothing here."), col);
+    auto* none =
+        new QLabel(view_ == View::lessons ? QStringLiteral("No lessons yet.") : QStringLiteral("Nothing here."), col);
     none->setObjectName(QStringLiteral("admin_school_list_none"));
     none->setProperty("tone", "muted");
     column_->addWidget(none);
@@ -472,7 +480,8 @@ void AdminSchoolTab::rebuild() {
       auto [card, v] = cardFrame<QVBoxLayout>(col, QStringLiteral("admin_school_lesson"), {16, 12, 16, 10}, 6);
       auto* meta = new QLabel(status + kSchoolTabDot + json::textOr(l, "scope", QStringLiteral("all")) + kSchoolTabDot +
                                   json::textOr(l, "kind", QStringLiteral("prompt")) + QStringLiteral(" \u00b7 used ") +
-                                  plain(json::realOr(l, "used", 0)) + QStringLiteral(", went wrong ") + plain(json::realOr(l, "wrong", 0)),
+                                  plain(json::realOr(l, "used", 0)) + QStringLiteral(", went wrong ") +
+                                  plain(json::realOr(l, "wrong", 0)),
                               card);
       meta->setObjectName(QStringLiteral("admin_school_lesson_meta"));
       meta->setProperty("tone", "muted");
@@ -506,12 +515,21 @@ void AdminSchoolTab::rebuild() {
       };
       const std::string id = d.id.toStdString();
       const bool live = status == QLatin1String("live");
-      if (!live) action(QStringLiteral("Approve"), "admin_school_approve", [this, id] { startAction(Json{{"action", "approve"}, {"id", id}}); });
+      if (!live)
+        action(QStringLiteral("Approve"), "admin_school_approve", [this, id] {
+          startAction(Json{{"action", "approve"}, {"id", id}});
+        });
       action(QStringLiteral("Edit"), "admin_school_edit", [this, id, doText] {
         startDetached(editLesson(QString::fromStdString(id), doText), QStringLiteral("Admin"));
       });
-      if (!live) action(QStringLiteral("Reject"), "admin_school_reject", [this, id] { startAction(Json{{"action", "reject"}, {"id", id}}); });
-      if (live) action(QStringLiteral("Retire"), "admin_school_retire", [this, id] { startAction(Json{{"action", "retire"}, {"id", id}}); });
+      if (!live)
+        action(QStringLiteral("Reject"), "admin_school_reject", [this, id] {
+          startAction(Json{{"action", "reject"}, {"id", id}});
+        });
+      if (live)
+        action(QStringLiteral("Retire"), "admin_school_retire", [this, id] {
+          startAction(Json{{"action", "retire"}, {"id", id}});
+        });
       v->addLayout(actions);
       column_->addWidget(card);
     }
@@ -565,12 +583,14 @@ void AdminSchoolTab::rebuild() {
           cf->addWidget(chip);
         }
       dv->addWidget(chips);
-      column_->addWidget(expandCard(nullptr, title, sub.join(kSchoolTabDot), details, col, QStringLiteral("admin_school_case")));
+      column_->addWidget(
+          expandCard(nullptr, title, sub.join(kSchoolTabDot), details, col, QStringLiteral("admin_school_case")));
     }
   }
-  auto* note = new QLabel(QStringLiteral("Cases hold no user, name or number: a pattern (only when a model check said it is general), "
-                                         "the shape of the tool calls, the signals, counts. Reports are deleted after 90 days."),
-                          col);
+  auto* note = new QLabel(
+      QStringLiteral("Cases hold no user, name or number: a pattern (only when a model check said it is general), "
+                     "the shape of the tool calls, the signals, counts. Reports are deleted after 90 days."),
+      col);
   note->setWordWrap(true);
   note->setProperty("tone", "muted");
   QFont f = note->font();

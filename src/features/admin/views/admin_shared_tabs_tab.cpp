@@ -61,7 +61,8 @@ class PreviewSheet : public DialogBody {
 
 }  // namespace
 
-AdminSharedTabCard::AdminSharedTabCard(SharedCustomTab shared, QWidget* parent) : QFrame(parent), shared_(std::move(shared)) {
+AdminSharedTabCard::AdminSharedTabCard(SharedCustomTab shared, QWidget* parent)
+    : QFrame(parent), shared_(std::move(shared)) {
   setObjectName(QStringLiteral("admin_shared_tab"));
   setProperty("card", true);
   new QVBoxLayout(this);
@@ -114,8 +115,10 @@ void AdminSharedTabCard::rebuild() {
   auto* name = headingLabel(head, shared_.tab.name, 16, QFont::DemiBold, "admin_shared_name");
   name->setWordWrap(true);
   texts->addWidget(name);
-  QString by = assistantChatTexts(l).customTabsSharedBy(shared_.ownerName.isEmpty() ? shared_.ownerEmail : shared_.ownerName);
-  if (shared_.createdAt) by += QStringLiteral(" \u00b7 ") + QLocale().toString(shared_.createdAt->date(), QLocale::ShortFormat);
+  QString by =
+      assistantChatTexts(l).customTabsSharedBy(shared_.ownerName.isEmpty() ? shared_.ownerEmail : shared_.ownerName);
+  if (shared_.createdAt)
+    by += QStringLiteral(" \u00b7 ") + QLocale().toString(shared_.createdAt->date(), QLocale::ShortFormat);
   auto* owner = new QLabel(by, head);
   owner->setObjectName(QStringLiteral("admin_shared_owner"));
   owner->setProperty("tone", "muted");
@@ -137,11 +140,13 @@ void AdminSharedTabCard::rebuild() {
   preview->setObjectName(QStringLiteral("admin_shared_preview_button"));
   preview->setProperty("outlined", true);
   connect(preview, &QPushButton::clicked, this, [this] {
-    startDetached([](QPointer<AdminSharedTabCard> self, CustomTab tab) -> QCoro::Task<void> {
-      if (!self) co_return;
-      auto showing = showDialog<PreviewSheet>(self.data(), tab);
-      co_await showing;
-    }(this, shared_.tab), QStringLiteral("Admin"));
+    startDetached(
+        [](QPointer<AdminSharedTabCard> self, CustomTab tab) -> QCoro::Task<void> {
+          if (!self) co_return;
+          auto showing = showDialog<PreviewSheet>(self.data(), tab);
+          co_await showing;
+        }(this, shared_.tab),
+        QStringLiteral("Admin"));
   });
   a->addWidget(preview);
   if (shared_.installed) {
@@ -162,13 +167,15 @@ void AdminSharedTabCard::rebuild() {
   remove->setObjectName(QStringLiteral("admin_shared_delete"));
   remove->setProperty("flat", true);
   connect(remove, &QPushButton::clicked, this, [this] {
-    startDetached([](QString id) -> QCoro::Task<void> {
-      try {
-        co_await CustomTabsService::instance().deleteShared(id);
-      } catch (const std::exception&) {
-        // The card stays until the live list drops the record.
-      }
-    }(shared_.id), QStringLiteral("Admin"));
+    startDetached(
+        [](QString id) -> QCoro::Task<void> {
+          try {
+            co_await CustomTabsService::instance().deleteShared(id);
+          } catch (const std::exception&) {
+            // The card stays until the live list drops the record.
+          }
+        }(shared_.id),
+        QStringLiteral("Admin"));
   });
   a->addWidget(remove);
   v->addWidget(actions);

@@ -149,8 +149,9 @@ QFrame* expandCard(QWidget* leading, const QString& title, const QString& subtit
     v->addWidget(details);
     QObject::connect(head, &QPushButton::clicked, card, [details, chevron] {
       details->setVisible(!details->isVisible());
-      chevron->setPixmap(material::pixmap(details->isVisible() ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                                          schemeInForce().onSurfaceVariant, 20));
+      chevron->setPixmap(
+          material::pixmap(details->isVisible() ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                           schemeInForce().onSurfaceVariant, 20));
     });
   }
   return card;

@@ -29,8 +29,8 @@ namespace {
 const QString kStatsTabDot = QStringLiteral(" \u00b7 ");
 
 QString share(double n, double total) {
-  return plain(n) + QStringLiteral(" (") + (total > 0 ? QString::number(n * 100.0 / total, 'f', 0) : QString(noBase())) +
-         QStringLiteral("%)");
+  return plain(n) + QStringLiteral(" (") +
+         (total > 0 ? QString::number(n * 100.0 / total, 'f', 0) : QString(noBase())) + QStringLiteral("%)");
 }
 
 }  // namespace
@@ -125,9 +125,10 @@ void AdminStatsTab::rebuild() {
     auto* card = new StatsCard(QStringLiteral("people"), QStringLiteral("Users"), col);
     card->setObjectName(QStringLiteral("admin_stats_card_users"));
     if (u.isEmpty()) {
-      card->addLine(QStringLiteral("No users counted yet in this period. Each device, guest or account, is counted once a day "
-                                   "from the app update of 21 November 2026."),
-                    "admin_stats_users_none");
+      card->addLine(
+          QStringLiteral("No users counted yet in this period. Each device, guest or account, is counted once a day "
+                         "from the app update of 21 November 2026."),
+          "admin_stats_users_none");
     } else {
       card->addTiles({{QStringLiteral("Users (device-days)"), plain(u.total())},
                       {QStringLiteral("Average a day"), QString::number(u.averagePerDay(), 'f', 1)},
@@ -168,8 +169,8 @@ void AdminStatsTab::rebuild() {
                     {QStringLiteral("Translated"), percent(sum.answer("translated"), total)},
                     {QStringLiteral("Reviewed"), percent(sum.answer("reviewed"), total)},
                     {QStringLiteral("Web search"), percent(sum.answer("web"), total)},
-                    {QStringLiteral("Fast / Deep / Accurate"),
-                     a("mode_fast") + QStringLiteral(" / ") + a("mode_deep") + QStringLiteral(" / ") + a("mode_accurate")}});
+                    {QStringLiteral("Fast / Deep / Accurate"), a("mode_fast") + QStringLiteral(" / ") + a("mode_deep") +
+                                                                   QStringLiteral(" / ") + a("mode_accurate")}});
     card->addBars(QStringLiteral("Answer time"), sum.buckets(QStringLiteral("time_")), "admin_stats_bars_time");
     card->addBars(QStringLiteral("Answer cost"), sum.buckets(QStringLiteral("cost_")), "admin_stats_bars_cost");
     column_->addWidget(card);
@@ -184,7 +185,7 @@ void AdminStatsTab::rebuild() {
         {QStringLiteral("Calls"), QStringLiteral("OK"), QStringLiteral("Errors"), QStringLiteral("Timeouts"),
          QStringLiteral("Refused"), QStringLiteral("Backup"), QStringLiteral("Avg")},
         [](const CallStats& c) {
-          return QStringList{plain(c.calls()),    percent(c.ok(), c.calls()), plain(c.errors()), plain(c.timeouts()),
+          return QStringList{plain(c.calls()),   percent(c.ok(), c.calls()), plain(c.errors()), plain(c.timeouts()),
                              plain(c.refused()), plain(c.hedged()),          seconds(c.avgMs())};
         });
     column_->addWidget(card);
@@ -206,34 +207,39 @@ void AdminStatsTab::rebuild() {
     for (const auto& e : byModel) started += e.second;
     auto* card = new StatsCard(QStringLiteral("smartphone"), QStringLiteral("Vessio in the app"), col);
     card->setObjectName(QStringLiteral("admin_stats_card_in_app"));
-    card->addTiles({{QStringLiteral("Messages"), p("vz_message")},
-                    {QStringLiteral("With files"), p("vz_message_with_files")},
-                    {QStringLiteral("Instant (local)"), plain(c("vz_local_command") + c("vz_cache_hit") + c("vz_direct_conversion"))},
-                    {QStringLiteral("Avg answer"), seconds(sum.avgTiming(QStringLiteral("vz_answer")))},
-                    {QStringLiteral("App tasks"), plain(started)},
-                    {QStringLiteral("Retries"), p("vz_turn_retry")},
-                    {QStringLiteral("All refused"), p("vz_turn_all_refused")},
-                    {QStringLiteral("Task failed"), p("vz_turn_failed")},
-                    {QStringLiteral("\U0001F44D / \U0001F44E"), p("vz_rating_up") + QStringLiteral(" / ") + p("vz_rating_down")},
-                    {QStringLiteral("Next-step taps"), p("vz_next_step_tap")},
-                    {QStringLiteral("Nudges tapped"), p("vz_nudge_tap") + QStringLiteral(" of ") + p("vz_nudge_shown")},
-                    {QStringLiteral("Numbers checked"),
-                     p("vz_check_done") + QStringLiteral(" (") + p("vz_check_mismatch") + QStringLiteral(" wrong)")},
-                    {QStringLiteral("Files delivered"),
-                     p("vz_files_delivered") + QStringLiteral(" of ") + p("vz_files_expected") + QStringLiteral(" asked")},
-                    {QStringLiteral("Avg first file"), seconds(sum.avgTiming(QStringLiteral("vz_first_file")))},
-                    {QStringLiteral("Questions asked"), p("vz_task_question")},
-                    {QStringLiteral("Questions avoided"), plain(c("vz_question_blocked") + c("vz_question_limited"))},
-                    {QStringLiteral("Deliver nudges"), p("vz_delivery_nudge")},
-                    {QStringLiteral("Deep plan / audit fixes"), p("vz_deep_plan") + QStringLiteral(" / ") + p("vz_deep_audit_fix")},
-                    {QStringLiteral("Cache share"), percent(c("vz_cache_read_k"), c("vz_tokens_in_k"))}});
+    card->addTiles(
+        {{QStringLiteral("Messages"), p("vz_message")},
+         {QStringLiteral("With files"), p("vz_message_with_files")},
+         {QStringLiteral("Instant (local)"),
+          plain(c("vz_local_command") + c("vz_cache_hit") + c("vz_direct_conversion"))},
+         {QStringLiteral("Avg answer"), seconds(sum.avgTiming(QStringLiteral("vz_answer")))},
+         {QStringLiteral("App tasks"), plain(started)},
+         {QStringLiteral("Retries"), p("vz_turn_retry")},
+         {QStringLiteral("All refused"), p("vz_turn_all_refused")},
+         {QStringLiteral("Task failed"), p("vz_turn_failed")},
+         {QStringLiteral("\U0001F44D / \U0001F44E"), p("vz_rating_up") + QStringLiteral(" / ") + p("vz_rating_down")},
+         {QStringLiteral("Next-step taps"), p("vz_next_step_tap")},
+         {QStringLiteral("Nudges tapped"), p("vz_nudge_tap") + QStringLiteral(" of ") + p("vz_nudge_shown")},
+         {QStringLiteral("Numbers checked"),
+          p("vz_check_done") + QStringLiteral(" (") + p("vz_check_mismatch") + QStringLiteral(" wrong)")},
+         {QStringLiteral("Files delivered"),
+          p("vz_files_delivered") + QStringLiteral(" of ") + p("vz_files_expected") + QStringLiteral(" asked")},
+         {QStringLiteral("Avg first file"), seconds(sum.avgTiming(QStringLiteral("vz_first_file")))},
+         {QStringLiteral("Questions asked"), p("vz_task_question")},
+         {QStringLiteral("Questions avoided"), plain(c("vz_question_blocked") + c("vz_question_limited"))},
+         {QStringLiteral("Deliver nudges"), p("vz_delivery_nudge")},
+         {QStringLiteral("Deep plan / audit fixes"),
+          p("vz_deep_plan") + QStringLiteral(" / ") + p("vz_deep_audit_fix")},
+         {QStringLiteral("Cache share"), percent(c("vz_cache_read_k"), c("vz_tokens_in_k"))}});
     std::vector<std::pair<QString, QString>> tasks;
     for (const auto& [model, n] : byModel)
-      tasks.emplace_back(model, plain(n) + QStringLiteral(" started") + kStatsTabDot +
-                                    plain(sum.count(QStringLiteral("vz_turn_done_") + model)) + QStringLiteral(" done") + kStatsTabDot +
-                                    plain(sum.count(QStringLiteral("vz_turn_error_") + model)) + QStringLiteral(" errors") + kStatsTabDot +
-                                    plain(sum.count(QStringLiteral("vz_turn_refused_") + model)) + QStringLiteral(" refused") +
-                                    kStatsTabDot + QStringLiteral("avg ") + seconds(sum.avgTiming(QStringLiteral("vz_turn_") + model)));
+      tasks.emplace_back(
+          model,
+          plain(n) + QStringLiteral(" started") + kStatsTabDot +
+              plain(sum.count(QStringLiteral("vz_turn_done_") + model)) + QStringLiteral(" done") + kStatsTabDot +
+              plain(sum.count(QStringLiteral("vz_turn_error_") + model)) + QStringLiteral(" errors") + kStatsTabDot +
+              plain(sum.count(QStringLiteral("vz_turn_refused_") + model)) + QStringLiteral(" refused") + kStatsTabDot +
+              QStringLiteral("avg ") + seconds(sum.avgTiming(QStringLiteral("vz_turn_") + model)));
     card->addList(QStringLiteral("App tasks by model"), tasks);
     card->addList(QStringLiteral("Tools used"), plainRows(sum.group(QStringLiteral("vz_tool_"))));
     column_->addWidget(card);
@@ -246,13 +252,15 @@ void AdminStatsTab::rebuild() {
     std::vector<std::pair<QString, QString>> modes;
     for (const ModeEfficiency& m : sum.efficiency())
       modes.emplace_back(m.mode, plain(m.answers) + QStringLiteral(" answers") + kStatsTabDot + m.roundsPerAnswer() +
-                                     QStringLiteral(" rounds") + kStatsTabDot + m.tokensInPerAnswer() + QStringLiteral("k tokens in") +
-                                     kStatsTabDot + m.cacheShare() + QStringLiteral(" from cache") + kStatsTabDot + m.followUpsPer100() +
+                                     QStringLiteral(" rounds") + kStatsTabDot + m.tokensInPerAnswer() +
+                                     QStringLiteral("k tokens in") + kStatsTabDot + m.cacheShare() +
+                                     QStringLiteral(" from cache") + kStatsTabDot + m.followUpsPer100() +
                                      QStringLiteral(" follow-ups per 100"));
     card->addList(QStringLiteral("Per mode"), modes);
     card->addList(QStringLiteral("Per 100 answers"), sum.accuracyPer100());
     std::vector<std::pair<QString, QString>> no;
-    for (const QString& t : sum.estimateNo()) no.emplace_back(t.section(u':', 0, 0), t.mid(t.lastIndexOf(QStringLiteral(": ")) + 2));
+    for (const QString& t : sum.estimateNo())
+      no.emplace_back(t.section(u':', 0, 0), t.mid(t.lastIndexOf(QStringLiteral(": ")) + 2));
     card->addList(QStringLiteral("A no after an estimate"), no);
     column_->addWidget(card);
   }
@@ -261,7 +269,8 @@ void AdminStatsTab::rebuild() {
   {
     auto* card = new StatsCard(QStringLiteral("insights"), QStringLiteral("App usage"), col);
     card->setObjectName(QStringLiteral("admin_stats_card_usage"));
-    std::vector<std::pair<QString, QString>> tiles{{QStringLiteral("App opens"), plain(sum.count(QStringLiteral("app_open")))}};
+    std::vector<std::pair<QString, QString>> tiles{
+        {QStringLiteral("App opens"), plain(sum.count(QStringLiteral("app_open")))}};
     for (const auto& [name, n] : sum.platforms()) tiles.emplace_back(name, plain(n));
     tiles.emplace_back(QStringLiteral("Errors"), plain(sum.count(QStringLiteral("errors"))));
     card->addTiles(tiles);

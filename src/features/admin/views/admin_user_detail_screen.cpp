@@ -107,7 +107,8 @@ QString AdminUserRecord::allDetailsText() const {
   return lines.join(QLatin1Char('\n'));
 }
 
-AdminUserDetailScreen::AdminUserDetailScreen(QString email, QWidget* parent) : QWidget(parent), email_(std::move(email)) {
+AdminUserDetailScreen::AdminUserDetailScreen(QString email, QWidget* parent)
+    : QWidget(parent), email_(std::move(email)) {
   setObjectName(QStringLiteral("admin_user_detail"));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
@@ -191,7 +192,8 @@ void AdminUserDetailScreen::rebuild() {
     first->addWidget(chip);
   }
   auto* copyEmail = copyButton(QStringLiteral("Copy email"), card, "admin_user_copy_email");
-  connect(copyEmail, &QToolButton::clicked, this, [this] { copy(record_ ? record_->email() : QString(), QStringLiteral("Email")); });
+  connect(copyEmail, &QToolButton::clicked, this,
+          [this] { copy(record_ ? record_->email() : QString(), QStringLiteral("Email")); });
   first->addWidget(copyEmail);
   cv->addLayout(first);
   auto* second = new QHBoxLayout;
@@ -203,7 +205,8 @@ void AdminUserDetailScreen::rebuild() {
   uid->setFont(mono);
   second->addWidget(uid, 1);
   auto* copyUid = copyButton(QStringLiteral("Copy user ID"), card, "admin_user_copy_uid");
-  connect(copyUid, &QToolButton::clicked, this, [this] { copy(record_ ? record_->uid() : QString(), QStringLiteral("User ID")); });
+  connect(copyUid, &QToolButton::clicked, this,
+          [this] { copy(record_ ? record_->uid() : QString(), QStringLiteral("User ID")); });
   second->addWidget(copyUid);
   cv->addLayout(second);
   auto* rule = new QWidget(card);
@@ -235,7 +238,8 @@ void AdminUserDetailScreen::rebuild() {
   ai->setProperty("outlined", true);
   // A destructive button is filled in the error colour, so its icon is white.
   ai->setIcon(material::icon(suspended ? QStringLiteral("play_arrow") : QStringLiteral("block"),
-                             suspended ? schemeInForce().primary : ColorScheme::or_(schemeInForce().onError, Qt::white), 20));
+                             suspended ? schemeInForce().primary : ColorScheme::or_(schemeInForce().onError, Qt::white),
+                             20));
   if (!suspended) ai->setProperty("danger", true);
   connect(ai, &QPushButton::clicked, this, [this] { startDetached(applyAiAccess(), QStringLiteral("Admin")); });
   body_->addWidget(ai, 0, Qt::AlignLeading);
@@ -244,19 +248,24 @@ void AdminUserDetailScreen::rebuild() {
   auto* actions = new QWidget(column);
   auto* av = new FlowLayout(actions, 8);
   av->setContentsMargins(0, 0, 0, 0);
-  static const char* const icons[] = {"person_off", "person", "logout", "mark_email_read", "lock_reset", "delete_forever"};
+  static const char* const icons[] = {"person_off",      "person",     "logout",
+                                      "mark_email_read", "lock_reset", "delete_forever"};
   for (size_t i = 0; i < kAccountActions.size(); ++i) {
     const AccountAction a = kAccountActions[i];
     auto* b = new QPushButton(labelOf(a), actions);
     b->setObjectName(QStringLiteral("admin_user_action_") + idOf(a));
     b->setProperty("outlined", true);
-    b->setIcon(material::icon(QString::fromLatin1(icons[i]), isDestructive(a) ? ColorScheme::or_(schemeInForce().onError, Qt::white) : schemeInForce().primary, 20));
+    b->setIcon(material::icon(
+        QString::fromLatin1(icons[i]),
+        isDestructive(a) ? ColorScheme::or_(schemeInForce().onError, Qt::white) : schemeInForce().primary, 20));
     if (isDestructive(a)) b->setProperty("danger", true);
     connect(b, &QPushButton::clicked, this, [this, a] { startDetached(runAction(a), QStringLiteral("Admin")); });
     av->addWidget(b);
   }
   body_->addWidget(actions);
-  auto* note = new QLabel(QStringLiteral("Every change asks you first and is recorded in admin_audit with your account and a timestamp."), column);
+  auto* note = new QLabel(
+      QStringLiteral("Every change asks you first and is recorded in admin_audit with your account and a timestamp."),
+      column);
   note->setWordWrap(true);
   note->setProperty("tone", "muted");
   QFont small = note->font();
@@ -282,7 +291,8 @@ QCoro::Task<void> AdminUserDetailScreen::lookup() {
     if (!self) co_return;
     if (reply.status == 200) {
       auto parsed = json::parse(std::string_view(reply.body.constData(), size_t(reply.body.size())));
-      if (!parsed || !parsed->is_object()) throw AdminApiError(QStringLiteral("adminLookupUser answered with a body that is not a JSON object."));
+      if (!parsed || !parsed->is_object())
+        throw AdminApiError(QStringLiteral("adminLookupUser answered with a body that is not a JSON object."));
       record_ = AdminUserRecord(std::move(*parsed));
     } else if (reply.status == 404) {
       // Only "not found" means there is no such account; a refusal or a server fault says
@@ -291,7 +301,8 @@ QCoro::Task<void> AdminUserDetailScreen::lookup() {
       error_ = QStringLiteral("No account found for ") + address + QLatin1Char('.');
     } else {
       const auto message = FirebaseEndpoints::errorMessageFrom(QString::fromUtf8(reply.body));
-      error_ = QStringLiteral("Lookup failed: ") + message.value_or(QStringLiteral("The server answered %1.").arg(reply.status));
+      error_ = QStringLiteral("Lookup failed: ") +
+               message.value_or(QStringLiteral("The server answered %1.").arg(reply.status));
     }
   } catch (const std::exception& e) {
     if (!self) co_return;
@@ -306,7 +317,8 @@ QCoro::Task<void> AdminUserDetailScreen::applyAiAccess() {
   if (!record_ || busy_) co_return;
   const bool suspend = !record_->suspended();
   const QString target = record_->email();
-  auto asking = confirmAdminAction(this, {target}, QStringLiteral("This change applies right away and is recorded in the audit log."),
+  auto asking = confirmAdminAction(this, {target},
+                                   QStringLiteral("This change applies right away and is recorded in the audit log."),
                                    suspend ? QStringLiteral("Suspend AI access") : QStringLiteral("Restore AI access"),
                                    QStringLiteral("Confirm"), suspend);
   const bool yes = co_await asking;
@@ -339,8 +351,9 @@ QCoro::Task<void> AdminUserDetailScreen::applyAiAccess() {
 QCoro::Task<void> AdminUserDetailScreen::runAction(AccountAction action) {
   QPointer<AdminUserDetailScreen> self(this);
   if (!record_ || busy_) co_return;
-  auto asking = confirmAdminAction(this, {record_->email()}, explanationOf(action, AppSettings::current().noReplySender),
-                                   labelOf(action), labelOf(action), isDestructive(action));
+  auto asking =
+      confirmAdminAction(this, {record_->email()}, explanationOf(action, AppSettings::current().noReplySender),
+                         labelOf(action), labelOf(action), isDestructive(action));
   const bool yes = co_await asking;
   if (!yes || !self) co_return;
   const QString language = QLocale().name().section(QLatin1Char('_'), 0, 0);
@@ -363,7 +376,8 @@ QCoro::Task<void> AdminUserDetailScreen::runAction(AccountAction action) {
     if (Navigator* nav = Navigator::of(self)) nav->maybePop();
     co_return;
   }
-  AppFeedback::showInfo(self.data(), failures.isEmpty() ? labelOf(action) + QStringLiteral(": done.") : failures.join(QLatin1Char('\n')));
+  AppFeedback::showInfo(
+      self.data(), failures.isEmpty() ? labelOf(action) + QStringLiteral(": done.") : failures.join(QLatin1Char('\n')));
   busy_ = false;
   co_await self->lookup();
 }

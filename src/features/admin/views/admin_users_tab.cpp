@@ -154,7 +154,7 @@ class UserRowDelegate : public QStyledItemDelegate {
     p->setFont(tagFont);
     const QFontMetrics fm(tagFont);
     for (const QString& tag : tags) {
-      QColor c = tag == QLatin1String("Admin") ? s.primary
+      QColor c = tag == QLatin1String("Admin")         ? s.primary
                  : tag == QLatin1String("Unconfirmed") ? ColorScheme::or_(s.tertiary, s.secondary)
                                                        : s.error;
       const int w = fm.horizontalAdvance(tag) + 14;
@@ -202,7 +202,8 @@ AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(par
   search_->setObjectName(QStringLiteral("admin_users_search"));
   search_->setPlaceholderText(QStringLiteral("Search by email, name or user ID"));
   search_->setClearButtonEnabled(true);
-  search_->addAction(material::icon(QStringLiteral("search"), schemeInForce().onSurfaceVariant, 20), QLineEdit::LeadingPosition);
+  search_->addAction(material::icon(QStringLiteral("search"), schemeInForce().onSurfaceVariant, 20),
+                     QLineEdit::LeadingPosition);
   search_->setMinimumHeight(38);
   tools->addWidget(search_, 1);
   filterButton_ =
@@ -273,7 +274,8 @@ AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(par
   auto* copy = chip(QStringLiteral("Copy"), QStringLiteral("content_copy"), selectionBar_, "admin_users_copy");
   barRow->addWidget(copy);
   connect(copy, &QPushButton::clicked, this, [this] { copySelected(); });
-  static const char* const icons[] = {"person_off", "person", "logout", "mark_email_read", "lock_reset", "delete_forever"};
+  static const char* const icons[] = {"person_off",      "person",     "logout",
+                                      "mark_email_read", "lock_reset", "delete_forever"};
   for (size_t i = 0; i < kAccountActions.size(); ++i) {
     const AccountAction a = kAccountActions[i];
     auto* b = chip(labelOf(a), QString::fromLatin1(icons[i]), selectionBar_, "admin_users_action");
@@ -342,7 +344,8 @@ AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(par
   v->addWidget(body_, 1);
 
   connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
-  connect(filterButton_, &QToolButton::clicked, this, [this] { startDetached(openFilters(), QStringLiteral("Admin")); });
+  connect(filterButton_, &QToolButton::clicked, this,
+          [this] { startDetached(openFilters(), QStringLiteral("Admin")); });
   connect(reload_, &QToolButton::clicked, this, [this] { startDetached(load(), QStringLiteral("Admin")); });
   connect(clearSelection_, &QPushButton::clicked, this, [this] {
     selection_.clear();
@@ -361,8 +364,8 @@ AdminUsersTab::AdminUsersTab(const AdminApi& api, QWidget* parent) : QWidget(par
     if (!index.isValid() || index.row() >= int(visible_.size())) return;
     const AdminUserSummary u = visible_[size_t(index.row())];
     const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
-    const bool onBox = layoutDirection() == Qt::RightToLeft ? at.x() > list_->viewport()->width() - kCheckBox
-                                                              : at.x() < kCheckBox;
+    const bool onBox =
+        layoutDirection() == Qt::RightToLeft ? at.x() > list_->viewport()->width() - kCheckBox : at.x() < kCheckBox;
     if (onBox || !selection_.isEmpty()) toggle(u.uid());
     else startDetached(open(u), QStringLiteral("Admin"));
   });
@@ -450,7 +453,8 @@ void AdminUsersTab::rebuildChips() {
   for (const auto& c : chips) {
     auto* b = chip(c.label, QString(), chipRow_, "admin_filter_chip");
     b->setIcon(material::icon(QStringLiteral("close"), schemeInForce().onSurfaceVariant, 16));
-    b->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);  // the cross at the end
+    b->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight
+                                                               : Qt::RightToLeft);  // the cross at the end
     b->setToolTip(QStringLiteral("Remove this filter"));
     const UserFilters cleared = c.cleared;
     connect(b, &QPushButton::clicked, this, [this, cleared] { setFilters(cleared); });
@@ -476,7 +480,8 @@ void AdminUsersTab::rebuildSummary() {
   selectAll_->setChecked(all);
   selectAll_->setEnabled(!visible_.empty());
   if (selection_.isEmpty())
-    summary_->setText(QStringLiteral("%1 of %2 users · %3").arg(visible_.size()).arg(users_.size()).arg(labelOf(sort_).toLower()));
+    summary_->setText(
+        QStringLiteral("%1 of %2 users · %3").arg(visible_.size()).arg(users_.size()).arg(labelOf(sort_).toLower()));
   else summary_->setText(selectionLabel());
   clearSelection_->setVisible(!selection_.isEmpty());
 }
@@ -531,9 +536,9 @@ QCoro::Task<void> AdminUsersTab::bulkAccount(AccountAction action) {
     names << (u.email().isEmpty() ? u.uid() : u.email());
     uids << u.uid();
   }
-  auto asking = confirmAdminAction(this, names, explanationOf(action, AppSettings::current().noReplySender),
-                                   labelOf(action), QStringLiteral("Apply to %1").arg(targets.size()),
-                                   isDestructive(action));
+  auto asking =
+      confirmAdminAction(this, names, explanationOf(action, AppSettings::current().noReplySender), labelOf(action),
+                         QStringLiteral("Apply to %1").arg(targets.size()), isDestructive(action));
   const bool yes = co_await asking;
   if (!yes || !self) co_return;
   busy_ = true;
@@ -554,11 +559,13 @@ void AdminUsersTab::finish(AccountAction action, int targets, const QStringList&
   busy_ = false;
   refresh();
   if (failures.isEmpty()) {
-    AppFeedback::showInfo(this, QStringLiteral("%1: done for %2 user%3.").arg(labelOf(action)).arg(targets).arg(targets == 1 ? "" : "s"));
+    AppFeedback::showInfo(
+        this, QStringLiteral("%1: done for %2 user%3.").arg(labelOf(action)).arg(targets).arg(targets == 1 ? "" : "s"));
     return;
   }
-  AppFeedback::showInfo(this, QStringLiteral("%1: %2 of %3 done.\n").arg(labelOf(action)).arg(targets - failures.size()).arg(targets) +
-                                  failures.mid(0, 5).join(QLatin1Char('\n')));
+  AppFeedback::showInfo(
+      this, QStringLiteral("%1: %2 of %3 done.\n").arg(labelOf(action)).arg(targets - failures.size()).arg(targets) +
+                failures.mid(0, 5).join(QLatin1Char('\n')));
 }
 
 void AdminUsersTab::copySelected() {
@@ -573,7 +580,8 @@ void AdminUsersTab::copySelected() {
     if (selection_.contains(u.uid()) && !taken.contains(u.uid())) picked.push_back(u);
   if (picked.empty()) return;
   QApplication::clipboard()->setText(usersAsText(picked));
-  AppFeedback::showInfo(this, QStringLiteral("Copied %1 user%2.").arg(picked.size()).arg(picked.size() == 1 ? "" : "s"));
+  AppFeedback::showInfo(this,
+                        QStringLiteral("Copied %1 user%2.").arg(picked.size()).arg(picked.size() == 1 ? "" : "s"));
 }
 
 QCoro::Task<void> AdminUsersTab::openFilters() {

@@ -21,7 +21,8 @@ ProviderIncident providerIncidentOf(const Json& d) {
   const QDateTime since = DocumentStore::timestampOf(d.value("since", Json()));
   if (since.isValid()) {
     static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    parts << QStringLiteral("Since ") + english.toString(since.toLocalTime(), QStringLiteral("d MMM, HH:mm")) + QLatin1Char('.');
+    parts << QStringLiteral("Since ") + english.toString(since.toLocalTime(), QStringLiteral("d MMM, HH:mm")) +
+                 QLatin1Char('.');
   }
   const QString effect = json::textOr(d, "effect");
   if (!effect.isEmpty()) parts << effect;

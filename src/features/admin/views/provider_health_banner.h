@@ -12,8 +12,8 @@ class QVBoxLayout;
 // One open incident as its row shows it.
 struct ProviderIncident {
   QString headline;
-  QString detail;               // "Since 3 Feb, 14:05." and the effect, or empty
-  std::optional<QUrl> link;     // only an address the app may open (https, mailto)
+  QString detail;            // "Since 3 Feb, 14:05." and the effect, or empty
+  std::optional<QUrl> link;  // only an address the app may open (https, mailto)
   QString action;
 };
 ProviderIncident providerIncidentOf(const Json& document);

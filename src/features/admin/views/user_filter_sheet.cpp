@@ -144,16 +144,23 @@ class UserFilterSheet : public DialogBody {
         row->layout()->addWidget(b);
       }
     };
-    multi(QStringLiteral("Account"),
-          std::vector{UserStateFilter::active, UserStateFilter::disabled, UserStateFilter::suspended, UserStateFilter::admin},
-          [this]() -> const std::vector<UserStateFilter>& { return working_.states(); },
-          [this](std::vector<UserStateFilter> s) { return working_.copyWith({.states = std::move(s)}); }, "admin_filter_state_");
-    multi(QStringLiteral("Email"), std::vector{EmailFilter::confirmed, EmailFilter::unconfirmed},
-          [this]() -> const std::vector<EmailFilter>& { return working_.emails(); },
-          [this](std::vector<EmailFilter> s) { return working_.copyWith({.emails = std::move(s)}); }, "admin_filter_email_");
-    multi(QStringLiteral("Signs in with"), std::vector{SignInFilter::google, SignInFilter::apple, SignInFilter::email},
-          [this]() -> const std::vector<SignInFilter>& { return working_.signIns(); },
-          [this](std::vector<SignInFilter> s) { return working_.copyWith({.signIns = std::move(s)}); }, "admin_filter_signin_");
+    multi(
+        QStringLiteral("Account"),
+        std::vector{UserStateFilter::active, UserStateFilter::disabled, UserStateFilter::suspended,
+                    UserStateFilter::admin},
+        [this]() -> const std::vector<UserStateFilter>& { return working_.states(); },
+        [this](std::vector<UserStateFilter> s) { return working_.copyWith({.states = std::move(s)}); },
+        "admin_filter_state_");
+    multi(
+        QStringLiteral("Email"), std::vector{EmailFilter::confirmed, EmailFilter::unconfirmed},
+        [this]() -> const std::vector<EmailFilter>& { return working_.emails(); },
+        [this](std::vector<EmailFilter> s) { return working_.copyWith({.emails = std::move(s)}); },
+        "admin_filter_email_");
+    multi(
+        QStringLiteral("Signs in with"), std::vector{SignInFilter::google, SignInFilter::apple, SignInFilter::email},
+        [this]() -> const std::vector<SignInFilter>& { return working_.signIns(); },
+        [this](std::vector<SignInFilter> s) { return working_.copyWith({.signIns = std::move(s)}); },
+        "admin_filter_signin_");
     static_cast<QVBoxLayout*>(l)->addStretch(1);
     clearAll_->setEnabled(working_.activeCount() > 0);
     const size_t n = filterUsers(users_, working_, now_, query_).size();
@@ -190,6 +197,7 @@ class UserFilterSheet : public DialogBody {
 
 QCoro::Task<std::optional<UserFilters>> showUserFilterSheet(QWidget* context, UserFilters filters, QString query,
                                                             std::vector<AdminUserSummary> users, QDateTime now) {
-  auto showing = showDialog<UserFilterSheet>(context, std::move(filters), std::move(query), std::move(users), std::move(now));
+  auto showing =
+      showDialog<UserFilterSheet>(context, std::move(filters), std::move(query), std::move(users), std::move(now));
   co_return co_await showing;
 }

@@ -6,7 +6,6 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
 
-
 namespace {
 
 ChatRole roleOf(MessageRole r) {
@@ -111,7 +110,8 @@ void AgentPanelLink::sendMessage(const QString& text, const QList<AttachedFile>&
   startDetached(std::move(sending), QStringLiteral("Vessio"));
 }
 
-void AgentPanelLink::resendEdited(const ChatMessage& message, const QString& text, const QList<AttachedFile>& extraFiles) {
+void AgentPanelLink::resendEdited(const ChatMessage& message, const QString& text,
+                                  const QList<AttachedFile>& extraFiles) {
   auto sending = service_.resendEdited(message.id, text, extraFiles);
   startDetached(std::move(sending), QStringLiteral("Vessio"));
 }
@@ -144,7 +144,9 @@ void AgentPanelLink::rateMessage(const QString& messageId, int value) {
 }
 void AgentPanelLink::reportMessage(const QString& messageId, const QString& comment, const QString& reason) {
   // The report carries one note: the reason picked, then what the user wrote.
-  const QString note = reason.isEmpty() ? comment : comment.isEmpty() ? reason : reason + QStringLiteral(": ") + comment;
+  const QString note = reason.isEmpty()    ? comment
+                       : comment.isEmpty() ? reason
+                                           : reason + QStringLiteral(": ") + comment;
   auto reporting = service_.reportMessage(messageId, note);
   startDetached(std::move(reporting), QStringLiteral("Vessio"));
 }

@@ -5,7 +5,6 @@
 
 #include "features/assistant/agent_panel_port.h"
 
-
 class AgentService;
 
 class AgentPanelLink : public AgentPanelPort {

@@ -5,6 +5,7 @@
 
 namespace MemoryPanelRoutes {
 void install() {
-  AppRoutes::registerScreen(QStringLiteral("/memory_panel"), [](const RouteSettings&) { return MemoryPanelScreen::makePage(); });
+  AppRoutes::registerScreen(QStringLiteral("/memory_panel"),
+                            [](const RouteSettings&) { return MemoryPanelScreen::makePage(); });
 }
 }  // namespace MemoryPanelRoutes

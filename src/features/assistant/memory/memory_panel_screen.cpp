@@ -85,7 +85,8 @@ MemoryPanelScreen::MemoryPanelScreen(MemoryPanelSources sources, QWidget* parent
     : ListScaffold(QStringLiteral("memory_panel"), parent, 760), sources_(std::move(sources)) {
   if (!sources_.signedIn) sources_.signedIn = [] { return currentUid().has_value(); };
   if (sources_.engine) chats_ = std::make_unique<EngineChatMemory>(*sources_.engine);
-  for (const char* key : {"facts", "learned", "rules", "sessions", "chats"}) sections_.append(Section{QString::fromLatin1(key), {}, false});
+  for (const char* key : {"facts", "learned", "rules", "sessions", "chats"})
+    sections_.append(Section{QString::fromLatin1(key), {}, false});
 
   deleteAll_ = new QPushButton(this);
   deleteAll_->setObjectName(QStringLiteral("memory_panel_delete_all"));
@@ -93,7 +94,8 @@ MemoryPanelScreen::MemoryPanelScreen(MemoryPanelSources sources, QWidget* parent
   deleteAll_->setCursor(Qt::PointingHandCursor);
   deleteAll_->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600;"));
   addBarAction(deleteAll_);
-  connect(deleteAll_, &QPushButton::clicked, this, [this] { startDetached(deleteAll(), QStringLiteral("Memory panel")); });
+  connect(deleteAll_, &QPushButton::clicked, this,
+          [this] { startDetached(deleteAll(), QStringLiteral("Memory panel")); });
 
   l10n::retranslate(this, [this](const AppLocalizations& l) {
     title()->setText(memoryCustomTabsTexts(l).memoryPanelTitle());
@@ -127,7 +129,8 @@ QCoro::Task<void> MemoryPanelScreen::settled() {
   QPointer self(this);
   while (self && loadsRunning_ > 0) {
     auto shot = std::make_shared<OneShot>();
-    QMetaObject::invokeMethod(this, [shot] { shot->complete(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [shot] { shot->complete(); }, Qt::QueuedConnection);
     co_await shot->wait();
   }
 }
@@ -194,8 +197,8 @@ QCoro::Task<void> MemoryPanelScreen::load() {
     if (!account) co_return out;
     const QString locale = localeNameOf(l10n::stringsFor(this));
     for (const MemorySummary& s : co_await account->summaries())
-      out << Item{s.createdAt.isValid() ? formatDateSkeleton(s.createdAt, QStringLiteral("yMMMd"), locale) : QString(), s.text,
-                  [account, id = s.id](QString t) { return account->saveSummary(id, t); },
+      out << Item{s.createdAt.isValid() ? formatDateSkeleton(s.createdAt, QStringLiteral("yMMMd"), locale) : QString(),
+                  s.text, [account, id = s.id](QString t) { return account->saveSummary(id, t); },
                   [account, id = s.id] { return account->deleteSummary(id); }};
     co_return out;
   };
@@ -269,9 +272,11 @@ void MemoryPanelScreen::rebuild() {
   const QList<Card> cards{
       {kFacts, memoryCustomTabsTexts(l).memoryPanelFacts(), QString(), !guest, true},
       {kLearned, memoryCustomTabsTexts(l).memoryPanelLearned(), QString(), !guest, true},
-      {kRules, memoryCustomTabsTexts(l).memoryPanelRules(), memoryCustomTabsTexts(l).memoryPanelRulesHint(), true, true},
+      {kRules, memoryCustomTabsTexts(l).memoryPanelRules(), memoryCustomTabsTexts(l).memoryPanelRulesHint(), true,
+       true},
       {kSessions, memoryCustomTabsTexts(l).memoryPanelSessions(), QString(), !guest, true},
-      {kChats, memoryCustomTabsTexts(l).memoryPanelChats(), guest ? memoryCustomTabsTexts(l).memoryPanelChatsUnavailable() : QString(), true, !guest},
+      {kChats, memoryCustomTabsTexts(l).memoryPanelChats(),
+       guest ? memoryCustomTabsTexts(l).memoryPanelChatsUnavailable() : QString(), true, !guest},
   };
   for (const Card& c : cards) {
     if (!c.shown) continue;
@@ -335,7 +340,8 @@ void MemoryPanelScreen::rebuild() {
         head->setObjectName(itemName + QStringLiteral("_title"));
         head->setWordWrap(true);
         head->setTextFormat(Qt::PlainText);
-        head->setStyleSheet(hasLabel ? QStringLiteral("font-size: 13px; font-weight: 600;") : QStringLiteral("font-size: 14px;"));
+        head->setStyleSheet(hasLabel ? QStringLiteral("font-size: 13px; font-weight: 600;")
+                                     : QStringLiteral("font-size: 14px;"));
         if (hasLabel) head->setProperty("tone", "muted");
         texts->addWidget(head);
         if (hasLabel) {
@@ -348,9 +354,11 @@ void MemoryPanelScreen::rebuild() {
           texts->addWidget(text);
         }
         h->addLayout(texts, 1);
-        auto* editB = memoryIconButton(itemName + QStringLiteral("_edit"), QStringLiteral("edit"), scheme.onSurfaceVariant, tile);
+        auto* editB =
+            memoryIconButton(itemName + QStringLiteral("_edit"), QStringLiteral("edit"), scheme.onSurfaceVariant, tile);
         editB->setToolTip(memoryCustomTabsTexts(l).memoryPanelEdit());
-        auto* delB = memoryIconButton(itemName + QStringLiteral("_delete"), QStringLiteral("delete"), scheme.error, tile);
+        auto* delB =
+            memoryIconButton(itemName + QStringLiteral("_delete"), QStringLiteral("delete"), scheme.error, tile);
         delB->setToolTip(memoryCustomTabsTexts(l).memoryPanelDelete());
         editB->setEnabled(!busy_);
         delB->setEnabled(!busy_);
@@ -360,7 +368,8 @@ void MemoryPanelScreen::rebuild() {
         auto editIt = [this, sec, i] { startDetached(edit(sec, i), QStringLiteral("Memory panel")); };
         connect(tile, &TapFrame::clicked, this, editIt);
         connect(editB, &QPushButton::clicked, this, editIt);
-        connect(delB, &QPushButton::clicked, this, [this, sec, i] { startDetached(remove(sec, i), QStringLiteral("Memory panel")); });
+        connect(delB, &QPushButton::clicked, this,
+                [this, sec, i] { startDetached(remove(sec, i), QStringLiteral("Memory panel")); });
         v->addWidget(tile);
       }
     } else if (c.showsEmpty) {

@@ -16,7 +16,7 @@ class QScrollArea;
 class PullToRefresh : public QObject {
   Q_OBJECT
  public:
-  static constexpr int kThreshold = 72;      // pixels dragged, or wheel eighths of a degree / 2
+  static constexpr int kThreshold = 72;  // pixels dragged, or wheel eighths of a degree / 2
   PullToRefresh(QScrollArea* area, std::function<QCoro::Task<void>()> reload);
 
   bool isRefreshing() const { return refreshing_; }

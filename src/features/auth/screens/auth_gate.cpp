@@ -168,8 +168,9 @@ QCoro::Task<void> SignedInGate::readToken(bool refresh) {
     // The account's queued writes wait in its own folder until it signs in again.
     if (expired) {
       const AppLocalizations& l = l10n::stringsFor(self.data());
-      AppFeedback::showAction(self.data(), cloudClientTexts(l).signInExpired(), signInTexts(l).guestSignInChip(),
-                              [] { AccountGate::pushRoute(nullptr, QStringLiteral("/login")); }, true);
+      AppFeedback::showAction(
+          self.data(), cloudClientTexts(l).signInExpired(), signInTexts(l).guestSignInChip(),
+          [] { AccountGate::pushRoute(nullptr, QStringLiteral("/login")); }, true);
     }
     co_return;
   }

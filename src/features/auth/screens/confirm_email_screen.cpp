@@ -90,9 +90,8 @@ ConfirmEmailScreen::ConfirmEmailScreen(CloudUser user, QWidget* parent)
   v->addLayout(waitRow);
 
   check_ = new AuthPrimaryButton(QStringLiteral("confirm-check"), page);
-  connect(check_, &QPushButton::clicked, this, [this] {
-    startScreenTask(this, &ConfirmEmailScreen::checkNow, QStringLiteral("Confirm email"));
-  });
+  connect(check_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &ConfirmEmailScreen::checkNow, QStringLiteral("Confirm email")); });
   v->addWidget(check_);
   resend_ = new QPushButton(page);
   resend_->setObjectName(QStringLiteral("confirm-resend"));
@@ -100,14 +99,19 @@ ConfirmEmailScreen::ConfirmEmailScreen(CloudUser user, QWidget* parent)
   resend_->setMinimumHeight(48);
   connect(resend_, &QPushButton::clicked, this, [this] {
     QPointer<ConfirmEmailScreen> self(this);
-    startDetached([self]() -> QCoro::Task<void> { if (self) co_await self->send(false); }, QStringLiteral("Confirm email"));
+    startDetached(
+        [self]() -> QCoro::Task<void> {
+          if (self) co_await self->send(false);
+        },
+        QStringLiteral("Confirm email"));
   });
   v->addWidget(resend_);
   other_ = new QPushButton(page);
   other_->setObjectName(QStringLiteral("confirm-other-account"));
   other_->setFlat(true);
   connect(other_, &QPushButton::clicked, this, [this] {
-    startDetached([]() -> QCoro::Task<void> {
+    startDetached(
+        []() -> QCoro::Task<void> {
           AuthService auth;
           co_await auth.signOut();
         },
@@ -172,10 +176,12 @@ void ConfirmEmailScreen::refresh() {
 void ConfirmEmailScreen::applyLook() {
   const ColorScheme& cs = schemeInForce();
   icon_->setPixmap(material::pixmap(QStringLiteral("mail_outline"), cs.primary, 56));
-  junk_->setStyleSheet(QStringLiteral("QWidget#confirmJunkNote { border-radius: 12px; } "
-                                      "QWidget#confirmJunkNote QLabel { background: transparent; }"));
+  junk_->setStyleSheet(
+      QStringLiteral("QWidget#confirmJunkNote { border-radius: 12px; } "
+                     "QWidget#confirmJunkNote QLabel { background: transparent; }"));
   setStyleProperty(junk_, "surface", "accent-blue");
-  junkIcon_->setPixmap(material::pixmap(QStringLiteral("report_gmailerrorred"), AppColorScheme::onInfoContainer(cs), 20));
+  junkIcon_->setPixmap(
+      material::pixmap(QStringLiteral("report_gmailerrorred"), AppColorScheme::onInfoContainer(cs), 20));
   setStyleProperty(waiting_, "tone", "muted");
 
   resend_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; }"));

@@ -72,7 +72,8 @@ QLabel* keychainNote(QWidget* card, const char* name) {
   note->setAlignment(Qt::AlignCenter);
   auto* secure = PluginRegistry::instance().get<SecureStorage>();
   note->setVisible(secure && !secure->isPersistent());
-  l10n::retranslate(note, [note](const AppLocalizations& l) { note->setText(cloudClientTexts(l).keychainSignInThisRunOnly()); });
+  l10n::retranslate(
+      note, [note](const AppLocalizations& l) { note->setText(cloudClientTexts(l).keychainSignInThisRunOnly()); });
   return note;
 }
 

@@ -319,7 +319,6 @@ AuthDivider::AuthDivider(QWidget* parent) : QWidget(parent) {
   row->setContentsMargins(0, 4, 0, 4);
   row->setSpacing(12);
   auto line = [&] {
-
     auto* f = new QFrame(this);
     f->setFixedHeight(1);
     setStyleProperty(f, "surface", "outlineVariant");

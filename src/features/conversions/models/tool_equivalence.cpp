@@ -8,8 +8,12 @@
 #include <set>
 
 namespace measurementsystem {
-QString label(MeasurementSystem s) { return s == MeasurementSystem::metric ? QStringLiteral("Metric") : QStringLiteral("Imperial"); }
-QString suffix(MeasurementSystem s) { return s == MeasurementSystem::metric ? QStringLiteral("mm") : QStringLiteral("in"); }
+QString label(MeasurementSystem s) {
+  return s == MeasurementSystem::metric ? QStringLiteral("Metric") : QStringLiteral("Imperial");
+}
+QString suffix(MeasurementSystem s) {
+  return s == MeasurementSystem::metric ? QStringLiteral("mm") : QStringLiteral("in");
+}
 }  // namespace measurementsystem
 
 namespace handtoolkind {
@@ -194,8 +198,9 @@ std::optional<double> ToolEquivalenceCalculator::parseSize(const QString& text, 
       const auto frac = parseFraction(pieces[1]);
       if (whole && frac) v = *whole + *frac;
     } else if (pieces.size() == 1) {
-      v = pieces[0].contains(QLatin1Char('/')) ? parseFraction(pieces[0])
-                                                : decimalNumber(QString(pieces[0]).replace(QLatin1Char(','), QLatin1Char('.')));
+      v = pieces[0].contains(QLatin1Char('/'))
+              ? parseFraction(pieces[0])
+              : decimalNumber(QString(pieces[0]).replace(QLatin1Char(','), QLatin1Char('.')));
     }
   }
   if (!v || !std::isfinite(*v) || *v <= 0) return std::nullopt;
@@ -214,7 +219,9 @@ std::optional<ToolSizeEquivalence> ToolEquivalenceCalculator::calculate(const QS
   for (const ImperialSize& s : imperialSizes())
     if (std::fabs(s.inches * 25.4 - mm) < std::fabs(bestImperial->inches * 25.4 - mm)) bestImperial = &s;
   return ToolSizeEquivalence{
-      mm, system, {QString::number(bestMetric, 'f', 0) + QStringLiteral(" mm"), std::fabs(bestMetric - mm)},
+      mm,
+      system,
+      {QString::number(bestMetric, 'f', 0) + QStringLiteral(" mm"), std::fabs(bestMetric - mm)},
       {bestImperial->label + QStringLiteral(" in"), std::fabs(bestImperial->inches * 25.4 - mm)}};
 }
 
@@ -240,13 +247,13 @@ std::vector<ToolSizeChoice> ToolEquivalenceCalculator::selectableSizes(Measureme
 
 const std::vector<HammerWrenchSize>& HammerWrenchCalculator::table() {
   static const std::vector<HammerWrenchSize> rows = {
-      {"1/2", 0.5, "7/8", 0.875},           {"5/8", 0.625, "1-1/16", 1.0625},   {"3/4", 0.75, "1-1/4", 1.25},
-      {"7/8", 0.875, "1-7/16", 1.4375},     {"1", 1.0, "1-5/8", 1.625},         {"1-1/8", 1.125, "1-13/16", 1.8125},
-      {"1-1/4", 1.25, "2", 2.0},            {"1-3/8", 1.375, "2-3/16", 2.1875}, {"1-1/2", 1.5, "2-3/8", 2.375},
-      {"1-5/8", 1.625, "2-9/16", 2.5625},   {"1-3/4", 1.75, "2-3/4", 2.75},     {"1-7/8", 1.875, "2-15/16", 2.9375},
-      {"2", 2.0, "3-1/8", 3.125},           {"2-1/4", 2.25, "3-1/2", 3.5},      {"2-1/2", 2.5, "3-7/8", 3.875},
-      {"2-3/4", 2.75, "4-1/4", 4.25},       {"3", 3.0, "4-5/8", 4.625},         {"3-1/4", 3.25, "5", 5.0},
-      {"3-1/2", 3.5, "5-3/8", 5.375},       {"3-3/4", 3.75, "5-3/4", 5.75},     {"4", 4.0, "6-1/8", 6.125},
+      {"1/2", 0.5, "7/8", 0.875},         {"5/8", 0.625, "1-1/16", 1.0625},   {"3/4", 0.75, "1-1/4", 1.25},
+      {"7/8", 0.875, "1-7/16", 1.4375},   {"1", 1.0, "1-5/8", 1.625},         {"1-1/8", 1.125, "1-13/16", 1.8125},
+      {"1-1/4", 1.25, "2", 2.0},          {"1-3/8", 1.375, "2-3/16", 2.1875}, {"1-1/2", 1.5, "2-3/8", 2.375},
+      {"1-5/8", 1.625, "2-9/16", 2.5625}, {"1-3/4", 1.75, "2-3/4", 2.75},     {"1-7/8", 1.875, "2-15/16", 2.9375},
+      {"2", 2.0, "3-1/8", 3.125},         {"2-1/4", 2.25, "3-1/2", 3.5},      {"2-1/2", 2.5, "3-7/8", 3.875},
+      {"2-3/4", 2.75, "4-1/4", 4.25},     {"3", 3.0, "4-5/8", 4.625},         {"3-1/4", 3.25, "5", 5.0},
+      {"3-1/2", 3.5, "5-3/8", 5.375},     {"3-3/4", 3.75, "5-3/4", 5.75},     {"4", 4.0, "6-1/8", 6.125},
   };
   return rows;
 }
@@ -258,7 +265,8 @@ std::optional<HammerWrenchResult> HammerWrenchCalculator::calculate(const QStrin
   return HammerWrenchResult{*row, *inches, HammerWrenchInputKind::boltDiameter};
 }
 
-std::optional<HammerWrenchResult> HammerWrenchCalculator::fromAcrossFlats(const QString& text, MeasurementSystem system) {
+std::optional<HammerWrenchResult> HammerWrenchCalculator::fromAcrossFlats(const QString& text,
+                                                                          MeasurementSystem system) {
   const auto inches = inchesWithin(text, system, table().front().acrossFlats, table().back().acrossFlats);
   if (!inches) return std::nullopt;
   const auto* row = nearestRow(*inches, [](const HammerWrenchSize& r) { return r.acrossFlats; });

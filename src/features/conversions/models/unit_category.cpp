@@ -83,10 +83,10 @@ std::vector<UnitCategory> build() {
                {m("psi", "psi", 1), m("bar", "bar", f("bar")), m("kilopascals", "kPa", f("kpa")),
                 m("megapascals", "MPa", f("mpa")), m("atmospheres", "atm", 14.69594877551345),
                 m("kilograms/cm²", "kg/cm²", f("kg_cm2")), m("pascals", "Pa", 0.00014503773773020924)}});
-  c.push_back({s8("Mud Weight (Density)"),
-               {m("pounds/gallon", "ppg", 1), m("specific gravity", "SG", f("sg")),
-                m("kilograms/m³", "kg/m³", f("kg_m3")), m("pounds/cubic foot", "pcf", f("pcf")),
-                m("grams/cm³", "g/cm³", f("g_cm3"))}});
+  c.push_back(
+      {s8("Mud Weight (Density)"),
+       {m("pounds/gallon", "ppg", 1), m("specific gravity", "SG", f("sg")), m("kilograms/m³", "kg/m³", f("kg_m3")),
+        m("pounds/cubic foot", "pcf", f("pcf")), m("grams/cm³", "g/cm³", f("g_cm3"))}});
   c.push_back({s8("Circulation Rate"),
                {m("gallons/minute", "gpm", 1), m("liters/minute", "L/min", f("l_min")),
                 m("cubic meters/minute", "m³/min", f("m3_min")), m("liters/second", "L/s", f("l_s")),
@@ -111,13 +111,17 @@ std::vector<UnitCategory> build() {
   c.push_back({s8("Tubular Capacity"),
                {m("barrels/foot", "bbl/ft", 1), m("liters/meter", "L/m", f("l_m")),
                 m("gallons/foot", "gal/ft", 0.023809523809523808)}});
-  c.push_back({s8("Chemical Additives"), {m("pounds/barrel", "ppb", 1), m("kilograms/m³", "kg/m³", 0.35050698698481186)}});
-  c.push_back({s8("Temperature"),
-               {temperature("Fahrenheit", "°F", [](double x) { return x; }, [](double x) { return x; }),
-                temperature("Celsius", "°C", [](double x) { return x * 9 / 5 + 32; },
-                            [](double x) { return (x - 32) * 5 / 9; }),
-                temperature("Kelvin", "K", [](double x) { return (x - 273.15) * 9 / 5 + 32; },
-                            [](double x) { return (x - 32) * 5 / 9 + 273.15; })}});
+  c.push_back(
+      {s8("Chemical Additives"), {m("pounds/barrel", "ppb", 1), m("kilograms/m³", "kg/m³", 0.35050698698481186)}});
+  c.push_back(
+      {s8("Temperature"),
+       {temperature(
+            "Fahrenheit", "°F", [](double x) { return x; }, [](double x) { return x; }),
+        temperature(
+            "Celsius", "°C", [](double x) { return x * 9 / 5 + 32; }, [](double x) { return (x - 32) * 5 / 9; }),
+        temperature(
+            "Kelvin", "K", [](double x) { return (x - 273.15) * 9 / 5 + 32; },
+            [](double x) { return (x - 32) * 5 / 9 + 273.15; })}});
   c.push_back({s8("Dogleg Severity"),
                {m("degrees / 100 ft", "°/100ft", 1), m("degrees / 30 m", "°/30m", 1.016),
                 m("degrees / 10 m", "°/10m", 3.048)}});
@@ -212,7 +216,8 @@ QString formatFeetInches(int denominator, double x) {
     whole = 0;
   }
   if (whole == 0 && n == 0) return sign + QString::number(feet) + QStringLiteral("ft");
-  if (n == 0) return sign + QString::number(feet) + QStringLiteral("ft ") + QString::number(whole) + QStringLiteral("in");
+  if (n == 0)
+    return sign + QString::number(feet) + QStringLiteral("ft ") + QString::number(whole) + QStringLiteral("in");
   const long long g = gcd(n, denominator);
   return sign + QString::number(feet) + QStringLiteral("ft ") + QString::number(whole) + QLatin1Char('-') +
          QString::number(n / g) + QLatin1Char('/') + QString::number(denominator / g) + QStringLiteral("in");
@@ -257,7 +262,8 @@ std::optional<double> parseFeetInches(const QString& text) {
   rest.remove(QStringLiteral("in"));
   rest = rest.trimmed();
   if (rest.isEmpty()) return *feet * 12;
-  if (rest.contains(QLatin1Char('-')) && rest.contains(QLatin1Char('/'))) rest[rest.indexOf(QLatin1Char('-'))] = QLatin1Char(' ');
+  if (rest.contains(QLatin1Char('-')) && rest.contains(QLatin1Char('/')))
+    rest[rest.indexOf(QLatin1Char('-'))] = QLatin1Char(' ');
   const auto inches = parseInches(rest);
   if (!inches) return std::nullopt;
   return negative ? *feet * 12 - *inches : *feet * 12 + *inches;

@@ -11,7 +11,7 @@ struct Unit {
   QString symbol;
   std::function<double(double)> toBase;
   std::function<double(double)> fromBase;
-  std::function<QString(double)> formatter;                 // empty: the screen formats
+  std::function<QString(double)> formatter;                     // empty: the screen formats
   std::function<std::optional<double>(const QString&)> parser;  // empty: the general reader
   std::optional<QString> example;
 

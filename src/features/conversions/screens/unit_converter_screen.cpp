@@ -220,8 +220,10 @@ QWidget* hammerResultCard(QWidget* parent, const HammerWrenchResult& r) {
   v->setContentsMargins(18, 16, 18, 16);
   v->setSpacing(12);
   const AppLocalizations& tx = AppStrings::current();
-  const QString title = fromFlats ? (r.isExact() ? converterToolsTexts(tx).cvtExactHammerMatch() : converterToolsTexts(tx).cvtNearestHammerMatch())
-                                  : (r.isExact() ? converterToolsTexts(tx).cvtExactTableMatch() : converterToolsTexts(tx).cvtNearestTableMatch());
+  const QString title = fromFlats ? (r.isExact() ? converterToolsTexts(tx).cvtExactHammerMatch()
+                                                 : converterToolsTexts(tx).cvtNearestHammerMatch())
+                                  : (r.isExact() ? converterToolsTexts(tx).cvtExactTableMatch()
+                                                 : converterToolsTexts(tx).cvtNearestTableMatch());
   auto* t = text(c, title, 17, QFont::Bold, "hammerResultTitle");
   t->setProperty("tone", "onPrimaryContainer");
   v->addWidget(t);
@@ -234,13 +236,13 @@ QWidget* hammerResultCard(QWidget* parent, const HammerWrenchResult& r) {
     v->addLayout(row);
   }
   const HammerWrenchSize& s = r.size;
-  QWidget* bolt = sizePanel(c, false, converterToolsTexts(tx).cvtBoltSizeDiameter(), QStringLiteral("hammer-bolt-imperial-size"),
-                            s.boltLabel + QStringLiteral(" in"), QStringLiteral("hammer-bolt-metric-size"),
-                            s.boltMetricLabel());
-  QWidget* wrench = sizePanel(c, true,
-                              fromFlats ? converterToolsTexts(tx).cvtHammerOpening() : converterToolsTexts(tx).cvtHammerAcrossFlats(),
-                              QStringLiteral("hammer-wrench-imperial-size"), s.acrossFlatsLabel + QStringLiteral(" in"),
-                              QStringLiteral("hammer-wrench-metric-size"), s.acrossFlatsMetricLabel());
+  QWidget* bolt =
+      sizePanel(c, false, converterToolsTexts(tx).cvtBoltSizeDiameter(), QStringLiteral("hammer-bolt-imperial-size"),
+                s.boltLabel + QStringLiteral(" in"), QStringLiteral("hammer-bolt-metric-size"), s.boltMetricLabel());
+  QWidget* wrench = sizePanel(
+      c, true, fromFlats ? converterToolsTexts(tx).cvtHammerOpening() : converterToolsTexts(tx).cvtHammerAcrossFlats(),
+      QStringLiteral("hammer-wrench-imperial-size"), s.acrossFlatsLabel + QStringLiteral(" in"),
+      QStringLiteral("hammer-wrench-metric-size"), s.acrossFlatsMetricLabel());
   auto* panels = new FlipBox(620, 10, c);
   panels->setObjectName(QStringLiteral("hammerPanels"));
   QWidget* first = fromFlats ? wrench : bolt;
@@ -249,9 +251,9 @@ QWidget* hammerResultCard(QWidget* parent, const HammerWrenchResult& r) {
   arrow->setAlignment(Qt::AlignCenter);
   auto setArrow = [arrow, cs](bool row) {
     const bool rtl = arrow->layoutDirection() == Qt::RightToLeft;
-    arrow->setPixmap(material::pixmap(row ? (rtl ? QStringLiteral("arrow_back") : QStringLiteral("arrow_forward"))
-                                          : QStringLiteral("arrow_downward"),
-                                      cs.onPrimaryContainer, 28));
+    arrow->setPixmap(material::pixmap(
+        row ? (rtl ? QStringLiteral("arrow_back") : QStringLiteral("arrow_forward")) : QStringLiteral("arrow_downward"),
+        cs.onPrimaryContainer, 28));
   };
   setArrow(false);
   panels->onFlip = setArrow;
@@ -263,7 +265,8 @@ QWidget* hammerResultCard(QWidget* parent, const HammerWrenchResult& r) {
   v->addWidget(panels);
   auto* warn = new QHBoxLayout;
   warn->setSpacing(8);
-  warn->addWidget(icon(c, QStringLiteral("warning"), ColorScheme::or_(cs.error, QColor(0xB3261E)), 20), 0, Qt::AlignTop);
+  warn->addWidget(icon(c, QStringLiteral("warning"), ColorScheme::or_(cs.error, QColor(0xB3261E)), 20), 0,
+                  Qt::AlignTop);
   auto* w = text(c, converterToolsTexts(tx).cvtStrikeWarning(), 13);
   w->setProperty("tone", "onPrimaryContainer");
   warn->addWidget(w, 1);
@@ -274,8 +277,10 @@ QWidget* hammerResultCard(QWidget* parent, const HammerWrenchResult& r) {
 SegmentedButton* systemSelector(QWidget* parent, const char* key) {
   auto* s = new SegmentedButton(parent);
   s->setObjectName(QString::fromLatin1(key));
-  s->addSegment(QString::fromLatin1(key) + QStringLiteral("-metric"), converterToolsTexts(AppStrings::current()).cvtMetric());
-  s->addSegment(QString::fromLatin1(key) + QStringLiteral("-imperial"), converterToolsTexts(AppStrings::current()).cvtImperial());
+  s->addSegment(QString::fromLatin1(key) + QStringLiteral("-metric"),
+                converterToolsTexts(AppStrings::current()).cvtMetric());
+  s->addSegment(QString::fromLatin1(key) + QStringLiteral("-imperial"),
+                converterToolsTexts(AppStrings::current()).cvtImperial());
   return s;
 }
 
@@ -301,7 +306,8 @@ UnitConverterScreen::UnitConverterScreen(QWidget* parent) : QWidget(parent) {
   tabs_->setDocumentMode(true);
   auto* units = new QWidget(tabs_);
   auto* tools = new QWidget(tabs_);
-  tabs_->addTab(units, material::icon(QStringLiteral("swap_horiz"), muted(), 20), unitsScreensTexts(AppStrings::current()).unitsTitle());
+  tabs_->addTab(units, material::icon(QStringLiteral("swap_horiz"), muted(), 20),
+                unitsScreensTexts(AppStrings::current()).unitsTitle());
   tabs_->addTab(tools, material::icon(QStringLiteral("handyman"), muted(), 20),
                 screenTextsTexts(AppStrings::current()).converterToolsTab());
   outer->addWidget(tabs_, 1);
@@ -427,8 +433,8 @@ void UnitConverterScreen::buildUnits(QWidget* tab) {
   setSwapIcon(false);
   cards->onFlip = setSwapIcon;
   connect(swap, &QToolButton::clicked, this, &UnitConverterScreen::swapUnits);
-  QWidget* toCard = makeCard(gridToolsTexts(AppStrings::current()).converterTo().toUpper(), "converter-to-unit", "converter-to-value",
-                             toBox_, toEdit_);
+  QWidget* toCard = makeCard(gridToolsTexts(AppStrings::current()).converterTo().toUpper(), "converter-to-unit",
+                             "converter-to-value", toBox_, toEdit_);
   cards->box()->addWidget(fromCard, 1);
   cards->box()->addWidget(swap, 0, Qt::AlignCenter);
   cards->box()->addWidget(toCard, 1);
@@ -555,7 +561,8 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   QWidget* column = v->parentWidget();
   const ColorScheme& cs = scheme();
   const AppLocalizations& tx = AppStrings::current();
-  v->addWidget(hero(column, QStringLiteral("handyman"), converterToolsTexts(tx).cvtHeroTitle(), converterToolsTexts(tx).cvtHeroSubtitle()));
+  v->addWidget(hero(column, QStringLiteral("handyman"), converterToolsTexts(tx).cvtHeroTitle(),
+                    converterToolsTexts(tx).cvtHeroSubtitle()));
 
   auto* cards = new FlipBox(700, 12, column);
   workflowCards_ = cards;
@@ -581,8 +588,9 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
     cards->box()->addWidget(f, 1);
     return f;
   };
-  standardCard_ = choice("workflow-standard", QStringLiteral("straighten"), converterToolsTexts(tx).cvtSpannersSockets(),
-                         converterToolsTexts(tx).cvtSpannersSocketsHint(), Workflow::standard);
+  standardCard_ =
+      choice("workflow-standard", QStringLiteral("straighten"), converterToolsTexts(tx).cvtSpannersSockets(),
+             converterToolsTexts(tx).cvtSpannersSocketsHint(), Workflow::standard);
   hammerCard_ = choice("workflow-hammer", QStringLiteral("gavel"), converterToolsTexts(tx).cvtHammerBolt(),
                        converterToolsTexts(tx).cvtHammerBoltHint(), Workflow::hammerWrench);
   v->addWidget(cards);
@@ -610,9 +618,8 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   sizeError_->hide();
   toolSystemButton_ = systemSelector(finder, "tool-system");
   toolSystemButton_->setSelected(0);
-  connect(toolSystemButton_, &SegmentedButton::chosen, this, [this](int i) {
-    setToolSystem(i == 0 ? MeasurementSystem::metric : MeasurementSystem::imperial);
-  });
+  connect(toolSystemButton_, &SegmentedButton::chosen, this,
+          [this](int i) { setToolSystem(i == 0 ? MeasurementSystem::metric : MeasurementSystem::imperial); });
   auto* listLabel = text(finder, converterToolsTexts(tx).cvtOrSelect(), 13, QFont::DemiBold);
   sizeList_ = new QComboBox(finder);
   sizeList_->setObjectName(QStringLiteral("standard-tool-size-dropdown"));
@@ -732,9 +739,8 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   bv->addWidget(text(boltCard, converterToolsTexts(tx).cvtEnterBolt(), 16, QFont::Bold));
   boltSystemButton_ = systemSelector(boltCard, "bolt-system");
   boltSystemButton_->setSelected(1);
-  connect(boltSystemButton_, &SegmentedButton::chosen, this, [this](int i) {
-    setBoltSystem(i == 0 ? MeasurementSystem::metric : MeasurementSystem::imperial);
-  });
+  connect(boltSystemButton_, &SegmentedButton::chosen, this,
+          [this](int i) { setBoltSystem(i == 0 ? MeasurementSystem::metric : MeasurementSystem::imperial); });
   auto* boltLabel = text(boltCard, converterToolsTexts(tx).cvtBoltDiameter(), 13, QFont::DemiBold);
   boltEdit_ = field(boltCard, "hammer-bolt-size-input", QStringLiteral("settings"));
   boltLabel->setBuddy(boltEdit_);
@@ -798,9 +804,8 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   tv->addWidget(referenceBody_);
   connect(head, &TapFrame::clicked, this, [this, chevron] {
     referenceBody_->setVisible(!referenceBody_->isVisible());
-    chevron->setPixmap(material::pixmap(referenceBody_->isVisible() ? QStringLiteral("expand_less")
-                                                                    : QStringLiteral("expand_more"),
-                                        muted(), 24));
+    chevron->setPixmap(material::pixmap(
+        referenceBody_->isVisible() ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), muted(), 24));
   });
   hv->addWidget(table);
   workflowPages_->addWidget(hammer);
@@ -816,8 +821,8 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
 void UnitConverterScreen::selectWorkflow(Workflow w) {
   workflow_ = w;
   const ColorScheme& cs = scheme();
-  for (auto [frame, mine] : {std::pair{standardCard_, w == Workflow::standard},
-                             std::pair{hammerCard_, w == Workflow::hammerWrench}}) {
+  for (auto [frame, mine] :
+       {std::pair{standardCard_, w == Workflow::standard}, std::pair{hammerCard_, w == Workflow::hammerWrench}}) {
     const QColor fill = mine ? cs.primaryContainer : ColorScheme::or_(cs.surfaceContainerLow, cs.surface);
     const QColor border = mine ? cs.primary : ColorScheme::or_(cs.outlineVariant, cs.outline);
     frame->setStyleSheet(QStringLiteral("TapFrame#%1 { background: %2; border: %3px solid %4; border-radius: 16px; } "
@@ -836,8 +841,10 @@ void UnitConverterScreen::setToolSystem(MeasurementSystem s) {
   toolSystem_ = s;
   toolSystemButton_->setSelected(s == MeasurementSystem::metric ? 0 : 1);
   const AppLocalizations& tx = AppStrings::current();
-  sizeEdit_->setPlaceholderText(converterToolsTexts(tx).cvtExample(s == MeasurementSystem::metric ? QStringLiteral("13")
-                                                                             : converterToolsTexts(tx).cvtExampleOr(QStringLiteral("1-1/8"), QStringLiteral("9/16"))));
+  sizeEdit_->setPlaceholderText(converterToolsTexts(tx).cvtExample(
+      s == MeasurementSystem::metric
+          ? QStringLiteral("13")
+          : converterToolsTexts(tx).cvtExampleOr(QStringLiteral("1-1/8"), QStringLiteral("9/16"))));
   keepSuffix(sizeEdit_, measurementsystem::suffix(s));
   calculateToolSizes();
 }
@@ -846,7 +853,8 @@ void UnitConverterScreen::setBoltSystem(MeasurementSystem s) {
   boltSystem_ = s;
   boltSystemButton_->setSelected(s == MeasurementSystem::metric ? 0 : 1);
   boltEdit_->setPlaceholderText(
-      converterToolsTexts(AppStrings::current()).cvtExample(s == MeasurementSystem::metric ? QStringLiteral("63.5") : QStringLiteral("2-1/2")));
+      converterToolsTexts(AppStrings::current())
+          .cvtExample(s == MeasurementSystem::metric ? QStringLiteral("63.5") : QStringLiteral("2-1/2")));
   keepSuffix(boltEdit_, measurementsystem::suffix(s));
   calculateHammerWrench();
 }
@@ -894,32 +902,33 @@ void UnitConverterScreen::showToolResults() {
     auto* v = new QVBoxLayout(c);
     v->setContentsMargins(18, 16, 18, 16);
     v->setSpacing(10);
-    auto* title = text(c, converterToolsTexts(tx).cvtExactConversion(SizeText::figure(equivalence_->exactConversion())), 17, QFont::Bold,
-                       "equivalenceExact");
+    auto* title = text(c, converterToolsTexts(tx).cvtExactConversion(SizeText::figure(equivalence_->exactConversion())),
+                       17, QFont::Bold, "equivalenceExact");
     v->addWidget(title);
     auto* badges = new QHBoxLayout;
     auto badge = [&](const char* name, const QString& label, const QString& value) {
       auto* b = text(c, label + QStringLiteral(": ") + value, 13, QFont::DemiBold, name);
-      b->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; padding: 6px 10px; }")
-                           .arg(css(cs.surface)));
+      b->setStyleSheet(
+          QStringLiteral("QLabel { background: %1; border-radius: 10px; padding: 6px 10px; }").arg(css(cs.surface)));
       b->setWordWrap(false);
       badges->addWidget(b);
     };
-    badge("nearestMetric", converterToolsTexts(tx).cvtNearestMetric(), SizeText::figure(equivalence_->nearestMetric.label));
-    badge("nearestImperial", converterToolsTexts(tx).cvtNearestImperial(), SizeText::figure(equivalence_->nearestImperial.label));
+    badge("nearestMetric", converterToolsTexts(tx).cvtNearestMetric(),
+          SizeText::figure(equivalence_->nearestMetric.label));
+    badge("nearestImperial", converterToolsTexts(tx).cvtNearestImperial(),
+          SizeText::figure(equivalence_->nearestImperial.label));
     badges->addStretch(1);
     v->addLayout(badges);
     auto* note = new QHBoxLayout;
     note->addWidget(icon(c, QStringLiteral("shield"), cs.onPrimaryContainer, 20), 0, Qt::AlignTop);
     const double worst = std::max(equivalence_->nearestMetric.difference, equivalence_->nearestImperial.difference);
-    note->addWidget(text(c,
-                         worst < 0.01 ? converterToolsTexts(tx).cvtExactAvailable() : converterToolsTexts(tx).cvtNearestOnly(),
-                         13, QFont::Normal, "equivalenceNote"),
-                    1);
+    note->addWidget(
+        text(c, worst < 0.01 ? converterToolsTexts(tx).cvtExactAvailable() : converterToolsTexts(tx).cvtNearestOnly(),
+             13, QFont::Normal, "equivalenceNote"),
+        1);
     v->addLayout(note);
     for (QLabel* l : c->findChildren<QLabel*>())
-      if (!l->objectName().startsWith(QStringLiteral("nearest")))
-        l->setProperty("tone", "onPrimaryContainer");
+      if (!l->objectName().startsWith(QStringLiteral("nearest"))) l->setProperty("tone", "onPrimaryContainer");
     toolResults_->addWidget(c);
   }
   if (acrossFlats_) toolResults_->addWidget(hammerResultCard(host, *acrossFlats_));

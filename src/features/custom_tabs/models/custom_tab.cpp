@@ -232,17 +232,10 @@ struct Icon {
 };
 const Icon kIcons[] = {
     {"dashboard_customize", u"\u229E"},  // tiles with a plus
-    {"calculate", u"\U0001F5A9"},
-    {"science", u"\u2697"},
-    {"water_drop", u"\U0001F322"},
-    {"functions", u"\u03A3"},
-    {"speed", u"\u23F2"},
-    {"straighten", u"\u27F7"},
-    {"build", u"\U0001F6E0"},
-    {"bolt", u"\u26A1"},
-    {"layers", u"\u2630"},
-    {"local_shipping", u"\u26DF"},
-    {"checklist", u"\u2611"},
+    {"calculate", u"\U0001F5A9"},       {"science", u"\u2697"},   {"water_drop", u"\U0001F322"},
+    {"functions", u"\u03A3"},           {"speed", u"\u23F2"},     {"straighten", u"\u27F7"},
+    {"build", u"\U0001F6E0"},           {"bolt", u"\u26A1"},      {"layers", u"\u2630"},
+    {"local_shipping", u"\u26DF"},      {"checklist", u"\u2611"},
 };
 }  // namespace
 

@@ -30,7 +30,7 @@ class CustomTabFormatError : public std::runtime_error {
 };
 
 struct CalcInput {
-  QString key;    // the variable name the value enters the expressions under
+  QString key;  // the variable name the value enters the expressions under
   QString label;
   QString unit;
   std::optional<double> defaultValue;

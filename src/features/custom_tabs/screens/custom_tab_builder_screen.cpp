@@ -56,11 +56,16 @@ struct Kind {
   l10n::Text hint;
 };
 const Kind kKinds[] = {
-    {"calculator", u"\U0001F5A9", l10n::text<&MemoryCustomTabsTexts::toolCalculator>, l10n::text<&GridToolsTexts::toolCalculatorHint>},
-    {"formula", u"\u03A3", l10n::text<&MemoryCustomTabsTexts::toolFormula>, l10n::text<&GridToolsTexts::toolFormulaHint>},
-    {"converter", u"\u21D4", l10n::text<&MemoryCustomTabsTexts::toolConverter>, l10n::text<&GridToolsTexts::toolConverterHint>},
-    {"shortcut", u"\u2197", l10n::text<&MemoryCustomTabsTexts::toolShortcut>, l10n::text<&GridToolsTexts::toolShortcutHint>},
-    {"note", u"\U0001F5C9", l10n::text<&MemoryCustomTabsTexts::toolNote>, l10n::text<&MemoryCustomTabsTexts::toolNoteHint>},
+    {"calculator", u"\U0001F5A9", l10n::text<&MemoryCustomTabsTexts::toolCalculator>,
+     l10n::text<&GridToolsTexts::toolCalculatorHint>},
+    {"formula", u"\u03A3", l10n::text<&MemoryCustomTabsTexts::toolFormula>,
+     l10n::text<&GridToolsTexts::toolFormulaHint>},
+    {"converter", u"\u21D4", l10n::text<&MemoryCustomTabsTexts::toolConverter>,
+     l10n::text<&GridToolsTexts::toolConverterHint>},
+    {"shortcut", u"\u2197", l10n::text<&MemoryCustomTabsTexts::toolShortcut>,
+     l10n::text<&GridToolsTexts::toolShortcutHint>},
+    {"note", u"\U0001F5C9", l10n::text<&MemoryCustomTabsTexts::toolNote>,
+     l10n::text<&MemoryCustomTabsTexts::toolNoteHint>},
 };
 
 std::optional<double> strictDecimal(const QString& text) {
@@ -100,9 +105,7 @@ QPushButton* textButton(const QString& text, QWidget* parent, const char* name) 
 
 }  // namespace
 
-QString customTabBlockKind(const AppLocalizations& l, const TabBlock& block) {
-  return (kKinds[block.index()].name)(l);
-}
+QString customTabBlockKind(const AppLocalizations& l, const TabBlock& block) { return (kKinds[block.index()].name)(l); }
 
 QString customTabBlockTitle(const AppLocalizations& l, const TabBlock& block) {
   if (const auto* n = std::get_if<NoteBlock>(&block)) return n->text.section(u'\n', 0, 0);
@@ -202,7 +205,8 @@ CalculatorEditor::CalculatorEditor(std::optional<CalculatorBlock> block, QWidget
       r.label->setPlaceholderText(commonLabelsTexts(l).commonName());
       r.unit->setPlaceholderText(commonLabelsTexts(l).commonUnit());
       r.formula->setPlaceholderText(gridToolsTexts(l).calcExpression());
-      if (auto* caption = r.box->findChild<QLabel*>("decimalsCaption")) caption->setText(gridToolsTexts(l).calcDecimals());
+      if (auto* caption = r.box->findChild<QLabel*>("decimalsCaption"))
+        caption->setText(gridToolsTexts(l).calcDecimals());
     }
     redraw();
   });
@@ -217,7 +221,8 @@ void CalculatorEditor::addInputRow(const CalcInput* in) {
   const AppLocalizations& l = l10n::stringsFor(this);
   InputRow r{box, lineEdit(box, commonLabelsTexts(l).commonName(), in ? in->label : QString()),
              lineEdit(box, commonLabelsTexts(l).commonUnit(), in ? in->unit : QString()),
-             lineEdit(box, gridToolsTexts(l).calcDefault(), in && in->defaultValue ? numtext::shortest(*in->defaultValue) : QString())};
+             lineEdit(box, gridToolsTexts(l).calcDefault(),
+                      in && in->defaultValue ? numtext::shortest(*in->defaultValue) : QString())};
   r.defaultValue->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   row->addWidget(r.label, 3);
   row->addWidget(r.unit, 2);
@@ -242,9 +247,12 @@ void CalculatorEditor::addOutputRow(const CalcOutput* out) {
   v->setContentsMargins(12, 10, 12, 10);
   auto* top = new QHBoxLayout;
   const AppLocalizations& l = l10n::stringsFor(this);
-  OutputRow r{box, lineEdit(box, commonLabelsTexts(l).commonName(), out ? out->label : QString()),
+  OutputRow r{box,
+              lineEdit(box, commonLabelsTexts(l).commonName(), out ? out->label : QString()),
               lineEdit(box, commonLabelsTexts(l).commonUnit(), out ? out->unit : QString()),
-              lineEdit(box, gridToolsTexts(l).calcExpression(), out ? out->expression : QString()), nullptr, new QComboBox(box)};
+              lineEdit(box, gridToolsTexts(l).calcExpression(), out ? out->expression : QString()),
+              nullptr,
+              new QComboBox(box)};
   top->addWidget(r.label, 3);
   top->addWidget(r.unit, 2);
   auto* remove = removeButton(box);
@@ -257,7 +265,8 @@ void CalculatorEditor::addOutputRow(const CalcOutput* out) {
   r.check = tabui::label(QString(), box, 12, false, QStringLiteral("calcCheck"));
   v->addWidget(r.check);
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(tabui::label(gridToolsTexts(l).calcDecimals(), box, 0, false, QStringLiteral("decimalsCaption")), 1);
+  bottom->addWidget(tabui::label(gridToolsTexts(l).calcDecimals(), box, 0, false, QStringLiteral("decimalsCaption")),
+                    1);
   for (int d = 0; d <= 6; ++d) r.decimals->addItem(QString::number(d), d);
   r.decimals->setCurrentIndex(out ? std::clamp(out->decimals, 0, 6) : 2);
   r.decimals->setObjectName("calcDecimals");
@@ -315,12 +324,14 @@ CalculatorBlock CalculatorEditor::block() const {
   for (const InputRow& r : inputs_) {
     const QString label = r.label->text().trimmed();
     if (label.isEmpty()) continue;
-    b.inputs.push_back(CalcInput{calcKeyFor(label), label, r.unit->text().trimmed(), strictDecimal(r.defaultValue->text())});
+    b.inputs.push_back(
+        CalcInput{calcKeyFor(label), label, r.unit->text().trimmed(), strictDecimal(r.defaultValue->text())});
   }
   for (const OutputRow& r : outputs_) {
     const QString label = r.label->text().trimmed(), formula = r.formula->text().trimmed();
     if (label.isEmpty() || formula.isEmpty()) continue;
-    b.outputs.push_back(CalcOutput{calcKeyFor(label), label, formula, r.unit->text().trimmed(), r.decimals->currentIndex()});
+    b.outputs.push_back(
+        CalcOutput{calcKeyFor(label), label, formula, r.unit->text().trimmed(), r.decimals->currentIndex()});
   }
   return b;
 }
@@ -416,7 +427,8 @@ void CalculatorEditor::done() {
   emit finished(b);
 }
 
-QCoro::Task<std::optional<CalculatorBlock>> CalculatorEditor::edit(QWidget* from, std::optional<CalculatorBlock> block) {
+QCoro::Task<std::optional<CalculatorBlock>> CalculatorEditor::edit(QWidget* from,
+                                                                   std::optional<CalculatorBlock> block) {
   Navigator* nav = Navigator::of(from);
   if (!nav) co_return std::nullopt;
   auto* editor = new CalculatorEditor(std::move(block));
@@ -484,7 +496,8 @@ NoteEditor::NoteEditor(NoteBlock block) {
     text_->moveCursor(QTextCursor::End);
   });
   QPushButton* save = nullptr;
-  dialogActions(this, v, [this] { this->save(); }, &save);
+  dialogActions(
+      this, v, [this] { this->save(); }, &save);
   l10n::retranslate(this, [this, title](const AppLocalizations& l) {
     title->setText(memoryCustomTabsTexts(l).toolNote());
     text_->setPlaceholderText(memoryCustomTabsTexts(l).toolNoteHint());
@@ -531,16 +544,17 @@ ConverterEditor::ConverterEditor(ConverterBlock block) {
   auto* toCaption = tabui::label(QString(), this);
   toBox_ = new QComboBox(this);
   toBox_->setObjectName("converterTo");
-  for (QWidget* w : {static_cast<QWidget*>(catCaption), static_cast<QWidget*>(categoryBox_),
-                     static_cast<QWidget*>(fromCaption), static_cast<QWidget*>(fromBox_),
-                     static_cast<QWidget*>(toCaption), static_cast<QWidget*>(toBox_)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(catCaption), static_cast<QWidget*>(categoryBox_), static_cast<QWidget*>(fromCaption),
+        static_cast<QWidget*>(fromBox_), static_cast<QWidget*>(toCaption), static_cast<QWidget*>(toBox_)})
     v->addWidget(w);
   fill();
   connect(categoryBox_, &QComboBox::activated, this, &ConverterEditor::chooseCategory);
   connect(fromBox_, &QComboBox::activated, this, &ConverterEditor::chooseFrom);
   connect(toBox_, &QComboBox::activated, this, &ConverterEditor::chooseTo);
   QPushButton* save = nullptr;
-  dialogActions(this, v, [this] { this->save(); }, &save);
+  dialogActions(
+      this, v, [this] { this->save(); }, &save);
   l10n::retranslate(this, [=](const AppLocalizations& l) {
     title->setText(memoryCustomTabsTexts(l).toolConverter());
     catCaption->setText(gridToolsTexts(l).converterCategory());
@@ -656,8 +670,9 @@ FormulaPicker::FormulaPicker() {
   for (const DrillingFormula& f : drillingFormulaTable()) {
     const QString title = f.title;  // the tab keeps the English title it finds the row by
     const QString expression = shownFormulaExpression(strings, f);
-    QWidget* row = pickerRow(list_, {}, shownFormulaTitle(strings, f), expression, [this, title] { pick(title); },
-                             QStringLiteral("formulaRow"));
+    QWidget* row = pickerRow(
+        list_, {}, shownFormulaTitle(strings, f), expression, [this, title] { pick(title); },
+        QStringLiteral("formulaRow"));
     if (auto* second = row->findChild<QLabel*>("rowSecond")) {
       second->setProperty("fullText", expression);
       second->installEventFilter(elide);
@@ -670,7 +685,9 @@ FormulaPicker::FormulaPicker() {
   scroll->setMinimumHeight(420);
   v->addWidget(scroll, 1);
   connect(search_, &QLineEdit::textChanged, this, &FormulaPicker::setQuery);
-  l10n::retranslate(this, [this](const AppLocalizations& l) { search_->setPlaceholderText(assistantChatTexts(l).customTabSearchFormulas()); });
+  l10n::retranslate(this, [this](const AppLocalizations& l) {
+    search_->setPlaceholderText(assistantChatTexts(l).customTabSearchFormulas());
+  });
   search_->setFocus();
 }
 
@@ -679,8 +696,9 @@ void FormulaPicker::setQuery(const QString& query) {
   const QString q = query.toLower();
   const auto& table = drillingFormulaTable();
   for (int i = 0; i < rows_.size(); ++i)
-    rows_[i]->setVisible(q.isEmpty() || table[static_cast<size_t>(i)].title.toLower().contains(q) ||
-                         shownFormulaTitle(l10n::stringsFor(this), table[static_cast<size_t>(i)]).toLower().contains(q));
+    rows_[i]->setVisible(
+        q.isEmpty() || table[static_cast<size_t>(i)].title.toLower().contains(q) ||
+        shownFormulaTitle(l10n::stringsFor(this), table[static_cast<size_t>(i)]).toLower().contains(q));
 }
 
 QStringList FormulaPicker::listed() const {
@@ -699,8 +717,8 @@ ScreenPicker::ScreenPicker() {
   QList<QLabel*> titles;
   for (const AppScreen& s : shortcutScreens()) {
     const QString route = s.route;
-    QWidget* row = pickerRow(this, s.icon, QString(), {}, [this, route] { pick(route); },
-                             QStringLiteral("screenRow:") + route);
+    QWidget* row = pickerRow(
+        this, s.icon, QString(), {}, [this, route] { pick(route); }, QStringLiteral("screenRow:") + route);
     titles << row->findChild<QLabel*>("rowTitle");
     v->addWidget(row);
   }
@@ -718,8 +736,9 @@ AddToolSheet::AddToolSheet() {
   QList<QPair<QLabel*, QLabel*>> texts;
   for (const Kind& k : kKinds) {
     const QString key = QString::fromLatin1(k.key);
-    QWidget* row = pickerRow(this, QString::fromUtf16(k.glyph), QStringLiteral(" "), QStringLiteral(" "),
-                             [this, key] { finish(key); }, QStringLiteral("toolKind:") + key);
+    QWidget* row = pickerRow(
+        this, QString::fromUtf16(k.glyph), QStringLiteral(" "), QStringLiteral(" "), [this, key] { finish(key); },
+        QStringLiteral("toolKind:") + key);
     texts << qMakePair(row->findChild<QLabel*>("rowTitle"), row->findChild<QLabel*>("rowSecond"));
     v->addWidget(row);
   }
@@ -739,7 +758,8 @@ namespace {
 // A block's card in the builder: dragging it by the mouse moves the block.
 class BlockCard : public tabui::TapCard {
  public:
-  BlockCard(int index, std::function<void()> onTap, QWidget* parent) : TapCard(std::move(onTap), parent), index_(index) {}
+  BlockCard(int index, std::function<void()> onTap, QWidget* parent)
+      : TapCard(std::move(onTap), parent), index_(index) {}
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
@@ -773,9 +793,8 @@ CustomTabBuilderScreen::CustomTabBuilderScreen(std::optional<CustomTab> tab, QWi
   v->setSpacing(0);
   saveButton_ = tabui::barButton(QString(), QStringLiteral("builderSave"));
   v->addWidget(tabui::appBar(this, &title_, {saveButton_}));
-  connect(saveButton_, &QToolButton::clicked, this, [this] {
-    startScreenTask(this, &CustomTabBuilderScreen::save, QStringLiteral("Custom tabs"));
-  });
+  connect(saveButton_, &QToolButton::clicked, this,
+          [this] { startScreenTask(this, &CustomTabBuilderScreen::save, QStringLiteral("Custom tabs")); });
 
   auto* scroll = framelessScrollArea(this);
   auto* page = new QWidget;
@@ -825,9 +844,8 @@ CustomTabBuilderScreen::CustomTabBuilderScreen(std::optional<CustomTab> tab, QWi
   setStyleProperty(add, "fab", true);
 
   add->raise();
-  connect(add, &QPushButton::clicked, this, [this] {
-    startScreenTask(this, &CustomTabBuilderScreen::addTool, QStringLiteral("Custom tabs"));
-  });
+  connect(add, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &CustomTabBuilderScreen::addTool, QStringLiteral("Custom tabs")); });
   auto* overlay = new QHBoxLayout;
   overlay->addStretch();
   overlay->addWidget(add);
@@ -889,12 +907,17 @@ void CustomTabBuilderScreen::rebuildList() {
   for (size_t i = 0; i < blocks_.size(); ++i) {
     const int index = static_cast<int>(i);
     QPointer<CustomTabBuilderScreen> self(this);
-    auto* card = new BlockCard(index, [self, index] {
-      if (!self) return;
-      startDetached([self, index]() -> QCoro::Task<void> {
-        if (self) co_await self->editAt(index);
-      }, QStringLiteral("Custom tabs"));
-    }, cardHost_);
+    auto* card = new BlockCard(
+        index,
+        [self, index] {
+          if (!self) return;
+          startDetached(
+              [self, index]() -> QCoro::Task<void> {
+                if (self) co_await self->editAt(index);
+              },
+              QStringLiteral("Custom tabs"));
+        },
+        cardHost_);
     card->setObjectName(QStringLiteral("blockCard:%1").arg(index));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 10, 8, 10);
@@ -1036,8 +1059,9 @@ QCoro::Task<void> CustomTabBuilderScreen::save() {
       auto creating = CustomTabsService::instance().create(tab);
       const QString id = co_await creating;
       if (!self) co_return;  // closed meanwhile: the tab is kept, nothing more is shown
-      if (nav) nav->pushReplacement(std::make_unique<Route>(RouteSettings{QStringLiteral("/custom_tabs/view"), id},
-                                                            new CustomTabViewScreen(id)));
+      if (nav)
+        nav->pushReplacement(std::make_unique<Route>(RouteSettings{QStringLiteral("/custom_tabs/view"), id},
+                                                     new CustomTabViewScreen(id)));
     } else {
       auto updating = CustomTabsService::instance().update(tab);
       co_await updating;

@@ -55,7 +55,7 @@ class CalculatorEditor : public QWidget {
   QStringList chipKeys() const;
   // The check line of a result card: empty when it shows none.
   QString checkText(int output) const;
-  QLineEdit* inputField(int row, int column) const;  // 0 label, 1 unit, 2 default
+  QLineEdit* inputField(int row, int column) const;   // 0 label, 1 unit, 2 default
   QLineEdit* outputField(int row, int column) const;  // 0 label, 1 unit, 2 formula
   QComboBox* decimalsBox(int row) const;
 

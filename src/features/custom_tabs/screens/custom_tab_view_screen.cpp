@@ -39,15 +39,24 @@
 const std::vector<AppScreen>& shortcutScreens() {
   // The kill-sheet list is titled as the dashboard's kill-sheet tile is, by "exKsLite".
   static const std::vector<AppScreen> screens{
-      {"/kill_sheet", QString::fromUtf16(u"\u26A0"), [](const AppLocalizations& l) { return reportExportTexts(l).exKsLite(); }},
-      {"/volumes", QString::fromUtf16(u"\u2697"), [](const AppLocalizations& l) { return screenHelpTexts(l).tileHoleVolumes(); }},
-      {"/trip_sheet", QString::fromUtf16(u"\u21C5"), [](const AppLocalizations& l) { return screenHelpTexts(l).tileTripSheet(); }},
-      {"/datasheets", QString::fromUtf16(u"\U0001F5CE"), [](const AppLocalizations& l) { return screenHelpTexts(l).tileDataSheets(); }},
-      {"/mud_pumps", QString::fromUtf16(u"\u2692"), [](const AppLocalizations& l) { return screenHelpTexts(l).tileMudPumps(); }},
-      {"/mud_tanks", QString::fromUtf16(u"\u25A2"), [](const AppLocalizations& l) { return screenHelpTexts(l).tileMudTanks(); }},
-      {"/formulas", QString::fromUtf16(u"\u03A3"), [](const AppLocalizations& l) { return screenHelpTexts(l).tileFormulas(); }},
-      {"/unit_converter", QString::fromUtf16(u"\u21D4"), [](const AppLocalizations& l) { return screenHelpTexts(l).tileConverter(); }},
-      {"/my_files", QString::fromUtf16(u"\u2601"), [](const AppLocalizations& l) { return assistantChatTexts(l).myFilesTitle(); }},
+      {"/kill_sheet", QString::fromUtf16(u"\u26A0"),
+       [](const AppLocalizations& l) { return reportExportTexts(l).exKsLite(); }},
+      {"/volumes", QString::fromUtf16(u"\u2697"),
+       [](const AppLocalizations& l) { return screenHelpTexts(l).tileHoleVolumes(); }},
+      {"/trip_sheet", QString::fromUtf16(u"\u21C5"),
+       [](const AppLocalizations& l) { return screenHelpTexts(l).tileTripSheet(); }},
+      {"/datasheets", QString::fromUtf16(u"\U0001F5CE"),
+       [](const AppLocalizations& l) { return screenHelpTexts(l).tileDataSheets(); }},
+      {"/mud_pumps", QString::fromUtf16(u"\u2692"),
+       [](const AppLocalizations& l) { return screenHelpTexts(l).tileMudPumps(); }},
+      {"/mud_tanks", QString::fromUtf16(u"\u25A2"),
+       [](const AppLocalizations& l) { return screenHelpTexts(l).tileMudTanks(); }},
+      {"/formulas", QString::fromUtf16(u"\u03A3"),
+       [](const AppLocalizations& l) { return screenHelpTexts(l).tileFormulas(); }},
+      {"/unit_converter", QString::fromUtf16(u"\u21D4"),
+       [](const AppLocalizations& l) { return screenHelpTexts(l).tileConverter(); }},
+      {"/my_files", QString::fromUtf16(u"\u2601"),
+       [](const AppLocalizations& l) { return assistantChatTexts(l).myFilesTitle(); }},
   };
   return screens;
 }
@@ -182,15 +191,17 @@ void TabBlockView::buildCalculator(const CalculatorBlock& b) {
   hint_ = tabui::label(QString(), frame, 12, false, QStringLiteral("calcHint"));
   hint_->setProperty("role", "bodySmall");
   content_->addWidget(hint_);
-  l10n::retranslate(this, [this](const AppLocalizations& l) { hint_->setText(assistantChatTexts(l).customTabEnterAllInputs()); });
+  l10n::retranslate(
+      this, [this](const AppLocalizations& l) { hint_->setText(assistantChatTexts(l).customTabEnterAllInputs()); });
   recompute();
 }
 
 void TabBlockView::buildConverter(const ConverterBlock& b) {
   const auto match = findUnitConversion(b.from, b.to);
   QLabel* title = nullptr;
-  QWidget* frame = card(QString::fromUtf16(u"\u21D4"),
-                        match ? match->from->symbol + QStringLiteral(" \u2192 ") + match->to->symbol : QString(), &title);
+  QWidget* frame =
+      card(QString::fromUtf16(u"\u21D4"),
+           match ? match->from->symbol + QStringLiteral(" \u2192 ") + match->to->symbol : QString(), &title);
   if (!match) {
     auto* missing = tabui::label(QString(), frame, 0, false, QStringLiteral("converterMissing"));
     content_->addWidget(missing);
@@ -227,10 +238,13 @@ void TabBlockView::buildFormula(const FormulaBlock& b) {
   if (!f) {
     auto* missing = tabui::label(QString(), frame, 0, false, QStringLiteral("formulaMissing"));
     content_->addWidget(missing);
-    l10n::retranslate(this, [missing](const AppLocalizations& l) { missing->setText(assistantChatTexts(l).customTabFormulaMissing()); });
+    l10n::retranslate(this, [missing](const AppLocalizations& l) {
+      missing->setText(assistantChatTexts(l).customTabFormulaMissing());
+    });
     return;
   }
-  content_->addWidget(tabui::label(shownFormulaExpression(strings, *f), frame, 0, false, QStringLiteral("formulaExpression")));
+  content_->addWidget(
+      tabui::label(shownFormulaExpression(strings, *f), frame, 0, false, QStringLiteral("formulaExpression")));
   auto* open = new QPushButton(frame);
   open->setObjectName("openFormula");
   open->setProperty("tonal", true);
@@ -240,7 +254,8 @@ void TabBlockView::buildFormula(const FormulaBlock& b) {
   row->addStretch();
   row->addWidget(open);
   content_->addLayout(row);
-  l10n::retranslate(this, [open](const AppLocalizations& l) { open->setText(assistantChatTexts(l).customTabOpenFormula()); });
+  l10n::retranslate(this,
+                    [open](const AppLocalizations& l) { open->setText(assistantChatTexts(l).customTabOpenFormula()); });
 }
 
 void TabBlockView::buildShortcut(const ShortcutBlock& b) {
@@ -405,11 +420,13 @@ void CustomTabViewScreen::exportTab() {
   if (!tab_) return;
   QPointer<CustomTabViewScreen> self(this);
   const CustomTab tab = *tab_;
-  startDetached([self, tab]() -> QCoro::Task<void> {
-    auto save = CustomTabsService::instance().exportTab(tab);
-    const DeliveryResult result = co_await save;
-    if (self) showDeliveryOutcome(self.data(), result);
-  }, QStringLiteral("Custom tabs"));
+  startDetached(
+      [self, tab]() -> QCoro::Task<void> {
+        auto save = CustomTabsService::instance().exportTab(tab);
+        const DeliveryResult result = co_await save;
+        if (self) showDeliveryOutcome(self.data(), result);
+      },
+      QStringLiteral("Custom tabs"));
 }
 
 void CustomTabViewScreen::edit() {

@@ -67,9 +67,8 @@ CustomTabsScreen::CustomTabsScreen(QWidget* parent) : QWidget(parent) {
   QLabel* title = nullptr;
   auto* import = tabui::barButton(QString(), QStringLiteral("customTabsImport"));
   v->addWidget(tabui::appBar(this, &title, {import}));
-  connect(import, &QToolButton::clicked, this, [this] {
-    startScreenTask(this, &CustomTabsScreen::importTab, QStringLiteral("Custom tabs"));
-  });
+  connect(import, &QToolButton::clicked, this,
+          [this] { startScreenTask(this, &CustomTabsScreen::importTab, QStringLiteral("Custom tabs")); });
 
   auto* scroll = framelessScrollArea(this);
   page_ = new QWidget;
@@ -142,8 +141,8 @@ void CustomTabsScreen::showTabs(const std::vector<CustomTab>& tabs) {
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->addWidget(tabui::label(tab.name, card, 16, true, QStringLiteral("tabName")));
-    auto* count = tabui::label(memoryCustomTabsTexts(l).customTabsToolCount(static_cast<int>(tab.blocks.size())), card, 0, false,
-                               QStringLiteral("tabToolCount"));
+    auto* count = tabui::label(memoryCustomTabsTexts(l).customTabsToolCount(static_cast<int>(tab.blocks.size())), card,
+                               0, false, QStringLiteral("tabToolCount"));
     count->setProperty("role", "bodySmall");
     texts->addWidget(count);
     row->addLayout(texts, 1);
@@ -175,16 +174,20 @@ void CustomTabsScreen::menuChosen(const CustomTab& tab, const QString& value) {
   }
   QPointer<CustomTabsScreen> self(this);
   if (value == QLatin1String("export")) {
-    startDetached([self, tab]() -> QCoro::Task<void> {
-      auto save = CustomTabsService::instance().exportTab(tab);
-      const DeliveryResult result = co_await save;
-      if (self) showDeliveryOutcome(self.data(), result);
-    }, QStringLiteral("Custom tabs"));
+    startDetached(
+        [self, tab]() -> QCoro::Task<void> {
+          auto save = CustomTabsService::instance().exportTab(tab);
+          const DeliveryResult result = co_await save;
+          if (self) showDeliveryOutcome(self.data(), result);
+        },
+        QStringLiteral("Custom tabs"));
     return;
   }
-  startDetached([self, tab]() -> QCoro::Task<void> {
-    if (self) co_await self->deleteTab(tab);
-  }, QStringLiteral("Custom tabs"));
+  startDetached(
+      [self, tab]() -> QCoro::Task<void> {
+        if (self) co_await self->deleteTab(tab);
+      },
+      QStringLiteral("Custom tabs"));
 }
 
 void CustomTabsScreen::create() { CustomTabBuilderScreen::open(this); }
@@ -201,7 +204,8 @@ QCoro::Task<void> CustomTabsScreen::deleteTab(CustomTab tab) {
 QCoro::Task<void> CustomTabsScreen::importTab() {
   QPointer<CustomTabsScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  const QString notATab = assistantChatTexts(l).customTabsNotATabFile(), imported = assistantChatTexts(l).customTabsImported();
+  const QString notATab = assistantChatTexts(l).customTabsNotATabFile(),
+                imported = assistantChatTexts(l).customTabsImported();
   FileTypeFilter type;
   type.label = QStringLiteral("Kestrove tab");
   type.mimeTypes = QStringList{QStringLiteral("application/json")};

@@ -156,7 +156,8 @@ QCoro::Task<void> CustomTabsService::remove(QString id) {
 
 QCoro::Task<void> CustomTabsService::deleteShared(QString sharedId) {
   DocumentStore* store = DocumentStore::registered();
-  if (!store) throw DocumentStoreError(QStringLiteral("unavailable"), QStringLiteral("the document store is not available"));
+  if (!store)
+    throw DocumentStoreError(QStringLiteral("unavailable"), QStringLiteral("the document store is not available"));
   auto write = store->deleteDocument(QStringLiteral("shared_custom_tabs/") + sharedId);
   co_await write;
 }
@@ -183,11 +184,13 @@ void CustomTabsService::_start(TabSubscription* sub, std::function<void(TabSubsc
     sub->restart_();
     return;
   }
-  startDetached([self]() -> QCoro::Task<void> {
-    auto ready = FirebaseReady::future();
-    co_await ready;
-    if (self) self->restart_();
-  }, QStringLiteral("Custom tabs"));
+  startDetached(
+      [self]() -> QCoro::Task<void> {
+        auto ready = FirebaseReady::future();
+        co_await ready;
+        if (self) self->restart_();
+      },
+      QStringLiteral("Custom tabs"));
 }
 
 TabSubscription* CustomTabsService::watchTabs(QObject* context, TabsListener onTabs) {
@@ -206,7 +209,9 @@ TabSubscription* CustomTabsService::watchTabs(QObject* context, TabsListener onT
     query.order(QStringLiteral("createdAt"));
     s->listener_ = store->listenQuery(
         query, s, [onTabs](const QuerySnapshot& snap) { onTabs(readTabs(snap.documents)); },
-        [](const DocumentStoreError& e) { log(QStringLiteral("Custom tabs stream ended: ") + QString::fromUtf8(e.what())); });
+        [](const DocumentStoreError& e) {
+          log(QStringLiteral("Custom tabs stream ended: ") + QString::fromUtf8(e.what()));
+        });
     s->hasListener_ = true;
   });
   return sub;
@@ -264,7 +269,8 @@ TabSubscription* CustomTabsService::watchShared(QObject* context, SharedListener
         s.tab = CustomTab::fromJson(d.data, d.id);
         s.ownerName = json::text(d.data, "ownerName").value_or(QString());
         s.ownerEmail = json::text(d.data, "ownerEmail").value_or(QString());
-        s.installed = d.data.contains("installed") && d.data["installed"].is_boolean() && d.data["installed"].get<bool>();
+        s.installed =
+            d.data.contains("installed") && d.data["installed"].is_boolean() && d.data["installed"].get<bool>();
         if (const Json* at = json::find(d.data, "createdAt")) {
           const QDateTime t = DocumentStore::timestampOf(*at);
           if (t.isValid()) s.createdAt = t.toLocalTime();

@@ -177,7 +177,8 @@ DatasheetController::DatasheetController(QObject* parent)
   tubulars_ = initialTubulars();
   filtered_ = initialTubulars();
   const bool readyNow = FirebaseReady::isReady();
-  CloudUserStreams::authStateChanges(this, [this](const std::optional<CloudUser>&) { reload(); }, /*nullFirst=*/true);
+  CloudUserStreams::authStateChanges(
+      this, [this](const std::optional<CloudUser>&) { reload(); }, /*nullFirst=*/true);
   // Subscribed after the cloud client is up, the stream tells only of later changes.
   if (readyNow) reload();
   connect(&AppOwner::notifier(), &ChangeNotifier::changed, this, [this] { reload(); });
@@ -600,9 +601,8 @@ QCoro::Task<void> DatasheetController::saveHiddenDefaults() {
 }
 
 void DatasheetController::onAgentAction() {
-  const AgentActionPtr action =
-      agentaction::take({QStringLiteral("search_datasheets"), QStringLiteral("add_datasheet_entry")},
-                        agentaction::AgeRule::controller);
+  const AgentActionPtr action = agentaction::take(
+      {QStringLiteral("search_datasheets"), QStringLiteral("add_datasheet_entry")}, agentaction::AgeRule::controller);
   if (!action) return;
   const Json& data = action->data();
   if (action->action() == QLatin1String("search_datasheets")) {

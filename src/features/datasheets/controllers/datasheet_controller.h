@@ -91,8 +91,7 @@ class DatasheetController : public ChangeNotifier {
   // built-in row's place, the owner's rows after them, hidden built-ins left out. Records that
   // do not read, damaged records and stale copies of built-in rows are left out and their
   // ids (when they have one) given in `toDelete`.
-  static QList<TubularData> merge(const std::vector<Json>& stored, const QSet<QString>& hidden,
-                                  QStringList* toDelete);
+  static QList<TubularData> merge(const std::vector<Json>& stored, const QSet<QString>& hidden, QStringList* toDelete);
   // The rows of `type` (none: all; "My Defaults": the favourites) that the query finds,
   // best first, then by the sort key.
   static QList<TubularData> filter(const QList<TubularData>& rows, const DatasheetQuery& query,

@@ -101,7 +101,8 @@ std::optional<int> DatasheetQuery::score(const TubularData& row) const {
     s = 100;
   }
   if (weightLbFt) {
-    if (!near(row.nominalWeight, *weightLbFt, 0.06) && !near(row.adjustedWeight, *weightLbFt, 0.06)) return std::nullopt;
+    if (!near(row.nominalWeight, *weightLbFt, 0.06) && !near(row.adjustedWeight, *weightLbFt, 0.06))
+      return std::nullopt;
     s += 40;
   }
   for (int i = 0; i < words.size(); ++i) {

@@ -108,6 +108,7 @@ Json number(const std::optional<double>& d) { return d ? Json(*d) : Json(nullptr
 }  // namespace
 
 const QStringList& TubularData::keys() {
+  // clang-format off
   static const QStringList k{
       "id",           "type",         "size",          "nominalWeight",     "adjustedWeight",     "grade",
       "thread",       "toolJointOD",  "toolJointID",   "pipeID",            "drift",              "fluidCapacity",
@@ -117,6 +118,7 @@ const QStringList& TubularData::keys() {
       "jointYieldStrength", "minMut", "optiMut",       "maxMut",            "colorBand1",         "colorBand2",
       "colorBand3",   "workingPressure", "studQty",    "studDiameter",      "studLength",         "gasketType",
       "gasketNumber", "isCustom"};
+  // clang-format on
   return k;
 }
 

@@ -10,8 +10,8 @@
 
 // What search and sorting read of a row, worked out once per row and shared by its copies.
 struct TubularSearchKeys {
-  QStringList words;   // the row's words: type, size, grade, thread, ... normalized
-  QString compact;     // the same text without blanks
+  QStringList words;         // the row's words: type, size, grade, thread, ... normalized
+  QString compact;           // the same text without blanks
   std::optional<double> od;  // the size read as inches (the tubular lookup's reading)
   double sizeNumber = 0;     // the size read by the number reader, 0 when it does not read
 };

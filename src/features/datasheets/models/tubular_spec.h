@@ -26,10 +26,10 @@ struct TubularSpec {
   static QString number(std::optional<double> x);
 
   std::optional<QString> weightText() const;  // "27.17 lb/ft"
-  QString oneLine() const;   // size, weight, grade, thread
-  QString details() const;   // weight, grade, thread
-  QString remarks() const;   // grade, weight, thread
-  QString sizeText() const;  // the size label without its inch mark
+  QString oneLine() const;                    // size, weight, grade, thread
+  QString details() const;                    // weight, grade, thread
+  QString remarks() const;                    // grade, weight, thread
+  QString sizeText() const;                   // the size label without its inch mark
 
   static inline const QString kSeparator = QStringLiteral(" \u00B7 ");
 };

@@ -179,7 +179,8 @@ void DatasheetScreen::build() {
   restoreIcon_->setStyleSheet(QStringLiteral("QToolButton { font-size: 20px; }"));
   restoreIcon_->setFixedSize(40, 40);
   for (QAbstractButton* b : {static_cast<QAbstractButton*>(restoreText_), static_cast<QAbstractButton*>(restoreIcon_)})
-    connect(b, &QAbstractButton::clicked, this, [this] { startDetached(confirmReset(), QStringLiteral("Data sheets")); });
+    connect(b, &QAbstractButton::clicked, this,
+            [this] { startDetached(confirmReset(), QStringLiteral("Data sheets")); });
   row->addWidget(back);
   row->addWidget(title_, 1);
   row->addWidget(new ScreenHelpButton(ScreenHelpTopic::dataSheets, Qt::white, bar));
@@ -206,11 +207,11 @@ void DatasheetScreen::build() {
   auto* bcol = new QVBoxLayout(buttons);
   bcol->setContentsMargins(0, 0, 0, 0);
   bcol->setSpacing(8);
-  add_ = new AddButton(QString(), [this] { startDetached(openAddEdit(std::nullopt), QStringLiteral("Data sheets")); },
-                       buttons);
+  add_ = new AddButton(
+      QString(), [this] { startDetached(openAddEdit(std::nullopt), QStringLiteral("Data sheets")); }, buttons);
   add_->setObjectName(QStringLiteral("datasheet_add"));
-  pick_ = new AddSecondaryButton(QString(), [this] { startDetached(pickFavourites(), QStringLiteral("Data sheets")); },
-                                 buttons);
+  pick_ = new AddSecondaryButton(
+      QString(), [this] { startDetached(pickFavourites(), QStringLiteral("Data sheets")); }, buttons);
   pick_->setObjectName(QStringLiteral("datasheet_pick"));
   bcol->addWidget(add_);
   bcol->addWidget(pick_);
@@ -320,7 +321,8 @@ void DatasheetScreen::retranslate() {
   static_cast<ElidedButton*>(pick_)->setLabel(inventoryPickersTexts(l).dsPickFromLibrary());
   search_->setPlaceholderText(QStringLiteral("\U0001F50D  ") + dataSheetsTexts(l).dsSearchHint());
   sortLabel_->setText(QStringLiteral("\u21C5 ") + dataSheetsTexts(l).dsSortBy());
-  const QStringList labels{dataSheetsTexts(l).dsSortSizeAsc(), dataSheetsTexts(l).dsSortSizeDesc(), dataSheetsTexts(l).dsSortWeightAsc(), dataSheetsTexts(l).dsSortWeightDesc(),
+  const QStringList labels{dataSheetsTexts(l).dsSortSizeAsc(), dataSheetsTexts(l).dsSortSizeDesc(),
+                           dataSheetsTexts(l).dsSortWeightAsc(), dataSheetsTexts(l).dsSortWeightDesc(),
                            dataSheetsTexts(l).dsSortGradeAsc()};
   syncing_ = true;
   sort_->clear();
@@ -361,7 +363,6 @@ void DatasheetScreen::refreshControls() {
     setStyleProperty(chips_[i], "pill", true);
     setStyleProperty(chips_[i], "selected", on);
   }
-
 }
 
 int DatasheetScreen::cardCount() const { return shownCards_; }
@@ -395,9 +396,10 @@ void DatasheetScreen::appendCards(int count) {
       if (self) startDetached(self->openAddEdit(row), QStringLiteral("Data sheets"));
     };
     actions.remove = [c, id]() -> QCoro::Task<void> { return c ? c->remove(id) : nothing(); };
-    if (builtIn) actions.restore = [c, id] {
-      if (c) startDetached(c->restoreItemToDefault(id), QStringLiteral("Data sheets"));
-    };
+    if (builtIn)
+      actions.restore = [c, id] {
+        if (c) startDetached(c->restoreItemToDefault(id), QStringLiteral("Data sheets"));
+      };
     auto* card = new TubularCard(row, builtIn, c->isFavorite(id), std::move(actions), cards_);
     cardColumn_->addWidget(card);
   }

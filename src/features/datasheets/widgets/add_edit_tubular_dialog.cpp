@@ -96,12 +96,9 @@ QList<Line> linesOf(const QString& set) {
             {{"minMut", "optiMut", "maxMut"}},
             {{"colorBand1", "colorBand2", "colorBand3"}},
             {{"remarks"}}};
-  return {{{"size", "grade"}},
-          {{"nomWt", "adjWt"}},
-          {{"thread"}},
-          {{"tjOd", "tjId", "pipeId", "drift"}, 130},
-          {{"cap", "disp"}, 180},
-          {{"tensile", "torsional"}, 180},
+  return {{{"size", "grade"}},    {{"nomWt", "adjWt"}},
+          {{"thread"}},           {{"tjOd", "tjId", "pipeId", "drift"}, 130},
+          {{"cap", "disp"}, 180}, {{"tensile", "torsional"}, 180},
           {{"remarks"}}};
 }
 
@@ -226,9 +223,8 @@ AddEditTubularDialog::AddEditTubularDialog(std::optional<TubularData> existing, 
   connect(edits_["makeupLossFt"], &QLineEdit::textChanged, this, [this] { syncLoss(false); });
   for (const char* k : {"colorBand1", "colorBand2", "colorBand3"})
     connect(edits_[k], &QLineEdit::textChanged, this, &AddEditTubularDialog::updateBands);
-  connect(typeChoice_, &QComboBox::activated, this, [this](int index) {
-    setType(typeChoice_->itemData(index).toString());
-  });
+  connect(typeChoice_, &QComboBox::activated, this,
+          [this](int index) { setType(typeChoice_->itemData(index).toString()); });
 
   l10n::retranslate(this, [this, cancel, save](const AppLocalizations&) {
     const AppLocalizations& l = l10n::stringsFor(context_ ? context_ : this);
@@ -245,7 +241,6 @@ AddEditTubularDialog::AddEditTubularDialog(std::optional<TubularData> existing, 
 }
 
 void AddEditTubularDialog::makeFields() {
-
   for (const FieldDef& s : specs()) {
     auto* box = new QWidget(spare_);
     box->setObjectName(QStringLiteral("tubular_box_") + s.key);
@@ -288,7 +283,9 @@ void AddEditTubularDialog::makeFields() {
 
 void AddEditTubularDialog::prefill(const TubularData& r) {
   using tubularcard::fmt;
-  auto setText = [this](const char* key, const std::optional<QString>& v) { edits_[key]->setText(v.value_or(QString())); };
+  auto setText = [this](const char* key, const std::optional<QString>& v) {
+    edits_[key]->setText(v.value_or(QString()));
+  };
   auto setStored = [this](const char* key, const QString& stored) {
     if (stored.isEmpty()) return;
     units_[key]->setStored(stored);
@@ -359,9 +356,13 @@ QString AddEditTubularDialog::labelFor(const QString& key) const {
   const AppLocalizations& l = l10n::stringsFor(context_ ? context_ : this);
   const QString set = fieldSet();
   if (key == QLatin1String("size"))
-    return set == QLatin1String("casing") ? dataSheetsTexts(l).dsfOd() : set == QLatin1String("flange") ? dataSheetsTexts(l).dsfNominalSize() : dataSheetsTexts(l).dsfSize();
-  if (key == QLatin1String("pipeId")) return set == QLatin1String("casing") ? dataSheetsTexts(l).dsfId() : dataSheetsTexts(l).dsfPipeId();
-  if (key == QLatin1String("nomWt")) return set == QLatin1String("casing") ? dataSheetsTexts(l).dsfWeight() : dataSheetsTexts(l).dsfNomWt();
+    return set == QLatin1String("casing")   ? dataSheetsTexts(l).dsfOd()
+           : set == QLatin1String("flange") ? dataSheetsTexts(l).dsfNominalSize()
+                                            : dataSheetsTexts(l).dsfSize();
+  if (key == QLatin1String("pipeId"))
+    return set == QLatin1String("casing") ? dataSheetsTexts(l).dsfId() : dataSheetsTexts(l).dsfPipeId();
+  if (key == QLatin1String("nomWt"))
+    return set == QLatin1String("casing") ? dataSheetsTexts(l).dsfWeight() : dataSheetsTexts(l).dsfNomWt();
   const QMap<QString, QString> labels{
       {"grade", dataSheetsTexts(l).dsGrade()},
       {"adjWt", dataSheetsTexts(l).dsfAdjWt()},
@@ -536,10 +537,11 @@ std::optional<TubularData> AddEditTubularDialog::submit() {
   const QString size = edits_["size"]->text();
   const QString remarks = edits_["remarks"]->text();
   // A size with "$" or remarks with "$type" would be thrown away at the next load.
-  const QString sizeError = size.trimmed().isEmpty()                 ? dataSheetsTexts(l).dsRequired()
-                            : size.contains(QLatin1Char('$'))        ? dataSheetsTexts(l).dsSizeNoDollar()
-                                                                     : QString();
-  const QString remarksError = remarks.contains(QLatin1String("$type")) ? dataSheetsTexts(l).dsRemarksNoType() : QString();
+  const QString sizeError = size.trimmed().isEmpty()          ? dataSheetsTexts(l).dsRequired()
+                            : size.contains(QLatin1Char('$')) ? dataSheetsTexts(l).dsSizeNoDollar()
+                                                              : QString();
+  const QString remarksError =
+      remarks.contains(QLatin1String("$type")) ? dataSheetsTexts(l).dsRemarksNoType() : QString();
   showError(QStringLiteral("size"), sizeError);
   showError(QStringLiteral("remarks"), remarksError);
   if (!sizeError.isEmpty() || !remarksError.isEmpty()) return std::nullopt;

@@ -112,7 +112,6 @@ const char* typeTone(const QString& type) {
 }
 
 QString typeLabel(const AppLocalizations& l, const QString& type) {
-
   if (type == QLatin1String("Flange")) return dataSheetsTexts(l).dsTypeFlange();
   if (type == tubular::kMyDefaults) return dataSheetsTexts(l).dsMyDefaults();
   return sectionTypeLabel(l, type);
@@ -126,7 +125,8 @@ namespace {
 // A label's text starts at the leading edge in either direction: a label aligns plain text by
 // the text's own direction, so a Latin figure in an Arabic card would go left.
 void leading(QLabel* label) {
-  if (label->layoutDirection() == Qt::RightToLeft) label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  if (label->layoutDirection() == Qt::RightToLeft)
+    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
 
 QString css(const QColor& c) {
@@ -136,7 +136,10 @@ QString css(const QColor& c) {
 
 TubularCard::TubularCard(TubularData row, std::optional<TubularData> builtIn, bool favorite, Actions actions,
                          QWidget* parent)
-    : QFrame(parent), row_(std::move(row)), builtIn_(std::move(builtIn)), favorite_(favorite),
+    : QFrame(parent),
+      row_(std::move(row)),
+      builtIn_(std::move(builtIn)),
+      favorite_(favorite),
       actions_(std::move(actions)) {
   setObjectName(QStringLiteral("tubular_card_") + row_.id);
   setAttribute(Qt::WA_StyledBackground);
@@ -158,7 +161,8 @@ void TubularCard::paintEvent(QPaintEvent* e) {
   // The type strip along the leading edge.
   p.save();
   p.setClipPath(card);
-  const QRectF strip = layoutDirection() == Qt::RightToLeft ? QRectF(width() - 6, 0, 6, height()) : QRectF(0, 0, 6, height());
+  const QRectF strip =
+      layoutDirection() == Qt::RightToLeft ? QRectF(width() - 6, 0, 6, height()) : QRectF(0, 0, 6, height());
   p.fillRect(strip, typeColor(row_.type));
   p.restore();
 }
@@ -205,9 +209,12 @@ void TubularCard::build() {
   };
   const QColor amber = AppColorScheme::accent(cs, AppAccent::amber);
   action(favorite_ ? QStringLiteral("\u2605") : QStringLiteral("\u2606"), favorite_ ? amber : muted,
-         favorite_ ? dataSheetsTexts(l).dsFavRemove() : dataSheetsTexts(l).dsFavAdd(), "tubular_fav", actions_.toggleFavorite);
+         favorite_ ? dataSheetsTexts(l).dsFavRemove() : dataSheetsTexts(l).dsFavAdd(), "tubular_fav",
+         actions_.toggleFavorite);
   if (row_.isCustom) {
-    auto* mark = new QLabel(QStringLiteral("\u270E ") + (builtIn_ ? dataSheetsTexts(l).dsModified() : dataSheetsTexts(l).dsCustom()), actions);
+    auto* mark = new QLabel(
+        QStringLiteral("\u270E ") + (builtIn_ ? dataSheetsTexts(l).dsModified() : dataSheetsTexts(l).dsCustom()),
+        actions);
     mark->setObjectName(QStringLiteral("tubular_badge"));
     mark->setStyleSheet(QStringLiteral("color: %1; background: %2; font-size: 11px; font-weight: 700;"
                                        " padding: 3px 8px; border-radius: 6px;")
@@ -216,8 +223,8 @@ void TubularCard::build() {
     flow->addWidget(mark);
   }
   if (row_.isCustom && builtIn_ && actions_.restore)
-    action(QStringLiteral("\u21BA"), AppColorScheme::accent(cs, AppAccent::deepPurple), dataSheetsTexts(l).dsRestoreItem(),
-           "tubular_restore", actions_.restore);
+    action(QStringLiteral("\u21BA"), AppColorScheme::accent(cs, AppAccent::deepPurple),
+           dataSheetsTexts(l).dsRestoreItem(), "tubular_restore", actions_.restore);
   action(QStringLiteral("\u270E"), orange, dataSheetsTexts(l).dsEdit(), "tubular_edit", actions_.edit);
   QPointer<TubularCard> self(this);
   action(QStringLiteral("\U0001F5D1"), cs.error, dataSheetsTexts(l).dsDelete(), "tubular_delete", [self] {
@@ -259,10 +266,13 @@ QWidget* TubularCard::identity(const AppLocalizations& l) {
   size->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
   const QString connection = row_.connName.value_or(row_.thread.value_or(QString()));
   const bool flange = row_.type == QLatin1String("Flange");
-  const std::optional<double> figure = flange ? row_.workingPressure : row_.adjustedWeight ? row_.adjustedWeight : row_.nominalWeight;
+  const std::optional<double> figure = flange                ? row_.workingPressure
+                                       : row_.adjustedWeight ? row_.adjustedWeight
+                                                             : row_.nominalWeight;
   const QString unit = flange ? QStringLiteral("psi") : QStringLiteral("lb/ft");
   const QString f = fmt(figure);
-  auto* pill = new QLabel(f.isEmpty() ? QStringLiteral("- ") + UnitText::apiSymbol(unit) : UnitText::reportText(f, unit), w);
+  auto* pill =
+      new QLabel(f.isEmpty() ? QStringLiteral("- ") + UnitText::apiSymbol(unit) : UnitText::reportText(f, unit), w);
   pill->setObjectName(QStringLiteral("tubular_pill"));
   pill->setStyleSheet(QStringLiteral("font-weight: 700; padding: 4px 10px; border-radius: 12px; background: %1;")
                           .arg(css(withOpacity(typeColor(row_.type), 12))));
@@ -344,8 +354,8 @@ QWidget* TubularCard::grid(const AppLocalizations& l) {
     v->setSpacing(2);
     auto* caption = new QLabel(label.toUpper(), w);
     caption->setObjectName(QStringLiteral("label"));
-    caption->setStyleSheet(QStringLiteral("font-size: 10px; font-weight: 700; color: %1;")
-                               .arg((edited ? orange : muted).name()));
+    caption->setStyleSheet(
+        QStringLiteral("font-size: 10px; font-weight: 700; color: %1;").arg((edited ? orange : muted).name()));
     auto* text = new QLabel(value, w);
     text->setObjectName(QStringLiteral("value"));
     text->setWordWrap(true);
@@ -407,10 +417,12 @@ QWidget* TubularCard::grid(const AppLocalizations& l) {
   } else {
     cell(dataSheetsTexts(l).dsThread(), text(row_.thread), QStringLiteral("thread"));
     cell(dataSheetsTexts(l).dsPipeId(), shown(row_.pipeID, UnitKind::size), QStringLiteral("pipeID"));
-    cell(dataSheetsTexts(l).dsTorque(), shown(row_.torsional, UnitKind::torque), QStringLiteral("torsional"), false, true);
+    cell(dataSheetsTexts(l).dsTorque(), shown(row_.torsional, UnitKind::torque), QStringLiteral("torsional"), false,
+         true);
     const QString cap = fmtDec(row_.fluidCapacity), disp = fmtDec(row_.fluidDisplacement);
     cell(dataSheetsTexts(l).dsCapacityPlain(), cap, QStringLiteral("capacity"), d && cap != fmtDec(d->fluidCapacity));
-    cell(dataSheetsTexts(l).dsDisplacementPlain(), disp, QStringLiteral("displacement"), d && disp != fmtDec(d->fluidDisplacement));
+    cell(dataSheetsTexts(l).dsDisplacementPlain(), disp, QStringLiteral("displacement"),
+         d && disp != fmtDec(d->fluidDisplacement));
   }
   for (int c = 0; c < 3; ++c) g->setColumnStretch(c, 1);
   return box;

@@ -79,7 +79,8 @@ class OptionDelegate : public QStyledItemDelegate {
       p->setFont(f);
       p->setPen(muted);
       const int w = QFontMetrics(f).horizontalAdvance(row->type) + 4;
-      const QRect typeRect = rtl ? QRect(r.left(), r.top(), w, r.height()) : QRect(r.right() - w, r.top(), w, r.height());
+      const QRect typeRect =
+          rtl ? QRect(r.left(), r.top(), w, r.height()) : QRect(r.right() - w, r.top(), w, r.height());
       p->drawText(typeRect, Qt::AlignVCenter | Qt::AlignHCenter, row->type);
       if (rtl) r.setLeft(typeRect.right() + 8);
       else r.setRight(typeRect.left() - 8);
@@ -92,8 +93,8 @@ class OptionDelegate : public QStyledItemDelegate {
     const QString details = spec.details();
     const QRect titleRect = details.isEmpty() ? r : QRect(r.left(), r.top(), r.width(), 20);
     p->drawText(titleRect, Qt::AlignVCenter | side,
-                SizeText::ltr(QFontMetrics(title).elidedText(UnitText::sizeName(spec.size, spec.odInches), Qt::ElideRight,
-                                                             r.width())));
+                SizeText::ltr(QFontMetrics(title).elidedText(UnitText::sizeName(spec.size, spec.odInches),
+                                                             Qt::ElideRight, r.width())));
     if (!details.isEmpty()) {
       QStringList parts;
       if (spec.weightLbFt) parts << UnitText::reportText(TubularSpec::number(spec.weightLbFt), QStringLiteral("lb/ft"));
@@ -104,9 +105,9 @@ class OptionDelegate : public QStyledItemDelegate {
       p->setFont(sub);
       p->setPen(muted);
       const QRect subRect(r.left(), r.top() + 21, r.width(), 18);
-      p->drawText(subRect, Qt::AlignVCenter | side,
-                  SizeText::ltr(QFontMetrics(sub).elidedText(parts.join(TubularSpec::kSeparator), Qt::ElideRight,
-                                                             r.width())));
+      p->drawText(
+          subRect, Qt::AlignVCenter | side,
+          SizeText::ltr(QFontMetrics(sub).elidedText(parts.join(TubularSpec::kSeparator), Qt::ElideRight, r.width())));
     }
     p->restore();
   }
@@ -300,8 +301,8 @@ bool TubularPicker::eventFilter(QObject* watched, QEvent* e) {
       if (k->key() == Qt::Key_Down || k->key() == Qt::Key_Up) {
         if (!options_.isEmpty()) {
           showList(true);
-          highlighted_ = std::clamp(highlighted_ + (k->key() == Qt::Key_Down ? 1 : -1), 0,
-                                    static_cast<int>(options_.size()) - 1);
+          highlighted_ =
+              std::clamp(highlighted_ + (k->key() == Qt::Key_Down ? 1 : -1), 0, static_cast<int>(options_.size()) - 1);
           list_->setCurrentIndex(model_->index(highlighted_));
           list_->scrollTo(model_->index(highlighted_));
         }

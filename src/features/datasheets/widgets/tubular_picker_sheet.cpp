@@ -117,7 +117,8 @@ class PickerRowDelegate : public QStyledItemDelegate {
     p->setPen(cs.onSurface);
     const QRect sizeRect = rtl ? QRect(textLeft, top, badgeRect.left() - 8 - textLeft, 20)
                                : QRect(badgeRect.right() + 8, top, textRight - badgeRect.right() - 8, 20);
-    p->drawText(sizeRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft | Qt::AlignAbsolute),
+    p->drawText(sizeRect,
+                Qt::AlignVCenter | (rtl ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft | Qt::AlignAbsolute),
                 SizeText::ltr(QFontMetrics(sizeFont).elidedText(row->size, Qt::ElideRight, sizeRect.width())));
     const QString sub = TubularPickerSheet::subtitle(*row);
     if (!sub.isEmpty()) {
@@ -126,7 +127,8 @@ class PickerRowDelegate : public QStyledItemDelegate {
       p->setFont(subFont);
       p->setPen(muted);
       const QRect subRect(textLeft, top + 24, textRight - textLeft, 18);
-      p->drawText(subRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft | Qt::AlignAbsolute),
+      p->drawText(subRect,
+                  Qt::AlignVCenter | (rtl ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft | Qt::AlignAbsolute),
                   SizeText::ltr(QFontMetrics(subFont).elidedText(sub, Qt::ElideRight, subRect.width())));
     }
     if (on) {
@@ -134,7 +136,8 @@ class PickerRowDelegate : public QStyledItemDelegate {
       star.setPixelSize(18);
       p->setFont(star);
       p->setPen(AppColorScheme::accent(cs, AppAccent::amber));
-      const QRect starRect = rtl ? QRect(r.left(), r.top(), 22, r.height()) : QRect(r.right() - 22, r.top(), 22, r.height());
+      const QRect starRect =
+          rtl ? QRect(r.left(), r.top(), 22, r.height()) : QRect(r.right() - 22, r.top(), 22, r.height());
       p->drawText(starRect, Qt::AlignCenter, QStringLiteral("\u2605"));
     }
     p->restore();
@@ -272,9 +275,8 @@ TubularPickerSheet::TubularPickerSheet(QList<TubularData> rows, QStringList sele
   list_->setFrameShape(QFrame::NoFrame);
   list_->setMinimumHeight(520);
   list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
-    toggle(i.data(PickerRowsModel::IdRole).toString());
-  });
+  connect(list_, &QListView::clicked, this,
+          [this](const QModelIndex& i) { toggle(i.data(PickerRowsModel::IdRole).toString()); });
   empty_ = new QLabel(this);
   empty_->setObjectName(QStringLiteral("picker_empty"));
   empty_->setAlignment(Qt::AlignCenter);

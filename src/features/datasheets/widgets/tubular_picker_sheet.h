@@ -39,7 +39,9 @@ class TubularPickerSheet : public DialogBody {
                                           const std::optional<QString>& type);
   // grade, connection, supplier, "20 ppf", joined by " • ".
   static QString subtitle(const TubularData& row);
-  static QString badge(const QString& type) { return type == QLatin1String("Casing/Tubing") ? QStringLiteral("CSG") : type; }
+  static QString badge(const QString& type) {
+    return type == QLatin1String("Casing/Tubing") ? QStringLiteral("CSG") : type;
+  }
 
  private:
   void refresh();

@@ -12,7 +12,7 @@
 
 // One file in the cloud file store.
 struct CloudFile {
-  QString id;                           // the id of its record in the cloud
+  QString id;  // the id of its record in the cloud
   QString name;
   QString mimeType;
   qint64 size = 0;

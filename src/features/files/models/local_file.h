@@ -11,8 +11,8 @@
 // One file kept on the device: its record in the space's "index.json". The bytes lie in
 // the space folder in a file named by the id.
 struct LocalFile {
-  QString id;        // digits only (see IoLocalStore::isFileId); also the bytes file's name
-  QString name;      // the shown name, with its extension
+  QString id;    // digits only (see IoLocalStore::isFileId); also the bytes file's name
+  QString name;  // the shown name, with its extension
   QString mimeType;
   qint64 size = 0;
   IsoStamp savedAt;  // local time

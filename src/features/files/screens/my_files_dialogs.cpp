@@ -32,7 +32,8 @@ std::pair<int, int> askTextSelection(const QString& initial) {
   return {0, static_cast<int>(initial.size())};
 }
 
-TextPromptDialog::TextPromptDialog(QString title, QString label, QString initial, QWidget* parent) : DialogBody(parent) {
+TextPromptDialog::TextPromptDialog(QString title, QString label, QString initial, QWidget* parent)
+    : DialogBody(parent) {
   setObjectName(QStringLiteral("brainTextPrompt"));
   const AppLocalizations& l = l10n::stringsFor(this);
   auto* v = new QVBoxLayout(this);
@@ -140,8 +141,8 @@ ChoiceSheet::ChoiceSheet(QString title, QList<Choice> choices, QWidget* parent) 
   v->addWidget(scroll, 1);
 }
 
-FolderChooserSheet::FolderChooserSheet(QString start, QStringList folders, QString title, QString button, StoreIcon icon,
-                                       QStringList moving, NewFolder newFolder, QWidget* parent)
+FolderChooserSheet::FolderChooserSheet(QString start, QStringList folders, QString title, QString button,
+                                       StoreIcon icon, QStringList moving, NewFolder newFolder, QWidget* parent)
     : DialogBody(parent),
       shown_(std::move(start)),
       folders_(std::move(folders)),
@@ -192,8 +193,9 @@ void FolderChooserSheet::rebuild() {
   if (shown_.isEmpty()) {
     head->setLeadingIcon(storeIcon(StoreIcon::brain, cs.primary, 24));
   } else {
-    auto* back = new storeviews::IconButton(
-        layoutDirection() == Qt::RightToLeft ? StoreIcon::chevronForward : StoreIcon::back, fileStoreScreensTexts(l).brainBack(), head, 20);
+    auto* back =
+        new storeviews::IconButton(layoutDirection() == Qt::RightToLeft ? StoreIcon::chevronForward : StoreIcon::back,
+                                   fileStoreScreensTexts(l).brainBack(), head, 20);
     back->setObjectName(QStringLiteral("brainChooserBack"));
     connect(back, &QPushButton::clicked, this, [this] { open(parentFolder(shown_)); });
     head->setLeading(back);

@@ -166,7 +166,8 @@ MyFilesScreen::MyFilesScreen(QWidget* parent) : QWidget(parent), store_(ZephylSe
   refresh_ = Timers::instance().repeating(60s, [self] {
     if (self) self->refreshQuietly();
   });
-  connect(&SharedIntoBrain::instance(), &ChangeNotifier::changed, this, [this] { startDetached(saveShared(), kFeature); });
+  connect(&SharedIntoBrain::instance(), &ChangeNotifier::changed, this,
+          [this] { startDetached(saveShared(), kFeature); });
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
     if (s == Qt::ApplicationActive) refreshQuietly();
   });
@@ -453,13 +454,14 @@ QCoro::Task<std::optional<QString>> MyFilesScreen::askText(QString title, QStrin
   co_return answer->trimmed();
 }
 
-QCoro::Task<std::optional<QString>> MyFilesScreen::pickFolder(QString start, QString title, QString button, StoreIcon icon,
-                                                              QStringList moving) {
+QCoro::Task<std::optional<QString>> MyFilesScreen::pickFolder(QString start, QString title, QString button,
+                                                              StoreIcon icon, QStringList moving) {
   QPointer<MyFilesScreen> self(this);
   FolderChooserSheet::NewFolder make = [self](QWidget* context, QString parent) -> QCoro::Task<std::optional<QString>> {
     if (!self) co_return std::nullopt;
     const AppLocalizations& l = l10n::stringsFor(self);
-    auto answer = co_await showDialog<TextPromptDialog>(context, fileStoreTexts(l).brainFolderNew(), fileStoreTexts(l).brainFolderName(), QString());
+    auto answer = co_await showDialog<TextPromptDialog>(context, fileStoreTexts(l).brainFolderNew(),
+                                                        fileStoreTexts(l).brainFolderName(), QString());
     const QString name = cleanFolderName(answer.value_or(QString()));
     if (name.isEmpty() || !self) co_return std::nullopt;
     const QString path = joinFolder(parent, name);
@@ -503,11 +505,13 @@ void MyFilesScreen::rebuildBar() {
     button(StoreIcon::close, gridViewTexts(l).gridClose(), "myFilesClearPicked", true, [this] { clearPicked(); });
     title->setText(fileStoreTexts(l).brainPicked(pickedFiles_.size() + pickedFolders_.size()));
     barRow_->addWidget(title, 1);
-    button(StoreIcon::selectAll, tallyStringsTexts(l).tlySelectAll(), "myFilesSelectAll", true, [this] { selectAll(); });
+    button(StoreIcon::selectAll, tallyStringsTexts(l).tlySelectAll(), "myFilesSelectAll", true,
+           [this] { selectAll(); });
     button(StoreIcon::move, fileStoreTexts(l).brainMove(), "myFilesMovePicked", !busy_, [this] {
       startDetached(move(pickedFileList(), QStringList(pickedFolders_.begin(), pickedFolders_.end())), kFeature);
     });
-    button(StoreIcon::remove, sheetFrameTexts(l).generalDelete(), "myFilesDeletePicked", !busy_, [this] { startDetached(deletePicked(), kFeature); });
+    button(StoreIcon::remove, sheetFrameTexts(l).generalDelete(), "myFilesDeletePicked", !busy_,
+           [this] { startDetached(deletePicked(), kFeature); });
     return;
   }
   // Back climbs out of the open folder first; at the top it leaves the page.
@@ -522,19 +526,25 @@ void MyFilesScreen::rebuildBar() {
   barRow_->addWidget(title, 1);
   auto* help = new ScreenHelpButton(ScreenHelpTopic::zephyl, Qt::white, bar_);
   barRow_->addWidget(help);
-  button(StoreIcon::settings, fileStoreTexts(l).brainSettingsTitle(), "myFilesSettings", true, [this] { startDetached(openSettings(), kFeature); });
-  button(StoreIcon::openLink, fileStoreTexts(l).brainOpenLink(), "myFilesOpenLink", !busy_, [this] { startDetached(openLink(), kFeature); });
-  button(StoreIcon::link, fileStoreTexts(l).brainMyLinks(), "myFilesMyLinks", true, [this] { startDetached(showMyShareLinks(this), kFeature); });
-  button(StoreIcon::share, fileStoreTexts(l).brainShareAll(), "myFilesShareAll", !busy_, [this] { startDetached(shareAll(), kFeature); });
+  button(StoreIcon::settings, fileStoreTexts(l).brainSettingsTitle(), "myFilesSettings", true,
+         [this] { startDetached(openSettings(), kFeature); });
+  button(StoreIcon::openLink, fileStoreTexts(l).brainOpenLink(), "myFilesOpenLink", !busy_,
+         [this] { startDetached(openLink(), kFeature); });
+  button(StoreIcon::link, fileStoreTexts(l).brainMyLinks(), "myFilesMyLinks", true,
+         [this] { startDetached(showMyShareLinks(this), kFeature); });
+  button(StoreIcon::share, fileStoreTexts(l).brainShareAll(), "myFilesShareAll", !busy_,
+         [this] { startDetached(shareAll(), kFeature); });
 }
 
 void MyFilesScreen::rebuildHead() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = schemeInForce();
   if (!searchField_) {
-    auto* addButton = new AddButton(QString(), [this] { startDetached(add(), kFeature); }, head_);
+    auto* addButton = new AddButton(
+        QString(), [this] { startDetached(add(), kFeature); }, head_);
     addButton->setObjectName(QStringLiteral("myFilesAdd"));
-    auto* folderButton = new AddSecondaryButton(QString(), [this] { startDetached(newFolder(), kFeature); }, head_);
+    auto* folderButton = new AddSecondaryButton(
+        QString(), [this] { startDetached(newFolder(), kFeature); }, head_);
     folderButton->setObjectName(QStringLiteral("myFilesNewFolder"));
     auto* subtitle = storeviews::mutedText(QString(), head_);
     subtitle->setObjectName(QStringLiteral("myFilesSubtitle"));
@@ -631,7 +641,8 @@ void MyFilesScreen::rebuildHead() {
     const bool here = p == folder_;
     crumb->setEnabled(!here);
     setStyleProperty(crumb, "crumb", true);
-    crumb->setStyleSheet(QStringLiteral("QPushButton { font-weight: %1; }").arg(here ? QStringLiteral("bold") : QStringLiteral("normal")));
+    crumb->setStyleSheet(QStringLiteral("QPushButton { font-weight: %1; }")
+                             .arg(here ? QStringLiteral("bold") : QStringLiteral("normal")));
 
     connect(crumb, &QPushButton::clicked, this, [this, p] { openFolder(p); });
     lineRow->addWidget(crumb);
@@ -639,7 +650,8 @@ void MyFilesScreen::rebuildHead() {
   lineRow->addStretch();
   crumbs->setWidget(line);
   // Scrolled to its end, so the current folder stays in view.
-  crumbs->horizontalScrollBar()->setValue(layoutDirection() == Qt::RightToLeft ? 0 : crumbs->horizontalScrollBar()->maximum());
+  crumbs->horizontalScrollBar()->setValue(
+      layoutDirection() == Qt::RightToLeft ? 0 : crumbs->horizontalScrollBar()->maximum());
 }
 
 void MyFilesScreen::rebuildRows() {
@@ -667,7 +679,9 @@ void MyFilesScreen::rebuildRows() {
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(32, 32, 32, 32);
     QString text;
-    if (browsing()) text = !folder_.isEmpty() || !files_->isEmpty() || !folders_.isEmpty() ? fileStoreTexts(l).brainFolderEmpty() : assistantChatTexts(l).myFilesEmpty();
+    if (browsing())
+      text = !folder_.isEmpty() || !files_->isEmpty() || !folders_.isEmpty() ? fileStoreTexts(l).brainFolderEmpty()
+                                                                             : assistantChatTexts(l).myFilesEmpty();
     else text = fileStoreTexts(l).brainFilterNoMatch();
     auto* label = storeviews::mutedText(text, box);
     label->setObjectName(QStringLiteral("myFilesEmpty"));
@@ -695,7 +709,8 @@ QWidget* MyFilesScreen::folderTile(const QString& path) {
   tile->setObjectName(QStringLiteral("folder:") + path);
   const bool picked = pickedFolders_.contains(path);
   const bool app = isAppFolderPath(path);
-  tile->setLeadingIcon(storeIcon(picked ? StoreIcon::checkCircle : StoreIcon::folder, cs.primary, app ? 28 : 24), app ? 28 : 24);
+  tile->setLeadingIcon(storeIcon(picked ? StoreIcon::checkCircle : StoreIcon::folder, cs.primary, app ? 28 : 24),
+                       app ? 28 : 24);
   tile->setTitle(folderName(path));
   const QString count = fileStoreTexts(l).brainFolderItems(itemsIn(path));
   tile->setSubtitle(app ? fileStoreTexts(l).brainAppFolder() + QStringLiteral(" \u00B7 ") + count : count);
@@ -723,12 +738,15 @@ QWidget* MyFilesScreen::fileTile(const BrainFile& f) {
   tile->setLeadingIcon(picked ? storeIcon(StoreIcon::checkCircle, cs.primary, 24)
                               : storeIcon(brainFileIcon(f, true), cs.onSurfaceVariant, 24));
   tile->setTitle(f.name());
-  if (f.local) tile->addSubtitleIcon(storeIcon(StoreIcon::device, cs.primary, 14), fileStoreTexts(l).brainOnDevice(), QStringLiteral("onDevice"));
+  if (f.local)
+    tile->addSubtitleIcon(storeIcon(StoreIcon::device, cs.primary, 14), fileStoreTexts(l).brainOnDevice(),
+                          QStringLiteral("onDevice"));
   if (f.cloud)
-    tile->addSubtitleIcon(storeIcon(StoreIcon::cloudDone, AppFeedback::successColor(cs.dark), 14), fileStoreTexts(l).brainInCloud(),
-                          QStringLiteral("inCloud"));
+    tile->addSubtitleIcon(storeIcon(StoreIcon::cloudDone, AppFeedback::successColor(cs.dark), 14),
+                          fileStoreTexts(l).brainInCloud(), QStringLiteral("inCloud"));
   else
-    tile->addSubtitleIcon(storeIcon(StoreIcon::cloudOff, cs.outline, 14), fileStoreTexts(l).brainNotInCloud(), QStringLiteral("notInCloud"));
+    tile->addSubtitleIcon(storeIcon(StoreIcon::cloudOff, cs.outline, 14), fileStoreTexts(l).brainNotInCloud(),
+                          QStringLiteral("notInCloud"));
   QStringList parts;
   if (!browsing()) parts << (f.folder().isEmpty() ? assistantChatTexts(l).myFilesTitle() : f.folder());
   parts << brainCategoryLabel(l, f.category()) << shownBytes(f.size());
@@ -802,7 +820,8 @@ QCoro::Task<void> MyFilesScreen::open(BrainFile file) {
     auto reading = self->store_.bytesOf(file);
     const QByteArray bytes = co_await reading;
     if (!self) co_return;
-    auto sharing = FileDelivery::instance().share(OutFile{bytes, safeFileName(file.name()), file.mimeType()}, file.name());
+    auto sharing =
+        FileDelivery::instance().share(OutFile{bytes, safeFileName(file.name()), file.mimeType()}, file.name());
     const DeliveryResult result = co_await sharing;
     if (self) showDeliveryOutcome(self.data(), result);
   });
@@ -811,7 +830,8 @@ QCoro::Task<void> MyFilesScreen::open(BrainFile file) {
 
 QCoro::Task<void> MyFilesScreen::openFilters() {
   QPointer<MyFilesScreen> self(this);
-  auto asking = showBrainFilterSheet(this, files_.value_or(QList<BrainFile>()), filter_, folders_, categories_, search_);
+  auto asking =
+      showBrainFilterSheet(this, files_.value_or(QList<BrainFile>()), filter_, folders_, categories_, search_);
   const std::optional<BrainFilter> chosen = co_await asking;
   if (self && chosen) setFilter(*chosen);
 }
@@ -929,8 +949,9 @@ QCoro::Task<void> MyFilesScreen::add() {
   QPointer<MyFilesScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
   // This desktop's picker takes no photos with a camera: files and photos only.
-  QList<ChoiceSheet::Choice> choices{{QStringLiteral("files"), StoreIcon::upload, fileStoreTexts(l).brainAddChooseFiles(), {}, false, {}},
-                                     {QStringLiteral("photos"), StoreIcon::photos, fileStoreTexts(l).brainAddChoosePhotos(), {}, false, {}}};
+  QList<ChoiceSheet::Choice> choices{
+      {QStringLiteral("files"), StoreIcon::upload, fileStoreTexts(l).brainAddChooseFiles(), {}, false, {}},
+      {QStringLiteral("photos"), StoreIcon::photos, fileStoreTexts(l).brainAddChoosePhotos(), {}, false, {}}};
   auto asking = showDialog<ChoiceSheet>(this, QString(), choices);
   const std::optional<QString> key = co_await asking;
   if (!self || !key) co_return;
@@ -978,7 +999,8 @@ QCoro::Task<void> MyFilesScreen::addFiles(QStringList paths) {
 
 QCoro::Task<QList<QByteArray>> MyFilesScreen::pickPhotos() {
   QPointer<MyFilesScreen> self(this);
-  FileTypeFilter images{QStringLiteral("Images"), {QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/webp")},
+  FileTypeFilter images{QStringLiteral("Images"),
+                        {QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/webp")},
                         {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"),
                          QStringLiteral("heic"), QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("tiff")}};
   auto choosing = fileDialogs().openFiles(images);
@@ -1027,7 +1049,8 @@ QCoro::Task<void> MyFilesScreen::addPhotos() {
   QList<FileToSave> files;
   for (int i = 0; i < images->size(); ++i) {
     const QByteArray bytes = (*images)[i];
-    files.append(FileToSave{[bytes]() -> QCoro::Task<QByteArray> { co_return bytes; }, types[i], names[i], bytes.size()});
+    files.append(
+        FileToSave{[bytes]() -> QCoro::Task<QByteArray> { co_return bytes; }, types[i], names[i], bytes.size()});
   }
   pickedTypes_.clear();
   auto saving = save(files, folder_);
@@ -1041,10 +1064,24 @@ QCoro::Task<std::optional<BrainWhere>> MyFilesScreen::askWhere() {
   if (automatic) co_return BrainWhere::both;
   if (!self) co_return std::nullopt;
   const AppLocalizations& l = l10n::stringsFor(this);
-  QList<ChoiceSheet::Choice> choices{
-      {QStringLiteral("both"), StoreIcon::sync, fileStoreTexts(l).brainWhereBoth(), fileStoreTexts(l).brainWhereBothHint(), false, {}},
-      {QStringLiteral("cloud"), StoreIcon::cloud, fileStoreTexts(l).brainWhereCloud(), fileStoreTexts(l).brainWhereCloudHint(), false, {}},
-      {QStringLiteral("device"), StoreIcon::device, fileStoreTexts(l).brainWhereDevice(), fileStoreTexts(l).brainWhereDeviceHint(), false, {}}};
+  QList<ChoiceSheet::Choice> choices{{QStringLiteral("both"),
+                                      StoreIcon::sync,
+                                      fileStoreTexts(l).brainWhereBoth(),
+                                      fileStoreTexts(l).brainWhereBothHint(),
+                                      false,
+                                      {}},
+                                     {QStringLiteral("cloud"),
+                                      StoreIcon::cloud,
+                                      fileStoreTexts(l).brainWhereCloud(),
+                                      fileStoreTexts(l).brainWhereCloudHint(),
+                                      false,
+                                      {}},
+                                     {QStringLiteral("device"),
+                                      StoreIcon::device,
+                                      fileStoreTexts(l).brainWhereDevice(),
+                                      fileStoreTexts(l).brainWhereDeviceHint(),
+                                      false,
+                                      {}}};
   auto asking = showDialog<ChoiceSheet>(this, fileStoreTexts(l).brainWhereTitle(), choices);
   const std::optional<QString> key = co_await asking;
   if (!key) co_return std::nullopt;
@@ -1063,7 +1100,8 @@ QCoro::Task<void> MyFilesScreen::save(QList<FileToSave> files, QString folder) {
   const int generation = uploads_->start(list);
   QPointer<BrainUploads> uploads(uploads_);
   ZephylService& store = store_;
-  const QString tooLarge = fileStoreScreensTexts(l10n::stringsFor(this)).myFilesTooLarge(formatBytes(kMaxAddedFileBytes));
+  const QString tooLarge =
+      fileStoreScreensTexts(l10n::stringsFor(this)).myFilesTooLarge(formatBytes(kMaxAddedFileBytes));
   const QString unreachable = fileStoreTexts(l10n::stringsFor(this)).myFilesUnreachable();
   auto running = run([self, files, list, uploads, &store, folder, where, tooLarge, unreachable]() -> QCoro::Task<void> {
     int saved = 0;
@@ -1117,7 +1155,8 @@ QCoro::Task<void> MyFilesScreen::saveShared() {
   const QList<SharedItem> items = SharedIntoBrain::instance().take();
   try {
     const AppLocalizations& l = l10n::stringsFor(this);
-    auto choosing = pickFolder(folder_, fileStoreTexts(l).brainSaveSharedTitle(items.size()), fileStoreTexts(l).brainSaveHere(), StoreIcon::save);
+    auto choosing = pickFolder(folder_, fileStoreTexts(l).brainSaveSharedTitle(items.size()),
+                               fileStoreTexts(l).brainSaveHere(), StoreIcon::save);
     const std::optional<QString> chosen = co_await choosing;
     if (!self) {
       // Nothing was saved: the items wait for the next screen.
@@ -1208,7 +1247,8 @@ QCoro::Task<bool> confirmDeletion(QWidget* context, QString body, QString delete
 QCoro::Task<void> MyFilesScreen::deleteFile(BrainFile file) {
   QPointer<MyFilesScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  auto asking = confirmDeletion(this, assistantChatTexts(l).myFilesDeleteConfirm(file.name()), sheetFrameTexts(l).generalDelete(), false);
+  auto asking = confirmDeletion(this, assistantChatTexts(l).myFilesDeleteConfirm(file.name()),
+                                sheetFrameTexts(l).generalDelete(), false);
   const bool confirmed = co_await asking;
   if (!self || !confirmed) co_return;
   auto running = run([self, file]() -> QCoro::Task<void> {
@@ -1279,8 +1319,12 @@ QCoro::Task<void> MyFilesScreen::changeCategory(BrainFile file) {
   const QString automatic =
       brainCategoryKey(autoCategoryOf(file.madeByVessio(), file.mimeType(), file.name(), file.text()));
   const QString chosen = file.chosenCategory();
-  QList<ChoiceSheet::Choice> choices{{QString(), StoreIcon::wand, fileStoreTexts(l).brainCategoryAuto(brainCategoryLabel(l, automatic)), {},
-                                      chosen.isEmpty(), {}}};
+  QList<ChoiceSheet::Choice> choices{{QString(),
+                                      StoreIcon::wand,
+                                      fileStoreTexts(l).brainCategoryAuto(brainCategoryLabel(l, automatic)),
+                                      {},
+                                      chosen.isEmpty(),
+                                      {}}};
   for (const QString& key : brainCategoryChoices(categories_)) {
     ChoiceSheet::Choice c{key, brainCategoryIcon(key), brainCategoryLabel(l, key), {}, key == chosen, {}};
     if (myCategoryName(key)) c.deleteTooltip = fileStoreTexts(l).brainCategoryDelete();
@@ -1334,7 +1378,9 @@ QCoro::Task<void> MyFilesScreen::deleteCategory(QString key) {
 
 QCoro::Task<void> MyFilesScreen::move(QList<BrainFile> files, QStringList folders) {
   QPointer<MyFilesScreen> self(this);
-  const QString start = !files.isEmpty() ? files.first().folder() : !folders.isEmpty() ? parentFolder(folders.first()) : folder_;
+  const QString start = !files.isEmpty()     ? files.first().folder()
+                        : !folders.isEmpty() ? parentFolder(folders.first())
+                                             : folder_;
   auto choosing = pickFolder(start, QString(), QString(), StoreIcon::move, folders);
   const std::optional<QString> destination = co_await choosing;
   if (!self || !destination) co_return;
@@ -1387,7 +1433,8 @@ QCoro::Task<void> MyFilesScreen::folderMenu(QString folder) {
     choices.append({QStringLiteral("move"), StoreIcon::move, fileStoreTexts(l).brainMove(), {}, false, {}});
   }
   choices.append({QStringLiteral("share"), StoreIcon::link, fileStoreTexts(l).brainShareFolder(), {}, false, {}});
-  choices.append({QStringLiteral("delete"), StoreIcon::folderDelete, fileStoreTexts(l).brainFolderDelete(), {}, false, {}});
+  choices.append(
+      {QStringLiteral("delete"), StoreIcon::folderDelete, fileStoreTexts(l).brainFolderDelete(), {}, false, {}});
   auto asking = showDialog<ChoiceSheet>(this, folderName(folder), choices);
   const std::optional<QString> key = co_await asking;
   if (!self || !key) co_return;
@@ -1438,9 +1485,10 @@ QCoro::Task<void> MyFilesScreen::deleteFolder(QString folder) {
   } else {
     buttons.append({QStringLiteral("all"), sheetFrameTexts(l).generalDelete(), true, true});
   }
-  auto asking = showDialog<ButtonsDialog>(this, fileStoreTexts(l).brainFolderDelete(),
-                                          count > 0 ? fileStoreTexts(l).brainFolderDeleteAsk(name, count) : fileStoreTexts(l).brainFolderDeleteEmpty(name),
-                                          buttons);
+  auto asking = showDialog<ButtonsDialog>(
+      this, fileStoreTexts(l).brainFolderDelete(),
+      count > 0 ? fileStoreTexts(l).brainFolderDeleteAsk(name, count) : fileStoreTexts(l).brainFolderDeleteEmpty(name),
+      buttons);
   const std::optional<QString> answer = co_await asking;
   if (!self || !answer) co_return;
   const bool withFiles = *answer == QLatin1String("all");
@@ -1458,8 +1506,9 @@ QCoro::Task<void> MyFilesScreen::deletePicked() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const QList<BrainFile> pickedFiles = pickedFileList();
   const QStringList pickedFolders(pickedFolders_.begin(), pickedFolders_.end());
-  auto asking = confirmDeletion(this, fileStoreTexts(l).brainDeletePickedConfirm(pickedFiles.size() + pickedFolders.size()),
-                                sheetFrameTexts(l).generalDelete(), true);
+  auto asking =
+      confirmDeletion(this, fileStoreTexts(l).brainDeletePickedConfirm(pickedFiles.size() + pickedFolders.size()),
+                      sheetFrameTexts(l).generalDelete(), true);
   const bool confirmed = co_await asking;
   if (!self || !confirmed) co_return;
   const QList<BrainFile> all = files_.value_or(QList<BrainFile>());

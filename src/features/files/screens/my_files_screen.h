@@ -23,7 +23,10 @@ class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
 class BrainUploadList;
-namespace storeviews { class IconButton; class ListTile; }
+namespace storeviews {
+class IconButton;
+class ListTile;
+}  // namespace storeviews
 
 // The last listing of the store screen, kept for the process, so that the screen reopened
 // for the same user shows it at once.
@@ -34,7 +37,8 @@ class MyFilesLastSeen {
     QList<BrainFile> files;
     QStringList folders, categories;
   };
-  static void keep(const std::optional<QString>& uid, QList<BrainFile> files, QStringList folders, QStringList categories);
+  static void keep(const std::optional<QString>& uid, QList<BrainFile> files, QStringList folders,
+                   QStringList categories);
   static std::optional<Entry> forUser(const std::optional<QString>& uid);
 };
 

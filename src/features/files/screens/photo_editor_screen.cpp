@@ -138,7 +138,8 @@ PhotoEditorScreen::PhotoEditorScreen(QList<QByteArray> photos, AddMore addMore, 
   picture_->setObjectName(QStringLiteral("photoPicture"));
   picture_->setAlignment(Qt::AlignCenter);
   picture_->setMinimumSize(200, 200);
-  picture_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);  // the pixmap follows the area, not the other way
+  picture_->setSizePolicy(QSizePolicy::Ignored,
+                          QSizePolicy::Ignored);  // the pixmap follows the area, not the other way
   picture_->setContentsMargins(16, 16, 16, 16);
   picture_->installEventFilter(this);
   cropBox_ = new CropBox(page);
@@ -160,9 +161,9 @@ PhotoEditorScreen::PhotoEditorScreen(QList<QByteArray> photos, AddMore addMore, 
   auto* toolRow = new QHBoxLayout(tools_);
   toolRow->setContentsMargins(8, 6, 8, 10);
   const std::tuple<const char*, StoreIcon, int> tools[] = {
-      {"photoRotate", StoreIcon::rotate, 0},     {"photoCrop", StoreIcon::crop, 1},
+      {"photoRotate", StoreIcon::rotate, 0},         {"photoCrop", StoreIcon::crop, 1},
       {"photoBlackWhite", StoreIcon::blackWhite, 2}, {"photoStartOver", StoreIcon::restart, 3},
-      {"photoRemove", StoreIcon::remove, 4},     {"photoAddAnother", StoreIcon::addPhoto, 5}};
+      {"photoRemove", StoreIcon::remove, 4},         {"photoAddAnother", StoreIcon::addPhoto, 5}};
   for (const auto& [name, icon, id] : tools) {
     auto* b = new QPushButton(tools_);
     b->setObjectName(QLatin1String(name));
@@ -231,8 +232,9 @@ void PhotoEditorScreen::refresh() {
   save_->setVisible(!cropping_);
   save_->setEnabled(!busy_);
   busyBar_->setVisible(busy_);
-  const QString labels[] = {accountHelpTexts(l).photoRotate(), accountHelpTexts(l).photoCrop(), fileStoreTexts(l).photoBlackWhite(), fileStoreTexts(l).photoStartOver(), accountHelpTexts(l).photoRemove(),
-                            fileStoreTexts(l).photoAddAnother()};
+  const QString labels[] = {accountHelpTexts(l).photoRotate(),   accountHelpTexts(l).photoCrop(),
+                            fileStoreTexts(l).photoBlackWhite(), fileStoreTexts(l).photoStartOver(),
+                            accountHelpTexts(l).photoRemove(),   fileStoreTexts(l).photoAddAnother()};
   for (const auto& [b, id] : toolButtons_) {
     b->setText(labels[id]);
     bool on = !busy_;
@@ -257,7 +259,8 @@ void PhotoEditorScreen::refresh() {
 void PhotoEditorScreen::showPreview() {
   if (index_ < 0 || index_ >= photos_.size() || photos_[index_].preview.isNull()) return;
   const QSize box = picture_->contentsRect().size().expandedTo(QSize(64, 64));
-  picture_->setPixmap(QPixmap::fromImage(photos_[index_].preview.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  picture_->setPixmap(
+      QPixmap::fromImage(photos_[index_].preview.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 bool PhotoEditorScreen::eventFilter(QObject* watched, QEvent* e) {
@@ -408,7 +411,8 @@ QCoro::Task<std::optional<QList<QByteArray>>> PhotoEditorScreen::open(QWidget* c
   QObject::connect(editor, &PhotoEditorScreen::done, editor, [navigator](const QVariant& result) {
     if (navigator) navigator->pop(result);
   });
-  const QVariant result = co_await nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/photo_editor"), {}}, editor));
+  const QVariant result =
+      co_await nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/photo_editor"), {}}, editor));
   if (!result.isValid() || !result.canConvert<QList<QByteArray>>()) co_return std::nullopt;
   co_return result.value<QList<QByteArray>>();
 }

@@ -15,7 +15,9 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedLayout;
-namespace storeviews { class IconButton; }
+namespace storeviews {
+class IconButton;
+}
 
 // Where the crop box is dragged: draws the shade, the outline and the corner dots over the
 // picture rectangle and moves the crop as the pointer drags.
@@ -59,7 +61,8 @@ class PhotoEditorScreen : public QWidget {
 
   // Pushes the editor above the page of `context` and completes with the photos' bytes
   // when saved, or none when closed any other way.
-  static QCoro::Task<std::optional<QList<QByteArray>>> open(QWidget* context, QList<QByteArray> photos, AddMore addMore);
+  static QCoro::Task<std::optional<QList<QByteArray>>> open(QWidget* context, QList<QByteArray> photos,
+                                                            AddMore addMore);
 
   int count() const { return static_cast<int>(photos_.size()); }
   int current() const { return index_; }

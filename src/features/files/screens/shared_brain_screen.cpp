@@ -150,7 +150,8 @@ void SharedBrainScreen::rebuild() {
     auto* go = sheetviews::filledButton(fileStoreScreensTexts(l).brainContinue(), body_);
     go->setObjectName(QStringLiteral("sharedBrainSignIn"));
     connect(go, &QPushButton::clicked, this, [this] {
-      if (Navigator* nav = Navigator::of(this)) startDetached(nav->pushNamed(QStringLiteral("/login")), QStringLiteral("Navigation"));
+      if (Navigator* nav = Navigator::of(this))
+        startDetached(nav->pushNamed(QStringLiteral("/login")), QStringLiteral("Navigation"));
     });
     centred(go);
   } else if (!error_.isEmpty()) {
@@ -188,7 +189,8 @@ void SharedBrainScreen::rebuild() {
         const FileIconChoice icon = fileIconFor(fileText(f, "mimeType"), cs);
         card->setLeadingIcon(fileGlyphIcon(icon.glyph, icon.color, 26), 26);
         card->setTitle(fileText(f, "name"));
-        QStringList sub{QChar(0x2066) + formatBytes(static_cast<qint64>(std::max(0.0, json::realOr(f, "size", 0)))) + QChar(0x2069)};
+        QStringList sub{QChar(0x2066) + formatBytes(static_cast<qint64>(std::max(0.0, json::realOr(f, "size", 0)))) +
+                        QChar(0x2069)};
         if (!fileText(f, "folder").isEmpty()) sub << fileText(f, "folder");
         card->setSubtitle(sub.join(QStringLiteral(" \u00B7 ")));
         card->setEnabled(!busy_);

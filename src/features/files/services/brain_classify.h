@@ -11,8 +11,8 @@ QString brainCategoryKey(BrainCategory c);  // "kill_sheet"
 std::optional<BrainCategory> brainCategoryFromKey(const QString& key);
 
 // A category of the user's own is kept under "my:" and its name.
-QString myCategory(const QString& name);                     // "my:" + name trimmed
-std::optional<QString> myCategoryName(const QString& key);   // the text after "my:", else none
+QString myCategory(const QString& name);                    // "my:" + name trimmed
+std::optional<QString> myCategoryName(const QString& key);  // the text after "my:", else none
 
 enum class BrainFileType { pdf, spreadsheet, document, presentation, image, archive, other };
 

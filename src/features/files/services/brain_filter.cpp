@@ -46,8 +46,8 @@ BrainFilter BrainFilter::copyWith(const Changes& c) const {
 }
 
 int BrainFilter::count() const {
-  return int(!categories.isEmpty()) + int(!types.isEmpty()) + int(!folders.isEmpty()) + int(source != BrainSource::any) +
-         int(date != BrainDate::any) + int(size != BrainSize::any);
+  return int(!categories.isEmpty()) + int(!types.isEmpty()) + int(!folders.isEmpty()) +
+         int(source != BrainSource::any) + int(date != BrainDate::any) + int(size != BrainSize::any);
 }
 
 BrainFilter BrainFilter::cleared() const {

@@ -25,13 +25,13 @@ inline size_t qHash(BrainFileType t, size_t seed = 0) { return ::qHash(static_ca
 // Which files the store screen shows and in what order. A value; the default shows
 // everything, newest first.
 struct BrainFilter {
-  QSet<QString> categories;      // category keys; empty: any
-  QSet<BrainFileType> types;     // empty: any
-  QSet<QString> folders;         // exact folders ("" the top level); empty: any
+  QSet<QString> categories;   // category keys; empty: any
+  QSet<BrainFileType> types;  // empty: any
+  QSet<QString> folders;      // exact folders ("" the top level); empty: any
   BrainSource source = BrainSource::any;
   BrainDate date = BrainDate::any;
-  std::optional<QDate> from;     // the first day of a custom range
-  std::optional<QDate> to;       // the last day of a custom range
+  std::optional<QDate> from;  // the first day of a custom range
+  std::optional<QDate> to;    // the last day of a custom range
   BrainSize size = BrainSize::any;
   BrainSort sort = BrainSort::date;
   bool descending = true;

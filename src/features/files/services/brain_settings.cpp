@@ -13,8 +13,7 @@ bool readSwitch(const QString& key, bool fallback) {
   }
 }
 void writeSwitch(const QString& key, bool on) {
-  if (!Preferences::instance().setBool(key, on))
-    throw std::runtime_error("The setting could not be kept.");
+  if (!Preferences::instance().setBool(key, on)) throw std::runtime_error("The setting could not be kept.");
 }
 }  // namespace
 

@@ -47,7 +47,8 @@ QString plainTextOf(const QByteArray& bytes) {
   QString pending;
   constexpr qsizetype kChunk = 64 * 1024;
   for (qsizetype at = 0; at < bytes.size(); at += kChunk) {
-    const QString raw = pending + QString(decode(QByteArrayView(bytes).sliced(at, std::min(kChunk, bytes.size() - at))));
+    const QString raw =
+        pending + QString(decode(QByteArrayView(bytes).sliced(at, std::min(kChunk, bytes.size() - at))));
     qsizetype cut = raw.size();
     while (cut > 0 && raw[cut - 1].isSpace()) --cut;
     if (cut > 0) {

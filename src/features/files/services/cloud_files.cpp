@@ -10,9 +10,18 @@ std::shared_ptr<CloudFiles>& slot() {
 [[noreturn]] void notReached() { throw CloudFileException::notReached(); }
 }  // namespace
 
-QCoro::Task<void> CloudFiles::revokeShare(QString) { notReached(); co_return; }
-QCoro::Task<Json> CloudFiles::openShare(QString) { notReached(); co_return {}; }
-QCoro::Task<Json> CloudFiles::sharedFile(QString, QString) { notReached(); co_return {}; }
+QCoro::Task<void> CloudFiles::revokeShare(QString) {
+  notReached();
+  co_return;
+}
+QCoro::Task<Json> CloudFiles::openShare(QString) {
+  notReached();
+  co_return {};
+}
+QCoro::Task<Json> CloudFiles::sharedFile(QString, QString) {
+  notReached();
+  co_return {};
+}
 QCoro::Task<std::optional<QByteArray>> CloudFiles::fetchSharedFile(QString, QString, qint64) {
   notReached();
   co_return std::nullopt;
@@ -22,7 +31,10 @@ std::uint64_t CloudFiles::watchMyShares(QObject*, SharesListener, std::function<
   return 0;
 }
 void CloudFiles::stopWatching(std::uint64_t) {}
-QCoro::Task<CloudBackup> CloudFiles::appDataZip() { notReached(); co_return {}; }
+QCoro::Task<CloudBackup> CloudFiles::appDataZip() {
+  notReached();
+  co_return {};
+}
 
 std::shared_ptr<CloudFiles> CloudFiles::installed() {
   if (!slot()) slot() = std::make_shared<UnreachableCloudFiles>();
@@ -31,6 +43,7 @@ std::shared_ptr<CloudFiles> CloudFiles::installed() {
 
 void CloudFiles::install(std::shared_ptr<CloudFiles> cloud) { slot() = std::move(cloud); }
 
+// clang-format off
 QCoro::Task<CloudFile> UnreachableCloudFiles::upload(CloudUpload) { notReached(); co_return {}; }
 QCoro::Task<QByteArray> UnreachableCloudFiles::download(CloudFile) { notReached(); co_return {}; }
 QCoro::Task<QList<CloudFile>> UnreachableCloudFiles::listFiles() { notReached(); co_return {}; }
@@ -46,3 +59,4 @@ QCoro::Task<void> UnreachableCloudFiles::deleteCategory(QString) { notReached();
 QCoro::Task<QStringList> UnreachableCloudFiles::folders() { notReached(); co_return {}; }
 QCoro::Task<QStringList> UnreachableCloudFiles::categories() { notReached(); co_return {}; }
 QCoro::Task<QString> UnreachableCloudFiles::createShare(CloudShareRequest) { notReached(); co_return {}; }
+// clang-format on

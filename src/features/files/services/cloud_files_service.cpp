@@ -36,7 +36,8 @@ CloudUser signedInUser(CloudSession* s) {
 
 // A member the server must give and did not, or gave in another type.
 [[noreturn]] void badAnswer(const char* function, const char* member) {
-  cloudFilesLog(QStringLiteral("Zephyl cloud: %1 answered without a usable \"%2\"").arg(QLatin1String(function), QLatin1String(member)));
+  cloudFilesLog(QStringLiteral("Zephyl cloud: %1 answered without a usable \"%2\"")
+                    .arg(QLatin1String(function), QLatin1String(member)));
   throw CloudFileException(QStringLiteral("bad_answer"), CloudFilesService::kUnavailable);
 }
 
@@ -146,15 +147,14 @@ QCoro::Task<Json> CloudFilesService::post(QString function, Json body) {
 
   AppHttpAnswer answer;
   try {
-    auto posting = AppHttp::postFunction(function, FirebaseEndpoints::authenticatedHeaders(token),
-                                         QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace)),
-                                         limits_.timeout, limits_.maxAnswerBytes,
-                                         reach_.timers ? *reach_.timers : Timers::instance());
+    auto posting = AppHttp::postFunction(
+        function, FirebaseEndpoints::authenticatedHeaders(token),
+        QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace)), limits_.timeout,
+        limits_.maxAnswerBytes, reach_.timers ? *reach_.timers : Timers::instance());
     answer = co_await posting;
   } catch (const AppHttpError& e) {
     cloudFilesLog(QStringLiteral("Zephyl cloud: ") + QString::fromUtf8(e.what()));
-    if (e.kind() == AppHttpError::Kind::tooLarge)
-      throw CloudFileException(QStringLiteral("too_large"), kUnavailable);
+    if (e.kind() == AppHttpError::Kind::tooLarge) throw CloudFileException(QStringLiteral("too_large"), kUnavailable);
     throw CloudFileException::notReached();
   }
   // A body that is not a JSON object counts as none.
@@ -162,15 +162,18 @@ QCoro::Task<Json> CloudFilesService::post(QString function, Json body) {
   if (!answer.body.trimmed().isEmpty()) {
     const auto parsed = json::parse(std::string_view(answer.body.constData(), static_cast<size_t>(answer.body.size())));
     if (parsed && parsed->is_object()) object = *parsed;
-    else cloudFilesLog(QStringLiteral("Zephyl cloud: %1 answered %2 with a body that is not a JSON object").arg(function).arg(answer.status));
+    else
+      cloudFilesLog(QStringLiteral("Zephyl cloud: %1 answered %2 with a body that is not a JSON object")
+                        .arg(function)
+                        .arg(answer.status));
   }
   if (answer.status == 200) co_return object;
   const auto code = json::text(object, "code");
   const auto error = json::text(object, "error");
   QString message = error ? shownMessage(*error) : QString();
-  throw CloudFileException(code && !code->trimmed().isEmpty() ? shownMessage(*code)
-                                                               : QStringLiteral("error_%1").arg(answer.status),
-                           message.isEmpty() ? kUnavailable : message);
+  throw CloudFileException(
+      code && !code->trimmed().isEmpty() ? shownMessage(*code) : QStringLiteral("error_%1").arg(answer.status),
+      message.isEmpty() ? kUnavailable : message);
 }
 
 CloudFile CloudFilesService::fromDoc(const StoredDocument& doc) {
@@ -286,7 +289,8 @@ QCoro::Task<QList<CloudFile>> CloudFilesService::listFiles() {
       try {
         out.append(fromDoc(d));
       } catch (const std::exception& e) {
-        cloudFilesLog(QStringLiteral("Zephyl cloud: file record %1 skipped: %2").arg(d.id, QString::fromUtf8(e.what())));
+        cloudFilesLog(
+            QStringLiteral("Zephyl cloud: file record %1 skipped: %2").arg(d.id, QString::fromUtf8(e.what())));
       }
     }
     if (static_cast<int>(docs.size()) < limits_.pageSize || docs.empty()) break;
@@ -342,7 +346,8 @@ QCoro::Task<QStringList> CloudFilesService::rootList(const char* name) {
   if (!doc) co_return out;
   const Json* list = json::list(*doc, name);
   if (!list) co_return out;
-  for (const Json& item : *list) out.append(item.is_string() ? json::toQ(item.get<std::string>()) : json::toQ(item.dump()));
+  for (const Json& item : *list)
+    out.append(item.is_string() ? json::toQ(item.get<std::string>()) : json::toQ(item.dump()));
   co_return out;
 }
 
@@ -373,7 +378,8 @@ QCoro::Task<Json> CloudFilesService::openShare(QString token) {
 }
 
 QCoro::Task<Json> CloudFilesService::sharedFile(QString token, QString fileId) {
-  auto posting = post(QStringLiteral("brainShareFile"), Json{{"token", json::toStd(token)}, {"fileId", json::toStd(fileId)}});
+  auto posting =
+      post(QStringLiteral("brainShareFile"), Json{{"token", json::toStd(token)}, {"fileId", json::toStd(fileId)}});
   co_return co_await posting;
 }
 
@@ -417,7 +423,8 @@ std::vector<Json> CloudFilesService::sharesOf(const std::vector<StoredDocument>&
       for (auto it = d.data.begin(); it != d.data.end(); ++it) record[it.key()] = it.value();
     out.push_back(std::move(record));
   }
-  std::stable_sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return createdMillis(a) > createdMillis(b); });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Json& a, const Json& b) { return createdMillis(a) > createdMillis(b); });
   return out;
 }
 
@@ -452,8 +459,8 @@ void CloudFilesService::stopWatching(std::uint64_t id) {
 }
 
 const QStringList& CloudFilesService::backupCollections() {
-  static const QStringList c{"kill_sheets",   "trip_sheets",       "volume_sheets", "mud_pumps",
-                             "saved_mud_pumps", "mud_tanks",       "datasheets",    "chat_sessions",
+  static const QStringList c{"kill_sheets",       "trip_sheets",  "volume_sheets", "mud_pumps",
+                             "saved_mud_pumps",   "mud_tanks",    "datasheets",    "chat_sessions",
                              "session_summaries", "agent_memory", "user_settings", "well_records"};
   return c;
 }
@@ -481,7 +488,7 @@ QCoro::Task<CloudBackup> CloudFilesService::appDataZip() {
   }
   CloudBackup backup;
   backup.bytes = zipParts(parts);
-  backup.name = QStringLiteral("Kestrove backup ") + Clock::instance().now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) +
-                QStringLiteral(".zip");
+  backup.name = QStringLiteral("Kestrove backup ") +
+                Clock::instance().now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".zip");
   co_return backup;
 }

@@ -62,7 +62,7 @@ struct FileStamp {
 };
 
 FileStamp stampOf(const QString& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(nativePath(path).constData(), &st) != 0) return {};
   return FileStamp{true, static_cast<qint64>(st.st_size),
                    static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
@@ -137,8 +137,9 @@ void setAside(const QString& path, const QString& why) {
     const int err = errno;
     failed(QStringLiteral("Could not set aside the damaged"), path, err);
   }
-  localStoreLog(QStringLiteral("Zephyl device store: ") + QFileInfo(path).fileName() + QStringLiteral(" was damaged (") + why +
-      QStringLiteral("), kept as ") + QFileInfo(aside).fileName() + QStringLiteral(" and rebuilt"));
+  localStoreLog(QStringLiteral("Zephyl device store: ") + QFileInfo(path).fileName() +
+                QStringLiteral(" was damaged (") + why + QStringLiteral("), kept as ") + QFileInfo(aside).fileName() +
+                QStringLiteral(" and rebuilt"));
 }
 
 struct IndexState {
@@ -235,7 +236,8 @@ QList<LocalFile> recordsOf(const QByteArray& text, QString* damaged) {
   QSet<QString> ids;
   for (const Json& element : doc) {
     const Json* id = json::find(element, "id");
-    const QString idText = id && id->is_string() ? QString::fromStdString(id->get_ref<const std::string&>()) : QString();
+    const QString idText =
+        id && id->is_string() ? QString::fromStdString(id->get_ref<const std::string&>()) : QString();
     if (!IoLocalStore::isFileId(idText)) {
       localStoreLog(QStringLiteral("Zephyl device store: a record without a valid id was left out"));
       continue;
@@ -322,9 +324,8 @@ void rebuildIndex(Space& s, QList<LocalFile> salvaged) {
   for (const QString& name : QDir(s.dir).entryList(QDir::Files | QDir::Hidden))
     if (IoLocalStore::isFileId(name) && !ids.contains(name)) orphans.append(name);
   // Ids grow with time: the newest first, as new records stand.
-  std::sort(orphans.begin(), orphans.end(), [](const QString& a, const QString& b) {
-    return a.size() != b.size() ? a.size() > b.size() : a > b;
-  });
+  std::sort(orphans.begin(), orphans.end(),
+            [](const QString& a, const QString& b) { return a.size() != b.size() ? a.size() > b.size() : a > b; });
   QList<LocalFile> records;
   for (const QString& id : orphans) records.append(recovered(s.dir, id));
   records.append(kept);
@@ -458,8 +459,8 @@ QString IoLocalStore::spaceFolderName(const QString& space) {
   QString out = space;
   for (QChar& ch : out) {
     const char16_t c = ch.unicode();
-    const bool keep = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-                      c == u'-';
+    const bool keep =
+        (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
     if (!keep) ch = QLatin1Char('_');
   }
   return out;
@@ -520,7 +521,8 @@ QCoro::Task<LocalFile> IoLocalStore::add(QString space, LocalFile record, QByteA
     ensureIndex(sp);
     QSet<QString> taken;
     for (const LocalFile& f : sp.index.records) taken.insert(f.id);
-    while (taken.contains(record.id) || exists(sp.dir + QLatin1Char('/') + record.id)) record.id = digitsPlusOne(record.id);
+    while (taken.contains(record.id) || exists(sp.dir + QLatin1Char('/') + record.id))
+      record.id = digitsPlusOne(record.id);
     replaceFile(sp.dir + QLatin1Char('/') + record.id, bytes.constData(), bytes.size(), false);
     if (!record.folded && !record.text.isEmpty()) record.fold();
     QList<LocalFile> records{record};
@@ -597,7 +599,8 @@ QCoro::Task<void> IoLocalStore::remove(QString space, QString id) {
     // without its bytes.
     if (any) writeIndex(sp, std::move(records), std::move(encoded));
     const QString path = sp.dir + QLatin1Char('/') + id;
-    if (exists(path) && ::unlink(nativePath(path).constData()) != 0) failed(QStringLiteral("Could not delete"), path, errno);
+    if (exists(path) && ::unlink(nativePath(path).constData()) != 0)
+      failed(QStringLiteral("Could not delete"), path, errno);
     return Done{};
   });
   co_await t;

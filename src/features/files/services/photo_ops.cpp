@@ -39,7 +39,8 @@ CropRect dragCrop(const CropRect& c, CropGrab g, double dx, double dy) {
   if (g == CropGrab::topLeft || g == CropGrab::bottomLeft) r.left = std::clamp(c.left + dx, 0.0, c.right - kMinCrop);
   if (g == CropGrab::topRight || g == CropGrab::bottomRight) r.right = std::clamp(c.right + dx, r.left + kMinCrop, 1.0);
   if (g == CropGrab::topLeft || g == CropGrab::topRight) r.top = std::clamp(c.top + dy, 0.0, c.bottom - kMinCrop);
-  if (g == CropGrab::bottomRight || g == CropGrab::bottomLeft) r.bottom = std::clamp(c.bottom + dy, r.top + kMinCrop, 1.0);
+  if (g == CropGrab::bottomRight || g == CropGrab::bottomLeft)
+    r.bottom = std::clamp(c.bottom + dy, r.top + kMinCrop, 1.0);
   return r;
 }
 
@@ -109,7 +110,8 @@ QImage greyWithContrast(const QImage& source) {
   QImage img = source.convertToFormat(QImage::Format_RGB32);
   // One table: luma 0..255 to the contrasted grey.
   uchar table[256];
-  for (int v = 0; v < 256; ++v) table[v] = static_cast<uchar>(std::clamp(std::lround((1.4 * v / 255.0 - 0.2) * 255.0), 0L, 255L));
+  for (int v = 0; v < 256; ++v)
+    table[v] = static_cast<uchar>(std::clamp(std::lround((1.4 * v / 255.0 - 0.2) * 255.0), 0L, 255L));
   for (int y = 0; y < img.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
     for (int x = 0; x < img.width(); ++x) {

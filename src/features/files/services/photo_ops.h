@@ -20,10 +20,10 @@ struct CropRect {
 
 enum class CropGrab { none, whole, topLeft, topRight, bottomRight, bottomLeft };
 
-inline constexpr double kMinCrop = 0.08;     // the smallest width or height of a crop
-inline constexpr double kCornerReach = 32;   // logical pixels around a corner that grab it
+inline constexpr double kMinCrop = 0.08;    // the smallest width or height of a crop
+inline constexpr double kCornerReach = 32;  // logical pixels around a corner that grab it
 inline constexpr int kPhotoJpegQuality = 90;
-inline constexpr int kPickerMaxSide = 3000;  // the picker's contract: at most 3000 x 3000,
+inline constexpr int kPickerMaxSide = 3000;    // the picker's contract: at most 3000 x 3000,
 inline constexpr int kPickerJpegQuality = 92;  // upright, JPEG at 92
 
 // What a touch at `touch` grabs of `crop` drawn over the picture rectangle `picture`:

@@ -125,7 +125,9 @@ QString snippetAt(const QString& text, const QByteArray& folded, qsizetype first
 }  // namespace
 
 ZephylService::ZephylService(std::shared_ptr<IoLocalStore> device, std::shared_ptr<CloudFiles> cloud, UserId userId)
-    : device_(std::move(device)), cloud_(cloud ? std::move(cloud) : CloudFiles::installed()), userId_(std::move(userId)) {
+    : device_(std::move(device)),
+      cloud_(cloud ? std::move(cloud) : CloudFiles::installed()),
+      userId_(std::move(userId)) {
   if (!userId_) {
     userId_ = []() -> std::optional<QString> {
       const auto user = FirebaseReady::currentUser();
@@ -275,7 +277,8 @@ QCoro::Task<void> ZephylService::remove(BrainFile file) {
   }
 }
 
-QCoro::Task<void> ZephylService::changeField(BrainFile file, QCoro::Task<void> (CloudFiles::*tellCloud)(CloudFile, QString),
+QCoro::Task<void> ZephylService::changeField(BrainFile file,
+                                             QCoro::Task<void> (CloudFiles::*tellCloud)(CloudFile, QString),
                                              QString LocalFile::*field, QString value, bool cloudFirst) {
   const auto toCloud = [&]() -> QCoro::Task<void> {
     if (!file.cloud) co_return;
@@ -340,8 +343,10 @@ QCoro::Task<std::optional<CloudFile>> ZephylService::copyToCloud(BrainFile file,
     auto extracting = offThread([name = file.local->name, bytes] { return brainTextOf(name, bytes); });
     text = co_await extracting;
   }
-  CloudUpload up{file.local->name, bytes,    file.chosenCategory(),        file.local->folder,
-                 file.local->madeByVessio,   file.local->mimeType, std::move(onProgress), text};
+  CloudUpload up{file.local->name,         bytes,
+                 file.chosenCategory(),    file.local->folder,
+                 file.local->madeByVessio, file.local->mimeType,
+                 std::move(onProgress),    text};
   auto uploading = cloud_->upload(up);
   co_return co_await uploading;
 }
@@ -492,7 +497,8 @@ QCoro::Task<QStringList> ZephylService::myCategories(QList<BrainFile> current) {
   } catch (...) {
     log(QStringLiteral("Zephyl cloud categories unavailable: ") + currentErrorText());
   }
-  std::stable_sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
   co_return keys;
 }
 
@@ -582,12 +588,14 @@ QList<BrainSearchResult> ZephylService::rank(const QList<BrainFile>& files, cons
     const Scored s = scoreOf(q, f.name().toLower(), folded.get());
     if (s.score > 0) hits.push_back(Hit{i, s, std::move(folded)});
   }
-  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.scored.score > b.scored.score; });
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const Hit& a, const Hit& b) { return a.scored.score > b.scored.score; });
   const size_t n = std::min(hits.size(), static_cast<size_t>(maxCount));
   for (size_t k = 0; k < n; ++k) {
     const Hit& h = hits[k];
     const BrainFile& f = files[h.index];
-    out.append(BrainSearchResult{f, h.scored.score, h.folded ? snippetAt(f.text(), *h.folded, h.scored.firstByte) : QString()});
+    out.append(BrainSearchResult{f, h.scored.score,
+                                 h.folded ? snippetAt(f.text(), *h.folded, h.scored.firstByte) : QString()});
   }
   return out;
 }

@@ -38,7 +38,9 @@ StoreIcon brainFileIcon(const BrainFile& f, bool zipAsArchive) {
 
 namespace {
 QString crumbs(const QString& path) { return QString(path).replace(u'/', QStringLiteral(" \u203A ")); }
-bool isAppFolderPath(const QString& p) { return p == QLatin1String("Kestrove") || p.startsWith(QLatin1String("Kestrove/")); }
+bool isAppFolderPath(const QString& p) {
+  return p == QLatin1String("Kestrove") || p.startsWith(QLatin1String("Kestrove/"));
+}
 }  // namespace
 
 BrainFilePicker::BrainFilePicker(ZephylService& store, QWidget* parent) : DialogBody(parent), store_(store) {

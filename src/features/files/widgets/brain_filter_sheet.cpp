@@ -186,8 +186,9 @@ void BrainFilterSheet::rebuild() {
   auto change = [this](C c) { setWorking(working_.copyWith(c)); };
 
   auto sort = group(fileStoreTexts(l).brainSortBy(), "brainGroupSort");
-  const std::pair<BrainSort, QString> sorts[] = {
-      {BrainSort::date, fileStoreTexts(l).brainFilterDate()}, {BrainSort::name, fileStoreTexts(l).brainSortName()}, {BrainSort::size, fileStoreTexts(l).brainFilterSize()}};
+  const std::pair<BrainSort, QString> sorts[] = {{BrainSort::date, fileStoreTexts(l).brainFilterDate()},
+                                                 {BrainSort::name, fileStoreTexts(l).brainSortName()},
+                                                 {BrainSort::size, fileStoreTexts(l).brainFilterSize()}};
   for (const auto& [s, label] : sorts)
     addChip(sort, label, working_.sort == s, QStringLiteral("sort:%1").arg(static_cast<int>(s)), [change, s = s] {
       C c;
@@ -195,27 +196,29 @@ void BrainFilterSheet::rebuild() {
       change(c);
     });
   for (bool down : {true, false})
-    addChip(sort, down ? fileStoreTexts(l).brainSortDescending() : fileStoreTexts(l).brainSortAscending(), working_.descending == down,
-            down ? QStringLiteral("sort:down") : QStringLiteral("sort:up"),
-            [change, down] {
-              C c;
-              c.descending = down;
-              change(c);
-            },
-            storeIcon(down ? StoreIcon::download : StoreIcon::upload, iconColor, 16));
+    addChip(
+        sort, down ? fileStoreTexts(l).brainSortDescending() : fileStoreTexts(l).brainSortAscending(),
+        working_.descending == down, down ? QStringLiteral("sort:down") : QStringLiteral("sort:up"),
+        [change, down] {
+          C c;
+          c.descending = down;
+          change(c);
+        },
+        storeIcon(down ? StoreIcon::download : StoreIcon::upload, iconColor, 16));
 
   auto cats = group(gridToolsTexts(l).converterCategory(), "brainGroupCategory");
   for (const QString& key : brainCategoryChoices(userCategories_)) {
-    addChip(cats, withCount(brainCategoryLabel(l, key), counts_.categories.value(key)), working_.categories.contains(key),
-            QStringLiteral("cat:") + key,
-            [this, change, key] {
-              QSet<QString> s = working_.categories;
-              if (!s.remove(key)) s.insert(key);
-              C c;
-              c.categories = s;
-              change(c);
-            },
-            storeIcon(brainCategoryIcon(key), iconColor, 16));
+    addChip(
+        cats, withCount(brainCategoryLabel(l, key), counts_.categories.value(key)), working_.categories.contains(key),
+        QStringLiteral("cat:") + key,
+        [this, change, key] {
+          QSet<QString> s = working_.categories;
+          if (!s.remove(key)) s.insert(key);
+          C c;
+          c.categories = s;
+          change(c);
+        },
+        storeIcon(brainCategoryIcon(key), iconColor, 16));
   }
 
   auto types = group(fileStoreTexts(l).brainFilterType(), "brainGroupType");
@@ -233,16 +236,17 @@ void BrainFilterSheet::rebuild() {
   QStringList paths{QString()};
   paths << folders_;
   for (const QString& path : paths)
-    addChip(folders, path.isEmpty() ? fileStoreTexts(l).brainTopLevel() : path, working_.folders.contains(path),
-            QStringLiteral("folder:") + path,
-            [this, change, path] {
-              QSet<QString> s = working_.folders;
-              if (!s.remove(path)) s.insert(path);
-              C c;
-              c.folders = s;
-              change(c);
-            },
-            storeIcon(path.isEmpty() ? StoreIcon::folderOff : StoreIcon::folder, iconColor, 16));
+    addChip(
+        folders, path.isEmpty() ? fileStoreTexts(l).brainTopLevel() : path, working_.folders.contains(path),
+        QStringLiteral("folder:") + path,
+        [this, change, path] {
+          QSet<QString> s = working_.folders;
+          if (!s.remove(path)) s.insert(path);
+          C c;
+          c.folders = s;
+          change(c);
+        },
+        storeIcon(path.isEmpty() ? StoreIcon::folderOff : StoreIcon::folder, iconColor, 16));
 
   auto source = group(fileStoreTexts(l).brainFilterSource(), "brainGroupSource");
   const std::pair<BrainSource, QString> sources[] = {{BrainSource::any, fileStoreTexts(l).brainSourceAny()},
@@ -272,8 +276,9 @@ void BrainFilterSheet::rebuild() {
     custom = locale.toString(*working_.from, QLocale::ShortFormat) + QStringLiteral(" \u2013 ") +
              locale.toString(working_.to.value_or(*working_.from), QLocale::ShortFormat);
   }
-  addChip(date, custom, working_.date == BrainDate::custom, QStringLiteral("date:custom"), [this] { pickDates(); },
-          storeIcon(StoreIcon::tune, iconColor, 16));
+  addChip(
+      date, custom, working_.date == BrainDate::custom, QStringLiteral("date:custom"), [this] { pickDates(); },
+      storeIcon(StoreIcon::tune, iconColor, 16));
 
   auto size = group(fileStoreTexts(l).brainFilterSize(), "brainGroupSize");
   const std::pair<BrainSize, QString> sizes[] = {{BrainSize::any, fileStoreTexts(l).brainSizeAny()},
@@ -307,9 +312,9 @@ void BrainFilterSheet::pickDates() {
   startDetached(run(this), QStringLiteral("Zephyl"));
 }
 
-QCoro::Task<std::optional<BrainFilter>> showBrainFilterSheet(QWidget* context, QList<BrainFile> files, BrainFilter filter,
-                                                              QStringList folders, QStringList userCategories,
-                                                              QString search) {
+QCoro::Task<std::optional<BrainFilter>> showBrainFilterSheet(QWidget* context, QList<BrainFile> files,
+                                                             BrainFilter filter, QStringList folders,
+                                                             QStringList userCategories, QString search) {
   co_return co_await showDialog<BrainFilterSheet>(context, std::move(filter), std::move(files), std::move(folders),
                                                   std::move(userCategories), std::move(search));
 }

@@ -56,6 +56,6 @@ class BrainFilterSheet : public DialogBody {
 };
 
 // Opens the sheet; none when it is dismissed.
-QCoro::Task<std::optional<BrainFilter>> showBrainFilterSheet(QWidget* context, QList<BrainFile> files, BrainFilter filter,
-                                                              QStringList folders, QStringList userCategories,
-                                                              QString search);
+QCoro::Task<std::optional<BrainFilter>> showBrainFilterSheet(QWidget* context, QList<BrainFile> files,
+                                                             BrainFilter filter, QStringList folders,
+                                                             QStringList userCategories, QString search);

@@ -6,8 +6,9 @@
 
 QStringList brainCategoryChoices(const QStringList& userKeys) {
   QStringList out;
-  for (BrainCategory c : {BrainCategory::tally, BrainCategory::killSheet, BrainCategory::report, BrainCategory::photo,
-                          BrainCategory::spreadsheet, BrainCategory::document, BrainCategory::vessio, BrainCategory::other})
+  for (BrainCategory c :
+       {BrainCategory::tally, BrainCategory::killSheet, BrainCategory::report, BrainCategory::photo,
+        BrainCategory::spreadsheet, BrainCategory::document, BrainCategory::vessio, BrainCategory::other})
     out << brainCategoryKey(c);
   out << userKeys;
   return out;
@@ -60,8 +61,8 @@ QString brainTypeLabel(const AppLocalizations& l, BrainFileType t) {
 }
 
 const QList<BrainFileType>& brainTypeOrder() {
-  static const QList<BrainFileType> order{BrainFileType::pdf,          BrainFileType::spreadsheet, BrainFileType::document,
-                                          BrainFileType::presentation, BrainFileType::image,       BrainFileType::archive,
-                                          BrainFileType::other};
+  static const QList<BrainFileType> order{
+      BrainFileType::pdf,   BrainFileType::spreadsheet, BrainFileType::document, BrainFileType::presentation,
+      BrainFileType::image, BrainFileType::archive,     BrainFileType::other};
   return order;
 }

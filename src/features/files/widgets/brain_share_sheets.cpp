@@ -41,7 +41,8 @@ constexpr int kMinToken = 20;
 
 std::optional<QString> shareTokenFrom(const QString& pasted) {
   const QString text = pasted.trimmed();
-  for (qsizetype at = text.indexOf(QLatin1String("brain/")); at >= 0; at = text.indexOf(QLatin1String("brain/"), at + 1)) {
+  for (qsizetype at = text.indexOf(QLatin1String("brain/")); at >= 0;
+       at = text.indexOf(QLatin1String("brain/"), at + 1)) {
     const qsizetype start = at + 6;
     qsizetype end = start;
     while (end < text.size() && tokenChar(text[end])) ++end;
@@ -57,7 +58,8 @@ QString shareLinkOf(const QString& token) {
   return base + QStringLiteral("/#/brain/") + token;
 }
 
-QString brainScopeText(const AppLocalizations& l, const QString& scope, const QString& folder, const QString& fileName) {
+QString brainScopeText(const AppLocalizations& l, const QString& scope, const QString& folder,
+                       const QString& fileName) {
   if (scope == QLatin1String("folder")) return fileStoreTexts(l).brainScopeFolder(folder);
   if (scope == QLatin1String("file")) return fileStoreTexts(l).brainScopeFile(fileName);
   return fileStoreTexts(l).brainScopeAll();
@@ -137,9 +139,10 @@ void BrainShareSheet::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
   title_->setText(fileStoreTexts(l).brainShareTitle());
   scopeLabel_->setText(brainScopeText(l, scope_, folder_, files_.isEmpty() ? QString() : files_.first().name()));
-  const std::pair<QString, QString> texts[] = {{fileStoreTexts(l).brainShareView(), fileStoreTexts(l).brainShareViewHint()},
-                                               {fileStoreTexts(l).brainShareDownload(), fileStoreTexts(l).brainShareDownloadHint()},
-                                               {fileStoreTexts(l).brainShareCopy(), fileStoreTexts(l).brainShareCopyHint()}};
+  const std::pair<QString, QString> texts[] = {
+      {fileStoreTexts(l).brainShareView(), fileStoreTexts(l).brainShareViewHint()},
+      {fileStoreTexts(l).brainShareDownload(), fileStoreTexts(l).brainShareDownloadHint()},
+      {fileStoreTexts(l).brainShareCopy(), fileStoreTexts(l).brainShareCopyHint()}};
   for (int i = 0; i < choices_.size(); ++i) {
     choices_[i].first->setText(texts[i].first);
     choices_[i].second->setText(texts[i].second);
@@ -173,7 +176,8 @@ QCoro::Task<void> BrainShareSheet::run() {
   QString failure;
   QString link;
   try {
-    auto sharing = ZephylService::instance().share(days_, files_, folder_, permission_, scope_, email_->text().trimmed());
+    auto sharing =
+        ZephylService::instance().share(days_, files_, folder_, permission_, scope_, email_->text().trimmed());
     link = co_await sharing;
   } catch (const CloudFileException& e) {
     failure = e.message();
@@ -215,7 +219,8 @@ MyShareLinksSheet::MyShareLinksSheet(QWidget* parent) : DialogBody(parent) {
   v->addWidget(list.area, 1);
   QPointer<MyShareLinksSheet> self(this);
   watch_ = ZephylService::instance().cloud().watchMyShares(
-      this, [self](const std::vector<Json>& shares) {
+      this,
+      [self](const std::vector<Json>& shares) {
         if (self) self->setShares(shares);
       },
       [self](const QString&) {
@@ -286,7 +291,8 @@ void MyShareLinksSheet::rebuild() {
       revoke->setObjectName(QStringLiteral("brainLinkRevoke"));
       endRow->addWidget(copy);
       endRow->addWidget(revoke);
-      connect(copy, &QPushButton::clicked, this, [token] { QGuiApplication::clipboard()->setText(shareLinkOf(token)); });
+      connect(copy, &QPushButton::clicked, this,
+              [token] { QGuiApplication::clipboard()->setText(shareLinkOf(token)); });
       connect(revoke, &QPushButton::clicked, this, [token] {
         // Said once, not asked; the row changes when the server's change arrives.
         startDetached(

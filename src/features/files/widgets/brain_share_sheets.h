@@ -84,5 +84,6 @@ class MyShareLinksSheet : public DialogBody {
 QCoro::Task<void> showMyShareLinks(QWidget* context);
 
 // The scope as a sheet shows it: "Folder: …", "File: …" or "Whole Zephyl".
-QString brainScopeText(const class AppLocalizations& l, const QString& scope, const QString& folder, const QString& fileName);
+QString brainScopeText(const class AppLocalizations& l, const QString& scope, const QString& folder,
+                       const QString& fileName);
 QString brainPermissionLabel(const AppLocalizations& l, const QString& permission);

@@ -7,6 +7,7 @@
 namespace {
 
 // The icon set's name of each StoreIcon value, in the order the enum lists them.
+// clang-format off
 constexpr const char* kNames[] = {
     "folder", "folder_off", "create_new_folder", "folder_delete", "insert_drive_file", "check_circle", "more_vert",
     "chevron_right", "arrow_upward", "arrow_back", "close", "cloud_queue", "cloud_done", "cloud_off", "cloud_sync",
@@ -16,6 +17,7 @@ constexpr const char* kNames[] = {
     "select_all", "drive_file_move", "drive_file_rename_outline", "content_copy", "category", "auto_awesome",
     "chat_bubble_outline"
 };
+// clang-format on
 static_assert(std::size(kNames) == std::size_t(StoreIcon::chat) + 1, "one name per value");
 
 }  // namespace

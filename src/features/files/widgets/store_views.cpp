@@ -67,8 +67,8 @@ class StartAligner final : public QObject {
  public:
   explicit StartAligner(QLabel* label) : QObject(label) { apply(label); }
   static void apply(QLabel* label) {
-    label->setAlignment((label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
-                        Qt::AlignVCenter);
+    label->setAlignment((label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                        Qt::AlignAbsolute | Qt::AlignVCenter);
   }
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() == QEvent::LayoutDirectionChange)

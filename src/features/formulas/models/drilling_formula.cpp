@@ -75,7 +75,8 @@ std::shared_ptr<const Compiled> compiled(const DrillingFormula& f, double factor
 namespace drillingformula {
 
 QStringList variablesOf(const QString& expression) {
-  static const QString separators[] = {" x ", " × ", " ÷ ", " / ", " + ", " - ", " = ", "[", "]", "√", "^2", "^ 2", "²"};
+  static const QString separators[] = {" x ", " × ", " ÷ ", " / ", " + ", " - ", " = ",
+                                       "[",   "]",   "√",   "^2",  "^ 2", "²"};
   QString t = expression;
   for (const QString& s : separators) t.replace(s, QStringLiteral("|"));
   QStringList out;
@@ -108,9 +109,9 @@ Prepared prepare(const DrillingFormula& formula, double gradientFactor) {
   QString text = evaluatedExpression(formula);
   text.replace(factor, numtext::shortest(gradientFactor));
   for (int i = 0; i < byLength.size(); ++i) text.replace(byLength[i], QStringLiteral("v") + QString::number(i));
-  static const std::pair<const char*, const char*> operators[] = {
-      {"[", "("}, {"]", ")"}, {" x ", " * "}, {" × ", " * "}, {" ÷ ", " / "}, {" = ", " == "},
-      {"√(", "sqrt("}, {"²", "^ 2"}, {"^2", "^ 2"}};
+  static const std::pair<const char*, const char*> operators[] = {{"[", "("},      {"]", ")"},     {" x ", " * "},
+                                                                  {" × ", " * "},  {" ÷ ", " / "}, {" = ", " == "},
+                                                                  {"√(", "sqrt("}, {"²", "^ 2"},   {"^2", "^ 2"}};
   for (const auto& [from, to] : operators) text.replace(QString::fromUtf8(from), QString::fromUtf8(to));
   return {text, byLength};
 }

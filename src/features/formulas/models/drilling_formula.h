@@ -17,11 +17,11 @@ using FormulaValues = std::vector<std::pair<QString, double>>;
 // One row of the fixed drilling formula catalogue. Titles and expressions are an interface:
 // custom tabs and the assistant's checks find rows by exact title and recompute with them.
 struct DrillingFormula {
-  QString source;       // the document the row was taken from; no screen shows it
-  QString title;        // "Hydrostatic Pressure (psi)": ends with the result's unit in brackets
-  QString expression;   // as printed, inputs written out by name
+  QString source;      // the document the row was taken from; no screen shows it
+  QString title;       // "Hydrostatic Pressure (psi)": ends with the result's unit in brackets
+  QString expression;  // as printed, inputs written out by name
   QString description;
-  QString example;      // kNoExample when the sheet gives none
+  QString example;  // kNoExample when the sheet gives none
 
   static inline const QString kNoExample = QStringLiteral("No example provided in the source text.");
   bool hasExample() const { return example != kNoExample; }

@@ -227,7 +227,8 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   p->addWidget(wrapped(shownFormulaDescription(l, formula_), page, "formulaDescription"));
 
   if (formula_.hasExample()) {
-    QFrame* box = captionedBox(page, "formulaExample", formulaScreensTexts(l).fmsExample(), shownFormulaExample(l, formula_));
+    QFrame* box =
+        captionedBox(page, "formulaExample", formulaScreensTexts(l).fmsExample(), shownFormulaExample(l, formula_));
     p->addWidget(box);
     tinted_ << box;
   }
@@ -243,7 +244,8 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
     p->addWidget(note);
     const auto printed = PressureGradient::printedHydrostatic(PressureGradient::currentRule(), l);
     if (formula_.title.startsWith(QStringLiteral("Hydrostatic Pressure")) && printed) {
-      auto* line = wrapped(sharedViewsTexts(l).formulaPrintedOn() + QLatin1Char('\n') + *printed, page, "formulaPrintedOn");
+      auto* line =
+          wrapped(sharedViewsTexts(l).formulaPrintedOn() + QLatin1Char('\n') + *printed, page, "formulaPrintedOn");
       line->setProperty("role", "bodySmall");
       p->addWidget(line);
     }
@@ -328,9 +330,11 @@ void FormulaDetailScreen::showEvent(QShowEvent* e) {
   filling_ = true;
   QPointer<FormulaDetailScreen> self(this);
   // After the first frame: the first value 250 ms after the screen appears.
-  startDetached([self]() -> QCoro::Task<void> {
-    if (self) co_await self->fillInitial();
-  }, QStringLiteral("Formulas"));
+  startDetached(
+      [self]() -> QCoro::Task<void> {
+        if (self) co_await self->fillInitial();
+      },
+      QStringLiteral("Formulas"));
 }
 
 QCoro::Task<void> FormulaDetailScreen::fillInitial() {
@@ -383,5 +387,6 @@ void FormulaDetailScreen::open(QWidget* from, const DrillingFormula& formula, Fo
 }
 
 void registerFormulaScreens() {
-  AppRoutes::registerScreen(QStringLiteral("/formulas"), [](const RouteSettings&) { return new FormulaDashboardScreen; });
+  AppRoutes::registerScreen(QStringLiteral("/formulas"),
+                            [](const RouteSettings&) { return new FormulaDashboardScreen; });
 }

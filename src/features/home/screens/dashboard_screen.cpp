@@ -57,8 +57,8 @@ double DashboardGrid::cellWidth(double width) {
   return (width - 16.0 * (c - 1)) / c;
 }
 
-FeatureCard::FeatureCard(QString title, QString glyph, int styleIndex, QString route,
-                         std::function<void()> onTap, QWidget* parent)
+FeatureCard::FeatureCard(QString title, QString glyph, int styleIndex, QString route, std::function<void()> onTap,
+                         QWidget* parent)
     : QWidget(parent),
       title_(std::move(title)),
       glyph_(std::move(glyph)),
@@ -178,7 +178,8 @@ void FeatureCard::setHelpTopic(std::optional<ScreenHelpTopic> topic) {
     info_->setCursor(Qt::PointingHandCursor);
     connect(info_, &QToolButton::clicked, this, &FeatureCard::showHelp);
   }
-  info_->setIcon(appIcon(AppIcon::info, ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface), 18));
+  info_->setIcon(
+      appIcon(AppIcon::info, ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface), 18));
   info_->setToolTip(screenHelpTexts(l10n::stringsFor(this)).helpTileTooltip());
   placeInfo();
 }
@@ -203,7 +204,8 @@ void FeatureCard::resizeEvent(QResizeEvent* e) {
 
 void FeatureCard::changeEvent(QEvent* e) {
   if (e->type() == QEvent::LayoutDirectionChange) placeInfo();
-  if (e->type() == QEvent::LanguageChange && info_) info_->setToolTip(screenHelpTexts(l10n::stringsFor(this)).helpTileTooltip());
+  if (e->type() == QEvent::LanguageChange && info_)
+    info_->setToolTip(screenHelpTexts(l10n::stringsFor(this)).helpTileTooltip());
   if (e->type() == QEvent::PaletteChange && topic_) setHelpTopic(topic_);
   QWidget::changeEvent(e);
 }
@@ -345,8 +347,8 @@ void DashboardScreen::build() {
 
   for (const Tile& t : kTiles) {
     const QString route = QString::fromLatin1(t.route);
-    auto* card = new FeatureCard(QString(), screenHelpGlyph(t.topic), t.style, route, [this, route] { open(this, route); },
-                                 grid_);
+    auto* card = new FeatureCard(
+        QString(), screenHelpGlyph(t.topic), t.style, route, [this, route] { open(this, route); }, grid_);
     card->setHelpTopic(t.topic);
     tiles_ << card;
   }
@@ -394,9 +396,9 @@ void DashboardScreen::showTabs(const std::vector<CustomTab>& tabs) {
   tabTiles_.clear();
   for (size_t i = 0; i < tabs.size(); ++i) {
     const QString id = tabs[i].id;
-    auto* card = new FeatureCard(tabs[i].name, customTabIcon(tabs[i].icon), static_cast<int>(i % 11),
-                                 QStringLiteral("/custom_tabs/view/") + id,
-                                 [this, id] { CustomTabViewScreen::open(this, id); }, grid_);
+    auto* card = new FeatureCard(
+        tabs[i].name, customTabIcon(tabs[i].icon), static_cast<int>(i % 11), QStringLiteral("/custom_tabs/view/") + id,
+        [this, id] { CustomTabViewScreen::open(this, id); }, grid_);
     card->setObjectName(QStringLiteral("tabTile:") + id);
     card->show();
     tabTiles_ << card;
@@ -430,8 +432,9 @@ void DashboardScreen::layoutTiles() {
   for (int i = 0; i < tabTiles_.size(); ++i) {
     const int r = i / cols, c = i % cols;
     const int visualCol = rtl ? cols - 1 - c : c;
-    tabTiles_[i]->setGeometry(static_cast<int>(16 + visualCol * (cell + 16)), static_cast<int>(tabsTop + r * (cell + 16)),
-                              static_cast<int>(cell), static_cast<int>(cell));
+    tabTiles_[i]->setGeometry(static_cast<int>(16 + visualCol * (cell + 16)),
+                              static_cast<int>(tabsTop + r * (cell + 16)), static_cast<int>(cell),
+                              static_cast<int>(cell));
     const auto fit = tabTiles_[i]->bestTitleFit();
     if (fit.first < tightestTab.first || (fit.first == tightestTab.first && fit.second)) tightestTab = fit;
   }
@@ -481,7 +484,8 @@ AssistantBanner::AssistantBanner(QWidget* parent) : QWidget(parent) {
   tagline->setStyleSheet(QStringLiteral("QLabel { font-style: italic; }"));
   setStyleProperty(tagline, "tone", "onBrandSoft");
   // The assistant's name reads the same in every language; both lines keep to the start side.
-  const Qt::Alignment start = Qt::AlignAbsolute | (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+  const Qt::Alignment start =
+      Qt::AlignAbsolute | (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
   name->setAlignment(start | Qt::AlignVCenter);
   tagline->setAlignment(start | Qt::AlignVCenter);
   names->addWidget(name);
@@ -508,9 +512,7 @@ AssistantBanner::AssistantBanner(QWidget* parent) : QWidget(parent) {
 
   row->addWidget(send);
   v->addLayout(row);
-  auto submitNow = [this] {
-    startScreenTask(this, &AssistantBanner::submit, QStringLiteral("Assistant banner"));
-  };
+  auto submitNow = [this] { startScreenTask(this, &AssistantBanner::submit, QStringLiteral("Assistant banner")); };
   connect(send, &QToolButton::clicked, this, submitNow);
   connect(input_, &QLineEdit::returnPressed, this, submitNow);
   l10n::retranslate(this, [this, tagline, send](const AppLocalizations& l) {

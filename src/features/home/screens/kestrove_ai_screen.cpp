@@ -32,7 +32,8 @@ namespace {
 
 const QString kTimedOut = QStringLiteral("The assistant took too long to respond. Please try again.");
 const QString kTimedOutRecorded = QStringLiteral("The assistant response timed out.");
-const QString kNoAnswer = QStringLiteral("Kestrove AI could not complete that request. Check your connection and try again.");
+const QString kNoAnswer =
+    QStringLiteral("Kestrove AI could not complete that request. Check your connection and try again.");
 const QString kUnexpected = QStringLiteral(
     "\u26A0\uFE0F An unexpected error occurred while processing your request. Our team is actively working to resolve "
     "it. Please try again later.");
@@ -104,7 +105,7 @@ class Bubble : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     const ColorScheme& s = schemeInForce();
-    const QColor bg = message_.isError ? s.errorContainer
+    const QColor bg = message_.isError    ? s.errorContainer
                       : message_.fromUser ? s.primary
                                           : ColorScheme::or_(s.surfaceContainerHighest, s.surface);
     QPainter p(this);
@@ -195,7 +196,8 @@ KestroveAiScreen::KestroveAiScreen(QWidget* parent) : QWidget(parent) {
   const int line = input_->fontMetrics().lineSpacing();
   input_->setFixedHeight(line + 24);
   input_->installEventFilter(this);
-  input_->setStyleSheet(QStringLiteral("QPlainTextEdit#aiInput { border: none; border-radius: 20px; padding: 6px 12px; }"));
+  input_->setStyleSheet(
+      QStringLiteral("QPlainTextEdit#aiInput { border: none; border-radius: 20px; padding: 6px 12px; }"));
   setStyleProperty(input_, "surface", "highest");
   connect(input_, &QPlainTextEdit::textChanged, this, [this, line] {
     const int lines = std::clamp(static_cast<int>(input_->document()->size().height()), 1, 4);
@@ -212,7 +214,8 @@ KestroveAiScreen::KestroveAiScreen(QWidget* parent) : QWidget(parent) {
   v->addWidget(inputBar);
 
   connect(&AiRouter::registration(), &ChangeNotifier::changed, this, [this] {
-    if (AiRouter* r = AiRouter::registered()) connect(r, &ChangeNotifier::changed, this, &KestroveAiScreen::updateChip, Qt::UniqueConnection);
+    if (AiRouter* r = AiRouter::registered())
+      connect(r, &ChangeNotifier::changed, this, &KestroveAiScreen::updateChip, Qt::UniqueConnection);
     updateChip();
   });
   if (AiRouter* r = AiRouter::registered()) connect(r, &ChangeNotifier::changed, this, &KestroveAiScreen::updateChip);
@@ -235,10 +238,10 @@ void KestroveAiScreen::updateChip() {
   const AiRouter* r = AiRouter::registered();
   const bool online = r && r->isOnline();
   chip_->setText(online ? QStringLiteral("\u2601\u2713 Online") : QStringLiteral("\u2601\u0338 Offline"));
-  chip_->setStyleSheet(QStringLiteral("QLabel { border-radius: 14px; padding: 4px 12px; font-size: 13px; font-weight: 500; }"));
+  chip_->setStyleSheet(
+      QStringLiteral("QLabel { border-radius: 14px; padding: 4px 12px; font-size: 13px; font-weight: 500; }"));
   setStyleProperty(chip_, "surface", "highest");
   setStyleProperty(chip_, "tone", "onSurface");
-
 }
 
 void KestroveAiScreen::resizeEvent(QResizeEvent* e) {
@@ -258,11 +261,13 @@ bool KestroveAiScreen::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void KestroveAiScreen::record(const QString& error) {
-  startDetached([error]() -> QCoro::Task<void> {
-    FirestoreService service;
-    auto logging = service.logGlobalError(error);
-    co_await logging;
-  }, QStringLiteral("KestroveAiScreen"));
+  startDetached(
+      [error]() -> QCoro::Task<void> {
+        FirestoreService service;
+        auto logging = service.logGlobalError(error);
+        co_await logging;
+      },
+      QStringLiteral("KestroveAiScreen"));
 }
 
 void KestroveAiScreen::send() {
@@ -307,15 +312,16 @@ void KestroveAiScreen::send() {
 void KestroveAiScreen::armSilence() {
   Timers::instance().cancel(silence_);
   QPointer<KestroveAiScreen> self(this);
-  silence_ = Timers::instance().singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kSilenceLimit), [self] {
-    if (!self) return;
-    self->silence_ = 0;
-    if (self->answer_) {
-      self->answer_->disconnect(self);
-      self->answer_->cancel();
-    }
-    self->fail(kTimedOut, kTimedOutRecorded);
-  });
+  silence_ =
+      Timers::instance().singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kSilenceLimit), [self] {
+        if (!self) return;
+        self->silence_ = 0;
+        if (self->answer_) {
+          self->answer_->disconnect(self);
+          self->answer_->cancel();
+        }
+        self->fail(kTimedOut, kTimedOutRecorded);
+      });
 }
 
 void KestroveAiScreen::setAnswer(const Message& m) {
@@ -353,7 +359,8 @@ void KestroveAiScreen::rebuild() {
     QFont f = bubble->font();
     f.setPixelSize(15);
     int textWidth = 0;
-    for (const QString& line : m.text.split(u'\n')) textWidth = std::max(textWidth, QFontMetrics(f).horizontalAdvance(line));
+    for (const QString& line : m.text.split(u'\n'))
+      textWidth = std::max(textWidth, QFontMetrics(f).horizontalAdvance(line));
     bubble->setFixedWidth(m.text.isEmpty() ? 76 : std::min(maxWidth, textWidth + 28 + 4));
     if (m.fromUser) row->addStretch();
     row->addWidget(bubble);

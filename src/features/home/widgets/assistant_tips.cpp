@@ -29,8 +29,10 @@ std::function<bool()>& reducedSource() {
 
 QList<AssistantTip> assistantTips(const AppLocalizations& l) {
   return {
-      {QString::fromUtf16(u"\u26A0"), assistantPanelTexts(l).tipKillSheet(), assistantChatTexts(l).tipKillSheetPrompt()},
-      {QString::fromUtf16(u"\u2697"), assistantChatTexts(l).tipHoleVolumes(), assistantChatTexts(l).tipHoleVolumesPrompt()},
+      {QString::fromUtf16(u"\u26A0"), assistantPanelTexts(l).tipKillSheet(),
+       assistantChatTexts(l).tipKillSheetPrompt()},
+      {QString::fromUtf16(u"\u2697"), assistantChatTexts(l).tipHoleVolumes(),
+       assistantChatTexts(l).tipHoleVolumesPrompt()},
       {QString::fromUtf16(u"\U0001F4F7"), assistantChatTexts(l).tipPhoto(), assistantPanelTexts(l).tipPhotoPrompt()},
       {QString::fromUtf16(u"\u21C5"), assistantPanelTexts(l).tipTrip(), assistantPanelTexts(l).tipTripPrompt()},
       {QString::fromUtf16(u"\U0001F6E0"), assistantPanelTexts(l).tipPump(), assistantPanelTexts(l).tipPumpPrompt()},
@@ -177,7 +179,9 @@ void AssistantTipsTicker::drawCard(QPainter& p, const AssistantTip& tip, const Q
   QFont tryFont = font();
   tryFont.setPixelSize(13);
   tryFont.setWeight(QFont::DemiBold);
-  const double tryWidth = tip.prompt ? QFontMetricsF(tryFont).horizontalAdvance(settingsSharedTexts(l10n::stringsFor(this)).tryIt()) + 24 : 0;
+  const double tryWidth =
+      tip.prompt ? QFontMetricsF(tryFont).horizontalAdvance(settingsSharedTexts(l10n::stringsFor(this)).tryIt()) + 24
+                 : 0;
   QRectF text = r.adjusted(12 + badge + 12, 6, -(12 + (tryWidth > 0 ? tryWidth + 10 : 0)), -6);
   if (rtl) text = QRectF(r.left() + 12 + (tryWidth > 0 ? tryWidth + 10 : 0), r.top() + 6, text.width(), text.height());
   QFont body = font();
@@ -188,8 +192,8 @@ void AssistantTipsTicker::drawCard(QPainter& p, const AssistantTip& tip, const Q
   QString shown = tip.text;
   const QRectF need = m.boundingRect(text, Qt::TextWordWrap, shown);
   if (need.height() > 2 * m.lineSpacing() + 1) {
-    while (shown.size() > 1 && m.boundingRect(text, Qt::TextWordWrap, shown + QStringLiteral("\u2026")).height() >
-                                   2 * m.lineSpacing() + 1)
+    while (shown.size() > 1 &&
+           m.boundingRect(text, Qt::TextWordWrap, shown + QStringLiteral("\u2026")).height() > 2 * m.lineSpacing() + 1)
       shown.chop(1);
     shown = shown.trimmed() + QStringLiteral("\u2026");
   }

@@ -59,7 +59,8 @@ QString headerTitle(const AppLocalizations& l, const AdvancedAnnularSection& r) 
   static const QRegularExpression bracket(QStringLiteral("\\[[^\\]]*\\]"));
   name.remove(paren);
   name.remove(bracket);
-  return killSheetScreensTexts(l).ksInsideConduit(SizeText::ltr(r.od.isEmpty() ? r.holeSize : r.od), sectionTypeLabel(l, name.trimmed()));
+  return killSheetScreensTexts(l).ksInsideConduit(SizeText::ltr(r.od.isEmpty() ? r.holeSize : r.od),
+                                                  sectionTypeLabel(l, name.trimmed()));
 }
 
 std::optional<double> readFactor(const QString& text) {
@@ -99,8 +100,8 @@ QWidget* infoCol(const QString& caption, const QString& value, const QString& na
 }
 
 // One line of the derivation: caption and ":" at the start, the value at the end.
-void eqRow(QGridLayout* grid, int row, const QString& caption, const QString& value, const QString& name,
-           bool isResult, QWidget* parent) {
+void eqRow(QGridLayout* grid, int row, const QString& caption, const QString& value, const QString& name, bool isResult,
+           QWidget* parent) {
   const QString weight = isResult ? QStringLiteral("font-weight: 700; color: %1;").arg(accent(AppAccent::teal).name())
                                   : QStringLiteral("color: %1;").arg(sheetMuted().name());
   grid->addWidget(label(caption + QLatin1Char(':'), parent, weight), row, 0);
@@ -134,14 +135,17 @@ void AdvancedAnnularSectionWidget::rebuild(bool force) {
   QLabel* badge = nullptr;
   if (!s.annulars.isEmpty()) {
     const AdvancedCalculations calc = controller_->calc();
-    badge = label(calc.gaps().annulus ? QStringLiteral("\u2014") : SizeText::ltr(UnitText::volume(calc.totalAnnularVolume())),
-                  nullptr, {}, QStringLiteral("annular_badge"));
-    badge->setStyleSheet(QStringLiteral("QLabel#annular_badge { border-radius: 10px; padding: 2px 10px; font-size: 12px; font-weight: 700; }"));
+    badge = label(
+        calc.gaps().annulus ? QStringLiteral("\u2014") : SizeText::ltr(UnitText::volume(calc.totalAnnularVolume())),
+        nullptr, {}, QStringLiteral("annular_badge"));
+    badge->setStyleSheet(QStringLiteral(
+        "QLabel#annular_badge { border-radius: 10px; padding: 2px 10px; font-size: 12px; font-weight: 700; }"));
     setStyleColour(badge, "tint", teal, 15);
     setStyleColour(badge, "tone", teal, 100);
   }
   column_->addWidget(advparts::titleRow(killSheetsTexts(l).ksAnnularCapacities(), CardIcon::waves, teal, badge, this));
-  auto* hint = label(killTripSetupTexts(l).ksTapPen(), this, QStringLiteral("font-size: 12px; font-style: italic; color: %1;").arg(sheetMuted().name()),
+  auto* hint = label(killTripSetupTexts(l).ksTapPen(), this,
+                     QStringLiteral("font-size: 12px; font-style: italic; color: %1;").arg(sheetMuted().name()),
                      QStringLiteral("annular_hint"));
   hint->setWordWrap(true);
   column_->addWidget(hint);
@@ -150,12 +154,12 @@ void AdvancedAnnularSectionWidget::rebuild(bool force) {
     empty->setObjectName(QStringLiteral("annular_empty"));
     auto* ev = new QVBoxLayout(empty);
     ev->setContentsMargins(0, 6, 0, 6);
-    auto* none = label(killTripSetupTexts(l).ksNoAnnularCalculated(), empty, QStringLiteral("font-weight: 700; font-style: italic;"),
-                       QStringLiteral("annular_none"));
+    auto* none = label(killTripSetupTexts(l).ksNoAnnularCalculated(), empty,
+                       QStringLiteral("font-weight: 700; font-style: italic;"), QStringLiteral("annular_none"));
     none->setWordWrap(true);
     ev->addWidget(none);
-    auto* checks = label(killSheetsTexts(l).ksAnnularChecks(), empty, QStringLiteral("color: %1;").arg(sheetMuted().name()),
-                         QStringLiteral("annular_checks"));
+    auto* checks = label(killSheetsTexts(l).ksAnnularChecks(), empty,
+                         QStringLiteral("color: %1;").arg(sheetMuted().name()), QStringLiteral("annular_checks"));
     checks->setAlignment(Qt::AlignCenter);
     checks->setWordWrap(true);
     ev->addWidget(checks);
@@ -203,8 +207,9 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
   const QStringList parts = row.itemType.split(QStringLiteral(" / "));
   const QString component =
       row.stringComponentName.isEmpty() ? sectionTypeLabel(l, parts.first()) : row.stringComponentName;
-  const QString conduit = row.wellSectionName.isEmpty() ? sectionTypeLabel(l, parts.size() < 2 ? row.itemType : parts.last())
-                                                        : row.wellSectionName;
+  const QString conduit = row.wellSectionName.isEmpty()
+                              ? sectionTypeLabel(l, parts.size() < 2 ? row.itemType : parts.last())
+                              : row.wellSectionName;
   auto* head = new QHBoxLayout;
   head->setSpacing(4);
   auto* names = new QVBoxLayout;
@@ -226,7 +231,8 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
   pen->setAutoRaise(true);
   pen->setToolTip(killSheetsTexts(l).ksEditFactor());
   pen->setIcon(cardIcon(CardIcon::edit, ColorScheme::or_(cs.primary, QColor(0xFF1565C0)), 18));
-  connect(pen, &QToolButton::clicked, this, [this, index] { startDetached(editFactor(index), QStringLiteral("Kill sheets")); });
+  connect(pen, &QToolButton::clicked, this,
+          [this, index] { startDetached(editFactor(index), QStringLiteral("Kill sheets")); });
   head->addWidget(pen, 0, Qt::AlignTop);
   auto* close = new QToolButton(card);
   close->setObjectName(QStringLiteral("ann_remove"));
@@ -235,7 +241,12 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
   close->setIcon(cardIcon(CardIcon::close, ColorScheme::or_(cs.error, QColor(0xFFB3261E)), 18));
   QPointer<AdvancedSurfaceSheetController> c = controller_;
   connect(close, &QToolButton::clicked, this, [this, c, index] {
-    QMetaObject::invokeMethod(this, [c, index] { if (c) c->removeAnnular(index); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [c, index] {
+          if (c) c->removeAnnular(index);
+        },
+        Qt::QueuedConnection);
   });
   head->addWidget(close, 0, Qt::AlignTop);
   v->addLayout(head);
@@ -244,7 +255,8 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
     auto* info = new QHBoxLayout;
     info->addWidget(infoCol(reportExportTexts(l).exLength(), UnitText::reportText(row.length, QStringLiteral("ft")),
                             QStringLiteral("ann_length"), card));
-    info->addWidget(infoCol(killSheetsTexts(l).ksFactor(), row.capacity.value_or(QStringLiteral("0.0")), QStringLiteral("ann_factor"), card));
+    info->addWidget(infoCol(killSheetsTexts(l).ksFactor(), row.capacity.value_or(QStringLiteral("0.0")),
+                            QStringLiteral("ann_factor"), card));
     info->addStretch(1);
     v->addLayout(info);
   } else {
@@ -259,32 +271,36 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(2);
     grid->setColumnStretch(0, 1);
-    eqRow(grid, 0, killSheetsTexts(l).ksHoleCap(), ft.format(row.holeFactor), QStringLiteral("ann_hole_cap"), false, box);
-    eqRow(grid, 1, killSheetsTexts(l).ksStringDisp(), ft.format(row.stringFactor), QStringLiteral("ann_string_disp"), false, box);
+    eqRow(grid, 0, killSheetsTexts(l).ksHoleCap(), ft.format(row.holeFactor), QStringLiteral("ann_hole_cap"), false,
+          box);
+    eqRow(grid, 1, killSheetsTexts(l).ksStringDisp(), ft.format(row.stringFactor), QStringLiteral("ann_string_disp"),
+          false, box);
     auto* thin = new QFrame(box);
     thin->setFrameShape(QFrame::HLine);
     setStyleColour(thin, "tone", lineColor(), 100);
     grid->addWidget(thin, 2, 0, 1, 2);
-    eqRow(grid, 3, row.isManuallyEdited ? killSheetsTexts(l).ksAnnFacUser() : killSheetsTexts(l).ksAnnFac(), ft.format(row.capFactor),
-          QStringLiteral("ann_factor"), true, box);
+    eqRow(grid, 3, row.isManuallyEdited ? killSheetsTexts(l).ksAnnFacUser() : killSheetsTexts(l).ksAnnFac(),
+          ft.format(row.capFactor), QStringLiteral("ann_factor"), true, box);
     bv->addLayout(grid);
-    auto* vol = label(killSheetScreensTexts(l).ksVolEquation(SizeText::ltr(ft.format(row.capFactor) + QStringLiteral(" \u00d7 ") + killmath::fixed(L, 1) +
-                                                   QLatin1Char('\''))),
-                      box, QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(sheetMuted().name()),
-                      QStringLiteral("ann_vol_line"));
+    auto* vol =
+        label(killSheetScreensTexts(l).ksVolEquation(SizeText::ltr(
+                  ft.format(row.capFactor) + QStringLiteral(" \u00d7 ") + killmath::fixed(L, 1) + QLatin1Char('\''))),
+              box, QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(sheetMuted().name()),
+              QStringLiteral("ann_vol_line"));
     bv->addWidget(vol);
     v->addWidget(box);
   }
 
   auto* foot = new QHBoxLayout;
   if (row.stringWeight > 0)
-    foot->addWidget(label(killSheetScreensTexts(l).ksWeightValue(SizeText::ltr(killmath::fixed(row.stringWeight, 0) + QStringLiteral(" lb"))),
+    foot->addWidget(label(killSheetScreensTexts(l).ksWeightValue(
+                              SizeText::ltr(killmath::fixed(row.stringWeight, 0) + QStringLiteral(" lb"))),
                           card, QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()),
                           QStringLiteral("ann_weight")));
   foot->addStretch(1);
-  foot->addWidget(label(SizeText::ltr(UnitText::api(QStringLiteral("ft"), 1, L) + QStringLiteral(" \u00d7 ") + ft.format(F)),
-                        card, QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()),
-                        QStringLiteral("ann_product")));
+  foot->addWidget(
+      label(SizeText::ltr(UnitText::api(QStringLiteral("ft"), 1, L) + QStringLiteral(" \u00d7 ") + ft.format(F)), card,
+            QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()), QStringLiteral("ann_product")));
   foot->addWidget(label(SizeText::ltr(UnitText::volume(V)), card, QStringLiteral("font-weight: 700;"),
                         QStringLiteral("ann_volume")));
   v->addLayout(foot);
@@ -302,11 +318,14 @@ QWidget* AdvancedAnnularSectionWidget::totals() {
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(12, 8, 12, 10);
   auto* head = new QHBoxLayout;
-  head->addWidget(label(killSheetsTexts(l).ksAnnularTotals(), box, QStringLiteral("font-weight: 700; color: %1;").arg(teal.name())), 1);
+  head->addWidget(
+      label(killSheetsTexts(l).ksAnnularTotals(), box, QStringLiteral("font-weight: 700; color: %1;").arg(teal.name())),
+      1);
   const double weight = calc.totalAnnularStringWeight();
   if (weight > 0)
-    head->addWidget(label(killSheetScreensTexts(l).ksTotalWeightValue(SizeText::ltr(killmath::fixed(weight, 0) + QStringLiteral(" lb"))),
-                          box, QStringLiteral("font-size: 12px; font-weight: 600;"), QStringLiteral("totals_weight")));
+    head->addWidget(label(
+        killSheetScreensTexts(l).ksTotalWeightValue(SizeText::ltr(killmath::fixed(weight, 0) + QStringLiteral(" lb"))),
+        box, QStringLiteral("font-size: 12px; font-weight: 600;"), QStringLiteral("totals_weight")));
   v->addLayout(head);
   auto* row = new QHBoxLayout;
   // What an entry that is no usable value leaves not computed shows "—", as in the results.
@@ -323,10 +342,11 @@ QWidget* AdvancedAnnularSectionWidget::totals() {
                                  : dash,
                          QStringLiteral("totals_strokes"), box),
                  1);
-  row->addWidget(infoCol(reportsTexts(l).exTime(),
-                         minutes ? killmath::fixed(killmath::fin(calc.totalAnnularTime()), 1) + QStringLiteral(" min") : dash,
-                         QStringLiteral("totals_time"), box),
-                 1);
+  row->addWidget(
+      infoCol(reportsTexts(l).exTime(),
+              minutes ? killmath::fixed(killmath::fin(calc.totalAnnularTime()), 1) + QStringLiteral(" min") : dash,
+              QStringLiteral("totals_time"), box),
+      1);
   v->addLayout(row);
   return box;
 }
@@ -379,7 +399,8 @@ AnnularFactorDialog::AnnularFactorDialog(double capFactor) : SheetDialogFrame(40
     note->setProperty("tone", "muted");
     body()->addWidget(note);
     // Plain bbl/ft whatever the user's units.
-    body()->addWidget(AdvancedInputDialogs::_field(content(), text_, killSheetsTexts(l).ksFactorBblFt(), QStringLiteral("factor")));
+    body()->addWidget(
+        AdvancedInputDialogs::_field(content(), text_, killSheetsTexts(l).ksFactorBblFt(), QStringLiteral("factor")));
     body()->addStretch(1);
     relayout();
   });

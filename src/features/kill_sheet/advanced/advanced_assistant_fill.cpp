@@ -52,42 +52,44 @@ Json AdvancedSurfaceSheetController::agentState(bool stepDown, bool geometry) {
   auto text = [](const QString& t) { return json::toStd(t); };
   Json errors = Json::array();
   for (const QString& e : c.validateInputs()) errors.push_back(text(e));
-  Json out{{"status", hasData() ? "has_data" : "empty"},
-           {"sheet_name", sheetName_ ? Json(text(*sheetName_)) : Json(nullptr)},
-           {"is_dirty", dirty_},
-           {"validation_errors", errors},
-           {"inputs",
-            {{"well_tvd", c.wellTotalTvd()},
-             {"well_md", c.totalWellMd()},
-             {"shoe_tvd", c.shoeTvd()},
-             {"current_mud_weight", text(s_.currentMudWeight)},
-             {"lot_pressure", text(s_.lotPressure)},
-             {"shoe_test_mw", text(s_.shoeTestMw)},
-             {"fracture_gradient", text(s_.formationFractureGradientInput)},
-             {"sidpp", text(s_.sidpp)},
-             {"sicp", text(s_.sicp)},
-             {"pit_gain", text(s_.pitGain)},
-             {"shut_in_time", text(s_.shutInTime)}}},
-           {"results",
-            {{"kill_mud_weight_ppg", c.killMudWeight()},
-             {"initial_circulating_pressure_psi", c.initialCirculatingPressure()},
-             {"final_circulating_pressure_psi", c.finalCirculatingPressure()},
-             {"max_allowable_mud_weight_ppg", c.maxAllowableMudWeight()},
-             {"maasp_psi", c.maasp()},
-             {"maasp_after_kill_psi", c.maaspAfterKill()},
-             {"fracture_pressure_psi", c.calculatedFracturePressure()},
-             {"pressure_drop_per_100_strokes", c.pressureDropPer100Strokes()}}},
-           {"volumes",
-            {{"drill_string_volume_bbl", c.totalDrillStringVolume()},
-             {"drill_string_strokes", c.totalDrillStringStrokes()},
-             {"drill_string_time_min", minutes(c.totalDrillStringVolume())},
-             {"annular_volume_bbl", c.totalAnnularVolume()},
-             {"annular_strokes", c.totalAnnularStrokes()},
-             {"annular_time_min", minutes(c.totalAnnularVolume())},
-             {"surface_to_surface_volume_bbl", c.totalDrillStringVolume() + c.totalAnnularVolume()},
-             {"surface_to_surface_strokes", c.totalDrillStringStrokes() + c.totalAnnularStrokes()},
-             {"total_system_volume_bbl", c.totalSystemVolume()}}},
-           {"pump", {{"output_bbl_per_stk", c.activePumpOutput()}, {"spm", c.effectiveSpm()}, {"flow_rate_bbl_per_min", flow}}}};
+  Json out{
+      {"status", hasData() ? "has_data" : "empty"},
+      {"sheet_name", sheetName_ ? Json(text(*sheetName_)) : Json(nullptr)},
+      {"is_dirty", dirty_},
+      {"validation_errors", errors},
+      {"inputs",
+       {{"well_tvd", c.wellTotalTvd()},
+        {"well_md", c.totalWellMd()},
+        {"shoe_tvd", c.shoeTvd()},
+        {"current_mud_weight", text(s_.currentMudWeight)},
+        {"lot_pressure", text(s_.lotPressure)},
+        {"shoe_test_mw", text(s_.shoeTestMw)},
+        {"fracture_gradient", text(s_.formationFractureGradientInput)},
+        {"sidpp", text(s_.sidpp)},
+        {"sicp", text(s_.sicp)},
+        {"pit_gain", text(s_.pitGain)},
+        {"shut_in_time", text(s_.shutInTime)}}},
+      {"results",
+       {{"kill_mud_weight_ppg", c.killMudWeight()},
+        {"initial_circulating_pressure_psi", c.initialCirculatingPressure()},
+        {"final_circulating_pressure_psi", c.finalCirculatingPressure()},
+        {"max_allowable_mud_weight_ppg", c.maxAllowableMudWeight()},
+        {"maasp_psi", c.maasp()},
+        {"maasp_after_kill_psi", c.maaspAfterKill()},
+        {"fracture_pressure_psi", c.calculatedFracturePressure()},
+        {"pressure_drop_per_100_strokes", c.pressureDropPer100Strokes()}}},
+      {"volumes",
+       {{"drill_string_volume_bbl", c.totalDrillStringVolume()},
+        {"drill_string_strokes", c.totalDrillStringStrokes()},
+        {"drill_string_time_min", minutes(c.totalDrillStringVolume())},
+        {"annular_volume_bbl", c.totalAnnularVolume()},
+        {"annular_strokes", c.totalAnnularStrokes()},
+        {"annular_time_min", minutes(c.totalAnnularVolume())},
+        {"surface_to_surface_volume_bbl", c.totalDrillStringVolume() + c.totalAnnularVolume()},
+        {"surface_to_surface_strokes", c.totalDrillStringStrokes() + c.totalAnnularStrokes()},
+        {"total_system_volume_bbl", c.totalSystemVolume()}}},
+      {"pump",
+       {{"output_bbl_per_stk", c.activePumpOutput()}, {"spm", c.effectiveSpm()}, {"flow_rate_bbl_per_min", flow}}}};
   if (stepDown) {
     Json per100 = Json::array(), perTenth = Json::array();
     for (const StepRow& r : c.getStepDownSchedule100()) per100.push_back(r.toJson());
@@ -100,16 +102,26 @@ Json AdvancedSurfaceSheetController::agentState(bool stepDown, bool geometry) {
     auto opt = [](const std::optional<QString>& t) { return t ? Json(json::toStd(*t)) : Json(nullptr); };
     Json casings = Json::array(), holes = Json::array(), strings = Json::array(), annulars = Json::array();
     for (const AdvancedCasingSection& c : s_.casings)
-      casings.push_back(Json{{"type", text(c.itemType)}, {"od", text(c.shoeSize)}, {"id", opt(c.id)},
-                             {"shoe_md", text(c.shoeMd)}, {"shoe_tvd", text(c.shoeTvd)}});
+      casings.push_back(Json{{"type", text(c.itemType)},
+                             {"od", text(c.shoeSize)},
+                             {"id", opt(c.id)},
+                             {"shoe_md", text(c.shoeMd)},
+                             {"shoe_tvd", text(c.shoeTvd)}});
     for (const AdvancedHoleSection& h : s_.holes)
-      holes.push_back(Json{{"type", text(h.itemType)}, {"size", text(h.holeSize)}, {"md", text(h.wellMd)}, {"tvd", text(h.wellTvd)}});
+      holes.push_back(Json{
+          {"type", text(h.itemType)}, {"size", text(h.holeSize)}, {"md", text(h.wellMd)}, {"tvd", text(h.wellTvd)}});
     for (const AdvancedDrillStringSection& d : s_.drillStrings)
-      strings.push_back(Json{{"type", text(d.itemType)}, {"od", text(d.od)}, {"id", opt(d.id)}, {"length", text(d.length)},
+      strings.push_back(Json{{"type", text(d.itemType)},
+                             {"od", text(d.od)},
+                             {"id", opt(d.id)},
+                             {"length", text(d.length)},
                              {"capacity_bbl_ft", opt(d.fluidCap)}});
     for (const AdvancedAnnularSection& a : s_.annulars)
-      annulars.push_back(Json{{"section", text(a.itemType)}, {"hole_size", text(a.holeSize)}, {"pipe_od", text(a.pipeOd)},
-                              {"length", text(a.length)}, {"capacity_bbl_ft", opt(a.capacity)}});
+      annulars.push_back(Json{{"section", text(a.itemType)},
+                              {"hole_size", text(a.holeSize)},
+                              {"pipe_od", text(a.pipeOd)},
+                              {"length", text(a.length)},
+                              {"capacity_bbl_ft", opt(a.capacity)}});
     out["geometry"] = Json{{"casings", casings}, {"holes", holes}, {"drill_strings", strings}, {"annulars", annulars}};
   }
   return out;
@@ -137,7 +149,8 @@ QString AdvancedSurfaceSheetController::agentReport() {
   if (sheetName_) out += QStringLiteral("Name: ") + *sheetName_ + QLatin1Char('\n');
   out += QLatin1Char('\n');
   out += QStringLiteral("--- WELL DATA ---\n");
-  out += QStringLiteral("TVD: ") + depth(c.wellTotalTvd()) + QStringLiteral(" ft | MD: ") + depth(c.totalWellMd()) + QStringLiteral(" ft\n");
+  out += QStringLiteral("TVD: ") + depth(c.wellTotalTvd()) + QStringLiteral(" ft | MD: ") + depth(c.totalWellMd()) +
+         QStringLiteral(" ft\n");
   out += QStringLiteral("Shoe TVD: ") + depth(c.shoeTvd()) + QStringLiteral(" ft\n");
   out += QStringLiteral("Current MW: ") + s_.currentMudWeight + QStringLiteral(" ppg\n");
   out += QStringLiteral("SIDPP: ") + s_.sidpp + QStringLiteral(" psi | SICP: ") + s_.sicp + QStringLiteral(" psi\n");
@@ -150,36 +163,43 @@ QString AdvancedSurfaceSheetController::agentReport() {
   out += QStringLiteral("MAMW: ") + fixed(c.maxAllowableMudWeight(), 2) + QStringLiteral(" ppg\n\n");
   out += QStringLiteral("--- VOLUMES ---\n");
   auto volume = [&](const char* name, double bbl, double stk) {
-    out += QString::fromLatin1(name) + QStringLiteral(": ") + fixed(bbl, 2) + QStringLiteral(" bbl / ") + fixed(stk, 0) + QStringLiteral(" stk\n");
+    out += QString::fromLatin1(name) + QStringLiteral(": ") + fixed(bbl, 2) + QStringLiteral(" bbl / ") +
+           fixed(stk, 0) + QStringLiteral(" stk\n");
   };
   volume("DS Volume", c.totalDrillStringVolume(), c.totalDrillStringStrokes());
   volume("Annular Volume", c.totalAnnularVolume(), c.totalAnnularStrokes());
-  volume("Total", c.totalDrillStringVolume() + c.totalAnnularVolume(), c.totalDrillStringStrokes() + c.totalAnnularStrokes());
+  volume("Total", c.totalDrillStringVolume() + c.totalAnnularVolume(),
+         c.totalDrillStringStrokes() + c.totalAnnularStrokes());
   out += QLatin1Char('\n');
   out += QStringLiteral("--- DRILL STRING ---\n");
   for (const AdvancedDrillStringSection& d : s_.drillStrings)
-    out += d.itemType + QStringLiteral(": OD=") + d.od + QStringLiteral("\" | Cap=") + d.fluidCap.value_or(QString()) + QStringLiteral(" bbl/ft | L=") +
-           d.length + QStringLiteral(" ft\n");
+    out += d.itemType + QStringLiteral(": OD=") + d.od + QStringLiteral("\" | Cap=") + d.fluidCap.value_or(QString()) +
+           QStringLiteral(" bbl/ft | L=") + d.length + QStringLiteral(" ft\n");
   out += QLatin1Char('\n');
   out += QStringLiteral("--- ANNULARS ---\n");
   for (const AdvancedAnnularSection& a : s_.annulars)
-    out += a.itemType + QStringLiteral(": ") + a.holeSize + QStringLiteral("\" x ") + a.pipeOd + QStringLiteral("\" | Cap=") + a.capacity.value_or(QString()) +
-           QStringLiteral(" bbl/ft | L=") + a.length + QStringLiteral(" ft\n");
+    out += a.itemType + QStringLiteral(": ") + a.holeSize + QStringLiteral("\" x ") + a.pipeOd +
+           QStringLiteral("\" | Cap=") + a.capacity.value_or(QString()) + QStringLiteral(" bbl/ft | L=") + a.length +
+           QStringLiteral(" ft\n");
   out += QLatin1Char('\n');
   out += QStringLiteral("--- STEP-DOWN SCHEDULE (Per 100 Strokes) ---\n");
   out += QStringLiteral("Strokes | Pressure (psi)\n");
   for (const StepRow& r : c.getStepDownSchedule100())
-    out += fixed(r.strokes, 0).rightJustified(7, QLatin1Char(' ')) + QStringLiteral(" | ") + fixed(r.pressure, 0) + QLatin1Char('\n');
+    out += fixed(r.strokes, 0).rightJustified(7, QLatin1Char(' ')) + QStringLiteral(" | ") + fixed(r.pressure, 0) +
+           QLatin1Char('\n');
   return out;
 }
 
 void AdvancedSurfaceSheetController::_onAgentAction() {
-  if (const AgentActionPtr report = agentaction::take({QStringLiteral("kill_sheet_report")}, agentaction::AgeRule::immediate)) {
+  if (const AgentActionPtr report =
+          agentaction::take({QStringLiteral("kill_sheet_report")}, agentaction::AgeRule::immediate)) {
     report->respond(Json{{"content", json::toStd(agentReport())}});
     return;
   }
-  if (const AgentActionPtr read = agentaction::take({QStringLiteral("read_kill_sheet_state")}, agentaction::AgeRule::immediate)) {
-    read->respond(agentState(json::boolOr(read->data(), "include_step_down", true), json::boolOr(read->data(), "include_geometry", true)));
+  if (const AgentActionPtr read =
+          agentaction::take({QStringLiteral("read_kill_sheet_state")}, agentaction::AgeRule::immediate)) {
+    read->respond(agentState(json::boolOr(read->data(), "include_step_down", true),
+                             json::boolOr(read->data(), "include_geometry", true)));
     return;
   }
   const AgentActionPtr action =
@@ -301,8 +321,8 @@ Json AdvancedSurfaceSheetController::agentResultSummary() const {
   const QString inch = QStringLiteral("\"");
   Json string = Json::array();
   for (const AdvancedDrillStringSection& d : s_.drillStrings)
-    string.push_back((d.itemType + QStringLiteral(": OD=") + d.od + inch + QStringLiteral(" Cap=") + orNull(d.fluidCap) +
-                      QStringLiteral(" bbl/ft L=") + d.length + QStringLiteral(" ft"))
+    string.push_back((d.itemType + QStringLiteral(": OD=") + d.od + inch + QStringLiteral(" Cap=") +
+                      orNull(d.fluidCap) + QStringLiteral(" bbl/ft L=") + d.length + QStringLiteral(" ft"))
                          .toStdString());
   out["drill_string_sections"] = string;
 

@@ -225,9 +225,10 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
   sectionTitle(killSheetsTexts(l).ksAnnularVolumeTitle());
   for (const AdvancedAnnularSection& a : s.annulars) {
     const double L = advancedannulus::figuresOf(a).length;
-    const double hole = fin(a.holeFactor), string = fin(a.stringFactor), cap = fin(a.capFactor), vol = fin(a.sectionVolume);
-    const FactorText f = a.isManuallyEdited ? FactorText::forCard(cap, L, vol)
-                                            : FactorText::forCard(cap, L, vol, hole, string);
+    const double hole = fin(a.holeFactor), string = fin(a.stringFactor), cap = fin(a.capFactor),
+                 vol = fin(a.sectionVolume);
+    const FactorText f =
+        a.isManuallyEdited ? FactorText::forCard(cap, L, vol) : FactorText::forCard(cap, L, vol, hole, string);
     auto* card = new QFrame(body);
     card->setObjectName(QStringLiteral("annulus_card"));
     styleSheetBox(card, 10, {ColorScheme::or_(cs().surfaceContainerLow, cs().surface)}, {outline()});
@@ -272,7 +273,8 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
     eqRow(QStringLiteral("string_disp"), killSheetsTexts(l).ksStringDisp(), f.format(string), false);
     ev->addWidget(rule(eq));
     eqRow(QStringLiteral("ann_fac"), killSheetsTexts(l).ksAnnFac(), f.format(cap), true);
-    auto* volEq = new QLabel(killSheetScreensTexts(l).ksVolEquation(SizeText::ltr(f.format(cap) + QStringLiteral(" x ") + feet(L, 1))), eq);
+    auto* volEq = new QLabel(
+        killSheetScreensTexts(l).ksVolEquation(SizeText::ltr(f.format(cap) + QStringLiteral(" x ") + feet(L, 1))), eq);
     volEq->setObjectName(QStringLiteral("vol_equation"));
     volEq->setStyleSheet(QStringLiteral("font-size: 11px; font-style: italic;"));
     setStyleColour(volEq, "tone", muted, 100);

@@ -61,7 +61,8 @@ void AdvancedDrillStringSectionWidget::rebuild(bool force) {
   const QColor tint = AppColorScheme::accent(schemeInForce(), AppAccent::orange);
   auto* indicator = new StringLengthIndicator(calc.totalDrillStringLength(), depth, this);
   indicator->setObjectName(QStringLiteral("string_length_indicator"));
-  column_->addWidget(advparts::titleRow(killSheetsTexts(l).ksStringData(), CardIcon::dragHandle, tint, indicator, this));
+  column_->addWidget(
+      advparts::titleRow(killSheetsTexts(l).ksStringData(), CardIcon::dragHandle, tint, indicator, this));
   auto* add = advparts::addButton(killSheetsTexts(l).ksAddStringComponent(), QStringLiteral("string_add"), this);
   connect(add, &QPushButton::clicked, this, [this] { startDetached(addComponent(), QStringLiteral("Kill sheets")); });
   column_->addWidget(add);
@@ -71,21 +72,27 @@ void AdvancedDrillStringSectionWidget::rebuild(bool force) {
         advstring::dsToVolModel(s.drillStrings[i]),
         [this, i] { startDetached(editComponent(i), QStringLiteral("Kill sheets")); },
         [this, c, i] {
-          QMetaObject::invokeMethod(this, [c, i] { if (c) c->removeDrillString(i); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              this,
+              [c, i] {
+                if (c) c->removeDrillString(i);
+              },
+              Qt::QueuedConnection);
         },
         this);
     card->setObjectName(QStringLiteral("ks_str_%1").arg(i));
     column_->addWidget(card);
   }
   if (s.drillStrings.isEmpty()) {
-    column_->addWidget(advparts::emptyLine(killSheetsTexts(l).ksNoStringComponents(), QStringLiteral("string_empty"), this));
+    column_->addWidget(
+        advparts::emptyLine(killSheetsTexts(l).ksNoStringComponents(), QStringLiteral("string_empty"), this));
   } else {
     // A total an entry that is no usable value leaves not computed shows "—" (NaN).
     const KillGaps g = calc.gaps();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    column_->addWidget(new SectionTotalsWidget(g.stringLength ? nan : calc.totalDrillStringLength(),
-                                               g.string ? nan : calc.totalDrillStringVolume(), killSheetsTexts(l).ksTotalLength(),
-                                               killSheetsTexts(l).ksTotalCapacity(), this));
+    column_->addWidget(new SectionTotalsWidget(
+        g.stringLength ? nan : calc.totalDrillStringLength(), g.string ? nan : calc.totalDrillStringVolume(),
+        killSheetsTexts(l).ksTotalLength(), killSheetsTexts(l).ksTotalCapacity(), this));
   }
   column_->addWidget(advparts::rule(this));
   pinLabelSides(this);

@@ -30,9 +30,10 @@
 namespace advextras {
 
 const QStringList& volumeTypes() {
-  static const QStringList types = {QStringLiteral("Sweep"),  QStringLiteral("Spacer"),        QStringLiteral("Flush / Wash"),
-                                    QStringLiteral("Slug"),   QStringLiteral("Pill"),          QStringLiteral("Cement"),
-                                    QStringLiteral("Service Lines"), QStringLiteral("Water"), QStringLiteral("Other")};
+  static const QStringList types = {
+      QStringLiteral("Sweep"),         QStringLiteral("Spacer"), QStringLiteral("Flush / Wash"),
+      QStringLiteral("Slug"),          QStringLiteral("Pill"),   QStringLiteral("Cement"),
+      QStringLiteral("Service Lines"), QStringLiteral("Water"),  QStringLiteral("Other")};
   return types;
 }
 
@@ -75,7 +76,8 @@ void AdvancedExtraVolumesSection::rebuild(bool force) {
     column_->addWidget(none);
   }
   const ColorScheme& cs = schemeInForce();
-  const QColor purple = AppColorScheme::accent(cs, AppAccent::purple), teal = AppColorScheme::accent(cs, AppAccent::teal);
+  const QColor purple = AppColorScheme::accent(cs, AppAccent::purple),
+               teal = AppColorScheme::accent(cs, AppAccent::teal);
   const AdvancedCalculations calc = controller_->calc();
   const AdvancedMudPump* pump = calc.activePump();
   QPointer<AdvancedSurfaceSheetController> c = controller_;
@@ -123,7 +125,8 @@ void AdvancedExtraVolumesSection::rebuild(bool force) {
     if (counts.strokes) {
       auto* st = new QLabel(SizeText::ltr(QString::number(*counts.strokes) + QStringLiteral(" stks")), card);
       st->setObjectName(QStringLiteral("extra_strokes"));
-      st->setStyleSheet(QStringLiteral("QLabel#extra_strokes { border-radius: 6px; padding: 0 6px; font-size: 11px; font-weight: 700; }"));
+      st->setStyleSheet(QStringLiteral(
+          "QLabel#extra_strokes { border-radius: 6px; padding: 0 6px; font-size: 11px; font-weight: 700; }"));
       setStyleColour(st, "tint", teal, 14);
       setStyleColour(st, "tone", teal, 100);
       nums->addWidget(st, 0, Qt::AlignTrailing);
@@ -142,7 +145,12 @@ void AdvancedExtraVolumesSection::rebuild(bool force) {
     del->setIcon(cardIcon(CardIcon::close, ColorScheme::or_(cs.error, QColor(0xFFB3261E)), 16));
     const AdvancedExtraVolume copy = e;
     connect(del, &QToolButton::clicked, this, [this, c, copy] {
-      QMetaObject::invokeMethod(this, [c, copy] { if (c) c->removeExtraVolume(copy); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [c, copy] {
+            if (c) c->removeExtraVolume(copy);
+          },
+          Qt::QueuedConnection);
     });
     row->addWidget(del, 0, Qt::AlignVCenter);
     column_->addWidget(card);
@@ -204,11 +212,14 @@ ExtraVolumeEntryDialog::ExtraVolumeEntryDialog(const QString& name) : SheetDialo
     AdvancedInputDialogs::FieldOptions text;
     text.isNumeric = false;
     text.hint = killSheetsTexts(l).ksNameHint();
-    body()->addWidget(AdvancedInputDialogs::_field(c, name_, killSheetsTexts(l).ksNameDescription(), QStringLiteral("name"), text));
+    body()->addWidget(
+        AdvancedInputDialogs::_field(c, name_, killSheetsTexts(l).ksNameDescription(), QStringLiteral("name"), text));
     // Barrels whatever the user's volume unit, as the label says.
-    body()->addWidget(AdvancedInputDialogs::_field(c, volume_, killSheetsTexts(l).ksVolumeBbl(), QStringLiteral("volume")));
+    body()->addWidget(
+        AdvancedInputDialogs::_field(c, volume_, killSheetsTexts(l).ksVolumeBbl(), QStringLiteral("volume")));
     text.hint = killSheetsTexts(l).ksOptionalNotes();
-    body()->addWidget(AdvancedInputDialogs::_field(c, remarks_, reportsTexts(l).exRemarks(), QStringLiteral("remarks"), text));
+    body()->addWidget(
+        AdvancedInputDialogs::_field(c, remarks_, reportsTexts(l).exRemarks(), QStringLiteral("remarks"), text));
     body()->addStretch(1);
     relayout();
   });

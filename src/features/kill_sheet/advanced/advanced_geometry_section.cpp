@@ -136,12 +136,14 @@ void AdvancedGeometrySection::rebuild(bool force) {
     column_->addWidget(card);
   }
   if (items.isEmpty()) {
-    column_->addWidget(advparts::emptyLine(killTripSetupTexts(l).ksNoSections(), QStringLiteral("geometry_empty"), this));
+    column_->addWidget(
+        advparts::emptyLine(killTripSetupTexts(l).ksNoSections(), QStringLiteral("geometry_empty"), this));
   } else {
     const AdvancedCalculations calc = controller_->calc();
     // A volume an entry that is no usable value leaves not computed shows "—" (NaN).
     const double volume = calc.gaps().well ? std::numeric_limits<double>::quiet_NaN() : calc.totalEmptyHoleVolume();
-    column_->addWidget(new SectionTotalsWidget(calc.totalWellMd(), volume, killSheetsTexts(l).ksTotalTvdMd(), killSheetsTexts(l).ksTotalVolume(), this));
+    column_->addWidget(new SectionTotalsWidget(calc.totalWellMd(), volume, killSheetsTexts(l).ksTotalTvdMd(),
+                                               killSheetsTexts(l).ksTotalVolume(), this));
   }
   column_->addWidget(advparts::rule(this));
   pinLabelSides(this);
@@ -222,7 +224,8 @@ AdvancedWellSchematic::AdvancedWellSchematic(AdvancedSurfaceSheetController* con
   view_->setObjectName(QStringLiteral("advanced_schematic"));
   col->addWidget(view_);
   l10n::retranslate(this, [title](const AppLocalizations& l) {
-    if (auto* t = title->findChild<CutLabel*>(QStringLiteral("section_title"))) t->setFullText(sharedViewsTexts(l).schematicTitle());
+    if (auto* t = title->findChild<CutLabel*>(QStringLiteral("section_title")))
+      t->setFullText(sharedViewsTexts(l).schematicTitle());
   });
   if (controller)
     connect(controller, &ChangeNotifier::changed, this, [this] {

@@ -177,8 +177,9 @@ QCoro::Task<void> run(AgentActionPtr action, QPointer<AdvancedSurfaceSheetContro
     if (!c) co_return action->respond(closed);
     c->clearWellGeometry();
     for (const Json* m : casings) {
-      const QString type = textOf(at(*m, "type")).toLower().contains(QLatin1String("liner")) ? QStringLiteral("Casing Liner")
-                                                                                           : QStringLiteral("Casing");
+      const QString type = textOf(at(*m, "type")).toLower().contains(QLatin1String("liner"))
+                               ? QStringLiteral("Casing Liner")
+                               : QStringLiteral("Casing");
       const Json& mdValue = either(*m, "shoe_md", "md");
       say(assistantAnswersTexts(l).vessioKsAddCasing(sectionTypeLabel(l, type), fmt(at(*m, "od")), fmt(mdValue)));
       c->injectCasingSection(decimal(at(*m, "capacity_bbl_per_ft")), decimal(at(*m, "id")),
@@ -190,7 +191,8 @@ QCoro::Task<void> run(AgentActionPtr action, QPointer<AdvancedSurfaceSheetContro
     }
     if (singleCasing && casings.isEmpty()) {
       const QString type = QStringLiteral("Casing");
-      say(assistantAnswersTexts(l).vessioKsAddCasing(sectionTypeLabel(l, type), fmt(at(data, "casing_od")), fmt(at(data, "shoe_md"))));
+      say(assistantAnswersTexts(l).vessioKsAddCasing(sectionTypeLabel(l, type), fmt(at(data, "casing_od")),
+                                                     fmt(at(data, "shoe_md"))));
       c->injectCasingSection(decimal(at(data, "casing_capacity")), decimal(at(data, "casing_id")),
                              decimal(at(data, "shoe_tvd")), *casingOd, *shoeMd, std::nullopt, type);
       added << type;
@@ -234,7 +236,8 @@ QCoro::Task<void> run(AgentActionPtr action, QPointer<AdvancedSurfaceSheetContro
         skipped << (description.trimmed().isEmpty() ? type : description);
         continue;
       }
-      say(assistantAnswersTexts(l).vessioKsAddString(sectionTypeLabel(l, type), fmt(at(*m, "od")), fmt(at(*m, "length"))));
+      say(assistantAnswersTexts(l).vessioKsAddString(sectionTypeLabel(l, type), fmt(at(*m, "od")),
+                                                     fmt(at(*m, "length"))));
       insert(type, capacity, id, *length, *od);
       co_await pause(180);
       if (!c) co_return action->respond(closed);
@@ -250,7 +253,8 @@ QCoro::Task<void> run(AgentActionPtr action, QPointer<AdvancedSurfaceSheetContro
       return at(data, (QByteArray(prefix) + ending).constData());
     };
     auto complete = [&](const char* p) {
-      return decimal(key(p, "_od")) && decimal(key(p, "_length")) && (decimal(key(p, "_id")) || decimal(key(p, "_capacity")));
+      return decimal(key(p, "_od")) && decimal(key(p, "_length")) &&
+             (decimal(key(p, "_id")) || decimal(key(p, "_capacity")));
     };
     bool any = false;
     for (const Prefix& p : prefixes) any = any || complete(p.prefix);
@@ -261,9 +265,10 @@ QCoro::Task<void> run(AgentActionPtr action, QPointer<AdvancedSurfaceSheetContro
       for (const Prefix& p : prefixes) {
         if (!complete(p.prefix)) continue;
         const QString type = QString::fromLatin1(p.type);
-        say(assistantAnswersTexts(l).vessioKsAddString(sectionTypeLabel(l, type), fmt(key(p.prefix, "_od")), fmt(key(p.prefix, "_length"))));
-        insert(type, decimal(key(p.prefix, "_capacity")), decimal(key(p.prefix, "_id")), *decimal(key(p.prefix, "_length")),
-               *decimal(key(p.prefix, "_od")));
+        say(assistantAnswersTexts(l).vessioKsAddString(sectionTypeLabel(l, type), fmt(key(p.prefix, "_od")),
+                                                       fmt(key(p.prefix, "_length"))));
+        insert(type, decimal(key(p.prefix, "_capacity")), decimal(key(p.prefix, "_id")),
+               *decimal(key(p.prefix, "_length")), *decimal(key(p.prefix, "_od")));
         co_await pause(360);
         if (!c) co_return action->respond(closed);
       }

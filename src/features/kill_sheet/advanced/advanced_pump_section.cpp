@@ -58,7 +58,8 @@ void AdvancedPumpSection::rebuild(bool force) {
   auto* rule = new QFrame(this);
   rule->setFrameShape(QFrame::HLine);
   rule->setLineWidth(2);
-  rule->setStyleSheet(QStringLiteral("color: %1;").arg(ColorScheme::or_(schemeInForce().outlineVariant, sheetMuted()).name()));
+  rule->setStyleSheet(
+      QStringLiteral("color: %1;").arg(ColorScheme::or_(schemeInForce().outlineVariant, sheetMuted()).name()));
   column_->addWidget(rule);
   pinLabelSides(this);
 }

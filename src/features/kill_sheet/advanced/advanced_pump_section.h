@@ -12,8 +12,8 @@ class QVBoxLayout;
 
 // The pumps of the advanced kill sheet: add (new or from the saved pumps), edit, delete,
 // switch in or out of the active set, and keep each pump's SCR readings. Holds no state:
-// rebuilt from the controller whenever its pumps or their selection change. Object names "pump_section", "pump_active_badge",
-// "pump_add", "pump_switch_<p>", "pump_none".
+// rebuilt from the controller whenever its pumps or their selection change. Object names "pump_section",
+// "pump_active_badge", "pump_add", "pump_switch_<p>", "pump_none".
 class AdvancedPumpSection : public QFrame {
   Q_OBJECT
  public:

@@ -62,14 +62,16 @@ double AdvancedResultsCard::wholeUp(double volume, double perUnit) {
   return n == 0 ? 0.0 : n;  // never "-0"
 }
 
-QString AdvancedResultsCard::strokeHeaderLabel(const AppLocalizations& l, const AdvancedSurfaceSheetController& controller) {
+QString AdvancedResultsCard::strokeHeaderLabel(const AppLocalizations& l,
+                                               const AdvancedSurfaceSheetController& controller) {
   const QList<int>& selected = controller.state().selectedPumpIndices;
   const auto& pumps = controller.state().mudPumps;
   if (selected.isEmpty()) return killSheetScreensTexts(l).ksSelectedPumps(QStringLiteral("0"));
   if (selected.size() == 1 && selected.first() >= 0 && selected.first() < pumps.size()) {
     const int i = selected.first();
     const QString& name = pumps[i].name;
-    return killSheetScreensTexts(l).ksSelectedPump(name.isEmpty() ? QStringLiteral("MP ") + QString::number(i + 1) : name);
+    return killSheetScreensTexts(l).ksSelectedPump(name.isEmpty() ? QStringLiteral("MP ") + QString::number(i + 1)
+                                                                  : name);
   }
   return killSheetScreensTexts(l).ksSelectedPumps(QString::number(selected.size()));
 }
@@ -78,10 +80,11 @@ QString AdvancedResultsCard::contentKey(const AdvancedSurfaceSheetController& co
   const AdvancedCalculations calc = controller.calc();
   QStringList key;
   auto figure = [&key](double v) { key << QString::number(v, 'g', 17); };
-  for (double v : {calc.activePumpOutput(), calc.totalFlowRate(), calc.totalDrillStringVolume(), calc.totalBitToShoeVolume(),
-                   calc.totalAnnularVolume(), calc.totalSystemVolume(), calc.totalDrillStringStrokes(),
-                   calc.totalAnnularStrokes(), calc.totalBitToShoeStrokes(), calc.totalSystemStrokes(),
-                   calc.totalDrillStringTime(), calc.totalAnnularTime(), calc.totalBitToShoeTime(), calc.totalSystemTime()})
+  for (double v :
+       {calc.activePumpOutput(), calc.totalFlowRate(), calc.totalDrillStringVolume(), calc.totalBitToShoeVolume(),
+        calc.totalAnnularVolume(), calc.totalSystemVolume(), calc.totalDrillStringStrokes(), calc.totalAnnularStrokes(),
+        calc.totalBitToShoeStrokes(), calc.totalSystemStrokes(), calc.totalDrillStringTime(), calc.totalAnnularTime(),
+        calc.totalBitToShoeTime(), calc.totalSystemTime()})
     figure(v);
   const KillGaps g = calc.gaps();
   for (bool b : {g.string, g.annulus, g.strokes, g.times}) key << (b ? QStringLiteral("1") : QStringLiteral("0"));
@@ -117,17 +120,17 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
               known && minutes ? t : kNotComputed, highlight);
   };
   const bool both = !g.string && !g.annulus;
-  totals("adv_stage_string", killSheetsTexts(l).ksSurfaceToBitCap(), !g.string, calc.totalDrillStringVolume(), calc.totalDrillStringStrokes(),
-         calc.totalDrillStringTime());
+  totals("adv_stage_string", killSheetsTexts(l).ksSurfaceToBitCap(), !g.string, calc.totalDrillStringVolume(),
+         calc.totalDrillStringStrokes(), calc.totalDrillStringTime());
   if (calc.totalBitToShoeVolume() > 0)
-    totals("adv_stage_bit_to_shoe", killSheetsTexts(l).ksBitToShoeOh(), !g.annulus, calc.totalBitToShoeVolume(), calc.totalBitToShoeStrokes(),
-           calc.totalBitToShoeTime());
-  totals("adv_stage_annulus", killSheetsTexts(l).ksBitToSurfaceAnn(), !g.annulus, calc.totalAnnularVolume(), calc.totalAnnularStrokes(),
-         calc.totalAnnularTime());
+    totals("adv_stage_bit_to_shoe", killSheetsTexts(l).ksBitToShoeOh(), !g.annulus, calc.totalBitToShoeVolume(),
+           calc.totalBitToShoeStrokes(), calc.totalBitToShoeTime());
+  totals("adv_stage_annulus", killSheetsTexts(l).ksBitToSurfaceAnn(), !g.annulus, calc.totalAnnularVolume(),
+         calc.totalAnnularStrokes(), calc.totalAnnularTime());
   totals("adv_stage_surface", killSheetsTexts(l).ksSurfaceToSurface(), both, calc.totalSurfaceToSurfaceVolume(),
          calc.totalSurfaceToSurfaceStrokes(), calc.totalSurfaceToSurfaceTime());
-  totals("adv_stage_system", killSheetsTexts(l).ksTotalSystem(), both, calc.totalSystemVolume(), calc.totalSystemStrokes(),
-         calc.totalSystemTime(), true);
+  totals("adv_stage_system", killSheetsTexts(l).ksTotalSystem(), both, calc.totalSystemVolume(),
+         calc.totalSystemStrokes(), calc.totalSystemTime(), true);
 
   const auto& pumps = c_->state().mudPumps;
   if (pumps.isEmpty()) return;
@@ -151,11 +154,14 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
       setStyleColour(t, "tone", cs().onSurface, 100);
       right->addWidget(t);
     };
-    add(killSheetScreensTexts(l).ksOutputValue(SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output))), "adv_pump_output");
+    add(killSheetScreensTexts(l).ksOutputValue(SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output))),
+        "adv_pump_output");
     add(SizeText::ltr(QString::number(output * 42, 'f', 2) + QStringLiteral(" gal/stk")) +
             (selected.size() >= 2 ? QLatin1Char(' ') + killSheetScreensTexts(l).ksCombined() : QString()),
         "adv_pump_gallons");
-    if (rate > 0) add(killSheetScreensTexts(l).ksFlowValue(SizeText::ltr(UnitText::api(QStringLiteral("gpm"), 1, rate * 42))), "adv_pump_flow");
+    if (rate > 0)
+      add(killSheetScreensTexts(l).ksFlowValue(SizeText::ltr(UnitText::api(QStringLiteral("gpm"), 1, rate * 42))),
+          "adv_pump_flow");
     head->addLayout(right);
   }
   column_->addLayout(head);
@@ -174,8 +180,7 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
     // The name and its figures stand as one run: "MP 1 (0.0831 …)" must not come out as
     // "(0.0831 …) MP 1" on a right-to-left page.
     row->setText(SizeText::own(pumps[i].name + QStringLiteral(" (") +
-                               SizeText::ltr(out + QStringLiteral(" bbl/stk / ") +
-                                             QString::number(gallons, 'f', 2) +
+                               SizeText::ltr(out + QStringLiteral(" bbl/stk / ") + QString::number(gallons, 'f', 2) +
                                              QStringLiteral(" gal/stk")) +
                                QLatin1Char(')')));
     // "left" is the leading side: style sheets mirror it in a right-to-left page.
@@ -184,7 +189,11 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
     // Queued: the tap rebuilds the screen's results, this row among them.
     connect(row, &QPushButton::clicked, this, [c, i] {
       QMetaObject::invokeMethod(
-          c.data(), [c, i] { if (c) c->togglePumpSelection(i); }, Qt::QueuedConnection);
+          c.data(),
+          [c, i] {
+            if (c) c->togglePumpSelection(i);
+          },
+          Qt::QueuedConnection);
     });
     column_->addWidget(row);
   }
@@ -230,11 +239,12 @@ void AdvancedResultsCard::addTotals(const QString& name, const QString& title, d
     c->addWidget(cap);
     row->addLayout(c, 1);
   };
-  item(std::isnan(volume) ? kDash : SizeText::ltr(UnitText::volume(std::isfinite(volume) ? volume : 0.0)), reportsTexts(l).exVolume(),
-       "stage_volume");
-  item(std::isnan(strokes) ? kDash : SizeText::ltr(whole(strokes) + QStringLiteral(" stks")), killSheetsTexts(l).ksStrokesHeader(),
-       "stage_strokes");
-  item(std::isnan(minutes) ? kDash : SizeText::ltr(tenths(minutes) + QStringLiteral(" min")), reportsTexts(l).exTime(), "stage_time");
+  item(std::isnan(volume) ? kDash : SizeText::ltr(UnitText::volume(std::isfinite(volume) ? volume : 0.0)),
+       reportsTexts(l).exVolume(), "stage_volume");
+  item(std::isnan(strokes) ? kDash : SizeText::ltr(whole(strokes) + QStringLiteral(" stks")),
+       killSheetsTexts(l).ksStrokesHeader(), "stage_strokes");
+  item(std::isnan(minutes) ? kDash : SizeText::ltr(tenths(minutes) + QStringLiteral(" min")), reportsTexts(l).exTime(),
+       "stage_time");
   col->addLayout(row);
   column_->addWidget(b);
   pinLabelSides(b);

@@ -32,7 +32,8 @@ class AdvancedResultsCard : public QFrame {
   static QString contentKey(const AdvancedSurfaceSheetController& controller);
 
  private:
-  void addTotals(const QString& name, const QString& title, double volume, double strokes, double minutes, bool highlight);
+  void addTotals(const QString& name, const QString& title, double volume, double strokes, double minutes,
+                 bool highlight);
 
   QPointer<AdvancedSurfaceSheetController> c_;
   QVBoxLayout* column_;

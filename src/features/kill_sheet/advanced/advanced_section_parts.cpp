@@ -65,7 +65,8 @@ QWidget* emptyLine(const QString& text, const QString& objectName, QWidget* pare
   l->setObjectName(QStringLiteral("empty_text"));
   l->setAlignment(Qt::AlignCenter);
   l->setWordWrap(true);
-  l->setStyleSheet(QStringLiteral("color: %1;%2").arg(sheetMuted().name(), italic ? QStringLiteral(" font-style: italic;") : QString()));
+  l->setStyleSheet(QStringLiteral("color: %1;%2")
+                       .arg(sheetMuted().name(), italic ? QStringLiteral(" font-style: italic;") : QString()));
   row->addWidget(l);
   return f;
 }
@@ -78,9 +79,7 @@ QWidget* rule(QWidget* parent) {
   return d;
 }
 
-void clear(QVBoxLayout* column) {
-  clearLayout(column);
-}
+void clear(QVBoxLayout* column) { clearLayout(column); }
 
 QVBoxLayout* sectionColumn(QFrame* section, const QString& objectName) {
   section->setObjectName(objectName);

@@ -20,8 +20,9 @@ AdvancedSurfaceSheetController::AdvancedSurfaceSheetController(QObject* parent) 
   startDetached(initAutoSave(), QStringLiteral("Drafts"));
 }
 
-AdvancedSurfaceSheetController::~AdvancedSurfaceSheetController() { AgentActionBus::instance().removeListener(agentListener_); }
-
+AdvancedSurfaceSheetController::~AdvancedSurfaceSheetController() {
+  AgentActionBus::instance().removeListener(agentListener_);
+}
 
 void AdvancedSurfaceSheetController::setStepDownGraphOption(int v) {
   stepDownGraphOption_ = v;
@@ -245,12 +246,10 @@ struct TextKey {
   QString AdvancedSheetState::*field;
 };
 
-const TextKey kHeadKeys[] = {{"wellName", &AdvancedSheetState::wellName},
-                             {"rigName", &AdvancedSheetState::rigName},
-                             {"date", &AdvancedSheetState::date},
-                             {"remarks", &AdvancedSheetState::remarks},
-                             {"country", &AdvancedSheetState::country},
-                             {"currentMudWeight", &AdvancedSheetState::currentMudWeight}};
+const TextKey kHeadKeys[] = {
+    {"wellName", &AdvancedSheetState::wellName}, {"rigName", &AdvancedSheetState::rigName},
+    {"date", &AdvancedSheetState::date},         {"remarks", &AdvancedSheetState::remarks},
+    {"country", &AdvancedSheetState::country},   {"currentMudWeight", &AdvancedSheetState::currentMudWeight}};
 const TextKey kTailKeys[] = {{"lotPressure", &AdvancedSheetState::lotPressure},
                              {"shoeTestMw", &AdvancedSheetState::shoeTestMw},
                              {"formationFractureGradientInput", &AdvancedSheetState::formationFractureGradientInput},

@@ -41,7 +41,9 @@ class AdvancedSurfaceSheetController : public DraftedController {
   void setShoeMdInput(const QString& v) { setText(&AdvancedSheetState::shoeMdInput, v); }
   void setLotPressure(const QString& v) { setText(&AdvancedSheetState::lotPressure, v); }
   void setShoeTestMw(const QString& v) { setText(&AdvancedSheetState::shoeTestMw, v); }
-  void setFormationFractureGradientInput(const QString& v) { setText(&AdvancedSheetState::formationFractureGradientInput, v); }
+  void setFormationFractureGradientInput(const QString& v) {
+    setText(&AdvancedSheetState::formationFractureGradientInput, v);
+  }
   void setSidpp(const QString& v) { setText(&AdvancedSheetState::sidpp, v); }
   void setSicp(const QString& v) { setText(&AdvancedSheetState::sicp, v); }
   void setPitGain(const QString& v) { setText(&AdvancedSheetState::pitGain, v); }
@@ -107,8 +109,7 @@ class AdvancedSurfaceSheetController : public DraftedController {
   bool injectDrillStringSection(const QString& type, std::optional<double> capacity, std::optional<double> id,
                                 double length, double od);
   // A pump named "MP <n>" with one SCR reading, always selected.
-  void injectPumpData(std::optional<double> output, std::optional<double> spm, double pressure,
-                      double strokesPerBbl);
+  void injectPumpData(std::optional<double> output, std::optional<double> spm, double pressure, double strokesPerBbl);
   // Missing inputs, the results in stored units, the schedule and the string and annulus
   // as texts, for the assistant to read back.
   Json agentResultSummary() const;

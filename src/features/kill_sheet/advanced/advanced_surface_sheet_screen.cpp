@@ -155,8 +155,9 @@ QWidget* resultRow(const AppLocalizations& l, QWidget* parent, const ResultSpec&
   h->addWidget(shown);
   v->addLayout(h);
   if (r.gap && r.showWhy && !r.notComputed) {
-    auto* why = text(*r.gap == QLatin1String("lot_pressure") ? killSheetsTexts(l).ksNeedsLotPressure() : killSheetsTexts(l).ksNeedsShoeTestMw(), row,
-                     QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
+    auto* why = text(*r.gap == QLatin1String("lot_pressure") ? killSheetsTexts(l).ksNeedsLotPressure()
+                                                             : killSheetsTexts(l).ksNeedsShoeTestMw(),
+                     row, QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
     why->setObjectName(QStringLiteral("ks_unknown_why"));
     v->addWidget(why);
   }
@@ -185,14 +186,10 @@ QWidget* box(QWidget* parent, const QString& name, const QColor& tint, KillIcon 
   return f;
 }
 
-void clear(QVBoxLayout* layout) {
-  clearLayout(layout);
-}
+void clear(QVBoxLayout* layout) { clearLayout(layout); }
 
 // A depth label names its stored unit, so that the user's unit can replace it.
-QString feet(const QString& label) {
-  return UnitText::apiUnitOf(label) ? label : label + QStringLiteral(" (ft)");
-}
+QString feet(const QString& label) { return UnitText::apiUnitOf(label) ? label : label + QStringLiteral(" (ft)"); }
 
 // The first open hole's and the first casing's depths stand in for an empty depth input.
 QString firstHole(const AdvancedSurfaceSheetController& c, QString AdvancedHoleSection::*m) {
@@ -290,8 +287,8 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
 
 void AdvancedSurfaceSheetScreen::styleStatusBar() {
   const QColor barColor = ColorScheme::or_(cs().primaryContainer, cs().primary);
-  const QColor onBar = cs().primaryContainer.isValid() ? ColorScheme::or_(cs().onPrimaryContainer, cs().onSurface)
-                                                       : cs().onPrimary;
+  const QColor onBar =
+      cs().primaryContainer.isValid() ? ColorScheme::or_(cs().onPrimaryContainer, cs().onSurface) : cs().onPrimary;
   statusBar_->setStyleSheet(QStringLiteral("QFrame#advanced_agent_status { background: %1; }").arg(css(barColor)));
   sparkle_->setPixmap(killIcon(KillIcon::wand, onBar, 18).pixmap(18, 18));
   statusText_->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(onBar.name()));
@@ -309,7 +306,7 @@ void AdvancedSurfaceSheetScreen::buildPage() {
   const auto [column, col] = killPageColumn(page, 14);
 
   if (c_->units()) col->addWidget(new UnitsMadeInLine(*c_->units(), column));
-  
+
   {
     const auto h = c_->generalInfo();
     GeneralInfo info{h.country, h.wellName, h.rigName, h.date, h.remarks};
@@ -334,7 +331,8 @@ void AdvancedSurfaceSheetScreen::buildPage() {
     setAnchor(QStringLiteral("annular"), annular);
   }
   {
-    QFrame* extras = sectionCard(column, QStringLiteral("advanced_extra_volumes_card"), KillIcon::drop, killSheetsTexts(l).ksExtraVolumes());
+    QFrame* extras = sectionCard(column, QStringLiteral("advanced_extra_volumes_card"), KillIcon::drop,
+                                 killSheetsTexts(l).ksExtraVolumes());
     body(extras)->addWidget(new AdvancedExtraVolumesSection(c_, extras));
     col->addWidget(extras);
   }
@@ -368,51 +366,59 @@ void AdvancedSurfaceSheetScreen::buildPage() {
   using C = AdvancedSurfaceSheetController;
   // The depth inputs carry the length kind: what a metres user types is stored in feet, as
   // every figure of the sheet reads it (typed as it stands, 3000 m would count as 3000 ft).
-  QFrame* wf = sectionCard(column, QStringLiteral("advanced_well_formation"), KillIcon::landscape, killSheetsTexts(l).ksWellFormationData());
+  QFrame* wf = sectionCard(column, QStringLiteral("advanced_well_formation"), KillIcon::landscape,
+                           killSheetsTexts(l).ksWellFormationData());
   QVBoxLayout* w = body(wf);
-  w->addLayout(pair(
-      make(wf, "tvd", feet(killSheetsTexts(l).ksWellTvd()), UnitKind::length, true,
-           [](const C& c) {
-             const QString& in = c.state().wellTvdInput;
-             if (!in.isEmpty()) return in;
-             return c.state().holes.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeTvd)
-                                              : firstHole(c, &AdvancedHoleSection::wellTvd);
-           },
-           &C::setWellTvdInput, true),
-      make(wf, "md", feet(killSheetsTexts(l).ksWellMd()), UnitKind::length, true,
-           [](const C& c) {
-             const QString& in = c.state().wellMdInput;
-             if (!in.isEmpty()) return in;
-             return c.state().holes.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeMd)
-                                              : firstHole(c, &AdvancedHoleSection::wellMd);
-           },
-           &C::setWellMdInput, true)));
-  w->addLayout(pair(make(wf, "shoe_tvd", feet(killSheetsTexts(l).ksShoeTvd()), UnitKind::length, true,
-                         [](const C& c) {
-                           const QString& in = c.state().shoeTvdInput;
-                           return in.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeTvd) : in;
-                         },
-                         &C::setShoeTvdInput, true),
-                    make(wf, "shoe_md", feet(killSheetsTexts(l).ksShoeMd()), UnitKind::length, true,
-                         [](const C& c) {
-                           const QString& in = c.state().shoeMdInput;
-                           return in.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeMd) : in;
-                         },
-                         &C::setShoeMdInput, true)));
+  w->addLayout(pair(make(
+                        wf, "tvd", feet(killSheetsTexts(l).ksWellTvd()), UnitKind::length, true,
+                        [](const C& c) {
+                          const QString& in = c.state().wellTvdInput;
+                          if (!in.isEmpty()) return in;
+                          return c.state().holes.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeTvd)
+                                                           : firstHole(c, &AdvancedHoleSection::wellTvd);
+                        },
+                        &C::setWellTvdInput, true),
+                    make(
+                        wf, "md", feet(killSheetsTexts(l).ksWellMd()), UnitKind::length, true,
+                        [](const C& c) {
+                          const QString& in = c.state().wellMdInput;
+                          if (!in.isEmpty()) return in;
+                          return c.state().holes.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeMd)
+                                                           : firstHole(c, &AdvancedHoleSection::wellMd);
+                        },
+                        &C::setWellMdInput, true)));
+  w->addLayout(pair(make(
+                        wf, "shoe_tvd", feet(killSheetsTexts(l).ksShoeTvd()), UnitKind::length, true,
+                        [](const C& c) {
+                          const QString& in = c.state().shoeTvdInput;
+                          return in.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeTvd) : in;
+                        },
+                        &C::setShoeTvdInput, true),
+                    make(
+                        wf, "shoe_md", feet(killSheetsTexts(l).ksShoeMd()), UnitKind::length, true,
+                        [](const C& c) {
+                          const QString& in = c.state().shoeMdInput;
+                          return in.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeMd) : in;
+                        },
+                        &C::setShoeMdInput, true)));
   w->addWidget(subHeading(killSheetsTexts(l).ksMudData(), wf));
-  w->addWidget(make(wf, "mud_weight_original", killSheetsTexts(l).ksCurrentMw(), UnitKind::mudWeight, false,
-                    [](const C& c) { return c.state().currentMudWeight; }, &C::setCurrentMudWeight, false));
+  w->addWidget(make(
+      wf, "mud_weight_original", killSheetsTexts(l).ksCurrentMw(), UnitKind::mudWeight, false,
+      [](const C& c) { return c.state().currentMudWeight; }, &C::setCurrentMudWeight, false));
   w->addWidget(subHeading(killSheetsTexts(l).ksFormationStrength(), wf));
-  w->addWidget(make(wf, "lot_pressure", killSheetsTexts(l).ksSurfaceLot(), UnitKind::pressure, false,
-                    [](const C& c) { return c.state().lotPressure; }, &C::setLotPressure, true));
-  w->addWidget(make(wf, "shoe_test_mw", killSheetsTexts(l).ksShoeTestMw(), UnitKind::mudWeight, false,
-                    [](const C& c) { return c.state().shoeTestMw; }, &C::setShoeTestMw, true));
+  w->addWidget(make(
+      wf, "lot_pressure", killSheetsTexts(l).ksSurfaceLot(), UnitKind::pressure, false,
+      [](const C& c) { return c.state().lotPressure; }, &C::setLotPressure, true));
+  w->addWidget(make(
+      wf, "shoe_test_mw", killSheetsTexts(l).ksShoeTestMw(), UnitKind::mudWeight, false,
+      [](const C& c) { return c.state().shoeTestMw; }, &C::setShoeTestMw, true));
   auto* orLine = text(killSheetsTexts(l).ksOr(), wf, QStringLiteral("color: %1;").arg(muted().name()));
   orLine->setAlignment(Qt::AlignCenter);
   w->addWidget(orLine);
-  w->addWidget(make(wf, "formation_fracture_gradient", killSheetsTexts(l).ksFracGradient(), UnitKind::gradient, false,
-                    [](const C& c) { return c.state().formationFractureGradientInput; },
-                    &C::setFormationFractureGradientInput, true));
+  w->addWidget(make(
+      wf, "formation_fracture_gradient", killSheetsTexts(l).ksFracGradient(), UnitKind::gradient, false,
+      [](const C& c) { return c.state().formationFractureGradientInput; }, &C::setFormationFractureGradientInput,
+      true));
   w->addWidget(divider(wf));
   live_ = new QWidget(wf);
   liveLayout_ = new QVBoxLayout(live_);
@@ -420,15 +426,20 @@ void AdvancedSurfaceSheetScreen::buildPage() {
   w->addWidget(live_);
   col->addWidget(wf);
 
-  QFrame* si = sectionCard(column, QStringLiteral("advanced_shut_in"), KillIcon::clock, killSheetsTexts(l).ksShutInData());
-  body(si)->addLayout(pair(make(si, "sidpp", killSheetsTexts(l).ksSidpp(), UnitKind::pressure, false,
-                                [](const C& c) { return c.state().sidpp; }, &C::setSidpp, false),
-                           make(si, "sicp", killSheetsTexts(l).ksSicp(), UnitKind::pressure, false,
-                                [](const C& c) { return c.state().sicp; }, &C::setSicp, false)));
-  body(si)->addLayout(pair(make(si, "pit_gain", killSheetsTexts(l).ksPitGain(), UnitKind::volume, true,
-                                [](const C& c) { return c.state().pitGain; }, &C::setPitGain, false),
-                           make(si, "shut_in_time", killSheetsTexts(l).ksTimeHhmm(), std::nullopt, true,
-                                [](const C& c) { return c.state().shutInTime; }, &C::setShutInTime, false, false)));
+  QFrame* si =
+      sectionCard(column, QStringLiteral("advanced_shut_in"), KillIcon::clock, killSheetsTexts(l).ksShutInData());
+  body(si)->addLayout(pair(make(
+                               si, "sidpp", killSheetsTexts(l).ksSidpp(), UnitKind::pressure, false,
+                               [](const C& c) { return c.state().sidpp; }, &C::setSidpp, false),
+                           make(
+                               si, "sicp", killSheetsTexts(l).ksSicp(), UnitKind::pressure, false,
+                               [](const C& c) { return c.state().sicp; }, &C::setSicp, false)));
+  body(si)->addLayout(pair(make(
+                               si, "pit_gain", killSheetsTexts(l).ksPitGain(), UnitKind::volume, true,
+                               [](const C& c) { return c.state().pitGain; }, &C::setPitGain, false),
+                           make(
+                               si, "shut_in_time", killSheetsTexts(l).ksTimeHhmm(), std::nullopt, true,
+                               [](const C& c) { return c.state().shutInTime; }, &C::setShutInTime, false, false)));
   col->addWidget(si);
 
   auto* calc = new ElidedButton(killSheetsTexts(l).ksCalculate(), column);
@@ -470,7 +481,8 @@ void AdvancedSurfaceSheetScreen::onAgentAction() {
   if (!OpenSheets::isTop(workspace_.get()) && !OpenSheets::all().isEmpty()) return;
   // An action that waited on the bus past its time is answered and dropped, never applied
   // over what the crew has entered since.
-  const AgentActionPtr action = agentaction::take({QString::fromLatin1(advancedfill::kAction)}, agentaction::AgeRule::screen);
+  const AgentActionPtr action =
+      agentaction::take({QString::fromLatin1(advancedfill::kAction)}, agentaction::AgeRule::screen);
   if (!action) return;
   filling_ = true;
   QPointer<AdvancedSurfaceSheetScreen> self(this);
@@ -621,17 +633,20 @@ void AdvancedSurfaceSheetScreen::rebuildLive() {
   const AdvancedCalculations calc = c_->calc();
   const auto gap = calc.formationStrengthGap();
   const KillGaps g = calc.gaps();
-  liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_maxMw"), killSheetsTexts(l).ksMaxAllowableMw(), "ppg", 1,
-                                   calc.maxAllowableMudWeight(), false, true, gap, g.shoe));
-  liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_maasp"), killSheetsTexts(l).ksMaasp(), "psi", 0, calc.maasp(),
-                                   false, false, gap, g.shoe));
+  liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_maxMw"),
+                                   killSheetsTexts(l).ksMaxAllowableMw(), "ppg", 1, calc.maxAllowableMudWeight(), false,
+                                   true, gap, g.shoe));
+  liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_maasp"), killSheetsTexts(l).ksMaasp(), "psi",
+                                   0, calc.maasp(), false, false, gap, g.shoe));
   if (!c_->state().lotPressure.isEmpty() && !c_->state().shoeTestMw.isEmpty())
-    liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_fracPressure"), killSheetsTexts(l).ksCalcFracPressure(), "psi",
-                                     0, calc.calculatedFracturePressure(), false, false, gap, g.shoe));
+    liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_fracPressure"),
+                                     killSheetsTexts(l).ksCalcFracPressure(), "psi", 0,
+                                     calc.calculatedFracturePressure(), false, false, gap, g.shoe));
   // A typed depth that is no depth, and the one the well geometry gives in its place.
   for (const KillInputIssue& i : calc.invalidInputs()) {
     if (!i.standIn) continue;
-    auto* note = text(SizeText::readingSide(killinputs::text(l, i)), live_, QStringLiteral("font-size: 12px; color: %1;").arg(orange().name()));
+    auto* note = text(SizeText::readingSide(killinputs::text(l, i)), live_,
+                      QStringLiteral("font-size: 12px; color: %1;").arg(orange().name()));
     note->setObjectName(QStringLiteral("advanced_stand_in_note"));
     liveLayout_->addWidget(note);
   }
@@ -659,36 +674,37 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
   const bool zeroNote = missing_.isEmpty() && invalid_.isEmpty() && !gap &&
                         (calc.maxAllowableMudWeight() == 0 || calc.maasp() == 0 || calc.killMudWeight() == 0);
   // Volumes an invalid entry leaves not computed are named in the list, not taken for 0.
-  const bool volumesZero = (!c_->state().drillStrings.isEmpty() && !calc.gaps().string && calc.totalDrillStringVolume() == 0) ||
-                           (!c_->state().annulars.isEmpty() && !calc.gaps().annulus && calc.totalAnnularVolume() == 0);
+  const bool volumesZero =
+      (!c_->state().drillStrings.isEmpty() && !calc.gaps().string && calc.totalDrillStringVolume() == 0) ||
+      (!c_->state().annulars.isEmpty() && !calc.gaps().annulus && calc.totalAnnularVolume() == 0);
   const bool mamw = has("Formation Strength Data") || has("Limit/Shoe Depth (Shoe TVD)");
   const bool drops = has("Drill String") || has("Active SCR (Pump Pressure)") || has("SIDPP");
   const KillGaps g = calc.gaps();
   const QList<ResultSpec> rows = {
-      {QStringLiteral("advanced_res_maxMw"), killSheetsTexts(l).ksMaxAllowableMw(), "ppg", 1, calc.maxAllowableMudWeight(), mamw, true, gap,
-       g.shoe},
-      {QStringLiteral("advanced_res_maasp"), killSheetsTexts(l).ksMaasp(), "psi", 0, calc.maasp(), mamw || has("Current Mud Weight"), false,
-       gap, g.shoe},
-      {QStringLiteral("advanced_res_maaspAfterKill"), killSheetsTexts(l).ksMaaspAfterKill(), "psi", 0, calc.maaspAfterKill(),
-       mamw || !(calc.killMudWeight() > 0), false, gap, g.shoe || g.kill},
-      {QStringLiteral("advanced_res_fracPressure"), killSheetsTexts(l).ksCalcFracPressure(), "psi", 0, calc.calculatedFracturePressure(),
-       mamw, false, gap, g.shoe},
+      {QStringLiteral("advanced_res_maxMw"), killSheetsTexts(l).ksMaxAllowableMw(), "ppg", 1,
+       calc.maxAllowableMudWeight(), mamw, true, gap, g.shoe},
+      {QStringLiteral("advanced_res_maasp"), killSheetsTexts(l).ksMaasp(), "psi", 0, calc.maasp(),
+       mamw || has("Current Mud Weight"), false, gap, g.shoe},
+      {QStringLiteral("advanced_res_maaspAfterKill"), killSheetsTexts(l).ksMaaspAfterKill(), "psi", 0,
+       calc.maaspAfterKill(), mamw || !(calc.killMudWeight() > 0), false, gap, g.shoe || g.kill},
+      {QStringLiteral("advanced_res_fracPressure"), killSheetsTexts(l).ksCalcFracPressure(), "psi", 0,
+       calc.calculatedFracturePressure(), mamw, false, gap, g.shoe},
       {QStringLiteral("advanced_res_kmw"), killSheetsTexts(l).ksKillMudWeight(), "ppg", 1, calc.killMudWeight(),
        has("Current Mud Weight") || has("SIDPP"), false, std::nullopt, g.kill},
       {QStringLiteral("advanced_res_icp"), QStringLiteral("ICP"), "psi", 0, calc.initialCirculatingPressure(),
        has("Active SCR (Pump Pressure)") || has("SIDPP"), false, std::nullopt},
       {QStringLiteral("advanced_res_fcp"), QStringLiteral("FCP"), "psi", 0, calc.finalCirculatingPressure(),
        has("Current Mud Weight") || has("Active SCR (Pump Pressure)") || has("SIDPP"), false, std::nullopt, g.kill},
-      {QStringLiteral("advanced_res_drop100"), killSheetsTexts(l).ksDropPer100(), "psi", 0, calc.pressureDropPer100Strokes(), drops, false,
-       std::nullopt, g.string || g.strokes || g.kill},
-      {QStringLiteral("advanced_res_dropStep"), killSheetsTexts(l).ksDropPerStep(), "psi", 0, calc.pressureDropPerStep(), drops, false,
-       std::nullopt, g.kill},
+      {QStringLiteral("advanced_res_drop100"), killSheetsTexts(l).ksDropPer100(), "psi", 0,
+       calc.pressureDropPer100Strokes(), drops, false, std::nullopt, g.string || g.strokes || g.kill},
+      {QStringLiteral("advanced_res_dropStep"), killSheetsTexts(l).ksDropPerStep(), "psi", 0,
+       calc.pressureDropPerStep(), drops, false, std::nullopt, g.kill},
   };
   QStringList invalidLines;
   for (const KillInputIssue& i : invalid_) invalidLines << killinputs::text(l, i);
   const QString shape = QStringList{missing_.join(QChar(0x1f)), invalidLines.join(QChar(0x1f)),
-                                    zeroNote ? QStringLiteral("z") : QString(), volumesZero ? QStringLiteral("v") : QString(),
-                                    gap ? *gap : QStringLiteral("-")}
+                                    zeroNote ? QStringLiteral("z") : QString(),
+                                    volumesZero ? QStringLiteral("v") : QString(), gap ? *gap : QStringLiteral("-")}
                             .join(QChar(0x1e));
   const QString stageKey = AdvancedResultsCard::contentKey(*c_);
 
@@ -708,7 +724,8 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
     return;
   }
 
-  QFrame* card = sectionCard(results_, QStringLiteral("advanced_results"), KillIcon::calculator, killSheetsTexts(l).ksResults());
+  QFrame* card =
+      sectionCard(results_, QStringLiteral("advanced_results"), KillIcon::calculator, killSheetsTexts(l).ksResults());
   QVBoxLayout* f = body(card);
   QList<QPointer<QLabel>> values;
   auto addRow = [&](int i) {
@@ -728,21 +745,26 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
                             .arg(css(AppColorScheme::warningContainer(cs())), css(orange())));
     auto* wv = new QVBoxLayout(warn);
     const QColor on = AppColorScheme::onWarningContainer(cs());
-    wv->addWidget(text(killSheetsTexts(l).ksMissingData(), warn, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())));
-    wv->addWidget(text(killSheetsTexts(l).ksFillFields(), warn, QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
+    wv->addWidget(text(killSheetsTexts(l).ksMissingData(), warn,
+                       QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())));
+    wv->addWidget(text(killSheetsTexts(l).ksFillFields(), warn,
+                       QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
     for (const QString& m : missing_) {
-      auto* line = text(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()), warn,
-                        QStringLiteral("color: %1;").arg(on.name()));
+      auto* line =
+          text(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()),
+               warn, QStringLiteral("color: %1;").arg(on.name()));
       line->setObjectName(QStringLiteral("missing_item"));
       wv->addWidget(line);
     }
     for (const QString& m : invalidLines) {
-      auto* line = text(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + m.toHtmlEscaped()), warn, QStringLiteral("color: %1;").arg(on.name()));
+      auto* line = text(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + m.toHtmlEscaped()), warn,
+                        QStringLiteral("color: %1;").arg(on.name()));
       line->setObjectName(QStringLiteral("invalid_item"));
       wv->addWidget(line);
     }
     if (!invalidLines.isEmpty())
-      wv->addWidget(text(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), warn, QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
+      wv->addWidget(text(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), warn,
+                         QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
     f->addWidget(warn);
   }
   auto sub = [&](const QString& t) {
@@ -752,7 +774,8 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
   sub(killSheetsTexts(l).ksSafetyLimits());
   for (int i = 0; i < 4; ++i) addRow(i);
   if (volumesZero)
-    f->addWidget(box(card, QStringLiteral("advanced_volumes_zero"), orange(), KillIcon::warning, killTripSetupTexts(l).ksVolumesZero()));
+    f->addWidget(box(card, QStringLiteral("advanced_volumes_zero"), orange(), KillIcon::warning,
+                     killTripSetupTexts(l).ksVolumesZero()));
   auto* stages = new AdvancedResultsCard(c_, card);
   f->addWidget(stages);
   sub(killSheetsTexts(l).ksKillCalculations());
@@ -781,7 +804,8 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
   }
   // The step-down schedule: its tables, the chart and the full-screen chart.
   resultsLayout_->addSpacing(14);
-  QFrame* stepDown = sectionCard(results_, QStringLiteral("advanced_step_down"), KillIcon::chart, killSheetsTexts(l).ksStepDownSchedule());
+  QFrame* stepDown = sectionCard(results_, QStringLiteral("advanced_step_down"), KillIcon::chart,
+                                 killSheetsTexts(l).ksStepDownSchedule());
   stepDown_ = new StepDownSection(advancedStepDownSource(c_), stepDown);
   body(stepDown)->addWidget(stepDown_);
   resultsLayout_->addWidget(stepDown);
@@ -816,7 +840,8 @@ void AdvancedSurfaceSheetScreen::calculate() {
   const double strung = figures.typedStringLength(), deepest = figures.deepestMd(false);
   SnackBarMessenger* messenger = AppFeedback::messengerFor(this);
   if (strung > 0 && deepest > 0) {
-    const QString L = UnitText::api(QStringLiteral("ft"), 2, strung), D = UnitText::api(QStringLiteral("ft"), 2, deepest);
+    const QString L = UnitText::api(QStringLiteral("ft"), 2, strung),
+                  D = UnitText::api(QStringLiteral("ft"), 2, deepest);
     if (strung > deepest + 0.01) {
       startDetached(showDialog<KillMessageDialog>(this, killSheetsTexts(l).ksDepthExceeded(),
                                                   QStringLiteral("Total string length (") + L +
@@ -828,12 +853,14 @@ void AdvancedSurfaceSheetScreen::calculate() {
       SnackBarSpec spec;
       spec.floating = true;
       spec.background = AppColorScheme::accent(cs(), AppAccent::blue);
-      spec.text = QStringLiteral("Notice: Bit is off bottom by ") + UnitText::api(QStringLiteral("ft"), 2, deepest - strung);
+      spec.text =
+          QStringLiteral("Notice: Bit is off bottom by ") + UnitText::api(QStringLiteral("ft"), 2, deepest - strung);
       messenger->show(spec);
     }
   }
   if (!missing_.isEmpty()) {
-    AppFeedback::showAction(this, killSheetsTexts(l).ksSomeMissing(), killSheetsTexts(l).ksDismiss(), [] {}, true);
+    AppFeedback::showAction(
+        this, killSheetsTexts(l).ksSomeMissing(), killSheetsTexts(l).ksDismiss(), [] {}, true);
   } else if (messenger) {
     SnackBarSpec spec = SnackBarSpec::plain(killSheetsTexts(l).ksCalcUpdated());
     spec.duration = std::chrono::milliseconds(800);

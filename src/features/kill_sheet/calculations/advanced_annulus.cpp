@@ -11,7 +11,9 @@
 namespace advancedannulus {
 
 namespace {
-QString key(const AdvancedAnnularSection& r) { return r.itemType + QLatin1Char('|') + r.holeSize + QLatin1Char('|') + r.pipeOd; }
+QString key(const AdvancedAnnularSection& r) {
+  return r.itemType + QLatin1Char('|') + r.holeSize + QLatin1Char('|') + r.pipeOd;
+}
 }  // namespace
 
 // The conduits and components the annulus is made of are the sections' records, named by

@@ -19,14 +19,16 @@
 // ID; a pump's rate and SCR pressure are those of its selected reading, else its own.
 struct AdvancedNumbers : killnumbers::WellEntries {
   struct Casing {
-    TypedEntry shoeTvd{UnitKind::length}, shoeMd{UnitKind::length}, id{UnitKind::size}, handCapacity{UnitKind::capacity};
+    TypedEntry shoeTvd{UnitKind::length}, shoeMd{UnitKind::length}, id{UnitKind::size},
+        handCapacity{UnitKind::capacity};
   };
   struct Hole {
     TypedEntry tvd{UnitKind::length}, md{UnitKind::length}, size{UnitKind::size}, capacity{UnitKind::capacity};
   };
   struct Component {
     TypedEntry length{UnitKind::length}, id{UnitKind::size}, od{UnitKind::size}, handCapacity{UnitKind::capacity},
-        displacement{UnitKind::capacity, TypedEntry::As::finite}, adjustedWeight{UnitKind::length, TypedEntry::As::plain};
+        displacement{UnitKind::capacity, TypedEntry::As::finite},
+        adjustedWeight{UnitKind::length, TypedEntry::As::plain};
     // The hand-typed capacity, else ID² / 1029.4 when the ID reads above 0, else none.
     std::optional<double> capacityPerFt() const;
   };

@@ -61,8 +61,10 @@ QString text(const AppLocalizations& l, const KillInputIssue& i) {
     const QString item = i.item.trimmed();
     // A named pump is known by its name; a record by its type and its place in the list.
     if (pump && !item.isEmpty()) entry = killSheetInputsTexts(l).ksIssueNamed(item, entry);
-    else entry = killSheetInputsTexts(l).ksIssueInList(item.isEmpty() ? (pump ? killSheetsTexts(l).ksMudPump() : QStringLiteral("#")) : item,
-                                 QString::number(i.index + 1), entry);
+    else
+      entry = killSheetInputsTexts(l).ksIssueInList(
+          item.isEmpty() ? (pump ? killSheetsTexts(l).ksMudPump() : QStringLiteral("#")) : item,
+          QString::number(i.index + 1), entry);
   }
   const QString line = killSheetInputsTexts(l).ksIssueLine(entry, problemText(l, i.problem));
   if (!i.standIn) return line;
@@ -105,7 +107,8 @@ void markFigures(QHash<QString, QString>& marks, const AppLocalizations& l, cons
   markMudWeight(marks, l, prefix + QString::fromLatin1(mudWeightKey), mudWeight);
 }
 
-void markMudWeight(QHash<QString, QString>& marks, const AppLocalizations& l, const QString& name, const QString& text) {
+void markMudWeight(QHash<QString, QString>& marks, const AppLocalizations& l, const QString& name,
+                   const QString& text) {
   if (quantity::isBlank(text) || killmath::mudWeight(text, KillUnits::instance())) return;
   const auto r = quantity::positive(text, UnitKind::mudWeight);
   marks.insert(name, problemText(l, r.usable() ? quantity::Problem::notPositive : r.problem));

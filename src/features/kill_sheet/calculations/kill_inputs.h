@@ -58,13 +58,13 @@ struct KillInputIssue {
 // from its getter and is shown as "—", never as a result.
 struct KillGaps {
   bool stringLength = false;  // the string's length (a component whose length is no length)
-  bool string = false;   // string volume, strokes and time to the bit, step-down, drops
-  bool annulus = false;  // annular volumes, bottoms up, bit to shoe, surface to surface, system
-  bool well = false;     // the well's own volume without a string (a casing or hole entry)
-  bool strokes = false;  // every stroke count and the step-down over strokes (pump output)
-  bool times = false;    // every time (pump output or rate)
-  bool shoe = false;     // maximum allowable mud weight, fracture pressure, MAASP
-  bool kill = false;     // kill mud weight and what follows from it (the well TVD)
+  bool string = false;        // string volume, strokes and time to the bit, step-down, drops
+  bool annulus = false;       // annular volumes, bottoms up, bit to shoe, surface to surface, system
+  bool well = false;          // the well's own volume without a string (a casing or hole entry)
+  bool strokes = false;       // every stroke count and the step-down over strokes (pump output)
+  bool times = false;         // every time (pump output or rate)
+  bool shoe = false;          // maximum allowable mud weight, fracture pressure, MAASP
+  bool kill = false;          // kill mud weight and what follows from it (the well TVD)
   bool operator==(const KillGaps&) const = default;
 };
 

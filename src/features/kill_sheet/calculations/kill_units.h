@@ -13,8 +13,8 @@
 class KillUnits {
  public:
   virtual ~KillUnits() = default;
-  virtual double gradient() const = 0;       // psi/ft per ppg in stored units (0.052 oilfield)
-  virtual QString gradientText() const = 0;  // 7 decimals, trailing zeros cut ("0.052")
+  virtual double gradient() const = 0;                  // psi/ft per ppg in stored units (0.052 oilfield)
+  virtual QString gradientText() const = 0;             // 7 decimals, trailing zeros cut ("0.052")
   virtual double ceilMudWeight(double ppg) const = 0;   // up to 0.1 of the user's mud-weight unit
   virtual double floorMudWeight(double ppg) const = 0;  // down to 0.1 of the user's mud-weight unit
   virtual double floorPressure(double psi) const = 0;   // down to a whole user pressure unit

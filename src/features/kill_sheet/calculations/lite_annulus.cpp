@@ -33,7 +33,8 @@ QList<LiteAnnularSection> generate(const LiteSheetState& s) {
     const auto bottom = killmath::read(h.wellMd, UnitKind::length), size = killmath::read(h.holeSize, UnitKind::size);
     if (bottom && size) bores.append({*bottom, *size, h.itemType});
   }
-  std::stable_sort(bores.begin(), bores.end(), [](const Wellbore& a, const Wellbore& b) { return a.bottom < b.bottom; });
+  std::stable_sort(bores.begin(), bores.end(),
+                   [](const Wellbore& a, const Wellbore& b) { return a.bottom < b.bottom; });
 
   QList<StringPiece> pieces;
   double d = 0;

@@ -298,4 +298,3 @@ QStringList LiteCalculations::missingInputs() const {
     out << QStringLiteral("Formation Strength Data (LOT/Shoe MW or Frac Gradient)");
   return out;
 }
-

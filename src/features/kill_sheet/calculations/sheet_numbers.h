@@ -39,7 +39,8 @@ void followIntervals(QList<Interval>& out, const QList<Row>& rows) {
 
 // A pump's output, its rate (strokes a minute) and its SCR pressure.
 struct Pump {
-  TypedEntry output{UnitKind::pumpOutput}, rate{UnitKind::length, TypedEntry::As::rate}, scrPressure{UnitKind::pressure};
+  TypedEntry output{UnitKind::pumpOutput}, rate{UnitKind::length, TypedEntry::As::rate},
+      scrPressure{UnitKind::pressure};
 };
 
 }  // namespace killnumbers

@@ -93,8 +93,8 @@ SurfaceCalculations::Scan SurfaceCalculations::readEntries() const {
     const auto& sec = d_.wellSections[i];
     g.well |= !killinputs::check(is, depthOf(sec.md), Field::sectionMd, i, sec.type);
     if (!sec.customCapacity)
-      g.well |= !killinputs::check(is, sizeOf(sec.type == QLatin1String("Casing") ? sec.id : sec.od), Field::sectionDiameter,
-                                   i, sec.type);
+      g.well |= !killinputs::check(is, sizeOf(sec.type == QLatin1String("Casing") ? sec.id : sec.od),
+                                   Field::sectionDiameter, i, sec.type);
   }
   g.annulus = g.well;
   // The string, surface first: its lengths place it, its bore gives its volume, its
@@ -242,7 +242,8 @@ namespace {
 double sumAnnulusRows(const QList<CalculationBreakdownItem>& rows, const SurfaceBreakdownTexts& t, const char* word) {
   double v = 0;
   for (const auto& r : rows)
-    if (r.category == t.annulus && r.label != t.totalAnnulus && r.label.toLower().contains(QLatin1String(word))) v += r.volume;
+    if (r.category == t.annulus && r.label != t.totalAnnulus && r.label.toLower().contains(QLatin1String(word)))
+      v += r.volume;
   return fin(v);
 }
 }  // namespace
@@ -315,7 +316,8 @@ StepSchedule SurfaceCalculations::stepDownSchedule() const {
   const long long k = n < 10 ? n : 10;
   for (long long i = 0; i <= k; ++i) {
     const double p = start - (start - end) / static_cast<double>(k) * static_cast<double>(i);
-    rows.append({killmath::nearest(static_cast<double>(n) / static_cast<double>(k) * static_cast<double>(i)), fin(p > 0 ? p : 0.0)});
+    rows.append({killmath::nearest(static_cast<double>(n) / static_cast<double>(k) * static_cast<double>(i)),
+                 fin(p > 0 ? p : 0.0)});
   }
   return rows;
 }
@@ -404,8 +406,8 @@ QList<CalculationBreakdownItem> SurfaceCalculations::detailedBreakdown() const {
     const double ca = fin(std::max(0.0, ch - cp));
     CalculationBreakdownItem r;
     r.category = t_.annulus;
-    r.details = QStringLiteral("Len: ") + fixed(h, 1) + QStringLiteral(" | Hole: ") + plain(d) + QStringLiteral(" | Pipe: ") +
-                plain(od);
+    r.details = QStringLiteral("Len: ") + fixed(h, 1) + QStringLiteral(" | Hole: ") + plain(d) +
+                QStringLiteral(" | Pipe: ") + plain(od);
     r.capacity = ca;
     r.volume = fin(ca * h);
     if (od > 0) {
@@ -413,11 +415,12 @@ QList<CalculationBreakdownItem> SurfaceCalculations::detailedBreakdown() const {
       if (bothOverrides) {
         r.equation = QStringLiteral("Hole Cap - (Pipe Fluid Cap + Metal Disp) * Length");
         r.calculation = QStringLiteral("(") + fixed(ch, 5) + QStringLiteral(" - (") + fixed(*comp->customCapacity, 5) +
-                        QStringLiteral(" + ") + fixed(*comp->customDisplacement, 5) + QStringLiteral(")) * ") + fixed(h, 1);
+                        QStringLiteral(" + ") + fixed(*comp->customDisplacement, 5) + QStringLiteral(")) * ") +
+                        fixed(h, 1);
       } else if (sec.customCapacity) {
         r.equation = QStringLiteral("Custom Hole Cap - (OD² / 1029.4) * Length");
-        r.calculation = QStringLiteral("(") + fixed(ch, 5) + QStringLiteral(" - ") + fixed(cp, 5) + QStringLiteral(") * ") +
-                        fixed(h, 1);
+        r.calculation = QStringLiteral("(") + fixed(ch, 5) + QStringLiteral(" - ") + fixed(cp, 5) +
+                        QStringLiteral(") * ") + fixed(h, 1);
       } else {
         r.equation = QStringLiteral("(HoleID² - PipeOD²) / 1029.4 * Length");
         r.calculation = QStringLiteral("(") + fixed(d, 3) + QStringLiteral("² - ") + fixed(od, 3) +
@@ -467,16 +470,19 @@ QList<KeyCalculationItem> SurfaceCalculations::keyCalculationsBreakdown() const 
   const long long n = strokesSurfaceToBit();
   const QString g = u_.gradientText();
   const QString nText = QString::number(n);
-  const QString drop = QStringLiteral("[(") + fixed(icpV, 0) + QStringLiteral(" - ") + fixed(fcpV, 0) + QStringLiteral(") / ") + nText;
+  const QString drop =
+      QStringLiteral("[(") + fixed(icpV, 0) + QStringLiteral(" - ") + fixed(fcpV, 0) + QStringLiteral(") / ") + nText;
   const long long tenth = n < 1 ? 0 : (n + 9) / 10;
   const QString psi = QStringLiteral("psi");
   return {
       {t_.icp, fixed(icpV, 0), psi, QStringLiteral("SIDPP + SCR"), fixed(p, 0) + QStringLiteral(" + ") + fixed(s, 0)},
-      {t_.kmw, fixed(kmw, 2), QStringLiteral("ppg"), QStringLiteral("OMW + (SIDPP / (") + g + QStringLiteral(" * TVD))"),
+      {t_.kmw, fixed(kmw, 2), QStringLiteral("ppg"),
+       QStringLiteral("OMW + (SIDPP / (") + g + QStringLiteral(" * TVD))"),
        fixed(omw, 1) + QStringLiteral(" + (") + fixed(p, 0) + QStringLiteral(" / (") + g + QStringLiteral(" * ") +
            fixed(tvd, 0) + QStringLiteral("))")},
       {t_.fcp, fixed(fcpV, 0), psi, QStringLiteral("(KMW / OMW) * SCR"),
-       QStringLiteral("(") + fixed(kmw, 1) + QStringLiteral(" / ") + fixed(omw, 1) + QStringLiteral(") * ") + fixed(s, 0)},
+       QStringLiteral("(") + fixed(kmw, 1) + QStringLiteral(" / ") + fixed(omw, 1) + QStringLiteral(") * ") +
+           fixed(s, 0)},
       {t_.maasp, fixed(maasp(), 0), psi, QStringLiteral("(MaxAllowableMW - OMW) * ") + g + QStringLiteral(" * ShoeTVD"),
        QStringLiteral("(") + fixed(m, 1) + QStringLiteral(" - ") + fixed(omw, 1) + QStringLiteral(") * ") + g +
            QStringLiteral(" * ") + fixed(shoe, 0)},
@@ -530,7 +536,8 @@ std::optional<long long> roundedUp(double x) {
 struct ShoeTest {
   double depth, pressure, value;
 };
-std::optional<ShoeTest> shoeTestOf(const QString& shoeTvd, const QString& lotPressure, const QString& value, double gradient) {
+std::optional<ShoeTest> shoeTestOf(const QString& shoeTvd, const QString& lotPressure, const QString& value,
+                                   double gradient) {
   const auto D = NumberParser::parse(shoeTvd), P = NumberParser::parse(lotPressure), X = NumberParser::parse(value);
   if (!D || !P || !X || !(*D > 0) || !(gradient > 0)) return std::nullopt;
   return ShoeTest{*D, *P, *X};

@@ -39,7 +39,8 @@ struct KeyCalculationItem {
 // The user-visible names of the breakdown rows. English until the message catalogue
 // carries them; equations and numbers are not translated.
 struct SurfaceBreakdownTexts {
-  QString drillString = QStringLiteral("Drill String"), annulus = QStringLiteral("Annulus"), total = QStringLiteral("Total");
+  QString drillString = QStringLiteral("Drill String"), annulus = QStringLiteral("Annulus"),
+          total = QStringLiteral("Total");
   QString totalString = QStringLiteral("TOTAL STRING"), totalAnnulus = QStringLiteral("TOTAL ANNULUS"),
           totalSystem = QStringLiteral("TOTAL SYSTEM");
   QString icp = QStringLiteral("Initial Circulating Pressure (ICP)"), kmw = QStringLiteral("Kill Mud Weight (KMW)"),
@@ -71,8 +72,14 @@ class SurfaceCalculations {
   SurfaceCalculations(KillSheetData data, int stepDownInterval = 0, const KillUnits& units = KillUnits::instance(),
                       const SurfaceBreakdownTexts& texts = SurfaceBreakdownTexts::english(),
                       SurfaceNumbers* numbers = nullptr)
-      : d_(std::move(data)), interval_(stepDownInterval), u_(units), t_(texts), n_(numbersOf(d_, numbers)),
-        scan_(readEntries()), pumpOutput_(sumPumpOutput()), pumpFlowRate_(sumPumpFlowRate()) {}
+      : d_(std::move(data)),
+        interval_(stepDownInterval),
+        u_(units),
+        t_(texts),
+        n_(numbersOf(d_, numbers)),
+        scan_(readEntries()),
+        pumpOutput_(sumPumpOutput()),
+        pumpFlowRate_(sumPumpFlowRate()) {}
 
   // Pumps.
   double activePumpOutput() const { return pumpOutput_; }

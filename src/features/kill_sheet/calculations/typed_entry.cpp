@@ -23,24 +23,14 @@ void TypedEntry::read() {
   const QString& text = present_ ? text_ : QString();
   switch (as_) {
     case As::quantity:
-    case As::finite:
-      value_ = present_ ? storednum::read(text, kind_) : std::nullopt;
-      break;
+    case As::finite: value_ = present_ ? storednum::read(text, kind_) : std::nullopt; break;
     case As::rate:
-    case As::plain:
-      value_ = present_ ? storednum::read(text) : std::nullopt;
-      break;
+    case As::plain: value_ = present_ ? storednum::read(text) : std::nullopt; break;
   }
   switch (as_) {
     case As::quantity:
-    case As::plain:
-      reading_ = quantity::positive(text, kind_);
-      break;
-    case As::rate:
-      reading_ = quantity::positiveRate(text);
-      break;
-    case As::finite:
-      reading_ = quantity::finite(text, kind_);
-      break;
+    case As::plain: reading_ = quantity::positive(text, kind_); break;
+    case As::rate: reading_ = quantity::positiveRate(text); break;
+    case As::finite: reading_ = quantity::finite(text, kind_); break;
   }
 }

@@ -11,16 +11,11 @@ std::optional<QString> textForm(const Json& value) {
   try {
     switch (value.type()) {
       case Json::value_t::null:
-      case Json::value_t::discarded:
-        return std::nullopt;
-      case Json::value_t::string:
-        return QString::fromStdString(value.get_ref<const std::string&>());
-      case Json::value_t::boolean:
-        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-      case Json::value_t::number_integer:
-        return QString::number(value.get<long long>());
-      case Json::value_t::number_unsigned:
-        return QString::number(value.get<unsigned long long>());
+      case Json::value_t::discarded: return std::nullopt;
+      case Json::value_t::string: return QString::fromStdString(value.get_ref<const std::string&>());
+      case Json::value_t::boolean: return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+      case Json::value_t::number_integer: return QString::number(value.get<long long>());
+      case Json::value_t::number_unsigned: return QString::number(value.get<unsigned long long>());
       case Json::value_t::number_float: {
         const double d = value.get<double>();
         if (!std::isfinite(d)) return std::nullopt;

@@ -23,7 +23,6 @@ KillSheetController::KillSheetController(QObject* parent) : DraftedController(pa
   startDetached(initAutoSave(), QStringLiteral("Drafts"));
 }
 
-
 KillSheetData KillSheetController::_currentData() const {
   KillSheetData d = s_;
   d.id = identifier_.value_or(nowMillis());

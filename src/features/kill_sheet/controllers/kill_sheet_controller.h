@@ -19,8 +19,8 @@ class KillSheetController : public DraftedController {
   // An engine over the document as it is, with the numbers this controller holds: each typed
   // text is read once per change, however many engines and figures follow.
   SurfaceCalculations calc() const {
-    return SurfaceCalculations(_currentData(), stepDownInterval_, KillUnits::instance(), SurfaceBreakdownTexts::english(),
-                               numbers_.get());
+    return SurfaceCalculations(_currentData(), stepDownInterval_, KillUnits::instance(),
+                               SurfaceBreakdownTexts::english(), numbers_.get());
   }
 
   const std::optional<QString>& identifier() const { return identifier_; }

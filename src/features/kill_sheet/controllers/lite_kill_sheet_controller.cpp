@@ -23,16 +23,17 @@ struct LiteTextKey {
   const char* key;
   QString LiteSheetState::*field;
 };
-const LiteTextKey kHead[] = {{"wellName", &LiteSheetState::wellName}, {"remarks", &LiteSheetState::remarks},
-                         {"rigName", &LiteSheetState::rigName},   {"country", &LiteSheetState::country},
-                         {"date", &LiteSheetState::date},         {"currentMudWeight", &LiteSheetState::currentMudWeight}};
+const LiteTextKey kHead[] = {
+    {"wellName", &LiteSheetState::wellName}, {"remarks", &LiteSheetState::remarks},
+    {"rigName", &LiteSheetState::rigName},   {"country", &LiteSheetState::country},
+    {"date", &LiteSheetState::date},         {"currentMudWeight", &LiteSheetState::currentMudWeight}};
 const LiteTextKey kTail[] = {{"lotPressure", &LiteSheetState::lotPressure},
-                         {"shoeTestMw", &LiteSheetState::shoeTestMw},
-                         {"formationFractureGradientInput", &LiteSheetState::formationFractureGradientInput},
-                         {"sidpp", &LiteSheetState::sidpp},
-                         {"sicp", &LiteSheetState::sicp},
-                         {"pitGain", &LiteSheetState::pitGain},
-                         {"shutInTime", &LiteSheetState::shutInTime}};
+                             {"shoeTestMw", &LiteSheetState::shoeTestMw},
+                             {"formationFractureGradientInput", &LiteSheetState::formationFractureGradientInput},
+                             {"sidpp", &LiteSheetState::sidpp},
+                             {"sicp", &LiteSheetState::sicp},
+                             {"pitGain", &LiteSheetState::pitGain},
+                             {"shutInTime", &LiteSheetState::shutInTime}};
 }  // namespace
 
 LiteKillSheetController::LiteKillSheetController(QObject* parent) : DraftedController(parent) {
@@ -42,7 +43,6 @@ LiteKillSheetController::LiteKillSheetController(QObject* parent) : DraftedContr
 }
 
 LiteKillSheetController::~LiteKillSheetController() { AgentActionBus::instance().removeListener(agentListener_); }
-
 
 void LiteKillSheetController::addCasing(const QString& type) {
   LiteCasingSection c;

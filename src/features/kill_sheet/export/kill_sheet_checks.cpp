@@ -33,7 +33,8 @@ QStringList KillSheetChecks::of(const AppLocalizations& s, const QStringList& mi
   // Strokes that cannot be computed count as none.
   if (!(strokesToBit > 0)) out << reportExportTexts(s).exCkNoStrokes();
   if (positive(sidpp) && std::isfinite(icp) && !(icp > sidpp)) out << reportExportTexts(s).exCkIcpSidpp();
-  if (std::isfinite(maaspAfterKill) && !(maaspAfterKill > 0) && positive(icp)) out << reportExportTexts(s).exCkMaaspZero();
+  if (std::isfinite(maaspAfterKill) && !(maaspAfterKill > 0) && positive(icp))
+    out << reportExportTexts(s).exCkMaaspZero();
 
   if (positive(wellMd) && positive(stringLength)) {
     const double d = wellMd - stringLength;

@@ -47,10 +47,11 @@ ReportSection fields(const QString& title, std::vector<ReportField> f) {
 
 ReportSection kickData(const AppLocalizations& s, const QString& sidpp, const QString& sicp, const QString& pitGain,
                        const QString& shutIn) {
-  return fields(reportsTexts(s).exKickData(), {ReportField::measure(QStringLiteral("SIDPP"), sidpp, QStringLiteral("psi")),
-                                 ReportField::measure(QStringLiteral("SICP"), sicp, QStringLiteral("psi")),
-                                 ReportField::measure(reportsTexts(s).exPitGain(), pitGain, QStringLiteral("bbl")),
-                                 ReportField{reportsTexts(s).exShutInTime(), shutIn, QString(), false}});
+  return fields(reportsTexts(s).exKickData(),
+                {ReportField::measure(QStringLiteral("SIDPP"), sidpp, QStringLiteral("psi")),
+                 ReportField::measure(QStringLiteral("SICP"), sicp, QStringLiteral("psi")),
+                 ReportField::measure(reportsTexts(s).exPitGain(), pitGain, QStringLiteral("bbl")),
+                 ReportField{reportsTexts(s).exShutInTime(), shutIn, QString(), false}});
 }
 
 QString orBlank(const std::optional<QString>& t) { return t.value_or(QString()); }
@@ -76,16 +77,18 @@ ReportSection casingTable(const AppLocalizations& s, const QList<Casing>& casing
   std::vector<ReportRow> rows;
   for (const Casing& c : casings)
     rows.push_back(cells({sectionTypeLabel(s, c.itemType), c.shoeSize, orBlank(c.id), c.shoeTvd, c.shoeMd}));
-  return ReportSection::unitTable({killSheetReportsTexts(s).exType(), reportsTexts(s).exShoeSize(), QStringLiteral("ID"), reportExportTexts(s).exShoeTvd() + kFt,
-                                   reportsTexts(s).exShoeMd() + kFt},
-                                  rows, reportsTexts(s).exCasing());
+  return ReportSection::unitTable(
+      {killSheetReportsTexts(s).exType(), reportsTexts(s).exShoeSize(), QStringLiteral("ID"),
+       reportExportTexts(s).exShoeTvd() + kFt, reportsTexts(s).exShoeMd() + kFt},
+      rows, reportsTexts(s).exCasing());
 }
 
 template <typename Hole>
 ReportSection holeTable(const AppLocalizations& s, const QList<Hole>& holes) {
   std::vector<ReportRow> rows;
   for (const Hole& h : holes) rows.push_back(cells({sectionTypeLabel(s, h.itemType), h.holeSize, h.wellTvd, h.wellMd}));
-  return ReportSection::unitTable({killSheetReportsTexts(s).exType(), reportsTexts(s).exHoleSize(), QStringLiteral("TVD (ft)"), QStringLiteral("MD (ft)")},
+  return ReportSection::unitTable({killSheetReportsTexts(s).exType(), reportsTexts(s).exHoleSize(),
+                                   QStringLiteral("TVD (ft)"), QStringLiteral("MD (ft)")},
                                   rows, reportsTexts(s).exOpenHole());
 }
 
@@ -94,8 +97,8 @@ ReportSection stringTable(const AppLocalizations& s, const QList<Component>& str
   std::vector<ReportRow> rows;
   for (const Component& d : string)
     rows.push_back(cells({sectionTypeLabel(s, d.itemType), d.od, orBlank(d.id), d.length, orBlank(d.fluidCap)}));
-  return ReportSection::unitTable({reportsTexts(s).exComponent(), QStringLiteral("OD"), QStringLiteral("ID"), reportExportTexts(s).exLength() + kFt,
-                                   reportsTexts(s).exCapacity() + kBblFt},
+  return ReportSection::unitTable({reportsTexts(s).exComponent(), QStringLiteral("OD"), QStringLiteral("ID"),
+                                   reportExportTexts(s).exLength() + kFt, reportsTexts(s).exCapacity() + kBblFt},
                                   rows, killSheetReportsTexts(s).exDrillString());
 }
 
@@ -140,7 +143,8 @@ std::vector<ReportField> knownHeadline(const AppLocalizations& s, const KillGaps
 
 // Each entry that is no usable value, named on the report's checks.
 void nameInvalid(SheetReport& r, const AppLocalizations& s, const QList<KillInputIssue>& issues) {
-  for (const KillInputIssue& i : issues) r.checks.push_back(killSheetReportsTexts(s).exInvalidEntry(killinputs::text(s, i)));
+  for (const KillInputIssue& i : issues)
+    r.checks.push_back(killSheetReportsTexts(s).exInvalidEntry(killinputs::text(s, i)));
 }
 
 // What the checks read of a sheet's string and annulus: the lengths as typed, and the
@@ -213,10 +217,9 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
   if (!(c.shoeTvd() > 0)) needed.append({reportExportTexts(s).exShoeTvd(), sheet.shoeTvdInput});
   const QStringList missing = KillSheetChecks::blanks(needed);
   const TypedLengths typed = typedLengths(sheet);
-  for (const QString& check :
-       KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp, c.maaspAfterKill(),
-                           num(sheet.shoeMdInput), num(sheet.sidpp), typed.string, toBit,
-                           num(sheet.wellMdInput), typed.annulus, typed.openHole))
+  for (const QString& check : KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp, c.maaspAfterKill(),
+                                                  num(sheet.shoeMdInput), num(sheet.sidpp), typed.string, toBit,
+                                                  num(sheet.wellMdInput), typed.annulus, typed.openHole))
     r.checks.push_back(check);
   nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
@@ -230,16 +233,17 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
   r.sections.push_back(results(s, c.pressureDropPer100Strokes(), fcp, icp, c.killMudWeight(), c.maasp(),
                                c.maaspAfterKill(), c.maxAllowableMudWeight(), c.calculatedFracturePressure()));
   r.sections.push_back(kickData(s, sheet.sidpp, sheet.sicp, sheet.pitGain, sheet.shutInTime));
-  r.sections.push_back(fields(reportsTexts(s).exWellData(),
-                              {ReportField::measure(reportsTexts(s).exCurrentMw(), sheet.currentMudWeight, QStringLiteral("ppg")),
-                               ReportField::measure(killSheetReportsTexts(s).exWellTvd(), sheet.wellTvdInput, QStringLiteral("ft")),
-                               ReportField::measure(killSheetReportsTexts(s).exWellMd(), sheet.wellMdInput, QStringLiteral("ft")),
-                               ReportField::measure(reportExportTexts(s).exShoeTvd(), sheet.shoeTvdInput, QStringLiteral("ft")),
-                               ReportField::measure(reportsTexts(s).exShoeMd(), sheet.shoeMdInput, QStringLiteral("ft")),
-                               ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
-                               ReportField::measure(reportsTexts(s).exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
-                               ReportField::measure(reportsTexts(s).exFracGradient(), sheet.formationFractureGradientInput,
-                                                    QStringLiteral("psi/ft"))}));
+  r.sections.push_back(
+      fields(reportsTexts(s).exWellData(),
+             {ReportField::measure(reportsTexts(s).exCurrentMw(), sheet.currentMudWeight, QStringLiteral("ppg")),
+              ReportField::measure(killSheetReportsTexts(s).exWellTvd(), sheet.wellTvdInput, QStringLiteral("ft")),
+              ReportField::measure(killSheetReportsTexts(s).exWellMd(), sheet.wellMdInput, QStringLiteral("ft")),
+              ReportField::measure(reportExportTexts(s).exShoeTvd(), sheet.shoeTvdInput, QStringLiteral("ft")),
+              ReportField::measure(reportsTexts(s).exShoeMd(), sheet.shoeMdInput, QStringLiteral("ft")),
+              ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
+              ReportField::measure(reportsTexts(s).exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
+              ReportField::measure(reportsTexts(s).exFracGradient(), sheet.formationFractureGradientInput,
+                                   QStringLiteral("psi/ft"))}));
   addWellTables(r, s, sheet);
 
   std::vector<ReportRow> annulus;
@@ -247,22 +251,27 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
     annulus.push_back({textCell(sectionTypeLabel(s, a.itemType)), textCell(a.holeSize), textCell(a.pipeOd),
                        textCell(a.length), volume(a.sectionVolume)});
   r.sections.push_back(ReportSection::unitTable(
-      {reportsTexts(s).exSection(), reportsTexts(s).exHoleCasing(), reportExportTexts(s).exPipeOd(), reportExportTexts(s).exLength() + kFt, reportsTexts(s).exVolume() + kBbl}, annulus, reportsTexts(s).exAnnulus()));
+      {reportsTexts(s).exSection(), reportsTexts(s).exHoleCasing(), reportExportTexts(s).exPipeOd(),
+       reportExportTexts(s).exLength() + kFt, reportsTexts(s).exVolume() + kBbl},
+      annulus, reportsTexts(s).exAnnulus()));
 
   std::vector<ReportRow> pumps;
   for (const auto& p : sheet.mudPumps)
-    pumps.push_back({textCell(p.name), textCell(p.output), textCell(n(0, p.effectiveSpm())),
-                     figure(0, p.effectivePressure())});
-  r.sections.push_back(ReportSection::unitTable(
-      {reportsTexts(s).exPump(), reportExportTexts(s).exOutput() + kBblStk, QStringLiteral("SPM"), reportsTexts(s).exScrPressure() + kPsi}, pumps, reportsTexts(s).exMudPumps(),
-      std::nullopt, ReportZone::pumping));
+    pumps.push_back(
+        {textCell(p.name), textCell(p.output), textCell(n(0, p.effectiveSpm())), figure(0, p.effectivePressure())});
+  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exPump(), reportExportTexts(s).exOutput() + kBblStk,
+                                                 QStringLiteral("SPM"), reportsTexts(s).exScrPressure() + kPsi},
+                                                pumps, reportsTexts(s).exMudPumps(), std::nullopt,
+                                                ReportZone::pumping));
 
   const std::vector<ReportRow> volumes{
       interval(reportsTexts(s).exSurfaceToBit(), dsVol, toBit, c.totalDrillStringTime()),
-      interval(reportsTexts(s).exBitToShoe(), c.totalBitToShoeVolume(), c.totalBitToShoeStrokes(), c.totalBitToShoeTime()),
+      interval(reportsTexts(s).exBitToShoe(), c.totalBitToShoeVolume(), c.totalBitToShoeStrokes(),
+               c.totalBitToShoeTime()),
       interval(reportsTexts(s).exBitToSurface(), annVol, annStrokes, upMinutes),
       interval(reportsTexts(s).exSurfaceToSurface(), dsVol + annVol, toBit + annStrokes, c.totalSurfaceToSurfaceTime()),
-      interval(reportExportTexts(s).exTotalSystem(), c.totalSystemVolume(), c.totalSystemStrokes(), c.totalSystemTime())};
+      interval(reportExportTexts(s).exTotalSystem(), c.totalSystemVolume(), c.totalSystemStrokes(),
+               c.totalSystemTime())};
   r.sections.push_back(intervalTable(s, volumes));
   addSchedule(r, s, schedule, fcp, icp, toBit + annStrokes, toBit);
   return r;
@@ -310,12 +319,12 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
   r.headline = knownHeadline(s, c.gaps(), fcpShown, icpShown, kmw, maasp, maaspAfterKill, dsTime + annTime, dsTime,
                              toBit + annStrokes, toBit);
   const QStringList missing = KillSheetChecks::blanks({{QStringLiteral("SIDPP"), sheet.sidpp},
-                                                        {QStringLiteral("SICP"), sheet.sicp},
-                                                        {reportsTexts(s).exCurrentMw(), sheet.currentMudWeight}});
+                                                       {QStringLiteral("SICP"), sheet.sicp},
+                                                       {reportsTexts(s).exCurrentMw(), sheet.currentMudWeight}});
   const TypedLengths typed = typedLengths(sheet);
-  for (const QString& check : KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp,
-                                                  c.maaspAfterKill(), shoeMd, num(sheet.sidpp), typed.string,
-                                                  toBit, holeMd, typed.annulus, typed.openHole))
+  for (const QString& check :
+       KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp, c.maaspAfterKill(), shoeMd,
+                           num(sheet.sidpp), typed.string, toBit, holeMd, typed.annulus, typed.openHole))
     r.checks.push_back(check);
   nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
@@ -332,27 +341,31 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
   r.sections.push_back(results(s, drop100, fcpShown, icpShown, kmw, maasp, maaspAfterKill, c.maxAllowableMudWeight(),
                                c.calculatedFracturePressure()));
   r.sections.push_back(kickData(s, sheet.sidpp, sheet.sicp, sheet.pitGain, sheet.shutInTime));
-  r.sections.push_back(fields(reportsTexts(s).exWellData(),
-                              {ReportField::measure(reportsTexts(s).exCurrentMw(), sheet.currentMudWeight, QStringLiteral("ppg")),
-                               ReportField::quantity(reportExportTexts(s).exShoeTvd(), c.shoeTvd(), ft, 0),
-                               ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
-                               ReportField::measure(reportsTexts(s).exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
-                               ReportField::measure(reportsTexts(s).exFracGradient(), sheet.formationFractureGradientInput,
-                                                    QStringLiteral("psi/ft"))}));
+  r.sections.push_back(
+      fields(reportsTexts(s).exWellData(),
+             {ReportField::measure(reportsTexts(s).exCurrentMw(), sheet.currentMudWeight, QStringLiteral("ppg")),
+              ReportField::quantity(reportExportTexts(s).exShoeTvd(), c.shoeTvd(), ft, 0),
+              ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
+              ReportField::measure(reportsTexts(s).exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
+              ReportField::measure(reportsTexts(s).exFracGradient(), sheet.formationFractureGradientInput,
+                                   QStringLiteral("psi/ft"))}));
   addWellTables(r, s, sheet);
 
   std::vector<ReportRow> pumps;
   for (int i = 0; i < sheet.mudPumps.size(); ++i) {
     const auto& p = sheet.mudPumps[i];
-    pumps.push_back(cells({reportExportTexts(s).exPumpN(QString::number(i + 1)), p.output, p.scrStrokes, p.scrPressure}));
+    pumps.push_back(
+        cells({reportExportTexts(s).exPumpN(QString::number(i + 1)), p.output, p.scrStrokes, p.scrPressure}));
   }
-  r.sections.push_back(ReportSection::unitTable(
-      {reportsTexts(s).exPump(), reportExportTexts(s).exOutput() + kBblStk, QStringLiteral("SCR SPM"), reportsTexts(s).exScrPressure() + kPsi}, pumps,
-      reportsTexts(s).exMudPumps(), std::nullopt, ReportZone::pumping));
+  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exPump(), reportExportTexts(s).exOutput() + kBblStk,
+                                                 QStringLiteral("SCR SPM"), reportsTexts(s).exScrPressure() + kPsi},
+                                                pumps, reportsTexts(s).exMudPumps(), std::nullopt,
+                                                ReportZone::pumping));
 
   const std::vector<ReportRow> volumes{
       interval(reportsTexts(s).exSurfaceToBit(), dsVol, toBit, dsTime),
-      interval(reportsTexts(s).exBitToShoe(), c.totalBitToShoeVolume(), c.totalBitToShoeStrokes(), c.totalBitToShoeTime()),
+      interval(reportsTexts(s).exBitToShoe(), c.totalBitToShoeVolume(), c.totalBitToShoeStrokes(),
+               c.totalBitToShoeTime()),
       interval(reportsTexts(s).exBitToSurface(), annVol, annStrokes, annTime),
       interval(reportsTexts(s).exSurfaceToSurface(), dsVol + annVol, toBit + annStrokes, dsTime + annTime)};
   r.sections.push_back(intervalTable(s, volumes));
@@ -375,13 +388,14 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
 
   const StepSchedule schedule = printable(c.stepDownSchedule(), icp, fcp, toBit);
 
-  SheetReport r = frame(title(reportExportTexts(s).exKsSurface(), d.wellName), header(s, d.wellName, QString(), QString(), QString(), d.remarks));
+  SheetReport r = frame(title(reportExportTexts(s).exKsSurface(), d.wellName),
+                        header(s, d.wellName, QString(), QString(), QString(), d.remarks));
   r.headline = knownHeadline(s, c.gaps(), fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(), c.totalTime(),
                              c.timeSurfaceToBit(), roundTrip, toBit);
   const QStringList missing = KillSheetChecks::blanks({{QStringLiteral("SIDPP"), d.sidpp},
-                                                        {QStringLiteral("SICP"), d.sicp},
-                                                        {reportsTexts(s).exCurrentMw(), d.currentMudWeight},
-                                                        {reportExportTexts(s).exShoeTvd(), d.shoeTvd}});
+                                                       {QStringLiteral("SICP"), d.sicp},
+                                                       {reportsTexts(s).exCurrentMw(), d.currentMudWeight},
+                                                       {reportExportTexts(s).exShoeTvd(), d.shoeTvd}});
   for (const QString& check :
        KillSheetChecks::of(s, missing, c.annularVolume(), c.annularVolumeOpenHole(), icp, c.maaspAfterKill(),
                            num(d.shoeMd), num(d.sidpp), c.totalStringLength(), toBit, c.totalMd()))
@@ -389,8 +403,8 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
   nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
   r.notes = {ReportField{reportsTexts(s).exShoeTvdMd(), pair(d.shoeTvd, d.shoeMd), QString(), false},
-             ReportField{reportsTexts(s).exWellTvdMd(), c.totalMd() > 0 ? pair(n(0, c.totalTvd()), n(0, c.totalMd())) : QString(),
-                         QString(), false},
+             ReportField{reportsTexts(s).exWellTvdMd(),
+                         c.totalMd() > 0 ? pair(n(0, c.totalTvd()), n(0, c.totalMd())) : QString(), QString(), false},
              ReportField::measure(reportsTexts(s).exLotPressure(), d.lotPressure, QStringLiteral("psi")),
              ReportField::quantity(reportsTexts(s).exMaxMw(), c.maxAllowableMudWeight(), UnitKind::mudWeight, 2)};
 
@@ -408,48 +422,54 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
   r.sections.push_back(results(s, c.pressureDropPerStroke() * 100, fcp, icp, c.killMudWeight(), c.maasp(),
                                c.maaspAfterKill(), c.maxAllowableMudWeight()));
   r.sections.push_back(kickData(s, d.sidpp, d.sicp, d.pitGain, d.timeOfShutIn));
-  r.sections.push_back(fields(reportsTexts(s).exWellData(),
-                              {ReportField::measure(reportsTexts(s).exCurrentMw(), d.currentMudWeight, QStringLiteral("ppg")),
-                               ReportField::measure(reportExportTexts(s).exTotalTvd(), d.totalTvd, QStringLiteral("ft")),
-                               ReportField::measure(reportsTexts(s).exTotalMd(), d.totalMd, QStringLiteral("ft")),
-                               ReportField::measure(reportExportTexts(s).exShoeTvd(), d.shoeTvd, QStringLiteral("ft")),
-                               ReportField::measure(reportsTexts(s).exShoeMd(), d.shoeMd, QStringLiteral("ft")),
-                               ReportField::measure(reportsTexts(s).exLotPressure(), d.lotPressure, QStringLiteral("psi")),
-                               ReportField::measure(reportExportTexts(s).exLotMw(), d.lotMudWeight, QStringLiteral("ppg")),
-                               ReportField::measure(reportsTexts(s).exFracGradient(), d.fractureGradient, QStringLiteral("psi/ft"))}));
+  r.sections.push_back(
+      fields(reportsTexts(s).exWellData(),
+             {ReportField::measure(reportsTexts(s).exCurrentMw(), d.currentMudWeight, QStringLiteral("ppg")),
+              ReportField::measure(reportExportTexts(s).exTotalTvd(), d.totalTvd, QStringLiteral("ft")),
+              ReportField::measure(reportsTexts(s).exTotalMd(), d.totalMd, QStringLiteral("ft")),
+              ReportField::measure(reportExportTexts(s).exShoeTvd(), d.shoeTvd, QStringLiteral("ft")),
+              ReportField::measure(reportsTexts(s).exShoeMd(), d.shoeMd, QStringLiteral("ft")),
+              ReportField::measure(reportsTexts(s).exLotPressure(), d.lotPressure, QStringLiteral("psi")),
+              ReportField::measure(reportExportTexts(s).exLotMw(), d.lotMudWeight, QStringLiteral("ppg")),
+              ReportField::measure(reportsTexts(s).exFracGradient(), d.fractureGradient, QStringLiteral("psi/ft"))}));
 
   std::vector<ReportRow> keys;
   for (const auto& k : c.keyCalculationsBreakdown()) keys.push_back(cells({k.label, k.value, k.unit, k.equation}));
-  r.sections.push_back(
-      ReportSection::unitTable({reportsTexts(s).exResult(), reportsTexts(s).exValue(), reportsTexts(s).exUnit(), reportExportTexts(s).exEquation()}, keys, reportExportTexts(s).exKeyCalculations()));
+  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exResult(), reportsTexts(s).exValue(),
+                                                 reportsTexts(s).exUnit(), reportExportTexts(s).exEquation()},
+                                                keys, reportExportTexts(s).exKeyCalculations()));
 
   std::vector<ReportRow> sections;
   for (const auto& w : d.wellSections)
     sections.push_back(cells({sectionTypeLabel(s, w.type), w.od, w.id, w.length, w.tvd, w.md}));
-  r.sections.push_back(ReportSection::unitTable({killSheetReportsTexts(s).exType(), QStringLiteral("OD"), QStringLiteral("ID"),
-                                                 reportExportTexts(s).exLength() + kFt, QStringLiteral("TVD (ft)"),
-                                                 QStringLiteral("MD (ft)")},
-                                                sections, reportsTexts(s).exWellSections()));
+  r.sections.push_back(ReportSection::unitTable(
+      {killSheetReportsTexts(s).exType(), QStringLiteral("OD"), QStringLiteral("ID"),
+       reportExportTexts(s).exLength() + kFt, QStringLiteral("TVD (ft)"), QStringLiteral("MD (ft)")},
+      sections, reportsTexts(s).exWellSections()));
   std::vector<ReportRow> components;
   for (const auto& x : d.stringComponents)
     components.push_back(cells({sectionTypeLabel(s, x.type), x.od, x.id, x.length}));
-  r.sections.push_back(ReportSection::unitTable(
-      {reportsTexts(s).exComponent(), QStringLiteral("OD"), QStringLiteral("ID"), reportExportTexts(s).exLength() + kFt}, components, killSheetReportsTexts(s).exDrillString()));
+  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exComponent(), QStringLiteral("OD"),
+                                                 QStringLiteral("ID"), reportExportTexts(s).exLength() + kFt},
+                                                components, killSheetReportsTexts(s).exDrillString()));
 
   std::vector<ReportRow> pumps;
   for (const auto& p : d.mudPumps) pumps.push_back(cells({p.name, p.output, p.spm, p.pressure}));
-  r.sections.push_back(ReportSection::unitTable(
-      {reportsTexts(s).exPump(), reportExportTexts(s).exOutput() + kBblStk, QStringLiteral("SPM"), reportExportTexts(s).exPressure() + kPsi}, pumps, reportsTexts(s).exMudPumps(),
-      std::nullopt, ReportZone::pumping));
+  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exPump(), reportExportTexts(s).exOutput() + kBblStk,
+                                                 QStringLiteral("SPM"), reportExportTexts(s).exPressure() + kPsi},
+                                                pumps, reportsTexts(s).exMudPumps(), std::nullopt,
+                                                ReportZone::pumping));
 
   std::vector<ReportRow> breakdown;
   for (const auto& b : c.detailedBreakdown())
     breakdown.push_back({textCell(b.category + QStringLiteral(": ") + b.label), textCell(b.details),
                          figure(5, b.capacity), volume(b.volume), textCell(QString::number(b.strokes)),
                          textCell(n(1, b.time))});
-  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exSection(), reportExportTexts(s).exDetails(), reportsTexts(s).exCapacity() + kBblFt,
-                                                 reportsTexts(s).exVolume() + kBbl, killSheetReportsTexts(s).exStrokes(), reportsTexts(s).exTime() + QStringLiteral(" (min)")},
-                                                breakdown, reportExportTexts(s).exVolumeBreakdown(), std::nullopt, ReportZone::pumping));
+  r.sections.push_back(ReportSection::unitTable(
+      {reportsTexts(s).exSection(), reportExportTexts(s).exDetails(), reportsTexts(s).exCapacity() + kBblFt,
+       reportsTexts(s).exVolume() + kBbl, killSheetReportsTexts(s).exStrokes(),
+       reportsTexts(s).exTime() + QStringLiteral(" (min)")},
+      breakdown, reportExportTexts(s).exVolumeBreakdown(), std::nullopt, ReportZone::pumping));
   addSchedule(r, s, schedule, fcp, icp, roundTrip, toBit);
   return r;
 }

@@ -58,8 +58,11 @@ QString title(const QString& kindTitle, const QString& wellName) {
 
 std::vector<ReportField> header(const AppLocalizations& s, const QString& well, const QString& rig,
                                 const QString& country, const QString& date, const QString& remarks) {
-  const std::pair<QString, QString> items[] = {
-      {reportsTexts(s).exWell(), well}, {reportsTexts(s).exRig(), rig}, {reportsTexts(s).exCountry(), country}, {killSheetReportsTexts(s).exDate(), date}, {reportsTexts(s).exRemarks(), remarks}};
+  const std::pair<QString, QString> items[] = {{reportsTexts(s).exWell(), well},
+                                               {reportsTexts(s).exRig(), rig},
+                                               {reportsTexts(s).exCountry(), country},
+                                               {killSheetReportsTexts(s).exDate(), date},
+                                               {reportsTexts(s).exRemarks(), remarks}};
   std::vector<ReportField> out;
   for (const auto& [label, text] : items)
     if (!text.trimmed().isEmpty()) out.push_back(ReportField{label, text.trimmed(), QString(), false});
@@ -67,7 +70,8 @@ std::vector<ReportField> header(const AppLocalizations& s, const QString& well, 
 }
 
 std::vector<QString> signOff(const AppLocalizations& s) {
-  return {reportsTexts(s).exPreparedBy(), reportsTexts(s).exCheckedBy(), reportExportTexts(s).exScrTakenAt(), reportsTexts(s).exShutInTime()};
+  return {reportsTexts(s).exPreparedBy(), reportsTexts(s).exCheckedBy(), reportExportTexts(s).exScrTakenAt(),
+          reportsTexts(s).exShutInTime()};
 }
 
 std::vector<ReportField> headline(const AppLocalizations& s, double fcp, double icp, double killMudWeight, double maasp,
@@ -83,9 +87,10 @@ std::vector<ReportField> headline(const AppLocalizations& s, double fcp, double 
       ReportField::quantity(QStringLiteral("MAASP"), maasp, psi, 0, true),
       ReportField::quantity(reportsTexts(s).exMaaspAfterKill(), maaspAfterKill, psi, 0),
       // Minutes to 0.1, as the sheets and the report's own table show them.
-      ReportField{reportExportTexts(s).exStrokesToBit(), n(0, strokesToBit), stk + n(1, surfaceToBitMinutes) + min, false},
-      ReportField{reportsTexts(s).exSurfaceToSurface(), n(0, surfaceToSurfaceStrokes), stk + n(1, surfaceToSurfaceMinutes) + min,
+      ReportField{reportExportTexts(s).exStrokesToBit(), n(0, strokesToBit), stk + n(1, surfaceToBitMinutes) + min,
                   false},
+      ReportField{reportsTexts(s).exSurfaceToSurface(), n(0, surfaceToSurfaceStrokes),
+                  stk + n(1, surfaceToSurfaceMinutes) + min, false},
   };
 }
 
@@ -102,7 +107,8 @@ ReportSection results(const AppLocalizations& s, double dropPer100, double fcp, 
   };
   if (fracture) f.push_back(ReportField::quantity(reportExportTexts(s).exFracPressure(), *fracture, psi, 0));
   f.push_back(ReportField::quantity(reportExportTexts(s).exDropPer100(), dropPer100, psi, 1));
-  return ReportSection::fieldSection(reportExportTexts(s).exKillResults(), std::move(f), SectionRole::outputs, ReportZone::data);
+  return ReportSection::fieldSection(reportExportTexts(s).exKillResults(), std::move(f), SectionRole::outputs,
+                                     ReportZone::data);
 }
 
 ReportRow interval(const QString& label, double volume, double strokes, double minutes) {
@@ -110,15 +116,17 @@ ReportRow interval(const QString& label, double volume, double strokes, double m
 }
 
 std::vector<QString> intervalHeaders(const AppLocalizations& s) {
-  return {reportsTexts(s).exInterval(), reportsTexts(s).exVolume() + QStringLiteral(" (bbl)"), killSheetReportsTexts(s).exStrokes(), reportsTexts(s).exTime() + QStringLiteral(" (min)")};
+  return {reportsTexts(s).exInterval(), reportsTexts(s).exVolume() + QStringLiteral(" (bbl)"),
+          killSheetReportsTexts(s).exStrokes(), reportsTexts(s).exTime() + QStringLiteral(" (min)")};
 }
 
 ReportSection scheduleTable(const AppLocalizations& s, const StepSchedule& rows) {
   std::vector<ReportRow> out;
   out.reserve(static_cast<size_t>(rows.size()));
   for (const StepRow& r : rows) out.push_back({textCell(n(0, r.strokes)), figure(0, r.pressure)});
-  return ReportSection::unitTable({killSheetReportsTexts(s).exStrokes(), reportsTexts(s).exDpPressure() + QStringLiteral(" (psi)")}, out, reportExportTexts(s).exStepDown(),
-                                  reportsTexts(s).exActual(), ReportZone::pumping);
+  return ReportSection::unitTable(
+      {killSheetReportsTexts(s).exStrokes(), reportsTexts(s).exDpPressure() + QStringLiteral(" (psi)")}, out,
+      reportExportTexts(s).exStepDown(), reportsTexts(s).exActual(), ReportZone::pumping);
 }
 
 ReportChart scheduleChart(const AppLocalizations& s, const StepSchedule& rows, double fcp, double icp,

@@ -91,14 +91,15 @@ Json AdvancedHoleSection::toJson() const {
 std::optional<AdvancedHoleSection> AdvancedHoleSection::fromJson(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   AdvancedHoleSection h;
-  if (!h.readHole(j) || !optText(j, "fluidCap", h.fluidCap) || !text(j, "remarks", h.remarks))
-    return std::nullopt;
+  if (!h.readHole(j) || !optText(j, "fluidCap", h.fluidCap) || !text(j, "remarks", h.remarks)) return std::nullopt;
   return h;
 }
 
 // ---- annular
 
-bool AdvancedAnnularSection::isOpenHoleRow() const { return inOpenHole ? *inOpenHole : killmath::conduitIsOpenHole(itemType); }
+bool AdvancedAnnularSection::isOpenHoleRow() const {
+  return inOpenHole ? *inOpenHole : killmath::conduitIsOpenHole(itemType);
+}
 
 Json AdvancedAnnularSection::toJson() const {
   Json j = Json::object();

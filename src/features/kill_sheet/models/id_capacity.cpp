@@ -7,7 +7,9 @@
 #include <cmath>
 
 QString IdCapacityCoupled::capacityFromId(double id) { return killmath::fixed(id * id / kPipeConstant, 5); }
-QString IdCapacityCoupled::idFromCapacity(double capacity) { return killmath::fixed(std::sqrt(capacity * kPipeConstant), 3); }
+QString IdCapacityCoupled::idFromCapacity(double capacity) {
+  return killmath::fixed(std::sqrt(capacity * kPipeConstant), 3);
+}
 
 void IdCapacityCoupled::typeId(const QString& text) {
   id = text;

@@ -8,13 +8,17 @@
 
 using docread::text;
 
-QString killSheetTypeName(KillSheetType t) { return t == KillSheetType::subsea ? QStringLiteral("subsea") : QStringLiteral("surface"); }
+QString killSheetTypeName(KillSheetType t) {
+  return t == KillSheetType::subsea ? QStringLiteral("subsea") : QStringLiteral("surface");
+}
 QString killSheetTypeText(KillSheetType t) { return QStringLiteral("KillSheetType.") + killSheetTypeName(t); }
 
 // ---- section
 
 double KillSheetWellSectionModel::tvdValue() const { return parseOilfieldNum(tvd, UnitKind::length); }
-double KillSheetWellSectionModel::boreDiameter() const { return parseOilfieldNum(type == QLatin1String("Casing") ? id : od, UnitKind::size); }
+double KillSheetWellSectionModel::boreDiameter() const {
+  return parseOilfieldNum(type == QLatin1String("Casing") ? id : od, UnitKind::size);
+}
 
 double KillSheetWellSectionModel::capacityPerFt() const {
   if (customCapacity) return *customCapacity;
@@ -29,7 +33,9 @@ double KillSheetWellSectionModel::displacementPerFt() const {
   return (o * o - i * i) / kPipeConstant;
 }
 
-double KillSheetWellSectionModel::volume() const { return capacityPerFt() * parseOilfieldNum(length, UnitKind::length); }
+double KillSheetWellSectionModel::volume() const {
+  return capacityPerFt() * parseOilfieldNum(length, UnitKind::length);
+}
 
 QString KillSheetWellSectionModel::describe() const {
   const auto b = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
@@ -117,13 +123,19 @@ struct DocText {
   const char* key;
   QString KillSheetData::*field;
 };
-const DocText kTexts[] = {{"remarks", &KillSheetData::remarks},           {"sidpp", &KillSheetData::sidpp},
-                          {"sicp", &KillSheetData::sicp},                 {"pitGain", &KillSheetData::pitGain},
-                          {"timeOfShutIn", &KillSheetData::timeOfShutIn}, {"totalTvd", &KillSheetData::totalTvd},
-                          {"totalMd", &KillSheetData::totalMd},           {"shoeMd", &KillSheetData::shoeMd},
+const DocText kTexts[] = {{"remarks", &KillSheetData::remarks},
+                          {"sidpp", &KillSheetData::sidpp},
+                          {"sicp", &KillSheetData::sicp},
+                          {"pitGain", &KillSheetData::pitGain},
+                          {"timeOfShutIn", &KillSheetData::timeOfShutIn},
+                          {"totalTvd", &KillSheetData::totalTvd},
+                          {"totalMd", &KillSheetData::totalMd},
+                          {"shoeMd", &KillSheetData::shoeMd},
                           {"currentMudWeight", &KillSheetData::currentMudWeight},
-                          {"lotPressure", &KillSheetData::lotPressure},   {"lotMudWeight", &KillSheetData::lotMudWeight},
-                          {"shoeTvd", &KillSheetData::shoeTvd},           {"fractureGradient", &KillSheetData::fractureGradient}};
+                          {"lotPressure", &KillSheetData::lotPressure},
+                          {"lotMudWeight", &KillSheetData::lotMudWeight},
+                          {"shoeTvd", &KillSheetData::shoeTvd},
+                          {"fractureGradient", &KillSheetData::fractureGradient}};
 }  // namespace
 
 Json KillSheetData::toJson() const {

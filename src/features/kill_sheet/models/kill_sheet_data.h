@@ -48,7 +48,8 @@ struct KillSheetMudPumpModel : MudPumpFields {
   const KillSheetScrReading* selectedReading() const;
   double effectiveSpm() const;
   double effectivePressure() const;
-  KillSheetMudPumpModel copyWith(std::optional<int> selected, std::optional<QList<KillSheetScrReading>> readings = {}) const;
+  KillSheetMudPumpModel copyWith(std::optional<int> selected,
+                                 std::optional<QList<KillSheetScrReading>> readings = {}) const;
   Json toJson() const;
   static std::optional<KillSheetMudPumpModel> fromJson(const Json& j);
   bool operator==(const KillSheetMudPumpModel& o) const = default;

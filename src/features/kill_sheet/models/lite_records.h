@@ -42,8 +42,8 @@ struct LiteMudPump {
 
 struct LiteSheetState {
   QString wellName, remarks, rigName, country, date, currentMudWeight;
-  QList<LiteCasingSection> casings;  // newest first
-  QList<LiteHoleSection> holes;      // newest first
+  QList<LiteCasingSection> casings;            // newest first
+  QList<LiteHoleSection> holes;                // newest first
   QList<LiteDrillStringSection> drillStrings;  // surface first
   QList<LiteMudPump> mudPumps;
   QList<LiteAnnularSection> annulars;

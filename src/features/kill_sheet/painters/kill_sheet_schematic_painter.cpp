@@ -13,8 +13,8 @@ namespace {
 using paintblocks::fillUpright;
 using paintblocks::outlineUpright;
 
-constexpr double kLargest = 1e15;     // ft or in; keeps sums of many texts finite
-constexpr double kCoordLimit = 1e6;   // px; far outside any canvas, inside the raster engine's range
+constexpr double kLargest = 1e15;    // ft or in; keeps sums of many texts finite
+constexpr double kCoordLimit = 1e6;  // px; far outside any canvas, inside the raster engine's range
 
 double clampCoord(double v) { return std::clamp(v, -kCoordLimit, kCoordLimit); }
 // Stored-unit texts; one kept as typed with a mark of its own kind ("1524 m") is converted.
@@ -45,7 +45,8 @@ void drawText(QPainter& p, const QString& text, double x, double y, bool bold = 
 
 // Many short lines in small groups, for the reason given in paint_blocks.h.
 void drawLinesInBands(QPainter& p, const QList<QLineF>& lines) {
-  for (qsizetype i = 0; i < lines.size(); i += 12) p.drawLines(lines.constData() + i, int(std::min<qsizetype>(12, lines.size() - i)));
+  for (qsizetype i = 0; i < lines.size(); i += 12)
+    p.drawLines(lines.constData() + i, int(std::min<qsizetype>(12, lines.size() - i)));
 }
 
 // The first step index k >= 0 with top + k * step at or below `from`.
@@ -149,7 +150,8 @@ void KillSheetSchematicPainter::paint(QPainter& p, QSizeF size) const {
   // The string, over the sections.
   double s = 0;
   for (const KillSheetStringComponentModel& comp : components_) {
-    const double L = num(comp.length, UnitKind::length), od = num(comp.od, UnitKind::size), id = num(comp.id, UnitKind::size);
+    const double L = num(comp.length, UnitKind::length), od = num(comp.od, UnitKind::size),
+                 id = num(comp.id, UnitKind::size);
     if (!(L > 0)) continue;
     const double top = 20 + s * b, bottomY = 20 + (s + L) * b;
     const double left = clampCoord(c - od / 2 * a), right = clampCoord(c + od / 2 * a);
@@ -157,7 +159,9 @@ void KillSheetSchematicPainter::paint(QPainter& p, QSizeF size) const {
     const bool heavy = comp.type.contains(QLatin1String("Collar")) || comp.type.contains(QLatin1String("Heavy"));
     fillUpright(p, rect, heavy ? kCollar : kPipe);
     if (id > 0 && id < od)
-      fillUpright(p, QRectF(QPointF(clampCoord(c - id / 2 * a), clampCoord(top)), QPointF(clampCoord(c + id / 2 * a), clampCoord(bottomY))),
+      fillUpright(p,
+                  QRectF(QPointF(clampCoord(c - id / 2 * a), clampCoord(top)),
+                         QPointF(clampCoord(c + id / 2 * a), clampCoord(bottomY))),
                   kBore);
     if (!heavy) {
       p.setPen(QPen(kBore, 0));

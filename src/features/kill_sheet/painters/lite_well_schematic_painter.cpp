@@ -16,9 +16,9 @@
 
 namespace {
 
+using paintblocks::fillPathInBands;
 using paintblocks::fillUpright;
 using paintblocks::outlineUpright;
-using paintblocks::fillPathInBands;
 
 // Larger texts are kept at this size: no well is that deep or wide, and sums of thirty of
 // them stay finite.
@@ -102,7 +102,8 @@ void drawRightLabel(QPainter& p, const QString& text, QPointF topLeft, const QCo
   p.setFont(font(11, isBold ? QFont::Bold : QFont::Normal));
   p.setPen(colour);
   // Hung from its top-left corner, so the box needs no measuring first.
-  p.drawText(QRectF(clampCoord(topLeft.x()), clampCoord(topLeft.y()), 200, 4000), Qt::AlignLeft | Qt::TextWordWrap, text);
+  p.drawText(QRectF(clampCoord(topLeft.x()), clampCoord(topLeft.y()), 200, 4000), Qt::AlignLeft | Qt::TextWordWrap,
+             text);
 }
 
 QRectF span(double left, double top, double right, double bottom) {
@@ -155,7 +156,8 @@ double liteParseDimension(const QString& text) {
   // Arabic-Indic digits are read as the number reader reads them, in the fractions too.
   const QString t = NumberParser::normalizeDigits(text).trimmed();
   if (t.isEmpty()) return 0;
-  static const QRegularExpression mixed(QStringLiteral(R"(^([0-9]+)\s+([0-9]+(?:\.[0-9]+)?)\s*\/\s*([0-9]+(?:\.[0-9]+)?)$)"));
+  static const QRegularExpression mixed(
+      QStringLiteral(R"(^([0-9]+)\s+([0-9]+(?:\.[0-9]+)?)\s*\/\s*([0-9]+(?:\.[0-9]+)?)$)"));
   static const QRegularExpression simple(QStringLiteral(R"(^([0-9]+(?:\.[0-9]+)?)\s*\/\s*([0-9]+(?:\.[0-9]+)?)$)"));
   double v = 0;
   if (const auto m = mixed.match(t); m.hasMatch()) {
@@ -186,7 +188,10 @@ double LiteWellSchematicPainter::tickStep(double maxDepth) {
 
 LiteWellSchematicPainter::LiteWellSchematicPainter(QList<LiteCasingSection> casings, QList<LiteHoleSection> holes,
                                                    QList<LiteDrillStringSection> drillStrings, bool detailed)
-    : casings_(std::move(casings)), holes_(std::move(holes)), drillStrings_(std::move(drillStrings)), detailed_(detailed) {}
+    : casings_(std::move(casings)),
+      holes_(std::move(holes)),
+      drillStrings_(std::move(drillStrings)),
+      detailed_(detailed) {}
 
 LiteSchematicLayout LiteWellSchematicPainter::layout(QSizeF size) const {
   LiteSchematicLayout l;
@@ -266,7 +271,8 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
   for (qsizetype k = 0; k < sorted.size(); ++k) {
     const LiteCasingSection& c = sorted[k];
     const double s = casingSize(c), S = dim(c.shoeMd);
-    const double T = k > 0 && c.itemType.contains(QLatin1String("liner"), Qt::CaseInsensitive) ? dim(sorted[k - 1].shoeMd) : 0.0;
+    const double T =
+        k > 0 && c.itemType.contains(QLatin1String("liner"), Qt::CaseInsensitive) ? dim(sorted[k - 1].shoeMd) : 0.0;
     const double rp = s * e / 2, ro = 1.25 * s * e / 2, t = 0.1 * s * e;
     const double yt = y(T), ys = y(S);
 
@@ -301,12 +307,13 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
   // Open-hole marks and total depth.
   for (const LiteHoleSection& h : holes_) {
     const double md = dim(h.wellMd), x = x0 + dim(h.holeSize) * e / 2;
-    drawRightLabel(p,
-                   QStringLiteral("OH ") + h.holeSize + QLatin1Char('"') + QStringLiteral(" @ ") + h.wellMd + QLatin1Char('\''),
-                   QPointF(x + 10, y(md)), kHoleLabel);
+    drawRightLabel(
+        p, QStringLiteral("OH ") + h.holeSize + QLatin1Char('"') + QStringLiteral(" @ ") + h.wellMd + QLatin1Char('\''),
+        QPointF(x + 10, y(md)), kHoleLabel);
     if (md >= l.maxDepth - 1) {
       drawDashedLine(p, clampCoord(y(md)), W, clampCoord(x));
-      drawRightLabel(p, QStringLiteral("TD: ") + h.wellMd + QLatin1Char('\''), QPointF(x + 10, y(md) + 15), Qt::black, true);
+      drawRightLabel(p, QStringLiteral("TD: ") + h.wellMd + QLatin1Char('\''), QPointF(x + 10, y(md) + 15), Qt::black,
+                     true);
     }
   }
 
@@ -323,8 +330,7 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
       colours = {argb(0xFF263238), argb(0xFF263238), argb(0xFF263238)};
     else if (type.contains(QLatin1String("hwdp")) || type.contains(QLatin1String("heavy")))
       colours = {argb(0xFF263238), argb(0xFF78909C), argb(0xFF263238)};
-    else
-      colours = {argb(0xFFBDBDBD), argb(0xFFF5F5F5), argb(0xFFBDBDBD)};
+    else colours = {argb(0xFFBDBDBD), argb(0xFFF5F5F5), argb(0xFFBDBDBD)};
     body.setColorAt(0, colours[0]);
     body.setColorAt(0.5, colours[1]);
     body.setColorAt(1, colours[2]);
@@ -339,7 +345,8 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
     }
     QString label = s.itemType + QLatin1Char(' ') + s.od + QLatin1Char('"');
     if (detailed_ && s.id)
-      label += QStringLiteral("\nID: ") + *s.id + QLatin1Char('"') + QStringLiteral(" Len: ") + s.length + QLatin1Char('\'');
+      label +=
+          QStringLiteral("\nID: ") + *s.id + QLatin1Char('"') + QStringLiteral(" Len: ") + s.length + QLatin1Char('\'');
     drawLeftLabel(p, label, QPointF(x0 - r - 8, (yt + yb) / 2));
     g += L;
   }
@@ -366,8 +373,8 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
     for (const double x : {x0 - b / 4, x0, x0 + b / 4}) {
       p.setPen(Qt::NoPen);
       p.setBrush(argb(0xFF616161));
-      p.drawPolygon(QPolygonF({QPointF(x - h / 2, yc + 2), QPointF(x + h / 2, yc + 2), QPointF(x + 0.4 * h, yc + 0.9 * hb),
-                               QPointF(x - 0.4 * h, yc + 0.9 * hb)}));
+      p.drawPolygon(QPolygonF({QPointF(x - h / 2, yc + 2), QPointF(x + h / 2, yc + 2),
+                               QPointF(x + 0.4 * h, yc + 0.9 * hb), QPointF(x - 0.4 * h, yc + 0.9 * hb)}));
       for (int j = 0; j < 4; ++j) {
         const double cy = yc + 5 + 0.8 * hb * j / 4;
         p.setBrush(argb(0xDD000000));
@@ -385,7 +392,8 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
   const int ticks = l.tickCount();
   const double gutter = 27;
   QFont f = font(10, QFont::Normal);
-  const double widest = QFontMetricsF(f).horizontalAdvance(QString::number(std::max(0, ticks - 1) * l.tickStep, 'f', 0));
+  const double widest =
+      QFontMetricsF(f).horizontalAdvance(QString::number(std::max(0, ticks - 1) * l.tickStep, 'f', 0));
   if (widest > gutter) f = font(std::max(6.0, std::floor(10 * gutter / widest)), QFont::Normal);
   p.setFont(f);
   const QFontMetricsF fm(f);

@@ -29,8 +29,8 @@ struct LiteSchematicLayout {
   double depthScale = 0;     // px per ft
   double tickStep = 1000;    // ft between depth-axis ticks
   QList<LiteBoreInterval> bore;
-  double stringBottom = 0;   // ft; 0 when no string section is drawn
-  double bitWidth = 0;       // px; 0 when no bit is drawn
+  double stringBottom = 0;  // ft; 0 when no string section is drawn
+  double bitWidth = 0;      // px; 0 when no bit is drawn
 
   double y(double depth) const { return 40 + depth * depthScale; }
   int tickCount() const;

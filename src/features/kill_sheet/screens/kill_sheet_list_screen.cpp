@@ -108,9 +108,15 @@ void KillSheetListScreen::rebuild() {
     QString title, subtitle;
     const char* route;
   } entries[] = {
-      {"kill_sheet_list_advanced", cs.primary, KillIcon::engineering, killSheetsTexts(l).ksAdvancedKill(), {}, kAdvancedRoute},
+      {"kill_sheet_list_advanced",
+       cs.primary,
+       KillIcon::engineering,
+       killSheetsTexts(l).ksAdvancedKill(),
+       {},
+       kAdvancedRoute},
       {"kill_sheet_list_lite", cs.secondary, KillIcon::lightning, killSheetsTexts(l).ksLiteTitle(), {}, kLiteRoute},
-      {"kill_sheet_list_surface", third, KillIcon::water, killSheetsTexts(l).ksSubsea(), killSheetsTexts(l).ksComingSoon(), kSurfaceRoute},
+      {"kill_sheet_list_surface", third, KillIcon::water, killSheetsTexts(l).ksSubsea(),
+       killSheetsTexts(l).ksComingSoon(), kSurfaceRoute},
   };
   for (const Entry& e : entries) {
     HubButton* b = themedHubButton(cs, e.color, killIcon(e.icon, e.color, 28), e.title, go(e.route), e.subtitle);

@@ -131,7 +131,9 @@ void LiteSchematicPage::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
 }
 
-void LiteSchematicPage::retranslate() { title_->setText(killSheetsTexts(l10n::stringsFor(this)).ksWellboreSchematic()); }
+void LiteSchematicPage::retranslate() {
+  title_->setText(killSheetsTexts(l10n::stringsFor(this)).ksWellboreSchematic());
+}
 
 void showLiteSchematicPage(QWidget* from, LiteKillSheetController* controller) {
   Navigator* nav = from ? Navigator::of(from) : nullptr;

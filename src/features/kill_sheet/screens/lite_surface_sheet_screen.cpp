@@ -95,7 +95,8 @@ QFrame* sectionCard(QWidget* parent, KillIcon icon, const QString& title, const 
   head->setSpacing(8);
   auto* ic = new QLabel(card);
   ic->setPixmap(killIcon(icon, cs().primary, 22).pixmap(22, 22));
-  auto* t = label(title, card, QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(cs().primary.name()));
+  auto* t =
+      label(title, card, QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(cs().primary.name()));
   t->setObjectName(QStringLiteral("title"));
   head->addWidget(ic, 0, Qt::AlignTop);
   head->addWidget(t, 1);
@@ -147,8 +148,10 @@ QWidget* noteBox(const QString& text, QWidget* parent) {
                          .arg(css(AppColorScheme::accentContainer(cs(), AppAccent::amber))));
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(10, 6, 10, 6);
-  h->addWidget(label(text, box, QStringLiteral("font-size: 12px; color: %1;")
-                                    .arg(AppColorScheme::onAccentContainer(cs(), AppAccent::amber).name())), 1);
+  h->addWidget(label(text, box,
+                     QStringLiteral("font-size: 12px; color: %1;")
+                         .arg(AppColorScheme::onAccentContainer(cs(), AppAccent::amber).name())),
+               1);
   return box;
 }
 
@@ -168,11 +171,10 @@ struct Page {
 };
 
 // One entry field; mandatory fields carry the error colour on label and border.
-FractionalAwareTextField* field(QWidget* parent, const QString& name, const QString& text,
-                                std::optional<UnitKind> kind, const QString& initial,
-                                std::function<void(const QString&)> onChanged, bool mandatory = true,
-                                bool fractions = false, bool numeric = true, std::optional<QColor> background = {},
-                                const QString& helper = {}) {
+FractionalAwareTextField* field(QWidget* parent, const QString& name, const QString& text, std::optional<UnitKind> kind,
+                                const QString& initial, std::function<void(const QString&)> onChanged,
+                                bool mandatory = true, bool fractions = false, bool numeric = true,
+                                std::optional<QColor> background = {}, const QString& helper = {}) {
   FractionFieldOptions o;
   o.label = kind ? UnitText::relabel(text, *kind) : text;
   o.kind = kind;
@@ -261,7 +263,8 @@ QWidget* valueRow(const Page& p, QWidget* parent, const ValueSpec& spec, QLabel*
   h->addWidget(shown, 0);
   v->addLayout(h);
   if (spec.unknown && spec.showWhy) {
-    auto* why = label(*spec.unknown == QLatin1String("lot_pressure") ? killSheetsTexts(p.l).ksNeedsLotPressure() : killSheetsTexts(p.l).ksNeedsShoeTestMw(),
+    auto* why = label(*spec.unknown == QLatin1String("lot_pressure") ? killSheetsTexts(p.l).ksNeedsLotPressure()
+                                                                     : killSheetsTexts(p.l).ksNeedsShoeTestMw(),
                       row, QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
     why->setObjectName(QStringLiteral("ks_unknown_why"));
     v->addWidget(why);
@@ -313,7 +316,8 @@ QWidget* totalsBox(const Page& p, QWidget* parent, const QString& name, const QS
   const struct {
     const char* key;
     QString value, caption;
-  } cells[] = {{"volume", std::isnan(volume) ? kDash : UnitText::volume(shownFinite(volume)), killSheetsTexts(p.l).ksTotalVolume()},
+  } cells[] = {{"volume", std::isnan(volume) ? kDash : UnitText::volume(shownFinite(volume)),
+                killSheetsTexts(p.l).ksTotalVolume()},
                {"strokes", strokesText(strokes), killSheetsTexts(p.l).ksTotalStrokes()},
                {"time", minutesText(minutes), killSheetsTexts(p.l).ksTotalTime()}};
   for (const auto& cell : cells) {
@@ -339,9 +343,10 @@ QWidget* totalsBox(const Page& p, QWidget* parent, const QString& name, const QS
 
 // Gives a totals box built by totalsBox its new figures.
 void showTotals(QWidget* box, double volume, double strokes, double minutes) {
-  const std::pair<const char*, QString> cells[] = {{"volume", std::isnan(volume) ? kDash : UnitText::volume(shownFinite(volume))},
-                                                   {"strokes", strokesText(strokes)},
-                                                   {"time", minutesText(minutes)}};
+  const std::pair<const char*, QString> cells[] = {
+      {"volume", std::isnan(volume) ? kDash : UnitText::volume(shownFinite(volume))},
+      {"strokes", strokesText(strokes)},
+      {"time", minutesText(minutes)}};
   for (const auto& [key, text] : cells)
     if (auto* value = box->findChild<QLabel*>(QString::fromLatin1(key))) value->setText(text);
 }
@@ -539,11 +544,16 @@ struct LiteSurfaceSheetScreen::KeptCards {
 
   template <typename F>
   void eachCard(F&& f) const {
-    for (const auto& k : casings) if (k.card) f(k.card.data());
-    for (const auto& k : holes) if (k.card) f(k.card.data());
-    for (const auto& k : pumpCards) if (k.card) f(k.card.data());
-    for (const auto& k : stringCards) if (k.card) f(k.card.data());
-    for (const auto& k : annulars) if (k.card) f(k.card.data());
+    for (const auto& k : casings)
+      if (k.card) f(k.card.data());
+    for (const auto& k : holes)
+      if (k.card) f(k.card.data());
+    for (const auto& k : pumpCards)
+      if (k.card) f(k.card.data());
+    for (const auto& k : stringCards)
+      if (k.card) f(k.card.data());
+    for (const auto& k : annulars)
+      if (k.card) f(k.card.data());
   }
   bool holds(const QWidget* w) const {
     bool in = false;
@@ -699,8 +709,10 @@ void LiteSurfaceSheetScreen::markFields() {
       case Field::casingShoeTvd: add(QStringLiteral("lite_casing_%1_shoeTvd").arg(n), i.problem); break;
       case Field::casingShoeMd: add(QStringLiteral("lite_casing_%1_shoeMd").arg(n), i.problem); break;
       case Field::casingDiameter: {
-        const bool byId = i.index < s.casings.size() && s.casings[i.index].id && !quantity::isBlank(*s.casings[i.index].id);
-        add(QStringLiteral("lite_casing_%1_%2").arg(n, byId ? QStringLiteral("id") : QStringLiteral("shoeSize")), i.problem);
+        const bool byId =
+            i.index < s.casings.size() && s.casings[i.index].id && !quantity::isBlank(*s.casings[i.index].id);
+        add(QStringLiteral("lite_casing_%1_%2").arg(n, byId ? QStringLiteral("id") : QStringLiteral("shoeSize")),
+            i.problem);
         break;
       }
       case Field::holeSize: add(QStringLiteral("lite_hole_%1_holeSize").arg(n), i.problem); break;
@@ -782,8 +794,14 @@ struct LiteSurfaceSheetScreen::PageBuild {
 QWidget* LiteSurfaceSheetScreen::buildPage() {
   LiteKillSheetController& c = *c_;
   const LiteCalculations calc = c.calc();
-  PageBuild b{l10n::stringsFor(this), c, c.values(), calc, calc.gaps(), Page{l10n::stringsFor(this), c, this},
-              QPointer<LiteSurfaceSheetScreen>(this), *kept_};
+  PageBuild b{l10n::stringsFor(this),
+              c,
+              c.values(),
+              calc,
+              calc.gaps(),
+              Page{l10n::stringsFor(this), c, this},
+              QPointer<LiteSurfaceSheetScreen>(this),
+              *kept_};
   buildFrame(b);
   buildNotes(b);
   buildWellData(b);
@@ -810,8 +828,9 @@ void LiteSurfaceSheetScreen::buildFrame(PageBuild& b) {
                               b.kept.annulus.data()};
     b.kept.eachCard([&keep](QFrame* card) { keep.insert(card); });
     if (resultsShown_)
-      for (const QWidget* w : {static_cast<QWidget*>(b.kept.results.data()), static_cast<QWidget*>(b.kept.stepDown.data()),
-                               b.kept.breakdown.data(), static_cast<QWidget*>(b.kept.schematic.data())})
+      for (const QWidget* w :
+           {static_cast<QWidget*>(b.kept.results.data()), static_cast<QWidget*>(b.kept.stepDown.data()),
+            b.kept.breakdown.data(), static_cast<QWidget*>(b.kept.schematic.data())})
         if (w) keep.insert(w);
     for (QFrame* frame : {b.kept.annulus.data(), b.kept.strings.data(), b.kept.pumps.data(), b.kept.well.data()})
       if (frame) stripBeyond(frame, 2, keep);
@@ -840,7 +859,9 @@ void LiteSurfaceSheetScreen::buildNotes(PageBuild& b) {
     auto* ic = new QLabel(note);
     ic->setPixmap(killIcon(KillIcon::info, accent(AppAccent::blue), 20).pixmap(20, 20));
     h->addWidget(ic);
-    h->addWidget(label(killTripSetupTexts(b.l).ksMandatoryNote(), note, QStringLiteral("font-weight: 700; color: %1;").arg(cs().onSurface.name())), 1);
+    h->addWidget(label(killTripSetupTexts(b.l).ksMandatoryNote(), note,
+                       QStringLiteral("font-weight: 700; color: %1;").arg(cs().onSurface.name())),
+                 1);
     b.v->addWidget(note);
   }
   // 2. The units in which the open sheet was made, when they differ from the user's.
@@ -855,7 +876,8 @@ void LiteSurfaceSheetScreen::buildWellData(PageBuild& b) {
   QPointer<LiteSurfaceSheetScreen> self(this);
   // 3. Well data, holding everything else.
   b.well = PageBuild::held(b.kept.well, [&] {
-    return sectionCard(b.column, KillIcon::clipboard, killSheetsTexts(b.l).ksWellData(), QStringLiteral("lite_well_data"));
+    return sectionCard(b.column, KillIcon::clipboard, killSheetsTexts(b.l).ksWellData(),
+                       QStringLiteral("lite_well_data"));
   });
   b.w = body(b.well);
   b.v->addWidget(b.well);
@@ -876,16 +898,17 @@ void LiteSurfaceSheetScreen::buildWellData(PageBuild& b) {
   }
   b.w->addSpacing(4);
   b.w->addWidget(heading(killSheetsTexts(b.l).ksMudData(), b.well));
-  b.w->addWidget(field(b.well, QStringLiteral("lite_field_currentMudWeight"), killSheetsTexts(b.l).ksCurrentMw(), UnitKind::mudWeight,
-                     b.s.currentMudWeight, [self](const QString& t) {
-                       if (self && self->c_) self->c_->values().currentMudWeight = t;
-                     }));
+  b.w->addWidget(field(b.well, QStringLiteral("lite_field_currentMudWeight"), killSheetsTexts(b.l).ksCurrentMw(),
+                       UnitKind::mudWeight, b.s.currentMudWeight, [self](const QString& t) {
+                         if (self && self->c_) self->c_->values().currentMudWeight = t;
+                       }));
 }
 
 void LiteSurfaceSheetScreen::buildFormationStrength(PageBuild& b) {
   QPointer<LiteSurfaceSheetScreen> self(this);
   // Formation strength.
-  QFrame* fs = sectionCard(b.well, KillIcon::landscape, killSheetsTexts(b.l).ksFormationStrength(), QStringLiteral("lite_formation"));
+  QFrame* fs = sectionCard(b.well, KillIcon::landscape, killSheetsTexts(b.l).ksFormationStrength(),
+                           QStringLiteral("lite_formation"));
   QVBoxLayout* f = body(fs);
   auto write = [self](QString LiteSheetState::*member) {
     return [self, member](const QString& t) {
@@ -894,26 +917,31 @@ void LiteSurfaceSheetScreen::buildFormationStrength(PageBuild& b) {
       self->c_->calculateAnnularSections();
     };
   };
-  f->addWidget(field(fs, QStringLiteral("lite_field_lotPressure"), killSheetsTexts(b.l).ksSurfaceLot(), UnitKind::pressure, b.s.lotPressure,
-                     write(&LiteSheetState::lotPressure)));
-  f->addWidget(field(fs, QStringLiteral("lite_field_shoeTestMw"), killSheetsTexts(b.l).ksShoeTestMw(), UnitKind::mudWeight, b.s.shoeTestMw,
-                     write(&LiteSheetState::shoeTestMw)));
+  f->addWidget(field(fs, QStringLiteral("lite_field_lotPressure"), killSheetsTexts(b.l).ksSurfaceLot(),
+                     UnitKind::pressure, b.s.lotPressure, write(&LiteSheetState::lotPressure)));
+  f->addWidget(field(fs, QStringLiteral("lite_field_shoeTestMw"), killSheetsTexts(b.l).ksShoeTestMw(),
+                     UnitKind::mudWeight, b.s.shoeTestMw, write(&LiteSheetState::shoeTestMw)));
   auto* orLine = label(killSheetsTexts(b.l).ksOr(), fs, QStringLiteral("color: %1;").arg(muted().name()));
   orLine->setAlignment(Qt::AlignCenter);
   f->addWidget(orLine);
-  f->addWidget(field(fs, QStringLiteral("lite_field_fracGradient"), killSheetsTexts(b.l).ksFracGradient(), UnitKind::gradient,
-                     b.s.formationFractureGradientInput, write(&LiteSheetState::formationFractureGradientInput)));
+  f->addWidget(field(fs, QStringLiteral("lite_field_fracGradient"), killSheetsTexts(b.l).ksFracGradient(),
+                     UnitKind::gradient, b.s.formationFractureGradientInput,
+                     write(&LiteSheetState::formationFractureGradientInput)));
   f->addWidget(divider(fs));
   const auto gap = b.calc.formationStrengthGap();
   const bool shoeKnown = !b.gaps.shoe || b.calc.maxAllowableMudWeight() > 0;
-  f->addWidget(valueRow(b.p, fs, ValueSpec{QStringLiteral("lite_fs_maxMw"), killSheetsTexts(b.l).ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
-                                         b.calc.maxAllowableMudWeight(), false, shoeKnown, gap, !shoeKnown}));
-  f->addWidget(valueRow(b.p, fs, ValueSpec{QStringLiteral("lite_fs_maasp"), killSheetsTexts(b.l).ksMaasp(), QStringLiteral("psi"), 0,
-                                         b.calc.maasp(), false, false, gap, b.gaps.shoe}));
+  f->addWidget(
+      valueRow(b.p, fs,
+               ValueSpec{QStringLiteral("lite_fs_maxMw"), killSheetsTexts(b.l).ksMaxAllowableMw(),
+                         QStringLiteral("ppg"), 1, b.calc.maxAllowableMudWeight(), false, shoeKnown, gap, !shoeKnown}));
+  f->addWidget(valueRow(b.p, fs,
+                        ValueSpec{QStringLiteral("lite_fs_maasp"), killSheetsTexts(b.l).ksMaasp(),
+                                  QStringLiteral("psi"), 0, b.calc.maasp(), false, false, gap, b.gaps.shoe}));
   if (!b.s.lotPressure.isEmpty() && !b.s.shoeTestMw.isEmpty())
-    f->addWidget(valueRow(b.p, fs, ValueSpec{QStringLiteral("lite_fs_fracPressure"), killSheetsTexts(b.l).ksCalcFracPressure(),
-                                           QStringLiteral("psi"), 0, b.calc.calculatedFracturePressure(), false, false, gap,
-                                           b.gaps.shoe}));
+    f->addWidget(valueRow(
+        b.p, fs,
+        ValueSpec{QStringLiteral("lite_fs_fracPressure"), killSheetsTexts(b.l).ksCalcFracPressure(),
+                  QStringLiteral("psi"), 0, b.calc.calculatedFracturePressure(), false, false, gap, b.gaps.shoe}));
   b.w->addWidget(fs);
 }
 
@@ -921,16 +949,19 @@ void LiteSurfaceSheetScreen::buildCasings(PageBuild& b) {
   QPointer<LiteSurfaceSheetScreen> self(this);
   const auto recompute = b.recompute();
   // 4. Casings.
-  b.header(killTripSetupTexts(b.l).ksCasingShoe(), QStringLiteral("lite_add_casing"), AppAccent::blue,
-         [self] { if (self) startDetached(self->showAddCasingDialog(), QStringLiteral("Kill sheets")); });
-  if (b.s.casings.isEmpty()) b.w->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoCasings(), QStringLiteral("lite_no_casings"), b.well));
+  b.header(killTripSetupTexts(b.l).ksCasingShoe(), QStringLiteral("lite_add_casing"), AppAccent::blue, [self] {
+    if (self) startDetached(self->showAddCasingDialog(), QStringLiteral("Kill sheets"));
+  });
+  if (b.s.casings.isEmpty())
+    b.w->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoCasings(), QStringLiteral("lite_no_casings"), b.well));
   for (int i = 0; i < b.s.casings.size(); ++i) {
     if (reuse(b.kept.casings, i, b.s.casings.size(), b.well, b.w)) continue;
     const LiteCasingSection& item = b.s.casings[i];
     const QColor tint = accent(AppAccent::blue);
     QFrame* card = itemCard(b.well, QStringLiteral("lite_casing_%1").arg(i), tint,
-                            cardTitle(numbered(item.itemType, b.s.casings.size(), i), tint),
-                            [self, i] { if (self && self->c_) self->c_->removeCasing(i); });
+                            cardTitle(numbered(item.itemType, b.s.casings.size(), i), tint), [self, i] {
+                              if (self && self->c_) self->c_->removeCasing(i);
+                            });
     QVBoxLayout* f = fields(card);
     const QString base = QStringLiteral("lite_casing_%1_").arg(i);
     auto set = [self, i, recompute](QString LiteCasingSection::*member) {
@@ -958,10 +989,12 @@ void LiteSurfaceSheetScreen::buildCasings(PageBuild& b) {
     };
     auto* size = field(card, base + "shoeSize", killSheetsTexts(b.l).ksShoeSizeIn(), UnitKind::size, item.shoeSize,
                        set(&LiteCasingSection::shoeSize), true, true);
-    pairOf->id = field(card, base + "id", killTripSetupTexts(b.l).ksIdOpt(), UnitKind::size, item.id.value_or(QString()),
-                       [typed](const QString& t) { typed(true, t); }, false, true);
-    pairOf->cap = field(card, base + "fluidCap", killTripSetupTexts(b.l).ksFluidCapOpt(), UnitKind::capacity, item.fluidCap.value_or(QString()),
-                        [typed](const QString& t) { typed(false, t); }, false);
+    pairOf->id = field(
+        card, base + "id", killTripSetupTexts(b.l).ksIdOpt(), UnitKind::size, item.id.value_or(QString()),
+        [typed](const QString& t) { typed(true, t); }, false, true);
+    pairOf->cap = field(
+        card, base + "fluidCap", killTripSetupTexts(b.l).ksFluidCapOpt(), UnitKind::capacity,
+        item.fluidCap.value_or(QString()), [typed](const QString& t) { typed(false, t); }, false);
     f->addLayout(pair(size, pairOf->id));
     f->addWidget(pairOf->cap);
     f->addLayout(pair(field(card, base + "shoeTvd", killSheetsTexts(b.l).ksShoeTvdFt(), UnitKind::length, item.shoeTvd,
@@ -977,16 +1010,19 @@ void LiteSurfaceSheetScreen::buildHoles(PageBuild& b) {
   QPointer<LiteSurfaceSheetScreen> self(this);
   const auto recompute = b.recompute();
   // 5. Holes.
-  b.header(killTripSetupTexts(b.l).ksHoleSection(), QStringLiteral("lite_add_hole"), AppAccent::brown,
-         [self] { if (self) startDetached(self->showAddHoleDialog(), QStringLiteral("Kill sheets")); });
-  if (b.s.holes.isEmpty()) b.w->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoHoleSections(), QStringLiteral("lite_no_holes"), b.well));
+  b.header(killTripSetupTexts(b.l).ksHoleSection(), QStringLiteral("lite_add_hole"), AppAccent::brown, [self] {
+    if (self) startDetached(self->showAddHoleDialog(), QStringLiteral("Kill sheets"));
+  });
+  if (b.s.holes.isEmpty())
+    b.w->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoHoleSections(), QStringLiteral("lite_no_holes"), b.well));
   for (int i = 0; i < b.s.holes.size(); ++i) {
     if (reuse(b.kept.holes, i, b.s.holes.size(), b.well, b.w)) continue;
     const LiteHoleSection& item = b.s.holes[i];
     const QColor tint = AppColorScheme::onAccentContainer(cs(), AppAccent::amber);
     QFrame* card = itemCard(b.well, QStringLiteral("lite_hole_%1").arg(i), tint,
-                            cardTitle(numbered(item.itemType, b.s.holes.size(), i), tint),
-                            [self, i] { if (self && self->c_) self->c_->removeHole(i); });
+                            cardTitle(numbered(item.itemType, b.s.holes.size(), i), tint), [self, i] {
+                              if (self && self->c_) self->c_->removeHole(i);
+                            });
     QVBoxLayout* f = fields(card);
     const QString base = QStringLiteral("lite_hole_%1_").arg(i);
     auto set = [self, i, recompute](QString LiteHoleSection::*member) {
@@ -1011,13 +1047,17 @@ void LiteSurfaceSheetScreen::buildPumps(PageBuild& b) {
   QPointer<LiteSurfaceSheetScreen> self(this);
   // 6. Mud pumps.
   QFrame* pumps = PageBuild::held(b.kept.pumps, [&] {
-    return sectionCard(b.well, KillIcon::speedometer, killSheetsTexts(b.l).ksMudPumpData(), QStringLiteral("lite_pumps"));
+    return sectionCard(b.well, KillIcon::speedometer, killSheetsTexts(b.l).ksMudPumpData(),
+                       QStringLiteral("lite_pumps"));
   });
   QVBoxLayout* f = body(pumps);
   auto* add = button(killTripSetupTexts(b.l).ksAdd(), KillIcon::plus, QStringLiteral("lite_add_pump"), pumps);
-  QObject::connect(add, &QPushButton::clicked, pumps, [self] { if (self && self->c_) self->c_->addMudPump(); });
+  QObject::connect(add, &QPushButton::clicked, pumps, [self] {
+    if (self && self->c_) self->c_->addMudPump();
+  });
   f->addWidget(add, 0, Qt::AlignLeading);
-  if (b.s.mudPumps.isEmpty()) f->addWidget(emptyLine(killSheetsTexts(b.l).ksNoMudPumpsAdded(), QStringLiteral("lite_no_pumps"), pumps));
+  if (b.s.mudPumps.isEmpty())
+    f->addWidget(emptyLine(killSheetsTexts(b.l).ksNoMudPumpsAdded(), QStringLiteral("lite_no_pumps"), pumps));
   for (int i = 0; i < b.s.mudPumps.size(); ++i) {
     if (reuse(b.kept.pumpCards, i, b.s.mudPumps.size(), pumps, f)) continue;
     const LiteMudPump& item = b.s.mudPumps[i];
@@ -1033,10 +1073,13 @@ void LiteSurfaceSheetScreen::buildPumps(PageBuild& b) {
         titleBox->setChecked(true);
         return;
       }
-      QTimer::singleShot(0, self, [self, i] { if (self && self->c_) self->c_->setActiveMudPump(i); });
+      QTimer::singleShot(0, self, [self, i] {
+        if (self && self->c_) self->c_->setActiveMudPump(i);
+      });
     });
-    QFrame* card = itemCard(pumps, QStringLiteral("lite_pump_%1").arg(i), tint, titleBox,
-                            [self, i] { if (self && self->c_) self->c_->removeMudPump(i); });
+    QFrame* card = itemCard(pumps, QStringLiteral("lite_pump_%1").arg(i), tint, titleBox, [self, i] {
+      if (self && self->c_) self->c_->removeMudPump(i);
+    });
     QVBoxLayout* g = fields(card);
     const QString base = QStringLiteral("lite_pump_%1_").arg(i);
     // Pump values are written silently: results catch up at the next notification.
@@ -1047,10 +1090,10 @@ void LiteSurfaceSheetScreen::buildPumps(PageBuild& b) {
     };
     g->addWidget(field(card, base + "output", killSheetsTexts(b.l).ksPumpOutput(), UnitKind::pumpOutput, item.output,
                        set(&LiteMudPump::output)));
-    g->addLayout(pair(field(card, base + "scrStrokes", killSheetsTexts(b.l).ksScrRateSpm(), std::nullopt, item.scrStrokes,
-                            set(&LiteMudPump::scrStrokes)),
-                      field(card, base + "scrPressure", killSheetsTexts(b.l).ksScrPressurePsi(), UnitKind::pressure, item.scrPressure,
-                            set(&LiteMudPump::scrPressure))));
+    g->addLayout(pair(field(card, base + "scrStrokes", killSheetsTexts(b.l).ksScrRateSpm(), std::nullopt,
+                            item.scrStrokes, set(&LiteMudPump::scrStrokes)),
+                      field(card, base + "scrPressure", killSheetsTexts(b.l).ksScrPressurePsi(), UnitKind::pressure,
+                            item.scrPressure, set(&LiteMudPump::scrPressure))));
     f->addWidget(card);
     remember(b.kept.pumpCards, i, item, b.s.mudPumps.size(), i == b.s.activeMudPumpIndex, card);
   }
@@ -1061,26 +1104,32 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
   QPointer<LiteSurfaceSheetScreen> self(this);
   const auto recompute = b.recompute();
   // 7. Drill string.
-  const QString dsTitle = killSheetEntryTexts(b.l).kseStringCapacities(UnitText::api(QStringLiteral("ft"), 2, b.calc.typedStringLength()));
+  const QString dsTitle =
+      killSheetEntryTexts(b.l).kseStringCapacities(UnitText::api(QStringLiteral("ft"), 2, b.calc.typedStringLength()));
   QFrame* ds = PageBuild::held(
-      b.kept.strings, [&] { return sectionCard(b.well, KillIcon::compress, dsTitle, QStringLiteral("lite_drill_string")); },
-      dsTitle);
+      b.kept.strings,
+      [&] { return sectionCard(b.well, KillIcon::compress, dsTitle, QStringLiteral("lite_drill_string")); }, dsTitle);
   QVBoxLayout* f = body(ds);
   // Each new item goes on top of the string (the list runs from the surface down), so
   // the string is entered from the bit up.
   f->addWidget(noteBox(sharedViewsTexts(b.l).uiHintStringBottomUp(), ds));
-  auto* add = button(killTripSetupTexts(b.l).ksAddStringSection(), KillIcon::plus, QStringLiteral("lite_add_string"), ds);
-  QObject::connect(add, &QPushButton::clicked, ds,
-                   [self] { if (self) startDetached(self->showAddDrillStringDialog(), QStringLiteral("Kill sheets")); });
+  auto* add =
+      button(killTripSetupTexts(b.l).ksAddStringSection(), KillIcon::plus, QStringLiteral("lite_add_string"), ds);
+  QObject::connect(add, &QPushButton::clicked, ds, [self] {
+    if (self) startDetached(self->showAddDrillStringDialog(), QStringLiteral("Kill sheets"));
+  });
   f->addWidget(add);
-  if (b.s.drillStrings.isEmpty()) f->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoDrillStrings(), QStringLiteral("lite_no_strings"), ds));
+  if (b.s.drillStrings.isEmpty())
+    f->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoDrillStrings(), QStringLiteral("lite_no_strings"), ds));
   for (int i = 0; i < b.s.drillStrings.size(); ++i) {
     if (reuse(b.kept.stringCards, i, b.s.drillStrings.size(), ds, f)) continue;
     const LiteDrillStringSection& item = b.s.drillStrings[i];
     const QColor tint = accent(AppAccent::blueGrey);
-    QFrame* card = itemCard(ds, QStringLiteral("lite_string_%1").arg(i), tint,
-                            cardTitle(numbered(item.itemType, b.s.drillStrings.size(), i), cs().primary, 16),
-                            [self, i] { if (self && self->c_) self->c_->removeDrillString(i); });
+    QFrame* card =
+        itemCard(ds, QStringLiteral("lite_string_%1").arg(i), tint,
+                 cardTitle(numbered(item.itemType, b.s.drillStrings.size(), i), cs().primary, 16), [self, i] {
+                   if (self && self->c_) self->c_->removeDrillString(i);
+                 });
     QVBoxLayout* g = fields(card);
     const QString base = QStringLiteral("lite_string_%1_").arg(i);
     auto set = [self, i, recompute](QString LiteDrillStringSection::*member) {
@@ -1090,8 +1139,8 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
         recompute();
       };
     };
-    g->addWidget(field(card, base + "od", killSheetsTexts(b.l).ksOdIn(), UnitKind::size, item.od, set(&LiteDrillStringSection::od),
-                       true, true));
+    g->addWidget(field(card, base + "od", killSheetsTexts(b.l).ksOdIn(), UnitKind::size, item.od,
+                       set(&LiteDrillStringSection::od), true, true));
     g->addWidget(field(card, base + "length", killSheetsTexts(b.l).ksLengthFt(), UnitKind::length, item.length,
                        set(&LiteDrillStringSection::length)));
     // The input mode switch.
@@ -1099,8 +1148,10 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
     modes->addStretch();
     const bool byId = item.inputMode == QLatin1String("ID");
     for (const auto& [value, text, icon, name] :
-         {std::tuple{QStringLiteral("ID"), killTripSetupTexts(b.l).ksInputId(), KillIcon::radio, QStringLiteral("mode_id")},
-          std::tuple{QStringLiteral("Capacity"), killTripSetupTexts(b.l).ksInputCap(), KillIcon::drop, QStringLiteral("mode_cap")}}) {
+         {std::tuple{QStringLiteral("ID"), killTripSetupTexts(b.l).ksInputId(), KillIcon::radio,
+                     QStringLiteral("mode_id")},
+          std::tuple{QStringLiteral("Capacity"), killTripSetupTexts(b.l).ksInputCap(), KillIcon::drop,
+                     QStringLiteral("mode_cap")}}) {
       auto* mode = new QToolButton(card);
       mode->setObjectName(name);
       mode->setText(text);
@@ -1110,9 +1161,10 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
       const QColor on = mode->isChecked() ? cs().onSecondaryContainer : cs().onSurface;
       mode->setIcon(killIcon(icon, on, 16));
       mode->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; padding: 4px 12px; background: %2;"
-                                      " color: %3; border-radius: 14px; }")
-                           .arg(css(ColorScheme::or_(cs().outline, cs().onSurface)),
-                                css(mode->isChecked() ? cs().secondaryContainer : QColor(Qt::transparent)), css(on)));
+                                         " color: %3; border-radius: 14px; }")
+                              .arg(css(ColorScheme::or_(cs().outline, cs().onSurface)),
+                                   css(mode->isChecked() ? cs().secondaryContainer : QColor(Qt::transparent)),
+                                   css(on)));
       QObject::connect(mode, &QToolButton::clicked, card, [self, i, value, recompute] {
         if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
         auto& rec = self->c_->values().drillStrings[i];
@@ -1125,16 +1177,17 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
     modes->addStretch();
     g->addLayout(modes);
     if (byId) {
-      g->addWidget(field(card, base + "id", killTripSetupTexts(b.l).ksIdIn(), UnitKind::size, item.id.value_or(QString()),
-                         [self, i, recompute](const QString& t) {
-                           if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
-                           self->c_->values().drillStrings[i].typeId(t);
-                           recompute();
-                         },
-                         true, true));
+      g->addWidget(field(
+          card, base + "id", killTripSetupTexts(b.l).ksIdIn(), UnitKind::size, item.id.value_or(QString()),
+          [self, i, recompute](const QString& t) {
+            if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
+            self->c_->values().drillStrings[i].typeId(t);
+            recompute();
+          },
+          true, true));
     } else {
-      g->addWidget(field(card, base + "fluidCap", killTripSetupTexts(b.l).ksFluidCap(), UnitKind::capacity, item.fluidCap.value_or(QString()),
-                         [self, i](const QString& t) {
+      g->addWidget(field(card, base + "fluidCap", killTripSetupTexts(b.l).ksFluidCap(), UnitKind::capacity,
+                         item.fluidCap.value_or(QString()), [self, i](const QString& t) {
                            if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
                            self->c_->values().drillStrings[i].typeCapacity(t);
                            self->c_->notifyEdited();
@@ -1157,14 +1210,18 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
   QPointer<LiteSurfaceSheetScreen> self(this);
   const auto recompute = b.recompute();
   // 8. Annulus.
-  const QString anTitle = killSheetEntryTexts(b.l).kseAnnularCapacities(UnitText::api(QStringLiteral("ft"), 2, b.calc.typedAnnularLength()));
+  const QString anTitle = killSheetEntryTexts(b.l).kseAnnularCapacities(
+      UnitText::api(QStringLiteral("ft"), 2, b.calc.typedAnnularLength()));
   QFrame* an = PageBuild::held(
-      b.kept.annulus, [&] { return sectionCard(b.well, KillIcon::layers, anTitle, QStringLiteral("lite_annulus")); }, anTitle);
+      b.kept.annulus, [&] { return sectionCard(b.well, KillIcon::layers, anTitle, QStringLiteral("lite_annulus")); },
+      anTitle);
   QVBoxLayout* f = body(an);
   auto* manual = button(killTripSetupTexts(b.l).ksManualAdd(), KillIcon::plus, QStringLiteral("lite_add_annular"), an);
-  QObject::connect(manual, &QPushButton::clicked, an,
-                   [self] { if (self) startDetached(self->showAddAnnularDialog(), QStringLiteral("Kill sheets")); });
-  auto* autoCalc = button(killTripSetupTexts(b.l).ksAutoCalc(), KillIcon::wand, QStringLiteral("lite_auto_calc"), an, AppAccent::teal);
+  QObject::connect(manual, &QPushButton::clicked, an, [self] {
+    if (self) startDetached(self->showAddAnnularDialog(), QStringLiteral("Kill sheets"));
+  });
+  auto* autoCalc = button(killTripSetupTexts(b.l).ksAutoCalc(), KillIcon::wand, QStringLiteral("lite_auto_calc"), an,
+                          AppAccent::teal);
   QObject::connect(autoCalc, &QPushButton::clicked, an, [self] {
     if (!self || !self->c_) return;
     QTimer::singleShot(0, self, [self] {
@@ -1178,16 +1235,21 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
     });
   });
   f->addLayout(pair(manual, autoCalc));
-  if (b.s.annulars.isEmpty()) f->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoAnnularClick(), QStringLiteral("lite_no_annulars"), an));
+  if (b.s.annulars.isEmpty())
+    f->addWidget(emptyLine(killTripSetupTexts(b.l).ksNoAnnularClick(), QStringLiteral("lite_no_annulars"), an));
   for (int i = 0; i < b.s.annulars.size(); ++i) {
     if (reuse(b.kept.annulars, i, b.s.annulars.size(), an, f)) continue;
     const LiteAnnularSection& item = b.s.annulars[i];
     const QColor tint = accent(AppAccent::blueGrey);
     const std::optional<QColor> fill =
         item.isGenerated ? std::optional<QColor>(withOpacity(accent(AppAccent::blue), 10)) : std::nullopt;
-    QFrame* card = itemCard(an, QStringLiteral("lite_annular_%1").arg(i), tint,
-                            cardTitle(numbered(item.itemType, b.s.annulars.size(), i), cs().primary, 16),
-                            [self, i] { if (self && self->c_) self->c_->removeAnnular(i); }, fill);
+    QFrame* card = itemCard(
+        an, QStringLiteral("lite_annular_%1").arg(i), tint,
+        cardTitle(numbered(item.itemType, b.s.annulars.size(), i), cs().primary, 16),
+        [self, i] {
+          if (self && self->c_) self->c_->removeAnnular(i);
+        },
+        fill);
     card->setProperty("suggested", item.isGenerated);
     QVBoxLayout* g = fields(card);
     const QString base = QStringLiteral("lite_annular_%1_").arg(i);
@@ -1204,14 +1266,15 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
                       field(card, base + "pipeOd", killSheetsTexts(b.l).ksPipeOdIn(), UnitKind::size, item.pipeOd,
                             set(&LiteAnnularSection::pipeOd), true, true, true, fill, suggested)));
     auto* capColumn = new QVBoxLayout;
-    capColumn->addWidget(field(card, base + "capacity", killTripSetupTexts(b.l).ksAnnularCap(), UnitKind::capacity,
-                               item.capacity.value_or(QString()),
-                               [self, i](const QString& t) {
-                                 if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
-                                 self->c_->values().annulars[i].capacity = t;
-                                 self->c_->notifyEdited();
-                               },
-                               true, false, true, fill));
+    capColumn->addWidget(field(
+        card, base + "capacity", killTripSetupTexts(b.l).ksAnnularCap(), UnitKind::capacity,
+        item.capacity.value_or(QString()),
+        [self, i](const QString& t) {
+          if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
+          self->c_->values().annulars[i].capacity = t;
+          self->c_->notifyEdited();
+        },
+        true, false, true, fill));
     const double vol = b.calc.annularFigures(i).volume;
     if (QLabel* line = volumeLine(QStringLiteral("Vol: "), vol, card)) capColumn->addWidget(line);
     auto* row = new QHBoxLayout;
@@ -1235,31 +1298,36 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
 void LiteSurfaceSheetScreen::buildShutIn(PageBuild& b) {
   QPointer<LiteSurfaceSheetScreen> self(this);
   // 9. Shut-in data.
-  QFrame* si = sectionCard(b.well, KillIcon::clock, killSheetsTexts(b.l).ksShutInData(), QStringLiteral("lite_shut_in"));
+  QFrame* si =
+      sectionCard(b.well, KillIcon::clock, killSheetsTexts(b.l).ksShutInData(), QStringLiteral("lite_shut_in"));
   QVBoxLayout* f = body(si);
   auto write = [self](QString LiteSheetState::*member) {
     return [self, member](const QString& t) {
       if (self && self->c_) self->c_->values().*member = t;
     };
   };
-  f->addLayout(pair(field(si, QStringLiteral("lite_field_sidpp"), killSheetsTexts(b.l).ksSidpp(), UnitKind::pressure, b.s.sidpp,
-                          write(&LiteSheetState::sidpp)),
-                    field(si, QStringLiteral("lite_field_sicp"), killSheetsTexts(b.l).ksSicp(), UnitKind::pressure, b.s.sicp,
-                          write(&LiteSheetState::sicp))));
-  f->addLayout(pair(field(si, QStringLiteral("lite_field_pitGain"), killSheetsTexts(b.l).ksPitGain(), UnitKind::volume, b.s.pitGain,
-                          write(&LiteSheetState::pitGain), false),
-                    field(si, QStringLiteral("lite_field_shutInTime"), killSheetsTexts(b.l).ksTimeHhmm(), std::nullopt, b.s.shutInTime,
-                          write(&LiteSheetState::shutInTime), false, false, false)));
+  f->addLayout(pair(field(si, QStringLiteral("lite_field_sidpp"), killSheetsTexts(b.l).ksSidpp(), UnitKind::pressure,
+                          b.s.sidpp, write(&LiteSheetState::sidpp)),
+                    field(si, QStringLiteral("lite_field_sicp"), killSheetsTexts(b.l).ksSicp(), UnitKind::pressure,
+                          b.s.sicp, write(&LiteSheetState::sicp))));
+  f->addLayout(pair(field(si, QStringLiteral("lite_field_pitGain"), killSheetsTexts(b.l).ksPitGain(), UnitKind::volume,
+                          b.s.pitGain, write(&LiteSheetState::pitGain), false),
+                    field(si, QStringLiteral("lite_field_shutInTime"), killSheetsTexts(b.l).ksTimeHhmm(), std::nullopt,
+                          b.s.shutInTime, write(&LiteSheetState::shutInTime), false, false, false)));
   b.w->addWidget(si);
 }
 
 void LiteSurfaceSheetScreen::buildCalculate(PageBuild& b) {
   QPointer<LiteSurfaceSheetScreen> self(this);
   // Calculate and the results.
-  auto* calculateButton = button(killSheetsTexts(b.l).ksCalculate(), KillIcon::calculator, QStringLiteral("lite_calculate"), b.column);
+  auto* calculateButton =
+      button(killSheetsTexts(b.l).ksCalculate(), KillIcon::calculator, QStringLiteral("lite_calculate"), b.column);
   calculateButton->setMinimumHeight(44);
   QObject::connect(calculateButton, &QPushButton::clicked, b.column, [self] {
-    if (self) QTimer::singleShot(0, self, [self] { if (self) self->calculate(); });
+    if (self)
+      QTimer::singleShot(0, self, [self] {
+        if (self) self->calculate();
+      });
   });
   b.v->addWidget(calculateButton);
   if (resultsShown_) buildResults(b.v, b.column, b.calc);
@@ -1281,24 +1349,26 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
   const KillGaps g = calc.gaps();
   const bool mamwKnown = !g.shoe || calc.maxAllowableMudWeight() > 0;
   const QList<ValueSpec> rows = {
-      {QStringLiteral("lite_res_maxMw"), killSheetsTexts(l).ksMaxAllowableMw(), QStringLiteral("ppg"), 1, calc.maxAllowableMudWeight(),
-       has({fsLabel}), mamwKnown, gap, !mamwKnown},
+      {QStringLiteral("lite_res_maxMw"), killSheetsTexts(l).ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
+       calc.maxAllowableMudWeight(), has({fsLabel}), mamwKnown, gap, !mamwKnown},
       {QStringLiteral("lite_res_maasp"), QStringLiteral("MAASP"), QStringLiteral("psi"), 0, calc.maasp(),
        has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap, g.shoe},
-      {QStringLiteral("lite_res_maaspAfterKill"), killSheetsTexts(l).ksMaaspAfterKill(), QStringLiteral("psi"), 0, calc.maaspAfterKill(),
-       has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap, g.shoe || g.kill},
+      {QStringLiteral("lite_res_maaspAfterKill"), killSheetsTexts(l).ksMaaspAfterKill(), QStringLiteral("psi"), 0,
+       calc.maaspAfterKill(), has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap, g.shoe || g.kill},
       {QStringLiteral("lite_res_fracPressure"), killSheetsTexts(l).ksCalcFracPressure(), QStringLiteral("psi"), 0,
        calc.calculatedFracturePressure(), has({fsLabel}), false, gap, g.shoe},
-      {QStringLiteral("lite_res_kmw"), killSheetsTexts(l).ksKillMudWeight(), QStringLiteral("ppg"), 1, calc.killMudWeight(),
-       has({"Current Mud Weight", "Active Mud Pump", "SIDPP"}), false, std::nullopt, g.kill},
-      {QStringLiteral("lite_res_icp"), QStringLiteral("ICP"), QStringLiteral("psi"), 0, calc.initialCirculatingPressure(),
-       has({"SIDPP", "Active Mud Pump"}), false, std::nullopt},
+      {QStringLiteral("lite_res_kmw"), killSheetsTexts(l).ksKillMudWeight(), QStringLiteral("ppg"), 1,
+       calc.killMudWeight(), has({"Current Mud Weight", "Active Mud Pump", "SIDPP"}), false, std::nullopt, g.kill},
+      {QStringLiteral("lite_res_icp"), QStringLiteral("ICP"), QStringLiteral("psi"), 0,
+       calc.initialCirculatingPressure(), has({"SIDPP", "Active Mud Pump"}), false, std::nullopt},
       {QStringLiteral("lite_res_fcp"), QStringLiteral("FCP"), QStringLiteral("psi"), 0, calc.finalCirculatingPressure(),
        has({"Current Mud Weight", "Active Mud Pump", "SIDPP"}), false, std::nullopt, g.kill},
-      {QStringLiteral("lite_res_drop100"), killSheetsTexts(l).ksDropPer100(), QStringLiteral("psi"), 0, calc.pressureDropPer100Strokes(),
-       has({"Drill String Sections", "SIDPP", "Active Mud Pump"}), false, std::nullopt, g.string || g.strokes || g.kill},
-      {QStringLiteral("lite_res_dropStep"), killSheetsTexts(l).ksDropPerStep(), QStringLiteral("psi"), 0, calc.pressureDropPerStep(),
-       has({"Drill String Sections", "SIDPP", "Active Mud Pump"}), false, std::nullopt, g.kill},
+      {QStringLiteral("lite_res_drop100"), killSheetsTexts(l).ksDropPer100(), QStringLiteral("psi"), 0,
+       calc.pressureDropPer100Strokes(), has({"Drill String Sections", "SIDPP", "Active Mud Pump"}), false,
+       std::nullopt, g.string || g.strokes || g.kill},
+      {QStringLiteral("lite_res_dropStep"), killSheetsTexts(l).ksDropPerStep(), QStringLiteral("psi"), 0,
+       calc.pressureDropPerStep(), has({"Drill String Sections", "SIDPP", "Active Mud Pump"}), false, std::nullopt,
+       g.kill},
   };
   const bool both = !g.string && !g.annulus;
   const struct {
@@ -1321,22 +1391,25 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
   };
   QStringList invalidLines;
   for (const KillInputIssue& i : invalid_) invalidLines << killinputs::text(l, i);
-  const QString shape = QStringList{missing_.join(QChar(0x1f)), invalidLines.join(QChar(0x1f)), gap ? *gap : QStringLiteral("-")}
-                            .join(QChar(0x1e));
+  const QString shape =
+      QStringList{missing_.join(QChar(0x1f)), invalidLines.join(QChar(0x1f)), gap ? *gap : QStringLiteral("-")}.join(
+          QChar(0x1e));
 
   if (kept.results && shape == kept.resultsShape && kept.resultValues.size() == rows.size() &&
       kept.resultTotals.size() == qsizetype(std::size(totals))) {
     for (int i = 0; i < rows.size(); ++i)
       if (kept.resultValues[i]) showValue(l, kept.resultValues[i], rows[i]);
     for (int i = 0; i < kept.resultTotals.size(); ++i)
-      if (kept.resultTotals[i]) showTotals(kept.resultTotals[i], totals[i].volume, totals[i].strokes, totals[i].minutes);
+      if (kept.resultTotals[i])
+        showTotals(kept.resultTotals[i], totals[i].volume, totals[i].strokes, totals[i].minutes);
     v->addWidget(kept.results);
   } else {
     if (kept.results) {
       kept.results->hide();
       kept.results->deleteLater();
     }
-    QFrame* res = sectionCard(column, KillIcon::calculator, killSheetsTexts(l).ksResults(), QStringLiteral("lite_results"));
+    QFrame* res =
+        sectionCard(column, KillIcon::calculator, killSheetsTexts(l).ksResults(), QStringLiteral("lite_results"));
     QVBoxLayout* f = body(res);
     if (!missing_.isEmpty() || !invalid_.isEmpty()) {
       auto* notice = new QFrame(res);
@@ -1352,12 +1425,16 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
       ic->setPixmap(killIcon(KillIcon::warning, orange(), 20).pixmap(20, 20));
       head->addWidget(ic);
       const QColor on = AppColorScheme::onWarningContainer(cs());
-      head->addWidget(label(killSheetsTexts(l).ksMissingData(), notice, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())), 1);
+      head->addWidget(label(killSheetsTexts(l).ksMissingData(), notice,
+                            QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())),
+                      1);
       nv->addLayout(head);
-      nv->addWidget(label(killSheetsTexts(l).ksFillFields(), notice, QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
+      nv->addWidget(label(killSheetsTexts(l).ksFillFields(), notice,
+                          QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
       for (const QString& m : missing_) {
-        auto* line = label(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()), notice,
-                           QStringLiteral("color: %1;").arg(on.name()));
+        auto* line =
+            label(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()),
+                  notice, QStringLiteral("color: %1;").arg(on.name()));
         line->setObjectName(QStringLiteral("missing_item"));
         nv->addWidget(line);
       }
@@ -1368,12 +1445,14 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
         nv->addWidget(line);
       }
       if (!invalidLines.isEmpty())
-        nv->addWidget(label(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), notice, QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
+        nv->addWidget(label(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), notice,
+                            QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
       f->addWidget(notice);
     }
     auto sub = [&](const QString& text) {
       f->addSpacing(6);
-      f->addWidget(label(text, res, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(cs().onSurface.name())));
+      f->addWidget(
+          label(text, res, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(cs().onSurface.name())));
       f->addWidget(divider(res));
     };
     QList<QPointer<QLabel>> values;
@@ -1389,8 +1468,8 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
     addRows(0, 4);
     sub(killTripSetupTexts(l).ksVolStrokesTime());
     for (const auto& t : totals) {
-      QWidget* box = totalsBox(p, res, QString::fromLatin1(t.name), QString::fromLatin1(t.title), t.volume, t.strokes,
-                               t.minutes);
+      QWidget* box =
+          totalsBox(p, res, QString::fromLatin1(t.name), QString::fromLatin1(t.title), t.volume, t.strokes, t.minutes);
       f->addWidget(box);
       boxes.append(box);
     }
@@ -1420,17 +1499,20 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
       gone->deleteLater();
     }
   // The step-down schedule: its tables, the chart and the full-screen chart.
-  QFrame* stepDown = sectionCard(column, KillIcon::chart, killSheetsTexts(l).ksStepDownSchedule(), QStringLiteral("lite_step_down"));
+  QFrame* stepDown =
+      sectionCard(column, KillIcon::chart, killSheetsTexts(l).ksStepDownSchedule(), QStringLiteral("lite_step_down"));
   auto* section = new StepDownSection(liteStepDownSource(c_), stepDown);
   body(stepDown)->addWidget(section);
   v->addWidget(stepDown);
-  auto* breakdown = button(killSheetsTexts(l).ksViewDetailedBreakdown(), KillIcon::list, QStringLiteral("lite_view_breakdown"), column);
+  auto* breakdown = button(killSheetsTexts(l).ksViewDetailedBreakdown(), KillIcon::list,
+                           QStringLiteral("lite_view_breakdown"), column);
   breakdown->setMinimumHeight(44);
   QObject::connect(breakdown, &QPushButton::clicked, column, [self] {
     if (self) startDetached(showLiteBreakdown(self, self->c_.data()), QStringLiteral("Kill sheets"));
   });
   v->addWidget(breakdown);
-  QFrame* schematic = sectionCard(column, KillIcon::layers, killSheetsTexts(l).ksWellSchematic(), QStringLiteral("lite_schematic"));
+  QFrame* schematic =
+      sectionCard(column, KillIcon::layers, killSheetsTexts(l).ksWellSchematic(), QStringLiteral("lite_schematic"));
   buildLiteSchematicSection(schematic, body(schematic), c_);
   v->addWidget(schematic);
   kept.stepDown = stepDown;
@@ -1457,7 +1539,8 @@ void LiteSurfaceSheetScreen::calculate() {
     SnackBarSpec spec;
     spec.floating = true;
     if (strung < deepest) {
-      spec.text = QStringLiteral("Notice: Bit is off bottom by ") + UnitText::api(QStringLiteral("ft"), 2, deepest - strung);
+      spec.text =
+          QStringLiteral("Notice: Bit is off bottom by ") + UnitText::api(QStringLiteral("ft"), 2, deepest - strung);
       spec.background = accent(AppAccent::blue);
     } else {
       spec.text = QStringLiteral("Warning: Drill String exceeds Hole Depth by ") +
@@ -1469,7 +1552,8 @@ void LiteSurfaceSheetScreen::calculate() {
   }
   (void)depthNotice;
   if (!missing.isEmpty()) {
-    AppFeedback::showAction(this, killSheetsTexts(l).ksSomeMissing(), killSheetsTexts(l).ksDismiss(), [] {}, true);
+    AppFeedback::showAction(
+        this, killSheetsTexts(l).ksSomeMissing(), killSheetsTexts(l).ksDismiss(), [] {}, true);
   } else if (messenger) {
     SnackBarSpec spec = SnackBarSpec::plain(killSheetsTexts(l).ksCalcUpdated());
     spec.duration = std::chrono::milliseconds(800);
@@ -1489,7 +1573,8 @@ QCoro::Task<void> LiteSurfaceSheetScreen::addFlow(int which) {
   switch (which) {
     case 0:
       options.title = killSheetsTexts(l).ksSelectSectionType();
-      options.types = {QStringLiteral("Shoe"), QStringLiteral("Liner"), QStringLiteral("Casing"), QStringLiteral("Other")};
+      options.types = {QStringLiteral("Shoe"), QStringLiteral("Liner"), QStringLiteral("Casing"),
+                       QStringLiteral("Other")};
       break;
     case 1:
       options.title = killSheetsTexts(l).ksSelectHoleType();

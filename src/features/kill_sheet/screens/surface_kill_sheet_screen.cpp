@@ -104,7 +104,8 @@ QWidget* sectionHeader(QWidget* parent, const QString& title, KillIcon icon, con
   auto* ic = new QLabel(w);
   ic->setPixmap(killIcon(icon, cs().primary, 20).pixmap(20, 20));
   h->addWidget(ic);
-  h->addWidget(text(title, w, QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(cs().primary.name())), 1);
+  h->addWidget(text(title, w, QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(cs().primary.name())),
+               1);
   if (!trailing.isNull()) {
     auto* t = new QLabel(trailing, w);
     t->setObjectName(trailingName);
@@ -261,8 +262,12 @@ void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
     fields_.append(Field{key, kind, f, get});
     return f;
   };
-  auto well = [self] { if (self) self->sendWellData(); };
-  auto formation = [self] { if (self) self->sendFormationData(); };
+  auto well = [self] {
+    if (self) self->sendWellData();
+  };
+  auto formation = [self] {
+    if (self) self->sendFormationData();
+  };
   auto kick = [self](const char* which) {
     return [self, which] {
       if (!self) return;
@@ -279,45 +284,70 @@ void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
   const AppLocalizations& l = l10n::stringsFor(this);
   QFrame* wd = card(nullptr, QStringLiteral("surface_well_data"), killSheetsTexts(l).ksWellData(), KillIcon::clipboard);
   QVBoxLayout* w = inner(wd);
-  w->addWidget(make(wd, "well_name", killSheetEntryTexts(l).kseWellNameNo(), std::nullopt, {}, [](const KillSheetData& d) { return d.wellName; }, well));
-  w->addWidget(make(wd, "remarks", killSheetEntryTexts(l).kseRemarksDate(), std::nullopt, {}, [](const KillSheetData& d) { return d.remarks; }, well));
-  w->addLayout(pair(make(wd, "tvd", killSheetEntryTexts(l).kseTotalTvd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.totalTvd; }, well),
-                    make(wd, "md", killSheetEntryTexts(l).kseTotalMd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.totalMd; }, well)));
-  w->addLayout(pair(make(wd, "shoe_tvd", killSheetEntryTexts(l).kseShoeTvd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.shoeTvd; }, well),
-                    make(wd, "shoe_md", killSheetEntryTexts(l).kseShoeMd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.shoeMd; }, well)));
-  w->addWidget(make(wd, "current_mud_weight", killSheetsTexts(l).ksCurrentMudWeight(), UnitKind::mudWeight, "ppg",
-                    [](const KillSheetData& d) { return d.currentMudWeight; }, well));
+  w->addWidget(make(
+      wd, "well_name", killSheetEntryTexts(l).kseWellNameNo(), std::nullopt, {},
+      [](const KillSheetData& d) { return d.wellName; }, well));
+  w->addWidget(make(
+      wd, "remarks", killSheetEntryTexts(l).kseRemarksDate(), std::nullopt, {},
+      [](const KillSheetData& d) { return d.remarks; }, well));
+  w->addLayout(pair(make(
+                        wd, "tvd", killSheetEntryTexts(l).kseTotalTvd(), UnitKind::length, "ft",
+                        [](const KillSheetData& d) { return d.totalTvd; }, well),
+                    make(
+                        wd, "md", killSheetEntryTexts(l).kseTotalMd(), UnitKind::length, "ft",
+                        [](const KillSheetData& d) { return d.totalMd; }, well)));
+  w->addLayout(pair(make(
+                        wd, "shoe_tvd", killSheetEntryTexts(l).kseShoeTvd(), UnitKind::length, "ft",
+                        [](const KillSheetData& d) { return d.shoeTvd; }, well),
+                    make(
+                        wd, "shoe_md", killSheetEntryTexts(l).kseShoeMd(), UnitKind::length, "ft",
+                        [](const KillSheetData& d) { return d.shoeMd; }, well)));
+  w->addWidget(make(
+      wd, "current_mud_weight", killSheetsTexts(l).ksCurrentMudWeight(), UnitKind::mudWeight, "ppg",
+      [](const KillSheetData& d) { return d.currentMudWeight; }, well));
   v->addWidget(wd);
 
-  QFrame* kd = card(nullptr, QStringLiteral("surface_kick_data"), killSheetEntryTexts(l).kseKickData(), KillIcon::warning,
-                    AppColorScheme::accentContainer(cs(), AppAccent::red));
+  QFrame* kd = card(nullptr, QStringLiteral("surface_kick_data"), killSheetEntryTexts(l).kseKickData(),
+                    KillIcon::warning, AppColorScheme::accentContainer(cs(), AppAccent::red));
   QVBoxLayout* k = inner(kd);
-  k->addLayout(pair(make(kd, "sidpp", QStringLiteral("SIDPP"), UnitKind::pressure, "psi", [](const KillSheetData& d) { return d.sidpp; }, kick("sidpp")),
-                    make(kd, "sicp", QStringLiteral("SICP"), UnitKind::pressure, "psi", [](const KillSheetData& d) { return d.sicp; }, kick("sicp"))));
-  k->addLayout(pair(make(kd, "pit_gain", killSheetEntryTexts(l).ksePitGain(), UnitKind::volume, "bbl", [](const KillSheetData& d) { return d.pitGain; }, kick("pit_gain")),
-                    make(kd, "time_of_shut_in", killSheetEntryTexts(l).kseShutInTime(), std::nullopt, {},
-                         [](const KillSheetData& d) { return d.timeOfShutIn; }, kick("time_of_shut_in"))));
+  k->addLayout(pair(make(
+                        kd, "sidpp", QStringLiteral("SIDPP"), UnitKind::pressure, "psi",
+                        [](const KillSheetData& d) { return d.sidpp; }, kick("sidpp")),
+                    make(
+                        kd, "sicp", QStringLiteral("SICP"), UnitKind::pressure, "psi",
+                        [](const KillSheetData& d) { return d.sicp; }, kick("sicp"))));
+  k->addLayout(pair(make(
+                        kd, "pit_gain", killSheetEntryTexts(l).ksePitGain(), UnitKind::volume, "bbl",
+                        [](const KillSheetData& d) { return d.pitGain; }, kick("pit_gain")),
+                    make(
+                        kd, "time_of_shut_in", killSheetEntryTexts(l).kseShutInTime(), std::nullopt, {},
+                        [](const KillSheetData& d) { return d.timeOfShutIn; }, kick("time_of_shut_in"))));
   v->addWidget(kd);
 
   QFrame* fd = card(nullptr, QStringLiteral("surface_formation"), killSheetsTexts(l).ksFormationStrength(),
                     KillIcon::landscape, AppColorScheme::accentContainer(cs(), AppAccent::brown));
   QVBoxLayout* f = inner(fd);
   f->addWidget(text(killSheetEntryTexts(l).kseLotFitData(), fd, QStringLiteral("font-weight: 700;")));
-  auto* testMw = make(fd, "lot_mud_weight", killSheetEntryTexts(l).kseShoeTestMudWeight(), UnitKind::mudWeight, "ppg",
-                      [](const KillSheetData& d) { return d.lotMudWeight; }, [self] {
-                        if (!self) return;
-                        self->sendFormationData();
-                        self->derive(true);
-                      });
-  f->addLayout(pair(make(fd, "lot_pressure", killSheetEntryTexts(l).kseTestPressure(), UnitKind::pressure, "psi",
-                         [](const KillSheetData& d) { return d.lotPressure; }, formation),
+  auto* testMw = make(
+      fd, "lot_mud_weight", killSheetEntryTexts(l).kseShoeTestMudWeight(), UnitKind::mudWeight, "ppg",
+      [](const KillSheetData& d) { return d.lotMudWeight; },
+      [self] {
+        if (!self) return;
+        self->sendFormationData();
+        self->derive(true);
+      });
+  f->addLayout(pair(make(
+                        fd, "lot_pressure", killSheetEntryTexts(l).kseTestPressure(), UnitKind::pressure, "psi",
+                        [](const KillSheetData& d) { return d.lotPressure; }, formation),
                     testMw));
-  f->addWidget(make(fd, "fracture_gradient", killSheetEntryTexts(l).kseFracGradient(), UnitKind::gradient, "psi/ft",
-                    [](const KillSheetData& d) { return d.fractureGradient; }, [self] {
-                      if (!self) return;
-                      self->sendFormationData();
-                      self->derive(false);
-                    }));
+  f->addWidget(make(
+      fd, "fracture_gradient", killSheetEntryTexts(l).kseFracGradient(), UnitKind::gradient, "psi/ft",
+      [](const KillSheetData& d) { return d.fractureGradient; },
+      [self] {
+        if (!self) return;
+        self->sendFormationData();
+        self->derive(false);
+      }));
   auto* line = new QFrame(fd);
   line->setFrameShape(QFrame::HLine);
   f->addWidget(line);
@@ -330,9 +360,11 @@ void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
     h->addWidget(out);
     f->addLayout(h);
   };
-  row(killSheetEntryTexts(l).kseMaxAllowableMw(), maxMw_, QStringLiteral("surface_max_mw"), QStringLiteral("font-weight: 700;"));
+  row(killSheetEntryTexts(l).kseMaxAllowableMw(), maxMw_, QStringLiteral("surface_max_mw"),
+      QStringLiteral("font-weight: 700;"));
   row(QStringLiteral("MAASP"), maasp_, QStringLiteral("surface_maasp"),
-      QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppColorScheme::accent(cs(), AppAccent::blue).name()));
+      QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
+          .arg(AppColorScheme::accent(cs(), AppAccent::blue).name()));
   v->addWidget(fd);
   refreshLimits();
 }
@@ -404,7 +436,8 @@ void SurfaceKillSheetScreen::refreshLimits() {
   const QString dash = QStringLiteral("\u2014");
   const bool shoe = !calc.gaps().shoe;
   const double mw = calc.maxAllowableMudWeight();
-  maxMw_->setText(shoe ? UnitText::api(QStringLiteral("ppg"), 1, std::isfinite(mw) ? UnitRound::floor(UnitKind::mudWeight, 1, mw) : 0.0)
+  maxMw_->setText(shoe ? UnitText::api(QStringLiteral("ppg"), 1,
+                                       std::isfinite(mw) ? UnitRound::floor(UnitKind::mudWeight, 1, mw) : 0.0)
                        : dash);
   const double m = calc.maasp();
   maasp_->setText(shoe ? UnitText::api(QStringLiteral("psi"), 0, std::isfinite(m) ? m : 0.0) : dash);
@@ -412,9 +445,9 @@ void SurfaceKillSheetScreen::refreshLimits() {
 }
 
 void SurfaceKillSheetScreen::checkAgentAction() {
-  const AgentActionPtr action = agentaction::take(
-      {QString::fromLatin1(killagent::kFillAction)}, agentaction::AgeRule::controller,
-      [](const AgentAction& a) { return !killagent::forLiteSheet(a.data()); });
+  const AgentActionPtr action =
+      agentaction::take({QString::fromLatin1(killagent::kFillAction)}, agentaction::AgeRule::controller,
+                        [](const AgentAction& a) { return !killagent::forLiteSheet(a.data()); });
   if (action) applyAgentData(action->data());
 }
 
@@ -431,7 +464,8 @@ void SurfaceKillSheetScreen::applyAgentData(const Json& data) {
     const QString k = QString::fromLatin1(key);
     return given.contains(k) ? given.value(k) : stored(k);
   };
-  c_->updateWellData(v("well_name"), v("remarks"), v("tvd"), v("md"), v("shoe_md"), v("shoe_tvd"), v("current_mud_weight"));
+  c_->updateWellData(v("well_name"), v("remarks"), v("tvd"), v("md"), v("shoe_md"), v("shoe_tvd"),
+                     v("current_mud_weight"));
   c_->updateKickData(v("sidpp"), v("sicp"), v("pit_gain"), v("time_of_shut_in"));
   c_->updateFormationData(v("lot_pressure"), v("lot_mud_weight"), v("fracture_gradient"));
   syncing_ = true;
@@ -474,10 +508,16 @@ void SurfaceKillSheetScreen::rebuildLists() {
     for (int i = 0; i < d.mudPumps.size(); ++i) {
       KillSheetMudPumpCard::Actions a;
       a.onEdit = run(&SurfaceKillSheetScreen::editMudPump, i);
-      a.onDelete = [self, i] { if (self) self->c_->removeMudPump(i); };
+      a.onDelete = [self, i] {
+        if (self) self->c_->removeMudPump(i);
+      };
       a.onAddScr = run(&SurfaceKillSheetScreen::addScrToPump, i);
-      a.onDeleteScr = [self, i](int r) { if (self) self->c_->removeScrReading(i, r); };
-      a.onSelectScr = [self, i](int r) { if (self) self->c_->selectScrReading(i, r); };
+      a.onDeleteScr = [self, i](int r) {
+        if (self) self->c_->removeScrReading(i, r);
+      };
+      a.onSelectScr = [self, i](int r) {
+        if (self) self->c_->selectScrReading(i, r);
+      };
       auto* card = new KillSheetMudPumpCard(d.mudPumps[i], a, box);
       card->setObjectName(QStringLiteral("surface_pump_%1").arg(i));
       v->addWidget(card);
@@ -496,7 +536,8 @@ void SurfaceKillSheetScreen::rebuildLists() {
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(sectionHeader(box, killSheetsTexts(l).ksWellGeometry(), KillIcon::layers,
-                               killSheetEntryTexts(l).kseTd(UnitText::figure(d.totalMd, QStringLiteral("ft"))), QStringLiteral("surface_td")));
+                               killSheetEntryTexts(l).kseTd(UnitText::figure(d.totalMd, QStringLiteral("ft"))),
+                               QStringLiteral("surface_td")));
     // The sections are kept in order of depth, whatever the order they come in; the well is
     // described from the top down, as on the other sheets.
     v->addWidget(notice(box, sharedViewsTexts(l).uiHintWellTopDown()));
@@ -505,9 +546,13 @@ void SurfaceKillSheetScreen::rebuildLists() {
                         QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
     const int count = int(d.wellSections.size());
     for (int i = 0; i < count; ++i) {
-      killcards::CardActions a = moves(i, count, [self, i](int by) { if (self) self->c_->moveWellSection(i, by); });
+      killcards::CardActions a = moves(i, count, [self, i](int by) {
+        if (self) self->c_->moveWellSection(i, by);
+      });
       a.onEdit = run(&SurfaceKillSheetScreen::editWellSection, i);
-      a.onDelete = [self, i] { if (self) self->c_->removeWellSection(i); };
+      a.onDelete = [self, i] {
+        if (self) self->c_->removeWellSection(i);
+      };
       auto* card = new KillSheetWellSectionCard(d.wellSections[i], a, active, box);
       card->setObjectName(QStringLiteral("surface_section_%1").arg(i));
       v->addWidget(card);
@@ -526,10 +571,11 @@ void SurfaceKillSheetScreen::rebuildLists() {
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     const double total = calc.totalStringLength();
-    const QString totalText = calc.gaps().stringLength ? QStringLiteral("\u2014")
-                                                       : UnitText::api(QStringLiteral("ft"), 2, std::isfinite(total) ? total : 0.0);
-    v->addWidget(sectionHeader(box, killSheetEntryTexts(l).kseDrillString(), KillIcon::compress, killSheetEntryTexts(l).kseTotalLen(totalText),
-                               QStringLiteral("surface_total_len")));
+    const QString totalText = calc.gaps().stringLength
+                                  ? QStringLiteral("\u2014")
+                                  : UnitText::api(QStringLiteral("ft"), 2, std::isfinite(total) ? total : 0.0);
+    v->addWidget(sectionHeader(box, killSheetEntryTexts(l).kseDrillString(), KillIcon::compress,
+                               killSheetEntryTexts(l).kseTotalLen(totalText), QStringLiteral("surface_total_len")));
     v->addWidget(notice(box, killSheetEntryTexts(l).kseStringOrder()));
     if (d.stringComponents.isEmpty())
       v->addWidget(text(killSheetEntryTexts(l).kseNoComponents(), box,
@@ -539,23 +585,28 @@ void SurfaceKillSheetScreen::rebuildLists() {
     for (int i = 0; i < count; ++i) {
       const auto& s = d.stringComponents[i];
       const auto [top, bottom] = along[i];
-      killcards::CardActions a = moves(i, count, [self, i](int by) { if (self) self->c_->moveStringComponent(i, by); });
+      killcards::CardActions a = moves(i, count, [self, i](int by) {
+        if (self) self->c_->moveStringComponent(i, by);
+      });
       a.onEdit = run(&SurfaceKillSheetScreen::editStringComponent, i);
-      a.onDelete = [self, i] { if (self) self->c_->removeStringComponent(i); };
+      a.onDelete = [self, i] {
+        if (self) self->c_->removeStringComponent(i);
+      };
       auto* card = new KillSheetStringComponentCard(s, a, active, top, bottom, box);
       card->setObjectName(QStringLiteral("surface_component_%1").arg(i));
       v->addWidget(card);
     }
-    v->addWidget(wideButton(box, QStringLiteral("surface_add_component"), killSheetEntryTexts(l).kseAddComponent(), [self] {
-      if (self) startDetached(self->addStringComponent(), QStringLiteral("Kill sheets"));
-    }));
+    v->addWidget(
+        wideButton(box, QStringLiteral("surface_add_component"), killSheetEntryTexts(l).kseAddComponent(), [self] {
+          if (self) startDetached(self->addStringComponent(), QStringLiteral("Kill sheets"));
+        }));
     pinLabelSides(box);  // English headings stand on the reading side of an Arabic page
     listsLayout_->addWidget(box);
   }
 
-  auto* schematic = new SurfaceSchematicSection(c_, sectionHeader(nullptr, killSheetEntryTexts(l).kseSchematic(), KillIcon::landscape),
-                                                notice(nullptr, killSheetEntryTexts(l).kseSchematicHint()),
-                                                lists_);
+  auto* schematic = new SurfaceSchematicSection(
+      c_, sectionHeader(nullptr, killSheetEntryTexts(l).kseSchematic(), KillIcon::landscape),
+      notice(nullptr, killSheetEntryTexts(l).kseSchematicHint()), lists_);
   pinLabelSides(schematic);  // English headings stand on the reading side of an Arabic page
   listsLayout_->addWidget(schematic);
   listsLayout_->addWidget(new KillSheetResultsWidget(c_, lists_));
@@ -575,7 +626,8 @@ void SurfaceKillSheetScreen::markFields() {
       case Field::sectionMd: return QStringLiteral("surface_section_%1/box_md").arg(n);
       case Field::sectionDiameter: {
         const bool casing = i.index < d.wellSections.size() && d.wellSections[i.index].type == QLatin1String("Casing");
-        return QStringLiteral("surface_section_%1/%2").arg(n, casing ? QStringLiteral("box_id") : QStringLiteral("box_od"));
+        return QStringLiteral("surface_section_%1/%2")
+            .arg(n, casing ? QStringLiteral("box_id") : QStringLiteral("box_od"));
       }
       case Field::componentLength: return QStringLiteral("surface_component_%1/box_length").arg(n);
       case Field::componentId: return QStringLiteral("surface_component_%1/box_id").arg(n);
@@ -629,7 +681,7 @@ QCoro::Task<bool> SurfaceKillSheetScreen::waitForCatalogue() {
     co_await delay(std::chrono::milliseconds(200));
     if (!self) co_return false;
   }
-  co_return self && isVisible();
+  co_return self&& isVisible();
 }
 
 QList<TubularData> SurfaceKillSheetScreen::tubulars() const {
@@ -640,10 +692,12 @@ QCoro::Task<void> SurfaceKillSheetScreen::addWellSection() {
   QPointer<SurfaceKillSheetScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
   // The keys are the stored section types; only the labels follow the language.
-  const QList<QPair<QString, QString>> choices{{QStringLiteral("Casing"), classicSheetChoicesTexts(l).ksClassicCasingLiner()},
-                                               {QStringLiteral("Open Hole"), classicSheetChoicesTexts(l).ksClassicOpenHole()},
-                                               {QStringLiteral("Riser"), classicSheetChoicesTexts(l).ksClassicRiser()}};
-  const auto type = co_await showDialog<KillChoiceDialog>(this, classicSheetChoicesTexts(l).ksClassicSectionType(), choices);
+  const QList<QPair<QString, QString>> choices{
+      {QStringLiteral("Casing"), classicSheetChoicesTexts(l).ksClassicCasingLiner()},
+      {QStringLiteral("Open Hole"), classicSheetChoicesTexts(l).ksClassicOpenHole()},
+      {QStringLiteral("Riser"), classicSheetChoicesTexts(l).ksClassicRiser()}};
+  const auto type =
+      co_await showDialog<KillChoiceDialog>(this, classicSheetChoicesTexts(l).ksClassicSectionType(), choices);
   if (!self || !type) co_return;
   if (!co_await waitForCatalogue()) co_return;
   // The first section starts from the shoe depths typed above; later ones from nothing.
@@ -672,11 +726,13 @@ QCoro::Task<void> SurfaceKillSheetScreen::editWellSection(int position) {
 QCoro::Task<void> SurfaceKillSheetScreen::addStringComponent() {
   QPointer<SurfaceKillSheetScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  const QList<QPair<QString, QString>> choices{{QStringLiteral("Drill Pipe"), classicSheetChoicesTexts(l).ksClassicDrillPipe()},
-                                               {QStringLiteral("HWDP"), classicSheetChoicesTexts(l).ksClassicHwdp()},
-                                               {QStringLiteral("Drill Collar"), classicSheetChoicesTexts(l).ksClassicDrillCollar()},
-                                               {QStringLiteral("Others"), classicSheetChoicesTexts(l).ksClassicOtherCustom()}};
-  const auto type = co_await showDialog<KillChoiceDialog>(this, classicSheetChoicesTexts(l).ksClassicComponentType(), choices);
+  const QList<QPair<QString, QString>> choices{
+      {QStringLiteral("Drill Pipe"), classicSheetChoicesTexts(l).ksClassicDrillPipe()},
+      {QStringLiteral("HWDP"), classicSheetChoicesTexts(l).ksClassicHwdp()},
+      {QStringLiteral("Drill Collar"), classicSheetChoicesTexts(l).ksClassicDrillCollar()},
+      {QStringLiteral("Others"), classicSheetChoicesTexts(l).ksClassicOtherCustom()}};
+  const auto type =
+      co_await showDialog<KillChoiceDialog>(this, classicSheetChoicesTexts(l).ksClassicComponentType(), choices);
   if (!self || !type) co_return;
   if (!co_await waitForCatalogue()) co_return;
   // A new drill pipe is offered what is left of the well's total MD.
@@ -684,8 +740,8 @@ QCoro::Task<void> SurfaceKillSheetScreen::addStringComponent() {
   if (*type == QLatin1String("Drill Pipe")) {
     suggested = SurfaceCalculations::lengthLeftForString(c_->state());
   }
-  const auto component = co_await KillSheetInputDialogs::showStringComponentDialog(this, tubulars(), *type, std::nullopt,
-                                                                                   suggested, catalogue_);
+  const auto component = co_await KillSheetInputDialogs::showStringComponentDialog(this, tubulars(), *type,
+                                                                                   std::nullopt, suggested, catalogue_);
   if (!self || !component) co_return;
   c_->addStringComponent(*component);
 }

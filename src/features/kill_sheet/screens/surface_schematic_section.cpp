@@ -50,7 +50,8 @@ class SurfaceSchematicBox : public QWidget {
     if (c_) {
       p.save();
       p.setClipRect(rect().adjusted(1, 1, -1, -1));
-      KillSheetSchematicPainter(c_->wellSections(), c_->stringComponents(), surfaceSchematicDepth(*c_)).paint(p, size());
+      KillSheetSchematicPainter(c_->wellSections(), c_->stringComponents(), surfaceSchematicDepth(*c_))
+          .paint(p, size());
       p.restore();
     }
     p.setPen(QPen(ColorScheme::or_(cs.outlineVariant, cs.outline), 1));
@@ -91,7 +92,12 @@ SurfaceSchematicSection::SurfaceSchematicSection(KillSheetController* controller
   if (header) v->addWidget(header);
   if (hint) v->addWidget(hint);
   QPointer<SurfaceSchematicSection> self(this);
-  box_ = new SurfaceSchematicBox(controller, [self] { if (self) self->openFullScreen(); }, this);
+  box_ = new SurfaceSchematicBox(
+      controller,
+      [self] {
+        if (self) self->openFullScreen();
+      },
+      this);
   box_->setObjectName(QStringLiteral("surface_schematic_box"));
   box_->setFixedHeight(300);
   v->addWidget(box_);
@@ -103,7 +109,8 @@ void SurfaceSchematicSection::openFullScreen() {
   if (!nav) nav = AppNavigators::main();
   if (!nav) return;
   auto* page = new KillSheetFullScreenSchematic(c_->wellSections(), c_->stringComponents(), surfaceSchematicDepth(*c_));
-  auto pushed = nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/kill_sheet/surface/schematic"), {}}, page));
+  auto pushed =
+      nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/kill_sheet/surface/schematic"), {}}, page));
   (void)pushed;
 }
 
@@ -140,16 +147,16 @@ KillSheetFullScreenSchematic::KillSheetFullScreenSchematic(QList<KillSheetWellSe
   view_->setBoundaryMargin(std::nullopt);
   view_->setContentMargin(32);
   view_->setColours(canvas, drawingGround(cs));
-  view_->setPainter([this](QPainter& p, QSizeF size) {
-    KillSheetSchematicPainter(sections_, components_, depth_).paint(p, size);
-  });
+  view_->setPainter(
+      [this](QPainter& p, QSizeF size) { KillSheetSchematicPainter(sections_, components_, depth_).paint(p, size); });
   v->addWidget(view_, 1);
 
   auto* fab = new QToolButton(this);
   fab->setObjectName(QStringLiteral("surface_schematic_back"));
   fab->setFixedSize(40, 40);
   fab->setIconSize(QSize(20, 20));
-  fab->setIcon(schematicIcon(SchematicGlyph::openInFull, cs.onPrimaryContainer.isValid() ? cs.onPrimaryContainer : cs.onPrimary, 20));
+  fab->setIcon(schematicIcon(SchematicGlyph::openInFull,
+                             cs.onPrimaryContainer.isValid() ? cs.onPrimaryContainer : cs.onPrimary, 20));
   fab->setToolTip(commonLabelsTexts(l10n::stringsFor(this)).commonBack());
   fab->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }")
                          .arg(ColorScheme::or_(cs.primaryContainer, cs.primary).name()));

@@ -76,7 +76,8 @@ QList<SheetFact> killSheetFacts(const Json& sheet) {
 
   const double kmw = AdvancedCalculations::killMudWeightFor(number(sheet, "currentMudWeight"), number(sheet, "sidpp"),
                                                             tvd.value_or(0.0));
-  if (kmw > 0) out.append(SheetFact{QStringLiteral("KMW"), std::nullopt, UnitText::api(QStringLiteral("ppg"), 1, kmw), true});
+  if (kmw > 0)
+    out.append(SheetFact{QStringLiteral("KMW"), std::nullopt, UnitText::api(QStringLiteral("ppg"), 1, kmw), true});
 
   const std::pair<const char*, const char*> measured[] = {
       {"currentMudWeight", "ppg"}, {"sidpp", "psi"}, {"sicp", "psi"}};

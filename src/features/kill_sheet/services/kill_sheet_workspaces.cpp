@@ -30,18 +30,18 @@ QCoro::Task<SheetReport> reportOf(SheetReport report) {
 // ---- the shared part
 
 KillSheetWorkspace::KillSheetWorkspace(SheetKind kind, QString legacyKind)
-    : HubSheetWorkspace(kind, Listing{[](const SheetRecord& r) -> std::optional<SavedSheetEntry> {
-                                        SavedSheetEntry e;
-                                        e.identifier = r.name;
-                                        e.name = r.name;
-                                        e.modified = r.modified;
-                                        e.well = killSheetText(r.data, "wellName");
-                                        e.rig = killSheetText(r.data, "rigName");
-                                        e.facts = killSheetFacts(r.data);
-                                        return e;
-                                      },
-                                      [legacyKind] { return legacySheets(legacyKind); },
-                                      QStringLiteral("Old kill sheets")}) {}
+    : HubSheetWorkspace(
+          kind, Listing{[](const SheetRecord& r) -> std::optional<SavedSheetEntry> {
+                          SavedSheetEntry e;
+                          e.identifier = r.name;
+                          e.name = r.name;
+                          e.modified = r.modified;
+                          e.well = killSheetText(r.data, "wellName");
+                          e.rig = killSheetText(r.data, "rigName");
+                          e.facts = killSheetFacts(r.data);
+                          return e;
+                        },
+                        [legacyKind] { return legacySheets(legacyKind); }, QStringLiteral("Old kill sheets")}) {}
 
 QString KillSheetWorkspace::suggested(const QString& wellName) {
   const QString well = wellName.trimmed();
@@ -129,7 +129,6 @@ LiteKillSheetWorkspace::LiteKillSheetWorkspace(LiteKillSheetController& controll
   QObject::connect(&controller, &ChangeNotifier::changed, &merged_, &ChangeNotifier::notifyChanged);
   if (!controller.lastSavedJson()) controller.setSaved(controller.savedName(), json::dump(controller.toJson()));
 }
-
 
 void LiteKillSheetWorkspace::_settle(const std::optional<QString>& name) {
   if (!controller_) return;

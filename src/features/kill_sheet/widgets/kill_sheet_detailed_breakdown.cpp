@@ -167,7 +167,8 @@ KillSheetDetailedBreakdownWidget::KillSheetDetailedBreakdownWidget(const QList<C
       top->addWidget(text(r.label, QStringLiteral("label"), row,
                           total ? QStringLiteral("font-weight: 700;") : QStringLiteral("font-weight: 500;")),
                      2);
-      auto* details = text(r.details, QStringLiteral("details"), row, QStringLiteral("font-size: 12px; color: %1;").arg(muted));
+      auto* details =
+          text(r.details, QStringLiteral("details"), row, QStringLiteral("font-size: 12px; color: %1;").arg(muted));
       details->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
       top->addWidget(details, 3);
       rv->addLayout(top);
@@ -179,11 +180,14 @@ KillSheetDetailedBreakdownWidget::KillSheetDetailedBreakdownWidget(const QList<C
                             QStringLiteral("Cap"), SizeText::ltr(UnitText::api(QStringLiteral("bbl/ft"), 5, capacity)),
                             accent(AppAccent::indigo)));
       flow->addWidget(badge(badges, QStringLiteral("badge_vol"), killIcon(KillIcon::drop, cs().primary, 12),
-                            QStringLiteral("Vol"), SizeText::ltr(UnitText::volume(killmath::fin(r.volume))), cs().primary));
-      flow->addWidget(badge(badges, QStringLiteral("badge_stks"), killIcon(KillIcon::radio, accent(AppAccent::brown), 12),
-                            QStringLiteral("Stks"), QString::number(r.strokes), accent(AppAccent::brown)));
-      flow->addWidget(badge(badges, QStringLiteral("badge_time"), killIcon(KillIcon::clock, accent(AppAccent::teal), 12),
-                            QStringLiteral("Time"), rowTime(r.time), accent(AppAccent::teal)));
+                            QStringLiteral("Vol"), SizeText::ltr(UnitText::volume(killmath::fin(r.volume))),
+                            cs().primary));
+      flow->addWidget(badge(badges, QStringLiteral("badge_stks"),
+                            killIcon(KillIcon::radio, accent(AppAccent::brown), 12), QStringLiteral("Stks"),
+                            QString::number(r.strokes), accent(AppAccent::brown)));
+      flow->addWidget(badge(badges, QStringLiteral("badge_time"),
+                            killIcon(KillIcon::clock, accent(AppAccent::teal), 12), QStringLiteral("Time"),
+                            rowTime(r.time), accent(AppAccent::teal)));
       rv->addWidget(badges);
       if (!total && !r.equation.isEmpty()) {
         rv->addWidget(text(QStringLiteral("Eq: ") + r.equation, QStringLiteral("eq"), row,
@@ -208,7 +212,8 @@ KillSheetDetailedBreakdownWidget::KillSheetDetailedBreakdownWidget(const QList<C
     auto* t = new QFrame(this);
     t->setObjectName(QStringLiteral("total_card"));
     t->setAttribute(Qt::WA_StyledBackground);
-    t->setStyleSheet(sheetBoxStyle(t->objectName(), AppColorScheme::accentContainer(cs(), AppAccent::deepPurple), QColor(), 12));
+    t->setStyleSheet(
+        sheetBoxStyle(t->objectName(), AppColorScheme::accentContainer(cs(), AppAccent::deepPurple), QColor(), 12));
     auto* shadow = new QGraphicsDropShadowEffect(t);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 2);
@@ -227,7 +232,8 @@ KillSheetDetailedBreakdownWidget::KillSheetDetailedBreakdownWidget(const QList<C
       auto* bv = new QVBoxLayout(w);
       bv->setContentsMargins(0, 0, 0, 0);
       bv->setSpacing(2);
-      auto* val = text(value, QStringLiteral("value"), w, QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(on.name()));
+      auto* val = text(value, QStringLiteral("value"), w,
+                       QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(on.name()));
       val->setAlignment(Qt::AlignCenter);
       bv->addWidget(val);
       auto* lab = text(label, QStringLiteral("label"), w, QStringLiteral("font-size: 12px; color: %1;").arg(on.name()));
@@ -235,7 +241,8 @@ KillSheetDetailedBreakdownWidget::KillSheetDetailedBreakdownWidget(const QList<C
       bv->addWidget(lab);
       stats->addWidget(w, 1);
     };
-    big(QStringLiteral("total_volume"), QStringLiteral("Volume"), SizeText::ltr(UnitText::volume(killmath::fin(r.volume))));
+    big(QStringLiteral("total_volume"), QStringLiteral("Volume"),
+        SizeText::ltr(UnitText::volume(killmath::fin(r.volume))));
     big(QStringLiteral("total_strokes"), QStringLiteral("Strokes"), QString::number(r.strokes));
     big(QStringLiteral("total_time"), QStringLiteral("Time"), totalTime(r.time));
     tv->addLayout(stats);
@@ -247,7 +254,8 @@ KillSheetDetailedBreakdownWidget::KillSheetDetailedBreakdownWidget(const QList<C
 }
 
 KillSheetDetailedBreakdownScreen::KillSheetDetailedBreakdownScreen(const QList<CalculationBreakdownItem>& rows,
-                                                                   const QList<KeyCalculationItem>& keys, QWidget* parent)
+                                                                   const QList<KeyCalculationItem>& keys,
+                                                                   QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("surface_breakdown_screen"));
   auto* outer = new QVBoxLayout(this);

@@ -7,11 +7,16 @@
 namespace {
 
 // The icon set's name of each KillIcon value, in the order the enum lists them.
-constexpr const char* kNames[] = {
-    "engineering", "bolt", "water_drop", "assignment", "landscape", "speed", "compress", "layers", "schedule",
-    "calculate", "delete_outline", "info_outline", "warning_amber", "format_list_bulleted", "auto_fix_high", "add",
-    "water_drop", "radio_button_checked", "trending_down"
-};
+constexpr const char* kNames[] = {"engineering",    "bolt",
+                                  "water_drop",     "assignment",
+                                  "landscape",      "speed",
+                                  "compress",       "layers",
+                                  "schedule",       "calculate",
+                                  "delete_outline", "info_outline",
+                                  "warning_amber",  "format_list_bulleted",
+                                  "auto_fix_high",  "add",
+                                  "water_drop",     "radio_button_checked",
+                                  "trending_down"};
 static_assert(std::size(kNames) == std::size_t(KillIcon::chart) + 1, "one name per value");
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 // The icons of the kill-sheet screens, from the app's icon set, in the colour given.
 enum class KillIcon {
+  // clang-format off
   engineering, lightning, water, clipboard, landscape, speedometer, compress, layers, clock, calculator,
   bin, info, warning, list, wand, plus, drop, radio, chart
+  // clang-format on
 };
 
 QIcon killIcon(KillIcon icon, const QColor& color, int size = 24);

@@ -49,10 +49,12 @@ QColor blueAccent() { return AppColorScheme::accent(schemeInForce(), AppAccent::
 QColor tealAccent() { return AppColorScheme::accent(schemeInForce(), AppAccent::teal); }
 QColor errorColor() { return ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E)); }
 
-QWidget* field(QWidget* parent, QObject* controller, const QString& label, const QString& name, const QString& hint = {},
-               bool numeric = true, bool integer = false, std::function<void(const QString&)> onChanged = {}) {
-  return AdvancedInputDialogs::_field(parent, controller, label, name,
-                                      F{.hint = hint, .integer = integer, .isNumeric = numeric, .onChanged = onChanged});
+QWidget* field(QWidget* parent, QObject* controller, const QString& label, const QString& name,
+               const QString& hint = {}, bool numeric = true, bool integer = false,
+               std::function<void(const QString&)> onChanged = {}) {
+  return AdvancedInputDialogs::_field(
+      parent, controller, label, name,
+      F{.hint = hint, .integer = integer, .isNumeric = numeric, .onChanged = onChanged});
 }
 
 QLabel* heading(const QString& text, const QColor& color, const QString& name, QWidget* parent) {
@@ -87,7 +89,9 @@ void later(QObject* owner, Fn step) {
 
 // The same record-field rules as the hole-volume sheet's dialogs.
 QString KillSheetInputDialogs::diameterText(const QString& stored) { return InputDialogs::diameterText(stored); }
-std::optional<double> KillSheetInputDialogs::optionalFactor(const QString& text) { return InputDialogs::optionalFactor(text); }
+std::optional<double> KillSheetInputDialogs::optionalFactor(const QString& text) {
+  return InputDialogs::optionalFactor(text);
+}
 
 std::optional<QString> KillSheetInputDialogs::calculateOutput(const QString& linerIn, const QString& strokeIn,
                                                               const QString& efficiency) {
@@ -121,7 +125,7 @@ QCoro::Task<std::optional<KillSheetMudPumpModel>> KillSheetInputDialogs::showMud
 }
 
 QCoro::Task<void> KillSheetInputDialogs::_loadDefaults(QPointer<DialogBody> dialog,
-                                                      QPointer<DatasheetController> catalogue) {
+                                                       QPointer<DatasheetController> catalogue) {
   if (catalogue) co_await catalogue->resetToDefaults();
   if (!dialog || dialog->isFinished()) co_return;
   // Said from the dialog's page, so the message outlives the dialog it closes.
@@ -212,9 +216,12 @@ void KillSheetDialogFrame::addFactorFields(QObject* cap, QObject* disp, QObject*
   QWidget* c = content();
   body()->addSpacing(6);
   body()->addWidget(heading(killSheetsTexts(l).ksHighAccuracy(), blueAccent(), QStringLiteral("high_accuracy"), c));
-  body()->addWidget(field(c, cap, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), sharedViewsTexts(l).uiOverridesCap()));
-  body()->addWidget(field(c, disp, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), sharedViewsTexts(l).uiOverridesDisp()));
-  body()->addWidget(field(c, wt, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), killTripSetupTexts(l).ksOptional()));
+  body()->addWidget(field(c, cap, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"),
+                          sharedViewsTexts(l).uiOverridesCap()));
+  body()->addWidget(field(c, disp, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"),
+                          sharedViewsTexts(l).uiOverridesDisp()));
+  body()->addWidget(field(c, wt, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"),
+                          killTripSetupTexts(l).ksOptional()));
   body()->addSpacing(6);
 }
 
@@ -252,9 +259,11 @@ void SurfaceStringComponentDialog::rebuild() {
   body()->addWidget(name);
   body()->addWidget(field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 5")));
   body()->addWidget(field(c, id_, QStringLiteral("ID (in)"), QStringLiteral("id"), QStringLiteral("e.g., 4.276")));
-  body()->addWidget(field(c, length_, QStringLiteral("Length (ft)"), QStringLiteral("length"), QStringLiteral("e.g., 9500")));
+  body()->addWidget(
+      field(c, length_, QStringLiteral("Length (ft)"), QStringLiteral("length"), QStringLiteral("e.g., 9500")));
   addFactorFields(cap_, disp_, wt_);
-  body()->addWidget(field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), QStringLiteral("e.g., G-105"), false));
+  body()->addWidget(
+      field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), QStringLiteral("e.g., G-105"), false));
   body()->addStretch(1);
   relayout();
 }
@@ -341,7 +350,8 @@ void SurfaceWellSectionDialog::rebuild() {
   body()->addWidget(field(c, tvd_, QStringLiteral("TVD (ft)"), QStringLiteral("tvd"), QStringLiteral("e.g., 3500")));
   body()->addWidget(field(c, md_, QStringLiteral("MD (ft)"), QStringLiteral("md"), QStringLiteral("e.g., 3600")));
   addFactorFields(cap_, disp_, wt_);
-  body()->addWidget(field(c, remarks_, reportsTexts(l).exRemarks(), QStringLiteral("remarks"), killTripSetupTexts(l).ksOptional(), false));
+  body()->addWidget(field(c, remarks_, reportsTexts(l).exRemarks(), QStringLiteral("remarks"),
+                          killTripSetupTexts(l).ksOptional(), false));
   body()->addStretch(1);
   relayout();
 }
@@ -421,21 +431,24 @@ void SurfaceMudPumpDialog::rebuild() {
   if (calculating_) {
     pc->addWidget(rule(panel, ColorScheme::or_(cs.outlineVariant, sheetMuted())));
     auto recalc = [this](const QString&) { calculate(); };
-    pc->addWidget(field(panel, liner_, killSheetsTexts(l).ksLinerSize(), QStringLiteral("liner"), killSheetScreensTexts(l).ksHintLiner(), true, false, recalc));
-    pc->addLayout(pair(field(panel, stroke_, killSheetsTexts(l).ksStrokeLen(), QStringLiteral("stroke"), QStringLiteral("12"), true, false,
-                             recalc),
-                       field(panel, efficiency_, killSheetsTexts(l).ksEfficiency(), QStringLiteral("efficiency"), QStringLiteral("97"),
-                             true, false, recalc)));
+    pc->addWidget(field(panel, liner_, killSheetsTexts(l).ksLinerSize(), QStringLiteral("liner"),
+                        killSheetScreensTexts(l).ksHintLiner(), true, false, recalc));
+    pc->addLayout(pair(field(panel, stroke_, killSheetsTexts(l).ksStrokeLen(), QStringLiteral("stroke"),
+                             QStringLiteral("12"), true, false, recalc),
+                       field(panel, efficiency_, killSheetsTexts(l).ksEfficiency(), QStringLiteral("efficiency"),
+                             QStringLiteral("97"), true, false, recalc)));
   }
   body()->addWidget(panel);
-  body()->addWidget(field(c, output_, killSheetsTexts(l).ksOutputBblStk(), QStringLiteral("output"), killSheetScreensTexts(l).ksHintOutput()));
+  body()->addWidget(field(c, output_, killSheetsTexts(l).ksOutputBblStk(), QStringLiteral("output"),
+                          killSheetScreensTexts(l).ksHintOutput()));
   const QColor teal = tealAccent();
   body()->addWidget(heading(killSheetsTexts(l).ksScrData(), teal, QStringLiteral("scr_heading"), c));
   // The entry names the unit it is read in: the table below lists psi, and a bar user's 20
   // must not pass for 20 psi.
-  body()->addLayout(pair(field(c, spm_, killSheetsTexts(l).ksSpm(), QStringLiteral("scr_spm"), QStringLiteral("30"), true, true),
-                         field(c, pressure_, UnitText::label(reportExportTexts(l).exPressure(), UnitKind::pressure),
-                               QStringLiteral("scr_pressure"), QStringLiteral("300"))));
+  body()->addLayout(
+      pair(field(c, spm_, killSheetsTexts(l).ksSpm(), QStringLiteral("scr_spm"), QStringLiteral("30"), true, true),
+           field(c, pressure_, UnitText::label(reportExportTexts(l).exPressure(), UnitKind::pressure),
+                 QStringLiteral("scr_pressure"), QStringLiteral("300"))));
   auto* add = new ElidedButton(killSheetsTexts(l).ksAddMoreScr(), c);
   add->setObjectName(QStringLiteral("pump_add_scr"));
   // Text on the filled accent: light on a dark teal, dark on the light teal of a dark theme.
@@ -493,7 +506,8 @@ void SurfaceMudPumpDialog::rebuild() {
     }
     body()->addWidget(table);
   }
-  body()->addWidget(field(c, remarks_, reportsTexts(l).exRemarks(), QStringLiteral("remarks"), killTripSetupTexts(l).ksOptional(), false));
+  body()->addWidget(field(c, remarks_, reportsTexts(l).exRemarks(), QStringLiteral("remarks"),
+                          killTripSetupTexts(l).ksOptional(), false));
   body()->addStretch(1);
   if (calculating_) AdvancedInputDialogs::markEfficiency(this, efficiency_->text());
   relayout();

@@ -35,8 +35,9 @@ class KillSheetInputDialogs {
       std::optional<double> suggestedLength = std::nullopt, QPointer<DatasheetController> catalogue = nullptr);
   static QCoro::Task<std::optional<KillSheetWellSectionModel>> showWellSectionDialog(
       QWidget* context, QList<TubularData> tubulars, QString type,
-      std::optional<KillSheetWellSectionModel> existing = std::nullopt, std::optional<QString> initialTvd = std::nullopt,
-      std::optional<QString> initialMd = std::nullopt, QPointer<DatasheetController> catalogue = nullptr);
+      std::optional<KillSheetWellSectionModel> existing = std::nullopt,
+      std::optional<QString> initialTvd = std::nullopt, std::optional<QString> initialMd = std::nullopt,
+      QPointer<DatasheetController> catalogue = nullptr);
   static QCoro::Task<std::optional<KillSheetMudPumpModel>> showMudPumpDialog(
       QWidget* context, std::optional<KillSheetMudPumpModel> existing = std::nullopt);
 

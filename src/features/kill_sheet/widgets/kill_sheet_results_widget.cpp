@@ -107,13 +107,16 @@ void paintStepDownGraph(QPainter& p, const StepSchedule& rows, int W, int H, con
   // Stroke labels centred under their lines; on a narrow canvas every second (or third) one,
   // so that no two run into each other, and none where it would run into the title.
   double widest = 0;
-  for (int i = 0; i <= nx; ++i) widest = std::max(widest, m.horizontalAdvance(stepdown::tickLabel(i * xs.step, xs.step)));
+  for (int i = 0; i <= nx; ++i)
+    widest = std::max(widest, m.horizontalAdvance(stepdown::tickLabel(i * xs.step, xs.step)));
   const int every = std::max(1, int(std::ceil((widest + 6) / (plotW / std::max(1, nx)))));
   for (int i = 0; i <= nx; i += every) {
     const QString t = stepdown::tickLabel(i * xs.step, xs.step);
     const double tw = m.horizontalAdvance(t);
     const QRectF figures = m.tightBoundingRect(t);
-    if (QRectF(xAt(i * xs.step) - tw / 2 - 2, labelsBase + figures.top(), tw + 4, figures.height()).intersects(titleBox)) continue;
+    if (QRectF(xAt(i * xs.step) - tw / 2 - 2, labelsBase + figures.top(), tw + 4, figures.height())
+            .intersects(titleBox))
+      continue;
     p.drawText(QRectF(xAt(i * xs.step) - 40, H - 36, 80, m.height()), Qt::AlignHCenter | Qt::AlignTop, t);
   }
   for (int i = 0; i <= ny; ++i) {
@@ -147,7 +150,8 @@ void StepDownGraphView::paintEvent(QPaintEvent*) {
   // The graph's texts and axes are black: it keeps a white ground in the dark theme too.
   p.fillRect(rect(), Qt::white);
   const AppLocalizations& l = l10n::stringsFor(this);
-  paintStepDownGraph(p, rows_, width(), height(), killSheetsTexts(l).ksStrokesHeader(), killTripSetupTexts(l).ksPressurePsi());
+  paintStepDownGraph(p, rows_, width(), height(), killSheetsTexts(l).ksStrokesHeader(),
+                     killTripSetupTexts(l).ksPressurePsi());
 }
 
 void StepDownGraphView::changeEvent(QEvent* e) {
@@ -182,9 +186,10 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
     warn->setObjectName(QStringLiteral("surface_missing_notice"));
     warn->setAttribute(Qt::WA_StyledBackground);
     const QColor orange = AppColorScheme::accent(cs(), AppAccent::orange);
-    warn->setStyleSheet(QStringLiteral("QFrame#surface_missing_notice { background: %1; border: 1px solid %2;"
-                                       " border-radius: 8px; }")
-                            .arg(AppColorScheme::warningContainer(cs()).name(QColor::HexArgb), orange.name(QColor::HexArgb)));
+    warn->setStyleSheet(
+        QStringLiteral("QFrame#surface_missing_notice { background: %1; border: 1px solid %2;"
+                       " border-radius: 8px; }")
+            .arg(AppColorScheme::warningContainer(cs()).name(QColor::HexArgb), orange.name(QColor::HexArgb)));
     auto* wv = new QVBoxLayout(warn);
     wv->setContentsMargins(12, 10, 12, 10);
     const QColor on = AppColorScheme::onWarningContainer(cs());
@@ -197,12 +202,14 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
     };
     line(killSheetsTexts(l).ksMissingData(), "title", QStringLiteral("font-size: 16px; font-weight: 700; color: %1;"));
     for (const QString& m : missing)
-      line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()), "missing_item",
-           QStringLiteral("color: %1;"));
+      line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()),
+           "missing_item", QStringLiteral("color: %1;"));
     for (const KillInputIssue& i : invalid)
-      line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killinputs::text(l, i).toHtmlEscaped()), "invalid_item",
-           QStringLiteral("color: %1;"));
-    if (!invalid.isEmpty()) line(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), "note", QStringLiteral("font-size: 12px; color: %1;"));
+      line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killinputs::text(l, i).toHtmlEscaped()),
+           "invalid_item", QStringLiteral("color: %1;"));
+    if (!invalid.isEmpty())
+      line(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), "note",
+           QStringLiteral("font-size: 12px; color: %1;"));
     v->addWidget(warn);
     v->addSpacing(16);
   }
@@ -222,7 +229,9 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
     return known && !g.times ? QString::number(orZero(m), 'f', 1) + QStringLiteral(" min") : dash;
   };
   const auto volume = [&](double b, bool known) { return known ? UnitText::volume(orZero(b)) : dash; };
-  const auto psiOr = [&](int decimals, double p, bool known) { return known ? UnitText::api(psi, decimals, orZero(p)) : dash; };
+  const auto psiOr = [&](int decimals, double p, bool known) {
+    return known ? UnitText::api(psi, decimals, orZero(p)) : dash;
+  };
   struct Tile {
     const char* name;
     QString label;
@@ -236,37 +245,39 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
       {"kill_mud_weight", killSheetsTexts(l).ksKillMudWeight(),
        g.kill ? dash : UnitText::api(QStringLiteral("ppg"), 2, orZero(calc.killMudWeight())), KillIcon::drop,
        deep(AppAccent::red)},
-      {"icp", QStringLiteral("ICP"), UnitText::api(psi, 0, orZero(calc.icp())), KillIcon::speedometer, deep(AppAccent::orange)},
+      {"icp", QStringLiteral("ICP"), UnitText::api(psi, 0, orZero(calc.icp())), KillIcon::speedometer,
+       deep(AppAccent::orange)},
       {"fcp", QStringLiteral("FCP"), psiOr(0, calc.fcp(), !g.kill), KillIcon::info, deep(AppAccent::green)},
-      {"strokes_to_bit", killSheetScreensTexts(l).ksTileStrokesToBit(), strokes(calc.strokesSurfaceToBit(), !g.string), KillIcon::compress,
-       deep(AppAccent::blue)},
-      {"strokes_bit_up", killSheetScreensTexts(l).ksTileStrokesBitUp(), strokes(calc.strokesBottomToSurface(), !g.annulus), KillIcon::compress,
-       deep(AppAccent::teal)},
-      {"strokes_total", killSheetScreensTexts(l).ksTileStrokesTotal(), strokes(calc.totalStrokes(), both), KillIcon::radio,
-       deep(AppAccent::purple)},
+      {"strokes_to_bit", killSheetScreensTexts(l).ksTileStrokesToBit(), strokes(calc.strokesSurfaceToBit(), !g.string),
+       KillIcon::compress, deep(AppAccent::blue)},
+      {"strokes_bit_up", killSheetScreensTexts(l).ksTileStrokesBitUp(),
+       strokes(calc.strokesBottomToSurface(), !g.annulus), KillIcon::compress, deep(AppAccent::teal)},
+      {"strokes_total", killSheetScreensTexts(l).ksTileStrokesTotal(), strokes(calc.totalStrokes(), both),
+       KillIcon::radio, deep(AppAccent::purple)},
       {"drop_100", killSheetScreensTexts(l).ksTileDrop100(),
        psiOr(1, calc.pressureDropPerStroke() * 100, !g.string && !g.strokes && !g.kill), KillIcon::speedometer, brown},
-      {"drop_10", killSheetScreensTexts(l).ksTileDrop10(), psiOr(1, calc.pressureDropPerStroke() * 10, !g.string && !g.strokes && !g.kill),
-       KillIcon::speedometer, brown},
-      {"drop_tenth", killSheetScreensTexts(l).ksTileDropTenth(), psiOr(1, calc.pressureDropPerOneTenth(), !g.kill), KillIcon::speedometer,
-       deep(AppAccent::brown)},
-      {"time_to_bit", killSheetScreensTexts(l).ksTileTimeToBit(), minutes(calc.timeSurfaceToBit(), !g.string), KillIcon::clock,
-       deep(AppAccent::blue)},
-      {"time_bit_up", killSheetScreensTexts(l).ksTileTimeBitUp(), minutes(calc.timeBottomToSurface(), !g.annulus), KillIcon::clock,
-       deep(AppAccent::teal)},
-      {"time_total", killSheetsTexts(l).ksTotalTime(), minutes(calc.totalTime(), both), KillIcon::clock, deep(AppAccent::purple)},
-      {"string_volume", killSheetScreensTexts(l).ksTileStringVolume(), volume(calc.stringVolume(), !g.string), KillIcon::water,
-       AppColorScheme::accent(cs(), AppAccent::blue)},
-      {"annular_volume", killSheetScreensTexts(l).ksTileAnnularVolume(), volume(calc.annularVolume(), !g.annulus), KillIcon::drop,
-       AppColorScheme::accent(cs(), AppAccent::teal)},
-      {"annular_casing", killSheetScreensTexts(l).ksTileAnnularCasing(), volume(calc.annularVolumeCasing(), !g.annulus), KillIcon::layers,
-       cs().primary},
-      {"annular_open_hole", killSheetScreensTexts(l).ksTileAnnularOpenHole(), volume(calc.annularVolumeOpenHole(), !g.annulus), KillIcon::radio,
-       brown},
-      {"total_volume", killSheetScreensTexts(l).ksTileTotalSystem(), volume(calc.totalSystemVolume(), both), KillIcon::drop,
-       AppColorScheme::accent(cs(), AppAccent::purple)},
-      {"maasp_after_kill", killSheetScreensTexts(l).ksTileMaaspAfterKill(), psiOr(0, calc.maaspAfterKill(), !g.shoe && !g.kill), KillIcon::info,
-       deep(AppAccent::green)},
+      {"drop_10", killSheetScreensTexts(l).ksTileDrop10(),
+       psiOr(1, calc.pressureDropPerStroke() * 10, !g.string && !g.strokes && !g.kill), KillIcon::speedometer, brown},
+      {"drop_tenth", killSheetScreensTexts(l).ksTileDropTenth(), psiOr(1, calc.pressureDropPerOneTenth(), !g.kill),
+       KillIcon::speedometer, deep(AppAccent::brown)},
+      {"time_to_bit", killSheetScreensTexts(l).ksTileTimeToBit(), minutes(calc.timeSurfaceToBit(), !g.string),
+       KillIcon::clock, deep(AppAccent::blue)},
+      {"time_bit_up", killSheetScreensTexts(l).ksTileTimeBitUp(), minutes(calc.timeBottomToSurface(), !g.annulus),
+       KillIcon::clock, deep(AppAccent::teal)},
+      {"time_total", killSheetsTexts(l).ksTotalTime(), minutes(calc.totalTime(), both), KillIcon::clock,
+       deep(AppAccent::purple)},
+      {"string_volume", killSheetScreensTexts(l).ksTileStringVolume(), volume(calc.stringVolume(), !g.string),
+       KillIcon::water, AppColorScheme::accent(cs(), AppAccent::blue)},
+      {"annular_volume", killSheetScreensTexts(l).ksTileAnnularVolume(), volume(calc.annularVolume(), !g.annulus),
+       KillIcon::drop, AppColorScheme::accent(cs(), AppAccent::teal)},
+      {"annular_casing", killSheetScreensTexts(l).ksTileAnnularCasing(), volume(calc.annularVolumeCasing(), !g.annulus),
+       KillIcon::layers, cs().primary},
+      {"annular_open_hole", killSheetScreensTexts(l).ksTileAnnularOpenHole(),
+       volume(calc.annularVolumeOpenHole(), !g.annulus), KillIcon::radio, brown},
+      {"total_volume", killSheetScreensTexts(l).ksTileTotalSystem(), volume(calc.totalSystemVolume(), both),
+       KillIcon::drop, AppColorScheme::accent(cs(), AppAccent::purple)},
+      {"maasp_after_kill", killSheetScreensTexts(l).ksTileMaaspAfterKill(),
+       psiOr(0, calc.maaspAfterKill(), !g.shoe && !g.kill), KillIcon::info, deep(AppAccent::green)},
   };
   // The deep accents are dark shades: on the dark theme's card they are lifted until they read.
   const QColor tileGround = ColorScheme::or_(cs().surfaceContainerLow, cs().surface);
@@ -326,18 +337,19 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   // Exclusive, so that pressing the chosen interval again keeps it shown as chosen.
   auto* buttons = new QButtonGroup(group);
   for (const auto& [label, value] : {std::pair{QStringLiteral("10"), 10}, std::pair{QStringLiteral("100"), 100},
-                                      std::pair{QStringLiteral("1/10th"), 0}}) {
+                                     std::pair{QStringLiteral("1/10th"), 0}}) {
     auto* b = new QPushButton(label, group);
     b->setObjectName(QStringLiteral("interval_%1").arg(value));
     b->setCheckable(true);
     b->setChecked(c->stepDownInterval() == value);
     b->setMinimumSize(60, 32);
-    b->setStyleSheet(b->isChecked() ? QStringLiteral("QPushButton { font-size: 12px; background: %1; color: %2;"
-                                                     " border: none; border-radius: 6px; }")
-                                          .arg(fill.name(), selText)
-                                    : QStringLiteral("QPushButton { font-size: 12px; background: transparent; color: %1;"
-                                                     " border: none; }")
-                                          .arg(cs().onSurface.name()));
+    b->setStyleSheet(b->isChecked()
+                         ? QStringLiteral("QPushButton { font-size: 12px; background: %1; color: %2;"
+                                          " border: none; border-radius: 6px; }")
+                               .arg(fill.name(), selText)
+                         : QStringLiteral("QPushButton { font-size: 12px; background: transparent; color: %1;"
+                                          " border: none; }")
+                               .arg(cs().onSurface.name()));
     const int chosen = value;
     QObject::connect(b, &QPushButton::clicked, this, [ctl, chosen] {
       if (ctl) ctl->setStepDownInterval(chosen);
@@ -358,8 +370,8 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   gv->setContentsMargins(12, 12, 12, 12);
   gv->setSpacing(16);
   auto* gt = new QLabel(QStringLiteral("<b>%1</b> <span style='font-size:10px; color:%2'>%3</span>")
-                            .arg(assistantChatTexts(l).uiScheduleGraph().toHtmlEscaped(), AppColorScheme::accent(cs(), AppAccent::blue).name(),
-                                 tap.toHtmlEscaped()),
+                            .arg(assistantChatTexts(l).uiScheduleGraph().toHtmlEscaped(),
+                                 AppColorScheme::accent(cs(), AppAccent::blue).name(), tap.toHtmlEscaped()),
                         graphCard);
   gt->setAlignment(Qt::AlignCenter);
   gv->addWidget(gt);
@@ -374,8 +386,8 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   auto* tvl = new QVBoxLayout(tableCard);
   tvl->setContentsMargins(12, 12, 12, 12);
   auto* tt = new QLabel(QStringLiteral("<b>%1</b> <span style='font-size:10px; color:%2'>%3</span>")
-                            .arg(assistantChatTexts(l).uiScheduleTable().toHtmlEscaped(), AppColorScheme::accent(cs(), AppAccent::blue).name(),
-                                 tap.toHtmlEscaped()),
+                            .arg(assistantChatTexts(l).uiScheduleTable().toHtmlEscaped(),
+                                 AppColorScheme::accent(cs(), AppAccent::blue).name(), tap.toHtmlEscaped()),
                         tableCard);
   tt->setAlignment(Qt::AlignCenter);
   tvl->addWidget(tt);

@@ -139,16 +139,18 @@ QWidget* headerLead(const CardActions& a, const QColor& color) {
   auto* row = new QHBoxLayout(w);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  row->addWidget(arrowButton(AppIcon::arrowUp, QStringLiteral("move_up"), QStringLiteral("Move Up"), color, a.onMoveUp, w));
   row->addWidget(
-      arrowButton(AppIcon::arrowDown, QStringLiteral("move_down"), QStringLiteral("Move Down"), color, a.onMoveDown, w));
+      arrowButton(AppIcon::arrowUp, QStringLiteral("move_up"), QStringLiteral("Move Up"), color, a.onMoveUp, w));
+  row->addWidget(arrowButton(AppIcon::arrowDown, QStringLiteral("move_down"), QStringLiteral("Move Down"), color,
+                             a.onMoveDown, w));
   return w;
 }
 
 SheetCardHeader* cardHeader(const QString& title, const QColor& color, const CardActions& a, QWidget* parent) {
   auto onEdit = a.onEdit, onDelete = a.onDelete;
-  auto* header = new SheetCardHeader(title, color, [onEdit] { deferred(onEdit); }, [onDelete] { deferred(onDelete); },
-                                     headerLead(a, color), 6, parent);
+  auto* header = new SheetCardHeader(
+      title, color, [onEdit] { deferred(onEdit); }, [onDelete] { deferred(onDelete); }, headerLead(a, color), 6,
+      parent);
   return header;
 }
 
@@ -192,7 +194,9 @@ KillSheetWellSectionCard::KillSheetWellSectionCard(const KillSheetWellSectionMod
   const auto [col, inner] = sheetCardColumns(this, cardHeader(cardTitle(s), color_, actions, this));
   auto* ids = sheetBoxRow(inner);
   ids->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(s.od), this));
-  if (casing) ids->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), s.id.isEmpty() ? QStringLiteral("-") : s.id, this));
+  if (casing)
+    ids->addWidget(
+        infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), s.id.isEmpty() ? QStringLiteral("-") : s.id, this));
   if (!s.tvd.isEmpty() || !s.md.isEmpty()) {
     auto* depths = sheetBoxRow(inner);
     depths->addWidget(infoBox(QStringLiteral("box_tvd"), QStringLiteral("TVD"), depthText(s.tvd), this));
@@ -201,18 +205,24 @@ KillSheetWellSectionCard::KillSheetWellSectionCard(const KillSheetWellSectionMod
   const SurfaceCalculations::CardFigures figures = SurfaceCalculations::figuresOf(s);
   const bool marks = s.isCasingShoe || s.isCasingLiner;
   auto extra = [s](FlowLayout* flow, QWidget* w, const AppLocalizations& l) {
-    if (s.isCasingShoe) flow->addWidget(miniTag(QStringLiteral("tag_shoe"), sharedViewsTexts(l).uiCardConfig(), assistantChatTexts(l).uiCardShoe(), QString(), w));
+    if (s.isCasingShoe)
+      flow->addWidget(miniTag(QStringLiteral("tag_shoe"), sharedViewsTexts(l).uiCardConfig(),
+                              assistantChatTexts(l).uiCardShoe(), QString(), w));
     if (s.isCasingLiner) {
-      flow->addWidget(miniTag(QStringLiteral("tag_liner"), sharedViewsTexts(l).uiCardConfig(), assistantChatTexts(l).uiCardLiner(), QString(), w));
+      flow->addWidget(miniTag(QStringLiteral("tag_liner"), sharedViewsTexts(l).uiCardConfig(),
+                              assistantChatTexts(l).uiCardLiner(), QString(), w));
       if (!s.linerTopDepth.isEmpty())
-        flow->addWidget(miniTag(QStringLiteral("tag_liner_top"), assistantChatTexts(l).uiCardLinerTop(), s.linerTopDepth, QStringLiteral("ft"), w));
+        flow->addWidget(miniTag(QStringLiteral("tag_liner_top"), assistantChatTexts(l).uiCardLinerTop(),
+                                s.linerTopDepth, QStringLiteral("ft"), w));
     }
   };
   if (QWidget* tags = tagRow(s, figures, extra, marks, this)) inner->addWidget(tags);
   const double volume = figures.volume;
   QLabel* footerLabel = nullptr;
   col->addWidget(cardFooter(UnitText::volume(volume), footerRate(volume, pump), color_, this, &footerLabel));
-  l10n::retranslate(this, [footerLabel](const AppLocalizations& l) { footerLabel->setText(reportsTexts(l).exCapacity() + QLatin1Char(':')); });
+  l10n::retranslate(this, [footerLabel](const AppLocalizations& l) {
+    footerLabel->setText(reportsTexts(l).exCapacity() + QLatin1Char(':'));
+  });
   pinLabelSides(this);
 }
 
@@ -226,10 +236,12 @@ KillSheetStringComponentCard::KillSheetStringComponentCard(const KillSheetString
   const auto [col, inner] = sheetCardColumns(this, cardHeader(cardTitle(c), color, actions, this));
   auto* row = sheetBoxRow(inner);
   row->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(c.od), this));
-  row->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), c.id.isEmpty() ? QStringLiteral("-") : c.id, this));
+  row->addWidget(
+      infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), c.id.isEmpty() ? QStringLiteral("-") : c.id, this));
   auto* lengthBox = infoBox(QStringLiteral("box_length"), QString(), depthText(c.length), this);
   row->addWidget(lengthBox);
-  auto* interval = infoBox(QStringLiteral("box_interval"), QString(), SizeText::ltr(depthInterval(topFt, bottomFt)), this);
+  auto* interval =
+      infoBox(QStringLiteral("box_interval"), QString(), SizeText::ltr(depthInterval(topFt, bottomFt)), this);
   interval->findChild<QLabel*>(QStringLiteral("value"))->setProperty("plain", depthInterval(topFt, bottomFt));
   sheetBoxRow(inner)->addWidget(interval);
   const SurfaceCalculations::CardFigures figures = SurfaceCalculations::figuresOf(c);
@@ -258,14 +270,19 @@ KillSheetMudPumpCard::KillSheetMudPumpCard(const KillSheetMudPumpModel& p, Actio
   auto* icon = new QLabel;
   icon->setPixmap(killIcon(KillIcon::speedometer, teal, 20).pixmap(20, 20));
   auto onEdit = a.onEdit, onDelete = a.onDelete;
-  QVBoxLayout* inner =
-      sheetCardColumns(this, new SheetCardHeader(title, teal, [onEdit] { deferred(onEdit); }, [onDelete] { deferred(onDelete); },
-                                                 icon, 6, this), 10).inner;
+  QVBoxLayout* inner = sheetCardColumns(this,
+                                        new SheetCardHeader(
+                                            title, teal, [onEdit] { deferred(onEdit); },
+                                            [onDelete] { deferred(onDelete); }, icon, 6, this),
+                                        10)
+                           .inner;
 
   const double spm = p.effectiveSpm(), press = p.effectivePressure();
-  const QString spmText = spm > 0 && std::isfinite(spm) ? numtext::fixed(spm, 0) : (p.spm.isEmpty() ? QStringLiteral("-") : p.spm);
-  const QString pressText =
-      press > 0 && std::isfinite(press) ? numtext::fixed(press, 0) : (p.pressure.isEmpty() ? QStringLiteral("-") : p.pressure);
+  const QString spmText =
+      spm > 0 && std::isfinite(spm) ? numtext::fixed(spm, 0) : (p.spm.isEmpty() ? QStringLiteral("-") : p.spm);
+  const QString pressText = press > 0 && std::isfinite(press)
+                                ? numtext::fixed(press, 0)
+                                : (p.pressure.isEmpty() ? QStringLiteral("-") : p.pressure);
   const double output = finiteOr0(parseOilfieldNum(p.output));
   auto pumpBox = [&](const QString& name, const QString& value, const QString& unit) {
     const QString shown = UnitText::reportText(value, unit);
@@ -345,7 +362,8 @@ KillSheetMudPumpCard::KillSheetMudPumpCard(const KillSheetMudPumpModel& p, Actio
   addScr->setObjectName(QStringLiteral("add_scr"));
   addScr->setMinimumWidth(150);
   addScr->setIcon(killIcon(KillIcon::plus, blue, 16));
-  addScr->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border-radius: 14px; padding: 4px 16px; font-weight: 700; }"));
+  addScr->setStyleSheet(QStringLiteral(
+      "QPushButton { background: transparent; border-radius: 14px; padding: 4px 16px; font-weight: 700; }"));
   setStyleColour(addScr, "tone", blue, 100);
   setStyleColour(addScr, "rim", blue, 100);
   auto onAdd = a.onAddScr;

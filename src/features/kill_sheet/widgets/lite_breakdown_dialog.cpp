@@ -130,8 +130,8 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
                fcp = calc.finalCirculatingPressure(), mamw = calc.maxAllowableMudWeight();
   block(killSheetsTexts(l).ksKillCalculations(),
         {{"eq_kmw", QStringLiteral("KMW = ") + plain(in.mudWeight) + QStringLiteral(" + (") + plain(in.sidpp) +
-                        QStringLiteral(" / (") + g + QStringLiteral(" * ") + plain(in.wellTvd) + QStringLiteral(")) = ") +
-                        plain(kmw) + QStringLiteral(" ppg")},
+                        QStringLiteral(" / (") + g + QStringLiteral(" * ") + plain(in.wellTvd) +
+                        QStringLiteral(")) = ") + plain(kmw) + QStringLiteral(" ppg")},
          {"eq_icp", QStringLiteral("ICP = ") + plain(in.sidpp) + QStringLiteral(" + ") + plain(in.scrPressure) +
                         QStringLiteral(" = ") + plain(icp) + QStringLiteral(" psi")},
          {"eq_fcp", QStringLiteral("FCP = (") + plain(in.scrPressure) + QStringLiteral(" * ") + plain(kmw) +
@@ -141,15 +141,15 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
   // A maximum mud weight taken from a fracture gradient is written as that gradient over
   // the hydrostatic factor: the leak-off form would show figures that do not give it.
   const QString mamwLine =
-      in.fractureGradient
-          ? QStringLiteral("MAMW = ") + plain(*in.fractureGradient) + QStringLiteral(" / ") + g + QStringLiteral(" = ") +
-                plain(mamw) + QStringLiteral(" ppg")
-          : QStringLiteral("MAMW = (") + plain(in.lotPressure) + QStringLiteral(" / (") + g + QStringLiteral(" * ") +
-                plain(in.shoeTvd) + QStringLiteral(")) + ") + plain(in.shoeTestMw) + QStringLiteral(" = ") + plain(mamw) +
-                QStringLiteral(" ppg");
+      in.fractureGradient ? QStringLiteral("MAMW = ") + plain(*in.fractureGradient) + QStringLiteral(" / ") + g +
+                                QStringLiteral(" = ") + plain(mamw) + QStringLiteral(" ppg")
+                          : QStringLiteral("MAMW = (") + plain(in.lotPressure) + QStringLiteral(" / (") + g +
+                                QStringLiteral(" * ") + plain(in.shoeTvd) + QStringLiteral(")) + ") +
+                                plain(in.shoeTestMw) + QStringLiteral(" = ") + plain(mamw) + QStringLiteral(" ppg");
   // The catalogue writes the oilfield factor into the after-kill line; another unit
   // system's factor takes its place, so the line shows the factor its result used.
-  QString maaspKill = killSheetsTexts(l).ksEqMaaspKill(plain(mamw), plain(kmw), plain(in.shoeTvd), plain(calc.maaspAfterKill()));
+  QString maaspKill =
+      killSheetsTexts(l).ksEqMaaspKill(plain(mamw), plain(kmw), plain(in.shoeTvd), plain(calc.maaspAfterKill()));
   if (g != QLatin1String("0.052")) {
     const int at = maaspKill.indexOf(QLatin1String("0.052"));
     if (at >= 0) maaspKill.replace(at, 5, g);
@@ -157,20 +157,22 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
   block(killSheetsTexts(l).ksSafetyLimits(),
         {{"eq_mamw", mamwLine},
          {"eq_maasp", QStringLiteral("MAASP = (") + plain(mamw) + QStringLiteral(" - ") + plain(in.mudWeight) +
-                          QStringLiteral(") * ") + g + QStringLiteral(" * ") + plain(in.shoeTvd) + QStringLiteral(" = ") +
-                          plain(calc.maasp()) + QStringLiteral(" psi")},
+                          QStringLiteral(") * ") + g + QStringLiteral(" * ") + plain(in.shoeTvd) +
+                          QStringLiteral(" = ") + plain(calc.maasp()) + QStringLiteral(" psi")},
          {"eq_maasp_kill", maaspKill}});
 
   block(killSheetsTexts(l).ksPressureStepDown(),
         {{"eq_drop100", killSheetsTexts(l).ksEqDrop100(plain(in.icp), plain(in.fcp), plain(in.stringStrokes),
-                                      plain(calc.pressureDropPer100Strokes()))},
-         {"eq_drop_step", killSheetsTexts(l).ksEqDropStep(plain(in.icp), plain(in.fcp), plain(calc.pressureDropPerStep()))}});
+                                                       plain(calc.pressureDropPer100Strokes()))},
+         {"eq_drop_step",
+          killSheetsTexts(l).ksEqDropStep(plain(in.icp), plain(in.fcp), plain(calc.pressureDropPerStep()))}});
 
   const QString shoeVolume = twoDecimals(calc.totalBitToShoeVolume());
   const QString shoeStrokes = whole(calc.totalBitToShoeStrokes());
-  block(killSheetsTexts(l).ksEqBitToShoe(), {{"eq_volume", killSheetsTexts(l).ksEqVolSum(shoeVolume)},
-                            {"eq_strokes", killSheetsTexts(l).ksEqStrokes(shoeVolume, plain(in.pumpOutput), shoeStrokes)},
-                            {"eq_time", killSheetsTexts(l).ksEqTime(shoeStrokes, plain(in.spm), whole(calc.totalBitToShoeTime()))}});
+  block(killSheetsTexts(l).ksEqBitToShoe(),
+        {{"eq_volume", killSheetsTexts(l).ksEqVolSum(shoeVolume)},
+         {"eq_strokes", killSheetsTexts(l).ksEqStrokes(shoeVolume, plain(in.pumpOutput), shoeStrokes)},
+         {"eq_time", killSheetsTexts(l).ksEqTime(shoeStrokes, plain(in.spm), whole(calc.totalBitToShoeTime()))}});
 
   // Section blocks: numbered from the bottom of the list up, values in the user's units.
   const QString muted = ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface).name();
@@ -181,8 +183,8 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
     auto* sv = new QVBoxLayout(w);
     sv->setContentsMargins(0, 0, 0, 0);
     sv->setSpacing(2);
-    sv->addWidget(line(sectionTypeLabel(l, type) + QStringLiteral(" #") + QString::number(number), QStringLiteral("title"),
-                       w, QStringLiteral("font-size: 14px; font-weight: 700;")));
+    sv->addWidget(line(sectionTypeLabel(l, type) + QStringLiteral(" #") + QString::number(number),
+                       QStringLiteral("title"), w, QStringLiteral("font-size: 14px; font-weight: 700;")));
     const QString small = QStringLiteral("font-size: 13px; color: %1;").arg(muted);
     sv->addWidget(line(size, QStringLiteral("size"), w, small));
     sv->addWidget(line(withValue(killSheetsTexts(l).ksLengthFtValue(length), length, QStringLiteral("ft")),
@@ -190,7 +192,8 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
     sv->addWidget(line(withValue(killSheetsTexts(l).ksCapValue(capacity), capacity, QStringLiteral("bbl/ft")),
                        QStringLiteral("capacity"), w, small));
     const QString v2 = twoDecimals(volume);
-    sv->addWidget(line(withValue(killSheetsTexts(l).ksEqVolumeValue(v2), v2, QStringLiteral("bbl")), QStringLiteral("volume"), w,
+    sv->addWidget(line(withValue(killSheetsTexts(l).ksEqVolumeValue(v2), v2, QStringLiteral("bbl")),
+                       QStringLiteral("volume"), w,
                        QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(cs().onSurface.name())));
     v->addWidget(w);
     v->addSpacing(12);
@@ -206,7 +209,8 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
     return t && killmath::read(*t, kind) ? t->trimmed() : QStringLiteral("-");
   };
 
-  v->addWidget(line(killSheetsTexts(l).ksDrillStringSections(), QStringLiteral("strings_heading"), host, headingStyle()));
+  v->addWidget(
+      line(killSheetsTexts(l).ksDrillStringSections(), QStringLiteral("strings_heading"), host, headingStyle()));
   v->addSpacing(4);
   v->addWidget(rule(host));
   v->addSpacing(6);
@@ -216,8 +220,8 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
     const LiteDrillStringSection& d = s.drillStrings[i];
     const QString od = orDash(d.od, UnitKind::size), id = orDash(d.id, UnitKind::size),
                   length = orDash(d.length, UnitKind::length), cap = orDash(d.fluidCap, UnitKind::capacity);
-    section(QStringLiteral("string_section_%1").arg(i), d.itemType, n - i, inches(killSheetsTexts(l).ksOdId(od, id), od, id), length, cap,
-            calc.stringFigures(i).volume);
+    section(QStringLiteral("string_section_%1").arg(i), d.itemType, n - i,
+            inches(killSheetsTexts(l).ksOdId(od, id), od, id), length, cap, calc.stringFigures(i).volume);
   }
   v->addSpacing(24);
   v->addWidget(line(killSheetsTexts(l).ksAnnularSections(), QStringLiteral("annular_heading"), host, headingStyle()));
@@ -225,13 +229,14 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
   v->addWidget(rule(host));
   v->addSpacing(6);
   if (s.annulars.isEmpty())
-    v->addWidget(line(killSheetsTexts(l).ksNoAnnularSections(), QStringLiteral("no_annular_sections"), host, QString()));
+    v->addWidget(
+        line(killSheetsTexts(l).ksNoAnnularSections(), QStringLiteral("no_annular_sections"), host, QString()));
   for (int i = 0, n = int(s.annulars.size()); i < n; ++i) {
     const LiteAnnularSection& a = s.annulars[i];
     const QString hole = orDash(a.holeSize, UnitKind::size), od = orDash(a.pipeOd, UnitKind::size),
                   length = orDash(a.length, UnitKind::length), cap = orDash(a.capacity, UnitKind::capacity);
-    section(QStringLiteral("annular_section_%1").arg(i), a.itemType, n - i, inches(killTripSetupTexts(l).ksHoleOd(hole, od), hole, od), length,
-            cap, calc.annularFigures(i).volume);
+    section(QStringLiteral("annular_section_%1").arg(i), a.itemType, n - i,
+            inches(killTripSetupTexts(l).ksHoleOd(hole, od), hole, od), length, cap, calc.annularFigures(i).volume);
   }
 
   v->addStretch(1);

@@ -315,11 +315,12 @@ void StepDownChart::build(const QList<QPointF>& from) {
   // A dark chip in either appearance, as a chart's pointer tip reads best over the plot.
   QColor chip = swatch(AppAccent::blueGrey, 900);
   chip.setAlpha(235);
-  tip_->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); border-radius: 6px; padding: 5px 9px; }")
-                          .arg(chip.red())
-                          .arg(chip.green())
-                          .arg(chip.blue())
-                          .arg(chip.alpha()));
+  tip_->setStyleSheet(
+      QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); border-radius: 6px; padding: 5px 9px; }")
+          .arg(chip.red())
+          .arg(chip.green())
+          .arg(chip.blue())
+          .arg(chip.alpha()));
   tip_->hide();
 
   // A change is drawn moving: from the points shown before to the new ones, linearly.
@@ -390,6 +391,7 @@ void StepDownChart::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void StepDownChart::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::LanguageChange && empty_) empty_->setText(killSheetsTexts(l10n::stringsFor(this)).ksNoData());
+  if (e->type() == QEvent::LanguageChange && empty_)
+    empty_->setText(killSheetsTexts(l10n::stringsFor(this)).ksNoData());
   QWidget::changeEvent(e);
 }

@@ -81,8 +81,7 @@ struct StepDownChartData {
 class StepDownChart : public QWidget {
   Q_OBJECT
  public:
-  StepDownChart(StepDownChartData data, bool hoverTips, QWidget* parent = nullptr,
-                const QList<QPointF>& from = {});
+  StepDownChart(StepDownChartData data, bool hoverTips, QWidget* parent = nullptr, const QList<QPointF>& from = {});
 
   const StepDownChartData& data() const { return data_; }
   // Shows new figures in the same chart: the line moves from the points it shows to the new

@@ -146,7 +146,9 @@ StepDownSource sourceOf(Controller* c, bool compactTips) {
   s.stringStrokes = [p] { return p ? p->calc().totalDrillStringStrokes() : 0.0; };
   s.icp = [p] { return p ? p->calc().initialCirculatingPressure() : 0.0; };
   s.option = [p] { return p ? p->stepDownGraphOption() : 0; };
-  s.setOption = [p](int o) { if (p) p->setStepDownGraphOption(o); };
+  s.setOption = [p](int o) {
+    if (p) p->setStepDownGraphOption(o);
+  };
   s.compactTips = compactTips;
   return s;
 }
@@ -192,7 +194,8 @@ StepDownSection::StepDownSection(StepDownSource source, QWidget* parent) : QWidg
   setStyleColour(caption, "tone", cs().onSurface, 100);
   toggle_ = new SegmentedButton(this);
   toggle_->setObjectName(QStringLiteral("step_down_option"));
-  for (auto [key, text] : {std::pair{"step_down_option_100", killSheetsTexts(l).ksPer100()}, std::pair{"step_down_option_tenth", killSheetsTexts(l).ksTenth()}}) {
+  for (auto [key, text] : {std::pair{"step_down_option_100", killSheetsTexts(l).ksPer100()},
+                           std::pair{"step_down_option_tenth", killSheetsTexts(l).ksTenth()}}) {
     QToolButton* seg = toggle_->addSegment(QString::fromLatin1(key), text);
     seg->setMinimumSize(60, 32);
   }
@@ -220,10 +223,11 @@ StepDownSection::StepDownSection(StepDownSource source, QWidget* parent) : QWidg
   full->setObjectName(QStringLiteral("step_down_view_graph"));
   full->setIcon(glyphIcon(kFullScreenIcon, cs().primary));
   full->setMinimumHeight(36);
-  full->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 8px;"
-                                     " padding: 6px 12px; font-weight: 600; }"
-                                     " QPushButton:hover { background: %2; }")
-                          .arg(css(cs().primary), css(withOpacity(cs().primary, 8))));
+  full->setStyleSheet(
+      QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 8px;"
+                     " padding: 6px 12px; font-weight: 600; }"
+                     " QPushButton:hover { background: %2; }")
+          .arg(css(cs().primary), css(withOpacity(cs().primary, 8))));
   connect(full, &QPushButton::clicked, this, [self, src] {
     if (self) showStepDownGraph(self, src);
   });
@@ -243,7 +247,8 @@ void showStepDownGraph(QWidget* context, const StepDownSource& source) {
   if (!context || !source.valid()) return;
   const AppLocalizations& l = l10n::stringsFor(context);
   if (!(source.stringStrokes() > 0)) {
-    if (SnackBarMessenger* m = AppFeedback::messengerFor(context)) m->show(SnackBarSpec::plain(killSheetsTexts(l).ksNoStrokes()));
+    if (SnackBarMessenger* m = AppFeedback::messengerFor(context))
+      m->show(SnackBarSpec::plain(killSheetsTexts(l).ksNoStrokes()));
     return;
   }
   Navigator* nav = Navigator::of(context);
@@ -422,7 +427,8 @@ StepDownTableDialog::StepDownTableDialog(StepSchedule rows, bool per100) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  v->addWidget(closingBar(per100 ? killSheetsTexts(l).ksStepPer100() : killSheetsTexts(l).ksStepTenth(), QStringLiteral("step_down_table_close"), this,
+  v->addWidget(closingBar(per100 ? killSheetsTexts(l).ksStepPer100() : killSheetsTexts(l).ksStepTenth(),
+                          QStringLiteral("step_down_table_close"), this,
                           [this] { finish(QVariant::fromValue(true)); }));
   auto* head = new QWidget(this);
   head->setObjectName(QStringLiteral("step_down_table_head"));

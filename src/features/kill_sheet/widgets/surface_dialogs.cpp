@@ -136,7 +136,8 @@ SelectPumpDialog::SelectPumpDialog(const QList<MudPumpConfig>& pumps) {
     col->setContentsMargins(10, 4, 10, 4);
     auto* name = new QLabel(p.name, b);
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    auto* sub = new QLabel(p.model + QStringLiteral(" - ") + killSheetPumpFromLibrary(p).output + QStringLiteral(" bbl/stk"), b);
+    auto* sub = new QLabel(
+        p.model + QStringLiteral(" - ") + killSheetPumpFromLibrary(p).output + QStringLiteral(" bbl/stk"), b);
     sub->setStyleSheet(QStringLiteral("font-size: 12px;"));
     setStyleColour(sub, "tone", muted, 100);
     for (QLabel* l : {name, sub}) {

@@ -51,8 +51,10 @@ TypeNameDialog::TypeNameDialog(Form form, QWidget* context) {
   connect(field_, &QLineEdit::returnPressed, this, [this] { finish(QVariant::fromValue(field_->text())); });
   l10n::retranslate(this, [=, this](const AppLocalizations& own) {
     const AppLocalizations& l = context ? l10n::stringsFor(context) : own;
-    title->setText(form == Form::custom ? killTripSetupTexts(l).ksEnterCustomType() : killSheetsTexts(l).ksEnterTypeName());
-    const QString text = form == Form::custom ? killTripSetupTexts(l).ksTypeNameExample() : killSheetsTexts(l).ksTypeName();
+    title->setText(form == Form::custom ? killTripSetupTexts(l).ksEnterCustomType()
+                                        : killSheetsTexts(l).ksEnterTypeName());
+    const QString text =
+        form == Form::custom ? killTripSetupTexts(l).ksTypeNameExample() : killSheetsTexts(l).ksTypeName();
     label->setText(text);
     field_->setAccessibleName(text);
     cancel->setText(settingsSharedTexts(l).cancel());

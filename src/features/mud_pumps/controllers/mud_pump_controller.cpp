@@ -161,8 +161,7 @@ QCoro::Task<void> MudPumpController::deletePump(QString id) {
 
 MudPumpConfig MudPumpController::pumpFromAssistant(const Json& data) {
   const auto type = textForm(data, "type");
-  const MudPumpType t =
-      type && type->toLower() == QLatin1String("duplex") ? MudPumpType::duplex : MudPumpType::triplex;
+  const MudPumpType t = type && type->toLower() == QLatin1String("duplex") ? MudPumpType::duplex : MudPumpType::triplex;
   MudPumpChanges c;
   c.name = textForm(data, "name");
   c.manufacturer = textForm(data, "manufacturer");

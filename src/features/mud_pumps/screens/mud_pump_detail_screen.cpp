@@ -67,8 +67,7 @@ void bind(QLineEdit* edit, UnitTextController* unit) {
 
 }  // namespace
 
-MudPumpDetailScreen::MudPumpDetailScreen(MudPumpController* controller, MudPumpConfig pump, bool isNew,
-                                         QWidget* parent)
+MudPumpDetailScreen::MudPumpDetailScreen(MudPumpController* controller, MudPumpConfig pump, bool isNew, QWidget* parent)
     : QWidget(parent), controller_(controller), pump_(std::move(pump)), isNew_(isNew) {
   setObjectName(QStringLiteral("mud_pump_detail"));
   info_.country = pump_.country;
@@ -249,8 +248,8 @@ void MudPumpDetailScreen::build() {
   col->addWidget(efficiency_->parentWidget());
 
   section(QStringLiteral("limits"));
-  maxUnit_ = new UnitTextController(UnitKind::pressure, pump_.maxPressure == 0 ? QString() : shortText(pump_.maxPressure),
-                                    this);
+  maxUnit_ = new UnitTextController(UnitKind::pressure,
+                                    pump_.maxPressure == 0 ? QString() : shortText(pump_.maxPressure), this);
   maxPressure_ = addField(form, QStringLiteral("max_pressure"), maxUnit_);
   popUnit_ = new UnitTextController(UnitKind::pressure,
                                     pump_.popOffPressure == 0 ? QString() : shortText(pump_.popOffPressure), this);
@@ -288,7 +287,8 @@ void MudPumpDetailScreen::build() {
     e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   }
   if (rod_) rod_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  for (QLineEdit* e : {stroke_, liner_, efficiency_}) connect(e, &QLineEdit::textChanged, this, &MudPumpDetailScreen::recompute);
+  for (QLineEdit* e : {stroke_, liner_, efficiency_})
+    connect(e, &QLineEdit::textChanged, this, &MudPumpDetailScreen::recompute);
   if (rod_) connect(rod_, &QLineEdit::textChanged, this, &MudPumpDetailScreen::recompute);
 
   scroll->setWidget(page);
@@ -319,9 +319,12 @@ void MudPumpDetailScreen::retranslate() {
   label("max_pressure", UnitText::relabel(mudPumpsTexts(l).mpMaxPressure(), UnitKind::pressure));
   label("pop_off", UnitText::relabel(mudPumpsTexts(l).mpPopOffSet(), UnitKind::pressure));
   label("remarks", mudPumpsTexts(l).mpRemarks());
-  if (auto* save = findChild<QPushButton*>(QStringLiteral("mud_pump_save"))) save->setText(assistantChatTexts(l).uiSavePump());
-  if (auto* check = findChild<QToolButton*>(QStringLiteral("mud_pump_check"))) check->setToolTip(assistantChatTexts(l).uiSavePump());
-  if (auto* remove = findChild<QToolButton*>(QStringLiteral("mud_pump_delete"))) remove->setToolTip(mudPumpsTexts(l).mpDelete());
+  if (auto* save = findChild<QPushButton*>(QStringLiteral("mud_pump_save")))
+    save->setText(assistantChatTexts(l).uiSavePump());
+  if (auto* check = findChild<QToolButton*>(QStringLiteral("mud_pump_check")))
+    check->setToolTip(assistantChatTexts(l).uiSavePump());
+  if (auto* remove = findChild<QToolButton*>(QStringLiteral("mud_pump_delete")))
+    remove->setToolTip(mudPumpsTexts(l).mpDelete());
   for (QLineEdit* e : {name_, stroke_, liner_}) {
     auto* error = findChild<QLabel*>(e->objectName() + QStringLiteral(".error"));
     if (error && !error->isHidden()) error->setText(mudPumpsTexts(l).mpRequired());
@@ -412,9 +415,10 @@ QCoro::Task<void> MudPumpDetailScreen::confirmDelete() {
   // "Delete Pump?": dialog "mud_pump_delete_dialog", buttons "mud_pump_delete_cancel" and
   // "mud_pump_delete_confirm".
   const AppLocalizations& l = l10n::stringsFor(this);
-  const bool yes = co_await confirmQuestion(
-      this, {.name = QStringLiteral("mud_pump_delete_dialog"), .title = assistantChatTexts(l).uiDeletePumpQ(), .body = settingsSharedTexts(l).sheetDeleteBody(),
-             .confirmText = mudPumpsTexts(l).mpDelete()});
+  const bool yes = co_await confirmQuestion(this, {.name = QStringLiteral("mud_pump_delete_dialog"),
+                                                   .title = assistantChatTexts(l).uiDeletePumpQ(),
+                                                   .body = settingsSharedTexts(l).sheetDeleteBody(),
+                                                   .confirmText = mudPumpsTexts(l).mpDelete()});
   if (!self || !yes) co_return;
   if (controller_) startDetached(controller_->deletePump(pump_.id), QStringLiteral("Mud pumps"));
   if (Navigator* nav = Navigator::of(this)) nav->pop();

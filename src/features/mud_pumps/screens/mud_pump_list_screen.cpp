@@ -88,7 +88,8 @@ void MudPumpListScreen::rebuild() {
     addWaitingBar(list, page, QStringLiteral("mud_pump_loading"));
     return;
   }
-  auto* add = new AddButton(settingsSharedTexts(l).addMudPump(), [this] { startDetached(addPump(), QStringLiteral("Mud pumps")); }, page);
+  auto* add = new AddButton(
+      settingsSharedTexts(l).addMudPump(), [this] { startDetached(addPump(), QStringLiteral("Mud pumps")); }, page);
   add->setObjectName(QStringLiteral("mud_pump_add"));
   list->addWidget(add);
   const QList<MudPumpConfig> pumps = controller_->pumps();
@@ -96,7 +97,8 @@ void MudPumpListScreen::rebuild() {
     addEmptyView(QStringLiteral("\u23F2"), mudPumpsTexts(l).mpNoPumps(), QStringLiteral("mud_pump_empty"));
   } else {
     for (const MudPumpConfig& p : pumps) {
-      list->addWidget(new MudPumpCard(p, [this, p] { openDetail(this, controller_, p, false); }, page));
+      list->addWidget(new MudPumpCard(
+          p, [this, p] { openDetail(this, controller_, p, false); }, page));
     }
   }
   list->addStretch();

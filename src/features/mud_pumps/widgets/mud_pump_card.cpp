@@ -60,13 +60,13 @@ class TwoLineLabel : public QLabel {
 // A label's text starts at the leading edge of the card in either direction: a label aligns
 // plain text by the text's own direction, so a Latin figure in an Arabic card would go left.
 void leading(QLabel* label) {
-  if (label->layoutDirection() == Qt::RightToLeft) label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  if (label->layoutDirection() == Qt::RightToLeft)
+    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
 
 const char* pumpTypeTone(MudPumpType type) { return type == MudPumpType::triplex ? "accent-blue" : "accent-orange"; }
 
 QColor pumpTypeColor(MudPumpType type) {
-
   return AppColorScheme::accent(schemeInForce(), type == MudPumpType::triplex ? AppAccent::blue : AppAccent::orange);
 }
 
@@ -83,8 +83,7 @@ QString pumpCellText(std::optional<double> value, const QString& symbol) {
   return UnitText::reportText(text, symbol);
 }
 
-PumpTypeGlyph::PumpTypeGlyph(MudPumpType type, int size, QWidget* parent)
-    : QWidget(parent), type_(type), size_(size) {
+PumpTypeGlyph::PumpTypeGlyph(MudPumpType type, int size, QWidget* parent) : QWidget(parent), type_(type), size_(size) {
   setFixedSize(size, size);
 }
 
@@ -118,8 +117,7 @@ MudPumpCard::MudPumpCard(MudPumpConfig pump, std::function<void()> onTap, QWidge
 void MudPumpCard::build(const AppLocalizations& l) {
   qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
   delete layout();
-  auto* v
- = new QVBoxLayout(this);
+  auto* v = new QVBoxLayout(this);
   v->setContentsMargins(16, 14, 16, 14);
   v->setSpacing(10);
 
@@ -170,12 +168,14 @@ void MudPumpCard::build(const AppLocalizations& l) {
     return box;
   };
   auto* figures = new QHBoxLayout;
-  figures->addLayout(figure(mudPumpsTexts(l).mpOutput(), UnitText::api(QStringLiteral("bbl/stk"), 4, pump_.outputPerStrokeBbl()),
-                            pumpTypeTone(pump_.type), "mud_pump_card_output"),
-                     1);
-  figures->addLayout(figure(mudPumpsTexts(l).mpEfficiency(), QString::number(std::llround(pump_.efficiency)) + QLatin1Char('%'),
-                            "onSurface", "mud_pump_card_efficiency"),
-                     1);
+  figures->addLayout(
+      figure(mudPumpsTexts(l).mpOutput(), UnitText::api(QStringLiteral("bbl/stk"), 4, pump_.outputPerStrokeBbl()),
+             pumpTypeTone(pump_.type), "mud_pump_card_output"),
+      1);
+  figures->addLayout(
+      figure(mudPumpsTexts(l).mpEfficiency(), QString::number(std::llround(pump_.efficiency)) + QLatin1Char('%'),
+             "onSurface", "mud_pump_card_efficiency"),
+      1);
   v->addLayout(figures);
 
   auto* specs = new QFrame(this);
@@ -225,7 +225,8 @@ void MudPumpCard::build(const AppLocalizations& l) {
     remarks->setObjectName(QStringLiteral("mud_pump_card_remarks"));
     remarks->setStyleSheet(QStringLiteral("font-style: italic;"));
     setStyleProperty(remarks, "tone", "muted");
-    if (remarks->layoutDirection() == Qt::RightToLeft) remarks->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop);
+    if (remarks->layoutDirection() == Qt::RightToLeft)
+      remarks->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop);
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(remarks, 1);
     v->addLayout(row);

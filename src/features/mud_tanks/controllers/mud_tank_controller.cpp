@@ -27,7 +27,8 @@ MudTankController::MudTankController(QObject* parent, std::unique_ptr<TankMirror
   // client is ready; once it is ready it speaks only at sign-in and sign-out, so a
   // controller made later loads for the user who is there now.
   const bool ready = FirebaseReady::isReady();
-  CloudUserStreams::authStateChanges(this, [this](const std::optional<CloudUser>&) { _reload(); }, true);
+  CloudUserStreams::authStateChanges(
+      this, [this](const std::optional<CloudUser>&) { _reload(); }, true);
   if (ready) _reload();
   connect(&AppOwner::notifier(), &ChangeNotifier::changed, this, [this] { _reload(); });
   busListener_ = AgentActionBus::instance().addListener(this, [this] { _onAgentAction(); });
@@ -170,7 +171,8 @@ QCoro::Task<bool> MudTankController::_write(QString systemId, quint64 epoch, qui
   const int i = _indexOf(systemId);
   if (i < 0 || drafts_.contains(systemId)) co_return true;
   // A state the store already took is not written again; one whose write failed is.
-  if (written_.contains(systemId) && written_.value(systemId) >= wanted && writeOk_.value(systemId, false)) co_return true;
+  if (written_.contains(systemId) && written_.value(systemId) >= wanted && writeOk_.value(systemId, false))
+    co_return true;
   const quint64 revision = revisions_.value(systemId);
   const QString name = systems_[i].name;
   bool ok = false;
@@ -315,7 +317,8 @@ QCoro::Task<bool> MudTankController::reorderTanks(QString systemId, int from, in
 
 // ---- combine groups ----
 
-QCoro::Task<bool> MudTankController::combineTanks(QString systemId, QStringList tankIds, qint64 colorInt, QString name) {
+QCoro::Task<bool> MudTankController::combineTanks(QString systemId, QStringList tankIds, qint64 colorInt,
+                                                  QString name) {
   auto task = _change(systemId, [tankIds, colorInt, name](MudTankSystem& s) {
     const TankGroupDefinition group{uuid::v4(), name, colorInt};
     bool changed = false;
@@ -492,7 +495,8 @@ void MudTankController::_onAgentAction() {
   if (!action) return;
   const Json& data = action->data();
   const Json* name = json::find(data, "system_name");
-  const QString systemName = name && !name->is_null() ? assistanttanks::textOf(*name) : QStringLiteral("New Tank System");
+  const QString systemName =
+      name && !name->is_null() ? assistanttanks::textOf(*name) : QStringLiteral("New Tank System");
   const Json* tanks = json::find(data, "tanks");
   startDetached(_createSystemWithTanks(systemName, tanks ? *tanks : Json()), QStringLiteral("Mud tanks"));
 }

@@ -17,7 +17,9 @@ QCoro::Task<void> MudTankOperationsRunner::run(QWidget* context, QList<MudTank> 
   if (!result || !keep) co_return;
   auto applied = apply(controller, systemId, tank, *result);
   const bool saved = co_await applied;
-  if (!saved) AppFeedback::showError(where, mudTanksTexts((where ? l10n::stringsFor(where) : AppStrings::current())).mudTankNotSaved());
+  if (!saved)
+    AppFeedback::showError(where,
+                           mudTanksTexts((where ? l10n::stringsFor(where) : AppStrings::current())).mudTankNotSaved());
 }
 
 QCoro::Task<bool> MudTankOperationsRunner::apply(MudTankController& controller, QString systemId, MudTank tank,

@@ -36,7 +36,8 @@ void MudTypeProvider::_loadTypes() {
     }
   }
   for (const auto& b : MudTypeDefinition::builtIns()) {
-    const bool present = std::any_of(list.begin(), list.end(), [&](const MudTypeDefinition& t) { return t.id == b.id; });
+    const bool present =
+        std::any_of(list.begin(), list.end(), [&](const MudTypeDefinition& t) { return t.id == b.id; });
     if (!present) list.append(b);
   }
   types_ = list;
@@ -66,7 +67,8 @@ void MudTypeProvider::_persist() {
 
 bool MudTypeProvider::isColorUsed(const QColor& color) const {
   const qint64 argb = static_cast<qint64>(color.rgba());
-  return std::any_of(types_.begin(), types_.end(), [&](const MudTypeDefinition& t) { return (t.colorInt & 0xFFFFFFFF) == argb; });
+  return std::any_of(types_.begin(), types_.end(),
+                     [&](const MudTypeDefinition& t) { return (t.colorInt & 0xFFFFFFFF) == argb; });
 }
 
 MudTypeDefinition MudTypeProvider::getType(const QString& id) const {

@@ -15,8 +15,8 @@ std::optional<E> byName(const std::array<const char*, N>& names, const QString& 
 }
 
 constexpr std::array<const char*, 3> kShapes{"rectangular", "verticalSilo", "horizontalSilo"};
-constexpr std::array<const char*, 8> kOps{"fill",     "pump",     "dump",      "transfer",
-                                          "received", "backload", "propertiesUpdated", "tankUpdated"};
+constexpr std::array<const char*, 8> kOps{
+    "fill", "pump", "dump", "transfer", "received", "backload", "propertiesUpdated", "tankUpdated"};
 constexpr std::array<const char*, 4> kLevels{"decimalFt", "ftDecIn", "ftFracIn", "meters"};
 constexpr std::array<const char*, 2> kDims{"feet", "inches"};
 constexpr std::array<const char*, 2> kModes{"grid", "board"};

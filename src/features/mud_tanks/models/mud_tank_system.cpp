@@ -97,7 +97,8 @@ class Reader {
   void fail(const char* key, const std::string& what) {
     if (!ok_) return;
     ok_ = false;
-    why_ = QString::fromLatin1(record_) + (key[0] ? QStringLiteral(" \"") + QLatin1String(key) + "\" " : QStringLiteral(" ")) +
+    why_ = QString::fromLatin1(record_) +
+           (key[0] ? QStringLiteral(" \"") + QLatin1String(key) + "\" " : QStringLiteral(" ")) +
            QString::fromStdString(what);
   }
 
@@ -167,7 +168,8 @@ Json stampText(const IsoStamp& s) {
   out += '.';
   digits(t.msec(), 3);
   if (s.micros != 0) digits(s.micros, 3);
-  const bool utc = s.at.timeSpec() == Qt::UTC || (s.at.timeSpec() == Qt::TimeZone && s.at.timeZone() == QTimeZone::utc());
+  const bool utc =
+      s.at.timeSpec() == Qt::UTC || (s.at.timeSpec() == Qt::TimeZone && s.at.timeZone() == QTimeZone::utc());
   if (utc) out += 'Z';
   return Json(std::move(out));
 }
@@ -313,7 +315,8 @@ std::optional<MudTank> MudTank::fromJson(const Json& j, QString* why) {
   MudTank t;
   t.id = r.required("id");
   t.name = r.required("name");
-  if (const auto shape = r.optText("tankShape")) t.tankShape = tankenum::shapeNamed(*shape).value_or(TankShape::rectangular);
+  if (const auto shape = r.optText("tankShape"))
+    t.tankShape = tankenum::shapeNamed(*shape).value_or(TankShape::rectangular);
   t.length = r.number("length", 0);
   t.width = r.number("width", 0);
   t.depth = r.number("depth", 8);
@@ -379,7 +382,8 @@ std::optional<TankGroupDefinition> TankGroupDefinition::fromJson(const Json& j, 
 // ---- log entries ----
 
 MudTankOperationEntry MudTankOperationEntry::fromTank(const std::optional<QString>& note, const MudTank& tankAfter,
-                                                      const MudTank* targetAfter, const std::optional<QString>& targetId,
+                                                      const MudTank* targetAfter,
+                                                      const std::optional<QString>& targetId,
                                                       const std::optional<QString>& targetName, double volumeBbl,
                                                       TankOpType type) {
   MudTankOperationEntry e;
@@ -423,7 +427,8 @@ Json MudTankOperationEntry::toJson() const {
   if (targetMudTypeId) j.add("targetMudTypeId", json::str(*targetMudTypeId));
   if (targetMudWeightPpg && std::isfinite(*targetMudWeightPpg)) j.add("targetMudWeightPpg", *targetMudWeightPpg);
   if (targetViscosity && std::isfinite(*targetViscosity)) j.add("targetViscosity", *targetViscosity);
-  if (targetVolumeAfterBbl && std::isfinite(*targetVolumeAfterBbl)) j.add("targetVolumeAfterBbl", *targetVolumeAfterBbl);
+  if (targetVolumeAfterBbl && std::isfinite(*targetVolumeAfterBbl))
+    j.add("targetVolumeAfterBbl", *targetVolumeAfterBbl);
   return j.take();
 }
 
@@ -662,8 +667,8 @@ std::optional<MudTankSystem> MudTankSystem::fromJson(const Json& j, QString* why
   s.id = r.required("id");
   s.name = r.required("name");
   s.tanks = r.records<MudTank>("tanks", kMaxTanks, [](const Json& x, QString* w) { return MudTank::fromJson(x, w); });
-  s.groups = r.records<TankGroupDefinition>("groups", kMaxGroups,
-                                            [](const Json& x, QString* w) { return TankGroupDefinition::fromJson(x, w); });
+  s.groups = r.records<TankGroupDefinition>(
+      "groups", kMaxGroups, [](const Json& x, QString* w) { return TankGroupDefinition::fromJson(x, w); });
   s.wellName = r.text("wellName");
   s.rigName = r.text("rigName");
   s.country = r.text("country");

@@ -89,7 +89,8 @@ class TankSpecsSheet : public DialogBody {
     const ColorScheme& cs = schemeInForce();
     setAttribute(Qt::WA_StyledBackground);
     setProperty("surface", "surface");
-    setStyleSheet(QStringLiteral("DialogBody#board_specs_sheet { border-top-left-radius: 16px; border-top-right-radius: 16px; }"));
+    setStyleSheet(QStringLiteral(
+        "DialogBody#board_specs_sheet { border-top-left-radius: 16px; border-top-right-radius: 16px; }"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(16, 8, 16, 16);
     v->setSpacing(10);
@@ -116,7 +117,8 @@ class TankSpecsSheet : public DialogBody {
 };
 
 // Icon and label stay together, centred, in either reading direction.
-ElidedButton* actionChip(const QString& label, TankIcon icon, const QColor& color, const QString& name, QWidget* parent) {
+ElidedButton* actionChip(const QString& label, TankIcon icon, const QColor& color, const QString& name,
+                         QWidget* parent) {
   auto* b = new ElidedButton(label, parent);
   // White on the light theme's deep fills; the dark theme's pale fills take dark ink.
   const QColor ink = color.alphaF() < 0.9 ? QColor(Qt::white) : tankformat::textOn(color);
@@ -266,17 +268,20 @@ MudTankBoardFullscreenScreen::MudTankBoardFullscreenScreen(MudTankScope scope, Q
   row1->setSpacing(6);
   auto* row2 = new QHBoxLayout;
   row2->setSpacing(6);
-  auto* addChip = actionChip(QStringLiteral("Add tanks"), TankIcon::add, AppColorScheme::accentFill(cs, AppAccent::brown),
-                             QStringLiteral("board_chip_add"), tools_);
+  auto* addChip =
+      actionChip(QStringLiteral("Add tanks"), TankIcon::add, AppColorScheme::accentFill(cs, AppAccent::brown),
+                 QStringLiteral("board_chip_add"), tools_);
   connect(addChip, &QPushButton::clicked, this, [self] {
     if (self) startDetached(self->_addTank(), kTask);
   });
-  auto* groupChip = actionChip(QStringLiteral("Group"), TankIcon::gear, cs.primary, QStringLiteral("board_chip_group"), tools_);
+  auto* groupChip =
+      actionChip(QStringLiteral("Group"), TankIcon::gear, cs.primary, QStringLiteral("board_chip_group"), tools_);
   connect(groupChip, &QPushButton::clicked, this, [self] {
     if (self) startDetached(GroupManagementDialog::show(self, self->scope_.tanks, self->systemId_), kTask);
   });
-  auto* activeChip = actionChip(QStringLiteral("Active"), TankIcon::checkBox, AppColorScheme::accentFill(cs, AppAccent::teal),
-                                QStringLiteral("board_chip_active"), tools_);
+  auto* activeChip =
+      actionChip(QStringLiteral("Active"), TankIcon::checkBox, AppColorScheme::accentFill(cs, AppAccent::teal),
+                 QStringLiteral("board_chip_active"), tools_);
   connect(activeChip, &QPushButton::clicked, this, [self] {
     if (self) startDetached(self->_manageActiveTanks(), kTask);
   });
@@ -291,7 +296,8 @@ MudTankBoardFullscreenScreen::MudTankBoardFullscreenScreen(MudTankScope scope, Q
   });
   QColor half = indigo;
   half.setAlphaF(0.5);
-  auto* reset = actionChip(QStringLiteral("Reset"), TankIcon::restore, half, QStringLiteral("board_chip_reset"), tools_);
+  auto* reset =
+      actionChip(QStringLiteral("Reset"), TankIcon::restore, half, QStringLiteral("board_chip_reset"), tools_);
   connect(reset, &QPushButton::clicked, this, [self] {
     if (self) self->resetView();
   });
@@ -352,7 +358,11 @@ MudTankBoardFullscreenScreen::~MudTankBoardFullscreenScreen() {
     QPointer<MudTankController> c = controllerRef_;
     const QString sid = systemId_;
     QMetaObject::invokeMethod(
-        c.data(), [c, sid] { if (c) c->rollbackDraft(sid); }, Qt::QueuedConnection);
+        c.data(),
+        [c, sid] {
+          if (c) c->rollbackDraft(sid);
+        },
+        Qt::QueuedConnection);
   }
 }
 
@@ -405,7 +415,8 @@ void MudTankBoardFullscreenScreen::_refresh() {
   editMode_->setChecked(mode_ == BoardInteractionMode::edit);
   opsMode_->setChecked(mode_ == BoardInteractionMode::operations);
   const ColorScheme& cs = schemeInForce();
-  toolsIcon_->setPixmap(tankPixmap(toolsExpanded_ ? TankIcon::chevronUp : TankIcon::chevronDown, tankcolors::dimmed(cs), 18));
+  toolsIcon_->setPixmap(
+      tankPixmap(toolsExpanded_ ? TankIcon::chevronUp : TankIcon::chevronDown, tankcolors::dimmed(cs), 18));
   toolsText_->setText(toolsExpanded_ ? QStringLiteral("Hide tools") : QStringLiteral("Tap to show tools"));
   if (tools_->isHidden() == toolsExpanded_) {
     tools_->setVisible(toolsExpanded_);
@@ -531,7 +542,9 @@ QCoro::Task<void> MudTankBoardFullscreenScreen::leave() {
 
 QCoro::Task<void> MudTankBoardFullscreenScreen::_addTank() { return tankactions::addTank(this, scope_, systemId_); }
 
-QCoro::Task<void> MudTankBoardFullscreenScreen::_manageActiveTanks() { return tankactions::chooseActiveTanks(this, scope_, systemId_); }
+QCoro::Task<void> MudTankBoardFullscreenScreen::_manageActiveTanks() {
+  return tankactions::chooseActiveTanks(this, scope_, systemId_);
+}
 
 QCoro::Task<void> MudTankBoardFullscreenScreen::_editTank(MudTank tank) {
   QPointer<MudTankBoardFullscreenScreen> self(this);
@@ -542,10 +555,10 @@ QCoro::Task<void> MudTankBoardFullscreenScreen::_editTank(MudTank tank) {
 
 QCoro::Task<void> MudTankBoardFullscreenScreen::_confirmDelete(MudTank tank) {
   QPointer<MudTankBoardFullscreenScreen> self(this);
-  const bool yes = co_await TankQuestionDialog::ask(
-      this, QStringLiteral("Delete tank?"),
-      QStringLiteral("Remove \"") + tank.name + QStringLiteral("\" from the board?"), QStringLiteral("Delete"), true,
-      QStringLiteral("board_delete_dialog"));
+  const bool yes =
+      co_await TankQuestionDialog::ask(this, QStringLiteral("Delete tank?"),
+                                       QStringLiteral("Remove \"") + tank.name + QStringLiteral("\" from the board?"),
+                                       QStringLiteral("Delete"), true, QStringLiteral("board_delete_dialog"));
   if (!self || !yes) co_return;
   startDetached(scope_.tanks.removeTank(systemId_, tank.id), kTask);
 }

@@ -77,8 +77,10 @@ class SystemRow : public QFrame {
       connect(b, &QToolButton::clicked, this, [f] { f(); });
       h->addWidget(b);
     };
-    icon(TankIcon::edit, AppColorScheme::accent(cs, AppAccent::orange), QStringLiteral("Rename"), "system_rename", onRename);
-    icon(TankIcon::bin, AppColorScheme::accent(cs, AppAccent::red), QStringLiteral("Delete system"), "system_delete", onDelete);
+    icon(TankIcon::edit, AppColorScheme::accent(cs, AppAccent::orange), QStringLiteral("Rename"), "system_rename",
+         onRename);
+    icon(TankIcon::bin, AppColorScheme::accent(cs, AppAccent::red), QStringLiteral("Delete system"), "system_delete",
+         onDelete);
     auto* arrow = new QLabel(this);
     QPixmap pm = tankPixmap(TankIcon::chevronForward, tankcolors::dimmed(cs), 20);
     if (isRightToLeft()) pm = pm.transformed(QTransform().scale(-1, 1));
@@ -107,7 +109,8 @@ class SystemRow : public QFrame {
     if (onLongPress_) onLongPress_();
   }
   void changeEvent(QEvent* e) override {
-    if (e->type() == QEvent::LanguageChange && sub_) sub_->setText(MudTankListScreen::subtitleOf(system_, l10n::stringsFor(this)));
+    if (e->type() == QEvent::LanguageChange && sub_)
+      sub_->setText(MudTankListScreen::subtitleOf(system_, l10n::stringsFor(this)));
     QFrame::changeEvent(e);
   }
 
@@ -153,9 +156,12 @@ MudTankListScreen::MudTankListScreen(MudTankScope scope, QWidget* parent) : QWid
   col->setContentsMargins(16, 16, 16, 16);
   col->setSpacing(10);
   QPointer<MudTankListScreen> self(this);
-  add_ = new AddButton(settingsSharedTexts(l10n::stringsFor(this)).addTankSystem(), [self] {
-    if (self) startDetached(self->_showAddSystemDialog(), QStringLiteral("Mud tanks"));
-  }, inner);
+  add_ = new AddButton(
+      settingsSharedTexts(l10n::stringsFor(this)).addTankSystem(),
+      [self] {
+        if (self) startDetached(self->_showAddSystemDialog(), QStringLiteral("Mud tanks"));
+      },
+      inner);
   add_->setObjectName(QStringLiteral("add_tank_system"));
   col->addWidget(add_);
   rows_ = new QVBoxLayout;
@@ -170,7 +176,8 @@ MudTankListScreen::MudTankListScreen(MudTankScope scope, QWidget* parent) : QWid
 }
 
 void MudTankListScreen::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::LanguageChange && add_) add_->setLabel(settingsSharedTexts(l10n::stringsFor(this)).addTankSystem());
+  if (e->type() == QEvent::LanguageChange && add_)
+    add_->setLabel(settingsSharedTexts(l10n::stringsFor(this)).addTankSystem());
   QWidget::changeEvent(e);
 }
 
@@ -217,27 +224,36 @@ void MudTankListScreen::_rebuild() {
   for (const MudTankSystem& s : systems) {
     const QString id = s.id, name = s.name;
     auto* row = new SystemRow(
-        s, [self, id] { if (self) openSystem(self, self->scope_, id); },
-        [self, id, name] { if (self) startDetached(self->_renameSystem(id, name), QStringLiteral("Mud tanks")); },
-        [self, id] { if (self) startDetached(self->_confirmDelete(id), QStringLiteral("Mud tanks")); }, parent);
+        s,
+        [self, id] {
+          if (self) openSystem(self, self->scope_, id);
+        },
+        [self, id, name] {
+          if (self) startDetached(self->_renameSystem(id, name), QStringLiteral("Mud tanks"));
+        },
+        [self, id] {
+          if (self) startDetached(self->_confirmDelete(id), QStringLiteral("Mud tanks"));
+        },
+        parent);
     rows_->addWidget(row);
   }
 }
 
 QCoro::Task<void> MudTankListScreen::_showAddSystemDialog() {
   QPointer<MudTankListScreen> self(this);
-  const auto name = co_await TankNameDialog::ask(
-      this, {QStringLiteral("New Tank System"), QStringLiteral("System Name"), QStringLiteral("e.g., Active System"),
-             QStringLiteral("Create")},
-      QString(), true, QStringLiteral("new_system_dialog"));
+  const auto name = co_await TankNameDialog::ask(this,
+                                                 {QStringLiteral("New Tank System"), QStringLiteral("System Name"),
+                                                  QStringLiteral("e.g., Active System"), QStringLiteral("Create")},
+                                                 QString(), true, QStringLiteral("new_system_dialog"));
   if (!self || !name) co_return;
   startDetached(scope_.tanks.addSystem(name->trimmed()), QStringLiteral("Mud tanks"));
 }
 
 QCoro::Task<void> MudTankListScreen::_renameSystem(QString systemId, QString current) {
   QPointer<MudTankListScreen> self(this);
-  const auto name = co_await TankNameDialog::ask(this, {QStringLiteral("Rename System"), QString(), QString(), QStringLiteral("Save")},
-                                                 current, false, QStringLiteral("rename_system_dialog"));
+  const auto name = co_await TankNameDialog::ask(
+      this, {QStringLiteral("Rename System"), QString(), QString(), QStringLiteral("Save")}, current, false,
+      QStringLiteral("rename_system_dialog"));
   if (!self || !name) co_return;
   const QString trimmed = name->trimmed();
   if (!trimmed.isEmpty()) startDetached(scope_.tanks.updateSystemName(systemId, trimmed), QStringLiteral("Mud tanks"));
@@ -245,9 +261,9 @@ QCoro::Task<void> MudTankListScreen::_renameSystem(QString systemId, QString cur
 
 QCoro::Task<void> MudTankListScreen::_confirmDelete(QString systemId) {
   QPointer<MudTankListScreen> self(this);
-  const bool yes = co_await TankQuestionDialog::ask(this, QStringLiteral("Delete System?"),
-                                                    QStringLiteral("This will delete all tanks in this system."),
-                                                    QStringLiteral("Delete"), true, QStringLiteral("delete_system_dialog"));
+  const bool yes = co_await TankQuestionDialog::ask(
+      this, QStringLiteral("Delete System?"), QStringLiteral("This will delete all tanks in this system."),
+      QStringLiteral("Delete"), true, QStringLiteral("delete_system_dialog"));
   if (!self || !yes) co_return;
   startDetached(scope_.tanks.deleteSystem(systemId), QStringLiteral("Mud tanks"));
 }

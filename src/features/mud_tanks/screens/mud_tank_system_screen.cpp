@@ -49,7 +49,8 @@ class TankGridCard : public QFrame {
     auto* h = new QHBoxLayout(strip_);
     h->setContentsMargins(6, 4, 6, 4);
     QPointer<TankGrid> g(grid);
-    auto button = [&](TankIcon icon, const QColor& c, const char* name, std::function<void(const MudTank&)> TankGrid::*slot) {
+    auto button = [&](TankIcon icon, const QColor& c, const char* name,
+                      std::function<void(const MudTank&)> TankGrid::*slot) {
       auto* b = new QToolButton(strip_);
       b->setObjectName(QString::fromLatin1(name));
       b->setIcon(tankIcon(icon, c, 18));
@@ -70,7 +71,8 @@ class TankGridCard : public QFrame {
     ColorScheme onWhite = cs;
     onWhite.dark = false;
     button(TankIcon::eye, cs.dark ? QColor(0xFF1565C0) : cs.primary, "card_view", &TankGrid::onView);
-    button(TankIcon::drop, AppColorScheme::accent(onWhite, AppAccent::blue), "card_operations", &TankGrid::onOperations);
+    button(TankIcon::drop, AppColorScheme::accent(onWhite, AppAccent::blue), "card_operations",
+           &TankGrid::onOperations);
     button(TankIcon::edit, AppColorScheme::accent(onWhite, AppAccent::orange), "card_edit", &TankGrid::onEdit);
     button(TankIcon::bin, cs.dark ? QColor(0xFFC62828) : tankcolors::error(cs), "card_delete", &TankGrid::onDelete);
     h->addStretch(1);
@@ -248,8 +250,7 @@ bool TankGrid::eventFilter(QObject* watched, QEvent* e) {
       if (to >= 0 && to != from && onReorder) onReorder(from, to > from ? to + 1 : to);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -287,10 +288,12 @@ void MudTankSystemScreen::_build() {
   bar_->addAction(TankIcon::edit, QString(), QStringLiteral("system_rename"), [self] {
     if (self) startDetached(self->_editSystemName(), QStringLiteral("Mud tanks"));
   });
-  history_ = bar_->addAction(TankIcon::history, QStringLiteral("Operations history"), QStringLiteral("system_history"), [self] {
-    if (self) startDetached(MudTankHistoryDialog::show(self, self->scope_.tanks, self->scope_.types, self->systemId_),
-                            QStringLiteral("Mud tanks"));
-  });
+  history_ = bar_->addAction(
+      TankIcon::history, QStringLiteral("Operations history"), QStringLiteral("system_history"), [self] {
+        if (self)
+          startDetached(MudTankHistoryDialog::show(self, self->scope_.tanks, self->scope_.types, self->systemId_),
+                        QStringLiteral("Mud tanks"));
+      });
   badge_ = new QLabel(history_);
   badge_->setObjectName(QStringLiteral("history_badge"));
   badge_->setAlignment(Qt::AlignCenter);
@@ -321,9 +324,14 @@ void MudTankSystemScreen::_build() {
   col->setSpacing(12);
 
   GeneralInfo info;
-  header_ = new GeneralInfoWidget(info, [self](const GeneralInfo& changed) {
-    if (self) startDetached(self->scope_.tanks.updateSystemGeneralInfo(self->systemId_, changed), QStringLiteral("Mud tanks"));
-  }, inner);
+  header_ = new GeneralInfoWidget(
+      info,
+      [self](const GeneralInfo& changed) {
+        if (self)
+          startDetached(self->scope_.tanks.updateSystemGeneralInfo(self->systemId_, changed),
+                        QStringLiteral("Mud tanks"));
+      },
+      inner);
   col->addWidget(header_);
   totalsTop_ = new MudTankTotalsPanel(MudTankSystem{}, inner);
   totalsTop_->setObjectName(QStringLiteral("totals_top"));
@@ -331,23 +339,30 @@ void MudTankSystemScreen::_build() {
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);
-  buttons->addWidget(tankActionButton(QStringLiteral("ADD TANK"), TankIcon::add, AppColorScheme::accentFill(cs, AppAccent::brown),
-                                      QStringLiteral("system_add_tank"),
-                                      [self] { if (self) startDetached(self->_addTank(), QStringLiteral("Mud tanks")); }, inner),
+  buttons->addWidget(tankActionButton(
+                         QStringLiteral("ADD TANK"), TankIcon::add, AppColorScheme::accentFill(cs, AppAccent::brown),
+                         QStringLiteral("system_add_tank"),
+                         [self] {
+                           if (self) startDetached(self->_addTank(), QStringLiteral("Mud tanks"));
+                         },
+                         inner),
                      1);
-  buttons->addWidget(tankActionButton(QStringLiteral("ACTIVE"), TankIcon::checkBox, AppColorScheme::accentFill(cs, AppAccent::teal),
-                                      QStringLiteral("system_active"),
-                                      [self] { if (self) startDetached(self->_manageActiveTanks(), QStringLiteral("Mud tanks")); },
-                                      inner),
+  buttons->addWidget(tankActionButton(
+                         QStringLiteral("ACTIVE"), TankIcon::checkBox, AppColorScheme::accentFill(cs, AppAccent::teal),
+                         QStringLiteral("system_active"),
+                         [self] {
+                           if (self) startDetached(self->_manageActiveTanks(), QStringLiteral("Mud tanks"));
+                         },
+                         inner),
                      1);
-  buttons->addWidget(tankActionButton(QStringLiteral("GROUPS"), TankIcon::appsSettings, cs.primary,
-                                      QStringLiteral("system_groups"),
-                                      [self] {
-                                        if (self)
-                                          startDetached(GroupManagementDialog::show(self, self->scope_.tanks, self->systemId_),
-                                                        QStringLiteral("Mud tanks"));
-                                      },
-                                      inner),
+  buttons->addWidget(tankActionButton(
+                         QStringLiteral("GROUPS"), TankIcon::appsSettings, cs.primary, QStringLiteral("system_groups"),
+                         [self] {
+                           if (self)
+                             startDetached(GroupManagementDialog::show(self, self->scope_.tanks, self->systemId_),
+                                           QStringLiteral("Mud tanks"));
+                         },
+                         inner),
                      1);
   col->addLayout(buttons);
   divider_ = new QFrame(inner);
@@ -360,10 +375,13 @@ void MudTankSystemScreen::_build() {
       if (self) fn(self.data(), t);
     };
   };
-  grid_->onView = actionsFor([](MudTankSystemScreen* s, const MudTank& t) { tankactions::viewFullTank(s, s->scope_, s->systemId_, t); });
+  grid_->onView = actionsFor(
+      [](MudTankSystemScreen* s, const MudTank& t) { tankactions::viewFullTank(s, s->scope_, s->systemId_, t); });
   grid_->onOperations = actionsFor([](MudTankSystemScreen* s, const MudTank& t) {
     const MudTankSystem* sys = s->scope_.tanks.systemById(s->systemId_);
-    if (sys) startDetached(tankactions::showOperations(s, s->scope_, s->systemId_, t, sys->tanks), QStringLiteral("Mud tanks"));
+    if (sys)
+      startDetached(tankactions::showOperations(s, s->scope_, s->systemId_, t, sys->tanks),
+                    QStringLiteral("Mud tanks"));
   });
   grid_->onEdit = actionsFor([](MudTankSystemScreen* s, const MudTank& t) {
     startDetached(tankactions::editTank(s, s->scope_, s->systemId_, t), QStringLiteral("Mud tanks"));
@@ -428,13 +446,18 @@ void MudTankSystemScreen::_build() {
   bh->setContentsMargins(0, 0, 0, 0);
   previewStack_->addWidget(boardHost_);
   pv->addWidget(stackHost, 1);
-  auto* fsBar = tankActionButton(QStringLiteral("Open Full Screen (Edit Layout)"), TankIcon::fullscreen,
-                                 AppColorScheme::accentFill(cs, AppAccent::indigo), QStringLiteral("board_open_fullscreen"),
-                                 [self] { if (self) self->_openFullScreen(); }, preview);
+  auto* fsBar = tankActionButton(
+      QStringLiteral("Open Full Screen (Edit Layout)"), TankIcon::fullscreen,
+      AppColorScheme::accentFill(cs, AppAccent::indigo), QStringLiteral("board_open_fullscreen"),
+      [self] {
+        if (self) self->_openFullScreen();
+      },
+      preview);
   auto* fs = static_cast<QToolButton*>(fsBar);
   fs->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   fs->setMinimumHeight(44);
-  fs->setStyleSheet(fs->styleSheet().replace(QStringLiteral("border-radius: 10px;"), QStringLiteral("border-radius: 0;")));
+  fs->setStyleSheet(
+      fs->styleSheet().replace(QStringLiteral("border-radius: 10px;"), QStringLiteral("border-radius: 0;")));
   pv->addWidget(fsBar);
   totalsBoard_ = new MudTankTotalsPanel(MudTankSystem{}, preview);
   totalsBoard_->setObjectName(QStringLiteral("totals_board"));
@@ -461,7 +484,8 @@ void MudTankSystemScreen::_followScroll(int value) {
 void MudTankSystemScreen::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   if (bar_) bar_->setGeometry(0, -barOffset_, width(), TankAppBar::kHeight);
-  if (preview_) preview_->setFixedHeight(std::max(200, static_cast<int>((window() ? window()->height() : height()) * 0.9)));
+  if (preview_)
+    preview_->setFixedHeight(std::max(200, static_cast<int>((window() ? window()->height() : height()) * 0.9)));
 }
 
 void MudTankSystemScreen::_syncBoard(const MudTankSystem& s) {
@@ -485,7 +509,8 @@ void MudTankSystemScreen::_syncBoard(const MudTankSystem& s) {
     };
   };
   MudTankBoardView::Actions a;
-  a.onViewTank = act([](MudTankSystemScreen* s, const MudTank& t) { tankactions::viewFullTank(s, s->scope_, s->systemId_, t); });
+  a.onViewTank =
+      act([](MudTankSystemScreen* s, const MudTank& t) { tankactions::viewFullTank(s, s->scope_, s->systemId_, t); });
   a.onOperations = grid_->onOperations;
   a.onEditTank = grid_->onEdit;
   a.onDeleteTank = grid_->onDelete;
@@ -546,8 +571,9 @@ void MudTankSystemScreen::_showLayoutHelp() {
   const bool grid = scope_.settings.displayMode() == TankDisplayMode::grid;
   SnackBarSpec snack = SnackBarSpec::plain(
       grid ? QStringLiteral("Grid: long press a tank card to reorder.")
-           : QStringLiteral("Board: scroll the grid up/down/left/right, drag tanks to move, corner grip to resize, tap tank "
-                            "for operations."));
+           : QStringLiteral(
+                 "Board: scroll the grid up/down/left/right, drag tanks to move, corner grip to resize, tap tank "
+                 "for operations."));
   snack.duration = std::chrono::seconds(3);
   snack.background = AppColorScheme::accentFill(cs, AppAccent::indigo);
   if (SnackBarMessenger* m = AppFeedback::messengerFor(this)) m->show(snack);
@@ -557,14 +583,17 @@ void MudTankSystemScreen::_openFullScreen() { MudTankBoardFullscreenScreen::open
 
 QCoro::Task<void> MudTankSystemScreen::_addTank() { return tankactions::addTank(this, scope_, systemId_); }
 
-QCoro::Task<void> MudTankSystemScreen::_manageActiveTanks() { return tankactions::chooseActiveTanks(this, scope_, systemId_); }
+QCoro::Task<void> MudTankSystemScreen::_manageActiveTanks() {
+  return tankactions::chooseActiveTanks(this, scope_, systemId_);
+}
 
 QCoro::Task<void> MudTankSystemScreen::_editSystemName() {
   QPointer<MudTankSystemScreen> self(this);
   const MudTankSystem* s = scope_.tanks.systemById(systemId_);
   if (!s) co_return;
-  const auto name = co_await TankNameDialog::ask(this, {QStringLiteral("Rename System"), QString(), QString(), QStringLiteral("Save")},
-                                                 s->name, true, QStringLiteral("system_rename_dialog"));
+  const auto name = co_await TankNameDialog::ask(
+      this, {QStringLiteral("Rename System"), QString(), QString(), QStringLiteral("Save")}, s->name, true,
+      QStringLiteral("system_rename_dialog"));
   if (!self || !name) co_return;
   // The name is kept exactly as typed, blanks and all.
   co_await scope_.tanks.updateSystemName(systemId_, *name);

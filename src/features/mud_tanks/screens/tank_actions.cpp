@@ -35,7 +35,8 @@ QString describeTankChanges(const MudTank& b, const MudTank& a) {
   QStringList lines;
   if (b.name != a.name) lines << QStringLiteral("Name: ") + b.name + arrow + a.name;
   if (b.mudTypeId != a.mudTypeId) lines << QStringLiteral("Mud type: ") + b.mudTypeId + arrow + a.mudTypeId;
-  if (differ(b.weight, a.weight)) lines << QStringLiteral("MW: ") + f(b.weight, 2) + arrow + f(a.weight, 2) + QStringLiteral(" ppg");
+  if (differ(b.weight, a.weight))
+    lines << QStringLiteral("MW: ") + f(b.weight, 2) + arrow + f(a.weight, 2) + QStringLiteral(" ppg");
   if (differ(b.viscosity, a.viscosity))
     lines << QStringLiteral("VIS: ") + f(b.viscosity, 0) + arrow + f(a.viscosity, 0) + QStringLiteral(" sec");
   if (differ(b.depth, a.depth) || differ(b.capacityPerFt, a.capacityPerFt))
@@ -109,8 +110,9 @@ QCoro::Task<void> editTank(QWidget* context, MudTankScope scope, QString systemI
 QCoro::Task<void> confirmDeleteTank(QWidget* context, MudTankScope scope, QString systemId, MudTank tank) {
   QPointer<MudTankController> c(&scope.tanks);
   const bool yes = co_await TankQuestionDialog::ask(
-      context, QStringLiteral("Delete Tank?"), QStringLiteral("Are you sure you want to delete '") + tank.name + QStringLiteral("'?"),
-      QStringLiteral("Delete"), true, QStringLiteral("delete_tank_dialog"));
+      context, QStringLiteral("Delete Tank?"),
+      QStringLiteral("Are you sure you want to delete '") + tank.name + QStringLiteral("'?"), QStringLiteral("Delete"),
+      true, QStringLiteral("delete_tank_dialog"));
   if (!yes || !c) co_return;
   startDetached(c->removeTank(systemId, tank.id), QStringLiteral("Mud tanks"));
 }
@@ -229,37 +231,40 @@ void FullTankScreen::_refresh() {
       if (!self) return std::nullopt;
       return self->scope_.tanks.tankById(self->systemId_, self->tankId_);
     };
-    row->addWidget(new BigAction(QStringLiteral("Operations"), TankIcon::drop, AppColorScheme::accent(cs, AppAccent::blue),
-                                 QStringLiteral("full_operations"),
-                                 [self, current, scope, sid] {
-                                   auto t = current();
-                                   const MudTankSystem* s = scope.tanks.systemById(sid);
-                                   if (!t || !s) return;
-                                   startDetached(tankactions::showOperations(self, scope, sid, *t, s->tanks),
-                                                 QStringLiteral("Mud tanks"));
-                                 },
-                                 inner),
+    row->addWidget(new BigAction(
+                       QStringLiteral("Operations"), TankIcon::drop, AppColorScheme::accent(cs, AppAccent::blue),
+                       QStringLiteral("full_operations"),
+                       [self, current, scope, sid] {
+                         auto t = current();
+                         const MudTankSystem* s = scope.tanks.systemById(sid);
+                         if (!t || !s) return;
+                         startDetached(tankactions::showOperations(self, scope, sid, *t, s->tanks),
+                                       QStringLiteral("Mud tanks"));
+                       },
+                       inner),
                    1);
-    row->addWidget(new BigAction(QStringLiteral("Edit"), TankIcon::edit, AppColorScheme::accent(cs, AppAccent::orange),
-                                 QStringLiteral("full_edit"),
-                                 [self, current, scope, sid] {
-                                   if (auto t = current())
-                                     startDetached(tankactions::editTank(self, scope, sid, *t), QStringLiteral("Mud tanks"));
-                                 },
-                                 inner),
+    row->addWidget(new BigAction(
+                       QStringLiteral("Edit"), TankIcon::edit, AppColorScheme::accent(cs, AppAccent::orange),
+                       QStringLiteral("full_edit"),
+                       [self, current, scope, sid] {
+                         if (auto t = current())
+                           startDetached(tankactions::editTank(self, scope, sid, *t), QStringLiteral("Mud tanks"));
+                       },
+                       inner),
                    1);
-    uncombine_ = new BigAction(QStringLiteral("Uncombine"), TankIcon::linkOff, AppColorScheme::accent(cs, AppAccent::purple),
-                               QStringLiteral("full_uncombine"),
-                               [scope, sid, tid] { startDetached(scope.tanks.uncombineTank(sid, tid), QStringLiteral("Mud tanks")); },
-                               inner);
+    uncombine_ = new BigAction(
+        QStringLiteral("Uncombine"), TankIcon::linkOff, AppColorScheme::accent(cs, AppAccent::purple),
+        QStringLiteral("full_uncombine"),
+        [scope, sid, tid] { startDetached(scope.tanks.uncombineTank(sid, tid), QStringLiteral("Mud tanks")); }, inner);
     row->addWidget(uncombine_, 1);
-    row->addWidget(new BigAction(QStringLiteral("Delete"), TankIcon::bin, tankcolors::error(cs), QStringLiteral("full_delete"),
-                                 [self, current, scope, sid] {
-                                   if (auto t = current())
-                                     startDetached(tankactions::confirmDeleteTank(self, scope, sid, *t),
-                                                   QStringLiteral("Mud tanks"));
-                                 },
-                                 inner),
+    row->addWidget(new BigAction(
+                       QStringLiteral("Delete"), TankIcon::bin, tankcolors::error(cs), QStringLiteral("full_delete"),
+                       [self, current, scope, sid] {
+                         if (auto t = current())
+                           startDetached(tankactions::confirmDeleteTank(self, scope, sid, *t),
+                                         QStringLiteral("Mud tanks"));
+                       },
+                       inner),
                    1);
     col->addLayout(row);
     col->addStretch(1);

@@ -89,7 +89,8 @@ void TankAppBar::addWidget(QWidget* w) {
   actions_->addWidget(w);
 }
 
-TankNameDialog::TankNameDialog(Texts texts, QString initial, bool needsText, QString objectName) : TankDialogFrame(440) {
+TankNameDialog::TankNameDialog(Texts texts, QString initial, bool needsText, QString objectName)
+    : TankDialogFrame(440) {
   setObjectName(objectName);
   header()->addWidget(titleLabel(texts.title, this));
   field_ = new QLineEdit(initial, content());
@@ -112,7 +113,8 @@ TankNameDialog::TankNameDialog(Texts texts, QString initial, bool needsText, QSt
   connect(ok, &QPushButton::clicked, this, submit);
   connect(field_, &QLineEdit::returnPressed, this, submit);
   // The field takes the keyboard as soon as the dialog is up.
-  QMetaObject::invokeMethod(field_, [f = field_] { f->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      field_, [f = field_] { f->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<std::optional<QString>> TankNameDialog::ask(QWidget* context, Texts texts, QString initial, bool needsText,
@@ -125,9 +127,10 @@ UnsavedChangesDialog::UnsavedChangesDialog() : TankDialogFrame(460) {
   setObjectName(QStringLiteral("unsaved_changes_dialog"));
   setDismissible(false);
   header()->addWidget(titleLabel(QStringLiteral("Unsaved Changes"), this));
-  auto* text = new QLabel(QStringLiteral("You have unsaved changes. Do you want to keep them, discard them, or cancel and "
-                                         "stay on the screen?"),
-                          content());
+  auto* text =
+      new QLabel(QStringLiteral("You have unsaved changes. Do you want to keep them, discard them, or cancel and "
+                                "stay on the screen?"),
+                 content());
   text->setWordWrap(true);
   body()->addWidget(text);
   auto* cancel = addAction(QStringLiteral("Cancel"), QStringLiteral("unsaved_cancel"), false);

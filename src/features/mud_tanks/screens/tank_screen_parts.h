@@ -23,7 +23,8 @@ class TankAppBar : public QWidget {
   explicit TankAppBar(QWidget* parent = nullptr, bool centredTitle = false);
   void setTitle(const QString& title);
   QLabel* title() const { return title_; }
-  QToolButton* addAction(TankIcon icon, const QString& tooltip, const QString& objectName, std::function<void()> onClick);
+  QToolButton* addAction(TankIcon icon, const QString& tooltip, const QString& objectName,
+                         std::function<void()> onClick);
   void addWidget(QWidget* w);
   // Replaces the back arrow's action (the default pops the page through its navigator).
   void setBack(std::function<void()> onBack) { onBack_ = std::move(onBack); }

@@ -7,7 +7,9 @@ namespace {
 class AccountMirror final : public TankMirror {
  public:
   AccountMirror() : mirror_(BrainMirror::forAccount(SheetKind::mudTanks)) {}
-  void put(QString id, QString name, Json map) override { mirror_->put(std::move(id), std::move(name), std::move(map)); }
+  void put(QString id, QString name, Json map) override {
+    mirror_->put(std::move(id), std::move(name), std::move(map));
+  }
   void remove(QString id) override { mirror_->remove(std::move(id)); }
   void copyAllOnce(QList<Record> records) override {
     QList<BrainMirror::Record> out;

@@ -40,8 +40,7 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
   info->setStyleSheet(QStringLiteral("QFrame#active_info { border-radius: 10px; }"));
   auto* iv = new QVBoxLayout(info);
   iv->setContentsMargins(12, 10, 12, 10);
-  auto* infoText = new QLabel(mudTankDialogsTexts(AppStrings::current()).mtdActiveInfo(),
-                              info);
+  auto* infoText = new QLabel(mudTankDialogsTexts(AppStrings::current()).mtdActiveInfo(), info);
   infoText->setWordWrap(true);
   infoText->setStyleSheet(QStringLiteral("font-size: 13px;"));
   iv->addWidget(infoText);
@@ -50,10 +49,12 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
   auto* bar = new QHBoxLayout;
   bar->setSpacing(6);
   const QColor ink = tankcolors::ink(cs);
-  auto* all = new QPushButton(tankIcon(TankIcon::listCheck, ink, 18), mudTankDialogsTexts(AppStrings::current()).mtdAll(), content());
+  auto* all = new QPushButton(tankIcon(TankIcon::listCheck, ink, 18),
+                              mudTankDialogsTexts(AppStrings::current()).mtdAll(), content());
   all->setObjectName(QStringLiteral("active_all"));
   all->setProperty("flat", true);
-  auto* none = new QPushButton(tankIcon(TankIcon::listMinus, ink, 18), mudTankDialogsTexts(AppStrings::current()).mtdNone(), content());
+  auto* none = new QPushButton(tankIcon(TankIcon::listMinus, ink, 18),
+                               mudTankDialogsTexts(AppStrings::current()).mtdNone(), content());
   none->setObjectName(QStringLiteral("active_none"));
   none->setProperty("flat", true);
   count_ = new QLabel(content());
@@ -98,8 +99,10 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
     connect(box, &QCheckBox::clicked, this, [this, id] { _toggle(id); });
   }
 
-  auto* cancel = addAction(mudTankDialogsTexts(AppStrings::current()).mtdCancel(), QStringLiteral("active_cancel"), false);
-  auto* apply = addAction(mudTankDialogsTexts(AppStrings::current()).mtdApplyChanges(), QStringLiteral("active_apply"), true);
+  auto* cancel =
+      addAction(mudTankDialogsTexts(AppStrings::current()).mtdCancel(), QStringLiteral("active_cancel"), false);
+  auto* apply =
+      addAction(mudTankDialogsTexts(AppStrings::current()).mtdApplyChanges(), QStringLiteral("active_apply"), true);
   connect(all, &QPushButton::clicked, this, &ActiveTanksDialog::_selectAll);
   connect(none, &QPushButton::clicked, this, &ActiveTanksDialog::_unselectAll);
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
@@ -171,7 +174,7 @@ void ActiveTanksDialog::_refresh() {
     it->box->setChecked(on);
     it->name->setStyleSheet(on ? QStringLiteral("font-weight: 700; color: %1;").arg(tankcolors::ink(cs).name())
                                : QStringLiteral("font-weight: 400; color: %1;").arg(tankcolors::dimmed(cs).name()));
-    it->bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                               .arg((on ? blue : tankcolors::outline(cs)).name()));
+    it->bar->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;").arg((on ? blue : tankcolors::outline(cs)).name()));
   }
 }

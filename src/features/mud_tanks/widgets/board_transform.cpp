@@ -38,7 +38,9 @@ QPointF BoardTransform::map(const QPointF& c) const {
   return {m_[0] * c.x() + m_[4] * c.y() + m_[12], m_[1] * c.x() + m_[5] * c.y() + m_[13]};
 }
 
-QRectF BoardTransform::map(const QRectF& r) const { return QRectF(map(r.topLeft()), map(r.bottomRight())).normalized(); }
+QRectF BoardTransform::map(const QRectF& r) const {
+  return QRectF(map(r.topLeft()), map(r.bottomRight())).normalized();
+}
 
 QPointF BoardTransform::unmap(const QPointF& v) const {
   const double det = m_[0] * m_[5] - m_[4] * m_[1];

@@ -50,7 +50,11 @@ QIcon spinner(const QColor& color) {
 
 MudPropertiesQuickEdit::MudPropertiesQuickEdit(MudTank tank, QString systemId, MudTankController& controller,
                                                MudTankSettingsProvider& settings, QWidget* parent)
-    : QWidget(parent), tank_(std::move(tank)), systemId_(std::move(systemId)), controller_(&controller), settings_(settings) {
+    : QWidget(parent),
+      tank_(std::move(tank)),
+      systemId_(std::move(systemId)),
+      controller_(&controller),
+      settings_(settings) {
   setObjectName(QStringLiteral("mud_properties_quick_edit"));
   const ColorScheme& cs = schemeInForce();
   const WeightUnit unit = settings_.weightUnit();
@@ -97,7 +101,9 @@ MudPropertiesQuickEdit::MudPropertiesQuickEdit(MudTank tank, QString systemId, M
     return box;
   };
   row->addLayout(field(weightCtrl_, "quick_edit_weight", &weightLabel_, QString()), 1);
-  row->addLayout(field(viscCtrl_, "quick_edit_viscosity", nullptr, mudTankDialogsTexts(AppStrings::current()).mtdViscositySec()), 1);
+  row->addLayout(
+      field(viscCtrl_, "quick_edit_viscosity", nullptr, mudTankDialogsTexts(AppStrings::current()).mtdViscositySec()),
+      1);
   save_ = new QPushButton(mudTankDialogsTexts(AppStrings::current()).mtdSave(), this);
   save_->setObjectName(QStringLiteral("quick_edit_save"));
   row->addWidget(save_, 0, Qt::AlignBottom);
@@ -120,9 +126,11 @@ void MudPropertiesQuickEdit::_markDirty() {
 
 void MudPropertiesQuickEdit::_refresh() {
   const ColorScheme& cs = schemeInForce();
-  weightLabel_->setText(mudTankDialogsTexts(AppStrings::current()).mtdWeightUnit(WeightUnitExtension::label(settings_.weightUnit())));
+  weightLabel_->setText(
+      mudTankDialogsTexts(AppStrings::current()).mtdWeightUnit(WeightUnitExtension::label(settings_.weightUnit())));
   const bool showStatus = status_ && !dirty_;
-  const QColor ink = statusIsProblem_ ? AppColorScheme::accent(cs, AppAccent::orange) : AppColorScheme::accent(cs, AppAccent::green);
+  const QColor ink =
+      statusIsProblem_ ? AppColorScheme::accent(cs, AppAccent::orange) : AppColorScheme::accent(cs, AppAccent::green);
   statusIcon_->setVisible(showStatus);
   statusText_->setVisible(showStatus);
   if (showStatus) {
@@ -132,7 +140,8 @@ void MudPropertiesQuickEdit::_refresh() {
     setStyleColour(statusText_, "tone", ink, 100);
   }
   save_->setEnabled(dirty_ && !saving_);
-  save_->setIcon(saving_ ? spinner(tankcolors::dimmed(cs)) : tankIcon(TankIcon::save, ColorScheme::or_(cs.onPrimary, Qt::white), 18));
+  save_->setIcon(saving_ ? spinner(tankcolors::dimmed(cs))
+                         : tankIcon(TankIcon::save, ColorScheme::or_(cs.onPrimary, Qt::white), 18));
 }
 
 QString MudPropertiesQuickEdit::propertyChangeNote(const MudTank& before, const MudTank& after) {
@@ -184,7 +193,8 @@ QCoro::Task<void> MudPropertiesQuickEdit::save() {
   }
   // A field that did not read shows the value the tank kept.
   const WeightUnit now = settings_.weightUnit();
-  if (!weight) weightCtrl_->setText(tank_.weight != 0 ? fixed(WeightUnitExtension::fromPPG(now, tank_.weight), 2) : QString());
+  if (!weight)
+    weightCtrl_->setText(tank_.weight != 0 ? fixed(WeightUnitExtension::fromPPG(now, tank_.weight), 2) : QString());
   if (!visc) viscCtrl_->setText(tank_.viscosity != 0 ? fixed(tank_.viscosity, 0) : QString());
   saving_ = false;
   dirty_ = false;

@@ -133,7 +133,8 @@ void fillBands(QPainter& p, const QRectF& box, double radius, const std::vector<
     foot.addRoundedRect(QRectF(box.left(), box.bottom() - hh, box.width(), hh), radius, radius);
     for (const Band& b : bands) {
       if (b.colour.alpha() == 0) continue;
-      for (const auto& [from, to, path] : {std::tuple{box.top(), midTop, &head}, std::tuple{midBottom, box.bottom(), &foot}}) {
+      for (const auto& [from, to, path] :
+           {std::tuple{box.top(), midTop, &head}, std::tuple{midBottom, box.bottom(), &foot}}) {
         const double t = std::max(b.top, from), u = std::min(b.bottom, to);
         if (!(u > t)) continue;
         p.save();
@@ -194,8 +195,7 @@ void MudTankBoardCard::mouseReleaseEvent(QMouseEvent* e) {
     case Hit::card:
       if (onMenu) onMenu();
       break;
-    case Hit::none:
-      break;
+    case Hit::none: break;
   }
 }
 
@@ -303,8 +303,7 @@ void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tan
     iconIn(start, TankIcon::eye, onSurface);
     if (mode == BoardInteractionMode::operations)
       iconIn(end, TankIcon::tune, AppColorScheme::onAccentContainer(cs, AppAccent::orange));
-    else
-      iconIn(end, TankIcon::bin, AppColorScheme::onAccentContainer(cs, AppAccent::red));
+    else iconIn(end, TankIcon::bin, AppColorScheme::onAccentContainer(cs, AppAccent::red));
     QFont f = sized(look.font, 11, 700);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
     centredText(p, QRectF(inner.left() + kIconBoxW, top, std::max(0.0, w - 2 * kIconBoxW), kHeaderHeight), tank.name, f,
@@ -325,13 +324,14 @@ void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tan
     }
     if (fig.perFoot > 0.001) {
       centredText(p, QRectF(inner.left() + 2, y, w - 4, kFooterLine),
-                  UnitText::figure(UnitFormat::fixed(1, fig.perFoot), QStringLiteral("bbl/foot")), sized(look.font, 9, 600),
-                  onVariant);
+                  UnitText::figure(UnitFormat::fixed(1, fig.perFoot), QStringLiteral("bbl/foot")),
+                  sized(look.font, 9, 600), onVariant);
       y += kFooterLine;
     }
-    centredText(p, QRectF(inner.left() + 2, y, w - 4, 14),
-                screenTextsTexts(AppStrings::current()).mudTankCardTotal(UnitText::api(QStringLiteral("bbl"), 0, fig.capacity)),
-                sized(look.font, 10, 700), onSurface);
+    centredText(
+        p, QRectF(inner.left() + 2, y, w - 4, 14),
+        screenTextsTexts(AppStrings::current()).mudTankCardTotal(UnitText::api(QStringLiteral("bbl"), 0, fig.capacity)),
+        sized(look.font, 10, 700), onSurface);
     bottom = band.top();
   }
 
@@ -373,9 +373,10 @@ void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tan
   }
   if (parts.nameLine) centredText(p, QRectF(body.left(), y, body.width(), nameH), tank.name, nameFont, onSurface);
   if (parts.emptyLine)
-    centredText(p, QRectF(body.left(), emptyAt, body.width(), emptyH),
-                screenTextsTexts(AppStrings::current()).mudTankCardEmpty(UnitText::api(QStringLiteral("bbl"), 0, fig.empty)), emptyFont,
-                onVariant);
+    centredText(
+        p, QRectF(body.left(), emptyAt, body.width(), emptyH),
+        screenTextsTexts(AppStrings::current()).mudTankCardEmpty(UnitText::api(QStringLiteral("bbl"), 0, fig.empty)),
+        emptyFont, onVariant);
   if (parts.volume) {
     const QRectF r(body.left(), volAt, body.width(), volH);
     QColor halo = surface;

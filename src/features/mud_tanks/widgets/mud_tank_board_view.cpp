@@ -82,7 +82,8 @@ class BoardCanvas : public QWidget {
     const QPointF at = e->position();
     if (gesture_ == Gesture::pending) {
       if ((at - press_).manhattanLength() < kSlop) return;
-      if (tank_ && view_->options_.mode == BoardInteractionMode::edit) gesture_ = resizing_ ? Gesture::resize : Gesture::move;
+      if (tank_ && view_->options_.mode == BoardInteractionMode::edit)
+        gesture_ = resizing_ ? Gesture::resize : Gesture::move;
       else if (!tank_ && view_->options_.panEnabled) gesture_ = Gesture::pan;
       else gesture_ = Gesture::ignored;
     }
@@ -90,17 +91,10 @@ class BoardCanvas : public QWidget {
     last_ = at;
     const double s = std::max(1e-9, view_->transform_->scale());
     switch (gesture_) {
-      case Gesture::move:
-        view_->applyDrag(*tank_, d.x() / s, d.y() / s, e->globalPosition().toPoint());
-        break;
-      case Gesture::resize:
-        view_->applyResize(*tank_, d.x() / s, d.y() / s);
-        break;
-      case Gesture::pan:
-        view_->transform_->pan(d.x(), d.y());
-        break;
-      default:
-        break;
+      case Gesture::move: view_->applyDrag(*tank_, d.x() / s, d.y() / s, e->globalPosition().toPoint()); break;
+      case Gesture::resize: view_->applyResize(*tank_, d.x() / s, d.y() / s); break;
+      case Gesture::pan: view_->transform_->pan(d.x(), d.y()); break;
+      default: break;
     }
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -116,14 +110,11 @@ class BoardCanvas : public QWidget {
         view_->_persist(*tank_);
         if (view) view_->active_.reset();
         break;
-      case Gesture::resize:
-        view_->_persist(*tank_);
-        break;
+      case Gesture::resize: view_->_persist(*tank_); break;
       case Gesture::pending:
         if (tank_) view_->_onTap(*tank_, e->position());
         break;
-      default:
-        break;
+      default: break;
     }
     if (view) update();
   }
@@ -131,7 +122,8 @@ class BoardCanvas : public QWidget {
     if (view_->options_.scaleEnabled) {
       const double steps = e->angleDelta().y() / 120.0;
       const double s = view_->transform_->scale();
-      const double next = std::clamp(s * std::pow(1.1, steps), MudTankBoardView::kMinScale, MudTankBoardView::kMaxScale);
+      const double next =
+          std::clamp(s * std::pow(1.1, steps), MudTankBoardView::kMinScale, MudTankBoardView::kMaxScale);
       view_->transform_->scaleTo(next, e->position());
       e->accept();
     } else if (view_->options_.panEnabled) {
@@ -150,7 +142,8 @@ class BoardCanvas : public QWidget {
         const double s = view_->cardScale();
         const QRectF mark(card.left() + 4 * s, card.bottom() - 42 * s, 14 * s, 14 * s);
         if (t && t->showAgitator && mark.contains(h->pos())) {
-          QToolTip::showText(h->globalPos(), t->agitatorName.isEmpty() ? QStringLiteral("Agitator") : t->agitatorName, this);
+          QToolTip::showText(h->globalPos(), t->agitatorName.isEmpty() ? QStringLiteral("Agitator") : t->agitatorName,
+                             this);
           return true;
         }
       }
@@ -211,7 +204,8 @@ MudTankBoardView::MudTankBoardView(QString systemId, MudTankSystem system, MudTa
   _syncFromTanks(system_.tanks);
   _refreshBody();
   // After the first frame: every tank without a place gets its default one, once.
-  QMetaObject::invokeMethod(this, [this] { _ensureLayoutsOnce(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { _ensureLayoutsOnce(); }, Qt::QueuedConnection);
 }
 
 MudTankBoardView::~MudTankBoardView() {
@@ -318,7 +312,11 @@ void MudTankBoardView::setSystem(const MudTankSystem& system) {
     fitted_ = false;
     QPointer<MudTankBoardView> self(this);
     QMetaObject::invokeMethod(
-        this, [self] { if (self && self->canvas_) self->_canvasResized(self->canvas_->size()); }, Qt::QueuedConnection);
+        this,
+        [self] {
+          if (self && self->canvas_) self->_canvasResized(self->canvas_->size());
+        },
+        Qt::QueuedConnection);
   }
   canvas_->update();
 }
@@ -462,7 +460,8 @@ void MudTankBoardView::paintBoard(QPainter& p, const QSize& size) const {
   const ColorScheme& cs = schemeInForce();
   const QRectF view(QPointF(0, 0), QSizeF(size));
   // The viewer's own background shows only where the canvas does not reach.
-  if (!transform_ || !transform_->map(QRectF(0, 0, kCanvas, kCanvas)).contains(view)) p.fillRect(view, QColor(0xFFF5F5F5));
+  if (!transform_ || !transform_->map(QRectF(0, 0, kCanvas, kCanvas)).contains(view))
+    p.fillRect(view, QColor(0xFFF5F5F5));
   if (size.width() <= 0 || size.height() <= 0 || !transform_) return;
   paintGraphPaper(p, *transform_, view);
   const double s = cardScale();
@@ -494,13 +493,13 @@ void MudTankBoardView::paintBoard(QPainter& p, const QSize& size) const {
     const QPointF whole(std::floor(r.left()), std::floor(r.top()));
     const QPointF frac = r.topLeft() - whole;
     CardImage& c = cardImages_[id];
-    const bool same = !c.image.isNull() && c.tank == *t && c.size == r.size() && c.frac == frac && c.selected == selected &&
-                      c.mud == look.mud && c.mode == options_.mode && c.scheme == cs && c.rtl == look.rtl &&
-                      c.units == units;
+    const bool same = !c.image.isNull() && c.tank == *t && c.size == r.size() && c.frac == frac &&
+                      c.selected == selected && c.mud == look.mud && c.mode == options_.mode && c.scheme == cs &&
+                      c.rtl == look.rtl && c.units == units;
     if (!same) {
       // A margin of 2 pixels around the card holds its shadow.
-      QImage img(static_cast<int>(std::ceil(r.width() + frac.x())) + 4, static_cast<int>(std::ceil(r.height() + frac.y())) + 4,
-                 QImage::Format_ARGB32_Premultiplied);
+      QImage img(static_cast<int>(std::ceil(r.width() + frac.x())) + 4,
+                 static_cast<int>(std::ceil(r.height() + frac.y())) + 4, QImage::Format_ARGB32_Premultiplied);
       img.fill(Qt::transparent);
       {
         QPainter q(&img);
@@ -537,7 +536,11 @@ void MudTankBoardView::_canvasResized(const QSize& size) {
     QPointer<MudTankBoardView> self(this);
     const QSize at = size;
     QMetaObject::invokeMethod(
-        this, [self, at] { if (self) self->autoFitTanks(at.width(), at.height()); }, Qt::QueuedConnection);
+        this,
+        [self, at] {
+          if (self) self->autoFitTanks(at.width(), at.height());
+        },
+        Qt::QueuedConnection);
   }
 }
 
@@ -683,9 +686,7 @@ void MudTankBoardView::_onTap(const QString& tankId, const QPointF& at) {
     if (a) a(t);
   };
   switch (MudTankBoardCard::hitAt(local, p, selected, isRightToLeft())) {
-    case MudTankBoardCard::Hit::view:
-      run(actions_.onViewTank, tank);
-      return;
+    case MudTankBoardCard::Hit::view: run(actions_.onViewTank, tank); return;
     case MudTankBoardCard::Hit::action:
       if (options_.mode == BoardInteractionMode::edit) run(actions_.onDeleteTank, tank);
       else run(actions_.onEditSpecs ? actions_.onEditSpecs : actions_.onEditTank, tank);
@@ -694,8 +695,7 @@ void MudTankBoardView::_onTap(const QString& tankId, const QPointF& at) {
       if (options_.mode == BoardInteractionMode::edit) _showEditMenu(tank);
       else _showOperationsMenu(tank);
       return;
-    case MudTankBoardCard::Hit::none:
-      return;
+    case MudTankBoardCard::Hit::none: return;
   }
 }
 
@@ -710,7 +710,8 @@ void MudTankBoardView::_showEditMenu(const MudTank& tank) {
   QPointer<MudTankBoardView> self(this);
   startDetached(
       [](QPointer<MudTankBoardView> self, QList<TankMenuSheet::Entry> entries, MudTank tank) -> QCoro::Task<void> {
-        const std::optional<int> chosen = co_await TankMenuSheet::show(self, entries, QStringLiteral("board_edit_menu"));
+        const std::optional<int> chosen =
+            co_await TankMenuSheet::show(self, entries, QStringLiteral("board_edit_menu"));
         if (!self || !chosen) co_return;
         const Actions& a = self->actions_;
         const TankAction* pick[] = {&a.onEditTank, &a.onOperations, &a.onViewTank, &a.onDeleteTank};

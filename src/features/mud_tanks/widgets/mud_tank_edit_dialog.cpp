@@ -50,7 +50,6 @@ std::optional<double> readNumber(const QString& text) {
   return v;
 }
 
-
 QLabel* sectionHeader(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
@@ -69,15 +68,26 @@ struct ShapeLook {
 ShapeLook lookOf(TankShape s) {
   switch (s) {
     case TankShape::verticalSilo:
-      return {l10n::text<&MudTankEditTexts::mteTitleVertical>, l10n::text<&MudTankEditTexts::mteAddVertical>, l10n::text<&MudTankEditTexts::mteEditVertical>, AppAccent::teal, TankIcon::columns,
+      return {l10n::text<&MudTankEditTexts::mteTitleVertical>,
+              l10n::text<&MudTankEditTexts::mteAddVertical>,
+              l10n::text<&MudTankEditTexts::mteEditVertical>,
+              AppAccent::teal,
+              TankIcon::columns,
               "(π × (Ø/2)²) / 5.6146"};
     case TankShape::horizontalSilo:
-      return {l10n::text<&MudTankEditTexts::mteTitleHorizontal>, l10n::text<&MudTankEditTexts::mteAddHorizontal>, l10n::text<&MudTankEditTexts::mteEditHorizontal>, AppAccent::indigo, TankIcon::carousel,
+      return {l10n::text<&MudTankEditTexts::mteTitleHorizontal>,
+              l10n::text<&MudTankEditTexts::mteAddHorizontal>,
+              l10n::text<&MudTankEditTexts::mteEditHorizontal>,
+              AppAccent::indigo,
+              TankIcon::carousel,
               "(π × (Ø/2)² × L) / 5.6146"};
-    case TankShape::rectangular:
-      break;
+    case TankShape::rectangular: break;
   }
-  return {l10n::text<&MudTankEditTexts::mteTitleRectangular>, l10n::text<&MudTankEditTexts::mteAddRectangular>, l10n::text<&MudTankEditTexts::mteEditRectangular>, AppAccent::brown, TankIcon::square,
+  return {l10n::text<&MudTankEditTexts::mteTitleRectangular>,
+          l10n::text<&MudTankEditTexts::mteAddRectangular>,
+          l10n::text<&MudTankEditTexts::mteEditRectangular>,
+          AppAccent::brown,
+          TankIcon::square,
           "(L × W) / 5.6146"};
 }
 
@@ -114,7 +124,8 @@ std::optional<double> MudTankEditDialog::capacityFrom(TankShape shape, double le
       if (diameter > 0) return pi * (diameter / 2) * (diameter / 2) / kCubicFeetPerBarrel;
       return std::nullopt;
     case TankShape::horizontalSilo:
-      if (diameter > 0 && length > 0) return pi * (diameter / 2) * (diameter / 2) * length / kCubicFeetPerBarrel / diameter;
+      if (diameter > 0 && length > 0)
+        return pi * (diameter / 2) * (diameter / 2) * length / kCubicFeetPerBarrel / diameter;
       return std::nullopt;
   }
   return std::nullopt;
@@ -302,7 +313,8 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   auto* pv = new QVBoxLayout(preview_);
   pv->setContentsMargins(12, 8, 12, 8);
   pv->setSpacing(2);
-  auto* formula = new QLabel(mudTankEditTexts(tx).mteAutoCalculation(SizeText::figure(QString::fromUtf8(look.formula))), preview_);
+  auto* formula =
+      new QLabel(mudTankEditTexts(tx).mteAutoCalculation(SizeText::figure(QString::fromUtf8(look.formula))), preview_);
   formula->setStyleSheet(QStringLiteral("font-size: 10px;"));
   setStyleColour(formula, "tone", accent, 80);
   previewMain_ = new QLabel(preview_);
@@ -321,8 +333,10 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   body()->addWidget(labelled(content(), mudTankEditTexts(tx).mteTotalOverride(), total_.field));
   auto* capRow = new QHBoxLayout;
   capRow->setSpacing(8);
-  capRow->addWidget(labelled(content(), UnitText::relabel(mudTankEditTexts(tx).mteCap(), UnitKind::capacity), cap_.field), 1);
-  capRow->addWidget(labelled(content(), UnitText::relabel(mudTankEditTexts(tx).mteDeadVol(), UnitKind::volume), dead_.field), 1);
+  capRow->addWidget(
+      labelled(content(), UnitText::relabel(mudTankEditTexts(tx).mteCap(), UnitKind::capacity), cap_.field), 1);
+  capRow->addWidget(
+      labelled(content(), UnitText::relabel(mudTankEditTexts(tx).mteDeadVol(), UnitKind::volume), dead_.field), 1);
   body()->addLayout(capRow);
 
   // Mud.
@@ -335,13 +349,14 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   _fillTypes();
   connect(types_, &QComboBox::activated, this, [this](int i) { selectedTypeId_ = types_->itemData(i).toString(); });
   typeRow->addWidget(labelled(content(), mudTankEditTexts(tx).mteMudType(), types_), 1);
-  auto* addType = new QPushButton(tankIcon(TankIcon::addCircle, AppColorScheme::accent(cs, AppAccent::blue), 24), QString(),
-                                  content());
+  auto* addType = new QPushButton(tankIcon(TankIcon::addCircle, AppColorScheme::accent(cs, AppAccent::blue), 24),
+                                  QString(), content());
   addType->setObjectName(QStringLiteral("edit_add_type"));
   addType->setToolTip(mudTankEditTexts(tx).mteAddMudType());
   addType->setProperty("flat", true);
   addType->setIconSize(QSize(24, 24));
-  connect(addType, &QPushButton::clicked, this, [this] { startDetached(_showAddTypeDialog(), QStringLiteral("Mud tanks")); });
+  connect(addType, &QPushButton::clicked, this,
+          [this] { startDetached(_showAddTypeDialog(), QStringLiteral("Mud tanks")); });
   typeRow->addWidget(addType, 0, Qt::AlignBottom);
   body()->addLayout(typeRow);
 
@@ -353,7 +368,9 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   mudRow->addWidget(labelled(content(), mudTankDialogsTexts(tx).mtdWeightUnit(WeightUnitExtension::label(wu)),
                              _numField(weight_, QStringLiteral("edit_weight"), QString(), false)),
                     1);
-  mudRow->addWidget(labelled(content(), mudTankEditTexts(tx).mteViscosity(), _numField(vis_, QStringLiteral("edit_vis"), QString(), false)), 1);
+  mudRow->addWidget(labelled(content(), mudTankEditTexts(tx).mteViscosity(),
+                             _numField(vis_, QStringLiteral("edit_vis"), QString(), false)),
+                    1);
   body()->addLayout(mudRow);
   weightNote_ = new QLabel(content());
   weightNote_->setObjectName(QStringLiteral("edit_weight.error"));
@@ -425,7 +442,9 @@ void MudTankEditDialog::_relabelDimensions() {
   const AppLocalizations& tx = AppStrings::current();
   if (lenLabel_) lenLabel_->setText(mudTankEditTexts(tx).mteLength() + u);
   if (widthLabel_) widthLabel_->setText(mudTankEditTexts(tx).mteWidth() + u);
-  if (depthLabel_) depthLabel_->setText((shape_ == TankShape::verticalSilo ? mudTankEditTexts(tx).mteHeight() : mudTankEditTexts(tx).mteDepth()) + u);
+  if (depthLabel_)
+    depthLabel_->setText(
+        (shape_ == TankShape::verticalSilo ? mudTankEditTexts(tx).mteHeight() : mudTankEditTexts(tx).mteDepth()) + u);
   if (diameterLabel_) diameterLabel_->setText(mudTankEditTexts(tx).mteDiameter() + u);
 }
 
@@ -451,8 +470,10 @@ void MudTankEditDialog::_updateCapacityPreview() {
     if (shape_ == TankShape::horizontalSilo) {
       const auto total = horizontalTotal(_parseDim(diameter_->text()).value_or(0), _parseDim(len_->text()).value_or(0));
       const AppLocalizations& tx = AppStrings::current();
-      previewMain_->setText(mudTankEditTexts(tx).mteTotalPreview(UnitText::figure(UnitFormat::fixed(2, total.value_or(0)), QStringLiteral("bbl"))));
-      previewSub_->setText(mudTankEditTexts(tx).mteAveragePreview(UnitText::figure(UnitFormat::fixed(2, *cap), QStringLiteral("bbl/ft"))));
+      previewMain_->setText(mudTankEditTexts(tx).mteTotalPreview(
+          UnitText::figure(UnitFormat::fixed(2, total.value_or(0)), QStringLiteral("bbl"))));
+      previewSub_->setText(mudTankEditTexts(tx).mteAveragePreview(
+          UnitText::figure(UnitFormat::fixed(2, *cap), QStringLiteral("bbl/ft"))));
       previewSub_->show();
     } else {
       previewMain_->setText(QStringLiteral("= ") + UnitFormat::fixed(2, *cap) + QStringLiteral(" bbl/ft"));
@@ -480,8 +501,9 @@ void MudTankEditDialog::_refreshTip() {
   tipIcon_->setPixmap(tankPixmap(done ? TankIcon::checkCircle : TankIcon::lightbulb, c, 18));
   const AppLocalizations& t = l10n::stringsFor(this);
   const QString d = depth_->text().trimmed();
-  const QString depthText =
-      d.isEmpty() ? QStringLiteral("8 ft") : d + (unit_ == DimensionUnit::inches ? QStringLiteral(" in") : QStringLiteral(" ft"));
+  const QString depthText = d.isEmpty()
+                                ? QStringLiteral("8 ft")
+                                : d + (unit_ == DimensionUnit::inches ? QStringLiteral(" in") : QStringLiteral(" ft"));
   tipText_->setText(done ? gridToolsTexts(t).mudTankVolumeTipDone() : gridToolsTexts(t).mudTankVolumeTip(depthText));
   tipText_->setStyleSheet(QStringLiteral("font-size: 12px; background: transparent;"));
   setStyleColour(tipText_, "tone", tankcolors::ink(cs), 100);
@@ -492,7 +514,8 @@ void MudTankEditDialog::_refreshWeightNote() {
   const bool unreadable = !typed.isEmpty() && !readNumber(typed);
   if (unreadable) {
     const double kept = existing_ ? existing_->weight : 0;
-    weightNote_->setText(mudTankEditTexts(AppStrings::current()).mteWeightUnread(tankformat::weight(scope_.settings.weightUnit(), kept)));
+    weightNote_->setText(mudTankEditTexts(AppStrings::current())
+                             .mteWeightUnread(tankformat::weight(scope_.settings.weightUnit(), kept)));
   }
   if (weightNote_->isVisible() != unreadable) {
     weightNote_->setVisible(unreadable);
@@ -562,8 +585,10 @@ void MudTankEditDialog::_save() {
   auto t = build();
   if (!t) return;
   if (weightUnread)
-    AppFeedback::showInfo(parentWidget(), mudTankEditTexts(AppStrings::current()).mteWeightNotRead(
-                                              typedWeight, tankformat::weight(scope_.settings.weightUnit(), t->weight)));
+    AppFeedback::showInfo(
+        parentWidget(),
+        mudTankEditTexts(AppStrings::current())
+            .mteWeightNotRead(typedWeight, tankformat::weight(scope_.settings.weightUnit(), t->weight)));
   finish(QVariant::fromValue(*t));
 }
 
@@ -631,9 +656,10 @@ void AddMudTypeDialog::_mark() {
   for (QPushButton* b : swatches_) {
     const QColor c = QColor::fromRgba(b->property("rgba").toUInt());
     const bool chosen = c.rgba() == color_.rgba();
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 18px; border: %2px solid %3; padding: 0; }")
-                         .arg(c.name(), chosen ? QStringLiteral("3") : QStringLiteral("1"),
-                              chosen ? tankcolors::ink(cs).name() : tankcolors::outline(cs).name()));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border-radius: 18px; border: %2px solid %3; padding: 0; }")
+            .arg(c.name(), chosen ? QStringLiteral("3") : QStringLiteral("1"),
+                 chosen ? tankcolors::ink(cs).name() : tankcolors::outline(cs).name()));
   }
 }
 

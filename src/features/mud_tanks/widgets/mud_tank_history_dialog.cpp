@@ -44,7 +44,8 @@ Visual visualOf(TankOpType t) {
     case TankOpType::transfer: return {l10n::text<&MudTankOperationTexts::mtoTransfer>, TankIcon::swap};
     case TankOpType::received: return {l10n::text<&MudTankOperationTexts::mtoReceived>, TankIcon::truck};
     case TankOpType::backload: return {l10n::text<&MudTankOperationTexts::mtoBackload>, TankIcon::replyAll};
-    case TankOpType::propertiesUpdated: return {l10n::text<&MudTankHistoryTexts::mthPropertiesUpdated>, TankIcon::flask};
+    case TankOpType::propertiesUpdated:
+      return {l10n::text<&MudTankHistoryTexts::mthPropertiesUpdated>, TankIcon::flask};
     case TankOpType::tankUpdated: return {l10n::text<&MudTankHistoryTexts::mthTankUpdated>, TankIcon::notePencil};
   }
   return {nullptr, TankIcon::history};
@@ -91,7 +92,8 @@ QFont historySized(const QFont& base, int px, bool bold = false, bool italic = f
 
 // ---- the model ----
 
-void TankHistoryModel::setEntries(QList<MudTankOperationEntry> entries, QStringList mudNames, QStringList targetMudNames) {
+void TankHistoryModel::setEntries(QList<MudTankOperationEntry> entries, QStringList mudNames,
+                                  QStringList targetMudNames) {
   beginResetModel();
   entries_ = std::move(entries);
   mudNames_ = std::move(mudNames);
@@ -120,13 +122,14 @@ TankHistoryDelegate::Lines TankHistoryDelegate::linesOf(const MudTankOperationEn
   l.title = MudTankHistoryDialog::typeLabel(e.type);
   if (e.isVolumeEvent() && e.volumeBbl > 0) {
     l.adds = e.type == TankOpType::fill || e.type == TankOpType::received;
-    l.amount = (l.adds ? QStringLiteral("+") : QStringLiteral("\u2212")) + historyFixed(e.volumeBbl, 2) + QStringLiteral(" bbl");
+    l.amount = (l.adds ? QStringLiteral("+") : QStringLiteral("\u2212")) + historyFixed(e.volumeBbl, 2) +
+               QStringLiteral(" bbl");
   }
   const bool transfer = e.type == TankOpType::transfer;
   l.tanks = transfer && e.targetTankName ? e.tankName + QStringLiteral(" → ") + *e.targetTankName : e.tankName;
   const AppLocalizations& tx = AppStrings::current();
-  l.mud = mudLine(transfer ? mudTankHistoryTexts(tx).mthSource() : mudTankHistoryTexts(tx).mthTank(), mudName, e.mudWeightPpg, e.viscosity,
-                  e.volumeAfterBbl);
+  l.mud = mudLine(transfer ? mudTankHistoryTexts(tx).mthSource() : mudTankHistoryTexts(tx).mthTank(), mudName,
+                  e.mudWeightPpg, e.viscosity, e.volumeAfterBbl);
   if (transfer && e.targetTankName && e.targetMudWeightPpg && e.targetViscosity && e.targetVolumeAfterBbl)
     l.targetMud = mudLine(mudTankHistoryTexts(tx).mthTarget(), targetMudName, *e.targetMudWeightPpg, *e.targetViscosity,
                           *e.targetVolumeAfterBbl);
@@ -290,7 +293,8 @@ MudTankHistoryDialog::MudTankHistoryDialog(MudTankController& controller, MudTyp
   const QColor red = tankcolors::error(cs);
   clearAll_ = new QPushButton(tankIcon(TankIcon::sweep, red, 18), mudTankHistoryTexts(tx).mthClearAll(), head);
   clearAll_->setObjectName(QStringLiteral("history_clear_all"));
-  clearAll_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; padding: 6px 10px; font-weight: 600; }"));
+  clearAll_->setStyleSheet(
+      QStringLiteral("QPushButton { background: transparent; padding: 6px 10px; font-weight: 600; }"));
   setStyleColour(clearAll_, "tone", red, 100);
   auto* close = new QToolButton(head);
   close->setObjectName(QStringLiteral("history_close"));
@@ -346,7 +350,8 @@ MudTankHistoryDialog::MudTankHistoryDialog(MudTankController& controller, MudTyp
   body()->addWidget(missing_, 1);
 
   connect(close, &QToolButton::clicked, this, &DialogBody::dismiss);
-  connect(clearAll_, &QPushButton::clicked, this, [this] { startDetached(_confirmClearAll(), QStringLiteral("Mud tanks")); });
+  connect(clearAll_, &QPushButton::clicked, this,
+          [this] { startDetached(_confirmClearAll(), QStringLiteral("Mud tanks")); });
   connect(delegate, &TankHistoryDelegate::deleteRequested, this, [this](int row) {
     if (row < 0 || row >= model_->rowCount()) return;
     startDetached(_confirmDeleteEntry(model_->entry(row)), QStringLiteral("Mud tanks"));
@@ -416,10 +421,11 @@ int MudTankHistoryDialog::heightForWidth(int width) const {
 QCoro::Task<void> MudTankHistoryDialog::_confirmDeleteEntry(MudTankOperationEntry entry) {
   QPointer<MudTankHistoryDialog> self(this);
   const AppLocalizations& tx = AppStrings::current();
-  const QString text =
-      mudTankHistoryTexts(tx).mthDeleteText(typeLabel(entry.type), UnitText::api(QStringLiteral("bbl"), 2, entry.volumeBbl), entry.tankName);
-  auto asked = TankQuestionDialog::ask(this, mudTankHistoryTexts(tx).mthDeleteTitle(), text, mudTankDialogsTexts(tx).mtdDelete(), true,
-                                       QStringLiteral("history_delete_question"));
+  const QString text = mudTankHistoryTexts(tx).mthDeleteText(
+      typeLabel(entry.type), UnitText::api(QStringLiteral("bbl"), 2, entry.volumeBbl), entry.tankName);
+  auto asked =
+      TankQuestionDialog::ask(this, mudTankHistoryTexts(tx).mthDeleteTitle(), text, mudTankDialogsTexts(tx).mtdDelete(),
+                              true, QStringLiteral("history_delete_question"));
   const bool yes = co_await asked;
   if (!self || !yes || !controller_) co_return;
   startDetached(controller_->deleteOperation(systemId_, entry.id), QStringLiteral("Mud tanks"));
@@ -427,9 +433,10 @@ QCoro::Task<void> MudTankHistoryDialog::_confirmDeleteEntry(MudTankOperationEntr
 
 QCoro::Task<void> MudTankHistoryDialog::_confirmClearAll() {
   QPointer<MudTankHistoryDialog> self(this);
-  auto asked = TankQuestionDialog::ask(
-      this, mudTankHistoryTexts(AppStrings::current()).mthClearTitle(), mudTankHistoryTexts(AppStrings::current()).mthClearText(), mudTankHistoryTexts(AppStrings::current()).mthClearAll(),
-      true, QStringLiteral("history_clear_question"));
+  auto asked = TankQuestionDialog::ask(this, mudTankHistoryTexts(AppStrings::current()).mthClearTitle(),
+                                       mudTankHistoryTexts(AppStrings::current()).mthClearText(),
+                                       mudTankHistoryTexts(AppStrings::current()).mthClearAll(), true,
+                                       QStringLiteral("history_clear_question"));
   const bool yes = co_await asked;
   if (!self || !yes || !controller_) co_return;
   startDetached(controller_->clearOperations(systemId_), QStringLiteral("Mud tanks"));

@@ -63,25 +63,26 @@ MudTankSettingsDialog::MudTankSettingsDialog(MudTankSettingsProvider& settings)
   psi_->setObjectName(QStringLiteral("mud-tank-psi-per-1000"));
   psi_->setProperty("switch", true);
   body()->addWidget(psi_);
-  connect(psi_, &QCheckBox::toggled, this, [this](bool on) {
-    settings_.setWeightUnit(on ? WeightUnit::psi1000ft : WeightUnit::ppg);
-  });
+  connect(psi_, &QCheckBox::toggled, this,
+          [this](bool on) { settings_.setWeightUnit(on ? WeightUnit::psi1000ft : WeightUnit::ppg); });
   // The one text of the dialog that follows the language.
   l10n::retranslate(psi_, [this](const AppLocalizations& l) { psi_->setText(unitsTexts(l).unitsPsiPer1000()); });
 
   body()->addWidget(headingLabel(mudTankDialogsTexts(l).mtdDimensionUnit(), c));
   body()->addWidget(hintLabel(mudTankDialogsTexts(l).mtdDimensionUnitHint(), c));
-  radios({{"feet", mudTankDialogsTexts(l).mtdFeetFt()}, {"inches", mudTankDialogsTexts(l).mtdInchesIn()}}, [this](const QString& k) {
-    const DimensionUnit u = k == "inches" ? DimensionUnit::inches : DimensionUnit::feet;
-    if (settings_.dimensionUnit() != u) settings_.setDimensionUnit(u);
-  });
+  radios({{"feet", mudTankDialogsTexts(l).mtdFeetFt()}, {"inches", mudTankDialogsTexts(l).mtdInchesIn()}},
+         [this](const QString& k) {
+           const DimensionUnit u = k == "inches" ? DimensionUnit::inches : DimensionUnit::feet;
+           if (settings_.dimensionUnit() != u) settings_.setDimensionUnit(u);
+         });
 
   body()->addWidget(headingLabel(mudTankDialogsTexts(l).mtdTankDisplay(), c));
   body()->addWidget(hintLabel(mudTankDialogsTexts(l).mtdTankDisplayHint(), c));
-  radios({{"grid", mudTankDialogsTexts(l).mtdDisplayGrid()}, {"board", mudTankDialogsTexts(l).mtdDisplayBoard()}}, [this](const QString& k) {
-    const TankDisplayMode m = k == "grid" ? TankDisplayMode::grid : TankDisplayMode::board;
-    if (settings_.displayMode() != m) settings_.setDisplayMode(m);
-  });
+  radios({{"grid", mudTankDialogsTexts(l).mtdDisplayGrid()}, {"board", mudTankDialogsTexts(l).mtdDisplayBoard()}},
+         [this](const QString& k) {
+           const TankDisplayMode m = k == "grid" ? TankDisplayMode::grid : TankDisplayMode::board;
+           if (settings_.displayMode() != m) settings_.setDisplayMode(m);
+         });
 
   body()->addWidget(headingLabel(mudTankDialogsTexts(l).mtdDisplayVisibility(), c));
   auto* compact = new QLabel(mudTankDialogsTexts(l).mtdCompactView(), c);

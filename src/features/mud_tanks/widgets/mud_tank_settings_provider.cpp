@@ -87,8 +87,12 @@ void MudTankSettingsProvider::_setFlag(bool& field, bool on, const char* key) {
 void MudTankSettingsProvider::toggleCompactEmpty(bool on) { _setFlag(compactEmpty_, on, "mt_show_compact_empty"); }
 void MudTankSettingsProvider::toggleCompactTotal(bool on) { _setFlag(compactTotal_, on, "mt_show_compact_total"); }
 void MudTankSettingsProvider::toggleCompactDead(bool on) { _setFlag(compactDead_, on, "mt_show_compact_dead"); }
-void MudTankSettingsProvider::toggleCompactPumpable(bool on) { _setFlag(compactPumpable_, on, "mt_show_compact_pumpable"); }
+void MudTankSettingsProvider::toggleCompactPumpable(bool on) {
+  _setFlag(compactPumpable_, on, "mt_show_compact_pumpable");
+}
 void MudTankSettingsProvider::toggleExpandedEmpty(bool on) { _setFlag(expandedEmpty_, on, "mt_show_expanded_empty"); }
 void MudTankSettingsProvider::toggleExpandedTotal(bool on) { _setFlag(expandedTotal_, on, "mt_show_expanded_total"); }
 void MudTankSettingsProvider::toggleExpandedDead(bool on) { _setFlag(expandedDead_, on, "mt_show_expanded_dead"); }
-void MudTankSettingsProvider::toggleExpandedPumpable(bool on) { _setFlag(expandedPumpable_, on, "mt_show_expanded_pumpable"); }
+void MudTankSettingsProvider::toggleExpandedPumpable(bool on) {
+  _setFlag(expandedPumpable_, on, "mt_show_expanded_pumpable");
+}

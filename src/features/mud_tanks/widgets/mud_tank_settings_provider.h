@@ -3,7 +3,6 @@
 #include "core/runtime/change_notifier.h"
 #include "features/mud_tanks/models/mud_tank_enums.h"
 
-
 // The display settings of the tank screens, the same for every owner on the device: how
 // levels are written, the weight unit, the unit dimensions are typed in, grid or board,
 // and which figures a tank card shows compact and expanded. Each setter changes the value,

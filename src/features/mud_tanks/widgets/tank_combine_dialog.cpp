@@ -20,9 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-void clear(QLayout* layout) {
-  clearLayout(layout);
-}
+void clear(QLayout* layout) { clearLayout(layout); }
 
 QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
@@ -174,17 +172,20 @@ void GroupManagementDialog::_buildMain() {
     row->show();
     const QString id = g.id;
     connect(edit, &QToolButton::clicked, this, [this, id] { _startEdit(id); });
-    connect(del, &QToolButton::clicked, this, [this, id] { startDetached(_deleteGroup(id), QStringLiteral("Mud tanks")); });
+    connect(del, &QToolButton::clicked, this,
+            [this, id] { startDetached(_deleteGroup(id), QStringLiteral("Mud tanks")); });
   }
 }
 
 void GroupManagementDialog::_buildEdit() {
-  title_->setText(editing_ ? mudTankDialogsTexts(AppStrings::current()).mtdEditGroup() : mudTankDialogsTexts(AppStrings::current()).mtdCreateGroup());
+  title_->setText(editing_ ? mudTankDialogsTexts(AppStrings::current()).mtdEditGroup()
+                           : mudTankDialogsTexts(AppStrings::current()).mtdCreateGroup());
   const QColor c = QColor::fromRgba(static_cast<QRgb>(color_ & 0xFFFFFFFF));
   // White on the colour, unless the colour is too light to read it (a light amber or yellow).
   const QColor ink = contrastRatio(Qt::white, c) >= 2.5 ? QColor(Qt::white) : QColor(0xFF1C1B1F);
-  colorBar_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; font-weight: 600; }")
-                               .arg(c.name(QColor::HexArgb), ink.name()));
+  colorBar_->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; font-weight: 600; }")
+          .arg(c.name(QColor::HexArgb), ink.name()));
   clear(tanksList_);
   const MudTankSystem* s = controller_ ? controller_->systemById(systemId_) : nullptr;
   const QList<MudTank> tanks = s ? s->tanks : QList<MudTank>();
@@ -296,15 +297,18 @@ GroupColorPicker::GroupColorPicker(qint64 current) : TankDialogFrame(360) {
     const bool marked = (current & 0xFFFFFFFF) == argb;
     b->setCheckable(true);
     b->setChecked(marked);
-    if (marked) b->setIcon(tankIcon(TankIcon::checkCircle, contrastRatio(c, Qt::white) > 2.5 ? Qt::white : Qt::black, 26));
+    if (marked)
+      b->setIcon(tankIcon(TankIcon::checkCircle, contrastRatio(c, Qt::white) > 2.5 ? Qt::white : Qt::black, 26));
     b->setIconSize(QSize(26, 26));
-    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 22px; border: %2; }")
-                         .arg(c.name(), marked ? QStringLiteral("3px solid %1").arg(tankcolors::ink(schemeInForce()).name())
-                                               : QStringLiteral("none")));
+    b->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border-radius: 22px; border: %2; }")
+            .arg(c.name(), marked ? QStringLiteral("3px solid %1").arg(tankcolors::ink(schemeInForce()).name())
+                                  : QStringLiteral("none")));
     grid->addWidget(b, i / 5, i % 5);
     connect(b, &QToolButton::clicked, this, [this, argb] { finish(QVariant::fromValue(static_cast<qint64>(argb))); });
   }
   body()->addWidget(block);
-  auto* cancel = addAction(mudTankDialogsTexts(AppStrings::current()).mtdCancel(), QStringLiteral("swatch_cancel"), false);
+  auto* cancel =
+      addAction(mudTankDialogsTexts(AppStrings::current()).mtdCancel(), QStringLiteral("swatch_cancel"), false);
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
 }

@@ -117,8 +117,8 @@ QWidget* TankDialogFrame::labelled(QWidget* parent, const QString& label, QWidge
 }
 
 QString TankDialogFrame::boxStyle(const char* objectName, const QColor& fill, const QColor& border) {
-  QString s = QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px;").arg(QLatin1String(objectName),
-                                                                                     fill.name(QColor::HexArgb));
+  QString s = QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px;")
+                  .arg(QLatin1String(objectName), fill.name(QColor::HexArgb));
   if (border.isValid()) s += QStringLiteral(" border: 1px solid %1;").arg(border.name(QColor::HexArgb));
   return s + QStringLiteral(" }");
 }

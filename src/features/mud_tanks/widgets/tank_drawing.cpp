@@ -44,12 +44,9 @@ double levelShare(const MudTank& t, double share) {
 LevelSpan levelSpan(TankShape shape, double h) {
   // The silo margins are those of the outlines above.
   switch (shape) {
-    case TankShape::verticalSilo:
-      return {h - 0.06 * h, 0.06 * h};
-    case TankShape::horizontalSilo:
-      return {h - 0.12 * h, 0.12 * h};
-    case TankShape::rectangular:
-      break;
+    case TankShape::verticalSilo: return {h - 0.06 * h, 0.06 * h};
+    case TankShape::horizontalSilo: return {h - 0.12 * h, 0.12 * h};
+    case TankShape::rectangular: break;
   }
   return {h, 0};
 }

@@ -24,16 +24,13 @@ QString level(LevelFormat format, double feet) {
   double x = tame(feet);
   if (x < 0) x = 0;
   switch (format) {
-    case LevelFormat::decimalFt:
-      return SizeText::figure(fixed(x, 2) + QStringLiteral(" ft"));
+    case LevelFormat::decimalFt: return SizeText::figure(fixed(x, 2) + QStringLiteral(" ft"));
     case LevelFormat::ftDecIn: {
       const double ft = std::floor(x);
       return SizeText::figure(whole(ft) + QStringLiteral(" ft ") + fixed((x - ft) * 12, 2) + QStringLiteral(" in"));
     }
-    case LevelFormat::ftFracIn:
-      return feetInches(x);
-    case LevelFormat::meters:
-      return SizeText::figure(fixed(x * 0.3048, 2) + QStringLiteral(" m"));
+    case LevelFormat::ftFracIn: return feetInches(x);
+    case LevelFormat::meters: return SizeText::figure(fixed(x * 0.3048, 2) + QStringLiteral(" m"));
   }
   return SizeText::figure(fixed(x, 2) + QStringLiteral(" ft"));
 }

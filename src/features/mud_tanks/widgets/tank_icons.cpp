@@ -7,6 +7,7 @@
 namespace {
 
 // The icon set's name of each TankIcon value, in the order the enum lists them.
+// clang-format off
 constexpr const char* kNames[] = {
     "add_circle_outline", "local_shipping", "arrow_upward", "swap_horiz", "delete_outline", "reply_all", "science",
     "edit_note", "history", "cleaning_services", "inbox", "warning_amber", "check_circle_outline", "checklist",
@@ -16,6 +17,7 @@ constexpr const char* kNames[] = {
     "app_settings_alt", "edit_note", "expand_less", "expand_more", "chevron_right", "check_box", "arrow_back",
     "open_in_full"
 };
+// clang-format on
 static_assert(std::size(kNames) == std::size_t(TankIcon::resizeDiagonal) + 1, "one name per value");
 
 }  // namespace

@@ -9,14 +9,14 @@ class QPainter;
 
 // The icons of the tank screens and dialogs, from the app's icon set, in the colour given.
 enum class TankIcon {
-  addCircle,  // fill
-  truck,      // received
-  arrowUp,    // pump
-  swap,       // transfer
-  bin,        // dump, delete
-  replyAll,   // backload
-  flask,      // mud properties
-  notePencil, // tank updated
+  addCircle,   // fill
+  truck,       // received
+  arrowUp,     // pump
+  swap,        // transfer
+  bin,         // dump, delete
+  replyAll,    // backload
+  flask,       // mud properties
+  notePencil,  // tank updated
   history,
   sweep,
   inbox,
@@ -31,7 +31,7 @@ enum class TankIcon {
   eye,
   tune,
   drop,
-  rotate,       // agitator
+  rotate,  // agitator
   grid,
   board,
   fullscreen,
@@ -41,9 +41,9 @@ enum class TankIcon {
   zoomIn,
   zoomOut,
   restore,
-  square,       // rectangular tank
-  columns,      // vertical silo
-  carousel,     // horizontal silo
+  square,    // rectangular tank
+  columns,   // vertical silo
+  carousel,  // horizontal silo
   lightbulb,
   ruler,
   setSquare,

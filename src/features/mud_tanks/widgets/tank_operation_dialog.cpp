@@ -53,7 +53,6 @@ std::optional<double> read(const QString& text) {
   return v;
 }
 
-
 }  // namespace
 
 Json TankOperationResult::toJson() const {
@@ -82,7 +81,8 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
 
   // 1. Title.
   const AppLocalizations& tx = AppStrings::current();
-  auto* title = titleLabel(mudTankOperationTexts(tx).mtoTitle(tank_.name) + QStringLiteral(" ") + (tank_.isCombined() ? mudTankOperationTexts(tx).mtoCombinedSuffix() : QString()),
+  auto* title = titleLabel(mudTankOperationTexts(tx).mtoTitle(tank_.name) + QStringLiteral(" ") +
+                               (tank_.isCombined() ? mudTankOperationTexts(tx).mtoCombinedSuffix() : QString()),
                            this);
   title->setObjectName(QStringLiteral("op_title"));
   header()->addWidget(title);
@@ -98,8 +98,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
     auto* icon = new QLabel(notice);
     icon->setPixmap(tankPixmap(TankIcon::warning, ink, 20));
     icon->setAlignment(Qt::AlignTop);
-    auto* text = new QLabel(
-        mudTankOperationTexts(tx).mtoNoCapacity(), notice);
+    auto* text = new QLabel(mudTankOperationTexts(tx).mtoNoCapacity(), notice);
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
     row->addWidget(icon);
@@ -164,15 +163,18 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   chipRow->setContentsMargins(0, 0, 0, 0);
   chipRow->setSpacing(6);
   auto* chipGroup = new QButtonGroup(this);
-  const std::pair<const char*, QString> modes[] = {
-      {"ft", mudTankOperationTexts(tx).mtoModeFeetDec()}, {"in", mudTankOperationTexts(tx).mtoModeInchesTotal()}, {"ft_in", mudTankOperationTexts(tx).mtoModeFeetInches()}, {"m", mudTankOperationTexts(tx).mtoModeMeters()}};
+  const std::pair<const char*, QString> modes[] = {{"ft", mudTankOperationTexts(tx).mtoModeFeetDec()},
+                                                   {"in", mudTankOperationTexts(tx).mtoModeInchesTotal()},
+                                                   {"ft_in", mudTankOperationTexts(tx).mtoModeFeetInches()},
+                                                   {"m", mudTankOperationTexts(tx).mtoModeMeters()}};
   for (const auto& [key, label] : modes) {
     auto* chip = new QPushButton(label, chips);
     chip->setObjectName(QStringLiteral("op_mode_") + QLatin1String(key));
     chip->setCheckable(true);
     chip->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 6px "
-                       "12px; } QPushButton:checked { background: %4; color: %5; border: 2px solid %6; }")
+        QStringLiteral(
+            "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 6px "
+            "12px; } QPushButton:checked { background: %4; color: %5; border: 2px solid %6; }")
             .arg(ColorScheme::or_(cs.surfaceContainerHigh, cs.surface).name(), tankcolors::ink(cs).name(),
                  ColorScheme::or_(cs.outlineVariant, tankcolors::outline(cs)).name(),
                  ColorScheme::or_(cs.primaryContainer, cs.surfaceContainerHighest).name(),
@@ -202,8 +204,9 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
     if (equivalent) {
       *equivalent = new QLabel(box);
       (*equivalent)->setObjectName(QStringLiteral("op_equivalent_") + QLatin1String(name + 3));
-      (*equivalent)->setStyleSheet(
-          QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(tankcolors::dimmed(cs).name()));
+      (*equivalent)
+          ->setStyleSheet(
+              QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(tankcolors::dimmed(cs).name()));
       v->addWidget(*equivalent);
     }
     lv->addWidget(box, 1);
@@ -211,15 +214,15 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   };
   feetBox_ = levelBox(feetCtrl_, "op_feet", mudTankOperationTexts(tx).mtoFeet(), &feetEquivalent_);
   inchesBox_ = levelBox(inchesCtrl_, "op_inches", mudTankOperationTexts(tx).mtoInches(), nullptr);
-  totalBox_ = levelBox(totalInchesCtrl_, "op_totalInches", mudTankOperationTexts(tx).mtoTotalInches(), &totalEquivalent_);
+  totalBox_ =
+      levelBox(totalInchesCtrl_, "op_totalInches", mudTankOperationTexts(tx).mtoTotalInches(), &totalEquivalent_);
   metersBox_ = levelBox(metersCtrl_, "op_meters", mudTankOperationTexts(tx).mtoMeters(), nullptr);
   body()->addWidget(levels);
   volume_->setEnabled(hasCapacity);
 
   // 6. Mud properties.
   body()->addWidget(headingLabel(mudTankOperationTexts(tx).mtoMudPropsOptional(), content()));
-  body()->addWidget(hintLabel(mudTankOperationTexts(tx).mtoMudPropsHint(),
-                              content()));
+  body()->addWidget(hintLabel(mudTankOperationTexts(tx).mtoMudPropsHint(), content()));
   auto* props = new QWidget(content());
   auto* pr = new QHBoxLayout(props);
   pr->setContentsMargins(0, 0, 0, 0);
@@ -379,9 +382,11 @@ void MudTankOperationDialog::_onChanged(const QString& source) {
     c->setText(text);
   };
   const double whole = std::floor(level);
-  if (source != QLatin1String("bbl")) write(volumeCtrl_, UnitText::toShown(operationFixed(level * cpf, 2), UnitKind::volume));
+  if (source != QLatin1String("bbl"))
+    write(volumeCtrl_, UnitText::toShown(operationFixed(level * cpf, 2), UnitKind::volume));
   if (source == QLatin1String("bbl") || source == QLatin1String("m") || source == QLatin1String("total_in")) {
-    write(feetCtrl_, levelMode_ == QLatin1String("ft") ? operationFixed(level, 1) : QString::number(static_cast<long long>(whole)));
+    write(feetCtrl_, levelMode_ == QLatin1String("ft") ? operationFixed(level, 1)
+                                                       : QString::number(static_cast<long long>(whole)));
     write(inchesCtrl_, operationFixed((level - whole) * 12, 1));
   }
   if (source != QLatin1String("total_in")) write(totalInchesCtrl_, operationFixed(12 * level, 1));
@@ -398,8 +403,10 @@ QString MudTankOperationDialog::_buildEquivalentLabel() const {
   const double whole = std::floor(level);
   const QString parts = QString::number(static_cast<long long>(whole)) + QStringLiteral(" ft ") +
                         operationFixed((level - whole) * 12, 1) + QStringLiteral(" in)");
-  if (levelMode_ == QLatin1String("ft")) return QStringLiteral("= ") + operationFixed(12 * level, 1) + QStringLiteral(" in (") + parts;
-  if (levelMode_ == QLatin1String("in")) return QStringLiteral("= ") + operationFixed(level, 1) + QStringLiteral(" ft (") + parts;
+  if (levelMode_ == QLatin1String("ft"))
+    return QStringLiteral("= ") + operationFixed(12 * level, 1) + QStringLiteral(" in (") + parts;
+  if (levelMode_ == QLatin1String("in"))
+    return QStringLiteral("= ") + operationFixed(level, 1) + QStringLiteral(" ft (") + parts;
   return {};
 }
 
@@ -414,11 +421,13 @@ void MudTankOperationDialog::_refresh() {
   if (movesIn(type_)) {
     c.projected = f.contents + c.amount;
     if (c.projected > f.capacity)
-      c.sourceError = mudTankOperationTexts(tx).mtoOverflow(operationFixed(f.capacity, 2)) + QStringLiteral(" ") + suffix;
+      c.sourceError =
+          mudTankOperationTexts(tx).mtoOverflow(operationFixed(f.capacity, 2)) + QStringLiteral(" ") + suffix;
   } else {
     c.projected = f.contents - c.amount;
     if (c.projected < 0)
-      c.sourceError = mudTankOperationTexts(tx).mtoInsufficient(operationFixed(f.contents, 2)) + QStringLiteral(" ") + suffix;
+      c.sourceError =
+          mudTankOperationTexts(tx).mtoInsufficient(operationFixed(f.contents, 2)) + QStringLiteral(" ") + suffix;
     else if ((type_ == TankOpType::pump || type_ == TankOpType::transfer) && c.projected < f.dead)
       c.warning = mudTankOperationTexts(tx).mtoExceedsPumpable(operationFixed(f.dead, 1));
   }
@@ -426,8 +435,8 @@ void MudTankOperationDialog::_refresh() {
   if (target) {
     const Figures t = figuresOf(*target);
     if (t.contents + c.amount > t.capacity)
-      c.targetError =
-          mudTankOperationTexts(tx).mtoTargetOverflow(operationFixed(t.capacity, 2)) + QStringLiteral(" ") + (target->isCombined() ? mudTankOperationTexts(tx).mtoGroupSuffix() : QString());
+      c.targetError = mudTankOperationTexts(tx).mtoTargetOverflow(operationFixed(t.capacity, 2)) + QStringLiteral(" ") +
+                      (target->isCombined() ? mudTankOperationTexts(tx).mtoGroupSuffix() : QString());
   }
   c.canConfirm = !c.sourceError && !c.targetError && tank_.fullCapacity() > 0 &&
                  (type_ != TankOpType::transfer || target != nullptr);
@@ -437,36 +446,40 @@ void MudTankOperationDialog::_refresh() {
   targetError_->setText(c.targetError.value_or(QString()));
   targetError_->setVisible(c.targetError.has_value());
   volumeLabel_->setText(UnitText::label(mudTankOperationTexts(AppStrings::current()).mtoVolume(), UnitKind::volume));
-  weightLabel_->setText(mudTankOperationTexts(AppStrings::current()).mtoMudWeightUnit(WeightUnitExtension::label(settings_.weightUnit())));
+  weightLabel_->setText(mudTankOperationTexts(AppStrings::current())
+                            .mtoMudWeightUnit(WeightUnitExtension::label(settings_.weightUnit())));
   const QString equivalent = _buildEquivalentLabel();
   feetEquivalent_->setText(levelMode_ == QLatin1String("ft") ? equivalent : QString());
   feetEquivalent_->setVisible(levelMode_ == QLatin1String("ft") && !equivalent.isEmpty());
   totalEquivalent_->setText(levelMode_ == QLatin1String("in") ? equivalent : QString());
   totalEquivalent_->setVisible(levelMode_ == QLatin1String("in") && !equivalent.isEmpty());
-  projectedText_->setText(operationFixed(c.contents, 2) + QStringLiteral(" -> ") + operationFixed(c.projected, 2) + QStringLiteral(" bbls"));
+  projectedText_->setText(operationFixed(c.contents, 2) + QStringLiteral(" -> ") + operationFixed(c.projected, 2) +
+                          QStringLiteral(" bbls"));
   const std::optional<QString> blocking = c.sourceError ? c.sourceError : c.targetError;
   projectedError_->setText(c.sourceError.value_or(QString()));
   projectedError_->setVisible(c.sourceError.has_value());
   const AppAccent accent = blocking ? AppAccent::red : c.warning ? AppAccent::amber : AppAccent::green;
   const QColor ink = AppColorScheme::onAccentContainer(cs, accent);
   projected_->setProperty("state", blocking ? "error" : c.warning ? "warning" : "ok");
-  projected_->setStyleSheet(boxStyle("op_projected", AppColorScheme::accentContainer(cs, accent),
-                                     AppColorScheme::accent(cs, accent)) +
-                            QStringLiteral(" QFrame#op_projected QLabel { color: %1; }").arg(ink.name()));
+  projected_->setStyleSheet(
+      boxStyle("op_projected", AppColorScheme::accentContainer(cs, accent), AppColorScheme::accent(cs, accent)) +
+      QStringLiteral(" QFrame#op_projected QLabel { color: %1; }").arg(ink.name()));
   for (auto it = typeButtons_.begin(); it != typeButtons_.end(); ++it) {
     QToolButton* b = it.value();
     const bool chosen = it.key() == type_;
     const QColor fg = chosen ? ColorScheme::or_(cs.onPrimaryContainer, tankcolors::ink(cs)) : tankcolors::ink(cs);
-    b->setIcon(tankIcon(std::find_if(std::begin(kTypes), std::end(kTypes), [&](const TypeLook& l) { return l.type == it.key(); })->icon,
-                        fg, 22));
-    b->setStyleSheet(chosen ? QStringLiteral("QToolButton { background: %1; color: %2; border: 2px solid %3; border-radius: "
-                                             "12px; font-weight: 700; padding: 6px; }")
-                                  .arg(ColorScheme::or_(cs.primaryContainer, cs.surfaceContainerHigh).name(), fg.name(),
-                                       cs.primary.name())
-                            : QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: "
-                                             "12px; padding: 6px; }")
-                                  .arg(ColorScheme::or_(cs.surfaceContainerLow, cs.surface).name(), fg.name(),
-                                       ColorScheme::or_(cs.outlineVariant, tankcolors::outline(cs)).name()));
+    b->setIcon(tankIcon(
+        std::find_if(std::begin(kTypes), std::end(kTypes), [&](const TypeLook& l) { return l.type == it.key(); })->icon,
+        fg, 22));
+    b->setStyleSheet(
+        chosen ? QStringLiteral("QToolButton { background: %1; color: %2; border: 2px solid %3; border-radius: "
+                                "12px; font-weight: 700; padding: 6px; }")
+                     .arg(ColorScheme::or_(cs.primaryContainer, cs.surfaceContainerHigh).name(), fg.name(),
+                          cs.primary.name())
+               : QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: "
+                                "12px; padding: 6px; }")
+                     .arg(ColorScheme::or_(cs.surfaceContainerLow, cs.surface).name(), fg.name(),
+                          ColorScheme::or_(cs.outlineVariant, tankcolors::outline(cs)).name()));
   }
   confirm_->setEnabled(c.canConfirm);
 }
@@ -478,8 +491,9 @@ QCoro::Task<void> MudTankOperationDialog::_confirm() {
   if (check_.warning) {
     const AppLocalizations& tx = AppStrings::current();
     const QString text = mudTankOperationTexts(tx).mtoDeadQuestion(*check_.warning);
-    auto asked = TankQuestionDialog::ask(this, mudTankOperationTexts(tx).mtoWarning(), text, mudTankOperationTexts(tx).mtoProceed(), false,
-                                         QStringLiteral("op_deadVolumeQuestion"));
+    auto asked =
+        TankQuestionDialog::ask(this, mudTankOperationTexts(tx).mtoWarning(), text,
+                                mudTankOperationTexts(tx).mtoProceed(), false, QStringLiteral("op_deadVolumeQuestion"));
     const bool yes = co_await asked;
     if (!self || !yes) co_return;
   }
@@ -521,7 +535,8 @@ TankQuestionDialog::TankQuestionDialog(const QString& title, const QString& text
   body->setObjectName(objectName + QStringLiteral("_text"));
   body->setWordWrap(true);
   this->body()->addWidget(body);
-  auto* no = addAction(mudTankDialogsTexts(AppStrings::current()).mtdCancel(), objectName + QStringLiteral("_cancel"), false);
+  auto* no =
+      addAction(mudTankDialogsTexts(AppStrings::current()).mtdCancel(), objectName + QStringLiteral("_cancel"), false);
   auto* ok = addAction(yes, objectName + QStringLiteral("_yes"), !danger);
   if (danger) {
     const QColor red = tankcolors::error(schemeInForce());

@@ -168,7 +168,9 @@ TankTypeSelector::TankTypeSelector() {
   row->setSpacing(12);
   for (const ShapeCard& c : kCards) {
     const TankShape shape = c.shape;
-    row->addWidget(new TypeCard(c, cs, [this, shape] { finish(QVariant::fromValue(shape)); }, this), 1);
+    row->addWidget(new TypeCard(
+                       c, cs, [this, shape] { finish(QVariant::fromValue(shape)); }, this),
+                   1);
   }
   v->addLayout(row);
 }

@@ -81,7 +81,8 @@ void agitator(QPainter& p, const QRectF& area, const QString& name, bool compact
   const QFont f = fontPx(base, px, 700);
   const QFontMetricsF fm(f);
   const double padX = compact ? 6 : 8, padY = compact ? 3 : 5;
-  const double textW = std::min(fm.horizontalAdvance(label), std::max(0.0, area.width() - 2 * inset - icon - 4 - 2 * padX));
+  const double textW =
+      std::min(fm.horizontalAdvance(label), std::max(0.0, area.width() - 2 * inset - icon - 4 - 2 * padX));
   const double h = std::max(icon, fm.height()) + 2 * padY;
   const QRectF r(area.left() + inset, area.bottom() - inset - h, icon + 4 + textW + 2 * padX, h);
   if (r.width() > area.width() || r.height() > area.height()) return;
@@ -201,15 +202,16 @@ class TankFace : public QWidget {
     }
     const QRectF lineBox(area.left() + 8, 0, std::max(0.0, w - 16), 0);
     if (s.showExpandedEmpty()) {
-      outlined(p, QRectF(lineBox.left(), y, lineBox.width(), 18 * 1.3), QStringLiteral("Empty: ") + visualBbl(2, fig.empty),
-               fontPx(base, 18, 900), 3, true);
+      outlined(p, QRectF(lineBox.left(), y, lineBox.width(), 18 * 1.3),
+               QStringLiteral("Empty: ") + visualBbl(2, fig.empty), fontPx(base, 18, 900), 3, true);
       y += 18 * 1.3 + 8;
     }
-    outlined(p, QRectF(lineBox.left(), y, lineBox.width(), 48 * 1.3), visualBbl(2, fig.volume), fontPx(base, 48, 900), 5, true);
+    outlined(p, QRectF(lineBox.left(), y, lineBox.width(), 48 * 1.3), visualBbl(2, fig.volume), fontPx(base, 48, 900),
+             5, true);
     y += 48 * 1.3 + 8;
     if (s.showExpandedTotal())
-      outlined(p, QRectF(lineBox.left(), y, lineBox.width(), 18 * 1.3), QStringLiteral("Total: ") + visualBbl(2, fig.capacity),
-               fontPx(base, 18, 900), 3, true);
+      outlined(p, QRectF(lineBox.left(), y, lineBox.width(), 18 * 1.3),
+               QStringLiteral("Total: ") + visualBbl(2, fig.capacity), fontPx(base, 18, 900), 3, true);
     if (s.showExpandedDead()) {
       const QFont f = fontPx(base, 20, 700);
       const QRectF r(area.left() + 8, area.bottom() - 8 - 28, std::max(0.0, w - 16), 28);
@@ -355,25 +357,31 @@ QList<QPair<QString, QString>> TankVisualizer::detailRows() const {
     rows << qMakePair(screenTextsTexts(l).tankRowLevelsPerTank(), QString());
   } else {
     const double level = tank_.currentLevel, room = tank_.depth - tank_.currentLevel;
-    rows << qMakePair(screenTextsTexts(l).tankRowCurrentLevel(),
-                      tankformat::level(s.levelFormat(), level) + QStringLiteral(" | ") + tankformat::totalInches(level * 12));
-    rows << qMakePair(screenTextsTexts(l).tankRowEmptyLevel(),
-                      tankformat::level(s.levelFormat(), room) + QStringLiteral(" | ") + tankformat::totalInches(room * 12));
+    rows << qMakePair(
+        screenTextsTexts(l).tankRowCurrentLevel(),
+        tankformat::level(s.levelFormat(), level) + QStringLiteral(" | ") + tankformat::totalInches(level * 12));
+    rows << qMakePair(
+        screenTextsTexts(l).tankRowEmptyLevel(),
+        tankformat::level(s.levelFormat(), room) + QStringLiteral(" | ") + tankformat::totalInches(room * 12));
   }
   rows << qMakePair(screenTextsTexts(l).tankRowWeight(), tankformat::weight(s.weightUnit(), tank_.weight));
   rows << qMakePair(screenTextsTexts(l).tankRowViscosity(),
                     UnitText::figure(UnitFormat::fixed(0, tank_.viscosity), QStringLiteral("sec")));
   if (tank_.showAgitator) {
     rows << qMakePair(QStringLiteral("-"), QString());
-    rows << qMakePair(screenTextsTexts(l).tankRowAgitator(), tank_.agitatorName.isEmpty() ? screenTextsTexts(l).tankRowUnnamed() : tank_.agitatorName);
-    if (!tank_.agitatorRemarks.isEmpty()) rows << qMakePair(screenTextsTexts(l).tankRowAgitatorRemarks(), tank_.agitatorRemarks);
+    rows << qMakePair(screenTextsTexts(l).tankRowAgitator(),
+                      tank_.agitatorName.isEmpty() ? screenTextsTexts(l).tankRowUnnamed() : tank_.agitatorName);
+    if (!tank_.agitatorRemarks.isEmpty())
+      rows << qMakePair(screenTextsTexts(l).tankRowAgitatorRemarks(), tank_.agitatorRemarks);
   }
-  rows << qMakePair(screenTextsTexts(l).tankRowFill(), SizeText::figure(UnitFormat::fixed(2, fig.fill * 100) + QStringLiteral("%")));
+  rows << qMakePair(screenTextsTexts(l).tankRowFill(),
+                    SizeText::figure(UnitFormat::fixed(2, fig.fill * 100) + QStringLiteral("%")));
   rows << qMakePair(QStringLiteral("-"), QString());
   rows << qMakePair(screenTextsTexts(l).tankRowCapacity(), visualBbl(2, fig.capacity));
   if (s.showExpandedDead()) rows << qMakePair(screenTextsTexts(l).tankRowDead(), visualBbl(2, fig.dead));
   rows << qMakePair(screenTextsTexts(l).tankRowPerFoot(), UnitText::api(QStringLiteral("bbl/ft"), 2, fig.perFoot));
-  rows << qMakePair(screenTextsTexts(l).tankRowPerInch(), UnitText::figure(UnitFormat::fixed(2, fig.perInch), QStringLiteral("bbl/in")));
+  rows << qMakePair(screenTextsTexts(l).tankRowPerInch(),
+                    UnitText::figure(UnitFormat::fixed(2, fig.perInch), QStringLiteral("bbl/in")));
   return rows;
 }
 

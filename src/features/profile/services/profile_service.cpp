@@ -27,11 +27,13 @@ struct CheckedReader {
   std::unique_ptr<CheckedImageReader> checked;
   QImageReader& reader;
   QSize size;
-  explicit CheckedReader(const QByteArray& bytes) : checked(open(bytes)), reader(checked->reader()), size(checked->size()) {}
+  explicit CheckedReader(const QByteArray& bytes)
+      : checked(open(bytes)), reader(checked->reader()), size(checked->size()) {}
   static std::unique_ptr<CheckedImageReader> open(const QByteArray& bytes) {
     try {
       return std::make_unique<CheckedImageReader>(
-          bytes, ImageLimits{ProfileService::kMaxFileBytes, ProfileService::kMaxPixels, ProfileService::kMaxAllocationMb});
+          bytes,
+          ImageLimits{ProfileService::kMaxFileBytes, ProfileService::kMaxPixels, ProfileService::kMaxAllocationMb});
     } catch (const ImageRejected& e) {
       throw PhotoRejected(e.what());
     }

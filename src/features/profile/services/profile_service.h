@@ -24,7 +24,7 @@ class PhotoRejected : public std::runtime_error {
 class ProfileService : public ChangeNotifier {
   Q_OBJECT
  public:
-  static constexpr int kSide = 256;               // the stored photo's longer side
+  static constexpr int kSide = 256;                // the stored photo's longer side
   static constexpr qsizetype kKeepBelow = 204800;  // a small picture below this is kept as it is
   // What a picked or downloaded picture may be at most, before it is decoded.
   static constexpr qsizetype kMaxFileBytes = 20 * 1024 * 1024;

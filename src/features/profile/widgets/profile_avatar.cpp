@@ -120,13 +120,14 @@ EditProfileSheet::EditProfileSheet(QWidget* parent) : DialogBody(parent) {
   v->addWidget(avatar_, 0, Qt::AlignHCenter);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  choose_ = new QPushButton(material::icon(QStringLiteral("photo_library"), cs.primary, 18), accountHelpTexts(l).profileChoosePhoto(), this);
+  choose_ = new QPushButton(material::icon(QStringLiteral("photo_library"), cs.primary, 18),
+                            accountHelpTexts(l).profileChoosePhoto(), this);
   choose_->setObjectName(QStringLiteral("profile-choose"));
   choose_->setFlat(true);
-  connect(choose_, &QPushButton::clicked, this, [this] {
-    startScreenTask(this, &EditProfileSheet::pick, QStringLiteral("Profile"));
-  });
-  removeButton_ = new QPushButton(material::icon(QStringLiteral("delete"), cs.primary, 18), accountHelpTexts(l).profileRemovePhoto(), this);
+  connect(choose_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &EditProfileSheet::pick, QStringLiteral("Profile")); });
+  removeButton_ = new QPushButton(material::icon(QStringLiteral("delete"), cs.primary, 18),
+                                  accountHelpTexts(l).profileRemovePhoto(), this);
   removeButton_->setObjectName(QStringLiteral("profile-remove"));
   removeButton_->setFlat(true);
   connect(removeButton_, &QPushButton::clicked, this, &EditProfileSheet::removePhoto);
@@ -149,9 +150,8 @@ EditProfileSheet::EditProfileSheet(QWidget* parent) : DialogBody(parent) {
   field->addWidget(hint);
   v->addLayout(field);
   v->addStretch(1);
-  connect(name_, &QLineEdit::returnPressed, this, [this] {
-    startScreenTask(this, &EditProfileSheet::save, QStringLiteral("Profile"));
-  });
+  connect(name_, &QLineEdit::returnPressed, this,
+          [this] { startScreenTask(this, &EditProfileSheet::save, QStringLiteral("Profile")); });
   saveButton_ = new QPushButton(commonLabelsTexts(l).commonSave(), this);
   saveButton_->setObjectName(QStringLiteral("profile-save"));
   saveButton_->setMinimumHeight(44);
@@ -161,9 +161,8 @@ EditProfileSheet::EditProfileSheet(QWidget* parent) : DialogBody(parent) {
   sr->addStretch();
   sr->addWidget(ring_);
   sr->addStretch();
-  connect(saveButton_, &QPushButton::clicked, this, [this] {
-    startScreenTask(this, &EditProfileSheet::save, QStringLiteral("Profile"));
-  });
+  connect(saveButton_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &EditProfileSheet::save, QStringLiteral("Profile")); });
   v->addWidget(saveButton_);
   connect(&ProfileService::instance(), &ChangeNotifier::changed, this, &EditProfileSheet::refresh);
   refresh();
@@ -195,7 +194,6 @@ void EditProfileSheet::refresh() {
     avatar_->setPixmap(material::pixmap(QStringLiteral("person"), cs.onPrimaryContainer, 48));
     avatar_->setStyleSheet(QStringLiteral("border-radius: 48px;"));
     setStyleProperty(avatar_, "surface", QStringLiteral("primaryContainer"));
-
   }
   removeButton_->setVisible(picked_.has_value() || (!remove_ && s.photo().has_value()));
   choose_->setEnabled(!busy_);

@@ -89,7 +89,8 @@ QLabel* text(QWidget* parent, const QString& value, qreal px, int weight = QFont
 }
 
 void push(QWidget* from, const QString& route, const QVariant& argument = {}) {
-  if (Navigator* nav = Navigator::of(from)) startDetached(nav->pushNamed(route, argument), QStringLiteral("Navigation"));
+  if (Navigator* nav = Navigator::of(from))
+    startDetached(nav->pushNamed(route, argument), QStringLiteral("Navigation"));
 }
 
 void pushPage(QWidget* from, QWidget* page) {
@@ -145,8 +146,8 @@ TapFrame* tile(QWidget* parent, const char* key, const QString& icon, const QStr
   row->addLayout(v, 1);
   auto* chevron = new QLabel(t);
   chevron->setPixmap(material::pixmap(
-      t->layoutDirection() == Qt::RightToLeft ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"), muted(),
-      22));
+      t->layoutDirection() == Qt::RightToLeft ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"),
+      muted(), 22));
   row->addWidget(chevron);
   return t;
 }
@@ -220,11 +221,12 @@ QWidget* userHeader(QWidget* parent, const CloudUser& user, const AppLocalizatio
   row->addWidget(new ProfileAvatar(44, fallback, tap));
   auto* v = new QVBoxLayout;
   v->setSpacing(2);
-  auto* n = text(tap, name.isEmpty() ? commonLabelsTexts(l).commonUnknown() : name, 15, QFont::DemiBold, "menuUserName", "onBrand");
+  auto* n = text(tap, name.isEmpty() ? commonLabelsTexts(l).commonUnknown() : name, 15, QFont::DemiBold, "menuUserName",
+                 "onBrand");
   n->setWordWrap(false);
   v->addWidget(n);
-  v->addWidget(text(tap, displayName.isEmpty() ? settingsSharedTexts(l).profileEdit() : user.email, 12, QFont::Normal, "menuUserSubtitle",
-                    "onBrandMuted"));
+  v->addWidget(text(tap, displayName.isEmpty() ? settingsSharedTexts(l).profileEdit() : user.email, 12, QFont::Normal,
+                    "menuUserSubtitle", "onBrandMuted"));
   row->addLayout(v, 1);
   auto* edit = new QToolButton(tap);
   edit->setObjectName(QStringLiteral("menu-profile-edit"));
@@ -318,9 +320,12 @@ class HelpSheet : public DialogBody {
     title->setContentsMargins(0, 8, 0, 16);
     v->addWidget(title);
     const std::pair<QString, QString> items[] = {
-        {reportExportTexts(l).exKsLite(), accountHelpTexts(l).helpKillSheet()},           {screenHelpTexts(l).tileHoleVolumes(), accountHelpTexts(l).helpHoleVolumes()},
-        {screenHelpTexts(l).tileTripSheet(), accountHelpTexts(l).helpTripSheet()},      {screenHelpTexts(l).tileDataSheets(), accountHelpTexts(l).helpDataSheets()},
-        {accountHelpTexts(l).helpPumpsTanksTitle(), accountHelpTexts(l).helpPumpsTanks()}, {accountHelpTexts(l).helpFormulasTitle(), accountHelpTexts(l).helpFormulas()}};
+        {reportExportTexts(l).exKsLite(), accountHelpTexts(l).helpKillSheet()},
+        {screenHelpTexts(l).tileHoleVolumes(), accountHelpTexts(l).helpHoleVolumes()},
+        {screenHelpTexts(l).tileTripSheet(), accountHelpTexts(l).helpTripSheet()},
+        {screenHelpTexts(l).tileDataSheets(), accountHelpTexts(l).helpDataSheets()},
+        {accountHelpTexts(l).helpPumpsTanksTitle(), accountHelpTexts(l).helpPumpsTanks()},
+        {accountHelpTexts(l).helpFormulasTitle(), accountHelpTexts(l).helpFormulas()}};
     for (const auto& [t, b] : items) {
       v->addWidget(text(page, t, 15, QFont::DemiBold, "helpItemTitle"));
       auto* body = text(page, b, 14, QFont::Normal, "helpItemBody");
@@ -398,104 +403,119 @@ void AppMenuScreen::buildHelpTab() {
   help_->addWidget(tile(page, "menu-language", QStringLiteral("translate"), languagePickerTexts(l).language(),
                         LocaleController::instance().menuSubtitle(l), [this] { showLanguagePicker(this); }));
   help_->addWidget(tile(page, "menu-units", QStringLiteral("straighten"), unitsScreensTexts(l).unitsTitle(),
-                        unitsTexts(l).unitsMenuSubtitle(UnitNames::current()), [this] { push(this, QStringLiteral("/units")); }));
-  help_->addWidget(tile(page, "menu-custom-tabs", QStringLiteral("dashboard"), memoryCustomTabsTexts(l).customTabsTitle(),
-                        assistantChatTexts(l).customTabsMenuSubtitle(), [this] { push(this, QStringLiteral("/custom_tabs")); }));
+                        unitsTexts(l).unitsMenuSubtitle(UnitNames::current()),
+                        [this] { push(this, QStringLiteral("/units")); }));
+  help_->addWidget(tile(page, "menu-custom-tabs", QStringLiteral("dashboard"),
+                        memoryCustomTabsTexts(l).customTabsTitle(), assistantChatTexts(l).customTabsMenuSubtitle(),
+                        [this] { push(this, QStringLiteral("/custom_tabs")); }));
 
   // "Kestrove latest" for everyone but staff, who see the inbox inside the admin tile.
-  help_->addWidget(new AdminOnly([this](QWidget* context, bool isAdmin) -> QWidget* {
-    if (isAdmin) return nullptr;
-    const AppLocalizations& now = l10n::stringsFor(context);
-    NotificationInbox& inbox = NotificationInbox::instance();
-    const auto items = inbox.items();
-    const int unread = inbox.unreadCount();
-    QString subtitle = items.empty() ? settingsSharedTexts(now).latestEmpty() : items.front().title;
-    if (unread > 0 && !items.empty()) subtitle = settingsSharedTexts(now).latestNewCount(unread, items.front().title);
-    auto* box = new QWidget(context);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    v->addWidget(divider(box));
-    v->addWidget(sectionHeader(box, sharedViewsTexts(now).sectionLatest()));
-    v->addWidget(tile(box, "menu-notifications", QStringLiteral("notifications"), settingsSharedTexts(now).latestNotifications(), subtitle,
-                      [this] { pushPage(this, new NotificationsScreen); }, unread));
-    return box;
-  }, page));
+  help_->addWidget(new AdminOnly(
+      [this](QWidget* context, bool isAdmin) -> QWidget* {
+        if (isAdmin) return nullptr;
+        const AppLocalizations& now = l10n::stringsFor(context);
+        NotificationInbox& inbox = NotificationInbox::instance();
+        const auto items = inbox.items();
+        const int unread = inbox.unreadCount();
+        QString subtitle = items.empty() ? settingsSharedTexts(now).latestEmpty() : items.front().title;
+        if (unread > 0 && !items.empty())
+          subtitle = settingsSharedTexts(now).latestNewCount(unread, items.front().title);
+        auto* box = new QWidget(context);
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        v->addWidget(divider(box));
+        v->addWidget(sectionHeader(box, sharedViewsTexts(now).sectionLatest()));
+        v->addWidget(tile(
+            box, "menu-notifications", QStringLiteral("notifications"), settingsSharedTexts(now).latestNotifications(),
+            subtitle, [this] { pushPage(this, new NotificationsScreen); }, unread));
+        return box;
+      },
+      page));
 
   help_->addWidget(divider(page));
   help_->addWidget(sectionHeader(page, sharedViewsTexts(l).sectionSupport()));
-  help_->addWidget(tile(page, "menu-help", QStringLiteral("help_outline"), settingsSharedTexts(l).help(), settingsSharedTexts(l).helpSubtitle(), [this] {
-    startDetached(showHelp(), QStringLiteral("Help"));
-  }));
-  help_->addWidget(tile(page, "menu-contact", QStringLiteral("mail_outline"), settingsSharedTexts(l).contactUs(), settingsSharedTexts(l).contactUsSubtitle(),
+  help_->addWidget(tile(page, "menu-help", QStringLiteral("help_outline"), settingsSharedTexts(l).help(),
+                        settingsSharedTexts(l).helpSubtitle(),
+                        [this] { startDetached(showHelp(), QStringLiteral("Help")); }));
+  help_->addWidget(tile(page, "menu-contact", QStringLiteral("mail_outline"), settingsSharedTexts(l).contactUs(),
+                        settingsSharedTexts(l).contactUsSubtitle(),
                         [this] { startDetached(showMessageForm(false), QStringLiteral("Feedback")); }));
-  help_->addWidget(tile(page, "menu-suggestions", QStringLiteral("lightbulb"), memoryCustomTabsTexts(l).suggestions(), memoryCustomTabsTexts(l).suggestionsSubtitle(),
+  help_->addWidget(tile(page, "menu-suggestions", QStringLiteral("lightbulb"), memoryCustomTabsTexts(l).suggestions(),
+                        memoryCustomTabsTexts(l).suggestionsSubtitle(),
                         [this] { startDetached(showMessageForm(true), QStringLiteral("Feedback")); }));
-  TapFrame* share = tile(page, "menu-share", QStringLiteral("share"), accountHelpTexts(l).shareApp(), accountHelpTexts(l).shareAppSubtitle(), [] {});
-  connect(share, &TapFrame::clicked, this, [share] { startDetached(shareKestrove(QPointer<QWidget>(share)), "Share"); });
+  TapFrame* share = tile(page, "menu-share", QStringLiteral("share"), accountHelpTexts(l).shareApp(),
+                         accountHelpTexts(l).shareAppSubtitle(), [] {});
+  connect(share, &TapFrame::clicked, this,
+          [share] { startDetached(shareKestrove(QPointer<QWidget>(share)), "Share"); });
   help_->addWidget(share);
   help_->addWidget(divider(page));
   help_->addWidget(sectionHeader(page, sharedViewsTexts(l).sectionLegal()));
-  help_->addWidget(tile(page, "menu-about", QStringLiteral("info_outline"), settingsSharedTexts(l).about(), settingsSharedTexts(l).aboutSubtitle(), [this] {
-    startDetached(showAboutKestrove(this), QStringLiteral("About"));
-  }));
-  help_->addWidget(tile(page, "menu-rules", QStringLiteral("gavel"), settingsSharedTexts(l).rules(), settingsSharedTexts(l).rulesSubtitle(), [this] {
-    startDetached(showRulesAndPrivacy(this), QStringLiteral("Rules"));
-  }));
+  help_->addWidget(tile(page, "menu-about", QStringLiteral("info_outline"), settingsSharedTexts(l).about(),
+                        settingsSharedTexts(l).aboutSubtitle(),
+                        [this] { startDetached(showAboutKestrove(this), QStringLiteral("About")); }));
+  help_->addWidget(tile(page, "menu-rules", QStringLiteral("gavel"), settingsSharedTexts(l).rules(),
+                        settingsSharedTexts(l).rulesSubtitle(),
+                        [this] { startDetached(showRulesAndPrivacy(this), QStringLiteral("Rules")); }));
   help_->addWidget(divider(page));
 
-  help_->addWidget(new AdminOnly([this](QWidget* context, bool isAdmin) -> QWidget* {
-    if (!isAdmin) return nullptr;
-    auto* box = new QWidget(context);
-    box->setObjectName(QStringLiteral("menu-admin-section"));
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    v->addWidget(sectionHeader(box, sharedViewsTexts(l10n::stringsFor(context)).sectionAdmin()));
-    auto* slot = new QVBoxLayout;
-    v->addLayout(slot);
-    v->addWidget(divider(box));
-    // New feedback: the count of "suggestions" whose status is "new"; 0 until it answers.
-    auto fresh = std::make_shared<int>(0);
-    auto draw = [this, box, slot, fresh] {
-      clearLayout(slot);
-      const AppLocalizations& now = l10n::stringsFor(box);
-      NotificationInbox& inbox = NotificationInbox::instance();
-      const auto items = inbox.items();
-      const int unread = inbox.unreadCount();
-      QString subtitle = settingsSharedTexts(now).adminSubtitle();
-      if (unread > 0 && !items.empty()) subtitle = settingsSharedTexts(now).latestNewCount(unread, items.front().title);
-      else if (*fresh > 0) subtitle = settingsSharedTexts(now).adminNewFeedback(*fresh);
-      slot->addWidget(tile(box, "menu-admin", QStringLiteral("admin_panel_settings"), settingsSharedTexts(now).adminDashboard(), subtitle,
-                           [this, unread] {
-                             push(this, QStringLiteral("/admin_dashboard"),
-                                  unread > 0 ? QVariant(QStringLiteral("notifications")) : QVariant());
-                           },
-                           unread + *fresh));
-    };
-    draw();
-    connect(&NotificationInbox::instance(), &ChangeNotifier::changed, box, draw);
-    if (DocumentStore* store = DocumentStore::registered()) {
-      Query q;
-      q.collectionPath = QStringLiteral("suggestions");
-      q.where(QStringLiteral("status"), QueryFilter::Op::equal, Json("new"));
-      const ListenerId id = store->listenQuery(
-          q, box,
-          [fresh, draw](const QuerySnapshot& s) {
-            *fresh = int(s.documents.size());
-            draw();
-          },
-          [fresh, draw](const DocumentStoreError&) {
-            *fresh = 0;
-            draw();
+  help_->addWidget(new AdminOnly(
+      [this](QWidget* context, bool isAdmin) -> QWidget* {
+        if (!isAdmin) return nullptr;
+        auto* box = new QWidget(context);
+        box->setObjectName(QStringLiteral("menu-admin-section"));
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        v->addWidget(sectionHeader(box, sharedViewsTexts(l10n::stringsFor(context)).sectionAdmin()));
+        auto* slot = new QVBoxLayout;
+        v->addLayout(slot);
+        v->addWidget(divider(box));
+        // New feedback: the count of "suggestions" whose status is "new"; 0 until it answers.
+        auto fresh = std::make_shared<int>(0);
+        auto draw = [this, box, slot, fresh] {
+          clearLayout(slot);
+          const AppLocalizations& now = l10n::stringsFor(box);
+          NotificationInbox& inbox = NotificationInbox::instance();
+          const auto items = inbox.items();
+          const int unread = inbox.unreadCount();
+          QString subtitle = settingsSharedTexts(now).adminSubtitle();
+          if (unread > 0 && !items.empty())
+            subtitle = settingsSharedTexts(now).latestNewCount(unread, items.front().title);
+          else if (*fresh > 0) subtitle = settingsSharedTexts(now).adminNewFeedback(*fresh);
+          slot->addWidget(tile(
+              box, "menu-admin", QStringLiteral("admin_panel_settings"), settingsSharedTexts(now).adminDashboard(),
+              subtitle,
+              [this, unread] {
+                push(this, QStringLiteral("/admin_dashboard"),
+                     unread > 0 ? QVariant(QStringLiteral("notifications")) : QVariant());
+              },
+              unread + *fresh));
+        };
+        draw();
+        connect(&NotificationInbox::instance(), &ChangeNotifier::changed, box, draw);
+        if (DocumentStore* store = DocumentStore::registered()) {
+          Query q;
+          q.collectionPath = QStringLiteral("suggestions");
+          q.where(QStringLiteral("status"), QueryFilter::Op::equal, Json("new"));
+          const ListenerId id = store->listenQuery(
+              q, box,
+              [fresh, draw](const QuerySnapshot& s) {
+                *fresh = int(s.documents.size());
+                draw();
+              },
+              [fresh, draw](const DocumentStoreError&) {
+                *fresh = 0;
+                draw();
+              });
+          QPointer<QWidget> alive(box);
+          connect(box, &QObject::destroyed, [id] {
+            if (DocumentStore* s = DocumentStore::registered()) s->stopListening(id);
           });
-      QPointer<QWidget> alive(box);
-      connect(box, &QObject::destroyed, [id] {
-        if (DocumentStore* s = DocumentStore::registered()) s->stopListening(id);
-      });
-    }
-    return box;
-  }, page));
+        }
+        return box;
+      },
+      page));
 
   help_->addWidget(sectionHeader(page, sharedViewsTexts(l).sectionAccount()));
   if (guest) {
@@ -503,16 +523,17 @@ void AppMenuScreen::buildHelpTab() {
                           signInTexts(l).guestMenuSubtitle(), [this] { push(this, QStringLiteral("/signup")); }));
     help_->addWidget(tile(page, "menu-login", QStringLiteral("login"), signInTexts(l).logIn(), QString(),
                           [this] { push(this, QStringLiteral("/login")); }));
-    help_->addWidget(tile(page, "menu-clear-guest", QStringLiteral("cleaning_services"), signInTexts(l).guestClearData(),
-                          signInTexts(l).guestClearDataSubtitle(),
-                          [this] { startDetached(GuestMode::clearFromMenu(QPointer<QWidget>(this)), "Guest data"); },
-                          0, error));
+    help_->addWidget(tile(
+        page, "menu-clear-guest", QStringLiteral("cleaning_services"), signInTexts(l).guestClearData(),
+        signInTexts(l).guestClearDataSubtitle(),
+        [this] { startDetached(GuestMode::clearFromMenu(QPointer<QWidget>(this)), "Guest data"); }, 0, error));
   } else {
     help_->addWidget(tile(page, "menu-logout", QStringLiteral("logout"), settingsSharedTexts(l).logOut(), QString(),
                           [this] { startDetached(logOut(), QStringLiteral("Sign out")); }));
-    help_->addWidget(tile(page, "menu-delete-account", QStringLiteral("delete"), settingsSharedTexts(l).deleteAccount(),
-                          settingsSharedTexts(l).deleteAccountSubtitle(), [this] { pushPage(this, new DeleteAccountScreen); }, 0, error,
-                          "error"));
+    help_->addWidget(tile(
+        page, "menu-delete-account", QStringLiteral("delete"), settingsSharedTexts(l).deleteAccount(),
+        settingsSharedTexts(l).deleteAccountSubtitle(), [this] { pushPage(this, new DeleteAccountScreen); }, 0, error,
+        "error"));
   }
   help_->addStretch(1);
   (void)self;
@@ -538,9 +559,12 @@ void AppMenuScreen::buildAppearanceTab() {
   appearance_->addWidget(heading(page, settingsSharedTexts(l).themeMode()));
   auto* theme = new SegmentedButton(page);
   theme->setObjectName(QStringLiteral("menu-theme"));
-  theme->addSegment(QStringLiteral("theme-system"), settingsSharedTexts(l).themeSystem(), material::icon("brightness_auto", muted(), 18));
-  theme->addSegment(QStringLiteral("theme-light"), settingsSharedTexts(l).themeLight(), material::icon("light_mode", muted(), 18));
-  theme->addSegment(QStringLiteral("theme-dark"), settingsSharedTexts(l).themeDark(), material::icon("dark_mode", muted(), 18));
+  theme->addSegment(QStringLiteral("theme-system"), settingsSharedTexts(l).themeSystem(),
+                    material::icon("brightness_auto", muted(), 18));
+  theme->addSegment(QStringLiteral("theme-light"), settingsSharedTexts(l).themeLight(),
+                    material::icon("light_mode", muted(), 18));
+  theme->addSegment(QStringLiteral("theme-dark"), settingsSharedTexts(l).themeDark(),
+                    material::icon("dark_mode", muted(), 18));
   AppThemeController* controller = AppThemeController::active();
   theme->setSelected(controller ? int(controller->mode()) : 0);
   theme->setEnabled(controller != nullptr);
@@ -573,12 +597,15 @@ void AppMenuScreen::buildAiTab() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = scheme();
   AiRouter* router = AiRouter::registered();
-  if (router) connect(router, &ChangeNotifier::changed, this, [this] { QTimer::singleShot(0, this, &AppMenuScreen::refreshTabs); },
-                      Qt::UniqueConnection);
+  if (router)
+    connect(
+        router, &ChangeNotifier::changed, this, [this] { QTimer::singleShot(0, this, &AppMenuScreen::refreshTabs); },
+        Qt::UniqueConnection);
   auto* status = new QFrame(page);
   status->setObjectName(QStringLiteral("menu-ai-status"));
-  status->setStyleSheet(QStringLiteral("QFrame#menu-ai-status { border-radius: 12px; } "
-                                       "QLabel { background: transparent; border: none; }"));
+  status->setStyleSheet(
+      QStringLiteral("QFrame#menu-ai-status { border-radius: 12px; } "
+                     "QLabel { background: transparent; border: none; }"));
   setStyleProperty(status, "surface", "primaryContainerSoft");
   auto* sr = new QHBoxLayout(status);
   sr->setContentsMargins(16, 16, 16, 16);
@@ -611,16 +638,18 @@ void AppMenuScreen::buildAiTab() {
                             },
                             QStringLiteral("Thinking mode"));
                       }));
-  ai_->addWidget(switchRow(page, "vessio-greetings-switch", QStringLiteral("waving_hand"), assistantPanelTexts(l).vessioGreetings(),
-                           assistantPanelTexts(l).vessioGreetingsHint(), agent.greetings(),
-                           [](bool on) { AgentSettings::instance().toggleGreetings(on); }));
-  ai_->addWidget(switchRow(page, "vessio-button-switch", QStringLiteral("auto_awesome"), assistantPanelTexts(l).vessioButtonSetting(),
+  ai_->addWidget(switchRow(page, "vessio-greetings-switch", QStringLiteral("waving_hand"),
+                           assistantPanelTexts(l).vessioGreetings(), assistantPanelTexts(l).vessioGreetingsHint(),
+                           agent.greetings(), [](bool on) { AgentSettings::instance().toggleGreetings(on); }));
+  ai_->addWidget(switchRow(page, "vessio-button-switch", QStringLiteral("auto_awesome"),
+                           assistantPanelTexts(l).vessioButtonSetting(),
                            assistantPanelTexts(l).vessioButtonSettingHint(), agent.floatingButton(),
                            [](bool on) { AgentSettings::instance().toggleFloatingButton(on); }));
   // Shown at once, stored afterwards; the stored value is read once when the tile is made.
-  QWidget* autoSave = switchRow(page, "vessio-auto-save", QStringLiteral("download"), assistantPanelTexts(l).vessioAutoSaveFiles(),
-                                assistantPanelTexts(l).vessioAutoSaveFilesHint(), false,
-                                [](bool on) { startDetached(BrainSyncSettings::setVessioAutoSave(on), "Files"); });
+  QWidget* autoSave =
+      switchRow(page, "vessio-auto-save", QStringLiteral("download"), assistantPanelTexts(l).vessioAutoSaveFiles(),
+                assistantPanelTexts(l).vessioAutoSaveFilesHint(), false,
+                [](bool on) { startDetached(BrainSyncSettings::setVessioAutoSave(on), "Files"); });
   ai_->addWidget(autoSave);
   QPointer<SwitchToggle> autoSwitch(autoSave->findChild<SwitchToggle*>());
   startDetached(
@@ -633,9 +662,9 @@ void AppMenuScreen::buildAiTab() {
         }
       },
       QStringLiteral("Files"));
-  ai_->addWidget(switchRow(page, "vessio-help-improve", QStringLiteral("school"), assistantPanelTexts(l).vessioHelpImprove(),
-                           assistantPanelTexts(l).vessioHelpImproveHint(), SchoolSignals::helpImprove(),
-                           [](bool on) { SchoolSignals::setHelpImprove(on); }));
+  ai_->addWidget(switchRow(page, "vessio-help-improve", QStringLiteral("school"),
+                           assistantPanelTexts(l).vessioHelpImprove(), assistantPanelTexts(l).vessioHelpImproveHint(),
+                           SchoolSignals::helpImprove(), [](bool on) { SchoolSignals::setHelpImprove(on); }));
   ai_->addStretch(1);
 }
 
@@ -652,7 +681,8 @@ QCoro::Task<void> AppMenuScreen::logOut() {
   if (!self) co_return;
   Navigator* nav = Navigator::of(this);
   SnackBarMessenger* messenger = AppFeedback::messengerFor(this);
-  if (failed && messenger) AppFeedback::showError(this, settingsSharedTexts(l10n::stringsFor(this)).settingsSignOutProblem());
+  if (failed && messenger)
+    AppFeedback::showError(this, settingsSharedTexts(l10n::stringsFor(this)).settingsSignOutProblem());
   if (!nav) co_return;
   if (auto gate = nav->routeFor(QStringLiteral("/auth_gate"))) nav->pushAndRemoveAll(std::move(gate));
 }
@@ -666,7 +696,8 @@ QCoro::Task<void> AppMenuScreen::showMessageForm(bool suggestion) {
   const bool sent = co_await form;
   if (!self || !sent) co_return;
   const AppLocalizations& l = l10n::stringsFor(this);
-  AppFeedback::showSuccess(this, suggestion ? memoryCustomTabsTexts(l).suggestionSentThanks() : settingsSharedTexts(l).messageSentThanks());
+  AppFeedback::showSuccess(
+      this, suggestion ? memoryCustomTabsTexts(l).suggestionSentThanks() : settingsSharedTexts(l).messageSentThanks());
 }
 
 QCoro::Task<void> AppMenuScreen::showHelp() {

@@ -31,10 +31,14 @@
 namespace {
 
 // A warning triangle with an exclamation mark.
-QPixmap warningGlyph(const QColor& color, int size, qreal dpr) { return material::pixmap("warning_amber", color, size, dpr); }
+QPixmap warningGlyph(const QColor& color, int size, qreal dpr) {
+  return material::pixmap("warning_amber", color, size, dpr);
+}
 
 // A filled disc with a bar across: "removed".
-QPixmap removeGlyph(const QColor& color, int size, qreal dpr) { return material::pixmap("remove_circle", color, size, dpr); }
+QPixmap removeGlyph(const QColor& color, int size, qreal dpr) {
+  return material::pixmap("remove_circle", color, size, dpr);
+}
 
 QLabel* wrapped(QWidget* parent, const char* name, int px, bool bold = false) {
   return wrappedLabel(parent, QString(), px, bold ? QFont::Bold : QFont::Normal, name);
@@ -183,8 +187,10 @@ void DeleteAccountScreen::retranslate(const AppLocalizations& l) {
   title_->setText(accountDeletionTexts(l).deleteAccountTitle());
   heading_->setText(accountDeletionTexts(l).deleteAccountPermanent());
   intro_->setText(accountDeletionTexts(l).deleteAccountWillRemove());
-  const QStringList texts = {accountDeletionTexts(l).deleteAccountItemSheets(), accountDeletionTexts(l).deleteAccountItemLibraries(), accountDeletionTexts(l).deleteAccountItemTrips(),
-                             accountDeletionTexts(l).deleteAccountItemFiles(), accountDeletionTexts(l).deleteAccountItemAuth()};
+  const QStringList texts = {
+      accountDeletionTexts(l).deleteAccountItemSheets(), accountDeletionTexts(l).deleteAccountItemLibraries(),
+      accountDeletionTexts(l).deleteAccountItemTrips(), accountDeletionTexts(l).deleteAccountItemFiles(),
+      accountDeletionTexts(l).deleteAccountItemAuth()};
   for (int i = 0; i < items_.size(); ++i) items_[i]->setText(texts[i]);
   receipt_->setText(accountDeletionTexts(l).deleteAccountReceipt());
   delete_->setText(busy_ ? QString() : accountDeletionTexts(l).deleteAccountButton());
@@ -195,20 +201,23 @@ void DeleteAccountScreen::retranslate(const AppLocalizations& l) {
 void DeleteAccountScreen::applyLook() {
   const ColorScheme& cs = schemeInForce();
   const QColor red = AppColorScheme::accent(cs, AppAccent::red);
-  warning_->setStyleSheet(QStringLiteral("QWidget#deleteAccountWarning { border-radius: 12px; } "
-                                         "QWidget#deleteAccountWarning QLabel { background: transparent; border: none; }"));
+  warning_->setStyleSheet(
+      QStringLiteral("QWidget#deleteAccountWarning { border-radius: 12px; } "
+                     "QWidget#deleteAccountWarning QLabel { background: transparent; border: none; }"));
   setStyleProperty(warning_, "surface", "accent-red");
   setStyleProperty(warning_, "edge", "accent-red");
   setStyleProperty(receipt_, "tone", "muted");
   const qreal dpr = devicePixelRatioF();
   warningIcon_->setPixmap(warningGlyph(red, 48, dpr));
   for (QLabel* icon : itemIcons_) icon->setPixmap(removeGlyph(red, 16, dpr));
-  errorBox_->setStyleSheet(QStringLiteral("QWidget#deleteAccountErrorBox { border-radius: 8px; } "
-                                          "QLabel { background: transparent; }"));
+  errorBox_->setStyleSheet(
+      QStringLiteral("QWidget#deleteAccountErrorBox { border-radius: 8px; } "
+                     "QLabel { background: transparent; }"));
   setStyleProperty(errorBox_, "surface", "accent-orange");
   const QColor onError = ColorScheme::or_(cs.onError, Qt::white);
-  delete_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 16px 20px; font-size: 16px; "
-                                        "font-weight: bold; }"));
+  delete_->setStyleSheet(
+      QStringLiteral("QPushButton { border-radius: 12px; padding: 16px 20px; font-size: 16px; "
+                     "font-weight: bold; }"));
   setStyleProperty(delete_, "danger", true);
   cancel_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 16px 20px; font-size: 15px; }"));
   // The larger indicator stays in the box's own sheet: as a rule of the application sheet
@@ -217,10 +226,9 @@ void DeleteAccountScreen::applyLook() {
                                          "border-radius: 4px; background: transparent; } QCheckBox::indicator:checked "
                                          "{ background: %2; border-color: %2; } QCheckBox::indicator:disabled { "
                                          "border-color: %3; }")
-                              .arg(styleColor(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface)), styleColor(cs.primary),
-                                   styleColor(withOpacity(cs.onSurface, 38))));
+                              .arg(styleColor(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface)),
+                                   styleColor(cs.primary), styleColor(withOpacity(cs.onSurface, 38))));
   ring_->setColor(onError);  // the ring paints the colour it holds
-
 }
 
 void DeleteAccountScreen::refresh() {

@@ -143,9 +143,11 @@ void NotificationsScreen::rebuild() {
     auto* bell = new QLabel(empty);
     bell->setPixmap(material::pixmap(QStringLiteral("notifications_none"), muted, 64));
     v->addWidget(bell, 0, Qt::AlignHCenter);
-    auto* title = label(empty, accountHelpTexts(l).noNotifications(), 18, QFont::Bold, "onSurface", "notificationsEmptyTitle");
+    auto* title =
+        label(empty, accountHelpTexts(l).noNotifications(), 18, QFont::Bold, "onSurface", "notificationsEmptyTitle");
     title->setAlignment(Qt::AlignCenter);
-    auto* body = label(empty, accountHelpTexts(l).noNotificationsBody(), 14, QFont::Normal, "muted", "notificationsEmptyBody");
+    auto* body =
+        label(empty, accountHelpTexts(l).noNotificationsBody(), 14, QFont::Normal, "muted", "notificationsEmptyBody");
     body->setAlignment(Qt::AlignCenter);
     v->addWidget(title);
     v->addWidget(body);
@@ -210,7 +212,8 @@ void NotificationsScreen::rebuild() {
       auto* tags = new QHBoxLayout;
       tags->setSpacing(6);
       if (fresh) tags->addWidget(tag(card, accountHelpTexts(l).newTag(), kBrandOrange, "notificationNewTag"));
-      if (n.personal) tags->addWidget(tag(card, accountHelpTexts(l).justForYou(), cs.primary, "notificationPersonalTag"));
+      if (n.personal)
+        tags->addWidget(tag(card, accountHelpTexts(l).justForYou(), cs.primary, "notificationPersonalTag"));
       tags->addStretch(1);
       v->addLayout(tags);
     }
@@ -227,5 +230,6 @@ void NotificationsScreen::changeEvent(QEvent* e) {
 }
 
 void registerNotificationsScreen() {
-  AppRoutes::registerScreen(QStringLiteral("/notifications"), [](const RouteSettings&) { return new NotificationsScreen; });
+  AppRoutes::registerScreen(QStringLiteral("/notifications"),
+                            [](const RouteSettings&) { return new NotificationsScreen; });
 }

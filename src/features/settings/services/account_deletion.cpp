@@ -43,7 +43,8 @@ std::optional<DeletionFailure> failureOf(const AppHttpAnswer& answer) {
   }
   f.kind = DeletionFailure::Kind::refused;
   if (body->is_object())
-    if (auto message = FirebaseEndpoints::errorMessageFrom(QString::fromUtf8(answer.body))) f.detail = serverText(*message);
+    if (auto message = FirebaseEndpoints::errorMessageFrom(QString::fromUtf8(answer.body)))
+      f.detail = serverText(*message);
   return f;
 }
 
@@ -68,7 +69,8 @@ bool removeDrafts(const QString& uid) {
     ok = removeKey(prefs, SharedPrefsScreenStateRepository::writingKeyFor(key)) && ok;
   }
   for (const QString& key : prefs.keys())
-    if (key.startsWith(SharedPrefsScreenStateRepository::kWritingPrefix + prefix) && !prefs.contains(key.mid(SharedPrefsScreenStateRepository::kWritingPrefix.size())))
+    if (key.startsWith(SharedPrefsScreenStateRepository::kWritingPrefix + prefix) &&
+        !prefs.contains(key.mid(SharedPrefsScreenStateRepository::kWritingPrefix.size())))
       ok = removeKey(prefs, key) && ok;
   return ok;
 }
@@ -120,19 +122,26 @@ QString DeletionResult::text(const AppLocalizations& l) const {
         case DeletionLeftover::keychain: names << accountDeletionTexts(l).deleteAccountLeftKeychain(); break;
       }
     }
-    return accountDeletionTexts(l).deleteAccountPartly(names.join(accountDeletionTexts(l).deleteAccountLeftSeparator()));
+    return accountDeletionTexts(l).deleteAccountPartly(
+        names.join(accountDeletionTexts(l).deleteAccountLeftSeparator()));
   }
   const DeletionFailure& f = *failure;
   switch (f.kind) {
     case DeletionFailure::Kind::noUser: return accountDeletionTexts(l).deleteAccountNoUser();
     case DeletionFailure::Kind::recentLogin: return accountDeletionTexts(l).deleteAccountRecentLogin();
-    case DeletionFailure::Kind::authError: return f.detail.isEmpty() ? accountDeletionTexts(l).deleteAccountAuthError() : f.detail;
-    case DeletionFailure::Kind::sessionExpired: return accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountSessionExpired());
+    case DeletionFailure::Kind::authError:
+      return f.detail.isEmpty() ? accountDeletionTexts(l).deleteAccountAuthError() : f.detail;
+    case DeletionFailure::Kind::sessionExpired:
+      return accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountSessionExpired());
     case DeletionFailure::Kind::refused:
-      return accountDeletionTexts(l).deleteAccountFailed(f.detail.isEmpty() ? accountDeletionTexts(l).deleteAccountServiceFailed() : f.detail);
-    case DeletionFailure::Kind::unreadable: return accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountUnreadable(f.status));
-    case DeletionFailure::Kind::timeout: return accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountTimeout());
-    case DeletionFailure::Kind::unreachable: return accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountUnreachable());
+      return accountDeletionTexts(l).deleteAccountFailed(
+          f.detail.isEmpty() ? accountDeletionTexts(l).deleteAccountServiceFailed() : f.detail);
+    case DeletionFailure::Kind::unreadable:
+      return accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountUnreadable(f.status));
+    case DeletionFailure::Kind::timeout:
+      return accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountTimeout());
+    case DeletionFailure::Kind::unreachable:
+      return accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountUnreachable());
   }
   return accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountServiceFailed());
 }
@@ -220,8 +229,7 @@ QCoro::Task<DeletionResult> AccountDeletion::run(Timers& timers) {
   } catch (const CloudAuthError& e) {
     if (e.code() == QStringLiteral("requires-recent-login"))
       result.failure = failed(DeletionFailure::Kind::recentLogin);
-    else
-      result.failure = failed(DeletionFailure::Kind::authError, QString::fromUtf8(e.what()));
+    else result.failure = failed(DeletionFailure::Kind::authError, QString::fromUtf8(e.what()));
   } catch (...) {
     result.failure = failed(DeletionFailure::Kind::sessionExpired);
   }
@@ -239,8 +247,9 @@ QCoro::Task<DeletionResult> AccountDeletion::run(Timers& timers) {
   }
   std::optional<AppHttpAnswer> answer;
   try {
-    auto call = AppHttp::postFunction(QStringLiteral("rightToBeForgotten"), FirebaseEndpoints::authenticatedHeaders(token),
-                                      QByteArray(), kTimeout, 64 * 1024, timers);
+    auto call =
+        AppHttp::postFunction(QStringLiteral("rightToBeForgotten"), FirebaseEndpoints::authenticatedHeaders(token),
+                              QByteArray(), kTimeout, 64 * 1024, timers);
     answer = co_await call;
   } catch (const AppHttpError& e) {
     DeletionFailure f;

@@ -131,8 +131,8 @@ QWidget* platformTile(QWidget* parent, const char* key, const QPixmap& icon, con
   }
   auto* badge = text(t, status, 11.5, QFont::Bold, "platformStatus");
   badge->setWordWrap(false);
-  badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 4px 10px;")
-                           .arg(css(ink), css(back)));
+  badge->setStyleSheet(
+      QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 4px 10px;").arg(css(ink), css(back)));
   v->addWidget(badge, 0, Qt::AlignLeft);
   return t;
 }
@@ -140,8 +140,9 @@ QWidget* platformTile(QWidget* parent, const char* key, const QPixmap& icon, con
 }  // namespace
 
 QPixmap brandIcon(BrandMark mark, int size, const QColor& color, qreal dpr) {
-  const QByteArray svg = QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path d=\"") +
-                         brandMarkPath(mark).toLatin1() + QByteArrayLiteral("\"/></svg>");
+  const QByteArray svg =
+      QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path d=\"") +
+      brandMarkPath(mark).toLatin1() + QByteArrayLiteral("\"/></svg>");
   QSvgRenderer renderer(svg);
   QPixmap pm(QSize(size, size) * dpr);
   pm.setDevicePixelRatio(dpr);
@@ -162,18 +163,33 @@ PlatformGrid::PlatformGrid(QWidget* parent) : QWidget(parent) {
   const ColorScheme& cs = scheme();
   auto* dialog = qobject_cast<AboutKestroveDialog*>(parent);
   QPointer<AboutKestroveDialog> about(dialog);
-  tiles_ << platformTile(this, "platform-web", material::pixmap(QStringLiteral("public"), cs.primary, 26), accountHelpTexts(l).platformWeb(),
-                         accountHelpTexts(l).platformWebDetail(), commonLabelsTexts(l).commonOpen(), [about] { if (about) about->openWebApp(); }, false);
-  tiles_ << platformTile(this, "platform-windows", brandIcon(BrandMark::windows, 26, cs.primary), QStringLiteral("Windows"),
-                         accountHelpTexts(l).platformWindowsDetail(), settingsSharedTexts(l).youAreHere(), nullptr, true);
-  tiles_ << platformTile(this, "platform-mac", material::pixmap(QStringLiteral("laptop"), cs.primary, 26),
-                         QStringLiteral("Mac"), accountHelpTexts(l).platformMacDetail(), commonLabelsTexts(l).commonInstall(),
-                         [about] { if (about) startDetached(about->showDesktopInstall(), QStringLiteral("About")); }, false);
-  tiles_ << platformTile(this, "platform-android", brandIcon(BrandMark::googlePlay, 26, cs.primary), accountHelpTexts(l).platformAndroid(),
-                         QStringLiteral("Google Play"), commonLabelsTexts(l).commonInstall(),
-                         [about] { if (about) about->openLink(AppSettings::current().storeListing); }, false);
-  tiles_ << platformTile(this, "platform-ios", material::pixmap(QStringLiteral("apple"), muted(), 26), accountHelpTexts(l).platformIos(),
-                         QStringLiteral("App Store"), accountHelpTexts(l).comingSoon(), nullptr, false);
+  tiles_ << platformTile(
+      this, "platform-web", material::pixmap(QStringLiteral("public"), cs.primary, 26),
+      accountHelpTexts(l).platformWeb(), accountHelpTexts(l).platformWebDetail(), commonLabelsTexts(l).commonOpen(),
+      [about] {
+        if (about) about->openWebApp();
+      },
+      false);
+  tiles_ << platformTile(this, "platform-windows", brandIcon(BrandMark::windows, 26, cs.primary),
+                         QStringLiteral("Windows"), accountHelpTexts(l).platformWindowsDetail(),
+                         settingsSharedTexts(l).youAreHere(), nullptr, true);
+  tiles_ << platformTile(
+      this, "platform-mac", material::pixmap(QStringLiteral("laptop"), cs.primary, 26), QStringLiteral("Mac"),
+      accountHelpTexts(l).platformMacDetail(), commonLabelsTexts(l).commonInstall(),
+      [about] {
+        if (about) startDetached(about->showDesktopInstall(), QStringLiteral("About"));
+      },
+      false);
+  tiles_ << platformTile(
+      this, "platform-android", brandIcon(BrandMark::googlePlay, 26, cs.primary), accountHelpTexts(l).platformAndroid(),
+      QStringLiteral("Google Play"), commonLabelsTexts(l).commonInstall(),
+      [about] {
+        if (about) about->openLink(AppSettings::current().storeListing);
+      },
+      false);
+  tiles_ << platformTile(this, "platform-ios", material::pixmap(QStringLiteral("apple"), muted(), 26),
+                         accountHelpTexts(l).platformIos(), QStringLiteral("App Store"),
+                         accountHelpTexts(l).comingSoon(), nullptr, false);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
@@ -224,7 +240,8 @@ AboutKestroveDialog::AboutKestroveDialog(QWidget* parent) : DialogBody(parent) {
   hv->setContentsMargins(20, 28, 20, 22);
   hv->setSpacing(10);
   hv->addWidget(new KestroveMark(72, false, false, header), 0, Qt::AlignHCenter);
-  auto* tagline = text(header, settingsSharedTexts(l).appTagline(), 15, QFont::Normal, "aboutTagline", withOpacity(Qt::white, 80));
+  auto* tagline =
+      text(header, settingsSharedTexts(l).appTagline(), 15, QFont::Normal, "aboutTagline", withOpacity(Qt::white, 80));
   QFont italic = tagline->font();
   italic.setItalic(true);
   tagline->setFont(italic);
@@ -238,14 +255,16 @@ AboutKestroveDialog::AboutKestroveDialog(QWidget* parent) : DialogBody(parent) {
   version_->setMinimumHeight(26);
   try {
     const PackageInfo info = PackageInfo::read();
-    version_->setText(accountHelpTexts(l).versionLabel(info.version + QStringLiteral(" (") + info.buildNumber + QLatin1Char(')')));
+    version_->setText(
+        accountHelpTexts(l).versionLabel(info.version + QStringLiteral(" (") + info.buildNumber + QLatin1Char(')')));
   } catch (...) {
     version_->hide();  // without package information there is no version to show
   }
   hv->addWidget(version_, 0, Qt::AlignHCenter);
   // Which backend this copy speaks to: crews and support need to know where accounts live.
   const CloudBackend backend = CloudStart::backend();
-  const QString backendText = backend.kind == CloudBackend::Kind::project ? cloudClientTexts(l).aboutBackendProject(backend.projectId)
+  const QString backendText = backend.kind == CloudBackend::Kind::project
+                                  ? cloudClientTexts(l).aboutBackendProject(backend.projectId)
                               : backend.kind == CloudBackend::Kind::local ? cloudClientTexts(l).aboutBackendLocal()
                                                                           : cloudClientTexts(l).aboutBackendNone();
   auto* backendLine = text(header, backendText, 12, QFont::Normal, "aboutBackend", withOpacity(Qt::white, 80));
@@ -277,9 +296,12 @@ AboutKestroveDialog::AboutKestroveDialog(QWidget* parent) : DialogBody(parent) {
   auto* follow = text(social, accountHelpTexts(l).aboutFollow(), 12, QFont::Normal, nullptr, muted());
   follow->setWordWrap(false);
   flow->addWidget(follow);
-  const std::pair<BrandMark, const char*> networks[] = {
-      {BrandMark::facebook, "Facebook"}, {BrandMark::youtube, "YouTube"}, {BrandMark::instagram, "Instagram"},
-      {BrandMark::tiktok, "TikTok"},     {BrandMark::x, "X"},             {BrandMark::linkedin, "LinkedIn"}};
+  const std::pair<BrandMark, const char*> networks[] = {{BrandMark::facebook, "Facebook"},
+                                                        {BrandMark::youtube, "YouTube"},
+                                                        {BrandMark::instagram, "Instagram"},
+                                                        {BrandMark::tiktok, "TikTok"},
+                                                        {BrandMark::x, "X"},
+                                                        {BrandMark::linkedin, "LinkedIn"}};
   for (int i = 0; i < 6; ++i) {
     auto* b = new QToolButton(social);
     b->setObjectName(QStringLiteral("social-%1").arg(QString::fromLatin1(networks[i].second).toLower()));
@@ -309,7 +331,8 @@ AboutKestroveDialog::AboutKestroveDialog(QWidget* parent) : DialogBody(parent) {
     const QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/data/assets/fonts"));
     for (const QString& name : dir.entryList({QStringLiteral("LICENSE*")}, QDir::Files)) {
       QFile f(dir.filePath(name));
-      if (f.open(QIODevice::ReadOnly)) all += name + QStringLiteral("\n") + QString::fromUtf8(f.read(256 * 1024)) + "\n";
+      if (f.open(QIODevice::ReadOnly))
+        all += name + QStringLiteral("\n") + QString::fromUtf8(f.read(256 * 1024)) + "\n";
     }
     // The works the formula library carries, listed once a formula has been shown.
     for (const auto& e : tesk::latex::view::collectLicences())
@@ -367,7 +390,8 @@ QCoro::Task<void> AboutKestroveDialog::showDesktopInstall() {
       title->setAlignment(Qt::AlignCenter);
       v->addWidget(title);
       const QString domain = AppSettings::current().webApp.host();
-      const QString steps[] = {accountHelpTexts(l).desktopInstallStep1(domain), accountHelpTexts(l).desktopInstallStep2(), accountHelpTexts(l).desktopInstallStep3()};
+      const QString steps[] = {accountHelpTexts(l).desktopInstallStep1(domain),
+                               accountHelpTexts(l).desktopInstallStep2(), accountHelpTexts(l).desktopInstallStep3()};
       for (int i = 0; i < 3; ++i) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
@@ -383,15 +407,20 @@ QCoro::Task<void> AboutKestroveDialog::showDesktopInstall() {
       }
       auto* actions = new QHBoxLayout;
       actions->addStretch(1);
-      auto* copy = new QPushButton(material::icon(QStringLiteral("link"), cs.primary, 18), accountHelpTexts(l).copyLink(), this);
+      auto* copy =
+          new QPushButton(material::icon(QStringLiteral("link"), cs.primary, 18), accountHelpTexts(l).copyLink(), this);
       copy->setObjectName(QStringLiteral("install-copy"));
       copy->setFlat(true);
       QPointer<AboutKestroveDialog> owner(about);
-      connect(copy, &QPushButton::clicked, this, [owner] { if (owner) owner->copyLink(); });
+      connect(copy, &QPushButton::clicked, this, [owner] {
+        if (owner) owner->copyLink();
+      });
       auto* open = new QPushButton(material::icon(QStringLiteral("open_in_new"), cs.onPrimary, 18),
                                    domain.isEmpty() ? QStringLiteral("Kestrove") : domain, this);
       open->setObjectName(QStringLiteral("install-open"));
-      connect(open, &QPushButton::clicked, this, [owner] { if (owner) owner->openWebApp(); });
+      connect(open, &QPushButton::clicked, this, [owner] {
+        if (owner) owner->openWebApp();
+      });
       actions->addWidget(copy);
       actions->addWidget(open);
       v->addLayout(actions);
@@ -427,12 +456,14 @@ QWidget* section(QWidget* parent, const QString& iconName, const QString& title,
   return w;
 }
 
-QWidget* callout(QWidget* parent, const QString& iconName, const QString& title, const QString& body, const QColor& color) {
+QWidget* callout(QWidget* parent, const QString& iconName, const QString& title, const QString& body,
+                 const QColor& color) {
   auto* w = new QFrame(parent);
   w->setObjectName(QStringLiteral("rulesCallout"));
-  w->setStyleSheet(QStringLiteral("QFrame#rulesCallout { background: %1; border-left: 4px solid %2; border-radius: 12px; }"
-                                  " QLabel { background: transparent; border: none; }")
-                       .arg(css(withOpacity(color, 8)), css(color)));
+  w->setStyleSheet(
+      QStringLiteral("QFrame#rulesCallout { background: %1; border-left: 4px solid %2; border-radius: 12px; }"
+                     " QLabel { background: transparent; border: none; }")
+          .arg(css(withOpacity(color, 8)), css(color)));
   auto* row = new QHBoxLayout(w);
   row->setContentsMargins(16, 16, 16, 16);
   row->setSpacing(12);
@@ -494,24 +525,28 @@ RulesSheet::RulesSheet(int hostHeight, QWidget* parent) : DialogBody(parent), ho
   c->setContentsMargins(16, 20, 16, 32);
   c->setSpacing(0);
   const QString support = AppSettings::current().supportEmail;
-  c->addWidget(section(content, QStringLiteral("person"), QStringLiteral("Data we collect"),
-                       QStringLiteral("Your email, display name and an internal account ID; the records you enter (kill "
-                                      "sheets, volumes, trip sheets and more); what you send to the AI assistant; and "
-                                      "basic device data such as your notification token and error reports.")));
-  c->addWidget(section(content, QStringLiteral("insert_chart"), QStringLiteral("How we use it"),
-                       QStringLiteral("To run Kestrove for you, and to improve it and build other Kestrove services. "
-                                      "When your work or assistant conversations are used this way, it is in aggregated "
-                                      "or de-identified form, not linked to you. We do not sell your data.")));
-  c->addWidget(section(content, QStringLiteral("hub"), QStringLiteral("Third-party services"),
-                       QStringLiteral("Kestrove is built on independent services: Google Firebase, Anthropic (Claude), "
-                                      "Google Gemini. Each receives only the data it needs for its part of the service.")));
-  c->addWidget(callout(content, QStringLiteral("info_outline"), QStringLiteral("Limits of our control over third parties"),
-                       QStringLiteral("Each third-party service processes data under its own terms and privacy policy, "
-                                      "which we do not control. Because Kestrove depends on so many of these services, we "
-                                      "cannot guarantee that a third party will not use data it receives for purposes "
-                                      "other than providing its service to us, and we are not responsible for their "
-                                      "practices. This does not limit your rights under data-protection law."),
-                       kBrandOrange));
+  c->addWidget(
+      section(content, QStringLiteral("person"), QStringLiteral("Data we collect"),
+              QStringLiteral("Your email, display name and an internal account ID; the records you enter (kill "
+                             "sheets, volumes, trip sheets and more); what you send to the AI assistant; and "
+                             "basic device data such as your notification token and error reports.")));
+  c->addWidget(
+      section(content, QStringLiteral("insert_chart"), QStringLiteral("How we use it"),
+              QStringLiteral("To run Kestrove for you, and to improve it and build other Kestrove services. "
+                             "When your work or assistant conversations are used this way, it is in aggregated "
+                             "or de-identified form, not linked to you. We do not sell your data.")));
+  c->addWidget(
+      section(content, QStringLiteral("hub"), QStringLiteral("Third-party services"),
+              QStringLiteral("Kestrove is built on independent services: Google Firebase, Anthropic (Claude), "
+                             "Google Gemini. Each receives only the data it needs for its part of the service.")));
+  c->addWidget(
+      callout(content, QStringLiteral("info_outline"), QStringLiteral("Limits of our control over third parties"),
+              QStringLiteral("Each third-party service processes data under its own terms and privacy policy, "
+                             "which we do not control. Because Kestrove depends on so many of these services, we "
+                             "cannot guarantee that a third party will not use data it receives for purposes "
+                             "other than providing its service to us, and we are not responsible for their "
+                             "practices. This does not limit your rights under data-protection law."),
+              kBrandOrange));
   c->addSpacing(18);
   c->addWidget(section(content, QStringLiteral("lock"), QStringLiteral("Security"),
                        QStringLiteral("Data is encrypted in transit and at rest. Each account can access only its own "
@@ -525,10 +560,11 @@ RulesSheet::RulesSheet(int hostHeight, QWidget* parent) : DialogBody(parent), ho
                        QStringLiteral("You may have the right to access, correct, export or delete your data. Email %1 "
                                       "and we will reply within 30 days.")
                            .arg(support)));
-  c->addWidget(callout(content, QStringLiteral("warning"), QStringLiteral("Safety: verify every result"),
-                       QStringLiteral("Kestrove is a calculation aid only. Independently verify every result, including "
-                                      "AI answers, before using it in any well control or drilling operation."),
-                       ColorScheme::or_(cs.error, QColor(0xB3261E))));
+  c->addWidget(
+      callout(content, QStringLiteral("warning"), QStringLiteral("Safety: verify every result"),
+              QStringLiteral("Kestrove is a calculation aid only. Independently verify every result, including "
+                             "AI answers, before using it in any well control or drilling operation."),
+              ColorScheme::or_(cs.error, QColor(0xB3261E))));
   c->addSpacing(18 + 20);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(12);

@@ -125,7 +125,8 @@ FeedbackDialog::FeedbackDialog(FeedbackCategory category, std::optional<QString>
   b->setSpacing(8);
   message_ = new QPlainTextEdit(body);
   message_->setObjectName(QStringLiteral("feedback-message"));
-  message_->setPlaceholderText(category == FeedbackCategory::contact ? accountHelpTexts(l).contactHint() : assistantChatTexts(l).ideasHint());
+  message_->setPlaceholderText(category == FeedbackCategory::contact ? accountHelpTexts(l).contactHint()
+                                                                     : assistantChatTexts(l).ideasHint());
   message_->setFixedHeight(message_->fontMetrics().lineSpacing() * 5 + 18);
   message_->setTabChangesFocus(true);
   counter_ = new QLabel(body);
@@ -149,9 +150,12 @@ FeedbackDialog::FeedbackDialog(FeedbackCategory category, std::optional<QString>
   methods_ = new SegmentedButton(body);
   methods_->setObjectName(QStringLiteral("feedback-methods"));
   const QColor ink = ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);
-  methods_->addSegment(QStringLiteral("contact-email"), accountHelpTexts(l).contactByEmail(), material::icon("alternate_email", ink, 18));
-  methods_->addSegment(QStringLiteral("contact-phone"), accountHelpTexts(l).contactByPhone(), material::icon("phone", ink, 18));
-  methods_->addSegment(QStringLiteral("contact-whatsapp"), accountHelpTexts(l).contactByWhatsApp(), material::icon("chat", ink, 18));
+  methods_->addSegment(QStringLiteral("contact-email"), accountHelpTexts(l).contactByEmail(),
+                       material::icon("alternate_email", ink, 18));
+  methods_->addSegment(QStringLiteral("contact-phone"), accountHelpTexts(l).contactByPhone(),
+                       material::icon("phone", ink, 18));
+  methods_->addSegment(QStringLiteral("contact-whatsapp"), accountHelpTexts(l).contactByWhatsApp(),
+                       material::icon("chat", ink, 18));
   methods_->setExpanding(true);
   methods_->setSelected(0);
   connect(methods_, &SegmentedButton::chosen, this, [this](int i) { selectMethod(ContactMethod(i)); });
@@ -195,9 +199,8 @@ FeedbackDialog::FeedbackDialog(FeedbackCategory category, std::optional<QString>
   sendRow->addStretch();
   sendRow->addWidget(ring_);
   sendRow->addStretch();
-  connect(send_, &QPushButton::clicked, this, [this] {
-    startScreenTask(this, &FeedbackDialog::submit, QStringLiteral("Feedback"));
-  });
+  connect(send_, &QPushButton::clicked, this,
+          [this] { startScreenTask(this, &FeedbackDialog::submit, QStringLiteral("Feedback")); });
   actions->addWidget(cancel_);
   actions->addWidget(send_);
   v->addLayout(actions);
@@ -224,7 +227,8 @@ void FeedbackDialog::refresh() {
     case ContactMethod::phone: contact_->setPlaceholderText(accountHelpTexts(l).contactPhoneHint()); break;
     case ContactMethod::whatsapp: contact_->setPlaceholderText(accountHelpTexts(l).contactWhatsAppHint()); break;
   }
-  contact_->setInputMethodHints(method_ == ContactMethod::email ? Qt::ImhEmailCharactersOnly : Qt::ImhDialableCharactersOnly);
+  contact_->setInputMethodHints(method_ == ContactMethod::email ? Qt::ImhEmailCharactersOnly
+                                                                : Qt::ImhDialableCharactersOnly);
   counter_->setText(QStringLiteral("%1/%2").arg(message_->toPlainText().size()).arg(kMaxMessage));
   contactError_->setVisible(!isValidContact(method_, contact_->text()));
   error_label_->setText(error_);
@@ -261,12 +265,12 @@ QCoro::Task<void> FeedbackDialog::submit() {
   try {
     auto read = session->idToken(false);
     const IdTokenResult token = co_await read;
-    const Json body = feedbackPayload(appVersion(), category_, contact_->text(), method_, QStringLiteral("windows"),
-                                      message);
+    const Json body =
+        feedbackPayload(appVersion(), category_, contact_->text(), method_, QStringLiteral("windows"), message);
     const std::string text = body.dump();
-    auto call = AppHttp::postFunction(QStringLiteral("submitFeedback"),
-                                      FirebaseEndpoints::authenticatedHeaders(token.token),
-                                      QByteArray(text.data(), qsizetype(text.size())), kTimeLimit, 64 * 1024);
+    auto call =
+        AppHttp::postFunction(QStringLiteral("submitFeedback"), FirebaseEndpoints::authenticatedHeaders(token.token),
+                              QByteArray(text.data(), qsizetype(text.size())), kTimeLimit, 64 * 1024);
     const AppHttpAnswer answer = co_await call;
     if (answer.status != 200) {
       qDebug().noquote() << QStringLiteral("submitFeedback returned %1").arg(answer.status);
@@ -276,8 +280,9 @@ QCoro::Task<void> FeedbackDialog::submit() {
     co_return;
   } catch (const SendFailed& e) {
     qDebug().noquote() << QStringLiteral("Message not sent: ") + QString::fromUtf8(e.what());
-    if (self) error_ = e.unauthorised ? accountHelpTexts(l10n::stringsFor(this)).confirmEmailOrWrite(support)
-                                      : accountHelpTexts(l10n::stringsFor(this)).messageNotSent(support);
+    if (self)
+      error_ = e.unauthorised ? accountHelpTexts(l10n::stringsFor(this)).confirmEmailOrWrite(support)
+                              : accountHelpTexts(l10n::stringsFor(this)).messageNotSent(support);
   } catch (...) {
     qDebug().noquote() << QStringLiteral("Message not sent: ") + currentErrorText();
     if (self) error_ = accountHelpTexts(l10n::stringsFor(this)).messageNotSent(support);

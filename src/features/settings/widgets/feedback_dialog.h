@@ -19,7 +19,7 @@ enum class FeedbackCategory { contact, suggestion };
 enum class ContactMethod { email, phone, whatsapp };
 
 QString feedbackCategoryName(FeedbackCategory c);  // "contact", "suggestion"
-QString contactMethodName(ContactMethod m);         // "email", "phone", "whatsapp"
+QString contactMethodName(ContactMethod m);        // "email", "phone", "whatsapp"
 
 // An empty contact is valid (it is optional); an address of at most 120 characters with
 // one "@" and a dot after it; a number of 6 to 16 digits written with digits, "+", "(",
@@ -28,8 +28,8 @@ bool isValidContact(ContactMethod method, const QString& text);
 
 // The request body of "submitFeedback", members in this order: category, text (trimmed),
 // platform, appVersion, contactMethod, contactValue (trimmed).
-Json feedbackPayload(const QString& appVersion, FeedbackCategory category, const QString& contact,
-                     ContactMethod method, const QString& platform, const QString& message);
+Json feedbackPayload(const QString& appVersion, FeedbackCategory category, const QString& contact, ContactMethod method,
+                     const QString& platform, const QString& message);
 
 // The form to the app's support: the message, how to answer and the contact. Ends with
 // true only when the message was sent.

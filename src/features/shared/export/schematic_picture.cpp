@@ -17,8 +17,9 @@ namespace {
 
 constexpr double kScale = 3;
 
-WellSchematicPainter reportPainter(const QList<SchematicCasing>& casings, const QList<SchematicDrillString>& drillStrings,
-                                   const QList<SchematicHole>& holes, DrillStringOrder order) {
+WellSchematicPainter reportPainter(const QList<SchematicCasing>& casings,
+                                   const QList<SchematicDrillString>& drillStrings, const QList<SchematicHole>& holes,
+                                   DrillStringOrder order) {
   return WellSchematicPainter(casings, true, order, drillStrings, holes, WellSchematicMode::engineering,
                               SchematicScale::exaggerated);
 }
@@ -138,7 +139,8 @@ std::optional<QByteArray> renderSchematicPng(const QList<SchematicCasing>& casin
     QPainter p(&image);
     p.scale(kScale, kScale);
     p.fillRect(QRectF(0, 0, kSchematicPictureWidth, kSchematicPictureHeight), Qt::white);
-    reportPainter(casings, drillStrings, holes, order).paint(p, QSizeF(kSchematicPictureWidth, kSchematicPictureHeight));
+    reportPainter(casings, drillStrings, holes, order)
+        .paint(p, QSizeF(kSchematicPictureWidth, kSchematicPictureHeight));
   }
   return encodeOpaquePng(image);  // the image is released on return, encoded or not
 }

@@ -72,7 +72,8 @@ class Pen {
     p_.setPen(stroke(color, w));
     p_.drawEllipse(c, r, r);
   }
-  void polygon(std::initializer_list<QPointF> pts, const QColor& fill, std::optional<QColor> outline = {}, double w = 1) {
+  void polygon(std::initializer_list<QPointF> pts, const QColor& fill, std::optional<QColor> outline = {},
+               double w = 1) {
     const QPainterPath path = pathOf(pts);
     if (fill.isValid() && fill.alpha() > 0) p_.fillPath(path, fill);
     if (outline) strokePath(path, *outline, w);
@@ -231,8 +232,16 @@ void killSheet(Pen& k) {
 void holeVolumes(Pen& k) {
   k.hatch(QRectF(QPointF(66, 16), QPointF(98, 166)));
   k.hatch(QRectF(QPointF(162, 16), QPointF(194, 166)));
-  const QPainterPath hole = pathOf({{98, 16}, {162, 16}, {162, 96}, {158, 116}, {160, 140}, {157, 166}, {103, 166},
-                                    {100, 140}, {102, 116}, {98, 96}});
+  const QPainterPath hole = pathOf({{98, 16},
+                                    {162, 16},
+                                    {162, 96},
+                                    {158, 116},
+                                    {160, 140},
+                                    {157, 166},
+                                    {103, 166},
+                                    {100, 140},
+                                    {102, 116},
+                                    {98, 96}});
   k.fillPath(hole, Pen::pct(k.S2(), 28));
   k.strokePath(hole, k.M(), 1.0);
   k.line({98, 16}, {98, 96}, k.F(), 2.5);
@@ -244,7 +253,10 @@ void holeVolumes(Pen& k) {
   k.polygon({{118, 156}, {142, 156}, {136, 165}, {124, 165}}, k.F());
   k.line({62, 16}, {200, 16}, k.M(), 1.0);
   k.line({58, 16}, {58, 166}, k.M(), 1.0);
-  const struct { double y; const char* label; } ticks[] = {{16, "0 ft"}, {96, "6,000 ft"}, {166, "9,800 ft"}};
+  const struct {
+    double y;
+    const char* label;
+  } ticks[] = {{16, "0 ft"}, {96, "6,000 ft"}, {166, "9,800 ft"}};
   for (const auto& t : ticks) {
     k.line({55, t.y}, {61, t.y}, k.M(), 1.0);
     k.text(QString::fromLatin1(t.label), {52, t.y}, 7.5, {1, 0.5}, false, k.M());
@@ -311,7 +323,10 @@ void dataSheets(Pen& k, const ColorScheme& scheme) {
   k.text(QStringLiteral("ID 4.276\""), {82, 91}, 8.5, {0.5, 1}, true);
   k.roundRect(QRectF(QPointF(160, 30), QPointF(308, 160)), 10, k.B(), Pen::pct(k.M(), 50), 1.0);
   k.text(QStringLiteral("5\" DP \u00B7 S-135"), {170, 40}, 10, {0, 0}, true, k.P());
-  const struct { double y; QString label, value; } rows[] = {
+  const struct {
+    double y;
+    QString label, value;
+  } rows[] = {
       {66, tallyRowsTexts(k.s()).tlyColWeight(), QStringLiteral("19.5 lb/ft")},
       {98, reportsTexts(k.s()).exCapacity(), QStringLiteral("0.01776 bbl/ft")},
       {130, screenHelpTexts(k.s()).helpDrawDisplacement(), QStringLiteral("0.00652 bbl/ft")},
@@ -410,7 +425,11 @@ void zephyl(Pen& k) {
   }
   star.closeSubpath();
   k.fillPath(star, Qt::white);
-  const struct { double x; const char* label; QColor color; } files[] = {
+  const struct {
+    double x;
+    const char* label;
+    QColor color;
+  } files[] = {
       {58, "XLSX", QColor(0x1E, 0x8E, 0x4E)},
       {128, "DOCX", QColor(0x2B, 0x6C, 0xD4)},
       {198, "PDF", QColor(0xD6, 0x45, 0x41)},
@@ -428,7 +447,10 @@ void zephyl(Pen& k) {
 }
 
 void tallies(Pen& k) {
-  const struct { double top, bottom, width; QColor color; } parts[] = {
+  const struct {
+    double top, bottom, width;
+    QColor color;
+  } parts[] = {
       {18, 58, 14, k.P()}, {58, 72, 20, A()}, {72, 104, 24, k.P()}, {104, 116, 24, k.S2()}, {116, 148, 24, k.P()},
   };
   for (int i = 0; i < 5; ++i) {
@@ -449,8 +471,9 @@ void tallies(Pen& k) {
   k.text(reportExportTexts(k.s()).exLength(), {210, 26}, 7.5, {1, 0.5}, true, k.P(), 60);
   k.text(tallyRowsTexts(k.s()).tlyColRunning(), {262, 26}, 7.5, {1, 0.5}, true, k.P(), 60);
   k.text(tallyRowsTexts(k.s()).tlyColStand(), {300, 26}, 7.5, {1, 0.5}, true, k.P(), 60);
-  const char* rows[][4] = {{"1", "31.75", "31.75", "x"},   {"2", "31.53", "63.28", "xx"}, {"3", "31.61", "94.89", "1"},
-                           {"4", "31.19", "126.08", "x"}, {"5", "31.46", "157.54", "xx"}, {"6", "31.21", "188.75", "2"}};
+  const char* rows[][4] = {{"1", "31.75", "31.75", "x"},   {"2", "31.53", "63.28", "xx"},
+                           {"3", "31.61", "94.89", "1"},   {"4", "31.19", "126.08", "x"},
+                           {"5", "31.46", "157.54", "xx"}, {"6", "31.21", "188.75", "2"}};
   for (int r = 0; r < 6; ++r) {
     const double y = 44 + 16 * r;
     if (r > 0) k.line({130, y - 8}, {308, y - 8}, Pen::pct(k.M(), 20), 0.8);
@@ -542,7 +565,8 @@ HelpDrawing::Ink HelpDrawing::currentInk() const {
 }
 
 void HelpDrawing::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::LanguageChange) setAccessibleName(screenHelpTexts(l10n::stringsFor(this)).helpExampleCaption());
+  if (e->type() == QEvent::LanguageChange)
+    setAccessibleName(screenHelpTexts(l10n::stringsFor(this)).helpExampleCaption());
   if (e->type() == QEvent::LanguageChange || e->type() == QEvent::PaletteChange || e->type() == QEvent::FontChange ||
       e->type() == QEvent::StyleChange)
     update();

@@ -27,10 +27,11 @@ namespace {
 
 using Text = l10n::Text;
 struct TopicTexts {
-  Text title;  // none: the name is the same in every language
+  Text title;                 // none: the name is the same in every language
   std::array<Text, 7> texts;  // summary, get 1-3, step 1-3
 };
 const TopicTexts kTopics[kScreenHelpTopicCount] = {
+    // clang-format off
     {l10n::text<&ReportExportTexts::exKsLite>, {l10n::text<&ScreenHelpTexts::helpKillSummary>, l10n::text<&ScreenHelpTexts::helpKillGet1>, l10n::text<&ScreenHelpTexts::helpKillGet2>, l10n::text<&ScreenHelpTexts::helpKillGet3>, l10n::text<&ScreenHelpTexts::helpKillStep1>, l10n::text<&AccountHelpTexts::helpKillStep2>, l10n::text<&AccountHelpTexts::helpKillStep3>}},
     {l10n::text<&ScreenHelpTexts::tileHoleVolumes>, {l10n::text<&ScreenHelpTexts::helpVolumesSummary>, l10n::text<&ScreenHelpTexts::helpVolumesGet1>, l10n::text<&ScreenHelpTexts::helpVolumesGet2>, l10n::text<&ScreenHelpTexts::helpVolumesGet3>, l10n::text<&ScreenHelpTexts::helpVolumesStep1>, l10n::text<&ScreenHelpTexts::helpVolumesStep2>, l10n::text<&ScreenHelpTexts::helpVolumesStep3>}},
     {l10n::text<&ScreenHelpTexts::tileTripSheet>, {l10n::text<&ScreenHelpTexts::helpTripSummary>, l10n::text<&ScreenHelpTexts::helpTripGet1>, l10n::text<&AccountHelpTexts::helpTripGet2>, l10n::text<&ScreenHelpTexts::helpTripGet3>, l10n::text<&ScreenHelpTexts::helpTripStep1>, l10n::text<&AccountHelpTexts::helpTripStep2>, l10n::text<&AccountHelpTexts::helpTripStep3>}},
@@ -42,13 +43,15 @@ const TopicTexts kTopics[kScreenHelpTopicCount] = {
     {nullptr, {l10n::text<&ScreenHelpTexts::helpBrainSummary>, l10n::text<&ScreenHelpTexts::helpBrainGet1>, l10n::text<&ScreenHelpTexts::helpBrainGet2>, l10n::text<&ScreenHelpTexts::helpBrainGet3>, l10n::text<&ScreenHelpTexts::helpBrainStep1>, l10n::text<&ScreenHelpTexts::helpBrainStep2>, l10n::text<&ScreenHelpTexts::helpBrainStep3>}},
     {l10n::text<&ScreenHelpTexts::tileTallies>, {l10n::text<&ScreenHelpTexts::helpTalliesSummary>, l10n::text<&ScreenHelpTexts::helpTalliesGet1>, l10n::text<&ScreenHelpTexts::helpTalliesGet2>, l10n::text<&ScreenHelpTexts::helpTalliesGet3>, l10n::text<&ScreenHelpTexts::helpTalliesStep1>, l10n::text<&ScreenHelpTexts::helpTalliesStep2>, l10n::text<&ScreenHelpTexts::helpTalliesStep3>}},
     {l10n::text<&ScreenHelpTexts::tileAcademy>, {l10n::text<&ScreenHelpTexts::helpAcademySummary>, l10n::text<&ScreenHelpTexts::helpAcademyGet1>, l10n::text<&ScreenHelpTexts::helpAcademyGet2>, l10n::text<&ScreenHelpTexts::helpAcademyGet3>, l10n::text<&ScreenHelpTexts::helpAcademyStep1>, l10n::text<&ScreenHelpTexts::helpAcademyStep2>, l10n::text<&ScreenHelpTexts::helpAcademyStep3>}},
+    // clang-format on
 };
 
 }  // namespace
 
 QString screenHelpGlyph(ScreenHelpTopic topic) {
-  static const char16_t* glyphs[kScreenHelpTopicCount] = {u"\u26A0", u"\u2697", u"\u21C5", u"\u2263", u"\u2692", u"\u25A2",
-                                                        u"\u0192", u"\u21D4", u"\u2601", u"\u2630", u"\u2605"};
+  static const char16_t* glyphs[kScreenHelpTopicCount] = {u"\u26A0", u"\u2697", u"\u21C5", u"\u2263",
+                                                          u"\u2692", u"\u25A2", u"\u0192", u"\u21D4",
+                                                          u"\u2601", u"\u2630", u"\u2605"};
   return QString::fromUtf16(glyphs[static_cast<int>(topic)]);
 }
 
@@ -106,7 +109,8 @@ class CheckLine : public QWidget {
 // is the last, and the text.
 class StepLine : public QWidget {
  public:
-  StepLine(int number, const QString& text, bool last, QWidget* parent) : QWidget(parent), number_(number), last_(last) {
+  StepLine(int number, const QString& text, bool last, QWidget* parent)
+      : QWidget(parent), number_(number), last_(last) {
     setObjectName(QStringLiteral("help_step_%1").arg(number));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, last ? 0 : 6);
@@ -210,9 +214,10 @@ void ScreenHelpSheet::build() {
   badge->setObjectName(QStringLiteral("help_badge"));
   badge->setFixedSize(48, 48);
   badge->setAlignment(Qt::AlignCenter);
-  badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 22px; font-weight: 700;")
-                           .arg(ColorScheme::or_(scheme.primaryContainer, scheme.surfaceContainerHigh).name(),
-                                ColorScheme::or_(scheme.onPrimaryContainer, scheme.primary).name()));
+  badge->setStyleSheet(
+      QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 22px; font-weight: 700;")
+          .arg(ColorScheme::or_(scheme.primaryContainer, scheme.surfaceContainerHigh).name(),
+               ColorScheme::or_(scheme.onPrimaryContainer, scheme.primary).name()));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
   auto* overline = new QLabel(screenHelpTexts(s).helpScreenGuide(), content_);
@@ -305,9 +310,8 @@ ScreenHelpButton::ScreenHelpButton(ScreenHelpTopic topic, QColor color, QWidget*
   setIconSize(QSize(24, 24));
   setAutoRaise(true);
   setToolTip(screenHelpTexts(l10n::stringsFor(this)).helpScreenTooltip());
-  connect(this, &QToolButton::clicked, this, [this] {
-    startDetached(showScreenHelp(this, topic_), QStringLiteral("Screen help"));
-  });
+  connect(this, &QToolButton::clicked, this,
+          [this] { startDetached(showScreenHelp(this, topic_), QStringLiteral("Screen help")); });
 }
 
 void ScreenHelpButton::changeEvent(QEvent* e) {

@@ -83,8 +83,8 @@ void setIcon(QAbstractButton* button, const char* name, const QColor& color, int
 }
 
 void setPixmap(QLabel* label, const char* name, const QColor& color, int size) {
-  theme::followColour(label, color,
-                      [label, name, size](const QColor& c) { label->setPixmap(icon(name, c, size).pixmap(size, size)); });
+  theme::followColour(
+      label, color, [label, name, size](const QColor& c) { label->setPixmap(icon(name, c, size).pixmap(size, size)); });
 }
 
 }  // namespace icons

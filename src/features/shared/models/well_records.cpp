@@ -51,7 +51,9 @@ std::size_t PipeFields::pipeHash() const {
 
 // ---- WellSectionModel
 
-bool WellSectionModel::isCasing() const { return type == QLatin1String("Casing") || type == QLatin1String("Casing Liner"); }
+bool WellSectionModel::isCasing() const {
+  return type == QLatin1String("Casing") || type == QLatin1String("Casing Liner");
+}
 
 double WellSectionModel::sectionLength() const {
   const double m = parseOilfieldNum(md, UnitKind::length);

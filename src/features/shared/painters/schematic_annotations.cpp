@@ -32,7 +32,8 @@ struct Label {
 };
 
 SchematicText labelText(const PaintCtx& c, const Label& l, double maxWidth) {
-  const SchematicTextStyle title{c.style.labelTitle(l.color), c.large ? 10.5 : 9.5, l.strong ? 800 : 700, false, 0, 1.2};
+  const SchematicTextStyle title{
+      c.style.labelTitle(l.color), c.large ? 10.5 : 9.5, l.strong ? 800 : 700, false, 0, 1.2};
   const SchematicTextStyle detail{c.style.mutedText, c.large ? 9.5 : 8.5, 500, false, 0, 1.2};
   QList<SchematicText::Run> runs{{l.title, title}};
   if (!l.detail.isEmpty()) runs.append({(c.large ? QStringLiteral("\n") : QStringLiteral("  ")) + l.detail, detail});
@@ -76,7 +77,8 @@ void layoutColumn(const PaintCtx& c, const std::vector<Label>& labels, bool righ
     c.p.setPen(line);
     for (const auto& [a, b] : {std::pair{QPointF(l.x, l.y), bend}, std::pair{bend, end}}) {
       const int pieces = std::clamp(static_cast<int>(std::ceil(QLineF(a, b).length() / 40)), 1, 1000);
-      for (int k = 0; k < pieces; ++k) c.p.drawLine(a + (b - a) * (k / double(pieces)), a + (b - a) * ((k + 1) / double(pieces)));
+      for (int k = 0; k < pieces; ++k)
+        c.p.drawLine(a + (b - a) * (k / double(pieces)), a + (b - a) * ((k + 1) / double(pieces)));
     }
     QPainterPath dot;
     dot.addEllipse(QPointF(l.x, l.y), 1.8, 1.8);
@@ -121,9 +123,11 @@ void paintLabels(const PaintCtx& c) {
   for (const CasingGeom& casing : g.casings) {
     Label l;
     l.title = fmt::inch(casing.odText, casing.od) + QLatin1Char(' ') + casing.name;
-    QStringList detail{casing.isLiner && casing.top > 0 ? range(casing.top, casing.shoe)
-                                                        : schematicDrawingTexts(w).schematicShoeAt(c.value(fmt::ft(casing.shoe)))};
-    if (c.large && casing.idText) detail << schematicDrawingTexts(w).schematicInnerDiameter(c.value(fmt::inch(casing.idText, 0)));
+    QStringList detail{casing.isLiner && casing.top > 0
+                           ? range(casing.top, casing.shoe)
+                           : schematicDrawingTexts(w).schematicShoeAt(c.value(fmt::ft(casing.shoe)))};
+    if (c.large && casing.idText)
+      detail << schematicDrawingTexts(w).schematicInnerDiameter(c.value(fmt::inch(casing.idText, 0)));
     l.detail = joined(detail);
     l.y = c.y(casing.shoe);
     l.x = cx + c.w(casing.od) / 2 + 2;
@@ -135,7 +139,8 @@ void paintLabels(const PaintCtx& c) {
     Label l;
     l.title = schematicDrawingTexts(w).schematicOpenHole(c.value(fmt::inch(h.sizeText, h.size)));
     const bool atTd = i + 1 == g.holes.size() && h.bottom >= g.totalDepth - 1;
-    l.detail = atTd ? schematicDrawingTexts(w).schematicHoleTd(c.value(fmt::ft(h.bottom))) : schematicDrawingTexts(w).schematicHoleTo(c.value(fmt::ft(h.bottom)));
+    l.detail = atTd ? schematicDrawingTexts(w).schematicHoleTd(c.value(fmt::ft(h.bottom)))
+                    : schematicDrawingTexts(w).schematicHoleTo(c.value(fmt::ft(h.bottom)));
     l.strong = atTd;
     l.y = c.y(h.bottom);
     l.x = cx + c.w(h.size) / 2 + 2;
@@ -220,9 +225,10 @@ void paintDepthTrack(const PaintCtx& c) {
   c.p.setPen(pen(c.style.casingLabel, 1.6));
   c.p.drawPath(shoeMarks);
 
-  const SchematicText heading(schematicDrawingTexts(c.words).schematicDepthHeading(c.value(fmt::lengthSymbol())), {c.style.mutedText, 8, 700},
-                              c.device());
-  heading.draw(c.p, QPointF(std::max(2.0, 46 - heading.width() - 6), std::max(2.0, c.layout.top - heading.height() - 9)));
+  const SchematicText heading(schematicDrawingTexts(c.words).schematicDepthHeading(c.value(fmt::lengthSymbol())),
+                              {c.style.mutedText, 8, 700}, c.device());
+  heading.draw(c.p,
+               QPointF(std::max(2.0, 46 - heading.width() - 6), std::max(2.0, c.layout.top - heading.height() - 9)));
 }
 
 void paintHeader(const PaintCtx& c) {
@@ -244,9 +250,9 @@ void paintHeader(const PaintCtx& c) {
 
   double x = 10;
   for (const auto& [label, value] : chips) {
-    const SchematicText t({{label + QStringLiteral("  "), {c.style.mutedText, 8.5, 700, false, 0.6}},
-                           {value, {c.style.ink, 10, 800}}},
-                          c.device());
+    const SchematicText t(
+        {{label + QStringLiteral("  "), {c.style.mutedText, 8.5, 700, false, 0.6}}, {value, {c.style.ink, 10, 800}}},
+        c.device());
     const double chipW = t.width() + 16;
     if (x + chipW > c.size.width() - 8) break;  // never a clipped chip
     QPainterPath chip;
@@ -259,15 +265,17 @@ void paintHeader(const PaintCtx& c) {
 
 void paintLegend(const PaintCtx& c) {
   const auto& w = c.words;
-  std::vector<std::pair<QString, QColor>> entries{
-      {schematicDrawingTexts(w).schematicLegendCasing(), c.style.casing}, {schematicDrawingTexts(w).schematicLegendCement(), c.style.cement}, {schematicDrawingTexts(w).schematicLegendMud(), c.style.mud}};
+  std::vector<std::pair<QString, QColor>> entries{{schematicDrawingTexts(w).schematicLegendCasing(), c.style.casing},
+                                                  {schematicDrawingTexts(w).schematicLegendCement(), c.style.cement},
+                                                  {schematicDrawingTexts(w).schematicLegendMud(), c.style.mud}};
   auto any = [&](auto pred) { return std::any_of(c.geometry.string.begin(), c.geometry.string.end(), pred); };
   auto kind = [](StringKind k) { return [k](const StringGeom& s) { return s.kind == k; }; };
   if (any(kind(StringKind::drillPipe)))
     entries.emplace_back(schematicDrawingTexts(w).schematicLegendDp(), c.style.stringColor(StringKind::drillPipe));
   if (any(kind(StringKind::heavyWeight)))
     entries.emplace_back(schematicDrawingTexts(w).schematicLegendHwdp(), c.style.stringColor(StringKind::heavyWeight));
-  if (any(kind(StringKind::collar))) entries.emplace_back(schematicDrawingTexts(w).schematicLegendDc(), c.style.stringColor(StringKind::collar));
+  if (any(kind(StringKind::collar)))
+    entries.emplace_back(schematicDrawingTexts(w).schematicLegendDc(), c.style.stringColor(StringKind::collar));
   if (any([](const StringGeom& s) {
         return s.kind != StringKind::drillPipe && s.kind != StringKind::heavyWeight && s.kind != StringKind::collar;
       }))
@@ -318,7 +326,8 @@ void paintDiameterAxis(const PaintCtx& c) {
     label.draw(c.p, QPointF(x - label.width() / 2, ay + 5));
     lastRight = x + label.width() / 2;
   }
-  const SchematicText title(schematicDrawingTexts(c.words).schematicDiameterTitle(), {c.style.mutedText, 8, 700}, c.device());
+  const SchematicText title(schematicDrawingTexts(c.words).schematicDiameterTitle(), {c.style.mutedText, 8, 700},
+                            c.device());
   title.draw(c.p, QPointF(cx - title.width() / 2, ay - 2 - title.height()));
 }
 

@@ -23,7 +23,7 @@ struct LithoLayer {
   Litho pattern;
 };
 constexpr LithoLayer kLayers[] = {
-    {0.12, 0xFFE6DCD3, Litho::clay}, {0.22, 0xFFF7EDB8, Litho::sand},  {0.24, 0xFFDDE3E8, Litho::shale},
+    {0.12, 0xFFE6DCD3, Litho::clay}, {0.22, 0xFFF7EDB8, Litho::sand}, {0.24, 0xFFDDE3E8, Litho::shale},
     {0.22, 0xFFD9EEEA, Litho::lime}, {0.2, 0xFFE4DDF0, Litho::dolo},
 };
 
@@ -58,9 +58,7 @@ void lithoPattern(QPainter& p, const QRectF& r, Litho litho) {
           lines.lineTo(x + 10, y);
         }
       break;
-    case Litho::sand:
-      stipple(p, r, argb(0x40000000), 3, 7);
-      break;
+    case Litho::sand: stipple(p, r, argb(0x40000000), 3, 7); break;
     case Litho::shale:
       for (double y = r.top() + 4; y < r.bottom(); y += 6)
         for (double x = std::fmod(3 * y, 22.0); x < r.right(); x += 22) {
@@ -241,7 +239,8 @@ void paintLithology(QPainter& p, QSizeF size, const SchematicLayout& layout, con
       p.restore();
     }
   }
-  const SchematicText caption(schematicDrawingTexts(words).schematicLithologyNote(), {argb(0xFF6B7785), 8.5, 400, true}, p.device());
+  const SchematicText caption(schematicDrawingTexts(words).schematicLithologyNote(), {argb(0xFF6B7785), 8.5, 400, true},
+                              p.device());
   caption.draw(p, QPointF(w - caption.width() - 6, (layout.top - caption.height()) / 2));
 }
 

@@ -53,7 +53,8 @@ void cementBand(const PaintCtx& c, double topDepth, double bottomDepth, double o
   const double w = c.w(innerDiameter) / 2;
   if (yB - yA < 0.5 || d <= w) return;
   const double cx = c.cx();
-  for (const QRectF& r : {QRectF(QPointF(cx - d, yA), QPointF(cx - w, yB)), QRectF(QPointF(cx + w, yA), QPointF(cx + d, yB))}) {
+  for (const QRectF& r :
+       {QRectF(QPointF(cx - d, yA), QPointF(cx - w, yB)), QRectF(QPointF(cx + w, yA), QPointF(cx + d, yB))}) {
     c.p.fillRect(r, c.style.cement);
     if (c.style.cementHatch) hatch(c.p, r, *c.style.cementHatch);
     else stipple(c.p, r, argb(0x33000000), 5, 5);
@@ -83,7 +84,8 @@ QBrush steelPaint(const PaintCtx& c, const QRectF& r, bool leftWall) {
   else return c.style.casing;
   if (!leftWall) std::reverse(colours.begin(), colours.end());
   QLinearGradient g(r.left(), 0, r.right(), 0);
-  for (std::size_t i = 0; i < colours.size(); ++i) g.setColorAt(static_cast<double>(i) / (colours.size() - 1), colours[i]);
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    g.setColorAt(static_cast<double>(i) / (colours.size() - 1), colours[i]);
   return g;
 }
 

@@ -225,11 +225,13 @@ QColor SchematicStyle::labelTitle(const QColor& labelColor) const {
 SchematicLayout SchematicLayout::compute(QSizeF size, WellSchematicMode mode, bool large) {
   double topMargin = 28, bottomMargin = 30;
   switch (mode) {
+    // clang-format off
     case WellSchematicMode::engineering: topMargin = 66; bottomMargin = 44; break;
     case WellSchematicMode::stepped: topMargin = 40; bottomMargin = 30; break;
     case WellSchematicMode::simplified: topMargin = 28; bottomMargin = 30; break;
     case WellSchematicMode::geological: topMargin = 26; bottomMargin = 30; break;
     case WellSchematicMode::plottedChart: topMargin = 28; bottomMargin = 50; break;
+      // clang-format on
   }
   SchematicLayout l;
   const double available = size.width() - 46 - 8;

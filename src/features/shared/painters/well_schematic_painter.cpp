@@ -50,15 +50,15 @@ void WellSchematicPainter::paint(QPainter& p, QSizeF size) const {
   }
 
   const bool exaggerated = scale_ == SchematicScale::exaggerated;
-  const DepthScale depth =
-      exaggerated ? DepthScale::exaggerated(geometry.breakpoints(), layout.bottom, geometry.totalDepth, large_ ? 30 : 22,
-                                            layout.top)
-                  : DepthScale::linear(layout.bottom, geometry.totalDepth, layout.top);
-  const RadialScale radial =
-      exaggerated ? RadialScale::exaggerated(geometry.diameters(), layout.columnWidth, layout.columnWidth > 160 ? 11 : 8)
-                  : RadialScale::linear(geometry.maxDiameter(), layout.columnWidth);
-  const PaintCtx ctx{p, size, geometry, depth, radial, layout, style, large_, words,
-                     schematicDrawingTexts(words).schematicLegendCasing().isRightToLeft()};
+  const DepthScale depth = exaggerated ? DepthScale::exaggerated(geometry.breakpoints(), layout.bottom,
+                                                                 geometry.totalDepth, large_ ? 30 : 22, layout.top)
+                                       : DepthScale::linear(layout.bottom, geometry.totalDepth, layout.top);
+  const RadialScale radial = exaggerated ? RadialScale::exaggerated(geometry.diameters(), layout.columnWidth,
+                                                                    layout.columnWidth > 160 ? 11 : 8)
+                                         : RadialScale::linear(geometry.maxDiameter(), layout.columnWidth);
+  const PaintCtx ctx{
+      p,      size,  geometry, depth, radial,
+      layout, style, large_,   words, schematicDrawingTexts(words).schematicLegendCasing().isRightToLeft()};
 
   if (mode_ == WellSchematicMode::plottedChart) paintPlotGrid(ctx);
   if (mode_ == WellSchematicMode::engineering) paintFormationColumn(ctx);
@@ -93,7 +93,8 @@ void paintBackground(QPainter& p, QSizeF size, const SchematicLayout& layout, co
 }
 
 void paintEmpty(QPainter& p, QSizeF size, const SchematicStyle& style, const AppLocalizations& words) {
-  const SchematicText t(schematicDrawingTexts(words).schematicEmptyHint(), {style.mutedText, 12}, p.device(), size.width() - 40);
+  const SchematicText t(schematicDrawingTexts(words).schematicEmptyHint(), {style.mutedText, 12}, p.device(),
+                        size.width() - 40);
   t.draw(p, QPointF((size.width() - t.width()) / 2, (size.height() - t.height()) / 2));
 }
 

@@ -120,8 +120,9 @@ StringKind WellGeometry::classify(const QString& type) {
   return StringKind::other;
 }
 
-WellGeometry WellGeometry::from(const QList<SchematicCasing>& casingList, const QList<SchematicDrillString>& drillStrings,
-                                const QList<SchematicHole>& holeList, DrillStringOrder order) {
+WellGeometry WellGeometry::from(const QList<SchematicCasing>& casingList,
+                                const QList<SchematicDrillString>& drillStrings, const QList<SchematicHole>& holeList,
+                                DrillStringOrder order) {
   WellGeometry g;
 
   // Casings by shoe depth. The sort is stable: casings entered with the same shoe keep

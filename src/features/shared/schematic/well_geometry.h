@@ -42,7 +42,7 @@ struct CasingGeom {
   QString name;
   double top = 0;  // 0: the surface
   double shoe = 0;
-  double od = 0;   // never zero or negative
+  double od = 0;             // never zero or negative
   std::optional<double> id;  // only when 0 < id < od
   double cementOd = 0;       // od x 1.25
   bool isLiner = false;

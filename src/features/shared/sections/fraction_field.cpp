@@ -89,7 +89,8 @@ QString FractionalAwareTextField::invalidFill(const ColorScheme& cs, const QColo
   // The field's own fill with a wash of the error colour, readable in both themes.
   const QColor e = cs.error;
   const double a = cs.dark ? 0.22 : 0.10;
-  const QColor mixed(static_cast<int>(fill.red() * (1 - a) + e.red() * a), static_cast<int>(fill.green() * (1 - a) + e.green() * a),
+  const QColor mixed(static_cast<int>(fill.red() * (1 - a) + e.red() * a),
+                     static_cast<int>(fill.green() * (1 - a) + e.green() * a),
                      static_cast<int>(fill.blue() * (1 - a) + e.blue() * a));
   return mixed.name();
 }

@@ -17,9 +17,9 @@ struct ColorScheme;
 // What a kill-sheet entry field is built with.
 struct FractionFieldOptions {
   QString label;
-  std::optional<UnitKind> kind;                  // converts between stored and shown values
+  std::optional<UnitKind> kind;                   // converts between stored and shown values
   std::function<void(const QString&)> onChanged;  // receives stored-unit texts
-  std::optional<QString> initialValue;           // a stored-unit text when kind is given
+  std::optional<QString> initialValue;            // a stored-unit text when kind is given
   bool numeric = false;
   bool fractions = false;
   std::optional<QColor> labelColor, borderColor, background;
@@ -45,7 +45,10 @@ class FractionalAwareTextField : public QWidget {
   // Shows a new stored value unless the user is typing in the field (or `evenWhileTyping`).
   void setStoredValue(const QString& stored, bool evenWhileTyping = false);
   // Stops reporting (the page that owns the field is being rebuilt).
-  void retire() { options_.onChanged = nullptr; retired_ = true; }
+  void retire() {
+    options_.onChanged = nullptr;
+    retired_ = true;
+  }
 
   // The decimal text of a fraction ("13 3/8" → "13.375", "4/2" → "2"), or none when the
   // text is not of a fraction form or divides by zero.

@@ -18,8 +18,8 @@ const char* const kRuleMark = "_inputMarkRule";
 void giveInvalidLook(QWidget* w) {
   if (w->property(kRuleMark).toBool()) return;
   const QColor error = ColorScheme::or_(schemeInForce().error, QColor(0xB3, 0x26, 0x1E));
-  const QString selector = qobject_cast<QLineEdit*>(w) ? QStringLiteral("QLineEdit")
-                                                       : QStringLiteral("QFrame#") + w->objectName();
+  const QString selector =
+      qobject_cast<QLineEdit*>(w) ? QStringLiteral("QLineEdit") : QStringLiteral("QFrame#") + w->objectName();
   // A thicker border in the error colour over a tint of it: a field that is only required
   // (a thin error border on some sheets) still reads apart from one that holds no value.
   QColor tint = error;

@@ -49,9 +49,7 @@ void PipeEntries::readInto(PipeFields& r, bool idFromOd) const {
   r.adjustedWeight = InputDialogs::optionalFactor(weightStored(weight).trimmed());
 }
 
-QString freshComponentName(const QString& type) {
-  return type == QLatin1String("Others") ? QString() : type;
-}
+QString freshComponentName(const QString& type) { return type == QLatin1String("Others") ? QString() : type; }
 
 QString proposedLengthText(std::optional<double> length) {
   return length && std::isfinite(*length) ? numtext::fixed(*length, 2) : QString();

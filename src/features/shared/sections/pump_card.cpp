@@ -24,7 +24,8 @@ namespace {
 
 QColor errorColor() { return ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E)); }
 
-QFrame* pumpInfoBox(const QString& name, QLabel** labelOut, const QString& value, const QString& mark, QWidget* parent) {
+QFrame* pumpInfoBox(const QString& name, QLabel** labelOut, const QString& value, const QString& mark,
+                    QWidget* parent) {
   auto* box = new QFrame(parent);
   box->setObjectName(name);
   const ColorScheme& cs = schemeInForce();
@@ -66,12 +67,14 @@ AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const A
   setProperty("surface", "surface");
   styleSheetBox(this, 10, {}, {teal, 35});
   QVBoxLayout* inner =
-      sheetCardColumns(this, new SheetCardHeader(title(position, pump), teal, a.edit, a.remove, leading, 8, this), 8).inner;
+      sheetCardColumns(this, new SheetCardHeader(title(position, pump), teal, a.edit, a.remove, leading, 8, this), 8)
+          .inner;
   auto* boxes = new QHBoxLayout;
   boxes->setSpacing(8);
   QLabel *outputLabel = nullptr, *spmLabel = nullptr, *pressureLabel = nullptr;
   boxes->addWidget(pumpInfoBox(QStringLiteral("pump_box_output"), &outputLabel,
-                               pump.output.isEmpty() ? QStringLiteral("-") : pump.output, QStringLiteral("bbl/stk"), this));
+                               pump.output.isEmpty() ? QStringLiteral("-") : pump.output, QStringLiteral("bbl/stk"),
+                               this));
   boxes->addWidget(pumpInfoBox(QStringLiteral("pump_box_spm"), &spmLabel, wholeOrDash(pump.effectiveSpm()),
                                QStringLiteral("SPM"), this));
   boxes->addWidget(pumpInfoBox(QStringLiteral("pump_box_pressure"), &pressureLabel,
@@ -146,13 +149,17 @@ AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const A
       ar->addWidget(del);
       // The actions run after the click has finished: each of them rebuilds the card.
       connect(radio, &QRadioButton::clicked, this, [this, f = a.selectReading, i] {
-        if (f) QMetaObject::invokeMethod(this, [f, i] { f(i); }, Qt::QueuedConnection);
+        if (f)
+          QMetaObject::invokeMethod(
+              this, [f, i] { f(i); }, Qt::QueuedConnection);
       });
       connect(edit, &QToolButton::clicked, this, [f = a.editReading, i] {
         if (f) f(i);
       });
       connect(del, &QToolButton::clicked, this, [this, f = a.deleteReading, i] {
-        if (f) QMetaObject::invokeMethod(this, [f, i] { f(i); }, Qt::QueuedConnection);
+        if (f)
+          QMetaObject::invokeMethod(
+              this, [f, i] { f(i); }, Qt::QueuedConnection);
       });
       grid->addWidget(spm, i + 1, 0);
       grid->addWidget(pressure, i + 1, 1);

@@ -70,7 +70,6 @@ void bindUnit(TextEditingController* entry, UnitTextController* unit) {
   });
 }
 
-
 // A table of readings: SPM | Pressure (psi) | actions.
 QFrame* readingsTable(const QList<AdvancedScrReading>& readings, const AppLocalizations& l, QWidget* parent,
                       const std::function<QWidget*(int, QWidget*)>& actions, std::optional<int> highlighted,
@@ -179,7 +178,8 @@ bool AdvancedInputDialogs::markEfficiency(QWidget* dialog, const QString& effici
   return ok;
 }
 
-std::optional<double> AdvancedInputDialogs::calculateOutput(double liner, double stroke, const QString& efficiencyText) {
+std::optional<double> AdvancedInputDialogs::calculateOutput(double liner, double stroke,
+                                                            const QString& efficiencyText) {
   if (!(liner > 0) || !(stroke > 0) || !std::isfinite(liner) || !std::isfinite(stroke)) return std::nullopt;
   if (!efficiencyInRange(efficiencyText)) return std::nullopt;
   double eff = NumberParser::parse(efficiencyText).value_or(100);
@@ -251,12 +251,14 @@ MudPumpDialog::MudPumpDialog(std::optional<QString> defaultName, std::optional<A
   setCardIcon(save, CardIcon::save, ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0)), 20);
   save->setFixedSize(34, 34);
   titleRow()->addWidget(save);
-  connect(save, &QToolButton::clicked, this, [this] { startDetached(saveFavorite(), QStringLiteral("Pump favourites")); });
-  addCancelConfirm([this] { confirm(); }, [this, save](const AppLocalizations& l) {
-    setTitle(existing_ ? killSheetsTexts(l).ksEditMudPump() : killSheetsTexts(l).ksAddMudPump());
-    save->setToolTip(killSheetsTexts(l).ksSaveFavorites());
-    rebuild();
-  });
+  connect(save, &QToolButton::clicked, this,
+          [this] { startDetached(saveFavorite(), QStringLiteral("Pump favourites")); });
+  addCancelConfirm([this] { confirm(); },
+                   [this, save](const AppLocalizations& l) {
+                     setTitle(existing_ ? killSheetsTexts(l).ksEditMudPump() : killSheetsTexts(l).ksAddMudPump());
+                     save->setToolTip(killSheetsTexts(l).ksSaveFavorites());
+                     rebuild();
+                   });
 }
 
 MudPumpDialog::~MudPumpDialog() = default;
@@ -266,7 +268,8 @@ void MudPumpDialog::rebuild() {
   const AppLocalizations& l = l10n::stringsFor(this);
   QWidget* c = content();
   using F = AdvancedInputDialogs::FieldOptions;
-  body()->addWidget(AdvancedInputDialogs::_field(c, name_, killSheetsTexts(l).ksPumpName(), QStringLiteral("name"), F{.isNumeric = false}));
+  body()->addWidget(AdvancedInputDialogs::_field(c, name_, killSheetsTexts(l).ksPumpName(), QStringLiteral("name"),
+                                                 F{.isNumeric = false}));
 
   auto* panel = new QFrame(c);
   panel->setObjectName(QStringLiteral("pump_calc_panel"));
@@ -284,7 +287,8 @@ void MudPumpDialog::rebuild() {
   pc->addWidget(sub);
   connect(sw, &QCheckBox::toggled, this, [this](bool on) {
     calculating_ = on;
-    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { rebuild(); }, Qt::QueuedConnection);
   });
   if (calculating_) {
     auto recalc = [this](const QString&) { calculate(); };
@@ -292,14 +296,17 @@ void MudPumpDialog::rebuild() {
                                                F{.hint = killSheetScreensTexts(l).ksHintLiner(), .onChanged = recalc}));
     auto* pair = new QHBoxLayout;
     pair->setSpacing(8);
-    pair->addWidget(AdvancedInputDialogs::_field(panel, stroke_, killSheetsTexts(l).ksStrokeLen(), QStringLiteral("stroke"),
+    pair->addWidget(AdvancedInputDialogs::_field(panel, stroke_, killSheetsTexts(l).ksStrokeLen(),
+                                                 QStringLiteral("stroke"),
                                                  F{.hint = QStringLiteral("12"), .onChanged = recalc}));
-    pair->addWidget(AdvancedInputDialogs::_field(panel, efficiency_, killSheetsTexts(l).ksEfficiency(), QStringLiteral("efficiency"),
+    pair->addWidget(AdvancedInputDialogs::_field(panel, efficiency_, killSheetsTexts(l).ksEfficiency(),
+                                                 QStringLiteral("efficiency"),
                                                  F{.hint = QStringLiteral("97"), .onChanged = recalc}));
     pc->addLayout(pair);
   }
   body()->addWidget(panel);
-  body()->addWidget(AdvancedInputDialogs::_field(c, output_, killSheetsTexts(l).ksOutputBblStk(), QStringLiteral("output"),
+  body()->addWidget(AdvancedInputDialogs::_field(c, output_, killSheetsTexts(l).ksOutputBblStk(),
+                                                 QStringLiteral("output"),
                                                  F{.hint = killSheetScreensTexts(l).ksHintOutput()}));
   body()->addWidget(heading(killSheetsTexts(l).ksScrData(), c));
   auto* entry = new QHBoxLayout;
@@ -311,7 +318,8 @@ void MudPumpDialog::rebuild() {
                                                 F{.hint = QStringLiteral("30"), .integer = true}));
   // The entry names the unit it is read in: the readings below list psi, and a bar user's
   // 20 must not pass for 20 psi.
-  entry->addWidget(AdvancedInputDialogs::_field(entryBox, pressure_, UnitText::label(reportExportTexts(l).exPressure(), UnitKind::pressure),
+  entry->addWidget(AdvancedInputDialogs::_field(entryBox, pressure_,
+                                                UnitText::label(reportExportTexts(l).exPressure(), UnitKind::pressure),
                                                 QStringLiteral("scr_pressure"), F{.hint = QStringLiteral("300")}));
   body()->addWidget(entryBox);
   auto* add = new ElidedButton(killSheetsTexts(l).ksAddMoreScr(), c);
@@ -319,7 +327,8 @@ void MudPumpDialog::rebuild() {
   add->setObjectName(QStringLiteral("pump_add_scr"));
   connect(add, &QPushButton::clicked, this, [this] {
     addPending(true);
-    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { rebuild(); }, Qt::QueuedConnection);
   });
   body()->addWidget(add);
   if (warning_) {
@@ -336,7 +345,8 @@ void MudPumpDialog::rebuild() {
           auto* del = cardIconButton(CardIcon::close, err, QStringLiteral("pump_scr_delete_%1").arg(i), parent);
           connect(del, &QToolButton::clicked, this, [this, i] {
             if (!dropScrReading(readings_, selected_, i)) return;
-            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { rebuild(); }, Qt::QueuedConnection);
           });
           return del;
         },
@@ -444,10 +454,11 @@ ScrDialog::ScrDialog(std::optional<AdvancedScrReading> existing) {
     add->setText(killTripSetupTexts(l).ksAdd());
     clearBody();
     using F = AdvancedInputDialogs::FieldOptions;
-    body()->addWidget(AdvancedInputDialogs::_field(content(), spm_, killSheetsTexts(l).ksSpm(), QStringLiteral("scr_spm"),
+    body()->addWidget(AdvancedInputDialogs::_field(content(), spm_, killSheetsTexts(l).ksSpm(),
+                                                   QStringLiteral("scr_spm"),
                                                    F{.hint = QStringLiteral("30"), .integer = true}));
-    body()->addWidget(AdvancedInputDialogs::_field(content(), pressure_, killTripSetupTexts(l).ksPressurePsi(), QStringLiteral("scr_pressure"),
-                                                   F{.hint = QStringLiteral("300")}));
+    body()->addWidget(AdvancedInputDialogs::_field(content(), pressure_, killTripSetupTexts(l).ksPressurePsi(),
+                                                   QStringLiteral("scr_pressure"), F{.hint = QStringLiteral("300")}));
     relayout();
   });
 }
@@ -560,7 +571,8 @@ void SavedPumpsDialog::rebuild() {
     } else {
       subtitle = killSheetScreensTexts(l).ksFromPumpLibrary();
       const auto maker = text("manufacturer"), model = text("model");
-      if (maker && model && !(maker->isEmpty() && model->isEmpty())) subtitle += QStringLiteral(" - ") + *maker + QLatin1Char(' ') + *model;
+      if (maker && model && !(maker->isEmpty() && model->isEmpty()))
+        subtitle += QStringLiteral(" - ") + *maker + QLatin1Char(' ') + *model;
     }
     auto* row = new QPushButton(c);
     row->setObjectName(QStringLiteral("saved_pump_%1").arg(i));

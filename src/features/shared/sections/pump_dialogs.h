@@ -49,7 +49,8 @@ class AdvancedInputDialogs {
 
   static QCoro::Task<std::optional<AdvancedMudPump>> showMudPumpDialog(
       QWidget* context, std::optional<QString> defaultName = std::nullopt,
-      std::optional<AdvancedMudPump> existing = std::nullopt, std::optional<AdvancedMudPump> templatePump = std::nullopt);
+      std::optional<AdvancedMudPump> existing = std::nullopt,
+      std::optional<AdvancedMudPump> templatePump = std::nullopt);
   static QCoro::Task<std::optional<AdvancedScrReading>> showScrDialog(
       QWidget* context, std::optional<AdvancedScrReading> existing = std::nullopt);
   static QCoro::Task<std::optional<AdvancedMudPump>> showSavedPumpsDialog(QWidget* context);

@@ -16,9 +16,7 @@
 
 namespace pumpparts {
 
-void clear(QVBoxLayout* column) {
-  clearLayout(column);
-}
+void clear(QVBoxLayout* column) { clearLayout(column); }
 
 QWidget* header(const AppLocalizations& l, int activeCount, QWidget* parent) {
   auto* w = new QWidget(parent);
@@ -34,8 +32,9 @@ QWidget* header(const AppLocalizations& l, int activeCount, QWidget* parent) {
   row->addWidget(title, 1);
   auto* badge = new QLabel(killSheetsTexts(l).ksPumpsActive(activeCount), w);
   badge->setObjectName(QStringLiteral("pump_active_badge"));
-  badge->setStyleSheet(QStringLiteral("QLabel#pump_active_badge { border-radius: 10px; padding: 2px 10px; font-size: 12px;"
-                                      " font-weight: 700; }"));
+  badge->setStyleSheet(
+      QStringLiteral("QLabel#pump_active_badge { border-radius: 10px; padding: 2px 10px; font-size: 12px;"
+                     " font-weight: 700; }"));
   setStyleColour(badge, "tint", teal, 15);
   setStyleColour(badge, "tone", teal, 100);
   row->addWidget(badge);

@@ -37,14 +37,28 @@ QWidget* pumpCard(Section* section, QPointer<Controller> c, int p, const Advance
   AdvancedKillSheetMudPumpCard::Actions a;
   a.edit = [section, p, task] { startDetached(section->editPump(p), task); };
   a.remove = [section, c, p] {
-    QMetaObject::invokeMethod(section, [c, p] { if (c) c->removeMudPump(p); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        section,
+        [c, p] {
+          if (c) c->removeMudPump(p);
+        },
+        Qt::QueuedConnection);
   };
   a.addReading = [section, p, task] { startDetached(section->addReading(p), task); };
   a.editReading = [section, p, task](int i) { startDetached(section->editReading(p, i), task); };
-  a.selectReading = [c, p](int i) { if (c) c->selectScrReading(p, i); };
-  a.deleteReading = [c, p](int i) { if (c) c->removeScrReading(p, i); };
+  a.selectReading = [c, p](int i) {
+    if (c) c->selectScrReading(p, i);
+  };
+  a.deleteReading = [c, p](int i) {
+    if (c) c->removeScrReading(p, i);
+  };
   QCheckBox* sw = selectionSwitch(p, selected, section, [section, c, p] {
-    QMetaObject::invokeMethod(section, [c, p] { if (c) c->togglePumpSelection(p); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        section,
+        [c, p] {
+          if (c) c->togglePumpSelection(p);
+        },
+        Qt::QueuedConnection);
   });
   return new AdvancedKillSheetMudPumpCard(p, pump, a, sw, section);
 }

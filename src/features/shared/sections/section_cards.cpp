@@ -47,14 +47,18 @@ void addFactorTags(FlowLayout* flow, QWidget* parent, const AppLocalizations& l,
                    double dispPerFt, const FactorText& decimals, int fillPercent) {
   const QString perFt = QStringLiteral("bbl/ft");
   if (p.adjustedWeight)
-    flow->addWidget(sheetMiniTag(QStringLiteral("tag_adj_wt"), sharedViewsTexts(l).uiCardAdjWt(), numtext::shortest(*p.adjustedWeight),
-                                 QStringLiteral("lb/ft"), fillPercent, parent));
+    flow->addWidget(sheetMiniTag(QStringLiteral("tag_adj_wt"), sharedViewsTexts(l).uiCardAdjWt(),
+                                 numtext::shortest(*p.adjustedWeight), QStringLiteral("lb/ft"), fillPercent, parent));
   if (capPerFt > 0)
-    flow->addWidget(sheetMiniTag(QStringLiteral("tag_cap"), p.customCapacity ? sharedViewsTexts(l).uiCardFluidCap() : sharedViewsTexts(l).uiCardCalcCap(),
-                                 decimals.format(capPerFt), perFt, fillPercent, parent));
+    flow->addWidget(
+        sheetMiniTag(QStringLiteral("tag_cap"),
+                     p.customCapacity ? sharedViewsTexts(l).uiCardFluidCap() : sharedViewsTexts(l).uiCardCalcCap(),
+                     decimals.format(capPerFt), perFt, fillPercent, parent));
   if (dispPerFt > 0)
-    flow->addWidget(sheetMiniTag(QStringLiteral("tag_disp"), p.customDisplacement ? sharedViewsTexts(l).uiCardFluidDisp() : sharedViewsTexts(l).uiCardCalcDisp(),
-                                 decimals.format(dispPerFt), perFt, fillPercent, parent));
+    flow->addWidget(sheetMiniTag(
+        QStringLiteral("tag_disp"),
+        p.customDisplacement ? sharedViewsTexts(l).uiCardFluidDisp() : sharedViewsTexts(l).uiCardCalcDisp(),
+        decimals.format(dispPerFt), perFt, fillPercent, parent));
 }
 
 StringLengthStatus stringLengthStatus(double stringLength, double wellDepth) {
@@ -144,7 +148,6 @@ QWidget* factorTags(const PipeFields& p, double capPerFt, double dispPerFt, doub
   return w;
 }
 
-
 QString lengthText(const QString& stored) {
   return stored.isEmpty() ? QStringLiteral("-") : UnitText::reportText(stored, QStringLiteral("ft"));
 }
@@ -156,14 +159,17 @@ WellSectionCard::WellSectionCard(const WellSectionModel& s, std::function<void()
     : QFrame(parent) {
   setObjectName(QStringLiteral("well_section_card"));
   const ColorScheme& cs = schemeInForce();
-  color_ = s.isCasing() ? ColorScheme::or_(cs.primary, QColor(0xFF1565C0)) : AppColorScheme::accent(cs, AppAccent::orange);
+  color_ =
+      s.isCasing() ? ColorScheme::or_(cs.primary, QColor(0xFF1565C0)) : AppColorScheme::accent(cs, AppAccent::orange);
   sheetCardFrame(this, color_);
-  auto* header = new SheetCardHeader(QString(), color_, std::move(onEdit), std::move(onDelete), dragHandle(color_), 6, this);
+  auto* header =
+      new SheetCardHeader(QString(), color_, std::move(onEdit), std::move(onDelete), dragHandle(color_), 6, this);
   const auto [col, inner] = sheetCardColumns(this, header);
   auto* ids = sheetBoxRow(inner);
   ids->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(s.od), this));
   if (s.isCasing())
-    ids->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), s.id.isEmpty() ? QStringLiteral("-") : s.id, this));
+    ids->addWidget(
+        infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), s.id.isEmpty() ? QStringLiteral("-") : s.id, this));
   const double length = s.sectionLength();
   QLabel* sectionLengthLabel = nullptr;
   if (!s.tvd.isEmpty() || !s.md.isEmpty()) {
@@ -183,7 +189,8 @@ WellSectionCard::WellSectionCard(const WellSectionModel& s, std::function<void()
   auto* footerLabel = footer->findChild<QLabel*>(QStringLiteral("label"));
   l10n::retranslate(this, [header, s, sectionLengthLabel, footerLabel](const AppLocalizations& l) {
     header->title()->setFullText(cardTitle(sectionTypeLabel(l, s.type), s));
-    if (sectionLengthLabel) static_cast<CutLabel*>(sectionLengthLabel)->setFullText(assistantChatTexts(l).uiCardSectionLength());
+    if (sectionLengthLabel)
+      static_cast<CutLabel*>(sectionLengthLabel)->setFullText(assistantChatTexts(l).uiCardSectionLength());
     footerLabel->setText(reportsTexts(l).exCapacity() + QLatin1Char(':'));
   });
 }
@@ -194,11 +201,13 @@ StringComponentCard::StringComponentCard(const StringComponentModel& c, std::fun
   setObjectName(QStringLiteral("string_component_card"));
   const QColor color = AppColorScheme::accent(schemeInForce(), AppAccent::blue);
   sheetCardFrame(this, color);
-  auto* header = new SheetCardHeader(QString(), color, std::move(onEdit), std::move(onDelete), dragHandle(color), 6, this);
+  auto* header =
+      new SheetCardHeader(QString(), color, std::move(onEdit), std::move(onDelete), dragHandle(color), 6, this);
   const auto [col, inner] = sheetCardColumns(this, header);
   auto* row = sheetBoxRow(inner);
   row->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(c.od), this));
-  row->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), c.id.isEmpty() ? QStringLiteral("-") : c.id, this));
+  row->addWidget(
+      infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), c.id.isEmpty() ? QStringLiteral("-") : c.id, this));
   auto* lengthBox = infoBox(QStringLiteral("box_length"), QString(), lengthText(c.length), this);
   row->addWidget(lengthBox);
   const double length = c.lengthValue();
@@ -206,8 +215,8 @@ StringComponentCard::StringComponentCard(const StringComponentModel& c, std::fun
   if (QWidget* tags = factorTags(c, cap, disp, length, this)) inner->addWidget(tags);
   // A length that is no length gives no capacity (not the volume of -12.5 ft): "—".
   const bool measured = quantity::positive(c.length, UnitKind::length).usable();
-  auto* footer = cardFooter(QString(), measured ? UnitText::volume(finiteOr0(cap * length)) : QStringLiteral("\u2014"), color,
-                            this);
+  auto* footer = cardFooter(QString(), measured ? UnitText::volume(finiteOr0(cap * length)) : QStringLiteral("\u2014"),
+                            color, this);
   col->addWidget(footer);
   auto* lengthLabel = static_cast<CutLabel*>(lengthBox->findChild<QLabel*>(QStringLiteral("label")));
   auto* footerLabel = footer->findChild<QLabel*>(QStringLiteral("label"));
@@ -243,9 +252,10 @@ SectionTotalsWidget::SectionTotalsWidget(double totalLengthFt, double totalVolum
   };
   // A total that an entry which is no usable value leaves not computed comes as NaN: "—".
   const QString dash = QStringLiteral("\u2014");
-  row->addLayout(item(lengthLabel, std::isnan(totalLengthFt) ? dash : UnitText::api(QStringLiteral("ft"), 0, totalLengthFt),
-                      QStringLiteral("totals_length")),
-                 1);
+  row->addLayout(
+      item(lengthLabel, std::isnan(totalLengthFt) ? dash : UnitText::api(QStringLiteral("ft"), 0, totalLengthFt),
+           QStringLiteral("totals_length")),
+      1);
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::VLine);
   setStyleColour(line, "tone", outline(), 100);

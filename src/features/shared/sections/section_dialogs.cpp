@@ -27,7 +27,6 @@
 
 namespace {
 
-
 QLabel* sectionHeading(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
@@ -85,9 +84,12 @@ void addPickerAndInfo(QVBoxLayout* body, QWidget* parent, const QList<TubularDat
 void addFactorFields(QVBoxLayout* body, QWidget* parent, const AppLocalizations& l, QObject* cap, QObject* disp,
                      QObject* wt) {
   body->addWidget(sectionHeading(killSheetsTexts(l).ksHighAccuracy(), parent));
-  body->addWidget(InputDialogs::_field(parent, cap, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), sharedViewsTexts(l).uiOverridesCap()));
-  body->addWidget(InputDialogs::_field(parent, disp, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), sharedViewsTexts(l).uiOverridesDisp()));
-  body->addWidget(InputDialogs::_field(parent, wt, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), killTripSetupTexts(l).ksOptional()));
+  body->addWidget(InputDialogs::_field(parent, cap, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"),
+                                       sharedViewsTexts(l).uiOverridesCap()));
+  body->addWidget(InputDialogs::_field(parent, disp, QStringLiteral("Fluid Displacement (bbl/ft)"),
+                                       QStringLiteral("disp"), sharedViewsTexts(l).uiOverridesDisp()));
+  body->addWidget(InputDialogs::_field(parent, wt, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"),
+                                       killTripSetupTexts(l).ksOptional()));
 }
 
 QHBoxLayout* pair(QWidget* a, QWidget* b) { return InputDialogs::_pair(a, b); }
@@ -169,8 +171,8 @@ QCoro::Task<std::optional<QString>> InputDialogs::askComponentType(QWidget* cont
 
 // ---------------------------------------------------------------------------------------------
 
-WellSectionDialog::WellSectionDialog(QList<TubularData> tubulars, QString type, std::optional<WellSectionModel> existing,
-                                     std::optional<QString> previousSectionMd)
+WellSectionDialog::WellSectionDialog(QList<TubularData> tubulars, QString type,
+                                     std::optional<WellSectionModel> existing, std::optional<QString> previousSectionMd)
     : SheetDialogFrame(400),
       tubulars_(std::move(tubulars)),
       type_(std::move(type)),
@@ -200,22 +202,28 @@ void WellSectionDialog::rebuild() {
   clearBody();
   const AppLocalizations& l = l10n::stringsFor(this);
   QWidget* c = content();
-  addPickerAndInfo(body(), c, tubulars_, type_, this, [this](const TubularSpec& s) { applyPick(s); },
-                   [this] { rebuild(); });
+  addPickerAndInfo(
+      body(), c, tubulars_, type_, this, [this](const TubularSpec& s) { applyPick(s); }, [this] { rebuild(); });
   if (casing_) {
-    body()->addLayout(pair(InputDialogs::_field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 13 3/8")),
-                           InputDialogs::_field(c, id_, QStringLiteral("ID (in)"), QStringLiteral("id"), QStringLiteral("e.g., 12.415"))));
+    body()->addLayout(pair(
+        InputDialogs::_field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 13 3/8")),
+        InputDialogs::_field(c, id_, QStringLiteral("ID (in)"), QStringLiteral("id"), QStringLiteral("e.g., 12.415"))));
   } else {
-    body()->addWidget(InputDialogs::_field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 13 3/8")));
+    body()->addWidget(
+        InputDialogs::_field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 13 3/8")));
   }
-  body()->addWidget(InputDialogs::_field(c, tvd_, QStringLiteral("TVD (ft)"), QStringLiteral("tvd"), QStringLiteral("e.g., 3500")));
-  const QString startHint = type_ == QLatin1String("Casing") ? QStringLiteral("Default: 0 if empty")
-                                                             : QStringLiteral("e.g., ") + previousMd_.value_or(QStringLiteral("0"));
-  body()->addLayout(pair(InputDialogs::_field(c, start_, QStringLiteral("Top of ") + type_ + QStringLiteral(" (ft)"),
-                                              QStringLiteral("start"), startHint),
-                         InputDialogs::_field(c, md_, QStringLiteral("MD (ft)"), QStringLiteral("md"), QStringLiteral("e.g., 3600"))));
+  body()->addWidget(
+      InputDialogs::_field(c, tvd_, QStringLiteral("TVD (ft)"), QStringLiteral("tvd"), QStringLiteral("e.g., 3500")));
+  const QString startHint = type_ == QLatin1String("Casing")
+                                ? QStringLiteral("Default: 0 if empty")
+                                : QStringLiteral("e.g., ") + previousMd_.value_or(QStringLiteral("0"));
+  body()->addLayout(pair(
+      InputDialogs::_field(c, start_, QStringLiteral("Top of ") + type_ + QStringLiteral(" (ft)"),
+                           QStringLiteral("start"), startHint),
+      InputDialogs::_field(c, md_, QStringLiteral("MD (ft)"), QStringLiteral("md"), QStringLiteral("e.g., 3600"))));
   addFactorFields(body(), c, l, cap_, disp_, wt_);
-  body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), killTripSetupTexts(l).ksOptional(), false));
+  body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"),
+                                         killTripSetupTexts(l).ksOptional(), false));
   body()->addStretch(1);
   relayout();
 }
@@ -280,12 +288,15 @@ void StringComponentDialog::rebuild() {
   clearBody();
   const AppLocalizations& l = l10n::stringsFor(this);
   QWidget* c = content();
-  addPickerAndInfo(body(), c, tubulars_, type_, this, [this](const TubularSpec& s) { applyPick(s); },
-                   [this] { rebuild(); });
-  body()->addWidget(InputDialogs::_field(c, name_, QStringLiteral("Component Name"), QStringLiteral("name"), QString(), false));
-  body()->addLayout(pair(InputDialogs::_field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 5")),
-                         InputDialogs::_field(c, id_, QStringLiteral("ID (in)"), QStringLiteral("id"), QStringLiteral("e.g., 4.276"))));
-  body()->addWidget(InputDialogs::_field(c, length_, QStringLiteral("Length (ft)"), QStringLiteral("length"), QStringLiteral("e.g., 9500")));
+  addPickerAndInfo(
+      body(), c, tubulars_, type_, this, [this](const TubularSpec& s) { applyPick(s); }, [this] { rebuild(); });
+  body()->addWidget(
+      InputDialogs::_field(c, name_, QStringLiteral("Component Name"), QStringLiteral("name"), QString(), false));
+  body()->addLayout(pair(
+      InputDialogs::_field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 5")),
+      InputDialogs::_field(c, id_, QStringLiteral("ID (in)"), QStringLiteral("id"), QStringLiteral("e.g., 4.276"))));
+  body()->addWidget(InputDialogs::_field(c, length_, QStringLiteral("Length (ft)"), QStringLiteral("length"),
+                                         QStringLiteral("e.g., 9500")));
   auto* helper = new QFrame(c);
   helper->setObjectName(QStringLiteral("length_helper"));
   const QColor teal = AppColorScheme::accent(schemeInForce(), AppAccent::teal);
@@ -293,18 +304,22 @@ void StringComponentDialog::rebuild() {
   auto* hc = new QVBoxLayout(helper);
   hc->setContentsMargins(10, 8, 10, 4);
   hc->addWidget(sectionHeading(sharedViewsTexts(l).uiLengthHelper(), helper));
-  auto* note = new QLabel(QStringLiteral("(if you don't know the total length of this part use auto calculate fields to get "
-                                         "the length of it, need to input start and end points)"),
-                          helper);
+  auto* note =
+      new QLabel(QStringLiteral("(if you don't know the total length of this part use auto calculate fields to get "
+                                "the length of it, need to input start and end points)"),
+                 helper);
   note->setWordWrap(true);
   note->setStyleSheet(QStringLiteral("font-size: 12px; font-style: italic;"));
   note->setProperty("tone", "muted");
   hc->addWidget(note);
-  hc->addLayout(pair(InputDialogs::_field(helper, from_, QStringLiteral("From (ft)"), QStringLiteral("from"), assistantChatTexts(l).uiStartDepth()),
-                     InputDialogs::_field(helper, to_, QStringLiteral("To (ft)"), QStringLiteral("to"), assistantChatTexts(l).uiEndDepth())));
+  hc->addLayout(pair(InputDialogs::_field(helper, from_, QStringLiteral("From (ft)"), QStringLiteral("from"),
+                                          assistantChatTexts(l).uiStartDepth()),
+                     InputDialogs::_field(helper, to_, QStringLiteral("To (ft)"), QStringLiteral("to"),
+                                          assistantChatTexts(l).uiEndDepth())));
   body()->addWidget(helper);
   addFactorFields(body(), c, l, cap_, disp_, wt_);
-  body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), QStringLiteral("e.g., G-105"), false));
+  body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"),
+                                         QStringLiteral("e.g., G-105"), false));
   body()->addStretch(1);
   relayout();
 }
@@ -342,9 +357,12 @@ ExtraVolumeDialog::ExtraVolumeDialog(const ExtraVolumeModel& v) : SheetDialogFra
       [this](const AppLocalizations& l) {
         clearBody();
         QWidget* c = content();
-        body()->addWidget(InputDialogs::_field(c, name_, QStringLiteral("Name / Description"), QStringLiteral("name"), killSheetsTexts(l).ksNameHint(), false));
-        body()->addWidget(InputDialogs::_field(c, volume_, QStringLiteral("Volume (bbl)"), QStringLiteral("volume"), QStringLiteral("e.g., 20.0")));
-        body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), assistantChatTexts(l).uiOptionalNotes(), false));
+        body()->addWidget(InputDialogs::_field(c, name_, QStringLiteral("Name / Description"), QStringLiteral("name"),
+                                               killSheetsTexts(l).ksNameHint(), false));
+        body()->addWidget(InputDialogs::_field(c, volume_, QStringLiteral("Volume (bbl)"), QStringLiteral("volume"),
+                                               QStringLiteral("e.g., 20.0")));
+        body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"),
+                                               assistantChatTexts(l).uiOptionalNotes(), false));
         relayout();
       });
 }

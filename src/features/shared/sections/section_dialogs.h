@@ -26,8 +26,8 @@ Q_DECLARE_METATYPE(ExtraVolumeModel)
 class InputDialogs {
  public:
   static QCoro::Task<std::optional<WellSectionModel>> showWellSectionDialog(
-      QWidget* context, QList<TubularData> tubulars, QString type, std::optional<WellSectionModel> existing = std::nullopt,
-      std::optional<QString> previousSectionMd = std::nullopt);
+      QWidget* context, QList<TubularData> tubulars, QString type,
+      std::optional<WellSectionModel> existing = std::nullopt, std::optional<QString> previousSectionMd = std::nullopt);
   static QCoro::Task<std::optional<StringComponentModel>> showStringComponentDialog(
       QWidget* context, QList<TubularData> tubulars, QString type,
       std::optional<StringComponentModel> existing = std::nullopt, std::optional<double> suggestedLength = std::nullopt,

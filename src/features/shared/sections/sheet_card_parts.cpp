@@ -26,10 +26,8 @@
 namespace {
 
 // The icon set's name of each CardIcon value, in the order the enum lists them.
-constexpr const char* kNames[] = {
-    "edit", "close", "drag_indicator", "waves", "add", "star", "library_books", "download", "save", "warning_amber",
-    "info_outline"
-};
+constexpr const char* kNames[] = {"edit",          "close",    "drag_indicator", "waves",         "add",         "star",
+                                  "library_books", "download", "save",           "warning_amber", "info_outline"};
 static_assert(std::size(kNames) == std::size_t(CardIcon::info) + 1, "one name per value");
 
 QToolButton* iconButton(CardIcon icon, const QColor& color, const QString& name, QWidget* parent) {
@@ -45,7 +43,9 @@ QToolButton* iconButton(CardIcon icon, const QColor& color, const QString& name,
 
 }  // namespace
 
-QIcon cardIcon(CardIcon icon, const QColor& color, int size) { return icons::icon(kNames[std::size_t(icon)], color, size); }
+QIcon cardIcon(CardIcon icon, const QColor& color, int size) {
+  return icons::icon(kNames[std::size_t(icon)], color, size);
+}
 
 void setCardIcon(QAbstractButton* button, CardIcon icon, const QColor& color, int size) {
   icons::setIcon(button, kNames[std::size_t(icon)], color, size);
@@ -183,7 +183,8 @@ SheetCardHeader::SheetCardHeader(const QString& title, const QColor& color, std:
   row->addWidget(title_, 1);
   const ColorScheme& cs = schemeInForce();
   auto* edit = iconButton(CardIcon::edit, color, QStringLiteral("card_edit"), this);
-  auto* del = iconButton(CardIcon::close, ColorScheme::or_(cs.error, QColor(0xFFB3261E)), QStringLiteral("card_delete"), this);
+  auto* del =
+      iconButton(CardIcon::close, ColorScheme::or_(cs.error, QColor(0xFFB3261E)), QStringLiteral("card_delete"), this);
   row->addWidget(edit);
   row->addWidget(del);
   QObject::connect(edit, &QToolButton::clicked, this, [onEdit] {
@@ -283,9 +284,7 @@ void SheetDialogFrame::relayout() {
 namespace {
 // Takes every item out of `layout`, the widgets of nested rows included: a row's widgets
 // belong to the content, not to the row, and would stay behind it as strays.
-void emptyLayout(QLayout* layout) {
-  clearLayout(layout);
-}
+void emptyLayout(QLayout* layout) { clearLayout(layout); }
 }  // namespace
 
 void SheetDialogFrame::clearBody() { emptyLayout(body_); }
@@ -363,7 +362,8 @@ QFrame* scrMissingNote(const QString& text, const QColor& error, QWidget* parent
 QFrame* sheetCardFooter(const QColor& color, int tintPercent, QWidget* parent, QHBoxLayout** row) {
   auto* f = new QFrame(parent);
   f->setObjectName(QStringLiteral("card_footer"));
-  f->setStyleSheet(QStringLiteral("QFrame#card_footer { border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }"));
+  f->setStyleSheet(
+      QStringLiteral("QFrame#card_footer { border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }"));
   setStyleColour(f, "tint", color, tintPercent);
   *row = new QHBoxLayout(f);
   (*row)->setContentsMargins(12, 6, 12, 6);

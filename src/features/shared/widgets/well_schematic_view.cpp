@@ -95,11 +95,16 @@ struct ModeChoice {
   l10n::Text text;
 };
 const ModeChoice kModes[] = {
-    {WellSchematicMode::engineering, "engineering", SchematicGlyph::engineering, l10n::text<&ReportExportTexts::schematicModeEngineering>},
-    {WellSchematicMode::stepped, "stepped", SchematicGlyph::layers, l10n::text<&ReportExportTexts::schematicModeStepped>},
-    {WellSchematicMode::simplified, "simplified", SchematicGlyph::architecture, l10n::text<&ReportExportTexts::schematicModeSimplified>},
-    {WellSchematicMode::geological, "geological", SchematicGlyph::terrain, l10n::text<&ReportExportTexts::schematicModeGeological>},
-    {WellSchematicMode::plottedChart, "plot", SchematicGlyph::lineChart, l10n::text<&ReportExportTexts::schematicModePlot>},
+    {WellSchematicMode::engineering, "engineering", SchematicGlyph::engineering,
+     l10n::text<&ReportExportTexts::schematicModeEngineering>},
+    {WellSchematicMode::stepped, "stepped", SchematicGlyph::layers,
+     l10n::text<&ReportExportTexts::schematicModeStepped>},
+    {WellSchematicMode::simplified, "simplified", SchematicGlyph::architecture,
+     l10n::text<&ReportExportTexts::schematicModeSimplified>},
+    {WellSchematicMode::geological, "geological", SchematicGlyph::terrain,
+     l10n::text<&ReportExportTexts::schematicModeGeological>},
+    {WellSchematicMode::plottedChart, "plot", SchematicGlyph::lineChart,
+     l10n::text<&ReportExportTexts::schematicModePlot>},
 };
 
 // The mode chips, then the scale and detail buttons. Stateless: it shows and sets the
@@ -146,19 +151,17 @@ class Controls : public QWidget {
 
     auto* segments = new QHBoxLayout;
     segments->setSpacing(8);
-    segments->addWidget(segmented({{"schematic.scale.true", SchematicGlyph::straighten},
-                                   {"schematic.scale.exaggerated", SchematicGlyph::unfoldMore}},
-                                  scaleButtons_,
-                                  [](int i) {
-                                    choices::scale().setValue(i == 0 ? SchematicScale::trueScale : SchematicScale::exaggerated);
-                                  }));
-    segments->addWidget(segmented({{"schematic.detail.main", SchematicGlyph::viewAgenda},
-                                   {"schematic.detail.all", SchematicGlyph::viewList}},
-                                  detailButtons_,
-                                  [](int i) {
-                                    choices::detail().setValue(i == 0 ? SchematicStringDetail::mainSections
-                                                                      : SchematicStringDetail::everyComponent);
-                                  }));
+    segments->addWidget(segmented(
+        {{"schematic.scale.true", SchematicGlyph::straighten},
+         {"schematic.scale.exaggerated", SchematicGlyph::unfoldMore}},
+        scaleButtons_,
+        [](int i) { choices::scale().setValue(i == 0 ? SchematicScale::trueScale : SchematicScale::exaggerated); }));
+    segments->addWidget(segmented(
+        {{"schematic.detail.main", SchematicGlyph::viewAgenda}, {"schematic.detail.all", SchematicGlyph::viewList}},
+        detailButtons_, [](int i) {
+          choices::detail().setValue(i == 0 ? SchematicStringDetail::mainSections
+                                            : SchematicStringDetail::everyComponent);
+        }));
     segments->addStretch();
     column->addLayout(segments);
 
@@ -242,11 +245,12 @@ class Controls : public QWidget {
         b->setIcon(schematicIcon(static_cast<SchematicGlyph>(b->property("glyph").toInt()), text, 16));
         // The outer corners are rounded; in a right-to-left layout the first segment is on the right.
         const bool leftEdge = (i == 0) != (layoutDirection() == Qt::RightToLeft);
-        b->setStyleSheet(QStringLiteral("QToolButton { font-size: 12px; font-weight: 600; padding: 4px 10px;"
-                                        " border: 1px solid %1; background: %2; color: %3; %4 }")
-                             .arg(rgba(s.outline), on ? rgba(fill) : QStringLiteral("transparent"), rgba(text),
-                                  leftEdge ? QStringLiteral("border-top-left-radius: 14px; border-bottom-left-radius: 14px;")
-                                           : QStringLiteral("border-top-right-radius: 14px; border-bottom-right-radius: 14px;")));
+        b->setStyleSheet(
+            QStringLiteral("QToolButton { font-size: 12px; font-weight: 600; padding: 4px 10px;"
+                           " border: 1px solid %1; background: %2; color: %3; %4 }")
+                .arg(rgba(s.outline), on ? rgba(fill) : QStringLiteral("transparent"), rgba(text),
+                     leftEdge ? QStringLiteral("border-top-left-radius: 14px; border-bottom-left-radius: 14px;")
+                              : QStringLiteral("border-top-right-radius: 14px; border-bottom-right-radius: 14px;")));
       }
     };
     style(scaleButtons_, choices::scale().value() == SchematicScale::trueScale ? 0 : 1);
@@ -331,7 +335,8 @@ class ScaleNote : public QWidget {
     for (QLabel* label : {note_, stretched_, compressed_}) label->setStyleSheet(look);
     icon_->setPixmap(schematicIcon(exaggerated ? SchematicGlyph::unfoldMore : SchematicGlyph::straighten, colour, 14)
                          .pixmap(14, 14));
-    note_->setText(exaggerated ? reportExportTexts(l).schematicExaggeratedNote() : reportExportTexts(l).schematicTrueNote());
+    note_->setText(exaggerated ? reportExportTexts(l).schematicExaggeratedNote()
+                               : reportExportTexts(l).schematicTrueNote());
     stretched_->setText(reportExportTexts(l).schematicStretched());
     compressed_->setText(reportExportTexts(l).schematicCompressed());
     stretchedSwatch_->setColour(withAlpha(kAccent, 0.7));
@@ -537,7 +542,9 @@ WellSchematicView::WellSchematicView(SchematicWell well, double height, QWidget*
   canvas_->setFocusPolicy(Qt::StrongFocus);
   canvas_->setCursor(Qt::PointingHandCursor);
   auto* badge = new ZoomBadge(canvas_);
-  auto placeBadge = [this, badge] { badge->move(canvas_->width() - 8 - badge->width(), canvas_->height() - 8 - badge->height()); };
+  auto placeBadge = [this, badge] {
+    badge->move(canvas_->width() - 8 - badge->width(), canvas_->height() - 8 - badge->height());
+  };
   // The badge keeps to the card's bottom-right corner, like the drawing under it.
   struct Follow : QObject {
     std::function<void()> f;
@@ -582,7 +589,8 @@ void WellSchematicView::openFullScreen() {
   Navigator* nav = Navigator::of(this);
   if (!nav) nav = AppNavigators::main();
   if (!nav) return;
-  auto route = std::make_unique<Route>(RouteSettings{QStringLiteral("/schematic"), {}}, new WellSchematicPage(canvas_->well()));
+  auto route =
+      std::make_unique<Route>(RouteSettings{QStringLiteral("/schematic"), {}}, new WellSchematicPage(canvas_->well()));
   auto pushed = nav->push(std::move(route));
   (void)pushed;
 }

@@ -52,7 +52,9 @@ const QString& TallyAgentFill::answerRule() {
 }
 
 QString TallyAgentFill::markdown(const QStringList& header, const QList<QStringList>& rows) {
-  auto line = [](const QStringList& cells) { return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |"); };
+  auto line = [](const QStringList& cells) {
+    return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |");
+  };
   QStringList lines{line(header), line(QStringList(header.size(), QStringLiteral("---")))};
   for (const QStringList& r : rows) lines << line(r);
   return lines.join(u'\n');
@@ -86,7 +88,9 @@ QString TallyAgentFill::describeCheck(const TallyCheck& c, const TallySheet& she
     case CheckKind::sameEnds: words = QStringLiteral("both ends the same (%1)").arg(c.text); break;
     case CheckKind::pastTarget: words = QStringLiteral("%1 ft past the target depth").arg(value); break;
     case CheckKind::shortOfTarget: words = QStringLiteral("%1 ft short of the target depth").arg(value); break;
-    case CheckKind::typedOver: words = QStringLiteral("%1 typed over (the tally works out%2)").arg(c.text, value); break;
+    case CheckKind::typedOver:
+      words = QStringLiteral("%1 typed over (the tally works out%2)").arg(c.text, value);
+      break;
   }
   // A figure that opens the words ("31.25 ft past ...") brings no blank before it.
   words = words.trimmed();
@@ -132,8 +136,8 @@ QString TallyAgentFill::sheetTable(const TallyEditorController& c) {
   }
   const QString average = calc.joints > 0 ? f2(calc.jointLength / calc.joints) : QString();
   return markdown({"Tally", "Joints", "Stands", "Average joint (ft)", "Length (ft)"},
-                  {{title.isEmpty() ? nameOf(s.kind) : title, QString::number(calc.joints), QString::number(calc.stands),
-                    average, f2(calc.stringLength)}});
+                  {{title.isEmpty() ? nameOf(s.kind) : title, QString::number(calc.joints),
+                    QString::number(calc.stands), average, f2(calc.stringLength)}});
 }
 
 QString TallyAgentFill::stringTable(const BuildCalc& calc) {
@@ -145,7 +149,9 @@ QString TallyAgentFill::stringTable(const BuildCalc& calc) {
     rows << QStringList{title.isEmpty() ? nameOf(p.ownSheet.kind) : title,
                         bha ? QString() : QString::number(p.ownCalc.joints),
                         bha ? QString() : QString::number(p.ownCalc.stands),
-                        f2(p.bottom - p.top), f2(p.top), f2(p.bottom)};
+                        f2(p.bottom - p.top),
+                        f2(p.top),
+                        f2(p.bottom)};
   }
   rows << QStringList{QStringLiteral("Total"), {}, {}, f2(calc.totalLength), {}, {}};
   return markdown({"Part", "Joints", "Stands", "Length (ft)", "Top (ft)", "Bottom (ft)"}, rows);

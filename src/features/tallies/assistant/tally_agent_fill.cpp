@@ -87,29 +87,32 @@ int distance(const QString& a, const QString& b) {
 }
 
 const QStringList& callKeys() {
-  static const QStringList k{"kind", "mode", "rows", "header", "parts", "pipe", "name", "title", "display",
-                             "after_joint", "run_type", "previous_shoe_ft", "fill_last", "stand_size", "od_in",
-                             "id_in", "weight_lbft", "makeup_loss_ft", "items"};
+  static const QStringList k{"kind",      "mode",       "rows",    "header",      "parts",       "pipe",
+                             "name",      "title",      "display", "after_joint", "run_type",    "previous_shoe_ft",
+                             "fill_last", "stand_size", "od_in",   "id_in",       "weight_lbft", "makeup_loss_ft",
+                             "items"};
   return k;
 }
 const QStringList& partKeys() {
-  static const QStringList k{"kind", "title", "name", "description", "saved_name", "pipe", "header", "rows", "items",
-                             "joints_list", "stand_size", "od_in", "id_in", "weight_lbft", "grade", "connection",
-                             "makeup_loss_ft", "notes"};
+  static const QStringList k{"kind",   "title",       "name",  "description", "saved_name",     "pipe",
+                             "header", "rows",        "items", "joints_list", "stand_size",     "od_in",
+                             "id_in",  "weight_lbft", "grade", "connection",  "makeup_loss_ft", "notes"};
   return k;
 }
-const char* const kCountKeys[] = {"count", "qty", "quantity", "number_of_joints", "joints",
+const char* const kCountKeys[] = {"count",       "qty", "quantity",   "number_of_joints", "joints",
                                   "joint_count", "jts", "num_joints", "no_of_joints"};
-const char* const kLengthKeys[] = {"length_ft", "length", "joint_length_ft", "avg_length_ft", "average_length_ft",
-                                   "length_each_ft"};
+const char* const kLengthKeys[] = {"length_ft",         "length",        "joint_length_ft", "avg_length_ft",
+                                   "average_length_ft", "length_each_ft"};
 const QStringList& rowKeys() {
   static const QStringList k = [] {
     QStringList out;
     for (const char* c : kCountKeys) out << c;
     for (const char* c : kLengthKeys) out << c;
+    // clang-format off
     out << "type" << "name" << "description" << "number" << "serial" << "status" << "od_in" << "od" << "id_in"
         << "id" << "weight_lbft" << "weight" << "grade" << "connection" << "bottom_thread" << "top_thread"
         << "fish_neck_od_in" << "fish_neck_length_ft" << "gauge_od_in" << "vendor" << "remarks" << "length_from_ft"
+        // clang-format on
         << "length_to_ft";
     return out;
   }();
@@ -216,7 +219,8 @@ TallyTaskContext TallyTaskContext::of(const Json& context) {
   c.request = str(at(context, "request"));
   const Json& texts = at(context, "user_texts");
   if (texts.is_array())
-    for (const Json& t : texts) c.userTexts << (t.is_string() ? json::toQ(t.get<std::string>()) : tallyjson::textForm(t));
+    for (const Json& t : texts)
+      c.userTexts << (t.is_string() ? json::toQ(t.get<std::string>()) : tallyjson::textForm(t));
   return c;
 }
 
@@ -411,7 +415,8 @@ ItemType TallyAgentFill::typeOf(const Json& value, TallyKind kind) {
   w = w.trimmed();
   if (w.isEmpty()) return kind == TallyKind::bha ? ItemType::custom : ItemType::joint;
   if (kind != TallyKind::bha)
-    for (const char* j : {"casing", "casing joint", "csg", "dp joint", "drill pipe joint", "pipe joint", "tubing joint"})
+    for (const char* j :
+         {"casing", "casing joint", "csg", "dp joint", "drill pipe joint", "pipe joint", "tubing joint"})
       if (w == QLatin1String(j)) return ItemType::joint;
   std::optional<ItemType> found;
   QString bare = w;
@@ -496,10 +501,10 @@ StringItem TallyAgentFill::rowOf(const Json& row, TallyKind kind) {
   r.length = num(lengthIn(row));
   r.serial = str(at(row, "serial"));
   const QString status = str(at(row, "status")).toLower();
-  r.status = status == QLatin1String("spare")                                        ? ItemStatus::spare
-             : status == QLatin1String("rejected") || status == QLatin1String("reject") ? ItemStatus::rejected
+  r.status = status == QLatin1String("spare")                                               ? ItemStatus::spare
+             : status == QLatin1String("rejected") || status == QLatin1String("reject")     ? ItemStatus::rejected
              : status == QLatin1String("laid_down") || status == QLatin1String("laid down") ? ItemStatus::laidDown
-                                                                                           : ItemStatus::inString;
+                                                                                            : ItemStatus::inString;
   auto either = [&](const char* a, const char* b) { return num(present(row, a) ? at(row, a) : at(row, b)); };
   r.od = either("od_in", "od");
   r.id = either("id_in", "id");
@@ -522,8 +527,7 @@ QList<StringItem> TallyAgentFill::rowsOf(const Json& rowsValue, TallyKind kind, 
   QList<StringItem> out;
   for (int n = 1; n <= entries.size(); ++n) {
     const std::optional<Json> entry = mapOf(entries[n - 1]);
-    if (!entry)
-      throw TallyInputError(QStringLiteral("Row %1 of %2 is not an object.").arg(n).arg(where), rowShape());
+    if (!entry) throw TallyInputError(QStringLiteral("Row %1 of %2 is not an object.").arg(n).arg(where), rowShape());
     const QString rowWhere = QStringLiteral("%1 (row %2)").arg(where).arg(n);
     checkKeys(*entry, rowKeys(), rowWhere, rowShape());
 
@@ -549,7 +553,8 @@ QList<StringItem> TallyAgentFill::rowsOf(const Json& rowsValue, TallyKind kind, 
     std::optional<double> to = num(at(*entry, "length_to_ft"));
     bool dropped = false;
     if (length && range && isJoint(type) && !range->contains(*length) && !context.typed(*length)) {
-      notes << QStringLiteral("%1 × %2: %3 ft is outside %4–%5 ft and was not given by the user, so the usual lengths were used")
+      notes << QStringLiteral(
+                   "%1 × %2: %3 ft is outside %4–%5 ft and was not given by the user, so the usual lengths were used")
                    .arg(count)
                    .arg(label, numberText(*length), numberText(range->min), numberText(range->max));
       length.reset();

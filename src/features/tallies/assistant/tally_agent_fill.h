@@ -134,8 +134,8 @@ class TallyAgentFill {
   static void refuseDeep(const Json& call);
   static StringRead readString(const Json& call, const TallyTaskContext& context);
 
-  static QList<StringItem> rowsOf(const Json& rows, TallyKind kind, const TallyTaskContext& context,
-                                  QStringList& notes, int seed = 7, const QString& where = QStringLiteral("rows"));
+  static QList<StringItem> rowsOf(const Json& rows, TallyKind kind, const TallyTaskContext& context, QStringList& notes,
+                                  int seed = 7, const QString& where = QStringLiteral("rows"));
   static StringItem rowOf(const Json& row, TallyKind kind);
   static std::optional<TallySheet> partSheet(const Json& part, const TallyTaskContext& context, QStringList& notes,
                                              int seed, const QString& where);

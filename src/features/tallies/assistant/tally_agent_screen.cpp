@@ -55,16 +55,16 @@ QCoro::Task<TallyWorkResult> guardedRun(QPointer<QWidget> screen, std::function<
   }
 }
 
-void offerUndo(QWidget* screen, TallyLibrary& library, const QList<SavedByAgent>& saves,
-               std::function<void()> reverted, QString taskName) {
+void offerUndo(QWidget* screen, TallyLibrary& library, const QList<SavedByAgent>& saves, std::function<void()> reverted,
+               QString taskName) {
   if (saves.isEmpty()) return;
   QStringList names;
   for (const SavedByAgent& s : saves) names << s.name;
   const AppLocalizations& l = AppStrings::current();
   QPointer<QWidget> at(screen);
   TallyLibrary* lib = &library;
-  AppFeedback::showAction(screen, tallyChecksTexts(l).tlyVessioSaved(names.join(QStringLiteral(", "))), gridViewTexts(l).gridUndo(),
-                          [at, lib, saves, reverted = std::move(reverted), taskName] {
+  AppFeedback::showAction(screen, tallyChecksTexts(l).tlyVessioSaved(names.join(QStringLiteral(", "))),
+                          gridViewTexts(l).gridUndo(), [at, lib, saves, reverted = std::move(reverted), taskName] {
                             if (at) startDetached(undo(at, lib, saves, reverted), taskName);
                           });
 }

@@ -22,8 +22,8 @@ QCoro::Task<TallyWorkResult> guardedRun(QPointer<QWidget> screen, std::function<
 // The bar "Saved in BHA & Tallies: …" with Undo over `screen`. Undo reverts the saves newest
 // first and tells the assistant the user undid them, then calls `reverted` if the screen
 // still stands; a failed undo is shown instead. Nothing is shown for no saves.
-void offerUndo(QWidget* screen, TallyLibrary& library, const QList<SavedByAgent>& saves,
-               std::function<void()> reverted, QString taskName);
+void offerUndo(QWidget* screen, TallyLibrary& library, const QList<SavedByAgent>& saves, std::function<void()> reverted,
+               QString taskName);
 
 // Counts `screen` among the open tally screens and calls `onAction` for each action the
 // assistant posts while it lives, and once soon after for one posted before it existed.

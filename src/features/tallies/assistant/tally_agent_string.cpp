@@ -107,7 +107,9 @@ QStringList TallyAgentFill::partProblems(const StringBuildController& c) {
     if (s.kind == TallyKind::bha || (s.spec && s.spec->id)) continue;
     for (const StringItem& r : s.items) {
       if (r.inString() && isJoint(r.type) && !r.id) {
-        lines << name + QStringLiteral(": no ID given, so its capacity is not counted (its displacement comes from the weight per foot)");
+        lines << name + QStringLiteral(
+                            ": no ID given, so its capacity is not counted (its displacement comes from the weight per "
+                            "foot)");
         break;
       }
     }

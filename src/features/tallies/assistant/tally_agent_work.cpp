@@ -24,9 +24,7 @@ QList<const void*>& openScreens() {
 
 void TallyAgentScreens::opened(const void* screen) { openScreens().append(screen); }
 void TallyAgentScreens::closed(const void* screen) { openScreens().removeOne(screen); }
-bool TallyAgentScreens::isTop(const void* screen) {
-  return !openScreens().isEmpty() && openScreens().last() == screen;
-}
+bool TallyAgentScreens::isTop(const void* screen) { return !openScreens().isEmpty() && openScreens().last() == screen; }
 
 const QStringList& TallyAgentWork::modes() {
   static const QStringList m{"new", "replace", "append", "insert_after_joint", "save", "set"};
@@ -132,7 +130,8 @@ Json TallyAgentWork::canonical(const Json& value) {
 QString TallyAgentWork::hashOf(const Json& value) {
   const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
   return QString::fromLatin1(
-      QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Sha256).toHex());
+      QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Sha256)
+          .toHex());
 }
 
 Json TallyAgentWork::savedJson(TallyKind kind, const QString& name, const std::optional<QString>& renamedFrom,
@@ -187,8 +186,9 @@ std::optional<QString> TallyAgentWork::askedName(const Json& call) {
   return cleaned(call.is_object() ? TallyAgentFill::nameIn(call) : std::nullopt);
 }
 
-QCoro::Task<TallyWorkResult> TallyAgentWork::runSheet(TallyEditorController& c, const Json& call, TallyTaskContext context,
-                                                      TallyLibrary library, TallyAgentFill::Step step) {
+QCoro::Task<TallyWorkResult> TallyAgentWork::runSheet(TallyEditorController& c, const Json& call,
+                                                      TallyTaskContext context, TallyLibrary library,
+                                                      TallyAgentFill::Step step) {
   const QString mode = modeOf(call);
   if (!modes().contains(mode)) co_return TallyWorkResult{modeError(mode), {}};
   if (mode == QLatin1String("save")) {
@@ -244,8 +244,8 @@ QCoro::Task<TallyWorkResult> TallyAgentWork::runSheet(TallyEditorController& c, 
   co_return result;
 }
 
-QCoro::Task<TallyWorkResult> TallyAgentWork::saveSheet(TallyEditorController& c, const Json& call, TallyTaskContext context,
-                                                       TallyLibrary library) {
+QCoro::Task<TallyWorkResult> TallyAgentWork::saveSheet(TallyEditorController& c, const Json& call,
+                                                       TallyTaskContext context, TallyLibrary library) {
   if (!c.hasData()) co_return TallyWorkResult{Json{{"error", "The screen has nothing to save yet."}}, {}};
   try {
     TallyAgentFill::refuseDeep(call);
@@ -257,7 +257,9 @@ QCoro::Task<TallyWorkResult> TallyAgentWork::saveSheet(TallyEditorController& c,
   const std::optional<Mark> mark = markOf(kind);
   if (savedAlready(mark, context, hashOf(c.sheet().toJson()), c.dirty(), c.savedName(), asked))
     co_return TallyWorkResult{already(*mark), {}};
-  const QString name = asked ? *asked : c.savedName() ? *c.savedName() : TallyNames::forSheet(c.sheet(), context.request);
+  const QString name = asked           ? *asked
+                       : c.savedName() ? *c.savedName()
+                                       : TallyNames::forSheet(c.sheet(), context.request);
   const std::optional<QString> replacing = asked ? std::nullopt : c.savedName();
   QPointer<TallyEditorController> alive(&c);
   auto saving = save(library, kind, name, c.sheet().toJson(), context.chat, replacing);
@@ -265,15 +267,16 @@ QCoro::Task<TallyWorkResult> TallyAgentWork::saveSheet(TallyEditorController& c,
   if (!alive) co_return TallyWorkResult{Json{{"error", kClosed}}, {s.saved}};
   c.markSaved(s.name);
   Json answer = TallyAgentFill::sheetResult(c);
-  Json saved = Json::array({savedJson(kind, s.name, s.renamedFrom, c.calc().stringLength, jointsOf(kind, c.calc().joints))});
+  Json saved =
+      Json::array({savedJson(kind, s.name, s.renamedFrom, c.calc().stringLength, jointsOf(kind, c.calc().joints))});
   answer["saved"] = saved;
   answer["note"] = json::toStd(savedNote(saved));
   markOf(kind) = Mark{context.chat, inputOf(call), QString(), hashOf(c.sheet().toJson()), answer};
   co_return TallyWorkResult{answer, {s.saved}};
 }
 
-QCoro::Task<TallyWorkResult> TallyAgentWork::runString(StringBuildController& c, const Json& call, TallyTaskContext context,
-                                                       TallyLibrary library) {
+QCoro::Task<TallyWorkResult> TallyAgentWork::runString(StringBuildController& c, const Json& call,
+                                                       TallyTaskContext context, TallyLibrary library) {
   const QString mode = modeOf(call);
   // A combined string has no joints to insert after.
   if (!modes().contains(mode) || mode == QLatin1String("insert_after_joint"))
@@ -339,7 +342,8 @@ QCoro::Task<TallyWorkResult> TallyAgentWork::runString(StringBuildController& c,
   bool stringSaved = false;
   if (!adds || sameChat) {
     const QString name =
-        adds ? *c.name() : asked.value_or(TallyNames::forString(c.build(), partNamesTopDown(c.build()), context.request));
+        adds ? *c.name()
+             : asked.value_or(TallyNames::forString(c.build(), partNamesTopDown(c.build()), context.request));
     const std::optional<QString> replacing = adds ? c.name() : std::nullopt;
     auto saving = save(library, TallyKind::string, name, c.build().toJson(), context.chat, replacing);
     const AgentSave s = co_await saving;
@@ -358,9 +362,10 @@ QCoro::Task<TallyWorkResult> TallyAgentWork::runString(StringBuildController& c,
   co_return result;
 }
 
-QCoro::Task<TallyWorkResult> TallyAgentWork::saveString(StringBuildController& c, const Json& call, TallyTaskContext context,
-                                                        TallyLibrary library) {
-  if (!c.hasData()) co_return TallyWorkResult{Json{{"error", "The combined string screen has nothing to save yet."}}, {}};
+QCoro::Task<TallyWorkResult> TallyAgentWork::saveString(StringBuildController& c, const Json& call,
+                                                        TallyTaskContext context, TallyLibrary library) {
+  if (!c.hasData())
+    co_return TallyWorkResult{Json{{"error", "The combined string screen has nothing to save yet."}}, {}};
   try {
     TallyAgentFill::refuseDeep(call);
   } catch (const TallyInputError& e) {
@@ -370,7 +375,7 @@ QCoro::Task<TallyWorkResult> TallyAgentWork::saveString(StringBuildController& c
   const std::optional<Mark> mark = markOf(TallyKind::string);
   if (savedAlready(mark, context, hashOf(c.build().toJson()), c.dirty(), c.name(), asked))
     co_return TallyWorkResult{already(*mark), {}};
-  const QString name = asked    ? *asked
+  const QString name = asked      ? *asked
                        : c.name() ? *c.name()
                                   : TallyNames::forString(c.build(), partNamesTopDown(c.build()), context.request);
   const std::optional<QString> replacing = asked ? std::nullopt : c.name();
@@ -396,8 +401,8 @@ QString TallyAgentWork::cleanName(const QString& asked) {
   return TallyNames::fit(out.simplified());
 }
 
-QCoro::Task<AgentSave> TallyAgentWork::save(TallyLibrary library, TallyKind kind, QString name, Json data,
-                                            QString chat, std::optional<QString> replacing) {
+QCoro::Task<AgentSave> TallyAgentWork::save(TallyLibrary library, TallyKind kind, QString name, Json data, QString chat,
+                                            std::optional<QString> replacing) {
   std::unique_ptr<TallySheetHub> hub = library.hubOf(kind);
   auto listing = hub->sheets();
   const QList<TallyStoreSheet> sheets = co_await listing;

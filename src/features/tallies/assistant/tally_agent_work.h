@@ -18,7 +18,6 @@ class TallyAgentScreens {
   static bool isTop(const void* screen);
 };
 
-
 // One save the assistant made: what the file of that name held before (none: it was new).
 struct SavedByAgent {
   TallyKind kind = TallyKind::bha;

@@ -130,8 +130,8 @@ BuildCalc StringBuildCalc::compute(const StringBuild& build) {
   }
 
   if (build.header.mudWeight && *build.header.mudWeight > 0) out.buoyancy = buoyancyFactor(*build.header.mudWeight);
-  out.maxWob = StringWeights::wobOf(bhaAir, out.buoyancy, build.header.inclination.value_or(0),
-                                    build.header.safetyFactor);
+  out.maxWob =
+      StringWeights::wobOf(bhaAir, out.buoyancy, build.header.inclination.value_or(0), build.header.safetyFactor);
   if (out.linerTop && build.previousShoe) out.linerLap = *build.previousShoe - *out.linerTop;
   return out;
 }

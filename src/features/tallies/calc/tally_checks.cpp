@@ -8,16 +8,14 @@
 #include <unordered_map>
 
 namespace {
-const char* const kKinds[] = {"missingLength", "lengthOutOfRange", "repeatedSerial", "idNotBelowOd", "odOutlier",
-                              "connectionMismatch", "sameEnds", "pastTarget", "shortOfTarget", "typedOver"};
+const char* const kKinds[] = {"missingLength",      "lengthOutOfRange", "repeatedSerial", "idNotBelowOd",  "odOutlier",
+                              "connectionMismatch", "sameEnds",         "pastTarget",     "shortOfTarget", "typedOver"};
 }
 
 QString nameOf(CheckKind k) { return QLatin1String(kKinds[static_cast<int>(k)]); }
 
 QString TallyCheck::idIn(const QList<StringItem>& rows) const {
-  auto keyOf = [&](const std::optional<int>& i) {
-    return i && *i >= 0 && *i < rows.size() ? rows[*i].key : QString();
-  };
+  auto keyOf = [&](const std::optional<int>& i) { return i && *i >= 0 && *i < rows.size() ? rows[*i].key : QString(); };
   return nameOf(kind) + QLatin1Char(':') + keyOf(row) + QLatin1Char(':') + keyOf(otherRow);
 }
 

@@ -12,8 +12,18 @@
 #include <QString>
 #include <optional>
 
-enum class CheckKind { missingLength, lengthOutOfRange, repeatedSerial, idNotBelowOd, odOutlier, connectionMismatch,
-                       sameEnds, pastTarget, shortOfTarget, typedOver };
+enum class CheckKind {
+  missingLength,
+  lengthOutOfRange,
+  repeatedSerial,
+  idNotBelowOd,
+  odOutlier,
+  connectionMismatch,
+  sameEnds,
+  pastTarget,
+  shortOfTarget,
+  typedOver
+};
 
 QString nameOf(CheckKind k);
 

@@ -547,8 +547,7 @@ CellValue TallyEngine::fieldOf(int index, int col) {
     case TallyColumn::fishNeckOd: return numberValue(row.fishNeckOd);
     case TallyColumn::fishNeckLength: return numberValue(row.fishNeckLength);
     case TallyColumn::gaugeOd: return numberValue(row.gaugeOd);
-    case TallyColumn::centralizers:
-      return row.centralizers ? CellValue::number(*row.centralizers) : CellValue();
+    case TallyColumn::centralizers: return row.centralizers ? CellValue::number(*row.centralizers) : CellValue();
     case TallyColumn::vendor: return textValue(row.vendor);
     case TallyColumn::remarks: return textValue(row.remarks);
     default: throw FormulaError(kRef);
@@ -753,9 +752,9 @@ const StringItem& TallyEngine::resolved(int index) {
         case TallyColumn::fishNeckLength: r.fishNeckLength = n; break;
         case TallyColumn::gaugeOd: r.gaugeOd = n; break;
         case TallyColumn::centralizers:
-          r.centralizers = n ? std::optional<int>(static_cast<int>(std::clamp(
-                                   std::round(*n), static_cast<double>(std::numeric_limits<int>::min()),
-                                   static_cast<double>(std::numeric_limits<int>::max()))))
+          r.centralizers = n ? std::optional<int>(static_cast<int>(
+                                   std::clamp(std::round(*n), static_cast<double>(std::numeric_limits<int>::min()),
+                                              static_cast<double>(std::numeric_limits<int>::max()))))
                              : std::nullopt;
           break;
         case TallyColumn::item: r.name = shown; break;
@@ -1009,7 +1008,8 @@ Map TallyEngine::byRow(const Map& map, const std::vector<std::pair<int, int>>& a
   order.reserve(at.size());
   for (size_t k = 0; k < at.size(); ++k)
     if (at[k].first >= from) order.push_back(static_cast<int>(k));
-  std::sort(order.begin(), order.end(), [&](int a, int b) { return at[static_cast<size_t>(a)] < at[static_cast<size_t>(b)]; });
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return at[static_cast<size_t>(a)] < at[static_cast<size_t>(b)]; });
   Map out;
   const auto& entries = map.entries();
   for (int k : order) {
@@ -1039,7 +1039,9 @@ void TallyEngine::resumeFrom(const TallyEngine& prev, int from) {
         m.state[i] = 2;
       }
   }
-  const auto copy = [](auto& to, const auto& from, size_t n) { std::copy(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n), to.begin()); };
+  const auto copy = [](auto& to, const auto& from, size_t n) {
+    std::copy(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n), to.begin());
+  };
   for (int c : {kRun, kMetal, kFull, kAir}) {
     const int next = std::min(from, prev._chains[c].next);
     _chains[c].next = next;

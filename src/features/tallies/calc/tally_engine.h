@@ -41,9 +41,9 @@ using NoteMap = OrderedMap<QString, std::optional<double>>;
 
 class TallyEngine {
  public:
-  TallyEngine(const TallySheet& sheet, const std::optional<QStringList>& columns = std::nullopt,
-              double lengthBelow = 0, double totalCarry = 0, double airCarry = 0, double metalCarry = 0,
-              double fullCarry = 0, const TallyEngine* before = nullptr);
+  TallyEngine(const TallySheet& sheet, const std::optional<QStringList>& columns = std::nullopt, double lengthBelow = 0,
+              double totalCarry = 0, double airCarry = 0, double metalCarry = 0, double fullCarry = 0,
+              const TallyEngine* before = nullptr);
 
   int count() const { return _count; }
   int standSize() const { return _standSize; }
@@ -211,7 +211,9 @@ class TallyEngine {
   // Takes over the row order, key index, numbers and joint and stand numbers of an engine
   // over rows of the same keys, types, lists and typed numbers; false when they differ.
   bool takeRowsOf(const TallyEngine& before);
-  QString cellKey(int index, int col) const { return keyOf(index) + QLatin1Char('|') + _cols[static_cast<size_t>(col)].key; }
+  QString cellKey(int index, int col) const {
+    return keyOf(index) + QLatin1Char('|') + _cols[static_cast<size_t>(col)].key;
+  }
   bool hasFormula(int index, int col) const;
   bool hasTyped(int index, int col) const;
 

@@ -78,8 +78,7 @@ long long TallyMath::nextNumber(const QList<StringItem>& rows, TallyList list) {
   const QStringList numbers = TallyEngine::numbersOf(rows);
   for (int i = rows.size() - 1; i >= 0; --i) {
     if (rows[i].list() != list) continue;
-    if (auto v = wholeNumber(numbers[i]))
-      return *v < std::numeric_limits<long long>::max() ? *v + 1 : *v;
+    if (auto v = wholeNumber(numbers[i])) return *v < std::numeric_limits<long long>::max() ? *v + 1 : *v;
   }
   return 1;
 }
@@ -88,8 +87,9 @@ namespace {
 
 TallyEngine* newEngine(const TallySheet& sheet, const TallyCarry& carry, const std::optional<QStringList>& columns,
                        const TallyEngine* before = nullptr) {
-  return new TallyEngine(sheet, columns, sheet.header.lengthBelow.value_or(0), TallyCalc::totalCarryOf(sheet.kind, carry),
-                         carry.airWeight, carry.metalDisp, carry.fullDisp, before);
+  return new TallyEngine(sheet, columns, sheet.header.lengthBelow.value_or(0),
+                         TallyCalc::totalCarryOf(sheet.kind, carry), carry.airWeight, carry.metalDisp, carry.fullDisp,
+                         before);
 }
 
 // What a calculation keeps of the one before: its result, and the row of each of its
@@ -228,10 +228,8 @@ TallyCalc assemble(TallyEngine& engine, const TallySheet& sheet, const TallyCarr
       OrderedMap<QString, QString> texts;
       for (const CustomColumn& c : sheet.customColumns) {
         const QString key = c.key();
-        if (row.formulas.contains(key) || !c.formula.isEmpty())
-          texts.set(key, shownOf(engine, i, key));
-        else
-          texts.set(key, row.custom.valueOr(c.id, QString()));
+        if (row.formulas.contains(key) || !c.formula.isEmpty()) texts.set(key, shownOf(engine, i, key));
+        else texts.set(key, row.custom.valueOr(c.id, QString()));
       }
       out.customTexts.emplace(row.key, std::move(texts));
     }
@@ -277,7 +275,8 @@ bool sameFrame(const TallySheet& a, const TallySheet& b) {
 
 }  // namespace
 
-TallyCalc TallyMath::compute(const TallySheet& input, const TallyCarry& carry, const std::optional<QStringList>& columns) {
+TallyCalc TallyMath::compute(const TallySheet& input, const TallyCarry& carry,
+                             const std::optional<QStringList>& columns) {
   const TallySheet sheet = input.normalized();
   const std::unique_ptr<TallyEngine> engine(newEngine(sheet, carry, columns));
   std::vector<int> cellRows, noteRows;

@@ -54,7 +54,8 @@ void TallyDetailEdits::setLengthBelow(std::optional<double> ft) {
 
 namespace {
 void sortNotes(QList<DepthNote>& notes) {
-  std::stable_sort(notes.begin(), notes.end(), [](const DepthNote& a, const DepthNote& b) { return a.depth < b.depth; });
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const DepthNote& a, const DepthNote& b) { return a.depth < b.depth; });
 }
 }  // namespace
 

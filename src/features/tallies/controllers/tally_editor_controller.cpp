@@ -13,7 +13,6 @@
 #include <tuple>
 #include <utility>
 
-
 TallyEditorController::TallyEditorController(TallyKind kind, bool embedded, std::optional<TallySheet> initial,
                                              QObject* parent)
     : SheetGridSource(parent), _kind(kind), _embedded(embedded) {

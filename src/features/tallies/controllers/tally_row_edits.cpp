@@ -31,7 +31,8 @@ void TallyRowEdits::addItems(QList<StringItem> rows) {
 void TallyRowEdits::insertItems(const QList<StringItem>& rows, std::optional<int> index) {
   if (rows.isEmpty()) return;
   TallySheet next = _c.sheet();
-  const int at = std::clamp(index.value_or(static_cast<int>(next.items.size())), 0, static_cast<int>(next.items.size()));
+  const int at =
+      std::clamp(index.value_or(static_cast<int>(next.items.size())), 0, static_cast<int>(next.items.size()));
   for (int k = 0; k < rows.size(); ++k) next.items.insert(at + k, rows[k]);
   _c.commit(std::move(next));
 }

@@ -5,20 +5,26 @@
 using C = TallyColumn;
 
 const QList<TallyColumn>& TallyReport::offeredColumns(TallyKind kind) {
+  // clang-format off
   static const QList<TallyColumn> bha{C::item, C::length, C::runningTotal, C::depth, C::serial, C::bottomConnection,
                                       C::topConnection, C::od, C::id, C::fishNeckOd, C::fishNeckLength, C::gaugeOd,
                                       C::weight, C::grade, C::vendor, C::status, C::remarks, C::metalDisp,
                                       C::metalDispTotal, C::fullDisp, C::fullDispTotal, C::airWeightTotal,
+                                      // clang-format on
                                       C::buoyedWeightTotal};
+  // clang-format off
   static const QList<TallyColumn> casing{C::item, C::stand, C::length, C::effectiveLength, C::runningTotal, C::depth,
                                          C::serial, C::status, C::centralizers, C::od, C::id, C::weight, C::grade,
                                          C::bottomConnection, C::topConnection, C::remarks, C::metalDisp,
                                          C::metalDispTotal, C::fullDisp, C::fullDispTotal, C::airWeightTotal,
+                                         // clang-format on
                                          C::buoyedWeightTotal};
+  // clang-format off
   static const QList<TallyColumn> pipe{C::item, C::stand, C::length, C::runningTotal, C::depth, C::serial, C::status,
                                        C::od, C::id, C::weight, C::grade, C::bottomConnection, C::topConnection,
                                        C::remarks, C::metalDisp, C::metalDispTotal, C::fullDisp, C::fullDispTotal,
                                        C::airWeightTotal, C::buoyedWeightTotal};
+  // clang-format on
   switch (kind) {
     case TallyKind::bha: return bha;
     case TallyKind::casing: return casing;

@@ -48,11 +48,16 @@ QString templateNumber(const TallyFormat& f, double ft) {
 // The columns whose cells are words: the workbook keeps them as text whatever they look like.
 bool textColumn(C c) {
   switch (c) {
-    case C::item: case C::stand: case C::serial: case C::status: case C::grade: case C::bottomConnection:
-    case C::topConnection: case C::vendor: case C::remarks:
-      return true;
-    default:
-      return false;
+    case C::item:
+    case C::stand:
+    case C::serial:
+    case C::status:
+    case C::grade:
+    case C::bottomConnection:
+    case C::topConnection:
+    case C::vendor:
+    case C::remarks: return true;
+    default: return false;
   }
 }
 
@@ -157,9 +162,11 @@ ReportSection TallyReport::rowsTable(const AppLocalizations& l, const TallySheet
   const SheetReportLooks looks{tally.layout, natural, settings.decimals};
   const QStringList numbers = TallyMath::numbers(sheet.items);
 
-  const auto fillOf = [&](const QString& key, int pos, const StringItem& row, const RowCalc& rc) -> std::optional<long long> {
+  const auto fillOf = [&](const QString& key, int pos, const StringItem& row,
+                          const RowCalc& rc) -> std::optional<long long> {
     if (!rc.notes.isEmpty()) return 0xFFFFE9A8LL;
-    if (const auto cc = tally.layout.columnColors.constFind(key); cc != tally.layout.columnColors.constEnd()) return *cc;
+    if (const auto cc = tally.layout.columnColors.constFind(key); cc != tally.layout.columnColors.constEnd())
+      return *cc;
     return rowColorOf(tally.layout, isJoint(row.type), pos, row.status == ItemStatus::rejected,
                       row.status == ItemStatus::spare || row.status == ItemStatus::laidDown,
                       rc.jointNumber ? rc.standNumber : std::nullopt);
@@ -199,20 +206,23 @@ ReportSection TallyReport::rowsTable(const AppLocalizations& l, const TallySheet
       } else if (c == C::effectiveLength && row.length) {
         cell.text = textOf(c);
         if (!L.isEmpty())
-          cell.formula = L + QStringLiteral("{r}-") + templateNumber(f, *row.length - rc.effectiveLength.value_or(*row.length));
+          cell.formula =
+              L + QStringLiteral("{r}-") + templateNumber(f, *row.length - rc.effectiveLength.value_or(*row.length));
         cell.fill = fillOf(nameOf(c), pos, row, rc);
       } else if (c == C::runningTotal && rc.runningTotal) {
         cell.text = textOf(c);
         if (!E.isEmpty()) {
           if (pos > 0) cell.formula = QStringLiteral("N(") + R + QStringLiteral("{p})+") + E + QStringLiteral("{r}");
-          else if (carried > 0) cell.formula = templateNumber(f, carried) + QLatin1Char('+') + E + QStringLiteral("{r}");
+          else if (carried > 0)
+            cell.formula = templateNumber(f, carried) + QLatin1Char('+') + E + QStringLiteral("{r}");
           else cell.formula = E + QStringLiteral("{r}");
         }
         cell.fill = fillOf(nameOf(c), pos, row, rc);
       } else if (c == C::depth && rc.depth) {
         cell.text = textOf(c);
         if (!R.isEmpty())
-          cell.formula = R + QStringLiteral("{r}") + (addBelow ? QLatin1Char('+') + templateNumber(f, calc.lengthBelow) : QString());
+          cell.formula = R + QStringLiteral("{r}") +
+                         (addBelow ? QLatin1Char('+') + templateNumber(f, calc.lengthBelow) : QString());
         cell.fill = fillOf(nameOf(c), pos, row, rc);
       } else {
         cell = plain(c);
@@ -240,7 +250,9 @@ ReportSection TallyReport::rowsTable(const AppLocalizations& l, const TallySheet
     const bool itemShown = builtIns.contains(C::item);
     ReportRow total;
     total.push_back(textCell(itemShown ? QString() : tallyChecksTexts(l).tlyTotal(), true));
-    const auto sum = [&](const QString& X) { return QStringLiteral("SUM(") + X + QStringLiteral("{first}:") + X + QStringLiteral("{p})"); };
+    const auto sum = [&](const QString& X) {
+      return QStringLiteral("SUM(") + X + QStringLiteral("{first}:") + X + QStringLiteral("{p})");
+    };
     for (C c : builtIns) {
       ReportCell cell = textCell(QString(), true);
       const QString X = letters.value(nameOf(c));
@@ -306,9 +318,10 @@ ReportSection TallyReport::rowsTable(const AppLocalizations& l, const TallySheet
     headers.push_back(cc.unit.isEmpty() ? cc.title : cc.title + QStringLiteral(" (") + cc.unit + QLatin1Char(')'));
     aligns.push_back(alignOf(tally.layout, cc.key()));
   }
-  ReportSection section = ReportSection::table(
-      title.value_or(tally.kind == TallyKind::bha ? tallyChecksTexts(l).tlyTableTools() : tripSheetsTexts(l).tripJointsWord()),
-      placed(headers, natural, layoutKeys), rows, ReportZone::wide);
+  ReportSection section =
+      ReportSection::table(title.value_or(tally.kind == TallyKind::bha ? tallyChecksTexts(l).tlyTableTools()
+                                                                       : tripSheetsTexts(l).tripJointsWord()),
+                           placed(headers, natural, layoutKeys), rows, ReportZone::wide);
   section.aligns = placed(aligns, natural, layoutKeys);
   const SheetTheme& theme = SheetTheme::byName(tally.layout.theme);
   section.headerFill = theme.headerFill;
@@ -342,8 +355,8 @@ ReportSection TallyReport::_listTable(const AppLocalizations& l, const TallyShee
     }
     rows.push_back(row);
   }
-  rows.push_back({textCell(QString::number(count), true), textCell(tallyChecksTexts(l).tlyTotal(), true), textCell(f.length(sum), true),
-                  textCell({}, true), textCell({}, true), textCell({}, true)});
+  rows.push_back({textCell(QString::number(count), true), textCell(tallyChecksTexts(l).tlyTotal(), true),
+                  textCell(f.length(sum), true), textCell({}, true), textCell({}, true), textCell({}, true)});
   return ReportSection::table(title, headers, rows, ReportZone::wide);
 }
 
@@ -358,14 +371,17 @@ std::vector<ReportField> TallyReport::headerFields(const AppLocalizations& l, co
   text(tallyDetailsTexts(l).tlyFieldOperator(), h.operatorName);
   text(tallyDetailsTexts(l).tlyFieldField(), h.field);
   if (h.date && h.date->isValid())
-    out.push_back(field(wellHeaderTexts(l).genInfoDate(), QLocale(ExportWords::code()).toString(h.date->at.date(), QStringLiteral("dd MMM yyyy"))));
+    out.push_back(field(wellHeaderTexts(l).genInfoDate(),
+                        QLocale(ExportWords::code()).toString(h.date->at.date(), QStringLiteral("dd MMM yyyy"))));
   text(tallyDetailsTexts(l).tlyFieldRun(), h.runNumber);
   text(tallyDetailsTexts(l).tlyFieldPurpose(), h.purpose);
-  if (bha && h.holeSize) out.push_back(field(tallyDetailsTexts(l).tlyFieldHoleSize(), f.size(h.holeSize), f.sizeUnit()));
+  if (bha && h.holeSize)
+    out.push_back(field(tallyDetailsTexts(l).tlyFieldHoleSize(), f.size(h.holeSize), f.sizeUnit()));
   return out;
 }
 
-std::vector<ReportField> TallyReport::specFields(const AppLocalizations& l, const TallySheet& tally, const TallyFormat& f) {
+std::vector<ReportField> TallyReport::specFields(const AppLocalizations& l, const TallySheet& tally,
+                                                 const TallyFormat& f) {
   std::vector<ReportField> out;
   const PipeSpec& s = *tally.spec;
   if (!s.label.isEmpty()) out.push_back(field(inventoryPickersTexts(l).invDescription(), s.label));
@@ -379,8 +395,8 @@ std::vector<ReportField> TallyReport::specFields(const AppLocalizations& l, cons
   return out;
 }
 
-std::vector<ReportField> TallyReport::jobFields(const AppLocalizations& l, const TallySheet& tally, const TallyCalc& calc,
-                                                const TallyFormat& f) {
+std::vector<ReportField> TallyReport::jobFields(const AppLocalizations& l, const TallySheet& tally,
+                                                const TallyCalc& calc, const TallyFormat& f) {
   std::vector<ReportField> out;
   const TallyHeader& h = tally.header;
   const bool bha = tally.kind == TallyKind::bha;
@@ -388,17 +404,25 @@ std::vector<ReportField> TallyReport::jobFields(const AppLocalizations& l, const
   if (h.mudWeight) out.push_back(field(tallyStringsTexts(l).tlyFieldMud(), f.mud(h.mudWeight), f.mudUnit()));
   if (bha && h.depthIn) out.push_back(field(tallyDetailsTexts(l).tlyFieldDepthIn(), f.length(h.depthIn), len));
   if (bha && h.depthOut) out.push_back(field(tallyDetailsTexts(l).tlyFieldDepthOut(), f.length(h.depthOut), len));
-  if (h.inclination) out.push_back(field(tallyDetailsTexts(l).tlyFieldInclination(), TallyFormat::fixed(*h.inclination, 1), QStringLiteral("\u00B0")));
-  if (bha) out.push_back(field(tallyDetailsTexts(l).tlyFieldSafety(), TallyFormat::fixed(h.safetyFactor, 0), QStringLiteral("%")));
-  if (!bha && calc.lengthBelow > 0) out.push_back(field(tallyDetailsTexts(l).tlyFieldBelow(), f.length(calc.lengthBelow), len));
+  if (h.inclination)
+    out.push_back(field(tallyDetailsTexts(l).tlyFieldInclination(), TallyFormat::fixed(*h.inclination, 1),
+                        QStringLiteral("\u00B0")));
+  if (bha)
+    out.push_back(
+        field(tallyDetailsTexts(l).tlyFieldSafety(), TallyFormat::fixed(h.safetyFactor, 0), QStringLiteral("%")));
+  if (!bha && calc.lengthBelow > 0)
+    out.push_back(field(tallyDetailsTexts(l).tlyFieldBelow(), f.length(calc.lengthBelow), len));
   if (h.targetDepth) out.push_back(field(tallyDetailsTexts(l).tlyFieldTarget(), f.length(h.targetDepth), len));
   if (const auto to = calc.toTarget())
-    out.push_back(field(*to >= 0 ? tallyChecksTexts(l).tlySumToTarget() : tallyChecksTexts(l).tlySumPastTarget(), f.length(std::fabs(*to)), len));
-  if (!bha && calc.joints != 0) out.push_back(field(tallyChecksTexts(l).tlySumAvgJoint(), f.length(calc.jointLength / calc.joints), len));
+    out.push_back(field(*to >= 0 ? tallyChecksTexts(l).tlySumToTarget() : tallyChecksTexts(l).tlySumPastTarget(),
+                        f.length(std::fabs(*to)), len));
+  if (!bha && calc.joints != 0)
+    out.push_back(field(tallyChecksTexts(l).tlySumAvgJoint(), f.length(calc.jointLength / calc.joints), len));
   if (!bha) out.push_back(field(tallyDetailsTexts(l).tlyFieldStandSize(), QString::number(tally.standSize)));
   if (bha && calc.weights.buoyedBelowJar)
     out.push_back(field(tallyChecksTexts(l).tlySumBelowJar(), f.weight(calc.weights.buoyedBelowJar), f.weightUnit()));
-  if (calc.weights.capacity > 0) out.push_back(field(tallyChecksTexts(l).tlySumCapacity(), f.volume(calc.weights.capacity), f.volumeUnit()));
+  if (calc.weights.capacity > 0)
+    out.push_back(field(tallyChecksTexts(l).tlySumCapacity(), f.volume(calc.weights.capacity), f.volumeUnit()));
   if (calc.weights.displacement > 0)
     out.push_back(field(tallyChecksTexts(l).tlySumDisplacement(), f.volume(calc.weights.displacement), f.volumeUnit()));
   if (!h.remarks.trimmed().isEmpty()) out.push_back(field(reportsTexts(l).exRemarks(), h.remarks.trimmed()));
@@ -428,23 +452,31 @@ SheetReport TallyReport::_sheet(const TallySheet& tally, const TallySettings& se
   const StringWeights& w = calc.weights;
   r.headline.push_back(field(reportExportTexts(l).exLength(), f.length(calc.stringLength), len, true));
   if (!bha && calc.lengthBelow > 0)
-    r.headline.push_back(field(tallyChecksTexts(l).tlySumBottom(), f.length(calc.lengthBelow + calc.stringLength), len, true));
+    r.headline.push_back(
+        field(tallyChecksTexts(l).tlySumBottom(), f.length(calc.lengthBelow + calc.stringLength), len, true));
   if (!bha) r.headline.push_back(field(tripSheetsTexts(l).tripJointsWord(), QString::number(calc.joints)));
-  if (!bha && calc.stands > 0) r.headline.push_back(field(tripSheetsTexts(l).tripStandsWord(), QString::number(calc.stands)));
+  if (!bha && calc.stands > 0)
+    r.headline.push_back(field(tripSheetsTexts(l).tripStandsWord(), QString::number(calc.stands)));
   if (bha) r.headline.push_back(field(tallyChecksTexts(l).tlyTableTools(), QString::number(calc.items)));
-  if (w.airWeight > 0) r.headline.push_back(field(tallyChecksTexts(l).tlySumAir(), f.weight(w.airWeight), f.weightUnit()));
+  if (w.airWeight > 0)
+    r.headline.push_back(field(tallyChecksTexts(l).tlySumAir(), f.weight(w.airWeight), f.weightUnit()));
   if (w.buoyancy && w.airWeight > 0)
-    r.headline.push_back(field(tallyChecksTexts(l).tlySumBuoyed(), f.weight(w.airWeight * *w.buoyancy), f.weightUnit()));
-  if (bha && w.maxWob) r.headline.push_back(field(tallyChecksTexts(l).tlySumMaxWob(), f.weight(w.maxWob), f.weightUnit()));
+    r.headline.push_back(
+        field(tallyChecksTexts(l).tlySumBuoyed(), f.weight(w.airWeight * *w.buoyancy), f.weightUnit()));
+  if (bha && w.maxWob)
+    r.headline.push_back(field(tallyChecksTexts(l).tlySumMaxWob(), f.weight(w.maxWob), f.weightUnit()));
 
   if (tally.spec && (!tally.spec->label.isEmpty() || tally.spec->od || tally.spec->id || tally.spec->weight ||
                      tally.spec->makeUpLoss))
     r.sections.push_back(ReportSection::fieldSection(tallyDetailsTexts(l).tlySpec(), specFields(l, tally, f)));
   r.sections.push_back(ReportSection::fieldSection(tallyDetailsTexts(l).tlySectionJob(), jobFields(l, tally, calc, f)));
   r.sections.push_back(rowsTable(l, tally, calc, settings, f));
-  if (calc.spares > 0) r.sections.push_back(_listTable(l, tally, f, talliesHomeTexts(l).tlyListSpares(), ItemStatus::spare));
-  if (calc.laidDown > 0) r.sections.push_back(_listTable(l, tally, f, talliesHomeTexts(l).tlyListLaidDown(), ItemStatus::laidDown));
-  if (calc.rejected > 0) r.sections.push_back(_listTable(l, tally, f, tallyChecksTexts(l).tlyTableNotRun(), ItemStatus::rejected));
+  if (calc.spares > 0)
+    r.sections.push_back(_listTable(l, tally, f, talliesHomeTexts(l).tlyListSpares(), ItemStatus::spare));
+  if (calc.laidDown > 0)
+    r.sections.push_back(_listTable(l, tally, f, talliesHomeTexts(l).tlyListLaidDown(), ItemStatus::laidDown));
+  if (calc.rejected > 0)
+    r.sections.push_back(_listTable(l, tally, f, tallyChecksTexts(l).tlyTableNotRun(), ItemStatus::rejected));
   if (!tally.notes.isEmpty()) {
     std::vector<ReportRow> notes;
     for (const DepthNote& n : tally.notes) {
@@ -452,7 +484,8 @@ SheetReport TallyReport::_sheet(const TallySheet& tally, const TallySettings& se
       text.keepText = true;
       notes.push_back({textCell(f.length(n.depth)), text});
     }
-    ReportSection s = ReportSection::table(talliesHomeTexts(l).tlyDepthNotes(), {columnHeader(C::depth, l, tally, f), reportExportTexts(l).exNote()}, notes,
+    ReportSection s = ReportSection::table(talliesHomeTexts(l).tlyDepthNotes(),
+                                           {columnHeader(C::depth, l, tally, f), reportExportTexts(l).exNote()}, notes,
                                            ReportZone::data);
     r.sections.push_back(s);
   }
@@ -462,8 +495,10 @@ SheetReport TallyReport::_sheet(const TallySheet& tally, const TallySettings& se
     if (c.kind != CheckKind::shortOfTarget) r.checks.push_back(checkText(l, c, f, numbers));
 
   const QString prepared = tally.header.preparedBy.trimmed(), checked = tally.header.checkedBy.trimmed();
-  r.signOff.push_back(prepared.isEmpty() ? tallyDetailsTexts(l).tlyFieldPreparedBy() : tallyDetailsTexts(l).tlyFieldPreparedBy() + QStringLiteral(": ") + prepared);
-  r.signOff.push_back(checked.isEmpty() ? tallyDetailsTexts(l).tlyFieldCheckedBy() : tallyDetailsTexts(l).tlyFieldCheckedBy() + QStringLiteral(": ") + checked);
+  r.signOff.push_back(prepared.isEmpty() ? tallyDetailsTexts(l).tlyFieldPreparedBy()
+                                         : tallyDetailsTexts(l).tlyFieldPreparedBy() + QStringLiteral(": ") + prepared);
+  r.signOff.push_back(checked.isEmpty() ? tallyDetailsTexts(l).tlyFieldCheckedBy()
+                                        : tallyDetailsTexts(l).tlyFieldCheckedBy() + QStringLiteral(": ") + checked);
   r.style = bha ? ReportStyle::engineeringPage : ReportStyle::standard;
   r.excelTableFirst = true;
   r.excelWholeSheet = true;

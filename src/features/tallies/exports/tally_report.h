@@ -57,6 +57,7 @@ class TallyReport {
   // A stored formula as an Excel formula template over the table's letters and row
   // positions; none when any reference does not resolve or the formula is not one the
   // app's parser accepts with functions of its own table.
-  static std::optional<QString> excelFormula(const QString& formula, int rowIndex, const QHash<QString, QString>& letters,
-                                             const QList<StringItem>& rows, const QHash<QString, int>& positions);
+  static std::optional<QString> excelFormula(const QString& formula, int rowIndex,
+                                             const QHash<QString, QString>& letters, const QList<StringItem>& rows,
+                                             const QHash<QString, int>& positions);
 };

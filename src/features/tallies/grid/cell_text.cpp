@@ -54,11 +54,19 @@ QString cellText(TallyColumn column, const StringItem& row, const RowCalc& rc, c
 
 QString numberIn(TallyColumn column, const TallyFormat& f, double v) {
   switch (column) {
-    case C::airWeightTotal: case C::buoyedWeightTotal: return f.weight(v);
-    case C::metalDisp: case C::metalDispTotal: case C::fullDisp: case C::fullDispTotal: return f.volume(v);
-    case C::od: case C::id: case C::fishNeckOd: case C::gaugeOd: return f.size(v);
+    case C::airWeightTotal:
+    case C::buoyedWeightTotal: return f.weight(v);
+    case C::metalDisp:
+    case C::metalDispTotal:
+    case C::fullDisp:
+    case C::fullDispTotal: return f.volume(v);
+    case C::od:
+    case C::id:
+    case C::fishNeckOd:
+    case C::gaugeOd: return f.size(v);
     case C::weight: return f.weightPerFt(v);
-    case C::stand: case C::centralizers: return CellValue::showNumber(v);
+    case C::stand:
+    case C::centralizers: return CellValue::showNumber(v);
     default: return f.length(v);
   }
 }
@@ -95,7 +103,8 @@ QString cellEditText(const TallyEditorController& c, const QString& rowKey, cons
   const TallySheet& sheet = c.sheet();
   if (rowKey == QLatin1String("#total")) {
     const QString typed = sheet.totals.valueOr(column, QString());
-    if (typed.startsWith(QLatin1Char('='))) return c.formulaText().show(typed, static_cast<int>(c.formulaText().rows().size()) - 1);
+    if (typed.startsWith(QLatin1Char('=')))
+      return c.formulaText().show(typed, static_cast<int>(c.formulaText().rows().size()) - 1);
     return typed;
   }
   const int index = c.indexOf(rowKey);
@@ -110,12 +119,19 @@ QString cellEditText(const TallyEditorController& c, const QString& rowKey, cons
   const auto col = tallyColumnByName(column);
   if (col) switch (*col) {
       case C::status: return ItemStatusLabels::label(row.status, l);
-      case C::bottomConnection: case C::topConnection:
+      case C::bottomConnection:
+      case C::topConnection:
         return cellShown(c, index, column, l, f).replace(QStringLiteral(" \u00B7 "), QStringLiteral(" "));
-      case C::stand: case C::effectiveLength: case C::runningTotal: case C::depth: case C::metalDisp:
-      case C::metalDispTotal: case C::fullDisp: case C::fullDispTotal: case C::airWeightTotal:
-      case C::buoyedWeightTotal:
-        return cellShown(c, index, column, l, f);
+      case C::stand:
+      case C::effectiveLength:
+      case C::runningTotal:
+      case C::depth:
+      case C::metalDisp:
+      case C::metalDispTotal:
+      case C::fullDisp:
+      case C::fullDispTotal:
+      case C::airWeightTotal:
+      case C::buoyedWeightTotal: return cellShown(c, index, column, l, f);
       default: break;
     }
   return c.cellEdit().textOf(column, row);

@@ -200,8 +200,8 @@ void TallyEditorController::setLayout(const SheetLayout& layout) {
 
 void TallyEditorController::moveColumnTo(const QString& column, const QString& target) {
   const auto col = tallyColumnByName(column);
-  const bool ownCustom = _sheet.layout.columns &&
-                         std::any_of(_sheet.layout.columns->begin(), _sheet.layout.columns->end(), isCustomKey);
+  const bool ownCustom =
+      _sheet.layout.columns && std::any_of(_sheet.layout.columns->begin(), _sheet.layout.columns->end(), isCustomKey);
   if (col && !isCustomKey(target) && !ownCustom) {
     moveColumn(*col, tallyColumnByName(target));
     return;
@@ -278,8 +278,8 @@ void TallyEditorController::deleteColumn(const QString& column) {
 
 bool TallyEditorController::isSpecialRow(const QString& row) { return row == kNew || row == kTotal; }
 
-StringItem TallyEditorController::_applied(const QString& column, const StringItem& row,
-                                                          const QString& text, bool sheet) const {
+StringItem TallyEditorController::_applied(const QString& column, const StringItem& row, const QString& text,
+                                           bool sheet) const {
   const CellEdit::Applied a = cellEdit().apply(column, row, text, settings().compactEntry, sheet);
   if (!a.ok()) throw FormulaError(a.error);
   return a.row;

@@ -224,15 +224,18 @@ void TalliesHomeScreen::_build() {
   _groupButton = iconButton(bar, QStringLiteral("talliesGroupByWell"), TallyGlyph::category, onBar, QString());
   _groupButton->setCheckable(true);
   _groupButton->setChecked(_byWell);
-  _groupButton->setStyleSheet(_groupButton->styleSheet() +
-                              QStringLiteral("QToolButton:checked{background:%1;border-radius:18px;}").arg(css(withAlpha(onBar, 0.22))));
+  _groupButton->setStyleSheet(
+      _groupButton->styleSheet() +
+      QStringLiteral("QToolButton:checked{background:%1;border-radius:18px;}").arg(css(withAlpha(onBar, 0.22))));
   connect(_groupButton, &QToolButton::toggled, this, [this](bool on) {
     _byWell = on;
     _rebuildBody();
   });
   bar->addAction(_groupButton);
-  auto* settings = iconButton(bar, QStringLiteral("talliesSettings"), TallyGlyph::tune, onBar, tallyDetailsTexts(l).tlySettings());
-  connect(settings, &QToolButton::clicked, this, [this] { startDetached(showTallySettings(this), QStringLiteral("Tallies")); });
+  auto* settings =
+      iconButton(bar, QStringLiteral("talliesSettings"), TallyGlyph::tune, onBar, tallyDetailsTexts(l).tlySettings());
+  connect(settings, &QToolButton::clicked, this,
+          [this] { startDetached(showTallySettings(this), QStringLiteral("Tallies")); });
   bar->addAction(settings);
   outer->addWidget(bar);
 
@@ -245,9 +248,12 @@ void TalliesHomeScreen::_build() {
   col->setContentsMargins(16, 12, 16, 24);
   col->setSpacing(12);
   QPointer<TalliesHomeScreen> self(this);
-  auto* add = new AddButton(accountHelpTexts(l).newTag(), [self] {
-    if (self) startDetached(self->_showNew(), QStringLiteral("Tallies"));
-  }, content);
+  auto* add = new AddButton(
+      accountHelpTexts(l).newTag(),
+      [self] {
+        if (self) startDetached(self->_showNew(), QStringLiteral("Tallies"));
+      },
+      content);
   add->setObjectName(QStringLiteral("talliesNew"));
   _newButton = add;
   col->addWidget(add);
@@ -386,12 +392,13 @@ QCoro::Task<void> TalliesHomeScreen::_loadDrafts() {
   const bool listed = _listed;
   TallyLibrary library = _library;
   std::function<std::optional<QString>(TallyKind)> readDraft = [](TallyKind kind) -> std::optional<QString> {
-        const std::optional<AppScreenState> st =
-            SharedPrefsScreenStateRepository().restoreScreenState(talliesHome::draftIdOf(kind));
-        if (!st) return std::nullopt;
-        return st->statePayload;
-      };
-  std::function<QCoro::Task<QList<SavedTally>>()> savedList = [known, listed, library]() -> QCoro::Task<QList<SavedTally>> {
+    const std::optional<AppScreenState> st =
+        SharedPrefsScreenStateRepository().restoreScreenState(talliesHome::draftIdOf(kind));
+    if (!st) return std::nullopt;
+    return st->statePayload;
+  };
+  std::function<QCoro::Task<QList<SavedTally>>()> savedList = [known, listed,
+                                                               library]() -> QCoro::Task<QList<SavedTally>> {
     if (listed) return [](QList<SavedTally> k) -> QCoro::Task<QList<SavedTally>> { co_return k; }(known);
     return library.list();
   };
@@ -422,7 +429,8 @@ void TalliesHomeScreen::_rebuildFilters() {
   auto* flow = new FlowLayout(row, 8);
   const QList<qsizetype> counts = talliesHome::kindCounts(_saved);
   auto* all = new TallyChip(TallyChip::Kind::choice, QStringLiteral("talliesChipAll"), row);
-  all->setLook(std::nullopt, cs.onSurface, pipeInventoryTexts(l).invAll() + QStringLiteral(" · ") + QString::number(_saved.size()));
+  all->setLook(std::nullopt, cs.onSurface,
+               pipeInventoryTexts(l).invAll() + QStringLiteral(" · ") + QString::number(_saved.size()));
   all->setSelected(!_kind);
   connect(all, &QToolButton::clicked, this, [this] {
     _kind.reset();
@@ -468,7 +476,8 @@ void TalliesHomeScreen::_rebuildDrafts() {
     styleLabel(text, 14, 500, ink);
     text->setFullText(talliesHomeTexts(l).tlyDraftCard(TallyKindLabels::label(kind, l)));
     h->addWidget(text, 1);
-    QToolButton* discard = iconButton(f, QStringLiteral("talliesDraftDiscard"), TallyGlyph::close, ink, settingsSharedTexts(l).sheetDiscard());
+    QToolButton* discard = iconButton(f, QStringLiteral("talliesDraftDiscard"), TallyGlyph::close, ink,
+                                      settingsSharedTexts(l).sheetDiscard());
     QPointer<TalliesHomeScreen> self(this);
     connect(discard, &QToolButton::clicked, this, [self, kind] {
       if (self) startDetached(self->discardDraft(kind), QStringLiteral("Tallies"));
@@ -476,8 +485,9 @@ void TalliesHomeScreen::_rebuildDrafts() {
     h->addWidget(discard);
     auto* go = new QPushButton(fileStoreScreensTexts(l).brainContinue(), f);
     go->setObjectName(QStringLiteral("talliesDraftContinue"));
-    go->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:16px;padding:6px 16px;}")
-                          .arg(css(ink), css(card)));
+    go->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:16px;padding:6px 16px;}")
+            .arg(css(ink), css(card)));
     connect(go, &QPushButton::clicked, this, [self, kind] {
       if (self) startDetached(self->_newOf(kind, true), QStringLiteral("Tallies"));
     });
@@ -576,8 +586,10 @@ QWidget* TalliesHomeScreen::_card(const SavedTally& s) {
       const QColor ink = f.emphasised ? cs.onPrimaryContainer : cs.onSurfaceVariant;
       auto* chip = new QFrame(facts);
       chip->setObjectName(QStringLiteral("talliesFact"));
-      chip->setStyleSheet(QStringLiteral("#talliesFact{background:%1;border-radius:8px;border:none;}")
-                              .arg(css(f.emphasised ? cs.primaryContainer : ColorScheme::or_(cs.surfaceContainerHighest, cs.surfaceContainerHigh))));
+      chip->setStyleSheet(
+          QStringLiteral("#talliesFact{background:%1;border-radius:8px;border:none;}")
+              .arg(css(f.emphasised ? cs.primaryContainer
+                                    : ColorScheme::or_(cs.surfaceContainerHighest, cs.surfaceContainerHigh))));
       auto* row = new QHBoxLayout(chip);
       row->setContentsMargins(8, 2, 8, 2);
       row->setSpacing(4);
@@ -596,7 +608,8 @@ QWidget* TalliesHomeScreen::_card(const SavedTally& s) {
   }
   h->addLayout(texts, 1);
 
-  QToolButton* more = iconButton(card, QStringLiteral("talliesCardMenu"), TallyGlyph::more, cs.onSurfaceVariant, QString());
+  QToolButton* more =
+      iconButton(card, QStringLiteral("talliesCardMenu"), TallyGlyph::more, cs.onSurfaceVariant, QString());
   auto* menu = new QMenu(more);
   QPointer<TalliesHomeScreen> self(this);
   const TallyKind kind = s.kind;
@@ -612,7 +625,8 @@ QWidget* TalliesHomeScreen::_card(const SavedTally& s) {
   item(QStringLiteral("duplicate"), talliesHomeTexts(l).tlyDuplicate(), TallyGlyph::copy);
   item(QStringLiteral("rename"), fileStoreTexts(l).brainRename(), TallyGlyph::edit);
   item(QStringLiteral("share"), talliesHomeTexts(l).tlyShare(), TallyGlyph::download);
-  if (s.kind != TallyKind::string) item(QStringLiteral("string"), talliesHomeTexts(l).tlyUseInString(), TallyGlyph::tree);
+  if (s.kind != TallyKind::string)
+    item(QStringLiteral("string"), talliesHomeTexts(l).tlyUseInString(), TallyGlyph::tree);
   item(QStringLiteral("delete"), gridViewTexts(l).gridDelete(), TallyGlyph::trash);
   more->setMenu(menu);
   more->setPopupMode(QToolButton::InstantPopup);
@@ -646,7 +660,8 @@ QWidget* TalliesHomeScreen::_createGrid(std::function<void(TallyKind)> chosen) {
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(tallyPixmap(TallyKindLabels::icon(kind), color, 22, devicePixelRatioF()));
-    badge->setStyleSheet(QStringLiteral("background:%1;border-radius:20px;border:none;").arg(css(withAlpha(color, 0.14))));
+    badge->setStyleSheet(
+        QStringLiteral("background:%1;border-radius:20px;border:none;").arg(css(withAlpha(color, 0.14))));
     v->addWidget(badge);
     QLabel* name = label(card, QString(), 15, 700);
     name->setText(TallyKindLabels::label(kind, l));
@@ -825,35 +840,42 @@ QCoro::Task<void> TalliesHomeScreen::_share(SavedTally s) {
 QCoro::Task<void> TalliesHomeScreen::_delete(SavedTally s) {
   QPointer<TalliesHomeScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  auto asking = showDialog<SheetConfirmDialog>(this, tallyStringsTexts(l).sheetDeleteTitle(s.entry.name), talliesHomeTexts(l).tlyDeleteBody(), gridViewTexts(l).gridDelete());
+  auto asking = showDialog<SheetConfirmDialog>(this, tallyStringsTexts(l).sheetDeleteTitle(s.entry.name),
+                                               talliesHomeTexts(l).tlyDeleteBody(), gridViewTexts(l).gridDelete());
   const std::optional<bool> yes = co_await asking;
   if (!self || !yes || !*yes) co_return;
   auto awaited12 = _library.remove(s);
   co_await awaited12;
   const Json* byAssistant = json::find(s.data, "vessioChat");
-  if (byAssistant && !byAssistant->is_null()) SchoolSignals::undoneByUser(QString::fromUtf8("deleted a tally Vessio saved"));
+  if (byAssistant && !byAssistant->is_null())
+    SchoolSignals::undoneByUser(QString::fromUtf8("deleted a tally Vessio saved"));
   if (!self) co_return;
   auto awaited13 = reload();
   co_await awaited13;
   if (!self) co_return;
   TallyLibrary library = _library;
   const Json own = TallyLibrary::ownData(s.data);
-  AppFeedback::showAction(this, talliesHomeTexts(l).tlyDeleted(s.entry.name), assistantAnswersTexts(l).assistantUndo(), [self, library, s, own] {
-    startDetached([](QPointer<TalliesHomeScreen> self, TallyLibrary library, SavedTally s, Json own) -> QCoro::Task<void> {
-      auto awaited14 = library.restore(s.kind, s.entry.name, own);
-      co_await awaited14;
-      if (!self) co_return;
-  auto again = self->reload();
-  co_await again;
-    }(self, library, s, own), QString::fromUtf8("Tallies"));
-  });
+  AppFeedback::showAction(
+      this, talliesHomeTexts(l).tlyDeleted(s.entry.name), assistantAnswersTexts(l).assistantUndo(),
+      [self, library, s, own] {
+        startDetached(
+            [](QPointer<TalliesHomeScreen> self, TallyLibrary library, SavedTally s, Json own) -> QCoro::Task<void> {
+              auto awaited14 = library.restore(s.kind, s.entry.name, own);
+              co_await awaited14;
+              if (!self) co_return;
+              auto again = self->reload();
+              co_await again;
+            }(self, library, s, own),
+            QString::fromUtf8("Tallies"));
+      });
 }
 
 QCoro::Task<void> TalliesHomeScreen::discardDraft(TallyKind kind) {
   QPointer<TalliesHomeScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  auto asking = showDialog<SheetConfirmDialog>(this, talliesHomeTexts(l).tlyDraftDiscardAsk(TallyKindLabels::label(kind, l)),
-                                               talliesHomeTexts(l).tlyDraftDiscardBody(), settingsSharedTexts(l).sheetDiscard());
+  auto asking =
+      showDialog<SheetConfirmDialog>(this, talliesHomeTexts(l).tlyDraftDiscardAsk(TallyKindLabels::label(kind, l)),
+                                     talliesHomeTexts(l).tlyDraftDiscardBody(), settingsSharedTexts(l).sheetDiscard());
   const std::optional<bool> yes = co_await asking;
   if (!yes || !*yes) co_return;
   // "{}" is the draft store's mark for a record without work; the saved tally stays.

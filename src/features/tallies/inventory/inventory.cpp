@@ -9,9 +9,10 @@
 namespace {
 
 const char* const kCountsIn[] = {"location", "all", "none"};
-const char* const kInventoryTypes[] = {"drillPipe", "hwdp", "drillCollar", "casing", "tubing", "pup", "accessory", "other"};
-const char* const kActions[] = {"added",   "edited",     "removed",      "moved",        "quantity",
-                                "total",   "fieldAdded", "fieldRenamed", "fieldRemoved", "fieldCounting"};
+const char* const kInventoryTypes[] = {"drillPipe", "hwdp", "drillCollar", "casing",
+                                       "tubing",    "pup",  "accessory",   "other"};
+const char* const kActions[] = {"added", "edited",     "removed",      "moved",        "quantity",
+                                "total", "fieldAdded", "fieldRenamed", "fieldRemoved", "fieldCounting"};
 
 template <size_t N>
 int indexOf(const char* const (&names)[N], const QString& name) {
@@ -21,8 +22,8 @@ int indexOf(const char* const (&names)[N], const QString& name) {
 }
 
 [[noreturn]] void wrongKind(const char* key) {
-  throw InventoryFormatError(QStringLiteral("The inventory holds a value of the wrong kind under \"%1\".")
-                                 .arg(QLatin1String(key)));
+  throw InventoryFormatError(
+      QStringLiteral("The inventory holds a value of the wrong kind under \"%1\".").arg(QLatin1String(key)));
 }
 
 const Json* inventoryPresent(const Json& j, const char* key) {
@@ -54,9 +55,7 @@ std::optional<qint64> countAt(const Json& j, const char* key) {
 }
 
 // A number, or a text that reads as one after trimming; anything else is absent.
-std::optional<double> measureAt(const Json& j, const char* key) {
-  return numberOrNumberText(inventoryPresent(j, key));
-}
+std::optional<double> measureAt(const Json& j, const char* key) { return numberOrNumberText(inventoryPresent(j, key)); }
 
 const Json* arrayAt(const Json& j, const char* key) {
   const Json* v = inventoryPresent(j, key);
@@ -232,7 +231,8 @@ InventoryItem InventoryItem::fromJson(const Json& j) {
   // Older files: one count as the field id and its joints.
   const QString categoryId = requiredText(j, "categoryId", {});
   const std::optional<qint64> joints = countAt(j, "joints");
-  if (i.quantities.isEmpty() && inventoryPresent(j, "categoryId") && joints && *joints > 0) i.quantities.set(categoryId, *joints);
+  if (i.quantities.isEmpty() && inventoryPresent(j, "categoryId") && joints && *joints > 0)
+    i.quantities.set(categoryId, *joints);
   readStock(j, i, kItemPlace);
   return i;
 }

@@ -45,8 +45,8 @@ enum class InventoryAction {
 QString countsInName(CountsIn v);
 QString inventoryTypeName(InventoryType v);
 QString inventoryActionName(InventoryAction v);
-CountsIn countsInOf(const QString& name);            // unknown: location
-InventoryType inventoryTypeOf(const QString& name);  // unknown: other
+CountsIn countsInOf(const QString& name);                // unknown: location
+InventoryType inventoryTypeOf(const QString& name);      // unknown: other
 InventoryAction inventoryActionOf(const QString& name);  // older field names; unknown: edited
 QString textForm(CountsIn v);
 QString textForm(InventoryType v);

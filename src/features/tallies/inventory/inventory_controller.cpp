@@ -98,8 +98,8 @@ void InventoryController::removeItem(const QString& key) {
       break;
     }
   if (!found) return;
-  const InventoryChange c{InventoryAction::removed, found->label(), found->totals(_inventory.fields).all,
-                          std::nullopt, {}, {}};
+  const InventoryChange c{
+      InventoryAction::removed, found->label(), found->totals(_inventory.fields).all, std::nullopt, {}, {}};
   QList<InventoryItem> items = _inventory.items;
   items.removeIf([&](const InventoryItem& i) { return i.key == key; });
   _commit(_inventory.copyWith({.items = items}), {c});
@@ -116,8 +116,8 @@ void InventoryController::moveJoints(const QString& key, qint64 joints, const QS
     if (moved <= 0) return;
     const qint64 target = item.quantity(toField);
     item = item.withQuantity(fromField, held - moved).withQuantity(toField, target + moved);
-    const InventoryChange c{InventoryAction::moved, item.label(), moved, std::nullopt, _fieldName(fromField),
-                            _fieldName(toField)};
+    const InventoryChange c{InventoryAction::moved, item.label(),          moved,
+                            std::nullopt,           _fieldName(fromField), _fieldName(toField)};
     _commit(_inventory.copyWith({.items = items}), {c});
     return;
   }

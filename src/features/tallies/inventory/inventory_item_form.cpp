@@ -80,14 +80,16 @@ class FieldsSheet : public DialogBody {
     const AppLocalizations& l = words();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 12);
-    auto* header = new TallySheetHeader(inventoryPickersTexts(l).invFields(), pipeInventoryTexts(l).invFieldsHint(), {}, nullptr, this);
+    auto* header = new TallySheetHeader(inventoryPickersTexts(l).invFields(), pipeInventoryTexts(l).invFieldsHint(), {},
+                                        nullptr, this);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
     _list = new QWidget(this);
     _rows = new QVBoxLayout(_list);
     _rows->setContentsMargins(16, 8, 16, 8);
     v->addWidget(scroller(this, _list), 1);
-    auto* add = new QPushButton(tallyIcon(TallyGlyph::add, scheme().onPrimary), inventoryPickersTexts(l).invAddField(), this);
+    auto* add =
+        new QPushButton(tallyIcon(TallyGlyph::add, scheme().onPrimary), inventoryPickersTexts(l).invAddField(), this);
     add->setObjectName(QStringLiteral("add-field"));
     add->setMinimumHeight(40);
     auto* addRow = new QHBoxLayout();
@@ -96,10 +98,12 @@ class FieldsSheet : public DialogBody {
     v->addLayout(addRow);
     connect(add, &QPushButton::clicked, this, [this] {
       QPointer<FieldsSheet> self(this);
-      startDetached([self]() -> QCoro::Task<void> {
-        const auto answer = co_await askInventoryField(self);
-        if (self && answer && self->_c) self->_c->addField(answer->name, answer->countsIn);
-      }, QStringLiteral("Inventory field"));
+      startDetached(
+          [self]() -> QCoro::Task<void> {
+            const auto answer = co_await askInventoryField(self);
+            if (self && answer && self->_c) self->_c->addField(answer->name, answer->countsIn);
+          },
+          QStringLiteral("Inventory field"));
     });
     connect(c, &ChangeNotifier::changed, this, [this] { _build(); });
     _build();
@@ -131,9 +135,12 @@ class FieldsSheet : public DialogBody {
       auto* sub = new QHBoxLayout();
       QPointer<InventoryController> c = _c;
       const QString id = f.id;
-      sub->addWidget(new CountsInButton(f.countsIn, [c, id](CountsIn v) {
-        if (c) c->setCounting(id, v);
-      }, line));
+      sub->addWidget(new CountsInButton(
+          f.countsIn,
+          [c, id](CountsIn v) {
+            if (c) c->setCounting(id, v);
+          },
+          line));
       const qint64* n = sums.byField.find(f.id);
       auto* count = label(line, QStringLiteral("field-joints"), 12, 400, muted(cs));
       count->setText(inventoryPickersTexts(l).invJointsCount(n ? *n : 0));
@@ -141,26 +148,37 @@ class FieldsSheet : public DialogBody {
       sub->addStretch(1);
       col->addLayout(sub);
       h->addLayout(col, 1);
-      auto* up = iconButton(line, QStringLiteral("up"), TallyGlyph::moveUp, cs.onSurface, talliesHomeTexts(l).tlyMoveUp());
+      auto* up =
+          iconButton(line, QStringLiteral("up"), TallyGlyph::moveUp, cs.onSurface, talliesHomeTexts(l).tlyMoveUp());
       up->setEnabled(i > 0);
-      auto* down = iconButton(line, QStringLiteral("down"), TallyGlyph::moveDown, cs.onSurface, talliesHomeTexts(l).tlyMoveDown());
+      auto* down = iconButton(line, QStringLiteral("down"), TallyGlyph::moveDown, cs.onSurface,
+                              talliesHomeTexts(l).tlyMoveDown());
       down->setEnabled(i + 1 < fields.size());
-      auto* del = iconButton(line, QStringLiteral("delete"), TallyGlyph::trash, cs.error, commonLabelsTexts(l).commonDelete());
+      auto* del =
+          iconButton(line, QStringLiteral("delete"), TallyGlyph::trash, cs.error, commonLabelsTexts(l).commonDelete());
       h->addWidget(up);
       h->addWidget(down);
       h->addWidget(del);
-      connect(up, &QToolButton::clicked, this, [c, id] { if (c) c->moveField(id, -1); });
-      connect(down, &QToolButton::clicked, this, [c, id] { if (c) c->moveField(id, +1); });
+      connect(up, &QToolButton::clicked, this, [c, id] {
+        if (c) c->moveField(id, -1);
+      });
+      connect(down, &QToolButton::clicked, this, [c, id] {
+        if (c) c->moveField(id, +1);
+      });
       QPointer<FieldsSheet> self(this);
       connect(del, &QToolButton::clicked, this, [self, f] {
-        startDetached([self, f]() -> QCoro::Task<void> {
-          if (self) co_await deleteInventoryField(self, self->_c, f);
-        }, QStringLiteral("Inventory field"));
+        startDetached(
+            [self, f]() -> QCoro::Task<void> {
+              if (self) co_await deleteInventoryField(self, self->_c, f);
+            },
+            QStringLiteral("Inventory field"));
       });
       connect(name, &QToolButton::clicked, this, [self, f] {
-        startDetached([self, f]() -> QCoro::Task<void> {
-          if (self) co_await editInventoryField(self, self->_c, f);
-        }, QStringLiteral("Inventory field"));
+        startDetached(
+            [self, f]() -> QCoro::Task<void> {
+              if (self) co_await editInventoryField(self, self->_c, f);
+            },
+            QStringLiteral("Inventory field"));
       });
       _rows->addWidget(line);
     }
@@ -181,7 +199,8 @@ class ItemForm : public DialogBody {
     setPresentation(Presentation::bottomSheet);
     setDismissible(false);
     _start = json::dump(_draft.toJson());
-    _guard = new SaveGuard(this, [this] { return _dirty(); }, [this] { return _store(); });
+    _guard = new SaveGuard(
+        this, [this] { return _dirty(); }, [this] { return _store(); });
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 12);
     _headerSlot = new QVBoxLayout();
@@ -228,8 +247,9 @@ class ItemForm : public DialogBody {
   void _header() {
     clearLayout(_headerSlot);
     const AppLocalizations& l = words();
-    auto* header = new TallySheetHeader(_adding ? inventoryPickersTexts(l).invAddItem() : pipeInventoryTexts(l).invEditItem(), _adding ? QString() : _draft.label(),
-                                        {}, [this] { return _store(); }, this);
+    auto* header = new TallySheetHeader(
+        _adding ? inventoryPickersTexts(l).invAddItem() : pipeInventoryTexts(l).invEditItem(),
+        _adding ? QString() : _draft.label(), {}, [this] { return _store(); }, this);
     header->onClose = [this] { startDetached(_guard->requestClose(), QStringLiteral("Inventory item")); };
     header->onSaved = [this] { dismiss(); };
     _headerSlot->addWidget(header);
@@ -245,10 +265,12 @@ class ItemForm : public DialogBody {
     const QList<InventoryField> fields = _c->inventory().fields;
 
     // The pipe.
-    _body->addWidget(new TallySectionTitle(tallyRowsTexts(l).tlyGroupPipe(), QStringLiteral("\u2261"), nullptr, _content));
+    _body->addWidget(
+        new TallySectionTitle(tallyRowsTexts(l).tlyGroupPipe(), QStringLiteral("\u2261"), nullptr, _content));
     QFrame* pipe = panel(_content);
     auto* pv = static_cast<QVBoxLayout*>(pipe->layout());
-    auto* pick = new QPushButton(tallyIcon(TallyGlyph::library, cs.primary), pipeInventoryTexts(l).invFromDataSheets(), pipe);
+    auto* pick =
+        new QPushButton(tallyIcon(TallyGlyph::library, cs.primary), pipeInventoryTexts(l).invFromDataSheets(), pipe);
     pick->setObjectName(QStringLiteral("from-datasheets"));
     pick->setMinimumHeight(40);
     pick->setStyleSheet(QStringLiteral("QPushButton { border-radius:10px; padding:0 14px; background:transparent; }"));
@@ -261,9 +283,9 @@ class ItemForm : public DialogBody {
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(6);
     int n = 0;
-    for (InventoryType t : {InventoryType::drillPipe, InventoryType::hwdp, InventoryType::drillCollar,
-                            InventoryType::casing, InventoryType::tubing, InventoryType::pup, InventoryType::accessory,
-                            InventoryType::other}) {
+    for (InventoryType t :
+         {InventoryType::drillPipe, InventoryType::hwdp, InventoryType::drillCollar, InventoryType::casing,
+          InventoryType::tubing, InventoryType::pup, InventoryType::accessory, InventoryType::other}) {
       auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("type-") + inventoryTypeName(t), types);
       chip->setLook(std::nullopt, cs.onSurface, InventoryTypeLabels::label(t, l));
       chip->setIcon(inventoryTypeIcon(t, t == _draft.type ? cs.onPrimaryContainer : cs.onSurfaceVariant));
@@ -273,16 +295,19 @@ class ItemForm : public DialogBody {
       ++n;
     }
     pv->addWidget(types);
-    pv->addWidget(_field(inventoryPickersTexts(l).invDescription(), _draft.description, [this](const QString& s) {
-      _set(_draft.copyWith({.description = s}), false);
-    }, opts({}, false, QStringLiteral("5\" 19.5# S-135 NC50"))));
+    pv->addWidget(_field(
+        inventoryPickersTexts(l).invDescription(), _draft.description,
+        [this](const QString& s) { _set(_draft.copyWith({.description = s}), false); },
+        opts({}, false, QStringLiteral("5\" 19.5# S-135 NC50"))));
     pv->addWidget(new TallyFieldRow(
-        {_field(SizeText::readingSide(QStringLiteral("OD")), f.size(_draft.od),
-                [this, f](const QString& s) { _set(_draft.copyWith({.od = f.parseSize(s)}), false); },
-                opts(f.sizeUnit(), true)),
-         _field(tallyRowsTexts(l).tlyColWeight(), f.weightPerFt(_draft.weight),
-                [this, f](const QString& s) { _set(_draft.copyWith({.weight = f.parseWeightPerFt(s)}), false); },
-                opts(f.weightPerFtUnit(), true))},
+        {_field(
+             SizeText::readingSide(QStringLiteral("OD")), f.size(_draft.od),
+             [this, f](const QString& s) { _set(_draft.copyWith({.od = f.parseSize(s)}), false); },
+             opts(f.sizeUnit(), true)),
+         _field(
+             tallyRowsTexts(l).tlyColWeight(), f.weightPerFt(_draft.weight),
+             [this, f](const QString& s) { _set(_draft.copyWith({.weight = f.parseWeightPerFt(s)}), false); },
+             opts(f.weightPerFtUnit(), true))},
         pipe));
     pv->addWidget(new TallyFieldRow(
         {_field(tallyRowsTexts(l).tlyColGrade(), _draft.grade,
@@ -291,12 +316,14 @@ class ItemForm : public DialogBody {
                 [this](const QString& s) { _set(_draft.copyWith({.connection = s.trimmed()}), false); })},
         pipe));
     pv->addWidget(new TallyFieldRow(
-        {_field(inventoryPickersTexts(l).invRange(), _draft.range,
-                [this](const QString& s) { _set(_draft.copyWith({.range = s.trimmed()}), false); },
-                opts({}, false, QStringLiteral("R2"))),
-         _field(inventoryPickersTexts(l).invTotalLength(), f.length(_draft.length),
-                [this, f](const QString& s) { _set(_draft.copyWith({.length = f.parseLength(s)}), false); },
-                opts(f.lengthUnit(), true))},
+        {_field(
+             inventoryPickersTexts(l).invRange(), _draft.range,
+             [this](const QString& s) { _set(_draft.copyWith({.range = s.trimmed()}), false); },
+             opts({}, false, QStringLiteral("R2"))),
+         _field(
+             inventoryPickersTexts(l).invTotalLength(), f.length(_draft.length),
+             [this, f](const QString& s) { _set(_draft.copyWith({.length = f.parseLength(s)}), false); },
+             opts(f.lengthUnit(), true))},
         pipe));
     pv->addWidget(_field(inventoryPickersTexts(l).invPlace(), _draft.place,
                          [this](const QString& s) { _set(_draft.copyWith({.place = s.trimmed()}), false); }));
@@ -305,20 +332,25 @@ class ItemForm : public DialogBody {
     _body->addWidget(pipe);
 
     // The quantities.
-    _body->addWidget(new TallySectionTitle(pipeInventoryTexts(l).invQuantities(), QStringLiteral("\u25A4"), nullptr, _content));
+    _body->addWidget(
+        new TallySectionTitle(pipeInventoryTexts(l).invQuantities(), QStringLiteral("\u25A4"), nullptr, _content));
     QFrame* q = panel(_content);
     auto* qv = static_cast<QVBoxLayout*>(q->layout());
     const JointTotals b = _draft.breakdown(fields);
     const auto total = [&](const QString& name, std::optional<qint64> value, qint64 sum, bool all) {
-      return _field(name, value ? QString::number(*value) : QString(), [this, all](const QString& s) {
-        const std::optional<qint64> v = readJoints(s);
-        _set(all ? _draft.copyWith({.totalAll = v}) : _draft.copyWith({.onLocation = v}), false);
-        _checks();
-      }, opts({}, true, pipeInventoryTexts(l).invFromBreakdown(sum)));
+      return _field(
+          name, value ? QString::number(*value) : QString(),
+          [this, all](const QString& s) {
+            const std::optional<qint64> v = readJoints(s);
+            _set(all ? _draft.copyWith({.totalAll = v}) : _draft.copyWith({.onLocation = v}), false);
+            _checks();
+          },
+          opts({}, true, pipeInventoryTexts(l).invFromBreakdown(sum)));
     };
-    qv->addWidget(new TallyFieldRow({total(inventoryPickersTexts(l).invTotalAll(), _draft.totalAll, b.all, true),
-                                     total(inventoryNamesTexts(l).invTotalLocation(), _draft.onLocation, b.location, false)},
-                                    q));
+    qv->addWidget(
+        new TallyFieldRow({total(inventoryPickersTexts(l).invTotalAll(), _draft.totalAll, b.all, true),
+                           total(inventoryNamesTexts(l).invTotalLocation(), _draft.onLocation, b.location, false)},
+                          q));
     _checkBox = new QVBoxLayout();
     qv->addLayout(_checkBox);
     _checks();
@@ -338,10 +370,12 @@ class ItemForm : public DialogBody {
     qv->addWidget(hint);
     QPointer<ItemForm> self(this);
     connect(addField, &QToolButton::clicked, this, [self] {
-      startDetached([self]() -> QCoro::Task<void> {
-        const auto answer = co_await askInventoryField(self);
-        if (self && answer && self->_c) self->_c->addField(answer->name, answer->countsIn);
-      }, QStringLiteral("Inventory field"));
+      startDetached(
+          [self]() -> QCoro::Task<void> {
+            const auto answer = co_await askInventoryField(self);
+            if (self && answer && self->_c) self->_c->addField(answer->name, answer->countsIn);
+          },
+          QStringLiteral("Inventory field"));
     });
     for (const InventoryField& fd : fields) qv->addWidget(_breakdownLine(fd, q));
     _body->addWidget(q);
@@ -351,26 +385,28 @@ class ItemForm : public DialogBody {
   // Fills the pipe facts from a row of the tubular catalogue; counts, place and remarks stay.
   void _fromDataSheets() {
     QPointer<ItemForm> self(this);
-    startDetached([self]() -> QCoro::Task<void> {
-      if (!self) co_return;
-      const std::optional<TubularData> t = co_await pickFromCatalogue(self, TallyKind::bha);
-      if (!self || !t) co_return;
-      InventoryType type = InventoryType::drillPipe;
-      if (t->type == QLatin1String("Drill Collar")) type = InventoryType::drillCollar;
-      else if (t->type == QLatin1String("HWDP")) type = InventoryType::hwdp;
-      else if (t->type == QLatin1String("Casing/Tubing")) type = InventoryType::casing;
-      const InventoryItem& d = self->_draft;
-      const std::optional<double> weight = t->adjustedWeight ? t->adjustedWeight : t->nominalWeight;
-      QString connection = d.connection;
-      if (t->thread && !t->thread->isEmpty()) connection = *t->thread;
-      else if (t->connName && !t->connName->isEmpty()) connection = *t->connName;
-      self->_set(d.copyWith({.type = type,
-                             .description = tubularLabel(*t),
-                             .od = Set<double>(TubularLookup::inches(t->size)),
-                             .weight = Set<double>(weight),
-                             .grade = t->grade && !t->grade->isEmpty() ? *t->grade : d.grade,
-                             .connection = connection}));
-    }, QStringLiteral("Inventory item"));
+    startDetached(
+        [self]() -> QCoro::Task<void> {
+          if (!self) co_return;
+          const std::optional<TubularData> t = co_await pickFromCatalogue(self, TallyKind::bha);
+          if (!self || !t) co_return;
+          InventoryType type = InventoryType::drillPipe;
+          if (t->type == QLatin1String("Drill Collar")) type = InventoryType::drillCollar;
+          else if (t->type == QLatin1String("HWDP")) type = InventoryType::hwdp;
+          else if (t->type == QLatin1String("Casing/Tubing")) type = InventoryType::casing;
+          const InventoryItem& d = self->_draft;
+          const std::optional<double> weight = t->adjustedWeight ? t->adjustedWeight : t->nominalWeight;
+          QString connection = d.connection;
+          if (t->thread && !t->thread->isEmpty()) connection = *t->thread;
+          else if (t->connName && !t->connName->isEmpty()) connection = *t->connName;
+          self->_set(d.copyWith({.type = type,
+                                 .description = tubularLabel(*t),
+                                 .od = Set<double>(TubularLookup::inches(t->size)),
+                                 .weight = Set<double>(weight),
+                                 .grade = t->grade && !t->grade->isEmpty() ? *t->grade : d.grade,
+                                 .connection = connection}));
+        },
+        QStringLiteral("Inventory item"));
   }
 
   void _checks() {
@@ -408,10 +444,14 @@ class ItemForm : public DialogBody {
     top->addWidget(name, 1);
     QPointer<InventoryController> c = _c;
     const QString id = fd.id;
-    top->addWidget(new CountsInButton(fd.countsIn, [c, id](CountsIn v) {
-      if (c) c->setCounting(id, v);
-    }, box));
-    auto* more = iconButton(box, QStringLiteral("field-menu"), TallyGlyph::more, cs.onSurface, pipeInventoryTexts(l).invFieldMenu(fd.name));
+    top->addWidget(new CountsInButton(
+        fd.countsIn,
+        [c, id](CountsIn v) {
+          if (c) c->setCounting(id, v);
+        },
+        box));
+    auto* more = iconButton(box, QStringLiteral("field-menu"), TallyGlyph::more, cs.onSurface,
+                            pipeInventoryTexts(l).invFieldMenu(fd.name));
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(more->styleSheet() + QStringLiteral("QToolButton::menu-indicator{image:none;}"));
     auto* menu = new QMenu(more);
@@ -422,10 +462,13 @@ class ItemForm : public DialogBody {
     v->addLayout(top);
     auto* row = new QHBoxLayout();
     const qint64 held = _draft.quantity(fd.id);
-    auto* joints = _field(inventoryPickersTexts(l).invJoints(), held ? QString::number(held) : QString(), [this, id](const QString& s) {
-      _set(_draft.withQuantity(id, readJoints(s).value_or(0)), false);
-      _checks();
-    }, opts({}, true));
+    auto* joints = _field(
+        inventoryPickersTexts(l).invJoints(), held ? QString::number(held) : QString(),
+        [this, id](const QString& s) {
+          _set(_draft.withQuantity(id, readJoints(s).value_or(0)), false);
+          _checks();
+        },
+        opts({}, true));
     joints->setObjectName(QStringLiteral("joints-") + fd.id);
     joints->setFixedWidth(110);
     const QString* note = _draft.notes.find(fd.id);
@@ -438,16 +481,20 @@ class ItemForm : public DialogBody {
     QPointer<ItemForm> self(this);
     const InventoryField field = fd;
     connect(edit, &QAction::triggered, this, [self, field] {
-      startDetached([self, field]() -> QCoro::Task<void> {
-        if (self) co_await editInventoryField(self, self->_c, field);
-      }, QStringLiteral("Inventory field"));
+      startDetached(
+          [self, field]() -> QCoro::Task<void> {
+            if (self) co_await editInventoryField(self, self->_c, field);
+          },
+          QStringLiteral("Inventory field"));
     });
     connect(del, &QAction::triggered, this, [self, field] {
-      startDetached([self, field]() -> QCoro::Task<void> {
-        if (!self) co_return;
-        const auto removed = co_await deleteInventoryField(self, self->_c, field, self->_draft);
-        if (self && removed) self->_set(InventoryController::withoutField(self->_draft, field.id, removed->moveTo));
-      }, QStringLiteral("Inventory field"));
+      startDetached(
+          [self, field]() -> QCoro::Task<void> {
+            if (!self) co_return;
+            const auto removed = co_await deleteInventoryField(self, self->_c, field, self->_draft);
+            if (self && removed) self->_set(InventoryController::withoutField(self->_draft, field.id, removed->moveTo));
+          },
+          QStringLiteral("Inventory field"));
     });
     return box;
   }

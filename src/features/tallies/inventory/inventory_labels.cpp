@@ -57,11 +57,13 @@ QString inventoryChangeText(const AppLocalizations& l, const InventoryChange& c)
     case InventoryAction::moved: return pipeInventoryTexts(l).invChangeMoved(joints, c.subject, c.from, c.to);
     case InventoryAction::quantity:
     case InventoryAction::total:
-      return pipeInventoryTexts(l).invChangeCount(c.subject, inventoryTotalName(l, c.to), countOrDash(c.before), countOrDash(c.joints));
+      return pipeInventoryTexts(l).invChangeCount(c.subject, inventoryTotalName(l, c.to), countOrDash(c.before),
+                                                  countOrDash(c.joints));
     case InventoryAction::fieldAdded: return pipeInventoryTexts(l).invChangeFieldAdded(c.to);
     case InventoryAction::fieldRenamed: return pipeInventoryTexts(l).invChangeFieldRenamed(c.from, c.to);
     case InventoryAction::fieldRemoved:
-      return c.to.isEmpty() ? pipeInventoryTexts(l).invChangeFieldRemoved(c.from) : pipeInventoryTexts(l).invChangeFieldRemovedMoved(c.from, c.to);
+      return c.to.isEmpty() ? pipeInventoryTexts(l).invChangeFieldRemoved(c.from)
+                            : pipeInventoryTexts(l).invChangeFieldRemovedMoved(c.from, c.to);
     case InventoryAction::fieldCounting:
       return pipeInventoryTexts(l).invChangeFieldCounting(c.subject, CountsInLabels::label(countsInOf(c.to), l));
   }

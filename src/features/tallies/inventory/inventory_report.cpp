@@ -68,44 +68,53 @@ SheetReport InventoryReport::of(const Inventory& inv) {
   {
     std::vector<ReportRow> rows;
     for (const InventoryField& fd : inv.fields)
-      rows.push_back({textCell(fd.name), textCell(countLabel(l, fd.countsIn)), textCell(QString::number(fieldSum(fd.id)))});
-    rows.push_back({textCell(inventoryPickersTexts(l).invTotalAll(), true), textCell({}, true), textCell(QString::number(all), true)});
-    rows.push_back({textCell(inventoryNamesTexts(l).invTotalLocation(), true), textCell({}, true), textCell(QString::number(location), true)});
-    ReportSection s = ReportSection::table(pipeInventoryTexts(l).invByField(), {inventoryPickersTexts(l).invField(), inventoryPickersTexts(l).invCountsIn(), inventoryPickersTexts(l).invJoints()}, rows);
+      rows.push_back(
+          {textCell(fd.name), textCell(countLabel(l, fd.countsIn)), textCell(QString::number(fieldSum(fd.id)))});
+    rows.push_back({textCell(inventoryPickersTexts(l).invTotalAll(), true), textCell({}, true),
+                    textCell(QString::number(all), true)});
+    rows.push_back({textCell(inventoryNamesTexts(l).invTotalLocation(), true), textCell({}, true),
+                    textCell(QString::number(location), true)});
+    ReportSection s = ReportSection::table(pipeInventoryTexts(l).invByField(),
+                                           {inventoryPickersTexts(l).invField(), inventoryPickersTexts(l).invCountsIn(),
+                                            inventoryPickersTexts(l).invJoints()},
+                                           rows);
     s.role = SectionRole::table;
     r.sections.push_back(s);
   }
 
   // Lines.
   if (!inv.items.isEmpty()) {
-    std::vector<QString> headers = {pipeInventoryTexts(l).invType(),
-                                    inventoryPickersTexts(l).invDescription(),
-                                    QStringLiteral("OD (") + f.sizeUnit() + QLatin1Char(')'),
-                                    tallyRowsTexts(l).tlyColWeight() + QStringLiteral(" (") + f.weightPerFtUnit() + QLatin1Char(')'),
-                                    tallyRowsTexts(l).tlyColGrade(),
-                                    inventoryPickersTexts(l).invConnection(),
-                                    inventoryPickersTexts(l).invRange(),
-                                    inventoryPickersTexts(l).invTotalAll(),
-                                    inventoryNamesTexts(l).invTotalLocation()};
+    std::vector<QString> headers = {
+        pipeInventoryTexts(l).invType(),
+        inventoryPickersTexts(l).invDescription(),
+        QStringLiteral("OD (") + f.sizeUnit() + QLatin1Char(')'),
+        tallyRowsTexts(l).tlyColWeight() + QStringLiteral(" (") + f.weightPerFtUnit() + QLatin1Char(')'),
+        tallyRowsTexts(l).tlyColGrade(),
+        inventoryPickersTexts(l).invConnection(),
+        inventoryPickersTexts(l).invRange(),
+        inventoryPickersTexts(l).invTotalAll(),
+        inventoryNamesTexts(l).invTotalLocation()};
     for (const InventoryField& fd : inv.fields)
       headers.push_back(fd.name + QStringLiteral(" (") + countLabel(l, fd.countsIn) + QLatin1Char(')'));
-    headers.push_back(inventoryPickersTexts(l).invTotalLength() + QStringLiteral(" (") + f.lengthUnit() + QLatin1Char(')'));
+    headers.push_back(inventoryPickersTexts(l).invTotalLength() + QStringLiteral(" (") + f.lengthUnit() +
+                      QLatin1Char(')'));
     headers.push_back(inventoryPickersTexts(l).invPlace());
     headers.push_back(reportsTexts(l).exRemarks());
 
     std::vector<ReportRow> rows;
     for (qsizetype n = 0; n < inv.items.size(); ++n) {
       const InventoryItem& i = inv.items[n];
-      ReportRow row = {textCell(InventoryTypeLabels::label(i.type, l)),
-                       textCell(i.label()),
-                       textCell(i.od ? f.size(i.od) : QString()),
-                       textCell(i.weight ? TallyFormat::fixed(kgPerM ? *i.weight * TallyFormat::kLbFtToKgM : *i.weight, 2)
-                                         : QString()),
-                       textCell(i.grade),
-                       textCell(i.connection),
-                       textCell(i.range),
-                       textCell(QString::number(perLine[n].all)),
-                       textCell(QString::number(perLine[n].location))};
+      ReportRow row = {
+          textCell(InventoryTypeLabels::label(i.type, l)),
+          textCell(i.label()),
+          textCell(i.od ? f.size(i.od) : QString()),
+          textCell(i.weight ? TallyFormat::fixed(kgPerM ? *i.weight * TallyFormat::kLbFtToKgM : *i.weight, 2)
+                            : QString()),
+          textCell(i.grade),
+          textCell(i.connection),
+          textCell(i.range),
+          textCell(QString::number(perLine[n].all)),
+          textCell(QString::number(perLine[n].location))};
       for (const InventoryField& fd : inv.fields) {
         const qint64 q = i.quantity(fd.id);
         row.push_back(textCell(q != 0 ? QString::number(q) : QString()));
@@ -137,7 +146,10 @@ SheetReport InventoryReport::of(const Inventory& inv) {
         if (note && !note->isEmpty()) rows.push_back({textCell(i.label()), textCell(fd.name), textCell(*note)});
       }
     if (!rows.empty()) {
-      ReportSection s = ReportSection::table(pipeInventoryTexts(l).invComments(), {tallyRowsTexts(l).tlyGroupPipe(), inventoryPickersTexts(l).invField(), inventoryPickersTexts(l).invComment()}, rows);
+      ReportSection s = ReportSection::table(pipeInventoryTexts(l).invComments(),
+                                             {tallyRowsTexts(l).tlyGroupPipe(), inventoryPickersTexts(l).invField(),
+                                              inventoryPickersTexts(l).invComment()},
+                                             rows);
       s.role = SectionRole::table;
       r.sections.push_back(s);
     }
@@ -151,8 +163,10 @@ SheetReport InventoryReport::of(const Inventory& inv) {
       for (const InventoryChange& c : it->changes) lines << inventoryChangeText(l, c);
       rows.push_back({textCell(stamp(it->at)), textCell(it->comment), textCell(lines.join(QLatin1Char('\n')))});
     }
-    ReportSection s =
-        ReportSection::table(inventoryPickersTexts(l).invHistory(), {killSheetReportsTexts(l).exDate(), inventoryPickersTexts(l).invComment(), pipeInventoryTexts(l).invChanges()}, rows, ReportZone::wide);
+    ReportSection s = ReportSection::table(
+        inventoryPickersTexts(l).invHistory(),
+        {killSheetReportsTexts(l).exDate(), inventoryPickersTexts(l).invComment(), pipeInventoryTexts(l).invChanges()},
+        rows, ReportZone::wide);
     s.role = SectionRole::table;
     r.sections.push_back(s);
   }

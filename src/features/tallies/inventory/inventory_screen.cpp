@@ -53,9 +53,7 @@ namespace {
 
 const AppLocalizations& inventoryWords() { return AppStrings::current(); }
 
-void clear(QLayout* layout) {
-  clearLayout(layout);
-}
+void clear(QLayout* layout) { clearLayout(layout); }
 
 bool isDark(const ColorScheme& cs) { return cs.surface.lightness() < 128; }
 
@@ -114,7 +112,8 @@ QFrame* inventoryTile(QWidget* parent, const QString& name, const QString& capti
 InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("inventory-screen"));
   _controller = new InventoryController(this);
-  _ws = std::make_shared<InventoryWorkspace>(*_controller, [this] { return usualInventoryFields(l10n::stringsFor(this)); });
+  _ws = std::make_shared<InventoryWorkspace>(*_controller,
+                                             [this] { return usualInventoryFields(l10n::stringsFor(this)); });
   const AppLocalizations& l = inventoryWords();
   const ColorScheme& cs = scheme();
 
@@ -124,11 +123,18 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   SheetAppBar::Options options;
   QPointer<InventoryScreen> self(this);
   options.fileItems = {
-      {tallyIcon(TallyGlyph::library, cs.onSurface), inventoryPickersTexts(l).invHistory(), [self] { if (self) self->openHistory(); }},
+      {tallyIcon(TallyGlyph::library, cs.onSurface), inventoryPickersTexts(l).invHistory(),
+       [self] {
+         if (self) self->openHistory();
+       }},
       {tallyIcon(TallyGlyph::columns, cs.onSurface), inventoryPickersTexts(l).invFields(),
-       [self] { if (self) startDetached(showInventoryFields(self, self->_controller), QStringLiteral("Inventory")); }},
+       [self] {
+         if (self) startDetached(showInventoryFields(self, self->_controller), QStringLiteral("Inventory"));
+       }},
       {tallyIcon(TallyGlyph::edit, cs.onSurface), inventoryPickersTexts(l).invDetails(),
-       [self] { if (self) startDetached(showInventoryDetails(self, self->_controller), QStringLiteral("Inventory")); }},
+       [self] {
+         if (self) startDetached(showInventoryDetails(self, self->_controller), QStringLiteral("Inventory"));
+       }},
   };
   options.help = new ScreenHelpButton(ScreenHelpTopic::tallies);
   auto* bar = new SheetAppBar(inventoryPickersTexts(l).invTitle(), _ws, options, this);
@@ -194,15 +200,19 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   dl->addWidget(house);
   dl->addWidget(_details, 1);
   dl->addWidget(pen);
-  connect(details, &QToolButton::clicked, this,
-          [self] { if (self) startDetached(showInventoryDetails(self, self->_controller), QStringLiteral("Inventory")); });
+  connect(details, &QToolButton::clicked, this, [self] {
+    if (self) startDetached(showInventoryDetails(self, self->_controller), QStringLiteral("Inventory"));
+  });
   v->addWidget(details);
 
   // Key figures.
   auto* kpi = new QHBoxLayout();
   kpi->setSpacing(10);
-  kpi->addWidget(inventoryTile(ready, QStringLiteral("kpi-all"), inventoryPickersTexts(l).invTotalAll(), true, &_totalAll), 1);
-  kpi->addWidget(inventoryTile(ready, QStringLiteral("kpi-location"), inventoryNamesTexts(l).invTotalLocation(), false, &_totalLocation), 1);
+  kpi->addWidget(
+      inventoryTile(ready, QStringLiteral("kpi-all"), inventoryPickersTexts(l).invTotalAll(), true, &_totalAll), 1);
+  kpi->addWidget(inventoryTile(ready, QStringLiteral("kpi-location"), inventoryNamesTexts(l).invTotalLocation(), false,
+                               &_totalLocation),
+                 1);
   v->addLayout(kpi);
 
   // Field chips.
@@ -223,12 +233,14 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   // Search row.
   auto* search = new QHBoxLayout();
   search->setSpacing(6);
-  auto* add = new QPushButton(tallyIcon(TallyGlyph::add, ColorScheme::or_(cs.onPrimary, Qt::white)), inventoryPickersTexts(l).invAddItem(), ready);
+  auto* add = new QPushButton(tallyIcon(TallyGlyph::add, ColorScheme::or_(cs.onPrimary, Qt::white)),
+                              inventoryPickersTexts(l).invAddItem(), ready);
   add->setObjectName(QStringLiteral("add-item"));
   add->setMinimumHeight(36);
   add->setStyleSheet(QStringLiteral("QPushButton{border-radius:18px;padding:4px 14px;}"));  // the app's filled button
-  connect(add, &QPushButton::clicked, this,
-          [self] { if (self) startDetached(showInventoryItemSheet(self, self->_controller), QStringLiteral("Inventory")); });
+  connect(add, &QPushButton::clicked, this, [self] {
+    if (self) startDetached(showInventoryItemSheet(self, self->_controller), QStringLiteral("Inventory"));
+  });
   _search = tallySearchField(ready, QStringLiteral("search"), muted(cs), 24, pipeInventoryTexts(l).invSearch());
   _search->setMinimumHeight(36);
   _search->setStyleSheet(QStringLiteral("QLineEdit { border-radius:18px; padding:0 10px; }"));
@@ -247,7 +259,8 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   }
   connect(_undo, &QToolButton::clicked, this, [this] { _controller->undo(); });
   connect(_redo, &QToolButton::clicked, this, [this] { _controller->redo(); });
-  _history = iconButton(ready, QStringLiteral("history"), TallyGlyph::library, cs.onSurface, inventoryPickersTexts(l).invHistory());
+  _history = iconButton(ready, QStringLiteral("history"), TallyGlyph::library, cs.onSurface,
+                        inventoryPickersTexts(l).invHistory());
   connect(_history, &QToolButton::clicked, this, [this] { openHistory(); });
   _badge = new QLabel(_history);
   _badge->setObjectName(QStringLiteral("history-badge"));
@@ -315,7 +328,7 @@ void InventoryScreen::openHistory() {
   Navigator* nav = Navigator::of(this);
   if (!nav) return;
   startDetached(nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/tallies/inventory/history"), {}},
-                                                 new InventoryHistoryScreen(_controller))),
+                                                  new InventoryHistoryScreen(_controller))),
                 QStringLiteral("Inventory history"));
 }
 
@@ -325,9 +338,10 @@ QCoro::Task<void> InventoryScreen::_delete(InventoryItem item) {
   if (!self || !yes || !*yes) co_return;
   _controller->removeItem(item.key);
   QPointer<InventoryController> c = _controller;
-  AppFeedback::showAction(this, talliesHomeTexts(inventoryWords()).tlyRowsDeleted(1), gridViewTexts(inventoryWords()).gridUndo(), [c] {
-    if (c) c->undo();
-  });
+  AppFeedback::showAction(this, talliesHomeTexts(inventoryWords()).tlyRowsDeleted(1),
+                          gridViewTexts(inventoryWords()).gridUndo(), [c] {
+                            if (c) c->undo();
+                          });
 }
 
 void InventoryScreen::_rebuild() {
@@ -377,10 +391,12 @@ void InventoryScreen::_rebuildChips() {
     });
     _chips->addWidget(chip);
   }
-  auto* tune = iconButton(nullptr, QStringLiteral("fields"), TallyGlyph::columns, cs.onSurface, inventoryPickersTexts(l).invFields());
+  auto* tune = iconButton(nullptr, QStringLiteral("fields"), TallyGlyph::columns, cs.onSurface,
+                          inventoryPickersTexts(l).invFields());
   QPointer<InventoryScreen> self(this);
-  connect(tune, &QToolButton::clicked, this,
-          [self] { if (self) startDetached(showInventoryFields(self, self->_controller), QStringLiteral("Inventory")); });
+  connect(tune, &QToolButton::clicked, this, [self] {
+    if (self) startDetached(showInventoryFields(self, self->_controller), QStringLiteral("Inventory"));
+  });
   _chips->addWidget(tune);
   _chips->addStretch(1);
 }
@@ -405,9 +421,15 @@ void InventoryScreen::_rebuildList() {
     }
     auto* row = new InventoryItemRow(
         item, _controller->inventory().fields,
-        [self, item] { if (self) startDetached(showInventoryItemSheet(self, self->_controller, item), QStringLiteral("Inventory")); },
-        [self, item] { if (self) startDetached(showMoveJoints(self, self->_controller, item), QStringLiteral("Inventory")); },
-        [self, item] { if (self) startDetached(self->_delete(item), QStringLiteral("Inventory")); });
+        [self, item] {
+          if (self) startDetached(showInventoryItemSheet(self, self->_controller, item), QStringLiteral("Inventory"));
+        },
+        [self, item] {
+          if (self) startDetached(showMoveJoints(self, self->_controller, item), QStringLiteral("Inventory"));
+        },
+        [self, item] {
+          if (self) startDetached(self->_delete(item), QStringLiteral("Inventory"));
+        });
     row->setObjectName(QStringLiteral("item-%1").arg(i));
     _list->addWidget(row);
   }
@@ -432,7 +454,8 @@ InventoryItemRow::InventoryItemRow(const InventoryItem& item, const QList<Invent
   badge->setAlignment(Qt::AlignCenter);
   badge->setStyleSheet(QStringLiteral("background:%1;border-radius:20px;")
                            .arg(css(ColorScheme::or_(cs.secondaryContainer, cs.surface))));
-  badge->setPixmap(inventoryTypeIcon(item.type, ColorScheme::or_(cs.onSecondaryContainer, cs.onSurface)).pixmap(22, 22));
+  badge->setPixmap(
+      inventoryTypeIcon(item.type, ColorScheme::or_(cs.onSecondaryContainer, cs.onSurface)).pixmap(22, 22));
   h->addWidget(badge, 0, Qt::AlignTop);
 
   auto* col = new QVBoxLayout();
@@ -460,14 +483,16 @@ InventoryItemRow::InventoryItemRow(const InventoryItem& item, const QList<Invent
     const qint64 n = item.quantity(f.id);
     if (n < 1) continue;
     const QString* note = item.notes.find(f.id);
-    auto* chip = label(chipHost, QStringLiteral("count-chip"), 12, 500,
-                       f.countsIn == CountsIn::none ? muted(cs) : ColorScheme::or_(cs.onSecondaryContainer, cs.onSurface));
+    auto* chip =
+        label(chipHost, QStringLiteral("count-chip"), 12, 500,
+              f.countsIn == CountsIn::none ? muted(cs) : ColorScheme::or_(cs.onSecondaryContainer, cs.onSurface));
     chip->setText(f.name + QLatin1Char(' ') + QString::number(n) + (note ? QStringLiteral(" \u2022") : QString()));
     if (note) chip->setToolTip(*note);
-    chip->setStyleSheet(chip->styleSheet() + QStringLiteral("QLabel#count-chip{background:%1;border-radius:8px;padding:2px 8px;}")
-                                                 .arg(css(f.countsIn == CountsIn::none
-                                                              ? ColorScheme::or_(cs.surfaceContainerHigh, cs.surface)
-                                                              : ColorScheme::or_(cs.secondaryContainer, cs.surface))));
+    chip->setStyleSheet(
+        chip->styleSheet() +
+        QStringLiteral("QLabel#count-chip{background:%1;border-radius:8px;padding:2px 8px;}")
+            .arg(css(f.countsIn == CountsIn::none ? ColorScheme::or_(cs.surfaceContainerHigh, cs.surface)
+                                                  : ColorScheme::or_(cs.secondaryContainer, cs.surface))));
     chips->addWidget(chip);
     ++chipCount;
   }
@@ -509,9 +534,15 @@ InventoryItemRow::InventoryItemRow(const InventoryItem& item, const QList<Invent
   edit->setObjectName(QStringLiteral("edit"));
   move->setObjectName(QStringLiteral("move"));
   del->setObjectName(QStringLiteral("delete"));
-  connect(edit, &QAction::triggered, this, [this] { if (_onEdit) _onEdit(); });
-  connect(move, &QAction::triggered, this, [onMove] { if (onMove) onMove(); });
-  connect(del, &QAction::triggered, this, [onDelete] { if (onDelete) onDelete(); });
+  connect(edit, &QAction::triggered, this, [this] {
+    if (_onEdit) _onEdit();
+  });
+  connect(move, &QAction::triggered, this, [onMove] {
+    if (onMove) onMove();
+  });
+  connect(del, &QAction::triggered, this, [onDelete] {
+    if (onDelete) onDelete();
+  });
   more->setMenu(menu);
   h->addWidget(more, 0, Qt::AlignTop);
 }
@@ -608,7 +639,8 @@ void InventoryHistoryScreen::_build() {
 
 // ---- summary card
 
-InventorySummaryCard::InventorySummaryCard(std::optional<Inventory> inventory, std::function<void()> onTap, QWidget* parent)
+InventorySummaryCard::InventorySummaryCard(std::optional<Inventory> inventory, std::function<void()> onTap,
+                                           QWidget* parent)
     : QWidget(parent), _onTap(std::move(onTap)) {
   setObjectName(QStringLiteral("inventory-card"));
   setCursor(Qt::PointingHandCursor);
@@ -637,7 +669,8 @@ InventorySummaryCard::InventorySummaryCard(std::optional<Inventory> inventory, s
     QStringList parts;
     for (const QString& t : {inv.title.trimmed(), inv.location.trimmed()})
       if (!t.isEmpty()) parts << t;
-    subText = parts.isEmpty() ? inventoryPickersTexts(l).invSummaryRows(inv.items.size()) : parts.join(QStringLiteral(" \u00B7 "));
+    subText = parts.isEmpty() ? inventoryPickersTexts(l).invSummaryRows(inv.items.size())
+                              : parts.join(QStringLiteral(" \u00B7 "));
   }
   sub->setText(subText);
   sub->setToolTip(subText);
@@ -670,8 +703,9 @@ InventorySummaryCard::InventorySummaryCard(std::optional<Inventory> inventory, s
     auto* c = label(chipHost, QStringLiteral("total-chip"), 12, 600,
                     primary ? ColorScheme::or_(cs.onPrimary, Qt::white) : cs.onSurface);
     c->setText(name + QStringLiteral(" \u00B7 ") + inventoryPickersTexts(l).invJointsCount(n));
-    c->setStyleSheet(c->styleSheet() + QStringLiteral("QLabel#total-chip{background:%1;border-radius:8px;padding:2px 8px;}")
-                                           .arg(css(primary ? cs.primary : ColorScheme::or_(cs.surfaceContainerHigh, cs.surface))));
+    c->setStyleSheet(c->styleSheet() +
+                     QStringLiteral("QLabel#total-chip{background:%1;border-radius:8px;padding:2px 8px;}")
+                         .arg(css(primary ? cs.primary : ColorScheme::or_(cs.surfaceContainerHigh, cs.surface))));
     chips->addWidget(c);
   };
   chip(inventoryPickersTexts(l).invTotalAll(), all, true);
@@ -689,8 +723,9 @@ InventorySummaryCard::InventorySummaryCard(std::optional<Inventory> inventory, s
     name->setText(it.label().isEmpty() ? QStringLiteral("\u2014") : it.label());
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* figures = label(this, {}, 12, 400, muted(cs));
-    figures->setText(inventoryPickersTexts(l).invTotalAll() + QLatin1Char(' ') + QString::number(t.all) + QStringLiteral(" \u00B7 ") +
-                     inventoryNamesTexts(l).invTotalLocation() + QLatin1Char(' ') + QString::number(t.location));
+    figures->setText(inventoryPickersTexts(l).invTotalAll() + QLatin1Char(' ') + QString::number(t.all) +
+                     QStringLiteral(" \u00B7 ") + inventoryNamesTexts(l).invTotalLocation() + QLatin1Char(' ') +
+                     QString::number(t.location));
     row->addWidget(name, 1);
     row->addWidget(figures);
     v->addLayout(row);

@@ -165,8 +165,9 @@ class DetailsDialog : public DialogBody {
     auto* box = buttonRow(this, gridViewTexts(l).gridDone(), &ok);
     v->addWidget(box);
     connect(box, &QDialogButtonBox::rejected, this, &DialogBody::dismiss);
-    connect(ok, &QPushButton::clicked, this,
-            [this, name, place] { finish(QStringList{name->text().trimmed(), place->text().trimmed()}); });
+    connect(ok, &QPushButton::clicked, this, [this, name, place] {
+      finish(QStringList{name->text().trimmed(), place->text().trimmed()});
+    });
     name->setFocus();
   }
 };
@@ -318,8 +319,8 @@ CountsInButton::CountsInButton(CountsIn value, std::function<void(CountsIn)> onC
                     .arg(css(fill), css(ink)));
   auto* menu = new QMenu(this);
   for (CountsIn c : {CountsIn::location, CountsIn::all, CountsIn::none}) {
-    QAction* a = menu->addAction(countsInIcon(c, cs.onSurface), CountsInLabels::label(c, l) + QStringLiteral("\n") +
-                                                                      countsHint(l, c));
+    QAction* a = menu->addAction(countsInIcon(c, cs.onSurface),
+                                 CountsInLabels::label(c, l) + QStringLiteral("\n") + countsHint(l, c));
     a->setObjectName(QStringLiteral("counts-") + countsInName(c));
     a->setCheckable(true);
     a->setChecked(c == value);
@@ -349,8 +350,8 @@ QCoro::Task<void> showInventoryDetails(QWidget* context, InventoryController* co
 
 QCoro::Task<std::optional<InventoryFieldAnswer>> askInventoryField(QWidget* context, QString name, CountsIn countsIn,
                                                                    std::optional<QString> title) {
-  const auto answer =
-      co_await showDialog<FieldDialog>(context, name, countsIn, title.value_or(inventoryPickersTexts(words()).invAddField()));
+  const auto answer = co_await showDialog<FieldDialog>(context, name, countsIn,
+                                                       title.value_or(inventoryPickersTexts(words()).invAddField()));
   if (!answer) co_return std::nullopt;
   const QString n = answer->value("name").toString().trimmed();
   if (n.isEmpty()) co_return std::nullopt;
@@ -359,16 +360,17 @@ QCoro::Task<std::optional<InventoryFieldAnswer>> askInventoryField(QWidget* cont
 
 QCoro::Task<void> editInventoryField(QWidget* context, InventoryController* controller, InventoryField field) {
   QPointer<InventoryController> c = controller;
-  const auto answer = co_await askInventoryField(context, field.name, field.countsIn, pipeInventoryTexts(words()).invRenameField());
+  const auto answer =
+      co_await askInventoryField(context, field.name, field.countsIn, pipeInventoryTexts(words()).invRenameField());
   if (!answer || !c) co_return;
   c->renameField(field.id, answer->name);
   c->setCounting(field.id, answer->countsIn);
 }
 
 QCoro::Task<std::optional<InventoryFieldRemoval>> deleteInventoryField(QWidget* context,
-                                                                      InventoryController* controller,
-                                                                      InventoryField field,
-                                                                      std::optional<InventoryItem> draft) {
+                                                                       InventoryController* controller,
+                                                                       InventoryField field,
+                                                                       std::optional<InventoryItem> draft) {
   if (!controller) co_return std::nullopt;
   QPointer<InventoryController> c = controller;
   const Inventory& inv = controller->inventory();
@@ -384,7 +386,8 @@ QCoro::Task<std::optional<InventoryFieldRemoval>> deleteInventoryField(QWidget* 
   const auto answer = co_await showDialog<DeleteFieldDialog>(context, field, affected, others);
   if (!answer || !c) co_return std::nullopt;
   const QVariant to = answer->value("moveTo");
-  const std::optional<QString> target = to.isValid() && !to.isNull() ? std::optional<QString>(to.toString()) : std::nullopt;
+  const std::optional<QString> target =
+      to.isValid() && !to.isNull() ? std::optional<QString>(to.toString()) : std::nullopt;
   c->removeField(field.id, target);
   co_return InventoryFieldRemoval{target};
 }

@@ -38,10 +38,9 @@ struct InventoryFieldRemoval {
   std::optional<QString> moveTo;
 };
 // `draft`: the item form's working copy, whose joints count in place of the saved item's.
-QCoro::Task<std::optional<InventoryFieldRemoval>> deleteInventoryField(QWidget* context,
-                                                                      InventoryController* controller,
-                                                                      InventoryField field,
-                                                                      std::optional<InventoryItem> draft = std::nullopt);
+QCoro::Task<std::optional<InventoryFieldRemoval>> deleteInventoryField(
+    QWidget* context, InventoryController* controller, InventoryField field,
+    std::optional<InventoryItem> draft = std::nullopt);
 
 // Where a field's joints count, with a menu of the three choices.
 class CountsInButton : public QToolButton {

@@ -55,7 +55,8 @@ bool newerFirst(const std::optional<QDateTime>& a, const std::optional<QDateTime
 
 InventoryWorkspace::InventoryWorkspace(InventoryController& controller, UsualFields usualFields)
     : HubSheetWorkspace(SheetKind::inventory, Listing{&InventoryWorkspace::entryOf, nullptr, QString(), false}),
-      _controller(&controller), _usualFields(std::move(usualFields)) {}
+      _controller(&controller),
+      _usualFields(std::move(usualFields)) {}
 
 InventoryController& InventoryWorkspace::_c() const {
   if (!_controller) throw std::runtime_error("The inventory page has closed.");
@@ -114,8 +115,9 @@ QCoro::Task<bool> InventoryWorkspace::openLatest() {
   auto listing = listSaved();
   QList<SavedSheetEntry> entries = co_await listing;
   if (entries.isEmpty()) co_return false;
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const SavedSheetEntry& a, const SavedSheetEntry& b) { return newerFirst(a.modified, b.modified); });
+  std::stable_sort(entries.begin(), entries.end(), [](const SavedSheetEntry& a, const SavedSheetEntry& b) {
+    return newerFirst(a.modified, b.modified);
+  });
   auto opening = open(entries.first());
   co_return co_await opening;
 }
@@ -151,15 +153,15 @@ QCoro::Task<std::optional<Inventory>> latestInventory() {
   auto reading = readAll();
   QList<ReadSheet> sheets = co_await reading;
   if (sheets.isEmpty()) co_return std::nullopt;
-  std::stable_sort(sheets.begin(), sheets.end(),
-                   [](const ReadSheet& a, const ReadSheet& b) { return newerFirst(a.record.modified, b.record.modified); });
+  std::stable_sort(sheets.begin(), sheets.end(), [](const ReadSheet& a, const ReadSheet& b) {
+    return newerFirst(a.record.modified, b.record.modified);
+  });
   co_return sheets.first().inventory;
 }
 
 // ---- the note dialog
 
-InventorySaveNoteDialog::InventorySaveNoteDialog(QList<InventoryChange> pending, QWidget* parent)
-    : DialogBody(parent) {
+InventorySaveNoteDialog::InventorySaveNoteDialog(QList<InventoryChange> pending, QWidget* parent) : DialogBody(parent) {
   setObjectName(QStringLiteral("inventory-save-note"));
   setMaxBodyWidth(420);
   const AppLocalizations& l = AppStrings::current();
@@ -171,7 +173,9 @@ InventorySaveNoteDialog::InventorySaveNoteDialog(QList<InventoryChange> pending,
   tf.setPointSizeF(tf.pointSizeF() * 1.3);
   title->setFont(tf);
   v->addWidget(title);
-  auto* count = new QLabel(pending.isEmpty() ? pipeInventoryTexts(l).invNoChanges() : inventoryPickersTexts(l).invPending(pending.size()), this);
+  auto* count = new QLabel(
+      pending.isEmpty() ? pipeInventoryTexts(l).invNoChanges() : inventoryPickersTexts(l).invPending(pending.size()),
+      this);
   count->setObjectName(QStringLiteral("pending-count"));
   QFont cf = count->font();
   cf.setBold(true);

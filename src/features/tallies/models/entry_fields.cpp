@@ -2,9 +2,9 @@
 
 namespace {
 const char* const kFields[kEntryFieldCount] = {
-    "number", "type", "name", "length", "serial", "status", "od", "id", "weight", "grade", "bottomConnection",
-    "topConnection", "fishNeckOd", "fishNeckLength", "gaugeOd", "sensorOffset", "centralizers", "makeUpLoss",
-    "vendor", "custom", "remarks"};
+    "number",  "type",         "name",         "length",           "serial",        "status",     "od",
+    "id",      "weight",       "grade",        "bottomConnection", "topConnection", "fishNeckOd", "fishNeckLength",
+    "gaugeOd", "sensorOffset", "centralizers", "makeUpLoss",       "vendor",        "custom",     "remarks"};
 }
 
 QString nameOf(EntryField f) { return QLatin1String(kFields[static_cast<int>(f)]); }

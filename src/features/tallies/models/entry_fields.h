@@ -7,8 +7,10 @@
 #include <optional>
 
 enum class EntryField {
+  // clang-format off
   number, type, name, length, serial, status, od, id, weight, grade, bottomConnection, topConnection, fishNeckOd,
   fishNeckLength, gaugeOd, sensorOffset, centralizers, makeUpLoss, vendor, custom, remarks,
+  // clang-format on
 };
 
 inline constexpr int kEntryFieldCount = 21;

@@ -58,8 +58,9 @@ constexpr TypeInfo kTypes[kItemTypeCount] = {
     {"free", ItemGroup::other, 0},
 };
 
-const char* const kGroups[] = {"pipe", "casingAccessory", "bitCutting", "directional", "stabilisation", "weight",
-                               "jars", "subs", "fishing", "completion", "other"};
+const char* const kGroups[] = {"pipe",          "casingAccessory", "bitCutting", "directional",
+                               "stabilisation", "weight",          "jars",       "subs",
+                               "fishing",       "completion",      "other"};
 
 const TypeInfo& info(ItemType t) { return kTypes[static_cast<int>(t)]; }
 

@@ -7,32 +7,77 @@
 #include <QString>
 #include <array>
 
-enum class ItemGroup { pipe, casingAccessory, bitCutting, directional, stabilisation, weight, jars, subs, fishing,
-                       completion, other };
+enum class ItemGroup {
+  pipe,
+  casingAccessory,
+  bitCutting,
+  directional,
+  stabilisation,
+  weight,
+  jars,
+  subs,
+  fishing,
+  completion,
+  other
+};
 
 enum class ItemType {
   // pipe
-  joint, pup, landingJoint, markerJoint, tubing,
+  joint,
+  pup,
+  landingJoint,
+  markerJoint,
+  tubing,
   // casing accessories
-  floatShoe, guideShoe, floatCollar, landingCollar, stageTool, casingHanger,
+  floatShoe,
+  guideShoe,
+  floatCollar,
+  landingCollar,
+  stageTool,
+  casingHanger,
   // bits and cutting
-  bit, mill, holeOpener, underReamer,
+  bit,
+  mill,
+  holeOpener,
+  underReamer,
   // directional
-  motor, rss, mwd, lwd,
+  motor,
+  rss,
+  mwd,
+  lwd,
   // stabilisation
-  nearBitStab, stringStab, rollerReamer,
+  nearBitStab,
+  stringStab,
+  rollerReamer,
   // weight
-  drillCollar, nmdc, spiralCollar, ponyCollar, hwdp, drillPipe,
+  drillCollar,
+  nmdc,
+  spiralCollar,
+  ponyCollar,
+  hwdp,
+  drillPipe,
   // jars
-  jar, accelerator, shockSub,
+  jar,
+  accelerator,
+  shockSub,
   // subs
-  crossover, bitSub, floatSub, circulatingSub, filterSub,
+  crossover,
+  bitSub,
+  floatSub,
+  circulatingSub,
+  filterSub,
   // fishing
-  overshot, spear, junkBasket, washPipe,
+  overshot,
+  spear,
+  junkBasket,
+  washPipe,
   // completion
-  linerHanger, packer, runningTool,
+  linerHanger,
+  packer,
+  runningTool,
   // other
-  custom, free,
+  custom,
+  free,
 };
 
 inline constexpr int kItemTypeCount = 45;

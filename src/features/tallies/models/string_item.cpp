@@ -127,8 +127,8 @@ StringItem StringItem::fromJson(const Json& j) {
   r.makeUpLoss = tallyjson::number(j, "makeUpLoss");
   r.sensorOffset = tallyjson::number(j, "sensorOffset");
   if (auto c = tallyjson::strictNumber(j, "centralizers"))
-    r.centralizers = static_cast<int>(
-        tallyjson::clampedInt(*c, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    r.centralizers =
+        static_cast<int>(tallyjson::clampedInt(*c, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   r.vendor = tallyjson::text(j, "vendor");
   r.remarks = tallyjson::text(j, "remarks");
   r.custom = readMap(j, "custom");

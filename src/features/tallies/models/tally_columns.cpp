@@ -9,6 +9,7 @@ struct ColumnInfo {
 };
 
 constexpr ColumnInfo kColumns[kTallyColumnCount] = {
+    // clang-format off
     {"item", false, false},           {"stand", false, true},          {"length", true, false},
     {"effectiveLength", true, true},  {"runningTotal", true, true},    {"depth", true, true},
     {"serial", false, false},         {"status", false, false},        {"od", true, false},
@@ -18,6 +19,7 @@ constexpr ColumnInfo kColumns[kTallyColumnCount] = {
     {"vendor", false, false},         {"remarks", false, false},       {"metalDisp", true, true},
     {"metalDispTotal", true, true},   {"fullDisp", true, true},        {"fullDispTotal", true, true},
     {"airWeightTotal", true, true},   {"buoyedWeightTotal", true, true},
+    // clang-format on
 };
 
 }  // namespace

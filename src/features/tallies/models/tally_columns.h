@@ -9,9 +9,11 @@
 #include <optional>
 
 enum class TallyColumn {
+  // clang-format off
   item, stand, length, effectiveLength, runningTotal, depth, serial, status, od, id, weight, grade,
   bottomConnection, topConnection, fishNeckOd, fishNeckLength, gaugeOd, centralizers, vendor, remarks,
   metalDisp, metalDispTotal, fullDisp, fullDispTotal, airWeightTotal, buoyedWeightTotal,
+  // clang-format on
 };
 
 inline constexpr int kTallyColumnCount = 26;

@@ -9,8 +9,12 @@
 #include <cmath>
 
 bool TallyFormat::metres() { return UnitsController::instance().unitFor(UnitKind::length).id == QLatin1String("m"); }
-bool TallyFormat::millimetres() { return UnitsController::instance().unitFor(UnitKind::size).id == QLatin1String("mm"); }
-bool TallyFormat::kgPerM() { return UnitsController::instance().unitFor(UnitKind::pipeWeight).id == QLatin1String("kg_m"); }
+bool TallyFormat::millimetres() {
+  return UnitsController::instance().unitFor(UnitKind::size).id == QLatin1String("mm");
+}
+bool TallyFormat::kgPerM() {
+  return UnitsController::instance().unitFor(UnitKind::pipeWeight).id == QLatin1String("kg_m");
+}
 MudUnit TallyFormat::mudChoice() {
   // The same choice the settings take from the app's units.
   TallySettings s;
@@ -74,18 +78,10 @@ QString TallyFormat::mud(std::optional<double> ppg) const {
   return {};
 }
 
-QString TallyFormat::lengthUnit() const {
-  return metres() ? QStringLiteral("m") : QStringLiteral("ft");
-}
-QString TallyFormat::sizeUnit() const {
-  return millimetres() ? QStringLiteral("mm") : QStringLiteral("in");
-}
-QString TallyFormat::weightPerFtUnit() const {
-  return kgPerM() ? QStringLiteral("kg/m") : QStringLiteral("lb/ft");
-}
-QString TallyFormat::weightUnit() const {
-  return kgPerM() ? QStringLiteral("kg") : QStringLiteral("lb");
-}
+QString TallyFormat::lengthUnit() const { return metres() ? QStringLiteral("m") : QStringLiteral("ft"); }
+QString TallyFormat::sizeUnit() const { return millimetres() ? QStringLiteral("mm") : QStringLiteral("in"); }
+QString TallyFormat::weightPerFtUnit() const { return kgPerM() ? QStringLiteral("kg/m") : QStringLiteral("lb/ft"); }
+QString TallyFormat::weightUnit() const { return kgPerM() ? QStringLiteral("kg") : QStringLiteral("lb"); }
 QString TallyFormat::volumeUnit() const { return UnitsController::instance().unitFor(UnitKind::volume).symbol; }
 QString TallyFormat::mudUnit() const {
   switch (mudChoice()) {

@@ -23,8 +23,8 @@ enum class TallyList { tally, spares, laidDown };
 enum class ThreadEnd { pin, box };
 
 enum class RowRule { alternateStands, stands, spares, rejected, accessories, stripes };
-inline constexpr std::array<RowRule, 6> kRowRules = {RowRule::alternateStands, RowRule::stands, RowRule::spares,
-                                                     RowRule::rejected, RowRule::accessories, RowRule::stripes};
+inline constexpr std::array<RowRule, 6> kRowRules = {RowRule::alternateStands, RowRule::stands,      RowRule::spares,
+                                                     RowRule::rejected,        RowRule::accessories, RowRule::stripes};
 
 enum class LengthUnit { ft, m };
 enum class SizeUnit { inch, mm };

@@ -178,13 +178,14 @@ TallySettings TallySettings::fromJson(const Json& j) {
 QList<TallyColumn> TallySettings::defaultColumns(TallyKind kind) {
   switch (kind) {
     case TallyKind::bha:
-      return {C::item, C::length, C::runningTotal, C::serial, C::bottomConnection, C::topConnection, C::od,
-              C::id, C::fishNeckOd, C::fishNeckLength, C::airWeightTotal, C::buoyedWeightTotal, C::remarks};
+      return {C::item,   C::length, C::runningTotal, C::serial,         C::bottomConnection, C::topConnection,
+              C::od,     C::id,     C::fishNeckOd,   C::fishNeckLength, C::airWeightTotal,   C::buoyedWeightTotal,
+              C::remarks};
     case TallyKind::casing:
-      return {C::item, C::length, C::effectiveLength, C::runningTotal, C::depth, C::serial,
-              C::status, C::centralizers, C::airWeightTotal, C::buoyedWeightTotal, C::remarks};
+      return {C::item,   C::length,       C::effectiveLength, C::runningTotal,      C::depth,  C::serial,
+              C::status, C::centralizers, C::airWeightTotal,  C::buoyedWeightTotal, C::remarks};
     default:
-      return {C::item, C::stand, C::length, C::runningTotal, C::depth,
+      return {C::item,   C::stand,  C::length,         C::runningTotal,      C::depth,
               C::serial, C::status, C::airWeightTotal, C::buoyedWeightTotal, C::remarks};
   }
 }
@@ -192,23 +193,27 @@ QList<TallyColumn> TallySettings::defaultColumns(TallyKind kind) {
 QList<EntryField> TallySettings::offeredFields(TallyKind kind) {
   switch (kind) {
     case TallyKind::bha:
+      // clang-format off
       return {F::type, F::name, F::number, F::length, F::serial, F::od, F::id, F::bottomConnection,
               F::topConnection, F::fishNeckOd, F::fishNeckLength, F::gaugeOd, F::sensorOffset, F::weight,
               F::grade, F::vendor, F::status, F::custom, F::remarks};
+      // clang-format on
     case TallyKind::casing:
-      return {F::number, F::type, F::name, F::length, F::serial, F::centralizers, F::makeUpLoss, F::status,
-              F::od, F::id, F::weight, F::grade, F::bottomConnection, F::topConnection, F::custom, F::remarks};
+      return {F::number,           F::type,          F::name,   F::length, F::serial, F::centralizers,
+              F::makeUpLoss,       F::status,        F::od,     F::id,     F::weight, F::grade,
+              F::bottomConnection, F::topConnection, F::custom, F::remarks};
     default:
-      return {F::number, F::type, F::name, F::length, F::serial, F::status, F::od,
-              F::id, F::weight, F::grade, F::bottomConnection, F::topConnection, F::custom, F::remarks};
+      return {F::number, F::type,   F::name,  F::length,           F::serial,        F::status, F::od,
+              F::id,     F::weight, F::grade, F::bottomConnection, F::topConnection, F::custom, F::remarks};
   }
 }
 
 QList<EntryField> TallySettings::defaultFields(TallyKind kind) {
   switch (kind) {
     case TallyKind::bha:
-      return {F::type, F::name, F::number, F::length, F::serial, F::od, F::id, F::bottomConnection,
-              F::topConnection, F::fishNeckOd, F::fishNeckLength};
+      return {
+          F::type,          F::name,       F::number,        F::length, F::serial, F::od, F::id, F::bottomConnection,
+          F::topConnection, F::fishNeckOd, F::fishNeckLength};
     case TallyKind::casing: return {F::number, F::length, F::serial, F::centralizers};
     default: return {F::number, F::length, F::serial};
   }
@@ -254,16 +259,13 @@ TallySettings TallySettings::withAppUnits() const {
   TallySettings s = *this;
   s.lengthUnit = units.unitFor(UnitKind::length).id == QLatin1String("m") ? LengthUnit::m : LengthUnit::ft;
   s.sizeUnit = units.unitFor(UnitKind::size).id == QLatin1String("mm") ? SizeUnit::mm : SizeUnit::inch;
-  s.weightUnit =
-      units.unitFor(UnitKind::pipeWeight).id == QLatin1String("kg_m") ? PipeWeightUnit::kgPerM : PipeWeightUnit::lbPerFt;
+  s.weightUnit = units.unitFor(UnitKind::pipeWeight).id == QLatin1String("kg_m") ? PipeWeightUnit::kgPerM
+                                                                                 : PipeWeightUnit::lbPerFt;
   const QString mud = units.unitFor(UnitKind::mudWeight).id;
-  if (mud == QLatin1String("pcf"))
-    s.mudUnit = MudUnit::pcf;
-  else if (mud == QLatin1String("kg_m3"))
-    s.mudUnit = MudUnit::kgPerM3;
+  if (mud == QLatin1String("pcf")) s.mudUnit = MudUnit::pcf;
+  else if (mud == QLatin1String("kg_m3")) s.mudUnit = MudUnit::kgPerM3;
   else if (mud == QLatin1String("kg_l") || mud == QLatin1String("sg") || mud == QLatin1String("g_cm3"))
     s.mudUnit = MudUnit::sg;
-  else
-    s.mudUnit = MudUnit::ppg;
+  else s.mudUnit = MudUnit::ppg;
   return s;
 }

@@ -55,8 +55,8 @@ struct TallySettings {
   std::optional<bool> showRibbon;
   JointRange drillPipeRange{27, 32};
   JointRange casingRange{34, 48};
-  std::vector<std::pair<TallyKind, QList<TallyColumn>>> columns;      // in insertion order
-  std::vector<std::pair<TallyKind, QList<EntryField>>> entryFields;   // each a set in insertion order
+  std::vector<std::pair<TallyKind, QList<TallyColumn>>> columns;     // in insertion order
+  std::vector<std::pair<TallyKind, QList<EntryField>>> entryFields;  // each a set in insertion order
   QList<CustomColumn> columnTemplates;
   QList<CustomTool> customTools;
 

@@ -43,24 +43,31 @@ void readFields(const Json& j, R& r, const PlainField<R> (&fields)[N]) {
 }
 
 // The header's fields around its date and its safety factor, which have rules of their own.
-constexpr PlainField<TallyHeader> kHeaderNames[] = {
-    {"title", &TallyHeader::title}, {"well", &TallyHeader::well}, {"rig", &TallyHeader::rig},
-    {"operator", &TallyHeader::operatorName}, {"field", &TallyHeader::field}};
+constexpr PlainField<TallyHeader> kHeaderNames[] = {{"title", &TallyHeader::title},
+                                                    {"well", &TallyHeader::well},
+                                                    {"rig", &TallyHeader::rig},
+                                                    {"operator", &TallyHeader::operatorName},
+                                                    {"field", &TallyHeader::field}};
 constexpr PlainField<TallyHeader> kHeaderRun[] = {
-    {"runNumber", &TallyHeader::runNumber}, {"purpose", &TallyHeader::purpose},
-    {"holeSize", &TallyHeader::holeSize},   {"depthIn", &TallyHeader::depthIn},
-    {"depthOut", &TallyHeader::depthOut},   {"mudWeight", &TallyHeader::mudWeight},
+    {"runNumber", &TallyHeader::runNumber},    {"purpose", &TallyHeader::purpose},
+    {"holeSize", &TallyHeader::holeSize},      {"depthIn", &TallyHeader::depthIn},
+    {"depthOut", &TallyHeader::depthOut},      {"mudWeight", &TallyHeader::mudWeight},
     {"inclination", &TallyHeader::inclination}};
-constexpr PlainField<TallyHeader> kHeaderSign[] = {
-    {"targetDepth", &TallyHeader::targetDepth}, {"lengthBelow", &TallyHeader::lengthBelow},
-    {"preparedBy", &TallyHeader::preparedBy}, {"checkedBy", &TallyHeader::checkedBy}, {"remarks", &TallyHeader::remarks}};
+constexpr PlainField<TallyHeader> kHeaderSign[] = {{"targetDepth", &TallyHeader::targetDepth},
+                                                   {"lengthBelow", &TallyHeader::lengthBelow},
+                                                   {"preparedBy", &TallyHeader::preparedBy},
+                                                   {"checkedBy", &TallyHeader::checkedBy},
+                                                   {"remarks", &TallyHeader::remarks}};
 
 // The pipe's fields after its label and catalogue id.
-constexpr PlainField<PipeSpec> kPipeSizes[] = {
-    {"od", &PipeSpec::od},                 {"id", &PipeSpec::id},
-    {"weight", &PipeSpec::weight},         {"grade", &PipeSpec::grade},
-    {"connection", &PipeSpec::connection}, {"makeUpLoss", &PipeSpec::makeUpLoss},
-    {"capacity", &PipeSpec::capacity},     {"displacement", &PipeSpec::displacement}};
+constexpr PlainField<PipeSpec> kPipeSizes[] = {{"od", &PipeSpec::od},
+                                               {"id", &PipeSpec::id},
+                                               {"weight", &PipeSpec::weight},
+                                               {"grade", &PipeSpec::grade},
+                                               {"connection", &PipeSpec::connection},
+                                               {"makeUpLoss", &PipeSpec::makeUpLoss},
+                                               {"capacity", &PipeSpec::capacity},
+                                               {"displacement", &PipeSpec::displacement}};
 
 }  // namespace
 
@@ -262,7 +269,8 @@ TallySheet TallySheet::fromJson(const Json& j, TallyKind fallback) {
     for (const Json& e : *cols)
       if (auto c = CustomColumn::fromJson(e)) s.customColumns.append(*c);
   s.standSize = 3;
-  if (auto size = tallyjson::strictNumber(j, "standSize")) s.standSize = static_cast<int>(tallyjson::clampedInt(*size, 1, 10));
+  if (auto size = tallyjson::strictNumber(j, "standSize"))
+    s.standSize = static_cast<int>(tallyjson::clampedInt(*size, 1, 10));
   if (const Json* d = tallyjson::strictArray(j, "dismissed"))
     for (const Json& e : *d) s.dismiss(tallyjson::textForm(e));
   if (const Json* layout = json::find(j, "layout")) s.layout = TallyLayout::fromJson(*layout);

@@ -46,9 +46,9 @@ struct TallyHeader {
 struct PipeSpec {
   QString label;
   std::optional<QString> catalogueId;
-  std::optional<double> od;            // in
-  std::optional<double> id;            // in
-  std::optional<double> weight;        // lb/ft
+  std::optional<double> od;      // in
+  std::optional<double> id;      // in
+  std::optional<double> weight;  // lb/ft
   QString grade;
   QString connection;
   std::optional<double> makeUpLoss;    // ft per connection

@@ -41,8 +41,11 @@ double labelHeight(const DiagramPart& part, const LabelFonts& f) {
 }  // namespace
 
 StringDiagramPainter::StringDiagramPainter(DiagramParts parts, QColor text, QColor muted, QColor line, double scale)
-    : _parts(parts ? std::move(parts) : std::make_shared<const QList<DiagramPart>>()), _text(text), _muted(muted),
-      _line(line), _scale(std::isfinite(scale) && scale > 0 ? scale : 1.0) {}
+    : _parts(parts ? std::move(parts) : std::make_shared<const QList<DiagramPart>>()),
+      _text(text),
+      _muted(muted),
+      _line(line),
+      _scale(std::isfinite(scale) && scale > 0 ? scale : 1.0) {}
 
 bool StringDiagramPainter::shouldRepaint(const StringDiagramPainter& old) const {
   return !(old._parts == _parts && old._text == _text && old._muted == _muted && old._line == _line);

@@ -34,14 +34,16 @@ void TallyEditorScreen::_onAgentAction() {
   const TallyKind kind = _o.kind;
   AgentActionPtr action = agentaction::take({QStringLiteral("fill_tally")}, agentaction::AgeRule::screen,
                                             [top, kind](const AgentAction& a) {
-                                              if (!top || !a.data().is_object() || !a.data().contains("kind")) return false;
+                                              if (!top || !a.data().is_object() || !a.data().contains("kind"))
+                                                return false;
                                               return tallyKindFromAgentName(a.data()["kind"]) == kind;
                                             });
   if (!action) return;
   if (_agentBusy) {
     // Two fills on one sheet would interleave their rows: the later one is sent back at once.
-    action->respond(tallyagent::notYet("The tally screen is still filling the last request; nothing changed. Call "
-                                       "again when it has finished."));
+    action->respond(
+        tallyagent::notYet("The tally screen is still filling the last request; nothing changed. Call "
+                           "again when it has finished."));
     return;
   }
   startDetached(_runAgent(std::move(action)), QStringLiteral("Tally editor"));
@@ -78,10 +80,12 @@ QCoro::Task<void> TallyEditorScreen::_runAgent(std::shared_ptr<AgentAction> acti
 void TallyEditorScreen::_savedByAgent(const QList<SavedByAgent>& saves) {
   QPointer<TallyEditorScreen> self(this);
   // The rows stay on screen as the user's own unsaved work, no longer tied to a saved tally.
-  tallyagent::offerUndo(this, library(), saves, [self] {
-    if (!self || !self->_shown()) return;
-    const TallySheet sheet = self->_c->sheet();
-    self->_c->load(sheet, std::nullopt, true);
-  }, QStringLiteral("Tally editor"));
+  tallyagent::offerUndo(
+      this, library(), saves,
+      [self] {
+        if (!self || !self->_shown()) return;
+        const TallySheet sheet = self->_c->sheet();
+        self->_c->load(sheet, std::nullopt, true);
+      },
+      QStringLiteral("Tally editor"));
 }
-

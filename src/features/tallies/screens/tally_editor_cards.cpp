@@ -42,7 +42,9 @@ TallyPartBar::TallyPartBar(const QString& title, const QString& doneText, std::f
   auto* doneButton = new QPushButton(doneText, this);
   doneButton->setObjectName(QStringLiteral("partDone"));
   doneButton->setProperty("flat", true);
-  connect(doneButton, &QPushButton::clicked, this, [onDone] { if (onDone) onDone(); });
+  connect(doneButton, &QPushButton::clicked, this, [onDone] {
+    if (onDone) onDone();
+  });
   row->addWidget(doneButton);
 }
 

@@ -76,7 +76,8 @@ class WhereDialog : public DialogBody {
       v->addWidget(b);
     };
     choice(talliesHomeTexts(l).tlyAtTop(), TallyGlyph::moveUp, QStringLiteral("where-top"), WhereAnswer::top);
-    choice(talliesHomeTexts(l).tlyAtBottom(), TallyGlyph::moveDown, QStringLiteral("where-bottom"), WhereAnswer::bottom);
+    choice(talliesHomeTexts(l).tlyAtBottom(), TallyGlyph::moveDown, QStringLiteral("where-bottom"),
+           WhereAnswer::bottom);
     v->addSpacing(8);
     field = new TallyTextField(talliesHomeTexts(l).tlyMoveAfterJoint(), {}, {}, {.numeric = true}, this);
     field->entry()->setObjectName(QStringLiteral("where-joint"));
@@ -135,10 +136,13 @@ class StandSizeDialog : public DialogBody {
     setObjectName(QStringLiteral("standSizeDialog"));
     setMaxBodyWidth(360);
     auto* v = new QVBoxLayout(this);
-    stepper = new StandSizeField(size, [this](int n) {
-      chosen = n;
-      stepper->setSize(n);
-    }, this);
+    stepper = new StandSizeField(
+        size,
+        [this](int n) {
+          chosen = n;
+          stepper->setSize(n);
+        },
+        this);
     v->addWidget(stepper);
     auto* row = buttonRow(v);
     auto* done = filled(gridViewTexts(textsOf(this)).gridDone(), QStringLiteral("done"), this);
@@ -245,8 +249,9 @@ QCoro::Task<void> TallyEditorScreen::deleteKeys(QSet<QString> keys) {
   if (keys.isEmpty()) co_return;
   QPointer self(this);
   const AppLocalizations& l = textsOf(this);
-  const auto ok = co_await showDialog<ConfirmDialog>(this, talliesHomeTexts(l).tlyDeleteRowsConfirm(static_cast<int>(keys.size())),
-                                                     talliesHomeTexts(l).tlyDeleteRowsBody(), gridViewTexts(l).gridDelete(), true);
+  const auto ok =
+      co_await showDialog<ConfirmDialog>(this, talliesHomeTexts(l).tlyDeleteRowsConfirm(static_cast<int>(keys.size())),
+                                         talliesHomeTexts(l).tlyDeleteRowsBody(), gridViewTexts(l).gridDelete(), true);
   if (!self || !ok || !*ok || !_shown()) co_return;
   const int n = _c->rowEdits().removeItems(keys);
   if (n > 0) deleted(n);
@@ -257,8 +262,9 @@ QCoro::Task<void> TallyEditorScreen::deleteSelected() {
   if (count == 0) co_return;
   QPointer self(this);
   const AppLocalizations& l = textsOf(this);
-  const auto ok = co_await showDialog<ConfirmDialog>(this, talliesHomeTexts(l).tlyDeleteRowsConfirm(count), talliesHomeTexts(l).tlyDeleteRowsBody(),
-                                                     gridViewTexts(l).gridDelete(), true);
+  const auto ok =
+      co_await showDialog<ConfirmDialog>(this, talliesHomeTexts(l).tlyDeleteRowsConfirm(count),
+                                         talliesHomeTexts(l).tlyDeleteRowsBody(), gridViewTexts(l).gridDelete(), true);
   if (!self || !ok || !*ok || !_shown()) co_return;
   // The rows chosen at this moment.
   const QStringList now = _c->selected();
@@ -312,7 +318,8 @@ QCoro::Task<void> TallyEditorScreen::showStatusSheet(int index) {
     if (st == row.status) text += QStringLiteral("  \u2713");
     auto* b = sheet->line(tallyIcon(ItemStatusLabels::icon(st), ItemStatusLabels::color(st, cs)), text, i,
                           QStringLiteral("status-") + QString::number(i));
-    if (st == row.status) b->setStyleSheet(b->styleSheet() + QStringLiteral("color:%1;font-weight:600;").arg(cs.primary.name()));
+    if (st == row.status)
+      b->setStyleSheet(b->styleSheet() + QStringLiteral("color:%1;font-weight:600;").arg(cs.primary.name()));
   }
   const QVariant v = co_await presentDialog(this, sheet);
   if (!self || !v.isValid() || !_shown()) co_return;
@@ -501,7 +508,8 @@ void TallyEditorScreen::showDiagram() {
   auto* holder = new QWidget(scroll);
   auto* hv = new QVBoxLayout(holder);
   hv->setContentsMargins(16, 16, 16, 16);
-  hv->addWidget(new StringDiagram(diagramPartsOfSheet(_c->sheet(), _c->calc(), l, _c->format(), schemeInForce()), holder));
+  hv->addWidget(
+      new StringDiagram(diagramPartsOfSheet(_c->sheet(), _c->calc(), l, _c->format(), schemeInForce()), holder));
   scroll->setWidget(holder);
   v->addWidget(scroll, 1);
   Navigator* nav = Navigator::of(this);

@@ -78,14 +78,15 @@ void TallyEditorScreen::registerRoutes() {
     // The tallies home pushes with {"resume": bool} to continue the kind's draft, or with
     // {"sheet": JSON text} to start from a template's rows.
     DeferredScreens::setPageBuilder(route, DeferredPageBuilder([route](const QVariant& arguments) -> QWidget* {
-      TallyEditorOptions o;
-      o.kind = kindOfRoute(route);
-      const QVariantMap a = arguments.toMap();
-      o.resume = a.value(QStringLiteral("resume")).toBool();
-      if (const auto j = json::parse(a.value(QStringLiteral("sheet")).toString()); j && j->is_object())
-        o.sheet = TallySheet::fromJson(*j, o.kind);
-      return new TallyEditorScreen(std::move(o));
-    }));
+                                      TallyEditorOptions o;
+                                      o.kind = kindOfRoute(route);
+                                      const QVariantMap a = arguments.toMap();
+                                      o.resume = a.value(QStringLiteral("resume")).toBool();
+                                      if (const auto j = json::parse(a.value(QStringLiteral("sheet")).toString());
+                                          j && j->is_object())
+                                        o.sheet = TallySheet::fromJson(*j, o.kind);
+                                      return new TallyEditorScreen(std::move(o));
+                                    }));
   }
 }
 
@@ -112,7 +113,8 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
 
   if (_o.partOfString) {
     const QString sheetTitle = _o.sheet ? _o.sheet->header.title.trimmed() : QString();
-    auto* bar = new TallyPartBar(sheetTitle.isEmpty() ? kindLabel : sheetTitle, gridViewTexts(l).gridDone(), [this] { done(); }, this);
+    auto* bar = new TallyPartBar(
+        sheetTitle.isEmpty() ? kindLabel : sheetTitle, gridViewTexts(l).gridDone(), [this] { done(); }, this);
     _root->addWidget(bar);
     _root->addWidget(_body, 1);
   } else {
@@ -120,7 +122,8 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
     bo.help = new ScreenHelpButton(ScreenHelpTopic::tallies, SheetAppBar::onBar());
     bo.fileItems = {{tallyIcon(TallyGlyph::columns, schemeInForce().onSurface), tallyDetailsTexts(l).tlySettings(),
                      [self = QPointer(this)] {
-                       if (self) startDetached(showTallySettings(self, &self->controller()), QStringLiteral("Tally settings"));
+                       if (self)
+                         startDetached(showTallySettings(self, &self->controller()), QStringLiteral("Tally settings"));
                      }}};
     _appBar = new SheetAppBar(kindLabel, workspace(), bo);
     auto* inner = new QWidget;
@@ -136,21 +139,22 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
   }
 
   // Header, top to bottom.
-  _details = new DetailsBar(*_c, DetailsBar::Actions{
-      [this] { startDetached(showDetailsSheet(this, *_c), QStringLiteral("Tally details")); },
-      [this] {
-        QPointer self(this);
-        startDetached(editMudWeight(this, _c->sheet().header.mudWeight, _c->format(),
-                                    [self](std::optional<double> ppg) {
-                                      if (!self) return;
-                                      TallyHeader h = self->_c->sheet().header;
-                                      h.mudWeight = ppg;
-                                      self->_c->detailEdits().setHeader(h);
-                                    }),
-                      QStringLiteral("Mud weight"));
-      },
-      [this] { startDetached(editTops(this, *_c), QStringLiteral("Tops of liner")); },
-      [this] { startDetached(editMakeUpLoss(this, *_c), QStringLiteral("Make-up loss")); }},
+  _details = new DetailsBar(
+      *_c,
+      DetailsBar::Actions{[this] { startDetached(showDetailsSheet(this, *_c), QStringLiteral("Tally details")); },
+                          [this] {
+                            QPointer self(this);
+                            startDetached(editMudWeight(this, _c->sheet().header.mudWeight, _c->format(),
+                                                        [self](std::optional<double> ppg) {
+                                                          if (!self) return;
+                                                          TallyHeader h = self->_c->sheet().header;
+                                                          h.mudWeight = ppg;
+                                                          self->_c->detailEdits().setHeader(h);
+                                                        }),
+                                          QStringLiteral("Mud weight"));
+                          },
+                          [this] { startDetached(editTops(this, *_c), QStringLiteral("Tops of liner")); },
+                          [this] { startDetached(editMakeUpLoss(this, *_c), QStringLiteral("Make-up loss")); }},
       _body);
   _bodyLayout->addWidget(_details);
 
@@ -160,7 +164,8 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
   sv->setContentsMargins(12, 4, 12, 4);
   _tiles = new SummaryTiles({}, false, _summaryBox);
   sv->addWidget(_tiles);
-  _checksBar = new ChecksBar(*_c, [this](const TallyCheck& k) { onCheck(k); }, _summaryBox);
+  _checksBar = new ChecksBar(
+      *_c, [this](const TallyCheck& k) { onCheck(k); }, _summaryBox);
   sv->addWidget(_checksBar);
   _bodyLayout->addWidget(_summaryBox);
 
@@ -170,12 +175,15 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
   th->setContentsMargins(0, 0, 0, 0);
   _bodyLayout->addWidget(_toolbarHost);
 
-  _tabs = new ListTabs(*_c, ListTabs::Actions{[this] { toggleSummary(); }, [this] { toggleEntryBar(); },
-                                              [this] { toggleRibbon(TallySettingsStore::instance().settings().showRibbon.value_or(false)); }},
-                       _body);
+  _tabs = new ListTabs(
+      *_c,
+      ListTabs::Actions{[this] { toggleSummary(); }, [this] { toggleEntryBar(); },
+                        [this] { toggleRibbon(TallySettingsStore::instance().settings().showRibbon.value_or(false)); }},
+      _body);
   _bodyLayout->addWidget(_tabs);
 
-  _ribbonBox = new TallyRibbonCard(*_c, [this] { return ribbonHooks(); }, [this] { toggleRibbon(true); }, _body);
+  _ribbonBox = new TallyRibbonCard(
+      *_c, [this] { return ribbonHooks(); }, [this] { toggleRibbon(true); }, _body);
   _bodyLayout->addWidget(_ribbonBox);
 
   _zoomRow = new QWidget(_body);
@@ -187,12 +195,12 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
   _bodyLayout->addWidget(tallyDivider(_body));
 
   // Main area: the table (inside the keys and the zoom area) and the side column.
-  _table = new TallyTable(*_c, *_grid,
-                          TallyTable::Actions{[this](int n) { deleted(n); },
-                                              [this](int i) { startDetached(showRowChecks(i), QStringLiteral("Row checks")); },
-                                              [this](int i, const QString& col) {
-                                                startDetached(onCellTap(i, col), QStringLiteral("Cell tap"));
-                                              }});
+  _table = new TallyTable(
+      *_c, *_grid,
+      TallyTable::Actions{
+          [this](int n) { deleted(n); },
+          [this](int i) { startDetached(showRowChecks(i), QStringLiteral("Row checks")); },
+          [this](int i, const QString& col) { startDetached(onCellTap(i, col), QStringLiteral("Cell tap")); }});
   _table->setObjectName(QStringLiteral("tallyTable"));
   auto* zoomArea = new TallyZoomArea(_table);
   auto* keys = new SheetKeys(*_c, ribbonHooks(), zoomArea);
@@ -257,7 +265,10 @@ void TallyEditorScreen::_attachBack() {
     if (!r->widget() || !(r->widget() == this || r->widget()->isAncestorOf(this))) continue;
     _backAttached = true;
     r->willPop = [self = QPointer(this)] {
-      if (self) QTimer::singleShot(0, self, [self] { if (self) self->done(); });
+      if (self)
+        QTimer::singleShot(0, self, [self] {
+          if (self) self->done();
+        });
       return false;
     };
   }
@@ -331,18 +342,30 @@ RibbonHooks TallyEditorScreen::ribbonHooks() {
     for (const CustomColumn& cc : self->_c->sheet().customColumns) out.insert(QStringLiteral("c:") + cc.id, cc.title);
     return out;
   };
-  h.addAbove = [self] { if (self) startDetached(self->insertNear(true), QStringLiteral("Add above")); };
-  h.addBelow = [self] { if (self) startDetached(self->insertNear(false), QStringLiteral("Add below")); };
-  h.addColumn = [self] { if (self) startDetached(showColumnEditor(self, *self->_c), QStringLiteral("Column editor")); };
-  h.deleteRows = [self] { if (self) startDetached(self->deleteSelected(), QStringLiteral("Delete rows")); };
-  h.formatAsTable = [self] { if (self) startDetached(showLookSheet(self, *self->_c), QStringLiteral("Look")); };
+  h.addAbove = [self] {
+    if (self) startDetached(self->insertNear(true), QStringLiteral("Add above"));
+  };
+  h.addBelow = [self] {
+    if (self) startDetached(self->insertNear(false), QStringLiteral("Add below"));
+  };
+  h.addColumn = [self] {
+    if (self) startDetached(showColumnEditor(self, *self->_c), QStringLiteral("Column editor"));
+  };
+  h.deleteRows = [self] {
+    if (self) startDetached(self->deleteSelected(), QStringLiteral("Delete rows"));
+  };
+  h.formatAsTable = [self] {
+    if (self) startDetached(showLookSheet(self, *self->_c), QStringLiteral("Look"));
+  };
   h.revealCell = [self](const QString& cellKey) {
     if (!self) return;
     const auto [row, column] = splitCellKey(cellKey);
     self->_c->selectCell(row, column);
     self->goToRow(self->_c->indexOf(row));
   };
-  h.goTo = [self] { if (self) startDetached(self->goToAsk(), QStringLiteral("Go to")); };
+  h.goTo = [self] {
+    if (self) startDetached(self->goToAsk(), QStringLiteral("Go to"));
+  };
   h.say = [self](const QString& text) {
     if (self) AppFeedback::showInfo(self.data(), text);
   };
@@ -399,7 +422,8 @@ void TallyEditorScreen::_rebuild() {
   _main->setSide(sideShape, only ? Place::alone : Place::beside, kSideWidth, [this, only, beside]() -> QWidget* {
     if (only) return _sidePanel(false);
     if (beside) return _sidePanel(true);
-    auto* summary = new SummaryPanel(*_c, [this](const TallyCheck& k) { onCheck(k); }, [this] { toggleSummary(); });
+    auto* summary = new SummaryPanel(
+        *_c, [this](const TallyCheck& k) { onCheck(k); }, [this] { toggleSummary(); });
     summary->setObjectName(QStringLiteral("summaryPanel"));
     return summary;
   });
@@ -410,18 +434,18 @@ void TallyEditorScreen::_rebuild() {
   QString bottomShape;
   if (!only) {
     if (_c->selecting()) bottomShape = QStringLiteral("selection");
-    else if (s.showEntryBar) bottomShape = _o.kind == TallyKind::bha ? QStringLiteral("tools") : QStringLiteral("entry");
+    else if (s.showEntryBar)
+      bottomShape = _o.kind == TallyKind::bha ? QStringLiteral("tools") : QStringLiteral("entry");
   }
   _bottomHost->show(bottomShape, [this, bottomShape] { return _bottomBar(bottomShape); });
 }
 
 QWidget* TallyEditorScreen::_sidePanel(bool beside) {
   if (_c->panels().savedOpen()) {
-    auto* p = new SavedTalliesPanel(*_c, library(),
-                                    [this](QList<StringItem> rows) {
-                                      startDetached(copyInAsk(std::move(rows)), QStringLiteral("Copy rows"));
-                                    },
-                                    beside);
+    auto* p = new SavedTalliesPanel(
+        *_c, library(),
+        [this](QList<StringItem> rows) { startDetached(copyInAsk(std::move(rows)), QStringLiteral("Copy rows")); },
+        beside);
     p->setObjectName(QStringLiteral("savedTalliesPanel"));
     return p;
   }
@@ -431,12 +455,13 @@ QWidget* TallyEditorScreen::_sidePanel(bool beside) {
   }
   auto* p = new SideListPanel(
       *_c,
-      SideListPanel::Actions{[this] { startDetached(addToSide(), QStringLiteral("Add to side")); },
-                             [this](int i) { startDetached(editSide(i), QStringLiteral("Edit side row")); },
-                             [this](const QSet<QString>& keys) { startDetached(deleteKeys(keys), QStringLiteral("Delete rows")); },
-                             [this](const QSet<QString>& keys) {
-                               startDetached(moveToTallyAsk(keys), QStringLiteral("Move to the tally"));
-                             }},
+      SideListPanel::Actions{
+          [this] { startDetached(addToSide(), QStringLiteral("Add to side")); },
+          [this](int i) { startDetached(editSide(i), QStringLiteral("Edit side row")); },
+          [this](const QSet<QString>& keys) { startDetached(deleteKeys(keys), QStringLiteral("Delete rows")); },
+          [this](const QSet<QString>& keys) {
+            startDetached(moveToTallyAsk(keys), QStringLiteral("Move to the tally"));
+          }},
       beside);
   p->setObjectName(QStringLiteral("sideListPanel"));
   return p;
@@ -487,50 +512,65 @@ void TallyEditorScreen::_rebuildToolbar() {
   auto run = [this](auto task, const char* what) {
     return [this, task, what] { startDetached(task(), QString::fromLatin1(what)); };
   };
-  ToolbarAction primary{TallyGlyph::add, bha ? talliesHomeTexts(l).tlyAddTool() : talliesHomeTexts(l).tlyAddPipe(), run([this] { return addPrimary(); }, "Add"),
-                        QStringLiteral("tb-add")};
+  ToolbarAction primary{TallyGlyph::add, bha ? talliesHomeTexts(l).tlyAddTool() : talliesHomeTexts(l).tlyAddPipe(),
+                        run([this] { return addPrimary(); }, "Add"), QStringLiteral("tb-add")};
   QList<ToolbarAction> icons;
-  if (pipe) icons << ToolbarAction{TallyGlyph::library, tallyDetailsTexts(l).tlyPickPipe(), run([this] { return pickPipe(); }, "Pick pipe"), QStringLiteral("tb-pickPipe")};
+  if (pipe)
+    icons << ToolbarAction{TallyGlyph::library, tallyDetailsTexts(l).tlyPickPipe(),
+                           run([this] { return pickPipe(); }, "Pick pipe"), QStringLiteral("tb-pickPipe")};
   if (_o.kind == TallyKind::drillPipe)
-    icons << ToolbarAction{TallyGlyph::tool, tallyDetailsTexts(l).tlyFieldBelow(), run([this] { return setBhaLength(); }, "Length below"),
-                           QStringLiteral("tb-below")};
+    icons << ToolbarAction{TallyGlyph::tool, tallyDetailsTexts(l).tlyFieldBelow(),
+                           run([this] { return setBhaLength(); }, "Length below"), QStringLiteral("tb-below")};
   if (pipe) {
     icons << ToolbarAction{TallyGlyph::columns, talliesHomeTexts(l).tlyStandSizeShort(_c->sheet().standSize),
                            run([this] { return setStandSizeAsk(); }, "Stand size"), QStringLiteral("tb-stand")};
     icons << ToolbarAction{TallyGlyph::copy, talliesHomeTexts(l).tlyPaste(),
                            run([this] { return TallyDialogs::paste(this, *_c); }, "Paste"), QStringLiteral("tb-paste")};
   }
-  icons << ToolbarAction{TallyGlyph::rotate, gridViewTexts(l).gridUndo(), _c->canUndo() ? std::function<void()>([this] { _c->undo(); }) : nullptr,
+  icons << ToolbarAction{TallyGlyph::rotate, gridViewTexts(l).gridUndo(),
+                         _c->canUndo() ? std::function<void()>([this] { _c->undo(); }) : nullptr,
                          QStringLiteral("tb-undo")};
-  icons << ToolbarAction{TallyGlyph::swap, talliesHomeTexts(l).tlyRedo(), _c->canRedo() ? std::function<void()>([this] { _c->redo(); }) : nullptr,
+  icons << ToolbarAction{TallyGlyph::swap, talliesHomeTexts(l).tlyRedo(),
+                         _c->canRedo() ? std::function<void()>([this] { _c->redo(); }) : nullptr,
                          QStringLiteral("tb-redo")};
-  icons << ToolbarAction{TallyGlyph::search, talliesHomeTexts(l).tlyGoTo(), run([this] { return goToAsk(); }, "Go to"), QStringLiteral("tb-goTo")};
+  icons << ToolbarAction{TallyGlyph::search, talliesHomeTexts(l).tlyGoTo(), run([this] { return goToAsk(); }, "Go to"),
+                         QStringLiteral("tb-goTo")};
   if (drawing)
-    icons << ToolbarAction{TallyGlyph::stream, tallyChecksTexts(l).tlyDiagram(), [this] { showDiagram(); }, QStringLiteral("tb-diagram")};
+    icons << ToolbarAction{TallyGlyph::stream, tallyChecksTexts(l).tlyDiagram(), [this] { showDiagram(); },
+                           QStringLiteral("tb-diagram")};
   icons << ToolbarAction{TallyGlyph::category, tallyDetailsTexts(l).tlySettings(),
-                         run([this] { return showTallySettings(this, _c); }, "Tally settings"), QStringLiteral("tb-settings")};
+                         run([this] { return showTallySettings(this, _c); }, "Tally settings"),
+                         QStringLiteral("tb-settings")};
 
   QList<ToolbarAction> more;
   more << ToolbarAction{TallyGlyph::checkBox, tallyRowsTexts(l).tlyEntryFields(),
-                        run([this] { return showEntryFieldsSheet(this, _o.kind); }, "Entry fields"), QStringLiteral("more-fields")};
-  more << ToolbarAction{TallyGlyph::download, talliesHomeTexts(l).tlyImport(), run([this] { return importRows(); }, "Import"), QStringLiteral("more-import")};
+                        run([this] { return showEntryFieldsSheet(this, _o.kind); }, "Entry fields"),
+                        QStringLiteral("more-fields")};
+  more << ToolbarAction{TallyGlyph::download, talliesHomeTexts(l).tlyImport(),
+                        run([this] { return importRows(); }, "Import"), QStringLiteral("more-import")};
   if (pipe) {
-    more << ToolbarAction{TallyGlyph::add, talliesHomeTexts(l).tlyAddRow(), run([this] { return addOther(); }, "Add row"), QStringLiteral("more-addRow")};
+    more << ToolbarAction{TallyGlyph::add, talliesHomeTexts(l).tlyAddRow(),
+                          run([this] { return addOther(); }, "Add row"), QStringLiteral("more-addRow")};
     more << ToolbarAction{TallyGlyph::stream, talliesHomeTexts(l).tlyAddMany(),
-                          run([this] { return TallyDialogs::addSeveral(this, *_c); }, "Add several"), QStringLiteral("more-addMany")};
-    more << ToolbarAction{TallyGlyph::moveDown, talliesHomeTexts(l).tlyInsertAfter(),
-                          run([this] { return TallyDialogs::addSeveral(this, *_c, _c->calc().joints); }, "Insert after"),
-                          QStringLiteral("more-insertAfter")};
+                          run([this] { return TallyDialogs::addSeveral(this, *_c); }, "Add several"),
+                          QStringLiteral("more-addMany")};
+    more << ToolbarAction{
+        TallyGlyph::moveDown, talliesHomeTexts(l).tlyInsertAfter(),
+        run([this] { return TallyDialogs::addSeveral(this, *_c, _c->calc().joints); }, "Insert after"),
+        QStringLiteral("more-insertAfter")};
     more << ToolbarAction{TallyGlyph::pin, talliesHomeTexts(l).tlyDepthNoteAdd(),
-                          run([this] { return TallyDialogs::depthNote(this, *_c); }, "Depth note"), QStringLiteral("more-depthNote")};
+                          run([this] { return TallyDialogs::depthNote(this, *_c); }, "Depth note"),
+                          QStringLiteral("more-depthNote")};
   }
   more << ToolbarAction{TallyGlyph::columns, tallyRowsTexts(l).tlyCustomColumn(),
-                        run([this] { return showColumnEditor(this, *_c); }, "Column editor"), QStringLiteral("more-column")};
-  more << ToolbarAction{TallyGlyph::drop, tallyDetailsTexts(l).tlyLook(), run([this] { return showLookSheet(this, *_c); }, "Look"),
-                        QStringLiteral("more-look")};
-  more << ToolbarAction{TallyGlyph::selectAll, tallyStringsTexts(l).tlySelectAll(), [this] { _c->selectAll(); }, QStringLiteral("more-selectAll")};
-  more << ToolbarAction{TallyGlyph::edit, tallyDetailsTexts(l).tlyDetails(), run([this] { return showDetailsSheet(this, *_c); }, "Details"),
-                        QStringLiteral("more-details")};
+                        run([this] { return showColumnEditor(this, *_c); }, "Column editor"),
+                        QStringLiteral("more-column")};
+  more << ToolbarAction{TallyGlyph::drop, tallyDetailsTexts(l).tlyLook(),
+                        run([this] { return showLookSheet(this, *_c); }, "Look"), QStringLiteral("more-look")};
+  more << ToolbarAction{TallyGlyph::selectAll, tallyStringsTexts(l).tlySelectAll(), [this] { _c->selectAll(); },
+                        QStringLiteral("more-selectAll")};
+  more << ToolbarAction{TallyGlyph::edit, tallyDetailsTexts(l).tlyDetails(),
+                        run([this] { return showDetailsSheet(this, *_c); }, "Details"), QStringLiteral("more-details")};
   auto* bar = new EditorToolbar(primary, icons, more, _toolbarHost);
   bar->setObjectName(QStringLiteral("editorToolbar"));
   _toolbarHost->layout()->addWidget(bar);

@@ -115,10 +115,8 @@ QString CellEdit::textOf(const QString& column, const StringItem& row) const {
 
 StringItem CellEdit::setField(const QString& column, StringItem row, const QString& text, bool compact) const {
   if (isCustom(column)) {
-    if (text.isEmpty())
-      row.custom.remove(column.mid(2));
-    else
-      row.custom.set(column.mid(2), text);
+    if (text.isEmpty()) row.custom.remove(column.mid(2));
+    else row.custom.set(column.mid(2), text);
     return row;
   }
   const auto c = tallyColumnByName(column);

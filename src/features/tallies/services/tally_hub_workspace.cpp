@@ -15,8 +15,8 @@
 SavedSheetEntry savedSheetEntryOf(const SavedTallyEntry& e) {
   QList<SheetFact> facts;
   for (const TallyFact& f : e.facts) facts.append(SheetFact{f.label, f.icon, f.value, f.emphasised});
-  return {.identifier = e.identifier, .name = e.name, .modified = e.modified, .well = e.well, .rig = e.rig,
-          .facts = facts};
+  return {
+      .identifier = e.identifier, .name = e.name, .modified = e.modified, .well = e.well, .rig = e.rig, .facts = facts};
 }
 
 template <class Controller>

@@ -39,7 +39,9 @@ SavedTallyEntry TallyLibrary::entryOf(TallyKind kind, const QString& name, std::
     const BuildCalc calc = StringBuildCalc::compute(build);
     if (!build.segments.isEmpty()) e.facts.append(TallyFact{{}, {}, format.lengthWithUnit(calc.totalLength), true});
     e.facts.append(TallyFact{{}, QStringLiteral("parts"), QString::number(build.segments.size()), false});
-    if (calc.linerTop) e.facts.append(TallyFact{tallyLibraryTexts(strings).tlyFactTol(), {}, format.lengthWithUnit(*calc.linerTop), false});
+    if (calc.linerTop)
+      e.facts.append(
+          TallyFact{tallyLibraryTexts(strings).tlyFactTol(), {}, format.lengthWithUnit(*calc.linerTop), false});
     return e;
   }
   const TallySheet sheet = TallySheet::fromJson(map, kind);
@@ -51,7 +53,8 @@ SavedTallyEntry TallyLibrary::entryOf(TallyKind kind, const QString& name, std::
     e.facts.append(TallyFact{{}, QStringLiteral("tool"), QString::number(calc.items), false});
   } else {
     e.facts.append(TallyFact{tallyLibraryTexts(strings).tlyFactJoints(), {}, QString::number(calc.joints), false});
-    if (calc.stands > 0) e.facts.append(TallyFact{tallyLibraryTexts(strings).tlyFactStands(), {}, QString::number(calc.stands), false});
+    if (calc.stands > 0)
+      e.facts.append(TallyFact{tallyLibraryTexts(strings).tlyFactStands(), {}, QString::number(calc.stands), false});
   }
   if (sheet.spec && !sheet.spec->label.isEmpty()) e.facts.append(TallyFact{{}, {}, sheet.spec->label, false});
   return e;

@@ -56,8 +56,9 @@ QString TallyNames::describe(const TallySheet& sheet) {
 }
 
 QString TallyNames::prefixFor(const QString& request) {
-  static const QRegularExpression demo(QStringLiteral("\\bdemo\\b"), QRegularExpression::CaseInsensitiveOption |
-                                                                        QRegularExpression::UseUnicodePropertiesOption);
+  static const QRegularExpression demo(
+      QStringLiteral("\\bdemo\\b"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
   if (demo.match(request).hasMatch() || request.contains(QStringLiteral("تجريبي")) ||
       request.contains(QStringLiteral("مثال")))
     return kDemoPrefix;

@@ -46,7 +46,8 @@ QList<QStringView> fieldsOf(QStringView line) {
   bool wide = false;
   for (int i = 0; i < line.size() && !wide; ++i) {
     const QChar c = line[i];
-    wide = c == QLatin1Char(';') || c == QLatin1Char('|') || (c.isSpace() && i + 1 < line.size() && line[i + 1].isSpace());
+    wide =
+        c == QLatin1Char(';') || c == QLatin1Char('|') || (c.isSpace() && i + 1 < line.size() && line[i + 1].isSpace());
   }
   int start = 0;
   for (int i = 0; i < line.size();) {

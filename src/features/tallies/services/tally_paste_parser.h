@@ -19,7 +19,8 @@ struct PastedRow {
 class TallyPasteParser {
  public:
   TallyPasteParser(TallyFormat format, bool compact) : _format(std::move(format)), _compact(compact) {}
-  explicit TallyPasteParser(const TallySettings& settings) : TallyPasteParser(TallyFormat(settings), settings.compactEntry) {}
+  explicit TallyPasteParser(const TallySettings& settings)
+      : TallyPasteParser(TallyFormat(settings), settings.compactEntry) {}
 
   QList<PastedRow> parse(const QString& text) const;
 

@@ -52,8 +52,8 @@ class TallySheetHub {
 
 // One file of the user's file store.
 struct TallyStoredFile {
-  QString name;    // the device copy's, else the cloud copy's
-  QString folder;  // likewise
+  QString name;     // the device copy's, else the cloud copy's
+  QString folder;   // likewise
   std::any record;  // the store's own record, handed back as it is
 };
 

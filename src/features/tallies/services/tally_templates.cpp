@@ -72,17 +72,17 @@ const QList<TallyTemplate>& TallyTemplates::bha() {
       tallyTemplate(TallyKind::bha, l10n::text<&TallyStringsTexts::tlyTplRotary>,
                     {T::bit, T::nearBitStab, T::drillCollar, T::stringStab, T::drillCollar, T::crossover, T::hwdp,
                      T::jar, T::hwdp}),
-      tallyTemplate(TallyKind::bha, l10n::text<&TallyStringsTexts::tlyTplMotor>,
-                    {T::bit, T::motor, T::floatSub, T::stringStab, T::mwd, T::nmdc, T::crossover, T::hwdp, T::jar,
-                     T::hwdp}),
+      tallyTemplate(
+          TallyKind::bha, l10n::text<&TallyStringsTexts::tlyTplMotor>,
+          {T::bit, T::motor, T::floatSub, T::stringStab, T::mwd, T::nmdc, T::crossover, T::hwdp, T::jar, T::hwdp}),
       tallyTemplate(TallyKind::bha, l10n::text<&TallyStringsTexts::tlyTplRss>,
                     {T::bit, T::rss, T::lwd, T::mwd, T::nmdc, T::filterSub, T::crossover, T::hwdp, T::jar, T::hwdp}),
       tallyTemplate(TallyKind::bha, l10n::text<&TallyStringsTexts::tlyTplPacked>,
                     {T::bit, T::nearBitStab, T::ponyCollar, T::stringStab, T::drillCollar, T::stringStab,
                      T::drillCollar, T::jar, T::drillCollar, T::crossover, T::hwdp}),
-      tallyTemplate(TallyKind::bha, l10n::text<&TallyStringsTexts::tlyTplMilling>,
-                    {T::mill, T::washPipe, T::crossover, T::junkBasket, T::jar, T::accelerator, T::drillCollar,
-                     T::crossover}),
+      tallyTemplate(
+          TallyKind::bha, l10n::text<&TallyStringsTexts::tlyTplMilling>,
+          {T::mill, T::washPipe, T::crossover, T::junkBasket, T::jar, T::accelerator, T::drillCollar, T::crossover}),
       tallyTemplate(TallyKind::bha, l10n::text<&TallyStringsTexts::tlyTplFishing>,
                     {T::overshot, T::crossover, T::jar, T::drillCollar, T::accelerator, T::crossover, T::hwdp}),
   };
@@ -90,7 +90,8 @@ const QList<TallyTemplate>& TallyTemplates::bha() {
 }
 
 const QList<TallyTemplate>& TallyTemplates::casing() {
-  static const QList<TallyTemplate> list{tallyTemplate(TallyKind::casing, l10n::text<&TallyStringsTexts::tlyTplShoeTrack>,
+  static const QList<TallyTemplate> list{tallyTemplate(TallyKind::casing,
+                                                       l10n::text<&TallyStringsTexts::tlyTplShoeTrack>,
                                                        {T::floatShoe, T::joint, T::joint, T::floatCollar, T::joint})};
   return list;
 }
@@ -116,10 +117,11 @@ const QList<TallyTemplate>& TallyTemplates::strings() {
                      }),
       stringTemplate(l10n::text<&TallyStringsTexts::tlyRunCasing>, RunType::casingRun,
                      [](const L& s) {
-                       return QList<BuildSegment>{
-                           part(K::casing, tallyChecksTexts(s).tlyPartShoeTrack(), false, false, {T::floatShoe, T::joint, T::floatCollar}),
-                           part(K::casing, tallyChecksTexts(s).tlyKindCasing()),
-                           part(K::casing, tallyRowsTexts(s).tlyTypeCasingHanger(), false, false, {T::casingHanger, T::landingJoint})};
+                       return QList<BuildSegment>{part(K::casing, tallyChecksTexts(s).tlyPartShoeTrack(), false, false,
+                                                       {T::floatShoe, T::joint, T::floatCollar}),
+                                                  part(K::casing, tallyChecksTexts(s).tlyKindCasing()),
+                                                  part(K::casing, tallyRowsTexts(s).tlyTypeCasingHanger(), false, false,
+                                                       {T::casingHanger, T::landingJoint})};
                      }),
   };
   return list;

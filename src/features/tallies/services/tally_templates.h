@@ -17,7 +17,7 @@ struct TallyTemplate {
 
   TallyKind kind = TallyKind::bha;
   Title title = nullptr;
-  QList<ItemType> types;  // bottom first; empty for string templates
+  QList<ItemType> types;                                      // bottom first; empty for string templates
   std::function<StringBuild(const AppLocalizations&)> build;  // string templates only
 
   QString titleIn(const AppLocalizations& strings) const { return title(strings); }

@@ -24,9 +24,7 @@
 using namespace tallyui;
 
 namespace {
-QString numberText(std::optional<double> v) {
-  return v ? QString::number(*v, 'g', 10) : QString();
-}
+QString numberText(std::optional<double> v) { return v ? QString::number(*v, 'g', 10) : QString(); }
 }  // namespace
 
 BuildDetailsSheet::BuildDetailsSheet(StringBuildController& c, QWidget* parent)
@@ -39,11 +37,13 @@ BuildDetailsSheet::BuildDetailsSheet(StringBuildController& c, QWidget* parent)
   const AppLocalizations& l = AppStrings::current();
   setObjectName(QStringLiteral("buildDetailsSheet"));
   setDismissible(false);  // every way of closing goes through the guard
-  _guard = new SaveGuard(this, [this] { return dirty(); }, [this] { return apply(); });
+  _guard = new SaveGuard(
+      this, [this] { return dirty(); }, [this] { return apply(); });
 
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
-  auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlyDetails(), QString(), {}, [this] { return apply(); }, this);
+  auto* header = new TallySheetHeader(
+      tallyDetailsTexts(l).tlyDetails(), QString(), {}, [this] { return apply(); }, this);
   header->onClose = [this] { startDetachedClose(); };
   header->onSaved = [this] { finish(true); };
   v->addWidget(header);
@@ -62,8 +62,8 @@ BuildDetailsSheet::BuildDetailsSheet(StringBuildController& c, QWidget* parent)
   form->addWidget(runLabel);
   auto* run = new QComboBox(page);
   run->setObjectName(QStringLiteral("runType"));
-  for (RunType t : {RunType::drillString, RunType::linerRun, RunType::casingRun, RunType::completion,
-                    RunType::fishing, RunType::custom})
+  for (RunType t : {RunType::drillString, RunType::linerRun, RunType::casingRun, RunType::completion, RunType::fishing,
+                    RunType::custom})
     run->addItem(runTypeLabel(l, t), static_cast<int>(t));
   run->setCurrentIndex(run->findData(static_cast<int>(_run)));
   connect(run, &QComboBox::currentIndexChanged, this, [this, run](int i) {
@@ -81,29 +81,33 @@ BuildDetailsSheet::BuildDetailsSheet(StringBuildController& c, QWidget* parent)
   connect(_text("rig", tallyDetailsTexts(l).tlyFieldRig(), _h.rig, &rigBox), &QLineEdit::textChanged, this,
           [this](const QString& t) { _h.rig = t; });
   form->addWidget(new TallyFieldRow({wellBox, rigBox}, page));
-  connect(_text("operator", tallyDetailsTexts(l).tlyFieldOperator(), _h.operatorName, &opBox), &QLineEdit::textChanged, this,
-          [this](const QString& t) { _h.operatorName = t; });
+  connect(_text("operator", tallyDetailsTexts(l).tlyFieldOperator(), _h.operatorName, &opBox), &QLineEdit::textChanged,
+          this, [this](const QString& t) { _h.operatorName = t; });
   connect(_text("field", tallyDetailsTexts(l).tlyFieldField(), _h.field, &fieldBox), &QLineEdit::textChanged, this,
           [this](const QString& t) { _h.field = t; });
   form->addWidget(new TallyFieldRow({opBox, fieldBox}, page));
 
-  form->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySectionDepths(), QStringLiteral("\u2195"), nullptr, page));
+  form->addWidget(
+      new TallySectionTitle(tallyDetailsTexts(l).tlySectionDepths(), QStringLiteral("\u2195"), nullptr, page));
   QWidget *targetBox = nullptr, *shoeBox = nullptr, *mudBox = nullptr, *incBox = nullptr;
   const QString len = _format.lengthUnit();
-  connect(_text("target", tallyDetailsTexts(l).tlyFieldTarget(), _h.targetDepth ? _format.length(_h.targetDepth) : QString(), &targetBox,
-                len),
+  connect(_text("target", tallyDetailsTexts(l).tlyFieldTarget(),
+                _h.targetDepth ? _format.length(_h.targetDepth) : QString(), &targetBox, len),
           &QLineEdit::textChanged, this, [this](const QString& t) { _h.targetDepth = _format.parseLength(t); });
-  connect(_text("previousShoe", tallyChecksTexts(l).tlyPreviousShoe(), _shoe ? _format.length(_shoe) : QString(), &shoeBox, len),
+  connect(_text("previousShoe", tallyChecksTexts(l).tlyPreviousShoe(), _shoe ? _format.length(_shoe) : QString(),
+                &shoeBox, len),
           &QLineEdit::textChanged, this, [this](const QString& t) { _shoe = _format.parseLength(t); });
   form->addWidget(new TallyFieldRow({targetBox, shoeBox}, page));
-  connect(_text("mud", tallyStringsTexts(l).tlyFieldMud(), _h.mudWeight ? _format.mud(_h.mudWeight) : QString(), &mudBox,
-                _format.mudUnit()),
+  connect(_text("mud", tallyStringsTexts(l).tlyFieldMud(), _h.mudWeight ? _format.mud(_h.mudWeight) : QString(),
+                &mudBox, _format.mudUnit()),
           &QLineEdit::textChanged, this, [this](const QString& t) { _h.mudWeight = _format.parseMud(t); });
-  connect(_text("inclination", tallyDetailsTexts(l).tlyFieldInclination(), numberText(_h.inclination), &incBox, QStringLiteral("\u00B0")),
+  connect(_text("inclination", tallyDetailsTexts(l).tlyFieldInclination(), numberText(_h.inclination), &incBox,
+                QStringLiteral("\u00B0")),
           &QLineEdit::textChanged, this, [this](const QString& t) { _h.inclination = TallyFormat::parseNumber(t); });
   form->addWidget(new TallyFieldRow({mudBox, incBox}, page));
 
-  form->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, page));
+  form->addWidget(
+      new TallySectionTitle(tallyDetailsTexts(l).tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, page));
   auto* remarksLabel = label(page, QStringLiteral("remarksLabel"), 12, 500, muted(scheme()));
   remarksLabel->setText(reportsTexts(l).exRemarks());
   form->addWidget(remarksLabel);

@@ -257,8 +257,9 @@ void CombinedGridView::_rebuild() {
     const QColor color = TallyKindLabels::color(p.segment.sheet.kind, cs);
     auto* caption = new QFrame(column);
     caption->setObjectName(QStringLiteral("gridCaption-%1").arg(indices[i]));
-    caption->setStyleSheet(QStringLiteral("#%1{background:%2;border-top-left-radius:12px;border-top-right-radius:12px;}")
-                               .arg(caption->objectName(), css(withAlpha(color, 0.12))));
+    caption->setStyleSheet(
+        QStringLiteral("#%1{background:%2;border-top-left-radius:12px;border-top-right-radius:12px;}")
+            .arg(caption->objectName(), css(withAlpha(color, 0.12))));
     auto* h = new QHBoxLayout(caption);
     h->setContentsMargins(10, 6, 10, 6);
     auto* icon = new QLabel(caption);
@@ -290,11 +291,14 @@ void CombinedGridView::_rebuild() {
     setStyleColour(d, "tint", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
     bv->addWidget(d);
   };
-  auto* ribbon = new FormatRibbon(*active, hooks, [] {
-    TallySettings s = TallySettingsStore::instance().settings();
-    s.showRibbon = false;
-    TallySettingsStore::instance().update(s);
-  }, box);
+  auto* ribbon = new FormatRibbon(
+      *active, hooks,
+      [] {
+        TallySettings s = TallySettingsStore::instance().settings();
+        s.showRibbon = false;
+        TallySettingsStore::instance().update(s);
+      },
+      box);
   bv->addWidget(ribbon);
   rule();
   auto* bar = new FormulaBar(*active, hooks, box);

@@ -43,8 +43,9 @@ CombinedTableView::CombinedTableView(const BuildCalc& calc, const TallyFormat& f
 
     auto* caption = new QFrame(this);
     caption->setObjectName(QStringLiteral("partCaption-%1").arg(i));
-    caption->setStyleSheet(QStringLiteral("#%1{background:%2;border-top-left-radius:12px;border-top-right-radius:12px;}")
-                               .arg(caption->objectName(), css(withAlpha(color, 0.12))));
+    caption->setStyleSheet(
+        QStringLiteral("#%1{background:%2;border-top-left-radius:12px;border-top-right-radius:12px;}")
+            .arg(caption->objectName(), css(withAlpha(color, 0.12))));
     auto* h = new QHBoxLayout(caption);
     h->setContentsMargins(10, 6, 4, 6);
     auto* icon = new QLabel(caption);
@@ -55,7 +56,8 @@ CombinedTableView::CombinedTableView(const BuildCalc& calc, const TallyFormat& f
     text->setWordWrap(true);
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(text, 1);
-    auto* edit = iconButton(caption, QStringLiteral("editPart"), TallyGlyph::edit, color, tallyChecksTexts(l).tlyEditPart());
+    auto* edit =
+        iconButton(caption, QStringLiteral("editPart"), TallyGlyph::edit, color, tallyChecksTexts(l).tlyEditPart());
     connect(edit, &QToolButton::clicked, this, [onTap, i] { onTap(i, std::nullopt); });
     h->addWidget(edit);
     v->addWidget(caption);

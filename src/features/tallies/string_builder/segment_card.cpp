@@ -31,7 +31,8 @@ QString SegmentCard::titleOf(int index, const BuildSegment& s) {
 
 QString SegmentCard::originOf(const BuildSegment& s) {
   const AppLocalizations& l = AppStrings::current();
-  if (!s.sourceName) return TallyKindLabels::label(s.sheet.kind, l) + QStringLiteral(" \u00B7 ") + tallyStringsTexts(l).tlyMadeHere();
+  if (!s.sourceName)
+    return TallyKindLabels::label(s.sheet.kind, l) + QStringLiteral(" \u00B7 ") + tallyStringsTexts(l).tlyMadeHere();
   QString date;
   if (s.sourceModified && s.sourceModified->isValid())
     date = QLocale().toString(s.sourceModified->at.toLocalTime().date(), QLocale::ShortFormat);
@@ -44,8 +45,8 @@ QString SegmentCard::originOf(const BuildSegment& s) {
   return text;
 }
 
-SegmentCard::SegmentCard(int index, const SegmentCalc& part, const TallyFormat& f, RunType runType,
-                         bool sourceChanged, Actions actions, QWidget* parent)
+SegmentCard::SegmentCard(int index, const SegmentCalc& part, const TallyFormat& f, RunType runType, bool sourceChanged,
+                         Actions actions, QWidget* parent)
     : QFrame(parent), _actions(std::move(actions)) {
   const AppLocalizations& l = AppStrings::current();
   const ColorScheme& cs = scheme();
@@ -54,8 +55,9 @@ SegmentCard::SegmentCard(int index, const SegmentCalc& part, const TallyFormat& 
   const QColor kindColor = TallyKindLabels::color(kind, cs);
   setObjectName(QStringLiteral("segmentCard-%1").arg(index));
   setCursor(Qt::PointingHandCursor);
-  setStyleSheet(QStringLiteral("#%1{border:1px solid %2;border-radius:12px;background:%3;}")
-                    .arg(objectName(), css(withAlpha(cs.outline, 0.4)), css(ColorScheme::or_(cs.surfaceContainer, cs.surface))));
+  setStyleSheet(
+      QStringLiteral("#%1{border:1px solid %2;border-radius:12px;background:%3;}")
+          .arg(objectName(), css(withAlpha(cs.outline, 0.4)), css(ColorScheme::or_(cs.surfaceContainer, cs.surface))));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(12, 10, 8, 10);
   v->setSpacing(6);
@@ -68,7 +70,8 @@ SegmentCard::SegmentCard(int index, const SegmentCalc& part, const TallyFormat& 
     const QColor bg = cs.dark ? QColor(0xFF8A6D00) : QColor(0xFFFFF3C4);
     const QColor fg = cs.dark ? QColor(0xFFFFF8E1) : QColor(0xFF5C4500);
     strip->setIcon(tallyIcon(TallyGlyph::rotate, fg, 16));
-    strip->setText(tallyStringsTexts(l).tlySourceChanged(s.sourceName.value_or(QString())) + QStringLiteral("  ") + accountHelpTexts(l).updateAction());
+    strip->setText(tallyStringsTexts(l).tlySourceChanged(s.sourceName.value_or(QString())) + QStringLiteral("  ") +
+                   accountHelpTexts(l).updateAction());
     strip->setStyleSheet(QStringLiteral("QToolButton{background:%1;color:%2;border:none;border-radius:8px;padding:6px;"
                                         "text-align:left;font-weight:600;}")
                              .arg(css(bg), css(fg)));
@@ -107,23 +110,31 @@ SegmentCard::SegmentCard(int index, const SegmentCalc& part, const TallyFormat& 
     return QStringLiteral("<span style='color:%1'>%2</span> <b>%3</b>")
         .arg(css(muted(cs)), name.toHtmlEscaped(), value.toHtmlEscaped());
   };
-  values->setText(pair(reportExportTexts(l).exLength(), f.lengthWithUnit(part.ownCalc.stringLength)) + QStringLiteral(" &nbsp; ") +
-                  pair(tallyRowsTexts(l).tlyColDepth(), f.length(part.top) + QStringLiteral("\u2013") + f.lengthWithUnit(part.bottom)) +
-                  QStringLiteral(" &nbsp; ") + pair(bha ? tallyChecksTexts(l).tlyTableTools() : tripSheetsTexts(l).tripJointsWord(), count));
+  values->setText(pair(reportExportTexts(l).exLength(), f.lengthWithUnit(part.ownCalc.stringLength)) +
+                  QStringLiteral(" &nbsp; ") +
+                  pair(tallyRowsTexts(l).tlyColDepth(),
+                       f.length(part.top) + QStringLiteral("\u2013") + f.lengthWithUnit(part.bottom)) +
+                  QStringLiteral(" &nbsp; ") +
+                  pair(bha ? tallyChecksTexts(l).tlyTableTools() : tripSheetsTexts(l).tripJointsWord(), count));
   texts->addWidget(values);
   row->addLayout(texts, 1);
 
   auto* menuButton = iconButton(this, QStringLiteral("partMenu"), TallyGlyph::more, cs.onSurface, QString());
   auto* menu = new QMenu(menuButton);
-  menu->addAction(commonLabelsTexts(l).commonEdit(), this, [this] {
-    if (_actions.edit) _actions.edit();
-  })->setObjectName(QStringLiteral("edit"));
-  menu->addAction(tallyStringsTexts(l).tlyRemovePart(), this, [this] {
-    if (_actions.remove) _actions.remove();
-  })->setObjectName(QStringLiteral("remove"));
+  menu->addAction(commonLabelsTexts(l).commonEdit(), this,
+                  [this] {
+                    if (_actions.edit) _actions.edit();
+                  })
+      ->setObjectName(QStringLiteral("edit"));
+  menu->addAction(tallyStringsTexts(l).tlyRemovePart(), this,
+                  [this] {
+                    if (_actions.remove) _actions.remove();
+                  })
+      ->setObjectName(QStringLiteral("remove"));
   menuButton->setMenu(menu);
   menuButton->setPopupMode(QToolButton::InstantPopup);
-  menuButton->setStyleSheet(menuButton->styleSheet() + QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
+  menuButton->setStyleSheet(menuButton->styleSheet() +
+                            QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
   row->addWidget(menuButton, 0, Qt::AlignTop);
   v->addLayout(row);
 

@@ -118,10 +118,8 @@ void StringBuildController::setPartOfLiner(const QString& key, bool on) {
 void StringBuildController::setFill(const QString& key, bool on) {
   StringBuild next = _build;
   for (BuildSegment& s : next.segments) {
-    if (s.key == key)
-      s.fillToTarget = on;
-    else if (on)
-      s.fillToTarget = false;
+    if (s.key == key) s.fillToTarget = on;
+    else if (on) s.fillToTarget = false;
   }
   _commit(std::move(next));
 }
@@ -146,8 +144,7 @@ void StringBuildController::setHeader(const TallyHeader& header) {
   _commit(std::move(next));
 }
 
-void StringBuildController::setDetails(const TallyHeader& header, RunType runType,
-                                       std::optional<double> previousShoe) {
+void StringBuildController::setDetails(const TallyHeader& header, RunType runType, std::optional<double> previousShoe) {
   StringBuild next = _build;
   next.header = header;
   next.runType = runType;
@@ -200,9 +197,9 @@ QCoro::Task<void> StringBuildController::checkSources(const TallyLibrary& librar
   for (const BuildSegment& part : sourced)
     for (const SavedTally& t : saved) {
       if (t.kind != part.sheet.kind || t.entry.name != *part.sourceName) continue;
-      const bool newer = t.entry.modified && t.entry.modified->isValid() &&
-                         (!part.sourceModified || !part.sourceModified->isValid() ||
-                          *t.entry.modified > part.sourceModified->at);
+      const bool newer =
+          t.entry.modified && t.entry.modified->isValid() &&
+          (!part.sourceModified || !part.sourceModified->isValid() || *t.entry.modified > part.sourceModified->at);
       if (newer) marks.insert(part.key, t);
     }
   self->_changed = std::move(marks);

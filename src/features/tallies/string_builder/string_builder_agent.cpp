@@ -35,15 +35,17 @@ void StringBuilderScreen::_onAgentAction() {
   if (!action) return;
   if (_agentBusy) {
     // Two fills on one string would interleave their parts and saves: the later one is sent back.
-    action->respond(tallyagent::notYet("The combined string screen is still filling the last request; nothing "
-                                       "changed. Call again when it has finished."));
+    action->respond(
+        tallyagent::notYet("The combined string screen is still filling the last request; nothing "
+                           "changed. Call again when it has finished."));
     return;
   }
   if (_partOpen) {
     // The part in the editor comes back to its place in this string: a fill now would
     // leave its edits nowhere to go.
-    action->respond(tallyagent::notYet("A part of this string is open in the tally editor; nothing changed. "
-                                       "Call again when the user has closed it."));
+    action->respond(
+        tallyagent::notYet("A part of this string is open in the tally editor; nothing changed. "
+                           "Call again when the user has closed it."));
     return;
   }
   startDetached(_runAgent(std::move(action)), QStringLiteral("String builder"));
@@ -72,10 +74,12 @@ QCoro::Task<void> StringBuilderScreen::_runAgent(std::shared_ptr<AgentAction> ac
 void StringBuilderScreen::_savedByAgent(const QList<SavedByAgent>& saves) {
   QPointer<StringBuilderScreen> self(this);
   // The string stays on screen as the user's own unsaved work.
-  tallyagent::offerUndo(this, _library, saves, [self] {
-    if (!self || self->_closing) return;
-    const StringBuild build = self->_c->build();
-    self->_c->load(build, std::nullopt, true);
-  }, QStringLiteral("String builder"));
+  tallyagent::offerUndo(
+      this, _library, saves,
+      [self] {
+        if (!self || self->_closing) return;
+        const StringBuild build = self->_c->build();
+        self->_c->load(build, std::nullopt, true);
+      },
+      QStringLiteral("String builder"));
 }
-

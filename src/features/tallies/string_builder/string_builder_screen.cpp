@@ -71,9 +71,10 @@ class NewPartSheet : public DialogBody {
     const struct {
       TallyKind kind;
       QString title, hint;
-    } kinds[] = {{TallyKind::bha, tallyChecksTexts(l).tlyKindBha(), tallyChecksTexts(l).tlyKindBhaHint()},
-                 {TallyKind::drillPipe, tallyChecksTexts(l).tlyKindDrillPipe(), tallyChecksTexts(l).tlyKindDrillPipeHint()},
-                 {TallyKind::casing, tallyChecksTexts(l).tlyKindCasing(), tallyChecksTexts(l).tlyKindCasingHint()}};
+    } kinds[] = {
+        {TallyKind::bha, tallyChecksTexts(l).tlyKindBha(), tallyChecksTexts(l).tlyKindBhaHint()},
+        {TallyKind::drillPipe, tallyChecksTexts(l).tlyKindDrillPipe(), tallyChecksTexts(l).tlyKindDrillPipeHint()},
+        {TallyKind::casing, tallyChecksTexts(l).tlyKindCasing(), tallyChecksTexts(l).tlyKindCasingHint()}};
     for (const auto& k : kinds) {
       auto* b = new QToolButton(this);
       b->setObjectName(QStringLiteral("newPart-") + nameOf(k.kind));
@@ -236,11 +237,13 @@ QCoro::Task<void> StringBuilderScreen::addNewPart() {
 QCoro::Task<void> StringBuilderScreen::addSavedParts() {
   QPointer<StringBuilderScreen> self(this);
   const QList<TallyKind> kinds{TallyKind::bha, TallyKind::drillPipe, TallyKind::casing};
-  const QList<SavedTally> chosen = co_await pickSavedTallies(this, kinds, tallyChecksTexts(AppStrings::current()).tlyAddPartSaved());
+  const QList<SavedTally> chosen =
+      co_await pickSavedTallies(this, kinds, tallyChecksTexts(AppStrings::current()).tlyAddPartSaved());
   if (!self || chosen.isEmpty()) co_return;
   const int added = _c->addSaved(chosen);
   if (added > 0)
-    AppFeedback::showAction(this, tallyStringsTexts(AppStrings::current()).tlyPartsAdded(added), gridViewTexts(AppStrings::current()).gridUndo(),
+    AppFeedback::showAction(this, tallyStringsTexts(AppStrings::current()).tlyPartsAdded(added),
+                            gridViewTexts(AppStrings::current()).gridUndo(),
                             [c = QPointer<StringBuildController>(_c.get())] {
                               if (c) c->undo();
                             });
@@ -268,7 +271,8 @@ QCoro::Task<void> StringBuilderScreen::addSavedNamed(TallyKind kind, QString nam
 
 void StringBuilderScreen::removePart(const QString& key) {
   _c->removeSegment(key);
-  AppFeedback::showAction(this, tallyStringsTexts(AppStrings::current()).tlyPartRemoved(), gridViewTexts(AppStrings::current()).gridUndo(),
+  AppFeedback::showAction(this, tallyStringsTexts(AppStrings::current()).tlyPartRemoved(),
+                          gridViewTexts(AppStrings::current()).gridUndo(),
                           [c = QPointer<StringBuildController>(_c.get())] {
                             if (c) c->undo();
                           });
@@ -318,17 +322,21 @@ QWidget* StringBuilderScreen::_headerCard(QWidget* parent) {
   text->setColor(cs.onSurface);
   text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   h->addWidget(text, 1);
-  auto* mud = new MudChip(b.header.mudWeight, TallyFormat(TallySettingsStore::instance().settings()), [this] {
-    QPointer self(this);
-    startDetached(editMudWeight(this, _c->build().header.mudWeight, TallyFormat(TallySettingsStore::instance().settings()),
-                                [self](std::optional<double> ppg) {
-                                  if (!self) return;
-                                  TallyHeader h = self->_c->build().header;
-                                  h.mudWeight = ppg;
-                                  self->_c->setHeader(h);
-                                }),
-                  QStringLiteral("Mud weight"));
-  }, card);
+  auto* mud = new MudChip(
+      b.header.mudWeight, TallyFormat(TallySettingsStore::instance().settings()),
+      [this] {
+        QPointer self(this);
+        startDetached(
+            editMudWeight(this, _c->build().header.mudWeight, TallyFormat(TallySettingsStore::instance().settings()),
+                          [self](std::optional<double> ppg) {
+                            if (!self) return;
+                            TallyHeader h = self->_c->build().header;
+                            h.mudWeight = ppg;
+                            self->_c->setHeader(h);
+                          }),
+            QStringLiteral("Mud weight"));
+      },
+      card);
   h->addWidget(mud);
   if (_c->canUndo()) {
     auto* undo = iconButton(card, QStringLiteral("undo"), TallyGlyph::rotate, cs.primary, gridViewTexts(l).gridUndo());
@@ -378,18 +386,19 @@ QWidget* StringBuilderScreen::_partsSection(QWidget* parent) {
     auto* b = new QPushButton(tallyIcon(glyph, cs.primary, 18), text, w);
     b->setObjectName(name);
     b->setMinimumHeight(44);
-    b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:10px;"
-                                    "font-weight:600;padding:0 12px;}QPushButton:hover{background:%3;}")
-                         .arg(css(cs.primary.lightness() < 90 && cs.dark ? cs.onSurface : cs.primary),
-                              css(withAlpha(cs.outline, 0.6)), css(withAlpha(cs.primary, 0.08))));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:10px;"
+                       "font-weight:600;padding:0 12px;}QPushButton:hover{background:%3;}")
+            .arg(css(cs.primary.lightness() < 90 && cs.dark ? cs.onSurface : cs.primary),
+                 css(withAlpha(cs.outline, 0.6)), css(withAlpha(cs.primary, 0.08))));
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     buttons->addWidget(b);
     return b;
   };
-  connect(button(QStringLiteral("addSaved"), TallyGlyph::folder, tallyChecksTexts(l).tlyAddPartSaved()), &QPushButton::clicked, this,
-          [this] { startDetached(addSavedParts(), QStringLiteral("Tallies")); });
-  connect(button(QStringLiteral("addNew"), TallyGlyph::add, tallyStringsTexts(l).tlyAddPartNew()), &QPushButton::clicked, this,
-          [this] { startDetached(addNewPart(), QStringLiteral("Tallies")); });
+  connect(button(QStringLiteral("addSaved"), TallyGlyph::folder, tallyChecksTexts(l).tlyAddPartSaved()),
+          &QPushButton::clicked, this, [this] { startDetached(addSavedParts(), QStringLiteral("Tallies")); });
+  connect(button(QStringLiteral("addNew"), TallyGlyph::add, tallyStringsTexts(l).tlyAddPartNew()),
+          &QPushButton::clicked, this, [this] { startDetached(addNewPart(), QStringLiteral("Tallies")); });
   v->addLayout(buttons);
   if (!calc.rows.isEmpty()) v->addWidget(_combinedSection(w));
   return w;
@@ -403,7 +412,8 @@ QWidget* StringBuilderScreen::_combinedSection(QWidget* parent) {
   v->setContentsMargins(0, 12, 0, 0);
   v->setSpacing(6);
   auto* head = new QHBoxLayout;
-  head->addWidget(heading(w, QStringLiteral("combinedHeading"), TallyGlyph::columns, tallyChecksTexts(l).tlyCombinedTable()), 1);
+  head->addWidget(
+      heading(w, QStringLiteral("combinedHeading"), TallyGlyph::columns, tallyChecksTexts(l).tlyCombinedTable()), 1);
   const bool ribbon = TallySettingsStore::instance().settings().showRibbon.value_or(false);
   auto* chip = new TallyChip(TallyChip::Kind::filter, QStringLiteral("ribbonChip"), w);
   chip->setLook(TallyGlyph::edit, scheme().primary, formatRibbonTexts(l).fmtRibbon());
@@ -428,13 +438,13 @@ QWidget* StringBuilderScreen::_combinedSection(QWidget* parent) {
     _grid->show();
     return w;
   }
-  v->addWidget(new CombinedTableView(calc, TallyFormat(TallySettingsStore::instance().settings()),
-                                     [this](int part, std::optional<QString> row) {
-                                       if (part < 0 || part >= _c->calc().parts.size()) return;
-                                       startDetached(editPart(_c->calc().parts[part].segment.key, row),
-                                                     QStringLiteral("Tallies"));
-                                     },
-                                     w));
+  v->addWidget(new CombinedTableView(
+      calc, TallyFormat(TallySettingsStore::instance().settings()),
+      [this](int part, std::optional<QString> row) {
+        if (part < 0 || part >= _c->calc().parts.size()) return;
+        startDetached(editPart(_c->calc().parts[part].segment.key, row), QStringLiteral("Tallies"));
+      },
+      w));
   return w;
 }
 
@@ -501,7 +511,8 @@ void StringBuilderScreen::_rebuild() {
     v->addWidget(_headerCard(only->widget()));
     v->addWidget(new StringResultsPanel(_c->calc(), _c->build(), f, only->widget()));
     v->addWidget(_partsSection(only->widget()));
-    v->addWidget(heading(only->widget(), QStringLiteral("diagramHeading"), TallyGlyph::tree, tallyChecksTexts(l).tlyDiagram()));
+    v->addWidget(
+        heading(only->widget(), QStringLiteral("diagramHeading"), TallyGlyph::tree, tallyChecksTexts(l).tlyDiagram()));
     v->addWidget(_diagram(only->widget()));  // the full width: room for the labels
     v->addStretch();
     row->addWidget(only, 1);
@@ -516,21 +527,19 @@ void registerStringBuilderScreen() {
   // The tallies home pushes with {"resume": bool} to continue the draft, with
   // {"build": JSON text} to start from a template, or with {"part": {"kind", "name"}} to
   // start from a saved tally, read once the screen is up.
-  DeferredScreens::setPageBuilder(QStringLiteral("/tallies/string"),
-                                  DeferredPageBuilder([](const QVariant& arguments) -> QWidget* {
-                                    StringBuilderArgs args;
-                                    const QVariantMap a = arguments.toMap();
-                                    args.resume = a.value(QStringLiteral("resume")).toBool();
-                                    if (const auto j = json::parse(a.value(QStringLiteral("build")).toString());
-                                        j && j->is_object())
-                                      args.initial = StringBuild::fromJson(*j);
-                                    auto* screen = new StringBuilderScreen(std::move(args));
-                                    const QVariantMap part = a.value(QStringLiteral("part")).toMap();
-                                    const std::optional<TallyKind> kind =
-                                        tallyKindNamed(part.value(QStringLiteral("kind")).toString());
-                                    const QString name = part.value(QStringLiteral("name")).toString();
-                                    if (kind && *kind != TallyKind::string && !name.isEmpty())
-                                      startDetached(screen->addSavedNamed(*kind, name), QStringLiteral("Tallies"));
-                                    return screen;
-                                  }));
+  DeferredScreens::setPageBuilder(
+      QStringLiteral("/tallies/string"), DeferredPageBuilder([](const QVariant& arguments) -> QWidget* {
+        StringBuilderArgs args;
+        const QVariantMap a = arguments.toMap();
+        args.resume = a.value(QStringLiteral("resume")).toBool();
+        if (const auto j = json::parse(a.value(QStringLiteral("build")).toString()); j && j->is_object())
+          args.initial = StringBuild::fromJson(*j);
+        auto* screen = new StringBuilderScreen(std::move(args));
+        const QVariantMap part = a.value(QStringLiteral("part")).toMap();
+        const std::optional<TallyKind> kind = tallyKindNamed(part.value(QStringLiteral("kind")).toString());
+        const QString name = part.value(QStringLiteral("name")).toString();
+        if (kind && *kind != TallyKind::string && !name.isEmpty())
+          startDetached(screen->addSavedNamed(*kind, name), QStringLiteral("Tallies"));
+        return screen;
+      }));
 }

@@ -74,7 +74,7 @@ class StringBuilderScreen : public QWidget {
   TallyLibrary _library;
   QString _lastCheckKey;
   bool _wide = false;
-  QWidget* _host = nullptr;     // holds the rebuilt content
+  QWidget* _host = nullptr;  // holds the rebuilt content
   QWidget* _content = nullptr;
   QList<QScrollArea*> _scrolls;
   class CombinedGridView* _grid = nullptr;  // kept across rebuilds: its parts keep their selection

@@ -51,30 +51,38 @@ SheetReport StringReport::_report(const StringBuild& build, const TallySettings&
   r.headline.push_back(field(reportExportTexts(l).exLength(), f.length(calc.totalLength), len, true));
   if (calc.linerTop) r.headline.push_back(field(QStringLiteral("TOL"), f.length(calc.linerTop), len, true));
   if (calc.linerLap) r.headline.push_back(field(tallyChecksTexts(l).tlyLinerLap(), f.length(calc.linerLap), len));
-  if (calc.airWeight > 0) r.headline.push_back(field(tallyChecksTexts(l).tlySumAir(), f.weight(calc.airWeight), f.weightUnit()));
+  if (calc.airWeight > 0)
+    r.headline.push_back(field(tallyChecksTexts(l).tlySumAir(), f.weight(calc.airWeight), f.weightUnit()));
   if (calc.buoyancy && calc.airWeight > 0)
-    r.headline.push_back(field(tallyChecksTexts(l).tlySumBuoyed(), f.weight(calc.airWeight * *calc.buoyancy), f.weightUnit()));
-  if (calc.maxWob) r.headline.push_back(field(tallyChecksTexts(l).tlySumMaxWob(), f.weight(calc.maxWob), f.weightUnit()));
+    r.headline.push_back(
+        field(tallyChecksTexts(l).tlySumBuoyed(), f.weight(calc.airWeight * *calc.buoyancy), f.weightUnit()));
+  if (calc.maxWob)
+    r.headline.push_back(field(tallyChecksTexts(l).tlySumMaxWob(), f.weight(calc.maxWob), f.weightUnit()));
 
   std::vector<ReportField> job;
   if (h.targetDepth) job.push_back(field(tallyDetailsTexts(l).tlyFieldTarget(), f.length(h.targetDepth), len));
   if (calc.target) {
     const double left = *calc.target - calc.totalLength;
-    job.push_back(field(left >= 0 ? tallyChecksTexts(l).tlySumToTarget() : tallyChecksTexts(l).tlySumPastTarget(), f.length(std::abs(left)), len));
+    job.push_back(field(left >= 0 ? tallyChecksTexts(l).tlySumToTarget() : tallyChecksTexts(l).tlySumPastTarget(),
+                        f.length(std::abs(left)), len));
   }
-  if (build.previousShoe) job.push_back(field(tallyChecksTexts(l).tlyPreviousShoe(), f.length(build.previousShoe), len));
+  if (build.previousShoe)
+    job.push_back(field(tallyChecksTexts(l).tlyPreviousShoe(), f.length(build.previousShoe), len));
   if (calc.linerLength) job.push_back(field(tallyChecksTexts(l).tlyLinerLength(), f.length(calc.linerLength), len));
   if (h.mudWeight) job.push_back(field(tallyStringsTexts(l).tlyFieldMud(), f.mud(h.mudWeight), f.mudUnit()));
   if (fill) {
     job.push_back(field(tallyChecksTexts(l).tlyFillJoints(), QString::number(fill->joints)));
     if (fill->stands > 0) job.push_back(field(tripSheetsTexts(l).tripStandsWord(), QString::number(fill->stands)));
-    job.push_back(field(fill->isShort() ? tallyChecksTexts(l).tlyFillShort() : tallyChecksTexts(l).tlyFillSpaceOut(), f.length(fill->spaceOut()), len));
+    job.push_back(field(fill->isShort() ? tallyChecksTexts(l).tlyFillShort() : tallyChecksTexts(l).tlyFillSpaceOut(),
+                        f.length(fill->spaceOut()), len));
     if (fill->pupLength > 0) job.push_back(field(tallyChecksTexts(l).tlyFillPups(), f.length(fill->pupLength), len));
   }
-  if (calc.capacity > 0) job.push_back(field(tallyChecksTexts(l).tlySumCapacity(), f.volume(calc.capacity), f.volumeUnit()));
+  if (calc.capacity > 0)
+    job.push_back(field(tallyChecksTexts(l).tlySumCapacity(), f.volume(calc.capacity), f.volumeUnit()));
   if (calc.displacement > 0)
     job.push_back(field(tallyChecksTexts(l).tlySumDisplacement(), f.volume(calc.displacement), f.volumeUnit()));
-  r.sections.push_back(ReportSection::fieldSection(tallyDetailsTexts(l).tlySectionJob(), job, SectionRole::inputs, ReportZone::data));
+  r.sections.push_back(
+      ReportSection::fieldSection(tallyDetailsTexts(l).tlySectionJob(), job, SectionRole::inputs, ReportZone::data));
 
   const QString inUnit = QStringLiteral(" (") + len + QStringLiteral(")");
   std::vector<ReportRow> parts;
@@ -86,10 +94,12 @@ SheetReport StringReport::_report(const StringBuild& build, const TallySettings&
                      textCell(f.length(p.top)), textCell(f.length(p.bottom)),
                      textCell(p.segment.sourceName.value_or(QString()))});
   }
-  ReportSection partTable = ReportSection::table(
-      tallyChecksTexts(l).tlyParts(),
-      {QStringLiteral("#"), tallyChecksTexts(l).tlyPart(), reportExportTexts(l).exLength(), tallyChecksTexts(l).tlyTop() + inUnit, tallyChecksTexts(l).tlyBottom() + inUnit, tallyChecksTexts(l).tlySource()},
-      parts, ReportZone::wide);
+  ReportSection partTable =
+      ReportSection::table(tallyChecksTexts(l).tlyParts(),
+                           {QStringLiteral("#"), tallyChecksTexts(l).tlyPart(), reportExportTexts(l).exLength(),
+                            tallyChecksTexts(l).tlyTop() + inUnit, tallyChecksTexts(l).tlyBottom() + inUnit,
+                            tallyChecksTexts(l).tlySource()},
+                           parts, ReportZone::wide);
   partTable.role = SectionRole::table;
   r.sections.push_back(partTable);
 
@@ -101,8 +111,10 @@ SheetReport StringReport::_report(const StringBuild& build, const TallySettings&
       const QString part = k.part >= 0 && k.part < calc.parts.size() ? partName(calc.parts[k.part].segment) : QString();
       rows.push_back({textCell(item), textCell(part), textCell(f.length(k.depth))});
     }
-    ReportSection keys =
-        ReportSection::table(tallyChecksTexts(l).tlyKeyDepths(), {tallyRowsTexts(l).tlyColItem(), tallyChecksTexts(l).tlyPart(), tallyRowsTexts(l).tlyColDepth() + inUnit}, rows);
+    ReportSection keys = ReportSection::table(
+        tallyChecksTexts(l).tlyKeyDepths(),
+        {tallyRowsTexts(l).tlyColItem(), tallyChecksTexts(l).tlyPart(), tallyRowsTexts(l).tlyColDepth() + inUnit},
+        rows);
     keys.role = SectionRole::table;
     r.sections.push_back(keys);
   }
@@ -110,8 +122,7 @@ SheetReport StringReport::_report(const StringBuild& build, const TallySettings&
   for (int i = 0; i < calc.parts.size(); ++i) {
     const SegmentCalc& p = calc.parts[i];
     if (p.ownSheet.items.isEmpty()) continue;
-    r.sections.push_back(
-        TallyReport::rowsTable(l, p.sheet, p.calc, settings, f, CombinedTable::partLine(l, p, i, f)));
+    r.sections.push_back(TallyReport::rowsTable(l, p.sheet, p.calc, settings, f, CombinedTable::partLine(l, p, i, f)));
   }
 
   r.signOff = {tallyDetailsTexts(l).tlyFieldPreparedBy(), tallyDetailsTexts(l).tlyFieldCheckedBy()};
@@ -124,7 +135,8 @@ SheetReport StringReport::_report(const StringBuild& build, const TallySettings&
 QCoro::Task<SheetReport> StringReport::build(StringBuild build, TallySettings settings) {
   SheetReport report = _report(build, settings);
   const BuildCalc calc = StringBuildCalc::compute(build);
-  const QList<DiagramPart> parts = diagramPartsOfBuild(calc, AppStrings::current(), TallyFormat(settings), TallyReport::drawingScheme());
+  const QList<DiagramPart> parts =
+      diagramPartsOfBuild(calc, AppStrings::current(), TallyFormat(settings), TallyReport::drawingScheme());
   if (const auto png = renderStringDiagramPng(parts)) co_return report.withSchematic(png);
   co_return report;
 }

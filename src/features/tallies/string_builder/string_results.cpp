@@ -25,18 +25,21 @@ QList<SummaryValue> stringTiles(const AppLocalizations& l, const BuildCalc& calc
     if (std::abs(diff) < 0.005) color = cs.dark ? QColor(0xFF4ADE80) : QColor(0xFF15803D);
     else if (diff < 0) color = cs.error;
     else color = cs.dark ? QColor(0xFF38BDF8) : cs.primary;
-    out << SummaryValue{diff >= 0 ? tallyChecksTexts(l).tlySumToTarget() : tallyChecksTexts(l).tlySumPastTarget(), f.length(std::abs(diff)), len, false,
-                        color};
+    out << SummaryValue{diff >= 0 ? tallyChecksTexts(l).tlySumToTarget() : tallyChecksTexts(l).tlySumPastTarget(),
+                        f.length(std::abs(diff)), len, false, color};
   }
   if (calc.linerTop) out << SummaryValue{QStringLiteral("TOL"), f.length(calc.linerTop), len, true};
   if (calc.linerLap)
-    out << SummaryValue{tallyChecksTexts(l).tlyLinerLap(), f.length(calc.linerLap), len, false, *calc.linerLap < 0 ? cs.error : QColor()};
+    out << SummaryValue{tallyChecksTexts(l).tlyLinerLap(), f.length(calc.linerLap), len, false,
+                        *calc.linerLap < 0 ? cs.error : QColor()};
   if (calc.linerLength) out << SummaryValue{tallyChecksTexts(l).tlyLinerLength(), f.length(calc.linerLength), len};
-  if (calc.airWeight > 0) out << SummaryValue{tallyChecksTexts(l).tlySumAir(), f.weight(calc.airWeight), f.weightUnit()};
+  if (calc.airWeight > 0)
+    out << SummaryValue{tallyChecksTexts(l).tlySumAir(), f.weight(calc.airWeight), f.weightUnit()};
   if (calc.buoyancy && calc.airWeight > 0)
     out << SummaryValue{tallyChecksTexts(l).tlySumBuoyed(), f.weight(calc.airWeight * *calc.buoyancy), f.weightUnit()};
   if (calc.maxWob) out << SummaryValue{tallyChecksTexts(l).tlySumMaxWob(), f.weight(calc.maxWob), f.weightUnit()};
-  if (calc.displacement > 0) out << SummaryValue{tallyChecksTexts(l).tlySumDisplacement(), f.volume(calc.displacement), f.volumeUnit()};
+  if (calc.displacement > 0)
+    out << SummaryValue{tallyChecksTexts(l).tlySumDisplacement(), f.volume(calc.displacement), f.volumeUnit()};
   return out;
 }
 
@@ -44,10 +47,13 @@ std::optional<std::pair<QStringList, bool>> fillLines(const AppLocalizations& l,
                                                       const TallyFormat& f) {
   const std::optional<FillResult> fill = calc.fill();
   if (!fill) return std::nullopt;
-  if (fill->isShort()) return std::pair{QStringList{tallyChecksTexts(l).tlyFillShortText(f.lengthWithUnit(fill->spaceOut()))}, true};
+  if (fill->isShort())
+    return std::pair{QStringList{tallyChecksTexts(l).tlyFillShortText(f.lengthWithUnit(fill->spaceOut()))}, true};
   QStringList lines{tallyChecksTexts(l).tlyFillText(fill->joints, fill->stands, f.lengthWithUnit(fill->spaceOut()))};
-  if (fill->pupLength > 0) lines << tallyChecksTexts(l).tlyFillPupsText(fill->pupKeys.size(), f.lengthWithUnit(fill->pupLength));
-  if (fill->nextOverrun && fill->spaceOut() > 0.005) lines << tallyChecksTexts(l).tlyFillStickUp(f.lengthWithUnit(fill->nextOverrun));
+  if (fill->pupLength > 0)
+    lines << tallyChecksTexts(l).tlyFillPupsText(fill->pupKeys.size(), f.lengthWithUnit(fill->pupLength));
+  if (fill->nextOverrun && fill->spaceOut() > 0.005)
+    lines << tallyChecksTexts(l).tlyFillStickUp(f.lengthWithUnit(fill->nextOverrun));
   return std::pair{lines, false};
 }
 
@@ -71,7 +77,8 @@ StringResultsPanel::StringResultsPanel(const BuildCalc& calc, const StringBuild&
                                     : ColorScheme::or_(cs.secondaryContainer, cs.secondary);
     const QColor fg = lines->second ? ColorScheme::or_(cs.onErrorContainer, cs.onError)
                                     : ColorScheme::or_(cs.onSecondaryContainer, cs.onSecondary);
-    card->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:12px;padding:12px;").arg(css(bg), css(fg)));
+    card->setStyleSheet(
+        QStringLiteral("background:%1;color:%2;border-radius:12px;padding:12px;").arg(css(bg), css(fg)));
     v->addWidget(card);
   } else if (!build.header.targetDepth && !calc.parts.isEmpty()) {
     v->addSpacing(8);

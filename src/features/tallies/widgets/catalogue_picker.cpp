@@ -32,7 +32,8 @@ std::function<QList<TubularData>()>& source() {
 QStringList typesFor(TallyKind kind) {
   switch (kind) {
     case TallyKind::casing: return {QStringLiteral("Casing/Tubing")};
-    case TallyKind::drillPipe: return {QStringLiteral("Drill Pipe"), QStringLiteral("HWDP"), QStringLiteral("Drill Collar")};
+    case TallyKind::drillPipe:
+      return {QStringLiteral("Drill Pipe"), QStringLiteral("HWDP"), QStringLiteral("Drill Collar")};
     default:
       return {QStringLiteral("Drill Collar"), QStringLiteral("HWDP"), QStringLiteral("Drill Pipe"),
               QStringLiteral("Casing/Tubing")};
@@ -125,8 +126,8 @@ class CataloguePickerSheet : public DialogBody {
       if (t.pipeID) sub << QStringLiteral("ID ") + plain(*t.pipeID);
       if (t.adjustedWeight) sub << plain(*t.adjustedWeight) + QStringLiteral(" lb/ft");
       if (t.toolJointOD) sub << QStringLiteral("TJ ") + plain(*t.toolJointOD);
-      auto* it = new QListWidgetItem(t.isCustom ? own : book, tubularLabel(t) + QLatin1Char('\n') +
-                                                                   sub.join(QStringLiteral(" \u00B7 ")));
+      auto* it = new QListWidgetItem(t.isCustom ? own : book,
+                                     tubularLabel(t) + QLatin1Char('\n') + sub.join(QStringLiteral(" \u00B7 ")));
       _list->addItem(it);
     }
     _list->setVisible(!_shown.isEmpty());

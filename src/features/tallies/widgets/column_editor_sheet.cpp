@@ -51,16 +51,17 @@ class ColumnList : public DialogBody {
     auto* v = new QVBoxLayout(this);
     for (int i = 0; i < items.size(); ++i) {
       auto* row = new QHBoxLayout();
-      auto* b = new QPushButton(tallyIcon(TallyGlyph::columns, cs.primary),
-                                items[i].first + (items[i].second.isEmpty() ? QString() : QLatin1Char('\n') + items[i].second), this);
+      auto* b = new QPushButton(
+          tallyIcon(TallyGlyph::columns, cs.primary),
+          items[i].first + (items[i].second.isEmpty() ? QString() : QLatin1Char('\n') + items[i].second), this);
       b->setObjectName(QStringLiteral("column-%1").arg(i));
       b->setProperty("flat", true);
       b->setStyleSheet(QStringLiteral("text-align:left;padding:8px;"));
       connect(b, &QPushButton::clicked, this, [this, i] { finish(i); });
       row->addWidget(b, 1);
       if (deletable) {
-        auto* del = tallyui::iconButton(this, QStringLiteral("column-delete-%1").arg(i), TallyGlyph::close, cs.onSurfaceVariant,
-                                        gridViewTexts(columnTexts(this)).gridDelete());
+        auto* del = tallyui::iconButton(this, QStringLiteral("column-delete-%1").arg(i), TallyGlyph::close,
+                                        cs.onSurfaceVariant, gridViewTexts(columnTexts(this)).gridDelete());
         connect(del, &QToolButton::clicked, this, [this, i] { finish(-2 - i); });
         row->addWidget(del);
       }
@@ -81,19 +82,22 @@ class ColumnEditor : public DialogBody {
     _columns = c.layoutColumns();
     if (!_editing) _columns << QStringLiteral("c:") + _id;
     for (const StringItem& r : c.sheet().items) _rows << r.key;
-    if (column && !column->formula.isEmpty()) _formula = QStringLiteral("=") + _text().show(_bare(column->formula), 0, true);
+    if (column && !column->formula.isEmpty())
+      _formula = QStringLiteral("=") + _text().show(_bare(column->formula), 0, true);
     _color = c.sheet().layout.columnColors.contains(QStringLiteral("c:") + _id)
                  ? std::optional<long long>(c.sheet().layout.columnColors.value(QStringLiteral("c:") + _id))
                  : std::nullopt;
     _start = signature();
-    _guard = new SaveGuard(this, [this] { return dirty(); }, [this] { return store(); });
+    _guard = new SaveGuard(
+        this, [this] { return dirty(); }, [this] { return store(); });
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     _build();
   }
 
   QString signature() const {
-    return QStringList{_title, _unit, _formula, _color ? QString::number(*_color) : QStringLiteral("null")}.join(QLatin1Char('|'));
+    return QStringList{_title, _unit, _formula, _color ? QString::number(*_color) : QStringLiteral("null")}.join(
+        QLatin1Char('|'));
   }
   bool dirty() const { return signature() != _start; }
 
@@ -149,7 +153,8 @@ class ColumnEditor : public DialogBody {
     list << t;
     s.columnTemplates = list;
     // The template stays for the run either way; the message says whether it was kept.
-    if (TallySettingsStore::instance().update(s)) AppFeedback::showSuccess(this, tallyRowsTexts(columnTexts(this)).tlyTemplateKept(col->title));
+    if (TallySettingsStore::instance().update(s))
+      AppFeedback::showSuccess(this, tallyRowsTexts(columnTexts(this)).tlyTemplateKept(col->title));
     else AppFeedback::showError(this, tallyEditorTexts(columnTexts(this)).tlyTemplateNotKept(col->title));
   }
 
@@ -183,7 +188,8 @@ class ColumnEditor : public DialogBody {
     }
     QList<std::pair<QString, QString>> items;
     for (const CustomColumn& t : list)
-      items.append({t.title, t.formula.isEmpty() ? QString() : QStringLiteral("=") + _text().show(_bare(t.formula), 0, true)});
+      items.append(
+          {t.title, t.formula.isEmpty() ? QString() : QStringLiteral("=") + _text().show(_bare(t.formula), 0, true)});
     const auto pick = co_await showDialog<ColumnList>(this, items, true);
     if (!self || !pick) co_return;
     if (*pick <= -2) {
@@ -199,8 +205,7 @@ class ColumnEditor : public DialogBody {
   QCoro::Task<void> fromTally() {
     QPointer<ColumnEditor> self(this);
     const QList<TallyKind> kinds{TallyKind::drillPipe, TallyKind::casing, TallyKind::bha};
-    const auto saved = co_await pickSavedTally(this, kinds,
-                                               tallyRowsTexts(columnTexts(this)).tlyColumnFromTally());
+    const auto saved = co_await pickSavedTally(this, kinds, tallyRowsTexts(columnTexts(this)).tlyColumnFromTally());
     if (!self || isFinished() || !saved) co_return;
     const QList<CustomColumn> cols = savedColumns(*saved);
     if (cols.isEmpty()) {
@@ -236,7 +241,8 @@ class ColumnEditor : public DialogBody {
           if (c.key() == key) return c.title;
       return key == QStringLiteral("c:") + _id ? _title : key;
     }
-    if (const auto col = tallyColumnByName(key); col && _cp) return TallyColumnLabels::label(*col, columnTexts(this), _cp->kind());
+    if (const auto col = tallyColumnByName(key); col && _cp)
+      return TallyColumnLabels::label(*col, columnTexts(this), _cp->kind());
     return key;
   }
 
@@ -244,7 +250,8 @@ class ColumnEditor : public DialogBody {
     if (!_errorLabel) return;
     const ColorScheme& cs = schemeInForce();
     _errorLabel->setText(_error.isEmpty() ? tallyRowsTexts(columnTexts(this)).tlyColumnFormulaHint() : _error);
-    _errorLabel->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg((_error.isEmpty() ? cs.onSurfaceVariant : cs.error).name()));
+    _errorLabel->setStyleSheet(
+        QStringLiteral("color:%1;font-size:12px;").arg((_error.isEmpty() ? cs.onSurfaceVariant : cs.error).name()));
   }
 
   void _build() {
@@ -254,15 +261,17 @@ class ColumnEditor : public DialogBody {
     auto* v = tallyui::freshContent(this, _layout, _content);
     QList<QWidget*> acts;
     if (_editing) {
-      auto* del = tallyui::iconButton(_content, QStringLiteral("column-remove"), TallyGlyph::trash, cs.error, tallyRowsTexts(l).tlyCustomRemove());
+      auto* del = tallyui::iconButton(_content, QStringLiteral("column-remove"), TallyGlyph::trash, cs.error,
+                                      tallyRowsTexts(l).tlyCustomRemove());
       connect(del, &QToolButton::clicked, this, [this] {
         if (_cp) _cp->columnEdits().removeCustomColumn(_id);
         dismiss();
       });
       acts << del;
     }
-    auto* header = new TallySheetHeader(_editing ? tallyRowsTexts(l).tlyColumnEdit() : tallyRowsTexts(l).tlyCustomColumn(), {}, acts,
-                                        [this] { return store(); }, _content);
+    auto* header = new TallySheetHeader(
+        _editing ? tallyRowsTexts(l).tlyColumnEdit() : tallyRowsTexts(l).tlyCustomColumn(), {}, acts,
+        [this] { return store(); }, _content);
     header->onClose = [this] { startDetached(requestClose(), QStringLiteral("Column editor")); };
     header->onSaved = [this] { dismiss(); };
     v->addWidget(header);
@@ -274,22 +283,26 @@ class ColumnEditor : public DialogBody {
       connect(tpl, &QToolButton::clicked, this, [this] { startDetached(fromTemplate(), QStringLiteral("Templates")); });
       auto* other = new TallyChip(TallyChip::Kind::action, QStringLiteral("column-fromTally"), _content);
       other->setLook(TallyGlyph::download, cs.primary, tallyRowsTexts(l).tlyColumnFromTally());
-      connect(other, &QToolButton::clicked, this, [this] { startDetached(fromTally(), QStringLiteral("Other tally")); });
+      connect(other, &QToolButton::clicked, this,
+              [this] { startDetached(fromTally(), QStringLiteral("Other tally")); });
       row->addWidget(tpl);
       row->addWidget(other);
       row->addStretch(1);
       body->addLayout(row);
       body->addSpacing(8);
     }
-    auto* title = new TallyTextField(tallyRowsTexts(l).tlyCustomColumnName(), _title, [this](const QString& t) { _title = t; },
-                                     {.hint = tallyRowsTexts(l).tlyCustomColumnHint(), .autofocus = !_editing}, _content);
+    auto* title = new TallyTextField(
+        tallyRowsTexts(l).tlyCustomColumnName(), _title, [this](const QString& t) { _title = t; },
+        {.hint = tallyRowsTexts(l).tlyCustomColumnHint(), .autofocus = !_editing}, _content);
     title->entry()->setObjectName(QStringLiteral("column-title"));
-    auto* unit = new TallyTextField(tallyRowsTexts(l).tlyColumnUnit(), _unit, [this](const QString& t) { _unit = t; },
-                                    {.hint = QStringLiteral("ft, bbl, lb")}, _content);
+    auto* unit = new TallyTextField(
+        tallyRowsTexts(l).tlyColumnUnit(), _unit, [this](const QString& t) { _unit = t; },
+        {.hint = QStringLiteral("ft, bbl, lb")}, _content);
     unit->entry()->setObjectName(QStringLiteral("column-unit"));
     body->addWidget(new TallyFieldRow({title, unit}, _content));
-    auto* formula = new TallyTextField(tallyRowsTexts(l).tlyColumnFormula(), _formula, [this](const QString& t) { setFormula(t); },
-                                       {.hint = QStringLiteral("=D1*0.0055"), .formulas = true}, _content);
+    auto* formula = new TallyTextField(
+        tallyRowsTexts(l).tlyColumnFormula(), _formula, [this](const QString& t) { setFormula(t); },
+        {.hint = QStringLiteral("=D1*0.0055"), .formulas = true}, _content);
     formula->entry()->setObjectName(QStringLiteral("column-formula"));
     body->addWidget(formula);
     _errorLabel = new QLabel(_content);
@@ -306,7 +319,8 @@ class ColumnEditor : public DialogBody {
       flow->addWidget(chip);
     }
     body->addWidget(legend);
-    body->addWidget(new TallySectionTitle(tallyRowsTexts(l).tlyColumnColor(), QStringLiteral("\u25D0"), nullptr, _content));
+    body->addWidget(
+        new TallySectionTitle(tallyRowsTexts(l).tlyColumnColor(), QStringLiteral("\u25D0"), nullptr, _content));
     auto* swatches = new QWidget(_content);
     auto* sw = new FlowLayout(swatches, 8);
     auto swatch = [&](std::optional<long long> value, const QString& name) {

@@ -61,7 +61,8 @@ DetailsSheet::DetailsSheet(TallyEditorController& c) : _cp(&c) {
   _header = _header0 = c.sheet().header;
   _spec = _spec0 = c.sheet().spec;
   _stand = _stand0 = c.sheet().standSize;
-  _guard = new SaveGuard(this, [this] { return dirty(); }, [this] { return save(); });
+  _guard = new SaveGuard(
+      this, [this] { return dirty(); }, [this] { return save(); });
   _layout = new QVBoxLayout(this);
   _layout->setContentsMargins(0, 0, 0, 0);
   _build();
@@ -110,7 +111,8 @@ void DetailsSheet::_build() {
   const TallyKind kind = _cp->kind();
   _fields.clear();
   auto* v = tallyui::freshContent(this, _layout, _content);
-  auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlyDetails(), {}, {}, [this] { return save(); }, _content);
+  auto* header = new TallySheetHeader(
+      tallyDetailsTexts(l).tlyDetails(), {}, {}, [this] { return save(); }, _content);
   header->onClose = [this] { startDetached(requestClose(), QStringLiteral("Details")); };
   header->onSaved = [this] { dismiss(); };
   v->addWidget(header);
@@ -125,10 +127,12 @@ void DetailsSheet::_build() {
   };
   auto pair = [&](QWidget* a, QWidget* b) { body->addWidget(new TallyFieldRow({a, b}, _content)); };
   auto text = [&](const QString& key, const QString& label, QString TallyHeader::*member, const QString& hint = {}) {
-    return field(key, label, _header.*member, {.hint = hint}, [this, member](const QString& t) { _header.*member = t; });
+    return field(key, label, _header.*member, {.hint = hint},
+                 [this, member](const QString& t) { _header.*member = t; });
   };
   auto number = [&](const QString& key, const QString& label, std::optional<double> TallyHeader::*member,
-                    const QString& shown, const QString& unit, std::function<std::optional<double>(const QString&)> parse) {
+                    const QString& shown, const QString& unit,
+                    std::function<std::optional<double>(const QString&)> parse) {
     return field(key, label, shown, {.unit = unit, .numeric = true},
                  [this, member, parse](const QString& t) { _header.*member = parse(t); });
   };
@@ -137,14 +141,18 @@ void DetailsSheet::_build() {
                   [format](const QString& t) { return format.parseLength(t); });
   };
   auto mudField = [&] {
-    return number(QStringLiteral("mud"), tallyStringsTexts(l).tlyFieldMud(), &TallyHeader::mudWeight, format.mud(_header.mudWeight),
-                  format.mudUnit(), [format](const QString& t) { return format.parseMud(t); });
+    return number(QStringLiteral("mud"), tallyStringsTexts(l).tlyFieldMud(), &TallyHeader::mudWeight,
+                  format.mud(_header.mudWeight), format.mudUnit(),
+                  [format](const QString& t) { return format.parseMud(t); });
   };
 
   // Job.
-  body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySectionJob(), QStringLiteral("\u24D8"), nullptr, _content));
-  body->addWidget(text(QStringLiteral("title"), kind == TallyKind::bha ? tallyDetailsTexts(l).tlyFieldBhaTitle() : stringBuilderTexts(l).tlyFieldTitle(),
-                       &TallyHeader::title, kind == TallyKind::bha ? QStringLiteral("BHA #6") : QString()));
+  body->addWidget(
+      new TallySectionTitle(tallyDetailsTexts(l).tlySectionJob(), QStringLiteral("\u24D8"), nullptr, _content));
+  body->addWidget(
+      text(QStringLiteral("title"),
+           kind == TallyKind::bha ? tallyDetailsTexts(l).tlyFieldBhaTitle() : stringBuilderTexts(l).tlyFieldTitle(),
+           &TallyHeader::title, kind == TallyKind::bha ? QStringLiteral("BHA #6") : QString()));
   body->addSpacing(8);
   pair(text(QStringLiteral("well"), tallyDetailsTexts(l).tlyFieldWell(), &TallyHeader::well),
        text(QStringLiteral("rig"), tallyDetailsTexts(l).tlyFieldRig(), &TallyHeader::rig));
@@ -183,8 +191,9 @@ void DetailsSheet::_build() {
   if (kind == TallyKind::bha) {
     body->addWidget(text(QStringLiteral("purpose"), tallyDetailsTexts(l).tlyFieldPurpose(), &TallyHeader::purpose));
     body->addSpacing(8);
-    pair(number(QStringLiteral("holeSize"), tallyDetailsTexts(l).tlyFieldHoleSize(), &TallyHeader::holeSize, format.size(_header.holeSize),
-                format.sizeUnit(), [format](const QString& t) { return format.parseSize(t); }),
+    pair(number(QStringLiteral("holeSize"), tallyDetailsTexts(l).tlyFieldHoleSize(), &TallyHeader::holeSize,
+                format.size(_header.holeSize), format.sizeUnit(),
+                [format](const QString& t) { return format.parseSize(t); }),
          mudField());
     pair(lengthField(QStringLiteral("depthIn"), tallyDetailsTexts(l).tlyFieldDepthIn(), &TallyHeader::depthIn),
          lengthField(QStringLiteral("depthOut"), tallyDetailsTexts(l).tlyFieldDepthOut(), &TallyHeader::depthOut));
@@ -192,9 +201,8 @@ void DetailsSheet::_build() {
                 plainDecimal(_header.inclination), QStringLiteral("\u00B0"),
                 [](const QString& t) { return TallyFormat::parseNumber(t); }),
          field(QStringLiteral("safety"), tallyDetailsTexts(l).tlyFieldSafety(), wholeOrDecimal(_header.safetyFactor),
-               {.unit = QStringLiteral("%"), .numeric = true}, [this](const QString& t) {
-                 _header.safetyFactor = TallyFormat::parseNumber(t).value_or(15);
-               }));
+               {.unit = QStringLiteral("%"), .numeric = true},
+               [this](const QString& t) { _header.safetyFactor = TallyFormat::parseNumber(t).value_or(15); }));
   } else {
     auto* pick = tallyprompt::flat(tallyDetailsTexts(l).tlySpecPick(), QStringLiteral("details-pickPipe"), _content);
     pick->setIcon(tallyIcon(TallyGlyph::library, cs.primary));
@@ -259,20 +267,27 @@ void DetailsSheet::_build() {
     connect(clear, &QPushButton::clicked, this, [this] { useSpec(std::nullopt); });
     body->addWidget(clear, 0, Qt::AlignRight);
 
-    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySectionDepths(), QStringLiteral("\u2195"), nullptr, _content));
-    auto* stand = new StandSizeField(_stand, [this](int n) {
-      _stand = std::clamp(n, 1, 10);
-      if (auto* f = findChild<StandSizeField*>(QStringLiteral("details-stand"))) f->setSize(_stand);
-    }, _content);
+    body->addWidget(
+        new TallySectionTitle(tallyDetailsTexts(l).tlySectionDepths(), QStringLiteral("\u2195"), nullptr, _content));
+    auto* stand = new StandSizeField(
+        _stand,
+        [this](int n) {
+          _stand = std::clamp(n, 1, 10);
+          if (auto* f = findChild<StandSizeField*>(QStringLiteral("details-stand"))) f->setSize(_stand);
+        },
+        _content);
     stand->setObjectName(QStringLiteral("details-stand"));
     body->addWidget(stand);
     body->addSpacing(8);
-    pair(mudField(), lengthField(QStringLiteral("target"), tallyDetailsTexts(l).tlyFieldTarget(), &TallyHeader::targetDepth));
+    pair(mudField(),
+         lengthField(QStringLiteral("target"), tallyDetailsTexts(l).tlyFieldTarget(), &TallyHeader::targetDepth));
     auto* belowRow = new QWidget(_content);
     auto* br = new QHBoxLayout(belowRow);
     br->setContentsMargins(0, 0, 0, 12);
-    br->addWidget(lengthField(QStringLiteral("below"), tallyDetailsTexts(l).tlyFieldBelow(), &TallyHeader::lengthBelow), 1);
-    auto* bha = tallyui::iconButton(belowRow, QStringLiteral("details-pickBha"), TallyGlyph::tool, cs.primary, tallyDetailsTexts(l).tlyPickBha());
+    br->addWidget(lengthField(QStringLiteral("below"), tallyDetailsTexts(l).tlyFieldBelow(), &TallyHeader::lengthBelow),
+                  1);
+    auto* bha = tallyui::iconButton(belowRow, QStringLiteral("details-pickBha"), TallyGlyph::tool, cs.primary,
+                                    tallyDetailsTexts(l).tlyPickBha());
     connect(bha, &QToolButton::clicked, this, [this] {
       QPointer<DetailsSheet> self(this);
       startDetached(
@@ -292,7 +307,8 @@ void DetailsSheet::_build() {
   }
 
   // Sign-off.
-  body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, _content));
+  body->addWidget(
+      new TallySectionTitle(tallyDetailsTexts(l).tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, _content));
   pair(text(QStringLiteral("preparedBy"), tallyDetailsTexts(l).tlyFieldPreparedBy(), &TallyHeader::preparedBy),
        text(QStringLiteral("checkedBy"), tallyDetailsTexts(l).tlyFieldCheckedBy(), &TallyHeader::checkedBy));
   body->addWidget(new QLabel(TallyColumnLabels::label(TallyColumn::remarks, l, kind), _content));

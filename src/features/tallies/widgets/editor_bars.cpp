@@ -112,7 +112,8 @@ void DetailsBar::refresh() {
   const ColorScheme& cs = scheme();
   // Every edit of the tally refreshes the bar: the style sheet and the icons are set again
   // only when their colours, the kind or the pixel ratio changed.
-  const QColor back = ColorScheme::or_(cs.surfaceContainerLow, cs.surface), kindColor = TallyKindLabels::color(_c.kind(), cs);
+  const QColor back = ColorScheme::or_(cs.surfaceContainerLow, cs.surface),
+               kindColor = TallyKindLabels::color(_c.kind(), cs);
   const QString look = QStringLiteral("%1|%2|%3|%4|%5")
                            .arg(back.rgba())
                            .arg(kindColor.rgba())
@@ -171,8 +172,8 @@ EditorToolbar::EditorToolbar(ToolbarAction primary, QList<ToolbarAction> icons, 
   row->addSpacing(6);
   for (int i = 0; i < icons.size(); ++i) {
     const ToolbarAction& a = icons[i];
-    auto* b = iconButton(line, a.key.isEmpty() ? QStringLiteral("toolbar-%1").arg(i) : a.key, a.glyph, cs.onSurface,
-                         a.label);
+    auto* b =
+        iconButton(line, a.key.isEmpty() ? QStringLiteral("toolbar-%1").arg(i) : a.key, a.glyph, cs.onSurface, a.label);
     b->setEnabled(static_cast<bool>(a.action));
     setGlyph(b, a.glyph, cs.onSurface);
     if (a.action) connect(b, &QToolButton::clicked, b, a.action);
@@ -180,7 +181,8 @@ EditorToolbar::EditorToolbar(ToolbarAction primary, QList<ToolbarAction> icons, 
   }
   if (!overflow.isEmpty()) {
     auto* more = iconButton(line, QStringLiteral("toolbar-more"), TallyGlyph::more, cs.onSurface, QString());
-    l10n::retranslate(more, [more](const AppLocalizations& l) { more->setToolTip(tallyEditorViewsTexts(l).tlyShowMenu()); });
+    l10n::retranslate(more,
+                      [more](const AppLocalizations& l) { more->setToolTip(tallyEditorViewsTexts(l).tlyShowMenu()); });
     _menu = new QMenu(more);
     _menu->setObjectName(QStringLiteral("toolbar-menu"));
     for (const ToolbarAction& a : overflow) {
@@ -235,13 +237,15 @@ void SelectionBar::_build() {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(6, 6, 6, 6);
   row->setSpacing(2);
-  auto* close = iconButton(this, QStringLiteral("selection-close"), TallyGlyph::close, ink, gridViewTexts(l).gridClose());
+  auto* close =
+      iconButton(this, QStringLiteral("selection-close"), TallyGlyph::close, ink, gridViewTexts(l).gridClose());
   connect(close, &QToolButton::clicked, this, [this] { _c.clearSelection(); });
   row->addWidget(close);
   _count = label(this, QStringLiteral("selection-count"), 14, 700, ink);
   row->addWidget(_count);
   if (_actions.edit) {
-    auto* edit = iconButton(this, QStringLiteral("selection-edit"), TallyGlyph::edit, ink, assistantChatTexts(l).assistantEdit());
+    auto* edit = iconButton(this, QStringLiteral("selection-edit"), TallyGlyph::edit, ink,
+                            assistantChatTexts(l).assistantEdit());
     connect(edit, &QToolButton::clicked, this, [this] {
       if (_actions.edit) _actions.edit();
     });
@@ -272,22 +276,29 @@ void SelectionBar::_build() {
          const QStringList chosen = _c.selected();
          _c.rowEdits().duplicateItems(QSet<QString>(chosen.begin(), chosen.end()));
        }},
-      {QStringLiteral("selection-laidDown"), ItemStatusLabels::icon(ItemStatus::laidDown), talliesHomeTexts(l).tlyStatusLaidDown(),
-       ItemStatusLabels::color(ItemStatus::laidDown, cs), status(ItemStatus::laidDown)},
-      {QStringLiteral("selection-rejected"), ItemStatusLabels::icon(ItemStatus::rejected), talliesHomeTexts(l).tlyStatusRejected(),
-       ItemStatusLabels::color(ItemStatus::rejected, cs), status(ItemStatus::rejected)},
-      {QStringLiteral("selection-spare"), ItemStatusLabels::icon(ItemStatus::spare), talliesHomeTexts(l).tlyStatusSpare(),
-       ItemStatusLabels::color(ItemStatus::spare, cs), status(ItemStatus::spare)},
-      {QStringLiteral("selection-inString"), ItemStatusLabels::icon(ItemStatus::inString), talliesHomeTexts(l).tlyStatusInString(),
-       ItemStatusLabels::color(ItemStatus::inString, cs), status(ItemStatus::inString)},
-      {QStringLiteral("selection-all"), TallyGlyph::selectAll, tallyStringsTexts(l).tlySelectAll(), ink, [this] { _c.selectAll(); }},
-      {QStringLiteral("selection-down"), TallyGlyph::moveDown, talliesHomeTexts(l).tlyMoveDown(), ink, _actions.moveDown},
+      {QStringLiteral("selection-laidDown"), ItemStatusLabels::icon(ItemStatus::laidDown),
+       talliesHomeTexts(l).tlyStatusLaidDown(), ItemStatusLabels::color(ItemStatus::laidDown, cs),
+       status(ItemStatus::laidDown)},
+      {QStringLiteral("selection-rejected"), ItemStatusLabels::icon(ItemStatus::rejected),
+       talliesHomeTexts(l).tlyStatusRejected(), ItemStatusLabels::color(ItemStatus::rejected, cs),
+       status(ItemStatus::rejected)},
+      {QStringLiteral("selection-spare"), ItemStatusLabels::icon(ItemStatus::spare),
+       talliesHomeTexts(l).tlyStatusSpare(), ItemStatusLabels::color(ItemStatus::spare, cs), status(ItemStatus::spare)},
+      {QStringLiteral("selection-inString"), ItemStatusLabels::icon(ItemStatus::inString),
+       talliesHomeTexts(l).tlyStatusInString(), ItemStatusLabels::color(ItemStatus::inString, cs),
+       status(ItemStatus::inString)},
+      {QStringLiteral("selection-all"), TallyGlyph::selectAll, tallyStringsTexts(l).tlySelectAll(), ink,
+       [this] { _c.selectAll(); }},
+      {QStringLiteral("selection-down"), TallyGlyph::moveDown, talliesHomeTexts(l).tlyMoveDown(), ink,
+       _actions.moveDown},
       {QStringLiteral("selection-up"), TallyGlyph::moveUp, talliesHomeTexts(l).tlyMoveUp(), ink, _actions.moveUp},
   };
   if (_actions.addBelow)
-    fromEnd << Entry{QStringLiteral("selection-addBelow"), TallyGlyph::add, talliesHomeTexts(l).tlyAddBelow(), ink, _actions.addBelow};
+    fromEnd << Entry{QStringLiteral("selection-addBelow"), TallyGlyph::add, talliesHomeTexts(l).tlyAddBelow(), ink,
+                     _actions.addBelow};
   if (_actions.addAbove)
-    fromEnd << Entry{QStringLiteral("selection-addAbove"), TallyGlyph::add, talliesHomeTexts(l).tlyAddAbove(), ink, _actions.addAbove};
+    fromEnd << Entry{QStringLiteral("selection-addAbove"), TallyGlyph::add, talliesHomeTexts(l).tlyAddAbove(), ink,
+                     _actions.addAbove};
   for (int i = static_cast<int>(fromEnd.size()) - 1; i >= 0; --i) {
     const Entry& e = fromEnd[i];
     auto* b = iconButton(list, e.key, e.glyph, e.color, e.tip);
@@ -311,8 +322,8 @@ void SelectionBar::refresh() {
 // ---------------------------------------------------------------- tool bar
 
 const QList<ItemType>& AddToolBar::tools() {
-  static const QList<ItemType> t{ItemType::bit, ItemType::drillCollar, ItemType::stringStab, ItemType::crossover,
-                                 ItemType::hwdp, ItemType::jar};
+  static const QList<ItemType> t{ItemType::bit,       ItemType::drillCollar, ItemType::stringStab,
+                                 ItemType::crossover, ItemType::hwdp,        ItemType::jar};
   return t;
 }
 
@@ -320,7 +331,8 @@ AddToolBar::AddToolBar(std::function<void(ItemType)> addType, std::function<void
     : QFrame(parent) {
   setObjectName(QStringLiteral("addToolBar"));
   const ColorScheme& cs = scheme();
-  setStyleSheet(QStringLiteral("QFrame#addToolBar{background:%1;}").arg(css(ColorScheme::or_(cs.surfaceContainer, cs.surface))));
+  setStyleSheet(
+      QStringLiteral("QFrame#addToolBar{background:%1;}").arg(css(ColorScheme::or_(cs.surfaceContainer, cs.surface))));
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* line = new QWidget(this);
@@ -408,11 +420,13 @@ void ListTabs::refresh() {
   const QString dot = QStringLiteral(" \u00B7 ");
   int files = static_cast<int>(_c.sheet().files.size());
   for (const StringItem& r : _c.sheet().items) files += static_cast<int>(r.files.size());
-  _spares->setLook(TallyGlyph::box, cs.primary,
-                   talliesHomeTexts(l).tlyListSpares() + dot + QString::number(_c.rowEdits().countIn(TallyList::spares)));
+  _spares->setLook(
+      TallyGlyph::box, cs.primary,
+      talliesHomeTexts(l).tlyListSpares() + dot + QString::number(_c.rowEdits().countIn(TallyList::spares)));
   _spares->setSelected(_c.panels().sideList() == TallyList::spares);
-  _laidDown->setLook(TallyGlyph::arrowDown, cs.primary,
-                     talliesHomeTexts(l).tlyListLaidDown() + dot + QString::number(_c.rowEdits().countIn(TallyList::laidDown)));
+  _laidDown->setLook(
+      TallyGlyph::arrowDown, cs.primary,
+      talliesHomeTexts(l).tlyListLaidDown() + dot + QString::number(_c.rowEdits().countIn(TallyList::laidDown)));
   _laidDown->setSelected(_c.panels().sideList() == TallyList::laidDown);
   _files->setLook(TallyGlyph::folder, cs.primary, talliesHomeTexts(l).tlyFiles() + dot + QString::number(files));
   _files->setSelected(_c.panels().filesOpen());
@@ -457,7 +471,8 @@ StandSizeField::StandSizeField(int size, std::function<void(int)> changed, QWidg
   connect(_plus, &QToolButton::clicked, this, [this] {
     if (_changed) _changed(_size + 1);
   });
-  l10n::retranslate(this, [name](const AppLocalizations& l) { name->setText(tallyDetailsTexts(l).tlyFieldStandSize()); });
+  l10n::retranslate(this,
+                    [name](const AppLocalizations& l) { name->setText(tallyDetailsTexts(l).tlyFieldStandSize()); });
   setSize(size);
 }
 
@@ -531,16 +546,16 @@ class ChecksSheet : public DialogBody {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     const QList<TallyCheck> list = findings;
-    auto* body = new ChecksList(findings, std::move(format), std::move(numbers), [this, list](const TallyCheck& c) {
-      finish(QVariant::fromValue(static_cast<int>(list.indexOf(c))));
-    }, this);
+    auto* body = new ChecksList(
+        findings, std::move(format), std::move(numbers),
+        [this, list](const TallyCheck& c) { finish(QVariant::fromValue(static_cast<int>(list.indexOf(c)))); }, this);
     scroll->setWidget(body);
     col->addWidget(scroll);
   }
 };
 
-QCoro::Task<void> openChecks(QPointer<QWidget> bar, QList<TallyCheck> findings, TallyFormat format,
-                             QStringList numbers, std::function<void(const TallyCheck&)> onCheck) {
+QCoro::Task<void> openChecks(QPointer<QWidget> bar, QList<TallyCheck> findings, TallyFormat format, QStringList numbers,
+                             std::function<void(const TallyCheck&)> onCheck) {
   auto shown = showDialog<ChecksSheet>(bar.data(), findings, format, numbers);
   const auto chosen = co_await shown;
   if (!bar || !chosen || *chosen < 0 || *chosen >= findings.size()) co_return;
@@ -627,7 +642,8 @@ void SummaryPanel::refresh() {
   clearLayout(_body);
   auto* head = new QHBoxLayout();
   head->addStretch(1);
-  auto* hide = iconButton(content, QStringLiteral("summary-hide"), TallyGlyph::close, muted(cs), talliesHomeTexts(l).tlyHideSummary());
+  auto* hide = iconButton(content, QStringLiteral("summary-hide"), TallyGlyph::close, muted(cs),
+                          talliesHomeTexts(l).tlyHideSummary());
   connect(hide, &QToolButton::clicked, this, [this] {
     if (_onHide) _onHide();
   });
@@ -673,7 +689,8 @@ void SummaryPanel::refresh() {
       texts->addWidget(name);
       texts->addWidget(depth);
       row->addLayout(texts, 1);
-      auto* remove = iconButton(line, QStringLiteral("depthNote-delete"), TallyGlyph::close, muted(cs), gridViewTexts(l).gridDelete());
+      auto* remove = iconButton(line, QStringLiteral("depthNote-delete"), TallyGlyph::close, muted(cs),
+                                gridViewTexts(l).gridDelete());
       connect(remove, &QToolButton::clicked, this, [this, i] { _c.detailEdits().removeNote(i); });
       row->addWidget(remove);
       _body->addWidget(line);

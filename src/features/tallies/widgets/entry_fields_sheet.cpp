@@ -54,7 +54,8 @@ class EntryFieldsSheet : public DialogBody {
       std::erase_if(s.entryFields, [this](const auto& e) { return e.first == _kind; });
       TallySettingsStore::instance().update(s);
     });
-    auto* header = new TallySheetHeader(tallyRowsTexts(l).tlyEntryFields(), tallyRowsTexts(l).tlyEntryFieldsHint(), {reset}, {}, _content);
+    auto* header = new TallySheetHeader(tallyRowsTexts(l).tlyEntryFields(), tallyRowsTexts(l).tlyEntryFieldsHint(),
+                                        {reset}, {}, _content);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
     auto* list = new QVBoxLayout();

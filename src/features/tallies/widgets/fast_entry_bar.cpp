@@ -29,7 +29,8 @@ FastEntryBar::FastEntryBar(TallyEditorController& c, std::function<void()> onAdd
   setObjectName(QStringLiteral("fastEntryBar"));
   const ColorScheme& cs = scheme();
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("QWidget#fastEntryBar{background:%1;}").arg(css(ColorScheme::or_(cs.surfaceContainer, cs.surface))));
+  setStyleSheet(QStringLiteral("QWidget#fastEntryBar{background:%1;}")
+                    .arg(css(ColorScheme::or_(cs.surfaceContainer, cs.surface))));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 12, 8);
   row->setSpacing(10);
@@ -150,7 +151,8 @@ void FastEntryBar::_takeColumn(const QString& text, const QString& before) {
     _refresh();
     return;
   }
-  if (values.size() > TallyDialogs::kMostPastedRows) return refuse(tallyEditorTexts(l).tlyPasteTooMuch(TallyDialogs::kMostPastedRows));
+  if (values.size() > TallyDialogs::kMostPastedRows)
+    return refuse(tallyEditorTexts(l).tlyPasteTooMuch(TallyDialogs::kMostPastedRows));
   const bool compact = _c.settings().compactEntry;
   QList<StringItem> joints;
   joints.reserve(values.size());

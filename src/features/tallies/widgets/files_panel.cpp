@@ -72,7 +72,8 @@ TallyGlyph glyphOf(const TallyFile& f) {
 }  // namespace
 
 QString fileSizeText(long long bytes) {
-  if (bytes < 1048576) return QString::number(static_cast<long long>(std::ceil(std::max(0LL, bytes) / 1024.0))) + QStringLiteral(" KB");
+  if (bytes < 1048576)
+    return QString::number(static_cast<long long>(std::ceil(std::max(0LL, bytes) / 1024.0))) + QStringLiteral(" KB");
   return QString::number(bytes / 1024.0 / 1024.0, 'f', 1) + QStringLiteral(" MB");
 }
 
@@ -101,8 +102,8 @@ QWidget* fileTile(QWidget* parent, const TallyFile& f, const QString& subtitle, 
                   std::function<void()> comment, std::function<void()> remove);
 }  // namespace
 
-RowFilesSection::RowFilesSection(QList<TallyFile> files, TallyFiles store, std::function<void(QList<TallyFile>)> changed,
-                                 QWidget* parent)
+RowFilesSection::RowFilesSection(QList<TallyFile> files, TallyFiles store,
+                                 std::function<void(QList<TallyFile>)> changed, QWidget* parent)
     : QWidget(parent), _files(std::move(files)), _store(std::move(store)), _changed(std::move(changed)) {
   setObjectName(QStringLiteral("rowFiles"));
   _list = new QVBoxLayout(this);
@@ -120,7 +121,8 @@ QCoro::Task<void> RowFilesSection::add() {
   try {
     const TallyFiles::Kept kept = co_await _store.pickAndKeep();
     if (!self) co_return;
-    if (!kept.refused.isEmpty()) AppFeedback::showError(self.data(), TallyFiles::refusedMessage(filesTexts(self), kept));
+    if (!kept.refused.isEmpty())
+      AppFeedback::showError(self.data(), TallyFiles::refusedMessage(filesTexts(self), kept));
     if (!kept.files.isEmpty()) {
       _files << kept.files;
       if (_changed) _changed(_files);
@@ -170,7 +172,8 @@ void RowFilesSection::_build() {
         [this, f] {
           _files.removeIf([&](const TallyFile& x) { return x.id == f.id; });
           if (_changed) _changed(_files);
-          QMetaObject::invokeMethod(this, [this] { _build(); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              this, [this] { _build(); }, Qt::QueuedConnection);
         }));
   }
 }
@@ -210,12 +213,14 @@ QWidget* fileTile(QWidget* parent, const TallyFile& f, const QString& subtitle, 
   d->setText(details.join(QStringLiteral(" \u00B7 ")));
   texts->addWidget(d);
   h->addLayout(texts, 1);
-  auto* more = tallyui::iconButton(tile, QStringLiteral("file-menu"), TallyGlyph::more, cs.onSurfaceVariant, tallyEditorViewsTexts(l).tlyShowMenu());
+  auto* more = tallyui::iconButton(tile, QStringLiteral("file-menu"), TallyGlyph::more, cs.onSurfaceVariant,
+                                   tallyEditorViewsTexts(l).tlyShowMenu());
   auto* menu = new QMenu(more);
   menu->addAction(tallyStringsTexts(l).tlyFileOpen(), tile, open);
   menu->addAction(inventoryPickersTexts(l).invComment(), tile, comment);
   menu->addAction(tallyEditorTexts(l).tlyFileRemove(), tile, remove);
-  QObject::connect(more, &QToolButton::clicked, more, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
+  QObject::connect(more, &QToolButton::clicked, more,
+                   [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
   h->addWidget(more, 0, Qt::AlignTop);
   QObject::connect(tile, &ClickFrame::clicked, tile, open);
   return tile;
@@ -239,10 +244,13 @@ FilesPanel::FilesPanel(TallyEditorController& c, TallyFiles files, QWidget* pare
   connect(&c, &ChangeNotifier::changed, this, [this] {
     if (_queued) return;
     _queued = true;
-    QMetaObject::invokeMethod(this, [this] {
-      _queued = false;
-      refresh();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          _queued = false;
+          refresh();
+        },
+        Qt::QueuedConnection);
   });
   refresh();
 }
@@ -259,7 +267,8 @@ QCoro::Task<void> FilesPanel::add() {
     const TallyFiles::Kept kept = co_await _files.pickAndKeep();
     if (cp && !kept.files.isEmpty()) cp->detailEdits().addSheetFiles(kept.files);
     // Files too large are refused before they are read, each named.
-    if (!kept.refused.isEmpty()) AppFeedback::showError(self.data(), TallyFiles::refusedMessage(filesTexts(self), kept));
+    if (!kept.refused.isEmpty())
+      AppFeedback::showError(self.data(), TallyFiles::refusedMessage(filesTexts(self), kept));
   } catch (const std::exception& e) {
     qDebug().noquote() << "Tally file not kept: " << e.what();
   }
@@ -286,16 +295,19 @@ void FilesPanel::refresh() {
   if (_busy) {
     head->addWidget(new QLabel(QStringLiteral("\u2026"), this));
   } else {
-    auto* add = tallyui::iconButton(this, QStringLiteral("files-add"), TallyGlyph::add, cs.primary, talliesHomeTexts(l).tlyFileAdd());
+    auto* add = tallyui::iconButton(this, QStringLiteral("files-add"), TallyGlyph::add, cs.primary,
+                                    talliesHomeTexts(l).tlyFileAdd());
     connect(add, &QToolButton::clicked, this, [this] { startDetached(this->add(), QStringLiteral("Files")); });
     head->addWidget(add);
   }
   auto* full = tallyui::iconButton(
       this, QStringLiteral("files-full"), _c.panels().sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
-      cs.onSurfaceVariant, _c.panels().sideFull() ? talliesHomeTexts(l).tlySideMinimize() : tallyEditorTexts(l).tlyFullScreen());
+      cs.onSurfaceVariant,
+      _c.panels().sideFull() ? talliesHomeTexts(l).tlySideMinimize() : tallyEditorTexts(l).tlyFullScreen());
   connect(full, &QToolButton::clicked, this, [this] { _c.panels().setSideFull(!_c.panels().sideFull()); });
   head->addWidget(full);
-  auto* close = tallyui::iconButton(this, QStringLiteral("files-close"), TallyGlyph::close, cs.onSurfaceVariant, talliesHomeTexts(l).tlySideClose());
+  auto* close = tallyui::iconButton(this, QStringLiteral("files-close"), TallyGlyph::close, cs.onSurfaceVariant,
+                                    talliesHomeTexts(l).tlySideClose());
   connect(close, &QToolButton::clicked, this, [this] {
     _c.panels().setSideFull(false);
     _c.panels().showFiles(false);
@@ -350,9 +362,10 @@ void FilesPanel::refresh() {
         [this, cp, f] {
           if (!cp) return;
           cp->detailEdits().removeSheetFile(f.id);
-          AppFeedback::showAction(this, tallyStringsTexts(filesTexts(this)).tlyFileRemoved(), gridViewTexts(filesTexts(this)).gridUndo(), [cp] {
-            if (cp) cp->undo();
-          });
+          AppFeedback::showAction(this, tallyStringsTexts(filesTexts(this)).tlyFileRemoved(),
+                                  gridViewTexts(filesTexts(this)).gridUndo(), [cp] {
+                                    if (cp) cp->undo();
+                                  });
         }));
   }
   bool rowsHead = false;
@@ -377,11 +390,12 @@ void FilesPanel::refresh() {
         cp->detailEdits().setItemFiles(key, list);
       };
       _list->addWidget(fileTile(
-        this, f, rowText, [this, files, f] { startDetached(openTallyFile(this, files, f), QStringLiteral("Open file")); },
+          this, f, rowText,
+          [this, files, f] { startDetached(openTallyFile(this, files, f), QStringLiteral("Open file")); },
           [this, f, setRowFiles] {
             startDetached(
-                [](QPointer<FilesPanel> self, TallyFile f, std::function<void(const std::function<void(QList<TallyFile>&)>&)> set)
-                    -> QCoro::Task<void> {
+                [](QPointer<FilesPanel> self, TallyFile f,
+                   std::function<void(const std::function<void(QList<TallyFile>&)>&)> set) -> QCoro::Task<void> {
                   const auto text = co_await askFileComment(self, f);
                   if (!self || !text) co_return;
                   set([&](QList<TallyFile>& list) {
@@ -392,10 +406,12 @@ void FilesPanel::refresh() {
                 QStringLiteral("File comment"));
           },
           [this, cp, f, setRowFiles] {
-            setRowFiles([&](QList<TallyFile>& list) { list.removeIf([&](const TallyFile& x) { return x.id == f.id; }); });
-            AppFeedback::showAction(this, tallyStringsTexts(filesTexts(this)).tlyFileRemoved(), gridViewTexts(filesTexts(this)).gridUndo(), [cp] {
-              if (cp) cp->undo();
-            });
+            setRowFiles(
+                [&](QList<TallyFile>& list) { list.removeIf([&](const TallyFile& x) { return x.id == f.id; }); });
+            AppFeedback::showAction(this, tallyStringsTexts(filesTexts(this)).tlyFileRemoved(),
+                                    gridViewTexts(filesTexts(this)).gridUndo(), [cp] {
+                                      if (cp) cp->undo();
+                                    });
           }));
     }
   }

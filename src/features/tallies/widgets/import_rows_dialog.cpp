@@ -43,7 +43,8 @@ class PickRows : public DialogBody {
     auto* place = new QHBoxLayout();
     auto* group = new QButtonGroup(this);
     auto* top = new QPushButton(tallyIcon(TallyGlyph::moveUp, cs.primary), talliesHomeTexts(l).tlyAtTop(), this);
-    auto* bottom = new QPushButton(tallyIcon(TallyGlyph::alignBottom, cs.primary), talliesHomeTexts(l).tlyAtBottom(), this);
+    auto* bottom =
+        new QPushButton(tallyIcon(TallyGlyph::alignBottom, cs.primary), talliesHomeTexts(l).tlyAtBottom(), this);
     top->setObjectName(QStringLiteral("import-top"));
     bottom->setObjectName(QStringLiteral("import-bottom"));
     for (QPushButton* b : {top, bottom}) {
@@ -69,9 +70,10 @@ class PickRows : public DialogBody {
       QStringList sub;
       if (r.length) sub << format.length(r.length) + QLatin1Char(' ') + format.lengthUnit();
       if (!r.serial.isEmpty()) sub << r.serial;
-      auto* box = new QCheckBox(numbers.value(i) + QStringLiteral("  ") + itemName(l, r) +
-                                    (sub.isEmpty() ? QString() : QStringLiteral("  \u00B7 ") + sub.join(QStringLiteral(" \u00B7 "))),
-                                this);
+      auto* box = new QCheckBox(
+          numbers.value(i) + QStringLiteral("  ") + itemName(l, r) +
+              (sub.isEmpty() ? QString() : QStringLiteral("  \u00B7 ") + sub.join(QStringLiteral(" \u00B7 "))),
+          this);
       box->setObjectName(QStringLiteral("import-row-%1").arg(i));
       box->setChecked(true);
       const QString key = r.key;
@@ -88,8 +90,8 @@ class PickRows : public DialogBody {
       for (QCheckBox* b : boxes) b->setChecked(on);
       _sync();
     });
-    const auto [cancel, goButton] =
-        answerRow(v, this, tallyStringsTexts(l).tlyImportCount(static_cast<int>(picked.size())), QStringLiteral("import-go"));
+    const auto [cancel, goButton] = answerRow(
+        v, this, tallyStringsTexts(l).tlyImportCount(static_cast<int>(picked.size())), QStringLiteral("import-go"));
     go = goButton;
     connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
     connect(go, &QPushButton::clicked, this, [this] {

@@ -69,7 +69,8 @@ QWidget* pipeBar(const std::optional<PipeSpec>& spec, const AppLocalizations& l,
   icon->setPixmap(tallyPixmap(TallyGlyph::library, fg, 20, b->devicePixelRatioF()));
   h->addWidget(icon);
   auto* text = new TallyElidedLabel(QStringLiteral("pipeBarText"), b);
-  text->setFullText(has ? tallyDetailsTexts(l).tlySpec() + QStringLiteral(": ") + spec->label : tallyDetailsTexts(l).tlyPipeNone());
+  text->setFullText(has ? tallyDetailsTexts(l).tlySpec() + QStringLiteral(": ") + spec->label
+                        : tallyDetailsTexts(l).tlyPipeNone());
   h->addWidget(text, 1);
   auto* action = new QLabel(has ? tallyDetailsTexts(l).tlyChange() : tallyDetailsTexts(l).tlyPickPipe(), b);
   h->addWidget(action);
@@ -105,7 +106,8 @@ void ItemForm::_init() {
   setPresentation(Presentation::bottomSheet);
   // Closing goes through the save guard, never straight through a tap outside.
   setDismissible(false);
-  _guard = new SaveGuard(this, [this] { return dirty(); }, [this] { return saveAndClose(); });
+  _guard = new SaveGuard(
+      this, [this] { return dirty(); }, [this] { return saveAndClose(); });
   _layout = new QVBoxLayout(this);
   _layout->setContentsMargins(0, 0, 0, 0);
   connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _build(); });
@@ -141,7 +143,9 @@ QString ItemForm::_shownNumber() const {
 
 QString ItemForm::title() const {
   const AppLocalizations& l = itemEditorTexts(this);
-  if (_adding) return _c.kind() == TallyKind::bha ? tallyStringsTexts(l).tlyAddingTool(_shownNumber()) : tallyStringsTexts(l).tlyAddingPipe(_shownNumber());
+  if (_adding)
+    return _c.kind() == TallyKind::bha ? tallyStringsTexts(l).tlyAddingTool(_shownNumber())
+                                       : tallyStringsTexts(l).tlyAddingPipe(_shownNumber());
   if (_rows) {
     const QList<int> list = _rows();
     const int at = static_cast<int>(list.indexOf(_index));
@@ -396,19 +400,21 @@ void ItemForm::_build() {
     connect(nextB, &QToolButton::clicked, this, [this] {
       if (const auto n = neighbour(1)) go(*n);
     });
-    auto* del = tallyui::iconButton(_content, QStringLiteral("form-delete"), TallyGlyph::trash, cs.error, gridViewTexts(l).gridDelete());
+    auto* del = tallyui::iconButton(_content, QStringLiteral("form-delete"), TallyGlyph::trash, cs.error,
+                                    gridViewTexts(l).gridDelete());
     connect(del, &QToolButton::clicked, this, [this] { remove(); });
     headerActions << prev << nextB << del;
   }
-  auto* header = new TallySheetHeader(title(), subtitle(), headerActions, [this] { return saveAndClose(); }, _content);
+  auto* header = new TallySheetHeader(
+      title(), subtitle(), headerActions, [this] { return saveAndClose(); }, _content);
   header->onClose = [this] { startDetached(requestClose(), QStringLiteral("Row form")); };
   header->onSaved = [this] { dismiss(); };
   v->addWidget(header);
 
   QVBoxLayout* body = tallyprompt::scrollBody(v, _content);
   if (_c.kind() != TallyKind::bha) {
-    body->addWidget(pipeBar(_c.sheet().spec, l, [this] { startDetached(_pickPipe(), QStringLiteral("Pick pipe")); },
-                            _content));
+    body->addWidget(pipeBar(
+        _c.sheet().spec, l, [this] { startDetached(_pickPipe(), QStringLiteral("Pick pipe")); }, _content));
     body->addSpacing(8);
   }
   if (_adding && !_opts.insertAt) {
@@ -455,15 +461,18 @@ void ItemForm::_build() {
   for (const QString& key : _fieldList()) {
     if (key == QLatin1String("number")) {
       const QString shown = _shownNumber();
-      text(key, _draft.number.trimmed().isEmpty() ? tallyRowsTexts(l).tlyFieldNumberAuto(shown) : tallyRowsTexts(l).tlyFieldNumber(), _draft.number,
-           {.hint = shown}, [this](const QString& t) {
+      text(key,
+           _draft.number.trimmed().isEmpty() ? tallyRowsTexts(l).tlyFieldNumberAuto(shown)
+                                             : tallyRowsTexts(l).tlyFieldNumber(),
+           _draft.number, {.hint = shown}, [this](const QString& t) {
              StringItem r = _draft;
              r.number = t.trimmed();
              _set(r);
            });
     } else if (key == QLatin1String("type")) {
-      auto* b = new QPushButton(tallyIcon(ItemTypeLabels::icon(_draft.type), cs.primary),
-                                tallyEditorTexts(l).tlyFieldType() + QStringLiteral(": ") + ItemTypeLabels::label(_draft.type, l), _content);
+      auto* b = new QPushButton(
+          tallyIcon(ItemTypeLabels::icon(_draft.type), cs.primary),
+          tallyEditorTexts(l).tlyFieldType() + QStringLiteral(": ") + ItemTypeLabels::label(_draft.type, l), _content);
       b->setObjectName(QStringLiteral("field-type"));
       b->setAutoDefault(false);
       b->setStyleSheet(QStringLiteral("text-align:left;padding:8px;"));
@@ -471,21 +480,25 @@ void ItemForm::_build() {
       body->addWidget(b);
       body->addSpacing(8);
     } else if (key == QLatin1String("name")) {
-      text(key, tallyEditorTexts(l).tlyFieldName(), _draft.name, {.hint = ItemTypeLabels::label(_draft.type, l)}, [this](const QString& t) {
-        StringItem r = _draft;
-        r.name = t;
-        _set(r);
-      });
+      text(key, tallyEditorTexts(l).tlyFieldName(), _draft.name, {.hint = ItemTypeLabels::label(_draft.type, l)},
+           [this](const QString& t) {
+             StringItem r = _draft;
+             r.name = t;
+             _set(r);
+           });
     } else if (key == QLatin1String("length")) {
-      text(key, lengthLabel, _shownOr(QStringLiteral("length"), format.length(_draft.length)),
-           {.unit = format.lengthUnit(), .numeric = true, .hint = _lengthMissing ? tallyStringsTexts(l).tlyLengthRequired() : QString(),
-            .formulas = true},
-           [this, format, compact](const QString& t) {
-             _numberOrFormula(QStringLiteral("length"), t,
-                              [&](StringItem& r) { r.length = format.parseLength(t, compact); });
-             if (!t.trimmed().isEmpty()) _lengthMissing = false;
-           },
-           QStringLiteral("length"));
+      text(
+          key, lengthLabel, _shownOr(QStringLiteral("length"), format.length(_draft.length)),
+          {.unit = format.lengthUnit(),
+           .numeric = true,
+           .hint = _lengthMissing ? tallyStringsTexts(l).tlyLengthRequired() : QString(),
+           .formulas = true},
+          [this, format, compact](const QString& t) {
+            _numberOrFormula(QStringLiteral("length"), t,
+                             [&](StringItem& r) { r.length = format.parseLength(t, compact); });
+            if (!t.trimmed().isEmpty()) _lengthMissing = false;
+          },
+          QStringLiteral("length"));
     } else if (key == QLatin1String("serial")) {
       text(key, TallyColumnLabels::label(TallyColumn::serial, l, _c.kind()), _draft.serial, {},
            [this](const QString& t) {
@@ -514,34 +527,43 @@ void ItemForm::_build() {
       const bool od = key == QLatin1String("od");
       const auto fallback = od ? StringWeights::odOf(_draft, spec) : StringWeights::idOf(_draft, spec);
       const auto own = od ? _draft.od : _draft.id;
-      text(key, TallyColumnLabels::label(od ? TallyColumn::od : TallyColumn::id, l, _c.kind()),
-           _shownOr(key, format.size(own)),
-           {.unit = format.sizeUnit(), .numeric = true, .hint = own ? QString() : format.size(fallback), .formulas = true},
-           [this, format, key, od](const QString& t) {
-             _numberOrFormula(key, t, [&](StringItem& r) { (od ? r.od : r.id) = format.parseSize(t); });
-           },
-           key);
+      text(
+          key, TallyColumnLabels::label(od ? TallyColumn::od : TallyColumn::id, l, _c.kind()),
+          _shownOr(key, format.size(own)),
+          {.unit = format.sizeUnit(),
+           .numeric = true,
+           .hint = own ? QString() : format.size(fallback),
+           .formulas = true},
+          [this, format, key, od](const QString& t) {
+            _numberOrFormula(key, t, [&](StringItem& r) { (od ? r.od : r.id) = format.parseSize(t); });
+          },
+          key);
     } else if (key == QLatin1String("weight")) {
-      text(key, tallyRowsTexts(l).tlyColWeight(), _shownOr(key, format.weightPerFt(_draft.weight)),
-           {.unit = format.weightPerFtUnit(), .numeric = true,
-            .hint = _draft.weight ? QString() : format.weightPerFt(StringWeights::weightPerFt(_draft, spec)),
-            .formulas = true},
-           [this, format](const QString& t) {
-             _numberOrFormula(QStringLiteral("weight"), t, [&](StringItem& r) { r.weight = format.parseWeightPerFt(t); });
-           },
-           key);
+      text(
+          key, tallyRowsTexts(l).tlyColWeight(), _shownOr(key, format.weightPerFt(_draft.weight)),
+          {.unit = format.weightPerFtUnit(),
+           .numeric = true,
+           .hint = _draft.weight ? QString() : format.weightPerFt(StringWeights::weightPerFt(_draft, spec)),
+           .formulas = true},
+          [this, format](const QString& t) {
+            _numberOrFormula(QStringLiteral("weight"), t,
+                             [&](StringItem& r) { r.weight = format.parseWeightPerFt(t); });
+          },
+          key);
     } else if (key == QLatin1String("grade")) {
-      text(key, tallyRowsTexts(l).tlyColGrade(), _draft.grade, {.hint = spec ? spec->grade : QString()}, [this](const QString& t) {
-        StringItem r = _draft;
-        r.grade = t.trimmed();
-        _set(r);
-      });
+      text(key, tallyRowsTexts(l).tlyColGrade(), _draft.grade, {.hint = spec ? spec->grade : QString()},
+           [this](const QString& t) {
+             StringItem r = _draft;
+             r.grade = t.trimmed();
+             _set(r);
+           });
     } else if (key == QLatin1String("bottomConnection") || key == QLatin1String("topConnection")) {
       const bool bottom = key == QLatin1String("bottomConnection");
       const std::optional<Connection> conn = bottom ? _draft.bottom : _draft.top;
       const ThreadEnd end = conn && conn->end ? *conn->end : (bottom ? ThreadEnd::pin : ThreadEnd::box);
-      text(key, bottom ? tallyRowsTexts(l).tlyColBottom() : tallyRowsTexts(l).tlyColTop(), conn ? conn->thread : QString(),
-           {.hint = QStringLiteral("NC50, 4 1/2 IF")}, [this, bottom, end](const QString& t) {
+      text(key, bottom ? tallyRowsTexts(l).tlyColBottom() : tallyRowsTexts(l).tlyColTop(),
+           conn ? conn->thread : QString(), {.hint = QStringLiteral("NC50, 4 1/2 IF")},
+           [this, bottom, end](const QString& t) {
              StringItem r = _draft;
              std::optional<Connection> c;
              if (!t.trimmed().isEmpty()) c = Connection{t.trimmed(), end};
@@ -550,7 +572,8 @@ void ItemForm::_build() {
            });
       auto* row = new QHBoxLayout();
       for (ThreadEnd e : {ThreadEnd::pin, ThreadEnd::box}) {
-        auto* b = new QPushButton(e == ThreadEnd::pin ? tallyRowsTexts(l).tlyPin() : tallyRowsTexts(l).tlyBox(), _content);
+        auto* b =
+            new QPushButton(e == ThreadEnd::pin ? tallyRowsTexts(l).tlyPin() : tallyRowsTexts(l).tlyBox(), _content);
         b->setObjectName(key + (e == ThreadEnd::pin ? QStringLiteral("-pin") : QStringLiteral("-box")));
         tallyprompt::segment(b);
         b->setChecked(e == end);
@@ -567,8 +590,9 @@ void ItemForm::_build() {
       body->addSpacing(8);
     } else if (key == QLatin1String("fishNeckOd") || key == QLatin1String("gaugeOd")) {
       const bool fish = key == QLatin1String("fishNeckOd");
-      text(key, fish ? tallyRowsTexts(l).tlyColFishNeckOd() : tallyRowsTexts(l).tlyColGauge(), format.size(fish ? _draft.fishNeckOd : _draft.gaugeOd),
-           {.unit = format.sizeUnit(), .numeric = true}, [this, format, fish](const QString& t) {
+      text(key, fish ? tallyRowsTexts(l).tlyColFishNeckOd() : tallyRowsTexts(l).tlyColGauge(),
+           format.size(fish ? _draft.fishNeckOd : _draft.gaugeOd), {.unit = format.sizeUnit(), .numeric = true},
+           [this, format, fish](const QString& t) {
              StringItem r = _draft;
              (fish ? r.fishNeckOd : r.gaugeOd) = format.parseSize(t);
              _set(r);
@@ -583,8 +607,9 @@ void ItemForm::_build() {
              _set(r);
            });
     } else if (key == QLatin1String("centralizers")) {
-      text(key, tallyRowsTexts(l).tlyColCentralizers(), _draft.centralizers ? QString::number(*_draft.centralizers) : QString(),
-           {.numeric = true}, [this](const QString& t) {
+      text(key, tallyRowsTexts(l).tlyColCentralizers(),
+           _draft.centralizers ? QString::number(*_draft.centralizers) : QString(), {.numeric = true},
+           [this](const QString& t) {
              StringItem r = _draft;
              bool ok = false;
              const int n = t.trimmed().toInt(&ok);
@@ -593,7 +618,8 @@ void ItemForm::_build() {
            });
     } else if (key == QLatin1String("makeUpLoss")) {
       text(key, tallyDetailsTexts(l).tlyMakeUpRow(), format.length(_draft.makeUpLoss, 3),
-           {.unit = format.lengthUnit(), .numeric = true,
+           {.unit = format.lengthUnit(),
+            .numeric = true,
             .hint = spec && spec->makeUpLoss ? format.length(spec->makeUpLoss, 3) : QString()},
            [this, format](const QString& t) {
              StringItem r = _draft;
@@ -613,14 +639,15 @@ void ItemForm::_build() {
         QString shown = _shownOr(valueKey, _draft.custom.value(cc.id).value_or(QString()));
         const QString hint = cc.formula.isEmpty() ? QString() : _c.shownText(_draft.key, valueKey);
         const QString id = cc.id;
-        text(fieldKey, cc.title, shown, {.hint = hint, .formulas = true},
-             [this, valueKey, id](const QString& t) {
-               _numberOrFormula(valueKey, t, [&](StringItem& r) {
-                 if (t.isEmpty()) r.custom.remove(id);
-                 else r.custom.set(id, t);
-               });
-             },
-             valueKey);
+        text(
+            fieldKey, cc.title, shown, {.hint = hint, .formulas = true},
+            [this, valueKey, id](const QString& t) {
+              _numberOrFormula(valueKey, t, [&](StringItem& r) {
+                if (t.isEmpty()) r.custom.remove(id);
+                else r.custom.set(id, t);
+              });
+            },
+            valueKey);
       }
     } else if (key == QLatin1String("remarks")) {
       text(key, TallyColumnLabels::label(TallyColumn::remarks, l, _c.kind()), _draft.remarks, {},
@@ -632,16 +659,19 @@ void ItemForm::_build() {
     }
   }
 
-  auto* toggle = tallyprompt::flat(_showAll ? tallyRowsTexts(l).tlyFewerFields() : tallyRowsTexts(l).tlyMoreFields(), QStringLiteral("form-allFields"),
-                                   _content);
+  auto* toggle = tallyprompt::flat(_showAll ? tallyRowsTexts(l).tlyFewerFields() : tallyRowsTexts(l).tlyMoreFields(),
+                                   QStringLiteral("form-allFields"), _content);
   connect(toggle, &QPushButton::clicked, this, [this] { setShowAll(!_showAll); });
   body->addWidget(toggle, 0, Qt::AlignLeft);
   // The row's own files; the list lives in the working row until it is written.
-  body->addWidget(new RowFilesSection(_draft.files, TallyFiles(_c.kind()), [this](QList<TallyFile> files) {
-    StringItem r = _draft;
-    r.files = std::move(files);
-    _draft = r;
-  }, _content));
+  body->addWidget(new RowFilesSection(
+      _draft.files, TallyFiles(_c.kind()),
+      [this](QList<TallyFile> files) {
+        StringItem r = _draft;
+        r.files = std::move(files);
+        _draft = r;
+      },
+      _content));
   body->addStretch(1);
 
   auto* foot = new QWidget(_content);
@@ -664,7 +694,8 @@ void ItemForm::_build() {
 
 // ---------------------------------------------------------------- opening
 
-QCoro::Task<void> showItemEditor(QWidget* context, TallyEditorController& c, int index, std::function<QList<int>()> rows) {
+QCoro::Task<void> showItemEditor(QWidget* context, TallyEditorController& c, int index,
+                                 std::function<QList<int>()> rows) {
   if (index < 0 || index >= c.sheet().items.size()) co_return;
   co_await showTallySheet(context, new ItemForm(c, index, std::move(rows)), true);
 }

@@ -38,10 +38,13 @@ class LookSheet : public DialogBody {
     connect(&c, &ChangeNotifier::changed, this, [this] {
       if (_queued || _sliding) return;
       _queued = true;
-      QMetaObject::invokeMethod(this, [this] {
-        _queued = false;
-        _build();
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            _queued = false;
+            _build();
+          },
+          Qt::QueuedConnection);
     });
     _build();
   }
@@ -76,7 +79,8 @@ class LookSheet : public DialogBody {
     v->addWidget(header);
     QVBoxLayout* body = scrollBody(v, _content);
 
-    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlyTheme(), QStringLiteral("\u25A6"), nullptr, _content));
+    body->addWidget(
+        new TallySectionTitle(tallyDetailsTexts(l).tlyTheme(), QStringLiteral("\u25A6"), nullptr, _content));
     auto* themes = new QWidget(_content);
     auto* tf = new FlowLayout(themes, 8);
     for (const char* name : {"classic", "rig", "steel", "field", "mono"}) {
@@ -89,15 +93,18 @@ class LookSheet : public DialogBody {
       b->setAutoDefault(false);
       const bool on = layout.theme == n;
       b->setStyleSheet(QStringLiteral("QPushButton{border:%1px solid %2;border-radius:8px;padding-top:22px;"
-                                      "background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 %3,stop:0.3 %3,stop:0.31 #ffffff,stop:1 #ffffff);}")
+                                      "background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 %3,stop:0.3 %3,stop:0.31 "
+                                      "#ffffff,stop:1 #ffffff);}")
                            .arg(on ? QStringLiteral("3") : QStringLiteral("1"),
-                                (on ? cs.primary : ColorScheme::or_(cs.outlineVariant, cs.outline)).name(), QColor::fromRgba(t.headerFill).name()));
+                                (on ? cs.primary : ColorScheme::or_(cs.outlineVariant, cs.outline)).name(),
+                                QColor::fromRgba(t.headerFill).name()));
       connect(b, &QPushButton::clicked, this, [this, n] { commit([&](TallyLayout& x) { x.theme = n; }); });
       tf->addWidget(b);
     }
     body->addWidget(themes);
 
-    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlyRowHeight(), QStringLiteral("\u2195"), nullptr, _content));
+    body->addWidget(
+        new TallySectionTitle(tallyDetailsTexts(l).tlyRowHeight(), QStringLiteral("\u2195"), nullptr, _content));
     auto* hrow = new QHBoxLayout();
     auto* slider = new QSlider(Qt::Horizontal, _content);
     slider->setObjectName(QStringLiteral("look-rowHeight"));
@@ -114,11 +121,15 @@ class LookSheet : public DialogBody {
     hrow->addWidget(value);
     body->addLayout(hrow);
 
-    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlyRowColors(), QStringLiteral("\u25A7"), nullptr, _content));
+    body->addWidget(
+        new TallySectionTitle(tallyDetailsTexts(l).tlyRowColors(), QStringLiteral("\u25A7"), nullptr, _content));
     const std::pair<RowRule, QString> rules[] = {
-        {RowRule::alternateStands, tallyDetailsTexts(l).tlyRuleAlternateStands()}, {RowRule::stands, tallyDetailsTexts(l).tlyRuleStands()},
-        {RowRule::spares, tallyDetailsTexts(l).tlyRuleSpares()},                   {RowRule::rejected, tallyDetailsTexts(l).tlyRuleRejected()},
-        {RowRule::accessories, tallyDetailsTexts(l).tlyRuleAccessories()},         {RowRule::stripes, tallyDetailsTexts(l).tlyRuleStripes()}};
+        {RowRule::alternateStands, tallyDetailsTexts(l).tlyRuleAlternateStands()},
+        {RowRule::stands, tallyDetailsTexts(l).tlyRuleStands()},
+        {RowRule::spares, tallyDetailsTexts(l).tlyRuleSpares()},
+        {RowRule::rejected, tallyDetailsTexts(l).tlyRuleRejected()},
+        {RowRule::accessories, tallyDetailsTexts(l).tlyRuleAccessories()},
+        {RowRule::stripes, tallyDetailsTexts(l).tlyRuleStripes()}};
     for (const auto& [rule, label] : rules) {
       body->addWidget(new QLabel(label, _content));
       const RowRule r = rule;
@@ -132,19 +143,23 @@ class LookSheet : public DialogBody {
     }
 
     const QStringList keys = _c->layoutColumns().mid(1);
-    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlyColumnColors(), QStringLiteral("\u2637"), nullptr, _content));
+    body->addWidget(
+        new TallySectionTitle(tallyDetailsTexts(l).tlyColumnColors(), QStringLiteral("\u2637"), nullptr, _content));
     for (const QString& key : keys) {
       body->addWidget(new QLabel(columnName(key), _content));
-      const auto now = layout.columnColors.contains(key) ? std::optional<long long>(layout.columnColors.value(key)) : std::nullopt;
-      body->addWidget(colorSwatches(_content, QStringLiteral("look-col-") + key, now, [this, key](std::optional<long long> c) {
-        commit([&](TallyLayout& x) {
-          if (c) x.columnColors.insert(key, *c);
-          else x.columnColors.remove(key);
-        });
-      }));
+      const auto now =
+          layout.columnColors.contains(key) ? std::optional<long long>(layout.columnColors.value(key)) : std::nullopt;
+      body->addWidget(
+          colorSwatches(_content, QStringLiteral("look-col-") + key, now, [this, key](std::optional<long long> c) {
+            commit([&](TallyLayout& x) {
+              if (c) x.columnColors.insert(key, *c);
+              else x.columnColors.remove(key);
+            });
+          }));
     }
 
-    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlyTextAlign(), QStringLiteral("\u2261"), nullptr, _content));
+    body->addWidget(
+        new TallySectionTitle(tallyDetailsTexts(l).tlyTextAlign(), QStringLiteral("\u2261"), nullptr, _content));
     auto alignRow = [&](const QString& key, const QString& label, bool all) {
       auto* row = new QHBoxLayout();
       auto* name = new QLabel(label, _content);
@@ -152,12 +167,15 @@ class LookSheet : public DialogBody {
       f.setWeight(all ? QFont::Bold : QFont::DemiBold);
       name->setFont(f);
       row->addWidget(name, 1);
-      const std::optional<CellAlign> now = layout.aligns.contains(key) ? std::optional(layout.aligns.value(key)) : std::nullopt;
+      const std::optional<CellAlign> now =
+          layout.aligns.contains(key) ? std::optional(layout.aligns.value(key)) : std::nullopt;
       const bool rtl = layoutDirection() == Qt::RightToLeft;
-      const std::pair<CellAlign, QString> segs[] = {{CellAlign::start, rtl ? QStringLiteral("\u21E5") : QStringLiteral("\u21E4")},
-                                                   {CellAlign::center, QStringLiteral("\u2194")},
-                                                   {CellAlign::end, rtl ? QStringLiteral("\u21E4") : QStringLiteral("\u21E5")}};
-      const QString tips[] = {tallyDetailsTexts(l).tlyAlignStart(), tallyDetailsTexts(l).tlyAlignCenter(), tallyDetailsTexts(l).tlyAlignEnd()};
+      const std::pair<CellAlign, QString> segs[] = {
+          {CellAlign::start, rtl ? QStringLiteral("\u21E5") : QStringLiteral("\u21E4")},
+          {CellAlign::center, QStringLiteral("\u2194")},
+          {CellAlign::end, rtl ? QStringLiteral("\u21E4") : QStringLiteral("\u21E5")}};
+      const QString tips[] = {tallyDetailsTexts(l).tlyAlignStart(), tallyDetailsTexts(l).tlyAlignCenter(),
+                              tallyDetailsTexts(l).tlyAlignEnd()};
       for (int i = 0; i < 3; ++i) {
         const CellAlign a = segs[i].first;
         auto* b = new QToolButton(_content);

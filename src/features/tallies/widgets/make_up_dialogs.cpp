@@ -85,13 +85,14 @@ class EffectiveDialog : public DialogBody {
     else if (!sheet.spec->catalogueId) why = tallyDetailsTexts(l).tlyMakeUpTyped();
     else why = tallyDetailsTexts(l).tlyMakeUpFromSheet();
     auto* v = new QVBoxLayout(this);
-    v->addWidget(title(tallyRowsTexts(l).tlyColEffective() + QStringLiteral(" \u00B7 ") + c.numbers().value(index), this));
+    v->addWidget(
+        title(tallyRowsTexts(l).tlyColEffective() + QStringLiteral(" \u00B7 ") + c.numbers().value(index), this));
     auto* box = new QLabel(this);
     box->setObjectName(QStringLiteral("effective-sum"));
     box->setLayoutDirection(Qt::LeftToRight);
     box->setAlignment(Qt::AlignCenter);
-    box->setText(format.length(row.length) + QStringLiteral(" \u2212 ") + format.length(m.loss, 3) + QStringLiteral(" = ") +
-                 format.lengthWithUnit(eff));
+    box->setText(format.length(row.length) + QStringLiteral(" \u2212 ") + format.length(m.loss, 3) +
+                 QStringLiteral(" = ") + format.lengthWithUnit(eff));
     box->setStyleSheet(QStringLiteral("QLabel { border-radius:8px; padding:12px; font-size:16px; font-weight:700; }"));
     box->setProperty("surface", "high");
     v->addWidget(box);
@@ -131,7 +132,8 @@ class TopsDialog : public DialogBody {
   TopsDialog(const TallyEditorController& c) : _format(c.format()), _calc(c.calc()), _numbers(c.numbers()) {
     setObjectName(QStringLiteral("topsDialog"));
     setMaxBodyWidth(460);
-    for (const DepthNote& n : c.sheet().notes) rows.append({TallyFormat::fixed(_metres(n.depth), _format.settings().decimals), n.text});
+    for (const DepthNote& n : c.sheet().notes)
+      rows.append({TallyFormat::fixed(_metres(n.depth), _format.settings().decimals), n.text});
     auto* v = new QVBoxLayout(this);
     const AppLocalizations& l = textsOf(this);
     v->addWidget(title(tallyDetailsTexts(l).tlyTolTitle(), this));
@@ -194,12 +196,15 @@ class TopsDialog : public DialogBody {
       auto* line = new QWidget(this);
       auto* h = new QHBoxLayout(line);
       h->setContentsMargins(0, 0, 0, 4);
-      auto* name = new TallyTextField(tallyDetailsTexts(l).tlyTolName(), rows[i].second, [this, i](const QString& t) { rows[i].second = t; }, {}, line);
+      auto* name = new TallyTextField(
+          tallyDetailsTexts(l).tlyTolName(), rows[i].second, [this, i](const QString& t) { rows[i].second = t; }, {},
+          line);
       name->entry()->setObjectName(QStringLiteral("tol-name-%1").arg(i));
       const auto joint = jointAt(rows[i].first);
-      auto* depth = new TallyTextField(tallyRowsTexts(l).tlyColDepth() + QStringLiteral(" (") + _format.lengthUnit() + QStringLiteral(")"),
-                                       rows[i].first, {}, {.numeric = true, .hint = joint ? tallyDetailsTexts(l).tlyTolJoint(*joint) : QString()},
-                                       line);
+      auto* depth = new TallyTextField(
+          tallyRowsTexts(l).tlyColDepth() + QStringLiteral(" (") + _format.lengthUnit() + QStringLiteral(")"),
+          rows[i].first, {}, {.numeric = true, .hint = joint ? tallyDetailsTexts(l).tlyTolJoint(*joint) : QString()},
+          line);
       depth->entry()->setObjectName(QStringLiteral("tol-depth-%1").arg(i));
       QPointer<TallyTextField> dp(depth);
       QObject::connect(depth->entry(), &QLineEdit::textEdited, this, [this, i, dp](const QString& t) {
@@ -238,9 +243,12 @@ QCoro::Task<void> editMakeUpLoss(QWidget* context, TallyEditorController& c) {
   const TallyFormat format = c.format();
   const std::optional<PipeSpec>& spec = c.sheet().spec;
   const bool fromSheet = spec && spec->catalogueId;
-  const QString help = fromSheet ? (spec->makeUpLoss ? tallyDetailsTexts(l).tlyMakeUpFromSheet() : tallyDetailsTexts(l).tlyMakeUpSheetHasNone()) : tallyDetailsTexts(l).tlyMakeUpHelp();
+  const QString help = fromSheet ? (spec->makeUpLoss ? tallyDetailsTexts(l).tlyMakeUpFromSheet()
+                                                     : tallyDetailsTexts(l).tlyMakeUpSheetHasNone())
+                                 : tallyDetailsTexts(l).tlyMakeUpHelp();
   const auto text = co_await showDialog<TextDialog>(
-      context, tallyDetailsTexts(l).tlyMakeUpTitle(), help, makeUpJoinsTexts(l).tlyjMakeUpField(tallyDetailsTexts(l).tlyMakeUpRow(), format.lengthUnit()),
+      context, tallyDetailsTexts(l).tlyMakeUpTitle(), help,
+      makeUpJoinsTexts(l).tlyjMakeUpField(tallyDetailsTexts(l).tlyMakeUpRow(), format.lengthUnit()),
       spec ? format.length(spec->makeUpLoss, 3) : QString(), QStringLiteral("makeUpDialog"));
   if (!ctx || !cp || !text) co_return;
   if (text->trimmed().isEmpty()) {
@@ -257,7 +265,8 @@ QCoro::Task<void> editMudWeight(QWidget* context, std::optional<double> ppg, Tal
   QPointer<QWidget> ctx(context);
   const AppLocalizations& l = textsOf(context);
   const auto text = co_await showDialog<TextDialog>(
-      context, tallyStringsTexts(l).tlyFieldMud(), tallyDetailsTexts(l).tlyMudHelp(), tallyStringsTexts(l).tlyFieldMud() + QStringLiteral(" (") + format.mudUnit() + QStringLiteral(")"),
+      context, tallyStringsTexts(l).tlyFieldMud(), tallyDetailsTexts(l).tlyMudHelp(),
+      tallyStringsTexts(l).tlyFieldMud() + QStringLiteral(" (") + format.mudUnit() + QStringLiteral(")"),
       format.mud(ppg), QStringLiteral("mudDialog"));
   if (!ctx || !text || !done) co_return;
   if (text->trimmed().isEmpty()) {
@@ -283,6 +292,7 @@ QCoro::Task<void> editTops(QWidget* context, TallyEditorController& c) {
   const auto out = co_await showDialog<TopsDialog>(context, c);
   if (!ctx || !cp || !out) co_return;
   QList<DepthNote> notes;
-  for (int i = 0; i + 1 < out->size(); i += 2) notes.append(DepthNote{out->at(i).toDouble(), out->at(i + 1).toString()});
+  for (int i = 0; i + 1 < out->size(); i += 2)
+    notes.append(DepthNote{out->at(i).toDouble(), out->at(i + 1).toString()});
   cp->detailEdits().setNotes(notes);
 }

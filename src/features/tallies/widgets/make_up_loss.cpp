@@ -49,8 +49,8 @@ std::optional<QString> workedOutFormula(const TallyEditorController& c, int inde
   if (column == QLatin1String("runningTotal")) {
     if (!rc.runningTotal) return std::nullopt;
     const bool effShown = c.layoutColumns().contains(QStringLiteral("effectiveLength"));
-    const QString s = refOr(c, row.key, effShown ? QStringLiteral("effectiveLength") : QStringLiteral("length"),
-                            rc.effectiveLength);
+    const QString s =
+        refOr(c, row.key, effShown ? QStringLiteral("effectiveLength") : QStringLiteral("length"), rc.effectiveLength);
     for (int k = index - 1; k >= 0; --k) {
       if (!calc.rows[k].runningTotal) continue;
       const QString p = refOr(c, sheet.items[k].key, QStringLiteral("runningTotal"), calc.rows[k].runningTotal);
@@ -88,8 +88,10 @@ void MudChip::_refresh() {
     setLook(TallyGlyph::add, cs.primary, tallyDetailsTexts(l).tlyMudNone(), cs.primary, 600);
     return;
   }
-  setLook(TallyGlyph::drop, tallyui::muted(cs),
-          tallyStringsTexts(l).tlyFieldMud() + QLatin1Char(' ') + _format.mud(_ppg) + QLatin1Char(' ') + _format.mudUnit(), QColor(), 600);
+  setLook(
+      TallyGlyph::drop, tallyui::muted(cs),
+      tallyStringsTexts(l).tlyFieldMud() + QLatin1Char(' ') + _format.mud(_ppg) + QLatin1Char(' ') + _format.mudUnit(),
+      QColor(), 600);
 }
 
 MakeUpChip::MakeUpChip(const TallyEditorController& c, std::function<void()> onTap, QWidget* parent)
@@ -105,7 +107,9 @@ void MakeUpChip::refresh() {
   const TallyFormat& f = _c.format();
   if (!spec || !spec->makeUpLoss) {
     const bool fromSheet = spec && spec->catalogueId;
-    setLook(TallyGlyph::add, cs.primary, fromSheet ? tallyDetailsTexts(l).tlyMakeUpNotInSheet() : tallyDetailsTexts(l).tlyMakeUpNone(), cs.primary, 600);
+    setLook(TallyGlyph::add, cs.primary,
+            fromSheet ? tallyDetailsTexts(l).tlyMakeUpNotInSheet() : tallyDetailsTexts(l).tlyMakeUpNone(), cs.primary,
+            600);
     return;
   }
   // Each figure with its unit reads as one run, so a right-to-left line keeps "ft" and "in"
@@ -113,8 +117,9 @@ void MakeUpChip::refresh() {
   const QString length = SizeText::figure(f.lengthWithUnit(spec->makeUpLoss, 3));
   const QString text =
       f.lengthUnit() == QLatin1String("ft")
-          ? makeUpJoinsTexts(l).tlyjMakeUpValueInches(tallyDetailsTexts(l).tlyMakeUpRow(), length,
-                                    SizeText::figure(TallyFormat::fixed(*spec->makeUpLoss * 12, 2) + QStringLiteral(" in")))
+          ? makeUpJoinsTexts(l).tlyjMakeUpValueInches(
+                tallyDetailsTexts(l).tlyMakeUpRow(), length,
+                SizeText::figure(TallyFormat::fixed(*spec->makeUpLoss * 12, 2) + QStringLiteral(" in")))
           : makeUpJoinsTexts(l).tlyjMakeUpValue(tallyDetailsTexts(l).tlyMakeUpRow(), length);
   setLook(TallyGlyph::ruler, tallyui::muted(cs), text, QColor(), 600);
 }

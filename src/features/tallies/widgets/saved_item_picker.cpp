@@ -38,7 +38,8 @@ QString factsText(const QList<TallyFact>& facts) {
 class SavedPicker : public DialogBody {
  public:
   using Result = QVariantList;  // indices into the list, in tapping order
-  SavedPicker(QList<TallyKind> kinds, const QString& heading, bool several) : _kinds(std::move(kinds)), _several(several) {
+  SavedPicker(QList<TallyKind> kinds, const QString& heading, bool several)
+      : _kinds(std::move(kinds)), _several(several) {
     setObjectName(QStringLiteral("savedPicker"));
     setPresentation(Presentation::bottomSheet);
     const AppLocalizations& l = pickerTexts(this);
@@ -141,7 +142,8 @@ class SavedPicker : public DialogBody {
       _list->addWidget(b);
     }
     if (shown == 0) {
-      auto* none = new QLabel(_saved.isEmpty() ? tallyChecksTexts(l).tlyPickSavedNone() : talliesHomeTexts(l).tlyNoMatch(), this);
+      auto* none = new QLabel(
+          _saved.isEmpty() ? tallyChecksTexts(l).tlyPickSavedNone() : talliesHomeTexts(l).tlyNoMatch(), this);
       none->setObjectName(QStringLiteral("saved-none"));
       none->setAlignment(Qt::AlignCenter);
       none->setWordWrap(true);

@@ -169,18 +169,19 @@ void SavedTalliesPanel::refresh() {
   auto* title = label(_head, QStringLiteral("saved-title"), 16, 700);
   title->setText(talliesHomeTexts(l).tlySavedChip());
   head->addWidget(title, 1);
-  auto* size =
-      iconButton(_head, QStringLiteral("saved-size"), _c.panels().sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
-                 cs.onSurface, _c.panels().sideFull() ? talliesHomeTexts(l).tlySideMinimize() : academyTexts(l).acadFullScreen());
+  auto* size = iconButton(
+      _head, QStringLiteral("saved-size"), _c.panels().sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
+      cs.onSurface, _c.panels().sideFull() ? talliesHomeTexts(l).tlySideMinimize() : academyTexts(l).acadFullScreen());
   connect(size, &QToolButton::clicked, this, [this] { _c.panels().setSideFull(!_c.panels().sideFull()); });
-  auto* close = iconButton(_head, QStringLiteral("saved-close"), TallyGlyph::close, cs.onSurface, talliesHomeTexts(l).tlySideClose());
+  auto* close = iconButton(_head, QStringLiteral("saved-close"), TallyGlyph::close, cs.onSurface,
+                           talliesHomeTexts(l).tlySideClose());
   connect(close, &QToolButton::clicked, this, [this] { _c.panels().showSaved(false); });
   head->addWidget(size);
   head->addWidget(close);
   for (int i = 0; i < 3; ++i) {
-    const QString text = kSavedKinds[i] == TallyKind::bha       ? tallyChecksTexts(l).tlyKindBha()
+    const QString text = kSavedKinds[i] == TallyKind::bha      ? tallyChecksTexts(l).tlyKindBha()
                          : kSavedKinds[i] == TallyKind::casing ? talliesHomeTexts(l).tlyFilterCasing()
-                                                          : talliesHomeTexts(l).tlyFilterDrillPipe();
+                                                               : talliesHomeTexts(l).tlyFilterDrillPipe();
     _kinds[i]->setLook(TallyKindLabels::icon(kSavedKinds[i]), TallyKindLabels::color(kSavedKinds[i], cs), text);
     _kinds[i]->setSelected(_kind == kSavedKinds[i]);
   }
@@ -239,7 +240,8 @@ QWidget* SavedTalliesPanel::_handle(QList<StringItem> rows, const QString& toolt
       },
       [this, tools](const TallyDrag& d) {
         const AppLocalizations& l = l10n::stringsFor(this);
-        return tools ? tallyStringsTexts(l).tlySavedDragTools(d.copies.size()) : talliesHomeTexts(l).tlyDragRows(d.copies.size());
+        return tools ? tallyStringsTexts(l).tlySavedDragTools(d.copies.size())
+                     : talliesHomeTexts(l).tlyDragRows(d.copies.size());
       },
       parent);
 }
@@ -265,7 +267,8 @@ QWidget* SavedTalliesPanel::_entry(const Entry& e, const QString& q, QWidget* pa
   auto* row = new QHBoxLayout(line);
   row->setContentsMargins(8, 6, 6, 6);
   auto* arrow = new QLabel(line);
-  arrow->setPixmap(tallyPixmap(open ? TallyGlyph::expandLess : TallyGlyph::expandMore, muted(cs), 20, devicePixelRatioF()));
+  arrow->setPixmap(
+      tallyPixmap(open ? TallyGlyph::expandLess : TallyGlyph::expandMore, muted(cs), 20, devicePixelRatioF()));
   row->addWidget(arrow, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(0);
@@ -276,7 +279,8 @@ QWidget* SavedTalliesPanel::_entry(const Entry& e, const QString& q, QWidget* pa
   for (const QString& t : {e.saved.entry.well, e.saved.entry.rig})
     if (!t.isEmpty()) place << t;
   QStringList facts;
-  for (const TallyFact& fact : e.saved.entry.facts) facts << (fact.label ? fact.value + QLatin1Char(' ') + *fact.label : fact.value);
+  for (const TallyFact& fact : e.saved.entry.facts)
+    facts << (fact.label ? fact.value + QLatin1Char(' ') + *fact.label : fact.value);
   for (const QStringList& part : {place, facts}) {
     if (part.isEmpty()) continue;
     auto* sub = label(line, QStringLiteral("savedEntry-sub"), 12, 400, muted(cs));
@@ -315,7 +319,8 @@ QWidget* SavedTalliesPanel::_entry(const Entry& e, const QString& q, QWidget* pa
       auto* count = label(bar, QStringLiteral("savedEntry-count"), 13, 700);
       count->setText(talliesHomeTexts(l).tlySelected(chosenList.size()));
       br->addWidget(count);
-      auto* clear = iconButton(bar, QStringLiteral("savedEntry-clear"), TallyGlyph::close, cs.onSurface, gridViewTexts(l).gridClose());
+      auto* clear = iconButton(bar, QStringLiteral("savedEntry-clear"), TallyGlyph::close, cs.onSurface,
+                               gridViewTexts(l).gridClose());
       connect(clear, &QToolButton::clicked, this, [this] {
         _chosen.clear();
         _rebuildList();
@@ -378,12 +383,13 @@ QWidget* SavedTalliesPanel::_row(const Entry& e, int index, const QList<StringIt
   row->addWidget(number);
   if (r.status != ItemStatus::inString) {
     auto* status = new QLabel(line);
-    status->setPixmap(tallyPixmap(ItemStatusLabels::icon(r.status), ItemStatusLabels::color(r.status, cs), 16,
-                                  devicePixelRatioF()));
+    status->setPixmap(
+        tallyPixmap(ItemStatusLabels::icon(r.status), ItemStatusLabels::color(r.status, cs), 16, devicePixelRatioF()));
     row->addWidget(status);
   }
   const QString first = itemName(l, r) + QStringLiteral(" \u00B7 ") + _c.format().lengthWithUnit(r.length);
   row->addLayout(itemRowTexts(line, QStringLiteral("savedRow"), first, r, 240, cs), 1);
-  if (_beside) row->addWidget(_handle(chosen ? chosenList : QList<StringItem>{r}, talliesHomeTexts(l).tlySavedDragChosen(), line));
+  if (_beside)
+    row->addWidget(_handle(chosen ? chosenList : QList<StringItem>{r}, talliesHomeTexts(l).tlySavedDragChosen(), line));
   return line;
 }

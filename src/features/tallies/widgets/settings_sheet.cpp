@@ -43,17 +43,23 @@ QList<TallyColumn> offeredColumns(TallyKind kind) {
   using C = TallyColumn;
   switch (kind) {
     case TallyKind::bha:
+      // clang-format off
       return {C::item, C::length, C::runningTotal, C::depth, C::serial, C::bottomConnection, C::topConnection, C::od,
               C::id, C::fishNeckOd, C::fishNeckLength, C::gaugeOd, C::weight, C::grade, C::vendor, C::status, C::remarks,
               C::metalDisp, C::metalDispTotal, C::fullDisp, C::fullDispTotal, C::airWeightTotal, C::buoyedWeightTotal};
+      // clang-format on
     case TallyKind::casing:
+      // clang-format off
       return {C::item, C::stand, C::length, C::effectiveLength, C::runningTotal, C::depth, C::serial, C::status,
               C::centralizers, C::od, C::id, C::weight, C::grade, C::bottomConnection, C::topConnection, C::remarks,
               C::metalDisp, C::metalDispTotal, C::fullDisp, C::fullDispTotal, C::airWeightTotal, C::buoyedWeightTotal};
+      // clang-format on
     default:
+      // clang-format off
       return {C::item, C::stand, C::length, C::runningTotal, C::depth, C::serial, C::status, C::od, C::id, C::weight,
               C::grade, C::bottomConnection, C::topConnection, C::remarks, C::metalDisp, C::metalDispTotal, C::fullDisp,
               C::fullDispTotal, C::airWeightTotal, C::buoyedWeightTotal};
+      // clang-format on
   }
 }
 
@@ -78,10 +84,13 @@ class SettingsSheet : public DialogBody {
   void _queue() {
     if (_queued) return;
     _queued = true;
-    QMetaObject::invokeMethod(this, [this] {
-      _queued = false;
-      _build();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          _queued = false;
+          _build();
+        },
+        Qt::QueuedConnection);
   }
   void _build() {
     const AppLocalizations& l = settingsTexts(this);
@@ -95,7 +104,8 @@ class SettingsSheet : public DialogBody {
     QVBoxLayout* body = scrollBody(v, _content);
 
     body->addWidget(new TallySectionTitle(tallyEditorTexts(l).tlyUnits(), QStringLiteral("\u2194"), nullptr, _content));
-    body->addWidget(new AppUnitsRow({UnitKind::length, UnitKind::size, UnitKind::pipeWeight, UnitKind::mudWeight}, _content));
+    body->addWidget(
+        new AppUnitsRow({UnitKind::length, UnitKind::size, UnitKind::pipeWeight, UnitKind::mudWeight}, _content));
 
     auto* dec = new QHBoxLayout();
     dec->addWidget(new QLabel(tallyDetailsTexts(l).tlySetDecimals(), _content), 1);
@@ -116,20 +126,29 @@ class SettingsSheet : public DialogBody {
       body->addWidget(box);
       if (!sub.isEmpty()) body->addWidget(hint(sub, _content));
     };
-    toggle(QStringLiteral("settings-fractions"), tallyDetailsTexts(l).tlySetFractions(), s.fractions, [](TallySettings& x, bool v) { x.fractions = v; });
-    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySetEntry(), QStringLiteral("\u2328"), nullptr, _content));
-    toggle(QStringLiteral("settings-compact"), tallyDetailsTexts(l).tlySetCompact(), s.compactEntry,
-           [](TallySettings& x, bool v) { x.compactEntry = v; }, tallyDetailsTexts(l).tlySetCompactHint());
-    toggle(QStringLiteral("settings-topFirst"), tallyDetailsTexts(l).tlySetTopFirst(), s.topFirst, [](TallySettings& x, bool v) { x.topFirst = v; });
-    toggle(QStringLiteral("settings-summary"), talliesHomeTexts(l).tlyShowSummary(), s.showSummary, [](TallySettings& x, bool v) { x.showSummary = v; });
+    toggle(QStringLiteral("settings-fractions"), tallyDetailsTexts(l).tlySetFractions(), s.fractions,
+           [](TallySettings& x, bool v) { x.fractions = v; });
+    body->addWidget(
+        new TallySectionTitle(tallyDetailsTexts(l).tlySetEntry(), QStringLiteral("\u2328"), nullptr, _content));
+    toggle(
+        QStringLiteral("settings-compact"), tallyDetailsTexts(l).tlySetCompact(), s.compactEntry,
+        [](TallySettings& x, bool v) { x.compactEntry = v; }, tallyDetailsTexts(l).tlySetCompactHint());
+    toggle(QStringLiteral("settings-topFirst"), tallyDetailsTexts(l).tlySetTopFirst(), s.topFirst,
+           [](TallySettings& x, bool v) { x.topFirst = v; });
+    toggle(QStringLiteral("settings-summary"), talliesHomeTexts(l).tlyShowSummary(), s.showSummary,
+           [](TallySettings& x, bool v) { x.showSummary = v; });
     toggle(QStringLiteral("settings-entryBar"), talliesHomeTexts(l).tlyShowEntryBar(), s.showEntryBar,
            [](TallySettings& x, bool v) { x.showEntryBar = v; });
 
-    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySetRange(), QStringLiteral("\u2016"), nullptr, _content));
+    body->addWidget(
+        new TallySectionTitle(tallyDetailsTexts(l).tlySetRange(), QStringLiteral("\u2016"), nullptr, _content));
     auto range = [&](const QString& name, const QString& label, JointRange current, QList<JointRange> presets,
                      std::function<void(TallySettings&, JointRange)> set) {
       const double k = format.lengthUnit() == QLatin1String("m") ? TallyFormat::kFtToM : 1.0;
-      auto shown = [k](double ft) { return k == 1.0 ? bound(ft) : QString::number(ft * k, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$"))); };
+      auto shown = [k](double ft) {
+        return k == 1.0 ? bound(ft)
+                        : QString::number(ft * k, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+      };
       body->addWidget(new QLabel(label + QStringLiteral(" \u00B7 ") + shown(current.min) + QStringLiteral("\u2013") +
                                      shown(current.max) + QLatin1Char(' ') + format.lengthUnit(),
                                  _content));
@@ -138,26 +157,29 @@ class SettingsSheet : public DialogBody {
       for (int i = 0; i < presets.size(); ++i) {
         const JointRange p = presets[i];
         auto* chip = new TallyChip(TallyChip::Kind::choice, name + QStringLiteral("-%1").arg(i + 1), wrap);
-        chip->setLook(std::nullopt, QColor(), tallyDetailsTexts(l).tlySetRangePreset(QString::number(i + 1)) + QStringLiteral(" \u00B7 ") +
-                                                  bound(p.min) + QStringLiteral("\u2013") + bound(p.max));
+        chip->setLook(std::nullopt, QColor(),
+                      tallyDetailsTexts(l).tlySetRangePreset(QString::number(i + 1)) + QStringLiteral(" \u00B7 ") +
+                          bound(p.min) + QStringLiteral("\u2013") + bound(p.max));
         chip->setSelected(p.min == current.min && p.max == current.max);
         connect(chip, &QToolButton::clicked, this, [set, p] { store([&](TallySettings& x) { set(x, p); }); });
         flow->addWidget(chip);
       }
       body->addWidget(wrap);
     };
-    range(QStringLiteral("settings-dpRange"), tallyChecksTexts(l).tlyKindDrillPipe(), s.drillPipeRange, {{18, 23}, {27, 32}, {38, 47}},
-          [](TallySettings& x, JointRange r) { x.drillPipeRange = r; });
-    range(QStringLiteral("settings-csgRange"), tallyChecksTexts(l).tlyKindCasing(), s.casingRange, {{16, 25}, {25, 34}, {34, 48}},
-          [](TallySettings& x, JointRange r) { x.casingRange = r; });
+    range(QStringLiteral("settings-dpRange"), tallyChecksTexts(l).tlyKindDrillPipe(), s.drillPipeRange,
+          {{18, 23}, {27, 32}, {38, 47}}, [](TallySettings& x, JointRange r) { x.drillPipeRange = r; });
+    range(QStringLiteral("settings-csgRange"), tallyChecksTexts(l).tlyKindCasing(), s.casingRange,
+          {{16, 25}, {25, 34}, {34, 48}}, [](TallySettings& x, JointRange r) { x.casingRange = r; });
 
     if (_c && _c->kind() != TallyKind::string) {
       const TallyKind kind = _c->kind();
       auto* reset = flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("settings-columnsReset"), _content);
       connect(reset, &QPushButton::clicked, this, [kind] {
-        store([kind](TallySettings& x) { std::erase_if(x.columns, [kind](const auto& e) { return e.first == kind; }); });
+        store(
+            [kind](TallySettings& x) { std::erase_if(x.columns, [kind](const auto& e) { return e.first == kind; }); });
       });
-      body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySetColumns(), QStringLiteral("\u2637"), reset, _content));
+      body->addWidget(
+          new TallySectionTitle(tallyDetailsTexts(l).tlySetColumns(), QStringLiteral("\u2637"), reset, _content));
       body->addWidget(hint(tallyDetailsTexts(l).tlySetColumnsHint(), _content));
       const bool own = _c->sheet().layout.columns.has_value();
       const QList<TallyColumn> chosen = own ? _c->columns() : s.columnsFor(kind);
@@ -202,9 +224,11 @@ class SettingsSheet : public DialogBody {
         });
         body->addWidget(usual, 0, Qt::AlignLeft);
       }
-      auto* fields = flat(tallyRowsTexts(l).tlyEntryFields() + QStringLiteral("  \u203A"), QStringLiteral("settings-fields"), _content);
+      auto* fields = flat(tallyRowsTexts(l).tlyEntryFields() + QStringLiteral("  \u203A"),
+                          QStringLiteral("settings-fields"), _content);
       fields->setToolTip(tallyRowsTexts(l).tlyEntryFieldsHint());
-      connect(fields, &QPushButton::clicked, this, [this, kind] { startDetached(showEntryFieldsSheet(this, kind), QStringLiteral("Entry fields")); });
+      connect(fields, &QPushButton::clicked, this,
+              [this, kind] { startDetached(showEntryFieldsSheet(this, kind), QStringLiteral("Entry fields")); });
       body->addWidget(fields, 0, Qt::AlignLeft);
       for (const CustomColumn& cc : _c->sheet().customColumns) {
         auto* row = new QHBoxLayout();

@@ -99,16 +99,18 @@ void SideListPanel::refresh() {
   titles->addWidget(title);
   titles->addWidget(total);
   head->addLayout(titles, 1);
-  auto* add = iconButton(_head, QStringLiteral("side-add"), TallyGlyph::add, cs.primary,
-                         _c.kind() == TallyKind::bha ? talliesHomeTexts(l).tlyAddTool() : talliesHomeTexts(l).tlyAddPipe());
+  auto* add =
+      iconButton(_head, QStringLiteral("side-add"), TallyGlyph::add, cs.primary,
+                 _c.kind() == TallyKind::bha ? talliesHomeTexts(l).tlyAddTool() : talliesHomeTexts(l).tlyAddPipe());
   connect(add, &QToolButton::clicked, this, [this] {
     if (_actions.add) _actions.add();
   });
-  auto* size =
-      iconButton(_head, QStringLiteral("side-size"), _c.panels().sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
-                 cs.onSurface, _c.panels().sideFull() ? talliesHomeTexts(l).tlySideMinimize() : academyTexts(l).acadFullScreen());
+  auto* size = iconButton(
+      _head, QStringLiteral("side-size"), _c.panels().sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
+      cs.onSurface, _c.panels().sideFull() ? talliesHomeTexts(l).tlySideMinimize() : academyTexts(l).acadFullScreen());
   connect(size, &QToolButton::clicked, this, [this] { _c.panels().setSideFull(!_c.panels().sideFull()); });
-  auto* close = iconButton(_head, QStringLiteral("side-close"), TallyGlyph::close, cs.onSurface, talliesHomeTexts(l).tlySideClose());
+  auto* close = iconButton(_head, QStringLiteral("side-close"), TallyGlyph::close, cs.onSurface,
+                           talliesHomeTexts(l).tlySideClose());
   connect(close, &QToolButton::clicked, this, [this] { _c.panels().showSide(std::nullopt); });
   head->addWidget(add);
   head->addWidget(size);
@@ -135,7 +137,8 @@ void SideListPanel::refresh() {
     count->setText(talliesHomeTexts(l).tlySelected(chosen.size()));
     row->addWidget(count);
     row->addStretch(1);
-    auto* toTally = iconButton(bar, QStringLiteral("side-toTally"), TallyGlyph::moveUp, ink, talliesHomeTexts(l).tlyMoveToTally());
+    auto* toTally =
+        iconButton(bar, QStringLiteral("side-toTally"), TallyGlyph::moveUp, ink, talliesHomeTexts(l).tlyMoveToTally());
     connect(toTally, &QToolButton::clicked, this, [this] {
       if (_actions.moveToTally) _actions.moveToTally(_c.panels().sideSelected());
     });
@@ -149,14 +152,16 @@ void SideListPanel::refresh() {
     });
     row->addWidget(toOther);
     if (chosen.size() == 1) {
-      auto* edit = iconButton(bar, QStringLiteral("side-edit"), TallyGlyph::edit, ink, assistantChatTexts(l).assistantEdit());
+      auto* edit =
+          iconButton(bar, QStringLiteral("side-edit"), TallyGlyph::edit, ink, assistantChatTexts(l).assistantEdit());
       connect(edit, &QToolButton::clicked, this, [this] {
         const QSet<QString> keys = _c.panels().sideSelected();
         if (keys.size() == 1 && _actions.edit) _actions.edit(_c.indexOf(*keys.begin()));
       });
       row->addWidget(edit);
     }
-    auto* del = iconButton(bar, QStringLiteral("side-delete"), TallyGlyph::trash, cs.error, gridViewTexts(l).gridDelete());
+    auto* del =
+        iconButton(bar, QStringLiteral("side-delete"), TallyGlyph::trash, cs.error, gridViewTexts(l).gridDelete());
     connect(del, &QToolButton::clicked, this, [this] {
       if (_actions.remove) _actions.remove(_c.panels().sideSelected());
     });
@@ -188,7 +193,9 @@ void SideListPanel::refresh() {
     empty->setAlignment(Qt::AlignCenter);
     empty->setMargin(24);
     if (!_c.panels().sideQuery().trimmed().isEmpty()) empty->setText(talliesHomeTexts(l).tlySideNoMatch());
-    else empty->setText(*side == TallyList::laidDown ? talliesHomeTexts(l).tlyEmptyLaidDown() : talliesHomeTexts(l).tlyEmptySpares());
+    else
+      empty->setText(*side == TallyList::laidDown ? talliesHomeTexts(l).tlyEmptyLaidDown()
+                                                  : talliesHomeTexts(l).tlyEmptySpares());
     _body->addWidget(empty);
     _body->addStretch(1);
     return;
@@ -238,7 +245,8 @@ QWidget* SideListPanel::_row(int index, QWidget* parent) {
   row->addWidget(number);
   const QString first = itemName(l, r) + QStringLiteral(" \u00B7 ") + _c.format().lengthWithUnit(r.length);
   row->addLayout(itemRowTexts(line, QStringLiteral("sideRow"), first, r, 260, cs), 1);
-  auto* menuButton = iconButton(line, QStringLiteral("sideRow-menu"), TallyGlyph::more, muted(cs), tallyEditorViewsTexts(l).tlyShowMenu());
+  auto* menuButton = iconButton(line, QStringLiteral("sideRow-menu"), TallyGlyph::more, muted(cs),
+                                tallyEditorViewsTexts(l).tlyShowMenu());
   auto* menu = new QMenu(menuButton);
   QAction* edit = menu->addAction(assistantChatTexts(l).assistantEdit());
   edit->setObjectName(QStringLiteral("sideRow-edit"));
@@ -250,9 +258,8 @@ QWidget* SideListPanel::_row(int index, QWidget* parent) {
   connect(del, &QAction::triggered, this, [this, key] {
     if (_actions.remove) _actions.remove({key});
   });
-  connect(menuButton, &QToolButton::clicked, menu, [menu, menuButton] {
-    menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
-  });
+  connect(menuButton, &QToolButton::clicked, menu,
+          [menu, menuButton] { menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height()))); });
   row->addWidget(menuButton);
   if (_drag) {
     TallyEditorController* c = &_c;
@@ -264,7 +271,8 @@ QWidget* SideListPanel::_row(int index, QWidget* parent) {
           d.keys = chosenKeys.contains(key) ? chosenKeys : QSet<QString>{key};
           return d;
         },
-        [this](const TallyDrag& d) { return talliesHomeTexts(l10n::stringsFor(this)).tlyDragRows(d.keys.size()); }, line);
+        [this](const TallyDrag& d) { return talliesHomeTexts(l10n::stringsFor(this)).tlyDragRows(d.keys.size()); },
+        line);
     row->addWidget(handle);
   }
   return line;

@@ -20,12 +20,17 @@
 QColor groupColor(ItemGroup g, const ColorScheme& cs) {
   const QColor tertiary = ColorScheme::or_(cs.tertiary, cs.secondary);
   switch (g) {
-    case ItemGroup::pipe: case ItemGroup::weight: return cs.primary;
-    case ItemGroup::bitCutting: case ItemGroup::fishing: return tertiary;
+    case ItemGroup::pipe:
+    case ItemGroup::weight: return cs.primary;
+    case ItemGroup::bitCutting:
+    case ItemGroup::fishing: return tertiary;
     case ItemGroup::stabilisation: return tallyui::withAlpha(tertiary, 0.7);
-    case ItemGroup::directional: case ItemGroup::casingAccessory: case ItemGroup::completion: return cs.secondary;
+    case ItemGroup::directional:
+    case ItemGroup::casingAccessory:
+    case ItemGroup::completion: return cs.secondary;
     case ItemGroup::jars: return TallyColors::warning(cs.dark);
-    case ItemGroup::subs: case ItemGroup::other: return ColorScheme::or_(cs.outline, cs.onSurface);
+    case ItemGroup::subs:
+    case ItemGroup::other: return ColorScheme::or_(cs.outline, cs.onSurface);
   }
   return cs.primary;
 }
@@ -63,7 +68,8 @@ QList<DiagramPart> diagramPartsOfSheet(const TallySheet& sheet, const TallyCalc&
         last = k;
       }
       DiagramPart p;
-      p.label = tallyChecksTexts(l).tlyDiagramJoints(rc.jointNumber.value_or(0), calc.rows[last].jointNumber.value_or(0));
+      p.label =
+          tallyChecksTexts(l).tlyDiagramJoints(rc.jointNumber.value_or(0), calc.rows[last].jointNumber.value_or(0));
       p.detail = lengthText(f, sum);
       const auto od = odOfRow(r, sheet);
       if (od) p.detail += QStringLiteral(" \u00B7 OD ") + f.size(od);
@@ -121,7 +127,8 @@ namespace {
 // The drawing at full size: the wheel zooms it up to five times, a drag pans it.
 class DiagramViewer : public QWidget {
  public:
-  DiagramViewer(DiagramParts parts, QSizeF size, QWidget* parent) : QWidget(parent), _parts(std::move(parts)), _size(size) {
+  DiagramViewer(DiagramParts parts, QSizeF size, QWidget* parent)
+      : QWidget(parent), _parts(std::move(parts)), _size(size) {
     setObjectName(QStringLiteral("diagramViewer"));
     setMinimumSize(440, 520);
     setCursor(Qt::OpenHandCursor);
@@ -183,7 +190,8 @@ StringDiagram::StringDiagram(QList<DiagramPart> parts, QWidget* parent)
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setWordWrap(true);
     box->addWidget(_empty);
-    l10n::retranslate(this, [this](const AppLocalizations& l) { _empty->setText(tallyChecksTexts(l).tlyDiagramEmpty()); });
+    l10n::retranslate(this,
+                      [this](const AppLocalizations& l) { _empty->setText(tallyChecksTexts(l).tlyDiagramEmpty()); });
   } else {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(heightFor(static_cast<int>(_parts->size())));

@@ -14,8 +14,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-QList<SummaryValue> sheetSummary(const AppLocalizations& l, TallyKind kind, const TallyCalc& calc,
-                                 const TallyFormat& f, const ColorScheme& cs) {
+QList<SummaryValue> sheetSummary(const AppLocalizations& l, TallyKind kind, const TallyCalc& calc, const TallyFormat& f,
+                                 const ColorScheme& cs) {
   QList<SummaryValue> out;
   const bool bha = kind == TallyKind::bha;
   const QString len = f.lengthUnit(), wt = f.weightUnit(), vol = f.volumeUnit();
@@ -23,25 +23,33 @@ QList<SummaryValue> sheetSummary(const AppLocalizations& l, TallyKind kind, cons
     out << SummaryValue{tallyChecksTexts(l).tlyTableTools(), QString::number(calc.items), {}};
   } else {
     QString unit;
-    if (calc.stands >= 1) unit = QStringLiteral("\u00B7 ") + tallyChecksTexts(l).tlySumStandsShort(calc.stands, calc.oddJoints);
+    if (calc.stands >= 1)
+      unit = QStringLiteral("\u00B7 ") + tallyChecksTexts(l).tlySumStandsShort(calc.stands, calc.oddJoints);
     out << SummaryValue{tripSheetsTexts(l).tripJointsWord(), QString::number(calc.joints), unit};
-    if (calc.joints != 0) out << SummaryValue{tallyChecksTexts(l).tlySumAvgJoint(), f.length(calc.jointLength / calc.joints), len};
+    if (calc.joints != 0)
+      out << SummaryValue{tallyChecksTexts(l).tlySumAvgJoint(), f.length(calc.jointLength / calc.joints), len};
   }
   out << SummaryValue{reportExportTexts(l).exLength(), f.length(calc.stringLength), len, true};
   if (!bha && calc.lengthBelow > 0)
     out << SummaryValue{tallyChecksTexts(l).tlySumBottom(), f.length(calc.lengthBelow + calc.stringLength), len, true};
   if (const auto to = calc.toTarget(); to && calc.items > 0) {
-    if (*to >= 0) out << SummaryValue{tallyChecksTexts(l).tlySumToTarget(), f.length(*to), len, false, TallyColors::primaryOrSky(cs)};
+    if (*to >= 0)
+      out << SummaryValue{tallyChecksTexts(l).tlySumToTarget(), f.length(*to), len, false,
+                          TallyColors::primaryOrSky(cs)};
     else out << SummaryValue{tallyChecksTexts(l).tlySumPastTarget(), f.length(-*to), len, false, cs.error};
   }
   const StringWeights& w = calc.weights;
   if (w.airWeight > 0) out << SummaryValue{tallyChecksTexts(l).tlySumAir(), f.weight(w.airWeight), wt};
-  if (w.buoyancy && w.airWeight > 0) out << SummaryValue{tallyChecksTexts(l).tlySumBuoyed(), f.weight(w.airWeight * *w.buoyancy), wt};
-  if (bha && w.buoyedBelowJar) out << SummaryValue{tallyChecksTexts(l).tlySumBelowJar(), f.weight(w.buoyedBelowJar), wt};
+  if (w.buoyancy && w.airWeight > 0)
+    out << SummaryValue{tallyChecksTexts(l).tlySumBuoyed(), f.weight(w.airWeight * *w.buoyancy), wt};
+  if (bha && w.buoyedBelowJar)
+    out << SummaryValue{tallyChecksTexts(l).tlySumBelowJar(), f.weight(w.buoyedBelowJar), wt};
   if (bha && w.maxWob) out << SummaryValue{tallyChecksTexts(l).tlySumMaxWob(), f.weight(w.maxWob), wt};
   if (calc.spares > 0)
-    out << SummaryValue{talliesHomeTexts(l).tlyListSpares(), QString::number(calc.spares), {}, false, TallyColors::primaryOrSky(cs)};
-  if (calc.rejected > 0) out << SummaryValue{tallyChecksTexts(l).tlySumRejected(), QString::number(calc.rejected), {}, false, cs.error};
+    out << SummaryValue{
+        talliesHomeTexts(l).tlyListSpares(), QString::number(calc.spares), {}, false, TallyColors::primaryOrSky(cs)};
+  if (calc.rejected > 0)
+    out << SummaryValue{tallyChecksTexts(l).tlySumRejected(), QString::number(calc.rejected), {}, false, cs.error};
   if (w.capacity > 0) out << SummaryValue{tallyChecksTexts(l).tlySumCapacity(), f.volume(w.capacity), vol};
   if (w.displacement > 0) out << SummaryValue{tallyChecksTexts(l).tlySumDisplacement(), f.volume(w.displacement), vol};
   return out;
@@ -56,8 +64,9 @@ QWidget* tile(const SummaryValue& v, int index, QWidget* parent) {
   box->setObjectName(QStringLiteral("summaryTile-%1").arg(index));
   const QColor fill = v.highlighted ? ColorScheme::or_(cs.primaryContainer, cs.primary)
                                     : ColorScheme::or_(cs.surfaceContainerHighest, cs.surface);
-  const QColor ink = v.highlighted ? ColorScheme::or_(cs.onPrimaryContainer, ColorScheme::or_(cs.onPrimary, cs.onSurface))
-                                   : (v.color.isValid() ? v.color : cs.onSurface);
+  const QColor ink = v.highlighted
+                         ? ColorScheme::or_(cs.onPrimaryContainer, ColorScheme::or_(cs.onPrimary, cs.onSurface))
+                         : (v.color.isValid() ? v.color : cs.onSurface);
   box->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border-radius:12px;}").arg(box->objectName(), css(fill)));
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(12, 8, 12, 8);

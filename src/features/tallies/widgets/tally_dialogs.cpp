@@ -110,16 +110,21 @@ QCoro::Task<void> addSeveral(QWidget* context, TallyEditorController& c, std::op
   QPointer<TallyEditorController> cp(&c);
   const AppLocalizations& l = textsOf(context);
   const TallyFormat format = c.format();
-  auto* d = new FieldsDialog(afterJoint ? talliesHomeTexts(l).tlyInsertAfter() : talliesHomeTexts(l).tlyAddMany(), gridViewTexts(l).gridAdd());
+  auto* d = new FieldsDialog(afterJoint ? talliesHomeTexts(l).tlyInsertAfter() : talliesHomeTexts(l).tlyAddMany(),
+                             gridViewTexts(l).gridAdd());
   d->setObjectName(QStringLiteral("addSeveralDialog"));
   TallyTextField* after = nullptr;
   if (afterJoint) {
-    after = d->add(QStringLiteral("many-after"), talliesHomeTexts(l).tlyInsertAfterJoint(), QString::number(*afterJoint), {.numeric = true});
+    after = d->add(QStringLiteral("many-after"), talliesHomeTexts(l).tlyInsertAfterJoint(),
+                   QString::number(*afterJoint), {.numeric = true});
     d->column->addWidget(hint(talliesHomeTexts(l).tlyInsertHint(), d));
   }
-  auto* count = d->add(QStringLiteral("many-count"), talliesHomeTexts(l).tlyAddManyCount(), {}, {.numeric = true, .autofocus = true});
-  auto* length = d->add(QStringLiteral("many-length"), talliesHomeTexts(l).tlyAddManyLength(), {}, {.unit = format.lengthUnit(), .numeric = true});
-  auto* serial = d->add(QStringLiteral("many-serial"), talliesHomeTexts(l).tlyAddManySerial(), c.rowEdits().nextSerial(), {});
+  auto* count = d->add(QStringLiteral("many-count"), talliesHomeTexts(l).tlyAddManyCount(), {},
+                       {.numeric = true, .autofocus = true});
+  auto* length = d->add(QStringLiteral("many-length"), talliesHomeTexts(l).tlyAddManyLength(), {},
+                        {.unit = format.lengthUnit(), .numeric = true});
+  auto* serial =
+      d->add(QStringLiteral("many-serial"), talliesHomeTexts(l).tlyAddManySerial(), c.rowEdits().nextSerial(), {});
   d->buttons(gridViewTexts(l).gridAdd());
   // The texts are read as the dialog ends, before it goes.
   auto texts = std::make_shared<QStringList>();
@@ -146,7 +151,8 @@ QCoro::Task<void> depthNote(QWidget* context, TallyEditorController& c) {
   d->setObjectName(QStringLiteral("depthNoteDialog"));
   auto* depth = d->add(QStringLiteral("note-depth"), tallyRowsTexts(l).tlyColDepth(), {},
                        {.unit = format.lengthUnit(), .numeric = true, .autofocus = true});
-  auto* note = d->add(QStringLiteral("note-text"), tallyEditorTexts(l).tlyFieldNote(), {}, {.hint = QStringLiteral("TOL 7\" liner")});
+  auto* note = d->add(QStringLiteral("note-text"), tallyEditorTexts(l).tlyFieldNote(), {},
+                      {.hint = QStringLiteral("TOL 7\" liner")});
   d->buttons(gridViewTexts(l).gridAdd());
   auto texts = std::make_shared<QStringList>();
   QObject::connect(d, &DialogBody::finished, d, [=](const QVariant&) { *texts = {depth->text(), note->text()}; });
@@ -233,7 +239,8 @@ QCoro::Task<void> paste(QWidget* context, TallyEditorController& c) {
     AppFeedback::showError(ctx, tallyEditorTexts(l).tlyPasteTooMuch(kMostPastedRows));
     co_return;
   }
-  auto* d = new FieldsDialog(talliesHomeTexts(l).tlyPasteConfirm(static_cast<int>(rows.size())), gridViewTexts(l).gridAdd());
+  auto* d =
+      new FieldsDialog(talliesHomeTexts(l).tlyPasteConfirm(static_cast<int>(rows.size())), gridViewTexts(l).gridAdd());
   d->setObjectName(QStringLiteral("pasteDialog"));
   QStringList preview;
   for (int i = 0; i < std::min<qsizetype>(6, rows.size()); ++i) {
@@ -249,7 +256,8 @@ QCoro::Task<void> paste(QWidget* context, TallyEditorController& c) {
   f.setStyleHint(QFont::TypeWriter);
   lines->setFont(f);
   d->column->addWidget(lines);
-  auto* after = d->add(QStringLiteral("paste-after"), talliesHomeTexts(l).tlyInsertAfterJointOptional(), {}, {.numeric = true});
+  auto* after =
+      d->add(QStringLiteral("paste-after"), talliesHomeTexts(l).tlyInsertAfterJointOptional(), {}, {.numeric = true});
   d->buttons(gridViewTexts(l).gridAdd());
   auto text = std::make_shared<QString>();
   QObject::connect(d, &DialogBody::finished, d, [=](const QVariant&) { *text = after->text(); });

@@ -7,6 +7,7 @@
 namespace {
 
 // The icon set's name of each TallyGlyph value, in the order the enum lists them.
+// clang-format off
 constexpr const char* kNames[] = {
     "build", "view_stream", "view_column", "account_tree", "inventory_2", "arrow_downward", "folder_open",
     "library_books", "check_circle_outline", "block", "warning_amber", "verified", "edit", "water_drop", "flag",
@@ -16,6 +17,7 @@ constexpr const char* kNames[] = {
     "fitness_center", "swap_vert", "phishing", "anchor", "category", "short_text", "vertical_align_bottom", "check",
     "check_box", "check_box_outline_blank", "expand_more", "expand_less", "tune"
 };
+// clang-format on
 static_assert(std::size(kNames) == std::size_t(TallyGlyph::tune) + 1, "one name per value");
 
 }  // namespace

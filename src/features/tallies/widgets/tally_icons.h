@@ -11,10 +11,12 @@
 class QPainter;
 
 enum class TallyGlyph {
+  // clang-format off
   tool, stream, columns, tree, box, arrowDown, folder, library, checkCircle, block, warning, verified, edit, drop,
   flag, add, remove, trash, dragHandle, search, expand, shrink, close, copy, selectAll, enter, download, more,
   ruler, pin, chevron, moveUp, moveDown, bit, bolt, compass, rotate, stabiliser, weight, swap, hook, anchor,
   category, shortText, alignBottom, check, checkBox, checkBoxEmpty, expandMore, expandLess, tune,
+  // clang-format on
 };
 
 QIcon tallyIcon(TallyGlyph glyph, const QColor& color, int size = 24);

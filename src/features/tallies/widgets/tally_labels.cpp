@@ -58,7 +58,8 @@ QString TallyColumnLabels::label(TallyColumn c, const AppLocalizations& l, Tally
     case C::length: return reportExportTexts(l).exLength();
     case C::effectiveLength: return tallyRowsTexts(l).tlyColEffective();
     case C::runningTotal: return tallyRowsTexts(l).tlyColRunning();
-    case C::depth: return kind == TallyKind::drillPipe ? tallyRowsTexts(l).tlyColTotalBha() : tallyRowsTexts(l).tlyColDepth();
+    case C::depth:
+      return kind == TallyKind::drillPipe ? tallyRowsTexts(l).tlyColTotalBha() : tallyRowsTexts(l).tlyColDepth();
     case C::serial: return talliesHomeTexts(l).tlyEntrySerial();
     case C::status: return tallyRowsTexts(l).tlyColStatus();
     case C::od: return QStringLiteral("OD");
@@ -87,29 +88,52 @@ double TallyColumnLabels::width(TallyColumn c) {
   switch (c) {
     case C::item: return 168;
     case C::stand: return 64;
-    case C::length: case C::effectiveLength: case C::weight: return 84;
-    case C::runningTotal: case C::depth: return 100;
+    case C::length:
+    case C::effectiveLength:
+    case C::weight: return 84;
+    case C::runningTotal:
+    case C::depth: return 100;
     case C::serial: return 118;
     case C::status: return 104;
-    case C::od: case C::id: case C::grade: case C::gaugeOd: return 76;
-    case C::bottomConnection: case C::topConnection: return 128;
-    case C::fishNeckOd: case C::fishNeckLength: case C::metalDisp: case C::fullDisp: return 96;
+    case C::od:
+    case C::id:
+    case C::grade:
+    case C::gaugeOd: return 76;
+    case C::bottomConnection:
+    case C::topConnection: return 128;
+    case C::fishNeckOd:
+    case C::fishNeckLength:
+    case C::metalDisp:
+    case C::fullDisp: return 96;
     case C::centralizers: return 92;
-    case C::vendor: case C::metalDispTotal: case C::fullDispTotal: return 110;
+    case C::vendor:
+    case C::metalDispTotal:
+    case C::fullDispTotal: return 110;
     case C::remarks: return 190;
-    case C::airWeightTotal: case C::buoyedWeightTotal: return 120;
+    case C::airWeightTotal:
+    case C::buoyedWeightTotal: return 120;
   }
   return 110;
 }
 
 QString TallyColumnLabels::unit(TallyColumn c, const TallyFormat& f) {
   switch (c) {
-    case C::length: case C::effectiveLength: case C::runningTotal: case C::depth: case C::fishNeckLength:
-      return f.lengthUnit();
-    case C::od: case C::id: case C::fishNeckOd: case C::gaugeOd: return f.sizeUnit();
+    case C::length:
+    case C::effectiveLength:
+    case C::runningTotal:
+    case C::depth:
+    case C::fishNeckLength: return f.lengthUnit();
+    case C::od:
+    case C::id:
+    case C::fishNeckOd:
+    case C::gaugeOd: return f.sizeUnit();
     case C::weight: return f.weightPerFtUnit();
-    case C::metalDisp: case C::metalDispTotal: case C::fullDisp: case C::fullDispTotal: return f.volumeUnit();
-    case C::airWeightTotal: case C::buoyedWeightTotal: return f.weightUnit();
+    case C::metalDisp:
+    case C::metalDispTotal:
+    case C::fullDisp:
+    case C::fullDispTotal: return f.volumeUnit();
+    case C::airWeightTotal:
+    case C::buoyedWeightTotal: return f.weightUnit();
     default: return {};
   }
 }
@@ -231,7 +255,8 @@ TallyGlyph ItemStatusLabels::icon(ItemStatus s) {
 
 QString listLabel(const AppLocalizations& l, TallyList list, TallyKind kind) {
   switch (list) {
-    case TallyList::tally: return kind == TallyKind::bha ? tallyChecksTexts(l).tlyKindBha() : talliesHomeTexts(l).tlyListTally();
+    case TallyList::tally:
+      return kind == TallyKind::bha ? tallyChecksTexts(l).tlyKindBha() : talliesHomeTexts(l).tlyListTally();
     case TallyList::spares: return talliesHomeTexts(l).tlyListSpares();
     case TallyList::laidDown: return talliesHomeTexts(l).tlyListLaidDown();
   }
@@ -294,9 +319,12 @@ QString rowName(const std::optional<int>& index, const QStringList& numbers) {
 QString figureOf(const QString& columnName, double v, const TallyFormat& f) {
   const auto c = tallyColumnByName(columnName);
   if (c) switch (*c) {
-      case C::metalDisp: case C::metalDispTotal: case C::fullDisp: case C::fullDispTotal:
-        return f.volume(v) + QLatin1Char(' ') + f.volumeUnit();
-      case C::airWeightTotal: case C::buoyedWeightTotal: return f.weight(v) + QLatin1Char(' ') + f.weightUnit();
+      case C::metalDisp:
+      case C::metalDispTotal:
+      case C::fullDisp:
+      case C::fullDispTotal: return f.volume(v) + QLatin1Char(' ') + f.volumeUnit();
+      case C::airWeightTotal:
+      case C::buoyedWeightTotal: return f.weight(v) + QLatin1Char(' ') + f.weightUnit();
       case C::stand: return std::isfinite(v) ? QString::number(std::llround(std::clamp(v, -1e15, 1e15))) : QString();
       default: break;
     }
@@ -318,7 +346,8 @@ QString checkText(const AppLocalizations& l, const TallyCheck& c, const TallyFor
       return tallyChecksTexts(l).tlyCheckOd(row, f.size(c.number.value_or(0)) + QLatin1Char(' ') + f.sizeUnit());
     case CheckKind::connectionMismatch: return tallyChecksTexts(l).tlyCheckThread(row, other, c.text, c.otherText);
     case CheckKind::sameEnds:
-      return tallyChecksTexts(l).tlyCheckEnds(row, other, c.text == QLatin1String("pin") ? tallyRowsTexts(l).tlyPin() : tallyRowsTexts(l).tlyBox());
+      return tallyChecksTexts(l).tlyCheckEnds(
+          row, other, c.text == QLatin1String("pin") ? tallyRowsTexts(l).tlyPin() : tallyRowsTexts(l).tlyBox());
     case CheckKind::pastTarget: return tallyChecksTexts(l).tlyCheckPast(lengthOf());
     case CheckKind::shortOfTarget: return tallyChecksTexts(l).tlyCheckShort(lengthOf());
     case CheckKind::typedOver: {

@@ -133,9 +133,10 @@ void TallyChip::_restyle() {
     _shownGlyph = look;
     setIcon(glyph ? tallyIcon(*glyph, iconColor, 16) : QIcon());
   }
-  const QString sheet = QStringLiteral("QToolButton{background:%1;color:%2;border:1px solid %3;border-radius:8px;"
-                                       "padding:4px 10px;font-size:13px;font-weight:%4;}"
-                                       "QToolButton:hover{background:%5;}")
+  const QString sheet = QStringLiteral(
+                            "QToolButton{background:%1;color:%2;border:1px solid %3;border-radius:8px;"
+                            "padding:4px 10px;font-size:13px;font-weight:%4;}"
+                            "QToolButton:hover{background:%5;}")
                             .arg(css(fill), css(ink), css(border))
                             .arg(_weight)
                             .arg(css(on ? fill.darker(105) : withAlpha(cs.onSurface, 0.06)));

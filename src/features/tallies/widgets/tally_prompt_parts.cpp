@@ -41,8 +41,9 @@ QPushButton* filled(const QString& text, const QString& name, QWidget* parent, b
   b->setAutoDefault(false);
   if (danger) {
     const ColorScheme& cs = schemeInForce();
-    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:18px;padding:8px 18px;}")
-                         .arg(cs.error.name(), cs.onError.name()));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:18px;padding:8px 18px;}")
+            .arg(cs.error.name(), cs.onError.name()));
   }
   return b;
 }
@@ -51,11 +52,13 @@ void segment(QPushButton* b) {
   const ColorScheme& cs = schemeInForce();
   b->setCheckable(true);
   b->setAutoDefault(false);
-  b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:8px;padding:6px 10px;background:transparent;color:%2;}"
-                                  "QPushButton:checked{border:2px solid %3;background:%4;color:%5;font-weight:700;}")
-                       .arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name(), cs.onSurface.name(), cs.primary.name(),
-                            ColorScheme::or_(cs.primaryContainer, cs.surface).name(),
-                            ColorScheme::or_(cs.onPrimaryContainer, cs.onSurface).name()));
+  b->setStyleSheet(
+      QStringLiteral(
+          "QPushButton{border:1px solid %1;border-radius:8px;padding:6px 10px;background:transparent;color:%2;}"
+          "QPushButton:checked{border:2px solid %3;background:%4;color:%5;font-weight:700;}")
+          .arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name(), cs.onSurface.name(), cs.primary.name(),
+               ColorScheme::or_(cs.primaryContainer, cs.surface).name(),
+               ColorScheme::or_(cs.onPrimaryContainer, cs.onSurface).name()));
 }
 
 QHBoxLayout* buttonRow(QVBoxLayout* column) {
@@ -108,8 +111,9 @@ QWidget* colorSwatches(QWidget* parent, const QString& name, std::optional<long 
     const bool on = value == current;
     const QColor fill = value ? QColor::fromRgba(static_cast<QRgb>(*value)) : cs.surface;
     if (!value) b->setIcon(tallyIcon(TallyGlyph::block, cs.onSurfaceVariant, 18));
-    b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:%2px solid %3;border-radius:16px;}")
-                         .arg(fill.name(), on ? QStringLiteral("3") : QStringLiteral("1"), (on ? cs.primary : cs.outline).name()));
+    b->setStyleSheet(
+        QStringLiteral("QToolButton{background:%1;border:%2px solid %3;border-radius:16px;}")
+            .arg(fill.name(), on ? QStringLiteral("3") : QStringLiteral("1"), (on ? cs.primary : cs.outline).name()));
     QObject::connect(b, &QToolButton::clicked, box, [chosen, value] { chosen(value); });
     flow->addWidget(b);
   };

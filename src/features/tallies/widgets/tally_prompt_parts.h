@@ -30,7 +30,8 @@ struct AnswerRow {
   QPushButton* cancel;
   QPushButton* answer;
 };
-AnswerRow answerRow(QVBoxLayout* column, QWidget* owner, const QString& answer, const QString& name, bool danger = false);
+AnswerRow answerRow(QVBoxLayout* column, QWidget* owner, const QString& answer, const QString& name,
+                    bool danger = false);
 // A scroll area filling the rest of the column; its content's layout is returned.
 QVBoxLayout* scrollBody(QVBoxLayout* column, QWidget* owner, QScrollArea** area = nullptr);
 // The ten colour choices of a column or row rule: none, then nine light fills.

@@ -46,9 +46,16 @@ bool isSixTotals(C c) {
 
 QString totalNumber(C column, const TallyFormat& f, double v) {
   switch (column) {
-    case C::airWeightTotal: case C::buoyedWeightTotal: return f.weight(v);
-    case C::metalDisp: case C::metalDispTotal: case C::fullDisp: case C::fullDispTotal: return f.volume(v);
-    case C::od: case C::id: case C::fishNeckOd: case C::gaugeOd: return f.size(v);
+    case C::airWeightTotal:
+    case C::buoyedWeightTotal: return f.weight(v);
+    case C::metalDisp:
+    case C::metalDispTotal:
+    case C::fullDisp:
+    case C::fullDispTotal: return f.volume(v);
+    case C::od:
+    case C::id:
+    case C::fishNeckOd:
+    case C::gaugeOd: return f.size(v);
     case C::weight: return f.weightPerFt(v);
     case C::centralizers: return CellValue::showNumber(v);
     default: return f.length(v);
@@ -87,8 +94,10 @@ QString totalOf(const TallyEditorController& c, const QString& column) {
     case C::runningTotal: return f.length(calc.totalCarry() + calc.stringLength);
     case C::depth: return f.length(calc.lengthBelow + calc.stringLength);
     case C::stand: return calc.stands >= 1 ? QString::number(calc.stands) : QString();
-    case C::metalDisp: case C::metalDispTotal: return f.volume(w.displacement);
-    case C::fullDisp: case C::fullDispTotal: return f.volume(w.capacity + w.displacement);
+    case C::metalDisp:
+    case C::metalDispTotal: return f.volume(w.displacement);
+    case C::fullDisp:
+    case C::fullDispTotal: return f.volume(w.capacity + w.displacement);
     case C::airWeightTotal: return f.weight(calc.carry.airWeight + w.airWeight);
     case C::buoyedWeightTotal: return calc.buoyedTotal() ? f.weight(calc.buoyedTotal()) : QString();
     default: return {};
@@ -203,7 +212,8 @@ SheetGridDecor TallyTable::decorFor(TallyEditorController& c, const std::shared_
     return true;
   };
 
-  d.paintNumber = [ctl, weak](QPainter& p, const QRectF& cell, const QString& row, const QFont& font, const QColor& pen) {
+  d.paintNumber = [ctl, weak](QPainter& p, const QRectF& cell, const QString& row, const QFont& font,
+                              const QColor& pen) {
     const int i = ctl->indexOf(row);
     if (i < 0) return;
     const ColorScheme& cs = scheme();
@@ -237,7 +247,8 @@ SheetGridDecor TallyTable::decorFor(TallyEditorController& c, const std::shared_
                fm.elidedText(ctl->numbers().value(i), Qt::ElideRight, static_cast<int>(text.width())));
     if (warn) {
       const QRectF w = at(cell.width() - 19, 17);
-      paintTallyGlyph(p, TallyGlyph::warning, TallyColors::warning(cs.dark), QPointF(w.left(), w.center().y() - 8.5), 17);
+      paintTallyGlyph(p, TallyGlyph::warning, TallyColors::warning(cs.dark), QPointF(w.left(), w.center().y() - 8.5),
+                      17);
     }
   };
 
@@ -287,7 +298,9 @@ SheetGridDecor TallyTable::decorFor(TallyEditorController& c, const std::shared_
     const AppLocalizations& l = l10n::stringsFor(nullptr);
     QString text;
     switch (ctl->shownList()) {
-      case TallyList::tally: text = ctl->kind() == TallyKind::bha ? talliesHomeTexts(l).tlyEmptyBha() : talliesHomeTexts(l).tlyEmptyTally(); break;
+      case TallyList::tally:
+        text = ctl->kind() == TallyKind::bha ? talliesHomeTexts(l).tlyEmptyBha() : talliesHomeTexts(l).tlyEmptyTally();
+        break;
       case TallyList::spares: text = talliesHomeTexts(l).tlyEmptySpares(); break;
       case TallyList::laidDown: text = talliesHomeTexts(l).tlyEmptyLaidDown(); break;
     }

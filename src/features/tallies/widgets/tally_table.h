@@ -18,8 +18,8 @@ class TallyTable : public SheetGrid {
   Q_OBJECT
  public:
   struct Actions {
-    std::function<void(int count)> deleted;                   // rows swiped away
-    std::function<void(int index)> rowChecks;                 // the warning mark of a row
+    std::function<void(int count)> deleted;                         // rows swiped away
+    std::function<void(int index)> rowChecks;                       // the warning mark of a row
     std::function<void(int index, const QString& column)> cellTap;  // a cell that opens a list
   };
   TallyTable(TallyEditorController& c, SheetGridController& grid, Actions actions, bool embedded = false,

@@ -40,18 +40,18 @@ QList<ItemType> offeredTypes(TallyKind kind) {
     return QList<ItemType>(all.begin(), all.end());
   }
   using T = ItemType;
-  return {T::joint, T::pup, T::landingJoint, T::markerJoint, T::tubing, T::floatShoe, T::guideShoe, T::floatCollar,
-          T::landingCollar, T::stageTool, T::casingHanger, T::crossover, T::linerHanger, T::packer, T::runningTool,
-          T::custom};
+  return {T::joint,       T::pup,         T::landingJoint,  T::markerJoint, T::tubing,       T::floatShoe,
+          T::guideShoe,   T::floatCollar, T::landingCollar, T::stageTool,   T::casingHanger, T::crossover,
+          T::linerHanger, T::packer,      T::runningTool,   T::custom};
 }
 
 QList<ItemGroup> groupOrder(TallyKind kind) {
   using G = ItemGroup;
   if (kind == TallyKind::bha)
-    return {G::bitCutting, G::directional, G::stabilisation, G::weight, G::jars, G::subs, G::fishing, G::completion,
-            G::other, G::pipe, G::casingAccessory};
-  return {G::pipe, G::casingAccessory, G::bitCutting, G::directional, G::stabilisation, G::weight, G::jars, G::subs,
-          G::fishing, G::completion, G::other};
+    return {G::bitCutting, G::directional, G::stabilisation, G::weight, G::jars,           G::subs,
+            G::fishing,    G::completion,  G::other,         G::pipe,   G::casingAccessory};
+  return {G::pipe, G::casingAccessory, G::bitCutting, G::directional, G::stabilisation, G::weight, G::jars,
+          G::subs, G::fishing,         G::completion, G::other};
 }
 
 // An own component's name and base, or a delete.
@@ -65,8 +65,9 @@ class ComponentDialog : public DialogBody {
     const ColorScheme& cs = schemeInForce();
     auto* v = new QVBoxLayout(this);
     v->addWidget(title(editing ? tallyStringsTexts(l).tlyToolEdit() : tallyRowsTexts(l).tlyToolAdd(), this));
-    auto* field = new TallyTextField(tallyStringsTexts(l).tlyToolName(), name, [this](const QString& t) { this->name = t; },
-                                     {.hint = tallyStringsTexts(l).tlyToolNameHint(), .autofocus = true}, this);
+    auto* field = new TallyTextField(
+        tallyStringsTexts(l).tlyToolName(), name, [this](const QString& t) { this->name = t; },
+        {.hint = tallyStringsTexts(l).tlyToolNameHint(), .autofocus = true}, this);
     field->entry()->setObjectName(QStringLiteral("component-name"));
     v->addWidget(field);
     v->addWidget(new QLabel(tallyStringsTexts(l).tlyToolWorksLike(), this));
@@ -78,7 +79,8 @@ class ComponentDialog : public DialogBody {
                    static_cast<int>(t));
       if (t == base) box->setCurrentIndex(box->count() - 1);
     }
-    connect(box, &QComboBox::currentIndexChanged, this, [this, box](int i) { this->base = ItemType(box->itemData(i).toInt()); });
+    connect(box, &QComboBox::currentIndexChanged, this,
+            [this, box](int i) { this->base = ItemType(box->itemData(i).toInt()); });
     v->addWidget(box);
     v->addWidget(hint(tallyStringsTexts(l).tlyToolWorksLikeHint(), this));
     auto* row = buttonRow(v);
@@ -109,7 +111,8 @@ class ToolTypePicker : public DialogBody {
     const ColorScheme& cs = schemeInForce();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* header = new TallySheetHeader(kind == TallyKind::bha ? talliesHomeTexts(l).tlyAddTool() : talliesHomeTexts(l).tlyAddRow(), {}, {}, {}, this);
+    auto* header = new TallySheetHeader(
+        kind == TallyKind::bha ? talliesHomeTexts(l).tlyAddTool() : talliesHomeTexts(l).tlyAddRow(), {}, {}, {}, this);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
     auto* top = new QHBoxLayout();
@@ -120,7 +123,8 @@ class ToolTypePicker : public DialogBody {
     top->addWidget(_search, 1);
     auto* add = flat(tallyRowsTexts(l).tlyToolAdd(), QStringLiteral("tool-add"), this);
     add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
-    connect(add, &QPushButton::clicked, this, [this] { startDetached(editComponent(std::nullopt), QStringLiteral("Component")); });
+    connect(add, &QPushButton::clicked, this,
+            [this] { startDetached(editComponent(std::nullopt), QStringLiteral("Component")); });
     top->addWidget(add);
     v->addLayout(top);
     _list = tallyprompt::scrollBody(v, this);
@@ -188,8 +192,9 @@ class ToolTypePicker : public DialogBody {
         if (!offered.contains(ct.base) || groupOf(ct.base) != g || !hit(ct.name, g)) continue;
         auto* chip = new TallyChip(TallyChip::Kind::filter, QStringLiteral("own-") + ct.id);
         chip->setLook(ItemTypeLabels::icon(ct.base), cs.tertiary, ct.name);
-        chip->setStyleSheet(chip->styleSheet() + QStringLiteral("QToolButton{background:%1;}")
-                                                     .arg(tallyui::css(tallyui::withAlpha(cs.tertiary, 0.14))));
+        chip->setStyleSheet(
+            chip->styleSheet() +
+            QStringLiteral("QToolButton{background:%1;}").arg(tallyui::css(tallyui::withAlpha(cs.tertiary, 0.14))));
         // A tap picks it; holding it edits it.
         auto* hold = new QTimer(chip);
         hold->setSingleShot(true);
@@ -225,8 +230,10 @@ class ToolTypePicker : public DialogBody {
       none->setObjectName(QStringLiteral("tool-none"));
       none->setAlignment(Qt::AlignCenter);
       _list->addWidget(none);
-      auto* add = filled(tallyStringsTexts(l).tlyToolAddNamed(_search->text().trimmed()), QStringLiteral("tool-addNamed"), this);
-      connect(add, &QPushButton::clicked, this, [this] { startDetached(editComponent(std::nullopt), QStringLiteral("Component")); });
+      auto* add = filled(tallyStringsTexts(l).tlyToolAddNamed(_search->text().trimmed()),
+                         QStringLiteral("tool-addNamed"), this);
+      connect(add, &QPushButton::clicked, this,
+              [this] { startDetached(editComponent(std::nullopt), QStringLiteral("Component")); });
       _list->addWidget(add, 0, Qt::AlignHCenter);
     } else if (!own.isEmpty()) {
       auto* note = hint(tallyStringsTexts(l).tlyToolMineHint(), this);

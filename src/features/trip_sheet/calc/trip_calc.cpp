@@ -299,12 +299,9 @@ std::optional<double> TripCalc::depthAfter(const TripDocument& d, const TripSpan
   }
   const TripComponent& c = *span.component;
   double cand;
-  if (!c.unitLengths.empty())
-    cand = _alongRealLengths(span, pooh, n, x);
-  else if (c.unitLength > 0)
-    cand = pooh ? x - n * c.unitLength : x + n * c.unitLength;
-  else
-    return std::nullopt;
+  if (!c.unitLengths.empty()) cand = _alongRealLengths(span, pooh, n, x);
+  else if (c.unitLength > 0) cand = pooh ? x - n * c.unitLength : x + n * c.unitLength;
+  else return std::nullopt;
   if (pooh && cand < bound) cand = bound;
   if (!pooh && cand > bound) cand = bound;
   if (std::isfinite(cand) && std::fabs(cand - x) >= kEps) return tripRound3(cand);
@@ -315,7 +312,8 @@ double TripCalc::_alongRealLengths(const TripSpan& span, bool pullingOut, int n,
   const TripComponent& c = *span.component;
   const double len = c.unitLength > 0 ? c.unitLength : meanOf(c.unitLengths);
   const double limit = x + (static_cast<double>(n) + 1) * len;
-  const bool rising = len >= 0 && std::all_of(c.unitLengths.begin(), c.unitLengths.end(), [](double p) { return p >= 0; });
+  const bool rising =
+      len >= 0 && std::all_of(c.unitLengths.begin(), c.unitLengths.end(), [](double p) { return p >= 0; });
   std::vector<double> b{span.top};
   const auto pieces = static_cast<int>(c.unitLengths.size());
   int firstBeyond = -1;  // running in: the first boundary beyond x
@@ -359,7 +357,8 @@ std::optional<TripRowPlan> TripCalc::_planReal(const TripDocument& d, const Trip
   const int pieces = static_cast<int>(c.unitLengths.size());
   std::vector<double> b(static_cast<size_t>(pieces) + 1);
   b[0] = span.top;
-  for (int i = 0; i < pieces; ++i) b[static_cast<size_t>(i) + 1] = b[static_cast<size_t>(i)] + c.unitLengths[static_cast<size_t>(i)];
+  for (int i = 0; i < pieces; ++i)
+    b[static_cast<size_t>(i) + 1] = b[static_cast<size_t>(i)] + c.unitLengths[static_cast<size_t>(i)];
   int first = -1;
   for (int i = pieces; i >= 0; --i) {
     const double bi = b[static_cast<size_t>(i)];
@@ -371,10 +370,8 @@ std::optional<TripRowPlan> TripCalc::_planReal(const TripDocument& d, const Trip
   if (first < 0 || first >= pieces) return std::nullopt;
   const TripUnit kind = c.unitAt(first);
   int limit = 0;
-  if (kind == TripUnit::joint)
-    limit = c.unit == TripUnit::joint ? unitsFor(d, c, dir, x) : 1048576;
-  else if (kind == TripUnit::stand)
-    limit = unitsFor(d, c, dir, x);
+  if (kind == TripUnit::joint) limit = c.unit == TripUnit::joint ? unitsFor(d, c, dir, x) : 1048576;
+  else if (kind == TripUnit::stand) limit = unitsFor(d, c, dir, x);
   const double toolLength = c.unitLength > 0 ? c.unitLength : 93;
   const auto end = finite(d.endDepth);
   int taken = 0;

@@ -121,10 +121,8 @@ std::vector<std::pair<QString, Coverage>> coverage(const TripDocument& d) {
     const double g = std::fabs(*depth - *prev);
     const int count = TripCalc::unitsOfRow(d, i).value_or(0);
     TripUnit unit = TripUnit::stand;
-    if (row->unit)
-      unit = *row->unit;
-    else if (const auto c = d.componentById(row->componentId))
-      unit = c->unit;
+    if (row->unit) unit = *row->unit;
+    else if (const auto c = d.componentById(row->componentId)) unit = c->unit;
     auto it = at.find(*row->componentId);
     if (it == at.end()) {
       it = at.insert(*row->componentId, static_cast<int>(out.size()));
@@ -197,10 +195,8 @@ TripDocumentP TripSync::start(const TripDocumentP& d, std::optional<TripDirectio
   bool whole = false;
   if (!d->components.empty() && length > 0 && d->jobType != TripJobType::wiper) {
     const auto end = d->endDepth;
-    if (dir == TripDirection::pooh)
-      whole = std::fabs(startDepth - length) < 0.5 && (!end || *end < 0.5);
-    else
-      whole = startDepth < 0.5 && (!end || std::fabs(*end - length) < 0.5);
+    if (dir == TripDirection::pooh) whole = std::fabs(startDepth - length) < 0.5 && (!end || *end < 0.5);
+    else whole = startDepth < 0.5 && (!end || std::fabs(*end - length) < 0.5);
   }
   const TripRowP baseline = newRow(startDepth, dir, m, std::nullopt, std::nullopt, std::nullopt);
   return planRest(d->with([&](TripDocument& x) {
@@ -306,10 +302,10 @@ TripDocumentP TripSync::countOnRow(const TripDocumentP& d, int i, double fallbac
   const double newDepth = tripRound3(*prev + tripSign(row->direction) * distance);
   if (!std::isfinite(newDepth)) return d;
   const auto next = setRow(d, i, row->with([&](TripRow& r) {
-                             r.bitDepth = newDepth;
-                             r.units = newCount;
-                             r.unit = newUnit;
-                           }));
+    r.bitDepth = newDepth;
+    r.units = newCount;
+    r.unit = newUnit;
+  }));
   return old ? shiftAfter(next, i, newDepth - *old) : next;
 }
 
@@ -326,10 +322,8 @@ TripDocumentP TripSync::insertRow(const TripDocumentP& d, int i, bool above, dou
   const TripRowP& ref = d->rows[i];
   const auto comp = d->componentById(ref->componentId);
   TripUnit unit = TripUnit::stand;
-  if (const auto u = TripCalc::unitOfRow(*d, i))
-    unit = *u;
-  else if (comp)
-    unit = comp->unit;
+  if (const auto u = TripCalc::unitOfRow(*d, i)) unit = *u;
+  else if (comp) unit = comp->unit;
   const double distance = comp ? unitFeet(comp.get(), unit, fallback) : fallback;
   const int p = above ? i : i + 1;
   const double sign = tripSign(ref->direction);
@@ -349,8 +343,8 @@ TripDocumentP TripSync::appendRow(const TripDocumentP& d, double fallback) {
   if (lastIndex == 0 && comp) unit = comp->unit;
   const double distance = comp ? unitFeet(comp.get(), unit.value_or(comp->unit), fallback) : fallback;
   const double depth = tripRound3(depthOf(last).value_or(0) + tripSign(last->direction) * distance);
-  const TripRowP row = newRow(depth, last->direction, last->mode, comp ? std::optional<QString>(comp->id) : std::nullopt,
-                              1, unit);
+  const TripRowP row =
+      newRow(depth, last->direction, last->mode, comp ? std::optional<QString>(comp->id) : std::nullopt, 1, unit);
   return d->with([&](TripDocument& x) { x.rows = d->rows.appended(row); });
 }
 
@@ -379,7 +373,8 @@ TripDocumentP TripSync::appendRows(const TripDocumentP& d0, int count, double fa
     else unit = last.unit ? last.unit : own ? std::optional(own->unit) : std::nullopt;
     const double distance = comp ? unitFeet(comp.get(), unit.value_or(comp->unit), fallback) : fallback;
     const double depth = tripRound3(depthOf(rows.back()).value_or(0) + tripSign(last.direction) * distance);
-    rows.push_back(newRow(depth, last.direction, last.mode, comp ? std::optional<QString>(comp->id) : std::nullopt, 1, unit));
+    rows.push_back(
+        newRow(depth, last.direction, last.mode, comp ? std::optional<QString>(comp->id) : std::nullopt, 1, unit));
   }
   return withRows(d, std::move(rows));
 }
@@ -569,10 +564,8 @@ TripSyncResult TripSync::settle(const TripDocumentP& before, const TripDocumentP
         std::optional<QString> to;
         const auto prev = depthOf(rows[static_cast<size_t>(i) - 1]);
         const auto span = prev ? TripCalc::spanAt(*doc, row->direction, *prev) : std::nullopt;
-        if (span)
-          to = span->component->id;
-        else if (!doc->components.empty())
-          to = doc->components.back()->id;
+        if (span) to = span->component->id;
+        else if (!doc->components.empty()) to = doc->components.back()->id;
         rows[static_cast<size_t>(i)] = row->with([&](TripRow& r) { r.componentId = to; });
       }
       doc = withRows(doc, std::move(rows));
@@ -584,9 +577,9 @@ TripSyncResult TripSync::settle(const TripDocumentP& before, const TripDocumentP
     const TripRowP& r1 = doc->rows[1];
     if (b->direction != r1->direction || b->mode != r1->mode)
       doc = setRow(doc, 0, b->with([&](TripRow& r) {
-                     r.direction = r1->direction;
-                     r.mode = r1->mode;
-                   }));
+        r.direction = r1->direction;
+        r.mode = r1->mode;
+      }));
   }
   // 3. On a whole-string trip the component lengths follow the depths the rows cover.
   QStringList removed;
@@ -623,8 +616,7 @@ TripSyncResult TripSync::settle(const TripDocumentP& before, const TripDocumentP
         }
       }));
     }
-    if (changed)
-      doc = doc->with([&](TripDocument& x) { x.components = FixedList<TripComponentP>(std::move(comps)); });
+    if (changed) doc = doc->with([&](TripDocument& x) { x.components = FixedList<TripComponentP>(std::move(comps)); });
     if (doc->rows.size() >= 2 && doc->rows[1]->direction == TripDirection::pooh && !before->rows.empty()) {
       const auto beforeLast = depthOf(before->rows.back());
       const auto last = depthOf(doc->rows.back());

@@ -82,7 +82,8 @@ std::string fillFailure(const std::exception_ptr& error) {
 // ---- the assistant's fill ----
 
 void TripController::_onAgentAction() {
-  const AgentActionPtr action = agentaction::take({QStringLiteral("fill_trip_sheet")}, agentaction::AgeRule::controller);
+  const AgentActionPtr action =
+      agentaction::take({QStringLiteral("fill_trip_sheet")}, agentaction::AgeRule::controller);
   if (!action) return;
   auto run = std::make_shared<FillRun>();
   std::shared_ptr<FillRun> previous = running();
@@ -91,7 +92,8 @@ void TripController::_onAgentAction() {
   Json request = action->data();
   if (const std::optional<QString> words = json::text(action->context(), "request"))
     request = TripAgentFill::withRequest(request, *words);
-  startDetached(_runFill(QPointer<TripController>(this), std::move(request), run, previous, action), QStringLiteral("Trip sheet"));
+  startDetached(_runFill(QPointer<TripController>(this), std::move(request), run, previous, action),
+                QStringLiteral("Trip sheet"));
 }
 
 Json TripController::fillAnswer(const Json& request) const {
@@ -305,10 +307,8 @@ GeneralInfo TripController::generalInfo() const {
   const QString text = trip_->date.trimmed();
   QDateTime when;
   const QDate day = QDate::fromString(text, Qt::ISODate);
-  if (day.isValid())
-    when = QDateTime(day, QTime(0, 0));
-  else if (const IsoStamp s = IsoStamp::parse(text); s.isValid())
-    when = s.at.toLocalTime();
+  if (day.isValid()) when = QDateTime(day, QTime(0, 0));
+  else if (const IsoStamp s = IsoStamp::parse(text); s.isValid()) when = s.at.toLocalTime();
   info.date = when.isValid() ? when : Clock::instance().now().toLocalTime();
   return info;
 }
@@ -472,7 +472,9 @@ std::optional<double> TripController::tankLevelNow() const {
 
 // ---- steps ----
 
-double TripController::_unitLength() { return TripPrefs::cachedUnitLength(TripComponentKind::drillPipe, TripUnit::stand); }
+double TripController::_unitLength() {
+  return TripPrefs::cachedUnitLength(TripComponentKind::drillPipe, TripUnit::stand);
+}
 
 std::optional<double> TripController::_number(const QString& text) {
   const auto v = NumberParser::parse(text);
@@ -688,8 +690,9 @@ bool TripController::addRow(std::optional<double> depth) {
     r.mode = last->mode;
     if (comp) r.componentId = comp->id;
     const TripRowP row = TripRow::make(std::move(r));
-    _rowEdit([&](const TripDocumentP& doc) { return doc->with([&](TripDocument& x) { x.rows = doc->rows.appended(row); }); },
-             true);
+    _rowEdit(
+        [&](const TripDocumentP& doc) { return doc->with([&](TripDocument& x) { x.rows = doc->rows.appended(row); }); },
+        true);
     added = true;
   });
   return added;
@@ -703,7 +706,8 @@ void TripController::setDepth(int i, const QString& text) {
 
 void TripController::setUnits(int i, int count) {
   if (i <= 0 || i >= trip_->rows.size() || count <= 0) return;
-  _rowEdit([&](const TripDocumentP& d) { return TripSync::countOnRow(d, i, _unitLength(), std::nullopt, count); }, true);
+  _rowEdit([&](const TripDocumentP& d) { return TripSync::countOnRow(d, i, _unitLength(), std::nullopt, count); },
+           true);
 }
 
 void TripController::setRowUnit(int i, TripUnit unit) {
@@ -781,10 +785,8 @@ void TripController::setCondition(TripMode mode) {
   }
   if (hasRowReadings()) {
     const int f = firstUnread();
-    if (f < 0)
-      _changed();
-    else
-      setMode(f, mode);
+    if (f < 0) _changed();
+    else setMode(f, mode);
     return;
   }
   setMode(0, mode);
@@ -893,7 +895,8 @@ void TripController::clearSheet(std::optional<TripDirection> dir, std::optional<
 
 bool TripController::reZero(int i, double level) {
   const auto& rows = trip_->rows;
-  if (!std::isfinite(level) || !fitsTank(level) || !rows.valid(i) || !rows.valid(i + 1) || !controllerIsRead(rows[i])) return false;
+  if (!std::isfinite(level) || !fitsTank(level) || !rows.valid(i) || !rows.valid(i + 1) || !controllerIsRead(rows[i]))
+    return false;
   const double r = *rows[i]->tripTank;
   const double refill = rows[i + 1]->direction == TripDirection::pooh ? level - r : r - level;
   _row(i + 1, [&](TripRow& x) { x.refill = refill; });
@@ -926,8 +929,6 @@ void TripController::correctTankLevel(const QString& text) {
   const auto v = _number(text);
   if (!v || !fitsTank(*v) || trip_->rows.empty()) return;
   const int i = _lastReadRow();
-  if (!reZeroOf(i))
-    setReading(i, text);
-  else
-    reZero(i, *v);
+  if (!reZeroOf(i)) setReading(i, text);
+  else reZero(i, *v);
 }

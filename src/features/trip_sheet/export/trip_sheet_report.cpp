@@ -43,7 +43,9 @@ struct ExportTerms {
   QString units(std::optional<TripUnit> u, std::optional<int> c) const {
     return en ? TripSheetReports::unitsName(u, c) : tripUnitsLabel(s, u, c);
   }
-  QString mode(TripMode m) const { return en ? (m == TripMode::wet ? QStringLiteral("Wet") : QStringLiteral("Dry")) : tripModeLabel(s, m); }
+  QString mode(TripMode m) const {
+    return en ? (m == TripMode::wet ? QStringLiteral("Wet") : QStringLiteral("Dry")) : tripModeLabel(s, m);
+  }
   QString dir(TripDirection d) const {
     return en ? (d == TripDirection::pooh ? QStringLiteral("POOH") : QStringLiteral("RIH")) : tripDirLabel(s, d);
   }
@@ -142,7 +144,9 @@ QString TripSheetReports::statusName(TripStatus s) {
 
 QString TripSheetReports::unitsName(std::optional<TripUnit> unit, std::optional<int> count) {
   if (!unit || !count) return {};
-  const QString word = *unit == TripUnit::tool ? QStringLiteral("tool") : *unit == TripUnit::joint ? QStringLiteral("jt") : QStringLiteral("std");
+  const QString word = *unit == TripUnit::tool    ? QStringLiteral("tool")
+                       : *unit == TripUnit::joint ? QStringLiteral("jt")
+                                                  : QStringLiteral("std");
   if (*count == 1) return QStringLiteral("1 ") + word;
   return QString::number(*count) + QLatin1Char(' ') + word + QLatin1Char('s');
 }
@@ -187,7 +191,8 @@ ReportSection TripSheetReports::sheetRecord(const TripDocument& d) {
     }
     rows.push_back(looks.row(key, line));
   }
-  ReportSection sec = ReportSection::table(reportsTexts(s).exTripRecord(), std::move(headers), std::move(rows), ReportZone::wide);
+  ReportSection sec =
+      ReportSection::table(reportsTexts(s).exTripRecord(), std::move(headers), std::move(rows), ReportZone::wide);
   sec.role = SectionRole::table;
   const SheetTheme& theme = SheetTheme::byName(layout.theme);
   sec.headerFill = theme.headerFill;
@@ -201,14 +206,26 @@ namespace {
 ReportSection standardRecord(const TripDocument& d, const std::vector<TripRowResult>& results, const ExportTerms& w) {
   const AppLocalizations& s = w.s;
   const QString ft = QStringLiteral(" (ft)"), bbl = QStringLiteral(" (bbl)");
-  std::vector<QString> headers{QStringLiteral("#"),       reportsTexts(s).exTime(),           reportExportTexts(s).exDirShort(),
-                               reportExportTexts(s).exCompAtRotary(),        reportExportTexts(s).exMode(),           reportsTexts(s).exBitDepth() + ft,
-                               reportExportTexts(s).exStdsJts(),             reportExportTexts(s).exTripTank() + bbl, reportExportTexts(s).exRefillDump() + bbl,
-                               reportsTexts(s).exInterval() + ft,       reportExportTexts(s).exDispUsed() + QStringLiteral(" (bbl/ft)"),
-                               reportsTexts(s).exExpected() + bbl,      reportExportTexts(s).exCumExpected() + bbl,
-                               reportsTexts(s).exActual() + bbl,        reportExportTexts(s).exCumActual() + bbl,
-                               reportExportTexts(s).exDiscrepancy() + bbl,   reportExportTexts(s).exCumDiscrepancy() + bbl,
-                               reportExportTexts(s).exStatus(),              reportExportTexts(s).exFlowCheck(),      reportsTexts(s).exRemarks()};
+  std::vector<QString> headers{QStringLiteral("#"),
+                               reportsTexts(s).exTime(),
+                               reportExportTexts(s).exDirShort(),
+                               reportExportTexts(s).exCompAtRotary(),
+                               reportExportTexts(s).exMode(),
+                               reportsTexts(s).exBitDepth() + ft,
+                               reportExportTexts(s).exStdsJts(),
+                               reportExportTexts(s).exTripTank() + bbl,
+                               reportExportTexts(s).exRefillDump() + bbl,
+                               reportsTexts(s).exInterval() + ft,
+                               reportExportTexts(s).exDispUsed() + QStringLiteral(" (bbl/ft)"),
+                               reportsTexts(s).exExpected() + bbl,
+                               reportExportTexts(s).exCumExpected() + bbl,
+                               reportsTexts(s).exActual() + bbl,
+                               reportExportTexts(s).exCumActual() + bbl,
+                               reportExportTexts(s).exDiscrepancy() + bbl,
+                               reportExportTexts(s).exCumDiscrepancy() + bbl,
+                               reportExportTexts(s).exStatus(),
+                               reportExportTexts(s).exFlowCheck(),
+                               reportsTexts(s).exRemarks()};
   Measure m[kCols];
   const Measure length{QStringLiteral("ft")}, volume{QStringLiteral("bbl")}, capacity{QStringLiteral("bbl/ft")};
   m[F] = m[J] = length;
@@ -302,7 +319,8 @@ ReportSection standardRecord(const TripDocument& d, const std::vector<TripRowRes
         link(J, prev[F].exact && x[F].exact, QStringLiteral("ABS(F{p}-F{r})"));
         link(L, res.known && productFits && x[J].exact && x[K].exact && !overridden(row, "theo"),
              QStringLiteral("J{r}*K{r}"));
-        link(M, res.theoExact && prev[M].exact && x[L].exact && !overridden(row, "theoTotal"), QStringLiteral("M{p}+L{r}"));
+        link(M, res.theoExact && prev[M].exact && x[L].exact && !overridden(row, "theoTotal"),
+             QStringLiteral("M{p}+L{r}"));
         link(N, prev[H].exact && x[I].exact && x[H].exact && !overridden(row, "meas"),
              QStringLiteral("IF(C{r}=") + pooh + QStringLiteral(",H{p}+I{r}-H{r},H{r}-H{p}+I{r})"));
         link(O, prev[O].exact && x[N].exact && !overridden(row, "measTotal"), QStringLiteral("O{p}+N{r}"));
@@ -310,8 +328,9 @@ ReportSection standardRecord(const TripDocument& d, const std::vector<TripRowRes
              QStringLiteral("IF(C{r}=") + pooh + QStringLiteral(",N{r}-L{r},L{r}-N{r})"));
         link(Q, prev[Q].exact && x[P].exact && !overridden(row, "cumDiff"), QStringLiteral("Q{p}+P{r}"));
         if (x[Q].exact && tolExact)
-          x[R].formula = QStringLiteral("IF(Q{r}>") + tolFormula + QStringLiteral(",") + losses + QStringLiteral(",IF(Q{r}<-") +
-                         tolFormula + QStringLiteral(",") + gain + QStringLiteral(",") + ok + QStringLiteral("))");
+          x[R].formula = QStringLiteral("IF(Q{r}>") + tolFormula + QStringLiteral(",") + losses +
+                         QStringLiteral(",IF(Q{r}<-") + tolFormula + QStringLiteral(",") + gain + QStringLiteral(",") +
+                         ok + QStringLiteral("))");
       }
     }
     ReportRow line;
@@ -334,7 +353,8 @@ ReportSection standardRecord(const TripDocument& d, const std::vector<TripRowRes
     rows.push_back(std::move(line));
     for (int c = 0; c < kCols; ++c) prev[c] = x[c];
   }
-  return ReportSection::unitTable(headers, std::move(rows), reportsTexts(s).exTripRecord(), std::nullopt, ReportZone::wide);
+  return ReportSection::unitTable(headers, std::move(rows), reportsTexts(s).exTripRecord(), std::nullopt,
+                                  ReportZone::wide);
 }
 
 }  // namespace
@@ -347,7 +367,10 @@ SheetReport TripSheetReports::fromDoc(const TripDocument& d, std::optional<QStri
 
   SheetReport r;
   if (title && !title->trimmed().isEmpty()) r.sheetName = *title;
-  else r.sheetName = d.wellName.trimmed().isEmpty() ? screenHelpTexts(s).tileTripSheet() : screenHelpTexts(s).tileTripSheet() + QLatin1Char(' ') + d.wellName.trimmed();
+  else
+    r.sheetName = d.wellName.trimmed().isEmpty()
+                      ? screenHelpTexts(s).tileTripSheet()
+                      : screenHelpTexts(s).tileTripSheet() + QLatin1Char(' ') + d.wellName.trimmed();
   r.kind = QStringLiteral("trip_sheet");
   r.style = ReportStyle::standard;
 
@@ -366,36 +389,52 @@ SheetReport TripSheetReports::fromDoc(const TripDocument& d, std::optional<QStri
   auto plain = [&](const QString& label, const QString& text) {
     if (!text.trimmed().isEmpty()) f.push_back(ReportField{label, text, QString(), false});
   };
-  if (!d.holeSize.trimmed().isEmpty()) f.push_back(ReportField::measure(reportsTexts(s).exHoleSize(), d.holeSize, QStringLiteral("in")));
+  if (!d.holeSize.trimmed().isEmpty())
+    f.push_back(ReportField::measure(reportsTexts(s).exHoleSize(), d.holeSize, QStringLiteral("in")));
   plain(reportExportTexts(s).exLastCasing(), d.lastCasing);
-  if (d.shoeDepth) f.push_back(ReportField{reportExportTexts(s).exShoeDepth(), n(*d.shoeDepth, 0), QStringLiteral("ft MD"), false});
+  if (d.shoeDepth)
+    f.push_back(ReportField{reportExportTexts(s).exShoeDepth(), n(*d.shoeDepth, 0), QStringLiteral("ft MD"), false});
   plain(reportExportTexts(s).exMudType(), d.mudType);
-  if (d.mudWeight) f.push_back(ReportField::quantity(tallyStringsTexts(s).tlyFieldMud(), *d.mudWeight, UnitKind::mudWeight, 1));
+  if (d.mudWeight)
+    f.push_back(ReportField::quantity(tallyStringsTexts(s).tlyFieldMud(), *d.mudWeight, UnitKind::mudWeight, 1));
   if (!d.rows.empty())
-    f.push_back(ReportField::quantity(reportExportTexts(s).exStartBitDepth(), d.rows[0]->bitDepth.value_or(0), UnitKind::length, 0));
-  if (d.endDepth) f.push_back(ReportField::quantity(reportExportTexts(s).exEndBitDepth(), *d.endDepth, UnitKind::length, 0));
+    f.push_back(ReportField::quantity(reportExportTexts(s).exStartBitDepth(), d.rows[0]->bitDepth.value_or(0),
+                                      UnitKind::length, 0));
+  if (d.endDepth)
+    f.push_back(ReportField::quantity(reportExportTexts(s).exEndBitDepth(), *d.endDepth, UnitKind::length, 0));
   plain(reportExportTexts(s).exSlug(), d.slug);
   if (const auto cap = d.activeTripTank().capacity)
     f.push_back(ReportField::quantity(reportExportTexts(s).exTripTankCapacity(), *cap, UnitKind::volume, 0));
   f.push_back(ReportField::quantity(reportExportTexts(s).exAlarmTolerance(), d.tolerance, UnitKind::volume, 2));
   plain(reportsTexts(s).exDriller(), d.driller);
   plain(reportsTexts(s).exToolpusher(), d.toolpusher);
-  if (d.recalculatedFrom) f.push_back(ReportField{reportExportTexts(s).exNote(), reportExportTexts(s).exOldSign(*d.recalculatedFrom), QString(), false});
-  r.sections.push_back(ReportSection::fieldSection(reportExportTexts(s).exWellAndTrip(), std::move(f), SectionRole::inputs, ReportZone::data));
+  if (d.recalculatedFrom)
+    f.push_back(ReportField{reportExportTexts(s).exNote(), reportExportTexts(s).exOldSign(*d.recalculatedFrom),
+                            QString(), false});
+  r.sections.push_back(ReportSection::fieldSection(reportExportTexts(s).exWellAndTrip(), std::move(f),
+                                                   SectionRole::inputs, ReportZone::data));
 
   // 2: the string, top to bottom.
   const QString ftH = QStringLiteral(" (ft)"), capH = QStringLiteral(" (bbl/ft)");
-  std::vector<QString> sh{reportsTexts(s).exComponent(),        QStringLiteral("OD (in)"), QStringLiteral("ID (in)"),
-                          reportExportTexts(s).exLength() + ftH,     reportsTexts(s).exUnit(),                reportExportTexts(s).exUnitLength() + ftH,
-                          reportExportTexts(s).exSteelDisp() + capH, reportsTexts(s).exCapacity() + capH,     reportExportTexts(s).exClosedDisp() + capH};
+  std::vector<QString> sh{reportsTexts(s).exComponent(),
+                          QStringLiteral("OD (in)"),
+                          QStringLiteral("ID (in)"),
+                          reportExportTexts(s).exLength() + ftH,
+                          reportsTexts(s).exUnit(),
+                          reportExportTexts(s).exUnitLength() + ftH,
+                          reportExportTexts(s).exSteelDisp() + capH,
+                          reportsTexts(s).exCapacity() + capH,
+                          reportExportTexts(s).exClosedDisp() + capH};
   std::vector<ReportRow> srows;
   const QString dash = QStringLiteral("\u2014");
   for (const TripComponentP& c : d.components) {
-    const QString unit = c->unit == TripUnit::tool ? reportExportTexts(s).exTool() : c->unit == TripUnit::joint ? reportExportTexts(s).exJoint() : reportExportTexts(s).exStand();
+    const QString unit = c->unit == TripUnit::tool    ? reportExportTexts(s).exTool()
+                         : c->unit == TripUnit::joint ? reportExportTexts(s).exJoint()
+                                                      : reportExportTexts(s).exStand();
     const auto figure = [](double x, int d) { return figureCell(n(x, d), x, d); };
     const double id = c->innerDiameter;
-    srows.push_back({cell(w.part(c->name)), c->od > 0 ? figure(c->od, 3) : cell(dash), id > 0 ? figure(id, 3) : cell(dash),
-                     figure(c->length, 2), cell(unit), figure(c->unitLength, 1),
+    srows.push_back({cell(w.part(c->name)), c->od > 0 ? figure(c->od, 3) : cell(dash),
+                     id > 0 ? figure(id, 3) : cell(dash), figure(c->length, 2), cell(unit), figure(c->unitLength, 1),
                      c->steelKnown ? figure(c->steelDisplacement, 5) : cell(dash),
                      id > 0 ? figure(id * id / 1029.4, 5) : cell(dash),
                      c->closedEndKnown ? figure(c->closedEndDisplacement, 5) : cell(dash)});
@@ -418,13 +457,17 @@ SheetReport TripSheetReports::fromDoc(const TripDocument& d, std::optional<QStri
   out.push_back(ReportField::quantity(reportExportTexts(s).exLargestLoss(), sum.largestLoss, bbl, 2));
   if (sum.duration) {
     const long long minutes = std::chrono::duration_cast<std::chrono::minutes>(*sum.duration).count();
-    out.push_back(ReportField{reportExportTexts(s).exDuration(), reportExportTexts(s).exHoursMinutes(QString::number(minutes / 60), QString::number(minutes % 60)),
-                              QString(), false});
+    out.push_back(
+        ReportField{reportExportTexts(s).exDuration(),
+                    reportExportTexts(s).exHoursMinutes(QString::number(minutes / 60), QString::number(minutes % 60)),
+                    QString(), false});
   }
   out.push_back(ReportField{reportExportTexts(s).exFinalStatus(), w.status(sum.status), QString(), true});
-  if (!d.comments.trimmed().isEmpty()) out.push_back(ReportField{reportExportTexts(s).exComments(), d.comments, QString(), false});
+  if (!d.comments.trimmed().isEmpty())
+    out.push_back(ReportField{reportExportTexts(s).exComments(), d.comments, QString(), false});
   out.push_back(ReportField{reportExportTexts(s).exSign(), reportExportTexts(s).exSignNote(), QString(), false});
-  r.sections.push_back(ReportSection::fieldSection(reportsTexts(s).exSummary(), std::move(out), SectionRole::outputs, ReportZone::data));
+  r.sections.push_back(
+      ReportSection::fieldSection(reportsTexts(s).exSummary(), std::move(out), SectionRole::outputs, ReportZone::data));
 
   r.signOff = {reportsTexts(s).exDriller(), reportsTexts(s).exToolpusher(), reportExportTexts(s).exCompanyMan()};
 

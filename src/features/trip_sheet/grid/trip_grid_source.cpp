@@ -17,11 +17,11 @@
 namespace {
 
 const QHash<QString, double>& defaultWidths() {
-  static const QHash<QString, double> w{{"size", 80},      {"type", 150},   {"units", 90},   {"num", 64},
-                                        {"depth", 96},     {"tt", 120},     {"refill", 96},  {"theo", 86},
-                                        {"theoTotal", 90}, {"meas", 86},    {"measTotal", 90}, {"intDiff", 90},
-                                        {"cumDiff", 96},   {"status", 96},  {"flow", 110},   {"remarks", 200},
-                                        {"dir", 76},       {"mode", 76},    {"time", 76}};
+  static const QHash<QString, double> w{{"size", 80},      {"type", 150},  {"units", 90},     {"num", 64},
+                                        {"depth", 96},     {"tt", 120},    {"refill", 96},    {"theo", 86},
+                                        {"theoTotal", 90}, {"meas", 86},   {"measTotal", 90}, {"intDiff", 90},
+                                        {"cumDiff", 96},   {"status", 96}, {"flow", 110},     {"remarks", 200},
+                                        {"dir", 76},       {"mode", 76},   {"time", 76}};
   return w;
 }
 
@@ -32,7 +32,8 @@ bool isFigureKey(const QString& k) {
 
 // A figure in the user's unit for an editor: whole numbers plainly, else up to 4 decimals.
 QString plain(double x) {
-  if (std::fabs(x - std::round(x)) < 1e-9 && std::fabs(x) < 1e15) return QString::number(static_cast<long long>(std::round(x)));
+  if (std::fabs(x - std::round(x)) < 1e-9 && std::fabs(x) < 1e15)
+    return QString::number(static_cast<long long>(std::round(x)));
   QString t = numtext::fixed(x, 4);
   while (t.endsWith(QLatin1Char('0'))) t.chop(1);
   if (t.endsWith(QLatin1Char('.'))) t.chop(1);
@@ -42,7 +43,8 @@ QString inUserUnit(double stored, UnitKind kind) { return plain(UnitText::unit(k
 
 template <class T>
 std::optional<T> matchWord(const QString& typed, const std::vector<std::pair<QString, T>>& words,
-                           const std::vector<std::pair<QString, T>>& prefixes, const std::vector<std::pair<QString, T>>& exact) {
+                           const std::vector<std::pair<QString, T>>& prefixes,
+                           const std::vector<std::pair<QString, T>>& exact) {
   const QString t = typed.trimmed();
   if (t.isEmpty()) return std::nullopt;
   for (const auto& [w, v] : words)
@@ -72,7 +74,8 @@ void TripGridSource::_changed() {
 }
 
 const TripSheetCells& TripGridSource::sheet() const {
-  if (!cells_ || cells_->document() != controller_.trip()) cells_ = std::make_shared<const TripSheetCells>(controller_.trip());
+  if (!cells_ || cells_->document() != controller_.trip())
+    cells_ = std::make_shared<const TripSheetCells>(controller_.trip());
   return *cells_;
 }
 
@@ -313,7 +316,8 @@ std::optional<GridFilter> TripGridSource::filter() const {
   return GridFilter{filter_->column, filter_->title};
 }
 
-void TripGridSource::filterRows(const QString& column, const QString& title, const std::function<bool(const QString&)>& keep) {
+void TripGridSource::filterRows(const QString& column, const QString& title,
+                                const std::function<bool(const QString&)>& keep) {
   filter_ = Filter{column, title, keep};
   keepChosenRows();
   notifyChanged();
@@ -404,7 +408,9 @@ void TripGridSource::_put(const QString& row, const QString& column, QString tex
   else if (column == QLatin1String("units")) {
     const auto u = matchWord<TripUnit>(
         text,
-        s ? std::vector<std::pair<QString, TripUnit>>{{tripSheetsTexts(*s).tripStandsWord(), TripUnit::stand}, {tripSheetsTexts(*s).tripJointsWord(), TripUnit::joint}, {tripSheetsTexts(*s).tripToolsWord(), TripUnit::tool}}
+        s ? std::vector<std::pair<QString, TripUnit>>{{tripSheetsTexts(*s).tripStandsWord(), TripUnit::stand},
+                                                      {tripSheetsTexts(*s).tripJointsWord(), TripUnit::joint},
+                                                      {tripSheetsTexts(*s).tripToolsWord(), TripUnit::tool}}
           : std::vector<std::pair<QString, TripUnit>>{},
         {{"st", TripUnit::stand}, {"j", TripUnit::joint}, {"to", TripUnit::tool}}, {});
     if (u) controller_.setRowUnit(i, *u);
@@ -420,22 +426,25 @@ void TripGridSource::_put(const QString& row, const QString& column, QString tex
   else if (column == QLatin1String("tt")) {
     _refuseOverflow(text);
     controller_.setReading(i, text);
-  }
-  else if (column == QLatin1String("refill")) controller_.setRefill(i, text);
-  else if (column == QLatin1String("status")) controller_.setOverride(i, column, text.isEmpty() ? std::nullopt : std::optional(text));
+  } else if (column == QLatin1String("refill")) controller_.setRefill(i, text);
+  else if (column == QLatin1String("status"))
+    controller_.setOverride(i, column, text.isEmpty() ? std::nullopt : std::optional(text));
   else if (column == QLatin1String("flow")) controller_.setFlowCheck(i, text);
   else if (column == QLatin1String("remarks")) controller_.setRowRemarks(i, text);
   else if (column == QLatin1String("dir")) {
     const auto dir = matchWord<TripDirection>(
         text,
-        s ? std::vector<std::pair<QString, TripDirection>>{{tripSheetsTexts(*s).tripJobPooh(), TripDirection::pooh}, {tripSheetsTexts(*s).tripJobRih(), TripDirection::rih}}
+        s ? std::vector<std::pair<QString, TripDirection>>{{tripSheetsTexts(*s).tripJobPooh(), TripDirection::pooh},
+                                                           {tripSheetsTexts(*s).tripJobRih(), TripDirection::rih}}
           : std::vector<std::pair<QString, TripDirection>>{},
-        {{"p", TripDirection::pooh}, {"r", TripDirection::rih}}, {{"out", TripDirection::pooh}, {"in", TripDirection::rih}});
+        {{"p", TripDirection::pooh}, {"r", TripDirection::rih}},
+        {{"out", TripDirection::pooh}, {"in", TripDirection::rih}});
     if (dir && *dir != d->rows[i]->direction) controller_.setDirection(i, *dir);
   } else if (column == QLatin1String("mode")) {
     const auto mode = matchWord<TripMode>(
         text,
-        s ? std::vector<std::pair<QString, TripMode>>{{tripSheetsTexts(*s).tripModeWet(), TripMode::wet}, {tripSheetsTexts(*s).tripModeDry(), TripMode::dry}}
+        s ? std::vector<std::pair<QString, TripMode>>{{tripSheetsTexts(*s).tripModeWet(), TripMode::wet},
+                                                      {tripSheetsTexts(*s).tripModeDry(), TripMode::dry}}
           : std::vector<std::pair<QString, TripMode>>{},
         {{"w", TripMode::wet}, {"d", TripMode::dry}}, {});
     if (mode && *mode != d->rows[i]->mode) controller_.setMode(i, *mode);
@@ -449,7 +458,8 @@ void TripGridSource::_put(const QString& row, const QString& column, QString tex
     if (!m.hasMatch()) return;
     const int h = std::clamp(m.captured(1).toInt(), 0, 23), mins = std::clamp(m.captured(2).toInt(), 0, 59);
     const auto& had = d->rows[i]->time;
-    const QDate day = had && had->isValid() ? had->at.toLocalTime().date() : Clock::instance().now().toLocalTime().date();
+    const QDate day =
+        had && had->isValid() ? had->at.toLocalTime().date() : Clock::instance().now().toLocalTime().date();
     IsoStamp at;
     at.at = QDateTime(day, QTime(h, mins), Qt::LocalTime);
     controller_.setRowTime(i, at);
@@ -468,7 +478,8 @@ void TripGridSource::_refuseOverflow(const QString& storedText) const {
   const auto level = NumberParser::parse(storedText);
   if (!level || !std::isfinite(*level) || controller_.fitsTank(*level)) return;
   const auto capacity = controller_.activeTripTank().capacity;
-  throw FormulaError(tripLevelAboveCapacity(strings_ ? *strings_ : AppStrings::current(), *level, capacity.value_or(0)));
+  throw FormulaError(
+      tripLevelAboveCapacity(strings_ ? *strings_ : AppStrings::current(), *level, capacity.value_or(0)));
 }
 
 QStringList TripGridSource::writeCells(const QMap<QString, QString>& texts, int newRows) {

@@ -80,7 +80,8 @@ class TripGridSource final : public SheetGridSource {
   void showColumn(const QString& column) override;
   void paintCells(const QStringList& cells, const CellStyle& style) override;
   std::optional<GridFilter> filter() const override;
-  void filterRows(const QString& column, const QString& title, const std::function<bool(const QString&)>& keep) override;
+  void filterRows(const QString& column, const QString& title,
+                  const std::function<bool(const QString&)>& keep) override;
   void clearFilter() override;
   bool canUndo() const override;
   bool canRedo() const override;

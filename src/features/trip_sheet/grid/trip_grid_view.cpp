@@ -55,8 +55,9 @@ TripGridView::TripGridView(TripGridSource& source, QWidget* parent)
   const ColorScheme& cs = schemeInForce();
   typedOver_ = new QFrame;
   typedOver_->setObjectName(QStringLiteral("trip.typedOver"));
-  typedOver_->setStyleSheet(QStringLiteral("QFrame#trip\\.typedOver { background: %1; } QFrame#trip\\.typedOver QLabel { color: %2; }")
-                                .arg(AppColorScheme::warningContainer(cs).name(), AppColorScheme::onWarningContainer(cs).name()));
+  typedOver_->setStyleSheet(
+      QStringLiteral("QFrame#trip\\.typedOver { background: %1; } QFrame#trip\\.typedOver QLabel { color: %2; }")
+          .arg(AppColorScheme::warningContainer(cs).name(), AppColorScheme::onWarningContainer(cs).name()));
   auto* strip = new QHBoxLayout(typedOver_);
   strip->setContentsMargins(16, 6, 8, 6);
   auto* note = new QLabel;
@@ -128,9 +129,12 @@ void TripGridView::refresh() {
   }
   typedOver_->setVisible(over);
   typedOver_->findChild<QLabel*>(QStringLiteral("trip.typedOver.text"))->setText(tripSheetsTexts(s).tripTypedOver());
-  typedOver_->findChild<QPushButton*>(QStringLiteral("trip.useSheetFigure"))->setText(tripSheetsTexts(s).tripUseSheetFigure());
+  typedOver_->findChild<QPushButton*>(QStringLiteral("trip.useSheetFigure"))
+      ->setText(tripSheetsTexts(s).tripUseSheetFigure());
   const auto sum = source_.selectionSummary();
-  summary_->setText(sum ? tripSheetsTexts(s).tripSelectionSummary(tripNum(sum->sum, 2), tripNum(sum->average, 2), QString::number(sum->count)) : QString());
+  summary_->setText(sum ? tripSheetsTexts(s).tripSelectionSummary(tripNum(sum->sum, 2), tripNum(sum->average, 2),
+                                                                  QString::number(sum->count))
+                        : QString());
 }
 
 RibbonHooks TripGridView::hooks() {
@@ -170,9 +174,10 @@ void TripGridView::deleteRows() {
   if (n <= 0) return;
   TripGridSource* src = &source_;
   QPointer<TripController> c(&source_.controller());
-  AppFeedback::showAction(this, talliesHomeTexts(l10n::stringsFor(this)).tlyRowsDeleted(n), assistantAnswersTexts(l10n::stringsFor(this)).assistantUndo(), [c, src] {
-    if (c) src->undo();
-  });
+  AppFeedback::showAction(this, talliesHomeTexts(l10n::stringsFor(this)).tlyRowsDeleted(n),
+                          assistantAnswersTexts(l10n::stringsFor(this)).assistantUndo(), [c, src] {
+                            if (c) src->undo();
+                          });
 }
 
 void TripGridView::reveal(const QString& cellKey) {
@@ -207,7 +212,9 @@ void TripGridView::chooseTheme() {
         if (!self) co_return;
         const AppLocalizations& s = l10n::stringsFor(self);
         const QStringList names{"classic", "rig", "steel", "field", "mono"};
-        const QStringList labels{tallyDetailsTexts(s).tlyThemeClassic(), tallyDetailsTexts(s).tlyFieldRig(), tallyDetailsTexts(s).tlyThemeSteel(), tallyDetailsTexts(s).tlyThemeField(), tallyDetailsTexts(s).tlyThemeMono()};
+        const QStringList labels{tallyDetailsTexts(s).tlyThemeClassic(), tallyDetailsTexts(s).tlyFieldRig(),
+                                 tallyDetailsTexts(s).tlyThemeSteel(), tallyDetailsTexts(s).tlyThemeField(),
+                                 tallyDetailsTexts(s).tlyThemeMono()};
         auto* dlg = new TripDialog(QStringLiteral("trip.theme"), tallyDetailsTexts(s).tlyTheme());
         const QString current = self->source_.layout().theme;
         for (int i = 0; i < names.size(); ++i) {

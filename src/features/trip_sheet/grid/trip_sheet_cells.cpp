@@ -25,9 +25,7 @@ QString signedText(const std::optional<double>& v) {
   return *v > 0 ? QStringLiteral("+") + t : t;
 }
 
-int decimalsOf(const QString& key) {
-  return key == QLatin1String("tt") || key == QLatin1String("refill") ? 1 : 2;
-}
+int decimalsOf(const QString& key) { return key == QLatin1String("tt") || key == QLatin1String("refill") ? 1 : 2; }
 
 const QString kNumber = QStringLiteral("number");
 const QString kOwn = QStringLiteral("c:");
@@ -35,24 +33,23 @@ const QString kOwn = QStringLiteral("c:");
 }  // namespace
 
 const QStringList& TripSheetCells::defaultKeys() {
-  static const QStringList keys{"size", "units", "num", "depth", "tt", "theo", "theoTotal",
+  static const QStringList keys{"size", "units",     "num",     "depth",   "tt",     "theo",   "theoTotal",
                                 "meas", "measTotal", "intDiff", "cumDiff", "status", "remarks"};
   return keys;
 }
 
 const QStringList& TripSheetCells::extendedKeys() {
-  static const QStringList keys{"size",      "type",   "units",   "num",     "depth",  "tt",
-                                "refill",    "theo",   "theoTotal", "meas",  "measTotal", "intDiff",
-                                "cumDiff",   "status", "flow",    "remarks", "dir",    "mode",
-                                "time"};
+  static const QStringList keys{"size", "type",      "units", "num",       "depth",   "tt",      "refill",
+                                "theo", "theoTotal", "meas",  "measTotal", "intDiff", "cumDiff", "status",
+                                "flow", "remarks",   "dir",   "mode",      "time"};
   return keys;
 }
 
 bool TripSheetCells::isFixedKey(const QString& key) { return extendedKeys().contains(key); }
 
 bool TripSheetCells::isNumericKey(const QString& key) {
-  static const QSet<QString> keys{"num", "depth", "tt", "refill", "theo", "theoTotal", "meas", "measTotal", "intDiff",
-                                  "cumDiff"};
+  static const QSet<QString> keys{"num",       "depth", "tt",        "refill",  "theo",
+                                  "theoTotal", "meas",  "measTotal", "intDiff", "cumDiff"};
   return keys.contains(key);
 }
 
@@ -159,8 +156,10 @@ QString TripSheetCells::_stored(int i, const QString& key, const TripWords& word
     return n ? QString::number(*n) : QString();
   }
   if (key == QLatin1String("depth")) return depthText(r.bitDepth);
-  if (key == QLatin1String("tt")) return r.tripTank && std::isfinite(*r.tripTank) ? fixedText(*r.tripTank, 1) : QString();
-  if (key == QLatin1String("refill")) return r.refill != 0 && std::isfinite(r.refill) ? fixedText(r.refill, 1) : QString();
+  if (key == QLatin1String("tt"))
+    return r.tripTank && std::isfinite(*r.tripTank) ? fixedText(*r.tripTank, 1) : QString();
+  if (key == QLatin1String("refill"))
+    return r.refill != 0 && std::isfinite(r.refill) ? fixedText(r.refill, 1) : QString();
   if (key == QLatin1String("theo")) return res.theoText();
   if (key == QLatin1String("theoTotal"))
     return fixedText(res.theoTotal, 2) + (res.theoExact ? QString() : QStringLiteral(" +?"));
@@ -176,7 +175,8 @@ QString TripSheetCells::_stored(int i, const QString& key, const TripWords& word
   if (key == QLatin1String("remarks")) return r.remarks;
   if (key == QLatin1String("dir")) return words.direction(r.direction);
   if (key == QLatin1String("mode")) return words.mode(r.mode);
-  if (key == QLatin1String("time")) return r.time ? r.time->at.toLocalTime().toString(QStringLiteral("HH:mm")) : QString();
+  if (key == QLatin1String("time"))
+    return r.time ? r.time->at.toLocalTime().toString(QStringLiteral("HH:mm")) : QString();
   return {};
 }
 
@@ -262,8 +262,7 @@ CellRange TripCellSource::block(const CellRef& from, const CellRef& to, int row)
   const int a = static_cast<int>(shownColumns.indexOf(from.column));
   const int b = static_cast<int>(shownColumns.indexOf(to.column));
   QStringList cols;
-  if (a < 0 || b < 0)
-    cols << from.column;
+  if (a < 0 || b < 0) cols << from.column;
   else
     for (int k = std::min(a, b); k <= std::max(a, b); ++k) cols << shownColumns[k];
   CellRange out;

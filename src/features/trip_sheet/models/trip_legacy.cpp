@@ -122,8 +122,8 @@ OldRow readRow(const Json& j) {
   rd.text(j, r, "unit", QStringLiteral("stands"));
   count(j, r, "count", 1);
   count(j, r, "colorIndex", 0);
-  for (const char* key : {"theoreticalVolume", "theoreticalTotal", "measuredVolume", "measuredTotal", "intervalDiff",
-                          "cumulativeDiff"})
+  for (const char* key :
+       {"theoreticalVolume", "theoreticalTotal", "measuredVolume", "measuredTotal", "intervalDiff", "cumulativeDiff"})
     rd.real(j, r, key);
   out.tripTank = rd.real(j, r, "tripTankVolume");
   out.newZero = rd.real(j, r, "newZeroVolume");
@@ -185,8 +185,8 @@ TripDocumentP TripLegacy::convert(const Json& j) {
   d.comments = rd.text(j, r, "remarks");
   const auto op = enumOr(j, "operation", {"rih", "pooh"}, TripOperation::pooh);
   const bool wet = enumOr(j, "condition", {"dry", "wet"}, 1) == 1;
-  const auto method =
-      enumOr(j, "calculationMethod", {"defaultMethod", "theoMinusMeas", "dynamicMethod"}, TripCalculationMethod::defaultMethod);
+  const auto method = enumOr(j, "calculationMethod", {"defaultMethod", "theoMinusMeas", "dynamicMethod"},
+                             TripCalculationMethod::defaultMethod);
   const bool pooh = op == TripOperation::pooh;
   const TripDirection dir = pooh ? TripDirection::pooh : TripDirection::rih;
   const TripMode mode = wet ? TripMode::wet : TripMode::dry;
@@ -270,7 +270,8 @@ TripDocumentP TripLegacy::convert(const Json& j) {
   d.rows = FixedList<TripRowP>(std::move(rows));
   d.tripTanks = FixedList<TripTank>(std::move(tanks));
   d.jobType = pooh ? TripJobType::pooh : TripJobType::rih;
-  const bool anyReading = std::any_of(oldRows.begin(), oldRows.end(), [](const OldRow& o) { return o.tripTank.has_value(); });
+  const bool anyReading =
+      std::any_of(oldRows.begin(), oldRows.end(), [](const OldRow& o) { return o.tripTank.has_value(); });
   if (anyReading && signDiffers(method, op)) d.recalculatedFrom = methodName(method);
   return TripDocument::make(std::move(d));
 }

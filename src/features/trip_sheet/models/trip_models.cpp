@@ -339,10 +339,8 @@ std::vector<std::pair<TripUnit, int>> TripComponent::unitCounts() const {
   for (int i = 0; i < static_cast<int>(unitLengths.size()); ++i) {
     const TripUnit u = unitAt(i);
     auto it = std::find_if(out.begin(), out.end(), [u](const auto& e) { return e.first == u; });
-    if (it == out.end())
-      out.emplace_back(u, 1);
-    else
-      ++it->second;
+    if (it == out.end()) out.emplace_back(u, 1);
+    else ++it->second;
   }
   return out;
 }
@@ -487,7 +485,8 @@ const std::shared_ptr<const SheetLayout>& tripDefaultLayout() {
 namespace {
 
 FixedList<TripTank> uniqueTanks(const FixedList<TripTank>& tanks) {
-  if (tanks.empty()) return FixedList<TripTank>({TripTank::make(QStringLiteral("Trip Tank"), QStringLiteral("tank_1"))});
+  if (tanks.empty())
+    return FixedList<TripTank>({TripTank::make(QStringLiteral("Trip Tank"), QStringLiteral("tank_1"))});
   QSet<QString> seen;
   bool clash = false;
   for (const auto& t : tanks) {

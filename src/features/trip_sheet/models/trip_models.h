@@ -146,8 +146,8 @@ struct TripTank {
   static TripTank stored(std::optional<double> capacity, std::optional<double> emptyLimit,
                          std::optional<double> fullLimit, std::optional<QString> id, const QString& name);
   // The same tank with exactly these limits (none clears one); the name when given.
-  TripTank withLimits(std::optional<double> capacity, std::optional<double> emptyLimit,
-                      std::optional<double> fullLimit, std::optional<QString> name = std::nullopt) const;
+  TripTank withLimits(std::optional<double> capacity, std::optional<double> emptyLimit, std::optional<double> fullLimit,
+                      std::optional<QString> name = std::nullopt) const;
 
   Json toJson() const;
   static TripTank fromJson(const Json& j);  // throws TripReadError

@@ -33,8 +33,7 @@ TripComponentP TripPieces::repair(const TripComponentP& c) {
     return c;
   }
   if (c->unit != TripUnit::stand) return c;
-  if (!std::all_of(c->unitKinds.begin(), c->unitKinds.end(), [](TripUnit u) { return u == TripUnit::stand; }))
-    return c;
+  if (!std::all_of(c->unitKinds.begin(), c->unitKinds.end(), [](TripUnit u) { return u == TripUnit::stand; })) return c;
   const double longest = *std::max_element(c->unitLengths.begin(), c->unitLengths.end());
   if (!(longest > 0)) return c;
   const double twoThirds = longest * 2 / 3;
@@ -66,7 +65,7 @@ TripComponentP TripPieces::repair(const TripComponentP& c) {
 }
 
 std::pair<std::vector<TripUnit>, std::vector<double>> TripPieces::of(const std::vector<Block>& blocks,
-                                                                    int jointsPerStand, double jointLength) {
+                                                                     int jointsPerStand, double jointLength) {
   long long total = 0;
   for (const auto& b : blocks) total += std::max(b.count, 0);
   if (total > kMaxPieces) return {};
@@ -115,10 +114,8 @@ std::vector<TripPieces::Block> TripPieces::blocksOf(const TripComponent& c) {
   std::vector<Block> out;
   for (int i = 0; i < static_cast<int>(c.unitLengths.size()); ++i) {
     const TripUnit u = c.unitAt(i);
-    if (!out.empty() && out.back().unit == u)
-      ++out.back().count;
-    else
-      out.push_back({u, 1});
+    if (!out.empty() && out.back().unit == u) ++out.back().count;
+    else out.push_back({u, 1});
   }
   return out;
 }

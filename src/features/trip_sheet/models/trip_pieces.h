@@ -24,8 +24,8 @@ class TripPieces {
   static TripComponentP repair(const TripComponentP& c);
   // The pieces of the blocks: a stand is J joints of length l, a joint or tool l. Empty
   // when the blocks hold more than kMaxPieces pieces.
-  static std::pair<std::vector<TripUnit>, std::vector<double>> of(const std::vector<Block>& blocks,
-                                                                 int jointsPerStand, double jointLength);
+  static std::pair<std::vector<TripUnit>, std::vector<double>> of(const std::vector<Block>& blocks, int jointsPerStand,
+                                                                  double jointLength);
   // The component with those pieces; unchanged when the blocks give none.
   static TripComponentP withBlocks(const TripComponentP& c, const std::vector<Block>& blocks, int jointsPerStand,
                                    double jointLength);

@@ -77,7 +77,8 @@ void split(std::vector<AddTripComponentScreen::Block>& out, TripUnit unit, int n
 // A row of the sequence: a drag handle, the unit, the count and the remove button.
 class SequenceRow : public QWidget {
  public:
-  SequenceRow(AddTripComponentScreen* screen, int index, const QString& unit, int count) : screen_(screen), index_(index) {
+  SequenceRow(AddTripComponentScreen* screen, int index, const QString& unit, int count)
+      : screen_(screen), index_(index) {
     setObjectName(QStringLiteral("trip.seq.item.") + QString::number(index));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 2, 4, 2);
@@ -147,18 +148,23 @@ struct AddTripComponentScreen::Parts {
   QRadioButton *modeJoints = nullptr, *modeStands = nullptr, *modeBoth = nullptr;
   QWidget *jointsRow = nullptr, *standsRow = nullptr;
   QLabel *nameError = nullptr, *metalError = nullptr, *avgError = nullptr;
-  QLabel *details = nullptr, *quick = nullptr, *lengthCard = nullptr, *builder = nullptr, *targetHint = nullptr, *empty = nullptr;
-  QLabel *lName = nullptr, *lOd = nullptr, *lId = nullptr, *lCap = nullptr, *lMetal = nullptr, *lDry = nullptr, *lWet = nullptr,
-         *lAvg = nullptr, *lJps = nullptr, *lTarget = nullptr, *lJoints = nullptr, *lStands = nullptr, *lStandsBoth = nullptr,
-         *lExtra = nullptr;
+  QLabel *details = nullptr, *quick = nullptr, *lengthCard = nullptr, *builder = nullptr, *targetHint = nullptr,
+         *empty = nullptr;
+  QLabel *lName = nullptr, *lOd = nullptr, *lId = nullptr, *lCap = nullptr, *lMetal = nullptr, *lDry = nullptr,
+         *lWet = nullptr, *lAvg = nullptr, *lJps = nullptr, *lTarget = nullptr, *lJoints = nullptr, *lStands = nullptr,
+         *lStandsBoth = nullptr, *lExtra = nullptr;
   QPushButton *addJoints = nullptr, *addStands = nullptr, *ok = nullptr;
   QToolButton* save = nullptr;
   QWidget* sequence = nullptr;
   QVBoxLayout* sequenceBox = nullptr;
 };
 
-AddTripComponentScreen::AddTripComponentScreen(TripComponentP component, std::optional<QString> sectionType, QWidget* parent)
-    : QWidget(parent), editing_(std::move(component)), sectionType_(std::move(sectionType)), ui_(std::make_unique<Parts>()) {
+AddTripComponentScreen::AddTripComponentScreen(TripComponentP component, std::optional<QString> sectionType,
+                                               QWidget* parent)
+    : QWidget(parent),
+      editing_(std::move(component)),
+      sectionType_(std::move(sectionType)),
+      ui_(std::make_unique<Parts>()) {
   setObjectName(QStringLiteral("addTripComponentScreen"));
   kind_ = editing_ ? editing_->kind : TripComponentKindDefaults::guess(sectionType_.value_or(QString()));
   build();
@@ -171,7 +177,8 @@ QCoro::Task<std::optional<TripComponentP>> AddTripComponentScreen::edit(QWidget*
                                                                         std::optional<QString> sectionType) {
   Navigator* nav = Navigator::of(context);
   if (!nav) co_return std::nullopt;
-  auto pushing = nav->push(std::make_unique<Route>(RouteSettings{}, new AddTripComponentScreen(component, sectionType)));
+  auto pushing =
+      nav->push(std::make_unique<Route>(RouteSettings{}, new AddTripComponentScreen(component, sectionType)));
   const QVariant result = co_await pushing;
   if (!result.isValid() || !result.canConvert<TripComponentP>()) co_return std::nullopt;
   co_return result.value<TripComponentP>();
@@ -218,7 +225,8 @@ void AddTripComponentScreen::build() {
     col->addWidget(f);
     return g;
   };
-  auto field = [&](QGridLayout* g, int row, int column, QLabel*& label, const QString& key, NumberFieldOptions o, QLabel** error = nullptr) {
+  auto field = [&](QGridLayout* g, int row, int column, QLabel*& label, const QString& key, NumberFieldOptions o,
+                   QLabel** error = nullptr) {
     label = new QLabel;
     label->setWordWrap(true);
     auto* f = new NumberField(std::move(o));
@@ -322,8 +330,10 @@ void AddTripComponentScreen::build() {
   addsRow->addWidget(u.addJoints);
   addsRow->addWidget(u.addStands);
   col->addWidget(adds);
-  connect(u.addJoints, &QPushButton::clicked, this, [this] { startDetached(addSequence(TripUnit::joint), QStringLiteral("Trip sheet")); });
-  connect(u.addStands, &QPushButton::clicked, this, [this] { startDetached(addSequence(TripUnit::stand), QStringLiteral("Trip sheet")); });
+  connect(u.addJoints, &QPushButton::clicked, this,
+          [this] { startDetached(addSequence(TripUnit::joint), QStringLiteral("Trip sheet")); });
+  connect(u.addStands, &QPushButton::clicked, this,
+          [this] { startDetached(addSequence(TripUnit::stand), QStringLiteral("Trip sheet")); });
   u.sequence = new QWidget;
   u.sequence->setObjectName(QStringLiteral("trip.comp.sequence"));
   u.sequenceBox = new QVBoxLayout(u.sequence);
@@ -367,7 +377,10 @@ void AddTripComponentScreen::build() {
     if (*real_) {
       for (const auto& b : TripPieces::blocksOf(c)) blocks_.push_back({b.unit, b.count});
     } else {
-      const int n = c.unitLength > 0 ? static_cast<int>(std::clamp(std::round(c.length / c.unitLength), 0.0, double(TripPieces::kMaxPieces))) : 0;
+      const int n =
+          c.unitLength > 0
+              ? static_cast<int>(std::clamp(std::round(c.length / c.unitLength), 0.0, double(TripPieces::kMaxPieces)))
+              : 0;
       split(blocks_, c.unit, n, c.rowUnits);
     }
   } else {
@@ -386,9 +399,15 @@ void AddTripComponentScreen::build() {
     retranslate();
     quickChanged();
   };
-  connect(u.modeJoints, &QRadioButton::toggled, this, [modeTo](bool on) { if (on) modeTo(QuickCount::joints); });
-  connect(u.modeStands, &QRadioButton::toggled, this, [modeTo](bool on) { if (on) modeTo(QuickCount::stands); });
-  connect(u.modeBoth, &QRadioButton::toggled, this, [modeTo](bool on) { if (on) modeTo(QuickCount::standsAndJoints); });
+  connect(u.modeJoints, &QRadioButton::toggled, this, [modeTo](bool on) {
+    if (on) modeTo(QuickCount::joints);
+  });
+  connect(u.modeStands, &QRadioButton::toggled, this, [modeTo](bool on) {
+    if (on) modeTo(QuickCount::stands);
+  });
+  connect(u.modeBoth, &QRadioButton::toggled, this, [modeTo](bool on) {
+    if (on) modeTo(QuickCount::standsAndJoints);
+  });
   connect(u.perStand, &QComboBox::currentIndexChanged, this, [this] {
     rebuildSequence();
     quickChanged();
@@ -419,7 +438,8 @@ void AddTripComponentScreen::retranslate() {
   u.modeStands->setText(tripSheetsTexts(s).tripStandsWord());
   u.modeBoth->setText(killTripSetupTexts(s).tripStandsExtra());
   u.lJoints->setText(killTripSetupTexts(s).tripTotalJoints());
-  u.lStands->setText(mode_ == QuickCount::standsAndJoints ? tripSheetsTexts(s).tripStandsWord() : killTripSetupTexts(s).tripTotalStands());
+  u.lStands->setText(mode_ == QuickCount::standsAndJoints ? tripSheetsTexts(s).tripStandsWord()
+                                                          : killTripSetupTexts(s).tripTotalStands());
   u.lExtra->setText(killTripSetupTexts(s).tripExtraJoints());
   const bool joints = mode_ == QuickCount::joints, both = mode_ == QuickCount::standsAndJoints;
   for (QWidget* w : {static_cast<QWidget*>(u.lJoints), static_cast<QWidget*>(u.joints)}) w->setVisible(joints);
@@ -430,7 +450,8 @@ void AddTripComponentScreen::retranslate() {
   u.lengthCard->setText(tripSheetsTexts(s).tripLengthConfig());
   u.lAvg->setText(UnitText::relabelAny(tripSheetsTexts(s).tripAvgJointLen()));
   u.lJps->setText(tripSheetsTexts(s).tripJointsPerStandOld());
-  for (int i = 0; i < u.perStand->count(); ++i) u.perStand->setItemText(i, tripSheetsTexts(s).tripNJoints(u.perStand->itemData(i).toInt()));
+  for (int i = 0; i < u.perStand->count(); ++i)
+    u.perStand->setItemText(i, tripSheetsTexts(s).tripNJoints(u.perStand->itemData(i).toInt()));
   u.builder->setText(tripSheetsTexts(s).tripSequenceBuilder());
   u.addJoints->setText(tripSheetsTexts(s).tripAddJoints());
   u.addStands->setText(killTripSetupTexts(s).tripAddStands());
@@ -438,7 +459,9 @@ void AddTripComponentScreen::retranslate() {
   rebuildSequence();
 }
 
-int AddTripComponentScreen::perStand() const { return ui_->perStand->currentData().toInt() > 0 ? ui_->perStand->currentData().toInt() : 3; }
+int AddTripComponentScreen::perStand() const {
+  return ui_->perStand->currentData().toInt() > 0 ? ui_->perStand->currentData().toInt() : 3;
+}
 
 double AddTripComponentScreen::average() const { return figureOf(ui_->avg->text(), UnitKind::length).value_or(31.5); }
 
@@ -491,7 +514,8 @@ void AddTripComponentScreen::pickTubular(const TubularSpec& spec) {
 
 void AddTripComponentScreen::customChanged(bool capacity) {
   NumberField* f = capacity ? ui_->capacity : ui_->metal;
-  if (!guard_ && !UnitText::toStored(f->text().trimmed(), UnitKind::capacity).isEmpty()) (capacity ? capacityLocked_ : dispLocked_) = true;
+  if (!guard_ && !UnitText::toStored(f->text().trimmed(), UnitKind::capacity).isEmpty())
+    (capacity ? capacityLocked_ : dispLocked_) = true;
   refreshDisp();
 }
 
@@ -534,7 +558,9 @@ void AddTripComponentScreen::rebuildSequence() {
   }
   for (size_t i = 0; i < blocks_.size(); ++i) {
     const Block& b = blocks_[i];
-    const QString unit = b.unit == TripUnit::stand ? tripSheetsTexts(s).tripStandsItem() : b.unit == TripUnit::joint ? tripSheetsTexts(s).tripJointsItem() : tripSheetsTexts(s).tripToolsWord();
+    const QString unit = b.unit == TripUnit::stand   ? tripSheetsTexts(s).tripStandsItem()
+                         : b.unit == TripUnit::joint ? tripSheetsTexts(s).tripJointsItem()
+                                                     : tripSheetsTexts(s).tripToolsWord();
     u.sequenceBox->addWidget(new SequenceRow(this, static_cast<int>(i), unit, b.count));
   }
 }
@@ -577,16 +603,17 @@ QCoro::Task<void> AddTripComponentScreen::addSequence(TripUnit unit) {
   const double now = currentLength();
   int proposed = 1;
   if (t > 0 && l > 0 && t > now) proposed = std::max(1, static_cast<int>(std::min(std::round((t - now) / l), 1e6)));
-  const QString word = unit == TripUnit::stand ? tripSheetsTexts(s).tripStandsWord() : tripSheetsTexts(s).tripJointsWord();
+  const QString word =
+      unit == TripUnit::stand ? tripSheetsTexts(s).tripStandsWord() : tripSheetsTexts(s).tripJointsWord();
   auto* dlg = new TripDialog(QStringLiteral("trip.seqDialog"), killTripSetupTexts(s).ksAdd() + QLatin1Char(' ') + word);
   NumberFieldOptions whole;
   whole.integer = true;
   whole.autofocus = true;
-  dlg->addNumber(tripSheetsTexts(s).tripTotalToAdd() + QStringLiteral(" (") + word + QLatin1Char(')'), QString::number(proposed),
-                 QStringLiteral("trip.seq.total"), whole);
+  dlg->addNumber(tripSheetsTexts(s).tripTotalToAdd() + QStringLiteral(" (") + word + QLatin1Char(')'),
+                 QString::number(proposed), QStringLiteral("trip.seq.total"), whole);
   whole.autofocus = false;
-  dlg->addNumber(tripSheetsTexts(s).tripPerRowField() + QStringLiteral(" (") + word + QLatin1Char(')'), QString::number(TripPrefs::rowUnits(kind_)),
-                 QStringLiteral("trip.seq.perRow"), whole);
+  dlg->addNumber(tripSheetsTexts(s).tripPerRowField() + QStringLiteral(" (") + word + QLatin1Char(')'),
+                 QString::number(TripPrefs::rowUnits(kind_)), QStringLiteral("trip.seq.perRow"), whole);
   dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
   dlg->addButton(killTripSetupTexts(s).ksAdd(), 1, TripDialog::Look::filled, QStringLiteral("trip.seq.ok"));
   const int pieceFactor = unit == TripUnit::stand ? perStand() : 1;
@@ -597,7 +624,8 @@ QCoro::Task<void> AddTripComponentScreen::addSequence(TripUnit unit) {
     const bool totalOk = total >= 1 && static_cast<long long>(total) * pieceFactor <= TripPieces::kMaxPieces;
     const bool perOk = per >= 1;
     const bool fits = totalOk && perOk && (total + per - 1) / per <= room;
-    d.setError(QStringLiteral("trip.seq.total"), totalOk && (fits || !perOk) ? QString() : tripSheetsTexts(*s).tripEnterValid());
+    d.setError(QStringLiteral("trip.seq.total"),
+               totalOk && (fits || !perOk) ? QString() : tripSheetsTexts(*s).tripEnterValid());
     d.setError(QStringLiteral("trip.seq.perRow"), perOk ? QString() : tripSheetsTexts(*s).tripEnterValid());
     return fits;
   };
@@ -666,7 +694,8 @@ std::optional<TripComponentP> AddTripComponentScreen::result() {
   }
   const double length = currentLength();
   const TripComponent* was = editing_.get();
-  const bool keepPieces = was && !was->unitLengths.empty() && (keepReal || std::fabs(length - was->length) < unitLength / 2);
+  const bool keepPieces =
+      was && !was->unitLengths.empty() && (keepReal || std::fabs(length - was->length) < unitLength / 2);
   const double metal = figureOf(u.metal->text(), UnitKind::capacity).value_or(0);
   const double id = figureOf(u.id->text(), UnitKind::size).value_or(0);
   const double od = figureOf(u.od->text(), UnitKind::size).value_or(0);

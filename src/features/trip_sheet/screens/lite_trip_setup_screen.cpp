@@ -150,7 +150,8 @@ std::unique_ptr<LiteTubularParams> LiteTubularParams::of(const TripComponent& c)
   p->jointsPerStand.setText(QStringLiteral("3"));
   const double joint = c.unitLength <= 0 ? 31.5 : c.unit == TripUnit::stand ? c.unitLength / 3 : c.unitLength;
   p->lengthPerJoint.setText(shownOf(TubularSpec::number(joint), UnitKind::length));
-  p->totalCount.setText(c.unitLength > 0 ? QString::number(std::llround(c.length / c.unitLength)) : QStringLiteral("0"));
+  p->totalCount.setText(c.unitLength > 0 ? QString::number(std::llround(c.length / c.unitLength))
+                                         : QStringLiteral("0"));
   p->groupBy.setText(QString::number(c.rowUnits));
   return p;
 }
@@ -181,7 +182,8 @@ void LiteTubularParams::setType(const QString& type) {
 
 QString LiteTubularParams::snapshot() const {
   QStringList parts{type_, QString::number(static_cast<int>(unit_)), picked_ ? picked_->id : QString()};
-  for (const TextEditingController* f : {&od, &id, &capacity, &metal, &lengthPerJoint, &jointsPerStand, &totalCount, &groupBy})
+  for (const TextEditingController* f :
+       {&od, &id, &capacity, &metal, &lengthPerJoint, &jointsPerStand, &totalCount, &groupBy})
     parts << f->text();
   return parts.join(QChar(0x1F));
 }
@@ -224,8 +226,13 @@ LiteTripSetupScreen::LiteTripSetupScreen(TripController& controller, QWidget* pa
   setObjectName(QStringLiteral("liteTripSetupScreen"));
   QPointer<LiteTripSetupScreen> self(this);
   workspace_ = std::make_shared<TripWorkspace>(
-      controller_, [self] { if (self) self->syncToController(); },
-      [self] { if (self) self->fill(*self->controller_.trip()); });
+      controller_,
+      [self] {
+        if (self) self->syncToController();
+      },
+      [self] {
+        if (self) self->fill(*self->controller_.trip());
+      });
   // Sections typed but neither saved nor generated count as unsaved work: leaving asks.
   workspace_->setUnwritten([self] { return self && self->hasUnwrittenEdits(); });
   build();
@@ -234,15 +241,14 @@ LiteTripSetupScreen::LiteTripSetupScreen(TripController& controller, QWidget* pa
   retranslate();
 }
 
-LiteTripSetupScreen::~LiteTripSetupScreen() {
-  workspace_->setUnwritten(nullptr);
-}
+LiteTripSetupScreen::~LiteTripSetupScreen() { workspace_->setUnwritten(nullptr); }
 
 void LiteTripSetupScreen::build() {
   const auto [page, pageBox, bar, body, col] = tripPage(QStringLiteral("trip.lite.scroll"), workspace_, 12);
   bar_ = bar;
 
-  info_ = new GeneralInfoWidget(controller_.generalInfo(), [this](const GeneralInfo& g) { controller_.setGeneralInfo(g); });
+  info_ =
+      new GeneralInfoWidget(controller_.generalInfo(), [this](const GeneralInfo& g) { controller_.setGeneralInfo(g); });
   // The assistant's fill lights each header field as it writes it.
   AgentHighlight::wrapChildren(info_, {GeneralInfo::kCountryKey, GeneralInfo::kWellNameKey, GeneralInfo::kRigNameKey,
                                        GeneralInfo::kDateKey, GeneralInfo::kRemarksKey});
@@ -257,8 +263,10 @@ void LiteTripSetupScreen::build() {
   opsBox->addWidget(opsTitle_, 0, 0, 1, 4);
   const ColorScheme& cs = schemeInForce();
   const QString chipStyle =
-      QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 6px 14px; background: transparent; color: %2; }"
-                     "QPushButton:checked { background: %3; color: %4; border-color: %3; font-weight: bold; }")
+      QStringLiteral(
+          "QPushButton { border: 1px solid %1; border-radius: 8px; padding: 6px 14px; background: transparent; color: "
+          "%2; }"
+          "QPushButton:checked { background: %3; color: %4; border-color: %3; font-weight: bold; }")
           .arg(cs.outline.name(), cs.onSurface.name(), cs.primary.name(), cs.onPrimary.name());
   auto chip = [chipStyle](const char* key) {
     auto* b = new QPushButton;
@@ -377,7 +385,8 @@ void LiteTripSetupScreen::syncToController() {
   std::vector<TripComponentP> list;
   for (int i = static_cast<int>(sections_.size()) - 1; i >= 0; --i) {
     const auto& p = sections_[static_cast<size_t>(i)];
-    list.push_back(p->toComponent(p->type() + QStringLiteral(" (") + tripSheetsTexts(s).tripSectionN(i + 1) + QStringLiteral(")")));
+    list.push_back(p->toComponent(p->type() + QStringLiteral(" (") + tripSheetsTexts(s).tripSectionN(i + 1) +
+                                  QStringLiteral(")")));
   }
   controller_.setComponents(std::move(list));
   remember();

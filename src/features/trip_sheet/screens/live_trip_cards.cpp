@@ -61,7 +61,8 @@ QToolButton* glyph(const QString& key, const QString& text, const QColor& ink, c
   b->setAccessibleName(tip);
   b->setAutoRaise(true);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 20px; border: none; padding: 2px 6px; }").arg(css(ink)));
+  b->setStyleSheet(
+      QStringLiteral("QToolButton { color: %1; font-size: 20px; border: none; padding: 2px 6px; }").arg(css(ink)));
   return b;
 }
 
@@ -72,11 +73,14 @@ QPushButton* valueBox(const QString& key, std::optional<double> value, const QSt
   b->setObjectName(key);
   b->setFixedWidth(110);
   b->setCursor(Qt::PointingHandCursor);
-  const QColor fill = value ? AppColorScheme::accentContainer(cs, AppAccent::green) : ColorScheme::or_(cs.surfaceContainerLowest, cs.surface);
-  const QColor ink = value ? AppColorScheme::onAccentContainer(cs, AppAccent::green) : ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
-                                  " padding: 8px; font-size: 14px; font-weight: %4; text-align: left; }")
-                       .arg(css(fill), css(ink), css(ColorScheme::or_(cs.outlineVariant, cs.outline)), value ? "700" : "400"));
+  const QColor fill = value ? AppColorScheme::accentContainer(cs, AppAccent::green)
+                            : ColorScheme::or_(cs.surfaceContainerLowest, cs.surface);
+  const QColor ink = value ? AppColorScheme::onAccentContainer(cs, AppAccent::green)
+                           : ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);
+  b->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+                     " padding: 8px; font-size: 14px; font-weight: %4; text-align: left; }")
+          .arg(css(fill), css(ink), css(ColorScheme::or_(cs.outlineVariant, cs.outline)), value ? "700" : "400"));
   return b;
 }
 
@@ -108,12 +112,15 @@ TripTankRow::TripTankRow(LiveTripSheetScreen& screen, const AppLocalizations& s)
   tanks->setObjectName(QStringLiteral("trip.tankChoice"));
   for (const TripTank& t : d->tripTanks) tanks->addItem(t.name, t.id);
   tanks->setCurrentIndex(std::max(0, tanks->findData(d->activeTripTank().id)));
-  connect(tanks, &QComboBox::activated, this, [ctl, tanks](int i) { ctl->setActiveTripTank(tanks->itemData(i).toString()); });
+  connect(tanks, &QComboBox::activated, this,
+          [ctl, tanks](int i) { ctl->setActiveTripTank(tanks->itemData(i).toString()); });
   c->addWidget(tanks);
-  auto* edit = glyph(QStringLiteral("trip.editTank"), QStringLiteral("\u2699"), AppColorScheme::accent(cs, AppAccent::blue), tripSheetsTexts(s).tripEditTank());
+  auto* edit = glyph(QStringLiteral("trip.editTank"), QStringLiteral("\u2699"),
+                     AppColorScheme::accent(cs, AppAccent::blue), tripSheetsTexts(s).tripEditTank());
   connect(edit, &QToolButton::clicked, this, [sc, ctl] { run(sc->tankSettingsDialog(ctl->activeTripTank())); });
   c->addWidget(edit);
-  auto* add = glyph(QStringLiteral("trip.addTank"), QStringLiteral("+"), AppColorScheme::accent(cs, AppAccent::green), tripSheetsTexts(s).tripAddTank());
+  auto* add = glyph(QStringLiteral("trip.addTank"), QStringLiteral("+"), AppColorScheme::accent(cs, AppAccent::green),
+                    tripSheetsTexts(s).tripAddTank());
   connect(add, &QToolButton::clicked, this, [sc] { run(sc->tankSettingsDialog(std::nullopt)); });
   c->addWidget(add);
   row->addWidget(choice);
@@ -134,11 +141,13 @@ TripTankRow::TripTankRow(LiveTripSheetScreen& screen, const AppLocalizations& s)
   for (int i = 1; i < d->rows.size() && !later; ++i) later = d->rows[i]->tripTank.has_value();
   if (d->rows.size() >= 2 && d->rows[0]->tripTank && !later) {
     if (!controller.reZeroOf(0)) {
-      auto* rz = glyph(QStringLiteral("trip.rezero.0"), QStringLiteral("\u21BB"), AppColorScheme::accent(cs, AppAccent::blue), tripSheetsTexts(s).tripReZero());
+      auto* rz = glyph(QStringLiteral("trip.rezero.0"), QStringLiteral("\u21BB"),
+                       AppColorScheme::accent(cs, AppAccent::blue), tripSheetsTexts(s).tripReZero());
       connect(rz, &QToolButton::clicked, this, [sc] { run(sc->reZeroDialog(0)); });
       l->addWidget(rz);
     } else {
-      auto* clear = glyph(QStringLiteral("trip.rezeroClear.0"), QStringLiteral("\u2715"), cs.error, tripSheetsTexts(s).tripClearReZero());
+      auto* clear = glyph(QStringLiteral("trip.rezeroClear.0"), QStringLiteral("\u2715"), cs.error,
+                          tripSheetsTexts(s).tripClearReZero());
       connect(clear, &QToolButton::clicked, this, [ctl] { ctl->clearReZero(0); });
       l->addWidget(clear);
     }
@@ -160,7 +169,8 @@ TripAlarmBanner* TripAlarmBanner::make(TripController& controller, const AppLoca
   t->addWidget(inked(tripStatusLabel(s, sum.status), ink, 18, true), 1);
   b->layout()->addWidget(title);
   const QString x = tripNum(sum.netDiscrepancy, 2);
-  const QString text = sum.status == TripStatus::losses ? tripSheetsTexts(s).tripAlarmLosses(x) : tripSheetsTexts(s).tripAlarmGain(x);
+  const QString text =
+      sum.status == TripStatus::losses ? tripSheetsTexts(s).tripAlarmLosses(x) : tripSheetsTexts(s).tripAlarmGain(x);
   auto* line = inked(UnitText::inMessage(text, x, QStringLiteral("bbl")), ink, 14, false, QFont::Medium);
   line->setObjectName(QStringLiteral("trip.alarm.text"));
   b->layout()->addWidget(line);
@@ -207,7 +217,8 @@ TripProblemsBanner* TripProblemsBanner::make(TripController& controller, const A
   if (d->sourceString()) {
     offer = d->oldImport;
     for (const TripComponentP& c : d->components)
-      offer = offer || (c->kind == TripComponentKind::bha && c->unit != TripUnit::tool && c->source.startsWith(QStringLiteral("tally:")));
+      offer = offer || (c->kind == TripComponentKind::bha && c->unit != TripUnit::tool &&
+                        c->source.startsWith(QStringLiteral("tally:")));
   }
   if (listed.empty() && !offer) return nullptr;
   auto* wrap = new TripProblemsBanner;
@@ -231,7 +242,8 @@ TripProblemsBanner* TripProblemsBanner::make(TripController& controller, const A
   if (offer) {
     auto* update = tripui::flat(QStringLiteral("\u21C4 ") + tripSheetsTexts(s).tripUpdateFromString());
     update->setObjectName(QStringLiteral("trip.updateFromString"));
-    update->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(css(AppColorScheme::onWarningContainer(cs))));
+    update->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; }").arg(css(AppColorScheme::onWarningContainer(cs))));
     connect(update, &QPushButton::clicked, wrap, actions.updateFromString);
     static_cast<QVBoxLayout*>(b->layout())->addWidget(update, 0, Qt::AlignRight);
   }
@@ -247,6 +259,7 @@ TripRecalculatedNotice* TripRecalculatedNotice::make(TripController& controller,
   const ColorScheme& cs = schemeInForce();
   auto* b = new TripRecalculatedNotice;
   dressBand(b, QStringLiteral("trip.recalculated"), AppColorScheme::infoContainer(cs), 8);
-  b->layout()->addWidget(inked(tripSheetsTexts(s).tripRecalculated(*from), AppColorScheme::onInfoContainer(cs), 14, false));
+  b->layout()->addWidget(
+      inked(tripSheetsTexts(s).tripRecalculated(*from), AppColorScheme::onInfoContainer(cs), 14, false));
   return b;
 }

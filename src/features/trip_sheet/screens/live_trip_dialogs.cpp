@@ -99,7 +99,8 @@ QCoro::Task<void> LiveTripSheetScreen::tankLevelDialog() {
   NumberField* levelField = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripNewTankVolume()),
                                            tripui::shown(controller_.tankLevelNow(), UnitKind::volume),
                                            QStringLiteral("trip.levelField"), numberOptions(true, true));
-  refuseOverflow(dlg, levelField, QStringLiteral("trip.levelField"), controller_, [](int choice) { return choice != 2; });
+  refuseOverflow(dlg, levelField, QStringLiteral("trip.levelField"), controller_,
+                 [](int choice) { return choice != 2; });
   auto* editButton = tripui::outlined(tripSheetsTexts(s).tripLevelEdit());
   editButton->setObjectName(QStringLiteral("trip.levelEdit"));
   connect(editButton, &QPushButton::clicked, dlg, [dlg] { dlg->answer(1); });
@@ -131,7 +132,7 @@ QCoro::Task<void> LiveTripSheetScreen::tankLevelDialog() {
     const auto after = controller_.setTankLevel(stored);
     if (!after) co_return;
     message = tripSheetsTexts(strings()).tripTankReZeroed(tripNum(controller_.tankLevelNow().value_or(0), 1),
-                                         tripRowLabel(strings(), *controller_.trip(), *after));
+                                                          tripRowLabel(strings(), *controller_.trip(), *after));
   }
   QPointer<TripController> c(&controller_);
   AppFeedback::showAction(this, message, assistantAnswersTexts(strings()).assistantUndo(), [c] {
@@ -150,25 +151,32 @@ QCoro::Task<void> LiveTripSheetScreen::reZeroDialog(int row) {
   NumberField* levelField = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripNewTankVolume()),
                                            tripui::shown(d->rows[row]->tripTank, UnitKind::volume),
                                            QStringLiteral("trip.rezeroField"), numberOptions(true, false));
-  refuseOverflow(dlg, levelField, QStringLiteral("trip.rezeroField"), controller_, [](int choice) { return choice == 1; });
+  refuseOverflow(dlg, levelField, QStringLiteral("trip.rezeroField"), controller_,
+                 [](int choice) { return choice == 1; });
   dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
   dlg->addButton(tripSheetsTexts(s).tripSetNewZero(), 1, TripDialog::Look::filled, QStringLiteral("trip.rezeroOk"));
   auto asking = TripDialog::ask(this, dlg);
   const auto answer = co_await asking;
   if (!self || !answer || answer->choice != 1) co_return;
-  if (const auto level = figure(tripui::stored(answer->texts.value(0), UnitKind::volume))) controller_.reZero(row, *level);
+  if (const auto level = figure(tripui::stored(answer->texts.value(0), UnitKind::volume)))
+    controller_.reZero(row, *level);
 }
 
 QCoro::Task<void> LiveTripSheetScreen::tankSettingsDialog(std::optional<TripTank> tank) {
   QPointer<LiveTripSheetScreen> self(this);
   const AppLocalizations& s = strings();
-  auto* dlg = new TripDialog(QStringLiteral("trip.tankDialog"), tank ? tripSheetsTexts(s).tripEditTank() : tripSheetsTexts(s).tripAddTank());
-  dlg->addLine(tripSheetsTexts(s).tripTankName(), tank ? tank->name : tripSheetsTexts(s).tripNewTank(), QStringLiteral("trip.tankName"));
-  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTotalCapacity()), tripui::shown(tank ? tank->capacity : std::nullopt, UnitKind::volume),
+  auto* dlg = new TripDialog(QStringLiteral("trip.tankDialog"),
+                             tank ? tripSheetsTexts(s).tripEditTank() : tripSheetsTexts(s).tripAddTank());
+  dlg->addLine(tripSheetsTexts(s).tripTankName(), tank ? tank->name : tripSheetsTexts(s).tripNewTank(),
+               QStringLiteral("trip.tankName"));
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTotalCapacity()),
+                 tripui::shown(tank ? tank->capacity : std::nullopt, UnitKind::volume),
                  QStringLiteral("trip.tankCapacity"), numberOptions(false, false));
-  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripEmptyWarn()), tripui::shown(tank ? tank->emptyLimit : std::nullopt, UnitKind::volume),
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripEmptyWarn()),
+                 tripui::shown(tank ? tank->emptyLimit : std::nullopt, UnitKind::volume),
                  QStringLiteral("trip.tankEmpty"), numberOptions(false, false));
-  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripFullWarn()), tripui::shown(tank ? tank->fullLimit : std::nullopt, UnitKind::volume),
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripFullWarn()),
+                 tripui::shown(tank ? tank->fullLimit : std::nullopt, UnitKind::volume),
                  QStringLiteral("trip.tankFull"), numberOptions(false, false));
   dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
   dlg->addButton(tripSheetsTexts(s).tripSave(), 1, TripDialog::Look::filled, QStringLiteral("trip.tankSave"));
@@ -178,10 +186,9 @@ QCoro::Task<void> LiveTripSheetScreen::tankSettingsDialog(std::optional<TripTank
   const QStringList t = answer->texts;
   const QString name = t.value(0).trimmed();
   const TripTank base = tank ? *tank : TripTank::make(name);
-  const TripTank changed = base.withLimits(figure(tripui::stored(t.value(1), UnitKind::volume)),
-                                           figure(tripui::stored(t.value(2), UnitKind::volume)),
-                                           figure(tripui::stored(t.value(3), UnitKind::volume)),
-                                           name.isEmpty() ? std::nullopt : std::optional(name));
+  const TripTank changed = base.withLimits(
+      figure(tripui::stored(t.value(1), UnitKind::volume)), figure(tripui::stored(t.value(2), UnitKind::volume)),
+      figure(tripui::stored(t.value(3), UnitKind::volume)), name.isEmpty() ? std::nullopt : std::optional(name));
   if (tank) controller_.updateTripTank(changed);
   else controller_.addTripTank(changed);
 }
@@ -200,7 +207,8 @@ QCoro::Task<void> LiveTripSheetScreen::operationDialog() {
   auto restart = std::make_shared<QPointer<QPushButton>>();
   const AppLocalizations* catalogue = &s;
   auto restartText = [chosen, catalogue] {
-    return tripSheetsTexts(*catalogue).tripOpRestart(tripDirLabel(*catalogue, chosen->dir), tripModeLabel(*catalogue, chosen->mode));
+    return tripSheetsTexts(*catalogue)
+        .tripOpRestart(tripDirLabel(*catalogue, chosen->dir), tripModeLabel(*catalogue, chosen->mode));
   };
   auto segments = [&](const QString& key, const std::vector<std::pair<QString, int>>& items, int current,
                       std::function<void(int)> set) {
@@ -212,8 +220,9 @@ QCoro::Task<void> LiveTripSheetScreen::operationDialog() {
     auto* group = new QButtonGroup(w);
     for (const auto& [label, value] : items) {
       auto* b = tripui::outlined(label);
-      b->setObjectName(key + QLatin1Char('.') + (key == QLatin1String("trip.opDir") ? tripName(static_cast<TripDirection>(value))
-                                                                                    : tripName(static_cast<TripMode>(value))));
+      b->setObjectName(key + QLatin1Char('.') +
+                       (key == QLatin1String("trip.opDir") ? tripName(static_cast<TripDirection>(value))
+                                                           : tripName(static_cast<TripMode>(value))));
       b->setCheckable(true);
       b->setChecked(value == current);
       group->addButton(b);
@@ -222,17 +231,21 @@ QCoro::Task<void> LiveTripSheetScreen::operationDialog() {
     }
     return w;
   };
-  dlg->addWidget(segments(QStringLiteral("trip.opDir"), {{tripSheetsTexts(s).tripJobPooh(), int(TripDirection::pooh)}, {tripSheetsTexts(s).tripJobRih(), int(TripDirection::rih)}},
+  dlg->addWidget(segments(QStringLiteral("trip.opDir"),
+                          {{tripSheetsTexts(s).tripJobPooh(), int(TripDirection::pooh)},
+                           {tripSheetsTexts(s).tripJobRih(), int(TripDirection::rih)}},
                           int(chosen->dir), [chosen, restart, restartText](int v) {
                             chosen->dir = static_cast<TripDirection>(v);
                             if (*restart) (*restart)->setText(restartText());
                           }));
   dlg->addSpacing(12);
-  dlg->addWidget(segments(QStringLiteral("trip.opMode"), {{tripSheetsTexts(s).tripModeDry(), int(TripMode::dry)}, {tripSheetsTexts(s).tripModeWet(), int(TripMode::wet)}},
-                          int(chosen->mode), [chosen, restart, restartText](int v) {
-                            chosen->mode = static_cast<TripMode>(v);
-                            if (*restart) (*restart)->setText(restartText());
-                          }));
+  dlg->addWidget(segments(
+      QStringLiteral("trip.opMode"),
+      {{tripSheetsTexts(s).tripModeDry(), int(TripMode::dry)}, {tripSheetsTexts(s).tripModeWet(), int(TripMode::wet)}},
+      int(chosen->mode), [chosen, restart, restartText](int v) {
+        chosen->mode = static_cast<TripMode>(v);
+        if (*restart) (*restart)->setText(restartText());
+      }));
   if (read) {
     auto* cont = tripui::filled(tripSheetsTexts(s).tripOpContinue());
     cont->setObjectName(QStringLiteral("trip.opContinue"));
@@ -248,11 +261,13 @@ QCoro::Task<void> LiveTripSheetScreen::operationDialog() {
     dlg->addText(tripSheetsTexts(s).tripOpBefore());
   }
   dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
-  if (!read) dlg->addButton(tripSheetsTexts(s).tripOpApply(), 0, TripDialog::Look::filled, QStringLiteral("trip.opApply"));
+  if (!read)
+    dlg->addButton(tripSheetsTexts(s).tripOpApply(), 0, TripDialog::Look::filled, QStringLiteral("trip.opApply"));
   auto asking = TripDialog::ask(this, dlg);
   const auto answer = co_await asking;
   if (!self || !answer) co_return;
-  const QString text = tripSheetsTexts(strings()).tripOpChanged(tripDirLabel(strings(), chosen->dir), tripModeLabel(strings(), chosen->mode));
+  const QString text = tripSheetsTexts(strings()).tripOpChanged(tripDirLabel(strings(), chosen->dir),
+                                                                tripModeLabel(strings(), chosen->mode));
   if (answer->choice == 1) {
     controller_.clearSheet(chosen->dir, chosen->mode);
     auto again = askLevelAgain(text);
@@ -280,10 +295,11 @@ QCoro::Task<void> LiveTripSheetScreen::readingDialog(int row) {
   }
   const AppLocalizations& s = strings();
   static constexpr int confirm = 0, done = 1;  // not a local enum: see editRow
-  auto* dlg = new TripDialog(QStringLiteral("trip.ttDialog.") + QString::number(row),
-                             row == 0 ? tripSheetsTexts(s).tripTankLevelTitle() : tripSheetsTexts(s).tripVolumeAt(tripRowLabel(s, *d, row)));
-  NumberField* reading = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTripTankVolume()), text, QStringLiteral("trip.ttField"),
-                                        numberOptions(false, true), done);
+  auto* dlg = new TripDialog(
+      QStringLiteral("trip.ttDialog.") + QString::number(row),
+      row == 0 ? tripSheetsTexts(s).tripTankLevelTitle() : tripSheetsTexts(s).tripVolumeAt(tripRowLabel(s, *d, row)));
+  NumberField* reading = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTripTankVolume()), text,
+                                        QStringLiteral("trip.ttField"), numberOptions(false, true), done);
   refuseOverflow(dlg, reading, QStringLiteral("trip.ttField"), controller_, [](int) { return true; });
   dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.ttCancel"));
   dlg->addButton(tripSheetsTexts(s).tripOk(), confirm, TripDialog::Look::filled, QStringLiteral("trip.ttOk"));
@@ -305,9 +321,10 @@ QCoro::Task<void> LiveTripSheetScreen::editReadingDialog(int row, QString text) 
   const AppLocalizations& s = strings();
   const QString label = tripRowLabel(s, *controller_.trip(), row);
   static constexpr int clear = 0, edit = 1;  // not a local enum: see editRow
-  auto* dlg = new TripDialog(QStringLiteral("trip.ttEdit.") + QString::number(row), tripSheetsTexts(s).tripVolumeAt(label));
-  NumberField* reading = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTripTankVolume()), text, QStringLiteral("trip.ttField"),
-                                        numberOptions(false, true), edit);
+  auto* dlg =
+      new TripDialog(QStringLiteral("trip.ttEdit.") + QString::number(row), tripSheetsTexts(s).tripVolumeAt(label));
+  NumberField* reading = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTripTankVolume()), text,
+                                        QStringLiteral("trip.ttField"), numberOptions(false, true), edit);
   refuseOverflow(dlg, reading, QStringLiteral("trip.ttField"), controller_, [](int choice) { return choice == edit; });
   dlg->addSpacing(12);
   dlg->addText(tripSheetsTexts(s).tripReadingEditNote());
@@ -325,7 +342,8 @@ QCoro::Task<void> LiveTripSheetScreen::editReadingDialog(int row, QString text) 
   } else {
     controller_.setReading(row, stored);
     const auto& r = controller_.trip()->rows;
-    message = tripSheetsTexts(strings()).tripReadingChanged(label, r.valid(row) ? tripNum(r[row]->tripTank, 1) : QString());
+    message =
+        tripSheetsTexts(strings()).tripReadingChanged(label, r.valid(row) ? tripNum(r[row]->tripTank, 1) : QString());
   }
   QPointer<TripController> c(&controller_);
   AppFeedback::showAction(this, message, assistantAnswersTexts(strings()).assistantUndo(), [c] {
@@ -345,11 +363,13 @@ QCoro::Task<void> LiveTripSheetScreen::editRow(int row) {
   static constexpr int ok = 0, units = 1, depthKey = 2;
   auto* dlg = new TripDialog(QStringLiteral("trip.rowDialog"), tripSheetsTexts(s).tripRowSize());
   const bool stands = TripCalc::unitOfRow(*d, row) == TripUnit::stand;
-  dlg->addNumber(stands ? tripSheetsTexts(s).tripRowStands() : tripSheetsTexts(s).tripRowJoints(), count ? QString::number(*count) : QString(),
-                 QStringLiteral("trip.rowUnits"), numberOptions(false, true, true), units);
+  dlg->addNumber(stands ? tripSheetsTexts(s).tripRowStands() : tripSheetsTexts(s).tripRowJoints(),
+                 count ? QString::number(*count) : QString(), QStringLiteral("trip.rowUnits"),
+                 numberOptions(false, true, true), units);
   dlg->addSpacing(12);
-  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripColDepth()), UnitText::toShown(TripSheetCells::depthText(depth), UnitKind::length),
-                 QStringLiteral("trip.rowDepth"), numberOptions(false, false), depthKey);
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripColDepth()),
+                 UnitText::toShown(TripSheetCells::depthText(depth), UnitKind::length), QStringLiteral("trip.rowDepth"),
+                 numberOptions(false, false), depthKey);
   dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
   dlg->addButton(tripSheetsTexts(s).tripOk(), ok, TripDialog::Look::filled, QStringLiteral("trip.rowOk"));
   auto asking = TripDialog::ask(this, dlg);
@@ -377,7 +397,8 @@ QCoro::Task<void> LiveTripSheetScreen::remarksDialog(int row) {
   const TripDocumentP d = controller_.trip();
   if (!d->rows.valid(row)) co_return;
   const AppLocalizations& s = strings();
-  auto* dlg = new TripDialog(QStringLiteral("trip.remarksDialog"), tripSheetsTexts(s).tripRemarksDetails(tripRowLabel(s, *d, row)));
+  auto* dlg = new TripDialog(QStringLiteral("trip.remarksDialog"),
+                             tripSheetsTexts(s).tripRemarksDetails(tripRowLabel(s, *d, row)));
   dlg->addLines(tripSheetsTexts(s).tripEnterRemarks(), d->rows[row]->remarks, QStringLiteral("trip.remarksField"));
   dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
   dlg->addButton(tripSheetsTexts(s).tripSave(), 1, TripDialog::Look::filled, QStringLiteral("trip.remarksSave"));
@@ -403,7 +424,8 @@ QCoro::Task<void> LiveTripSheetScreen::pickComponent(int row) {
   controller_.setRowComponent(row, d->components[answer->choice]->id);
 }
 
-QCoro::Task<std::optional<QString>> LiveTripSheetScreen::pickColumn(QString title, QList<std::pair<QString, QString>> columns) {
+QCoro::Task<std::optional<QString>> LiveTripSheetScreen::pickColumn(QString title,
+                                                                    QList<std::pair<QString, QString>> columns) {
   auto* dlg = new TripDialog(QStringLiteral("trip.pickCol"), title);
   for (int i = 0; i < columns.size(); ++i) {
     auto* b = tripui::flat(columns[i].second.isEmpty() ? columns[i].first : columns[i].second);

@@ -33,7 +33,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-
 namespace {
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 }  // namespace
@@ -59,11 +58,14 @@ QWidget* LiveTripSheetScreen::header() {
 
   auto* first = new QWidget;
   auto* firstRow = new FlowLayout(first, 16);
-  const QString dir = controller_.currentDirection() == TripDirection::pooh ? QStringLiteral("POOH") : QStringLiteral("RIH");
-  auto* op = new QPushButton(tripSheetsTexts(s).tripOperationLine(dir, tripModeLabel(s, controller_.currentMode())) + QStringLiteral("  \u270E"));
+  const QString dir =
+      controller_.currentDirection() == TripDirection::pooh ? QStringLiteral("POOH") : QStringLiteral("RIH");
+  auto* op = new QPushButton(tripSheetsTexts(s).tripOperationLine(dir, tripModeLabel(s, controller_.currentMode())) +
+                             QStringLiteral("  \u270E"));
   op->setObjectName(QStringLiteral("trip.operation"));
   op->setCursor(Qt::PointingHandCursor);
-  op->setStyleSheet(QStringLiteral("QPushButton { background: transparent; font-weight: 700; padding: 4px 0; text-align: left; }"));
+  op->setStyleSheet(
+      QStringLiteral("QPushButton { background: transparent; font-weight: 700; padding: 4px 0; text-align: left; }"));
   setStyleColour(op, "tone", cs.onSurface, 100);
   connect(op, &QPushButton::clicked, this, [this] { run(operationDialog()); });
   firstRow->addWidget(op);
@@ -98,11 +100,13 @@ QWidget* LiveTripSheetScreen::viewSwitch() {
   row->setSpacing(0);
   auto* group = new QButtonGroup(w);
   const ColorScheme& cs = schemeInForce();
-  const QString style = QStringLiteral(
-                            "QPushButton { background: transparent; color: %1; border: 1px solid %2; padding: 6px 12px; border-radius: 0; }"
-                            "QPushButton:checked { background: %3; color: %4; }")
-                            .arg(css(cs.onSurface), css(cs.outline), css(ColorScheme::or_(cs.secondaryContainer, cs.primaryContainer)),
-                                 css(ColorScheme::or_(cs.onSecondaryContainer, cs.onSurface)));
+  const QString style =
+      QStringLiteral(
+          "QPushButton { background: transparent; color: %1; border: 1px solid %2; padding: 6px 12px; border-radius: "
+          "0; }"
+          "QPushButton:checked { background: %3; color: %4; }")
+          .arg(css(cs.onSurface), css(cs.outline), css(ColorScheme::or_(cs.secondaryContainer, cs.primaryContainer)),
+               css(ColorScheme::or_(cs.onSecondaryContainer, cs.onSurface)));
   auto add = [&](TripView v, const QString& key, const QString& text) {
     auto* b = new QPushButton(text);
     b->setObjectName(key);
@@ -113,7 +117,8 @@ QWidget* LiveTripSheetScreen::viewSwitch() {
     row->addWidget(b);
     connect(b, &QPushButton::clicked, this, [this, v] { setView(v); });
   };
-  add(TripView::entry, QStringLiteral("trip.view.entry"), QStringLiteral("\u270E ") + tripSheetsTexts(s).tripViewEntry());
+  add(TripView::entry, QStringLiteral("trip.view.entry"),
+      QStringLiteral("\u270E ") + tripSheetsTexts(s).tripViewEntry());
   add(TripView::edit, QStringLiteral("trip.view.edit"), QStringLiteral("\u25A6 ") + formatRibbonTexts(s).fmtRibbon());
   return w;
 }
@@ -169,9 +174,10 @@ QCoro::Task<void> LiveTripSheetScreen::updateFromString() {
     if (s.name != *name) continue;
     controller_.replaceString(TripStringImport::components(s.build, *name));
     QPointer<TripController> c(&controller_);
-    AppFeedback::showAction(this, tripSheetsTexts(strings()).tripStringReimported(*name), assistantAnswersTexts(strings()).assistantUndo(), [c] {
-      if (c) c->undo();
-    });
+    AppFeedback::showAction(this, tripSheetsTexts(strings()).tripStringReimported(*name),
+                            assistantAnswersTexts(strings()).assistantUndo(), [c] {
+                              if (c) c->undo();
+                            });
     co_return;
   }
   AppFeedback::showError(this, tripSheetsTexts(strings()).tripStringNotFound(*name));

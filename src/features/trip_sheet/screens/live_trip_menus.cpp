@@ -28,9 +28,10 @@ QToolButton* menuFace(const QString& key, const QString& glyph, const QString& l
   b->setPopupMode(QToolButton::InstantPopup);
   b->setCursor(Qt::PointingHandCursor);
   const ColorScheme& cs = schemeInForce();
-  b->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 1px solid %2; border-radius: 10px; padding: 10px 14px; }"
-                                  "QToolButton::menu-indicator { image: none; }")
-                       .arg(cs.primary.name(), cs.outline.name()));
+  b->setStyleSheet(
+      QStringLiteral("QToolButton { color: %1; border: 1px solid %2; border-radius: 10px; padding: 10px 14px; }"
+                     "QToolButton::menu-indicator { image: none; }")
+          .arg(cs.primary.name(), cs.outline.name()));
   auto* menu = new QMenu(b);
   menu->setObjectName(key);
   menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
@@ -49,7 +50,8 @@ QAction* item(QMenu* menu, const QString& key, const QString& text, bool enabled
 
 QWidget* LiveTripSheetScreen::rowActionsMenu() {
   const AppLocalizations& s = strings();
-  QToolButton* face = menuFace(QStringLiteral("trip.rowActions"), QStringLiteral("\u22EF"), tripSheetsTexts(s).tripRowActions());
+  QToolButton* face =
+      menuFace(QStringLiteral("trip.rowActions"), QStringLiteral("\u22EF"), tripSheetsTexts(s).tripRowActions());
   QMenu* menu = face->menu();
   const auto row = chosenRow();
   if (!row) {
@@ -58,7 +60,8 @@ QWidget* LiveTripSheetScreen::rowActionsMenu() {
   }
   const TripDocumentP d = controller_.trip();
   const TripRow& r = *d->rows[*row];
-  item(menu, QStringLiteral("trip.ra.heading"), tripSheetsTexts(s).tripRowChosen(QString::number(*row)) + QStringLiteral(" \u00B7 ") + tripRowLabel(s, *d, *row),
+  item(menu, QStringLiteral("trip.ra.heading"),
+       tripSheetsTexts(s).tripRowChosen(QString::number(*row)) + QStringLiteral(" \u00B7 ") + tripRowLabel(s, *d, *row),
        false);
   const TripDirection offeredDir = r.direction == TripDirection::pooh ? TripDirection::rih : TripDirection::pooh;
   const TripMode offeredMode = r.mode == TripMode::wet ? TripMode::dry : TripMode::wet;
@@ -67,13 +70,16 @@ QWidget* LiveTripSheetScreen::rowActionsMenu() {
     QAction* a = item(menu, key, text, enabled);
     connect(a, &QAction::triggered, this, [this, value] { rowAction(value); });
   };
-  add(QStringLiteral("trip.menu.dir"), tripSheetsTexts(s).tripTurnTo(tripDirLabel(s, offeredDir)), QStringLiteral("dir"));
-  add(QStringLiteral("trip.menu.mode"), tripSheetsTexts(s).tripSwitchTo(tripModeLabel(s, offeredMode)), QStringLiteral("mode"));
+  add(QStringLiteral("trip.menu.dir"), tripSheetsTexts(s).tripTurnTo(tripDirLabel(s, offeredDir)),
+      QStringLiteral("dir"));
+  add(QStringLiteral("trip.menu.mode"), tripSheetsTexts(s).tripSwitchTo(tripModeLabel(s, offeredMode)),
+      QStringLiteral("mode"));
   add(QStringLiteral("trip.menu.size"), tripSheetsTexts(s).tripRowSize(), QStringLiteral("size"));
   add(QStringLiteral("trip.menu.comp"), reportExportTexts(s).exCompAtRotary(), QStringLiteral("comp"));
   add(QStringLiteral("trip.menu.flow"), tripSheetsTexts(s).tripColFlow(), QStringLiteral("flow"));
   add(QStringLiteral("trip.menu.rezero"), tripSheetsTexts(s).tripReZero(), QStringLiteral("rezero"), canZero);
-  if (controller_.reZeroOf(*row)) add(QStringLiteral("trip.menu.clearZero"), tripSheetsTexts(s).tripClearReZero(), QStringLiteral("clearZero"));
+  if (controller_.reZeroOf(*row))
+    add(QStringLiteral("trip.menu.clearZero"), tripSheetsTexts(s).tripClearReZero(), QStringLiteral("clearZero"));
   add(QStringLiteral("trip.menu.remove"), tripSheetsTexts(s).tripRemoveRow(), QStringLiteral("remove"));
   return face;
 }
@@ -109,7 +115,8 @@ void LiveTripSheetScreen::rowAction(const QString& value) {
 
 QWidget* LiveTripSheetScreen::rowsColsMenu() {
   const AppLocalizations& s = strings();
-  QToolButton* face = menuFace(QStringLiteral("trip.rowsCols"), QStringLiteral("\u2630"), tripSheetsTexts(s).tripRowsCols());
+  QToolButton* face =
+      menuFace(QStringLiteral("trip.rowsCols"), QStringLiteral("\u2630"), tripSheetsTexts(s).tripRowsCols());
   QMenu* menu = face->menu();
   const bool row = chosenRow().has_value();
   bool custom = false;
@@ -156,15 +163,18 @@ void LiveTripSheetScreen::rowsColsAction(const QString& value) {
   } else if (value == QLatin1String("renameCol")) {
     QList<std::pair<QString, QString>> cols;
     for (const SheetColumn& c : source_->columnsFor(s)) cols.append({c.id, c.title});
-    run([](QPointer<LiveTripSheetScreen> self, QString title, QList<std::pair<QString, QString>> columns) -> QCoro::Task<void> {
+    run([](QPointer<LiveTripSheetScreen> self, QString title,
+           QList<std::pair<QString, QString>> columns) -> QCoro::Task<void> {
       auto picking = self->pickColumn(title, columns);
       const auto key = co_await picking;
       if (!self || !key) co_return;
-      auto asking = self->askText(tripSheetsTexts(self->strings()).tripColumnTitle(), self->source().titleOf(*key).value_or(QString()));
+      auto asking = self->askText(tripSheetsTexts(self->strings()).tripColumnTitle(),
+                                  self->source().titleOf(*key).value_or(QString()));
       const auto answer = co_await asking;
       if (self && answer) self->source().setTitle(*key, *answer);
     }(QPointer<LiveTripSheetScreen>(this), tripSheetsTexts(s).tripRenameColumn(), cols));
-  } else if (value == QLatin1String("hideCol") || value == QLatin1String("showCol") || value == QLatin1String("deleteCol")) {
+  } else if (value == QLatin1String("hideCol") || value == QLatin1String("showCol") ||
+             value == QLatin1String("deleteCol")) {
     QList<std::pair<QString, QString>> cols;
     if (value == QLatin1String("showCol")) {
       cols = source_->hiddenColumnsFor(s);
@@ -172,9 +182,11 @@ void LiveTripSheetScreen::rowsColsAction(const QString& value) {
       for (const SheetColumn& c : source_->columnsFor(s))
         if (c.custom == (value == QLatin1String("deleteCol"))) cols.append({c.id, c.title});
     }
-    const QString title = value == QLatin1String("hideCol") ? tripSheetsTexts(s).tripHideColumn() : value == QLatin1String("showCol") ? tripSheetsTexts(s).tripShowColumn()
-                                                                                                                     : tripSheetsTexts(s).tripDeleteColumn();
-    run([](QPointer<LiveTripSheetScreen> self, QString title, QList<std::pair<QString, QString>> columns, QString what) -> QCoro::Task<void> {
+    const QString title = value == QLatin1String("hideCol")   ? tripSheetsTexts(s).tripHideColumn()
+                          : value == QLatin1String("showCol") ? tripSheetsTexts(s).tripShowColumn()
+                                                              : tripSheetsTexts(s).tripDeleteColumn();
+    run([](QPointer<LiveTripSheetScreen> self, QString title, QList<std::pair<QString, QString>> columns,
+           QString what) -> QCoro::Task<void> {
       auto picking = self->pickColumn(title, columns);
       const auto key = co_await picking;
       if (!self || !key) co_return;

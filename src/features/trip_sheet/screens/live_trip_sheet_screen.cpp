@@ -201,7 +201,7 @@ void LiveTripSheetScreen::fitTop() {
   // Wrapped texts make the height depend on the width the header really gets.
   const int width = top_->viewport()->width() > 0 ? top_->viewport()->width() : content_->width();
   const int want = topLayout_->hasHeightForWidth() && width > 0 ? topLayout_->totalHeightForWidth(width)
-                                                                 : topBody_->sizeHint().height();
+                                                                : topBody_->sizeHint().height();
   const int cap = available >= kTallEnough ? want : std::min(want, available / 3);
   top_->setFixedHeight(std::max(0, cap));
 }
@@ -285,7 +285,8 @@ QCoro::Task<void> LiveTripSheetScreen::clearSheet() {
   auto* ask = new TripDialog(QStringLiteral("trip.clearSheet.dialog"), tripSheetsTexts(s).tripClearSheet());
   ask->addText(tripSheetsTexts(s).tripClearSheetAsk());
   ask->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.clearSheet.cancel"));
-  ask->addButton(tripSheetsTexts(s).tripClearSheet(), 1, TripDialog::Look::filled, QStringLiteral("trip.clearSheet.ok"));
+  ask->addButton(tripSheetsTexts(s).tripClearSheet(), 1, TripDialog::Look::filled,
+                 QStringLiteral("trip.clearSheet.ok"));
   auto asking = TripDialog::ask(this, ask);
   const auto answer = co_await asking;
   if (!self || !answer || answer->choice != 1) co_return;

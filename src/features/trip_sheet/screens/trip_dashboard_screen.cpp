@@ -64,8 +64,9 @@ QPushButton* purpleOutlined(const QString& key) {
   b->setMinimumHeight(40);
   b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   const QColor c = schemeInForce().primary;
-  b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; padding: 8px 12px; }")
-                       .arg(c.name()));
+  b->setStyleSheet(
+      QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; padding: 8px 12px; }")
+          .arg(c.name()));
   return b;
 }
 
@@ -100,7 +101,8 @@ void TripDashboardScreen::build() {
   // sight so the title is not shown twice.
   infoTitle_ = sectionHeader(body);
   infoTitle_->hide();
-  info_ = new GeneralInfoWidget(controller_.generalInfo(), [this](const GeneralInfo& g) { controller_.setGeneralInfo(g); });
+  info_ =
+      new GeneralInfoWidget(controller_.generalInfo(), [this](const GeneralInfo& g) { controller_.setGeneralInfo(g); });
   // The assistant's fill lights each header field as it writes it.
   AgentHighlight::wrapChildren(info_, {GeneralInfo::kCountryKey, GeneralInfo::kWellNameKey, GeneralInfo::kRigNameKey,
                                        GeneralInfo::kDateKey, GeneralInfo::kRemarksKey});
@@ -164,7 +166,8 @@ void TripDashboardScreen::build() {
   stringRow->addWidget(stringTitle_, 1);
   length_ = new QLabel;
   length_->setObjectName(QStringLiteral("trip.stringLength"));
-  length_->setStyleSheet(QStringLiteral("QLabel { border: 1px solid palette(mid); border-radius: 6px; padding: 2px 8px; }"));
+  length_->setStyleSheet(
+      QStringLiteral("QLabel { border: 1px solid palette(mid); border-radius: 6px; padding: 2px 8px; }"));
   stringRow->addWidget(length_);
   col->addLayout(stringRow);
   add_ = purpleOutlined(QStringLiteral("trip.addComponent"));
@@ -237,7 +240,8 @@ void TripDashboardScreen::refresh() {
     if (i > 0) listBox_->addWidget(tripui::divider());
     listBox_->addWidget(tile(i, *d.components[i]));
   }
-  generate_->setText(controller_.hasReadings() ? tripSheetsTexts(s).tripOpenSheet() : tripSheetsTexts(s).tripGenerateOld());
+  generate_->setText(controller_.hasReadings() ? tripSheetsTexts(s).tripOpenSheet()
+                                               : tripSheetsTexts(s).tripGenerateOld());
   generate_->setEnabled(!d.components.empty());
 }
 
@@ -265,8 +269,9 @@ QWidget* TripDashboardScreen::tile(int index, const TripComponent& c) {
   title->setFont(bold);
   texts->addWidget(title);
   const QString length = UnitText::reportText(tripNum(c.length, 2), QStringLiteral("ft"));
-  auto* line = new QLabel(SizeText::figure(SizeText::inches(c.od)) + QStringLiteral(" \u00B7 ") +
-                          tripSheetsTexts(s).tripSequenceBlocks(length, SizeText::own(tripUnitsOf(s, c)), SizeText::own(perRow(s, c))));
+  auto* line = new QLabel(
+      SizeText::figure(SizeText::inches(c.od)) + QStringLiteral(" \u00B7 ") +
+      tripSheetsTexts(s).tripSequenceBlocks(length, SizeText::own(tripUnitsOf(s, c)), SizeText::own(perRow(s, c))));
   line->setObjectName(QStringLiteral("trip.compLine.") + QString::number(index));
   line->setTextFormat(Qt::PlainText);
   line->setWordWrap(true);

@@ -28,9 +28,9 @@ class TripDashboardScreen : public QWidget {
   Q_OBJECT
  public:
   static inline const QString kRoute = QStringLiteral("/trip_sheet");
-  static inline const QStringList kComponentTypes = {
-      QStringLiteral("Drill Collar"), QStringLiteral("Heavy Weight DP"), QStringLiteral("Drill Pipe"),
-      QStringLiteral("Casing/Tubing"), QStringLiteral("Others")};
+  static inline const QStringList kComponentTypes = {QStringLiteral("Drill Collar"), QStringLiteral("Heavy Weight DP"),
+                                                     QStringLiteral("Drill Pipe"), QStringLiteral("Casing/Tubing"),
+                                                     QStringLiteral("Others")};
 
   explicit TripDashboardScreen(TripController& controller, QWidget* parent = nullptr);
   ~TripDashboardScreen() override;

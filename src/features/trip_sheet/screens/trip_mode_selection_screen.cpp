@@ -70,8 +70,7 @@ void TripModeSelectionScreen::rebuild() {
   auto push = [this](QWidget* page, const QString& name) {
     if (Navigator* nav = Navigator::of(this))
       startDetached(nav->push(std::make_unique<Route>(RouteSettings{name, {}}, page)), QStringLiteral("Navigation"));
-    else
-      delete page;
+    else delete page;
   };
   auto hub = [&](const char* key, QColor color, const QString& glyph, const QString& label, std::function<void()> tap) {
     auto* wrap = new QWidget;
@@ -92,15 +91,18 @@ void TripModeSelectionScreen::rebuild() {
     col->addWidget(wrap);
   };
   hub("trip.mode.advanced", cs.primary, QStringLiteral("\u2699"), tripSheetsTexts(s).tripAdvancedButton(), [this] {
-    if (Navigator* nav = Navigator::of(this)) startDetached(nav->pushNamed(QStringLiteral("/trip_sheet")), QStringLiteral("Navigation"));
+    if (Navigator* nav = Navigator::of(this))
+      startDetached(nav->pushNamed(QStringLiteral("/trip_sheet")), QStringLiteral("Navigation"));
   });
-  hub("trip.mode.lite", ColorScheme::or_(cs.secondary, cs.primary), QStringLiteral("\u26A1"), tripSheetsTexts(s).tripLiteButton(), [this, push] {
-    if (controller_) push(new LiteTripSetupScreen(*controller_), QString());
-  });
+  hub("trip.mode.lite", ColorScheme::or_(cs.secondary, cs.primary), QStringLiteral("\u26A1"),
+      tripSheetsTexts(s).tripLiteButton(), [this, push] {
+        if (controller_) push(new LiteTripSetupScreen(*controller_), QString());
+      });
   if (controller_ && controller_->hasReadings())
-    hub("trip.mode.continue", ColorScheme::or_(cs.tertiary, cs.secondary), QStringLiteral("\u2630"), tripSheetsTexts(s).tripOpenSheet(), [this, push] {
-      if (controller_) push(new LiveTripSheetScreen(*controller_), LiveTripSheetScreen::kRoute);
-    });
+    hub("trip.mode.continue", ColorScheme::or_(cs.tertiary, cs.secondary), QStringLiteral("\u2630"),
+        tripSheetsTexts(s).tripOpenSheet(), [this, push] {
+          if (controller_) push(new LiveTripSheetScreen(*controller_), LiveTripSheetScreen::kRoute);
+        });
   col->addStretch();
   scroll->setWidget(page);
   v->addWidget(scroll, 1);

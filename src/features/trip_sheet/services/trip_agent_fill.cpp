@@ -62,7 +62,8 @@ std::optional<double> TripAgentFill::number(const Json* v) {
 
 std::optional<QString> TripAgentFill::text(const Json* v) {
   if (!v || v->is_null()) return std::nullopt;
-  const QString t = (v->is_string() ? QString::fromStdString(v->get<std::string>()) : QString::fromStdString(v->dump())).trimmed();
+  const QString t =
+      (v->is_string() ? QString::fromStdString(v->get<std::string>()) : QString::fromStdString(v->dump())).trimmed();
   if (t.isEmpty()) return std::nullopt;
   return t;
 }
@@ -98,9 +99,9 @@ std::optional<TripComponentP> TripAgentFill::component(const Json& m) {
   const double od = number(at(m, "od")).value_or(0);
   const double id = number(either(m, "id", "inner_id")).value_or(0);
   const std::optional<double> weight = number(at(m, "weight"));
-  TripUnit u = unit(at(m, "unit")).value_or(kind == TripComponentKind::casing || kind == TripComponentKind::tubing
-                                                ? TripUnit::joint
-                                                : TripUnit::stand);
+  TripUnit u = unit(at(m, "unit"))
+                   .value_or(kind == TripComponentKind::casing || kind == TripComponentKind::tubing ? TripUnit::joint
+                                                                                                    : TripUnit::stand);
   const std::optional<double> avg = number(at(m, "average_length"));
   const int perStand = std::clamp(roundInt(number(at(m, "joints_per_stand")).value_or(3)), 1, 1000);
 
@@ -199,38 +200,49 @@ TripAgentFill TripAgentFill::read(const Json& request, const TripDocument& d) {
     const auto v = text(at(request, key));
     if (!v) continue;
     const QString k = QString::fromLatin1(key);
-    const char* field = k == "country"     ? "general_info.country"
-                        : k == "well_name" ? "general_info.well_name"
-                        : k == "rig_name"  ? "general_info.rig_name"
-                        : k == "date"      ? "general_info.date"
+    const char* field = k == "country"                      ? "general_info.country"
+                        : k == "well_name"                  ? "general_info.well_name"
+                        : k == "rig_name"                   ? "general_info.rig_name"
+                        : k == "date"                       ? "general_info.date"
                         : k == "remarks" || k == "comments" ? "general_info.remarks"
-                        : k == "reason"    ? "trip.reason"
-                        : k == "hole_size" ? "trip.hole"
-                        : k == "last_casing" ? "trip.shoe"
-                        : k == "mud_type" || k == "slug" ? "trip.mud"
-                                                          : "trip.crew";
-    f.steps.push_back({QString::fromLatin1(field), [key, v](const TripDocumentP& doc) { return withTextField(doc, key, *v); }});
+                        : k == "reason"                     ? "trip.reason"
+                        : k == "hole_size"                  ? "trip.hole"
+                        : k == "last_casing"                ? "trip.shoe"
+                        : k == "mud_type" || k == "slug"    ? "trip.mud"
+                                                            : "trip.crew";
+    f.steps.push_back(
+        {QString::fromLatin1(field), [key, v](const TripDocumentP& doc) { return withTextField(doc, key, *v); }});
   }
   if (const auto v = number(at(request, "mud_weight_ppg")))
-    f.steps.push_back({"trip.mud", [v](const TripDocumentP& doc) { return doc->with([&](TripDocument& x) { x.mudWeight = v; }); }});
+    f.steps.push_back(
+        {"trip.mud", [v](const TripDocumentP& doc) { return doc->with([&](TripDocument& x) { x.mudWeight = v; }); }});
   if (const auto v = number(at(request, "shoe_depth_ft")))
-    f.steps.push_back({"trip.shoe", [v](const TripDocumentP& doc) { return doc->with([&](TripDocument& x) { x.shoeDepth = v; }); }});
+    f.steps.push_back(
+        {"trip.shoe", [v](const TripDocumentP& doc) { return doc->with([&](TripDocument& x) { x.shoeDepth = v; }); }});
   if (const auto v = number(at(request, "start_depth_ft")))
-    f.steps.push_back({"trip.depths", [v](const TripDocumentP& doc) { return doc->with([&](TripDocument& x) { x.startDepth = v; }); }});
+    f.steps.push_back({"trip.depths", [v](const TripDocumentP& doc) {
+                         return doc->with([&](TripDocument& x) { x.startDepth = v; });
+                       }});
   if (const auto v = number(at(request, "end_depth_ft")))
-    f.steps.push_back({"trip.depths", [v](const TripDocumentP& doc) { return doc->with([&](TripDocument& x) { x.endDepth = v; }); }});
+    f.steps.push_back(
+        {"trip.depths", [v](const TripDocumentP& doc) { return doc->with([&](TripDocument& x) { x.endDepth = v; }); }});
   // A negative tolerance would judge every interval as an alarm: not taken.
   if (const auto v = number(at(request, "tolerance_bbl")); v && *v >= 0)
-    f.steps.push_back({"trip.tolerance", [v](const TripDocumentP& doc) { return doc->with([&](TripDocument& x) { x.tolerance = *v; }); }});
+    f.steps.push_back({"trip.tolerance", [v](const TripDocumentP& doc) {
+                         return doc->with([&](TripDocument& x) { x.tolerance = *v; });
+                       }});
   if (const auto v = number(at(request, "open_hole_units"))) {
     const int units = std::clamp(roundInt(*v), 0, TripPieces::kMaxPieces);
-    f.steps.push_back({"trip.rows", [units](const TripDocumentP& doc) { return doc->with([&](TripDocument& x) { x.openHoleUnits = units; }); }});
+    f.steps.push_back({"trip.rows", [units](const TripDocumentP& doc) {
+                         return doc->with([&](TripDocument& x) { x.openHoleUnits = units; });
+                       }});
   }
 
   std::optional<TripJobType> job = jobType(at(request, "job_type"));
   if (present(request, "job_type") && !job) f.errors << QStringLiteral("job_type");
   if (!job && present(request, "operation"))
-    job = text(at(request, "operation")).value_or(QString()).toLower() == QLatin1String("rih") ? TripJobType::rih : TripJobType::pooh;
+    job = text(at(request, "operation")).value_or(QString()).toLower() == QLatin1String("rih") ? TripJobType::rih
+                                                                                               : TripJobType::pooh;
   if (job) {
     const TripJobType j = *job;
     f.steps.push_back({"config.operation", [j](const TripDocumentP& doc) {
@@ -247,18 +259,19 @@ TripAgentFill TripAgentFill::read(const Json& request, const TripDocument& d) {
   const auto empty = number(at(request, "tank_empty_limit"));
   const auto full = number(at(request, "tank_full_limit"));
   if (capacity || empty || full) {
-    f.steps.push_back({"tank.limits", [capacity, empty, full](const TripDocumentP& doc) {
-                         const TripTank& tank = doc->activeTripTank();
-                         const auto fullLimit = full ? full : capacity ? std::optional<double>(*capacity - 2) : tank.fullLimit;
-                         const TripTank changed = tank.withLimits(capacity ? capacity : tank.capacity,
-                                                                  empty ? empty : tank.emptyLimit, fullLimit);
-                         return doc->with([&](TripDocument& x) {
-                           std::vector<TripTank> tanks = doc->tripTanks.copy();
-                           for (TripTank& t : tanks)
-                             if (t.id == tank.id) t = changed;
-                           x.tripTanks = FixedList<TripTank>(std::move(tanks));
-                         });
-                       }});
+    f.steps.push_back(
+        {"tank.limits", [capacity, empty, full](const TripDocumentP& doc) {
+           const TripTank& tank = doc->activeTripTank();
+           const auto fullLimit = full ? full : capacity ? std::optional<double>(*capacity - 2) : tank.fullLimit;
+           const TripTank changed =
+               tank.withLimits(capacity ? capacity : tank.capacity, empty ? empty : tank.emptyLimit, fullLimit);
+           return doc->with([&](TripDocument& x) {
+             std::vector<TripTank> tanks = doc->tripTanks.copy();
+             for (TripTank& t : tanks)
+               if (t.id == tank.id) t = changed;
+             x.tripTanks = FixedList<TripTank>(std::move(tanks));
+           });
+         }});
   }
 
   std::vector<TripComponentP> asked;
@@ -281,21 +294,25 @@ TripAgentFill TripAgentFill::read(const Json& request, const TripDocument& d) {
       }
     }
     f.steps.push_back({"components.list", [fromString](const TripDocumentP& doc) {
-                         return doc->with([&](TripDocument& x) { x.components = FixedList<TripComponentP>(fromString); });
+                         return doc->with(
+                             [&](TripDocument& x) { x.components = FixedList<TripComponentP>(fromString); });
                        }});
   }
   if (!asked.empty()) {
     f.steps.push_back({"components.list", [asked](const TripDocumentP& doc) {
                          std::vector<TripComponentP> all(asked.rbegin(), asked.rend());
                          for (const auto& c : doc->components) all.push_back(c);
-                         return doc->with([&](TripDocument& x) { x.components = FixedList<TripComponentP>(std::move(all)); });
+                         return doc->with(
+                             [&](TripDocument& x) { x.components = FixedList<TripComponentP>(std::move(all)); });
                        }});
   }
 
   if (modeText) f.startMode = modeText->toLower().startsWith(QLatin1Char('w')) ? TripMode::wet : TripMode::dry;
   if (f.startMode) {
     const TripMode mode = *f.startMode;
-    f.steps.push_back({"config.condition", [mode](const TripDocumentP& doc) { return doc->with([&](TripDocument& x) { x.firstMode = mode; }); }});
+    f.steps.push_back({"config.condition", [mode](const TripDocumentP& doc) {
+                         return doc->with([&](TripDocument& x) { x.firstMode = mode; });
+                       }});
   }
   f.tankStart = number(either(request, "initial_trip_tank_volume", "trip_tank_start_bbl"));
   // A starting level above what the tank holds is named and left out.
@@ -337,8 +354,9 @@ Json TripAgentFill::withRequest(const Json& request, const QString& message) {
     }
     if (asked) {
       const bool askedOut = *asked == TripJobType::pooh || *asked == TripJobType::wiper;
-      if (askedOut != pullOut &&
-          !matches(m, "\\bwiper\\b|\\bshort trip\\b|\\bcheck trip\\b|\\bcasing\\b|\\bliner\\b|\\btubing\\b|\\bstrip(ping)?\\b")) {
+      if (askedOut != pullOut && !matches(m,
+                                          "\\bwiper\\b|\\bshort trip\\b|\\bcheck "
+                                          "trip\\b|\\bcasing\\b|\\bliner\\b|\\btubing\\b|\\bstrip(ping)?\\b")) {
         r["job_type"] = pullOut ? "pooh" : "rih";
         r.erase("operation");
       }
@@ -367,11 +385,16 @@ Json TripAgentFill::withRequest(const Json& request, const QString& message) {
 bool TripAgentFill::userStart(const QString& message, double depth) {
   static const std::vector<QRegularExpression> phrases = [] {
     const QStringList list{
-        QStringLiteral("\\b(?:from|starting (?:at|from)|start(?:s|ing)? (?:at|from)|start(?:ing)? depth(?: of| is| at)?|begin(?:s|ning)? at)"),
-        QStringLiteral("(?:^|\\s)(?:من|ابتداء من|ابتداءً من|بداية من|يبدأ من|نبدأ من|ابدأ من|عمق البداية|البداية عند|بدءا من|بدءًا من)"),
-        QStringLiteral("(?:^|\\s)(?:desde|a partir de|empezando (?:en|desde)|inicio en|profundidad (?:de )?inicio(?: de)?)"),
-        QStringLiteral("(?:^|\\s)(?:depuis|à partir de|a partir de|en partant de|départ à|profondeur de départ(?: de)?|commen[cç]ant à)"),
-        QStringLiteral("(?:^|\\s)(?:desde|a partir de|começando (?:em|de)|comecando (?:em|de)|início em|profundidade (?:de )?início(?: de)?)"),
+        QStringLiteral("\\b(?:from|starting (?:at|from)|start(?:s|ing)? (?:at|from)|start(?:ing)? depth(?: of| is| "
+                       "at)?|begin(?:s|ning)? at)"),
+        QStringLiteral("(?:^|\\s)(?:من|ابتداء من|ابتداءً من|بداية من|يبدأ من|نبدأ من|ابدأ من|عمق البداية|البداية "
+                       "عند|بدءا من|بدءًا من)"),
+        QStringLiteral(
+            "(?:^|\\s)(?:desde|a partir de|empezando (?:en|desde)|inicio en|profundidad (?:de )?inicio(?: de)?)"),
+        QStringLiteral("(?:^|\\s)(?:depuis|à partir de|a partir de|en partant de|départ à|profondeur de départ(?: "
+                       "de)?|commen[cç]ant à)"),
+        QStringLiteral("(?:^|\\s)(?:desde|a partir de|começando (?:em|de)|comecando (?:em|de)|início em|profundidade "
+                       "(?:de )?início(?: de)?)"),
         QStringLiteral("(?:^|\\s)(?:с|от|начиная с|начало с|начальная глубина)"),
         QStringLiteral("(?:从|自|起始深度|开始于|起始于)"),
     };

@@ -42,7 +42,8 @@ QStringList TripAgentResult::problemsOf(const TripComponent& c) {
     if (p == TripProblem::noSize) out << c.name + QStringLiteral(": no pipe size, its displacement is not counted");
     else if (p == TripProblem::noDisplacement && !noSize)
       out << c.name + QStringLiteral(": no ID or weight, its displacement is not counted");
-    else if (p == TripProblem::noId) out << c.name + QStringLiteral(": no ID, its closed-end (wet) displacement is not counted");
+    else if (p == TripProblem::noId)
+      out << c.name + QStringLiteral(": no ID, its closed-end (wet) displacement is not counted");
   }
   return out;
 }
@@ -112,7 +113,8 @@ Json TripAgentResult::of(const TripDocument& d, const QStringList& errors) {
     m["od_in"] = c->od > 0 ? Json(c->od) : Json(nullptr);
     m["id_in"] = c->innerDiameter > 0 ? Json(c->innerDiameter) : Json(nullptr);
     m["steel_displacement_bbl_ft"] = c->steelKnown ? Json(rounded(c->steelDisplacement, 6)) : Json(nullptr);
-    m["closed_end_displacement_bbl_ft"] = c->closedEndKnown ? Json(rounded(c->closedEndDisplacement, 6)) : Json(nullptr);
+    m["closed_end_displacement_bbl_ft"] =
+        c->closedEndKnown ? Json(rounded(c->closedEndDisplacement, 6)) : Json(nullptr);
     m["length_ft"] = rounded(c->length, 3);
     m["unit"] = s(tripName(c->unit));
     m["units"] = s(TripSheetReports::unitsOf(*c));
@@ -179,14 +181,19 @@ std::optional<Json> TripAgentResult::noRowsError(const TripDocument& d) {
              (end ? QStringLiteral(" to ") + depth(end) + QStringLiteral(" ft") : QStringLiteral(" to surface")) +
              QStringLiteral(", so there is nothing to pull");
   } else {
-    reason = QStringLiteral("it runs in from ") + depth(start) + QStringLiteral(" ft and the string is ") + depth(length) +
-             QStringLiteral(" ft long") + (end ? QStringLiteral(", end depth ") + depth(end) + QStringLiteral(" ft") : QString()) +
+    reason = QStringLiteral("it runs in from ") + depth(start) + QStringLiteral(" ft and the string is ") +
+             depth(length) + QStringLiteral(" ft long") +
+             (end ? QStringLiteral(", end depth ") + depth(end) + QStringLiteral(" ft") : QString()) +
              QStringLiteral(", so it is already at its deepest");
   }
-  QString message = QStringLiteral("The trip sheet has no rows to plan: ") + reason + QStringLiteral(". Nothing was planned. ");
+  QString message =
+      QStringLiteral("The trip sheet has no rows to plan: ") + reason + QStringLiteral(". Nothing was planned. ");
   if (!out)
-    message += QStringLiteral("A run in starts at 0 ft unless the user gave the start depth; the shoe or the end depth is not the start. ");
-  message += QStringLiteral("Call perform_action fill_trip_sheet again with sheet \"current\" and start_depth_ft set to the start the user gave");
+    message += QStringLiteral(
+        "A run in starts at 0 ft unless the user gave the start depth; the shoe or the end depth is not the start. ");
+  message += QStringLiteral(
+      "Call perform_action fill_trip_sheet again with sheet \"current\" and start_depth_ft set to the start the user "
+      "gave");
   if (!out) message += QStringLiteral(" (0 when none)");
   message += QLatin1Char('.');
   Json e = Json::object();

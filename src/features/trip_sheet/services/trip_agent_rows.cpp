@@ -32,9 +32,12 @@ std::optional<Json> TripAgentRows::addRow(TripController& trip, const Json& inpu
   const std::optional<double> rowNumber = num(input, "row_number");
   const std::optional<double> standNumber = num(input, "stand_number");
   if (!reading && !refill && !modeText && !dirText && !depth)
-    return Json{{"error", "add_row needs tank_volume_bbl (the trip tank reading), and may take bit_depth_ft, refill_bbl, mode, direction and row_number."}};
+    return Json{{"error",
+                 "add_row needs tank_volume_bbl (the trip tank reading), and may take bit_depth_ft, refill_bbl, mode, "
+                 "direction and row_number."}};
   // A tank never reads less than empty.
-  if (reading && *reading < 0) return Json{{"error", "tank_volume_bbl cannot be negative; nothing was recorded."}, {"field", "tank_volume_bbl"}};
+  if (reading && *reading < 0)
+    return Json{{"error", "tank_volume_bbl cannot be negative; nothing was recorded."}, {"field", "tank_volume_bbl"}};
 
   const TripDocument& d = *trip.trip();
   const int count = d.rows.size();
@@ -42,7 +45,8 @@ std::optional<Json> TripAgentRows::addRow(TripController& trip, const Json& inpu
   if (rowNumber) {
     const int r = static_cast<int>(std::trunc(*rowNumber));
     if (r < 0 || r > count - 1)
-      return Json{{"error", json::toStd(QStringLiteral("row_number must be 0 (baseline) to %1.").arg(count - 1))}, {"field", "row_number"}};
+      return Json{{"error", json::toStd(QStringLiteral("row_number must be 0 (baseline) to %1.").arg(count - 1))},
+                  {"field", "row_number"}};
     target = r;
   } else if (standNumber) {
     const long long wanted = static_cast<long long>(std::trunc(*standNumber));
@@ -51,7 +55,9 @@ std::optional<Json> TripAgentRows::addRow(TripController& trip, const Json& inpu
       total += TripCalc::unitsOfRow(d, r).value_or(0);
       if (total >= wanted) target = r;
     }
-    if (target < 0) return Json{{"error", json::toStd(QStringLiteral("No row reaches stand %1 yet.").arg(wanted))}, {"field", "stand_number"}};
+    if (target < 0)
+      return Json{{"error", json::toStd(QStringLiteral("No row reaches stand %1 yet.").arg(wanted))},
+                  {"field", "stand_number"}};
   } else if (!depth) {
     static const QRegularExpression start(QStringLiteral("\\b(start|starting|baseline|initial|first reading)\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
@@ -64,7 +70,9 @@ std::optional<Json> TripAgentRows::addRow(TripController& trip, const Json& inpu
       while (r < count && hasReading(d, r)) ++r;
       if (r >= count) r = count - 1;
       if (r >= 0 && hasReading(d, r)) {
-        if (!trip.addRow()) return Json{{"error", "The trip is at its end depth; give bit_depth_ft for another row."}, {"field", "bit_depth_ft"}};
+        if (!trip.addRow())
+          return Json{{"error", "The trip is at its end depth; give bit_depth_ft for another row."},
+                      {"field", "bit_depth_ft"}};
         r = trip.trip()->rows.size() - 1;
       }
       target = r;
@@ -81,7 +89,9 @@ std::optional<Json> TripAgentRows::addRow(TripController& trip, const Json& inpu
         trip.setDepth(r, decimal(*depth));
         target = r;
       } else {
-        if (!trip.addRow(*depth)) return Json{{"error", "The trip is at its end depth; give bit_depth_ft for another row."}, {"field", "bit_depth_ft"}};
+        if (!trip.addRow(*depth))
+          return Json{{"error", "The trip is at its end depth; give bit_depth_ft for another row."},
+                      {"field", "bit_depth_ft"}};
         target = trip.trip()->rows.size() - 1;
       }
     }
@@ -94,6 +104,7 @@ std::optional<Json> TripAgentRows::addRow(TripController& trip, const Json& inpu
   if (modeText) trip.setMode(target, modeText->toLower() == QLatin1String("wet") ? TripMode::wet : TripMode::dry);
   if (refill) trip.setRefill(target, decimal(*refill));
   if (reading && !trip.setReading(target, decimal(*reading), true))
-    return Json{{"error", "The reading is above the active tank's capacity; nothing was recorded."}, {"field", "tank_volume_bbl"}};
+    return Json{{"error", "The reading is above the active tank's capacity; nothing was recorded."},
+                {"field", "tank_volume_bbl"}};
   return std::nullopt;
 }

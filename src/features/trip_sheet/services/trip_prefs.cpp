@@ -80,7 +80,8 @@ std::optional<double> TripPrefs::_num(const QString& suffix) {
 
 int TripPrefs::rowUnits(TripComponentKind kind) {
   const auto v = _num(tag(kind) + QStringLiteral(".per_row"));
-  if (v && *v >= 1) return static_cast<int>(std::min(std::round(*v), static_cast<double>(std::numeric_limits<int>::max())));
+  if (v && *v >= 1)
+    return static_cast<int>(std::min(std::round(*v), static_cast<double>(std::numeric_limits<int>::max())));
   return TripComponentKindDefaults::rowUnits(kind);
 }
 

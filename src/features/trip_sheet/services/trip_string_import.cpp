@@ -125,7 +125,8 @@ std::vector<TripComponentP> TripStringImport::components(const StringBuild& buil
     for (const CombinedRow& r : calc.rows)
       if (r.part == i && r.effectiveLength && *r.effectiveLength > 0) rows.append(r);
     if (rows.isEmpty()) continue;
-    std::stable_sort(rows.begin(), rows.end(), [](const CombinedRow& a, const CombinedRow& b) { return a.runningTotal < b.runningTotal; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const CombinedRow& a, const CombinedRow& b) { return a.runningTotal < b.runningTotal; });
     const SegmentCalc& part = calc.parts[i];
     const TallySheet& sheet = part.ownSheet;
     const std::optional<PipeSpec>& spec = sheet.spec;
@@ -210,7 +211,8 @@ QCoro::Task<QList<TripSavedString>> TripStringImport::saved() {
     try {
       out.append(TripSavedString{StringBuild::fromJson(r.data), r.name});
     } catch (...) {
-      qDebug().noquote() << QStringLiteral("Saved string left out: ") + r.name + QStringLiteral(": ") + currentErrorText();
+      qDebug().noquote() << QStringLiteral("Saved string left out: ") + r.name + QStringLiteral(": ") +
+                                currentErrorText();
     }
   }
   co_return out;
@@ -241,7 +243,8 @@ QCoro::Task<QList<TripSource>> TripStringImport::sources() {
       b.segments.append(seg);
       out.append(TripSource{t.entry.name, t.kind, b});
     } catch (...) {
-      qDebug().noquote() << QStringLiteral("Saved tally left out: ") + t.entry.name + QStringLiteral(": ") + currentErrorText();
+      qDebug().noquote() << QStringLiteral("Saved tally left out: ") + t.entry.name + QStringLiteral(": ") +
+                                currentErrorText();
     }
   }
   co_return out;
@@ -277,9 +280,9 @@ std::pair<std::optional<Json>, std::optional<TripSource>> TripSourcePick::resolv
     const QString n = sources[i].name.trimmed().toLower();
     if (n.size() < 3 || n.size() <= bestLength) continue;
     // The name is taken literally: its dots, brackets and plus signs are no pattern.
-    const QRegularExpression word(QStringLiteral("(^|[^\\p{L}\\p{N}])") + QRegularExpression::escape(n) +
-                                      QStringLiteral("($|[^\\p{L}\\p{N}])"),
-                                  QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression word(
+        QStringLiteral("(^|[^\\p{L}\\p{N}])") + QRegularExpression::escape(n) + QStringLiteral("($|[^\\p{L}\\p{N}])"),
+        QRegularExpression::UseUnicodePropertiesOption);
     if (word.match(t).hasMatch()) {
       best = i;
       bestLength = n.size();
@@ -334,10 +337,11 @@ std::pair<std::optional<Json>, std::optional<TripSource>> TripSourcePick::resolv
   if (narrowed.size() == 1) return {std::nullopt, narrowed.front()};
   const QString label = TripSource{QString(), *kind, {}}.label();
   Json e = Json::object();
-  e["error"] = json::toStd(QStringLiteral("The user asked for a saved ") + label +
-                           (ofKind.isEmpty() ? QStringLiteral("; none is saved in BHA & Tallies. Nothing was filled.")
-                                             : QStringLiteral(" and several are saved: call again with string set to one "
-                                                              "of these names. Nothing was filled.")));
+  e["error"] =
+      json::toStd(QStringLiteral("The user asked for a saved ") + label +
+                  (ofKind.isEmpty() ? QStringLiteral("; none is saved in BHA & Tallies. Nothing was filled.")
+                                    : QStringLiteral(" and several are saved: call again with string set to one "
+                                                     "of these names. Nothing was filled.")));
   e["field"] = "string";
   e["saved"] = listOf(ofKind.isEmpty() ? sources : ofKind);
   return {e, std::nullopt};

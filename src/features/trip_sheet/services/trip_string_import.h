@@ -56,6 +56,7 @@ class TripStringImport {
 class TripSourcePick {
  public:
   // The source, or the error map that tells the assistant why none fits; exactly one is set.
-  static std::pair<std::optional<Json>, std::optional<TripSource>> resolve(const QString& requested, const QString& request,
+  static std::pair<std::optional<Json>, std::optional<TripSource>> resolve(const QString& requested,
+                                                                           const QString& request,
                                                                            const QList<TripSource>& sources);
 };

@@ -31,9 +31,11 @@ QCoro::Task<SheetHub::LegacyPairs> legacyPairs() {
 
 TripWorkspace::TripWorkspace(TripController& controller, std::function<void()> beforeSave,
                              std::function<void()> afterLoad)
-    : HubSheetWorkspace(SheetKind::trip,
-                        Listing{[](const SheetRecord& r) { return entryOf(r); }, &legacyPairs, QStringLiteral("Old trip sheets")}),
-      controller_(controller), beforeSave_(std::move(beforeSave)), afterLoad_(std::move(afterLoad)) {}
+    : HubSheetWorkspace(SheetKind::trip, Listing{[](const SheetRecord& r) { return entryOf(r); }, &legacyPairs,
+                                                 QStringLiteral("Old trip sheets")}),
+      controller_(controller),
+      beforeSave_(std::move(beforeSave)),
+      afterLoad_(std::move(afterLoad)) {}
 
 std::optional<QString> TripWorkspace::sheetName() const { return controller_.trip()->sheetName; }
 
@@ -52,7 +54,8 @@ QString TripWorkspace::legacyName(const TripDocument& d) {
   if (!sheet.isEmpty()) return sheet;
   const QString well = d.wellName.trimmed();
   if (!well.isEmpty()) return well;
-  return datedSheetName(QStringLiteral("Trip sheet"), d.createdAt.isValid() ? std::optional(d.createdAt.at) : std::nullopt);
+  return datedSheetName(QStringLiteral("Trip sheet"),
+                        d.createdAt.isValid() ? std::optional(d.createdAt.at) : std::nullopt);
 }
 
 SavedSheetEntry TripWorkspace::entryOf(const QString& name, const TripDocument& d) {

@@ -68,7 +68,8 @@ QCoro::Task<std::optional<TripDocumentP>> showGenerateTripDialog(QWidget* contex
   help(dlg, tripSheetsTexts(s).tripTankLevelHelp());
   dlg->addSpacing(12);
   dlg->addWidget(tripui::heading(tripSheetsTexts(s).tripAlarmSection(), nullptr, 15));
-  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTolerance()), prefilled(d->tolerance, UnitKind::volume), QStringLiteral("trip.gen.tolerance"));
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTolerance()), prefilled(d->tolerance, UnitKind::volume),
+                 QStringLiteral("trip.gen.tolerance"));
   help(dlg, tripSheetsTexts(s).tripToleranceHelp());
   dlg->addSpacing(12);
   dlg->addWidget(tripui::heading(tripSheetsTexts(s).tripDepthsRows(), nullptr, 15));
@@ -81,10 +82,12 @@ QCoro::Task<std::optional<TripDocumentP>> showGenerateTripDialog(QWidget* contex
   }
   NumberFieldOptions start;
   start.decoration.hint = hint;
-  auto* startField = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripStartDepth()), prefilled(d->startDepth, UnitKind::length),
-                                    QStringLiteral("trip.gen.start"), start);
+  auto* startField =
+      dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripStartDepth()),
+                     prefilled(d->startDepth, UnitKind::length), QStringLiteral("trip.gen.start"), start);
   startField->setPlaceholderText(hint);
-  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripShoeDepth()), prefilled(d->shoeDepth, UnitKind::length), QStringLiteral("trip.gen.shoe"));
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripShoeDepth()), prefilled(d->shoeDepth, UnitKind::length),
+                 QStringLiteral("trip.gen.shoe"));
   auto* below = new QLabel(tripSheetsTexts(s).tripOpenHoleUnits());
   below->setWordWrap(true);
   dlg->addWidget(below);
@@ -97,9 +100,12 @@ QCoro::Task<std::optional<TripDocumentP>> showGenerateTripDialog(QWidget* contex
   dlg->addWidget(openHole);
   dlg->addSpacing(12);
   dlg->addWidget(tripui::heading(tripSheetsTexts(s).tripLimitsSection(), nullptr, 15));
-  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTotalCapacity()), prefilled(tank.capacity, UnitKind::volume), QStringLiteral("trip.gen.capacity"));
-  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripEmptyWarn()), prefilled(tank.emptyLimit, UnitKind::volume), QStringLiteral("trip.gen.empty"));
-  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripFullWarn()), prefilled(tank.fullLimit, UnitKind::volume), QStringLiteral("trip.gen.full"));
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTotalCapacity()),
+                 prefilled(tank.capacity, UnitKind::volume), QStringLiteral("trip.gen.capacity"));
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripEmptyWarn()), prefilled(tank.emptyLimit, UnitKind::volume),
+                 QStringLiteral("trip.gen.empty"));
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripFullWarn()), prefilled(tank.fullLimit, UnitKind::volume),
+                 QStringLiteral("trip.gen.full"));
   // The starting level must fit the capacity typed beside it.
   QPointer<NumberField> levelField(level);
   dlg->accepts = [levelField](TripDialog& d, int choice) {

@@ -18,7 +18,7 @@ struct TripDocument;
 // The trip as generated, or nothing when the dialog was cancelled or its controller went.
 // Where the crew goes next (the live sheet, or staying) is the caller's to decide.
 QCoro::Task<std::optional<std::shared_ptr<const TripDocument>>> showGenerateTripDialog(QWidget* context,
-                                                                                        TripController& controller);
+                                                                                       TripController& controller);
 
 // A pre-filled number: 4 decimals, trailing zeros and point removed ("12.5", "100").
 QString tubularNumber(double value);

@@ -48,7 +48,8 @@ QWidget* divider(QWidget* parent) {
 }
 QString fieldText(std::optional<double> stored) {
   if (!stored || !std::isfinite(*stored)) return {};
-  if (std::fabs(*stored - std::round(*stored)) < 1e-9) return QString::number(static_cast<long long>(std::round(*stored)));
+  if (std::fabs(*stored - std::round(*stored)) < 1e-9)
+    return QString::number(static_cast<long long>(std::round(*stored)));
   return numtext::fixed(*stored, 1);
 }
 QString stored(const QString& typed, UnitKind kind) { return UnitText::toStored(typed.trimmed(), kind); }
@@ -145,8 +146,8 @@ QLabel* TripDialog::addText(const QString& text, const QString& key, bool italic
   return l;
 }
 
-NumberField* TripDialog::addNumber(const QString& label, const QString& text, const QString& key, NumberFieldOptions options,
-                                   std::optional<int> submit) {
+NumberField* TripDialog::addNumber(const QString& label, const QString& text, const QString& key,
+                                   NumberFieldOptions options, std::optional<int> submit) {
   options.value = text;
   options.decoration.label = label;
   if (submit) options.onSubmitted = [this, c = *submit](const QString&) { answer(c); };
@@ -168,7 +169,8 @@ QLineEdit* TripDialog::addLine(const QString& label, const QString& text, const 
   return f;
 }
 
-QPlainTextEdit* TripDialog::addLines(const QString& label, const QString& text, const QString& key, int lines, bool focus) {
+QPlainTextEdit* TripDialog::addLines(const QString& label, const QString& text, const QString& key, int lines,
+                                     bool focus) {
   auto* f = new QPlainTextEdit(text);
   f->setFixedHeight(f->fontMetrics().lineSpacing() * lines + 20);
   addField(f, label, key);
@@ -182,8 +184,9 @@ void TripDialog::addSpacing(int px) { content_->addSpacing(px); }
 QPushButton* TripDialog::addButton(const QString& label, int choice, Look look, const QString& key) {
   // A button reads "&" as its mnemonic mark: "Generate & Start" keeps its ampersand.
   const QString shown = QString(label).replace(QLatin1Char('&'), QStringLiteral("&&"));
-  QPushButton* b = look == Look::filled ? tripui::filled(shown, actions_) : look == Look::outlined ? tripui::outlined(shown, actions_)
-                                                                                                   : tripui::flat(shown, actions_);
+  QPushButton* b = look == Look::filled     ? tripui::filled(shown, actions_)
+                   : look == Look::outlined ? tripui::outlined(shown, actions_)
+                                            : tripui::flat(shown, actions_);
   if (!key.isEmpty()) b->setObjectName(key);
   actions_->layout()->addWidget(b);
   connect(b, &QPushButton::clicked, this, [this, choice] { answer(choice); });

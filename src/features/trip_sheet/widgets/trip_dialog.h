@@ -42,7 +42,8 @@ class TripDialog : public DialogBody {
                          std::optional<int> submit = std::nullopt);
   QLineEdit* addLine(const QString& label, const QString& text, const QString& key, bool focus = false,
                      std::optional<int> submit = std::nullopt, const QString& hint = {});
-  QPlainTextEdit* addLines(const QString& label, const QString& text, const QString& key, int lines = 4, bool focus = true);
+  QPlainTextEdit* addLines(const QString& label, const QString& text, const QString& key, int lines = 4,
+                           bool focus = true);
   void addWidget(QWidget* w);
   void addSpacing(int px);
   QPushButton* addButton(const QString& label, int choice, Look look, const QString& key = {});

@@ -49,7 +49,8 @@ class EntryDelegate final : public QStyledItemDelegate {
       const bool has = index.data(TripEntryModel::ValueRole).toBool();
       const QRect box = QRect(r.left() + (r.width() - static_cast<int>(100 * z)) / 2, r.top() + pad,
                               static_cast<int>(100 * z), r.height() - 2 * pad);
-      const QColor fill = has ? AppColorScheme::accentContainer(cs, AppAccent::green) : ColorScheme::or_(cs.surfaceContainerLowest, cs.surface);
+      const QColor fill = has ? AppColorScheme::accentContainer(cs, AppAccent::green)
+                              : ColorScheme::or_(cs.surfaceContainerLowest, cs.surface);
       p->setPen(QPen(ColorScheme::or_(cs.outlineVariant, cs.outline), 1));
       p->setBrush(fill);
       p->drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
@@ -63,8 +64,10 @@ class EntryDelegate final : public QStyledItemDelegate {
         fm = QFontMetrics(f);
       }
       p->setFont(f);
-      p->setPen(has ? AppColorScheme::onAccentContainer(cs, AppAccent::green) : ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface));
-      p->drawText(box.adjusted(static_cast<int>(8 * z), 0, -static_cast<int>(8 * z), 0), Qt::AlignVCenter | Qt::AlignLeading, text);
+      p->setPen(has ? AppColorScheme::onAccentContainer(cs, AppAccent::green)
+                    : ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface));
+      p->drawText(box.adjusted(static_cast<int>(8 * z), 0, -static_cast<int>(8 * z), 0),
+                  Qt::AlignVCenter | Qt::AlignLeading, text);
     } else if (kind == TripEntryModel::remarks) {
       const bool has = index.data(TripEntryModel::ValueRole).toBool();
       const QRect box = r.adjusted(pad, pad, -pad - 1, -pad - 1);
@@ -74,7 +77,8 @@ class EntryDelegate final : public QStyledItemDelegate {
       f.setPointSizeF(12 * 0.75 * z);
       f.setItalic(has);
       p->setFont(f);
-      p->setPen(has ? AppColorScheme::accent(cs, AppAccent::indigo) : ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface));
+      p->setPen(has ? AppColorScheme::accent(cs, AppAccent::indigo)
+                    : ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface));
       drawLines(p, box.adjusted(pad, 0, -pad, 0), text, 2, Qt::AlignLeading);
     } else {
       if (kind == TripEntryModel::diff || kind == TripEntryModel::status) f.setWeight(QFont::Bold);
@@ -265,7 +269,8 @@ QVariant TripEntryModel::data(const QModelIndex& index, int role) const {
       if (k == QLatin1String("intDiff") || k == QLatin1String("cumDiff"))
         return tripDiffLook(cs, k == QLatin1String("intDiff") ? res.intDiff : res.cumDiff).ink;
       if (k == QLatin1String("status")) {
-        const bool hued = res.status == TripStatus::ok || res.status == TripStatus::losses || res.status == TripStatus::gainSwab;
+        const bool hued =
+            res.status == TripStatus::ok || res.status == TripStatus::losses || res.status == TripStatus::gainSwab;
         return hued ? AppColorScheme::onAccentContainer(cs, statusHue(res.status)) : cs.onSurface;
       }
       return selected ? ColorScheme::or_(cs.onPrimaryContainer, cs.onSurface) : cs.onSurface;
@@ -275,8 +280,9 @@ QVariant TripEntryModel::data(const QModelIndex& index, int role) const {
       if (k == QLatin1String("remarks")) return int(remarks);
       if (k == QLatin1String("intDiff") || k == QLatin1String("cumDiff")) return int(diff);
       if (k == QLatin1String("status")) return int(status);
-      if (k == QLatin1String("type") || k == QLatin1String("refill") || k == QLatin1String("flow") || k == QLatin1String("dir") ||
-          k == QLatin1String("mode") || k == QLatin1String("time") || k.startsWith(QLatin1String("c:")))
+      if (k == QLatin1String("type") || k == QLatin1String("refill") || k == QLatin1String("flow") ||
+          k == QLatin1String("dir") || k == QLatin1String("mode") || k == QLatin1String("time") ||
+          k.startsWith(QLatin1String("c:")))
         return int(wrapped);
       return int(plain);
     case ValueRole:
@@ -293,8 +299,10 @@ QVariant TripEntryModel::data(const QModelIndex& index, int role) const {
       }
       // Figures run left to right inside a right-to-left table: the sign stays in front.
       if (k == QLatin1String("tt"))
-        return row.tripTank ? UnitText::figure(tripNum(*row.tripTank, 1), QStringLiteral("bbl")) : tripSheetsTexts(s).tripTapToEnter();
-      if (k == QLatin1String("remarks")) return row.remarks.isEmpty() ? tripSheetsTexts(s).tripTapToWrite() : row.remarks;
+        return row.tripTank ? UnitText::figure(tripNum(*row.tripTank, 1), QStringLiteral("bbl"))
+                            : tripSheetsTexts(s).tripTapToEnter();
+      if (k == QLatin1String("remarks"))
+        return row.remarks.isEmpty() ? tripSheetsTexts(s).tripTapToWrite() : row.remarks;
       if (k == QLatin1String("intDiff")) return SizeText::ltr(tripDiffLook(cs, res.intDiff).text);
       if (k == QLatin1String("cumDiff")) return SizeText::ltr(tripDiffLook(cs, res.cumDiff).text);
       if (k == QLatin1String("status")) {
@@ -307,7 +315,8 @@ QVariant TripEntryModel::data(const QModelIndex& index, int role) const {
         }
       }
       const QString shown = source_.shownText(row.id, k);
-      if ((k == QLatin1String("meas") || k == QLatin1String("measTotal")) && shown.isEmpty()) return QStringLiteral("-");
+      if ((k == QLatin1String("meas") || k == QLatin1String("measTotal")) && shown.isEmpty())
+        return QStringLiteral("-");
       return shown;
     }
     default: return {};

@@ -30,8 +30,13 @@ bool tripAlarm(const std::vector<TripStatus>& statuses) {
   return false;
 }
 
-TripTankView::TripTankView(TripTank tank, std::optional<double> level, bool alarm, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), tank_(std::move(tank)), level_(level), look_(lookOf(tank_, level_, alarm)), onTap_(std::move(onTap)) {
+TripTankView::TripTankView(TripTank tank, std::optional<double> level, bool alarm, std::function<void()> onTap,
+                           QWidget* parent)
+    : QWidget(parent),
+      tank_(std::move(tank)),
+      level_(level),
+      look_(lookOf(tank_, level_, alarm)),
+      onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("trip.tankView"));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
@@ -44,7 +49,8 @@ TripTankLook TripTankView::lookOf(const TripTank& t, std::optional<double> level
   if (alarm) return TripTankLook::error;
   if (!level) return TripTankLook::plain;
   if (*level < 0 || (t.capacity && *level > *t.capacity)) return TripTankLook::error;
-  if ((t.emptyLimit && *level <= *t.emptyLimit) || (t.fullLimit && *level >= *t.fullLimit)) return TripTankLook::warning;
+  if ((t.emptyLimit && *level <= *t.emptyLimit) || (t.fullLimit && *level >= *t.fullLimit))
+    return TripTankLook::warning;
   if (!t.capacity) return TripTankLook::plain;
   return TripTankLook::normal;
 }
@@ -67,7 +73,8 @@ QRect TripTankView::textBox() const {
   QFont small = font();
   small.setPointSizeF(11 * 0.75);
   const QFontMetrics fb(bold), fs(small);
-  const int w = std::max(fb.horizontalAdvance(levelText()), capacityText().isEmpty() ? 0 : fs.horizontalAdvance(capacityText()));
+  const int w =
+      std::max(fb.horizontalAdvance(levelText()), capacityText().isEmpty() ? 0 : fs.horizontalAdvance(capacityText()));
   const int h = fb.height() + (capacityText().isEmpty() ? 0 : fs.height());
   return QRect(4 + kGaugeWidth + 8, 4 + (kGaugeHeight - h - 8) / 2, w + 16, h + 8);
 }
@@ -107,7 +114,8 @@ void TripTankView::paintEvent(QPaintEvent*) {
   shape.closeSubpath();
   p.save();
   p.setClipPath(shape);
-  if (const auto f = fillOf(tank_, level_)) p.fillRect(QRectF(gauge.left(), gauge.bottom() - *f * kGaugeHeight, kGaugeWidth, *f * kGaugeHeight), fill);
+  if (const auto f = fillOf(tank_, level_))
+    p.fillRect(QRectF(gauge.left(), gauge.bottom() - *f * kGaugeHeight, kGaugeWidth, *f * kGaugeHeight), fill);
   const QColor line = ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);
   auto limitLine = [&](const std::optional<double>& limit) {
     if (!tank_.capacity || *tank_.capacity <= 0 || !limit) return;

@@ -31,7 +31,9 @@ QString TripWordsEn::status(TripStatus s) const {
   }
 }
 
-QString TripWordsEn::mode(TripMode m) const { return m == TripMode::wet ? QStringLiteral("Wet") : QStringLiteral("Dry"); }
+QString TripWordsEn::mode(TripMode m) const {
+  return m == TripMode::wet ? QStringLiteral("Wet") : QStringLiteral("Dry");
+}
 
 QString TripWordsEn::direction(TripDirection d) const {
   return d == TripDirection::pooh ? QStringLiteral("POOH") : QStringLiteral("RIH");
@@ -192,5 +194,5 @@ QString tripLevelAboveCapacity(const AppLocalizations& s, double level, double c
   const bool whole = std::fabs(capacity - std::round(capacity)) < 1e-9;
   const QString bbl = QStringLiteral("bbl");
   return tripTankTexts(s).tripReadingAboveCapacity(SizeText::ltr(UnitText::api(bbl, 1, level)),
-                                    SizeText::ltr(UnitText::api(bbl, whole ? 0 : 1, capacity)));
+                                                   SizeText::ltr(UnitText::api(bbl, whole ? 0 : 1, capacity)));
 }

@@ -109,11 +109,13 @@ QString unitEqualsLine(const AppUnit& u) {
   if (u.isBase()) {
     const AppUnit* other = UnitTable::find(metricOf(u.kind));
     if (!other) return {};
-    return QStringLiteral("1 ") + u.symbol + QStringLiteral(" = ") + unitsCardNumber((u.offset + 1 - other->offset) / other->factor) +
-           QLatin1Char(' ') + other->symbol;
+    return QStringLiteral("1 ") + u.symbol + QStringLiteral(" = ") +
+           unitsCardNumber((u.offset + 1 - other->offset) / other->factor) + QLatin1Char(' ') + other->symbol;
   }
-  if (u.offset != 0) return u.symbol + QStringLiteral(" = (") + base.symbol + QStringLiteral(" \u2212 32) \u00D7 5 / 9");
-  return QStringLiteral("1 ") + u.symbol + QStringLiteral(" = ") + unitsCardNumber(u.factor) + QLatin1Char(' ') + base.symbol;
+  if (u.offset != 0)
+    return u.symbol + QStringLiteral(" = (") + base.symbol + QStringLiteral(" \u2212 32) \u00D7 5 / 9");
+  return QStringLiteral("1 ") + u.symbol + QStringLiteral(" = ") + unitsCardNumber(u.factor) + QLatin1Char(' ') +
+         base.symbol;
 }
 
 void applyUnits(QPointer<QWidget> context, const std::function<void()>& change) {
@@ -122,8 +124,10 @@ void applyUnits(QPointer<QWidget> context, const std::function<void()>& change) 
   change();
   if (!context) return;
   const AppLocalizations& l = l10n::stringsFor(context);
-  AppFeedback::showAction(context, unitsTexts(l).unitsSet(UnitNames::current() + QStringLiteral(" (") + UnitNames::inUse() + QLatin1Char(')')),
-                          assistantAnswersTexts(l).assistantUndo(), [snapshot] { UnitsController::instance().restore(snapshot); });
+  AppFeedback::showAction(
+      context,
+      unitsTexts(l).unitsSet(UnitNames::current() + QStringLiteral(" (") + UnitNames::inUse() + QLatin1Char(')')),
+      assistantAnswersTexts(l).assistantUndo(), [snapshot] { UnitsController::instance().restore(snapshot); });
 }
 
 // ------------------------------------------------------------------ the screen
@@ -195,7 +199,8 @@ QWidget* UnitsScreen::nowCard() {
   row->addWidget(iconLabel(card, QStringLiteral("straighten"), cs.onPrimaryContainer, 28), 0, Qt::AlignTop);
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
-  col->addWidget(text(card, unitsTexts(l).unitsNow() + QStringLiteral(": ") + UnitNames::current(), 16, true, "units-now-title"));
+  col->addWidget(
+      text(card, unitsTexts(l).unitsNow() + QStringLiteral(": ") + UnitNames::current(), 16, true, "units-now-title"));
   QLabel* inUse = text(card, UnitNames::inUse(), 14, false, "units-now-units");
   ltr(inUse, this);
   col->addWidget(inUse);
@@ -226,7 +231,8 @@ QWidget* UnitsScreen::systemCard() {
                    0, Qt::AlignVCenter);
     auto* col = new QVBoxLayout;
     col->setSpacing(2);
-    QLabel* name = text(tile, SizeText::readingSide(UnitNames::quickSet(set)), 15, false);  // "SI, kPa" on the reading side
+    QLabel* name =
+        text(tile, SizeText::readingSide(UnitNames::quickSet(set)), 15, false);  // "SI, kPa" on the reading side
     QFont f = name->font();
     f.setWeight(QFont::DemiBold);
     name->setFont(f);
@@ -243,9 +249,8 @@ QWidget* UnitsScreen::systemCard() {
       col->addWidget(used);
     }
     row->addLayout(col, 1);
-    connect(tile, &TapFrame::clicked, this, [this, set] {
-      applyUnits(this, [set] { CountryUnits::applySet(UnitsController::instance(), set); });
-    });
+    connect(tile, &TapFrame::clicked, this,
+            [this, set] { applyUnits(this, [set] { CountryUnits::applySet(UnitsController::instance(), set); }); });
     v->addWidget(tile);
   }
   if (units.unitFor(UnitKind::pressure).id == QLatin1String("bar")) {
@@ -257,9 +262,8 @@ QWidget* UnitsScreen::systemCard() {
     toggle->setChecked(units.tenPointTwo());
     toggle->setAccessibleName(unitsTexts(l).unitsTenPointTwo());
     label->setBuddy(toggle);
-    connect(toggle, &SwitchToggle::clicked, this, [this](bool on) {
-      applyUnits(this, [on] { UnitsController::instance().setTenPointTwo(on); });
-    });
+    connect(toggle, &SwitchToggle::clicked, this,
+            [this](bool on) { applyUnits(this, [on] { UnitsController::instance().setTenPointTwo(on); }); });
     row->addWidget(label, 1);
     row->addWidget(toggle);
     v->addLayout(row);
@@ -278,7 +282,8 @@ QWidget* UnitsScreen::countryCard() {
   v->addWidget(hint);
   v->addSpacing(8);
   const std::optional<QString> country = units.country();
-  auto* pick = new QPushButton(country ? UnitNames::country(*country, language(this)) : unitsTexts(l).unitsCountryChoose(), box);
+  auto* pick =
+      new QPushButton(country ? UnitNames::country(*country, language(this)) : unitsTexts(l).unitsCountryChoose(), box);
   pick->setObjectName(QStringLiteral("units-country"));
   pick->setProperty("outlined", true);
   pick->setIcon(material::icon(QStringLiteral("public"), cs.primary, 20));
@@ -303,9 +308,9 @@ QWidget* UnitsScreen::countryCard() {
   if (const auto both = UnitRegions::choiceBetween(country)) {
     for (const UnitSystem* s : {&UnitSystem::byId(both->first.id), &UnitSystem::byId(both->second.id)}) {
       v->addSpacing(8);
-      auto* offer = new QPushButton(
-          unitsTexts(l).unitsUseThese() + QStringLiteral(": ") + UnitNames::system(*s) + QStringLiteral(" (") + UnitNames::mainUnits(*s) + QLatin1Char(')'),
-          box);
+      auto* offer = new QPushButton(unitsTexts(l).unitsUseThese() + QStringLiteral(": ") + UnitNames::system(*s) +
+                                        QStringLiteral(" (") + UnitNames::mainUnits(*s) + QLatin1Char(')'),
+                                    box);
       offer->setObjectName(QStringLiteral("units-offer-") + s->id);
       offer->setProperty("tonal", true);
       connect(offer, &QPushButton::clicked, this, [this, s] {
@@ -325,7 +330,8 @@ QWidget* UnitsScreen::kindCard(UnitKind kind) {
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("units-kind-") + kname);
   card->setProperty("surface", "low");
-  card->setStyleSheet(QStringLiteral("QFrame#units-kind-%1 { border-radius: 16px; } QLabel { background: transparent; }").arg(kname));
+  card->setStyleSheet(
+      QStringLiteral("QFrame#units-kind-%1 { border-radius: 16px; } QLabel { background: transparent; }").arg(kname));
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(16, 12, 16, 12);
   v->setSpacing(0);
@@ -344,14 +350,14 @@ QWidget* UnitsScreen::kindCard(UnitKind kind) {
     chip->setCheckable(true);
     chip->setChecked(u.id == mine.id);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 8px;"
-                                       " padding: 6px 12px; font-size: 14px; }"
-                                       " QPushButton:checked { background: %3; color: %4; border-color: %3; }")
-                            .arg(css(cs.onSurface), css(ColorScheme::or_(cs.outline, cs.onSurfaceVariant)),
-                                 css(cs.secondaryContainer), css(cs.onSecondaryContainer)));
-    connect(chip, &QPushButton::clicked, this, [this, u] {
-      applyUnits(this, [u] { UnitsController::instance().selectUnit(u); });
-    });
+    chip->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 8px;"
+                       " padding: 6px 12px; font-size: 14px; }"
+                       " QPushButton:checked { background: %3; color: %4; border-color: %3; }")
+            .arg(css(cs.onSurface), css(ColorScheme::or_(cs.outline, cs.onSurfaceVariant)), css(cs.secondaryContainer),
+                 css(cs.onSecondaryContainer)));
+    connect(chip, &QPushButton::clicked, this,
+            [this, u] { applyUnits(this, [u] { UnitsController::instance().selectUnit(u); }); });
     flow->addWidget(chip);
   }
   v->addWidget(chips);
@@ -370,7 +376,8 @@ QWidget* UnitsScreen::kindCard(UnitKind kind) {
     v->addWidget(note);
   }
   if (kind == UnitKind::pressure) {
-    if (const std::optional<QString> printed = PressureGradient::printedHydrostatic(PressureGradient::currentRule(), l)) {
+    if (const std::optional<QString> printed =
+            PressureGradient::printedHydrostatic(PressureGradient::currentRule(), l)) {
       v->addSpacing(4);
       QLabel* line = text(card, *printed, 12, false, "units-hydrostatic");
       ltr(line, this);
@@ -395,7 +402,8 @@ QCoro::Task<void> UnitsScreen::pickCountry() {
     case CountryOutcome::noDocument:
       CountryUnits::choose(units, *code);
       if (self)
-        AppFeedback::showInfo(this, unitsTexts(l10n::stringsFor(this)).unitsCountryNoDoc(UnitNames::country(*code, language(this))));
+        AppFeedback::showInfo(
+            this, unitsTexts(l10n::stringsFor(this)).unitsCountryNoDoc(UnitNames::country(*code, language(this))));
       break;
   }
 }
@@ -414,7 +422,8 @@ CountryPickerSheet::CountryPickerSheet(std::optional<QString> deviceCountry, QWi
   field_->setObjectName(QStringLiteral("units-country-search"));
   field_->setClearButtonEnabled(true);
   field_->setMinimumHeight(44);
-  field_->addAction(material::icon(QStringLiteral("search"), schemeInForce().onSurfaceVariant, 20), QLineEdit::LeadingPosition);
+  field_->addAction(material::icon(QStringLiteral("search"), schemeInForce().onSurfaceVariant, 20),
+                    QLineEdit::LeadingPosition);
   connect(field_, &QLineEdit::textChanged, this, &CountryPickerSheet::setSearch);
   v->addWidget(field_);
   auto* scroll = new QScrollArea(this);
@@ -452,8 +461,10 @@ void CountryPickerSheet::rebuildList() {
     const QString code = raw.toUpper();
     auto* row = new TapFrame(list_->parentWidget());
     row->setObjectName(QStringLiteral("units-country-") + code);
-    row->setStyleSheet(QStringLiteral("TapFrame { border-radius: 10px; } TapFrame:hover { background: %1; } QLabel { background: transparent; }")
-                           .arg(css(withOpacity(cs.onSurface, 6))));
+    row->setStyleSheet(
+        QStringLiteral(
+            "TapFrame { border-radius: 10px; } TapFrame:hover { background: %1; } QLabel { background: transparent; }")
+            .arg(css(withOpacity(cs.onSurface, 6))));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(12, 8, 12, 8);
     h->setSpacing(12);

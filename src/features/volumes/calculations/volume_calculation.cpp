@@ -26,9 +26,7 @@ bool readsAsNumber(const QString& t, const quantity::Reading& r) {
 // The bore a section's capacity is measured from: the casing's ID, the hole's size.
 quantity::Reading boreOf(const WellSectionModel& s) { return sizeOf(s.isCasing() ? s.id : s.od); }
 // A section that neither its depth nor its length places.
-bool sectionPlaced(const WellSectionModel& s) {
-  return lengthOf(s.md).usable() || lengthOf(s.length).usable();
-}
+bool sectionPlaced(const WellSectionModel& s) { return lengthOf(s.md).usable() || lengthOf(s.length).usable(); }
 }  // namespace
 
 double countedLength(const StringComponentModel& c) {
@@ -48,7 +46,9 @@ bool stringComputable(const QList<StringComponentModel>& components) {
   return true;
 }
 
-bool isOpenHoleType(const QString& type) { return type.trimmed().compare(QLatin1String("Open Hole"), Qt::CaseInsensitive) == 0; }
+bool isOpenHoleType(const QString& type) {
+  return type.trimmed().compare(QLatin1String("Open Hole"), Qt::CaseInsensitive) == 0;
+}
 
 std::optional<long long> ceilCount(double volume, double rate) {
   if (!(rate > 0) || !std::isfinite(rate) || !std::isfinite(volume)) return std::nullopt;
@@ -122,8 +122,9 @@ QList<InvalidInput> invalidInputs(const QList<StringComponentModel>& components)
   return out;
 }
 
-QList<InvalidInput> invalidInputs(const QList<WellSectionModel>& sections, const QList<StringComponentModel>& components,
-                                  const QList<MudPumpModel>& pumps, const QSet<int>& selectedPumps) {
+QList<InvalidInput> invalidInputs(const QList<WellSectionModel>& sections,
+                                  const QList<StringComponentModel>& components, const QList<MudPumpModel>& pumps,
+                                  const QSet<int>& selectedPumps) {
   using F = InvalidInput::Field;
   QList<InvalidInput> out;
   for (qsizetype i = 0; i < sections.size(); ++i) {
@@ -135,7 +136,8 @@ QList<InvalidInput> invalidInputs(const QList<WellSectionModel>& sections, const
     }
     if (!s.customCapacity) {
       const QString& bore = s.isCasing() ? s.id : s.od;
-      if (const auto r = sizeOf(bore); !r.usable()) out.append({F::sectionDiameter, n, sectionLabel(s), readsAsNumber(bore, r)});
+      if (const auto r = sizeOf(bore); !r.usable())
+        out.append({F::sectionDiameter, n, sectionLabel(s), readsAsNumber(bore, r)});
     }
   }
   out.append(invalidInputs(components));
@@ -143,9 +145,11 @@ QList<InvalidInput> invalidInputs(const QList<WellSectionModel>& sections, const
     const auto& c = components[i];
     const int n = static_cast<int>(i);
     if (!c.customCapacity)
-      if (const auto r = sizeOf(c.id); !r.usable()) out.append({F::componentId, n, componentLabel(c), readsAsNumber(c.id, r)});
+      if (const auto r = sizeOf(c.id); !r.usable())
+        out.append({F::componentId, n, componentLabel(c), readsAsNumber(c.id, r)});
     if (!c.customDisplacement)
-      if (const auto r = sizeOf(c.od); !r.usable()) out.append({F::componentOd, n, componentLabel(c), readsAsNumber(c.od, r)});
+      if (const auto r = sizeOf(c.od); !r.usable())
+        out.append({F::componentOd, n, componentLabel(c), readsAsNumber(c.od, r)});
   }
   for (qsizetype i = 0; i < pumps.size(); ++i) {
     if (!selectedPumps.contains(static_cast<int>(i))) continue;
@@ -157,7 +161,8 @@ QList<InvalidInput> invalidInputs(const QList<WellSectionModel>& sections, const
     const auto& readings = p.readings();
     const bool reading = p.selectedScrIndex && *p.selectedScrIndex >= 0 && *p.selectedScrIndex < readings.size();
     const QString& spm = reading ? readings[*p.selectedScrIndex].spm : p.spm;
-    if (const auto r = quantity::positiveRate(spm); !r.usable()) out.append({F::pumpRate, n, name, readsAsNumber(spm, r)});
+    if (const auto r = quantity::positiveRate(spm); !r.usable())
+      out.append({F::pumpRate, n, name, readsAsNumber(spm, r)});
   }
   return out;
 }
@@ -192,7 +197,8 @@ std::optional<CalculationResults> calculate(const QList<WellSectionModel>& secti
   r.invalidInputs = invalidInputs(sections, components, pumps, selectedPumps);
   bool outputKnown = true, rateKnown = true;
   for (const auto& i : r.invalidInputs) {
-    if (i.field == InvalidInput::Field::sectionDiameter || i.field == InvalidInput::Field::componentOd) r.annulusComputed = false;
+    if (i.field == InvalidInput::Field::sectionDiameter || i.field == InvalidInput::Field::componentOd)
+      r.annulusComputed = false;
     if (i.field == InvalidInput::Field::componentId) r.stringComputed = false;
     if (i.field == InvalidInput::Field::pumpOutput) outputKnown = rateKnown = false;
     if (i.field == InvalidInput::Field::pumpRate) rateKnown = false;
@@ -233,7 +239,8 @@ std::optional<CalculationResults> calculate(const QList<WellSectionModel>& secti
       }
       annulus += fin(v);
       if (lo > 0.01) {
-        r.annulusBreakdown.append(AnnulusSegment{sectionLabel(sec), componentLabel(comp), lo, fin(v), fin(a), fin(hole), fin(p)});
+        r.annulusBreakdown.append(
+            AnnulusSegment{sectionLabel(sec), componentLabel(comp), lo, fin(v), fin(a), fin(hole), fin(p)});
         if (isOpenHoleType(sec.type)) r.openHoleAnnulusVolume += fin(v);
       }
     }
@@ -310,7 +317,8 @@ double combinedOutput(const QList<MudPumpModel>& pumps, const QSet<int>& selecte
 double combinedRate(const QList<MudPumpModel>& pumps, const QSet<int>& selected) {
   double r = 0;
   for (int i : selected)
-    if (i >= 0 && i < pumps.size()) r += parseOilfieldNum(pumps[i].output, UnitKind::pumpOutput) * pumps[i].effectiveSpm();
+    if (i >= 0 && i < pumps.size())
+      r += parseOilfieldNum(pumps[i].output, UnitKind::pumpOutput) * pumps[i].effectiveSpm();
   return r;
 }
 

@@ -25,17 +25,17 @@ struct PumpOutputResult {
 // that need it not computed.
 struct InvalidInput {
   enum class Field {
-    stringLength,       // a component left out of the string
-    sectionLength,      // a section left out of the well (neither its depth nor its length is one)
-    sectionDiameter,    // the annulus and the empty hole are not computed
-    componentId,        // the string volume is not computed
-    componentOd,        // the annulus is not computed
-    pumpOutput,         // a pump in use: no strokes are counted
-    pumpRate,           // a pump in use: no times are given
+    stringLength,     // a component left out of the string
+    sectionLength,    // a section left out of the well (neither its depth nor its length is one)
+    sectionDiameter,  // the annulus and the empty hole are not computed
+    componentId,      // the string volume is not computed
+    componentOd,      // the annulus is not computed
+    pumpOutput,       // a pump in use: no strokes are counted
+    pumpRate,         // a pump in use: no times are given
   };
   Field field = Field::stringLength;
-  int index = 0;   // position in its list (string components: from the bit up)
-  QString label;   // the record's label, as the results name it
+  int index = 0;  // position in its list (string components: from the bit up)
+  QString label;  // the record's label, as the results name it
   // The text reads as a number, but not one the quantity can be (0, below 0, or beyond
   // what it can be): named so, not as "not a number".
   bool readsAsNumber = false;
@@ -88,8 +88,9 @@ std::optional<CalculationResults> calculate(const QList<WellSectionModel>& secti
 QList<InvalidInput> invalidInputs(const QList<StringComponentModel>& components);
 // Every entry of the sheet that is no usable value: the sections (in list order), the
 // components (from the bit up) and the pumps in use.
-QList<InvalidInput> invalidInputs(const QList<WellSectionModel>& sections, const QList<StringComponentModel>& components,
-                                  const QList<MudPumpModel>& pumps, const QSet<int>& selectedPumps);
+QList<InvalidInput> invalidInputs(const QList<WellSectionModel>& sections,
+                                  const QList<StringComponentModel>& components, const QList<MudPumpModel>& pumps,
+                                  const QSet<int>& selectedPumps);
 
 // The length a component counts with: its length when it is a usable one, else 0.
 double countedLength(const StringComponentModel& c);

@@ -5,7 +5,8 @@
 QString invalidInputText(const AppLocalizations& l, const InvalidInput& input) {
   switch (input.field) {
     case InvalidInput::Field::stringLength:
-      return input.readsAsNumber ? holeVolumesTexts(l).volLengthNotPositive(input.label) : holeVolumesTexts(l).volLengthLeftOut(input.label);
+      return input.readsAsNumber ? holeVolumesTexts(l).volLengthNotPositive(input.label)
+                                 : holeVolumesTexts(l).volLengthLeftOut(input.label);
     case InvalidInput::Field::sectionLength: return holeVolumesTexts(l).volSectionLeftOut(input.label);
     case InvalidInput::Field::sectionDiameter: return holeVolumesTexts(l).volSectionDiameterInvalid(input.label);
     case InvalidInput::Field::componentId: return holeVolumesTexts(l).volComponentIdInvalid(input.label);

@@ -79,7 +79,7 @@ std::optional<double> VolumeController::_agentDecimal(const Json& v) {
 WellSectionModel VolumeController::_agentWellSection(const Json& m) const {
   WellSectionModel w;
   const QString type = lowerText(m, "type");
-  w.type = type.contains(QLatin1String("open")) ? QStringLiteral("Open Hole")
+  w.type = type.contains(QLatin1String("open"))    ? QStringLiteral("Open Hole")
            : type.contains(QLatin1String("liner")) ? QStringLiteral("Casing Liner")
                                                    : QStringLiteral("Casing");
   auto num = [&m](const char* key) {
@@ -104,8 +104,10 @@ WellSectionModel VolumeController::_agentWellSection(const Json& m) const {
 StringComponentModel VolumeController::_agentStringComponent(const Json& m) {
   StringComponentModel c;
   const QString type = lowerText(m, "type");
-  if (type.contains(QLatin1String("hw")) || type.contains(QLatin1String("heavy"))) c.type = QStringLiteral("Heavy Weight DP");
-  else if (type.contains(QLatin1String("collar")) || type == QLatin1String("dc")) c.type = QStringLiteral("Drill Collar");
+  if (type.contains(QLatin1String("hw")) || type.contains(QLatin1String("heavy")))
+    c.type = QStringLiteral("Heavy Weight DP");
+  else if (type.contains(QLatin1String("collar")) || type == QLatin1String("dc"))
+    c.type = QStringLiteral("Drill Collar");
   else if (type.contains(QLatin1String("tubing"))) c.type = QStringLiteral("Tubing");
   else if (type.contains(QLatin1String("pipe")) || type == QLatin1String("dp")) c.type = QStringLiteral("Drill Pipe");
   else c.type = QStringLiteral("Others");
@@ -225,11 +227,10 @@ QCoro::Task<void> VolumeController::_agentFill(std::shared_ptr<AgentAction> acti
     action->respond(agentResultSummary());
     co_return;
   }
-  const QString error =
-      isStringTooLong()
-          ? QStringLiteral("Drill string (%1 ft) is longer than the well (%2 ft).")
-                .arg(numtext::fixed(totalStringLen(), 0), numtext::fixed(totalWellDepth(), 0))
-          : QStringLiteral("The sheet needs at least one well section and one string component.");
+  const QString error = isStringTooLong()
+                            ? QStringLiteral("Drill string (%1 ft) is longer than the well (%2 ft).")
+                                  .arg(numtext::fixed(totalStringLen(), 0), numtext::fixed(totalWellDepth(), 0))
+                            : QStringLiteral("The sheet needs at least one well section and one string component.");
   Json reply;
   reply["error"] = error.toStdString();
   reply["well_sections"] = wellSections_.size();
@@ -263,8 +264,9 @@ Json VolumeController::agentResultSummary() const {
   Json segments = Json::array();
   for (const AnnulusSegment& s : r.annulusBreakdown)
     segments.push_back((s.componentLabel + QStringLiteral(" in ") + s.wellLabel + QStringLiteral(": ") +
-                        numtext::fixed(s.segmentLength, 0) + QStringLiteral(" ft x ") + numtext::fixed(s.annularCapacity, 5) +
-                        QStringLiteral(" bbl/ft = ") + UnitFormat::fixed(2, s.segmentVolume) + QStringLiteral(" bbl"))
+                        numtext::fixed(s.segmentLength, 0) + QStringLiteral(" ft x ") +
+                        numtext::fixed(s.annularCapacity, 5) + QStringLiteral(" bbl/ft = ") +
+                        UnitFormat::fixed(2, s.segmentVolume) + QStringLiteral(" bbl"))
                            .toStdString());
   j["annulus_segments"] = segments;
   return j;

@@ -18,7 +18,8 @@ QString today() { return Clock::instance().now().toLocalTime().date().toString(Q
 VolumeController::VolumeController(QObject* parent) : AutoSaveMixin(parent) {
   agentListener_ = AgentActionBus::instance().addListener(this, [this] { _onAgentAction(); });
   // An action posted before this sheet existed is seen once the event loop runs.
-  QMetaObject::invokeMethod(this, [this] { _onAgentAction(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { _onAgentAction(); }, Qt::QueuedConnection);
 }
 
 VolumeController::~VolumeController() { AgentActionBus::instance().removeListener(agentListener_); }

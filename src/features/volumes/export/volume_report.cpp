@@ -49,27 +49,31 @@ const QString kBblFt = QStringLiteral(" (bbl/ft)");
 
 void VolumeReport::setSchematicRenderer(SchematicRenderer r) { renderer() = std::move(r); }
 
-ReportRow VolumeReport::_interval(const QString& label, std::optional<long long> strokes, std::optional<long long> minutes,
-                                  double volume) {
+ReportRow VolumeReport::_interval(const QString& label, std::optional<long long> strokes,
+                                  std::optional<long long> minutes, double volume) {
   return {textCell(label), volumeCell(volume), textCell(whole(strokes)), textCell(whole(minutes))};
 }
 
-ReportField VolumeReport::_strokes(const QString& label, std::optional<long long> strokes, std::optional<long long> minutes) {
+ReportField VolumeReport::_strokes(const QString& label, std::optional<long long> strokes,
+                                   std::optional<long long> minutes) {
   ReportField f;
   f.label = label;
   f.value = whole(strokes);
-  f.unit = strokes ? QStringLiteral("stk \u00B7 %1 min").arg(minutes.value_or(0)) : reportExportTexts(AppStrings::current()).exNoPumpShort();
+  f.unit = strokes ? QStringLiteral("stk \u00B7 %1 min").arg(minutes.value_or(0))
+                   : reportExportTexts(AppStrings::current()).exNoPumpShort();
   return f;
 }
 
-std::vector<QString> VolumeReport::checksFor(bool strokesAvailable, bool hasPumps, double stringLength, double wellDepth) {
+std::vector<QString> VolumeReport::checksFor(bool strokesAvailable, bool hasPumps, double stringLength,
+                                             double wellDepth) {
   const AppLocalizations& s = AppStrings::current();
   std::vector<QString> out;
   if (!hasPumps) out.push_back(reportExportTexts(s).exNoPumpEntered());
   else if (!strokesAvailable) out.push_back(reportExportTexts(s).exNoPumpSelected());
   const double t = std::max(10.0, wellDepth * 0.01);
   if (wellDepth > 0 && stringLength - wellDepth > t)
-    out.push_back(reportExportTexts(s).exCkStringLongVol(fixed(stringLength, 0) + QStringLiteral(" ft"), fixed(wellDepth, 0) + QStringLiteral(" ft")));
+    out.push_back(reportExportTexts(s).exCkStringLongVol(fixed(stringLength, 0) + QStringLiteral(" ft"),
+                                                         fixed(wellDepth, 0) + QStringLiteral(" ft")));
   if (wellDepth > 0 && stringLength > 0 && wellDepth - stringLength > t)
     out.push_back(reportExportTexts(s).exCkOffBottomVol(fixed(wellDepth - stringLength, 0) + QStringLiteral(" ft")));
   return out;
@@ -113,13 +117,14 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
   std::vector<ReportRow> sections;
   for (const WellSectionModel& w : c.wellSections()) {
     const double len = w.sectionLength(), cap = w.capacityPerFt();
-    sections.push_back({textCell(sectionTypeLabel(s, w.type)), textCell(w.od), textCell(w.isCasing() ? w.id : QString()),
-                        textCell(w.startPointMd), textCell(w.md), textCell(w.tvd), fixedCell(len, 0), fixedCell(cap, 5),
-                        volumeCell(cap * len)});
+    sections.push_back({textCell(sectionTypeLabel(s, w.type)), textCell(w.od),
+                        textCell(w.isCasing() ? w.id : QString()), textCell(w.startPointMd), textCell(w.md),
+                        textCell(w.tvd), fixedCell(len, 0), fixedCell(cap, 5), volumeCell(cap * len)});
   }
   r.sections.push_back(ReportSection::unitTable(
-      {pipeInventoryTexts(s).invType(), QStringLiteral("OD (in)"), QStringLiteral("ID (in)"), reportExportTexts(s).exTopMd() + kFt, reportExportTexts(s).exEndMd() + kFt,
-       QStringLiteral("TVD (ft)"), reportExportTexts(s).exLength() + kFt, reportsTexts(s).exCapShort() + kBblFt, reportsTexts(s).exVolume() + kBbl},
+      {pipeInventoryTexts(s).invType(), QStringLiteral("OD (in)"), QStringLiteral("ID (in)"),
+       reportExportTexts(s).exTopMd() + kFt, reportExportTexts(s).exEndMd() + kFt, QStringLiteral("TVD (ft)"),
+       reportExportTexts(s).exLength() + kFt, reportsTexts(s).exCapShort() + kBblFt, reportsTexts(s).exVolume() + kBbl},
       sections, reportsTexts(s).exWellSections(), std::nullopt, ReportZone::wide));
 
   std::vector<ReportRow> string;
@@ -128,22 +133,31 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
     string.push_back({textCell(sectionTypeLabel(s, k.type)), textCell(k.od), textCell(k.id), textCell(k.length),
                       fixedCell(cap, 5), fixedCell(k.displacementPerFt(), 5), volumeCell(cap * k.lengthValue())});
   }
-  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exComponent(), QStringLiteral("OD (in)"), QStringLiteral("ID (in)"),
-                                                 reportExportTexts(s).exLength() + kFt, reportsTexts(s).exCapShort() + kBblFt, reportExportTexts(s).exDispShort() + kBblFt,
-                                                 reportsTexts(s).exVolume() + kBbl},
-                                                string, reportExportTexts(s).exStringFromBit(), std::nullopt, ReportZone::wide));
+  r.sections.push_back(
+      ReportSection::unitTable({reportsTexts(s).exComponent(), QStringLiteral("OD (in)"), QStringLiteral("ID (in)"),
+                                reportExportTexts(s).exLength() + kFt, reportsTexts(s).exCapShort() + kBblFt,
+                                reportExportTexts(s).exDispShort() + kBblFt, reportsTexts(s).exVolume() + kBbl},
+                               string, reportExportTexts(s).exStringFromBit(), std::nullopt, ReportZone::wide));
 
   std::vector<ReportRow> extras;
   for (const ExtraVolumeModel& e : c.extraVolumes()) extras.push_back(cells({e.name, e.volume, e.remarks}));
-  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exItem(), reportsTexts(s).exVolume() + kBbl, reportsTexts(s).exRemarks()}, extras, reportsTexts(s).exExtraVolumes()));
+  r.sections.push_back(ReportSection::unitTable(
+      {reportsTexts(s).exItem(), reportsTexts(s).exVolume() + kBbl, reportsTexts(s).exRemarks()}, extras,
+      reportsTexts(s).exExtraVolumes()));
 
-  std::vector<ReportRow> stages{_interval(reportsTexts(s).exSurfaceToBit(), res.toBitStrokes, res.toBitMinutes, res.insideStringVolume),
-                                _interval(reportExportTexts(s).exBitToShoeOpen(), res.openHoleStrokes, res.openHoleMinutes, res.openHoleAnnulusVolume),
-                                _interval(reportsTexts(s).exBottomsUp(), res.bottomsUpStrokes, res.bottomsUpMinutes, res.annulusVolume)};
-  if (res.extraVolumeTotal > 0) stages.push_back(_interval(reportsTexts(s).exExtraVolumes(), std::nullopt, std::nullopt, res.extraVolumeTotal));
-  stages.push_back(_interval(reportsTexts(s).exTotalCycle(), res.circulationStrokes, res.circulationMinutes, res.systemVolume));
-  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exInterval(), reportsTexts(s).exVolume() + kBbl, killSheetsTexts(s).ksStrokesHeader(), reportsTexts(s).exTime() + QStringLiteral(" (min)")},
-                                                stages, reportsTexts(s).exVolumesStrokesTime(), std::nullopt, ReportZone::pumping));
+  std::vector<ReportRow> stages{
+      _interval(reportsTexts(s).exSurfaceToBit(), res.toBitStrokes, res.toBitMinutes, res.insideStringVolume),
+      _interval(reportExportTexts(s).exBitToShoeOpen(), res.openHoleStrokes, res.openHoleMinutes,
+                res.openHoleAnnulusVolume),
+      _interval(reportsTexts(s).exBottomsUp(), res.bottomsUpStrokes, res.bottomsUpMinutes, res.annulusVolume)};
+  if (res.extraVolumeTotal > 0)
+    stages.push_back(_interval(reportsTexts(s).exExtraVolumes(), std::nullopt, std::nullopt, res.extraVolumeTotal));
+  stages.push_back(
+      _interval(reportsTexts(s).exTotalCycle(), res.circulationStrokes, res.circulationMinutes, res.systemVolume));
+  r.sections.push_back(ReportSection::unitTable(
+      {reportsTexts(s).exInterval(), reportsTexts(s).exVolume() + kBbl, killSheetsTexts(s).ksStrokesHeader(),
+       reportsTexts(s).exTime() + QStringLiteral(" (min)")},
+      stages, reportsTexts(s).exVolumesStrokesTime(), std::nullopt, ReportZone::pumping));
 
   std::vector<ReportRow> pumps;
   for (const PumpOutputResult& p : res.pumpOutputs) {
@@ -154,10 +168,12 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
                      textCell(QString::number(p.toBitStrokes)), textCell(QString::number(p.bottomsUpStrokes)),
                      textCell(QString::number(p.circulationStrokes))});
   }
-  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exPump(), reportExportTexts(s).exOutput() + QStringLiteral(" (bbl/stk)"), QStringLiteral("SPM"), reportExportTexts(s).exInUse(),
-                                                 reportExportTexts(s).exToBit() + QStringLiteral(" (stk)"), reportsTexts(s).exBottomsUp() + QStringLiteral(" (stk)"),
-                                                 reportExportTexts(s).exCycle() + QStringLiteral(" (stk)")},
-                                                pumps, reportsTexts(s).exMudPumps(), std::nullopt, ReportZone::pumping));
+  r.sections.push_back(ReportSection::unitTable(
+      {reportsTexts(s).exPump(), reportExportTexts(s).exOutput() + QStringLiteral(" (bbl/stk)"), QStringLiteral("SPM"),
+       reportExportTexts(s).exInUse(), reportExportTexts(s).exToBit() + QStringLiteral(" (stk)"),
+       reportsTexts(s).exBottomsUp() + QStringLiteral(" (stk)"),
+       reportExportTexts(s).exCycle() + QStringLiteral(" (stk)")},
+      pumps, reportsTexts(s).exMudPumps(), std::nullopt, ReportZone::pumping));
 
   std::vector<ReportRow> annulus;
   for (const AnnulusSegment& a : res.annulusBreakdown)
@@ -166,14 +182,16 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
     // mark and bracket to the wrong end; in English as stored.
     annulus.push_back({textCell(annulusName(s, a.wellLabel)), textCell(annulusName(s, a.componentLabel)),
                        fixedCell(a.segmentLength, 0), fixedCell(a.annularCapacity, 5), volumeCell(a.segmentVolume)});
-  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exHoleCasing(), reportExportTexts(s).exString(), reportExportTexts(s).exLength() + kFt, reportsTexts(s).exCapShort() + kBblFt,
-                                                 reportsTexts(s).exVolume() + kBbl},
-                                                annulus, reportsTexts(s).exAnnulus(), std::nullopt, ReportZone::pumping));
+  r.sections.push_back(ReportSection::unitTable(
+      {reportsTexts(s).exHoleCasing(), reportExportTexts(s).exString(), reportExportTexts(s).exLength() + kFt,
+       reportsTexts(s).exCapShort() + kBblFt, reportsTexts(s).exVolume() + kBbl},
+      annulus, reportsTexts(s).exAnnulus(), std::nullopt, ReportZone::pumping));
 
   if (!real) r.checks.push_back(reportExportTexts(s).exNotCalculated());
   // Each entry that is no usable value, with what it leaves out.
   for (const InvalidInput& i : c.invalidInputs()) r.checks.push_back(invalidInputText(s, i));
-  for (QString& t : checksFor(res.toBitStrokes.has_value(), !c.mudPumps().isEmpty(), c.totalStringLen(), c.totalWellDepth()))
+  for (QString& t :
+       checksFor(res.toBitStrokes.has_value(), !c.mudPumps().isEmpty(), c.totalStringLen(), c.totalWellDepth()))
     r.checks.push_back(std::move(t));
   r.signOff = {reportsTexts(s).exPreparedBy(), reportsTexts(s).exCheckedBy()};
 
@@ -192,7 +210,8 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
     if (w.isCasing()) casings.append(SchematicCasing{w.md, w.od, w.id, w.type, w.startPointMd});
     else holes.append(SchematicHole{w.md, w.od});
   }
-  for (const StringComponentModel& k : c.stringComponents()) drill.append(SchematicDrillString{k.length, k.od, k.type, k.id});
+  for (const StringComponentModel& k : c.stringComponents())
+    drill.append(SchematicDrillString{k.length, k.od, k.type, k.id});
   r.schematicPng = renderer() ? renderer()(casings, drill, holes, DrillStringOrder::bitFirst)
                               : renderSchematicPng(casings, drill, holes, DrillStringOrder::bitFirst);
   r.style = ReportStyle::engineeringPage;

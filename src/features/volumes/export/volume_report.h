@@ -25,8 +25,9 @@ class VolumeReport {
                              double volume);
   static ReportField _strokes(const QString& label, std::optional<long long> strokes, std::optional<long long> minutes);
 
-  using SchematicRenderer = std::function<std::optional<QByteArray>(
-      const QList<SchematicCasing>&, const QList<SchematicDrillString>&, const QList<SchematicHole>&, DrillStringOrder)>;
+  using SchematicRenderer =
+      std::function<std::optional<QByteArray>(const QList<SchematicCasing>&, const QList<SchematicDrillString>&,
+                                              const QList<SchematicHole>&, DrillStringOrder)>;
   // The well picture (renderSchematicPng unless replaced; an empty function restores it).
   static void setSchematicRenderer(SchematicRenderer renderer);
 };

@@ -29,13 +29,14 @@ const QList<ScrReading>& MudPumpModel::readings() const {
 
 double MudPumpModel::effectiveSpm() const {
   const auto& r = readings();
-  if (selectedScrIndex && *selectedScrIndex >= 0 && *selectedScrIndex < r.size()) return r[*selectedScrIndex].spmValue();
+  if (selectedScrIndex && *selectedScrIndex >= 0 && *selectedScrIndex < r.size())
+    return r[*selectedScrIndex].spmValue();
   return parseOilfieldNum(spm);
 }
 
 MudPumpModel MudPumpModel::copyWith(std::optional<QString> n, std::optional<QString> o, std::optional<QString> s,
-                                    std::optional<QString> p, std::optional<QString> r, std::optional<QList<ScrReading>> list,
-                                    std::optional<int> sel) const {
+                                    std::optional<QString> p, std::optional<QString> r,
+                                    std::optional<QList<ScrReading>> list, std::optional<int> sel) const {
   MudPumpModel m = *this;
   if (n) m.name = *n;
   if (o) m.output = *o;
@@ -136,6 +137,7 @@ std::optional<VolumeSheetData> VolumeSheetData::fromJson(const Json& j) {
   d.stringComponents = docread::recordsSkipping<StringComponentModel>(j, "stringComponents");
   d.mudPumps = docread::recordsSkipping<MudPumpModel>(j, "mudPumps");
   const Json* extra = json::find(j, "extraVolumes");
-  d.extraVolumes = docread::recordsSkipping<ExtraVolumeModel>(j, extra && !extra->is_null() ? "extraVolumes" : "calculatedVolumes");
+  d.extraVolumes =
+      docread::recordsSkipping<ExtraVolumeModel>(j, extra && !extra->is_null() ? "extraVolumes" : "calculatedVolumes");
   return d;
 }

@@ -19,9 +19,10 @@ struct MudPumpModel : MudPumpFields {
   const QList<ScrReading>& readings() const;
   double effectiveSpm() const;
   // An argument that is absent keeps the current value, so copyWith never clears the selection.
-  MudPumpModel copyWith(std::optional<QString> name = {}, std::optional<QString> output = {}, std::optional<QString> spm = {},
-                        std::optional<QString> pressure = {}, std::optional<QString> remarks = {},
-                        std::optional<QList<ScrReading>> scrReadings = {}, std::optional<int> selectedScrIndex = {}) const;
+  MudPumpModel copyWith(std::optional<QString> name = {}, std::optional<QString> output = {},
+                        std::optional<QString> spm = {}, std::optional<QString> pressure = {},
+                        std::optional<QString> remarks = {}, std::optional<QList<ScrReading>> scrReadings = {},
+                        std::optional<int> selectedScrIndex = {}) const;
   QString describe() const;
   std::size_t hash() const;
 

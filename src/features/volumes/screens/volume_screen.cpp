@@ -109,7 +109,6 @@ QVBoxLayout* block(QVBoxLayout* page, QWidget* parent) {
   return col;
 }
 
-
 // A count that cannot be worked out (no pump output or rate in use, or an entry that is no
 // usable value) shows "—", never a 0 dressed as a result.
 const QString kDash = QStringLiteral("\u2014");
@@ -148,7 +147,8 @@ class ExtraKindChooser : public SheetDialogFrame {
     setObjectName(QStringLiteral("extra_kind_chooser"));
     setDismissible(true);
     setTitle(title);
-    for (const char* k : {"Sweep", "Spacer", "Flush / Wash", "Slug", "Pill", "Cement", "Service Lines", "Water", "Other"}) {
+    for (const char* k :
+         {"Sweep", "Spacer", "Flush / Wash", "Slug", "Pill", "Cement", "Service Lines", "Water", "Other"}) {
       const QString kind = QString::fromLatin1(k);
       auto* b = new QPushButton(kind, content());
       b->setObjectName(QStringLiteral("extra_kind_") + kind);
@@ -190,8 +190,8 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
   const QSet<int> selected = controller->selectedPumpIndices();
   const double output = volumecalc::combinedOutput(pumps, selected), rate = volumecalc::combinedRate(pumps, selected);
   int n = 0;
-  auto stage = [&](const QString& title, double volume, std::optional<long long> strokes, std::optional<long long> minutes,
-                   bool highlighted, bool computed = true) {
+  auto stage = [&](const QString& title, double volume, std::optional<long long> strokes,
+                   std::optional<long long> minutes, bool highlighted, bool computed = true) {
     auto* b = new QFrame(this);
     const QString name = QStringLiteral("stage_%1").arg(n++);
     b->setObjectName(name);
@@ -203,7 +203,8 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
     bc->setSpacing(6);
     auto* t = new TwoLineLabel(title, b);
     t->setObjectName(QStringLiteral("stage_title"));
-    t->setStyleSheet(QStringLiteral("font-weight: 700; %1").arg(highlighted ? QStringLiteral("color: %1;").arg(green.name()) : QString()));
+    t->setStyleSheet(QStringLiteral("font-weight: 700; %1")
+                         .arg(highlighted ? QStringLiteral("color: %1;").arg(green.name()) : QString()));
     bc->addWidget(t);
     bc->addWidget(divider(b));
     auto* row = new QHBoxLayout;
@@ -223,8 +224,10 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
       c->addWidget(cap);
       row->addLayout(c, 1);
     };
-    item(computed ? SizeText::ltr(UnitText::volume(volume)) : kDash, reportsTexts(l).exVolume(), QStringLiteral("stage_volume"));
-    item(computed ? count(strokes, " stks") : kDash, killSheetsTexts(l).ksStrokesHeader(), QStringLiteral("stage_strokes"));
+    item(computed ? SizeText::ltr(UnitText::volume(volume)) : kDash, reportsTexts(l).exVolume(),
+         QStringLiteral("stage_volume"));
+    item(computed ? count(strokes, " stks") : kDash, killSheetsTexts(l).ksStrokesHeader(),
+         QStringLiteral("stage_strokes"));
     item(computed ? count(minutes, " min") : kDash, reportsTexts(l).exTime(), QStringLiteral("stage_time"));
     bc->addLayout(row);
     col->addWidget(b);
@@ -263,11 +266,14 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
       line->setStyleSheet(QStringLiteral("font-size: 12px;"));
       right->addWidget(line);
     };
-    add(killSheetScreensTexts(l).ksOutputValue(SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output))), QStringLiteral("pump_output"));
+    add(killSheetScreensTexts(l).ksOutputValue(SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output))),
+        QStringLiteral("pump_output"));
     add(SizeText::ltr(numtext::fixed(output * 42, 2) + QStringLiteral(" gal/stk")) +
             (selected.size() >= 2 ? QLatin1Char(' ') + killSheetScreensTexts(l).ksCombined() : QString()),
         QStringLiteral("pump_gallons"));
-    if (rate > 0) add(killSheetScreensTexts(l).ksFlowValue(SizeText::ltr(UnitText::api(QStringLiteral("gpm"), 1, rate * 42))), QStringLiteral("pump_flow"));
+    if (rate > 0)
+      add(killSheetScreensTexts(l).ksFlowValue(SizeText::ltr(UnitText::api(QStringLiteral("gpm"), 1, rate * 42))),
+          QStringLiteral("pump_flow"));
     head->addLayout(right);
   }
   col->addLayout(head);
@@ -283,13 +289,20 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
     QString out = numtext::shortest(po.outputPerStroke);
     // The name and its figures stand as one run: "MP 1 (0.0831 …)" must not come out as
     // "(0.0831 …) MP 1" on a right-to-left page.
-    const QString figures = SizeText::ltr(QStringLiteral("%1 bbl/stk / %2 gal/stk").arg(out, numtext::fixed(po.outputPerStroke * 42, 2)));
+    const QString figures =
+        SizeText::ltr(QStringLiteral("%1 bbl/stk / %2 gal/stk").arg(out, numtext::fixed(po.outputPerStroke * 42, 2)));
     row->setText((on ? QStringLiteral("\u2611 ") : QStringLiteral("\u2610 ")) +
                  SizeText::own(po.pumpName + QStringLiteral(" (") + figures + QLatin1Char(')')));
-    row->setStyleSheet(QStringLiteral("text-align: left; %1").arg(on ? QStringLiteral("font-weight: 700;") : QString()));
+    row->setStyleSheet(
+        QStringLiteral("text-align: left; %1").arg(on ? QStringLiteral("font-weight: 700;") : QString()));
     const int index = po.pumpIndex;
     connect(row, &QPushButton::clicked, this, [this, c, index] {
-      QMetaObject::invokeMethod(this, [c, index] { if (c) c->togglePumpSelection(index); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [c, index] {
+            if (c) c->togglePumpSelection(index);
+          },
+          Qt::QueuedConnection);
     });
     col->addWidget(row);
   }
@@ -300,8 +313,8 @@ QFrame* AnnularCapacities::annulusCard(const AnnulusSegment& s, QWidget* parent)
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("annulus_card"));
   styleSheetBox(card, 10, {ink(), 3}, {lineColor()});
-  const FactorText f = FactorText::forCard(s.annularCapacity, s.segmentLength, s.segmentVolume, s.holeCapacity,
-                                           s.closedEndDisplacement);
+  const FactorText f =
+      FactorText::forCard(s.annularCapacity, s.segmentLength, s.segmentVolume, s.holeCapacity, s.closedEndDisplacement);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(10, 8, 10, 8);
   col->setSpacing(4);
@@ -341,13 +354,16 @@ QFrame* AnnularCapacities::annulusCard(const AnnulusSegment& s, QWidget* parent)
   eqRow(killSheetsTexts(l).ksStringDisp(), f.format(s.closedEndDisplacement), false);
   ec->addWidget(divider(eq));
   eqRow(killSheetsTexts(l).ksAnnFac(), f.format(s.annularCapacity), true);
-  auto* vol = new QLabel(killSheetScreensTexts(l).ksVolEquation(SizeText::ltr(QStringLiteral("%1 \u00D7 %2'").arg(f.format(s.annularCapacity), numtext::fixed(s.segmentLength, 1)))), eq);
+  auto* vol = new QLabel(
+      killSheetScreensTexts(l).ksVolEquation(SizeText::ltr(
+          QStringLiteral("%1 \u00D7 %2'").arg(f.format(s.annularCapacity), numtext::fixed(s.segmentLength, 1)))),
+      eq);
   vol->setStyleSheet(QStringLiteral("font-style: italic; font-size: 12px;"));
   ec->addWidget(vol);
   col->addWidget(eq);
   auto* bottom = new QHBoxLayout;
-  auto* len = new QLabel(SizeText::ltr(UnitText::api(QStringLiteral("ft"), 1, s.segmentLength)) + QStringLiteral(" \u00D7 ") +
-                             f.format(s.annularCapacity),
+  auto* len = new QLabel(SizeText::ltr(UnitText::api(QStringLiteral("ft"), 1, s.segmentLength)) +
+                             QStringLiteral(" \u00D7 ") + f.format(s.annularCapacity),
                          card);
   len->setStyleSheet(QStringLiteral("font-size: 12px;"));
   setStyleColour(len, "tone", sheetMuted(), 100);
@@ -373,11 +389,13 @@ AnnularCapacities::AnnularCapacities(const CalculationResults& r, QWidget* paren
   head->addWidget(title, 1);
   auto* badge = new QLabel(SizeText::ltr(UnitText::volume(r.annulusVolume)), this);
   badge->setObjectName(QStringLiteral("annular_badge"));
-  badge->setStyleSheet(QStringLiteral("QLabel#annular_badge { border-radius: 10px; padding: 2px 10px; font-weight: 700; }"));
+  badge->setStyleSheet(
+      QStringLiteral("QLabel#annular_badge { border-radius: 10px; padding: 2px 10px; font-weight: 700; }"));
   setStyleColour(badge, "tint", accentOf(AppAccent::blue), 14);
   head->addWidget(badge);
   col->addLayout(head);
-  for (auto it = r.annulusBreakdown.crbegin(); it != r.annulusBreakdown.crend(); ++it) col->addWidget(annulusCard(*it, this));
+  for (auto it = r.annulusBreakdown.crbegin(); it != r.annulusBreakdown.crend(); ++it)
+    col->addWidget(annulusCard(*it, this));
 }
 
 DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QList<StringComponentModel>& components,
@@ -386,7 +404,8 @@ DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QL
   setPresentation(Presentation::bottomSheet);
   setMaxHeightFactor(0.95);
   setProperty("surface", "surface");
-  setStyleSheet(QStringLiteral("DetailedResultsSheet { border-top-left-radius: 20px; border-top-right-radius: 20px; }"));
+  setStyleSheet(
+      QStringLiteral("DetailedResultsSheet { border-top-left-radius: 20px; border-top-right-radius: 20px; }"));
   const AppLocalizations& l = l10n::stringsFor(nullptr);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(16, 8, 16, 16);
@@ -416,7 +435,8 @@ DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QL
   col->setSpacing(6);
   scroll->setWidget(body);
   outer->addWidget(scroll, 1);
-  const QColor blue = accentOf(AppAccent::blue), purple = accentOf(AppAccent::purple), green = accentOf(AppAccent::green);
+  const QColor blue = accentOf(AppAccent::blue), purple = accentOf(AppAccent::purple),
+               green = accentOf(AppAccent::green);
   auto titleRow = [&](const QString& t) {
     auto* l2 = new QLabel(t, body);
     l2->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 8px;"));
@@ -455,16 +475,21 @@ DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QL
     const QString name = k.od.isEmpty() ? type : type + QLatin1Char(' ') + SizeText::ltr(k.od + SizeText::kInchMark);
     row(name, f.length, f.weight, SizeText::ltr(UnitText::volume(f.volume)), blue, false);
   }
-  row(killSheetsTexts(l).ksTotalString(), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.insideStringVolume)), blue, true);
+  row(killSheetsTexts(l).ksTotalString(), totalStringLength, std::nullopt,
+      SizeText::ltr(UnitText::volume(r.insideStringVolume)), blue, true);
   if (const std::optional<double> weight = volumecalc::stringWeight(components))
-    row(killSheetsTexts(l).ksTotalStringWeight(), std::nullopt, std::nullopt, numtext::fixed(*weight, 0) + QStringLiteral(" lb"), blue, true);
+    row(killSheetsTexts(l).ksTotalStringWeight(), std::nullopt, std::nullopt,
+        numtext::fixed(*weight, 0) + QStringLiteral(" lb"), blue, true);
   titleRow(killSheetsTexts(l).ksAnnularVolumeTitle());
   for (const AnnulusSegment& a : r.annulusBreakdown) col->addWidget(AnnularCapacities::annulusCard(a, body));
-  row(killSheetsTexts(l).ksTotalAnnulus(), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.annulusVolume)), blue, true);
+  row(killSheetsTexts(l).ksTotalAnnulus(), totalStringLength, std::nullopt,
+      SizeText::ltr(UnitText::volume(r.annulusVolume)), blue, true);
   if (!extras.isEmpty()) {
     titleRow(killSheetsTexts(l).ksExtraVolumes());
-    for (const ExtraVolumeModel& e : extras) row(e.name, std::nullopt, std::nullopt, SizeText::ltr(UnitText::volume(e.volumeValue())), purple, false);
-    row(killSheetScreensTexts(l).ksTotalExtra(), std::nullopt, std::nullopt, SizeText::ltr(UnitText::volume(r.extraVolumeTotal)), purple, true);
+    for (const ExtraVolumeModel& e : extras)
+      row(e.name, std::nullopt, std::nullopt, SizeText::ltr(UnitText::volume(e.volumeValue())), purple, false);
+    row(killSheetScreensTexts(l).ksTotalExtra(), std::nullopt, std::nullopt,
+        SizeText::ltr(UnitText::volume(r.extraVolumeTotal)), purple, true);
   }
   auto* grand = new QFrame(body);
   grand->setObjectName(QStringLiteral("grand_total"));
@@ -541,7 +566,8 @@ AdvancedVolumeScreen::AdvancedVolumeScreen(DatasheetController* catalogue, QWidg
   calc->setObjectName(QStringLiteral("volume_calculate"));
   calc->setMinimumHeight(52);
   // The app's filled button, larger.
-  calc->setStyleSheet(QStringLiteral("QPushButton#volume_calculate { font-size: 18pt; font-weight: 700; border-radius: 12px; }"));
+  calc->setStyleSheet(
+      QStringLiteral("QPushButton#volume_calculate { font-size: 18pt; font-weight: 700; border-radius: 12px; }"));
   connect(calc, &QPushButton::clicked, this, [this] { startDetached(calculate(), QStringLiteral("Hole volumes")); });
   col->addWidget(calc);
   results_ = block(col, page);
@@ -578,7 +604,14 @@ QWidget* AdvancedVolumeScreen::sectionCard(int i) {
   QPointer<VolumeController> pc = controller_.get();
   auto* card = new WellSectionCard(
       controller_->wellSections()[i], [this, i] { startDetached(editWellSection(i), QStringLiteral("Hole volumes")); },
-      [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeWellSection(i); }, Qt::QueuedConnection); },
+      [this, pc, i] {
+        QMetaObject::invokeMethod(
+            this,
+            [pc, i] {
+              if (pc) pc->removeWellSection(i);
+            },
+            Qt::QueuedConnection);
+      },
       geometry_->parentWidget());
   card->setObjectName(QStringLiteral("well_%1").arg(i));
   return card;
@@ -587,8 +620,16 @@ QWidget* AdvancedVolumeScreen::sectionCard(int i) {
 QWidget* AdvancedVolumeScreen::componentCard(int i) {
   QPointer<VolumeController> pc = controller_.get();
   auto* card = new StringComponentCard(
-      controller_->stringComponents()[i], [this, i] { startDetached(editStringComponent(i), QStringLiteral("Hole volumes")); },
-      [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeStringComponent(i); }, Qt::QueuedConnection); },
+      controller_->stringComponents()[i],
+      [this, i] { startDetached(editStringComponent(i), QStringLiteral("Hole volumes")); },
+      [this, pc, i] {
+        QMetaObject::invokeMethod(
+            this,
+            [pc, i] {
+              if (pc) pc->removeStringComponent(i);
+            },
+            Qt::QueuedConnection);
+      },
       geometry_->parentWidget());
   card->setObjectName(QStringLiteral("string_%1").arg(i));
   return card;
@@ -641,12 +682,14 @@ bool AdvancedVolumeScreen::replaceChangedCards() {
   }
   if (changed) {
     swap(geometry_, sectionTotals_,
-         new SectionTotalsWidget(c.totalWellDepth(), shownOrNan(c.totalEmptyHoleVol(), volumecalc::wellComputable(sections)),
+         new SectionTotalsWidget(c.totalWellDepth(),
+                                 shownOrNan(c.totalEmptyHoleVol(), volumecalc::wellComputable(sections)),
                                  reportsTexts(l).exTotalMd(), killSheetsTexts(l).ksTotalVolume(), parent));
     QWidget* head = indicator_->parentWidget();
     swap(head->layout(), indicator_, new StringLengthIndicator(c.totalStringLen(), c.totalWellDepth(), head));
     swap(string_, stringTotals_,
-         new SectionTotalsWidget(c.totalStringLen(), shownOrNan(c.totalStringVolume(), volumecalc::stringComputable(comps)),
+         new SectionTotalsWidget(c.totalStringLen(),
+                                 shownOrNan(c.totalStringVolume(), volumecalc::stringComputable(comps)),
                                  killSheetsTexts(l).ksTotalLength(), killSheetsTexts(l).ksTotalCapacity(), parent));
     made << sectionTotals_ << indicator_ << stringTotals_;
   }
@@ -685,8 +728,10 @@ void AdvancedVolumeScreen::rebuildAll() {
 
   // Well geometry.
   geometry_->addWidget(sectionHeader(killSheetsTexts(l).ksWellGeometry(), CardIcon::library, parent));
-  auto* addSection = outlinedButton(killSheetsTexts(l).ksAddWellSection(), QStringLiteral("volume_add_section"), parent);
-  connect(addSection, &QPushButton::clicked, this, [this] { startDetached(addWellSection(), QStringLiteral("Hole volumes")); });
+  auto* addSection =
+      outlinedButton(killSheetsTexts(l).ksAddWellSection(), QStringLiteral("volume_add_section"), parent);
+  connect(addSection, &QPushButton::clicked, this,
+          [this] { startDetached(addWellSection(), QStringLiteral("Hole volumes")); });
   geometry_->addWidget(addSection);
   const auto& sections = c.wellSections();
   sectionCards_.resize(sections.size());
@@ -694,8 +739,11 @@ void AdvancedVolumeScreen::rebuildAll() {
     if (!sectionCards_[i].card) sectionCards_[i] = {sections[i], sectionCard(i)};
     geometry_->addWidget(sectionCards_[i].card);
   }
-  if (sections.isEmpty()) geometry_->addWidget(emptyHint(sharedViewsTexts(l).uiNoWellSections(), QStringLiteral("volume_empty_sections"), parent));
-  sectionTotals_ = new SectionTotalsWidget(c.totalWellDepth(), shownOrNan(c.totalEmptyHoleVol(), volumecalc::wellComputable(sections)),
+  if (sections.isEmpty())
+    geometry_->addWidget(
+        emptyHint(sharedViewsTexts(l).uiNoWellSections(), QStringLiteral("volume_empty_sections"), parent));
+  sectionTotals_ = new SectionTotalsWidget(c.totalWellDepth(),
+                                           shownOrNan(c.totalEmptyHoleVol(), volumecalc::wellComputable(sections)),
                                            reportsTexts(l).exTotalMd(), killSheetsTexts(l).ksTotalVolume(), parent);
   geometry_->addWidget(sectionTotals_);
 
@@ -707,8 +755,10 @@ void AdvancedVolumeScreen::rebuildAll() {
   indicator_ = new StringLengthIndicator(c.totalStringLen(), c.totalWellDepth(), head);
   hr->addWidget(indicator_);
   string_->addWidget(head);
-  auto* addComp = outlinedButton(killSheetsTexts(l).ksAddStringComponent(), QStringLiteral("volume_add_component"), parent);
-  connect(addComp, &QPushButton::clicked, this, [this] { startDetached(addStringComponent(), QStringLiteral("Hole volumes")); });
+  auto* addComp =
+      outlinedButton(killSheetsTexts(l).ksAddStringComponent(), QStringLiteral("volume_add_component"), parent);
+  connect(addComp, &QPushButton::clicked, this,
+          [this] { startDetached(addStringComponent(), QStringLiteral("Hole volumes")); });
   string_->addWidget(addComp);
   const auto& comps = c.stringComponents();
   componentCards_.resize(comps.size());
@@ -716,9 +766,12 @@ void AdvancedVolumeScreen::rebuildAll() {
     if (!componentCards_[i].card) componentCards_[i] = {comps[i], componentCard(i)};
     string_->addWidget(componentCards_[i].card);
   }
-  if (comps.isEmpty()) string_->addWidget(emptyHint(killSheetsTexts(l).ksNoStringComponents(), QStringLiteral("volume_empty_string"), parent));
-  stringTotals_ = new SectionTotalsWidget(c.totalStringLen(), shownOrNan(c.totalStringVolume(), volumecalc::stringComputable(comps)),
-                                          killSheetsTexts(l).ksTotalLength(), killSheetsTexts(l).ksTotalCapacity(), parent);
+  if (comps.isEmpty())
+    string_->addWidget(
+        emptyHint(killSheetsTexts(l).ksNoStringComponents(), QStringLiteral("volume_empty_string"), parent));
+  stringTotals_ = new SectionTotalsWidget(
+      c.totalStringLen(), shownOrNan(c.totalStringVolume(), volumecalc::stringComputable(comps)),
+      killSheetsTexts(l).ksTotalLength(), killSheetsTexts(l).ksTotalCapacity(), parent);
   string_->addWidget(stringTotals_);
   rebuildExtrasAndResults();
 }
@@ -737,7 +790,8 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
   // Extra volumes.
   extras_->addWidget(sectionHeader(killSheetsTexts(l).ksExtraVolumes(), CardIcon::waves, parent));
   auto* addExtra = outlinedButton(killSheetsTexts(l).ksAddExtraVolume(), QStringLiteral("volume_add_extra"), parent);
-  connect(addExtra, &QPushButton::clicked, this, [this] { startDetached(addExtraVolume(), QStringLiteral("Hole volumes")); });
+  connect(addExtra, &QPushButton::clicked, this,
+          [this] { startDetached(addExtraVolume(), QStringLiteral("Hole volumes")); });
   extras_->addWidget(addExtra);
   const QColor purple = accentOf(AppAccent::purple), teal = accentOf(AppAccent::teal);
   const auto& extras = c.extraVolumes();
@@ -747,9 +801,10 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
     row->setObjectName(QStringLiteral("calc_vol_%1").arg(i));
     row->setFlat(true);
     row->setMinimumHeight(64);
-    row->setStyleSheet(QStringLiteral("QPushButton#calc_vol_%1 { border: 1px solid %2; border-radius: 10px; text-align: left; }")
-                           .arg(i)
-                           .arg(withOpacity(purple, 45).name(QColor::HexArgb)));
+    row->setStyleSheet(
+        QStringLiteral("QPushButton#calc_vol_%1 { border: 1px solid %2; border-radius: 10px; text-align: left; }")
+            .arg(i)
+            .arg(withOpacity(purple, 45).name(QColor::HexArgb)));
     auto* rl = new QHBoxLayout(row);
     rl->setContentsMargins(10, 6, 4, 6);
     auto* badge = sheetIconBadge(CardIcon::waves, purple, row);
@@ -779,7 +834,8 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
       auto* s = new QLabel(QString::number(*counts.strokes) + QStringLiteral(" stks"), row);
       s->setObjectName(QStringLiteral("extra_strokes"));
       s->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-      s->setStyleSheet(QStringLiteral("QLabel#extra_strokes { border-radius: 6px; padding: 0 6px; font-size: 11px; font-weight: 700; }"));
+      s->setStyleSheet(QStringLiteral(
+          "QLabel#extra_strokes { border-radius: 6px; padding: 0 6px; font-size: 11px; font-weight: 700; }"));
       setStyleColour(s, "tint", teal, 14);
       setStyleColour(s, "tone", teal, 100);
       nums->addWidget(s, 0, Qt::AlignTrailing);
@@ -801,12 +857,19 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
     del->setIcon(cardIcon(CardIcon::close, ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E)), 18));
     rl->addWidget(del);
     connect(del, &QToolButton::clicked, this, [this, pc, i] {
-      QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeExtraVolume(i); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [pc, i] {
+            if (pc) pc->removeExtraVolume(i);
+          },
+          Qt::QueuedConnection);
     });
-    connect(row, &QPushButton::clicked, this, [this, i] { startDetached(editExtraVolume(i), QStringLiteral("Hole volumes")); });
+    connect(row, &QPushButton::clicked, this,
+            [this, i] { startDetached(editExtraVolume(i), QStringLiteral("Hole volumes")); });
     extras_->addWidget(row);
   }
-  if (extras.isEmpty()) extras_->addWidget(emptyHint(killSheetsTexts(l).ksNoExtraVolumes(), QStringLiteral("volume_empty_extras"), parent));
+  if (extras.isEmpty())
+    extras_->addWidget(emptyHint(killSheetsTexts(l).ksNoExtraVolumes(), QStringLiteral("volume_empty_extras"), parent));
 
   // The entries that are no usable value, named with what they leave out.
   shownInvalid_ = c.invalidInputs();
@@ -823,7 +886,8 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
     head->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
     wv->addWidget(head);
     for (const InvalidInput& i : shownInvalid_) {
-      auto* line = new QLabel(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + invalidInputText(l, i).toHtmlEscaped()), warn);
+      auto* line = new QLabel(
+          SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + invalidInputText(l, i).toHtmlEscaped()), warn);
       line->setObjectName(QStringLiteral("invalid_item"));
       line->setWordWrap(true);
       wv->addWidget(line);
@@ -842,7 +906,8 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
     breakdown->setMinimumHeight(44);
     breakdown->setProperty("secondary", true);
     breakdown->setStyleSheet(QStringLiteral("QPushButton#volume_breakdown { border-radius: 10px; font-weight: 700; }"));
-    connect(breakdown, &QPushButton::clicked, this, [this] { startDetached(showBreakdown(), QStringLiteral("Hole volumes")); });
+    connect(breakdown, &QPushButton::clicked, this,
+            [this] { startDetached(showBreakdown(), QStringLiteral("Hole volumes")); });
     results_->addWidget(breakdown);
     results_->addWidget(sectionHeader(killSheetsTexts(l).ksWellboreSchematic(), CardIcon::info, parent));
     SchematicWell well;
@@ -881,7 +946,8 @@ void AdvancedVolumeScreen::markFields() {
         break;
       case F::sectionDiameter: {
         const bool casing = i.index < sections.size() && sections[i.index].isCasing();
-        marks.insert(QStringLiteral("well_%1/%2").arg(n, casing ? QStringLiteral("box_id") : QStringLiteral("box_od")), why);
+        marks.insert(QStringLiteral("well_%1/%2").arg(n, casing ? QStringLiteral("box_id") : QStringLiteral("box_od")),
+                     why);
         break;
       }
       case F::pumpOutput: pumpOutput.insert(i.index, why); break;
@@ -906,7 +972,7 @@ QCoro::Task<bool> AdvancedVolumeScreen::waitForCatalogue() {
     co_await delay(std::chrono::milliseconds(100));
     if (!self) co_return false;
   }
-  co_return self && isVisible();
+  co_return self&& isVisible();
 }
 
 QCoro::Task<void> AdvancedVolumeScreen::addWellSection() {
@@ -941,7 +1007,8 @@ QCoro::Task<void> AdvancedVolumeScreen::addStringComponent() {
 
 QCoro::Task<void> AdvancedVolumeScreen::addExtraVolume() {
   QPointer self(this);
-  const auto kind = co_await showDialog<ExtraKindChooser>(this, killSheetsTexts(l10n::stringsFor(this)).ksExtraVolumes());
+  const auto kind =
+      co_await showDialog<ExtraKindChooser>(this, killSheetsTexts(l10n::stringsFor(this)).ksExtraVolumes());
   if (!self || !kind || !isVisible()) co_return;
   ExtraVolumeModel blank;
   blank.name = *kind == QLatin1String("Other") ? QString() : *kind;
@@ -1001,19 +1068,23 @@ QCoro::Task<void> AdvancedVolumeScreen::calculate() {
   if (!missing.isEmpty()) {
     QString body = sharedViewsTexts(l).uiFillBeforeCalc();
     for (const QString& m : missing) body += QStringLiteral("\u2022 ") + m + QLatin1Char('\n');
-    co_await showDialog<VolumeAlert>(this, assistantChatTexts(l).uiMissingRequired(), body.trimmed(), accentOf(AppAccent::amber), holeVolumesTexts(l).ok());
+    co_await showDialog<VolumeAlert>(this, assistantChatTexts(l).uiMissingRequired(), body.trimmed(),
+                                     accentOf(AppAccent::amber), holeVolumesTexts(l).ok());
     co_return;
   }
   const double len = c.totalStringLen(), depth = c.totalWellDepth();
   if (len > depth + 0.01) {
     const QString body = QStringLiteral("Total string length (") + UnitText::api(QStringLiteral("ft"), 2, len) +
-                         QStringLiteral(") exceeds total well depth (") + UnitText::api(QStringLiteral("ft"), 2, depth) +
+                         QStringLiteral(") exceeds total well depth (") +
+                         UnitText::api(QStringLiteral("ft"), 2, depth) +
                          QStringLiteral(").\n\nPlease check your input.");
     co_await showDialog<VolumeAlert>(this, assistantChatTexts(l).uiDepthExceeded(), body,
-                                     ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E)), holeVolumesTexts(l).ok());
+                                     ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E)),
+                                     holeVolumesTexts(l).ok());
     co_return;
   }
-  if (len < depth - 0.01) note(QStringLiteral("Note: Bit is off bottom by ") + UnitText::api(QStringLiteral("ft"), 2, depth - len));
+  if (len < depth - 0.01)
+    note(QStringLiteral("Note: Bit is off bottom by ") + UnitText::api(QStringLiteral("ft"), 2, depth - len));
   controller_->calculate();
   if (!self) co_return;
   if (QWidget* f = focusWidget()) f->clearFocus();

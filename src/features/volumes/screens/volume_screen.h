@@ -31,7 +31,8 @@ class VolumeResultsCard : public QFrame {
   VolumeResultsCard(const CalculationResults& results, VolumeController* controller, bool hasPumps,
                     QWidget* parent = nullptr);
   // The header of the pump part for the selection, in the language of `l`.
-  static QString strokeHeaderLabel(const AppLocalizations& l, const QList<MudPumpModel>& pumps, const QSet<int>& selected);
+  static QString strokeHeaderLabel(const AppLocalizations& l, const QList<MudPumpModel>& pumps,
+                                   const QSet<int>& selected);
 };
 
 // The annulus segments with their factors, from the surface down. Cards "annulus_card".

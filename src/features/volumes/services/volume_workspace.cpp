@@ -55,8 +55,9 @@ QCoro::Task<SheetHub::LegacyPairs> oldCloudSheets() {
 }  // namespace
 
 VolumeWorkspace::VolumeWorkspace(VolumeController& controller)
-    : ControllerWorkspace(controller, {&VolumeController::sheetName, &VolumeController::isDirty}, SheetKind::holeVolumes,
-                          Listing{&VolumeWorkspace::entryOf, &oldCloudSheets, QStringLiteral("Old hole-volume sheets")}) {}
+    : ControllerWorkspace(
+          controller, {&VolumeController::sheetName, &VolumeController::isDirty}, SheetKind::holeVolumes,
+          Listing{&VolumeWorkspace::entryOf, &oldCloudSheets, QStringLiteral("Old hole-volume sheets")}) {}
 
 QString VolumeWorkspace::suggestedName() const {
   const QString well = controller_ ? controller_->wellName().trimmed() : QString();
@@ -68,14 +69,15 @@ QList<SheetFact> VolumeWorkspace::facts(const VolumeSheetData& s) {
   if (!s.wellSections.isEmpty()) {
     double md = 0;
     for (const WellSectionModel& w : s.wellSections) md = std::max(md, parseOilfieldNum(w.md, UnitKind::length));
-    out.append(SheetFact{QStringLiteral("MD"), std::nullopt,
-                         QString::number(static_cast<long long>(std::llround(std::min(md, 1e15)))) + QStringLiteral(" ft"),
-                         false});
+    out.append(SheetFact{
+        QStringLiteral("MD"), std::nullopt,
+        QString::number(static_cast<long long>(std::llround(std::min(md, 1e15)))) + QStringLiteral(" ft"), false});
     out.append(SheetFact{std::nullopt, kLayersIcon, QString::number(s.wellSections.size()), false});
   }
   if (!s.stringComponents.isEmpty())
     out.append(SheetFact{std::nullopt, kLinearScaleIcon, QString::number(s.stringComponents.size()), false});
-  if (!s.mudPumps.isEmpty()) out.append(SheetFact{std::nullopt, kWaterDropIcon, QString::number(s.mudPumps.size()), false});
+  if (!s.mudPumps.isEmpty())
+    out.append(SheetFact{std::nullopt, kWaterDropIcon, QString::number(s.mudPumps.size()), false});
   return out;
 }
 
@@ -134,8 +136,7 @@ QCoro::Task<bool> VolumeWorkspace::restoreDraft() {
 QCoro::Task<SheetReport> VolumeWorkspace::buildReport() {
   QPointer<VolumeController> controller = controller_;
   if (controller && !controller->results() && controller->canCalculate()) controller->calculate();
-  if (!controller || !controller->results())
-    throw std::logic_error("Hole volumes cannot be calculated from this data");
+  if (!controller || !controller->results()) throw std::logic_error("Hole volumes cannot be calculated from this data");
   SheetReport report = VolumeReport::buildNow(*controller);
   co_return report;
 }

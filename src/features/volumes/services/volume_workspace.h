@@ -43,5 +43,4 @@ class VolumeWorkspace final : public ControllerWorkspace<HubSheetWorkspace, Volu
   // A saved file's card, newest first in the listing; a file whose sheet does not read is
   // left out with a log line.
   static std::optional<SavedSheetEntry> entryOf(const SheetRecord& record);
-
 };

@@ -48,7 +48,8 @@ VolumePumpSection::VolumePumpSection(VolumeController* controller, QWidget* pare
   column_->setContentsMargins(12, 12, 12, 12);
   column_->setSpacing(8);
   connect(controller, &ChangeNotifier::changed, this, [this] {
-    if (controller_ && (controller_->mudPumps() != shownPumps_ || controller_->selectedPumpIndices() != shownActive_)) rebuild();
+    if (controller_ && (controller_->mudPumps() != shownPumps_ || controller_->selectedPumpIndices() != shownActive_))
+      rebuild();
   });
   l10n::retranslate(this, [this](const AppLocalizations&) { rebuild(); });
 }
@@ -69,7 +70,8 @@ void VolumePumpSection::rebuild() {
   rule->setFrameShape(QFrame::HLine);
   rule->setStyleSheet(QStringLiteral("color: %1;").arg(ColorScheme::or_(cs.outlineVariant, sheetMuted()).name()));
   column_->addWidget(rule);
-  column_->addWidget(pumpparts::addButton(l, this, [this] { startDetached(addPump(), QStringLiteral("Hole volumes")); }));
+  column_->addWidget(
+      pumpparts::addButton(l, this, [this] { startDetached(addPump(), QStringLiteral("Hole volumes")); }));
   if (pumps.isEmpty()) {
     auto* note = new QFrame(this);
     note->setObjectName(QStringLiteral("pump_empty_note"));
@@ -113,7 +115,8 @@ QCoro::Task<void> VolumePumpSection::addPump() {
 QCoro::Task<void> VolumePumpSection::editPump(int p) {
   QPointer self(this);
   if (!controller_ || p < 0 || p >= controller_->mudPumps().size()) co_return;
-  const auto result = co_await AdvancedInputDialogs::showMudPumpDialog(this, std::nullopt, toAdvanced(controller_->mudPumps()[p]));
+  const auto result =
+      co_await AdvancedInputDialogs::showMudPumpDialog(this, std::nullopt, toAdvanced(controller_->mudPumps()[p]));
   if (!self || !result || !controller_ || p >= controller_->mudPumps().size()) co_return;
   controller_->updateMudPump(p, replaced(controller_->mudPumps()[p], *result));
 }
@@ -130,7 +133,8 @@ QCoro::Task<void> VolumePumpSection::editReading(int p, int i) {
   if (!controller_ || p < 0 || p >= controller_->mudPumps().size()) co_return;
   const auto readings = controller_->mudPumps()[p].readings();
   if (i < 0 || i >= readings.size()) co_return;
-  const auto r = co_await AdvancedInputDialogs::showScrDialog(this, AdvancedScrReading{readings[i].spm, readings[i].pressure});
+  const auto r =
+      co_await AdvancedInputDialogs::showScrDialog(this, AdvancedScrReading{readings[i].spm, readings[i].pressure});
   if (!self || !r || !controller_) co_return;
   controller_->updateScrReading(p, i, ScrReading{r->spm, r->pressure});
 }

@@ -11,7 +11,10 @@ namespace tesk::latex::pkg {
 
 namespace {
 
-bool isAsciiLetter(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); }
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
 
 SourceSpan useSpan(const Token &command, int end) { return {command.span.start, std::max(command.span.end, end)}; }
 
@@ -177,7 +180,10 @@ MacroCallback xparseCallback(const QString &sig, Handler handler)
     };
 }
 
-MacroPtr xparse(const QString &sig, Handler handler) { return std::make_shared<FunctionMacro>(xparseCallback(sig, std::move(handler))); }
+MacroPtr xparse(const QString &sig, Handler handler)
+{
+    return std::make_shared<FunctionMacro>(xparseCallback(sig, std::move(handler)));
+}
 
 MacroPtr xparseFull(const QString &sig, FullHandler handler)
 {
@@ -263,7 +269,9 @@ QString text(const TokenList &tokens)
         if (t.kind == TokenKind::controlWord && i + 1 < tokens.size()) {
             const Token &n = tokens[i + 1];
             // "@" belongs to control words as well, so it needs the blank as much as a letter.
-            if (n.kind == TokenKind::character && !n.text.isEmpty() && (isAsciiLetter(n.text[0]) || n.text[0] == QLatin1Char('@'))) *out++ = QLatin1Char(' ');
+            if (n.kind == TokenKind::character && !n.text.isEmpty() &&
+                (isAsciiLetter(n.text[0]) || n.text[0] == QLatin1Char('@')))
+                *out++ = QLatin1Char(' ');
         }
     }
     s.truncate(out - begin);
@@ -354,7 +362,8 @@ qint64 count(const MacroArgument &a)
     bool negative = false;
     if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) negative = s[i++] == QLatin1Char('-');
     int base = 10;
-    if (i + 1 < s.size() && s[i] == QLatin1Char('0') && (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
+    if (i + 1 < s.size() && s[i] == QLatin1Char('0') &&
+        (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
         base = 16;
         i += 2;
     }
@@ -363,8 +372,9 @@ qint64 count(const MacroArgument &a)
     qint64 v = 0;
     for (; i < s.size(); ++i) {
         const int d = s[i].isDigit() && s[i].unicode() < 128 ? s[i].unicode() - '0'
-                      : base == 16 && s[i].toLower() >= QLatin1Char('a') && s[i].toLower() <= QLatin1Char('f') ? s[i].toLower().unicode() - 'a' + 10
-                                                                                                              : -1;
+                      : base == 16 && s[i].toLower() >= QLatin1Char('a') && s[i].toLower() <= QLatin1Char('f')
+                          ? s[i].toLower().unicode() - 'a' + 10
+                          : -1;
         if (d < 0) return 1;
         // Saturated: a count too large for the machine is still a large count.
         v = v > top ? top : v * base + d;

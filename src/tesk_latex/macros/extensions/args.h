@@ -22,11 +22,14 @@ using ArgValue = std::variant<std::monostate, bool, MacroArgument>;
 // The values read for one use of a command, one per signature item, in signature order.
 class Args {
 public:
-    explicit Args(std::vector<ArgValue> values) : m_values(std::move(values)) {}
+    explicit Args(std::vector<ArgValue> values) : m_values(std::move(values)) { }
     // The argument at a position that holds one.
     const MacroArgument &operator[](size_t i) const { return std::get<MacroArgument>(m_values[i]); }
     // The value at the position is the flag true.
-    bool flag(size_t i) const { return i < m_values.size() && std::holds_alternative<bool>(m_values[i]) && std::get<bool>(m_values[i]); }
+    bool flag(size_t i) const
+    {
+        return i < m_values.size() && std::holds_alternative<bool>(m_values[i]) && std::get<bool>(m_values[i]);
+    }
     // The position holds an argument (a present optional one, or any mandatory one).
     bool has(size_t i) const { return i < m_values.size() && std::holds_alternative<MacroArgument>(m_values[i]); }
     const MacroArgument *get(size_t i) const { return has(i) ? &std::get<MacroArgument>(m_values[i]) : nullptr; }
@@ -83,9 +86,9 @@ using FullHandler = std::function<Parts(MacroExpander &, const Token &, const Ar
 // One parsed signature item ("s", "t\big", "m", "g", "o", "O{...}", "d()").
 struct Spec {
     QChar kind;
-    QString word;          // t: the control word
-    TokenList defaults;    // O: the default text, lexed once
-    QString open, close;   // d: the delimiters
+    QString word;        // t: the control word
+    TokenList defaults;  // O: the default text, lexed once
+    QString open, close; // d: the delimiters
 };
 
 // The items of a signature text; spaces between items are ignored.

@@ -23,7 +23,7 @@ struct Term {
     qint64 p = 0, q = 1;
 };
 
-struct Overflow {};
+struct Overflow { };
 
 qint64 mul(qint64 a, qint64 b)
 {
@@ -60,7 +60,8 @@ qint64 gcd(qint64 a, qint64 b)
 std::pair<qint64, QString> extract(const QString &text)
 {
     int n = 0;
-    while (n < int(text.size()) && (text[n].isDigit() && text[n].unicode() < 128 ? true : text[n] == QLatin1Char('-'))) ++n;
+    while (n < int(text.size()) && (text[n].isDigit() && text[n].unicode() < 128 ? true : text[n] == QLatin1Char('-')))
+        ++n;
     const QString prefix = text.left(n);
     qint64 c = 1;
     if (prefix == QLatin1String("-")) {
@@ -107,7 +108,8 @@ QString mixedOrderChecked(const QStringList &orders, const OrderSort &s)
         } else {
             std::tie(t.p, t.num) = extract(part.left(slash));
             QString after = part.mid(slash + 1);
-            if (after.startsWith(QLatin1Char('(')) && after.endsWith(QLatin1Char(')')) && after.size() >= 2) after = after.mid(1, after.size() - 2);
+            if (after.startsWith(QLatin1Char('(')) && after.endsWith(QLatin1Char(')')) && after.size() >= 2)
+                after = after.mid(1, after.size() - 2);
             std::tie(t.q, t.den) = extract(after);
             if (t.num == t.den) t.num.clear(), t.den.clear();
         }
@@ -153,7 +155,8 @@ QString mixedOrderChecked(const QStringList &orders, const OrderSort &s)
             }
             sym = d != 1 ? QLatin1Char('/') + ds : QString();
         } else if (!t.num.isEmpty() && !t.den.isEmpty()) {
-            sym = d != 1 ? t.num + QStringLiteral("/(") + ds + t.den + QLatin1Char(')') : t.num + QLatin1Char('/') + t.den;
+            sym = d != 1 ? t.num + QStringLiteral("/(") + ds + t.den + QLatin1Char(')')
+                         : t.num + QLatin1Char('/') + t.den;
         } else if (!t.num.isEmpty()) {
             sym = d != 1 ? t.num + QLatin1Char('/') + ds : t.num;
         } else {
@@ -176,7 +179,8 @@ QString mixedOrderChecked(const QStringList &orders, const OrderSort &s)
             }
             return 0;
         };
-        std::stable_sort(listed.begin(), listed.end(), [&](const Listed &a, const Listed &b) { return compare(a, b) < 0; });
+        std::stable_sort(
+            listed.begin(), listed.end(), [&](const Listed &a, const Listed &b) { return compare(a, b) < 0; });
     }
     QStringList printed;
     for (const Listed &l : listed) {
@@ -229,8 +233,8 @@ struct Common {
             return true;
         }
         if (key.startsWith(QLatin1String("scale-"))) {
-            static const QStringList ok = {QStringLiteral("auto"), QStringLiteral("none"), QStringLiteral("big"), QStringLiteral("Big"), QStringLiteral("bigg"),
-                                           QStringLiteral("Bigg")};
+            static const QStringList ok = {QStringLiteral("auto"), QStringLiteral("none"), QStringLiteral("big"),
+                QStringLiteral("Big"), QStringLiteral("bigg"), QStringLiteral("Bigg")};
             if (!ok.contains(v.trimmed())) return false;
             scale.insert(k(key.mid(6)), v.trimmed());
             return true;
@@ -294,7 +298,8 @@ Parts variable(const MacroArgument &a)
 
 bool isBigSize(const QString &s)
 {
-    return s == QLatin1String("big") || s == QLatin1String("Big") || s == QLatin1String("bigg") || s == QLatin1String("Bigg");
+    return s == QLatin1String("big") || s == QLatin1String("Big") || s == QLatin1String("bigg") ||
+           s == QLatin1String("Bigg");
 }
 
 Parts withDelims(const Pair &p, const QString &scale, const Parts &pieces)
@@ -305,7 +310,8 @@ Parts withDelims(const Pair &p, const QString &scale, const Parts &pieces)
         out << "{" << pieces << "}";
         if (p.right != QLatin1String(".")) out << p.right;
     } else if (isBigSize(scale)) {
-        out << QLatin1Char('\\') + scale + QLatin1Char('l') + p.left + QLatin1Char('{') << pieces << QStringLiteral("}\\") + scale + QLatin1Char('r') + p.right;
+        out << QLatin1Char('\\') + scale + QLatin1Char('l') + p.left + QLatin1Char('{') << pieces
+            << QStringLiteral("}\\") + scale + QLatin1Char('r') + p.right;
     } else {
         out << QStringLiteral("\\left") + p.left + QLatin1Char('{') << pieces << QStringLiteral("}\\right") + p.right;
     }
@@ -319,11 +325,14 @@ Parts sp(const QString &s, const Parts &pieces)
     return out << pieces << "}";
 }
 
-Parts differentials(const Pair &pair, const std::vector<bool> &flags, const QString &symbol, const QStringList &orderList, const QString &scale, const Common &c,
-                    const QString &style, const std::vector<MacroArgument> &vars)
+Parts differentials(const Pair &pair, const std::vector<bool> &flags, const QString &symbol,
+    const QStringList &orderList, const QString &scale, const Common &c, const QString &style,
+    const std::vector<MacroArgument> &vars)
 {
     const int n = int(vars.size());
-    auto var = [&](int i) { return flags[size_t(i)] ? withDelims(pair, scale, Parts(vars[size_t(i)])) : variable(vars[size_t(i)]); };
+    auto var = [&](int i) {
+        return flags[size_t(i)] ? withDelims(pair, scale, Parts(vars[size_t(i)])) : variable(vars[size_t(i)]);
+    };
     Parts out;
     if (style == QLatin1String("single")) {
         QStringList orders = orderList.mid(0, n);
@@ -334,7 +343,9 @@ Parts differentials(const Pair &pair, const std::vector<bool> &flags, const QStr
             out << var(i);
         }
         out << "}";
-        if (!orders.isEmpty()) out << QStringLiteral("^{") + c.s(QStringLiteral("inf_ord")) + orders.join(c.s(QStringLiteral("ord_ord"))) + QLatin1Char('}');
+        if (!orders.isEmpty())
+            out << QStringLiteral("^{") + c.s(QStringLiteral("inf_ord")) + orders.join(c.s(QStringLiteral("ord_ord"))) +
+                       QLatin1Char('}');
         return out;
     }
     const bool multiple = style == QLatin1String("multiple");
@@ -343,7 +354,9 @@ Parts differentials(const Pair &pair, const std::vector<bool> &flags, const QStr
         out << symbol + QLatin1Char(' ');
         const bool one = order == QLatin1String("1");
         if (multiple) {
-            if (!one) out << QStringLiteral("^{") + c.s(QStringLiteral("inf_ord")) + order + QLatin1Char('}') + c.s(QStringLiteral("ord_var"));
+            if (!one)
+                out << QStringLiteral("^{") + c.s(QStringLiteral("inf_ord")) + order + QLatin1Char('}') +
+                           c.s(QStringLiteral("ord_var"));
             else out << c.s(QStringLiteral("inf_var"));
             out << var(i);
         } else {
@@ -397,11 +410,11 @@ TokenList difCommand(MacroExpander &x, const Token &t, const QString &name)
     const MacroArgument varsArg = r.argument();
     DifSettings s;
     const bool partialLike = name == QLatin1String("pdif") || name == QLatin1String("mdif");
-    s.symbol = name == QLatin1String("odif") ? QStringLiteral("\\mathrm{d}")
-             : name == QLatin1String("pdif") ? QStringLiteral("\\partial")
-             : name == QLatin1String("mdif") ? QStringLiteral("\\mathrm{D}")
-             : name == QLatin1String("fdif") ? QStringLiteral("\\delta")
-                                              : QStringLiteral("\\Delta");
+    s.symbol = name == QLatin1String("odif")   ? QStringLiteral("\\mathrm{d}")
+               : name == QLatin1String("pdif") ? QStringLiteral("\\partial")
+               : name == QLatin1String("mdif") ? QStringLiteral("\\mathrm{D}")
+               : name == QLatin1String("fdif") ? QStringLiteral("\\delta")
+                                               : QStringLiteral("\\Delta");
     if (partialLike) {
         s.style = QStringLiteral("mixed");
         s.starStyle = QStringLiteral("multiple");
@@ -413,14 +426,18 @@ TokenList difCommand(MacroExpander &x, const Token &t, const QString &name)
     s.sep.insert(QStringLiteral("var_var"), QStringLiteral(","));
     s.sep.insert(QStringLiteral("ord_ord"), QStringLiteral(","));
     if (options)
-        applyKeys(text(options->tokens), [&s](const QString &k, const std::optional<QString> &v) { return s.set(k, v); }, [&s](const QStringList &o) { s.orders = o; });
+        applyKeys(
+            text(options->tokens), [&s](const QString &k, const std::optional<QString> &v) { return s.set(k, v); },
+            [&s](const QStringList &o) { s.orders = o; });
     const bool starred = starRead != s.star;
     const std::vector<MacroArgument> vars = splitVariables(varsArg);
     const std::vector<bool> flags = varFlags(s.vars, int(vars.size()));
     const QString style = starred ? s.starStyle : s.style;
     const QString key = starred ? QStringLiteral("var_star") : QStringLiteral("var");
     Parts p("{");
-    p << s.s(QStringLiteral("begin")) << differentials(s.pair(key), flags, s.symbol, s.orders, s.scaleOf(key), s, style, vars) << s.s(QStringLiteral("end"));
+    p << s.s(QStringLiteral("begin"))
+      << differentials(s.pair(key), flags, s.symbol, s.orders, s.scaleOf(key), s, style, vars)
+      << s.s(QStringLiteral("end"));
     if (!varsArg.missing) p << "}";
     return out(t, varsArg.end, p);
 }
@@ -429,7 +446,8 @@ TokenList difCommand(MacroExpander &x, const Token &t, const QString &name)
 
 struct DvSettings : Common {
     QString num, den, frac = QStringLiteral("\\frac"), fracSlash = QStringLiteral("\\slashfrac");
-    QString var = QStringLiteral("single"), varSlash = QStringLiteral("single"), varCompact = QStringLiteral("multiple"), varSlashCompact = QStringLiteral("single");
+    QString var = QStringLiteral("single"), varSlash = QStringLiteral("single"),
+            varCompact = QStringLiteral("multiple"), varSlashCompact = QStringLiteral("single");
     bool star = false, slash = false, compact = false;
     OrderSort sort;
     bool fun = false, fracDelims = false;
@@ -496,15 +514,16 @@ struct DvSettings : Common {
 DvSettings dvSettings(const QString &name, const std::optional<MacroArgument> &options)
 {
     DvSettings s;
-    const QString symbol = name == QLatin1String("odv")                                ? QStringLiteral("\\mathrm{d}")
-                         : name == QLatin1String("pdv") || name == QLatin1String("jdv") ? QStringLiteral("\\partial")
-                         : name == QLatin1String("mdv")                                 ? QStringLiteral("\\mathrm{D}")
-                         : name == QLatin1String("fdv")                                 ? QStringLiteral("\\delta")
-                                                                                        : QStringLiteral("\\Delta");
+    const QString symbol = name == QLatin1String("odv") ? QStringLiteral("\\mathrm{d}")
+                           : name == QLatin1String("pdv") || name == QLatin1String("jdv") ? QStringLiteral("\\partial")
+                           : name == QLatin1String("mdv") ? QStringLiteral("\\mathrm{D}")
+                           : name == QLatin1String("fdv") ? QStringLiteral("\\delta")
+                                                          : QStringLiteral("\\Delta");
     s.num = s.den = symbol;
     const Pair bar{QStringLiteral("."), QStringLiteral("\\rvert")}, parens{QStringLiteral("("), QStringLiteral(")")};
     for (const char *k : {"eval", "eval_slash", "eval_compact"}) s.delims.insert(QString::fromLatin1(k), bar);
-    for (const char *k : {"fun", "var", "var_compact", "frac", "frac_slash"}) s.delims.insert(QString::fromLatin1(k), parens);
+    for (const char *k : {"fun", "var", "var_compact", "frac", "frac_slash"})
+        s.delims.insert(QString::fromLatin1(k), parens);
     for (const char *k : {"var_inf", "ord_inf"}) s.sep.insert(QString::fromLatin1(k), QStringLiteral("\\mathop{}\\!"));
     for (const char *k : {"ord_ord", "var_var"}) s.sep.insert(QString::fromLatin1(k), QStringLiteral(","));
     if (name == QLatin1String("jdv")) {
@@ -518,7 +537,9 @@ DvSettings dvSettings(const QString &name, const std::optional<MacroArgument> &o
         for (const char *k : {"eval", "eval_slash", "eval_compact"}) s.delims.insert(QString::fromLatin1(k), parens);
     }
     if (options)
-        applyKeys(text(options->tokens), [&s](const QString &k, const std::optional<QString> &v) { return s.set(k, v); }, [&s](const QStringList &o) { s.orders = o; });
+        applyKeys(
+            text(options->tokens), [&s](const QString &k, const std::optional<QString> &v) { return s.set(k, v); },
+            [&s](const QStringList &o) { s.orders = o; });
     return s;
 }
 
@@ -530,8 +551,8 @@ bool hasInk(const std::optional<MacroArgument> &a)
     return false;
 }
 
-Parts dvBuild(const DvSettings &s, const std::optional<MacroArgument> &upper, const std::optional<MacroArgument> &lower, bool bang, const MacroArgument &function,
-              bool slash, bool star, const MacroArgument &varsArg)
+Parts dvBuild(const DvSettings &s, const std::optional<MacroArgument> &upper, const std::optional<MacroArgument> &lower,
+    bool bang, const MacroArgument &function, bool slash, bool star, const MacroArgument &varsArg)
 {
     const std::vector<MacroArgument> vars = splitVariables(varsArg);
     const int n = int(vars.size());
@@ -556,7 +577,8 @@ Parts dvBuild(const DvSettings &s, const std::optional<MacroArgument> &upper, co
     const std::vector<bool> flags = varFlags(s.vars, n);
     if (compact) {
         const QString style = slashed ? s.varSlashCompact : s.varCompact;
-        Parts p = differentials(s.pair(QStringLiteral("var_compact")), flags, s.num, s.orders, s.scaleOf(QStringLiteral("var_compact")), s, style, vars);
+        Parts p = differentials(s.pair(QStringLiteral("var_compact")), flags, s.num, s.orders,
+            s.scaleOf(QStringLiteral("var_compact")), s, style, vars);
         p << insertion(QStringLiteral("inf_fun"));
         return evaluation(QStringLiteral("eval_compact"), p);
     }
@@ -564,7 +586,9 @@ Parts dvBuild(const DvSettings &s, const std::optional<MacroArgument> &upper, co
     QString total = s.total;
     Parts den;
     auto wrappedVar = [&](int i) {
-        return flags[size_t(i)] ? withDelims(s.pair(QStringLiteral("var")), s.scaleOf(QStringLiteral("var")), Parts(vars[size_t(i)])) : variable(vars[size_t(i)]);
+        return flags[size_t(i)]
+                   ? withDelims(s.pair(QStringLiteral("var")), s.scaleOf(QStringLiteral("var")), Parts(vars[size_t(i)]))
+                   : variable(vars[size_t(i)]);
     };
     if (style == QLatin1String("multiple")) {
         QStringList orders;
@@ -591,7 +615,8 @@ Parts dvBuild(const DvSettings &s, const std::optional<MacroArgument> &upper, co
         }
         const QString orderText = s.orders.join(s.s(QStringLiteral("ord_ord")));
         den << s.den + QLatin1Char(' ') << s.s(QStringLiteral("inf_var"));
-        if (!flags.empty() && flags[0]) den << withDelims(s.pair(QStringLiteral("var")), s.scaleOf(QStringLiteral("var")), joined);
+        if (!flags.empty() && flags[0])
+            den << withDelims(s.pair(QStringLiteral("var")), s.scaleOf(QStringLiteral("var")), joined);
         else if (n == 1) den << variable(vars[0]);
         else den << joined;
         if (orderText != QLatin1String("1")) den << sp(s.s(QStringLiteral("var_ord")).trimmed(), Parts(orderText));
@@ -603,7 +628,8 @@ Parts dvBuild(const DvSettings &s, const std::optional<MacroArgument> &upper, co
     if (!starred) num << insertion(total == QLatin1String("1") ? QStringLiteral("inf_fun") : QStringLiteral("ord_fun"));
     Parts fraction;
     fraction << (slashed ? s.fracSlash : s.frac) << "{" << num << "}{" << den << "}";
-    Parts p = s.fracDelims ? withDelims(s.pair(slashed ? QStringLiteral("frac_slash") : QStringLiteral("frac")), s.scaleOf(slashed ? QStringLiteral("frac_slash") : QStringLiteral("frac")), fraction)
+    Parts p = s.fracDelims ? withDelims(s.pair(slashed ? QStringLiteral("frac_slash") : QStringLiteral("frac")),
+                                 s.scaleOf(slashed ? QStringLiteral("frac_slash") : QStringLiteral("frac")), fraction)
                            : fraction;
     if (starred) p << insertion(QStringLiteral("frac_fun"));
     return evaluation(slashed ? QStringLiteral("eval_slash") : QStringLiteral("eval"), p);
@@ -614,7 +640,8 @@ const FunctionMacro *physicsFallback(const char *name)
     return macroAs<FunctionMacro>(sharedPhysics().entries.value(QString::fromLatin1(name)));
 }
 
-TokenList dvCommand(MacroExpander &x, const Token &t, const QString &name, const FunctionMacro *physics, bool threeArguments)
+TokenList dvCommand(
+    MacroExpander &x, const Token &t, const QString &name, const FunctionMacro *physics, bool threeArguments)
 {
     Reader r(x);
     const bool star = r.ch(u'*');
@@ -676,7 +703,8 @@ TokenList dvCommand(MacroExpander &x, const Token &t, const QString &name, const
 MacroPtr dv(const char *name, const FunctionMacro *physics = nullptr, bool three = false)
 {
     const QString n = QString::fromLatin1(name);
-    return std::make_shared<FunctionMacro>([n, physics, three](MacroExpander &x, const Token &t) { return dvCommand(x, t, n, physics, three); });
+    return std::make_shared<FunctionMacro>(
+        [n, physics, three](MacroExpander &x, const Token &t) { return dvCommand(x, t, n, physics, three); });
 }
 
 MacroPtr dif(const char *name)
@@ -698,15 +726,19 @@ OrderedMacros build()
     add("\\fdv", dv("fdv", physicsFallback("\\fdv")));
     add("\\adv", dv("adv"));
     add("\\jdv", dv("jdv"));
-    for (const char *d : {"odif", "pdif", "mdif", "fdif", "adif"}) add((QStringLiteral("\\") + QString::fromLatin1(d)).toLatin1().constData(), dif(d));
+    for (const char *d : {"odif", "pdif", "mdif", "fdif", "adif"})
+        add((QStringLiteral("\\") + QString::fromLatin1(d)).toLatin1().constData(), dif(d));
     add("\\slashfrac", xparse(QStringLiteral("o m m"), [](const Args &a) -> Parts {
-            const QString size = a.has(0) ? trimmedText(a[0]) : QStringLiteral("auto");
-            Parts p;
-            if (size == QLatin1String("auto")) p << "\\left.{" << a[1] << "}\\middle/{" << a[2] << "}\\right.";
-            else if (size == QLatin1String("none")) p << "{" << a[1] << "}/{" << a[2] << "}";
-            else p << QLatin1Char('\\') + size + QStringLiteral("l.{") << a[1] << QStringLiteral("}\\") + size + QStringLiteral("/{") << a[2] << QStringLiteral("}\\") + size + QStringLiteral("r.");
-            return p;
-        }));
+        const QString size = a.has(0) ? trimmedText(a[0]) : QStringLiteral("auto");
+        Parts p;
+        if (size == QLatin1String("auto")) p << "\\left.{" << a[1] << "}\\middle/{" << a[2] << "}\\right.";
+        else if (size == QLatin1String("none")) p << "{" << a[1] << "}/{" << a[2] << "}";
+        else
+            p << QLatin1Char('\\') + size + QStringLiteral("l.{") << a[1]
+              << QStringLiteral("}\\") + size + QStringLiteral("/{") << a[2]
+              << QStringLiteral("}\\") + size + QStringLiteral("r.");
+        return p;
+    }));
     return m;
 }
 

@@ -50,11 +50,11 @@ const KeyList kDefaults = {
     {"*sub-nudge", "0 mu"},
 };
 
-const KeyList kSlashed = {{"style", "/"},       {"derivand-sep", "2 mu plus 1 mu minus 2 mu"}, {"outer-Ldelim", "("}, {"outer-Rdelim", ")"},
-                          {"sub-nudge", "0 mu"}, {"*inner-wrap", "true"}};
+const KeyList kSlashed = {{"style", "/"}, {"derivand-sep", "2 mu plus 1 mu minus 2 mu"}, {"outer-Ldelim", "("},
+    {"outer-Rdelim", ")"}, {"sub-nudge", "0 mu"}, {"*inner-wrap", "true"}};
 const KeyList kPartial = {{"op-symbol", "\\partial"}, {"op-order-nudge", "1 mu"}};
-const KeyList kCompact = {{"style", "_"},        {"derivand-sep", "1 mu plus 1 mu minus 1 mu"}, {"multi-term-sep", "1 mu"}, {"term-sep-adjust", "0 mu"},
-                          {"outer-Ldelim", "\\bigl("}, {"outer-Rdelim", "\\bigr)"},          {"sub-nudge", "-2 mu"}};
+const KeyList kCompact = {{"style", "_"}, {"derivand-sep", "1 mu plus 1 mu minus 1 mu"}, {"multi-term-sep", "1 mu"},
+    {"term-sep-adjust", "0 mu"}, {"outer-Ldelim", "\\bigl("}, {"outer-Rdelim", "\\bigr)"}, {"sub-nudge", "-2 mu"}};
 
 std::vector<const KeyList *> familyDefaults(const QString &f)
 {
@@ -82,81 +82,63 @@ struct Variant {
 const std::vector<Variant> &variants()
 {
     static const std::vector<Variant> v = [] {
-        const KeyList small = {{"style", "sfrac"},         {"slash-sep", "-2 mu, -1 mu"},  {"derivand-sep", "0 mu"},     {"multi-term-sep", "0 mu"},
-                               {"term-sep-adjust", "0 mu"}, {"var-sup-nudge", "0 mu"},      {"lvwrap-sup-nudge", "0 mu"}};
+        const KeyList small = {{"style", "sfrac"}, {"slash-sep", "-2 mu, -1 mu"}, {"derivand-sep", "0 mu"},
+            {"multi-term-sep", "0 mu"}, {"term-sep-adjust", "0 mu"}, {"var-sup-nudge", "0 mu"},
+            {"lvwrap-sup-nudge", "0 mu"}};
         KeyList smallStar = small;
         smallStar.push_back({"*slash-sep", "-1 mu, -1 mu"});
         KeyList smallDelta = small;
         smallDelta.push_back({"op-symbol", "\\delta"});
         return std::vector<Variant>{
-            {"D", {{"f,s", {{"op-symbol", "\\mathrm{D}"}}}, {"c", {{"op-symbol", "\\mathrm{D}"}, {"op-sub-nudge", "-2 mu"}}}}},
+            {"D", {{"f,s", {{"op-symbol", "\\mathrm{D}"}}},
+                      {"c", {{"op-symbol", "\\mathrm{D}"}, {"op-sub-nudge", "-2 mu"}}}}},
             {"d'", {{"f,s,c", {{"op-symbol", "d"}, {"op-order-nudge", "1 mu"}, {"*slash-sep", "0 mu, -1 mu"}}}}},
-            {"D'", {{"f,s", {{"op-symbol", "D"}, {"op-order-nudge", "1 mu"}, {"*slash-sep", "-1 mu"}}}, {"c", {{"op-symbol", "D"}, {"op-sub-nudge", "-2 mu"}}}}},
+            {"D'", {{"f,s", {{"op-symbol", "D"}, {"op-order-nudge", "1 mu"}, {"*slash-sep", "-1 mu"}}},
+                       {"c", {{"op-symbol", "D"}, {"op-sub-nudge", "-2 mu"}}}}},
             {"gd", {{"f,s", {{"op-symbol", "\\delta"}}}}},
             {"gD", {{"f,s", {{"op-symbol", "\\Delta"}}}}},
             {"n", {{"f,s", {{"op-symbol", "\\nabla"}, {"op-symbol-alt", "\\mathrm{d}"}, {"*slash-sep", "-2mu, 0mu"}}}}},
-            {"t",
-             {{"f,fp",
-               {{"style", "tfrac"},
-                {"derivand-sep", "1 mu plus 1 mu minus 1 mu"},
-                {"multi-term-sep", "0 mu"},
-                {"term-sep-adjust", "0 mu"},
-                {"lvwrap-sup-nudge", "0 mu"},
-                {"outer-Ldelim", "\\bigl("},
-                {"outer-Rdelim", "\\bigr)"},
-                {"elbowroom", "-2 mu"},
-                {"sub-nudge", "-3 mu"}}}}},
-            {"]", {{"f,fp,s,sp", {{"outer-Ldelim", "\\left["}, {"outer-Rdelim", "\\right]"}, {"elbowroom", "1 mu"}, {"sub-nudge", "0 mu"}}}}},
+            {"t", {{"f,fp",
+                      {{"style", "tfrac"}, {"derivand-sep", "1 mu plus 1 mu minus 1 mu"}, {"multi-term-sep", "0 mu"},
+                          {"term-sep-adjust", "0 mu"}, {"lvwrap-sup-nudge", "0 mu"}, {"outer-Ldelim", "\\bigl("},
+                          {"outer-Rdelim", "\\bigr)"}, {"elbowroom", "-2 mu"}, {"sub-nudge", "-3 mu"}}}}},
+            {"]", {{"f,fp,s,sp", {{"outer-Ldelim", "\\left["}, {"outer-Rdelim", "\\right]"}, {"elbowroom", "1 mu"},
+                                     {"sub-nudge", "0 mu"}}}}},
             {"(dv)", {{"f,fp", {{"long-var-wrap", "(dv)"}}}}},
             {"dv", {{"f,fp", {{"long-var-wrap", "dv"}}}}},
             {"dv_", {{"f,fp", {{"long-var-wrap", "dv"}, {"var-sup-nudge", "-1 mu"}}}}},
             {"s", {{"s", smallStar}, {"sp", small}}},
             {"sd", {{"s", smallDelta}}},
-            {"0",
-             {{"s,sp",
-               {{"style", "auto"},
-                {"outer-Ldelim", "\\left["},
-                {"outer-Rdelim", "\\right]"},
-                {"sub-nudge", "0 mu"},
-                {"*inner-Ldelim", "\\mleft("},
-                {"*inner-Rdelim", "\\mright)"},
-                {"*outer-Ldelim", "\\left["},
-                {"*outer-Rdelim", "\\right]"}}}}},
-            {"1",
-             {{"s,sp",
-               {{"style", "big"},
-                {"outer-Ldelim", "\\bigl("},
-                {"outer-Rdelim", "\\bigr)"},
-                {"sub-nudge", "-2 mu"},
-                {"*inner-wrap", "true"},
-                {"*inner-Ldelim", "\\bigl("},
-                {"*inner-Rdelim", "\\bigr)"},
-                {"*outer-Ldelim", "\\bigl["},
-                {"*outer-Rdelim", "\\bigr]"}}}}},
+            {"0", {{"s,sp", {{"style", "auto"}, {"outer-Ldelim", "\\left["}, {"outer-Rdelim", "\\right]"},
+                                {"sub-nudge", "0 mu"}, {"*inner-Ldelim", "\\mleft("}, {"*inner-Rdelim", "\\mright)"},
+                                {"*outer-Ldelim", "\\left["}, {"*outer-Rdelim", "\\right]"}}}}},
+            {"1", {{"s,sp",
+                      {{"style", "big"}, {"outer-Ldelim", "\\bigl("}, {"outer-Rdelim", "\\bigr)"},
+                          {"sub-nudge", "-2 mu"}, {"*inner-wrap", "true"}, {"*inner-Ldelim", "\\bigl("},
+                          {"*inner-Rdelim", "\\bigr)"}, {"*outer-Ldelim", "\\bigl["}, {"*outer-Rdelim", "\\bigr]"}}}}},
             {"|", {{"f,fp,s,sp", {{"outer-Ldelim", "\\left."}, {"outer-Rdelim", "\\right|"}, {"sub-nudge", "0 mu"}}}}},
             {"bD", {{"c", {{"op-symbol", "\\mathbf{D}"}, {"op-sub-nudge", "-2 mu"}}}}},
             {"dl", {{"c,cp", {{"style", "dl"}, {"multi-term-sep", "1 mu"}, {"term-sep-adjust", "-1 mu"}}}}},
             {"d^", {{"c,cp", {{"style", "d^"}, {"multi-term-sep", "1 mu"}, {"term-sep-adjust", "-1 mu"}}}}},
-            {"cc", {{"cp", {{"style", "cc"}, {"op-order-nudge", "1 mu"}, {"multi-term-sep", "0 mu"}, {"term-sep-adjust", "-1 mu"}, {"var-sup-nudge", "0 mu"}}}}},
+            {"cc", {{"cp", {{"style", "cc"}, {"op-order-nudge", "1 mu"}, {"multi-term-sep", "0 mu"},
+                               {"term-sep-adjust", "-1 mu"}, {"var-sup-nudge", "0 mu"}}}}},
             {"p", {{"l", {{"op-symbol", "\\partial"}}}}},
             {"b", {{"l", {{"op-symbol", "\\mathrm{d}\\mathbf"}}}}},
             {"dn", {{"l", {{"style", "d^"}}}}},
             {"+", {{"l", {{"multi-term-sep", "0 mu +"}, {"term-sep-adjust", "0 mu"}, {"outer-Ldelim", ""}}}}},
             {"-", {{"l", {{"multi-term-sep", "0 mu -"}, {"term-sep-adjust", "0 mu"}, {"outer-Ldelim", ""}}}}},
             {"/", {{"j", {{"style", "/"}}}}},
-            {"bk",
-             {{"s",
-               {{"slash-tok", ""},
-                {"op-symbol", ""},
-                {"multi-term-sep", "3mu\\middle|\\mskip3mu"},
-                {"outer-Ldelim", "\\left\\langle"},
-                {"outer-Rdelim", "\\right\\rangle"}}}}},
+            {"bk", {{"s", {{"slash-tok", ""}, {"op-symbol", ""}, {"multi-term-sep", "3mu\\middle|\\mskip3mu"},
+                              {"outer-Ldelim", "\\left\\langle"}, {"outer-Rdelim", "\\right\\rangle"}}}}},
         };
     }();
     return v;
 }
 
-bool names(const char *families, const QString &f) { return QString::fromLatin1(families).split(QLatin1Char(',')).contains(f); }
+bool names(const char *families, const QString &f)
+{
+    return QString::fromLatin1(families).split(QLatin1Char(',')).contains(f);
+}
 
 // The records of a built-in variant that name the family, in table order.
 std::vector<const KeyList *> variantRecords(const QString &v, const QString &f)
@@ -193,7 +175,8 @@ void parseKeys(Keys &k, const QString &text)
         const int eq = int(s.indexOf(QLatin1Char('=')));
         if (eq < 0) return;
         QString value = s.mid(eq + 1).trimmed();
-        if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}')) && value.size() >= 2) value = value.mid(1, value.size() - 2);
+        if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}')) && value.size() >= 2)
+            value = value.mid(1, value.size() - 2);
         k.insert(s.left(eq).trimmed(), value);
     };
     for (int i = 0; i < n; ++i) {
@@ -222,7 +205,10 @@ Keys keysFrom(const TokenMacro *family, const std::optional<QString> &v, const T
     return k;
 }
 
-QString storeName(const QString &family, const QString &variant) { return QStringLiteral("\\diffcoeff@") + family + QLatin1Char('@') + variant; }
+QString storeName(const QString &family, const QString &variant)
+{
+    return QStringLiteral("\\diffcoeff@") + family + QLatin1Char('@') + variant;
+}
 
 Keys resolve(MacroExpander &x, const std::optional<QString> &v, const QString &f, const Token *command)
 {
@@ -303,13 +289,16 @@ bool single(const QString &text)
 bool endsWithControlWord(const QString &a)
 {
     int i = int(a.size());
-    while (i > 0 && ((a[i - 1] >= QLatin1Char('a') && a[i - 1] <= QLatin1Char('z')) || (a[i - 1] >= QLatin1Char('A') && a[i - 1] <= QLatin1Char('Z')))) --i;
+    while (i > 0 && ((a[i - 1] >= QLatin1Char('a') && a[i - 1] <= QLatin1Char('z')) ||
+                        (a[i - 1] >= QLatin1Char('A') && a[i - 1] <= QLatin1Char('Z'))))
+        --i;
     return i < int(a.size()) && i > 0 && a[i - 1] == QLatin1Char('\\');
 }
 
 QString cat(const QString &a, const QString &b)
 {
-    const bool letter = !b.isEmpty() && ((b[0] >= QLatin1Char('a') && b[0] <= QLatin1Char('z')) || (b[0] >= QLatin1Char('A') && b[0] <= QLatin1Char('Z')));
+    const bool letter = !b.isEmpty() && ((b[0] >= QLatin1Char('a') && b[0] <= QLatin1Char('z')) ||
+                                            (b[0] >= QLatin1Char('A') && b[0] <= QLatin1Char('Z')));
     return endsWithControlWord(a) && letter ? a + QLatin1Char(' ') + b : a + b;
 }
 
@@ -364,7 +353,10 @@ TokenList coefficient(MacroExpander &x, const Token &t, const QString &F)
     const bool compact = star1 || F.startsWith(QLatin1Char('c'));
     const bool star2 = star(x);
     const QString op = get(K, "op-symbol");
-    const QString dop = (F == QLatin1String("f") || F == QLatin1String("s")) && K.contains(QStringLiteral("op-symbol-alt")) ? get(K, "op-symbol-alt") : op;
+    const QString dop =
+        (F == QLatin1String("f") || F == QLatin1String("s")) && K.contains(QStringLiteral("op-symbol-alt"))
+            ? get(K, "op-symbol-alt")
+            : op;
     const QString style = get(K, "style");
     const std::optional<MacroArgument> ordersArg = x.readOptionalArgument();
     if (nextIs(x, QStringLiteral("<"))) {
@@ -393,19 +385,27 @@ TokenList coefficient(MacroExpander &x, const Token &t, const QString &F)
     }
     bool overflow = false;
     const std::optional<qint64> sum = integerSum(o, overflow);
-    const QString T = sum ? QString::number(*sum) : overflow ? o.join(QLatin1Char('+')) : notOne(o).join(QLatin1Char('+'));
-    const QString nop = sk(K, "op-order-nudge"), nvar = sk(K, "var-sup-nudge"), sep = sk(K, "multi-term-sep"), adj = sk(K, "term-sep-adjust");
+    const QString T = sum        ? QString::number(*sum)
+                      : overflow ? o.join(QLatin1Char('+'))
+                                 : notOne(o).join(QLatin1Char('+'));
+    const QString nop = sk(K, "op-order-nudge"), nvar = sk(K, "var-sup-nudge"), sep = sk(K, "multi-term-sep"),
+                  adj = sk(K, "term-sep-adjust");
     const QString d = text(derivArg.tokens);
     QString dsep;
-    if (compact || !single(d)) dsep = skip(compact && K.contains(QStringLiteral("*derivand-sep")) ? value(K, "*derivand-sep") : value(K, "derivand-sep"));
+    if (compact || !single(d))
+        dsep = skip(compact && K.contains(QStringLiteral("*derivand-sep")) ? value(K, "*derivand-sep")
+                                                                           : value(K, "derivand-sep"));
     const QString P = dsep + d;
     auto one = [](const QString &s) { return s == QLatin1String("1"); };
 
     QString h;
     if (F.startsWith(QLatin1Char('c')) && style == QLatin1String("cc")) {
         QStringList L;
-        for (int i = 0; i < n; ++i) L << vars[i] + (one(o[i]) ? QString() : QString(get(K, "difcc-var-ord")).replace(QStringLiteral("#1"), nvar + o[i]));
-        QString part = op + QStringLiteral("_{") + sk(K, "op-sub-nudge") + QStringLiteral("{}") + L.join(sep) + QLatin1Char('}');
+        for (int i = 0; i < n; ++i)
+            L << vars[i] + (one(o[i]) ? QString()
+                                      : QString(get(K, "difcc-var-ord")).replace(QStringLiteral("#1"), nvar + o[i]));
+        QString part =
+            op + QStringLiteral("_{") + sk(K, "op-sub-nudge") + QStringLiteral("{}") + L.join(sep) + QLatin1Char('}');
         if (!one(T)) part += QStringLiteral("^{") + nop + T + QLatin1Char('}');
         h = cat(part, P);
     } else if (F.startsWith(QLatin1Char('c'))) {
@@ -416,7 +416,8 @@ TokenList coefficient(MacroExpander &x, const Token &t, const QString &F)
                 terms << op + QStringLiteral("^{") + nop + o[i] + QStringLiteral("}_{") + vars[i] + QLatin1Char('}');
                 continue;
             }
-            QString term = op + QStringLiteral("_{") + sk(K, "op-sub-nudge") + QStringLiteral("{}") + vars[i] + QLatin1Char('}');
+            QString term =
+                op + QStringLiteral("_{") + sk(K, "op-sub-nudge") + QStringLiteral("{}") + vars[i] + QLatin1Char('}');
             if (!one(o[i]) || !ph.isEmpty()) {
                 term += QStringLiteral("^{") + nop;
                 if (!ph.isEmpty()) term += QStringLiteral("\\vphantom{") + ph + QLatin1Char('}');
@@ -435,10 +436,16 @@ TokenList coefficient(MacroExpander &x, const Token &t, const QString &F)
             const QString &oi = o[i];
             QString term;
             if (one(oi)) term = dop + QLatin1Char(' ') + xv;
-            else if (single(xv)) term = dop + QLatin1Char(' ') + xv + QStringLiteral("^{") + nvar + oi + QLatin1Char('}');
-            else if (get(K, "long-var-wrap") == QLatin1String("dv")) term = dop + QStringLiteral("{}") + xv + QStringLiteral("^{") + lv + oi + QLatin1Char('}');
-            else if (get(K, "long-var-wrap") == QLatin1String("(dv)")) term = QLatin1Char('(') + dop + QLatin1Char(' ') + xv + QStringLiteral(")^{") + lv + oi + QLatin1Char('}');
-            else term = dop + get(K, "lvwrap-Ldelim") + xv + get(K, "lvwrap-Rdelim") + QStringLiteral("^{") + lv + oi + QLatin1Char('}');
+            else if (single(xv))
+                term = dop + QLatin1Char(' ') + xv + QStringLiteral("^{") + nvar + oi + QLatin1Char('}');
+            else if (get(K, "long-var-wrap") == QLatin1String("dv"))
+                term = dop + QStringLiteral("{}") + xv + QStringLiteral("^{") + lv + oi + QLatin1Char('}');
+            else if (get(K, "long-var-wrap") == QLatin1String("(dv)"))
+                term =
+                    QLatin1Char('(') + dop + QLatin1Char(' ') + xv + QStringLiteral(")^{") + lv + oi + QLatin1Char('}');
+            else
+                term = dop + get(K, "lvwrap-Ldelim") + xv + get(K, "lvwrap-Rdelim") + QStringLiteral("^{") + lv + oi +
+                       QLatin1Char('}');
             den += term;
             if (i + 1 < n) den += one(oi) ? sep : adj + sep + adj;
         }
@@ -448,21 +455,29 @@ TokenList coefficient(MacroExpander &x, const Token &t, const QString &F)
         } else {
             trailing = P;
             if (get(K, "*op-set-left") == QLatin1String("true"))
-                num = QStringLiteral("\\mathrlap{") + sk(K, "*italic-nudge") + num + QStringLiteral("}\\hphantom{") + den + QLatin1Char('}');
+                num = QStringLiteral("\\mathrlap{") + sk(K, "*italic-nudge") + num + QStringLiteral("}\\hphantom{") +
+                      den + QLatin1Char('}');
         }
         if (style == QLatin1String("frac") || style == QLatin1String("tfrac") || style == QLatin1String("dfrac")) {
-            h = QLatin1Char('\\') + style + QLatin1Char('{') + num + QStringLiteral("}{") + den + QLatin1Char('}') + trailing;
+            h = QLatin1Char('\\') + style + QLatin1Char('{') + num + QStringLiteral("}{") + den + QLatin1Char('}') +
+                trailing;
         } else {
-            const QStringList spaces = splitCommas(compact && K.contains(QStringLiteral("*slash-sep")) ? get(K, "*slash-sep") : get(K, "slash-sep"));
+            const QStringList spaces = splitCommas(
+                compact && K.contains(QStringLiteral("*slash-sep")) ? get(K, "*slash-sep") : get(K, "slash-sep"));
             const QString A = skip(spaces.front()), C = skip(spaces.back());
             const QString tok = get(K, "slash-tok");
             const bool inner = compact && get(K, "*inner-wrap") == QLatin1String("true");
-            const QString IL = inner ? get(K, "*inner-Ldelim") : QString(), IR = inner ? get(K, "*inner-Rdelim") : QString();
+            const QString IL = inner ? get(K, "*inner-Ldelim") : QString(),
+                          IR = inner ? get(K, "*inner-Rdelim") : QString();
             QString G;
-            if (style == QLatin1String("sfrac")) G = QStringLiteral("{}^{") + num + QLatin1Char('}') + A + tok + C + QStringLiteral("{}_{") + den + QLatin1Char('}');
+            if (style == QLatin1String("sfrac"))
+                G = QStringLiteral("{}^{") + num + QLatin1Char('}') + A + tok + C + QStringLiteral("{}_{") + den +
+                    QLatin1Char('}');
             else if (style == QLatin1String("auto"))
-                G = QStringLiteral("\\left.") + num + QStringLiteral("\\vphantom{") + den + QLatin1Char('}') + A + QStringLiteral("\\middle") + tok + C + den + QStringLiteral("\\right.");
-            else if (style == QLatin1String("big") || style == QLatin1String("Big") || style == QLatin1String("bigg") || style == QLatin1String("Bigg"))
+                G = QStringLiteral("\\left.") + num + QStringLiteral("\\vphantom{") + den + QLatin1Char('}') + A +
+                    QStringLiteral("\\middle") + tok + C + den + QStringLiteral("\\right.");
+            else if (style == QLatin1String("big") || style == QLatin1String("Big") || style == QLatin1String("bigg") ||
+                     style == QLatin1String("Bigg"))
                 G = num + A + QLatin1Char('\\') + style + tok + C + den;
             else G = num + A + tok + C + den;
             h = cat(IL + G + IR, trailing);
@@ -492,12 +507,18 @@ TokenList differential(MacroExpander &x, const Token &t)
     const bool shown = ordArg && o != QLatin1String("1");
     QStringList terms;
     for (const QString &xv : items(varsArg)) {
-        if (get(K, "style") == QLatin1String("d^")) terms << op + (shown ? QStringLiteral("^{") + sk(K, "op-order-nudge") + o + QLatin1Char('}') : QString()) + QLatin1Char(' ') + xv;
-        else terms << op + QLatin1Char(' ') + xv + (shown ? QStringLiteral("^{") + sk(K, "var-sup-nudge") + o + QLatin1Char('}') : QString());
+        if (get(K, "style") == QLatin1String("d^"))
+            terms << op + (shown ? QStringLiteral("^{") + sk(K, "op-order-nudge") + o + QLatin1Char('}') : QString()) +
+                         QLatin1Char(' ') + xv;
+        else
+            terms << op + QLatin1Char(' ') + xv +
+                         (shown ? QStringLiteral("^{") + sk(K, "var-sup-nudge") + o + QLatin1Char('}') : QString());
     }
     const QString a = shown ? sk(K, "term-sep-adjust") : QString();
     const QString e = sk(K, "elbowroom");
-    return out(t, varsArg.end, Parts(QLatin1Char('{') + get(K, "outer-Ldelim") + e + terms.join(a + sk(K, "multi-term-sep") + a) + e + get(K, "outer-Rdelim") + QLatin1Char('}')));
+    return out(t, varsArg.end,
+        Parts(QLatin1Char('{') + get(K, "outer-Ldelim") + e + terms.join(a + sk(K, "multi-term-sep") + a) + e +
+              get(K, "outer-Rdelim") + QLatin1Char('}')));
 }
 
 TokenList jacobian(MacroExpander &x, const Token &t)
@@ -509,8 +530,12 @@ TokenList jacobian(MacroExpander &x, const Token &t)
     const MacroArgument a2 = a1.missing ? MacroArgument{{}, a1.end, true} : x.readArgument();
     Parts p;
     const QString style = get(K, "style");
-    if (style == QLatin1String("/") || style == QLatin1String("sfrac")) p << QLatin1Char('{') + op + QLatin1Char('(') << a1 << QStringLiteral(")/") + op + QLatin1Char('(') << a2 << ")}";
-    else p << QStringLiteral("\\frac{") + op + QLatin1Char('(') << a1 << QStringLiteral(")}{") + op + QLatin1Char('(') << a2 << ")}";
+    if (style == QLatin1String("/") || style == QLatin1String("sfrac"))
+        p << QLatin1Char('{') + op + QLatin1Char('(') << a1 << QStringLiteral(")/") + op + QLatin1Char('(') << a2
+          << ")}";
+    else
+        p << QStringLiteral("\\frac{") + op + QLatin1Char('(') << a1 << QStringLiteral(")}{") + op + QLatin1Char('(')
+          << a2 << ")}";
     return out(t, a2.end, p);
 }
 
@@ -534,7 +559,9 @@ TokenList difdef(MacroExpander &x, const Token &t)
         } else if (!variant.isEmpty()) {
             QString keys;
             for (const KeyList *l : variantRecords(variant, family))
-                for (const auto &[k, val] : *l) keys += QString::fromLatin1(k) + QStringLiteral("={") + QString::fromUtf8(val) + QStringLiteral("},");
+                for (const auto &[k, val] : *l)
+                    keys +=
+                        QString::fromLatin1(k) + QStringLiteral("={") + QString::fromUtf8(val) + QStringLiteral("},");
             for (const Token &tok : *lexed(keys)) body.push_back(tok.withSpan(t.span));
         }
         body.insert(body.end(), settings.tokens.begin(), settings.tokens.end());
@@ -547,7 +574,8 @@ TokenList difdef(MacroExpander &x, const Token &t)
 
 MacroPtr diffcoeffCommand(const QString &family)
 {
-    return std::make_shared<FunctionMacro>([family](MacroExpander &x, const Token &t) { return coefficient(x, t, family); });
+    return std::make_shared<FunctionMacro>(
+        [family](MacroExpander &x, const Token &t) { return coefficient(x, t, family); });
 }
 MacroPtr diffcoeffDifferential() { return std::make_shared<FunctionMacro>(differential); }
 MacroPtr diffcoeffJacobian() { return std::make_shared<FunctionMacro>(jacobian); }

@@ -13,9 +13,10 @@ MacroMapPtr extensionMacros(const ParseOptions &options)
     // One fixed map per key for the whole process: the macro table caches its merged lower
     // layers by the identity of the maps, so every parse with the same options shares one.
     // The key's six parts (three extensions, three flags) index the cache directly.
-    const int index = (options.extensions.contains(LatexExtension::mhchem) ? 1 : 0) | (options.extensions.contains(LatexExtension::siunitx) ? 2 : 0)
-                    | (options.extensions.contains(LatexExtension::physics) ? 4 : 0) | (options.physics.a ? 8 : 0) | (options.physics.b ? 16 : 0)
-                    | (options.physics.c ? 32 : 0);
+    const int index = (options.extensions.contains(LatexExtension::mhchem) ? 1 : 0) |
+                      (options.extensions.contains(LatexExtension::siunitx) ? 2 : 0) |
+                      (options.extensions.contains(LatexExtension::physics) ? 4 : 0) | (options.physics.a ? 8 : 0) |
+                      (options.physics.b ? 16 : 0) | (options.physics.c ? 32 : 0);
     static std::mutex lock;
     static MacroMapPtr cache[64];
     std::lock_guard<std::mutex> g(lock);
@@ -34,7 +35,8 @@ MacroMapPtr extensionMacros(const ParseOptions &options)
 
 const QStringList &allExtensionCommands()
 {
-    static const QStringList names = pkg::chemistryCommands().names + pkg::siunitxCommands().names + pkg::sharedPhysics().names;
+    static const QStringList names =
+        pkg::chemistryCommands().names + pkg::siunitxCommands().names + pkg::sharedPhysics().names;
     return names;
 }
 

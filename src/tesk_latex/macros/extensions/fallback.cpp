@@ -53,12 +53,13 @@ MacroPtr commathOrPhysics(const QString &name, const MacroPtr &commath)
 {
     const auto *physics = macroAs<FunctionMacro>(pkg::sharedPhysics().entries.value(name));
     const auto *own = macroAs<FunctionMacro>(commath);
-    return std::make_shared<FunctionMacro>([physics, own, keep = commath](MacroExpander &x, const Token &t) -> TokenList {
-        x.skipRawSpaces();
-        const bool bracket = x.peekRaw().isChar(u'[');
-        if (bracket && bracketCloses(x)) return own->call(x, t);
-        return physics ? physics->call(x, t) : own->call(x, t);
-    });
+    return std::make_shared<FunctionMacro>(
+        [physics, own, keep = commath](MacroExpander &x, const Token &t) -> TokenList {
+            x.skipRawSpaces();
+            const bool bracket = x.peekRaw().isChar(u'[');
+            if (bracket && bracketCloses(x)) return own->call(x, t);
+            return physics ? physics->call(x, t) : own->call(x, t);
+        });
 }
 
 // \bmdefine\name{material} and \DeclareBoldMathCommand[...]\name{material}: the name
@@ -103,43 +104,46 @@ OrderedMacros build()
     Builder b;
     b.addAll(pkg::packageMacros());
     const OrderedMacros &physics = pkg::sharedPhysics();
-    static const QStringList leftOut = {QStringLiteral("\\div"), QStringLiteral("\\Re"),  QStringLiteral("\\Im"),    QStringLiteral("\\qty"),
-                                        QStringLiteral("\\bra"), QStringLiteral("\\ket"), QStringLiteral("\\braket")};
+    static const QStringList leftOut = {QStringLiteral("\\div"), QStringLiteral("\\Re"), QStringLiteral("\\Im"),
+        QStringLiteral("\\qty"), QStringLiteral("\\bra"), QStringLiteral("\\ket"), QStringLiteral("\\braket")};
     for (const QString &n : physics.names)
         if (!leftOut.contains(n)) b.add(n, physics.entries.value(n));
-    b.add("\\abs", commathOrPhysics(QStringLiteral("\\abs"), pkg::commathSized(QStringLiteral("\\lvert"), QStringLiteral("\\rvert"), true)));
-    b.add("\\norm", commathOrPhysics(QStringLiteral("\\norm"), pkg::commathSized(QStringLiteral("\\lVert"), QStringLiteral("\\rVert"), true)));
+    b.add("\\abs", commathOrPhysics(QStringLiteral("\\abs"),
+                       pkg::commathSized(QStringLiteral("\\lvert"), QStringLiteral("\\rvert"), true)));
+    b.add("\\norm", commathOrPhysics(QStringLiteral("\\norm"),
+                        pkg::commathSized(QStringLiteral("\\lVert"), QStringLiteral("\\rVert"), true)));
     b.add("\\eval", commathOrPhysics(QStringLiteral("\\eval"), pkg::commathEval()));
     b.addAll(pkg::derivativeCommands());
 
-    const char *const operators[][2] = {{"sgn", "sgn"},         {"lcm", "lcm"},         {"Var", "Var"},       {"Cov", "Cov"},         {"adj", "adj"},
-                                        {"Aut", "Aut"},         {"End", "End"},         {"id", "id"},         {"im", "im"},           {"arsinh", "arsinh"},
-                                        {"arcosh", "arcosh"},   {"artanh", "artanh"},   {"sign", "sign"},     {"diag", "diag"},       {"supp", "supp"},
-                                        {"Hom", "Hom"},         {"Span", "span"},       {"arcsinh", "arcsinh"}, {"arccosh", "arccosh"}, {"arctanh", "arctanh"},
-                                        {"Corr", "\\rho"}};
-    for (const auto &o : operators) b.body(QLatin1Char('\\') + QString::fromLatin1(o[0]), QStringLiteral("\\operatorname{") + QString::fromLatin1(o[1]) + QLatin1Char('}'));
+    const char *const operators[][2] = {{"sgn", "sgn"}, {"lcm", "lcm"}, {"Var", "Var"}, {"Cov", "Cov"}, {"adj", "adj"},
+        {"Aut", "Aut"}, {"End", "End"}, {"id", "id"}, {"im", "im"}, {"arsinh", "arsinh"}, {"arcosh", "arcosh"},
+        {"artanh", "artanh"}, {"sign", "sign"}, {"diag", "diag"}, {"supp", "supp"}, {"Hom", "Hom"}, {"Span", "span"},
+        {"arcsinh", "arcsinh"}, {"arccosh", "arccosh"}, {"arctanh", "arctanh"}, {"Corr", "\\rho"}};
+    for (const auto &o : operators)
+        b.body(QLatin1Char('\\') + QString::fromLatin1(o[0]),
+            QStringLiteral("\\operatorname{") + QString::fromLatin1(o[1]) + QLatin1Char('}'));
     b.body("\\E", "\\operatorname{E}");
     b.body("\\floor", "{\\left\\lfloor #1\\right\\rfloor}");
     b.body("\\percent", "\\%");
     b.add("\\sfrac", pkg::xparse(QStringLiteral("o m o m"), [](const pkg::Args &a) -> pkg::Parts {
-              pkg::Parts p("\\mathord{{}^{");
-              p << a[1] << "}\\mkern-2mu";
-              if (a.has(2)) p << "{" << a[2] << "}";
-              else p << "/";
-              return p << "\\mkern-1mu{}_{" << a[3] << "}}";
-          }));
+        pkg::Parts p("\\mathord{{}^{");
+        p << a[1] << "}\\mkern-2mu";
+        if (a.has(2)) p << "{" << a[2] << "}";
+        else p << "/";
+        return p << "\\mkern-1mu{}_{" << a[3] << "}}";
+    }));
     b.add("\\nicefrac", pkg::xparse(QStringLiteral("o m m"), [](const pkg::Args &a) -> pkg::Parts {
-              pkg::Parts num, den;
-              if (a.has(0)) {
-                  num << a[0] << "{" << a[1] << "}";
-                  den << a[0] << "{" << a[2] << "}";
-              } else {
-                  num << a[1];
-                  den << a[2];
-              }
-              pkg::Parts p("\\mathord{{}^{");
-              return p << num << "}\\mkern-2mu/\\mkern-1mu{}_{" << den << "}}";
-          }));
+        pkg::Parts num, den;
+        if (a.has(0)) {
+            num << a[0] << "{" << a[1] << "}";
+            den << a[0] << "{" << a[2] << "}";
+        } else {
+            num << a[1];
+            den << a[2];
+        }
+        pkg::Parts p("\\mathord{{}^{");
+        return p << num << "}\\mkern-2mu/\\mkern-1mu{}_{" << den << "}}";
+    }));
     b.add("\\vv", vectorArrow());
     b.body("\\wideparen", "\\overparen{#1}");
     b.body("\\overarc", "\\overparen{#1}");
@@ -149,24 +153,31 @@ OrderedMacros build()
     b.body("\\ohm", "\\Omega");
     b.body("\\qed", "\\quad\\square");
     b.body("\\qedsymbol", "\\square");
-    const std::pair<const char *, char16_t> greek[] = {
-        {"mupAlpha", 0x391},   {"mupBeta", 0x392},      {"mupGamma", 0x393},    {"mupDelta", 0x394},   {"mupEpsilon", 0x395},  {"mupZeta", 0x396},
-        {"mupEta", 0x397},     {"mupTheta", 0x398},     {"mupIota", 0x399},     {"mupKappa", 0x39A},   {"mupLambda", 0x39B},   {"mupMu", 0x39C},
-        {"mupNu", 0x39D},      {"mupXi", 0x39E},        {"mupOmicron", 0x39F},  {"mupPi", 0x3A0},      {"mupRho", 0x3A1},      {"mupSigma", 0x3A3},
-        {"mupTau", 0x3A4},     {"mupUpsilon", 0x3A5},   {"mupPhi", 0x3A6},      {"mupChi", 0x3A7},     {"mupPsi", 0x3A8},      {"mupOmega", 0x3A9},
-        {"mupalpha", 0x3B1},   {"mupbeta", 0x3B2},      {"mupgamma", 0x3B3},    {"mupdelta", 0x3B4},   {"mupvarepsilon", 0x3B5}, {"mupzeta", 0x3B6},
-        {"mupeta", 0x3B7},     {"muptheta", 0x3B8},     {"mupiota", 0x3B9},     {"mupkappa", 0x3BA},   {"muplambda", 0x3BB},   {"mupmu", 0x3BC},
-        {"mupnu", 0x3BD},      {"mupxi", 0x3BE},        {"mupomicron", 0x3BF},  {"muppi", 0x3C0},      {"muprho", 0x3C1},      {"mupvarsigma", 0x3C2},
-        {"mupsigma", 0x3C3},   {"muptau", 0x3C4},       {"mupupsilon", 0x3C5},  {"mupvarphi", 0x3C6},  {"mupchi", 0x3C7},      {"muppsi", 0x3C8},
-        {"mupomega", 0x3C9},   {"mupvartheta", 0x3D1},  {"mupphi", 0x3D5},      {"mupvarpi", 0x3D6},   {"upDigamma", 0x3DC},   {"updigamma", 0x3DD},
-        {"mupvarkappa", 0x3F0}, {"mupvarrho", 0x3F1},   {"mupvarTheta", 0x3F4}, {"mupepsilon", 0x3F5}};
-    for (const auto &[name, c] : greek) b.body(QLatin1Char('\\') + QString::fromLatin1(name), QStringLiteral("\\mathrm{") + QChar(c) + QLatin1Char('}'));
-    for (const char *n : {"alpha", "beta", "gamma", "delta", "epsilon", "varepsilon", "zeta", "eta", "theta", "vartheta", "iota", "kappa", "lambda", "mu", "nu",
-                          "xi", "pi", "varpi", "rho", "varrho", "sigma", "varsigma", "tau", "upsilon", "phi", "varphi", "chi", "psi", "omega"})
-        b.body(QStringLiteral("\\up") + QString::fromLatin1(n), QStringLiteral("\\mathrm{\\") + QString::fromLatin1(n) + QLatin1Char('}'));
+    const std::pair<const char *, char16_t> greek[] = {{"mupAlpha", 0x391}, {"mupBeta", 0x392}, {"mupGamma", 0x393},
+        {"mupDelta", 0x394}, {"mupEpsilon", 0x395}, {"mupZeta", 0x396}, {"mupEta", 0x397}, {"mupTheta", 0x398},
+        {"mupIota", 0x399}, {"mupKappa", 0x39A}, {"mupLambda", 0x39B}, {"mupMu", 0x39C}, {"mupNu", 0x39D},
+        {"mupXi", 0x39E}, {"mupOmicron", 0x39F}, {"mupPi", 0x3A0}, {"mupRho", 0x3A1}, {"mupSigma", 0x3A3},
+        {"mupTau", 0x3A4}, {"mupUpsilon", 0x3A5}, {"mupPhi", 0x3A6}, {"mupChi", 0x3A7}, {"mupPsi", 0x3A8},
+        {"mupOmega", 0x3A9}, {"mupalpha", 0x3B1}, {"mupbeta", 0x3B2}, {"mupgamma", 0x3B3}, {"mupdelta", 0x3B4},
+        {"mupvarepsilon", 0x3B5}, {"mupzeta", 0x3B6}, {"mupeta", 0x3B7}, {"muptheta", 0x3B8}, {"mupiota", 0x3B9},
+        {"mupkappa", 0x3BA}, {"muplambda", 0x3BB}, {"mupmu", 0x3BC}, {"mupnu", 0x3BD}, {"mupxi", 0x3BE},
+        {"mupomicron", 0x3BF}, {"muppi", 0x3C0}, {"muprho", 0x3C1}, {"mupvarsigma", 0x3C2}, {"mupsigma", 0x3C3},
+        {"muptau", 0x3C4}, {"mupupsilon", 0x3C5}, {"mupvarphi", 0x3C6}, {"mupchi", 0x3C7}, {"muppsi", 0x3C8},
+        {"mupomega", 0x3C9}, {"mupvartheta", 0x3D1}, {"mupphi", 0x3D5}, {"mupvarpi", 0x3D6}, {"upDigamma", 0x3DC},
+        {"updigamma", 0x3DD}, {"mupvarkappa", 0x3F0}, {"mupvarrho", 0x3F1}, {"mupvarTheta", 0x3F4},
+        {"mupepsilon", 0x3F5}};
+    for (const auto &[name, c] : greek)
+        b.body(
+            QLatin1Char('\\') + QString::fromLatin1(name), QStringLiteral("\\mathrm{") + QChar(c) + QLatin1Char('}'));
+    for (const char *n : {"alpha", "beta", "gamma", "delta", "epsilon", "varepsilon", "zeta", "eta", "theta",
+             "vartheta", "iota", "kappa", "lambda", "mu", "nu", "xi", "pi", "varpi", "rho", "varrho", "sigma",
+             "varsigma", "tau", "upsilon", "phi", "varphi", "chi", "psi", "omega"})
+        b.body(QStringLiteral("\\up") + QString::fromLatin1(n),
+            QStringLiteral("\\mathrm{\\") + QString::fromLatin1(n) + QLatin1Char('}'));
     for (const char *n : {"Gamma", "Delta", "Theta", "Lambda", "Xi", "Pi", "Sigma", "Upsilon", "Phi", "Psi", "Omega"}) {
         const QString letter = QString::fromLatin1(n);
-        b.body(QStringLiteral("\\Up") + letter.left(1).toLower() + letter.mid(1), QStringLiteral("\\mathrm{\\") + letter + QLatin1Char('}'));
+        b.body(QStringLiteral("\\Up") + letter.left(1).toLower() + letter.mid(1),
+            QStringLiteral("\\mathrm{\\") + letter + QLatin1Char('}'));
     }
     for (const char *n : {"\\mathbbm", "\\mathds", "\\mathbbmss", "\\mathbbmtt"}) b.body(n, "\\mathbb{#1}");
     b.add("\\bmdefine", boldMathCommand(false));

@@ -25,11 +25,17 @@ namespace tesk::latex::pkg {
 
 namespace {
 
-bool isAsciiLetter(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); }
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
 bool isLower(QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); }
 bool isUpper(QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); }
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
 
 // ---------------------------------------------------------------- levels
 
@@ -37,7 +43,7 @@ bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') |
 // command's own depth and the parser's add up), without one a count of their own.
 class Depth {
 public:
-    Depth(MacroExpander *x, SourceSpan span, int max) : m_x(x), m_span(span), m_max(max) {}
+    Depth(MacroExpander *x, SourceSpan span, int max) : m_x(x), m_span(span), m_max(max) { }
 
     class Level {
     public:
@@ -47,7 +53,8 @@ public:
                 m_guard.emplace(*d.m_x, d.m_span);
             } else if (++d.m_count > d.m_max) {
                 --d.m_count;
-                throw LimitExceeded(QStringLiteral("maxNesting"), QStringLiteral("Nesting deeper than %1 levels").arg(d.m_max), d.m_span);
+                throw LimitExceeded(QStringLiteral("maxNesting"),
+                    QStringLiteral("Nesting deeper than %1 levels").arg(d.m_max), d.m_span);
             }
         }
         ~Level()
@@ -74,7 +81,7 @@ private:
 // A piece of TeX the conversion writes as it stands ("\mathrm{", "^{", "\xrightarrow"):
 // its text and its tokens, lexed once per process.
 struct Frag {
-    explicit Frag(const char16_t *s) : Frag(QString::fromUtf16(s)) {}
+    explicit Frag(const char16_t *s) : Frag(QString::fromUtf16(s)) { }
     explicit Frag(QString s);
     const QString text;
     const TokenList tokens;
@@ -82,10 +89,10 @@ struct Frag {
     quint8 end = 0;
     bool endUnsure = false;
 };
-#define CHEM_TEX(s)                                                                                                                                  \
-    ([]() -> const Frag & {                                                                                                                           \
-        static const Frag f(s);                                                                                                                      \
-        return f;                                                                                                                                    \
+#define CHEM_TEX(s)                                                                                                    \
+    ([]() -> const Frag & {                                                                                            \
+        static const Frag f(s);                                                                                        \
+        return f;                                                                                                      \
     }())
 
 // Where the conversion writes: a text (the text functions, and the way back for input the
@@ -97,7 +104,7 @@ struct Frag {
 class Out {
 public:
     Out() = default; // text
-    Out(SourceSpan span, qint64 room) : m_tokensMode(true), m_span(span), m_room(room) {}
+    Out(SourceSpan span, qint64 room) : m_tokensMode(true), m_span(span), m_room(room) { }
     Out(Out &&) = default;
     Out &operator=(Out &&) = default;
 
@@ -266,7 +273,6 @@ public:
     }
 
 private:
-
     bool m_tokensMode = false;
     QString m_text;
     TokenList m_tokens;
@@ -279,10 +285,7 @@ private:
     bool m_unsure = false;
 };
 
-Frag::Frag(QString s) : text(std::move(s)), tokens(tokenize(text))
-{
-    end = Out::endOf(text, tokens, endUnsure);
-}
+Frag::Frag(QString s) : text(std::move(s)), tokens(tokenize(text)) { end = Out::endOf(text, tokens, endUnsure); }
 
 // ---------------------------------------------------------------- chunks
 
@@ -308,7 +311,8 @@ struct Level {
     std::vector<quint8> cls;
 };
 
-const char *const kTripleDash = "{\\vphantom{-}\\raisebox{0.13em}{$\\mkern2mu\\tiny\\text{-}\\mkern1mu\\text{-}\\mkern1mu\\text{-}\\mkern2mu$}}";
+const char *const kTripleDash =
+    "{\\vphantom{-}\\raisebox{0.13em}{$\\mkern2mu\\tiny\\text{-}\\mkern1mu\\text{-}\\mkern1mu\\text{-}\\mkern2mu$}}";
 
 const QHash<QString, QString> &bonds()
 {
@@ -319,11 +323,14 @@ const QHash<QString, QString> &bonds()
         for (const char *k : {"=", "2"}) m.insert(QString::fromLatin1(k), QStringLiteral("{=}"));
         for (const char *k : {"#", "3"}) m.insert(QString::fromLatin1(k), QStringLiteral("{\\equiv}"));
         m.insert(QStringLiteral("~"), T);
-        m.insert(QStringLiteral("~-"), QStringLiteral("{\\mathrlap{\\raisebox{.2ex}{$") + T + QStringLiteral("$}}\\raisebox{-.2ex}{$-$}}"));
-        const QString twoBelow = QStringLiteral("{\\mathrlap{\\raisebox{.4ex}{$") + T + QStringLiteral("$}}\\mathrlap{-}\\raisebox{-.4ex}{$-$}}");
+        m.insert(QStringLiteral("~-"),
+            QStringLiteral("{\\mathrlap{\\raisebox{.2ex}{$") + T + QStringLiteral("$}}\\raisebox{-.2ex}{$-$}}"));
+        const QString twoBelow = QStringLiteral("{\\mathrlap{\\raisebox{.4ex}{$") + T +
+                                 QStringLiteral("$}}\\mathrlap{-}\\raisebox{-.4ex}{$-$}}");
         m.insert(QStringLiteral("~--"), twoBelow);
         m.insert(QStringLiteral("~="), twoBelow);
-        m.insert(QStringLiteral("-~-"), QStringLiteral("{\\mathrlap{\\raisebox{.4ex}{$-$}}\\mathrlap{") + T + QStringLiteral("}\\raisebox{-.4ex}{$-$}}"));
+        m.insert(QStringLiteral("-~-"), QStringLiteral("{\\mathrlap{\\raisebox{.4ex}{$-$}}\\mathrlap{") + T +
+                                            QStringLiteral("}\\raisebox{-.4ex}{$-$}}"));
         m.insert(QStringLiteral("..."), QStringLiteral("{{\\cdot}{\\cdot}{\\cdot}}"));
         m.insert(QStringLiteral("...."), QStringLiteral("{{\\cdot}{\\cdot}{\\cdot}{\\cdot}}"));
         m.insert(QStringLiteral("->"), QStringLiteral("{\\rightarrow}"));
@@ -337,8 +344,9 @@ struct Arrow {
     const char16_t *text;
     const char *command;
 };
-const Arrow kArrows[] = {{u"<=>>", "\\xrightequilibrium"}, {u"<<=>", "\\xleftequilibrium"}, {u"<-->", "\\xrightleftarrows"}, {u"<=>", "\\xrightleftharpoons"},
-                         {u"<->", "\\xleftrightarrow"},    {u"->", "\\xrightarrow"},        {u"<-", "\\xleftarrow"}};
+const Arrow kArrows[] = {{u"<=>>", "\\xrightequilibrium"}, {u"<<=>", "\\xleftequilibrium"},
+    {u"<-->", "\\xrightleftarrows"}, {u"<=>", "\\xrightleftharpoons"}, {u"<->", "\\xleftrightarrow"},
+    {u"->", "\\xrightarrow"}, {u"<-", "\\xleftarrow"}};
 
 const Frag &arrowCommand(const Arrow &a)
 {
@@ -476,7 +484,8 @@ Level Chem::level(int lo, int hi)
             k.kind = Kind::command;
             int j = i + 1;
             while (j < hi && isAsciiLetter(m_s[j])) ++j;
-            if (j == i + 1 && j < hi) j += m_s[j].isHighSurrogate() && j + 1 < hi && m_s[j + 1].isLowSurrogate() ? 2 : 1;
+            if (j == i + 1 && j < hi)
+                j += m_s[j].isHighSurrogate() && j + 1 < hi && m_s[j + 1].isLowSurrogate() ? 2 : 1;
             int end = j;
             while (j < hi && m_s[j] == QLatin1Char('{')) {
                 int glo = 0, ghi = 0, next = 0;
@@ -561,7 +570,7 @@ Level Chem::level(int lo, int hi)
 class Formula {
 public:
     // The TeX is appended to `out`.
-    Formula(Chem &c, Level &lv, int b, int e, Out &out) : m_c(c), m_lv(lv), m_pos(b), m_end(e), m_out(out) {}
+    Formula(Chem &c, Level &lv, int b, int e, Out &out) : m_c(c), m_lv(lv), m_pos(b), m_end(e), m_out(out) { }
 
     void convert()
     {
@@ -573,7 +582,10 @@ public:
 private:
     const Chunk &at(int k) const { return m_lv.ch[size_t(k)]; }
     bool isChar(int k) const { return k < m_end && at(k).kind == Kind::character; }
-    bool isChar(int k, char16_t c) const { return isChar(k) && at(k).len == 1 && m_c.source()[at(k).start] == QChar(c); }
+    bool isChar(int k, char16_t c) const
+    {
+        return isChar(k) && at(k).len == 1 && m_c.source()[at(k).start] == QChar(c);
+    }
     QChar first(int k) const { return m_c.source()[at(k).start]; }
     QStringView text(int k) const { return m_c.text(at(k)); }
     // The match of an opening bracket inside this formula, or -1.
@@ -617,7 +629,8 @@ private:
 
     static bool amountChar(QChar c)
     {
-        return isDigit(c) || isLower(c) || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('/');
+        return isDigit(c) || isLower(c) || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+               c == QLatin1Char(',') || c == QLatin1Char('/');
     }
 
     // A parenthesised amount at the start, "(2n-1)", as its inside, or none.
@@ -639,7 +652,7 @@ private:
         auto part = [&](QStringView &out) {
             const int from = k;
             if (isDigit(plainAt(k))) {
-                for (; isDigit(plainAt(k)); ++k) {}
+                for (; isDigit(plainAt(k)); ++k) { }
             } else if (isLower(plainAt(k))) {
                 ++k;
             } else {
@@ -678,8 +691,12 @@ private:
         }
         if (!took) {
             if (const auto f = letterFraction()) {
-                auto part = [](const QString &s) { return s.size() == 1 && isLower(s[0]) ? QStringLiteral("\\mathrm{") + s + QLatin1Char('}') : s; };
-                put(QStringView(QStringLiteral("\\frac{") + part(f->first) + QStringLiteral("}{") + part(f->second) + QLatin1Char('}')), false);
+                auto part = [](const QString &s) {
+                    return s.size() == 1 && isLower(s[0]) ? QStringLiteral("\\mathrm{") + s + QLatin1Char('}') : s;
+                };
+                put(QStringView(QStringLiteral("\\frac{") + part(f->first) + QStringLiteral("}{") + part(f->second) +
+                                QLatin1Char('}')),
+                    false);
                 m_pos += int(f->first.size() + f->second.size()) + 1;
                 took = true;
             }
@@ -690,12 +707,17 @@ private:
             for (; isChar(k) && at(k).len == 1; ++k) {
                 const QChar c = first(k);
                 const bool digitNext = isChar(k + 1) && at(k + 1).len == 1 && isDigit(first(k + 1));
-                if (!(isDigit(c) || (c == QLatin1Char('.') && digitNext) || (c == QLatin1Char('/') && k > m_pos && digitNext))) break;
+                if (!(isDigit(c) || (c == QLatin1Char('.') && digitNext) ||
+                        (c == QLatin1Char('/') && k > m_pos && digitNext)))
+                    break;
             }
             if (k == m_pos) return;
             const QStringView n = m_c.view(at(m_pos).start, k - m_pos);
             const int slash = int(n.indexOf(QLatin1Char('/'), 1));
-            if (slash > 0) put(QStringView(QStringLiteral("\\frac{") + n.left(slash).toString() + QStringLiteral("}{") + n.mid(slash + 1).toString() + QLatin1Char('}')), false);
+            if (slash > 0)
+                put(QStringView(QStringLiteral("\\frac{") + n.left(slash).toString() + QStringLiteral("}{") +
+                                n.mid(slash + 1).toString() + QLatin1Char('}')),
+                    false);
             else put(n, false);
             m_pos = k;
         }
@@ -714,7 +736,8 @@ private:
         case Kind::brace: {
             ++m_pos;
             if (k.hi <= k.lo) put(CHEM_TEX(u"{}"));
-            else if (m_c.hasBlank(k.lo, k.hi)) put(QStringView(QStringLiteral("\\text{") + m_c.view(k.lo, k.hi - k.lo).toString() + QLatin1Char('}')));
+            else if (m_c.hasBlank(k.lo, k.hi))
+                put(QStringView(QStringLiteral("\\text{") + m_c.view(k.lo, k.hi - k.lo).toString() + QLatin1Char('}')));
             else {
                 flush();
                 m_out.put(CHEM_TEX(u"{"));
@@ -728,7 +751,10 @@ private:
             }
             return;
         }
-        case Kind::command: ++m_pos; command(k); return;
+        case Kind::command:
+            ++m_pos;
+            command(k);
+            return;
         case Kind::character: character(); return;
         }
     }
@@ -795,7 +821,7 @@ private:
         if (isUpper(c)) {
             // One-character chunks lie side by side in the text: the symbol is taken whole.
             const int from = at(m_pos).start;
-            for (++m_pos; isChar(m_pos) && at(m_pos).len == 1 && isLower(first(m_pos)); ++m_pos) {}
+            for (++m_pos; isChar(m_pos) && at(m_pos).len == 1 && isLower(first(m_pos)); ++m_pos) { }
             const QStringView symbol = m_c.view(from, at(m_pos - 1).start + 1 - from);
             m_pending.append(symbol.data(), symbol.size());
             m_base = true;
@@ -809,7 +835,7 @@ private:
         }
         if (isDigit(c)) {
             const int from = at(m_pos).start;
-            for (; isChar(m_pos) && at(m_pos).len == 1 && isDigit(first(m_pos)); ++m_pos) {}
+            for (; isChar(m_pos) && at(m_pos).len == 1 && isDigit(first(m_pos)); ++m_pos) { }
             const QStringView digits = m_c.view(from, at(m_pos - 1).start + 1 - from);
             if (m_base) {
                 flush();
@@ -833,7 +859,8 @@ private:
             bool bond = false;
             if (n < m_end) {
                 const Chunk &k = at(n);
-                if (k.kind == Kind::command || k.kind == Kind::math || (isChar(n) && k.len == 1 && isUpper(first(n)))) bond = true;
+                if (k.kind == Kind::command || k.kind == Kind::math || (isChar(n) && k.len == 1 && isUpper(first(n))))
+                    bond = true;
                 else if (isChar(n, u'(') || isChar(n, u'[')) bond = !stateAhead(n);
             }
             if (bond && m_base) return put(CHEM_TEX(u"{-}"), false);
@@ -888,7 +915,8 @@ private:
                 chars = chars && at(j).kind == Kind::character;
                 s += text(j);
             }
-            if (chars && isState(s)) return put(QStringView(QStringLiteral("(\\mathrm{") + s + QStringLiteral("})")), false);
+            if (chars && isState(s))
+                return put(QStringView(QStringLiteral("(\\mathrm{") + s + QStringLiteral("})")), false);
         }
         flush();
         m_out.put(paren ? CHEM_TEX(u"(") : CHEM_TEX(u"\\lbrack "));
@@ -911,7 +939,8 @@ private:
             ++m_pos;
         } else if (m_pos < m_end) {
             auto one = [&](char16_t c) { return isChar(m_pos, c); };
-            if (!up && (one(u'-') || one(u'\u2212')) && isChar(m_pos + 1) && at(m_pos + 1).len == 1 && isDigit(first(m_pos + 1))) {
+            if (!up && (one(u'-') || one(u'\u2212')) && isChar(m_pos + 1) && at(m_pos + 1).len == 1 &&
+                isDigit(first(m_pos + 1))) {
                 t += QLatin1Char('-');
                 ++m_pos;
             }
@@ -1138,7 +1167,8 @@ QString cesplit(const QString &pairs, const QString &formula, Depth &depth)
     };
     std::vector<Pair> list;
     static const QRegularExpression escaped(QStringLiteral("\\\\(?![A-Za-z])"));
-    for (int i = 0; i + 1 < int(groups.size()); i += 2) list.push_back({groups[i].trimmed().remove(escaped), groups[i + 1]});
+    for (int i = 0; i + 1 < int(groups.size()); i += 2)
+        list.push_back({groups[i].trimmed().remove(escaped), groups[i + 1]});
     // Patterns by their first character, in the given order.
     QHash<QChar, std::vector<int>> byFirst;
     for (int i = 0; i < int(list.size()); ++i)
@@ -1194,7 +1224,8 @@ using ChemHandler = std::function<QString(Depth &, const QStringList &)>;
 // \ce written straight as tokens: the tokens lexing its text would give, or none when the
 // writer was unsure of them. Past the token budget it ends in the token limit, as lexing
 // the text would.
-std::optional<TokenList> ceeTokens(MacroExpander &x, const Token &t, int end, const QString &text, Depth &depth, bool cut)
+std::optional<TokenList> ceeTokens(
+    MacroExpander &x, const Token &t, int end, const QString &text, Depth &depth, bool cut)
 {
     const SourceSpan span(t.span.start, std::max(t.span.end, end));
     const qint64 room = qint64(x.limits().maxTokens) - x.producedCount();
@@ -1206,7 +1237,8 @@ std::optional<TokenList> ceeTokens(MacroExpander &x, const Token &t, int end, co
     const qint64 total = out.count() - (cut ? 1 : 0);
     if (total > room) x.chargeTokens(qint64(x.limits().maxTokens) + 1, t);
     TokenList &tokens = out.tokens();
-    if (tokens.empty() || !tokens.back().isChar(u'}') || tokens.back().kind != TokenKind::character) return std::nullopt;
+    if (tokens.empty() || !tokens.back().isChar(u'}') || tokens.back().kind != TokenKind::character)
+        return std::nullopt;
     if (cut) tokens.pop_back();
     return std::move(tokens);
 }
@@ -1261,8 +1293,10 @@ OrderedMacros build()
     add("\\ce", converter(1, ce, false, false, true));
     add("\\cee", converter(1, ce, false, false, true));
     add("\\cf", converter(1, ce, true, false, true));
-    add("\\cesplit", converter(2, [](Depth &d, const QStringList &a) { return cesplit(a[0], a[1], d); }, false, false));
-    add("\\pu", converter(1, [](Depth &, const QStringList &a) { return puToTex(a[0]); }, false, true));
+    add("\\cesplit", converter(
+                         2, [](Depth &d, const QStringList &a) { return cesplit(a[0], a[1], d); }, false, false));
+    add("\\pu", converter(
+                    1, [](Depth &, const QStringList &a) { return puToTex(a[0]); }, false, true));
     add("\\mhchemoptions", xparse(QStringLiteral("m"), [](const Args &) { return Parts(); }));
     add("\\longrightleftharpoons", TokenMacro::parse(QStringLiteral("\\mathrel{\\xrightleftharpoons{}}")));
     add("\\longRightleftharpoons", TokenMacro::parse(QStringLiteral("\\mathrel{\\xrightequilibrium{}}")));
@@ -1285,7 +1319,8 @@ int signedInteger(const QString &s, int i, bool followCheck)
     const int digits = j;
     while (j < int(s.size()) && isDigit(s[j])) ++j;
     if (j == digits) return 0;
-    if (followCheck && j < int(s.size()) && (isDigit(s[j]) || s[j] == QLatin1Char('.') || s[j] == QLatin1Char(','))) return 0;
+    if (followCheck && j < int(s.size()) && (isDigit(s[j]) || s[j] == QLatin1Char('.') || s[j] == QLatin1Char(',')))
+        return 0;
     return j - i;
 }
 
@@ -1300,7 +1335,8 @@ QString units(const QString &s)
     const int n = int(s.size());
     for (int i = 0; i < n;) {
         const QChar c = s[i];
-        if (isAsciiLetter(c) || c == QChar(0x00B5) || c == QChar(0x03A9) || c == QChar(0x00C5) || c == QChar(0x00B0) || c == QLatin1Char('%')) {
+        if (isAsciiLetter(c) || c == QChar(0x00B5) || c == QChar(0x03A9) || c == QChar(0x00C5) || c == QChar(0x00B0) ||
+            c == QLatin1Char('%')) {
             letters += c == QLatin1Char('%') ? QStringLiteral("\\%") : QString(c);
             ++i;
             if (c != QLatin1Char('%')) {
@@ -1349,7 +1385,8 @@ QString unitsOrFraction(const QString &s)
 {
     const int slash = int(s.indexOf(QStringLiteral("//")));
     if (slash < 0) return units(s);
-    return QStringLiteral("\\frac{") + units(s.left(slash).trimmed()) + QStringLiteral("}{") + units(s.mid(slash + 2).trimmed()) + QLatin1Char('}');
+    return QStringLiteral("\\frac{") + units(s.left(slash).trimmed()) + QStringLiteral("}{") +
+           units(s.mid(slash + 2).trimmed()) + QLatin1Char('}');
 }
 
 } // namespace
@@ -1375,13 +1412,16 @@ QString cesplitToTex(const QString &pairs, const QString &formula, int maxDepth)
 
 QString puToTex(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*([-+\u2212]?[0-9]+(?:[.,][0-9]+)?(?:\\([0-9]+\\))?)(?:\\s*(e|E|\\*\\s*10\\^|[x\u00D7]\\s*10\\^)\\s*([-+\u2212]?[0-9]+))?"));
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*([-+\u2212]?[0-9]+(?:[.,][0-9]+)?(?:\\([0-9]+\\))?)(?:\\s*(e|E|\\*\\s*10\\^|[x\u00D7]\\s*"
+                       "10\\^)\\s*([-+\u2212]?[0-9]+))?"));
     const QRegularExpressionMatch m = number.match(text);
     if (!m.hasMatch()) return unitsOrFraction(text.trimmed());
     QString out = m.captured(1).replace(QLatin1Char(','), QStringLiteral("{,}"));
     if (m.capturedLength(2) > 0) {
         const QString marker = m.captured(2);
-        out += marker == QLatin1String("e") || marker.startsWith(QLatin1Char('*')) ? QStringLiteral("\\cdot") : QStringLiteral("\\times");
+        out += marker == QLatin1String("e") || marker.startsWith(QLatin1Char('*')) ? QStringLiteral("\\cdot")
+                                                                                   : QStringLiteral("\\times");
         out += QStringLiteral(" 10^{") + m.captured(3) + QLatin1Char('}');
     }
     const QString rest = text.mid(m.capturedEnd(0)).trimmed();

@@ -20,7 +20,11 @@ namespace {
 
 QString colorBody(LatexColor c)
 {
-    return QStringLiteral("%1%2%3%4").arg(c.red(), 2, 16, QLatin1Char('0')).arg(c.green(), 2, 16, QLatin1Char('0')).arg(c.blue(), 2, 16, QLatin1Char('0')).arg(c.alpha(), 2, 16, QLatin1Char('0'));
+    return QStringLiteral("%1%2%3%4")
+        .arg(c.red(), 2, 16, QLatin1Char('0'))
+        .arg(c.green(), 2, 16, QLatin1Char('0'))
+        .arg(c.blue(), 2, 16, QLatin1Char('0'))
+        .arg(c.alpha(), 2, 16, QLatin1Char('0'));
 }
 
 TokenList defineColor(MacroExpander &x, const Token &t, bool provide, bool let)
@@ -41,7 +45,8 @@ TokenList defineColor(MacroExpander &x, const Token &t, bool provide, bool let)
     const DefinedColor defined = [&table](const QString &name) { return definedColor(table, name); };
     const std::optional<LatexColor> c = !let && !M.isEmpty() ? parseModelColor(M, V, defined) : parseColor(V, defined);
     if (!c) {
-        x.report(QStringLiteral("invalidColor"), QStringLiteral("Invalid colour '%1'").arg(V), {t.span.start, std::max(t.span.end, value.end)});
+        x.report(QStringLiteral("invalidColor"), QStringLiteral("Invalid colour '%1'").arg(V),
+            {t.span.start, std::max(t.span.end, value.end)});
         return {};
     }
     const QString key = QStringLiteral("\\color@") + N;
@@ -58,7 +63,8 @@ bool isDepthChar(const Token &t, char16_t c) { return t.kind == TokenKind::chara
 // still produce, the parse ends in the token limit now rather than after the whole scan.
 void scanned(MacroExpander &x, size_t count, const Token &t)
 {
-    if (qint64(count) > qint64(x.limits().maxTokens) - x.producedCount()) x.chargeTokens(qint64(x.limits().maxTokens) + 1, t);
+    if (qint64(count) > qint64(x.limits().maxTokens) - x.producedCount())
+        x.chargeTokens(qint64(x.limits().maxTokens) + 1, t);
 }
 
 TokenList mleft(MacroExpander &x, const Token &t)
@@ -107,7 +113,8 @@ TokenList mleftAsLeft(MacroExpander &x, const Token &t)
     }
     const Token D = x.popRaw();
     if (D.isEof()) return out(t, D.span.end, Parts() << L << got << TokenList{R});
-    return out(t, D.span.end, Parts("\\mathopen{}\\mathclose{") << L << got << TokenList{R.asNoexpand()} << TokenList{D} << "}");
+    return out(t, D.span.end,
+        Parts("\\mathopen{}\\mathclose{") << L << got << TokenList{R.asNoexpand()} << TokenList{D} << "}");
 }
 
 TokenList eqno(MacroExpander &x, const Token &t)
@@ -117,7 +124,9 @@ TokenList eqno(MacroExpander &x, const Token &t)
     for (;;) {
         const Token k = x.peekRaw();
         if (k.isEof()) break;
-        if (depth == 0 && (isDepthChar(k, u'}') || isDepthChar(k, u'&') || k.isCommand(u"\\\\") || k.isCommand(u"\\cr") || k.isCommand(u"\\end"))) break;
+        if (depth == 0 && (isDepthChar(k, u'}') || isDepthChar(k, u'&') || k.isCommand(u"\\\\") ||
+                              k.isCommand(u"\\cr") || k.isCommand(u"\\end")))
+            break;
         if (isDepthChar(k, u'{')) ++depth;
         else if (isDepthChar(k, u'}')) --depth;
         got.push_back(x.popRaw());
@@ -159,12 +168,13 @@ struct ExtArrow {
     const char *command;
     char32_t character;
 };
-const ExtArrow kExtArrows[] = {{"\\xrightarrow", 0x2192},        {"\\xleftarrow", 0x2190},         {"\\xRightarrow", 0x21D2},        {"\\xLeftarrow", 0x21D0},
-                               {"\\xleftrightarrow", 0x2194},    {"\\xLeftrightarrow", 0x21D4},    {"\\xhookleftarrow", 0x21A9},     {"\\xhookrightarrow", 0x21AA},
-                               {"\\xmapsto", 0x21A6},            {"\\xrightharpoondown", 0x21C1},  {"\\xrightharpoonup", 0x21C0},    {"\\xleftharpoondown", 0x21BD},
-                               {"\\xleftharpoonup", 0x21BC},     {"\\xrightleftharpoons", 0x21CC}, {"\\xleftrightharpoons", 0x21CB}, {"\\xlongequal", 0x3D},
-                               {"\\xtwoheadrightarrow", 0x21A0}, {"\\xtwoheadleftarrow", 0x219E},  {"\\xtofrom", 0x21C4},            {"\\xrightleftarrows", 0x21C4},
-                               {"\\xrightequilibrium", 0x21CC},  {"\\xleftequilibrium", 0x21CB}};
+const ExtArrow kExtArrows[] = {{"\\xrightarrow", 0x2192}, {"\\xleftarrow", 0x2190}, {"\\xRightarrow", 0x21D2},
+    {"\\xLeftarrow", 0x21D0}, {"\\xleftrightarrow", 0x2194}, {"\\xLeftrightarrow", 0x21D4},
+    {"\\xhookleftarrow", 0x21A9}, {"\\xhookrightarrow", 0x21AA}, {"\\xmapsto", 0x21A6}, {"\\xrightharpoondown", 0x21C1},
+    {"\\xrightharpoonup", 0x21C0}, {"\\xleftharpoondown", 0x21BD}, {"\\xleftharpoonup", 0x21BC},
+    {"\\xrightleftharpoons", 0x21CC}, {"\\xleftrightharpoons", 0x21CB}, {"\\xlongequal", 0x3D},
+    {"\\xtwoheadrightarrow", 0x21A0}, {"\\xtwoheadleftarrow", 0x219E}, {"\\xtofrom", 0x21C4},
+    {"\\xrightleftarrows", 0x21C4}, {"\\xrightequilibrium", 0x21CC}, {"\\xleftequilibrium", 0x21CB}};
 
 const char *arrowCommand(char32_t c)
 {
@@ -215,7 +225,8 @@ TokenList newExtArrow(MacroExpander &x, const Token &t)
         def = std::make_shared<LetMacro>(Token(TokenKind::controlWord, QString::fromLatin1(command), t.span));
     } else {
         const QString M = C ? character(*C) : text(body.tokens);
-        def = TokenMacro::parse(QStringLiteral("\\mathrel{\\overset{#2}{\\underset{#1}{") + M + QStringLiteral("}}}"), 2, TokenList());
+        def = TokenMacro::parse(
+            QStringLiteral("\\mathrel{\\overset{#2}{\\underset{#1}{") + M + QStringLiteral("}}}"), 2, TokenList());
     }
     x.table().set(name->text, std::move(def));
     return {};
@@ -441,10 +452,16 @@ std::pair<Formatter, QString> casesColumn(QString tpl)
     if (before.startsWith(QLatin1Char('$')) && after.endsWith(QLatin1Char('$'))) {
         before = before.mid(1);
         after.chop(1);
-        return {[before, after](const TokenList &cell) { return Parts(QLatin1Char('{') + before + QLatin1Char(' ')) << trimmedTokens(cell) << QLatin1Char(' ') + after + QLatin1Char('}'); },
-                align};
+        return {[before, after](const TokenList &cell) {
+                    return Parts(QLatin1Char('{') + before + QLatin1Char(' '))
+                           << trimmedTokens(cell) << QLatin1Char(' ') + after + QLatin1Char('}');
+                },
+            align};
     }
-    return {[before, after](const TokenList &cell) { return Parts(QStringLiteral("\\text{") + before) << trimmedTokens(cell) << after + QLatin1Char('}'); }, align};
+    return {[before, after](const TokenList &cell) {
+                return Parts(QStringLiteral("\\text{") + before) << trimmedTokens(cell) << after + QLatin1Char('}');
+            },
+        align};
 }
 
 TokenList defineCases(MacroExpander &x, const Token &)
@@ -455,34 +472,37 @@ TokenList defineCases(MacroExpander &x, const Token &)
     const auto [rightFormat, rightAlign] = casesColumn(text(x.readArgument().tokens));
     const QString L = trimmedText(x.readArgument()), R = trimmedText(x.readArgument());
     if (name.isEmpty()) return {};
-    const QString spec = QStringLiteral("{@{}") + leftAlign + QStringLiteral("@{\\text{") + colsep + QStringLiteral("}}") + rightAlign + QStringLiteral("@{}}");
+    const QString spec = QStringLiteral("{@{}") + leftAlign + QStringLiteral("@{\\text{") + colsep +
+                         QStringLiteral("}}") + rightAlign + QStringLiteral("@{}}");
     const Formatter lf = leftFormat, rf = rightFormat;
-    defineEnvironment(x, name, {[=](MacroExpander &, const EnvCall &c) {
-                                    Parts p(QStringLiteral("\\left") + (L.isEmpty() ? QStringLiteral(".") : L));
-                                    p << envToken(QStringLiteral("\\begin"), c.begin, QStringLiteral("array")) << spec;
-                                    for (size_t i = 0; i < c.rows.size(); ++i) {
-                                        if (i > 0) p << c.separators[i - 1];
-                                        const TokenList &row = c.rows[i];
-                                        int depth = 0;
-                                        size_t amp = row.size();
-                                        for (size_t j = 0; j < row.size(); ++j) {
-                                            if (isOpenBrace(row[j])) ++depth;
-                                            else if (isCloseBrace(row[j])) --depth;
-                                            else if (depth == 0 && row[j].isChar(u'&')) {
-                                                amp = j;
-                                                break;
-                                            }
-                                        }
-                                        if (amp == row.size()) {
-                                            p << lf(row);
-                                        } else {
-                                            p << lf(TokenList(row.begin(), row.begin() + qsizetype(amp))) << "&" << rf(TokenList(row.begin() + qsizetype(amp) + 1, row.end()));
-                                        }
-                                    }
-                                    p << envToken(QStringLiteral("\\end"), c.begin, QStringLiteral("array"));
-                                    return p << QStringLiteral("\\right") + (R.isEmpty() ? QStringLiteral(".") : R);
-                                },
-                                false});
+    defineEnvironment(x, name,
+        {[=](MacroExpander &, const EnvCall &c) {
+             Parts p(QStringLiteral("\\left") + (L.isEmpty() ? QStringLiteral(".") : L));
+             p << envToken(QStringLiteral("\\begin"), c.begin, QStringLiteral("array")) << spec;
+             for (size_t i = 0; i < c.rows.size(); ++i) {
+                 if (i > 0) p << c.separators[i - 1];
+                 const TokenList &row = c.rows[i];
+                 int depth = 0;
+                 size_t amp = row.size();
+                 for (size_t j = 0; j < row.size(); ++j) {
+                     if (isOpenBrace(row[j])) ++depth;
+                     else if (isCloseBrace(row[j])) --depth;
+                     else if (depth == 0 && row[j].isChar(u'&')) {
+                         amp = j;
+                         break;
+                     }
+                 }
+                 if (amp == row.size()) {
+                     p << lf(row);
+                 } else {
+                     p << lf(TokenList(row.begin(), row.begin() + qsizetype(amp))) << "&"
+                       << rf(TokenList(row.begin() + qsizetype(amp) + 1, row.end()));
+                 }
+             }
+             p << envToken(QStringLiteral("\\end"), c.begin, QStringLiteral("array"));
+             return p << QStringLiteral("\\right") + (R.isEmpty() ? QStringLiteral(".") : R);
+         },
+            false});
     return {};
 }
 
@@ -508,21 +528,24 @@ TokenList defineGathered(MacroExpander &x, const Token &)
     const auto [after, fa] = withoutFil(x.readArgument().tokens);
     const TokenList material = x.readArgument().tokens;
     if (name.isEmpty()) return {};
-    const QString target = fb && fa ? QStringLiteral("gathered") : fb ? QStringLiteral("rgathered") : QStringLiteral("lgathered");
+    const QString target = fb && fa ? QStringLiteral("gathered")
+                           : fb     ? QStringLiteral("rgathered")
+                                    : QStringLiteral("lgathered");
     const TokenList pre = before, post = after;
-    defineEnvironment(x, name, {[=](MacroExpander &, const EnvCall &c) {
-                                    Parts p;
-                                    p << envToken(QStringLiteral("\\begin"), c.begin, target);
-                                    if (c.position && target != QLatin1String("gathered")) p << "[" << *c.position << "]";
-                                    for (size_t i = 0; i < c.rows.size(); ++i) {
-                                        if (i > 0) p << c.separators[i - 1];
-                                        if (!blank(pre)) p << "\\text{" << pre << "}";
-                                        p << c.rows[i];
-                                        if (!blank(post)) p << "\\text{" << post << "}";
-                                    }
-                                    return p << envToken(QStringLiteral("\\end"), c.begin, target) << material;
-                                },
-                                true});
+    defineEnvironment(x, name,
+        {[=](MacroExpander &, const EnvCall &c) {
+             Parts p;
+             p << envToken(QStringLiteral("\\begin"), c.begin, target);
+             if (c.position && target != QLatin1String("gathered")) p << "[" << *c.position << "]";
+             for (size_t i = 0; i < c.rows.size(); ++i) {
+                 if (i > 0) p << c.separators[i - 1];
+                 if (!blank(pre)) p << "\\text{" << pre << "}";
+                 p << c.rows[i];
+                 if (!blank(post)) p << "\\text{" << post << "}";
+             }
+             return p << envToken(QStringLiteral("\\end"), c.begin, target) << material;
+         },
+            true});
     return {};
 }
 
@@ -530,7 +553,8 @@ TokenList defineGathered(MacroExpander &x, const Token &)
 
 MacroPtr colorDefiner(bool provide, bool let)
 {
-    return std::make_shared<FunctionMacro>([provide, let](MacroExpander &x, const Token &t) { return defineColor(x, t, provide, let); });
+    return std::make_shared<FunctionMacro>(
+        [provide, let](MacroExpander &x, const Token &t) { return defineColor(x, t, provide, let); });
 }
 MacroPtr mleftCommand() { return std::make_shared<FunctionMacro>(mleft); }
 MacroPtr mleftrightCommand()

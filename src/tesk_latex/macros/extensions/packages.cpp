@@ -15,8 +15,14 @@ namespace tesk::latex::pkg {
 namespace {
 
 struct Builder : OrderedMacrosBuilder {
-    void body(const QString &name, const QString &text, std::optional<int> args = std::nullopt) { add(name, TokenMacro::parse(text, args)); }
-    void body(const char *name, const char *text, std::optional<int> args = std::nullopt) { body(QString::fromLatin1(name), QString::fromUtf8(text), args); }
+    void body(const QString &name, const QString &text, std::optional<int> args = std::nullopt)
+    {
+        add(name, TokenMacro::parse(text, args));
+    }
+    void body(const char *name, const char *text, std::optional<int> args = std::nullopt)
+    {
+        body(QString::fromLatin1(name), QString::fromUtf8(text), args);
+    }
     void ignore(const char *name, const char *signature)
     {
         add(name, xparse(QString::fromLatin1(signature), [](const Args &) { return Parts(); }));
@@ -87,7 +93,8 @@ MacroPtr commathDerivative(const char *symbol, const char *style)
     return xparse(QStringLiteral("o m m"), [sym, st](const Args &a) -> Parts {
         Parts p;
         if (!st.isEmpty()) p << QLatin1Char('{') + st;
-        p << "\\frac{" << sym << grp(a.get(0), "^{", "}") << a[1] << "}{" << sym << a[2] << grp(a.get(0), "^{", "}") << "}";
+        p << "\\frac{" << sym << grp(a.get(0), "^{", "}") << a[1] << "}{" << sym << a[2] << grp(a.get(0), "^{", "}")
+          << "}";
         if (!st.isEmpty()) p << "}";
         return p;
     });
@@ -100,7 +107,8 @@ MacroPtr commathMixed(const char *fraction, bool inner)
         auto order = [&a](size_t i) { return a[i].tokens.empty() ? Parts() : (Parts("^{") << a[i] << "}"); };
         Parts p;
         if (inner) p << "\\mathinner{";
-        p << frac + QStringLiteral("{\\partial") << order(1) << " " << a[0] << "}{\\partial " << a[2] << order(3) << "\\partial " << a[4] << order(5) << "}";
+        p << frac + QStringLiteral("{\\partial") << order(1) << " " << a[0] << "}{\\partial " << a[2] << order(3)
+          << "\\partial " << a[4] << order(5) << "}";
         if (inner) p << "}";
         return p;
     });
@@ -128,7 +136,8 @@ TokenList interval(MacroExpander &x, const Token &t, const QString &preset)
     }
     texts << preset;
     if (O) texts << text(O->tokens);
-    QString lOpen = QStringLiteral("]"), lClosed = QStringLiteral("["), rOpen = QStringLiteral("["), rClosed = QStringLiteral("]");
+    QString lOpen = QStringLiteral("]"), lClosed = QStringLiteral("["), rOpen = QStringLiteral("["),
+            rClosed = QStringLiteral("]");
     QString separator = QStringLiteral(","), scaling, colour;
     bool openLeft = false, openRight = false;
     for (const KeyValue &kv : keyvals(texts.join(QLatin1Char(',')))) {
@@ -152,9 +161,11 @@ TokenList interval(MacroExpander &x, const Token &t, const QString &preset)
     const bool autoScale = scaling == QLatin1String("auto");
     Parts p;
     if (!colour.isEmpty()) p << QLatin1Char('{') + colour + QLatin1Char(' ');
-    p << (autoScale ? QStringLiteral("\\mathopen{}\\mathclose{\\left") + L + QLatin1Char(' ') : QStringLiteral("\\mathopen{") + scaling + L + QLatin1Char('}'));
+    p << (autoScale ? QStringLiteral("\\mathopen{}\\mathclose{\\left") + L + QLatin1Char(' ')
+                    : QStringLiteral("\\mathopen{") + scaling + L + QLatin1Char('}'));
     p << A << separator << B;
-    p << (autoScale ? QStringLiteral("\\right") + R + QLatin1Char('}') : QStringLiteral("\\mathclose{") + scaling + R + QLatin1Char('}'));
+    p << (autoScale ? QStringLiteral("\\right") + R + QLatin1Char('}')
+                    : QStringLiteral("\\mathclose{") + scaling + R + QLatin1Char('}'));
     if (!colour.isEmpty()) p << "}";
     return out(t, B.end, p);
 }
@@ -199,7 +210,8 @@ TokenList unicodeChar(MacroExpander &x, const Token &t)
     if (const QRegularExpressionMatch m = hex.match(C); m.hasMatch()) v = m.captured(1).toLongLong(&ok, 16);
     else if (decimal.match(C).hasMatch()) v = C.toLongLong(&ok, 10);
     if (!ok || v < 0 || v > 0x10FFFF) {
-        x.report(QStringLiteral("invalidCharacter"), QStringLiteral("Invalid character code '%1' for \\unicode").arg(C), {t.span.start, std::max(t.span.end, a.end)});
+        x.report(QStringLiteral("invalidCharacter"), QStringLiteral("Invalid character code '%1' for \\unicode").arg(C),
+            {t.span.start, std::max(t.span.end, a.end)});
         return {};
     }
     return out(t, a.end, Parts(QStringLiteral("\\char\"") + QString::number(v, 16).toUpper()));
@@ -231,7 +243,8 @@ Parts aboxed(const Args &a)
         }
     }
     if (amp == A.tokens.size()) return Parts("\\boxed{") << A << "}";
-    const TokenList L(A.tokens.begin(), A.tokens.begin() + qsizetype(amp)), R(A.tokens.begin() + qsizetype(amp) + 1, A.tokens.end());
+    const TokenList L(A.tokens.begin(), A.tokens.begin() + qsizetype(amp)),
+        R(A.tokens.begin() + qsizetype(amp) + 1, A.tokens.end());
     Parts p("\\mathrlap{\\boxed{");
     return p << L << R << "}}\\hphantom{\\boxed{" << L << "}}\\mkern-6.12mu&\\hphantom{{}" << R << "}\\mkern6.12mu";
 }
@@ -246,9 +259,12 @@ Parts mathmakebox(const Args &a)
     if (!half.contains(QLatin1Char('.'))) half += QStringLiteral(".0");
     const QString H = half + unitName(width->unit);
     Parts p;
-    if (pos == QLatin1String("l")) return p << "\\mathrlap{" << a[2] << QStringLiteral("}\\hspace{") + W + QLatin1Char('}');
-    if (pos == QLatin1String("r")) return p << QStringLiteral("\\hspace{") + W + QStringLiteral("}\\mathllap{") << a[2] << "}";
-    return p << QStringLiteral("\\hspace{") + H + QStringLiteral("}\\mathclap{") << a[2] << QStringLiteral("}\\hspace{") + H + QLatin1Char('}');
+    if (pos == QLatin1String("l"))
+        return p << "\\mathrlap{" << a[2] << QStringLiteral("}\\hspace{") + W + QLatin1Char('}');
+    if (pos == QLatin1String("r"))
+        return p << QStringLiteral("\\hspace{") + W + QStringLiteral("}\\mathllap{") << a[2] << "}";
+    return p << QStringLiteral("\\hspace{") + H + QStringLiteral("}\\mathclap{") << a[2]
+             << QStringLiteral("}\\hspace{") + H + QLatin1Char('}');
 }
 
 QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
@@ -286,10 +302,12 @@ OrderedMacros build()
     b.body("\\spdddot", "^{\\text{...}}");
     b.body("\\spbreve", "^{\\breve{}}");
     b.add("\\bigstrut", xparse(QStringLiteral("o"), [](const Args &a) -> Parts {
-              const QString P = trimmedOr(a, 0, QString());
-              const double height = 0.84 + (P == QLatin1String("b") ? 0 : 0.2), depth = 0.36 + (P == QLatin1String("t") ? 0 : 0.2);
-              return Parts(QStringLiteral("\\rule[-") + twoDecimals(depth) + QStringLiteral("em]{0pt}{") + twoDecimals(height + depth) + QStringLiteral("em}"));
-          }));
+        const QString P = trimmedOr(a, 0, QString());
+        const double height = 0.84 + (P == QLatin1String("b") ? 0 : 0.2),
+                     depth = 0.36 + (P == QLatin1String("t") ? 0 : 0.2);
+        return Parts(QStringLiteral("\\rule[-") + twoDecimals(depth) + QStringLiteral("em]{0pt}{") +
+                     twoDecimals(height + depth) + QStringLiteral("em}"));
+    }));
     b.body("\\ordinarycolon", "\\mathord{:}");
     b.body("\\colondash", "\\vcentcolon\\mathrel{\\mkern-1.2mu}\\mathrel{-}");
     b.body("\\Colondash", "\\dblcolon\\mathrel{\\mkern-1.2mu}\\mathrel{-}");
@@ -321,16 +339,18 @@ OrderedMacros build()
     b.ignore("\\noeqref", "m");
     b.ignore("\\mathtoolsset", "m");
     b.ignore("\\reDeclarePairedDelimiterInnerWrapper", "m m m");
-    b.add("\\ArrowBetweenLines", xparse(QStringLiteral("s o"), [](const Args &a) -> Parts { return a.has(1) ? Parts(a[1]) : Parts("\\Updownarrow"); }));
+    b.add("\\ArrowBetweenLines", xparse(QStringLiteral("s o"), [](const Args &a) -> Parts {
+        return a.has(1) ? Parts(a[1]) : Parts("\\Updownarrow");
+    }));
     b.add("\\Aboxed", xparse(QStringLiteral("m"), aboxed));
     b.add("\\crampedclap", cramped("\\mathclap"));
     b.add("\\crampedllap", cramped("\\mathllap"));
     b.add("\\crampedrlap", cramped("\\mathrlap"));
     b.add("\\xmathstrut", xparse(QStringLiteral("o m"), [](const Args &) { return Parts("\\mathstrut"); }));
     b.add("\\MoveEqLeft", xparse(QStringLiteral("o"), [](const Args &a) -> Parts {
-              const QString N = trimmedOr(a, 0, QStringLiteral("2"));
-              return Parts(QStringLiteral("\\kern") + N + QStringLiteral("em&\\kern-") + N + QStringLiteral("em"));
-          }));
+        const QString N = trimmedOr(a, 0, QStringLiteral("2"));
+        return Parts(QStringLiteral("\\kern") + N + QStringLiteral("em&\\kern-") + N + QStringLiteral("em"));
+    }));
     b.add("\\mathmakebox", xparse(QStringLiteral("o o m"), mathmakebox));
     const MacroPtr gathered = newGatheredCommand(), cases = newCasesCommand(), arrows = newExtArrowCommand();
     b.add("\\newgathered", gathered);
@@ -357,43 +377,49 @@ OrderedMacros build()
     for (const char *n : {"\\RaggedRight", "\\RaggedLeft", "\\Centering"}) b.body(n, "");
 
     // Tensor indices and nuclides.
-    b.add("\\indices", xparse(QStringLiteral("s m"), [](const Args &a) -> Parts { return a.flag(0) ? Parts(a[1]) : staggered(a[1].tokens); }));
+    b.add("\\indices", xparse(QStringLiteral("s m"),
+                           [](const Args &a) -> Parts { return a.flag(0) ? Parts(a[1]) : staggered(a[1].tokens); }));
     b.add("\\tensor", xparse(QStringLiteral("s o m m"), [](const Args &a) -> Parts {
-              Parts p;
-              if (a.flag(0)) {
-                  if (a.has(1)) p << "{}" << a[1];
-                  return p << a[2] << a[3];
-              }
-              if (a.has(1)) p << staggered(a[1].tokens);
-              p << "{" << a[2] << "}";
-              if (a[2].missing) return p;
-              return p << staggered(a[3].tokens);
-          }));
+        Parts p;
+        if (a.flag(0)) {
+            if (a.has(1)) p << "{}" << a[1];
+            return p << a[2] << a[3];
+        }
+        if (a.has(1)) p << staggered(a[1].tokens);
+        p << "{" << a[2] << "}";
+        if (a[2].missing) return p;
+        return p << staggered(a[3].tokens);
+    }));
     b.add("\\nuclide", xparse(QStringLiteral("o o m"), [](const Args &a) -> Parts {
-              Parts p("\\prescript{");
-              if (a.has(0)) p << a[0];
-              p << "}{";
-              if (a.has(1)) p << a[1];
-              return p << "}{\\mathrm{" << a[2] << "}}";
-          }));
+        Parts p("\\prescript{");
+        if (a.has(0)) p << a[0];
+        p << "}{";
+        if (a.has(1)) p << a[1];
+        return p << "}{\\mathrm{" << a[2] << "}}";
+    }));
     // Units and functions.
     b.add("\\unitfrac", xparse(QStringLiteral("o m m"), [](const Args &a) -> Parts {
-              Parts p;
-              if (a.has(0)) p << a[0] << "\\,";
-              return p << "\\nicefrac{\\mathrm{" << a[1] << "}}{\\mathrm{" << a[2] << "}}";
-          }));
+        Parts p;
+        if (a.has(0)) p << a[0] << "\\,";
+        return p << "\\nicefrac{\\mathrm{" << a[1] << "}}{\\mathrm{" << a[2] << "}}";
+    }));
     b.body("\\fullfunction", "\\begin{aligned}#1\\colon #2&\\to #3\\\\#4&\\mapsto #5\\end{aligned}");
-    const char *const refs[][2] = {{"thmref", "Theorem~"},     {"exref", "Example~"},  {"defnref", "Definition~"}, {"secref", "\\S"},
-                                   {"lemref", "Lemma~"},       {"propref", "Proposition~"}, {"remref", "Remark~"},  {"figref", "Figure~"},
-                                   {"colref", "Corollary~"},   {"appref", "Appendix~"}, {"assref", "Assumption~"}};
-    for (const auto &r : refs) b.body(QLatin1Char('\\') + QString::fromLatin1(r[0]), QStringLiteral("\\text{") + QString::fromLatin1(r[1]) + QStringLiteral("}\\ref{#1}"));
+    const char *const refs[][2] = {{"thmref", "Theorem~"}, {"exref", "Example~"}, {"defnref", "Definition~"},
+        {"secref", "\\S"}, {"lemref", "Lemma~"}, {"propref", "Proposition~"}, {"remref", "Remark~"},
+        {"figref", "Figure~"}, {"colref", "Corollary~"}, {"appref", "Appendix~"}, {"assref", "Assumption~"}};
+    for (const auto &r : refs)
+        b.body(QLatin1Char('\\') + QString::fromLatin1(r[0]),
+            QStringLiteral("\\text{") + QString::fromLatin1(r[1]) + QStringLiteral("}\\ref{#1}"));
     b.body("\\qedhere", "");
     b.body("\\openbox", "\\square");
     b.body("\\textsquare", "\\square");
     b.body("\\mathqed", "\\quad\\square");
     b.body("\\proofname", "\\text{Proof}");
-    const char *const wide[][2] = {{"widedot", "dot"}, {"wideddot", "ddot"}, {"widedddot", "dddot"}, {"wideddddot", "ddddot"}};
-    for (const auto &w : wide) b.body(QLatin1Char('\\') + QString::fromLatin1(w[0]), QLatin1Char('\\') + QString::fromLatin1(w[1]) + QStringLiteral("{\\wideparen{#1}}"));
+    const char *const wide[][2] = {
+        {"widedot", "dot"}, {"wideddot", "ddot"}, {"widedddot", "dddot"}, {"wideddddot", "ddddot"}};
+    for (const auto &w : wide)
+        b.body(QLatin1Char('\\') + QString::fromLatin1(w[0]),
+            QLatin1Char('\\') + QString::fromLatin1(w[1]) + QStringLiteral("{\\wideparen{#1}}"));
     // Arrows and braces.
     b.body("\\arrownot", "\\not");
     b.body("\\Arrownot", "\\not");
@@ -413,12 +439,13 @@ OrderedMacros build()
     b.body("\\textquotestraightbase", "\\raisebox{-0.36em}{\\textquotesingle}");
     b.body("\\textquotestraightdblbase", "\\raisebox{-0.36em}{\\textquotedbl}");
     // empheq delimiters.
-    const char *const delims[][2] = {{"lbrace", "rbrace"}, {"lbrack", "rbrack"}, {"langle", "rangle"}, {"lvert", "rvert"},
-                                     {"lVert", "rVert"},   {"lfloor", "rfloor"}, {"lceil", "rceil"},   {"lparen", "rparen"}};
+    const char *const delims[][2] = {{"lbrace", "rbrace"}, {"lbrack", "rbrack"}, {"langle", "rangle"},
+        {"lvert", "rvert"}, {"lVert", "rVert"}, {"lfloor", "rfloor"}, {"lceil", "rceil"}, {"lparen", "rparen"}};
     for (const char *prefix : {"\\empheq", "\\empheqbig"})
         for (const auto &d : delims) {
             const QString l = QString::fromLatin1(d[0]), r = QString::fromLatin1(d[1]);
-            b.body(QString::fromLatin1(prefix) + l, QStringLiteral("\\left\\") + l + QStringLiteral("\\mkern-3mu\\right.\\kern-1.2pt"));
+            b.body(QString::fromLatin1(prefix) + l,
+                QStringLiteral("\\left\\") + l + QStringLiteral("\\mkern-3mu\\right.\\kern-1.2pt"));
             b.body(QString::fromLatin1(prefix) + r, QStringLiteral("\\kern-1.2pt\\left.\\mkern-3mu\\right\\") + r);
         }
     b.ignore("\\empheqset", "m");
@@ -426,7 +453,9 @@ OrderedMacros build()
     b.add("\\definecolor", colorDefiner(false, false));
     b.add("\\providecolor", colorDefiner(true, false));
     b.add("\\colorlet", colorDefiner(false, true));
-    b.add("\\columncolor", xparse(QStringLiteral("o m o o"), [](const Args &a) -> Parts { return Parts("\\cellcolor") << grp(a.get(0), "[", "]") << "{" << a[1] << "}"; }));
+    b.add("\\columncolor", xparse(QStringLiteral("o m o o"), [](const Args &a) -> Parts {
+        return Parts("\\cellcolor") << grp(a.get(0), "[", "]") << "{" << a[1] << "}";
+    }));
     // Commands of web math renderers.
     b.ignore("\\require", "m");
     b.ignore("\\setOptions", "o m");
@@ -452,7 +481,8 @@ OrderedMacros build()
     b.add("\\jacob", jacob);
     b.add("\\difj", jacob);
     b.add("\\difdef", difdefCommand());
-    b.add("\\difsfrac", xparse(QStringLiteral("o m m"), [](const Args &a) -> Parts { return Parts("{}^{") << a[1] << "}/{}_{" << a[2] << "}"; }));
+    b.add("\\difsfrac", xparse(QStringLiteral("o m m"),
+                            [](const Args &a) -> Parts { return Parts("{}^{") << a[1] << "}/{}_{" << a[2] << "}"; }));
     // commath.
     b.body("\\dif", "\\mathop{}\\!\\mathrm{d}");
     b.body("\\Dif", "\\mathop{}\\!\\mathrm{D}");
@@ -462,17 +492,19 @@ OrderedMacros build()
     b.add("\\dpd", commathDerivative("\\partial ", "\\displaystyle"));
     b.add("\\tod", commathDerivative("\\mathrm{d}", "\\textstyle"));
     b.add("\\tpd", commathDerivative("\\partial ", "\\textstyle"));
-    const char *const pairs[][3] = {{"\\del", "(", ")"},          {"\\sbr", "[", "]"},          {"\\cbr", "\\{", "\\}"}, {"\\envert", "\\lvert", "\\rvert"},
-                                    {"\\enVert", "\\lVert", "\\rVert"}, {"\\intoo", "(", ")"}, {"\\intcc", "[", "]"},   {"\\intco", "[", ")"},
-                                    {"\\intoc", "(", "]"}};
+    const char *const pairs[][3] = {{"\\del", "(", ")"}, {"\\sbr", "[", "]"}, {"\\cbr", "\\{", "\\}"},
+        {"\\envert", "\\lvert", "\\rvert"}, {"\\enVert", "\\lVert", "\\rVert"}, {"\\intoo", "(", ")"},
+        {"\\intcc", "[", "]"}, {"\\intco", "[", ")"}, {"\\intoc", "(", "]"}};
     for (const auto &p : pairs) {
         const bool bang = QLatin1String(p[0]).startsWith(QLatin1String("\\en"));
         b.add(p[0], commathSized(QString::fromLatin1(p[1]), QString::fromLatin1(p[2]), bang));
     }
     b.add("\\sVert", xparse(QStringLiteral("O{0}"), [](const Args &a) -> Parts {
-              const std::optional<QString> prefix = commathSize(a.get(0), 0);
-              return Parts(QStringLiteral("\\mathinner{") + (prefix && !prefix->isEmpty() ? *prefix + QLatin1Char('r') : QString()) + QStringLiteral("\\rvert}"));
-          }));
+        const std::optional<QString> prefix = commathSize(a.get(0), 0);
+        return Parts(QStringLiteral("\\mathinner{") +
+                     (prefix && !prefix->isEmpty() ? *prefix + QLatin1Char('r') : QString()) +
+                     QStringLiteral("\\rvert}"));
+    }));
     b.add("\\md", commathMixed("\\frac", false));
     b.add("\\tmd", commathMixed("\\tfrac", true));
     b.add("\\dmd", commathMixed("\\dfrac", true));
@@ -499,10 +531,15 @@ MacroPtr commathSized(const QString &open, const QString &close, bool bang)
     return xparse(QStringLiteral("o m"), [open, close, bang](const Args &a) -> Parts {
         const std::optional<QString> prefix = commathSize(a.get(0), -1);
         Parts p;
-        if (!prefix) return p << QStringLiteral("\\mathinner{") + open + QLatin1Char('{') << a[1] << QLatin1Char('}') + close + QLatin1Char('}');
+        if (!prefix)
+            return p << QStringLiteral("\\mathinner{") + open + QLatin1Char('{') << a[1]
+                     << QLatin1Char('}') + close + QLatin1Char('}');
         p << QStringLiteral("\\mathinner{") + (bang ? QStringLiteral("\\!") : QString());
-        if (prefix->isEmpty()) return p << QStringLiteral("\\left") + open + QLatin1Char('{') << a[1] << QStringLiteral("}\\right") + close + QLatin1Char('}');
-        return p << *prefix + QLatin1Char('l') + open + QLatin1Char('{') << a[1] << QLatin1Char('}') + *prefix + QLatin1Char('r') + close + QLatin1Char('}');
+        if (prefix->isEmpty())
+            return p << QStringLiteral("\\left") + open + QLatin1Char('{') << a[1]
+                     << QStringLiteral("}\\right") + close + QLatin1Char('}');
+        return p << *prefix + QLatin1Char('l') + open + QLatin1Char('{') << a[1]
+                 << QLatin1Char('}') + *prefix + QLatin1Char('r') + close + QLatin1Char('}');
     });
 }
 
@@ -511,7 +548,9 @@ MacroPtr commathEval()
     return xparse(QStringLiteral("o m"), [](const Args &a) -> Parts {
         std::optional<QString> prefix = commathSize(a.get(0), -1);
         if (prefix && prefix->isEmpty()) prefix = QStringLiteral("\\Bigg");
-        return Parts("\\mathinner{{") << a[1] << QLatin1Char('}') + (prefix ? *prefix + QLatin1Char('r') : QString()) + QStringLiteral("\\rvert}");
+        return Parts("\\mathinner{{") << a[1]
+                                      << QLatin1Char('}') + (prefix ? *prefix + QLatin1Char('r') : QString()) +
+                                             QStringLiteral("\\rvert}");
     });
 }
 

@@ -27,19 +27,25 @@ Parts braces(bool star, const QString &size, const QString &L, const QString &R,
 {
     Parts p;
     if (star) p << "\\left" << L << "\\smash{" << content << "}\\right" << R << "\\vphantom{" << content << "}";
-    else if (!size.isEmpty()) p << size + QLatin1Char('l') << L << "{" << content << "}" << size + QLatin1Char('r') << R;
+    else if (!size.isEmpty())
+        p << size + QLatin1Char('l') << L << "{" << content << "}" << size + QLatin1Char('r') << R;
     else p << "\\left" << L << "{" << content << "}\\right" << R;
     return p;
 }
 
 // The bracket after an operator or function name: an empty opening and a closing atom
 // around it keep the operator's spacing.
-Parts fbraces(bool star, const QString &size, const QString &L, const QString &R, const QString &prefix, const Parts &content)
+Parts fbraces(
+    bool star, const QString &size, const QString &L, const QString &R, const QString &prefix, const Parts &content)
 {
     Parts p;
     p << prefix;
-    if (star) p << "\\mathopen{}\\mathclose{\\left" << L << "\\smash{" << content << "}\\right" << R << "}\\vphantom{" << content << "}";
-    else if (!size.isEmpty()) p << "\\mathopen{}\\mathclose{" << size + QLatin1Char('l') << L << "{" << content << "}}" << size + QLatin1Char('r') << R;
+    if (star)
+        p << "\\mathopen{}\\mathclose{\\left" << L << "\\smash{" << content << "}\\right" << R << "}\\vphantom{"
+          << content << "}";
+    else if (!size.isEmpty())
+        p << "\\mathopen{}\\mathclose{" << size + QLatin1Char('l') << L << "{" << content << "}}"
+          << size + QLatin1Char('r') << R;
     else p << "\\mathopen{}\\mathclose{\\left" << L << "{" << content << "}\\right" << R << "}";
     return p;
 }
@@ -81,7 +87,8 @@ struct Builder : OrderedMacrosBuilder {
 
 MacroPtr bracket(const QString &L, const QString &R)
 {
-    return xparse(QStringLiteral("s ") + kSizeTests + QStringLiteral(" m"), [L, R](const Args &a) -> Parts { return braces(a.flag(0), bigSize(a, 1), L, R, a[5]); });
+    return xparse(QStringLiteral("s ") + kSizeTests + QStringLiteral(" m"),
+        [L, R](const Args &a) -> Parts { return braces(a.flag(0), bigSize(a, 1), L, R, a[5]); });
 }
 
 MacroPtr pairBracket(const QString &L, const QString &R)
@@ -96,8 +103,12 @@ MacroPtr pairBracket(const QString &L, const QString &R)
 Parts quantityParts(const Args &a)
 {
     const QString size = bigSize(a, 0);
-    if (a.has(4)) return braces(false, size, QStringLiteral("\\lbrace"), QStringLiteral("\\rbrace"), a[4]) << grp(a.get(5), "[", "]") << grp(a.get(6), "(", ")") << grp(a.get(7), "|", "|");
-    if (a.has(5)) return braces(false, size, QStringLiteral("\\lbrack"), QStringLiteral("\\rbrack"), a[5]) << grp(a.get(6), "(", ")") << grp(a.get(7), "|", "|");
+    if (a.has(4))
+        return braces(false, size, QStringLiteral("\\lbrace"), QStringLiteral("\\rbrace"), a[4])
+               << grp(a.get(5), "[", "]") << grp(a.get(6), "(", ")") << grp(a.get(7), "|", "|");
+    if (a.has(5))
+        return braces(false, size, QStringLiteral("\\lbrack"), QStringLiteral("\\rbrack"), a[5])
+               << grp(a.get(6), "(", ")") << grp(a.get(7), "|", "|");
     if (a.has(6)) return braces(false, size, QStringLiteral("("), QStringLiteral(")"), a[6]) << grp(a.get(7), "|", "|");
     if (a.has(7)) return braces(false, size, QStringLiteral("\\lvert"), QStringLiteral("\\rvert"), a[7]);
     return Parts("()");
@@ -109,7 +120,8 @@ MacroPtr evalBar()
         const bool star = a.flag(0);
         auto bar = [star](const QString &open, const MacroArgument &x) {
             Parts p;
-            if (star) p << "\\vphantom{" << x << "}\\left" << open << "\\smash{" << x << "}\\vphantom{\\int}\\right\\rvert";
+            if (star)
+                p << "\\vphantom{" << x << "}\\left" << open << "\\smash{" << x << "}\\vphantom{\\int}\\right\\rvert";
             else p << "\\left" << open << x << "\\vphantom{\\int}\\right\\rvert";
             return p;
         };
@@ -141,7 +153,8 @@ MacroPtr vectorOperator(const QString &N, bool operatorStyle)
             return p << grp(a.get(2), "(", ")");
         }
         if (a.has(2)) {
-            if (operatorStyle) return fbraces(false, {}, QStringLiteral("\\lparen"), QStringLiteral("\\rparen"), N, a[2]);
+            if (operatorStyle)
+                return fbraces(false, {}, QStringLiteral("\\lparen"), QStringLiteral("\\rparen"), N, a[2]);
             return p << N << "\\left(" << a[2] << "\\right)";
         }
         return Parts(N);
@@ -150,8 +163,12 @@ MacroPtr vectorOperator(const QString &N, bool operatorStyle)
 
 Parts operatorParts(const QString &N, const Args &a)
 {
-    if (a.has(0)) return fbraces(false, {}, QStringLiteral("\\lbrace"), QStringLiteral("\\rbrace"), N, a[0]) << grp(a.get(1), "[", "]") << grp(a.get(2), "(", ")");
-    if (a.has(1)) return fbraces(false, {}, QStringLiteral("\\lbrack"), QStringLiteral("\\rbrack"), N, a[1]) << grp(a.get(2), "(", ")");
+    if (a.has(0))
+        return fbraces(false, {}, QStringLiteral("\\lbrace"), QStringLiteral("\\rbrace"), N, a[0])
+               << grp(a.get(1), "[", "]") << grp(a.get(2), "(", ")");
+    if (a.has(1))
+        return fbraces(false, {}, QStringLiteral("\\lbrack"), QStringLiteral("\\rbrack"), N, a[1])
+               << grp(a.get(2), "(", ")");
     if (a.has(2)) return fbraces(false, {}, QStringLiteral("\\lparen"), QStringLiteral("\\rparen"), N, a[2]);
     return Parts(N);
 }
@@ -255,7 +272,9 @@ MacroPtr partialDerivative()
 
 MacroPtr ket()
 {
-    return xparse(QStringLiteral("s m"), [](const Args &a) -> Parts { return bk(a.flag(0), QStringLiteral("\\lvert"), {Parts(a[1])}, {}, QStringLiteral("\\rangle")); });
+    return xparse(QStringLiteral("s m"), [](const Args &a) -> Parts {
+        return bk(a.flag(0), QStringLiteral("\\lvert"), {Parts(a[1])}, {}, QStringLiteral("\\rangle"));
+    });
 }
 
 MacroPtr bra()
@@ -265,7 +284,8 @@ MacroPtr bra()
         if (a.flag(2)) {
             // \bra{a}\ket{b}: one bracket.
             const bool phantom = a.flag(0) || (starAfter && a.has(4));
-            Parts p = bk(phantom, QStringLiteral("\\langle"), {Parts(a[1]), opt(a.get(4))}, {QStringLiteral("\\vert")}, QStringLiteral("\\rangle"));
+            Parts p = bk(phantom, QStringLiteral("\\langle"), {Parts(a[1]), opt(a.get(4))}, {QStringLiteral("\\vert")},
+                QStringLiteral("\\rangle"));
             if (starAfter) p << "*";
             return p;
         }
@@ -287,11 +307,13 @@ MacroPtr product(const QString &L, const QString &sep, const QString &R)
 MacroPtr expectationValue()
 {
     return xparse(QStringLiteral("s s m g"), [](const Args &a) -> Parts {
-        const QString open = QStringLiteral("\\langle"), close = QStringLiteral("\\rangle"), vert = QStringLiteral("\\vert");
+        const QString open = QStringLiteral("\\langle"), close = QStringLiteral("\\rangle"),
+                      vert = QStringLiteral("\\vert");
         if (!a.has(3)) return bk(a.flag(0), open, {Parts(a[2])}, {}, close);
         if (a.flag(0)) return bk(!a.flag(1), open, {Parts(a[3]), Parts(a[2]), Parts(a[3])}, {vert, vert}, close);
         Parts p;
-        return p << "\\vphantom{" << a[2] << "}\\left\\langle{" << a[3] << "}\\middle\\vert\\smash{" << a[2] << "}\\middle\\vert{" << a[3] << "}\\right\\rangle";
+        return p << "\\vphantom{" << a[2] << "}\\left\\langle{" << a[3] << "}\\middle\\vert\\smash{" << a[2]
+                 << "}\\middle\\vert{" << a[3] << "}\\right\\rangle";
     });
 }
 
@@ -299,20 +321,27 @@ MacroPtr matrixElement()
 {
     return xparse(QStringLiteral("s s m m m"), [](const Args &a) -> Parts {
         const QString vert = QStringLiteral("\\vert");
-        if (a.flag(0)) return bk(!a.flag(1), QStringLiteral("\\langle"), {Parts(a[2]), Parts(a[3]), Parts(a[4])}, {vert, vert}, QStringLiteral("\\rangle"));
+        if (a.flag(0))
+            return bk(!a.flag(1), QStringLiteral("\\langle"), {Parts(a[2]), Parts(a[3]), Parts(a[4])}, {vert, vert},
+                QStringLiteral("\\rangle"));
         Parts p;
-        return p << "\\vphantom{" << a[3] << "}\\left\\langle{" << a[2] << "}\\middle\\vert\\smash{" << a[3] << "}\\middle\\vert{" << a[4] << "}\\right\\rangle";
+        return p << "\\vphantom{" << a[3] << "}\\left\\langle{" << a[2] << "}\\middle\\vert\\smash{" << a[3]
+                 << "}\\middle\\vert{" << a[4] << "}\\right\\rangle";
     });
 }
 
-MacroPtr matrixQuantity(const QString &env, const char *bracketForm, const char *parenForm, const char *starParenForm, const char *barForm)
+MacroPtr matrixQuantity(
+    const QString &env, const char *bracketForm, const char *parenForm, const char *starParenForm, const char *barForm)
 {
     return xparse(QStringLiteral("s g o d() d||"), [=](const Args &a) -> Parts {
         Parts p("\\mathord{");
-        if (a.has(1)) p << QStringLiteral("\\begin{") + env + QStringLiteral("}") << a[1] << QStringLiteral("\\end{") + env + QStringLiteral("}") << grp(a.get(2), "[", "]")
-                        << grp(a.get(3), "(", ")") << grp(a.get(4), "|", "|");
+        if (a.has(1))
+            p << QStringLiteral("\\begin{") + env + QStringLiteral("}") << a[1]
+              << QStringLiteral("\\end{") + env + QStringLiteral("}") << grp(a.get(2), "[", "]")
+              << grp(a.get(3), "(", ")") << grp(a.get(4), "|", "|");
         else if (a.has(2)) p << bracketForm << "{" << a[2] << "}" << grp(a.get(3), "(", ")") << grp(a.get(4), "|", "|");
-        else if (a.has(3)) p << (a.flag(0) ? starParenForm : parenForm) << "{" << a[3] << "}" << grp(a.get(4), "|", "|");
+        else if (a.has(3))
+            p << (a.flag(0) ? starParenForm : parenForm) << "{" << a[3] << "}" << grp(a.get(4), "|", "|");
         else if (a.has(4)) p << barForm << "{" << a[4] << "}";
         else p << "()";
         return p << "}";
@@ -392,7 +421,8 @@ struct Shared {
     MacroPtr bra = pkg::bra();
     MacroPtr ket = pkg::ket();
     MacroPtr inner = product(QStringLiteral("\\langle"), QStringLiteral("\\vert"), QStringLiteral("\\rangle"));
-    MacroPtr outer = product(QStringLiteral("\\lvert"), QStringLiteral("\\rangle\\!\\middle\\langle"), QStringLiteral("\\rvert"));
+    MacroPtr outer =
+        product(QStringLiteral("\\lvert"), QStringLiteral("\\rangle\\!\\middle\\langle"), QStringLiteral("\\rvert"));
     MacroPtr expval = expectationValue();
     MacroPtr element = matrixElement();
 };
@@ -404,23 +434,27 @@ const Shared &shared()
 }
 
 const char *const kLongTrig[][2] = {
+    // clang-format off
     {"\\sine", "sin"},           {"\\cosine", "cos"},         {"\\tangent", "tan"},          {"\\cosecant", "csc"},       {"\\secant", "sec"},
     {"\\cotangent", "cot"},      {"\\arcsine", "arcsin"},     {"\\arccosine", "arccos"},     {"\\arctangent", "arctan"},  {"\\arccosecant", "arccsc"},
     {"\\arcsecant", "arcsec"},   {"\\arccotangent", "arccot"}, {"\\asine", "asin"},          {"\\acosine", "acos"},       {"\\atangent", "atan"},
     {"\\acosecant", "acsc"},     {"\\asecant", "asec"},       {"\\acotangent", "acot"},      {"\\hypsine", "sinh"},       {"\\hypcosine", "cosh"},
     {"\\hyptangent", "tanh"},    {"\\hypcosecant", "csch"},   {"\\hypsecant", "sech"},       {"\\hypcotangent", "coth"},  {"\\exponential", "exp"},
     {"\\logarithm", "log"},      {"\\naturallogarithm", "ln"},
+    // clang-format on
 };
 
-const char *const kTrig[] = {"sin",  "cos",  "tan",  "csc",  "sec",  "cot",  "arcsin", "arccos", "arctan", "arccsc", "arcsec", "arccot", "asin",
-                             "acos", "atan", "acsc", "asec", "acot", "sinh", "cosh", "tanh",   "csch",   "sech",   "coth",   "log",    "ln"};
+const char *const kTrig[] = {"sin", "cos", "tan", "csc", "sec", "cot", "arcsin", "arccos", "arctan", "arccsc", "arcsec",
+    "arccot", "asin", "acos", "atan", "acsc", "asec", "acot", "sinh", "cosh", "tanh", "csch", "sech", "coth", "log",
+    "ln"};
 
-const char *const kQuickWords[] = {"if", "then", "else", "otherwise", "unless", "given", "using", "assume", "since", "let",
-                                   "for", "all", "even", "odd", "integer", "and", "or", "as", "in"};
+const char *const kQuickWords[] = {"if", "then", "else", "otherwise", "unless", "given", "using", "assume", "since",
+    "let", "for", "all", "even", "odd", "integer", "and", "or", "as", "in"};
 
-const char *const kHomework = "\\div{\\vb{E}}=\\frac{\\rho}{\\epsilon_0} \\qc \\div{\\vb{B}}=0 \\qc \\curl{\\vb{E}}=-\\pdv{\\vb{B}}{t}\\qc "
-                              "\\curl{\\vb{B}}=\\mu_0\\vb{J}+\\frac{1}{c^2}\\pdv{\\vb{E}}{t}\\qc H\\ket{\\Psi}=i\\hbar\\pdv{}{t}\\ket{\\Psi}, "
-                              "\\qq{all else follows.}";
+const char *const kHomework =
+    "\\div{\\vb{E}}=\\frac{\\rho}{\\epsilon_0} \\qc \\div{\\vb{B}}=0 \\qc \\curl{\\vb{E}}=-\\pdv{\\vb{B}}{t}\\qc "
+    "\\curl{\\vb{B}}=\\mu_0\\vb{J}+\\frac{1}{c^2}\\pdv{\\vb{E}}{t}\\qc H\\ket{\\Psi}=i\\hbar\\pdv{}{t}\\ket{\\Psi}, "
+    "\\qq{all else follows.}";
 
 } // namespace
 
@@ -435,26 +469,35 @@ OrderedMacros physicsCommands()
     b.add("\\pqty", bracket(QStringLiteral("("), QStringLiteral(")")));
     b.add("\\bqty", bracket(QStringLiteral("\\lbrack"), QStringLiteral("\\rbrack")));
     b.add("\\Bqty", bracket(QStringLiteral("\\lbrace"), QStringLiteral("\\rbrace")));
-    for (const char *n : {"\\vqty", "\\absolutevalue", "\\abs"}) b.add(n, bracket(QStringLiteral("\\lvert"), QStringLiteral("\\rvert")));
+    for (const char *n : {"\\vqty", "\\absolutevalue", "\\abs"})
+        b.add(n, bracket(QStringLiteral("\\lvert"), QStringLiteral("\\rvert")));
     b.add("\\norm", bracket(QStringLiteral("\\lVert"), QStringLiteral("\\rVert")));
     b.add("\\order", xparse(QStringLiteral("s ") + kSizeTests + QStringLiteral(" m"), [](const Args &a) -> Parts {
-              return fbraces(a.flag(0), bigSize(a, 1), QStringLiteral("("), QStringLiteral(")"), QStringLiteral("\\mathcal{O}"), a[5]);
-          }));
+        return fbraces(
+            a.flag(0), bigSize(a, 1), QStringLiteral("("), QStringLiteral(")"), QStringLiteral("\\mathcal{O}"), a[5]);
+    }));
     b.add("\\braces", xparse(QStringLiteral("s ") + kSizeTests + QStringLiteral(" m m m"), [](const Args &a) -> Parts {
-              return braces(a.flag(0), bigSize(a, 1), text(a[5].tokens), text(a[6].tokens), a[7]);
-          }));
+        return braces(a.flag(0), bigSize(a, 1), text(a[5].tokens), text(a[6].tokens), a[7]);
+    }));
     for (const char *n : {"\\evaluated", "\\eval"}) b.add(n, evalBar());
-    for (const char *n : {"\\poissonbracket", "\\pb"}) b.add(n, pairBracket(QStringLiteral("\\lbrace"), QStringLiteral("\\rbrace")));
-    for (const char *n : {"\\commutator", "\\comm"}) b.add(n, pairBracket(QStringLiteral("\\lbrack"), QStringLiteral("\\rbrack")));
-    for (const char *n : {"\\anticommutator", "\\acommutator", "\\acomm"}) b.add(n, pairBracket(QStringLiteral("\\lbrace"), QStringLiteral("\\rbrace")));
+    for (const char *n : {"\\poissonbracket", "\\pb"})
+        b.add(n, pairBracket(QStringLiteral("\\lbrace"), QStringLiteral("\\rbrace")));
+    for (const char *n : {"\\commutator", "\\comm"})
+        b.add(n, pairBracket(QStringLiteral("\\lbrack"), QStringLiteral("\\rbrack")));
+    for (const char *n : {"\\anticommutator", "\\acommutator", "\\acomm"})
+        b.add(n, pairBracket(QStringLiteral("\\lbrace"), QStringLiteral("\\rbrace")));
     for (const char *n : {"\\vectorbold", "\\vb"}) b.add(n, vectorCommand("\\mathbf{", "}", "\\boldsymbol{", "}"));
-    for (const char *n : {"\\vectorarrow", "\\va"}) b.add(n, vectorCommand("\\vec{\\mathbf{", "}}", "\\vec{\\boldsymbol{", "}}"));
-    for (const char *n : {"\\vectorunit", "\\vu"}) b.add(n, vectorCommand("\\mathbf{\\hat{", "}}", "\\boldsymbol{\\hat{", "}}"));
+    for (const char *n : {"\\vectorarrow", "\\va"})
+        b.add(n, vectorCommand("\\vec{\\mathbf{", "}}", "\\vec{\\boldsymbol{", "}}"));
+    for (const char *n : {"\\vectorunit", "\\vu"})
+        b.add(n, vectorCommand("\\mathbf{\\hat{", "}}", "\\boldsymbol{\\hat{", "}}"));
     b.body("\\vnabla", "\\boldsymbol{\\nabla}");
     for (const char *n : {"\\dotproduct", "\\vdot"}) b.body(n, "\\mathbin{\\boldsymbol{\\cdot}}");
     for (const char *n : {"\\crossproduct", "\\cross", "\\cp"}) b.body(n, "\\mathbin{\\boldsymbol{\\times}}");
-    for (const char *n : {"\\gradient", "\\grad"}) b.add(n, vectorOperator(QStringLiteral("\\boldsymbol{\\nabla}"), true));
-    for (const char *n : {"\\divergence", "\\div"}) b.add(n, vectorOperator(QStringLiteral("\\boldsymbol{\\nabla}\\vdot"), false));
+    for (const char *n : {"\\gradient", "\\grad"})
+        b.add(n, vectorOperator(QStringLiteral("\\boldsymbol{\\nabla}"), true));
+    for (const char *n : {"\\divergence", "\\div"})
+        b.add(n, vectorOperator(QStringLiteral("\\boldsymbol{\\nabla}\\vdot"), false));
     b.body("\\divisionsymbol", "\\mathbin{\u00F7}");
     b.add("\\curl", vectorOperator(QStringLiteral("\\boldsymbol{\\nabla}\\cross"), false));
     b.add("\\laplacian", vectorOperator(QStringLiteral("\\nabla^2"), true));
@@ -474,18 +517,23 @@ OrderedMacros physicsCommands()
     for (const auto &t : kLongTrig) b.body(t[0], QStringLiteral("\\operatorname{%1}").arg(QString::fromLatin1(t[1])));
     b.body("\\determinant", "\\operatorname*{det}");
     b.body("\\Probability", "\\operatorname*{Pr}");
-    for (const char *n : kTrig) b.add(QLatin1Char('\\') + QString::fromLatin1(n), std::make_shared<FunctionMacro>(trigCallback(QStringLiteral("\\operatorname{%1}").arg(QString::fromLatin1(n)))));
-    const char *const ops[][2] = {{"\\exp", "\\operatorname{exp}"}, {"\\det", "\\operatorname*{det}"}, {"\\Pr", "\\operatorname*{Pr}"},
-                                  {"\\tr", "\\operatorname{tr}"},   {"\\Tr", "\\operatorname{Tr}"},    {"\\Res", "\\operatorname{Res}"}};
+    for (const char *n : kTrig)
+        b.add(QLatin1Char('\\') + QString::fromLatin1(n),
+            std::make_shared<FunctionMacro>(
+                trigCallback(QStringLiteral("\\operatorname{%1}").arg(QString::fromLatin1(n)))));
+    const char *const ops[][2] = {{"\\exp", "\\operatorname{exp}"}, {"\\det", "\\operatorname*{det}"},
+        {"\\Pr", "\\operatorname*{Pr}"}, {"\\tr", "\\operatorname{tr}"}, {"\\Tr", "\\operatorname{Tr}"},
+        {"\\Res", "\\operatorname{Res}"}};
     for (const auto &o : ops) b.add(o[0], std::make_shared<FunctionMacro>(operatorCallback(QString::fromLatin1(o[1]))));
     for (const char *n : {"\\qqtext", "\\qq"})
         b.add(n, xparse(QStringLiteral("s m"), [](const Args &a) -> Parts {
-                  Parts p;
-                  if (!a.flag(0)) p << "\\quad";
-                  return p << "\\text{" << a[1] << "}\\quad";
-              }));
+            Parts p;
+            if (!a.flag(0)) p << "\\quad";
+            return p << "\\text{" << a[1] << "}\\quad";
+        }));
     for (const char *n : {"\\qcomma", "\\qc"}) b.body(n, ",\\quad");
-    for (const char *w : kQuickWords) b.add(QStringLiteral("\\q") + QString::fromLatin1(w), quickWord(QString::fromLatin1(w)));
+    for (const char *w : kQuickWords)
+        b.add(QStringLiteral("\\q") + QString::fromLatin1(w), quickWord(QString::fromLatin1(w)));
     b.add("\\qcc", quickWord(QStringLiteral("c.c.")));
     b.body("\\diffd", "\\mathrm{d}");
     for (const char *n : {"\\differential", "\\dd"}) b.add(n, differential("\\mathrm{d}"));
@@ -499,9 +547,11 @@ OrderedMacros physicsCommands()
     for (const char *n : {"\\innerproduct", "\\braket", "\\ip"}) b.add(n, s.inner);
     for (const char *n : {"\\outerproduct", "\\dyad", "\\op", "\\ketbra"}) b.add(n, s.outer);
     for (const char *n : {"\\expectationvalue", "\\expval", "\\ev"}) b.add(n, s.expval);
-    b.add("\\vev", xparse(QStringLiteral("m"), [](const Args &a) -> Parts { return Parts("\\expval{") << a[0] << "}{0}"; }));
+    b.add("\\vev",
+        xparse(QStringLiteral("m"), [](const Args &a) -> Parts { return Parts("\\expval{") << a[0] << "}{0}"; }));
     for (const char *n : {"\\matrixelement", "\\matrixel", "\\mel"}) b.add(n, s.element);
-    for (const char *n : {"\\matrixquantity", "\\mqty"}) b.add(n, matrixQuantity(QStringLiteral("matrix"), "\\bmqty", "\\pmqty", "\\Pmqty", "\\vmqty"));
+    for (const char *n : {"\\matrixquantity", "\\mqty"})
+        b.add(n, matrixQuantity(QStringLiteral("matrix"), "\\bmqty", "\\pmqty", "\\Pmqty", "\\vmqty"));
     for (const char *n : {"\\smallmatrixquantity", "\\smqty"})
         b.add(n, matrixQuantity(QStringLiteral("smallmatrix"), "\\sbmqty", "\\spmqty", "\\sPmqty", "\\svmqty"));
     b.body("\\pmqty", "\\begin{pmatrix}#1\\end{pmatrix}");
@@ -520,7 +570,8 @@ OrderedMacros physicsCommands()
     b.body("\\paulixmatrix", paulix(QStringLiteral("x")));
     b.body("\\pauliymatrix", paulix(QStringLiteral("y")));
     b.body("\\paulizmatrix", paulix(QStringLiteral("z")));
-    for (const char *n : {"\\paulimatrix", "\\pmat"}) b.add(n, xparse(QStringLiteral("m"), [](const Args &a) -> Parts { return Parts(paulix(trimmedText(a[0]))); }));
+    for (const char *n : {"\\paulimatrix", "\\pmat"})
+        b.add(n, xparse(QStringLiteral("m"), [](const Args &a) -> Parts { return Parts(paulix(trimmedText(a[0]))); }));
     for (const char *n : {"\\diagonalmatrix", "\\dmat"}) b.add(n, diagonalMatrix(false));
     for (const char *n : {"\\antidiagonalmatrix", "\\admat"}) b.add(n, diagonalMatrix(true));
     b.body("\\homework", kHomework);

@@ -130,7 +130,7 @@ std::vector<KeyValue> keyvals(const QString &text)
 }
 
 void applyKeys(const QString &text, const std::function<bool(const QString &, const std::optional<QString> &)> &setKey,
-               const std::function<void(const QStringList &)> &setOrder)
+    const std::function<void(const QStringList &)> &setOrder)
 {
     QStringList bare;
     for (const KeyValue &kv : keyvals(text))

@@ -19,7 +19,7 @@ namespace tesk::latex::pkg {
 // so that unread() leaves the input exactly as it found it.
 class Reader {
 public:
-    explicit Reader(MacroExpander &x) : m_x(x) {}
+    explicit Reader(MacroExpander &x) : m_x(x) { }
 
     void skipSpaces();
     Token pop();
@@ -58,7 +58,7 @@ int topLevelEquals(const QString &text);
 std::vector<KeyValue> keyvals(const QString &text);
 // Each pair to the setter; the bare words it refuses go to the order setter, once, in order.
 void applyKeys(const QString &text, const std::function<bool(const QString &, const std::optional<QString> &)> &setKey,
-               const std::function<void(const QStringList &)> &setOrder);
+    const std::function<void(const QStringList &)> &setOrder);
 // A key given alone is on; otherwise on exactly for "true".
 bool boolValue(const std::optional<QString> &value);
 // Glue shorthand ("3", "3,1", "3,1,2") as a \mskip; all zero gives no separator; anything

@@ -6,13 +6,13 @@ namespace tesk::latex::pkg {
 
 // A parsed number: digit strings, never floating point.
 struct SiNumber {
-    QString comparator;                 // "\approx", "<", ... or empty
-    QString sign;                       // "", "+", "-", "\pm", "\mp"
-    std::optional<QString> integer;     // absent without a mantissa
-    std::optional<QString> decimal;     // absent without a decimal marker
-    QString uncertainty;                // aligned to the last decimal place; empty without
-    QString exponentSign;               // "", "+", "-"
-    std::optional<QString> exponent;    // absent without an exponent
+    QString comparator;              // "\approx", "<", ... or empty
+    QString sign;                    // "", "+", "-", "\pm", "\mp"
+    std::optional<QString> integer;  // absent without a mantissa
+    std::optional<QString> decimal;  // absent without a decimal marker
+    QString uncertainty;             // aligned to the last decimal place; empty without
+    QString exponentSign;            // "", "+", "-"
+    std::optional<QString> exponent; // absent without an exponent
     bool isZero() const;
 };
 

@@ -12,9 +12,12 @@ namespace {
 QString phraseDefault(const QString &key)
 {
     static const QHash<QString, QString> t = {
-        {QStringLiteral("list-separator"), QStringLiteral("\\text{, }")},       {QStringLiteral("list-final-separator"), QStringLiteral("\\text{ and }")},
-        {QStringLiteral("list-pair-separator"), QStringLiteral("\\text{ and }")}, {QStringLiteral("range-phrase"), QStringLiteral("\\text{ to }")},
-        {QStringLiteral("product-phrase"), QStringLiteral("\\text{ by }")},      {QStringLiteral("duration-separator"), QStringLiteral("\\ ")},
+        {QStringLiteral("list-separator"), QStringLiteral("\\text{, }")},
+        {QStringLiteral("list-final-separator"), QStringLiteral("\\text{ and }")},
+        {QStringLiteral("list-pair-separator"), QStringLiteral("\\text{ and }")},
+        {QStringLiteral("range-phrase"), QStringLiteral("\\text{ to }")},
+        {QStringLiteral("product-phrase"), QStringLiteral("\\text{ by }")},
+        {QStringLiteral("duration-separator"), QStringLiteral("\\ ")},
     };
     return t.value(key);
 }
@@ -40,7 +43,8 @@ QStringList pieces(const QString &text, QChar separator, bool dropEmpty)
 // Joins texts made one at a time, stopping once the command's text cap is passed.
 using Join = std::function<QString(const std::vector<QString> &)>;
 
-std::vector<QString> each(const QStringList &items, const SiOptions &o, const std::function<QString(const QString &)> &make)
+std::vector<QString> each(
+    const QStringList &items, const SiOptions &o, const std::function<QString(const QString &)> &make)
 {
     std::vector<QString> out;
     qint64 size = 0;
@@ -52,14 +56,16 @@ std::vector<QString> each(const QStringList &items, const SiOptions &o, const st
     return out;
 }
 
-QString withUnits(const QStringList &items, const QString &unit, const SiOptions &o, const QString &mode, const Join &join, const QString &open, const QString &close)
+QString withUnits(const QStringList &items, const QString &unit, const SiOptions &o, const QString &mode,
+    const Join &join, const QString &open, const QString &close)
 {
     auto number = [&o](const QString &i) { return numToTex(i, o); };
     if (unit.trimmed().isEmpty()) return join(each(items, o, number));
     const SiOptions u = o.forUnit(unit);
     // One unit argument, written once for all the items.
     const QString unitTex = unitToTexWith(unit, u, 1);
-    if (mode == QLatin1String("brackets")) return si::quantityParts(open + join(each(items, o, number)) + close, unit, unitTex, u);
+    if (mode == QLatin1String("brackets"))
+        return si::quantityParts(open + join(each(items, o, number)) + close, unit, unitTex, u);
     if (mode == QLatin1String("single")) return si::quantityParts(join(each(items, o, number)), unit, unitTex, u);
     return join(each(items, o, [&](const QString &i) { return si::quantityWithUnit(i, unit, unitTex, u); }));
 }
@@ -77,7 +83,8 @@ QString joined(const std::vector<QString> &items, const QString &by)
 // The angle mark of a setting: a built-in unit's symbol as text, else the setting as TeX.
 QString symbolFor(const QString &setting)
 {
-    if (const std::optional<QString> s = builtinUnitSymbol(setting.trimmed())) return QStringLiteral("\\text{") + *s + QLatin1Char('}');
+    if (const std::optional<QString> s = builtinUnitSymbol(setting.trimmed()))
+        return QStringLiteral("\\text{") + *s + QLatin1Char('}');
     return setting;
 }
 
@@ -86,7 +93,9 @@ QString withSymbolOverDecimal(const QString &number, const QString &mark, const 
     const QString n = numToTex(number, o);
     const QString marker = ordComma(o[QStringLiteral("output-decimal-marker")]);
     const qsizetype at = marker.isEmpty() ? -1 : n.indexOf(marker);
-    if (o.flag(QStringLiteral("angle-symbol-over-decimal")) && at >= 0) return n.left(at) + QStringLiteral("\\mathrlap{") + marker + QLatin1Char('}') + mark + n.mid(at + marker.size());
+    if (o.flag(QStringLiteral("angle-symbol-over-decimal")) && at >= 0)
+        return n.left(at) + QStringLiteral("\\mathrlap{") + marker + QLatin1Char('}') + mark +
+               n.mid(at + marker.size());
     return n + mark;
 }
 
@@ -112,31 +121,37 @@ QString listToTex(const QString &items, const SiOptions &o, const QString &unit)
         const std::vector<QString> head(v.begin(), v.end() - 1);
         return joined(head, textSetting(o, "list-separator")) + textSetting(o, "list-final-separator") + v.back();
     };
-    return withUnits(pieces(items, QLatin1Char(';'), true), unit, o, o[QStringLiteral("list-units")], join, o[QStringLiteral("list-open-bracket")],
-                     o[QStringLiteral("list-close-bracket")]);
+    return withUnits(pieces(items, QLatin1Char(';'), true), unit, o, o[QStringLiteral("list-units")], join,
+        o[QStringLiteral("list-open-bracket")], o[QStringLiteral("list-close-bracket")]);
 }
 
 QString rangeToTex(const QString &first, const QString &last, const SiOptions &o, const QString &unit)
 {
     const Join join = [&o](const std::vector<QString> &v) { return joined(v, textSetting(o, "range-phrase")); };
-    return withUnits({first, last}, unit, o, o[QStringLiteral("range-units")], join, o[QStringLiteral("range-open-bracket")], o[QStringLiteral("range-close-bracket")]);
+    return withUnits({first, last}, unit, o, o[QStringLiteral("range-units")], join,
+        o[QStringLiteral("range-open-bracket")], o[QStringLiteral("range-close-bracket")]);
 }
 
 QString productToTex(const QString &factors, const SiOptions &o, const QString &unit)
 {
     const QStringList parts = pieces(factors, QLatin1Char('x'), true);
-    const QString by = o[QStringLiteral("product-mode")] == QLatin1String("phrase") ? textSetting(o, "product-phrase") : o[QStringLiteral("product-symbol")];
+    const QString by = o[QStringLiteral("product-mode")] == QLatin1String("phrase")
+                           ? textSetting(o, "product-phrase")
+                           : o[QStringLiteral("product-symbol")];
     const Join join = [by](const std::vector<QString> &v) { return joined(v, by); };
     const QString mode = o[QStringLiteral("product-units")];
-    if (!unit.trimmed().isEmpty() && (mode == QLatin1String("power") || mode == QLatin1String("brackets-power") || mode == QLatin1String("bracket-power"))) {
+    if (!unit.trimmed().isEmpty() && (mode == QLatin1String("power") || mode == QLatin1String("brackets-power") ||
+                                         mode == QLatin1String("bracket-power"))) {
         const SiOptions u = o.forUnit(unit);
         // The unit raised to the number of factors: three lengths give a volume.
         const QString unitTex = unitToTexWith(unit, u, double(parts.size()));
         QString numbers = join(each(parts, o, [&o](const QString &i) { return numToTex(i, o); }));
-        if (mode != QLatin1String("power")) numbers = o[QStringLiteral("product-open-bracket")] + numbers + o[QStringLiteral("product-close-bracket")];
+        if (mode != QLatin1String("power"))
+            numbers = o[QStringLiteral("product-open-bracket")] + numbers + o[QStringLiteral("product-close-bracket")];
         return si::quantityParts(numbers, unit, unitTex, u);
     }
-    return withUnits(parts, unit, o, mode, join, o[QStringLiteral("product-open-bracket")], o[QStringLiteral("product-close-bracket")]);
+    return withUnits(parts, unit, o, mode, join, o[QStringLiteral("product-open-bracket")],
+        o[QStringLiteral("product-close-bracket")]);
 }
 
 QString durationToTex(const QString &text, const SiOptions &o)
@@ -183,18 +198,20 @@ QString angleToTex(const QString &text, const SiOptions &o)
                 d += 1;
             }
             negativeZero = *v < 0 && d == 0;
-            parts = QStringList{(*v < 0 ? QStringLiteral("-") : QString()) + QString::number(d), m == 0 && sec == 0 ? QString() : QString::number(m),
-                                sec == 0 ? QString() : siDouble(sec)};
+            parts = QStringList{(*v < 0 ? QStringLiteral("-") : QString()) + QString::number(d),
+                m == 0 && sec == 0 ? QString() : QString::number(m), sec == 0 ? QString() : siDouble(sec)};
         }
     }
-    const QString marks[] = {symbolFor(o[QStringLiteral("angle-symbol-degree")]), symbolFor(o[QStringLiteral("angle-symbol-minute")]),
-                             symbolFor(o[QStringLiteral("angle-symbol-second")])};
-    const bool fills[] = {o.flag(QStringLiteral("fill-angle-degrees")), o.flag(QStringLiteral("fill-angle-minutes")), o.flag(QStringLiteral("fill-angle-seconds"))};
+    const QString marks[] = {symbolFor(o[QStringLiteral("angle-symbol-degree")]),
+        symbolFor(o[QStringLiteral("angle-symbol-minute")]), symbolFor(o[QStringLiteral("angle-symbol-second")])};
+    const bool fills[] = {o.flag(QStringLiteral("fill-angle-degrees")), o.flag(QStringLiteral("fill-angle-minutes")),
+        o.flag(QStringLiteral("fill-angle-seconds"))};
     bool any = false;
     for (const QString &p : parts) any = any || !p.isEmpty();
     std::vector<QString> out;
     for (int i = 0; i < parts.size(); ++i) {
-        if (i == 0 && negativeZero) out.push_back(withSymbolOverDecimal(parts[i], marks[i], o.apply(QStringLiteral("retain-negative-zero"))));
+        if (i == 0 && negativeZero)
+            out.push_back(withSymbolOverDecimal(parts[i], marks[i], o.apply(QStringLiteral("retain-negative-zero"))));
         else if (!parts[i].isEmpty()) out.push_back(withSymbolOverDecimal(parts[i], marks[i], o));
         else if (fills[i] && any) out.push_back(withSymbolOverDecimal(QStringLiteral("0"), marks[i], o));
     }

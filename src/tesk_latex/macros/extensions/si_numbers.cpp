@@ -12,7 +12,10 @@ namespace tesk::latex::pkg {
 namespace {
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-bool isAsciiLetter(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); }
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
 
 bool onlyZeros(QStringView s)
 {
@@ -56,10 +59,18 @@ QString normaliseNumber(const QString &text)
     if (!symbols) return s;
     // Then the spellings of signs and relations, each replaced everywhere, in this order.
     static const std::pair<QString, QString> pairs[] = {
-        {QStringLiteral("\u2212"), QStringLiteral("-")},    {QStringLiteral("+-"), QStringLiteral("\\pm")},     {QStringLiteral("\u00B1"), QStringLiteral("\\pm")},
-        {QStringLiteral("-+"), QStringLiteral("\\mp")},     {QStringLiteral("\u2213"), QStringLiteral("\\mp")}, {QStringLiteral("<="), QStringLiteral("\\leq")},
-        {QStringLiteral("\u2264"), QStringLiteral("\\leq")}, {QStringLiteral(">="), QStringLiteral("\\geq")},    {QStringLiteral("\u2265"), QStringLiteral("\\geq")},
-        {QStringLiteral("<<"), QStringLiteral("\\ll")},     {QStringLiteral(">>"), QStringLiteral("\\gg")},     {QStringLiteral("\u2248"), QStringLiteral("\\approx")},
+        {QStringLiteral("\u2212"), QStringLiteral("-")},
+        {QStringLiteral("+-"), QStringLiteral("\\pm")},
+        {QStringLiteral("\u00B1"), QStringLiteral("\\pm")},
+        {QStringLiteral("-+"), QStringLiteral("\\mp")},
+        {QStringLiteral("\u2213"), QStringLiteral("\\mp")},
+        {QStringLiteral("<="), QStringLiteral("\\leq")},
+        {QStringLiteral("\u2264"), QStringLiteral("\\leq")},
+        {QStringLiteral(">="), QStringLiteral("\\geq")},
+        {QStringLiteral("\u2265"), QStringLiteral("\\geq")},
+        {QStringLiteral("<<"), QStringLiteral("\\ll")},
+        {QStringLiteral(">>"), QStringLiteral("\\gg")},
+        {QStringLiteral("\u2248"), QStringLiteral("\\approx")},
     };
     for (const auto &[from, to] : pairs)
         if (s.contains(from)) s.replace(from, to);
@@ -181,7 +192,8 @@ std::optional<SiNumber> parseNumber(const QString &text, const SiOptions &o)
     bool hasExponent = false;
     if (pos < s.size() && QStringLiteral("dDeE").contains(s[pos])) {
         ++pos;
-        if (startsWithWord(s, pos, QLatin1StringView("\\pm")) || startsWithWord(s, pos, QLatin1StringView("\\mp"))) return std::nullopt;
+        if (startsWithWord(s, pos, QLatin1StringView("\\pm")) || startsWithWord(s, pos, QLatin1StringView("\\mp")))
+            return std::nullopt;
         if (pos < s.size() && (s[pos] == QLatin1Char('+') || s[pos] == QLatin1Char('-'))) n.exponentSign = s[pos++];
         const qsizetype from = pos;
         while (pos < s.size() && isDigit(s[pos])) ++pos;
@@ -196,8 +208,10 @@ std::optional<SiNumber> parseNumber(const QString &text, const SiOptions &o)
     }
     if (n.integer) n.integer = stripLeadingZeros(*n.integer);
     if (n.exponent) n.exponent = stripLeadingZeros(*n.exponent);
-    if (n.uncertainty == QLatin1String("0") && !o.flag(QStringLiteral("retain-zero-uncertainty"))) n.uncertainty.clear();
-    if (n.decimal && n.decimal->isEmpty() && !o.flag(QStringLiteral("retain-explicit-decimal-marker"))) n.decimal.reset();
+    if (n.uncertainty == QLatin1String("0") && !o.flag(QStringLiteral("retain-zero-uncertainty")))
+        n.uncertainty.clear();
+    if (n.decimal && n.decimal->isEmpty() && !o.flag(QStringLiteral("retain-explicit-decimal-marker")))
+        n.decimal.reset();
     if (n.sign == QLatin1String("-") && n.isZero() && !o.flag(QStringLiteral("retain-negative-zero"))) n.sign.clear();
     return n;
 }
@@ -208,7 +222,7 @@ namespace {
 
 class Processor {
 public:
-    explicit Processor(const SiOptions &o) : o(o) {}
+    explicit Processor(const SiOptions &o) : o(o) { }
     const SiOptions &o;
     // Padding would take a digit string past the bound, or an exponent left 64 bits: the
     // number is then written as it was given.
@@ -347,7 +361,8 @@ public:
             if (first < QLatin1Char('5')) up = false;
             else if (first > QLatin1Char('5')) up = true;
             else if (!onlyZeros(tail.mid(1))) up = true;
-            else if (o[QStringLiteral("round-half")] == QLatin1String("even")) up = !head.isEmpty() && (head.back().unicode() - '0') % 2 == 1;
+            else if (o[QStringLiteral("round-half")] == QLatin1String("even"))
+                up = !head.isEmpty() && (head.back().unicode() - '0') % 2 == 1;
             else up = true;
         }
         if (!up) return head.isEmpty() ? QStringLiteral("0") : head;
@@ -471,7 +486,8 @@ std::optional<SiNumber> processNumber(const SiNumber &number, const SiOptions &o
         n.exponent.reset();
         n.exponentSign.clear();
     }
-    if (o.flag(QStringLiteral("drop-zero-decimal")) && n.decimal && onlyZeros(*n.decimal) && n.uncertainty.isEmpty()) n.decimal.reset();
+    if (o.flag(QStringLiteral("drop-zero-decimal")) && n.decimal && onlyZeros(*n.decimal) && n.uncertainty.isEmpty())
+        n.decimal.reset();
     if (!n.integer) return n;
     const qint64 minInt = clampWide(o.intValue(QStringLiteral("minimum-integer-digits"), 0));
     if (!p.padLeft(*n.integer, minInt)) return std::nullopt;
@@ -499,21 +515,25 @@ QString siCat(const QString &a, const QString &b)
     return a + b;
 }
 
-QString ordComma(const QString &marker) { return marker == QLatin1String(",") ? QStringLiteral("\\mathord{,}") : marker; }
+QString ordComma(const QString &marker)
+{
+    return marker == QLatin1String(",") ? QStringLiteral("\\mathord{,}") : marker;
+}
 
 QString colored(const QString &colour, const QString &text)
 {
-    return colour.isEmpty() ? text : QStringLiteral("\\textcolor{") + colour + QStringLiteral("}{") + text + QLatin1Char('}');
+    return colour.isEmpty() ? text
+                            : QStringLiteral("\\textcolor{") + colour + QStringLiteral("}{") + text + QLatin1Char('}');
 }
 
 namespace {
 
-qint64 groupSize(const SiOptions &o, const char *key, qint64 fallback) { return std::max<qint64>(1, o.intValue(QString::fromLatin1(key), fallback)); }
-
-QString joinGroups(const QStringList &groups, const QString &sep)
+qint64 groupSize(const SiOptions &o, const char *key, qint64 fallback)
 {
-    return groups.join(sep);
+    return std::max<qint64>(1, o.intValue(QString::fromLatin1(key), fallback));
 }
+
+QString joinGroups(const QStringList &groups, const QString &sep) { return groups.join(sep); }
 
 } // namespace
 
@@ -552,21 +572,24 @@ QString groupDecimal(const QString &digits, const SiOptions &o)
     if (digits.size() < o.intValue(QStringLiteral("group-minimum-digits"), 5)) return digits;
     const qint64 size = groupSize(o, "digit-group-size", 3);
     QStringList groups;
-    for (qsizetype i = 0; i < digits.size(); i += qsizetype(std::min<qint64>(size, digits.size()))) groups << digits.mid(i, qsizetype(std::min<qint64>(size, digits.size())));
+    for (qsizetype i = 0; i < digits.size(); i += qsizetype(std::min<qint64>(size, digits.size())))
+        groups << digits.mid(i, qsizetype(std::min<qint64>(size, digits.size())));
     return joinGroups(groups, ordComma(o[QStringLiteral("group-separator")]));
 }
 
 QString decimalPart(const QString &digits, const SiOptions &o)
 {
     const QString marker = ordComma(o[QStringLiteral("output-decimal-marker")]);
-    if (o.flag(QStringLiteral("zero-decimal-as-symbol")) && !digits.isEmpty() && onlyZeros(digits)) return marker + o[QStringLiteral("zero-symbol")];
+    if (o.flag(QStringLiteral("zero-decimal-as-symbol")) && !digits.isEmpty() && onlyZeros(digits))
+        return marker + o[QStringLiteral("zero-symbol")];
     return marker + groupDecimal(digits, o);
 }
 
 QString augment(const QString &digits, qint64 d, const SiOptions &o)
 {
     if (d == 0) return groupInteger(digits, o);
-    if (d >= digits.size()) return QStringLiteral("0") + decimalPart(QString(qsizetype(d - digits.size()), QLatin1Char('0')) + digits, o);
+    if (d >= digits.size())
+        return QStringLiteral("0") + decimalPart(QString(qsizetype(d - digits.size()), QLatin1Char('0')) + digits, o);
     return groupInteger(digits.left(digits.size() - qsizetype(d)), o) + decimalPart(digits.right(qsizetype(d)), o);
 }
 
@@ -576,29 +599,39 @@ SiParts formatParts(const SiNumber &n, const SiOptions &o, bool quantity)
     QString buffer;
     if (!n.comparator.isEmpty()) buffer = QStringLiteral("\\mathord{") + n.comparator + QLatin1Char('}');
     QString sign = n.sign;
-    if (sign.isEmpty() && (o.flag(QStringLiteral("print-implicit-plus")) || o.flag(QStringLiteral("print-mantissa-implicit-plus")))) sign = QStringLiteral("+");
+    if (sign.isEmpty() &&
+        (o.flag(QStringLiteral("print-implicit-plus")) || o.flag(QStringLiteral("print-mantissa-implicit-plus"))))
+        sign = QStringLiteral("+");
     const bool bracketNegative = n.sign == QLatin1String("-") && o.flag(QStringLiteral("bracket-negative-numbers"));
-    const bool exponentShown = n.exponent && (*n.exponent != QLatin1String("0") || o.flag(QStringLiteral("print-zero-exponent")));
+    const bool exponentShown =
+        n.exponent && (*n.exponent != QLatin1String("0") || o.flag(QStringLiteral("print-zero-exponent")));
     const bool unity = n.integer && *n.integer == QLatin1String("1") && !n.decimal && n.uncertainty.isEmpty();
     const bool digitsShown = n.integer && !(exponentShown && unity && !o.flag(QStringLiteral("print-unity-mantissa")));
     const bool separate = o[QStringLiteral("uncertainty-mode")] == QLatin1String("separate");
     QString digits;
     if (digitsShown) {
-        if (!(*n.integer == QLatin1String("0") && n.decimal && !o.flag(QStringLiteral("print-zero-integer")))) digits += groupInteger(*n.integer, o);
+        if (!(*n.integer == QLatin1String("0") && n.decimal && !o.flag(QStringLiteral("print-zero-integer"))))
+            digits += groupInteger(*n.integer, o);
         if (n.decimal) digits += decimalPart(*n.decimal, o);
         if (!n.uncertainty.isEmpty()) {
             const qint64 d = n.decimal ? n.decimal->size() : 0;
             if (separate) {
-                digits += (tight ? QStringLiteral("\\mathord{\\pm}") : QStringLiteral("\\pm")) + QLatin1Char(' ') + augment(n.uncertainty, d, o);
+                digits += (tight ? QStringLiteral("\\mathord{\\pm}") : QStringLiteral("\\pm")) + QLatin1Char(' ') +
+                          augment(n.uncertainty, d, o);
             } else {
                 const QString mode = o[QStringLiteral("uncertainty-mode")];
-                const bool full = mode == QLatin1String("full") || (mode == QLatin1String("compact-marker") && d > 0 && d < n.uncertainty.size());
-                digits += o[QStringLiteral("uncertainty-separator")] + o[QStringLiteral("output-open-uncertainty")] + (full ? augment(n.uncertainty, d, o) : n.uncertainty)
-                          + o[QStringLiteral("output-close-uncertainty")];
+                const bool full = mode == QLatin1String("full") ||
+                                  (mode == QLatin1String("compact-marker") && d > 0 && d < n.uncertainty.size());
+                digits += o[QStringLiteral("uncertainty-separator")] + o[QStringLiteral("output-open-uncertainty")] +
+                          (full ? augment(n.uncertainty, d, o) : n.uncertainty) +
+                          o[QStringLiteral("output-close-uncertainty")];
             }
         }
-        if (!bracketNegative && !sign.isEmpty()) digits = siCat(n.comparator.isEmpty() ? sign : QStringLiteral("\\mathord{") + sign + QLatin1Char('}'), digits);
-        if (!quantity && exponentShown && !n.uncertainty.isEmpty() && separate && o.flag(QStringLiteral("bracket-ambiguous-numbers")))
+        if (!bracketNegative && !sign.isEmpty())
+            digits =
+                siCat(n.comparator.isEmpty() ? sign : QStringLiteral("\\mathord{") + sign + QLatin1Char('}'), digits);
+        if (!quantity && exponentShown && !n.uncertainty.isEmpty() && separate &&
+            o.flag(QStringLiteral("bracket-ambiguous-numbers")))
             digits = QLatin1Char('(') + digits + QLatin1Char(')');
     }
     QString exponent;
@@ -608,14 +641,16 @@ SiParts formatParts(const SiNumber &n, const SiOptions &o, bool quantity)
         const QString expDigits = groupInteger(*n.exponent, o);
         const QString marker = o[QStringLiteral("output-exponent-marker")];
         if (!marker.isEmpty()) {
-            exponent = marker + (es.isEmpty() ? QString() : QStringLiteral("\\mathord{") + es + QLatin1Char('}')) + expDigits;
+            exponent =
+                marker + (es.isEmpty() ? QString() : QStringLiteral("\\mathord{") + es + QLatin1Char('}')) + expDigits;
         } else {
             QString product;
             if (digitsShown) {
                 product = o[QStringLiteral("exponent-product")];
                 if (tight) product = QStringLiteral("\\mathord{") + product + QLatin1Char('}');
             }
-            exponent = siCat(product, o[QStringLiteral("exponent-base")] + QStringLiteral("^{") + es + expDigits + QLatin1Char('}'));
+            exponent = siCat(
+                product, o[QStringLiteral("exponent-base")] + QStringLiteral("^{") + es + expDigits + QLatin1Char('}'));
         }
     } else if (!n.integer) {
         exponent = QStringLiteral("1");
@@ -658,7 +693,9 @@ QString siDouble(double v)
     const QString sci = QString::fromLatin1(buf);
     const qsizetype e = sci.indexOf(QLatin1Char('e'));
     const int exponent = sci.mid(e + 1).toInt();
-    if (exponent < -6 || exponent >= 12) return sci.left(e) + QLatin1Char('e') + (exponent < 0 ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(std::abs(exponent));
+    if (exponent < -6 || exponent >= 12)
+        return sci.left(e) + QLatin1Char('e') + (exponent < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+               QString::number(std::abs(exponent));
     std::snprintf(buf, sizeof buf, "%.*f", std::max(0, 11 - exponent), v);
     QString s = QString::fromLatin1(buf);
     if (s.contains(QLatin1Char('.'))) {
@@ -682,7 +719,8 @@ std::optional<SiComplex> parseComplex(const QString &text, const SiOptions &o)
 {
     const QString s = normaliseNumber(text);
     if (s.isEmpty()) return std::nullopt;
-    if (const qsizetype colon = s.indexOf(QLatin1Char(':')); colon >= 0) return SiComplex{s.left(colon), s.mid(colon + 1), true};
+    if (const qsizetype colon = s.indexOf(QLatin1Char(':')); colon >= 0)
+        return SiComplex{s.left(colon), s.mid(colon + 1), true};
     QStringList terms;
     qsizetype from = 0;
     for (qsizetype i = 1; i < s.size(); ++i) {
@@ -756,9 +794,12 @@ std::pair<QString, bool> formatComplex(const SiComplex &c, const SiOptions &o)
         imaginary.remove(0, 1);
     }
     const std::optional<double> one = readReal(imaginary);
-    const QString coefficient = one && *one == 1 && !o.flag(QStringLiteral("print-complex-unity")) ? QString() : numToTex(imaginary, *how);
+    const QString coefficient =
+        one && *one == 1 && !o.flag(QStringLiteral("print-complex-unity")) ? QString() : numToTex(imaginary, *how);
     const QString root = o[QStringLiteral("output-complex-root")];
-    const QString term = o[QStringLiteral("complex-root-position")] == QLatin1String("before-number") ? siCat(root, coefficient) : siCat(coefficient, root);
+    const QString term = o[QStringLiteral("complex-root-position")] == QLatin1String("before-number")
+                             ? siCat(root, coefficient)
+                             : siCat(coefficient, root);
     if (real && !real->isEmpty()) {
         const std::optional<double> r = readReal(*real);
         if (!r || *r != 0) return {numToTex(*real, *how) + (sign.isEmpty() ? QStringLiteral("+") : sign) + term, true};

@@ -12,14 +12,31 @@ const SiOptions::Map &defaults()
         SiOptions::Map m;
         const char *const rows[][2] = {
             // number input
-            {"parse-numbers", "true"}, {"input-decimal-markers", ".,"}, {"input-complex-root", "ij"}, {"retain-explicit-plus", "false"},
-            {"retain-explicit-decimal-marker", "false"}, {"retain-negative-zero", "false"}, {"retain-zero-uncertainty", "false"},
+            {"parse-numbers", "true"},
+            {"input-decimal-markers", ".,"},
+            {"input-complex-root", "ij"},
+            {"retain-explicit-plus", "false"},
+            {"retain-explicit-decimal-marker", "false"},
+            {"retain-negative-zero", "false"},
+            {"retain-zero-uncertainty", "false"},
             // number processing
-            {"drop-uncertainty", "false"}, {"drop-exponent", "false"}, {"drop-zero-decimal", "false"}, {"minimum-integer-digits", "0"},
-            {"minimum-decimal-digits", "0"}, {"exponent-mode", "input"}, {"fixed-exponent", "0"}, {"exponent-thresholds", "-3:3"},
-            {"round-mode", "none"}, {"round-precision", "2"}, {"round-direction", "nearest"}, {"round-half", "up"}, {"round-pad", "true"},
-            {"round-minimum", "0"}, {"round-zero-positive", "true"},
+            {"drop-uncertainty", "false"},
+            {"drop-exponent", "false"},
+            {"drop-zero-decimal", "false"},
+            {"minimum-integer-digits", "0"},
+            {"minimum-decimal-digits", "0"},
+            {"exponent-mode", "input"},
+            {"fixed-exponent", "0"},
+            {"exponent-thresholds", "-3:3"},
+            {"round-mode", "none"},
+            {"round-precision", "2"},
+            {"round-direction", "nearest"},
+            {"round-half", "up"},
+            {"round-pad", "true"},
+            {"round-minimum", "0"},
+            {"round-zero-positive", "true"},
             // number output
+            // clang-format off
             {"output-decimal-marker", "."}, {"group-digits", "all"}, {"group-minimum-digits", "5"}, {"digit-group-size", "3"},
             {"group-separator", "\\,"}, {"print-implicit-plus", "false"}, {"print-mantissa-implicit-plus", "false"},
             {"print-exponent-implicit-plus", "false"}, {"print-unity-mantissa", "true"}, {"print-zero-exponent", "false"},
@@ -27,22 +44,52 @@ const SiOptions::Map &defaults()
             {"exponent-product", "\\times"}, {"output-exponent-marker", ""}, {"tight-spacing", "false"}, {"uncertainty-mode", "compact"},
             {"uncertainty-separator", ""}, {"output-open-uncertainty", "("}, {"output-close-uncertainty", ")"}, {"zero-decimal-as-symbol", "false"},
             {"zero-symbol", "\\mbox{---}"}, {"color", ""}, {"number-color", ""}, {"negative-color", ""}, {"unit-color", ""},
+            // clang-format on
             // units and quantities
-            {"parse-units", "true"}, {"unit-font-command", "\\mathrm"}, {"inter-unit-product", "\\,"}, {"per-symbol", "/"},
-            {"fraction-command", "\\frac"}, {"bracket-unit-denominator", "true"}, {"power-half-as-sqrt", "false"}, {"sticky-per", "false"},
-            {"qualifier-mode", "subscript"}, {"qualifier-phrase", ""}, {"quantity-product", "\\,"}, {"separate-uncertainty-units", "bracket"},
+            {"parse-units", "true"},
+            {"unit-font-command", "\\mathrm"},
+            {"inter-unit-product", "\\,"},
+            {"per-symbol", "/"},
+            {"fraction-command", "\\frac"},
+            {"bracket-unit-denominator", "true"},
+            {"power-half-as-sqrt", "false"},
+            {"sticky-per", "false"},
+            {"qualifier-mode", "subscript"},
+            {"qualifier-phrase", ""},
+            {"quantity-product", "\\,"},
+            {"separate-uncertainty-units", "bracket"},
             // lists, ranges and products
-            {"list-units", "repeat"}, {"list-open-bracket", "("}, {"list-close-bracket", ")"}, {"range-units", "repeat"},
-            {"range-open-bracket", "("}, {"range-close-bracket", ")"}, {"product-units", "repeat"}, {"product-mode", "symbol"},
-            {"product-symbol", "\\times"}, {"product-open-bracket", "("}, {"product-close-bracket", ")"},
+            {"list-units", "repeat"},
+            {"list-open-bracket", "("},
+            {"list-close-bracket", ")"},
+            {"range-units", "repeat"},
+            {"range-open-bracket", "("},
+            {"range-close-bracket", ")"},
+            {"product-units", "repeat"},
+            {"product-mode", "symbol"},
+            {"product-symbol", "\\times"},
+            {"product-open-bracket", "("},
+            {"product-close-bracket", ")"},
             // complex numbers
-            {"complex-mode", "input"}, {"complex-angle-unit", "degrees"}, {"complex-symbol-angle", "\\angle"},
-            {"complex-root-position", "after-number"}, {"output-complex-root", "\\mathrm{i}"}, {"print-complex-unity", "false"},
+            {"complex-mode", "input"},
+            {"complex-angle-unit", "degrees"},
+            {"complex-symbol-angle", "\\angle"},
+            {"complex-root-position", "after-number"},
+            {"output-complex-root", "\\mathrm{i}"},
+            {"print-complex-unity", "false"},
             // angles and durations
-            {"angle-mode", "input"}, {"angle-symbol-degree", "\\degree"}, {"angle-symbol-minute", "\\arcminute"},
-            {"angle-symbol-second", "\\arcsecond"}, {"angle-symbol-over-decimal", "false"}, {"angle-separator", ""},
-            {"fill-angle-degrees", "false"}, {"fill-angle-minutes", "false"}, {"fill-angle-seconds", "false"}, {"duration-unit-hour", "\\hour"},
-            {"duration-unit-minute", "\\minute"}, {"duration-unit-second", "\\second"},
+            {"angle-mode", "input"},
+            {"angle-symbol-degree", "\\degree"},
+            {"angle-symbol-minute", "\\arcminute"},
+            {"angle-symbol-second", "\\arcsecond"},
+            {"angle-symbol-over-decimal", "false"},
+            {"angle-separator", ""},
+            {"fill-angle-degrees", "false"},
+            {"fill-angle-minutes", "false"},
+            {"fill-angle-seconds", "false"},
+            {"duration-unit-hour", "\\hour"},
+            {"duration-unit-minute", "\\minute"},
+            {"duration-unit-second", "\\second"},
         };
         for (const auto &r : rows) m.insert(QString::fromLatin1(r[0]), QString::fromLatin1(r[1]));
         return m;
@@ -64,7 +111,9 @@ const SiOptions::Map &builtinUnitOptions()
 
 PerMode fallbackFor(const QString &value)
 {
-    if (value == QLatin1String("symbol") || value == QLatin1String("repeated-symbol") || value == QLatin1String("symbol-or-fraction")) return PerMode::symbol;
+    if (value == QLatin1String("symbol") || value == QLatin1String("repeated-symbol") ||
+        value == QLatin1String("symbol-or-fraction"))
+        return PerMode::symbol;
     if (value == QLatin1String("fraction")) return PerMode::fraction;
     return PerMode::power;
 }
@@ -143,37 +192,54 @@ QString siUnbrace(const QString &value)
 
 std::vector<std::pair<QString, QString>> siNormalise(const QString &key, const QString &value)
 {
-    auto one = [](const char *k, const QString &v) { return std::vector<std::pair<QString, QString>>{{QString::fromLatin1(k), v}}; };
+    auto one = [](const char *k, const QString &v) {
+        return std::vector<std::pair<QString, QString>>{{QString::fromLatin1(k), v}};
+    };
     const QString t = value.trimmed();
     if (key == QLatin1String("separate-uncertainty"))
-        return one("uncertainty-mode", t == QLatin1String("false") ? QStringLiteral("compact") : QStringLiteral("separate"));
-    if (key == QLatin1String("number-unit-product") || key == QLatin1String("number-unit-separator")) return one("quantity-product", value);
+        return one(
+            "uncertainty-mode", t == QLatin1String("false") ? QStringLiteral("compact") : QStringLiteral("separate"));
+    if (key == QLatin1String("number-unit-product") || key == QLatin1String("number-unit-separator"))
+        return one("quantity-product", value);
     if (key == QLatin1String("bracket-numbers")) return one("bracket-ambiguous-numbers", value);
     if (key == QLatin1String("retain-unity-mantissa")) return one("print-unity-mantissa", value);
     if (key == QLatin1String("retain-zero-exponent")) return one("print-zero-exponent", value);
     if (key == QLatin1String("add-integer-zero")) return one("print-zero-integer", value);
     if (key == QLatin1String("zero-decimal-to-integer")) return one("drop-zero-decimal", value);
     if (key == QLatin1String("omit-uncertainty")) return one("drop-uncertainty", value);
-    if (key == QLatin1String("group-four-digits")) return one("group-minimum-digits", t == QLatin1String("false") ? QStringLiteral("5") : QStringLiteral("4"));
+    if (key == QLatin1String("group-four-digits"))
+        return one("group-minimum-digits", t == QLatin1String("false") ? QStringLiteral("5") : QStringLiteral("4"));
     if (key == QLatin1String("arc-separator")) return one("angle-separator", value);
-    if (key == QLatin1String("multi-part-units")) return one("separate-uncertainty-units", value == QLatin1String("brackets") ? QStringLiteral("bracket") : value);
-    if (key == QLatin1String("explicit-sign")) return one("retain-explicit-plus", value.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"));
+    if (key == QLatin1String("multi-part-units"))
+        return one(
+            "separate-uncertainty-units", value == QLatin1String("brackets") ? QStringLiteral("bracket") : value);
+    if (key == QLatin1String("explicit-sign"))
+        return one("retain-explicit-plus", value.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"));
     if (key == QLatin1String("scientific-notation"))
-        return one("exponent-mode", value == QLatin1String("true") ? QStringLiteral("scientific") : value == QLatin1String("false") ? QStringLiteral("input") : value);
-    if (key == QLatin1String("per-mode") || key == QLatin1String("inline-per-mode") || key == QLatin1String("display-per-mode"))
+        return one("exponent-mode", value == QLatin1String("true")    ? QStringLiteral("scientific")
+                                    : value == QLatin1String("false") ? QStringLiteral("input")
+                                                                      : value);
+    if (key == QLatin1String("per-mode") || key == QLatin1String("inline-per-mode") ||
+        key == QLatin1String("display-per-mode"))
         return one("per-mode", value == QLatin1String("reciprocal") ? QStringLiteral("power")
-                               : value == QLatin1String("reciprocal-positive-first") ? QStringLiteral("power-positive-first")
-                                                                                     : value);
+                               : value == QLatin1String("reciprocal-positive-first")
+                                   ? QStringLiteral("power-positive-first")
+                                   : value);
     if (key == QLatin1String("qualifier-mode")) {
         if (value == QLatin1String("brackets")) return one("qualifier-mode", QStringLiteral("bracket"));
         if (value == QLatin1String("text")) return one("qualifier-mode", QStringLiteral("combine"));
-        if (value == QLatin1String("space")) return {{QStringLiteral("qualifier-mode"), QStringLiteral("phrase")}, {QStringLiteral("qualifier-phrase"), QStringLiteral("\\ ")}};
+        if (value == QLatin1String("space"))
+            return {{QStringLiteral("qualifier-mode"), QStringLiteral("phrase")},
+                {QStringLiteral("qualifier-phrase"), QStringLiteral("\\ ")}};
         return one("qualifier-mode", value);
     }
-    if (key == QLatin1String("list-units") || key == QLatin1String("range-units") || key == QLatin1String("product-units"))
+    if (key == QLatin1String("list-units") || key == QLatin1String("range-units") ||
+        key == QLatin1String("product-units"))
         return {{key, value == QLatin1String("bracket") ? QStringLiteral("brackets") : value}};
     if (key == QLatin1String("group-digits"))
-        return one("group-digits", value == QLatin1String("true") ? QStringLiteral("all") : value == QLatin1String("false") ? QStringLiteral("none") : value);
+        return one("group-digits", value == QLatin1String("true")    ? QStringLiteral("all")
+                                   : value == QLatin1String("false") ? QStringLiteral("none")
+                                                                     : value);
     return {{key, value}};
 }
 
@@ -195,7 +261,8 @@ SiOptions SiOptions::apply(const QString &optionList) &&
     return std::move(*this);
 }
 
-SiOptions SiOptions::declareUnit(const QString &name, const QString &definition, const std::optional<QString> &options) &&
+SiOptions SiOptions::declareUnit(
+    const QString &name, const QString &definition, const std::optional<QString> &options) &&
 {
     const QString n = name.trimmed();
     m_units.insert(n, definition.trimmed());

@@ -23,6 +23,7 @@ Table table(std::initializer_list<std::pair<const char *, const char *>> rows)
 const Table &units()
 {
     static const Table t = table({
+        // clang-format off
         {"\\metre", "m"}, {"\\second", "s"}, {"\\gram", "g"}, {"\\ampere", "A"}, {"\\kelvin", "K"}, {"\\mole", "mol"}, {"\\candela", "cd"},
         {"\\becquerel", "Bq"}, {"\\degreeCelsius", "\u00B0C"}, {"\\coulomb", "C"}, {"\\farad", "F"}, {"\\gray", "Gy"}, {"\\hertz", "Hz"},
         {"\\henry", "H"}, {"\\joule", "J"}, {"\\katal", "kat"}, {"\\lumen", "lm"}, {"\\lux", "lx"}, {"\\newton", "N"}, {"\\ohm", "\u03A9"},
@@ -34,6 +35,7 @@ const Table &units()
         {"\\clight", "\\text{$c$}_{0}"}, {"\\electronmass", "\\text{$m$}_{\\mathrm{e}}"}, {"\\elementarycharge", "\\text{$e$}"},
         {"\\hartree", "\\text{$E$}_{\\mathrm{h}}"}, {"\\knot", "kn"}, {"\\mmHg", "mmHg"}, {"\\nauticalmile", "M"},
         {"\\planckbar", "\\text{$\\hbar$}"}, {"\\angstrom", "\u00C5"}, {"\\molar", "M"}, {"\\calorie", "cal"}, {"\\atm", "atm"},
+        // clang-format on
     });
     return t;
 }
@@ -41,11 +43,13 @@ const Table &units()
 const Table &prefixes()
 {
     static const Table t = table({
+        // clang-format off
         {"\\quecto", "q"}, {"\\ronto", "r"}, {"\\yocto", "y"}, {"\\zepto", "z"}, {"\\atto", "a"}, {"\\femto", "f"}, {"\\pico", "p"},
         {"\\nano", "n"}, {"\\micro", "\u00B5"}, {"\\milli", "m"}, {"\\centi", "c"}, {"\\deci", "d"}, {"\\deca", "da"}, {"\\deka", "da"},
         {"\\hecto", "h"}, {"\\kilo", "k"}, {"\\mega", "M"}, {"\\giga", "G"}, {"\\tera", "T"}, {"\\peta", "P"}, {"\\exa", "E"},
         {"\\zetta", "Z"}, {"\\yotta", "Y"}, {"\\ronna", "R"}, {"\\quetta", "Q"}, {"\\kibi", "Ki"}, {"\\mebi", "Mi"}, {"\\gibi", "Gi"},
         {"\\tebi", "Ti"}, {"\\pebi", "Pi"}, {"\\exbi", "Ei"}, {"\\zebi", "Zi"}, {"\\yobi", "Yi"},
+        // clang-format on
     });
     return t;
 }
@@ -54,33 +58,34 @@ const Table &prefixes()
 const Table &abbreviations()
 {
     static const Table t = table({
+        // clang-format off
         {"\\kilogram", "\\kilo\\gram"}, {"\\fg", "\\femto\\gram"}, {"\\pg", "\\pico\\gram"}, {"\\ng", "\\nano\\gram"}, {"\\ug", "\\micro\\gram"},
         {"\\mg", "\\milli\\gram"}, {"\\g", "\\gram"}, {"\\kg", "\\kilo\\gram"},
         {"\\meter", "\\metre"}, {"\\pm", "\\pico\\metre"}, {"\\m", "\\metre"}, {"\\nm", "\\nano\\metre"}, {"\\um", "\\micro\\metre"},
         {"\\mm", "\\milli\\metre"}, {"\\cm", "\\centi\\metre"}, {"\\dm", "\\deci\\metre"}, {"\\km", "\\kilo\\metre"},
         {"\\liter", "\\litre"}, {"\\hl", "\\hecto\\litre"}, {"\\l", "\\litre"}, {"\\ml", "\\milli\\litre"}, {"\\ul", "\\micro\\litre"},
         {"\\decibel", "\\deci\\bel"}, {"\\dB", "\\deci\\bel"},
-        {"\\celsius", "\\degreeCelsius"},
-        {"\\A", "\\ampere"}, {"\\pA", "\\pico\\ampere"}, {"\\nA", "\\nano\\ampere"}, {"\\uA", "\\micro\\ampere"}, {"\\mA", "\\milli\\ampere"},
-        {"\\kA", "\\kilo\\ampere"},
-        {"\\Hz", "\\hertz"}, {"\\mHz", "\\milli\\hertz"}, {"\\kHz", "\\kilo\\hertz"}, {"\\MHz", "\\mega\\hertz"}, {"\\GHz", "\\giga\\hertz"},
-        {"\\THz", "\\tera\\hertz"},
-        {"\\mol", "\\mole"}, {"\\fmol", "\\femto\\mole"}, {"\\pmol", "\\pico\\mole"}, {"\\nmol", "\\nano\\mole"}, {"\\umol", "\\micro\\mole"},
-        {"\\mmol", "\\milli\\mole"}, {"\\kmol", "\\kilo\\mole"},
-        {"\\V", "\\volt"}, {"\\pV", "\\pico\\volt"}, {"\\nV", "\\nano\\volt"}, {"\\uV", "\\micro\\volt"}, {"\\mV", "\\milli\\volt"},
-        {"\\kV", "\\kilo\\volt"},
+        // clang-format on
+        {"\\celsius", "\\degreeCelsius"}, {"\\A", "\\ampere"}, {"\\pA", "\\pico\\ampere"}, {"\\nA", "\\nano\\ampere"},
+        {"\\uA", "\\micro\\ampere"}, {"\\mA", "\\milli\\ampere"}, {"\\kA", "\\kilo\\ampere"}, {"\\Hz", "\\hertz"},
+        {"\\mHz", "\\milli\\hertz"}, {"\\kHz", "\\kilo\\hertz"}, {"\\MHz", "\\mega\\hertz"}, {"\\GHz", "\\giga\\hertz"},
+        {"\\THz", "\\tera\\hertz"}, {"\\mol", "\\mole"}, {"\\fmol", "\\femto\\mole"}, {"\\pmol", "\\pico\\mole"},
+        {"\\nmol", "\\nano\\mole"}, {"\\umol", "\\micro\\mole"}, {"\\mmol", "\\milli\\mole"},
+        {"\\kmol", "\\kilo\\mole"}, {"\\V", "\\volt"}, {"\\pV", "\\pico\\volt"}, {"\\nV", "\\nano\\volt"},
+        {"\\uV", "\\micro\\volt"}, {"\\mV", "\\milli\\volt"}, {"\\kV", "\\kilo\\volt"},
+        // clang-format off
         {"\\hL", "\\hecto\\liter"}, {"\\L", "\\liter"}, {"\\mL", "\\milli\\liter"}, {"\\uL", "\\micro\\liter"},
         {"\\W", "\\watt"}, {"\\nW", "\\nano\\watt"}, {"\\uW", "\\micro\\watt"}, {"\\mW", "\\milli\\watt"}, {"\\kW", "\\kilo\\watt"},
         {"\\MW", "\\mega\\watt"}, {"\\GW", "\\giga\\watt"},
         {"\\J", "\\joule"}, {"\\uJ", "\\micro\\joule"}, {"\\mJ", "\\milli\\joule"}, {"\\kJ", "\\kilo\\joule"},
         {"\\eV", "\\electronvolt"}, {"\\meV", "\\milli\\electronvolt"}, {"\\keV", "\\kilo\\electronvolt"}, {"\\MeV", "\\mega\\electronvolt"},
         {"\\GeV", "\\giga\\electronvolt"}, {"\\TeV", "\\tera\\electronvolt"},
-        {"\\kWh", "\\kilo\\watt\\hour"},
-        {"\\K", "\\kelvin"},
-        {"\\F", "\\farad"}, {"\\fF", "\\femto\\farad"}, {"\\pF", "\\pico\\farad"}, {"\\nF", "\\nano\\farad"}, {"\\uF", "\\micro\\farad"},
-        {"\\mF", "\\milli\\farad"},
-        {"\\H", "\\henry"}, {"\\fH", "\\femto\\henry"}, {"\\pH", "\\pico\\henry"}, {"\\nH", "\\nano\\henry"}, {"\\uH", "\\micro\\henry"},
-        {"\\mH", "\\milli\\henry"},
+        // clang-format on
+        {"\\kWh", "\\kilo\\watt\\hour"}, {"\\K", "\\kelvin"}, {"\\F", "\\farad"}, {"\\fF", "\\femto\\farad"},
+        {"\\pF", "\\pico\\farad"}, {"\\nF", "\\nano\\farad"}, {"\\uF", "\\micro\\farad"}, {"\\mF", "\\milli\\farad"},
+        {"\\H", "\\henry"}, {"\\fH", "\\femto\\henry"}, {"\\pH", "\\pico\\henry"}, {"\\nH", "\\nano\\henry"},
+        {"\\uH", "\\micro\\henry"}, {"\\mH", "\\milli\\henry"},
+        // clang-format off
         {"\\C", "\\coulomb"}, {"\\nC", "\\nano\\coulomb"}, {"\\uC", "\\micro\\coulomb"}, {"\\mC", "\\milli\\coulomb"},
         {"\\T", "\\tesla"}, {"\\uT", "\\micro\\tesla"}, {"\\mT", "\\milli\\tesla"},
         {"\\N", "\\newton"}, {"\\mN", "\\milli\\newton"}, {"\\kN", "\\kilo\\newton"}, {"\\MN", "\\mega\\newton"},
@@ -88,22 +93,27 @@ const Table &abbreviations()
         {"\\mohm", "\\milli\\ohm"}, {"\\kohm", "\\kilo\\ohm"}, {"\\Mohm", "\\mega\\ohm"},
         {"\\s", "\\second"}, {"\\as", "\\atto\\second"}, {"\\fs", "\\femto\\second"}, {"\\ps", "\\pico\\second"}, {"\\ns", "\\nano\\second"},
         {"\\us", "\\micro\\second"}, {"\\ms", "\\milli\\second"},
+        // clang-format on
     });
     return t;
 }
 
 bool isStructure(const QString &t)
 {
-    return t == QLatin1String("\\per") || t == QLatin1String("\\square") || t == QLatin1String("\\cubic") || t == QLatin1String("\\squared")
-        || t == QLatin1String("\\cubed") || t == QLatin1String("\\cancel");
+    return t == QLatin1String("\\per") || t == QLatin1String("\\square") || t == QLatin1String("\\cubic") ||
+           t == QLatin1String("\\squared") || t == QLatin1String("\\cubed") || t == QLatin1String("\\cancel");
 }
 
 bool takesArgument(const QString &t)
 {
-    return t == QLatin1String("\\tothe") || t == QLatin1String("\\raiseto") || t == QLatin1String("\\of") || t == QLatin1String("\\highlight");
+    return t == QLatin1String("\\tothe") || t == QLatin1String("\\raiseto") || t == QLatin1String("\\of") ||
+           t == QLatin1String("\\highlight");
 }
 
-bool isAsciiLetter(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); }
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
 
 } // namespace
 
@@ -154,7 +164,9 @@ QStringList unitTokens(const QString &text)
 // their number, and what is expanded never passes the allowance.
 class UnitExpansion {
 public:
-    UnitExpansion(const SiOptions &o, SiWork *work) : o(o), m_left(work ? work->unitTokensLeft : kSiUnitTokenLimit), m_work(work) {}
+    UnitExpansion(const SiOptions &o, SiWork *work)
+        : o(o), m_left(work ? work->unitTokensLeft : kSiUnitTokenLimit), m_work(work)
+    { }
     ~UnitExpansion()
     {
         if (!m_work) return;
@@ -208,7 +220,8 @@ public:
 private:
     bool isPlain(const QString &t) const
     {
-        return units().contains(t) || prefixes().contains(t) || o.prefixes().contains(t) || o.qualifiers().contains(t) || o.powers().contains(t) || isStructure(t);
+        return units().contains(t) || prefixes().contains(t) || o.prefixes().contains(t) ||
+               o.qualifiers().contains(t) || o.powers().contains(t) || isStructure(t);
     }
 
     const QStringList &tokens(const QString &text)
@@ -228,7 +241,8 @@ private:
             const QString &t = toks[i];
             if (!t.startsWith(QLatin1Char('\\'))) return std::nullopt;
             if (auto u = o.units().constFind(t); u != o.units().cend()) add(unitSize(t, *u, depth));
-            else if (auto a = abbreviations().constFind(t); a != abbreviations().cend()) add(measure(*a, depth + 1).value_or(0));
+            else if (auto a = abbreviations().constFind(t); a != abbreviations().cend())
+                add(measure(*a, depth + 1).value_or(0));
             else if (isPlain(t)) add(1);
             else if (takesArgument(t) && i + 1 < toks.size()) {
                 add(2);
@@ -333,7 +347,9 @@ std::vector<Unit> parseUnits(const QStringList &tokens, const SiOptions &o, doub
         } else if (t == QLatin1String("\\raiseto")) {
             pending = readPower(arg(), 2);
         } else if (t == QLatin1String("\\squared") || t == QLatin1String("\\cubed") || t == QLatin1String("\\tothe")) {
-            const double v = t == QLatin1String("\\squared") ? 2 : t == QLatin1String("\\cubed") ? 3 : readPower(arg(), 2);
+            const double v = t == QLatin1String("\\squared") ? 2
+                             : t == QLatin1String("\\cubed") ? 3
+                                                             : readPower(arg(), 2);
             if (!out.empty()) out.back().power = out.back().power < 0 ? -v : v;
         } else if (t == QLatin1String("\\of")) {
             const QString q = arg();
@@ -383,7 +399,8 @@ QString oneUnit(const Unit &u, const SiOptions &o, bool positive)
         else text += QStringLiteral("^{") + powerText(power) + QLatin1Char('}');
     }
     if (u.cancelled) text = QStringLiteral("\\cancel{") + text + QLatin1Char('}');
-    if (u.highlight) text = QStringLiteral("\\textcolor{") + *u.highlight + QStringLiteral("}{") + text + QLatin1Char('}');
+    if (u.highlight)
+        text = QStringLiteral("\\textcolor{") + *u.highlight + QStringLiteral("}{") + text + QLatin1Char('}');
     return text;
 }
 
@@ -418,10 +435,13 @@ QString formatUnits(const std::vector<Unit> &list, const SiOptions &o)
         return join(both, false);
     }
     const QString numerator = num.empty() ? QStringLiteral("1") : join(num, false);
-    if (mode == QLatin1String("fraction")) return o[QStringLiteral("fraction-command")] + QLatin1Char('{') + numerator + QStringLiteral("}{") + join(den, true) + QLatin1Char('}');
+    if (mode == QLatin1String("fraction"))
+        return o[QStringLiteral("fraction-command")] + QLatin1Char('{') + numerator + QStringLiteral("}{") +
+               join(den, true) + QLatin1Char('}');
     if (mode == QLatin1String("symbol") || mode == QLatin1String("symbol-or-fraction")) {
         QString d = join(den, true);
-        if (den.size() >= 2 && o.flag(QStringLiteral("bracket-unit-denominator"))) d = QLatin1Char('(') + d + QLatin1Char(')');
+        if (den.size() >= 2 && o.flag(QStringLiteral("bracket-unit-denominator")))
+            d = QLatin1Char('(') + d + QLatin1Char(')');
         return numerator + o[QStringLiteral("per-symbol")] + d;
     }
     if (mode == QLatin1String("repeated-symbol")) {
@@ -435,7 +455,10 @@ QString formatUnits(const std::vector<Unit> &list, const SiOptions &o)
     return join(all, false);
 }
 
-QString macroUnits(const QStringList &tokens, const SiOptions &o, double multiplier) { return formatUnits(parseUnits(tokens, o, multiplier), o); }
+QString macroUnits(const QStringList &tokens, const SiOptions &o, double multiplier)
+{
+    return formatUnits(parseUnits(tokens, o, multiplier), o);
+}
 
 QString literal(const QString &text, const SiOptions &o, UnitExpansion &expansion)
 {
@@ -457,10 +480,12 @@ QString literal(const QString &text, const SiOptions &o, UnitExpansion &expansio
             ++i;
         } else if (c == QLatin1Char('^')) {
             flush();
-            const QRegularExpressionMatch m = power.match(text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            const QRegularExpressionMatch m =
+                power.match(text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
             if (m.hasMatch()) {
                 const QString g = m.captured(1);
-                out += g.startsWith(QLatin1Char('{')) ? QLatin1Char('^') + g : QStringLiteral("^{") + g + QLatin1Char('}');
+                out +=
+                    g.startsWith(QLatin1Char('{')) ? QLatin1Char('^') + g : QStringLiteral("^{") + g + QLatin1Char('}');
                 i += m.capturedLength(0);
             } else {
                 ++i;
@@ -476,7 +501,8 @@ QString literal(const QString &text, const SiOptions &o, UnitExpansion &expansio
             if (j == i + 1 && j < n) ++j;
             const QString command = text.mid(i, j - i);
             i = j;
-            const std::optional<QStringList> tokens = command == QLatin1String("\\per") ? std::nullopt : expansion.expand(command, 0);
+            const std::optional<QStringList> tokens =
+                command == QLatin1String("\\per") ? std::nullopt : expansion.expand(command, 0);
             if (tokens) {
                 out += macroUnits(*tokens, o, 1);
                 continue;
@@ -532,8 +558,10 @@ QString quantityParts(const QString &numberTex, const QString &unitText, const Q
     if (unitTex.isEmpty()) return numberTex;
     if (numberTex.isEmpty()) return unitTex;
     const std::optional<QString> symbol = builtinUnitSymbol(unitText.trimmed());
-    if (symbol && (*symbol == QStringLiteral("\u00B0") || *symbol == QStringLiteral("\u2032") || *symbol == QStringLiteral("\u2033"))
-        && !o.isSet(QStringLiteral("quantity-product")))
+    if (symbol &&
+        (*symbol == QStringLiteral("\u00B0") || *symbol == QStringLiteral("\u2032") ||
+            *symbol == QStringLiteral("\u2033")) &&
+        !o.isSet(QStringLiteral("quantity-product")))
         return siCat(numberTex, unitTex);
     return siCat(siCat(numberTex, o[QStringLiteral("quantity-product")]), unitTex);
 }
@@ -553,7 +581,8 @@ QString quantityWithUnit(const QString &number, const QString &unitText, const Q
             const SiParts v = formatParts(value, o, true);
             const QString first = siCat(v.mantissa, v.exponent);
             const QString second = siCat(augment(n->uncertainty, n->decimal ? n->decimal->size() : 0, o), v.exponent);
-            return quantityParts(first, unitText, unitTex, o) + QStringLiteral("\\pm ") + quantityParts(second, unitText, unitTex, o);
+            return quantityParts(first, unitText, unitTex, o) + QStringLiteral("\\pm ") +
+                   quantityParts(second, unitText, unitTex, o);
         }
         if (mode == QLatin1String("single")) return quantityParts(formatNumber(*n, o, true), unitText, unitTex, o);
         const SiParts p = formatParts(*n, o, true);

@@ -83,45 +83,50 @@ TokenList siCall(MacroExpander &x, const Token &t, int n, const SiHandler &handl
 
 MacroPtr si(int n, SiHandler handler, bool preUnit = false)
 {
-    return std::make_shared<FunctionMacro>([n, handler = std::move(handler), preUnit](MacroExpander &x, const Token &t) { return siCall(x, t, n, handler, preUnit); });
+    return std::make_shared<FunctionMacro>([n, handler = std::move(handler), preUnit](MacroExpander &x,
+                                               const Token &t) { return siCall(x, t, n, handler, preUnit); });
 }
 
 using DeclareHandler = std::function<SiOptions(SiOptions, const QStringList &, const std::optional<QString> &)>;
 
 MacroPtr siDeclare(int n, DeclareHandler handler, bool option = false)
 {
-    return std::make_shared<FunctionMacro>([n, handler = std::move(handler), option](MacroExpander &x, const Token &) -> TokenList {
-        std::optional<QString> list;
-        if (option) {
-            const std::optional<MacroArgument> o = x.readOptionalArgument();
-            if (o && o->missing) return {};
-            if (o) list = text(o->tokens);
-        }
-        QStringList texts;
-        for (int i = 0; i < n; ++i) {
-            const MacroArgument a = x.readArgument();
-            if (a.missing) return {};
-            texts << text(a.tokens).trimmed();
-        }
-        SiOptions current = siOptions(x);
-        // Dropping the table's copy first lets the declaration change the maps in place when
-        // this group already saved the settings it must restore (10,000 declarations stay
-        // linear).
-        x.table().setState(stateKey(), std::any());
-        setSiOptions(x, handler(std::move(current), texts, list));
-        return {};
-    });
+    return std::make_shared<FunctionMacro>(
+        [n, handler = std::move(handler), option](MacroExpander &x, const Token &) -> TokenList {
+            std::optional<QString> list;
+            if (option) {
+                const std::optional<MacroArgument> o = x.readOptionalArgument();
+                if (o && o->missing) return {};
+                if (o) list = text(o->tokens);
+            }
+            QStringList texts;
+            for (int i = 0; i < n; ++i) {
+                const MacroArgument a = x.readArgument();
+                if (a.missing) return {};
+                texts << text(a.tokens).trimmed();
+            }
+            SiOptions current = siOptions(x);
+            // Dropping the table's copy first lets the declaration change the maps in place when
+            // this group already saved the settings it must restore (10,000 declarations stay
+            // linear).
+            x.table().setState(stateKey(), std::any());
+            setSiOptions(x, handler(std::move(current), texts, list));
+            return {};
+        });
 }
 
 const QRegularExpression &keysAlone()
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*[a-z]{2,}(-[a-z]{2,})+\\s*(,\\s*[a-z]{2,}(-[a-z]{2,})+\\s*)*$"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*[a-z]{2,}(-[a-z]{2,})+\\s*(,\\s*[a-z]{2,}(-[a-z]{2,})+\\s*)*$"));
     return re;
 }
 
 const MacroPtr &siQuantity()
 {
-    static const MacroPtr q = si(2, [](const SiOptions &o, const QStringList &a, const std::optional<QString> &) { return quantityToTex(a[0], a[1], o); });
+    static const MacroPtr q = si(2, [](const SiOptions &o, const QStringList &a, const std::optional<QString> &) {
+        return quantityToTex(a[0], a[1], o);
+    });
     return q;
 }
 
@@ -132,7 +137,8 @@ TokenList qtyDispatch(MacroExpander &x, const Token &t)
     auto run = [&](const MacroPtr &def) { return static_cast<const FunctionMacro &>(*def).call(x, t); };
     x.skipRawSpaces();
     const Token next = x.peekRaw();
-    if (next.isChar(u'(') || next.isChar(u'|') || next.isCommand(u"\\big") || next.isCommand(u"\\Big") || next.isCommand(u"\\bigg") || next.isCommand(u"\\Bigg"))
+    if (next.isChar(u'(') || next.isChar(u'|') || next.isCommand(u"\\big") || next.isCommand(u"\\Big") ||
+        next.isCommand(u"\\bigg") || next.isCommand(u"\\Bigg"))
         return run(quantityCommand());
     if (!next.isChar(u'[')) return run(siQuantity());
     TokenList taken{x.popRaw()};
@@ -152,7 +158,8 @@ TokenList qtyDispatch(MacroExpander &x, const Token &t)
     const QString inside = text(TokenList(taken.begin() + 1, taken.end() - 1));
     x.skipRawSpaces();
     const bool brace = isOpenBrace(x.peekRaw());
-    const bool siForm = brace && (inside.contains(QLatin1Char('=')) || inside.trimmed().isEmpty() || keysAlone().match(inside).hasMatch());
+    const bool siForm = brace && (inside.contains(QLatin1Char('=')) || inside.trimmed().isEmpty() ||
+                                     keysAlone().match(inside).hasMatch());
     x.pushAll(taken);
     return run(siForm ? siQuantity() : quantityCommand());
 }
@@ -196,14 +203,20 @@ OrderedMacros build()
     add("\\complexnum", si(1, [](O o, A a, P) { return complexToTex(a[0], o); }));
     add("\\complexqty", si(2, [](O o, A a, P) { return complexQuantityToTex(a[0], a[1], o); }));
     add("\\sisetup", siDeclare(1, [](SiOptions o, A a, P) { return std::move(o).apply(a[0]); }));
-    add("\\DeclareSIUnit", siDeclare(2, [](SiOptions o, A a, P list) { return std::move(o).declareUnit(a[0], a[1], list); }, true));
+    add("\\DeclareSIUnit",
+        siDeclare(
+            2, [](SiOptions o, A a, P list) { return std::move(o).declareUnit(a[0], a[1], list); }, true));
     const MacroPtr prefix = siDeclare(3, [](SiOptions o, A a, P) { return std::move(o).declarePrefix(a[0], a[1]); });
     add("\\DeclareSIPrefix", prefix);
-    add("\\DeclareSIQualifier", siDeclare(2, [](SiOptions o, A a, P) { return std::move(o).declareQualifier(a[0], a[1]); }));
-    add("\\DeclareSIPower", siDeclare(3, [](SiOptions o, A a, P) { return std::move(o).declarePower(a[0], a[1], a[2]); }));
+    add("\\DeclareSIQualifier",
+        siDeclare(2, [](SiOptions o, A a, P) { return std::move(o).declareQualifier(a[0], a[1]); }));
+    add("\\DeclareSIPower",
+        siDeclare(3, [](SiOptions o, A a, P) { return std::move(o).declarePower(a[0], a[1], a[2]); }));
     add("\\DeclareBinaryPrefix", prefix);
-    add("\\DeclareSIPrePower", siDeclare(2, [](SiOptions o, A a, P) { return std::move(o).declarePower(a[0], QString(), a[1]); }));
-    add("\\DeclareSIPostPower", siDeclare(2, [](SiOptions o, A a, P) { return std::move(o).declarePower(QString(), a[0], a[1]); }));
+    add("\\DeclareSIPrePower",
+        siDeclare(2, [](SiOptions o, A a, P) { return std::move(o).declarePower(a[0], QString(), a[1]); }));
+    add("\\DeclareSIPostPower",
+        siDeclare(2, [](SiOptions o, A a, P) { return std::move(o).declarePower(QString(), a[0], a[1]); }));
     return m;
 }
 

@@ -104,7 +104,8 @@ std::optional<QString> builtinUnitSymbol(const QString &command);
 
 // Lists, ranges, products, durations and angles.
 QString listToTex(const QString &items, const SiOptions &options, const QString &unit = QString());
-QString rangeToTex(const QString &first, const QString &last, const SiOptions &options, const QString &unit = QString());
+QString rangeToTex(
+    const QString &first, const QString &last, const SiOptions &options, const QString &unit = QString());
 QString productToTex(const QString &factors, const SiOptions &options, const QString &unit = QString());
 QString durationToTex(const QString &parts, const SiOptions &options);
 QString angleToTex(const QString &parts, const SiOptions &options);
@@ -116,9 +117,11 @@ SiOptions siOptions(const MacroExpander &x);
 
 namespace si {
 // Joins a unit's TeX to a number's (the quantity product, none for the degree marks).
-QString quantityParts(const QString &numberTex, const QString &unitText, const QString &unitTex, const SiOptions &options);
+QString quantityParts(
+    const QString &numberTex, const QString &unitText, const QString &unitTex, const SiOptions &options);
 // A quantity whose unit TeX is already known (under the unit's options).
-QString quantityWithUnit(const QString &number, const QString &unitText, const QString &unitTex, const SiOptions &unitOptions);
+QString quantityWithUnit(
+    const QString &number, const QString &unitText, const QString &unitTex, const SiOptions &unitOptions);
 } // namespace si
 
 } // namespace tesk::latex::pkg
