@@ -40,16 +40,16 @@ using TokenRulePtr = std::shared_ptr<const TokenRule>;
 
 // What a region is made of; the grammar tables write it with named fields (build::region).
 struct RegionFields {
-  QString begin;
-  QString end;
-  QString scope;
-  QString beginScope;
-  QString endScope;
-  CaptureMap beginCaptures;
-  CaptureMap endCaptures;
-  Rules rules;
-  GrammarPtr embed;
-  std::optional<int> embedGroup;
+  QString begin{};
+  QString end{};
+  QString scope{};
+  QString beginScope{};
+  QString endScope{};
+  CaptureMap beginCaptures{};
+  CaptureMap endCaptures{};
+  Rules rules{};
+  GrammarPtr embed{};
+  std::optional<int> embedGroup{};
   bool endRefsBegin = false;
 };
 
@@ -146,13 +146,13 @@ struct BlockComment : BlockRule {
 // What a quoted string is made of; the grammar tables write it with named fields
 // (build::quoted).
 struct StringFields {
-  QString quote;
-  std::optional<QString> prefix;
-  std::optional<QString> escape;
+  QString quote{};
+  std::optional<QString> prefix{};
+  std::optional<QString> escape{};
   bool doubled = false;
   bool multiline = false;
   bool noTrailingQuote = false;
-  Rules rules;
+  Rules rules{};
   QString scope = QStringLiteral("string");
 };
 
@@ -165,8 +165,8 @@ struct NumberFields {
   bool hex = false;
   bool binary = false;
   bool octal = false;
-  std::optional<QString> separator;
-  QString suffix;
+  std::optional<QString> separator{};
+  QString suffix{};
 };
 
 struct Numbers : BlockRule, NumberFields {

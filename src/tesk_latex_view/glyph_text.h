@@ -79,7 +79,7 @@ private:
         double baseline;
         // The run's one glyph, kept apart so that batching copies no lists.
         quint32 id = 0;
-        QPointF at;
+        QPointF at{};
         bool single = false;
     };
     const Entry &entry(const EngineFont &engine, const Key &key);

@@ -29,7 +29,7 @@ struct VellumHooks {
     TableBuilder tableBuilder;
     MathBuilder math;
     // Picture downloads; without one, pictures named by a network address show the error box.
-    std::shared_ptr<PictureFetcher> fetcher;
+    std::shared_ptr<PictureFetcher> fetcher{};
 };
 void installVellumHooks(VellumHooks hooks);
 

@@ -327,7 +327,9 @@ TEST_F(Queue, ARefusedRefreshKeepsTheWriteUntilTheSameUserSignsInAgain) {
     await(c->auth().signInWithPassword(emailA, "secret-pass-1"));
     EXPECT_FALSE(c->auth().needsSignIn());
     ASSERT_TRUE(spinUntil([&] { return c->store().queuedCount() == 0; }));
-    if (!k.anotherUserFirst) EXPECT_NO_THROW(await(std::move(write)));
+    if (!k.anotherUserFirst) {
+      EXPECT_NO_THROW(await(std::move(write)));
+    }
     const auto got = await(c->store().getDocument(doc));
     ASSERT_TRUE(got);
     EXPECT_EQ((*got)["v"], 1);

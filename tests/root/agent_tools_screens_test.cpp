@@ -345,7 +345,7 @@ TEST(ScreensShots, TheScreensWhileTheAssistantFillsThem) {
     fade.start();
     while (fade.elapsed() < 320) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   };
-  for (const QString code : {QStringLiteral("en"), QStringLiteral("ar")}) {
+  for (const QString& code : {QStringLiteral("en"), QStringLiteral("ar")}) {
     for (bool dark : {false, true}) {
       shots::useLanguage(code);
       Screens run;

@@ -248,7 +248,7 @@ TEST_F(Join, Pictures) {
     cloud.session->claims = Json{{"email_verified", true}};
   };
   confirmed();
-  for (const QString code : {QStringLiteral("en"), QStringLiteral("ar")}) {
+  for (const QString& code : {QStringLiteral("en"), QStringLiteral("ar")}) {
     shots::useLanguage(code);
     start(false);
     ASSERT_TRUE(drive([&] { return app->findChild<DashboardScreen*>() != nullptr; }));

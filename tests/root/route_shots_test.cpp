@@ -49,7 +49,7 @@ TEST(RouteShots, EveryRouteInBothLanguagesAndThemes) {
   prefs.install();
   FirebaseReady::resetForTesting();
   AppOwner::set(AppOwner::kGuest);
-  for (const QString code : {QStringLiteral("en"), QStringLiteral("ar")}) {
+  for (const QString& code : {QStringLiteral("en"), QStringLiteral("ar")}) {
     shots::useLanguage(code);
     KestroveApp app;
     app.resize(1280, 720);

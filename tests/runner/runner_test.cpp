@@ -114,8 +114,9 @@ TEST(HostWindow, LoadsTheAppRegistersPluginsInOrderAndShowsAfterFirstFrame) {
   EXPECT_EQ(QNetworkInformation::instance(), nullptr);
   ASSERT_TRUE(shown.wait(5000));
   EXPECT_TRUE(window.isVisible());
-  if (!QNetworkInformation::availableBackends().isEmpty())
+  if (!QNetworkInformation::availableBackends().isEmpty()) {
     EXPECT_TRUE(QTest::qWaitFor([] { return QNetworkInformation::instance() != nullptr; }, 5000));
+  }
   EXPECT_EQ(window.windowTitle(), QString("Kestrove"));
   ASSERT_NE(window.centralWidget(), nullptr);
   EXPECT_EQ(window.centralWidget()->objectName(), QString("appRoot"));

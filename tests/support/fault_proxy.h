@@ -32,9 +32,9 @@ class FaultProxy : public QObject {
   struct Rule {
     QByteArray pathContains;  // matched against the request target (path and query); empty: any
     Fault fault;
-    int times = 1;      // applies to this many matching requests (-1: all)
-    QByteArray method;  // empty: any
-    int status = 200;   // Fault::answer: the status and the body sent
+    int times = 1;        // applies to this many matching requests (-1: all)
+    QByteArray method{};  // empty: any
+    int status = 200;     // Fault::answer: the status and the body sent
     QByteArray body = {};
   };
 

@@ -1,8 +1,6 @@
 // Block-rule expansions and the script grammars whose rule sets are fixed in full.
 #include "helpers.h"
 
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 #include <gtest/gtest.h>
 
 using namespace tesk;

@@ -278,8 +278,12 @@ TEST(TikzCdDiagrams, LabelsKeepHalfAnXHeightFromTheArrow)
         for (const RectItem *r : rects(l))
             if (std::abs(r->height - 0.2) > 1e-6) label = r;
         ASSERT_TRUE(label) << c.arrow;
-        if (!std::isnan(c.top)) EXPECT_NEAR(label->y, c.top, eps) << c.arrow;
-        if (!std::isnan(c.bottom)) EXPECT_NEAR(label->y + label->height, c.bottom, eps) << c.arrow;
+        if (!std::isnan(c.top)) {
+            EXPECT_NEAR(label->y, c.top, eps) << c.arrow;
+        }
+        if (!std::isnan(c.bottom)) {
+            EXPECT_NEAR(label->y + label->height, c.bottom, eps) << c.arrow;
+        }
     }
 }
 

@@ -148,7 +148,9 @@ TEST(Paragraphs, OnlyJustifiedParagraphsHyphenate)
     EXPECT_EQ(texts(flush), QStringList({QStringLiteral("hyphenation"), QStringLiteral("hyphenation")}));
     // The fragments still map to their letters in the source.
     for (const TextRun &r : runs(justified, s.result->source().text()))
-        if (r.text != QLatin1String("-")) EXPECT_EQ(r.text, r.source);
+        if (r.text != QLatin1String("-")) {
+            EXPECT_EQ(r.text, r.source);
+        }
 }
 
 TEST(Paragraphs, RightToLeftWordsShareARunAndAreNeverHyphenated)

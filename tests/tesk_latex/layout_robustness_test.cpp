@@ -227,7 +227,9 @@ TEST(ArrayRobustness, HostileArraysEndInBoundedTime)
         const qint64 ms = testsupport::cpuMs([&] { l.emplace(layOut(s.tex, true, {}, parse)); });
         EXPECT_LT(ms, factor * 3000) << s.name << ": " << ms << " ms";
         ASSERT_TRUE(l) << s.name;
-        if (s.roomy) ASSERT_TRUE(l->result->diagnostics().empty()) << s.name;
+        if (s.roomy) {
+            ASSERT_TRUE(l->result->diagnostics().empty()) << s.name;
+        }
         expectSound(*l, QString::fromLatin1(s.name));
     }
 }

@@ -143,8 +143,12 @@ TEST(Synthetic, BlockArrowsAreTurnedAndCentred)
     for (const auto &c : cases) {
         const auto l = layOut(QString::fromUcs4(&c.u, 1), false);
         EXPECT_NEAR(l.box().width, c.width, c.tolerance) << std::hex << unsigned(c.u);
-        if (!std::isnan(c.height)) EXPECT_NEAR(l.box().height, c.height, c.tolerance) << std::hex << unsigned(c.u);
-        if (!std::isnan(c.depth)) EXPECT_NEAR(l.box().depth, c.depth, c.tolerance) << std::hex << unsigned(c.u);
+        if (!std::isnan(c.height)) {
+            EXPECT_NEAR(l.box().height, c.height, c.tolerance) << std::hex << unsigned(c.u);
+        }
+        if (!std::isnan(c.depth)) {
+            EXPECT_NEAR(l.box().depth, c.depth, c.tolerance) << std::hex << unsigned(c.u);
+        }
         const PathItem *p = onlyPath(l);
         ASSERT_NE(p, nullptr) << std::hex << unsigned(c.u);
         EXPECT_TRUE(p->fill);
@@ -296,8 +300,12 @@ TEST(Synthetic, SignsWavesAndFilledFiguresTakeTheirMeasures)
     for (const auto &c : cases) {
         const auto l = layOut(QString::fromUtf8(c.tex), false);
         EXPECT_NEAR(l.box().width, c.width, 1e-9) << c.tex;
-        if (!std::isnan(c.height)) EXPECT_NEAR(l.box().height, c.height, 1e-9) << c.tex;
-        if (!std::isnan(c.depth)) EXPECT_NEAR(l.box().depth, c.depth, 1e-9) << c.tex;
+        if (!std::isnan(c.height)) {
+            EXPECT_NEAR(l.box().height, c.height, 1e-9) << c.tex;
+        }
+        if (!std::isnan(c.depth)) {
+            EXPECT_NEAR(l.box().depth, c.depth, 1e-9) << c.tex;
+        }
         bool found = false;
         for (const ItemPtr &i : l.layout->items())
             if (const auto *p = itemAs<PathItem>(i); p && !p->source) {

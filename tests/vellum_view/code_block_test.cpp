@@ -220,14 +220,18 @@ TEST(CodeBlock, ResumedColouringMatchesColouringInOnePass)
         }
         // Colouring from the start only for the first chunks, and where the lines read
         // again came out differently (here-documents).
-        if (QByteArray(language) != "bash") EXPECT_LT(streamed.wholeHighlightCount(), 6) << language;
+        if (QByteArray(language) != "bash") {
+            EXPECT_LT(streamed.wholeHighlightCount(), 6) << language;
+        }
         // Closing the block colours at most its plain tail, and the block looks as colouring it
         // in one pass makes it look.
         const int before = streamed.wholeHighlightCount();
         const auto closed = streamed.runs(lang, all, false, false);
         CodeHighlightCache whole;
         EXPECT_EQ(looks(*closed), looks(*whole.runs(lang, all, false, false))) << language;
-        if (QByteArray(language) != "bash") EXPECT_EQ(streamed.wholeHighlightCount(), before) << language;
+        if (QByteArray(language) != "bash") {
+            EXPECT_EQ(streamed.wholeHighlightCount(), before) << language;
+        }
         const int count = streamed.highlightCount();
         EXPECT_EQ(streamed.runs(lang, all, false, false), closed);
         EXPECT_EQ(streamed.highlightCount(), count);

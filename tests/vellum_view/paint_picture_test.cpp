@@ -105,7 +105,9 @@ TEST(ParagraphPicture, ARepaintShowsWhatADirectPaintShows)
         k.change(*p);
         const QRect now = p->rect();
         const QImage shown = shot(*p, now);
-        if (k.name == std::string("nothing changed")) EXPECT_TRUE(p->repaintedFromPicture());
+        if (k.name == std::string("nothing changed")) {
+            EXPECT_TRUE(p->repaintedFromPicture());
+        }
         EXPECT_LE(maxDifference(shown, direct(*p, now)), 2) << k.name;
         // Then a part of it only: the same pixels as that part painted directly.
         shot(*p, now);

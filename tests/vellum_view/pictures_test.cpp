@@ -239,8 +239,9 @@ TEST(PictureView, ShowsTheRightStateForEachSource)
         PictureView v({c.src, std::nullopt, std::nullopt}, servicesWith(fetcher), VellumPalette::light());
         EXPECT_EQ(settle(v), c.state) << c.src.left(60).toStdString();
         EXPECT_EQ(!fetcher->asked.isEmpty(), c.asked) << c.src.left(60).toStdString();
-        if (c.state == PictureView::State::error)
+        if (c.state == PictureView::State::error) {
             EXPECT_NE(v.findChild<ImagePlaceholder *>(QStringLiteral("vellumImageError")), nullptr);
+        }
     }
     // Byte caps per kind of picture.
     fetcher->caps.clear();

@@ -117,8 +117,7 @@ def initializer(values, order):
 
 
 HEADER = ("// Written by tools/datasheets/generate_builtin_rows.py from its tables; do not edit.\n"
-          "// Each row names only the fields it has; the others stay absent.\n"
-          "#pragma GCC diagnostic ignored \"-Wmissing-field-initializers\"\n")
+          "// Each row names only the fields it has; the others stay absent.\n")
 
 
 def drill_string_and_flanges(full):

@@ -221,6 +221,9 @@ def check_arguments(code, msg, en, path):
                 fail(where, f"the {f} form serves more than one count but does not show {{{count}}}")
 
 
+BIDI_CONTROLS = set("\u061c\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069")
+
+
 def cpp_string(s):
     out = []
     for ch in s:
@@ -232,6 +235,10 @@ def cpp_string(s):
             out.append("\\n")
         elif ch == "\t":
             out.append("\\t")
+        elif ch in BIDI_CONTROLS:
+            # Written as escapes, so that the source shows no invisible reordering marks
+            # (the compiler warns of them) while the text keeps them.
+            out.append("\\u%04X" % ord(ch))
         elif ord(ch) < 0x20:
             # Octal stops after three digits; a hex escape would swallow a following
             # letter a-f or digit into the character.

@@ -545,11 +545,6 @@ std::vector<StoredDocument> FirestoreClient::decodeQueryAnswer(const QByteArray&
   return out;
 }
 
-namespace {
-QCoro::Task<std::vector<StoredDocument>> runQueryCall(FirestoreClient* self, const Query& q, QByteArray transaction,
-                                                      QByteArray* newTransaction);
-}
-
 QCoro::Task<std::vector<StoredDocument>> FirestoreClient::runQuery(Query query) {
   if (!isCollectionPath(query.collectionPath))
     throw DocumentStoreError("invalid-argument", "not a collection path: " + query.collectionPath);

@@ -23,10 +23,6 @@ QString traceCut(const QString& text, int limit) {
   return text.left(at) + u'…';
 }
 
-std::string cutStd(const std::string& text, int limit) {
-  return traceCut(QString::fromStdString(text), limit).toStdString();
-}
-
 QString tracePrinted(const Json& v) {
   if (v.is_string()) return QString::fromStdString(v.get<std::string>());
   return QString::fromStdString(v.dump(-1, ' ', false, Json::error_handler_t::replace));

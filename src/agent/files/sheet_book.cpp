@@ -72,7 +72,7 @@ QStringList droppedParts(const QByteArray& bytes) {
 lxw_color_t colorOf(const QString& argb) {
   bool ok = false;
   const uint v = argb.right(6).toUInt(&ok, 16);
-  return ok ? static_cast<lxw_color_t>(v) : LXW_COLOR_BLACK;
+  return ok ? static_cast<lxw_color_t>(v) : static_cast<lxw_color_t>(LXW_COLOR_BLACK);
 }
 
 uint8_t alignOf(const QString& horizontal) {

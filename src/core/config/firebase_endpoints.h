@@ -19,7 +19,7 @@ class FirebaseEndpoints {
     QString projectId;                               // from the cloud client's options at start
     QString region = QStringLiteral("us-central1");  // the project's functions region
     // The functions emulator (http://127.0.0.1:<port>) in emulator mode; empty otherwise.
-    QUrl emulatorOrigin;
+    QUrl emulatorOrigin{};
     bool operator==(const Config&) const = default;
   };
 

@@ -35,8 +35,6 @@ std::set<int> joinedRows(const LayoutGrid& g) {
   return out;
 }
 
-QString n(long long v) { return QString::number(v); }
-
 // Appends a whole number in decimal.
 void putNumber(QByteArray& out, long long v) {
   char digits[24];

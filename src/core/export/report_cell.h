@@ -10,17 +10,17 @@
 // resolves it.
 struct ReportCell {
   QString text;
-  std::optional<QString> formula;
+  std::optional<QString> formula{};
   bool bold = false;
-  std::optional<long long> fill;
-  std::optional<ReportLook> look;
+  std::optional<long long> fill{};
+  std::optional<ReportLook> look{};
   // A text that only looks like a number (a serial "000123", remarks "1,234") stays a
   // text cell in a workbook.
   bool keepText = false;
   // A figure the sheet computed, in the column's stored unit, and the decimals `text` shows
   // it to. A unit table shows the cell in the user's unit from this number, never by
   // reading `text` back.
-  std::optional<double> figure;
+  std::optional<double> figure{};
   int decimals = 0;
   bool operator==(const ReportCell&) const = default;
 };

@@ -14,7 +14,7 @@
 // The signed-in user of the cloud client.
 struct CloudUser {
   QString uid;
-  QString email;
+  QString email{};
   bool emailVerified = false;
   QString displayName{};
   QString photoUrl{};

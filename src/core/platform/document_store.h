@@ -39,8 +39,8 @@ class DocumentStoreError : public std::runtime_error {
 struct StoredDocument {
   QString id;  // the last path segment
   Json data = Json::object();
-  QString path;        // "users/u1/mud_pumps/p1"; empty where the caller knows it
-  QString updateTime;  // the server's RFC 3339 update time; empty when not known
+  QString path{};        // "users/u1/mud_pumps/p1"; empty where the caller knows it
+  QString updateTime{};  // the server's RFC 3339 update time; empty when not known
   bool operator==(const StoredDocument&) const = default;
 };
 
@@ -79,13 +79,13 @@ struct QueryOrder {
 // The documents of one collection that pass every filter, in order, from a cursor.
 struct Query {
   QString collectionPath;  // "users/u1/mud_pumps"
-  std::vector<QueryFilter> filters;
-  std::vector<QueryOrder> orderBy;
-  std::optional<int> limit;
+  std::vector<QueryFilter> filters{};
+  std::vector<QueryOrder> orderBy{};
+  std::optional<int> limit{};
   // Cursor: the order-by values of a document (one per orderBy field, in order);
   // startAfter skips that document, startAt includes it.
-  std::vector<Json> startAfter;
-  std::vector<Json> startAt;
+  std::vector<Json> startAfter{};
+  std::vector<Json> startAt{};
 
   Query& where(QString field, QueryFilter::Op op, Json value) {
     filters.push_back({std::move(field), op, std::move(value)});

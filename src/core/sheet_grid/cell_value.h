@@ -77,7 +77,7 @@ struct CellRange {
 struct CellRef {
   QString column;
   std::optional<QString> rowKey;
-  std::optional<int> rowOffset;
+  std::optional<int> rowOffset{};
   bool wholeColumn = false;
   bool wholeRow = false;
   bool operator==(const CellRef&) const = default;

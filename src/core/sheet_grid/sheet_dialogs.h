@@ -30,9 +30,9 @@ class QVBoxLayout;
 // A labelled entry of the sheet forms; with `formulas` an "=" button turns the entry
 // into a formula.
 struct TallyFieldOptions {
-  QString unit;
+  QString unit{};
   bool numeric = false;
-  QString hint;
+  QString hint{};
   bool autofocus = false;
   bool formulas = false;
 };

@@ -43,21 +43,21 @@ inline constexpr int kBorderTop = 1, kBorderRight = 2, kBorderBottom = 4, kBorde
 // Every field may be unset; an unset field says nothing. "Copy with" is a copy and
 // an assignment (std::nullopt unsets a field).
 struct CellStyle {
-  std::optional<QString> font;
-  std::optional<double> size;
-  std::optional<bool> bold;
-  std::optional<bool> italic;
-  std::optional<bool> underline;
-  std::optional<long long> color;
-  std::optional<long long> fill;
-  std::optional<QString> hAlign;
-  std::optional<VAlign> vAlign;
-  std::optional<bool> wrap;
-  std::optional<TextTurn> turn;
-  std::optional<int> indent;
-  std::optional<int> borders;
-  std::optional<NumberStyle> number;
-  std::optional<int> decimals;
+  std::optional<QString> font{};
+  std::optional<double> size{};
+  std::optional<bool> bold{};
+  std::optional<bool> italic{};
+  std::optional<bool> underline{};
+  std::optional<long long> color{};
+  std::optional<long long> fill{};
+  std::optional<QString> hAlign{};
+  std::optional<VAlign> vAlign{};
+  std::optional<bool> wrap{};
+  std::optional<TextTurn> turn{};
+  std::optional<int> indent{};
+  std::optional<int> borders{};
+  std::optional<NumberStyle> number{};
+  std::optional<int> decimals{};
 
   Json toJson() const;
   static CellStyle fromJson(const Json& j);

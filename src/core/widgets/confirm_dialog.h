@@ -15,10 +15,10 @@ struct ConfirmQuestion {
   QString title;
   QString body;
   QString confirmText;
-  QString cancelText;  // the catalogue's "Cancel" when empty
+  QString cancelText{};  // the catalogue's "Cancel" when empty
   bool danger = true;
   int maxWidth = 420;
-  QString titleName;
+  QString titleName{};
 };
 
 class ConfirmDialog : public DialogBody {

@@ -46,8 +46,8 @@ QString capText(QString text, int cap);
 // photo, a file of the store).
 struct PickedFile {
   QString path;
-  QString name;  // when empty, the last part of the path
-  std::optional<QByteArray> bytes;
+  QString name{};  // when empty, the last part of the path
+  std::optional<QByteArray> bytes{};
 };
 
 // The panel's files in flight: the names still being read and the attachments waiting for

@@ -1119,7 +1119,7 @@ size_t ChatMessageList::signatureOf(const ChatMessage& m, const QString& questio
            m.content.size(),
            question.constData(),
            question.size(),
-           qHash(MessageRow::shapeOf(m, question, time, wide_)) ^ (qHash(m.content) * 31u) | 1u};
+           (qHash(MessageRow::shapeOf(m, question, time, wide_)) ^ (qHash(m.content) * 31u)) | 1u};
   return known.value;
 }
 

@@ -1,8 +1,5 @@
 #pragma once
 
-// Grammar tables use designated initializers and leave the other fields at their defaults.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 #include "tesk_highlight/grammar.h"
 
 namespace tesk::languages {

@@ -156,7 +156,7 @@ quint64 characterSet(QStringView s)
 
 bool mayBeNear(quint64 a, quint64 b, int limit)
 {
-    return qPopulationCount(a & ~b) <= limit && qPopulationCount(b & ~a) <= limit;
+    return int(qPopulationCount(a & ~b)) <= limit && int(qPopulationCount(b & ~a)) <= limit;
 }
 
 struct Indexed {

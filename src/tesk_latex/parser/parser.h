@@ -305,8 +305,8 @@ struct SwitchInfo {
     enum Kind { styleSwitch, sizeSwitch, fontSwitch } kind;
     MathStyle style = MathStyle::display;
     int size = 0;
-    QString font;     // math-mode font
-    QString textFont; // text-mode font, empty when the switch has none
+    QString font{};     // math-mode font
+    QString textFont{}; // text-mode font, empty when the switch has none
 };
 const QHash<QString, SwitchInfo> &switchTable();
 const QStringList &switchOrder();             // font, then style, then size switches

@@ -1,6 +1,8 @@
 // The last pass over a reply, the screen's table placed in it, and the readers of its
 // severity and basis.
 
+#include <limits>
+
 #include "agent/answers/answer_basis.h"
 #include "agent/answers/answer_gate.h"
 #include "agent/bridge/app_screens.h"
@@ -26,9 +28,13 @@ const QString kTable = QStringLiteral("| Result | Value |\n| --- | --- |\n| Kill
 }  // namespace
 
 TEST(AnswerGate, FixedDecimalsBySize) {
-  const std::pair<double, const char*> cases[] = {{-12.5, "-12.5000"}, {0.05, "0.0500"},   {0, "0.0000"},
-                                                  {12.346, "12.35"},   {99.999, "100.00"}, {1234.56, "1235"},
-                                                  {1e400 * 0, "–"}};
+  const std::pair<double, const char*> cases[] = {{-12.5, "-12.5000"},
+                                                  {0.05, "0.0500"},
+                                                  {0, "0.0000"},
+                                                  {12.346, "12.35"},
+                                                  {99.999, "100.00"},
+                                                  {1234.56, "1235"},
+                                                  {std::numeric_limits<double>::quiet_NaN(), "–"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(AnswerGate::fixed(value), QString::fromUtf8(text)) << value;
   EXPECT_EQ(AnswerGate::fixed(std::numeric_limits<double>::infinity()), "–");
 }

@@ -11,17 +11,6 @@
 
 namespace {
 
-QByteArray tallyCsv(int rows, QChar d = u',') {
-  QByteArray out = "No.,Length,Total\n";
-  out.replace(',', QString(d).toUtf8());
-  double total = 0;
-  for (int i = 1; i <= rows; ++i) {
-    total += 30;
-    out += QString("%1%2%3%4%5\n").arg(i).arg(d).arg(30).arg(d).arg(total).toUtf8();
-  }
-  return out;
-}
-
 QByteArray wordTable(const QList<QStringList>& rows) {
   QByteArray x = "<w:tbl>";
   for (const auto& r : rows) {

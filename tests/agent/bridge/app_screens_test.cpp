@@ -23,7 +23,9 @@ TEST(AppScreens, TheTableAndItsTools) {
   EXPECT_EQ(AppScreens::byId("kill_sheet")->route, "/kill_sheet");
   // Every example finds its own row.
   for (const VessioScreen& r : rows)
-    if (!r.example.isEmpty()) EXPECT_EQ(AppScreens::match(r.example), &r) << r.example.toStdString();
+    if (!r.example.isEmpty()) {
+      EXPECT_EQ(AppScreens::match(r.example), &r) << r.example.toStdString();
+    }
 }
 
 TEST(AppScreens, RequestsFindTheirScreen) {

@@ -44,14 +44,18 @@ TEST(TubularLookup, ReadsSizesAsInches) {
   for (const Case& c : cases) {
     const auto got = TubularLookup::inches(QString::fromUtf8(c.text));
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.text;
-    if (got) EXPECT_NEAR(*got, *c.want, 1e-9 * std::max(1.0, *c.want)) << c.text;
+    if (got) {
+      EXPECT_NEAR(*got, *c.want, 1e-9 * std::max(1.0, *c.want)) << c.text;
+    }
   }
   std::mt19937 random(3);
   for (int i = 0; i < 5000; ++i) {
     QString t;
     for (int k = random() % 12; k > 0; --k) t += QChar(static_cast<char16_t>(" 0123456789/-.\"inche"[random() % 20]));
     const auto v = TubularLookup::inches(t);
-    if (v) EXPECT_TRUE(std::isfinite(*v)) << t.toStdString();
+    if (v) {
+      EXPECT_TRUE(std::isfinite(*v)) << t.toStdString();
+    }
   }
 }
 

@@ -122,5 +122,7 @@ TEST_F(EngineStream, AnErrorEventEndsTheStreamAndReachesTheCaller) {
     EXPECT_TRUE(e.retryable());
   }
   for (const SessionMessage& m : messages)
-    if (m.id == view.answerId()) EXPECT_EQ(m.content, "Half");
+    if (m.id == view.answerId()) {
+      EXPECT_EQ(m.content, "Half");
+    }
 }

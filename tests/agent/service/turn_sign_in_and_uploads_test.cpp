@@ -99,7 +99,9 @@ TEST_F(WholeTurn, ALargePdfGoesAsAnUploadedFileOnlyWhereTheModelCannotReadItInli
     const Json doc = Json::parse(r.body.toStdString())["messages"][0]["content"][0];
     ASSERT_EQ(doc["type"], "document") << c.what;
     EXPECT_EQ(doc["source"]["type"], c.source) << c.what;
-    if (doc["source"]["type"] == "file") EXPECT_TRUE(doc["source"]["file_id"].is_string()) << c.what;
+    if (doc["source"]["type"] == "file") {
+      EXPECT_TRUE(doc["source"]["file_id"].is_string()) << c.what;
+    }
     EXPECT_EQ(r.body.contains(big.left(1000).toLatin1()), doc["source"]["type"] == "base64") << c.what;
     EXPECT_EQ(standIn.files.value("u1").size(), c.uploads) << c.what;
   }

@@ -100,7 +100,9 @@ TEST_F(HistoryStore, StoredIdsAreKeptAndChatsWithoutThemStillOpen) {
   for (qsizetype i = 0; i < read.size(); ++i) {
     const auto& c = cases[i];
     EXPECT_FALSE(read[i].id.isEmpty()) << i;
-    if (c.keepsId) EXPECT_EQ(read[i].id.toStdString(), c.stored["id"].get<std::string>());
+    if (c.keepsId) {
+      EXPECT_EQ(read[i].id.toStdString(), c.stored["id"].get<std::string>());
+    }
     ids << read[i].id;
     EXPECT_EQ(read[i].timestamp, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))) << i;
   }

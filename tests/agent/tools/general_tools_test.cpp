@@ -114,7 +114,9 @@ TEST(FileSearch, TheWalkIsBoundedRelativeAndFollowsNoLinks) {
   EXPECT_FALSE(paths.join(" ").contains("linked"));                                    // links are not followed
   for (const QString& p : paths) EXPECT_FALSE(p.startsWith(root)) << p.toStdString();  // never the full path
   for (const Json& f : out["files"])
-    if (f["name"] == "Daily_report.pdf") EXPECT_EQ(f["size_kb"], "1.5");
+    if (f["name"] == "Daily_report.pdf") {
+      EXPECT_EQ(f["size_kb"], "1.5");
+    }
 
   out = settle(FileSearchTool::run(Json{{"file_type", "pdf"}}, root,
                                    FileSearchLimits{8, 20000, std::chrono::milliseconds(3000), 1}));

@@ -54,7 +54,9 @@ TEST_F(Intent, ResolveTakesTheArgumentThenTheWordsThenTheTask) {
     if (c.sheet) sheet = Json(c.sheet);
     const SheetChoice choice = SheetIntent::resolve(c.sameTask, c.hasSheet, QString::fromUtf8(c.request), saved, sheet);
     EXPECT_EQ(int(choice.pick), int(c.pick)) << c.request << " / " << (c.sheet ? c.sheet : "-");
-    if (c.name) EXPECT_EQ(choice.name.value_or(""), QString::fromUtf8(c.name)) << c.request;
+    if (c.name) {
+      EXPECT_EQ(choice.name.value_or(""), QString::fromUtf8(c.name)) << c.request;
+    }
   }
 }
 

@@ -64,11 +64,12 @@ TEST_F(AdminFigures, OnlyStaffReadTheBackendsCollections) {
   for (const char* c : kStaffCollections) {
     EXPECT_NO_THROW(await(app->store().runQuery(all(c)))) << c;
     EXPECT_NO_THROW(await(app->store().countQuery(all(c)))) << c;
-    if (QLatin1String(c) != QLatin1String("shared_custom_tabs"))
+    if (QLatin1String(c) != QLatin1String("shared_custom_tabs")) {
       EXPECT_EQ(failureCode<DocumentStoreError>(
                     app->store().setDocument(QString::fromLatin1(c) + "/x", Json{{"a", 1}}, false)),
                 "permission-denied")
           << c;
+    }
   }
   EXPECT_NO_THROW(await(app->store().getDocument("app_config/school")));
   EXPECT_EQ(

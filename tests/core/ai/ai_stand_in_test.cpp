@@ -80,7 +80,9 @@ TEST_F(AiStandInTest, RulesMatchMethodPathAndQueryKeysAndTokensAreChecked) {
     r.method = c.method;
     const AppHttpAnswer a = loop::run(AppHttp::send(r, env.clock));
     EXPECT_EQ(a.status, c.status) << c.method.constData() << ' ' << c.path.toStdString();
-    if (!c.body.isEmpty()) EXPECT_EQ(a.body, c.body);
+    if (!c.body.isEmpty()) {
+      EXPECT_EQ(a.body, c.body);
+    }
   }
   ASSERT_EQ(standIn.requests.size(), 5);
   EXPECT_EQ(standIn.requests[0].uid, "u1");

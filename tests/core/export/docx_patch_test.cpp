@@ -266,8 +266,9 @@ TEST(DocxPatch, UntouchedEntriesStayByteForByte) {
   const QStringList names = readback::partNames(in);
   EXPECT_EQ(readback::partNames(r.output), names);
   for (const QString& name : names) {
-    if (name != "word/document.xml")
+    if (name != "word/document.xml") {
       EXPECT_EQ(readback::part(r.output, name), readback::part(in, name)) << name.toStdString();
+    }
   }
   EXPECT_TRUE(mainPart(r.output).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
 }

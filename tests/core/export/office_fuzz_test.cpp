@@ -49,8 +49,9 @@ void checkOutputs(const LayoutGrid& g, int round, bool lint) {
     ASSERT_EQ(DeliveryGate::problemWith(name, bytes), std::nullopt) << name.toStdString() << " round " << round;
     if (!lint) continue;
     for (const auto& [part, data] : unzipParts(bytes))
-      if (part.endsWith(".xml") || part.endsWith(".rels"))
+      if (part.endsWith(".xml") || part.endsWith(".rels")) {
         EXPECT_TRUE(readback::runOn("xmllint", {"--noout"}, data, "xml")) << part.toStdString() << " round " << round;
+      }
   }
   EXPECT_TRUE(buildLayoutCsv(g).startsWith("\xEF\xBB\xBF"));
 }

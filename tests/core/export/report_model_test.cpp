@@ -67,8 +67,9 @@ TEST_F(UnitTableTest, AComputedFigureIsConvertedFromItsNumber) {
     const ReportField f = ReportField::quantity(QStringLiteral("F"), k.value, k.kind, k.decimals);
     EXPECT_EQ(f.value, k.want) << k.value;
     EXPECT_EQ(f.unit, k.unit) << k.value;
-    if (std::isfinite(k.value))
+    if (std::isfinite(k.value)) {
       EXPECT_EQ(f.value, UnitText::value(k.kind, k.decimals, k.value)) << "as the screen shows it";
+    }
   }
   // In a unit table the cell's number is converted, its stored-unit text never read back.
   const ReportSection t = ReportSection::unitTable(

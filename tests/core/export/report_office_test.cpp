@@ -202,8 +202,9 @@ TEST(ReportExcelTest, WorkbookSheetsValuesAndPrinting) {
   env.language(QStringLiteral("ar"));
   const QByteArray ar = xlsxOf(fx::tally(3, fx::Language::arabic), ReportLayout::multiPage);
   for (const QString& name : readback::partNames(ar))
-    if (name.startsWith(QLatin1String("xl/worksheets/sheet")))
+    if (name.startsWith(QLatin1String("xl/worksheets/sheet"))) {
       EXPECT_TRUE(readback::part(ar, name)->contains("rightToLeft=\"1\"")) << name.toStdString();
+    }
 }
 
 TEST(ReportWritersTest, RandomAndHostileReportsGiveSoundFiles) {
@@ -220,8 +221,9 @@ TEST(ReportWritersTest, RandomAndHostileReportsGiveSoundFiles) {
         EXPECT_EQ(fileProblem(bytes, f), std::nullopt) << n << " " << enumName(f).toStdString();
         if (f != ReportFormat::pdf) {
           for (const QString& name : readback::partNames(bytes)) {
-            if (name.endsWith(QLatin1String(".xml")) || name.endsWith(QLatin1String(".rels")))
+            if (name.endsWith(QLatin1String(".xml")) || name.endsWith(QLatin1String(".rels"))) {
               EXPECT_TRUE(readback::xml(bytes, name)->ok) << n << " " << name.toStdString();
+            }
           }
         }
         ++n;

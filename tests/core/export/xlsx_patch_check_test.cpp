@@ -258,7 +258,9 @@ TEST_P(XlsxPatchChecked, OtherProgramsReadThePatchedWorkbook) {
   EXPECT_FALSE(out.at("[Content_Types].xml").contains("calcChain"));
   EXPECT_TRUE(out.at("xl/workbook.xml").contains("fullCalcOnLoad=\"1\"")) << fx.name;
   EXPECT_EQ(LocalPackageCheck().problems(r.output), QStringList()) << fx.name;
-  if (QFileInfo::exists("/usr/bin/xmllint")) EXPECT_EQ(xmllintProblems(r.output), QStringList()) << fx.name;
+  if (QFileInfo::exists("/usr/bin/xmllint")) {
+    EXPECT_EQ(xmllintProblems(r.output), QStringList()) << fx.name;
+  }
 
   // openpyxl reads the moved formulas, merges, names and rules.
   const QJsonObject d = dump(r.output);
@@ -307,8 +309,9 @@ TEST_P(XlsxPatchChecked, OtherProgramsReadThePatchedWorkbook) {
     EXPECT_EQ(lines[0].trimmed(), "Joint,Length,Depth,,87.5") << fx.name;
     EXPECT_TRUE(lines[12].startsWith("12,15,87.5")) << lines[12].toStdString();
     EXPECT_TRUE(lines[4].startsWith("4,2,11")) << lines[4].toStdString();
-    if (fx.excelParts)
+    if (fx.excelParts) {
       EXPECT_EQ(lines[1].split(',').value(3), "42");  // not worked out here, and not recalculated there
+    }
   }
 }
 

@@ -116,8 +116,9 @@ TEST(XlsxReferences, ScannerReadsWhatTheGrammarsExpressionMatches) {
       const QString prefix = got->ref->prefix;
       ASSERT_EQ(prefix, all.left(prefix.size())) << t.toStdString();
       static const QRegularExpression leadingZero(QStringLiteral("(?<![0-9])0[0-9]"));
-      if (!leadingZero.match(all.mid(prefix.size())).hasMatch())
+      if (!leadingZero.match(all.mid(prefix.size())).hasMatch()) {
         ASSERT_EQ(got->ref->text().mid(prefix.size()), all.mid(prefix.size()).toUpper()) << t.toStdString();
+      }
     }
   }
   EXPECT_GT(matched, 500);  // the random strings do reach references

@@ -18,11 +18,6 @@ QString numberRows(int n, const QString& extra = {}) {
   return rows;
 }
 
-QString ws(const QString& body) {
-  return QString::fromLatin1(kDecl) + "<worksheet xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\">" + body +
-         "</worksheet>";
-}
-
 XlsxPatchResult runRows(const Book& b, const Json& o) { return XlsxPatch::apply(b.zip(), o); }
 Json op(const char* text) { return Json::array({Json::parse(text)}); }
 

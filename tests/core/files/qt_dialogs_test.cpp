@@ -136,9 +136,10 @@ TEST(QtPrintServiceTest, PrintToAPdfFileWritesTheDocumentAndCancelEndsAsCancelle
   auto printing = loop::start(FileDelivery::instance().print(file));
   auto* d = qd::waitForDialog<QPrintDialog>();
   ASSERT_TRUE(d) << "no print dialog showed";
-  if (QPrinterInfo::availablePrinters().isEmpty())  // only a file to print to: one is offered by the document's name
+  if (QPrinterInfo::availablePrinters().isEmpty()) {  // only a file to print to: one is offered by the document's name
     EXPECT_TRUE(
         d->findChild<QLineEdit*>(QStringLiteral("filename"))->text().endsWith(QStringLiteral("/Kill_sheet.pdf")));
+  }
   ASSERT_TRUE(qd::printToPdfFile(d, out)) << "the print dialog offers no Print to File (PDF)";
   ASSERT_TRUE(answered(printing)) << "the print dialog closed and the print never answered";
   const DeliveryResult printed = printing->get();

@@ -126,7 +126,9 @@ TEST(ReplyPictures, DownloadsReportTheirProgressAgainstTheAnnouncedLength) {
   ASSERT_FALSE(seen.empty());
   for (size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(seen[i].second, body.size());
-    if (i > 0) EXPECT_GE(seen[i].first, seen[i - 1].first);
+    if (i > 0) {
+      EXPECT_GE(seen[i].first, seen[i - 1].first);
+    }
   }
   EXPECT_EQ(seen.back().first, body.size());
   emulatorMode(false);

@@ -82,7 +82,9 @@ TEST(SheetHubTest, WriteAddsTheEnvelopeInPlaceAndReadFindsItByNameOrFileName) {
   const auto records = settle(hub.sheets());
   ASSERT_EQ(records.size(), 3);
   for (const auto& r : records) {
-    if (r.name == "Kept") EXPECT_EQ(r.modified, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5, 6), Qt::LocalTime));
+    if (r.name == "Kept") {
+      EXPECT_EQ(r.modified, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5, 6), Qt::LocalTime));
+    }
     if (r.name == "Undated") {
       EXPECT_FALSE(r.data.contains("modifiedAt"));
       EXPECT_EQ(r.modified, r.file.savedAt);
@@ -113,7 +115,9 @@ TEST(SheetHubTest, ListingSkipsWhatItCannotReadAndGoesOn) {
   for (const char* bad : {"List.json", "Latin1.json", "NotText.json", "Deep.json", "Huge.json"})
     EXPECT_TRUE(log.contains(QString("Sheet %1 could not be read: ").arg(bad))) << bad;
   for (const auto& r : records)
-    if (r.name == "Yesterday") EXPECT_EQ(r.modified, r.file.savedAt);
+    if (r.name == "Yesterday") {
+      EXPECT_EQ(r.modified, r.file.savedAt);
+    }
 }
 
 TEST(SheetHubTest, KeepReplacesNamesakesOfAnyCaseAndDeleteGoesByExactFileName) {

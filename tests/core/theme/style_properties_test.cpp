@@ -87,8 +87,12 @@ TEST(StyleProperties, ViewsTakeTheirColoursByPropertyAndFollowAThemeChangeInPlac
       const Case& c = cases[i];
       SCOPED_TRACE(std::string(c.property) + "=" + c.value + (dark ? " dark" : " light"));
       const auto [ink, fill] = shown[i];
-      if (c.text) EXPECT_EQ(ink->palette().color(ink->foregroundRole()).rgb(), c.text(s).rgb());
-      if (c.fill) EXPECT_EQ(shownFill(fill).rgb(), c.fill(s).rgb());
+      if (c.text) {
+        EXPECT_EQ(ink->palette().color(ink->foregroundRole()).rgb(), c.text(s).rgb());
+      }
+      if (c.fill) {
+        EXPECT_EQ(shownFill(fill).rgb(), c.fill(s).rgb());
+      }
     }
   }
 }

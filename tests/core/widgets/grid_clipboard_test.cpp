@@ -11,11 +11,6 @@
 
 namespace {
 
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-void PrintTo(const QStringList& l, std::ostream* os) {
-  *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
-}
-
 QString s(const char* t) { return QString::fromUtf8(t); }
 const AppLocalizations& en() { return AppStrings::english(); }
 

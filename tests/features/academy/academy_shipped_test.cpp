@@ -64,7 +64,9 @@ TEST(AcademyShipped, EveryDrawingIsAValidSvgAndEveryAssetPathIsSafe) {
     ASSERT_TRUE(svg.has_value());
     QSvgRenderer r(*svg);
     EXPECT_TRUE(r.isValid());
-    if (i->model) EXPECT_TRUE(AppAssets::read(*i->model).has_value());
+    if (i->model) {
+      EXPECT_TRUE(AppAssets::read(*i->model).has_value());
+    }
   }
 }
 

@@ -105,9 +105,10 @@ TEST_F(AiUsageTab, ProvidersTheirTotalsAndABalanceSetByHand) {
       },
       5000));
   for (const auto& r : server.requests)
-    if (r.path.endsWith("adminSetAiBalance"))
+    if (r.path.endsWith("adminSetAiBalance")) {
       EXPECT_EQ(*json::parse(QString::fromUtf8(r.body)),
                 *json::parse(R"({"provider": "deepseek", "balanceUsd": 250.0})"));
+    }
   // The list loads again after the save, and that load ends before the test does.
   ASSERT_TRUE(runUntil(
       [&] {

@@ -301,7 +301,7 @@ TEST(AdminStatsLoad, ThePeriodHasNoUpperBound) {
   EXPECT_EQ(week.totalAnswers(), 3);  // 23 February, today, and a day dated ahead
   EXPECT_EQ(week.users().total(), 6);
   EXPECT_EQ(awaitTask(loadStats(*cloud.store, 1, now)).totalAnswers(), 2);
-  cloud.store->failWhen = [](const QString& op, const QString& path) -> std::optional<QString> {
+  cloud.store->failWhen = [](const QString&, const QString& path) -> std::optional<QString> {
     if (path.startsWith("app_users_daily")) return QStringLiteral("permission-denied");
     return std::nullopt;
   };

@@ -146,7 +146,7 @@ TEST_F(Pieces, TheReportSheetNeedsOneReasonAndSendsTheComment) {
   const QString id = reply().id;
   const QStringList reasons = AnswerReportSheet::reasons(l());
   ASSERT_EQ(reasons.size(), 5);
-  for (const QString comment : {QStringLiteral("  mud weight rounded down  "), QString()}) {
+  for (const QString& comment : {QStringLiteral("  mud weight rounded down  "), QString()}) {
     service.calls.clear();
     startDetached(showAnswerReportSheet(host.page(), &service, id), QStringLiteral("test"));
     QCoreApplication::processEvents();

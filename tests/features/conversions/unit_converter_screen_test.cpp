@@ -120,8 +120,9 @@ TEST_F(Converter, ListsShowTheNamesInTheInterfacesLanguage) {
       const Unit& unit = all[size_t(c)].units[size_t(u)];
       EXPECT_TRUE(units->itemText(u).endsWith(" (" + unit.symbol + ")")) << units->itemText(u).toStdString();
       // Only a name that is its own symbol ("psi", "bar") stays as written.
-      if (unit.name != unit.symbol && unit.name != "lbs/100 ft²" && unit.name != "kg/m²")
+      if (unit.name != unit.symbol && unit.name != "lbs/100 ft²" && unit.name != "kg/m²") {
         EXPECT_TRUE(hasArabic(units->itemText(u))) << unit.name.toStdString();
+      }
     }
   }
 }

@@ -1,5 +1,3 @@
-// Rows name only the fields they give.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "features/datasheets/controllers/datasheet_query.h"
 #include "features/datasheets/data/initial_data.h"
 #include "features/datasheets/models/tubular_spec.h"

@@ -1,5 +1,3 @@
-// Options name only the fields they set.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
 #include "core/widgets/confirm_dialog.h"

@@ -89,7 +89,9 @@ TEST(FormulaTexts, EveryRowIsInTheCatalogueAndEnglishStaysAsStored) {
     EXPECT_EQ(shownFormulaTitle(en, f), f.title);
     EXPECT_EQ(shownFormulaDescription(en, f), f.description);
     EXPECT_TRUE(hasArabic(shownFormulaDescription(arabic, f))) << f.title.toStdString();
-    if (f.title != "MAASP (psi)") EXPECT_TRUE(hasArabic(shownFormulaTitle(arabic, f))) << f.title.toStdString();
+    if (f.title != "MAASP (psi)") {
+      EXPECT_TRUE(hasArabic(shownFormulaTitle(arabic, f))) << f.title.toStdString();
+    }
   }
   // A row the table does not hold is shown as it is.
   DrillingFormula own{"", "My own rule (psi)", "A x 2", "Mine.", DrillingFormula::kNoExample};

@@ -298,8 +298,12 @@ TEST_F(AdvancedFill, ResultsCardPumpHeaderRowsAndTaps) {
     EXPECT_EQ(find<QLabel>("adv_pump_header_label")->text(), c.header);
     EXPECT_EQ(find("adv_pump_output") != nullptr, c.output) << c.header;
     EXPECT_EQ(find("adv_pump_flow") != nullptr, c.flow) << c.header;
-    if (c.output) EXPECT_EQ(plain(find<QLabel>("adv_pump_gallons")->text()), c.gallons);
-    if (!c.output) EXPECT_EQ(plain(label("adv_stage_system", "stage_strokes")), "\u2014");
+    if (c.output) {
+      EXPECT_EQ(plain(find<QLabel>("adv_pump_gallons")->text()), c.gallons);
+    }
+    if (!c.output) {
+      EXPECT_EQ(plain(label("adv_stage_system", "stage_strokes")), "\u2014");
+    }
   }
   EXPECT_EQ(plain(find<QPushButton>("adv_pump_row_0")->text()), " (0.1 bbl/stk / 4.20 gal/stk)");
   EXPECT_EQ(plain(find<QPushButton>("adv_pump_row_1")->text()), "Rig pump (abc bbl/stk / 0.00 gal/stk)");

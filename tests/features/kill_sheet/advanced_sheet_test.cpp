@@ -286,7 +286,9 @@ TEST(AdvancedCalc, ComponentAndAnnulusRowFigures) {
     EXPECT_DOUBLE_EQ(f.length, k.wantLength) << k.length;
     EXPECT_NEAR(f.volume, k.wantVolume, 1e-9) << k.length;
     EXPECT_EQ(f.weight.has_value(), k.wantWeight.has_value()) << k.length;
-    if (f.weight && k.wantWeight) EXPECT_DOUBLE_EQ(*f.weight, *k.wantWeight);
+    if (f.weight && k.wantWeight) {
+      EXPECT_DOUBLE_EQ(*f.weight, *k.wantWeight);
+    }
     s.drillStrings.append(d);
   }
   EXPECT_DOUBLE_EQ(AdvancedCalculations(s).totalDrillStringWeight(), 19500);

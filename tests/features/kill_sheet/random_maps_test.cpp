@@ -111,10 +111,11 @@ void expectPrintable(const SheetReport& r) {
   fields(r.notes);
   for (const auto& s : r.sections) {
     if (s.fields) fields(*s.fields);
-    if (s.rows)
+    if (s.rows) {
       for (const auto& row : *s.rows)
         for (const auto& cell : row)
           EXPECT_FALSE(unprintable(cell.text)) << s.title.toStdString() << ": " << cell.text.toStdString();
+    }
   }
   for (const auto& c : r.checks) EXPECT_FALSE(unprintable(c)) << c.toStdString();
   ASSERT_TRUE(r.chart);

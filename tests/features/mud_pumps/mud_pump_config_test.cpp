@@ -1,5 +1,3 @@
-// Changes name only the fields they change.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "core/utils/json.h"
 #include "features/mud_pumps/models/mud_pump_config.h"
 

@@ -1,5 +1,3 @@
-// Changes name only the fields they change.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "agent/bridge/agent_action_bus.h"
 #include "core/auth/guest_data.h"
 #include "core/platform/preferences.h"

@@ -1,5 +1,3 @@
-// Changes name only the fields they change.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "core/auth/guest_data.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"

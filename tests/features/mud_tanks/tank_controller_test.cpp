@@ -46,7 +46,7 @@ TEST_F(TankController, TheGuestPathKeepsTheDocumentAsWritten) {
 TEST_F(TankController, TheCloudPathWritesTheUsersCollectionAndMirrors) {
   auto cloud = env.signIn("u1");
   AppOwner::set("u1");
-  MudTankController& c = make();
+  make();
   const QString id = addSystem("Rig 7 pits");
   addTank(id, "Pit 1", 10, 40);
   const QString written = text(system());
@@ -294,7 +294,9 @@ TEST_F(TankController, TheAssistantsSystemIsBoundedAndWholeWhateverItSends) {
     const Json doc = c.systems().last().toJson();
     for (const auto& t : doc["tanks"])
       for (const auto& [k, v] : t.items())
-        if (v.is_number()) EXPECT_TRUE(std::isfinite(v.get<double>())) << k;
+        if (v.is_number()) {
+          EXPECT_TRUE(std::isfinite(v.get<double>())) << k;
+        }
     ASSERT_TRUE(MudTankSystem::fromJson(*json::parse(json::dump(doc)))) << data.dump();
     ASSERT_TRUE(finish(c.deleteSystem(c.systems().last().id)));
   }

@@ -222,7 +222,9 @@ TEST_F(StringReportTest, LibreOfficeRecalculatesThePartTablesAsTheEngine) {
       const QStringList row = cells(lines[heads[part] + 1 + k]);
       ASSERT_GT(row.size(), depth) << lines[heads[part] + 1 + k].toStdString();
       const RowCalc& rc = pc.rows[k];
-      if (eff > 0) EXPECT_NEAR(row[eff].toDouble(), *rc.effectiveLength, shown) << k;
+      if (eff > 0) {
+        EXPECT_NEAR(row[eff].toDouble(), *rc.effectiveLength, shown) << k;
+      }
       EXPECT_NEAR(row[total].toDouble(), *rc.runningTotal, shown) << k;
       EXPECT_NEAR(row[depth].toDouble(), *rc.depth, shown) << k;
       if (HasFailure()) return;

@@ -304,7 +304,9 @@ TEST_F(GridSource, RandomWritesKeepTheSheetWhole) {
       const QStringList keys = keysOf(c);
       ASSERT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << round;
       for (const StringItem& r : c.sheet().items)
-        if (r.length) ASSERT_TRUE(std::isfinite(*r.length)) << round;
+        if (r.length) {
+          ASSERT_TRUE(std::isfinite(*r.length)) << round;
+        }
       if (c.sheet().items.size() > 60) c.undo();
     }
   }

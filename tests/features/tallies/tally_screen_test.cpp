@@ -338,7 +338,7 @@ TEST_F(TallyScreen, RowFormPlacesRowsAtTheTopAndAtInsertAt) {
     auto* form = new ItemForm(c, ItemType::joint, opts);
     if (k.atTop) form->setAtTop(true);
     QStringList keys;
-    for (const QString& len : {"31", "32", "33"}) {
+    for (const char* len : {"31", "32", "33"}) {
       form->field("length")->entry()->setText(len);
       emit form->field("length")->entry()->textEdited(len);
       keys << form->draft().key;
@@ -416,7 +416,9 @@ TEST_F(TallyScreen, NumberFieldsTakeAnyText) {
     }
     const TallyHeader& h = details->header();
     EXPECT_TRUE(finite(h.mudWeight) && finite(h.targetDepth) && finite(h.lengthBelow));
-    if (details->spec()) EXPECT_TRUE(finite(details->spec()->od) && finite(details->spec()->makeUpLoss));
+    if (details->spec()) {
+      EXPECT_TRUE(finite(details->spec()->od) && finite(details->spec()->makeUpLoss));
+    }
     details->save();
     delete details;
   }

@@ -20,8 +20,8 @@ class Model3DView : public QWidget {
     bool cut = false;
     double explodeFactor = 0;
     int resetTick = 0;  // a change resets the camera to the model's view
-    std::optional<QString> selectedId;
-    std::function<void(const Part3D*)> onTap;  // every tap, with the part or none
+    std::optional<QString> selectedId{};
+    std::function<void(const Part3D*)> onTap{};  // every tap, with the part or none
     QRgb background = 0xFFEFF3F7;
   };
 

@@ -21,13 +21,13 @@ struct ErrorGroup {
   QString feature;
   QString message;
   int count = 0;
-  QStringList users, platforms, versions;
-  std::optional<QDateTime> lastSeen;
-  QString stack;
-  QString context;
-  QStringList routes, windows, panels;
-  QString after;
-  QStringList builds;
+  QStringList users{}, platforms{}, versions{};
+  std::optional<QDateTime> lastSeen{};
+  QString stack{};
+  QString context{};
+  QStringList routes{}, windows{}, panels{};
+  QString after{};
+  QStringList builds{};
   bool localOnly = true;  // every stack points at a local test build
 
   QStringList whereLines() const;

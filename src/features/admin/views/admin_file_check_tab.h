@@ -24,7 +24,7 @@ class AdminFileCheckTab : public QWidget {
     QString how;  // "save", "share", "print"
     ReportFormat format;
     ReportLayout layout;
-    std::optional<OutFile> file;  // the first rendered file that passed the check, reused
+    std::optional<OutFile> file{};  // the first rendered file that passed the check, reused
     QString status = QStringLiteral("not run");
     Mark mark = Mark::notMarked;
     QString label() const;

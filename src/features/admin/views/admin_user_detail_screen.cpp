@@ -35,11 +35,6 @@
 
 namespace {
 
-const Json& emptyObject() {
-  static const Json empty = Json::object();
-  return empty;
-}
-
 bool flag(const Json& j, const char* key) {
   const Json* v = json::find(j, key);
   return v && v->is_boolean() && v->get<bool>();

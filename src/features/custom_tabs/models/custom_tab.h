@@ -43,7 +43,7 @@ struct CalcOutput {
   QString key;  // bound for the outputs after it
   QString label;
   QString expression;
-  QString unit;
+  QString unit{};
   int decimals = 2;  // 0 to 6
   Json toJson() const;
   static CalcOutput fromJson(const Json& j);

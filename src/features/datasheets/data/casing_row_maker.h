@@ -7,31 +7,31 @@
 
 // The values a casing list writes out for one joint; the maker works out the rest.
 struct CasingRawRow {
-  QString size;  // with its inch mark
+  QString size{};  // with its inch mark
   double nominalWeight = 0;
-  QString grade;
-  QString connName;
-  QString supplier;
-  std::optional<QString> jointLength;
-  std::optional<double> driftLength;
-  std::optional<double> pipeID;
-  std::optional<double> drift;
-  std::optional<double> burstPressure;
-  std::optional<double> collapsePressure;
-  std::optional<double> connOD;
-  std::optional<double> wallThickness;
-  std::optional<double> connLength;
-  std::optional<double> connID;
-  std::optional<double> makeupLoss;
-  std::optional<double> pipeYieldStrength;
-  std::optional<double> jointYieldStrength;
-  std::optional<double> minMut;
-  std::optional<double> optiMut;
-  std::optional<double> maxMut;
-  std::optional<QString> threadsPerInch;
-  std::optional<QString> colorBand1;
-  std::optional<QString> colorBand2;
-  std::optional<QString> colorBand3;
+  QString grade{};
+  QString connName{};
+  QString supplier{};
+  std::optional<QString> jointLength{};
+  std::optional<double> driftLength{};
+  std::optional<double> pipeID{};
+  std::optional<double> drift{};
+  std::optional<double> burstPressure{};
+  std::optional<double> collapsePressure{};
+  std::optional<double> connOD{};
+  std::optional<double> wallThickness{};
+  std::optional<double> connLength{};
+  std::optional<double> connID{};
+  std::optional<double> makeupLoss{};
+  std::optional<double> pipeYieldStrength{};
+  std::optional<double> jointYieldStrength{};
+  std::optional<double> minMut{};
+  std::optional<double> optiMut{};
+  std::optional<double> maxMut{};
+  std::optional<QString> threadsPerInch{};
+  std::optional<QString> colorBand1{};
+  std::optional<QString> colorBand2{};
+  std::optional<QString> colorBand3{};
 };
 
 // What one casing list fixes for all its joints, in place of the raw values.

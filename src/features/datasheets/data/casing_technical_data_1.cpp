@@ -1,6 +1,5 @@
 // Written by tools/datasheets/generate_builtin_rows.py from its tables; do not edit.
 // Each row names only the fields it has; the others stay absent.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "features/datasheets/data/casing_row_maker.h"
 
 QList<TubularData> makeAdditionalCasingTechnicalData() {

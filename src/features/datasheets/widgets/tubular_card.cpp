@@ -253,8 +253,6 @@ void TubularCard::build() {
 }
 
 QWidget* TubularCard::identity(const AppLocalizations& l) {
-  const ColorScheme& cs = schemeInForce();
-  const QColor muted = ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);
   auto* w = new QWidget(this);
   w->setObjectName(QStringLiteral("tubular_identity"));
   const QString text = sizeText(row_.size);

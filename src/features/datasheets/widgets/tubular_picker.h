@@ -25,13 +25,13 @@ class TubularPicker : public QWidget {
   Q_OBJECT
  public:
   struct Options {
-    QList<TubularData> tubulars;
-    std::function<void(const TubularSpec&, const TubularData&)> onPicked;
-    std::optional<QString> componentType;
-    std::optional<QStringList> allowedTypes;
-    std::optional<TubularData> initial;
+    QList<TubularData> tubulars{};
+    std::function<void(const TubularSpec&, const TubularData&)> onPicked{};
+    std::optional<QString> componentType{};
+    std::optional<QStringList> allowedTypes{};
+    std::optional<TubularData> initial{};
     bool showHelp = true;
-    std::function<void()> onLoadDefaults;
+    std::function<void()> onLoadDefaults{};
   };
   explicit TubularPicker(Options options, QWidget* parent = nullptr);
   ~TubularPicker() override;

@@ -187,7 +187,6 @@ TubularPickerSheet::TubularPickerSheet(QList<TubularData> rows, QStringList sele
   setPresentation(Presentation::bottomSheet);
   setMaxBodyWidth(720);
   setMaxHeightFactor(0.92);
-  const ColorScheme& cs = schemeInForce();
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(16, 8, 16, 8);
   v->setSpacing(10);

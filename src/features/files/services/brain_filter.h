@@ -39,16 +39,16 @@ struct BrainFilter {
   // Named arguments of copyWith: each given one replaces the field. A date other than
   // custom drops from and to; custom takes the given ones, else keeps the old.
   struct Changes {
-    std::optional<QSet<QString>> categories;
-    std::optional<QSet<BrainFileType>> types;
-    std::optional<QSet<QString>> folders;
-    std::optional<BrainSource> source;
-    std::optional<BrainDate> date;
-    std::optional<std::optional<QDate>> from;
-    std::optional<std::optional<QDate>> to;
-    std::optional<BrainSize> size;
-    std::optional<BrainSort> sort;
-    std::optional<bool> descending;
+    std::optional<QSet<QString>> categories{};
+    std::optional<QSet<BrainFileType>> types{};
+    std::optional<QSet<QString>> folders{};
+    std::optional<BrainSource> source{};
+    std::optional<BrainDate> date{};
+    std::optional<std::optional<QDate>> from{};
+    std::optional<std::optional<QDate>> to{};
+    std::optional<BrainSize> size{};
+    std::optional<BrainSort> sort{};
+    std::optional<bool> descending{};
   };
   BrainFilter copyWith(const Changes& c) const;
 

@@ -77,7 +77,6 @@ BrainShareSheet::BrainShareSheet(QList<BrainFile> files, QString scope, QString 
     : DialogBody(parent), files_(std::move(files)), scope_(std::move(scope)), folder_(std::move(folder)) {
   setObjectName(QStringLiteral("brainShareSheet"));
   setPresentation(Presentation::bottomSheet);
-  const ColorScheme& cs = schemeInForce();
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(24, 0, 24, 16);
   v->setSpacing(8);

@@ -38,8 +38,6 @@ const QString kUnexpected = QStringLiteral(
     "\u26A0\uFE0F An unexpected error occurred while processing your request. Our team is actively working to resolve "
     "it. Please try again later.");
 
-QString hex(const QColor& c) { return c.name(QColor::HexArgb); }
-
 // Three dots that pulse in turn while an answer has not begun.
 class TypingIndicator : public QWidget {
  public:
@@ -162,7 +160,6 @@ KestroveAiScreen::KestroveAiScreen(QWidget* parent) : QWidget(parent) {
   empty_ = new QWidget(list_);
   empty_->setObjectName("aiEmpty");
   auto* e = new QVBoxLayout(empty_);
-  const ColorScheme& s = schemeInForce();
   auto* robot = new QLabel(QString::fromUtf16(u"\u2699"), empty_);
   robot->setAlignment(Qt::AlignCenter);
   robot->setStyleSheet(QStringLiteral("font-size: 56px;"));

@@ -50,7 +50,7 @@ struct KillInputIssue {
   quantity::Problem problem = quantity::Problem::unreadable;
   // For a typed depth the well geometry also gives: the depth (stored unit) used in its
   // place. The figures are computed with it and the sheet says so.
-  std::optional<double> standIn;
+  std::optional<double> standIn{};
   bool operator==(const KillInputIssue&) const = default;
 };
 

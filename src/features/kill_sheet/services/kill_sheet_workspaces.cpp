@@ -16,8 +16,6 @@
 
 namespace {
 
-void log(const QString& line) { qDebug().noquote() << line; }
-
 const QString kDefaultName = QStringLiteral("Kill sheet");
 
 QCoro::Task<SheetReport> reportOf(SheetReport report) {

@@ -1,5 +1,3 @@
-// Options name only the fields they set.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "features/kill_sheet/widgets/kill_sheet_input_dialogs.h"
 
 #include "core/diagnostics/detached_task.h"

@@ -15,9 +15,9 @@ QString mudPumpTypeLabel(MudPumpType type);  // "Triplex"
 // Fields a copy may change; a field left out (or none) keeps the pump's value, so a rod
 // diameter can be set or changed but never removed.
 struct MudPumpChanges {
-  std::optional<QString> name, manufacturer, model, wellName, rigName, country, date;
-  std::optional<double> strokeLength, linerId, rodDiameter, efficiency, maxPressure, popOffPressure;
-  std::optional<QString> remarks;
+  std::optional<QString> name{}, manufacturer{}, model{}, wellName{}, rigName{}, country{}, date{};
+  std::optional<double> strokeLength{}, linerId{}, rodDiameter{}, efficiency{}, maxPressure{}, popOffPressure{};
+  std::optional<QString> remarks{};
 };
 
 // One pump of the user's library. Lengths in inches, pressures in psi, efficiency in percent

@@ -1,5 +1,3 @@
-// Options name only the fields they set.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "features/shared/sections/pump_dialogs.h"
 #include "features/shared/sections/input_marks.h"
 #include "core/theme/app_style_sheet.h"

@@ -32,10 +32,10 @@ Q_DECLARE_METATYPE(AdvancedScrReading)
 class AdvancedInputDialogs {
  public:
   struct FieldOptions {
-    QString hint;
+    QString hint{};
     bool integer = false;
     bool isNumeric = true;
-    std::function<void(const QString&)> onChanged;
+    std::function<void(const QString&)> onChanged{};
   };
   // One labelled entry bound to `controller` (a UnitTextController or a
   // TextEditingController). A unit field's label names the user's unit; a numeric field

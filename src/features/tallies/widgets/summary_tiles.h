@@ -21,7 +21,7 @@ struct SummaryValue {
   QString value;  // already formatted; may be empty
   QString unit;
   bool highlighted = false;
-  QColor color;  // invalid: none
+  QColor color{};  // invalid: none
   bool operator==(const SummaryValue&) const = default;
 };
 

@@ -104,8 +104,8 @@ struct Measure {
     if (!base_) base_ = !api || unit().isBase();
     return *base_;
   }
-  mutable std::optional<AppUnit> unit_;
-  mutable std::optional<bool> base_;
+  mutable std::optional<AppUnit> unit_{};
+  mutable std::optional<bool> base_{};
   // The text the report shows for a cell: its number converted once, as the unit table
   // converts, with its mark; a text without a number as it stands.
   QString shown(const Slot& x) const {
