@@ -260,9 +260,16 @@ TEST(Delimiters, NullBarsBigSizesAndMiddles)
     const double axis = lm().constant(QStringLiteral("axisHeight"));
     EXPECT_NEAR((natural.height - natural.depth) / 2, axis, eps) << "centred on the axis";
 
-    for (const char *tex : {"\\big(", "\\Big(", "\\bigg(", "\\Bigg("}) {
+    // The ladder is 1.2, 1.8, 2.4 and 3 em: the font's parentheses a hair short of those
+    // sizes are taken, not the next larger ones; its brackets reach them.
+    const struct {
+        const char *tex;
+        double size;
+    } ladder[] = {{"\\big(", 1.195}, {"\\Big(", 1.793}, {"\\bigg(", 2.393}, {"\\Bigg(", 2.991}, {"\\big[", 1.201},
+        {"\\Big[", 1.801}, {"\\bigg[", 2.401}, {"\\Bigg[", 3.001}};
+    for (const auto &[tex, size] : ladder) {
         const auto l = layOut(QString::fromLatin1(tex));
-        EXPECT_GE(l.box().height + l.box().depth, 1.2 - eps) << tex;
+        EXPECT_NEAR(l.box().height + l.box().depth, size, 2e-3) << tex; // ink, not the advance
     }
     const auto bigl = layOut(QStringLiteral("\\bigl( x"));
     const auto bigm = layOut(QStringLiteral("a \\bigm| b"));

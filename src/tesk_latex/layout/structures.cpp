@@ -468,9 +468,14 @@ Box Engine::delimiter(const QString &spec, const LayoutContext &ctx, const ItemI
 
 Box Engine::delimSize(const DelimSizeNode &node, const LayoutContext &ctx)
 {
+    // \big to \Bigg ask for 12, 18, 24 and 30 pt at 10 pt, the sizes of TeX's delimiter
+    // ladder. The font draws some of its variants a hair short of those round sizes (its
+    // parentheses at 1.195, 1.793, 2.393 and 2.991 em, between smaller steps of 1.095, 1.445
+    // and 2.093): a variant up to 1 % short is the one meant, not a reason to take the next.
     static const double heights[] = {0, 1.2, 1.8, 2.4, 3.0};
+    constexpr double shortfall = 0.99;
     const int k = std::clamp(node.size, 0, 4);
-    return delimiter(node.delim, ctx, info(&node), heights[k] * ctx.scale());
+    return delimiter(node.delim, ctx, info(&node), shortfall * heights[k] * ctx.scale());
 }
 
 Pieces Engine::leftRightPieces(const LeftRightNode &node, const LayoutContext &ctx)
