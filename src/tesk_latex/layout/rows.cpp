@@ -425,8 +425,7 @@ AtomType Engine::typeOf(const MathNode *node) const
         if (r->braced || r->nodes.size() != 1) return AtomType::Ord;
         return typeOf(r->nodes.front().get());
     }
-    case NodeType::LeftRight:
-    case NodeType::Frac: return AtomType::Inner;
+    case NodeType::LeftRight: return AtomType::Inner;
     case NodeType::Op: return AtomType::Op;
     case NodeType::Symbol: return symbolAtom(*static_cast<const SymbolNode *>(node));
     default: return AtomType::Ord;
