@@ -175,19 +175,28 @@ TEST(Radicals, DegreeIsTuckedIntoTheSign)
 
 TEST(Scripts, PrimesSubscriptsAndKerns)
 {
-    const auto prime = layOut(QStringLiteral("f'"));
+    // A prime is a superscript: the font's script prime at script size, after the italic
+    // correction, raised as any superscript; a subscript stacks under it, not after it.
+    const auto prime = layOut(QStringLiteral("f'_n"));
     const auto pg = glyphs(prime.box());
-    ASSERT_EQ(pg.size(), 2u);
-    EXPECT_NEAR(pg[1]->size, 1.0, eps) << "a prime is set at the base's size";
+    ASSERT_EQ(pg.size(), 3u);
+    EXPECT_EQ(pg[1]->glyph, lm().scriptVariant(lm().glyph(0x2032), 1));
+    EXPECT_NEAR(pg[1]->size, 0.7, eps);
     const GlyphMetrics &fm = lm().metrics(pg[0]->glyph);
     EXPECT_NEAR(pg[1]->x, fm.advance + fm.italicCorrection, eps) << "after the italic correction";
-    EXPECT_NEAR(pg[1]->y, 0, eps);
+    EXPECT_NEAR(pg[1]->y, -lm().constant(QStringLiteral("superscriptShiftUp")), eps);
+    const auto alone = glyphs(layOut(QStringLiteral("f_n")).box());
+    EXPECT_NEAR(pg[2]->x, alone[1]->x, eps) << "the subscript under the prime, where it stands without one";
+    EXPECT_NEAR(pg[2]->y, alone[1]->y, eps);
 
     const auto primes = layOut(QStringLiteral("f''^2"));
     const auto ppg = glyphs(primes.box());
     ASSERT_EQ(ppg.size(), 4u);
-    EXPECT_NEAR(ppg[3]->size, 0.7, eps);
-    EXPECT_GT(ppg[3]->x, ppg[2]->x);
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_NEAR(ppg[i]->size, 0.7, eps) << "one superscript of primes and the 2";
+        EXPECT_NEAR(ppg[i]->y, ppg[1]->y, eps);
+        EXPECT_GT(ppg[i]->x, ppg[i - 1]->x);
+    }
 
     // A subscript alone is lowered by subscriptShiftDown at least.
     const auto sub = layOut(QStringLiteral("x_i"));

@@ -142,13 +142,6 @@ Box Engine::sqrt(const SqrtNode &node, const LayoutContext &ctx)
 
 // ---- Scripts ----------------------------------------------------------------------------
 
-bool Engine::isPrime(const MathNode *node)
-{
-    const auto *s = nodeAs<SymbolNode>(node);
-    return s && (s->cmd == QLatin1String("'") || s->cmd == QLatin1String("\\prime")) &&
-           s->text == QStringLiteral("\u2032");
-}
-
 double Engine::mathKern(const SymbolNode &node, MathKernCorner corner, const LayoutContext &ctx, double height) const
 {
     char32_t u = 0;
@@ -210,22 +203,10 @@ Piece Engine::scripts(const ScriptsNode &node, const LayoutContext &ctx, const s
     const bool G = symBase || (opBase && opBase->symbol);
     const double delta = Bx.italic;
 
-    // Primes go on the base at its own size.
-    NodePtr S = node.sup;
-    bool ownSup = true;
-    if (isPrime(S.get())) S = std::make_shared<const RowNode>(S->span, NodeList{S});
-    if (const auto *r = nodeAs<RowNode>(S); r && !r->nodes.empty() && isPrime(r->nodes.front().get())) {
-        size_t k = 0;
-        while (k < r->nodes.size() && isPrime(r->nodes[k].get())) ++k;
-        const NodeList primes(r->nodes.begin(), r->nodes.begin() + qsizetype(k));
-        const Box pb = row(primes, ctx);
-        Bx = G ? Box::hbox({Bx, Box::space(delta), pb}) : Box::hbox({Bx, pb});
-        const NodeList rest(r->nodes.begin() + qsizetype(k), r->nodes.end());
-        S = rest.empty() ? nullptr : std::make_shared<const RowNode>(r->span, rest);
-        ownSup = false;
-    } else if (S != node.sup) {
-        ownSup = false;
-    }
+    // A prime is a superscript, as TeX reads f' as f^{\prime}: it is set in script style (the
+    // font's script prime is the large one that the script scale brings down to size) and a
+    // following subscript stacks under it.
+    const NodePtr &S = node.sup;
 
     const LayoutContext supCtx = ctx.sup(), subCtx = ctx.sub();
     std::optional<Box> sup, sub, presup, presub;
@@ -239,7 +220,7 @@ Piece Engine::scripts(const ScriptsNode &node, const LayoutContext &ctx, const s
     const double scale = ctx.font ? ctx.scale() : 0;
     auto c = [&](double constant) { return ctx.font ? constant * scale : 0; };
     double u = 0, v = 0;
-    if (!(symBase && ownSup)) {
+    if (!symBase) {
         u = std::max(0.0, Bx.height - c(k.superscriptBaselineDropMax));
         v = std::max(0.0, Bx.depth + c(k.subscriptBaselineDropMin));
     }
@@ -280,7 +261,7 @@ Piece Engine::scripts(const ScriptsNode &node, const LayoutContext &ctx, const s
     double W = x;
     if (sup) {
         const double kt = symBase ? mathKern(*symBase, MathKernCorner::topRight, ctx, u) : 0;
-        const double shift = G && !(opBase && opBase->symbol) && ownSup ? delta : 0;
+        const double shift = G && !(opBase && opBase->symbol) ? delta : 0;
         W = std::max(W, x + shift + kt + sup->width);
         placed.push_back({std::move(*sup), -u, x + shift + kt});
     }
