@@ -438,7 +438,7 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     const bool jotKind = kind == ArrayKind::aligned || kind == ArrayKind::gathered || kind == ArrayKind::equation ||
                          kind == ArrayKind::multline;
     const double jot = jotKind ? (node.jot ? ctx2.length(*node.jot) : 0.3 * M) : 0;
-    std::vector<double> H(rows, 0), D(rows, 0), B(rows, 0);
+    std::vector<double> H(rows, 0), D(rows, 0), B(rows, 0), boxDepth(rows, 0);
     for (std::size_t r = 0; r < rows; ++r) {
         if (!anyFills) {
             H[r] = rowHeight[r];
@@ -451,13 +451,21 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 D[r] = std::max(D[r], c.box.depth);
             }
         }
+        boxDepth[r] = D[r];
         const ArrayRow &ar = node.rows[r];
         if (ar.gap) D[r] += ctx2.length(*ar.gap);
         D[r] += rowSpace[r] * M;
         if (r + 1 < rows) D[r] += jot;
-        if (kind == ArrayKind::substack) {
-            H[r] = std::max(H[r], 0.5 * M);
-            D[r] = std::max(D[r], 0.15 * M);
+    }
+    if (kind == ArrayKind::substack) {
+        // amsmath's subarray: rows without struts on a baseline skip of the script font's
+        // stack shifts (TeX's num3 + denom2), or a line skip of three rule thicknesses where
+        // two rows would come closer than that.
+        const double skip = ctx2.c(QStringLiteral("stackTopShiftUp")) + ctx2.c(QStringLiteral("stackBottomShiftDown"));
+        const double lineSkip = 3 * ctx2.c(QStringLiteral("fractionRuleThickness"));
+        for (std::size_t r = 1; r < rows; ++r) {
+            const double glue = skip - boxDepth[r - 1] - H[r];
+            D[r - 1] += glue >= lineSkip ? glue : lineSkip;
         }
     }
     auto rulesAt = [&](std::size_t r) -> const std::vector<HLine> & {
