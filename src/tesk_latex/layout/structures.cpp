@@ -21,19 +21,14 @@ Box Engine::frac(const FracNode &node, const LayoutContext &outer, const std::op
 {
     const LayoutContext ctx = node.style ? outer.copyWith({.cramped = false, .style = *node.style}) : outer;
     const bool D = ctx.style == MathStyle::display;
-    LayoutContext nc, dc;
-    if (node.continued) {
-        nc = ctx.copyWith({.style = MathStyle::display});
-        dc = ctx.copyWith({.cramped = true, .style = MathStyle::display});
-    } else {
-        nc = ctx.numerator();
-        dc = ctx.denominator();
-    }
+    const LayoutContext nc = ctx.numerator(), dc = ctx.denominator();
     Box N = numerator ? *numerator : nodeBox(node.num, nc);
     const Box M = denominator ? *denominator : nodeBox(node.den, dc);
     if (node.continued) {
+        // amsmath's \cfrac is a display-style \frac with LaTeX's \strut in its numerator: 0.7
+        // and 0.3 of the 1.2 em baseline skip, so the numerators of a chain line up.
         const double s = nc.scale();
-        N = Box(N.width, std::max(N.height, 0.7 * s), std::max(N.depth, 0.3 * s), N.items, N.italic, N.accent);
+        N = Box(N.width, std::max(N.height, 0.84 * s), std::max(N.depth, 0.36 * s), N.items, N.italic, N.accent);
     }
     const double a = ctx.c(kAxis);
     double t = 0;
