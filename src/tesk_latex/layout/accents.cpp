@@ -282,8 +282,12 @@ Box Engine::extArrow(const ExtArrowNode &node, const LayoutContext &ctx)
     if (node.below) below = nodeBox(node.below, ctx.sub());
     const double s = ctx.scale();
     const double w = std::max(above ? above->width : 0.0, below ? below->width : 0.0);
-    const double L = std::max(1.5 * s, w + 0.7 * s);
-    const Box arrow = arrowShape(arrows.value(node.cmd, QStringLiteral("\u2192")), ctx, info(&node), L);
+    // mhchem's reaction arrows ("\mhchem@" and the arrow's name) are at least 2 em long,
+    // amsmath's extensible arrows 1.5 em.
+    const bool chemistry = node.cmd.startsWith(QLatin1String("\\mhchem@"));
+    const QString name = chemistry ? QLatin1Char('\\') + node.cmd.mid(8) : node.cmd;
+    const double L = std::max((chemistry ? 2.0 : 1.5) * s, w + 0.7 * s);
+    const Box arrow = arrowShape(arrows.value(name, QStringLiteral("\u2192")), ctx, info(&node), L);
     return stackArrow(arrow, above, below, ctx);
 }
 
