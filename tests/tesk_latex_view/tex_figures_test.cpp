@@ -6,7 +6,11 @@
 // stood (so they stay where they are). A figure left out (NaN) is one no rule fixes firmly.
 #include "tesk_latex_view/math_cache.h"
 #include "tesk_latex_view/math_widget.h"
+#include "tesk_latex_view/paragraph_shaper.h"
 #include "tesk_latex_view/render_math.h"
+
+#include <QFontDatabase>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +173,24 @@ TEST(TexFigures, MendedConstructionsMatchTeX)
 TEST(TexFigures, ConstructionsThatMatchedStayPut)
 {
     for (const Figure &f : unchanged) check(f);
+}
+
+// Text is measured in the 10 pt designs the figures are for: a family that also holds the
+// system's other design sizes (Latin Modern Roman 5 to 17) may answer with one of them once
+// the font database is rebuilt, 2 % narrower.
+TEST(TexFigures, TextRunsUseTheTenPointDesignsOnly)
+{
+    const MathTextFonts &f = MathTextFonts::defaults();
+    static const QRegularExpression designSize(QStringLiteral("^(\\d+) "));
+    for (const QString &family : {f.roman, f.sans, f.mono, f.romanCaps})
+        for (const QString &style : QFontDatabase::styles(family)) {
+            const auto m = designSize.match(style);
+            EXPECT_TRUE(!m.hasMatch() || m.captured(1) == QLatin1String("10"))
+                << family.toStdString() << " " << style.toStdString();
+        }
+    QFontDatabase::addApplicationFontFromData(QByteArray("not a font")); // the database is rebuilt
+    ParagraphTextShaper shaper(f);
+    EXPECT_NEAR(shaper.shape(QStringLiteral("KMW"), TextFont{}).width, 0.7778 + 0.9167 + 1.0278, 1e-3);
 }
 
 } // namespace tesk::latex::view
