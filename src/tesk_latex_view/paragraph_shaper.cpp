@@ -90,11 +90,16 @@ ShapedText ParagraphTextShaper::shape(const QString &text, const TextFont &font)
     double top = 0, bottom = 0;
     for (const QGlyphRun &r : p->runs) {
         const QRawFont raw = r.rawFont();
+        const QString face = raw.familyName() + QChar(0x1F) + raw.styleName();
         const QList<quint32> glyphs = r.glyphIndexes();
         const QList<QPointF> positions = r.positions();
         for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
-            // The outline's own bounds: the engine's glyph boxes are rounded out to pixels.
-            const QRectF ink = raw.pathForGlyph(glyphs[i]).boundingRect();
+            // The outline's own bounds (the engine's glyph boxes are rounded out to pixels),
+            // read once per glyph of a face: a long paragraph repeats few glyphs.
+            const auto inkKey = qMakePair(face, glyphs[i]);
+            auto known = ink_.constFind(inkKey);
+            if (known == ink_.constEnd()) known = ink_.insert(inkKey, raw.pathForGlyph(glyphs[i]).boundingRect());
+            const QRectF ink = *known;
             if (ink.isEmpty()) continue;
             const double y = positions[i].y() - p->ascent;
             top = std::max(top, -(ink.top() + y));
