@@ -221,8 +221,12 @@ QSize Math::sizeHint() const
 {
     if (error_) return error_->sizeHint();
     const QSizeF n = const_cast<RenderMath &>(render_).naturalSize();
-    return QSize(int(std::ceil(n.width())), int(std::ceil(n.height())));
+    // The baseline rounded down to a whole pixel and the depth below it, each rounded up.
+    const double ascent = render_.ascent(), descent = n.height() - ascent;
+    return QSize(int(std::ceil(n.width())), int(std::ceil(ascent) + std::ceil(descent)));
 }
+
+QPointF Math::drawOffset() const { return {0, std::ceil(render_.ascent()) - render_.ascent()}; }
 
 QSize Math::minimumSizeHint() const { return error_ ? error_->minimumSizeHint() : sizeHint(); }
 
@@ -243,7 +247,7 @@ void Math::paintEvent(QPaintEvent *)
     if (error_) return;
     QPainter p(this);
     render_.setDevicePixelRatio(devicePixelRatioF());
-    render_.paint(p, QPointF(0, 0));
+    render_.paint(p, drawOffset());
 }
 
 void Math::resizeEvent(QResizeEvent *)
@@ -267,20 +271,20 @@ void Math::mousePressEvent(QMouseEvent *e)
 {
     if (error_ || e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
     render_.dispatchSelectionEvent({SelectionEvent::Kind::clear});
-    render_.dispatchSelectionEvent({SelectionEvent::Kind::startEdge, e->position()});
-    render_.dispatchSelectionEvent({SelectionEvent::Kind::endEdge, e->position()});
+    render_.dispatchSelectionEvent({SelectionEvent::Kind::startEdge, e->position() - drawOffset()});
+    render_.dispatchSelectionEvent({SelectionEvent::Kind::endEdge, e->position() - drawOffset()});
 }
 
 void Math::mouseMoveEvent(QMouseEvent *e)
 {
     if (error_ || !(e->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(e);
-    render_.dispatchSelectionEvent({SelectionEvent::Kind::endEdge, e->position()});
+    render_.dispatchSelectionEvent({SelectionEvent::Kind::endEdge, e->position() - drawOffset()});
 }
 
 void Math::mouseDoubleClickEvent(QMouseEvent *e)
 {
     if (error_) return QWidget::mouseDoubleClickEvent(e);
-    render_.dispatchSelectionEvent({SelectionEvent::Kind::selectWord, e->position()});
+    render_.dispatchSelectionEvent({SelectionEvent::Kind::selectWord, e->position() - drawOffset()});
 }
 
 void Math::keyPressEvent(QKeyEvent *e)

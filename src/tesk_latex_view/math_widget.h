@@ -73,6 +73,10 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // Where the formula is drawn in the widget: its baseline on whole pixels at baseline(), so
+    // that ink reaching the box's top (a capital or a numerator standing on the box edge)
+    // is never rounded above the widget and clipped.
+    QPointF drawOffset() const;
     void compute();
     void rebuild();
     void pushToRender();

@@ -1,5 +1,7 @@
 #include "tesk_latex_view/paragraph_shaper.h"
 
+#include <QPainterPath>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <cmath>
@@ -82,7 +84,29 @@ ShapedText ParagraphTextShaper::shape(const QString &text, const TextFont &font)
     const auto key = qMakePair(text, font);
     if (auto it = cache_.constFind(key); it != cache_.constEnd()) return *it;
     const auto p = buildParagraph(text, font, 100);
-    const ShapedText s{p->width / 100, p->ascent / 100, p->descent / 100, true};
+    // A run is as tall and as deep as its glyphs, as TeX's boxes of characters are, not as
+    // the font's line: "KMW" stands on the baseline, and a fraction of it sits no higher
+    // than the letters need. Glyph positions are measured from the line's top.
+    double top = 0, bottom = 0;
+    for (const QGlyphRun &r : p->runs) {
+        const QRawFont raw = r.rawFont();
+        const QString face = raw.familyName() + QChar(0x1F) + raw.styleName();
+        const QList<quint32> glyphs = r.glyphIndexes();
+        const QList<QPointF> positions = r.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            // The outline's own bounds (the engine's glyph boxes are rounded out to pixels),
+            // read once per glyph of a face: a long paragraph repeats few glyphs.
+            const auto inkKey = qMakePair(face, glyphs[i]);
+            auto known = ink_.constFind(inkKey);
+            if (known == ink_.constEnd()) known = ink_.insert(inkKey, raw.pathForGlyph(glyphs[i]).boundingRect());
+            const QRectF ink = *known;
+            if (ink.isEmpty()) continue;
+            const double y = positions[i].y() - p->ascent;
+            top = std::max(top, -(ink.top() + y));
+            bottom = std::max(bottom, ink.bottom() + y);
+        }
+    }
+    const ShapedText s{p->width / 100, top / 100, bottom / 100, true};
     cache_.insert(key, s);
     return s;
 }

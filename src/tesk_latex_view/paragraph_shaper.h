@@ -9,6 +9,7 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
+#include <QRectF>
 
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ public:
 private:
     MathTextFonts fonts_;
     QHash<QPair<QString, TextFont>, ShapedText> cache_;
+    QHash<QPair<QString, quint32>, QRectF> ink_; // glyph outline bounds at 100 px by face and glyph
 };
 
 } // namespace tesk::latex::view

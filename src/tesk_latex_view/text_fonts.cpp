@@ -20,13 +20,16 @@ QString textFontFolder()
 
 namespace {
 
-// Registers one file and gives the family Qt reports, or the given name when it fails.
+// Registers one file and gives the family Qt reports, or the given name when it fails. Where
+// Qt reports two names, the second is the one of this design size alone ("LM Roman 10"); the
+// first ("Latin Modern Roman") also holds the 5 to 17 pt designs installed on the system, and
+// which of them answers it may change when the font database is rebuilt, with every width.
 QString registerFont(const QString &file, const QString &fallback)
 {
     const int id = QFontDatabase::addApplicationFont(QDir(textFontFolder()).filePath(file));
     if (id < 0) return fallback;
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    return families.isEmpty() ? fallback : families.front();
+    return families.isEmpty() ? fallback : families.back();
 }
 
 } // namespace

@@ -21,8 +21,9 @@ struct Case {
 TEST(Chemistry, FormulasAndEquations)
 {
     const Case cases[] = {
-        {"2H2 + O2 -> 2H2O", "2\\,\\mathrm{H}_{2} + \\mathrm{O}_{2} \\xrightarrow{} 2\\,\\mathrm{H}_{2}\\mathrm{O}"},
-        {"SO4^2-", "\\mathrm{SO}_{4}^{2-}"},
+        {"2H2 + O2 -> 2H2O",
+            "2\\,\\mathrm{H}_{2} + \\mathrm{O}_{2} \\mhchem@xrightarrow{} 2\\,\\mathrm{H}_{2}\\mathrm{O}"},
+        {"SO4^2-", "\\mathrm{SO}_{4}{\\vphantom{X}}^{2-}"},
         {"Fe^3+", "\\mathrm{Fe}^{3+}"},
         {"OH-", "\\mathrm{OH}^{-}"},
         {"e-", "\\mathrm{e}^{-}"},
@@ -35,10 +36,11 @@ TEST(Chemistry, FormulasAndEquations)
         {"CH2=CH2", "\\mathrm{CH}_{2}{=}\\mathrm{CH}_{2}"},
         {"C#C", "\\mathrm{C}{\\equiv}\\mathrm{C}"},
         {"^{227}_{90}Th", "{}^{227}_{90}\\mathrm{Th}"},
-        {"A2^{+}3", "\\mathrm{A}_{2}^{+}{}_{3}"},
-        {"A ->[H2O][\\Delta] B", "\\mathrm{A} \\xrightarrow[\\Delta]{\\mathrm{H}_{2}\\mathrm{O}} \\mathrm{B}"},
-        {"H2O ->[{heat, light}]", "\\mathrm{H}_{2}\\mathrm{O} \\xrightarrow{\\text{heat, light}}"},
-        {"A->", "\\mathrm{A}\\xrightarrow{}"},
+        {"_{90}^{227}Th", "{}_{90}^{227}\\mathrm{Th}"}, // a nuclide's numbers stay stacked, charges stagger
+        {"A2^{+}3", "\\mathrm{A}_{2}{\\vphantom{X}}^{+}{}_{3}"},
+        {"A ->[H2O][\\Delta] B", "\\mathrm{A} \\mhchem@xrightarrow[\\Delta]{\\mathrm{H}_{2}\\mathrm{O}} \\mathrm{B}"},
+        {"H2O ->[{heat, light}]", "\\mathrm{H}_{2}\\mathrm{O} \\mhchem@xrightarrow{\\text{heat, light}}"},
+        {"A->", "\\mathrm{A}\\mhchem@xrightarrow{}"},
         {"Fe^{III}", "\\mathrm{Fe}^{\\mathrm{III}}"},
         {"NO^.", "\\mathrm{NO}^{\\bullet}"},
         {"X'", "\\mathrm{X}^{\\prime}"},
@@ -68,7 +70,7 @@ TEST(Chemistry, WordsThatWriteNothingLeaveNoBlank)
         {"$$ A", "\\mathrm{A}"},
         {"A $$", "\\mathrm{A}"},
         {"$$ $$", ""},
-        {"A $$ $$ B ->[$$] C", "\\mathrm{A} \\mathrm{B} \\xrightarrow{} \\mathrm{C}"},
+        {"A $$ $$ B ->[$$] C", "\\mathrm{A} \\mathrm{B} \\mhchem@xrightarrow{} \\mathrm{C}"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(pkg::ceToTex(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
@@ -125,7 +127,7 @@ TEST(Chemistry, RelativesOfCe)
         {"\\ce{A\\bond{#}B\\bond{?}C\\bond A}", "{\\mathrm{A}{\\equiv}\\mathrm{B}{-}\\mathrm{C}{-} \\mathrm{A}}"},
         {"\\ce{\\frac{1}{2}H2}", "{\\frac{1}{2}\\mathrm{H}_{2}}"},
         {"\\ce{$x$ Na}", "{x \\mathrm{Na}}"},
-        {"\\ce{A <=>>[k] B}", "{\\mathrm{A} \\xrightequilibrium{\\mathrm{k}} \\mathrm{B}}"},
+        {"\\ce{A <=>>[k] B}", "{\\mathrm{A} \\mhchem@xrightequilibrium{\\mathrm{k}} \\mathrm{B}}"},
         {"\\xRightleftharpoons[a]{b}", "\\xrightequilibrium[a]{b}"},
         {"\\longrightleftharpoons", "\\mathrel{\\xrightleftharpoons{}}"},
         {"\\mhchemoptions{x}y", "y"},

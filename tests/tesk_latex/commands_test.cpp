@@ -437,6 +437,10 @@ TEST(BuiltinLayer, TokenMacrosAndSmallCommands)
         {"\\Braket{a|b|c}", "\\left\\langle a\\,\\middle\\vert\\,b\\,\\middle\\vert\\,c\\right\\rangle"},
         {"\\set{{a|b}|c}", "\\{\\,{a|b}\\mid c\\,\\}"},
         {"\\set{x|y", "\\{\\,x\\mid y"},
+        // The one-group and the two-group \braket give the same bracket; a group cut off ends it.
+        {"\\braket{a|b}", "\\mathinner{\\langle{a|b}\\rangle}"},
+        {"\\braket{a} {b}c", "\\mathinner{\\langle{a}|{b}\\rangle}c"},
+        {"\\braket{a}{b", "\\mathinner{\\langle{a}|{b"},
         {"\\TextOrMath{A}{B}", "B"},
         {"~", "\\nobreakspace"},
         {"\\buildrel \\alpha \\over =", "\\mathrel{\\mathop{\\kern0pt =}\\limits^{\\alpha}}"},

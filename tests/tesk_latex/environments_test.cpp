@@ -805,10 +805,6 @@ TEST(Environments, LimitsOfLongAndDeepInput)
             "maxNesting"},
         {QStringLiteral("\\begin{tikzcd}") + QStringLiteral("A&").repeated(100001) + QStringLiteral("\\end{tikzcd}"),
             "maxNodes"},
-        // Every arrow command is a macro expansion.
-        {QStringLiteral("\\begin{tikzcd}") + QStringLiteral("A\\arrow[r]&").repeated(1001) +
-                QStringLiteral("\\end{tikzcd}"),
-            "maxExpand"},
     };
     for (const auto &c : cases) {
         const ParseResult r = parseLatex(c.input);
@@ -822,6 +818,11 @@ TEST(Environments, LimitsOfLongAndDeepInput)
                    QStringLiteral("\\end{prooftree}"));
     EXPECT_TRUE(wide.diagnostics().empty());
     EXPECT_EQ(first<ProofTreeNode>(wide)->steps().size(), 10000u);
+    // Each arrow command is a macro, but 1,001 of them are a diagram, not a loop.
+    const ParseResult arrows =
+        parseLatex(QStringLiteral("\\begin{tikzcd}") + QStringLiteral("A\\arrow[r]&").repeated(1001) +
+                   QStringLiteral("\\end{tikzcd}"));
+    EXPECT_TRUE(arrows.diagnostics().empty());
     const ParseResult layered =
         parseLatex(QStringLiteral("\\ooalign{") + QStringLiteral("a\\cr ").repeated(100) + QLatin1Char('}'));
     EXPECT_TRUE(layered.diagnostics().empty());

@@ -99,6 +99,32 @@ TEST(Braces, FittedShapesAndLabels)
     const auto sup = layOut(QStringLiteral("\\underbrace{abc}^{n}"));
     EXPECT_GT(sup.box().height, plain.box().height) << "a superscript of an underbrace stands over it as a limit";
     EXPECT_NEAR(sup.box().depth, plain.box().depth, 1e-6);
+
+    // The brace's ink stands 3 pt from the formula and the box reaches 3 pt beyond it, for a
+    // glyph of the font and for an assembly of its pieces (their ink lies wholly above or below
+    // their baseline), over and under.
+    for (const char *body : {"x", "1+2+\\cdots+n"}) {
+        const Box content = layOut(QString::fromLatin1(body)).box();
+        const auto over = layOut(QStringLiteral("\\overbrace{%1}").arg(QString::fromLatin1(body)));
+        const auto under = layOut(QStringLiteral("\\underbrace{%1}").arg(QString::fromLatin1(body)));
+        const auto overGlyphs = glyphs(over.box()), underGlyphs = glyphs(under.box());
+        const size_t own = glyphs(content).size();
+        double lowest = -1e9, highest = 1e9, top = 1e9, bottom = -1e9;
+        for (size_t i = own; i < overGlyphs.size(); ++i) {
+            const GlyphMetrics &m = lm().metrics(overGlyphs[i]->glyph);
+            lowest = std::max(lowest, overGlyphs[i]->y + m.depth * overGlyphs[i]->size);
+            top = std::min(top, overGlyphs[i]->y - m.height * overGlyphs[i]->size);
+        }
+        for (size_t i = own; i < underGlyphs.size(); ++i) {
+            const GlyphMetrics &m = lm().metrics(underGlyphs[i]->glyph);
+            highest = std::min(highest, underGlyphs[i]->y - m.height * underGlyphs[i]->size);
+            bottom = std::max(bottom, underGlyphs[i]->y + m.depth * underGlyphs[i]->size);
+        }
+        EXPECT_NEAR(lowest, -(content.height + 0.3), 1e-6) << body;
+        EXPECT_NEAR(over.box().height, -top + 0.3, 1e-6) << body;
+        EXPECT_NEAR(highest, content.depth + 0.3, 1e-6) << body;
+        EXPECT_NEAR(under.box().depth, bottom + 0.3, 1e-6) << body;
+    }
 }
 
 TEST(ExtensibleArrows, LengthFollowsTheLabels)

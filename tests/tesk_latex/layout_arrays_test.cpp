@@ -146,8 +146,9 @@ TEST(ArrayRules, HorizontalRulesAndBooktabs)
     const auto two = layOut(QStringLiteral("\\begin{array}{c}\\hline\\hline %1\\end{array}").arg(cell(1)), false);
     auto r = rects(two);
     ASSERT_EQ(r.size(), 3u);
-    EXPECT_NEAR(r[2].y - r[1].y, 0.2, eps) << "two \\hline 0.2 M apart";
-    EXPECT_NEAR(r[2].y + t / 2, r[0].y + 0.2 - 0.84, eps) << "the second centred where the row begins";
+    EXPECT_NEAR(r[1].y, -two.box().height, eps) << "the first \\hline inside the box's top";
+    EXPECT_NEAR(r[2].y - r[1].y, t + 0.2, eps) << "two \\hline 0.2 M apart, each as thick as drawn";
+    EXPECT_NEAR(r[2].y + t, r[0].y + 0.2 - 0.84, eps) << "the row begins under the second";
 
     const auto book = layOut(QStringLiteral("\\begin{array}{ccc}\\toprule %1&%1&%1\\\\\\midrule "
                                             "%1&%1&%1\\\\\\cmidrule{2-3}%1&%1&%1\\\\\\bottomrule\\end{array}")
@@ -306,7 +307,8 @@ TEST(Arrays, NumbersAndScriptsInCellsLayOutExactlyAsBefore)
         {QStringLiteral("\\begin{bmatrix}\\scriptstyle 123 & \\mathbf{45} & \\mathrm{6}7 & \\mathbb{89}\\end{bmatrix}"),
             0x509b8f491c6f410full},
         {QStringLiteral("\\begin{smallmatrix}1&23\\\\456&7890\\end{smallmatrix}"), 0xecd60d48b7782091ull},
-        {QStringLiteral("\\begin{cases}1 & x<0\\\\ 2^{10} & \\text{else } 3\\end{cases}"), 0xd5b72a93e540180ull},
+        // (retaken when cases took amsmath's row stretch of 1.2)
+        {QStringLiteral("\\begin{cases}1 & x<0\\\\ 2^{10} & \\text{else } 3\\end{cases}"), 0xb380b2b66dfb9ba8ull},
         {QString::fromUtf8("\\begin{matrix}3\u066B14 & 0.5 & 1{,}5\\end{matrix} + 12345 + x_{2020}^{99}"),
             0x84fad51d62adf26cull},
         {big, 0x292d9d7623f03f0bull},

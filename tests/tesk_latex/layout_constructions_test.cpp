@@ -175,19 +175,28 @@ TEST(Radicals, DegreeIsTuckedIntoTheSign)
 
 TEST(Scripts, PrimesSubscriptsAndKerns)
 {
-    const auto prime = layOut(QStringLiteral("f'"));
+    // A prime is a superscript: the font's script prime at script size, after the italic
+    // correction, raised as any superscript; a subscript stacks under it, not after it.
+    const auto prime = layOut(QStringLiteral("f'_n"));
     const auto pg = glyphs(prime.box());
-    ASSERT_EQ(pg.size(), 2u);
-    EXPECT_NEAR(pg[1]->size, 1.0, eps) << "a prime is set at the base's size";
+    ASSERT_EQ(pg.size(), 3u);
+    EXPECT_EQ(pg[1]->glyph, lm().scriptVariant(lm().glyph(0x2032), 1));
+    EXPECT_NEAR(pg[1]->size, 0.7, eps);
     const GlyphMetrics &fm = lm().metrics(pg[0]->glyph);
     EXPECT_NEAR(pg[1]->x, fm.advance + fm.italicCorrection, eps) << "after the italic correction";
-    EXPECT_NEAR(pg[1]->y, 0, eps);
+    EXPECT_NEAR(pg[1]->y, -lm().constant(QStringLiteral("superscriptShiftUp")), eps);
+    const auto alone = glyphs(layOut(QStringLiteral("f_n")).box());
+    EXPECT_NEAR(pg[2]->x, alone[1]->x, eps) << "the subscript under the prime, where it stands without one";
+    EXPECT_NEAR(pg[2]->y, alone[1]->y, eps);
 
     const auto primes = layOut(QStringLiteral("f''^2"));
     const auto ppg = glyphs(primes.box());
     ASSERT_EQ(ppg.size(), 4u);
-    EXPECT_NEAR(ppg[3]->size, 0.7, eps);
-    EXPECT_GT(ppg[3]->x, ppg[2]->x);
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_NEAR(ppg[i]->size, 0.7, eps) << "one superscript of primes and the 2";
+        EXPECT_NEAR(ppg[i]->y, ppg[1]->y, eps);
+        EXPECT_GT(ppg[i]->x, ppg[i - 1]->x);
+    }
 
     // A subscript alone is lowered by subscriptShiftDown at least.
     const auto sub = layOut(QStringLiteral("x_i"));
@@ -260,9 +269,16 @@ TEST(Delimiters, NullBarsBigSizesAndMiddles)
     const double axis = lm().constant(QStringLiteral("axisHeight"));
     EXPECT_NEAR((natural.height - natural.depth) / 2, axis, eps) << "centred on the axis";
 
-    for (const char *tex : {"\\big(", "\\Big(", "\\bigg(", "\\Bigg("}) {
+    // The ladder is 1.2, 1.8, 2.4 and 3 em: the font's parentheses a hair short of those
+    // sizes are taken, not the next larger ones; its brackets reach them.
+    const struct {
+        const char *tex;
+        double size;
+    } ladder[] = {{"\\big(", 1.195}, {"\\Big(", 1.793}, {"\\bigg(", 2.393}, {"\\Bigg(", 2.991}, {"\\big[", 1.201},
+        {"\\Big[", 1.801}, {"\\bigg[", 2.401}, {"\\Bigg[", 3.001}};
+    for (const auto &[tex, size] : ladder) {
         const auto l = layOut(QString::fromLatin1(tex));
-        EXPECT_GE(l.box().height + l.box().depth, 1.2 - eps) << tex;
+        EXPECT_NEAR(l.box().height + l.box().depth, size, 2e-3) << tex; // ink, not the advance
     }
     const auto bigl = layOut(QStringLiteral("\\bigl( x"));
     const auto bigm = layOut(QStringLiteral("a \\bigm| b"));

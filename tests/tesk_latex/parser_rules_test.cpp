@@ -192,6 +192,26 @@ TEST(Limits, EachEndsInOneDiagnosticAndOneErrorNode)
     EXPECT_EQ(fifth.diagnostics().front().message, QStringLiteral("Nesting deeper than 4 levels"));
 }
 
+TEST(Limits, LongHonestFormulasPassWhereLoopsStop)
+{
+    // The expansion limit counts expansions in a row that give nothing: many uses of short
+    // macros are a long formula, not a loop.
+    const ParseResult macros = parseLatex(QStringLiteral("\\def\\p{P}") + QStringLiteral("\\p+").repeated(1500));
+    EXPECT_TRUE(macros.diagnostics().empty()) << macros.diagnostics().front().toString().toStdString();
+    const ParseResult units = parseLatex(QStringLiteral(
+        "\\SI{9.81}{\\meter\\per\\second\\squared} \\times \\SI{1500}{\\kilo\\gram} = \\SI{14.7}{\\kilo\\newton} ")
+                                             .repeated(400));
+    EXPECT_TRUE(units.diagnostics().empty()) << units.diagnostics().front().toString().toStdString();
+    // Two macros calling each other still end at the 1,001st expansion with nothing between.
+    const ParseResult mutual = parseLatex(QStringLiteral("\\def\\a{\\b}\\def\\b{\\a}x\\a"));
+    EXPECT_EQ(count(mutual, QStringLiteral("maxExpand")), 1);
+    // A loop that gives a token every turn ends at the token budget or the node budget.
+    const ParseResult giving = parseLatex(QStringLiteral("\\def\\a{x\\a}\\a"));
+    ASSERT_FALSE(giving.diagnostics().empty());
+    const QString code = giving.diagnostics().back().code;
+    EXPECT_TRUE(code == QLatin1String("maxTokens") || code == QLatin1String("maxNodes")) << code.toStdString();
+}
+
 TEST(Limits, RepeatedScriptsNestOnlyUpToTheLimit)
 {
     // Each second script of one kind nests the atom so far; the 129th nesting ends the parse.

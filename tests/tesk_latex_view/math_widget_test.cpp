@@ -27,6 +27,29 @@ TEST(MathWidget, ShowsAFormula)
     EXPECT_EQ(m.spokenLabel(), QStringLiteral("the fraction with numerator a plus 1 and denominator b end fraction"));
 }
 
+TEST(MathWidget, InkOnTheBoxTopIsNotClipped)
+{
+    // A T at 15 px stands 10.155 px high, its bar on the box's top. Its baseline is painted on
+    // the whole pixel baseline() gives (11), not rounded 0.155 px up, which would push the top
+    // of the bar out of the widget: the first row holds only the bar's sixth of a pixel above 10.
+    Math m(QStringLiteral("\\mathrm{T}"));
+    m.setTextStyle({15.0, QColor(Qt::black)});
+    m.resize(m.sizeHint());
+    EXPECT_EQ(m.baseline(), 11);
+    EXPECT_EQ(m.sizeHint().height(), 11);
+    QImage image(m.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    m.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); // the ink alone
+    int top = 0, below = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        top = std::max(top, image.pixelColor(x, 0).alpha());
+        below = std::max(below, image.pixelColor(x, 1).alpha());
+    }
+    EXPECT_GT(top, 0);
+    EXPECT_LT(top, 128) << "the bar's top lies in the first row, not above it";
+    EXPECT_GT(below, 200);
+}
+
 TEST(MathWidget, StyleResolution)
 {
     Math m(QStringLiteral("x"));

@@ -97,7 +97,30 @@ const QStringList diagrams = {
                    "\\\\ & \\text{ICP} \\arrow[ur, leftarrow, \"\\text{FCP}\"'] & \\end{tikzcd}"),
 };
 
-QWidget* page(const QStringList& formulas, bool dark, bool rtl, const QString& title) {
+// Typesetting next to TeX: the kill-sheet formulas of the catalogue, text in scripts, an array
+// with rules, the delimiter ladder, primes, braces, cases and the chemistry arrows.
+const QStringList typesetting = {
+    QStringLiteral("\\text{KMW} = \\text{OMW} + \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}}"),
+    QStringLiteral("\\text{ICP} = \\text{SCR} + \\text{SIDPP} \\qquad \\text{FCP} = \\text{SCR} \\times "
+                   "\\frac{\\text{KMW}}{\\text{OMW}}"),
+    QStringLiteral("\\text{MAASP} = (\\text{MW}_{\\text{LOT}} - \\text{MW}) \\times 0.052 \\times "
+                   "\\text{TVD}_{\\text{shoe}}"),
+    QStringLiteral("\\text{ECD} = \\frac{P_{\\text{ann}}}{0.052 \\times \\text{TVD}} + \\text{MW} \\qquad "
+                   "P_{\\text{hyd}} = 0.052 \\times \\rho \\times \\text{TVD}"),
+    QStringLiteral("\\begin{array}{|c|c|} \\hline a & b \\\\ \\hline c & d \\\\ \\hline \\end{array} \\quad "
+                   "\\begin{array}{|l|r|} \\hline \\text{Pump} & \\text{psi} \\\\ \\hline 1 & 450 \\\\ \\hline "
+                   "\\end{array}"),
+    QStringLiteral("\\big( \\Big( \\bigg( \\Bigg( \\quad \\big[ \\Big[ \\bigg[ \\Bigg[ \\quad \\big\\{ \\Big\\{ "
+                   "\\bigg\\{ \\Bigg\\{ \\quad \\big\\langle \\Big\\langle \\bigg\\langle \\Bigg\\langle"),
+    QStringLiteral("f'_n + y'' = \\overbrace{1+2+\\cdots+n}^{n\\text{ terms}} \\quad \\frac12\\frac12 \\quad "
+                   "\\braket{\\psi}{\\phi} \\quad \\mathit{diff} \\quad \\overrightarrow{AB}"),
+    QStringLiteral("f(x) = \\begin{cases} 0 & x < 0 \\\\ 1 & x \\ge 0 \\end{cases} \\quad "
+                   "\\cfrac{1}{1+\\cfrac{1}{x}} \\quad \\sum_{\\substack{i<n\\\\j<m}} a_{ij}"),
+    QStringLiteral("\\ce{N2 + 3H2 <=>[\\text{cat}] 2NH3} \\quad \\ce{A ->[\\Delta][\\text{heat}] B} \\quad "
+                   "\\ce{CO3^2- + H2O -> HCO3- + OH-}"),
+};
+
+QWidget* page(const QStringList& formulas, bool dark, bool rtl, const QString& title, bool select = true) {
   auto* w = new QWidget;
   w->setAttribute(Qt::WA_DontShowOnScreen);
   QPalette pal = w->palette();
@@ -123,7 +146,7 @@ QWidget* page(const QStringList& formulas, bool dark, bool rtl, const QString& t
     auto* m = new Math(tex, w);
     m->setTextStyle({20.0, std::nullopt});
     l->addWidget(m, 0, Qt::AlignLeading);  // the reading side of the page
-    if (&tex == &formulas.front()) {
+    if (select && &tex == &formulas.front()) {
       // The first formula shows a selection: its numerator to its denominator.
       m->resize(m->sizeHint());
       auto& r = m->renderObject();
@@ -165,6 +188,10 @@ int main(int argc, char** argv) {
   save(page(drawings, true, false, QStringLiteral("Drawings")), out + QStringLiteral("/drawings-dark.png"));
   save(page(drawings, false, true, QStringLiteral("\u0623\u0645\u062b\u0644\u0629")),
        out + QStringLiteral("/drawings-rtl.png"));
+  save(page(typesetting, false, false, QStringLiteral("Typesetting"), false),
+       out + QStringLiteral("/typesetting-light.png"));
+  save(page(typesetting, true, false, QStringLiteral("Typesetting"), false),
+       out + QStringLiteral("/typesetting-dark.png"));
   save(page(diagrams, false, false, QStringLiteral("Diagrams")), out + QStringLiteral("/diagrams-light.png"));
   save(page(diagrams, true, false, QStringLiteral("Diagrams")), out + QStringLiteral("/diagrams-dark.png"));
   save(page(corpus, false, false, QStringLiteral("Reply corpus")), out + QStringLiteral("/corpus-light.png"));

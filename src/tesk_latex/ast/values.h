@@ -111,8 +111,8 @@ struct PhysicsOptions {
 struct ParseOptions {
     Strict strict = Strict::warn;
     QHash<QString, QString> macros; // user macros: control sequence -> TeX body text
-    int maxExpand = 1000;
-    int maxTokens = 500000;
+    int maxExpand = 1000;           // expansions in a row with no token coming out (a loop), not in all
+    int maxTokens = 500000;         // tokens that expansion produces in the whole parse
     int maxNesting = 128;
     int maxNodes = 100000;
     double maxSize = std::numeric_limits<double>::infinity(); // em

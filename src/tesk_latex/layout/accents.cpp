@@ -82,10 +82,13 @@ Box Engine::accent(const AccentNode &node, const LayoutContext &ctx)
 Box Engine::overStretch(const AccentNode &node, const Box &body, const LayoutContext &ctx, const ItemInfo &i)
 {
     const double g = ctx.c(QStringLiteral("overbarVerticalGap"));
+    const bool arrow = node.accent != QLatin1String("overlinesegment") && node.accent != QLatin1String("widetriangle");
     Box S = node.accent == QLatin1String("overlinesegment") ? segment(ctx, i, body.width)
             : node.accent == QLatin1String("widetriangle")  ? triangle(ctx, i, body.width)
                                                             : arrowShape(node.accent, ctx, i, body.width);
-    S = S.raise(body.height + 0.5 * g + S.depth).colored(ctx.color);
+    // An arrow stands right on the formula, as amsmath's \overrightarrow stacks its arrow row
+    // on the formula's row with no skip between them; the drawn shapes keep a gap.
+    S = S.raise(body.height + (arrow ? 0 : 0.5 * g) + S.depth).colored(ctx.color);
     return centredPair(body, S, S.height, body.depth);
 }
 
@@ -202,34 +205,28 @@ Box Engine::braceShape(const BraceNode &node, const LayoutContext &ctx, double w
 
 Box Engine::brace(const BraceNode &node, const LayoutContext &ctx)
 {
+    // Plain TeX's \overbrace and \underbrace: the brace's ink 3 pt from the formula and 3 pt
+    // more beyond it, whatever room the font's brace glyph leaves about its ink.
     const Box body = nodeBox(node.body, ctx);
     Box S = braceShape(node, ctx, body.width);
-    if (node.over) S = S.raise(body.height + ctx.c(QStringLiteral("stretchStackGapBelowMin")) + S.depth);
-    else S = S.raise(-(body.depth + ctx.c(QStringLiteral("stretchStackGapAboveMin")) + S.height));
+    const double kern = ctx.length(Dimension(3, LengthUnit::pt));
+    if (node.over) S = S.raise(body.height + kern + S.depth);
+    else S = S.raise(-(body.depth + kern + S.height));
     const double b = (body.width - S.width) / 2;
-    return Box::vbox({{body, 0, std::max(0.0, -b)}, {S, 0, std::max(0.0, b)}});
+    const Box stack = Box::vbox({{body, 0, std::max(0.0, -b)}, {S, 0, std::max(0.0, b)}});
+    if (node.over) return stack.withSize(stack.depth, S.height + kern);
+    return stack.withSize(S.depth + kern, stack.height);
 }
 
 Box Engine::braceWithLabel(const ScriptsNode &node, const BraceNode &base, const LayoutContext &ctx)
 {
+    // A brace is an operator with limits, as TeX's \mathop{…}\limits: its label stands as an
+    // upper or lower limit.
     const Box B = brace(base, ctx);
     std::optional<Box> sup, sub;
     if (node.sup) sup = nodeBox(node.sup, ctx.sup());
     if (node.sub) sub = nodeBox(node.sub, ctx.sub());
-    if (!base.over && sup) return stackLimits(B, sup, sub, ctx, 0);
-    const double W = std::max({B.width, sup ? sup->width : 0.0, sub ? sub->width : 0.0});
-    std::vector<Box::Placed> placed{{B, 0, (W - B.width) / 2}};
-    if (sup)
-        placed.push_back({*sup,
-            -std::max(ctx.c(QStringLiteral("stretchStackTopShiftUp")),
-                B.height + ctx.c(QStringLiteral("stretchStackGapAboveMin")) + sup->depth),
-            (W - sup->width) / 2});
-    if (sub)
-        placed.push_back({*sub,
-            std::max(ctx.c(QStringLiteral("stretchStackBottomShiftDown")),
-                B.depth + ctx.c(QStringLiteral("stretchStackGapBelowMin")) + sub->height),
-            (W - sub->width) / 2});
-    return Box::vbox(placed, W);
+    return stackLimits(B, sup, sub, ctx, 0);
 }
 
 Box Engine::line(const LineNode &node, const LayoutContext &ctx)
@@ -285,8 +282,12 @@ Box Engine::extArrow(const ExtArrowNode &node, const LayoutContext &ctx)
     if (node.below) below = nodeBox(node.below, ctx.sub());
     const double s = ctx.scale();
     const double w = std::max(above ? above->width : 0.0, below ? below->width : 0.0);
-    const double L = std::max(1.5 * s, w + 0.7 * s);
-    const Box arrow = arrowShape(arrows.value(node.cmd, QStringLiteral("\u2192")), ctx, info(&node), L);
+    // mhchem's reaction arrows ("\mhchem@" and the arrow's name) are at least 2 em long,
+    // amsmath's extensible arrows 1.5 em.
+    const bool chemistry = node.cmd.startsWith(QLatin1String("\\mhchem@"));
+    const QString name = chemistry ? QLatin1Char('\\') + node.cmd.mid(8) : node.cmd;
+    const double L = std::max((chemistry ? 2.0 : 1.5) * s, w + 0.7 * s);
+    const Box arrow = arrowShape(arrows.value(name, QStringLiteral("\u2192")), ctx, info(&node), L);
     return stackArrow(arrow, above, below, ctx);
 }
 

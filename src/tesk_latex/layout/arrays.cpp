@@ -169,9 +169,15 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     const LayoutContext ctx2 = ctx.copyWith({.cramped = false, .style = arrayStyle(node)});
     const double M = ctx2.scale();
     const bool small = node.env == QLatin1String("subarray") || node.env == QLatin1String("smallmatrix");
-    const double stretch = node.stretch ? *node.stretch : small ? 0.5 : 1.0;
-    const ItemInfo ai = info(&node);
     const ArrayKind kind = node.arrayKind;
+    // amsmath's cases and mathtools' kin set their rows 1.2 times apart, whatever \arraystretch
+    // says outside (plain TeX's \cases keeps its own baselines).
+    const bool amsCases =
+        kind == ArrayKind::cases &&
+        (node.env.startsWith(QLatin1String("cases")) || node.env.startsWith(QLatin1String("dcases")) ||
+            node.env.startsWith(QLatin1String("rcases")) || node.env.startsWith(QLatin1String("drcases")));
+    const double stretch = amsCases ? 1.2 : node.stretch ? *node.stretch : small ? 0.5 : 1.0;
+    const ItemInfo ai = info(&node);
 
     // The column specification (array and tabular only).
     QStringList letters;
@@ -432,7 +438,7 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     const bool jotKind = kind == ArrayKind::aligned || kind == ArrayKind::gathered || kind == ArrayKind::equation ||
                          kind == ArrayKind::multline;
     const double jot = jotKind ? (node.jot ? ctx2.length(*node.jot) : 0.3 * M) : 0;
-    std::vector<double> H(rows, 0), D(rows, 0), B(rows, 0);
+    std::vector<double> H(rows, 0), D(rows, 0), B(rows, 0), boxDepth(rows, 0);
     for (std::size_t r = 0; r < rows; ++r) {
         if (!anyFills) {
             H[r] = rowHeight[r];
@@ -445,22 +451,37 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 D[r] = std::max(D[r], c.box.depth);
             }
         }
+        boxDepth[r] = D[r];
         const ArrayRow &ar = node.rows[r];
         if (ar.gap) D[r] += ctx2.length(*ar.gap);
         D[r] += rowSpace[r] * M;
         if (r + 1 < rows) D[r] += jot;
-        if (kind == ArrayKind::substack) {
-            H[r] = std::max(H[r], 0.5 * M);
-            D[r] = std::max(D[r], 0.15 * M);
+    }
+    if (kind == ArrayKind::substack) {
+        // amsmath's subarray: rows without struts on a baseline skip of the script font's
+        // stack shifts (TeX's num3 + denom2), or a line skip of three rule thicknesses where
+        // two rows would come closer than that.
+        const double skip = ctx2.c(QStringLiteral("stackTopShiftUp")) + ctx2.c(QStringLiteral("stackBottomShiftDown"));
+        const double lineSkip = 3 * ctx2.c(QStringLiteral("fractionRuleThickness"));
+        for (std::size_t r = 1; r < rows; ++r) {
+            const double glue = skip - boxDepth[r - 1] - H[r];
+            D[r - 1] += glue >= lineSkip ? glue : lineSkip;
         }
     }
     auto rulesAt = [&](std::size_t r) -> const std::vector<HLine> & {
         return r < rows ? node.rows[r].rules : node.trailingRules;
     };
+    // A full rule (\hline, booktabs' rules, \hrule) is as thick in the array as it is drawn, as
+    // TeX's rules in a vertical list are, so the box holds the top and bottom rules whole. A
+    // \cline takes no room: it lies over the edge of the row below, as LaTeX draws it.
+    auto takesRoom = [](const HLine &h) { return h.weight != 0 && (!h.first || h.command); };
     auto ruleSpace = [&](std::size_t r) {
         const std::vector<HLine> &hl = rulesAt(r);
         double s = hl.size() >= 2 ? double(hl.size() - 1) * g : 0;
-        for (const HLine &h : hl) s += (h.above + h.below) * M;
+        for (const HLine &h : hl) {
+            s += (h.above + h.below) * M;
+            if (takesRoom(h)) s += h.weight * t;
+        }
         return s;
     };
     const bool list = node.env == QLatin1String("itemize") || node.env == QLatin1String("enumerate") ||
@@ -651,8 +672,12 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                     x1 = C[e] + W[e] + Rp[e];
                 }
                 const double w = h.weight * t;
-                if (h.style == LineStyle::solid) rect(x0, hy - w / 2, x1 - x0, w, ctx2.color);
-                else addItem(std::make_shared<const LineItem>(x0, hy, x1, hy, w, ai, true, ctx2.color));
+                const double top = takesRoom(h) ? hy : hy - w / 2;
+                if (h.style == LineStyle::solid) rect(x0, top, x1 - x0, w, ctx2.color);
+                else
+                    addItem(
+                        std::make_shared<const LineItem>(x0, top + w / 2, x1, top + w / 2, w, ai, true, ctx2.color));
+                if (takesRoom(h)) hy += w;
                 hy += h.below * M + g;
             } else {
                 hy += h.below * M;

@@ -359,7 +359,10 @@ Piece Engine::atomFor(const MathNode *node, const LayoutContext &ctx)
     case NodeType::Frac: {
         const auto *f = static_cast<const FracNode *>(node);
         p.box = frac(*f, ctx);
-        p.type = AtomType::Inner;
+        // LaTeX's fractions are ordinary atoms: \frac and \genfrac wrap the fraction in a
+        // group. (TeX's own fraction is an inner atom, but an infix \over always fills its
+        // whole group, so nothing ever stands beside it to be spaced.)
+        p.type = AtomType::Ord;
         if (breaking_) {
             const LayoutContext c = ctx;
             p.refit = [this, f, c](double w) { return fracFit(*f, c, w); };

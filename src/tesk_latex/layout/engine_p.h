@@ -313,7 +313,6 @@ public:
     };
     const ScriptConstants &scriptConstants(const MathFont *font);
     double mathKern(const SymbolNode &node, MathKernCorner corner, const LayoutContext &ctx, double height) const;
-    static bool isPrime(const MathNode *node);
     Box op(const OpNode &node, const LayoutContext &ctx);
     bool limitsApply(const OpNode &node, const LayoutContext &ctx) const;
     Box limits(const ScriptsNode &node, const OpNode &base, const LayoutContext &ctx);

@@ -40,8 +40,31 @@ int interAtomMu(AtomType previous, AtomType current, MathStyle style)
 
 void Engine::rowPieces(const NodeList &nodes, const LayoutContext &ctx, Pieces &out)
 {
+    // LaTeX's \mathit takes its letters and digits from the text italic, as words (with the
+    // text font's ligatures and spacing), not from the wider math italic.
+    const bool textItalic = !ctx.textMode && ctx.mathFont && *ctx.mathFont == QLatin1String("mathit");
+    auto italicLetter = [](const NodePtr &n) {
+        const auto *s = nodeAs<SymbolNode>(n);
+        if (!s || s->cmd || s->text.size() != 1) return false;
+        const char16_t c = s->text.at(0).unicode();
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    };
     size_t i = 0;
     while (i < nodes.size()) {
+        if (textItalic && italicLetter(nodes[i])) {
+            size_t j = i + 1;
+            while (j < nodes.size() && italicLetter(nodes[j])) ++j;
+            QString text;
+            for (size_t k = i; k < j; ++k) text += static_cast<const SymbolNode *>(nodes[k].get())->text;
+            ItemInfo run;
+            run.span = SourceSpan(nodes[i]->span.start, nodes[j - 1]->span.end);
+            Piece p;
+            p.context = ctx;
+            p.box = shapeText(text, ctx.textFont, ctx, run);
+            out.push_back(std::move(p));
+            i = j;
+            continue;
+        }
         if (!ctx.textMode) {
             if (const size_t e = numberEnd(nodes, i); e > i) {
                 Piece p;
@@ -425,8 +448,7 @@ AtomType Engine::typeOf(const MathNode *node) const
         if (r->braced || r->nodes.size() != 1) return AtomType::Ord;
         return typeOf(r->nodes.front().get());
     }
-    case NodeType::LeftRight:
-    case NodeType::Frac: return AtomType::Inner;
+    case NodeType::LeftRight: return AtomType::Inner;
     case NodeType::Op: return AtomType::Op;
     case NodeType::Symbol: return symbolAtom(*static_cast<const SymbolNode *>(node));
     default: return AtomType::Ord;

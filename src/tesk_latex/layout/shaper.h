@@ -1,6 +1,9 @@
 #pragma once
 // Text in formulas is measured by the caller's shaper (the math view brings one built on
 // the platform's text engine); layout only needs the advance, ascent and descent per em.
+// Ascent and descent are the glyphs' own extent above and below the baseline (0 for a run
+// without ink), as TeX's boxes of characters: the font's line height would make every
+// text box as tall as a parenthesis.
 #include "tesk_latex/layout/context.h"
 
 #include <QString>

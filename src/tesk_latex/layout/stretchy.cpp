@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tesk::latex {
 
@@ -160,7 +161,10 @@ Box Stretcher::assemble(const StretchInfo &c, const ItemInfo &item, bool vertica
     };
     std::vector<Placed> placed;
     if (draw) placed.reserve(n);
-    double p = 0, width = 0, height = 0, depth = 0;
+    // A horizontal assembly is as tall and deep as its parts' ink, which may lie wholly above
+    // the baseline (a brace over a formula): a depth held at 0 would float it by its gap.
+    double p = 0, width = 0;
+    double height = vertical ? 0 : -std::numeric_limits<double>::infinity(), depth = height;
     forEach([&](size_t j, size_t i, const StretchPart &part, const StretchPart *next) {
         const GlyphMetrics &gm = *metrics[i];
         if (vertical) {
@@ -188,6 +192,7 @@ Box Stretcher::assemble(const StretchInfo &c, const ItemInfo &item, bool vertica
             });
     }
     if (vertical) return Box(width, p, 0, std::move(items), c.italicCorrection * s, 0);
+    if (!std::isfinite(height)) height = depth = 0; // no parts
     return Box(p, height, depth, std::move(items));
 }
 

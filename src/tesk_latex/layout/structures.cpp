@@ -21,19 +21,14 @@ Box Engine::frac(const FracNode &node, const LayoutContext &outer, const std::op
 {
     const LayoutContext ctx = node.style ? outer.copyWith({.cramped = false, .style = *node.style}) : outer;
     const bool D = ctx.style == MathStyle::display;
-    LayoutContext nc, dc;
-    if (node.continued) {
-        nc = ctx.copyWith({.style = MathStyle::display});
-        dc = ctx.copyWith({.cramped = true, .style = MathStyle::display});
-    } else {
-        nc = ctx.numerator();
-        dc = ctx.denominator();
-    }
+    const LayoutContext nc = ctx.numerator(), dc = ctx.denominator();
     Box N = numerator ? *numerator : nodeBox(node.num, nc);
     const Box M = denominator ? *denominator : nodeBox(node.den, dc);
     if (node.continued) {
+        // amsmath's \cfrac is a display-style \frac with LaTeX's \strut in its numerator: 0.7
+        // and 0.3 of the 1.2 em baseline skip, so the numerators of a chain line up.
         const double s = nc.scale();
-        N = Box(N.width, std::max(N.height, 0.7 * s), std::max(N.depth, 0.3 * s), N.items, N.italic, N.accent);
+        N = Box(N.width, std::max(N.height, 0.84 * s), std::max(N.depth, 0.36 * s), N.items, N.italic, N.accent);
     }
     const double a = ctx.c(kAxis);
     double t = 0;
@@ -142,13 +137,6 @@ Box Engine::sqrt(const SqrtNode &node, const LayoutContext &ctx)
 
 // ---- Scripts ----------------------------------------------------------------------------
 
-bool Engine::isPrime(const MathNode *node)
-{
-    const auto *s = nodeAs<SymbolNode>(node);
-    return s && (s->cmd == QLatin1String("'") || s->cmd == QLatin1String("\\prime")) &&
-           s->text == QStringLiteral("\u2032");
-}
-
 double Engine::mathKern(const SymbolNode &node, MathKernCorner corner, const LayoutContext &ctx, double height) const
 {
     char32_t u = 0;
@@ -210,22 +198,10 @@ Piece Engine::scripts(const ScriptsNode &node, const LayoutContext &ctx, const s
     const bool G = symBase || (opBase && opBase->symbol);
     const double delta = Bx.italic;
 
-    // Primes go on the base at its own size.
-    NodePtr S = node.sup;
-    bool ownSup = true;
-    if (isPrime(S.get())) S = std::make_shared<const RowNode>(S->span, NodeList{S});
-    if (const auto *r = nodeAs<RowNode>(S); r && !r->nodes.empty() && isPrime(r->nodes.front().get())) {
-        size_t k = 0;
-        while (k < r->nodes.size() && isPrime(r->nodes[k].get())) ++k;
-        const NodeList primes(r->nodes.begin(), r->nodes.begin() + qsizetype(k));
-        const Box pb = row(primes, ctx);
-        Bx = G ? Box::hbox({Bx, Box::space(delta), pb}) : Box::hbox({Bx, pb});
-        const NodeList rest(r->nodes.begin() + qsizetype(k), r->nodes.end());
-        S = rest.empty() ? nullptr : std::make_shared<const RowNode>(r->span, rest);
-        ownSup = false;
-    } else if (S != node.sup) {
-        ownSup = false;
-    }
+    // A prime is a superscript, as TeX reads f' as f^{\prime}: it is set in script style (the
+    // font's script prime is the large one that the script scale brings down to size) and a
+    // following subscript stacks under it.
+    const NodePtr &S = node.sup;
 
     const LayoutContext supCtx = ctx.sup(), subCtx = ctx.sub();
     std::optional<Box> sup, sub, presup, presub;
@@ -239,7 +215,7 @@ Piece Engine::scripts(const ScriptsNode &node, const LayoutContext &ctx, const s
     const double scale = ctx.font ? ctx.scale() : 0;
     auto c = [&](double constant) { return ctx.font ? constant * scale : 0; };
     double u = 0, v = 0;
-    if (!(symBase && ownSup)) {
+    if (!symBase) {
         u = std::max(0.0, Bx.height - c(k.superscriptBaselineDropMax));
         v = std::max(0.0, Bx.depth + c(k.subscriptBaselineDropMin));
     }
@@ -280,7 +256,7 @@ Piece Engine::scripts(const ScriptsNode &node, const LayoutContext &ctx, const s
     double W = x;
     if (sup) {
         const double kt = symBase ? mathKern(*symBase, MathKernCorner::topRight, ctx, u) : 0;
-        const double shift = G && !(opBase && opBase->symbol) && ownSup ? delta : 0;
+        const double shift = G && !(opBase && opBase->symbol) ? delta : 0;
         W = std::max(W, x + shift + kt + sup->width);
         placed.push_back({std::move(*sup), -u, x + shift + kt});
     }
@@ -468,9 +444,14 @@ Box Engine::delimiter(const QString &spec, const LayoutContext &ctx, const ItemI
 
 Box Engine::delimSize(const DelimSizeNode &node, const LayoutContext &ctx)
 {
+    // \big to \Bigg ask for 12, 18, 24 and 30 pt at 10 pt, the sizes of TeX's delimiter
+    // ladder. The font draws some of its variants a hair short of those round sizes (its
+    // parentheses at 1.195, 1.793, 2.393 and 2.991 em, between smaller steps of 1.095, 1.445
+    // and 2.093): a variant up to 1 % short is the one meant, not a reason to take the next.
     static const double heights[] = {0, 1.2, 1.8, 2.4, 3.0};
+    constexpr double shortfall = 0.99;
     const int k = std::clamp(node.size, 0, 4);
-    return delimiter(node.delim, ctx, info(&node), heights[k] * ctx.scale());
+    return delimiter(node.delim, ctx, info(&node), shortfall * heights[k] * ctx.scale());
 }
 
 Pieces Engine::leftRightPieces(const LeftRightNode &node, const LayoutContext &ctx)

@@ -65,9 +65,8 @@ void addBodies(LayerBuilder &b)
         {"\\LaTeX", "\\textrm{L\\kern-.36em\\raisebox{.21em}{\\scriptsize A}\\kern-.15em\\TeX}"},
         {"\\KaTeX", "\\textrm{K\\kern-.17em\\raisebox{.21em}{\\scriptsize A}\\kern-.15em\\TeX}"},
         {"\\bra", "\\mathinner{\\langle{#1}|}"}, {"\\ket", "\\mathinner{|{#1}\\rangle}"},
-        {"\\braket", "\\mathinner{\\langle{#1}\\rangle}"}, {"\\Bra", "\\left\\langle#1\\right|"},
-        {"\\Ket", "\\left|#1\\right\\rangle"}, {"\\ensuremath", "\\TextOrMath{$#1$}{#1}"}, {"\\protect", ""},
-        {"\\makeatletter", ""}, {"\\makeatother", ""},
+        {"\\Bra", "\\left\\langle#1\\right|"}, {"\\Ket", "\\left|#1\\right\\rangle"},
+        {"\\ensuremath", "\\TextOrMath{$#1$}{#1}"}, {"\\protect", ""}, {"\\makeatletter", ""}, {"\\makeatother", ""},
         {"\\LaTeXe", "\\textrm{\\LaTeX\\kern.15em 2$_{\\textstyle\\varepsilon}$}"},
         {"\\BibTeX", "\\textrm{B\\kern-.05em\\textsc{i\\kern-.025em b}\\kern-.08em\\TeX}"},
         {"\\pageref", "\\textbf{??}"}, {"\\sp", "^"}, {"\\sb", "_"}, {"\\Tiny", "\\tiny"}, {"\\selectfont", ""},
@@ -89,6 +88,25 @@ void addBodies(LayerBuilder &b)
     b.fn(
         QStringLiteral("\\Braket"), braketSet(QStringLiteral("\\left\\langle "), QStringLiteral("\\,\\middle\\vert\\,"),
                                         QStringLiteral("\\right\\rangle "), true));
+    // \braket{\psi|\phi} as the braket package writes it, and \braket{\psi}{\phi} as physics
+    // writes it: a second group after the first is the ket, not a formula of its own.
+    b.fn(QStringLiteral("\\braket"), [](MacroExpander &x, const Token &cmd) -> TokenList {
+        const MacroArgument bra = x.readArgument();
+        TokenList out = lexAt(QStringLiteral("\\mathinner{\\langle{"), useSpan(cmd, bra.end));
+        append(out, bra.tokens);
+        if (bra.missing) return out;
+        int end = bra.end;
+        x.skipRawSpaces();
+        if (isOpenBrace(x.peekRaw())) {
+            const MacroArgument ket = x.readArgument();
+            append(out, lexAt(QStringLiteral("}|{"), useSpan(cmd, ket.end)));
+            append(out, ket.tokens);
+            if (ket.missing) return out;
+            end = ket.end;
+        }
+        append(out, lexAt(QStringLiteral("}\\rangle}"), useSpan(cmd, end)));
+        return out;
+    });
     b.fn(QStringLiteral("\\set"),
         braketSet(QStringLiteral("\\{\\,"), QStringLiteral("\\mid "), QStringLiteral("\\,\\}"), false));
     b.fn(QStringLiteral("\\Set"), braketSet(QStringLiteral("\\left\\{\\:"), QStringLiteral("\\;\\middle\\vert\\;"),

@@ -93,6 +93,7 @@ const Token &MacroExpander::peekExpandedSlow()
     for (;;) {
         const Token &t = peekRef();
         if (!isExpandable(t)) {
+            m_run = 0;
             m_ready = &t != &m_end;
             m_readyGeneration = m_table.generation();
             return t;
@@ -134,7 +135,8 @@ void MacroExpander::expandOnceImpl()
 {
     const Token t = popRaw();
     const MacroPtr def = m_table[t.text];
-    if (++m_expansions > m_limits.maxExpand)
+    ++m_expansions;
+    if (++m_run > m_limits.maxExpand)
         throw LimitExceeded(QStringLiteral("maxExpand"),
             QStringLiteral("Too many macro expansions (limit %1); the input may contain an infinite loop")
                 .arg(m_limits.maxExpand),
@@ -506,6 +508,7 @@ TokenList MacroExpander::expandTokens(const TokenList &tokens)
             expandOnceImpl();
         } else {
             m_ready = false;
+            m_run = 0;
             out.push_back(std::move(m_stack.back()));
             m_stack.pop_back();
         }

@@ -4,9 +4,12 @@
 // the parser handles itself. Offers the raw reads that macro callbacks use for their
 // arguments, parameter substitution, and full expansion of a token list in isolation.
 //
-// Limits: maxExpand expansions and maxTokens produced tokens per parse, and maxNesting
-// levels of re-entry (a callback that expands, a scanner that scans inside a scan). Passing
-// one throws LimitExceeded, the only exception the engine throws; the parser reports it.
+// Limits: maxExpand expansions in a row with no token reaching the reader between them (a
+// macro that only ever expands to macros: \def\a{\a}\a), maxTokens produced tokens per parse
+// (the growth of every runaway definition, doubling ones first), and maxNesting levels of
+// re-entry (a callback that expands, a scanner that scans inside a scan). A long formula of
+// many macros is bounded by its tokens, not by how many macros it uses. Passing a limit
+// throws LimitExceeded, the only exception the engine throws; the parser reports it.
 #include "tesk_latex/ast/values.h"
 #include "tesk_latex/lexer/lexer.h"
 #include "tesk_latex/macros/macro.h"
@@ -59,6 +62,7 @@ public:
     // Set by every read that met the end of the input; never cleared except by
     // expandTokens, which puts back the value it found.
     bool atEnd() const { return m_atEnd; }
+    // Every expansion of the parse (the limit is on expansions in a row, m_run).
     int expansionCount() const { return m_expansions; }
     int producedCount() const { return m_produced; }
     // Length of the source the lexer reads (a control word ending there may be unfinished).
@@ -178,6 +182,9 @@ private:
     bool m_ready = false;
     quint64 m_readyGeneration = 0;
     int m_expansions = 0;
+    // Expansions since a token last came out unexpanded (to the reader, or into the list of
+    // expandTokens): the depth of an expansion that has not yet given anything.
+    int m_run = 0;
     qint64 m_produced = 0;
     int m_nesting = 0;
 };

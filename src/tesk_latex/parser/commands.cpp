@@ -273,7 +273,10 @@ NodePtr LatexParser::command(const Token &t)
         const BraceInfo info = *b;
         return nested(t, [&] { return braceCommand(*this, t, info); });
     }
-    if (extensibleArrows().contains(name)) {
+    // mhchem's arrows are the extensible arrows behind its prefix ("\mhchem@xrightarrow"):
+    // the layout draws them with the package's longer least length.
+    if (extensibleArrows().contains(name) ||
+        (name.startsWith(QLatin1String("\\mhchem@")) && extensibleArrows().contains(QLatin1Char('\\') + name.mid(8)))) {
         pop();
         return nested(t, [&] { return extensibleArrow(*this, t); });
     }

@@ -344,9 +344,11 @@ struct Arrow {
     const char16_t *text;
     const char *command;
 };
-const Arrow kArrows[] = {{u"<=>>", "\\xrightequilibrium"}, {u"<<=>", "\\xleftequilibrium"},
-    {u"<-->", "\\xrightleftarrows"}, {u"<=>", "\\xrightleftharpoons"}, {u"<->", "\\xleftrightarrow"},
-    {u"->", "\\xrightarrow"}, {u"<-", "\\xleftarrow"}};
+// mhchem draws its own arrows, at least 2 em long: the commands name the extensible arrow
+// they draw behind the package's prefix.
+const Arrow kArrows[] = {{u"<=>>", "\\mhchem@xrightequilibrium"}, {u"<<=>", "\\mhchem@xleftequilibrium"},
+    {u"<-->", "\\mhchem@xrightleftarrows"}, {u"<=>", "\\mhchem@xrightleftharpoons"},
+    {u"<->", "\\mhchem@xleftrightarrow"}, {u"->", "\\mhchem@xrightarrow"}, {u"<-", "\\mhchem@xleftarrow"}};
 
 const Frag &arrowCommand(const Arrow &a)
 {
@@ -602,20 +604,27 @@ private:
         m_out.put(QStringView(m_pending.constData(), m_pending.size()));
         m_out.put(CHEM_TEX(u"}"));
         m_pending.clear();
-        m_sup = false;
+        m_sup = m_sub = false;
     }
     template <class T> void put(T &&t, bool base = true)
     {
         flush();
         m_out.put(std::forward<T>(t));
         m_base = base;
-        m_sup = false;
+        m_sup = m_sub = false;
+    }
+    // mhchem staggers a charge behind a subscript (SO4^2-) instead of stacking the two; the
+    // phantom capital raises it as high as a charge on an element symbol.
+    void superscript()
+    {
+        m_out.put(m_sub ? CHEM_TEX(u"{\\vphantom{X}}^{") : CHEM_TEX(u"^{"));
+        m_sub = false;
     }
     void charge(const Frag &sign)
     {
         if (m_base) {
             flush();
-            m_out.put(CHEM_TEX(u"^{"));
+            superscript();
             m_out.put(sign);
             m_out.put(CHEM_TEX(u"}"));
             m_sup = true;
@@ -747,7 +756,7 @@ private:
                 }
                 m_out.put(CHEM_TEX(u"}"));
                 m_base = true;
-                m_sup = false;
+                m_sup = m_sub = false;
             }
             return;
         }
@@ -790,7 +799,7 @@ private:
             m_out.put(std::move(den));
             m_out.put(CHEM_TEX(u"}"));
             m_base = true;
-            m_sup = false;
+            m_sup = m_sub = false;
             return;
         }
         put(t);
@@ -843,6 +852,7 @@ private:
                 m_out.put(digits);
                 m_out.put(CHEM_TEX(u"}"));
                 m_sup = false;
+                m_sub = true;
             } else {
                 put(digits, false);
             }
@@ -881,6 +891,7 @@ private:
                 flush();
                 m_out.put(QStringView(QStringLiteral("^{") + primes.join(QLatin1Char(' ')) + QLatin1Char('}')));
                 m_sup = true;
+                m_sub = false;
                 return;
             }
             break;
@@ -926,7 +937,7 @@ private:
         }
         if (close >= 0) m_out.put(paren ? CHEM_TEX(u")") : CHEM_TEX(u"\\rbrack "));
         m_base = true;
-        m_sup = false;
+        m_sup = m_sub = false;
     }
 
     void script(bool up)
@@ -971,12 +982,16 @@ private:
             t.replace(inlineMath, QStringLiteral("\\1"));
         }
         flush();
+        // Scripts on an empty group (a nuclide's mass and atomic numbers) stay stacked.
+        const bool onBase = m_base;
         if (!m_base) m_out.put(CHEM_TEX(u"{}"));
-        m_out.put(up ? CHEM_TEX(u"^{") : CHEM_TEX(u"_{"));
+        if (up) superscript();
+        else m_out.put(CHEM_TEX(u"_{"));
         m_out.put(QStringView(t));
         m_out.put(CHEM_TEX(u"}"));
         m_base = true;
         m_sup = up;
+        m_sub = !up && onBase;
     }
 
     // The label of an arrow from "[" to its "]" (or to the end of the word), converted.
@@ -1007,7 +1022,7 @@ private:
         if (above) m_out.put(std::move(*above));
         m_out.put(CHEM_TEX(u"}"));
         m_base = false;
-        m_sup = false;
+        m_sup = m_sub = false;
     }
 
     Chem &m_c;
@@ -1016,7 +1031,8 @@ private:
     Out &m_out;
     // Element symbols waiting for their \mathrm: short, so held without a heap buffer.
     QVarLengthArray<QChar, 32> m_pending;
-    bool m_base = false, m_sup = false;
+    // A subscript was the last thing written: a charge after it is staggered behind it.
+    bool m_base = false, m_sup = false, m_sub = false;
 };
 
 void Chem::word(Level &lv, int b, int e, Out &out)

@@ -1,0 +1,196 @@
+// Formulas measured against TeX: the box of each formula (natural width, ascent and descent of
+// the render object at 10 px, which is 10 pt of TeX) beside the figure TeX gives. The figures
+// come from TeX's rules of math typesetting (the TeXbook's Appendix G and the plain and LaTeX
+// macros) applied to Latin Modern Math's own parameters and glyphs, from sizes TeX measured for
+// the faults mended here, and, for constructions that already matched, from the layout as it
+// stood (so they stay where they are). A figure left out (NaN) is one no rule fixes firmly.
+#include "tesk_latex_view/math_cache.h"
+#include "tesk_latex_view/math_widget.h"
+#include "tesk_latex_view/paragraph_shaper.h"
+#include "tesk_latex_view/render_math.h"
+
+#include <QFontDatabase>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tesk::latex::view {
+namespace {
+
+// The tolerance of every figure, in pt at 10 pt: about a third of a hair space, and what
+// separates a character box of TeX's font metrics from the glyph's ink (an overshoot).
+constexpr double kTolerance = 0.3;
+constexpr double none = NAN;
+
+struct Figure {
+    const char *tex;
+    bool display;
+    double width, height, depth;
+    const char *source;
+};
+
+struct Measured {
+    double width, height, depth;
+    bool errors;
+};
+
+Measured measure(const QString &tex, bool display)
+{
+    const auto result = MathCache::parse(tex, Math::markdownParseOptions());
+    LayoutOptions o;
+    o.displayMode = display;
+    RenderMath r;
+    r.setMathLayout(MathCache::prepared(result, o, MathTextFonts::defaults())->layoutAt());
+    r.setResult(result);
+    r.setFontSize(10);
+    return {r.naturalWidth(), r.ascent(), r.descent(), !result->diagnostics().empty()};
+}
+
+void check(const Figure &f)
+{
+    const Measured m = measure(QString::fromUtf8(f.tex), f.display);
+    const std::string what = std::string(f.tex) + (f.display ? " (display)" : "") + " — " + f.source;
+    EXPECT_FALSE(m.errors) << what;
+    if (!std::isnan(f.width)) {
+        EXPECT_NEAR(m.width, f.width, kTolerance) << "width of " << what;
+    }
+    if (!std::isnan(f.height)) {
+        EXPECT_NEAR(m.height, f.height, kTolerance) << "height of " << what;
+    }
+    if (!std::isnan(f.depth)) {
+        EXPECT_NEAR(m.depth, f.depth, kTolerance) << "depth of " << what;
+    }
+}
+
+// Axis 2.5 pt; num1 6.77, denom1 6.86, num2 3.94, denom2 3.45; sup1 3.63, sub 2.47; script
+// scale 0.7; rule 0.4 pt. LaTeX's strut 8.4 + 3.6 pt; \arrayrulewidth 0.4 pt.
+const Figure mended[] = {
+    // Text is as tall as its glyphs.
+    {"\\text{KMW}", false, none, 6.9, 0, "TeX: capitals 6.9 pt high, 0 deep"},
+    {"\\text{TVD}", false, none, 6.9, 0, "TeX: capitals 6.9 pt high, 0 deep"},
+    {"\\text{KMW} = \\text{OMW} + \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}}", true, 139.78, 13.67, 7.08,
+        "rule 15: num1 + 6.9; denom1 + 0.22 (the digit 0's overshoot; cmsy's \\times box adds 0.6 in pdfTeX)"},
+    {"\\text{KMW} = \\text{OMW} + \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}}", false, 121.82, 8.77, 3.60,
+        "rule 15: num2 + 0.7 x 6.9; denom2 + 0.7 x 0.22"},
+    {"\\text{FCP} = \\text{SCR} \\times \\frac{\\text{KMW}}{\\text{OMW}}", true, none, 13.67, 7.08,
+        "rule 15: num1 + 6.9; denom1 + the O's 0.22 overshoot"},
+    {"\\text{MW}_{\\text{LOT}}", false, none, 6.9, 2.62, "rule 18b: sub shift 2.47 + 0.7 x 0.22"},
+    {"\\text{TVD}_{\\text{shoe}}", false, none, 6.9, 2.55, "rule 18b: sub shift 2.47 + the text's 0.08"},
+    {"P_{\\text{ann}}", false, none, 6.83, 2.55, "rule 18b: sub shift 2.47 + the text's 0.08"},
+    {"\\overbrace{1+2+\\cdots+n}^{n\\text{ terms}}", false, none, 23.58, none,
+        "brace (16.27) + limit gap 2.0 + label 4.31 + 1.0 above (rule 13a)"},
+    {"\\ce{N2 + 3H2 <=>[\\text{cat}] 2NH3}", false, none, 12.38, none,
+        "the label 5.5 pt lower with text boxes of glyph height (TeX: 5-6 pt)"},
+    {"\\ce{A ->[\\Delta][\\text{heat}] B}", false, none, 12.09, 6.71,
+        "the text label 4.9 pt higher with text boxes of glyph height (TeX: 5-6 pt)"},
+    // The delimiter ladder: the font's variants of 12, 18, 24 and 30 pt, centred on the axis.
+    {"\\big(", false, none, 8.5, 3.5, "TeX: 12 pt"},
+    {"\\Big(", false, none, 11.5, 6.5, "TeX: 18 pt"},
+    {"\\bigg(", false, none, 14.5, 9.5, "TeX: 24 pt"},
+    {"\\Bigg(", false, none, 17.5, 12.5, "TeX: 30 pt"},
+    // Full rules take their thickness: 2 rows of 8.4 + 3.6 and three 0.4 pt rules, on the axis.
+    {"\\begin{array}{|c|c|} \\hline a & b \\\\ \\hline c & d \\\\ \\hline \\end{array}", false, 31.93, 15.1, 10.1,
+        "25.2 pt centred on the axis"},
+    // A prime is a superscript: sup1 3.63 + the script prime 3.84; a subscript stacks under it.
+    {"f'_n", false, 11.30, 7.47, 2.54, "rule 18: as f^{\\prime}_n, the subscript where f_n has it, as wide"},
+    {"f'", false, 9.21, 7.47, 2.05, "rule 18: f 4.90 + italic 0.90 + prime 2.85 + script space 0.56"},
+    {"y''", false, 11.44, 7.47, 2.05, "rule 18: y 4.90 + italic 0.28 + two primes 5.70 + 0.56"},
+    // Braces: 3 pt between the formula and the brace's ink (3.61 pt), 3 pt beyond it.
+    {"\\overbrace{1+2+\\cdots+n}", false, 64.35, 16.27, 0.83, "plain \\overbrace: 6.66 + 3 + 3.61 + 3"},
+    {"\\underbrace{1+2+\\cdots+n}_{n\\text{ terms}}", false, 64.35, 6.66, 17.44,
+        "plain \\underbrace: 0.83 + 3 + 3.61 + 3, label 6.0 below, 1.0 beyond (rule 13a)"},
+    // amsmath's cases: rows 1.2 x (8.4 + 3.6), a brace of 30 pt for the 28.8 pt.
+    {"\\begin{cases} 0 & x < 0 \\\\ 1 & x \\ge 0 \\end{cases}", false, none, 17.5, 12.5,
+        "arraystretch 1.2; \\left\\{ of 0.901 x 28.8 gives the 30 pt brace"},
+    // Two groups of \braket are the one bracket.
+    {"\\braket{\\psi}{\\phi}", false, 23.20, 7.5, 2.5, "as \\braket{\\psi|\\phi}"},
+    // \frac is an ordinary atom.
+    {"\\frac12\\frac12", false, 12.76, none, none, "TeX: 1.67 pt narrower than an inner atom's spacing"},
+    {"a\\frac12 b", false, 16.10, none, none, "no thin spaces around an ordinary fraction"},
+    // mhchem: the charge behind the subscript, arrows at least 2 em.
+    {"\\ce{CO3^2-}", false, 29.53, 8.98, 2.61,
+        "CO_3 (19.54) then its charge (9.99), raised as on a capital: 6.83 - 2.5 + 4.65"},
+    {"\\ce{A -> B}", false, 40.14, none, none, "TeX: 5 pt longer than 1.5 em; A 7.50 + 5 mu + 20 + 5 mu + B 7.08"},
+    // \cfrac: display fractions with LaTeX's strut in the numerators.
+    {"\\cfrac{1}{1+\\cfrac{1}{x}}", false, none, 15.9, 21.77,
+        "rule 15: 2.5 + 0.2 + 1.2 + 3.6 up to the strut's 8.4; denominator 14.8 + 6.97 down"},
+    // \mathit is the text italic.
+    {"\\mathit{diff}", false, 15.99, none, none, "TeX: 4.5 pt narrower than math italic"},
+    // amsmath's \overrightarrow: the arrow row right on the formula (7.16 + the arrow's 5.20; cmsy's
+    // arrow box, 1.3 pt lower than its ink, gives pdfTeX 10.5, and the box must hold the ink).
+    {"\\overrightarrow{AB}", false, 15.34, 12.36, 0, "amsmath's arrow row on the formula"},
+    // \substack: baselines 5.52 apart unless rows come closer than 0.84 (then 0.84 between them).
+    {"\\substack{i<n\\\\j<m}", false, 15.85, 8.44, 3.44, "4.64 + (0.33 + 0.84 + 4.64) + 1.43 on the axis"},
+};
+
+const Figure unchanged[] = {
+    {"\\mathrm{KMW}", false, 27.32, 6.83, 0.22, "today"},
+    {"\\mathrm{TVD}", false, 22.44, 6.83, 0.22, "today"},
+    {"P_{ann}", false, 22.60, 6.83, 2.54, "today"},
+    {"f_n", false, 11.30, 7.05, 2.54, "today"},
+    {"x^2", false, 10.26, 8.28, 0.11, "today"},
+    {"x_i^2", false, 10.26, 8.28, 2.68, "today"},
+    {"\\sqrt{x}", false, 14.05, 8.00, 2.40, "today"},
+    {"\\sqrt{2}", false, 13.33, 9.18, 1.22, "today"},
+    {"\\frac{a}{b}", false, 6.74, 7.03, 3.52, "today"},
+    {"\\frac{a}{b}", true, 7.69, 11.19, 6.97, "today"},
+    {"a+b=c", false, 39.86, 6.94, 0.83, "today"},
+    {"\\left( \\frac{a}{b} \\right)", false, 15.18, 7.97, 3.52, "today"},
+    {"\\sum_{i=1}^n i", false, 28.49, 8.09, 4.57, "today"},
+    {"\\sum_{i=1}^n i", true, 19.56, 15.66, 11.89, "today"},
+    {"\\int_0^1 f(x)\\,dx", false, 44.99, 10.20, 5.20, "today"},
+    {"\\hat{x}", false, 5.72, 7.34, 0.11, "today"},
+    {"\\vec{v}", false, 4.96, 7.11, 0.11, "today"},
+    {"\\binom{n}{k}", false, 13.38, 7.97, 3.52, "today"},
+    {"\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}", false, 35.45, 14.50, 9.50, "today"},
+    {"\\begin{array}{cc} a & b \\\\ c & d \\end{array}", false, 30.73, 14.50, 9.50, "today"},
+    {"\\alpha\\beta\\gamma", false, 18.13, 7.06, 2.15, "today"},
+    {"\\sin x", false, 19.74, 6.57, 0.11, "today"},
+    {"\\lim_{x\\to0}", false, 30.10, 6.94, 2.61, "today"},
+    {"\\SI{10}{\\meter}", false, 20.08, 6.66, 0.22, "today"},
+    {"\\mathbf{F} = m\\mathbf{a}", false, 35.17, 6.80, 0.11, "today"},
+    {"\\mathrm{diff}", false, 16.04, 7.05, 0.11, "today"},
+    {"\\big[", false, 4.17, 8.50, 3.50, "today (TeX: 12 pt)"},
+    {"\\Big[", false, 4.72, 11.50, 6.50, "today (TeX: 18 pt)"},
+    {"\\bigg[", false, 5.28, 14.50, 9.50, "today (TeX: 24 pt)"},
+    {"\\Bigg[", false, 6.67, 17.50, 12.50, "today (TeX: 30 pt)"},
+    {"\\big\\{", false, 5.83, 8.50, 3.50, "today (TeX: 12 pt)"},
+    {"\\big\\langle", false, 4.72, 8.50, 3.50, "today (TeX: 12 pt)"},
+    {"\\braket{\\psi|\\phi}", false, 23.20, 7.50, 2.50, "today"},
+    {"\\frac{1}{2}", false, 6.38, 8.59, 3.45, "today"},
+    {"\\ce{Fe^3+}", false, 20.96, 8.95, 0.11, "today"},
+};
+
+} // namespace
+
+TEST(TexFigures, MendedConstructionsMatchTeX)
+{
+    for (const Figure &f : mended) check(f);
+}
+
+TEST(TexFigures, ConstructionsThatMatchedStayPut)
+{
+    for (const Figure &f : unchanged) check(f);
+}
+
+// Text is measured in the 10 pt designs the figures are for: a family that also holds the
+// system's other design sizes (Latin Modern Roman 5 to 17) may answer with one of them once
+// the font database is rebuilt, 2 % narrower.
+TEST(TexFigures, TextRunsUseTheTenPointDesignsOnly)
+{
+    const MathTextFonts &f = MathTextFonts::defaults();
+    static const QRegularExpression designSize(QStringLiteral("^(\\d+) "));
+    for (const QString &family : {f.roman, f.sans, f.mono, f.romanCaps})
+        for (const QString &style : QFontDatabase::styles(family)) {
+            const auto m = designSize.match(style);
+            EXPECT_TRUE(!m.hasMatch() || m.captured(1) == QLatin1String("10"))
+                << family.toStdString() << " " << style.toStdString();
+        }
+    QFontDatabase::addApplicationFontFromData(QByteArray("not a font")); // the database is rebuilt
+    ParagraphTextShaper shaper(f);
+    EXPECT_NEAR(shaper.shape(QStringLiteral("KMW"), TextFont{}).width, 0.7778 + 0.9167 + 1.0278, 1e-3);
+}
+
+} // namespace tesk::latex::view
