@@ -195,6 +195,9 @@ class AgentService : public AssistantEntry, public ChatFileHandoff {
   QCoro::Task<void> openSession(QString id);
   QCoro::Task<void> deleteSession(QString id);
   void startNewChat();
+  // The signed-in account's stored chats searched for every word of `query`: hits {"chat",
+  // "date", "from", "text"}; none for a guest, who keeps no chats. A failed read throws.
+  QCoro::Task<std::optional<QList<Json>>> searchPastChats(QString query);
   // The last screen task's result as text for sharing; none without a task result.
   std::optional<QString> exportTaskResult() const;
   // Keeps the last screen task's result in the user's well records, and its known inputs

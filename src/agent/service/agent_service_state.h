@@ -37,6 +37,9 @@ struct AgentService::State {
   std::optional<Json> taskResult;
   int inputsCollected = 0;
   int inputsRequired = 0;
+  // A screen task closed the open panel to show its screen: the panel opens again, with the
+  // task's card, when the turn ends.
+  bool reopenPanel = false;
   AgentPosition position = AgentPosition::bottomRight;
   bool showingHistory = false;
   bool isPanelOpen = false;

@@ -65,6 +65,16 @@ QCoro::Task<void> AgentService::runTurn(QString text, QList<AttachedFile> fileAt
   s_->turnRequest = text;
   s_->turnStartedAt = Clock::instance().now();
   s_->skipNextReport = false;
+  s_->reopenPanel = false;
+  // A finished task's card belongs to the turn that made it; a task still collecting its
+  // inputs (this message may be the answer) or one that failed stays.
+  if (s_->taskState == TaskProgressState::complete) {
+    s_->taskState = TaskProgressState::idle;
+    s_->taskResult.reset();
+    s_->taskStep.reset();
+    s_->taskTool.reset();
+    s_->inputsCollected = s_->inputsRequired = 0;
+  }
   s_->turnBudget = s_->nextBudget.value_or(TaskBudget::forMode(s_->turnMode));
   s_->nextBudget.reset();
   s_->bounds.start();
@@ -410,8 +420,15 @@ void AgentService::finishTurn() {
     if (s_->messages[i].role == MessageRole::user) userId = s_->messages[i].id;
   for (AgentMessage& m : s_->messages) m.isStreaming = false;
   s_->taskStep.reset();
+  // Inputs were collected but no task ran: nothing is calculating any more, so the chat
+  // stops saying so.
+  if (s_->taskState == TaskProgressState::executing) s_->taskState = TaskProgressState::idle;
   if (!userId.isEmpty()) markTurnEnd(userId);
   setLoading(false);
+  if (s_->reopenPanel) {
+    s_->reopenPanel = false;
+    openPanel();
+  }
 }
 
 void AgentService::sendMessage(const QString& text) { startDetached(sendMessage(text, {}), QStringLiteral("Vessio")); }
